@@ -1,0 +1,57 @@
+# Helpers that every folder's CMakeLists.txt uses, so that adding a source or
+# test file needs no edit here: each folder collects its own files.
+
+set(SPINDORA_SRC_DIR "${PROJECT_SOURCE_DIR}/src")
+# Validation data (schemas, real sample files) lives beside the repository.
+get_filename_component(SPINDORA_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE)
+
+# spindora_library(<target> [EXCLUDE <files>...] [DEPENDS <libs>...])
+# Builds the .cpp files of the calling folder (not its subfolders) into a
+# static library; EXCLUDE names files of the folder that belong elsewhere
+# (a program's main.cpp). Includes are written from src/: "foundation/x.h".
+function(spindora_library target)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${SPINDORA_SRC_DIR}")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+set(SPINDORA_TEST_ENV
+    "QT_QPA_PLATFORM=offscreen"
+    "QTWEBENGINE_DISABLE_SANDBOX=1"
+    "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=1:abort_on_error=0"
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+    "SPINDORA_SHARED_DIR=${SPINDORA_SHARED_DIR}"
+    "SPINDORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+
+# spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...])
+# One test program per call. Without SOURCES it takes every *_test.cpp of the
+# calling folder. GL marks programs that show OpenGL or web views: they run in
+# a real X server (Xvfb), and leak detection is off for them because Mesa and
+# the web engine leak at exit.
+function(spindora_test name)
+  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE sp_test_support ${ARG_DEPENDS})
+  if(ARG_GL)
+    add_test(NAME ${name}
+             COMMAND xvfb-run -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${name}>)
+    set(env ${SPINDORA_TEST_ENV})
+    list(FILTER env EXCLUDE REGEX "^(QT_QPA_PLATFORM|ASAN_OPTIONS)=")
+    list(APPEND env "QT_QPA_PLATFORM=xcb"
+                    "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  else()
+    gtest_discover_tests(${name}
+                         DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "${SPINDORA_TEST_ENV}")
+  endif()
+endfunction()

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds the release program and starts it.
+# Arguments are passed on to the program.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release
+exec build/release/bin/spindora "$@"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package needed to build, run and test Spindora.
+# Idempotent: quiet when everything is present; runs apt-get update only when
+# something is missing; uses sudo when not run as root.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+  qt6-connectivity-dev qt6-websockets-dev qt6-webengine-dev
+  qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  libqt6svgwidgets6 qt6-qpa-plugins
+  # graphics and media
+  libgl-dev libgl1-mesa-dri libglu1-mesa-dev
+  libsdl2-dev libsdl2-mixer-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
+  libswresample-dev libavfilter-dev libavdevice-dev ffmpeg
+  # formats, network, compression
+  libpugixml-dev libcurl4-openssl-dev libquazip1-qt6-dev zlib1g-dev
+  libssl-dev libusb-1.0-0-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth libxml2-utils dbus
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "setup-deps: installing ${#missing[@]} missing package(s): ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup-deps: done"

@@ -1,0 +1,39 @@
+#include "app/shell/spindora_f.h"
+
+#include "app/shell/app_context.h"
+#include "app/shell/tab_pages.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TSpindoraF::TSpindoraF(TAppContext& context, QWidget* parent)
+    : QMainWindow(parent), context(context) {
+  setObjectName("SpindoraF");
+  setWindowTitle("Spindora");
+  resize(1280, 800);
+  createPages();
+}
+
+TSpindoraF::~TSpindoraF() = default;
+
+void TSpindoraF::createPages() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  TabControl = new QTabWidget(central);
+  TabControl->setObjectName("TabControl");
+  for (const auto& tab : kTabPages) {
+    auto* page = new QWidget(TabControl);
+    page->setObjectName(QString::fromUtf8(tab.name.data(), tab.name.size()));
+    TabControl->addTab(page, QString::fromUtf8(tab.caption.data(), tab.caption.size()));
+  }
+  layout->addWidget(TabControl);
+  setCentralWidget(central);
+}
+
+QWidget* TSpindoraF::page(const QString& name) const {
+  for (int i = 0; i < TabControl->count(); ++i) {
+    if (TabControl->widget(i)->objectName() == name) return TabControl->widget(i);
+  }
+  return nullptr;
+}

@@ -1,0 +1,49 @@
+#include "app/shell/app_context.h"
+#include "app/shell/spindora_f.h"
+#include "app/shell/tab_pages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+int threadCount() { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); }
+}  // namespace
+
+TEST(SpindoraFTest, OpensWithItsTabPagesInOrder) {
+  TAppContext context;
+  TSpindoraF window(context);
+  window.show();
+  QApplication::processEvents();
+
+  auto* tabs = window.tabControl();
+  ASSERT_EQ(tabs->count(), static_cast<int>(kTabPages.size()));
+  for (int i = 0; i < tabs->count(); ++i) {
+    EXPECT_EQ(tabs->widget(i)->objectName().toStdString(), kTabPages[i].name);
+    EXPECT_EQ(tabs->tabText(i).toStdString(), kTabPages[i].caption);
+  }
+  EXPECT_EQ(window.page("tiEditor"), tabs->widget(9));
+  EXPECT_EQ(window.page("tiNoSuchPage"), nullptr);
+}
+
+TEST(SpindoraFTest, ClosingLeavesNoStrayThreads) {
+  // Qt starts its own helper threads on first use; measure after a warm-up.
+  {
+    TAppContext context;
+    TSpindoraF window(context);
+    window.show();
+    QApplication::processEvents();
+  }
+  const int before = threadCount();
+  {
+    TAppContext context;
+    TSpindoraF window(context);
+    window.show();
+    QApplication::processEvents();
+    window.close();
+    QApplication::processEvents();
+  }
+  EXPECT_LE(threadCount(), before);
+}
