@@ -1,6 +1,17 @@
 # Helpers that every folder's CMakeLists.txt uses, so that adding a source or
 # test file needs no edit here: each folder collects its own files.
 
+# Source folders in the order of the system's layout; tests/ mirrors them.
+set(SPINDORA_FOLDERS
+    platform/crash platform/keepawake platform/ble platform/ant platform/mail
+    foundation
+    model/workout model/workout/import model/rider model/training
+    devices
+    app/shell app/ride app/connections app/display app/library app/history
+    media app/editor
+    online/platforms online/cloud online/group
+    app/settings app/layout)
+
 set(SPINDORA_SRC_DIR "${PROJECT_SOURCE_DIR}/src")
 # Validation data (schemas, real sample files) lives beside the repository.
 get_filename_component(SPINDORA_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE)
