@@ -1,0 +1,28 @@
+#pragma once
+// TDateTime: days since 1899-12-30 00:00 as a double, the fraction being the
+// time of day. The application stores and computes local date-times this way.
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+using TDateTime = double;
+
+class TDateTimeUtils {
+public:
+  TDateTimeUtils() = delete;
+
+  static constexpr double kMsecsPerDay = 86400000.0;
+
+  // The wall-clock fields of dt (its own time spec is not converted).
+  static TDateTime fromQDateTime(const QDateTime& dt);
+  // A local date-time with the fields of value, rounded to the millisecond.
+  static QDateTime toQDateTime(TDateTime value);
+  static TDateTime encodeDate(int year, int month, int day);
+  static TDateTime encodeDateTime(int year, int month, int day, int hour, int minute,
+                                  int second, int msec = 0);
+  static TDateTime now();
+  // Milliseconds of the day (0..86,399,999) and the whole days of value.
+  static qint64 msecOfDay(TDateTime value);
+  static qint64 wholeDays(TDateTime value);
+};

@@ -1,0 +1,126 @@
+#include "foundation/format_settings.h"
+
+#include "foundation/date_time.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <exception>
+
+TFormatSettings TFormatSettings::fromLocale(const QLocale& locale) {
+  TFormatSettings s;
+  s.decimalSeparator = locale.decimalPoint().isEmpty() ? QChar('.') : locale.decimalPoint()[0];
+  s.thousandSeparator = locale.groupSeparator().isEmpty() ? QChar(',') : locale.groupSeparator()[0];
+  // The pattern letters of Qt and of our formatter coincide for the usual
+  // date and time patterns (d, M, y, H, m, s), ignoring case.
+  const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+  s.shortDateFormat = shortDate;
+  s.longDateFormat = shortDate;
+  for (QChar c : shortDate) {
+    if (!c.isLetter() && !c.isSpace()) {
+      s.dateSeparator = c;
+      break;
+    }
+  }
+  s.shortTimeFormat = "hh:nn";
+  s.longTimeFormat = "hh:nn:ss";
+  s.shortMonthNames.clear();
+  for (int m = 1; m <= 12; ++m) s.shortMonthNames.append(locale.monthName(m, QLocale::ShortFormat));
+  s.shortDayNames.clear();
+  s.shortDayNames.append(locale.dayName(7, QLocale::ShortFormat));  // Sunday first
+  for (int d = 1; d <= 6; ++d) s.shortDayNames.append(locale.dayName(d, QLocale::ShortFormat));
+  return s;
+}
+
+TFormatSettings TAppFormats::makeMyFormatSettings(const QLocale& locale) {
+  TFormatSettings s = TFormatSettings::fromLocale(locale);
+  s.dateSeparator = '-';
+  s.timeSeparator = ':';
+  s.shortDateFormat = "YYYY-MM-DD";
+  s.longDateFormat = "YYYY-MM-DD";
+  s.decimalSeparator = '.';
+  s.shortTimeFormat = "hh:mm:ss.zzz";
+  s.longTimeFormat = "hh:mm:ss.zzz";
+  return s;
+}
+
+TFormatSettings TAppFormats::makeMyShortFormatSettings(const QLocale& locale) {
+  TFormatSettings s = makeMyFormatSettings(locale);
+  s.shortTimeFormat = "hh:mm";
+  s.longTimeFormat = "hh:mm";
+  return s;
+}
+
+TFormatSettings TAppFormats::makeTimeFormatSettings(const QLocale& locale) {
+  TFormatSettings s = TFormatSettings::fromLocale(locale);
+  s.timeSeparator = ':';
+  s.shortTimeFormat = "hh:mm:ss.zzz";
+  s.longTimeFormat = "hh:mm:ss.zzz";
+  return s;
+}
+
+TFormatSettings TAppFormats::makeShortTimeFormatSettings(const QLocale& locale) {
+  TFormatSettings s = TFormatSettings::fromLocale(locale);
+  s.timeSeparator = ':';
+  s.shortTimeFormat = "hh:mm:ss";
+  s.longTimeFormat = "hh:mm:ss";
+  return s;
+}
+
+TFormatSettings TAppFormats::makeDateFormatSettings(const QLocale& locale) {
+  TFormatSettings s = TFormatSettings::fromLocale(locale);
+  s.dateSeparator = '.';
+  s.shortDateFormat = "DD.MM.YYYY";
+  s.longDateFormat = "DD.MM.YYYY";
+  return s;
+}
+
+TFormatSettings TAppFormats::makeDateFormatSettingsUS(const QLocale& locale) {
+  TFormatSettings s = TFormatSettings::fromLocale(locale);
+  s.dateSeparator = '/';
+  s.shortDateFormat = "MM/DD/YYYY";
+  s.longDateFormat = "MM/DD/YYYY";
+  return s;
+}
+
+// Function-local statics: built once, thread-safe, never changed.
+const TFormatSettings& TAppFormats::myFormatSettings() {
+  static const TFormatSettings s = makeMyFormatSettings(QLocale());
+  return s;
+}
+const TFormatSettings& TAppFormats::myShortFormatSettings() {
+  static const TFormatSettings s = makeMyShortFormatSettings(QLocale());
+  return s;
+}
+const TFormatSettings& TAppFormats::timeFormatSettings() {
+  static const TFormatSettings s = makeTimeFormatSettings(QLocale());
+  return s;
+}
+const TFormatSettings& TAppFormats::shortTimeFormatSettings() {
+  static const TFormatSettings s = makeShortTimeFormatSettings(QLocale());
+  return s;
+}
+const TFormatSettings& TAppFormats::dateFormatSettings() {
+  static const TFormatSettings s = makeDateFormatSettings(QLocale());
+  return s;
+}
+const TFormatSettings& TAppFormats::dateFormatSettingsUS() {
+  static const TFormatSettings s = makeDateFormatSettingsUS(QLocale());
+  return s;
+}
+
+void initZuluTimeDiff() {
+  try {
+    const QDateTime local = QDateTime::currentDateTime();
+    const int offsetSeconds = QTimeZone::systemTimeZone().offsetFromUtc(local);
+    zuluTimeDiff = -offsetSeconds / 60;
+    const TDateTime now = TDateTimeUtils::fromQDateTime(local);
+    mlog::info("Diff to Zulu-Time: " + QString::number(zuluTimeDiff.load()) + " " +
+               TStringUtils::getZuluTime(now, false));
+  } catch (const std::exception& e) {
+    zuluTimeDiff = 0;
+    mlog::info(QString("Error while evalution diff to Zulu-Time: ") + e.what());
+  }
+}

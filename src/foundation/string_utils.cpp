@@ -1,0 +1,632 @@
+// Dates, durations and numbers: the binding text forms.
+#include "foundation/string_utils.h"
+
+#include "foundation/convert_error.h"
+#include "foundation/mlog.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Round to the nearest integer, halves to the even neighbour.
+qint64 roundEven(double value) { return static_cast<qint64>(std::nearbyint(value)); }
+
+// The decimal digit of a fraction at a given scale, cut (not rounded). A tiny
+// allowance keeps binary noise (0.7 stored as 0.69999...) from losing a digit.
+int cutFraction(double fraction, int scale) {
+  const int digit = static_cast<int>(std::floor(fraction * scale + 1e-7));
+  return std::clamp(digit, 0, scale - 1);
+}
+
+QString two(int v) { return QString::number(v).rightJustified(2, '0'); }
+
+QString nameOr(const QStringList& names, int index, const QString& fallback) {
+  return index >= 0 && index < names.size() ? names[index] : fallback;
+}
+
+const QStringList kEnglishMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const QStringList kEnglishDays{"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+
+QString withSeparators(const QString& fixed, const TFormatSettings& settings, bool group) {
+  QString sign;
+  QString digits = fixed;
+  if (digits.startsWith('-')) {
+    sign = "-";
+    digits.remove(0, 1);
+  }
+  const int dot = digits.indexOf('.');
+  QString whole = dot >= 0 ? digits.left(dot) : digits;
+  const QString fraction = dot >= 0 ? digits.mid(dot + 1) : QString();
+  if (group) {
+    for (int pos = whole.size() - 3; pos > 0; pos -= 3) whole.insert(pos, settings.thousandSeparator);
+  }
+  QString result = sign + whole;
+  if (dot >= 0) result += settings.decimalSeparator + fraction;
+  if (result == "-0" || QRegularExpression("^-0[^1-9]*$").match(result).hasMatch())
+    result.remove(0, 1);  // no "-0.0"
+  return result;
+}
+
+// Number format with one decimal after rounding to four decimals.
+QString numberOneDecimal(double value, const TFormatSettings& settings) {
+  const double rounded = std::round(value * 10000.0) / 10000.0;
+  return withSeparators(QString::number(rounded, 'f', 1), settings, true);
+}
+
+QString shortDouble(double value, int decimals, const TFormatSettings& settings) {
+  QString text = withSeparators(QString::number(value, 'f', decimals), settings, false);
+  if (text.contains('.')) {
+    while (text.endsWith('0')) text.chop(1);
+    if (text.endsWith('.')) text.chop(1);
+  }
+  if (text == "-0") text = "0";
+  return text;
+}
+
+EConvertError notInteger(const QString& text) {
+  return EConvertError("'" + text + "' is not a valid integer value");
+}
+
+// Strict integer reading: blanks in front, optional sign, digits only.
+qint64 strictInteger(const QString& text, qint64 lowest, qint64 highest) {
+  static const QRegularExpression shape("^ *[+-]?[0-9]+$");
+  if (!shape.match(text).hasMatch()) throw notInteger(text);
+  bool ok = false;
+  const qint64 value = text.trimmed().toLongLong(&ok);
+  if (!ok || value < lowest || value > highest) throw notInteger(text);
+  return value;
+}
+
+QString keepOnly(const QString& text, const QString& allowed) {
+  QString result;
+  for (QChar c : text)
+    if (allowed.contains(c)) result += c;
+  return result;
+}
+
+bool allAsciiDigits(const QString& text) {
+  for (QChar c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Reads a date (and optional time) whose date part follows pattern's order of
+// day, month and year with the given separator.
+bool readDate(const QString& text, const TFormatSettings& settings, TDateTime& result) {
+  const QString trimmed = text.trimmed();
+  const int blank = trimmed.indexOf(' ');
+  const QString datePart = blank >= 0 ? trimmed.left(blank) : trimmed;
+  const QString timePart = blank >= 0 ? trimmed.mid(blank + 1).trimmed() : QString();
+  const QStringList parts = datePart.split(settings.dateSeparator);
+  if (parts.size() != 3) return false;
+  // Order of the fields in the pattern.
+  const QString pattern = settings.shortDateFormat.toUpper();
+  const int posD = pattern.indexOf('D');
+  const int posM = pattern.indexOf('M');
+  const int posY = pattern.indexOf('Y');
+  if (posD < 0 || posM < 0 || posY < 0) return false;
+  QList<std::pair<int, char>> order{{posD, 'D'}, {posM, 'M'}, {posY, 'Y'}};
+  std::sort(order.begin(), order.end());
+  int day = 0, month = 0, year = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (parts[i].isEmpty() || parts[i].size() > 4 || !allAsciiDigits(parts[i])) return false;
+    const int v = parts[i].toInt();
+    switch (order[i].second) {
+      case 'D': day = v; break;
+      case 'M': month = v; break;
+      default: year = parts[i].size() <= 2 ? 2000 + v : v; break;
+    }
+  }
+  if (!QDate::isValid(year, month, day)) return false;
+  double time = 0;
+  if (!timePart.isEmpty()) {
+    static const QRegularExpression timeShape(R"(^(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:[.,](\d{1,3}))?)?$)");
+    const auto m = timeShape.match(timePart);
+    if (!m.hasMatch()) return false;
+    const int h = m.captured(1).toInt(), mi = m.captured(2).toInt(), s = m.captured(3).toInt();
+    const int ms = m.captured(4).isEmpty() ? 0 : m.captured(4).leftJustified(3, '0').toInt();
+    if (h > 23 || mi > 59 || s > 59) return false;
+    time = ((h * 60.0 + mi) * 60.0 + s + ms / 1000.0) / 86400.0;
+  }
+  result = TDateTimeUtils::encodeDate(year, month, day) + time;
+  return true;
+}
+
+}  // namespace
+
+// ---- Dates and times ---------------------------------------------------------
+
+QString TStringUtils::formatDateTime(const QString& pattern, TDateTime dt,
+                                     const TFormatSettings& settings) {
+  const QDateTime value = TDateTimeUtils::toQDateTime(dt);
+  const QDate date = value.date();
+  const QTime time = value.time();
+  QString out;
+  bool afterHour = false;
+  int i = 0;
+  while (i < pattern.size()) {
+    const QChar c = pattern[i];
+    const QChar lower = c.toLower();
+    if (c == '"' || c == '\'') {  // quoted text is copied
+      const int end = pattern.indexOf(c, i + 1);
+      const int stop = end < 0 ? pattern.size() : end;
+      out += pattern.mid(i + 1, stop - i - 1);
+      i = stop + 1;
+      continue;
+    }
+    int run = 1;
+    while (i + run < pattern.size() && pattern[i + run].toLower() == lower) ++run;
+    if (lower == 'y') {
+      out += run <= 2 ? two(date.year() % 100) : QString::number(date.year()).rightJustified(4, '0');
+    } else if (lower == 'm' && run <= 2 && afterHour) {
+      out += run == 1 ? QString::number(time.minute()) : two(time.minute());
+      afterHour = false;
+    } else if (lower == 'm') {
+      if (run == 1) out += QString::number(date.month());
+      else if (run == 2) out += two(date.month());
+      else out += nameOr(settings.shortMonthNames, date.month() - 1, kEnglishMonths[date.month() - 1]);
+    } else if (lower == 'd') {
+      if (run == 1) out += QString::number(date.day());
+      else if (run == 2) out += two(date.day());
+      else out += nameOr(settings.shortDayNames, date.dayOfWeek() % 7, kEnglishDays[date.dayOfWeek() % 7]);
+    } else if (lower == 'h') {
+      out += run == 1 ? QString::number(time.hour()) : two(time.hour());
+      afterHour = true;
+      i += run;
+      continue;
+    } else if (lower == 'n') {
+      out += run == 1 ? QString::number(time.minute()) : two(time.minute());
+    } else if (lower == 's') {
+      out += run == 1 ? QString::number(time.second()) : two(time.second());
+    } else if (lower == 'z') {
+      out += run >= 3 ? QString::number(time.msec()).rightJustified(3, '0') : QString::number(time.msec());
+    } else if (c == '/') {
+      out += QString(run, settings.dateSeparator);
+    } else if (c == ':') {
+      out += QString(run, settings.timeSeparator);
+    } else {
+      out += pattern.mid(i, run);
+      i += run;
+      continue;  // separators keep the hour context ("hh:mm")
+    }
+    if (lower != 'm' && lower.isLetter()) afterHour = false;
+    i += run;
+  }
+  return out;
+}
+
+QString TStringUtils::myDateToStr(TDateTime dt, const TFormatSettings& settings) {
+  return formatDateTime(settings.longDateFormat, dt, settings);
+}
+
+QString TStringUtils::myDatetimeToStr(TDateTime dt, const TFormatSettings& settings) {
+  return formatDateTime(settings.longDateFormat + ' ' + settings.longTimeFormat, dt, settings);
+}
+
+TDateTime TStringUtils::myStrToDatetime(const QString& text, const TFormatSettings& settings) {
+  TDateTime result = 0;
+  if (!readDate(text, settings, result)) throw EConvertError("'" + text + "' is not a valid date");
+  return result;
+}
+
+QString TStringUtils::getZuluTime(TDateTime localDateTime, bool withCS) {
+  return getZuluTime(localDateTime, withCS, QTimeZone::systemTimeZone());
+}
+
+QString TStringUtils::getZuluTime(TDateTime localDateTime, bool withCS, const QTimeZone& zone) {
+  const QDateTime wall = TDateTimeUtils::toQDateTime(localDateTime);
+  const QDateTime utc = QDateTime(wall.date(), wall.time(), zone).toUTC();
+  QString text = utc.toString("yyyy-MM-ddTHH:mm:ss");
+  if (withCS) text += "." + IntToStr3(utc.time().msec());
+  return text + "Z";
+}
+
+TDateTime TStringUtils::myVarToDate(const QString& myDate) {
+  TFormatSettings settings = TFormatSettings::fromLocale(QLocale());
+  settings.dateSeparator = '.';
+  settings.shortDateFormat = "DD.MM.YYYY";
+  settings.longDateFormat = "DD.MM.YYYY";
+  QString text = myDate;
+  for (int m = 0; m < 12; ++m) {
+    const QString name = " " + kEnglishMonths[m] + " ";
+    const int pos = text.indexOf(name);
+    if (pos >= 0) text.replace(pos, name.size(), "." + two(m + 1) + ".");
+  }
+  TDateTime result = 0;
+  if (readDate(text, settings, result)) return result;
+  // General conversion under the user's locale, then ISO 8601.
+  const TFormatSettings user = TFormatSettings::fromLocale(QLocale());
+  if (readDate(myDate, user, result)) return result;
+  const QDateTime iso = QDateTime::fromString(myDate.trimmed(), Qt::ISODateWithMs);
+  if (iso.isValid()) return TDateTimeUtils::fromQDateTime(iso.toLocalTime());
+  const QDate isoDate = QDate::fromString(myDate.trimmed(), Qt::ISODate);
+  if (isoDate.isValid()) return TDateTimeUtils::encodeDate(isoDate.year(), isoDate.month(), isoDate.day());
+  throw EConvertError("'" + myDate + "' is not a valid date");
+}
+
+QString TStringUtils::autoCompleteDate(const QString& text) {
+  if (text.contains('/')) return text;
+  if ((text.size() == 6 || text.size() == 8) && allAsciiDigits(text)) {
+    const QString dm = text.left(2) + "." + text.mid(2, 2) + ".";
+    if (text.size() == 8) return dm + text.mid(4);
+    const int yy = text.mid(4).toInt();
+    return dm + QString::number(yy >= 30 ? 1900 + yy : 2000 + yy);
+  }
+  const QStringList parts = text.split('.');
+  if (parts.size() < 2 || parts.size() > 3) return text;
+  if (parts[0].isEmpty() || parts[1].isEmpty() || !allAsciiDigits(parts[0]) ||
+      !allAsciiDigits(parts[1]))
+    return text;
+  const QString dm = parts[0].rightJustified(2, '0') + "." + parts[1].rightJustified(2, '0');
+  if (parts.size() == 3 && !parts[2].isEmpty() && allAsciiDigits(parts[2])) {
+    const QString& y = parts[2];
+    switch (y.size()) {
+      case 1: return dm + ".202" + y;
+      case 2: return dm + (y.toInt() >= 30 ? ".19" : ".20") + y;
+      case 3: return dm + ".2" + y;
+      case 4: return dm + "." + y;
+      default: return text;
+    }
+  }
+  return dm + "." + QString::number(QDate::currentDate().year());
+}
+
+void TStringUtils::setShortNames(TFormatSettings& settings, const QString& language) {
+  if (language == "DE") {
+    settings.shortMonthNames = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
+                                "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+    settings.shortDayNames = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+  } else {
+    settings.shortMonthNames = kEnglishMonths;
+    settings.shortDayNames = kEnglishDays;
+  }
+}
+
+// Elapsed times are broken down from whole milliseconds, so that 75.25 s
+// never reads as 75.249 through binary noise.
+QString TStringUtils::getDiffInSecs(TDateTime date1, TDateTime date2) {
+  const qint64 ms = std::llround((date2 - date1) * TDateTimeUtils::kMsecsPerDay);
+  return QString::number(ms / 1000) + "." + IntToStr3(static_cast<int>(std::abs(ms % 1000))) +
+         " secs";
+}
+
+QString TStringUtils::getDiffInMinSecs(TDateTime date1, TDateTime date2) {
+  const qint64 ms = std::llround((date2 - date1) * TDateTimeUtils::kMsecsPerDay);
+  const qint64 seconds = ms / 1000;
+  const qint64 minutes = seconds / 60;
+  if (minutes <= 0) return QString::number(seconds % 60) + " secs";
+  return QString::number(minutes) + ":" + IntToStr2(static_cast<int>(seconds % 60)) + " min";
+}
+
+// ---- Durations -----------------------------------------------------------------
+
+QString TStringUtils::getDurationStr(double duration, bool shortenDisplay, bool displayCS,
+                                     bool forceCS) {
+  if (duration < 0) return "Unlimited";
+  const qint64 s = displayCS ? static_cast<qint64>(std::trunc(duration)) : roundEven(duration);
+  const qint64 h = s / 3600;
+  const qint64 m = s / 60 - h * 60;
+  const qint64 sec = s % 60;
+  QString text;
+  if (h > 0 || !shortenDisplay) text = QString::number(h) + ":";
+  text += two(static_cast<int>(m)) + ":" + two(static_cast<int>(sec));
+  if (displayCS) {
+    const int t = cutFraction(duration - std::trunc(duration), 10);
+    if (forceCS || t > 0) text += "," + QString::number(t);
+  }
+  return text;
+}
+
+QString TStringUtils::getDurationStrNeg(double duration, bool shortenDisplay, bool displayCS,
+                                        bool forceCS) {
+  const QString text = getDurationStr(duration, shortenDisplay, displayCS, forceCS);
+  return duration > 0 ? "-" + text : text;
+}
+
+QString TStringUtils::getDurationStrX(double duration) {
+  if (duration < 0) return "Unlimited";
+  const qint64 s = static_cast<qint64>(std::trunc(duration));
+  const qint64 h = s / 3600;
+  const qint64 m = s / 60 - h * 60;
+  const qint64 sec = s % 60;
+  const QString z = IntToStr3(cutFraction(duration - std::trunc(duration), 1000));
+  if (h <= 0) return QString::number(m) + ":" + two(static_cast<int>(sec)) + "," + z;
+  return QString::number(h) + ":" + two(static_cast<int>(m)) + ":" + two(static_cast<int>(sec)) +
+         "," + z;
+}
+
+QString TStringUtils::getInMinSecs(int seconds) {
+  return QString::number(seconds / 60) + ":" + IntToStr2(seconds % 60);
+}
+
+QString TStringUtils::getInMinSecsPlusMinusRevert(int seconds) {
+  if (seconds < 0) return "+" + getInMinSecs(-seconds);
+  return "-" + getInMinSecs(seconds);
+}
+
+QString TStringUtils::getInHourMinSecs(int seconds) {
+  if (seconds / 3600 <= 0) return getInMinSecs(seconds);
+  return QString::number(seconds / 3600) + ":" + two((seconds % 3600) / 60) + ":" +
+         two(seconds % 60);
+}
+
+int TStringUtils::parseDurationStr(const QString& str) {
+  const int first = str.indexOf(':');
+  if (first < 0) return strToInt(str) * 60;
+  const int second = str.indexOf(':', first + 1);
+  if (second < 0) return strToInt(str.left(first)) * 60 + strToInt(str.mid(first + 1));
+  return strToInt(str.left(first)) * 3600 + strToInt(str.mid(first + 1, second - first - 1)) * 60 +
+         strToInt(str.mid(second + 1));
+}
+
+int TStringUtils::getDurationSeconds(const QString& value) {
+  QString text = value;
+  if (text.endsWith('s') || text.endsWith('%')) text.chop(1);
+  if (text.isEmpty()) return -1;
+  const QStringList parts = text.split(':');
+  const int n = static_cast<int>(parts.size());
+  int result = strToInt(parts[n - 1]);
+  if (n >= 2) result += 60 * strToInt(parts[n - 2]);
+  if (n >= 3) result += 3600 * strToInt(parts[n - 3]);
+  return result;
+}
+
+int TStringUtils::parseRunNumber(const QString& value) {
+  return value.contains(':') ? getDurationSeconds(value) : getNumber(value);
+}
+
+double TStringUtils::timeEditToDouble(const QString& value) {
+  QString text = value;
+  const int dots = text.count('.');
+  const int colons = text.count(':');
+  if (dots == 2 && colons == 0) text.replace('.', ':');
+  else if (dots == 1 && colons >= 1) text.replace('.', ',');
+  const int first = text.indexOf(':');
+  const int second = first >= 0 ? text.indexOf(':', first + 1) : -1;
+  if (first < 0 || second < 0)
+    throw EConvertError("'" + value + "' is not a valid time (h:mm:ss)");
+  const int comma = text.indexOf(',');
+  const int h = strToInt(text.left(first));
+  const int m = strToInt(text.mid(first + 1, 2));
+  const int s = strToInt(text.mid(second + 1, 2));
+  double fraction = 0;
+  if (comma >= 0) {
+    const QString digits = text.mid(comma + 1);
+    if (!digits.isEmpty()) {
+      if (!allAsciiDigits(digits)) throw notInteger(digits);
+      // The digits after "," are a decimal fraction of a second.
+      fraction = QString("0." + digits).toDouble();
+    }
+  }
+  return h * 3600.0 + m * 60.0 + s + fraction;
+}
+
+bool TStringUtils::isDurationOrEmpty(const QString& text) {
+  if (text.isEmpty()) return true;
+  const int colons = text.count(':');
+  if (colons > 1 || text.startsWith(':') || text.endsWith(':')) return false;
+  return allAsciiDigits(QString(text).remove(':'));
+}
+
+// ---- Numbers to text --------------------------------------------------------------
+
+QString TStringUtils::IntToStr2(int value) {
+  return (value < 10 ? "0" : "") + QString::number(value);
+}
+
+QString TStringUtils::IntToStr3(int value) {
+  if (value < 10) return "00" + QString::number(value);
+  if (value < 100) return "0" + QString::number(value);
+  return QString::number(value);
+}
+
+QString TStringUtils::IntToStr4(int value) {
+  if (value <= 9) return "000" + QString::number(value);
+  if (value < 100) return "00" + QString::number(value);
+  if (value < 1000) return "0" + QString::number(value);
+  return QString::number(value);
+}
+
+QString TStringUtils::IntToStrX(int value, int len) { return minLength(QString::number(value), len); }
+
+QString TStringUtils::minLength(const QString& text, int len) { return text.rightJustified(len, ' '); }
+
+QString TStringUtils::IntToStrPlusMinus(int value) {
+  return value < 0 ? QString::number(value) : "+" + QString::number(value);
+}
+
+QString TStringUtils::IntToStrFormated(qint64 value) {
+  QString digits = QString::number(value);
+  const int start = value < 0 ? 1 : 0;
+  for (int pos = digits.size() - 3; pos > start; pos -= 3) digits.insert(pos, '.');
+  return digits;
+}
+
+QString TStringUtils::FloatToStrX(double value, int len, const TFormatSettings& settings) {
+  return minLength(numberOneDecimal(value, settings), len);
+}
+
+QString TStringUtils::formatShortDouble(double value, const TFormatSettings& settings) {
+  return shortDouble(value, 3, settings);
+}
+
+QString TStringUtils::formatShortDoubleLatLon(double value, const TFormatSettings& settings) {
+  return shortDouble(value, 15, settings);
+}
+
+QString TStringUtils::BoolToStr(bool value) { return value ? "true" : "false"; }
+
+QString TStringUtils::myBoolToStr(bool value) { return BoolToStr(value); }
+
+QString TStringUtils::getDistanceStr(double distance, const TFormatSettings& settings) {
+  if (distance > 10000) return numberOneDecimal(distance / 1000.0, settings) + "km";
+  return IntToStrFormated(roundEven(distance)) + "m";
+}
+
+namespace {
+constexpr qint64 kK = 1024;
+constexpr qint64 kM = 1024 * 1024;
+constexpr qint64 kG = 1024 * 1024 * 1024;
+
+QString scaledRest(qint64 rest, int commaCount) {
+  if (commaCount == 1) return QString::number(rest / 100);
+  if (commaCount == 2) return QString::number(rest / 10);
+  return QString::number(rest);
+}
+
+QString wholeAndRest(qint64 whole, qint64 rest, int commaCount) {
+  return TStringUtils::IntToStrFormated(whole) + "," + scaledRest(rest, commaCount);
+}
+}  // namespace
+
+QString TStringUtils::getFileSizeString(qint64 count, int commaCount) {
+  return wholeAndRest(count / kM, (count % kM) / kK, commaCount);
+}
+
+QString TStringUtils::getFileSizeStringExt(qint64 count, int commaCount) {
+  if (count < 0) return "? Bytes";
+  if (count <= kK) return IntToStrFormated(count) + " Bytes";
+  if (count <= kM) return wholeAndRest(count / kK, count % kK, commaCount) + " KB";
+  if (count <= kG) return wholeAndRest(count / kM, (count % kM) / kK, commaCount) + " MB";
+  return wholeAndRest(count / kG, (count % kG) / kM, commaCount) + " GB";
+}
+
+QString TStringUtils::getFileSizeStringExt2(qint64 count, int commaCount) {
+  if (count < 0) return "? Bytes";
+  if (count <= kM) {
+    if (commaCount == 0) return IntToStrFormated(roundEven(static_cast<double>(count) / kK)) + " KB";
+    return wholeAndRest(count / kK, count % kK, commaCount) + " KB";
+  }
+  if (count <= kG) {
+    if (commaCount == 0) return IntToStrFormated(roundEven(static_cast<double>(count) / kM)) + " MB";
+    return wholeAndRest(count / kM, (count % kM) / kK, commaCount) + " MB";
+  }
+  return wholeAndRest(count / kG, (count % kG) / kM, commaCount == 0 ? 1 : commaCount) + " GB";
+}
+
+// ---- Text to numbers -----------------------------------------------------------------
+
+int TStringUtils::strToInt(const QString& text) {
+  return static_cast<int>(strictInteger(text, std::numeric_limits<int>::min(),
+                                        std::numeric_limits<int>::max()));
+}
+
+qint64 TStringUtils::strToInt64(const QString& text) {
+  return strictInteger(text, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+}
+
+double TStringUtils::strToFloat(const QString& text, const TFormatSettings& settings) {
+  const QString sep = QRegularExpression::escape(QString(settings.decimalSeparator));
+  const QRegularExpression shape("^ *[+-]?([0-9]+(" + sep + "[0-9]*)?|" + sep +
+                                 "[0-9]+)([eE][+-]?[0-9]+)? *$");
+  if (!shape.match(text).hasMatch())
+    throw EConvertError("'" + text + "' is not a valid floating point value");
+  QString normal = text.trimmed();
+  normal.replace(settings.decimalSeparator, '.');
+  bool ok = false;
+  const double value = normal.toDouble(&ok);
+  if (!ok || !std::isfinite(value))
+    throw EConvertError("'" + text + "' is not a valid floating point value");
+  return value;
+}
+
+int TStringUtils::myStrToInt(const QString& value, int defaultValue) {
+  const QString text = QString(value).remove('.');
+  if (text.isEmpty()) return defaultValue;
+  try {
+    return strToInt(text);
+  } catch (const EConvertError&) {
+    mlog::error("Can\u00b4t convert " + text + " to Int");
+    return defaultValue;
+  }
+}
+
+int TStringUtils::myStrToInt2(const QString& value) {
+  if (value.compare("null", Qt::CaseInsensitive) == 0) return 0;
+  return strToInt(value);
+}
+
+int TStringUtils::myStrToIntWithFactor(const QString& value, int defaultValue, float factor,
+                                       const TFormatSettings& settings) {
+  if (value.isEmpty()) return defaultValue;
+  QString text = value;
+  const int comma = text.indexOf(',');
+  if (comma >= 0) text[comma] = '.';
+  try {
+    const double product = strToFloat(text, settings) * static_cast<double>(factor);
+    if (std::fabs(product) > std::numeric_limits<int>::max())
+      throw EConvertError("'" + value + "' is out of range");
+    return static_cast<int>(roundEven(product));
+  } catch (const EConvertError&) {
+    mlog::error("Can\u00b4t convert " + value + " to Float");
+    return defaultValue;
+  }
+}
+
+int TStringUtils::getNumber(const QString& text) {
+  if (text.isEmpty()) return 0;
+  return strToInt(keepOnly(text, "0123456789+-"));
+}
+
+double TStringUtils::getNumberFloat(const QString& text, const TFormatSettings& settings) {
+  if (text.isEmpty()) return 0;
+  return strToFloat(keepOnly(text, "0123456789+-."), settings);
+}
+
+int TStringUtils::getIntNumber(const QString& text) {
+  const QString digits = keepOnly(text, "0123456789");
+  if (digits.isEmpty()) return -1;
+  return strToInt(digits);
+}
+
+int TStringUtils::getIntegerProperty(const QStringList& list, const QString& name, int defaultVal) {
+  for (const QString& entry : list) {
+    const int eq = entry.indexOf('=');
+    const QString key = eq >= 0 ? entry.left(eq) : entry;
+    if (key.compare(name, Qt::CaseInsensitive) != 0) continue;
+    const QString value = eq >= 0 ? entry.mid(eq + 1) : QString();
+    return value.isEmpty() ? defaultVal : strToInt(value);
+  }
+  return defaultVal;
+}
+
+bool TStringUtils::hasIntNumber(const QString& text) {
+  for (QChar c : text)
+    if (c >= '0' && c <= '9') return true;
+  return false;
+}
+
+bool TStringUtils::isNumber(const QString& text) {
+  return !text.isEmpty() && ((text[0] >= '0' && text[0] <= '9') || text[0].isNumber());
+}
+
+bool TStringUtils::isIntNumber(const QString& text) { return !text.isEmpty() && allAsciiDigits(text); }
+
+bool TStringUtils::isIntNumberOrEmpty(const QString& text) { return allAsciiDigits(text); }
+
+bool TStringUtils::isIntNumberNeg(const QString& text) {
+  if (text.isEmpty()) return false;
+  if (text[0] != '-' && !(text[0] >= '0' && text[0] <= '9')) return false;
+  return allAsciiDigits(text.mid(1));
+}
+
+bool TStringUtils::isFloatNumber(const QString& text) {
+  return !text.isEmpty() && text.count('.') <= 1 && allAsciiDigits(QString(text).remove('.'));
+}
+
+bool TStringUtils::isPercentNumber(const QString& text) {
+  if (text.isEmpty()) return false;
+  auto digit = [](QChar c) { return c >= '0' && c <= '9'; };
+  if (text.size() == 1) return digit(text[0]);
+  if (text[0] != '-' && !digit(text[0])) return false;
+  const QChar last = text[text.size() - 1];
+  if (last != '%' && !digit(last)) return false;
+  return allAsciiDigits(text.mid(1, text.size() - 2));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Crash reporting: fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
+// and std::terminate write a report file with the reason, the time, a stack
+// trace and the list of attached files (the current log), then let the
+// process die as it would have. The report is picked up at the next start.
+
+#include <QString>
+#include <QStringList>
+
+class TCrashReporter {
+public:
+  TCrashReporter() = delete;
+
+  // Installs the signal and terminate handlers (once; later calls only keep
+  // them). The report file must be set for a report to be written.
+  static void install();
+
+  // The file a crash report is written to ("bugreportLog.txt" in the log
+  // folder). Empty means no report.
+  static void setReportFile(const QString& filename);
+  static QString reportFile();
+
+  // Files that belong to a report (the log adds its current file).
+  static void addAttachment(const QString& filename);
+  static void removeAttachment(const QString& filename);
+  static QStringList attachments();
+
+  // The stack of the calling thread, one frame a line (may be empty).
+  static QString stackTraceText();
+
+  // Appends a report with the given reason to the report file now. Used by
+  // the handlers; only async-signal-safe calls inside.
+  static void writeReport(const char* reason);
+};
