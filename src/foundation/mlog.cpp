@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Channels:
@@ -63,8 +64,19 @@ struct TFileOutput {
     closeLocked();
     if (!filename.isEmpty()) file = std::fopen(QFile::encodeName(filename).constData(), "ab");
   }
+  // The file may have been removed or replaced meanwhile (a clean-up, the
+  // user): then the line goes to a new file of the same name, as an append
+  // that opens the file for every line would do.
+  bool stillCurrentLocked() const {
+    struct stat byName {};
+    struct stat byHandle {};
+    if (::stat(QFile::encodeName(filename).constData(), &byName) != 0) return false;
+    if (::fstat(::fileno(file), &byHandle) != 0) return false;
+    return byName.st_ino == byHandle.st_ino && byName.st_dev == byHandle.st_dev;
+  }
   void writeLocked(const QByteArray& line) {
     if (paused) return;
+    if (file != nullptr && !stillCurrentLocked()) closeLocked();
     if (file == nullptr) openLocked();
     if (file == nullptr) return;
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), file);
