@@ -1,0 +1,244 @@
+#include "foundation/xml_utils.h"
+
+#include "foundation/convert_error.h"
+#include "foundation/string_utils.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <pugixml.hpp>
+
+#include <cmath>
+
+namespace {
+
+QByteArray utf8(const QString& text) { return text.toUtf8(); }
+
+bool sameNameIgnoringCase(const char* name, const QString& wanted) {
+  return QString::fromUtf8(name).compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+// The document's bytes as UTF-8: a byte-order mark or the declared encoding
+// decides; text that is neither declared nor valid UTF-8 is refused.
+QByteArray toUtf8(const QByteArray& bytes, const QString& sourceName) {
+  if (bytes.startsWith("\xEF\xBB\xBF")) return bytes.mid(3);
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                        : QStringConverter::Utf16BE);
+    const QString text = decoder.decode(bytes.mid(2));
+    if (decoder.hasError()) throw EXMLError(sourceName + ": invalid UTF-16 text");
+    return text.toUtf8();
+  }
+  static const QRegularExpression declaration(
+      R"(^\s*<\?xml[^>]*?encoding\s*=\s*["']([A-Za-z0-9._:-]+)["'])");
+  const auto match = declaration.match(QString::fromLatin1(bytes.left(256)));
+  const QString encoding = match.hasMatch() ? match.captured(1).toLower() : QString("utf-8");
+  if (encoding == "utf-8" || encoding == "utf8") {
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString decoded = decoder.decode(bytes);  // decoding is lazy until assigned
+    if (decoder.hasError()) throw EXMLError(sourceName + ": text is not valid UTF-8");
+    return bytes;
+  }
+  QStringDecoder decoder(encoding.toLatin1().constData());
+  if (!decoder.isValid()) throw EXMLError(sourceName + ": unsupported encoding " + encoding);
+  const QString text = decoder.decode(bytes);
+  if (decoder.hasError()) throw EXMLError(sourceName + ": invalid " + encoding + " text");
+  return text.toUtf8();
+}
+
+int lineOfOffset(const QByteArray& text, std::ptrdiff_t offset) {
+  return static_cast<int>(text.left(static_cast<int>(offset)).count('\n')) + 1;
+}
+
+bool isTextKind(pugi::xml_node_type type) {
+  return type == pugi::node_pcdata || type == pugi::node_cdata;
+}
+
+QString nodeText(const pugi::xml_node& node) {
+  if (isTextKind(node.type()) || node.type() == pugi::node_comment)
+    return QString::fromUtf8(node.value());
+  QByteArray text;
+  for (const pugi::xml_node& child : node.children()) {
+    if (child.type() == pugi::node_element)
+      throw EXMLError("Element \"" + QString::fromUtf8(node.name()) +
+                      "\" does not contain a single text node");
+    if (isTextKind(child.type())) text += child.value();
+  }
+  return QString::fromUtf8(text);
+}
+
+pugi::xml_node exactChild(const pugi::xml_node& node, const QString& name) {
+  const QByteArray wanted = utf8(name);
+  for (const pugi::xml_node& child : node.children())
+    if (child.type() == pugi::node_element && wanted == child.name()) return child;
+  return {};
+}
+
+}  // namespace
+
+// ---- TMyXMLNode -------------------------------------------------------------------
+
+TMyXMLNode::TMyXMLNode(std::shared_ptr<pugi::xml_document> doc, const pugi::xml_node& node)
+    : doc_(std::move(doc)), node_(std::make_unique<pugi::xml_node>(node)) {}
+
+TMyXMLNode::~TMyXMLNode() = default;
+
+QString TMyXMLNode::getName() const {
+  switch (node_->type()) {
+    case pugi::node_pcdata: return "#text";
+    case pugi::node_cdata: return "#cdata-section";
+    case pugi::node_comment: return "#comment";
+    default: return QString::fromUtf8(node_->name());
+  }
+}
+
+QString TMyXMLNode::getText() const { return nodeText(*node_); }
+
+bool TMyXMLNode::hasNode(const QString& nodeName) const {
+  for (const pugi::xml_node& child : node_->children())
+    if (sameNameIgnoringCase(child.name(), nodeName)) return true;
+  return false;
+}
+
+std::unique_ptr<TMyXMLNodeList> TMyXMLNode::findNodes(const QString& nodeName) const {
+  auto list = std::make_unique<TMyXMLNodeList>();
+  for (const pugi::xml_node& child : node_->children())
+    if (nodeName.isEmpty() || sameNameIgnoringCase(child.name(), nodeName))
+      list->push_back(std::make_unique<TMyXMLNode>(doc_, child));
+  return list;
+}
+
+std::unique_ptr<TMyXMLNode> TMyXMLNode::findNode(const QString& nodeName) const {
+  for (const pugi::xml_node& child : node_->children())
+    if (nodeName.isEmpty() || sameNameIgnoringCase(child.name(), nodeName))
+      return std::make_unique<TMyXMLNode>(doc_, child);
+  return nullptr;
+}
+
+std::unique_ptr<TMyXMLNode> TMyXMLNode::childElement(const QString& name) const {
+  const pugi::xml_node child = exactChild(*node_, name);
+  if (!child) return nullptr;
+  return std::make_unique<TMyXMLNode>(doc_, child);
+}
+
+QString TMyXMLNode::findStringProperty(const QString& name, const QString& defaultValue) const {
+  try {
+    const pugi::xml_node child = exactChild(*node_, name);
+    return child ? nodeText(child) : defaultValue;
+  } catch (...) {
+    return defaultValue;
+  }
+}
+
+int TMyXMLNode::findIntProperty(const QString& name, int defaultValue) const {
+  const pugi::xml_node child = exactChild(*node_, name);
+  return child ? TStringUtils::strToInt(nodeText(child)) : defaultValue;
+}
+
+double TMyXMLNode::findDoubleProperty(const QString& name, double defaultValue,
+                                      const TFormatSettings& settings) const {
+  const pugi::xml_node child = exactChild(*node_, name);
+  return child ? TStringUtils::strToFloat(nodeText(child), settings) : defaultValue;
+}
+
+TDateTime TMyXMLNode::findDatetimeProperty(const QString& name, TDateTime defaultValue,
+                                           const TFormatSettings& settings) const {
+  const pugi::xml_node child = exactChild(*node_, name);
+  return child ? TStringUtils::myStrToDatetime(nodeText(child), settings) : defaultValue;
+}
+
+bool TMyXMLNode::findBooleanProperty(const QString& name, bool defaultValue) const {
+  const pugi::xml_node child = exactChild(*node_, name);
+  if (!child) return defaultValue;
+  const QString text = nodeText(child);
+  return text == "1" || text.compare("TRUE", Qt::CaseInsensitive) == 0;
+}
+
+bool TMyXMLNode::hasAttribute(const QString& attrName) const {
+  return static_cast<bool>(node_->attribute(utf8(attrName).constData()));
+}
+
+QString TMyXMLNode::findStringAttr(const QString& attrName, const QString& defaultVal) const {
+  const pugi::xml_attribute attr = node_->attribute(utf8(attrName).constData());
+  return attr ? QString::fromUtf8(attr.value()) : defaultVal;
+}
+
+int TMyXMLNode::findIntAttr(const QString& attrName, int defaultVal) const {
+  const pugi::xml_attribute attr = node_->attribute(utf8(attrName).constData());
+  return attr ? TStringUtils::strToInt(QString::fromUtf8(attr.value())) : defaultVal;
+}
+
+double TMyXMLNode::findDoubleAttr(const QString& attrName, double defaultVal,
+                                  const TFormatSettings& settings) const {
+  const pugi::xml_attribute attr = node_->attribute(utf8(attrName).constData());
+  return attr ? TStringUtils::strToFloat(QString::fromUtf8(attr.value()), settings) : defaultVal;
+}
+
+// ---- TXMLUtils ----------------------------------------------------------------------
+
+TXMLUtils::TXMLUtils() = default;
+TXMLUtils::~TXMLUtils() = default;
+
+void TXMLUtils::LoadFromFile(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw EXMLError("Cannot read XML file " + fileName + ": " + file.errorString());
+  LoadFromBytes(file.readAll(), fileName);
+}
+
+void TXMLUtils::LoadFromStream(QIODevice& stream) { LoadFromBytes(stream.readAll(), "stream"); }
+
+void TXMLUtils::LoadFromBytes(const QByteArray& bytes, const QString& sourceName) {
+  const QByteArray text = toUtf8(bytes, sourceName);
+  auto doc = std::make_shared<pugi::xml_document>();
+  // Whitespace text between elements is kept, as readers that list every
+  // child expect. Only the predefined and numeric references are expanded;
+  // a DTD is skipped, never loaded.
+  const pugi::xml_parse_result result =
+      doc->load_buffer(text.constData(), static_cast<std::size_t>(text.size()),
+                       pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+  if (!result)
+    throw EXMLError(QString("%1 is not well-formed XML: %2 (line %3)")
+                        .arg(sourceName, QString::fromUtf8(result.description()))
+                        .arg(lineOfOffset(text, result.offset)));
+  const pugi::xml_node root = doc->document_element();
+  if (!root) throw EXMLError(sourceName + " holds no root element");
+  xml_ = doc;
+  documentElement_ = std::make_unique<TMyXMLNode>(xml_, root);
+}
+
+QString TXMLUtils::getTextForNode(const TMyXMLNode& node, const QString& name) {
+  const auto child = node.childElement(name);
+  return child ? child->getText() : QString();
+}
+
+QString TXMLUtils::getTextSub(const TMyXMLNode& node, const QString& name, const QString& sub) {
+  const auto child = node.childElement(name);
+  return child ? getTextForNode(*child, sub) : QString();
+}
+
+int TXMLUtils::getInt(const TMyXMLNode& node, const QString& nodeName, int defaultValue) {
+  const QString text = getTextForNode(node, nodeName);
+  return text.isEmpty() ? defaultValue : TStringUtils::strToInt(text);
+}
+
+double TXMLUtils::getCurr(const TMyXMLNode& node, const QString& nodeName,
+                          const TFormatSettings& settings, double defaultValue) {
+  const QString text = getTextForNode(node, nodeName);
+  if (text.isEmpty()) return defaultValue;
+  return std::nearbyint(TStringUtils::strToFloat(text, settings) * 10000.0) / 10000.0;
+}
+
+TDateTime TXMLUtils::getDate(const TMyXMLNode& node, const QString& nodeName,
+                             const TFormatSettings& settings, TDateTime defaultValue) {
+  const QString text = getTextForNode(node, nodeName);
+  if (text.isEmpty()) return defaultValue;
+  return std::floor(TStringUtils::myStrToDatetime(text, settings));
+}
+
+TDateTime TXMLUtils::getDateTime(const TMyXMLNode& node, const QString& nodeName,
+                                 const TFormatSettings& settings, TDateTime defaultValue) {
+  const QString text = getTextForNode(node, nodeName);
+  return text.isEmpty() ? defaultValue : TStringUtils::myStrToDatetime(text, settings);
+}

@@ -1,0 +1,131 @@
+#pragma once
+// Reading XML documents: TXMLUtils loads a document and hands out its root
+// element, TMyXMLNode answers the readers' questions about one node.
+//
+// Name matching comes in two kinds and readers rely on both: hasNode,
+// findNodes and findNode ignore case (a reader walking the structure accepts
+// <SpindoraConfig> in any case), while the find...Property getters, the
+// TXMLUtils child-text getters and the attribute getters look a child element
+// or attribute up by its exact name, taking the first match.
+//
+// Typed getters give the default only for an absent item; a present value
+// that does not convert raises EConvertError. Documents that declare an 8-bit
+// encoding (windows-1252, ISO-8859-1) are decoded before parsing; no external
+// entity or DTD is ever loaded.
+
+#include "foundation/date_time.h"
+#include "foundation/format_settings.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace pugi {
+class xml_document;
+class xml_node;
+}  // namespace pugi
+
+// A document that cannot be read or parsed, or an element read as text that
+// holds child elements.
+class EXMLError : public std::runtime_error {
+public:
+  explicit EXMLError(const QString& message)
+      : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& message() const { return message_; }
+
+private:
+  QString message_;
+};
+
+class TMyXMLNodeList;
+
+class TMyXMLNode {
+public:
+  // Wraps a node of doc; the wrapper keeps the document alive.
+  TMyXMLNode(std::shared_ptr<pugi::xml_document> doc, const pugi::xml_node& node);
+  ~TMyXMLNode();
+  TMyXMLNode(const TMyXMLNode&) = delete;
+  TMyXMLNode& operator=(const TMyXMLNode&) = delete;
+
+  // Name as written (with prefix); "#text", "#cdata-section", "#comment" for
+  // those kinds of nodes.
+  QString getName() const;
+  // The text of a text node, or the text of an element that holds only text;
+  // raises EXMLError for an element with child elements.
+  QString getText() const;
+
+  bool hasNode(const QString& nodeName) const;
+  // Every child whose name equals nodeName ignoring case, in document order;
+  // every child of any kind for an empty name.
+  std::unique_ptr<TMyXMLNodeList> findNodes(const QString& nodeName) const;
+  // The first such child; nullptr when there is none.
+  std::unique_ptr<TMyXMLNode> findNode(const QString& nodeName) const;
+
+  // Child element getters (exact name, direct children).
+  QString findStringProperty(const QString& name, const QString& defaultValue) const;
+  int findIntProperty(const QString& name, int defaultValue) const;
+  double findDoubleProperty(const QString& name, double defaultValue,
+                            const TFormatSettings& settings) const;
+  TDateTime findDatetimeProperty(const QString& name, TDateTime defaultValue,
+                                 const TFormatSettings& settings) const;
+  // "1" or "TRUE" in any case is true, any other text false.
+  bool findBooleanProperty(const QString& name, bool defaultValue) const;
+
+  // Attribute getters (exact name).
+  bool hasAttribute(const QString& attrName) const;
+  QString findStringAttr(const QString& attrName, const QString& defaultVal) const;
+  int findIntAttr(const QString& attrName, int defaultVal) const;
+  double findDoubleAttr(const QString& attrName, double defaultVal,
+                        const TFormatSettings& settings) const;
+
+  // The child element with exactly this name; nullptr when missing.
+  std::unique_ptr<TMyXMLNode> childElement(const QString& name) const;
+
+private:
+  std::shared_ptr<pugi::xml_document> doc_;
+  std::unique_ptr<pugi::xml_node> node_;
+};
+
+class TMyXMLNodeList : public std::vector<std::unique_ptr<TMyXMLNode>> {
+public:
+  int count() const { return static_cast<int>(size()); }
+};
+
+class TXMLUtils {
+public:
+  TXMLUtils();
+  ~TXMLUtils();
+  TXMLUtils(const TXMLUtils&) = delete;
+  TXMLUtils& operator=(const TXMLUtils&) = delete;
+
+  // Parses a file (encoding from its byte-order mark or declaration) and
+  // replaces the document. Raises EXMLError for a file that cannot be read
+  // or is not well-formed; the previous document then stays.
+  void LoadFromFile(const QString& fileName);
+  void LoadFromStream(QIODevice& stream);
+  void LoadFromBytes(const QByteArray& bytes, const QString& sourceName = "stream");
+
+  // The root element; nullptr until a load succeeded.
+  TMyXMLNode* DocumentElement() const { return documentElement_.get(); }
+
+  // Text of the child element name of node; empty when missing.
+  static QString getTextForNode(const TMyXMLNode& node, const QString& name);
+  // Text of the element sub inside the child element name; empty when missing.
+  static QString getTextSub(const TMyXMLNode& node, const QString& name, const QString& sub);
+  // Typed child texts: the default for a missing child or an empty text.
+  static int getInt(const TMyXMLNode& node, const QString& nodeName, int defaultValue);
+  // A fixed-point value with four decimals.
+  static double getCurr(const TMyXMLNode& node, const QString& nodeName,
+                        const TFormatSettings& settings, double defaultValue);
+  static TDateTime getDate(const TMyXMLNode& node, const QString& nodeName,
+                           const TFormatSettings& settings, TDateTime defaultValue);
+  static TDateTime getDateTime(const TMyXMLNode& node, const QString& nodeName,
+                               const TFormatSettings& settings, TDateTime defaultValue);
+
+private:
+  std::shared_ptr<pugi::xml_document> xml_;
+  std::unique_ptr<TMyXMLNode> documentElement_;
+};

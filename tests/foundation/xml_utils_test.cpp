@@ -1,0 +1,188 @@
+#include "foundation/xml_utils.h"
+
+#include "foundation/convert_error.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray utf16le(const QString& text) {
+  return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+const QByteArray kDoc =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<SpindoraConfig version=\"3\" ratio=\"1.25\" bad=\"x1\">\n"
+    "  <Name>Rider &amp; Co</Name>\n"
+    "  <item>a</item><ITEM>b</ITEM>\n"
+    "  <count>42</count>\n"
+    "  <empty></empty>\n"
+    "  <badInt>4x</badInt>\n"
+    "  <weight>71.5</weight>\n"
+    "  <flagA>True</flagA><flagB>1</flagB><flagC>yes</flagC><flagD/>\n"
+    "  <when>2024-05-01 09:42:07.316</when>\n"
+    "  <day>2024-05-01</day>\n"
+    "  <nested><inner>deep</inner></nested>\n"
+    "</SpindoraConfig>\n";
+
+class XmlUtilsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    xml.LoadFromBytes(kDoc);
+    root = xml.DocumentElement();
+    ASSERT_NE(root, nullptr);
+  }
+  TXMLUtils xml;
+  TMyXMLNode* root = nullptr;
+  const TFormatSettings& fs = TAppFormats::myFormatSettings();
+};
+
+}  // namespace
+
+TEST_F(XmlUtilsTest, ChildLookUpIgnoresCaseWhilePropertiesAndAttributesDoNot) {
+  EXPECT_EQ(root->getName(), "SpindoraConfig");
+  EXPECT_TRUE(root->hasNode("NAME"));
+  const auto items = root->findNodes("Item");
+  ASSERT_EQ(items->count(), 2);
+  EXPECT_EQ((*items)[0]->getText(), "a");
+  EXPECT_EQ((*items)[1]->getText(), "b");
+  ASSERT_NE(root->findNode("COUNT"), nullptr);
+  EXPECT_EQ(root->findNode("missing"), nullptr);
+  EXPECT_TRUE(root->findNodes("missing")->empty());
+
+  EXPECT_EQ(root->findStringProperty("Name", "def"), "Rider & Co");
+  EXPECT_EQ(root->findStringProperty("name", "def"), "def");
+  EXPECT_EQ(root->findIntProperty("Count", -1), -1);
+  EXPECT_TRUE(root->hasAttribute("version"));
+  EXPECT_FALSE(root->hasAttribute("Version"));
+  EXPECT_EQ(root->findStringAttr("Version", "none"), "none");
+  EXPECT_EQ(root->findIntAttr("version", 0), 3);
+  EXPECT_DOUBLE_EQ(root->findDoubleAttr("ratio", 0, fs), 1.25);
+  EXPECT_EQ(TXMLUtils::getTextForNode(*root, "NAME"), "");
+}
+
+TEST_F(XmlUtilsTest, EmptyNameListsEveryChildIncludingWhitespaceText) {
+  const auto all = root->findNodes("");
+  ASSERT_GT(all->count(), 3);
+  EXPECT_EQ((*all)[0]->getName(), "#text");
+  EXPECT_EQ((*all)[0]->getText(), "\n  ");
+  EXPECT_EQ((*all)[1]->getName(), "Name");
+  EXPECT_EQ(root->findNode("")->getName(), "#text");
+}
+
+TEST_F(XmlUtilsTest, DefaultsOnlyForAbsentItemsAndErrorsForBadValues) {
+  EXPECT_EQ(root->findIntProperty("count", -1), 42);
+  EXPECT_DOUBLE_EQ(root->findDoubleProperty("weight", 0, fs), 71.5);
+  EXPECT_EQ(root->findIntProperty("none", 7), 7);
+  EXPECT_DOUBLE_EQ(root->findDatetimeProperty("none", 0, fs), 0);
+  EXPECT_THROW(root->findIntProperty("empty", 7), EConvertError);
+  EXPECT_THROW(root->findIntProperty("badInt", 7), EConvertError);
+  EXPECT_THROW(root->findDoubleProperty("empty", 1.0, fs), EConvertError);
+  EXPECT_THROW(root->findIntAttr("bad", 0), EConvertError);
+  EXPECT_EQ(root->findIntAttr("absent", 9), 9);
+
+  // The document helpers also take an empty text as absent.
+  EXPECT_EQ(TXMLUtils::getInt(*root, "empty", 5), 5);
+  EXPECT_EQ(TXMLUtils::getInt(*root, "none", 5), 5);
+  EXPECT_EQ(TXMLUtils::getInt(*root, "count", 5), 42);
+  EXPECT_THROW(TXMLUtils::getInt(*root, "badInt", 5), EConvertError);
+  EXPECT_DOUBLE_EQ(TXMLUtils::getCurr(*root, "weight", fs, 0), 71.5);
+  EXPECT_EQ(TXMLUtils::getTextSub(*root, "nested", "inner"), "deep");
+  EXPECT_EQ(TXMLUtils::getTextSub(*root, "nested", "none"), "");
+}
+
+TEST_F(XmlUtilsTest, BooleansAndDates) {
+  EXPECT_TRUE(root->findBooleanProperty("flagA", false));
+  EXPECT_TRUE(root->findBooleanProperty("flagB", false));
+  EXPECT_FALSE(root->findBooleanProperty("flagC", true));
+  EXPECT_FALSE(root->findBooleanProperty("flagD", true));
+  EXPECT_TRUE(root->findBooleanProperty("flagE", true));
+
+  const TDateTime when = root->findDatetimeProperty("when", 0, fs);
+  EXPECT_DOUBLE_EQ(when, TDateTimeUtils::encodeDateTime(2024, 5, 1, 9, 42, 7, 316));
+  EXPECT_DOUBLE_EQ(TXMLUtils::getDateTime(*root, "when", fs, 0), when);
+  EXPECT_DOUBLE_EQ(TXMLUtils::getDate(*root, "day", fs, 0), TDateTimeUtils::encodeDate(2024, 5, 1));
+  EXPECT_THROW(TXMLUtils::getDate(*root, "count", fs, 0), EConvertError);
+}
+
+TEST_F(XmlUtilsTest, TextOfAnElementWithChildElements) {
+  const auto nested = root->findNode("nested");
+  EXPECT_THROW(nested->getText(), EXMLError);
+  EXPECT_EQ(root->findStringProperty("nested", "def"), "def");
+  EXPECT_THROW(root->findIntProperty("nested", 0), EXMLError);
+}
+
+TEST(XmlUtilsFileTest, EightBitAndUtf16FilesDecode) {
+  struct Row {
+    QByteArray bytes;
+    QString expected;
+  };
+  const std::vector<Row> rows = {
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><n>M\xfcller \x80 \x93x\x94</n></r>",
+       QString::fromUtf8("Müller € “x”")},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><r><n>Stra\xdf" "e</n></r>",
+       QString::fromUtf8("Straße")},
+      {"\xEF\xBB\xBF<r><n>\xC3\xA4</n></r>", QString::fromUtf8("ä")},
+      {QByteArray("\xFF\xFE", 2) + utf16le(QString::fromUtf8("<r><n>été</n></r>")),
+       QString::fromUtf8("été")},
+  };
+  QTemporaryDir dir;
+  for (const Row& row : rows) {
+    const QString path = dir.filePath("doc.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(row.bytes);
+    file.close();
+    TXMLUtils xml;
+    xml.LoadFromFile(path);
+    EXPECT_EQ(xml.DocumentElement()->findStringProperty("n", ""), row.expected);
+  }
+}
+
+TEST(XmlUtilsFileTest, MalformedOrMissingFileGivesAClearErrorAndKeepsTheDocument) {
+  TXMLUtils xml;
+  xml.LoadFromBytes("<ok><a>1</a></ok>");
+  try {
+    xml.LoadFromBytes("<r>\n<a>\n</r>", "broken.xml");
+    FAIL() << "no error";
+  } catch (const EXMLError& e) {
+    EXPECT_TRUE(e.message().startsWith("broken.xml is not well-formed XML")) << e.what();
+    EXPECT_TRUE(e.message().contains("line 3")) << e.what();
+  }
+  EXPECT_EQ(xml.DocumentElement()->getName(), "ok");
+  EXPECT_THROW(xml.LoadFromFile("/nonexistent/x.xml"), EXMLError);
+  EXPECT_THROW(xml.LoadFromBytes("<r>\xff\xfe</r>"), EXMLError);  // not UTF-8
+  EXPECT_THROW(xml.LoadFromBytes(""), EXMLError);
+  EXPECT_EQ(xml.DocumentElement()->getName(), "ok");
+}
+
+TEST(XmlUtilsFileTest, ExternalEntitiesAreNeverExpanded) {
+  TXMLUtils xml;
+  xml.LoadFromBytes(
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+      "<r><n>&x;</n></r>");
+  EXPECT_FALSE(xml.DocumentElement()->findStringProperty("n", "").contains("root:"));
+}
+
+TEST(XmlUtilsFileTest, NodesKeepTheirDocumentAlive) {
+  std::unique_ptr<TMyXMLNode> kept;
+  {
+    TXMLUtils xml;
+    xml.LoadFromBytes("<r><n>still here</n></r>");
+    kept = xml.DocumentElement()->findNode("n");
+  }
+  EXPECT_EQ(kept->getText(), "still here");
+}
+
+TEST(XmlUtilsFileTest, LoadFromStream) {
+  QByteArray bytes = "<r a=\"1\"/>";
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  TXMLUtils xml;
+  xml.LoadFromStream(buffer);
+  EXPECT_EQ(xml.DocumentElement()->findIntAttr("a", 0), 1);
+}
