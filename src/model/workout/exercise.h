@@ -1,0 +1,92 @@
+#pragma once
+// A workout: an ordered list of sequences, each of legs ridden in rounds or
+// following a route, with what the library, the editor and the ride engine
+// read off it.
+
+#include "foundation/date_time.h"
+#include "model/workout/display_exercise_base.h"
+#include "model/workout/sequence.h"
+#include "model/workout/translation_list.h"
+
+#include <QString>
+
+class TExercise : public TDisplayExerciseBase {
+public:
+  QString playlist;          // full path of the playlist file
+  QString nameSuffix;        // appended to the name by the workout grid
+  QString originalCode;      // code of the workout this one derives from
+  QString originalComment;   // comment kept while another text replaces it
+  QString plannedDate;       // due date of a planned workout
+  QString originalFilename;  // file name before copying or importing
+  QString tmpDescription;    // shown instead of description while set
+  TTranslationList nameTrans;
+  TTranslationList commentTrans;
+  TTranslationList descriptionTrans;
+  TTranslationList planTrans;
+  TSequenceList sequenceList;
+  qint32 maxLevelRatioDisplay = 100;  // top of the chart's intensity axis
+  qint32 nrInFile = 0;                // index of the workout inside its file
+  qint32 versionNr = 6;               // format version
+  qint32 smoothFactor = 0;            // route step duration of the last route read
+  QString startImage;
+  TDateTime lastUpdate = 0;           // date-time of the last save
+  bool ratioExercise = false;         // targets are % of FTP (else watts)
+  bool freeAfter = false;
+  bool avoidFree = false;
+  bool addWarmUpCoolDownToGPX = false;
+  bool importedExercise = false;
+  bool sendOnlyRatio100Results = false;
+  QString sendResultTo;
+  QString leaderboard;
+
+  TSequence* addSequence(std::unique_ptr<TSequence> sequence = std::make_unique<TSequence>());
+
+  // Traversal and structure.
+  TLegRefs getAllLegs() const;         // ride order, rounds and skips applied
+  TLegRefs getAllLegsReverse() const;  // exactly reversed ride order
+  int getLegCount() const;             // legs over all sequences, rounds not expanded
+  bool isEmpty() const;
+  bool containsLoops() const;
+  bool containsGPXParts() const;
+  bool containsStructuredParts() const;
+  int containsExternalGPXParts() const;
+  QString getExternalGPXPart() const;
+  bool containsTargetDistance() const;
+  bool hasRPMInfos() const;
+  bool containsLevelResistanceAlt() const;
+  bool containsLevelResistanceAltForAllLegs() const;
+  bool containsLevelResistanceAltForAllLegsOnlyAlt1() const;
+  bool isRatioExercise() const;
+  // The bike sports, compared without regard to case.
+  bool isBike() const;
+  bool isK3possible() const;
+  int getMaxLegCommentRows() const;
+  // Folder of filename with its trailing delimiter; empty without a file.
+  QString getDirectory() const;
+  QString toDebugString() const;
+
+  // Metrics.
+  int getDuration() const override;
+  int getDurationExt() const;
+  void setWorkoutStruct();
+  int getMaxWatt(int ftp, int ftpS, int ftpM) const;
+  int getMaxBPM(int maxBPM) const;
+  int getMaxRPM() const;
+  int getMaxLevelRatio() const;
+  void autoSetExerciseType();
+
+  // Workout file.
+  void saveAs(const QString& appPath, const QString& programData,
+              const QString& externalDevice1, const QString& externalDevice2);
+  QString checkForCode(const QString& codeFilename, const QString& appPath,
+                       const QString& programData, const QString& externalDevice1,
+                       const QString& externalDevice2);
+  // The lines of this workout's <SpindoraExercise> element as saveAs writes
+  // them.
+  QStringList exerciseLines(const QString& appPath, const QString& programData,
+                            const QString& externalDevice1,
+                            const QString& externalDevice2) const;
+
+private:
+  template <class Fn> bool anyLeg(Fn fn) const;
+};

@@ -1,0 +1,510 @@
+// The workout file (.sptx): writing a workout, reading a file of workouts,
+// and giving a workout its code.
+#include "model/workout/exercise.h"
+#include "model/workout/exercise_list.h"
+#include "model/workout/my_code_list.h"
+
+#include "foundation/file_utils.h"
+#include "foundation/format_settings.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "foundation/xml_utils.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <pugixml.hpp>
+
+#include <exception>
+#include <sstream>
+
+namespace {
+
+const QString kExerciseElement = QStringLiteral("SpindoraExercise");
+const QString kXmlDeclaration = QStringLiteral("<?xml version=\"1.0\" ?>");
+const QString kRootOpen = QStringLiteral("<Spindora>");
+const QString kRootClose = QStringLiteral("</Spindora>");
+
+QString escaped(const QString& text) { return TStringUtils::replaceSpecialCharactersForXML(text); }
+QString unescaped(const QString& text) { return TStringUtils::replaceSpecialCharactersFromXML(text); }
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString element(const QString& indent, const QString& name, const QString& text) {
+  return indent + u'<' + name + u'>' + text + QStringLiteral("</") + name + u'>';
+}
+
+bool fileExists(const QString& filename) {
+  return !filename.isEmpty() && QFileInfo(TFileUtils::adjustFilenameToOS(filename)).isFile();
+}
+
+// The stored form of a file the workout names: its bare name when it lies
+// beside the workout file, else a form with folder placeholders.
+struct TStoredNames {
+  QString workoutFolder;
+  QString appPath;
+  QString programData;
+  QString externalDevice1;
+  QString externalDevice2;
+
+  QString file(const QString& filename) const {
+    if (TFileUtils::getPath(filename) == workoutFolder) return escaped(TFileUtils::removePath(filename));
+    return TStringUtils::getSaveFilename(filename, appPath, programData, externalDevice1,
+                                         externalDevice2);
+  }
+
+  QString playlist(const QString& filename) const {
+    if (TFileUtils::getPath(filename) == workoutFolder) return escaped(TFileUtils::removePath(filename));
+    QString stored = filename;
+    replaceFirst(stored, appPath, QStringLiteral("{appPath}\\"));
+    replaceFirst(stored, programData, QStringLiteral("{programData}\\"));
+    return escaped(stored);
+  }
+
+  static void replaceFirst(QString& text, const QString& what, const QString& with) {
+    if (what.isEmpty()) return;
+    const qsizetype at = text.indexOf(what);
+    if (at >= 0) text.replace(at, what.size(), with);
+  }
+};
+
+QString levelText(TExerciseLevel level) {
+  return TDisplayExerciseBase::exerciseLevelStr(level).toUpper();
+}
+
+QString typeText(TExerciseType type) {
+  return TDisplayExerciseBase::exerciseTypeStrToStore(type).toUpper();
+}
+
+QString bpmText(const TLeg& leg) {
+  if (leg.bpmMin == leg.bpmMax) return QString::number(leg.bpmMin);
+  return QString::number(leg.bpmMin) + u'-' + QString::number(leg.bpmMax);
+}
+
+void writeLeg(QStringList& lines, const TLeg& leg) {
+  const QString in(8, u' ');
+  lines << QStringLiteral("      <leg>");
+  lines << element(in, QStringLiteral("level"), leg.getLegLevelStr());
+  lines << element(in, QStringLiteral("levelRatio"), QString::number(leg.levelRatio));
+  // Every target that is set is kept, so a ramp keeps its 5-second and
+  // 1-minute targets.
+  if (leg.levelRatioEnd >= 0)
+    lines << element(in, QStringLiteral("levelRatioEnd"), QString::number(leg.levelRatioEnd));
+  if (leg.levelRatio5s >= 0)
+    lines << element(in, QStringLiteral("levelRatio5s"), QString::number(leg.levelRatio5s));
+  if (leg.levelRatio1m >= 0)
+    lines << element(in, QStringLiteral("levelRatio1m"), QString::number(leg.levelRatio1m));
+  if (leg.levelResistance >= kResistanceSetFrom)
+    lines << element(in, QStringLiteral("levelResistance"), QString::number(leg.levelResistance));
+  if (leg.levelResistanceAlt1 >= kResistanceSetFrom)
+    lines << element(in, QStringLiteral("levelResistanceAlt1"), QString::number(leg.levelResistanceAlt1));
+  if (leg.levelResistanceAlt2 >= kResistanceSetFrom)
+    lines << element(in, QStringLiteral("levelResistanceAlt2"), QString::number(leg.levelResistanceAlt2));
+  if (!leg.displayChange.isEmpty())
+    lines << element(in, QStringLiteral("displayChange"), escaped(leg.displayChange));
+  lines << element(in, QStringLiteral("duration"),
+                   TStringUtils::getDurationStr(leg.duration, true, false, false));
+  if (leg.targetMeter >= kResistanceSetFrom)
+    lines << element(in, QStringLiteral("targetMeter"), QString::number(leg.targetMeter));
+  lines << element(in, QStringLiteral("rpm"), QString::number(leg.rpm));
+  lines << element(in, QStringLiteral("bpm"), bpmText(leg));
+  lines << element(in, QStringLiteral("bpmDefault"), boolText(leg.bpmDefault));
+  leg.positionTrans.writeText(lines, in, QStringLiteral("position"), leg.position);
+  leg.commentTrans.writeText(lines, in, QStringLiteral("comment"), leg.comment);
+  lines << QStringLiteral("      </leg>");
+}
+
+void writeSequence(QStringList& lines, const TSequence& sequence, const TStoredNames& names) {
+  const QString in(6, u' ');
+  lines << QStringLiteral("    <sequence>");
+  sequence.nameTrans.writeText(lines, in, QStringLiteral("name"), sequence.name);
+  sequence.commentTrans.writeText(lines, in, QStringLiteral("comment"), sequence.comment);
+  lines << element(in, QStringLiteral("loops"), QString::number(sequence.loops));
+  if (sequence.skipFirstLeg) lines << element(in, QStringLiteral("skipFirstLeg"), boolText(true));
+  if (sequence.skipLastLeg) lines << element(in, QStringLiteral("skipLastLeg"), boolText(true));
+  if (!sequence.gpxFilename.isEmpty()) {
+    lines << element(in, QStringLiteral("gpxData"), names.file(sequence.gpxFilename));
+    lines << element(in, QStringLiteral("gpxOffset"), QString::number(sequence.gpxOffset));
+    if (sequence.gpxDisplayAllPoints)
+      lines << element(in, QStringLiteral("gpxDisplayAllPoints"), boolText(true));
+    if (sequence.minGpxStepDur > 0)
+      lines << element(in, QStringLiteral("gpxMinStepDur"), QString::number(sequence.minGpxStepDur));
+    if (sequence.maxGpxStepDur > 0)
+      lines << element(in, QStringLiteral("gpxMaxStepDur"), QString::number(sequence.maxGpxStepDur));
+  }
+  for (const auto& leg : sequence.legList) writeLeg(lines, *leg);
+  lines << QStringLiteral("    </sequence>");
+}
+
+// The <SpindoraExercise> elements of an existing file, printed in the
+// indentation the writer uses; empty when the file cannot be parsed.
+std::vector<QStringList> exerciseElementsOf(const QString& filename) {
+  std::vector<QStringList> elements;
+  pugi::xml_document document;
+  const QByteArray path = QFile::encodeName(TFileUtils::adjustFilenameToOS(filename));
+  if (!document.load_file(path.constData())) return elements;
+  for (pugi::xml_node child : document.document_element().children()) {
+    if (child.type() != pugi::node_element ||
+        QString::fromUtf8(child.name()).compare(kExerciseElement, Qt::CaseInsensitive) != 0)
+      continue;
+    std::ostringstream out;
+    child.print(out, "  ", pugi::format_indent, pugi::encoding_utf8, 1);
+    QStringList lines = QString::fromStdString(out.str()).split(u'\n');
+    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    elements.push_back(lines);
+  }
+  return elements;
+}
+
+}  // namespace
+
+QStringList TExercise::exerciseLines(const QString& appPath, const QString& programData,
+                                     const QString& externalDevice1,
+                                     const QString& externalDevice2) const {
+  const TStoredNames names{TFileUtils::getPath(filename), appPath, programData, externalDevice1,
+                           externalDevice2};
+  const QString in(4, u' ');
+  QStringList lines{QStringLiteral("  <SpindoraExercise>")};
+  nameTrans.writeText(lines, in, QStringLiteral("name"), name);
+  planTrans.writeText(lines, in, QStringLiteral("plan"), plan);
+  // The texts written "plain" are escaped too: for ordinary values that
+  // changes nothing, and a "&" or "<" in them can no longer break the file.
+  lines << element(in, QStringLiteral("code"), escaped(code.toLower()));
+  if (!originalCode.isEmpty())
+    lines << element(in, QStringLiteral("originalCode"), escaped(originalCode.toLower()));
+  if (!plannedDate.isEmpty()) lines << element(in, QStringLiteral("plannedDate"), escaped(plannedDate));
+  lines << element(in, QStringLiteral("version"), QString::number(versionNr));
+  lines << element(in, QStringLiteral("sportType"), escaped(sportType));
+  lines << element(in, QStringLiteral("exerciseLevel"), levelText(exerciseLevel));
+  lines << element(in, QStringLiteral("exerciseType"), typeText(exerciseType));
+  lines << element(in, QStringLiteral("workoutStruct"), escaped(workoutStruct));
+  commentTrans.writeText(lines, in, QStringLiteral("comment"), comment);
+  descriptionTrans.writeText(lines, in, QStringLiteral("description"), description);
+  lines << element(QStringLiteral("   \t"), QStringLiteral("playlist"), names.playlist(playlist));
+  lines << element(in, QStringLiteral("lastUpdate"),
+                   TStringUtils::myDatetimeToStr(lastUpdate, TAppFormats::myShortFormatSettings()));
+  lines << element(in, QStringLiteral("startImage"), names.file(startImage));
+  lines << element(in, QStringLiteral("maxLevelRatioDisplay"), QString::number(maxLevelRatioDisplay));
+  lines << element(in, QStringLiteral("ratioExercise"), boolText(ratioExercise));
+  if (bpmErg) lines << element(in, QStringLiteral("bpmErg"), boolText(true));
+  lines << element(in, QStringLiteral("author"), escaped(author));
+  lines << element(in, QStringLiteral("image"), escaped(image));
+  if (!sendResultTo.isEmpty()) {
+    lines << element(in, QStringLiteral("sendResultTo"), escaped(sendResultTo));
+    if (sendOnlyRatio100Results)
+      lines << element(in, QStringLiteral("sendOnlyRatio100Results"), boolText(true));
+    lines << element(in, QStringLiteral("leaderboard"), escaped(leaderboard));
+  }
+  lines << element(in, QStringLiteral("containsVideo"), boolText(containsVideo));
+  lines << element(in, QStringLiteral("containsAudio"), boolText(containsAudio));
+  if (addWarmUpCoolDownToGPX) lines << element(in, QStringLiteral("addWarmUpCoolDownToGPX"), boolText(true));
+  for (const auto& sequence : sequenceList) {
+    // A sequence whose legs would never be ridden is left out.
+    if (sequence->legList.empty() || sequence->neverRidden()) continue;
+    writeSequence(lines, *sequence, names);
+  }
+  lines << QStringLiteral("  </SpindoraExercise>");
+  return lines;
+}
+
+void TExercise::saveAs(const QString& appPath, const QString& programData,
+                       const QString& externalDevice1, const QString& externalDevice2) {
+  mlog::info(QStringLiteral("saveExercise ") + filename);
+  setWorkoutStruct();
+  lastUpdate = TDateTimeUtils::now();
+  const QStringList own = exerciseLines(appPath, programData, externalDevice1, externalDevice2);
+  // A file may hold several workouts: the others are kept, this one replaces
+  // the one at its place.
+  const std::vector<QStringList> existing =
+      QFileInfo::exists(TFileUtils::adjustFilenameToOS(filename)) ? exerciseElementsOf(filename)
+                                                                  : std::vector<QStringList>{};
+  QStringList lines{kXmlDeclaration, kRootOpen};
+  if (existing.size() <= 1) {
+    lines << own;
+  } else {
+    for (size_t i = 0; i < existing.size(); ++i)
+      lines << (static_cast<int>(i) == nrInFile ? own : existing[i]);
+    if (nrInFile < 0 || nrInFile >= static_cast<int>(existing.size())) lines << own;
+  }
+  lines << kRootClose;
+  mlog::info(QStringLiteral("Save exercise to ") + filename);
+  TFileUtils::writeFile2(filename, lines);
+}
+
+QString TExercise::checkForCode(const QString& codeFilename, const QString& appPath,
+                                const QString& programData, const QString& externalDevice1,
+                                const QString& externalDevice2) {
+  if (!code.isEmpty()) return code;
+  try {
+    TMyCodeList codes;
+    codes.readList(codeFilename);
+    code = codes.getCode(filename, 4);
+    saveAs(appPath, programData, externalDevice1, externalDevice2);
+    codes.writeList(codeFilename);
+    return code;
+  } catch (const std::exception& e) {
+    mlog::info(QStringLiteral("Error in TExercise.checkForCode: ") + QString::fromUtf8(e.what()));
+    return QString();
+  }
+}
+
+// ---- Reading ---------------------------------------------------------------
+
+namespace {
+
+// What a workout file's reader needs besides the XML.
+struct TReadContext {
+  QString filename;  // the workout file
+  QString folder;    // its folder, with the trailing delimiter
+  QString language;
+  QString appPath;
+  QString programData;
+  QString externalDevice1;
+  QString externalDevice2;
+
+  QString search(const QString& stored) const {
+    return TFileUtils::searchFilename(stored, appPath, programData, externalDevice1,
+                                      externalDevice2);
+  }
+};
+
+// A file the workout names, looked for as stored, beside the workout file,
+// then in the data folders; the stored text stays when none exists.
+QString resolveFile(const QString& stored, const TReadContext& context) {
+  if (stored.isEmpty() || fileExists(stored)) return stored;
+  const QString beside = context.folder + TFileUtils::adjustFilenameToOS(stored);
+  if (fileExists(beside)) return beside;
+  const QString found = context.search(stored);
+  return fileExists(found) ? found : stored;
+}
+
+// Workouts pass when either side is "All", bike sports pass among each
+// other, and anything else only for the same sport.
+bool passesSportFilter(const QString& filter, const QString& sport) {
+  if (filter == QLatin1String("All") || sport == QLatin1String("All")) return true;
+  const auto bikeOrEmpty = [](const QString& s) {
+    return s.isEmpty() || s == QLatin1String("Road") || s == QLatin1String("Triathlon") ||
+           s == QLatin1String("MTB");
+  };
+  if (bikeOrEmpty(filter)) return bikeOrEmpty(sport);
+  return filter == sport;
+}
+
+TExerciseLevel readLevel(const QString& text) {
+  const QString upper = text.toUpper();
+  for (TExerciseLevel level : {TExerciseLevel::BEGINNER, TExerciseLevel::ADVANCED,
+                               TExerciseLevel::PRO, TExerciseLevel::ALL})
+    if (upper == levelText(level)) return level;
+  return TExerciseLevel::ALL;
+}
+
+TExerciseType readType(const QString& text) {
+  const QString upper = text.toUpper();
+  for (int i = 0; i <= static_cast<int>(TExerciseType::MISC); ++i)
+    if (upper == typeText(static_cast<TExerciseType>(i))) return static_cast<TExerciseType>(i);
+  return TExerciseType::ENDURANCE;
+}
+
+TLegLevel readLegLevel(const QString& text) {
+  for (int i = 0; i <= static_cast<int>(TLegLevel::XXXL); ++i)
+    if (text == TLeg::levelCode(i)) return static_cast<TLegLevel>(i);
+  return TLegLevel::S;
+}
+
+// "70-80" is a range, "80" one value, "-1" unset. The range splits at the
+// first "-" that is not the leading sign, so "-1-90" (no lower bound) reads
+// back as -1 and 90.
+void readBpm(TLeg& leg, const QString& text) {
+  const qsizetype dash = text.indexOf(u'-', 1);
+  if (dash < 0) {
+    leg.bpmMin = leg.bpmMax = TStringUtils::strToInt(text);
+    return;
+  }
+  leg.bpmMin = TStringUtils::strToInt(text.left(dash));
+  leg.bpmMax = TStringUtils::strToInt(text.mid(dash + 1));
+}
+
+int positiveOrUnset(int value) { return value == 0 ? -1 : value; }
+
+void readLeg(TLeg& leg, const TMyXMLNode& node, const QString& language) {
+  leg.legLevel = readLegLevel(node.findStringProperty(QStringLiteral("level"), QString()));
+  leg.levelRatio = node.findIntProperty(QStringLiteral("levelRatio"), 55);
+  leg.levelRatioEnd = node.findIntProperty(QStringLiteral("levelRatioEnd"), -1);
+  leg.levelRatio5s = positiveOrUnset(node.findIntProperty(QStringLiteral("levelRatio5s"), -1));
+  leg.levelRatio1m = positiveOrUnset(node.findIntProperty(QStringLiteral("levelRatio1m"), -1));
+  leg.levelResistance = node.findIntProperty(QStringLiteral("levelResistance"), -99);
+  leg.levelResistanceAlt1 = node.findIntProperty(QStringLiteral("levelResistanceAlt1"), -99);
+  if (leg.levelResistanceAlt1 == -1) leg.levelResistanceAlt1 = -99;
+  leg.levelResistanceAlt2 = node.findIntProperty(QStringLiteral("levelResistanceAlt2"), -99);
+  leg.displayChange = node.findStringProperty(QStringLiteral("displayChange"), QString());
+  leg.duration = TStringUtils::parseDurationStr(
+      node.findStringProperty(QStringLiteral("duration"), QStringLiteral("5:00")));
+  leg.targetMeter = node.findIntProperty(QStringLiteral("targetMeter"), -1);
+  leg.rpm = node.findIntProperty(QStringLiteral("rpm"), 80);
+  readBpm(leg, node.findStringProperty(QStringLiteral("bpm"), QStringLiteral("80")));
+  leg.bpmDefault = node.findBooleanProperty(QStringLiteral("bpmDefault"), false);
+  leg.position = leg.positionTrans.readXML(node, QStringLiteral("position"), language);
+  leg.comment = leg.commentTrans.readXML(node, QStringLiteral("comment"), language);
+}
+
+bool isLargeEnough(const QString& route) {
+  if (QFileInfo(route).size() >= 200) return true;
+  mlog::info(QStringLiteral("Delete as the file was downloaded wrong: ") + route);
+  QFile::remove(route);
+  return false;
+}
+
+// The route of a sequence that names no existing file: beside the workout
+// file, in the data folders, or named like the workout file. Empty when none
+// is found. Routes under 200 bytes are broken downloads and are deleted.
+QString findRoute(const QString& stored, const TReadContext& context) {
+  const QString beside = context.folder + TFileUtils::adjustFilenameToOS(stored);
+  if (fileExists(beside) && isLargeEnough(beside)) return beside;
+  const QString searched = context.search(stored);
+  if (fileExists(searched) && isLargeEnough(searched)) return searched;
+  QString sameName = context.filename;
+  const qsizetype at = sameName.indexOf(QLatin1String(".sptx"));
+  if (at >= 0) sameName.replace(at, 5, QStringLiteral(".gpx"));
+  if (at >= 0 && fileExists(sameName)) return sameName;
+  return QString();
+}
+
+// Reads one sequence into the workout. False when its route cannot be found
+// anywhere, so that the workout cannot be ridden.
+bool readSequence(TExercise& exercise, const TMyXMLNode& node, const TReadContext& context) {
+  TSequence* sequence = exercise.addSequence();
+  sequence->name = sequence->nameTrans.readXML(node, QStringLiteral("name"), context.language);
+  sequence->comment =
+      sequence->commentTrans.readXML(node, QStringLiteral("comment"), context.language);
+  sequence->loops = node.findIntProperty(QStringLiteral("loops"), 1);
+  sequence->skipFirstLeg = node.findBooleanProperty(QStringLiteral("skipFirstLeg"), false);
+  sequence->skipLastLeg = node.findBooleanProperty(QStringLiteral("skipLastLeg"), false);
+  QString route = node.findStringProperty(QStringLiteral("gpxData"), QString());
+  if (!route.isEmpty() && !fileExists(route) && TFileUtils::getPath(route).isEmpty())
+    route = TFileUtils::adjustDir(context.folder) + route;
+  sequence->gpxFilename = route;
+  sequence->gpxOffset = node.findIntProperty(QStringLiteral("gpxOffset"), 0);
+  sequence->gpxDisplayAllPoints = node.findBooleanProperty(QStringLiteral("gpxDisplayAllPoints"), false);
+  sequence->minGpxStepDur = node.findIntProperty(QStringLiteral("gpxMinStepDur"), 0);
+  sequence->maxGpxStepDur = node.findIntProperty(QStringLiteral("gpxMaxStepDur"), 0);
+  if (!route.isEmpty() && !fileExists(route)) {
+    const QString stored = node.findStringProperty(QStringLiteral("gpxData"), QString());
+    const QString found = findRoute(stored, context);
+    if (found.isEmpty()) {
+      mlog::info(QStringLiteral("Searched ") + TFileUtils::adjustFilenameToOS(stored) +
+                 QStringLiteral(" in ") + context.folder + QStringLiteral(" and ") +
+                 context.filename);
+      return false;
+    }
+    sequence->gpxFilename = found;
+  }
+  const auto legs = node.findNodes(QStringLiteral("leg"));
+  for (const auto& legNode : *legs) readLeg(*sequence->addLeg(), *legNode, context.language);
+  if (sequence->neverRidden()) exercise.sequenceList.pop_back();
+  return true;
+}
+
+void readHead(TExercise& exercise, const TMyXMLNode& node, const QString& language) {
+  exercise.name = exercise.nameTrans.readXML(node, QStringLiteral("name"), language);
+  exercise.plan = exercise.planTrans.readXML(node, QStringLiteral("plan"), language);
+  exercise.code = node.findStringProperty(QStringLiteral("code"), QString()).toLower();
+  exercise.originalCode = node.findStringProperty(QStringLiteral("originalCode"), QString()).toLower();
+  exercise.versionNr = node.findIntProperty(QStringLiteral("version"), 1);
+  exercise.comment = exercise.commentTrans.readXML(node, QStringLiteral("comment"), language);
+  exercise.description =
+      exercise.descriptionTrans.readXML(node, QStringLiteral("description"), language);
+  exercise.author = unescaped(node.findStringProperty(QStringLiteral("author"), QString()));
+  exercise.image = unescaped(node.findStringProperty(QStringLiteral("image"), QString()));
+  exercise.plannedDate = node.findStringProperty(QStringLiteral("plannedDate"), QString());
+  exercise.sportType = node.findStringProperty(QStringLiteral("sportType"), QStringLiteral("Road"));
+  exercise.workoutStruct = node.findStringProperty(QStringLiteral("workoutStruct"), QString());
+  exercise.sendResultTo = unescaped(node.findStringProperty(QStringLiteral("sendResultTo"), QString()));
+  exercise.sendOnlyRatio100Results =
+      node.findBooleanProperty(QStringLiteral("sendOnlyRatio100Results"), false);
+  exercise.leaderboard = unescaped(node.findStringProperty(QStringLiteral("leaderboard"), QString()));
+  exercise.addWarmUpCoolDownToGPX =
+      node.findBooleanProperty(QStringLiteral("addWarmUpCoolDownToGPX"), false);
+}
+
+void readSettings(TExercise& exercise, const TMyXMLNode& node, const TReadContext& context) {
+  exercise.playlist = resolveFile(
+      unescaped(node.findStringProperty(QStringLiteral("playlist"), QString())), context);
+  exercise.startImage =
+      resolveFile(node.findStringProperty(QStringLiteral("startImage"), QString()), context);
+  const QString lastUpdate = node.findStringProperty(QStringLiteral("lastUpdate"), QString());
+  exercise.lastUpdate =
+      lastUpdate.size() == 16
+          ? TStringUtils::myStrToDatetime(lastUpdate, TAppFormats::myShortFormatSettings())
+          : 0;
+  exercise.maxLevelRatioDisplay = node.findIntProperty(QStringLiteral("maxLevelRatioDisplay"), 100);
+  exercise.ratioExercise = node.findBooleanProperty(QStringLiteral("ratioExercise"), true);
+  exercise.bpmErg = node.findBooleanProperty(QStringLiteral("bpmErg"), false);
+  // Workouts in the media-variant folders come with their media.
+  const QString& file = context.filename;
+  const bool freeMedia = file.contains(QLatin1String("freeMedia"));
+  const bool freeAudio = !freeMedia && file.contains(QLatin1String("freeAudio"));
+  const bool freeVideo = !freeMedia && !freeAudio && file.contains(QLatin1String("freeVideo"));
+  exercise.containsVideo =
+      node.findBooleanProperty(QStringLiteral("containsVideo"), freeMedia || freeVideo);
+  exercise.containsAudio =
+      node.findBooleanProperty(QStringLiteral("containsAudio"), freeMedia || freeAudio);
+  exercise.exerciseLevel = readLevel(node.findStringProperty(QStringLiteral("exerciseLevel"), QString()));
+  exercise.exerciseType = readType(node.findStringProperty(QStringLiteral("exerciseType"), QString()));
+}
+
+// A file saved by an old version may hold ">&|#13," where ">" belongs.
+void repairOwnWorkoutFile(const QString& filename, QStringList& lines) {
+  if (!filename.contains(QLatin1String("myExercises"))) return;
+  bool changed = false;
+  for (QString& line : lines) {
+    const qsizetype at = line.indexOf(QLatin1String(">&|#13,"));
+    if (at < 0) continue;
+    line.replace(at, 7, QStringLiteral(">"));
+    changed = true;
+  }
+  if (changed) TFileUtils::writeFile2(filename, lines);
+}
+
+}  // namespace
+
+bool TExerciseList::read(const QString& filename, const QString& language, const QString& appPath,
+                         const QString& programData, const QString& externalDevice1,
+                         const QString& externalDevice2, const QString& sportType) {
+  QStringList lines = TFileUtils::readFileUTF8(filename);
+  repairOwnWorkoutFile(filename, lines);
+  if (lines.isEmpty() || lines.first().contains(QLatin1String("<!DOCTYPE html>"))) {
+    mlog::info(QStringLiteral("Exercise-File ") + filename +
+               QStringLiteral(" invalid, no xml, delete the file"));
+    QFile::remove(TFileUtils::adjustFilenameToOS(filename));
+    return false;
+  }
+  // Parsed from the file itself (repaired above), so that its declared
+  // encoding is honoured.
+  TXMLUtils xml;
+  xml.LoadFromFile(filename);
+  const TReadContext context{filename,   TFileUtils::getPath(filename), language,
+                             appPath,    programData,                   externalDevice1,
+                             externalDevice2};
+  const auto exercises = xml.DocumentElement()->findNodes(kExerciseElement);
+  for (int index = 0; index < exercises->count(); ++index) {
+    const TMyXMLNode& node = *(*exercises)[index];
+    auto created = std::make_unique<TExercise>();
+    created->nrInFile = index;
+    created->filename = filename;
+    readHead(*created, node, language);
+    if (!passesSportFilter(sportType, created->sportType)) continue;
+    TExercise* exercise = add(std::move(created));
+    readSettings(*exercise, node, context);
+    const auto sequences = node.findNodes(QStringLiteral("sequence"));
+    for (const auto& sequenceNode : *sequences) {
+      if (readSequence(*exercise, *sequenceNode, context)) continue;
+      // A workout whose route is missing everywhere cannot be ridden. The
+      // file of a group session ("GP_" + a session code beginning with "q")
+      // is of no further use then.
+      remove(exercise);
+      if (TFileUtils::removePath(filename).startsWith(QLatin1String("GP_q")))
+        QFile::remove(TFileUtils::adjustFilenameToOS(filename));
+      break;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The texts of one translatable field in several languages. The field's
+// current text (a workout's name, say) is held by its owner; the list keeps
+// the language variants so that they can be written back unchanged.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TMyXMLNode;
+
+class TTranslationEntry {
+public:
+  QString language;  // empty for the default language (English)
+  QString translation;
+};
+
+class TTranslationList {
+public:
+  TTranslationList() = default;
+  TTranslationList(const TTranslationList&) = delete;
+  TTranslationList& operator=(const TTranslationList&) = delete;
+  TTranslationList(TTranslationList&&) = default;
+  TTranslationList& operator=(TTranslationList&&) = default;
+
+  int count() const { return static_cast<int>(items_.size()); }
+  TTranslationEntry& operator[](int index) { return *items_[index]; }
+  const TTranslationEntry& operator[](int index) const { return *items_[index]; }
+  TTranslationEntry& add(const QString& language, const QString& translation);
+  void clear() { items_.clear(); }
+
+  // "EN" counts as the default language. Sets the first entry of exactly this
+  // language, or appends one.
+  void setText(const QString& text, const QString& language);
+  // The first entry of exactly this language ("EN" = default), else empty.
+  QString getText(const QString& language) const;
+  TTranslationList deepCopy() const;
+
+  // Appends the lines of the language elements <nodeName> and
+  // <nodeName.LANG> to list, each line starting with prefix. With fewer than
+  // two variants only curValue is written (nothing when it is empty).
+  void writeText(QStringList& list, const QString& prefix, const QString& nodeName,
+                 const QString& curValue) const;
+  // Appends the default text of <nodeName> and, when present, the German text
+  // of <nodeName.DE>; returns the text for defLanguage.
+  QString readXML(const TMyXMLNode& node, const QString& nodeName, const QString& defLanguage);
+
+private:
+  std::vector<std::unique_ptr<TTranslationEntry>> items_;
+};
