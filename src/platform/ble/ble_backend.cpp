@@ -1,0 +1,70 @@
+#include "platform/ble/ble_backend.h"
+
+QUuid bleShortUuid(quint16 shortUuid) {
+  return QUuid(shortUuid, 0x0000, 0x1000, 0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB);
+}
+
+QString bleBracedUuid(const QUuid& uuid) { return uuid.toString(QUuid::WithBraces).toUpper(); }
+
+QString bleIdentifierFromAddress(quint64 address) {
+  return QStringLiteral("%1").arg(address & 0xFFFFFFFFFFFFull, 12, 16, QLatin1Char('0')).toUpper();
+}
+
+QByteArray TBleDescriptor::value() const {
+  std::lock_guard lock(mutex_);
+  return value_;
+}
+
+void TBleDescriptor::setValue(const QByteArray& value) {
+  std::lock_guard lock(mutex_);
+  value_ = value;
+}
+
+QByteArray TBleCharacteristic::value() const {
+  std::lock_guard lock(mutex_);
+  return value_;
+}
+
+void TBleCharacteristic::setValue(const QByteArray& value) {
+  std::lock_guard lock(mutex_);
+  value_ = value;
+}
+
+TBleDescriptor* TBleCharacteristic::addDescriptor(QUuid uuid, QString name) {
+  descriptors_.push_back(std::make_unique<TBleDescriptor>(uuid, std::move(name)));
+  return descriptors_.back().get();
+}
+
+TBleCharacteristic* TBleService::characteristic(const QUuid& uuid) const {
+  for (const auto& c : characteristics_)
+    if (c->uuid() == uuid) return c.get();
+  return nullptr;
+}
+
+TBleCharacteristic* TBleService::addCharacteristic(QUuid uuid, TBleProperties properties,
+                                                   QString name) {
+  characteristics_.push_back(std::make_unique<TBleCharacteristic>(uuid, std::move(name), properties));
+  return characteristics_.back().get();
+}
+
+TBleService* TBleDevice::service(const QUuid& uuid) const {
+  for (TBleService* s : services())
+    if (s->uuid() == uuid) return s;
+  return nullptr;
+}
+
+TBleCharacteristic* TBleDevice::findCharacteristic(const QUuid& serviceUuid,
+                                                   const QUuid& charact) const {
+  TBleService* s = service(serviceUuid);
+  return s ? s->characteristic(charact) : nullptr;
+}
+
+void TBleBackend::setListener(IBleListener* listener) {
+  std::lock_guard lock(listenerMutex_);
+  listener_ = listener;
+}
+
+IBleListener* TBleBackend::listener() const {
+  std::lock_guard lock(listenerMutex_);
+  return listener_;
+}

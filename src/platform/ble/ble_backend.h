@@ -1,0 +1,187 @@
+#pragma once
+// Our Bluetooth LE layer: the adapter, scans, devices and their GATT tables,
+// subscriptions, reads and writes, and the events that report their results.
+// Two backends implement it: TQtBleBackend over QtBluetooth (BlueZ) and
+// TSimBleBackend with in-process simulated peripherals.
+//
+// Threads: every operation may be called from any thread. Events reach the
+// listener on a backend thread (never the caller's stack for asynchronous
+// results), one at a time. Device, service, characteristic and descriptor
+// objects belong to the backend and live as long as it does, so their
+// addresses can be kept and compared (the "platform device" identity).
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+// 0000xxxx-0000-1000-8000-00805F9B34FB.
+QUuid bleShortUuid(quint16 shortUuid);
+// The UUID in braces, upper case: {00002A37-0000-1000-8000-00805F9B34FB}.
+QString bleBracedUuid(const QUuid& uuid);
+// A 48-bit Bluetooth address as the device identifier: 12 upper-case
+// hexadecimal digits with leading zeros.
+QString bleIdentifierFromAddress(quint64 address);
+
+// Raised by backend calls that fail (service discovery, subscriptions).
+class TBleError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class TBleAdapterState { noAdapter, off, on };
+
+// Characteristic properties, bits 0 to 7 in the order the drivers print them.
+enum TBleProperty : quint8 {
+  bpBroadcast = 1u << 0,
+  bpExtendedProps = 1u << 1,
+  bpNotify = 1u << 2,
+  bpIndicate = 1u << 3,
+  bpRead = 1u << 4,
+  bpWrite = 1u << 5,
+  bpWriteNoResponse = 1u << 6,
+  bpSignedWrite = 1u << 7,
+};
+using TBleProperties = quint8;
+
+class TBleDescriptor {
+public:
+  TBleDescriptor(QUuid uuid, QString name) : uuid_(uuid), name_(std::move(name)) {}
+  QUuid uuid() const { return uuid_; }
+  // The backend's name for the UUID; empty when it knows none.
+  QString name() const { return name_; }
+  QByteArray value() const;
+  void setValue(const QByteArray& value);
+
+private:
+  QUuid uuid_;
+  QString name_;
+  mutable std::mutex mutex_;
+  QByteArray value_;
+};
+
+class TBleCharacteristic {
+public:
+  TBleCharacteristic(QUuid uuid, QString name, TBleProperties properties)
+      : uuid_(uuid), name_(std::move(name)), properties_(properties) {}
+  QUuid uuid() const { return uuid_; }
+  QString name() const { return name_; }
+  TBleProperties properties() const { return properties_; }
+  bool has(TBleProperty p) const { return (properties_ & p) != 0; }
+  // The value last read, notified or set for a write; guarded, any thread.
+  QByteArray value() const;
+  void setValue(const QByteArray& value);
+  const std::vector<std::unique_ptr<TBleDescriptor>>& descriptors() const { return descriptors_; }
+  TBleDescriptor* addDescriptor(QUuid uuid, QString name = {});
+
+private:
+  QUuid uuid_;
+  QString name_;
+  TBleProperties properties_;
+  mutable std::mutex mutex_;
+  QByteArray value_;
+  std::vector<std::unique_ptr<TBleDescriptor>> descriptors_;
+};
+
+class TBleService {
+public:
+  TBleService(QUuid uuid, QString name) : uuid_(uuid), name_(std::move(name)) {}
+  QUuid uuid() const { return uuid_; }
+  QString name() const { return name_; }
+  const std::vector<std::unique_ptr<TBleCharacteristic>>& characteristics() const {
+    return characteristics_;
+  }
+  TBleCharacteristic* characteristic(const QUuid& uuid) const;
+  TBleCharacteristic* addCharacteristic(QUuid uuid, TBleProperties properties, QString name = {});
+
+private:
+  QUuid uuid_;
+  QString name_;
+  std::vector<std::unique_ptr<TBleCharacteristic>> characteristics_;
+};
+
+// One remote device as the backend knows it.
+class TBleDevice {
+public:
+  virtual ~TBleDevice() = default;
+  virtual QString identifier() const = 0;
+  virtual QString deviceName() const = 0;
+  // Service UUIDs of the advertisement seen in the last scan.
+  virtual QList<QUuid> advertisedServices() const = 0;
+  virtual bool connect() = 0;
+  virtual bool disconnect() = 0;
+  virtual bool isConnected() const = 0;
+  virtual bool isPaired() const = 0;
+  // Fills the service list from the device; raises TBleError on failure.
+  virtual bool discoverServices() = 0;
+  // False until a discovery has produced a list (also an empty one).
+  virtual bool hasServiceList() const = 0;
+  // The services found by the last discovery; valid until the next one.
+  virtual std::vector<TBleService*> services() const = 0;
+  TBleService* service(const QUuid& uuid) const;
+  TBleCharacteristic* findCharacteristic(const QUuid& service, const QUuid& charact) const;
+};
+
+class IBleListener {
+public:
+  virtual ~IBleListener() = default;
+  virtual void onDeviceDiscovered(TBleDevice* device) = 0;
+  // A notification, indication or read answer; gattStatus 0 is success.
+  virtual void onCharacteristicRead(TBleDevice* device, TBleCharacteristic* charact,
+                                    int gattStatus, const QByteArray& value) = 0;
+  // Result of a write with response.
+  virtual void onCharacteristicWrite(TBleDevice* device, TBleCharacteristic* charact,
+                                     int gattStatus) = 0;
+  virtual void onDescriptorRead(TBleDevice* device, TBleDescriptor* descriptor, int gattStatus,
+                                const QByteArray& value) = 0;
+  virtual void onDisconnected(TBleDevice* device) = 0;
+  virtual void onServicesDiscovered(TBleDevice* device,
+                                    const std::vector<TBleService*>& services) = 0;
+};
+
+class TBleBackend {
+public:
+  virtual ~TBleBackend() = default;
+
+  // A short name for the log ("QtBluetooth", "simulated").
+  virtual QString backendName() const = 0;
+  // noAdapter when the machine has no adapter or no Bluetooth service.
+  virtual TBleAdapterState adapterState() = 0;
+  virtual bool isEnabled() = 0;
+  // Switches the layer (and, when possible, the adapter) on or off; returns
+  // isEnabled() afterwards.
+  virtual bool setEnabled(bool enabled) = 0;
+  // Scans for timeoutMs; only devices advertising one of serviceFilter are
+  // reported (all devices for an empty filter). Results arrive as
+  // onDeviceDiscovered.
+  virtual bool startScan(int timeoutMs, const QList<QUuid>& serviceFilter) = 0;
+  virtual void cancelScan() = 0;
+  // The next scan reports devices afresh, ignoring what was cached.
+  virtual void refreshCache() = 0;
+  // A device seen by a scan, by identifier; nullptr when unknown.
+  virtual TBleDevice* device(const QString& identifier) = 0;
+
+  // Switch notifications (or indications) of a characteristic on or off.
+  // Return whether the device accepted; may raise TBleError.
+  virtual bool subscribe(TBleDevice* device, TBleCharacteristic* charact) = 0;
+  virtual bool unsubscribe(TBleDevice* device, TBleCharacteristic* charact) = 0;
+  // Asks for the value; the answer arrives as onCharacteristicRead.
+  virtual bool read(TBleDevice* device, TBleCharacteristic* charact) = 0;
+  // Writes value; a write with response is confirmed by onCharacteristicWrite.
+  virtual bool write(TBleDevice* device, TBleCharacteristic* charact, const QByteArray& value,
+                     bool withResponse) = 0;
+
+  // The one receiver of events; nullptr drops them. Set before scanning.
+  void setListener(IBleListener* listener);
+
+protected:
+  IBleListener* listener() const;
+
+private:
+  mutable std::mutex listenerMutex_;
+  IBleListener* listener_ = nullptr;
+};

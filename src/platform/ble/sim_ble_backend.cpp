@@ -1,0 +1,306 @@
+#include "platform/ble/sim_ble_backend.h"
+
+#include "platform/ble/sim_peripherals.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------- peripheral
+
+TSimPeripheral::TSimPeripheral(quint64 address, QString name, QList<QUuid> advertised)
+    : identifier_(bleIdentifierFromAddress(address)),
+      name_(std::move(name)),
+      advertised_(std::move(advertised)) {}
+
+bool TSimPeripheral::connect() {
+  if (backend_ && !backend_->linkAllowed()) return false;
+  connected_ = true;
+  return true;
+}
+
+bool TSimPeripheral::disconnect() {
+  // A disconnect the central asked for raises no event, as only a dropped
+  // link is news to the program.
+  std::lock_guard lock(mutex_);
+  connected_ = false;
+  subscribed_.clear();
+  return true;
+}
+
+bool TSimPeripheral::discoverServices() {
+  if (!connected_) throw TBleError("Device is not connected");
+  std::lock_guard lock(mutex_);
+  const int round = ++discoverRounds_;
+  visible_.clear();
+  if (!faults.noServices) {
+    for (const auto& s : gatt_) {
+      visible_.push_back(s.get());
+      if (round <= faults.tooFewServicesRounds) break;  // only the first one shows
+    }
+  }
+  hasServiceList_ = true;
+  return true;
+}
+
+std::vector<TBleService*> TSimPeripheral::services() const {
+  std::lock_guard lock(mutex_);
+  return visible_;
+}
+
+bool TSimPeripheral::isSubscribed(const QUuid& charact) const {
+  std::lock_guard lock(mutex_);
+  return subscribed_.count(charact) > 0;
+}
+
+void TSimPeripheral::scriptNotifications(const QUuid& charact,
+                                         const QList<QPair<qint64, QByteArray>>& script) {
+  std::lock_guard lock(mutex_);
+  auto& queue = scripts_[charact];
+  for (const auto& entry : script) queue.push_back(entry);
+  scripted_.insert(charact);
+}
+
+TBleService* TSimPeripheral::addService(const QUuid& uuid) {
+  gatt_.push_back(std::make_unique<TBleService>(uuid, QString()));
+  return gatt_.back().get();
+}
+
+TBleCharacteristic* TSimPeripheral::gatt(const QUuid& charact) const {
+  for (const auto& s : gatt_)
+    if (TBleCharacteristic* c = s->characteristic(charact)) return c;
+  return nullptr;
+}
+
+void TSimPeripheral::notify(const QUuid& charact, const QByteArray& value,
+                            std::vector<TSimEvent>& out) {
+  // A script replaces the model's own values of that characteristic.
+  if (scripted_.count(charact) || !subscribed_.count(charact) || !connected_) return;
+  TBleCharacteristic* c = gatt(charact);
+  c->setValue(value);
+  out.push_back({TSimEvent::read, this, c, 0, value});
+}
+
+void TSimPeripheral::runScripts(qint64 nowMs, std::vector<TSimEvent>& out) {
+  for (auto& [uuid, queue] : scripts_) {
+    while (!queue.empty() && queue.front().first <= nowMs) {
+      const QByteArray value = queue.front().second;
+      queue.pop_front();
+      if (!subscribed_.count(uuid)) continue;
+      TBleCharacteristic* c = gatt(uuid);
+      c->setValue(value);
+      out.push_back({TSimEvent::read, this, c, 0, value});
+    }
+  }
+}
+
+void TSimPeripheral::addStandardServices(const QString& manufacturer, quint8 batteryPercent) {
+  TBleService* info = addService(bleShortUuid(0x180A));
+  info->addCharacteristic(bleShortUuid(0x2A29), bpRead)->setValue(manufacturer.toLatin1());
+  TBleService* battery = addService(bleShortUuid(0x180F));
+  TBleCharacteristic* level = battery->addCharacteristic(bleShortUuid(0x2A19), bpRead | bpNotify);
+  level->setValue(QByteArray(1, char(batteryPercent)));
+  level->addDescriptor(bleShortUuid(0x2902));
+}
+
+void TSimPeripheral::handleWrite(TBleCharacteristic*, const QByteArray&, qint64,
+                                 std::vector<TSimEvent>&) {}
+
+QByteArray TSimPeripheral::readValue(TBleCharacteristic* charact) { return charact->value(); }
+
+// ------------------------------------------------------------------- backend
+
+TSimBleBackend::TSimBleBackend(TBleClock& clock) : clock_(clock) {}
+
+TSimBleBackend::~TSimBleBackend() { stopTicking(); }
+
+void TSimBleBackend::adopt(std::unique_ptr<TSimPeripheral> peripheral) {
+  peripheral->backend_ = this;
+  std::lock_guard lock(mutex_);
+  peripherals_.push_back(std::move(peripheral));
+}
+
+void TSimBleBackend::addDefaultPeripherals() {
+  addPeripheral(std::make_unique<TSimFtmsTrainer>(0xC0FFEE000001, "SIM Smart Trainer"));
+  addPeripheral(std::make_unique<TSimPowerMeter>(0xC0FFEE000002, "SIM Power Meter"));
+  addPeripheral(std::make_unique<TSimHeartRateBelt>(0xC0FFEE000003, "SIM Heart Rate"));
+  addPeripheral(std::make_unique<TSimCscSensor>(0xC0FFEE000004, "SIM Speed Cadence"));
+}
+
+void TSimBleBackend::setAdapterState(TBleAdapterState state) {
+  std::lock_guard lock(mutex_);
+  state_ = state;
+  if (state != TBleAdapterState::on) enabled_ = false;
+}
+
+TBleAdapterState TSimBleBackend::adapterState() {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+bool TSimBleBackend::isEnabled() {
+  std::lock_guard lock(mutex_);
+  return enabled_;
+}
+
+bool TSimBleBackend::setEnabled(bool enabled) {
+  std::lock_guard lock(mutex_);
+  enabled_ = enabled && state_ == TBleAdapterState::on;
+  return enabled_;
+}
+
+bool TSimBleBackend::linkAllowed() const {
+  std::lock_guard lock(mutex_);
+  return state_ == TBleAdapterState::on;
+}
+
+bool TSimBleBackend::startScan(int, const QList<QUuid>& serviceFilter) {
+  std::lock_guard lock(mutex_);
+  if (state_ != TBleAdapterState::on || !enabled_) return false;
+  for (const auto& p : peripherals_) {
+    const QList<QUuid> advertised = p->advertisedServices();
+    const bool match =
+        serviceFilter.isEmpty() || std::any_of(serviceFilter.begin(), serviceFilter.end(),
+                                               [&](const QUuid& u) { return advertised.contains(u); });
+    if (!match) continue;
+    known_.insert(p->identifier());
+    const int times = p->faults.duplicateAdvertisements ? 2 : 1;
+    for (int i = 0; i < times; ++i) pending_.push_back({TSimEvent::discovered, p.get(), nullptr, 0, {}});
+  }
+  return true;
+}
+
+void TSimBleBackend::cancelScan() {}
+
+TBleDevice* TSimBleBackend::device(const QString& identifier) {
+  std::lock_guard lock(mutex_);
+  if (!known_.count(identifier)) return nullptr;
+  for (const auto& p : peripherals_)
+    if (p->identifier() == identifier) return p.get();
+  return nullptr;
+}
+
+TSimPeripheral* TSimBleBackend::sim(TBleDevice* device) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& p : peripherals_)
+    if (p.get() == device) return p.get();
+  return nullptr;
+}
+
+bool TSimBleBackend::subscribe(TBleDevice* device, TBleCharacteristic* charact) {
+  TSimPeripheral* p = sim(device);
+  if (!p || !charact) throw TBleError("Unknown device or characteristic");
+  if (!p->isConnected()) throw TBleError("Device is not connected");
+  std::lock_guard lock(p->mutex_);
+  if (p->faults.refuseSubscribe || !(charact->has(bpNotify) || charact->has(bpIndicate)))
+    return false;
+  p->subscribed_.insert(charact->uuid());
+  return true;
+}
+
+bool TSimBleBackend::unsubscribe(TBleDevice* device, TBleCharacteristic* charact) {
+  TSimPeripheral* p = sim(device);
+  if (!p || !charact) throw TBleError("Unknown device or characteristic");
+  std::lock_guard lock(p->mutex_);
+  if (!p->isConnected()) return false;
+  p->subscribed_.erase(charact->uuid());
+  return true;
+}
+
+bool TSimBleBackend::read(TBleDevice* device, TBleCharacteristic* charact) {
+  TSimPeripheral* p = sim(device);
+  if (!p || !charact || !p->isConnected() || !charact->has(bpRead)) return false;
+  QByteArray value;
+  {
+    std::lock_guard lock(p->mutex_);
+    value = p->readValue(charact);
+  }
+  charact->setValue(value);
+  post({TSimEvent::read, p, charact, 0, value});
+  return true;
+}
+
+bool TSimBleBackend::write(TBleDevice* device, TBleCharacteristic* charact,
+                           const QByteArray& value, bool withResponse) {
+  TSimPeripheral* p = sim(device);
+  if (!p || !charact || !p->isConnected()) return false;
+  if (!(charact->has(bpWrite) || charact->has(bpWriteNoResponse))) return false;
+  std::vector<TSimEvent> out;
+  bool confirm = false;
+  {
+    std::lock_guard lock(p->mutex_);
+    p->handleWrite(charact, value, clock_.nowMs(), out);
+    confirm = withResponse && charact->has(bpWrite) && !p->faults.noWriteResponse;
+  }
+  std::lock_guard lock(mutex_);
+  // The write response comes before the indications the command causes.
+  if (confirm) pending_.push_back({TSimEvent::write, p, charact, 0, {}});
+  for (auto& e : out) pending_.push_back(std::move(e));
+  return true;
+}
+
+void TSimBleBackend::post(TSimEvent event) {
+  std::lock_guard lock(mutex_);
+  pending_.push_back(std::move(event));
+}
+
+void TSimBleBackend::tick() {
+  const qint64 now = clock_.nowMs();
+  std::vector<TSimPeripheral*> all;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& p : peripherals_) all.push_back(p.get());
+  }
+  std::vector<TSimEvent> out;
+  for (TSimPeripheral* p : all) {
+    std::lock_guard lock(p->mutex_);
+    if (p->faults.disconnectAtMs >= 0 && now >= p->faults.disconnectAtMs && p->connected_) {
+      p->faults.disconnectAtMs = -1;
+      p->connected_ = false;
+      p->subscribed_.clear();
+      out.push_back({TSimEvent::disconnected, p, nullptr, 0, {}});
+    }
+    if (!p->connected_) continue;
+    p->runScripts(now, out);
+    p->step(now, out);
+  }
+  std::deque<TSimEvent> events;
+  {
+    std::lock_guard lock(mutex_);
+    events.swap(pending_);
+  }
+  for (auto& e : out) events.push_back(std::move(e));
+  for (const TSimEvent& e : events) deliver(e);
+}
+
+void TSimBleBackend::deliver(const TSimEvent& event) {
+  std::lock_guard lock(deliverMutex_);
+  IBleListener* l = listener();
+  if (!l) return;
+  switch (event.kind) {
+    case TSimEvent::discovered: l->onDeviceDiscovered(event.device); break;
+    case TSimEvent::read: l->onCharacteristicRead(event.device, event.charact, event.status, event.value); break;
+    case TSimEvent::write: l->onCharacteristicWrite(event.device, event.charact, event.status); break;
+    case TSimEvent::disconnected: l->onDisconnected(event.device); break;
+  }
+}
+
+void TSimBleBackend::startTicking(int periodMs) {
+  if (ticking_.exchange(true)) return;
+  tickThread_ = std::make_unique<TWorkerThread>([this, periodMs] {
+    std::unique_lock lock(tickMutex_);
+    while (ticking_) {
+      lock.unlock();
+      tick();
+      lock.lock();
+      tickWake_.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return !ticking_; });
+    }
+  });
+}
+
+void TSimBleBackend::stopTicking() {
+  {
+    std::lock_guard lock(tickMutex_);
+    ticking_ = false;
+  }
+  tickWake_.notify_all();
+  tickThread_.reset();
+}

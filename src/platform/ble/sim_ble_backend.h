@@ -1,0 +1,170 @@
+#pragma once
+// The simulated Bluetooth LE backend: deterministic in-process peripherals
+// with real GATT tables and byte layouts, driven by an injected clock.
+//
+// Nothing happens by itself: tick() runs the peripherals' models and scripts
+// up to the clock's time and delivers every pending event (scan results,
+// notifications, read answers, write results, disconnects) to the listener,
+// in the order they arose. Tests call tick() after moving a TManualBleClock;
+// the program started with "simulate" runs startTicking(), a thread that
+// ticks on the system clock. Asynchronous results (read answers, write
+// results, control-point indications) are therefore delivered on the next
+// tick, as a real adapter delivers them later on its own thread.
+
+#include "foundation/main_thread.h"
+#include "platform/ble/ble_backend.h"
+#include "platform/ble/ble_clock.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <set>
+
+class TSimBleBackend;
+
+// Faults a test switches on per peripheral before using it.
+struct TSimFaults {
+  bool refuseSubscribe = false;        // subscribe answers false
+  int tooFewServicesRounds = 0;        // discovery rounds that find only the first service
+  bool noServices = false;             // every discovery finds nothing
+  bool noWriteResponse = false;        // writes with response are never confirmed
+  qint64 disconnectAtMs = -1;          // clock time at which the link drops (-1: never)
+  bool duplicateAdvertisements = false;  // every scan reports the device twice
+};
+
+// One event on its way to the listener.
+struct TSimEvent {
+  enum Kind { discovered, read, write, disconnected } kind;
+  TBleDevice* device = nullptr;
+  TBleCharacteristic* charact = nullptr;
+  int status = 0;
+  QByteArray value;
+};
+
+// A simulated peripheral. Subclasses build the GATT table in their
+// constructor and implement the model.
+class TSimPeripheral : public TBleDevice {
+public:
+  TSimPeripheral(quint64 address, QString name, QList<QUuid> advertised);
+
+  QString identifier() const override { return identifier_; }
+  QString deviceName() const override { return name_; }
+  QList<QUuid> advertisedServices() const override { return advertised_; }
+  bool connect() override;
+  bool disconnect() override;
+  bool isConnected() const override { return connected_; }
+  bool isPaired() const override { return false; }
+  bool discoverServices() override;
+  bool hasServiceList() const override { return hasServiceList_; }
+  std::vector<TBleService*> services() const override;
+
+  TSimFaults faults;
+  // Number of service discoveries so far.
+  int discoverRounds() const { return discoverRounds_; }
+  bool isSubscribed(const QUuid& charact) const;
+
+  // Replaces the model's notifications of charact by these values, each sent
+  // at its clock time (ms since the epoch) while the characteristic is
+  // subscribed.
+  void scriptNotifications(const QUuid& charact, const QList<QPair<qint64, QByteArray>>& script);
+
+protected:
+  friend class TSimBleBackend;
+  TBleService* addService(const QUuid& uuid);
+  // The characteristic of the full GATT table (also before discovery).
+  TBleCharacteristic* gatt(const QUuid& charact) const;
+  // Queues a notification when charact is subscribed and the link is up.
+  void notify(const QUuid& charact, const QByteArray& value, std::vector<TSimEvent>& out);
+  // Adds Device Information (manufacturer) and Battery services.
+  void addStandardServices(const QString& manufacturer, quint8 batteryPercent);
+
+  // Model step at nowMs (called by tick while connected); queue notifications.
+  virtual void step(qint64 nowMs, std::vector<TSimEvent>& out) = 0;
+  // A write from the central; queue indications it causes.
+  virtual void handleWrite(TBleCharacteristic* charact, const QByteArray& value, qint64 nowMs,
+                           std::vector<TSimEvent>& out);
+  // The value a read returns (the characteristic's stored value by default).
+  virtual QByteArray readValue(TBleCharacteristic* charact);
+
+  mutable std::recursive_mutex mutex_;
+  TSimBleBackend* backend_ = nullptr;
+
+private:
+  void runScripts(qint64 nowMs, std::vector<TSimEvent>& out);
+
+  QString identifier_;
+  QString name_;
+  QList<QUuid> advertised_;
+  std::vector<std::unique_ptr<TBleService>> gatt_;
+  std::vector<TBleService*> visible_;
+  std::atomic<bool> connected_{false};
+  std::atomic<bool> hasServiceList_{false};
+  std::atomic<int> discoverRounds_{0};
+  std::set<QUuid> subscribed_;
+  std::map<QUuid, std::deque<QPair<qint64, QByteArray>>> scripts_;
+  std::set<QUuid> scripted_;
+};
+
+class TSimBleBackend : public TBleBackend {
+public:
+  explicit TSimBleBackend(TBleClock& clock);
+  ~TSimBleBackend() override;
+
+  // Takes the peripheral; it is found by scans from now on.
+  template <class T>
+  T* addPeripheral(std::unique_ptr<T> peripheral) {
+    T* raw = peripheral.get();
+    adopt(std::move(peripheral));
+    return raw;
+  }
+  // Adds an FTMS trainer, a power meter, a heart-rate belt and a CSC sensor.
+  void addDefaultPeripherals();
+  // "Adapter off" or "no adapter" for fault tests; on by default.
+  void setAdapterState(TBleAdapterState state);
+  TBleClock& clock() const { return clock_; }
+
+  // Runs models and scripts up to the clock's time and delivers every
+  // pending event to the listener.
+  void tick();
+  // Ticks every periodMs on a thread of its own until stopTicking.
+  void startTicking(int periodMs);
+  void stopTicking();
+
+  QString backendName() const override { return QStringLiteral("simulated"); }
+  TBleAdapterState adapterState() override;
+  bool isEnabled() override;
+  bool setEnabled(bool enabled) override;
+  bool startScan(int timeoutMs, const QList<QUuid>& serviceFilter) override;
+  void cancelScan() override;
+  void refreshCache() override {}
+  TBleDevice* device(const QString& identifier) override;
+  bool subscribe(TBleDevice* device, TBleCharacteristic* charact) override;
+  bool unsubscribe(TBleDevice* device, TBleCharacteristic* charact) override;
+  bool read(TBleDevice* device, TBleCharacteristic* charact) override;
+  bool write(TBleDevice* device, TBleCharacteristic* charact, const QByteArray& value,
+             bool withResponse) override;
+
+  // Queues an event for the next tick (peripherals use it).
+  void post(TSimEvent event);
+  bool linkAllowed() const;
+
+private:
+  void adopt(std::unique_ptr<TSimPeripheral> peripheral);
+  TSimPeripheral* sim(TBleDevice* device) const;
+  void deliver(const TSimEvent& event);
+
+  TBleClock& clock_;
+  mutable std::mutex mutex_;
+  std::vector<std::unique_ptr<TSimPeripheral>> peripherals_;
+  std::deque<TSimEvent> pending_;
+  std::set<QString> known_;  // identifiers reported by a scan
+  TBleAdapterState state_ = TBleAdapterState::on;
+  bool enabled_ = false;
+  std::mutex deliverMutex_;  // one event at a time
+
+  std::atomic<bool> ticking_{false};
+  std::mutex tickMutex_;
+  std::condition_variable tickWake_;
+  std::unique_ptr<TWorkerThread> tickThread_;
+};

@@ -1,0 +1,290 @@
+// The simulated backend: scans, GATT tables, subscriptions, the FTMS
+// control point, the peripheral models and the injected faults. Events are
+// recorded by a listener and only move when the test ticks the clock.
+
+#include "platform/ble/sim_ble_backend.h"
+#include "platform/ble/sim_peripherals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRecordedEvent {
+  QString kind;
+  QString device;
+  QUuid charact;
+  QByteArray value;
+};
+
+class TRecorder : public IBleListener {
+public:
+  std::vector<TRecordedEvent> events;
+  void onDeviceDiscovered(TBleDevice* d) override { events.push_back({"found", d->identifier(), {}, {}}); }
+  void onCharacteristicRead(TBleDevice* d, TBleCharacteristic* c, int, const QByteArray& v) override {
+    events.push_back({"read", d->identifier(), c->uuid(), v});
+  }
+  void onCharacteristicWrite(TBleDevice* d, TBleCharacteristic* c, int) override {
+    events.push_back({"write", d->identifier(), c->uuid(), {}});
+  }
+  void onDescriptorRead(TBleDevice*, TBleDescriptor*, int, const QByteArray&) override {}
+  void onDisconnected(TBleDevice* d) override { events.push_back({"disconnected", d->identifier(), {}, {}}); }
+  void onServicesDiscovered(TBleDevice*, const std::vector<TBleService*>&) override {}
+
+  std::vector<QByteArray> values(const QUuid& charact) const {
+    std::vector<QByteArray> r;
+    for (const auto& e : events)
+      if (e.kind == "read" && e.charact == charact) r.push_back(e.value);
+    return r;
+  }
+  int count(const QString& kind) const {
+    return int(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.kind == kind; }));
+  }
+};
+
+const QUuid kIndoorBike = bleShortUuid(0x2AD2);
+const QUuid kControlPoint = bleShortUuid(0x2AD9);
+const QUuid kHeartRate = bleShortUuid(0x2A37);
+
+quint16 u16(const QByteArray& b, int at) { return quint16(quint8(b[at]) | (quint8(b[at + 1]) << 8)); }
+
+class SimBackendTest : public ::testing::Test {
+protected:
+  SimBackendTest() : sim(clock) {
+    sim.setListener(&recorder);
+    trainer = sim.addPeripheral(std::make_unique<TSimFtmsTrainer>(0x0000AABBCCDD, "Trainer"));
+    belt = sim.addPeripheral(std::make_unique<TSimHeartRateBelt>(0x112233445566, "Belt"));
+    sim.setEnabled(true);
+  }
+  // Connects, discovers and subscribes charact of p.
+  void ready(TSimPeripheral* p, const QUuid& service, const QUuid& charact) {
+    ASSERT_TRUE(p->connect());
+    ASSERT_TRUE(p->discoverServices());
+    ASSERT_TRUE(sim.subscribe(p, p->findCharacteristic(service, charact)));
+  }
+  void runFor(int ms, int step = 250) {
+    for (int t = 0; t < ms; t += step) {
+      clock.advance(step);
+      sim.tick();
+    }
+  }
+  QByteArray command(std::initializer_list<int> bytes) {
+    QByteArray b;
+    for (int x : bytes) b.append(char(x));
+    return b;
+  }
+  void writeControl(const QByteArray& value, bool withResponse = true) {
+    ASSERT_TRUE(sim.write(trainer, trainer->findCharacteristic(bleShortUuid(0x1826), kControlPoint), value,
+                          withResponse));
+  }
+
+  TManualBleClock clock;
+  TSimBleBackend sim;
+  TRecorder recorder;
+  TSimFtmsTrainer* trainer = nullptr;
+  TSimHeartRateBelt* belt = nullptr;
+};
+
+TEST(BleIdentifier, TwelveUpperCaseHexDigitsWithLeadingZeros) {
+  EXPECT_EQ(bleIdentifierFromAddress(0x0000AABBCCDD), "0000AABBCCDD");
+  EXPECT_EQ(bleIdentifierFromAddress(0xC0FFEE000001), "C0FFEE000001");
+  EXPECT_EQ(bleIdentifierFromAddress(0x1), "000000000001");
+  EXPECT_EQ(bleBracedUuid(bleShortUuid(0x2A37)), "{00002A37-0000-1000-8000-00805F9B34FB}");
+}
+
+TEST_F(SimBackendTest, ScanReportsOnlyDevicesAdvertisingAFilteredServiceOnTheNextTick) {
+  struct Row {
+    QList<QUuid> filter;
+    QStringList expected;
+  };
+  const std::vector<Row> rows = {
+      {{}, {"0000AABBCCDD", "112233445566"}},
+      {{bleShortUuid(0x180D)}, {"112233445566"}},
+      {{bleShortUuid(0x1826), bleShortUuid(0x180D)}, {"0000AABBCCDD", "112233445566"}},
+      {{bleShortUuid(0x1816)}, {}},
+  };
+  for (const Row& row : rows) {
+    recorder.events.clear();
+    ASSERT_TRUE(sim.startScan(4000, row.filter));
+    EXPECT_TRUE(recorder.events.empty()) << "results arrive asynchronously";
+    sim.tick();
+    QStringList found;
+    for (const auto& e : recorder.events) found << e.device;
+    EXPECT_EQ(found, row.expected);
+  }
+  EXPECT_EQ(sim.device("112233445566"), belt);
+}
+
+TEST_F(SimBackendTest, DuplicateAdvertisementsAreReportedTwice) {
+  belt->faults.duplicateAdvertisements = true;
+  sim.startScan(4000, {bleShortUuid(0x180D)});
+  sim.tick();
+  EXPECT_EQ(recorder.count("found"), 2);
+}
+
+TEST_F(SimBackendTest, AdapterOffOrLayerDisabledRefusesScansAndLinks) {
+  sim.setAdapterState(TBleAdapterState::off);
+  EXPECT_FALSE(sim.isEnabled());
+  EXPECT_FALSE(sim.setEnabled(true));
+  EXPECT_FALSE(sim.startScan(4000, {}));
+  EXPECT_FALSE(belt->connect());
+  sim.setAdapterState(TBleAdapterState::on);
+  EXPECT_FALSE(sim.startScan(4000, {})) << "still switched off";
+  EXPECT_TRUE(sim.setEnabled(true));
+  EXPECT_TRUE(sim.startScan(4000, {}));
+}
+
+TEST_F(SimBackendTest, NotificationsFlowOnlyWhileSubscribedOncePerSecond) {
+  ASSERT_TRUE(belt->connect());
+  belt->discoverServices();
+  runFor(3000);
+  EXPECT_TRUE(recorder.values(kHeartRate).empty());
+  ASSERT_TRUE(sim.subscribe(belt, belt->findCharacteristic(bleShortUuid(0x180D), kHeartRate)));
+  belt->setHeartRate(142);
+  runFor(3000);
+  const auto values = recorder.values(kHeartRate);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[0], command({0x00, 142}));
+  ASSERT_TRUE(sim.unsubscribe(belt, belt->findCharacteristic(bleShortUuid(0x180D), kHeartRate)));
+  runFor(3000);
+  EXPECT_EQ(recorder.values(kHeartRate).size(), 3u);
+}
+
+TEST_F(SimBackendTest, SubscriptionFaultsAndMisuse) {
+  ASSERT_TRUE(belt->connect());
+  belt->discoverServices();
+  TBleCharacteristic* hr = belt->findCharacteristic(bleShortUuid(0x180D), kHeartRate);
+  TBleCharacteristic* location = belt->findCharacteristic(bleShortUuid(0x180D), bleShortUuid(0x2A38));
+  EXPECT_FALSE(sim.subscribe(belt, location)) << "no notify property";
+  belt->faults.refuseSubscribe = true;
+  EXPECT_FALSE(sim.subscribe(belt, hr));
+  belt->disconnect();
+  EXPECT_THROW(sim.subscribe(belt, hr), TBleError);
+  EXPECT_THROW(belt->discoverServices(), TBleError);
+}
+
+TEST_F(SimBackendTest, TooFewServicesForTheFirstRounds) {
+  trainer->faults.tooFewServicesRounds = 2;
+  ASSERT_TRUE(trainer->connect());
+  EXPECT_FALSE(trainer->hasServiceList());
+  std::vector<size_t> counts;
+  for (int i = 0; i < 3; ++i) {
+    trainer->discoverServices();
+    counts.push_back(trainer->services().size());
+  }
+  EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 3}));
+  trainer->faults.noServices = true;
+  trainer->discoverServices();
+  EXPECT_TRUE(trainer->hasServiceList());
+  EXPECT_TRUE(trainer->services().empty());
+}
+
+TEST_F(SimBackendTest, ControlPointAnswersEveryCommandWithItsResult) {
+  ready(trainer, bleShortUuid(0x1826), kControlPoint);
+  struct Row {
+    QByteArray command;
+    quint8 result;
+  };
+  const std::vector<Row> rows = {
+      {command({0x05, 0xFA, 0x00}), 0x05},                    // no control yet
+      {command({0x00}), 0x01},                                // request control
+      {command({0x05, 0xFA, 0x00}), 0x01},                    // 250 W
+      {command({0x05, 0xFA}), 0x03},                          // parameter cut short
+      {command({0x11, 0x00, 0x00, 0x2C, 0x01, 0x28, 0x33}), 0x01},  // 3.00 %
+      {command({0x07}), 0x01},
+      {command({0x42}), 0x02},                                // unknown op code
+  };
+  for (const Row& row : rows) {
+    recorder.events.clear();
+    writeControl(row.command);
+    sim.tick();
+    ASSERT_EQ(recorder.events.size(), 2u);
+    EXPECT_EQ(recorder.events[0].kind, "write") << "the write response comes first";
+    EXPECT_EQ(recorder.events[1].value, command({0x80, quint8(row.command[0]), row.result}))
+        << row.command.toHex().toStdString();
+  }
+  EXPECT_TRUE(trainer->controlGranted());
+  EXPECT_EQ(trainer->mode(), TSimFtmsTrainer::TMode::sim);
+  EXPECT_DOUBLE_EQ(trainer->gradePercent(), 3.0);
+  EXPECT_EQ(trainer->controlPointLog().size(), int(rows.size()));
+}
+
+TEST_F(SimBackendTest, WritesWithoutResponseOrWithTheFaultAreNotConfirmed) {
+  ready(trainer, bleShortUuid(0x1826), kControlPoint);
+  writeControl(command({0x00}), false);
+  sim.tick();
+  EXPECT_EQ(recorder.count("write"), 0);
+  trainer->faults.noWriteResponse = true;
+  writeControl(command({0x07}), true);
+  sim.tick();
+  EXPECT_EQ(recorder.count("write"), 0);
+  EXPECT_EQ(recorder.values(kControlPoint).size(), 2u) << "the indications still come";
+}
+
+TEST_F(SimBackendTest, ErgPowerFollowsTheTargetInTheIndoorBikeRecord) {
+  ready(trainer, bleShortUuid(0x1826), kIndoorBike);
+  writeControl(command({0x00}));
+  writeControl(command({0x05, 0xFA, 0x00}));
+  runFor(20000);
+  const auto records = recorder.values(kIndoorBike);
+  ASSERT_GE(records.size(), 19u);
+  const QByteArray& first = records.front();
+  const QByteArray& last = records.back();
+  ASSERT_EQ(last.size(), 8);
+  EXPECT_EQ(u16(last, 0), 0x0044);
+  EXPECT_EQ(u16(last, 2), 3000) << "30 km/h at 90 rpm";
+  EXPECT_EQ(u16(last, 4), 180) << "cadence in half rpm";
+  EXPECT_LT(qint16(u16(first, 6)), 200);
+  EXPECT_NEAR(qint16(u16(last, 6)), 250, 3);
+  trainer->setCadence(0);
+  runFor(20000);
+  EXPECT_NEAR(qint16(u16(recorder.values(kIndoorBike).back(), 6)), 0, 3) << "no pedalling, no power";
+}
+
+TEST_F(SimBackendTest, ScriptReplacesTheModelAndKeepsItsTimes) {
+  ready(belt, bleShortUuid(0x180D), kHeartRate);
+  const qint64 t0 = clock.nowMs();
+  belt->scriptNotifications(kHeartRate, {{t0 + 500, command({0, 100})},
+                                         {t0 + 600, command({0, 101})},
+                                         {t0 + 2000, command({0, 102})}});
+  clock.advance(600);
+  sim.tick();
+  EXPECT_EQ(recorder.values(kHeartRate), (std::vector<QByteArray>{command({0, 100}), command({0, 101})}));
+  runFor(3000);
+  EXPECT_EQ(recorder.values(kHeartRate).size(), 3u);
+}
+
+TEST_F(SimBackendTest, DisconnectDuringTheRideIsReportedOnceAndStopsNotifications) {
+  ready(belt, bleShortUuid(0x180D), kHeartRate);
+  belt->faults.disconnectAtMs = clock.nowMs() + 2500;
+  runFor(6000);
+  EXPECT_EQ(recorder.count("disconnected"), 1);
+  EXPECT_FALSE(belt->isConnected());
+  EXPECT_EQ(recorder.values(kHeartRate).size(), 3u) << "at 0.25, 1.25 and 2.25 s";
+  EXPECT_FALSE(belt->isSubscribed(kHeartRate));
+}
+
+TEST_F(SimBackendTest, ReadAnswersArriveAsReadEventsOnTheNextTick) {
+  ASSERT_TRUE(trainer->connect());
+  trainer->discoverServices();
+  TBleCharacteristic* range = trainer->findCharacteristic(bleShortUuid(0x1826), bleShortUuid(0x2AD8));
+  ASSERT_TRUE(sim.read(trainer, range));
+  EXPECT_EQ(recorder.count("read"), 0);
+  sim.tick();
+  ASSERT_EQ(recorder.values(bleShortUuid(0x2AD8)).size(), 1u);
+  EXPECT_EQ(recorder.values(bleShortUuid(0x2AD8))[0], command({0, 0, 0xD0, 0x07, 1, 0}));
+  EXPECT_FALSE(sim.read(trainer, trainer->findCharacteristic(bleShortUuid(0x1826), kIndoorBike)))
+      << "not readable";
+}
+
+TEST(SimRevolutions, CountAndLastEventTimeFollowTheCadence) {
+  TSimRevolutions crank;
+  crank.advance(60, 0);  // one revolution per second
+  crank.advance(60, 2500);
+  EXPECT_EQ(crank.count(), 2u);
+  EXPECT_EQ(crank.lastEventTime(), 2048) << "2.000 s in 1/1024 s";
+  crank.advance(120, 3000);  // 2.5 -> 3.5 revolutions; the third ended at 2.75 s
+  EXPECT_EQ(crank.count(), 3u);
+  EXPECT_EQ(crank.lastEventTime(), 2816);
+}
+
+}  // namespace
