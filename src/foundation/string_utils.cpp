@@ -61,7 +61,17 @@ QString numberOneDecimal(double value, const TFormatSettings& settings) {
 }
 
 QString shortDouble(double value, int decimals, const TFormatSettings& settings) {
-  QString text = withSeparators(QString::number(value, 'f', decimals), settings, false);
+  // The shortest text that reads back as the same double, unless it needs
+  // more decimals than allowed: 52.5125 stays 52.5125 instead of showing the
+  // binary noise of its 15th decimal.
+  // With another decimal separator the text keeps all its decimals (1,500).
+  QString fixed = QString::number(value, 'f', decimals);
+  if (settings.decimalSeparator == '.') {
+    const QString shortest = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const int dot = shortest.indexOf('.');
+    if (dot < 0 || shortest.size() - dot - 1 <= decimals) fixed = shortest;
+  }
+  QString text = withSeparators(fixed, settings, false);
   if (text.contains('.')) {
     while (text.endsWith('0')) text.chop(1);
     if (text.endsWith('.')) text.chop(1);

@@ -1,0 +1,337 @@
+#include "foundation/string_utils.h"
+
+#include "foundation/convert_error.h"
+#include "foundation/mlog.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct TextCase {
+  const char* name;
+  std::function<QString()> actual;
+  const char* expected;
+};
+
+void expectAll(const std::vector<TextCase>& cases) {
+  for (const TextCase& c : cases)
+    EXPECT_EQ(c.actual(), QString::fromUtf8(c.expected)) << c.name;
+}
+
+using S = TStringUtils;
+const TFormatSettings& my() { return TAppFormats::myFormatSettings(); }
+
+TFormatSettings germanNumbers() {
+  TFormatSettings s = my();
+  s.decimalSeparator = ',';
+  s.thousandSeparator = '.';
+  return s;
+}
+TFormatSettings englishNumbers() {
+  TFormatSettings s = my();
+  s.thousandSeparator = ',';
+  return s;
+}
+
+}  // namespace
+
+TEST(StringUtilsDurationTest, DurationTexts) {
+  expectAll({
+      {"3909 s", [] { return S::getDurationStr(3909, false, false, false); }, "1:05:09"},
+      {"309 s", [] { return S::getDurationStr(309, false, false, false); }, "0:05:09"},
+      {"309 s short", [] { return S::getDurationStr(309, true, false, false); }, "05:09"},
+      {"65.4 cs", [] { return S::getDurationStr(65.4, false, true, false); }, "0:01:05,4"},
+      {"65.4 cs short", [] { return S::getDurationStr(65.4, true, true, false); }, "01:05,4"},
+      {"65.0 cs", [] { return S::getDurationStr(65.0, false, true, false); }, "0:01:05"},
+      {"65.0 force", [] { return S::getDurationStr(65.0, false, true, true); }, "0:01:05,0"},
+      {"59.6 carries", [] { return S::getDurationStr(59.6, false, false, false); }, "0:01:00"},
+      {"59.96 cut", [] { return S::getDurationStr(59.96, true, true, false); }, "00:59,9"},
+      {"0 forced", [] { return S::getDurationStr(0, true, true, true); }, "00:00,0"},
+      {"1.7 cs", [] { return S::getDurationStr(1.7, true, true, false); }, "00:01,7"},
+      {"negative", [] { return S::getDurationStr(-1, false, false, false); }, "Unlimited"},
+      {"2.5 even", [] { return S::getDurationStr(2.5, false, false, false); }, "0:00:02"},
+      {"3.5 even", [] { return S::getDurationStr(3.5, false, false, false); }, "0:00:04"},
+      {"neg 0", [] { return S::getDurationStrNeg(0, false, false, false); }, "0:00:00"},
+      {"neg 10", [] { return S::getDurationStrNeg(10, true, false, false); }, "-00:10"},
+      {"neg -5", [] { return S::getDurationStrNeg(-5, true, false, false); }, "Unlimited"},
+      {"X 5.9996", [] { return S::getDurationStrX(5.9996); }, "0:05,999"},
+      {"X 3600", [] { return S::getDurationStrX(3600); }, "1:00:00,000"},
+      {"X 307.25", [] { return S::getDurationStrX(307.25); }, "5:07,250"},
+      {"X 3907.25", [] { return S::getDurationStrX(3907.25); }, "1:05:07,250"},
+      {"X neg", [] { return S::getDurationStrX(-0.1); }, "Unlimited"},
+      {"min secs", [] { return S::getInMinSecs(3725); }, "62:05"},
+      {"revert 0", [] { return S::getInMinSecsPlusMinusRevert(0); }, "-0:00"},
+      {"revert -75", [] { return S::getInMinSecsPlusMinusRevert(-75); }, "+1:15"},
+      {"revert 75", [] { return S::getInMinSecsPlusMinusRevert(75); }, "-1:15"},
+      {"hour 7384", [] { return S::getInHourMinSecs(7384); }, "2:03:04"},
+      {"hour 3599", [] { return S::getInHourMinSecs(3599); }, "59:59"},
+  });
+}
+
+TEST(StringUtilsDurationTest, ParsingDurations) {
+  EXPECT_EQ(S::parseDurationStr("5"), 300);
+  EXPECT_EQ(S::parseDurationStr("5:30"), 330);
+  EXPECT_EQ(S::parseDurationStr("1:02:03"), 3723);
+  EXPECT_EQ(S::getDurationSeconds("1:02:03"), 3723);
+  EXPECT_EQ(S::getDurationSeconds("90s"), 90);
+  EXPECT_EQ(S::getDurationSeconds("5:00"), 300);
+  EXPECT_EQ(S::getDurationSeconds("80%"), 80);
+  EXPECT_EQ(S::getDurationSeconds("9:1:02:03"), 3723);  // parts in front ignored
+  EXPECT_EQ(S::getDurationSeconds("s"), -1);
+  EXPECT_EQ(S::getDurationSeconds(""), -1);
+  EXPECT_THROW(S::getDurationSeconds("S"), EConvertError);
+  EXPECT_THROW(S::parseDurationStr("1:x"), EConvertError);
+  EXPECT_EQ(S::parseRunNumber("4:30"), 270);
+  EXPECT_EQ(S::parseRunNumber("pace 270"), 270);
+
+  EXPECT_DOUBLE_EQ(S::timeEditToDouble("0:01:30,5"), 90.5);
+  EXPECT_DOUBLE_EQ(S::timeEditToDouble("0.01.30"), 90);
+  EXPECT_DOUBLE_EQ(S::timeEditToDouble("1:02:03.5"), 3723.5);
+  EXPECT_DOUBLE_EQ(S::timeEditToDouble("0:00:00,25"), 0.25);  // a fraction, not tenths
+  EXPECT_THROW(S::timeEditToDouble("1:30"), EConvertError);
+  EXPECT_THROW(S::timeEditToDouble("a:bb:cc"), EConvertError);
+
+  for (const char* ok : {"", "12", "1:30", "0:00"}) EXPECT_TRUE(S::isDurationOrEmpty(ok)) << ok;
+  for (const char* bad : {":30", "1:", "1:2:3", "1a"}) EXPECT_FALSE(S::isDurationOrEmpty(bad)) << bad;
+}
+
+TEST(StringUtilsNumberTest, NumberTexts) {
+  const TFormatSettings en = englishNumbers();
+  const TFormatSettings de = germanNumbers();
+  expectAll({
+      {"IntToStr2 7", [] { return S::IntToStr2(7); }, "07"},
+      {"IntToStr2 12", [] { return S::IntToStr2(12); }, "12"},
+      {"IntToStr3 7", [] { return S::IntToStr3(7); }, "007"},
+      {"IntToStr3 42", [] { return S::IntToStr3(42); }, "042"},
+      {"IntToStr3 100", [] { return S::IntToStr3(100); }, "100"},
+      {"IntToStr4 9", [] { return S::IntToStr4(9); }, "0009"},
+      {"IntToStr4 99", [] { return S::IntToStr4(99); }, "0099"},
+      {"IntToStr4 999", [] { return S::IntToStr4(999); }, "0999"},
+      {"IntToStr4 1000", [] { return S::IntToStr4(1000); }, "1000"},
+      {"IntToStrX", [] { return S::IntToStrX(42, 5); }, "   42"},
+      {"IntToStrX no cut", [] { return S::IntToStrX(123456, 3); }, "123456"},
+      {"plus 0", [] { return S::IntToStrPlusMinus(0); }, "+0"},
+      {"plus -3", [] { return S::IntToStrPlusMinus(-3); }, "-3"},
+      {"fmt 0", [] { return S::IntToStrFormated(0); }, "0"},
+      {"fmt 1234567", [] { return S::IntToStrFormated(1234567); }, "1.234.567"},
+      {"fmt -1234", [] { return S::IntToStrFormated(-1234); }, "-1.234"},
+      {"fmt -123", [] { return S::IntToStrFormated(-123); }, "-123"},
+      {"fmt -1000", [] { return S::IntToStrFormated(-1000); }, "-1.000"},
+      {"fmt 100000", [] { return S::IntToStrFormated(100000); }, "100.000"},
+      {"fmt int64", [] { return S::IntToStrFormated(9000000000LL); }, "9.000.000.000"},
+      {"FloatToStrX en", [&] { return S::FloatToStrX(12345.67, 0, en); }, "12,345.7"},
+      {"FloatToStrX de", [&] { return S::FloatToStrX(12345.67, 10, de); }, "  12.345,7"},
+      {"FloatToStrX -0.04", [&] { return S::FloatToStrX(-0.04, 0, en); }, "0.0"},
+      {"short 1.5", [] { return S::formatShortDouble(1.5, my()); }, "1.5"},
+      {"short 2", [] { return S::formatShortDouble(2, my()); }, "2"},
+      {"short 0.125", [] { return S::formatShortDouble(0.125, my()); }, "0.125"},
+      {"short 0", [] { return S::formatShortDouble(0, my()); }, "0"},
+      {"short 10", [] { return S::formatShortDouble(10, my()); }, "10"},
+      {"short 1.23456", [] { return S::formatShortDouble(1.23456, my()); }, "1.235"},
+      {"short -0.0001", [] { return S::formatShortDouble(-0.0001, my()); }, "0"},
+      {"short de", [&] { return S::formatShortDouble(1.5, de); }, "1,500"},
+      {"latlon", [] { return S::formatShortDoubleLatLon(52.5125, my()); }, "52.5125"},
+      {"bool", [] { return S::BoolToStr(true) + S::myBoolToStr(false); }, "truefalse"},
+      {"dist 10000", [] { return S::getDistanceStr(10000, my()); }, "10.000m"},
+      {"dist 9876", [] { return S::getDistanceStr(9876.4, my()); }, "9.876m"},
+      {"dist 10000.5", [] { return S::getDistanceStr(10000.5, my()); }, "10.0km"},
+      {"dist 12345", [] { return S::getDistanceStr(12345, my()); }, "12.3km"},
+  });
+}
+
+TEST(StringUtilsNumberTest, FileSizes) {
+  expectAll({
+      {"ext neg", [] { return S::getFileSizeStringExt(-1, 1); }, "? Bytes"},
+      {"ext 1024", [] { return S::getFileSizeStringExt(1024, 1); }, "1.024 Bytes"},
+      {"ext 1025", [] { return S::getFileSizeStringExt(1025, 1); }, "1,0 KB"},
+      {"ext 1.5 MB", [] { return S::getFileSizeStringExt(1572864, 1); }, "1,5 MB"},
+      {"ext 5e9", [] { return S::getFileSizeStringExt(5000000000LL, 1); }, "4,6 GB"},
+      {"ext cc2", [] { return S::getFileSizeStringExt(1572864, 2); }, "1,51 MB"},
+      {"ext cc0", [] { return S::getFileSizeStringExt(1572864, 0); }, "1,512 MB"},
+      {"ext2 100", [] { return S::getFileSizeStringExt2(100, 0); }, "0 KB"},
+      {"ext2 neg", [] { return S::getFileSizeStringExt2(-5, 0); }, "? Bytes"},
+      {"ext2 1.5 MB 0", [] { return S::getFileSizeStringExt2(1572864, 0); }, "2 MB"},
+      {"ext2 2.5 MB even", [] { return S::getFileSizeStringExt2(2621440, 0); }, "2 MB"},
+      {"ext2 1.5 MB 1", [] { return S::getFileSizeStringExt2(1572864, 1); }, "1,5 MB"},
+      {"ext2 GB 0", [] { return S::getFileSizeStringExt2(5000000000LL, 0); }, "4,6 GB"},
+      {"ext2 KB 1", [] { return S::getFileSizeStringExt2(1536, 1); }, "1,5 KB"},
+      {"plain 1 MB", [] { return S::getFileSizeString(1048576, 1); }, "1,0"},
+      {"plain 1048575", [] { return S::getFileSizeString(1048575, 1); }, "0,10"},
+      {"plain 5.5", [] { return S::getFileSizeString(5767168, 1); }, "5,5"},
+  });
+}
+
+TEST(StringUtilsNumberTest, ReadingNumbers) {
+  QTemporaryDir dir;
+  mlog::init(my(), dir.filePath("20240101_0000_Spindora.log"), "1010", false);
+  EXPECT_EQ(S::myStrToInt("1.234", 0), 1234);
+  EXPECT_EQ(S::myStrToInt("", 7), 7);
+  EXPECT_EQ(S::myStrToInt(" -12", 7), -12);
+  EXPECT_EQ(S::myStrToInt("12a", 7), 7);
+  EXPECT_EQ(S::myStrToInt("99999999999", 7), 7);
+  EXPECT_EQ(S::myStrToInt2("NULL"), 0);
+  EXPECT_THROW(S::myStrToInt2("x"), EConvertError);
+  EXPECT_EQ(S::myStrToIntWithFactor("1,5", 0, 100, my()), 150);
+  EXPECT_EQ(S::myStrToIntWithFactor("0.025", 0, 100, my()), 2);  // 2.5 to even
+  EXPECT_EQ(S::myStrToIntWithFactor("", 3, 100, my()), 3);
+  EXPECT_EQ(S::myStrToIntWithFactor("abc", 3, 100, my()), 3);
+  mlog::prepareFree();
+  QFile log(dir.filePath("20240101_0000_Spindora.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(text.contains(QString::fromUtf8("-Error Can´t convert 12a to Int\r\n")));
+  EXPECT_TRUE(text.contains(QString::fromUtf8("-Error Can´t convert abc to Float\r\n")));
+
+  EXPECT_EQ(S::getNumber("ab-12cd"), -12);
+  EXPECT_EQ(S::getNumber(""), 0);
+  EXPECT_THROW(S::getNumber("abc"), EConvertError);
+  EXPECT_DOUBLE_EQ(S::getNumberFloat("~1.5 km", my()), 1.5);
+  EXPECT_EQ(S::getIntNumber("a1b2"), 12);
+  EXPECT_EQ(S::getIntNumber("none"), -1);
+  EXPECT_THROW(S::getIntNumber("99999999999"), EConvertError);
+  const QStringList props{"Width=12", "height=", "bad=x"};
+  EXPECT_EQ(S::getIntegerProperty(props, "WIDTH", -1), 12);
+  EXPECT_EQ(S::getIntegerProperty(props, "height", -1), -1);
+  EXPECT_EQ(S::getIntegerProperty(props, "depth", -1), -1);
+  EXPECT_THROW(S::getIntegerProperty(props, "bad", -1), EConvertError);
+  EXPECT_THROW(S::strToInt("1 2"), EConvertError);
+  EXPECT_THROW(S::strToInt("2147483648"), EConvertError);
+  EXPECT_EQ(S::strToInt("  +5"), 5);
+  EXPECT_THROW(S::strToFloat("1,5", my()), EConvertError);
+  EXPECT_DOUBLE_EQ(S::strToFloat("1,5", germanNumbers()), 1.5);
+}
+
+TEST(StringUtilsNumberTest, NumberChecks) {
+  struct Row {
+    const char* text;
+    bool isNumber, isInt, isIntOrEmpty, isIntNeg, isFloat, isPercent, hasInt;
+  };
+  const std::vector<Row> rows = {
+      {"", false, false, true, false, false, false, false},
+      {"123", true, true, true, true, true, true, true},
+      {"-", false, false, false, true, false, false, false},
+      {"-12", false, false, false, true, false, true, true},
+      {"-%", false, false, false, false, false, true, false},
+      {"%", false, false, false, false, false, false, false},
+      {"5%", true, false, false, false, false, true, true},
+      {".", false, false, false, false, true, false, false},
+      {"1.5", true, false, false, false, true, false, true},
+      {"1.5.", true, false, false, false, false, false, true},
+      {"a1", false, false, false, false, false, false, true},
+      {"\u0663", true, false, false, false, false, false, false},  // Arabic-Indic three
+  };
+  for (const Row& r : rows) {
+    const QString t = QString::fromUtf8(r.text);
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(S::isNumber(t), r.isNumber);
+    EXPECT_EQ(S::isIntNumber(t), r.isInt);
+    EXPECT_EQ(S::isIntNumberOrEmpty(t), r.isIntOrEmpty);
+    EXPECT_EQ(S::isIntNumberNeg(t), r.isIntNeg);
+    EXPECT_EQ(S::isFloatNumber(t), r.isFloat);
+    EXPECT_EQ(S::isPercentNumber(t), r.isPercent);
+    EXPECT_EQ(S::hasIntNumber(t), r.hasInt);
+  }
+}
+
+TEST(StringUtilsDateTest, DateAndTimeTexts) {
+  const TDateTime dt = TDateTimeUtils::encodeDateTime(2024, 3, 5, 14, 7, 9, 45);
+  TFormatSettings names = my();
+  TStringUtils::setShortNames(names, "DE");
+  TFormatSettings english = my();
+  TStringUtils::setShortNames(english, "de");  // only "DE" is German
+  expectAll({
+      {"date", [&] { return S::myDateToStr(dt, my()); }, "2024-03-05"},
+      {"datetime", [&] { return S::myDatetimeToStr(dt, my()); }, "2024-03-05 14:07:09.045"},
+      {"short", [&] { return S::myDatetimeToStr(dt, TAppFormats::myShortFormatSettings()); },
+       "2024-03-05 14:07"},
+      {"de date", [&] { return S::myDateToStr(dt, TAppFormats::dateFormatSettings()); },
+       "05.03.2024"},
+      {"us date", [&] { return S::myDateToStr(dt, TAppFormats::dateFormatSettingsUS()); },
+       "03/05/2024"},
+      {"names DE", [&] { return S::formatDateTime("ddd, DD mmm YYYY", dt, names); },
+       "Di, 05 Mrz 2024"},
+      {"names EN", [&] { return S::formatDateTime("ddd, DD mmm YYYY", dt, english); },
+       "Tu, 05 Mar 2024"},
+      {"hh:nn", [&] { return S::formatDateTime("hh:nn", dt, my()); }, "14:07"},
+      {"MM after hour", [&] { return S::formatDateTime("YY/MM/DD hh:mm", dt, my()); },
+       "24-03-05 14:07"},
+      {"diff secs", [] { return S::getDiffInSecs(1.0, 1.0 + 75.25 / 86400); }, "75.250 secs"},
+      {"diff under a minute", [] { return S::getDiffInMinSecs(1.0, 1.0 + 42.9 / 86400); },
+       "42 secs"},
+      {"diff min", [] { return S::getDiffInMinSecs(1.0, 1.0 + 187.0 / 86400); }, "3:07 min"},
+      {"diff days", [] { return S::getDiffInMinSecs(1.0, 2.0 + 65.0 / 86400); }, "1441:05 min"},
+  });
+  EXPECT_DOUBLE_EQ(S::myStrToDatetime("2024-03-05 14:07:09.045", my()), dt);
+  EXPECT_THROW(S::myStrToDatetime("2024-13-05", my()), EConvertError);
+}
+
+TEST(StringUtilsDateTest, ZuluTimeUsesTheOffsetOfEachInstant) {
+  const QTimeZone berlin("Europe/Berlin");
+  ASSERT_TRUE(berlin.isValid());
+  struct Row {
+    TDateTime local;
+    bool withCS;
+    const char* expected;
+  };
+  const std::vector<Row> rows = {
+      {TDateTimeUtils::encodeDateTime(2024, 3, 5, 14, 7, 9, 45), false, "2024-03-05T13:07:09Z"},
+      {TDateTimeUtils::encodeDateTime(2024, 3, 5, 14, 7, 9, 45), true, "2024-03-05T13:07:09.045Z"},
+      {TDateTimeUtils::encodeDateTime(2024, 3, 5, 0, 10, 0), false, "2024-03-04T23:10:00Z"},
+      // Either side of the spring change on 2024-03-31.
+      {TDateTimeUtils::encodeDateTime(2024, 3, 31, 1, 30, 0), false, "2024-03-31T00:30:00Z"},
+      {TDateTimeUtils::encodeDateTime(2024, 3, 31, 3, 30, 0), false, "2024-03-31T01:30:00Z"},
+      {TDateTimeUtils::encodeDateTime(2024, 7, 1, 12, 0, 0), false, "2024-07-01T10:00:00Z"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(S::getZuluTime(r.local, r.withCS, berlin), r.expected);
+  EXPECT_EQ(S::getZuluTime(TDateTimeUtils::encodeDateTime(2024, 7, 1, 12, 0, 0), false,
+                           QTimeZone::utc()),
+            "2024-07-01T12:00:00Z");
+}
+
+TEST(StringUtilsDateTest, TypedDatesAreCompleted) {
+  const QString year = QString::number(QDate::currentDate().year());
+  struct Row {
+    const char* typed;
+    QString expected;
+  };
+  const std::vector<Row> rows = {
+      {"010224", "01.02.2024"},   {"311299", "31.12.1999"},    {"01022024", "01.02.2024"},
+      {"5.3", "05.03." + year},   {"5.3.7", "05.03.2027"},     {"5.3.99", "05.03.1999"},
+      {"5.3.24", "05.03.2024"},   {"5.3.024", "05.03.2024"},   {"1.1.2025", "01.01.2025"},
+      {"1.1.20255", "1.1.20255"}, {"12/03/2024", "12/03/2024"}, {"5.3.x", "05.03." + year},
+      {"a.3", "a.3"},             {"", ""},                    {"1.2.3.4", "1.2.3.4"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(S::autoCompleteDate(r.typed), r.expected) << r.typed;
+}
+
+TEST(StringUtilsDateTest, VarToDateReadsMonthNames) {
+  EXPECT_DOUBLE_EQ(S::myVarToDate("12 Jan 2024"), TDateTimeUtils::encodeDate(2024, 1, 12));
+  EXPECT_DOUBLE_EQ(S::myVarToDate("3 Dec 2023"), TDateTimeUtils::encodeDate(2023, 12, 3));
+  EXPECT_DOUBLE_EQ(S::myVarToDate("2024-02-29"), TDateTimeUtils::encodeDate(2024, 2, 29));
+  EXPECT_THROW(S::myVarToDate("no date"), EConvertError);
+}
+
+TEST(StringUtilsDateTest, DateTimeValuesRoundTrip) {
+  const QDateTime dt(QDate(2024, 5, 1), QTime(23, 59, 59, 999));
+  EXPECT_EQ(TDateTimeUtils::toQDateTime(TDateTimeUtils::fromQDateTime(dt)), dt);
+  EXPECT_DOUBLE_EQ(TDateTimeUtils::encodeDate(1899, 12, 30), 0);
+  EXPECT_DOUBLE_EQ(TDateTimeUtils::encodeDateTime(1900, 1, 1, 12, 0, 0), 2.5);
+}
+
+TEST(FormatSettingsTest, TheSixRecords) {
+  const QLocale de(QLocale::German, QLocale::Germany);
+  const TFormatSettings my = TAppFormats::makeMyFormatSettings(de);
+  EXPECT_EQ(my.decimalSeparator, '.');
+  EXPECT_EQ(my.dateSeparator, '-');
+  EXPECT_EQ(my.longTimeFormat, "hh:mm:ss.zzz");
+  EXPECT_EQ(TAppFormats::makeMyShortFormatSettings(de).longTimeFormat, "hh:mm");
+  EXPECT_EQ(TAppFormats::makeTimeFormatSettings(de).decimalSeparator, ',');  // locale kept
+  EXPECT_EQ(TAppFormats::makeShortTimeFormatSettings(de).longTimeFormat, "hh:mm:ss");
+  EXPECT_EQ(TAppFormats::makeDateFormatSettings(de).longDateFormat, "DD.MM.YYYY");
+  EXPECT_EQ(TAppFormats::makeDateFormatSettingsUS(de).dateSeparator, '/');
+}
