@@ -1,0 +1,27 @@
+#pragma once
+// The log calls of the Bluetooth drivers. Every line goes to mlog on its
+// channel; a capture, when set, sees the same lines, so that tests can check
+// the drivers' log texts without reading log files.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TBleLog {
+public:
+  TBleLog() = delete;
+  enum class TChannel { info, debug, error, connectionsInfo, connectionsDebug, connectionsError };
+
+  static void info(const QString& text);
+  static void debug(const QString& text);
+  static void error(const QString& text);
+  // Device-connection lines; the drivers always copy them to the
+  // connections page's log view.
+  static void connectionsInfo(const QString& text);
+  static void connectionsDebug(const QString& text);
+  static void connectionsError(const QString& text);
+
+  using TCapture = std::function<void(TChannel, const QString&)>;
+  // Installs (or, with an empty function, removes) the capture.
+  static void setCapture(TCapture capture);
+};

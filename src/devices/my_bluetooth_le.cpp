@@ -1,0 +1,463 @@
+#include "devices/my_bluetooth_le.h"
+
+#include "devices/ble_log.h"
+#include "devices/ble_uuids.h"
+#include "devices/my_bluetooth_manager.h"
+#include "foundation/string_utils.h"
+
+#include <array>
+#include <mutex>
+
+namespace {
+QString b2s(bool value) { return TStringUtils::BoolToStr(value); }
+
+// ------------------------------------------------------ shared driver state
+
+std::mutex& sharedMutex() {
+  static std::mutex m;
+  return m;
+}
+QString& discoveredList() {
+  static QString list;
+  return list;
+}
+
+constexpr std::array<const char*, 17> kCyclingLocations = {
+    "Other", "Top of shoe", "in shoe", "hip", "Front Wheel", "Left Crank",
+    "Right Crank", "Left Pedal", "Right Pedal", "Front Hub", "Rear Dropout", "Chainstay",
+    "Rear Wheel", "Rear Hub", "Chest", "Spider", "Chain Ring"};
+constexpr std::array<const char*, 7> kBodyLocations = {"Other", "Chest", "Wrist", "Finger",
+                                                        "Hand", "Ear Lobe", "Foot"};
+constexpr int kFirstCyclingTextId = 6002;
+constexpr int kFirstBodyTextId = 6019;
+
+struct TLocationTexts {
+  QStringList cycling[3];
+  QStringList body;
+};
+TLocationTexts& locationTexts() {
+  static TLocationTexts texts = [] {
+    TLocationTexts t;
+    for (auto& table : t.cycling)
+      for (const char* s : kCyclingLocations) table << QString::fromLatin1(s);
+    for (const char* s : kBodyLocations) t.body << QString::fromLatin1(s);
+    return t;
+  }();
+  return texts;
+}
+
+// Decrements counter when it is above 0, also against other threads.
+void countDown(std::atomic<int>& counter) {
+  int value = counter.load();
+  while (value > 0 && !counter.compare_exchange_weak(value, value - 1)) {}
+}
+
+const char* const kPropertyWords[8] = {" Broadcast", " ExtendedProps", " Notify", " Indicate",
+                                       " Read", " Write", " WriteNoResponse", " SignedWrite"};
+}  // namespace
+
+QString bleReplaceItem(const QString& allItems, const QString& value, int pos) {
+  if (allItems.isEmpty()) return value;
+  QStringList items = allItems.split('/');
+  while (items.size() <= pos) items << QString();
+  items[pos] = value;
+  return items.join('/');
+}
+
+// ------------------------------------------------------------- construction
+
+void TMyBluetoothLE::init(TMyBluetoothManager* manager, TProvider p, const QString& labelText,
+                          const TBleWindow& mainForm) {
+  finishedInitialisation = false;
+  provider = p;
+  lastKeepAlive = 0;
+  skipDiscoverServices = false;
+  bleManager = manager;
+  statusLabelX = labelText;
+  myForm = mainForm;
+}
+
+TMyBluetoothLE::TMyBluetoothLE(TMyBluetoothManager* manager, const QString& identifier,
+                               const QString& labelText, const TBleWindow& mainForm, TProvider p) {
+  init(manager, p, labelText, mainForm);
+  bleDevice = manager ? manager->discoveredDevice(identifier) : nullptr;
+  if (!bleDevice) {
+    QString known;
+    if (manager)
+      for (const QString& id : manager->discoveredIdentifiers()) known += id + ",";
+    TBleLog::connectionsInfo("Can´t find the following device " + identifier + " in " + known);
+    throw TBleError("Item not found: " + identifier.toStdString());
+  }
+  bool connected = false;
+  try {
+    connected = bleDevice->connect();
+  } catch (const std::exception& e) {
+    TBleLog::connectionsInfo(QStringLiteral("Can´t connect: ") + e.what());
+  }
+  TBleLog::connectionsInfo("new BLEDevice " + identifier + " connection-status: " + b2s(connected));
+  postWholeLabel(statusLabelX, myForm.text(1173, "connect"), connectColor);
+  firstRetry = false;
+}
+
+TMyBluetoothLE::TMyBluetoothLE(TMyBluetoothManager* manager, const QString& identifier,
+                               TMyBluetoothLE* existingBluetoothLE, const QString& labelText,
+                               const TBleWindow& mainForm, TProvider p) {
+  init(manager, p, labelText, mainForm);
+  skipDiscoverServices = true;
+  bleDevice = existingBluetoothLE ? existingBluetoothLE->bleDevice : nullptr;
+  bool connected = false;
+  try {
+    connected = bleDevice && bleDevice->connect();
+  } catch (const std::exception& e) {
+    TBleLog::connectionsInfo(QStringLiteral("Can´t connect: ") + e.what());
+  }
+  TBleLog::connectionsInfo("new BLEDevice " + identifier + " connection-status: " + b2s(connected));
+  postWholeLabel(statusLabelX, myForm.text(1173, "connect"), connectColor);
+  firstRetry = false;
+}
+
+// ------------------------------------------------------------------ labels
+
+QString TMyBluetoothLE::currentLabelText(const QString& label) const {
+  return myForm.labels && !label.isEmpty() ? myForm.labels->getCurrentText(label) : QString();
+}
+
+void TMyBluetoothLE::postWholeLabel(const QString& label, const QString& text, quint32 color) {
+  if (myForm.labels && !label.isEmpty()) myForm.labels->addNewElementWithColor(label, text, color);
+}
+
+void TMyBluetoothLE::postLabelItem(const QString& label, int item, const QString& text,
+                                   quint32 color) {
+  postWholeLabel(label, bleReplaceItem(currentLabelText(label), text, item), color);
+}
+
+void TMyBluetoothLE::checkError(const std::exception& e) {
+  postWholeLabel(statusLabelX, QString::fromUtf8(e.what()), errorColor);
+}
+
+// --------------------------------------------------------- service discovery
+
+int TMyBluetoothLE::serviceCount() const {
+  return bleDevice && bleDevice->hasServiceList() ? int(bleDevice->services().size()) : 0;
+}
+
+void TMyBluetoothLE::discoverRound(int round) {
+  bool result = false;
+  try {
+    result = bleDevice->discoverServices();
+  } catch (const std::exception& e) {
+    TBleLog::connectionsInfo(QStringLiteral("Error while discover services: ") + e.what());
+  }
+  const QString roundText = round > 1 ? "(" + QString::number(round) + ")" : QString();
+  if (bleDevice->hasServiceList())
+    TBleLog::connectionsInfo("Found " + QString::number(serviceCount()) + " new services" + roundText +
+                             " (" + b2s(result) + ")");
+  else
+    TBleLog::connectionsInfo("Found no services" + roundText + " (" + b2s(result) + ")");
+}
+
+void TMyBluetoothLE::discoverServices(const QString& deviceType, int minServices) {
+  TBleLog::connectionsInfo("Discover " + deviceType + "-Services");
+  if (!bleDevice) return;
+  discoverRound(1);
+  for (int k = 2; k <= 4 && serviceCount() < minServices; ++k) {
+    TBleLog::connectionsInfo("BLE-Device disconnect: bleServices.count=" + QString::number(serviceCount()) +
+                             " but min " + QString::number(minServices) + " (" + QString::number(k - 1) + ")");
+    try {
+      bleDevice->disconnect();
+      bleDevice->connect();
+    } catch (const std::exception& e) {
+      TBleLog::connectionsInfo(QStringLiteral("Error while discover services: ") + e.what());
+    }
+    discoverRound(k);
+  }
+  if (serviceCount() == 0) postWholeLabel(statusLabelX, myForm.text(1176, "error"), errorColor);
+  // Touch every service, characteristic and descriptor now, so that a
+  // backend that fetches them lazily does so during the set-up.
+  for (const TBleService* s : bleDevice->services()) {
+    (void)s->uuid();
+    for (const auto& c : s->characteristics()) {
+      (void)c->name();
+      for (const auto& d : c->descriptors()) (void)d->uuid();
+    }
+  }
+}
+
+bool TMyBluetoothLE::prepareServices(const QString& kind, int minServices, bool skip) {
+  const QString id = getIdentifier();
+  if (!skip && !discoveredServicesContains(id)) {
+    try {
+      discoverServices(kind, minServices);
+    } catch (const std::exception& e) {
+      TBleLog::connectionsInfo("Error for " + kind + " " + getDeviceName() + ": " + e.what());
+      checkError(e);
+      return false;
+    }
+  }
+  if (serviceCount() == 0) {
+    TBleLog::connectionsInfo("No services found!");
+    return false;
+  }
+  addDiscoveredServices(id);
+  return true;
+}
+
+// ------------------------------------------------------------- subscription
+
+bool TMyBluetoothLE::subscribeChange(TBleCharacteristic* charact, bool enabled, const QString& tag) {
+  bool result = false;
+  try {
+    result = enabled ? bleManager->ble->subscribe(bleDevice, charact)
+                     : bleManager->ble->unsubscribe(bleDevice, charact);
+  } catch (const std::exception& e) {
+    TBleLog::info((enabled ? "enable monitorize" : "disable monitorize") + tag + ": " + e.what());
+    result = false;
+  }
+  if (!result && ignoreSubscribeResult) {
+    TBleLog::connectionsInfo(enabled ? "override subscribe response with true"
+                                     : "override unsubscribe response with true");
+    result = true;
+  }
+  return result;
+}
+
+bool TMyBluetoothLE::EnableMonitorize(bool Enabled) {
+  if (!bleManager) return false;
+  const QString id = getIdentifier();
+  const QString verb = Enabled ? "enable monitorize " : "disable monitorize ";
+  if (skipsSubscription()) {
+    finishedInitialisation = true;
+    TBleLog::connectionsInfo(verb + id + " (TACX-skip)");
+    if (!currentLabelText(statusLabelX).isEmpty()) {
+      if (Enabled) postLabelItem(statusLabelX, 0, myForm.text(1174, "connected"), connectedColor);
+      else postLabelItem(statusLabelX, 0, myForm.text(1177, "disconnected"), errorColor);
+    }
+    return false;
+  }
+  TBleCharacteristic* charact = FMeasurementGattCharact;
+  bool result = false;
+  if (!charact || !bleManager->ble || !bleDevice) {
+    TBleLog::connectionsInfo((Enabled ? "Can´t enable monitorize " : "Can´t disable monitorize ") + id);
+  } else if (Enabled) {
+    result = subscribeChange(charact, true, QString());
+    if (result) finishedInitialisation = true;
+    else firstRetry = true;
+    if (!currentLabelText(statusLabelX).isEmpty()) {
+      if (result) postLabelItem(statusLabelX, 0, myForm.text(1174, "connected"), connectedColor);
+      else postLabelItem(statusLabelX, 0, myForm.text(1176, "error"), errorColor);
+    }
+    TBleLog::connectionsInfo(verb + id + " (" + b2s(result) + ")");
+  } else {
+    result = subscribeChange(charact, false, QString());
+    if (!currentLabelText(statusLabelX).isEmpty())
+      postWholeLabel(statusLabelX, myForm.text(1177, "disconnected"), errorColor);
+    TBleLog::connectionsInfo(verb + id + " (" + b2s(result) + ")");
+  }
+  if (FMeasurementGattCharact2nd) EnableMonitorize2nd(Enabled);
+  return result;
+}
+
+bool TMyBluetoothLE::EnableMonitorize2nd(bool Enabled) {
+  TBleCharacteristic* charact = FMeasurementGattCharact2nd;
+  if (!bleManager || !charact || !bleManager->ble || !bleDevice) return false;
+  const bool result = subscribeChange(charact, Enabled, "(2nd)");
+  TBleLog::connectionsInfo((Enabled ? "enable monitorize(2nd) " : "disable monitorize(2nd) ") +
+                           getIdentifier() + " (" + b2s(result) + ")");
+  return result;
+}
+
+// ----------------------------------------------------------------- reconnect
+
+bool TMyBluetoothLE::tryToReconnect(const QString& labelText, const QString& statusElement,
+                                    bool checkbox1, bool checkbox2, const QString& labelStr,
+                                    bool force, std::atomic<int>& counter) {
+  TBleLog::connectionsInfo("try to reconnect");
+  bleManager->tryToReconnectRunning = true;
+  struct TClearRunning {
+    std::atomic<bool>& flag;
+    ~TClearRunning() { flag = false; }
+  } clearRunning{bleManager->tryToReconnectRunning};
+
+  const int b = bleManager->bleUpdateConnectList.indexOf(labelText);
+  TBleLog::connectionsInfo("try to reconnect (" + QString::number(b) + ")");
+  if (!((b >= 0 && counter > 0) || force)) return true;
+
+  bool r = false;
+  if (checkbox1 && checkbox2) {
+    TBleLog::connectionsInfo("try to get connection to " + labelStr + " " + b2s(isConnected()));
+    TBleLog::connectionsInfo("try to monitor " + labelStr + " again");
+    r = EnableMonitorize(true);
+    TBleLog::connectionsInfo("try to monitor " + labelStr + " result " + b2s(r));
+    if (!r && bleDevice) {
+      TBleLog::connectionsInfo("device is not connected -> disconnet+connect again");
+      bool done = false;
+      try {
+        done = bleDevice->disconnect();
+      } catch (const std::exception&) {
+      }
+      TBleLog::connectionsInfo("disconnet: " + b2s(done));
+      try {
+        done = bleDevice->connect();
+      } catch (const std::exception&) {
+        done = false;
+      }
+      TBleLog::connectionsInfo("connect: " + b2s(done));
+      if (isConnected()) {
+        TBleLog::connectionsInfo("try to monitor² " + labelStr);
+        r = EnableMonitorize(true);
+        TBleLog::connectionsInfo("try to monitor result² " + b2s(r));
+      }
+    }
+    if (r) {
+      TBleLog::connectionsInfo("reconnect " + labelStr);
+      if (myForm.labels) myForm.labels->addNewElement(statusElement, "reconnected");
+      countDown(counter);
+      if (b >= 0) bleManager->bleUpdateConnectList.removeAtIf(b, labelText);
+      onReconnected();
+    } else {
+      TBleLog::connectionsInfo("Can´t reconnect " + labelStr);
+    }
+  } else {
+    countDown(counter);
+    if (b >= 0) bleManager->bleUpdateConnectList.removeAtIf(b, labelText);
+  }
+  if (myForm.labels)
+    myForm.labels->addNewElement(reconnectSomeButton,
+                                 "Reconnect Some (" + bleManager->getUpdateNumbersAsString() + ")");
+  return r;
+}
+
+// ---------------------------------------------------------------- disconnect
+
+void TMyBluetoothLE::disconnect(const QString& reason) {
+  try {
+    TBleLog::connectionsInfo("BLE-Device disconnect: " + reason);
+    if (bleManager) {
+      if (IBluetoothLETrainer* w = writer()) bleManager->removeFromQueueForTrainer(bleDevice, w);
+      else bleManager->removeFromQueueForSender(bleDevice);
+    }
+    if (bleDevice) bleDevice->disconnect();
+  } catch (const std::exception& e) {
+    TBleLog::connectionsInfo(QStringLiteral("Can´t disconnect ") + e.what());
+  }
+}
+
+void TMyBluetoothLE::readBatteryLevel() {
+  TBleCharacteristic* charact = FBatteryLevelGattCharact;
+  if (!charact) return;
+  postLabelItem(statusLabelX, 2, "?? %", connectedColor);
+  try {
+    if (bleManager && bleManager->ble && bleDevice) bleManager->ble->read(bleDevice, charact);
+  } catch (const std::exception& e) {
+    TBleLog::connectionsInfo(QStringLiteral("Can´t read battery level: ") + e.what());
+  }
+}
+
+bool TMyBluetoothLE::isConnected() const { return bleDevice && bleDevice->isConnected(); }
+bool TMyBluetoothLE::isPaired() const { return bleDevice && bleDevice->isPaired(); }
+QString TMyBluetoothLE::getIdentifier() const { return bleDevice ? bleDevice->identifier() : QString(); }
+
+// --------------------------------------------------------------------- names
+
+QString TMyBluetoothLE::getDeviceName() const {
+  try {
+    if (!bleDevice) return QStringLiteral("Unknown device name");
+    const QString name = bleDevice->deviceName();
+    const QString base = (name + " [" + bleDevice->identifier() + "]").trimmed();
+    if (!manufacturer.isEmpty() && !name.contains(manufacturer)) return manufacturer + " " + base;
+    return base;
+  } catch (...) {
+    return QStringLiteral("Unknown device name");
+  }
+}
+
+QString TMyBluetoothLE::getDeviceNameX(const TBleDevice* device) {
+  if (!device) return QStringLiteral("BleDevice: noName");
+  return device->deviceName() + " [" + device->identifier() + "]";
+}
+
+QString TMyBluetoothLE::getServiceName(const TBleService* service) {
+  const QString braced = bleBracedUuid(service->uuid());
+  if (!service->name().isEmpty()) return braced + " " + service->name();
+  const QString display = TBleUuidNames::serviceDisplayName(service->uuid());
+  return braced + " " + (display.isEmpty() ? service->name() : display);
+}
+
+QString TMyBluetoothLE::getCharacteristicName(const TBleCharacteristic* charact) {
+  QString text = bleBracedUuid(charact->uuid()) + " ";
+  if (!charact->name().isEmpty()) {
+    text += charact->name();
+  } else {
+    const QString display = TBleUuidNames::characteristicDisplayName(charact->uuid());
+    text += display.isEmpty() ? QStringLiteral("UNKNOWN") : display;
+  }
+  for (int bit = 0; bit < 8; ++bit)
+    if (charact->properties() & (1u << bit)) text += QLatin1String(kPropertyWords[bit]);
+  return text;
+}
+
+QString TMyBluetoothLE::getPropertiesString(TBleProperties properties) {
+  QString text;
+  for (int bit = 0; bit < 8; ++bit)
+    if (properties & (1u << bit)) text += QString::number(bit) + " ";
+  return text.trimmed();
+}
+
+QString TMyBluetoothLE::getValueString(const QByteArray& AValue) {
+  QString text;
+  for (int i = 0; i < AValue.size(); ++i)
+    text += (i ? " [" : "[") + QString::number(i) + "] " + QString::number(quint8(AValue[i]));
+  return text;
+}
+
+QString TMyBluetoothLE::getCharacteristicString(const QString& UUIDName, const QString& UUID,
+                                                const QByteArray& value) {
+  return value.isEmpty() ? UUIDName + " " + UUID : getValueString(value);
+}
+
+QString TMyBluetoothLE::getCharacteristicAsString(const QString&, const QString&,
+                                                  const QByteArray& value) {
+  // One character per byte, of the same code.
+  return QString::fromLatin1(value);
+}
+
+// -------------------------------------------------------------- shared state
+
+bool TMyBluetoothLE::discoveredServicesContains(const QString& identifier) {
+  std::lock_guard lock(sharedMutex());
+  return !identifier.isEmpty() && discoveredList().contains(identifier);
+}
+
+void TMyBluetoothLE::addDiscoveredServices(const QString& identifier) {
+  std::lock_guard lock(sharedMutex());
+  if (!discoveredList().contains("," + identifier)) discoveredList() += "," + identifier;
+}
+
+void TMyBluetoothLE::clearDiscoveredServicesList() {
+  std::lock_guard lock(sharedMutex());
+  discoveredList().clear();
+}
+
+QString TMyBluetoothLE::discoveredServicesList() {
+  std::lock_guard lock(sharedMutex());
+  return discoveredList();
+}
+
+QString TMyBluetoothLE::sensorLocationName(TLocationTable table, int value) {
+  std::lock_guard lock(sharedMutex());
+  const TLocationTexts& t = locationTexts();
+  const QStringList& names = table == TLocationTable::body ? t.body : t.cycling[int(table)];
+  if (value < 0 || value >= names.size()) return "Unknown (" + QString::number(value) + ")";
+  return names[value];
+}
+
+void TMyBluetoothLE::setSensorLocationNames(const TBleTranslate& translate) {
+  if (!translate) return;
+  std::lock_guard lock(sharedMutex());
+  TLocationTexts& t = locationTexts();
+  for (auto& table : t.cycling)
+    for (int i = 0; i < table.size(); ++i)
+      table[i] = translate(kFirstCyclingTextId + i, QString::fromLatin1(kCyclingLocations[size_t(i)]));
+  for (int i = 0; i < t.body.size(); ++i)
+    t.body[i] = translate(kFirstBodyTextId + i, QString::fromLatin1(kBodyLocations[size_t(i)]));
+}

@@ -1,0 +1,155 @@
+#pragma once
+// TMyBluetoothLE: one connected sensor or trainer in one device slot, the
+// common base of the trainer, power, heart-rate and cadence classes. It
+// connects the backend device, discovers its services with retries,
+// subscribes and unsubscribes the measurement characteristics, revives a
+// dropped connection, disconnects (dropping the device's queued work),
+// requests the battery level, builds display names, and writes the
+// connection state into the slot's status label.
+//
+// A device object owns nothing it refers to: the backend owns the device
+// and its GATT objects, the manager outlives it. The subclass chooses its
+// characteristics in GetServiceAndCharacteristics.
+
+#include "devices/ble_ports.h"
+#include "devices/bluetooth_le_service.h"
+#include "platform/ble/ble_backend.h"
+
+#include <QString>
+#include <atomic>
+#include <exception>
+
+class TMyBluetoothManager;
+
+// Trainer dialect of a device object; sensors keep STANDARD.
+enum class TProvider { STANDARD, TACX, WAHOO, CYCLEOPS, BKOOL };
+
+// What a device object needs of the main window.
+struct TBleWindow {
+  IPendingLabels* labels = nullptr;
+  TBleTranslate translate;
+  QString text(int id, const QString& defaultText) const {
+    return translate ? translate(id, defaultText) : defaultText;
+  }
+};
+
+class TMyBluetoothLE {
+public:
+  // Status colours (ARGB).
+  static constexpr quint32 connectColor = 0xFF008000;
+  static constexpr quint32 connectedColor = 0xFF006400;
+  static constexpr quint32 errorColor = 0xFFA95DE4;
+  // The label that shows the reconnect counters.
+  static inline const QString reconnectSomeButton = QStringLiteral("btReconnectSome");
+
+  // A device found by a scan: the backend device is taken from the
+  // manager's discovered devices. Raises TBleError when it is not there.
+  TMyBluetoothLE(TMyBluetoothManager* bleManager, const QString& identifier,
+                 const QString& labelText, const TBleWindow& mainForm, TProvider provider);
+  // A second wrapper on the device of an already connected wrapper.
+  TMyBluetoothLE(TMyBluetoothManager* bleManager, const QString& identifier,
+                 TMyBluetoothLE* existingBluetoothLE, const QString& labelText,
+                 const TBleWindow& mainForm, TProvider provider);
+  virtual ~TMyBluetoothLE() = default;
+  TMyBluetoothLE(const TMyBluetoothLE&) = delete;
+  TMyBluetoothLE& operator=(const TMyBluetoothLE&) = delete;
+
+  // Finds services and characteristics and subscribes.
+  virtual bool GetServiceAndCharacteristics() = 0;
+
+  void discoverServices(const QString& deviceType, int minServices);
+  bool EnableMonitorize(bool Enabled);
+  bool EnableMonitorize2nd(bool Enabled);
+  // Revives the dropped connection of one slot. labelText is the slot's
+  // device label text, statusElement the status label, checkbox1/2 the
+  // states of the rider's and the slot's check boxes, counter the manager's
+  // reconnect counter of the slot's kind.
+  bool tryToReconnect(const QString& labelText, const QString& statusElement, bool checkbox1,
+                      bool checkbox2, const QString& labelStr, bool force,
+                      std::atomic<int>& counter);
+  // Drops the device's queued work (waiting for an entry in work) and
+  // disconnects; the object may be freed right after.
+  void disconnect(const QString& reason);
+  void readBatteryLevel();
+  QString getBatteryLevel(int index) const { return QString::number(index); }
+  bool isConnected() const;
+  bool isPaired() const;
+  bool isDevice(const TBleDevice* sender) const { return sender != nullptr && sender == bleDevice; }
+  bool isSameDevice(const TMyBluetoothLE* otherDevice) const {
+    return otherDevice != nullptr && otherDevice->bleDevice == bleDevice;
+  }
+  QString getIdentifier() const;
+  QString getDeviceName() const;
+  void checkError(const std::exception& e);
+  void clearDevice() {}
+  // A trainer or power device writes through the queue: its queue writer.
+  virtual IBluetoothLETrainer* writer() { return nullptr; }
+
+  // Names and value texts.
+  static QString getServiceName(const TBleService* service);
+  static QString getCharacteristicName(const TBleCharacteristic* charact);
+  static QString getPropertiesString(TBleProperties properties);
+  static QString getCharacteristicString(const QString& UUIDName, const QString& UUID,
+                                         const QByteArray& value);
+  static QString getCharacteristicAsString(const QString& UUIDName, const QString& UUID,
+                                           const QByteArray& value);
+  static QString getValueString(const QByteArray& AValue);
+  static QString getDeviceNameX(const TBleDevice* bleDevice);
+
+  // Identifiers of devices whose services were discovered while Bluetooth is on.
+  static bool discoveredServicesContains(const QString& identifier);
+  static void addDiscoveredServices(const QString& identifier);
+  static void clearDiscoveredServicesList();
+  static QString discoveredServicesList();
+  // A refused (un)subscription counts as success ("IgnoreSubscribeResult").
+  static inline std::atomic<bool> ignoreSubscribeResult{false};
+
+  // Sensor-location names by reported value; "Unknown (n)" beyond a table.
+  enum class TLocationTable { power, rpm, trainer, body };
+  static QString sensorLocationName(TLocationTable table, int value);
+  // Fills the tables with translated texts (ids 6002 to 6025).
+  static void setSensorLocationNames(const TBleTranslate& translate);
+
+  // Fields.
+  std::atomic<TBleCharacteristic*> FMeasurementGattCharactWrite{nullptr};
+  TMyBluetoothManager* bleManager = nullptr;
+  TBleDevice* bleDevice = nullptr;
+  std::atomic<TBleCharacteristic*> FMeasurementGattCharact{nullptr};
+  std::atomic<TBleCharacteristic*> FMeasurementGattCharact2nd{nullptr};
+  std::atomic<TBleCharacteristic*> FBatteryLevelGattCharact{nullptr};
+  QString statusLabelX;
+  TBleWindow myForm;
+  bool skipDiscoverServices = false;
+  std::atomic<bool> finishedInitialisation{false};
+  std::atomic<bool> firstRetry{false};
+  std::atomic<TDateTime> lastKeepAlive{0};
+  TProvider provider = TProvider::STANDARD;
+  QString manufacturer;  // set by the subclass before the device is shared
+
+protected:
+  // The part every GetServiceAndCharacteristics shares: discovers services
+  // unless this device's were discovered already (or skip is set), logs a
+  // failure as "Error for " + kind, and records the identifier. False when
+  // the device offers no service.
+  bool prepareServices(const QString& kind, int minServices, bool skip);
+
+  // A Tacx trainer is driven without a measurement subscription.
+  virtual bool skipsSubscription() const { return false; }
+  // Called after a successful reconnect (a trainer sends its target again).
+  virtual void onReconnected() {}
+
+  void postWholeLabel(const QString& label, const QString& text, quint32 color);
+  void postLabelItem(const QString& label, int item, const QString& text, quint32 color);
+  QString currentLabelText(const QString& label) const;
+
+private:
+  void init(TMyBluetoothManager* manager, TProvider provider, const QString& labelText,
+            const TBleWindow& mainForm);
+  bool subscribeChange(TBleCharacteristic* charact, bool enabled, const QString& tag);
+  int serviceCount() const;
+  void discoverRound(int round);
+};
+
+// "/"-separated item list with item pos set to value, padded with empty
+// items; an empty list becomes the value.
+QString bleReplaceItem(const QString& allItems, const QString& value, int pos);

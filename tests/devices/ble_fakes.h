@@ -1,0 +1,208 @@
+#pragma once
+// Fakes of the main window's ports and a capture of the drivers' log lines,
+// shared by the device tests.
+
+#include "devices/ble_log.h"
+#include "devices/ble_ports.h"
+#include "devices/bluetooth_le_service.h"
+#include "devices/my_bluetooth_le.h"
+#include "platform/ble/ble_backend.h"
+
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <mutex>
+
+// Collects every log line of the drivers while it lives.
+class TLogCapture {
+public:
+  TLogCapture() {
+    TBleLog::setCapture([this](TBleLog::TChannel, const QString& line) {
+      std::lock_guard lock(mutex_);
+      lines_ << line;
+    });
+  }
+  ~TLogCapture() { TBleLog::setCapture({}); }
+  QStringList lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  bool has(const QString& line) const { return lines().contains(line); }
+  int count(const QString& line) const { return int(lines().count(line)); }
+  // Lines that start with prefix, in order.
+  QStringList starting(const QString& prefix) const {
+    QStringList r;
+    for (const QString& l : lines())
+      if (l.startsWith(prefix)) r << l;
+    return r;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+
+private:
+  mutable std::mutex mutex_;
+  QStringList lines_;
+};
+
+// One processed notification as the fake device connections saw it.
+struct TProcessed {
+  QString identifier;
+  QString uuid;
+  QByteArray value;
+  QString status;
+  bool success;
+};
+
+class TFakeConnections : public IBleDeviceConnections {
+public:
+  // Called inside processBLECharacteristicRead before recording (may throw
+  // or block).
+  std::function<void(const TProcessed&)> onProcess;
+
+  void processBLECharacteristicRead(TDateTime, TBleDevice*, const QString& identifier,
+                                    const QString& serviceUUID, const QString&, const QString& status,
+                                    const QByteArray& value, bool success) override {
+    TProcessed p{identifier, serviceUUID, value, status, success};
+    if (onProcess) onProcess(p);
+    std::lock_guard lock(mutex_);
+    processed_.push_back(p);
+  }
+  void processNewDevice(const QString& identifier, const QString&, int) override {
+    std::lock_guard lock(mutex_);
+    newDevices_ << identifier;
+  }
+  void checkLastCon(int step, TBleDevice* device) override {
+    std::lock_guard lock(mutex_);
+    lastCon_.push_back({step, device});
+  }
+  std::vector<TProcessed> processed() const {
+    std::lock_guard lock(mutex_);
+    return processed_;
+  }
+  int processedCount() const {
+    std::lock_guard lock(mutex_);
+    return int(processed_.size());
+  }
+  QStringList newDevices() const {
+    std::lock_guard lock(mutex_);
+    return newDevices_;
+  }
+  std::vector<std::pair<int, TBleDevice*>> lastCon() const {
+    std::lock_guard lock(mutex_);
+    return lastCon_;
+  }
+
+private:
+  mutable std::mutex mutex_;
+  std::vector<TProcessed> processed_;
+  QStringList newDevices_;
+  std::vector<std::pair<int, TBleDevice*>> lastCon_;
+};
+
+class TFakeSendLogs : public ISendLogs {
+public:
+  bool throwOnEntry = false;
+  void addSendLogsEntry(const QString& text) override {
+    if (throwOnEntry) throw std::runtime_error("trail full");
+    std::lock_guard lock(mutex_);
+    trail_ << text;
+  }
+  void sendLogs(const QString& addOn) override {
+    std::lock_guard lock(mutex_);
+    sent_ << addOn;
+  }
+  QStringList trail() const {
+    std::lock_guard lock(mutex_);
+    return trail_;
+  }
+  QStringList sent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
+  }
+
+private:
+  mutable std::mutex mutex_;
+  QStringList trail_;
+  QStringList sent_;
+};
+
+// Pending labels: the current text per label and every post in order.
+class TFakeLabels : public IPendingLabels {
+public:
+  QString getCurrentText(const QString& label) override {
+    std::lock_guard lock(mutex_);
+    return texts_[label];
+  }
+  void addNewElement(const QString& label, const QString& text) override {
+    std::lock_guard lock(mutex_);
+    texts_[label] = text;
+    posts_ << label + "=" + text;
+  }
+  void addNewElementWithColor(const QString& label, const QString& text, quint32 argb) override {
+    std::lock_guard lock(mutex_);
+    texts_[label] = text;
+    colors_[label] = argb;
+    posts_ << label + "=" + text;
+  }
+  void set(const QString& label, const QString& text) {
+    std::lock_guard lock(mutex_);
+    texts_[label] = text;
+  }
+  QString text(const QString& label) {
+    std::lock_guard lock(mutex_);
+    return texts_[label];
+  }
+  quint32 color(const QString& label) {
+    std::lock_guard lock(mutex_);
+    return colors_[label];
+  }
+  QStringList posts() {
+    std::lock_guard lock(mutex_);
+    return posts_;
+  }
+
+private:
+  std::mutex mutex_;
+  std::map<QString, QString> texts_;
+  std::map<QString, quint32> colors_;
+  QStringList posts_;
+};
+
+// A writer as the queue sees a trainer or power device.
+class TFakeWriter : public IBluetoothLETrainer {
+public:
+  TFakeWriter(TWriterKind kind, TBleProperties props, QString name = "TFakeWriter")
+      : kind_(kind), charact_(bleShortUuid(0x2AD9), QString(), props),
+        init_(bleShortUuid(0x2AD9), QString(), props), name_(std::move(name)) {}
+  TWriterKind writerKind() const override { return kind_; }
+  QString writerClassName() const override { return name_; }
+  std::atomic<bool>& nextWritePossible() override { return possible_; }
+  TBleCharacteristic* writeCharacteristic() const override {
+    return hasCharact ? const_cast<TBleCharacteristic*>(&charact_) : nullptr;
+  }
+  TBleCharacteristic* writeInitCharacteristic() const override {
+    return hasCharact ? const_cast<TBleCharacteristic*>(&init_) : nullptr;
+  }
+  void setLastWriteStr(const QString& s) override { last_ = s; }
+  QString lastWriteStr() const override { return last_; }
+  void writeValue() override {
+    if (onWrite) onWrite();
+    written.push_back(charact_.value());
+  }
+  void writeValueInit() override { writtenInit.push_back(init_.value()); }
+
+  bool hasCharact = true;
+  std::function<void()> onWrite;
+  std::vector<QByteArray> written;
+  std::vector<QByteArray> writtenInit;
+
+private:
+  TWriterKind kind_;
+  TBleCharacteristic charact_;
+  TBleCharacteristic init_;
+  QString name_;
+  std::atomic<bool> possible_{true};
+  QString last_;
+};
