@@ -173,8 +173,12 @@ QString toBase64Lines(const QByteArray& bytes) {
   return result;
 }
 
-bool bothContainDateMark(const QString& a, const QString& b, const QString& mark) {
-  return a.contains(mark) && b.contains(mark);
+// Where a date of the 2020s starts in a name ("_2024..." or "-2024..."), -1
+// when it carries none.
+qsizetype dateMarkPosition(const QString& name) {
+  qsizetype pos = name.indexOf(QStringLiteral("_202"));
+  if (pos < 0) pos = name.indexOf(QStringLiteral("-202"));
+  return pos < 0 ? -1 : pos + 1;
 }
 
 }  // namespace
@@ -198,12 +202,9 @@ bool TFileInfoList::ComparerDESC(const TFileInfo& a, const TFileInfo& b) {
 bool TFileInfoList::ComparerDESCDate(const TFileInfo& a, const TFileInfo& b) {
   const int byDir = QString::compare(a.directory, b.directory, Qt::CaseSensitive);
   if (byDir != 0) return byDir < 0;
-  for (const QString& mark : {QStringLiteral("_202"), QStringLiteral("-202")}) {
-    if (!bothContainDateMark(a.name, b.name, mark)) continue;
-    const QString dateA = a.name.mid(a.name.indexOf(mark) + 1);
-    const QString dateB = b.name.mid(b.name.indexOf(mark) + 1);
-    return QString::compare(dateA, dateB, Qt::CaseSensitive) > 0;
-  }
+  const qsizetype dateA = dateMarkPosition(a.name), dateB = dateMarkPosition(b.name);
+  if (dateA >= 0 && dateB >= 0)
+    return QString::compare(a.name.mid(dateA), b.name.mid(dateB), Qt::CaseSensitive) > 0;
   return QString::compare(a.name, b.name, Qt::CaseSensitive) > 0;
 }
 

@@ -217,7 +217,7 @@ TEST_F(FileListTest, LongMaskMatchesTheFullPath) {
 TEST(FileInfoListTest, Comparers) {
   TFileInfoList list;
   list.add("Run_2023-05-01.sptt", "/t/");
-  list.add("Ride_2024-01-02.sptt", "/t/");
+  list.add("Ride-2024-01-02.sptt", "/t/");
   list.add("b.sptt", "/t/");
   list.add("z.sptt", "/a/");
   auto order = [&] {
@@ -227,11 +227,11 @@ TEST(FileInfoListTest, Comparers) {
   };
   list.sort(TFileInfoList::ComparerDESCDate);
   // newest date first among dated names, whatever comes before the date
-  EXPECT_EQ(order(), (QStringList{"z.sptt", "b.sptt", "Ride_2024-01-02.sptt", "Run_2023-05-01.sptt"}));
+  EXPECT_EQ(order(), (QStringList{"z.sptt", "b.sptt", "Ride-2024-01-02.sptt", "Run_2023-05-01.sptt"}));
   list.sort(TFileInfoList::ComparerASC);
-  EXPECT_EQ(order(), (QStringList{"z.sptt", "Ride_2024-01-02.sptt", "Run_2023-05-01.sptt", "b.sptt"}));
+  EXPECT_EQ(order(), (QStringList{"z.sptt", "Ride-2024-01-02.sptt", "Run_2023-05-01.sptt", "b.sptt"}));
   list.sort(TFileInfoList::ComparerDESC);
-  EXPECT_EQ(order(), (QStringList{"z.sptt", "b.sptt", "Run_2023-05-01.sptt", "Ride_2024-01-02.sptt"}));
+  EXPECT_EQ(order(), (QStringList{"z.sptt", "b.sptt", "Run_2023-05-01.sptt", "Ride-2024-01-02.sptt"}));
 }
 
 class FileReadTest : public testing::Test {
