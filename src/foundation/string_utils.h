@@ -12,6 +12,7 @@
 #include "foundation/format_settings.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -130,4 +131,105 @@ public:
   static bool isIntNumberNeg(const QString& text);
   static bool isFloatNumber(const QString& text);
   static bool isPercentNumber(const QString& text);
+
+  // ---- String lists and separated texts ---------------------------------------
+  // Parts of value split at every sep (empty parts kept); none for empty value.
+  static QStringList getTStringList(const QString& value, const QString& sep);
+  static QString listToString(const QStringList& list, const QString& separator);
+  static bool listContains(const QStringList& list, const QString& code);
+  // True when an entry occurs inside code.
+  static bool listContainsKey(const QStringList& list, const QString& code);
+  // True when code occurs inside an entry.
+  static bool listContainsString(const QStringList& list, const QString& code);
+  static int indexOfSubstring(const QStringList& list, const QString& subString);
+  // First entry that contains value or is contained in it (empty matches
+  // only empty); -1 when none.
+  static int unsortedListIndex(const QStringList& list, const QString& value);
+  // Adds value unless unsortedListIndex finds it; that index, or -1 when added.
+  static int addNew(QStringList& list, const QString& value);
+  // addNew for every part of value; how many parts were already present.
+  static int addAllNew(QStringList& list, const QString& value, const QString& sep);
+  // Removes the item part from a ","-separated list.
+  static QString removePart(const QString& value, const QString& part);
+  // Sets item replacePos (from 0) of a "/"-separated list, adding empty items.
+  static QString replaceItem(const QString& allItems, const QString& value, int replacePos);
+  // Non-overlapping occurrences; 0 for an empty substring.
+  static int getSubstringCount(const QString& substring, const QString& value);
+  // Position (from 1) of the last occurrence of a one-character substr; 0 if none.
+  static int rPos(const QString& substr, const QString& str);
+
+  // ---- Markup and JSON text ----------------------------------------------------------
+  // Numeric character references for markup and accented characters; control
+  // characters XML 1.0 forbids are dropped.
+  static QString replaceSpecialCharactersForXML(const QString& str);
+  // Decodes "&#N;" and the five named references in one pass.
+  static QString replaceSpecialCharactersFromXML(const QString& str);
+  // Safe inside a JSON string: "\" to "/", quote escaped, brackets and braces
+  // to parentheses, control characters escaped.
+  static QString replaceSpecialCharactersForJson(const QString& value);
+  // Repairs German letters of UTF-8 text that was read as windows-1252.
+  static QString fixXMLContent(const QString& content);
+  // Single-line XML reading; "null" when not found.
+  static QString getXMLValue(const QString& line);
+  static QString getXMLAttr(const QString& line, const QString& attr);
+  static QString getXMLLangAttr(const QString& line, const QString& lang);
+  // Splits the XML text in lineList's first entry into one element a line.
+  static void prettyXML(QStringList& lineList);
+  // prettyXML, then indents nested lines by two blanks a level.
+  static void prettyXMLFull(QStringList& lineList);
+  // Normalises a workout file's text for comparing two versions of it.
+  static QString prepareForSptxCompare(const QString& value);
+
+  // ---- File names ---------------------------------------------------------------------
+  static QString getStringForFilenameX(const QString& value);
+  static QString getStringForFilename(const QString& value);
+  static QString removeNotValidCharacters(const QString& value, const QString& validChars);
+  // The stored form of a path, with "{appPath}\" and "{programData}\".
+  static QString getSaveFilename(const QString& filename, const QString& appPath,
+                                 const QString& appPathRef, const QString& externalDevice1,
+                                 const QString& externalDevice2);
+
+  // ---- Checks, random texts and signatures ------------------------------------------
+  // Logs the reason of every rejection (info).
+  static bool isValidEmailAddress(const QString& mail);
+  static bool checkForLowercaseUppercaseNumber(const QString& str);
+  static bool isBike(const QString& typeStr);
+  // Drawn uniformly from "0"-"9", "a"-"z" with a cryptographic generator.
+  static QString getRandomString(int len);
+  // Drawn uniformly from the 66 unreserved characters of RFC 7636.
+  static QString getRandomCodeVerifier(int len);
+  // Base64 of HMAC-SHA1(key, signatureBase), texts as UTF-8.
+  static QString generateSignature(const QString& signatureBase, const QString& key);
+  // "0A 1B FF".
+  static QString BytesToString(const QByteArray& bytes);
+  static QString byteDynArrayToString(const QByteArray& bytes);
+
+  // ---- System information and clipboard --------------------------------------------
+  // The host name; raises std::runtime_error "Computer name not detected".
+  static QString getComputerName();
+  // The two-letter ISO 3166 code of the user's locale (of locale when given).
+  static QString getCountryCode();
+  static QString getCountryCode(const QLocale& locale);
+  // Empty on this system (no Windows release).
+  static QString getWindowsBuild();
+  // The first IPv4 address of an interface that is up and not loopback.
+  static QString getLocalIPAddress();
+  static int getNumberOfThreads();
+  enum TOSArchitecture { arIntelX86, arIntelX64, arARM32, arARM64 };
+  enum TOSPlatform { pfWindows, pfMacOS, pfiOS, pfAndroid, pfWinRT, pfLinux };
+  static QString OSArchitectureToStr(int architecture);
+  static QString OSPlatformToStr(int platform);
+  static bool isDarkmodeOn(const QString& usedStyle);
+  // The device model text: empty on a desktop.
+  static QString getDeviceDetails();
+  static bool getSlowHardware();
+  // The slow-hardware rule on a model text ("iPad5,1" is slow, "iPad7,1" not).
+  static bool isSlowHardwareModel(const QString& model);
+  static bool isChromeOS();
+  static bool isHarmonyOS();
+  static bool isFireOS();
+  static QString getLineFeed();
+  // Main thread only; nothing without a GUI application.
+  static void strToClipboard(const QString& help, bool clear);
+  static void toClipboard(const QStringList& list, bool clear);
 };
