@@ -173,6 +173,21 @@ QString toBase64Lines(const QByteArray& bytes) {
   return result;
 }
 
+// Lists the folder once and appends, mask by mask, every file whose name (or
+// full path) matches; a file matching two masks is appended twice.
+void appendMatching(TFileInfoList& result, const QString& directory, const QStringList& maskList,
+                    bool topDirOnly, bool fullPath) {
+  if (!listableFolder(directory)) return;
+  std::vector<TListedFile> files;
+  collectFiles(directory, topDirOnly, files);
+  for (const QString& mask : maskList) {
+    if (mask.isEmpty()) continue;
+    for (const TListedFile& file : files)
+      if (TFileUtils::matchesMask(fullPath ? file.directory + file.name : file.name, mask))
+        result.add(file.name, file.directory);
+  }
+}
+
 // Where a date of the 2020s starts in a name ("_2024..." or "-2024..."), -1
 // when it carries none.
 qsizetype dateMarkPosition(const QString& name) {
@@ -437,14 +452,7 @@ void TFileUtils::getFileList(TFileInfoList& result, const QString& directory, co
 
 void TFileUtils::getFileListExt(TFileInfoList& result, const QString& directory,
                                 const QStringList& maskList, bool topDirOnly) {
-  if (!listableFolder(directory)) return;
-  std::vector<TListedFile> files;
-  collectFiles(directory, topDirOnly, files);
-  for (const QString& mask : maskList) {
-    if (mask.isEmpty()) continue;
-    for (const TListedFile& file : files)
-      if (matchesMask(file.name, mask)) result.add(file.name, file.directory);
-  }
+  appendMatching(result, directory, maskList, topDirOnly, false);
 }
 
 void TFileUtils::getFileListLongMask(TFileInfoList& result, const QString& directory,
@@ -454,14 +462,7 @@ void TFileUtils::getFileListLongMask(TFileInfoList& result, const QString& direc
 
 void TFileUtils::getFileListExtLongMask(TFileInfoList& result, const QString& directory,
                                         const QStringList& maskList, bool topDirOnly) {
-  if (!listableFolder(directory)) return;
-  std::vector<TListedFile> files;
-  collectFiles(directory, topDirOnly, files);
-  for (const QString& mask : maskList) {
-    if (mask.isEmpty()) continue;
-    for (const TListedFile& file : files)
-      if (matchesMask(file.directory + file.name, mask)) result.add(file.name, file.directory);
-  }
+  appendMatching(result, directory, maskList, topDirOnly, true);
 }
 
 // --- reading and writing -------------------------------------------------------------
