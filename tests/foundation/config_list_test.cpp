@@ -1,0 +1,256 @@
+#include "foundation/config_list.h"
+
+#include "foundation/convert_error.h"
+#include "foundation/file_utils.h"
+#include "foundation/xml_utils.h"
+#include "test_files.h"
+
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TFormatSettings& fileFormat() {
+  static const TFormatSettings settings = TAppFormats::makeMyFormatSettings(QLocale::c());
+  return settings;
+}
+
+// Stands in for the device and rider lists, which append their own sections.
+class SectionWriter : public TConfigSectionWriter {
+public:
+  explicit SectionWriter(QString tag) : tag_(std::move(tag)) {}
+  void save(QStringList& myFile, const TFormatSettings& settings) const override {
+    myFile << "  <" + tag_ + ">" << "    <sep>" + QString(settings.decimalSeparator) + "</sep>"
+           << "  </" + tag_ + ">";
+  }
+
+private:
+  QString tag_;
+};
+
+class ConfigFileTest : public testing::Test {
+protected:
+  QTemporaryDir tmp;
+  QString path(const QString& name) const { return tmp.path() + "/" + name; }
+};
+
+TEST_F(ConfigFileTest, EmptyListIsWrittenByteForByte) {
+  TConfigList list;
+  list.saveAs(path("Spindora.sptc"), nullptr, nullptr, fileFormat());
+  EXPECT_EQ(readBytes(path("Spindora.sptc")),
+            "\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraConfig>\r\n"
+            "  </SpindoraConfig>\r\n</Spindora>\r\n");
+  EXPECT_FALSE(QFileInfo::exists(path("Spindora.sptc.bak"))) << "nothing to back up";
+}
+
+TEST_F(ConfigFileTest, EntriesAndSectionsAreWrittenInOrder) {
+  TConfigList list;
+  list.storeIntValue("Width", -12);
+  list.storeBooleanValue("AutomatedSendLogs", true);
+  list.storeStringValue("Name", "Tom & \"Jerry\"");
+  const SectionWriter devices("SpindoraDeviceList"), riders("SpindoraRiderList");
+  list.saveAs(path("Spindora.spcc"), &devices, &riders, fileFormat());
+  const QByteArray written = readBytes(path("Spindora.spcc"));
+  EXPECT_TRUE(written.startsWith(
+      "\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraConfig>\r\n"
+      "    <ConfigEntry key=\"Width\" value=\"-12\"/>\r\n"
+      "    <ConfigEntry key=\"AutomatedSendLogs\" value=\"true\"/>\r\n"
+      "    <ConfigEntry key=\"Name\" value=\"Tom &#38; &#34;Jerry&#34;\"/>\r\n"
+      "  </SpindoraConfig>\r\n"
+      "  <SpindoraDeviceList>\r\n    <sep>.</sep>\r\n  </SpindoraDeviceList>\r\n"
+      "  <SpindoraRiderList>\r\n    <sep>.</sep>\r\n  </SpindoraRiderList>\r\n"
+      "</Spindora>\r\n"))
+      << written.toStdString();
+
+  TConfigList back;
+  back.read(path("Spindora.spcc"));
+  EXPECT_EQ(back.getIntValue("Width", 0), -12);
+  EXPECT_TRUE(back.getBooleanValue("AutomatedSendLogs", false));
+  EXPECT_EQ(back.getStringValue("Name", "", false), "Tom & \"Jerry\"");
+}
+
+TEST_F(ConfigFileTest, SavedFilesAreWellFormedForXmllint) {
+  TConfigList list;
+  list.storeStringValue("Path", "C:\\a<b>&c'd\"");
+  list.storeStringValue("Umlaut", "Größe €");
+  list.saveAs(path("Spindora.sptc"), nullptr, nullptr, fileFormat());
+  QProcess xmllint;
+  xmllint.start("xmllint", {"--noout", path("Spindora.sptc")});
+  ASSERT_TRUE(xmllint.waitForFinished(30000));
+  EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+  TXMLUtils xml;
+  xml.LoadFromFile(path("Spindora.sptc"));
+  const auto section = xml.DocumentElement()->findNode("SpindoraConfig");
+  ASSERT_TRUE(section);
+  const auto entries = section->findNodes("ConfigEntry");
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_EQ((*entries)[0]->findStringAttr("value", ""), "C:\\a<b>&c'd\"");
+  EXPECT_EQ((*entries)[1]->findStringAttr("value", ""), "Größe €");
+}
+
+TEST(ConfigListTest, AmpersandIsHeldEscapedAndNeverEscapedTwice) {
+  TConfigList list;
+  list.storeStringValue("k", "Rock & Roll");
+  EXPECT_EQ(list.getEntry("k", false)->value, "Rock &#38; Roll");
+  EXPECT_EQ(list.getStringValue("k", "", false), "Rock & Roll");
+  list.storeStringValue("k", list.getEntry("k", false)->value);
+  EXPECT_EQ(list.getEntry("k", false)->value, "Rock &#38; Roll");
+  EXPECT_EQ(list.size(), 1u);
+}
+
+TEST_F(ConfigFileTest, ReadAndSavedAgainKeepsReferences) {
+  writeBytes(path("in.sptc"),
+             "<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <spindoraconfig>\r\n"
+             "    <ConfigEntry key=\"Band\" value=\"Rock &#38; Roll\"/>\r\n"
+             "    <CONFIGENTRY key=\"Empty\"/>\r\n"
+             "  </spindoraconfig>\r\n</Spindora>\r\n");
+  TConfigList list;
+  list.read(path("in.sptc"));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]->value, "Rock &#38; Roll");
+  EXPECT_EQ(list[1]->value, "");
+  list.saveAs(path("in.sptc"), nullptr, nullptr, fileFormat());
+  EXPECT_TRUE(readBytes(path("in.sptc")).contains("value=\"Rock &#38; Roll\""));
+  EXPECT_TRUE(readBytes(path("in.sptc.bak")).contains("<spindoraconfig>")) << "old file kept as .bak";
+}
+
+TEST_F(ConfigFileTest, CorruptFileIsRepairedFromItsBackup) {
+  TConfigList good;
+  good.storeStringValue("Language", "DE");
+  good.storeIntValue("Width", 3);
+  good.saveAs(path("Spindora.sptc"), nullptr, nullptr, fileFormat());
+  good.storeIntValue("Width", 4);
+  good.saveAs(path("Spindora.sptc"), nullptr, nullptr, fileFormat());  // first file is .bak now
+  // a write that stopped half-way
+  const QByteArray full = readBytes(path("Spindora.sptc"));
+  const QByteArray truncated = full.left(full.size() / 2);
+  writeBytes(path("Spindora.sptc"), truncated);
+
+  TConfigList list;
+  list.storeIntValue("Existing", 1);
+  list.read(path("Spindora.sptc"));
+  EXPECT_EQ(list.getIntValue("Existing", 0), 1) << "read appends";
+  EXPECT_EQ(list.getStringValue("Language", "", false), "DE");
+  EXPECT_EQ(list.getIntValue("Width", 0), 3) << "the backup's entries";
+  EXPECT_EQ(readBytes(path("Spindora.sptc.crash")), truncated);
+  EXPECT_EQ(readBytes(path("Spindora.sptc")), readBytes(path("Spindora.sptc.bak")));
+  // the repaired file reads by itself now
+  TConfigList again;
+  again.read(path("Spindora.sptc"));
+  EXPECT_EQ(again.size(), 2u);
+}
+
+TEST_F(ConfigFileTest, UnreadableFileWithoutUsableBackupRaises) {
+  writeBytes(path("a.sptc"), "<Spindora><SpindoraConfig>");
+  TConfigList list;
+  EXPECT_THROW(list.read(path("a.sptc")), EXMLError);
+  EXPECT_TRUE(list.empty());
+  EXPECT_THROW(list.read(path("missing.sptc")), EXMLError);
+
+  writeBytes(path("a.sptc.bak"), "also <broken");
+  EXPECT_THROW(list.read(path("a.sptc")), EXMLError);
+  EXPECT_TRUE(list.empty());
+  EXPECT_FALSE(QFileInfo::exists(path("a.sptc.crash"))) << "no file is touched";
+  EXPECT_EQ(readBytes(path("a.sptc")), "<Spindora><SpindoraConfig>");
+}
+
+TEST_F(ConfigFileTest, FailedSaveLeavesTheOldFile) {
+  TConfigList list;
+  list.storeIntValue("a", 1);
+  EXPECT_THROW(list.saveAs(path("nofolder/x.sptc"), nullptr, nullptr, fileFormat()), EFileError);
+  EXPECT_FALSE(QFileInfo::exists(path("nofolder")));
+  // the backup copy fails (a folder stands there): nothing is written
+  QDir().mkpath(path("dir.sptc"));
+  EXPECT_ANY_THROW(list.saveAs(path("dir.sptc"), nullptr, nullptr, fileFormat()));
+  EXPECT_TRUE(QFileInfo(path("dir.sptc")).isDir());
+}
+
+TEST(ConfigListTest, TypedGettersGiveDefaultsOnlyForAbsentKeys) {
+  TConfigList list;
+  list.readFromString("b1=TRUE|b2=1|b3=0|b4=yes|b5=|s=   |i=12x|f=abc|d=|d2=2024-05-01|big=5000000000|Key=v");
+  EXPECT_TRUE(list.getBooleanValue("b1", false));
+  EXPECT_TRUE(list.getBooleanValue("b2", false));
+  EXPECT_FALSE(list.getBooleanValue("b3", true));
+  EXPECT_FALSE(list.getBooleanValue("b4", true));
+  EXPECT_FALSE(list.getBooleanValue("b5", true));
+  EXPECT_TRUE(list.getBooleanValue("absent", true));
+  EXPECT_EQ(list.getStringValue("s", "def", false), "def");
+  EXPECT_EQ(list.getStringValue("s", "def", true), "   ");
+  EXPECT_THROW(list.getIntValue("i", 0), EConvertError);
+  EXPECT_THROW(list.getFloatValue("f", 0), EConvertError);
+  EXPECT_EQ(list.getIntValue("absent", 7), 7);
+  EXPECT_EQ(list.getDateValue("d", 99.0, fileFormat()), 0.0) << "empty value is 0, not the default";
+  EXPECT_EQ(list.getDateValue("absent", 99.0, fileFormat()), 99.0);
+  EXPECT_EQ(list.getDateValue("d2", 0, fileFormat()), TDateTimeUtils::encodeDate(2024, 5, 1));
+  EXPECT_THROW(list.getDateValue("s", 0, fileFormat()), EConvertError);
+  EXPECT_EQ(list.getInt64Value("big", 0), 5000000000LL);
+  EXPECT_EQ(list.getStringValue("key", "none", false), "none") << "keys are case-sensitive";
+  EXPECT_EQ(list.getStringValue("Key", "none", false), "v");
+}
+
+TEST(ConfigListTest, DuplicatesStayAndTheFirstWins) {
+  TConfigList list;
+  list.readFromString("a=1|a=2");
+  list.push_back(std::make_unique<TConfigEntry>("x", "first"));
+  list.push_back(std::make_unique<TConfigEntry>("x", "second"));
+  EXPECT_EQ(list.getStringValue("x", "", false), "first");
+  EXPECT_EQ(list.toLines(nullptr, nullptr, fileFormat()).filter("key=\"x\"").size(), 2);
+  list.deleteValue("x");
+  EXPECT_EQ(list.getStringValue("x", "", false), "second");
+  list.deleteValue("nothing");
+  EXPECT_EQ(list.size(), 3u);
+  EXPECT_EQ(list.getEntry("new", false), nullptr);
+  EXPECT_EQ(list.getEntry("new", true)->value, "");
+  EXPECT_EQ(list.back()->key, "new");
+}
+
+TEST(ConfigListTest, IntValueXLetsTheFirstKeyWithThePrefixDecide) {
+  TConfigList list;
+  list.readFromString("SlotAbc=1|Slot12=2|Other7=3");
+  EXPECT_EQ(list.getIntValueX("Slot", -1), -1);
+  EXPECT_EQ(list.getIntValueX("Other", -1), 7);
+  EXPECT_EQ(list.getIntValueX("None", -5), -5);
+  EXPECT_EQ(list.getIntValueX("slot", -1), -1) << "the prefix is case-sensitive";
+}
+
+TEST(ConfigListTest, ReadFromStringPieces) {
+  TConfigList list;
+  list.readFromString("name=Anna|flag|formula=a=b+c");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0]->key, "name");
+  EXPECT_EQ(list[0]->value, "Anna");
+  EXPECT_EQ(list[1]->key, "flag");
+  EXPECT_EQ(list[1]->value, "");
+  EXPECT_EQ(list[2]->key, "formula");
+  EXPECT_EQ(list[2]->value, "a=b+c");
+
+  TConfigList other;
+  other.readFromString("");
+  EXPECT_TRUE(other.empty());
+  // an empty piece counts; a later key spelled otherwise takes the first value
+  other.readFromString("A=1||a=2");
+  ASSERT_EQ(other.size(), 3u);
+  EXPECT_EQ(other[1]->key, "");
+  EXPECT_EQ(other[2]->key, "a");
+  EXPECT_EQ(other[2]->value, "1");
+}
+
+TEST(ConfigListTest, FloatsFollowTheLocaleAndReadEitherSeparator) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  TConfigList list;
+  list.storeFloatValue("Weight", 72.25);
+  EXPECT_EQ(list.getEntry("Weight", false)->value, "72,25");
+  EXPECT_DOUBLE_EQ(list.getFloatValue("Weight", 0), 72.25);
+  QLocale::setDefault(QLocale::c());
+  list.storeFloatValue("Height", 1.8);
+  EXPECT_EQ(list.getEntry("Height", false)->value, "1.8");
+  // a file from the other locale still reads
+  EXPECT_DOUBLE_EQ(list.getFloatValue("Weight", 0), 72.25);
+  QLocale::setDefault(before);
+}
+
+}  // namespace
