@@ -75,7 +75,7 @@ QString translation::get(int id, const QString& defaultText) {
 }
 
 QString translation::getX(int id, const QString& defaultText) {
-  return get(id, defaultText).replace('|', QStringLiteral("\r\n"));
+  return get(id, defaultText).replace('|', TStringUtils::getLineFeed());
 }
 
 QString translation::getUnit(int id, bool metricSystem) {
