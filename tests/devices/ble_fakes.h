@@ -12,6 +12,13 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <ostream>
+
+// Readable failure output for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+  *os << "[" << l.join(" | ").toStdString() << "]";
+}
 
 // Collects every log line of the drivers while it lives.
 class TLogCapture {
@@ -84,6 +91,14 @@ public:
   int processedCount() const {
     std::lock_guard lock(mutex_);
     return int(processed_.size());
+  }
+  // The processed entries of one characteristic (braced UUID text).
+  std::vector<TProcessed> processedOf(const QString& uuid) const {
+    std::lock_guard lock(mutex_);
+    std::vector<TProcessed> r;
+    for (const auto& p : processed_)
+      if (p.uuid == uuid) r.push_back(p);
+    return r;
   }
   QStringList newDevices() const {
     std::lock_guard lock(mutex_);
