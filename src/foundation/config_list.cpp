@@ -15,13 +15,17 @@
 
 namespace {
 
-// Copies source over target; the target is replaced only by a complete copy.
+// Copies source over target, with the source's permissions; the target is
+// replaced only by a complete copy.
 bool copyOver(const QString& source, const QString& target) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) return false;
   const QByteArray bytes = in.readAll();
   QSaveFile out(target);
-  return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    return false;
+  QFile::setPermissions(target, in.permissions());
+  return true;
 }
 
 // Sets a bad file aside as ".crash" and puts the readable backup in its place,
@@ -201,4 +205,7 @@ void TConfigList::saveAs(const QString& filename, const TConfigSectionWriter* de
   if (QFileInfo::exists(filename) && !copyOver(filename, filename + QStringLiteral(".bak")))
     throw EFileError(QStringLiteral("Cannot copy \"%1\" to its backup").arg(filename));
   TFileUtils::writeFile2(filename, lines);
+  // The connections file holds platform logins: readable by the user only
+  // (its backups and crash copies inherit this).
+  QFile::setPermissions(filename, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

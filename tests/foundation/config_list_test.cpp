@@ -44,6 +44,12 @@ TEST_F(ConfigFileTest, EmptyListIsWrittenByteForByte) {
             "\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraConfig>\r\n"
             "  </SpindoraConfig>\r\n</Spindora>\r\n");
   EXPECT_FALSE(QFileInfo::exists(path("Spindora.sptc.bak"))) << "nothing to back up";
+  list.saveAs(path("Spindora.sptc"), nullptr, nullptr, fileFormat());
+  for (const char* name : {"Spindora.sptc", "Spindora.sptc.bak"})
+    EXPECT_EQ(QFileInfo(path(name)).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions())
+        << name << " is private";
 }
 
 TEST_F(ConfigFileTest, EntriesAndSectionsAreWrittenInOrder) {
