@@ -3,7 +3,7 @@
 #include "foundation/convert_error.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
-#include "model/workout/workout_texts.h"
+#include "foundation/translation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,11 +97,11 @@ QString TDisplayExerciseBase::exerciseTypeStrToStore(TExerciseType type) {
 }
 
 QString TDisplayExerciseBase::getExerciseLevelStrTrans() const {
-  return workoutText(9000 + static_cast<int>(exerciseLevel), getExerciseLevelStr());
+  return translation::get(9000 + static_cast<int>(exerciseLevel), getExerciseLevelStr());
 }
 
 QString TDisplayExerciseBase::getExerciseTypeStrTrans() const {
-  return workoutText(9010 + static_cast<int>(exerciseType), getExerciseTypeStr());
+  return translation::get(9010 + static_cast<int>(exerciseType), getExerciseTypeStr());
 }
 
 int TDisplayExerciseBase::calcNP(int ftp) {

@@ -1,7 +1,7 @@
 #include "model/workout/exercise_list.h"
 
 #include "foundation/file_utils.h"
-#include "model/workout/workout_texts.h"
+#include "foundation/translation.h"
 
 #include <algorithm>
 
@@ -97,7 +97,7 @@ void TExerciseList::workGroup(const QString& path) {
 std::unique_ptr<TExercise> TExerciseList::createEmptyExerciseX(bool isRun, const QString& sportType) {
   auto exercise = std::make_unique<TExercise>();
   exercise->versionNr = 6;
-  exercise->name = workoutText(6000, QStringLiteral("Free Training"));
+  exercise->name = translation::get(6000, QStringLiteral("Free Training"));
   exercise->comment = exercise->name;
   exercise->author = QStringLiteral("Spindora");
   exercise->group = QStringLiteral("Free");
@@ -107,7 +107,7 @@ std::unique_ptr<TExercise> TExerciseList::createEmptyExerciseX(bool isRun, const
   exercise->exerciseLevel = TExerciseLevel::ALL;
   exercise->exerciseType = TExerciseType::ENDURANCE;
   TSequence* sequence = exercise->addSequence();
-  sequence->name = workoutText(6001, QStringLiteral("15min Loop"));
+  sequence->name = translation::get(6001, QStringLiteral("15min Loop"));
   TLeg* leg = sequence->addLeg();
   leg->setStandardLeg();
   if (isRun) leg->levelRatio = 600;

@@ -1,7 +1,7 @@
 #include "model/workout/leg.h"
 
 #include "foundation/string_utils.h"
-#include "model/workout/workout_texts.h"
+#include "foundation/translation.h"
 
 #include <array>
 
@@ -40,7 +40,7 @@ QString TLeg::getLegLevelStr() const { return levelCode(static_cast<int>(legLeve
 QString TLeg::getLegLevelStrX() const {
   const int index = static_cast<int>(legLevel);
   if (!validLevel(index)) return QStringLiteral("-");
-  return workoutText(kLevels[index].textId, QString::fromUtf8(kLevels[index].zone));
+  return translation::get(kLevels[index].textId, QString::fromUtf8(kLevels[index].zone));
 }
 
 TLegColor TLeg::getLegLevelColor() const { return getLegLevelColorX(static_cast<int>(legLevel)); }

@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // A sequence of legs with the given durations; each leg's comment names it
 // ("A", "B", ...) so that ride orders read as text.

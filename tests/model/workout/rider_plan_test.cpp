@@ -1,0 +1,167 @@
+#include "model/workout/rider_plan.h"
+#include "workout_fixtures.h"
+
+#include "foundation/date_time.h"
+#include "foundation/string_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TFormatSettings& settings() { return TAppFormats::myFormatSettings(); }
+
+TDateTime at(int day, int hour) { return TDateTimeUtils::encodeDateTime(2024, 5, day, hour, 0, 0); }
+
+QString codes(const TRiderPlan& plan) {
+  QStringList result;
+  for (const auto& entry : plan.doneList)
+    result << entry->exerciseCode + "/" + entry->exerciseFilename;
+  return result.join(",");
+}
+
+TEST(RiderPlanTest, AddingReplacesTheEntryOfTheSameWorkout) {
+  TRiderPlan plan;
+  plan.addDoneExercise("ab12", "a.sptx", 3600, 3500, at(1, 8));
+  plan.addDoneExercise("cd34", "x.sptx", 1800, 1800, at(2, 8));
+  plan.addDoneExercise("ab12", "a2.sptx", 3600, 3600, at(3, 8));
+  EXPECT_EQ(codes(plan), "ab12/a2.sptx,cd34/x.sptx");
+  EXPECT_EQ(plan.doneList[0]->doneAt, at(3, 8));
+  EXPECT_EQ(plan.doneList[0]->doneDuration, 3600);
+  // Without a code the file name is the key, whatever the entry's code.
+  plan.addDoneExercise("", "x.sptx", 100, 90, at(4, 8));
+  EXPECT_EQ(codes(plan), "ab12/a2.sptx,/x.sptx");
+  plan.addDoneExercise("", "new.sptx", 100, 90, at(4, 8));
+  EXPECT_EQ(plan.doneList.size(), 3u);
+  EXPECT_GT(plan.lastUpdate, 0);
+}
+
+TEST(RiderPlanTest, RemovingTakesTheLastEntryOfTheCode) {
+  TRiderPlan plan;
+  plan.addDoneExercise("ab12", "a.sptx", 1, 1, at(1, 8));
+  plan.addDoneExercise("cd34", "b.sptx", 1, 1, at(1, 8));
+  // A second entry with the same code, as a file read from disk may hold.
+  plan.doneList.push_back(std::make_unique<TRiderPlanDoneEntry>());
+  plan.doneList.back()->exerciseCode = "ab12";
+  plan.doneList.back()->exerciseFilename = "later.sptx";
+  plan.lastUpdate = 5;
+  plan.removeDoneExercise("ab12");
+  EXPECT_EQ(codes(plan), "ab12/a.sptx,cd34/b.sptx");
+  plan.removeDoneExercise("");
+  plan.removeDoneExercise("zz99");
+  EXPECT_EQ(plan.doneList.size(), 2u);
+  EXPECT_EQ(plan.lastUpdate, 5);
+}
+
+TEST(RiderPlanTest, FileLinesAndRoundTrip) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("RiderPlan_r1.sprp");
+  TRiderPlan plan;
+  plan.riderID = "r1";
+  plan.plan = "Base & Build";
+  plan.activatedAt = at(1, 8);
+  plan.lastUpdate = at(2, 9);
+  plan.addDoneExercise("ab12", "/w/M\u00fcller.sptx", 3600, 3500, at(2, 9));
+  plan.lastUpdate = at(2, 9);
+  plan.writeXML(file, settings());
+  QFile raw(file);
+  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+  const QString stamp1 = TStringUtils::myDatetimeToStr(at(1, 8), settings());
+  const QString stamp2 = TStringUtils::myDatetimeToStr(at(2, 9), settings());
+  EXPECT_EQ(QString::fromUtf8(raw.readAll()),
+            "\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraRiderPlan>\r\n"
+            "    <riderId>r1</riderId>\r\n    <plan>Base &#38; Build</plan>\r\n"
+            "    <activatedAt>" + stamp1 + "</activatedAt>\r\n"
+            "    <lastUpdate>" + stamp2 + "</lastUpdate>\r\n"
+            "    <doneEntry>\r\n      <exerciseCode>ab12</exerciseCode>\r\n"
+            "      <exerciseFilename>/w/M&#252;ller.sptx</exerciseFilename>\r\n"
+            "      <doneAt>" + stamp2 + "</doneAt>\r\n      <planDuration>3600</planDuration>\r\n"
+            "      <doneDuration>3500</doneDuration>\r\n    </doneEntry>\r\n"
+            "  </SpindoraRiderPlan>\r\n</Spindora>\r\n");
+  QProcess xmllint;
+  xmllint.start("xmllint", {"--noout", file});
+  ASSERT_TRUE(xmllint.waitForFinished(30000));
+  EXPECT_EQ(xmllint.exitCode(), 0);
+
+  TRiderPlan back;
+  back.readXML(file, settings());
+  EXPECT_EQ(back.riderID, "r1");
+  EXPECT_EQ(back.plan, "Base & Build");
+  EXPECT_EQ(back.activatedAt, at(1, 8));
+  EXPECT_EQ(back.lastUpdate, at(2, 9));
+  ASSERT_EQ(back.doneList.size(), 1u);
+  EXPECT_EQ(back.doneList[0]->exerciseFilename, "/w/M\u00fcller.sptx");
+  EXPECT_EQ(back.doneList[0]->doneAt, at(2, 9));
+  EXPECT_EQ(back.doneList[0]->planDuration, 3600);
+  EXPECT_EQ(back.doneList[0]->doneDuration, 3500);
+  back.readXML(file, settings());  // entries are appended to what is held
+  EXPECT_EQ(back.doneList.size(), 2u);
+}
+
+void writeText(const QString& path, const QString& text) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text.toUtf8());
+}
+
+TEST(RiderPlanTest, ReadingSkipsWhatItCannotUse) {
+  QTemporaryDir dir;
+  const QString two = dir.filePath("two.sprp");
+  writeText(two, "<Spindora><SpindoraRiderPlan><riderId>a</riderId></SpindoraRiderPlan>"
+                 "<SpindoraRiderPlan><riderId>b</riderId></SpindoraRiderPlan></Spindora>");
+  TRiderPlan plan;
+  plan.riderID = "kept";
+  plan.readXML(two, settings());
+  EXPECT_EQ(plan.riderID, "kept");
+  const QString entries = dir.filePath("entries.sprp");
+  writeText(entries, "<Spindora><SpindoraRiderPlan><riderId>r</riderId>"
+                     "<doneEntry><exerciseFilename>no code</exerciseFilename></doneEntry>"
+                     "<doneEntry><exerciseCode></exerciseCode></doneEntry>"
+                     "<doneEntry><exerciseCode>ok12</exerciseCode></doneEntry>"
+                     "</SpindoraRiderPlan></Spindora>");
+  plan.readXML(entries, settings());
+  EXPECT_EQ(plan.riderID, "r");
+  EXPECT_EQ(plan.activatedAt, 0);
+  ASSERT_EQ(plan.doneList.size(), 1u);
+  EXPECT_EQ(plan.doneList[0]->exerciseCode, "ok12");
+  EXPECT_EQ(plan.doneList[0]->planDuration, 0);
+}
+
+TEST(RiderPlanTest, FailuresAreLoggedAndChangeNothing) {
+  TLogCapture log;
+  QTemporaryDir dir;
+  TRiderPlan plan;
+  plan.riderID = "r1";
+  plan.addDoneExercise("ab12", "a.sptx", 1, 1, at(1, 8));
+  const QString broken = dir.filePath("broken.sprp");
+  writeText(broken, "<Spindora><SpindoraRiderPlan><riderId>x</riderId>");
+  plan.readXML(broken, settings());
+  const QString badNumber = dir.filePath("bad.sprp");
+  writeText(badNumber, "<Spindora><SpindoraRiderPlan><riderId>x</riderId><doneEntry>"
+                       "<exerciseCode>c</exerciseCode><planDuration>long</planDuration>"
+                       "</doneEntry></SpindoraRiderPlan></Spindora>");
+  plan.readXML(badNumber, settings());
+  EXPECT_TRUE(log.contains("Can\u00B4t read info for " + broken));
+  EXPECT_TRUE(log.contains("Can\u00B4t read info for " + badNumber));
+  EXPECT_EQ(plan.riderID, "r1");
+  EXPECT_EQ(plan.doneList.size(), 1u);
+  const QString unwritable = dir.filePath("missing/RiderPlan_r1.sprp");
+  plan.writeXML(unwritable, settings());
+  EXPECT_TRUE(log.contains("Can\u00B4t write file for Riderplan: " + unwritable + " "));
+  EXPECT_EQ(plan.doneList.size(), 1u);
+}
+
+TEST(RiderPlanTest, NewPlanStartsNow) {
+  TRiderPlan plan;
+  const TDateTime before = TDateTimeUtils::now();
+  plan.createNewRiderPlan("r7", "Base");
+  EXPECT_EQ(plan.riderID, "r7");
+  EXPECT_EQ(plan.plan, "Base");
+  EXPECT_GE(plan.activatedAt, before);
+  EXPECT_EQ(plan.lastUpdate, 0);
+}
+
+}  // namespace
