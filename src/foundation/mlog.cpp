@@ -460,3 +460,8 @@ void mlog::setClock(TClock clock) {
   QMutexLocker lock(&s.mutex);
   s.clock = std::move(clock);
 }
+
+QString mlog::maskSecret(const QString& secret) {
+  if (secret.size() <= 8) return "***";
+  return secret.left(4) + "...";
+}

@@ -136,6 +136,10 @@ public:
   // folder + "YYYYMMDD_hhnn_Spindora.log".
   static QString logFileNameFor(const QString& logFolder, const QDateTime& startTime);
 
+  // A secret (token, password, key) as it may appear in a log line: its
+  // first four characters and "...", or "***" when it is that short.
+  static QString maskSecret(const QString& secret);
+
   // Clock of the time stamps; tests inject a fixed one. Empty restores the
   // system clock.
   using TClock = std::function<QDateTime()>;

@@ -327,3 +327,20 @@ TEST_F(MlogTest, InitRegistersTheCrashReport) {
   EXPECT_TRUE(TCrashReporter::attachments().contains(logFile));
   EXPECT_EQ(TCrashReporter::reportFile(), dir.path() + "/bugreportLog.txt");
 }
+
+TEST(MlogSecretsTest, SecretsAreMasked) {
+  EXPECT_EQ(mlog::maskSecret("abcd1234efgh5678"), "abcd...");
+  EXPECT_EQ(mlog::maskSecret("short"), "***");
+  EXPECT_EQ(mlog::maskSecret(""), "***");
+}
+
+TEST_F(MlogTest, StartLogsTheOffsetToUtc) {
+  initZuluTimeDiff();
+  const QStringList l = lines();
+  ASSERT_EQ(l.size(), 1);
+  static const QRegularExpression shape(
+      R"(-Info Diff to Zulu-Time: (-?\d+) \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$)");
+  const auto m = shape.match(l[0]);
+  ASSERT_TRUE(m.hasMatch()) << l[0].toStdString();
+  EXPECT_EQ(m.captured(1).toInt(), zuluTimeDiff.load());
+}
