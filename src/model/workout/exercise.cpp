@@ -41,6 +41,13 @@ TSequence* TExercise::addSequence(std::unique_ptr<TSequence> sequence) {
 }
 
 template <class Fn>
+bool TExercise::anySequence(Fn fn) const {
+  for (const auto& sequence : sequenceList)
+    if (fn(*sequence)) return true;
+  return false;
+}
+
+template <class Fn>
 bool TExercise::anyLeg(Fn fn) const {
   for (const auto& sequence : sequenceList)
     for (const auto& leg : sequence->legList)
@@ -68,27 +75,19 @@ int TExercise::getLegCount() const {
 }
 
 bool TExercise::isEmpty() const {
-  for (const auto& sequence : sequenceList)
-    if (!sequence->legList.empty()) return false;
-  return true;
+  return !anySequence([](const TSequence& s) { return !s.legList.empty(); });
 }
 
 bool TExercise::containsLoops() const {
-  for (const auto& sequence : sequenceList)
-    if (sequence->loops > 1) return true;
-  return false;
+  return anySequence([](const TSequence& s) { return s.loops > 1; });
 }
 
 bool TExercise::containsGPXParts() const {
-  for (const auto& sequence : sequenceList)
-    if (!sequence->gpxFilename.isEmpty()) return true;
-  return false;
+  return anySequence([](const TSequence& s) { return !s.gpxFilename.isEmpty(); });
 }
 
 bool TExercise::containsStructuredParts() const {
-  for (const auto& sequence : sequenceList)
-    if (sequence->gpxFilename.isEmpty()) return true;
-  return false;
+  return anySequence([](const TSequence& s) { return s.gpxFilename.isEmpty(); });
 }
 
 int TExercise::containsExternalGPXParts() const {

@@ -88,5 +88,6 @@ public:
                             const QString& externalDevice2) const;
 
 private:
+  template <class Fn> bool anySequence(Fn fn) const;
   template <class Fn> bool anyLeg(Fn fn) const;
 };
