@@ -85,30 +85,26 @@ TFormatSettings TAppFormats::makeDateFormatSettingsUS(const QLocale& locale) {
   return s;
 }
 
-// Function-local statics: built once, thread-safe, never changed.
-const TFormatSettings& TAppFormats::myFormatSettings() {
-  static const TFormatSettings s = makeMyFormatSettings(QLocale());
-  return s;
+namespace {
+// Each record is built once, on first use (thread-safe), and never changed.
+template <TFormatSettings (*make)(const QLocale&)>
+const TFormatSettings& once() {
+  static const TFormatSettings settings = make(QLocale());
+  return settings;
 }
+}  // namespace
+
+const TFormatSettings& TAppFormats::myFormatSettings() { return once<&makeMyFormatSettings>(); }
 const TFormatSettings& TAppFormats::myShortFormatSettings() {
-  static const TFormatSettings s = makeMyShortFormatSettings(QLocale());
-  return s;
+  return once<&makeMyShortFormatSettings>();
 }
-const TFormatSettings& TAppFormats::timeFormatSettings() {
-  static const TFormatSettings s = makeTimeFormatSettings(QLocale());
-  return s;
-}
+const TFormatSettings& TAppFormats::timeFormatSettings() { return once<&makeTimeFormatSettings>(); }
 const TFormatSettings& TAppFormats::shortTimeFormatSettings() {
-  static const TFormatSettings s = makeShortTimeFormatSettings(QLocale());
-  return s;
+  return once<&makeShortTimeFormatSettings>();
 }
-const TFormatSettings& TAppFormats::dateFormatSettings() {
-  static const TFormatSettings s = makeDateFormatSettings(QLocale());
-  return s;
-}
+const TFormatSettings& TAppFormats::dateFormatSettings() { return once<&makeDateFormatSettings>(); }
 const TFormatSettings& TAppFormats::dateFormatSettingsUS() {
-  static const TFormatSettings s = makeDateFormatSettingsUS(QLocale());
-  return s;
+  return once<&makeDateFormatSettingsUS>();
 }
 
 void initZuluTimeDiff() {
