@@ -7,6 +7,7 @@
 // operations take TRiderLock, because the workout-of-the-day fetch stores and
 // reads tokens on a background thread.
 
+#include "foundation/config_list.h"
 #include "foundation/format_settings.h"
 #include "model/rider/rider.h"
 
@@ -17,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-class TRiderList : public std::vector<std::unique_ptr<TRider>> {
+class TRiderList : public std::vector<std::unique_ptr<TRider>>, public TConfigSectionWriter {
 public:
   TRiderList() = default;
   TRiderList(const TRiderList&) = delete;
@@ -38,8 +39,10 @@ public:
   bool hasDifferentTypeOfRider() const;
 
   // ---- Connections file --------------------------------------------------------------
-  // Appends the rider section to the lines of the connections file being built.
-  void save(QStringList& myFile, const TFormatSettings& myFormatSettings);
+  // Appends the rider section to the lines of the connections file being
+  // built (TConfigList::saveAs calls it). Changes the riders only by moving a
+  // lone second cadence sensor into the first slot.
+  void save(QStringList& myFile, const TFormatSettings& myFormatSettings) const override;
   // Appends the riders stored in filename; plan files are looked for in
   // appPathRef (ending with a separator). Returns an error text, empty on
   // success.
@@ -80,6 +83,12 @@ private:
   void forEachMatching(TRider* rider, Store&& store);
   void storeIdentifier(QString TRider::*field, const QString& value, TRider* rider);
 };
+
+// Writes the connections file with the device and rider sections, then makes
+// it and its backup readable by the user only: the file holds platform logins.
+void saveConnectionsFile(const TConfigList& config, const QString& filename,
+                         const TConfigSectionWriter* deviceList, const TRiderList& riders,
+                         const TFormatSettings& myFormatSettings);
 
 // A token as the log may show it: its first characters and an ellipsis.
 QString maskToken(const QString& token);
