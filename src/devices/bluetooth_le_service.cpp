@@ -128,11 +128,11 @@ TDateTime TBluetoothLEService::now() const {
   return TDateTimeUtils::fromQDateTime(QDateTime::fromMSecsSinceEpoch(clock_.nowMs()));
 }
 
-void TBluetoothLEService::writeValue(const QByteArray& aValue, bool setWritePossible,
-                                     IBluetoothLETrainer* trainer) {
+void TBluetoothLEService::appendWrite(int queueType, const QByteArray& aValue, bool setWritePossible,
+                                      IBluetoothLETrainer* trainer) {
   try {
     auto e = std::make_unique<TBluetoothLEValue>();
-    e->queueType = TBluetoothLEValue::write;
+    e->queueType = queueType;
     e->aValue = aValue;
     e->setWritePossible = setWritePossible;
     e->trainer = trainer;
@@ -142,18 +142,14 @@ void TBluetoothLEService::writeValue(const QByteArray& aValue, bool setWritePoss
   }
 }
 
+void TBluetoothLEService::writeValue(const QByteArray& aValue, bool setWritePossible,
+                                     IBluetoothLETrainer* trainer) {
+  appendWrite(TBluetoothLEValue::write, aValue, setWritePossible, trainer);
+}
+
 void TBluetoothLEService::writeValueInit(const QByteArray& aValue, bool setWritePossible,
                                          IBluetoothLETrainer* trainer) {
-  try {
-    auto e = std::make_unique<TBluetoothLEValue>();
-    e->queueType = TBluetoothLEValue::writeInit;
-    e->aValue = aValue;
-    e->setWritePossible = setWritePossible;
-    e->trainer = trainer;
-    list_.append(std::move(e));
-  } catch (...) {
-    TBleLog::info("Ignore write-error: " + messageOf(std::current_exception()));
-  }
+  appendWrite(TBluetoothLEValue::writeInit, aValue, setWritePossible, trainer);
 }
 
 void TBluetoothLEService::readValue(TBleDevice* sender, const QString& identifier,
@@ -302,6 +298,14 @@ bool acceptsWrites(const TBleCharacteristic* c) {
 }
 }  // namespace
 
+void TBluetoothLEService::prepareWrite(IBluetoothLETrainer& writer, TBleCharacteristic& c,
+                                       const TBluetoothLEValue& entry, bool keepText) {
+  c.setValue(entry.aValue);
+  if (keepText) writer.setLastWriteStr(TMyBluetoothLE::getValueString(entry.aValue));
+  // Only a write that the device confirms may hold back the next one.
+  if (entry.setWritePossible && c.has(bpWrite) && bleMaxWaitLoops > 0) writer.nextWritePossible() = false;
+}
+
 void TBluetoothLEService::processWrite(TBluetoothLEValue& entry) {
   IBluetoothLETrainer& writer = *entry.trainer;
   const auto kind = writer.writerKind();
@@ -314,10 +318,7 @@ void TBluetoothLEService::processWrite(TBluetoothLEValue& entry) {
   waitForNextWrite(writer, power);
   TBleCharacteristic* c = writer.writeCharacteristic();
   if (!acceptsWrites(c)) return;  // no write characteristic: dropped without a line
-  c->setValue(entry.aValue);
-  if (!power) writer.setLastWriteStr(TMyBluetoothLE::getValueString(entry.aValue));
-  // Only a write that the device confirms may hold back the next one.
-  if (entry.setWritePossible && c->has(bpWrite) && bleMaxWaitLoops > 0) writer.nextWritePossible() = false;
+  prepareWrite(writer, *c, entry, !power);
   writer.writeValue();
 }
 
@@ -331,9 +332,7 @@ void TBluetoothLEService::processWriteInit(TBluetoothLEValue& entry) {
   TBleCharacteristic* c = writer.writeInitCharacteristic();
   if (!acceptsWrites(c)) return;
   TBleLog::info("execute write (Init)");
-  c->setValue(entry.aValue);
-  writer.setLastWriteStr(TMyBluetoothLE::getValueString(entry.aValue));
-  if (entry.setWritePossible && c->has(bpWrite) && bleMaxWaitLoops > 0) writer.nextWritePossible() = false;
+  prepareWrite(writer, *c, entry, true);
   writer.writeValueInit();
 }
 

@@ -147,10 +147,14 @@ public:
   static constexpr int kPollMs = 50;
 
 private:
+  void appendWrite(int queueType, const QByteArray& aValue, bool setWritePossible,
+                   IBluetoothLETrainer* trainer);
   void execute();
   void process(TBluetoothLEValue& entry);
   void processWrite(TBluetoothLEValue& entry);
   void processWriteInit(TBluetoothLEValue& entry);
+  void prepareWrite(IBluetoothLETrainer& writer, TBleCharacteristic& c, const TBluetoothLEValue& entry,
+                    bool keepText);
   void waitForNextWrite(IBluetoothLETrainer& writer, bool power);
   void sendWrongEntryLogs(const QString& logText);
   void trail(const QString& text, int n);

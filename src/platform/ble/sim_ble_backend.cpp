@@ -64,6 +64,17 @@ TBleService* TSimPeripheral::addService(const QUuid& uuid) {
   return gatt_.back().get();
 }
 
+TBleCharacteristic* TSimPeripheral::addNotifying(TBleService* service, quint16 uuid,
+                                                 TBleProperties properties) {
+  TBleCharacteristic* c = service->addCharacteristic(bleShortUuid(uuid), properties);
+  c->addDescriptor(bleShortUuid(0x2902));
+  return c;
+}
+
+void TSimPeripheral::addReadable(TBleService* service, quint16 uuid, const QByteArray& value) {
+  service->addCharacteristic(bleShortUuid(uuid), bpRead)->setValue(value);
+}
+
 TBleCharacteristic* TSimPeripheral::gatt(const QUuid& charact) const {
   for (const auto& s : gatt_)
     if (TBleCharacteristic* c = s->characteristic(charact)) return c;
@@ -93,12 +104,9 @@ void TSimPeripheral::runScripts(qint64 nowMs, std::vector<TSimEvent>& out) {
 }
 
 void TSimPeripheral::addStandardServices(const QString& manufacturer, quint8 batteryPercent) {
-  TBleService* info = addService(bleShortUuid(0x180A));
-  info->addCharacteristic(bleShortUuid(0x2A29), bpRead)->setValue(manufacturer.toLatin1());
-  TBleService* battery = addService(bleShortUuid(0x180F));
-  TBleCharacteristic* level = battery->addCharacteristic(bleShortUuid(0x2A19), bpRead | bpNotify);
-  level->setValue(QByteArray(1, char(batteryPercent)));
-  level->addDescriptor(bleShortUuid(0x2902));
+  addReadable(addService(bleShortUuid(0x180A)), 0x2A29, manufacturer.toLatin1());
+  addNotifying(addService(bleShortUuid(0x180F)), 0x2A19, bpRead | bpNotify)
+      ->setValue(QByteArray(1, char(batteryPercent)));
 }
 
 void TSimPeripheral::handleWrite(TBleCharacteristic*, const QByteArray&, qint64,

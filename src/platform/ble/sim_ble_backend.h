@@ -72,6 +72,10 @@ public:
 protected:
   friend class TSimBleBackend;
   TBleService* addService(const QUuid& uuid);
+  // A characteristic that notifies or indicates, with its configuration descriptor.
+  TBleCharacteristic* addNotifying(TBleService* service, quint16 uuid, TBleProperties properties = bpNotify);
+  // A readable characteristic holding value.
+  void addReadable(TBleService* service, quint16 uuid, const QByteArray& value);
   // The characteristic of the full GATT table (also before discovery).
   TBleCharacteristic* gatt(const QUuid& charact) const;
   // Queues a notification when charact is subscribed and the link is up.

@@ -60,18 +60,17 @@ TSimFtmsTrainer::TSimFtmsTrainer(quint64 address, QString name)
   QByteArray feature;
   simPutU32(feature, (1u << 1) | (1u << 14));              // cadence, power measurement
   simPutU32(feature, (1u << 2) | (1u << 3) | (1u << 13));  // resistance, power, simulation targets
-  ftms->addCharacteristic(bleShortUuid(0x2ACC), bpRead)->setValue(feature);
-  ftms->addCharacteristic(bleShortUuid(0x2AD2), bpNotify)->addDescriptor(bleShortUuid(0x2902));
-  controlPoint_ = ftms->addCharacteristic(bleShortUuid(0x2AD9), bpWrite | bpIndicate);
-  controlPoint_->addDescriptor(bleShortUuid(0x2902));
-  ftms->addCharacteristic(bleShortUuid(0x2ADA), bpNotify)->addDescriptor(bleShortUuid(0x2902));
+  addReadable(ftms, 0x2ACC, feature);
+  addNotifying(ftms, 0x2AD2);
+  controlPoint_ = addNotifying(ftms, 0x2AD9, bpWrite | bpIndicate);
+  addNotifying(ftms, 0x2ADA);
   QByteArray resistance, power, inclination;
   simPutS16(resistance, 0); simPutS16(resistance, 200); simPutU16(resistance, 10);
   simPutS16(power, 0); simPutS16(power, 2000); simPutU16(power, 1);
   simPutS16(inclination, -200); simPutS16(inclination, 200); simPutU16(inclination, 5);
-  ftms->addCharacteristic(bleShortUuid(0x2AD6), bpRead)->setValue(resistance);
-  ftms->addCharacteristic(bleShortUuid(0x2AD8), bpRead)->setValue(power);
-  ftms->addCharacteristic(bleShortUuid(0x2AD5), bpRead)->setValue(inclination);
+  addReadable(ftms, 0x2AD6, resistance);
+  addReadable(ftms, 0x2AD8, power);
+  addReadable(ftms, 0x2AD5, inclination);
   addStandardServices(QStringLiteral("SimCycling"), 87);
 }
 
@@ -195,11 +194,11 @@ void TSimFtmsTrainer::handleWrite(TBleCharacteristic* charact, const QByteArray&
 TSimPowerMeter::TSimPowerMeter(quint64 address, QString name)
     : TSimPeripheral(address, std::move(name), {bleShortUuid(0x1818)}) {
   TBleService* cp = addService(bleShortUuid(0x1818));
-  cp->addCharacteristic(bleShortUuid(0x2A63), bpNotify)->addDescriptor(bleShortUuid(0x2902));
+  addNotifying(cp, 0x2A63);
   QByteArray feature;
   simPutU32(feature, 1u << 3);  // crank revolution data
-  cp->addCharacteristic(bleShortUuid(0x2A65), bpRead)->setValue(feature);
-  cp->addCharacteristic(bleShortUuid(0x2A5D), bpRead)->setValue(QByteArray(1, char(5)));  // left crank
+  addReadable(cp, 0x2A65, feature);
+  addReadable(cp, 0x2A5D, QByteArray(1, char(5)));  // left crank
   addStandardServices(QStringLiteral("SimPower"), 64);
 }
 
@@ -228,8 +227,8 @@ void TSimPowerMeter::step(qint64 nowMs, std::vector<TSimEvent>& out) {
 TSimHeartRateBelt::TSimHeartRateBelt(quint64 address, QString name)
     : TSimPeripheral(address, std::move(name), {bleShortUuid(0x180D)}) {
   TBleService* hr = addService(bleShortUuid(0x180D));
-  hr->addCharacteristic(bleShortUuid(0x2A37), bpNotify)->addDescriptor(bleShortUuid(0x2902));
-  hr->addCharacteristic(bleShortUuid(0x2A38), bpRead)->setValue(QByteArray(1, char(1)));  // chest
+  addNotifying(hr, 0x2A37);
+  addReadable(hr, 0x2A38, QByteArray(1, char(1)));  // chest
   addStandardServices(QStringLiteral("SimHeart"), 92);
 }
 
@@ -251,11 +250,11 @@ void TSimHeartRateBelt::step(qint64 nowMs, std::vector<TSimEvent>& out) {
 TSimCscSensor::TSimCscSensor(quint64 address, QString name)
     : TSimPeripheral(address, std::move(name), {bleShortUuid(0x1816)}) {
   TBleService* csc = addService(bleShortUuid(0x1816));
-  csc->addCharacteristic(bleShortUuid(0x2A5B), bpNotify)->addDescriptor(bleShortUuid(0x2902));
+  addNotifying(csc, 0x2A5B);
   QByteArray feature;
   simPutU16(feature, 0x0003);  // wheel and crank revolution data
-  csc->addCharacteristic(bleShortUuid(0x2A5C), bpRead)->setValue(feature);
-  csc->addCharacteristic(bleShortUuid(0x2A5D), bpRead)->setValue(QByteArray(1, char(12)));  // rear wheel
+  addReadable(csc, 0x2A5C, feature);
+  addReadable(csc, 0x2A5D, QByteArray(1, char(12)));  // rear wheel
   addStandardServices(QStringLiteral("SimSensors"), 71);
 }
 
