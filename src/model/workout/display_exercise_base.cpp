@@ -4,14 +4,12 @@
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
+#include "model/workout/workout_math.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// Rounds to the nearest integer, halves to the even neighbour.
-int roundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 bool isBikeSport(const QString& sport) {
   return sport == QLatin1String("Road") || sport == QLatin1String("Triathlon") ||
@@ -24,17 +22,17 @@ struct TNPSums {
   double w = 0;  // sum of weights (30-second blocks)
 };
 
-int targetWatts(const QString& part, bool ratio, int ftp) {
+double targetWatts(const QString& part, bool ratio, int ftp) {
   const int value = TStringUtils::strToInt(part);
-  return ratio ? roundEven(value / 100.0 * ftp) : value;
+  return ratio ? std::nearbyint(value / 100.0 * ftp) : value;
 }
 
 // A ramp is sampled every 3 s from its start to its end value; groups of ten
 // samples weigh one 30-second block, the last partial group its share.
-void addRamp(TNPSums& sums, int d, int a, int b) {
+void addRamp(TNPSums& sums, int d, double a, double b) {
   const int n = d / 3;
   if (n == 0) throw EConvertError(QStringLiteral("ramp shorter than 3 s"));
-  const double step = static_cast<double>(b - a) / n;
+  const double step = (b - a) / n;
   double sigma = 0;
   double c = 0;
   for (int i = 0; i <= n; ++i) {
@@ -44,7 +42,7 @@ void addRamp(TNPSums& sums, int d, int a, int b) {
       sigma = 0;
       c = 0;
     }
-    sigma += a + roundEven(step * i);
+    sigma += a + std::nearbyint(step * i);
     c += 1;
   }
   const int r = d % 3;
@@ -113,7 +111,7 @@ int TDisplayExerciseBase::calcNP(int ftp) {
   try {
     const bool ratio = items[0].contains(QLatin1String("ratio"));
     TNPSums sums;
-    int duration = 0;
+    qint64 duration = 0;
     for (qsizetype k = 1; k < items.size(); ++k) {
       const QStringList parts = items[k].split(u'-');
       const int d = TStringUtils::strToInt(parts[0]);
@@ -129,8 +127,9 @@ int TDisplayExerciseBase::calcNP(int ftp) {
     }
     // No weight (all durations 0) gives no estimate rather than 0/0.
     if (sums.w <= 0) throw EConvertError(QStringLiteral("no duration"));
+    if (duration > INT_MAX) throw EConvertError(QStringLiteral("duration out of range"));
     np = roundEven(std::pow(sums.s / sums.w, 0.25));
-    durationNP = duration;
+    durationNP = static_cast<int>(duration);
   } catch (const std::exception&) {
     mlog::info(QStringLiteral("Can\u00B4t read workoutStruct ") + workoutStruct);
     np = -1;

@@ -1,17 +1,16 @@
 // Durations, structure text, maxima and the automatic workout type.
 #include "model/workout/exercise.h"
+#include "model/workout/workout_math.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-int roundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
-
 // How often a leg is ridden: the sequence's rounds, less the rounds its skip
 // flags leave it out of.
-int legMultiplier(const TSequence& sequence, size_t index) {
-  const int loops = sequence.loops;
+qint64 legMultiplier(const TSequence& sequence, size_t index) {
+  const qint64 loops = sequence.loops;
   const size_t last = sequence.legList.size() - 1;
   if (last == 0 && sequence.skipFirstLeg && sequence.skipLastLeg) return loops - 2;
   if (index == 0 && sequence.skipFirstLeg) return loops - 1;
@@ -22,19 +21,19 @@ int legMultiplier(const TSequence& sequence, size_t index) {
 }  // namespace
 
 int TExercise::getDuration() const {
-  int duration = 0;
+  qint64 duration = 0;
   for (const auto& sequence : sequenceList)
     for (size_t i = 0; i < sequence->legList.size(); ++i)
-      duration += sequence->legList[i]->duration * legMultiplier(*sequence, i);
-  return duration;
+      duration += qint64(sequence->legList[i]->duration) * legMultiplier(*sequence, i);
+  return saturated(duration);
 }
 
 int TExercise::getDurationExt() const {
-  int duration = 0;
+  qint64 duration = 0;
   for (const auto& sequence : sequenceList)
     for (size_t i = 0; i + 1 < sequence->legList.size(); ++i)
       duration += sequence->legList[i]->duration;
-  return duration;
+  return saturated(duration);
 }
 
 void TExercise::setWorkoutStruct() {
@@ -74,7 +73,7 @@ int TExercise::getMaxBPM(int maxBPM) const {
   for (const auto& sequence : sequenceList) {
     for (const auto& leg : sequence->legList) {
       const int bpm = leg->bpmMin >= 1 && leg->bpmMax > 0
-                          ? roundEven((leg->bpmMin + leg->bpmMax) / 2.0 * h)
+                          ? roundEven((double(leg->bpmMin) + leg->bpmMax) / 2 * h)
                           : roundEven(h * leg->bpmMin);
       result = std::max(result, bpm);
     }

@@ -43,8 +43,8 @@ public:
   bool neverRidden() const;
 
 private:
-  int legSum() const;
-  int skippedDuration() const;
+  qint64 legSum() const;
+  qint64 skippedDuration() const;
 };
 
 using TSequenceList = std::vector<std::unique_ptr<TSequence>>;

@@ -181,3 +181,28 @@ TEST(WorkoutMetricsTest, AutomaticTypeAtItsBoundaries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values from a downloaded file may be absurd; the figures saturate instead
+// of overflowing (the sanitizer build stops on an overflow).
+TEST(WorkoutMetricsTest, AbsurdValuesSaturate) {
+  TExercise exercise;
+  exercise.ratioExercise = true;
+  TSequence* sequence = addSequence(exercise, {3600, 3600}, 2000000000);
+  EXPECT_EQ(sequence->getDuration(), INT_MAX);
+  EXPECT_EQ(sequence->getDurationWithoutLoop(), 7200);
+  EXPECT_EQ(exercise.getDuration(), INT_MAX);
+  sequence->legList[0]->levelRatio = INT_MAX;
+  sequence->legList[0]->bpmMin = INT_MAX;
+  sequence->legList[0]->bpmMax = INT_MAX;
+  EXPECT_EQ(exercise.getMaxWatt(250, 0, 0), INT_MAX);
+  EXPECT_EQ(exercise.getMaxBPM(180), INT_MAX);
+  exercise.workoutStruct = "abs;2147483647-100;2147483647-100";
+  EXPECT_EQ(exercise.calcNP(250), -1);
+  exercise.workoutStruct = "ratio;3600-2147483647";
+  EXPECT_EQ(exercise.calcNP(250), INT_MAX);
+  EXPECT_GT(exercise.calcTSS(250), 0);
+}
+
+}  // namespace
