@@ -77,6 +77,17 @@ int TRider::getDownloadTrainingDataPlatform() const {
 
 // ---- Store operations ----------------------------------------------------------------
 
+namespace {
+
+// Strava's token changes are traced in the log, with the token masked.
+void logStravaToken(TPlatform platform, const char* what, const TRider& target,
+                    const QString& value) {
+  if (platform != TPlatform::Strava) return;
+  mlog::info(QString(what) + " for " + target.name + "/" + target.email + ": " + maskToken(value));
+}
+
+}  // namespace
+
 template <typename Store>
 void TRiderList::forEachMatching(TRider* rider, Store&& store) {
   // One account is one e-mail address; an empty address is nobody's account.
@@ -93,9 +104,7 @@ void TRiderList::setPlatformRefreshToken(TPlatform platform, const QString& refr
   changedPlatformToken = true;
   const QString value = refreshToken;
   forEachMatching(rider, [&](TRider& target) {
-    if (platform == TPlatform::Strava)
-      mlog::info("setRefreshToken for " + target.name + "/" + target.email + ": " +
-                 maskToken(value));
+    logStravaToken(platform, "setRefreshToken", target, value);
     target.refreshToken(platform) = value;
   });
 }
@@ -106,9 +115,7 @@ void TRiderList::setPlatformBearer(TPlatform platform, const QString& bearer, in
   changedPlatformToken = true;
   const QString value = bearer;
   forEachMatching(rider, [&](TRider& target) {
-    if (platform == TPlatform::Strava)
-      mlog::info("setStravaBearer for " + target.name + "/" + target.email + ": " +
-                 maskToken(value));
+    logStravaToken(platform, "setStravaBearer", target, value);
     target.bearer(platform) = value;
     if (lifetime > 0) {
       target.bearerLifetime(platform) = lifetime;

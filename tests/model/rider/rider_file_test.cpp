@@ -38,23 +38,6 @@ QString fileWithRiders(const QStringList& riders) {
   return text + "  </SpindoraRiderList>\r\n</Spindora>\r\n";
 }
 
-std::unique_ptr<TRiderZoneList> zones(const QString& source,
-                                      std::initializer_list<std::array<int, 4>> bounds) {
-  auto list = std::make_unique<TRiderZoneList>(true);
-  list->source = source;
-  int i = 0;
-  for (const auto& b : bounds) {
-    auto zone = std::make_unique<TRiderZone>();
-    zone->name = "Zone " + QString::number(++i);
-    zone->min = b[0];
-    zone->max = b[1];
-    zone->minAbs = b[2];
-    zone->maxAbs = b[3];
-    list->add(std::move(zone));
-  }
-  return list;
-}
-
 // A rider with every stored field set to something other than its default.
 std::unique_ptr<TRider> fullRider(const QString& id, const QString& email) {
   auto rider = std::make_unique<TRider>();
@@ -115,17 +98,10 @@ std::unique_ptr<TRider> fullRider(const QString& id, const QString& email) {
   rider->autoLap = false;
   rider->dateOfBirth = dateOf(1984, 6, 30);
   rider->platformZonesStr = "TrainingPeaks|250|185|Bike/Z1?140|";
-  rider->bpmZones = zones("individual & co", {{-1, -1, 0, 120}, {-1, -1, 121, 150}});
-  rider->pwrZones = zones("TrainingPeaks", {{0, 55, -1, -1}, {56, 75, -1, -1}});
-  for (int i = 0; i < 2; ++i) {
-    auto details = std::make_unique<TRiderDetails>();
-    details->date = dateOf(2023 + i, 1, 2, 3, 4, 5);
-    details->maxBPM = 180 + i;
-    details->ftp = 250 + i;
-    details->weight = 754 + i;
-    details->height = 1800 + i;
-    rider->riderDetailsList.push_back(std::move(details));
-  }
+  rider->bpmZones = zoneList("individual & co", {{-1, -1, 0, 120}, {-1, -1, 121, 150}});
+  rider->pwrZones = zoneList("TrainingPeaks", {{0, 55, -1, -1}, {56, 75, -1, -1}});
+  addDetails(*rider, dateOf(2023, 1, 2, 3, 4, 5), 180, 250, 754, 1800);
+  addDetails(*rider, dateOf(2024, 1, 2, 3, 4, 5), 181, 251, 755, 1801);
   return rider;
 }
 
@@ -285,10 +261,8 @@ TEST_F(RiderFileTest, SectionLinesAndElementForms) {
   auto rider = std::make_unique<TRider>();
   rider->riderID = "{R}";
   rider->bpmDeviceID = "hr";
-  rider->bpmZones = zones("S", {{-1, -1, -1, 0}, {60, 70, -1, -1}, {-1, -1, -1, -1}});
-  auto details = std::make_unique<TRiderDetails>();
-  details->date = dateOf(2024, 3, 5, 14, 7, 9) + 0.123 / 86400.0;
-  rider->riderDetailsList.push_back(std::move(details));
+  rider->bpmZones = zoneList("S", {{-1, -1, -1, 0}, {60, 70, -1, -1}, {-1, -1, -1, -1}});
+  addDetails(*rider, dateOf(2024, 3, 5, 14, 7, 9) + 0.123 / 86400.0, 0, 0, 0, 0);
   rider->stravaPlatformBearer = "only-bearer";
   rider->stravaPlatformBearerLifeTime = dateOf(2024, 3, 5, 14, 7, 9);
   rider->tpPlatformRefreshToken = "only-refresh";
@@ -471,7 +445,7 @@ TEST_F(RiderFileTest, SpecialCharactersKeepTheFileWellFormed) {
   rider->favorits = "x<y.sptx";
   rider->lastSync = "2025 & later";
   rider->syncRider = "<sync>";
-  rider->bpmZones = zones("individuell \"&\" <ü>", {{-1, -1, 0, 100}});
+  rider->bpmZones = zoneList("individuell \"&\" <ü>", {{-1, -1, 0, 100}});
   rider->platformZonesStr = "A|1|2|x<y?3|";
   riders.add(std::move(rider));
   TConfigList config;

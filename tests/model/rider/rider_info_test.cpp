@@ -20,23 +20,6 @@ TFormatSettings cloudSettings() {
   return s;
 }
 
-std::unique_ptr<TRiderZoneList> zoneList(std::initializer_list<std::array<int, 4>> bounds,
-                                         const QString& firstName = "Z1") {
-  auto list = std::make_unique<TRiderZoneList>(true);
-  int i = 0;
-  for (const auto& b : bounds) {
-    auto zone = std::make_unique<TRiderZone>();
-    zone->name = i == 0 ? firstName : "Z" + QString::number(i + 1);
-    zone->min = b[0];
-    zone->max = b[1];
-    zone->minAbs = b[2];
-    zone->maxAbs = b[3];
-    list->add(std::move(zone));
-    ++i;
-  }
-  return list;
-}
-
 QString entryValue(const TConfigList& list, const QString& key) {
   for (const auto& entry : list)
     if (entry->key == key) return entry->value;
@@ -83,17 +66,10 @@ TEST(RiderInfo, DevicesZonesAndNewestDetails) {
   rider.power2ndDeviceID = "p2";
   rider.powerDevice = true;
   rider.trainerDeviceID = "t";
-  rider.bpmZones = zoneList({{-1, -1, 0, 120}, {-1, -1, 0, 0}}, "a\\b");
-  rider.pwrZones = zoneList({{0, 55, -1, -1}});
-  for (int i = 0; i < 2; ++i) {
-    auto details = std::make_unique<TRiderDetails>();
-    details->date = dateOf(2022 + i, 2, 3, 4, 5, 6);
-    details->maxBPM = 180 + i;
-    details->ftp = 250 + i;
-    details->weight = 700 + i;
-    details->height = 1800 + i;
-    rider.riderDetailsList.push_back(std::move(details));
-  }
+  rider.bpmZones = zoneList("", {{-1, -1, 0, 120}, {-1, -1, 0, 0}}, "a\\b");
+  rider.pwrZones = zoneList("", {{0, 55, -1, -1}}, "Z1");
+  addDetails(rider, dateOf(2022, 2, 3, 4, 5, 6), 180, 250, 700, 1800);
+  addDetails(rider, dateOf(2023, 2, 3, 4, 5, 6), 181, 251, 701, 1801);
   const QString text = rider.getRiderInfo(cloudSettings());
   EXPECT_TRUE(text.contains("|bpmDevice=hr\\true|rpm2Device=c2\\false|power2Device=p2|"
                             "trainerDevice=t\\false|gender=|"))
@@ -101,7 +77,7 @@ TEST(RiderInfo, DevicesZonesAndNewestDetails) {
   EXPECT_FALSE(text.contains("rpmDevice="));
   EXPECT_FALSE(text.contains("|powerDevice="));
   // maxAbs 120 is above 0: absolute. Both at 0: relative, with "%".
-  EXPECT_TRUE(text.contains("|bpm0=a/b\\0\\120|bpm1=Z2\\-1\\-1%|pwr0=Z1\\0\\55%|"));
+  EXPECT_TRUE(text.contains("|bpm0=a/b\\0\\120|bpm1=Zone 2\\-1\\-1%|pwr0=Z1\\0\\55%|"));
   EXPECT_TRUE(text.endsWith("|detailsDate=2023-02-03 04:05|maxBPM=181|ftp>251|weight>701|"
                             "height>1801|"));
 }
@@ -112,7 +88,7 @@ TEST(RiderInfo, SeparatorsInValuesCannotInjectPieces) {
   rider.name = "Eve|email=evil";
   rider.favorits = "a|ftp>1";
   rider.displayConfig = "x=y";
-  rider.pwrZones = zoneList({{0, 55, -1, -1}}, "Z|1");
+  rider.pwrZones = zoneList("", {{0, 55, -1, -1}}, "Z|1");
   TConfigList parsed;
   parsed.readFromString(rider.getRiderInfo(cloudSettings()));
   EXPECT_EQ(entryValue(parsed, "name"), "Eve/email=evil");
@@ -129,10 +105,7 @@ TEST(RiderInfo, ParsedBackThroughTheConfigurationStore) {
   rider.name = "Carl";
   rider.email = "c@x.org";
   rider.dateOfBirth = dateOf(1984, 6, 30);
-  auto details = std::make_unique<TRiderDetails>();
-  details->date = dateOf(2022, 2, 3, 4, 5, 6);
-  details->ftp = 260;
-  rider.riderDetailsList.push_back(std::move(details));
+  addDetails(rider, dateOf(2022, 2, 3, 4, 5, 6), 0, 260, 0, 0);
   TConfigList parsed;
   parsed.readFromString(rider.getRiderInfo(cloudSettings()));
   EXPECT_EQ(entryValue(parsed, "name"), "Carl");

@@ -6,16 +6,6 @@
 
 namespace {
 
-void addDetails(TRider& rider, TDateTime date, int maxBPM, int ftp, int weight, int height) {
-  auto details = std::make_unique<TRiderDetails>();
-  details->date = date;
-  details->maxBPM = maxBPM;
-  details->ftp = ftp;
-  details->weight = weight;
-  details->height = height;
-  rider.riderDetailsList.push_back(std::move(details));
-}
-
 std::unique_ptr<TRider> riderOfType(const QString& type) {
   auto rider = std::make_unique<TRider>();
   rider->typeStr = type;
