@@ -1,0 +1,66 @@
+// Reading the workout library at start: every workout file of the library
+// folders is read and filtered, and the bike workouts get their NP and TSS
+// estimates. A library holds about a thousand files.
+
+#include "model/workout/exercise_list.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+std::unique_ptr<TExercise> typicalWorkout(const QString& filename) {
+  auto exercise = std::make_unique<TExercise>();
+  exercise->filename = filename;
+  exercise->name = "Sweet Spot 3x12";
+  exercise->sportType = "Road";
+  exercise->ratioExercise = true;
+  exercise->description = "Three blocks just below threshold with easy spinning between.";
+  TSequence* warm = exercise->addSequence();
+  warm->addLeg()->duration = 600;
+  TSequence* main = exercise->addSequence();
+  main->loops = 3;
+  main->skipLastLeg = true;
+  for (int ratio : {88, 55}) {
+    TLeg* leg = main->addLeg();
+    leg->levelRatio = ratio;
+    leg->levelRatioEnd = ratio == 88 ? 92 : -1;
+    leg->duration = ratio == 88 ? 720 : 300;
+    leg->comment = "Stay smooth|keep cadence";
+  }
+  exercise->addSequence()->addLeg()->duration = 600;
+  return exercise;
+}
+
+void BM_ReadLibrary(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + "/";
+  const int files = static_cast<int>(state.range(0));
+  for (int i = 0; i < files; ++i)
+    typicalWorkout(folder + QString("w%1.sptx").arg(i))->saveAs(folder, folder, {}, {});
+  for (auto _ : state) {
+    TExerciseList list;
+    for (int i = 0; i < files; ++i)
+      list.read(folder + QString("w%1.sptx").arg(i), "EN", folder, folder, {}, {}, "Road");
+    benchmark::DoNotOptimize(list.count());
+  }
+}
+BENCHMARK(BM_ReadLibrary)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_EstimateLibrary(benchmark::State& state) {
+  std::vector<std::unique_ptr<TExercise>> workouts;
+  for (int i = 0; i < 1000; ++i) {
+    workouts.push_back(typicalWorkout(QString()));
+    workouts.back()->setWorkoutStruct();
+  }
+  for (auto _ : state) {
+    for (const auto& workout : workouts) {
+      workout->calcNP(250);
+      benchmark::DoNotOptimize(workout->calcTSS(250));
+    }
+  }
+}
+BENCHMARK(BM_EstimateLibrary)->Unit(benchmark::kMillisecond);
+
+}  // namespace
