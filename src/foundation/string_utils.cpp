@@ -54,24 +54,45 @@ QString withSeparators(const QString& fixed, const TFormatSettings& settings, bo
   return result;
 }
 
+// A fixed-point text with exactly `decimals` decimals, rounded half away
+// from zero on the shortest decimal form of the value (the digits a user sees
+// and types), so 1.0005 gives 1.001 and 0.25 gives 0.3, not the result of the
+// binary value just below.
+QString fixedDecimals(double value, int decimals) {
+  QString digits = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
+  int dot = static_cast<int>(digits.indexOf('.'));
+  if (dot < 0) {
+    dot = static_cast<int>(digits.size());
+    digits += '.';
+  }
+  digits += QString(decimals + 1, '0');  // room for the rounding digit
+  const bool up = digits[dot + decimals + 1] >= '5';
+  digits.truncate(decimals > 0 ? dot + decimals + 1 : dot);
+  if (up) {
+    int i = static_cast<int>(digits.size()) - 1;
+    for (; i >= 0; --i) {
+      if (digits[i] == '.') continue;
+      if (digits[i] == '9') {
+        digits[i] = '0';
+      } else {
+        digits[i] = QChar(digits[i].unicode() + 1);
+        break;
+      }
+    }
+    if (i < 0) digits.prepend('1');
+  }
+  return (value < 0 ? "-" : "") + digits;
+}
+
 // Number format with one decimal after rounding to four decimals.
 QString numberOneDecimal(double value, const TFormatSettings& settings) {
-  const double rounded = std::round(value * 10000.0) / 10000.0;
-  return withSeparators(QString::number(rounded, 'f', 1), settings, true);
+  const double rounded = std::nearbyint(value * 10000.0) / 10000.0;
+  return withSeparators(fixedDecimals(rounded, 1), settings, true);
 }
 
 QString shortDouble(double value, int decimals, const TFormatSettings& settings) {
-  // The shortest text that reads back as the same double, unless it needs
-  // more decimals than allowed: 52.5125 stays 52.5125 instead of showing the
-  // binary noise of its 15th decimal.
+  QString text = withSeparators(fixedDecimals(value, decimals), settings, false);
   // With another decimal separator the text keeps all its decimals (1,500).
-  QString fixed = QString::number(value, 'f', decimals);
-  if (settings.decimalSeparator == '.') {
-    const QString shortest = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    const int dot = shortest.indexOf('.');
-    if (dot < 0 || shortest.size() - dot - 1 <= decimals) fixed = shortest;
-  }
-  QString text = withSeparators(fixed, settings, false);
   if (text.contains('.')) {
     while (text.endsWith('0')) text.chop(1);
     if (text.endsWith('.')) text.chop(1);
