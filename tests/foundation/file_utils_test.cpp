@@ -1,5 +1,6 @@
 #include "foundation/file_utils.h"
 
+#include "foundation/string_utils.h"
 #include "test_files.h"
 
 #include <QProcess>
@@ -77,6 +78,17 @@ TEST_F(FileRootsTest, StoredBackslashPathResolvesNatively) {
   const QString stored = QString(root() + "/data/sub/dir/f.sptx").replace('/', '\\');
   EXPECT_EQ(search(stored), root() + "/data/sub/dir/f.sptx");
   EXPECT_EQ(search("{programData}\\sub\\dir\\f.sptx"), root() + "/data/sub/dir/f.sptx");
+}
+
+// A name stored by the writers' helper resolves back to the same file.
+TEST_F(FileRootsTest, StoredNamesRoundTrip) {
+  for (const QString& file : {ref() + "workouts/a b.sptx", app() + "media/m.mp3", ext2() + "v/x.mp4"}) {
+    writeBytes(file);
+    const QString stored = TStringUtils::getSaveFilename(file, app(), ref(), ext1(), ext2());
+    EXPECT_TRUE(stored.startsWith("{")) << stored.toStdString();
+    EXPECT_FALSE(stored.contains('/')) << stored.toStdString();
+    EXPECT_EQ(search(TStringUtils::replaceSpecialCharactersFromXML(stored)), file);
+  }
 }
 
 TEST_F(FileRootsTest, SearchFilenameXUsesTheGivenKeysOnly) {
