@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 const TFormatSettings& fs() { return TAppFormats::myFormatSettings(); }
@@ -447,6 +449,7 @@ TEST_F(RiderFileTest, SpecialCharactersKeepTheFileWellFormed) {
   rider->syncRider = "<sync>";
   rider->bpmZones = zoneList("individuell \"&\" <ü>", {{-1, -1, 0, 100}});
   rider->platformZonesStr = "A|1|2|x<y?3|";
+  rider->gender = QString("f") + QChar(1) + "x";  // XML forbids control characters
   riders.add(std::move(rider));
   TConfigList config;
   const QString file = path("Spindora.spcc");
@@ -467,6 +470,7 @@ TEST_F(RiderFileTest, SpecialCharactersKeepTheFileWellFormed) {
   ASSERT_NE(r.bpmZones, nullptr);
   EXPECT_EQ(r.bpmZones->source, "individuell \"&\" <ü>");
   EXPECT_EQ(r.platformZonesStr, "A|1|2|x<y?3|");
+  EXPECT_EQ(r.gender, "fx");
 }
 
 TEST_F(RiderFileTest, PlatformZonesObjectIsStoredAsItsText) {
@@ -494,4 +498,26 @@ TEST_F(RiderFileTest, PlanFileBesideTheConnectionsFileIsLoaded) {
   ASSERT_NE(riders[0]->riderPlan, nullptr);
   EXPECT_EQ(riders[0]->riderPlan->plan, "Base Plan");
   EXPECT_EQ(riders[1]->riderPlan, nullptr);
+}
+
+TEST_F(RiderFileTest, SaveWhileAnotherThreadStoresTokensAndZones) {
+  // The workout-of-the-day fetch refreshes tokens and reads platform zones on
+  // its own thread while the connections page saves.
+  TRiderList riders;
+  TRider* rider = riders.add(fullRider("{T}", "t@x.org"));
+  std::thread worker([&] {
+    for (int i = 0; i < 200; ++i) {
+      riders.setXertBearer("bearer-" + QString::number(i), 3600, 0, rider);
+      rider->readZonesFromXertJSON(QString(R"({"signature": {"ftp": %1}, "wotd": {}})").arg(i));
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    QStringList lines;
+    riders.save(lines, fs());
+    ASSERT_EQ(lines.last(), "  </SpindoraRiderList>");
+  }
+  worker.join();
+  QStringList lines;
+  riders.save(lines, fs());
+  EXPECT_TRUE(lines.contains("      <platformZones>Xert|199|0||</platformZones>"));
 }
