@@ -8,13 +8,18 @@
 
 #include <benchmark/benchmark.h>
 
-static void BM_TranslationPass(benchmark::State& state) {
-  QTemporaryDir tmp;
+// Writes a table of 3,000 texts into folder and returns its file name.
+static QString writeTable(const QTemporaryDir& folder) {
   QStringList lines;
   for (int id = 1000; id < 4000; ++id) lines << QString::number(id) + "=Text number " + QString::number(id);
-  const QString file = tmp.path() + "/Spindora.lang.DE";
+  const QString file = folder.path() + "/Spindora.lang.DE";
   TFileUtils::writeFile2(file, lines);
-  translation::init(file);
+  return file;
+}
+
+static void BM_TranslationPass(benchmark::State& state) {
+  QTemporaryDir tmp;
+  translation::init(writeTable(tmp));
   for (auto _ : state) {
     for (int i = 0; i < 880; ++i)
       benchmark::DoNotOptimize(translation::get(1000 + (i * 37) % 3000, "default"));
@@ -24,10 +29,7 @@ BENCHMARK(BM_TranslationPass);
 
 static void BM_TranslationInit(benchmark::State& state) {
   QTemporaryDir tmp;
-  QStringList lines;
-  for (int id = 1000; id < 4000; ++id) lines << QString::number(id) + "=Text number " + QString::number(id);
-  const QString file = tmp.path() + "/Spindora.lang.DE";
-  TFileUtils::writeFile2(file, lines);
+  const QString file = writeTable(tmp);
   for (auto _ : state) translation::init(file);
 }
 BENCHMARK(BM_TranslationInit);
