@@ -27,13 +27,14 @@
 
 namespace {
 
-enum class TLevel { Info, Debug, Error };
+enum class TLevel { Info, Debug, Error, Exception };
 
 const char* levelWord(TLevel level) {
   switch (level) {
     case TLevel::Info: return "Info";
     case TLevel::Debug: return "Debug";
     case TLevel::Error: return "Error";
+    case TLevel::Exception: return "Exception";
   }
   return "Info";
 }
@@ -42,7 +43,8 @@ const char* memoWord(TLevel level) {
   switch (level) {
     case TLevel::Info: return " INFO ";
     case TLevel::Debug: return " DEBUG ";
-    case TLevel::Error: return " ERROR ";
+    case TLevel::Error:
+    case TLevel::Exception: return " ERROR ";
   }
   return " INFO ";
 }
@@ -157,15 +159,32 @@ QString cut(const QString& str, bool allowFull) {
   return str.left(mlog::kMaxMessageLength) + "...";
 }
 
+QByteArray fileLine(TLevel level, const QString& message) {
+  const QString line = now().toString("HH:mm:ss.zzz") + ' ' + QString::number(::gettid()) +
+                       '-' + levelWord(level) + ' ' + message + "\r\n";
+  return line.toUtf8();
+}
+
 void writeFileLine(TLevel level, const QString& message) {
   if (!active.load()) return;
-  const QDateTime time = now();
-  const QString line = time.toString("HH:mm:ss.zzz") + ' ' + QString::number(::gettid()) +
-                       '-' + levelWord(level) + ' ' + message + "\r\n";
-  const QByteArray bytes = line.toUtf8();
+  const QByteArray bytes = fileLine(level, message);
   TFileOutput& out = output();
   QMutexLocker lock(&out.mutex);
   out.writeLocked(bytes);
+}
+
+// An exception escaped: the process is about to end. The crashing thread may
+// hold the lock already, so wait for it only briefly.
+void onUnhandledException(const char* reason) {
+  try {
+    if (!active.load()) return;
+    const QByteArray bytes = fileLine(TLevel::Exception, QString::fromUtf8(reason));
+    TFileOutput& out = output();
+    if (!out.mutex.tryLock(200)) return;
+    out.writeLocked(bytes);
+    out.mutex.unlock();
+  } catch (...) {
+  }
 }
 
 QString memoLine(TLevel level, const QString& message) {
@@ -264,6 +283,7 @@ void mlog::init(const TFormatSettings& settings, const QString& filename,
   }
   setLoggingConfig(logConfig);
   TCrashReporter::install();
+  TCrashReporter::setTerminateHook(onUnhandledException);
   if (!previous.isEmpty()) TCrashReporter::removeAttachment(previous);
   TCrashReporter::addAttachment(filename);
   TCrashReporter::setReportFile(QFileInfo(filename).absolutePath() + "/bugreportLog.txt");

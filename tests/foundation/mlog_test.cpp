@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -343,4 +344,25 @@ TEST_F(MlogTest, StartLogsTheOffsetToUtc) {
   const auto m = shape.match(l[0]);
   ASSERT_TRUE(m.hasMatch()) << l[0].toStdString();
   EXPECT_EQ(m.captured(1).toInt(), zuluTimeDiff.load());
+}
+
+[[noreturn]] static void throwEscaping() { throw std::runtime_error("escaped"); }
+
+// An exception that escapes ends the program with an "Exception" line in the
+// log and a crash report beside it.
+TEST_F(MlogTest, UnhandledExceptionIsLoggedBeforeTheProcessEnds) {
+  mlog::setClock({});
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    mlog::init(TAppFormats::myFormatSettings(), logFile, "1010", false);
+    [&]() noexcept { throwEscaping(); }();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  const QStringList l = lines();
+  ASSERT_EQ(l.size(), 1);
+  EXPECT_TRUE(l[0].endsWith("-Exception unhandled exception: escaped")) << l[0].toStdString();
+  EXPECT_TRUE(readText(dir.filePath("bugreportLog.txt")).contains("unhandled exception: escaped"));
 }

@@ -97,6 +97,7 @@ void onFatalSignal(int sig) {
 }
 
 std::terminate_handler previousTerminate = nullptr;
+std::atomic<TCrashReporter::TTerminateHook> terminateHook{nullptr};
 
 void onTerminate() {
   const char* reason = "std::terminate";
@@ -111,6 +112,7 @@ void onTerminate() {
       reason = "unhandled exception of unknown type";
     }
   }
+  if (auto hook = terminateHook.load()) hook(reason);
   TCrashReporter::writeReport(reason);
   // The abort that follows must not write a second report.
   std::signal(SIGABRT, SIG_DFL);
@@ -133,6 +135,8 @@ void TCrashReporter::install() {
   for (int sig : kSignals) sigaction(sig, &action, nullptr);
   previousTerminate = std::set_terminate(onTerminate);
 }
+
+void TCrashReporter::setTerminateHook(TTerminateHook hook) { terminateHook = hook; }
 
 void TCrashReporter::setReportFile(const QString& filename) {
   QMutexLocker lock(&settingsMutex());

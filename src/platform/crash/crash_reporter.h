@@ -25,6 +25,12 @@ public:
   static void removeAttachment(const QString& filename);
   static QStringList attachments();
 
+  // Called with the reason when an exception escapes (std::terminate), before
+  // the report is written; the log writes its "Exception" line with it. Not
+  // called for fatal signals, where only async-signal-safe work may run.
+  using TTerminateHook = void (*)(const char* reason);
+  static void setTerminateHook(TTerminateHook hook);
+
   // The stack of the calling thread, one frame a line (may be empty).
   static QString stackTraceText();
 
