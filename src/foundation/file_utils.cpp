@@ -177,9 +177,10 @@ QString toBase64Lines(const QByteArray& bytes) {
 // full path) matches; a file matching two masks is appended twice.
 void appendMatching(TFileInfoList& result, const QString& directory, const QStringList& maskList,
                     bool topDirOnly, bool fullPath) {
-  if (!listableFolder(directory)) return;
+  const QString folder = TFileUtils::adjustFilenameToOS(directory);
+  if (!listableFolder(folder)) return;
   std::vector<TListedFile> files;
-  collectFiles(directory, topDirOnly, files);
+  collectFiles(folder, topDirOnly, files);
   for (const QString& mask : maskList) {
     if (mask.isEmpty()) continue;
     for (const TListedFile& file : files)

@@ -212,8 +212,8 @@ TEST_F(FileListTest, RecursiveListingAndMissingFolders) {
   TFileUtils::getFileList(list, tmp.path() + "/missing", "*.*", false);
   TFileUtils::getFileList(list, "", "*.*", false);
   EXPECT_EQ(list.size(), 2u);
-  TFileInfoList ext;
-  TFileUtils::getFileListExt(ext, tmp.path(), {"*.erg", "", "notes"}, true);
+  TFileInfoList ext;  // a folder given with "\" is listed natively
+  TFileUtils::getFileListExt(ext, QString(tmp.path()).replace('/', '\\'), {"*.erg", "", "notes"}, true);
   EXPECT_EQ(names(ext), (QStringList{root() + "a.erg", root() + "notes"}));
 }
 
