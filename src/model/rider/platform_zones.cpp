@@ -48,13 +48,44 @@ constexpr int kOpenPace = 0;
 
 [[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
 
+// The same document with every number turned into a string of its written
+// text, so that a value's text is the number as written ("4.30" stays 4.30).
+QByteArray numbersAsWritten(const QByteArray& json) {
+  QByteArray out;
+  out.reserve(json.size() + 64);
+  bool inString = false;
+  for (qsizetype i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      out += c;
+      if (c == '\\' && i + 1 < json.size())
+        out += json[++i];
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      qsizetype end = i;
+      while (end < json.size() && QByteArrayView("+-.0123456789eE").contains(json[end])) ++end;
+      out += '"' + json.mid(i, end - i) + '"';
+      i = end - 1;
+      continue;
+    }
+    if (c == '"') inString = true;
+    out += c;
+  }
+  return out;
+}
+
 QJsonObject parseRoot(const QString& response) {
+  const QByteArray json = response.toUtf8();
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(response.toUtf8(), &error);
+  const QJsonDocument checked = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError)
     fail("Invalid JSON at offset " + QString::number(error.offset) + ": " + error.errorString());
-  if (!doc.isObject()) fail("JSON root is not an object");
-  return doc.object();
+  if (!checked.isObject()) fail("JSON root is not an object");
+  // The document is well-formed; read it again with the numbers' texts kept.
+  return QJsonDocument::fromJson(numbersAsWritten(json)).object();
 }
 
 QJsonValue required(const QJsonObject& object, const QString& key) {

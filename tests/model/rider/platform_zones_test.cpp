@@ -157,7 +157,7 @@ TEST(PlatformZones, TwoPeakZKeysAndPaces) {
     "Cycling": {"heart_rate": {"Z1": 120, "Z2": 140, "Z3": 160},
                 "power": {"Z1": 150, "Z2": 200}},
     "Running": {"heart_rate": {"Z1": 130, "Z2": 150},
-                "pace": {"Z1": "5", "Z2": "4.30", "Z3": "4.5", "Z4": "4.0"}}})";
+                "pace": {"Z1": 5, "Z2": 4.30, "Z3": "4.5", "Z4": "4.0"}}})";  // numbers as written
   auto bike = riderOfType("Road");
   bike->readZonesFrom2PeakJSON(body);
   EXPECT_EQ(zonesText(*bike), "2Peak|0|0|Cycling/Z1?150/Z2?9999|Cycling/Z1?120/Z2?140/Z3?250");
@@ -293,4 +293,17 @@ TEST(PlatformZones, IntervalsWithoutThresholdAndLaterSettingsWin) {
   EXPECT_EQ(zonesText(*bike), "Intervals.icu|100|0|ride/a?50/b?200|");  // percent of 100
   bike->readZonesFromIntervalsJSON(body);
   EXPECT_EQ(zonesText(*bike), "Intervals.icu|300|0|virtualride/v?150|");
+}
+
+TEST(PlatformZones, NumbersKeepTheirTextAndStringsStayUntouched) {
+  auto bike = riderOfType("Road");
+  bike->readZonesFromTrainingPeaksJSON(R"({"HeartRateZones": {"Bike": {"MaximumHeartRate": 185,
+      "Zones": [{"Label": "Z\"1\" -5 [2] \\", "Maximum": -1}, {"Label": "7", "Maximum": 1e2}]}},
+    "PowerZones": {}})");
+  // 1e2 is no whole number as written: the read fails.
+  EXPECT_EQ(bike->platformZones, nullptr);
+  bike->readZonesFromTrainingPeaksJSON(R"({"HeartRateZones": {"Bike": {"MaximumHeartRate": 185,
+      "Zones": [{"Label": "Z\"1\" -5 [2] \\", "Maximum": -1}, {"Label": 7, "Maximum": 100}]}},
+    "PowerZones": {}})");
+  EXPECT_EQ(zonesText(*bike), "TrainingPeaks|0|185||Bike/Z\"1\" -5 [2] \\?250/7?100");
 }
