@@ -2,8 +2,11 @@
 
 #include "foundation/convert_error.h"
 
+#include "test_paths.h"
+
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -185,4 +188,38 @@ TEST(XmlUtilsFileTest, LoadFromStream) {
   TXMLUtils xml;
   xml.LoadFromStream(buffer);
   EXPECT_EQ(xml.DocumentElement()->findIntAttr("a", 0), 1);
+}
+
+// Real files written by other programs. The shared folder lies beside the
+// repository; the environment names it when the test runner passes it on.
+static QString sampleFile(const QString& relative) {
+  if (!sharedDir().isEmpty()) return validationFile(relative);
+  return QFileInfo(QString(__FILE__)).absolutePath() + "/../../../shared/validation/" + relative;
+}
+
+TEST(XmlUtilsFileTest, RealFilesWithAndWithoutByteOrderMark) {
+  TXMLUtils gpx;
+  gpx.LoadFromFile(sampleFile("tracks/unicode_with_bom.gpx"));
+  const auto wpt = gpx.DocumentElement()->findNode("WPT");
+  ASSERT_NE(wpt, nullptr);
+  EXPECT_DOUBLE_EQ(wpt->findDoubleAttr("lat", 0, TAppFormats::myFormatSettings()), 43.309634);
+  EXPECT_EQ(wpt->findStringProperty("desc", ""), "test desc");
+  EXPECT_EQ(wpt->findStringProperty("fix", "none"), "");
+
+  TXMLUtils track;
+  track.LoadFromFile(sampleFile("tracks/Mojstrovka.gpx"));
+  int points = 0;
+  const auto tracks = track.DocumentElement()->findNodes("trk");
+  for (const auto& trk : *tracks) {
+    const auto segments = trk->findNodes("trkseg");
+    for (const auto& seg : *segments) points += seg->findNodes("trkpt")->count();
+  }
+  EXPECT_EQ(points, 184);
+
+  TXMLUtils zwo;
+  zwo.LoadFromFile(sampleFile("workouts/around-80-pct.zwo"));
+  const auto steps = zwo.DocumentElement()->findNode("workout")->findNodes("steadystate");
+  ASSERT_EQ(steps->count(), 1);
+  EXPECT_EQ((*steps)[0]->findIntAttr("Duration", 0), 4800);
+  EXPECT_EQ(zwo.DocumentElement()->findStringProperty("name", ""), "~80%");
 }
