@@ -211,7 +211,14 @@ void TBluetoothLEService::execute() {
 }
 
 void TBluetoothLEService::drain() {
-  workerId_ = std::this_thread::get_id();
+  // The thread that drains is the worker for as long as it drains, so that a
+  // removal it makes from inside an entry does not wait for itself.
+  const std::thread::id previous = workerId_.exchange(std::this_thread::get_id());
+  struct TRestore {
+    std::atomic<std::thread::id>& id;
+    std::thread::id previous;
+    ~TRestore() { id = previous; }
+  } restore{workerId_, previous};
   while (!forceTerminate_) {
     TBluetoothLEValue* entry = list_.startHead();
     if (!entry) break;

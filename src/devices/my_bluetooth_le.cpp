@@ -271,6 +271,7 @@ bool TMyBluetoothLE::EnableMonitorize2nd(bool Enabled) {
 bool TMyBluetoothLE::tryToReconnect(const QString& labelText, const QString& statusElement,
                                     bool checkbox1, bool checkbox2, const QString& labelStr,
                                     bool force, std::atomic<int>& counter) {
+  if (!bleManager) return false;
   TBleLog::connectionsInfo("try to reconnect");
   bleManager->tryToReconnectRunning = true;
   struct TClearRunning {
