@@ -20,6 +20,8 @@ PACKAGES=(
   # formats, network, compression
   libpugixml-dev libcurl4-openssl-dev libquazip1-qt6-dev zlib1g-dev
   libssl-dev libusb-1.0-0-dev
+  # fonts embedded in the program
+  fonts-inter
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libxml2-utils dbus
