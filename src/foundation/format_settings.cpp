@@ -34,55 +34,47 @@ TFormatSettings TFormatSettings::fromLocale(const QLocale& locale) {
   return s;
 }
 
-TFormatSettings TAppFormats::makeMyFormatSettings(const QLocale& locale) {
-  TFormatSettings s = TFormatSettings::fromLocale(locale);
-  s.dateSeparator = '-';
+namespace {
+TFormatSettings withTimes(TFormatSettings s, const char* format) {
   s.timeSeparator = ':';
-  s.shortDateFormat = "YYYY-MM-DD";
-  s.longDateFormat = "YYYY-MM-DD";
+  s.shortTimeFormat = format;
+  s.longTimeFormat = format;
+  return s;
+}
+
+TFormatSettings withDates(TFormatSettings s, QChar separator, const char* format) {
+  s.dateSeparator = separator;
+  s.shortDateFormat = format;
+  s.longDateFormat = format;
+  return s;
+}
+}  // namespace
+
+TFormatSettings TAppFormats::makeMyFormatSettings(const QLocale& locale) {
+  TFormatSettings s =
+      withDates(withTimes(TFormatSettings::fromLocale(locale), "hh:mm:ss.zzz"), '-', "YYYY-MM-DD");
   s.decimalSeparator = '.';
-  s.shortTimeFormat = "hh:mm:ss.zzz";
-  s.longTimeFormat = "hh:mm:ss.zzz";
   return s;
 }
 
 TFormatSettings TAppFormats::makeMyShortFormatSettings(const QLocale& locale) {
-  TFormatSettings s = makeMyFormatSettings(locale);
-  s.shortTimeFormat = "hh:mm";
-  s.longTimeFormat = "hh:mm";
-  return s;
+  return withTimes(makeMyFormatSettings(locale), "hh:mm");
 }
 
 TFormatSettings TAppFormats::makeTimeFormatSettings(const QLocale& locale) {
-  TFormatSettings s = TFormatSettings::fromLocale(locale);
-  s.timeSeparator = ':';
-  s.shortTimeFormat = "hh:mm:ss.zzz";
-  s.longTimeFormat = "hh:mm:ss.zzz";
-  return s;
+  return withTimes(TFormatSettings::fromLocale(locale), "hh:mm:ss.zzz");
 }
 
 TFormatSettings TAppFormats::makeShortTimeFormatSettings(const QLocale& locale) {
-  TFormatSettings s = TFormatSettings::fromLocale(locale);
-  s.timeSeparator = ':';
-  s.shortTimeFormat = "hh:mm:ss";
-  s.longTimeFormat = "hh:mm:ss";
-  return s;
+  return withTimes(TFormatSettings::fromLocale(locale), "hh:mm:ss");
 }
 
 TFormatSettings TAppFormats::makeDateFormatSettings(const QLocale& locale) {
-  TFormatSettings s = TFormatSettings::fromLocale(locale);
-  s.dateSeparator = '.';
-  s.shortDateFormat = "DD.MM.YYYY";
-  s.longDateFormat = "DD.MM.YYYY";
-  return s;
+  return withDates(TFormatSettings::fromLocale(locale), '.', "DD.MM.YYYY");
 }
 
 TFormatSettings TAppFormats::makeDateFormatSettingsUS(const QLocale& locale) {
-  TFormatSettings s = TFormatSettings::fromLocale(locale);
-  s.dateSeparator = '/';
-  s.shortDateFormat = "MM/DD/YYYY";
-  s.longDateFormat = "MM/DD/YYYY";
-  return s;
+  return withDates(TFormatSettings::fromLocale(locale), '/', "MM/DD/YYYY");
 }
 
 namespace {
