@@ -4,6 +4,7 @@
 #include "devices/ble_uuids.h"
 #include "devices/my_bluetooth_manager.h"
 #include "foundation/string_utils.h"
+#include "foundation/translation.h"
 
 #include <array>
 #include <mutex>
@@ -56,12 +57,8 @@ const char* const kPropertyWords[8] = {" Broadcast", " ExtendedProps", " Notify"
                                        " Read", " Write", " WriteNoResponse", " SignedWrite"};
 }  // namespace
 
-QString bleReplaceItem(const QString& allItems, const QString& value, int pos) {
-  if (allItems.isEmpty()) return value;
-  QStringList items = allItems.split('/');
-  while (items.size() <= pos) items << QString();
-  items[pos] = value;
-  return items.join('/');
+QString TBleWindow::text(int id, const QString& defaultText) const {
+  return translate ? translate(id, defaultText) : translation::get(id, defaultText);
 }
 
 // ------------------------------------------------------------- construction
@@ -128,7 +125,7 @@ void TMyBluetoothLE::postWholeLabel(const QString& label, const QString& text, q
 
 void TMyBluetoothLE::postLabelItem(const QString& label, int item, const QString& text,
                                    quint32 color) {
-  postWholeLabel(label, bleReplaceItem(currentLabelText(label), text, item), color);
+  postWholeLabel(label, TStringUtils::replaceItem(currentLabelText(label), text, item), color);
 }
 
 void TMyBluetoothLE::checkError(const std::exception& e) {

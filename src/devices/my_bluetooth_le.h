@@ -27,10 +27,9 @@ enum class TProvider { STANDARD, TACX, WAHOO, CYCLEOPS, BKOOL };
 // What a device object needs of the main window.
 struct TBleWindow {
   IPendingLabels* labels = nullptr;
+  // Empty: the program's translation table.
   TBleTranslate translate;
-  QString text(int id, const QString& defaultText) const {
-    return translate ? translate(id, defaultText) : defaultText;
-  }
+  QString text(int id, const QString& defaultText) const;
 };
 
 class TMyBluetoothLE {
@@ -149,7 +148,3 @@ private:
   int serviceCount() const;
   void discoverRound(int round);
 };
-
-// "/"-separated item list with item pos set to value, padded with empty
-// items; an empty list becomes the value.
-QString bleReplaceItem(const QString& allItems, const QString& value, int pos);

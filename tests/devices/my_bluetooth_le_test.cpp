@@ -60,6 +60,17 @@ TEST_F(WrapperTest, ConstructionConnectsTheDiscoveredDeviceAndShowsConnect) {
   EXPECT_EQ(s->getIdentifier(), "0000000000B2");
 }
 
+TEST_F(WrapperTest, StatusWordsAreTranslated) {
+  const TBleWindow german{&labels, [](int id, const QString& text) {
+                            return id == 1173 ? QString("verbinden") : id == 1174 ? QString("verbunden") : text;
+                          }};
+  TTestSensor s(&manager, "0000000000B2", kStatus, german, TProvider::STANDARD);
+  EXPECT_EQ(labels.text(kStatus), "verbinden");
+  ASSERT_TRUE(s.GetServiceAndCharacteristics());
+  EXPECT_EQ(labels.text(kStatus), "verbunden");
+  EXPECT_EQ(labels.color(kStatus), TMyBluetoothLE::connectedColor);
+}
+
 TEST_F(WrapperTest, AnUnknownIdentifierFailsAfterListingTheKnownOnes) {
   EXPECT_THROW(sensor("999999999999"), TBleError);
   EXPECT_TRUE(log.has("Can´t find the following device 999999999999 in 0000000000A1,0000000000B2,"));
@@ -457,7 +468,7 @@ TEST_F(WrapperTest, DeviceNamesWithAndWithoutManufacturer) {
   EXPECT_EQ(TMyBluetoothLE::getDeviceNameX(nullptr), "BleDevice: noName");
 }
 
-TEST(BleNames, SensorLocationsAndLabelItems) {
+TEST(BleNames, SensorLocations) {
   using T = TMyBluetoothLE::TLocationTable;
   EXPECT_EQ(TMyBluetoothLE::sensorLocationName(T::power, 5), "Left Crank");
   EXPECT_EQ(TMyBluetoothLE::sensorLocationName(T::rpm, 16), "Chain Ring");
@@ -471,11 +482,6 @@ TEST(BleNames, SensorLocationsAndLabelItems) {
   EXPECT_EQ(TMyBluetoothLE::sensorLocationName(T::body, 1), "Brustgurt");
   EXPECT_EQ(TMyBluetoothLE::sensorLocationName(T::power, 1), "Top of shoe");
   TMyBluetoothLE::setSensorLocationNames([](int, const QString& text) { return text; });
-
-  EXPECT_EQ(bleReplaceItem("", "connected", 0), "connected");
-  EXPECT_EQ(bleReplaceItem("connect", "connected", 0), "connected");
-  EXPECT_EQ(bleReplaceItem("connect", "?? %", 2), "connect//?? %");
-  EXPECT_EQ(bleReplaceItem("a/b/c/d", "X", 1), "a/X/c/d");
 }
 
 }  // namespace
