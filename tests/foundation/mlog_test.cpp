@@ -366,3 +366,11 @@ TEST_F(MlogTest, UnhandledExceptionIsLoggedBeforeTheProcessEnds) {
   EXPECT_TRUE(l[0].endsWith("-Exception unhandled exception: escaped")) << l[0].toStdString();
   EXPECT_TRUE(readText(dir.filePath("bugreportLog.txt")).contains("unhandled exception: escaped"));
 }
+
+TEST_F(MlogTest, FailedMoveRaisesAndKeepsTheFile) {
+  mlog::info("before");
+  EXPECT_THROW(mlog::moveLogfile("/nonexistent/folder/"), std::runtime_error);
+  EXPECT_EQ(lines().size(), 1);  // the file stays where it was
+  mlog::info("paused");
+  EXPECT_EQ(lines().size(), 1);
+}
