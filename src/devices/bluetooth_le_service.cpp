@@ -5,6 +5,7 @@
 #include "foundation/string_utils.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace {
 QString boolText(bool value) { return TStringUtils::BoolToStr(value); }

@@ -10,6 +10,7 @@
 #include <QLowEnergyController>
 #include <QLowEnergyService>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
