@@ -32,14 +32,6 @@ function(spindora_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-set(SPINDORA_TEST_ENV
-    "QT_QPA_PLATFORM=offscreen"
-    "QTWEBENGINE_DISABLE_SANDBOX=1"
-    "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=1:abort_on_error=0"
-    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
-    "SPINDORA_SHARED_DIR=${SPINDORA_SHARED_DIR}"
-    "SPINDORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-
 # spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...])
 # One test program per call. Without SOURCES it takes every *_test.cpp of the
 # calling folder. GL marks programs that show OpenGL or web views: they run in
@@ -55,14 +47,11 @@ function(spindora_test name)
   if(ARG_GL)
     add_test(NAME ${name}
              COMMAND xvfb-run -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${name}>)
-    set(env ${SPINDORA_TEST_ENV})
-    list(FILTER env EXCLUDE REGEX "^(QT_QPA_PLATFORM|ASAN_OPTIONS)=")
-    list(APPEND env "QT_QPA_PLATFORM=xcb"
-                    "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0")
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0")
   else()
-    gtest_discover_tests(${name}
-                         DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "${SPINDORA_TEST_ENV}")
+    # The test main sets the platform (offscreen), the sanitizer options and
+    # the data paths itself, so no environment is passed here.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()

@@ -16,9 +16,12 @@ struct THandOverQueue {
   std::mutex lock;
   std::condition_variable wake;  // signalled whenever work is added
   std::deque<TMainThread::TProc> items;
-  // Static initialisation runs on the thread that loads the program.
-  std::thread::id mainId = std::this_thread::get_id();
 };
+
+// Initialised while the program loads, before main() and before any other
+// thread exists: the loading thread is the main thread. (A function-local
+// static would take the id of whichever thread asked first.)
+std::atomic<std::thread::id> gMainId{std::this_thread::get_id()};
 
 THandOverQueue& handOver() {
   static THandOverQueue q;
@@ -45,14 +48,10 @@ void push(TMainThread::TProc fn) {
 
 }  // namespace
 
-bool TMainThread::isMainThread() {
-  std::lock_guard guard(handOver().lock);
-  return std::this_thread::get_id() == handOver().mainId;
-}
+bool TMainThread::isMainThread() { return std::this_thread::get_id() == gMainId.load(); }
 
 void TMainThread::adopt() {
-  std::lock_guard guard(handOver().lock);
-  handOver().mainId = std::this_thread::get_id();
+  gMainId.store(std::this_thread::get_id());
 }
 
 void TMainThread::synchronize(const TProc& fn) {

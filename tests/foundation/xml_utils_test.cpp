@@ -190,12 +190,8 @@ TEST(XmlUtilsFileTest, LoadFromStream) {
   EXPECT_EQ(xml.DocumentElement()->findIntAttr("a", 0), 1);
 }
 
-// Real files written by other programs. The shared folder lies beside the
-// repository; the environment names it when the test runner passes it on.
-static QString sampleFile(const QString& relative) {
-  if (!sharedDir().isEmpty()) return validationFile(relative);
-  return QFileInfo(QString(__FILE__)).absolutePath() + "/../../../shared/validation/" + relative;
-}
+// Real files written by other programs.
+static QString sampleFile(const QString& relative) { return validationFile(relative); }
 
 TEST(XmlUtilsFileTest, RealFilesWithAndWithoutByteOrderMark) {
   TXMLUtils gpx;

@@ -1,12 +1,28 @@
 // GoogleTest main for every test program: the tests run on the main thread of
 // a QApplication, as the program's own code does.
+#include "foundation/main_thread.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+// Sanitizer settings live in the programs themselves, so a test program run
+// by hand behaves as under CTest. ASAN_OPTIONS in the environment still wins
+// (the programs that show OpenGL or web views switch leak detection off that
+// way: Mesa and the web engine leak at exit).
+extern "C" const char* __asan_default_options() {
+  return "new_delete_type_mismatch=0:detect_leaks=1";
+}
+extern "C" const char* __ubsan_default_options() {
+  return "halt_on_error=1:print_stacktrace=1";
+}
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Only tests run the web engine as root; the program never does.
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  TMainThread::adopt();
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }
