@@ -1,0 +1,30 @@
+#pragma once
+// The model of a rider's value table on the ride screen: four columns (power
+// or pace, cadence, heart rate, speed) of four cells (current, target, lap,
+// total). The ride display paints it; the training writes its speed cells.
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+
+struct TRiderGridCell {
+  QString textX;   // the text shown
+  int value = -1;  // a number; -1 when the cell holds none
+};
+
+struct TRiderGridColumn {
+  std::array<TRiderGridCell, 4> cells;
+};
+
+class TRiderGrid {
+public:
+  enum TColumn { power = 0, cadence = 1, heartRate = 2, speed = 3 };
+  enum TRow { current = 0, target = 1, lap = 2, total = 3 };
+
+  std::array<TRiderGridColumn, 4> columns;
+  std::atomic<bool> hasRow2Changes{false};  // the lap row must be repainted
+  std::atomic<bool> hasRow3Changes{false};  // the total row must be repainted
+
+  TRiderGridCell& cell(TColumn column, TRow row) { return columns[column].cells[row]; }
+};

@@ -1,0 +1,238 @@
+#pragma once
+// The record of one rider's ride, or the plan of a workout for a rider: its
+// laps with their entries, running sums and counts for the averages, the
+// trainer targets of the current leg, best powers, zone tables and the two
+// power histories.
+//
+// Threads: values are recorded from the Bluetooth service thread while the
+// main thread reads and controls the training. One recursive lock per
+// training (mutex()) guards the laps, entries, sums and the other fields;
+// every operation of this class takes it, and code outside that touches the
+// fields of a shared training holds it with TTrainingGuard. The power lists
+// have their own locks. The lock is never held while a trainer command is
+// written.
+
+#include "foundation/date_time.h"
+#include "foundation/format_settings.h"
+#include "foundation/integer_utils.h"
+#include "model/training/lap.h"
+#include "model/training/level_counter_list.h"
+#include "model/training/my_speed.h"
+#include "model/training/power_value_list.h"
+#include "model/training/training_ports.h"
+#include "model/training/training_result.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <mutex>
+
+class TExercise;
+class TRider;
+class TRiderGrid;
+class TBluetoothLETrainer;
+
+using TTrainingGuard = std::lock_guard<std::recursive_mutex>;
+
+class TTraining {
+public:
+  // A training to be read from a file (the training file reader fills it).
+  explicit TTraining(const QString& filename);
+  // The plan of a workout for a rider: one lap per leg with planned values.
+  TTraining(const QString& riderID, const QString& riderName, int ftp, int ftp5s, int ftp1m,
+            int maxBPM, const TExercise* exercise, const TRider* rider);
+  // A training to be ridden; exercise may be null (free ride).
+  TTraining(const QString& riderID, const QString& riderName, const QString& bpmDeviceID,
+            const QString& wattDeviceID, const QString& rpmDeviceID,
+            const QString& trainerDeviceID, const QString& exerciseName, int maxBPM, int ftp,
+            int weight, int height, const TExercise* exercise, bool canUseERGMode,
+            const TRider* rider);
+  ~TTraining();
+  TTraining(const TTraining&) = delete;
+  TTraining& operator=(const TTraining&) = delete;
+
+  std::recursive_mutex& mutex() const { return mutex_; }
+
+  // ---- Fields ----------------------------------------------------------------------
+  qint64 durationNetto = 0;   // ms without pauses
+  qint64 durationBrutto = 0;  // ms including pauses
+  qint64 speedDuration = 0;   // ms covered by speed readings with their own interval
+  qint64 bpm = 0, watt = 0, rpm = 0;  // sums (a run's watt: pace in s/km)
+  qint64 bpmCount = 0, wattCount = 0, rpmCount = 0;
+  qint64 balance = 0, balanceCount = 0;
+  qint64 core = 0, coreCount = 0;
+  qint64 coreHsi = 0, coreHsiCount = 0;
+  qint64 smo2 = 0, smo2Count = 0;
+  qint64 climb = 0, climbCount = 0;
+  qint32 maxBPM = 0;  // below 1 = not set
+  qint32 ftp = 0;     // below 1 = not set
+  qint32 weight = 0;  // tenths of a kilogram
+  qint32 height = 0;
+  qint32 wattBeforePause = 0;
+  qint32 resistanceBeforePause = -990;
+  qint32 currentWatt = 0;
+  qint32 gpxRatio = 100;
+  qint32 wattRatio = 100;
+  // Best average powers in W; -1 = not computed.
+  qint32 max5SecondsWatt = -1, max1MinWatt = -1, max5MinWatt = -1, max10MinWatt = -1,
+         max20MinWatt = -1;
+  qint64 uploadedToPlatform = 0;
+  qint32 max10SecondsWatt = -1, max20SecondsWatt = -1, max30SecondsWatt = -1, max2MinWatt = -1,
+         max3MinWatt = -1, max4MinWatt = -1, max8MinWatt = -1, max60MinWatt = -1,
+         max90MinWatt = -1;
+  double distance = 0;
+  double distanceInSeq = 0;
+  std::unique_ptr<TDoubleList> exerciseDoneList;  // pairs (start, end) in workout seconds
+  std::unique_ptr<TDoubleList> distanceToAdd;     // metres waiting for `distance`
+  QString sportType = QStringLiteral("BIKE");
+  bool isBike = true;
+  bool isRun = false;
+  bool forceSimMode = false;
+  bool isCrashed = false;
+  bool containsGPXParts = false;
+  bool isWattRatioInPercent = true;
+  TLapList lapList;
+  qint32 xtimesLower15 = 0;
+  TDateTime lastTick = 0;
+  TDateTime started = 0;
+  TDateTime ended = 0;
+  TDateTime nextWattCheck = -1.0;
+  TDateTime nextMaxWattCheck = 0;
+  qint32 crashFileLastStoredLap = 0, crashFileLastStoredValue = 0, crashFileLastStoredGPXList = 0,
+         crashFileLastStoredGPXEntry = 0;
+  QString crashFilename;
+  QString exerciseOriginalFilename;
+  TLap* currentLap = nullptr;  // an element of lapList
+  QString filename;
+  QString exerciseFilename;
+  QString riderID;
+  QString bpmDeviceID, wattDeviceID, rpmDeviceID, trainerDeviceID;
+  QString exercise;  // the workout's name
+  QString riderName;
+  QString exerciseCode, exerciseOriginalCode;
+  bool isStarted = false, isPause = false, isStopped = false, isStored = false;
+  bool inCumulate = false;
+  bool dynamicGPXIncluded = false;
+  bool inMaxWattCheck = false;
+  TRiderGrid* riderGrid = nullptr;  // not owned
+  qint32 storeAthleteResultID = -1, storeAthleteResultTime = -1;
+  TFormatSettings myFormatSettings = TAppFormats::myFormatSettings();
+  bool finishedGPX = false;
+  QString leaderboard, sendResultTo;
+  qint32 minGPXRatio = -1, maxGPXRatio = -1;
+  TBluetoothLETrainer* trainerDevice = nullptr;  // not owned
+  ITrainingPowerDevice* powerDevice = nullptr;   // not owned
+  std::unique_ptr<TMySpeed> lastSpeed;
+  bool canUseERGMode = false;
+  std::unique_ptr<TPowerValueList> powerValueList;     // the last 3.5 s
+  std::unique_ptr<TPowerValueList> powerAllValueList;  // the whole ride with break markers
+  std::unique_ptr<TLevelCounterList> targetBPMLevelCounterList;
+  std::unique_ptr<TLevelCounterList> targetWattLevelCounterList;
+
+  // ---- Model -------------------------------------------------------------------------
+  // isBike := sportType is empty or exactly "BIKE", "MTB", "Triathlon" or "Road".
+  void setIsBike();
+  // Appends a ridden stretch of the workout (seconds) when it is longer than 5 s.
+  void addExerciseDoneSeconds(double startValue, double endValue);
+  std::unique_ptr<TTraining> deepCopy() const;
+
+  // ---- Recording (the training must be started) --------------------------------------
+  TTrainingResult addBPM(int bpmValue, TDateTime date);
+  TTrainingResult addRPM(int rpmValue, TDateTime date);
+  TTrainingResult addCore(int coreValue, int coreHSIValue, TDateTime date);
+  TTrainingResult addSmo2(int smo2Value, TDateTime date);
+  // Treadmill: pace in s/km, incline in whole percent, metres since the last reading.
+  TTrainingResult addRun(int speedValue, int climbValue, double distance, TDateTime date);
+  TTrainingResult addWatt(int wattValue, int balanceValue, TDateTime date);
+  // A speed reading. When the training keeps it, it takes it out of speed
+  // (speed becomes null, freeInstance false); otherwise speed stays with the
+  // caller.
+  void addSpeed(std::unique_ptr<TMySpeed>& speed, bool withMillis, bool addedYet,
+                TDateTime date);
+  // Extrapolates the distance since the power device's last speed time.
+  void addDistanceFromLastSpeed(TDateTime date);
+
+  // ---- Totals and best powers -------------------------------------------------------
+  int getMaxWattMin(int millis);
+  int get5SecondMax();
+  int get10SecondMax();
+  int get20SecondMax();
+  int get30SecondMax();
+  int get1MinMax();
+  int get2MinMax();
+  int get3MinMax();
+  int get4MinMax();
+  int get5MinMax();
+  int get8MinMax();
+  int get10MinMax();
+  int get20MinMax();
+  int get60MinMax();
+  int get90MinMax();
+  // Fills the best powers that matter for the workout's test code.
+  void setMaxValues(bool checkPowerList);
+  double calcNP() const;
+  int calcTSS(double NP) const;
+  int getKCAL() const;
+  int getMaxWatt(bool isTarget) const;
+  int getMinWatt(bool isTarget) const;
+  int getMaxBPM(bool isTarget) const;
+  int getMaxRPM(bool isTarget) const;
+  int getMaxCore() const;
+  int getMinCore() const;
+  int getMaxCoreHSI() const;
+  int getMinCoreHSI() const;
+  int getMaxSmo2() const;
+  int getMinSmo2() const;
+  int getMaxClimb() const;
+  int getMinClimb() const;
+  double getMaxSpeed() const;
+
+  // ---- Time in zones --------------------------------------------------------------------
+  void createTargetLevelLists(const TExercise* exercise, const TRider* rider);
+  void updateTargetLevelLists(const TExercise* exercise);
+  void fillActualSeconds();
+
+  // ---- Chart axes (lowest, highest, step, number of steps) and value texts ----------
+  std::unique_ptr<TIntegerList> getMinMaxBPM() const;
+  std::unique_ptr<TIntegerList> getMinMaxWatt() const;
+  std::unique_ptr<TIntegerList> getMinMaxRPM() const;
+  std::unique_ptr<TIntegerList> getMinMaxBalance() const;
+  std::unique_ptr<TIntegerList> getMinMaxCore() const;
+  // Null when no sample has a heat-strain index.
+  std::unique_ptr<TIntegerList> getMinMaxCoreHSI() const;
+  std::unique_ptr<TIntegerList> getMinMaxSmo2() const;
+  std::unique_ptr<TIntegerList> getMinMaxClimb() const;
+  QString getBPMDisplay(int bpmValue) const;
+  QString getWattDisplay(int wattValue) const;
+  QString getWattDisplayX(int wattValue) const;
+  QString getRPMDisplay(int rpmValue) const;
+  QString getBalanceDisplay(int balanceValue) const;
+  QString getCoreDisplay(int coreValue, int coreHSIValue, const TFormatSettings& settings) const;
+  QString getCoreDisplayShort(int coreValue, int coreHSIValue,
+                              const TFormatSettings& settings) const;
+  QString getSmo2Display(int smo2Value, const TFormatSettings& settings) const;
+  QString getClimbDisplay(int climbValue, const TFormatSettings& settings) const;
+  QString getBPMDisplayCSV(int bpmValue, int lineNr, const QString& col,
+                           const QString& bpmCell) const;
+  QString getWattDisplayCSV(int wattValue, int lineNr, const QString& col,
+                            const QString& ftpCell) const;
+  QString getDateInfo(const TFormatSettings& settings) const;
+  QString getDeviceInfo(const ITrainingDeviceList* deviceList) const;
+  // Folds pending distance into the lap and the training and writes the
+  // speed (or pace) cells of the rider grid.
+  void cumulateDistance(bool withLastSpeed, TDateTime time);
+
+  // Whole milliseconds from the start to date, as the entries carry them.
+  qint32 entryTime(TDateTime date) const;
+
+private:
+  TTraining() = default;  // the bare object of deepCopy
+  int bestPower(int millis, qint32 TTraining::*field);
+  void addLapsFromWorkout(const TExercise& exercise, int ftp5s, int ftp1m);
+  void keepSpeed(std::unique_ptr<TMySpeed>& speed);
+  void addPlannedTime(const TExercise& exercise, int referenceFTP);
+  QString speedCellText(double pDistance, qint64 pSpeedDuration, qint64 pDurationNetto) const;
+
+  mutable std::recursive_mutex mutex_;
+};

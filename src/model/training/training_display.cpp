@@ -1,0 +1,346 @@
+// What a training answers to the charts, the training view, the CSV export
+// and the ride display: axes, value texts, the date and device lines and the
+// speed cells of the rider grid.
+
+#include "foundation/string_utils.h"
+#include "foundation/translation.h"
+#include "model/training/rider_grid.h"
+#include "model/training/training.h"
+#include "model/workout/workout_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+const QString kPercentSign = QString(QChar(0x066A));
+
+struct TRange {
+  int low = -1;
+  int high = -1;
+};
+
+// Lowest and highest field value of 0 or more over every entry of every lap
+// (pause and target entries too); -1 and -1 when there is none. Values of
+// maxLimit or more do not raise the highest.
+TRange rangeOf(const TLapList& laps, qint32 TTrainingValue::*field, int maxLimit = INT32_MAX) {
+  TRange range;
+  bool taken = false;
+  for (const auto& lap : laps)
+    for (const auto& value : *lap->trainingValueList) {
+      if (!value || value.get()->*field < 0) continue;
+      const int v = value.get()->*field;
+      range.low = taken ? std::min(range.low, v) : v;
+      if (v < maxLimit) range.high = std::max(range.high, v);
+      taken = true;
+    }
+  return range;
+}
+
+int ceilDiv(double value) { return int(std::ceil(value)); }
+
+std::unique_ptr<TIntegerList> axis(int low, int high, int step) {
+  if (step <= 0) step = 1;
+  auto list = std::make_unique<TIntegerList>();
+  list->addValue(low);
+  list->addValue(high);
+  list->addValue(step);
+  list->addValue(int(std::floor(double(high - low) / step)));
+  return list;
+}
+
+int ladderStep(int low, int high, std::initializer_list<int> ladder) {
+  const int wanted = ceilDiv((high - low) / 10.0);
+  for (int step : ladder)
+    if (step >= wanted) return step;
+  return *(ladder.end() - 1);
+}
+
+// Bounds ten below and above the values, on whole tens.
+TRange tensBounds(int min, int max) {
+  TRange bounds{0, 0};
+  if (min > 20) bounds.low = int(std::floor((min - 10) / 10.0)) * 10;
+  if (max >= 1) bounds.high = ceilDiv((max + 10) / 10.0) * 10;
+  return bounds;
+}
+
+// Bounds on a grid of 3, 5 or 10, pulled in by 5 when that still holds the values.
+TRange gridBounds(int min, int max) {
+  const int g = max <= 30 ? 3 : (max > 50 ? 10 : 5);
+  TRange bounds{0, 0};
+  if ((max > 50 && min > 20) || (max > 30 && min > 10) || (max > 20 && min > 6)) {
+    bounds.low = int(std::floor(double(min - g) / g)) * g;
+    if (min - bounds.low > 5) bounds.low += 5;
+  }
+  if (max >= 1) {
+    bounds.high = ceilDiv(double(max + g) / g) * g;
+    if (bounds.high - max > 5) bounds.high -= 5;
+  }
+  return bounds;
+}
+
+std::unique_ptr<TIntegerList> gridAxis(const TRange& range) {
+  const TRange bounds = gridBounds(range.low, range.high);
+  return axis(bounds.low, bounds.high,
+              ladderStep(bounds.low, bounds.high, {3, 5, 10, 15, 20, 25, 50, 100, 200, 250}));
+}
+
+QString share(int value, int reference) {
+  return QString::number(roundEven(double(value) / reference * 100.0)) + kPercentSign;
+}
+
+// (rounded value / 10) / 10 with one decimal and the settings' separators.
+QString hundredths(int value, const TFormatSettings& settings) {
+  return TStringUtils::FloatToStrX(roundEven(value / 10.0) / 10.0, 0, settings);
+}
+
+QString csvCell(int value, int reference, int lineNr, const QString& col, const QString& cell) {
+  if (value <= 0) return QStringLiteral(",");
+  if (reference <= 0) return QString::number(value) + ",";
+  return QString::number(value) + ",=(" + col + QString::number(lineNr) + "/" + cell + ")*100";
+}
+
+}  // namespace
+
+// ---- Axes ------------------------------------------------------------------------------
+
+std::unique_ptr<TIntegerList> TTraining::getMinMaxBPM() const {
+  TTrainingGuard guard(mutex_);
+  const TRange range = rangeOf(lapList, &TTrainingValue::bpm);
+  const TRange bounds = tensBounds(range.low, range.high);
+  return axis(bounds.low, bounds.high,
+              ladderStep(bounds.low, bounds.high, {5, 10, 15, 20, 25, 50, 100, 200, 250}));
+}
+
+std::unique_ptr<TIntegerList> TTraining::getMinMaxWatt() const {
+  TTrainingGuard guard(mutex_);
+  std::vector<int> values;
+  TRange targets;
+  for (const auto& lap : lapList)
+    for (const auto& value : *lap->trainingValueList) {
+      if (!value) continue;
+      if (value->isTarget) {
+        targets.low = targets.low < 0 ? value->watt : std::min(targets.low, value->watt);
+        targets.high = std::max(targets.high, value->watt);
+      }
+      if (value->watt < 0) continue;
+      values.push_back(value->watt);
+      if (value->wattEnd >= 0) values.push_back(value->wattEnd);
+    }
+  // Without any power value no bounds can be taken.
+  if (values.empty()) return axis(0, 0, 5);
+  std::sort(values.begin(), values.end());
+  const bool run = sportType.toLower() == QLatin1String("run");
+  if (values.size() > 50 || (run && values.size() >= 16)) {
+    values.erase(values.begin(), values.begin() + (run ? 10 : 3));
+    values.erase(values.end() - 3, values.end());
+  }
+  const int low = values.empty() ? targets.low : std::min(values.front(), targets.low);
+  const int high = values.empty() ? targets.high : std::max(values.back(), targets.high);
+  const TRange bounds = tensBounds(low, high);
+  return axis(bounds.low, bounds.high,
+              ladderStep(bounds.low, bounds.high,
+                         {5, 10, 15, 20, 25, 30, 40, 50, 60, 70, 80, 90, 100, 200, 250}));
+}
+
+std::unique_ptr<TIntegerList> TTraining::getMinMaxRPM() const {
+  TTrainingGuard guard(mutex_);
+  return gridAxis(rangeOf(lapList, &TTrainingValue::rpm, 300));
+}
+
+std::unique_ptr<TIntegerList> TTraining::getMinMaxCore() const {
+  TTrainingGuard guard(mutex_);
+  return gridAxis(rangeOf(lapList, &TTrainingValue::core));
+}
+
+std::unique_ptr<TIntegerList> TTraining::getMinMaxSmo2() const {
+  TTrainingGuard guard(mutex_);
+  return gridAxis(rangeOf(lapList, &TTrainingValue::smo2));
+}
+
+std::unique_ptr<TIntegerList> TTraining::getMinMaxBalance() const {
+  TTrainingGuard guard(mutex_);
+  const TRange range = rangeOf(lapList, &TTrainingValue::balance);
+  int low = std::min(range.low, 90);
+  int high = std::max(range.high, 110);
+  // Symmetric about 100 (50 % to each pedal).
+  if (high - 100 < 100 - low)
+    high = 200 - low;
+  else if (high - 100 > 100 - low)
+    low = 200 - high;
+  return axis(low, high, ceilDiv((high - low) / 10.0));
+}
+
+std::unique_ptr<TIntegerList> TTraining::getMinMaxClimb() const {
+  TTrainingGuard guard(mutex_);
+  const TRange range = rangeOf(lapList, &TTrainingValue::climb);
+  const int low = std::min(range.low, 0);
+  const int high = range.high == low ? low + 1 : range.high;
+  return axis(low, high, ceilDiv((high - low) / 10.0));
+}
+
+std::unique_ptr<TIntegerList> TTraining::getMinMaxCoreHSI() const {
+  TTrainingGuard guard(mutex_);
+  if (rangeOf(lapList, &TTrainingValue::coreHsi).high < 0) return nullptr;
+  return axis(-10, 90, 10);
+}
+
+// ---- Value texts -----------------------------------------------------------------------
+
+QString TTraining::getBPMDisplay(int bpmValue) const {
+  if (bpmValue <= 0) return {};
+  if (maxBPM <= 0) return QString::number(bpmValue);
+  return QString::number(bpmValue) + "-" + share(bpmValue, maxBPM);
+}
+
+QString TTraining::getWattDisplay(int wattValue) const {
+  if (wattValue <= 0) return {};
+  if (ftp <= 0) return QString::number(wattValue);
+  return QString::number(wattValue) + "-" + share(wattValue, ftp);
+}
+
+QString TTraining::getWattDisplayX(int wattValue) const {
+  if (wattValue <= 0) return {};
+  if (ftp <= 0) return QString::number(wattValue);
+  return share(wattValue, ftp);
+}
+
+QString TTraining::getRPMDisplay(int rpmValue) const {
+  return rpmValue <= 0 ? QString() : QString::number(rpmValue);
+}
+
+QString TTraining::getBalanceDisplay(int balanceValue) const {
+  if (balanceValue <= 0) return {};
+  const int left = roundEven(balanceValue / 2.0);
+  return QString::number(left) + ":" + QString::number(100 - left);
+}
+
+QString TTraining::getCoreDisplay(int coreValue, int coreHSIValue,
+                                  const TFormatSettings& settings) const {
+  if (coreValue <= 0) return {};
+  return hundredths(coreValue, settings) + QString::fromUtf8("\u00B0C/") +
+         TStringUtils::FloatToStrX(coreHSIValue / 10.0, 0, settings);
+}
+
+QString TTraining::getCoreDisplayShort(int coreValue, int coreHSIValue,
+                                       const TFormatSettings& settings) const {
+  if (coreValue <= 0) return {};
+  return hundredths(coreValue, settings) + "/" +
+         TStringUtils::FloatToStrX(coreHSIValue / 10.0, 0, settings);
+}
+
+QString TTraining::getSmo2Display(int smo2Value, const TFormatSettings& settings) const {
+  return smo2Value <= 0 ? QString() : hundredths(smo2Value, settings) + "%";
+}
+
+QString TTraining::getClimbDisplay(int climbValue, const TFormatSettings& settings) const {
+  return climbValue <= 0 ? QString() : hundredths(climbValue, settings);
+}
+
+QString TTraining::getBPMDisplayCSV(int bpmValue, int lineNr, const QString& col,
+                                    const QString& bpmCell) const {
+  return csvCell(bpmValue, maxBPM, lineNr, col, bpmCell);
+}
+
+QString TTraining::getWattDisplayCSV(int wattValue, int lineNr, const QString& col,
+                                     const QString& ftpCell) const {
+  return csvCell(wattValue, ftp, lineNr, col, ftpCell);
+}
+
+// ---- Date and device lines ------------------------------------------------------------
+
+QString TTraining::getDateInfo(const TFormatSettings& settings) const {
+  TTrainingGuard guard(mutex_);
+  const QString startText = started > 0 ? TStringUtils::myDatetimeToStr(started, settings) : "";
+  QString endText = ended > 0 ? TStringUtils::myDatetimeToStr(ended, settings) : "";
+  // On the same day the end shows only its time.
+  if (startText.size() == endText.size() && startText.left(11) == endText.left(11))
+    endText = endText.mid(11);
+  QString result = startText;
+  if (!endText.isEmpty()) result += "-" + endText;
+  const auto duration = [](qint64 ms) {
+    return TStringUtils::getDurationStr(double(ms) / 1000.0, true, true, true);
+  };
+  result += " [" + translation::get(1024, QStringLiteral("Duration")) + ": ";
+  if (durationNetto < durationBrutto) result += duration(durationNetto) + "/";
+  result += duration(durationBrutto) + "]";
+  if (isStored)
+    result += QString::fromUtf8("\u00B3");
+  else if (isStopped)
+    result += QString::fromUtf8("\u00B2");
+  else if (isPause)
+    result += QString::fromUtf8("\u00B9");
+  else
+    result += QString::fromUtf8("\u00B0");
+  return result;
+}
+
+QString TTraining::getDeviceInfo(const ITrainingDeviceList* deviceList) const {
+  TTrainingGuard guard(mutex_);
+  if (deviceList == nullptr || deviceList->isEmpty()) return {};
+  struct TEntry {
+    const QString& id;
+    TTrainingDeviceKind kind;
+    const char* label;
+  };
+  QString line;
+  for (const TEntry& entry :
+       {TEntry{bpmDeviceID, TTrainingDeviceKind::heartbeat, "BPM: "},
+        TEntry{wattDeviceID, TTrainingDeviceKind::power, "Watt: "},
+        TEntry{rpmDeviceID, TTrainingDeviceKind::rpm, "RPM: "},
+        TEntry{trainerDeviceID, TTrainingDeviceKind::trainer, "Trainer: "}}) {
+    if (entry.id.isEmpty()) continue;
+    if (!line.isEmpty()) line += " -  ";
+    const QString description = deviceList->getDeviceDescription(entry.kind, entry.id);
+    line += QLatin1String(entry.label) + (description.isEmpty() ? entry.id : description);
+  }
+  return line;
+}
+
+// ---- Distance and speed cells --------------------------------------------------------
+
+QString TTraining::speedCellText(double pDistance, qint64 pSpeedDuration,
+                                 qint64 pDurationNetto) const {
+  if (pDistance <= 0) return {};
+  if (powerDevice == nullptr || !powerDevice->isRower()) {
+    const qint64 duration = pSpeedDuration > 0 ? pSpeedDuration : pDurationNetto;
+    if (duration <= 0) return {};
+    const int tenths = roundEven(pDistance * 3600000.0 / double(duration) / 100.0);
+    return QString::number(tenths / 10) + myFormatSettings.decimalSeparator +
+           QString::number(tenths % 10);
+  }
+  // A rower shows its pace per 500 m, a swimming machine per 100 m.
+  const double per = powerDevice->isSwim() ? 100.0 : 500.0;
+  return TStringUtils::getInMinSecs(roundEven((pDurationNetto / 1000.0) / (pDistance / per)));
+}
+
+void TTraining::cumulateDistance(bool withLastSpeed, TDateTime time) {
+  TTrainingGuard guard(mutex_);
+  inCumulate = true;
+  if (withLastSpeed) addDistanceFromLastSpeed(time);
+  if (distanceToAdd != nullptr) {
+    for (int i = distanceToAdd->count() - 1; i >= 0; --i) {
+      const double pending = distanceToAdd->getValue(i);
+      if (pending <= 0) continue;
+      if (currentLap != nullptr) currentLap->distance += pending;
+      distance += pending;
+    }
+    distanceToAdd = std::make_unique<TDoubleList>();
+  }
+  if (riderGrid != nullptr) {
+    TRiderGridCell& lapCell = riderGrid->cell(TRiderGrid::speed, TRiderGrid::lap);
+    lapCell.textX = currentLap != nullptr
+                        ? speedCellText(currentLap->distance, currentLap->speedDuration,
+                                        currentLap->durationNetto)
+                        : QString();
+    lapCell.value = -1;
+    TRiderGridCell& totalCell = riderGrid->cell(TRiderGrid::speed, TRiderGrid::total);
+    totalCell.textX = speedCellText(distance, speedDuration, durationNetto);
+    totalCell.value = -1;
+    riderGrid->hasRow2Changes = true;
+    riderGrid->hasRow3Changes = true;
+  }
+  inCumulate = false;
+}
