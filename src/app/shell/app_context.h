@@ -4,10 +4,52 @@
 // and the helpers of the subsystems. Controllers receive it by reference, so
 // they work (and test) without any widget. Members arrive with the subsystems
 // that define them.
+//
+// Still to come with their owners (the initialisation routine leaves a port
+// in TStartupPorts or nothing for them): the device list and Bluetooth
+// manager (devices), the question queue and tool timer (shell: timer and
+// questions), the play lists and known-media lists (media), the group-session
+// state (group riding), the download list, program version and cloud helper
+// with its keys "LastCloudKey"/"LastAdminKey" (cloud), the workout list
+// (library), the rider grids and deferred-action lists (display), the upload
+// list (platforms), the app rater (settings).
+
+#include "app/shell/shell_state.h"
+#include "app/shell/start_settings.h"
+#include "app/shell/startup_ports.h"
+#include "app/shell/tls_library.h"
+#include "foundation/config_list.h"
+#include "foundation/performance_info.h"
+#include "model/rider/rider_list.h"
+
+#include <memory>
 
 class TAppContext {
 public:
   TAppContext() = default;
   TAppContext(const TAppContext&) = delete;
   TAppContext& operator=(const TAppContext&) = delete;
+
+  TShellStart start;
+  TShellFolders folders;
+  TShellFlags shell;
+
+  // The configuration store: the start configuration after the window's
+  // creation, the main configuration after the initialisation routine.
+  TConfigList configList;
+  // The settings section of the connections file.
+  std::unique_ptr<TConfigList> connectionList;
+  std::unique_ptr<TRiderList> riderList;
+  std::unique_ptr<TPerformanceInfo> performanceInfo;
+
+  TRideStartSettings ride;
+  TConnectionStartSettings connections;
+  TStorageStartSettings storage;
+  TCloudStartSettings cloud;
+  TViewStartSettings view;
+
+  // initSSL and the flag every TLS user checks.
+  TTlsLibrary tls;
+
+  TStartupPorts ports;
 };

@@ -3,6 +3,7 @@
 #include "app/shell/app_context.h"
 #include "app/shell/tab_pages.h"
 
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -36,4 +37,12 @@ QWidget* TSpindoraF::page(const QString& name) const {
     if (TabControl->widget(i)->objectName() == name) return TabControl->widget(i);
   }
   return nullptr;
+}
+
+void TSpindoraF::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!context.start.firstActivation) return;
+  context.start.firstActivation = false;
+  context.start.formActivated = true;
+  if (firstActivation) firstActivation();
 }

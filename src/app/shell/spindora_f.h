@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QTabWidget;
 class QWidget;
 class TAppContext;
@@ -19,9 +21,17 @@ public:
   // The page widget of a tab item by its object name ("tiEditor"), or null.
   QWidget* page(const QString& name) const;
 
+  // Runs once, when the window is first shown after its creation: the first
+  // activation (the initialisation routine and what follows it).
+  void setFirstActivation(std::function<void()> handler) { firstActivation = std::move(handler); }
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void createPages();
 
   TAppContext& context;
   QTabWidget* TabControl = nullptr;
+  std::function<void()> firstActivation;
 };

@@ -1,0 +1,347 @@
+#include "app/shell/startup_controller.h"
+
+#include "foundation/file_utils.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QSysInfo>
+#include <QWidget>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+const QString kStartConfiguration = "Spindora.cfg";
+const QString kMainConfiguration = "Spindora.sptc";
+const QString kConnections = "Spindora.spcc";
+const QString kIniPathKey = "Software/Spindora/iniPath";
+
+bool fileExists(const QString& name) { return QFileInfo(name).isFile(); }
+
+// A folder that is the root of a drive or of the file system: the data would
+// be spread over the whole drive.
+bool isDriveRoot(const QString& folder) {
+  if (folder.endsWith(":\\") || folder.endsWith(":/")) return true;
+  return QDir(folder).isRoot();
+}
+
+QString hardwareInfo() {
+  QString name;
+  try {
+    name = TStringUtils::getComputerName();
+  } catch (const std::exception&) {
+    name = "?";
+  }
+  return QSysInfo::kernelType() + " [" + name + "]";
+}
+
+}  // namespace
+
+// ---- Environment and display ------------------------------------------------------
+
+TStartEnvironment TStartEnvironment::forProgram(bool skia) {
+  TStartEnvironment e;
+  e.programFile = QCoreApplication::applicationFilePath();
+  e.installationFolder = TFileUtils::getDefaultAppPath();
+  e.defaultDataRoot = TFileUtils::getDefaultAppPathRef();
+  e.skia = skia;
+  return e;
+}
+
+TDisplayFacts TDisplayFacts::of(const QWidget* widget) {
+  TDisplayFacts facts;
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  facts.displayCount = static_cast<int>(screens.size());
+  QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+  if (!screen) {
+    facts.error = "no display";
+    return facts;
+  }
+  facts.displayIndex = std::max(0, static_cast<int>(screens.indexOf(screen)));
+  facts.scale = screen->devicePixelRatio();
+  facts.workArea = screen->availableGeometry().size() * facts.scale;
+  return facts;
+}
+
+int TDisplayFacts::logicalLongerSide() const {
+  const int longer = std::max(workArea.width(), workArea.height());
+  return scale > 0 ? static_cast<int>(longer / scale) : longer;
+}
+
+// ---- Window creation ---------------------------------------------------------------
+
+TStartupController::TStartupController(TAppContext& context, TStartEnvironment environment)
+    : context(context), environment(std::move(environment)) {}
+
+QDateTime TStartupController::now() const {
+  return environment.clock ? environment.clock() : QDateTime::currentDateTime();
+}
+
+QString TStartupController::dataRootMessage(const QString& folder, const QString& error) {
+  return "The app can't find the program-directory:\r\n" + folder + "\r\n\r\n" + error +
+         "\r\n\r\nIs this drive mounted? The app needs to be restarted after this is done.";
+}
+
+bool TStartupController::FormCreate() {
+  context.start = TShellStart{};
+  context.start.skia = environment.skia;
+  context.start.hwInfo = hardwareInfo();
+  QStringList notes;  // lines for the log, which does not exist yet
+  resolveFolders(notes);
+  readStartConfiguration(notes);
+  TShellFolders& f = context.folders;
+  if (!TFileUtils::createPrivateDir(f.appPathRef)) {
+    const QString text = dataRootMessage(f.appPathRef, "The folder cannot be created.");
+    if (context.ports.showFatalMessage)
+      context.ports.showFatalMessage(text);
+    else
+      std::fprintf(stderr, "%s\n", qPrintable(text));
+    return false;
+  }
+  if (!fileExists(f.appPathRef + kMainConfiguration)) context.start.emptyCfgListAtStart = true;
+  startLog(notes);
+  if (context.ports.createProgressHandlers) context.ports.createProgressHandlers();
+  if (context.ports.createCloudHelper) context.ports.createCloudHelper(f.appPath);
+  context.start.firstActivation = true;
+  context.start.formActivated = false;
+  mlog::info("Started Spindora " + context.start.versionStr + context.start.versionBuild);
+  mlog::info(f.windowsStore ? "Windows-Store version" : "Windows-Installer version");
+  return true;
+}
+
+void TStartupController::resolveFolders(QStringList& notes) {
+  TShellFolders& f = context.folders;
+  f = TShellFolders{};
+  context.start.appName = QFileInfo(environment.programFile).fileName();
+  f.appPath = TFileUtils::adjustDir(environment.installationFolder);
+  f.appPathRefInit = readIniPathFromRegistry();
+  if (!f.appPathRefInit.isEmpty() && !QFileInfo(f.appPathRefInit).isDir()) f.appPathRefInit.clear();
+  f.appPathOrg = f.appPath;
+  f.appPathRef = TFileUtils::adjustDir(environment.defaultDataRoot);
+  if (!QFileInfo(f.appPathRef).isDir()) {
+    const bool made = TFileUtils::createPrivateDir(f.appPathRef);
+    notes << "Create AppPathRef: " + f.appPathRef + " " + TStringUtils::BoolToStr(made);
+  }
+  f.windowsStore = fileExists(f.appPath + "windows.store");
+  if (f.windowsStore && context.ports.copyNewerDataFiles) {
+    // Seed data is a convenience: a failing copy must not stop the start.
+    try {
+      context.ports.copyNewerDataFiles();
+    } catch (const std::exception& e) {
+      notes << QString("copyNewerDataFiles failed, start goes on: ") + e.what();
+    }
+  }
+  if (f.windowsStore) f.appPath = f.appPathRef;
+  if (f.appPathRefInit.isEmpty()) f.appPathRefInit = f.appPathRef;
+}
+
+void TStartupController::readStartConfiguration(QStringList& notes) {
+  TShellFolders& f = context.folders;
+  context.configList.clear();
+  const QString file = f.appPathRefInit + kStartConfiguration;
+  if (fileExists(file)) {
+    try {
+      context.configList.read(file);
+    } catch (const std::exception& e) {
+      notes << "Invalid " + file + ": " + e.what();
+    }
+  }
+  context.start.emptyCfgListAtStart = context.configList.empty();
+  f.appPathRef = TFileUtils::adjustDir(
+      context.configList.getStringValue("ProgramDataDirectory", f.appPathRef, false));
+  if (isDriveRoot(f.appPathRef)) moveDataRootOffDriveRoot();
+}
+
+void TStartupController::moveDataRootOffDriveRoot() {
+  TShellFolders& f = context.folders;
+  f.appPathRef += "Spindora" + QString(QDir::separator());
+  context.configList.storeStringValue("ProgramDataDirectory", f.appPathRef);
+  context.shell.configSaveBits |= 2;
+  try {
+    context.configList.saveAs(f.appPathRefInit + kStartConfiguration, nullptr, nullptr,
+                              TAppFormats::myFormatSettings());
+  } catch (const std::exception& e) {
+    mlog::error(QString("Can´t save ") + kStartConfiguration + ": " + e.what());
+  }
+}
+
+void TStartupController::startLog(const QStringList& notes) {
+  const TShellFolders& f = context.folders;
+  TFileUtils::removeFilesButX(f.appPath + "logs", "20*_Spindora.log", 10);
+  const QString logFolder = f.appPathRef + "logs" + QDir::separator();
+  QDir().mkpath(logFolder);
+  mlog::deleteOld(logFolder, 20);
+  const QString loggingConfig = context.configList.getStringValue("LoggingConfig", "1010", false);
+  const bool deactivated = context.configList.getBooleanValue("DeactivateLogging", false);
+  const QString logFile = mlog::logFileNameFor(logFolder, now());
+  QString badConfig;
+  try {
+    mlog::init(TAppFormats::myFormatSettings(), logFile, loggingConfig, deactivated);
+  } catch (const std::exception& e) {
+    // A broken level text must not leave the log half configured.
+    badConfig = "Invalid LoggingConfig " + loggingConfig + ": " + e.what();
+    mlog::init(TAppFormats::myFormatSettings(), logFile, "1010", deactivated);
+  }
+  QString start = "Start " + context.start.appName + " (" + f.appPath + ") [" + f.appPathRef +
+                  "] {" + f.appPathRefInit + "}";
+  if (f.appPath != f.appPathOrg) start += " \"" + f.appPathOrg + "\"";
+  mlog::info(start);
+  if (!badConfig.isEmpty()) mlog::error(badConfig);
+  mlog::info("Skia: " + TStringUtils::BoolToStr(context.start.skia));
+  const bool fontLoaded = context.ports.loadFont && context.ports.loadFont("SpindoraFont");
+  mlog::info(fontLoaded ? "Font.ttf loaded" : "Can´t load Font.ttf");
+  for (const QString& note : notes) mlog::info(note);
+}
+
+// ---- Registry stand-in ---------------------------------------------------------------
+
+QString TStartupController::readIniPathFromRegistry() const {
+  if (environment.registryFile.isEmpty())
+    return QSettings("Spindora", "Spindora").value(kIniPathKey).toString();
+  return QSettings(environment.registryFile, QSettings::IniFormat).value(kIniPathKey).toString();
+}
+
+void TStartupController::writeIniPathToRegistry(const QString& path) const {
+  if (environment.registryFile.isEmpty()) {
+    QSettings("Spindora", "Spindora").setValue(kIniPathKey, path);
+    return;
+  }
+  QSettings(environment.registryFile, QSettings::IniFormat).setValue(kIniPathKey, path);
+}
+
+// ---- Initialisation routine ------------------------------------------------------------
+
+void TStartupController::initTool(const TDisplayFacts& display) {
+  mlog::info("Init-Tool");
+  context.shell = TShellFlags{};
+  mlog::info(QSysInfo::kernelType() + " (" + QString::number(QSysInfo::WordSize) + "-bit)");
+  mlog::info("OS-Name/Version    " + QSysInfo::prettyProductName() + " " +
+             QSysInfo::kernelVersion() + " (" + QSysInfo::kernelType() + "-" +
+             QSysInfo::currentCpuArchitecture() + ")");
+  context.shell.mainThreadId = std::this_thread::get_id();
+  context.performanceInfo = std::make_unique<TPerformanceInfo>();
+  readMainConfiguration();
+  readConnectionsSettings();
+  initZuluTimeDiff();
+  applySettings(display);
+  runFileMigrations();
+  if (context.ports.createBluetoothManager) context.ports.createBluetoothManager();
+  constexpr int kToolTimerInterval = 100;
+  context.shell.maxRiderDisplayTime = 5 * kToolTimerInterval;
+  if (context.ports.startToolTimer) context.ports.startToolTimer(kToolTimerInterval);
+  if (context.ports.readKnownMediaFiles) context.ports.readKnownMediaFiles();
+  applyPhoneMode();
+  readDevicesAndRiders();
+  context.start.toolInitialised = true;
+  mlog::info("Tool initialised");
+}
+
+void TStartupController::readMainConfiguration() {
+  TShellFolders& f = context.folders;
+  // The start configuration's keys leave the store here.
+  context.configList.clear();
+  f.programDataDirectory = f.appPathRef;
+  const QString file = f.appPathRef + kMainConfiguration;
+  if (!fileExists(file)) return;
+  try {
+    context.configList.read(file);
+  } catch (const std::exception& e) {
+    mlog::error("Invalid " + file + ": " + e.what());
+  }
+}
+
+void TStartupController::readConnectionsSettings() {
+  context.connectionList = std::make_unique<TConfigList>();
+  const QString file = context.folders.appPathRef + kConnections;
+  if (!fileExists(file)) return;
+  try {
+    context.connectionList->read(file);
+  } catch (const std::exception& e) {
+    mlog::error("Invalid " + file + ": " + e.what());
+  }
+}
+
+void TStartupController::applySettings(const TDisplayFacts& display) {
+  const TConfigList& config = context.configList;
+  context.cloud = readCloudStartSettings(config);
+  context.connections = readConnectionStartSettings(config, *context.connectionList);
+  context.ride = readRideStartSettings(config);
+  if (!context.cloud.activeEventInfo.isEmpty())
+    mlog::info("Found activeEventInfo: " + context.cloud.activeEventInfo);
+  context.storage = readStorageStartSettings(config, context.storage);
+  mlog::info("External Device: " + context.storage.externalDevice1 + " " +
+             context.storage.externalDevice2);
+  if (!display.error.isEmpty())
+    mlog::info("DisplayIndex-Error, set currentDisplay to 0: " + display.error);
+  mlog::info("check OS-Scale");
+  mlog::info("checked OS-Scale");
+  const int longerSide = display.logicalLongerSide();
+  const int defaultScale = defaultDisplayScale(longerSide);
+  mlog::info("Default-Scale: " + QString::number(longerSide) + " " + QString::number(defaultScale));
+  context.view = readViewStartSettings(config, false, display.displayIndex, display.displayCount,
+                                       defaultScale);
+  if (context.view.slowHardware)
+    mlog::info("slow hardware found: " + QString::number(context.ride.trainingRefresh));
+}
+
+void TStartupController::applyPhoneMode() {
+  if (context.view.phoneMode && !context.view.phoneModeNew) {
+    // The first start in phone mode shows the reduced control set once.
+    context.configList.storeBooleanValue("PhoneModeNew", true);
+    context.configList.storeBooleanValue("ShowAllControls", false);
+    context.shell.configSaveBits |= 1;
+    context.view.phoneModeNew = true;
+    context.view.showAllControls = false;
+  }
+  mlog::info("check current display (PhoneMode: " +
+             TStringUtils::BoolToStr(context.view.phoneMode) + ")");
+}
+
+void TStartupController::runFileMigrations() {
+  TStorageStartSettings& s = context.storage;
+  context.shell.firstTimeFileMigration = false;
+  if (!s.doneFileMigration && context.ports.migrateFilenames && context.ports.migrateFilenames()) {
+    s.doneFileMigration = true;
+    context.shell.firstTimeFileMigration = true;
+  }
+  if (!s.doneFileMigration2 && context.ports.migrateFilenames2 &&
+      context.ports.migrateFilenames2()) {
+    s.doneFileMigration2 = true;
+    context.shell.firstTimeFileMigration = true;
+  }
+}
+
+void TStartupController::readDevicesAndRiders() {
+  context.riderList = std::make_unique<TRiderList>();
+  const QString file = context.folders.appPathRef + kConnections;
+  if (fileExists(file)) {
+    try {
+      QString error;
+      if (context.ports.readDeviceSection)
+        error = context.ports.readDeviceSection(file, TAppFormats::myFormatSettings());
+      if (error.isEmpty())
+        error = context.riderList->read(file, context.folders.appPathRef,
+                                        TAppFormats::myFormatSettings(),
+                                        context.connections.plusMinusWattMode);
+      if (!error.isEmpty()) showStartError(error);
+    } catch (const std::exception& e) {
+      mlog::error("Invalid " + file + ": " + e.what());
+    }
+  }
+  context.riderList->logRiderWorkouts();
+}
+
+void TStartupController::showStartError(const QString& text) {
+  if (context.ports.showInfo) {
+    context.ports.showInfo(text, TInfoType::error);
+    return;
+  }
+  mlog::error(text);
+}

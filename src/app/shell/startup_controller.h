@@ -1,0 +1,82 @@
+#pragma once
+// The start of the main window: its creation (FormCreate: identity, folders,
+// start configuration, log) and the initialisation routine of its first
+// activation (initTool: lists, main configuration and connections file,
+// settings, UTC offset, display, tool timer). Runs on the main thread; works
+// on TAppContext only, so it tests without a window.
+
+#include "app/shell/app_context.h"
+#include "app/shell/tls_library.h"
+
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Where this start finds its folders and clock; tests point them at
+// temporary folders.
+struct TStartEnvironment {
+  QString programFile;         // the running program
+  QString installationFolder;  // shipped content (appPath)
+  QString defaultDataRoot;     // the data root unless the start configuration names one
+  // The user's settings file that keeps "iniPath"; empty: the user's own
+  // Spindora settings.
+  QString registryFile;
+  std::function<QDateTime()> clock;  // empty: the system clock
+  bool skia = true;
+
+  static TStartEnvironment forProgram(bool skia);
+};
+
+// The display the window is on, as the initialisation routine needs it.
+struct TDisplayFacts {
+  int displayIndex = 0;
+  int displayCount = 1;
+  QSize workArea;      // in device pixels
+  double scale = 1.0;  // device pixels per logical pixel
+  QString error;       // why the display could not be read (then index 0)
+
+  // The display of the widget's screen (the primary one without widget).
+  static TDisplayFacts of(const QWidget* widget);
+  // Longer side of the work area in logical pixels, truncated.
+  int logicalLongerSide() const;
+};
+
+class TStartupController {
+public:
+  TStartupController(TAppContext& context, TStartEnvironment environment);
+
+  // The window's creation. False when the data root cannot be made: the
+  // fatal message has been shown and the program must end.
+  bool FormCreate();
+  // The initialisation routine; once per process, after FormCreate.
+  void initTool(const TDisplayFacts& display);
+
+  // "iniPath" of the user's settings; empty when missing.
+  QString readIniPathFromRegistry() const;
+  void writeIniPathToRegistry(const QString& path) const;
+
+  // The text of the fatal message for a data root that cannot be made.
+  static QString dataRootMessage(const QString& folder, const QString& error);
+
+private:
+  void resolveFolders(QStringList& notes);
+  void readStartConfiguration(QStringList& notes);
+  void moveDataRootOffDriveRoot();
+  void startLog(const QStringList& notes);
+  void readMainConfiguration();
+  void readConnectionsSettings();
+  void applySettings(const TDisplayFacts& display);
+  void applyPhoneMode();
+  void runFileMigrations();
+  void readDevicesAndRiders();
+  void showStartError(const QString& text);
+  QDateTime now() const;
+  QString registryValue() const;
+
+  TAppContext& context;
+  TStartEnvironment environment;
+};

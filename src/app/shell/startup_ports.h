@@ -1,0 +1,52 @@
+#pragma once
+// What the start of the program needs of subsystems that plug in later. Each
+// port is empty until its owner provides it; an empty port skips its step
+// (or takes the documented fallback), so the shell starts and tests without
+// the subsystem and nothing here stands in for it.
+
+#include "foundation/format_settings.h"
+
+#include <QString>
+
+#include <functional>
+
+// The kind of an information on the question panel (the panel looks the same
+// for each).
+enum class TInfoType { warning, error, information, confirmation, custom };
+
+struct TStartupPorts {
+  // ---- window creation ----------------------------------------------------
+  // Data folders: refreshes the data root from the installation folder in the
+  // store edition (never true here). A failure is logged and the start goes
+  // on.
+  std::function<void()> copyNewerDataFiles;
+  // Foundation: loads the embedded font of that name; false when it cannot.
+  // Empty: "Can´t load Font.ttf" is logged and the platform font stays.
+  std::function<bool(const QString& resourceName)> loadFont;
+  // Foundation: creates the three progress handlers (connections, whole
+  // download, download step) over their pages' bars.
+  std::function<void()> createProgressHandlers;
+  // Cloud: creates the cloud helper over the installation folder.
+  std::function<void(const QString& appPath)> createCloudHelper;
+  // Shows the fatal message of a data root that cannot be made and returns
+  // when the user has closed it. Empty: the text goes to standard error.
+  std::function<void(const QString& text)> showFatalMessage;
+
+  // ---- initialisation routine ---------------------------------------------
+  // Devices: reads the device section of the connections file into the
+  // device list; returns an error text (empty on success) and may raise.
+  std::function<QString(const QString& filename, const TFormatSettings& formats)>
+      readDeviceSection;
+  // Devices: creates the Bluetooth manager.
+  std::function<void()> createBluetoothManager;
+  // Data folders: the two file-name migrations; true when done.
+  std::function<bool()> migrateFilenames;
+  std::function<bool()> migrateFilenames2;
+  // Media: reads the known-media file.
+  std::function<void()> readKnownMediaFiles;
+  // Questions: shows an information of that type (error) on the panel once
+  // the first activation runs its worker. Empty: the text is logged.
+  std::function<void(const QString& text, TInfoType type)> showInfo;
+  // Tool timer: starts the timer thread with the interval in milliseconds.
+  std::function<void(int intervalMs)> startToolTimer;
+};

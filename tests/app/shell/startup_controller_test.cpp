@@ -1,0 +1,384 @@
+#include "shell_test_support.h"
+
+#include "app/shell/start_settings.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include <thread>
+
+namespace {
+
+QString readText(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeText(const QString& file, const QByteArray& text) {
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+}
+
+void touchLogs(const QString& folder, int count) {
+  QDir().mkpath(folder);
+  for (int i = 0; i < count; ++i)
+    writeText(folder + QString("/2023%1_0800_Spindora.log").arg(1001 + i), "x");
+}
+
+int countLogs(const QString& folder) {
+  return QDir(folder).entryList({"20*_Spindora.log"}, QDir::Files).size();
+}
+
+}  // namespace
+
+// ---- Window creation ------------------------------------------------------------------
+
+TEST_F(ShellStart, FirstStartMakesTheDataRootAndWritesTheStartOfTheLog) {
+  ASSERT_TRUE(startup().FormCreate());
+
+  const TShellFolders& f = context.folders;
+  EXPECT_EQ(f.appPath, install());
+  EXPECT_EQ(f.appPathOrg, install());
+  EXPECT_EQ(f.appPathRef, dataRoot());
+  EXPECT_EQ(f.appPathRefInit, dataRoot());
+  EXPECT_FALSE(f.windowsStore);
+  EXPECT_TRUE(QFileInfo(dataRoot()).isDir());
+  EXPECT_TRUE(QFileInfo(logFile()).isFile()) << logFile().toStdString();
+  EXPECT_TRUE(context.start.emptyCfgListAtStart);
+  EXPECT_TRUE(context.start.firstActivation);
+  EXPECT_FALSE(context.start.formActivated);
+  EXPECT_EQ(context.start.appName, "spindora");
+  EXPECT_EQ(context.start.currentVersion(), "2.3.48b");
+  // The data root holds platform logins: the user's only.
+  EXPECT_EQ(QFile::permissions(dataRoot()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+
+  const QStringList expected{
+      "Start spindora (" + install() + ") [" + dataRoot() + "] {" + dataRoot() + "}",
+      "Skia: true",
+      "Can´t load Font.ttf",
+      "Create AppPathRef: " + dataRoot() + " true",
+      "Started Spindora 2.3.48b",
+      "Windows-Installer version",
+  };
+  EXPECT_EQ(log(), expected);
+}
+
+TEST_F(ShellStart, StartConfigurationNamesDataRootAndLogging) {
+  const QString other = dir.path() + "/elsewhere/data";
+  QDir().mkpath(dataRoot());
+  writeConfig(dataRoot() + "Spindora.cfg",
+              {{"ProgramDataDirectory", other}, {"LoggingConfig", "0000"}});
+  environment.skia = false;
+  context.ports.loadFont = [](const QString& name) { return name == "SpindoraFont"; };
+  ASSERT_TRUE(startup().FormCreate());
+
+  EXPECT_EQ(context.folders.appPathRef, other + "/");
+  EXPECT_EQ(context.folders.appPathRefInit, dataRoot());
+  EXPECT_TRUE(QFileInfo(other + "/logs").isDir());
+  // No main configuration yet: still a first start.
+  EXPECT_TRUE(context.start.emptyCfgListAtStart);
+  // Level 0 writes no info line at all.
+  EXPECT_EQ(mlog::infoLevel.load(), 0);
+  EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(ShellStart, RegistryFolderHoldsTheStartConfigurationWhenItExists) {
+  const QString cfgFolder = dir.path() + "/cfg/";
+  QDir().mkpath(cfgFolder);
+  const QString other = dir.path() + "/data2/";
+  writeConfig(cfgFolder + "Spindora.cfg", {{"ProgramDataDirectory", other}});
+  startup().writeIniPathToRegistry(cfgFolder);
+  EXPECT_EQ(startup().readIniPathFromRegistry(), cfgFolder);
+  ASSERT_TRUE(startup().FormCreate());
+  EXPECT_EQ(context.folders.appPathRefInit, cfgFolder);
+  EXPECT_EQ(context.folders.appPathRef, other);
+  // Spindora.cfg has entries, but without a main configuration it is a
+  // first start all the same.
+  EXPECT_TRUE(context.start.emptyCfgListAtStart);
+}
+
+TEST_F(ShellStart, RegistryFolderThatIsGoneIsIgnored) {
+  startup().writeIniPathToRegistry(dir.path() + "/gone/");
+  ASSERT_TRUE(startup().FormCreate());
+  EXPECT_EQ(context.folders.appPathRefInit, dataRoot());
+}
+
+TEST_F(ShellStart, DataRootThatCannotBeMadeEndsWithTheMessageAndNoLog) {
+  QDir().mkpath(dataRoot());
+  writeText(dir.path() + "/plainfile", "x");
+  const QString impossible = dir.path() + "/plainfile/data";
+  writeConfig(dataRoot() + "Spindora.cfg", {{"ProgramDataDirectory", impossible}});
+  QString shown;
+  context.ports.showFatalMessage = [&](const QString& text) { shown = text; };
+
+  EXPECT_FALSE(startup().FormCreate());
+  EXPECT_EQ(shown, TStartupController::dataRootMessage(impossible + "/",
+                                                       "The folder cannot be created."));
+  EXPECT_TRUE(shown.startsWith("The app can't find the program-directory:\r\n" + impossible + "/"));
+  EXPECT_TRUE(shown.endsWith("Is this drive mounted? The app needs to be restarted after this is done."));
+  EXPECT_FALSE(QFileInfo(dataRoot() + "logs").exists()) << "no log is started";
+  EXPECT_FALSE(context.start.firstActivation);
+}
+
+TEST_F(ShellStart, OldLogsArePrunedBeforeThisRunsLog) {
+  touchLogs(dataRoot() + "logs", 25);
+  touchLogs(install() + "logs", 12);
+  writeText(dataRoot() + "logs/notes.txt", "kept");
+  ASSERT_TRUE(startup().FormCreate());
+  EXPECT_EQ(countLogs(dataRoot() + "logs"), 21);
+  EXPECT_EQ(countLogs(install() + "logs"), 10);
+  EXPECT_TRUE(QFile::exists(dataRoot() + "logs/notes.txt"));
+  EXPECT_FALSE(QFile::exists(dataRoot() + "logs/20231001_0800_Spindora.log")) << "oldest go first";
+}
+
+TEST_F(ShellStart, RestartWithinTheMinuteAppendsToTheLog) {
+  ASSERT_TRUE(startup().FormCreate());
+  mlog::info("line of the crashed run");
+  controller.reset();
+  ASSERT_TRUE(startup().FormCreate());
+  const QStringList lines = log();
+  EXPECT_TRUE(lines.contains("line of the crashed run"));
+  EXPECT_EQ(lines.count("Started Spindora 2.3.48b"), 2);
+}
+
+TEST_F(ShellStart, BrokenLoggingConfigurationFallsBackToTheDefaultLevels) {
+  QDir().mkpath(dataRoot());
+  writeConfig(dataRoot() + "Spindora.cfg", {{"LoggingConfig", "1x"}});
+  ASSERT_TRUE(startup().FormCreate());
+  EXPECT_EQ(mlog::infoLevel.load(), 1);
+  EXPECT_EQ(mlog::connectionsInfoLevel.load(), 1);
+  EXPECT_TRUE(anyStartsWith(log(), "Invalid LoggingConfig 1x: "));
+}
+
+TEST_F(ShellStart, StoreEditionUsesTheDataRootAndSurvivesFailingSeedCopies) {
+  writeText(install() + "windows.store", "");
+  int copies = 0;
+  context.ports.copyNewerDataFiles = [&] {
+    ++copies;
+    throw std::runtime_error("disk full");
+  };
+  ASSERT_TRUE(startup().FormCreate());
+  EXPECT_EQ(copies, 1);
+  EXPECT_TRUE(context.folders.windowsStore);
+  EXPECT_EQ(context.folders.appPath, dataRoot());
+  EXPECT_EQ(context.folders.appPathOrg, install());
+  const QStringList lines = log();
+  EXPECT_EQ(lines.value(0), "Start spindora (" + dataRoot() + ") [" + dataRoot() + "] {" +
+                                dataRoot() + "} \"" + install() + "\"");
+  EXPECT_TRUE(lines.contains("copyNewerDataFiles failed, start goes on: disk full"));
+  EXPECT_EQ(lines.last(), "Windows-Store version");
+}
+
+// ---- Initialisation routine ----------------------------------------------------------------
+
+TEST_F(ShellStart, CleanFirstStartGivesEveryDefault) {
+  int timerInterval = 0;
+  context.ports.startToolTimer = [&](int ms) { timerInterval = ms; };
+  startFully();
+
+  EXPECT_TRUE(context.start.toolInitialised);
+  EXPECT_EQ(context.shell.mainThreadId, std::this_thread::get_id());
+  EXPECT_EQ(timerInterval, 100);
+  EXPECT_EQ(context.shell.maxRiderDisplayTime, 500);
+  EXPECT_EQ(context.folders.programDataDirectory, dataRoot());
+  ASSERT_TRUE(context.riderList);
+  EXPECT_TRUE(context.riderList->empty());
+  ASSERT_TRUE(context.connectionList);
+  EXPECT_TRUE(context.connectionList->empty());
+  EXPECT_TRUE(context.configList.empty()) << "the start configuration's keys are dropped";
+  ASSERT_TRUE(context.performanceInfo);
+
+  EXPECT_EQ(context.ride.askForStop, 0);
+  EXPECT_TRUE(context.ride.askForStopTicked);
+  EXPECT_EQ(context.ride.trainingRefresh, 5000);
+  EXPECT_TRUE(context.connections.overwriteDeviceType);
+  EXPECT_FALSE(context.connections.renewWatt);
+  EXPECT_TRUE(context.connections.plusMinusWattMode);
+  EXPECT_EQ(context.cloud.skipConfigureRiderQuestion, 0);
+  EXPECT_TRUE(context.cloud.firstStartAfterInstallation);
+  EXPECT_TRUE(context.storage.storageSearchEnabled());
+  EXPECT_EQ(context.view.tabPosition, TTabPosition::asDesigned);
+  EXPECT_TRUE(context.view.showAllControls);
+  EXPECT_TRUE(context.view.useDynamicVideoSpeed);
+  EXPECT_EQ(context.view.displayScale, 100);
+  EXPECT_EQ(context.shell.configSaveBits, 0);
+
+  const QStringList lines = log();
+  EXPECT_EQ(lines.value(lines.indexOf("Windows-Installer version") + 1), "Init-Tool");
+  EXPECT_TRUE(anyStartsWith(lines, "Diff to Zulu-Time: "));
+  EXPECT_TRUE(lines.contains("Default-Scale: 1920 100"));
+  EXPECT_TRUE(lines.contains("External Device:  "));
+  EXPECT_EQ(lines.last(), "Tool initialised");
+  EXPECT_FALSE(anyStartsWith(lines, "Invalid ")) << "missing files are no error";
+}
+
+TEST_F(ShellStart, ExistingFilesGiveTheirKeysDevicesAndRiders) {
+  QDir().mkpath(dataRoot());
+  writeConfig(dataRoot() + "Spindora.cfg", {{"LoggingConfig", "1010"}});
+  writeConfig(dataRoot() + "Spindora.sptc",
+              {{"AskForStop", "2"},
+               {"TabPosition", "Bottom"},
+               {"ActiveEventInfo", "  race-7 "},
+               {"AltDownloadPath1", dir.path() + "/usb1"},
+               {"AltDownloadPath2", dir.path() + "/usb2"},
+               {"DownloadDeviceM", "2"},
+               {"AlarmOn", "TRUE"},
+               {"ScreenDisplay", "3"},
+               {"DisplayScale", "85"},
+               {"DynamicVideo", "false"},
+               {"FileMigration2210", "true"},
+               {"PlusMinusWattMode", "false"}});
+  TConfigList connections;
+  connections.storeStringValue("RenewWatt", "1");
+  connections.storeStringValue("2ndPWDeviceX", "2");
+  connections.storeStringValue("OverwriteDeviceType", "false");
+  TRiderList riders;
+  auto rider = std::make_unique<TRider>();
+  rider->riderID = "{R-1}";
+  rider->name = "Anna";
+  riders.add(std::move(rider));
+  saveConnectionsFile(connections, dataRoot() + "Spindora.spcc", nullptr, riders,
+                      TAppFormats::myFormatSettings());
+
+  QString deviceFile;
+  context.ports.readDeviceSection = [&](const QString& file, const TFormatSettings&) {
+    deviceFile = file;
+    return QString();
+  };
+  int migrations = 0, migrations2 = 0;
+  context.ports.migrateFilenames = [&] { ++migrations; return true; };
+  context.ports.migrateFilenames2 = [&] { ++migrations2; return true; };
+  startFully();
+
+  EXPECT_FALSE(context.start.emptyCfgListAtStart);
+  EXPECT_EQ(context.configList.getStringValue("LoggingConfig", "gone", false), "gone");
+  EXPECT_EQ(context.ride.askForStop, 2);
+  EXPECT_FALSE(context.ride.askForStopTicked);
+  EXPECT_TRUE(context.ride.alarmOn);
+  EXPECT_EQ(context.view.tabPosition, TTabPosition::bottom);
+  EXPECT_EQ(context.cloud.activeEventInfo, "race-7");
+  EXPECT_EQ(context.storage.externalDevice1, dir.path() + "/usb1/");
+  EXPECT_FALSE(context.storage.storageSearchEnabled());
+  EXPECT_EQ(context.storage.downloadDeviceM, 2);
+  EXPECT_EQ(context.view.currentDisplay, 0) << "display 3 of one";
+  EXPECT_EQ(context.view.displayScale, 85);
+  EXPECT_FALSE(context.view.useDynamicVideoSpeed);
+  EXPECT_FALSE(context.connections.plusMinusWattMode);
+  EXPECT_TRUE(context.connections.renewWatt);
+  EXPECT_FALSE(context.connections.secondPowerDevice) << "only 1 ticks it";
+  EXPECT_FALSE(context.connections.overwriteDeviceType);
+  EXPECT_EQ(deviceFile, dataRoot() + "Spindora.spcc");
+  ASSERT_EQ(context.riderList->size(), 1u);
+  EXPECT_EQ(context.riderList->front()->name, "Anna");
+  EXPECT_EQ(migrations, 0) << "already done";
+  EXPECT_EQ(migrations2, 1);
+  EXPECT_TRUE(context.storage.doneFileMigration2);
+  EXPECT_TRUE(context.shell.firstTimeFileMigration);
+  EXPECT_TRUE(log().contains("Found activeEventInfo: race-7"));
+}
+
+TEST_F(ShellStart, BrokenMainConfigurationIsRecoveredFromItsBackup) {
+  QDir().mkpath(dataRoot());
+  writeConfig(dataRoot() + "Spindora.sptc.bak", {{"AskForStop", "2"}});
+  writeText(dataRoot() + "Spindora.sptc", "<Spindora><ConfigEntry key=");
+  startFully();
+  EXPECT_EQ(context.ride.askForStop, 2);
+  EXPECT_TRUE(QFile::exists(dataRoot() + "Spindora.sptc.crash"));
+  EXPECT_FALSE(anyStartsWith(log(), "Invalid "));
+}
+
+TEST_F(ShellStart, UnreadableFilesAreLoggedAndTheStartGoesOnWithDefaults) {
+  QDir().mkpath(dataRoot());
+  writeText(dataRoot() + "Spindora.sptc", "not xml at all <");
+  writeText(dataRoot() + "Spindora.spcc", "<Spindora><broken");
+  QStringList infos;
+  context.ports.showInfo = [&](const QString& text, TInfoType type) {
+    if (type == TInfoType::error) infos << text;
+  };
+  startFully();
+
+  const QStringList lines = log();
+  EXPECT_TRUE(anyStartsWith(lines, "Invalid " + dataRoot() + "Spindora.sptc: ")) << lines.join('\n').toStdString();
+  EXPECT_TRUE(anyStartsWith(lines, "Invalid " + dataRoot() + "Spindora.spcc: "));
+  EXPECT_EQ(lines.last(), "Tool initialised");
+  EXPECT_EQ(context.ride.askForStop, 0);
+  EXPECT_TRUE(context.riderList->empty());
+  ASSERT_EQ(infos.size(), 1) << "the rider section's error is shown";
+  EXPECT_TRUE(infos[0].contains("Can´t read info for"));
+  // Nothing stored was lost or overwritten.
+  EXPECT_EQ(readText(dataRoot() + "Spindora.sptc"), "not xml at all <");
+}
+
+TEST_F(ShellStart, DeviceSectionErrorSkipsTheRiders) {
+  QDir().mkpath(dataRoot());
+  TRiderList riders;
+  auto rider = std::make_unique<TRider>();
+  rider->riderID = "{R-1}";
+  rider->name = "Anna";
+  riders.add(std::move(rider));
+  saveConnectionsFile(TConfigList(), dataRoot() + "Spindora.spcc", nullptr, riders,
+                      TAppFormats::myFormatSettings());
+  QStringList infos;
+  context.ports.showInfo = [&](const QString& text, TInfoType) { infos << text; };
+  context.ports.readDeviceSection = [](const QString&, const TFormatSettings&) {
+    return QString("device list broken");
+  };
+  startFully();
+  EXPECT_EQ(infos, QStringList{"device list broken"});
+  EXPECT_TRUE(context.riderList->empty());
+}
+
+TEST_F(ShellStart, BadValuesAreLoggedAndTakeTheirDefaults) {
+  QDir().mkpath(dataRoot());
+  writeConfig(dataRoot() + "Spindora.sptc", {{"AskForStop", "often"}, {"DisplayScale", "9x"}});
+  startFully();
+  EXPECT_EQ(context.ride.askForStop, 0);
+  EXPECT_EQ(context.view.displayScale, 100);
+  const QStringList lines = log();
+  EXPECT_TRUE(lines.contains("Invalid value for AskForStop: often"));
+  EXPECT_TRUE(lines.contains("Invalid value for DisplayScale: 9x"));
+}
+
+TEST_F(ShellStart, FirstPhoneModeStartHidesTheExtraControlsOnce) {
+  QDir().mkpath(dataRoot());
+  writeConfig(dataRoot() + "Spindora.sptc", {{"PhoneMode", "true"}});
+  startFully();
+  EXPECT_TRUE(context.view.phoneMode);
+  EXPECT_FALSE(context.view.showAllControls);
+  EXPECT_TRUE(context.configList.getBooleanValue("PhoneModeNew", false));
+  EXPECT_FALSE(context.configList.getBooleanValue("ShowAllControls", true));
+  EXPECT_EQ(context.shell.configSaveBits & 1, 1);
+  EXPECT_TRUE(log().contains("check current display (PhoneMode: true)"));
+}
+
+// ---- Display rules -------------------------------------------------------------------------
+
+TEST(DisplayRulesTest, DefaultScaleFollowsTheLongerSideOfTheWorkArea) {
+  struct Case {
+    QSize workArea;
+    double scale;
+    int longer;
+    int percent;
+  };
+  const Case cases[] = {
+      {{1920, 1080}, 1.0, 1920, 100}, {{1920, 1080}, 1.5, 1280, 90}, {{1366, 768}, 1.0, 1366, 90},
+      {{1024, 768}, 1.0, 1024, 70},   {{800, 600}, 1.0, 800, 70},    {{790, 500}, 1.0, 790, 60},
+      {{1080, 1920}, 1.0, 1920, 100}, {{1199, 700}, 1.0, 1199, 80},  {{1400, 900}, 1.0, 1400, 100},
+  };
+  for (const Case& c : cases) {
+    TDisplayFacts facts;
+    facts.workArea = c.workArea;
+    facts.scale = c.scale;
+    EXPECT_EQ(facts.logicalLongerSide(), c.longer);
+    EXPECT_EQ(defaultDisplayScale(facts.logicalLongerSide()), c.percent)
+        << c.workArea.width() << "x" << c.workArea.height() << "@" << c.scale;
+  }
+}
+
+TEST(DisplayRulesTest, StoredDisplayBeyondTheAttachedOnesIsTheFirst) {
+  EXPECT_EQ(clampDisplayIndex(3, 2), 0);
+  EXPECT_EQ(clampDisplayIndex(1, 2), 1);
+  EXPECT_EQ(clampDisplayIndex(-1, 2), 0);
+  EXPECT_EQ(clampDisplayIndex(0, 1), 0);
+}
