@@ -1,0 +1,451 @@
+#include "foundation/email_utils.h"
+
+#include "foundation/config_list.h"
+#include "foundation/file_utils.h"
+#include "foundation/main_thread.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "platform/mail/curl_mail_transport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <atomic>
+
+namespace {
+
+// Code of the log sending whose bundle is copied for a manual send first.
+constexpr int kManualSendQuestion = 119;
+
+// What one send of TEMailUtils must do when it ends.
+struct TSendState {
+  QString receiver;
+  QStringList attachments;
+  bool deleteAttachmentFile = false;
+  QString okInfoText;
+  QString errorInfoText;
+  int questionOkNr = 0;
+  int questionErrorNr = 0;
+  bool updateButtons = false;
+  TMyCallbackMethod callback;
+};
+
+// Class-level state; touched on the main thread only (busy also elsewhere).
+struct TMailerState {
+  IInfoPoster* mainWindow = nullptr;
+  QPointer<QWidget> mainButton;
+  QPointer<QLabel> mainLabel;
+  QPointer<QWidget> helpButton;
+  QPointer<QLabel> helpLabel;
+  QString helpSendLogsText;
+  QString mainSendLogsText;
+  QString sendingText;
+  QString manualSendPath;
+  TMailSettings settings;
+  std::shared_ptr<TMailTransport> transport;
+  bool mailSent = false;
+  QString mailErrorMessage;
+  std::atomic<bool> busy{false};
+  TSendState running;
+  TWorkerThread worker;
+};
+
+TMailerState& mailer() {
+  static TMailerState state;
+  return state;
+}
+
+// The log lines of a finished SMTP conversation: each completed request, the
+// failed one, and the QUIT that every send ends with.
+void logRequests(const TMailResult& result) {
+  for (TSmtpRequest request : result.completed) {
+    if (request != TSmtpRequest::quit)
+      mlog::info(QStringLiteral("RequestDone Rq=%1 Error=0").arg(int(request)));
+  }
+  if (!result.sent) {
+    const QString rq = QString::number(int(result.failedRequest));
+    mlog::info(QStringLiteral("RequestDone Rq=%1 Error=%2").arg(rq).arg(uint(result.errorCode)));
+    mlog::info("Can`t send mail: RequestDone Rq=" + rq + " Error=" + result.errorMessage);
+  }
+  mlog::info(QStringLiteral("RequestDone Rq=%1 Error=0").arg(int(TSmtpRequest::quit)));
+}
+
+// Input that goes into the mail's headers: no line breaks (header
+// injection) and real addresses. Empty when the mail may go out.
+QString checkMessage(const TMailMessage& message) {
+  const QString headerError = message.headerError();
+  if (!headerError.isEmpty()) return headerError;
+  if (message.fromAddress.isEmpty()) return QStringLiteral("SMTP sender not configured");
+  if (!TStringUtils::isValidEmailAddress(message.to))
+    return QStringLiteral("Invalid receiver address: ") + message.to;
+  if (!message.replyTo.isEmpty() && !TStringUtils::isValidEmailAddress(message.replyTo))
+    return QStringLiteral("Invalid reply-to address: ") + message.replyTo;
+  return {};
+}
+
+QStringList splitAttachments(const QString& attachment) {
+  // An empty part names no file; attaching it would only fail the send.
+  QStringList files;
+  for (const QString& part : attachment.split(QLatin1Char('|'))) {
+    if (!part.isEmpty()) files.append(part);
+  }
+  return files;
+}
+
+void setControls(QWidget* button, QLabel* label, bool enabled, const QString& text) {
+  if (button) button->setEnabled(enabled);
+  if (label) {
+    label->setEnabled(enabled);
+    label->setText(text);
+  }
+}
+
+void controlsSending() {
+  auto& s = mailer();
+  TMainThread::synchronize([&s] {
+    setControls(s.helpButton, s.helpLabel, false, s.sendingText);
+    setControls(s.mainButton, s.mainLabel, false, s.sendingText);
+  });
+}
+
+void controlsIdle() {
+  auto& s = mailer();
+  TMainThread::synchronize([&s] {
+    setControls(s.helpButton, s.helpLabel, true, s.helpSendLogsText);
+    setControls(s.mainButton, s.mainLabel, true, s.mainSendLogsText);
+  });
+}
+
+void post(const QString& text, int questionNr) {
+  IInfoPoster* window = mailer().mainWindow;
+  if (!window) return;
+  if (questionNr <= 0) window->showInfo(text, 3);
+  else window->showQuestion(text, questionNr, questionNr);
+}
+
+// The log bundle stays where the user can send it by hand.
+void copyForManualSend(const QStringList& attachments) {
+  const QString target = TFileUtils::adjustFilenameToOS(mailer().manualSendPath);
+  if (attachments.isEmpty() || target.isEmpty()) return;
+  const QString source = TFileUtils::adjustFilenameToOS(attachments.first());
+  QFile::remove(target);
+  QFile file(source);
+  if (!file.copy(target))
+    mlog::error("Can´t copy " + source + " to " + target + ": " + file.errorString());
+}
+
+// Steps that end every send, failed, refused or sent.
+void finishSend(const TSendState& send, bool sent, const QString& errorMessage) {
+  if (!sent && !send.errorInfoText.isEmpty()) {
+    if (send.questionErrorNr == kManualSendQuestion) copyForManualSend(send.attachments);
+    post(send.errorInfoText + "||" + errorMessage, send.questionErrorNr);
+  }
+  if (sent && !send.okInfoText.isEmpty()) post(send.okInfoText, send.questionOkNr);
+  if (send.updateButtons) controlsIdle();
+  if (send.deleteAttachmentFile) {
+    for (const QString& file : send.attachments) QFile::remove(TFileUtils::adjustFilenameToOS(file));
+  }
+  if (send.callback) send.callback();
+}
+
+void connectFailure(const TSendState& send, const QString& message) {
+  auto& s = mailer();
+  mlog::error("Can´t send email: " + send.receiver + "/" + message);
+  s.mailErrorMessage = message;
+  s.mailSent = false;
+  finishSend(send, false, message);
+}
+
+void endOfSend(const TMailResult& result) {
+  auto& s = mailer();
+  const TSendState send = std::move(s.running);
+  s.running = {};
+  logRequests(result);
+  mlog::info("Quit SMTP");
+  s.mailSent = result.sent;
+  if (!result.sent) s.mailErrorMessage = result.errorMessage;
+  // Cleared before the callback runs, so it can start the next send.
+  s.busy = false;
+  finishSend(send, result.sent, result.errorMessage);
+}
+
+void startSend(TSendState send, TMailMessage message, const TMailSender& sender,
+               const QString& contextLine) {
+  auto& s = mailer();
+  if (s.busy) {
+    // The running send keeps its state and owns the controls.
+    send.updateButtons = false;
+    connectFailure(send, QStringLiteral("SMTP component not ready"));
+    return;
+  }
+  s.mailSent = false;
+  message.fromAddress = sender.address;
+  QString refusal = checkMessage(message);
+  if (refusal.isEmpty() && s.settings.host.isEmpty())
+    refusal = QStringLiteral("SMTP server not configured");
+  if (!refusal.isEmpty()) {
+    connectFailure(send, refusal);
+    return;
+  }
+  if (!s.transport) {
+    mlog::info("Init SSL-SMTP-Client");
+    mlog::info(contextLine);
+    s.transport = std::make_shared<TCurlMailTransport>();
+    mlog::info("Inited SSL-SMTP");
+  }
+  if (send.updateButtons) controlsSending();
+  s.running = std::move(send);
+  s.busy = true;
+  TMailServer server{s.settings.host, s.settings.port,
+                     sender.account.isEmpty() ? sender.address : sender.account,
+                     sender.password, s.settings.caFile};
+  mlog::info("start sendMail (ICS)");
+  s.worker.start([transport = s.transport, server, message] {
+    const TMailResult result = transport->send(server, message);
+    TMainThread::queue([result] { endOfSend(result); });
+  });
+}
+
+TMailMessage composeMessage(const QString& receiver, const QString& subject, const QString& body,
+                            const QStringList& attachments, bool doNotReply,
+                            const QString& replyTo) {
+  TMailMessage message;
+  message.fromName = replyTo.isEmpty() && doNotReply ? QStringLiteral("doNotReply-Spindora")
+                                                     : QStringLiteral("Spindora");
+  message.replyTo = replyTo.isEmpty() ? mailer().settings.supportAddress : replyTo;
+  message.to = receiver;
+  message.subject = subject;
+  message.htmlBody = body;
+  message.attachments = attachments;
+  return message;
+}
+
+}  // namespace
+
+TMailSettings TMailSettings::fromConfig(const TConfigList& config) {
+  const auto text = [&config](const char* key) {
+    return config.getStringValue(QString::fromLatin1(key), QString(), false).trimmed();
+  };
+  const auto sender = [&](const char* address, const char* account, const char* password) {
+    TMailSender result{text(address), text(account),
+                       config.getStringValue(QString::fromLatin1(password), QString(), false)};
+    if (result.account.isEmpty()) result.account = result.address;
+    return result;
+  };
+  TMailSettings settings;
+  settings.host = text("MailServerHost");
+  settings.port = config.getIntValue(QStringLiteral("MailServerPort"), 465);
+  settings.caFile = text("MailServerCaFile");
+  settings.supportAddress = text("MailSupportAddress");
+  settings.logSender =
+      sender("MailLogSenderAddress", "MailLogSenderAccount", "MailLogSenderPassword");
+  settings.inviteSender =
+      sender("MailInviteSenderAddress", "MailInviteSenderAccount", "MailInviteSenderPassword");
+  return settings;
+}
+
+void TEMailUtils::sendEmail(const QString& receiver, const QString& subject, const QString& body,
+                            const QString& attachment, bool doNotReply, bool deleteAttachmentFile,
+                            const QString& okInfoText, const QString& errorInfoText,
+                            int questionOkNr, int questionErrorNr, const QString& replyTo) {
+  if (!TMainThread::isMainThread()) {
+    TMainThread::queue([=] {
+      sendEmail(receiver, subject, body, attachment, doNotReply, deleteAttachmentFile, okInfoText,
+                errorInfoText, questionOkNr, questionErrorNr, replyTo);
+    });
+    return;
+  }
+  const QStringList files = splitAttachments(attachment);
+  TSendState send{receiver, files, deleteAttachmentFile, okInfoText, errorInfoText,
+                  questionOkNr, questionErrorNr, true, {}};
+  startSend(std::move(send), composeMessage(receiver, subject, body, files, doNotReply, replyTo),
+            mailer().settings.logSender, QStringLiteral("Init SSL-Context"));
+}
+
+void TEMailUtils::sendHTMLEmailWithCallback(const QString& receiver, const QString& subject,
+                                            const QString& body, const QString& attachment,
+                                            bool doNotReply, bool deleteAttachmentFile,
+                                            const QString& replyTo, const QString& okInfoText,
+                                            const QString& errorInfoText, int questionOkNr,
+                                            int questionErrorNr, TMyCallbackMethod callbackMethod,
+                                            bool updateButtons) {
+  if (!TMainThread::isMainThread()) {
+    TMainThread::queue([=] {
+      sendHTMLEmailWithCallback(receiver, subject, body, attachment, doNotReply,
+                                deleteAttachmentFile, replyTo, okInfoText, errorInfoText,
+                                questionOkNr, questionErrorNr, callbackMethod, updateButtons);
+    });
+    return;
+  }
+  const QStringList files = splitAttachments(attachment);
+  TSendState send{receiver, files, deleteAttachmentFile, okInfoText, errorInfoText,
+                  questionOkNr, questionErrorNr, updateButtons, std::move(callbackMethod)};
+  // The body's "|" are its line breaks.
+  const QString lines = TStringUtils::getTStringList(body, QStringLiteral("|")).join("\r\n");
+  startSend(std::move(send), composeMessage(receiver, subject, lines, files, doNotReply, replyTo),
+            mailer().settings.inviteSender, QStringLiteral("Init SSL-Content"));
+}
+
+bool TEMailUtils::mailSent() { return mailer().mailSent; }
+QString TEMailUtils::mailErrorMessage() { return mailer().mailErrorMessage; }
+bool TEMailUtils::busy() { return mailer().busy; }
+
+void TEMailUtils::setMainWindow(IInfoPoster* mainWindow) { mailer().mainWindow = mainWindow; }
+
+void TEMailUtils::setMainSendLogsControls(QWidget* button, QLabel* label) {
+  mailer().mainButton = button;
+  mailer().mainLabel = label;
+}
+
+void TEMailUtils::setHelpSendLogsControls(QWidget* button, QLabel* label) {
+  mailer().helpButton = button;
+  mailer().helpLabel = label;
+}
+
+void TEMailUtils::setTexts(const QString& helpSendLogsText, const QString& mainSendLogsText,
+                           const QString& sendingText) {
+  mailer().helpSendLogsText = helpSendLogsText;
+  mailer().mainSendLogsText = mainSendLogsText;
+  mailer().sendingText = sendingText;
+}
+
+void TEMailUtils::setManualSendPath(const QString& path) { mailer().manualSendPath = path; }
+void TEMailUtils::setSettings(const TMailSettings& settings) { mailer().settings = settings; }
+
+void TEMailUtils::setTransport(std::shared_ptr<TMailTransport> transport) {
+  mailer().transport = std::move(transport);
+}
+
+void TEMailUtils::reset() {
+  auto& s = mailer();
+  s.worker.waitFor();
+  TMainThread::checkSynchronize();
+  s.mainWindow = nullptr;
+  s.mainButton = s.helpButton = nullptr;
+  s.mainLabel = s.helpLabel = nullptr;
+  s.helpSendLogsText = s.mainSendLogsText = s.sendingText = s.manualSendPath = QString();
+  s.settings = {};
+  s.transport.reset();
+  s.mailSent = false;
+  s.mailErrorMessage.clear();
+}
+
+// --- the crash reporter's sender -------------------------------------------
+
+namespace {
+
+struct TIcsState {
+  std::shared_ptr<TMailTransport> transport;
+  TICSEMailUtils::TMessageDialog dialog;
+  QString caFile;
+  std::atomic<bool> busy{false};
+  QStringList copies;  // the temporary copies of the running send
+  TWorkerThread worker;
+};
+
+TIcsState& ics() {
+  static TIcsState state;
+  return state;
+}
+
+void showDialog(const QString& text) {
+  if (ics().dialog) {
+    ics().dialog(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Spindora"), text,
+                  QMessageBox::Ok | QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.exec();
+}
+
+void removeCopies(const QStringList& copies) {
+  for (const QString& copy : copies) QFile::remove(copy);
+}
+
+// Copies into the temporary folder under their own names, overwriting.
+QStringList copyToTemp(const QStringList& attachments) {
+  QStringList copies;
+  for (const QString& file : attachments) {
+    const QString source = TFileUtils::adjustFilenameToOS(file);
+    const QString copy = QDir::temp().filePath(QFileInfo(source).fileName());
+    if (QFileInfo(source).absoluteFilePath() != QFileInfo(copy).absoluteFilePath()) {
+      QFile::remove(copy);
+      QFile::copy(source, copy);
+    }
+    copies.append(copy);
+  }
+  return copies;
+}
+
+void icsEndOfSend(const TMailResult& result) {
+  auto& s = ics();
+  logRequests(result);
+  mlog::info("Quit SMTP");
+  removeCopies(s.copies);
+  s.copies.clear();
+  s.busy = false;
+  if (!result.sent) {
+    showDialog("Can`t send mail: RequestDone Rq=" + QString::number(int(result.failedRequest)) +
+               " Error=" + result.errorMessage);
+  }
+}
+
+}  // namespace
+
+void TICSEMailUtils::sendEmail(const QString& host, quint16 port, const QString& username,
+                               const QString& password, const QString& receiver,
+                               const QString& subject, const QString& body,
+                               const QString& replyTo, const QStringList& attachments) {
+  if (!TMainThread::isMainThread()) {
+    TMainThread::queue([=] {
+      sendEmail(host, port, username, password, receiver, subject, body, replyTo, attachments);
+    });
+    return;
+  }
+  auto& s = ics();
+  TMailMessage message;
+  message.fromName = QStringLiteral("Spindora");
+  message.fromAddress = receiver;
+  message.replyTo = replyTo;
+  message.to = receiver;
+  message.subject = subject;
+  message.htmlBody = body;
+  QString refusal = s.busy ? QStringLiteral("SMTP component not ready") : checkMessage(message);
+  if (refusal.isEmpty() && host.isEmpty()) refusal = QStringLiteral("SMTP server not configured");
+  const QStringList copies = refusal.isEmpty() ? copyToTemp(attachments) : QStringList();
+  if (!refusal.isEmpty()) {
+    const QString line = "Can´t send email: " + receiver + "/" + refusal;
+    mlog::error(line);
+    showDialog(line);
+    return;
+  }
+  if (!s.transport) {
+    mlog::info("Init SSL-SMTP-Client");
+    mlog::info("Init SSL-Context");
+    s.transport = std::make_shared<TCurlMailTransport>();
+    mlog::info("Inited SSL-SMTP");
+  }
+  message.attachments = copies;
+  s.copies = copies;
+  s.busy = true;
+  const TMailServer server{host, port, username, password, s.caFile};
+  mlog::info("start sendMail (ICS)");
+  s.worker.start([transport = s.transport, server, message] {
+    const TMailResult result = transport->send(server, message);
+    TMainThread::queue([result] { icsEndOfSend(result); });
+  });
+}
+
+bool TICSEMailUtils::busy() { return ics().busy; }
+void TICSEMailUtils::setMessageDialog(TMessageDialog dialog) { ics().dialog = std::move(dialog); }
+
+void TICSEMailUtils::setTransport(std::shared_ptr<TMailTransport> transport) {
+  ics().transport = std::move(transport);
+}
+
+void TICSEMailUtils::setCaFile(const QString& caFile) { ics().caFile = caFile; }

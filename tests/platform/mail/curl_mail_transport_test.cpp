@@ -1,0 +1,113 @@
+// The transport's own rules, before anything goes over the wire, and the
+// recording double other tests use.
+
+#include "foundation/email_utils.h"
+#include "foundation/main_thread.h"
+#include "platform/mail/curl_mail_transport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CurlMailTransport, HeaderTextIsPlainOrEncodedWords) {
+  struct TCase {
+    QString text;
+    QByteArray expected;
+  };
+  const std::vector<TCase> cases = {
+      {"Logs 2024-05-01", "Logs 2024-05-01"},
+      {"", ""},
+      // A double quote would end the quoted display name: encoded.
+      {"Say \"hi\"", "=?UTF-8?B?U2F5ICJoaSI=?="},
+      {QString::fromUtf8("Grüße"), "=?UTF-8?B?R3LDvMOfZQ==?="},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(TCurlMailTransport::encodeHeaderText(c.text), c.expected) << c.text.toStdString();
+  }
+}
+
+TEST(CurlMailTransport, LongTextsSplitIntoShortWordsWithoutCuttingACharacter) {
+  const QString text = QString(40, QChar(0x00FC)) + QString::fromUtf8("🚴🚴🚴");  // 2- and 4-byte
+  const QByteArray encoded = TCurlMailTransport::encodeHeaderText(text);
+  QString decoded;
+  for (const QByteArray& word : encoded.split(' ')) {
+    EXPECT_LE(word.size(), 75);
+    const QByteArray bytes = QByteArray::fromBase64(word.mid(10).chopped(2));
+    EXPECT_TRUE(QString::fromUtf8(bytes).toUtf8() == bytes);  // whole characters only
+    decoded += QString::fromUtf8(bytes);
+  }
+  EXPECT_EQ(decoded, text);
+}
+
+TEST(CurlMailTransport, RefusesBrokenHeadersAndMissingAttachmentsWithoutConnecting) {
+  TMailServer server;
+  server.host = "127.0.0.1";
+  server.port = 1;  // nothing listens: a connect would fail differently
+  TMailMessage message;
+  message.fromName = "Spindora";
+  message.fromAddress = "logs@spindora.test";
+  message.to = "rider@spindora.test";
+  message.subject = "Hi\nBcc: x@spindora.test";
+  TCurlMailTransport transport;
+  TMailResult result = transport.send(server, message);
+  EXPECT_FALSE(result.sent);
+  EXPECT_TRUE(result.completed.isEmpty());
+  EXPECT_EQ(result.errorMessage, "Subject contains a line break");
+
+  QTemporaryDir dir;
+  message.subject = "Hi";
+  message.attachments = {dir.filePath("gone.zip")};
+  result = transport.send(server, message);
+  EXPECT_EQ(result.errorMessage, "Attachment not found: " + dir.filePath("gone.zip"));
+}
+
+TEST(RecordingMailTransport, FailureKeepsTheStepsBeforeTheFailedOne) {
+  const TMailResult result =
+      TRecordingMailTransport::failure(TSmtpRequest::rcptTo, "550 No such user", 550);
+  EXPECT_EQ(result.completed, (QVector<TSmtpRequest>{TSmtpRequest::connect, TSmtpRequest::ehlo,
+                                                     TSmtpRequest::auth, TSmtpRequest::mailFrom}));
+  EXPECT_EQ(result.failedRequest, TSmtpRequest::rcptTo);
+  EXPECT_FALSE(result.sent);
+}
+
+TEST(RecordingMailTransport, StandsInForTheServerBehindTheMailSender) {
+  auto fake = std::make_shared<TRecordingMailTransport>();
+  TEMailUtils::reset();
+  TEMailUtils::setTransport(fake);
+  TMailSettings settings;
+  settings.host = "mail.spindora.test";
+  settings.supportAddress = "support@spindora.test";
+  settings.logSender = {"logs@spindora.test", "logs-account", "pw-from-config"};
+  TEMailUtils::setSettings(settings);
+
+  // Without an invitation mailbox in the configuration an invitation is
+  // refused before it reaches the transport.
+  bool done = false;
+  TEMailUtils::sendHTMLEmailWithCallback("rider@spindora.test", "S", "a|b", "", false, false, "",
+                                         "", "", 0, 0, [&] { done = true; }, false);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(TEMailUtils::mailErrorMessage(), "SMTP sender not configured");
+  EXPECT_TRUE(fake->calls().empty());
+
+  const auto send = [] {
+    TEMailUtils::sendEmail("rider@spindora.test", "S", "b", "", false, false, "", "", 0, 0, "");
+    return TMainThread::waitFor([] { return !TEMailUtils::busy(); }, std::chrono::seconds(30));
+  };
+  fake->setResult(TRecordingMailTransport::failure(TSmtpRequest::data, "554 Rejected", 554));
+  ASSERT_TRUE(send());
+  EXPECT_FALSE(TEMailUtils::mailSent());
+  EXPECT_EQ(TEMailUtils::mailErrorMessage(), "554 Rejected");
+  fake->resetResult();
+  ASSERT_TRUE(send());
+  EXPECT_TRUE(TEMailUtils::mailSent());
+  ASSERT_EQ(fake->calls().size(), 2u);
+  EXPECT_EQ(fake->calls()[1].server.host, "mail.spindora.test");
+  EXPECT_EQ(fake->calls()[1].server.port, 465);
+  EXPECT_EQ(fake->calls()[1].server.account, "logs-account");
+  EXPECT_EQ(fake->calls()[1].message.replyTo, "support@spindora.test");
+  TEMailUtils::reset();
+}
+
+}  // namespace
