@@ -47,3 +47,21 @@ TEST(SpindoraFTest, ClosingLeavesNoStrayThreads) {
   }
   EXPECT_LE(threadCount(), before);
 }
+
+TEST(SpindoraFTest, FirstShowRunsTheFirstActivationOnce) {
+  TAppContext context;
+  context.start.firstActivation = true;
+  TSpindoraF window(context);
+  int activations = 0;
+  window.setFirstActivation([&] {
+    ++activations;
+    EXPECT_TRUE(context.start.formActivated);
+  });
+  window.show();
+  QApplication::processEvents();
+  window.hide();
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(activations, 1);
+  EXPECT_FALSE(context.start.firstActivation);
+}
