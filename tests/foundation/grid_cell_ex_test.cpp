@@ -1,0 +1,152 @@
+// The indented grid cell, the store and sharing components' settings, and
+// the in-memory cookie store.
+
+#include "foundation/cookie_store.h"
+#include "foundation/format_settings.h"
+#include "foundation/grid_cell_ex.h"
+#include "foundation/jve_configuration.h"
+#include "foundation/main_thread.h"
+#include "foundation/mlog.h"
+#include "test_files.h"
+
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GridCellEx, TextRectStartsFivePixelsFurtherRight) {
+  struct TCase {
+    QRectF rect;
+    QRectF moved;
+  };
+  const std::vector<TCase> cases = {
+      {QRectF(0, 0, 100, 20), QRectF(5, 0, 95, 20)},
+      {QRectF(40, 3, 60, 18), QRectF(45, 3, 55, 18)},
+      // Narrower than 5: the left edge ends beyond the right one (no clamping).
+      {QRectF(10, 0, 3, 20), QRectF(15, 0, -2, 20)},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(TGridCellEx::GetTextRect(c.rect), c.moved);
+}
+
+// Left edge of the text drawn in a cell: its first column that differs from
+// the cell's own background.
+int textLeft(QTableView& view, const QModelIndex& index) {
+  const QImage image = view.viewport()->grab().toImage();
+  const QRect cell = view.visualRect(index).adjusted(1, 1, -1, -1);
+  const QRgb background = image.pixel(cell.topLeft());
+  for (int x = cell.left(); x <= cell.right(); ++x) {
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+      if (image.pixel(x, y) != background) return x;
+    }
+  }
+  return -1;
+}
+
+TEST(GridCellEx, PaintsTheTextIndentedInTheChosenCellsOnly) {
+  QStandardItemModel model(1, 2);
+  model.setItem(0, 0, new QStandardItem("Sweet Spot"));
+  model.setItem(0, 1, new QStandardItem("Sweet Spot"));
+  QTableView view;
+  view.setModel(&model);
+  view.resize(400, 120);
+  view.setColumnWidth(0, 150);
+  view.setColumnWidth(1, 150);
+  const int plain0 = textLeft(view, model.index(0, 0));
+  const int plain1 = textLeft(view, model.index(0, 1));
+  ASSERT_GT(plain0, 0);
+
+  TGridCellEx delegate(&view, [](const QModelIndex& index) { return index.column() == 0; });
+  view.setItemDelegate(&delegate);
+  EXPECT_EQ(textLeft(view, model.index(0, 0)), plain0 + 5);
+  EXPECT_EQ(textLeft(view, model.index(0, 1)), plain1);  // not chosen: as the style draws it
+  view.setItemDelegate(nullptr);
+}
+
+TEST(JVEConfiguration, StoresIntegersAndLogsWhatCannotBeWritten) {
+  QTemporaryDir dir;
+  const QString logFile = dir.filePath("jve.log");
+  mlog::init(TAppFormats::myFormatSettings(), logFile, "1010", false);
+  {
+    TJVEConfiguration config(dir.filePath("jve.ini"));
+    EXPECT_TRUE(config.writeInteger("RateCounter", 7));
+    EXPECT_EQ(config.readInteger("RateCounter", 0), 7);
+  }
+  EXPECT_EQ(TJVEConfiguration(dir.filePath("jve.ini")).readInteger("RateCounter", 0), 7);
+
+  // A folder that cannot exist (a file is in its way), even for root.
+  writeBytes(dir.filePath("blocked"), "x");
+  TJVEConfiguration blocked(dir.filePath("blocked/jve.ini"));
+  EXPECT_FALSE(blocked.writeInteger("RateCounter", 1));
+  EXPECT_FALSE(blocked.writeInteger("RateShown", 2));
+  EXPECT_EQ(blocked.readInteger("RateCounter", -1), -1);  // not pretended to be stored
+  mlog::prepareFree();
+  const QString log = QString::fromUtf8(readBytes(logFile));
+  EXPECT_EQ(log.count("-Info TJVEConfiguration.WriteInteger-Exception: "), 2);
+}
+
+QNetworkCookie cookie(const QByteArray& name, const QString& domain, const QString& path = "/",
+                      bool secure = false) {
+  QNetworkCookie c(name, "v-" + name);
+  c.setDomain(domain);
+  c.setPath(path);
+  c.setSecure(secure);
+  return c;
+}
+
+TEST(CookieStore, CookiesForAnAddress) {
+  const QList<QNetworkCookie> all = {
+      cookie("site", ".example.org"),         cookie("host", "www.example.org"),
+      cookie("app", ".example.org", "/app"),  cookie("secure", ".example.org", "/", true),
+      cookie("other", "other.test"),
+  };
+  struct TCase {
+    QString uri;
+    QStringList names;
+  };
+  const std::vector<TCase> cases = {
+      {"", {"site", "host", "app", "secure", "other"}},
+      {"https://www.example.org/", {"site", "host", "secure"}},
+      {"http://www.example.org/app/start", {"site", "host", "app"}},  // no secure over http
+      {"https://example.org/apple", {"site", "secure"}},              // "/app" is no prefix here
+      {"https://shop.www.example.org/", {"site", "host", "secure"}},
+      {"https://notexample.org/", {}},
+  };
+  for (const TCase& c : cases) {
+    QStringList names;
+    for (const QNetworkCookie& found : TCookieStore::cookiesFor(all, c.uri))
+      names.append(QString::fromLatin1(found.name()));
+    EXPECT_EQ(names, c.names) << c.uri.toStdString();
+  }
+}
+
+TEST(CookieStore, MemoryStoreAddsReplacesAnswersLaterAndDeletes) {
+  TMemoryCookieStore store;
+  store.addCookie(cookie("session", ".example.org"));
+  QNetworkCookie newer = cookie("session", "example.org");  // same cookie, new value
+  newer.setValue("fresh");
+  store.addCookie(newer);
+  store.addCookie(cookie("other", "other.test"));
+  ASSERT_EQ(store.cookies().size(), 2);
+
+  QList<QNetworkCookie> answer;
+  bool answered = false;
+  store.getCookies("https://www.example.org/", [&](const QList<QNetworkCookie>& cookies) {
+    answer = cookies;
+    answered = true;
+  });
+  EXPECT_FALSE(answered);  // later, on the main thread
+  TMainThread::checkSynchronize();
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(answer.size(), 1);
+  EXPECT_EQ(answer[0].value(), "fresh");
+
+  store.deleteAllCookies();
+  store.getCookies("", [&](const QList<QNetworkCookie>& cookies) { answer = cookies; });
+  TMainThread::checkSynchronize();
+  EXPECT_TRUE(answer.isEmpty());
+}
+
+}  // namespace
