@@ -24,6 +24,8 @@
 
 #include <memory>
 
+class TShellServices;
+
 class TAppContext {
 public:
   TAppContext() = default;
@@ -52,4 +54,6 @@ public:
   TTlsLibrary tls;
 
   TStartupPorts ports;
+  // Busy cursor, keep-awake, dialogs; set once the main window exists.
+  TShellServices* shellServices = nullptr;
 };

@@ -1,9 +1,11 @@
 #include "app/shell/app_context.h"
+#include "app/shell/shell_services.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/start_arguments.h"
 #include "app/shell/startup_controller.h"
 #include "foundation/mlog.h"
+#include "foundation/system_critical.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -29,6 +31,12 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TStartupController startup(context, TStartEnvironment::forProgram(arguments.skia));
   if (!startup.FormCreate()) return 1;
   TSpindoraF window(context);
+  // The secondary windows (help, selectors, zones, race events, second
+  // screen, profile synchronisation) are created here, after the main
+  // window, as their subsystems arrive.
+  TQtFileDialogs dialogs;
+  TShellServices services(context, systemCritical(), dialogs, &window);
+  context.shellServices = &services;
   window.setFirstActivation([&] { startup.initTool(TDisplayFacts::of(&window)); });
   window.show();
   return app.exec();
