@@ -1,6 +1,7 @@
 // The transport's own rules, before anything goes over the wire, and the
 // recording double other tests use.
 
+#include "foundation/config_list.h"
 #include "foundation/email_utils.h"
 #include "foundation/main_thread.h"
 #include "platform/mail/curl_mail_transport.h"
@@ -108,6 +109,25 @@ TEST(RecordingMailTransport, StandsInForTheServerBehindTheMailSender) {
   EXPECT_EQ(fake->calls()[1].server.account, "logs-account");
   EXPECT_EQ(fake->calls()[1].message.replyTo, "support@spindora.test");
   TEMailUtils::reset();
+}
+
+TEST(MailSettings, ComeFromTheConfiguration) {
+  TConfigList config;
+  config.storeStringValue("MailServerHost", " smtp.spindora.test ");
+  config.storeStringValue("MailSupportAddress", "support@spindora.test");
+  config.storeStringValue("MailLogSenderAddress", "logs@spindora.test");
+  config.storeStringValue("MailLogSenderPassword", "pw & <stored>");
+  config.storeStringValue("MailInviteSenderAddress", "invite@spindora.test");
+  config.storeStringValue("MailInviteSenderAccount", "invite-login");
+  const TMailSettings settings = TMailSettings::fromConfig(config);
+  EXPECT_EQ(settings.host, "smtp.spindora.test");
+  EXPECT_EQ(settings.port, 465);  // implicit TLS unless configured otherwise
+  EXPECT_EQ(settings.supportAddress, "support@spindora.test");
+  EXPECT_EQ(settings.logSender.account, "logs@spindora.test");  // the address when not given
+  EXPECT_EQ(settings.logSender.password, "pw & <stored>");
+  EXPECT_EQ(settings.inviteSender.account, "invite-login");
+  EXPECT_TRUE(settings.inviteSender.password.isEmpty());
+  EXPECT_TRUE(settings.caFile.isEmpty());
 }
 
 }  // namespace
