@@ -24,10 +24,12 @@ void traverseSequence(const TSequence& sequence, Add add) {
     for (const auto& leg : sequence.legList) add(leg.get());
     return;
   }
-  for (int round = 1; round <= sequence.loops; ++round) {
+  // Bounded here too, for sequences that did not come from a file.
+  const int loops = std::min(sequence.loops, TSequence::kMaxLoops);
+  for (int round = 1; round <= loops; ++round) {
     for (int i = 0; i < count; ++i) {
       if (round == 1 && i == 0 && sequence.skipFirstLeg) continue;
-      if (round == sequence.loops && i == count - 1 && sequence.skipLastLeg) continue;
+      if (round == loops && i == count - 1 && sequence.skipLastLeg) continue;
       add(sequence.legList[i].get());
     }
   }

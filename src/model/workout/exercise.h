@@ -75,6 +75,18 @@ public:
   int getMaxLevelRatio() const;
   void autoSetExerciseType();
 
+  // Routes.
+  // Reads the route of every sequence that has one (see TSequence::readGPX)
+  // and fits its steps to the sequence's offset and legs; a sequence
+  // without legs' duration gets the route's time as its first leg's. True
+  // when every route was read.
+  bool readGPXData(bool allowOsMap, TSpeedModelPort* speedCalc, bool ignoreDuration,
+                   int smoothFactor, const QString& language = QString());
+  // Distance, time and heights of the routes from sequence startSeq (step
+  // firstSeqGPX within it) on; empty without routes.
+  QString getGPXInfoStr(const TFormatSettings& myFormatSettings, const QString& language,
+                        int startSeq, int firstSeqGPX, bool withAltitude) const;
+
   // Workout file.
   void saveAs(const QString& appPath, const QString& programData,
               const QString& externalDevice1, const QString& externalDevice2);

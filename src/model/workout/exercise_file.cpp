@@ -376,6 +376,12 @@ bool readSequence(TExercise& exercise, const TMyXMLNode& node, const TReadContex
   sequence->comment =
       sequence->commentTrans.readXML(node, QStringLiteral("comment"), context.language);
   sequence->loops = node.findIntProperty(QStringLiteral("loops"), 1);
+  if (sequence->loops > TSequence::kMaxLoops) {
+    mlog::info(QStringLiteral("Loops of sequence ") + sequence->name + QStringLiteral(" reduced from ") +
+               QString::number(sequence->loops) + QStringLiteral(" to ") +
+               QString::number(TSequence::kMaxLoops));
+    sequence->loops = TSequence::kMaxLoops;
+  }
   sequence->skipFirstLeg = node.findBooleanProperty(QStringLiteral("skipFirstLeg"), false);
   sequence->skipLastLeg = node.findBooleanProperty(QStringLiteral("skipLastLeg"), false);
   QString route = node.findStringProperty(QStringLiteral("gpxData"), QString());

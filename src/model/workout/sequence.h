@@ -3,6 +3,8 @@
 
 #include "model/workout/gpx_list.h"
 #include "model/workout/leg.h"
+#include "model/workout/rlv_content.h"
+#include "model/workout/speed_model_port.h"
 #include "model/workout/translation_list.h"
 
 #include <QString>
@@ -12,6 +14,10 @@
 
 class TSequence {
 public:
+  // Rounds beyond any real workout; a file asking for more is read with
+  // this many, so that the ride order stays a list that fits in memory.
+  static constexpr qint32 kMaxLoops = 1000;
+
   QString name;
   QString comment;
   TTranslationList nameTrans;
@@ -21,7 +27,10 @@ public:
   qint32 minGpxStepDur = 0;   // own route step duration; 0 or below = none
   qint32 maxGpxStepDur = -1;  // the route file's maximum step duration
   TLegList legList;
-  std::unique_ptr<TGPXList> gpxList;  // route steps; null without a route
+  std::unique_ptr<TGPXRawList> gpxRawList;    // route points as read
+  std::unique_ptr<TGPXList> gpxList;          // route steps; null without a route
+  std::unique_ptr<TGPXBounds> gpxBounds;      // map frame, when asked for
+  std::unique_ptr<TRLVContent> rlvContent;    // the video route, for ".xml" routes
   QString gpxFilename;                // empty for a structured sequence
   bool skipFirstLeg = false;          // first leg left out of the first round
   bool skipLastLeg = false;           // last leg left out of the last round
@@ -41,6 +50,17 @@ public:
   // A sequence of exactly one leg whose skip flags leave that leg out of
   // every round; such a sequence is neither written nor kept when read.
   bool neverRidden() const;
+
+  // Reads gpxFilename (".gpx", ".gpx.zip", video routes ".xml", ".xml.zip")
+  // into the route points, steps, bounding box and, with osMap, the map
+  // frame. speedCalc (may be null) invents times for points without one and
+  // repairs unrealistic ones; ignoreDuration makes the route's own time the
+  // sequence's; smoothFactor of 1 or more overrides the step duration;
+  // language picks a video route's texts. False when the file is missing or
+  // an archive cannot be opened (the old route then stays). A malformed file
+  // raises EConvertError or EXMLError.
+  bool readGPX(bool osMap, TSpeedModelPort* speedCalc, const QString& sportType,
+               bool ignoreDuration, int smoothFactor, const QString& language = QString());
 
 private:
   qint64 legSum() const;

@@ -1,0 +1,569 @@
+// Reading a route file into a sequence's route points, steps and map frame.
+
+#include "foundation/file_utils.h"
+#include "foundation/integer_utils.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "foundation/xml_utils.h"
+#include "model/workout/route_math.h"
+#include "model/workout/sequence.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr int kDefaultStepDur = 15;
+constexpr qint64 kPauseMs = 30000;
+constexpr double kUnrealisticKmH = 50;
+constexpr double kDensifyAbove = 24;  // metres between points before parts are inserted
+constexpr double kPartLength = 20;
+
+const TFormatSettings& numbers() { return TAppFormats::myFormatSettings(); }
+
+// The texts of one route point as the file gives them.
+struct TPointText {
+  QString lat;
+  QString lon;
+  QString ele;
+  QString time;
+};
+
+// What a file holds before the point rules run.
+struct TFileContent {
+  std::vector<TPointText> points;
+  TGPXWaypointList placedWaypoints;    // placed by their coordinates
+  TGPXWaypointList distanceWaypoints;  // placed at a route distance
+  int minStepDur = -1;
+  int maxStepDur = -1;
+};
+
+// Everything one read produces; handed to the sequence only when the read
+// got through, so a broken file leaves the old route in place.
+struct TRouteRead {
+  std::unique_ptr<TGPXRawList> raw = std::make_unique<TGPXRawList>();
+  std::unique_ptr<TRLVContent> rlv;
+  TGPXWaypointList placedWaypoints;
+  TGPXWaypointList distanceWaypoints;
+  int fileMinStepDur = -1;
+  int fileMaxStepDur = -1;
+  double minLat = 90, maxLat = -90, minLon = 180, maxLon = -180;
+  bool timesInvented = false;  // by the scanner or the speed check
+
+  void widen(double lat, double lon) {
+    minLat = std::min(minLat, lat);
+    maxLat = std::max(maxLat, lat);
+    minLon = std::min(minLon, lon);
+    maxLon = std::max(maxLon, lon);
+  }
+};
+
+QString localName(const TMyXMLNode& node) {
+  const QString name = node.getName().toLower();
+  const qsizetype colon = name.indexOf(QLatin1Char(':'));
+  return colon < 0 ? name : name.mid(colon + 1);
+}
+
+QString childText(const TMyXMLNode& node, const QString& name) {
+  const auto child = node.findNode(name);
+  return child ? child->getText().trimmed() : QString();
+}
+
+qint32 waypointType(const QString& type) {
+  static const QStringList kTypes = {QStringLiteral("AID"), QStringLiteral("WC"),
+                                     QStringLiteral("TURN"), QStringLiteral("POINT"),
+                                     QStringLiteral("AIDWC")};
+  return static_cast<qint32>(kTypes.indexOf(type.toUpper()) + 1);
+}
+
+void readWaypoint(const TMyXMLNode& node, TFileContent& content) {
+  auto waypoint = std::make_unique<TGPXWaypoint>();
+  const QString lat = node.findStringAttr(QStringLiteral("lat"), QString());
+  const QString lon = node.findStringAttr(QStringLiteral("lon"), QString());
+  if (!lat.isEmpty()) waypoint->lat = TStringUtils::strToFloat(lat, numbers());
+  if (!lon.isEmpty()) waypoint->lon = TStringUtils::strToFloat(lon, numbers());
+  // A comment of digits is the route distance of the waypoint; devices also
+  // write dates there ("05-AUG-10 16:58:37"), which place nothing.
+  const QString cmt = childText(node, QStringLiteral("cmt"));
+  if (TStringUtils::isIntNumber(cmt)) waypoint->meters = TStringUtils::strToInt(cmt);
+  waypoint->name = childText(node, QStringLiteral("name")).toLower();
+  waypoint->wpType = waypointType(childText(node, QStringLiteral("type")));
+  auto& list = waypoint->meters < 0 ? content.placedWaypoints : content.distanceWaypoints;
+  list.push_back(std::move(waypoint));
+}
+
+void readPointText(const TMyXMLNode& node, TFileContent& content) {
+  if (!node.hasAttribute(QStringLiteral("lat")) || !node.hasAttribute(QStringLiteral("lon"))) return;
+  TPointText text;
+  text.lat = node.findStringAttr(QStringLiteral("lat"), QString()).trimmed();
+  text.lon = node.findStringAttr(QStringLiteral("lon"), QString()).trimmed();
+  text.ele = childText(node, QStringLiteral("ele"));
+  text.time = childText(node, QStringLiteral("time")).toUpper();
+  content.points.push_back(std::move(text));
+}
+
+int stepDurText(const TMyXMLNode& node) {
+  const QString text = node.getText().trimmed();
+  return TStringUtils::isIntNumber(text) && !text.startsWith(QLatin1Char('-'))
+             ? TStringUtils::strToInt(text)
+             : -1;
+}
+
+// Collects points, waypoints and step durations in document order, however
+// the file is laid out in lines.
+void collect(const TMyXMLNode& node, TFileContent& content) {
+  const auto children = node.findNodes(QString());
+  for (const auto& child : *children) {
+    const QString name = localName(*child);
+    if (name.startsWith(QLatin1Char('#'))) continue;
+    if (name == QLatin1String("trkpt") || name == QLatin1String("rtept")) readPointText(*child, content);
+    else if (name == QLatin1String("wpt")) readWaypoint(*child, content);
+    else if (name == QLatin1String("gpxminstepdur")) content.minStepDur = stepDurText(*child);
+    else if (name == QLatin1String("gpxmaxstepdur")) content.maxStepDur = stepDurText(*child);
+    else collect(*child, content);
+  }
+}
+
+// Time of one step from the speed model: the rider's usual power for the
+// grade, turned into a speed.
+double stepMsFromSpeed(TSpeedModelPort& speed, double height, double prevHeight, double horzDist,
+                       double dist) {
+  const double grade = gradientOf(height - prevHeight, horzDist);
+  // A route without elevation has no altitude for the air density.
+  speed.setGradeHeight(grade, height > -9999 ? height : 0);
+  double kmh = 0;
+  if (grade < -2) kmh = speed.getSpeedForWattRPM(speed.defaultWattDescent(), 90);
+  else if (grade > 2) kmh = speed.getSpeedForWattRPM(speed.defaultWattAscent(), 70);
+  else kmh = speed.getSpeedForWattRPM(speed.defaultWattFlat(), 80);
+  if (!(kmh > 1)) kmh = 1;  // a model without speed must not stop the clock
+  return std::nearbyint(dist / (kmh / 3.6) * 1000.0);
+}
+
+// The per-point rules: duplicates, backward times, invented times and
+// densifying.
+class TPointScanner {
+public:
+  TPointScanner(TRouteRead& read, TSpeedModelPort* speed, const QString& sportType)
+      : read_(read), raw_(*read.raw), speed_(speed),
+        firstEleOnly_(sportType.compare(QLatin1String("Kayak"), Qt::CaseInsensitive) == 0 ||
+                      sportType.compare(QLatin1String("Rower"), Qt::CaseInsensitive) == 0) {}
+
+  void scan(std::vector<TPointText>& points) {
+    ignoreSharedTime(points);
+    for (const TPointText& text : points) add(text);
+  }
+
+private:
+  // A file whose points all carry one time has no time line at all; the
+  // duplicate-time rule would otherwise leave a single point.
+  void ignoreSharedTime(std::vector<TPointText>& points) const {
+    if (points.size() < 2 || points.front().time.isEmpty()) return;
+    for (const TPointText& p : points)
+      if (p.time != points.front().time) return;
+    mlog::info(QStringLiteral("All points share the time ") + points.front().time +
+               QStringLiteral(": times ignored"));
+    for (TPointText& p : points) p.time.clear();
+  }
+
+  QString eleText(const TPointText& text) {
+    if (!firstEleOnly_) return text.ele;
+    if (firstEle_.isEmpty()) firstEle_ = text.ele;  // rowers and kayaks ride flat water
+    return firstEle_;
+  }
+
+  void add(const TPointText& text) {
+    auto point = std::make_unique<TGPXRawData>();
+    point->lat = TStringUtils::strToFloat(text.lat, numbers());
+    point->lon = TStringUtils::strToFloat(text.lon, numbers());
+    read_.widen(point->lat, point->lon);
+    point->latStr = text.lat;
+    point->lonStr = text.lon;
+    TGPXRawData* last = raw_.last();
+    const QString ele = eleText(text);
+    if (!ele.isEmpty()) {
+      point->height = TStringUtils::strToFloat(ele, numbers());
+      point->heightStr = ele;
+    } else {
+      point->height = last ? last->height : -9999;
+      point->heightStr = QString::number(point->height, 'f', 15);
+    }
+    raw_.minHeight = std::min(raw_.minHeight, point->height);
+    raw_.maxHeight = std::max(raw_.maxHeight, point->height);
+    if (!text.time.isEmpty() && !read_.timesInvented) {
+      point->time = parseIsoUtc(text.time);
+      if (last && point->time < last->time) last->time = point->time;
+    }
+    if (hasPrevious_)
+      point->horzDist = TIntegerUtils::Distance(prevLat_, point->lat, prevLon_, point->lon);
+    hasPrevious_ = true;
+    prevLat_ = point->lat;
+    prevLon_ = point->lon;
+    if (!last) {
+      if (point->time <= 0 && speed_) point->time = TDateTimeUtils::now();
+      raw_.push_back(std::move(point));
+      return;
+    }
+    if (point->lat == last->lat && point->lon == last->lon) return;
+    point->dist = std::hypot(point->horzDist, point->height - last->height);
+    if (point->time <= 0 && speed_) inventTime(*point, *last);
+    // A second point at the same instant is dropped before it is densified,
+    // so no inserted point shares that instant either.
+    if (point->time > 0 && last->time > 0 && point->time == last->time) return;
+    if (point->dist > kDensifyAbove) densify(*point);
+    raw_.push_back(std::move(point));
+  }
+
+  void inventTime(TGPXRawData& point, const TGPXRawData& last) {
+    if (!read_.timesInvented) {
+      read_.timesInvented = true;
+      mlog::info(QStringLiteral("start to recalc time ") + QString::number(raw_.count()));
+    }
+    point.time = addMs(last.time, stepMsFromSpeed(*speed_, point.height, last.height,
+                                                  point.horzDist, point.dist));
+  }
+
+  // Inserts equal parts of about 20 m before point, so that the trainer's
+  // slope follows the road closely.
+  void densify(TGPXRawData& point) {
+    const TGPXRawData start = *raw_.last();
+    const int parts = roundEven(point.dist / kPartLength) + 1;
+    const double partMs = std::nearbyint(static_cast<double>(msBetween(start.time, point.time)) / parts);
+    const double partDist = point.dist / parts;
+    const double dh = (point.height - start.height) / parts;
+    const double dlon = (point.lon - start.lon) / parts;
+    const double dlat = (point.lat - start.lat) / parts;
+    const TGPXRawData* previous = raw_.last();
+    for (int i = 1; i < parts; ++i) {
+      auto part = std::make_unique<TGPXRawData>();
+      part->time = addMs(previous->time, partMs);
+      part->lon = previous->lon + dlon;
+      part->lat = previous->lat + dlat;
+      part->height = previous->height + dh;
+      part->lonStr = TStringUtils::formatShortDoubleLatLon(part->lon, numbers());
+      part->latStr = TStringUtils::formatShortDoubleLatLon(part->lat, numbers());
+      part->heightStr = TStringUtils::formatShortDouble(part->height, numbers());
+      part->dist = partDist;
+      part->horzDist = TIntegerUtils::Distance(previous->lat, part->lat, previous->lon, part->lon);
+      raw_.push_back(std::move(part));
+      previous = raw_.last();
+    }
+    point.dist -= (parts - 1) * partDist;
+    point.horzDist = TIntegerUtils::Distance(previous->lat, point.lat, previous->lon, point.lon);
+  }
+
+  TRouteRead& read_;
+  TGPXRawList& raw_;
+  TSpeedModelPort* speed_;
+  const bool firstEleOnly_;
+  QString firstEle_;
+  bool hasPrevious_ = false;
+  double prevLat_ = 0;
+  double prevLon_ = 0;
+};
+
+double distanceSum(const TGPXRawList& raw) {
+  double sum = 0;
+  for (std::size_t i = 1; i < raw.size(); ++i) sum += raw[i]->dist;
+  return sum;
+}
+
+void recalcTimes(TGPXRawList& raw, TSpeedModelPort& speed) {
+  for (std::size_t i = 1; i < raw.size(); ++i) {
+    TGPXRawData& p = *raw[i];
+    const TGPXRawData& prev = *raw[i - 1];
+    p.time = addMs(prev.time, stepMsFromSpeed(speed, p.height, prev.height, p.horzDist, p.dist));
+  }
+}
+
+// Planned routes often carry made-up times; a ride above 50 km/h on average
+// (or a route without any time span) gets its times from the speed model.
+void checkUnrealisticSpeed(TRouteRead& read, TSpeedModelPort* speed) {
+  TGPXRawList& raw = *read.raw;
+  if (read.timesInvented || !speed || raw.size() < 2) return;
+  const qint64 spanMs = msBetween(raw.front()->time, raw.back()->time);
+  const double distance = distanceSum(raw);
+  if (spanMs <= 0) {
+    if (!(distance > 0)) return;
+    mlog::info(QStringLiteral("Recalc because the route has no time span"));
+  } else {
+    const double kmh = (distance / 1000.0) / (static_cast<double>(spanMs) / 3600000.0);
+    if (!(kmh > kUnrealisticKmH)) return;
+    mlog::info(QStringLiteral("Recalc because of unrealistic speed: ") + QString::number(kmh) +
+               QStringLiteral(" km/h"));
+  }
+  recalcTimes(raw, *speed);
+  read.timesInvented = true;
+}
+
+bool hasPause(const TGPXRawList& raw) {
+  for (std::size_t i = 1; i < raw.size(); ++i)
+    if (msBetween(raw[i - 1]->time, raw[i]->time) > kPauseMs) return true;
+  return false;
+}
+
+// Each stop of more than 30 s becomes one second; later points move earlier.
+void cutPauses(TGPXRawList& raw) {
+  double shiftMs = 0;
+  for (std::size_t i = 1; i < raw.size(); ++i) {
+    TGPXRawData& p = *raw[i];
+    p.time = addMs(p.time, -shiftMs);
+    const qint64 gap = msBetween(raw[i - 1]->time, p.time);
+    if (gap <= kPauseMs) continue;
+    mlog::info(QStringLiteral("Reduce because of pause ") + logTimeText(raw[i - 1]->time) +
+               QStringLiteral(" ") + QString::number(gap));
+    p.time = addMs(p.time, -static_cast<double>(gap - 1000));
+    shiftMs += static_cast<double>(gap - 1000);
+  }
+}
+
+int routeSeconds(const TGPXRawList& raw) {
+  if (raw.size() < 2) return 0;
+  double ms = 0;
+  for (std::size_t i = 1; i < raw.size(); ++i) ms += static_cast<double>(msBetween(raw[i - 1]->time, raw[i]->time));
+  return roundEven(ms / 1000.0);
+}
+
+int circleSpacing(double distance) {
+  static const std::pair<double, int> kSpacing[] = {{300000, 40000}, {200000, 30000},
+                                                    {100000, 20000}, {50000, 10000},
+                                                    {25000, 5000},   {20000, 4000},
+                                                    {10000, 2000}};
+  for (const auto& [above, spacing] : kSpacing)
+    if (distance > above) return spacing;
+  return 1000;
+}
+
+// The part of the route a ride covers: from the offset for the sequence's
+// duration, or all of it.
+class TRideRange {
+public:
+  TRideRange(const TSequence& sequence, int duration)
+      : all_(sequence.gpxDisplayAllPoints), from_(sequence.gpxOffset),
+        to_(static_cast<double>(sequence.gpxOffset) + duration) {}
+  bool contains(double elapsedSec) const {
+    return all_ || (elapsedSec >= from_ && elapsedSec <= to_);
+  }
+
+private:
+  bool all_;
+  double from_;
+  double to_;
+};
+
+struct TFrameInput {
+  const TGPXRawList& raw;
+  const TGPXList& steps;
+  TRideRange range;
+  TGPXWaypointList placed;
+  TGPXWaypointList byDistance;
+  double minLat, maxLat, minLon, maxLon;
+};
+
+double rangeDistance(const TFrameInput& in, const TSequence& sequence) {
+  if (sequence.gpxDisplayAllPoints) return in.steps.dist;
+  double sum = 0;
+  double elapsed = 0;
+  for (std::size_t i = 0; i < in.raw.size(); ++i) {
+    if (i > 0) elapsed += static_cast<double>(msBetween(in.raw[i - 1]->time, in.raw[i]->time)) / 1000.0;
+    if (in.range.contains(elapsed)) sum += in.raw[i]->dist;
+  }
+  return sum;
+}
+
+void setFrameBox(TGPXBounds& frame, const TFrameInput& in) {
+  const double latSpan = in.maxLat - in.minLat;
+  const double lonSpan = in.maxLon - in.minLon;
+  frame.neBound = {in.maxLat + 0.05 * latSpan, in.maxLon + 0.05 * lonSpan};
+  frame.swBound = {in.minLat - 0.05 * latSpan, in.minLon - 0.05 * lonSpan};
+  frame.latMiddle = (in.minLat + in.maxLat) / 2;
+  frame.lonMiddle = (in.minLon + in.maxLon) / 2;
+  frame.heightDist = TIntegerUtils::Distance(frame.swBound.latitude, frame.neBound.latitude,
+                                             frame.neBound.longitude, frame.neBound.longitude);
+  frame.widthDist = TIntegerUtils::Distance(frame.neBound.latitude, frame.neBound.latitude,
+                                            frame.swBound.longitude, frame.neBound.longitude);
+}
+
+std::unique_ptr<TGPXBounds> buildMapFrame(TFrameInput in, const TSequence& sequence) {
+  mlog::info(QStringLiteral("begin to fill osMap"));
+  const double ridden = rangeDistance(in, sequence);
+  const int spacing = circleSpacing(ridden);
+  auto frame = std::make_unique<TGPXBounds>();
+  frame->gpxWaypointList = std::move(in.placed);
+  setFrameBox(*frame, in);
+  double minLineDist = 0;
+  if (ridden > 100000) {
+    minLineDist = 6;
+    mlog::info(QStringLiteral("minDist for Display: 6"));
+  }
+  double cumulative = 0, lineDist = 0, elapsed = 0, nextCircle = 0;
+  std::size_t nextWaypoint = 0;
+  for (std::size_t i = 0; i < in.raw.size(); ++i) {
+    const TGPXRawData& p = *in.raw[i];
+    if (i > 0) elapsed += static_cast<double>(msBetween(in.raw[i - 1]->time, p.time)) / 1000.0;
+    cumulative += p.dist;
+    lineDist += p.dist;
+    const bool inRange = in.range.contains(elapsed);
+    if (cumulative >= nextCircle) {
+      if (inRange)
+        frame->gpxCircleList.push_back(std::make_unique<TGPXCircle>(
+            TGPXCircle{p.lat, p.lon, QString::number(roundEven(nextCircle / 1000.0))}));
+      nextCircle += spacing;
+    }
+    while (nextWaypoint < in.byDistance.size() && cumulative >= in.byDistance[nextWaypoint]->meters) {
+      auto& waypoint = in.byDistance[nextWaypoint++];
+      if (!inRange) continue;
+      waypoint->lat = p.lat;
+      waypoint->lon = p.lon;
+      frame->gpxWaypointList.push_back(std::move(waypoint));
+    }
+    if (inRange && (lineDist >= minLineDist || i == in.raw.size() - 1)) {
+      frame->gpxLineList.push_back(std::make_unique<TGPXLine>(TGPXLine{p.lat, p.lon}));
+      lineDist = 0;
+    }
+  }
+  mlog::info(QStringLiteral("finished to fill osMap"));
+  return frame;
+}
+
+// More than one waypoint per 10 km crowds the map: the untyped ones go.
+void thinWaypoints(TGPXWaypointList& placed, double routeDist) {
+  if (placed.empty() || !(routeDist / static_cast<double>(placed.size()) < 10000)) return;
+  std::erase_if(placed, [](const auto& w) { return w->wpType == 0; });
+}
+
+bool isDownloadedRoute(const QString& file) {
+  return file.contains(QLatin1String("\\downloads\\media\\freeMedia\\gpx\\")) ||
+         file.contains(QLatin1String("/downloads/media/freeMedia/gpx/"));
+}
+
+// A downloaded route whose archive is broken is deleted, so that the next
+// download replaces it.
+void dropBrokenDownload(const QString& file) {
+  if (!isDownloadedRoute(file)) return;
+  mlog::info(QStringLiteral("Delete the file for force new download"));
+  QFile broken(TFileUtils::adjustFilenameToOS(file));
+  if (!broken.remove())
+    mlog::info(QStringLiteral("Can´t delete file ") + file + QStringLiteral(": ") + broken.errorString());
+}
+
+// The GPX text of file: the first entry of a ".zip", else the file itself.
+// nullopt when an archive cannot be opened.
+std::optional<QByteArray> gpxBytes(const QString& file) {
+  if (file.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
+    const auto lines = TFileUtils::readFileUTF8FromZip(file);
+    if (!lines) return std::nullopt;
+    return QByteArray("\xEF\xBB\xBF") + lines->join(QLatin1Char('\n')).toUtf8();
+  }
+  QFile in(TFileUtils::adjustFilenameToOS(file));
+  if (!in.open(QIODevice::ReadOnly))
+    throw EFileError(QStringLiteral("Can´t open file: ") + file + QStringLiteral(": ") + in.errorString());
+  return in.readAll();
+}
+
+void readGpxContent(const QByteArray& bytes, const QString& file, TRouteRead& read,
+                    TSpeedModelPort* speed, const QString& sportType) {
+  if (bytes.trimmed().isEmpty() || bytes.trimmed() == QByteArray("\xEF\xBB\xBF")) return;
+  TXMLUtils xml;
+  xml.LoadFromBytes(bytes, file);
+  TFileContent content;
+  collect(*xml.DocumentElement(), content);
+  read.fileMinStepDur = content.minStepDur;
+  read.fileMaxStepDur = content.maxStepDur;
+  read.placedWaypoints = std::move(content.placedWaypoints);
+  read.distanceWaypoints = std::move(content.distanceWaypoints);
+  TPointScanner(read, speed, sportType).scan(content.points);
+}
+
+// Returns false when an archive cannot be opened.
+bool loadRoute(const QString& file, TRouteRead& read, TSpeedModelPort* speed,
+               const QString& sportType, const QString& language) {
+  const QString lower = file.toLower();
+  const bool video = lower.endsWith(QLatin1String(".xml")) || lower.endsWith(QLatin1String(".xml.zip"));
+  if (video) {
+    const auto lines = TFileUtils::readFileUTF8FromZip(file);
+    if (!lines) return false;
+    if (lines->isEmpty()) return true;
+    read.rlv = TRLVContent::create(*lines, language.isEmpty() ? QStringLiteral("de") : language, *read.raw);
+    read.minLat = read.rlv->minLat;
+    read.maxLat = read.rlv->maxLat;
+    read.minLon = read.rlv->minLon;
+    read.maxLon = read.rlv->maxLon;
+    return true;
+  }
+  const auto bytes = gpxBytes(file);
+  if (!bytes) return false;
+  readGpxContent(*bytes, file, read, speed, sportType);
+  return true;
+}
+
+int stepDuration(const TSequence& sequence, const TRouteRead& read, int smoothFactor) {
+  int step = kDefaultStepDur;
+  if (smoothFactor >= 1) step = smoothFactor;
+  else if (sequence.minGpxStepDur > 0) step = sequence.minGpxStepDur;
+  else if (read.fileMinStepDur >= 0) step = read.fileMinStepDur;
+  if (read.fileMaxStepDur > 0 && step >= read.fileMaxStepDur) step = read.fileMaxStepDur;
+  return std::max(1, step);  // a step of 0 s would never close
+}
+
+}  // namespace
+
+bool TSequence::readGPX(bool osMap, TSpeedModelPort* speedCalc, const QString& sportType,
+                        bool ignoreDuration, int smoothFactor, const QString& language) {
+  const QString file = gpxFilename;
+  if (file.isEmpty() || !QFileInfo::exists(TFileUtils::adjustFilenameToOS(file))) {
+    mlog::info(QStringLiteral("Can´t find ") + file);
+    return false;
+  }
+  mlog::info(QStringLiteral("Read GPX-File: Start"));
+  mlog::info(QStringLiteral("Read GPX-File: Middle"));
+  TRouteRead read;
+  if (!loadRoute(file, read, speedCalc, sportType, language)) {
+    dropBrokenDownload(file);
+    return false;
+  }
+  mlog::info(QStringLiteral("Read GPX-File: End"));
+  TGPXRawList& raw = *read.raw;
+  checkUnrealisticSpeed(read, speedCalc);
+
+  int duration = getDuration();
+  if (duration == 0 || ignoreDuration || hasPause(raw)) {
+    if (!read.timesInvented) cutPauses(raw);
+    duration = routeSeconds(raw);
+  }
+  const int step = stepDuration(*this, read, smoothFactor);
+  if (read.fileMaxStepDur >= 0) maxGpxStepDur = read.fileMaxStepDur;
+
+  auto steps = std::make_unique<TGPXList>();
+  std::unique_ptr<TGPXBounds> frame;
+  if (!raw.empty()) {
+    const int span = raw.size() > 1 ? roundEven(msBetween(raw.front()->time, raw.back()->time) / 1000.0) : 0;
+    mlog::info(QStringLiteral("GPX-GroupSec ") + QString::number(step) + QStringLiteral(" for ") +
+               TStringUtils::getInHourMinSecs(span));
+    // With ignoreDuration the route's own time is the sequence's: no filling.
+    steps = raw.getGPXList(step, ignoreDuration ? 0 : getDurationWithoutLoop());
+    mlog::info(QStringLiteral("Duration-Result: ") +
+               TStringUtils::getInHourMinSecs(roundEven(steps->duration)));
+    thinWaypoints(read.placedWaypoints, steps->dist);
+    if (osMap)
+      frame = buildMapFrame(TFrameInput{raw, *steps, TRideRange(*this, duration),
+                                        std::move(read.placedWaypoints),
+                                        std::move(read.distanceWaypoints), read.minLat, read.maxLat,
+                                        read.minLon, read.maxLon},
+                            *this);
+  } else {
+    mlog::info(QStringLiteral("No trkpt found"));
+  }
+  gpxRawList = std::move(read.raw);
+  gpxList = std::move(steps);
+  gpxBounds = std::move(frame);
+  if (read.rlv) rlvContent = std::move(read.rlv);
+  minLat = read.minLat;
+  maxLat = read.maxLat;
+  minLon = read.minLon;
+  maxLon = read.maxLon;
+  return true;
+}

@@ -1,0 +1,127 @@
+#include "model/workout/gpx_time_repair.h"
+
+#include "foundation/convert_error.h"
+#include "foundation/file_utils.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr qint64 kGapSeconds = 31;
+
+// "_NN" before the extension: the next number after the file name's own, or
+// "_01" when the name carries none.
+QString numberedName(const QString& filename) {
+  const QString extension = filename.right(4);
+  const QString stem = filename.left(filename.size() - 4);
+  const qsizetype nameStart =
+      std::max(filename.lastIndexOf(QLatin1Char('/')), filename.lastIndexOf(QLatin1Char('\\'))) + 1;
+  const qsizetype underscore = stem.lastIndexOf(QLatin1Char('_'));
+  if (underscore >= nameStart) {
+    const QString tail = stem.mid(underscore + 1);
+    if (TStringUtils::isIntNumber(tail) && !tail.startsWith(QLatin1Char('-')))
+      return stem.left(underscore + 1) + TStringUtils::IntToStr2(TStringUtils::strToInt(tail) + 1) +
+             extension;
+  }
+  return stem + QStringLiteral("_01") + extension;
+}
+
+bool exists(const QString& filename) {
+  return QFileInfo::exists(TFileUtils::adjustFilenameToOS(filename));
+}
+
+QStringList readTrack(const QString& filename) {
+  if (!filename.toLower().contains(QLatin1String(".zip"))) return TFileUtils::readFileUTF8(filename);
+  const auto lines = TFileUtils::readFileUTF8FromZip(filename);
+  if (!lines) throw EFileError(QStringLiteral("Can´t open archive ") + filename);
+  return *lines;
+}
+
+QDateTime parseTime(const QString& text) {
+  QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+  if (!time.isValid()) throw EConvertError(QStringLiteral("'%1' is not an ISO 8601 time").arg(text));
+  if (time.timeSpec() == Qt::LocalTime) time.setTimeSpec(Qt::UTC);
+  return time.toUTC();
+}
+
+// The time text after "<time>" up to the closing tag.
+QString timeTextOf(const QString& line) {
+  const QString trimmed = line.trimmed();
+  const qsizetype start = trimmed.indexOf(QLatin1String("<time>")) + 6;
+  const qsizetype end = trimmed.indexOf(QLatin1Char('<'), start);
+  return trimmed.mid(start, end < 0 ? -1 : end - start);
+}
+
+void letInterfaceBreathe() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents();
+}
+
+// Walks the time line: a gap of 31 s or more becomes one second after the
+// previous (repaired) time.
+class TTimeLine {
+public:
+  QString repair(const QString& line) {
+    const QDateTime t = parseTime(timeTextOf(line));
+    if (!previous_.isValid() || std::llabs(previous_.secsTo(t)) < kGapSeconds) {
+      previous_ = t;
+      return line;
+    }
+    previous_ = previous_.addSecs(1);
+    const qsizetype tag = line.indexOf(QLatin1String("<time>")) + 6;
+    return line.left(tag) + previous_.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           QStringLiteral("Z</time>");
+  }
+
+private:
+  QDateTime previous_;
+};
+
+}  // namespace
+
+QString TGPXTimeRepair::outputName(const QString& filename) {
+  if (!filename.toLower().contains(QLatin1String(".zip"))) return numberedName(filename);
+  const QString unpacked = filename.left(filename.size() - 4);
+  // The unpacked name may be the user's own track: never write over it.
+  return exists(unpacked) ? numberedName(unpacked) : unpacked;
+}
+
+QString TGPXTimeRepair::addElevationsToGPXFile(const QString& filename) {
+  const QStringList lines = readTrack(filename);
+  const QString output = outputName(filename);
+  int pointCount = 0;
+  for (const QString& line : lines)
+    if (line.contains(QLatin1String("<trkpt "))) ++pointCount;
+  mlog::info(QStringLiteral("Read elevation for ") + TStringUtils::IntToStrFormated(pointCount) +
+             QStringLiteral(" Trk-PT"));
+  QStringList result;
+  result.reserve(lines.size());
+  TTimeLine timeLine;
+  int point = 0;
+  for (const QString& line : lines) {
+    if (line.contains(QLatin1String("<trkpt "))) {
+      result << line;
+      if (++point % 100 == 0) {
+        mlog::info(QStringLiteral("Read elevation for Trk-PT ") + QString::number(point) +
+                   QStringLiteral(" from ") + QString::number(pointCount));
+        letInterfaceBreathe();
+      }
+    } else if (line.contains(QLatin1String("<ele>"))) {
+      result << line;
+    } else if (point > 0 && line.contains(QLatin1String("<time>"))) {
+      result << timeLine.repair(line);
+    } else {
+      result << line;
+    }
+  }
+  TFileUtils::writeFile2(output, result);
+  mlog::info(QStringLiteral("Write new gpx-file: ") + output);
+  return output;
+}

@@ -1,0 +1,148 @@
+#include "model/workout/rlv_content.h"
+
+#include "foundation/convert_error.h"
+#include "foundation/format_settings.h"
+#include "foundation/integer_utils.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "model/workout/route_math.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const TFormatSettings& numbers() { return TAppFormats::myFormatSettings(); }
+
+int wholeAttr(const QString& line, const QString& name) {
+  return TStringUtils::strToInt(TStringUtils::getXMLAttr(line, name));
+}
+
+double decimalAttr(const QString& line, const QString& name) {
+  return TStringUtils::strToFloat(TStringUtils::getXMLAttr(line, name), numbers());
+}
+
+QString languageText(const QString& line, const QString& language) {
+  return TStringUtils::fixXMLContent(TStringUtils::getXMLLangAttr(line, language));
+}
+
+}  // namespace
+
+std::unique_ptr<TRLVContent> TRLVContent::create(const QStringList& xml, const QString& language,
+                                                 TGPXRawList& gpxRawDataList) {
+  auto content = std::make_unique<TRLVContent>();
+  if (xml.size() < 2 || xml[1] != QStringLiteral("<kwt>")) return content;
+  mlog::info(QStringLiteral("Read RealVideo-XML"));
+  const QString lang = language.toLower();
+  for (qsizetype i = 2; i < xml.size(); ++i) content->parseLine(xml[i], lang);
+  mlog::info(QStringLiteral("Readed RealVideo-XML"));
+  for (const auto& position : content->positionList) {
+    content->minLat = std::min(content->minLat, position->lat);
+    content->maxLat = std::max(content->maxLat, position->lat);
+    content->minLon = std::min(content->minLon, position->lon);
+    content->maxLon = std::max(content->maxLon, position->lon);
+  }
+  if (!content->positionList.empty()) {
+    content->checkTiming();
+    content->appendPoints(gpxRawDataList);
+  }
+  return content;
+}
+
+void TRLVContent::parseLine(const QString& line, const QString& language) {
+  if (line.contains(QLatin1String("<video-file-path>"))) {
+    videoFilePath = TStringUtils::getXMLValue(line);
+  } else if (line.contains(QLatin1String("<title "))) {
+    title = languageText(line, language);
+  } else if (line.contains(QLatin1String("<description1 "))) {
+    description = languageText(line, language);
+  } else if (line.contains(QLatin1String("<framerate>"))) {
+    frameRate = TStringUtils::strToFloat(TStringUtils::getXMLValue(line), numbers());
+  } else if (line.contains(QLatin1String("<start-frame>"))) {
+    startFrame = TStringUtils::strToInt(TStringUtils::getXMLValue(line));
+  } else if (line.contains(QLatin1String("<end-frame>"))) {
+    endFrame = TStringUtils::strToInt(TStringUtils::getXMLValue(line));
+  } else if (line.contains(QLatin1String("<altitude "))) {
+    auto altitude = std::make_unique<TRLVAltitude>();
+    altitude->distance = wholeAttr(line, QStringLiteral("distance"));
+    altitude->heightStr = TStringUtils::getXMLAttr(line, QStringLiteral("height"));
+    altitude->height = TStringUtils::strToFloat(altitude->heightStr, numbers());
+    altitudeList.push_back(std::move(altitude));
+  } else if (line.contains(QLatin1String("<mapping "))) {
+    auto mapping = std::make_unique<TRLVMapping>();
+    mapping->frame = wholeAttr(line, QStringLiteral("frame"));
+    mapping->distance = wholeAttr(line, QStringLiteral("distance"));
+    mappingList.push_back(std::move(mapping));
+  } else if (line.contains(QLatin1String("<position "))) {
+    auto position = std::make_unique<TRLVPosition>();
+    position->distance = wholeAttr(line, QStringLiteral("distance"));
+    position->latStr = TStringUtils::getXMLAttr(line, QStringLiteral("lat"));
+    position->lonStr = TStringUtils::getXMLAttr(line, QStringLiteral("lon"));
+    position->lat = decimalAttr(line, QStringLiteral("lat"));
+    position->lon = decimalAttr(line, QStringLiteral("lon"));
+    positionList.push_back(std::move(position));
+  }
+}
+
+// Times come from frame / frame rate and from interpolating between mapping
+// entries; a description that would divide by zero there is refused.
+void TRLVContent::checkTiming() const {
+  if (!(frameRate > 0))
+    throw EConvertError(QStringLiteral("Video route without a frame rate above 0"));
+  if (endFrame <= startFrame)
+    throw EConvertError(QStringLiteral("Video route whose end frame is not after its start frame"));
+  for (std::size_t i = 1; i < mappingList.size(); ++i)
+    if (mappingList[i]->distance <= mappingList[i - 1]->distance)
+      throw EConvertError(QStringLiteral("Video route mapping distances do not increase at %1 m")
+                              .arg(mappingList[i]->distance));
+}
+
+void TRLVContent::appendPoints(TGPXRawList& target) const {
+  const TDateTime startTime = TDateTimeUtils::now();
+  const double frameCount = static_cast<double>(endFrame) - startFrame;
+  const double videoMs = frameCount / frameRate * 1000.0;
+  QHash<qint32, const TRLVAltitude*> altitudeAt;
+  for (auto it = altitudeList.rbegin(); it != altitudeList.rend(); ++it)
+    altitudeAt.insert((*it)->distance, it->get());  // the first of equal distances wins
+  const auto firstMapping = mappingList.size() > 1 ? mappingList.begin() + 1 : mappingList.end();
+
+  for (std::size_t n = 0; n < positionList.size(); ++n) {
+    const TRLVPosition& position = *positionList[n];
+    const TRLVAltitude* altitude = altitudeAt.value(position.distance, nullptr);
+    TDateTime time = -1;
+    if (target.empty()) {
+      time = startTime;
+    } else {
+      const auto reaching = std::lower_bound(
+          firstMapping, mappingList.end(), position.distance,
+          [](const std::unique_ptr<TRLVMapping>& m, qint32 distance) { return m->distance < distance; });
+      if (reaching != mappingList.end()) {
+        const TRLVMapping& hi = **reaching;
+        const TRLVMapping& lo = **(reaching - 1);
+        const double frame = double(position.distance - lo.distance) / (hi.distance - lo.distance) *
+                                 (hi.frame - lo.frame) + lo.frame;
+        time = addMs(startTime, std::nearbyint(videoMs * frame / frameCount));
+      } else if (n == positionList.size() - 1) {
+        time = addMs(startTime, std::nearbyint(videoMs));
+      }
+    }
+    if (!altitude || time < 0) continue;  // a point needs both
+    auto point = std::make_unique<TGPXRawData>();
+    point->lon = position.lon;
+    point->lat = position.lat;
+    point->lonStr = position.lonStr;
+    point->latStr = position.latStr;
+    point->height = altitude->height;
+    point->heightStr = altitude->heightStr;
+    point->time = time;
+    if (const TGPXRawData* last = target.last()) {
+      point->horzDist = TIntegerUtils::Distance(last->lat, point->lat, last->lon, point->lon);
+      point->dist = std::hypot(point->horzDist, point->height - last->height);
+    }
+    target.minHeight = std::min(target.minHeight, point->height);
+    target.maxHeight = std::max(target.maxHeight, point->height);
+    target.push_back(std::move(point));
+  }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Small calculations shared by the route readers, the route steps and the
+// route statistics.
+
+#include "foundation/convert_error.h"
+#include "foundation/date_time.h"
+#include "model/workout/workout_math.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cmath>
+#include <vector>
+
+// Ascent and descent with 3 m hysteresis: a rise counts at a peak once it
+// reaches 3 m above the lowest height since the last counted turn, a fall at
+// a valley once it reaches 3 m below the highest. With strictDescent a fall
+// must exceed 3 m.
+struct TAscDesc {
+  double asc = 0;
+  double desc = 0;
+  double plainRises = 0;  // sums of the plain differences, for the log
+  double plainFalls = 0;
+};
+
+inline TAscDesc smoothedAscDesc(const std::vector<double>& heights, bool strictDescent) {
+  TAscDesc result;
+  if (heights.empty()) return result;
+  double low = heights.front();
+  double high = low;
+  const std::size_t n = heights.size();
+  for (std::size_t i = 1; i < n; ++i) {
+    const double h = heights[i];
+    const double step = h - heights[i - 1];
+    if (step > 0) result.plainRises += step;
+    else result.plainFalls -= step;
+    const bool last = i == n - 1;
+    const bool peak = last || h > heights[i + 1];
+    const bool valley = last || heights[i + 1] > h;
+    const bool fell = strictDescent ? h < high - 3 : h <= high - 3;
+    if (h >= low + 3 && peak) {
+      result.asc += h - low;
+      low = high = h;
+    } else if (fell && valley) {
+      result.desc += high - h;
+      low = high = h;
+    } else {
+      low = std::min(low, h);
+      high = std::max(high, h);
+    }
+  }
+  return result;
+}
+
+// Slope in percent with one decimal; 0 without horizontal distance.
+inline double gradientOf(double vertDist, double horzDist) {
+  if (!(horzDist > 0)) return 0;
+  return roundEven(vertDist / horzDist * 1000.0) / 10.0;
+}
+
+// Milliseconds from a to b (negative when b is earlier).
+inline qint64 msBetween(TDateTime a, TDateTime b) {
+  return std::llround((b - a) * TDateTimeUtils::kMsecsPerDay);
+}
+
+inline TDateTime addMs(TDateTime t, double ms) { return t + ms / TDateTimeUtils::kMsecsPerDay; }
+
+// An ISO 8601 time as UTC fields; a time without zone counts as UTC. Raises
+// EConvertError for any other text.
+inline TDateTime parseIsoUtc(const QString& text) {
+  QDateTime dt = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+  if (!dt.isValid()) throw EConvertError(QStringLiteral("'%1' is not an ISO 8601 time").arg(text));
+  if (dt.timeSpec() == Qt::LocalTime) dt.setTimeSpec(Qt::UTC);
+  return TDateTimeUtils::fromQDateTime(dt.toUTC());
+}
+
+// "YYYY-MM-DD hh:mm:ss.zzz" for the log.
+inline QString logTimeText(TDateTime t) {
+  return TDateTimeUtils::toQDateTime(t).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+
+// The UTC fields of t as ISO 8601 with "Z", with or without milliseconds.
+// Built from the fields directly, so no local time zone shifts them.
+inline QString isoUtcText(TDateTime t, bool withMs) {
+  qint64 days = static_cast<qint64>(std::floor(t));
+  qint64 ms = std::llround((t - static_cast<double>(days)) * TDateTimeUtils::kMsecsPerDay);
+  if (ms >= static_cast<qint64>(TDateTimeUtils::kMsecsPerDay)) {
+    ++days;
+    ms -= static_cast<qint64>(TDateTimeUtils::kMsecsPerDay);
+  }
+  const QDate date = QDate(1899, 12, 30).addDays(days);
+  const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
+  return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
+         time.toString(withMs ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")) +
+         QLatin1Char('Z');
+}
