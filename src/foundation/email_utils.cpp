@@ -74,6 +74,27 @@ void logRequests(const TMailResult& result) {
   mlog::info(QStringLiteral("RequestDone Rq=%1 Error=0").arg(int(TSmtpRequest::quit)));
 }
 
+// The first send of a class creates its client, as the log tells.
+void ensureTransport(std::shared_ptr<TMailTransport>& transport, const QString& contextLine) {
+  if (transport) return;
+  mlog::info("Init SSL-SMTP-Client");
+  mlog::info(contextLine);
+  transport = std::make_shared<TCurlMailTransport>();
+  mlog::info("Inited SSL-SMTP");
+}
+
+// The SMTP conversation runs on worker; its outcome goes to end on the main
+// thread.
+void sendOnWorker(TWorkerThread& worker, std::shared_ptr<TMailTransport> transport,
+                  const TMailServer& server, const TMailMessage& message,
+                  void (*end)(const TMailResult&)) {
+  mlog::info("start sendMail (ICS)");
+  worker.start([transport = std::move(transport), server, message, end] {
+    const TMailResult result = transport->send(server, message);
+    TMainThread::queue([result, end] { end(result); });
+  });
+}
+
 // Input that goes into the mail's headers: no line breaks (header
 // injection) and real addresses. Empty when the mail may go out.
 QString checkMessage(const TMailMessage& message) {
@@ -191,23 +212,14 @@ void startSend(TSendState send, TMailMessage message, const TMailSender& sender,
     connectFailure(send, refusal);
     return;
   }
-  if (!s.transport) {
-    mlog::info("Init SSL-SMTP-Client");
-    mlog::info(contextLine);
-    s.transport = std::make_shared<TCurlMailTransport>();
-    mlog::info("Inited SSL-SMTP");
-  }
+  ensureTransport(s.transport, contextLine);
   if (send.updateButtons) controlsSending();
   s.running = std::move(send);
   s.busy = true;
-  TMailServer server{s.settings.host, s.settings.port,
-                     sender.account.isEmpty() ? sender.address : sender.account,
-                     sender.password, s.settings.caFile};
-  mlog::info("start sendMail (ICS)");
-  s.worker.start([transport = s.transport, server, message] {
-    const TMailResult result = transport->send(server, message);
-    TMainThread::queue([result] { endOfSend(result); });
-  });
+  const TMailServer server{s.settings.host, s.settings.port,
+                           sender.account.isEmpty() ? sender.address : sender.account,
+                           sender.password, s.settings.caFile};
+  sendOnWorker(s.worker, s.transport, server, message, endOfSend);
 }
 
 TMailMessage composeMessage(const QString& receiver, const QString& subject, const QString& body,
@@ -424,21 +436,12 @@ void TICSEMailUtils::sendEmail(const QString& host, quint16 port, const QString&
     showDialog(line);
     return;
   }
-  if (!s.transport) {
-    mlog::info("Init SSL-SMTP-Client");
-    mlog::info("Init SSL-Context");
-    s.transport = std::make_shared<TCurlMailTransport>();
-    mlog::info("Inited SSL-SMTP");
-  }
+  ensureTransport(s.transport, QStringLiteral("Init SSL-Context"));
   message.attachments = copies;
   s.copies = copies;
   s.busy = true;
-  const TMailServer server{host, port, username, password, s.caFile};
-  mlog::info("start sendMail (ICS)");
-  s.worker.start([transport = s.transport, server, message] {
-    const TMailResult result = transport->send(server, message);
-    TMainThread::queue([result] { icsEndOfSend(result); });
-  });
+  sendOnWorker(s.worker, s.transport, {host, port, username, password, s.caFile}, message,
+               icsEndOfSend);
 }
 
 bool TICSEMailUtils::busy() { return ics().busy; }
