@@ -36,6 +36,9 @@ struct TSendState {
 
 // Class-level state; touched on the main thread only (busy also elsewhere).
 struct TMailerState {
+  // The hand-over queue must outlive the worker, which the destructor joins.
+  TMailerState() { TMainThread::pendingCount(); }
+
   IInfoPoster* mainWindow = nullptr;
   QPointer<QWidget> mainButton;
   QPointer<QLabel> mainLabel;
@@ -351,6 +354,8 @@ void TEMailUtils::reset() {
 namespace {
 
 struct TIcsState {
+  TIcsState() { TMainThread::pendingCount(); }  // see TMailerState
+
   std::shared_ptr<TMailTransport> transport;
   TICSEMailUtils::TMessageDialog dialog;
   QString caFile;
