@@ -1,0 +1,210 @@
+#include "model/workout/import/workout_importer.h"
+
+#include "foundation/file_utils.h"
+#include "foundation/mlog.h"
+#include "foundation/translation.h"
+#include "model/workout/exercise.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// The order in which words of the path pick a reader; the first word found
+// decides, wherever it stands in the path.
+constexpr TJsonFormat kWordOrder[] = {TJsonFormat::Garmin,     TJsonFormat::Humango,
+                                      TJsonFormat::TrainingPeaks, TJsonFormat::Intervals,
+                                      TJsonFormat::FinalSurge, TJsonFormat::TrainerDay,
+                                      TJsonFormat::Xert};
+// The order in which the readers are tried when no word names one.
+constexpr TJsonFormat kTrialOrder[] = {TJsonFormat::TrainingPeaks, TJsonFormat::Intervals,
+                                       TJsonFormat::Garmin,        TJsonFormat::Humango,
+                                       TJsonFormat::FinalSurge,    TJsonFormat::TrainerDay,
+                                       TJsonFormat::Xert};
+
+QString cannotOpenText(const QString& path, const QString& reason) {
+  return translation::get(2589, "Can´t open the file") + "|" + path + "|" +
+         translation::get(2590, ":") + "|" + reason;
+}
+
+// The file name of the workout a JSON file becomes: the first ".json" of the
+// whole path (any case) turned into ".sptx", the folder left off.
+QString sptxNameOfJson(const QString& path) {
+  QString renamed = path;
+  const qsizetype pos = renamed.indexOf(".json", 0, Qt::CaseInsensitive);
+  if (pos >= 0) renamed.replace(pos, 5, ".sptx");
+  return TFileUtils::removePath(renamed);
+}
+
+}  // namespace
+
+TWorkoutImporter::TWorkoutImporter(IWorkoutImportContext& context)
+    : ctx_(context),
+      steps_(context),
+      json_{{{{}, "trainingpeaks", "TP", "TrainingPeaks", true},
+             {{}, "intervals", "Intervals", "Intervals", false},
+             {{}, "garmin", "Garmin", "Garmin", true},
+             {{}, "humango", "Humango", "Humango", true},
+             {{}, "finalsurge", "FinalSurge", "FinalSurge", true},
+             {{}, "trainerday", "TrainerDay", "TrainerDay", true},
+             {{}, "xert", "XERT", "XERT", true}}} {}
+
+void TWorkoutImporter::setJsonReader(TJsonFormat format, TJsonReader reader) {
+  json_[static_cast<int>(format)].reader = std::move(reader);
+}
+
+void TWorkoutImporter::importWorkoutFile(const QString& path) {
+  if (path.toLower().endsWith(".json")) importJsonFile(path);
+  else importTextFile(path);
+}
+
+void TWorkoutImporter::dropFailed(int result) {
+  if (result < 0 && ctx_.exercise()) ctx_.dropExercise();
+}
+
+// ---- JSON ---------------------------------------------------------------------
+
+void TWorkoutImporter::importJsonFile(const QString& path) {
+  const QString workoutFile = steps_.workoutFolder() + sptxNameOfJson(path);
+  // Read before the current workout is released: a file that cannot be read
+  // leaves everything as it was.
+  QStringList lines;
+  try {
+    lines = TFileUtils::readFileUTF8(path);
+  } catch (const std::exception& e) {
+    mlog::info(QString("import: readFileUTF8 not possible: ") + e.what());
+    steps_.postError(0, cannotOpenText(path, QString::fromUtf8(e.what())));
+    return;
+  }
+  ctx_.freeExercise();
+  ctx_.newExercise();
+  const QString text = lines.join(QString());
+  const TRider* rider = ctx_.rider1() ? ctx_.rider1() : ctx_.rider2();
+
+  const QString lowerPath = path.toLower();
+  int result = kImportFailed;
+  bool byWord = false;
+  for (TJsonFormat format : kWordOrder) {
+    if (!lowerPath.contains(json_[static_cast<int>(format)].word)) continue;
+    result = runJsonByWord(format, path, workoutFile, lines, text, rider);
+    byWord = true;
+    break;
+  }
+  if (!byWord) result = tryJsonReaders(path, workoutFile, text, rider);
+  dropFailed(result);
+  if (result >= 0) ctx_.showMediaSelector();
+  ctx_.rearrangeQuickPanel();
+}
+
+int TWorkoutImporter::runJsonByWord(TJsonFormat format, const QString& path,
+                                    const QString& workoutFile, const QStringList& lines,
+                                    const QString& text, const TRider* rider) {
+  const TJsonSlot& slot = json_[static_cast<int>(format)];
+  if (slot.needsRider && !rider) {
+    steps_.postError(0, cannotOpenText(path, "no Rider selected"));
+    return kImportFailed;
+  }
+  if (!slot.reader) {
+    mlog::info("no reader for " + slot.riderName + "-JSON");
+    steps_.postError(0, translation::get(2099, "Unknown Import-Format in") + " " + path);
+    return kImportFailed;
+  }
+  TJsonImportArgs args;
+  args.path = workoutFile;
+  args.text = text;
+  if (slot.needsRider) args.rider = rider;
+  if (format == TJsonFormat::TrainingPeaks) {
+    args.lines = lines;
+    args.prefix = "TP";
+  } else if (format == TJsonFormat::Intervals) {
+    args.prefix = "IT";
+  }
+  return slot.reader(*ctx_.exercise(), args);
+}
+
+int TWorkoutImporter::tryJsonReaders(const QString& path, const QString& workoutFile,
+                                     const QString& text, const TRider* rider) {
+  bool first = true;
+  for (TJsonFormat format : kTrialOrder) {
+    const TJsonSlot& slot = json_[static_cast<int>(format)];
+    if (slot.needsRider && !rider) {
+      mlog::info("need Rider for " + slot.riderName + "-JSON");
+      continue;
+    }
+    mlog::info("Try " + slot.tryName + "-JSON");
+    if (!slot.reader) continue;
+    // Each reader starts from an empty workout, not from what the one
+    // before left behind.
+    if (!first || !ctx_.exercise()) {
+      if (ctx_.exercise()) ctx_.dropExercise();
+      ctx_.newExercise();
+    }
+    first = false;
+    TJsonImportArgs args;
+    args.text = text;
+    args.rider = slot.needsRider ? rider : nullptr;
+    args.path = workoutFile;
+    if (format == TJsonFormat::TrainingPeaks) {
+      args.path = path;  // it reads the file itself
+      args.prefix = "TP_";
+    } else if (format == TJsonFormat::Intervals) {
+      args.prefix = "IT";
+    }
+    const int result = slot.reader(*ctx_.exercise(), args);
+    if (result >= 0) {
+      mlog::info("JSON successfully imported");
+      return result;
+    }
+  }
+  steps_.postError(0, translation::get(2253, "Can´t find a known and importable JSON-Format "
+                                             "(TrainingPeaks, Intervals, FinalSurge, Garmin, "
+                                             "Humango, TrainerDay, XERT):") +
+                          "|" + path);
+  return kImportFailed;
+}
+
+// ---- ERG, MRC and ZWO by content -------------------------------------------------
+
+bool TWorkoutImporter::hasUnitsLine(const QStringList& lines, const QString& unit) {
+  const QString withBlank = "MINUTES " + unit;
+  const QString withTab = "MINUTES\t" + unit;
+  for (const QString& line : lines) {
+    if (line.isEmpty()) continue;
+    if (withBlank.contains(line) || withTab.contains(line)) return true;
+  }
+  return false;
+}
+
+void TWorkoutImporter::importTextFile(const QString& path) {
+  QStringList lines;
+  try {
+    lines = TFileUtils::readFileUTF8(path);
+  } catch (const std::exception& e) {
+    mlog::info(QString("import: readFileUTF8 not possible: ") + e.what());
+    steps_.postError(0, cannotOpenText(path, QString::fromUtf8(e.what())));
+    return;
+  }
+  mlog::info("Import: " + path);
+  const QString unknown = translation::get(2099, "Unknown Import-Format in") + " " + path;
+  if (!lines.isEmpty() && lines.first().contains("[COURSE HEADER]")) {
+    const bool erg = hasUnitsLine(lines, "WATTS");
+    if (erg || hasUnitsLine(lines, "PERCENT")) {
+      const int result = importERGMRC(path, lines, !erg);
+      dropFailed(result);
+      if (result >= 0) ctx_.showMediaSelector();
+    } else {
+      steps_.postError(0, unknown);
+    }
+  } else if (std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+               return line.contains("<workout_file>") || line.contains("<workout_file ");
+             })) {
+    ctx_.freeExercise();
+    TExercise& exercise = ctx_.newExercise();
+    const int result = importZWO(exercise, path, steps_.ftpOfTickedRider(), 0, true, lines);
+    dropFailed(result);
+    if (result >= 0) ctx_.showMediaSelector();
+  } else {
+    steps_.postError(0, unknown);
+  }
+  ctx_.rearrangeQuickPanel();
+}

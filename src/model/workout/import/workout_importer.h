@@ -1,0 +1,92 @@
+#pragma once
+// Imports a foreign workout file into a new current workout: the dispatcher
+// that tells the formats apart by name and content, the ERG/MRC reader and
+// the ZWO reader. The readers of the platforms' workout JSON are plugged in
+// per format (setJsonReader); the dispatcher decides which one runs.
+
+#include "model/workout/import/import_steps.h"
+#include "model/workout/import/workout_import_context.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+class TExercise;
+class TRider;
+
+enum class TJsonFormat : int { TrainingPeaks, Intervals, Garmin, Humango, FinalSurge, TrainerDay, Xert };
+constexpr int kJsonFormatCount = 7;
+
+// What the dispatcher hands a JSON reader; each reader takes the fields its
+// format needs.
+struct TJsonImportArgs {
+  QString path;        // the workout file to save to; the imported file itself
+                       // when TrainingPeaks is tried without a word in the path
+  const TRider* rider = nullptr;
+  int mode = 0;
+  bool showMessages = true;
+  bool keepWarmUpCoolDown = false;
+  QStringList lines;   // TrainingPeaks by word: the file's lines
+  QString text;        // the file's lines joined without separator
+  QString prefix;      // name prefix ("TP", "TP_", "IT"); empty for the others
+};
+using TJsonReader = std::function<int(TExercise& exercise, const TJsonImportArgs& args)>;
+
+class TWorkoutImporter {
+public:
+  explicit TWorkoutImporter(IWorkoutImportContext& context);
+
+  TImportSteps& steps() { return steps_; }
+  // Plugs in the reader of one platform JSON format; a format without a
+  // reader fails like a reader that does not recognise the file.
+  void setJsonReader(TJsonFormat format, TJsonReader reader);
+
+  // Imports one file; the outcome is shown through the context.
+  void importWorkoutFile(const QString& path);
+
+  // Reads the lines of an ERG file (targets in watts) or an MRC file
+  // (isPercent: targets in percent of FTP) into a new current workout.
+  int importERGMRC(const QString& path, const QStringList& lines, bool isPercent);
+
+  // Reads a ZWO document into exercise (created empty by the caller): from
+  // the file at path, or without a path from lines. ftp converts run
+  // distances. Failures are reported here; the workout keeps what was built.
+  int importZWO(TExercise& exercise, const QString& path, int ftp, int mode, bool showMessages,
+                const QStringList& lines);
+  // importZWO without a path; names a workout read successfully with prefix.
+  int importZWOLines(TExercise& exercise, const QString& path, int ftp, int mode,
+                     bool showMessages, const QStringList& lines, const QString& prefix);
+  // importZWOLines of a document given as one string.
+  int importZWOText(TExercise& exercise, const QString& path, int ftp, int mode,
+                    bool showMessages, const QString& text, const QString& prefix);
+
+  // The ZWO repair of bare ampersands in one line (see the .cpp).
+  static QString repairAmpersands(const QString& line);
+  // Whether the lines of a "[COURSE HEADER]" file carry the units line of an
+  // ERG file ("MINUTES WATTS") or an MRC file ("MINUTES PERCENT").
+  static bool hasUnitsLine(const QStringList& lines, const QString& unit);
+
+private:
+  struct TJsonSlot {
+    TJsonReader reader;
+    QString word;      // in the lower-cased path
+    QString tryName;   // "Try <tryName>-JSON"
+    QString riderName; // "need Rider for <riderName>-JSON"
+    bool needsRider;
+  };
+
+  void importJsonFile(const QString& path);
+  int runJsonByWord(TJsonFormat format, const QString& path, const QString& workoutFile,
+                    const QStringList& lines, const QString& text, const TRider* rider);
+  int tryJsonReaders(const QString& path, const QString& workoutFile, const QString& text,
+                     const TRider* rider);
+  void importTextFile(const QString& path);
+  // Drops the workout a failed import left current.
+  void dropFailed(int result);
+
+  IWorkoutImportContext& ctx_;
+  TImportSteps steps_;
+  std::array<TJsonSlot, kJsonFormatCount> json_;
+};
