@@ -93,7 +93,14 @@ void sendOnWorker(TWorkerThread& worker, std::shared_ptr<TMailTransport> transpo
                   void (*end)(const TMailResult&)) {
   mlog::info("start sendMail (ICS)");
   worker.start([transport = std::move(transport), server, message, end] {
-    const TMailResult result = transport->send(server, message);
+    TMailResult result;
+    try {
+      result = transport->send(server, message);
+    } catch (const std::exception& e) {
+      // Every send must end, or the class would stay busy for good.
+      result.errorCode = 1;
+      result.errorMessage = QString::fromUtf8(e.what());
+    }
     TMainThread::queue([result, end] { end(result); });
   });
 }

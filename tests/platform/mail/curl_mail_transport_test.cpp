@@ -111,6 +111,25 @@ TEST(RecordingMailTransport, StandsInForTheServerBehindTheMailSender) {
   TEMailUtils::reset();
 }
 
+TEST(RecordingMailTransport, ATransportThatThrowsStillEndsTheSend) {
+  struct TThrowing : TMailTransport {
+    TMailResult send(const TMailServer&, const TMailMessage&) override {
+      throw std::runtime_error("network stack gone");
+    }
+  };
+  TEMailUtils::reset();
+  TEMailUtils::setTransport(std::make_shared<TThrowing>());
+  TMailSettings settings;
+  settings.host = "mail.spindora.test";
+  settings.logSender = {"logs@spindora.test", "", ""};
+  TEMailUtils::setSettings(settings);
+  TEMailUtils::sendEmail("rider@spindora.test", "S", "b", "", false, false, "", "", 0, 0, "");
+  ASSERT_TRUE(TMainThread::waitFor([] { return !TEMailUtils::busy(); }, std::chrono::seconds(30)));
+  EXPECT_FALSE(TEMailUtils::mailSent());
+  EXPECT_EQ(TEMailUtils::mailErrorMessage(), "network stack gone");
+  TEMailUtils::reset();
+}
+
 TEST(MailSettings, ComeFromTheConfiguration) {
   TConfigList config;
   config.storeStringValue("MailServerHost", " smtp.spindora.test ");
