@@ -1,0 +1,164 @@
+#pragma once
+// Builders for route tests: points, GPX texts, a speed model with a fixed
+// speed, and route files in a temporary folder.
+
+#include "foundation/date_time.h"
+#include "foundation/integer_utils.h"
+#include "model/workout/gpx_list.h"
+#include "model/workout/route_math.h"
+#include "model/workout/speed_model_port.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+// A speed model that rides every grade at one speed and notes what it was
+// asked.
+class TFixedSpeedModel : public TSpeedModelPort {
+public:
+  explicit TFixedSpeedModel(double kmh) : kmh_(kmh) {}
+  void setGradeHeight(double grade, double height) override {
+    grades.push_back(grade);
+    heights.push_back(height);
+  }
+  double getSpeedForWattRPM(int watt, int) override {
+    watts.push_back(watt);
+    return kmh_;
+  }
+  int defaultWattFlat() const override { return 100; }
+  int defaultWattAscent() const override { return 110; }
+  int defaultWattDescent() const override { return 90; }
+
+  std::vector<double> grades;
+  std::vector<double> heights;
+  std::vector<int> watts;
+
+private:
+  double kmh_;
+};
+
+// 2026-01-10 10:00:00 UTC plus seconds.
+inline TDateTime routeTime(double seconds) {
+  return addMs(TDateTimeUtils::encodeDateTime(2026, 1, 10, 10, 0, 0), seconds * 1000.0);
+}
+
+inline double secondsOf(TDateTime t) {
+  return static_cast<double>(msBetween(routeTime(0), t)) / 1000.0;
+}
+
+// Route points at given seconds, heights and metres east of the equator
+// origin, chained like the reader chains them.
+struct TRoutePoint {
+  double seconds;
+  double height;
+  double metresEast;
+};
+
+inline double lonForMetres(double metres) { return metres / 111319.49079327357; }
+
+inline TGPXRawList rawRoute(const std::vector<TRoutePoint>& points) {
+  TGPXRawList raw;
+  for (const TRoutePoint& p : points) {
+    auto point = std::make_unique<TGPXRawData>();
+    point->lat = 0;
+    point->lon = lonForMetres(p.metresEast);
+    point->height = p.height;
+    point->time = routeTime(p.seconds);
+    if (const TGPXRawData* last = raw.last()) {
+      point->horzDist = TIntegerUtils::Distance(last->lat, point->lat, last->lon, point->lon);
+      point->dist = std::hypot(point->horzDist, point->height - last->height);
+    }
+    raw.minHeight = std::min(raw.minHeight, p.height);
+    raw.maxHeight = std::max(raw.maxHeight, p.height);
+    raw.push_back(std::move(point));
+  }
+  return raw;
+}
+
+// Points every `every` seconds and `metres` metres apart on the flat.
+inline TGPXRawList evenRoute(int count, double every, double metres, double height = 100) {
+  std::vector<TRoutePoint> points;
+  for (int i = 0; i < count; ++i) points.push_back({i * every, height, i * metres});
+  return rawRoute(points);
+}
+
+inline double stepSum(const TGPXList& list) {
+  double sum = 0;
+  for (const auto& step : list) sum += step->sec;
+  return sum;
+}
+
+// One track point of a GPX text.
+struct TGpxPoint {
+  double lat;
+  double lon;
+  std::optional<double> ele;
+  std::optional<double> seconds;  // after routeTime(0)
+};
+
+inline QString gpxPointText(const TGpxPoint& p, bool oneLine) {
+  const QString sep = oneLine ? QString() : QStringLiteral("\n    ");
+  QString text = QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\">")
+                     .arg(QString::number(p.lat, 'f', 9), QString::number(p.lon, 'f', 9));
+  if (p.ele) text += sep + QStringLiteral("<ele>%1</ele>").arg(*p.ele);
+  if (p.seconds) text += sep + QStringLiteral("<time>%1</time>").arg(isoUtcText(routeTime(*p.seconds), false));
+  return text + (oneLine ? QString() : QStringLiteral("\n  ")) + QStringLiteral("</trkpt>");
+}
+
+// A GPX 1.1 track; extra goes before the track (waypoints, extensions).
+inline QString gpxText(const std::vector<TGpxPoint>& points, const QString& extra = QString(),
+                       bool oneLine = false) {
+  const QString nl = oneLine ? QString() : QStringLiteral("\n");
+  QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + nl +
+                 QStringLiteral("<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">") +
+                 nl + extra + QStringLiteral("<trk><trkseg>") + nl;
+  for (const TGpxPoint& p : points) text += QStringLiteral("  ") + gpxPointText(p, oneLine) + nl;
+  return text + QStringLiteral("</trkseg></trk>") + nl + QStringLiteral("</gpx>") + nl;
+}
+
+// Points along the equator, `metres` apart and `every` seconds apart.
+inline std::vector<TGpxPoint> gpxLine(int count, double metres, double every, double ele = 100) {
+  std::vector<TGpxPoint> points;
+  for (int i = 0; i < count; ++i) points.push_back({0, lonForMetres(i * metres), ele, i * every});
+  return points;
+}
+
+// A temporary folder for route files.
+class TRouteFolder {
+public:
+  QString path(const QString& name) const { return dir_.filePath(name); }
+  QString write(const QString& name, const QByteArray& bytes) const {
+    QFile file(path(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path(name);
+  }
+  QString write(const QString& name, const QString& text) const { return write(name, text.toUtf8()); }
+  QString zip(const QString& name, const QString& entry, const QByteArray& bytes) const {
+    QuaZip archive(path(name));
+    EXPECT_TRUE(archive.open(QuaZip::mdCreate));
+    QuaZipFile file(&archive);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry)));
+    file.write(bytes);
+    file.close();
+    archive.close();
+    return path(name);
+  }
+  QByteArray read(const QString& name) const {
+    QFile file(path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  const QTemporaryDir& dir() const { return dir_; }
+
+private:
+  QTemporaryDir dir_;
+};
