@@ -9,8 +9,16 @@ namespace {
 
 QString indent(int level) { return QString(level * 2, QLatin1Char(' ')); }
 
-// Up to 15 significant digits with "." whatever the locale.
-QString coordinate(double value) { return QString::number(value, 'g', 15); }
+// Up to 15 significant digits with "." whatever the locale, never in
+// exponent form (the schema's decimal type has none).
+QString coordinate(double value) {
+  QString text = QString::number(value, 'g', 15);
+  if (!text.contains(QLatin1Char('e'))) return text;
+  text = QString::number(value, 'f', 15);
+  while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  return text;
+}
 
 QString gpxStartTag() {
   return QStringLiteral(
