@@ -4,6 +4,7 @@
 #include "app/shell/spindora_f.h"
 #include "app/shell/start_arguments.h"
 #include "app/shell/startup_controller.h"
+#include "foundation/default_font.h"
 #include "foundation/mlog.h"
 #include "foundation/system_critical.h"
 
@@ -28,6 +29,11 @@ int run(QApplication& app, const TStartArguments& arguments) {
   QApplication::setApplicationName("Spindora");
   TAppContext context;
   context.ports.showFatalMessage = showFatalMessage;
+  context.ports.loadFont = [](const QString& name) {
+    const bool loaded = TDefaultFont::loadFont(name);
+    if (loaded) TDefaultFont::install();
+    return loaded;
+  };
   TStartupController startup(context, TStartEnvironment::forProgram(arguments.skia));
   if (!startup.FormCreate()) return 1;
   TSpindoraF window(context);

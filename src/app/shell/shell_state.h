@@ -20,6 +20,9 @@ struct TShellStart {
   QString appName;  // the program file's name without folder
 
   bool skia = true;  // the canvas switch of the command line
+  // "LoggingConfig" and "DeactivateLogging" of the start configuration.
+  QString loggingConfig;
+  bool deactivateLogging = false;
   // Spindora.cfg gave no entry, or the main configuration does not exist
   // yet (first start).
   bool emptyCfgListAtStart = false;

@@ -2,6 +2,7 @@
 
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
+#include "foundation/my_device_info.h"
 #include "foundation/string_utils.h"
 
 #include <QCoreApplication>
@@ -25,11 +26,16 @@ const QString kIniPathKey = "Software/Spindora/iniPath";
 
 bool fileExists(const QString& name) { return QFileInfo(name).isFile(); }
 
-// A folder that is the root of a drive or of the file system: the data would
-// be spread over the whole drive.
-bool isDriveRoot(const QString& folder) {
-  if (folder.endsWith(":\\") || folder.endsWith(":/")) return true;
-  return QDir(folder).isRoot();
+// The root of the file system: the data would be spread over the whole drive.
+bool isDriveRoot(const QString& folder) { return QDir(folder).isRoot(); }
+
+// Why the data root cannot be used; empty when it can. A relative folder (a
+// configuration written on another system, "D:\\Data") would be made
+// wherever the program happens to be started.
+QString dataRootProblem(const QString& folder) {
+  if (QDir::isRelativePath(folder)) return "The folder is no absolute path.";
+  if (!TFileUtils::createPrivateDir(folder)) return "The folder cannot be created.";
+  return {};
 }
 
 QString hardwareInfo() {
@@ -55,8 +61,9 @@ TStartEnvironment TStartEnvironment::forProgram(bool skia) {
   return e;
 }
 
-TDisplayFacts TDisplayFacts::of(const QWidget* widget) {
+TDisplayFacts TDisplayFacts::of(QWidget* widget) {
   TDisplayFacts facts;
+  facts.phone = TMyDeviceInfo::isPhoneMode(widget, TAppFormats::myFormatSettings());
   const QList<QScreen*> screens = QGuiApplication::screens();
   facts.displayCount = static_cast<int>(screens.size());
   QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
@@ -97,8 +104,9 @@ bool TStartupController::FormCreate() {
   resolveFolders(notes);
   readStartConfiguration(notes);
   TShellFolders& f = context.folders;
-  if (!TFileUtils::createPrivateDir(f.appPathRef)) {
-    const QString text = dataRootMessage(f.appPathRef, "The folder cannot be created.");
+  const QString problem = dataRootProblem(f.appPathRef);
+  if (!problem.isEmpty()) {
+    const QString text = dataRootMessage(f.appPathRef, problem);
     if (context.ports.showFatalMessage)
       context.ports.showFatalMessage(text);
     else
@@ -178,8 +186,11 @@ void TStartupController::startLog(const QStringList& notes) {
   const QString logFolder = f.appPathRef + "logs" + QDir::separator();
   QDir().mkpath(logFolder);
   mlog::deleteOld(logFolder, 20);
+  // Kept for the settings page: the store forgets them in initTool.
   const QString loggingConfig = context.configList.getStringValue("LoggingConfig", "1010", false);
   const bool deactivated = context.configList.getBooleanValue("DeactivateLogging", false);
+  context.start.loggingConfig = loggingConfig;
+  context.start.deactivateLogging = deactivated;
   const QString logFile = mlog::logFileNameFor(logFolder, now());
   QString badConfig;
   try {
@@ -285,8 +296,8 @@ void TStartupController::applySettings(const TDisplayFacts& display) {
   const int longerSide = display.logicalLongerSide();
   const int defaultScale = defaultDisplayScale(longerSide);
   mlog::info("Default-Scale: " + QString::number(longerSide) + " " + QString::number(defaultScale));
-  context.view = readViewStartSettings(config, false, display.displayIndex, display.displayCount,
-                                       defaultScale);
+  context.view = readViewStartSettings(config, display.phone, display.displayIndex,
+                                       display.displayCount, defaultScale);
   if (context.view.slowHardware)
     mlog::info("slow hardware found: " + QString::number(context.ride.trainingRefresh));
 }

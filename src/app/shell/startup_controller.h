@@ -38,9 +38,10 @@ struct TDisplayFacts {
   QSize workArea;      // in device pixels
   double scale = 1.0;  // device pixels per logical pixel
   QString error;       // why the display could not be read (then index 0)
+  bool phone = false;  // the platform reports a phone: phone mode by default
 
   // The display of the widget's screen (the primary one without widget).
-  static TDisplayFacts of(const QWidget* widget);
+  static TDisplayFacts of(QWidget* widget);
   // Longer side of the work area in logical pixels, truncated.
   int logicalLongerSide() const;
 };

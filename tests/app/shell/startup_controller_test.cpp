@@ -121,6 +121,21 @@ TEST_F(ShellStart, DataRootThatCannotBeMadeEndsWithTheMessageAndNoLog) {
   EXPECT_FALSE(context.start.firstActivation);
 }
 
+TEST_F(ShellStart, RelativeDataRootIsRefusedInsteadOfMadeBesideTheProgram) {
+  QDir().mkpath(dataRoot());
+  writeConfig(dataRoot() + "Spindora.cfg", {{"ProgramDataDirectory", "D:\\Data"}});
+  QString shown;
+  context.ports.showFatalMessage = [&](const QString& text) { shown = text; };
+  const QString cwd = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  const bool started = startup().FormCreate();
+  QDir::setCurrent(cwd);
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(shown.contains("D:\\Data/\r\n")) << shown.toStdString();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            (QStringList{"home", "install"}));
+}
+
 TEST_F(ShellStart, OldLogsArePrunedBeforeThisRunsLog) {
   touchLogs(dataRoot() + "logs", 25);
   touchLogs(install() + "logs", 12);
@@ -350,6 +365,21 @@ TEST_F(ShellStart, FirstPhoneModeStartHidesTheExtraControlsOnce) {
   EXPECT_FALSE(context.configList.getBooleanValue("ShowAllControls", true));
   EXPECT_EQ(context.shell.configSaveBits & 1, 1);
   EXPECT_TRUE(log().contains("check current display (PhoneMode: true)"));
+}
+
+TEST_F(ShellStart, PhoneReportedByThePlatformIsTheDefaultOnly) {
+  ASSERT_TRUE(startup().FormCreate());
+  TDisplayFacts phone;
+  phone.phone = true;
+  phone.workArea = QSize(800, 400);
+  startup().initTool(phone);
+  EXPECT_TRUE(context.view.phoneMode);
+  EXPECT_EQ(context.view.displayScale, 70);
+
+  QDir().mkpath(dataRoot());
+  writeConfig(dataRoot() + "Spindora.sptc", {{"PhoneMode", "false"}});
+  startup().initTool(phone);
+  EXPECT_FALSE(context.view.phoneMode);
 }
 
 // ---- Display rules -------------------------------------------------------------------------
