@@ -303,8 +303,29 @@ TEST_F(ShellStart, BrokenMainConfigurationIsRecoveredFromItsBackup) {
   EXPECT_FALSE(anyStartsWith(log(), "Invalid "));
 }
 
+TEST_F(ShellStart, BrokenConnectionsFileGivesTheRidersOfItsBackup) {
+  QDir().mkpath(dataRoot());
+  TConfigList connections;
+  connections.storeStringValue("RenewWatt", "true");
+  TRiderList riders;
+  auto rider = std::make_unique<TRider>();
+  rider->riderID = "{R-9}";
+  rider->name = "Bea";
+  riders.add(std::move(rider));
+  const QString file = dataRoot() + "Spindora.spcc";
+  saveConnectionsFile(connections, file, nullptr, riders, TAppFormats::myFormatSettings());
+  ASSERT_TRUE(QFile::copy(file, file + ".bak"));
+  writeText(file, "<Spindora><ConfigEntry");
+  startFully();
+  EXPECT_TRUE(context.connections.renewWatt);
+  ASSERT_EQ(context.riderList->size(), 1u);
+  EXPECT_EQ(context.riderList->front()->name, "Bea");
+  EXPECT_EQ(readText(file + ".crash"), "<Spindora><ConfigEntry");
+}
+
 TEST_F(ShellStart, UnreadableFilesAreLoggedAndTheStartGoesOnWithDefaults) {
   QDir().mkpath(dataRoot());
+  writeText(dataRoot() + "Spindora.cfg", "<Spindora");
   writeText(dataRoot() + "Spindora.sptc", "not xml at all <");
   writeText(dataRoot() + "Spindora.spcc", "<Spindora><broken");
   QStringList infos;
@@ -316,6 +337,7 @@ TEST_F(ShellStart, UnreadableFilesAreLoggedAndTheStartGoesOnWithDefaults) {
   const QStringList lines = log();
   EXPECT_TRUE(anyStartsWith(lines, "Invalid " + dataRoot() + "Spindora.sptc: ")) << lines.join('\n').toStdString();
   EXPECT_TRUE(anyStartsWith(lines, "Invalid " + dataRoot() + "Spindora.spcc: "));
+  EXPECT_TRUE(anyStartsWith(lines, "Invalid " + dataRoot() + "Spindora.cfg: "));
   EXPECT_EQ(lines.last(), "Tool initialised");
   EXPECT_EQ(context.ride.askForStop, 0);
   EXPECT_TRUE(context.riderList->empty());
