@@ -12,7 +12,10 @@
 // state (group riding), the download list, program version and cloud helper
 // with its keys "LastCloudKey"/"LastAdminKey" (cloud), the workout list
 // (library), the rider grids and deferred-action lists (display), the upload
-// list (platforms), the app rater (settings).
+// list (platforms), the app rater (settings). Values set at start for
+// others: the training record's sample-combining interval (3000 ms) and its
+// copy of the UTC offset for FIT files (training record), the Bluetooth
+// layer's switch connections.ignoreSubscribeResult (devices).
 
 #include "app/shell/shell_state.h"
 #include "app/shell/start_settings.h"
