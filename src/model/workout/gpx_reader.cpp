@@ -162,8 +162,9 @@ private:
   // duplicate-time rule would otherwise leave a single point.
   void ignoreSharedTime(std::vector<TPointText>& points) const {
     if (points.size() < 2 || points.front().time.isEmpty()) return;
+    const TDateTime first = parseIsoUtc(points.front().time);
     for (const TPointText& p : points)
-      if (p.time != points.front().time) return;
+      if (p.time.isEmpty() || parseIsoUtc(p.time) != first) return;
     mlog::info(QStringLiteral("All points share the time ") + points.front().time +
                QStringLiteral(": times ignored"));
     for (TPointText& p : points) p.time.clear();

@@ -105,23 +105,27 @@ struct TGpxPoint {
   std::optional<double> seconds;  // after routeTime(0)
 };
 
-inline QString gpxPointText(const TGpxPoint& p, bool oneLine) {
-  const QString sep = oneLine ? QString() : QStringLiteral("\n    ");
+// How a GPX text is laid out in lines.
+enum class TGpxLayout { ElementPerLine, PointPerLine, SingleLine };
+
+inline QString gpxPointText(const TGpxPoint& p, TGpxLayout layout) {
+  const bool split = layout == TGpxLayout::ElementPerLine;
+  const QString sep = split ? QStringLiteral("\n    ") : QString();
   QString text = QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\">")
                      .arg(QString::number(p.lat, 'f', 9), QString::number(p.lon, 'f', 9));
   if (p.ele) text += sep + QStringLiteral("<ele>%1</ele>").arg(*p.ele);
-  if (p.seconds) text += sep + QStringLiteral("<time>%1</time>").arg(isoUtcText(routeTime(*p.seconds), false));
-  return text + (oneLine ? QString() : QStringLiteral("\n  ")) + QStringLiteral("</trkpt>");
+  if (p.seconds) text += sep + QStringLiteral("<time>%1</time>").arg(isoUtcText(routeTime(*p.seconds), true));
+  return text + (split ? QStringLiteral("\n  ") : QString()) + QStringLiteral("</trkpt>");
 }
 
 // A GPX 1.1 track; extra goes before the track (waypoints, extensions).
 inline QString gpxText(const std::vector<TGpxPoint>& points, const QString& extra = QString(),
-                       bool oneLine = false) {
-  const QString nl = oneLine ? QString() : QStringLiteral("\n");
+                       TGpxLayout layout = TGpxLayout::ElementPerLine) {
+  const QString nl = layout == TGpxLayout::SingleLine ? QString() : QStringLiteral("\n");
   QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + nl +
                  QStringLiteral("<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">") +
                  nl + extra + QStringLiteral("<trk><trkseg>") + nl;
-  for (const TGpxPoint& p : points) text += QStringLiteral("  ") + gpxPointText(p, oneLine) + nl;
+  for (const TGpxPoint& p : points) text += gpxPointText(p, layout) + nl;
   return text + QStringLiteral("</trkseg></trk>") + nl + QStringLiteral("</gpx>") + nl;
 }
 

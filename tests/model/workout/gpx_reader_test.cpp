@@ -1,0 +1,434 @@
+// Reading GPX route files: the per-point rules, repairs, files and archives,
+// waypoints, the map frame, and real recorded tracks.
+
+#include "foundation/convert_error.h"
+#include "foundation/xml_utils.h"
+#include "model/workout/sequence.h"
+#include "route_fixtures.h"
+#include "workout_fixtures.h"
+
+#include "test_paths.h"
+
+#include <QDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class GpxReaderTest : public testing::Test {
+protected:
+  // Reads file into a fresh sequence (or into sequence when given).
+  bool read(TSequence& sequence, const QString& file, TSpeedModelPort* speed = nullptr,
+            const QString& sport = "Road", bool osMap = false, int smoothFactor = -1) {
+    sequence.gpxFilename = file;
+    return sequence.readGPX(osMap, speed, sport, false, smoothFactor);
+  }
+  std::unique_ptr<TSequence> readText(const QString& text, TSpeedModelPort* speed = nullptr,
+                                      const QString& sport = "Road", bool osMap = false) {
+    auto sequence = std::make_unique<TSequence>();
+    EXPECT_TRUE(read(*sequence, folder.write("route.gpx", text), speed, sport, osMap));
+    return sequence;
+  }
+  static std::vector<double> secondsOfPoints(const TGPXRawList& raw) {
+    std::vector<double> seconds;
+    for (const auto& p : raw) seconds.push_back(secondsOf(p->time));
+    return seconds;
+  }
+  static double horizontalSum(const TGPXRawList& raw) {
+    double sum = 0;
+    for (const auto& p : raw) sum += p->horzDist;
+    return sum;
+  }
+
+  TRouteFolder folder;
+};
+
+// Great-circle sum over every track or route point of a file, in document
+// order: an independent measure of the route's length.
+double haversineLength(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return -1;
+  QXmlStreamReader xml(&in);
+  double sum = 0, lastLat = 0, lastLon = 0;
+  bool first = true;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() != QLatin1String("trkpt") && xml.name() != QLatin1String("rtept")) continue;
+    const double lat = xml.attributes().value("lat").toDouble();
+    const double lon = xml.attributes().value("lon").toDouble();
+    if (!first) {
+      constexpr double kRad = M_PI / 180, kEarth = 6371008.8;
+      const double dLat = (lat - lastLat) * kRad, dLon = (lon - lastLon) * kRad;
+      const double a = std::pow(std::sin(dLat / 2), 2) +
+                       std::cos(lastLat * kRad) * std::cos(lat * kRad) * std::pow(std::sin(dLon / 2), 2);
+      sum += 2 * kEarth * std::asin(std::sqrt(a));
+    }
+    first = false;
+    lastLat = lat;
+    lastLon = lon;
+  }
+  return sum;
+}
+
+}  // namespace
+
+TEST_F(GpxReaderTest, LongSegmentIsDensifiedIntoEqualParts) {
+  const auto sequence = readText(gpxText({{0, 0, 100, 0}, {0, lonForMetres(100), 106, 20}}));
+  const TGPXRawList& raw = *sequence->gpxRawList;
+  ASSERT_EQ(raw.size(), 7u);  // Round(100 / 20) + 1 parts: 5 inserted
+  const double end = raw.back()->lon;  // as written in the file
+  const double horizontal = TIntegerUtils::Distance(0, 0, 0, end);
+  const double total = std::hypot(horizontal, 6);
+  double sum = 0;
+  for (int i = 1; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(raw[i]->dist, total / 6, 1e-9);
+    EXPECT_NEAR(raw[i]->height, 100 + i, 1e-9);
+    EXPECT_NEAR(raw[i]->lon, end * i / 6, 1e-15);
+    EXPECT_NEAR(raw[i]->horzDist, horizontal / 6, 1e-6);
+    sum += raw[i]->dist;
+  }
+  EXPECT_NEAR(sum, total, 1e-9);
+  EXPECT_EQ(secondsOfPoints(raw), (std::vector<double>{0, 3.333, 6.666, 9.999, 13.332, 16.665, 20}));
+  EXPECT_FALSE(raw[1]->lonStr.isEmpty());
+  EXPECT_EQ(raw[6]->heightStr, "106");
+  EXPECT_EQ(raw[1]->heightStr, "101");
+  EXPECT_DOUBLE_EQ(raw.minHeight, 100);
+  EXPECT_DOUBLE_EQ(raw.maxHeight, 106);
+}
+
+TEST_F(GpxReaderTest, DuplicatePositionsAndInstantsAreDropped) {
+  const auto sequence = readText(gpxText({{0, 0, 100, 0},
+                                          {0, 0, 100, 5},                   // same place
+                                          {0, lonForMetres(20), 100, 0},    // same instant
+                                          {0, lonForMetres(40), 100, 10}}));
+  const TGPXRawList& raw = *sequence->gpxRawList;
+  ASSERT_EQ(raw.size(), 2u);
+  EXPECT_EQ(secondsOfPoints(raw), (std::vector<double>{0, 10}));
+  // The distance is measured from the last point read, kept or not.
+  EXPECT_NEAR(raw[1]->horzDist, TIntegerUtils::Distance(0, 0, lonForMetres(20), lonForMetres(40)), 1e-4);
+}
+
+TEST_F(GpxReaderTest, BackwardTimeIsTakenByTheEarlierPoint) {
+  const auto sequence = readText(gpxText({{0, 0, 100, 0}, {0, lonForMetres(20), 100, 10},
+                                          {0, lonForMetres(40), 100, 5}, {0, lonForMetres(60), 100, 20}}));
+  EXPECT_EQ(secondsOfPoints(*sequence->gpxRawList), (std::vector<double>{0, 5, 20}));
+}
+
+TEST_F(GpxReaderTest, FileWithoutTimesGetsThemFromTheSpeedModel) {
+  std::vector<TGpxPoint> points = gpxLine(3, 100, 0);
+  for (auto& p : points) p.seconds.reset();
+  TLogCapture log;
+  TFixedSpeedModel speed(36);  // 10 m/s
+  const TDateTime before = TDateTimeUtils::now();
+  const auto sequence = readText(gpxText(points), &speed);
+  const TDateTime after = TDateTimeUtils::now();
+  const TGPXRawList& raw = *sequence->gpxRawList;
+  ASSERT_EQ(raw.size(), 13u);
+  EXPECT_GE(raw.front()->time, before);
+  EXPECT_LE(raw.front()->time, after);
+  const double ms = static_cast<double>(msBetween(raw.front()->time, raw.back()->time));
+  EXPECT_NEAR(ms, 20000, 2);  // 200 m at 10 m/s
+  for (std::size_t i = 1; i < raw.size(); ++i) EXPECT_GT(raw[i]->time, raw[i - 1]->time);
+  EXPECT_EQ(log.text().count("start to recalc time "), 1);
+  EXPECT_TRUE(log.contains("start to recalc time 1"));
+  EXPECT_FALSE(log.contains("Recalc because"));
+  EXPECT_FALSE(log.contains("Reduce because of pause"));
+  EXPECT_EQ(speed.watts, (std::vector<int>{100, 100}));  // the flat power
+  EXPECT_EQ(speed.grades, (std::vector<double>{0, 0}));
+
+  // Without a speed model the points keep no time.
+  const auto untimed = readText(gpxText(points));
+  for (const auto& p : *untimed->gpxRawList) EXPECT_EQ(p->time, -1);
+  EXPECT_EQ(untimed->gpxList->duration, 0);
+}
+
+TEST_F(GpxReaderTest, SpeedModelPowerFollowsTheGrade) {
+  std::vector<TGpxPoint> points = {{0, 0, 100, {}}, {0, lonForMetres(20), 101, {}},
+                                   {0, lonForMetres(40), 100.2, {}}, {0, lonForMetres(60), 100, {}}};
+  TFixedSpeedModel speed(20);
+  readText(gpxText(points), &speed);
+  EXPECT_EQ(speed.watts, (std::vector<int>{110, 90, 100}));  // +5 %: ascent, -4 %: descent, -1 %: flat
+  EXPECT_EQ(speed.heights, (std::vector<double>{101, 100.2, 100}));
+}
+
+TEST_F(GpxReaderTest, UnrealisticSpeedIsRecomputed) {
+  const std::vector<TGpxPoint> points = gpxLine(5, 20, 0.5);  // 144 km/h
+  TLogCapture log;
+  TFixedSpeedModel speed(36);
+  const auto fixed = readText(gpxText(points), &speed);
+  const TGPXRawList& raw = *fixed->gpxRawList;
+  EXPECT_TRUE(log.contains("Recalc because of unrealistic speed: "));
+  EXPECT_DOUBLE_EQ(secondsOf(raw.front()->time), 0);
+  EXPECT_NEAR(secondsOf(raw.back()->time), 4 * raw[1]->dist / 10, 0.002);
+  // Without a speed model the times stay as written.
+  const auto kept = readText(gpxText(points));
+  EXPECT_DOUBLE_EQ(secondsOf(kept->gpxRawList->back()->time), 2);
+}
+
+TEST_F(GpxReaderTest, PointsSharingOneTimeAreTimedByTheSpeedModel) {
+  std::vector<TGpxPoint> points = gpxLine(4, 20, 0);
+  for (auto& p : points) p.seconds = 30;
+  TFixedSpeedModel speed(36);
+  const auto timed = readText(gpxText(points), &speed);
+  ASSERT_EQ(timed->gpxRawList->size(), 4u);
+  EXPECT_NEAR(static_cast<double>(msBetween(timed->gpxRawList->front()->time, timed->gpxRawList->back()->time)),
+              timed->gpxRawList->back()->dist * 300, 3);
+  // Without one the route keeps its points, untimed, and has no duration.
+  const auto untimed = readText(gpxText(points));
+  ASSERT_EQ(untimed->gpxRawList->size(), 4u);
+  EXPECT_EQ(untimed->gpxRawList->back()->time, -1);
+  EXPECT_EQ(untimed->gpxList->duration, 0);
+}
+
+TEST_F(GpxReaderTest, PausesAreCutToOneSecond) {
+  std::vector<TGpxPoint> points = gpxLine(5, 20, 5);  // 0..20 s
+  for (double s : {60.0, 65.0, 70.0}) points.push_back({0, lonForMetres(20 * points.size()), 100, s});
+  TLogCapture log;
+  const auto sequence = readText(gpxText(points));
+  EXPECT_EQ(secondsOfPoints(*sequence->gpxRawList), (std::vector<double>{0, 5, 10, 15, 20, 21, 26, 31}));
+  EXPECT_TRUE(log.contains("Reduce because of pause 2026-01-10 10:00:20.000 40000"));
+  // Legs with a duration do not stop the cut when the route has a pause.
+  TSequence withLegs;
+  withLegs.addLeg()->duration = 600;
+  ASSERT_TRUE(read(withLegs, folder.path("route.gpx")));
+  EXPECT_DOUBLE_EQ(secondsOf(withLegs.gpxRawList->back()->time), 31);
+}
+
+TEST_F(GpxReaderTest, KayakAndRowerRideOnTheFirstElevation) {
+  const std::vector<TGpxPoint> points = {{0, 0, 5, 0}, {0, lonForMetres(20), 10, 5}, {0, lonForMetres(40), 15, 10}};
+  struct Case {
+    QString sport;
+    std::vector<double> heights;
+  };
+  for (const Case& c : {Case{"Kayak", {5, 5, 5}}, Case{"Rower", {5, 5, 5}}, Case{"Road", {5, 10, 15}}}) {
+    SCOPED_TRACE(c.sport.toStdString());
+    const auto sequence = readText(gpxText(points), nullptr, c.sport);
+    std::vector<double> heights;
+    for (const auto& p : *sequence->gpxRawList) heights.push_back(p->height);
+    EXPECT_EQ(heights, c.heights);
+  }
+}
+
+TEST_F(GpxReaderTest, AllLineLayoutsReadTheSamePointsAndTheFileStaysAsItWas) {
+  const std::vector<TGpxPoint> points = gpxLine(6, 20, 5);
+  for (TGpxLayout layout : {TGpxLayout::ElementPerLine, TGpxLayout::PointPerLine, TGpxLayout::SingleLine}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    const QByteArray bytes = gpxText(points, QString(), layout).toUtf8();
+    TSequence sequence;
+    ASSERT_TRUE(read(sequence, folder.write("layout.gpx", bytes)));
+    EXPECT_EQ(sequence.gpxRawList->size(), 6u);
+    EXPECT_EQ(secondsOfPoints(*sequence.gpxRawList), (std::vector<double>{0, 5, 10, 15, 20, 25}));
+    EXPECT_DOUBLE_EQ(sequence.gpxRawList->back()->height, 100);
+    EXPECT_EQ(folder.read("layout.gpx"), bytes);  // never rewritten
+  }
+}
+
+TEST_F(GpxReaderTest, ZippedRouteReadsLikeThePlainFile) {
+  const QByteArray bytes = gpxText(gpxLine(6, 40, 5)).toUtf8();
+  TSequence plain, zipped;
+  ASSERT_TRUE(read(plain, folder.write("plain.gpx", bytes)));
+  ASSERT_TRUE(read(zipped, folder.zip("zipped.gpx.zip", "zipped.gpx", bytes)));
+  ASSERT_EQ(zipped.gpxRawList->size(), plain.gpxRawList->size());
+  EXPECT_EQ(zipped.gpxRawList->size(), 16u);
+  for (std::size_t i = 0; i < plain.gpxRawList->size(); ++i) {
+    EXPECT_EQ((*zipped.gpxRawList)[i]->lonStr, (*plain.gpxRawList)[i]->lonStr);
+    EXPECT_EQ((*zipped.gpxRawList)[i]->time, (*plain.gpxRawList)[i]->time);
+  }
+  EXPECT_DOUBLE_EQ(zipped.gpxList->dist, plain.gpxList->dist);
+}
+
+TEST_F(GpxReaderTest, UnreadableArchiveKeepsTheRouteAndDropsABrokenDownload) {
+  TSequence sequence;
+  ASSERT_TRUE(read(sequence, folder.write("good.gpx", gpxText(gpxLine(4, 20, 5)))));
+  const TGPXRawList* before = sequence.gpxRawList.get();
+  TLogCapture log;
+  const QString broken = folder.write("broken.gpx.zip", QByteArray("not an archive"));
+  EXPECT_FALSE(read(sequence, broken));
+  EXPECT_EQ(sequence.gpxRawList.get(), before);
+  EXPECT_TRUE(QFile::exists(broken));  // the user's own file stays
+  EXPECT_TRUE(log.contains("Can´t read info from "));
+
+  QDir().mkpath(folder.path("downloads/media/freeMedia/gpx"));
+  const QString download = folder.write("downloads/media/freeMedia/gpx/route.gpx.zip", QByteArray("broken"));
+  EXPECT_FALSE(read(sequence, download));
+  EXPECT_FALSE(QFile::exists(download));
+  EXPECT_TRUE(log.contains("Delete the file for force new download"));
+  EXPECT_EQ(sequence.gpxRawList.get(), before);
+}
+
+TEST_F(GpxReaderTest, MissingAndMalformedFilesKeepTheRoute) {
+  TSequence sequence;
+  ASSERT_TRUE(read(sequence, folder.write("good.gpx", gpxText(gpxLine(4, 20, 5)))));
+  const TGPXList* steps = sequence.gpxList.get();
+  TLogCapture log;
+  EXPECT_FALSE(read(sequence, folder.path("missing.gpx")));
+  EXPECT_TRUE(log.contains("Can´t find " + folder.path("missing.gpx")));
+  const QString good = gpxText(gpxLine(3, 20, 5));
+  QString badTime = good;
+  badTime.replace("2026-01-10T10:00:05.000Z", "yesterday");
+  QString badNumber = good;
+  badNumber.replace("lat=\"0.000000000\"", "lat=\"north\"");
+  const QString cut = good.left(good.size() / 2);
+  for (const QString& text : {badTime, badNumber}) {
+    sequence.gpxFilename = folder.write("bad.gpx", text);
+    EXPECT_THROW(sequence.readGPX(false, nullptr, "Road", false, -1), EConvertError);
+  }
+  sequence.gpxFilename = folder.write("cut.gpx", cut);
+  EXPECT_THROW(sequence.readGPX(false, nullptr, "Road", false, -1), EXMLError);
+  EXPECT_EQ(sequence.gpxList.get(), steps);
+  EXPECT_EQ(sequence.gpxRawList->size(), 4u);
+}
+
+TEST_F(GpxReaderTest, FilesWithoutPointsGiveAnEmptyRoute) {
+  TLogCapture log;
+  for (const QString& text : {QString(), gpxText({}), QString("<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>")}) {
+    TSequence sequence;
+    EXPECT_TRUE(read(sequence, folder.write("empty.gpx", text), nullptr, "Road", true));
+    ASSERT_TRUE(sequence.gpxList);
+    EXPECT_TRUE(sequence.gpxList->empty());
+    EXPECT_TRUE(sequence.gpxRawList->empty());
+  }
+  EXPECT_TRUE(log.contains("No trkpt found"));
+}
+
+TEST_F(GpxReaderTest, StepDurationRules) {
+  struct Case {
+    int smoothFactor;
+    int sequenceStep;
+    QString extensions;
+    int expected;
+    int storedMax;
+  };
+  const QString min30 = "<extensions><gpxminstepdur>30</gpxminstepdur></extensions>";
+  const QString max12 = "<extensions><gpxmaxstepdur>12</gpxmaxstepdur></extensions>";
+  const Case cases[] = {{-1, 0, "", 15, -1},   {10, 20, min30, 10, -1}, {-1, 20, min30, 20, -1},
+                        {-1, 0, min30, 30, -1}, {20, 0, max12, 12, 12},  {5, 0, max12, 5, 12},
+                        {-1, 0, "<extensions><gpxminstepdur>x</gpxminstepdur></extensions>", 15, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TLogCapture log;
+    TSequence sequence;
+    sequence.minGpxStepDur = c.sequenceStep;
+    sequence.gpxFilename = folder.write("steps.gpx", gpxText(gpxLine(30, 20, 5), "<metadata>" + c.extensions + "</metadata>"));
+    ASSERT_TRUE(sequence.readGPX(false, nullptr, "Road", false, c.smoothFactor));
+    EXPECT_TRUE(log.contains("GPX-GroupSec " + QString::number(c.expected) + " for 2:25")) << log.text().toStdString();
+    EXPECT_EQ(sequence.maxGpxStepDur, c.storedMax);
+  }
+}
+
+TEST_F(GpxReaderTest, WaypointsByCoordinatesAndByDistance) {
+  const QString waypoints =
+      "<wpt lat=\"0.001\" lon=\"0.002\"><name>Food Stop</name><type>aid</type></wpt>"
+      "<wpt lat=\"0.001\" lon=\"0.003\"><name>WC</name><type>WC</type></wpt>"
+      "<wpt lat=\"0\" lon=\"0\"><name>Turn</name><type>TURN</type><cmt>1000</cmt></wpt>"
+      "<wpt lat=\"0\" lon=\"0\"><name>Top</name><type>point</type><cmt>2000</cmt></wpt>"
+      "<wpt lat=\"0\" lon=\"0\"><name>Both</name><type>AIDWC</type><cmt>50000</cmt></wpt>"
+      "<wpt lat=\"0.004\" lon=\"0.005\"><name>Seen</name><cmt>05-AUG-10 16:58:37</cmt></wpt>";
+  const auto sequence = readText(gpxText(gpxLine(1601, 20, 4), waypoints), nullptr, "Road", true);
+  ASSERT_TRUE(sequence->gpxBounds);
+  std::vector<std::tuple<QString, int, double>> got;
+  for (const auto& w : sequence->gpxBounds->gpxWaypointList) got.emplace_back(w->name, w->wpType, w->lon);
+  // 32 km with three placed waypoints keeps the untyped one; the one
+  // beyond the route's end is never placed.
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0], std::make_tuple(QString("food stop"), 1, 0.002));
+  EXPECT_EQ(got[1], std::make_tuple(QString("wc"), 2, 0.003));
+  EXPECT_EQ(got[2], std::make_tuple(QString("seen"), 0, 0.005));
+  EXPECT_EQ(std::get<0>(got[3]), "turn");
+  EXPECT_EQ(std::get<1>(got[3]), 3);
+  EXPECT_NEAR(std::get<2>(got[3]), lonForMetres(1000), lonForMetres(21));
+  EXPECT_EQ(std::get<1>(got[4]), 4);
+  EXPECT_NEAR(std::get<2>(got[4]), lonForMetres(2000), lonForMetres(21));
+}
+
+TEST_F(GpxReaderTest, CrowdedUntypedWaypointsAreRemoved) {
+  QString waypoints;
+  for (int i = 0; i < 12; ++i) waypoints += QString("<wpt lat=\"0.001\" lon=\"%1\"><name>w%2</name></wpt>").arg(0.001 * i).arg(i);
+  waypoints += "<wpt lat=\"0.001\" lon=\"0.02\"><name>aid</name><type>AID</type></wpt>";
+  const auto sequence = readText(gpxText(gpxLine(501, 20, 4), waypoints), nullptr, "Road", true);
+  ASSERT_EQ(sequence->gpxBounds->gpxWaypointList.size(), 1u);
+  EXPECT_EQ(sequence->gpxBounds->gpxWaypointList[0]->name, "aid");
+}
+
+TEST_F(GpxReaderTest, MapFrameOfALongRoute) {
+  // 121 km: the first kilometre with a point every 2 m, then every 20 m.
+  std::vector<TGpxPoint> points;
+  double metres = 0, seconds = 0;
+  while (metres <= 121000) {
+    points.push_back({0, lonForMetres(metres), 100, seconds});
+    const double step = metres < 1000 ? 2 : 20;
+    metres += step;
+    seconds += step / 5;
+  }
+  TLogCapture log;
+  const auto sequence = readText(gpxText(points), nullptr, "Road", true);
+  const TGPXBounds& frame = *sequence->gpxBounds;
+  QStringList circles;
+  for (const auto& c : frame.gpxCircleList) circles << c->text;
+  EXPECT_EQ(circles, QStringList({"0", "20", "40", "60", "80", "100", "120"}));
+  EXPECT_NEAR(frame.gpxCircleList[1]->lon, lonForMetres(20000), lonForMetres(20.1));
+  EXPECT_TRUE(log.contains("minDist for Display: 6"));
+  ASSERT_GT(frame.gpxLineList.size(), 400u);
+  for (std::size_t i = 1; i + 1 < frame.gpxLineList.size(); ++i) {
+    const double gap = TIntegerUtils::Distance(0, 0, frame.gpxLineList[i - 1]->lon, frame.gpxLineList[i]->lon);
+    ASSERT_GE(gap, 6 - 1e-3) << i;
+    // Dense points are thinned to every third or fourth (sums of 2 m may
+    // fall a hair short of 6 m).
+    if (frame.gpxLineList[i]->lon < lonForMetres(990)) ASSERT_LE(gap, 8 + 1e-3) << i;
+  }
+  EXPECT_DOUBLE_EQ(frame.gpxLineList.back()->lon, sequence->gpxRawList->back()->lon);
+  const double span = sequence->maxLon - sequence->minLon;
+  EXPECT_NEAR(frame.neBound.longitude, sequence->maxLon + 0.05 * span, 1e-12);
+  EXPECT_NEAR(frame.swBound.longitude, sequence->minLon - 0.05 * span, 1e-12);
+  EXPECT_NEAR(frame.lonMiddle, (sequence->minLon + sequence->maxLon) / 2, 1e-12);
+  EXPECT_NEAR(frame.widthDist, 121000 * 1.1, 200);
+  EXPECT_EQ(frame.heightDist, 0);
+  EXPECT_FALSE(frame.displayed);
+}
+
+TEST_F(GpxReaderTest, MapFrameShowsOnlyTheRiddenPart) {
+  TSequence sequence;
+  sequence.gpxOffset = 60;
+  sequence.addLeg()->duration = 60;
+  ASSERT_TRUE(read(sequence, folder.write("part.gpx", gpxText(gpxLine(61, 20, 5))), nullptr, "Road", true));
+  const TGPXBounds& frame = *sequence.gpxBounds;
+  EXPECT_TRUE(frame.gpxCircleList.empty());
+  ASSERT_EQ(frame.gpxLineList.size(), 13u);  // the points from 60 s to 120 s
+  EXPECT_NEAR(frame.gpxLineList.front()->lon, lonForMetres(240), 1e-9);
+  sequence.gpxDisplayAllPoints = true;
+  ASSERT_TRUE(read(sequence, folder.path("part.gpx"), nullptr, "Road", true));
+  EXPECT_EQ(sequence.gpxBounds->gpxLineList.size(), 61u);
+  EXPECT_EQ(sequence.gpxBounds->gpxCircleList.size(), 2u);  // 0 and 1 km
+}
+
+TEST_F(GpxReaderTest, RealTracksReadToTheirLength) {
+  for (const QString name : {"Mojstrovka.gpx", "cerknicko-jezero.gpx", "cerknicko-without-times.gpx",
+                             "korita-zbevnica.gpx", "track-with-empty-segment.gpx"}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString file = validationFile("tracks/" + name);
+    const double expected = haversineLength(file);
+    ASSERT_GT(expected, 50);
+    TFixedSpeedModel speed(25);
+    TSequence sequence;
+    ASSERT_TRUE(read(sequence, file, &speed, "Road", true));
+    const TGPXRawList& raw = *sequence.gpxRawList;
+    EXPECT_NEAR(horizontalSum(raw), expected, expected * 0.005);
+    ASSERT_GT(sequence.gpxList->size(), 2u);
+    EXPECT_GT(sequence.gpxList->duration, 0);
+    EXPECT_NEAR(stepSum(*sequence.gpxList), sequence.gpxList->duration, 1e-6);
+    for (std::size_t i = 1; i < raw.size(); ++i) ASSERT_LE(raw[i]->dist, 24.0 + 1e-9) << i;
+    EXPECT_GT(sequence.maxLat, sequence.minLat);
+    EXPECT_FALSE(sequence.gpxBounds->gpxLineList.empty());
+    EXPECT_FALSE(sequence.gpxBounds->gpxCircleList.empty());
+  }
+}
+
+TEST_F(GpxReaderTest, TrackWithByteOrderMarkAndOnlyAWaypoint) {
+  TSequence sequence;
+  ASSERT_TRUE(read(sequence, validationFile("tracks/unicode_with_bom.gpx"), nullptr, "Road", true));
+  EXPECT_TRUE(sequence.gpxList->empty());
+}
