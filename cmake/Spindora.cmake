@@ -4,6 +4,7 @@
 # Source folders in the order of the system's layout; tests/ mirrors them.
 set(SPINDORA_FOLDERS
     platform/crash platform/keepawake platform/ble platform/ant platform/mail
+    platform/web
     foundation
     model/workout model/workout/import model/rider model/training
     devices

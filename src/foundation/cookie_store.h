@@ -5,7 +5,7 @@
 // request later, on the main thread, as the web engine does.
 //
 // TMemoryCookieStore is the in-memory double for tests; the web engine's
-// store is TWebEngineCookieStore (platform/mail/web_cookie_store.h).
+// store is TWebEngineCookieStore (platform/web/web_cookie_store.h).
 
 #include <QList>
 #include <QNetworkCookie>

@@ -1,4 +1,4 @@
-#include "platform/mail/web_cookie_store.h"
+#include "platform/web/web_cookie_store.h"
 
 #include <QTimer>
 #include <QWebEngineCookieStore>

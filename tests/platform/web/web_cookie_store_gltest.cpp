@@ -3,7 +3,7 @@
 // deleting all leaves none.
 
 #include "foundation/main_thread.h"
-#include "platform/mail/web_cookie_store.h"
+#include "platform/web/web_cookie_store.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
