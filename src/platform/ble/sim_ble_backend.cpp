@@ -66,7 +66,12 @@ TBleService* TSimPeripheral::addService(const QUuid& uuid) {
 
 TBleCharacteristic* TSimPeripheral::addNotifying(TBleService* service, quint16 uuid,
                                                  TBleProperties properties) {
-  TBleCharacteristic* c = service->addCharacteristic(bleShortUuid(uuid), properties);
+  return addNotifying(service, bleShortUuid(uuid), properties);
+}
+
+TBleCharacteristic* TSimPeripheral::addNotifying(TBleService* service, const QUuid& uuid,
+                                                 TBleProperties properties) {
+  TBleCharacteristic* c = service->addCharacteristic(uuid, properties);
   c->addDescriptor(bleShortUuid(0x2902));
   return c;
 }

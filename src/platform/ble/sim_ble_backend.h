@@ -74,6 +74,7 @@ protected:
   TBleService* addService(const QUuid& uuid);
   // A characteristic that notifies or indicates, with its configuration descriptor.
   TBleCharacteristic* addNotifying(TBleService* service, quint16 uuid, TBleProperties properties = bpNotify);
+  TBleCharacteristic* addNotifying(TBleService* service, const QUuid& uuid, TBleProperties properties = bpNotify);
   // A readable characteristic holding value.
   void addReadable(TBleService* service, quint16 uuid, const QByteArray& value);
   // The characteristic of the full GATT table (also before discovery).

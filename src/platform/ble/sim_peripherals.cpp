@@ -16,9 +16,9 @@ void simPutU32(QByteArray& b, quint32 v) {
 
 namespace {
 constexpr int kRecordPeriodMs = 1000;
+}  // namespace
 
-// True once per record period; the first call starts the period.
-bool recordDue(qint64& nextMs, qint64 nowMs) {
+bool simRecordDue(qint64& nextMs, qint64 nowMs) {
   if (nextMs < 0) nextMs = nowMs;
   if (nowMs < nextMs) return false;
   // After a long pause the next record follows one period later, no burst.
@@ -27,6 +27,7 @@ bool recordDue(qint64& nextMs, qint64 nowMs) {
   return true;
 }
 
+namespace {
 quint16 le16(const QByteArray& b, int at) {
   return quint16(quint8(b[at]) | (quint8(b[at + 1]) << 8));
 }
@@ -131,7 +132,7 @@ void TSimFtmsTrainer::step(qint64 nowMs, std::vector<TSimEvent>& out) {
     power_ += (wantedPower() - power_) * (1.0 - std::exp(-dt / 2000.0));
   }
   lastStepMs_ = nowMs;
-  if (!recordDue(nextRecordMs_, nowMs)) return;
+  if (!simRecordDue(nextRecordMs_, nowMs)) return;
   // Indoor Bike Data, flags 0x0044: speed (0.01 km/h), cadence (0.5 rpm), power (W).
   QByteArray record;
   simPutU16(record, 0x0044);
@@ -213,7 +214,7 @@ void TSimPowerMeter::setCadence(double rpm) {
 
 void TSimPowerMeter::step(qint64 nowMs, std::vector<TSimEvent>& out) {
   crank_.advance(cadence_, nowMs);
-  if (!recordDue(nextRecordMs_, nowMs)) return;
+  if (!simRecordDue(nextRecordMs_, nowMs)) return;
   QByteArray record;
   simPutU16(record, 0x0020);  // crank revolution data present
   simPutS16(record, qint16(power_));
@@ -238,7 +239,7 @@ void TSimHeartRateBelt::setHeartRate(int bpm) {
 }
 
 void TSimHeartRateBelt::step(qint64 nowMs, std::vector<TSimEvent>& out) {
-  if (!recordDue(nextRecordMs_, nowMs)) return;
+  if (!simRecordDue(nextRecordMs_, nowMs)) return;
   QByteArray record;
   simPutU8(record, 0x00);  // 8-bit heart rate
   simPutU8(record, quint8(std::clamp(bpm_, 0, 255)));
@@ -270,7 +271,7 @@ void TSimCscSensor::setCadence(double rpm) {
 void TSimCscSensor::step(qint64 nowMs, std::vector<TSimEvent>& out) {
   wheel_.advance(speed_ / 3.6 / kWheelMetres * 60.0, nowMs);
   crank_.advance(cadence_, nowMs);
-  if (!recordDue(nextRecordMs_, nowMs)) return;
+  if (!simRecordDue(nextRecordMs_, nowMs)) return;
   QByteArray record;
   simPutU8(record, 0x03);
   simPutU32(record, wheel_.count());

@@ -110,6 +110,9 @@ private:
   qint64 nextRecordMs_ = -1;
 };
 
+// True once per record period of 1 s (the first call starts the period).
+bool simRecordDue(qint64& nextMs, qint64 nowMs);
+
 // Little-endian helpers for building records.
 void simPutU8(QByteArray& b, quint8 v);
 void simPutU16(QByteArray& b, quint16 v);
