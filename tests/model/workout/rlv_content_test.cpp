@@ -1,0 +1,141 @@
+// Video routes: the description file, frame times, altitudes and languages.
+
+#include "foundation/convert_error.h"
+#include "model/workout/rlv_content.h"
+#include "model/workout/sequence.h"
+#include "route_fixtures.h"
+#include "workout_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A description with 30 frames a second, frames 0 to 3000 and mappings
+// (0 m, frame 0) and (100 m, frame 3000); body adds positions and more.
+QStringList description(const QStringList& body, const QString& frames = "<framerate>30.0</framerate>") {
+  QStringList lines = {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<kwt>",
+                       "  <video-file-path>ride.mp4</video-file-path>",
+                       "  <title de=\"Bergfahrt\" en=\"Climb\" />", frames,
+                       "  <start-frame>0</start-frame>", "  <end-frame>3000</end-frame>",
+                       "  <mapping frame=\"0\" distance=\"0\" />", "  <mapping frame=\"3000\" distance=\"100\" />"};
+  lines << body << "</kwt>";
+  return lines;
+}
+
+QString position(int distance, double lon) {
+  return QString("  <position distance=\"%1\" lat=\"47.5\" lon=\"%2\" />").arg(distance).arg(lon, 0, 'f', 6);
+}
+QString altitude(int distance, double height) {
+  return QString("  <altitude distance=\"%1\" height=\"%2\" />").arg(distance).arg(height);
+}
+
+}  // namespace
+
+TEST(VideoRoute, PointsNeedAnAltitudeAndGetTheirFrameTime) {
+  TGPXRawList raw;
+  TLogCapture log;
+  const TDateTime before = TDateTimeUtils::now();
+  const auto content = TRLVContent::create(
+      description({altitude(0, 500), altitude(20, 502.5), altitude(50, 505), position(0, 11.0),
+                   position(10, 11.0001), position(20, 11.0002), position(50, 11.0005)}),
+      "en", raw);
+  ASSERT_EQ(raw.size(), 3u);  // the position at 10 m has no altitude
+  EXPECT_GE(raw[0]->time, before);
+  EXPECT_EQ(msBetween(raw[0]->time, raw[1]->time), 20000);  // frame 600 of 3000 in 100 s
+  EXPECT_EQ(msBetween(raw[0]->time, raw[2]->time), 50000);  // frame 1500
+  EXPECT_DOUBLE_EQ(raw[1]->height, 502.5);
+  EXPECT_EQ(raw[1]->heightStr, "502.5");
+  EXPECT_EQ(raw[1]->lonStr, "11.000200");
+  EXPECT_NEAR(raw[1]->horzDist, TIntegerUtils::Distance(47.5, 47.5, 11.0, 11.0002), 1e-9);
+  EXPECT_NEAR(raw[1]->dist, std::hypot(raw[1]->horzDist, 2.5), 1e-9);
+  EXPECT_DOUBLE_EQ(raw.minHeight, 500);
+  EXPECT_DOUBLE_EQ(raw.maxHeight, 505);
+  EXPECT_EQ(content->videoFilePath, "ride.mp4");
+  EXPECT_DOUBLE_EQ(content->frameRate, 30);
+  EXPECT_EQ(content->mappingList.size(), 2u);
+  EXPECT_EQ(content->positionList.size(), 4u);
+  // The box holds every position, also the one left out.
+  EXPECT_DOUBLE_EQ(content->minLon, 11.0);
+  EXPECT_DOUBLE_EQ(content->maxLon, 11.0005);
+  EXPECT_DOUBLE_EQ(content->minLat, 47.5);
+  EXPECT_TRUE(log.contains("Read RealVideo-XML"));
+  EXPECT_TRUE(log.contains("Readed RealVideo-XML"));
+}
+
+TEST(VideoRoute, PositionsBeyondTheLastMappingOnlyKeepTheLastOne) {
+  TGPXRawList raw;
+  TRLVContent::create(description({altitude(0, 1), altitude(150, 2), altitude(200, 3), position(0, 8.0),
+                                   position(150, 8.0015), position(200, 8.002)}),
+                      "en", raw);
+  ASSERT_EQ(raw.size(), 2u);
+  EXPECT_DOUBLE_EQ(raw[1]->lon, 8.002);
+  EXPECT_EQ(msBetween(raw[0]->time, raw[1]->time), 100000);  // the whole video
+}
+
+TEST(VideoRoute, TitleAndDescriptionLanguages) {
+  struct Case {
+    QString titleLine;
+    QString language;
+    QString expected;
+  };
+  const Case cases[] = {{"<title de=\"Bergfahrt\" en=\"Climb\" />", "EN", "Climb"},
+                        {"<title de=\"Bergfahrt\" en=\"Climb\" />", "de", "Bergfahrt"},
+                        {"<title de=\"Bergfahrt\" en=\"Climb\" />", "fr", "Climb"},
+                        {"<title de=\"Bergfahrt\" />", "fr", "Bergfahrt"},
+                        {"<title de=\"Gr\xC3\x83\xC2\xBC\xC3\x83\xC5\xB8" "e\" />", "de", QString::fromUtf8("Grüße")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language.toStdString());
+    TGPXRawList raw;
+    QStringList lines = description({});
+    lines[3] = c.titleLine;  // UTF-8 umlauts once read as windows-1252 are repaired
+    lines << "<description1 en=\"Long climb\" de=\"Lange Steigung\" />";
+    const auto content = TRLVContent::create(lines, c.language, raw);
+    EXPECT_EQ(content->title, c.expected);
+    EXPECT_EQ(content->description, c.language.toLower() == "de" ? "Lange Steigung" : "Long climb");
+  }
+}
+
+TEST(VideoRoute, DescriptionsThatWouldDivideByZeroAreRefused) {
+  const QStringList body = {altitude(0, 1), altitude(50, 2), position(0, 8.0), position(50, 8.0005)};
+  QStringList equalMappings = description(body);
+  equalMappings[8] = "  <mapping frame=\"3000\" distance=\"0\" />";
+  QStringList noFrames = description(body);
+  noFrames[6] = "  <end-frame>0</end-frame>";
+  QStringList badNumber = description(body);
+  badNumber[5] = "  <start-frame>first</start-frame>";
+  for (const QStringList& lines : {description(body, "<framerate>0</framerate>"), equalMappings, noFrames, badNumber}) {
+    TGPXRawList raw;
+    EXPECT_THROW(TRLVContent::create(lines, "en", raw), EConvertError);
+    EXPECT_TRUE(raw.empty());
+  }
+}
+
+TEST(VideoRoute, OtherFilesAreNoVideoRoute) {
+  TGPXRawList raw;
+  QStringList lines = description({altitude(0, 1), position(0, 8.0)});
+  lines[1] = "<gpx>";
+  const auto content = TRLVContent::create(lines, "en", raw);
+  EXPECT_TRUE(raw.empty());
+  EXPECT_TRUE(content->positionList.empty());
+  EXPECT_TRUE(content->title.isEmpty());
+}
+
+TEST(VideoRoute, RouteReaderTakesPlainAndZippedDescriptions) {
+  QStringList body;
+  for (int d = 0; d <= 100; d += 20) body << altitude(d, 100 + d / 10.0) << position(d, 8.0 + d * 0.00001);
+  const QByteArray bytes = description(body).join("\n").toUtf8();
+  TRouteFolder folder;
+  for (const QString& file : {folder.write("ride.xml", bytes), folder.zip("ride.xml.zip", "ride.xml", bytes)}) {
+    SCOPED_TRACE(file.toStdString());
+    TSequence sequence;
+    sequence.gpxFilename = file;
+    ASSERT_TRUE(sequence.readGPX(true, nullptr, "Road", false, -1, "DE"));
+    ASSERT_TRUE(sequence.rlvContent);
+    EXPECT_EQ(sequence.rlvContent->title, "Bergfahrt");
+    EXPECT_EQ(sequence.gpxRawList->size(), 6u);
+    EXPECT_DOUBLE_EQ(sequence.minLon, 8.0);
+    EXPECT_DOUBLE_EQ(sequence.maxLon, 8.001);
+    EXPECT_NEAR(sequence.gpxList->duration, 100, 1e-9);
+    EXPECT_TRUE(sequence.gpxBounds);
+  }
+}
