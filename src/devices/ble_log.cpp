@@ -40,8 +40,8 @@ void TBleLog::error(const QString& text) {
   captureLine(TChannel::error, text);
 }
 
-void TBleLog::connectionsInfo(const QString& text) {
-  mlog::connectionsInfo(text, true);
+void TBleLog::connectionsInfo(const QString& text, bool forceTabInfo) {
+  mlog::connectionsInfo(text, forceTabInfo);
   captureLine(TChannel::connectionsInfo, text);
 }
 

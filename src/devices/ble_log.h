@@ -15,9 +15,9 @@ public:
   static void info(const QString& text);
   static void debug(const QString& text);
   static void error(const QString& text);
-  // Device-connection lines; the drivers always copy them to the
-  // connections page's log view.
-  static void connectionsInfo(const QString& text);
+  // Device-connection lines; the drivers copy them to the connections
+  // page's log view unless forceTabInfo is false.
+  static void connectionsInfo(const QString& text, bool forceTabInfo = true);
   static void connectionsDebug(const QString& text);
   static void connectionsError(const QString& text);
 

@@ -1,6 +1,8 @@
 #include "devices/my_bluetooth_manager.h"
 
 #include "devices/ble_log.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
 
 void TGuardedStringList::append(const QString& s) {
   std::lock_guard lock(mutex_);
@@ -34,6 +36,65 @@ QStringList TGuardedStringList::toList() const {
   return list_;
 }
 
+bool TGuardedStringList::contains(const QString& s) const {
+  std::lock_guard lock(mutex_);
+  return TStringUtils::listContains(list_, s);
+}
+
+bool TGuardedStringList::anyEntryInside(const QString& code) const {
+  std::lock_guard lock(mutex_);
+  return TStringUtils::listContainsKey(list_, code);
+}
+
+int TGuardedStringList::addNew(const QString& value) {
+  std::lock_guard lock(mutex_);
+  return TStringUtils::addNew(list_, value);
+}
+
+bool TGuardedStringList::addIfNoEntryInside(const QString& s) {
+  std::lock_guard lock(mutex_);
+  if (TStringUtils::listContainsKey(list_, s)) return false;
+  list_.append(s);
+  return true;
+}
+
+bool TGuardedStringList::addIfMissing(const QString& s) {
+  std::lock_guard lock(mutex_);
+  if (TStringUtils::listContains(list_, s)) return false;
+  list_.append(s);
+  return true;
+}
+
+void TBluetoothUUIDsList::append(const QUuid& uuid) {
+  std::lock_guard lock(mutex_);
+  list_.append(uuid);
+}
+
+void TBluetoothUUIDsList::removeOne(const QUuid& uuid) {
+  std::lock_guard lock(mutex_);
+  list_.removeOne(uuid);
+}
+
+void TBluetoothUUIDsList::clear() {
+  std::lock_guard lock(mutex_);
+  list_.clear();
+}
+
+int TBluetoothUUIDsList::count() const {
+  std::lock_guard lock(mutex_);
+  return int(list_.size());
+}
+
+QUuid TBluetoothUUIDsList::first() const {
+  std::lock_guard lock(mutex_);
+  return list_.isEmpty() ? QUuid() : list_.first();
+}
+
+QList<QUuid> TBluetoothUUIDsList::toList() const {
+  std::lock_guard lock(mutex_);
+  return list_;
+}
+
 TMyBluetoothManager::TMyBluetoothManager(TBleBackend* backend, TBluetoothLEService* service,
                                          TBleManagerPorts managerPorts)
     : ble(backend), bluetoothLEService(service), ports(std::move(managerPorts)) {
@@ -42,6 +103,27 @@ TMyBluetoothManager::TMyBluetoothManager(TBleBackend* backend, TBluetoothLEServi
 
 TMyBluetoothManager::~TMyBluetoothManager() {
   if (ble) ble->setListener(nullptr);
+  {
+    // A hand-over that the main thread runs after this must not touch us.
+    std::lock_guard lock(alive_->mutex);
+    alive_->alive = false;
+  }
+  waitForServiceLogs();
+}
+
+void TMyBluetoothManager::init() {
+  {
+    std::lock_guard lock(mutex_);
+    bleDiscoveredListAll_.clear();
+  }
+  bleDiscoveredListStep.clear();
+  bleReconnectList.clear();
+  resetUpdateNumbers();
+  bluetoothLEDeviceTypeList.clear();
+}
+
+TBleClock& TMyBluetoothManager::clock() const {
+  return services.clock ? *services.clock : TSystemBleClock::instance();
 }
 
 void TMyBluetoothManager::addDiscovered(TBleDevice* device) {
@@ -64,6 +146,75 @@ QStringList TMyBluetoothManager::discoveredIdentifiers() const {
   QStringList ids;
   for (const auto& [id, device] : bleDiscoveredListAll_) ids << id;
   return ids;
+}
+
+void TMyBluetoothManager::resetSearchNumbers() {
+  reconnectAllRetries = 0;
+  for (std::atomic<int>* c : searchCounters()) *c = 0;
+  bleReconnectList.clear();
+  bluetoothLEDeviceTypeList.clear();
+}
+
+std::array<std::atomic<int>*, 14> TMyBluetoothManager::searchCounters() {
+  return {&searchTrainerDevicesStandard, &searchTrainerDevicesTacx, &searchTrainerDevicesWahoo,
+          &searchTrainerDevicesCycleOps, &searchTrainerDevicesBkool, &searchPowerDevices,
+          &searchPowerDevicesFTMS, &searchBPMDevices, &searchRPMDevices, &searchCoreDevices,
+          &searchShimanoDevices, &searchZwiftClickDevices, &searchTrainRedDevices,
+          &searchMoxyDevices};
+}
+
+int TMyBluetoothManager::remainSearchNumber() const {
+  int sum = 0;
+  for (std::atomic<int>* c : const_cast<TMyBluetoothManager*>(this)->searchCounters()) sum += *c;
+  return sum;
+}
+
+QString TMyBluetoothManager::getSearchNumbersAsString(bool sumOnly) {
+  for (std::atomic<int>* c : searchCounters()) {
+    int v = *c;
+    while (v < 0 && !c->compare_exchange_weak(v, 0)) {
+    }
+  }
+  if (sumOnly) return QString::number(remainSearchNumber());
+  const int trainer = searchTrainerDevicesStandard + searchTrainerDevicesTacx +
+                      searchTrainerDevicesWahoo + searchTrainerDevicesCycleOps +
+                      searchTrainerDevicesBkool;
+  const int power = searchPowerDevices + searchPowerDevicesFTMS;
+  QStringList parts;
+  for (int n : {trainer, power, searchBPMDevices.load(), searchRPMDevices.load(),
+                searchCoreDevices.load(), searchShimanoDevices.load(), searchZwiftClickDevices.load(),
+                searchTrainRedDevices.load(), searchMoxyDevices.load()})
+    parts << QString::number(n);
+  return parts.join('/');
+}
+
+void TMyBluetoothManager::resetUpdateNumbers() {
+  updateConnectTrainerDevices = 0;
+  updateConnectPowerDevices = 0;
+  updateConnectBPMDevices = 0;
+  updateConnectRPMDevices = 0;
+  bleUpdateConnectList.clear();
+}
+
+int TMyBluetoothManager::isReconnectSome() const {
+  return updateConnectTrainerDevices + updateConnectPowerDevices + updateConnectBPMDevices +
+         updateConnectRPMDevices;
+}
+
+void TMyBluetoothManager::removeDiscoverDeviceType(const QUuid& bluetoothLEDeviceType) {
+  bluetoothLEDeviceTypeList.removeOne(bluetoothLEDeviceType);
+  reconnectAllRetries = 0;
+}
+
+QString TMyBluetoothManager::getIdentifierFor(const TBleDevice* sender) {
+  if (!sender) throw TBleError("The sender is no Bluetooth device");
+  return sender->identifier();
+}
+
+QString TMyBluetoothManager::getDeviceIDText(TDeviceType deviceType, const QString& id) const {
+  if (!services.deviceList) return {};
+  return services.deviceList->getDevice(deviceType, TDeviceList::parseDeviceIdentifier(id), false) ? id
+                                                                                                : QString();
 }
 
 QString TMyBluetoothManager::getUpdateNumbersAsString() const {
@@ -90,15 +241,6 @@ void TMyBluetoothManager::removeFromQueueForTrainer(TBleDevice* bleDevice,
     TBleLog::info(QStringLiteral("removeFromQueue-error: ") + e.what());
   }
   TBleLog::info("Checked to remove from queue");
-}
-
-void TMyBluetoothManager::onDeviceDiscovered(TBleDevice* device) {
-  if (!device) return;
-  const QString id = device->identifier();
-  TBleLog::connectionsInfo("Process discovered device " + id);
-  addDiscovered(device);
-  if (ports.connections) ports.connections->processNewDevice(id, device->deviceName(), -1);
-  TBleLog::connectionsInfo("Processed discovered device " + id);
 }
 
 void TMyBluetoothManager::onCharacteristicRead(TBleDevice* device, TBleCharacteristic* charact,
@@ -148,4 +290,87 @@ void TMyBluetoothManager::onDisconnected(TBleDevice* device) {
     TBleLog::connectionsInfo("Queue not existing");
   }
   if (device && ports.connections) ports.connections->checkLastCon(-1, device);
+}
+
+void TMyBluetoothManager::onDescriptorRead(TBleDevice*, TBleDescriptor* descriptor, int gattStatus,
+                                           const QByteArray& value) {
+  if (mlog::debugLevel > 0 && !mlog::connectionsPageActive) return;
+  const QString name = descriptor ? descriptor->name() : QString();
+  if (gattStatus != 0) {
+    TBleLog::connectionsInfo("Error reading Characteristic " + name + ": " + QString::number(gattStatus),
+                             false);
+  } else {
+    TBleLog::connectionsInfo(name + " Value: " + TStringUtils::BytesToString(value), false);
+  }
+}
+
+namespace {
+struct TLogLine {
+  bool infoLog;  // the program log, else the connections log
+  QString text;
+};
+
+std::vector<TLogLine> serviceLogLines(const TBleDevice* device, const std::vector<TBleService*>& services,
+                                      bool withCharacteristics) {
+  if (!device) return {{false, QStringLiteral("Discovered BLE-Service")}};
+  const QString name = bleSanitizeDeviceText(TMyBluetoothLE::getDeviceNameX(device));
+  if (services.empty()) return {{false, "Discovered no BLE-Service for device " + name}};
+  std::vector<TLogLine> lines{
+      {false, "Discovered BLE-Service for device " + name + ": " + QString::number(services.size())}};
+  for (const TBleService* service : services) {
+    try {
+      lines.push_back({false, "  " + TMyBluetoothLE::getServiceName(service)});
+      if (!withCharacteristics) continue;
+      for (const auto& charact : service->characteristics()) {
+        try {
+          lines.push_back({false, "    " + TMyBluetoothLE::getCharacteristicName(charact.get())});
+        } catch (const std::exception& e) {
+          lines.push_back({true, QStringLiteral("TMyBluetoothManager.BluetoothLEServicesDiscovered ignore error²: ") +
+                                     e.what()});
+        }
+      }
+    } catch (const std::exception& e) {
+      lines.push_back(
+          {true, QStringLiteral("TMyBluetoothManager.BluetoothLEServicesDiscovered ignore error: ") + e.what()});
+    }
+  }
+  return lines;
+}
+}  // namespace
+
+// The names are taken at once, because the backend's service objects are
+// only valid until the device's next discovery; the logging itself runs on a
+// thread of its own, so that the event returns at once.
+void TMyBluetoothManager::onServicesDiscovered(TBleDevice* device, const std::vector<TBleService*>& services) {
+  std::vector<TLogLine> lines;
+  try {
+    lines = serviceLogLines(device, services, logMoreInfos);
+  } catch (const std::exception& e) {
+    lines = {{true, QStringLiteral("TMyBluetoothManager.BluetoothLEServicesDiscovered ignore error: ") + e.what()}};
+  }
+  auto thread = std::make_unique<TWorkerThread>([lines = std::move(lines)] {
+    for (const TLogLine& line : lines) {
+      if (line.infoLog) TBleLog::info(line.text);
+      else TBleLog::connectionsInfo(line.text);
+    }
+  });
+  std::vector<std::unique_ptr<TWorkerThread>> finished;
+  {
+    std::lock_guard lock(logThreadsMutex_);
+    auto done = std::stable_partition(logThreads_.begin(), logThreads_.end(),
+                                      [](const auto& t) { return t->running(); });
+    std::move(done, logThreads_.end(), std::back_inserter(finished));
+    logThreads_.erase(done, logThreads_.end());
+    logThreads_.push_back(std::move(thread));
+  }
+  // finished threads are joined here, outside the lock.
+}
+
+void TMyBluetoothManager::waitForServiceLogs() {
+  std::vector<std::unique_ptr<TWorkerThread>> threads;
+  {
+    std::lock_guard lock(logThreadsMutex_);
+    threads.swap(logThreads_);
+  }
+  threads.clear();  // joins each
 }
