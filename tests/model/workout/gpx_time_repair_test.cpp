@@ -1,0 +1,127 @@
+// Closing the stops of a recorded track's time line.
+
+#include "foundation/convert_error.h"
+#include "foundation/file_utils.h"
+#include "model/workout/gpx_time_repair.h"
+#include "route_fixtures.h"
+#include "workout_fixtures.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A recorded track, one element a line, with points at the given seconds
+// after 2026-01-10 10:00:00 UTC; the metadata time lies an hour earlier.
+QString recordedTrack(const std::vector<double>& seconds, bool withMs = false) {
+  QString text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\">\n"
+                 "  <metadata>\n    <time>2026-01-10T09:00:00Z</time>\n  </metadata>\n  <trk>\n    <trkseg>\n";
+  for (std::size_t i = 0; i < seconds.size(); ++i) {
+    text += QString("      <trkpt lat=\"47.0\" lon=\"%1\">\n").arg(8.0 + i * 0.0001, 0, 'f', 4);
+    text += "        <ele>500.0</ele>\n";
+    text += "        <time>" + isoUtcText(routeTime(seconds[i]), withMs) + "</time>\n";
+    text += "      </trkpt>\n";
+  }
+  return text + "    </trkseg>\n  </trk>\n</gpx>\n";
+}
+
+// The seconds of the track point times of a written file.
+std::vector<double> pointSeconds(const QString& file) {
+  std::vector<double> seconds;
+  bool inTrack = false;
+  for (const QString& line : TFileUtils::readFileUTF8(file)) {
+    if (line.contains("<trkpt ")) inTrack = true;
+    if (!inTrack || !line.contains("<time>")) continue;
+    const QString text = line.trimmed().mid(6, line.trimmed().indexOf("</time>") - 6);
+    seconds.push_back(secondsOf(parseIsoUtc(text)));
+  }
+  return seconds;
+}
+
+}  // namespace
+
+TEST(GpxTimeRepair, StopOfFiveMinutesIsClosed) {
+  TRouteFolder folder;
+  std::vector<double> seconds;
+  for (int i = 0; i <= 10; ++i) seconds.push_back(i);
+  for (int i = 0; i <= 10; ++i) seconds.push_back(310 + i);  // five minutes standing
+  const QString file = folder.write("ride.gpx", recordedTrack(seconds));
+  TLogCapture log;
+  const QString output = TGPXTimeRepair::addElevationsToGPXFile(file);
+  EXPECT_EQ(output, folder.path("ride_01.gpx"));
+  std::vector<double> expected;
+  for (int i = 0; i <= 21; ++i) expected.push_back(i);
+  EXPECT_EQ(pointSeconds(output), expected);
+  const QString written = QString::fromUtf8(folder.read("ride_01.gpx"));
+  EXPECT_TRUE(written.contains("    <time>2026-01-10T09:00:00Z</time>"));  // the metadata time stays
+  EXPECT_TRUE(written.contains("        <time>2026-01-10T10:00:11Z</time>\r\n"));
+  EXPECT_TRUE(log.contains("Read elevation for 22 Trk-PT"));
+  EXPECT_TRUE(log.contains("Write new gpx-file: " + output));
+  // The original is untouched.
+  EXPECT_EQ(QString::fromUtf8(folder.read("ride.gpx")), recordedTrack(seconds));
+}
+
+TEST(GpxTimeRepair, WideGapsBecomeOneSecondStepsAndShortOnesStay) {
+  struct Case {
+    std::vector<double> seconds;
+    std::vector<double> expected;
+    bool withMs;
+  };
+  const Case cases[] = {
+      {{0, 40, 80, 120}, {0, 1, 2, 3}, false},
+      {{0, 30, 60}, {0, 30, 60}, false},
+      {{0.5, 1.5, 45.25, 46.25}, {0.5, 1.5, 2, 3}, true},  // repaired times lose their milliseconds
+      {{100, 20, 21}, {100, 101, 102}, false},             // backward counts as well
+  };
+  for (const Case& c : cases) {
+    TRouteFolder folder;
+    const QString output = TGPXTimeRepair::addElevationsToGPXFile(folder.write("t.gpx", recordedTrack(c.seconds, c.withMs)));
+    EXPECT_EQ(pointSeconds(output), c.expected);
+  }
+}
+
+TEST(GpxTimeRepair, PointsOnOneLineAreCopiedUnchanged) {
+  TRouteFolder folder;
+  const QString text = gpxText(gpxLine(3, 20, 100), QString(), TGpxLayout::PointPerLine);
+  const QString output = TGPXTimeRepair::addElevationsToGPXFile(folder.write("line.gpx", text));
+  QStringList expected = text.split("\n");
+  expected.removeLast();  // the writer ends every line itself
+  EXPECT_EQ(TFileUtils::readFileUTF8(output), expected);
+}
+
+TEST(GpxTimeRepair, OutputNames) {
+  TRouteFolder folder;
+  QDir().mkpath(folder.path("my_tracks"));
+  struct Case {
+    QString input;
+    QString output;
+  };
+  const Case cases[] = {{"track.gpx", "track_01.gpx"},       {"track_07.gpx", "track_08.gpx"},
+                        {"track_9.gpx", "track_10.gpx"},     {"track_99.gpx", "track_100.gpx"},
+                        {"my_tracks/ride.gpx", "my_tracks/ride_01.gpx"},
+                        {"tour_de_x.gpx", "tour_de_x_01.gpx"}, {"new.gpx.zip", "new.gpx"}};
+  for (const Case& c : cases) EXPECT_EQ(TGPXTimeRepair::outputName(folder.path(c.input)), folder.path(c.output));
+  // An unpacked name that exists is the user's own track: numbered instead.
+  folder.write("own.gpx", QString("<gpx/>"));
+  EXPECT_EQ(TGPXTimeRepair::outputName(folder.path("own.gpx.zip")), folder.path("own_01.gpx"));
+}
+
+TEST(GpxTimeRepair, ZippedTrackIsRepairedBesideTheArchive) {
+  TRouteFolder folder;
+  const QString zip = folder.zip("ride.gpx.zip", "ride.gpx", recordedTrack({0, 1, 100, 101}).toUtf8());
+  const QString output = TGPXTimeRepair::addElevationsToGPXFile(zip);
+  EXPECT_EQ(output, folder.path("ride.gpx"));
+  EXPECT_EQ(pointSeconds(output), (std::vector<double>{0, 1, 2, 3}));
+}
+
+TEST(GpxTimeRepair, UnreadableInputWritesNothing) {
+  TRouteFolder folder;
+  QString bad = recordedTrack({0, 1, 2});
+  bad.replace("2026-01-10T10:00:01Z", "soon");
+  EXPECT_THROW(TGPXTimeRepair::addElevationsToGPXFile(folder.write("bad.gpx", bad)), EConvertError);
+  EXPECT_FALSE(QFile::exists(folder.path("bad_01.gpx")));
+  EXPECT_THROW(TGPXTimeRepair::addElevationsToGPXFile(folder.write("broken.gpx.zip", QByteArray("x"))), EFileError);
+  EXPECT_FALSE(QFile::exists(folder.path("broken.gpx")));
+}
