@@ -16,7 +16,10 @@
 #include <functional>
 #include <memory>
 
-class TFakeImportContext : public IWorkoutImportContext {
+// Base is the port the fake stands in for: the importers' port or one that
+// extends it.
+template <class Base = IWorkoutImportContext>
+class TFakeImportContextFor : public Base {
 public:
   struct TPosted {
     QString text;
@@ -154,3 +157,5 @@ public:
   bool downloadsOrWizardVisible() const override { return downloadsVisible; }
   void showWorkoutsPage() override { calls << "showWorkoutsPage"; }
 };
+
+using TFakeImportContext = TFakeImportContextFor<>;
