@@ -1,0 +1,128 @@
+#pragma once
+// A simulated backend, the queue, the manager and device connections that
+// hand every record to the driver of its device, as the main window's
+// notification processing does: range records to the trainer's readers,
+// power records to the power parsers. The queue is drained on the test
+// thread, and every wait for a write result lets the simulated world move.
+
+#include "ble_fakes.h"
+#include "devices/ble_uuids.h"
+#include "devices/bluetooth_le_power.h"
+#include "devices/bluetooth_le_trainer.h"
+#include "devices/driver_clock.h"
+#include "devices/my_bluetooth_manager.h"
+#include "platform/ble/sim_trainers.h"
+
+#include <memory>
+
+// Hands records to the drivers and remembers what came out.
+class TDispatchingConnections : public TFakeConnections {
+public:
+  TBluetoothLETrainer* trainer = nullptr;
+  TBluetoothLEPower* power = nullptr;
+  QStringList rangeTexts;
+  std::vector<int> watts, cadences, balances;
+
+  void processBLECharacteristicRead(TDateTime date, TBleDevice* sender, const QString& identifier,
+                                    const QString& uuid, const QString& name, const QString& status,
+                                    const QByteArray& value, bool success) override {
+    TFakeConnections::processBLECharacteristicRead(date, sender, identifier, uuid, name, status, value, success);
+    auto is = [&](const QUuid& u) { return uuid == bleBracedUuid(u); };
+    if (trainer && trainer->isDevice(sender)) {
+      if (is(POWER_RANGE_CHARACTERISTIC)) rangeTexts << trainer->readPowerRange(value);
+      if (is(SPEED_RANGE_CHARACTERISTIC)) rangeTexts << trainer->readSpeedRange(value);
+      if (is(RESISTANCE_RANGE_CHARACTERISTIC)) rangeTexts << trainer->readResistanceRange(value);
+      if (is(INCLINATION_RANGE_CHARACTERISTIC)) rangeTexts << trainer->readInclinationRange(value);
+    }
+    if (power && power->isDevice(sender) &&
+        (is(PW_MEASUREMENT_CHARACTERISTIC) || is(INDOOR_BIKE_DATA_CHARACTERISTIC) || is(ROWER_DATA_CHARACTERISTIC))) {
+      watts.push_back(power->getWatt(date, value));
+      cadences.push_back(power->getRPM(date, value, false));
+      balances.push_back(power->getBalance(value));
+    }
+  }
+};
+
+struct TRideRig {
+  TManualBleClock clock;
+  TSimBleBackend sim{clock};
+  TDispatchingConnections connections;
+  TFakeSendLogs sendLogs;
+  TBluetoothLEService service{clock, {&connections, nullptr, &sendLogs}};
+  std::unique_ptr<TMyBluetoothManager> manager;
+
+  TRideRig() {
+    TBleManagerPorts ports;
+    ports.connections = &connections;
+    ports.sendLogs = &sendLogs;
+    ports.writeResultDevices = [this] {
+      return std::vector<TMyBluetoothLE*>{connections.trainer, connections.power};
+    };
+    manager = std::make_unique<TMyBluetoothManager>(&sim, &service, ports);
+    sim.setEnabled(true);
+    TMyBluetoothLE::clearDiscoveredServicesList();
+    // A write waits for its result while the simulated world moves on.
+    clock.setSleepHook([this](int) { sim.tick(); });
+  }
+  ~TRideRig() {
+    clock.setSleepHook({});
+    service.stop();
+  }
+
+  template <class T>
+  T* add(std::unique_ptr<T> peripheral) {
+    T* p = sim.addPeripheral(std::move(peripheral));
+    sim.startScan(1000, {});
+    manager->addDiscovered(p);
+    return p;
+  }
+  std::unique_ptr<TBluetoothLETrainer> trainer(TSimPeripheral* p, TProvider provider, const QString& sport = "Road") {
+    auto t = std::make_unique<TBluetoothLETrainer>(manager.get(), p->identifier(), QString(), TBleWindow{}, provider);
+    t->sportType = sport;
+    t->riderWeight = 700;
+    connections.trainer = t.get();
+    return t;
+  }
+  std::unique_ptr<TBluetoothLEPower> power(TSimPeripheral* p, const QString& sport = "Road") {
+    auto w = std::make_unique<TBluetoothLEPower>(manager.get(), p->identifier(), QString(), TBleWindow{},
+                                                 TProvider::STANDARD);
+    w->sportType = sport;
+    connections.power = w.get();
+    return w;
+  }
+  // Delivers pending events and processes the queue, for ms of simulated time.
+  void run(qint64 ms = 0) {
+    for (qint64 t = 0; t <= ms; t += 250) {
+      sim.tick();
+      service.drain();
+      if (t + 250 <= ms) clock.advance(250);
+    }
+  }
+};
+
+// A peripheral with exactly the GATT table a test names: each service with
+// its characteristics (notifying ones get a configuration descriptor).
+class TSimGattTable : public TSimPeripheral {
+public:
+  struct TChar {
+    QUuid uuid;
+    TBleProperties props;
+    QByteArray value = QByteArray(6, '\0');  // what a read answers
+  };
+  struct TService {
+    QUuid uuid;
+    std::vector<TChar> chars;
+  };
+  TSimGattTable(quint64 address, const std::vector<TService>& table) : TSimPeripheral(address, "Table", {}) {
+    for (const TService& s : table) {
+      TBleService* service = addService(s.uuid);
+      for (const TChar& c : s.chars) {
+        if (c.props & (bpNotify | bpIndicate)) addNotifying(service, c.uuid, c.props);
+        else service->addCharacteristic(c.uuid, c.props)->setValue(c.value);
+      }
+    }
+  }
+
+protected:
+  void step(qint64, std::vector<TSimEvent>&) override {}
+};
