@@ -6,6 +6,7 @@
 #include "devices/device_list.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -177,6 +178,7 @@ TEST_F(DeviceListLookups, RemoveDeviceTakesAtMostTheRightOne) {
       {T::HEARTBEAT, "ANT+ 12345", "ANT+ 12345"},
       {T::HEARTBEAT, "ANT+ 1234", "ANT+ 1234"},
       {T::HEARTBEAT, "HRM Garmin belt (ANT+ 1234)", "ANT+ 1234"},
+      {T::HEARTBEAT, "ANT+ 12345 belt", "ANT+ 12345"},
       {T::HEARTBEAT, "ANT+ 123", ""},
       {T::HEARTBEAT, "", ""},
       {T::POWER, "ANT+ 1234", ""},
@@ -304,6 +306,43 @@ TEST(DeviceList, LoadCleanUpDropsDuplicatesAndSwitchesWahooDialects) {
             QStringList({"Switch device from Wahoo to BKool", "Switch device from Wahoo to CycleOps/Saris",
                          "Switch device from Wahoo to Tacx", "Switch device from Wahoo to Elite"}));
   EXPECT_FALSE(list.checkDeviceManufacturer()) << "nothing left to change";
+}
+
+// The device connections add and remove devices on their threads while the
+// service thread looks them up and the connections are saved.
+TEST(DeviceList, ChangesLookUpsAndSavesFromSeveralThreads) {
+  TDeviceList list;
+  constexpr int kDevices = 300;
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    for (int i = 0; i < kDevices; ++i) addDevice(list, T::POWER, "P" + QString::number(i));
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kDevices; ++i) addDevice(list, T::TRAINER, "T" + QString::number(i));
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kDevices; ++i) {
+      const auto lock = list.lock();  // look-up and use of the entry in one step
+      if (TDevice* d = list.getDevice(T::TRAINER, "T" + QString::number(i), true)) d->hasTrainerServiceTacx = true;
+    }
+  });
+  threads.emplace_back([&] {
+    for (int removed = 0; removed < kDevices / 2;)
+      if (list.getDevice(T::POWER, "P" + QString::number(removed * 2), true))
+        list.removeDevice(T::POWER, "P" + QString::number(removed++ * 2));
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < 50; ++i) {
+      QStringList lines;
+      list.save(lines, TFormatSettings());
+      list.getDeviceList(TRAINER_SERVICE_TACX);
+    }
+  });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(list.getDeviceCount(T::POWER), kDevices / 2);
+  EXPECT_EQ(list.getDeviceCount(T::TRAINER), kDevices);
+  EXPECT_FALSE(list.getDevice(T::POWER, "P2", true));
+  EXPECT_TRUE(list.getDevice(T::POWER, "P3", true));
 }
 
 TEST(ManufacturerList, ConfigValueSurvivesHostileNames) {

@@ -349,6 +349,16 @@ TEST_F(ManagerTest, DiscoveryOfAllDevicesWithoutWantedServicesSkipsEveryDevice) 
   EXPECT_EQ(log.lines(), QStringList{"Discover all founds (skip) H1 Belt"}) << "device names are cleaned";
 }
 
+TEST_F(ManagerTest, ADeviceReportedOnSeveralThreadsAtOnceIsHandedOnOnce) {
+  TAdvertisingDevice belt("B1", "Belt", {HR_SERVICE});
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&] { manager.onDeviceDiscovered(&belt); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(connections.newDevices(), QStringList{"B1"});
+  EXPECT_EQ(log.count("Process discovered device B1"), 1);
+  EXPECT_EQ(log.count("Skip B1"), 1);
+}
+
 TEST_F(ManagerTest, FilterOfFoundDevices) {
   addDeviceTo(devices, TDeviceType::TRAINER, "Zwift Hub (AA0000000001)");
   addDeviceTo(devices, TDeviceType::RPM, "AA0000000002");
@@ -429,11 +439,10 @@ TEST_F(ManagerTest, ASimulatedScanHandsOnWantedDevicesOnceAndListsThemInTheLog) 
 
 // ------------------------------------------------- write results and logs
 
-class ManagerSlotsTest : public ::testing::Test {
+// A manager on the simulator, with two FTMS trainers a scan has found.
+class ManagerSlotsTest : public ManagerTest {
 protected:
-  ManagerSlotsTest()
-      : sim(clock), service(clock, {&connections, nullptr, &sendLogs}),
-        manager(&sim, &service, {&connections, &sendLogs, {&labels, {}}, {}}) {
+  ManagerSlotsTest() {
     TMyBluetoothLE::clearDiscoveredServicesList();
     a = sim.addPeripheral(std::make_unique<TSimFtmsTrainer>(0xA1, "Trainer A"));
     b = sim.addPeripheral(std::make_unique<TSimFtmsTrainer>(0xA2, "Trainer B"));
@@ -442,14 +451,8 @@ protected:
     sim.tick();
   }
 
-  TLogCapture log;
-  TManualBleClock clock;
-  TSimBleBackend sim;
-  TFakeConnections connections;
-  TFakeSendLogs sendLogs;
-  TFakeLabels labels;
-  TBluetoothLEService service;
-  TMyBluetoothManager manager;
+  TSimBleBackend sim{clock};
+  TMyBluetoothManager simManager{&sim, &service, {&connections, &sendLogs, {&labels, {}}, {}}};
   TSimFtmsTrainer* a = nullptr;
   TSimFtmsTrainer* b = nullptr;
 };
@@ -462,8 +465,8 @@ public:
 };
 
 TEST_F(ManagerSlotsTest, WriteResultsConfirmOnlyTheFourSlots) {
-  TTestTrainer trainer(&manager, "0000000000A1", "l1", {&labels, {}});
-  TTestPower power2(&manager, "0000000000A2", "l2", {&labels, {}});
+  TTestTrainer trainer(&simManager, "0000000000A1", "l1", {&labels, {}});
+  TTestPower power2(&simManager, "0000000000A2", "l2", {&labels, {}});
   ASSERT_TRUE(trainer.GetServiceAndCharacteristics());
   ASSERT_TRUE(power2.GetServiceAndCharacteristics());
   trainer.setLastWriteStr("[0] 5");
@@ -486,14 +489,14 @@ TEST_F(ManagerSlotsTest, WriteResultsConfirmOnlyTheFourSlots) {
   for (const Case& c : cases) {
     trainer.nextWritePossible() = false;
     power2.nextWritePossible() = false;
-    manager.ports.writeResultDevices = [&c] { return c.slotDevices; };
-    manager.onCharacteristicWrite(c.sender, cp, c.status);
+    simManager.ports.writeResultDevices = [&c] { return c.slotDevices; };
+    simManager.onCharacteristicWrite(c.sender, cp, c.status);
     EXPECT_EQ(trainer.nextWritePossible().load(), c.trainerFree);
     EXPECT_EQ(power2.nextWritePossible().load(), c.powerFree);
     EXPECT_EQ(sendLogs.trail().back(), c.trail);
   }
   sendLogs.throwOnEntry = true;
-  manager.onCharacteristicWrite(a, cp, 0);
+  simManager.onCharacteristicWrite(a, cp, 0);
   EXPECT_TRUE(log.has("performanceInfo not set (5)"));
 }
 
@@ -501,11 +504,11 @@ TEST_F(ManagerSlotsTest, DisconnectDropsTheQueuedNotificationsOfThatDeviceOnly) 
   service.readValue(a, "0000000000A1", "{A}", "", "0", "1", true);
   service.readValue(b, "0000000000A2", "{A}", "", "0", "2", true);
   service.readValue(a, "0000000000A1", "{A}", "", "0", "3", true);
-  manager.onDisconnected(a);
+  simManager.onDisconnected(a);
   EXPECT_TRUE(log.has("Disconnect 0000000000A1"));
   EXPECT_TRUE(log.has("Delete from Queue: 2"));
   EXPECT_EQ(service.list().count(), 1);
-  manager.onDisconnected(a);
+  simManager.onDisconnected(a);
   EXPECT_TRUE(log.has("nothing to delete from Queue"));
   EXPECT_EQ(connections.lastCon().size(), 2u);
 
@@ -514,7 +517,7 @@ TEST_F(ManagerSlotsTest, DisconnectDropsTheQueuedNotificationsOfThatDeviceOnly) 
   EXPECT_TRUE(log.has("Queue not existing"));
 }
 
-TEST_F(ManagerSlotsTest, DescriptorValuesAreLoggedUnlessDebugHidesThemOffTheConnectionsPage) {
+TEST_F(ManagerTest, DescriptorValuesAreLoggedUnlessDebugHidesThemOffTheConnectionsPage) {
   TBleDescriptor descriptor(bleShortUuid(0x2902), "Client Characteristic Configuration");
   struct Case {
     int debugLevel;
@@ -533,7 +536,7 @@ TEST_F(ManagerSlotsTest, DescriptorValuesAreLoggedUnlessDebugHidesThemOffTheConn
     log.clear();
     mlog::debugLevel = c.debugLevel;
     mlog::connectionsPageActive = c.pageShown;
-    manager.onDescriptorRead(a, &descriptor, c.status, QByteArray::fromHex("0A1B"));
+    manager.onDescriptorRead(nullptr, &descriptor, c.status, QByteArray::fromHex("0A1B"));
     EXPECT_EQ(log.lines(), c.lines);
   }
   mlog::debugLevel = oldLevel;
@@ -546,33 +549,33 @@ TEST_F(ManagerSlotsTest, DiscoveredServicesAreLoggedOnAThreadOfTheirOwn) {
   const std::vector<TBleService*> services = a->services();
   ASSERT_FALSE(services.empty());
   log.clear();
-  manager.onServicesDiscovered(a, services);
-  manager.waitForServiceLogs();
+  simManager.onServicesDiscovered(a, services);
+  simManager.waitForServiceLogs();
   const QStringList lines = log.lines();
   ASSERT_EQ(lines.size(), int(services.size()) + 1);
   EXPECT_EQ(lines[0], "Discovered BLE-Service for device Trainer A [0000000000A1]: " + QString::number(services.size()));
   EXPECT_EQ(lines[1], "  " + TMyBluetoothLE::getServiceName(services[0]));
 
   log.clear();
-  manager.logMoreInfos = true;
-  manager.onServicesDiscovered(a, services);
-  manager.waitForServiceLogs();
+  simManager.logMoreInfos = true;
+  simManager.onServicesDiscovered(a, services);
+  simManager.waitForServiceLogs();
   int characteristics = 0;
   for (const TBleService* s : services) characteristics += int(s->characteristics().size());
   EXPECT_EQ(log.lines().size(), int(services.size()) + characteristics + 1);
   EXPECT_EQ(log.starting("    ").size(), characteristics);
 
   log.clear();
-  manager.onServicesDiscovered(a, {});
-  manager.onServicesDiscovered(nullptr, services);
-  manager.waitForServiceLogs();
+  simManager.onServicesDiscovered(a, {});
+  simManager.onServicesDiscovered(nullptr, services);
+  simManager.waitForServiceLogs();
   EXPECT_TRUE(log.has("Discovered no BLE-Service for device Trainer A [0000000000A1]"));
   EXPECT_TRUE(log.has("Discovered BLE-Service"));
 }
 
 // --------------------------------------------------------- search counters
 
-TEST_F(ManagerSlotsTest, SearchAndReconnectCounters) {
+TEST_F(ManagerTest, SearchAndReconnectCounters) {
   manager.searchTrainerDevicesTacx = -1;
   EXPECT_EQ(manager.remainSearchNumber(), -1) << "summed as they are";
   EXPECT_EQ(manager.getSearchNumbersAsString(false), "0/0/0/0/0/0/0/0/0");
@@ -619,13 +622,12 @@ TEST_F(ManagerSlotsTest, SearchAndReconnectCounters) {
   EXPECT_EQ(manager.reconnectAllRetries, 0);
 }
 
-TEST_F(ManagerSlotsTest, IdentifierTextsForTheSlotLabels) {
-  TDeviceList devices;
+TEST_F(ManagerTest, IdentifierTextsForTheSlotLabels) {
   addDeviceTo(devices, TDeviceType::POWER, "0000000000A2");
-  manager.services.deviceList = &devices;
+  TAdvertisingDevice a("0000000000A1", "A", {});
   EXPECT_EQ(manager.getDeviceIDText(TDeviceType::POWER, "Power (0000000000A2)"), "Power (0000000000A2)");
   EXPECT_EQ(manager.getDeviceIDText(TDeviceType::TRAINER, "Power (0000000000A2)"), "");
-  EXPECT_EQ(TMyBluetoothManager::getIdentifierFor(a), "0000000000A1");
+  EXPECT_EQ(TMyBluetoothManager::getIdentifierFor(&a), "0000000000A1");
   EXPECT_THROW(TMyBluetoothManager::getIdentifierFor(nullptr), TBleError);
 }
 
