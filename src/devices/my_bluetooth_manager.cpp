@@ -348,22 +348,25 @@ void TMyBluetoothManager::onServicesDiscovered(TBleDevice* device, const std::ve
   } catch (const std::exception& e) {
     lines = {{true, QStringLiteral("TMyBluetoothManager.BluetoothLEServicesDiscovered ignore error: ") + e.what()}};
   }
-  auto thread = std::make_unique<TWorkerThread>([lines = std::move(lines)] {
-    for (const TLogLine& line : lines) {
-      if (line.infoLog) TBleLog::info(line.text);
-      else TBleLog::connectionsInfo(line.text);
-    }
-  });
   std::vector<std::unique_ptr<TWorkerThread>> finished;
-  {
+  try {
+    auto thread = std::make_unique<TWorkerThread>([lines = std::move(lines)] {
+      for (const TLogLine& line : lines) {
+        if (line.infoLog) TBleLog::info(line.text);
+        else TBleLog::connectionsInfo(line.text);
+      }
+    });
     std::lock_guard lock(logThreadsMutex_);
     auto done = std::stable_partition(logThreads_.begin(), logThreads_.end(),
                                       [](const auto& t) { return t->running(); });
     std::move(done, logThreads_.end(), std::back_inserter(finished));
     logThreads_.erase(done, logThreads_.end());
     logThreads_.push_back(std::move(thread));
+  } catch (const std::exception& e) {
+    // No thread to be had: the services go unlogged, the event returns.
+    TBleLog::info(QStringLiteral("TMyBluetoothManager.BluetoothLEServicesDiscovered ignore error: ") + e.what());
   }
-  // finished threads are joined here, outside the lock.
+  // Finished threads are joined here, outside the lock.
 }
 
 void TMyBluetoothManager::waitForServiceLogs() {
