@@ -62,6 +62,17 @@ void TWorkoutImporter::dropFailed(int result) {
   if (result < 0 && ctx_.exercise()) ctx_.dropExercise();
 }
 
+bool TWorkoutImporter::readImportFile(const QString& path, QStringList& lines) {
+  try {
+    lines = TFileUtils::readFileUTF8(path);
+    return true;
+  } catch (const std::exception& e) {
+    mlog::info(QString("import: readFileUTF8 not possible: ") + e.what());
+    steps_.postError(0, cannotOpenText(path, QString::fromUtf8(e.what())));
+    return false;
+  }
+}
+
 // ---- JSON ---------------------------------------------------------------------
 
 void TWorkoutImporter::importJsonFile(const QString& path) {
@@ -69,13 +80,7 @@ void TWorkoutImporter::importJsonFile(const QString& path) {
   // Read before the current workout is released: a file that cannot be read
   // leaves everything as it was.
   QStringList lines;
-  try {
-    lines = TFileUtils::readFileUTF8(path);
-  } catch (const std::exception& e) {
-    mlog::info(QString("import: readFileUTF8 not possible: ") + e.what());
-    steps_.postError(0, cannotOpenText(path, QString::fromUtf8(e.what())));
-    return;
-  }
+  if (!readImportFile(path, lines)) return;
   ctx_.freeExercise();
   ctx_.newExercise();
   const QString text = lines.join(QString());
@@ -177,13 +182,7 @@ bool TWorkoutImporter::hasUnitsLine(const QStringList& lines, const QString& uni
 
 void TWorkoutImporter::importTextFile(const QString& path) {
   QStringList lines;
-  try {
-    lines = TFileUtils::readFileUTF8(path);
-  } catch (const std::exception& e) {
-    mlog::info(QString("import: readFileUTF8 not possible: ") + e.what());
-    steps_.postError(0, cannotOpenText(path, QString::fromUtf8(e.what())));
-    return;
-  }
+  if (!readImportFile(path, lines)) return;
   mlog::info("Import: " + path);
   const QString unknown = translation::get(2099, "Unknown Import-Format in") + " " + path;
   if (!lines.isEmpty() && lines.first().contains("[COURSE HEADER]")) {

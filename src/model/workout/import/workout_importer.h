@@ -77,6 +77,8 @@ private:
     bool needsRider;
   };
 
+  // The file's lines; false (reported) when it cannot be read.
+  bool readImportFile(const QString& path, QStringList& lines);
   void importJsonFile(const QString& path);
   int runJsonByWord(TJsonFormat format, const QString& path, const QString& workoutFile,
                     const QStringList& lines, const QString& text, const TRider* rider);

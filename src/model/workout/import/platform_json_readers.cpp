@@ -1,0 +1,37 @@
+#include "model/workout/import/platform_json_readers.h"
+
+#include "model/workout/import/workout_importer.h"
+
+#include <memory>
+
+TPlatformJsonReaders::TPlatformJsonReaders(IWorkoutImportContext& context,
+                                           TImportSpeedModelFactory speedModels)
+    : ctx_(context), steps_(context), speedModels_(std::move(speedModels)) {}
+
+void TPlatformJsonReaders::install(TWorkoutImporter& importer, IWorkoutImportContext& context,
+                                   TImportSpeedModelFactory speedModels) {
+  // The readers live as long as the dispatcher's slots that hold them.
+  const auto readers = std::make_shared<TPlatformJsonReaders>(context, std::move(speedModels));
+  importer.setJsonReader(TJsonFormat::TrainingPeaks, [readers](TExercise& e, const TJsonImportArgs& a) {
+    return readers->importTrainingPeaksJSON(e, a.path, a.rider, a.mode, a.showMessages,
+                                            a.keepWarmUpCoolDown, a.lines, a.prefix);
+  });
+  importer.setJsonReader(TJsonFormat::Intervals, [readers](TExercise& e, const TJsonImportArgs& a) {
+    return readers->importIntervalsJSON(e, a.path, a.text, a.prefix);
+  });
+  importer.setJsonReader(TJsonFormat::Garmin, [readers](TExercise& e, const TJsonImportArgs& a) {
+    return readers->importGarminJSON(e, a.path, a.mode, a.rider, a.text);
+  });
+  importer.setJsonReader(TJsonFormat::Humango, [readers](TExercise& e, const TJsonImportArgs& a) {
+    return readers->importHumangoJSON(e, a.path, a.mode, a.rider, a.text);
+  });
+  importer.setJsonReader(TJsonFormat::FinalSurge, [readers](TExercise& e, const TJsonImportArgs& a) {
+    return readers->importFinalSurgeJSON(e, a.path, a.mode, a.rider, a.text);
+  });
+  importer.setJsonReader(TJsonFormat::TrainerDay, [readers](TExercise& e, const TJsonImportArgs& a) {
+    return readers->importTrainerDayJSON(e, a.path, a.mode, a.rider, a.text);
+  });
+  importer.setJsonReader(TJsonFormat::Xert, [readers](TExercise& e, const TJsonImportArgs& a) {
+    return readers->importXertJSON(e, a.path, a.mode, a.rider, a.text);
+  });
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Readers of the structured-workout JSON that training platforms deliver:
+// TrainingPeaks and intervals.icu, Garmin and FinalSurge, Humango, Xert and
+// TrainerDay. Each fills a workout created by the caller (the dispatcher or
+// a platform download) and answers with the readers' result codes
+// (import_steps.h); TrainingPeaks also gives kKeptShaping in mode -2.
+//
+// Documents are parsed with a JSON parser and their members read by name, so
+// a key written inside a description never counts. Distances become times
+// through the speed model of the factory handed in.
+
+#include "model/workout/import/import_speed_model.h"
+#include "model/workout/import/import_steps.h"
+#include "model/workout/import/workout_import_context.h"
+
+#include <QString>
+#include <QStringList>
+
+class TExercise;
+class TRider;
+class TWorkoutImporter;
+
+// TrainingPeaks in mode -2: imported, and a warm-up or cool-down leg was
+// turned into a ramp.
+constexpr int kKeptShaping = -2;
+
+class TPlatformJsonReaders {
+public:
+  TPlatformJsonReaders(IWorkoutImportContext& context, TImportSpeedModelFactory speedModels);
+
+  // Plugs the seven readers into the dispatcher's JSON chain.
+  static void install(TWorkoutImporter& importer, IWorkoutImportContext& context,
+                      TImportSpeedModelFactory speedModels);
+
+  // lines: the file's lines; without lines and with a path the file is read.
+  int importTrainingPeaksJSON(TExercise& exercise, const QString& path, const TRider* rider,
+                              int mode, bool showMessages, bool keepWarmUpCoolDown,
+                              const QStringList& lines, const QString& prefix);
+  // text: the document; empty with a path, the file is read.
+  int importIntervalsJSON(TExercise& exercise, const QString& path, const QString& text,
+                          const QString& prefix);
+  int importGarminJSON(TExercise& exercise, const QString& path, int mode, const TRider* rider,
+                       const QString& text);
+  int importFinalSurgeJSON(TExercise& exercise, const QString& path, int mode,
+                           const TRider* rider, const QString& text);
+  int importHumangoJSON(TExercise& exercise, const QString& path, int mode, const TRider* rider,
+                        const QString& text);
+  int importXertJSON(TExercise& exercise, const QString& path, int mode, const TRider* rider,
+                     const QString& text);
+  int importTrainerDayJSON(TExercise& exercise, const QString& path, int mode,
+                           const TRider* rider, const QString& text);
+
+private:
+  // S3 to S6 of the watt readers: trailing sequence and chart scale, empty
+  // check (with a reader's own log line and message when given), library
+  // code, finish.
+  int finishWattReader(TExercise& exercise, const QString& path, int mode, int peak,
+                       const QString& emptyLog = {}, const QString& emptyMessage = {});
+
+  IWorkoutImportContext& ctx_;
+  TImportSteps steps_;
+  TImportSpeedModelFactory speedModels_;
+};
