@@ -95,14 +95,25 @@ quint32 TGPXData::getPaceColor(float max) const {
   return kPaceTop;
 }
 
+// Steps store heights and paces relative to the list's minimum; the
+// recomputations shift them to absolute values and back.
+void TGPXList::shiftSteps(double height, double pace) {
+  for (auto& step : *this) {
+    step->height += height;
+    step->pace += pace;
+  }
+}
+
+void TGPXList::logPlainRisesAndFalls(double rises, double falls) {
+  mlog::info(QStringLiteral("Recalc   Asc/Dsc ") + QString::number(roundEven(rises)) + QStringLiteral("/") +
+             QString::number(roundEven(falls)));
+}
+
 void TGPXList::recalcProperties(int startPos) {
   mlog::info(QStringLiteral("recalc GPX-Properties with ") + TStringUtils::IntToStrFormated(startPos) +
              QStringLiteral("/") + TStringUtils::IntToStrFormated(count()) +
              QStringLiteral(" entries"));
-  for (auto& step : *this) {
-    step->height += minHeight;
-    step->pace += minPace;
-  }
+  shiftSteps(minHeight, minPace);
   minHeight = 10000;
   diffHeight = -10000;
   diffPace = dist = hmAsc = hmDesc = duration = 0;
@@ -124,19 +135,12 @@ void TGPXList::recalcProperties(int startPos) {
   hmDesc = ascDesc.desc;
   diffHeight -= minHeight;
   diffPace -= minPace;
-  for (auto& step : *this) {
-    step->height -= minHeight;
-    step->pace -= minPace;
-  }
-  mlog::info(QStringLiteral("Recalc   Asc/Dsc ") + QString::number(roundEven(ascDesc.plainRises)) +
-             QStringLiteral("/") + QString::number(roundEven(ascDesc.plainFalls)));
+  shiftSteps(-minHeight, -minPace);
+  logPlainRisesAndFalls(ascDesc.plainRises, ascDesc.plainFalls);
 }
 
 void TGPXList::recalcAscDesc() {
-  for (auto& step : *this) {
-    step->height += minHeight;
-    step->pace += minPace;
-  }
+  shiftSteps(minHeight, minPace);
   minPace = diffPace = hmAsc = hmDesc = 0;
   if (empty()) {
     minHeight = diffHeight = 0;
@@ -157,12 +161,8 @@ void TGPXList::recalcAscDesc() {
   hmDesc = ascDesc.desc;
   diffHeight = maxHeight - minHeight;
   diffPace -= minPace;
-  for (auto& step : *this) {
-    step->height -= minHeight;
-    step->pace -= minPace;
-  }
-  mlog::info(QStringLiteral("Recalc   Asc/Dsc ") + QString::number(roundEven(ascDesc.plainRises)) +
-             QStringLiteral("/") + QString::number(roundEven(ascDesc.plainFalls)));
+  shiftSteps(-minHeight, -minPace);
+  logPlainRisesAndFalls(ascDesc.plainRises, ascDesc.plainFalls);
 }
 
 QStringList TGPXList::info(const TFormatSettings& myFormatSettings) const {

@@ -73,6 +73,10 @@ public:
   static QString routeText(const TFormatSettings& settings, const QString& language,
                            double startHeight, double distance, double duration, double ascent,
                            double descent, double minimum, double maximum);
+
+private:
+  void shiftSteps(double height, double pace);
+  static void logPlainRisesAndFalls(double rises, double falls);
 };
 
 // One route point as read.

@@ -378,7 +378,9 @@ TEST_F(GpxReaderTest, MapFrameOfALongRoute) {
     ASSERT_GE(gap, 6 - 1e-3) << i;
     // Dense points are thinned to every third or fourth (sums of 2 m may
     // fall a hair short of 6 m).
-    if (frame.gpxLineList[i]->lon < lonForMetres(990)) ASSERT_LE(gap, 8 + 1e-3) << i;
+    if (frame.gpxLineList[i]->lon < lonForMetres(990)) {
+      ASSERT_LE(gap, 8 + 1e-3) << i;
+    }
   }
   EXPECT_DOUBLE_EQ(frame.gpxLineList.back()->lon, sequence->gpxRawList->back()->lon);
   const double span = sequence->maxLon - sequence->minLon;
