@@ -103,7 +103,6 @@ private:
   void resetForConnection();
   void chooseFtmsData(TBleService* s);
   void chooseCyclingPower(TBleService* s);
-  void requestSensorLocation(TBleService* s);
   void findManufacturerAndBattery(bool ftmsPath);
   void findTrainerDialects();
   bool probe(TBleService* s, const QUuid& uuid, const QString& text);

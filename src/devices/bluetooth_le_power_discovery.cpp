@@ -5,6 +5,7 @@
 #include "devices/ble_log.h"
 #include "devices/ble_uuids.h"
 #include "devices/bluetooth_le_power.h"
+#include "devices/driver_discovery.h"
 #include "devices/my_bluetooth_manager.h"
 #include "foundation/string_utils.h"
 
@@ -33,15 +34,6 @@ bool TBluetoothLEPower::probe(TBleService* s, const QUuid& uuid, const QString& 
   FMeasurementGattCharact = s->characteristic(uuid);
   if (FMeasurementGattCharact) log(text);
   return FMeasurementGattCharact != nullptr;
-}
-
-void TBluetoothLEPower::requestSensorLocation(TBleService* s) {
-  if (TBleCharacteristic* loc = s->characteristic(SENSOR_LOCATION_CHARACTERISTIC)) {
-    const bool requested = bleManager && bleManager->ble && bleManager->ble->read(bleDevice, loc);
-    log("Request FSensorLocationGattCharact " + b2s(requested));
-  } else {
-    log("FSensorLocationGattCharact not found");
-  }
 }
 
 void TBluetoothLEPower::chooseFtmsData(TBleService* s) {
@@ -83,7 +75,7 @@ void TBluetoothLEPower::chooseFtmsData(TBleService* s) {
     }
   }
   EnableMonitorize(true);
-  requestSensorLocation(s);
+  TDriverDiscovery::requestSensorLocation(*this, s);
 }
 
 void TBluetoothLEPower::chooseCyclingPower(TBleService* s) {
@@ -101,7 +93,7 @@ void TBluetoothLEPower::chooseCyclingPower(TBleService* s) {
     log(useCSPForRPM ? "Use Cycling Speed Protocol for RPM" : "Can´t find Cycling Speed Protocol for RPM");
   }
   EnableMonitorize(true);
-  requestSensorLocation(s);
+  TDriverDiscovery::requestSensorLocation(*this, s);
   if (s->characteristic(POWER_WRITE_WAHOO_WRITE)) {
     log("Trainer-Service(Wahoo) found");
     hasTrainerServiceWahoo = true;
@@ -109,27 +101,13 @@ void TBluetoothLEPower::chooseCyclingPower(TBleService* s) {
 }
 
 void TBluetoothLEPower::findManufacturerAndBattery(bool ftmsPath) {
-  const auto known = bleManager ? bleManager->manufacturerList.value(getIdentifier()) : std::nullopt;
-  if (known) {
+  if (const auto known = TDriverDiscovery::knownMaker(*this)) {
     if (ftmsPath) manufacturer = *known;
     else setManufacturer(*known);
-  } else if (TBleService* info = bleDevice->service(DEVICE_INFO_SERVICE)) {
-    log("INFO-Service found");
-    if (TBleCharacteristic* m = info->characteristic(MANUFACTURER_CHARACTERISTIC))
-      log("Request ManufacturerCharact " + b2s(bleManager && bleManager->ble && bleManager->ble->read(bleDevice, m)));
-    else log("ManufacturerCharact not found");
   } else {
-    log("INFO-Service not found");
+    TDriverDiscovery::requestMaker(*this);
   }
-  if (TBleService* battery = bleDevice->service(BATTERY_SERVICE)) {
-    log("Battery-Service found");
-    FBatteryLevelGattCharact = battery->characteristic(BATTERY_LEVEL_CHARACTERISTIC);
-    if (TBleCharacteristic* b = FBatteryLevelGattCharact)
-      log("Request FBatteryLevelGattCharact " + b2s(bleManager && bleManager->ble && bleManager->ble->read(bleDevice, b)));
-    else log("FBatteryLevelGattCharact not found");
-  } else {
-    log("Battery Service not found");
-  }
+  TDriverDiscovery::requestBattery(*this, "Battery Service not found");
 }
 
 void TBluetoothLEPower::findTrainerDialects() {

@@ -321,20 +321,15 @@ int TBluetoothLETrainer::shift(int change, bool isForceSimMode) {
 
 // ------------------------------------------------------------------ writing
 
-void TBluetoothLETrainer::writeValue() {
-  TBleCharacteristic* c = FMeasurementGattCharactWrite;
+void TBluetoothLETrainer::write(TBleCharacteristic* c, const QString& prefix, bool infoLine) {
   if (!c) return;
-  const QString text = "Write Value " + getValueString(c->value());
+  const QString text = prefix + getValueString(c->value());
   if (performanceInfo) performanceInfo->addSendLogsEntry(text);
-  TBleLog::connectionsDebug(text);
+  if (infoLine) TBleLog::connectionsInfo(text);
+  else TBleLog::connectionsDebug(text);
   if (bleManager && bleManager->ble) bleManager->ble->write(bleDevice, c, c->value(), c->has(bpWrite));
 }
 
-void TBluetoothLETrainer::writeValueInit() {
-  TBleCharacteristic* c = FMeasurementGattCharactWriteInit;
-  if (!c) return;
-  const QString text = "Write Value (Init) " + getValueString(c->value());
-  if (performanceInfo) performanceInfo->addSendLogsEntry(text);
-  TBleLog::connectionsInfo(text);
-  if (bleManager && bleManager->ble) bleManager->ble->write(bleDevice, c, c->value(), c->has(bpWrite));
-}
+void TBluetoothLETrainer::writeValue() { write(FMeasurementGattCharactWrite, "Write Value ", false); }
+
+void TBluetoothLETrainer::writeValueInit() { write(FMeasurementGattCharactWriteInit, "Write Value (Init) ", true); }

@@ -153,6 +153,7 @@ private:
   void findTrainerService(TBleService*& s);
   void requestRangeReads(TBleService* s);
   void requestRead(TBleService* s, const QUuid& uuid, const QString& name);
+  void write(TBleCharacteristic* c, const QString& prefix, bool infoLine);
 
   std::atomic<bool> nextWritePossible_{true};
   mutable std::mutex mutex_;

@@ -6,15 +6,17 @@
 #include "devices/ble_uuids.h"
 #include "devices/bluetooth_le_trainer.h"
 #include "devices/driver_clock.h"
+#include "devices/driver_discovery.h"
 #include "devices/ftms_records.h"
 #include "devices/my_bluetooth_manager.h"
 #include "foundation/string_utils.h"
 
 #include <QLocale>
+#include <array>
+#include <optional>
 
 namespace {
 QString num(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
-QString b2s(bool value) { return TStringUtils::BoolToStr(value); }
 void log(const QString& text) { TBleLog::connectionsInfo(text); }
 }  // namespace
 
@@ -61,7 +63,7 @@ void TBluetoothLETrainer::requestRead(TBleService* s, const QUuid& uuid, const Q
     log(name + " not found");
     return;
   }
-  if (bleManager && bleManager->ble) bleManager->ble->read(bleDevice, c);
+  TDriverDiscovery::requestRead(*this, c);
   log(name + " found");
 }
 
@@ -127,12 +129,7 @@ void TBluetoothLETrainer::findTrainerService(TBleService*& s) {
     log(FMeasurementGattCharact2nd ? "Found Indoor Bike Data for Heartrate" : "Can´t find Indoor Bike Data for Heartrate");
   }
   if (subscribe) EnableMonitorize(true);
-  if (TBleCharacteristic* loc = s->characteristic(SENSOR_LOCATION_CHARACTERISTIC)) {
-    const bool requested = bleManager && bleManager->ble && bleManager->ble->read(bleDevice, loc);
-    log("Request FSensorLocationGattCharact " + b2s(requested));
-  } else {
-    log("FSensorLocationGattCharact not found");
-  }
+  TDriverDiscovery::requestSensorLocation(*this, s);
   requestRangeReads(s);
 }
 
@@ -150,28 +147,9 @@ bool TBluetoothLETrainer::GetServiceAndCharacteristics() {
   if (s) findTrainerService(s);
   else log("Trainer-Service not found");
 
-  const QString id = getIdentifier();
-  const auto known = bleManager ? bleManager->manufacturerList.value(id) : std::nullopt;
-  if (known) {
-    setManufacturer(*known);
-  } else if (TBleService* info = bleDevice->service(DEVICE_INFO_SERVICE)) {
-    log("INFO-Service found");
-    if (TBleCharacteristic* m = info->characteristic(MANUFACTURER_CHARACTERISTIC))
-      log("Request ManufacturerCharact " + b2s(bleManager && bleManager->ble && bleManager->ble->read(bleDevice, m)));
-    else log("ManufacturerCharact not found");
-  } else {
-    log("INFO-Service not found");
-  }
-
-  if (TBleService* battery = bleDevice->service(BATTERY_SERVICE)) {
-    log("Battery-Service found");
-    FBatteryLevelGattCharact = battery->characteristic(BATTERY_LEVEL_CHARACTERISTIC);
-    if (TBleCharacteristic* b = FBatteryLevelGattCharact)
-      log("Request FBatteryLevelGattCharact " + b2s(bleManager && bleManager->ble && bleManager->ble->read(bleDevice, b)));
-    else log("FBatteryLevelGattCharact not found");
-  } else {
-    log("Battery-Service not found");
-  }
+  if (const auto known = TDriverDiscovery::knownMaker(*this)) setManufacturer(*known);
+  else TDriverDiscovery::requestMaker(*this);
+  TDriverDiscovery::requestBattery(*this, "Battery-Service not found");
   if (bleDevice->service(POWER_SERVICE_CP)) {
     log("Power-Service (CP) found");
     hasPowerReadService = true;
@@ -185,53 +163,56 @@ bool TBluetoothLETrainer::GetServiceAndCharacteristics() {
 
 // ------------------------------------------------------------------ readers
 
-QString TBluetoothLETrainer::readPowerRange(const QByteArray& data) {
-  const auto low = TBleBytes::s16(data, 0), high = TBleBytes::s16(data, 2), step = TBleBytes::u16(data, 4);
-  if (!low || !high || !step) {
-    TBleLog::info("readPowerRange: too short " + TStringUtils::BytesToString(data));
-    return {};
+namespace {
+// The minimum, maximum and (when needed) increment of a range record, the
+// first two signed or not; none for a short record, which is logged.
+std::optional<std::array<int, 3>> rangeOf(const QByteArray& data, bool isSigned, bool needStep,
+                                          const QString& reader) {
+  const auto low = isSigned ? TBleBytes::s16(data, 0) : TBleBytes::u16(data, 0);
+  const auto high = isSigned ? TBleBytes::s16(data, 2) : TBleBytes::u16(data, 2);
+  const auto step = TBleBytes::u16(data, 4);
+  if (!low || !high || (needStep && !step)) {
+    TBleLog::info(reader + ": too short " + TStringUtils::BytesToString(data));
+    return std::nullopt;
   }
-  minWatt = *low;
-  maxWatt = *high;
-  wattSteps = *step;
-  const QString text = QString::number(*low) + "-" + QString::number(*high) + " Watt [" + QString::number(*step) + "]";
-  TBleLog::info("readPowerRange: " + text);
+  return std::array<int, 3>{*low, *high, step.value_or(0)};
+}
+
+QString logRange(const QString& reader, const QString& text) {
+  TBleLog::info(reader + ": " + text);
   return text;
+}
+}  // namespace
+
+QString TBluetoothLETrainer::readPowerRange(const QByteArray& data) {
+  const auto r = rangeOf(data, true, true, "readPowerRange");
+  if (!r) return {};
+  minWatt = (*r)[0];
+  maxWatt = (*r)[1];
+  wattSteps = (*r)[2];
+  return logRange("readPowerRange",
+                  QString::number((*r)[0]) + "-" + QString::number((*r)[1]) + " Watt [" + QString::number((*r)[2]) + "]");
 }
 
 QString TBluetoothLETrainer::readSpeedRange(const QByteArray& data) {
-  const auto low = TBleBytes::u16(data, 0), high = TBleBytes::u16(data, 2), step = TBleBytes::u16(data, 4);
-  if (!low || !high || !step) {
-    TBleLog::info("readSpeedRange: too short " + TStringUtils::BytesToString(data));
-    return {};
-  }
-  const QString text = num(*low / 100.0) + "-" + num(*high / 100.0) + " kmh [" + num(*step / 100.0) + "]";
-  TBleLog::info("readSpeedRange: " + text);
-  return text;
+  const auto r = rangeOf(data, false, true, "readSpeedRange");
+  if (!r) return {};
+  return logRange("readSpeedRange",
+                  num((*r)[0] / 100.0) + "-" + num((*r)[1] / 100.0) + " kmh [" + num((*r)[2] / 100.0) + "]");
 }
 
 QString TBluetoothLETrainer::readResistanceRange(const QByteArray& data) {
-  const auto low = TBleBytes::s16(data, 0), high = TBleBytes::s16(data, 2);
-  if (!low || !high) {
-    TBleLog::info("readResistanceRange: too short " + TStringUtils::BytesToString(data));
-    return {};
-  }
-  minResistance = *low;
-  maxResistance = *high;
-  const QString text = num(*low / 10.0) + "-" + num(*high / 10.0) + "l";
-  TBleLog::info("readResistanceRange: " + text);
-  return text;
+  const auto r = rangeOf(data, true, false, "readResistanceRange");
+  if (!r) return {};
+  minResistance = (*r)[0];
+  maxResistance = (*r)[1];
+  return logRange("readResistanceRange", num((*r)[0] / 10.0) + "-" + num((*r)[1] / 10.0) + "l");
 }
 
 QString TBluetoothLETrainer::readInclinationRange(const QByteArray& data) {
-  const auto low = TBleBytes::s16(data, 0), high = TBleBytes::s16(data, 2);
-  if (!low || !high) {
-    TBleLog::info("readInclinationRange: too short " + TStringUtils::BytesToString(data));
-    return {};
-  }
-  const QString text = num(*low / 10.0) + "-" + num(*high / 10.0) + "%";
-  TBleLog::info("readInclinationRange: " + text);
-  return text;
+  const auto r = rangeOf(data, true, false, "readInclinationRange");
+  if (!r) return {};
+  return logRange("readInclinationRange", num((*r)[0] / 10.0) + "-" + num((*r)[1] / 10.0) + "%");
 }
 
 int TBluetoothLETrainer::getBPM(const QByteArray& data) {
