@@ -299,3 +299,51 @@ TEST(GpxWorkoutSamples, RealTracksBecomeRouteWorkouts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A video route of 100 m in 100 s whose video is "ride.mp4" beside it.
+QByteArray videoRouteBytes() {
+  QStringList lines = {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<kwt>",
+                       "  <video-file-path>ride.mp4</video-file-path>",
+                       "  <title de=\"Bergfahrt\" en=\"Climb\" />",
+                       "  <framerate>30.0</framerate>", "  <start-frame>0</start-frame>",
+                       "  <end-frame>3000</end-frame>",
+                       "  <mapping frame=\"0\" distance=\"0\" />",
+                       "  <mapping frame=\"3000\" distance=\"100\" />"};
+  for (int metres = 0; metres <= 100; metres += 10) {
+    lines << QString("  <altitude distance=\"%1\" height=\"%2\" />").arg(metres).arg(500 + metres / 10)
+          << QString("  <position distance=\"%1\" lat=\"47.5\" lon=\"%2\" />")
+                 .arg(metres)
+                 .arg(11.0 + metres * 0.00001, 0, 'f', 6);
+  }
+  lines << "</kwt>";
+  return lines.join('\n').toUtf8();
+}
+
+TEST_F(GpxWorkout, AVideoRouteTakesItsTitleAndPlaysItsVideo) {
+  const QString route = write("climb.xml", videoRouteBytes());
+  const QString video = touch("ride.mp4");
+  builder.readExerciseFromGPX(route, true);
+  ASSERT_NE(ctx.exercise(), nullptr);
+  EXPECT_TRUE(ctx.errorTexts().isEmpty()) << ctx.errorTexts().join('\n');
+  EXPECT_EQ(exercise().name, "Climb");
+  EXPECT_EQ(ctx.editorName, "Climb");
+  EXPECT_EQ(exercise().filename, "/workouts/GPX/climb_xml.sptx");  // named before the title came
+  EXPECT_EQ(exercise().playlist, "/workouts/GPX/climb_xml.sptp");
+  EXPECT_EQ(ctx.playlistFiles, QStringList{video});
+  // A video route's own video is no video beside a GPX file: the warm-up question.
+  ASSERT_EQ(ctx.questions.size(), 1u);
+  EXPECT_EQ(ctx.questions[0].yes, 55);
+
+  // Without its video the route gets a pause and no playlist file.
+  QFile::remove(video);
+  TFakeGpxContext without;
+  TGpxWorkoutBuilder(without).readExerciseFromGPX(route, true);
+  ASSERT_NE(without.exercise(), nullptr);
+  EXPECT_EQ(without.exercise()->name, "Climb");
+  EXPECT_TRUE(without.exercise()->playlist.isEmpty());
+  EXPECT_TRUE(without.playlistFiles.isEmpty());
+}
+
+}  // namespace
