@@ -20,14 +20,16 @@ void takeWorkoutTexts(TTraining& training, const TExercise& exercise) {
       exercise.originalCode.isEmpty() ? exercise.code : exercise.originalCode;
 }
 
+// The fourteen best-power fields.
+constexpr qint32 TTraining::*kBestPowerFields[] = {
+    &TTraining::max5SecondsWatt, &TTraining::max10SecondsWatt, &TTraining::max20SecondsWatt,
+    &TTraining::max30SecondsWatt, &TTraining::max1MinWatt,     &TTraining::max2MinWatt,
+    &TTraining::max3MinWatt,     &TTraining::max4MinWatt,      &TTraining::max5MinWatt,
+    &TTraining::max8MinWatt,     &TTraining::max10MinWatt,     &TTraining::max20MinWatt,
+    &TTraining::max60MinWatt,    &TTraining::max90MinWatt};
+
 void setAllBestPowers(TTraining& training, qint32 value) {
-  for (qint32 TTraining::*field :
-       {&TTraining::max5SecondsWatt, &TTraining::max10SecondsWatt, &TTraining::max20SecondsWatt,
-        &TTraining::max30SecondsWatt, &TTraining::max1MinWatt, &TTraining::max2MinWatt,
-        &TTraining::max3MinWatt, &TTraining::max4MinWatt, &TTraining::max5MinWatt,
-        &TTraining::max8MinWatt, &TTraining::max10MinWatt, &TTraining::max20MinWatt,
-        &TTraining::max60MinWatt, &TTraining::max90MinWatt})
-    training.*field = value;
+  for (qint32 TTraining::*field : kBestPowerFields) training.*field = value;
 }
 
 void setRatios(TTraining& training, const TRider* rider) {
@@ -262,13 +264,7 @@ std::unique_ptr<TTraining> TTraining::deepCopy() const {
   c.maxGPXRatio = maxGPXRatio;
   c.nextMaxWattCheck = nextMaxWattCheck;
   c.inMaxWattCheck = inMaxWattCheck;
-  for (qint32 TTraining::*field :
-       {&TTraining::max5SecondsWatt, &TTraining::max10SecondsWatt, &TTraining::max20SecondsWatt,
-        &TTraining::max30SecondsWatt, &TTraining::max1MinWatt, &TTraining::max2MinWatt,
-        &TTraining::max3MinWatt, &TTraining::max4MinWatt, &TTraining::max5MinWatt,
-        &TTraining::max8MinWatt, &TTraining::max10MinWatt, &TTraining::max20MinWatt,
-        &TTraining::max60MinWatt, &TTraining::max90MinWatt})
-    c.*field = this->*field;
+  for (qint32 TTraining::*field : kBestPowerFields) c.*field = this->*field;
   c.uploadedToPlatform = uploadedToPlatform;
   c.gpxRatio = gpxRatio;
   c.wattRatio = wattRatio;

@@ -12,12 +12,13 @@
 // have their own locks. The lock is never held while a trainer command is
 // written.
 
+// TMySpeed is a plain value class of the speed model; only its header is used.
+#include "devices/my_speed_calculator.h"
 #include "foundation/date_time.h"
 #include "foundation/format_settings.h"
 #include "foundation/integer_utils.h"
 #include "model/training/lap.h"
 #include "model/training/level_counter_list.h"
-#include "model/training/my_speed.h"
 #include "model/training/power_value_list.h"
 #include "model/training/training_ports.h"
 #include "model/training/training_result.h"

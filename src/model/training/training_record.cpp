@@ -22,31 +22,63 @@ QString withShare(int value, double share) {
   return QString::number(value) + "-" + QString::number(roundEven(share * 100.0)) + kPercentSign;
 }
 
-void plainTexts(TTrainingResult& result, int current, qint64 lapCount, int lapAverage, qint64 sum,
-                qint64 count) {
-  result.curValue = QString::number(current);
-  if (lapCount > 0) result.lapValue = QString::number(lapAverage);
-  if (count > 0) result.totalValue = QString::number(average(sum, count));
+// Where one measured quantity keeps its sum and count in the training and
+// in the lap, and the lap average kept up to date (none for the incline).
+struct TQuantity {
+  qint64 TTraining::*sum;
+  qint64 TTraining::*count;
+  qint64 TLap::*lapSum;
+  qint64 TLap::*lapCount;
+  qint32 TLap::*lapAverage;
+};
+
+const TQuantity kHeartRate{&TTraining::bpm, &TTraining::bpmCount, &TLap::bpm, &TLap::bpmCount,
+                           &TLap::lapBPM};
+const TQuantity kCadence{&TTraining::rpm, &TTraining::rpmCount, &TLap::rpm, &TLap::rpmCount,
+                         &TLap::lapRPM};
+const TQuantity kPower{&TTraining::watt, &TTraining::wattCount, &TLap::watt, &TLap::wattCount,
+                       &TLap::lapWatt};
+const TQuantity kBalance{&TTraining::balance, &TTraining::balanceCount, &TLap::balance,
+                         &TLap::balanceCount, &TLap::lapBalance};
+const TQuantity kCore{&TTraining::core, &TTraining::coreCount, &TLap::core, &TLap::coreCount,
+                      &TLap::lapCore};
+const TQuantity kCoreHSI{&TTraining::coreHsi, &TTraining::coreHsiCount, &TLap::coreHSI,
+                         &TLap::coreHSICount, &TLap::lapCoreHSI};
+const TQuantity kSmo2{&TTraining::smo2, &TTraining::smo2Count, &TLap::smo2, &TLap::smo2Count,
+                      &TLap::lapSmo2};
+const TQuantity kClimb{&TTraining::climb, &TTraining::climbCount, &TLap::climb,
+                       &TLap::climbCount, nullptr};
+
+void addToSums(TTraining& training, TLap& lap, const TQuantity& q, int value) {
+  training.*q.sum += value;
+  ++(training.*q.count);
+  lap.*q.lapSum += value;
+  ++(lap.*q.lapCount);
+  if (q.lapAverage != nullptr) lap.*q.lapAverage = average(lap.*q.lapSum, lap.*q.lapCount);
 }
 
-// The three texts of a value measured against a reference (maximum heart
-// rate or FTP); plain numbers without a reference.
-void shareTexts(TTrainingResult& result, int current, qint64 lapCount, int lapAverage, qint64 sum,
-                qint64 count, int reference) {
-  if (reference <= 0) return plainTexts(result, current, lapCount, lapAverage, sum, count);
+// The result of a value: the value, the lap average and the texts of the
+// value, the lap and the training, each with its share of the reference
+// (maximum heart rate or FTP) when there is one.
+TTrainingResult resultFor(const TTraining& training, const TLap& lap, const TQuantity& q,
+                          int current, int reference) {
+  TTrainingResult result;
+  result.curValueInt = current;
+  result.lapValueInt = lap.*q.lapAverage;
+  const qint64 sum = training.*q.sum;
+  const qint64 count = training.*q.count;
+  if (reference <= 0) {
+    result.curValue = QString::number(current);
+    if (lap.*q.lapCount > 0) result.lapValue = QString::number(result.lapValueInt);
+    if (count > 0) result.totalValue = QString::number(average(sum, count));
+    return result;
+  }
   result.curValue = withShare(current, double(current) / reference);
-  if (lapCount > 0) result.lapValue = withShare(lapAverage, double(lapAverage) / reference);
+  if (lap.*q.lapCount > 0)
+    result.lapValue = withShare(result.lapValueInt, double(result.lapValueInt) / reference);
   if (count > 0)
     result.totalValue = withShare(average(sum, count), double(sum) / double(count) / reference);
-}
-
-// Adds a value to a training sum and a lap sum and returns the new lap average.
-int accumulate(qint64& sum, qint64& count, qint64& lapSum, qint64& lapCount, int value) {
-  sum += value;
-  ++count;
-  lapSum += value;
-  ++lapCount;
-  return average(lapSum, lapCount);
+  return result;
 }
 
 QString speedLine(const char* reason, const TMySpeed& speed) {
@@ -60,78 +92,55 @@ QString speedLine(const char* reason, const TMySpeed& speed) {
 
 TTrainingResult TTraining::addBPM(int bpmValue, TDateTime date) {
   TTrainingGuard guard(mutex_);
-  TTrainingResult result;
-  result.curValueInt = bpmValue;
-  if (currentLap == nullptr) return result;
-  TLap& lap = *currentLap;
-  if (!isPause && bpmValue > 0)
-    lap.lapBPM = accumulate(bpm, bpmCount, lap.bpm, lap.bpmCount, bpmValue);
-  if (bpmValue > 0) lap.trainingValueList->addBPMValue(entryTime(date), bpmValue, isPause);
-  result.lapValueInt = lap.lapBPM;
-  shareTexts(result, bpmValue, lap.bpmCount, lap.lapBPM, bpm, bpmCount, maxBPM);
-  return result;
+  if (currentLap == nullptr) return {bpmValue};
+  if (!isPause && bpmValue > 0) addToSums(*this, *currentLap, kHeartRate, bpmValue);
+  if (bpmValue > 0)
+    currentLap->trainingValueList->addBPMValue(entryTime(date), bpmValue, isPause);
+  return resultFor(*this, *currentLap, kHeartRate, bpmValue, maxBPM);
 }
 
 TTrainingResult TTraining::addRPM(int rpmValue, TDateTime date) {
   TTrainingGuard guard(mutex_);
-  TTrainingResult result;
-  result.curValueInt = rpmValue;
-  if (currentLap == nullptr) return result;
-  TLap& lap = *currentLap;
-  if (!isPause && rpmValue >= 0)
-    lap.lapRPM = accumulate(rpm, rpmCount, lap.rpm, lap.rpmCount, rpmValue);
-  if (rpmValue >= 0) lap.trainingValueList->addRPMValue(entryTime(date), rpmValue, isPause);
-  result.lapValueInt = lap.lapRPM;
-  plainTexts(result, rpmValue, lap.rpmCount, lap.lapRPM, rpm, rpmCount);
-  return result;
+  if (currentLap == nullptr) return {rpmValue};
+  if (!isPause && rpmValue >= 0) addToSums(*this, *currentLap, kCadence, rpmValue);
+  if (rpmValue >= 0)
+    currentLap->trainingValueList->addRPMValue(entryTime(date), rpmValue, isPause);
+  return resultFor(*this, *currentLap, kCadence, rpmValue, 0);
 }
 
 TTrainingResult TTraining::addCore(int coreValue, int coreHSIValue, TDateTime date) {
   TTrainingGuard guard(mutex_);
-  TTrainingResult result;
-  result.curValueInt = coreValue;
-  if (currentLap == nullptr) return result;
-  TLap& lap = *currentLap;
-  if (!isPause && coreValue > 0)
-    lap.lapCore = accumulate(core, coreCount, lap.core, lap.coreCount, coreValue);
-  if (!isPause && coreHSIValue >= 0)
-    lap.lapCoreHSI = accumulate(coreHsi, coreHsiCount, lap.coreHSI, lap.coreHSICount, coreHSIValue);
+  if (currentLap == nullptr) return {coreValue};
+  if (!isPause && coreValue > 0) addToSums(*this, *currentLap, kCore, coreValue);
+  if (!isPause && coreHSIValue >= 0) addToSums(*this, *currentLap, kCoreHSI, coreHSIValue);
   if (coreValue > 0)
-    lap.trainingValueList->addCoreValue(entryTime(date), coreValue, coreHSIValue, isPause);
-  result.lapValueInt = lap.lapCore;
-  plainTexts(result, coreValue, lap.coreCount, lap.lapCore, core, coreCount);
-  return result;
+    currentLap->trainingValueList->addCoreValue(entryTime(date), coreValue, coreHSIValue,
+                                                isPause);
+  return resultFor(*this, *currentLap, kCore, coreValue, 0);
 }
 
 TTrainingResult TTraining::addSmo2(int smo2Value, TDateTime date) {
   TTrainingGuard guard(mutex_);
-  TTrainingResult result;
-  result.curValueInt = smo2Value;
-  if (currentLap == nullptr) return result;
-  TLap& lap = *currentLap;
-  if (!isPause && smo2Value > 0)
-    lap.lapSmo2 = accumulate(smo2, smo2Count, lap.smo2, lap.smo2Count, smo2Value);
-  if (smo2Value > 0) lap.trainingValueList->addSmo2Value(entryTime(date), smo2Value, isPause);
-  result.lapValueInt = lap.lapSmo2;
-  plainTexts(result, smo2Value, lap.smo2Count, lap.lapSmo2, smo2, smo2Count);
-  return result;
+  if (currentLap == nullptr) return {smo2Value};
+  if (!isPause && smo2Value > 0) addToSums(*this, *currentLap, kSmo2, smo2Value);
+  if (smo2Value > 0)
+    currentLap->trainingValueList->addSmo2Value(entryTime(date), smo2Value, isPause);
+  return resultFor(*this, *currentLap, kSmo2, smo2Value, 0);
 }
 
 TTrainingResult TTraining::addRun(int speedValue, int climbValue, double pDistance,
                                   TDateTime date) {
   TTrainingGuard guard(mutex_);
-  TTrainingResult result;
-  result.curValueInt = speedValue;
-  if (currentLap == nullptr) return result;
+  if (currentLap == nullptr) return {speedValue};
   TLap& lap = *currentLap;
   if (!isPause && speedValue >= 0) {
-    lap.lapWatt = accumulate(watt, wattCount, lap.watt, lap.wattCount, speedValue);
-    accumulate(climb, climbCount, lap.climb, lap.climbCount, climbValue);
+    addToSums(*this, lap, kPower, speedValue);
+    addToSums(*this, lap, kClimb, climbValue);
   }
   if (speedValue >= 0)
     lap.trainingValueList->addRunValue(entryTime(date), speedValue, climbValue, pDistance,
                                        isPause);
-  result.lapValueInt = lap.lapWatt;
+  TTrainingResult result{speedValue, lap.lapWatt};
   result.curValue = TStringUtils::getInMinSecs(speedValue);
   if (climbValue >= 1) result.curValue += kClimbSign + QString::number(climbValue) + "%";
   if (lap.wattCount > 0) result.lapValue = TStringUtils::getInMinSecs(lap.lapWatt);
@@ -141,23 +150,19 @@ TTrainingResult TTraining::addRun(int speedValue, int climbValue, double pDistan
 
 TTrainingResult TTraining::addWatt(int wattValue, int balanceValue, TDateTime date) {
   TTrainingGuard guard(mutex_);
-  TTrainingResult result;
-  result.curValueInt =
+  // The current-power window takes every value, paused or not.
+  const int current =
       powerValueList != nullptr ? powerValueList->addValue(wattValue, date) : wattValue;
-  if (currentLap == nullptr) return result;
-  TLap& lap = *currentLap;
+  if (currentLap == nullptr) return {current};
   if (!isPause && wattValue >= 0) {
-    lap.lapWatt = accumulate(watt, wattCount, lap.watt, lap.wattCount, wattValue);
-    if (balanceValue >= 0)
-      lap.lapBalance =
-          accumulate(balance, balanceCount, lap.balance, lap.balanceCount, balanceValue);
+    addToSums(*this, *currentLap, kPower, wattValue);
+    if (balanceValue >= 0) addToSums(*this, *currentLap, kBalance, balanceValue);
     if (powerAllValueList != nullptr) powerAllValueList->addAllValues(wattValue, date);
   }
   if (wattValue >= 0)
-    lap.trainingValueList->addWattValue(entryTime(date), wattValue, balanceValue, isPause);
-  result.lapValueInt = lap.lapWatt;
-  shareTexts(result, result.curValueInt, lap.wattCount, lap.lapWatt, watt, wattCount, ftp);
-  return result;
+    currentLap->trainingValueList->addWattValue(entryTime(date), wattValue, balanceValue,
+                                                isPause);
+  return resultFor(*this, *currentLap, kPower, current, ftp);
 }
 
 void TTraining::keepSpeed(std::unique_ptr<TMySpeed>& speed) {

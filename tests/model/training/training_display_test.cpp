@@ -216,17 +216,6 @@ TEST(DeviceInfo, NamesTheDevicesUsed) {
             "BPM: Belt -  Watt: P1 -  RPM: H1 -  Trainer: Smart trainer");
 }
 
-class FakeRower : public ITrainingPowerDevice {
-public:
-  TDateTime lastSpeedTimeExt() const override { return time; }
-  void setLastSpeedTimeExt(TDateTime t) override { time = t; }
-  bool isRower() const override { return rower; }
-  bool isSwim() const override { return swim; }
-  TDateTime time = 0;
-  bool rower = true;
-  bool swim = false;
-};
-
 TEST(CumulateDistance, FoldsPendingDistanceAndWritesTheSpeedCells) {
   auto training = startedTraining();
   TRiderGrid grid;
@@ -261,7 +250,8 @@ TEST(CumulateDistance, RowersShowTheirPaceAndTheLastSpeedIsExtrapolated) {
   auto training = startedTraining();
   TRiderGrid grid;
   training->riderGrid = &grid;
-  FakeRower rower;
+  FakePowerDevice rower;
+  rower.rower = true;
   training->powerDevice = &rower;
   training->currentLap->durationNetto = 120000;
   training->durationNetto = 120000;
@@ -276,7 +266,7 @@ TEST(CumulateDistance, RowersShowTheirPaceAndTheLastSpeedIsExtrapolated) {
   auto reading = std::make_unique<TMySpeed>();
   reading->curKmH = 36;
   training->addSpeed(reading, false, true, at(120000));
-  rower.time = at(120000);
+  rower.lastSpeedTime = at(120000);
   training->cumulateDistance(true, at(121000));
   EXPECT_DOUBLE_EQ(training->distance, 510);
 }

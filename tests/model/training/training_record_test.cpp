@@ -8,18 +8,6 @@ namespace {
 
 const QString kPercent = QString(QChar(0x066A));
 
-// A power device that only tells its speed time and machine kind.
-class FakePowerDevice : public ITrainingPowerDevice {
-public:
-  TDateTime lastSpeedTimeExt() const override { return lastSpeedTime; }
-  void setLastSpeedTimeExt(TDateTime time) override { lastSpeedTime = time; }
-  bool isRower() const override { return rower; }
-  bool isSwim() const override { return swim; }
-  TDateTime lastSpeedTime = 0;
-  bool rower = false;
-  bool swim = false;
-};
-
 std::unique_ptr<TMySpeed> speed(double metres, double kmh, int millis) {
   auto sample = std::make_unique<TMySpeed>();
   sample->lastDistance = metres;

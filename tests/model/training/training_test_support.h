@@ -39,6 +39,18 @@ inline TLeg* addLeg(TSequence& sequence, int levelRatio, int duration, int level
   return leg;
 }
 
+// A power device that only tells its speed time and machine kind.
+class FakePowerDevice : public ITrainingPowerDevice {
+public:
+  TDateTime lastSpeedTimeExt() const override { return lastSpeedTime; }
+  void setLastSpeedTimeExt(TDateTime time) override { lastSpeedTime = time; }
+  bool isRower() const override { return rower; }
+  bool isSwim() const override { return swim; }
+  TDateTime lastSpeedTime = 0;
+  bool rower = false;
+  bool swim = false;
+};
+
 // A finished sample in a lap's list.
 inline TTrainingValue* addSample(TLap& lap, int ms, int msEnd, int watt, int bpm = -1,
                                  int rpm = -1, double distance = -1.0, bool isPause = false) {
