@@ -72,15 +72,19 @@ bool TBluetoothLEPower::rowerStandstill(TDateTime dataTime, const QByteArray& da
   return false;
 }
 
-int TBluetoothLEPower::watt(int pos, const QByteArray& data, int pacePos, const QString& text) {
+int TBluetoothLEPower::watt(int pos, const QByteArray& data, int pacePos, const QString& kind) {
+  // The diagnostic text is built only when a line is due.
   const bool due = logDue(nextLogwatt);
+  auto text = [&] {
+    return kind + " with flag " + n(pos) + "/" + n(pacePos) + "/" + n(data.size()) + " " + hexOf(data);
+  };
   if (pacePos >= 0 && TBleBytes::u16(data, pacePos) == 0xFFFF) {
-    log(due ? text + "/FF FF-overwrite" : QStringLiteral("getWatt: -1"));
+    log(due ? text() + "/FF FF-overwrite" : QStringLiteral("getWatt: -1"));
     return -1;
   }
   const auto w = TBleBytes::u16(data, pos);
   if (!w) return -2;
-  if (due) log(text + "/" + n(*w));
+  if (due) log(text() + "/" + n(*w));
   if (*w > kMaxWatt) {
     log("ResetWatt to -1: " + n(*w) + " " + n(quint8(data[pos])) + " " + n(quint8(data[pos + 1])));
     return -1;
@@ -108,15 +112,14 @@ int TBluetoothLEPower::getWatt(TDateTime dataTime, const QByteArray& data) {
       return -2;
     }
     const int q = TFtmsRecords::rowerPos(*flags, R::instantaneousPace).value_or(-1);
-    return watt(*r, data, q,
-                "getWatt-Rower with flag " + n(*r) + "/" + n(q) + "/" + n(data.size()) + " " + hexOf(data));
+    return watt(*r, data, q, "getWatt-Rower");
   }
   const auto r = flags ? TFtmsRecords::indoorBikePos(*flags, B::instantaneousPower) : std::nullopt;
   if (!r) {
     if (logDetails) log("getWatt-Bike not set " + hexOf(data));
     return -2;
   }
-  return watt(*r, data, -1, "getWatt-Bike with flag " + n(*r) + "/-1/" + n(data.size()) + " " + hexOf(data));
+  return watt(*r, data, -1, "getWatt-Bike");
 }
 
 // ------------------------------------------------------------------ balance
@@ -180,8 +183,8 @@ int TBluetoothLEPower::cyclingPowerRPM(TDateTime dataTime, const QByteArray& dat
   if (!flagSet(*flags, 4)) TBleLog::connectionsDebug("Init-RPM-Flag: no wheel revolution data");
   rpmFlag_ = *timePos;
   TBleLog::connectionsDebug("Init-RPM-Flag: " + n(rpmFlag_));
-  const int timeAt = isBkool ? 8 : rpmFlag_;
-  const int cranksAt = isBkool ? 4 : rpmFlag_ - 2;
+  const int timeAt = isBkool ? 8 : rpmFlag_.load();
+  const int cranksAt = isBkool ? 4 : rpmFlag_.load() - 2;
   const auto time = TBleBytes::u16(data, timeAt), cranks = TBleBytes::u16(data, cranksAt);
   if (!time || !cranks) return -2;
   if (*time == lastRPMTime_) {

@@ -109,13 +109,13 @@ private:
   bool logDue(std::atomic<TDateTime>& nextLog);
   bool rowerStandstill(TDateTime dataTime, const QByteArray& data, std::atomic<int>& lastDistance,
                        std::atomic<TDateTime>& lastTime, const QString& what);
-  int watt(int pos, const QByteArray& data, int pacePos, const QString& text);
+  int watt(int pos, const QByteArray& data, int pacePos, const QString& kind);
   int cyclingPowerRPM(TDateTime dataTime, const QByteArray& data);
   int repeatedCrankEvent(bool decayByTime, TDateTime dataTime);
 
   std::atomic<bool> nextWritePossible_{true};
-  // Touched only by the service thread's parsers (and discovery before).
-  int rpmFlag_ = -1;
-  int lastRPMCrank_ = 0;
-  int lastRPMTime_ = 0;
+  // The parsers' cadence state (service thread; discovery resets it).
+  std::atomic<int> rpmFlag_{-1};
+  std::atomic<int> lastRPMCrank_{0};
+  std::atomic<int> lastRPMTime_{0};
 };

@@ -220,13 +220,14 @@ int TBluetoothLETrainer::getBPM(const QByteArray& data) {
   const auto flags = TFtmsRecords::flags16(data);
   const auto p = flags ? TFtmsRecords::indoorBikePos(*flags, F::heartRate) : std::nullopt;
   const auto value = p ? TBleBytes::u8(data, *p) : std::nullopt;
-  const QString hex = TStringUtils::BytesToString(data);
+  const bool due = TDriverClock::logDue(nextLogBPM, nowDate(), logDetails);
   if (!value) {
-    if (TDriverClock::logDue(nextLogBPM, nowDate(), logDetails)) log("getBPM-Bike (Trainer) not set " + hex + "/-2");
+    if (due) log("getBPM-Bike (Trainer) not set " + TStringUtils::BytesToString(data) + "/-2");
     return -2;
   }
-  if (TDriverClock::logDue(nextLogBPM, nowDate(), logDetails))
-    log("getBPM-Bike (Trainer) with flag " + QString::number(*p) + "/" + QString::number(data.size()) + " " + hex);
+  if (due)
+    log("getBPM-Bike (Trainer) with flag " + QString::number(*p) + "/" + QString::number(data.size()) + " " +
+        TStringUtils::BytesToString(data));
   return *value <= 250 ? *value : -1;
 }
 
