@@ -1,6 +1,5 @@
 #include "model/workout/import/gpx_workout_builder.h"
 
-#include "devices/my_speed_calculator.h"
 #include "foundation/file_utils.h"
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
@@ -152,9 +151,8 @@ void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuest
   ctx_.showHourglass();
   steps_.startImport();
 
-  const TSpeedRider rider = speedRiderFor(ctx_.rider1(), ctx_.rider2(), files);
-  TMySpeedCalculator calculator;
-  calculator.setRider(rider.weight, rider.height, rider.road, rider.tri, rider.mtb, rider.ftp);
+  std::unique_ptr<TSpeedModelPort> speedModel =
+      ctx_.createSpeedModel(speedRiderFor(ctx_.rider1(), ctx_.rider2(), files));
 
   TExercise& exercise = ctx_.initEditorForNewExercise(true);
   exercise.importedExercise = true;
@@ -162,10 +160,8 @@ void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuest
   steps_.setSportTypeFromRider(exercise);
 
   const QStringList fileList = files.split('|');
-  {
-    TSpeedModelAdapter<TMySpeedCalculator> speedModel(calculator);
-    if (!readRoutes(exercise, fileList, files, speedModel)) return;
-  }
+  if (!readRoutes(exercise, fileList, files, speedModel.get())) return;
+  speedModel.reset();  // needed only while the routes are read
   const QString name = joinedRouteName(fileList);
   exercise.name = name;
   exercise.comment = "GPX-Exercise for " + name;
@@ -212,14 +208,14 @@ void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuest
 }
 
 bool TGpxWorkoutBuilder::readRoutes(TExercise& exercise, const QStringList& fileList,
-                                    const QString& files, TSpeedModelPort& speedModel) {
+                                    const QString& files, TSpeedModelPort* speedModel) {
   const bool allowOsMap = ctx_.mapsAllowed();
   const QString language = ctx_.uiLanguage();
   try {
-    fillForGPXExercise(exercise, fileList.first(), allowOsMap, &speedModel, -1, language);
+    fillForGPXExercise(exercise, fileList.first(), allowOsMap, speedModel, -1, language);
     // A further file that cannot be read fails the workout like the first.
     for (qsizetype i = 1; i < fileList.size(); ++i)
-      addforGPXExercise(exercise, fileList[i], allowOsMap, &speedModel, -1, language);
+      addforGPXExercise(exercise, fileList[i], allowOsMap, speedModel, -1, language);
   } catch (const std::exception& e) {
     const QString message = QString::fromUtf8(e.what());
     mlog::info("can´t read " + files + ": " + message);

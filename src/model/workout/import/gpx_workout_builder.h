@@ -15,17 +15,6 @@ class TExercise;
 class TRider;
 class TSpeedModelPort;
 
-// The rider and bike the speed model of a route workout is set up with.
-struct TSpeedRider {
-  int weight = 750;   // 0.1 kg
-  int height = 1800;  // mm
-  bool road = true;
-  bool tri = false;
-  bool mtb = false;
-  int ftp = 150;
-  bool operator==(const TSpeedRider&) const = default;
-};
-
 class TGpxWorkoutBuilder {
 public:
   explicit TGpxWorkoutBuilder(IGpxWorkoutContext& context) : ctx_(context), steps_(context) {}
@@ -69,7 +58,7 @@ private:
   };
 
   bool readRoutes(TExercise& exercise, const QStringList& fileList, const QString& files,
-                  TSpeedModelPort& speedModel);
+                  TSpeedModelPort* speedModel);
   void collectMedia(TExercise& exercise, const QStringList& fileList, TRouteMedia& media);
   void addVideoRoute(TExercise& exercise, const QString& file, int index, TRouteMedia& media);
   void askAfterLoading(const TExercise& exercise, const QString& files, TRouteMedia& media,

@@ -155,6 +155,13 @@ void readIntervals(TZwoRun& run, const TMyXMLNode& block) {
   if (!block.hasAttribute("OnPower")) run.powerMissing = true;
   TSequence& sequence = freshSequence(run.exercise);
   sequence.loops = block.findIntAttr("Repeat", 1);
+  // Like a workout file, a downloaded document gets no more rounds than a
+  // ride order can hold.
+  if (sequence.loops > TSequence::kMaxLoops) {
+    mlog::info("Loops of IntervalsT reduced from " + QString::number(sequence.loops) + " to " +
+               QString::number(TSequence::kMaxLoops));
+    sequence.loops = TSequence::kMaxLoops;
+  }
 
   TLeg& on = *sequence.addLeg();
   on.duration = roundEven(attr(block, "OnDuration"));

@@ -19,6 +19,12 @@ public:
   QStringList playlistFiles;
   QString editorComment;
   QString imageError;
+  std::vector<TSpeedRider> speedRiders;
+
+  std::unique_ptr<TSpeedModelPort> createSpeedModel(const TSpeedRider& rider) override {
+    speedRiders.push_back(rider);
+    return std::make_unique<TFixedSpeedModel>(18.0);
+  }
 
   bool checkDevicesToConnectFirst(bool ask) override {
     calls << QString("checkDevicesToConnectFirst %1").arg(ask);
@@ -216,6 +222,14 @@ TEST(GpxSpeedRider, FromTheRiderOrTheDefaultAndMtbByFolder) {
   TRider& tri = ctx.makeRider(1, "Triathlon", 300);
   EXPECT_EQ(TGpxWorkoutBuilder::speedRiderFor(&tri, &road, "/r/a.gpx"),
             (TSpeedRider{750, 1800, false, true, false, 300}));
+}
+
+TEST_F(GpxWorkout, TheSpeedModelIsMadeForTheRiderOnce) {
+  const QString mtb = folder.path("MTB");
+  QDir().mkpath(mtb);
+  builder.readExerciseFromGPX(write("MTB/a.gpx") + "|" + write("b.gpx"), false);
+  ASSERT_NE(ctx.exercise(), nullptr);
+  EXPECT_EQ(ctx.speedRiders, (std::vector<TSpeedRider>{{750, 1800, false, false, true, 150}}));
 }
 
 TEST_F(GpxWorkout, ARunnerRidesTheRouteAt75Percent) {

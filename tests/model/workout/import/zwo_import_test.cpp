@@ -47,6 +47,8 @@ TEST_F(ZwoImport, EveryBlockKind) {
        "60:120/XL 120:50/XS x5"},
       {R"(<IntervalsT OnDuration="30" OffDuration="30" OnPower="1.0" OffPower="0.4"/>)",
        "30:100/L 30:40/XS"},
+      {R"(<IntervalsT Repeat="99999999" OnDuration="1" OffDuration="1" OnPower="1" OffPower="1"/>)",
+       "1:100/L 1:100/L x1000"},
       // Free ride: its target, else the last power with the level of its
       // resistance zone.
       {R"(<SteadyState Duration="60" Power="0.8"/><FreeRide Duration="600"/>)",
