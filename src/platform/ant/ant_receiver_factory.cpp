@@ -1,0 +1,17 @@
+#include "platform/ant/ant_receiver_factory.h"
+
+#include "foundation/config_list.h"
+#include "foundation/mlog.h"
+#include "platform/ant/libusb_ant_receiver.h"
+
+std::optional<TAntNetworkKey> antNetworkKeyOf(const TConfigList& config) {
+  const QString text = config.getStringValue(kAntNetworkKeyConfig, QString(), false);
+  if (text.isEmpty()) return std::nullopt;
+  auto key = parseAntNetworkKey(text);
+  if (!key) mlog::connectionsError("ANT+: " + kAntNetworkKeyConfig + " is not 16 hexadecimal digits");
+  return key;
+}
+
+std::unique_ptr<TAntHrReceiver> createAntReceiver(const TConfigList& config) {
+  return std::make_unique<TLibusbAntReceiver>(antNetworkKeyOf(config));
+}

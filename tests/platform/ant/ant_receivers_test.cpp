@@ -1,0 +1,66 @@
+// The two receivers: the stick receiver fails cleanly without a key or a
+// stick (no machine that runs the tests has one), the simulated receiver
+// behaves as the connector expects of a real one.
+#include "foundation/config_list.h"
+#include "platform/ant/ant_receiver_factory.h"
+#include "platform/ant/libusb_ant_receiver.h"
+#include "platform/ant/sim_ant_receiver.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+// Made up for the tests; not the ANT+ network key.
+const TAntNetworkKey kTestKey{0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
+
+TEST(LibusbAntReceiver, WithoutStickOrKeyInitFailsAndNoThreadRuns) {
+  for (const auto& key : {std::optional<TAntNetworkKey>(kTestKey), std::optional<TAntNetworkKey>()}) {
+    TLibusbAntReceiver receiver(key);
+    EXPECT_FALSE(receiver.initANTplus());
+    EXPECT_FALSE(receiver.readerRunning());
+    EXPECT_EQ(receiver.getHRMCount(), 0);
+    EXPECT_EQ(receiver.getHRMID(0), 0);
+    EXPECT_FALSE(receiver.resetANTplus());
+    EXPECT_FALSE(receiver.closeANTplus());
+  }
+}
+
+TEST(AntReceiverFactory, ReadsTheKeyFromConfiguration) {
+  TConfigList config;
+  EXPECT_FALSE(antNetworkKeyOf(config));
+  config.storeStringValue(kAntNetworkKeyConfig, "garbage");
+  EXPECT_FALSE(antNetworkKeyOf(config));
+  config.storeStringValue(kAntNetworkKeyConfig, "10 32 54 76 98 BA DC FE");
+  EXPECT_EQ(antNetworkKeyOf(config), kTestKey);
+  const auto receiver = createAntReceiver(config);
+  ASSERT_TRUE(receiver);
+  EXPECT_FALSE(receiver->initANTplus());  // no stick here
+}
+
+TEST(SimAntReceiver, NeedsKeyAndReadsNothingWhileStopped) {
+  TSimAntReceiver noKey(std::nullopt);
+  EXPECT_FALSE(noKey.initANTplus());
+
+  TSimAntReceiver sim(kTestKey);
+  const int slot = sim.addMonitor(4711);
+  sim.beat(slot, 70);
+  EXPECT_EQ(sim.getHRMCount(), 0);
+  EXPECT_EQ(sim.readsWhileStopped(), 1);
+  ASSERT_TRUE(sim.initANTplus());
+  EXPECT_EQ(sim.getHRMCount(), 1);
+  EXPECT_EQ(sim.getHRMID(slot), 4711);
+  EXPECT_EQ(sim.getHRMBeatCount(slot), 1);
+  EXPECT_EQ(sim.getHRMValue(slot), 70);
+  // The beat count is a byte and wraps.
+  for (int i = 0; i < 255; ++i) sim.beat(slot, 71);
+  EXPECT_EQ(sim.getHRMBeatCount(slot), 0);
+  sim.setFailing(true);
+  EXPECT_THROW(sim.getHRMCount(), std::runtime_error);
+  sim.setFailing(false);
+  EXPECT_TRUE(sim.closeANTplus());
+  EXPECT_EQ(sim.readsWhileStopped(), 1);
+}
+
+}  // namespace
