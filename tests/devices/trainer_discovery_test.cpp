@@ -147,6 +147,25 @@ TEST(TrainerDiscovery, HeartRateInIndoorBikeData) {
   EXPECT_EQ(t->getSensorLocation(17), "Unknown (17)");
 }
 
+TEST(TrainerDiscovery, HeartRateLinesAtMostEvery30SecondsUnlessDetailed) {
+  TLogCapture log;
+  TTrainerRig rig;
+  auto t = rig.trainer(TProvider::STANDARD);
+  auto lines = [&] { return log.starting("getBPM-Bike (Trainer)").size(); };
+  for (int i = 0; i < 10; ++i) {
+    t->getBPM(hex("4502 B400 FA00 8C"));
+    rig.clock.advance(3000);
+  }
+  EXPECT_EQ(lines(), 1);
+  rig.clock.advance(1000);  // 31 s after the first line
+  t->getBPM(hex("4500 B400 FA00"));
+  EXPECT_EQ(lines(), 2);
+  TBluetoothLETrainer::logDetails = true;
+  for (int i = 0; i < 3; ++i) t->getBPM(hex("4502 B400 FA00 8C"));
+  TBluetoothLETrainer::logDetails = false;
+  EXPECT_EQ(lines(), 5);
+}
+
 TEST(TrainerDiscovery, KnownMakerAndOtherServices) {
   TRideRig rig;
   const TTable table = {kFtmsBike, kCyclingPower, {DEVICE_INFO_SERVICE, {{MANUFACTURER_CHARACTERISTIC, bpRead}}}};
