@@ -152,6 +152,64 @@ TEST(TrainingPlan, WithoutWorkoutTheTrainingStaysEmpty) {
   EXPECT_TRUE(log.messages().contains("create Training for nil"));
 }
 
+TEST(TrainingValueList, TargetEntriesGoFirstIntoShortListsOrUpdateTheirTarget) {
+  TTrainingValueList list;
+  list.addTargets(0, 120, 10001, -1, 90, -1, 60, -1);  // above 10000 W: nothing
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(list.getTargetEntry(), nullptr);
+  list.addBPMValue(100, 130, false);
+  list.addTargets(200, 120, 250, 300, 90, 4, 60, 1000);
+  ASSERT_EQ(list.size(), 2u);
+  const TTrainingValue& target = *list.front();  // before the raw value
+  EXPECT_EQ(list.getTargetEntry(), &target);
+  EXPECT_TRUE(target.isTarget);
+  EXPECT_TRUE(target.toDisplay);
+  EXPECT_FALSE(target.rawValue);
+  EXPECT_EQ(target.wattEnd, 300);
+  EXPECT_EQ(target.climb, 4);
+  EXPECT_EQ(target.distance, 1000.0);
+  // A second target in the short list updates the first, keeping climb and distance.
+  list.addTargets(300, 140, 200, -1, 95, 9, 90, 2000);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(target.milliseconds, 300);
+  EXPECT_EQ(target.watt, 200);
+  EXPECT_EQ(target.durationPlanned, 90);
+  EXPECT_EQ(target.climb, 4);
+  EXPECT_EQ(target.distance, 1000.0);
+  // In a longer list a new target entry is appended.
+  for (int i = 0; i < 3; ++i) list.addWattValue(400 + i, 200, -1, false);
+  list.addTargets(500, 140, 180, -1, 95, -1, 90, -1);
+  ASSERT_EQ(list.size(), 6u);
+  EXPECT_TRUE(list.back()->isTarget);
+  EXPECT_EQ(list.back()->distance, -1.0);
+}
+
+TEST(TrainingValueList, PauseMarksAndFinishedSamples) {
+  TTrainingValueList list(1500);
+  EXPECT_EQ(list.millisecondsDistanceStart, 1500);
+  EXPECT_EQ(list.millisecondsDistanceEnd, 1500);
+  const TTrainingValue* start = list.addPauseStart(2000);
+  EXPECT_TRUE(start->isPause);
+  EXPECT_TRUE(start->isEmptyMark());
+  const TTrainingValue* end = list.addPauseEnd(9000);
+  EXPECT_FALSE(end->isPause);
+  EXPECT_TRUE(end->isEmptyMark());
+  EXPECT_EQ(end->reason, "PauseEnd");
+  EXPECT_EQ(list.millisecondsDistanceStart, 9000);
+  EXPECT_EQ(list.millisecondsDistanceEnd, 9000);
+  const TTrainingValue* sample =
+      list.addValues(9000, 12000, 200, 140, 90, 100, 3700, 12, 6000, 3, 25.5, true, "Time");
+  EXPECT_FALSE(sample->isEmptyMark());
+  EXPECT_TRUE(sample->toDisplay);
+  EXPECT_FALSE(sample->rawValue);
+  EXPECT_EQ(sample->millisecondsEnd, 12000);
+  EXPECT_EQ(sample->coreHsi, 12);
+  EXPECT_TRUE(sample->isPause);
+  const TTrainingValue* distance = list.addDistanceValue(12500, 3.5, false);
+  EXPECT_TRUE(distance->rawValue);
+  EXPECT_EQ(distance->reason, "Distance");
+}
+
 TEST(TrainingModel, RideConstructorDefaults) {
   TExercise workout;
   workout.name = "Intervals";

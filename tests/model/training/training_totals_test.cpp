@@ -171,6 +171,9 @@ TEST(BestPowers, StoredValuesStartAndLapsDecide) {
   stored->max5SecondsWatt = 450;
   EXPECT_EQ(stored->getMaxWattMin(5000), 450);
   EXPECT_EQ(stored->getMaxWattMin(10000), 200);  // not a stored window
+  // A stored training keeps what its getters compute.
+  EXPECT_EQ(stored->get10SecondMax(), 200);
+  EXPECT_EQ(stored->max10SecondsWatt, 200);
 
   TTraining noLaps("x");
   noLaps.started = rideStart();
