@@ -5,25 +5,12 @@
 // image, the route facts and the ride tabs.
 
 #include "model/workout/import/workout_import_context.h"
-#include "model/workout/speed_model_port.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
 class TGPXList;
 
-// The rider and bike the speed model of a route workout is set up with.
-struct TSpeedRider {
-  int weight = 750;   // 0.1 kg
-  int height = 1800;  // mm
-  bool road = true;
-  bool tri = false;
-  bool mtb = false;
-  int ftp = 150;
-  bool operator==(const TSpeedRider&) const = default;
-};
 
 class IGpxWorkoutContext : public IWorkoutImportContext {
 public:
@@ -42,9 +29,6 @@ public:
   virtual bool mapsAllowed() const = 0;
   // The user-interface language code in lower case ("de" when none).
   virtual QString uiLanguage() const = 0;
-  // A speed model (the drivers' calculator) set up for rider; it lives while
-  // the routes are read.
-  virtual std::unique_ptr<TSpeedModelPort> createSpeedModel(const TSpeedRider& rider) = 0;
   // Puts each rider's type, weight and height into the power devices' speed
   // calculators.
   virtual void initSpeedCalculators() = 0;

@@ -8,15 +8,29 @@
 // blocks: the window shows it later from its display timer.
 
 #include "foundation/date_time.h"
+#include "model/workout/speed_model_port.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class TExercise;
 class TRider;
 
 // Kind of a posted information ("|" in its text is a line break).
 enum class TImportInfoType : int { Error = 1, Information = 2, Confirmation = 3 };
+
+// The rider and bike a speed model is set up with.
+struct TSpeedRider {
+  int weight = 750;   // 0.1 kg
+  int height = 1800;  // mm
+  bool road = true;
+  bool tri = false;
+  bool mtb = false;
+  int ftp = 150;
+  bool operator==(const TSpeedRider&) const = default;
+};
 
 class IWorkoutImportContext {
 public:
@@ -66,6 +80,11 @@ public:
   // The FTP values entered on the connections page; -1 when empty.
   virtual int ftp1() const = 0;
   virtual int ftp2() const = 0;
+
+  // A speed model of the power drivers set up for rider (distances of
+  // routes and of distance steps become times through it); the caller owns
+  // it.
+  virtual std::unique_ptr<TSpeedModelPort> createSpeedModel(const TSpeedRider& rider) = 0;
 
   // ---- settings --------------------------------------------------------------
   // The folder of the user's own workouts, as configured (may lack the

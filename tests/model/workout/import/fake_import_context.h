@@ -5,6 +5,7 @@
 // `questions`), so tests check what the window was asked to do and in which
 // order.
 
+#include "../route_fixtures.h"
 #include "model/rider/rider.h"
 #include "model/workout/exercise.h"
 #include "model/workout/import/workout_import_context.h"
@@ -60,6 +61,7 @@ public:
   bool simpleExercise = true;
   int freed = 0;
   int dropped = 0;
+  std::vector<TSpeedRider> speedRiders;  // one per speed model made
 
   TRider& makeRider(int nr, const QString& typeStr, int ftp) {
     auto rider = std::make_unique<TRider>();
@@ -126,6 +128,12 @@ public:
   bool riderTicked(int riderNr) const override { return riderNr == 1 ? tick1 : tick2; }
   int ftp1() const override { return ftpEntry1; }
   int ftp2() const override { return ftpEntry2; }
+
+  // Rides every grade at 18 km/h.
+  std::unique_ptr<TSpeedModelPort> createSpeedModel(const TSpeedRider& rider) override {
+    speedRiders.push_back(rider);
+    return std::make_unique<TFixedSpeedModel>(18.0);
+  }
 
   QString myExerciseDirectory() const override { return exerciseDirectory; }
   QString supportAddress() const override { return support; }

@@ -1,7 +1,6 @@
 // Route workouts: names, media beside the route files, the speed model's
 // rider, the questions asked and the failures, through a fake window.
 
-#include "../route_fixtures.h"
 #include "import_test_support.h"
 #include "model/workout/import/gpx_workout_builder.h"
 #include "test_paths.h"
@@ -19,12 +18,6 @@ public:
   QStringList playlistFiles;
   QString editorComment;
   QString imageError;
-  std::vector<TSpeedRider> speedRiders;
-
-  std::unique_ptr<TSpeedModelPort> createSpeedModel(const TSpeedRider& rider) override {
-    speedRiders.push_back(rider);
-    return std::make_unique<TFixedSpeedModel>(18.0);
-  }
 
   bool checkDevicesToConnectFirst(bool ask) override {
     calls << QString("checkDevicesToConnectFirst %1").arg(ask);
