@@ -84,8 +84,8 @@ void readWaypoint(const TMyXMLNode& node, TFileContent& content) {
   auto waypoint = std::make_unique<TGPXWaypoint>();
   const QString lat = node.findStringAttr(QStringLiteral("lat"), QString());
   const QString lon = node.findStringAttr(QStringLiteral("lon"), QString());
-  if (!lat.isEmpty()) waypoint->lat = TStringUtils::strToFloat(lat, numbers());
-  if (!lon.isEmpty()) waypoint->lon = TStringUtils::strToFloat(lon, numbers());
+  if (!lat.isEmpty()) waypoint->lat = routeNumber(lat);
+  if (!lon.isEmpty()) waypoint->lon = routeNumber(lon);
   // A comment of digits is the route distance of the waypoint; devices also
   // write dates there ("05-AUG-10 16:58:37"), which place nothing.
   const QString cmt = childText(node, QStringLiteral("cmt"));
@@ -178,15 +178,15 @@ private:
 
   void add(const TPointText& text) {
     auto point = std::make_unique<TGPXRawData>();
-    point->lat = TStringUtils::strToFloat(text.lat, numbers());
-    point->lon = TStringUtils::strToFloat(text.lon, numbers());
+    point->lat = routeNumber(text.lat);
+    point->lon = routeNumber(text.lon);
     read_.widen(point->lat, point->lon);
     point->latStr = text.lat;
     point->lonStr = text.lon;
     TGPXRawData* last = raw_.last();
     const QString ele = eleText(text);
     if (!ele.isEmpty()) {
-      point->height = TStringUtils::strToFloat(ele, numbers());
+      point->height = routeNumber(ele);
       point->heightStr = ele;
     } else {
       point->height = last ? last->height : -9999;

@@ -14,14 +14,12 @@
 
 namespace {
 
-const TFormatSettings& numbers() { return TAppFormats::myFormatSettings(); }
-
 int wholeAttr(const QString& line, const QString& name) {
   return TStringUtils::strToInt(TStringUtils::getXMLAttr(line, name));
 }
 
 double decimalAttr(const QString& line, const QString& name) {
-  return TStringUtils::strToFloat(TStringUtils::getXMLAttr(line, name), numbers());
+  return routeNumber(TStringUtils::getXMLAttr(line, name));
 }
 
 QString languageText(const QString& line, const QString& language) {
@@ -59,7 +57,7 @@ void TRLVContent::parseLine(const QString& line, const QString& language) {
   } else if (line.contains(QLatin1String("<description1 "))) {
     description = languageText(line, language);
   } else if (line.contains(QLatin1String("<framerate>"))) {
-    frameRate = TStringUtils::strToFloat(TStringUtils::getXMLValue(line), numbers());
+    frameRate = routeNumber(TStringUtils::getXMLValue(line));
   } else if (line.contains(QLatin1String("<start-frame>"))) {
     startFrame = TStringUtils::strToInt(TStringUtils::getXMLValue(line));
   } else if (line.contains(QLatin1String("<end-frame>"))) {
@@ -68,7 +66,7 @@ void TRLVContent::parseLine(const QString& line, const QString& language) {
     auto altitude = std::make_unique<TRLVAltitude>();
     altitude->distance = wholeAttr(line, QStringLiteral("distance"));
     altitude->heightStr = TStringUtils::getXMLAttr(line, QStringLiteral("height"));
-    altitude->height = TStringUtils::strToFloat(altitude->heightStr, numbers());
+    altitude->height = routeNumber(altitude->heightStr);
     altitudeList.push_back(std::move(altitude));
   } else if (line.contains(QLatin1String("<mapping "))) {
     auto mapping = std::make_unique<TRLVMapping>();

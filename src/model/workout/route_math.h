@@ -94,3 +94,14 @@ inline QString isoUtcText(TDateTime t, bool withMs) {
          time.toString(withMs ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")) +
          QLatin1Char('Z');
 }
+
+// A decimal number with "." as route files write it (an exponent is
+// accepted); EConvertError for any other text. Route files hold hundreds of
+// thousands of numbers, so this reads them without a pattern match.
+inline double routeNumber(const QString& text) {
+  bool ok = false;
+  const double value = text.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(value))
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+  return value;
+}
