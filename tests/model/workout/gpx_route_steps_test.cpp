@@ -116,3 +116,22 @@ TEST(RouteSteps, StepHeightsAreRelativeToTheLowestStep) {
   EXPECT_DOUBLE_EQ(list->hmAsc, 30);
   EXPECT_DOUBLE_EQ(list->hmDesc, 20);
 }
+
+TEST(RouteSteps, SlowShortStepKeepsThePreviousGradient) {
+  struct Case {
+    double slowEnd;  // metres where the slow step ends
+    double gradient;
+  };
+  // The slow step climbs 2 m: over 20 m (below the 25 m limit of 15 s
+  // steps) its 10 % is measuring noise; over 40 m its 5 % stays.
+  for (const Case& c : {Case{120, 2.0}, Case{140, 5.0}}) {
+    SCOPED_TRACE(c.slowEnd);
+    const TGPXRawList raw = rawRoute({{0, 100, 0}, {5, 100.5, 30}, {10, 101, 60}, {15, 102, 100},
+                                      {20, 102.5, 105}, {50, 104, c.slowEnd}, {65, 104, 300}});
+    const auto list = raw.getGPXList(15, 0);
+    ASSERT_GE(list->size(), 3u);
+    EXPECT_DOUBLE_EQ((*list)[0]->gradient, 2.0);
+    EXPECT_DOUBLE_EQ((*list)[1]->sec, 35);
+    EXPECT_DOUBLE_EQ((*list)[1]->gradient, c.gradient);
+  }
+}
