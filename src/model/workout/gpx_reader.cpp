@@ -22,6 +22,7 @@ constexpr qint64 kPauseMs = 30000;
 constexpr double kUnrealisticKmH = 50;
 constexpr double kDensifyAbove = 24;  // metres between points before parts are inserted
 constexpr double kPartLength = 20;
+constexpr int kMaxParts = 10000;  // 200 km of inserted points at the most
 
 const TFormatSettings& numbers() { return TAppFormats::myFormatSettings(); }
 
@@ -231,7 +232,13 @@ private:
   // slope follows the road closely.
   void densify(TGPXRawData& point) {
     const TGPXRawData start = *raw_.last();
-    const int parts = roundEven(point.dist / kPartLength) + 1;
+    int parts = roundEven(point.dist / kPartLength) + 1;
+    if (parts > kMaxParts) {
+      // A jump of hundreds of kilometres is a receiver glitch, not road.
+      mlog::info(QStringLiteral("Jump of ") + QString::number(roundEven(point.dist)) +
+                 QStringLiteral(" m divided into ") + QString::number(kMaxParts) + QStringLiteral(" parts"));
+      parts = kMaxParts;
+    }
     const double partMs = std::nearbyint(static_cast<double>(msBetween(start.time, point.time)) / parts);
     const double partDist = point.dist / parts;
     const double dh = (point.height - start.height) / parts;

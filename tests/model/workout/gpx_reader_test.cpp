@@ -434,3 +434,12 @@ TEST_F(GpxReaderTest, TrackWithByteOrderMarkAndOnlyAWaypoint) {
   ASSERT_TRUE(read(sequence, validationFile("tracks/unicode_with_bom.gpx"), nullptr, "Road", true));
   EXPECT_TRUE(sequence.gpxList->empty());
 }
+
+TEST_F(GpxReaderTest, GlitchJumpIsDividedIntoBoundedParts) {
+  TLogCapture log;
+  // A fix far away (5,500 km east) and back, between two ordinary points.
+  const auto sequence = readText(gpxText({{45, 14, 300, 0}, {0, 0, 300, 1}, {45, 14.0002, 300, 2}}));
+  EXPECT_EQ(sequence->gpxRawList->size(), 2u * 10000 + 1);
+  EXPECT_TRUE(log.contains(" parts"));
+  EXPECT_TRUE(log.contains("Jump of "));
+}
