@@ -135,18 +135,17 @@ void markKeepingSimple(TExercise& exercise, bool ratioExercise, bool addFirstSeq
   exercise.importedExercise = true;
 }
 
-TImportSpeedModel& TRunSpeedModel::model() {
+TSpeedModelPort& TRunSpeedModel::model() {
   if (model_) return *model_;
-  if (!factory_) throw EJsonImport("no speed model to convert distances");
   if (!rider_) throw EJsonImport("no rider to convert distances");
-  TSpeedRiderValues values;
+  TSpeedRider values;
   values.weight = rider_->getWeight(0);
   values.height = rider_->getHeight(0);
   values.ftp = rider_->getFTP(0);
-  values.isMTB = rider_->typeStr == "MTB";
-  values.isTri = rider_->typeStr == "Triathlon";
-  values.isRoad = !values.isMTB && !values.isTri;
-  model_ = factory_(values);
+  values.mtb = rider_->typeStr == "MTB";
+  values.tri = rider_->typeStr == "Triathlon";
+  values.road = !values.mtb && !values.tri;
+  model_ = ctx_.createSpeedModel(values);
   if (!model_) throw EJsonImport("no speed model to convert distances");
   model_->setGradeHeight(0, 0);
   return *model_;
@@ -154,7 +153,20 @@ TImportSpeedModel& TRunSpeedModel::model() {
 
 double TRunSpeedModel::speedFor(int watts) { return model().getSpeedForWattRPM(watts, 80); }
 
-int TRunSpeedModel::wattsFor(double kmh) { return model().getWattForSpeed(kmh); }
+int TRunSpeedModel::wattsFor(double kmh) {
+  // Beyond any rider: a speed not reached below this gets this power.
+  constexpr int kMaxWatts = 5000;
+  if (!(kmh > 0)) return 0;
+  TSpeedModelPort& speed = model();
+  int low = 0;
+  int high = kMaxWatts;
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (speed.getSpeedForWattRPM(middle, 80) >= kmh) high = middle;
+    else low = middle + 1;
+  }
+  return low;
+}
 
 int secondsForKm(double km, double kmh) {
   // A target of 0 W or 0 km/h has no time for a distance: the import fails

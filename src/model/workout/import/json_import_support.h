@@ -4,7 +4,8 @@
 // member from one that does not convert, the heart-rate table, the level of a
 // leg in watts and the speed model that turns distances into times.
 
-#include "model/workout/import/import_speed_model.h"
+#include "model/workout/import/workout_import_context.h"
+#include "model/workout/speed_model_port.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -78,24 +79,25 @@ bool isRunner(const TRider* rider);
 // workout flag (the readers whose download callers keep it).
 void markKeepingSimple(TExercise& exercise, bool ratioExercise, bool addFirstSequence);
 
-// A speed model for the rider of one reading run, created on first need
-// with the rider's newest weight, height and FTP and bike kind, on the flat
-// at sea level.
+// A speed model for the rider of one reading run, made by the window on
+// first need with the rider's newest weight, height and FTP and bike kind,
+// on the flat at sea level.
 class TRunSpeedModel {
 public:
-  TRunSpeedModel(const TImportSpeedModelFactory& factory, const TRider* rider)
-      : factory_(factory), rider_(rider) {}
-  // Speed in km/h for watts at 80 rpm; raises when the model gives no
-  // speed to divide by.
+  TRunSpeedModel(IWorkoutImportContext& context, const TRider* rider)
+      : ctx_(context), rider_(rider) {}
+  // Speed in km/h for watts at 80 rpm.
   double speedFor(int watts);
+  // The least whole watts that reach kmh (the model's speeds rise with
+  // power), 0 for no speed.
   int wattsFor(double kmh);
 
 private:
-  TImportSpeedModel& model();
+  TSpeedModelPort& model();
 
-  const TImportSpeedModelFactory& factory_;
+  IWorkoutImportContext& ctx_;
   const TRider* rider_;
-  std::unique_ptr<TImportSpeedModel> model_;
+  std::unique_ptr<TSpeedModelPort> model_;
 };
 
 // Seconds to ride km at speed (km/h); raises on a speed of 0 or less.

@@ -4,14 +4,12 @@
 
 #include <memory>
 
-TPlatformJsonReaders::TPlatformJsonReaders(IWorkoutImportContext& context,
-                                           TImportSpeedModelFactory speedModels)
-    : ctx_(context), steps_(context), speedModels_(std::move(speedModels)) {}
+TPlatformJsonReaders::TPlatformJsonReaders(IWorkoutImportContext& context)
+    : ctx_(context), steps_(context) {}
 
-void TPlatformJsonReaders::install(TWorkoutImporter& importer, IWorkoutImportContext& context,
-                                   TImportSpeedModelFactory speedModels) {
+void TPlatformJsonReaders::install(TWorkoutImporter& importer, IWorkoutImportContext& context) {
   // The readers live as long as the dispatcher's slots that hold them.
-  const auto readers = std::make_shared<TPlatformJsonReaders>(context, std::move(speedModels));
+  const auto readers = std::make_shared<TPlatformJsonReaders>(context);
   importer.setJsonReader(TJsonFormat::TrainingPeaks, [readers](TExercise& e, const TJsonImportArgs& a) {
     return readers->importTrainingPeaksJSON(e, a.path, a.rider, a.mode, a.showMessages,
                                             a.keepWarmUpCoolDown, a.lines, a.prefix);

@@ -7,9 +7,8 @@
 //
 // Documents are parsed with a JSON parser and their members read by name, so
 // a key written inside a description never counts. Distances become times
-// through the speed model of the factory handed in.
+// through the speed model the window makes (IWorkoutImportContext).
 
-#include "model/workout/import/import_speed_model.h"
 #include "model/workout/import/import_steps.h"
 #include "model/workout/import/workout_import_context.h"
 
@@ -26,11 +25,10 @@ constexpr int kKeptShaping = -2;
 
 class TPlatformJsonReaders {
 public:
-  TPlatformJsonReaders(IWorkoutImportContext& context, TImportSpeedModelFactory speedModels);
+  explicit TPlatformJsonReaders(IWorkoutImportContext& context);
 
   // Plugs the seven readers into the dispatcher's JSON chain.
-  static void install(TWorkoutImporter& importer, IWorkoutImportContext& context,
-                      TImportSpeedModelFactory speedModels);
+  static void install(TWorkoutImporter& importer, IWorkoutImportContext& context);
 
   // lines: the file's lines; without lines and with a path the file is read.
   int importTrainingPeaksJSON(TExercise& exercise, const QString& path, const TRider* rider,
@@ -59,5 +57,4 @@ private:
 
   IWorkoutImportContext& ctx_;
   TImportSteps steps_;
-  TImportSpeedModelFactory speedModels_;
 };

@@ -1,5 +1,7 @@
 #include "model/workout/import/workout_importer.h"
 
+#include "model/workout/import/platform_json_readers.h"
+
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
@@ -47,7 +49,9 @@ TWorkoutImporter::TWorkoutImporter(IWorkoutImportContext& context)
              {{}, "humango", "Humango", "Humango", true},
              {{}, "finalsurge", "FinalSurge", "FinalSurge", true},
              {{}, "trainerday", "TrainerDay", "TrainerDay", true},
-             {{}, "xert", "XERT", "XERT", true}}} {}
+             {{}, "xert", "XERT", "XERT", true}}} {
+  TPlatformJsonReaders::install(*this, context);
+}
 
 void TWorkoutImporter::setJsonReader(TJsonFormat format, TJsonReader reader) {
   json_[static_cast<int>(format)].reader = std::move(reader);

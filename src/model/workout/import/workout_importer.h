@@ -2,7 +2,8 @@
 // Imports a foreign workout file into a new current workout: the dispatcher
 // that tells the formats apart by name and content, the ERG/MRC reader and
 // the ZWO reader. The readers of the platforms' workout JSON are plugged in
-// per format (setJsonReader); the dispatcher decides which one runs.
+// per format (setJsonReader; the platform readers are installed at
+// construction); the dispatcher decides which one runs.
 
 #include "model/workout/import/import_steps.h"
 #include "model/workout/import/workout_import_context.h"

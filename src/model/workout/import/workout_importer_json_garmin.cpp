@@ -37,9 +37,9 @@ constexpr size_t kMaxLegs = 20000;
 
 // The state of one reading run.
 struct TWattRun {
-  TWattRun(TExercise& exercise, const TRider* rider, const TImportSpeedModelFactory& factory,
+  TWattRun(TExercise& exercise, const TRider* rider, IWorkoutImportContext& context,
            const QString& path, int messageId, const char* messageText)
-      : exercise(exercise), rider(rider), speed(factory, rider), path(path),
+      : exercise(exercise), rider(rider), speed(context, rider), path(path),
         messageId(messageId), messageText(messageText) {
     ftp = rider ? rider->getFTP(0) : 0;
     const int max = rider ? rider->getMaxBPM(0) : 0;
@@ -307,7 +307,7 @@ int TPlatformJsonReaders::importGarminJSON(TExercise& exercise, const QString& p
     if (!root) root = parseObject(text);  // raises with the parser's message
     const QJsonObject holder = stepsHolder(*root).value_or(*root);
     const QJsonArray steps = holder.value("steps").toArray();
-    TWattRun run(exercise, rider, speedModels_, path, 2254,
+    TWattRun run(exercise, rider, ctx_, path, 2254,
                  "For this Garmin-Training-File we can´t convert the following type into a "
                  "Zuduzi-Cycling-compatible info:");
     nameAndDescribe(exercise, *root, holder, steps);
@@ -453,7 +453,7 @@ int TPlatformJsonReaders::importFinalSurgeJSON(TExercise& exercise, const QStrin
     if (!root) root = parseObject(text);
     const QJsonObject holder = stepsHolder(*root).value_or(*root);
     const QJsonArray steps = holder.value("steps").toArray();
-    TWattRun run(exercise, rider, speedModels_, path, 2688,
+    TWattRun run(exercise, rider, ctx_, path, 2688,
                  "For this FinalSurge-Training-File we can´t convert the following type into a "
                  "Zuduzi-Cycling-compatible info:");
     nameAndDescribe(exercise, *root, holder, steps);
