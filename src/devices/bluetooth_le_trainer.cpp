@@ -9,7 +9,6 @@
 #include "devices/trainer_commands.h"
 #include "foundation/string_utils.h"
 
-#include <QDateTime>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,6 @@
 #include "devices/bluetooth_le_service.h"
 #include "foundation/date_time.h"
 
-#include <QDateTime>
 #include <cmath>
 #include <atomic>
 
@@ -18,7 +17,11 @@ public:
   static TBleClock& clock(const TBluetoothLEService* service) {
     return service ? service->clock() : static_cast<TBleClock&>(TSystemBleClock::instance());
   }
-  static TDateTime dateOf(qint64 ms) { return TDateTimeUtils::fromQDateTime(QDateTime::fromMSecsSinceEpoch(ms)); }
+  // The drivers' own timers (keep-alive, log pauses) count days since
+  // 1899-12-30 in UTC: plain arithmetic, cheap enough for every record and
+  // tick, and free of the jumps of local time. They are never shown.
+  static TDateTime dateOf(qint64 ms) { return kUnixEpochDays + double(ms) / TDateTimeUtils::kMsecsPerDay; }
+  static constexpr double kUnixEpochDays = 25569.0;
   static qint64 msBetween(TDateTime from, TDateTime to) {
     return qint64(std::llround((to - from) * TDateTimeUtils::kMsecsPerDay));
   }

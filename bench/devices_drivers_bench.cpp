@@ -1,0 +1,64 @@
+// The driver paths that run for every notification or ride-clock tick: the
+// power and cadence parsers, the keep-alive test while nothing is due, and
+// speed for a power (also run for every point of a route).
+
+#include "devices/bluetooth_le_power.h"
+#include "devices/bluetooth_le_trainer.h"
+#include "devices/my_speed_calculator.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+QByteArray bytes(const char* hex) { return QByteArray::fromHex(QByteArray(hex)); }
+
+TBluetoothLEPower& power(bool ftms) {
+  static TBluetoothLEPower cp(nullptr, "CP", nullptr, QString(), TBleWindow{}, TProvider::STANDARD);
+  static TBluetoothLEPower fm(nullptr, "FM", nullptr, QString(), TBleWindow{}, TProvider::STANDARD);
+  fm.useFitnessMachine = true;
+  return ftms ? fm : cp;
+}
+}  // namespace
+
+static void BM_IndoorBikeDataPowerCadenceHeartRate(benchmark::State& state) {
+  TBluetoothLEPower& p = power(true);
+  const QByteArray record = bytes("4402B80BB400FA008C");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(p.getWatt(0, record));
+    benchmark::DoNotOptimize(p.getRPM(0, record, false));
+    benchmark::DoNotOptimize(p.getBPM(record));
+  }
+}
+BENCHMARK(BM_IndoorBikeDataPowerCadenceHeartRate);
+
+static void BM_CyclingPowerWattBalanceCadence(benchmark::State& state) {
+  TBluetoothLEPower& p = power(false);
+  QByteArray record = bytes("2100C800640000000004");
+  quint16 time = 1024;
+  for (auto _ : state) {
+    time = quint16(time + 1024);
+    record[8] = char(time & 0xFF);
+    record[9] = char(time >> 8);
+    ++record[6];
+    benchmark::DoNotOptimize(p.getWatt(0, record));
+    benchmark::DoNotOptimize(p.getBalance(record));
+    benchmark::DoNotOptimize(p.getRPM(0, record, false));
+  }
+}
+BENCHMARK(BM_CyclingPowerWattBalanceCadence);
+
+static void BM_KeepAliveWhileNothingIsDue(benchmark::State& state) {
+  TBluetoothLETrainer t(nullptr, "T", nullptr, QString(), TBleWindow{}, TProvider::STANDARD);
+  t.finishedInitialisation = true;
+  t.setWatt(200, true, false, false, false, false);
+  for (auto _ : state) t.keepAlive(nullptr, 200, -990, false, false);
+}
+BENCHMARK(BM_KeepAliveWhileNothingIsDue);
+
+static void BM_SpeedForPower(benchmark::State& state) {
+  TMySpeedCalculator c;
+  c.setRider(780, 1820, true, false, false, 250);
+  c.setGradeHeight(3.5, 400);
+  int p = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(c.getSpeedForWattRPM(p++ % 600, 90));
+}
+BENCHMARK(BM_SpeedForPower);
