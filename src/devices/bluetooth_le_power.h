@@ -85,6 +85,13 @@ public:
   std::atomic<TDateTime> nextLogBPM{0};
   std::atomic<TDateTime> nextLogSpeed{0};
   std::atomic<TDateTime> nextLogClimb{0};
+  // Speed samples of treadmills, rowers and the virtual speed of bikes.
+  std::atomic<TDateTime> lastSpeedTimeExt{0};  // 0: none yet
+  std::atomic<int> lastDistanceSumRower{0};
+  std::atomic<int> lastDistanceRower10{0};
+  std::atomic<int> lastMillisRower10{0};
+  std::unique_ptr<TIntegerList> lastDistanceRower = std::make_unique<TIntegerList>();
+  std::unique_ptr<TIntegerList> lastMillisRower = std::make_unique<TIntegerList>();
   std::atomic<bool> isRower{false};
   std::atomic<bool> isSwim{false};
   std::atomic<bool> isRun{false};
