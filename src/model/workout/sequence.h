@@ -58,7 +58,8 @@ public:
   // sequence's; smoothFactor of 1 or more overrides the step duration;
   // language picks a video route's texts. False when the file is missing or
   // an archive cannot be opened (the old route then stays). A malformed file
-  // raises EConvertError or EXMLError.
+  // raises EConvertError or EXMLError, an archive without entry EFileError;
+  // the old route stays then too. The file itself is never written.
   bool readGPX(bool osMap, TSpeedModelPort* speedCalc, const QString& sportType,
                bool ignoreDuration, int smoothFactor, const QString& language = QString());
 
