@@ -183,6 +183,28 @@ TEST(TrainerControl, SetUpFrameWaitsForTheTrainerAtMostFiveSeconds) {
   rig.clock.setSleepHook({});
 }
 
+TEST(TrainerControl, SwitchOnTheServiceThreadDoesNotStallTheQueue) {
+  // A route grade sent by the service thread: the queue paces the set-up
+  // writes itself, so waiting there would only hold up every notification.
+  struct TRoute : IRouteStepper {
+    std::function<void()> onStep;
+    void setCurrentGPXStep(TDateTime) override { onStep(); }
+  } route;
+  TManualBleClock clock;
+  TSimBleBackend sim(clock);
+  TBluetoothLEService service(clock, {nullptr, &route, nullptr});
+  TMyBluetoothManager manager(&sim, &service, TBleManagerPorts{});
+  TRecordingTrainer t(&manager, "000000000000", nullptr, QString(), TBleWindow{}, TProvider::WAHOO);
+  t.riderWeight = 700;
+  t.inWattMode = true;
+  t.nextWritePossible() = false;
+  route.onStep = [&] { t.setResistance(50, true, false); };
+  service.addGpxCheck();
+  service.drain();
+  EXPECT_EQ(clock.sleepCount(), 0);
+  EXPECT_EQ(hexList(t.sent), (QStringList{"43 58 1B 21 00 58 02", "47 00 80", "46 66 86"}));
+}
+
 TEST(TrainerControl, ModesAndRecordedTargets) {
   TTrainerRig rig;
   auto t = rig.trainer(TProvider::STANDARD);
