@@ -1,0 +1,162 @@
+// Gear units and remotes in a cadence slot: Shimano Di2 gear reports with
+// the tooth counts of the chainring and cog in use, D-Fly button counters,
+// and click remotes (short form: a button code; long form: two counters).
+
+#include "devices/bluetooth_le_rpm.h"
+
+#include "devices/ble_bytes.h"
+#include "devices/ble_log.h"
+#include "devices/driver_clock.h"
+#include "foundation/string_utils.h"
+
+namespace {
+constexpr int kNoPattern = 65535;
+constexpr int kGearReportSize = 17;
+constexpr int kLongClickSize = 11;
+constexpr qint64 kClickDebounceMs = 300;
+constexpr int kButtonUp = 2;
+constexpr int kButtonDown = 1;
+
+void log(const QString& text) { TBleLog::connectionsInfo(text); }
+QString n(qint64 value) { return QString::number(value); }
+QString hexOf(const QByteArray& data) { return TStringUtils::BytesToString(data); }
+QString hex2(int value) { return QString::asprintf("%02X", value); }
+
+// Chainrings from the largest, cogs from the smallest.
+const std::pair<const char*, const char*> kPatterns[] = {
+    {"FD0", "38-28"}, {"FD1", "36-26"}, {"FD2", "34-24"}, {"FD3", "40-30-22"}, {"FD4", "52-39"},
+    {"FD5", "52-36"}, {"FD6", "50-34"}, {"FD7", "54-42"}, {"FD8", "55-42"}, {"FD9", "53-39"},
+    {"FD10", "52-38"}, {"FD11", "46-36"}, {"FD12", "48-31"}, {"FD13", "46-30"}, {"FD14", "54-40"},
+    {"RD0", "11-13-15-17-19-21-24-27-31-35-40"},
+    {"RD1", "11-13-15-17-19-21-24-28-32-37-42"},
+    {"RD2", "11-12-13-14-15-16-17-19-21-23-25"},
+    {"RD3", "11-12-13-14-15-17-19-21-23-25-28"},
+    {"RD4", "11-12-13-14-15-17-19-21-24-27-30"},
+    {"RD5", "12-13-14-15-16-17-18-19-21-23-25"},
+    {"RD6", "12-13-14-15-16-17-19-21-23-25-28"},
+    {"RD7", "11-12-13-14-15-16-17-18-19-21-23"},
+    {"RD8", "11-12-13-14-16-18-20-22-25-28-32"},
+    {"RD9", "14-15-16-17-18-19-20-21-23-25-28"},
+    {"RD10", "11-13-15-17-19-21-24-28-32-37-46"},
+    {"RD11", "11-13-15-17-19-21-23-25-27-30-34"},
+    {"RD12", "11-13-15-17-20-23-26-30-36-43-50"},
+    {"RD16", "11-12-13-14-15-16-17-18-19-21-24-28"},
+    {"RD17", "11-12-13-14-15-16-17-19-21-24-27-30"},
+    {"RD18", "11-12-13-14-15-17-19-21-24-27-30-34"},
+    {"RD19", "14-15-16-17-18-19-20-22-24-27-30-34"},
+    {"RD20", "11-12-13-14-15-17-19-21-24-28-32-36"},
+    {"RD21", "10-12-14-16-18-21-24-28-33-39-45-51"},
+    {"RD32", "11-13-15-17-20-23-26-30-36"},
+};
+}  // namespace
+
+void TBluetoothLERPM::initChainRingPatterns() {
+  shimanoChainRingPattern = std::make_unique<std::map<QString, TIntegerList>>();
+  for (const auto& [key, teeth] : kPatterns)
+    shimanoChainRingPattern->emplace(QString::fromLatin1(key), TIntegerList(QString::fromLatin1(teeth), '-'));
+}
+
+int TBluetoothLERPM::shimanoTeeth(bool front, int code, int position, int positions) {
+  const QString side = front ? QStringLiteral("FD") : QStringLiteral("RD");
+  const auto it = shimanoChainRingPattern->find(side + n(code));
+  if (it == shimanoChainRingPattern->end()) {
+    log("TBluetoothLERPM.getShimanoGear: unknown " + side + "-pattern: " + n(code));
+    return -2;
+  }
+  // Positions count from the smallest chainring and the largest cog; a
+  // report that does not fit the pattern gives no tooth count.
+  const TIntegerList& teeth = it->second;
+  const int index = positions - position;
+  if (position < 1 || position > teeth.count() || index < 0 || index >= teeth.count()) {
+    log("TBluetoothLERPM.getShimanoGear: unknown " + side + "-Pos: " + n(code) + " " + n(position));
+    return -1;
+  }
+  return int(teeth.getValue(index));
+}
+
+std::unique_ptr<TIntegerList> TBluetoothLERPM::getShimanoGear(const QByteArray& data, bool ignoreLast) {
+  if (data.size() < kGearReportSize || data[0] != 0) return nullptr;
+  const int fd = quint8(data[3]), fdCount = quint8(data[4]);
+  const int rd = quint8(data[5]), rdCount = quint8(data[6]);
+  const int fdCode = *TBleBytes::u16(data, 13), rdCode = *TBleBytes::u16(data, 15);
+  std::lock_guard lock(mutex_);
+  if (!ignoreLast && fd == lastFdPos && rd == lastRdPos) return nullptr;
+  lastFdPos = fd;
+  lastRdPos = rd;
+  auto gear = std::make_unique<TIntegerList>();
+  for (int v : {fd, fdCount, rd, rdCount}) gear->addValue(v);
+  if (fdCode == kNoPattern) gear->addValue(-1);
+  if (rdCode == kNoPattern) gear->addValue(-1);
+  if (fdCode != kNoPattern || rdCode != kNoPattern) {
+    if (!shimanoChainRingPattern) initChainRingPatterns();
+    if (fdCode != kNoPattern) gear->addValue(shimanoTeeth(true, fdCode, fd, fdCount));
+    if (rdCode != kNoPattern) gear->addValue(shimanoTeeth(false, rdCode, rd, rdCount));
+  }
+  if (logDue(nextLogShimanoGear))
+    log("getShimanoGear with " + n(data.size()) + " " + n(fd) + "-" + n(fdCount) + "/" + n(rd) + "-" + n(rdCount) +
+        "/" + n(fdCode) + "/" + n(rdCode) + " " + hexOf(data));
+  return gear;
+}
+
+int TBluetoothLERPM::getShimanoAction(const QByteArray& data) {
+  log("getShimanoAction " + n(data.size()) + " " + hexOf(data));
+  if (data.size() < 3) return -1;
+  const int left = quint8(data[1]), right = quint8(data[2]);
+  std::lock_guard lock(mutex_);
+  // A press of both buttons in one notification counts as the left one.
+  const int result = left != lastTickLeft ? 1 : right != lastTickRight ? 2 : -1;
+  lastTickLeft = left;
+  lastTickRight = right;
+  return result;
+}
+
+int TBluetoothLERPM::clickShortForm(const QByteArray& data) {
+  const int code = data.isEmpty() ? -1 : quint8(data[0]);
+  const bool swap = switchGear;
+  int result = 0;
+  QString prefix = QStringLiteral("getZwiftClick(-)    ");
+  if (code == 1) {
+    result = swap ? kButtonDown : kButtonUp;
+    prefix = swap ? QStringLiteral("getZwiftClick(down²) ") : QStringLiteral("getZwiftClick(up)    ");
+  } else if (code == 4) {
+    result = swap ? kButtonUp : kButtonDown;
+    prefix = swap ? QStringLiteral("getZwiftClick(up²)  ") : QStringLiteral("getZwiftClick(down) ");
+  }
+  log(prefix + n(data.size()) + ": " + hexOf(data) + "/" + n(result));
+  return result;
+}
+
+int TBluetoothLERPM::clickLongForm(TDateTime date, const QByteArray& data) {
+  const int up = quint8(data[8]), down = quint8(data[9]);
+  const QString head = n(data.size()) + ": " + hexOf(data);
+  std::lock_guard lock(mutex_);
+  const QString counters = " " + hex2(lastTickLeft) + "/" + hex2(lastTickRight) + " " + hex2(up) + "/" + hex2(down);
+  const qint64 ms = TDriverClock::msBetween(lastClick, date);
+  if (ms <= kClickDebounceMs) {
+    // A bounce: its counters are taken over, so it is never counted later.
+    lastTickLeft = up;
+    lastTickRight = down;
+    log("toFastZwiftClick(-³) " + head + counters + " " + n(ms) + "ms");
+    return 0;
+  }
+  lastClick = date;
+  int result = 0;
+  QString prefix = QStringLiteral("getZwiftClick(-³)    ");
+  if (up != lastTickLeft) {
+    result = kButtonUp;
+    prefix = QStringLiteral("getZwiftClick(up³)   ");
+  } else if (down != lastTickRight) {
+    result = kButtonDown;
+    prefix = QStringLiteral("getZwiftClick(down³) ");
+  }
+  log(prefix + head + (result ? "/" + n(result) : QString()) + counters);
+  if (result) {
+    lastTickLeft = up;
+    lastTickRight = down;
+  }
+  return result;
+}
+
+int TBluetoothLERPM::getZwiftClick(TDateTime date, const QByteArray& data) {
+  return data.size() < kLongClickSize ? clickShortForm(data) : clickLongForm(date, data);
+}
