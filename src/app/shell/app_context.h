@@ -6,7 +6,7 @@
 // that define them.
 //
 // Still to come with their owners (the initialisation routine leaves a port
-// in TStartupPorts or nothing for them): the device list and Bluetooth
+// in TStartupPorts or nothing for them): the Bluetooth
 // manager (devices), the question queue and tool timer (shell: timer and
 // questions), the play lists and known-media lists (media), the group-session
 // state (group riding), the download list, program version and cloud helper
@@ -21,17 +21,20 @@
 #include "app/shell/start_settings.h"
 #include "app/shell/startup_ports.h"
 #include "app/shell/tls_library.h"
+#include "devices/device_list.h"
 #include "foundation/config_list.h"
 #include "foundation/performance_info.h"
 #include "model/rider/rider_list.h"
 
 #include <memory>
 
+class TBleBackend;
 class TShellServices;
 
 class TAppContext {
 public:
-  TAppContext() = default;
+  TAppContext();
+  ~TAppContext();
   TAppContext(const TAppContext&) = delete;
   TAppContext& operator=(const TAppContext&) = delete;
 
@@ -46,6 +49,11 @@ public:
   std::unique_ptr<TConfigList> connectionList;
   std::unique_ptr<TRiderList> riderList;
   std::unique_ptr<TPerformanceInfo> performanceInfo;
+  // The known devices (device section of the connections file).
+  TDeviceList deviceList;
+  // The Bluetooth LE backend for the whole run: the adapter's, or simulated
+  // devices when the program was started with "simulate".
+  std::unique_ptr<TBleBackend> bleBackend;
 
   TRideStartSettings ride;
   TConnectionStartSettings connections;

@@ -7,6 +7,8 @@
 #include "foundation/default_font.h"
 #include "foundation/mlog.h"
 #include "foundation/system_critical.h"
+#include "platform/ble/ble_backend.h"
+#include "platform/ble/ble_backend_factory.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -36,6 +38,12 @@ int run(QApplication& app, const TStartArguments& arguments) {
   };
   TStartupController startup(context, TStartEnvironment::forProgram(arguments.skia));
   if (!startup.FormCreate()) return 1;
+  if (arguments.simulateBluetooth) mlog::info("Bluetooth LE backend: simulated devices");
+  context.bleBackend = createBleBackend(arguments.simulateBluetooth);
+  context.ports.readDeviceSection = [&context](const QString& filename,
+                                               const TFormatSettings& formats) {
+    return context.deviceList.read(filename, formats);
+  };
   TSpindoraF window(context);
   // The secondary windows (help, selectors, zones, race events, second
   // screen, profile synchronisation) are created here, after the main
@@ -43,7 +51,7 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TQtFileDialogs dialogs;
   TShellServices services(context, systemCritical(), dialogs, &window);
   context.shellServices = &services;
-  window.setFirstActivation([&] { startup.initTool(TDisplayFacts::of(&window)); });
+  window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window)); });
   window.show();
   return app.exec();
 }

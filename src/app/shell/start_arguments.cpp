@@ -16,6 +16,7 @@ struct TArgumentWord {
 constexpr std::array kWords{
     TArgumentWord{"noskia", "canvas", [](TStartArguments& a) { a.skia = false; }},
     TArgumentWord{"skia", "canvas", [](TStartArguments& a) { a.skia = true; }},
+    TArgumentWord{"simulate", "bluetooth", [](TStartArguments& a) { a.simulateBluetooth = true; }},
 };
 
 }  // namespace

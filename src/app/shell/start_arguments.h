@@ -13,6 +13,9 @@ struct TStartArguments {
   // Let the Skia canvas use Vulkan; off at start, the first activation may
   // switch it on from the configuration.
   bool vulkan = false;
+  // Ride with simulated Bluetooth LE devices instead of the adapter's
+  // ("simulate"), for riders without Bluetooth hardware and for tests.
+  bool simulateBluetooth = false;
   // The whole command line, for subsystems that read a word of their own.
   QStringList arguments;
 };

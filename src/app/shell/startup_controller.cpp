@@ -3,6 +3,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/my_device_info.h"
+#include "foundation/status_form.h"
 #include "foundation/string_utils.h"
 
 #include <QCoreApplication>
@@ -252,6 +253,24 @@ void TStartupController::initTool(const TDisplayFacts& display) {
   readDevicesAndRiders();
   context.start.toolInitialised = true;
   mlog::info("Tool initialised");
+}
+
+void TStartupController::FormActivate(const TDisplayFacts& display) {
+  initTool(display);
+  auto statusWindow = std::make_unique<TStatusF>();
+  setStatusProgress(statusWindow.get(), 0, QStringLiteral("Initialize Spindora"));
+  statusWindow->show();
+  setStatusProgress(statusWindow.get(), 10, QStringLiteral("Initialize Spindora"));
+  // The further set-up steps (language and menu, version and download
+  // checks, Bluetooth service thread, media center, riders and folders)
+  // report 20 to 90 here as their subsystems arrive.
+  setStatusProgress(statusWindow.get(), 100, QStringLiteral("Initialized Spindora"));
+}
+
+void TStartupController::setStatusProgress(TStatusF* statusWindow, int percent,
+                                           const QString& text) {
+  if (statusWindow) statusWindow->setProgress(percent, text);
+  mlog::info(QString::number(percent) + QStringLiteral(" - ") + text);
 }
 
 void TStartupController::readMainConfiguration() {

@@ -46,6 +46,8 @@ struct TDisplayFacts {
   int logicalLongerSide() const;
 };
 
+class TStatusF;
+
 class TStartupController {
 public:
   TStartupController(TAppContext& context, TStartEnvironment environment);
@@ -55,6 +57,11 @@ public:
   bool FormCreate();
   // The initialisation routine; once per process, after FormCreate.
   void initTool(const TDisplayFacts& display);
+  // The first activation of the main window: the initialisation routine,
+  // then the rest of the set-up behind the start-up status window.
+  void FormActivate(const TDisplayFacts& display);
+  // Progress of a status window (when one is given) and its log line.
+  static void setStatusProgress(TStatusF* statusWindow, int percent, const QString& text);
 
   // "iniPath" of the user's settings; empty when missing.
   QString readIniPathFromRegistry() const;

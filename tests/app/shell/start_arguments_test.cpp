@@ -32,3 +32,23 @@ TEST(StartArgumentsTest, ProgramNameIsNoWordAndTheLineIsKept) {
   EXPECT_TRUE(a.skia);  // "noskia" stands where the program is
   EXPECT_EQ(a.arguments, line);
 }
+
+TEST(StartArgumentsTest, SimulateChoosesTheSimulatedDevices) {
+  struct Case {
+    QStringList words;
+    bool simulate;
+    bool skia;
+  };
+  const Case cases[] = {
+      {{}, false, true},
+      {{"simulate"}, true, true},
+      {{"SIMULATE", "noskia"}, true, false},
+      {{"noskia", "simulate"}, true, false},
+      {{"simulated"}, false, true},
+  };
+  for (const Case& c : cases) {
+    const TStartArguments a = parseStartArguments(QStringList{"spindora"} + c.words);
+    EXPECT_EQ(a.simulateBluetooth, c.simulate) << c.words.join(' ').toStdString();
+    EXPECT_EQ(a.skia, c.skia) << c.words.join(' ').toStdString();
+  }
+}

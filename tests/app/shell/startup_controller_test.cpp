@@ -434,3 +434,26 @@ TEST(DisplayRulesTest, StoredDisplayBeyondTheAttachedOnesIsTheFirst) {
   EXPECT_EQ(clampDisplayIndex(-1, 2), 0);
   EXPECT_EQ(clampDisplayIndex(0, 1), 0);
 }
+
+// ---- First activation ---------------------------------------------------------------
+
+TEST_F(ShellStart, FirstActivationShowsTheStatusProgressAfterTheInitialisation) {
+  ASSERT_TRUE(startup().FormCreate());
+  TDisplayFacts display;
+  display.workArea = QSize(1920, 1080);
+  startup().FormActivate(display);
+
+  const QStringList lines = log();
+  const qsizetype initialised = lines.indexOf("Tool initialised");
+  ASSERT_GE(initialised, 0);
+  EXPECT_EQ(lines.mid(initialised + 1),
+            (QStringList{"0 - Initialize Spindora", "10 - Initialize Spindora",
+                         "100 - Initialized Spindora"}));
+  EXPECT_TRUE(context.start.toolInitialised);
+}
+
+TEST_F(ShellStart, StatusProgressWithoutAWindowOnlyLogs) {
+  ASSERT_TRUE(startup().FormCreate());
+  TStartupController::setStatusProgress(nullptr, 40, "Initialize Spindora");
+  EXPECT_EQ(log().last(), "40 - Initialize Spindora");
+}
