@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -303,6 +304,35 @@ TEST(PowerParsers, RowerStandstillAndMissingPace) {
   EXPECT_EQ(p->getWatt(at(1500), record(501, 100, 180)), 180);
   EXPECT_EQ(p->getWatt(at(1600), record(502, 0xFFFF, 180)), -1);  // no pace
   EXPECT_EQ(p->getRPM(at(1600), record(502, 0xFFFF, 180), false), -1);
+}
+
+TEST(PowerParsers, GarbledRecordsGiveNoValueOrAValueInRange) {
+  // Random records of every short length through every parser, in every
+  // reading mode (the sanitizers catch any read past the end).
+  TPowerRig rig;
+  auto cp = rig.power(false), bike = rig.power(true), rower = rig.power(true);
+  rower->isRower = true;
+  TTrainerRig trainerRig;
+  auto trainer = trainerRig.trainer(TProvider::STANDARD);
+  std::mt19937 random(9);
+  for (int i = 0; i < 5000; ++i) {
+    QByteArray data(int(random() % 24), '\0');
+    for (char& c : data) c = char(random() & 0xFF);
+    for (TBluetoothLEPower* p : {cp.get(), bike.get(), rower.get()}) {
+      const int w = p->getWatt(at(i * 100), data);
+      ASSERT_TRUE(w >= -2 && w <= 10000) << data.toHex().constData();
+      const int c = p->getRPM(at(i * 100), data, false);
+      ASSERT_GE(c, -2);
+      ASSERT_LE(p->getBPM(data), 250);
+      ASSERT_LE(p->getBalance(data), 255);
+      ASSERT_LE(p->getRPMForCSP(data), 300);
+    }
+    ASSERT_LE(trainer->getBPM(data), 250);
+    trainer->readPowerRange(data);
+    trainer->readSpeedRange(data);
+    trainer->readResistanceRange(data);
+    trainer->readInclinationRange(data);
+  }
 }
 
 TEST(PowerParsers, FitnessMachineCommandsGoThroughTheQueue) {
