@@ -5,28 +5,23 @@
 
 namespace {
 
+// One field of every zone, in table order.
+std::vector<int> column(const TLevelCounterList& list, qint32 TLevelCounter::*field) {
+  std::vector<int> values;
+  for (const auto& zone : list) values.push_back(zone.get()->*field);
+  return values;
+}
 std::vector<int> maxValues(const TLevelCounterList& list) {
-  std::vector<int> values;
-  for (const auto& zone : list) values.push_back(zone->maxValue);
-  return values;
+  return column(list, &TLevelCounter::maxValue);
 }
-
 std::vector<int> percentages(const TLevelCounterList& list) {
-  std::vector<int> values;
-  for (const auto& zone : list) values.push_back(zone->maxPercentage);
-  return values;
+  return column(list, &TLevelCounter::maxPercentage);
 }
-
 std::vector<int> targetSeconds(const TLevelCounterList& list) {
-  std::vector<int> values;
-  for (const auto& zone : list) values.push_back(zone->targetSeconds);
-  return values;
+  return column(list, &TLevelCounter::targetSeconds);
 }
-
 std::vector<int> actualSeconds(const TLevelCounterList& list) {
-  std::vector<int> values;
-  for (const auto& zone : list) values.push_back(zone->actualSeconds);
-  return values;
+  return column(list, &TLevelCounter::actualSeconds);
 }
 
 TEST(ZoneTables, HeartRateDefaults) {
