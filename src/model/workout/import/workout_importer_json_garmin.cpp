@@ -256,6 +256,17 @@ bool holdsStepType(const QJsonArray& steps, const QStringList& types, int depth 
   return false;
 }
 
+// Whether some step names its target with the key (depth first).
+bool stepsUseKey(const QJsonArray& steps, const QString& key, int depth = 0) {
+  if (depth > 64) return false;
+  for (const QJsonValue& element : steps) {
+    const QJsonObject step = element.toObject();
+    if (step.contains(key) || stepsUseKey(step.value("steps").toArray(), key, depth + 1))
+      return true;
+  }
+  return false;
+}
+
 // The first text description in the document: the workout's, else that of
 // the first step that has one.
 std::optional<QString> firstDescription(const QJsonObject& holder, const QJsonArray& steps) {
@@ -294,12 +305,23 @@ bool recognised(const QString& text, const QStringList& types,
          holdsStepType(holder->value("steps").toArray(), types);
 }
 
+// FinalSurge shares the step types but names its targets "primaryTarget...":
+// such a document is left to the FinalSurge reader, which the trial order
+// tries after this one.
+bool isFinalSurgeDocument(const QJsonObject& root) {
+  const std::optional<QJsonObject> holder = stepsHolder(root);
+  if (!holder) return false;
+  const QJsonArray steps = holder->value("steps").toArray();
+  return stepsUseKey(steps, "primaryTargetType") && !stepsUseKey(steps, "targetType");
+}
+
 }  // namespace
 
 int TPlatformJsonReaders::importGarminJSON(TExercise& exercise, const QString& path, int mode,
                                            const TRider* rider, const QString& text) {
   std::optional<QJsonObject> root;
   if (!recognised(text, {"WorkoutStep", "WorkoutRepeatStep"}, root)) return kImportFailed;
+  if (root && isFinalSurgeDocument(*root)) return kImportFailed;
   steps_.startImport();
   steps_.markImported(exercise, false);
   exercise.filename = path;

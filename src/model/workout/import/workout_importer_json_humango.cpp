@@ -117,6 +117,13 @@ int TPlatformJsonReaders::importHumangoJSON(TExercise& exercise, const QString& 
                                             const TRider* rider, const QString& text) {
   std::optional<QJsonObject> root;
   if (!recognisedBy(text, "workout", root, false)) return kImportFailed;
+  // Other platforms' documents hold a "workout" too (Xert); only one with a
+  // summary or blocks is taken for Humango's, so the trial of the formats
+  // goes on without a message.
+  if (root) {
+    const QJsonObject workout = root->value("workout").toObject();
+    if (!workout.contains("summary") && !workout.contains("blocks")) return kImportFailed;
+  }
   mlog::info("Import-Humango: " + text);
   steps_.startImport();
   steps_.markImported(exercise, false);

@@ -62,6 +62,8 @@ public:
   int freed = 0;
   int dropped = 0;
   std::vector<TSpeedRider> speedRiders;  // one per speed model made
+  // Makes the speed models when set (else the fixed 18 km/h one).
+  std::function<std::unique_ptr<TSpeedModelPort>()> speedModelMaker;
 
   TRider& makeRider(int nr, const QString& typeStr, int ftp) {
     auto rider = std::make_unique<TRider>();
@@ -132,6 +134,7 @@ public:
   // Rides every grade at 18 km/h.
   std::unique_ptr<TSpeedModelPort> createSpeedModel(const TSpeedRider& rider) override {
     speedRiders.push_back(rider);
+    if (speedModelMaker) return speedModelMaker();
     return std::make_unique<TFixedSpeedModel>(18.0);
   }
 
