@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -49,8 +50,11 @@ QString withSeparators(const QString& fixed, const TFormatSettings& settings, bo
   }
   QString result = sign + whole;
   if (dot >= 0) result += settings.decimalSeparator + fraction;
-  if (result == "-0" || QRegularExpression("^-0[^1-9]*$").match(result).hasMatch())
-    result.remove(0, 1);  // no "-0.0"
+  // No "-0.0": a minus before nothing but zeros and separators goes.
+  const bool negativeZero = result.startsWith('-') &&
+                            std::none_of(result.cbegin() + 1, result.cend(),
+                                         [](QChar c) { return c >= '1' && c <= '9'; });
+  if (negativeZero) result.remove(0, 1);
   return result;
 }
 
@@ -553,11 +557,41 @@ qint64 TStringUtils::strToInt64(const QString& text) {
   return strictInteger(text, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
 }
 
+namespace {
+
+// The shape of a floating point text: spaces, a sign, digits with one
+// decimal separator (at least one digit on either side), an exponent,
+// spaces. Checked by hand: bulk readers (routes, trainings) call this for
+// every value, and a regular expression built per call dominated their time.
+bool isFloatShape(const QString& text, QChar decimalSeparator) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  auto digitsFrom = [&](qsizetype& pos) {
+    const qsizetype start = pos;
+    while (pos < n && text[pos] >= '0' && text[pos] <= '9') ++pos;
+    return pos - start;
+  };
+  while (i < n && text[i] == ' ') ++i;
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  qsizetype mantissaDigits = digitsFrom(i);
+  if (i < n && text[i] == decimalSeparator) {
+    ++i;
+    mantissaDigits += digitsFrom(i);
+  }
+  if (mantissaDigits == 0) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digitsFrom(i) == 0) return false;
+  }
+  while (i < n && text[i] == ' ') ++i;
+  return i == n;
+}
+
+}  // namespace
+
 double TStringUtils::strToFloat(const QString& text, const TFormatSettings& settings) {
-  const QString sep = QRegularExpression::escape(QString(settings.decimalSeparator));
-  const QRegularExpression shape("^ *[+-]?([0-9]+(" + sep + "[0-9]*)?|" + sep +
-                                 "[0-9]+)([eE][+-]?[0-9]+)? *$");
-  if (!shape.match(text).hasMatch())
+  if (!isFloatShape(text, settings.decimalSeparator))
     throw EConvertError("'" + text + "' is not a valid floating point value");
   QString normal = text.trimmed();
   normal.replace(settings.decimalSeparator, '.');

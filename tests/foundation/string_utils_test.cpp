@@ -215,6 +215,31 @@ TEST(StringUtilsNumberTest, ReadingNumbers) {
   EXPECT_DOUBLE_EQ(S::strToFloat("1,5", germanNumbers()), 1.5);
 }
 
+TEST(StringUtilsNumberTest, FloatTextShapes) {
+  struct Row {
+    const char* text;
+    bool valid;
+    double value;
+  };
+  const Row rows[] = {
+      {"1.5", true, 1.5},       {"  -2.25 ", true, -2.25}, {"+3", true, 3.0},
+      {".5", true, 0.5},        {"7.", true, 7.0},         {"1e3", true, 1000.0},
+      {"2.5E-2", true, 0.025},  {"-0.0", true, 0.0},       {"", false, 0},
+      {" ", false, 0},          {".", false, 0},           {"-", false, 0},
+      {"1.2.3", false, 0},      {"1e", false, 0},          {"1e+", false, 0},
+      {"e5", false, 0},         {"1 2", false, 0},         {"0x10", false, 0},
+      {"1,5", false, 0},        {"\t1", false, 0},        {"1e999", false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    if (row.valid) {
+      EXPECT_DOUBLE_EQ(S::strToFloat(row.text, my()), row.value);
+    } else {
+      EXPECT_THROW(S::strToFloat(row.text, my()), EConvertError);
+    }
+  }
+}
+
 TEST(StringUtilsNumberTest, NumberChecks) {
   struct Row {
     const char* text;
