@@ -162,16 +162,9 @@ void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuest
   const QStringList fileList = files.split('|');
   if (!readRoutes(exercise, fileList, files, speedModel.get())) return;
   speedModel.reset();  // needed only while the routes are read
-  const QString name = joinedRouteName(fileList);
-  exercise.name = name;
-  exercise.comment = "GPX-Exercise for " + name;
-  const TSequence* first = exercise.sequenceList.empty() ? nullptr : exercise.sequenceList[0].get();
-  if (first && first->gpxList)
-    exercise.description = first->gpxList->info(TAppFormats::myFormatSettings()).join('|');
-  ctx_.setEditorName(exercise.name);
-  ctx_.setEditorComment(exercise.comment);
-  exercise.filename = routeWorkoutFilename(ctx_.myExerciseDirectory(), name);
+  nameRouteWorkout(exercise, fileList);
   ctx_.initSpeedCalculators();
+  const TSequence* first = exercise.sequenceList.empty() ? nullptr : exercise.sequenceList[0].get();
 
   if (!first || !first->gpxList || first->gpxList->empty()) {
     ctx_.hideHourglass();
@@ -185,18 +178,7 @@ void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuest
   ctx_.rearrangeQuickPanel();
 
   TRouteMedia media;
-  if (!forPicture) {
-    ctx_.initExercise();
-    ctx_.setGpxOnlyExercise(true);
-    ctx_.displayExercise(exercise, true);
-    ctx_.displayExerciseProgress();
-    ctx_.initPlayListGrid(0, false);
-    ctx_.initPlayListGrid(1, false);
-    ctx_.resetMediaPlayer();
-    ctx_.hideStartImage();
-    collectMedia(exercise, fileList, media);
-    ctx_.showRouteFacts(first->gpxList->info(TAppFormats::myFormatSettings()));
-  }
+  if (!forPicture) prepareRide(exercise, fileList, media);
   ctx_.hideHourglass();
   mlog::info("Finish read GPX-file " + files);
   if (forPicture) {
@@ -205,6 +187,32 @@ void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuest
   }
   ctx_.showRideTabs(ctx_.mapsAllowed());
   askAfterLoading(exercise, files, media, askQuestions);
+}
+
+void TGpxWorkoutBuilder::nameRouteWorkout(TExercise& exercise, const QStringList& fileList) {
+  const QString name = joinedRouteName(fileList);
+  exercise.name = name;
+  exercise.comment = "GPX-Exercise for " + name;
+  const TSequence& first = *exercise.sequenceList[0];
+  if (first.gpxList)
+    exercise.description = first.gpxList->info(TAppFormats::myFormatSettings()).join('|');
+  ctx_.setEditorName(exercise.name);
+  ctx_.setEditorComment(exercise.comment);
+  exercise.filename = routeWorkoutFilename(ctx_.myExerciseDirectory(), name);
+}
+
+void TGpxWorkoutBuilder::prepareRide(TExercise& exercise, const QStringList& fileList,
+                                     TRouteMedia& media) {
+  ctx_.initExercise();
+  ctx_.setGpxOnlyExercise(true);
+  ctx_.displayExercise(exercise, true);
+  ctx_.displayExerciseProgress();
+  ctx_.initPlayListGrid(0, false);
+  ctx_.initPlayListGrid(1, false);
+  ctx_.resetMediaPlayer();
+  ctx_.hideStartImage();
+  collectMedia(exercise, fileList, media);
+  ctx_.showRouteFacts(exercise.sequenceList[0]->gpxList->info(TAppFormats::myFormatSettings()));
 }
 
 bool TGpxWorkoutBuilder::readRoutes(TExercise& exercise, const QStringList& fileList,

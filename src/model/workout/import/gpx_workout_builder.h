@@ -59,6 +59,10 @@ private:
 
   bool readRoutes(TExercise& exercise, const QStringList& fileList, const QString& files,
                   TSpeedModelPort* speedModel);
+  // Name, comment, description and file name after the routes.
+  void nameRouteWorkout(TExercise& exercise, const QStringList& fileList);
+  // The ride set up: display, playlists, media beside the routes, route facts.
+  void prepareRide(TExercise& exercise, const QStringList& fileList, TRouteMedia& media);
   void collectMedia(TExercise& exercise, const QStringList& fileList, TRouteMedia& media);
   void addVideoRoute(TExercise& exercise, const QString& file, int index, TRouteMedia& media);
   void askAfterLoading(const TExercise& exercise, const QString& files, TRouteMedia& media,
