@@ -5,7 +5,6 @@
 #include "trainer_ride_rig.h"
 #include "trainer_test_support.h"
 
-#include "devices/trainer_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +81,10 @@ TEST(TrainerDiscovery, FallbackToFtmsSendsFtmsCommands) {
   ASSERT_TRUE(t->GetServiceAndCharacteristics());
   EXPECT_EQ(log.starting("Wahoo-Trainer-Characteristic not found").size(), 1);
   t->setWatt(200, true, false, false, false, false);
-  EXPECT_TRUE(log.has("setWatt 200"));
-  EXPECT_EQ(TTrainerCommands::power(t->provider, 200), hex("05C800"));
+  rig.run();
+  // The FTMS control point got the FTMS command, not Wahoo's 42 C8 00.
+  EXPECT_EQ(p->findCharacteristic(TRAINER_SERVICE_STANDARD, POWER_WRITE_FTMS)->value(), hex("05C800"));
+  EXPECT_TRUE(log.has("Write Value [0] 5 [1] 200 [2] 0"));
 }
 
 TEST(TrainerDiscovery, TreadmillOrBikeAndTheirRangeReadings) {
