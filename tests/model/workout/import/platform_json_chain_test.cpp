@@ -1,0 +1,262 @@
+// The platform workout JSON in the dispatcher: each platform's workout is
+// recognised by the trial of the formats and by the word in its name; and
+// the readers stay bounded and answer with a result on malformed, deeply
+// nested, huge-number and member-missing documents.
+
+#include "platform_json_fixtures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+#include <random>
+
+namespace {
+
+struct TPlatformCase {
+  const char* word;      // in the file name when chosen by name
+  const char* tryName;   // how the trial of the formats names its reader
+  const char* text;
+  const char* structure;
+  int ftp;
+};
+
+const TPlatformCase kPlatforms[] = {
+    {"trainingpeaks", "TP", fixture::kTrainingPeaksBike, fixture::kTrainingPeaksBikeStructure, 250},
+    {"intervals", "Intervals", fixture::kIntervals, fixture::kIntervalsStructure, 250},
+    {"garmin", "Garmin", fixture::kGarmin, fixture::kGarminStructure, 200},
+    {"humango", "Humango", fixture::kHumango, fixture::kHumangoStructure, 250},
+    {"finalsurge", "FinalSurge", fixture::kFinalSurge, fixture::kFinalSurgeStructure, 200},
+    {"trainerday", "TrainerDay", fixture::kTrainerDay, fixture::kTrainerDayStructure, 250},
+    {"xert", "XERT", fixture::kXert, fixture::kXertStructure, 250},
+};
+
+class PlatformChain : public ::testing::Test {
+protected:
+  void prepare(TFakeImportContext& window, int ftp) {
+    window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
+    window.importDate = TDateTimeUtils::encodeDate(2026, 3, 14);
+    window.makeRider(1, "Road", ftp);
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(PlatformChain, TheTrialOfTheFormatsImportsEachPlatformsWorkout) {
+  for (const TPlatformCase& c : kPlatforms) {
+    TFakeImportContext window;
+    prepare(window, c.ftp);
+    TWorkoutImporter importer(window);
+    const QString path = writeText(dir, QString("plan_%1.json").arg(c.tryName).replace("TP", "tp"),
+                                   c.text);
+    importer.importWorkoutFile(path);
+    ASSERT_NE(window.exercise(), nullptr) << c.tryName;
+    EXPECT_EQ(structureOf(*window.exercise()), c.structure) << c.tryName;
+    // Readers tried before the right one pass without a word to the rider.
+    EXPECT_TRUE(window.errorTexts().isEmpty()) << c.tryName << ": " << window.errorTexts().join("; ");
+    EXPECT_TRUE(window.called("showMediaSelector")) << c.tryName;
+  }
+}
+
+TEST_F(PlatformChain, TheWordInTheNameChoosesTheReader) {
+  for (const TPlatformCase& c : kPlatforms) {
+    TFakeImportContext window;
+    prepare(window, c.ftp);
+    TWorkoutImporter importer(window);
+    const QString path = writeText(dir, QString("My_%1_Plan.json").arg(c.word), c.text);
+    importer.importWorkoutFile(path);
+    ASSERT_NE(window.exercise(), nullptr) << c.word;
+    EXPECT_EQ(structureOf(*window.exercise()), c.structure) << c.word;
+    EXPECT_TRUE(window.errorTexts().isEmpty()) << c.word;
+    EXPECT_TRUE(window.called("rearrangeQuickPanel"));
+  }
+  // Named for one platform, another's workout is not read by any other.
+  TFakeImportContext window;
+  prepare(window, 250);
+  TWorkoutImporter importer(window);
+  importer.importWorkoutFile(writeText(dir, "xert.json", fixture::kTrainerDay));
+  EXPECT_EQ(window.exercise(), nullptr);
+}
+
+// ---- robustness ---------------------------------------------------------------------------
+
+using TReaderCall = std::function<int(TPlatformJsonReaders&, TExercise&, const TRider*, const QString&)>;
+
+const std::pair<const char*, TReaderCall> kReaders[] = {
+    {"TrainingPeaks",
+     [](TPlatformJsonReaders& r, TExercise& e, const TRider* rider, const QString& text) {
+       return r.importTrainingPeaksJSON(e, "/w/f.sptx", rider, 0, true, false, {text}, "TP");
+     }},
+    {"Intervals",
+     [](TPlatformJsonReaders& r, TExercise& e, const TRider*, const QString& text) {
+       return r.importIntervalsJSON(e, "/w/f.sptx", text, "IT");
+     }},
+    {"Garmin", [](TPlatformJsonReaders& r, TExercise& e, const TRider* rider,
+                  const QString& text) { return r.importGarminJSON(e, "/w/f.sptx", 0, rider, text); }},
+    {"Humango", [](TPlatformJsonReaders& r, TExercise& e, const TRider* rider,
+                   const QString& text) { return r.importHumangoJSON(e, "/w/f.sptx", 0, rider, text); }},
+    {"FinalSurge",
+     [](TPlatformJsonReaders& r, TExercise& e, const TRider* rider, const QString& text) {
+       return r.importFinalSurgeJSON(e, "/w/f.sptx", 0, rider, text);
+     }},
+    {"TrainerDay",
+     [](TPlatformJsonReaders& r, TExercise& e, const TRider* rider, const QString& text) {
+       return r.importTrainerDayJSON(e, "/w/f.sptx", 0, rider, text);
+     }},
+    {"Xert", [](TPlatformJsonReaders& r, TExercise& e, const TRider* rider,
+                const QString& text) { return r.importXertJSON(e, "/w/f.sptx", 0, rider, text); }},
+};
+
+// Runs one reader on text and checks what any answer must keep: a result
+// code, a failure that keeps no partial workout claim, an import with legs.
+void checkReader(const char* name, const TReaderCall& call, const QString& text) {
+  TFakeImportContext window;
+  window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
+  window.makeRider(1, "Road", 250);
+  TPlatformJsonReaders readers(window);
+  TExercise& exercise = window.newExercise();
+  const int result = call(readers, exercise, window.rider1(), text);
+  ASSERT_GE(result, -2) << name << ": " << text.toStdString();
+  ASSERT_LE(result, 2) << name << ": " << text.toStdString();
+  for (const auto& info : window.infos) EXPECT_FALSE(info.text.isEmpty()) << name;
+  if (result == kImported && QString(name) != "TrainingPeaks" && QString(name) != "Intervals") {
+    ASSERT_NE(window.exercise(), nullptr) << name;
+    EXPECT_GT(window.exercise()->getLegCount(), 0) << name << ": " << text.toStdString();
+  }
+}
+
+// Removes one member chosen by pick, depth first over objects and arrays.
+QJsonValue withoutMember(const QJsonValue& value, int& pick) {
+  if (value.isObject()) {
+    QJsonObject object = value.toObject();
+    for (const QString& key : object.keys()) {
+      if (pick-- == 0) {
+        object.remove(key);
+        return object;
+      }
+      object[key] = withoutMember(object[key], pick);
+      if (pick < 0) return object;
+    }
+    return object;
+  }
+  if (value.isArray()) {
+    QJsonArray array = value.toArray();
+    for (qsizetype i = 0; i < array.size() && pick >= 0; ++i) array[i] = withoutMember(array[i], pick);
+    return array;
+  }
+  return value;
+}
+
+QString mutated(const QString& text, std::mt19937& random) {
+  static const QString kCharacters = QStringLiteral("{}[]\",:0123456789.-eEnulltrabc \\");
+  static const char* const kNumbers[] = {"1e308", "-1e308", "1e999", "123456789012345678901234567890",
+                                         "-0", "0", "0.5", "2.5", "-5", "null", "\"12\"", "true"};
+  QString out = text;
+  switch (random() % 4) {
+    case 0:  // cut anywhere
+      return out.left(int(random() % (out.size() + 1)));
+    case 1:  // a few characters replaced
+      for (int i = 0, n = 1 + int(random() % 4); i < n && !out.isEmpty(); ++i)
+        out[int(random() % out.size())] = kCharacters[int(random() % kCharacters.size())];
+      return out;
+    case 2: {  // a number replaced by a huge, odd or wrongly typed one
+      QList<qsizetype> starts;
+      for (qsizetype i = 1; i < out.size(); ++i)
+        if (out[i].isDigit() && !out[i - 1].isDigit() && out[i - 1] != '.') starts << i;
+      if (starts.isEmpty()) return out;
+      qsizetype at = starts[int(random() % starts.size())];
+      qsizetype end = at;
+      while (end < out.size() && (out[end].isDigit() || out[end] == '.')) ++end;
+      return out.replace(at, end - at, kNumbers[random() % std::size(kNumbers)]);
+    }
+    default: {  // a member left out
+      QJsonDocument document = QJsonDocument::fromJson(out.toUtf8());
+      int pick = int(random() % 60);
+      const QJsonValue value = withoutMember(document.object(), pick);
+      return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+  }
+}
+
+TEST(PlatformJsonRobustness, GeneratedVariantsOfEveryPlatformsWorkout) {
+  std::mt19937 random(20261212);
+  for (const TPlatformCase& platform : kPlatforms) {
+    for (int variant = 0; variant < 70; ++variant) {
+      const QString text = mutated(platform.text, random);
+      for (const auto& [name, call] : kReaders) {
+        checkReader(name, call, text);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+QString nestedGarminRepeats(int depth, const char* stepType) {
+  QString nested = QString(R"({"type": "WorkoutStep", "durationType": "TIME", "durationValue": 60, "%1": "POWER", "%2": 100})")
+                       .arg(stepType == QString("Garmin") ? "targetType" : "primaryTargetType",
+                            stepType == QString("Garmin") ? "targetValue" : "primaryTargetValue");
+  for (int i = 0; i < depth; ++i)
+    nested = R"({"type": "WorkoutRepeatStep", "repeatValue": 1000, "steps": [)" + nested + "]}";
+  return R"({"workoutName": "Deep", "steps": [)" + nested + "]}";
+}
+
+TEST(PlatformJsonRobustness, DeepNestingIsRefusedWithAMessage) {
+  TFakeImportContext window;
+  window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
+  window.makeRider(1, "Road", 250);
+  TPlatformJsonReaders readers(window);
+  // Nested repeats that would unroll into millions of legs.
+  for (const char* format : {"Garmin", "FinalSurge"}) {
+    window.infos.clear();
+    TExercise& exercise = window.newExercise();
+    const QString doc = nestedGarminRepeats(300, format);
+    const int result = format == QString("Garmin")
+                           ? readers.importGarminJSON(exercise, "/w/d.sptx", 0, window.rider1(), doc)
+                           : readers.importFinalSurgeJSON(exercise, "/w/d.sptx", 0, window.rider1(), doc);
+    EXPECT_EQ(result, kImportFailed) << format;
+    ASSERT_EQ(window.errorTexts().size(), 1) << format;
+    EXPECT_EQ(window.errorTexts()[0], "Unknown Import-Format in /w/d.sptx|too many steps");
+  }
+  // Nesting deeper than the parser takes.
+  const QString deep = R"({"workoutName": "D", "Structure": )" + QString(5000, '[') +
+                       QString(5000, ']') + R"(, "workout": {}, "segments": []})";
+  for (const auto& [name, call] : kReaders) {
+    TFakeImportContext other;
+    other.makeRider(1, "Road", 250);
+    TPlatformJsonReaders own(other);
+    TExercise& exercise = other.newExercise();
+    EXPECT_EQ(call(own, exercise, other.rider1(), deep), kImportFailed) << name;
+  }
+}
+
+TEST(PlatformJsonRobustness, HugeNumbersAreBounded) {
+  TFakeImportContext window;
+  window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
+  window.makeRider(1, "Road", 250);
+  TPlatformJsonReaders readers(window);
+  TExercise& tp = window.newExercise();
+  ASSERT_EQ(readers.importTrainingPeaksJSON(tp, "", window.rider1(), -2, false, true, {R"({"Structure": [
+      {"Length": {"Unit": "Repetition", "Value": 1e300}, "Steps": [
+        {"Length": {"Unit": "Second", "Value": 1e308}, "IntensityTarget": {"Unit": "PercentOfFtp", "Value": 1e300}}]}]})"},
+                                            "TP"),
+            kImported);
+  EXPECT_EQ(tp.sequenceList[0]->loops, TSequence::kMaxLoops);
+  EXPECT_EQ(tp.sequenceList[0]->legList[0]->duration, INT_MAX);
+  EXPECT_EQ(tp.sequenceList[0]->legList[0]->levelRatio, INT_MAX);
+  // A number beyond any double is no JSON number at all.
+  TExercise& beyond = window.newExercise();
+  EXPECT_EQ(readers.importTrainingPeaksJSON(beyond, "", window.rider1(), 0, true, true,
+                                            {R"({"Structure": [{"Length": {"Unit": "Second", "Value": 1e999}}]})"},
+                                            "TP"),
+            kImportFailed);
+  EXPECT_EQ(window.errorTexts().size(), 1);
+  TExercise& garmin = window.newExercise();
+  ASSERT_EQ(readers.importGarminJSON(garmin, "/w/g.sptx", 0, window.rider1(), R"({"workoutName": "G", "steps": [
+      {"type": "WorkoutRepeatStep", "repeatValue": -1e300, "steps": [
+        {"type": "WorkoutStep", "durationType": "DISTANCE", "durationValue": 1e300, "targetType": "POWER", "targetValue": 250}]}]})"),
+            kImported);
+  EXPECT_EQ(garmin.sequenceList[1]->loops, 1);
+  EXPECT_EQ(garmin.sequenceList[1]->legList[0]->duration, INT_MAX);
+}
+
+}  // namespace
