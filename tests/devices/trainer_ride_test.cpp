@@ -130,6 +130,10 @@ TEST(TrainerRide, FtmsTreadmillAndRower) {
     }
     EXPECT_EQ(hexList(row->controlPointLog()), (QStringList{"00", "07"}));
     EXPECT_TRUE(row->running());
+    power->keepAlive();  // stop and start again
+    rig.run();
+    EXPECT_EQ(hexList(row->controlPointLog()), (QStringList{"00", "07", "08", "07"}));
+    EXPECT_TRUE(row->running());
     ASSERT_GE(rig.connections.watts.size(), 4u);
     EXPECT_EQ(rig.connections.watts.back(), 220);
     EXPECT_EQ(rig.connections.cadences.back(), 30);
