@@ -255,8 +255,9 @@ TEST(PlatformJsonRobustness, HugeNumbersAreBounded) {
       {"type": "WorkoutRepeatStep", "repeatValue": -1e300, "steps": [
         {"type": "WorkoutStep", "durationType": "DISTANCE", "durationValue": 1e300, "targetType": "POWER", "targetValue": 250}]}]})"),
             kImported);
-  EXPECT_EQ(garmin.sequenceList[1]->loops, 1);
-  EXPECT_EQ(garmin.sequenceList[1]->legList[0]->duration, INT_MAX);
+  ASSERT_EQ(garmin.sequenceList.size(), 1u);
+  EXPECT_EQ(garmin.sequenceList[0]->loops, 1);
+  EXPECT_EQ(garmin.sequenceList[0]->legList[0]->duration, INT_MAX);
 }
 
 }  // namespace
