@@ -34,6 +34,19 @@ private:
   QString message_;
 };
 
+// A duration, target or repeat type a reader cannot convert: the import stops
+// with the reader's own message (what: the message, or the type when the
+// reader words the message itself).
+class ERefusedType : public std::exception {
+public:
+  explicit ERefusedType(QString what) : what_(std::move(what)) {}
+  const char* what() const noexcept override { return "refused type"; }
+  const QString& text() const { return what_; }
+
+private:
+  QString what_;
+};
+
 // The message of any failure caught by a reader.
 QString messageOf(const std::exception& e);
 

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TExercise;
 class TRider;
 class TWorkoutImporter;
@@ -49,6 +51,11 @@ public:
                            const TRider* rider, const QString& text);
 
 private:
+  // Start, marks and file name of a watt reader, then body; a refused type
+  // posts its message, any other failure is reported as an exception
+  // (result -1 either way).
+  int runWattReader(TExercise& exercise, const QString& path, int mode,
+                    const std::function<int()>& body);
   // S3 to S6 of the watt readers: trailing sequence and chart scale, empty
   // check (with a reader's own log line and message when given), library
   // code, finish.

@@ -22,15 +22,6 @@ using namespace json_import;
 
 namespace {
 
-// A duration, target or repeat type the reader cannot convert: the import
-// stops with this message.
-class EUnknownType : public std::exception {
-public:
-  explicit EUnknownType(QString message) : message(std::move(message)) {}
-  const char* what() const noexcept override { return "unknown type"; }
-  QString message;
-};
-
 // Legs one import may create, nested repeats unrolled; a document asking for
 // more is refused rather than filling memory.
 constexpr size_t kMaxLegs = 20000;
@@ -63,7 +54,7 @@ struct TWattRun {
   size_t legsCreated = 0;
 
   [[noreturn]] void refuse(const QString& what, const QString& type) const {
-    throw EUnknownType(translation::get(messageId, messageText) + " " + what + ":" + type +
+    throw ERefusedType(translation::get(messageId, messageText) + " " + what + ":" + type +
                        " in " + path);
   }
 };
@@ -279,12 +270,15 @@ std::optional<QString> firstDescription(const QJsonObject& holder, const QJsonAr
   return std::nullopt;
 }
 
-void nameAndDescribe(TExercise& exercise, const QJsonObject& root, const QJsonObject& holder,
-                     const QJsonArray& steps) {
+// Names and describes the workout; returns its top-level steps.
+QJsonArray nameAndDescribe(TExercise& exercise, const QJsonObject& root) {
+  const QJsonObject holder = stepsHolder(root).value_or(root);
+  const QJsonArray steps = holder.value("steps").toArray();
   if (auto name = textOf(root, "workoutName")) exercise.name = *name;
   else if (auto inner = textOf(holder, "workoutName")) exercise.name = *inner;
   if (auto description = textOf(root, "description")) exercise.description = *description;
   else if (auto first = firstDescription(holder, steps)) exercise.description = *first;
+  return steps;
 }
 
 // Whether a document is one of these readers' workouts: the workout name or
@@ -322,17 +316,12 @@ int TPlatformJsonReaders::importGarminJSON(TExercise& exercise, const QString& p
   std::optional<QJsonObject> root;
   if (!recognised(text, {"WorkoutStep", "WorkoutRepeatStep"}, root)) return kImportFailed;
   if (root && isFinalSurgeDocument(*root)) return kImportFailed;
-  steps_.startImport();
-  steps_.markImported(exercise, false);
-  exercise.filename = path;
-  try {
+  return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);  // raises with the parser's message
-    const QJsonObject holder = stepsHolder(*root).value_or(*root);
-    const QJsonArray steps = holder.value("steps").toArray();
-    TWattRun run(exercise, rider, ctx_, path, 2254,
+    const QJsonArray steps = nameAndDescribe(exercise, *root);
+    TWattRun run(exercise, rider, ctx_, path, 254,
                  "For this Garmin-Training-File we can´t convert the following type into a "
                  "Zuduzi-Cycling-compatible info:");
-    nameAndDescribe(exercise, *root, holder, steps);
     const TStepReader read = [&run](const QJsonObject& step) { return importGarminStep(run, step); };
 
     TSequence* current = exercise.sequenceList.back().get();
@@ -357,11 +346,21 @@ int TPlatformJsonReaders::importGarminJSON(TExercise& exercise, const QString& p
       // Any other type is no step of a workout and is passed over.
     }
     return finishWattReader(exercise, path, mode, run.peak);
-  } catch (const EUnknownType& e) {
+  });
+}
+
+int TPlatformJsonReaders::runWattReader(TExercise& exercise, const QString& path, int mode,
+                                        const std::function<int()>& body) {
+  steps_.startImport();
+  steps_.markImported(exercise, false);
+  exercise.filename = path;
+  try {
+    return body();
+  } catch (const ERefusedType& e) {
     // A step that cannot be converted refuses the whole workout rather than
     // importing it cut short.
-    mlog::info(e.message);
-    steps_.postError(mode, e.message);
+    mlog::info(e.text());
+    steps_.postError(mode, e.text());
     return kImportFailed;
   } catch (const std::exception& e) {
     return steps_.reportException(path, messageOf(e), mode);
@@ -468,17 +467,12 @@ int TPlatformJsonReaders::importFinalSurgeJSON(TExercise& exercise, const QStrin
   std::optional<QJsonObject> root;
   if (!recognised(text, {"WorkoutStep", "WorkoutRepeatStep", "WorkoutRampStep"}, root))
     return kImportFailed;
-  steps_.startImport();
-  steps_.markImported(exercise, false);
-  exercise.filename = path;
-  try {
+  return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);
-    const QJsonObject holder = stepsHolder(*root).value_or(*root);
-    const QJsonArray steps = holder.value("steps").toArray();
-    TWattRun run(exercise, rider, ctx_, path, 2688,
+    const QJsonArray steps = nameAndDescribe(exercise, *root);
+    TWattRun run(exercise, rider, ctx_, path, 688,
                  "For this FinalSurge-Training-File we can´t convert the following type into a "
                  "Zuduzi-Cycling-compatible info:");
-    nameAndDescribe(exercise, *root, holder, steps);
     const TStepReader read = [&run](const QJsonObject& step) {
       return importFinalSurgeStep(run, step, textOf(step, "type").value_or(QString()));
     };
@@ -508,11 +502,5 @@ int TPlatformJsonReaders::importFinalSurgeJSON(TExercise& exercise, const QStrin
     return finishWattReader(exercise, path, mode, run.peak, "Error in json " + text,
                             translation::get(2690, "Error in JSON-Structure:") + " " + text +
                                 ": " + translation::get(2100, "no ERG/MRC/ZWO-Data found."));
-  } catch (const EUnknownType& e) {
-    mlog::info(e.message);
-    steps_.postError(mode, e.message);
-    return kImportFailed;
-  } catch (const std::exception& e) {
-    return steps_.reportException(path, messageOf(e), mode);
-  }
+  });
 }

@@ -125,10 +125,7 @@ int TPlatformJsonReaders::importHumangoJSON(TExercise& exercise, const QString& 
     if (!workout.contains("summary") && !workout.contains("blocks")) return kImportFailed;
   }
   mlog::info("Import-Humango: " + text);
-  steps_.startImport();
-  steps_.markImported(exercise, false);
-  exercise.filename = path;
-  try {
+  return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);
     const QJsonObject workout = requiredObject(*root, "workout");
     const QJsonObject summary = requiredObject(workout, "summary");
@@ -156,9 +153,7 @@ int TPlatformJsonReaders::importHumangoJSON(TExercise& exercise, const QString& 
       current = exercise.addSequence();
     }
     return finishWattReader(exercise, path, mode, run.peak);
-  } catch (const std::exception& e) {
-    return steps_.reportException(path, messageOf(e), mode);
-  }
+  });
 }
 
 // ---- Xert ------------------------------------------------------------------------------
@@ -167,10 +162,7 @@ int TPlatformJsonReaders::importXertJSON(TExercise& exercise, const QString& pat
                                          const TRider* rider, const QString& text) {
   std::optional<QJsonObject> root;
   if (!recognisedBy(text, "workout", root, true)) return kImportFailed;
-  steps_.startImport();
-  steps_.markImported(exercise, false);
-  exercise.filename = path;
-  try {
+  return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);
     // The intervals sit in a "workout" array, at the top or inside the
     // workout object of a download.
@@ -197,9 +189,7 @@ int TPlatformJsonReaders::importXertJSON(TExercise& exercise, const QString& pat
     return finishWattReader(exercise, path, mode, peak, "Error in file " + path,
                             translation::get(2094, "Error in file") + " " + path + ": " +
                                 translation::get(2687, "No Xert-Json found."));
-  } catch (const std::exception& e) {
-    return steps_.reportException(path, messageOf(e), mode);
-  }
+  });
 }
 
 // ---- TrainerDay --------------------------------------------------------------------------
@@ -278,10 +268,7 @@ int TPlatformJsonReaders::importTrainerDayJSON(TExercise& exercise, const QStrin
                                                const QString& text) {
   std::optional<QJsonObject> root;
   if (!recognisedBy(text, "segments", root, true)) return kImportFailed;
-  steps_.startImport();
-  steps_.markImported(exercise, false);
-  exercise.filename = path;
-  try {
+  return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);
     const QJsonObject meta = findObjectWithKey(*root, "segments").value_or(*root);
     bool namedByWorkoutName = false;
@@ -307,7 +294,5 @@ int TPlatformJsonReaders::importTrainerDayJSON(TExercise& exercise, const QStrin
       importTrainerDayStep(run, first, segment.toArray());
     }
     return finishWattReader(exercise, path, mode, run.peak);
-  } catch (const std::exception& e) {
-    return steps_.reportException(path, messageOf(e), mode);
-  }
+  });
 }

@@ -21,15 +21,6 @@ using namespace json_import;
 
 namespace {
 
-// A target unit this reader cannot turn into a leg: the import stops with
-// its own message.
-class EUnknownTargetUnit : public std::exception {
-public:
-  explicit EUnknownTargetUnit(QString unit) : unit(std::move(unit)) {}
-  const char* what() const noexcept override { return "unknown target unit"; }
-  QString unit;
-};
-
 enum class TStepKind { None, Single, WarmCool, Repetition };
 
 // The state of one TrainingPeaks reading run.
@@ -83,7 +74,7 @@ void readTarget(TTpRun& run, TLeg& leg, const QJsonObject& step, const QString& 
   const QString unit = textOf(target, "Unit").value_or(QString());
   const bool heartRate = unit == "PercentOfThresholdHr" || unit == "PercentOfMaxHr";
   const QString power = run.isRun ? "PercentOfThresholdSpeed" : "PercentOfFtp";
-  if (!heartRate && unit != power) throw EUnknownTargetUnit(unit);
+  if (!heartRate && unit != power) throw ERefusedType(unit);
 
   if (heartRate) {
     leg.bpmMin = leg.bpmMax = roundEven(requiredNumber(target, "Value"));
@@ -231,12 +222,12 @@ int TPlatformJsonReaders::importTrainingPeaksJSON(TExercise& exercise, const QSt
     if (!keepWarmUpCoolDown && shapeWarmUpCoolDown(exercise) && mode == -2) result = kKeptShaping;
     steps_.setMaxLevelRatioDisplay(exercise, run.peak);
     exercise.autoSetExerciseType();
-  } catch (const EUnknownTargetUnit& e) {
-    mlog::info("json-parsing not possible because of unknown Unit-type: " + e.unit);
+  } catch (const ERefusedType& e) {
+    mlog::info("json-parsing not possible because of unknown Unit-type: " + e.text());
     if (messages)
       steps_.postError(mode, translation::get(2190, "TrainingPeaks-Workout has no structure to "
                                                     "import") +
-                                 ": Unit-Type " + e.unit);
+                                 ": Unit-Type " + e.text());
     return kImportFailed;
   } catch (const std::exception& e) {
     mlog::info("json-parsing not possible: " + messageOf(e));
