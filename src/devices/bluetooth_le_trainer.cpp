@@ -46,15 +46,19 @@ void TBluetoothLETrainer::queueWriteInit(const QByteArray& bytes, bool setWriteP
     bleManager->bluetoothLEService->writeValueInit(bytes, setWritePossible, this);
 }
 
+void TBluetoothLETrainer::trail(const QString& text) {
+  if (!performanceInfo) return;
+  // The command goes out all the same.
+  try {
+    performanceInfo->addSendLogsEntry(text);
+  } catch (const std::exception& e) {
+    TBleLog::info(QStringLiteral("can´t use addSendLogsInfo: ") + e.what());
+  }
+}
+
 void TBluetoothLETrainer::queueCommand(const QByteArray& bytes, bool setWritePossible, const QString& text) {
   queueWrite(bytes, setWritePossible);
-  if (performanceInfo) {
-    try {
-      performanceInfo->addSendLogsEntry(text);
-    } catch (const std::exception& e) {
-      TBleLog::info(QStringLiteral("can´t use addSendLogsInfo: ") + e.what());
-    }
-  }
+  trail(text);
   TBleLog::connectionsInfo(text);
 }
 
@@ -323,7 +327,7 @@ int TBluetoothLETrainer::shift(int change, bool isForceSimMode) {
 void TBluetoothLETrainer::write(TBleCharacteristic* c, const QString& prefix, bool infoLine) {
   if (!c) return;
   const QString text = prefix + getValueString(c->value());
-  if (performanceInfo) performanceInfo->addSendLogsEntry(text);
+  trail(text);
   if (infoLine) TBleLog::connectionsInfo(text);
   else TBleLog::connectionsDebug(text);
   if (bleManager && bleManager->ble) bleManager->ble->write(bleDevice, c, c->value(), c->has(bpWrite));

@@ -146,6 +146,7 @@ private:
   void switchToSimMode(bool setWritePossible, bool isForceSimMode);
   void waitForWrite(const QString& timeoutText);
   void queueCommand(const QByteArray& bytes, bool setWritePossible, const QString& text);
+  void trail(const QString& text);
   void queuePhase(int phase);
   QString wattText(int w, const QByteArray& bytes) const;
   QString gradeText(int percent10, int g) const;
