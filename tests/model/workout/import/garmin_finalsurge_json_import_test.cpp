@@ -142,15 +142,13 @@ TEST_F(GarminJson, RecognitionAndBrokenDocuments) {
   for (const auto& c : cases) {
     ctx.infos.clear();
     TExercise& exercise = fresh();
-    EXPECT_EQ(readers.importGarminJSON(exercise, "/w/g.sptx", 0, ctx.rider1(), c.doc), kImportFailed)
-        << c.doc;
+    ctx.calls.clear();
+    expectFailure(ctx, readers.importGarminJSON(exercise, "/w/g.sptx", 0, ctx.rider1(), c.doc), c.doc,
+                  c.message);
+    // A document of another format leaves the window's state alone.
     if (!c.message) {
-      EXPECT_TRUE(ctx.infos.empty()) << c.doc;
       EXPECT_FALSE(ctx.called("resetSkipAndGroupState")) << c.doc;
-      continue;
     }
-    ASSERT_EQ(ctx.errorTexts().size(), 1) << c.doc;
-    EXPECT_TRUE(ctx.errorTexts()[0].startsWith(c.message)) << ctx.errorTexts()[0];
   }
 }
 

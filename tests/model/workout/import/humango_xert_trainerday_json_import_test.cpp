@@ -95,14 +95,8 @@ TEST_F(HumangoJson, FailuresAndTheirMessages) {
   for (const auto& c : cases) {
     ctx.infos.clear();
     TExercise& exercise = fresh();
-    EXPECT_EQ(readers.importHumangoJSON(exercise, "/w/h.sptx", 0, ctx.rider1(), c.doc), kImportFailed)
-        << c.doc;
-    if (!c.message) {
-      EXPECT_TRUE(ctx.infos.empty()) << c.doc;
-      continue;
-    }
-    ASSERT_EQ(ctx.errorTexts().size(), 1) << c.doc;
-    EXPECT_TRUE(ctx.errorTexts()[0].startsWith(c.message)) << ctx.errorTexts()[0];
+    expectFailure(ctx, readers.importHumangoJSON(exercise, "/w/h.sptx", 0, ctx.rider1(), c.doc), c.doc,
+                  c.message);
   }
 }
 
@@ -148,14 +142,8 @@ TEST_F(XertJson, FailuresAndTheirMessages) {
   for (const auto& c : cases) {
     ctx.infos.clear();
     TExercise& exercise = fresh();
-    EXPECT_EQ(readers.importXertJSON(exercise, "/w/x.sptx", 0, ctx.rider1(), c.doc), kImportFailed)
-        << c.doc;
-    if (!c.message) {
-      EXPECT_TRUE(ctx.infos.empty()) << c.doc;
-      continue;
-    }
-    ASSERT_EQ(ctx.errorTexts().size(), 1) << c.doc;
-    EXPECT_TRUE(ctx.errorTexts()[0].startsWith(c.message)) << ctx.errorTexts()[0];
+    expectFailure(ctx, readers.importXertJSON(exercise, "/w/x.sptx", 0, ctx.rider1(), c.doc), c.doc,
+                  c.message);
   }
 }
 
@@ -227,14 +215,8 @@ TEST_F(TrainerDayJson, FailuresAndTheirMessages) {
   for (const auto& c : cases) {
     ctx.infos.clear();
     TExercise& exercise = fresh();
-    EXPECT_EQ(readers.importTrainerDayJSON(exercise, "/w/td.sptx", 0, ctx.rider1(), c.doc), kImportFailed)
-        << c.doc;
-    if (!c.message) {
-      EXPECT_TRUE(ctx.infos.empty()) << c.doc;
-      continue;
-    }
-    ASSERT_EQ(ctx.errorTexts().size(), 1) << c.doc;
-    EXPECT_TRUE(ctx.errorTexts()[0].startsWith(c.message)) << ctx.errorTexts()[0];
+    expectFailure(ctx, readers.importTrainerDayJSON(exercise, "/w/td.sptx", 0, ctx.rider1(), c.doc), c.doc,
+                  c.message);
   }
 }
 

@@ -42,6 +42,19 @@ protected:
   TPlatformJsonReaders readers{ctx};
 };
 
+// A failed import: -1, and nothing posted for a document that is not of the
+// format (message nullptr), else one error message that starts with message.
+inline void expectFailure(const TFakeImportContext& window, int result, const QString& doc,
+                          const char* message) {
+  EXPECT_EQ(result, kImportFailed) << doc;
+  if (!message) {
+    EXPECT_TRUE(window.infos.empty()) << doc;
+    return;
+  }
+  ASSERT_EQ(window.errorTexts().size(), 1) << doc;
+  EXPECT_TRUE(window.errorTexts()[0].startsWith(message)) << window.errorTexts()[0];
+}
+
 namespace fixture {
 
 // TrainingPeaks structure of a bike workout: warm-up ramp, 3 repetitions of
