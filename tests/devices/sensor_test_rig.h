@@ -12,10 +12,24 @@
 
 #include <memory>
 
+// Records every entry and hands it, with its arrival time and sender, to
+// the decoding a test installs, as the main window's processing does.
+class TSensorConnections : public TFakeConnections {
+public:
+  std::function<void(TDateTime, TBleDevice*, const QString& uuid, const QByteArray&)> decode;
+
+  void processBLECharacteristicRead(TDateTime date, TBleDevice* sender, const QString& identifier,
+                                    const QString& uuid, const QString& name, const QString& status,
+                                    const QByteArray& value, bool success) override {
+    TFakeConnections::processBLECharacteristicRead(date, sender, identifier, uuid, name, status, value, success);
+    if (decode) decode(date, sender, uuid, value);
+  }
+};
+
 struct TSensorRig {
   TManualBleClock clock;
   TSimBleBackend sim{clock};
-  TFakeConnections connections;
+  TSensorConnections connections;
   TBluetoothLEService service{clock, {&connections, nullptr, nullptr}};
   std::unique_ptr<TMyBluetoothManager> manager;
 
@@ -25,8 +39,21 @@ struct TSensorRig {
     manager = std::make_unique<TMyBluetoothManager>(&sim, &service, ports);
     sim.setEnabled(true);
     TMyBluetoothLE::clearDiscoveredServicesList();
+    // A queued write waits for its result while the simulated world moves on.
+    clock.setSleepHook([this](int) { sim.tick(); });
   }
-  ~TSensorRig() { service.stop(); }
+  ~TSensorRig() {
+    clock.setSleepHook({});
+    service.stop();
+  }
+  // Delivers what is pending and processes the queue, every 250 ms for ms.
+  void run(qint64 ms) {
+    for (qint64 t = 0; t < ms; t += 250) {
+      clock.advance(250);
+      sim.tick();
+      service.drain();
+    }
+  }
 
   // A driver whose decoders are called directly.
   template <class T>
