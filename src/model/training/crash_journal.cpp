@@ -1,0 +1,348 @@
+// The crash journal: its file, its records and the writers of TTraining.
+// Positions move only after a successful write, so a failed append is
+// written again by the next one and no record is ever lost.
+
+#include "model/training/crash_journal.h"
+
+#include "foundation/convert_error.h"
+#include "foundation/file_utils.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "model/training/gpx_track_parts.h"
+#include "model/training/training.h"
+#include "model/workout/workout_math.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+// ---- File and field helpers -----------------------------------------------------------
+
+QString TCrashJournal::journalFilename(const QString& trainingsDir, const QString& riderID) {
+  QString safe;
+  for (const QChar c : riderID) {
+    if (c == '{' || c == '}') continue;
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9') || c == '_' || c == '-';
+    safe += plain ? c : QChar('_');
+  }
+  if (safe.isEmpty()) safe = QStringLiteral("_");
+  QString dir = trainingsDir;
+  if (!dir.isEmpty() && !dir.endsWith('/') && !dir.endsWith('\\')) dir += '/';
+  return dir + safe + kSuffix;
+}
+
+QString TCrashJournal::field(const QString& text) {
+  QString result = text;
+  for (QChar& c : result)
+    if (c == '|' || c == '\r' || c == '\n') c = ' ';
+  return result;
+}
+
+QString TCrashJournal::real(double value) { return QString::number(value, 'g', 15); }
+
+QString TCrashJournal::dateTime(TDateTime value, const TFormatSettings& settings) {
+  return TStringUtils::myDatetimeToStr(value, settings);
+}
+
+namespace {
+QString numberText(const QStringList& fields, int index, bool tagged) {
+  if (index < 0 || index >= fields.size())
+    throw EConvertError("missing field " + QString::number(index));
+  return tagged ? fields[index].mid(1) : fields[index];
+}
+}  // namespace
+
+qint32 TCrashJournal::intAt(const QStringList& fields, int index, bool tagged) {
+  return TStringUtils::strToInt(numberText(fields, index, tagged));
+}
+
+qint64 TCrashJournal::int64At(const QStringList& fields, int index, bool tagged) {
+  return TStringUtils::strToInt64(numberText(fields, index, tagged));
+}
+
+double TCrashJournal::realAt(const QStringList& fields, int index, bool tagged) {
+  bool ok = false;
+  const QString text = numberText(fields, index, tagged);
+  const double value = text.toDouble(&ok);
+  if (!ok) throw EConvertError("'" + text + "' is not a valid number");
+  return value;
+}
+
+bool TCrashJournal::writeHead(const QString& filename, const QString& text, QString& error) {
+  QSaveFile file(filename);
+  if (!file.open(QIODevice::WriteOnly)) {
+    error = file.errorString();
+    return false;
+  }
+  const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+  if (file.write(bytes) != bytes.size() || !file.commit()) {
+    error = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+bool TCrashJournal::append(const QString& filename, const QString& text, QString& error) {
+  QFile file(filename);
+  if (!file.exists()) {
+    // Appending to a journal that vanished would leave a file without its head.
+    error = QStringLiteral("journal missing");
+    return false;
+  }
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    error = file.errorString();
+    return false;
+  }
+  const qint64 oldSize = file.size();
+  const QByteArray bytes = text.toUtf8();
+  if (file.write(bytes) == bytes.size() && file.flush()) return true;
+  error = file.errorString();
+  // A torn write is cut back so that the retry starts on a clean line.
+  file.resize(oldSize);
+  return false;
+}
+
+// ---- Workout position -----------------------------------------------------------------
+
+QString TWorkoutInfo::getWorkoutInfoLine(const TFormatSettings& /*settings*/) const {
+  QStringList f{QStringLiteral("I")};
+  for (qint32 v : {curLegNr, curSeqNr, curLoopNr, nextLegNr, nextSeqNr, nextLoopNr})
+    f << QString::number(v);
+  for (double v : {legDurationGone, legDurationGoneReal, legDurationRest, legDuration,
+                   exerciseDurationGonePlanned, exerciseDurationReal, exerciseDurationGoneReal,
+                   exerciseDurationRest})
+    f << TCrashJournal::real(v);
+  return f.join('|');
+}
+
+bool TWorkoutInfo::parseWorkoutInfoLine(const QString& line, const TFormatSettings& /*settings*/) {
+  const QStringList f = line.split('|');
+  if (f.size() < 14) return false;
+  TWorkoutInfo r;
+  try {
+    qint32* ints[] = {&r.curLegNr, &r.curSeqNr, &r.curLoopNr, &r.nextLegNr, &r.nextSeqNr,
+                      &r.nextLoopNr};
+    for (int i = 0; i < 6; ++i) *ints[i] = TCrashJournal::intAt(f, i + 1, false);
+    int i = 7;
+    if (f.size() == 14) {
+      r.legDurationGone = r.legDurationGoneReal = TCrashJournal::realAt(f, i++, false);
+    } else {
+      r.legDurationGone = TCrashJournal::realAt(f, i++, false);
+      r.legDurationGoneReal = TCrashJournal::realAt(f, i++, false);
+    }
+    double* reals[] = {&r.legDurationRest, &r.legDuration, &r.exerciseDurationGonePlanned,
+                       &r.exerciseDurationReal, &r.exerciseDurationGoneReal,
+                       &r.exerciseDurationRest};
+    for (double* v : reals) *v = TCrashJournal::realAt(f, i++, false);
+  } catch (const EConvertError&) {
+    return false;
+  }
+  if (r.legDurationRest > -0.5 && r.legDurationRest < 0) r.legDurationRest = 0;
+  *this = r;
+  return true;
+}
+
+// ---- Records --------------------------------------------------------------------------
+
+namespace {
+
+const QString kSep = QStringLiteral("|");
+
+QString tagged(const char* tag, qint64 value) {
+  return kSep + QLatin1String(tag) + QString::number(value);
+}
+
+QString sampleRecord(const TTrainingValue& v) {
+  if (v.isTarget)
+    return "T" + tagged("W", v.watt) + tagged("W", v.wattEnd) + tagged("R", v.rpm) +
+           tagged("B", v.bpm) + tagged("C", v.climb) + tagged("M", v.milliseconds) +
+           tagged("E", v.millisecondsEnd) + tagged("D", v.durationPlanned) +
+           tagged("D", roundEven(v.distance)) + kSep + TCrashJournal::field(v.reason);
+  const QString values = tagged("W", v.watt) + tagged("R", v.rpm) + tagged("B", v.bpm) +
+                         tagged("L", v.balance) + tagged("C", v.core) + tagged("H", v.coreHsi) +
+                         tagged("S", v.smo2);
+  if (v.isPause)
+    return "P" + values + "|D" + TCrashJournal::real(v.distance) + tagged("M", v.milliseconds) +
+           tagged("E", v.millisecondsEnd) + kSep + TCrashJournal::field(v.reason);
+  const qint32 end = v.millisecondsEnd == 0 ? v.milliseconds : v.millisecondsEnd;
+  return "V" + values + tagged("C", v.climb) + "|D" + TCrashJournal::real(v.distance) +
+         tagged("M", v.milliseconds) + tagged("E", end) + kSep + TCrashJournal::field(v.reason);
+}
+
+QString pointRecord(int part, const TTrainingGPXValue& p, const TFormatSettings& settings) {
+  return "G|" + QString::number(part) + kSep + TCrashJournal::field(p.lat) + kSep +
+         TCrashJournal::field(p.lon) + kSep + TCrashJournal::field(p.eleStr) +
+         tagged("W", p.power) + tagged("R", p.cadence) + tagged("B", p.heartrate) +
+         tagged("L", p.balance) + tagged("C", p.core) + tagged("H", p.coreHsi) +
+         tagged("S", p.smo2) + kSep + TCrashJournal::dateTime(p.time, settings) + "|D" +
+         TCrashJournal::real(p.distance);
+}
+
+}  // namespace
+
+// ---- Writers of the training ----------------------------------------------------------
+
+bool TTraining::initCrashFile(bool doCrashFileStoring, bool simpleExercise, const QString& path,
+                              int useOfGPXData, std::unique_ptr<TWorkoutInfo> workoutInfo,
+                              const QString& appPath, const QString& programData,
+                              const QString& externalDevice1, const QString& externalDevice2) {
+  TTrainingGuard guard(mutex_);
+  crashFilename.clear();
+  crashFilePending.clear();
+  if (!doCrashFileStoring) return false;
+  TFileUtils::checkDirSequence(path);
+  const QString name = TCrashJournal::journalFilename(path, riderID);
+  auto stored = [&](const QString& file) {
+    return TStringUtils::getSaveFilename(file, appPath, programData, externalDevice1,
+                                         externalDevice2)
+        .replace('/', '\\');
+  };
+  const QString head = TCrashJournal::field(stored(name)) + TCrashJournal::kLineEnd +
+                       (simpleExercise ? QString() : TCrashJournal::field(stored(exerciseFilename))) +
+                       TCrashJournal::kLineEnd + "S|" +
+                       TCrashJournal::dateTime(started, myFormatSettings) + kSep +
+                       QString::number(useOfGPXData) + TCrashJournal::kLineEnd;
+  QString error;
+  if (!TCrashJournal::writeHead(name, head, error)) {
+    mlog::error("initCrashFile-Error: " + error);
+    return false;
+  }
+  crashFilename = name;
+  crashFileLastStoredLap = crashFileLastStoredValue = 0;
+  crashFileLastStoredGPXList = crashFileLastStoredGPXEntry = 0;
+  appendToCrashFile(workoutInfo.get());
+  return true;
+}
+
+bool TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
+  TTrainingGuard guard(mutex_);
+  if (crashFilename.isEmpty()) return false;
+  QString text;
+  int lapIndex = crashFileLastStoredLap, valueIndex = crashFileLastStoredValue;
+  for (int l = std::max(0, crashFileLastStoredLap); l < int(lapList.size()); ++l) {
+    const TLap* lap = lapList[size_t(l)].get();
+    if (lap == nullptr || lap->trainingValueList == nullptr) continue;
+    const TTrainingValueList& list = *lap->trainingValueList;
+    for (int i = l == crashFileLastStoredLap ? crashFileLastStoredValue : 0; i < int(list.size());
+         ++i) {
+      const TTrainingValue* v = list[size_t(i)].get();
+      if (v == nullptr || !v->toDisplay || v->reason == QLatin1String("Prov")) continue;
+      if (lapIndex < l || valueIndex == 0)
+        text += "L|M" + QString::number(lap->started) + TCrashJournal::kLineEnd;
+      text += sampleRecord(*v) + TCrashJournal::kLineEnd;
+      lapIndex = l;
+      valueIndex = i + 1;
+    }
+  }
+  int partIndex = crashFileLastStoredGPXList, pointIndex = crashFileLastStoredGPXEntry;
+  if (gpxValueListList != nullptr) {
+    const TTrainingGPXValueListList& parts = *gpxValueListList;
+    for (int p = std::max(0, crashFileLastStoredGPXList); p < int(parts.size()); ++p) {
+      const TTrainingGPXValueList& part = *parts[size_t(p)];
+      for (int i = p == crashFileLastStoredGPXList ? crashFileLastStoredGPXEntry : 0;
+           i < int(part.size()); ++i) {
+        text += pointRecord(p, *part[size_t(i)], myFormatSettings) + TCrashJournal::kLineEnd;
+        partIndex = p;
+        pointIndex = i + 1;
+      }
+    }
+    if (!parts.empty())
+      text += parts.back()->getValuesString(parts.running, myFormatSettings) +
+              TCrashJournal::kLineEnd;
+  }
+  if (exerciseDoneList != nullptr && exerciseDoneList->count() > 0) {
+    QStringList done{QStringLiteral("D")};
+    for (int i = 0; i < exerciseDoneList->count(); ++i)
+      done << TCrashJournal::real(exerciseDoneList->getValue(i));
+    text += done.join('|') + TCrashJournal::kLineEnd;
+  }
+  if (workoutInfo != nullptr)
+    text += workoutInfo->getWorkoutInfoLine(myFormatSettings) + TCrashJournal::kLineEnd;
+  QString error;
+  if (!TCrashJournal::append(crashFilename, crashFilePending + text, error)) {
+    // The positions stay: the next append writes these records again.
+    mlog::error("ignore crash file write error: " + error + " " + crashFilename);
+    return false;
+  }
+  crashFilePending.clear();
+  crashFileLastStoredLap = lapIndex;
+  crashFileLastStoredValue = valueIndex;
+  crashFileLastStoredGPXList = partIndex;
+  crashFileLastStoredGPXEntry = pointIndex;
+  return true;
+}
+
+namespace {
+// Appends text, or keeps it for the next write of the journal.
+void appendOrKeep(TTraining& training, const QString& text) {
+  if (training.crashFilename.isEmpty()) return;
+  QString error;
+  if (TCrashJournal::append(training.crashFilename, training.crashFilePending + text, error)) {
+    training.crashFilePending.clear();
+    return;
+  }
+  training.crashFilePending += text;
+  mlog::error("ignore crash file write error: " + error + " " + training.crashFilename);
+}
+}  // namespace
+
+void TTraining::wardInCrashFile(double seconds, int useOfGPXData,
+                                std::unique_ptr<TWorkoutInfo> workoutInfo) {
+  TTrainingGuard guard(mutex_);
+  if (crashFilename.isEmpty() || workoutInfo == nullptr) return;
+  combineValues(true, 9);
+  workoutInfo->exerciseDurationGonePlanned -= seconds;
+  appendToCrashFile(workoutInfo.get());
+  workoutInfo->exerciseDurationGonePlanned += seconds;
+  QString text = "W|" + TCrashJournal::real(seconds) + kSep +
+                 TCrashJournal::real(workoutInfo->exerciseDurationGonePlanned) +
+                 TCrashJournal::kLineEnd + workoutInfo->getWorkoutInfoLine(myFormatSettings) +
+                 TCrashJournal::kLineEnd;
+  if (useOfGPXData >= 0) text += "Q|" + TCrashJournal::real(distanceInSeq) + TCrashJournal::kLineEnd;
+  appendOrKeep(*this, text);
+}
+
+void TTraining::addGPXDistanceToCrashFile(double dist) {
+  TTrainingGuard guard(mutex_);
+  appendOrKeep(*this, "Q|" + TCrashJournal::real(dist) + TCrashJournal::kLineEnd);
+}
+
+void TTraining::writeFirstTimeInMillisToCrashFile(TDateTime startTime, qint64 firstTimeInMillis) {
+  TTrainingGuard guard(mutex_);
+  appendOrKeep(*this, "R|" + TCrashJournal::dateTime(startTime, myFormatSettings) + kSep +
+                          QString::number(firstTimeInMillis) + TCrashJournal::kLineEnd);
+}
+
+void TTraining::stopCrashFile() {
+  TTrainingGuard guard(mutex_);
+  if (crashFilename.isEmpty()) return;
+  combineValues(true, 10);
+  appendToCrashFile(nullptr);
+  appendOrKeep(*this, "X|" + TCrashJournal::kLineEnd);
+}
+
+void TTraining::addEmptyLineCrashFile() {
+  TTrainingGuard guard(mutex_);
+  appendOrKeep(*this, TCrashJournal::kLineEnd);
+}
+
+void TTraining::deleteCrashFile() {
+  TTrainingGuard guard(mutex_);
+  if (!crashFilename.isEmpty() && QFile::exists(crashFilename) && !QFile::remove(crashFilename))
+    mlog::error("deleteCrashFile-Error: cannot remove " + crashFilename);
+  crashFilename.clear();
+  crashFilePending.clear();
+}
+
+void TTraining::addNewPart(double minlat, double maxlat, double minlon, double maxlon,
+                           int pGpxRatio, double offset, const TGPXList* gpxList,
+                           TGPXRawList* gpxRawList, qint64 firstTimeInMillis, TDateTime startTime,
+                           bool addInitial) {
+  TTrainingGuard guard(mutex_);
+  if (gpxValueListList == nullptr) return;
+  const TTrainingGPXValueList* part = gpxValueListList->addNewPartX(
+      minlat, maxlat, minlon, maxlon, pGpxRatio, offset, gpxList, gpxRawList, firstTimeInMillis,
+      startTime, myFormatSettings, addInitial);
+  if (part != nullptr && !crashFilename.isEmpty())
+    writeFirstTimeInMillisToCrashFile(part->startTime, firstTimeInMillis);
+}

@@ -1,0 +1,285 @@
+// Rebuilding a training from its crash journal after the program ended
+// without saving it. Older record layouts are told apart by their field
+// count; a line too short for its letter (the last line cut by the crash)
+// is skipped with a log line, and a cut last line that does not read is
+// dropped the same way, so that the ride up to it is kept.
+
+#include "foundation/convert_error.h"
+#include "foundation/mlog.h"
+#include "model/training/crash_journal.h"
+#include "model/training/gpx_track_parts.h"
+#include "model/training/training.h"
+#include "model/training/training_time.h"
+#include "model/workout/workout_math.h"
+#include "foundation/string_utils.h"
+
+#include <QHash>
+
+#include <stdexcept>
+
+namespace {
+
+using TJ = TCrashJournal;
+
+// The fewest fields a record of each letter has in any layout.
+int minimumFields(const QString& letter) {
+  static const QHash<QString, int> kMinimum{{"L", 2}, {"Q", 2}, {"R", 3},  {"T", 9},
+                                            {"G", 13}, {"H", 17}, {"I", 14}, {"D", 1},
+                                            {"P", 11}, {"V", 12}};
+  return kMinimum.value(letter, 0);
+}
+
+// Turns a lap's sums into averages with count 1, as a stored lap keeps them.
+void averageLap(TLap& lap) {
+  auto settle = [](qint64& sum, qint64& count) {
+    if (count <= 0) return;
+    sum = roundEven(double(sum) / double(count));
+    count = 1;
+  };
+  settle(lap.bpm, lap.bpmCount);
+  settle(lap.rpm, lap.rpmCount);
+  settle(lap.watt, lap.wattCount);
+}
+
+class TJournalReader {
+public:
+  TJournalReader(TTraining& training, QList<qint64>& firstTimes, QStringList& startTimes,
+                 TTrainingGPXValueListList& gpx, QString& lastGpxInfo, const TFormatSettings& fs)
+      : t_(training), firstTimes_(firstTimes), startTimes_(startTimes), gpx_(gpx),
+        lastGpxInfo_(lastGpxInfo), fs_(fs) {}
+
+  QString workoutLine, doneLine;
+
+  void read(const QStringList& f) {
+    const QString& letter = f[0];
+    if (letter == "L") {
+      if (t_.currentLap != nullptr) averageLap(*t_.currentLap);
+      const qint64 ms = TJ::int64At(f, 1, true);
+      t_.lapList.push_back(std::make_unique<TLap>(qint32(ms), ms));
+      t_.currentLap = t_.lapList.back().get();
+      last_ = ms;
+    } else if (letter == "Q") {
+      t_.distanceInSeq = TJ::realAt(f, 1, false);
+    } else if (letter == "R") {
+      const qint32 first = TJ::intAt(f, 2, false);
+      startTimes_ << f[1];
+      firstTimes_ << first;
+    } else if (letter == "T") {
+      readTarget(f);
+    } else if (letter == "G") {
+      readPoint(f);
+    } else if (letter == "H") {
+      lastGpxInfo_ = f.join('|');
+    } else if (letter == "I") {
+      if (f[1] != "-1" && f[2] != "-1") workoutLine = f.join('|');
+    } else if (letter == "D") {
+      doneLine = f.join('|');
+    } else if (letter == "P") {
+      readSample(f, true);
+    } else if (letter == "V") {
+      readSample(f, false);
+    }
+  }
+
+private:
+  TLap& lap() {
+    if (t_.currentLap == nullptr) throw std::runtime_error("sample before the first lap");
+    return *t_.currentLap;
+  }
+
+  void readTarget(const QStringList& f) {
+    TLap& l = lap();
+    const int n = f.size();
+    const qint32 watt = TJ::intAt(f, 1, true), wattEnd = TJ::intAt(f, 2, true),
+                 rpm = TJ::intAt(f, 3, true), bpm = TJ::intAt(f, 4, true);
+    qint32 climb = -1, ms = 0, planned = -1, distanceTarget = -1;
+    if (n >= 10) {
+      climb = TJ::intAt(f, 5, true);
+      ms = TJ::intAt(f, 6, true);
+      planned = TJ::intAt(f, 8, true);
+      if (n >= 11) distanceTarget = TJ::intAt(f, 9, true);
+    } else {
+      ms = TJ::intAt(f, 5, true);
+      planned = TJ::intAt(f, 7, true);
+    }
+    l.trainingValueList->addTargets(ms, bpm, watt, wattEnd, rpm, climb, planned, distanceTarget);
+  }
+
+  void readPoint(const QStringList& f) {
+    const int part = TJ::intAt(f, 1, false);
+    if (part == int(gpx_.size())) gpx_.push_back(std::make_unique<TTrainingGPXValueList>());
+    if (gpx_.empty()) throw std::runtime_error("GPS point without a part");
+    auto p = std::make_unique<TTrainingGPXValue>();
+    p->lat = f[2];
+    p->lon = f[3];
+    p->eleStr = f[4];
+    p->ele = TJ::realAt(f, 4, false);
+    p->power = TJ::intAt(f, 5, true);
+    p->cadence = TJ::intAt(f, 6, true);
+    p->heartrate = TJ::intAt(f, 7, true);
+    p->balance = TJ::intAt(f, 8, true);
+    p->core = TJ::intAt(f, 9, true);
+    int i = 10;
+    p->coreHsi = f.size() >= 14 ? TJ::intAt(f, i++, true) : -1;
+    p->smo2 = TJ::intAt(f, i++, true);
+    p->time = TStringUtils::myStrToDatetime(f[i++], fs_);
+    p->distance = TJ::realAt(f, i, true);
+    gpx_.back()->push_back(std::move(p));
+  }
+
+  void readSample(const QStringList& f, bool isPause) {
+    TLap& l = lap();
+    const bool withHsi = f.size() >= (isPause ? 12 : 13);
+    int i = 1;
+    const qint32 watt = TJ::intAt(f, i++, true), rpm = TJ::intAt(f, i++, true),
+                 bpm = TJ::intAt(f, i++, true), balance = TJ::intAt(f, i++, true),
+                 core = TJ::intAt(f, i++, true);
+    const qint32 hsi = withHsi ? TJ::intAt(f, i++, true) : -1;
+    const qint32 smo2 = TJ::intAt(f, i++, true);
+    const qint32 climb = isPause ? -1 : TJ::intAt(f, i++, true);
+    const double distance = TJ::realAt(f, i++, true);
+    const qint64 ms = TJ::int64At(f, i++, true), end = TJ::int64At(f, i++, true);
+    const QString reason = f[i];
+    l.trainingValueList->addValues(qint32(ms), qint32(end), watt, bpm, rpm, balance, core, hsi,
+                                   smo2, climb, distance, isPause, reason);
+    if (isPause) {
+      const bool start = reason == QLatin1String("PauseStart");
+      const qint64 until = start ? ms : end;
+      l.durationBrutto += until - last_;
+      t_.durationBrutto += until - last_;
+      last_ = until;
+      if (start) t_.isPause = true;
+      return;
+    }
+    const qint64 d = end - last_;
+    t_.distanceInSeq += distance;
+    l.durationNetto += d;
+    l.durationBrutto += d;
+    t_.durationNetto += d;
+    t_.durationBrutto += d;
+    addSum(watt, t_.watt, t_.wattCount, l.watt, l.wattCount);
+    addSum(rpm, t_.rpm, t_.rpmCount, l.rpm, l.rpmCount);
+    addSum(bpm, t_.bpm, t_.bpmCount, l.bpm, l.bpmCount);
+    addSum(balance, t_.balance, t_.balanceCount, l.balance, l.balanceCount);
+    addSum(core, t_.core, t_.coreCount, l.core, l.coreCount);
+    addSum(hsi, t_.coreHsi, t_.coreHsiCount, l.coreHSI, l.coreHSICount);
+    addSum(smo2, t_.smo2, t_.smo2Count, l.smo2, l.smo2Count);
+    addSum(climb, t_.climb, t_.climbCount, l.climb, l.climbCount);
+    if (distance > 0) {
+      l.distance += distance;
+      t_.distance += distance;
+    }
+    last_ = end;
+    if (reason == QLatin1String("PauseEnd")) t_.isPause = false;
+  }
+
+  static void addSum(qint32 value, qint64& sum, qint64& count, qint64& lapSum, qint64& lapCount) {
+    if (value <= 0) return;
+    sum += value;
+    ++count;
+    lapSum += value;
+    ++lapCount;
+  }
+
+  TTraining& t_;
+  QList<qint64>& firstTimes_;
+  QStringList& startTimes_;
+  TTrainingGPXValueListList& gpx_;
+  QString& lastGpxInfo_;
+  const TFormatSettings& fs_;
+  qint64 last_ = 0;
+};
+
+// The done intervals with the open one closed at the restored position.
+std::unique_ptr<TDoubleList> doneIntervals(const QString& doneLine, double position) {
+  QList<double> values;
+  if (doneLine.isEmpty()) {
+    values << 0;
+  } else {
+    const QStringList f = doneLine.split('|');
+    for (int i = 1; i < f.size(); ++i) values << TJ::realAt(f, i, false);
+  }
+  if (values.size() % 2 == 1)
+    values << position;
+  else
+    values.last() = position;
+  auto list = std::make_unique<TDoubleList>();
+  for (double v : values) list->addValue(v);
+  return list;
+}
+
+}  // namespace
+
+int TTraining::initTrainingFromCrashFile(const QStringList& list, const TFormatSettings& settings,
+                                         TWorkoutInfo& workoutInfo,
+                                         QList<qint64>& firstTimeMilliList,
+                                         QStringList& startTimeList,
+                                         TTrainingGPXValueListList& gpxList, QString& lastGpxInfo,
+                                         int riderNr) {
+  TTrainingGuard guard(mutex_);
+  int stage = 1;
+  try {
+    if (lapList.size() == 1) {
+      stage = 2;
+      lapList.clear();
+      currentLap = nullptr;
+    }
+    stage = 3;
+    durationBrutto = durationNetto = 0;
+    distanceInSeq = 0;
+    lastGpxInfo.clear();
+    stage = 4;
+    if (list.size() < 3) throw std::runtime_error("journal without its start line");
+    const QStringList head = list[2].split('|');
+    stage = 5;
+    if (head.size() < 3 || head[0] != QLatin1String("S"))
+      throw std::runtime_error("journal without its start line");
+    start(TStringUtils::myStrToDatetime(head[1], settings), true);
+    stage = 6;
+    const int useOfGPXData = TJ::intAt(head, 2, false);
+    mlog::info("Start to read crash-file");
+    TJournalReader reader(*this, firstTimeMilliList, startTimeList, gpxList, lastGpxInfo,
+                          settings);
+    int lastRecord = list.size() - 1;
+    while (lastRecord > 2 && list[lastRecord].trimmed().isEmpty()) --lastRecord;
+    for (int n = 3; n < list.size(); ++n) {
+      stage = 7;
+      const QString line = list[n].trimmed();
+      if (line.isEmpty()) continue;
+      stage = 8;
+      const QStringList f = line.split('|');
+      if (f.size() < minimumFields(f[0])) {
+        mlog::info("Skip short crash-file line " + QString::number(n + 1) + ": " + line);
+        continue;
+      }
+      try {
+        reader.read(f);
+      } catch (const EConvertError& e) {
+        if (n != lastRecord) throw;
+        mlog::info("Skip cut last crash-file line: " + e.message());
+      }
+    }
+    if (lapList.empty()) throw std::runtime_error("journal without any lap");
+    mlog::info("File read finished");
+    isPause = true;
+    isCrashed = true;
+    setMaxValues(false);
+    if (!reader.workoutLine.isEmpty()) workoutInfo.parseWorkoutInfoLine(reader.workoutLine, settings);
+    stage = 20;
+    exerciseDoneList = doneIntervals(reader.doneLine, workoutInfo.exerciseDurationGonePlanned);
+    stage = 21;
+    mlog::info("Init next crashfile infos");
+    crashFileLastStoredLap = int(lapList.size()) - 1;
+    crashFileLastStoredValue = int(lapList.back()->trainingValueList->size());
+    crashFileLastStoredGPXList = crashFileLastStoredGPXEntry = 0;
+    if (riderNr == useOfGPXData && !gpxList.empty()) {
+      crashFileLastStoredGPXList = int(gpxList.size()) - 1;
+      crashFileLastStoredGPXEntry = int(gpxList.back()->size());
+    }
+    lastTick = TTrainingTime::addMs(started, durationBrutto);
+    return useOfGPXData;
+  } catch (const std::exception& e) {
+    mlog::error("ErrorNo: " + QString::number(stage) + " " + QString::fromUtf8(e.what()));
+    throw;
+  }
+}
