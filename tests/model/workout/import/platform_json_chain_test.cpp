@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -258,6 +259,42 @@ TEST(PlatformJsonRobustness, HugeNumbersAreBounded) {
   ASSERT_EQ(garmin.sequenceList.size(), 1u);
   EXPECT_EQ(garmin.sequenceList[0]->loops, 1);
   EXPECT_EQ(garmin.sequenceList[0]->legList[0]->duration, INT_MAX);
+}
+
+}  // namespace
+
+// ---- power for a speed ---------------------------------------------------------------------
+
+namespace {
+
+// Air drag alone: P = 0.25 v³ (v in m/s), so 10 m/s need 250 W.
+class TCubicSpeedModel : public TSpeedModelPort {
+public:
+  void setGradeHeight(double, double) override {}
+  double getSpeedForWattRPM(int watt, int) override { return 3.6 * std::cbrt(watt / 0.25); }
+  int defaultWattFlat() const override { return 100; }
+  int defaultWattAscent() const override { return 110; }
+  int defaultWattDescent() const override { return 90; }
+};
+
+// Speed targets need the power for a speed: the least whole watts at which
+// the model reaches it, found from the model's speed for a power.
+TEST(PlatformJsonSpeedModel, SpeedTargetsGetThePowerTheModelNeeds) {
+  TFakeImportContext window;
+  window.makeRider(1, "Road", 250);
+  window.speedModelMaker = [] { return std::make_unique<TCubicSpeedModel>(); };
+  TPlatformJsonReaders readers(window);
+  for (double metresPerSecond : {0.0, 4.0, 8.5, 10.0, 12.5, 15.0, 30.0}) {
+    TExercise& exercise = window.newExercise();
+    const QString doc = QString(R"({"workoutName": "S", "steps": [{"type": "WorkoutStep",
+        "durationType": "TIME", "durationValue": 60, "targetType": "SPEED", "targetValue": %1}]})")
+                            .arg(metresPerSecond);
+    ASSERT_EQ(readers.importGarminJSON(exercise, "/w/s.sptx", 0, window.rider1(), doc), kImported);
+    const double watts = 0.25 * std::pow(metresPerSecond, 3);
+    const int expected = std::min(5000, int(std::ceil(watts - 1e-9)));
+    EXPECT_NEAR(window.exercise()->sequenceList[0]->legList[0]->levelRatio, expected, 1)
+        << metresPerSecond;
+  }
 }
 
 }  // namespace
