@@ -232,11 +232,12 @@ TSequence& repeatSequence(TExercise& exercise, TSequence* current) {
   return *exercise.addSequence();
 }
 
-// The array of top-level steps and the object that holds it.
+// The object that holds the top-level "steps" array.
 std::optional<QJsonObject> stepsHolder(const QJsonObject& root) {
   return findObjectWithArray(root, "steps");
 }
 
+// Whether some step, repeats searched too, has one of the types.
 bool holdsStepType(const QJsonArray& steps, const QStringList& types, int depth = 0) {
   if (depth > 64) return false;
   for (const QJsonValue& element : steps) {
