@@ -2,7 +2,8 @@
 
 #include "foundation/config_list.h"
 #include "foundation/mlog.h"
-#include "platform/ant/libusb_ant_receiver.h"
+#include "platform/ant/ant_stick_receiver.h"
+#include "platform/ant/libusb_ant_transport.h"
 
 std::optional<TAntNetworkKey> antNetworkKeyOf(const TConfigList& config) {
   const QString text = config.getStringValue(kAntNetworkKeyConfig, QString(), false);
@@ -13,5 +14,6 @@ std::optional<TAntNetworkKey> antNetworkKeyOf(const TConfigList& config) {
 }
 
 std::unique_ptr<TAntHrReceiver> createAntReceiver(const TConfigList& config) {
-  return std::make_unique<TLibusbAntReceiver>(antNetworkKeyOf(config));
+  return std::make_unique<TAntStickReceiver>(std::make_unique<TLibusbAntTransport>(),
+                                             antNetworkKeyOf(config));
 }

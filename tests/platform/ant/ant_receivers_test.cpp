@@ -1,9 +1,10 @@
-// The two receivers: the stick receiver fails cleanly without a key or a
-// stick (no machine that runs the tests has one), the simulated receiver
-// behaves as the connector expects of a real one.
+// The stick receiver on libusb fails cleanly without a key or a stick (no
+// machine that runs the tests has one); the simulated receiver behaves as the
+// connector expects of a real one.
 #include "foundation/config_list.h"
 #include "platform/ant/ant_receiver_factory.h"
-#include "platform/ant/libusb_ant_receiver.h"
+#include "platform/ant/ant_stick_receiver.h"
+#include "platform/ant/libusb_ant_transport.h"
 #include "platform/ant/sim_ant_receiver.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@ namespace {
 // Made up for the tests; not the ANT+ network key.
 const TAntNetworkKey kTestKey{0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
 
-TEST(LibusbAntReceiver, WithoutStickOrKeyInitFailsAndNoThreadRuns) {
+TEST(LibusbAntTransport, WithoutStickOrKeyInitFailsAndNoThreadRuns) {
   for (const auto& key : {std::optional<TAntNetworkKey>(kTestKey), std::optional<TAntNetworkKey>()}) {
-    TLibusbAntReceiver receiver(key);
+    TAntStickReceiver receiver(std::make_unique<TLibusbAntTransport>(), key);
     EXPECT_FALSE(receiver.initANTplus());
     EXPECT_FALSE(receiver.readerRunning());
     EXPECT_EQ(receiver.getHRMCount(), 0);
