@@ -2,6 +2,7 @@
 // machine that runs the tests has one); the simulated receiver behaves as the
 // connector expects of a real one.
 #include "foundation/config_list.h"
+#include "foundation/mlog.h"
 #include "platform/ant/ant_receiver_factory.h"
 #include "platform/ant/ant_stick_receiver.h"
 #include "platform/ant/libusb_ant_transport.h"
@@ -28,11 +29,19 @@ TEST(LibusbAntTransport, WithoutStickOrKeyInitFailsAndNoThreadRuns) {
   }
 }
 
-TEST(AntReceiverFactory, ReadsTheKeyFromConfiguration) {
+TEST(AntReceiverFactory, ReadsTheKeyFromConfigurationAndNeverLogsIt) {
+  mlog::connectionsMemoActive = true;
+  mlog::connectionsPageActive = true;
+  mlog::takeConnectionsMemoLines();
   TConfigList config;
   EXPECT_FALSE(antNetworkKeyOf(config));
-  config.storeStringValue(kAntNetworkKeyConfig, "garbage");
+  config.storeStringValue(kAntNetworkKeyConfig, "10 32 54 76 98 BA DC F");  // one digit short
   EXPECT_FALSE(antNetworkKeyOf(config));
+  const QString lines = mlog::takeConnectionsMemoLines().join('\n');
+  mlog::connectionsMemoActive = false;
+  mlog::connectionsPageActive = false;
+  EXPECT_TRUE(lines.contains("AntPlusNetworkKey is not 16 hexadecimal digits"));
+  EXPECT_FALSE(lines.contains("54 76"));
   config.storeStringValue(kAntNetworkKeyConfig, "10 32 54 76 98 BA DC FE");
   EXPECT_EQ(antNetworkKeyOf(config), kTestKey);
   const auto receiver = createAntReceiver(config);
