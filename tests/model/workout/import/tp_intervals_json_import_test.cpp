@@ -76,6 +76,39 @@ TEST_F(TrainingPeaksJson, RunDistancesFollowThePaceAndHeartRateTargets) {
   EXPECT_TRUE(ctx.speedRiders.empty());
 }
 
+TEST_F(TrainingPeaksJson, LengthUnitsOfDistances) {
+  const struct {
+    const char* sport;
+    const char* unit;
+    double value;
+    int percent;
+    int duration;
+  } cases[] = {
+      {"Road", "Mile", 1, 100, 161},         // 1609.73 m at 36 km/h
+      {"Road", "Yard", 1000, 100, 91},       // 914.4 m
+      {"Road", "Kilometer", 2, 50, 400},     // 125 W ride 18 km/h
+      {"Road", "Minute", 7, 50, 7},          // not a distance: the value in seconds
+      {"Rower", "Meter", 1000, 120, 120},    // other sports: metres times percent
+  };
+  for (const auto& c : cases) {
+    TFakeImportContext window;
+    window.speedModelMaker = ctx.speedModelMaker;
+    window.makeRider(1, c.sport, 250);
+    TPlatformJsonReaders own(window);
+    const QString doc = QString(R"({"Structure": [{"Length": {"Unit": "Repetition", "Value": 1},
+        "Steps": [{"Length": {"Unit": "%1", "Value": %2},
+                   "IntensityTarget": {"Unit": "PercentOfFtp", "Value": %3}}]}]})")
+                            .arg(c.unit)
+                            .arg(c.value)
+                            .arg(c.percent);
+    TExercise& exercise = window.newExercise();
+    ASSERT_EQ(own.importTrainingPeaksJSON(exercise, "", window.rider1(), 0, true, false, {doc}, "TP"),
+              kImported)
+        << c.unit;
+    EXPECT_EQ(exercise.sequenceList[0]->legList[0]->duration, c.duration) << c.unit;
+  }
+}
+
 TEST_F(TrainingPeaksJson, WarmUpAndCoolDownShaping) {
   const struct {
     const char* cls;
