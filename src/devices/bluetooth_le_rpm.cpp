@@ -9,20 +9,17 @@
 #include "devices/driver_clock.h"
 #include "devices/driver_discovery.h"
 #include "devices/my_bluetooth_manager.h"
-#include "foundation/string_utils.h"
+#include "devices/sensor_support.h"
 
 #include <cmath>
 
 namespace {
+using Sensor = TSensorSupport;
 constexpr int kMaxCadence = 300;
 constexpr int kRepeats = 4;
 constexpr qint64 kCadenceHoldMs = 3000;
 constexpr int kShimanoIdleTicks = 240;
 
-void log(const QString& text) { TBleLog::connectionsInfo(text); }
-QString n(qint64 value) { return QString::number(value); }
-QString hexOf(const QByteArray& data) { return TStringUtils::BytesToString(data); }
-int roundEven(double value) { return int(std::nearbyint(value)); }
 
 // One service a cadence slot accepts, in the order discovery tries them.
 struct TSlotService {
@@ -101,12 +98,12 @@ bool TBluetoothLERPM::chooseService() {
       std::lock_guard lock(mutex_);
       lastTickLeft = lastTickRight = kind.flag == &TBluetoothLERPM::isShimanoSensor ? kShimanoIdleTicks : 0;
     }
-    log(kind.foundLine);
+    Sensor::log(kind.foundLine);
     FMeasurementGattCharact = s->characteristic(*kind.measurement);
-    if (FMeasurementGattCharact) log(kind.measurementLine);
+    if (FMeasurementGattCharact) Sensor::log(kind.measurementLine);
     if (kind.second) {
       FMeasurementGattCharact2nd = s->characteristic(*kind.second);
-      if (FMeasurementGattCharact2nd) log(kind.secondLine);
+      if (FMeasurementGattCharact2nd) Sensor::log(kind.secondLine);
     }
     EnableMonitorize(true);
     TDriverDiscovery::requestSensorLocation(*this, s);
@@ -120,12 +117,12 @@ bool TBluetoothLERPM::GetServiceAndCharacteristics() {
   const QString kinds = QStringLiteral("RPM/Core/Shimano/ZwiftClick/Train.Red");
   // A cadence slot's device is always discovered on its own, never skipped.
   if (!prepareServices(kinds, 1, false)) return false;
-  log(kinds + "-Device: " + getDeviceName());
+  Sensor::log(kinds + "-Device: " + getDeviceName());
   FMeasurementGattCharact = nullptr;
   FMeasurementGattCharact2nd = nullptr;
   FBatteryLevelGattCharact = nullptr;
   isCoreSensor = isShimanoSensor = isZwiftClickSensor = isTrainRedSensor = isMoxySensor = false;
-  if (!chooseService()) log("RPM-Service not found");
+  if (!chooseService()) Sensor::log("RPM-Service not found");
   if (const auto known = TDriverDiscovery::knownMaker(*this)) manufacturer = *known;
   else TDriverDiscovery::requestMaker(*this);
   TDriverDiscovery::requestBattery(*this, "Battery Service not found");
@@ -138,7 +135,7 @@ void TBluetoothLERPM::setWheel(const QString& str) {
   for (int i = 0; i + 4 <= str.size(); ++i) {
     if (!standaloneNumberAt(str, i)) continue;
     wheel = str.mid(i, 4).toInt() / 1000.0;
-    log("set Wheel: " + QString::number(wheel.load()));
+    Sensor::log("set Wheel: " + QString::number(wheel.load()));
     return;
   }
 }
@@ -179,7 +176,7 @@ int TBluetoothLERPM::getRPM(const QByteArray& data) {
   const auto t = TBleBytes::u16(data, timeAt);
   const auto c = TBleBytes::u16(data, timeAt - 2);
   if (!(flags & 0x02) || !t || !c) {
-    if (logDetails) log("getRPM not set (1) " + hexOf(data));
+    if (logDetails) Sensor::log("getRPM not set (1) " + Sensor::hex(data));
     return -2;
   }
   rpmFlag = timeAt;
@@ -191,7 +188,7 @@ int TBluetoothLERPM::getRPM(const QByteArray& data) {
   if (*t == lastRPMTime) {
     const int result = repeatedCrankEvent();
     if (logDue(nextLogRPM))
-      log("getRPM with flag (3) " + n(rpmFlag) + "/" + n(data.size()) + " " + n(result) + " " + hexOf(data));
+      Sensor::log("getRPM with flag (3) " + Sensor::n(rpmFlag) + "/" + Sensor::n(data.size()) + " " + Sensor::n(result) + " " + Sensor::hex(data));
     return result;
   }
   const int d = (*c - lastRPMCrank) & 0xFFFF;
@@ -199,10 +196,10 @@ int TBluetoothLERPM::getRPM(const QByteArray& data) {
   lastRPMCrank = *c;
   lastRPMTime = *t;
   lastRPMDataTime = nowDate();
-  int result = roundEven(d * 1024.0 / e * 60);
+  int result = Sensor::roundEven(d * 1024.0 / e * 60);
   if (logDue(nextLogRPM))
-    log("getRPM with flag " + n(rpmFlag) + "/" + n(data.size()) + " " + n(d) + "/" + n(e) + "/" + n(result) + " " +
-        hexOf(data));
+    Sensor::log("getRPM with flag " + Sensor::n(rpmFlag) + "/" + Sensor::n(data.size()) + " " + Sensor::n(d) + "/" + Sensor::n(e) + "/" + Sensor::n(result) + " " +
+        Sensor::hex(data));
   // A glitch of the counters (many revolutions in a moment) is no cadence.
   if (result > kMaxCadence) return -1;
   lastResultRPM = result;
@@ -211,16 +208,6 @@ int TBluetoothLERPM::getRPM(const QByteArray& data) {
 }
 
 // --------------------------------------------------------------------- speed
-
-namespace {
-std::unique_ptr<TMySpeed> sample(double distance, double kmh, int millis) {
-  auto s = std::make_unique<TMySpeed>();
-  s->lastDistance = distance;
-  s->curKmH = kmh;
-  s->millis = millis;
-  return s;
-}
-}  // namespace
 
 std::unique_ptr<TMySpeed> TBluetoothLERPM::getSpeed(const QByteArray& data) {
   std::lock_guard lock(mutex_);
@@ -232,13 +219,13 @@ std::unique_ptr<TMySpeed> TBluetoothLERPM::getSpeed(const QByteArray& data) {
   if (lastWheelTime == -1) {
     lastWheelTime = *t;
     lastWheelRevolution = revolutions;
-    return sample(0, 0, 0);
+    return Sensor::newSample(0, 0, 0);
   }
   if (*t == lastWheelTime) {
     // The first repeat hands out the last speed without distance, further
     // repeats a standstill.
     auto repeated = std::move(lastResultSpeed);
-    lastResultSpeed = sample(0, 0, 0);
+    lastResultSpeed = Sensor::newSample(0, 0, 0);
     return repeated;
   }
   const qint64 d = (revolutions - lastWheelRevolution) & 0xFFFFFFFFLL;
@@ -246,11 +233,11 @@ std::unique_ptr<TMySpeed> TBluetoothLERPM::getSpeed(const QByteArray& data) {
   lastWheelRevolution = revolutions;
   lastWheelTime = *t;
   const double distance = double(d) * wheel;
-  const int millis = roundEven(e / 1024.0 * 1000);
-  auto result = sample(distance, 3600000.0 / millis * distance / 1000, millis);
-  lastResultSpeed = sample(0, result->curKmH, 0);
+  const int millis = Sensor::roundEven(e / 1024.0 * 1000);
+  auto result = Sensor::newSample(distance, 3600000.0 / millis * distance / 1000, millis);
+  lastResultSpeed = Sensor::newSample(0, result->curKmH, 0);
   if (logDue(nextLogSpeed))
-    TBleLog::info("getSpeed " + n(revolutions) + " " + n(lastWheelRevolution) + " " + n(*t) + " " + n(lastWheelTime) +
-                  " " + QString::number(distance) + " " + n(millis) + " " + QString::number(result->curKmH));
+    TBleLog::info("getSpeed " + Sensor::n(revolutions) + " " + Sensor::n(lastWheelRevolution) + " " + Sensor::n(*t) + " " + Sensor::n(lastWheelTime) +
+                  " " + QString::number(distance) + " " + Sensor::n(millis) + " " + QString::number(result->curKmH));
   return result;
 }

@@ -5,20 +5,17 @@
 
 #include "devices/ble_bytes.h"
 #include "devices/ble_log.h"
-#include "foundation/string_utils.h"
+#include "devices/sensor_support.h"
 
 #include <bit>
 #include <cmath>
 #include <optional>
 
 namespace {
+using Sensor = TSensorSupport;
 constexpr int kMaxCoreTemperature = 4999;  // 0.01 °C
 constexpr double kMaxSmO2Percent = 100;
 
-void log(const QString& text) { TBleLog::connectionsInfo(text); }
-QString n(qint64 value) { return QString::number(value); }
-QString hexOf(const QByteArray& data) { return TStringUtils::BytesToString(data); }
-int roundEven(double value) { return int(std::nearbyint(value)); }
 
 std::optional<quint32> u32(const QByteArray& data, int pos) {
   const auto low = TBleBytes::u16(data, pos), high = TBleBytes::u16(data, pos + 2);
@@ -33,7 +30,7 @@ std::optional<float> float32(const QByteArray& data, int pos) {
 // A logged float field in hundredths; empty when absent or not a number.
 QString hundredths(const QByteArray& data, int pos) {
   const auto v = float32(data, pos);
-  return v && std::isfinite(*v) && std::fabs(*v) < 1e7 ? n(roundEven(*v * 100.0)) : QString();
+  return v && std::isfinite(*v) && std::fabs(*v) < 1e7 ? Sensor::n(Sensor::roundEven(*v * 100.0)) : QString();
 }
 }  // namespace
 
@@ -41,19 +38,19 @@ int TBluetoothLERPM::getMuscleOxygen(const QByteArray& data) {
   if (isTrainRedSensor) {
     // A saturation that is no number or outside 0..100 % is no reading.
     const auto v = float32(data, 0);
-    const int result = v && std::isfinite(*v) && *v >= 0 && *v <= kMaxSmO2Percent ? roundEven(*v * 100.0) : -1;
+    const int result = v && std::isfinite(*v) && *v >= 0 && *v <= kMaxSmO2Percent ? Sensor::roundEven(*v * 100.0) : -1;
     if (logDue(nextLogSMO2)) {
       const auto counter = u32(data, 13);
-      log("getMuscleOxygen " + n(data.size()) + " " + hexOf(data) + "/" + n(result) + "/" + hundredths(data, 4) + "/" +
-          hundredths(data, 8) + "/" + (data.size() > 12 ? n(quint8(data[12])) : QString()) + "/" +
-          (counter ? n(*counter) : QString()));
+      Sensor::log("getMuscleOxygen " + Sensor::n(data.size()) + " " + Sensor::hex(data) + "/" + Sensor::n(result) + "/" + hundredths(data, 4) + "/" +
+          hundredths(data, 8) + "/" + (data.size() > 12 ? Sensor::n(quint8(data[12])) : QString()) + "/" +
+          (counter ? Sensor::n(*counter) : QString()));
     }
     return result;
   }
   if (isMoxySensor) {
     const auto tenths = TBleBytes::u16(data, 2);
     const int result = tenths ? *tenths * 10 : -1;
-    if (logDue(nextLogSMO2)) log("getMuscleOxygen " + n(data.size()) + " " + hexOf(data) + "/" + n(result));
+    if (logDue(nextLogSMO2)) Sensor::log("getMuscleOxygen " + Sensor::n(data.size()) + " " + Sensor::hex(data) + "/" + Sensor::n(result));
     return result;
   }
   return -1;
@@ -65,7 +62,7 @@ TIntegerList TBluetoothLERPM::getCore(const QByteArray& data) {
   int temperature = -1;
   if (raw) {
     // Bit 3: hundredths of a degree Fahrenheit.
-    temperature = (flags & 0x08) ? roundEven((*raw - 3200) / 1.8) : *raw;
+    temperature = (flags & 0x08) ? Sensor::roundEven((*raw - 3200) / 1.8) : *raw;
     if (temperature > kMaxCoreTemperature) temperature = -1;
   }
   const int heatStrain = (flags & 0x20) ? TBleBytes::u8(data, 9).value_or(-1) : -1;
@@ -73,6 +70,6 @@ TIntegerList TBluetoothLERPM::getCore(const QByteArray& data) {
   result.addValue(temperature);
   result.addValue(heatStrain);
   if (logDue(nextLogCore))
-    log("getCore with " + n(data.size()) + " " + n(temperature) + "/" + n(heatStrain) + ": " + hexOf(data));
+    Sensor::log("getCore with " + Sensor::n(data.size()) + " " + Sensor::n(temperature) + "/" + Sensor::n(heatStrain) + ": " + Sensor::hex(data));
   return result;
 }

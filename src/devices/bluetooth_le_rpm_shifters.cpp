@@ -7,9 +7,10 @@
 #include "devices/ble_bytes.h"
 #include "devices/ble_log.h"
 #include "devices/driver_clock.h"
-#include "foundation/string_utils.h"
+#include "devices/sensor_support.h"
 
 namespace {
+using Sensor = TSensorSupport;
 constexpr int kNoPattern = 65535;
 constexpr int kGearReportSize = 17;
 constexpr int kLongClickSize = 11;
@@ -17,9 +18,6 @@ constexpr qint64 kClickDebounceMs = 300;
 constexpr int kButtonUp = 2;
 constexpr int kButtonDown = 1;
 
-void log(const QString& text) { TBleLog::connectionsInfo(text); }
-QString n(qint64 value) { return QString::number(value); }
-QString hexOf(const QByteArray& data) { return TStringUtils::BytesToString(data); }
 QString hex2(int value) { return QString::asprintf("%02X", value); }
 
 // Chainrings from the largest, cogs from the smallest.
@@ -58,9 +56,9 @@ void TBluetoothLERPM::initChainRingPatterns() {
 
 int TBluetoothLERPM::shimanoTeeth(bool front, int code, int position, int positions) {
   const QString side = front ? QStringLiteral("FD") : QStringLiteral("RD");
-  const auto it = shimanoChainRingPattern->find(side + n(code));
+  const auto it = shimanoChainRingPattern->find(side + Sensor::n(code));
   if (it == shimanoChainRingPattern->end()) {
-    log("TBluetoothLERPM.getShimanoGear: unknown " + side + "-pattern: " + n(code));
+    Sensor::log("TBluetoothLERPM.getShimanoGear: unknown " + side + "-pattern: " + Sensor::n(code));
     return -2;
   }
   // Positions count from the smallest chainring and the largest cog; a
@@ -68,7 +66,7 @@ int TBluetoothLERPM::shimanoTeeth(bool front, int code, int position, int positi
   const TIntegerList& teeth = it->second;
   const int index = positions - position;
   if (position < 1 || position > teeth.count() || index < 0 || index >= teeth.count()) {
-    log("TBluetoothLERPM.getShimanoGear: unknown " + side + "-Pos: " + n(code) + " " + n(position));
+    Sensor::log("TBluetoothLERPM.getShimanoGear: unknown " + side + "-Pos: " + Sensor::n(code) + " " + Sensor::n(position));
     return -1;
   }
   return int(teeth.getValue(index));
@@ -93,13 +91,13 @@ std::unique_ptr<TIntegerList> TBluetoothLERPM::getShimanoGear(const QByteArray& 
     if (rdCode != kNoPattern) gear->addValue(shimanoTeeth(false, rdCode, rd, rdCount));
   }
   if (logDue(nextLogShimanoGear))
-    log("getShimanoGear with " + n(data.size()) + " " + n(fd) + "-" + n(fdCount) + "/" + n(rd) + "-" + n(rdCount) +
-        "/" + n(fdCode) + "/" + n(rdCode) + " " + hexOf(data));
+    Sensor::log("getShimanoGear with " + Sensor::n(data.size()) + " " + Sensor::n(fd) + "-" + Sensor::n(fdCount) + "/" + Sensor::n(rd) + "-" + Sensor::n(rdCount) +
+        "/" + Sensor::n(fdCode) + "/" + Sensor::n(rdCode) + " " + Sensor::hex(data));
   return gear;
 }
 
 int TBluetoothLERPM::getShimanoAction(const QByteArray& data) {
-  log("getShimanoAction " + n(data.size()) + " " + hexOf(data));
+  Sensor::log("getShimanoAction " + Sensor::n(data.size()) + " " + Sensor::hex(data));
   if (data.size() < 3) return -1;
   const int left = quint8(data[1]), right = quint8(data[2]);
   std::lock_guard lock(mutex_);
@@ -122,13 +120,13 @@ int TBluetoothLERPM::clickShortForm(const QByteArray& data) {
     result = swap ? kButtonUp : kButtonDown;
     prefix = swap ? QStringLiteral("getZwiftClick(up²)  ") : QStringLiteral("getZwiftClick(down) ");
   }
-  log(prefix + n(data.size()) + ": " + hexOf(data) + "/" + n(result));
+  Sensor::log(prefix + Sensor::n(data.size()) + ": " + Sensor::hex(data) + "/" + Sensor::n(result));
   return result;
 }
 
 int TBluetoothLERPM::clickLongForm(TDateTime date, const QByteArray& data) {
   const int up = quint8(data[8]), down = quint8(data[9]);
-  const QString head = n(data.size()) + ": " + hexOf(data);
+  const QString head = Sensor::n(data.size()) + ": " + Sensor::hex(data);
   std::lock_guard lock(mutex_);
   const QString counters = " " + hex2(lastTickLeft) + "/" + hex2(lastTickRight) + " " + hex2(up) + "/" + hex2(down);
   const qint64 ms = TDriverClock::msBetween(lastClick, date);
@@ -136,7 +134,7 @@ int TBluetoothLERPM::clickLongForm(TDateTime date, const QByteArray& data) {
     // A bounce: its counters are taken over, so it is never counted later.
     lastTickLeft = up;
     lastTickRight = down;
-    log("toFastZwiftClick(-³) " + head + counters + " " + n(ms) + "ms");
+    Sensor::log("toFastZwiftClick(-³) " + head + counters + " " + Sensor::n(ms) + "ms");
     return 0;
   }
   lastClick = date;
@@ -149,7 +147,7 @@ int TBluetoothLERPM::clickLongForm(TDateTime date, const QByteArray& data) {
     result = kButtonDown;
     prefix = QStringLiteral("getZwiftClick(down³) ");
   }
-  log(prefix + head + (result ? "/" + n(result) : QString()) + counters);
+  Sensor::log(prefix + head + (result ? "/" + Sensor::n(result) : QString()) + counters);
   if (result) {
     lastTickLeft = up;
     lastTickRight = down;

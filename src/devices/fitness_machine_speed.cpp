@@ -5,22 +5,20 @@
 #include "devices/driver_clock.h"
 #include "devices/ftms_records.h"
 #include "devices/my_bluetooth_manager.h"
-#include "foundation/string_utils.h"
+#include "devices/sensor_support.h"
 
 #include <array>
 #include <climits>
 #include <cmath>
 
 namespace {
+using Sensor = TSensorSupport;
 constexpr int kRowerPaceMetres = 500;
 constexpr qint64 kRowerWindowMs = 15000;
 constexpr int kNoPace = 0xFFFF;
 constexpr double kMaxVirtualKmh = 90;
 constexpr double kMaxVirtualDistance = 1000;
 
-QString n(double value) { return QString::number(value); }
-QString hexOf(const QByteArray& data) { return TStringUtils::BytesToString(data); }
-void log(const QString& text) { TBleLog::connectionsInfo(text); }
 double roundOneDecimal(double value) { return std::nearbyint(value * 10) / 10; }
 QString dateText(TDateTime date) {
   return TDateTimeUtils::toQDateTime(date).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
@@ -50,13 +48,6 @@ std::optional<int> treadmillPos(const QByteArray& data, TTreadmillField field) {
   return std::nullopt;
 }
 
-std::unique_ptr<TMySpeed> newSample(double distance, double kmh, qint64 millis) {
-  auto s = std::make_unique<TMySpeed>();
-  s->lastDistance = distance;
-  s->curKmH = kmh;
-  s->millis = int(std::clamp<qint64>(millis, INT_MIN, INT_MAX));
-  return s;
-}
 }  // namespace
 
 void TFitnessMachineSpeed::logError(const QString& prefix, const std::exception& e) {
@@ -77,7 +68,7 @@ std::optional<double> TFitnessMachineSpeed::climbForTreadmill(const QByteArray& 
   const auto tenths = pos ? TBleBytes::s16(data, *pos) : std::nullopt;
   if (!tenths) return std::nullopt;
   const double climb = *tenths / 10.0;
-  if (logDue(power_.nextLogClimb)) log("getClimbForTreadmill " + n(climb) + " " + n(*pos) + " " + hexOf(data));
+  if (logDue(power_.nextLogClimb)) Sensor::log("getClimbForTreadmill " + Sensor::n(climb) + " " + Sensor::n(*pos) + " " + Sensor::hex(data));
   return climb;
 }
 
@@ -89,7 +80,7 @@ int TFitnessMachineSpeed::getBPMForTreadmill(const QByteArray& data) {
   const auto pos = treadmillPos(data, TTreadmillField::heartRate);
   const auto bpm = pos ? TBleBytes::u8(data, *pos) : std::nullopt;
   if (!bpm) return -1;
-  if (logDue(power_.nextLogBPM)) log("getBPMForTreadmill " + n(*pos) + " " + hexOf(data) + "/" + n(*bpm));
+  if (logDue(power_.nextLogBPM)) Sensor::log("getBPMForTreadmill " + Sensor::n(*pos) + " " + Sensor::hex(data) + "/" + Sensor::n(*bpm));
   return *bpm;
 }
 
@@ -101,14 +92,14 @@ std::unique_ptr<TMySpeed> TFitnessMachineSpeed::getSpeedForTreadmill(TDateTime n
     if (!hundredths) return nullptr;
     const double kmh = *hundredths / 100.0;
     const TDateTime last = lastSpeedTimeExt.exchange(newDate);
-    if (last == 0) return newSample(0, kmh, 0);
+    if (last == 0) return Sensor::newSample(0, kmh, 0);
     const qint64 millis = TDriverClock::msBetween(last, newDate);
-    auto sample = newSample(kmh / 3600 * double(millis), kmh, millis);
+    auto sample = Sensor::newSample(kmh / 3600 * double(millis), kmh, millis);
     if (logDue(power_.nextLogSpeed)) {
       const auto distancePos = treadmillPos(data, TTreadmillField::distance);
       const int total = distancePos ? TBleBytes::u24(data, *distancePos).value_or(-1) : -1;
-      log("getSpeedForTreadmill " + n(total) + " " + n(double(millis)) + " " + n(sample->lastDistance) + " " + n(kmh) +
-          " 2/" + n(distancePos.value_or(-1)) + " " + hexOf(data));
+      Sensor::log("getSpeedForTreadmill " + Sensor::n(total) + " " + Sensor::n(double(millis)) + " " + Sensor::n(sample->lastDistance) + " " + Sensor::n(kmh) +
+          " 2/" + Sensor::n(distancePos.value_or(-1)) + " " + Sensor::hex(data));
     }
     return sample;
   } catch (const std::exception& e) {
@@ -136,7 +127,7 @@ void TFitnessMachineSpeed::addToWindow(int distance, int millis) {
 
 std::unique_ptr<TMySpeed> TFitnessMachineSpeed::rowerSample(TDateTime newDate, const QByteArray& data, int flags) {
   const qint64 millis = TDriverClock::msBetween(lastSpeedTimeExt.exchange(newDate), newDate);
-  auto sample = newSample(0, 0, millis);
+  auto sample = Sensor::newSample(0, 0, millis);
   if (power_.useRower500m) {
     // Metres rowed in this interval at the current pace (s per 500 m); a
     // record without the pace field keeps the last pace.
@@ -164,9 +155,9 @@ std::unique_ptr<TMySpeed> TFitnessMachineSpeed::rowerSample(TDateTime newDate, c
   if (logDue(power_.nextLogSpeed)) {
     const auto distancePos = TFtmsRecords::rowerPos(flags, TFtmsRecords::TRowerField::totalDistance);
     const auto pacePos = TFtmsRecords::rowerPos(flags, TFtmsRecords::TRowerField::instantaneousPace);
-    log("getSpeedForRower -1 " + n(lastDistanceSumRower) + " " + n(double(millis)) + " " + n(sample->lastDistance) +
-        " " + n(sample->curKmH) + "/" + n(double(lastMillisRower10)) + " " + n(lastDistanceRower10) + " " +
-        n(distancePos.value_or(-1)) + "/" + n(pacePos.value_or(-1)) + " " + hexOf(data));
+    Sensor::log("getSpeedForRower -1 " + Sensor::n(lastDistanceSumRower) + " " + Sensor::n(double(millis)) + " " + Sensor::n(sample->lastDistance) +
+        " " + Sensor::n(sample->curKmH) + "/" + Sensor::n(double(lastMillisRower10)) + " " + Sensor::n(lastDistanceRower10) + " " +
+        Sensor::n(distancePos.value_or(-1)) + "/" + Sensor::n(pacePos.value_or(-1)) + " " + Sensor::hex(data));
   }
   return sample;
 }
@@ -207,11 +198,11 @@ std::unique_ptr<TMySpeed> TFitnessMachineSpeed::getSpeedForWattRPM(TDateTime new
     if (!calculator) throw std::runtime_error("no speed model");
     const double kmh = calculator->getSpeedForWattRPM(P, rpm);
     const qint64 millis = TDriverClock::msBetween(last, newDate);
-    auto sample = newSample(double(millis) / 3600000.0 * kmh * 1000, roundOneDecimal(kmh), millis);
+    auto sample = Sensor::newSample(double(millis) / 3600000.0 * kmh * 1000, roundOneDecimal(kmh), millis);
     auto xdist = [&](const QString& what) {
-      TBleLog::info("[XDIST] " + what + " for " + n(P) + "/" + n(rpm) + ": " + n(sample->curKmH) + "km/h " +
-                    n(sample->lastDistance) + "m in " + n(double(millis)) + "ms " + dateText(newDate) + " vs " +
-                    dateText(last) + "/" + n(calculator->grade) + "%");
+      TBleLog::info("[XDIST] " + what + " for " + Sensor::n(P) + "/" + Sensor::n(rpm) + ": " + Sensor::n(sample->curKmH) + "km/h " +
+                    Sensor::n(sample->lastDistance) + "m in " + Sensor::n(double(millis)) + "ms " + dateText(newDate) + " vs " +
+                    dateText(last) + "/" + Sensor::n(calculator->grade) + "%");
     };
     // The training record drops such distances; they are only logged here.
     if (sample->lastDistance < 0) xdist("Speed-Error(-)");
@@ -221,7 +212,7 @@ std::unique_ptr<TMySpeed> TFitnessMachineSpeed::getSpeedForWattRPM(TDateTime new
     return sample;
   } catch (const std::exception& e) {
     lastSpeedTimeExt = newDate;
-    logError("getSpeedError: " + n(P) + "/" + n(rpm) + " ", e);
+    logError("getSpeedError: " + Sensor::n(P) + "/" + Sensor::n(rpm) + " ", e);
     return nullptr;
   }
 }

@@ -22,13 +22,13 @@ class TSensorRide : public ::testing::Test {
 protected:
   TSensorRig rig;
   QStringList values;
-  std::map<TBleDevice*, std::unique_ptr<TMyBluetoothLE>> drivers;
-  std::map<TBleDevice*, std::unique_ptr<TFitnessMachineSpeed>> speeds;
+  std::map<QString, std::unique_ptr<TMyBluetoothLE>> drivers;  // by identifier
+  std::map<QString, std::unique_ptr<TFitnessMachineSpeed>> speeds;
 
+  // The queue hands each entry over right after it arrived: its arrival
+  // time is the clock's time.
   void SetUp() override {
-    rig.connections.decode = [this](TDateTime date, TBleDevice* sender, const QString& uuid, const QByteArray& v) {
-      decode(date, sender, uuid, v);
-    };
+    rig.connections.onProcess = [this](const TProcessed& p) { decode(rig.now(), p.identifier, p.uuid, p.value); };
   }
 
   template <class T>
@@ -38,9 +38,9 @@ protected:
     if constexpr (std::is_same_v<T, TBluetoothLEPower>) {
       raw->sportType = sport;
       raw->noTrainerConfigured = true;
-      speeds[p] = std::make_unique<TFitnessMachineSpeed>(*raw);
+      speeds[p->identifier()] = std::make_unique<TFitnessMachineSpeed>(*raw);
     }
-    drivers[p] = std::move(driver);
+    drivers[p->identifier()] = std::move(driver);
     EXPECT_TRUE(raw->GetServiceAndCharacteristics());
     return raw;
   }
@@ -48,7 +48,7 @@ protected:
   QStringList starting(const QString& prefix) const { return values.filter(QRegularExpression("^" + prefix)); }
 
 private:
-  void decode(TDateTime date, TBleDevice* sender, const QString& uuid, const QByteArray& v) {
+  void decode(TDateTime date, const QString& sender, const QString& uuid, const QByteArray& v) {
     auto is = [&](const QUuid& u) { return uuid == bleBracedUuid(u); };
     TMyBluetoothLE* driver = drivers.count(sender) ? drivers[sender].get() : nullptr;
     if (auto* hr = dynamic_cast<TBluetoothLEHeartbeat*>(driver)) {
@@ -98,8 +98,9 @@ private:
 TEST_F(TSensorRide, HeartRateBeltAndBodySensors) {
   auto* belt = rig.add(std::make_unique<TSimHeartRateBelt>(0x5E5000000001, "Belt"));
   belt->setHeartRate(131);
-  auto* moxy = rig.add(std::make_unique<TSimMoxy>(0x5E5000000002, "Moxy"));
-  auto* red = rig.add(std::make_unique<TSimTrainRed>(0x5E5000000003, "Red"));
+  auto* moxy = rig.add(std::make_unique<TSimMuscleOxygenSensor>(0x5E5000000002, "Moxy", TSimMuscleOxygenSensor::TKind::moxy));
+  auto* red = rig.add(
+      std::make_unique<TSimMuscleOxygenSensor>(0x5E5000000003, "Red", TSimMuscleOxygenSensor::TKind::trainRed));
   auto* core = rig.add(std::make_unique<TSimCoreSensor>(0x5E5000000004, "Core"));
   connect<TBluetoothLEHeartbeat>(belt);
   EXPECT_TRUE(connect<TBluetoothLERPM>(moxy)->isMoxySensor);

@@ -126,49 +126,44 @@ void TSimClickRemote::step(qint64, std::vector<TSimEvent>& out) {
   notify(kClickMeasurement, message(up), out);
 }
 
-// ------------------------------------------------------------------ Moxy
+// ---------------------------------------------------------- muscle oxygen
 
-TSimMoxy::TSimMoxy(quint64 address, QString name) : TSimPeripheral(address, std::move(name), {kMoxyService}) {
-  addNotifying(addService(kMoxyService), kMoxyMeasurement);
-  addStandardServices(QStringLiteral("SimMoxy"), 66);
+TSimMuscleOxygenSensor::TSimMuscleOxygenSensor(quint64 address, QString name, TKind kind)
+    : TSimPeripheral(address, std::move(name), {kind == TKind::moxy ? kMoxyService : kTrainRedService}),
+      kind_(kind) {
+  if (kind == TKind::moxy) {
+    addNotifying(addService(kMoxyService), kMoxyMeasurement);
+    addStandardServices(QStringLiteral("SimMoxy"), 66);
+  } else {
+    addNotifying(addService(kTrainRedService), kTrainRedMeasurement);
+    addStandardServices(QStringLiteral("SimRed"), 81);
+  }
 }
 
-void TSimMoxy::setSmO2(double percent) {
+void TSimMuscleOxygenSensor::setSmO2(float percent) {
   std::lock_guard lock(mutex_);
   smo2_ = percent;
 }
 
-void TSimMoxy::step(qint64 nowMs, std::vector<TSimEvent>& out) {
-  if (!simRecordDue(nextRecordMs_, nowMs)) return;
+QByteArray TSimMuscleOxygenSensor::record() {
   QByteArray b;
-  simPutU16(b, sequence_++);
-  simPutU16(b, quint16(std::lround(smo2_ * 10)));  // 0.1 %
-  simPutU16(b, 1250);                              // total haemoglobin, not read
-  notify(kMoxyMeasurement, b, out);
-}
-
-// ------------------------------------------------------------- Train.Red
-
-TSimTrainRed::TSimTrainRed(quint64 address, QString name)
-    : TSimPeripheral(address, std::move(name), {kTrainRedService}) {
-  addNotifying(addService(kTrainRedService), kTrainRedMeasurement);
-  addStandardServices(QStringLiteral("SimRed"), 81);
-}
-
-void TSimTrainRed::setSmO2(float percent) {
-  std::lock_guard lock(mutex_);
-  smo2_ = percent;
-}
-
-void TSimTrainRed::step(qint64 nowMs, std::vector<TSimEvent>& out) {
-  if (!simRecordDue(nextRecordMs_, nowMs)) return;
-  QByteArray b;
+  if (kind_ == TKind::moxy) {
+    simPutU16(b, quint16(sequence_++));
+    simPutU16(b, quint16(std::lround(smo2_ * 10)));  // 0.1 %
+    simPutU16(b, 1250);                              // total haemoglobin, not read
+    return b;
+  }
   putFloat(b, smo2_);
   putFloat(b, 12.5f);  // further values the sensor sends
   putFloat(b, 0.75f);
   simPutU8(b, 3);
   simPutU32(b, sequence_++);
-  notify(kTrainRedMeasurement, b, out);
+  return b;
+}
+
+void TSimMuscleOxygenSensor::step(qint64 nowMs, std::vector<TSimEvent>& out) {
+  if (!simRecordDue(nextRecordMs_, nowMs)) return;
+  notify(kind_ == TKind::moxy ? kMoxyMeasurement : kTrainRedMeasurement, record(), out);
 }
 
 // ------------------------------------------------------------------ CORE

@@ -1,7 +1,7 @@
 #pragma once
 // Simulated sensors of the cadence slots: a Shimano Di2 gear unit with its
-// D-Fly buttons, a click remote, the Moxy and Train.Red muscle-oxygen
-// sensors and the CORE body-temperature sensor. Byte layouts are the ones
+// D-Fly buttons, a click remote, Moxy and Train.Red muscle-oxygen sensors
+// and the CORE body-temperature sensor. Byte layouts are the ones
 // these devices send (little-endian). Button presses and gear changes are
 // sent on the next tick; the body sensors send one record per second while
 // subscribed.
@@ -50,29 +50,21 @@ private:
   QList<bool> pending_;  // presses to send, true = up
 };
 
-class TSimMoxy : public TSimPeripheral {
+// A Moxy (SmO2 in 0.1 % at bytes 2 and 3) or Train.Red (SmO2 in % as a
+// float at bytes 0 to 3, then further values) muscle-oxygen sensor.
+class TSimMuscleOxygenSensor : public TSimPeripheral {
 public:
-  TSimMoxy(quint64 address, QString name);
-  void setSmO2(double percent);
-
-protected:
-  void step(qint64 nowMs, std::vector<TSimEvent>& out) override;
-
-private:
-  double smo2_ = 65.3;
-  quint16 sequence_ = 0;
-  qint64 nextRecordMs_ = -1;
-};
-
-class TSimTrainRed : public TSimPeripheral {
-public:
-  TSimTrainRed(quint64 address, QString name);
+  enum class TKind { moxy, trainRed };
+  TSimMuscleOxygenSensor(quint64 address, QString name, TKind kind);
   void setSmO2(float percent);
 
 protected:
   void step(qint64 nowMs, std::vector<TSimEvent>& out) override;
 
 private:
+  QByteArray record();
+
+  TKind kind_;
   float smo2_ = 65.3f;
   quint32 sequence_ = 0;
   qint64 nextRecordMs_ = -1;
