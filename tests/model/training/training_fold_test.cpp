@@ -1,0 +1,144 @@
+// Folding raw entries into samples: provisional samples, closes by time and
+// by force, merges of entries with the same time, distance shares.
+
+#include "model/training/training_fold.h"
+#include "model/training/training_value_list.h"
+#include "training_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FoldTest : public ::testing::Test {
+protected:
+  void SetUp() override { TTrainingValueList::combineBecauseOfTimeRatio = 3000; }
+  void fold(bool force) {
+    TTrainingFold::combineValues(list, force, nullptr, TAppFormats::myFormatSettings(), 5);
+  }
+  TTrainingValueList list;
+};
+
+TEST_F(FoldTest, ProvisionalSampleIsReopenedWithItsSumsAndClosedByTime) {
+  list.addWattValue(0, 100, -1, false);
+  list.addWattValue(1000, 200, -1, false);
+  list.addWattValue(2000, 301, -1, false);
+  fold(false);
+  ASSERT_EQ(list.size(), 1u);
+  const TTrainingValue& prov = *list[0];
+  EXPECT_EQ(prov.reason, "Prov");
+  EXPECT_EQ(prov.milliseconds, 0);
+  EXPECT_EQ(prov.millisecondsEnd, 2000);
+  EXPECT_EQ(prov.watt, 200);
+  EXPECT_EQ(prov.wattSum, 601);
+  EXPECT_EQ(prov.wattCount, 3);
+  EXPECT_FALSE(prov.rawValue);
+
+  list.addWattValue(2500, 500, -1, false);  // still inside the group's window
+  list.addWattValue(3500, 90, -1, false);   // 3500 - 0 > 3000: closes the group
+  fold(false);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]->reason, "Time");
+  EXPECT_EQ(list[0]->watt, roundEven((601 + 500) / 4.0));  // the stored sums count on
+  EXPECT_EQ(list[0]->millisecondsEnd, 2500);
+  EXPECT_EQ(list[0]->wattCount, 0);
+  EXPECT_EQ(list[1]->reason, "Prov");
+  EXPECT_EQ(list[1]->milliseconds, 3500);
+  EXPECT_EQ(list.nextToCombineIndex, 1);
+}
+
+TEST_F(FoldTest, ForcedPassTakesLateEntriesAmongTheLastThreeAndClosesWithForce) {
+  list.addWattValue(0, 100, -1, false);
+  list.addWattValue(9000, 300, -1, false);  // far too late, but one of the last three
+  fold(true);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->reason, "Force");
+  EXPECT_EQ(list[0]->watt, 200);
+  EXPECT_EQ(list[0]->millisecondsEnd, 9000);
+
+  // Without force the same late entry opens its own group.
+  TTrainingValueList other;
+  other.addWattValue(0, 100, -1, false);
+  other.addWattValue(9000, 300, -1, false);
+  TTrainingFold::combineValues(other, false, nullptr, TAppFormats::myFormatSettings(), 5);
+  ASSERT_EQ(other.size(), 2u);
+  EXPECT_EQ(other[0]->reason, "Time");
+  EXPECT_EQ(other[1]->reason, "Prov");
+}
+
+TEST_F(FoldTest, PauseAndTargetMarksAreSkippedAndKept) {
+  list.addTargets(0, 120, 200, -1, 90, -1, 60, -1);
+  list.addWattValue(100, 150, -1, false);
+  list.addWattValue(1100, 250, -1, false);
+  list.addPauseStart(1500);
+  fold(true);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_TRUE(list[0]->isTarget);
+  EXPECT_EQ(list[1]->reason, "Force");
+  EXPECT_EQ(list[1]->watt, 200);
+  EXPECT_EQ(list[2]->reason, "PauseStart");
+  EXPECT_EQ(list.nextToCombineIndex, 2);
+}
+
+struct TMergeCase {
+  const char* name;
+  int bpm;       // the first entry's heart rate
+  int watt;      // the second entry's power
+  double dist1;  // distances of the two entries
+  double dist2;
+  int expectBpm;
+  int expectWatt;
+  double expectDistance;  // of the provisional sample
+};
+
+class EqualTimeMerge : public FoldTest, public ::testing::WithParamInterface<TMergeCase> {};
+
+TEST_P(EqualTimeMerge, MergesIntoThePredecessorWithinTheLimits) {
+  const TMergeCase& c = GetParam();
+  TTrainingValue* first = list.addBPMValue(1000, c.bpm, false);
+  first->distance = c.dist1;
+  TTrainingValue* second = list.addWattValue(1000, c.watt, -1, false);
+  second->distance = c.dist2;
+  fold(false);
+  ASSERT_EQ(list.size(), 1u) << c.name;
+  EXPECT_EQ(list[0]->bpm, c.expectBpm) << c.name;
+  EXPECT_EQ(list[0]->watt, c.expectWatt) << c.name;
+  EXPECT_DOUBLE_EQ(list[0]->distance, c.expectDistance) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, EqualTimeMerge,
+    ::testing::Values(TMergeCase{"power at the limit is refused", 150, 5000, -1, -1, 150, -1, 0},
+                      TMergeCase{"power below the limit is taken", 150, 4999, -1, -1, 150, 4999,
+                                 0},
+                      TMergeCase{"a distance replaces none", 150, 200, -1, 12.5, 150, 200, 12.5},
+                      TMergeCase{"distances add up", 150, 200, 3, 4, 150, 200, 7},
+                      TMergeCase{"a distance of 1000 is refused", 150, 200, 3, 1000, 150, 200,
+                                 3}),
+    [](const auto& info) {
+      QString name = info.param.name;
+      return name.replace(' ', '_').toStdString();
+    });
+
+TEST_F(FoldTest, ClosedSampleGetsItsShareOfTheDistanceWindow) {
+  list.millisecondsDistanceStart = 1000;
+  list.millisecondsDistanceEnd = 4000;
+  list.lastStoredMilliseconds = 1000;
+  TTrainingValue* head = list.addWattValue(1000, 100, -1, false);
+  head->distance = 30;
+  list.addWattValue(2500, 100, -1, false);
+  fold(true);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_DOUBLE_EQ(list[0]->distance, 15.0);
+  EXPECT_EQ(list.lastStoredMilliseconds, 2500);
+}
+
+TEST_F(FoldTest, EmptyDistanceWindowGivesNoDistance) {
+  TTrainingValue* head = list.addWattValue(1000, 100, -1, false);
+  head->distance = 30;  // but the window from 0 to 0 is empty
+  fold(true);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_DOUBLE_EQ(list[0]->distance, 0.0);
+  EXPECT_EQ(list.lastStoredMilliseconds, 0);
+}
+
+}  // namespace
