@@ -5,6 +5,8 @@
 
 #include "ble_fakes.h"
 #include "devices/driver_clock.h"
+#include "../platform/ant/fake_ant_stick.h"
+#include "platform/ant/ant_stick_receiver.h"
 #include "platform/ant/sim_ant_receiver.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +260,35 @@ TEST_F(AntPlusConnectorTest, PollThreadRunsAndIsJoinedBeforeTheReceiverCloses) {
   const int done = connector.rqCount();
   EXPECT_TRUE(connector.waitForRounds(done + 1, 10000));
   EXPECT_EQ(connector.hrmRider1Index(), belt);
+}
+
+TEST(AntPlusConnectorOnStick, BeltHeardByTheStickReachesItsRider) {
+  auto transport = std::make_unique<TFakeAntStick>();
+  TFakeAntStick* stick = transport.get();
+  TAntStickReceiver receiver(std::move(transport), kTestKey);
+  TManualBleClock clock;
+  TAntPlusConnector connector(receiver, clock);
+  connector.setHRMRider2ID("HRM 4711");
+  ASSERT_TRUE(connector.initAntPlusConnector());
+  // The stick hears the belt: its first page opens a slot, the next carries
+  // a beat.
+  stick->hear(0, 4711);
+  const auto page = [](int beatCount, int heartRate) {
+    QByteArray data(9, '\0');
+    data[7] = char(beatCount);
+    data[8] = char(heartRate);
+    return data;
+  };
+  stick->push(TAntIds::broadcastData, page(0, 0));
+  ASSERT_TRUE(stick->settle());
+  stick->push(TAntIds::broadcastData, page(1, 77));
+  ASSERT_TRUE(stick->settle());
+  connector.pollRound();
+  EXPECT_EQ(connector.getHRMRider2(), 77);
+  EXPECT_EQ(connector.getHRMRider1(), -1);
+  EXPECT_TRUE(connector.isHRMRider2Connected());
+  EXPECT_TRUE(connector.closeAntPlusConnector());
+  EXPECT_FALSE(stick->isOpen());
 }
 
 }  // namespace
