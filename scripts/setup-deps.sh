@@ -25,7 +25,13 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libxml2-utils dbus
+  # independent checkers of the exported TCX and FIT files
+  gpsbabel
 )
+# The FIT checker runs on Node.js; a newer Node already on the PATH is kept.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(nodejs npm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

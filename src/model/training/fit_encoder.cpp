@@ -1,0 +1,457 @@
+#include "model/training/fit_encoder.h"
+
+#include "foundation/file_utils.h"
+#include "model/training/training_time.h"
+
+#include <QSaveFile>
+
+namespace {
+
+// The protocol's published CRC-16 nibble table.
+constexpr quint16 kCrcTable[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00,
+                                   0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
+                                   0x5000, 0x9C01, 0x8801, 0x4400};
+
+// 1989-12-31 00:00:00 UTC in milliseconds since the Unix epoch.
+constexpr qint64 kFitEpochMs = 631065600000LL;
+
+constexpr quint8 kEnum = 0x00, kUint8 = 0x02, kString = 0x07, kSint16 = 0x83, kUint16 = 0x84,
+                 kSint32 = 0x85, kUint32 = 0x86, kUint16z = 0x8B, kUint32z = 0x8C;
+
+// Field values, big-endian as every definition declares.
+void put(TFITWriter& w, quint8 v) { w.writeByte(v); }
+void put(TFITWriter& w, quint16 v) { w.writeWordBE(v); }
+void put(TFITWriter& w, qint16 v) { w.writeWordBE(static_cast<quint16>(v)); }
+void put(TFITWriter& w, quint32 v) { w.writeLongwordBE(v); }
+void put(TFITWriter& w, qint32 v) { w.writeIntegerBE(v); }
+
+quint32 fitTime(TDateTime value) { return TFITTool::ConvertDatetime(value); }
+
+}  // namespace
+
+// ---- TFITWriter -------------------------------------------------------------------------
+
+void TFITWriter::ByteCRC(quint8 data) {
+  quint16 tmp = kCrcTable[crc & 0xF];
+  crc = (crc >> 4) & 0x0FFF;
+  crc = crc ^ tmp ^ kCrcTable[data & 0xF];
+  tmp = kCrcTable[crc & 0xF];
+  crc = (crc >> 4) & 0x0FFF;
+  crc = crc ^ tmp ^ kCrcTable[(data >> 4) & 0xF];
+}
+
+quint16 TFITWriter::crcOf(const QByteArray& bytes) {
+  TFITWriter w(nullptr);
+  for (char c : bytes) w.ByteCRC(static_cast<quint8>(c));
+  return w.crc;
+}
+
+void TFITWriter::writeByte(quint8 data) {
+  ByteCRC(data);
+  bw->append(static_cast<char>(data));
+}
+
+void TFITWriter::writeWordLE(quint16 data) {
+  writeByte(data & 0xFF);
+  writeByte(data >> 8);
+}
+
+void TFITWriter::writeWordBE(quint16 data) {
+  writeByte(data >> 8);
+  writeByte(data & 0xFF);
+}
+
+void TFITWriter::writeLongwordLE(quint32 data) {
+  for (int shift = 0; shift < 32; shift += 8) writeByte((data >> shift) & 0xFF);
+}
+
+void TFITWriter::writeLongwordBE(quint32 data) {
+  for (int shift = 24; shift >= 0; shift -= 8) writeByte((data >> shift) & 0xFF);
+}
+
+void TFITWriter::writeIntegerLE(qint32 data) { writeLongwordLE(static_cast<quint32>(data)); }
+
+void TFITWriter::writeIntegerBE(qint32 data) { writeLongwordBE(static_cast<quint32>(data)); }
+
+void TFITWriter::writeString(const QString& data, quint8 len) {
+  QByteArray bytes = data.toUtf8();
+  if (bytes.size() > len) {
+    int cut = len;
+    // Step back over continuation bytes so no character is split.
+    while (cut > 0 && (static_cast<quint8>(bytes[cut]) & 0xC0) == 0x80) --cut;
+    bytes.truncate(cut);
+  }
+  for (int i = 0; i < len; ++i) writeByte(i < bytes.size() ? static_cast<quint8>(bytes[i]) : 0);
+}
+
+// ---- TFITTool ---------------------------------------------------------------------------
+
+quint32 TFITTool::ConvertDatetime(TDateTime value) {
+  return ConvertDatetime(value, QTimeZone::systemTimeZone());
+}
+
+quint32 TFITTool::ConvertDatetime(TDateTime value, const QTimeZone& zone) {
+  QDateTime local = TDateTimeUtils::toQDateTime(value);
+  local.setTimeZone(zone);  // keeps the wall-clock fields
+  const qint64 ms = local.toMSecsSinceEpoch() - kFitEpochMs;
+  return ms <= 0 ? 0 : static_cast<quint32>(ms / 1000);
+}
+
+quint32 TFITTool::ConvertLocalClock(TDateTime value) {
+  const qint64 ms =
+      TTrainingTime::toMs(value) - TTrainingTime::toMs(TDateTimeUtils::encodeDate(1989, 12, 31));
+  return ms <= 0 ? 0 : static_cast<quint32>(ms / 1000);
+}
+
+// ---- Header and messages ----------------------------------------------------------------
+
+void TFITHeader::write(TFITWriter& bw) const {
+  bw.writeByte(headerSize);
+  bw.writeByte(protocolVersion);
+  bw.writeWordLE(profileVersion);
+  bw.writeLongwordLE(dataSize);
+  bw.writeString(QStringLiteral(".FIT"), 4);
+  bw.writeWordLE(bw.crc);  // CRC of the 12 bytes before it
+}
+
+void TFITMessage::writeDefinition(TFITWriter& bw) const {
+  const auto& defs = fields();
+  bw.writeByte(0x40 | localType());
+  bw.writeByte(0);  // reserved
+  bw.writeByte(1);  // big-endian
+  bw.writeWordBE(globalNumber());
+  bw.writeByte(static_cast<quint8>(defs.size()));
+  for (const TFITFieldDef& def : defs) {
+    bw.writeByte(def.number);
+    bw.writeByte(def.size);
+    bw.writeByte(def.baseType);
+  }
+}
+
+void TFITMessage::write(TFITWriter& bw) const {
+  bw.writeByte(localType());
+  writeFields(bw);
+}
+
+int TFITMessage::dataRecordSize() const {
+  int size = 1;
+  for (const TFITFieldDef& def : fields()) size += def.size;
+  return size;
+}
+
+TFITFileIdMesg::TFITFileIdMesg(quint32 serialNumber, TDateTime timeCreated,
+                               const QString& productName, quint16 manufacturer,
+                               quint16 product, quint16 number, quint8 numType)
+    : serialNumber(serialNumber), timeCreated(fitTime(timeCreated)),
+      manufacturer(manufacturer), product(product), numType(numType), number(number),
+      productName(productName) {}
+
+const std::vector<TFITFieldDef>& TFITFileIdMesg::fields() const {
+  static const std::vector<TFITFieldDef> defs = {{3, 4, kUint32z}, {4, 4, kUint32},
+                                                 {1, 2, kUint16},  {2, 2, kUint16},
+                                                 {0, 1, kEnum},    {5, 2, kUint16},
+                                                 {8, 20, kString}};
+  return defs;
+}
+
+void TFITFileIdMesg::writeFields(TFITWriter& bw) const {
+  put(bw, serialNumber);
+  put(bw, timeCreated);
+  put(bw, manufacturer);
+  put(bw, product);
+  put(bw, numType);
+  put(bw, number);
+  bw.writeString(productName, 20);
+}
+
+const std::vector<TFITFieldDef>& TFITSportMesg::fields() const {
+  static const std::vector<TFITFieldDef> defs = {{0, 1, kEnum}, {1, 1, kEnum}};
+  return defs;
+}
+
+void TFITSportMesg::writeFields(TFITWriter& bw) const {
+  put(bw, sport);
+  put(bw, subSport);
+}
+
+const std::vector<TFITFieldDef>& TFITFileCreatorMesg::fields() const {
+  static const std::vector<TFITFieldDef> defs = {{0, 2, kUint16}, {1, 1, kUint8}};
+  return defs;
+}
+
+void TFITFileCreatorMesg::writeFields(TFITWriter& bw) const {
+  put(bw, softwareVersion);
+  put(bw, hardwareVersion);
+}
+
+TFITDeviceInfoMesg::TFITDeviceInfoMesg(TDateTime timestamp, quint16 manufacturer,
+                                       quint16 softwareVersion, quint16 hardwareVersion,
+                                       quint8 deviceType, quint8 sourceType, quint16 product,
+                                       quint32 serialNumber)
+    : timestamp(fitTime(timestamp)), deviceType(deviceType), manufacturer(manufacturer),
+      serialNumber(serialNumber), product(product), softwareVersion(softwareVersion),
+      hardwareVersion(static_cast<quint8>(hardwareVersion & 0xFF)), sourceType(sourceType) {}
+
+const std::vector<TFITFieldDef>& TFITDeviceInfoMesg::fields() const {
+  static const std::vector<TFITFieldDef> defs = {
+      {253, 4, kUint32}, {0, 1, kUint8},   {1, 1, kUint8},    {2, 2, kUint16}, {3, 4, kUint32z},
+      {4, 2, kUint16},   {5, 2, kUint16},  {6, 1, kUint8},    {25, 1, kEnum},  {11, 1, kUint8},
+      {21, 2, kUint16z}, {10, 2, kUint16}, {7, 4, kUint32}};
+  return defs;
+}
+
+void TFITDeviceInfoMesg::writeFields(TFITWriter& bw) const {
+  put(bw, timestamp);
+  put(bw, deviceIndex);
+  put(bw, deviceType);
+  put(bw, manufacturer);
+  put(bw, serialNumber);
+  put(bw, product);
+  put(bw, softwareVersion);
+  put(bw, hardwareVersion);
+  put(bw, sourceType);
+  put(bw, batteryStatus);
+  put(bw, antDeviceNumber);
+  put(bw, batteryVoltage);
+  put(bw, cumOperatingTime);
+}
+
+TFITEventMesg::TFITEventMesg(TDateTime timestamp, quint8 event, quint8 eventType,
+                             quint8 eventGroup, quint32 data)
+    : timestamp(fitTime(timestamp)), event(event), eventType(eventType),
+      eventGroup(eventGroup), data(data) {}
+
+const std::vector<TFITFieldDef>& TFITEventMesg::fields() const {
+  static const std::vector<TFITFieldDef> defs = {
+      {253, 4, kUint32}, {0, 1, kEnum}, {1, 1, kEnum}, {4, 1, kUint8}, {3, 4, kUint32}};
+  return defs;
+}
+
+void TFITEventMesg::writeFields(TFITWriter& bw) const {
+  put(bw, timestamp);
+  put(bw, event);
+  put(bw, eventType);
+  put(bw, eventGroup);
+  put(bw, data);
+}
+
+TFITRecordMesg::TFITRecordMesg(TDateTime timestamp) : timestamp(fitTime(timestamp)) {}
+
+const std::vector<TFITFieldDef>& TFITRecordMesg::fields() const {
+  static const std::vector<TFITFieldDef> defs = {
+      {253, 4, kUint32}, {5, 4, kUint32},  {6, 2, kUint16},  {7, 2, kUint16},
+      {4, 1, kUint8},    {3, 1, kUint8},   {30, 1, kUint8},  {0, 4, kSint32},
+      {1, 4, kSint32},   {2, 2, kUint16},  {139, 2, kUint16}, {9, 2, kSint16},
+      {57, 2, kUint16},  {54, 2, kUint16}};
+  return defs;
+}
+
+void TFITRecordMesg::writeFields(TFITWriter& bw) const {
+  put(bw, timestamp);
+  put(bw, distance);
+  put(bw, speed);
+  put(bw, power);
+  put(bw, cadence);
+  put(bw, heartRate);
+  put(bw, leftRightBalance);
+  put(bw, positionLat);
+  put(bw, positionLong);
+  put(bw, altitude);
+  put(bw, core);
+  put(bw, grade);
+  put(bw, saturatedHemoglobinPercent);
+  put(bw, totalHemoglobinConc);
+}
+
+TFITLapMesg::TFITLapMesg(TDateTime timestamp, TDateTime startTime, quint16 messageIndex,
+                         quint8 event, quint8 eventType, quint8 eventGroup, quint8 sport,
+                         quint8 subSport)
+    : timestamp(fitTime(timestamp)), startTime(fitTime(startTime)), messageIndex(messageIndex),
+      event(event), eventType(eventType), eventGroup(eventGroup), sport(sport),
+      subSport(subSport) {}
+
+const std::vector<TFITFieldDef>& TFITLapMesg::fields() const {
+  static const std::vector<TFITFieldDef> defs = {
+      {253, 4, kUint32}, {254, 2, kUint16}, {0, 1, kEnum},     {1, 1, kEnum},
+      {26, 1, kUint8},   {25, 1, kEnum},    {39, 1, kEnum},    {2, 4, kUint32},
+      {7, 4, kUint32},   {8, 4, kUint32},   {9, 4, kUint32},   {52, 4, kUint32},
+      {11, 2, kUint16},  {21, 2, kUint16},  {22, 2, kUint16},  {13, 2, kUint16},
+      {14, 2, kUint16},  {15, 1, kUint8},   {16, 1, kUint8},   {19, 2, kUint16},
+      {20, 2, kUint16},  {17, 1, kUint8},   {18, 1, kUint8},   {33, 2, kUint16},
+      {24, 1, kEnum},    {3, 4, kSint32},   {4, 4, kSint32},   {5, 4, kSint32},
+      {6, 4, kSint32},   {34, 2, kUint16},  {158, 2, kUint16}, {159, 2, kUint16},
+      {160, 2, kUint16}, {87, 2, kUint16},  {88, 2, kUint16},  {89, 2, kUint16}};
+  return defs;
+}
+
+void TFITLapMesg::writeFields(TFITWriter& bw) const {
+  put(bw, timestamp);
+  put(bw, messageIndex);
+  put(bw, event);
+  put(bw, eventType);
+  put(bw, eventGroup);
+  put(bw, sport);
+  put(bw, subSport);
+  put(bw, startTime);
+  put(bw, totalElapsedTime);
+  put(bw, totalTimerTime);
+  put(bw, totalDistance);
+  put(bw, totalMovingTime);
+  put(bw, totalCalories);
+  put(bw, totalAscent);
+  put(bw, totalDescent);
+  put(bw, avgSpeed);
+  put(bw, maxSpeed);
+  put(bw, avgHeartRate);
+  put(bw, maxHeartRate);
+  put(bw, avgPower);
+  put(bw, maxPower);
+  put(bw, avgCadence);
+  put(bw, maxCadence);
+  put(bw, normalizedPower);
+  put(bw, lapTrigger);
+  put(bw, startPositionLat);
+  put(bw, startPositionLong);
+  put(bw, endPositionLat);
+  put(bw, endPositionLong);
+  put(bw, leftRightBalance);
+  put(bw, avgCore);
+  put(bw, minCore);
+  put(bw, maxCore);
+  put(bw, avgSaturatedHemoglobinPercent);
+  put(bw, minSaturatedHemoglobinPercent);
+  put(bw, maxSaturatedHemoglobinPercent);
+}
+
+TFITSessionMesg::TFITSessionMesg(TDateTime timestamp, TDateTime startTime, quint16 messageIndex,
+                                 quint8 event, quint8 eventType, quint8 sport, quint8 subSport)
+    : timestamp(fitTime(timestamp)), startTime(fitTime(startTime)), messageIndex(messageIndex),
+      event(event), eventType(eventType), sport(sport), subSport(subSport) {
+  // The session leaves ascent, descent and normalized power invalid until set.
+  totalAscent = 0xFFFF;
+  totalDescent = 0xFFFF;
+  normalizedPower = 0xFFFF;
+}
+
+const std::vector<TFITFieldDef>& TFITSessionMesg::fields() const {
+  static const std::vector<TFITFieldDef> defs = {
+      {253, 4, kUint32}, {254, 2, kUint16}, {0, 1, kEnum},     {1, 1, kEnum},
+      {2, 4, kUint32},   {3, 4, kSint32},   {4, 4, kSint32},   {5, 1, kEnum},
+      {6, 1, kEnum},     {7, 4, kUint32},   {8, 4, kUint32},   {9, 4, kUint32},
+      {11, 2, kUint16},  {14, 2, kUint16},  {15, 2, kUint16},  {16, 1, kUint8},
+      {17, 1, kUint8},   {22, 2, kUint16},  {23, 2, kUint16},  {25, 2, kUint16},
+      {26, 2, kUint16},  {20, 2, kUint16},  {21, 2, kUint16},  {18, 1, kUint8},
+      {19, 1, kUint8},   {59, 4, kUint32},  {34, 2, kUint16},  {35, 2, kUint16},
+      {36, 2, kUint16},  {37, 2, kUint16},  {210, 2, kUint16}, {208, 2, kUint16},
+      {209, 2, kUint16}, {98, 2, kUint16},  {99, 2, kUint16},  {100, 2, kUint16}};
+  return defs;
+}
+
+void TFITSessionMesg::writeFields(TFITWriter& bw) const {
+  put(bw, timestamp);
+  put(bw, messageIndex);
+  put(bw, event);
+  put(bw, eventType);
+  put(bw, startTime);
+  put(bw, startPositionLat);
+  put(bw, startPositionLong);
+  put(bw, sport);
+  put(bw, subSport);
+  put(bw, totalElapsedTime);
+  put(bw, totalTimerTime);
+  put(bw, totalDistance);
+  put(bw, totalCalories);
+  put(bw, avgSpeed);
+  put(bw, maxSpeed);
+  put(bw, avgHeartRate);
+  put(bw, maxHeartRate);
+  put(bw, totalAscent);
+  put(bw, totalDescent);
+  put(bw, firstLapIndex);
+  put(bw, numLaps);
+  put(bw, avgPower);
+  put(bw, maxPower);
+  put(bw, avgCadence);
+  put(bw, maxCadence);
+  put(bw, totalMovingTime);
+  put(bw, normalizedPower);
+  put(bw, trainingStressScore);
+  put(bw, intensityFactor);
+  put(bw, leftRightBalance);
+  put(bw, maxCore);
+  put(bw, avgCore);
+  put(bw, minCore);
+  put(bw, avgSaturatedHemoglobinPercent);
+  put(bw, minSaturatedHemoglobinPercent);
+  put(bw, maxSaturatedHemoglobinPercent);
+}
+
+TFITActivityMesg::TFITActivityMesg(TDateTime timestamp, quint8 activityType, quint8 event,
+                                   quint8 eventType, quint8 eventGroup)
+    : timestamp(fitTime(timestamp)), activityType(activityType), event(event),
+      eventType(eventType), eventGroup(eventGroup) {}
+
+const std::vector<TFITFieldDef>& TFITActivityMesg::fields() const {
+  static const std::vector<TFITFieldDef> defs = {
+      {253, 4, kUint32}, {0, 4, kUint32}, {5, 4, kUint32}, {1, 2, kUint16},
+      {2, 1, kEnum},     {3, 1, kEnum},   {4, 1, kEnum},   {6, 1, kUint8}};
+  return defs;
+}
+
+void TFITActivityMesg::writeFields(TFITWriter& bw) const {
+  put(bw, timestamp);
+  put(bw, totalTimerTime);
+  put(bw, localTimestamp);
+  put(bw, numSessions);
+  put(bw, activityType);
+  put(bw, event);
+  put(bw, eventType);
+  put(bw, eventGroup);
+}
+
+// ---- TFITFile ---------------------------------------------------------------------------
+
+QByteArray TFITFile::encode() {
+  QByteArray records;
+  TFITWriter memory(&records);
+  auto writeFixed = [&memory](const TFITMessage* message) {
+    if (!message) return;
+    message->writeDefinition(memory);
+    message->write(memory);
+  };
+  writeFixed(fitFileIdMesg.get());
+  writeFixed(fitSportMesg.get());
+  writeFixed(fitFileCreatorMesg.get());
+  writeFixed(fitDeviceInfoMesg.get());
+  // Each list type gets its definition once, right before its first record.
+  std::set<quint16> defined;
+  for (const auto& message : fitMessages) {
+    if (defined.insert(message->globalNumber()).second) message->writeDefinition(memory);
+    message->write(memory);
+  }
+  fitHeader.dataSize = static_cast<quint32>(records.size());
+
+  QByteArray file;
+  file.reserve(records.size() + 16);
+  TFITWriter out(&file);
+  fitHeader.write(out);
+  out.crc = TFITWriter::crcOf(file);  // the file CRC covers the header with its CRC
+  file.append(records);
+  const quint16 fileCrc = [&] {
+    TFITWriter w(nullptr);
+    w.crc = out.crc;
+    for (char c : records) w.ByteCRC(static_cast<quint8>(c));
+    return w.crc;
+  }();
+  file.append(static_cast<char>(fileCrc & 0xFF));
+  file.append(static_cast<char>(fileCrc >> 8));
+  return file;
+}
+
+void TFITFile::writeFile() {
+  const QByteArray bytes = encode();
+  QSaveFile file(filename);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    throw EFileError(
+        QStringLiteral("Cannot write file \"%1\": %2").arg(filename, file.errorString()));
+}

@@ -1,0 +1,278 @@
+#pragma once
+// Writer of FIT activity files (protocol 1.0, profile 21.94): a 14-byte
+// header, definition and data records of nine message types, a file CRC.
+// Every definition declares big-endian architecture, so multi-byte field
+// values are written most significant byte first; the header's numbers and
+// both CRCs are little-endian as the protocol requires.
+//
+// The encoder knows nothing of trainings; the export fills the messages with
+// values already in FIT units. Definition-written flags live per file, so
+// two files may be written at the same time.
+
+#include "foundation/date_time.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTimeZone>
+#include <QtGlobal>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <vector>
+
+// Byte sink with the running FIT CRC-16 of every byte handed through it.
+class TFITWriter {
+public:
+  explicit TFITWriter(QByteArray* bw) { create(bw); }
+  void create(QByteArray* target) {
+    bw = target;
+    crc = 0;
+  }
+  void writeByte(quint8 data);
+  void writeWordLE(quint16 data);
+  void writeWordBE(quint16 data);
+  void writeLongwordLE(quint32 data);
+  void writeLongwordBE(quint32 data);
+  void writeIntegerLE(qint32 data);
+  void writeIntegerBE(qint32 data);
+  // Exactly len bytes: the text's UTF-8 bytes, cut at a character boundary,
+  // padded with zeros.
+  void writeString(const QString& data, quint8 len);
+  // Folds one byte into crc with the protocol's nibble table.
+  void ByteCRC(quint8 data);
+  static quint16 crcOf(const QByteArray& bytes);
+
+  QByteArray* bw = nullptr;  // not owned
+  quint16 crc = 0;
+};
+
+class TFITTool {
+public:
+  TFITTool() = delete;
+  // Minutes to add to a local date-time to get UTC (UTC+1 gives -60); set
+  // once at start-up, kept for diagnostics. The conversions below use the
+  // zone rules valid at each date instead, so rides across a daylight-saving
+  // change get the right UTC.
+  static inline std::atomic<int> utcOffsetMinutes{0};
+  // Whole seconds from 1989-12-31 00:00 UTC to the local date-time value.
+  static quint32 ConvertDatetime(TDateTime value);
+  static quint32 ConvertDatetime(TDateTime value, const QTimeZone& zone);
+  // Whole seconds from 1989-12-31 00:00 to value read as a wall-clock time.
+  static quint32 ConvertLocalClock(TDateTime value);
+};
+
+struct TFITHeader {
+  quint8 headerSize = 14;
+  quint8 protocolVersion = 16;
+  quint16 profileVersion = 2194;
+  quint32 dataSize = 0;
+  void write(TFITWriter& bw) const;
+};
+
+struct TFITFieldDef {
+  quint8 number;
+  quint8 size;
+  quint8 baseType;
+};
+
+// One FIT message: its definition record and its data record.
+class TFITMessage {
+public:
+  virtual ~TFITMessage() = default;
+  virtual quint16 globalNumber() const = 0;
+  virtual quint8 localType() const = 0;
+  virtual const std::vector<TFITFieldDef>& fields() const = 0;
+  void writeDefinition(TFITWriter& bw) const;
+  void write(TFITWriter& bw) const;
+  int dataRecordSize() const;
+
+protected:
+  virtual void writeFields(TFITWriter& bw) const = 0;
+};
+
+class TFITFileIdMesg : public TFITMessage {
+public:
+  TFITFileIdMesg(quint32 serialNumber, TDateTime timeCreated, const QString& productName,
+                 quint16 manufacturer, quint16 product, quint16 number, quint8 numType);
+  quint16 globalNumber() const override { return 0; }
+  quint8 localType() const override { return 0; }
+  const std::vector<TFITFieldDef>& fields() const override;
+  quint32 serialNumber, timeCreated;
+  quint16 manufacturer, product;
+  quint8 numType;
+  quint16 number;
+  QString productName;
+
+protected:
+  void writeFields(TFITWriter& bw) const override;
+};
+
+class TFITSportMesg : public TFITMessage {
+public:
+  TFITSportMesg(quint8 sport, quint8 subSport) : sport(sport), subSport(subSport) {}
+  quint16 globalNumber() const override { return 12; }
+  quint8 localType() const override { return 0; }
+  const std::vector<TFITFieldDef>& fields() const override;
+  quint8 sport, subSport;
+
+protected:
+  void writeFields(TFITWriter& bw) const override;
+};
+
+class TFITFileCreatorMesg : public TFITMessage {
+public:
+  TFITFileCreatorMesg(quint16 softwareVersion, quint8 hardwareVersion)
+      : softwareVersion(softwareVersion), hardwareVersion(hardwareVersion) {}
+  quint16 globalNumber() const override { return 49; }
+  quint8 localType() const override { return 0; }
+  const std::vector<TFITFieldDef>& fields() const override;
+  quint16 softwareVersion;
+  quint8 hardwareVersion;
+
+protected:
+  void writeFields(TFITWriter& bw) const override;
+};
+
+class TFITDeviceInfoMesg : public TFITMessage {
+public:
+  TFITDeviceInfoMesg(TDateTime timestamp, quint16 manufacturer, quint16 softwareVersion,
+                     quint16 hardwareVersion, quint8 deviceType, quint8 sourceType,
+                     quint16 product, quint32 serialNumber);
+  quint16 globalNumber() const override { return 23; }
+  quint8 localType() const override { return 0; }
+  const std::vector<TFITFieldDef>& fields() const override;
+  quint32 timestamp;
+  quint8 deviceIndex = 0, deviceType;
+  quint16 manufacturer;
+  quint32 serialNumber;
+  quint16 product, softwareVersion;
+  quint8 hardwareVersion, sourceType;
+  quint8 batteryStatus = 0xFF;
+  quint16 antDeviceNumber = 0, batteryVoltage = 0xFFFF;
+  quint32 cumOperatingTime = 0xFFFFFFFF;
+
+protected:
+  void writeFields(TFITWriter& bw) const override;
+};
+
+class TFITEventMesg : public TFITMessage {
+public:
+  TFITEventMesg(TDateTime timestamp, quint8 event, quint8 eventType, quint8 eventGroup,
+                quint32 data);
+  quint16 globalNumber() const override { return 21; }
+  quint8 localType() const override { return 2; }
+  const std::vector<TFITFieldDef>& fields() const override;
+  quint32 timestamp;
+  quint8 event, eventType, eventGroup;
+  quint32 data;
+
+protected:
+  void writeFields(TFITWriter& bw) const override;
+};
+
+class TFITRecordMesg : public TFITMessage {
+public:
+  explicit TFITRecordMesg(TDateTime timestamp);
+  quint16 globalNumber() const override { return 20; }
+  quint8 localType() const override { return 4; }
+  const std::vector<TFITFieldDef>& fields() const override;
+  quint32 timestamp;
+  quint32 distance = 0;  // 1/100 m
+  quint16 speed = 0xFFFF, power = 0xFFFF;
+  quint8 cadence = 0xFF, heartRate = 0xFF, leftRightBalance = 0xFF;
+  qint32 positionLat = 0x7FFFFFFF, positionLong = 0x7FFFFFFF;
+  quint16 altitude = 0;  // 1/5 m, 500 m offset
+  quint16 core = 0xFFFF;
+  qint16 grade = 0x7FFF;
+  quint16 saturatedHemoglobinPercent = 0xFFFF, totalHemoglobinConc = 0xFFFF;
+
+protected:
+  void writeFields(TFITWriter& bw) const override;
+};
+
+// Summary values that lap and session share.
+struct TFITSummary {
+  quint32 totalElapsedTime = 0, totalTimerTime = 0, totalDistance = 0, totalMovingTime = 0;
+  quint16 totalCalories = 0, totalAscent = 0, totalDescent = 0, avgSpeed = 0, maxSpeed = 0;
+  quint8 avgHeartRate = 0xFF, maxHeartRate = 0xFF;
+  quint16 avgPower = 0xFFFF, maxPower = 0xFFFF;
+  quint8 avgCadence = 0xFF, maxCadence = 0xFF;
+  quint16 normalizedPower = 0;
+  qint32 startPositionLat = 0x7FFFFFFF, startPositionLong = 0x7FFFFFFF;
+  quint16 leftRightBalance = 0xFFFF;
+  quint16 avgCore = 0xFFFF, minCore = 0xFFFF, maxCore = 0xFFFF;
+  quint16 avgSaturatedHemoglobinPercent = 0xFFFF, minSaturatedHemoglobinPercent = 0xFFFF,
+          maxSaturatedHemoglobinPercent = 0xFFFF;
+};
+
+class TFITLapMesg : public TFITMessage, public TFITSummary {
+public:
+  TFITLapMesg(TDateTime timestamp, TDateTime startTime, quint16 messageIndex, quint8 event,
+              quint8 eventType, quint8 eventGroup, quint8 sport, quint8 subSport);
+  quint16 globalNumber() const override { return 19; }
+  quint8 localType() const override { return 5; }
+  const std::vector<TFITFieldDef>& fields() const override;
+  quint32 timestamp, startTime;
+  quint16 messageIndex;
+  quint8 event, eventType, eventGroup, sport, subSport;
+  quint8 lapTrigger = 0;
+  qint32 endPositionLat = 0x7FFFFFFF, endPositionLong = 0x7FFFFFFF;
+
+protected:
+  void writeFields(TFITWriter& bw) const override;
+};
+
+class TFITSessionMesg : public TFITMessage, public TFITSummary {
+public:
+  TFITSessionMesg(TDateTime timestamp, TDateTime startTime, quint16 messageIndex, quint8 event,
+                  quint8 eventType, quint8 sport, quint8 subSport);
+  quint16 globalNumber() const override { return 18; }
+  quint8 localType() const override { return 6; }
+  const std::vector<TFITFieldDef>& fields() const override;
+  quint32 timestamp, startTime;
+  quint16 messageIndex;
+  quint8 event, eventType, sport, subSport;
+  quint16 firstLapIndex = 0, numLaps = 0;
+  quint16 trainingStressScore = 0xFFFF, intensityFactor = 0xFFFF;
+
+protected:
+  void writeFields(TFITWriter& bw) const override;
+};
+
+class TFITActivityMesg : public TFITMessage {
+public:
+  TFITActivityMesg(TDateTime timestamp, quint8 activityType, quint8 event, quint8 eventType,
+                   quint8 eventGroup);
+  quint16 globalNumber() const override { return 34; }
+  quint8 localType() const override { return 0; }
+  const std::vector<TFITFieldDef>& fields() const override;
+  quint32 timestamp;
+  quint32 totalTimerTime = 0, localTimestamp = 0;
+  quint16 numSessions = 0;
+  quint8 activityType, event, eventType, eventGroup;
+
+protected:
+  void writeFields(TFITWriter& bw) const override;
+};
+
+using TFITMessageList = std::vector<std::unique_ptr<TFITMessage>>;
+
+class TFITFile {
+public:
+  explicit TFITFile(const QString& filename) : filename(filename) {}
+
+  // The whole file as bytes: header, records, file CRC.
+  QByteArray encode();
+  // Writes encode() beside the target and renames it into place; throws
+  // EFileError when the file cannot be written.
+  void writeFile();
+
+  QString filename;
+  TFITHeader fitHeader;
+  std::unique_ptr<TFITFileIdMesg> fitFileIdMesg;
+  std::unique_ptr<TFITSportMesg> fitSportMesg;
+  std::unique_ptr<TFITFileCreatorMesg> fitFileCreatorMesg;  // optional
+  std::unique_ptr<TFITDeviceInfoMesg> fitDeviceInfoMesg;
+  TFITMessageList fitMessages;
+};
