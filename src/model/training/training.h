@@ -292,6 +292,34 @@ public:
   // speed (or pace) cells of the rider grid.
   void cumulateDistance(bool withLastSpeed, TDateTime time);
 
+  // ---- Training file and exports ---------------------------------------------------
+  // Writes the training file (atomically) and, with withTCX, the TCX and FIT
+  // files; removes the crash journal once the training file is written.
+  // True when the FIT export (and the Garmin variant where due) succeeded.
+  bool save(const QString& filename, const TFormatSettings& settings, bool withTCX,
+            bool hasGarmin, int majorVersion, int minorVersion, int riderFitProductId,
+            const QString& appPath, const QString& programData, const QString& externalDevice1,
+            const QString& externalDevice2);
+  // Reads the file named by `filename`; empty on success, else the error.
+  QString read(const TFormatSettings& settings, bool headerOnly, const QString& appPath,
+               const QString& appPathRef, const QString& externalDevice1,
+               const QString& externalDevice2);
+  // The training file's lines as the save writes them.
+  QStringList trainingFileLines(const TFormatSettings& settings, const QString& appPath,
+                                const QString& programData, const QString& externalDevice1,
+                                const QString& externalDevice2);
+  // Writes the FIT file named after filename; raises on failure.
+  bool writeFitFile(const QString& filename, bool isGarmin, bool ignoreRoute, int majorVersion,
+                    int minorVersion, int riderFitProductId, const QString& gpxEle);
+  // Writes the TCX document; tidies the laps' sample lists.
+  void writeTcxFile(const QString& filename, const TFormatSettings& settings, bool noPower,
+                    const QString& gpxEle, int majorVersion, int minorVersion);
+  // A platform's variant of a stored TCX file; returns the name to use.
+  static QString reworkTcxFile(const QString& filename, const QString& newfilename,
+                               const TFormatSettings& settings, int destination);
+  // Logs speed statistics of a TCX file's trackpoints (diagnostics).
+  static void readTCXFile(const QString& filename, const TFormatSettings& settings);
+
   // Whole milliseconds from the start to date, as the entries carry them.
   qint32 entryTime(TDateTime date) const;
 

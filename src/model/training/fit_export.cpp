@@ -1,0 +1,305 @@
+#include "model/training/fit_export.h"
+
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "model/training/fit_records.h"
+#include "model/training/gpx_track_parts.h"
+#include "model/training/training.h"
+#include "model/training/training_tidy.h"
+#include "model/training/training_time.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+qint64 rnd(double value) { return std::llrint(value); }
+
+constexpr double kSemicircles = 11930464.7111;
+
+// Round(ms / 1000) * 1000: whole seconds in the FIT millisecond unit.
+quint32 wholeSecondsMs(qint64 ms) { return quint32(rnd(ms / 1000.0) * 1000); }
+
+quint16 avgSpeed(double metres, qint64 netMs) {
+  if (netMs <= 0) return 0;
+  return quint16(rnd(metres / (netMs / 1000.0) * 1000.0));
+}
+
+// Sums and counts of a lap or of the training.
+struct TSums {
+  qint64 bpm, bpmCount, watt, wattCount, rpm, rpmCount, balance, balanceCount, core, coreCount,
+      smo2, smo2Count;
+};
+
+struct TExtremes {
+  int maxBPM, maxWatt, maxRPM, minCore, maxCore, minSmo2, maxSmo2;
+};
+
+void fillAverages(TFITSummary& s, const TSums& sums, const TExtremes& ex, bool isRun) {
+  if (sums.balanceCount > 0)
+    s.leftRightBalance =
+        quint16(32768 + 10000 - rnd(double(sums.balance) / sums.balanceCount / 0.02));
+  if (sums.bpmCount > 0) {
+    s.avgHeartRate = quint8(rnd(double(sums.bpm) / sums.bpmCount));
+    s.maxHeartRate = quint8(ex.maxBPM);
+  }
+  if (sums.wattCount > 0 && !isRun) {
+    s.avgPower = quint16(rnd(double(sums.watt) / sums.wattCount));
+    s.maxPower = quint16(ex.maxWatt);
+  }
+  if (sums.rpmCount > 0) {
+    s.avgCadence = quint8(rnd(double(sums.rpm) / sums.rpmCount));
+    s.maxCadence = quint8(ex.maxRPM);
+  }
+  if (sums.coreCount > 0) {
+    s.avgCore = quint16(rnd(double(sums.core) / sums.coreCount));
+    s.minCore = quint16(ex.minCore);
+    s.maxCore = quint16(ex.maxCore);
+  }
+  if (sums.smo2Count > 0) {
+    s.avgSaturatedHemoglobinPercent = quint16(rnd(double(sums.smo2) / sums.smo2Count / 10.0));
+    s.minSaturatedHemoglobinPercent = quint16(rnd(ex.minSmo2 / 10.0));
+    s.maxSaturatedHemoglobinPercent = quint16(rnd(ex.maxSmo2 / 10.0));
+  }
+}
+
+qint64 msOf(TDateTime value, TDateTime started) {
+  return TTrainingTime::toMs(value) - TTrainingTime::toMs(started);
+}
+
+// A point of some part lies strictly inside the lap's window.
+bool hasRoutePoints(const TTrainingGPXValueListList& parts, TDateTime started, qint64 from,
+                    qint64 to) {
+  for (const auto& part : parts) {
+    for (const auto& point : *part) {
+      const qint64 t = msOf(point->time, started);
+      if (t > from && t < to) return true;
+    }
+  }
+  return false;
+}
+
+// Ascent and descent over the used points, counting changes of at least 3 m
+// at local turning points.
+void ascentDescent(const TTrainingGPXValueListList& parts, TFitRecordBuilder::TPointRef first,
+                   TFitRecordBuilder::TPointRef last, double& ascent, double& descent) {
+  ascent = descent = 0;
+  double climbRef = parts[first.part]->at(first.index)->ele;
+  double dropRef = climbRef;
+  for (int p = first.part; p <= last.part; ++p) {
+    const TTrainingGPXValueList& part = *parts[p];
+    const int from = p == first.part ? first.index : 0;
+    const int to = p == last.part ? last.index : int(part.size()) - 1;
+    for (int k = from; k <= to; ++k) {
+      const double ele = part[k]->ele;
+      const bool lastInPart = k == to;
+      const double next = lastInPart ? ele : part[k + 1]->ele;
+      if (ele >= climbRef + 3 && (lastInPart || ele > next)) {
+        ascent += ele - climbRef;
+        climbRef = dropRef = ele;
+      } else if (ele <= dropRef - 3 && (lastInPart || ele < next)) {
+        descent += dropRef - ele;
+        climbRef = dropRef = ele;
+      } else {
+        climbRef = std::min(climbRef, ele);
+        dropRef = std::max(dropRef, ele);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+QString TFitExport::fitFilename(const QString& filename, bool isGarmin) {
+  const QString ending = isGarmin ? QStringLiteral("_garmin.fit") : QStringLiteral(".fit");
+  QString name = filename;
+  for (const QString& from : {QStringLiteral(".sptt"), QStringLiteral(".tcx")}) {
+    const int at = name.indexOf(from, 0, Qt::CaseInsensitive);
+    if (at >= 0) name.replace(at, from.size(), ending);
+  }
+  return name;
+}
+
+void TFitExport::sportCodes(const QString& sportType, quint8& sport, quint8& subSport) {
+  const QString upper = sportType.toUpper();
+  struct Code {
+    const char* type;
+    quint8 sport, subSport;
+  };
+  static const Code codes[] = {
+      {"SWIM", 5, 0}, {"ROWER", 15, 14}, {"KAYAK", 41, 14}, {"SKI", 12, 25}, {"RUN", 1, 45}};
+  for (const Code& code : codes) {
+    if (upper == QLatin1String(code.type)) {
+      sport = code.sport;
+      subSport = code.subSport;
+      return;
+    }
+  }
+  sport = 2;
+  subSport = 6;
+}
+
+TFitIdentity TFitExport::identity(bool isGarmin, int majorVersion, int minorVersion,
+                                  int riderFitProductId) {
+  TFitIdentity id;
+  const quint16 product = quint16(riderFitProductId & 0xFFFF);
+  const quint16 version = quint16(majorVersion * 100 + minorVersion);
+  if (product >= 1 && product <= 65534) {
+    id = {1, product, version, 255, 17, 255, 0, QString(), true};
+  } else if (isGarmin) {
+    // Garmin Edge 500, as Garmin Connect expects from a head unit.
+    id = {1, 1036, 330, 4, 17, 255, 3365445889u, QString(), false};
+  } else {
+    id = {kOwnManufacturer, product, version, 255, 27, 3, 0, QStringLiteral("Spindora"), true};
+  }
+  return id;
+}
+
+std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& filename,
+                                            bool isGarmin, bool ignoreRoute, int majorVersion,
+                                            int minorVersion, int riderFitProductId,
+                                            const QString& gpxEle) {
+  TTrainingGuard guard(training.mutex());
+  const QString name = fitFilename(filename, isGarmin);
+  mlog::info("Save training (fit) to " + name);
+  auto file = std::make_unique<TFITFile>(name);
+  quint8 sport = 2, subSport = 6;
+  sportCodes(training.sportType, sport, subSport);
+  const TFitIdentity id = identity(isGarmin, majorVersion, minorVersion, riderFitProductId);
+  file->fitFileIdMesg = std::make_unique<TFITFileIdMesg>(
+      0, training.started, id.productName, id.manufacturer, id.product, 65535, 4);
+  file->fitSportMesg = std::make_unique<TFITSportMesg>(sport, subSport);
+  if (id.withFileCreator)
+    file->fitFileCreatorMesg =
+        std::make_unique<TFITFileCreatorMesg>(id.softwareVersion, id.hardwareVersion);
+  file->fitDeviceInfoMesg = std::make_unique<TFITDeviceInfoMesg>(
+      training.started, id.manufacturer, id.softwareVersion, id.hardwareVersion, id.deviceType,
+      id.sourceType, id.product, id.serialNumber);
+  TFITMessageList& out = file->fitMessages;
+  out.push_back(std::make_unique<TFITEventMesg>(training.started, 0, 0, 1, 1));
+
+  const bool isRun = training.isRun;
+  const TTrainingGPXValueListList* parts = training.gpxValueListList.get();
+  const bool hasParts = parts && !parts->empty();
+  TFitRecordBuilder records(training, out, gpxEle, sport, subSport);
+  qint64 lapStartMs = 0;  // sum of the brutto durations before the lap
+  for (int i = 0; i < int(training.lapList.size()); ++i) {
+    TLap& lap = *training.lapList[i];
+    const qint64 from = lap.started, to = lap.started + lap.durationBrutto;
+    const bool routeLap = !ignoreRoute && hasParts &&
+                          hasRoutePoints(*parts, training.started, from, to);
+    if (routeLap)
+      mlog::info(QStringLiteral("Store fit for LapList %1 with GpxData %2 %3")
+                     .arg(i)
+                     .arg(TStringUtils::myDatetimeToStr(
+                              TTrainingTime::addMs(training.started, from),
+                              training.myFormatSettings),
+                          TStringUtils::myDatetimeToStr(
+                              TTrainingTime::addMs(training.started, to),
+                              training.myFormatSettings)));
+    if (lap.trainingValueList) TTrainingTidy::tidyPauseValues(*lap.trainingValueList);
+    records.addLap(i, routeLap);
+
+    const TDateTime start = TTrainingTime::addMs(training.started, lapStartMs);
+    lapStartMs += lap.durationBrutto;
+    auto msg = std::make_unique<TFITLapMesg>(TTrainingTime::addMs(training.started, lapStartMs),
+                                             start, quint16(i), 9, 1, 1, 2, 6);
+    msg->totalElapsedTime = wholeSecondsMs(lap.durationBrutto);
+    msg->totalTimerTime = msg->totalMovingTime = wholeSecondsMs(lap.durationNetto);
+    msg->totalDistance = quint32(rnd(lap.distance * 100));
+    msg->avgSpeed = avgSpeed(lap.distance, lap.durationNetto);
+    msg->maxSpeed = quint16(rnd(records.lapTopSpeed * 1000000.0));
+    msg->totalCalories = isRun ? 0 : quint16(lap.getKCAL());
+    fillAverages(*msg,
+                 {lap.bpm, lap.bpmCount, lap.watt, lap.wattCount, lap.rpm, lap.rpmCount,
+                  lap.balance, lap.balanceCount, lap.core, lap.coreCount, lap.smo2,
+                  lap.smo2Count},
+                 {lap.getMaxBPM(), lap.getMaxWatt(), lap.getMaxRPM(), lap.getMinCore(),
+                  lap.getMaxCore(), lap.getMinSmo2(), lap.getMaxSmo2()},
+                 isRun);
+    if (routeLap && records.lapFirstPoint.valid()) {
+      double ascent = 0, descent = 0;
+      ascentDescent(*parts, records.lapFirstPoint, records.lapLastPoint, ascent, descent);
+      msg->totalAscent = quint16(rnd(ascent));
+      msg->totalDescent = quint16(rnd(descent));
+      const TFormatSettings& fs = training.myFormatSettings;
+      const auto& p0 = *(*parts)[records.lapFirstPoint.part]->at(records.lapFirstPoint.index);
+      const auto& p1 = *(*parts)[records.lapLastPoint.part]->at(records.lapLastPoint.index);
+      msg->startPositionLat = qint32(rnd(TStringUtils::strToFloat(p0.lat, fs) * kSemicircles));
+      msg->startPositionLong = qint32(rnd(TStringUtils::strToFloat(p0.lon, fs) * kSemicircles));
+      msg->endPositionLat = qint32(rnd(TStringUtils::strToFloat(p1.lat, fs) * kSemicircles));
+      msg->endPositionLong = qint32(rnd(TStringUtils::strToFloat(p1.lon, fs) * kSemicircles));
+    } else if (isRun) {
+      msg->totalAscent = quint16(rnd(records.lapClimb));
+    }
+    if (!isRun) msg->normalizedPower = quint16(rnd(lap.calcNP()));
+    msg->lapTrigger = i == int(training.lapList.size()) - 1 ? 7 : 0;
+    out.push_back(std::move(msg));
+  }
+
+  file->fitSportMesg->subSport = records.subSport;
+  auto session = std::make_unique<TFITSessionMesg>(training.ended, training.started, 0, 9, 1,
+                                                   sport, records.subSport);
+  session->totalElapsedTime = wholeSecondsMs(training.durationBrutto);
+  session->totalTimerTime = session->totalMovingTime = wholeSecondsMs(training.durationNetto);
+  session->totalDistance = quint32(rnd(records.totalDistance * 100));
+  session->avgSpeed = avgSpeed(records.totalDistance, training.durationNetto);
+  session->maxSpeed = quint16(rnd(records.topSpeed * 1000000.0));
+  session->totalCalories = quint16(training.getKCAL());
+  session->firstLapIndex = 0;
+  session->numLaps = quint16(training.lapList.size());
+  fillAverages(*session,
+               {training.bpm, training.bpmCount, training.watt, training.wattCount, training.rpm,
+                training.rpmCount, training.balance, training.balanceCount, training.core,
+                training.coreCount, training.smo2, training.smo2Count},
+               {training.getMaxBPM(false), training.getMaxWatt(false), training.getMaxRPM(false),
+                training.getMinCore(), training.getMaxCore(), training.getMinSmo2(),
+                training.getMaxSmo2()},
+               isRun);
+  if (hasParts) {
+    double ascent = 0, descent = 0;
+    for (const auto& part : *parts) {
+      ascent += part->doneAsc;
+      descent += part->doneDsc;
+    }
+    session->totalAscent = quint16(rnd(ascent));
+    session->totalDescent = quint16(rnd(descent));
+    if (!parts->front()->empty()) {
+      const TTrainingGPXValue& p0 = *parts->front()->front();
+      const TFormatSettings& fs = training.myFormatSettings;
+      session->startPositionLat = qint32(rnd(TStringUtils::strToFloat(p0.lat, fs) * kSemicircles));
+      session->startPositionLong =
+          qint32(rnd(TStringUtils::strToFloat(p0.lon, fs) * kSemicircles));
+    }
+  } else if (isRun) {
+    session->totalAscent = quint16(rnd(records.climbTotal));
+  }
+  if (!isRun) {
+    const double np = training.calcNP();
+    if (np > 0) {
+      session->normalizedPower = quint16(rnd(np));
+      session->trainingStressScore = quint16(rnd(training.calcTSS(np) * 10.0));
+      session->intensityFactor = training.ftp > 0 ? quint16(rnd(np / training.ftp * 1000)) : 0;
+    }
+  }
+  out.push_back(std::move(session));
+  out.push_back(std::make_unique<TFITEventMesg>(training.ended, 0, 4, 1, 1));
+  auto activity = std::make_unique<TFITActivityMesg>(training.ended, 0, 26, 1, 0);
+  activity->numSessions = 1;
+  activity->totalTimerTime = wholeSecondsMs(training.durationNetto);
+  activity->localTimestamp = TFITTool::ConvertLocalClock(training.ended);
+  out.push_back(std::move(activity));
+  return file;
+}
+
+bool TTraining::writeFitFile(const QString& filename, bool isGarmin, bool ignoreRoute,
+                             int majorVersion, int minorVersion, int riderFitProductId,
+                             const QString& gpxEle) {
+  auto file = TFitExport::build(*this, filename, isGarmin, ignoreRoute, majorVersion,
+                                minorVersion, riderFitProductId, gpxEle);
+  mlog::info("Write fit-file");
+  file->writeFile();
+  mlog::info("Written fit-file");
+  return true;
+}

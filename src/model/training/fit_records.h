@@ -1,0 +1,87 @@
+#pragma once
+// The record messages of a FIT export: one per whole second of the ride on a
+// grid from the training's start. A sample's distance is spread over the
+// seconds it covers; a second shared by two inputs mixes their values by
+// time; implausible speeds are corrected. Laps ridden along a route take
+// their records from the GPS points instead, with positions and altitudes
+// interpolated second by second.
+//
+// The builder keeps the working state of one export across laps and collects
+// what the lap and session messages need (distance, top speeds, climbs, the
+// route points used, the switch to a virtual ride).
+
+#include "model/training/fit_encoder.h"
+
+#include <QString>
+
+#include <optional>
+
+class TTraining;
+class TLap;
+class TTrainingValue;
+class TTrainingGPXValue;
+
+class TFitRecordBuilder {
+public:
+  // gpxEle: the elevation text to start from. Takes the training's lock
+  // from the caller (the export holds it).
+  TFitRecordBuilder(const TTraining& training, TFITMessageList& out, const QString& gpxEle,
+                    quint8 sport, quint8 subSport);
+
+  // A point of a route part, by part and index.
+  struct TPointRef {
+    int part = -1;
+    int index = -1;
+    bool valid() const { return part >= 0; }
+  };
+
+  // Appends the records of lap lapIndex; routeLap takes them from the GPS points.
+  void addLap(int lapIndex, bool routeLap);
+
+  // Results for the lap and session messages.
+  double totalDistance = 0;   // m
+  double topSpeed = 0;        // m/ms, training
+  double lapTopSpeed = 0;     // m/ms, current lap
+  double climbTotal = 0;      // m, running trainings
+  double lapClimb = 0;
+  TPointRef lapFirstPoint, lapLastPoint;
+  quint8 sport, subSport;  // the sub sport becomes 58 once a route point is used
+
+private:
+  // Source values of a second; below 1 = not present.
+  struct TValues {
+    int power = -1, climb = -1, cadence = -1, heartRate = -1, balance = -1, core = -1,
+        coreHsi = -1, smo2 = -1;
+  };
+  enum class TRules { samples, route };
+
+  void addSample(int lapIndex, int sampleIndex, bool routeLap);
+  void addSampleBySamples(const TTrainingValue& sample, qint64 end);
+  void addSampleByRoute(const TTrainingValue& sample, qint64 start, qint64 end);
+  void usePoint(const TTrainingValue& sample, int part, int index);
+  void fillRecord(const TValues& source, double x, bool isPause, TRules rules);
+  void makeFirstRecord(TRules rules);
+  void carry(const TValues& values, qint64 R, double d, double L, bool keepClimb);
+  double correctSpeed(double m, bool shared, TRules rules, bool isPause, double x);
+  qint64 sampleEnd(int lapIndex, int sampleIndex) const;
+  qint64 pointMs(const TTrainingGPXValue& point) const;
+  double eleTextValue() const;
+  static TValues valuesOf(const TTrainingValue& sample);
+  static TValues valuesOf(const TTrainingGPXValue& point);
+
+  const TTraining& training_;
+  TFITMessageList& out_;
+  bool isRun_, isBike_;
+  qint64 startedMs_;
+
+  qint64 lastRecord_ = 0;  // ms from the start
+  bool firstRecord_ = true;
+  qint64 carriedTime_ = 0;
+  double carriedDistance_ = 0;
+  TValues carried_;
+  double prevSpeed_ = 0;
+  std::optional<qint64> prevSampleEnd_, testEnd_, lastRouteTime_;
+  bool hasRoutePos_ = false;
+  double routeLat_ = 0, routeLon_ = 0, routeEle_ = 0;
+  QString eleText_;
+};

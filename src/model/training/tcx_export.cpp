@@ -1,0 +1,306 @@
+// The TCX document of a training (Training Center Database v2 with the
+// activity extension): every run of samples with the same pause state is a
+// TCX lap of its own; trackpoints come from the GPS points of a route lap or
+// from the samples.
+
+#include "foundation/file_utils.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "model/training/gpx_track_parts.h"
+#include "model/training/tcx_export.h"
+#include "model/training/training.h"
+#include "model/training/training_file.h"
+#include "model/training/training_tidy.h"
+#include "model/training/training_time.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+QString zulu(TDateTime local, bool withMs = true) {
+  return TStringUtils::getZuluTime(local, withMs);
+}
+
+QString el(int indent, const QString& name, const QString& value) {
+  return QString(indent, ' ') + '<' + name + '>' + value + "</" + name + '>';
+}
+
+// The state that runs through the whole document.
+class TTcxWriter {
+public:
+  TTcxWriter(TTraining& training, const TFormatSettings& fs, bool noPower, const QString& gpxEle)
+      : t_(training), fs_(fs), noPower_(noPower), altitude_(gpxEle) {}
+
+  QStringList lines;
+  void writeLap(int i);
+
+private:
+  TDateTime at(qint64 ms) const { return TTrainingTime::addMs(t_.started, ms); }
+  qint64 msOf(TDateTime time) const {
+    return TTrainingTime::toMs(time) - TTrainingTime::toMs(t_.started);
+  }
+  QString metres(double value) const { return TStringUtils::formatShortDouble(value, fs_); }
+  bool lapHasGps(qint64 from, qint64 to) const;
+  void openRun(const TLap& lap, const TTrainingValueList& list, int k, int lapIndex,
+               bool firstRun, bool hasGps);
+  void startTrackpoint(qint64 l, bool hasGps);
+  const TTrainingGPXValue* firstPointFromStart() const;
+  void gpsTrackpoints(const TTrainingValue& s, TDateTime from, TDateTime to);
+  void sampleTrackpoint(const TTrainingValue& s, TDateTime windowEnd);
+  void extensions(double speed, int watts);
+
+  TTraining& t_;
+  const TFormatSettings& fs_;
+  bool noPower_;
+  QString altitude_;
+  double runDistance_ = 0;
+  qint64 prevEnd_ = 0;
+  TDateTime refTime_ = 0;
+  TDateTime lastGpsTime_ = 0;
+  double prevSpeed_ = 0;
+  qint64 carriedOffset_ = 0;
+  bool carry_ = false;
+  bool lapOpen_ = false;
+};
+
+bool TTcxWriter::lapHasGps(qint64 from, qint64 to) const {
+  const TTrainingGPXValueListList* parts = t_.gpxValueListList.get();
+  if (noPower_ || !parts) return false;
+  for (const auto& part : *parts)
+    for (const auto& point : *part) {
+      const qint64 ms = msOf(point->time);
+      if (ms > from && ms < to) return true;
+    }
+  return false;
+}
+
+void TTcxWriter::extensions(double speed, int watts) {
+  lines << "              <Extensions>" << "                <ns3:TPX>"
+        << el(18, "ns3:Speed", TTcxExport::speedText(speed * 1000))
+        << el(18, "ns3:Watts", QString::number(watts)) << "                </ns3:TPX>"
+        << "              </Extensions>";
+}
+
+void TTcxWriter::startTrackpoint(qint64 l, bool hasGps) {
+  lines << "            <Trackpoint>" << el(14, "Time", zulu(at(l)));
+  if (const TTrainingGPXValue* point = hasGps ? firstPointFromStart() : nullptr) {
+    altitude_ = point->eleStr.contains('.') ? metres(point->ele) : point->eleStr;
+    lines << "              <Position>" << el(16, "LatitudeDegrees", point->lat)
+          << el(16, "LongitudeDegrees", point->lon) << "              </Position>"
+          << el(14, "AltitudeMeters", altitude_)
+          << el(14, "DistanceMeters", metres(runDistance_));
+  }
+  lines << "            </Trackpoint>";
+}
+
+const TTrainingGPXValue* TTcxWriter::firstPointFromStart() const {
+  for (const auto& part : *t_.gpxValueListList)
+    for (const auto& point : *part)
+      if (point->time >= t_.started) return point.get();
+  return nullptr;
+}
+
+void TTcxWriter::openRun(const TLap& lap, const TTrainingValueList& list, int k, int lapIndex,
+                         bool firstRun, bool hasGps) {
+  const TTrainingValue& s = *list[k];
+  qint64 l;
+  if (carry_) {
+    l = carriedOffset_;
+    carry_ = false;
+  } else if (firstRun) {
+    l = lapIndex > 0 && lastGpsTime_ > 0 ? msOf(lastGpsTime_) + 1 : lap.started;
+  } else {
+    l = s.milliseconds;
+  }
+  lines << "        <Lap StartTime=\"" + zulu(at(l)) + "\">";
+  refTime_ = at(l);
+  // The run ends at the first sample of the other state or at the lap's end.
+  double distance = 0;
+  int stop = int(list.size()) - 1;
+  for (int j = k; j < int(list.size()); ++j) {
+    const TTrainingValue& v = *list[j];
+    if (v.isPause != s.isPause) {
+      stop = j;
+      break;
+    }
+    if (!v.isPause && !v.isTarget && v.distance > 0) distance += v.distance;
+  }
+  const qint64 duration = list[stop]->millisecondsEnd - l;
+  lines << el(10, "TotalTimeSeconds", TTrainingFile::real(duration / 1000.0));
+  if (!s.isPause && distance > 0) {
+    int calories = 0;
+    if (lap.watt > 0 && lap.wattCount > 0 && duration > 0)
+      calories = int(std::nearbyint(double(lap.watt) / lap.wattCount * (duration / 1000.0) /
+                                    4.186 / 250.0));
+    lines << el(10, "DistanceMeters", metres(distance))
+          << el(10, "Calories", QString::number(calories));
+  } else {
+    lines << "          <DistanceMeters>0</DistanceMeters>" << "          <Calories>0</Calories>";
+  }
+  lines << (s.isPause ? "          <Intensity>Resting</Intensity>"
+                      : "          <Intensity>Active</Intensity>")
+        << "          <TriggerMethod>Manual</TriggerMethod>" << "          <Track>";
+  lapOpen_ = true;
+  if (lapIndex == 0 && firstRun) startTrackpoint(l, hasGps);
+}
+
+void TTcxWriter::gpsTrackpoints(const TTrainingValue& s, TDateTime from, TDateTime to) {
+  const qint64 fromMs = msOf(from), toMs = msOf(to);
+  for (const auto& part : *t_.gpxValueListList) {
+    for (int k = 1; k < int(part->size()); ++k) {
+      const TTrainingGPXValue& p = *(*part)[k];
+      const qint64 ms = msOf(p.time);
+      if (ms < fromMs || ms > toMs) continue;
+      if (lastGpsTime_ > 0 && ms == msOf(lastGpsTime_)) continue;
+      const qint64 interval = ms - msOf(lastGpsTime_ > 0 ? lastGpsTime_ : refTime_);
+      const double speed = interval < 1 ? 0 : p.distance / double(interval);
+      lastGpsTime_ = p.time;
+      if (!s.isPause && s.distance > 0) runDistance_ += p.distance;
+      altitude_ = p.eleStr.contains('.') ? metres(p.ele) : p.eleStr;
+      lines << "            <Trackpoint>" << el(14, "Time", zulu(p.time))
+            << "              <Position>" << el(16, "LatitudeDegrees", p.lat)
+            << el(16, "LongitudeDegrees", p.lon) << "              </Position>"
+            << el(14, "AltitudeMeters", altitude_);
+      if (!s.isPause) lines << el(14, "DistanceMeters", metres(runDistance_));
+      if (s.bpm > 0 && p.heartrate > 0)
+        lines << "              <HeartRateBpm>" << el(16, "Value", QString::number(p.heartrate))
+              << "              </HeartRateBpm>";
+      if (!s.isPause && s.rpm > 0 && p.cadence >= 0)
+        lines << el(14, "Cadence", QString::number(std::min(p.cadence, 254)));
+      if (!s.isPause && s.watt > 0) extensions(speed, std::max(p.power, 0));
+      lines << "            </Trackpoint>";
+    }
+  }
+}
+
+void TTcxWriter::sampleTrackpoint(const TTrainingValue& s, TDateTime windowEnd) {
+  lastGpsTime_ = 0;
+  double speed = 0;
+  bool leaveOut = false;
+  if (!s.isPause && s.distance > 0) {
+    const qint64 interval = TTrainingTime::toMs(windowEnd) - TTrainingTime::toMs(refTime_);
+    speed = interval == 0 ? 0 : s.distance / double(interval);
+    // A bike's speed that jumps within half a second is a glitch of the
+    // source; a zero speed cannot be compared and is kept.
+    if (t_.isBike && refTime_ > 0 && prevSpeed_ > 0 && interval < 500 && speed > 0) {
+      const double ratio = prevSpeed_ / speed;
+      leaveOut = ratio < 0.5 || ratio > 1.5;
+    }
+  }
+  if (!leaveOut) {
+    lines << "            <Trackpoint>" << el(14, "Time", zulu(windowEnd));
+    if (s.isPause) {
+      prevSpeed_ = 0;
+    } else {
+      if (s.distance > 0) runDistance_ += s.distance;
+      lines << el(14, "AltitudeMeters", altitude_)
+            << el(14, "DistanceMeters", metres(runDistance_));
+      prevSpeed_ = speed;
+    }
+    if (s.bpm > 0)
+      lines << "              <HeartRateBpm>" << el(16, "Value", QString::number(s.bpm))
+            << "              </HeartRateBpm>";
+    if (!s.isPause && s.rpm > 0) lines << el(14, "Cadence", QString::number(std::min(s.rpm, 254)));
+    if (!s.isPause && s.watt > 0) extensions(speed, s.watt);
+    lines << "            </Trackpoint>";
+  }
+  refTime_ = windowEnd;
+}
+
+void TTcxWriter::writeLap(int i) {
+  TLap& lap = *t_.lapList[i];
+  const qint64 from = lap.started, to = lap.started + lap.durationBrutto;
+  const bool hasGps = lapHasGps(from, to);
+  if (hasGps)
+    mlog::info(QStringLiteral("Store tcx for LapList %1 with GpxData %2 %3")
+                   .arg(i)
+                   .arg(TStringUtils::myDatetimeToStr(at(from), TAppFormats::myFormatSettings()),
+                        TStringUtils::myDatetimeToStr(at(to), TAppFormats::myFormatSettings())));
+  if (!lap.trainingValueList) return;
+  TTrainingValueList& list = *lap.trainingValueList;
+  TTrainingTidy::tidyPauseValues(list);
+  std::optional<bool> runPause;
+  bool firstRun = true;
+  lapOpen_ = false;
+  const int last = int(list.size()) - 1;
+  for (int k = 0; k <= last; ++k) {
+    const TTrainingValue& s = *list[k];
+    if (s.isTarget) continue;
+    if (!runPause || *runPause != s.isPause) {
+      if (k == last) {
+        carriedOffset_ = s.milliseconds;
+        carry_ = true;
+        break;
+      }
+      if (lapOpen_) lines << "          </Track>" << "        </Lap>";
+      runPause = s.isPause;
+      openRun(lap, list, k, i, firstRun, hasGps);
+    }
+    const TDateTime windowStart = at(prevEnd_);
+    prevEnd_ = s.millisecondsEnd;
+    if (k == last && i + 1 < int(t_.lapList.size())) {
+      const TTrainingValueList* next = t_.lapList[i + 1]->trainingValueList.get();
+      if (next && !next->empty() && next->front()) prevEnd_ = next->front()->millisecondsEnd;
+    }
+    const TDateTime windowEnd = at(prevEnd_);
+    if (hasGps)
+      gpsTrackpoints(s, windowStart, windowEnd);
+    else
+      sampleTrackpoint(s, windowEnd);
+    firstRun = false;
+  }
+  if (lapOpen_) lines << "          </Track>" << "        </Lap>";
+  lapOpen_ = false;
+}
+
+}  // namespace
+
+QString TTcxExport::sportName(const QString& sportType) {
+  const QString upper = sportType.toUpper();
+  if (upper == "SWIM" || upper == "ROWER" || upper == "KAYAK") return "Other";
+  if (upper == "RUN") return "Running";
+  return "Biking";
+}
+
+QString TTcxExport::speedText(double metresPerSecond) {
+  const double rounded = QString::number(metresPerSecond, 'g', 5).toDouble();
+  return QString::number(rounded, 'f', 3);
+}
+
+void TTraining::writeTcxFile(const QString& filename, const TFormatSettings& fs, bool noPower,
+                             const QString& gpxEle, int majorVersion, int minorVersion) {
+  TTrainingGuard guard(mutex_);
+  TTcxWriter writer(*this, fs, noPower, gpxEle);
+  QStringList& lines = writer.lines;
+  lines << R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?>)"
+        << "<TrainingCenterDatabase "
+        << R"(     xmlns="http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2")"
+        << R"(     xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"
+        << R"(     xmlns:ns3="http://www.garmin.com/xmlschemas/ActivityExtension/v2")"
+        << R"(     xsi:schemaLocation="http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2 )"
+           R"(http://www.garmin.com/xmlschemas/TrainingCenterDatabasev2.xsd">)"
+        << "  <Activities>"
+        << "    <Activity Sport=\"" + TTcxExport::sportName(sportType) + "\">"
+        << el(6, "Id", zulu(started, false));
+  for (int i = 0; i < int(lapList.size()); ++i) writer.writeLap(i);
+  const QString major = QString::number(majorVersion), minor = QString::number(minorVersion);
+  // A device source needs its unit and product ids, an application source
+  // its build, language and part number, or readers that check the schema
+  // refuse the file.
+  lines << "      <Creator xsi:type=\"Device_t\">"
+        << "        <Name>Spindora-Zuduzi-Cycling-App with barometer</Name>"
+        << "        <UnitId>0</UnitId>" << "        <ProductID>0</ProductID>"
+        << "        <Version>" << el(10, "VersionMajor", major) << el(10, "VersionMinor", minor)
+        << "          <BuildMajor>0</BuildMajor>" << "          <BuildMinor>0</BuildMinor>"
+        << "        </Version>" << "      </Creator>" << "    </Activity>" << "  </Activities>"
+        << "  <Author xsi:type=\"Application_t\">"
+        << el(4, "Name",
+              riderName.isEmpty() ? QStringLiteral("Unknown rider")
+                                  : TStringUtils::replaceSpecialCharactersForXML(riderName))
+        << "    <Build>" << "      <Version>" << el(8, "VersionMajor", major)
+        << el(8, "VersionMinor", minor) << "      </Version>" << "    </Build>"
+        << "    <LangID>EN</LangID>" << "    <PartNumber>000-00000-00</PartNumber>"
+        << "  </Author>" << "</TrainingCenterDatabase>";
+  TFileUtils::writeFile2(filename, lines);
+}

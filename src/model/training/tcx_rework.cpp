@@ -1,0 +1,254 @@
+// Platform variants of a stored TCX file, worked on its text lines, and the
+// speed diagnostics of a TCX file.
+
+#include "foundation/file_utils.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "foundation/xml_utils.h"
+#include "model/training/tcx_export.h"
+#include "model/training/training.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// ISO 8601 UTC text as milliseconds since the Unix epoch; -1 when unreadable.
+qint64 parseUtc(const QString& text) {
+  QDateTime dt = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+  if (!dt.isValid()) return -1;
+  return dt.toMSecsSinceEpoch();
+}
+
+QString utcText(qint64 ms) {
+  return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+      .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+QString replaceFirst(const QString& text, const QString& from, const QString& to) {
+  QString out = text;
+  const int at = out.indexOf(from);
+  if (at >= 0) out.replace(at, from.size(), to);
+  return out;
+}
+
+// The line with the text between its first ">" and the next "<" replaced.
+QString withValue(const QString& line, const QString& value) {
+  const int gt = line.indexOf('>');
+  const int lt = line.indexOf('<', gt + 1);
+  if (gt < 0 || lt < 0) return line;
+  return line.left(gt + 1) + value + line.mid(lt);
+}
+
+double distanceOf(const QString& line, const TFormatSettings& fs) {
+  try {
+    return TStringUtils::strToFloat(TStringUtils::getXMLValue(line), fs);
+  } catch (const std::exception&) {
+    return -9999;
+  }
+}
+
+}  // namespace
+
+QStringList TTcxExport::trainingPeaksLines(const QStringList& lines) {
+  QStringList out;
+  bool resting = false;
+  for (int i = 0; i < lines.size(); ++i) {
+    const QString& line = lines[i];
+    if (line.contains("<Intensity>")) resting = line.contains("<Intensity>Resting</Intensity>");
+    // A resting trackpoint that holds only its time says nothing.
+    if (resting && line.contains("<Trackpoint>") && i + 2 < lines.size() &&
+        lines[i + 2].contains("</Trackpoint>")) {
+      i += 2;
+      continue;
+    }
+    out << line;
+  }
+  return out;
+}
+
+QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSettings& fs,
+                                     bool& filled) {
+  QStringList out;
+  filled = false;
+  double a = -9999;
+  qint64 c = 0;       // time of the last trackpoint, ms since the epoch
+  qint64 shift = 0;   // ms that later times are moved by
+  bool active = true;
+  QStringList templ;  // the closing lines of the previous trackpoint
+  for (int i = 0; i < lines.size(); ++i) {
+    QString line = lines[i];
+    if (line.contains("<Intensity>Active</Intensity>")) active = true;
+    if (line.contains("<Intensity>Resting</Intensity>")) active = false;
+    if (line.contains("<Lap>")) {
+      a = -9999;
+      c = 0;
+      templ.clear();
+    }
+    if (line.contains("<Lap ") && line.contains("StartTime") && shift > 0) {
+      const QString start = TStringUtils::getXMLAttr(line, "StartTime");
+      const qint64 ms = parseUtc(start);
+      if (ms >= 0) line.replace(start, utcText(ms + shift));
+    }
+    out << line;
+    if (!line.contains("<Trackpoint>")) continue;
+
+    qint64 time = 0;
+    bool collecting = false;
+    QStringList next;
+    for (++i; i < lines.size(); ++i) {
+      QString inner = lines[i];
+      if (inner.contains("<DistanceMeters>")) a = distanceOf(inner, fs);
+      if (!collecting && (inner.contains("<Cadence>") || inner.contains("<HeartRateBpm>") ||
+                          inner.contains("<Extensions>")))
+        collecting = true;
+      if (collecting) next << inner;
+      if (inner.contains("<Time>")) {
+        time = parseUtc(TStringUtils::getXMLValue(inner));
+        if (time >= 0) {
+          if (shift > 0) time += shift;
+          if (time < c) {
+            shift = c - time;
+            time = c;
+          }
+          inner = withValue(inner, utcText(time));
+        }
+        if (c > 0 && time - c >= 2000) {
+          double o = -9999;
+          for (int j = i + 1; j < lines.size() && !lines[j].contains("</Trackpoint>"); ++j)
+            if (lines[j].contains("<DistanceMeters>")) o = distanceOf(lines[j], fs);
+          const qint64 gap = time - c;
+          const double step = std::nearbyint(double(gap) / double(gap / 1000));
+          const double increment =
+              a > -1 && o > -1 && o > a && gap > 0 ? step / double(gap) * (o - a) : 0;
+          while (time - c > 1999) {
+            c += qint64(step);
+            out << "              <Time>" + utcText(c) + "</Time>";
+            if (active && a > -1) {
+              a += increment;
+              out << "              <DistanceMeters>" +
+                         TStringUtils::formatShortDouble(a, fs) + "</DistanceMeters>";
+            }
+            if (templ.isEmpty())
+              out << "            </Trackpoint>";
+            else
+              out << templ;
+            out << "            <Trackpoint>";
+          }
+          filled = true;
+        }
+        templ.clear();
+      }
+      out << inner;
+      if (inner.contains("</Trackpoint>")) {
+        if (time > 0) c = time;
+        break;
+      }
+    }
+    templ = next;
+  }
+  return out;
+}
+
+QString TTraining::reworkTcxFile(const QString& filename, const QString& newfilename,
+                                 const TFormatSettings& settings, int destination) {
+  mlog::info("Start reworkTCXFile");
+  QString result = newfilename.isEmpty() ? filename : newfilename;
+  const QStringList lines = TFileUtils::readFileUTF8(filename);
+  if (destination == TTcxExport::kTrainingPeaks) {
+    if (newfilename.isEmpty()) result = replaceFirst(filename, ".tcx", "_tp.tcx");
+    TFileUtils::writeFile2(result, TTcxExport::trainingPeaksLines(lines));
+    mlog::info("Finished reworkTCXFile (4)");
+    return result;
+  }
+  bool filled = false;
+  const QStringList out = TTcxExport::fillTimeGaps(lines, settings, filled);
+  if (filled) {
+    result = newfilename.isEmpty() ? replaceFirst(filename, ".tcx", "_td.tcx") : newfilename;
+    mlog::info("Ready to write " + result);
+    try {
+      TFileUtils::writeFile2(result, out);
+    } catch (const std::exception& e) {
+      mlog::info(QStringLiteral("Can´t write file:") + e.what());
+      result.clear();
+    }
+    mlog::info("Wrote " + result);
+  } else {
+    mlog::info("Can´t find one");
+    result = filename;
+  }
+  mlog::info("Finished reworkTCXFile");
+  return result;
+}
+
+void TTraining::readTCXFile(const QString& filename, const TFormatSettings& settings) {
+  TXMLUtils xml;
+  try {
+    xml.LoadFromFile(filename);
+  } catch (const EXMLError& e) {
+    mlog::info("can´t read tcx-file: " + e.message());
+    return;
+  }
+  const TMyXMLNode* root = xml.DocumentElement();
+  if (!root) return;
+  const auto activities = root->findNode("Activities");
+  if (!activities) return;
+  struct TPoint {
+    double distance;
+    qint64 time;
+  };
+  // Trackpoints per lap, in document order.
+  std::vector<std::vector<TPoint>> laps;
+  const auto activityList = activities->findNodes("Activity");
+  for (const auto& activity : *activityList)
+    for (const auto lapNodes = activity->findNodes("Lap"); const auto& lap : *lapNodes) {
+      laps.emplace_back();
+      for (const auto trackList = lap->findNodes("Track"); const auto& track : *trackList)
+        for (const auto points = track->findNodes("Trackpoint"); const auto& point : *points)
+          laps.back().push_back({point->findDoubleProperty("DistanceMeters", 0, settings),
+                                 parseUtc(point->findStringProperty("Time", ""))});
+    }
+  double minSpeed = 99, maxSpeed = 0, sum = 0;
+  int count = 0;
+  // Speeds between trackpoints whose distance grew.
+  const auto speeds = [&](auto&& onSpeed) {
+    double lastDistance = 0;
+    qint64 lastTime = -1;
+    for (size_t i = 0; i < laps.size(); ++i) {
+      mlog::info("Lap " + QString::number(i));
+      for (const TPoint& p : laps[i]) {
+        if (p.distance > lastDistance && lastTime >= 0 && p.time > lastTime)
+          onSpeed((p.distance - lastDistance) / ((p.time - lastTime) / 1000.0), p.time);
+        if (p.distance > lastDistance) lastDistance = p.distance;
+        lastTime = p.time;
+      }
+    }
+  };
+  speeds([&](double speed, qint64) {
+    minSpeed = std::min(minSpeed, speed);
+    maxSpeed = std::max(maxSpeed, speed);
+    sum += speed;
+    ++count;
+  });
+  const double avg = count > 0 ? sum / count : 0;
+  const auto diff = [avg](double speed) { return avg > 0 ? (speed - avg) * 100 / avg : 0; };
+  double sumDiff = 0, sumAbs = 0;
+  speeds([&](double speed, qint64 time) {
+    sumDiff += diff(speed);
+    sumAbs += std::fabs(diff(speed));
+    mlog::info("m/s: " + utcText(time) + " " + QString::number(speed) + " " +
+               QString::number(diff(speed)));
+  });
+  mlog::info(QStringLiteral("avg %1m/s %2%   min: %3ms/s %4%   max m/s: %5m/s %6%  sumDiff:%7 "
+                            "Promille")
+                 .arg(avg)
+                 .arg(count > 0 ? sumAbs / count : 0)
+                 .arg(minSpeed)
+                 .arg(diff(minSpeed))
+                 .arg(maxSpeed)
+                 .arg(diff(maxSpeed))
+                 .arg(TStringUtils::IntToStrFormated(std::llrint(sumDiff * 1000))));
+}

@@ -1,0 +1,434 @@
+// The training file (".sptt"): one XML element per line, CR LF, UTF-8 with a
+// byte-order mark. A stored training keeps the averages, not the sums: after
+// reading, each sum holds its average and its count is 1.
+
+#include "foundation/file_utils.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "foundation/xml_utils.h"
+#include "model/training/gpx_track_parts.h"
+#include "model/training/training.h"
+#include "model/training/training_file.h"
+#include "model/training/training_time.h"
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+QString esc(const QString& text) { return TStringUtils::replaceSpecialCharactersForXML(text); }
+
+QString line(int indent, const QString& name, const QString& value) {
+  return QString(indent, ' ') + '<' + name + '>' + value + "</" + name + '>';
+}
+
+QString average(qint64 sum, qint64 count) {
+  return QString::number(std::llrint(double(sum) / double(count)));
+}
+
+// Sum / count pairs of a lap or a training, in file order.
+struct TAverage {
+  const char* name;
+  qint64 sum, count;
+};
+
+void addAverages(QStringList& lines, int indent, std::initializer_list<TAverage> list) {
+  for (const TAverage& a : list)
+    if (a.count > 0) lines << line(indent, a.name, average(a.sum, a.count));
+}
+
+void addDistance(QStringList& lines, int indent, double distance) {
+  if (distance > 0) lines << line(indent, "dist", TTrainingFile::real3(distance));
+  if (distance < 0) lines << line(indent, "distErr", TTrainingFile::real3(distance));
+}
+
+void addZones(QStringList& lines, const TLevelCounterList* list, const QString& kind) {
+  if (!list) return;
+  const QString entry = "target" + kind;
+  lines << "    <" + entry + "List>";
+  for (const auto& zone : *list) {
+    lines << "      <" + entry + ">";
+    lines << line(8, entry + "Name", esc(zone->longName));
+    lines << line(8, entry + "ShortName", esc(zone->shortName));
+    lines << line(8, entry + "MaxPercentage", QString::number(zone->maxPercentage));
+    lines << line(8, entry + "MaxValue", QString::number(zone->maxValue));
+    lines << line(8, entry + "Seconds", QString::number(zone->targetSeconds));
+    lines << "      </" + entry + ">";
+  }
+  lines << "    </" + entry + "List>";
+}
+
+void addSample(QStringList& lines, TTrainingValue& v, const TTrainingValue* previous) {
+  if (v.millisecondsEnd <= 0) v.millisecondsEnd = v.milliseconds;
+  lines << "      <trainingValue>";
+  lines << line(8, "milliseconds", QString::number(v.milliseconds));
+  lines << line(8, "millisecondsEnd", QString::number(v.millisecondsEnd));
+  const auto positive = [&](const char* name, qint32 value) {
+    if (value > 0) lines << line(8, name, QString::number(value));
+  };
+  positive("bpm", v.bpm);
+  positive("watt", v.watt);
+  positive("wattEnd", v.wattEnd);
+  positive("durationPlanned", v.durationPlanned);
+  positive("rpm", v.rpm);
+  positive("balance", v.balance);
+  positive("core", v.core);
+  if (v.coreHsi >= 0) lines << line(8, "coreHSI", QString::number(v.coreHsi));
+  positive("smo2", v.smo2);
+  positive("climb", v.climb);
+  if (v.distance > 0) lines << line(8, "dist", TTrainingFile::real(v.distance));
+  // A missing distance inside an active stretch is worth keeping for diagnosis.
+  if (v.distance < 0 && !v.isTarget && !v.isPause && previous && !previous->isPause)
+    lines << line(8, "distErr", TTrainingFile::real(v.distance));
+  lines << line(8, "reason", esc(v.reason));
+  if (v.isPause) lines << "        <pause>true</pause>";
+  if (v.isTarget) lines << "        <target>true</target>";
+  lines << "      </trainingValue>";
+}
+
+void addLap(QStringList& lines, TLap& lap, TDateTime started, const TFormatSettings& fs) {
+  lines << "    <lap>";
+  lines << line(6, "lapBegin",
+                TStringUtils::myDatetimeToStr(TTrainingTime::addMs(started, lap.started), fs));
+  lines << line(6, "durationNetto", QString::number(lap.durationNetto));
+  lines << line(6, "durationBrutto", QString::number(lap.durationBrutto));
+  lines << line(6, "speedDuration", QString::number(lap.speedDuration));
+  addAverages(lines, 6,
+              {{"bpm", lap.bpm, lap.bpmCount},
+               {"watt", lap.watt, lap.wattCount},
+               {"rpm", lap.rpm, lap.rpmCount},
+               {"balance", lap.balance, lap.balanceCount},
+               {"core", lap.core, lap.coreCount},
+               {"coreHSI", lap.coreHSI, lap.coreHSICount},
+               {"smo2", lap.smo2, lap.smo2Count},
+               {"climb", lap.climb, lap.climbCount}});
+  addDistance(lines, 6, lap.distance);
+  if (lap.distanceTarget > 0) lines << line(6, "distTarget", QString::number(lap.distanceTarget));
+  if (lap.trainingValueList) {
+    const TTrainingValue* previous = nullptr;
+    for (auto& value : *lap.trainingValueList) {
+      if (!value) continue;
+      addSample(lines, *value, previous);
+      previous = value.get();
+    }
+  }
+  lines << "    </lap>";
+}
+
+// ---- Reading ------------------------------------------------------------------------------
+
+QString decoded(const TMyXMLNode& node, const QString& name, const QString& fallback = {}) {
+  return TStringUtils::replaceSpecialCharactersFromXML(node.findStringProperty(name, fallback));
+}
+
+void readLap(const TMyXMLNode& node, TLap& lap, TDateTime started, const TFormatSettings& fs) {
+  const TDateTime begin = node.findDatetimeProperty("lapBegin", 0, fs);
+  lap.started =
+      begin > 0 ? TTrainingTime::toMs(begin) - TTrainingTime::toMs(started) : qint64(-1);
+  lap.durationNetto = node.findIntProperty("durationNetto", -1);
+  lap.durationBrutto = node.findIntProperty("durationBrutto", -1);
+  lap.speedDuration = node.findIntProperty("speedDuration", -1);
+  lap.bpm = node.findIntProperty("bpm", -1);
+  lap.watt = node.findIntProperty("watt", -1);
+  lap.rpm = node.findIntProperty("rpm", -1);
+  lap.balance = node.findIntProperty("balance", -1);
+  lap.core = node.findIntProperty("core", -1);
+  lap.coreHSI = node.findIntProperty("coreHSI", -1);
+  lap.smo2 = node.findIntProperty("smo2", -1);
+  lap.climb = node.findIntProperty("climb", -1);
+  lap.bpmCount = lap.wattCount = lap.rpmCount = lap.balanceCount = lap.coreCount =
+      lap.coreHSICount = lap.smo2Count = lap.climbCount = 1;
+  lap.distance = node.findDoubleProperty("dist", -1, fs);
+  lap.distanceTarget = node.findIntProperty("distTarget", -1);
+  lap.trainingValueList = std::make_unique<TTrainingValueList>(0);
+  const auto samples = node.findNodes("trainingValue");
+  for (const auto& s : *samples) {
+    auto v = std::make_unique<TTrainingValue>();
+    v->milliseconds = s->findIntProperty("milliseconds", -1);
+    v->millisecondsEnd = s->findIntProperty("millisecondsEnd", -1);
+    v->bpm = s->findIntProperty("bpm", -1);
+    v->watt = s->findIntProperty("watt", -1);
+    v->wattEnd = s->findIntProperty("wattEnd", -1);
+    v->durationPlanned = s->findIntProperty("durationPlanned", -1);
+    v->rpm = s->findIntProperty("rpm", -1);
+    v->balance = s->findIntProperty("balance", -1);
+    v->core = s->findIntProperty("core", -1);
+    v->coreHsi = s->findIntProperty("coreHSI", -1);
+    v->smo2 = s->findIntProperty("smo2", -1);
+    v->climb = s->findIntProperty("climb", -1);
+    v->distance = s->findDoubleProperty("dist", -1, fs);
+    v->reason = s->findStringProperty("reason", "");
+    v->isPause = s->findBooleanProperty("pause", false);
+    v->isTarget = s->findBooleanProperty("target", false);
+    v->rawValue = false;
+    v->toDisplay = true;
+    lap.trainingValueList->push_back(std::move(v));
+  }
+}
+
+std::unique_ptr<TLevelCounterList> readZones(const TMyXMLNode& node, const QString& kind) {
+  const QString entry = "target" + kind;
+  const auto list = node.findNode(entry + "List");
+  if (!list) return nullptr;
+  auto zones = std::make_unique<TLevelCounterList>();
+  for (const auto zList = list->findNodes(entry); const auto& z : *zList) {
+    auto zone = std::make_unique<TLevelCounter>();
+    zone->longName = decoded(*z, entry + "Name");
+    zone->shortName = decoded(*z, entry + "ShortName");
+    zone->maxPercentage = z->findIntProperty(entry + "MaxPercentage", -1);
+    zone->maxValue = z->findIntProperty(entry + "MaxValue", -1);
+    zone->targetSeconds = z->findIntProperty(entry + "Seconds", -1);
+    zones->push_back(std::move(zone));
+  }
+  return zones;
+}
+
+}  // namespace
+
+QString TTrainingFile::real(double value) {
+  if (value == 0 || !std::isfinite(value)) return QStringLiteral("0");
+  const double magnitude = std::fabs(value);
+  QString text;
+  if (magnitude < 0.00001 || magnitude >= 1e15) {
+    text = QString::number(value, 'E', 14);
+    const int e = text.indexOf('E');
+    QString mantissa = text.left(e);
+    const int exponent = text.mid(e + 1).toInt();
+    while (mantissa.endsWith('0')) mantissa.chop(1);
+    if (mantissa.endsWith('.')) mantissa.chop(1);
+    return mantissa + 'E' + QString::number(exponent);
+  }
+  const int intDigits = int(std::floor(std::log10(magnitude))) + 1;
+  text = QString::number(value, 'f', std::max(0, 15 - intDigits));
+  if (text.contains('.')) {
+    while (text.endsWith('0')) text.chop(1);
+    if (text.endsWith('.')) text.chop(1);
+  }
+  return text;
+}
+
+QString TTrainingFile::real3(double value) { return real(std::nearbyint(value * 1000) / 1000); }
+
+QString TTrainingFile::tcxFilename(const QString& filename) {
+  const int at = filename.indexOf(QLatin1String(".sptt"), 0, Qt::CaseInsensitive);
+  if (at < 0) return filename + ".tcx";  // never the training file itself
+  return QString(filename).replace(at, 5, QStringLiteral(".tcx"));
+}
+
+QStringList TTraining::trainingFileLines(const TFormatSettings& fs, const QString& appPath,
+                                         const QString& programData,
+                                         const QString& externalDevice1,
+                                         const QString& externalDevice2) {
+  TTrainingGuard guard(mutex_);
+  QStringList lines;
+  lines << R"(<?xml version="1.0" ?>)" << "<Spindora>" << "  <SpindoraTraining>";
+  lines << line(4, "riderID", esc(riderID)) << line(4, "bpmDeviceID", esc(bpmDeviceID))
+        << line(4, "wattDeviceID", esc(wattDeviceID)) << line(4, "rpmDeviceID", esc(rpmDeviceID))
+        << line(4, "trainerDeviceID", esc(trainerDeviceID))
+        << line(4, "sportType", esc(sportType)) << line(4, "exercise", esc(exercise))
+        << line(4, "exerciseFilename",
+                TStringUtils::getSaveFilename(exerciseFilename, appPath, programData,
+                                              externalDevice1, externalDevice2))
+        << line(4, "exerciseCode", esc(exerciseCode))
+        << line(4, "exerciseOriginalCode", esc(exerciseOriginalCode))
+        << line(4, "started", TStringUtils::myDatetimeToStr(started, fs))
+        << line(4, "ended", TStringUtils::myDatetimeToStr(ended, fs))
+        << line(4, "dynamicGPXIncluded", TStringUtils::BoolToStr(dynamicGPXIncluded));
+  if (!sendResultTo.isEmpty()) lines << line(4, "sendResultTo", esc(sendResultTo));
+  if (!leaderboard.isEmpty()) lines << line(4, "leaderboard", esc(leaderboard));
+  lines << line(4, "uploadedToPlatform", QString::number(uploadedToPlatform));
+  addDistance(lines, 4, distance);
+  const auto positive = [&](const char* name, qint64 value) {
+    if (value > 0) lines << line(4, name, QString::number(value));
+  };
+  positive("ftp", ftp);
+  positive("maxBPM", maxBPM);
+  positive("weight", weight);
+  positive("height", height);
+  for (const auto& [name, value] :
+       {std::pair{"max5SecondsWatt", max5SecondsWatt}, {"max1MinWatt", max1MinWatt},
+        {"max5MinWatt", max5MinWatt}, {"max10MinWatt", max10MinWatt},
+        {"max20MinWatt", max20MinWatt}, {"max10SecondsWatt", max10SecondsWatt},
+        {"max20SecondsWatt", max20SecondsWatt}, {"max30SecondsWatt", max30SecondsWatt},
+        {"max2MinWatt", max2MinWatt}, {"max3MinWatt", max3MinWatt},
+        {"max4MinWatt", max4MinWatt}, {"max8MinWatt", max8MinWatt},
+        {"max60MinWatt", max60MinWatt}, {"max90MinWatt", max90MinWatt}})
+    positive(name, value);
+  lines << line(4, "durationNetto", QString::number(durationNetto))
+        << line(4, "durationBrutto", QString::number(durationBrutto))
+        << line(4, "speedDuration", QString::number(speedDuration));
+  addAverages(lines, 4,
+              {{"bpm", bpm, bpmCount},
+               {"watt", watt, wattCount},
+               {"rpm", rpm, rpmCount},
+               {"balance", balance, balanceCount},
+               {"core", core, coreCount},
+               {"coreHSI", coreHsi, coreHsiCount},
+               {"smo2", smo2, smo2Count},
+               {"climb", climb, climbCount}});
+  if (exerciseDoneList && exerciseDoneList->count() > 0) {
+    lines << "    <exerciseDoneList>";
+    for (int i = 0; i < exerciseDoneList->count(); ++i)
+      lines << "      <exerciseDone>"
+            << line(8, "value", TTrainingFile::real(exerciseDoneList->getValue(i)))
+            << "      </exerciseDone>";
+    lines << "    </exerciseDoneList>";
+  }
+  addZones(lines, targetBPMLevelCounterList.get(), "BPM");
+  addZones(lines, targetWattLevelCounterList.get(), "Watt");
+  for (auto& lap : lapList) addLap(lines, *lap, started, fs);
+  lines << "  </SpindoraTraining>" << "</Spindora>";
+  return lines;
+}
+
+bool TTraining::save(const QString& filename, const TFormatSettings& fs, bool withTCX,
+                     bool hasGarmin, int majorVersion, int minorVersion, int riderFitProductId,
+                     const QString& appPath, const QString& programData,
+                     const QString& externalDevice1, const QString& externalDevice2) {
+  TTrainingGuard guard(mutex_);
+  setMaxValues(true);
+  mlog::info("Save training to " + filename);
+  bool result = false;
+  try {
+    TFileUtils::writeFile2(filename, trainingFileLines(fs, appPath, programData,
+                                                       externalDevice1, externalDevice2));
+  } catch (const std::exception& e) {
+    // The ride is not stored: the crash journal stays for a later recovery.
+    mlog::info(QStringLiteral("Training.save-error: ") + e.what());
+    isStored = false;
+    if (withTCX) throw;
+    return false;
+  }
+  isStored = true;
+  if (withTCX) {
+    if (watt > 0 || rpm > 0 || bpm > 0 || distance > 0) {
+      result = TTrainingFile::writeExports(*this, filename, fs, hasGarmin, majorVersion,
+                                           minorVersion, riderFitProductId);
+    } else {
+      mlog::info(QStringLiteral("no training results found to save as TCX-file (%1 %2 %3 %4 true)")
+                     .arg(watt)
+                     .arg(rpm)
+                     .arg(bpm)
+                     .arg(TTrainingFile::real(distance)));
+    }
+  }
+  deleteCrashFile();
+  return result;
+}
+
+QString TTrainingFile::gpxEle(const TTraining& training, bool noPower) {
+  const TTrainingGPXValueListList* parts = training.gpxValueListList.get();
+  if (noPower || !parts || parts->empty() || parts->front()->empty()) return QStringLiteral("0");
+  const TTrainingGPXValue& first = *parts->front()->front();
+  return first.eleStr.contains('.')
+             ? TStringUtils::formatShortDouble(first.ele, training.myFormatSettings)
+             : first.eleStr;
+}
+
+bool TTrainingFile::writeExports(TTraining& training, const QString& filename,
+                                 const TFormatSettings& fs, bool hasGarmin, int majorVersion,
+                                 int minorVersion, int riderFitProductId) {
+  const bool noPower = training.watt <= 0;
+  const QString tcxName = tcxFilename(filename);
+  mlog::info("Save training (tcx) to " + tcxName);
+  training.writeTcxFile(tcxName, fs, noPower, gpxEle(training, noPower), majorVersion,
+                        minorVersion);
+  bool result = training.writeFitFile(tcxName, false, noPower, majorVersion, minorVersion,
+                                      riderFitProductId, gpxEle(training, noPower));
+  if (hasGarmin && (riderFitProductId < 1 || riderFitProductId > 65534)) {
+    if (!training.writeFitFile(tcxName, true, noPower, majorVersion, minorVersion,
+                               riderFitProductId, gpxEle(training, noPower)))
+      result = false;
+  }
+  return result;
+}
+
+QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QString& appPath,
+                        const QString& appPathRef, const QString& externalDevice1,
+                        const QString& externalDevice2) {
+  TTrainingGuard guard(mutex_);
+  TXMLUtils xml;
+  try {
+    xml.LoadFromFile(filename);
+  } catch (const EXMLError& e) {
+    return e.message() + QStringLiteral(": Can´t read info for ") + filename;
+  }
+  if (!xml.DocumentElement()) return QStringLiteral(": Can´t read info for ") + filename;
+  const auto trainings = xml.DocumentElement()->findNodes("SpindoraTraining");
+  if (trainings->count() != 1) return {};
+  const TMyXMLNode& n = *trainings->front();
+
+  riderID = decoded(n, "riderID");
+  exercise = decoded(n, "exercise");
+  exerciseFilename = TFileUtils::searchFilename(n.findStringProperty("exerciseFilename", ""),
+                                                appPath, appPathRef, externalDevice1,
+                                                externalDevice2);
+  const int doubled = exerciseFilename.indexOf(QLatin1String("\\\\"));
+  if (doubled >= 0) exerciseFilename.replace(doubled, 2, QStringLiteral("\\"));
+  exerciseCode = decoded(n, "exerciseCode");
+  exerciseOriginalCode = decoded(n, "exerciseOriginalCode");
+  bpmDeviceID = decoded(n, "bpmDeviceID");
+  wattDeviceID = decoded(n, "wattDeviceID");
+  rpmDeviceID = decoded(n, "rpmDeviceID");
+  trainerDeviceID = decoded(n, "trainerDeviceID");
+  sportType = decoded(n, "sportType", QStringLiteral("BIKE"));
+  setIsBike();
+  isRun = sportType == QLatin1String("Run");
+  watt = n.findIntProperty("watt", -1);
+  rpm = n.findIntProperty("rpm", -1);
+  bpm = n.findIntProperty("bpm", -1);
+  balance = n.findIntProperty("balance", -1);
+  core = n.findIntProperty("core", -1);
+  coreHsi = n.findIntProperty("coreHSI", -1);
+  smo2 = n.findIntProperty("smo2", -1);
+  climb = n.findIntProperty("climb", -1);
+  for (auto [name, field] :
+       {std::pair{"max5SecondsWatt", &TTraining::max5SecondsWatt},
+        {"max1MinWatt", &TTraining::max1MinWatt}, {"max5MinWatt", &TTraining::max5MinWatt},
+        {"max10MinWatt", &TTraining::max10MinWatt}, {"max20MinWatt", &TTraining::max20MinWatt},
+        {"max10SecondsWatt", &TTraining::max10SecondsWatt},
+        {"max20SecondsWatt", &TTraining::max20SecondsWatt},
+        {"max30SecondsWatt", &TTraining::max30SecondsWatt},
+        {"max2MinWatt", &TTraining::max2MinWatt}, {"max3MinWatt", &TTraining::max3MinWatt},
+        {"max4MinWatt", &TTraining::max4MinWatt}, {"max8MinWatt", &TTraining::max8MinWatt},
+        {"max60MinWatt", &TTraining::max60MinWatt},
+        {"max90MinWatt", &TTraining::max90MinWatt}})
+    this->*field = n.findIntProperty(name, -1);
+  bpmCount = wattCount = rpmCount = balanceCount = coreCount = coreHsiCount = smo2Count =
+      climbCount = 1;
+  isStored = true;
+  ftp = n.findIntProperty("ftp", -1);
+  maxBPM = n.findIntProperty("maxBPM", -1);
+  weight = n.findIntProperty("weight", -1);
+  height = n.findIntProperty("height", -1);
+  durationNetto = n.findIntProperty("durationNetto", -1);
+  durationBrutto = n.findIntProperty("durationBrutto", -1);
+  speedDuration = n.findIntProperty("speedDuration", -1);
+  started = n.findDatetimeProperty("started", 0, fs);
+  ended = n.findDatetimeProperty("ended", 0, fs);
+  sendResultTo = decoded(n, "sendResultTo");
+  leaderboard = decoded(n, "leaderboard");
+  const QString uploaded = n.findStringProperty("uploadedToPlatform", "");
+  if (!uploaded.isEmpty() && uploaded.front().isDigit())
+    uploadedToPlatform = n.findIntProperty("uploadedToPlatform", 0);
+  else
+    uploadedToPlatform = n.findBooleanProperty("uploadedToPlatform", false) ? 1 : 0;
+  dynamicGPXIncluded = n.findBooleanProperty("dynamicGPXIncluded", false);
+  distance = n.findDoubleProperty("dist", 0, fs);
+  if (headerOnly) return {};
+
+  if (const auto done = n.findNode("exerciseDoneList")) {
+    if (!exerciseDoneList) exerciseDoneList = std::make_unique<TDoubleList>();
+    for (const auto entryList = done->findNodes("exerciseDone"); const auto& entry : *entryList)
+      exerciseDoneList->addValue(entry->findDoubleProperty("value", -1, fs));
+  }
+  if (auto zones = readZones(n, "BPM")) targetBPMLevelCounterList = std::move(zones);
+  if (auto zones = readZones(n, "Watt")) targetWattLevelCounterList = std::move(zones);
+  lapList.clear();
+  currentLap = nullptr;
+  for (const auto lapNodeList = n.findNodes("lap"); const auto& lapNode : *lapNodeList) {
+    lapList.push_back(std::make_unique<TLap>(0, -1));
+    readLap(*lapNode, *lapList.back(), started, fs);
+  }
+  return {};
+}

@@ -1,0 +1,22 @@
+#include "model/training/training_tidy.h"
+
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "model/training/training_value_list.h"
+
+#include <exception>
+
+void TTrainingTidy::tidyPauseValues(TTrainingValueList& list) {
+  try {
+    for (int i = int(list.size()) - 1; i >= 0; --i)
+      if (!list[i]) list.erase(list.begin() + i);
+    for (int i = int(list.size()) - 1; i >= 0; --i)
+      mlog::debug("Training.pause: " + TStringUtils::BoolToStr(list[i]->isPause));
+    for (int s = int(list.size()) - 2; s >= 1; --s) {
+      if (list[s + 1]->isPause && !list[s]->isPause && list[s - 1]->isPause)
+        list.erase(list.begin() + s);
+    }
+  } catch (const std::exception& e) {
+    mlog::info(QStringLiteral("Ignore error by improving pause-values: ") + e.what());
+  }
+}

@@ -1,0 +1,419 @@
+#include "fit_check_support.h"
+#include "fit_export_support.h"
+#include "foundation/convert_error.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TFITFile> exportOf(TTraining& t, bool ignoreRoute = false, bool garmin = false,
+                                   int productId = -1) {
+  return TFitExport::build(t, "/tmp/ride.sptt", garmin, ignoreRoute, 1, 5, productId, "0");
+}
+
+std::vector<const TFITRecordMesg*> recordsOf(const TFITFile& f) {
+  return messagesOf<TFITRecordMesg>(f);
+}
+
+// Ten seconds in one lap: two samples of 5 s, 25 m each, 90 rpm, 200 W.
+std::unique_ptr<TTraining> shortRide() {
+  auto t = startedTraining();
+  TLap& lap = appendLap(*t, 0, 10000);
+  ride(*t, lap, 0, 5000, 200, 25, 90);
+  ride(*t, lap, 5000, 10000, 200, 25, 90);
+  finish(*t);
+  return t;
+}
+
+}  // namespace
+
+TEST(FitExport, ShortRideGivesOneRecordPerSecondAndTheSummaries) {
+  auto t = shortRide();
+  auto file = exportOf(*t);
+  const auto& list = file->fitMessages;
+  ASSERT_EQ(list.size(), 1u + 11 + 1 + 1 + 1 + 1);
+  EXPECT_NE(dynamic_cast<const TFITEventMesg*>(list.front().get()), nullptr);
+  EXPECT_NE(dynamic_cast<const TFITLapMesg*>(list[12].get()), nullptr);
+  EXPECT_NE(dynamic_cast<const TFITSessionMesg*>(list[13].get()), nullptr);
+  EXPECT_NE(dynamic_cast<const TFITEventMesg*>(list[14].get()), nullptr);
+  EXPECT_NE(dynamic_cast<const TFITActivityMesg*>(list[15].get()), nullptr);
+
+  const auto records = recordsOf(*file);
+  ASSERT_EQ(records.size(), 11u);
+  EXPECT_EQ(records[0]->timestamp, fitAt(0));
+  EXPECT_EQ(records[0]->distance, 0u);
+  EXPECT_EQ(records[0]->altitude, 2500);
+  for (int k = 1; k <= 10; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(records[k]->timestamp, fitAt(k * 1000));
+    EXPECT_EQ(records[k]->distance, quint32(500 * k));
+    EXPECT_EQ(records[k]->speed, 5000);
+    EXPECT_EQ(records[k]->cadence, 90);
+    EXPECT_EQ(records[k]->power, 200);
+    EXPECT_EQ(records[k]->totalHemoglobinConc, 0xFFFF);
+  }
+  const auto* lap = messagesOf<TFITLapMesg>(*file).front();
+  EXPECT_EQ(lap->lapTrigger, 7);
+  EXPECT_EQ(lap->totalDistance, 5000u);
+  EXPECT_EQ(lap->totalElapsedTime, 10000u);
+  EXPECT_EQ(lap->avgSpeed, 5000);
+  EXPECT_EQ(lap->maxSpeed, 5000);
+  EXPECT_EQ(lap->avgPower, 200);
+  EXPECT_EQ(lap->maxPower, 200);
+  EXPECT_EQ(lap->avgCadence, 90);
+  EXPECT_EQ(lap->avgHeartRate, 0xFF);  // no heart rate recorded
+  const auto* session = messagesOf<TFITSessionMesg>(*file).front();
+  EXPECT_EQ(session->totalDistance, 5000u);
+  EXPECT_EQ(session->numLaps, 1);
+  EXPECT_EQ(session->sport, 2);
+  EXPECT_EQ(session->subSport, 6);
+  EXPECT_EQ(session->timestamp, fitAt(10000));
+  EXPECT_EQ(session->intensityFactor, 800);  // NP 200 at FTP 250
+  const auto* activity = messagesOf<TFITActivityMesg>(*file).front();
+  EXPECT_EQ(activity->totalTimerTime, 10000u);
+  EXPECT_EQ(activity->numSessions, 1);
+  const auto events = messagesOf<TFITEventMesg>(*file);
+  EXPECT_EQ(events[0]->eventType, 0);
+  EXPECT_EQ(events[1]->eventType, 4);
+}
+
+TEST(FitExport, SharedSecondsMixValuesByTime) {
+  // 400 ms carried: the next second takes 0.6 of the new sample, 0.4 of it.
+  auto t = startedTraining();
+  TLap& lap = appendLap(*t, 0, 3000);
+  ride(*t, lap, 0, 1400, 100, 14);
+  ride(*t, lap, 1400, 3000, 200, 16);
+  finish(*t);
+  auto file = exportOf(*t);
+  auto records = recordsOf(*file);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[1]->power, 100);
+  EXPECT_EQ(records[2]->power, 160);
+  EXPECT_EQ(records[3]->power, 200);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(records[k]->distance, quint32(1000 * k)) << k;
+
+  // Two samples ending 300 and 700 ms after a record are carried together,
+  // weighted 300 and 400; the shared second then gives 0.3 x 300 + 0.7 x 157.
+  auto t2 = startedTraining();
+  TLap& lap2 = appendLap(*t2, 0, 3000);
+  ride(*t2, lap2, 0, 1000, 100, 10);
+  ride(*t2, lap2, 1000, 1300, 100, 3);
+  ride(*t2, lap2, 1300, 1700, 200, 4);
+  ride(*t2, lap2, 1700, 3000, 300, 13);
+  finish(*t2);
+  file = exportOf(*t2);
+  records = recordsOf(*file);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[2]->power, 200);
+  EXPECT_EQ(records[3]->power, 300);
+  EXPECT_EQ(records[2]->distance, 2000u);
+  EXPECT_EQ(records[3]->distance, 3000u);
+}
+
+TEST(FitExport, ImplausibleSpeedsAreCorrected) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, double>> samples;  // end ms, metres
+    std::vector<quint16> speeds;                  // records from 1 s on
+  } cases[] = {
+      {"fast first second after standstill", {{1000, 20}, {2000, 10}}, {0, 10000}},
+      {"jump above twice the speed", {{1000, 10}, {2000, 25}}, {10000, 10000}},
+      {"below 54 km/h is kept", {{1000, 10}, {2000, 14}}, {10000, 14000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = startedTraining();
+    TLap& lap = appendLap(*t, 0, c.samples.back().first);
+    int start = 0;
+    for (const auto& [end, metres] : c.samples) {
+      ride(*t, lap, start, end, 200, metres);
+      start = end;
+    }
+    finish(*t);
+    auto file = exportOf(*t);
+    const auto records = recordsOf(*file);
+    ASSERT_EQ(records.size(), c.speeds.size() + 1);
+    for (size_t k = 0; k < c.speeds.size(); ++k) EXPECT_EQ(records[k + 1]->speed, c.speeds[k]);
+  }
+}
+
+TEST(FitExport, PauseSecondsCarryDistanceAndHeartRateOnly) {
+  auto t = startedTraining();
+  TLap& lap = appendLap(*t, 0, 3000, 2000);
+  ride(*t, lap, 0, 1000, 200, 10, 90, 120);
+  ride(*t, lap, 1000, 2000, 200, 5, 90, 110, true);
+  ride(*t, lap, 2000, 3000, 200, 20, 90, 120);
+  finish(*t);
+  auto file = exportOf(*t);
+  const auto records = recordsOf(*file);
+  ASSERT_EQ(records.size(), 4u);
+  const TFITRecordMesg& pause = *records[2];
+  EXPECT_EQ(pause.distance, 1500u);
+  EXPECT_EQ(pause.heartRate, 110);
+  EXPECT_EQ(pause.cadence, 0xFF);
+  EXPECT_EQ(pause.power, 0xFFFF);
+  EXPECT_EQ(pause.speed, 0xFFFF);
+  // After the pause the speed check starts from standstill: 72 km/h is cut.
+  EXPECT_EQ(records[3]->speed, 0);
+  EXPECT_EQ(records[3]->power, 200);
+}
+
+TEST(FitExport, BikeGlitchSampleIsDroppedButARunKeepsIt) {
+  for (const bool bike : {true, false}) {
+    SCOPED_TRACE(bike);
+    auto t = startedTraining();
+    if (!bike) {
+      t->sportType = "Run";
+      t->setIsBike();
+    }
+    TLap& lap = appendLap(*t, 0, 2000);
+    ride(*t, lap, 0, 1000, 200, 5);
+    ride(*t, lap, 1000, 1300, 200, 10);  // 33 m/s for 300 ms
+    ride(*t, lap, 1300, 2000, 200, 3.5);
+    finish(*t);
+    auto file = exportOf(*t);
+    const auto records = recordsOf(*file);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2]->distance, bike ? 850u : 1850u);
+  }
+}
+
+TEST(FitExport, RunningTrainingWritesGradeAndClimbInsteadOfPower) {
+  auto t = startedTraining();
+  t->sportType = "Run";
+  t->isRun = true;
+  t->setIsBike();
+  TLap& lap = appendLap(*t, 0, 2000);
+  ride(*t, lap, 0, 1000, 300, 10).climb = 5;
+  ride(*t, lap, 1000, 2000, 300, 10).climb = 5;
+  finish(*t);
+  auto file = exportOf(*t);
+  const auto records = recordsOf(*file);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1]->grade, 500);
+  EXPECT_EQ(records[1]->power, 0xFFFF);
+  EXPECT_EQ(records[1]->speed, 10000);
+  EXPECT_EQ(records[1]->altitude, 2502);  // 0.5 m climbed, 2.5 rounds to even
+  EXPECT_EQ(records[2]->altitude, 2505);
+  EXPECT_EQ(file->fitSportMesg->sport, 1);
+  EXPECT_EQ(file->fitSportMesg->subSport, 45);
+  const auto* lapMsg = messagesOf<TFITLapMesg>(*file).front();
+  EXPECT_EQ(lapMsg->sport, 2);
+  EXPECT_EQ(lapMsg->subSport, 6);
+  EXPECT_EQ(lapMsg->normalizedPower, 0);
+  EXPECT_EQ(lapMsg->totalCalories, 0);
+  EXPECT_EQ(lapMsg->avgPower, 0xFFFF);
+  EXPECT_EQ(lapMsg->totalAscent, 1);
+  const auto* session = messagesOf<TFITSessionMesg>(*file).front();
+  EXPECT_EQ(session->sport, 1);
+  EXPECT_EQ(session->avgPower, 0xFFFF);
+  EXPECT_EQ(session->normalizedPower, 0xFFFF);
+  EXPECT_EQ(session->totalAscent, 1);
+}
+
+TEST(FitExport, SportCodes) {
+  struct Case {
+    const char* type;
+    quint8 sport, subSport;
+  } cases[] = {{"Swim", 5, 0},  {"ROWER", 15, 14}, {"kayak", 41, 14}, {"SKI", 12, 25},
+               {"Run", 1, 45},  {"BIKE", 2, 6},    {"MTB", 2, 6},     {"", 2, 6}};
+  for (const Case& c : cases) {
+    quint8 sport = 0, subSport = 0;
+    TFitExport::sportCodes(c.type, sport, subSport);
+    EXPECT_EQ(sport, c.sport) << c.type;
+    EXPECT_EQ(subSport, c.subSport) << c.type;
+  }
+}
+
+TEST(FitExport, IdentityOfTheWritingDevice) {
+  struct Case {
+    int productId;
+    bool garmin;
+    quint16 manufacturer, product, software;
+    quint8 deviceType;
+    quint32 serial;
+    const char* name;
+    bool creator;
+  } cases[] = {
+      {-1, false, 255, 65535, 105, 27, 0, "Spindora", true},
+      {0, false, 255, 0, 105, 27, 0, "Spindora", true},
+      {65535, false, 255, 65535, 105, 27, 0, "Spindora", true},
+      {0, true, 1, 1036, 330, 17, 3365445889u, "", false},
+      {-1, true, 1, 1036, 330, 17, 3365445889u, "", false},
+      {2000, false, 1, 2000, 105, 17, 0, "", true},
+      {2000, true, 1, 2000, 105, 17, 0, "", true},
+      {65536 + 7, false, 1, 7, 105, 17, 0, "", true},  // only the low 16 bits count
+  };
+  auto t = shortRide();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.productId << " garmin " << c.garmin);
+    auto file = exportOf(*t, false, c.garmin, c.productId);
+    EXPECT_EQ(file->fitFileIdMesg->manufacturer, c.manufacturer);
+    EXPECT_EQ(file->fitFileIdMesg->product, c.product);
+    EXPECT_EQ(file->fitFileIdMesg->productName, c.name);
+    EXPECT_EQ(file->fitFileIdMesg->number, 65535);
+    EXPECT_EQ(file->fitFileIdMesg->numType, 4);
+    EXPECT_EQ(file->fitDeviceInfoMesg->softwareVersion, c.software);
+    EXPECT_EQ(file->fitDeviceInfoMesg->deviceType, c.deviceType);
+    EXPECT_EQ(file->fitDeviceInfoMesg->serialNumber, c.serial);
+    EXPECT_EQ(file->fitFileCreatorMesg != nullptr, c.creator);
+  }
+}
+
+TEST(FitExport, FileNames) {
+  struct Case {
+    const char* in;
+    bool garmin;
+    const char* out;
+  } cases[] = {{"/d/a.sptt", false, "/d/a.fit"},        {"/d/a.sptt", true, "/d/a_garmin.fit"},
+               {"/d/a.TCX", false, "/d/a.fit"},         {"/d/a.tcx", true, "/d/a_garmin.fit"},
+               {"/d/a.SPTT", false, "/d/a.fit"},        {"/d/a.gpx", false, "/d/a.gpx"}};
+  for (const Case& c : cases) EXPECT_EQ(TFitExport::fitFilename(c.in, c.garmin), c.out) << c.in;
+}
+
+TEST(FitExport, TrainingWithoutLaps) {
+  auto t = startedTraining();
+  finish(*t);
+  auto file = exportOf(*t);
+  ASSERT_EQ(file->fitMessages.size(), 4u);
+  EXPECT_EQ(messagesOf<TFITSessionMesg>(*file).front()->numLaps, 0);
+  EXPECT_EQ(file->encode().size() > 0, true);
+}
+
+TEST(FitExport, LapWithoutPowerAndZeroFtp) {
+  auto t = startedTraining(190, 0);
+  TLap& first = appendLap(*t, 0, 2000);
+  ride(*t, first, 0, 1000, -1, 8, 80, 120);
+  ride(*t, first, 1000, 2000, -1, 8, 80, 120);
+  TLap& second = appendLap(*t, 2000, 60000);
+  for (int s = 2; s < 62; ++s) ride(*t, second, s * 1000, (s + 1) * 1000, 200, 8, 80, 120);
+  finish(*t);
+  auto file = exportOf(*t);
+  const auto laps = messagesOf<TFITLapMesg>(*file);
+  ASSERT_EQ(laps.size(), 2u);
+  EXPECT_EQ(laps[0]->avgPower, 0xFFFF);
+  EXPECT_EQ(laps[0]->maxPower, 0xFFFF);
+  EXPECT_EQ(laps[0]->lapTrigger, 0);
+  EXPECT_EQ(laps[1]->avgPower, 200);
+  EXPECT_EQ(laps[1]->lapTrigger, 7);
+  EXPECT_EQ(laps[1]->startTime, fitAt(2000));
+  const auto* session = messagesOf<TFITSessionMesg>(*file).front();
+  EXPECT_EQ(session->avgPower, 200);
+  EXPECT_GT(session->normalizedPower, 0);
+  EXPECT_NE(session->normalizedPower, 0xFFFF);
+  EXPECT_EQ(session->trainingStressScore, 0);
+  EXPECT_EQ(session->intensityFactor, 0);
+}
+
+TEST(FitExport, LoneActiveSampleBetweenPausesIsGoneAfterTheExport) {
+  auto t = startedTraining();
+  TLap& lap = appendLap(*t, 0, 4000, 2000);
+  ride(*t, lap, 0, 1000, 200, 8);
+  ride(*t, lap, 1000, 2000, -1, -1, -1, -1, true);
+  ride(*t, lap, 2000, 3000, 200, 8);
+  ride(*t, lap, 3000, 4000, -1, -1, -1, -1, true);
+  finish(*t);
+  exportOf(*t);
+  ASSERT_EQ(lap.trainingValueList->size(), 3u);
+  EXPECT_TRUE((*lap.trainingValueList)[1]->isPause);
+  EXPECT_TRUE((*lap.trainingValueList)[2]->isPause);
+}
+
+TEST(FitExport, RouteLapTakesItsRecordsFromThePoints) {
+  auto t = startedTraining();
+  TLap& lap = appendLap(*t, 0, 10000);
+  ride(*t, lap, 0, 5000, 210, 40);
+  ride(*t, lap, 5000, 10000, 210, 40);
+  finish(*t);
+  TTrainingGPXValueList& part = addRoutePart(*t, 0, 11);
+  part.doneAsc = 12.4;
+  part.doneDsc = 3.6;
+  auto file = exportOf(*t);
+  const auto records = recordsOf(*file);
+  ASSERT_EQ(records.size(), 11u);
+  for (int k = 1; k <= 10; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(records[k]->distance, quint32(800 * k));
+    EXPECT_EQ(records[k]->positionLat, qint32(std::llrint(47.5 * 11930464.7111)));
+    EXPECT_EQ(records[k]->positionLong,
+              qint32(std::llrint((8.0 + k * 0.0001) * 11930464.7111)));
+    EXPECT_EQ(records[k]->altitude, quint16(std::llrint((400 + k * 0.5) * 5) + 2500));
+    EXPECT_EQ(records[k]->power, 210);
+    EXPECT_EQ(records[k]->cadence, 85);
+    EXPECT_EQ(records[k]->heartRate, 130);
+  }
+  EXPECT_EQ(file->fitSportMesg->subSport, 58);
+  const auto* lapMsg = messagesOf<TFITLapMesg>(*file).front();
+  EXPECT_EQ(lapMsg->subSport, 6);
+  EXPECT_EQ(lapMsg->totalAscent, 4);  // 400.5 m to 405 m, 4.5 rounds to even
+  EXPECT_EQ(lapMsg->totalDescent, 0);
+  EXPECT_EQ(lapMsg->startPositionLong, qint32(std::llrint(8.0001 * 11930464.7111)));
+  EXPECT_EQ(lapMsg->endPositionLong, qint32(std::llrint(8.001 * 11930464.7111)));
+  const auto* session = messagesOf<TFITSessionMesg>(*file).front();
+  EXPECT_EQ(session->subSport, 58);
+  EXPECT_EQ(session->totalAscent, 12);
+  EXPECT_EQ(session->totalDescent, 4);
+  EXPECT_EQ(session->startPositionLong, qint32(std::llrint(8.0 * 11930464.7111)));
+
+  // Ignoring the route: records from samples, the session still from the parts.
+  file = exportOf(*t, true);
+  EXPECT_EQ(file->fitSportMesg->subSport, 6);
+  EXPECT_EQ(recordsOf(*file)[1]->positionLat, 0x7FFFFFFF);
+  EXPECT_EQ(messagesOf<TFITSessionMesg>(*file).front()->totalAscent, 12);
+}
+
+TEST(FitExport, UnreadableRouteNumberRaisesAndWritesNothing) {
+  QTemporaryDir dir;
+  auto t = startedTraining();
+  TLap& lap = appendLap(*t, 0, 3000);
+  ride(*t, lap, 0, 3000, 210, 24);
+  finish(*t);
+  addRoutePart(*t, 0, 4)[2]->lon = "east";
+  const QString name = dir.filePath("r.sptt");
+  EXPECT_THROW(t->writeFitFile(name, false, false, 1, 5, -1, "0"), EConvertError);
+  EXPECT_FALSE(QFile::exists(dir.filePath("r.fit")));
+}
+
+TEST(FitExport, OfficialDecoderAcceptsSimulatedAndRouteRides) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    bool route;
+  } cases[] = {{"sim.sptt", false}, {"route.sptt", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = startedTraining();
+    TLap& first = appendLap(*t, 0, 60000);
+    TLap& second = appendLap(*t, 60000, 60000);
+    int ms = 0;
+    for (TLap* lap : {&first, &second})
+      for (int i = 0; i < 40; ++i, ms += 1500)
+        ride(*t, *lap, ms, ms + 1500, 180 + i, 12, 88, 135);
+    finish(*t);
+    if (c.route) addRoutePart(*t, 0, 121);
+    const QString sptt = dir.filePath(c.name);
+    ASSERT_TRUE(t->writeFitFile(sptt, false, false, 1, 5, -1, "0"));
+    const QString fit = TFitExport::fitFilename(sptt, false);
+    const TFitCheckResult check = runFitCheck(fit);
+    ASSERT_TRUE(check.error.isEmpty()) << check.error.toStdString();
+    EXPECT_TRUE(check.answer["integrity"].toBool());
+    EXPECT_TRUE(check.answer["errors"].toArray().isEmpty());
+    const QJsonArray records = check.list("recordMesgs");
+    EXPECT_EQ(records.size(), 121);
+    EXPECT_EQ(records[0].toObject()["timestamp"].toDouble(), fitAt(0));
+    EXPECT_EQ(records[120].toObject()["timestamp"].toDouble(), fitAt(120000));
+    EXPECT_EQ(check.list("lapMesgs").size(), 2);
+    const QJsonObject session = check.list("sessionMesgs")[0].toObject();
+    EXPECT_EQ(session["numLaps"].toInt(), 2);
+    EXPECT_EQ(session["subSport"].toInt(), c.route ? 58 : 6);
+    EXPECT_EQ(records[30].toObject()["distance"].toInt(), 30 * 800);
+    EXPECT_EQ(records[30].toObject()["power"].toInt() > 0, true);
+    if (c.route) {
+      EXPECT_EQ(records[60].toObject()["positionLong"].toInt(),
+                qint32(std::llrint(8.006 * 11930464.7111)));
+    } else {
+      EXPECT_FALSE(records[60].toObject().contains("positionLat"));
+    }
+  }
+}

@@ -1,0 +1,315 @@
+#include "fit_export_support.h"
+#include "model/training/tcx_export.h"
+#include "foundation/file_utils.h"
+#include "model/training/training_file.h"
+#include "test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+const TFormatSettings& fs() { return TAppFormats::myFormatSettings(); }
+
+QString writeTcx(TTraining& t, const QDir& dir, bool noPower = false) {
+  const QString name = dir.filePath("ride.tcx");
+  t.writeTcxFile(name, fs(), noPower, TTrainingFile::gpxEle(t, noPower), 1, 5);
+  return name;
+}
+
+QString readText(const QString& name) {
+  QFile f(name);
+  f.open(QIODevice::ReadOnly);
+  return QString::fromUtf8(f.readAll());
+}
+
+QStringList matches(const QString& text, const QString& pattern) {
+  QStringList out;
+  auto it = QRegularExpression(pattern).globalMatch(text);
+  while (it.hasNext()) out << it.next().captured(1);
+  return out;
+}
+
+struct TRun {
+  QString output;
+  int exitCode;
+};
+
+TRun run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(60000)) return {program + " did not run: " + p.errorString(), -1};
+  return {QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()), p.exitCode()};
+}
+
+// The sample pattern of a lap: 'a' active with 8 m, 'p' pause; 1 s each.
+std::unique_ptr<TTraining> patternRide(const QString& pattern, bool bike = true) {
+  auto t = startedTraining();
+  if (!bike) {
+    t->sportType = "Run";
+    t->isRun = true;
+    t->setIsBike();
+  }
+  TLap& lap = appendLap(*t, 0, pattern.size() * 1000);
+  for (int i = 0; i < pattern.size(); ++i) {
+    const bool pause = pattern[i] == 'p';
+    ride(*t, lap, i * 1000, (i + 1) * 1000, pause ? -1 : 200, pause ? -1 : 8, 90, 130, pause);
+  }
+  finish(*t);
+  return t;
+}
+
+// Sets TZ for one test and restores it.
+class TimeZoneScope {
+public:
+  explicit TimeZoneScope(const char* zone)
+      : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~TimeZoneScope() {
+    if (had_)
+      qputenv("TZ", old_);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+
+private:
+  QByteArray old_;
+  bool had_;
+};
+
+}  // namespace
+
+TEST(TcxExport, RunsFollowThePauseState) {
+  struct Case {
+    const char* pattern;
+    QStringList intensities;
+  } cases[] = {
+      {"aaaa", {"Active"}},
+      {"aappaapp", {"Active", "Resting", "Active", "Resting"}},
+      {"ppaapp", {"Resting", "Active", "Resting"}},
+      // A lone active sample between pauses joins them.
+      {"aapapaa", {"Active", "Resting", "Active"}},
+  };
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    auto t = patternRide(c.pattern);
+    const QString text = readText(writeTcx(*t, dir.path()));
+    EXPECT_EQ(matches(text, "<Intensity>(\\w+)</Intensity>"), c.intensities);
+  }
+}
+
+TEST(TcxExport, LapValuesAndCalories) {
+  QTemporaryDir dir;
+  auto t = startedTraining();
+  TLap& lap = appendLap(*t, 0, 600000);
+  ride(*t, lap, 0, 300000, 200, 1000, 90);
+  ride(*t, lap, 300000, 600000, 200, 1000, 90);
+  finish(*t);
+  QString text = readText(writeTcx(*t, dir.path()));
+  EXPECT_TRUE(text.contains("<TotalTimeSeconds>600</TotalTimeSeconds>"));
+  EXPECT_TRUE(text.contains("<Calories>115</Calories>"));  // 200 W for 600 s
+  EXPECT_TRUE(text.contains("          <DistanceMeters>2000</DistanceMeters>"));
+
+  // Power without distance: no distance, no calories.
+  auto noDistance = startedTraining();
+  TLap& lap2 = appendLap(*noDistance, 0, 600000);
+  ride(*noDistance, lap2, 0, 300000, 200, -1, 90);
+  ride(*noDistance, lap2, 300000, 600000, 200, -1, 90);
+  finish(*noDistance);
+  text = readText(writeTcx(*noDistance, dir.path()));
+  EXPECT_TRUE(text.contains("          <DistanceMeters>0</DistanceMeters>\r\n"
+                            "          <Calories>0</Calories>"));
+}
+
+TEST(TcxExport, DocumentFrameAndStartTrackpoint) {
+  QTemporaryDir dir;
+  auto t = patternRide("aaa");
+  t->riderName = "Anna & <Bob>";
+  t->lapList[0]->trainingValueList->front()->milliseconds = 0;
+  const QString name = writeTcx(*t, dir.path());
+  QFile raw(name);
+  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(raw.readAll().startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" "
+                                       "standalone=\"no\" ?>\r\n<TrainingCenterDatabase \r\n"));
+  const QString text = readText(name);
+  EXPECT_TRUE(text.contains("    <Activity Sport=\"Biking\">"));
+  const QString startZ = TStringUtils::getZuluTime(rideStart(), false);
+  EXPECT_TRUE(text.contains("      <Id>" + startZ + "</Id>"));
+  // The first trackpoint lies at the start, before the first sample's end.
+  const QStringList times = matches(text, "<Time>([^<]+)</Time>");
+  ASSERT_EQ(times.size(), 4);
+  EXPECT_EQ(times[0], TStringUtils::getZuluTime(rideStart(), true));
+  EXPECT_EQ(times[1], TStringUtils::getZuluTime(at(1000), true));
+  EXPECT_TRUE(text.contains("<ns3:Speed>8.000</ns3:Speed>"));
+  EXPECT_TRUE(text.contains("<Name>Anna &#38; &#60;Bob&#62;</Name>") ||
+              text.contains("<Name>Anna &amp; &lt;Bob&gt;</Name>"));
+}
+
+TEST(TcxExport, SportNamesAndSpeedText) {
+  struct Case {
+    const char* type;
+    const char* sport;
+  } cases[] = {{"Run", "Running"}, {"Road", "Biking"}, {"MTB", "Biking"}, {"Ski", "Biking"},
+               {"SWIM", "Other"},  {"rower", "Other"}, {"KAYAK", "Other"}, {"BIKE", "Biking"}};
+  for (const Case& c : cases) EXPECT_EQ(TTcxExport::sportName(c.type), c.sport) << c.type;
+  EXPECT_EQ(TTcxExport::speedText(8.33333333), "8.333");
+  EXPECT_EQ(TTcxExport::speedText(123.456789), "123.460");
+  EXPECT_EQ(TTcxExport::speedText(0), "0.000");
+}
+
+TEST(TcxExport, BikeSpeedFilterLeavesOutGlitchesOnlyForBikes) {
+  QTemporaryDir dir;
+  for (const bool bike : {true, false}) {
+    SCOPED_TRACE(bike);
+    auto t = startedTraining();
+    if (!bike) {
+      t->sportType = "Run";
+      t->isRun = true;
+      t->setIsBike();
+    }
+    TLap& lap = appendLap(*t, 0, 2300);
+    ride(*t, lap, 0, 1000, 200, 8);
+    ride(*t, lap, 1000, 2000, 200, 8);
+    ride(*t, lap, 2000, 2300, 200, 8);  // 26 m/s within 300 ms
+    finish(*t);
+    const QString text = readText(writeTcx(*t, dir.path()));
+    EXPECT_EQ(text.count("<Trackpoint>"), bike ? 3 : 4);
+  }
+}
+
+TEST(TcxExport, UtcFollowsTheZoneRulesOfEachDate) {
+  TimeZoneScope zone("Europe/Berlin");
+  QTemporaryDir dir;
+  struct Case {
+    TDateTime start;
+    const char* id;
+  } cases[] = {{TDateTimeUtils::encodeDateTime(2024, 3, 30, 18, 0, 0), "2024-03-30T17:00:00Z"},
+               {TDateTimeUtils::encodeDateTime(2024, 4, 1, 18, 0, 0), "2024-04-01T16:00:00Z"},
+               {TDateTimeUtils::encodeDateTime(2024, 10, 28, 18, 0, 0), "2024-10-28T17:00:00Z"}};
+  for (const Case& c : cases) {
+    auto t = patternRide("aa");
+    t->started = c.start;
+    const QString text = readText(writeTcx(*t, dir.path()));
+    EXPECT_TRUE(text.contains(QString("<Id>") + c.id + "</Id>")) << c.id;
+    // The FIT time stamps use the same rules.
+    EXPECT_EQ(TFITTool::ConvertDatetime(c.start),
+              quint32(QDateTime::fromString(c.id, Qt::ISODate).toSecsSinceEpoch() - 631065600));
+  }
+}
+
+TEST(TcxExport, SchemaAndGpsbabelAcceptSimulatedAndRouteRides) {
+  const QString schema = validationFile("schemas/TrainingCenterDatabasev2.xsd");
+  ASSERT_TRUE(QFile::exists(schema)) << schema.toStdString();
+  for (const bool route : {false, true}) {
+    SCOPED_TRACE(route);
+    QTemporaryDir dir;
+    auto t = startedTraining();
+    TLap& first = appendLap(*t, 0, 30000, 25000);
+    TLap& second = appendLap(*t, 30000, 30000);
+    for (int i = 0; i < 20; ++i) {
+      const bool pause = i >= 15 && i < 18;
+      ride(*t, first, i * 1500, (i + 1) * 1500, pause ? -1 : 200, pause ? -1 : 12, 88, 130,
+           pause);
+    }
+    for (int i = 20; i < 40; ++i) ride(*t, second, i * 1500, (i + 1) * 1500, 220, 12, 90, 140);
+    finish(*t);
+    if (route) addRoutePart(*t, 0, 61);
+    const QString name = writeTcx(*t, dir.path());
+    const TRun lint = run("xmllint", {"--noout", "--schema", schema, name});
+    EXPECT_EQ(lint.exitCode, 0) << lint.output.toStdString();
+    const int points = readText(name).count("<Trackpoint>");
+    EXPECT_GT(points, 30);
+    const TRun babel =
+        run("gpsbabel", {"-t", "-i", "gtrnctr", "-f", name, "-o", "unicsv", "-F", "-"});
+    ASSERT_EQ(babel.exitCode, 0) << babel.output.toStdString();
+    // gpsbabel keeps only trackpoints with a position: all of a route ride's.
+    const int rows = babel.output.split('\n', Qt::SkipEmptyParts).size() - 1;  // header line
+    EXPECT_EQ(rows, route ? points : 0) << babel.output.left(400).toStdString();
+  }
+}
+
+TEST(TcxRework, TrainingPeaksVariantDropsTimeOnlyRestingTrackpoints) {
+  const QStringList in = {
+      "          <Intensity>Resting</Intensity>",
+      "            <Trackpoint>",
+      "              <Time>2024-05-01T16:04:08.000Z</Time>",
+      "            </Trackpoint>",
+      "            <Trackpoint>",
+      "              <Time>2024-05-01T16:04:09.000Z</Time>",
+      "              <HeartRateBpm>",
+      "                <Value>120</Value>",
+      "              </HeartRateBpm>",
+      "            </Trackpoint>",
+      "          <Intensity>Active</Intensity>",
+      "            <Trackpoint>",
+      "              <Time>2024-05-01T16:04:10.000Z</Time>",
+      "            </Trackpoint>",
+      "            <Trackpoint>",  // cut file: the look-ahead stays inside
+  };
+  const QStringList out = TTcxExport::trainingPeaksLines(in);
+  EXPECT_EQ(out.size(), in.size() - 3);
+  EXPECT_FALSE(out.contains("              <Time>2024-05-01T16:04:08.000Z</Time>"));
+  EXPECT_TRUE(out.contains("              <Time>2024-05-01T16:04:10.000Z</Time>"));
+
+  QTemporaryDir dir;
+  const QString name = dir.filePath("a.tcx");
+  TFileUtils::writeFile2(name, in);
+  EXPECT_EQ(TTraining::reworkTcxFile(name, "", fs(), TTcxExport::kTrainingPeaks),
+            dir.filePath("a_tp.tcx"));
+  EXPECT_EQ(TFileUtils::readFileUTF8(dir.filePath("a_tp.tcx")), out);
+}
+
+TEST(TcxRework, TimeGapsAreFilled) {
+  const QStringList in = {
+      "          <Intensity>Active</Intensity>",
+      "            <Trackpoint>",
+      "              <Time>2024-05-01T16:04:08.000Z</Time>",
+      "              <DistanceMeters>100</DistanceMeters>",
+      "              <Cadence>90</Cadence>",
+      "            </Trackpoint>",
+      "            <Trackpoint>",
+      "              <Time>2024-05-01T16:04:13.400Z</Time>",
+      "              <DistanceMeters>154</DistanceMeters>",
+      "              <Cadence>91</Cadence>",
+      "            </Trackpoint>",
+  };
+  bool filled = false;
+  const QStringList out = TTcxExport::fillTimeGaps(in, fs(), filled);
+  EXPECT_TRUE(filled);
+  const QStringList times = matches(out.join('\n'), "<Time>([^<]+)</Time>");
+  EXPECT_EQ(times, (QStringList{"2024-05-01T16:04:08.000Z", "2024-05-01T16:04:09.080Z",
+                                "2024-05-01T16:04:10.160Z", "2024-05-01T16:04:11.240Z",
+                                "2024-05-01T16:04:12.320Z", "2024-05-01T16:04:13.400Z"}));
+  const QStringList distances = matches(out.join('\n'), "<DistanceMeters>([^<]+)<");
+  EXPECT_EQ(distances, (QStringList{"100", "110.8", "121.6", "132.4", "143.2", "154"}));
+  EXPECT_EQ(out.count("              <Cadence>90</Cadence>"), 5);  // copied into each gap
+
+  QTemporaryDir dir;
+  const QString name = dir.filePath("b.tcx");
+  TFileUtils::writeFile2(name, in);
+  EXPECT_EQ(TTraining::reworkTcxFile(name, "", fs(), 1), dir.filePath("b_td.tcx"));
+  const QString full = dir.filePath("c.tcx");
+  TFileUtils::writeFile2(full, {in[0], in[1], in[2], in[3], in[5]});
+  EXPECT_EQ(TTraining::reworkTcxFile(full, "", fs(), 1), full);  // nothing to fill
+  EXPECT_FALSE(QFile::exists(dir.filePath("c_td.tcx")));
+}
+
+TEST(TcxRework, DiagnosticsReadAWrittenFileAndSurviveABrokenOne) {
+  QTemporaryDir dir;
+  auto t = patternRide("aaaa");
+  TTraining::readTCXFile(writeTcx(*t, dir.path()), fs());
+  const QString broken = dir.filePath("broken.tcx");
+  TFileUtils::writeFile2(broken, {"<TrainingCenterDatabase>"});
+  TTraining::readTCXFile(broken, fs());
+  SUCCEED();
+}

@@ -1,0 +1,375 @@
+#include "fit_export_support.h"
+#include "foundation/file_utils.h"
+#include "model/training/training_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const TFormatSettings& fs() { return TAppFormats::myFormatSettings(); }
+
+std::unique_ptr<TTrainingValue> value(int ms, int msEnd, const QString& reason) {
+  auto v = std::make_unique<TTrainingValue>();
+  v->milliseconds = ms;
+  v->millisecondsEnd = msEnd;
+  v->reason = reason;
+  return v;
+}
+
+// A stored-looking training with every kind of element.
+std::unique_ptr<TTraining> goldenTraining() {
+  auto t = startedTraining();
+  t->bpmDeviceID = "hr1";
+  t->trainerDeviceID = "kickr";
+  t->ended = at(65000);
+  t->leaderboard = "lb";
+  t->sendResultTo.clear();
+  t->uploadedToPlatform = 5;
+  t->distance = 1234.5678;
+  t->max5SecondsWatt = 250;
+  t->durationNetto = 60000;
+  t->durationBrutto = 65000;
+  t->bpm = 25;
+  t->bpmCount = 10;
+  t->watt = 35;
+  t->wattCount = 10;
+  t->rpm = t->rpmCount = 0;
+  t->exerciseDoneList = std::make_unique<TDoubleList>();
+  t->exerciseDoneList->addValue(0);
+  t->exerciseDoneList->addValue(125.5);
+  t->targetBPMLevelCounterList = std::make_unique<TLevelCounterList>();
+  t->targetWattLevelCounterList = std::make_unique<TLevelCounterList>();
+  auto zone = std::make_unique<TLevelCounter>();
+  zone->longName = "Zone 1";
+  zone->shortName = "Z1";
+  zone->maxPercentage = 55;
+  zone->maxValue = 137;
+  zone->targetSeconds = 60;
+  t->targetWattLevelCounterList->push_back(std::move(zone));
+  TLap& lap = appendLap(*t, 0, 65000, 60000);
+  lap.watt = 200;
+  lap.wattCount = 1;
+  auto first = value(5000, 0, "Time");
+  first->watt = 200;
+  first->bpm = 120;
+  first->coreHsi = 0;
+  first->core = 0;
+  first->distance = 12.5;
+  lap.trainingValueList->push_back(std::move(first));
+  lap.trainingValueList->push_back(value(6000, 7000, ""));
+  auto pause = value(7000, 8000, "PauseStart");
+  pause->isPause = true;
+  lap.trainingValueList->push_back(std::move(pause));
+  return t;
+}
+
+const char* kGolden = R"(<?xml version="1.0" ?>
+<Spindora>
+  <SpindoraTraining>
+    <riderID>r1</riderID>
+    <bpmDeviceID>hr1</bpmDeviceID>
+    <wattDeviceID></wattDeviceID>
+    <rpmDeviceID></rpmDeviceID>
+    <trainerDeviceID>kickr</trainerDeviceID>
+    <sportType>BIKE</sportType>
+    <exercise>Free ride</exercise>
+    <exerciseFilename></exerciseFilename>
+    <exerciseCode></exerciseCode>
+    <exerciseOriginalCode></exerciseOriginalCode>
+    <started>2024-05-01 18:04:07.000</started>
+    <ended>2024-05-01 18:05:12.000</ended>
+    <dynamicGPXIncluded>false</dynamicGPXIncluded>
+    <leaderboard>lb</leaderboard>
+    <uploadedToPlatform>5</uploadedToPlatform>
+    <dist>1234.568</dist>
+    <ftp>250</ftp>
+    <maxBPM>190</maxBPM>
+    <weight>750</weight>
+    <height>1800</height>
+    <max5SecondsWatt>250</max5SecondsWatt>
+    <durationNetto>60000</durationNetto>
+    <durationBrutto>65000</durationBrutto>
+    <speedDuration>0</speedDuration>
+    <bpm>2</bpm>
+    <watt>4</watt>
+    <exerciseDoneList>
+      <exerciseDone>
+        <value>0</value>
+      </exerciseDone>
+      <exerciseDone>
+        <value>125.5</value>
+      </exerciseDone>
+    </exerciseDoneList>
+    <targetBPMList>
+    </targetBPMList>
+    <targetWattList>
+      <targetWatt>
+        <targetWattName>Zone 1</targetWattName>
+        <targetWattShortName>Z1</targetWattShortName>
+        <targetWattMaxPercentage>55</targetWattMaxPercentage>
+        <targetWattMaxValue>137</targetWattMaxValue>
+        <targetWattSeconds>60</targetWattSeconds>
+      </targetWatt>
+    </targetWattList>
+    <lap>
+      <lapBegin>2024-05-01 18:04:07.000</lapBegin>
+      <durationNetto>60000</durationNetto>
+      <durationBrutto>65000</durationBrutto>
+      <speedDuration>0</speedDuration>
+      <watt>200</watt>
+      <trainingValue>
+        <milliseconds>5000</milliseconds>
+        <millisecondsEnd>5000</millisecondsEnd>
+        <bpm>120</bpm>
+        <watt>200</watt>
+        <coreHSI>0</coreHSI>
+        <dist>12.5</dist>
+        <reason>Time</reason>
+      </trainingValue>
+      <trainingValue>
+        <milliseconds>6000</milliseconds>
+        <millisecondsEnd>7000</millisecondsEnd>
+        <distErr>-1</distErr>
+        <reason></reason>
+      </trainingValue>
+      <trainingValue>
+        <milliseconds>7000</milliseconds>
+        <millisecondsEnd>8000</millisecondsEnd>
+        <reason>PauseStart</reason>
+        <pause>true</pause>
+      </trainingValue>
+    </lap>
+  </SpindoraTraining>
+</Spindora>)";
+
+QString writeText(const QDir& dir, const QString& name, const QByteArray& text) {
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(text);
+  return path;
+}
+
+QByteArray header(const QByteArray& inner) {
+  return "<?xml version=\"1.0\" ?>\n<Spindora>\n  <SpindoraTraining>\n" + inner +
+         "\n  </SpindoraTraining>\n</Spindora>\n";
+}
+
+int xmllintOk(const QString& file) {
+  QProcess p;
+  p.start("xmllint", {"--noout", file});
+  p.waitForFinished(30000);
+  return p.exitCode();
+}
+
+}  // namespace
+
+TEST(TrainingFile, GoldenLines) {
+  auto t = goldenTraining();
+  const QStringList lines = t->trainingFileLines(fs(), "/app", "/data", "", "");
+  EXPECT_EQ(lines.join('\n').toStdString(), std::string(kGolden));
+  // The save gave the sample without an end one in the training itself.
+  EXPECT_EQ((*t->lapList[0]->trainingValueList)[0]->millisecondsEnd, 5000);
+}
+
+TEST(TrainingFile, NumberForms) {
+  struct Case {
+    double value;
+    const char* real;
+    const char* real3;
+  } cases[] = {{0, "0", "0"},
+               {12.5, "12.5", "12.5"},
+               {1234.5678, "1234.5678", "1234.568"},
+               {0.0625, "0.0625", "0.062"},  // half to even
+               {-1, "-1", "-1"},
+               {0.000001, "1E-6", "0"},
+               {123456789.125, "123456789.125", "123456789.125"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TTrainingFile::real(c.value), c.real) << c.value;
+    EXPECT_EQ(TTrainingFile::real3(c.value), c.real3) << c.value;
+  }
+}
+
+TEST(TrainingFile, SaveIsUtf8WithBomAndCrLfAndReadsBackInFull) {
+  QTemporaryDir dir;
+  auto t = goldenTraining();
+  t->riderID = "r<&>1";
+  t->sportType = "Road & Co";
+  t->exerciseCode = "A<B";
+  (*t->lapList[0]->trainingValueList)[0]->reason = "T&me";
+  const QString name = dir.filePath("ride.sptt");
+  EXPECT_FALSE(t->save(name, fs(), false, false, 1, 5, -1, "/app", "/data", "", ""));
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n"));
+  EXPECT_TRUE(bytes.endsWith("</Spindora>\r\n"));
+  EXPECT_EQ(xmllintOk(name), 0) << "special characters must be escaped";
+
+  TTraining back(name);
+  EXPECT_EQ(back.read(fs(), false, "/app", "/data", "", ""), "");
+  EXPECT_EQ(back.riderID, "r<&>1");
+  EXPECT_EQ(back.sportType, "Road & Co");
+  EXPECT_EQ(back.exerciseCode, "A<B");
+  EXPECT_EQ(back.bpmDeviceID, "hr1");
+  EXPECT_EQ(back.leaderboard, "lb");
+  EXPECT_EQ(back.uploadedToPlatform, 5);
+  EXPECT_DOUBLE_EQ(back.distance, 1234.568);
+  EXPECT_EQ(back.bpm, 2);
+  EXPECT_EQ(back.bpmCount, 1);
+  EXPECT_EQ(back.watt, 4);
+  EXPECT_EQ(back.rpm, -1);
+  EXPECT_EQ(back.ftp, 250);
+  EXPECT_EQ(back.durationBrutto, 65000);
+  EXPECT_DOUBLE_EQ(back.started, t->started);
+  EXPECT_DOUBLE_EQ(back.ended, t->ended);
+  EXPECT_TRUE(back.isStored);
+  ASSERT_TRUE(back.exerciseDoneList);
+  EXPECT_EQ(back.exerciseDoneList->count(), 2);
+  EXPECT_DOUBLE_EQ(back.exerciseDoneList->getValue(1), 125.5);
+  ASSERT_TRUE(back.targetBPMLevelCounterList);
+  EXPECT_TRUE(back.targetBPMLevelCounterList->empty());
+  ASSERT_TRUE(back.targetWattLevelCounterList);
+  ASSERT_EQ(back.targetWattLevelCounterList->size(), 1u);
+  EXPECT_EQ((*back.targetWattLevelCounterList)[0]->maxValue, 137);
+  EXPECT_EQ((*back.targetWattLevelCounterList)[0]->shortName, "Z1");
+  ASSERT_EQ(back.lapList.size(), 1u);
+  const TLap& lap = *back.lapList[0];
+  EXPECT_EQ(lap.started, 0);
+  EXPECT_EQ(lap.watt, 200);
+  EXPECT_EQ(lap.wattCount, 1);
+  EXPECT_EQ(lap.distance, -1);  // a lap distance of 0 is not stored
+  ASSERT_EQ(lap.trainingValueList->size(), 3u);
+  const TTrainingValue& s0 = *(*lap.trainingValueList)[0];
+  EXPECT_EQ(s0.millisecondsEnd, 5000);
+  EXPECT_EQ(s0.bpm, 120);
+  EXPECT_EQ(s0.coreHsi, 0);
+  EXPECT_EQ(s0.core, -1);
+  EXPECT_DOUBLE_EQ(s0.distance, 12.5);
+  EXPECT_EQ(s0.reason, "T&me");
+  EXPECT_TRUE(s0.toDisplay);
+  const TTrainingValue& s1 = *(*lap.trainingValueList)[1];
+  EXPECT_EQ(s1.reason, "");
+  EXPECT_EQ(s1.distance, -1);
+  EXPECT_TRUE((*lap.trainingValueList)[2]->isPause);
+}
+
+TEST(TrainingFile, HeaderOnlyReadLeavesLapsAndListsAlone) {
+  QTemporaryDir dir;
+  auto t = goldenTraining();
+  const QString name = dir.filePath("ride.sptt");
+  t->save(name, fs(), false, false, 1, 5, -1, "", "", "", "");
+  TTraining back(name);
+  EXPECT_EQ(back.read(fs(), true, "", "", "", ""), "");
+  EXPECT_EQ(back.bpm, 2);
+  EXPECT_TRUE(back.lapList.empty());
+  EXPECT_FALSE(back.targetWattLevelCounterList);
+  EXPECT_EQ(back.exerciseDoneList->count(), 0);
+}
+
+TEST(TrainingFile, HeaderValueForms) {
+  QTemporaryDir dir;
+  struct Case {
+    QByteArray inner;
+    qint64 uploaded;
+    bool isRun;
+    double distance;
+  } cases[] = {
+      {"    <uploadedToPlatform>true</uploadedToPlatform>", 1, false, 0},
+      {"    <uploadedToPlatform>false</uploadedToPlatform>", 0, false, 0},
+      {"    <uploadedToPlatform>12</uploadedToPlatform>", 12, false, 0},
+      {"    <sportType>Run</sportType>", 0, true, 0},
+      {"    <sportType>RUN</sportType>", 0, false, 0},
+      {"    <distErr>-5</distErr>", 0, false, 0},
+      {"    <dist>42.5</dist>", 0, false, 42.5},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inner.toStdString());
+    TTraining back(writeText(dir.path(), QString("h%1.sptt").arg(n++), header(c.inner)));
+    EXPECT_EQ(back.read(fs(), true, "", "", "", ""), "");
+    EXPECT_EQ(back.uploadedToPlatform, c.uploaded);
+    EXPECT_EQ(back.isRun, c.isRun);
+    EXPECT_DOUBLE_EQ(back.distance, c.distance);
+  }
+}
+
+TEST(TrainingFile, BadFilesReadNothing) {
+  QTemporaryDir dir;
+  const QByteArray two =
+      "<Spindora><SpindoraTraining><riderID>a</riderID></SpindoraTraining>"
+      "<SpindoraTraining><riderID>b</riderID></SpindoraTraining></Spindora>";
+  TTraining twice(writeText(dir.path(), "two.sptt", two));
+  EXPECT_EQ(twice.read(fs(), false, "", "", "", ""), "");
+  EXPECT_EQ(twice.riderID, "");
+  EXPECT_FALSE(twice.isStored);
+
+  const QString broken = writeText(dir.path(), "broken.sptt", "<Spindora><Spindora");
+  TTraining bad(broken);
+  const QString error = bad.read(fs(), false, "", "", "", "");
+  EXPECT_TRUE(error.endsWith(": Can´t read info for " + broken)) << error.toStdString();
+  EXPECT_FALSE(bad.isStored);
+
+  TTraining badNumber(writeText(dir.path(), "num.sptt", header("    <ftp>fast</ftp>")));
+  EXPECT_THROW(badNumber.read(fs(), false, "", "", "", ""), std::exception);
+}
+
+TEST(TrainingFile, FailedSaveKeepsTheJournalAndTheTrainingUnstored) {
+  QTemporaryDir dir;
+  auto t = goldenTraining();
+  t->crashFilename = writeText(dir.path(), "r1.sptt.tmp", "journal");
+  const QString unwritable = dir.filePath("missing/ride.sptt");
+  EXPECT_FALSE(t->save(unwritable, fs(), false, false, 1, 5, -1, "", "", "", ""));
+  EXPECT_FALSE(t->isStored);
+  EXPECT_TRUE(QFile::exists(dir.filePath("r1.sptt.tmp")));
+  EXPECT_THROW(t->save(unwritable, fs(), true, false, 1, 5, -1, "", "", "", ""), EFileError);
+  EXPECT_TRUE(QFile::exists(dir.filePath("r1.sptt.tmp")));
+
+  // A good save replaces the old file whole and only then drops the journal.
+  const QString name = writeText(dir.path(), "ride.sptt", "old content");
+  EXPECT_FALSE(t->save(name, fs(), false, false, 1, 5, -1, "", "", "", ""));
+  EXPECT_TRUE(t->isStored);
+  EXPECT_FALSE(QFile::exists(dir.filePath("r1.sptt.tmp")));
+  EXPECT_EQ(xmllintOk(name), 0);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // no temporary left
+}
+
+TEST(TrainingFile, SaveWithExportsWritesTheFilesThatAreDue) {
+  struct Case {
+    const char* name;
+    bool content;
+    bool garmin;
+    int productId;
+    bool result;
+    QStringList files;
+  } cases[] = {
+      {"empty", false, true, -1, false, {"a.sptt"}},
+      {"plain", true, false, -1, true, {"a.fit", "a.sptt", "a.tcx"}},
+      {"garmin", true, true, -1, true, {"a.fit", "a.sptt", "a.tcx", "a_garmin.fit"}},
+      {"garmin 65535", true, true, 65535, true, {"a.fit", "a.sptt", "a.tcx", "a_garmin.fit"}},
+      {"own product", true, true, 1, true, {"a.fit", "a.sptt", "a.tcx"}},
+      {"own product high", true, true, 65534, true, {"a.fit", "a.sptt", "a.tcx"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    auto t = startedTraining();
+    TLap& lap = appendLap(*t, 0, 10000);
+    if (c.content) {
+      ride(*t, lap, 0, 5000, 200, 25, 90);
+      ride(*t, lap, 5000, 10000, 200, 25, 90);
+    }
+    finish(*t);
+    t->crashFilename = writeText(dir.path(), "r1.sptt.tmp", "journal");
+    EXPECT_EQ(t->save(dir.filePath("a.sptt"), fs(), true, c.garmin, 1, 5, c.productId, "", "",
+                      "", ""),
+              c.result);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), c.files);
+  }
+  EXPECT_EQ(TTrainingFile::tcxFilename("/d/x.SPTT"), "/d/x.tcx");
+  EXPECT_EQ(TTrainingFile::tcxFilename("/d/x.training"), "/d/x.training.tcx");
+}
