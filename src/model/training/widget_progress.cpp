@@ -8,7 +8,6 @@
 TWidgetProgress::TWidgetProgress(QWidget* parent) : QWidget(parent) {
   // Only the arc is painted: gauges stacked on one another show through.
   setAttribute(Qt::WA_TranslucentBackground);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void TWidgetProgress::beginUpdate() { ++updateDepth_; }

@@ -28,6 +28,8 @@ QList<TWidgetProgress*> siblingsTagged(const TWidgetProgress* owner, const QStri
 TWidgetProgress* makeRing(TWidgetProgress* owner, const QString& tag, int index,
                           const TZoneRingSegment& segment) {
   auto* ring = new TWidgetProgress(owner->parentWidget());
+  // Clicks go to what lies below the ring, as if it were part of the gauge.
+  ring->setAttribute(Qt::WA_TransparentForMouseEvents);
   ring->beginUpdate();
   ring->tagString = tag;
   ring->setGeometry(owner->geometry());
