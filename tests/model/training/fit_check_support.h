@@ -18,6 +18,12 @@ struct TFitCheckResult {
   QJsonArray list(const char* name) const { return messages().value(name).toArray(); }
 };
 
+// True when the checker ran and found the file intact and readable.
+inline bool intact(const TFitCheckResult& check) {
+  return check.error.isEmpty() && check.answer["isFIT"].toBool() &&
+         check.answer["integrity"].toBool() && check.answer["errors"].toArray().isEmpty();
+}
+
 inline TFitCheckResult runFitCheck(const QString& fitFile) {
   TFitCheckResult result;
   const QString dir = sourceDir() + "/tests/tools/fit-check";

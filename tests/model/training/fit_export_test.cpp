@@ -396,9 +396,8 @@ TEST(FitExport, OfficialDecoderAcceptsSimulatedAndRouteRides) {
     ASSERT_TRUE(t->writeFitFile(sptt, false, false, 1, 5, -1, "0"));
     const QString fit = TFitExport::fitFilename(sptt, false);
     const TFitCheckResult check = runFitCheck(fit);
-    ASSERT_TRUE(check.error.isEmpty()) << check.error.toStdString();
-    EXPECT_TRUE(check.answer["integrity"].toBool());
-    EXPECT_TRUE(check.answer["errors"].toArray().isEmpty());
+    ASSERT_TRUE(intact(check)) << check.error.toStdString()
+                               << QJsonDocument(check.answer).toJson().left(300).toStdString();
     const QJsonArray records = check.list("recordMesgs");
     EXPECT_EQ(records.size(), 121);
     EXPECT_EQ(records[0].toObject()["timestamp"].toDouble(), fitAt(0));

@@ -1,3 +1,4 @@
+#include "fit_check_support.h"
 #include "fit_export_support.h"
 #include "foundation/file_utils.h"
 #include "model/training/training_file.h"
@@ -372,4 +373,49 @@ TEST(TrainingFile, SaveWithExportsWritesTheFilesThatAreDue) {
   }
   EXPECT_EQ(TTrainingFile::tcxFilename("/d/x.SPTT"), "/d/x.tcx");
   EXPECT_EQ(TTrainingFile::tcxFilename("/d/x.training"), "/d/x.training.tcx");
+}
+
+TEST(TrainingFile, SavedRouteRideIsAcceptedByTheIndependentCheckers) {
+  QTemporaryDir dir;
+  auto t = startedTraining();
+  t->riderName = "Zoë & Co";
+  TLap& first = appendLap(*t, 0, 45000);
+  TLap& second = appendLap(*t, 45000, 45000);
+  int ms = 0;
+  for (TLap* lap : {&first, &second})
+    for (int i = 0; i < 30; ++i, ms += 1500)
+      ride(*t, *lap, ms, ms + 1500, 190 + i, 12, 88, 135);
+  finish(*t);
+  addRoutePart(*t, 0, 91);
+  const QString name = dir.filePath("route.sptt");
+  ASSERT_TRUE(t->save(name, fs(), true, true, 1, 5, -1, "", "", "", ""));
+
+  EXPECT_EQ(xmllintOk(name), 0);
+  const QString tcx = dir.filePath("route.tcx");
+  QProcess lint;
+  lint.start("xmllint", {"--noout", "--schema",
+                         validationFile("schemas/TrainingCenterDatabasev2.xsd"), tcx});
+  lint.waitForFinished(60000);
+  EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+  QFile tcxFile(tcx);
+  ASSERT_TRUE(tcxFile.open(QIODevice::ReadOnly));
+  const int trackpoints = QString::fromUtf8(tcxFile.readAll()).count("<Trackpoint>");
+  QProcess babel;
+  babel.start("gpsbabel", {"-t", "-i", "gtrnctr", "-f", tcx, "-o", "unicsv", "-F", "-"});
+  babel.waitForFinished(60000);
+  ASSERT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromUtf8(babel.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size(),
+            trackpoints + 1);
+
+  for (const char* fit : {"route.fit", "route_garmin.fit"}) {
+    SCOPED_TRACE(fit);
+    const TFitCheckResult check = runFitCheck(dir.filePath(fit));
+    ASSERT_TRUE(intact(check)) << check.error.toStdString()
+                               << QJsonDocument(check.answer).toJson().left(300).toStdString();
+    EXPECT_EQ(check.list("recordMesgs").size(), 91);
+    EXPECT_EQ(check.list("lapMesgs").size(), 2);
+    const QJsonObject session = check.list("sessionMesgs")[0].toObject();
+    EXPECT_EQ(session["subSport"].toInt(), 58);
+    EXPECT_EQ(session["totalDistance"].toInt(), 90 * 800);
+  }
 }
