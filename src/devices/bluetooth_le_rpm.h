@@ -54,6 +54,8 @@ public:
   int getShimanoAction(const QByteArray& data);
   // 1 down, 2 up, 0 no action; date is the notification's arrival time.
   int getZwiftClick(TDateTime date, const QByteArray& data);
+  // Builds the Di2 pattern table; the gear decoder calls it, with the event
+  // state locked, on the first report that names a pattern.
   void initChainRingPatterns();
 
   // Muscle oxygen in 0.01 %; -1 for other sensors or no value.

@@ -97,6 +97,19 @@ TEST(BodySensorLog, OneLinePer30SecondsUnlessDetailsAreOn) {
   rpm->getCore(record);
   TBluetoothLERPM::logDetails = false;
   EXPECT_EQ(log.starting("getCore with ").size(), 4);
+
+  // Train.Red's line carries its further values; a short record leaves out
+  // what it does not hold.
+  auto red = rig.bare<TBluetoothLERPM>();
+  red->isTrainRedSensor = true;
+  red->getMuscleOxygen(trainRed(65.3f));
+  rig.clock.advance(30001);
+  red->getMuscleOxygen(trainRed(65.3f, 9));
+  const QStringList lines = log.starting("getMuscleOxygen ");
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].startsWith("getMuscleOxygen 17 ")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith("/6530/1250/75/3/7")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith("/6530/1250///")) << lines[1].toStdString();
 }
 
 }  // namespace
