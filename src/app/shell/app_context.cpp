@@ -3,5 +3,15 @@
 #include "platform/ble/ble_backend.h"
 
 // Out of line: the backend's type is complete only here.
-TAppContext::TAppContext() = default;
+TAppContext::TAppContext() {
+  deferredActions.setHandler(1, [this](const TControlId& sender) {
+    questions.processAnswerYes(sender);
+  });
+  deferredActions.setHandler(2, [this](const TControlId& sender) {
+    questions.processAnswerOK(sender);
+  });
+  deferredActions.setHandler(3, [this](const TControlId& sender) {
+    questions.processAnswerNo(sender);
+  });
+}
 TAppContext::~TAppContext() = default;

@@ -7,8 +7,7 @@
 //
 // Still to come with their owners (the initialisation routine leaves a port
 // in TStartupPorts or nothing for them): the Bluetooth
-// manager (devices), the question queue and tool timer (shell: timer and
-// questions), the play lists and known-media lists (media), the group-session
+// manager (devices), the play lists and known-media lists (media), the group-session
 // state (group riding), the download list, program version and cloud helper
 // with its keys "LastCloudKey"/"LastAdminKey" (cloud), the workout list
 // (library), the rider grids and deferred-action lists (display), the upload
@@ -17,10 +16,13 @@
 // copy of the UTC offset for FIT files (training record), the Bluetooth
 // layer's switch connections.ignoreSubscribeResult (devices).
 
+#include "app/shell/deferred_actions.h"
+#include "app/shell/question_panel.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/start_settings.h"
 #include "app/shell/startup_ports.h"
 #include "app/shell/tls_library.h"
+#include "app/shell/tool_timer.h"
 #include "devices/device_list.h"
 #include "foundation/config_list.h"
 #include "foundation/performance_info.h"
@@ -63,6 +65,16 @@ public:
 
   // initSSL and the flag every TLS user checks.
   TTlsLibrary tls;
+
+  // The tool timer's fields (enabling flags, periods, pending grid clicks,
+  // countdowns); the timer itself runs in TShellToolTimer.
+  TToolTimerState toolTimer;
+  // Posted questions and information, the question queue, the panel on
+  // display and the answer rows of every follow-up code.
+  TQuestionPanel questions;
+  // Button presses posted from any thread (actions 1 to 3 answer the
+  // question on display).
+  TDeferredActions deferredActions;
 
   TStartupPorts ports;
   // Busy cursor, keep-awake, dialogs; set once the main window exists.

@@ -1,5 +1,6 @@
 #include "app/shell/app_context.h"
 #include "app/shell/shell_services.h"
+#include "app/shell/shell_tool_timer.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/start_arguments.h"
@@ -44,6 +45,11 @@ int run(QApplication& app, const TStartArguments& arguments) {
                                                const TFormatSettings& formats) {
     return context.deviceList.read(filename, formats);
   };
+  context.ports.showInfo = [&context](const QString& text, TInfoType type) {
+    context.questions.showInfo(text, type);
+  };
+  TShellToolTimer toolTimer(context);
+  context.ports.startToolTimer = [&toolTimer](int ms) { toolTimer.start(ms); };
   TSpindoraF window(context);
   // The secondary windows (help, selectors, zones, race events, second
   // screen, profile synchronisation) are created here, after the main

@@ -74,5 +74,4 @@ struct TShellFlags {
   // start configuration (the settings page writes the files).
   int configSaveBits = 0;
   bool firstTimeFileMigration = false;
-  int maxRiderDisplayTime = 0;  // 5 x the tool-timer interval once it runs
 };

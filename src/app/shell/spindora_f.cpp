@@ -1,6 +1,7 @@
 #include "app/shell/spindora_f.h"
 
 #include "app/shell/app_context.h"
+#include "app/shell/question_panel_widget.h"
 #include "app/shell/tab_pages.h"
 
 #include <QShowEvent>
@@ -13,9 +14,29 @@ TSpindoraF::TSpindoraF(TAppContext& context, QWidget* parent)
   setWindowTitle("Spindora");
   resize(1280, 800);
   createPages();
+  createQuestionPanel();
 }
 
-TSpindoraF::~TSpindoraF() = default;
+TSpindoraF::~TSpindoraF() {
+  context.questions.setView(nullptr);
+  context.questions.setWindow(nullptr);
+}
+
+void TSpindoraF::createQuestionPanel() {
+  pQuestion = new TQuestionPanelWidget(this);
+  pQuestion->connectTo(context.questions);
+  context.questions.setView(pQuestion);
+  context.questions.setWindow(&questionWindow);
+}
+
+void TSpindoraF::TQuestionWindowPort::enablePanels(bool enabled) {
+  if (QWidget* central = window.centralWidget()) central->setEnabled(enabled);
+}
+
+void TSpindoraF::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  pQuestion->placeInParent();
+}
 
 void TSpindoraF::createPages() {
   auto* central = new QWidget(this);

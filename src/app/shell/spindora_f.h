@@ -3,6 +3,8 @@
 // Qt events to the controllers; program state lives in TAppContext and the
 // controllers, never in a control's caption or visibility.
 
+#include "app/shell/question_panel.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -10,6 +12,7 @@
 class QTabWidget;
 class QWidget;
 class TAppContext;
+class TQuestionPanelWidget;
 
 class TSpindoraF : public QMainWindow {
   Q_OBJECT
@@ -20,6 +23,8 @@ public:
   QTabWidget* tabControl() const { return TabControl; }
   // The page widget of a tab item by its object name ("tiEditor"), or null.
   QWidget* page(const QString& name) const;
+  // The question and information panel over the pages.
+  TQuestionPanelWidget* questionPanel() const { return pQuestion; }
 
   // Runs once, when the window is first shown after its creation: the first
   // activation (the initialisation routine and what follows it).
@@ -27,11 +32,25 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
+  // The window's side of a question: the pages are disabled while it shows.
+  class TQuestionWindowPort : public IQuestionWindow {
+  public:
+    explicit TQuestionWindowPort(TSpindoraF& window) : window(window) {}
+    void enablePanels(bool enabled) override;
+
+  private:
+    TSpindoraF& window;
+  };
+
   void createPages();
+  void createQuestionPanel();
 
   TAppContext& context;
   QTabWidget* TabControl = nullptr;
   std::function<void()> firstActivation;
+  TQuestionPanelWidget* pQuestion = nullptr;
+  TQuestionWindowPort questionWindow{*this};
 };

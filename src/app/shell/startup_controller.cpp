@@ -246,7 +246,7 @@ void TStartupController::initTool(const TDisplayFacts& display) {
   runFileMigrations();
   if (context.ports.createBluetoothManager) context.ports.createBluetoothManager();
   constexpr int kToolTimerInterval = 100;
-  context.shell.maxRiderDisplayTime = 5 * kToolTimerInterval;
+  context.toolTimer.maxRiderDisplayTime = 5 * kToolTimerInterval;
   if (context.ports.startToolTimer) context.ports.startToolTimer(kToolTimerInterval);
   if (context.ports.readKnownMediaFiles) context.ports.readKnownMediaFiles();
   applyPhoneMode();
@@ -265,6 +265,9 @@ void TStartupController::FormActivate(const TDisplayFacts& display) {
   // checks, Bluetooth service thread, media center, riders and folders)
   // report 20 to 90 here as their subsystems arrive.
   setStatusProgress(statusWindow.get(), 100, QStringLiteral("Initialized Spindora"));
+  // From here the deferred-action worker runs: it shows posted questions and
+  // information and carries out deferred button actions.
+  context.toolTimer.riderDisplayEnabled = true;
 }
 
 void TStartupController::setStatusProgress(TStatusF* statusWindow, int percent,

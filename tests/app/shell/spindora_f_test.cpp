@@ -4,12 +4,23 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
 namespace {
-int threadCount() { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); }
+// Threads of the process except Qt's global pool, which starts helpers for
+// painting when the machine is busy and lets them expire on their own.
+int threadCount() {
+  int count = 0;
+  for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm("/proc/self/task/" + task + "/comm");
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)") continue;
+    ++count;
+  }
+  return count;
+}
 }  // namespace
 
 TEST(SpindoraFTest, OpensWithItsTabPagesInOrder) {

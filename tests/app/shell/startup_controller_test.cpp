@@ -195,7 +195,7 @@ TEST_F(ShellStart, CleanFirstStartGivesEveryDefault) {
   EXPECT_TRUE(context.start.toolInitialised);
   EXPECT_EQ(context.shell.mainThreadId, std::this_thread::get_id());
   EXPECT_EQ(timerInterval, 100);
-  EXPECT_EQ(context.shell.maxRiderDisplayTime, 500);
+  EXPECT_EQ(context.toolTimer.maxRiderDisplayTime, 500);
   EXPECT_EQ(context.folders.programDataDirectory, dataRoot());
   ASSERT_TRUE(context.riderList);
   EXPECT_TRUE(context.riderList->empty());

@@ -1,0 +1,314 @@
+#include "app/shell/question_panel.h"
+
+#include "foundation/mlog.h"
+
+#include <QDateTime>
+
+namespace {
+constexpr int kNoWindowCode = 116;  // platform login: the window stays usable
+}  // namespace
+
+TQuestionPanel::TQuestionPanel(TClock clock) : clock(std::move(clock)) {}
+
+qint64 TQuestionPanel::now() const {
+  return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void TQuestionPanel::setOverlays(IQuestionOverlay* browser, IQuestionOverlay* videoChat) {
+  this->browser = browser;
+  this->videoChat = videoChat;
+}
+
+// ---- posting (any thread) ---------------------------------------------------
+
+void TQuestionPanel::showQuestion(const QString& text, int yesCode, int noCode, std::any object,
+                                  const QString& string) {
+  TQuestionEntry entry{text, yesCode, noCode, std::move(object), string, false};
+  std::lock_guard lock(mutex);
+  // The replaced question is given back on the main thread, where its
+  // object may be freed safely.
+  if (pendingQuestion) dropped.push_back(std::move(*pendingQuestion));
+  pendingQuestion = std::move(entry);
+}
+
+void TQuestionPanel::showInfo2(const QString& text, TInfoType type, int number) {
+  std::lock_guard lock(mutex);
+  pendingInfo = TInfoEntry{text, type, number};
+}
+
+void TQuestionPanel::appendToQueue(TQuestionEntry entry) {
+  if (entry.modalResultObject.has_value()) mlog::info("ModalResultObject (1)");
+  entry.fromQueue = false;
+  std::lock_guard lock(mutex);
+  queue.push_back(std::move(entry));
+}
+
+bool TQuestionPanel::withdrawInfo(int number) {
+  std::lock_guard lock(mutex);
+  if (!pendingInfo || pendingInfo->number != number) return false;
+  pendingInfo.reset();
+  return true;
+}
+
+void TQuestionPanel::setInQuestionQueue(bool value) {
+  std::lock_guard lock(mutex);
+  inQueue = value;
+}
+
+bool TQuestionPanel::inQuestionQueue() const {
+  std::lock_guard lock(mutex);
+  return inQueue;
+}
+
+int TQuestionPanel::queueLength() const {
+  std::lock_guard lock(mutex);
+  return static_cast<int>(queue.size());
+}
+
+// ---- showing (main thread) --------------------------------------------------
+
+void TQuestionPanel::processPending() {
+  releaseDropped();
+  closeTimedOutInfo();
+  takeFromQueue();
+  std::optional<TInfoEntry> info;
+  std::optional<TQuestionEntry> question;
+  {
+    std::lock_guard lock(mutex);
+    // An information goes first; a question beside it waits one run.
+    if (pendingInfo) {
+      info = std::move(pendingInfo);
+      pendingInfo.reset();
+    } else if (pendingQuestion) {
+      question = std::move(pendingQuestion);
+      pendingQuestion.reset();
+    }
+  }
+  if (info) showInfoDlg(*info);
+  if (question) showQuestionDlg(std::move(*question));
+}
+
+void TQuestionPanel::takeFromQueue() {
+  if (!window->firstReadExercisesDone()) return;
+  std::lock_guard lock(mutex);
+  if (queue.empty() || inQueue) return;
+  mlog::info("show Question from Queue (" + QString::number(queue.size()) + ")");
+  inQueue = true;
+  mlog::info("ModalResultObject (17)");
+  TQuestionEntry entry = std::move(queue.front());
+  queue.pop_front();
+  if (const int at = entry.text.indexOf(" ."); at >= 0) entry.text.replace(at, 2, ".");
+  entry.fromQueue = true;
+  if (pendingQuestion) dropped.push_back(std::move(*pendingQuestion));
+  pendingQuestion = std::move(entry);
+}
+
+void TQuestionPanel::closeTimedOutInfo() {
+  if (hideInfoAt <= 0 || now() < hideInfoAt || displayState == TDisplay::hidden) return;
+  // Only a panel without Yes and No closes itself.
+  if (shownLayout.yesVisible || shownLayout.noVisible) return;
+  hideInfoAt = 0;
+  btQuestionOKClick();
+}
+
+void TQuestionPanel::release(TQuestionEntry& entry) {
+  if (entry.fromQueue) {
+    // A queued question must not be lost: it is asked again, and the queue
+    // goes on.
+    entry.fromQueue = false;
+    mlog::info("Question back to queue: " + QString::number(entry.modalResultYes));
+    std::lock_guard lock(mutex);
+    queue.push_front(std::move(entry));
+    inQueue = false;
+    return;
+  }
+  mlog::info("Question dropped without answer: " + QString::number(entry.modalResultYes) + "/" +
+             QString::number(entry.modalResultNo));
+  if (const TAnswerRouter::THandler* row = answerRouter.releaseRow(entry.modalResultYes)) {
+    TAnswer answer{entry.modalResultYes, entry.modalResultNo, entry.modalResultObject,
+                   entry.modalResultString, {}, {}};
+    (*row)(answer);
+  }
+  entry.modalResultObject.reset();
+}
+
+void TQuestionPanel::releaseShownQuestion() {
+  if (displayState != TDisplay::question) return;
+  displayState = TDisplay::hidden;
+  release(shown);
+}
+
+void TQuestionPanel::releaseDropped() {
+  std::vector<TQuestionEntry> entries;
+  {
+    std::lock_guard lock(mutex);
+    entries.swap(dropped);
+  }
+  for (TQuestionEntry& entry : entries) release(entry);
+}
+
+void TQuestionPanel::showQuestionDlg(TQuestionEntry entry) {
+  window->clearBusyCursor();
+  resultGiven = -1;
+  releaseShownQuestion();
+  TQuestionFacts facts = window->facts();
+  facts.modalResultString = entry.modalResultString;
+  const int code = entry.modalResultYes;
+  shownLayout = questionLayout(code, facts);
+  if (shownLayout.showBackground) window->showBackground();
+  mlog::info("Ask: " + entry.text + " " + QString::number(code) + "/" +
+             QString::number(entry.modalResultNo));
+  const QString text = getImprovedText(entry.text, facts.waitingForPlatformLogin);
+  shown = std::move(entry);
+  if (shownLayout.clearResultString) shown.modalResultString.clear();
+  displayState = TDisplay::question;
+  if (view) view->showPanel(text, shownLayout);
+  if (code != kNoWindowCode) {
+    hideControlsUnderQuestion();
+    window->hideRouteMap();
+    window->enablePanels(false);
+  }
+  window->hideStartPage();
+  window->markRemoteInfo();
+}
+
+void TQuestionPanel::showInfoDlg(const TInfoEntry& info) {
+  releaseShownQuestion();
+  const bool wasHidden = !view || !view->panelVisible();
+  shown = TQuestionEntry{info.text, 0, 0, {}, {}, false};
+  shownLayout = infoLayout();
+  displayState = TDisplay::information;
+  infoType = info.type;
+  infoNo = info.number;
+  if (wasHidden) {
+    for (IQuestionOverlay* overlay : {browser, videoChat})
+      if (overlay && !overlay->tabActive() && overlay->isVisible()) overlay->hideOverlay();
+    window->hideRouteMap();
+  }
+  const QString text = getImprovedText(info.text, window->facts().waitingForPlatformLogin);
+  if (view) view->showPanel(text, shownLayout);
+  window->hideStartPage();
+  hideControlsUnderQuestion();
+  window->clearBusyCursor();
+  window->markRemoteInfo();
+  mlog::info("show: " + info.text);
+}
+
+void TQuestionPanel::hideControlsUnderQuestion() {
+  const int bottom = view ? view->panelBottom() : 0;
+  auto hideOne = [bottom](IQuestionOverlay* overlay, bool& redisplay) {
+    if (!overlay) return;
+    // A flag left by a question replaced on display stays, so the overlay it
+    // hid still comes back.
+    redisplay = redisplay || overlay->isVisible();
+    if (overlay->coversPanel(bottom)) overlay->hideOverlay();
+    if (overlay->isVisible()) redisplay = false;
+  };
+  hideOne(browser, redisplayBrowser);
+  hideOne(videoChat, redisplayVideoChat);
+}
+
+void TQuestionPanel::restoreControlsAfterQuestion() {
+  if (redisplayBrowser && browser) browser->showOverlay();
+  if (redisplayVideoChat && videoChat) videoChat->showOverlay();
+  redisplayBrowser = false;
+  redisplayVideoChat = false;
+}
+
+// ---- answers (main thread) --------------------------------------------------
+
+void TQuestionPanel::disableAnswerButtons() {
+  if (view) view->setButtonsEnabled(false);
+}
+
+void TQuestionPanel::btQuestionYesClick(const TControlId& sender) {
+  disableAnswerButtons();
+  processAnswerYes(sender);
+}
+
+void TQuestionPanel::btQuestionNoClick(const TControlId& sender) {
+  disableAnswerButtons();
+  if (view) view->hideInput();
+  processAnswerNo(sender);
+}
+
+void TQuestionPanel::btQuestionOKClick(const TControlId& sender) {
+  disableAnswerButtons();
+  infoNo = 0;
+  processAnswerOK(sender);
+  if (window->facts().waitingForPlatformLogin) window->tabClickCheck();
+}
+
+void TQuestionPanel::btQuestionTipClick() {
+  if (displayState != TDisplay::question) return;
+  // The same question again, with the search tips on top; it keeps its
+  // object, so nothing is given back.
+  TQuestionEntry again = std::move(shown);
+  displayState = TDisplay::hidden;
+  again.text = window->bluetoothSearchTips() + "\r\n\r\n\r\n" + again.text;
+  std::lock_guard lock(mutex);
+  if (pendingQuestion) dropped.push_back(std::move(*pendingQuestion));
+  pendingQuestion = std::move(again);
+}
+
+void TQuestionPanel::commonAnswerSteps(TAnswerKind kind) {
+  displayState = TDisplay::hidden;
+  window->enablePanels(true);
+  if (view) view->hidePanel();
+  if (kind == TAnswerKind::yes) {
+    window->restoreActivePage();
+    window->rehideExercise();
+  } else {
+    window->rehideExercise();
+    window->restoreActivePage();
+  }
+  window->bringMenuToFront();
+  restoreControlsAfterQuestion();
+  window->markRemoteInfo();
+}
+
+void TQuestionPanel::runRow(const TAnswerRouter::THandler* row, const TControlId& sender) {
+  if (!row) return;
+  TAnswer answer{shown.modalResultYes, shown.modalResultNo, shown.modalResultObject,
+                 shown.modalResultString, view ? view->inputText() : QString(), sender};
+  (*row)(answer);
+}
+
+void TQuestionPanel::processAnswerYes(const TControlId& sender) {
+  const int code = shown.modalResultYes;
+  mlog::info("Answer Yes: " + QString::number(code));
+  resultGiven = 1;
+  commonAnswerSteps(TAnswerKind::yes);
+  if (code <= 0) {
+    window->playerTabRule(sender);
+    return;
+  }
+  runRow(answerRouter.yesRow(code), sender);
+}
+
+void TQuestionPanel::processAnswerNo(const TControlId& sender) {
+  const int code = shown.modalResultNo;
+  mlog::info("Answer No: " + QString::number(code));
+  resultGiven = 0;
+  commonAnswerSteps(TAnswerKind::no);
+  if (code <= 0) {
+    window->playerTabRule(sender);
+    return;
+  }
+  runRow(answerRouter.noRow(shown.modalResultYes, code), sender);
+}
+
+void TQuestionPanel::processAnswerOK(const TControlId& sender) {
+  const int code = shown.modalResultYes;
+  mlog::info("Answer OK " + QString::number(code));
+  commonAnswerSteps(TAnswerKind::ok);
+  if (code == 0) {
+    window->hideBackground();
+    return;
+  }
+  if (const TAnswerRouter::THandler* row = answerRouter.okRow(code)) {
+    runRow(row, sender);
+    return;
+  }
+  if (code != 117 && code != 119 && code != 137) window->playerTabRule(sender);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The question panel pQuestion over the main window: the text, up to three
+// answer buttons, the input field and the tip button. It only draws what the
+// controller lays out and forwards the buttons to it.
+
+#include "app/shell/question_panel.h"
+
+#include <QFrame>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TQuestionPanelWidget : public QFrame, public IQuestionView {
+  Q_OBJECT
+public:
+  explicit TQuestionPanelWidget(QWidget* parent);
+
+  // The buttons and the input field answer through this controller.
+  void connectTo(TQuestionPanel& panel);
+
+  void showPanel(const QString& text, const TQuestionLayout& layout) override;
+  void hidePanel() override;
+  bool panelVisible() const override;
+  int panelBottom() const override;
+  QString inputText() const override;
+  void setButtonsEnabled(bool enabled) override;
+  void hideInput() override;
+
+  // Centres the panel in its parent (after the parent's size changed).
+  void placeInParent();
+
+  QPlainTextEdit* lQuestion = nullptr;
+  QPushButton* btQuestionYes = nullptr;
+  QPushButton* btQuestionOK = nullptr;
+  QPushButton* btQuestionNo = nullptr;
+  QPushButton* btQuestionTip = nullptr;
+  QLineEdit* eQuestion = nullptr;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void applyInput(const TQuestionLayout& layout);
+  void applyButtons(const TQuestionLayout& layout);
+  void eQuestionEnter();
+
+  bool hintShown = false;
+  QString hintText;
+};

@@ -1,0 +1,126 @@
+#include "app/shell/app_context.h"
+#include "app/shell/question_panel_widget.h"
+#include "app/shell/shell_tool_timer.h"
+#include "app/shell/spindora_f.h"
+
+#include "foundation/main_thread.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include "shell_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The share of pixels of roughly that colour inside the widget's grab.
+double colourShare(const QImage& image, const QRect& area, QColor colour) {
+  int hits = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) < 20 && std::abs(c.green() - colour.green()) < 20 &&
+          std::abs(c.blue() - colour.blue()) < 20)
+        ++hits;
+    }
+  return double(hits) / (area.width() * area.height());
+}
+
+class QuestionPanelWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    window = std::make_unique<TSpindoraF>(context);
+    window->resize(1024, 700);
+    window->show();
+    QApplication::processEvents();
+    panel = window->questionPanel();
+    context.toolTimer.riderDisplayEnabled = true;
+  }
+  // One tick of the program's tool timer: its worker shows what was posted.
+  void tick() {
+    timer.dispatcher().toolTimerTimer();
+    context.toolTimer.lastRiderDisplayTimer = 0;
+    QApplication::processEvents();
+  }
+  QImage shot(const QString& name) {
+    const QImage image = window->grab().toImage();
+    image.save(QDir::current().filePath(name));
+    return image;
+  }
+
+  TAppContext context;
+  TShellToolTimer timer{context};
+  std::unique_ptr<TSpindoraF> window;
+  TQuestionPanelWidget* panel = nullptr;
+};
+
+}  // namespace
+
+TEST_F(QuestionPanelWindowTest, ShowsAPostedInformationThenAQuestionAndRoutesTheAnswer) {
+  TWorkerThread poster([&] { context.questions.showInfo("Can´t connect all devices:|Trainer", TInfoType::warning); });
+  poster.waitFor();
+  tick();
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_TRUE(window->centralWidget()->isEnabled());  // an information leaves it usable
+  EXPECT_TRUE(panel->btQuestionOK->isVisible());
+  EXPECT_FALSE(panel->btQuestionYes->isVisible());
+  EXPECT_FALSE(panel->btQuestionNo->isVisible());
+  EXPECT_EQ(panel->lQuestion->toPlainText(), "\n\nCan´t connect all devices:\nTrainer");
+  const QImage info = shot("question_panel_information.png");
+  EXPECT_GT(colourShare(info, panel->btQuestionOK->geometry().translated(panel->pos()),
+                        QColor("#ffd500")),
+            0.3);
+
+  struct Rating {
+    int stars;
+  };
+  std::shared_ptr<Rating> seen;
+  QString seenInput;
+  context.questions.router().setYes(73, [&](TAnswer& a) {
+    seen = std::any_cast<std::shared_ptr<Rating>>(a.object);
+    seenInput = a.input;
+  });
+  context.questions.showQuestion("Send the logfile?", 73, 73, std::make_shared<Rating>(Rating{5}));
+  tick();
+  EXPECT_TRUE(panel->btQuestionYes->isVisible());
+  EXPECT_TRUE(panel->btQuestionOK->isVisible());
+  EXPECT_TRUE(panel->btQuestionNo->isVisible());
+  EXPECT_EQ(panel->btQuestionOK->text(), "Yes + Open Contact form");
+  EXPECT_EQ(panel->btQuestionNo->property("buttonStyle").toString(), "ButtonCStyle_Grey");
+  ASSERT_TRUE(panel->eQuestion->isVisible());
+  EXPECT_EQ(panel->eQuestion->text(), "Reason to send the logfile?");
+  EXPECT_FALSE(window->centralWidget()->isEnabled());
+  const QImage question = shot("question_panel_question.png");
+  EXPECT_GT(colourShare(question, panel->btQuestionYes->geometry().translated(panel->pos()),
+                        QColor("#e6007e")),
+            0.3);
+
+  // Entering the field clears the hint; the typed reason reaches the answer.
+  panel->eQuestion->setFocus();
+  QApplication::processEvents();
+  panel->eQuestion->setText("it crashed");
+  panel->btQuestionYes->click();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->stars, 5);
+  EXPECT_EQ(seenInput, "it crashed");
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(window->centralWidget()->isEnabled());
+}
+
+TEST_F(QuestionPanelWindowTest, HintIsNoAnswer) {
+  QString seenInput = "unset";
+  context.questions.router().setYes(111, [&](TAnswer& a) { seenInput = a.input; });
+  context.questions.showQuestion("Code?", 111, 111);
+  tick();
+  EXPECT_EQ(panel->eQuestion->inputMethodHints(), Qt::ImhDigitsOnly);
+  panel->btQuestionYes->click();
+  EXPECT_EQ(seenInput, "");
+}
