@@ -226,7 +226,12 @@ bool TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
     for (int i = l == crashFileLastStoredLap ? crashFileLastStoredValue : 0; i < int(list.size());
          ++i) {
       const TTrainingValue* v = list[size_t(i)].get();
-      if (v == nullptr || !v->toDisplay || v->reason == QLatin1String("Prov")) continue;
+      const bool open = v != nullptr && (!v->toDisplay || v->reason == QLatin1String("Prov"));
+      // In the lap being ridden the journal stops at the open sample: marks
+      // appended after it wait, so that the sample, once closed, is not
+      // passed over by the resume position.
+      if (open && lap == currentLap) break;
+      if (v == nullptr || open) continue;
       if (lapIndex < l || valueIndex == 0)
         text += "L|M" + QString::number(lap->started) + TCrashJournal::kLineEnd;
       text += sampleRecord(*v) + TCrashJournal::kLineEnd;

@@ -139,7 +139,7 @@ private:
     const qint32 climb = isPause ? -1 : TJ::intAt(f, i++, true);
     const double distance = TJ::realAt(f, i++, true);
     const qint64 ms = TJ::int64At(f, i++, true), end = TJ::int64At(f, i++, true);
-    const QString reason = f[i];
+    const QString reason = f.value(i);
     l.trainingValueList->addValues(qint32(ms), qint32(end), watt, bpm, rpm, balance, core, hsi,
                                    smo2, climb, distance, isPause, reason);
     if (isPause) {
@@ -152,10 +152,12 @@ private:
       return;
     }
     const qint64 d = end - last_;
+    // The end of a pause counts only as gross time, as it did while riding.
+    const qint64 net = reason == QLatin1String("PauseEnd") ? 0 : d;
     t_.distanceInSeq += distance;
-    l.durationNetto += d;
+    l.durationNetto += net;
     l.durationBrutto += d;
-    t_.durationNetto += d;
+    t_.durationNetto += net;
     t_.durationBrutto += d;
     addSum(watt, t_.watt, t_.wattCount, l.watt, l.wattCount);
     addSum(rpm, t_.rpm, t_.rpmCount, l.rpm, l.rpmCount);

@@ -144,6 +144,10 @@ private:
       current_ = i;
       TTrainingValue& v = *list_[size_t(i)];
       if (TTrainingFold::isSkipped(v)) continue;
+      // A sample closed by an earlier pass may already be in the crash
+      // journal; reopening it would change what was journaled, so later
+      // entries start a group of their own.
+      if (group_.head < 0 && isClosedSample(v)) continue;
       if (group_.head < 0) {
         openHead(i);
         continue;
@@ -180,6 +184,10 @@ private:
       close(QStringLiteral("Force"));
     else
       keepProvisional();
+  }
+
+  static bool isClosedSample(const TTrainingValue& v) {
+    return !v.rawValue && (v.reason == QLatin1String("Time") || v.reason == QLatin1String("Force"));
   }
 
   void logDistance(const char* text, const TTrainingValue& v) {

@@ -1,0 +1,241 @@
+// The crash journal and the recovery from it: a ride recorded, dropped,
+// rebuilt and continued; older layouts and a cut last line; write errors;
+// a ride killed with SIGKILL.
+
+#include "foundation/file_utils.h"
+#include "journal_ride_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CrashJournalTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TTrainingValueList::combineBecauseOfTimeRatio = 3000;
+    ASSERT_TRUE(dir.isValid());
+  }
+  QString journal() const { return dir.path() + "/rider_1.sptt.tmp"; }
+  QStringList journalLines() const { return TFileUtils::readFileUTF8(journal()); }
+  QTemporaryDir dir;
+};
+
+double averageWatt(const TTraining& t) { return double(t.watt) / double(t.wattCount); }
+
+TEST_F(CrashJournalTest, RideIsRebuiltContinuedAndJournaledWithoutDuplicates) {
+  TSimulatedRide live(dir.path());
+  while (live.second < 240) live.step();  // the last append is at 240 s
+  TTraining& t = *live.ride.training;
+  ASSERT_EQ(t.crashFilename, journal());
+  const QString summary = rideSummary(t);
+  ASSERT_TRUE(summary.contains("PauseStart") && summary.contains(" T"));
+
+  // The program ends here without saving; the next start rebuilds the ride.
+  TRecovered recovered(journal(), live.route.get(), 300000);
+  TTraining& r = *recovered.ride.training;
+  EXPECT_EQ(recovered.useOfGPXData, 1);
+  EXPECT_EQ(rideSummary(r), summary);
+  EXPECT_EQ(r.lapList.size(), 2u);
+  EXPECT_EQ(r.started, t.started);
+  EXPECT_TRUE(r.isPause);
+  EXPECT_TRUE(r.isCrashed);
+  EXPECT_NEAR(r.durationNetto, t.durationNetto, 5000);  // up to the open sample
+  EXPECT_NEAR(averageWatt(r), averageWatt(t), 1.0);
+  EXPECT_EQ(recovered.info.curLegNr, 1);
+  EXPECT_DOUBLE_EQ(recovered.info.exerciseDurationGonePlanned, 240);
+  EXPECT_DOUBLE_EQ(recovered.info.legDurationRest, 0);  // -0.2 reads as 0
+  ASSERT_EQ(r.gpxValueListList->size(), 1u);
+  const TTrainingGPXValueList& livePart = *t.gpxValueListList->front();
+  const TTrainingGPXValueList& part = *r.gpxValueListList->front();
+  EXPECT_GT(part.size(), 10u);
+  EXPECT_EQ(part.size(), livePart.size());
+  EXPECT_NEAR(part.back()->time, livePart.back()->time, 1.5 / TDateTimeUtils::kMsecsPerDay);
+  EXPECT_EQ(part.curPos, livePart.curPos);
+  EXPECT_NEAR(part.doneMeters, livePart.doneMeters, 1e-9);
+  EXPECT_TRUE(r.gpxValueListList->running);
+  // Done intervals: none recorded, so 0 up to the restored position.
+  ASSERT_EQ(r.exerciseDoneList->count(), 2);
+  EXPECT_DOUBLE_EQ(r.exerciseDoneList->getValue(1), 240);
+
+  // The ride goes on in the rebuilt training and writes on into the journal.
+  recovered.ride.ms = 300000;
+  r.resume(nullptr, true);
+  for (int s = 301; s <= 340; ++s) {
+    recovered.ride.ms = s * 1000;
+    r.addWatt(210, -1, at(s * 1000));
+    if (s % 5 == 0) r.combineValues(false, 5);
+  }
+  r.combineValues(true, 10);
+  ASSERT_TRUE(r.appendToCrashFile(positionAt(280).get()));
+  const QString continued = rideSummary(r);
+  EXPECT_TRUE(continued.startsWith(summary.chopped(1))) << continued.toStdString();
+
+  TRecovered again(journal(), live.route.get(), 400000);
+  EXPECT_EQ(rideSummary(*again.ride.training), continued);
+  EXPECT_EQ(journalLines().filter(QRegularExpression("^L\\|")).size(), 2);
+  EXPECT_EQ(again.ride.training->gpxValueListList->front()->size(), part.size());
+}
+
+TEST_F(CrashJournalTest, RecordsCarryTheirEndsAndTheJumpIsJournaledInOrder) {
+  TSimulatedRide live(dir.path());
+  while (live.second < 205) live.step();
+  const QStringList lines = journalLines();
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_TRUE(lines[0].endsWith("rider_1.sptt.tmp"));
+  EXPECT_EQ(lines[1], "\\tmp\\workouts\\hill.spwk");
+  EXPECT_TRUE(lines[2].startsWith("S|2024-05-01 18:04:07"));
+  const QString pauseStart = lines.filter("|PauseStart").value(0);
+  EXPECT_TRUE(pauseStart.startsWith("P|") && pauseStart.contains("|E0|")) << pauseStart.toStdString();
+  const QString pauseEnd = lines.filter("|PauseEnd").value(0);
+  const QStringList f = pauseEnd.split('|');
+  ASSERT_EQ(f.size(), 13);
+  EXPECT_EQ(f[10].mid(1), f[11].mid(1));  // "E" equals "M" for a mark without end
+  const int jump = lines.indexOf(QRegularExpression("^W\\|30\\|230$"));
+  ASSERT_GT(jump, 0);
+  // The regular append before the jump shows the workout time before it.
+  EXPECT_TRUE(lines[jump - 1].startsWith("I|3|") && lines[jump - 1].contains("|200|"));
+  EXPECT_TRUE(lines[jump + 1].startsWith("I|3|"));
+  EXPECT_TRUE(lines[jump + 2].startsWith("Q|"));
+}
+
+TEST_F(CrashJournalTest, FailedAppendIsWrittenByTheNextOne) {
+  TSimulatedRide live(dir.path());
+  while (live.second < 60) live.step();
+  TTraining& t = *live.ride.training;
+  const QString aside = journal() + ".aside";
+  ASSERT_TRUE(QFile::rename(journal(), aside));  // the journal cannot be reached
+  while (live.second < 120) live.step();
+  t.addGPXDistanceToCrashFile(12.5);
+  EXPECT_FALSE(t.appendToCrashFile(positionAt(120).get()));
+  ASSERT_TRUE(QFile::rename(aside, journal()));
+  while (live.second < 180) live.step();  // the next append brings everything
+  TRecovered recovered(journal(), live.route.get(), 200000);
+  EXPECT_EQ(rideSummary(*recovered.ride.training), rideSummary(t));
+  EXPECT_EQ(journalLines().filter("Q|12.5").size(), 1);
+}
+
+TEST_F(CrashJournalTest, OldLayoutsAndACutLastLineAreRead) {
+  const QStringList lines{
+      "{programData}\\Trainings\\r.sptt.tmp",
+      "",
+      "S|2024-05-01 18:04:07.000|-1",
+      "L|M0",
+      "T|W200|W-1|R90|B130|M0|E0|D300|Target",                        // no climb, no distance
+      "T|W210|W-1|R90|B130|C2|M500|E0|D300|Target",                   // no distance target
+      "V|W180|R85|B120|L50|C-1|S-1|C-1|D10.5|M0|E3000|Time",          // no heat strain index
+      "P|W-1|R-1|B-1|L-1|C-1|S-1|D-1|M3001|E0|PauseStart",            // no heat strain index
+      "V|W-1|R-1|B-1|L-1|C-1|H-1|S-1|C-1|D-1|M9000|E9000|PauseEnd",
+      "",
+      "X|",
+      "I|2|1|0|3|1|0|12.5|3|60|700|705|690|15",                        // one leg time for both
+      "D|0|120|200",
+      "V|W190|R86|B121|L50|C-1|H-1|S",                                // cut by the crash
+  };
+  TRideFixture ride;
+  TWorkoutInfo info;
+  QList<qint64> firstTimes;
+  QStringList startTimes;
+  TTrainingGPXValueListList parts("Old");
+  QString lastGpxInfo;
+  TTraining& t = *ride.training;
+  t.exerciseDoneList = std::make_unique<TDoubleList>();
+  EXPECT_EQ(t.initTrainingFromCrashFile(lines, t.myFormatSettings, info, firstTimes, startTimes,
+                                        parts, lastGpxInfo, 1),
+            -1);
+  ASSERT_EQ(t.lapList.size(), 1u);
+  const TTrainingValueList& list = *t.lapList[0]->trainingValueList;
+  ASSERT_EQ(list.size(), 4u);  // the two targets merge into one entry
+  EXPECT_EQ(list[0]->watt, 210);
+  EXPECT_EQ(list[0]->climb, -1);  // kept from the first target entry
+  EXPECT_EQ(list[1]->coreHsi, -1);
+  EXPECT_EQ(list[1]->watt, 180);
+  EXPECT_EQ(t.durationNetto, 3000);
+  EXPECT_EQ(t.durationBrutto, 3001 + (9000 - 3001));  // the pause only counts gross
+  EXPECT_EQ(t.wattCount, 1);
+  EXPECT_TRUE(t.isPause);
+  EXPECT_EQ(info.curLegNr, 2);
+  EXPECT_DOUBLE_EQ(info.legDurationGone, 12.5);
+  EXPECT_DOUBLE_EQ(info.legDurationGoneReal, 12.5);
+  EXPECT_DOUBLE_EQ(info.exerciseDurationRest, 15);
+  // An odd done list is closed at the restored position.
+  ASSERT_EQ(t.exerciseDoneList->count(), 4);
+  EXPECT_DOUBLE_EQ(t.exerciseDoneList->getValue(3), 700);
+}
+
+struct TBrokenJournal {
+  const char* name;
+  QStringList records;
+};
+
+class BrokenJournal : public CrashJournalTest, public ::testing::WithParamInterface<TBrokenJournal> {};
+
+TEST_P(BrokenJournal, FailsTheRebuild) {
+  QStringList lines{"x", "", "S|2024-05-01 18:04:07.000|-1"};
+  lines << GetParam().records;
+  TRideFixture ride;
+  TWorkoutInfo info;
+  QList<qint64> firstTimes;
+  QStringList startTimes;
+  TTrainingGPXValueListList parts("Old");
+  QString lastGpxInfo;
+  TTraining& t = *ride.training;
+  EXPECT_ANY_THROW(t.initTrainingFromCrashFile(lines, t.myFormatSettings, info, firstTimes,
+                                               startTimes, parts, lastGpxInfo, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, BrokenJournal,
+    ::testing::Values(TBrokenJournal{"no_lap", {"I|1|0|0|2|0|0|1|1|1|1|1|1|1|1"}},
+                      TBrokenJournal{"sample_before_lap",
+                                     {"V|W1|R1|B1|L1|C1|H1|S1|C1|D1|M0|E1|Time", "L|M0"}},
+                      TBrokenJournal{"not_a_number_inside",
+                                     {"L|M0", "V|Wxx|R1|B1|L1|C1|H1|S1|C1|D1|M0|E1|Time",
+                                      "L|M5"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CrashJournalTest, FileNameKeepsOnlySafeCharactersAndDeleteRemovesIt) {
+  EXPECT_EQ(TCrashJournal::journalFilename("/data/Trainings", "{ab/../c d}"),
+            "/data/Trainings/ab____c_d.sptt.tmp");
+  TRideFixture ride;
+  TTraining& t = *ride.training;
+  t.riderID = "{7e1b-44}";
+  ASSERT_TRUE(t.initCrashFile(true, true, dir.path() + "/sub/dir", -1, positionAt(0), "", "", "",
+                              ""));
+  EXPECT_TRUE(QFile::exists(dir.path() + "/sub/dir/7e1b-44.sptt.tmp"));
+  t.deleteCrashFile();
+  EXPECT_FALSE(QFile::exists(dir.path() + "/sub/dir/7e1b-44.sptt.tmp"));
+  EXPECT_TRUE(t.crashFilename.isEmpty());
+  EXPECT_FALSE(t.initCrashFile(false, true, dir.path(), -1, nullptr, "", "", "", ""));
+}
+
+TEST_F(CrashJournalTest, KilledRideIsRebuiltUpToItsLastAppend) {
+  QProcess ride;
+  ride.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  ride.start(QStringLiteral(JOURNAL_KILL_RIDE), {dir.path()});
+  ASSERT_TRUE(ride.waitForStarted(30000));
+  QString lastAppend;
+  bool ready = false;
+  while (!ready && ride.waitForReadyRead(120000)) {
+    while (ride.canReadLine()) {
+      const QString line = QString::fromUtf8(ride.readLine()).trimmed();
+      if (line.startsWith("APPEND ")) lastAppend = line.mid(7);
+      if (line == "READY") ready = true;
+    }
+  }
+  ASSERT_TRUE(ready);
+  ride.kill();  // SIGKILL: nothing of the ride is saved or flushed any more
+  ASSERT_TRUE(ride.waitForFinished(30000));
+  EXPECT_EQ(ride.exitStatus(), QProcess::CrashExit);
+
+  auto route = straightRoute(400);
+  TRecovered recovered(journal(), route.get(), 300000);
+  EXPECT_EQ(rideSummary(*recovered.ride.training), lastAppend);
+  EXPECT_EQ(recovered.ride.training->lapList.size(), 2u);
+}
+
+}  // namespace
