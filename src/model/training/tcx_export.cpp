@@ -13,6 +13,7 @@
 #include "model/training/training_tidy.h"
 #include "model/training/training_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -148,10 +149,14 @@ void TTcxWriter::openRun(const TLap& lap, const TTrainingValueList& list, int k,
 void TTcxWriter::gpsTrackpoints(const TTrainingValue& s, TDateTime from, TDateTime to) {
   const qint64 fromMs = msOf(from), toMs = msOf(to);
   for (const auto& part : *t_.gpxValueListList) {
-    for (int k = 1; k < int(part->size()); ++k) {
-      const TTrainingGPXValue& p = *(*part)[k];
+    if (part->size() < 2) continue;
+    // Points are in time order: start at the first one inside the window.
+    const auto first = std::lower_bound(
+        part->begin() + 1, part->end(), fromMs,
+        [this](const auto& point, qint64 value) { return msOf(point->time) < value; });
+    for (auto it = first; it != part->end() && msOf((*it)->time) <= toMs; ++it) {
+      const TTrainingGPXValue& p = **it;
       const qint64 ms = msOf(p.time);
-      if (ms < fromMs || ms > toMs) continue;
       if (lastGpsTime_ > 0 && ms == msOf(lastGpsTime_)) continue;
       const qint64 interval = ms - msOf(lastGpsTime_ > 0 ? lastGpsTime_ : refTime_);
       const double speed = interval < 1 ? 0 : p.distance / double(interval);

@@ -20,8 +20,8 @@ std::vector<const TFITRecordMesg*> recordsOf(const TFITFile& f) {
 std::unique_ptr<TTraining> shortRide() {
   auto t = startedTraining();
   TLap& lap = appendLap(*t, 0, 10000);
-  ride(*t, lap, 0, 5000, 200, 25, 90);
-  ride(*t, lap, 5000, 10000, 200, 25, 90);
+  ride(*t, lap, 0, 5000, 200, 25, 90).core = 3750;
+  ride(*t, lap, 5000, 10000, 200, 25, 90).core = 3750;
   finish(*t);
   return t;
 }
@@ -51,7 +51,10 @@ TEST(FitExport, ShortRideGivesOneRecordPerSecondAndTheSummaries) {
     EXPECT_EQ(records[k]->speed, 5000);
     EXPECT_EQ(records[k]->cadence, 90);
     EXPECT_EQ(records[k]->power, 200);
+    EXPECT_EQ(records[k]->core, 3750);
+    // No muscle oxygen: the core temperature goes into no other field.
     EXPECT_EQ(records[k]->totalHemoglobinConc, 0xFFFF);
+    EXPECT_EQ(records[k]->saturatedHemoglobinPercent, 0xFFFF);
   }
   const auto* lap = messagesOf<TFITLapMesg>(*file).front();
   EXPECT_EQ(lap->lapTrigger, 7);

@@ -207,6 +207,31 @@ TEST(TcxExport, UtcFollowsTheZoneRulesOfEachDate) {
   }
 }
 
+TEST(TcxExport, RouteLapsTakeTheGpsPointsOnceEachUnlessThereIsNoPower) {
+  QTemporaryDir dir;
+  auto t = startedTraining();
+  TLap& lap = appendLap(*t, 0, 4000);
+  ride(*t, lap, 0, 2000, 210, 16, 85, 130);
+  ride(*t, lap, 2000, 4000, 210, 16, 85, 130);
+  finish(*t);
+  TTrainingGPXValueList& part = addRoutePart(*t, 0, 5);
+  auto twin = std::make_unique<TTrainingGPXValue>(*part[2]);  // the same instant again
+  part.insert(part.begin() + 3, std::move(twin));
+
+  QString text = readText(writeTcx(*t, dir.path()));
+  EXPECT_EQ(text.count("<Trackpoint>"), 5);  // the start and four points
+  EXPECT_EQ(text.count("<Position>"), 5);
+  EXPECT_EQ(matches(text, "<LongitudeDegrees>([^<]+)<").last(), "8.000400");
+  EXPECT_TRUE(text.contains("<AltitudeMeters>402</AltitudeMeters>"));
+  EXPECT_TRUE(text.contains("<ns3:Watts>210</ns3:Watts>"));
+
+  // Without power the samples make the trackpoints, at altitude 0.
+  text = readText(writeTcx(*t, dir.path(), true));
+  EXPECT_EQ(text.count("<Trackpoint>"), 3);
+  EXPECT_EQ(text.count("<Position>"), 0);
+  EXPECT_EQ(text.count("<AltitudeMeters>0</AltitudeMeters>"), 2);
+}
+
 TEST(TcxExport, SchemaAndGpsbabelAcceptSimulatedAndRouteRides) {
   const QString schema = validationFile("schemas/TrainingCenterDatabasev2.xsd");
   ASSERT_TRUE(QFile::exists(schema)) << schema.toStdString();
