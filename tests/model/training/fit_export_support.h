@@ -2,6 +2,7 @@
 // Trainings built sample by sample for the export tests, and the messages of
 // a built FIT file by type.
 
+#include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "model/training/fit_export.h"
 #include "model/training/gpx_track_parts.h"
@@ -99,3 +100,23 @@ inline TTrainingGPXValueList& addRoutePart(TTraining& t, qint64 fromMs, int poin
   }
   return part;
 }
+
+// The general log's lines while it lives.
+class TLogCapture {
+public:
+  TLogCapture() {
+    mlog::memoActive = true;
+    mlog::takeMemoLines();
+  }
+  ~TLogCapture() { mlog::memoActive = false; }
+  // Some line so far holds text.
+  bool has(const QString& text) {
+    lines_ << mlog::takeMemoLines();
+    for (const QString& line : lines_)
+      if (line.contains(text)) return true;
+    return false;
+  }
+
+private:
+  QStringList lines_;
+};

@@ -119,13 +119,15 @@ TEST(FitExport, ImplausibleSpeedsAreCorrected) {
     const char* name;
     std::vector<std::pair<int, double>> samples;  // end ms, metres
     std::vector<quint16> speeds;                  // records from 1 s on
+    bool fix;                                     // a SpeedFix line is logged
   } cases[] = {
-      {"fast first second after standstill", {{1000, 20}, {2000, 10}}, {0, 10000}},
-      {"jump above twice the speed", {{1000, 10}, {2000, 25}}, {10000, 10000}},
-      {"below 54 km/h is kept", {{1000, 10}, {2000, 14}}, {10000, 14000}},
+      {"fast first second after standstill", {{1000, 20}, {2000, 10}}, {0, 10000}, true},
+      {"jump above twice the speed", {{1000, 10}, {2000, 25}}, {10000, 10000}, true},
+      {"below 54 km/h is kept", {{1000, 10}, {2000, 14}}, {10000, 14000}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    TLogCapture log;
     auto t = startedTraining();
     TLap& lap = appendLap(*t, 0, c.samples.back().first);
     int start = 0;
@@ -138,6 +140,7 @@ TEST(FitExport, ImplausibleSpeedsAreCorrected) {
     const auto records = recordsOf(*file);
     ASSERT_EQ(records.size(), c.speeds.size() + 1);
     for (size_t k = 0; k < c.speeds.size(); ++k) EXPECT_EQ(records[k + 1]->speed, c.speeds[k]);
+    EXPECT_EQ(log.has("SpeedFix("), c.fix);
   }
 }
 

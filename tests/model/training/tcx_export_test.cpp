@@ -325,16 +325,20 @@ TEST(TcxRework, TimeGapsAreFilled) {
   EXPECT_EQ(TTraining::reworkTcxFile(name, "", fs(), 1), dir.filePath("b_td.tcx"));
   const QString full = dir.filePath("c.tcx");
   TFileUtils::writeFile2(full, {in[0], in[1], in[2], in[3], in[5]});
+  TLogCapture log;
   EXPECT_EQ(TTraining::reworkTcxFile(full, "", fs(), 1), full);  // nothing to fill
+  EXPECT_TRUE(log.has("Can´t find one"));
   EXPECT_FALSE(QFile::exists(dir.filePath("c_td.tcx")));
 }
 
 TEST(TcxRework, DiagnosticsReadAWrittenFileAndSurviveABrokenOne) {
   QTemporaryDir dir;
+  TLogCapture log;
   auto t = patternRide("aaaa");
   TTraining::readTCXFile(writeTcx(*t, dir.path()), fs());
+  EXPECT_TRUE(log.has("avg 8m/s 0%   min: 8ms/s 0%   max m/s: 8m/s 0%"));
   const QString broken = dir.filePath("broken.tcx");
   TFileUtils::writeFile2(broken, {"<TrainingCenterDatabase>"});
   TTraining::readTCXFile(broken, fs());
-  SUCCEED();
+  EXPECT_TRUE(log.has("can´t read tcx-file: "));
 }

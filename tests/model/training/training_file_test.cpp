@@ -324,7 +324,9 @@ TEST(TrainingFile, FailedSaveKeepsTheJournalAndTheTrainingUnstored) {
   auto t = goldenTraining();
   t->crashFilename = writeText(dir.path(), "r1.sptt.tmp", "journal");
   const QString unwritable = dir.filePath("missing/ride.sptt");
+  TLogCapture log;
   EXPECT_FALSE(t->save(unwritable, fs(), false, false, 1, 5, -1, "", "", "", ""));
+  EXPECT_TRUE(log.has("Training.save-error: "));
   EXPECT_FALSE(t->isStored);
   EXPECT_TRUE(QFile::exists(dir.filePath("r1.sptt.tmp")));
   EXPECT_THROW(t->save(unwritable, fs(), true, false, 1, 5, -1, "", "", "", ""), EFileError);
@@ -358,6 +360,7 @@ TEST(TrainingFile, SaveWithExportsWritesTheFilesThatAreDue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
+    TLogCapture log;
     auto t = startedTraining();
     TLap& lap = appendLap(*t, 0, 10000);
     if (c.content) {
@@ -370,6 +373,9 @@ TEST(TrainingFile, SaveWithExportsWritesTheFilesThatAreDue) {
                       "", ""),
               c.result);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), c.files);
+    EXPECT_EQ(log.has("no training results found to save as TCX-file (0 0 0 0 true)"),
+              !c.content);
+    EXPECT_FALSE(QFile::exists(dir.filePath("r1.sptt.tmp")));  // the journal goes either way
   }
   EXPECT_EQ(TTrainingFile::tcxFilename("/d/x.SPTT"), "/d/x.tcx");
   EXPECT_EQ(TTrainingFile::tcxFilename("/d/x.training"), "/d/x.training.tcx");
