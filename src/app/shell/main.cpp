@@ -6,6 +6,7 @@
 #include "app/shell/start_arguments.h"
 #include "app/shell/startup_controller.h"
 #include "foundation/default_font.h"
+#include "foundation/email_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/system_critical.h"
 #include "platform/ble/ble_backend.h"
@@ -48,6 +49,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
   context.ports.showInfo = [&context](const QString& text, TInfoType type) {
     context.questions.showInfo(text, type);
   };
+  TQuestionInfoPoster infoPoster(context.questions);
+  TEMailUtils::setMainWindow(&infoPoster);
   TShellToolTimer toolTimer(context);
   context.ports.startToolTimer = [&toolTimer](int ms) { toolTimer.start(ms); };
   TSpindoraF window(context);
@@ -59,7 +62,9 @@ int run(QApplication& app, const TStartArguments& arguments) {
   context.shellServices = &services;
   window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window)); });
   window.show();
-  return app.exec();
+  const int exitCode = app.exec();
+  TEMailUtils::setMainWindow(nullptr);
+  return exitCode;
 }
 
 }  // namespace

@@ -65,6 +65,16 @@ int TQuestionPanel::queueLength() const {
   return static_cast<int>(queue.size());
 }
 
+void TQuestionInfoPoster::showInfo(const QString& info, int infoType) {
+  const bool known = infoType >= 0 && infoType <= static_cast<int>(TInfoType::custom);
+  panel.showInfo(info, known ? static_cast<TInfoType>(infoType) : TInfoType::information);
+}
+
+void TQuestionInfoPoster::showQuestion(const QString& question, int modalFollowUpYes,
+                                       int modalFollowUpNo) {
+  panel.showQuestion(question, modalFollowUpYes, modalFollowUpNo);
+}
+
 // ---- showing (main thread) --------------------------------------------------
 
 void TQuestionPanel::processPending() {
@@ -236,7 +246,8 @@ void TQuestionPanel::btQuestionOKClick(const TControlId& sender) {
   disableAnswerButtons();
   infoNo = 0;
   processAnswerOK(sender);
-  if (window->facts().waitingForPlatformLogin) window->tabClickCheck();
+  const TQuestionFacts facts = window->facts();
+  if (!facts.panelFullSize && facts.waitingForPlatformLogin) window->tabClickCheck();
 }
 
 void TQuestionPanel::btQuestionTipClick() {

@@ -13,6 +13,7 @@
 #include "app/shell/answer_router.h"
 #include "app/shell/question_layout.h"
 #include "app/shell/startup_ports.h"
+#include "foundation/email_utils.h"
 
 #include <QString>
 
@@ -191,4 +192,16 @@ private:
   qint64 hideInfoAt = 0;
   bool redisplayBrowser = false;
   bool redisplayVideoChat = false;
+};
+
+// The panel as the foundation's senders post to it (the mail sender reports
+// its outcome from its own thread). Types count as in TInfoType.
+class TQuestionInfoPoster : public IInfoPoster {
+public:
+  explicit TQuestionInfoPoster(TQuestionPanel& panel) : panel(panel) {}
+  void showInfo(const QString& info, int infoType) override;
+  void showQuestion(const QString& question, int modalFollowUpYes, int modalFollowUpNo) override;
+
+private:
+  TQuestionPanel& panel;
 };

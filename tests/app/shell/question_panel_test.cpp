@@ -352,3 +352,18 @@ TEST_F(QuestionPanelTest, TipShowsTheSameQuestionWithTheTipsOnTop) {
   EXPECT_FALSE(alive.expired());
   EXPECT_EQ(panel.modalFollowUpYes(), 2);
 }
+
+TEST_F(QuestionPanelTest, MailSenderPostsThroughThePanel) {
+  TQuestionInfoPoster poster(panel);
+  TWorkerThread mail([&] { poster.showInfo("Mail sent", 3); });
+  mail.waitFor();
+  panel.processPending();
+  EXPECT_EQ(panel.showInfoType(), TInfoType::confirmation);
+  poster.showInfo("odd type", 42);
+  panel.processPending();
+  EXPECT_EQ(panel.showInfoType(), TInfoType::information);
+  poster.showQuestion("Logs not sent", 119, 119);
+  panel.processPending();
+  EXPECT_EQ(panel.modalFollowUpYes(), 119);
+  EXPECT_FALSE(view.layout.yesVisible);
+}
