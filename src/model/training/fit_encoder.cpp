@@ -87,13 +87,40 @@ void TFITWriter::writeString(const QString& data, quint8 len) {
 // ---- TFITTool ---------------------------------------------------------------------------
 
 quint32 TFITTool::ConvertDatetime(TDateTime value) {
-  return ConvertDatetime(value, QTimeZone::systemTimeZone());
+  // Asking for the system zone reads the zone file each time; it is kept
+  // while the TZ variable stays the same.
+  struct TZoneCache {
+    QByteArray tz;
+    QTimeZone zone;
+    bool valid = false;
+  };
+  thread_local TZoneCache cache;
+  const QByteArray tz = qgetenv("TZ");
+  if (!cache.valid || cache.tz != tz) cache = {tz, QTimeZone::systemTimeZone(), true};
+  return ConvertDatetime(value, cache.zone);
 }
 
 quint32 TFITTool::ConvertDatetime(TDateTime value, const QTimeZone& zone) {
-  QDateTime local = TDateTimeUtils::toQDateTime(value);
-  local.setTimeZone(zone);  // keeps the wall-clock fields
-  const qint64 ms = local.toMSecsSinceEpoch() - kFitEpochMs;
+  // Zone rules change offsets only at quarter hours, and a zone lookup is
+  // costly: one lookup per quarter hour of local time serves a whole ride.
+  struct TCache {
+    QByteArray zone;
+    qint64 bucket = -1;
+    qint64 offsetMs = 0;
+  };
+  thread_local TCache cache;
+  const qint64 localMs = TTrainingTime::toMs(value);
+  const qint64 bucket = localMs / (15 * 60 * 1000);
+  if (cache.bucket != bucket || cache.zone != zone.id()) {
+    QDateTime local = TDateTimeUtils::toQDateTime(value);
+    local.setTimeZone(zone);  // keeps the wall-clock fields
+    QDateTime wall = local;
+    wall.setTimeZone(QTimeZone::utc());
+    cache = {zone.id(), bucket, wall.toMSecsSinceEpoch() - local.toMSecsSinceEpoch()};
+  }
+  // The wall clock read as UTC, less the zone's offset.
+  const qint64 epochDays = TTrainingTime::toMs(TDateTimeUtils::encodeDate(1970, 1, 1));
+  const qint64 ms = localMs - epochDays - cache.offsetMs - kFitEpochMs;
   return ms <= 0 ? 0 : static_cast<quint32>(ms / 1000);
 }
 
