@@ -24,6 +24,28 @@ qint32 weighted(double shareOld, qint32 last, double shareNew, qint32 value) {
 
 }  // namespace
 
+namespace {
+// A track point at a route point, without sensor values yet.
+std::unique_ptr<TTrainingGPXValue> pointAt(const TGPXRawData& routePoint) {
+  auto value = std::make_unique<TTrainingGPXValue>();
+  value->lat = routePoint.latStr;
+  value->lon = routePoint.lonStr;
+  value->ele = routePoint.heightCalc;
+  value->eleStr = routePoint.heightCalcStr;
+  return value;
+}
+}  // namespace
+
+void TTrainingGPXValueList::takeLastValues(const TTrainingValue& v) {
+  lastWatt = v.watt;
+  lastBPM = v.bpm;
+  lastRPM = v.rpm;
+  lastBalance = v.balance;
+  lastCore = v.core;
+  lastCoreHsi = v.coreHsi;
+  lastSmo2 = v.smo2;
+}
+
 // ---- Heights --------------------------------------------------------------------------
 
 void TTrainingGPXValueListList::calcHeights(const TGPXList* gpxList, TGPXRawList& raw,
@@ -106,11 +128,7 @@ TTrainingGPXValueList* TTrainingGPXValueListList::addNewPartX(
     part->firstPos = part->curPos;
     if (addInitial) {
       const TGPXRawData& point = *raw[size_t(part->curPos)];
-      auto initial = std::make_unique<TTrainingGPXValue>();
-      initial->lat = point.latStr;
-      initial->lon = point.lonStr;
-      initial->ele = point.heightCalc;
-      initial->eleStr = point.heightCalcStr;
+      auto initial = pointAt(point);
       initial->time = startTime;
       part->push_back(std::move(initial));
       part->lastHeight = point.height;
@@ -133,12 +151,7 @@ void TTrainingGPXValueList::addValues(const TTrainingValue& v, qint32 newMillis,
     if (raw == nullptr) return;
     const int index = curPos == 0 ? 0 : curPos - 1;
     if (index < 0 || index >= int(raw->size())) return;
-    const TGPXRawData& point = *(*raw)[size_t(index)];
-    auto value = std::make_unique<TTrainingGPXValue>();
-    value->lat = point.latStr;
-    value->lon = point.lonStr;
-    value->ele = point.heightCalc;
-    value->eleStr = point.heightCalcStr;
+    auto value = pointAt(*(*raw)[size_t(index)]);
     value->time = TTrainingTime::addMs(lastTime, newMillis);
     value->cadence = 0;
     value->power = 0;
@@ -165,13 +178,7 @@ void TTrainingGPXValueList::addValues(const TTrainingValue& v, qint32 newMillis,
       lastCoreHsi = weighted(o, lastCoreHsi, n, v.coreHsi);
       lastSmo2 = weighted(o, lastSmo2, n, v.smo2);
     } else {
-      lastWatt = v.watt;
-      lastBPM = v.bpm;
-      lastRPM = v.rpm;
-      lastBalance = v.balance;
-      lastCore = v.core;
-      lastCoreHsi = v.coreHsi;
-      lastSmo2 = v.smo2;
+      takeLastValues(v);
     }
     doneMillis += newMillis;
     doneMeters += std::max(0.0, v.distance);
@@ -220,11 +227,7 @@ void TTrainingGPXValueList::addReachedPoints(const TTrainingValue& v, qint32 new
       h = roundEven(newMillis * (point.dist - doneMeters) / sampleDist) + doneMillis;
     else
       h = roundEven(newMillis * point.dist / sampleDist);
-    auto value = std::make_unique<TTrainingGPXValue>();
-    value->lat = point.latStr;
-    value->lon = point.lonStr;
-    value->ele = point.heightCalc;
-    value->eleStr = point.heightCalcStr;
+    auto value = pointAt(point);
     value->distance = point.dist;
     dist += point.dist;
     value->time = TTrainingTime::addMs(lastTime, h);
@@ -251,13 +254,7 @@ void TTrainingGPXValueList::addReachedPoints(const TTrainingValue& v, qint32 new
   }
   updateAscentDescent();
   curPos = r + 1;
-  lastWatt = v.watt;
-  lastBPM = v.bpm;
-  lastRPM = v.rpm;
-  lastBalance = v.balance;
-  lastCore = v.core;
-  lastCoreHsi = v.coreHsi;
-  lastSmo2 = v.smo2;
+  takeLastValues(v);
   doneMillis = qint32(leftMillis);
   doneMeters = leftMeters;
 }

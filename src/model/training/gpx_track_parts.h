@@ -56,6 +56,7 @@ public:
 
 private:
   void addReachedPoints(const TTrainingValue& value, qint32 newMillis);
+  void takeLastValues(const TTrainingValue& value);
   void updateAscentDescent();
 };
 

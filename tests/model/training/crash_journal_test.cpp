@@ -27,6 +27,23 @@ protected:
 
 double averageWatt(const TTraining& t) { return double(t.watt) / double(t.wattCount); }
 
+// A fresh training and the outputs of a rebuild from journal lines.
+struct TRebuild {
+  TRideFixture ride;
+  TWorkoutInfo info;
+  QList<qint64> firstTimes;
+  QStringList startTimes;
+  TTrainingGPXValueListList parts{"Old"};
+  QString lastGpxInfo;
+
+  int from(const QStringList& lines) {
+    TTraining& t = *ride.training;
+    t.exerciseDoneList = std::make_unique<TDoubleList>();
+    return t.initTrainingFromCrashFile(lines, t.myFormatSettings, info, firstTimes, startTimes,
+                                       parts, lastGpxInfo, 1);
+  }
+};
+
 TEST_F(CrashJournalTest, RideIsRebuiltContinuedAndJournaledWithoutDuplicates) {
   TSimulatedRide live(dir.path());
   while (live.second < 240) live.step();  // the last append is at 240 s
@@ -136,17 +153,10 @@ TEST_F(CrashJournalTest, OldLayoutsAndACutLastLineAreRead) {
       "D|0|120|200",
       "V|W190|R86|B121|L50|C-1|H-1|S",                                // cut by the crash
   };
-  TRideFixture ride;
-  TWorkoutInfo info;
-  QList<qint64> firstTimes;
-  QStringList startTimes;
-  TTrainingGPXValueListList parts("Old");
-  QString lastGpxInfo;
-  TTraining& t = *ride.training;
-  t.exerciseDoneList = std::make_unique<TDoubleList>();
-  EXPECT_EQ(t.initTrainingFromCrashFile(lines, t.myFormatSettings, info, firstTimes, startTimes,
-                                        parts, lastGpxInfo, 1),
-            -1);
+  TRebuild rebuild;
+  EXPECT_EQ(rebuild.from(lines), -1);
+  const TTraining& t = *rebuild.ride.training;
+  const TWorkoutInfo& info = rebuild.info;
   ASSERT_EQ(t.lapList.size(), 1u);
   const TTrainingValueList& list = *t.lapList[0]->trainingValueList;
   ASSERT_EQ(list.size(), 4u);  // the two targets merge into one entry
@@ -177,15 +187,8 @@ class BrokenJournal : public CrashJournalTest, public ::testing::WithParamInterf
 TEST_P(BrokenJournal, FailsTheRebuild) {
   QStringList lines{"x", "", "S|2024-05-01 18:04:07.000|-1"};
   lines << GetParam().records;
-  TRideFixture ride;
-  TWorkoutInfo info;
-  QList<qint64> firstTimes;
-  QStringList startTimes;
-  TTrainingGPXValueListList parts("Old");
-  QString lastGpxInfo;
-  TTraining& t = *ride.training;
-  EXPECT_ANY_THROW(t.initTrainingFromCrashFile(lines, t.myFormatSettings, info, firstTimes,
-                                               startTimes, parts, lastGpxInfo, 1));
+  TRebuild rebuild;
+  EXPECT_ANY_THROW(rebuild.from(lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(
