@@ -196,6 +196,7 @@ TEST_F(ShellStart, CleanFirstStartGivesEveryDefault) {
   EXPECT_EQ(context.shell.mainThreadId, std::this_thread::get_id());
   EXPECT_EQ(timerInterval, 100);
   EXPECT_EQ(context.toolTimer.maxRiderDisplayTime, 500);
+  EXPECT_FALSE(context.toolTimer.riderDisplayEnabled);  // not before the first activation ends
   EXPECT_EQ(context.folders.programDataDirectory, dataRoot());
   ASSERT_TRUE(context.riderList);
   EXPECT_TRUE(context.riderList->empty());
@@ -450,6 +451,8 @@ TEST_F(ShellStart, FirstActivationShowsTheStatusProgressAfterTheInitialisation) 
             (QStringList{"0 - Initialize Spindora", "10 - Initialize Spindora",
                          "100 - Initialized Spindora"}));
   EXPECT_TRUE(context.start.toolInitialised);
+  // The deferred-action worker runs from here on: posted questions show.
+  EXPECT_TRUE(context.toolTimer.riderDisplayEnabled);
 }
 
 TEST_F(ShellStart, StatusProgressWithoutAWindowOnlyLogs) {
