@@ -259,6 +259,30 @@ TEST(TrainingFile, SaveIsUtf8WithBomAndCrLfAndReadsBackInFull) {
   EXPECT_TRUE((*lap.trainingValueList)[2]->isPause);
 }
 
+TEST(TrainingFile, WorkoutPathIsStoredRelativeAndResolvedOnReading) {
+  QTemporaryDir app, data, moved;
+  QDir(app.path()).mkpath("workouts");
+  const QString workout = app.filePath("workouts/hill.spwo");
+  writeText(app.path(), "workouts/hill.spwo", "x");
+  auto t = goldenTraining();
+  t->exerciseFilename = workout;
+  const QString name = data.filePath("ride.sptt");
+  // Folders are handed over with their trailing delimiter.
+  t->save(name, fs(), false, false, 1, 5, -1, app.path() + "/", data.path() + "/", "", "");
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().contains("<exerciseFilename>{appPath}\\workouts\\hill.spwo<"));
+
+  // The program moved: the stored name resolves below the new folder.
+  QDir(moved.path()).mkpath("workouts");
+  writeText(moved.path(), "workouts/hill.spwo", "x");
+  TTraining back(name);
+  EXPECT_EQ(back.read(fs(), true, moved.path() + "/", data.path() + "/", "", ""), "");
+  EXPECT_EQ(QFileInfo(back.exerciseFilename).canonicalFilePath(),
+            QFileInfo(moved.filePath("workouts/hill.spwo")).canonicalFilePath())
+      << back.exerciseFilename.toStdString();
+}
+
 TEST(TrainingFile, HeaderOnlyReadLeavesLapsAndListsAlone) {
   QTemporaryDir dir;
   auto t = goldenTraining();
