@@ -41,7 +41,7 @@ bool TBluetoothLEHeartbeat::GetServiceAndCharacteristics() {
   } else {
     log("HR-Service not found");
   }
-  if (const auto known = TDriverDiscovery::knownMaker(*this)) manufacturer = *known;
+  if (const auto known = TDriverDiscovery::knownMaker(*this)) manufacturer.set(*known);
   else TDriverDiscovery::requestMaker(*this);
   TDriverDiscovery::requestBattery(*this, "Battery Service not found");
   return true;

@@ -291,7 +291,7 @@ int TBluetoothLEPower::getBPM(const QByteArray& data) {
 // --------------------------------------------------------- maker and writes
 
 void TBluetoothLEPower::setManufacturer(const QString& name) {
-  manufacturer = name;
+  manufacturer.set(name);
   isBkool = name.toLower().contains("bkool");
   log("Power-Manufacturer: " + name);
 }

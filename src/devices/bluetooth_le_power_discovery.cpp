@@ -102,7 +102,7 @@ void TBluetoothLEPower::chooseCyclingPower(TBleService* s) {
 
 void TBluetoothLEPower::findManufacturerAndBattery(bool ftmsPath) {
   if (const auto known = TDriverDiscovery::knownMaker(*this)) {
-    if (ftmsPath) manufacturer = *known;
+    if (ftmsPath) manufacturer.set(*known);
     else setManufacturer(*known);
   } else {
     TDriverDiscovery::requestMaker(*this);

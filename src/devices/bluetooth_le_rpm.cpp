@@ -123,7 +123,7 @@ bool TBluetoothLERPM::GetServiceAndCharacteristics() {
   FBatteryLevelGattCharact = nullptr;
   isCoreSensor = isShimanoSensor = isZwiftClickSensor = isTrainRedSensor = isMoxySensor = false;
   if (!chooseService()) Sensor::log("RPM-Service not found");
-  if (const auto known = TDriverDiscovery::knownMaker(*this)) manufacturer = *known;
+  if (const auto known = TDriverDiscovery::knownMaker(*this)) manufacturer.set(*known);
   else TDriverDiscovery::requestMaker(*this);
   TDriverDiscovery::requestBattery(*this, "Battery Service not found");
   return true;

@@ -236,6 +236,6 @@ QString TBluetoothLETrainer::getSensorLocation(int index) const {
 }
 
 void TBluetoothLETrainer::setManufacturer(const QString& name) {
-  manufacturer = name;
+  manufacturer.set(name);
   log("Trainer-Manufacturer: " + name);
 }

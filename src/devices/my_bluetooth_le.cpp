@@ -362,7 +362,8 @@ QString TMyBluetoothLE::getDeviceName() const {
     if (!bleDevice) return QStringLiteral("Unknown device name");
     const QString name = bleDevice->deviceName();
     const QString base = (name + " [" + bleDevice->identifier() + "]").trimmed();
-    if (!manufacturer.isEmpty() && !name.contains(manufacturer)) return manufacturer + " " + base;
+    const QString maker = manufacturer.get();
+    if (!maker.isEmpty() && !name.contains(maker)) return maker + " " + base;
     return base;
   } catch (...) {
     return QStringLiteral("Unknown device name");

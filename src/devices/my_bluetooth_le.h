@@ -13,6 +13,7 @@
 
 #include "devices/ble_ports.h"
 #include "devices/bluetooth_le_service.h"
+#include "devices/guarded.h"
 #include "platform/ble/ble_backend.h"
 
 #include <QString>
@@ -123,7 +124,8 @@ public:
   std::atomic<bool> firstRetry{false};
   std::atomic<TDateTime> lastKeepAlive{0};
   TProvider provider = TProvider::STANDARD;
-  QString manufacturer;  // set by the subclass before the device is shared
+  // Set on the service thread while discovering, read anywhere.
+  TGuarded<QString> manufacturer;
 
 protected:
   // The part every GetServiceAndCharacteristics shares: discovers services

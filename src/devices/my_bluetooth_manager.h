@@ -13,6 +13,7 @@
 #include "devices/ble_ports.h"
 #include "devices/bluetooth_le_service.h"
 #include "devices/device_list.h"
+#include "devices/guarded.h"
 #include "devices/manufacturer_list.h"
 #include "devices/my_bluetooth_le.h"
 #include "platform/ble/ble_backend.h"
@@ -55,23 +56,6 @@ private:
   QStringList list_;
 };
 
-// A value shared between threads.
-template <class T>
-class TGuarded {
-public:
-  T get() const {
-    std::lock_guard lock(mutex_);
-    return value_;
-  }
-  void set(const T& value) {
-    std::lock_guard lock(mutex_);
-    value_ = value;
-  }
-
-private:
-  mutable std::mutex mutex_;
-  T value_{};
-};
 
 // The service UUIDs of a search, shared between threads.
 class TBluetoothUUIDsList {

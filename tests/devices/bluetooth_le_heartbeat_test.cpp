@@ -119,7 +119,7 @@ TEST(HeartbeatSetup, KnownMakerSkipsTheReadAndMissingServicesAreLogged) {
   auto hr = rig.on<TBluetoothLEHeartbeat>(other);
   TLogCapture log;
   ASSERT_TRUE(hr->GetServiceAndCharacteristics());
-  EXPECT_EQ(hr->manufacturer, "Polarity");
+  EXPECT_EQ(hr->manufacturer.get(), "Polarity");
   EXPECT_TRUE(log.has("HR-Service not found"));
   EXPECT_FALSE(log.has("INFO-Service not found"));
   EXPECT_EQ(hr->FMeasurementGattCharact.load(), nullptr);

@@ -461,7 +461,7 @@ TEST_F(WrapperTest, DeviceNamesWithAndWithoutManufacturer) {
   };
   auto s = sensor();
   for (const Row& row : rows) {
-    s->manufacturer = row.manufacturer;
+    s->manufacturer.set(row.manufacturer);
     EXPECT_EQ(s->getDeviceName(), row.expected);
   }
   EXPECT_EQ(TMyBluetoothLE::getDeviceNameX(belt), "Belt [0000000000B2]");

@@ -175,7 +175,7 @@ TEST(TrainerDiscovery, KnownMakerAndOtherServices) {
   auto t = rig.trainer(p, TProvider::STANDARD);
   TLogCapture log;
   ASSERT_TRUE(t->GetServiceAndCharacteristics());
-  EXPECT_EQ(t->manufacturer, "Maker");
+  EXPECT_EQ(t->manufacturer.get(), "Maker");
   EXPECT_TRUE(log.has("Trainer-Manufacturer: Maker"));
   EXPECT_FALSE(log.has("INFO-Service found"));
   EXPECT_TRUE(t->hasPowerReadService);
