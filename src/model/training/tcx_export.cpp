@@ -50,6 +50,19 @@ private:
   void gpsTrackpoints(const TTrainingValue& s, TDateTime from, TDateTime to);
   void sampleTrackpoint(const TTrainingValue& s, TDateTime windowEnd);
   void extensions(double speed, int watts);
+  void openTrackpoint() {
+    lines << "            <Trackpoint>";
+    ++trackpoints_;
+  }
+  // A track needs a trackpoint: a run without any keeps no track element.
+  void closeLap() {
+    if (trackpoints_ == 0)
+      lines.removeAt(trackLine_);
+    else
+      lines << "          </Track>";
+    lines << "        </Lap>";
+    lapOpen_ = false;
+  }
 
   TTraining& t_;
   const TFormatSettings& fs_;
@@ -63,6 +76,8 @@ private:
   qint64 carriedOffset_ = 0;
   bool carry_ = false;
   bool lapOpen_ = false;
+  qsizetype trackLine_ = 0;
+  int trackpoints_ = 0;
 };
 
 bool TTcxWriter::lapHasGps(qint64 from, qint64 to) const {
@@ -84,7 +99,8 @@ void TTcxWriter::extensions(double speed, int watts) {
 }
 
 void TTcxWriter::startTrackpoint(qint64 l, bool hasGps) {
-  lines << "            <Trackpoint>" << el(14, "Time", zulu(at(l)));
+  openTrackpoint();
+  lines << el(14, "Time", zulu(at(l)));
   if (const TTrainingGPXValue* point = hasGps ? firstPointFromStart() : nullptr) {
     altitude_ = point->eleStr.contains('.') ? metres(point->ele) : point->eleStr;
     lines << "              <Position>" << el(16, "LatitudeDegrees", point->lat)
@@ -141,7 +157,10 @@ void TTcxWriter::openRun(const TLap& lap, const TTrainingValueList& list, int k,
   }
   lines << (s.isPause ? "          <Intensity>Resting</Intensity>"
                       : "          <Intensity>Active</Intensity>")
-        << "          <TriggerMethod>Manual</TriggerMethod>" << "          <Track>";
+        << "          <TriggerMethod>Manual</TriggerMethod>";
+  trackLine_ = lines.size();
+  trackpoints_ = 0;
+  lines << "          <Track>";
   lapOpen_ = true;
   if (lapIndex == 0 && firstRun) startTrackpoint(l, hasGps);
 }
@@ -163,7 +182,8 @@ void TTcxWriter::gpsTrackpoints(const TTrainingValue& s, TDateTime from, TDateTi
       lastGpsTime_ = p.time;
       if (!s.isPause && s.distance > 0) runDistance_ += p.distance;
       altitude_ = p.eleStr.contains('.') ? metres(p.ele) : p.eleStr;
-      lines << "            <Trackpoint>" << el(14, "Time", zulu(p.time))
+      openTrackpoint();
+      lines << el(14, "Time", zulu(p.time))
             << "              <Position>" << el(16, "LatitudeDegrees", p.lat)
             << el(16, "LongitudeDegrees", p.lon) << "              </Position>"
             << el(14, "AltitudeMeters", altitude_);
@@ -194,7 +214,8 @@ void TTcxWriter::sampleTrackpoint(const TTrainingValue& s, TDateTime windowEnd) 
     }
   }
   if (!leaveOut) {
-    lines << "            <Trackpoint>" << el(14, "Time", zulu(windowEnd));
+    openTrackpoint();
+    lines << el(14, "Time", zulu(windowEnd));
     if (s.isPause) {
       prevSpeed_ = 0;
     } else {
@@ -238,7 +259,7 @@ void TTcxWriter::writeLap(int i) {
         carry_ = true;
         break;
       }
-      if (lapOpen_) lines << "          </Track>" << "        </Lap>";
+      if (lapOpen_) closeLap();
       runPause = s.isPause;
       openRun(lap, list, k, i, firstRun, hasGps);
     }
@@ -255,8 +276,7 @@ void TTcxWriter::writeLap(int i) {
       sampleTrackpoint(s, windowEnd);
     firstRun = false;
   }
-  if (lapOpen_) lines << "          </Track>" << "        </Lap>";
-  lapOpen_ = false;
+  if (lapOpen_) closeLap();
 }
 
 }  // namespace
