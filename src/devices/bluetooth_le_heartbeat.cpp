@@ -24,7 +24,7 @@ QString contactText(TSensorContactStatus status) {
 
 bool TBluetoothLEHeartbeat::GetServiceAndCharacteristics() {
   // A heart-rate strap is always discovered on its own, never skipped.
-  if (!prepareServices("HR", 1, false)) return false;
+  if (!prepareServices("HR", "HR-Device", 1, false)) return false;
   log("HR-Device: " + getDeviceName());
   FMeasurementGattCharact = nullptr;
   FBatteryLevelGattCharact = nullptr;

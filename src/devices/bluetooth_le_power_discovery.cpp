@@ -135,7 +135,7 @@ void TBluetoothLEPower::findTrainerDialects() {
 bool TBluetoothLEPower::GetServiceAndCharacteristics() {
   resetForConnection();
   const bool skipped = skipDiscoverServices;
-  if (!prepareServices("PW", 1, skipped)) return false;
+  if (!prepareServices("PW", "PW-Device", 1, skipped)) return false;
   hasPowerServiceCP = bleDevice->service(POWER_SERVICE_CP) != nullptr;
   hasPowerServiceFTMS = bleDevice->service(POWER_SERVICE_FTMS) != nullptr;
   const QString prefix = skipped ? "skipped " : "";

@@ -116,7 +116,7 @@ bool TBluetoothLERPM::GetServiceAndCharacteristics() {
   resetEventState();
   const QString kinds = QStringLiteral("RPM/Core/Shimano/ZwiftClick/Train.Red");
   // A cadence slot's device is always discovered on its own, never skipped.
-  if (!prepareServices(kinds, 1, false)) return false;
+  if (!prepareServices(kinds, "RPM-Device", 1, false)) return false;
   Sensor::log(kinds + "-Device: " + getDeviceName());
   FMeasurementGattCharact = nullptr;
   FMeasurementGattCharact2nd = nullptr;

@@ -135,7 +135,7 @@ void TBluetoothLETrainer::findTrainerService(TBleService*& s) {
 
 bool TBluetoothLETrainer::GetServiceAndCharacteristics() {
   resetForConnection();
-  if (!prepareServices("Trainer", 2, skipDiscoverServices)) return false;
+  if (!prepareServices("Trainer", "Trainer Device", 2, skipDiscoverServices)) return false;
   skipDiscoverServices = false;
   log("Trainer Device: " + getDeviceName());
   FMeasurementGattCharact = nullptr;

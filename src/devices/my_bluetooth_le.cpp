@@ -180,13 +180,15 @@ void TMyBluetoothLE::discoverServices(const QString& deviceType, int minServices
   }
 }
 
-bool TMyBluetoothLE::prepareServices(const QString& kind, int minServices, bool skip) {
+bool TMyBluetoothLE::prepareServices(const QString& kind, const QString& deviceLabel,
+                                     int minServices, bool skip) {
   const QString id = getIdentifier();
   if (!skip && !discoveredServicesContains(id)) {
     try {
       discoverServices(kind, minServices);
     } catch (const std::exception& e) {
-      TBleLog::connectionsInfo("Error for " + kind + " " + getDeviceName() + ": " + e.what());
+      TBleLog::connectionsError("Error for " + deviceLabel + " " + getDeviceName() + ": " +
+                                e.what());
       checkError(e);
       return false;
     }

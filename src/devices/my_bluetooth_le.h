@@ -130,9 +130,11 @@ public:
 protected:
   // The part every GetServiceAndCharacteristics shares: discovers services
   // unless this device's were discovered already (or skip is set), logs a
-  // failure as "Error for " + kind, and records the identifier. False when
-  // the device offers no service.
-  bool prepareServices(const QString& kind, int minServices, bool skip);
+  // failure on the connection error channel as "Error for " + deviceLabel
+  // (each driver names itself: "Trainer Device", "PW-Device", …), and
+  // records the identifier. False when the device offers no service.
+  bool prepareServices(const QString& kind, const QString& deviceLabel, int minServices,
+                       bool skip);
 
   // A Tacx trainer is driven without a measurement subscription.
   virtual bool skipsSubscription() const { return false; }

@@ -20,7 +20,7 @@ public:
   int reconnected = 0;
 
   bool GetServiceAndCharacteristics() override {
-    if (!prepareServices(kind, minServices, skipDiscoverServices)) return false;
+    if (!prepareServices(kind, kind + "-Device", minServices, skipDiscoverServices)) return false;
     FMeasurementGattCharact = bleDevice->findCharacteristic(service, measurement);
     FMeasurementGattCharact2nd = second.isNull() ? nullptr : bleDevice->findCharacteristic(service, second);
     FBatteryLevelGattCharact = bleDevice->findCharacteristic(BATTERY_SERVICE, BATTERY_LEVEL_CHARACTERISTIC);
