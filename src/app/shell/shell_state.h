@@ -50,7 +50,7 @@ struct TShellFolders {
 };
 
 // Start-up and shell flags of the window (everything not listed keeps its
-// zero value until the Part that owns it sets it).
+// zero value until the code that owns it sets it).
 struct TShellFlags {
   std::thread::id mainThreadId{};
   bool doFinishInit = false;  // lets the deferred-action worker finish the set-up
