@@ -205,6 +205,20 @@ TEST(TcxExport, UtcFollowsTheZoneRulesOfEachDate) {
     EXPECT_EQ(TFITTool::ConvertDatetime(c.start),
               quint32(QDateTime::fromString(c.id, Qt::ISODate).toSecsSinceEpoch() - 631065600));
   }
+  // A ride through the change to summer time: its entries carry the wall
+  // clock, which skips from 02:00 to 03:00; in UTC its trackpoints stay one
+  // second apart.
+  auto t = startedTraining();
+  t->started = TDateTimeUtils::encodeDateTime(2024, 3, 31, 1, 59, 58);
+  TLap& lap = appendLap(*t, 0, 3603000);
+  ride(*t, lap, 0, 1000, 200, 8);
+  ride(*t, lap, 1000, 3602000, 200, 8);
+  ride(*t, lap, 3602000, 3603000, 200, 8);
+  finish(*t);
+  const QString text = readText(writeTcx(*t, dir.path()));
+  EXPECT_EQ(matches(text, "<Time>([^<]+)</Time>"),
+            (QStringList{"2024-03-31T00:59:58.000Z", "2024-03-31T00:59:59.000Z",
+                         "2024-03-31T01:00:00.000Z", "2024-03-31T01:00:01.000Z"}));
 }
 
 TEST(TcxExport, RouteLapsTakeTheGpsPointsOnceEachUnlessThereIsNoPower) {
