@@ -210,6 +210,7 @@ bool TTraining::initCrashFile(bool doCrashFileStoring, bool simpleExercise, cons
   crashFilename = name;
   crashFileLastStoredLap = crashFileLastStoredValue = 0;
   crashFileLastStoredGPXList = crashFileLastStoredGPXEntry = 0;
+  crashFileLastStoredEntry = nullptr;
   appendToCrashFile(workoutInfo.get());
   return true;
 }
@@ -218,7 +219,9 @@ bool TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
   TTrainingGuard guard(mutex_);
   if (crashFilename.isEmpty()) return false;
   QString text;
+  resyncCrashFilePosition();
   int lapIndex = crashFileLastStoredLap, valueIndex = crashFileLastStoredValue;
+  const TTrainingValue* lastEntry = crashFileLastStoredEntry;
   for (int l = std::max(0, crashFileLastStoredLap); l < int(lapList.size()); ++l) {
     const TLap* lap = lapList[size_t(l)].get();
     if (lap == nullptr || lap->trainingValueList == nullptr) continue;
@@ -237,6 +240,7 @@ bool TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
       text += sampleRecord(*v) + TCrashJournal::kLineEnd;
       lapIndex = l;
       valueIndex = i + 1;
+      lastEntry = v;
     }
   }
   int partIndex = crashFileLastStoredGPXList, pointIndex = crashFileLastStoredGPXEntry;
@@ -272,9 +276,22 @@ bool TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
   crashFilePending.clear();
   crashFileLastStoredLap = lapIndex;
   crashFileLastStoredValue = valueIndex;
+  crashFileLastStoredEntry = lastEntry;
   crashFileLastStoredGPXList = partIndex;
   crashFileLastStoredGPXEntry = pointIndex;
   return true;
+}
+
+void TTraining::resyncCrashFilePosition() {
+  if (crashFileLastStoredEntry == nullptr || crashFileLastStoredLap < 0 ||
+      crashFileLastStoredLap >= int(lapList.size()))
+    return;
+  const TTrainingValueList& list = *lapList[size_t(crashFileLastStoredLap)]->trainingValueList;
+  for (int i = 0; i < int(list.size()); ++i)
+    if (list[size_t(i)].get() == crashFileLastStoredEntry) {
+      crashFileLastStoredValue = i + 1;
+      return;
+    }
 }
 
 namespace {

@@ -273,6 +273,9 @@ int TTraining::initTrainingFromCrashFile(const QStringList& list, const TFormatS
     mlog::info("Init next crashfile infos");
     crashFileLastStoredLap = int(lapList.size()) - 1;
     crashFileLastStoredValue = int(lapList.back()->trainingValueList->size());
+    crashFileLastStoredEntry = lapList.back()->trainingValueList->empty()
+                                   ? nullptr
+                                   : lapList.back()->trainingValueList->back().get();
     crashFileLastStoredGPXList = crashFileLastStoredGPXEntry = 0;
     if (riderNr == useOfGPXData && !gpxList.empty()) {
       crashFileLastStoredGPXList = int(gpxList.size()) - 1;

@@ -136,6 +136,29 @@ TEST_F(CrashJournalTest, FailedAppendIsWrittenByTheNextOne) {
   EXPECT_EQ(journalLines().filter("Q|12.5").size(), 1);
 }
 
+TEST_F(CrashJournalTest, TargetPutInFrontOfAJournaledSampleDuplicatesNothing) {
+  TRideFixture ride;
+  TTraining& t = *ride.training;
+  t.start(0, false);
+  ASSERT_TRUE(t.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", ""));
+  t.addWatt(200, -1, at(1000));
+  t.addWatt(210, -1, at(2000));
+  ride.ms = 2500;
+  t.combineValues(true, 9);  // one closed sample in a short list
+  ASSERT_TRUE(t.appendToCrashFile(nullptr));
+  ASSERT_EQ(ride.entries().size(), 1u);
+  t.setTargets(130, 220, -1, -99, 90, 300, -1, true, false, nullptr);  // goes in front
+  ASSERT_TRUE(ride.entries().front()->isTarget);
+  t.addWatt(220, -1, at(6000));
+  ride.ms = 6500;
+  t.combineValues(true, 9);
+  ASSERT_TRUE(t.appendToCrashFile(nullptr));
+  const QStringList samples = TFileUtils::readFileUTF8(t.crashFilename).filter(QRegularExpression("^V\\|"));
+  ASSERT_EQ(samples.size(), 2);
+  EXPECT_TRUE(samples[0].contains("|M1000|"));
+  EXPECT_TRUE(samples[1].contains("|M6000|"));
+}
+
 TEST_F(CrashJournalTest, OldLayoutsAndACutLastLineAreRead) {
   const QStringList lines{
       "{programData}\\Trainings\\r.sptt.tmp",
