@@ -23,13 +23,11 @@
 #include "model/training/training_ports.h"
 #include "model/training/training_result.h"
 #include "model/training/training_trainer_port.h"
-#include "model/training/training_trainer_port.h"
 
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
-#include <functional>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,10 +36,6 @@ class TExercise;
 class TRider;
 class TRiderGrid;
 class TBluetoothLETrainer;
-class TGPXList;
-class TGPXRawList;
-class TTrainingGPXValueListList;
-class TWorkoutInfo;
 class TGPXList;
 class TGPXRawList;
 class TTrainingGPXValueListList;
@@ -179,67 +173,6 @@ public:
   bool appendToCrashFile(const TWorkoutInfo* workoutInfo);
   // Moves the resume position behind the entry journaled last.
   void resyncCrashFilePosition();
-  void wardInCrashFile(double seconds, int useOfGPXData, std::unique_ptr<TWorkoutInfo> workoutInfo);
-  void addGPXDistanceToCrashFile(double dist);
-  void writeFirstTimeInMillisToCrashFile(TDateTime startTime, qint64 firstTimeInMillis);
-  void stopCrashFile();
-  void addEmptyLineCrashFile();
-  // Called once the training file was written.
-  void deleteCrashFile();
-  // Rebuilds a fresh training from the journal lines; returns the route mode.
-  int initTrainingFromCrashFile(const QStringList& list, const TFormatSettings& settings,
-                                TWorkoutInfo& workoutInfo, QList<qint64>& firstTimeMilliList,
-                                QStringList& startTimeList, TTrainingGPXValueListList& gpxList,
-                                QString& lastGpxInfo, int riderNr);
-
-  void setTargets(int targetBPM, int targetWatt, int targetWattEnd, int targetResistance,
-                  int targetRPM, int durationPlanned, int distanceTarget, bool wattMode,
-                  bool wontSentWatt, std::unique_ptr<TWorkoutInfo> workoutInfo);
-  void changeWatt(int addWatt, bool setNextWattCheck, bool recalcLevelResistance);
-  void setWatt(int newWatt);
-  void changeResistance(int addResistance);
-  void changeWattRatio(int addWattRatio, bool myWattRatioInPercent);
-  void changeGpxRatio(int addGpxRatio);
-  int getCurrentWattExt() const;
-  int getCurrentWattDiff() const;
-  int getCurrentWattDiffRatio() const;
-  bool renewWatt();
-  bool checkTargetCurrentDiffInWattForWrongGear();
-  int getDiffInPercent();
-  // Opens a GPS part and journals it.
-  void addNewPart(double minlat, double maxlat, double minlon, double maxlon, int pGpxRatio,
-                  double offset, const TGPXList* gpxList, TGPXRawList* gpxRawList,
-                  qint64 firstTimeInMillis, TDateTime startTime, bool addInitial);
-
-  // ---- Run control, journal, targets, GPS parts ------------------------------------
-  // GPS track parts of a ride along a route; null when no route drives the
-  // rider. Sole owner; shared_ptr only so that the destructor needs no
-  // complete type here.
-  std::shared_ptr<TTrainingGPXValueListList> gpxValueListList;
-  ITrainingTrainer* trainer = nullptr;  // the trainer's port; not owned
-  // The clock of run control and targets (tests inject their own).
-  std::function<TDateTime()> clock = &TDateTimeUtils::now;
-  // Journal text that could not be written yet; it goes first into the next write.
-  QString crashFilePending;
-
-  TDateTime now() const { return clock(); }
-  void start(TDateTime startedAt, bool fromCrash);
-  bool prestart(bool containsGPX);
-  void tick();
-  void pause(std::unique_ptr<TWorkoutInfo> workoutInfo);
-  void resume(std::unique_ptr<TWorkoutInfo> workoutInfo, bool fromCrash);
-  bool lap(bool force, std::unique_ptr<TWorkoutInfo> workoutInfo);
-  void stop(std::unique_ptr<TWorkoutInfo> workoutInfo);
-  void removeTrailingPauseEntries();
-  // Folds the current lap's raw entries; sender names the caller in logs.
-  bool combineValues(bool force, int sender);
-
-  bool initCrashFile(bool doCrashFileStoring, bool simpleExercise, const QString& path,
-                     int useOfGPXData, std::unique_ptr<TWorkoutInfo> workoutInfo,
-                     const QString& appPath, const QString& programData,
-                     const QString& externalDevice1, const QString& externalDevice2);
-  // Appends what was not journaled yet; true when it was written.
-  bool appendToCrashFile(const TWorkoutInfo* workoutInfo);
   void wardInCrashFile(double seconds, int useOfGPXData, std::unique_ptr<TWorkoutInfo> workoutInfo);
   void addGPXDistanceToCrashFile(double dist);
   void writeFirstTimeInMillisToCrashFile(TDateTime startTime, qint64 firstTimeInMillis);
