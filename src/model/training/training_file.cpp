@@ -183,6 +183,27 @@ std::unique_ptr<TLevelCounterList> readZones(const TMyXMLNode& node, const QStri
   return zones;
 }
 
+// The best powers in file order.
+struct TBestPower {
+  const char* name;
+  qint32 TTraining::*field;
+};
+constexpr TBestPower kBestPowers[] = {
+    {"max5SecondsWatt", &TTraining::max5SecondsWatt},
+    {"max1MinWatt", &TTraining::max1MinWatt},
+    {"max5MinWatt", &TTraining::max5MinWatt},
+    {"max10MinWatt", &TTraining::max10MinWatt},
+    {"max20MinWatt", &TTraining::max20MinWatt},
+    {"max10SecondsWatt", &TTraining::max10SecondsWatt},
+    {"max20SecondsWatt", &TTraining::max20SecondsWatt},
+    {"max30SecondsWatt", &TTraining::max30SecondsWatt},
+    {"max2MinWatt", &TTraining::max2MinWatt},
+    {"max3MinWatt", &TTraining::max3MinWatt},
+    {"max4MinWatt", &TTraining::max4MinWatt},
+    {"max8MinWatt", &TTraining::max8MinWatt},
+    {"max60MinWatt", &TTraining::max60MinWatt},
+    {"max90MinWatt", &TTraining::max90MinWatt}};
+
 }  // namespace
 
 QString TTrainingFile::real(double value) {
@@ -245,15 +266,7 @@ QStringList TTraining::trainingFileLines(const TFormatSettings& fs, const QStrin
   positive("maxBPM", maxBPM);
   positive("weight", weight);
   positive("height", height);
-  for (const auto& [name, value] :
-       {std::pair{"max5SecondsWatt", max5SecondsWatt}, {"max1MinWatt", max1MinWatt},
-        {"max5MinWatt", max5MinWatt}, {"max10MinWatt", max10MinWatt},
-        {"max20MinWatt", max20MinWatt}, {"max10SecondsWatt", max10SecondsWatt},
-        {"max20SecondsWatt", max20SecondsWatt}, {"max30SecondsWatt", max30SecondsWatt},
-        {"max2MinWatt", max2MinWatt}, {"max3MinWatt", max3MinWatt},
-        {"max4MinWatt", max4MinWatt}, {"max8MinWatt", max8MinWatt},
-        {"max60MinWatt", max60MinWatt}, {"max90MinWatt", max90MinWatt}})
-    positive(name, value);
+  for (const TBestPower& best : kBestPowers) positive(best.name, this->*best.field);
   lines << line(4, "durationNetto", QString::number(durationNetto))
         << line(4, "durationBrutto", QString::number(durationBrutto))
         << line(4, "speedDuration", QString::number(speedDuration));
@@ -382,18 +395,7 @@ QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QStrin
   coreHsi = n.findIntProperty("coreHSI", -1);
   smo2 = n.findIntProperty("smo2", -1);
   climb = n.findIntProperty("climb", -1);
-  for (auto [name, field] :
-       {std::pair{"max5SecondsWatt", &TTraining::max5SecondsWatt},
-        {"max1MinWatt", &TTraining::max1MinWatt}, {"max5MinWatt", &TTraining::max5MinWatt},
-        {"max10MinWatt", &TTraining::max10MinWatt}, {"max20MinWatt", &TTraining::max20MinWatt},
-        {"max10SecondsWatt", &TTraining::max10SecondsWatt},
-        {"max20SecondsWatt", &TTraining::max20SecondsWatt},
-        {"max30SecondsWatt", &TTraining::max30SecondsWatt},
-        {"max2MinWatt", &TTraining::max2MinWatt}, {"max3MinWatt", &TTraining::max3MinWatt},
-        {"max4MinWatt", &TTraining::max4MinWatt}, {"max8MinWatt", &TTraining::max8MinWatt},
-        {"max60MinWatt", &TTraining::max60MinWatt},
-        {"max90MinWatt", &TTraining::max90MinWatt}})
-    this->*field = n.findIntProperty(name, -1);
+  for (const TBestPower& best : kBestPowers) this->*best.field = n.findIntProperty(best.name, -1);
   bpmCount = wattCount = rpmCount = balanceCount = coreCount = coreHsiCount = smo2Count =
       climbCount = 1;
   isStored = true;

@@ -225,6 +225,8 @@ TEST(TrainingFile, SaveIsUtf8WithBomAndCrLfAndReadsBackInFull) {
   EXPECT_EQ(back.watt, 4);
   EXPECT_EQ(back.rpm, -1);
   EXPECT_EQ(back.ftp, 250);
+  EXPECT_EQ(back.max5SecondsWatt, t->max5SecondsWatt > 0 ? t->max5SecondsWatt : -1);
+  EXPECT_EQ(back.max90MinWatt, t->max90MinWatt > 0 ? t->max90MinWatt : -1);
   EXPECT_EQ(back.durationBrutto, 65000);
   EXPECT_DOUBLE_EQ(back.started, t->started);
   EXPECT_DOUBLE_EQ(back.ended, t->ended);
