@@ -260,8 +260,13 @@ TEST_F(CrashJournalTest, KilledRideIsRebuiltUpToItsLastAppend) {
 
   auto route = straightRoute(400);
   TRecovered recovered(journal(), route.get(), 300000);
-  EXPECT_EQ(rideSummary(*recovered.ride.training), lastAppend);
-  EXPECT_EQ(recovered.ride.training->lapList.size(), 2u);
+  const TTraining& r = *recovered.ride.training;
+  const QStringList parts = lastAppend.split(' ');
+  ASSERT_GE(parts.size(), 3);
+  EXPECT_EQ(rideSummary(r), parts.mid(2).join(' '));
+  EXPECT_EQ(r.lapList.size(), 2u);
+  EXPECT_NEAR(r.distance, parts[1].toDouble(), 1e-6);
+  EXPECT_NEAR(r.durationNetto, parts[0].toLongLong(), 5000);  // up to the open sample
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A ride that is killed: records the simulated ride with its journal in the
 // folder given as argument, prints the state of the training after every
-// journal append ("APPEND <summary>") and, after the fourth minute, prints
+// journal append ("APPEND <net ms> <journaled metres> <summary>") and, after the fourth minute, prints
 // "READY" and waits on its input until the test kills it with SIGKILL.
 
 #include "journal_ride_support.h"
@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
     if (ride.step()) {
       const TTraining& t = *ride.ride.training;
       TTrainingGuard guard(t.mutex());
-      std::cout << "APPEND " << rideSummary(t).toStdString() << std::endl;
+      std::cout << "APPEND " << t.durationNetto << " "
+                << QString::number(journaledDistance(t), 'g', 12).toStdString() << " "
+                << rideSummary(t).toStdString() << std::endl;
     }
   }
   std::cout << "READY" << std::endl;

@@ -103,6 +103,16 @@ inline QStringList journaledSamples(const TLap& lap) {
   return result;
 }
 
+// The distance of the samples journaled so far, as the rebuild totals it.
+inline double journaledDistance(const TTraining& t) {
+  double sum = 0;
+  for (const auto& lap : t.lapList)
+    for (const auto& v : *lap->trainingValueList)
+      if (v && v->toDisplay && v->reason != "Prov" && !v->isPause && !v->isTarget && v->distance > 0)
+        sum += v->distance;
+  return sum;
+}
+
 // A one-line summary of what a training holds: laps with their samples.
 inline QString rideSummary(const TTraining& t) {
   QStringList laps;
