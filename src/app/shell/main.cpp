@@ -15,6 +15,13 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds only: the system's D-Bus library (keep-awake, Qt's
+// platform services) keeps one buffer until the process ends. It is not
+// ours, and the program's own leaks must still fail its runs.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 namespace {
 
 QStringList commandLine(int argc, char* argv[]) {
