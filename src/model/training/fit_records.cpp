@@ -4,6 +4,7 @@
 #include "foundation/string_utils.h"
 #include "model/training/gpx_track_parts.h"
 #include "model/training/training.h"
+#include "model/training/training_tidy.h"
 #include "model/training/training_time.h"
 #include "model/workout/gpx_list.h"
 
@@ -51,11 +52,10 @@ qint64 TFitRecordBuilder::sampleEnd(int lapIndex, int sampleIndex) const {
   const TLapList& laps = training_.lapList;
   const TTrainingValueList& list = *laps[lapIndex]->trainingValueList;
   const bool lastOfLap = sampleIndex == int(list.size()) - 1;
-  if (lastOfLap && lapIndex + 1 < int(laps.size())) {
-    const TTrainingValueList* next = laps[lapIndex + 1]->trainingValueList.get();
-    if (next && !next->empty() && next->front()) return next->front()->millisecondsEnd;
-  }
-  return list[sampleIndex]->millisecondsEnd;
+  const int own = list[sampleIndex]->millisecondsEnd;
+  if (lastOfLap && lapIndex + 1 < int(laps.size()))
+    return TTrainingTidy::lastSampleEnd(own, laps[lapIndex + 1]->trainingValueList.get());
+  return own;
 }
 
 void TFitRecordBuilder::addLap(int lapIndex, bool routeLap) {

@@ -265,10 +265,9 @@ void TTcxWriter::writeLap(int i) {
     }
     const TDateTime windowStart = at(prevEnd_);
     prevEnd_ = s.millisecondsEnd;
-    if (k == last && i + 1 < int(t_.lapList.size())) {
-      const TTrainingValueList* next = t_.lapList[i + 1]->trainingValueList.get();
-      if (next && !next->empty() && next->front()) prevEnd_ = next->front()->millisecondsEnd;
-    }
+    if (k == last && i + 1 < int(t_.lapList.size()))
+      prevEnd_ = TTrainingTidy::lastSampleEnd(s.millisecondsEnd,
+                                              t_.lapList[i + 1]->trainingValueList.get());
     const TDateTime windowEnd = at(prevEnd_);
     if (hasGps)
       gpsTrackpoints(s, windowStart, windowEnd);

@@ -4,7 +4,15 @@
 #include "foundation/string_utils.h"
 #include "model/training/training_value_list.h"
 
+#include <algorithm>
 #include <exception>
+
+int TTrainingTidy::lastSampleEnd(int ownEnd, const TTrainingValueList* nextLap) {
+  if (!nextLap) return ownEnd;
+  for (const auto& value : *nextLap)
+    if (value) return std::max(ownEnd, value->milliseconds);
+  return ownEnd;
+}
 
 void TTrainingTidy::tidyPauseValues(TTrainingValueList& list) {
   try {

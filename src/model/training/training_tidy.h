@@ -10,4 +10,9 @@ public:
   TTrainingTidy() = delete;
   // Logs and ignores an error; the list then stays as far as it got.
   static void tidyPauseValues(TTrainingValueList& list);
+  // Where a lap's last sample ends in the exports: at its own end, or at the
+  // start of the next lap's first entry when that lies later, so that no gap
+  // opens at the lap change. (Taking the end of the next lap's first sample
+  // instead would leave that sample an empty window and lose its distance.)
+  static int lastSampleEnd(int ownEnd, const TTrainingValueList* nextLap);
 };

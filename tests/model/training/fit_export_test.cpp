@@ -312,6 +312,40 @@ TEST(FitExport, LapWithoutPowerAndZeroFtp) {
   EXPECT_EQ(session->intensityFactor, 0);
 }
 
+TEST(FitExport, LastSampleOfALapEndsWithTheNextLapsFirstSample) {
+  // The next lap opens with its target entry, which has no end of its own.
+  auto t = startedTraining();
+  TLap& first = appendLap(*t, 0, 2000);
+  ride(*t, first, 0, 1000, 200, 8);
+  ride(*t, first, 1000, 2000, 200, 8);
+  TLap& second = appendLap(*t, 2000, 2000);
+  second.trainingValueList->addTargets(2000, 130, 220, -1, 90, -1, 60, -1);
+  ride(*t, second, 2000, 3000, 220, 8);
+  ride(*t, second, 3000, 4000, 220, 8);
+  finish(*t);
+  auto file = exportOf(*t);
+  const auto records = recordsOf(*file);
+  ASSERT_EQ(records.size(), 5u);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(records[k]->distance, quint32(800 * k)) << k;
+  EXPECT_EQ(records[3]->power, 220);
+  EXPECT_EQ(messagesOf<TFITSessionMesg>(*file).front()->totalDistance, 3200u);
+
+  // A gap before the next lap is closed by the lap's last sample.
+  auto gap = startedTraining();
+  TLap& a = appendLap(*gap, 0, 2000);
+  ride(*gap, a, 0, 1000, 200, 8);
+  ride(*gap, a, 1000, 1500, 200, 8);
+  TLap& b = appendLap(*gap, 2000, 1000);
+  b.trainingValueList->addTargets(2000, 130, 220, -1, 90, -1, 60, -1);
+  ride(*gap, b, 2000, 3000, 220, 8);
+  finish(*gap);
+  file = exportOf(*gap);
+  const auto gapRecords = recordsOf(*file);
+  ASSERT_EQ(gapRecords.size(), 4u);
+  EXPECT_EQ(gapRecords[2]->distance, 1600u);  // 8 m spread up to the lap change
+  EXPECT_EQ(gapRecords[3]->distance, 2400u);
+}
+
 TEST(FitExport, LoneActiveSampleBetweenPausesIsGoneAfterTheExport) {
   auto t = startedTraining();
   TLap& lap = appendLap(*t, 0, 4000, 2000);
