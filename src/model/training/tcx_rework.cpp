@@ -200,26 +200,30 @@ void TTraining::readTCXFile(const QString& filename, const TFormatSettings& sett
     double distance;
     qint64 time;
   };
-  // Trackpoints per lap, in document order.
-  std::vector<std::vector<TPoint>> laps;
+  // Trackpoints per lap, in document order, with the lap's index in its activity.
+  std::vector<std::pair<int, std::vector<TPoint>>> laps;
   const auto activityList = activities->findNodes("Activity");
-  for (const auto& activity : *activityList)
-    for (const auto lapNodes = activity->findNodes("Lap"); const auto& lap : *lapNodes) {
-      laps.emplace_back();
+  for (const auto& activity : *activityList) {
+    const auto lapNodes = activity->findNodes("Lap");
+    for (int index = 0; index < lapNodes->count(); ++index) {
+      const auto& lap = (*lapNodes)[index];
+      laps.emplace_back(index, std::vector<TPoint>());
       for (const auto trackList = lap->findNodes("Track"); const auto& track : *trackList)
         for (const auto points = track->findNodes("Trackpoint"); const auto& point : *points)
-          laps.back().push_back({point->findDoubleProperty("DistanceMeters", 0, settings),
-                                 parseUtc(point->findStringProperty("Time", ""))});
+          laps.back().second.push_back(
+              {point->findDoubleProperty("DistanceMeters", 0, settings),
+               parseUtc(point->findStringProperty("Time", ""))});
     }
+  }
   double minSpeed = 99, maxSpeed = 0, sum = 0;
   int count = 0;
   // Speeds between trackpoints whose distance grew.
   const auto speeds = [&](auto&& onSpeed) {
     double lastDistance = 0;
     qint64 lastTime = -1;
-    for (size_t i = 0; i < laps.size(); ++i) {
-      mlog::info("Lap " + QString::number(i));
-      for (const TPoint& p : laps[i]) {
+    for (const auto& [index, points] : laps) {
+      mlog::info("Lap " + QString::number(index));
+      for (const TPoint& p : points) {
         if (p.distance > lastDistance && lastTime >= 0 && p.time > lastTime)
           onSpeed((p.distance - lastDistance) / ((p.time - lastTime) / 1000.0), p.time);
         if (p.distance > lastDistance) lastDistance = p.distance;
