@@ -102,7 +102,22 @@ private:
       ms = TJ::intAt(f, 5, true);
       planned = TJ::intAt(f, 7, true);
     }
-    l.trainingValueList->addTargets(ms, bpm, watt, wattEnd, rpm, climb, planned, distanceTarget);
+    // Entries stand in the order journaled: a short list must not fold a
+    // journaled target into an earlier one, or the rebuilt lap would differ
+    // from the ride.
+    auto target = std::make_unique<TTrainingValue>();
+    target->reason = QStringLiteral("Target");
+    target->isTarget = true;
+    target->toDisplay = true;
+    target->milliseconds = ms;
+    target->bpm = bpm;
+    target->watt = watt;
+    target->wattEnd = wattEnd;
+    target->rpm = rpm;
+    target->climb = climb;
+    target->durationPlanned = planned;
+    if (distanceTarget > 0) target->distance = distanceTarget;
+    l.trainingValueList->push_back(std::move(target));
   }
 
   void readPoint(const QStringList& f) {

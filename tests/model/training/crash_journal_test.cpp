@@ -182,11 +182,15 @@ TEST_F(CrashJournalTest, OldLayoutsAndACutLastLineAreRead) {
   const TWorkoutInfo& info = rebuild.info;
   ASSERT_EQ(t.lapList.size(), 1u);
   const TTrainingValueList& list = *t.lapList[0]->trainingValueList;
-  ASSERT_EQ(list.size(), 4u);  // the two targets merge into one entry
-  EXPECT_EQ(list[0]->watt, 210);
-  EXPECT_EQ(list[0]->climb, -1);  // kept from the first target entry
-  EXPECT_EQ(list[1]->coreHsi, -1);
-  EXPECT_EQ(list[1]->watt, 180);
+  ASSERT_EQ(list.size(), 5u);  // both targets, in the order journaled
+  EXPECT_EQ(list[0]->watt, 200);
+  EXPECT_EQ(list[0]->climb, -1);
+  EXPECT_EQ(list[0]->durationPlanned, 300);
+  EXPECT_EQ(list[1]->watt, 210);
+  EXPECT_EQ(list[1]->climb, 2);
+  EXPECT_EQ(list[1]->milliseconds, 500);
+  EXPECT_EQ(list[2]->coreHsi, -1);
+  EXPECT_EQ(list[2]->watt, 180);
   EXPECT_EQ(t.durationNetto, 3000);
   EXPECT_EQ(t.durationBrutto, 3001 + (9000 - 3001));  // the pause only counts gross
   EXPECT_EQ(t.wattCount, 1);

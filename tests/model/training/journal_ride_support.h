@@ -71,6 +71,8 @@ struct TSimulatedRide {
     bool appended = false;
     switch (second) {
       case 100: t.lap(true, nullptr); break;
+      // The new leg's target goes in front of the lap's few entries.
+      case 101: t.setTargets(135, 210, -1, -99, 90, 300, -1, true, false, positionAt(second, 2)); appended = true; break;
       case 130: t.pause(positionAt(second)); appended = true; break;
       case 150: t.resume(positionAt(second), false); appended = true; break;
       case 170: t.setTargets(140, 240, -1, -99, 95, 300, -1, true, false, positionAt(second, 2)); appended = true; break;
