@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 class CrashJournalTest : public ::testing::Test {
@@ -241,6 +243,35 @@ TEST_F(CrashJournalTest, FileNameKeepsOnlySafeCharactersAndDeleteRemovesIt) {
   EXPECT_FALSE(QFile::exists(dir.path() + "/sub/dir/7e1b-44.sptt.tmp"));
   EXPECT_TRUE(t.crashFilename.isEmpty());
   EXPECT_FALSE(t.initCrashFile(false, true, dir.path(), -1, nullptr, "", "", "", ""));
+}
+
+TEST_F(CrashJournalTest, RecordingThreadAndMainThreadShareTheTrainingSafely) {
+  TRideFixture ride;
+  TTraining& t = *ride.training;
+  t.riderID = "{rider/1}";
+  t.start(0, false);
+  ride.ms = 50 * 1000 * 1000;  // laps opened by the main thread start late, after every entry
+  ASSERT_TRUE(t.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", ""));
+  // The Bluetooth service thread: values, periodic folding, the journal.
+  std::thread service([&t] {
+    for (int i = 1; i <= 3000; ++i) {
+      t.addWatt(150 + i % 50, -1, at(qint64(i) * 40));
+      if (i % 25 == 0) t.combineValues(false, 5);
+      if (i % 500 == 0) t.appendToCrashFile(nullptr);
+    }
+  });
+  for (int i = 0; i < 40; ++i) {  // the main thread: laps and journal appends meanwhile
+    t.lap(true, nullptr);
+    t.appendToCrashFile(positionAt(i).get());
+  }
+  service.join();
+  t.combineValues(true, 10);
+  ASSERT_TRUE(t.appendToCrashFile(nullptr));
+  TRecovered recovered(journal(), nullptr, ride.ms);
+  // Every sample once, in its lap; laps that never got a sample leave no record.
+  QStringList laps = rideSummary(t).split(' ');
+  laps.removeIf([](const QString& lap) { return lap.endsWith("[]"); });
+  EXPECT_EQ(rideSummary(*recovered.ride.training), laps.join(' '));
 }
 
 TEST_F(CrashJournalTest, KilledRideIsRebuiltUpToItsLastAppend) {
