@@ -160,6 +160,24 @@ TEST_F(TargetsTest, WrongGearIsReportedOnTheSeventhCheckAndOnlyOnce) {
     EXPECT_FALSE(other.training->checkTargetCurrentDiffInWattForWrongGear());
 }
 
+TEST_F(TargetsTest, PowerRatioAndOffsetStepTheTrainer) {
+  setTargets(200, -99);  // trainer and training at 200 W
+  ride.trainer.commands.clear();
+  ride.training->changeWattRatio(10, true);  // 110 % of the plan's 200 W
+  EXPECT_EQ(ride.training->wattRatio, 110);
+  EXPECT_EQ(ride.training->currentWatt, 220);
+  ride.training->changeWattRatio(-5, false);  // to offset mode: from 0, 5 W less
+  EXPECT_FALSE(ride.training->isWattRatioInPercent);
+  EXPECT_EQ(ride.training->wattRatio, -5);
+  EXPECT_EQ(ride.training->currentWatt, 215);
+  ride.training->changeWatt(-500, true, false);  // never below 0 W
+  EXPECT_EQ(ride.training->currentWatt, 0);
+  EXPECT_EQ(ride.trainer.commands, QStringList({"addWatt 20", "addWatt -5", "addWatt -215"}));
+  ride.lap().targetWattRamp = 250;
+  EXPECT_EQ(ride.training->getCurrentWattDiff(), -250);
+  EXPECT_EQ(ride.training->getCurrentWattDiffRatio(), 0);
+}
+
 TEST_F(TargetsTest, RouteRatioRemembersItsFirstExcursions) {
   ride.training->changeGpxRatio(-10);
   EXPECT_EQ(ride.training->gpxRatio, 90);
