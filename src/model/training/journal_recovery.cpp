@@ -105,19 +105,12 @@ private:
     // Entries stand in the order journaled: a short list must not fold a
     // journaled target into an earlier one, or the rebuilt lap would differ
     // from the ride.
-    auto target = std::make_unique<TTrainingValue>();
-    target->reason = QStringLiteral("Target");
+    TTrainingValue* target = l.trainingValueList->addValues(
+        ms, 0, watt, bpm, rpm, -1, -1, -1, -1, climb, distanceTarget > 0 ? distanceTarget : -1.0,
+        false, QStringLiteral("Target"));
     target->isTarget = true;
-    target->toDisplay = true;
-    target->milliseconds = ms;
-    target->bpm = bpm;
-    target->watt = watt;
     target->wattEnd = wattEnd;
-    target->rpm = rpm;
-    target->climb = climb;
     target->durationPlanned = planned;
-    if (distanceTarget > 0) target->distance = distanceTarget;
-    l.trainingValueList->push_back(std::move(target));
   }
 
   void readPoint(const QStringList& f) {
