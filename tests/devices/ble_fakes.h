@@ -2,6 +2,7 @@
 // Fakes of the main window's ports and a capture of the drivers' log lines,
 // shared by the device tests.
 
+#include "qt_print.h"
 #include "devices/ble_log.h"
 #include "devices/ble_ports.h"
 #include "devices/bluetooth_le_service.h"
@@ -14,11 +15,6 @@
 #include <mutex>
 #include <ostream>
 
-// Readable failure output for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-  *os << "[" << l.join(" | ").toStdString() << "]";
-}
 
 // Collects every log line of the drivers while it lives.
 class TLogCapture {

@@ -1,6 +1,7 @@
 #pragma once
 // Small file helpers for tests that build folder trees in a temporary folder.
 
+#include "qt_print.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -10,13 +11,6 @@
 
 #include <ostream>
 
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* os) {
-  *os << "{";
-  for (const QString& text : list) *os << " \"" << text.toStdString() << "\"";
-  *os << " }";
-}
 
 // Writes bytes to path, creating its folders.
 inline void writeBytes(const QString& path, const QByteArray& bytes = {}) {

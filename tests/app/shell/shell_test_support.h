@@ -2,6 +2,7 @@
 // Shared pieces of the shell tests: a start in temporary folders with a fixed
 // clock, the log as messages, readable Qt texts in failure messages.
 
+#include "qt_print.h"
 #include "app/shell/app_context.h"
 #include "app/shell/startup_controller.h"
 #include "foundation/config_list.h"
@@ -19,20 +20,6 @@
 #include <ostream>
 #include <utility>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
-// The messages of a log file's lines, without time, thread and level.
-inline QStringList logMessages(const QString& file) {
-  QFile log(file);
-  if (!log.open(QIODevice::ReadOnly)) return {};
-  QStringList result;
-  static const QRegularExpression kLine("^\\S+ \\S+-(?:Info|Debug|Error) (.*)$");
-  for (const QString& line : QString::fromUtf8(log.readAll()).split("\r\n")) {
-    const auto match = kLine.match(line);
-    if (match.hasMatch()) result << match.captured(1);
-  }
-  return result;
-}
 
 inline bool anyStartsWith(const QStringList& lines, const QString& prefix) {
   for (const QString& line : lines)

@@ -2,6 +2,7 @@
 // Shared pieces of the rider model tests: a fixed model clock, the log as
 // lines, readable Qt texts in failure messages.
 
+#include "qt_print.h"
 #include "foundation/mlog.h"
 #include "model/rider/rider.h"
 
@@ -16,7 +17,6 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // Sets the rider model's clock for the lifetime of the object.
 class FixedRiderClock {
@@ -42,17 +42,7 @@ public:
   }
   ~LogCapture() { mlog::prepareFree(); }
 
-  QStringList messages() const {
-    QFile file(file_);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QStringList result;
-    static const QRegularExpression kLine("^\\S+ \\S+-(?:Info|Debug|Error) (.*)$");
-    for (const QString& line : QString::fromUtf8(file.readAll()).split("\r\n")) {
-      const auto match = kLine.match(line);
-      if (match.hasMatch()) result << match.captured(1);
-    }
-    return result;
-  }
+  QStringList messages() const { return logMessages(file_); }
   QString text() const {
     QFile file(file_);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

@@ -1,6 +1,7 @@
 #pragma once
 // Small builders and a log capture shared by the workout tests.
 
+#include "qt_print.h"
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
 #include "model/workout/exercise.h"
@@ -14,8 +15,6 @@
 #include <initializer_list>
 #include <ostream>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // A sequence of legs with the given durations; each leg's comment names it
 // ("A", "B", ...) so that ride orders read as text.
