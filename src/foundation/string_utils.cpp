@@ -251,16 +251,26 @@ TDateTime TStringUtils::myStrToDatetime(const QString& text, const TFormatSettin
   return result;
 }
 
+namespace {
+
+QString zuluText(const QDateTime& utc, bool withCS) {
+  QString text = utc.toString("yyyy-MM-ddTHH:mm:ss");
+  if (withCS) text += "." + TStringUtils::IntToStr3(utc.time().msec());
+  return text + "Z";
+}
+
+}  // namespace
+
 QString TStringUtils::getZuluTime(TDateTime localDateTime, bool withCS) {
-  return getZuluTime(localDateTime, withCS, QTimeZone::systemTimeZone());
+  // The process's local time: the C library applies the zone's rules valid
+  // at that instant. Cheaper than building a time-zone object per call, and
+  // the exports call this for every point of a ride.
+  return zuluText(TDateTimeUtils::toQDateTime(localDateTime).toUTC(), withCS);
 }
 
 QString TStringUtils::getZuluTime(TDateTime localDateTime, bool withCS, const QTimeZone& zone) {
   const QDateTime wall = TDateTimeUtils::toQDateTime(localDateTime);
-  const QDateTime utc = QDateTime(wall.date(), wall.time(), zone).toUTC();
-  QString text = utc.toString("yyyy-MM-ddTHH:mm:ss");
-  if (withCS) text += "." + IntToStr3(utc.time().msec());
-  return text + "Z";
+  return zuluText(QDateTime(wall.date(), wall.time(), zone).toUTC(), withCS);
 }
 
 TDateTime TStringUtils::myVarToDate(const QString& myDate) {
