@@ -9,20 +9,10 @@ namespace {
 constexpr int kSimTickMs = 100;
 }  // namespace
 
-bool bleSimulateRequested(const QStringList& arguments) {
-  for (const QString& a : arguments)
-    if (a.compare(QLatin1String("simulate"), Qt::CaseInsensitive) == 0) return true;
-  return false;
-}
-
 std::unique_ptr<TBleBackend> createBleBackend(bool simulate) {
   if (!simulate) return std::make_unique<TQtBleBackend>();
   auto sim = std::make_unique<TSimBleBackend>(TSystemBleClock::instance());
   sim->addDefaultPeripherals();
   sim->startTicking(kSimTickMs);
   return sim;
-}
-
-std::unique_ptr<TBleBackend> createBleBackend(const QStringList& arguments) {
-  return createBleBackend(bleSimulateRequested(arguments));
 }

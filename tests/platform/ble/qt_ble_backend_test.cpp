@@ -27,20 +27,9 @@ TEST(QtBleBackend, HandsWorkToItsOwnThread) {
   EXPECT_FALSE(backend.onBleThread());
 }
 
-TEST(BleBackendFactory, SimulateArgumentChoosesTheSimulatedBackend) {
-  struct Row {
-    QStringList args;
-    bool simulate;
-  };
-  const std::vector<Row> rows = {
-      {{"spindora"}, false},
-      {{"spindora", "simulate"}, true},
-      {{"spindora", "noskia", "SIMULATE"}, true},
-      {{"spindora", "--simulate"}, false},
-      {{"spindora", "simulated"}, false},
-  };
-  for (const Row& row : rows) EXPECT_EQ(bleSimulateRequested(row.args), row.simulate) << row.args.join(' ').toStdString();
-  auto sim = createBleBackend(QStringList{"spindora", "simulate"});
+// The command-line word itself is read by the program's argument table.
+TEST(BleBackendFactory, SimulateChoosesTheSimulatedBackend) {
+  auto sim = createBleBackend(true);
   EXPECT_EQ(sim->backendName(), "simulated");
   EXPECT_EQ(sim->adapterState(), TBleAdapterState::on);
   auto real = createBleBackend(false);
