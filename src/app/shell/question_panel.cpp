@@ -43,6 +43,17 @@ void TQuestionPanel::appendToQueue(TQuestionEntry entry) {
   queue.push_back(std::move(entry));
 }
 
+void TQuestionPanel::setHideInfoAt(qint64 ms) {
+  {
+    std::lock_guard lock(mutex);
+    if (pendingInfo) {
+      pendingInfo->hideAt = ms;
+      return;
+    }
+  }
+  hideInfoAt = ms;
+}
+
 bool TQuestionPanel::withdrawInfo(int number) {
   std::lock_guard lock(mutex);
   if (!pendingInfo || pendingInfo->number != number) return false;
@@ -122,6 +133,8 @@ void TQuestionPanel::closeTimedOutInfo() {
 }
 
 void TQuestionPanel::release(TQuestionEntry& entry) {
+  // The displayed question owns what its tips copy shares.
+  if (entry.tipRepeat) return;
   if (entry.fromQueue) {
     // A queued question must not be lost: it is asked again, and the queue
     // goes on.
@@ -145,7 +158,13 @@ void TQuestionPanel::release(TQuestionEntry& entry) {
 void TQuestionPanel::releaseShownQuestion() {
   if (displayState != TDisplay::question) return;
   displayState = TDisplay::hidden;
+  dropTipRepeat();
   release(shown);
+}
+
+void TQuestionPanel::dropTipRepeat() {
+  std::lock_guard lock(mutex);
+  if (pendingQuestion && pendingQuestion->tipRepeat) pendingQuestion.reset();
 }
 
 void TQuestionPanel::releaseDropped() {
@@ -160,7 +179,16 @@ void TQuestionPanel::releaseDropped() {
 void TQuestionPanel::showQuestionDlg(TQuestionEntry entry) {
   window->clearBusyCursor();
   resultGiven = -1;
+  if (entry.tipRepeat) {
+    // The question on display again, with the tips: it takes over the
+    // displayed question's object. Without that question it has nothing to
+    // ask.
+    if (displayState != TDisplay::question) return;
+    displayState = TDisplay::hidden;
+    entry.tipRepeat = false;
+  }
   releaseShownQuestion();
+  hideInfoAt = 0;
   TQuestionFacts facts = window->facts();
   facts.modalResultString = entry.modalResultString;
   const int code = entry.modalResultYes;
@@ -190,6 +218,7 @@ void TQuestionPanel::showInfoDlg(const TInfoEntry& info) {
   displayState = TDisplay::information;
   infoType = info.type;
   infoNo = info.number;
+  hideInfoAt = info.hideAt;
   if (wasHidden) {
     for (IQuestionOverlay* overlay : {browser, videoChat})
       if (overlay && !overlay->tabActive() && overlay->isVisible()) overlay->hideOverlay();
@@ -231,18 +260,27 @@ void TQuestionPanel::disableAnswerButtons() {
   if (view) view->setButtonsEnabled(false);
 }
 
+bool TQuestionPanel::answerable(TAnswerKind kind) const {
+  if (answering) return true;
+  if (displayState == TDisplay::question) return true;
+  return displayState == TDisplay::information && kind == TAnswerKind::ok;
+}
+
 void TQuestionPanel::btQuestionYesClick(const TControlId& sender) {
+  if (!answerable(TAnswerKind::yes)) return;
   disableAnswerButtons();
   processAnswerYes(sender);
 }
 
 void TQuestionPanel::btQuestionNoClick(const TControlId& sender) {
+  if (!answerable(TAnswerKind::no)) return;
   disableAnswerButtons();
   if (view) view->hideInput();
   processAnswerNo(sender);
 }
 
 void TQuestionPanel::btQuestionOKClick(const TControlId& sender) {
+  if (!answerable(TAnswerKind::ok)) return;
   disableAnswerButtons();
   infoNo = 0;
   processAnswerOK(sender);
@@ -252,18 +290,25 @@ void TQuestionPanel::btQuestionOKClick(const TControlId& sender) {
 
 void TQuestionPanel::btQuestionTipClick() {
   if (displayState != TDisplay::question) return;
-  // The same question again, with the search tips on top; it keeps its
-  // object, so nothing is given back.
-  TQuestionEntry again = std::move(shown);
-  displayState = TDisplay::hidden;
+  // The same question again, with the search tips on top. Until the worker
+  // shows it, the question on display stays answerable as it is.
+  TQuestionEntry again = shown;
+  again.tipRepeat = true;
   again.text = window->bluetoothSearchTips() + "\r\n\r\n\r\n" + again.text;
   std::lock_guard lock(mutex);
   if (pendingQuestion) dropped.push_back(std::move(*pendingQuestion));
   pendingQuestion = std::move(again);
 }
 
+void TQuestionPanel::closeInfo(int number) {
+  if (number == 0 || withdrawInfo(number)) return;
+  if (displayState == TDisplay::information && infoNo == number) btQuestionOKClick();
+}
+
 void TQuestionPanel::commonAnswerSteps(TAnswerKind kind) {
   displayState = TDisplay::hidden;
+  hideInfoAt = 0;
+  dropTipRepeat();
   window->enablePanels(true);
   if (view) view->hidePanel();
   if (kind == TAnswerKind::yes) {
@@ -285,7 +330,28 @@ void TQuestionPanel::runRow(const TAnswerRouter::THandler* row, const TControlId
   (*row)(answer);
 }
 
+// Keeps answering set while an answer's row runs.
+class TQuestionPanel::TAnswerScope {
+public:
+  explicit TAnswerScope(bool& flag) : flag(flag), outer(flag) { flag = true; }
+  ~TAnswerScope() { flag = outer; }
+  TAnswerScope(const TAnswerScope&) = delete;
+  TAnswerScope& operator=(const TAnswerScope&) = delete;
+
+private:
+  bool& flag;
+  bool outer;
+};
+
+bool TQuestionPanel::ignoredAnswer(TAnswerKind kind, const char* name) const {
+  if (answerable(kind)) return false;
+  mlog::info(QString("Answer ") + name + " ignored: no question on display");
+  return true;
+}
+
 void TQuestionPanel::processAnswerYes(const TControlId& sender) {
+  if (ignoredAnswer(TAnswerKind::yes, "Yes")) return;
+  TAnswerScope scope(answering);
   const int code = shown.modalResultYes;
   mlog::info("Answer Yes: " + QString::number(code));
   resultGiven = 1;
@@ -298,6 +364,8 @@ void TQuestionPanel::processAnswerYes(const TControlId& sender) {
 }
 
 void TQuestionPanel::processAnswerNo(const TControlId& sender) {
+  if (ignoredAnswer(TAnswerKind::no, "No")) return;
+  TAnswerScope scope(answering);
   const int code = shown.modalResultNo;
   mlog::info("Answer No: " + QString::number(code));
   resultGiven = 0;
@@ -310,6 +378,8 @@ void TQuestionPanel::processAnswerNo(const TControlId& sender) {
 }
 
 void TQuestionPanel::processAnswerOK(const TControlId& sender) {
+  if (ignoredAnswer(TAnswerKind::ok, "OK")) return;
+  TAnswerScope scope(answering);
   const int code = shown.modalResultYes;
   mlog::info("Answer OK " + QString::number(code));
   commonAnswerSteps(TAnswerKind::ok);

@@ -32,12 +32,16 @@ struct TQuestionEntry {
   std::any modalResultObject;
   QString modalResultString;
   bool fromQueue = false;  // taken from the question queue
+  // The question on display posted again with the tips on top: it shares the
+  // displayed question's object, which only the displayed one gives back.
+  bool tipRepeat = false;
 };
 
 struct TInfoEntry {
   QString text;
   TInfoType type = TInfoType::information;
   int number = 0;  // 0 = anonymous
+  qint64 hideAt = 0;  // epoch ms when it closes itself; 0 = never
 };
 
 // The panel's widgets as the controller drives them.
@@ -135,6 +139,9 @@ public:
   void btQuestionNoClick(const TControlId& sender = "btQuestionNo");
   void btQuestionOKClick(const TControlId& sender = "btQuestionOK");
   void btQuestionTipClick();
+  // Closes information number (not 0) and nothing else: withdrawn while it
+  // waits, closed with OK while it is on display.
+  void closeInfo(int number);
 
   void processAnswerYes(const TControlId& sender);
   void processAnswerNo(const TControlId& sender);
@@ -150,11 +157,19 @@ public:
   const QString& modalResultString() const { return shown.modalResultString; }
   int showInfoNo() const { return infoNo; }
   TInfoType showInfoType() const { return infoType; }
-  // The worker presses OK once this time has passed (0 = never).
-  void setHideInfoAt(qint64 ms) { hideInfoAt = ms; }
+  // The worker presses OK once this time has passed (0 = never). The time
+  // belongs to the information posted last while it waits, else to the one
+  // on display; a later panel never inherits it.
+  void setHideInfoAt(qint64 ms);
 
 private:
   enum class TAnswerKind { yes, no, ok };
+  // Whether an answer of that kind has something to answer.
+  bool answerable(TAnswerKind kind) const;
+  // Logs and returns true when there is nothing to answer.
+  bool ignoredAnswer(TAnswerKind kind, const char* name) const;
+  class TAnswerScope;
+  void dropTipRepeat();
   void commonAnswerSteps(TAnswerKind kind);
   void runRow(const TAnswerRouter::THandler* row, const TControlId& sender);
   void disableAnswerButtons();
@@ -190,6 +205,9 @@ private:
   int infoNo = 0;
   int resultGiven = -1;
   qint64 hideInfoAt = 0;
+  // An answer's row is running: the rows it chains to (OK continuing with
+  // No) answer the same question.
+  bool answering = false;
   bool redisplayBrowser = false;
   bool redisplayVideoChat = false;
 };

@@ -125,6 +125,12 @@ TEST(DeferredActions, AnswerActionsRunTheQuestionDispatchers) {
   context.questions.showQuestion("Rate?", 57, 58);
   context.questions.processPending();
   context.deferredActions.post(1, "remote");
+  context.deferredActions.post(3, "remote");  // the question is answered by then
+  context.deferredActions.process();
+  EXPECT_EQ(ran, (QStringList{"yes remote"}));
+  EXPECT_EQ(context.questions.modalResultGiven(), 1);
+  context.questions.showQuestion("Rate?", 57, 58);
+  context.questions.processPending();
   context.deferredActions.post(3, "remote");
   context.deferredActions.process();
   EXPECT_EQ(ran, (QStringList{"yes remote", "no remote"}));

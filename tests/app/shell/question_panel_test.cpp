@@ -367,3 +367,114 @@ TEST_F(QuestionPanelTest, MailSenderPostsThroughThePanel) {
   EXPECT_EQ(panel.modalFollowUpYes(), 119);
   EXPECT_FALSE(view.layout.yesVisible);
 }
+
+TEST_F(QuestionPanelTest, AnswersReachOnlyTheQuestionOnDisplay) {
+  QStringList ran;
+  panel.router().setYes(60, [&](TAnswer&) { ran << "yes 60"; });
+  panel.router().setNo(60, [&](TAnswer&) { ran << "no 60"; });
+  panel.router().setOK(60, [&](TAnswer&) { ran << "ok 60"; });
+  // Nothing shown yet: a stray remote answer does nothing.
+  panel.processAnswerYes("remote");
+  EXPECT_TRUE(ran.isEmpty());
+
+  panel.showQuestion("Delete the training?", 60, 60);
+  panel.processPending();
+  panel.btQuestionYesClick();
+  EXPECT_EQ(ran, QStringList{"yes 60"});
+  // Answered: neither a second click nor the remote link's YES, NO or OK
+  // repeats the action.
+  window.steps.clear();
+  panel.btQuestionYesClick();
+  panel.processAnswerYes("remote");
+  panel.processAnswerNo("remote");
+  panel.processAnswerOK("remote");
+  panel.btQuestionOKClick();
+  EXPECT_EQ(ran, QStringList{"yes 60"});
+  EXPECT_TRUE(window.steps.isEmpty());
+
+  // Yes and No answer a question, never an information; OK closes it.
+  panel.showInfo("Saved", TInfoType::information);
+  panel.processPending();
+  panel.processAnswerYes("remote");
+  panel.processAnswerNo("remote");
+  EXPECT_EQ(panel.display(), TQuestionPanel::TDisplay::information);
+  panel.processAnswerOK("remote");
+  EXPECT_EQ(panel.display(), TQuestionPanel::TDisplay::hidden);
+  EXPECT_EQ(ran, QStringList{"yes 60"});
+}
+
+TEST_F(QuestionPanelTest, ClosingOneNumberedInformationLeavesOthersAlone) {
+  QStringList ran;
+  panel.router().setOK(31, [&](TAnswer&) { ran << "ok 31"; });
+  // Still waiting: withdrawn.
+  panel.showInfo2("Can´t connect all devices:", TInfoType::warning, 1);
+  panel.closeInfo(1);
+  panel.processPending();
+  EXPECT_FALSE(view.visible);
+  // On display: closed.
+  panel.showInfo2("Can´t connect all devices:", TInfoType::warning, 1);
+  panel.processPending();
+  panel.closeInfo(1);
+  EXPECT_EQ(panel.display(), TQuestionPanel::TDisplay::hidden);
+  // Another information or a question on display stays.
+  panel.showInfo2("Firmware hint", TInfoType::information, 4);
+  panel.processPending();
+  panel.closeInfo(1);
+  EXPECT_EQ(panel.display(), TQuestionPanel::TDisplay::information);
+  EXPECT_EQ(panel.showInfoNo(), 4);
+  panel.showQuestion("question", 31, 31);
+  panel.processPending();
+  panel.closeInfo(1);
+  panel.closeInfo(0);
+  EXPECT_EQ(panel.display(), TQuestionPanel::TDisplay::question);
+  EXPECT_TRUE(ran.isEmpty());
+}
+
+TEST_F(QuestionPanelTest, YesRightAfterTipAnswersTheQuestionOnce) {
+  QStringList ran;
+  int released = 0;
+  panel.router().setYes(2, [&](TAnswer& a) {
+    ran << "yes " + QString::number(*std::any_cast<std::shared_ptr<int>>(a.object));
+  });
+  panel.router().setRelease(2, [&](TAnswer&) { ++released; });
+  panel.showQuestion("Skip?", 2, 2, std::make_shared<int>(5));
+  panel.processPending();
+  panel.btQuestionTipClick();
+  // Before the worker shows the tips the question is still on display.
+  EXPECT_EQ(panel.display(), TQuestionPanel::TDisplay::question);
+  panel.btQuestionYesClick();
+  EXPECT_EQ(ran, QStringList{"yes 5"});
+  panel.processPending();
+  EXPECT_EQ(panel.display(), TQuestionPanel::TDisplay::hidden) << "the question came back";
+  EXPECT_EQ(released, 0);
+
+  // Tip shown, then replaced by another question: given back once.
+  panel.showQuestion("Skip?", 2, 2, std::make_shared<int>(6));
+  panel.processPending();
+  panel.btQuestionTipClick();
+  panel.processPending();
+  panel.showQuestion("other", 31, 31);
+  panel.processPending();
+  EXPECT_EQ(released, 1);
+}
+
+TEST_F(QuestionPanelTest, AnOldTimeOutDoesNotCloseALaterInformation) {
+  panel.showInfo2("Wrong gear", TInfoType::information, 7);
+  panel.processPending();
+  panel.setHideInfoAt(now + 15'000);
+  now += 5'000;
+  panel.btQuestionOKClick();  // closed by hand
+  panel.showInfo("Training saved", TInfoType::information);
+  panel.processPending();
+  now += 20'000;
+  panel.processPending();
+  EXPECT_EQ(panel.display(), TQuestionPanel::TDisplay::information);
+
+  // A time-out set while its information still waits belongs to it.
+  panel.showInfo2("Wrong gear", TInfoType::information, 7);
+  panel.setHideInfoAt(now + 15'000);
+  panel.processPending();
+  now += 15'000;
+  panel.processPending();
+  EXPECT_EQ(panel.display(), TQuestionPanel::TDisplay::hidden);
+}
