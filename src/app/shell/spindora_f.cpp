@@ -2,6 +2,7 @@
 
 #include "app/shell/app_context.h"
 #include "app/shell/question_panel_widget.h"
+#include "app/shell/shell_services.h"
 #include "app/shell/tab_pages.h"
 
 #include <QShowEvent>
@@ -31,6 +32,10 @@ void TSpindoraF::createQuestionPanel() {
 
 void TSpindoraF::TQuestionWindowPort::enablePanels(bool enabled) {
   if (QWidget* central = window.centralWidget()) central->setEnabled(enabled);
+}
+
+void TSpindoraF::TQuestionWindowPort::clearBusyCursor() {
+  if (window.context.shellServices) window.context.shellServices->hideHourglass();
 }
 
 void TSpindoraF::resizeEvent(QResizeEvent* event) {

@@ -35,11 +35,13 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  // The window's side of a question: the pages are disabled while it shows.
+  // The window's side of a question: the pages are disabled while it shows,
+  // and the busy cursor goes, since the program now waits for the user.
   class TQuestionWindowPort : public IQuestionWindow {
   public:
     explicit TQuestionWindowPort(TSpindoraF& window) : window(window) {}
     void enablePanels(bool enabled) override;
+    void clearBusyCursor() override;
 
   private:
     TSpindoraF& window;

@@ -1,6 +1,9 @@
 #include "app/shell/app_context.h"
+#include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/tab_pages.h"
+#include "foundation/system_critical.h"
+#include "platform/keepawake/keep_awake.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,4 +78,22 @@ TEST(SpindoraFTest, FirstShowRunsTheFirstActivationOnce) {
   QApplication::processEvents();
   EXPECT_EQ(activations, 1);
   EXPECT_FALSE(context.start.firstActivation);
+}
+
+TEST(SpindoraFTest, AQuestionOnDisplayTakesTheBusyCursorAway) {
+  TAppContext context;
+  TSpindoraF window(context);
+  TCountingKeepAwake* backend = new TCountingKeepAwake;
+  TSystemCritical keepAwake{std::unique_ptr<TKeepAwakeBackend>(backend)};
+  TQtFileDialogs dialogs;
+  TShellServices services(context, keepAwake, dialogs, &window);
+  context.shellServices = &services;
+  window.show();
+  services.showHourglass();
+  ASSERT_EQ(window.cursor().shape(), Qt::WaitCursor);
+  context.questions.showQuestion("Stop the training?", 53, 53);
+  context.questions.processPending();
+  EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
+  EXPECT_FALSE(context.shell.doShowHourGlass);
+  context.shellServices = nullptr;
 }
