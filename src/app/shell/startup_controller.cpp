@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSysInfo>
+#include <QTemporaryFile>
 #include <QWidget>
 
 #include <cstdio>
@@ -24,18 +25,36 @@ const QString kStartConfiguration = "Spindora.cfg";
 const QString kMainConfiguration = "Spindora.sptc";
 const QString kConnections = "Spindora.spcc";
 const QString kIniPathKey = "Software/Spindora/iniPath";
+// Logs kept at start: in the data root's log folder (the log's rotation, the
+// remote link's logs are capped at 10 by it) and in the old log folder
+// beside the program.
+constexpr int kLogFolderKeeps = 200;
+constexpr int kOldLogFolderKeeps = 100;
 
 bool fileExists(const QString& name) { return QFileInfo(name).isFile(); }
 
 // The root of the file system: the data would be spread over the whole drive.
 bool isDriveRoot(const QString& folder) { return QDir(folder).isRoot(); }
 
+// Whether a file can be made in folder: really tried, since permission bits
+// say nothing for root or on a read-only file system. The probe is removed.
+bool canWriteIn(const QString& folder) {
+  QTemporaryFile probe(QDir(folder).filePath(".spindora-write-XXXXXX"));
+  return probe.open();
+}
+
 // Why the data root cannot be used; empty when it can. A relative folder (a
 // configuration written on another system, "D:\\Data") would be made
-// wherever the program happens to be started.
+// wherever the program happens to be started. A folder that cannot be
+// written would start without a log and later save nothing.
 QString dataRootProblem(const QString& folder) {
   if (QDir::isRelativePath(folder)) return "The folder is no absolute path.";
   if (!TFileUtils::createPrivateDir(folder)) return "The folder cannot be created.";
+  if (!canWriteIn(folder)) return "The folder cannot be written.";
+  const QString logs = folder + "logs";
+  if (!QDir().mkpath(logs) || !QFileInfo(logs).isDir())
+    return "The folder \"logs\" cannot be made in it.";
+  if (!canWriteIn(logs)) return "The folder \"logs\" in it cannot be written.";
   return {};
 }
 
@@ -183,10 +202,9 @@ void TStartupController::moveDataRootOffDriveRoot() {
 
 void TStartupController::startLog(const QStringList& notes) {
   const TShellFolders& f = context.folders;
-  TFileUtils::removeFilesButX(f.appPath + "logs", "20*_Spindora.log", 10);
+  TFileUtils::removeFilesButX(f.appPath + "logs", "20*_Spindora.log", kOldLogFolderKeeps);
   const QString logFolder = f.appPathRef + "logs" + QDir::separator();
-  QDir().mkpath(logFolder);
-  mlog::deleteOld(logFolder, 20);
+  mlog::deleteOld(logFolder, kLogFolderKeeps);
   // Kept for the settings page: the store forgets them in initTool.
   const QString loggingConfig = context.configList.getStringValue("LoggingConfig", "1010", false);
   const bool deactivated = context.configList.getBooleanValue("DeactivateLogging", false);

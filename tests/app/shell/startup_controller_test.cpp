@@ -137,14 +137,51 @@ TEST_F(ShellStart, RelativeDataRootIsRefusedInsteadOfMadeBesideTheProgram) {
 }
 
 TEST_F(ShellStart, OldLogsArePrunedBeforeThisRunsLog) {
-  touchLogs(dataRoot() + "logs", 25);
-  touchLogs(install() + "logs", 12);
+  // The data root's log folder keeps its newest 200 logs (and 10 logs of the
+  // remote link), the old folder beside the program its newest 100.
+  touchLogs(dataRoot() + "logs", 205);
+  touchLogs(install() + "logs", 105);
+  QDir().mkpath(dataRoot() + "logs");
+  for (int i = 0; i < 12; ++i)
+    writeText(dataRoot() + QString("logs/2023%1_0800_SpindoraRemoteBase.log").arg(1001 + i), "x");
   writeText(dataRoot() + "logs/notes.txt", "kept");
   ASSERT_TRUE(startup().FormCreate());
-  EXPECT_EQ(countLogs(dataRoot() + "logs"), 21);
-  EXPECT_EQ(countLogs(install() + "logs"), 10);
+  EXPECT_EQ(countLogs(dataRoot() + "logs"), 201) << "200 kept and this run's";
+  EXPECT_EQ(countLogs(install() + "logs"), 100);
+  EXPECT_EQ(QDir(dataRoot() + "logs").entryList({"20*_SpindoraRemoteBase.log"}).size(), 10);
   EXPECT_TRUE(QFile::exists(dataRoot() + "logs/notes.txt"));
   EXPECT_FALSE(QFile::exists(dataRoot() + "logs/20231001_0800_Spindora.log")) << "oldest go first";
+  EXPECT_TRUE(QFile::exists(dataRoot() + "logs/20231006_0800_Spindora.log"));
+}
+
+TEST_F(ShellStart, DataRootThatCannotBeWrittenEndsWithTheMessage) {
+  // Root may write where the permission bits say no, so the test uses places
+  // nobody can write: a file named "logs" where the log folder belongs, and a
+  // folder of the kernel's process file system.
+  struct Case {
+    const char* name;
+    QString root;
+    QString error;
+  };
+  QDir().mkpath(dir.path() + "/blocked");
+  writeText(dir.path() + "/blocked/logs", "not a folder");
+  const Case cases[] = {
+      {"file named logs", dir.path() + "/blocked/", "The folder \"logs\" cannot be made in it."},
+      {"read-only file system", "/proc/", "The folder cannot be written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir().mkpath(dataRoot());
+    writeConfig(dataRoot() + "Spindora.cfg", {{"ProgramDataDirectory", c.root}});
+    QString shown;
+    context.ports.showFatalMessage = [&](const QString& text) { shown = text; };
+    TStartupController start(context, environment);
+    EXPECT_FALSE(start.FormCreate());
+    EXPECT_EQ(shown, TStartupController::dataRootMessage(c.root, c.error));
+  }
+  EXPECT_EQ(QFileInfo(dir.path() + "/blocked/logs").size(), 12) << "the file stays as it was";
+  EXPECT_EQ(QDir(dir.path() + "/blocked").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{"logs"}) << "no probe is left behind";
 }
 
 TEST_F(ShellStart, RestartWithinTheMinuteAppendsToTheLog) {
