@@ -61,6 +61,7 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TShellToolTimer toolTimer(context);
   context.ports.startToolTimer = [&toolTimer](int ms) { toolTimer.start(ms); };
   TSpindoraF window(context);
+  context.ports.placeTabRow = [&window](TTabPosition position) { window.placeTabRow(position); };
   // The secondary windows (help, selectors, zones, race events, second
   // screen, profile synchronisation) are created here, after the main
   // window, as their subsystems arrive.

@@ -58,6 +58,11 @@ void TSpindoraF::createPages() {
   setCentralWidget(central);
 }
 
+void TSpindoraF::placeTabRow(TTabPosition position) {
+  if (position == TTabPosition::top) TabControl->setTabPosition(QTabWidget::North);
+  if (position == TTabPosition::bottom) TabControl->setTabPosition(QTabWidget::South);
+}
+
 QWidget* TSpindoraF::page(const QString& name) const {
   for (int i = 0; i < TabControl->count(); ++i) {
     if (TabControl->widget(i)->objectName() == name) return TabControl->widget(i);

@@ -4,6 +4,7 @@
 // controllers, never in a control's caption or visibility.
 
 #include "app/shell/question_panel.h"
+#include "app/shell/start_settings.h"
 
 #include <QMainWindow>
 
@@ -25,6 +26,9 @@ public:
   QWidget* page(const QString& name) const;
   // The question and information panel over the pages.
   TQuestionPanelWidget* questionPanel() const { return pQuestion; }
+
+  // Puts the tab row at the top or the bottom; as designed leaves it.
+  void placeTabRow(TTabPosition position);
 
   // Runs once, when the window is first shown after its creation: the first
   // activation (the initialisation routine and what follows it).

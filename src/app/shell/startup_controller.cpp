@@ -1,5 +1,6 @@
 #include "app/shell/startup_controller.h"
 
+#include "devices/my_bluetooth_le.h"
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/my_device_info.h"
@@ -340,6 +341,11 @@ void TStartupController::applySettings(const TDisplayFacts& display) {
                                        display.displayCount, defaultScale);
   if (context.view.slowHardware)
     mlog::info("slow hardware found: " + QString::number(context.ride.trainingRefresh));
+  // Every tool-timer period is longer on slow hardware; the Bluetooth layer
+  // may count a refused subscription as done.
+  context.toolTimer.slowHardware = context.view.slowHardware;
+  TMyBluetoothLE::ignoreSubscribeResult = context.connections.ignoreSubscribeResult;
+  if (context.ports.placeTabRow) context.ports.placeTabRow(context.view.tabPosition);
 }
 
 void TStartupController::applyPhoneMode() {

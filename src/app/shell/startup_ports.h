@@ -4,6 +4,7 @@
 // (or takes the documented fallback), so the shell starts and tests without
 // the subsystem and nothing here stands in for it.
 
+#include "app/shell/start_settings.h"
 #include "foundation/format_settings.h"
 
 #include <QString>
@@ -49,4 +50,7 @@ struct TStartupPorts {
   std::function<void(const QString& text, TInfoType type)> showInfo;
   // Tool timer: starts the timer thread with the interval in milliseconds.
   std::function<void(int intervalMs)> startToolTimer;
+  // Main window: puts the tab row where "TabPosition" says (as designed
+  // leaves it).
+  std::function<void(TTabPosition position)> placeTabRow;
 };

@@ -97,3 +97,15 @@ TEST(SpindoraFTest, AQuestionOnDisplayTakesTheBusyCursorAway) {
   EXPECT_FALSE(context.shell.doShowHourGlass);
   context.shellServices = nullptr;
 }
+
+TEST(SpindoraFTest, TabRowAtTheTopOrTheBottom) {
+  TAppContext context;
+  TSpindoraF window(context);
+  const QTabWidget::TabPosition designed = window.tabControl()->tabPosition();
+  window.placeTabRow(TTabPosition::asDesigned);
+  EXPECT_EQ(window.tabControl()->tabPosition(), designed);
+  window.placeTabRow(TTabPosition::bottom);
+  EXPECT_EQ(window.tabControl()->tabPosition(), QTabWidget::South);
+  window.placeTabRow(TTabPosition::top);
+  EXPECT_EQ(window.tabControl()->tabPosition(), QTabWidget::North);
+}

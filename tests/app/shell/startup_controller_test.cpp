@@ -1,10 +1,12 @@
 #include "shell_test_support.h"
 
 #include "app/shell/start_settings.h"
+#include "devices/my_bluetooth_le.h"
 
 #include <QFileInfo>
 #include <QSettings>
 
+#include <optional>
 #include <thread>
 
 namespace {
@@ -402,6 +404,40 @@ TEST_F(ShellStart, DeviceSectionErrorSkipsTheRiders) {
   startFully();
   EXPECT_EQ(infos, QStringList{"device list broken"});
   EXPECT_TRUE(context.riderList->empty());
+}
+
+TEST_F(ShellStart, SettingsReachTheToolTimerTheBluetoothLayerAndTheTabRow) {
+  struct Case {
+    const char* slow;
+    const char* ignore;
+    const char* tabs;
+    TTabPosition placed;
+  };
+  const Case cases[] = {
+      {"true", "true", "Bottom", TTabPosition::bottom},
+      {"false", "false", "Top", TTabPosition::top},
+      {"false", "false", "top", TTabPosition::asDesigned},  // the key is case-sensitive
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tabs);
+    QDir().mkpath(dataRoot());
+    writeConfig(dataRoot() + "Spindora.sptc",
+                {{"SlowHardware", c.slow}, {"IgnoreSubscribeResult", c.ignore}, {"TabPosition", c.tabs}});
+    TAppContext fresh;
+    std::optional<TTabPosition> placed;
+    fresh.ports.placeTabRow = [&](TTabPosition p) { placed = p; };
+    TStartupController start(fresh, environment);
+    ASSERT_TRUE(start.FormCreate());
+    start.initTool(TDisplayFacts{});
+    const bool slow = QString(c.slow) == "true";
+    EXPECT_EQ(fresh.toolTimer.slowHardware, slow);
+    EXPECT_EQ(toolTimerPeriods(false, 0, fresh.toolTimer.slowHardware).bleQueueSleepTime,
+              slow ? 75 : 50);
+    EXPECT_EQ(TMyBluetoothLE::ignoreSubscribeResult.load(), QString(c.ignore) == "true");
+    EXPECT_EQ(placed, c.placed);
+    mlog::prepareFree();
+  }
+  TMyBluetoothLE::ignoreSubscribeResult = false;
 }
 
 TEST_F(ShellStart, BadValuesAreLoggedAndTakeTheirDefaults) {
