@@ -76,6 +76,10 @@ public:
   // question on display).
   TDeferredActions deferredActions;
 
+  // The mail server and mailboxes of the start configuration, registered
+  // with the mail sender at the first activation.
+  TMailSettings mailSettings;
+
   TStartupPorts ports;
   // Busy cursor, keep-awake, dialogs; set once the main window exists.
   TShellServices* shellServices = nullptr;

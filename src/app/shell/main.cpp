@@ -6,7 +6,6 @@
 #include "app/shell/start_arguments.h"
 #include "app/shell/startup_controller.h"
 #include "foundation/default_font.h"
-#include "foundation/email_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/system_critical.h"
 #include "platform/ble/ble_backend.h"
@@ -56,8 +55,6 @@ int run(QApplication& app, const TStartArguments& arguments) {
   context.ports.showInfo = [&context](const QString& text, TInfoType type) {
     context.questions.showInfo(text, type);
   };
-  TQuestionInfoPoster infoPoster(context.questions);
-  TEMailUtils::setMainWindow(&infoPoster);
   TShellToolTimer toolTimer(context);
   context.ports.startToolTimer = [&toolTimer](int ms) { toolTimer.start(ms); };
   TSpindoraF window(context);
@@ -68,11 +65,9 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TQtFileDialogs dialogs;
   TShellServices services(context, systemCritical(), dialogs, &window);
   context.shellServices = &services;
-  window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window)); });
+  window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window), &window); });
   window.show();
-  const int exitCode = app.exec();
-  TEMailUtils::setMainWindow(nullptr);
-  return exitCode;
+  return app.exec();
 }
 
 }  // namespace

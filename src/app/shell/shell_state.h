@@ -66,6 +66,7 @@ struct TShellFlags {
   bool inSaveConfig = false;
   bool configChanged = false;
   bool translationInitialised = false;
+  QString language;  // "DE" or "EN": the translation table in use
   bool isIdleDeactivated = false;  // the computer is kept awake
   bool doShowHourGlass = false;    // the busy cursor is shown
   bool moreLogs = false;

@@ -1,16 +1,20 @@
 #include "app/shell/startup_controller.h"
 
 #include "devices/my_bluetooth_le.h"
+#include "app/shell/crash_report_offer.h"
+#include "foundation/email_utils.h"
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/my_device_info.h"
 #include "foundation/status_form.h"
 #include "foundation/string_utils.h"
+#include "foundation/translation.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QSettings>
 #include <QSysInfo>
@@ -108,6 +112,10 @@ int TDisplayFacts::logicalLongerSide() const {
 TStartupController::TStartupController(TAppContext& context, TStartEnvironment environment)
     : context(context), environment(std::move(environment)) {}
 
+TStartupController::~TStartupController() {
+  if (mailRegistered) TEMailUtils::setMainWindow(nullptr);
+}
+
 QDateTime TStartupController::now() const {
   return environment.clock ? environment.clock() : QDateTime::currentDateTime();
 }
@@ -124,6 +132,8 @@ bool TStartupController::FormCreate() {
   QStringList notes;  // lines for the log, which does not exist yet
   resolveFolders(notes);
   readStartConfiguration(notes);
+  // Read before the initialisation routine empties the store.
+  context.mailSettings = TMailSettings::fromConfig(context.configList);
   TShellFolders& f = context.folders;
   const QString problem = dataRootProblem(f.appPathRef);
   if (!problem.isEmpty()) {
@@ -274,25 +284,87 @@ void TStartupController::initTool(const TDisplayFacts& display) {
   mlog::info("Tool initialised");
 }
 
-void TStartupController::FormActivate(const TDisplayFacts& display) {
+void TStartupController::FormActivate(const TDisplayFacts& display, QWidget* statusHost) {
   initTool(display);
-  auto statusWindow = std::make_unique<TStatusF>();
-  setStatusProgress(statusWindow.get(), 0, QStringLiteral("Initialize Spindora"));
-  statusWindow->show();
-  setStatusProgress(statusWindow.get(), 10, QStringLiteral("Initialize Spindora"));
-  // The further set-up steps (language and menu, version and download
-  // checks, Bluetooth service thread, media center, riders and folders)
-  // report 20 to 90 here as their subsystems arrive.
+  // Over the main window, which stays unusable until the set-up is done.
+  std::unique_ptr<TStatusF> statusWindow = statusHost ? TStatusF::showOver(statusHost) : nullptr;
+  const QString initialize = QStringLiteral("Initialize Spindora");
+  setStatusProgress(statusWindow.get(), 0, initialize);
+  setStatusProgress(statusWindow.get(), 10, initialize);
+  loadTranslation();
+  registerMail();
+  offerCrashReports();
+  // The further set-up steps (menu, version and download checks, Bluetooth
+  // service thread, media center, riders and folders) report 20 to 90 here
+  // as their subsystems arrive.
   setStatusProgress(statusWindow.get(), 100, QStringLiteral("Initialized Spindora"));
+  statusWindow.reset();
   // From here the deferred-action worker runs: it shows posted questions and
   // information and carries out deferred button actions.
   context.toolTimer.riderDisplayEnabled = true;
 }
 
 void TStartupController::setStatusProgress(TStatusF* statusWindow, int percent,
-                                           const QString& text) {
-  if (statusWindow) statusWindow->setProgress(percent, text);
-  mlog::info(QString::number(percent) + QStringLiteral(" - ") + text);
+                                           const QString& stepName) {
+  if (statusWindow) {
+    statusWindow->reportStep(percent, stepName);
+    return;
+  }
+  mlog::info(QString::number(percent) + QStringLiteral(" - ") + QString::number(percent) +
+             QStringLiteral("% ") + stepName);
+}
+
+void TStartupController::loadTranslation() {
+  const QString system = QLocale::system().name();
+  mlog::info("OS Default Language: " + system);
+  const QString systemDefault = system.toLower().contains("de") ? "DE" : "EN";
+  QString language = context.configList.getStringValue("Language", systemDefault, false);
+  // The settings offer these two; a table for any other code does not exist.
+  if (language != "DE" && language != "EN") language = systemDefault;
+  context.shell.language = language;
+  try {
+    translation::init(translation::fileNameFor(context.folders.appPath, language));
+  } catch (const std::exception& e) {
+    mlog::error(QString("Can´t read translations: ") + e.what());
+  }
+  context.shell.translationInitialised = true;
+}
+
+void TStartupController::registerMail() {
+  TEMailUtils::setSettings(context.mailSettings);
+  TEMailUtils::setMainWindow(&infoPoster);
+  mailRegistered = true;
+  // The send-logs controls join as their pages arrive.
+  TEMailUtils::setMainSendLogsControls(nullptr, nullptr);
+  TEMailUtils::setHelpSendLogsControls(nullptr, nullptr);
+  TEMailUtils::setTexts(
+      translation::get(1531, "Logfiles: Send us your logfile to allow us to analyse a problem. "
+                             "There aren´t any secret information in this logfile."),
+      translation::get(2711, "Send logfiles"), translation::get(1812, "Send E-Mail"));
+  TEMailUtils::setManualSendPath(TFileUtils::getAppSharedDownloadsPath(context.folders.appPathRef));
+}
+
+void TStartupController::offerCrashReports() {
+  const QString reportFile = context.folders.appPathRef + "logs/bugreportLog.txt";
+  const TCrashReports reports = TCrashReportOffer::pending(reportFile);
+  if (!reports.any) return;
+  mlog::info("Crash report found: " + reportFile);
+  // Marked first: a report is offered once, even if this start ends early.
+  if (!TCrashReportOffer::markOffered(reportFile, now().toString(Qt::ISODate)))
+    mlog::error("Can´t mark crash report as offered: " + reportFile);
+  context.questions.showInfo(translation::get(2059, "There was an internal error, we fix this "
+                                                    "to avoid that this will happen again."),
+                             TInfoType::error);
+  try {
+    context.tls.initSSL();
+  } catch (const std::exception& e) {
+    mlog::error(QString("Crash report not sent: ") + e.what());
+    return;
+  }
+  TEMailUtils::sendEmail(context.mailSettings.supportAddress,
+                         TCrashReportOffer::subject(context.start.currentVersion()),
+                         "see in attached log-file", reports.attachments.join('|'), false, false,
+                         {}, {}, 0, 0, {});
 }
 
 void TStartupController::readMainConfiguration() {

@@ -51,6 +51,10 @@ class TStatusF;
 class TStartupController {
 public:
   TStartupController(TAppContext& context, TStartEnvironment environment);
+  // Takes the main window back from the mail sender.
+  ~TStartupController();
+  TStartupController(const TStartupController&) = delete;
+  TStartupController& operator=(const TStartupController&) = delete;
 
   // The window's creation. False when the data root cannot be made: the
   // fatal message has been shown and the program must end.
@@ -58,10 +62,12 @@ public:
   // The initialisation routine; once per process, after FormCreate.
   void initTool(const TDisplayFacts& display);
   // The first activation of the main window: the initialisation routine,
-  // then the rest of the set-up behind the start-up status window.
-  void FormActivate(const TDisplayFacts& display);
-  // Progress of a status window (when one is given) and its log line.
-  static void setStatusProgress(TStatusF* statusWindow, int percent, const QString& text);
+  // then the rest of the set-up behind the start-up status window, which
+  // covers statusHost (the main window; none: progress is only logged).
+  void FormActivate(const TDisplayFacts& display, QWidget* statusHost = nullptr);
+  // Progress of a status window (when one is given) as "<percent>% <step>"
+  // and its log line "<percent> - <percent>% <step>".
+  static void setStatusProgress(TStatusF* statusWindow, int percent, const QString& stepName);
 
   // "iniPath" of the user's settings; empty when missing.
   QString readIniPathFromRegistry() const;
@@ -82,9 +88,15 @@ private:
   void runFileMigrations();
   void readDevicesAndRiders();
   void showStartError(const QString& text);
+  void loadTranslation();
+  void registerMail();
+  void offerCrashReports();
   QDateTime now() const;
   QString registryValue() const;
 
   TAppContext& context;
   TStartEnvironment environment;
+  // How the mail sender posts its outcome on the question panel.
+  TQuestionInfoPoster infoPoster{context.questions};
+  bool mailRegistered = false;
 };

@@ -4,6 +4,7 @@
 #include "devices/my_bluetooth_le.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QSettings>
 
 #include <optional>
@@ -521,8 +522,10 @@ TEST_F(ShellStart, FirstActivationShowsTheStatusProgressAfterTheInitialisation) 
   const qsizetype initialised = lines.indexOf("Tool initialised");
   ASSERT_GE(initialised, 0);
   EXPECT_EQ(lines.mid(initialised + 1),
-            (QStringList{"0 - Initialize Spindora", "10 - Initialize Spindora",
-                         "100 - Initialized Spindora"}));
+            (QStringList{"0 - 0% Initialize Spindora", "10 - 10% Initialize Spindora",
+                         "OS Default Language: " + QLocale::system().name(),
+                         "Read translations " + install() + "docs/Spindora.lang.EN 0",
+                         "100 - 100% Initialized Spindora"}));
   EXPECT_TRUE(context.start.toolInitialised);
   // The deferred-action worker runs from here on: posted questions show.
   EXPECT_TRUE(context.toolTimer.riderDisplayEnabled);
@@ -531,5 +534,5 @@ TEST_F(ShellStart, FirstActivationShowsTheStatusProgressAfterTheInitialisation) 
 TEST_F(ShellStart, StatusProgressWithoutAWindowOnlyLogs) {
   ASSERT_TRUE(startup().FormCreate());
   TStartupController::setStatusProgress(nullptr, 40, "Initialize Spindora");
-  EXPECT_EQ(log().last(), "40 - Initialize Spindora");
+  EXPECT_EQ(log().last(), "40 - 40% Initialize Spindora");
 }
