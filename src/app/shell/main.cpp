@@ -5,6 +5,7 @@
 #include "app/shell/spindora_f.h"
 #include "app/shell/start_arguments.h"
 #include "app/shell/startup_controller.h"
+#include "app/shell/termination_signal.h"
 #include "foundation/default_font.h"
 #include "foundation/mlog.h"
 #include "foundation/system_critical.h"
@@ -67,6 +68,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
   context.shellServices = &services;
   window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window), &window); });
   window.show();
+  // A termination request (logout, kill) closes the window like the user.
+  TTerminationSignal termination([&window] { window.close(); });
   return app.exec();
 }
 

@@ -90,3 +90,15 @@ TEST_F(ProgramStartTest, SecondCopyEndsAtOnceAndACrashedFirstCopyBlocksNothing) 
   EXPECT_TRUE(waitForLog("Tool initialised", 2)) << third.readAllStandardError().toStdString();
   EXPECT_EQ(third.state(), QProcess::Running);
 }
+
+TEST_F(ProgramStartTest, TerminationRequestClosesLikeTheWindow) {
+  QProcess& program = start();
+  ASSERT_TRUE(waitForLog("Tool initialised", 1)) << program.readAllStandardError().toStdString();
+  ASSERT_TRUE(QFile::exists(runtime() + "/spindora.lock"));
+  program.terminate();  // SIGTERM
+  ASSERT_TRUE(program.waitForFinished(120000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAllStandardError().toStdString();
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(logCount("SIGTERM: closing the main window"), 1);
+  EXPECT_FALSE(QFile::exists(runtime() + "/spindora.lock")) << "the close steps ran";
+}
