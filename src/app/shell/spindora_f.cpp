@@ -75,5 +75,8 @@ void TSpindoraF::showEvent(QShowEvent* event) {
   if (!context.start.firstActivation) return;
   context.start.firstActivation = false;
   context.start.formActivated = true;
-  if (firstActivation) firstActivation();
+  // The show event comes before the window is on the screen: the first
+  // activation runs once it is, so its status window can be seen over it.
+  QMetaObject::invokeMethod(
+      this, [this] { if (firstActivation) firstActivation(); }, Qt::QueuedConnection);
 }

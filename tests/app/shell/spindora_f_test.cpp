@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,9 @@ TEST(SpindoraFTest, FirstShowRunsTheFirstActivationOnce) {
   window.setFirstActivation([&] {
     ++activations;
     EXPECT_TRUE(context.start.formActivated);
+    // On the screen already, so the start-up status window over it is seen.
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_TRUE(window.windowHandle()->isVisible());
   });
   window.show();
   QApplication::processEvents();
