@@ -2,8 +2,8 @@
 // Crash reporting: fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
 // and std::terminate write a report file with the reason, the time, a stack
 // trace and the list of attached files (the current log), then let the
-// process die as it would have. The program's next start shows the internal-error
-// information and mails the reports written since it last did.
+// process die as it would have. The program's next start shows the
+// internal-error information and mails the reports written since it last did.
 
 #include <QString>
 #include <QStringList>
