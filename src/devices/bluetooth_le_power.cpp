@@ -313,7 +313,7 @@ bool TBluetoothLEPower::keepAlive() {
   const TDateTime now = nowDate();
   lastKeepAlive = now;
   nextKeepAlive = now + 60000 / TDateTimeUtils::kMsecsPerDay;
-  queueWrite(TBleBytes::bytes({TTrainerCommands::ftmsStopPause}), true);
+  queueWrite(TTrainerCommands::ftmsPause(), true);
   queueWrite(TBleBytes::bytes({TTrainerCommands::ftmsStartResume}), true);
   return true;
 }

@@ -144,9 +144,15 @@ QByteArray TTrainerCommands::xplovaErgFrame() {
   return b;
 }
 
+QByteArray TTrainerCommands::ftmsStop() { return TBleBytes::bytes({ftmsStopPause, ftmsStopParameter}); }
+
+QByteArray TTrainerCommands::ftmsPause() { return TBleBytes::bytes({ftmsStopPause, ftmsPauseParameter}); }
+
 QList<QByteArray> TTrainerCommands::phase(TProvider provider, bool isTreadmill, TPhase phase) {
   const QByteArray start = TBleBytes::bytes({ftmsStartResume});
-  const QByteArray stop = TBleBytes::bytes({ftmsStopPause});
+  auto treadmillOnly = [isTreadmill](const QByteArray& command) {
+    return isTreadmill ? QList<QByteArray>{command} : QList<QByteArray>{};
+  };
   switch (provider) {
     case TProvider::STANDARD:
       switch (phase) {
@@ -154,9 +160,9 @@ QList<QByteArray> TTrainerCommands::phase(TProvider provider, bool isTreadmill, 
           if (isTreadmill) return {TBleBytes::bytes({ftmsRequestControl})};
           return {TBleBytes::bytes({ftmsRequestControl}), start};
         case TPhase::start:
-        case TPhase::resume: return isTreadmill ? QList<QByteArray>{start} : QList<QByteArray>{};
-        case TPhase::pause:
-        case TPhase::stop: return isTreadmill ? QList<QByteArray>{stop} : QList<QByteArray>{};
+        case TPhase::resume: return treadmillOnly(start);
+        case TPhase::pause: return treadmillOnly(ftmsPause());
+        case TPhase::stop: return treadmillOnly(ftmsStop());
       }
       break;
     case TProvider::WAHOO:

@@ -112,7 +112,7 @@ TEST(TrainerRide, FtmsTreadmillAndRower) {
     ride(rig, *t, 70000);                 // and no keep-alive
     t->pause();
     rig.run();
-    EXPECT_EQ(hexList(run->controlPointLog()), (QStringList{"00", "07", "02 B0 04", "03 00 00", "08"}));
+    EXPECT_EQ(hexList(run->controlPointLog()), (QStringList{"00", "07", "02 B0 04", "03 00 00", "08 02"}));
     EXPECT_DOUBLE_EQ(run->speedKmh(), 12.0);
     EXPECT_FALSE(run->running());
   }
@@ -130,9 +130,9 @@ TEST(TrainerRide, FtmsTreadmillAndRower) {
     }
     EXPECT_EQ(hexList(row->controlPointLog()), (QStringList{"00", "07"}));
     EXPECT_TRUE(row->running());
-    power->keepAlive();  // stop and start again
+    power->keepAlive();  // pause and start again
     rig.run();
-    EXPECT_EQ(hexList(row->controlPointLog()), (QStringList{"00", "07", "08", "07"}));
+    EXPECT_EQ(hexList(row->controlPointLog()), (QStringList{"00", "07", "08 02", "07"}));
     EXPECT_TRUE(row->running());
     ASSERT_GE(rig.connections.watts.size(), 4u);
     EXPECT_EQ(rig.connections.watts.back(), 220);
