@@ -165,6 +165,24 @@ TEST(PowerParsers, CscCadence) {
   EXPECT_EQ(p->getRPMForCSP(hex("0201")), -2);
 }
 
+// Crank counters that jump within one tick (1/1024 s) give a cadence of
+// billions: no value, never a negative number. The records are those of the
+// fuzzing finding "04-ble-cadence-overflow".
+TEST(PowerParsers, CrankCounterJumpWithinOneTickGivesNoValue) {
+  TPowerRig rig;
+  auto cp = rig.power(false);
+  EXPECT_EQ(cp->getRPM(at(0), hex("20 00 64 00 00 00 01 00"), false), -1);
+  EXPECT_EQ(cp->getRPM(at(1), hex("20 00 64 00 FF FF 02 00"), false), -1);
+  auto csc = rig.power(false);
+  EXPECT_EQ(csc->getRPMForCSP(hex("02 00 00 01 00")), -1);
+  EXPECT_EQ(csc->getRPMForCSP(hex("02 FF FF 02 00")), -1);
+  // A BKOOL meter scales by 2.4, which overflows the same way.
+  auto bkool = rig.power(false);
+  bkool->setManufacturer("BKOOL");
+  EXPECT_EQ(bkool->getRPM(at(0), hex("20 00 64 00 00 00 00 00 01 00"), false), -1);
+  EXPECT_EQ(bkool->getRPM(at(1), hex("20 00 64 00 FF FF 00 00 02 00"), false), -1);
+}
+
 // ---- FTMS records built from the field tables, every flag combination
 
 struct TFieldSpec {
