@@ -197,7 +197,9 @@ int TBluetoothLEPower::cyclingPowerRPM(TDateTime dataTime, const QByteArray& dat
   const int dc = (*cranks - lastRPMCrank_) & 0xFFFF;
   const int dt = (*time - lastRPMTime_) & 0xFFFF;
   int result = -1;
-  if (lastRPMTime_ >= 1) result = TIntegerUtils::roundEven(dc * 1024.0 / dt * (isBkool ? 2.4 : 60));
+  // The first event has nothing to be measured against, whatever its time
+  // (0 is a time like any other).
+  if (lastRPMTime_ >= 0) result = TIntegerUtils::roundEven(dc * 1024.0 / dt * (isBkool ? 2.4 : 60));
   if (logDetails)
     log("getRPM(CP) with " + n(rpmFlag_) + " " + n(*cranks) + " " + n(*time) + " " + n(lastRPMTime_) + " " +
         n(lastRPMCrank_) + "/" + hexOf(data) + "/" + n(result));
@@ -256,7 +258,7 @@ int TBluetoothLEPower::getRPMForCSP(const QByteArray& data) {
   const int dc = (*cranks - lastRPMCrank_) & 0xFFFF;
   const int dt = (*time - lastRPMTime_) & 0xFFFF;
   // The first record has nothing to be measured against: no value, no spike.
-  int result = lastRPMTime_ >= 1 ? TIntegerUtils::roundEven(dc * 1024.0 / dt * 60) : -1;
+  int result = lastRPMTime_ >= 0 ? TIntegerUtils::roundEven(dc * 1024.0 / dt * 60) : -1;
   if (result > kMaxCadence) result = -1;
   lastRPMCrank_ = *cranks;
   lastRPMTime_ = *time;

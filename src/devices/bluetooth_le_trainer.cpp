@@ -123,7 +123,10 @@ bool TBluetoothLETrainer::renewWatt(int value, bool isPmlValue) {
   return true;
 }
 
-void TBluetoothLETrainer::onReconnected() { renewWatt(currentWatt, false); }
+void TBluetoothLETrainer::onReconnected() {
+  // 0 W is no target to hold (and -1 none at all).
+  if (currentWatt > 0) renewWatt(currentWatt, false);
+}
 
 std::pair<int, int> TBluetoothLETrainer::levelBounds() const {
   // Set bounds win; otherwise the power range the trainer reported or the

@@ -165,6 +165,26 @@ TEST(PowerParsers, CscCadence) {
   EXPECT_EQ(p->getRPMForCSP(hex("0201")), -2);
 }
 
+// A first crank event is measured against nothing, whatever its time: one
+// at time 0 used to repeat the last cadence (of an earlier connection, too)
+// and cost the next event its value. Later a time of 0 is just a wrapped
+// time.
+TEST(PowerParsers, FirstCrankEventAtTimeZeroGivesNoValue) {
+  TPowerRig rig;
+  auto cp = rig.power(false);
+  cp->lastResultRPM = 90;  // the last cadence before a reconnect
+  EXPECT_EQ(cp->getRPM(at(0), cpRecord(0x20, 150, 500, 0), false), -1);
+  EXPECT_EQ(cp->getRPM(at(1000), cpRecord(0x20, 150, 501, 1024), false), 60);
+  EXPECT_EQ(cp->getRPM(at(60000), cpRecord(0x20, 150, 560, 64512), false), 57);  // 59 in 62 s
+  EXPECT_EQ(cp->getRPM(at(61000), cpRecord(0x20, 150, 561, 0), false), 60);  // time wrapped to 0
+  EXPECT_EQ(cp->getRPM(at(62000), cpRecord(0x20, 150, 562, 1024), false), 60);
+
+  auto csc = rig.power(false);
+  csc->lastResultRPM = 90;
+  EXPECT_EQ(csc->getRPMForCSP(hex("02 F401 0000")), -1);
+  EXPECT_EQ(csc->getRPMForCSP(hex("02 F501 0004")), 60);
+}
+
 // Crank counters that jump within one tick (1/1024 s) give a cadence of
 // billions: no value, never a negative number. The records are those of the
 // fuzzing finding "04-ble-cadence-overflow".

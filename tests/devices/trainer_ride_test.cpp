@@ -141,4 +141,24 @@ TEST(TrainerRide, FtmsTreadmillAndRower) {
   }
 }
 
+// A reconnect sends the ERG target again so the trainer holds it; a target
+// of 0 W is no target (the trainer would brake to nothing) and stays unsent.
+TEST(TrainerRide, AReconnectResendsOnlyATargetAboveZero) {
+  for (const int target : {0, 200}) {
+    TRideRig rig;
+    auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0x5EED00000020, "Bike"));
+    auto t = rig.trainer(bike, TProvider::STANDARD);
+    ASSERT_TRUE(t->GetServiceAndCharacteristics());
+    t->init();
+    t->setWatt(target, false, false, false, false, false);
+    rig.run();
+    const int before = int(bike->controlPointLog().size());
+    std::atomic<int> counter{1};
+    ASSERT_TRUE(t->tryToReconnect("Trainer label", "lTrainer1Status", true, true, "Trainer1", true, counter));
+    rig.run();
+    const QStringList resent = hexList(bike->controlPointLog().mid(before));
+    EXPECT_EQ(resent, target > 0 ? QStringList{"05 C8 00"} : QStringList{}) << target;
+  }
+}
+
 }  // namespace
