@@ -320,12 +320,12 @@ bool TBluetoothLEPower::keepAlive() {
   return true;
 }
 
-void TBluetoothLEPower::writeValue() {
+void TBluetoothLEPower::writeValue(const QByteArray& bytes) {
   TBleCharacteristic* c = FMeasurementGattCharactWrite;
   if (!c) return;
-  log("Write Power-Init: " + getValueString(c->value()));
+  log("Write Power-Init: " + getValueString(bytes));
   try {
-    if (bleManager && bleManager->ble) bleManager->ble->write(bleDevice, c, c->value(), c->has(bpWrite));
+    if (bleManager && bleManager->ble) bleManager->ble->write(bleDevice, c, bytes, c->has(bpWrite));
   } catch (const std::exception& e) {
     TBleLog::connectionsError(QStringLiteral("WriteError a: ") + e.what());
   }

@@ -52,7 +52,7 @@ public:
   QString writerClassName() const override { return QStringLiteral("TBluetoothLEPower"); }
   std::atomic<bool>& nextWritePossible() override { return nextWritePossible_; }
   TBleCharacteristic* writeCharacteristic() const override { return FMeasurementGattCharactWrite; }
-  void writeValue() override;
+  void writeValue(const QByteArray& bytes) override;
 
   // Fields.
   std::atomic<int> lastResultRPM{0};

@@ -327,7 +327,7 @@ void TBluetoothLEService::processWrite(TBluetoothLEValue& entry) {
   TBleCharacteristic* c = writer.writeCharacteristic();
   if (!acceptsWrites(c)) return;  // no write characteristic: dropped without a line
   prepareWrite(writer, *c, entry, !power);
-  writer.writeValue();
+  writer.writeValue(entry.aValue);
 }
 
 void TBluetoothLEService::processWriteInit(TBluetoothLEValue& entry) {
@@ -341,7 +341,7 @@ void TBluetoothLEService::processWriteInit(TBluetoothLEValue& entry) {
   if (!acceptsWrites(c)) return;
   TBleLog::info("execute write (Init)");
   prepareWrite(writer, *c, entry, true);
-  writer.writeValueInit();
+  writer.writeValueInit(entry.aValue);
 }
 
 void TBluetoothLEService::sendWrongEntryLogs(const QString& logText) {

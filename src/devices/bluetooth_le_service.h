@@ -44,10 +44,12 @@ public:
   // A trainer keeps the text of its last write for the write-result trail.
   virtual void setLastWriteStr(const QString&) {}
   virtual QString lastWriteStr() const { return {}; }
-  // Send the write characteristic's current value to the device.
-  virtual void writeValue() = 0;
-  // Send the initialisation characteristic's current value.
-  virtual void writeValueInit() {}
+  // Send bytes (the queued entry's own) through the write characteristic.
+  // Not the characteristic's stored value: the backend stores arriving
+  // indications there at any moment.
+  virtual void writeValue(const QByteArray& bytes) = 0;
+  // The same through the initialisation characteristic.
+  virtual void writeValueInit(const QByteArray&) {}
 };
 
 class TBluetoothLEValue {

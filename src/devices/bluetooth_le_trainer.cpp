@@ -327,15 +327,20 @@ int TBluetoothLETrainer::shift(int change, bool isForceSimMode) {
 
 // ------------------------------------------------------------------ writing
 
-void TBluetoothLETrainer::write(TBleCharacteristic* c, const QString& prefix, bool infoLine) {
+void TBluetoothLETrainer::write(TBleCharacteristic* c, const QByteArray& bytes, const QString& prefix,
+                                bool infoLine) {
   if (!c) return;
-  const QString text = prefix + getValueString(c->value());
+  const QString text = prefix + getValueString(bytes);
   trail(text);
   if (infoLine) TBleLog::connectionsInfo(text);
   else TBleLog::connectionsDebug(text);
-  if (bleManager && bleManager->ble) bleManager->ble->write(bleDevice, c, c->value(), c->has(bpWrite));
+  if (bleManager && bleManager->ble) bleManager->ble->write(bleDevice, c, bytes, c->has(bpWrite));
 }
 
-void TBluetoothLETrainer::writeValue() { write(FMeasurementGattCharactWrite, "Write Value ", false); }
+void TBluetoothLETrainer::writeValue(const QByteArray& bytes) {
+  write(FMeasurementGattCharactWrite, bytes, "Write Value ", false);
+}
 
-void TBluetoothLETrainer::writeValueInit() { write(FMeasurementGattCharactWriteInit, "Write Value (Init) ", true); }
+void TBluetoothLETrainer::writeValueInit(const QByteArray& bytes) {
+  write(FMeasurementGattCharactWriteInit, bytes, "Write Value (Init) ", true);
+}

@@ -161,4 +161,29 @@ TEST(TrainerRide, AReconnectResendsOnlyATargetAboveZero) {
   }
 }
 
+// The backend stores every indication of the control point in the
+// characteristic's value on its own thread, at any moment. Here one arrives
+// while the queue writes a command (when the trail line is added): the
+// trainer must still receive the command's own bytes.
+TEST(TrainerRide, AnIndicationDuringAWriteDoesNotReplaceTheCommand) {
+  struct TIndicationOnTrail : ISendLogs {
+    TBleCharacteristic* controlPoint = nullptr;
+    void addSendLogsEntry(const QString& text) override {
+      if (controlPoint && text.startsWith("Write Value")) controlPoint->setValue(hex("800001"));
+    }
+    void sendLogs(const QString&) override {}
+  } indication;
+  TRideRig rig;
+  auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0x5EED00000021, "Bike"));
+  auto t = rig.trainer(bike, TProvider::STANDARD);
+  ASSERT_TRUE(t->GetServiceAndCharacteristics());
+  indication.controlPoint = t->FMeasurementGattCharactWrite;
+  t->performanceInfo = &indication;
+  t->init();
+  t->setWatt(200, false, false, false, false, false);
+  rig.run();
+  EXPECT_EQ(hexList(bike->controlPointLog()), (QStringList{"00", "07", "05 C8 00"}));
+  EXPECT_DOUBLE_EQ(bike->targetPower(), 200);
+}
+
 }  // namespace
