@@ -102,12 +102,14 @@ TMyBluetoothManager::TMyBluetoothManager(TBleBackend* backend, TBluetoothLEServi
 }
 
 TMyBluetoothManager::~TMyBluetoothManager() {
-  if (ble) ble->setListener(nullptr);
   {
-    // A hand-over that the main thread runs after this must not touch us.
+    // A hand-over that the main thread runs after this (also one it runs
+    // while waiting for an event below) must not touch us.
     std::lock_guard lock(alive_->mutex);
     alive_->alive = false;
   }
+  // Returns once no event is in one of our handlers any more.
+  if (ble) ble->setListener(nullptr);
   waitForServiceLogs();
 }
 

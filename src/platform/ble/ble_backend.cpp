@@ -1,5 +1,9 @@
 #include "platform/ble/ble_backend.h"
 
+#include "foundation/main_thread.h"
+
+#include <algorithm>
+
 QUuid bleShortUuid(quint16 shortUuid) {
   return QUuid(shortUuid, 0x0000, 0x1000, 0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB);
 }
@@ -60,11 +64,38 @@ TBleCharacteristic* TBleDevice::findCharacteristic(const QUuid& serviceUuid,
 }
 
 void TBleBackend::setListener(IBleListener* listener) {
-  std::lock_guard lock(listenerMutex_);
-  listener_ = listener;
+  const std::thread::id self = std::this_thread::get_id();
+  auto noOtherDelivery = [this, self] {
+    std::lock_guard lock(listenerMutex_);
+    return std::all_of(delivering_.begin(), delivering_.end(), [self](std::thread::id id) { return id == self; });
+  };
+  {
+    std::lock_guard lock(listenerMutex_);
+    listener_ = listener;
+  }
+  if (noOtherDelivery()) return;
+  // An event in delivery may still use the previous listener. The wait
+  // serves the main thread's hand-overs, since the event may wait for one.
+  TMainThread::waitFor(noOtherDelivery);
 }
 
-IBleListener* TBleBackend::listener() const {
-  std::lock_guard lock(listenerMutex_);
-  return listener_;
+void TBleBackend::deliverEvent(const std::function<void(IBleListener&)>& deliverTo) {
+  const std::thread::id self = std::this_thread::get_id();
+  IBleListener* l = nullptr;
+  {
+    std::lock_guard lock(listenerMutex_);
+    l = listener_;
+    if (!l) return;
+    delivering_.push_back(self);
+  }
+  struct TDone {
+    TBleBackend& backend;
+    std::thread::id self;
+    ~TDone() {
+      std::lock_guard lock(backend.listenerMutex_);
+      auto& d = backend.delivering_;
+      d.erase(std::find(d.begin(), d.end(), self));
+    }
+  } done{*this, self};
+  deliverTo(*l);
 }

@@ -17,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <functional>
 #include <vector>
 
 // 0000xxxx-0000-1000-8000-00805F9B34FB.
@@ -176,12 +178,19 @@ public:
                      bool withResponse) = 0;
 
   // The one receiver of events; nullptr drops them. Set before scanning.
+  // Returns only when no event is being delivered to the previous listener
+  // any more (on other threads; one in delivery on the calling thread is the
+  // caller's own), so that the previous listener may be freed right after.
+  // On the main thread it serves the main thread's hand-overs meanwhile.
   void setListener(IBleListener* listener);
 
 protected:
-  IBleListener* listener() const;
+  // Hands one event to the listener (nothing happens without one); the
+  // listener is not replaced until deliverTo has returned.
+  void deliverEvent(const std::function<void(IBleListener&)>& deliverTo);
 
 private:
   mutable std::mutex listenerMutex_;
   IBleListener* listener_ = nullptr;
+  std::vector<std::thread::id> delivering_;  // threads with an event in delivery
 };

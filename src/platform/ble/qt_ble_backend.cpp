@@ -175,7 +175,7 @@ private:
       const bool was = connected_.exchange(false);
       signalChange();
       if (was)
-        if (IBleListener* l = backend_.eventListener()) l->onDisconnected(this);
+        backend_.deliver([this](IBleListener& l) { l.onDisconnected(this); });
     });
     QObject::connect(controller_, &QLowEnergyController::discoveryFinished, controller_, [this] {
       {
@@ -191,7 +191,7 @@ private:
       TBleCharacteristic* ours = find(c);
       if (!ours) return;
       ours->setValue(value);
-      if (IBleListener* l = backend_.eventListener()) l->onCharacteristicRead(this, ours, 0, value);
+      backend_.deliver([&](IBleListener& l) { l.onCharacteristicRead(this, ours, 0, value); });
     };
     auto detailsDone = [this, s] {
       if (s->property("spDetailsDone").toBool()) return;
@@ -210,8 +210,7 @@ private:
     QObject::connect(s, &QLowEnergyService::characteristicWritten, s,
                      [this](const QLowEnergyCharacteristic& c, const QByteArray&) {
                        TBleCharacteristic* ours = find(c);
-                       if (IBleListener* l = backend_.eventListener(); l && ours)
-                         l->onCharacteristicWrite(this, ours, 0);
+                       if (ours) backend_.deliver([&](IBleListener& l) { l.onCharacteristicWrite(this, ours, 0); });
                      });
     QObject::connect(s, &QLowEnergyService::descriptorWritten, s, [this](auto, auto) {
       ++descriptorWrites;
@@ -220,8 +219,7 @@ private:
     QObject::connect(s, &QLowEnergyService::descriptorRead, s,
                      [this](const QLowEnergyDescriptor& d, const QByteArray& value) {
                        TBleDescriptor* ours = findDescriptor(d);
-                       if (IBleListener* l = backend_.eventListener(); l && ours)
-                         l->onDescriptorRead(this, ours, 0, value);
+                       if (ours) backend_.deliver([&](IBleListener& l) { l.onDescriptorRead(this, ours, 0, value); });
                      });
     QObject::connect(s, &QLowEnergyService::errorOccurred, s,
                      [this, detailsDone](QLowEnergyService::ServiceError e) {
@@ -394,7 +392,7 @@ bool TQtBleBackend::startScan(int timeoutMs, const QList<QUuid>& serviceFilter) 
         if (!filter.isEmpty() && std::none_of(filter.begin(), filter.end(),
                                               [&](const QUuid& u) { return advertised.contains(u); }))
           return;
-        if (IBleListener* l = listener()) l->onDeviceDiscovered(device);
+        deliverEvent([device](IBleListener& l) { l.onDeviceDiscovered(device); });
       };
       QObject::connect(agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, agent, found);
     }

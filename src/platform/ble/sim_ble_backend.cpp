@@ -286,14 +286,14 @@ void TSimBleBackend::tick() {
 
 void TSimBleBackend::deliver(const TSimEvent& event) {
   std::lock_guard lock(deliverMutex_);
-  IBleListener* l = listener();
-  if (!l) return;
-  switch (event.kind) {
-    case TSimEvent::discovered: l->onDeviceDiscovered(event.device); break;
-    case TSimEvent::read: l->onCharacteristicRead(event.device, event.charact, event.status, event.value); break;
-    case TSimEvent::write: l->onCharacteristicWrite(event.device, event.charact, event.status); break;
-    case TSimEvent::disconnected: l->onDisconnected(event.device); break;
-  }
+  deliverEvent([&event](IBleListener& l) {
+    switch (event.kind) {
+      case TSimEvent::discovered: l.onDeviceDiscovered(event.device); break;
+      case TSimEvent::read: l.onCharacteristicRead(event.device, event.charact, event.status, event.value); break;
+      case TSimEvent::write: l.onCharacteristicWrite(event.device, event.charact, event.status); break;
+      case TSimEvent::disconnected: l.onDisconnected(event.device); break;
+    }
+  });
 }
 
 void TSimBleBackend::startTicking(int periodMs) {
