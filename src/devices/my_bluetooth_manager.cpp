@@ -323,9 +323,9 @@ std::vector<TLogLine> serviceLogLines(const TBleDevice* device, const std::vecto
     try {
       lines.push_back({false, "  " + TMyBluetoothLE::getServiceName(service)});
       if (!withCharacteristics) continue;
-      for (const auto& charact : service->characteristics()) {
+      for (const TBleCharacteristic* charact : service->characteristics()) {
         try {
-          lines.push_back({false, "    " + TMyBluetoothLE::getCharacteristicName(charact.get())});
+          lines.push_back({false, "    " + TMyBluetoothLE::getCharacteristicName(charact)});
         } catch (const std::exception& e) {
           lines.push_back({true, QStringLiteral("TMyBluetoothManager.BluetoothLEServicesDiscovered ignore error²: ") +
                                      e.what()});

@@ -359,6 +359,31 @@ TEST(WrapperLifetime, DisconnectWaitsForARouteStepUsingTheDevice) {
   EXPECT_EQ(route.seen, "[0] 5");
 }
 
+// Drivers keep the characteristics of their device from its discovery for
+// as long as they live. A later discovery of the same device (a second slot
+// after a new search) must leave them valid: the power driver's
+// unsubscription and its notifications still go through its objects.
+TEST_F(WrapperTest, ARediscoveryKeepsTheCharacteristicsOtherDriversHold) {
+  auto power = sensor("0000000000A1");
+  power->kind = "PW";
+  power->service = TRAINER_SERVICE_STANDARD;
+  power->measurement = INDOOR_BIKE_DATA_CHARACTERISTIC;
+  ASSERT_TRUE(power->GetServiceAndCharacteristics());
+  TBleCharacteristic* held = power->FMeasurementGattCharact;
+  ASSERT_NE(held, nullptr);
+  TMyBluetoothLE::clearDiscoveredServicesList();  // a new search
+  auto t = ftms();
+  ASSERT_TRUE(t->GetServiceAndCharacteristics());
+  EXPECT_GE(trainer->discoverRounds(), 2);
+  EXPECT_EQ(t->FMeasurementGattCharact, held);
+  clock.advance(1000);
+  sim.tick();
+  service.drain();
+  EXPECT_TRUE(connections.processedCount() > 0);
+  EXPECT_TRUE(power->EnableMonitorize(false));
+  EXPECT_FALSE(trainer->isSubscribed(INDOOR_BIKE_DATA_CHARACTERISTIC));
+}
+
 TEST_F(WrapperTest, DisconnectingOneOfTwoWrappersOfADeviceDropsItsQueuedWork) {
   auto t = ftms();
   ASSERT_TRUE(t->GetServiceAndCharacteristics());

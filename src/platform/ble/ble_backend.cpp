@@ -34,12 +34,34 @@ void TBleCharacteristic::setValue(const QByteArray& value) {
   value_ = value;
 }
 
+namespace {
+template <class T>
+std::vector<T*> rawList(const std::vector<std::unique_ptr<T>>& owned) {
+  std::vector<T*> r;
+  r.reserve(owned.size());
+  for (const auto& o : owned) r.push_back(o.get());
+  return r;
+}
+}  // namespace
+
+std::vector<TBleDescriptor*> TBleCharacteristic::descriptors() const {
+  std::lock_guard lock(mutex_);
+  return rawList(descriptors_);
+}
+
 TBleDescriptor* TBleCharacteristic::addDescriptor(QUuid uuid, QString name) {
+  std::lock_guard lock(mutex_);
   descriptors_.push_back(std::make_unique<TBleDescriptor>(uuid, std::move(name)));
   return descriptors_.back().get();
 }
 
+std::vector<TBleCharacteristic*> TBleService::characteristics() const {
+  std::lock_guard lock(mutex_);
+  return rawList(characteristics_);
+}
+
 TBleCharacteristic* TBleService::characteristic(const QUuid& uuid) const {
+  std::lock_guard lock(mutex_);
   for (const auto& c : characteristics_)
     if (c->uuid() == uuid) return c.get();
   return nullptr;
@@ -47,8 +69,56 @@ TBleCharacteristic* TBleService::characteristic(const QUuid& uuid) const {
 
 TBleCharacteristic* TBleService::addCharacteristic(QUuid uuid, TBleProperties properties,
                                                    QString name) {
+  std::lock_guard lock(mutex_);
   characteristics_.push_back(std::make_unique<TBleCharacteristic>(uuid, std::move(name), properties));
   return characteristics_.back().get();
+}
+
+void TBleGattTable::beginDiscovery() {
+  current_.clear();
+  taken_.clear();
+}
+
+TBleService* TBleGattTable::addService(const QUuid& uuid, const QString& name) {
+  TBleService* found = nullptr;
+  for (const auto& s : owned_) {
+    if (s->uuid() == uuid && !taken(s.get())) {
+      found = s.get();
+      break;
+    }
+  }
+  if (!found) {
+    owned_.push_back(std::make_unique<TBleService>(uuid, name));
+    found = owned_.back().get();
+  }
+  taken_.insert(found);
+  current_.push_back(found);
+  return found;
+}
+
+TBleCharacteristic* TBleGattTable::addCharacteristic(TBleService* service, const QUuid& uuid,
+                                                     TBleProperties properties, const QString& name) {
+  for (TBleCharacteristic* c : service->characteristics()) {
+    if (c->uuid() == uuid && c->properties() == properties && !taken(c)) {
+      taken_.insert(c);
+      return c;
+    }
+  }
+  TBleCharacteristic* added = service->addCharacteristic(uuid, properties, name);
+  taken_.insert(added);
+  return added;
+}
+
+TBleDescriptor* TBleGattTable::addDescriptor(TBleCharacteristic* charact, const QUuid& uuid, const QString& name) {
+  for (TBleDescriptor* d : charact->descriptors()) {
+    if (d->uuid() == uuid && !taken(d)) {
+      taken_.insert(d);
+      return d;
+    }
+  }
+  TBleDescriptor* added = charact->addDescriptor(uuid, name);
+  taken_.insert(added);
+  return added;
 }
 
 TBleService* TBleDevice::service(const QUuid& uuid) const {
