@@ -10,6 +10,7 @@
 #include "devices/my_bluetooth_manager.h"
 #include "devices/trainer_commands.h"
 #include "foundation/string_utils.h"
+#include "foundation/integer_utils.h"
 
 #include <cmath>
 
@@ -24,7 +25,6 @@ using B = TFtmsRecords::TBikeField;
 using R = TFtmsRecords::TRowerField;
 using P = TFtmsRecords::TPowerField;
 
-int roundEven(double value) { return int(std::nearbyint(value)); }
 QString n(qint64 value) { return QString::number(value); }
 QString hexOf(const QByteArray& data) { return TStringUtils::BytesToString(data); }
 void log(const QString& text) { TBleLog::connectionsInfo(text); }
@@ -197,7 +197,9 @@ int TBluetoothLEPower::cyclingPowerRPM(TDateTime dataTime, const QByteArray& dat
   const int dc = (*cranks - lastRPMCrank_) & 0xFFFF;
   const int dt = (*time - lastRPMTime_) & 0xFFFF;
   int result = -1;
-  if (lastRPMTime_ >= 1) result = roundEven(dc * 1024.0 / dt * (isBkool ? 2.4 : 60));
+  // The first event has nothing to be measured against, whatever its time
+  // (0 is a time like any other).
+  if (lastRPMTime_ >= 0) result = TIntegerUtils::roundEven(dc * 1024.0 / dt * (isBkool ? 2.4 : 60));
   if (logDetails)
     log("getRPM(CP) with " + n(rpmFlag_) + " " + n(*cranks) + " " + n(*time) + " " + n(lastRPMTime_) + " " +
         n(lastRPMCrank_) + "/" + hexOf(data) + "/" + n(result));
@@ -220,7 +222,7 @@ int TBluetoothLEPower::getRPM(TDateTime dataTime, const QByteArray& data, bool f
     if (!value) return -2;
     const int p = TFtmsRecords::rowerPos(*flags, R::instantaneousPace).value_or(-1);
     if (p >= 0 && TBleBytes::u16(data, p) == 0xFFFF) return -1;
-    const int result = roundEven(*value / 2.0);  // 0.5 strokes per minute
+    const int result = TIntegerUtils::roundEven(*value / 2.0);  // 0.5 strokes per minute
     if (logDue(nextLogRPM))
       log("getRPM-Rower with flag 2/" + n(p) + "/" + n(data.size()) + " " + hexOf(data) + "/" + n(result));
     return result;
@@ -231,7 +233,7 @@ int TBluetoothLEPower::getRPM(TDateTime dataTime, const QByteArray& data, bool f
     if (logDetails) log("getRPM-Bike not set " + hexOf(data));
     return -2;
   }
-  const int result = roundEven(*value / 2.0);  // 0.5 rpm
+  const int result = TIntegerUtils::roundEven(*value / 2.0);  // 0.5 rpm
   if (logDue(nextLogRPM))
     log("getRPM-Bike with flag " + n(*o) + "/" + n(data.size()) + " " + hexOf(data) + "/" + n(result));
   return result > kMaxWatt ? -1 : result;
@@ -256,7 +258,7 @@ int TBluetoothLEPower::getRPMForCSP(const QByteArray& data) {
   const int dc = (*cranks - lastRPMCrank_) & 0xFFFF;
   const int dt = (*time - lastRPMTime_) & 0xFFFF;
   // The first record has nothing to be measured against: no value, no spike.
-  int result = lastRPMTime_ >= 1 ? roundEven(dc * 1024.0 / dt * 60) : -1;
+  int result = lastRPMTime_ >= 0 ? TIntegerUtils::roundEven(dc * 1024.0 / dt * 60) : -1;
   if (result > kMaxCadence) result = -1;
   lastRPMCrank_ = *cranks;
   lastRPMTime_ = *time;
@@ -313,17 +315,17 @@ bool TBluetoothLEPower::keepAlive() {
   const TDateTime now = nowDate();
   lastKeepAlive = now;
   nextKeepAlive = now + 60000 / TDateTimeUtils::kMsecsPerDay;
-  queueWrite(TBleBytes::bytes({TTrainerCommands::ftmsStopPause}), true);
+  queueWrite(TTrainerCommands::ftmsPause(), true);
   queueWrite(TBleBytes::bytes({TTrainerCommands::ftmsStartResume}), true);
   return true;
 }
 
-void TBluetoothLEPower::writeValue() {
+void TBluetoothLEPower::writeValue(const QByteArray& bytes) {
   TBleCharacteristic* c = FMeasurementGattCharactWrite;
   if (!c) return;
-  log("Write Power-Init: " + getValueString(c->value()));
+  log("Write Power-Init: " + getValueString(bytes));
   try {
-    if (bleManager && bleManager->ble) bleManager->ble->write(bleDevice, c, c->value(), c->has(bpWrite));
+    if (bleManager && bleManager->ble) bleManager->ble->write(bleDevice, c, bytes, c->has(bpWrite));
   } catch (const std::exception& e) {
     TBleLog::connectionsError(QStringLiteral("WriteError a: ") + e.what());
   }

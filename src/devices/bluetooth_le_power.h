@@ -52,7 +52,7 @@ public:
   QString writerClassName() const override { return QStringLiteral("TBluetoothLEPower"); }
   std::atomic<bool>& nextWritePossible() override { return nextWritePossible_; }
   TBleCharacteristic* writeCharacteristic() const override { return FMeasurementGattCharactWrite; }
-  void writeValue() override;
+  void writeValue(const QByteArray& bytes) override;
 
   // Fields.
   std::atomic<int> lastResultRPM{0};
@@ -124,5 +124,5 @@ private:
   // The parsers' cadence state (service thread; discovery resets it).
   std::atomic<int> rpmFlag_{-1};
   std::atomic<int> lastRPMCrank_{0};
-  std::atomic<int> lastRPMTime_{0};
+  std::atomic<int> lastRPMTime_{-1};  // -1: no crank event since discovery
 };

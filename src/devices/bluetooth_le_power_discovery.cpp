@@ -23,7 +23,7 @@ void TBluetoothLEPower::resetForConnection() {
                                &hasPowerServiceFTMS, &useFitnessMachineForRPM, &useCSPForRPM, &isRower, &isSwim,
                                &isRun, &hasBPM})
     *f = false;
-  lastRPMTime_ = 0;
+  lastRPMTime_ = -1;
   lastRPMCrank_ = 0;
   for (std::atomic<TDateTime>* f : {&nextLogwatt, &nextLogRPM, &nextLogBPM, &nextLogSpeed, &nextLogClimb, &lastRPMDataTime})
     *f = 0;

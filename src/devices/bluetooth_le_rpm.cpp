@@ -196,7 +196,7 @@ int TBluetoothLERPM::getRPM(const QByteArray& data) {
   lastRPMCrank = *c;
   lastRPMTime = *t;
   lastRPMDataTime = nowDate();
-  int result = Sensor::roundEven(d * 1024.0 / e * 60);
+  int result = TIntegerUtils::roundEven(d * 1024.0 / e * 60);
   if (logDue(nextLogRPM))
     Sensor::log("getRPM with flag " + Sensor::n(rpmFlag) + "/" + Sensor::n(data.size()) + " " + Sensor::n(d) + "/" + Sensor::n(e) + "/" + Sensor::n(result) + " " +
         Sensor::hex(data));
@@ -233,7 +233,7 @@ std::unique_ptr<TMySpeed> TBluetoothLERPM::getSpeed(const QByteArray& data) {
   lastWheelRevolution = revolutions;
   lastWheelTime = *t;
   const double distance = double(d) * wheel;
-  const int millis = Sensor::roundEven(e / 1024.0 * 1000);
+  const int millis = TIntegerUtils::roundEven(e / 1024.0 * 1000);
   auto result = Sensor::newSample(distance, 3600000.0 / millis * distance / 1000, millis);
   lastResultSpeed = Sensor::newSample(0, result->curKmH, 0);
   if (logDue(nextLogSpeed))

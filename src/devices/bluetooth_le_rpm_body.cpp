@@ -30,7 +30,7 @@ std::optional<float> float32(const QByteArray& data, int pos) {
 // A logged float field in hundredths; empty when absent or not a number.
 QString hundredths(const QByteArray& data, int pos) {
   const auto v = float32(data, pos);
-  return v && std::isfinite(*v) && std::fabs(*v) < 1e7 ? Sensor::n(Sensor::roundEven(*v * 100.0)) : QString();
+  return v && std::isfinite(*v) && std::fabs(*v) < 1e7 ? Sensor::n(TIntegerUtils::roundEven(*v * 100.0)) : QString();
 }
 }  // namespace
 
@@ -38,7 +38,7 @@ int TBluetoothLERPM::getMuscleOxygen(const QByteArray& data) {
   if (isTrainRedSensor) {
     // A saturation that is no number or outside 0..100 % is no reading.
     const auto v = float32(data, 0);
-    const int result = v && std::isfinite(*v) && *v >= 0 && *v <= kMaxSmO2Percent ? Sensor::roundEven(*v * 100.0) : -1;
+    const int result = v && std::isfinite(*v) && *v >= 0 && *v <= kMaxSmO2Percent ? TIntegerUtils::roundEven(*v * 100.0) : -1;
     if (logDue(nextLogSMO2)) {
       const auto counter = u32(data, 13);
       Sensor::log("getMuscleOxygen " + Sensor::n(data.size()) + " " + Sensor::hex(data) + "/" + Sensor::n(result) + "/" + hundredths(data, 4) + "/" +
@@ -62,7 +62,7 @@ TIntegerList TBluetoothLERPM::getCore(const QByteArray& data) {
   int temperature = -1;
   if (raw) {
     // Bit 3: hundredths of a degree Fahrenheit.
-    temperature = (flags & 0x08) ? Sensor::roundEven((*raw - 3200) / 1.8) : *raw;
+    temperature = (flags & 0x08) ? TIntegerUtils::roundEven((*raw - 3200) / 1.8) : *raw;
     if (temperature > kMaxCoreTemperature) temperature = -1;
   }
   const int heatStrain = (flags & 0x20) ? TBleBytes::u8(data, 9).value_or(-1) : -1;

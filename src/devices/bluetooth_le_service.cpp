@@ -327,7 +327,7 @@ void TBluetoothLEService::processWrite(TBluetoothLEValue& entry) {
   TBleCharacteristic* c = writer.writeCharacteristic();
   if (!acceptsWrites(c)) return;  // no write characteristic: dropped without a line
   prepareWrite(writer, *c, entry, !power);
-  writer.writeValue();
+  writer.writeValue(entry.aValue);
 }
 
 void TBluetoothLEService::processWriteInit(TBluetoothLEValue& entry) {
@@ -341,7 +341,7 @@ void TBluetoothLEService::processWriteInit(TBluetoothLEValue& entry) {
   if (!acceptsWrites(c)) return;
   TBleLog::info("execute write (Init)");
   prepareWrite(writer, *c, entry, true);
-  writer.writeValueInit();
+  writer.writeValueInit(entry.aValue);
 }
 
 void TBluetoothLEService::sendWrongEntryLogs(const QString& logText) {
@@ -364,7 +364,11 @@ int TBluetoothLEService::removalWaitMs() const {
 
 int TBluetoothLEService::removeAndWait(const std::function<bool(const TBluetoothLEValue&)>& match) {
   const int removed = list_.removeWhere(match);
-  if (!isWorkerThread() && !list_.waitWhileInWork(match, removalWaitMs()))
+  // Whatever is in work may use the device: a route step sets the trainer's
+  // grade, another device's notification may change its target (power
+  // matching). So the caller, who frees the device next, waits for any.
+  const auto anyEntry = [](const TBluetoothLEValue&) { return true; };
+  if (!isWorkerThread() && !list_.waitWhileInWork(anyEntry, removalWaitMs()))
     TBleLog::error("removeFromQueue: entry still in work after " + QString::number(removalWaitMs()) + " ms");
   return removed;
 }

@@ -10,8 +10,10 @@
 // Appending never waits for processing: the list lock guards only list
 // operations and is never held while an entry is processed. Only the worker
 // deletes the entry it works on; removals leave that entry alone and, unless
-// called by the worker itself, wait until the worker has finished it, so the
-// caller may free the device object as soon as the removal returns.
+// called by the worker itself, wait (bounded) until the worker has finished
+// the entry in work, whatever it is (a route step or another device's
+// notification may use the device too), so the caller may free the device
+// object as soon as the removal returns.
 
 #include "devices/ble_ports.h"
 #include "foundation/main_thread.h"
@@ -44,10 +46,12 @@ public:
   // A trainer keeps the text of its last write for the write-result trail.
   virtual void setLastWriteStr(const QString&) {}
   virtual QString lastWriteStr() const { return {}; }
-  // Send the write characteristic's current value to the device.
-  virtual void writeValue() = 0;
-  // Send the initialisation characteristic's current value.
-  virtual void writeValueInit() {}
+  // Send bytes (the queued entry's own) through the write characteristic.
+  // Not the characteristic's stored value: the backend stores arriving
+  // indications there at any moment.
+  virtual void writeValue(const QByteArray& bytes) = 0;
+  // The same through the initialisation characteristic.
+  virtual void writeValueInit(const QByteArray&) {}
 };
 
 class TBluetoothLEValue {
@@ -132,8 +136,8 @@ public:
   void drain();
 
   // Removal of a device's entries (the manager's operations delegate here).
-  // Return how many were removed. Both wait for an entry of that device
-  // that the worker is processing, unless called from the worker itself.
+  // Return how many were removed. Both wait for the entry the worker is
+  // processing, unless called from the worker itself.
   int removeForSender(TBleDevice* bleDevice);
   int removeForTrainer(TBleDevice* bleDevice, IBluetoothLETrainer* bleTrainer);
 

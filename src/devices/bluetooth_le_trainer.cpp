@@ -8,6 +8,7 @@
 #include "devices/my_bluetooth_manager.h"
 #include "devices/trainer_commands.h"
 #include "foundation/string_utils.h"
+#include "foundation/integer_utils.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -22,7 +23,6 @@ constexpr int kWaitPolls = 100;  // 5 s
 constexpr int kNoGrade = -990;
 
 QString num(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
-int roundEven(double value) { return int(std::nearbyint(value)); }
 TDateTime dateOf(qint64 ms) { return TDriverClock::dateOf(ms); }
 }  // namespace
 
@@ -123,7 +123,10 @@ bool TBluetoothLETrainer::renewWatt(int value, bool isPmlValue) {
   return true;
 }
 
-void TBluetoothLETrainer::onReconnected() { renewWatt(currentWatt, false); }
+void TBluetoothLETrainer::onReconnected() {
+  // 0 W is no target to hold (and -1 none at all).
+  if (currentWatt > 0) renewWatt(currentWatt, false);
+}
 
 std::pair<int, int> TBluetoothLETrainer::levelBounds() const {
   // Set bounds win; otherwise the power range the trainer reported or the
@@ -140,7 +143,7 @@ void TBluetoothLETrainer::calcLevelResistanceForWatt(int watt) {
   int level = 0;
   if (watt < low) level = 0;
   else if (watt > high) level = 255;
-  else level = std::min(roundEven(double(watt - low) / (high - low) * 255), 255);
+  else level = std::min(TIntegerUtils::roundEven(double(watt - low) / (high - low) * 255), 255);
   levelResistance = level;
   TBleLog::connectionsInfo("Calc LevelResistance for Watt: " + QString::number(watt) + "->" + QString::number(level));
 }
@@ -190,7 +193,7 @@ void TBluetoothLETrainer::switchToSimMode(bool setWritePossible, bool isForceSim
 QString TBluetoothLETrainer::gradeText(int percent10, int g) const {
   if (provider == TProvider::STANDARD && isTreadmill) {
     const double fix = treadmillFix;
-    if (fix > 0) return "setInclination (fixed by " + num(fix) + ") " + num(roundEven(g / fix) / 10.0);
+    if (fix > 0) return "setInclination (fixed by " + num(fix) + ") " + num(TIntegerUtils::roundEven(g / fix) / 10.0);
     return "setInclination " + num(g / 10.0);
   }
   if (virtShift)
@@ -293,8 +296,8 @@ int TBluetoothLETrainer::calcVirtResistance(const TIntegerList* setting, int gea
       k = 32 - i;
       break;
     }
-  if (gear <= 1) return roundEven(a * x);
-  return roundEven(a * x + b * (x + k) * std::pow(c, gear - 2));
+  if (gear <= 1) return TIntegerUtils::roundEven(a * x);
+  return TIntegerUtils::roundEven(a * x + b * (x + k) * std::pow(c, gear - 2));
 }
 
 int TBluetoothLETrainer::getVirtResistance(int curPercent10) const {
@@ -324,15 +327,20 @@ int TBluetoothLETrainer::shift(int change, bool isForceSimMode) {
 
 // ------------------------------------------------------------------ writing
 
-void TBluetoothLETrainer::write(TBleCharacteristic* c, const QString& prefix, bool infoLine) {
+void TBluetoothLETrainer::write(TBleCharacteristic* c, const QByteArray& bytes, const QString& prefix,
+                                bool infoLine) {
   if (!c) return;
-  const QString text = prefix + getValueString(c->value());
+  const QString text = prefix + getValueString(bytes);
   trail(text);
   if (infoLine) TBleLog::connectionsInfo(text);
   else TBleLog::connectionsDebug(text);
-  if (bleManager && bleManager->ble) bleManager->ble->write(bleDevice, c, c->value(), c->has(bpWrite));
+  if (bleManager && bleManager->ble) bleManager->ble->write(bleDevice, c, bytes, c->has(bpWrite));
 }
 
-void TBluetoothLETrainer::writeValue() { write(FMeasurementGattCharactWrite, "Write Value ", false); }
+void TBluetoothLETrainer::writeValue(const QByteArray& bytes) {
+  write(FMeasurementGattCharactWrite, bytes, "Write Value ", false);
+}
 
-void TBluetoothLETrainer::writeValueInit() { write(FMeasurementGattCharactWriteInit, "Write Value (Init) ", true); }
+void TBluetoothLETrainer::writeValueInit(const QByteArray& bytes) {
+  write(FMeasurementGattCharactWriteInit, bytes, "Write Value (Init) ", true);
+}

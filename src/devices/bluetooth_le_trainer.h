@@ -90,8 +90,8 @@ public:
   TBleCharacteristic* writeInitCharacteristic() const override { return FMeasurementGattCharactWriteInit; }
   void setLastWriteStr(const QString& s) override;
   QString lastWriteStr() const override;
-  void writeValue() override;
-  void writeValueInit() override;
+  void writeValue(const QByteArray& bytes) override;
+  void writeValueInit(const QByteArray& bytes) override;
 
   // Fields.
   std::atomic<int> minWatt{-1};
@@ -154,7 +154,7 @@ private:
   void findTrainerService(TBleService*& s);
   void requestRangeReads(TBleService* s);
   void requestRead(TBleService* s, const QUuid& uuid, const QString& name);
-  void write(TBleCharacteristic* c, const QString& prefix, bool infoLine);
+  void write(TBleCharacteristic* c, const QByteArray& bytes, const QString& prefix, bool infoLine);
 
   std::atomic<bool> nextWritePossible_{true};
   mutable std::mutex mutex_;

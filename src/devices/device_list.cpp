@@ -484,16 +484,29 @@ void TDeviceList::save(QStringList& myFile, const TFormatSettings&) const {
 }
 
 namespace {
-// A maximum that is no whole number takes its default; the device and the
+QString valueText(bool value) { return TStringUtils::BoolToStr(value); }
+QString valueText(int value) { return QString::number(value); }
+
+// A value that cannot be read (a maximum that is no whole number, an element
+// that holds elements instead of text) takes its default; the device and the
 // rest of the section are still read.
-int readMaximum(const TMyXMLNode& node, const QString& element, int defaultValue, const QString& id) {
+template <class T, class Read>
+T readOr(const QString& element, T defaultValue, const QString& id, Read read) {
   try {
-    return node.findIntProperty(element, defaultValue);
+    return read();
   } catch (const std::exception& e) {
     TBleLog::error("Invalid " + element + " of device " + bleSanitizeDeviceText(id) + ": " +
-                   QString::fromUtf8(e.what()) + ", using " + QString::number(defaultValue));
+                   QString::fromUtf8(e.what()) + ", using " + valueText(defaultValue));
     return defaultValue;
   }
+}
+
+int readMaximum(const TMyXMLNode& node, const QString& element, int defaultValue, const QString& id) {
+  return readOr(element, defaultValue, id, [&] { return node.findIntProperty(element, defaultValue); });
+}
+
+bool readFlag(const TMyXMLNode& node, const QString& element, bool defaultValue, const QString& id) {
+  return readOr(element, defaultValue, id, [&] { return node.findBooleanProperty(element, defaultValue); });
 }
 }  // namespace
 
@@ -502,13 +515,14 @@ std::unique_ptr<TDevice> TDeviceList::readDevice(const TMyXMLNode& node) {
       TDevice::getDeviceType(node.findStringProperty("deviceType", {})),
       TStringUtils::replaceSpecialCharactersFromXML(node.findStringProperty("deviceID", {})),
       TStringUtils::replaceSpecialCharactersFromXML(node.findStringProperty("deviceDescription", {})));
-  for (const TFlagField& f : kFlagsBefore) (*d).*f.field = node.findBooleanProperty(f.element, false);
-  for (const TFlagField& f : kFlagsAfter) (*d).*f.field = node.findBooleanProperty(f.element, false);
-  d->trainerERGModeEmulation = node.findBooleanProperty("trainerERGModeEmulation", false);
-  d->trainerSIMModeEmulation = node.findBooleanProperty("trainerSIMModeEmulation", false);
-  d->virtShifterUsage = node.findBooleanProperty("virtShifterUsage", true);
-  d->trainerERGModeMax = readMaximum(node, "trainerERGModeMax", kDefaultERGModeMax, d->deviceID_);
-  d->trainerSIMModeMax = readMaximum(node, "trainerSIMModeMax", kDefaultSIMModeMax, d->deviceID_);
+  const QString& id = d->deviceID_;
+  for (const TFlagField& f : kFlagsBefore) (*d).*f.field = readFlag(node, f.element, false, id);
+  for (const TFlagField& f : kFlagsAfter) (*d).*f.field = readFlag(node, f.element, false, id);
+  d->trainerERGModeEmulation = readFlag(node, "trainerERGModeEmulation", false, id);
+  d->trainerSIMModeEmulation = readFlag(node, "trainerSIMModeEmulation", false, id);
+  d->virtShifterUsage = readFlag(node, "virtShifterUsage", true, id);
+  d->trainerERGModeMax = readMaximum(node, "trainerERGModeMax", kDefaultERGModeMax, id);
+  d->trainerSIMModeMax = readMaximum(node, "trainerSIMModeMax", kDefaultSIMModeMax, id);
   d->trainerVirtShifter = node.findStringProperty("trainerVirtShifter", QStringLiteral("OFF"));
   d->readFromCfg = true;
   return d;

@@ -135,7 +135,7 @@ std::unique_ptr<TMySpeed> TFitnessMachineSpeed::rowerSample(TDateTime newDate, c
     if (pace == kNoPace || pace == 0) lastMillisRower10 = 0;
     else if (pace > 0) lastMillisRower10 = qint64(pace) * 1000;
     const double fix = power_.speedFix;
-    lastDistanceRower10 = fix > 0 ? int(std::nearbyint(fix * kRowerPaceMetres)) : kRowerPaceMetres;
+    lastDistanceRower10 = fix > 0 ? TIntegerUtils::roundEven(fix * kRowerPaceMetres) : kRowerPaceMetres;
     if (millis > 0 && lastMillisRower10 > 0) {
       if (power_.getWatt(newDate, data) == 0) lastMillisRower10 = 0;  // standing still
       else sample->lastDistance = double(millis) / double(lastMillisRower10) * lastDistanceRower10;

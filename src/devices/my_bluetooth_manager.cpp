@@ -102,12 +102,14 @@ TMyBluetoothManager::TMyBluetoothManager(TBleBackend* backend, TBluetoothLEServi
 }
 
 TMyBluetoothManager::~TMyBluetoothManager() {
-  if (ble) ble->setListener(nullptr);
   {
-    // A hand-over that the main thread runs after this must not touch us.
+    // A hand-over that the main thread runs after this (also one it runs
+    // while waiting for an event below) must not touch us.
     std::lock_guard lock(alive_->mutex);
     alive_->alive = false;
   }
+  // Returns once no event is in one of our handlers any more.
+  if (ble) ble->setListener(nullptr);
   waitForServiceLogs();
 }
 
@@ -321,9 +323,9 @@ std::vector<TLogLine> serviceLogLines(const TBleDevice* device, const std::vecto
     try {
       lines.push_back({false, "  " + TMyBluetoothLE::getServiceName(service)});
       if (!withCharacteristics) continue;
-      for (const auto& charact : service->characteristics()) {
+      for (const TBleCharacteristic* charact : service->characteristics()) {
         try {
-          lines.push_back({false, "    " + TMyBluetoothLE::getCharacteristicName(charact.get())});
+          lines.push_back({false, "    " + TMyBluetoothLE::getCharacteristicName(charact)});
         } catch (const std::exception& e) {
           lines.push_back({true, QStringLiteral("TMyBluetoothManager.BluetoothLEServicesDiscovered ignore error²: ") +
                                      e.what()});

@@ -1,4 +1,5 @@
 #include "devices/my_speed_calculator.h"
+#include "foundation/integer_utils.h"
 
 #include <cmath>
 
@@ -10,7 +11,6 @@ constexpr double kRhoSeaLevel = 1.2047857752004094;
 constexpr double kBase = 2.71828;
 constexpr double kDragShare = 0.825;
 
-int roundEven(double value) { return int(std::nearbyint(value)); }
 }  // namespace
 
 void TMySpeedCalculator::setRider(int weight, int height, bool isRoad, bool isTri, bool isMTB,
@@ -41,9 +41,9 @@ void TMySpeedCalculator::setRider(int weight, int height, bool isRoad, bool isTr
   else Anormal = h * 0.28;  // upright, like the generic bike's rider
 
   if (ftp <= 0) ftp = 150;
-  defaultWattFlat = roundEven(ftp * 0.65);
-  defaultWattAscent = roundEven(ftp * 0.7);
-  defaultWattDescent = roundEven(ftp * 0.6);
+  defaultWattFlat = TIntegerUtils::roundEven(ftp * 0.65);
+  defaultWattAscent = TIntegerUtils::roundEven(ftp * 0.7);
+  defaultWattDescent = TIntegerUtils::roundEven(ftp * 0.6);
 }
 
 void TMySpeedCalculator::setGradeHeight(double newGrade, double height) {
@@ -58,7 +58,7 @@ void TMySpeedCalculator::setGradeHeight(double newGrade, double height) {
 
 int TMySpeedCalculator::getWattForSpeed(double V) const {
   const double v = V / 3.6;
-  return roundEven((rho / 2 * CDA * v * v + FRG + CRN * v) * CM * v);
+  return TIntegerUtils::roundEven((rho / 2 * CDA * v * v + FRG + CRN * v) * CM * v);
 }
 
 double TMySpeedCalculator::getSpeedForWattRPM(int P, int) const {

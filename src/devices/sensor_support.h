@@ -1,9 +1,11 @@
 #pragma once
 // What the sensor decoders share: the pieces of their log lines (numbers,
-// records as hex bytes), rounding with halves to even, and new speed samples.
+// records as hex bytes), the saturating rounding of the base library, and new
+// speed samples.
 
 #include "devices/ble_log.h"
 #include "devices/my_speed_calculator.h"
+#include "foundation/integer_utils.h"
 #include "foundation/string_utils.h"
 
 #include <QByteArray>
@@ -21,7 +23,6 @@ public:
     return QString::number(value);
   }
   static QString hex(const QByteArray& data) { return TStringUtils::BytesToString(data); }
-  static int roundEven(double value) { return int(std::nearbyint(value)); }
   // A device-connection line.
   static void log(const QString& text) { TBleLog::connectionsInfo(text); }
   // A sample for the caller to own; millis is clamped to the int range.

@@ -1,12 +1,12 @@
 #include "devices/trainer_commands.h"
 
 #include "devices/ble_bytes.h"
+#include "foundation/integer_utils.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-int roundEven(double value) { return int(std::nearbyint(value)); }
 int clampU16(int value) { return std::clamp(value, 0, 0xFFFF); }
 
 // FE-C track resistance and user configuration grades: 0.01 % with an
@@ -63,9 +63,9 @@ QByteArray TTrainerCommands::level(int levelResistance) {
 }
 
 int TTrainerCommands::treadmillSpeed(int paceSecPerKm, double treadmillFix) {
-  int s = paceSecPerKm == 0 ? 100 : roundEven(3600.0 / paceSecPerKm * 100);
+  int s = paceSecPerKm == 0 ? 100 : TIntegerUtils::roundEven(3600.0 / paceSecPerKm * 100);
   s = std::max(s, 100);
-  if (treadmillFix > 0) s = roundEven(s / treadmillFix);
+  if (treadmillFix > 0) s = TIntegerUtils::roundEven(s / treadmillFix);
   return clampU16(s);
 }
 
@@ -77,7 +77,7 @@ QByteArray TTrainerCommands::treadmillSpeedCommand(int speed) {
 
 int TTrainerCommands::treadmillIncline(int g, double treadmillFix) {
   if (g < 0) return 0;
-  return treadmillFix > 0 ? roundEven(g / treadmillFix) : g;
+  return treadmillFix > 0 ? TIntegerUtils::roundEven(g / treadmillFix) : g;
 }
 
 QByteArray TTrainerCommands::treadmillInclineCommand(int incline) {
@@ -88,7 +88,7 @@ QByteArray TTrainerCommands::treadmillInclineCommand(int incline) {
 
 int TTrainerCommands::levelForGrade(int g, int maxSlope) {
   if (g <= 0 || maxSlope <= 0) return 0;
-  return roundEven(double(std::min(g, maxSlope)) / maxSlope * 255);
+  return TIntegerUtils::roundEven(double(std::min(g, maxSlope)) / maxSlope * 255);
 }
 
 QByteArray TTrainerCommands::grade(TProvider provider, int g, bool isXplova, int riderWeight,
@@ -106,11 +106,11 @@ QByteArray TTrainerCommands::grade(TProvider provider, int g, bool isXplova, int
     case TProvider::BKOOL:
       b = TBleBytes::bytes({0x33, 0x2D, 0x00, 0x00, 0x00});
       TBleBytes::putU16(b, fecGrade(g));
-      TBleBytes::putU8(b, std::clamp(roundEven(riderWeight / 10.0), 0, 255));
+      TBleBytes::putU8(b, std::clamp(TIntegerUtils::roundEven(riderWeight / 10.0), 0, 255));
       return b;
     case TProvider::WAHOO:
       b = TBleBytes::bytes({0x46});
-      TBleBytes::putU16(b, clampU16(roundEven(g * 32.76) + 32768));
+      TBleBytes::putU16(b, clampU16(TIntegerUtils::roundEven(g * 32.76) + 32768));
       return b;
     case TProvider::STANDARD: break;
   }
@@ -144,9 +144,15 @@ QByteArray TTrainerCommands::xplovaErgFrame() {
   return b;
 }
 
+QByteArray TTrainerCommands::ftmsStop() { return TBleBytes::bytes({ftmsStopPause, ftmsStopParameter}); }
+
+QByteArray TTrainerCommands::ftmsPause() { return TBleBytes::bytes({ftmsStopPause, ftmsPauseParameter}); }
+
 QList<QByteArray> TTrainerCommands::phase(TProvider provider, bool isTreadmill, TPhase phase) {
   const QByteArray start = TBleBytes::bytes({ftmsStartResume});
-  const QByteArray stop = TBleBytes::bytes({ftmsStopPause});
+  auto treadmillOnly = [isTreadmill](const QByteArray& command) {
+    return isTreadmill ? QList<QByteArray>{command} : QList<QByteArray>{};
+  };
   switch (provider) {
     case TProvider::STANDARD:
       switch (phase) {
@@ -154,9 +160,9 @@ QList<QByteArray> TTrainerCommands::phase(TProvider provider, bool isTreadmill, 
           if (isTreadmill) return {TBleBytes::bytes({ftmsRequestControl})};
           return {TBleBytes::bytes({ftmsRequestControl}), start};
         case TPhase::start:
-        case TPhase::resume: return isTreadmill ? QList<QByteArray>{start} : QList<QByteArray>{};
-        case TPhase::pause:
-        case TPhase::stop: return isTreadmill ? QList<QByteArray>{stop} : QList<QByteArray>{};
+        case TPhase::resume: return treadmillOnly(start);
+        case TPhase::pause: return treadmillOnly(ftmsPause());
+        case TPhase::stop: return treadmillOnly(ftmsStop());
       }
       break;
     case TProvider::WAHOO:

@@ -21,6 +21,9 @@ public:
   static constexpr int ftmsTargetPower = 0x05;
   static constexpr int ftmsStartResume = 0x07;
   static constexpr int ftmsStopPause = 0x08;
+  // The parameter of Stop or Pause; a machine refuses the op code without it.
+  static constexpr int ftmsStopParameter = 0x01;
+  static constexpr int ftmsPauseParameter = 0x02;
   static constexpr int ftmsSimulation = 0x11;
 
   // XOR of every byte.
@@ -52,6 +55,10 @@ public:
   static QByteArray wahooSimMode();
   // "Erg_Mode" and its checksum, for the Xplova add-on.
   static QByteArray xplovaErgFrame();
+
+  // FTMS Stop (08 01) and Pause (08 02).
+  static QByteArray ftmsStop();
+  static QByteArray ftmsPause();
 
   // The set-up, start and stop commands of a dialect (Xplova frame aside).
   enum class TPhase { init, start, resume, pause, stop };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 TIntegerList::TIntegerList(const QString& values, QChar delimiter) {
@@ -114,5 +115,13 @@ double TIntegerUtils::Distance(long double Lat1, long double Lat2, long double L
 int TIntegerUtils::getDiffInPercent(int value1, int value2) {
   if (value1 == 0) return 0;
   const double diff = std::fabs(static_cast<double>(value1) - value2) * 100.0 / value1;
-  return static_cast<int>(std::nearbyint(diff));
+  return roundEven(diff);
+}
+
+int TIntegerUtils::roundEven(double value) {
+  if (std::isnan(value)) return 0;
+  const double rounded = std::nearbyint(value);
+  if (rounded >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (rounded <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(rounded);
 }

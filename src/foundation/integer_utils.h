@@ -99,4 +99,9 @@ public:
   static double Distance(long double Lat1, long double Lat2, long double Lon1, long double Lon2);
   // Round(|value1 - value2| * 100 / value1); 0 when value1 is 0.
   static int getDiffInPercent(int value1, int value2);
+  // Rounds to the nearest integer, halves to the even neighbour, saturating:
+  // a value beyond the int range gives INT_MIN or INT_MAX (a plain
+  // conversion is undefined there and wraps to INT_MIN on x86), NaN gives 0.
+  // Decoders then see an out-of-range value instead of a negative one.
+  static int roundEven(double value);
 };

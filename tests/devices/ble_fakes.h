@@ -198,11 +198,11 @@ public:
   }
   void setLastWriteStr(const QString& s) override { last_ = s; }
   QString lastWriteStr() const override { return last_; }
-  void writeValue() override {
+  void writeValue(const QByteArray& bytes) override {
     if (onWrite) onWrite();
-    written.push_back(charact_.value());
+    written.push_back(bytes);
   }
-  void writeValueInit() override { writtenInit.push_back(init_.value()); }
+  void writeValueInit(const QByteArray& bytes) override { writtenInit.push_back(bytes); }
 
   bool hasCharact = true;
   std::function<void()> onWrite;

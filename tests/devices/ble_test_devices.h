@@ -65,10 +65,10 @@ public:
     std::lock_guard lock(mutex_);
     return last_;
   }
-  void writeValue() override {
+  void writeValue(const QByteArray& bytes) override {
     if (onWrite) onWrite();
     TBleCharacteristic* c = FMeasurementGattCharactWrite;
-    bleManager->ble->write(bleDevice, c, c->value(), c->has(bpWrite));
+    bleManager->ble->write(bleDevice, c, bytes, c->has(bpWrite));
     ++writes;
   }
   // Queues one command as the trainer driver does.

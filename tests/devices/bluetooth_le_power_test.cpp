@@ -1,7 +1,6 @@
 // Power-device parsers: Cycling Power power, balance with the one-leg
 // decision, crank cadence (first value, repeats, wrap), CSC cadence, and
-// Indoor Bike Data and Rower Data for every flag combination, checked
-// against records built here from the FTMS field tables.
+// examples of Indoor Bike Data and Rower Data.
 
 #include "trainer_test_support.h"
 
@@ -165,71 +164,45 @@ TEST(PowerParsers, CscCadence) {
   EXPECT_EQ(p->getRPMForCSP(hex("0201")), -2);
 }
 
-// ---- FTMS records built from the field tables, every flag combination
-
-struct TFieldSpec {
-  int bit;
-  bool presentWhenSet;
-  int size;
-};
-// Indoor Bike Data fields in record order (flag bit 0 clear: speed present).
-const std::vector<TFieldSpec> kBikeTable = {{0, false, 2}, {1, true, 2}, {2, true, 2}, {3, true, 2}, {4, true, 3},
-                                            {5, true, 2}, {6, true, 2}, {7, true, 2}, {8, true, 5}, {9, true, 1}};
-// Rower Data (flag bit 0 clear: stroke rate and stroke count present).
-const std::vector<TFieldSpec> kRowerTable = {{0, false, 1}, {0, false, 2}, {1, true, 1}, {2, true, 3},
-                                             {3, true, 2}, {4, true, 2}, {5, true, 2}, {6, true, 2},
-                                             {7, true, 2}, {8, true, 5}, {9, true, 1}};
-
-struct TBuilt {
-  QByteArray data;
-  std::vector<int> value;  // per field: the encoded value, -2 when absent
-};
-
-// Each present field gets a value derived from its index; fieldValue lets a
-// test choose one.
-TBuilt build(const std::vector<TFieldSpec>& table, int flags, const std::function<int(int)>& fieldValue) {
-  TBuilt r;
-  TBleBytes::putU16(r.data, flags);
-  for (size_t i = 0; i < table.size(); ++i) {
-    const bool set = (flags >> table[i].bit) & 1;
-    if (set != table[i].presentWhenSet) {
-      r.value.push_back(-2);
-      continue;
-    }
-    const int v = fieldValue(int(i));
-    for (int k = 0; k < table[i].size; ++k) r.data.append(char(k < 3 ? (v >> (8 * k)) & 0xFF : 0x77));
-    r.value.push_back(v);
-  }
-  return r;
-}
-
-TEST(PowerParsers, IndoorBikeDataForEveryFlagCombination) {
+// A first crank event is measured against nothing, whatever its time: one
+// at time 0 used to repeat the last cadence (of an earlier connection, too)
+// and cost the next event its value. Later a time of 0 is just a wrapped
+// time.
+TEST(PowerParsers, FirstCrankEventAtTimeZeroGivesNoValue) {
   TPowerRig rig;
-  auto p = rig.power(true);
-  for (int flags = 0; flags < 1024; ++flags) {
-    // cadence 93 rpm (186 half rpm), power 10 + flags, heart rate 60 + flags % 190
-    const TBuilt r = build(kBikeTable, flags, [&](int i) {
-      switch (i) {
-        case 2: return 186;
-        case 6: return 10 + flags;
-        case 9: return 60 + flags % 190;
-        default: return 0xEE + i;
-      }
-    });
-    const int watt = r.value[6], cadence = r.value[2] < 0 ? -2 : 93, bpm = r.value[9];
-    ASSERT_EQ(p->getWatt(at(0), r.data), watt) << flags;
-    ASSERT_EQ(p->getRPM(at(0), r.data, false), cadence) << flags;
-    ASSERT_EQ(p->getBPM(r.data), bpm) << flags;
-    // Every cut of the record gives a value or "not carried", never more.
-    for (int len = 0; len < r.data.size(); ++len) {
-      const QByteArray cut = r.data.left(len);
-      const int w = p->getWatt(at(0), cut), c = p->getRPM(at(0), cut, false), h = p->getBPM(cut);
-      ASSERT_TRUE(w == watt || w == -2) << flags << " " << len;
-      ASSERT_TRUE(c == cadence || c == -2) << flags << " " << len;
-      ASSERT_TRUE(h == bpm || h == -2) << flags << " " << len;
-    }
-  }
+  auto cp = rig.power(false);
+  cp->lastResultRPM = 90;  // the last cadence before a reconnect
+  EXPECT_EQ(cp->getRPM(at(0), cpRecord(0x20, 150, 500, 0), false), -1);
+  EXPECT_EQ(cp->getRPM(at(1000), cpRecord(0x20, 150, 501, 1024), false), 60);
+  EXPECT_EQ(cp->getRPM(at(60000), cpRecord(0x20, 150, 560, 64512), false), 57);  // 59 in 62 s
+  EXPECT_EQ(cp->getRPM(at(61000), cpRecord(0x20, 150, 561, 0), false), 60);  // time wrapped to 0
+  EXPECT_EQ(cp->getRPM(at(62000), cpRecord(0x20, 150, 562, 1024), false), 60);
+
+  auto csc = rig.power(false);
+  csc->lastResultRPM = 90;
+  EXPECT_EQ(csc->getRPMForCSP(hex("02 F401 0000")), -1);
+  EXPECT_EQ(csc->getRPMForCSP(hex("02 F501 0004")), 60);
 }
+
+// Crank counters that jump within one tick (1/1024 s) give a cadence of
+// billions: no value, never a negative number. The records are those of the
+// fuzzing finding "04-ble-cadence-overflow".
+TEST(PowerParsers, CrankCounterJumpWithinOneTickGivesNoValue) {
+  TPowerRig rig;
+  auto cp = rig.power(false);
+  EXPECT_EQ(cp->getRPM(at(0), hex("20 00 64 00 00 00 01 00"), false), -1);
+  EXPECT_EQ(cp->getRPM(at(1), hex("20 00 64 00 FF FF 02 00"), false), -1);
+  auto csc = rig.power(false);
+  EXPECT_EQ(csc->getRPMForCSP(hex("02 00 00 01 00")), -1);
+  EXPECT_EQ(csc->getRPMForCSP(hex("02 FF FF 02 00")), -1);
+  // A BKOOL meter scales by 2.4, which overflows the same way.
+  auto bkool = rig.power(false);
+  bkool->setManufacturer("BKOOL");
+  EXPECT_EQ(bkool->getRPM(at(0), hex("20 00 64 00 00 00 00 00 01 00"), false), -1);
+  EXPECT_EQ(bkool->getRPM(at(1), hex("20 00 64 00 FF FF 00 00 02 00"), false), -1);
+}
+
+// ---- FTMS records (every flag combination: ftms_record_layout_test.cpp)
 
 TEST(PowerParsers, IndoorBikeDataExamples) {
   TPowerRig rig;
@@ -249,39 +222,6 @@ TEST(PowerParsers, IndoorBikeDataExamples) {
   EXPECT_EQ(p->getWatt(at(0), hex("4400 B80B B400 FFFF")), -1);  // negative power
   auto cp = rig.power(false);
   EXPECT_EQ(cp->getBPM(hex("4502 B400 FA00 8C")), -2);  // read through Cycling Power
-}
-
-TEST(PowerParsers, RowerDataForEveryFlagCombination) {
-  TPowerRig rig;
-  auto p = rig.power(true);
-  p->isRower = true;
-  qint64 ms = 0;
-  for (int flags = 0; flags < 1024; ++flags) {
-    // stroke rate 26 per minute (52 half), distance growing with flags so no
-    // standstill, pace 120 s/500 m, power 100 + flags, heart rate 70 + flags % 180.
-    const TBuilt r = build(kRowerTable, flags, [&](int i) {
-      switch (i) {
-        case 0: return 52;
-        case 3: return 1000 + flags;
-        case 4: return 120;
-        case 6: return 100 + flags;
-        case 10: return 70 + flags % 180;
-        default: return 0x55 + i;
-      }
-    });
-    ms += 100;
-    ASSERT_EQ(p->getTotalDistanceForRower(r.data), r.value[3] < 0 ? -1 : r.value[3]) << flags;
-    ASSERT_EQ(p->getInstaneousPaceForRower(r.data), r.value[4] < 0 ? -1 : r.value[4]) << flags;
-    ASSERT_EQ(p->getWatt(at(ms), r.data), r.value[6]) << flags;
-    ASSERT_EQ(p->getRPM(at(ms), r.data, false), r.value[0] < 0 ? -2 : 26) << flags;
-    ASSERT_EQ(p->getBPM(r.data), r.value[10]) << flags;
-    for (int len = 0; len < r.data.size(); ++len) {
-      const QByteArray cut = r.data.left(len);
-      const int w = p->getWatt(at(ms), cut), h = p->getBPM(cut);
-      ASSERT_TRUE(w == r.value[6] || w < 0) << flags << " " << len;
-      ASSERT_TRUE(h == r.value[10] || h == -2) << flags << " " << len;
-    }
-  }
 }
 
 TEST(PowerParsers, RowerStandstillAndMissingPace) {

@@ -52,6 +52,16 @@ TEST(RpmCadence, CountersWrapAndGlitchesGiveNoValue) {
   EXPECT_EQ(rpm->getRPM(crankOnly(102, 3072)), 60);
 }
 
+// The records of the fuzzing finding "04-ble-cadence-overflow": 65535
+// revolutions in 1/1024 s are no cadence, and never a negative one.
+TEST(RpmCadence, CrankCounterJumpWithinOneTickGivesNoValue) {
+  TSensorRig rig;
+  auto rpm = rig.bare<TBluetoothLERPM>();
+  EXPECT_EQ(rpm->getRPM(hex("02 00 00 01 00")), 0);
+  EXPECT_EQ(rpm->getRPM(hex("02 FF FF 02 00")), -1);
+  EXPECT_EQ(rpm->getRPM(crankOnly(0, 1026)), 60);  // measured against the glitch: 1 revolution in 1 s
+}
+
 TEST(RpmCadence, RepeatedCrankEventHoldsThenDecaysToZero) {
   TSensorRig rig;
   auto rpm = rig.bare<TBluetoothLERPM>();

@@ -84,7 +84,8 @@ TEST(TrainerControl, CommandBytesOfEveryDialect) {
       {"ftms init", TProvider::STANDARD, none, [](TRecordingTrainer& t) { t.init(); }, {"00", "07"}},
       {"treadmill init", TProvider::STANDARD, treadmill, [](TRecordingTrainer& t) { t.init(); }, {"00"}},
       {"treadmill start pause resume stop", TProvider::STANDARD, treadmill,
-       [](TRecordingTrainer& t) { t.start(); t.pause(); t.resume(); t.stop(); t.reset(); }, {"07", "08", "07", "08"}},
+       [](TRecordingTrainer& t) { t.start(); t.pause(); t.resume(); t.stop(); t.reset(); },
+       {"07", "08 02", "07", "08 01"}},  // Pause and Stop carry their parameter
       {"ftms bike start pause resume stop", TProvider::STANDARD, none,
        [](TRecordingTrainer& t) { t.start(); t.pause(); t.resume(); t.stop(); }, {}},
       {"wahoo", TProvider::WAHOO, none,

@@ -6,12 +6,15 @@
 #include "devices/device_list.h"
 #include "foundation/config_list.h"
 #include "foundation/format_settings.h"
+#include "test_paths.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -153,6 +156,54 @@ TEST_F(DeviceFile, BadMaximumTakesItsDefaultAndTheRestStillLoads) {
   EXPECT_EQ(list.getDevice(T::TRAINER, "C", true)->trainerSIMModeMax, 80);
   EXPECT_EQ(log.starting("Invalid trainerERGModeMax of device B").size(), 1);
   EXPECT_EQ(log.starting("Invalid trainerSIMModeMax of device B").size(), 1);
+}
+
+// An element holding elements where a value belongs falls back to that
+// value's default, as a bad number does; the device and the devices after it
+// still load.
+TEST_F(DeviceFile, ElementHoldingAnElementTakesItsDefaultAndTheRestStillLoads) {
+  struct Case {
+    const char* element;
+    std::function<bool(const TDevice&)> atDefault;
+  };
+  const Case cases[] = {
+      {"hasTrainerServiceStandard", [](const TDevice& d) { return !d.hasTrainerServiceStandard; }},
+      {"useFitnessMachine", [](const TDevice& d) { return !d.useFitnessMachine; }},
+      {"trainerERGModeEmulation", [](const TDevice& d) { return !d.trainerERGModeEmulation; }},
+      {"virtShifterUsage", [](const TDevice& d) { return d.virtShifterUsage; }},
+      {"trainerERGModeMax", [](const TDevice& d) { return d.trainerERGModeMax == 500; }},
+      {"trainerVirtShifter", [](const TDevice& d) { return d.trainerVirtShifter == "OFF"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    TDeviceList fresh;
+    log.clear();
+    const QString bad = QString("<%1><x/></%1>").arg(c.element);
+    const QString file = section({"<deviceType>TRAINER</deviceType><deviceID>A</deviceID>" + bad +
+                                      "<hasTrainerServiceTacx>true</hasTrainerServiceTacx>",
+                                  "<deviceType>HRM</deviceType><deviceID>B</deviceID>"});
+    EXPECT_EQ(fresh.read(file, {}), "");
+    ASSERT_EQ(fresh.count(), 2);
+    const TDevice* a = fresh.getDevice(T::TRAINER, "A", true);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(c.atDefault(*a));
+    EXPECT_TRUE(a->hasTrainerServiceTacx);  // the elements after the bad one are read
+    EXPECT_NE(fresh.getDevice(T::HEARTBEAT, "B", true), nullptr);
+  }
+}
+
+// The fuzzing finding "08-connections-device-boolean-holds-element": the one
+// trainer loads with its bad flag at the default.
+TEST_F(DeviceFile, SampleWithABooleanHoldingAnElementLoadsItsDevice) {
+  const QString file = validationFile("bad-inputs/08-connections-device-boolean-holds-element.spcc");
+  ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+  EXPECT_EQ(list.read(file, {}), "");
+  ASSERT_EQ(list.count(), 1);
+  const TDevice* d = list.at(0);
+  EXPECT_EQ(d->deviceType, T::TRAINER);
+  EXPECT_EQ(d->getDeviceID(), "Neo 2T (CC:CC:CC:CC:CC:03)");
+  EXPECT_FALSE(d->hasTrainerServiceStandard);
+  EXPECT_EQ(log.starting("Invalid hasTrainerServiceStandard of device Neo 2T").size(), 1);
 }
 
 TEST_F(DeviceFile, UnreadableFileAddsNothingAndSaysWhy) {

@@ -5,7 +5,9 @@
 #include "ble_test_devices.h"
 #include "platform/ble/sim_peripherals.h"
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace {
@@ -297,6 +299,89 @@ TEST_F(WrapperTest, TryToReconnectPaths) {
       EXPECT_TRUE(belt->isSubscribed(HR_MEASUREMENT_CHARACTERISTIC));
     }
   }
+}
+
+// The ride engine's route step runs on the service thread and uses the
+// trainer. A slot cleared meanwhile on the main thread disconnects the
+// trainer and frees it: the disconnect must wait for the step in work (which
+// here goes on only at the main thread's next hand-over).
+TEST(WrapperLifetime, DisconnectWaitsForARouteStepUsingTheDevice) {
+  struct TLatch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, released = false, done = false;
+  } latch;
+  struct TRoute : IRouteStepper {
+    TLatch* latch = nullptr;
+    TTestTrainer* trainer = nullptr;  // as the ride engine holds it
+    QString seen;
+    void setCurrentGPXStep(TDateTime) override {
+      std::unique_lock lock(latch->mutex);
+      latch->entered = true;
+      latch->changed.notify_all();
+      latch->changed.wait(lock, [this] { return latch->released; });
+      seen = trainer->lastWriteStr();
+      latch->done = true;
+      latch->changed.notify_all();
+    }
+  } route;
+  route.latch = &latch;
+  TManualBleClock clock;
+  TSimBleBackend sim(clock);
+  TBluetoothLEService service(clock, {nullptr, &route, nullptr});
+  TMyBluetoothManager manager(&sim, &service, {});
+  sim.addPeripheral(std::make_unique<TSimFtmsTrainer>(0xA7, "Trainer"));
+  sim.setEnabled(true);
+  sim.startScan(4000, {});
+  sim.tick();
+  auto trainer = std::make_unique<TTestTrainer>(&manager, "0000000000A7", kStatus, TBleWindow{});
+  trainer->setLastWriteStr("[0] 5");
+  route.trainer = trainer.get();
+  service.startWork();
+  service.addGpxCheck();
+  {
+    std::unique_lock lock(latch.mutex);
+    latch.changed.wait(lock, [&] { return latch.entered; });
+  }
+  TMainThread::queue([&latch] {
+    std::lock_guard lock(latch.mutex);
+    latch.released = true;
+    latch.changed.notify_all();
+  });
+  trainer->disconnect("slot cleared");
+  trainer.reset();
+  TMainThread::checkSynchronize();
+  {
+    std::unique_lock lock(latch.mutex);
+    latch.changed.wait(lock, [&] { return latch.done; });
+  }
+  service.stop();
+  EXPECT_EQ(route.seen, "[0] 5");
+}
+
+// Drivers keep the characteristics of their device from its discovery for
+// as long as they live. A later discovery of the same device (a second slot
+// after a new search) must leave them valid: the power driver's
+// unsubscription and its notifications still go through its objects.
+TEST_F(WrapperTest, ARediscoveryKeepsTheCharacteristicsOtherDriversHold) {
+  auto power = sensor("0000000000A1");
+  power->kind = "PW";
+  power->service = TRAINER_SERVICE_STANDARD;
+  power->measurement = INDOOR_BIKE_DATA_CHARACTERISTIC;
+  ASSERT_TRUE(power->GetServiceAndCharacteristics());
+  TBleCharacteristic* held = power->FMeasurementGattCharact;
+  ASSERT_NE(held, nullptr);
+  TMyBluetoothLE::clearDiscoveredServicesList();  // a new search
+  auto t = ftms();
+  ASSERT_TRUE(t->GetServiceAndCharacteristics());
+  EXPECT_GE(trainer->discoverRounds(), 2);
+  EXPECT_EQ(t->FMeasurementGattCharact, held);
+  clock.advance(1000);
+  sim.tick();
+  service.drain();
+  EXPECT_TRUE(connections.processedCount() > 0);
+  EXPECT_TRUE(power->EnableMonitorize(false));
+  EXPECT_FALSE(trainer->isSubscribed(INDOOR_BIKE_DATA_CHARACTERISTIC));
 }
 
 TEST_F(WrapperTest, DisconnectingOneOfTwoWrappersOfADeviceDropsItsQueuedWork) {

@@ -10,6 +10,8 @@
 #include "platform/ble/sim_peripherals.h"
 
 #include <gtest/gtest.h>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -198,6 +200,61 @@ TEST(ManagerLifetime, ALateHandOverDoesNotTouchAFreedManager) {
   manager.reset();
   TMainThread::checkSynchronize();
   EXPECT_FALSE(backend.enabled);
+}
+
+// The manager is freed while the backend's thread is inside one of its event
+// handlers (here the write result, held in the slot look-up until the main
+// thread lets it go). The destruction must wait for the event to end; the
+// event must not find a freed manager when it goes on.
+TEST(ManagerLifetime, DestructionWaitsForAnEventInDelivery) {
+  TManualBleClock clock;
+  TSimBleBackend sim{clock};
+  TFakeSendLogs sendLogs;
+  TBluetoothLEService service{clock, {}};
+  auto* trainer = sim.addPeripheral(std::make_unique<TSimFtmsTrainer>(0xA5, "Trainer"));
+  sim.setEnabled(true);
+  sim.startScan(4000, {});
+  trainer->connect();
+  trainer->discoverServices();
+  TBleCharacteristic* cp = trainer->findCharacteristic(TRAINER_SERVICE_STANDARD, POWER_WRITE_FTMS);
+  ASSERT_NE(cp, nullptr);
+
+  struct TLatch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, released = false;
+  };
+  auto latch = std::make_shared<TLatch>();
+  TBleManagerPorts ports;
+  ports.sendLogs = &sendLogs;
+  ports.writeResultDevices = [latch] {
+    // The handler's own copy: the function object lives in the manager.
+    const std::shared_ptr<TLatch> l = latch;
+    std::unique_lock lock(l->mutex);
+    l->entered = true;
+    l->changed.notify_all();
+    l->changed.wait(lock, [&] { return l->released; });
+    return std::vector<TMyBluetoothLE*>{};
+  };
+  auto manager = std::make_unique<TMyBluetoothManager>(&sim, &service, ports);
+  sim.tick();  // the scan result
+  sim.write(trainer, cp, QByteArray::fromHex("00"), true);
+  std::thread backendThread([&] { sim.tick(); });  // delivers the write result
+  {
+    std::unique_lock lock(latch->mutex);
+    latch->changed.wait(lock, [&] { return latch->entered; });
+  }
+  // The main thread lets the event go on at its next hand-over: while the
+  // destruction waits for the event, or right after it when it does not.
+  TMainThread::queue([latch] {
+    std::lock_guard lock(latch->mutex);
+    latch->released = true;
+    latch->changed.notify_all();
+  });
+  manager.reset();
+  TMainThread::checkSynchronize();
+  backendThread.join();
+  EXPECT_TRUE(latch->released);
 }
 
 // ------------------------------------------------------------------- scans

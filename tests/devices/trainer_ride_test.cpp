@@ -112,7 +112,7 @@ TEST(TrainerRide, FtmsTreadmillAndRower) {
     ride(rig, *t, 70000);                 // and no keep-alive
     t->pause();
     rig.run();
-    EXPECT_EQ(hexList(run->controlPointLog()), (QStringList{"00", "07", "02 B0 04", "03 00 00", "08"}));
+    EXPECT_EQ(hexList(run->controlPointLog()), (QStringList{"00", "07", "02 B0 04", "03 00 00", "08 02"}));
     EXPECT_DOUBLE_EQ(run->speedKmh(), 12.0);
     EXPECT_FALSE(run->running());
   }
@@ -130,15 +130,60 @@ TEST(TrainerRide, FtmsTreadmillAndRower) {
     }
     EXPECT_EQ(hexList(row->controlPointLog()), (QStringList{"00", "07"}));
     EXPECT_TRUE(row->running());
-    power->keepAlive();  // stop and start again
+    power->keepAlive();  // pause and start again
     rig.run();
-    EXPECT_EQ(hexList(row->controlPointLog()), (QStringList{"00", "07", "08", "07"}));
+    EXPECT_EQ(hexList(row->controlPointLog()), (QStringList{"00", "07", "08 02", "07"}));
     EXPECT_TRUE(row->running());
     ASSERT_GE(rig.connections.watts.size(), 4u);
     EXPECT_EQ(rig.connections.watts.back(), 220);
     EXPECT_EQ(rig.connections.cadences.back(), 30);
     EXPECT_EQ(rig.connections.balances.back(), -1);
   }
+}
+
+// A reconnect sends the ERG target again so the trainer holds it; a target
+// of 0 W is no target (the trainer would brake to nothing) and stays unsent.
+TEST(TrainerRide, AReconnectResendsOnlyATargetAboveZero) {
+  for (const int target : {0, 200}) {
+    TRideRig rig;
+    auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0x5EED00000020, "Bike"));
+    auto t = rig.trainer(bike, TProvider::STANDARD);
+    ASSERT_TRUE(t->GetServiceAndCharacteristics());
+    t->init();
+    t->setWatt(target, false, false, false, false, false);
+    rig.run();
+    const int before = int(bike->controlPointLog().size());
+    std::atomic<int> counter{1};
+    ASSERT_TRUE(t->tryToReconnect("Trainer label", "lTrainer1Status", true, true, "Trainer1", true, counter));
+    rig.run();
+    const QStringList resent = hexList(bike->controlPointLog().mid(before));
+    EXPECT_EQ(resent, target > 0 ? QStringList{"05 C8 00"} : QStringList{}) << target;
+  }
+}
+
+// The backend stores every indication of the control point in the
+// characteristic's value on its own thread, at any moment. Here one arrives
+// while the queue writes a command (when the trail line is added): the
+// trainer must still receive the command's own bytes.
+TEST(TrainerRide, AnIndicationDuringAWriteDoesNotReplaceTheCommand) {
+  struct TIndicationOnTrail : ISendLogs {
+    TBleCharacteristic* controlPoint = nullptr;
+    void addSendLogsEntry(const QString& text) override {
+      if (controlPoint && text.startsWith("Write Value")) controlPoint->setValue(hex("800001"));
+    }
+    void sendLogs(const QString&) override {}
+  } indication;
+  TRideRig rig;
+  auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0x5EED00000021, "Bike"));
+  auto t = rig.trainer(bike, TProvider::STANDARD);
+  ASSERT_TRUE(t->GetServiceAndCharacteristics());
+  indication.controlPoint = t->FMeasurementGattCharactWrite;
+  t->performanceInfo = &indication;
+  t->init();
+  t->setWatt(200, false, false, false, false, false);
+  rig.run();
+  EXPECT_EQ(hexList(bike->controlPointLog()), (QStringList{"00", "07", "05 C8 00"}));
+  EXPECT_DOUBLE_EQ(bike->targetPower(), 200);
 }
 
 }  // namespace

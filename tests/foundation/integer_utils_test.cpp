@@ -133,4 +133,23 @@ TEST(IntegerUtilsTest, DiffInPercent) {
   EXPECT_EQ(TIntegerUtils::getDiffInPercent(150, 200), 33);
   EXPECT_EQ(TIntegerUtils::getDiffInPercent(8, 9), 12);  // 12.5 to even
   EXPECT_EQ(TIntegerUtils::getDiffInPercent(0, 5), 0);
+  // Far beyond the int range: the largest int, not a negative number.
+  EXPECT_EQ(TIntegerUtils::getDiffInPercent(1, std::numeric_limits<int>::max()), std::numeric_limits<int>::max());
+}
+
+TEST(IntegerUtilsTest, RoundEvenSaturatesAtTheIntRange) {
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  struct Case {
+    double value;
+    int expected;
+  };
+  const Case cases[] = {
+      {2.5, 2},   {3.5, 4},    {-2.5, -2},   {-3.5, -4}, {0.49999, 0}, {-0.5, 0},
+      {2147483646.5, 2147483646}, {2147483647.0, kMax}, {-2147483648.0, kMin},
+      {4.03e9, kMax},  // 65535 crank revolutions in 1/1024 s, in rpm
+      {-4.03e9, kMin}, {1e300, kMax}, {-1e300, kMin},
+      {std::numeric_limits<double>::infinity(), kMax}, {-std::numeric_limits<double>::infinity(), kMin},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TIntegerUtils::roundEven(c.value), c.expected) << c.value;
 }

@@ -16,7 +16,10 @@
 #include <QUuid>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <thread>
+#include <functional>
 #include <vector>
 
 // 0000xxxx-0000-1000-8000-00805F9B34FB.
@@ -75,7 +78,8 @@ public:
   // The value last read, notified or set for a write; guarded, any thread.
   QByteArray value() const;
   void setValue(const QByteArray& value);
-  const std::vector<std::unique_ptr<TBleDescriptor>>& descriptors() const { return descriptors_; }
+  // The descriptors, a copy of the list: a rediscovery may add to it.
+  std::vector<TBleDescriptor*> descriptors() const;
   TBleDescriptor* addDescriptor(QUuid uuid, QString name = {});
 
 private:
@@ -92,16 +96,43 @@ public:
   TBleService(QUuid uuid, QString name) : uuid_(uuid), name_(std::move(name)) {}
   QUuid uuid() const { return uuid_; }
   QString name() const { return name_; }
-  const std::vector<std::unique_ptr<TBleCharacteristic>>& characteristics() const {
-    return characteristics_;
-  }
+  // The characteristics, a copy of the list: a rediscovery may add to it.
+  std::vector<TBleCharacteristic*> characteristics() const;
   TBleCharacteristic* characteristic(const QUuid& uuid) const;
   TBleCharacteristic* addCharacteristic(QUuid uuid, TBleProperties properties, QString name = {});
 
 private:
   QUuid uuid_;
   QString name_;
+  mutable std::mutex mutex_;
   std::vector<std::unique_ptr<TBleCharacteristic>> characteristics_;
+};
+
+// The GATT objects a backend builds for one device from its service
+// discoveries, kept for the device's lifetime: drivers hold characteristics
+// from a discovery as long as they live, while another driver of the same
+// device may discover it again. beginDiscovery starts the list of a new
+// discovery; the add functions fill it in the order the device reports its
+// table and hand out the object found before at the same place (the n-th of
+// its UUID, and for a characteristic the same properties) instead of a new
+// one. Objects a discovery no longer reports stay alive, unlisted.
+class TBleGattTable {
+public:
+  void beginDiscovery();
+  TBleService* addService(const QUuid& uuid, const QString& name);
+  TBleCharacteristic* addCharacteristic(TBleService* service, const QUuid& uuid, TBleProperties properties,
+                                        const QString& name);
+  TBleDescriptor* addDescriptor(TBleCharacteristic* charact, const QUuid& uuid, const QString& name);
+  // The services of the last discovery.
+  std::vector<TBleService*> services() const { return current_; }
+
+private:
+  // Whether the object was handed out by the running discovery already.
+  bool taken(const void* object) const { return taken_.count(object) > 0; }
+
+  std::vector<std::unique_ptr<TBleService>> owned_;
+  std::vector<TBleService*> current_;
+  std::set<const void*> taken_;
 };
 
 // One remote device as the backend knows it.
@@ -120,7 +151,9 @@ public:
   virtual bool discoverServices() = 0;
   // False until a discovery has produced a list (also an empty one).
   virtual bool hasServiceList() const = 0;
-  // The services found by the last discovery; valid until the next one.
+  // The services found by the last discovery. Service, characteristic and
+  // descriptor objects stay valid for the device's lifetime; a new
+  // discovery hands out the same objects for what it finds again.
   virtual std::vector<TBleService*> services() const = 0;
   TBleService* service(const QUuid& uuid) const;
   TBleCharacteristic* findCharacteristic(const QUuid& service, const QUuid& charact) const;
@@ -176,12 +209,19 @@ public:
                      bool withResponse) = 0;
 
   // The one receiver of events; nullptr drops them. Set before scanning.
+  // Returns only when no event is being delivered to the previous listener
+  // any more (on other threads; one in delivery on the calling thread is the
+  // caller's own), so that the previous listener may be freed right after.
+  // On the main thread it serves the main thread's hand-overs meanwhile.
   void setListener(IBleListener* listener);
 
 protected:
-  IBleListener* listener() const;
+  // Hands one event to the listener (nothing happens without one); the
+  // listener is not replaced until deliverTo has returned.
+  void deliverEvent(const std::function<void(IBleListener&)>& deliverTo);
 
 private:
   mutable std::mutex listenerMutex_;
   IBleListener* listener_ = nullptr;
+  std::vector<std::thread::id> delivering_;  // threads with an event in delivery
 };

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
+#include <QPointer>
 #include <algorithm>
 #include <optional>
 
@@ -99,6 +100,12 @@ public:
     backend_.runOnBleThread([this] {
       for (QLowEnergyService* old : qtServices_) old->deleteLater();
       qtServices_.clear();
+      {
+        // Until the new table stands, our objects lead to no Qt object.
+        std::lock_guard lock(mutex_);
+        refs_.clear();
+        descriptorRefs_.clear();
+      }
       const QList<QBluetoothUuid> found = controller_->services();
       detailsPending_ = int(found.size());
       for (const QBluetoothUuid& u : found) {
@@ -120,13 +127,14 @@ public:
   bool hasServiceList() const override { return hasList_; }
   std::vector<TBleService*> services() const override {
     std::lock_guard lock(mutex_);
-    std::vector<TBleService*> r;
-    for (const auto& s : table_) r.push_back(s.get());
-    return r;
+    return table_.services();
   }
 
+  // The Qt objects behind one of ours. The service object goes when the
+  // next discovery replaces it; the pointer then reads null on the
+  // Bluetooth thread.
   struct TQtRef {
-    QLowEnergyService* service = nullptr;
+    QPointer<QLowEnergyService> service;
     QLowEnergyCharacteristic charact;
   };
   std::optional<TQtRef> qtRef(TBleCharacteristic* c) const {
@@ -175,7 +183,7 @@ private:
       const bool was = connected_.exchange(false);
       signalChange();
       if (was)
-        if (IBleListener* l = backend_.eventListener()) l->onDisconnected(this);
+        backend_.deliver([this](IBleListener& l) { l.onDisconnected(this); });
     });
     QObject::connect(controller_, &QLowEnergyController::discoveryFinished, controller_, [this] {
       {
@@ -191,7 +199,7 @@ private:
       TBleCharacteristic* ours = find(c);
       if (!ours) return;
       ours->setValue(value);
-      if (IBleListener* l = backend_.eventListener()) l->onCharacteristicRead(this, ours, 0, value);
+      backend_.deliver([&](IBleListener& l) { l.onCharacteristicRead(this, ours, 0, value); });
     };
     auto detailsDone = [this, s] {
       if (s->property("spDetailsDone").toBool()) return;
@@ -210,8 +218,7 @@ private:
     QObject::connect(s, &QLowEnergyService::characteristicWritten, s,
                      [this](const QLowEnergyCharacteristic& c, const QByteArray&) {
                        TBleCharacteristic* ours = find(c);
-                       if (IBleListener* l = backend_.eventListener(); l && ours)
-                         l->onCharacteristicWrite(this, ours, 0);
+                       if (ours) backend_.deliver([&](IBleListener& l) { l.onCharacteristicWrite(this, ours, 0); });
                      });
     QObject::connect(s, &QLowEnergyService::descriptorWritten, s, [this](auto, auto) {
       ++descriptorWrites;
@@ -220,8 +227,7 @@ private:
     QObject::connect(s, &QLowEnergyService::descriptorRead, s,
                      [this](const QLowEnergyDescriptor& d, const QByteArray& value) {
                        TBleDescriptor* ours = findDescriptor(d);
-                       if (IBleListener* l = backend_.eventListener(); l && ours)
-                         l->onDescriptorRead(this, ours, 0, value);
+                       if (ours) backend_.deliver([&](IBleListener& l) { l.onDescriptorRead(this, ours, 0, value); });
                      });
     QObject::connect(s, &QLowEnergyService::errorOccurred, s,
                      [this, detailsDone](QLowEnergyService::ServiceError e) {
@@ -234,19 +240,18 @@ private:
 
   void buildTable() {
     std::lock_guard lock(mutex_);
-    table_.clear();
+    table_.beginDiscovery();
     refs_.clear();
     descriptorRefs_.clear();
     for (QLowEnergyService* s : qtServices_) {
-      auto service = std::make_unique<TBleService>(toQUuid(s->serviceUuid()), s->serviceName());
+      TBleService* service = table_.addService(toQUuid(s->serviceUuid()), s->serviceName());
       for (const QLowEnergyCharacteristic& c : s->characteristics()) {
-        TBleCharacteristic* ours = service->addCharacteristic(toQUuid(c.uuid()), fromQt(c.properties()), c.name());
+        TBleCharacteristic* ours = table_.addCharacteristic(service, toQUuid(c.uuid()), fromQt(c.properties()), c.name());
         ours->setValue(c.value());
         refs_[ours] = {s, c};
         for (const QLowEnergyDescriptor& d : c.descriptors())
-          descriptorRefs_.push_back({ours->addDescriptor(toQUuid(d.uuid()), d.name()), d});
+          descriptorRefs_.push_back({table_.addDescriptor(ours, toQUuid(d.uuid()), d.name()), d});
       }
-      table_.push_back(std::move(service));
     }
     hasList_ = true;
   }
@@ -278,7 +283,7 @@ private:
   std::atomic<int> detailsPending_{0};
   std::atomic<bool> discoveryDone_{false};
   mutable std::mutex mutex_;
-  std::vector<std::unique_ptr<TBleService>> table_;
+  TBleGattTable table_;
   std::map<TBleCharacteristic*, TQtRef> refs_;
   std::vector<std::pair<TBleDescriptor*, QLowEnergyDescriptor>> descriptorRefs_;
   std::mutex waitMutex_;
@@ -394,7 +399,7 @@ bool TQtBleBackend::startScan(int timeoutMs, const QList<QUuid>& serviceFilter) 
         if (!filter.isEmpty() && std::none_of(filter.begin(), filter.end(),
                                               [&](const QUuid& u) { return advertised.contains(u); }))
           return;
-        if (IBleListener* l = listener()) l->onDeviceDiscovered(device);
+        deliverEvent([device](IBleListener& l) { l.onDeviceDiscovered(device); });
       };
       QObject::connect(agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, agent, found);
     }
@@ -446,6 +451,7 @@ bool TQtBleBackend::setNotifications(TBleDevice* device, TBleCharacteristic* cha
     if (!cccd.isValid()) return;
     QByteArray value = QByteArray::fromHex("0000");
     if (on) value = charact->has(bpNotify) ? QByteArray::fromHex("0100") : QByteArray::fromHex("0200");
+    if (!ref->service) return;
     ref->service->writeDescriptor(cccd, value);
     started = true;
   }, timeoutMs_);
@@ -466,7 +472,13 @@ bool TQtBleBackend::read(TBleDevice* device, TBleCharacteristic* charact) {
   TQtBleDevice* d = qtDevice(device);
   const auto ref = d ? d->qtRef(charact) : std::nullopt;
   if (!ref) return false;
-  return runOnBleThread([&] { ref->service->readCharacteristic(ref->charact); }, timeoutMs_);
+  bool sent = false;
+  runOnBleThread([&] {
+    if (!ref->service) return;
+    ref->service->readCharacteristic(ref->charact);
+    sent = true;
+  }, timeoutMs_);
+  return sent;
 }
 
 bool TQtBleBackend::write(TBleDevice* device, TBleCharacteristic* charact, const QByteArray& value,
@@ -475,5 +487,11 @@ bool TQtBleBackend::write(TBleDevice* device, TBleCharacteristic* charact, const
   const auto ref = d ? d->qtRef(charact) : std::nullopt;
   if (!ref) return false;
   const auto mode = withResponse ? QLowEnergyService::WriteWithResponse : QLowEnergyService::WriteWithoutResponse;
-  return runOnBleThread([&] { ref->service->writeCharacteristic(ref->charact, value, mode); }, timeoutMs_);
+  bool sent = false;
+  runOnBleThread([&] {
+    if (!ref->service) return;
+    ref->service->writeCharacteristic(ref->charact, value, mode);
+    sent = true;
+  }, timeoutMs_);
+  return sent;
 }

@@ -44,7 +44,8 @@ public:
   bool runOnBleThread(const std::function<void()>& fn, int timeoutMs);
   bool onBleThread() const;
   int timeoutMs() const { return timeoutMs_; }
-  IBleListener* eventListener() const { return listener(); }
+  // Hands an event to the listener (see TBleBackend::deliverEvent).
+  void deliver(const std::function<void(IBleListener&)>& deliverTo) { deliverEvent(deliverTo); }
 
 private:
   friend class TQtBleDevice;

@@ -30,10 +30,15 @@ bool TSimPeripheral::discoverServices() {
   if (!connected_) throw TBleError("Device is not connected");
   std::lock_guard lock(mutex_);
   const int round = ++discoverRounds_;
-  visible_.clear();
+  discovered_.beginDiscovery();
   if (!faults.noServices) {
     for (const auto& s : gatt_) {
-      visible_.push_back(s.get());
+      TBleService* service = discovered_.addService(s->uuid(), s->name());
+      for (const auto& c : s->characteristics()) {
+        TBleCharacteristic* charact = discovered_.addCharacteristic(service, c->uuid(), c->properties(), c->name());
+        charact->setValue(c->value());
+        for (const auto& d : c->descriptors()) discovered_.addDescriptor(charact, d->uuid(), d->name());
+      }
       if (round <= faults.tooFewServicesRounds) break;  // only the first one shows
     }
   }
@@ -43,7 +48,52 @@ bool TSimPeripheral::discoverServices() {
 
 std::vector<TBleService*> TSimPeripheral::services() const {
   std::lock_guard lock(mutex_);
-  return visible_;
+  return discovered_.services();
+}
+
+namespace {
+// The service of a table that holds charact, and charact's place among the
+// characteristics of its UUID there.
+std::pair<const TBleService*, int> placeOf(const std::vector<TBleService*>& table, const TBleCharacteristic* charact) {
+  for (const TBleService* s : table) {
+    int same = 0;
+    for (const TBleCharacteristic* c : s->characteristics()) {
+      if (c == charact) return {s, same};
+      if (c->uuid() == charact->uuid()) ++same;
+    }
+  }
+  return {nullptr, 0};
+}
+
+TBleCharacteristic* atPlace(const std::vector<TBleService*>& table, const QUuid& service, const QUuid& charact,
+                            int place) {
+  for (const TBleService* s : table) {
+    if (s->uuid() != service) continue;
+    for (TBleCharacteristic* c : s->characteristics())
+      if (c->uuid() == charact && place-- == 0) return c;
+  }
+  return nullptr;
+}
+
+std::vector<TBleService*> rawTable(const std::vector<std::unique_ptr<TBleService>>& owned) {
+  std::vector<TBleService*> r;
+  for (const auto& s : owned) r.push_back(s.get());
+  return r;
+}
+}  // namespace
+
+TBleCharacteristic* TSimPeripheral::model(const TBleCharacteristic* central) const {
+  if (!central) return nullptr;
+  std::lock_guard lock(mutex_);
+  const auto [service, place] = placeOf(discovered_.services(), central);
+  return service ? atPlace(rawTable(gatt_), service->uuid(), central->uuid(), place) : nullptr;
+}
+
+TBleCharacteristic* TSimPeripheral::central(const TBleCharacteristic* model) const {
+  if (!model) return nullptr;
+  std::lock_guard lock(mutex_);
+  const auto [service, place] = placeOf(rawTable(gatt_), model);
+  return service ? atPlace(discovered_.services(), service->uuid(), model->uuid(), place) : nullptr;
 }
 
 bool TSimPeripheral::isSubscribed(const QUuid& charact) const {
@@ -90,9 +140,16 @@ void TSimPeripheral::notify(const QUuid& charact, const QByteArray& value,
                             std::vector<TSimEvent>& out) {
   // A script replaces the model's own values of that characteristic.
   if (scripted_.count(charact) || !subscribed_.count(charact) || !connected_) return;
-  TBleCharacteristic* c = gatt(charact);
-  c->setValue(value);
-  out.push_back({TSimEvent::read, this, c, 0, value});
+  deliverValue(gatt(charact), value, out);
+}
+
+void TSimPeripheral::deliverValue(TBleCharacteristic* own, const QByteArray& value, std::vector<TSimEvent>& out) {
+  own->setValue(value);
+  // Stored and reported as the central's object, as a backend does.
+  TBleCharacteristic* seen = central(own);
+  if (!seen) return;
+  seen->setValue(value);
+  out.push_back({TSimEvent::read, this, seen, 0, value});
 }
 
 void TSimPeripheral::runScripts(qint64 nowMs, std::vector<TSimEvent>& out) {
@@ -101,9 +158,7 @@ void TSimPeripheral::runScripts(qint64 nowMs, std::vector<TSimEvent>& out) {
       const QByteArray value = queue.front().second;
       queue.pop_front();
       if (!subscribed_.count(uuid)) continue;
-      TBleCharacteristic* c = gatt(uuid);
-      c->setValue(value);
-      out.push_back({TSimEvent::read, this, c, 0, value});
+      deliverValue(gatt(uuid), value, out);
     }
   }
 }
@@ -221,10 +276,12 @@ bool TSimBleBackend::unsubscribe(TBleDevice* device, TBleCharacteristic* charact
 bool TSimBleBackend::read(TBleDevice* device, TBleCharacteristic* charact) {
   TSimPeripheral* p = sim(device);
   if (!p || !charact || !p->isConnected() || !charact->has(bpRead)) return false;
+  TBleCharacteristic* own = p->model(charact);
+  if (!own) return false;
   QByteArray value;
   {
     std::lock_guard lock(p->mutex_);
-    value = p->readValue(charact);
+    value = p->readValue(own);
   }
   charact->setValue(value);
   post({TSimEvent::read, p, charact, 0, value});
@@ -236,11 +293,13 @@ bool TSimBleBackend::write(TBleDevice* device, TBleCharacteristic* charact,
   TSimPeripheral* p = sim(device);
   if (!p || !charact || !p->isConnected()) return false;
   if (!(charact->has(bpWrite) || charact->has(bpWriteNoResponse))) return false;
+  TBleCharacteristic* own = p->model(charact);
+  if (!own) return false;
   std::vector<TSimEvent> out;
   bool confirm = false;
   {
     std::lock_guard lock(p->mutex_);
-    p->handleWrite(charact, value, clock_.nowMs(), out);
+    p->handleWrite(own, value, clock_.nowMs(), out);
     confirm = withResponse && charact->has(bpWrite) && !p->faults.noWriteResponse;
   }
   std::lock_guard lock(mutex_);
@@ -286,14 +345,14 @@ void TSimBleBackend::tick() {
 
 void TSimBleBackend::deliver(const TSimEvent& event) {
   std::lock_guard lock(deliverMutex_);
-  IBleListener* l = listener();
-  if (!l) return;
-  switch (event.kind) {
-    case TSimEvent::discovered: l->onDeviceDiscovered(event.device); break;
-    case TSimEvent::read: l->onCharacteristicRead(event.device, event.charact, event.status, event.value); break;
-    case TSimEvent::write: l->onCharacteristicWrite(event.device, event.charact, event.status); break;
-    case TSimEvent::disconnected: l->onDisconnected(event.device); break;
-  }
+  deliverEvent([&event](IBleListener& l) {
+    switch (event.kind) {
+      case TSimEvent::discovered: l.onDeviceDiscovered(event.device); break;
+      case TSimEvent::read: l.onCharacteristicRead(event.device, event.charact, event.status, event.value); break;
+      case TSimEvent::write: l.onCharacteristicWrite(event.device, event.charact, event.status); break;
+      case TSimEvent::disconnected: l.onDisconnected(event.device); break;
+    }
+  });
 }
 
 void TSimBleBackend::startTicking(int periodMs) {

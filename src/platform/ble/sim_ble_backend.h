@@ -79,6 +79,12 @@ protected:
   void addReadable(TBleService* service, quint16 uuid, const QByteArray& value);
   // The characteristic of the full GATT table (also before discovery).
   TBleCharacteristic* gatt(const QUuid& charact) const;
+  // The peripheral's own characteristic behind one the central discovered,
+  // and the central's object for one of the peripheral's; nullptr when
+  // there is none. The central sees its own objects, built by each service
+  // discovery as a real backend builds them.
+  TBleCharacteristic* model(const TBleCharacteristic* central) const;
+  TBleCharacteristic* central(const TBleCharacteristic* model) const;
   // Queues a notification when charact is subscribed and the link is up.
   void notify(const QUuid& charact, const QByteArray& value, std::vector<TSimEvent>& out);
   // Adds Device Information (manufacturer) and Battery services.
@@ -97,12 +103,15 @@ protected:
 
 private:
   void runScripts(qint64 nowMs, std::vector<TSimEvent>& out);
+  // Stores value in the peripheral's characteristic and the central's, and
+  // queues its notification.
+  void deliverValue(TBleCharacteristic* own, const QByteArray& value, std::vector<TSimEvent>& out);
 
   QString identifier_;
   QString name_;
   QList<QUuid> advertised_;
-  std::vector<std::unique_ptr<TBleService>> gatt_;
-  std::vector<TBleService*> visible_;
+  std::vector<std::unique_ptr<TBleService>> gatt_;  // the peripheral's side
+  TBleGattTable discovered_;                        // the central's side
   std::atomic<bool> connected_{false};
   std::atomic<bool> hasServiceList_{false};
   std::atomic<int> discoverRounds_{0};

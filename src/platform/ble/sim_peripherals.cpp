@@ -27,6 +27,12 @@ bool simRecordDue(qint64& nextMs, qint64 nowMs) {
   return true;
 }
 
+quint8 simFtmsStopPauseResult(const QByteArray& value) {
+  if (value.size() != 2) return kFtmsInvalidParameter;
+  const quint8 parameter = quint8(value[1]);
+  return parameter == 0x01 || parameter == 0x02 ? kFtmsSuccess : kFtmsInvalidParameter;
+}
+
 namespace {
 quint16 le16(const QByteArray& b, int at) {
   return quint16(quint8(b[at]) | (quint8(b[at + 1]) << 8));
@@ -95,6 +101,11 @@ TSimFtmsTrainer::TMode TSimFtmsTrainer::mode() const {
   std::lock_guard lock(mutex_);
   return mode_;
 }
+bool TSimFtmsTrainer::running() const {
+  std::lock_guard lock(mutex_);
+  return running_;
+}
+
 bool TSimFtmsTrainer::controlGranted() const {
   std::lock_guard lock(mutex_);
   return control_;
@@ -143,7 +154,8 @@ void TSimFtmsTrainer::step(qint64 nowMs, std::vector<TSimEvent>& out) {
 }
 
 quint8 TSimFtmsTrainer::controlResult(const QByteArray& value) {
-  constexpr quint8 success = 0x01, notSupported = 0x02, invalid = 0x03, notPermitted = 0x05;
+  constexpr quint8 success = kFtmsSuccess, notSupported = kFtmsNotSupported, invalid = kFtmsInvalidParameter,
+                   notPermitted = kFtmsNotPermitted;
   const quint8 opcode = quint8(value[0]);
   if (opcode == 0x00) {
     control_ = true;
@@ -169,7 +181,11 @@ quint8 TSimFtmsTrainer::controlResult(const QByteArray& value) {
       mode_ = TMode::erg;
       return success;
     case 0x07: running_ = true; return success;   // start or resume
-    case 0x08: running_ = false; return success;  // stop or pause
+    case 0x08: {  // stop or pause
+      const quint8 result = simFtmsStopPauseResult(value);
+      if (result == success) running_ = false;
+      return result;
+    }
     case 0x11:  // indoor bike simulation: wind, grade (0.01 %), crr, cw
       if (!need(7)) return invalid;
       grade_ = qint16(le16(value, 3)) / 100.0;

@@ -36,6 +36,8 @@ public:
   double gradePercent() const;
   TMode mode() const;
   bool controlGranted() const;
+  // Started (07) and neither stopped nor paused since.
+  bool running() const;
   // Every value written to the control point, in order.
   QList<QByteArray> controlPointLog() const;
 
@@ -112,6 +114,14 @@ private:
 
 // True once per record period of 1 s (the first call starts the period).
 bool simRecordDue(qint64& nextMs, qint64 nowMs);
+
+// FTMS control point result codes.
+constexpr quint8 kFtmsSuccess = 0x01, kFtmsNotSupported = 0x02, kFtmsInvalidParameter = 0x03,
+                 kFtmsNotPermitted = 0x05;
+// Stop or Pause (08) carries one parameter, 01 stop or 02 pause: the result
+// code, and whether the machine stops. A bare 08 is refused as a compliant
+// machine refuses it, and the machine keeps running.
+quint8 simFtmsStopPauseResult(const QByteArray& value);
 
 // Little-endian helpers for building records.
 void simPutU8(QByteArray& b, quint8 v);

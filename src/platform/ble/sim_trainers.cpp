@@ -188,13 +188,18 @@ void TSimFtmsMachine::handleWrite(TBleCharacteristic* charact, const QByteArray&
   if (charact != controlPoint_ || value.isEmpty()) return;
   written_.append(value);
   const quint8 opcode = quint8(value[0]);
-  quint8 result = 0x05;  // control not permitted
+  quint8 result = kFtmsNotPermitted;
   if (opcode == 0x00) control_ = true;
   if (control_) {
-    result = 0x01;
-    if (opcode == 0x07) running_ = true;
-    else if (opcode == 0x08) running_ = false;
-    else apply(value);
+    result = kFtmsSuccess;
+    if (opcode == 0x07) {
+      running_ = true;
+    } else if (opcode == 0x08) {
+      result = simFtmsStopPauseResult(value);
+      if (result == kFtmsSuccess) running_ = false;
+    } else {
+      apply(value);
+    }
   }
   QByteArray answer;
   simPutU8(answer, 0x80);

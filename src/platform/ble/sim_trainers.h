@@ -54,7 +54,8 @@ private:
 
 // Common part of the FTMS treadmill and rower: the Fitness Machine service
 // with its control point, which answers every command with success once
-// control was requested and records what it received.
+// control was requested (a Stop or Pause without its parameter with "invalid
+// parameter") and records what it received.
 class TSimFtmsMachine : public TSimPeripheral {
 public:
   TSimFtmsMachine(quint64 address, QString name);

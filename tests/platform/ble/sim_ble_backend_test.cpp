@@ -276,6 +276,59 @@ TEST_F(SimBackendTest, ReadAnswersArriveAsReadEventsOnTheNextTick) {
       << "not readable";
 }
 
+// What a discovery finds again keeps its objects, so that what drivers hold
+// from an earlier discovery stays valid; what changed gets new objects, and
+// what is gone stays alive unlisted.
+TEST(BleGattTable, ARediscoveryHandsOutTheObjectsFoundBefore) {
+  const QUuid hr = bleShortUuid(0x180D), battery = bleShortUuid(0x180F);
+  const QUuid measurement = bleShortUuid(0x2A37), level = bleShortUuid(0x2A19), cccd = bleShortUuid(0x2902);
+  TBleGattTable table;
+  table.beginDiscovery();
+  TBleService* s1 = table.addService(hr, "HR");
+  TBleCharacteristic* c1 = table.addCharacteristic(s1, measurement, bpNotify, {});
+  TBleDescriptor* d1 = table.addDescriptor(c1, cccd, {});
+  TBleService* b1 = table.addService(battery, {});
+  TBleCharacteristic* l1 = table.addCharacteristic(b1, level, bpRead, {});
+
+  table.beginDiscovery();  // the same table, the battery's properties changed
+  TBleService* s2 = table.addService(hr, "HR");
+  TBleCharacteristic* c2 = table.addCharacteristic(s2, measurement, bpNotify, {});
+  TBleDescriptor* d2 = table.addDescriptor(c2, cccd, {});
+  TBleService* b2 = table.addService(battery, {});
+  TBleCharacteristic* l2 = table.addCharacteristic(b2, level, bpRead | bpNotify, {});
+  EXPECT_EQ(s2, s1);
+  EXPECT_EQ(c2, c1);
+  EXPECT_EQ(d2, d1);
+  EXPECT_EQ(b2, b1);
+  EXPECT_NE(l2, l1);
+  EXPECT_EQ(l1->uuid(), level);  // still alive
+  EXPECT_EQ(b2->characteristics().size(), 2u);
+
+  table.beginDiscovery();  // only the heart-rate service now, twice
+  EXPECT_EQ(table.addService(hr, {}), s1);
+  TBleService* second = table.addService(hr, {});
+  EXPECT_NE(second, s1);
+  EXPECT_EQ(table.services(), (std::vector<TBleService*>{s1, second}));
+  EXPECT_EQ(b1->uuid(), battery);
+}
+
+TEST_F(SimBackendTest, ARediscoveryKeepsTheCharacteristicsAndTheirNotifications) {
+  TSimHeartRateBelt* strap = sim.addPeripheral(std::make_unique<TSimHeartRateBelt>(0xB7, "Belt"));
+  sim.startScan(1000, {});
+  strap->connect();
+  strap->discoverServices();
+  TBleCharacteristic* held = strap->findCharacteristic(bleShortUuid(0x180D), bleShortUuid(0x2A37));
+  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(sim.subscribe(strap, held));
+  strap->discoverServices();
+  EXPECT_EQ(strap->findCharacteristic(bleShortUuid(0x180D), bleShortUuid(0x2A37)), held);
+  clock.advance(1000);
+  sim.tick();
+  EXPECT_FALSE(recorder.values(bleShortUuid(0x2A37)).empty());
+  EXPECT_FALSE(held->value().isEmpty());  // the central's object got the value
+  EXPECT_TRUE(sim.unsubscribe(strap, held));
+}
+
 TEST(SimRevolutions, CountAndLastEventTimeFollowTheCadence) {
   TSimRevolutions crank;
   crank.advance(60, 0);  // one revolution per second

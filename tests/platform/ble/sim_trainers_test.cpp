@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QUuid kPowerMeasurement = bleShortUuid(0x2A63);
@@ -139,6 +141,54 @@ TEST(SimTrainers, RowerNotifiesStrokesDistancePaceAndPower) {
   EXPECT_EQ(u16(record, 5), 50);  // 10 s at 5 m/s
   EXPECT_EQ(u16(record, 8), 100);
   EXPECT_EQ(u16(record, 10), 210);
+}
+
+// Stop and Pause carry their parameter (01 stop, 02 pause). A compliant
+// machine refuses the bare op code with "invalid parameter" and keeps
+// running; the simulated FTMS machines must do the same, or they hide a
+// driver that sends it.
+TEST(SimTrainers, FtmsMachinesRefuseStopOrPauseWithoutItsParameter) {
+  struct TMachine {
+    const char* name;
+    std::function<TSimPeripheral*(TSimBleBackend&)> add;
+    std::function<bool(TSimPeripheral*)> running;
+  };
+  const std::vector<TMachine> machines{
+      {"trainer",
+       [](TSimBleBackend& sim) { return sim.addPeripheral(std::make_unique<TSimFtmsTrainer>(0xAA0000000010, "Bike")); },
+       [](TSimPeripheral* p) { return static_cast<TSimFtmsTrainer*>(p)->running(); }},
+      {"treadmill",
+       [](TSimBleBackend& sim) { return sim.addPeripheral(std::make_unique<TSimFtmsTreadmill>(0xAA0000000011, "Run")); },
+       [](TSimPeripheral* p) { return static_cast<TSimFtmsMachine*>(p)->running(); }},
+      {"rower",
+       [](TSimBleBackend& sim) { return sim.addPeripheral(std::make_unique<TSimFtmsRower>(0xAA0000000012, "Row")); },
+       [](TSimPeripheral* p) { return static_cast<TSimFtmsMachine*>(p)->running(); }},
+  };
+  struct TCase {
+    const char* command;
+    const char* answer;
+    bool runningAfter;
+  };
+  const std::vector<TCase> cases{
+      {"08", "800803", true},    // bare op code: invalid parameter
+      {"0803", "800803", true},  // unknown parameter
+      {"080201", "800803", true},
+      {"0802", "800801", false},  // pause
+      {"0801", "800801", false},  // stop
+  };
+  for (const TMachine& m : machines) {
+    for (const TCase& c : cases) {
+      TSimRig rig;
+      TSimPeripheral* p = m.add(rig.sim);
+      TBleCharacteristic* cp = rig.ready(p, bleShortUuid(0x1826), bleShortUuid(0x2AD9));
+      ASSERT_NE(cp, nullptr) << m.name;
+      for (const char* command : {"00", "07"}) rig.sim.write(p, cp, QByteArray::fromHex(command), true);
+      rig.sim.write(p, cp, QByteArray::fromHex(c.command), true);
+      rig.sim.tick();
+      EXPECT_EQ(rig.reads.last(bleShortUuid(0x2AD9)).toHex(), QByteArray(c.answer)) << m.name << " " << c.command;
+      EXPECT_EQ(m.running(p), c.runningAfter) << m.name << " " << c.command;
+    }
+  }
 }
 
 }  // namespace
