@@ -4,6 +4,7 @@
 #include "model/workout/exercise_list.h"
 #include "model/workout/my_code_list.h"
 
+#include "foundation/convert_error.h"
 #include "foundation/file_utils.h"
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
@@ -80,6 +81,19 @@ QString bpmText(const TLeg& leg) {
   return QString::number(leg.bpmMin) + u'-' + QString::number(leg.bpmMax);
 }
 
+bool storableDuration(int seconds) { return seconds >= 0 && seconds <= TLeg::kMaxDuration; }
+
+// A duration the reader would refuse ("Unlimited" for a negative one) would
+// make the whole file unreadable, with every workout in it: such a workout
+// is not saved at all.
+void checkStorable(const TExercise& exercise) {
+  for (const auto& sequence : exercise.sequenceList)
+    for (const auto& leg : sequence->legList)
+      if (!storableDuration(leg->duration))
+        throw EConvertError(QStringLiteral("Exercise ") + exercise.name + QStringLiteral(": a leg of ") +
+                            QString::number(leg->duration) + QStringLiteral(" s cannot be stored"));
+}
+
 void writeLeg(QStringList& lines, const TLeg& leg) {
   const QString in(8, u' ');
   lines << QStringLiteral("      <leg>");
@@ -135,13 +149,25 @@ void writeSequence(QStringList& lines, const TSequence& sequence, const TStoredN
   lines << QStringLiteral("    </sequence>");
 }
 
-// The <SpindoraExercise> elements of an existing file, printed in the
-// indentation the writer uses; empty when the file cannot be parsed.
+// The <SpindoraExercise> elements of an existing file, printed as UTF-8 in
+// the indentation the writer uses. The file is decoded as the reader decodes
+// it (a windows-1252 file keeps its accents); one that cannot be read raises,
+// so that saving never replaces workouts it could not keep.
 std::vector<QStringList> exerciseElementsOf(const QString& filename) {
   std::vector<QStringList> elements;
+  QFile file(TFileUtils::adjustFilenameToOS(filename));
+  if (!file.open(QIODevice::ReadOnly))
+    throw EXMLError(QStringLiteral("Cannot read ") + filename + QStringLiteral(": ") + file.errorString());
+  const QByteArray bytes = file.readAll();
+  if (bytes.trimmed().isEmpty() || bytes.trimmed() == QByteArray("\xEF\xBB\xBF")) return elements;
+  const QByteArray text = TXMLUtils::documentAsUtf8(bytes, filename);
   pugi::xml_document document;
-  const QByteArray path = QFile::encodeName(TFileUtils::adjustFilenameToOS(filename));
-  if (!document.load_file(path.constData())) return elements;
+  const pugi::xml_parse_result parsed =
+      document.load_buffer(text.constData(), static_cast<std::size_t>(text.size()),
+                           pugi::parse_default, pugi::encoding_utf8);
+  if (!parsed || !document.document_element())
+    throw EXMLError(filename + QStringLiteral(" holds workouts that cannot be read (") +
+                    QString::fromUtf8(parsed.description()) + QStringLiteral("): not saved over"));
   for (pugi::xml_node child : document.document_element().children()) {
     if (child.type() != pugi::node_element ||
         QString::fromUtf8(child.name()).compare(kExerciseElement, Qt::CaseInsensitive) != 0)
@@ -209,6 +235,7 @@ QStringList TExercise::exerciseLines(const QString& appPath, const QString& prog
 void TExercise::saveAs(const QString& appPath, const QString& programData,
                        const QString& externalDevice1, const QString& externalDevice2) {
   mlog::info(QStringLiteral("saveExercise ") + filename);
+  checkStorable(*this);
   setWorkoutStruct();
   lastUpdate = TDateTimeUtils::now();
   const QStringList own = exerciseLines(appPath, programData, externalDevice1, externalDevice2);
@@ -325,6 +352,24 @@ void readBpm(TLeg& leg, const QString& text) {
 
 int positiveOrUnset(int value) { return value == 0 ? -1 : value; }
 
+// A stored duration: minutes, minutes and seconds, or hours, minutes and
+// seconds. A negative or absurd one raises like any value that does not
+// convert, instead of overflowing or giving a leg no ride can hold.
+int readDuration(const QString& text) {
+  static const int kUnits[3][3] = {{60}, {60, 1}, {3600, 60, 1}};
+  const QStringList parts = text.split(u':');
+  if (parts.size() > 3) throw EConvertError(QStringLiteral("'") + text + QStringLiteral("' is no duration"));
+  qint64 seconds = 0;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const int value = TStringUtils::strToInt(parts[i]);
+    if (value < 0) break;
+    seconds += static_cast<qint64>(value) * kUnits[parts.size() - 1][i];
+    if (seconds > TLeg::kMaxDuration) break;
+    if (i == parts.size() - 1) return static_cast<int>(seconds);
+  }
+  throw EConvertError(QStringLiteral("'") + text + QStringLiteral("' is no duration of a leg"));
+}
+
 void readLeg(TLeg& leg, const TMyXMLNode& node, const QString& language) {
   leg.legLevel = readLegLevel(node.findStringProperty(QStringLiteral("level"), QString()));
   leg.levelRatio = node.findIntProperty(QStringLiteral("levelRatio"), 55);
@@ -336,8 +381,7 @@ void readLeg(TLeg& leg, const TMyXMLNode& node, const QString& language) {
   if (leg.levelResistanceAlt1 == -1) leg.levelResistanceAlt1 = -99;
   leg.levelResistanceAlt2 = node.findIntProperty(QStringLiteral("levelResistanceAlt2"), -99);
   leg.displayChange = node.findStringProperty(QStringLiteral("displayChange"), QString());
-  leg.duration = TStringUtils::parseDurationStr(
-      node.findStringProperty(QStringLiteral("duration"), QStringLiteral("5:00")));
+  leg.duration = readDuration(node.findStringProperty(QStringLiteral("duration"), QStringLiteral("5:00")));
   leg.targetMeter = node.findIntProperty(QStringLiteral("targetMeter"), -1);
   leg.rpm = node.findIntProperty(QStringLiteral("rpm"), 80);
   readBpm(leg, node.findStringProperty(QStringLiteral("bpm"), QStringLiteral("80")));

@@ -1,5 +1,6 @@
 #include "model/workout/exercise_list.h"
 #include "model/workout/my_code_list.h"
+#include "test_paths.h"
 #include "workout_fixtures.h"
 
 #include "foundation/string_utils.h"
@@ -684,3 +685,76 @@ TEST_F(WorkoutFileTest, AFolderOfWorkoutFilesLoadsIntoOneList) {
 }
 
 }  // namespace
+
+// ---- durations the file cannot hold, and saving over files of other encodings ----
+
+TEST_F(WorkoutFileTest, NegativeAndOverflowingDurationsAreRefusedOnReading) {
+  for (const char* bad : {"01-sptx-negative-duration.sptx", "02-sptx-duration-overflow.sptx"}) {
+    const QString file = folder + bad;
+    QFile::copy(validationFile(QString("bad-inputs/") + bad), file);
+    TExerciseList list;
+    EXPECT_THROW(read(list, file), std::exception) << bad;
+  }
+  for (const char* stored : {"-5:00", "5:-1", "999999:00:00", "2147483647", "Unlimited", "1:2:3:4"}) {
+    const QString file = folder + "stored.sptx";
+    writeBytes(file, workoutFile({QString("<sequence><leg><duration>%1</duration></leg></sequence>").arg(stored)}));
+    TExerciseList list;
+    EXPECT_THROW(read(list, file), std::exception) << stored;
+  }
+  writeBytes(folder + "day.sptx", workoutFile({"<sequence><leg><duration>24:00:00</duration></leg></sequence>"}));
+  EXPECT_EQ(readOne(folder + "day.sptx")->sequenceList[0]->legList[0]->duration, 24 * 3600);
+}
+
+TEST_F(WorkoutFileTest, AWorkoutWithADurationTheReaderRefusesIsNotSaved) {
+  const QString file = folder + "pair.sptx";
+  const QByteArray before = workoutFile({"<name>One</name><sequence><leg/></sequence>",
+                                         "<name>Two</name><sequence><leg/></sequence>"});
+  writeBytes(file, before);
+  TExerciseList list;
+  ASSERT_TRUE(read(list, file));
+  ASSERT_EQ(list.count(), 2);
+  for (int duration : {-1, -300, TLeg::kMaxDuration + 1}) {
+    list[1]->sequenceList[0]->legList[0]->duration = duration;
+    EXPECT_THROW(save(*list[1]), std::exception) << duration;
+    EXPECT_EQ(readBytes(file), before) << duration;
+  }
+}
+
+TEST_F(WorkoutFileTest, SavingOneWorkoutOfAWindows1252FileKeepsTheOthersReadable) {
+  const QString file = folder + "w1252.sptx";
+  ASSERT_TRUE(QFile::copy(validationFile("bad-inputs/12-sptx-two-workouts-windows-1252.sptx"), file));
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+  TExerciseList list;
+  ASSERT_TRUE(read(list, file));
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list[1]->name, QString::fromUtf8("Über € Tempo"));
+  list[0]->name = "First changed";
+  list[0]->nameTrans.clear();
+  save(*list[0]);
+  EXPECT_TRUE(wellFormed(file));
+  TExerciseList back;
+  ASSERT_TRUE(read(back, file));
+  ASSERT_EQ(back.count(), 2);
+  EXPECT_EQ(back[0]->name, "First changed");
+  EXPECT_EQ(back[1]->name, QString::fromUtf8("Über € Tempo"));
+  EXPECT_EQ(back[1]->sequenceList[0]->legList[0]->duration, 360);
+}
+
+TEST_F(WorkoutFileTest, AFileThatCannotBeReadIsNotReplacedByOneWorkout) {
+  const QString file = folder + "unreadable.sptx";
+  TExercise exercise;
+  exercise.filename = file;
+  exercise.name = "Mine";
+  exercise.addSequence()->addLeg()->setStandardLeg();
+  // Not well-formed, and bytes that are no UTF-8 in a file declaring none.
+  for (const QByteArray& bytes : {QByteArray("<Spindora><SpindoraExercise><name>x</name>"),
+                                  QByteArray("<?xml version=\"1.0\"?><Spindora><SpindoraExercise><name>\xDC</name></SpindoraExercise></Spindora>")}) {
+    writeBytes(file, bytes);
+    EXPECT_THROW(save(exercise), std::exception);
+    EXPECT_EQ(readBytes(file), bytes);
+  }
+  // An empty file holds nothing to keep.
+  writeBytes(file, "");
+  save(exercise);
+  EXPECT_EQ(readOne(file)->name, "Mine");
+}
