@@ -371,6 +371,7 @@ int TPlatformJsonReaders::runWattReader(TExercise& exercise, const QString& path
 int TPlatformJsonReaders::finishWattReader(TExercise& exercise, const QString& path, int mode,
                                            int peak, const QString& emptyLog,
                                            const QString& emptyMessage) {
+  TImportSteps::checkLegDurations(exercise);
   steps_.endSteps(exercise, peak);
   if (emptyLog.isEmpty()) {
     if (!steps_.checkNotEmpty(exercise, path, mode)) return kImportFailed;

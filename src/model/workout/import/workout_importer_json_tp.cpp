@@ -219,6 +219,7 @@ int TPlatformJsonReaders::importTrainingPeaksJSON(TExercise& exercise, const QSt
     if (run.isRun) exercise.sportType = "Run";
     for (const QJsonValue& element : requiredArray(root, "Structure"))
       readStructureElement(run, element.toObject());
+    TImportSteps::checkLegDurations(exercise);
     if (!keepWarmUpCoolDown && shapeWarmUpCoolDown(exercise) && mode == -2) result = kKeptShaping;
     steps_.setMaxLevelRatioDisplay(exercise, run.peak);
     exercise.autoSetExerciseType();
@@ -356,6 +357,7 @@ int TPlatformJsonReaders::importIntervalsJSON(TExercise& exercise, const QString
       if (!current) current = exercise.addSequence();
       importIntervalsStep(run, *current, step);
     }
+    TImportSteps::checkLegDurations(exercise);
     steps_.setMaxLevelRatioDisplay(exercise, run.peak);
   } catch (const std::exception& e) {
     mlog::info("json-parsing not possible: " + messageOf(e));

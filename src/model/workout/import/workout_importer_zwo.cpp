@@ -154,7 +154,8 @@ void readSteady(TZwoRun& run, const TMyXMLNode& block) {
 void readIntervals(TZwoRun& run, const TMyXMLNode& block) {
   if (!block.hasAttribute("OnPower")) run.powerMissing = true;
   TSequence& sequence = freshSequence(run.exercise);
-  sequence.loops = block.findIntAttr("Repeat", 1);
+  // No rounds at all would leave legs in the file that the ride skips.
+  sequence.loops = std::max(1, block.findIntAttr("Repeat", 1));
   // Like a workout file, a downloaded document gets no more rounds than a
   // ride order can hold.
   if (sequence.loops > TSequence::kMaxLoops) {
@@ -301,6 +302,7 @@ int TWorkoutImporter::importZWO(TExercise& exercise, const QString& path, int ft
     if (!path.isEmpty())
       exercise.filename = steps_.workoutFolder() + TFileUtils::removePath(path) + ".sptx";
     if (const auto workout = root.findNode("workout")) readBlocks(run, *workout);
+    TImportSteps::checkLegDurations(exercise);
     steps_.setMaxLevelRatioDisplay(exercise, run.peak);
   } catch (const std::exception& e) {
     const QString message = QString::fromUtf8(e.what());
