@@ -292,16 +292,52 @@ struct TReadContext {
     return TFileUtils::searchFilename(stored, appPath, programData, externalDevice1,
                                       externalDevice2);
   }
+  // The folders a name the program wrote may lead into.
+  QStringList roots() const { return {appPath, programData, externalDevice1, externalDevice2}; }
+  // The folders of what the program downloaded, the only ones it deletes
+  // routes in.
+  QStringList downloads() const {
+    QStringList folders;
+    for (const QString& root : {programData, externalDevice1, externalDevice2})
+      if (!root.isEmpty()) folders << TFileUtils::adjustDir(root) + QStringLiteral("downloads");
+    return folders;
+  }
+  // Whether a workout file the reader finds broken may be deleted.
+  bool mayDeleteWorkoutFile() const { return TFileUtils::isInsideFolders(filename, roots()); }
 };
 
+// A full path without ".." is written for a file the user keeps outside the
+// data folders (a route picked anywhere); the program never writes ".." into
+// a name.
+bool isPlainFullPath(const QString& stored) {
+  const QString native = TFileUtils::adjustFilenameToOS(stored);
+  return native.startsWith(QLatin1Char('/')) &&
+         !native.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+// Whether the file a stored name resolved to may be used. Bare, relative and
+// placeholder names come from the program's own folders and must stay there,
+// so that a downloaded workout cannot name files elsewhere.
+bool mayUse(const QString& stored, const QString& resolved, const TReadContext& context) {
+  if (isPlainFullPath(stored) || TFileUtils::isInsideFolders(resolved, context.roots())) return true;
+  mlog::info(QStringLiteral("Refused ") + stored + QStringLiteral(": ") + resolved +
+             QStringLiteral(" lies outside the data folders"));
+  return false;
+}
+
+bool usableFile(const QString& stored, const QString& candidate, const TReadContext& context) {
+  return fileExists(candidate) && mayUse(stored, candidate, context);
+}
+
 // A file the workout names, looked for as stored, beside the workout file,
-// then in the data folders; the stored text stays when none exists.
+// then in the data folders; the stored text stays when none exists (or none
+// may be used).
 QString resolveFile(const QString& stored, const TReadContext& context) {
-  if (stored.isEmpty() || fileExists(stored)) return stored;
+  if (stored.isEmpty() || usableFile(stored, stored, context)) return stored;
   const QString beside = context.folder + TFileUtils::adjustFilenameToOS(stored);
-  if (fileExists(beside)) return beside;
+  if (usableFile(stored, beside, context)) return beside;
   const QString found = context.search(stored);
-  return fileExists(found) ? found : stored;
+  return usableFile(stored, found, context) ? found : stored;
 }
 
 // Workouts pass when either side is "All", bike sports pass among each
@@ -390,21 +426,27 @@ void readLeg(TLeg& leg, const TMyXMLNode& node, const QString& language) {
   leg.comment = leg.commentTrans.readXML(node, QStringLiteral("comment"), language);
 }
 
-bool isLargeEnough(const QString& route) {
+// Routes under 200 bytes are broken downloads; the program deletes them only
+// among its own downloads, so that the next download replaces them.
+bool isLargeEnough(const QString& route, const TReadContext& context) {
   if (QFileInfo(route).size() >= 200) return true;
+  if (!TFileUtils::isInsideFolders(route, context.downloads())) {
+    mlog::info(QStringLiteral("Route too small, not downloaded here, kept: ") + route);
+    return false;
+  }
   mlog::info(QStringLiteral("Delete as the file was downloaded wrong: ") + route);
   QFile::remove(route);
   return false;
 }
 
-// The route of a sequence that names no existing file: beside the workout
+// The route of a sequence that names no usable file: beside the workout
 // file, in the data folders, or named like the workout file. Empty when none
-// is found. Routes under 200 bytes are broken downloads and are deleted.
+// is found.
 QString findRoute(const QString& stored, const TReadContext& context) {
   const QString beside = context.folder + TFileUtils::adjustFilenameToOS(stored);
-  if (fileExists(beside) && isLargeEnough(beside)) return beside;
+  if (usableFile(stored, beside, context) && isLargeEnough(beside, context)) return beside;
   const QString searched = context.search(stored);
-  if (fileExists(searched) && isLargeEnough(searched)) return searched;
+  if (usableFile(stored, searched, context) && isLargeEnough(searched, context)) return searched;
   QString sameName = context.filename;
   const qsizetype at = sameName.indexOf(QLatin1String(".sptx"));
   if (at >= 0) sameName.replace(at, 5, QStringLiteral(".gpx"));
@@ -428,7 +470,8 @@ bool readSequence(TExercise& exercise, const TMyXMLNode& node, const TReadContex
   }
   sequence->skipFirstLeg = node.findBooleanProperty(QStringLiteral("skipFirstLeg"), false);
   sequence->skipLastLeg = node.findBooleanProperty(QStringLiteral("skipLastLeg"), false);
-  QString route = node.findStringProperty(QStringLiteral("gpxData"), QString());
+  const QString stored = node.findStringProperty(QStringLiteral("gpxData"), QString());
+  QString route = stored;
   if (!route.isEmpty() && !fileExists(route) && TFileUtils::getPath(route).isEmpty())
     route = TFileUtils::adjustDir(context.folder) + route;
   sequence->gpxFilename = route;
@@ -436,8 +479,7 @@ bool readSequence(TExercise& exercise, const TMyXMLNode& node, const TReadContex
   sequence->gpxDisplayAllPoints = node.findBooleanProperty(QStringLiteral("gpxDisplayAllPoints"), false);
   sequence->minGpxStepDur = node.findIntProperty(QStringLiteral("gpxMinStepDur"), 0);
   sequence->maxGpxStepDur = node.findIntProperty(QStringLiteral("gpxMaxStepDur"), 0);
-  if (!route.isEmpty() && !fileExists(route)) {
-    const QString stored = node.findStringProperty(QStringLiteral("gpxData"), QString());
+  if (!route.isEmpty() && !usableFile(stored, route, context)) {
     const QString found = findRoute(stored, context);
     if (found.isEmpty()) {
       mlog::info(QStringLiteral("Searched ") + TFileUtils::adjustFilenameToOS(stored) +
@@ -519,21 +561,22 @@ void repairOwnWorkoutFile(const QString& filename, QStringList& lines) {
 bool TExerciseList::read(const QString& filename, const QString& language, const QString& appPath,
                          const QString& programData, const QString& externalDevice1,
                          const QString& externalDevice2, const QString& sportType) {
+  const TReadContext context{filename,   TFileUtils::getPath(filename), language,
+                             appPath,    programData,                   externalDevice1,
+                             externalDevice2};
   QStringList lines = TFileUtils::readFileUTF8(filename);
   repairOwnWorkoutFile(filename, lines);
   if (lines.isEmpty() || lines.first().contains(QLatin1String("<!DOCTYPE html>"))) {
     mlog::info(QStringLiteral("Exercise-File ") + filename +
                QStringLiteral(" invalid, no xml, delete the file"));
-    QFile::remove(TFileUtils::adjustFilenameToOS(filename));
+    if (context.mayDeleteWorkoutFile()) QFile::remove(TFileUtils::adjustFilenameToOS(filename));
+    else mlog::info(QStringLiteral("Not deleted outside the data folders: ") + filename);
     return false;
   }
   // Parsed from the file itself (repaired above), so that its declared
   // encoding is honoured.
   TXMLUtils xml;
   xml.LoadFromFile(filename);
-  const TReadContext context{filename,   TFileUtils::getPath(filename), language,
-                             appPath,    programData,                   externalDevice1,
-                             externalDevice2};
   const auto exercises = xml.DocumentElement()->findNodes(kExerciseElement);
   for (int index = 0; index < exercises->count(); ++index) {
     const TMyXMLNode& node = *(*exercises)[index];
@@ -551,7 +594,8 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
       // file of a group session ("GP_" + a session code beginning with "q")
       // is of no further use then.
       remove(exercise);
-      if (TFileUtils::removePath(filename).startsWith(QLatin1String("GP_q")))
+      if (TFileUtils::removePath(filename).startsWith(QLatin1String("GP_q")) &&
+          context.mayDeleteWorkoutFile())
         QFile::remove(TFileUtils::adjustFilenameToOS(filename));
       break;
     }

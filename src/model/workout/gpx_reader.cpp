@@ -443,9 +443,13 @@ void thinWaypoints(TGPXWaypointList& placed, double routeDist) {
   std::erase_if(placed, [](const auto& w) { return w->wpType == 0; });
 }
 
+// A route in the program's route downloads, also once ".." in the name is
+// resolved.
 bool isDownloadedRoute(const QString& file) {
-  return file.contains(QLatin1String("\\downloads\\media\\freeMedia\\gpx\\")) ||
-         file.contains(QLatin1String("/downloads/media/freeMedia/gpx/"));
+  static const QString kDownloads = QStringLiteral("/downloads/media/freeMedia/gpx/");
+  const QString native = QString(file).replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const qsizetype at = native.indexOf(kDownloads);
+  return at >= 0 && TFileUtils::isInsideFolders(native, {native.left(at + kDownloads.size())});
 }
 
 // A downloaded route whose archive is broken is deleted, so that the next

@@ -504,9 +504,9 @@ TEST_F(WorkoutFileTest, RouteSearch) {
 
 TEST_F(WorkoutFileTest, BrokenRouteDownloadIsDeletedAndTheWorkoutDropped) {
   TLogCapture log;
-  const QString small = route(programData + "routes/small.gpx", 199);
+  const QString small = route(programData + "downloads/routes/small.gpx", 199);
   const QString file = folder + "d.sptx";
-  writeBytes(file, workoutFile({"<name>gone</name><sequence><gpxData>{programData}\\routes\\small.gpx</gpxData><leg/></sequence>",
+  writeBytes(file, workoutFile({"<name>gone</name><sequence><gpxData>{programData}\\downloads\\routes\\small.gpx</gpxData><leg/></sequence>",
                                 "<name>kept</name><sequence><leg/></sequence>"}));
   TExerciseList list;
   EXPECT_TRUE(read(list, file));
@@ -515,7 +515,7 @@ TEST_F(WorkoutFileTest, BrokenRouteDownloadIsDeletedAndTheWorkoutDropped) {
   EXPECT_EQ(list[0]->nrInFile, 1);
   EXPECT_FALSE(QFile::exists(small));
   EXPECT_TRUE(log.contains("Delete as the file was downloaded wrong: " + small));
-  EXPECT_TRUE(log.contains("Searched {programData}/routes/small.gpx in " + folder + " and " + file));
+  EXPECT_TRUE(log.contains("Searched {programData}/downloads/routes/small.gpx in " + folder + " and " + file));
   EXPECT_TRUE(QFile::exists(file));  // an ordinary workout file stays
 }
 
@@ -757,4 +757,68 @@ TEST_F(WorkoutFileTest, AFileThatCannotBeReadIsNotReplacedByOneWorkout) {
   writeBytes(file, "");
   save(exercise);
   EXPECT_EQ(readOne(file)->name, "Mine");
+}
+
+// ---- names from the file cannot lead out of the data folders -----------------------------
+
+TEST_F(WorkoutFileTest, RouteNamesLeadingOutOfTheDataFoldersAreRefusedAndNothingThereIsDeleted) {
+  TLogCapture log;
+  // The workout file two levels below the temporary folder, the victim beside it.
+  const QString victim = root.filePath("victim.txt");
+  writeBytes(victim, "keep me");
+  const QString file = folder + "shared.sptx";
+  ASSERT_TRUE(QFile::copy(validationFile("bad-inputs/11-sptx-route-deletes-outside.sptx"), file));
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+  for (const QString& stored : {QString("..\\..\\victim.txt"), QString("{programData}\\..\\victim.txt"),
+                                QString("{programDataPath}\\..\\victim.txt"), QString("../../victim.txt"),
+                                root.path() + "/data/../victim.txt"}) {
+    if (stored != "..\\..\\victim.txt")
+      writeBytes(file, workoutFile({"<name>Shared ride</name><sequence><gpxData>" + stored +
+                                    "</gpxData><leg/></sequence>"}));
+    TExerciseList list;
+    EXPECT_TRUE(read(list, file)) << stored.toStdString();
+    EXPECT_EQ(list.count(), 0) << stored.toStdString();  // the route is missing for this workout
+    EXPECT_EQ(readBytes(victim), "keep me") << stored.toStdString();
+  }
+  EXPECT_TRUE(log.contains("lies outside the data folders"));
+  // A large file out there is not taken as the route either.
+  writeBytes(victim, QByteArray(400, 'x'));
+  writeBytes(file, workoutFile({"<sequence><gpxData>..\\..\\victim.txt</gpxData><leg/></sequence>"}));
+  TExerciseList list;
+  EXPECT_TRUE(read(list, file));
+  EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(WorkoutFileTest, OnlyDownloadedRoutesAndWorkoutFilesInTheDataFoldersAreDeleted) {
+  // A short route the user keeps outside the downloads is not deleted.
+  const QString own = route(programData + "routes/tiny.gpx", 50);
+  writeBytes(folder + "t.sptx", workoutFile({"<sequence><gpxData>{programData}\\routes\\tiny.gpx</gpxData><leg/></sequence>"}));
+  TExerciseList list;
+  EXPECT_TRUE(read(list, folder + "t.sptx"));
+  EXPECT_EQ(list.count(), 0);
+  EXPECT_TRUE(QFile::exists(own));
+  // Empty, HTML and group-session files outside the data folders stay.
+  QTemporaryDir elsewhere;
+  const QString empty = elsewhere.filePath("empty.sptx");
+  writeBytes(empty, "");
+  EXPECT_FALSE(read(list, empty));
+  EXPECT_TRUE(QFile::exists(empty));
+  const QString session = elsewhere.filePath("GP_q1a2b.sptx");
+  writeBytes(session, workoutFile({"<sequence><gpxData>missing.gpx</gpxData><leg/></sequence>"}));
+  EXPECT_TRUE(read(list, session));
+  EXPECT_TRUE(QFile::exists(session));
+}
+
+TEST_F(WorkoutFileTest, PlaylistAndStartImageNamesStayInsideTheDataFolders) {
+  writeBytes(root.filePath("outside.sptp"), "x");
+  writeBytes(programData + "lists/inside.sptp", "x");
+  writeBytes(folder + "pics.sptx",
+             workoutFile({"<playlist>..\\..\\outside.sptp</playlist><startImage>{programData}\\..\\outside.sptp</startImage><sequence><leg/></sequence>",
+                          "<playlist>{programData}\\lists\\inside.sptp</playlist><sequence><leg/></sequence>"}));
+  TExerciseList list;
+  ASSERT_TRUE(read(list, folder + "pics.sptx"));
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_FALSE(QFileInfo::exists(list[0]->playlist));
+  EXPECT_FALSE(QFileInfo::exists(list[0]->startImage));
+  EXPECT_EQ(list[1]->playlist, programData + "lists/inside.sptp");
 }

@@ -258,6 +258,13 @@ TEST_F(GpxReaderTest, UnreadableArchiveKeepsTheRouteAndDropsABrokenDownload) {
   EXPECT_FALSE(QFile::exists(download));
   EXPECT_TRUE(log.contains("Delete the file for force new download"));
   EXPECT_EQ(sequence.gpxRawList.get(), before);
+  // A name that only passes through the downloads is no download.
+  const QString mine = folder.write("mine.gpx.zip", QByteArray("broken"));
+  for (const QString& through : {folder.path("downloads/media/freeMedia/gpx/../../../../mine.gpx.zip"),
+                                 folder.path("downloads\\media\\freeMedia\\gpx\\..\\..\\..\\..\\mine.gpx.zip")}) {
+    EXPECT_FALSE(read(sequence, through));
+    EXPECT_TRUE(QFile::exists(mine)) << through.toStdString();
+  }
 }
 
 TEST_F(GpxReaderTest, MissingAndMalformedFilesKeepTheRoute) {
