@@ -14,6 +14,8 @@
 #include "model/workout/exercise.h"
 #include "model/workout/workout_math.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <exception>
 
@@ -248,6 +250,15 @@ void readHeaderElements(TZwoRun& run, const TMyXMLNode& root) {
 
 QString joinedLines(const QStringList& lines) { return lines.join("\r\n"); }
 
+// The document as UTF-8 for the parser. Its lines are decoded text already,
+// so an encoding the declaration names (ISO-8859-1, windows-1252) must not be
+// applied a second time.
+QByteArray documentBytes(const QStringList& lines) {
+  static const QRegularExpression declaredEncoding(
+      R"((^\x{FEFF}?\s*<\?xml[^>]*?)\s+encoding\s*=\s*["'][^"']*["'])");
+  return joinedLines(lines).replace(declaredEncoding, "\\1").toUtf8();
+}
+
 }  // namespace
 
 QString TWorkoutImporter::repairAmpersands(const QString& line) {
@@ -286,7 +297,7 @@ int TWorkoutImporter::importZWO(TExercise& exercise, const QString& path, int ft
       document = TFileUtils::readFileUTF8(path);
       for (QString& line : document) line = repairAmpersands(line);
     }
-    xml.LoadFromBytes(joinedLines(document).toUtf8(), path.isEmpty() ? "ZWO" : path);
+    xml.LoadFromBytes(documentBytes(document), path.isEmpty() ? "ZWO" : path);
     if (!xml.DocumentElement()) throw EXMLError("no root element");
   } catch (const std::exception& e) {
     const QString message = QString::fromUtf8(e.what());
