@@ -320,9 +320,9 @@ int TPlatformJsonReaders::importGarminJSON(TExercise& exercise, const QString& p
   return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);  // raises with the parser's message
     const QJsonArray steps = nameAndDescribe(exercise, *root);
-    TWattRun run(exercise, rider, ctx_, path, 254,
+    TWattRun run(exercise, rider, ctx_, path, 2254,
                  "For this Garmin-Training-File we can´t convert the following type into a "
-                 "Zuduzi-Cycling-compatible info:");
+                 "Spindora-compatible info:");
     const TStepReader read = [&run](const QJsonObject& step) { return importGarminStep(run, step); };
 
     TSequence* current = exercise.sequenceList.back().get();
@@ -472,9 +472,9 @@ int TPlatformJsonReaders::importFinalSurgeJSON(TExercise& exercise, const QStrin
   return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);
     const QJsonArray steps = nameAndDescribe(exercise, *root);
-    TWattRun run(exercise, rider, ctx_, path, 688,
+    TWattRun run(exercise, rider, ctx_, path, 2688,
                  "For this FinalSurge-Training-File we can´t convert the following type into a "
-                 "Zuduzi-Cycling-compatible info:");
+                 "Spindora-compatible info:");
     const TStepReader read = [&run](const QJsonObject& step) {
       return importFinalSurgeStep(run, step, textOf(step, "type").value_or(QString()));
     };
