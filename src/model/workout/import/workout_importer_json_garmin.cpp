@@ -312,11 +312,31 @@ bool isFinalSurgeDocument(const QJsonObject& root) {
 
 }  // namespace
 
+namespace {
+
+const QStringList kGarminStepTypes = {"WorkoutStep", "WorkoutRepeatStep"};
+const QStringList kFinalSurgeStepTypes = {"WorkoutStep", "WorkoutRepeatStep", "WorkoutRampStep"};
+
+bool garminDocument(const QString& text, std::optional<QJsonObject>& root) {
+  return recognised(text, kGarminStepTypes, root) && !(root && isFinalSurgeDocument(*root));
+}
+
+}  // namespace
+
+bool TPlatformJsonReaders::looksLikeGarmin(const QString& text) {
+  std::optional<QJsonObject> root;
+  return garminDocument(text, root);
+}
+
+bool TPlatformJsonReaders::looksLikeFinalSurge(const QString& text) {
+  std::optional<QJsonObject> root;
+  return recognised(text, kFinalSurgeStepTypes, root);
+}
+
 int TPlatformJsonReaders::importGarminJSON(TExercise& exercise, const QString& path, int mode,
                                            const TRider* rider, const QString& text) {
   std::optional<QJsonObject> root;
-  if (!recognised(text, {"WorkoutStep", "WorkoutRepeatStep"}, root)) return kImportFailed;
-  if (root && isFinalSurgeDocument(*root)) return kImportFailed;
+  if (!garminDocument(text, root)) return kImportFailed;
   return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);  // raises with the parser's message
     const QJsonArray steps = nameAndDescribe(exercise, *root);
@@ -467,8 +487,7 @@ int TPlatformJsonReaders::importFinalSurgeJSON(TExercise& exercise, const QStrin
                                                int mode, const TRider* rider,
                                                const QString& text) {
   std::optional<QJsonObject> root;
-  if (!recognised(text, {"WorkoutStep", "WorkoutRepeatStep", "WorkoutRampStep"}, root))
-    return kImportFailed;
+  if (!recognised(text, kFinalSurgeStepTypes, root)) return kImportFailed;
   return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);
     const QJsonArray steps = nameAndDescribe(exercise, *root);

@@ -197,6 +197,13 @@ QString joinedText(const QString& path, const QStringList& lines) {
 
 }  // namespace
 
+bool TPlatformJsonReaders::looksLikeTrainingPeaks(const QString& text) {
+  // A text that does not parse is reported by the reader with the parser's
+  // message.
+  const std::optional<QJsonObject> root = tryParseObject(text);
+  return !root || root->contains("Structure");
+}
+
 int TPlatformJsonReaders::importTrainingPeaksJSON(TExercise& exercise, const QString& path,
                                                   const TRider* rider, int mode,
                                                   bool showMessages, bool keepWarmUpCoolDown,
@@ -327,6 +334,13 @@ void importIntervalsStep(TIntervalsRun& run, TSequence& sequence, const QJsonObj
 }
 
 }  // namespace
+
+bool TPlatformJsonReaders::looksLikeIntervals(const QString& text) {
+  // The reader fails without a word, so only a document it can start on
+  // counts.
+  const std::optional<QJsonObject> root = tryParseObject(text);
+  return root && root->value("steps").isArray() && root->value("sportSettings").isObject();
+}
 
 int TPlatformJsonReaders::importIntervalsJSON(TExercise& exercise, const QString& path,
                                               const QString& text, const QString& prefix) {

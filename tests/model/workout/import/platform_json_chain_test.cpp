@@ -55,7 +55,7 @@ TEST_F(PlatformChain, TheTrialOfTheFormatsImportsEachPlatformsWorkout) {
     EXPECT_EQ(structureOf(*window.exercise()), c.structure) << c.tryName;
     // Readers tried before the right one pass without a word to the rider.
     EXPECT_TRUE(window.errorTexts().isEmpty()) << c.tryName << ": " << window.errorTexts().join("; ");
-    EXPECT_TRUE(window.called("showMediaSelector")) << c.tryName;
+    EXPECT_EQ(window.calls.count("showMediaSelector"), 1) << c.tryName;
   }
 }
 
@@ -70,13 +70,24 @@ TEST_F(PlatformChain, TheWordInTheNameChoosesTheReader) {
     EXPECT_EQ(structureOf(*window.exercise()), c.structure) << c.word;
     EXPECT_TRUE(window.errorTexts().isEmpty()) << c.word;
     EXPECT_TRUE(window.called("rearrangeQuickPanel"));
+    EXPECT_EQ(window.calls.count("showMediaSelector"), 1) << c.word;
   }
-  // Named for one platform, another's workout is not read by any other.
-  TFakeImportContext window;
-  prepare(window, 250);
-  TWorkoutImporter importer(window);
-  importer.importWorkoutFile(writeText(dir, "xert.json", fixture::kTrainerDay));
-  EXPECT_EQ(window.exercise(), nullptr);
+  // Named for one platform, another's workout (or a JSON of no platform) is
+  // read by none: the not-recognised message, and the current workout stays.
+  for (const TPlatformCase& c : kPlatforms) {
+    for (const char* text : {&c == &kPlatforms[5] ? fixture::kGarmin : fixture::kTrainerDay,
+                             R"({"name": "no workout", "list": [1, 2]})"}) {
+      TFakeImportContext window;
+      prepare(window, 250);
+      TExercise& previous = window.giveCurrent("previous");
+      TWorkoutImporter importer(window);
+      const QString path = writeText(dir, QString("%1_other.json").arg(c.word), text);
+      importer.importWorkoutFile(path);
+      EXPECT_EQ(window.exercise(), &previous) << c.word << ": " << text;
+      EXPECT_EQ(window.errorTexts(), QStringList{"Unknown Import-Format in " + path}) << c.word << ": " << text;
+      EXPECT_FALSE(window.called("showMediaSelector")) << c.word;
+    }
+  }
 }
 
 // ---- robustness ---------------------------------------------------------------------------
