@@ -166,7 +166,8 @@ void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuest
   ctx_.initSpeedCalculators();
   const TSequence* first = exercise.sequenceList.empty() ? nullptr : exercise.sequenceList[0].get();
 
-  if (!first || !first->gpxList || first->gpxList->empty()) {
+  // A route of one point has no step to ride: a workout of 0 s.
+  if (!first || !first->gpxList || first->gpxList->empty() || exercise.getDuration() <= 0) {
     ctx_.hideHourglass();
     steps_.postError(0, translation::get(2094, "Error in file") + " " + files + ": " +
                             translation::get(2095, "no GPX-Data found."));

@@ -353,6 +353,14 @@ TEST_F(GpxWorkout, AVideoRouteTakesItsTitleAndPlaysItsVideo) {
   EXPECT_TRUE(without.playlistFiles.isEmpty());
 }
 
+TEST_F(GpxWorkout, ARouteOfOnePointIsNoWorkoutAndAsksNothing) {
+  const QString route = write("point.gpx", gpxText(gpxLine(1, 100, 20)).toUtf8());
+  builder.readExerciseFromGPX(route, true);
+  EXPECT_EQ(ctx.exercise(), nullptr);
+  EXPECT_TRUE(ctx.questions.empty());
+  EXPECT_EQ(ctx.errorTexts(), QStringList{"Error in file " + route + ": no GPX-Data found."});
+}
+
 TEST_F(GpxWorkout, AVideoNamedOutsideTheRoutesFolderIsNotPlayed) {
   const QString outside = touch("secret.mp4");
   QDir().mkpath(folder.path("routes"));
