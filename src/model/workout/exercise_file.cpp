@@ -394,16 +394,15 @@ int positiveOrUnset(int value) { return value == 0 ? -1 : value; }
 int readDuration(const QString& text) {
   static const int kUnits[3][3] = {{60}, {60, 1}, {3600, 60, 1}};
   const QStringList parts = text.split(u':');
-  if (parts.size() > 3) throw EConvertError(QStringLiteral("'") + text + QStringLiteral("' is no duration"));
+  bool valid = parts.size() <= 3;
   qint64 seconds = 0;
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    const int value = TStringUtils::strToInt(parts[i]);
-    if (value < 0) break;
+  for (qsizetype i = 0; valid && i < parts.size(); ++i) {
+    const int value = TStringUtils::strToInt(parts[i]);  // raises for no number
     seconds += static_cast<qint64>(value) * kUnits[parts.size() - 1][i];
-    if (seconds > TLeg::kMaxDuration) break;
-    if (i == parts.size() - 1) return static_cast<int>(seconds);
+    valid = value >= 0 && seconds <= TLeg::kMaxDuration;
   }
-  throw EConvertError(QStringLiteral("'") + text + QStringLiteral("' is no duration of a leg"));
+  if (!valid) throw EConvertError(QStringLiteral("'") + text + QStringLiteral("' is no duration of a leg"));
+  return static_cast<int>(seconds);
 }
 
 void readLeg(TLeg& leg, const TMyXMLNode& node, const QString& language) {
