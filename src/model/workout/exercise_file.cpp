@@ -292,8 +292,11 @@ struct TReadContext {
     return TFileUtils::searchFilename(stored, appPath, programData, externalDevice1,
                                       externalDevice2);
   }
-  // The folders a name the program wrote may lead into.
+  // The program's folders.
   QStringList roots() const { return {appPath, programData, externalDevice1, externalDevice2}; }
+  // The folders a name the program wrote may lead into: its own folders and
+  // the workout file's folder (files beside a workout are stored by name).
+  QStringList readRoots() const { return roots() << folder; }
   // The folders of what the program downloaded, the only ones it deletes
   // routes in.
   QStringList downloads() const {
@@ -319,7 +322,7 @@ bool isPlainFullPath(const QString& stored) {
 // placeholder names come from the program's own folders and must stay there,
 // so that a downloaded workout cannot name files elsewhere.
 bool mayUse(const QString& stored, const QString& resolved, const TReadContext& context) {
-  if (isPlainFullPath(stored) || TFileUtils::isInsideFolders(resolved, context.roots())) return true;
+  if (isPlainFullPath(stored) || TFileUtils::isInsideFolders(resolved, context.readRoots())) return true;
   mlog::info(QStringLiteral("Refused ") + stored + QStringLiteral(": ") + resolved +
              QStringLiteral(" lies outside the data folders"));
   return false;

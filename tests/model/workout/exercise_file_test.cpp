@@ -789,6 +789,18 @@ TEST_F(WorkoutFileTest, RouteNamesLeadingOutOfTheDataFoldersAreRefusedAndNothing
   EXPECT_EQ(list.count(), 0);
 }
 
+TEST_F(WorkoutFileTest, AWorkoutOutsideTheDataFoldersFindsTheRouteBesideIt) {
+  QTemporaryDir elsewhere;
+  const QString beside = route(elsewhere.filePath("tracks/r.gpx"));
+  writeBytes(elsewhere.filePath("w.sptx"), workoutFile({"<sequence><gpxData>r.gpx</gpxData><leg/></sequence>"
+                                                       "<sequence><gpxData>tracks\\r.gpx</gpxData><leg/></sequence>"}));
+  QFile::copy(beside, elsewhere.filePath("r.gpx"));
+  auto exercise = readOne(elsewhere.filePath("w.sptx"));
+  ASSERT_TRUE(exercise);
+  EXPECT_EQ(exercise->sequenceList[0]->gpxFilename, elsewhere.filePath("r.gpx"));
+  EXPECT_EQ(exercise->sequenceList[1]->gpxFilename, elsewhere.filePath("tracks/r.gpx"));
+}
+
 TEST_F(WorkoutFileTest, OnlyDownloadedRoutesAndWorkoutFilesInTheDataFoldersAreDeleted) {
   // A short route the user keeps outside the downloads is not deleted.
   const QString own = route(programData + "routes/tiny.gpx", 50);
