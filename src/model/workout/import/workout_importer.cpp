@@ -91,7 +91,14 @@ void TWorkoutImporter::importJsonFile(const QString& path) {
   const QString text = lines.join(QString());
   const TRider* rider = ctx_.rider1() ? ctx_.rider1() : ctx_.rider2();
   const std::optional<TJsonFormat> byWord = formatByWord(path);
-  if (byWord && !canReadByWord(*byWord, path, text, rider)) {
+  // A file no reader can take leaves the current workout as it was.
+  const bool readable = byWord ? canReadByWord(*byWord, path, text, rider)
+                               : anyReaderRecognises(text, rider);
+  if (!readable) {
+    if (!byWord) {
+      mlog::info("no known JSON: " + path);
+      postNoKnownJson(path);
+    }
     ctx_.rearrangeQuickPanel();
     return;
   }
@@ -179,11 +186,22 @@ int TWorkoutImporter::tryJsonReaders(const QString& path, const QString& workout
       return result;
     }
   }
+  postNoKnownJson(path);
+  return kImportFailed;
+}
+
+bool TWorkoutImporter::anyReaderRecognises(const QString& text, const TRider* rider) const {
+  return std::any_of(std::begin(kTrialOrder), std::end(kTrialOrder), [&](TJsonFormat format) {
+    const TJsonSlot& slot = json_[static_cast<int>(format)];
+    return slot.reader && (!slot.needsRider || rider) && (!slot.recognises || slot.recognises(text));
+  });
+}
+
+void TWorkoutImporter::postNoKnownJson(const QString& path) {
   steps_.postError(0, translation::get(2253, "Can´t find a known and importable JSON-Format "
                                              "(TrainingPeaks, Intervals, FinalSurge, Garmin, "
                                              "Humango, TrainerDay, XERT):") +
                           "|" + path);
-  return kImportFailed;
 }
 
 // ---- ERG, MRC and ZWO by content -------------------------------------------------

@@ -95,6 +95,9 @@ private:
                      const TRider* rider);
   int runJsonByWord(TJsonFormat format, const QString& workoutFile, const QStringList& lines,
                     const QString& text, const TRider* rider);
+  // Whether one of the readers the trial would run may take text.
+  bool anyReaderRecognises(const QString& text, const TRider* rider) const;
+  void postNoKnownJson(const QString& path);
   int tryJsonReaders(const QString& path, const QString& workoutFile, const QString& text,
                      const TRider* rider);
   void importTextFile(const QString& path);

@@ -88,6 +88,16 @@ TEST_F(PlatformChain, TheWordInTheNameChoosesTheReader) {
       EXPECT_FALSE(window.called("showMediaSelector")) << c.word;
     }
   }
+  // Without a word, a JSON that no reader recognises keeps the workout too.
+  TFakeImportContext window;
+  prepare(window, 250);
+  TExercise& previous = window.giveCurrent("previous");
+  TWorkoutImporter importer(window);
+  const QString path = writeText(dir, "plan.json", R"({"name": "no workout", "list": [1, 2]})");
+  importer.importWorkoutFile(path);
+  EXPECT_EQ(window.exercise(), &previous);
+  ASSERT_EQ(window.errorTexts().size(), 1);
+  EXPECT_TRUE(window.errorTexts()[0].startsWith("Can´t find a known and importable JSON-Format")) << window.errorTexts()[0];
 }
 
 // ---- robustness ---------------------------------------------------------------------------
