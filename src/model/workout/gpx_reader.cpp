@@ -70,8 +70,10 @@ QString localName(const TMyXMLNode& node) {
 }
 
 // The text of the first child element of that local name: files that bind
-// the GPX namespace to a prefix write <g:ele>.
+// the GPX namespace to a prefix write <g:ele>. The plain name is looked up
+// first, the children are walked only when it is missing.
 QString childText(const TMyXMLNode& node, const QString& name) {
+  if (const auto child = node.findNode(name)) return child->getText().trimmed();
   const auto children = node.findNodes(QString());
   for (const auto& child : *children)
     if (localName(*child) == name) return child->getText().trimmed();
