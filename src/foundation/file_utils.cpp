@@ -342,6 +342,37 @@ QString TFileUtils::checkDirSequence(const QString& completeDir) {
 
 // --- path texts -------------------------------------------------------------------
 
+namespace {
+
+// The absolute native form of path with symbolic links followed for the part
+// that exists (the system resolves ".." there) and "." and ".." removed from
+// the rest.
+QString resolvedPath(const QString& path) {
+  QString existing = QFileInfo(TFileUtils::adjustFilenameToOS(path)).absoluteFilePath();
+  QString rest;
+  while (!QFileInfo::exists(existing)) {
+    const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0) return QDir::cleanPath(existing + rest);
+    rest = existing.mid(slash) + rest;
+    existing.truncate(slash);
+  }
+  return QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + rest);
+}
+
+}  // namespace
+
+bool TFileUtils::isInsideFolders(const QString& filename, const QStringList& folders) {
+  if (filename.trimmed().isEmpty()) return false;
+  const QString file = resolvedPath(filename);
+  for (const QString& folder : folders) {
+    if (folder.trimmed().isEmpty()) continue;
+    QString root = resolvedPath(folder);
+    if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
+    if (file.startsWith(root)) return true;
+  }
+  return false;
+}
+
 QString TFileUtils::adjustDir(const QString& dir) {
   if (dir.trimmed().isEmpty()) return dir;
   if (isDelimiter(dir.back())) return dir;

@@ -120,6 +120,13 @@ public:
   // Returns the notes it logged (empty when the folder existed already).
   static QString checkDirSequence(const QString& completeDir);
 
+  // --- confinement ------------------------------------------------------------
+  // Whether filename lies inside one of folders (empty ones are skipped) once
+  // both are resolved: "." and ".." removed and symbolic links followed as far
+  // as the path exists. File names taken from file content pass it before the
+  // program deletes or opens what they name.
+  static bool isInsideFolders(const QString& filename, const QStringList& folders);
+
   // --- path texts (nothing is looked up on disk) ----------------------------
   static QString adjustDir(const QString& dir);
   static QString adjustFilenameToOS(const QString& filename);

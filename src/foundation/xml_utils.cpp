@@ -187,6 +187,10 @@ void TXMLUtils::LoadFromFile(const QString& fileName) {
   LoadFromBytes(file.readAll(), fileName);
 }
 
+QByteArray TXMLUtils::documentAsUtf8(const QByteArray& bytes, const QString& sourceName) {
+  return toUtf8(bytes, sourceName);
+}
+
 void TXMLUtils::LoadFromStream(QIODevice& stream) { LoadFromBytes(stream.readAll(), "stream"); }
 
 void TXMLUtils::LoadFromBytes(const QByteArray& bytes, const QString& sourceName) {

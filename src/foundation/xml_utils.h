@@ -107,6 +107,9 @@ public:
   void LoadFromFile(const QString& fileName);
   void LoadFromStream(QIODevice& stream);
   void LoadFromBytes(const QByteArray& bytes, const QString& sourceName = "stream");
+  // A document's bytes as UTF-8, decoded as the loaders decode them (byte-order
+  // mark or declared encoding); raises EXMLError where they would.
+  static QByteArray documentAsUtf8(const QByteArray& bytes, const QString& sourceName);
 
   // The root element; nullptr until a load succeeded.
   TMyXMLNode* DocumentElement() const { return documentElement_.get(); }

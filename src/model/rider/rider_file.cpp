@@ -390,9 +390,10 @@ QString TRiderList::read(const QString& filename, const QString& appPathRef,
   for (const auto& node : *riderNodes) {
     auto rider = std::make_unique<TRider>();
     rider->riderID = TRiderReader(*node, myFormatSettings).escaped("riderID");
-    const bool seen = std::any_of(seenIDs.begin(), seenIDs.end(), [&](const QString& id) {
-      return id.contains(rider->riderID);
-    });
+    // An empty identifier lies inside every other one: it names no rider.
+    const bool seen = !rider->riderID.isEmpty() &&
+                      std::any_of(seenIDs.begin(), seenIDs.end(),
+                                  [&](const QString& id) { return id.contains(rider->riderID); });
     if (seen)
       mlog::info("Same Rider-ID twice " + rider->riderID);
     else

@@ -4,6 +4,7 @@
 #include "model/workout/exercise_list.h"
 #include "model/workout/my_code_list.h"
 
+#include "foundation/convert_error.h"
 #include "foundation/file_utils.h"
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
@@ -80,6 +81,19 @@ QString bpmText(const TLeg& leg) {
   return QString::number(leg.bpmMin) + u'-' + QString::number(leg.bpmMax);
 }
 
+bool storableDuration(int seconds) { return seconds >= 0 && seconds <= TLeg::kMaxDuration; }
+
+// A duration the reader would refuse ("Unlimited" for a negative one) would
+// make the whole file unreadable, with every workout in it: such a workout
+// is not saved at all.
+void checkStorable(const TExercise& exercise) {
+  for (const auto& sequence : exercise.sequenceList)
+    for (const auto& leg : sequence->legList)
+      if (!storableDuration(leg->duration))
+        throw EConvertError(QStringLiteral("Exercise ") + exercise.name + QStringLiteral(": a leg of ") +
+                            QString::number(leg->duration) + QStringLiteral(" s cannot be stored"));
+}
+
 void writeLeg(QStringList& lines, const TLeg& leg) {
   const QString in(8, u' ');
   lines << QStringLiteral("      <leg>");
@@ -135,13 +149,25 @@ void writeSequence(QStringList& lines, const TSequence& sequence, const TStoredN
   lines << QStringLiteral("    </sequence>");
 }
 
-// The <SpindoraExercise> elements of an existing file, printed in the
-// indentation the writer uses; empty when the file cannot be parsed.
+// The <SpindoraExercise> elements of an existing file, printed as UTF-8 in
+// the indentation the writer uses. The file is decoded as the reader decodes
+// it (a windows-1252 file keeps its accents); one that cannot be read raises,
+// so that saving never replaces workouts it could not keep.
 std::vector<QStringList> exerciseElementsOf(const QString& filename) {
   std::vector<QStringList> elements;
+  QFile file(TFileUtils::adjustFilenameToOS(filename));
+  if (!file.open(QIODevice::ReadOnly))
+    throw EXMLError(QStringLiteral("Cannot read ") + filename + QStringLiteral(": ") + file.errorString());
+  const QByteArray bytes = file.readAll();
+  if (bytes.trimmed().isEmpty() || bytes.trimmed() == QByteArray("\xEF\xBB\xBF")) return elements;
+  const QByteArray text = TXMLUtils::documentAsUtf8(bytes, filename);
   pugi::xml_document document;
-  const QByteArray path = QFile::encodeName(TFileUtils::adjustFilenameToOS(filename));
-  if (!document.load_file(path.constData())) return elements;
+  const pugi::xml_parse_result parsed =
+      document.load_buffer(text.constData(), static_cast<std::size_t>(text.size()),
+                           pugi::parse_default, pugi::encoding_utf8);
+  if (!parsed || !document.document_element())
+    throw EXMLError(filename + QStringLiteral(" holds workouts that cannot be read (") +
+                    QString::fromUtf8(parsed.description()) + QStringLiteral("): not saved over"));
   for (pugi::xml_node child : document.document_element().children()) {
     if (child.type() != pugi::node_element ||
         QString::fromUtf8(child.name()).compare(kExerciseElement, Qt::CaseInsensitive) != 0)
@@ -209,6 +235,7 @@ QStringList TExercise::exerciseLines(const QString& appPath, const QString& prog
 void TExercise::saveAs(const QString& appPath, const QString& programData,
                        const QString& externalDevice1, const QString& externalDevice2) {
   mlog::info(QStringLiteral("saveExercise ") + filename);
+  checkStorable(*this);
   setWorkoutStruct();
   lastUpdate = TDateTimeUtils::now();
   const QStringList own = exerciseLines(appPath, programData, externalDevice1, externalDevice2);
@@ -265,16 +292,55 @@ struct TReadContext {
     return TFileUtils::searchFilename(stored, appPath, programData, externalDevice1,
                                       externalDevice2);
   }
+  // The program's folders.
+  QStringList roots() const { return {appPath, programData, externalDevice1, externalDevice2}; }
+  // The folders a name the program wrote may lead into: its own folders and
+  // the workout file's folder (files beside a workout are stored by name).
+  QStringList readRoots() const { return roots() << folder; }
+  // The folders of what the program downloaded, the only ones it deletes
+  // routes in.
+  QStringList downloads() const {
+    QStringList folders;
+    for (const QString& root : {programData, externalDevice1, externalDevice2})
+      if (!root.isEmpty()) folders << TFileUtils::adjustDir(root) + QStringLiteral("downloads");
+    return folders;
+  }
+  // Whether a workout file the reader finds broken may be deleted.
+  bool mayDeleteWorkoutFile() const { return TFileUtils::isInsideFolders(filename, roots()); }
 };
 
+// A full path without ".." is written for a file the user keeps outside the
+// data folders (a route picked anywhere); the program never writes ".." into
+// a name.
+bool isPlainFullPath(const QString& stored) {
+  const QString native = TFileUtils::adjustFilenameToOS(stored);
+  return native.startsWith(QLatin1Char('/')) &&
+         !native.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+// Whether the file a stored name resolved to may be used. Bare, relative and
+// placeholder names come from the program's own folders and must stay there,
+// so that a downloaded workout cannot name files elsewhere.
+bool mayUse(const QString& stored, const QString& resolved, const TReadContext& context) {
+  if (isPlainFullPath(stored) || TFileUtils::isInsideFolders(resolved, context.readRoots())) return true;
+  mlog::info(QStringLiteral("Refused ") + stored + QStringLiteral(": ") + resolved +
+             QStringLiteral(" lies outside the data folders"));
+  return false;
+}
+
+bool usableFile(const QString& stored, const QString& candidate, const TReadContext& context) {
+  return fileExists(candidate) && mayUse(stored, candidate, context);
+}
+
 // A file the workout names, looked for as stored, beside the workout file,
-// then in the data folders; the stored text stays when none exists.
+// then in the data folders; the stored text stays when none exists (or none
+// may be used).
 QString resolveFile(const QString& stored, const TReadContext& context) {
-  if (stored.isEmpty() || fileExists(stored)) return stored;
+  if (stored.isEmpty() || usableFile(stored, stored, context)) return stored;
   const QString beside = context.folder + TFileUtils::adjustFilenameToOS(stored);
-  if (fileExists(beside)) return beside;
+  if (usableFile(stored, beside, context)) return beside;
   const QString found = context.search(stored);
-  return fileExists(found) ? found : stored;
+  return usableFile(stored, found, context) ? found : stored;
 }
 
 // Workouts pass when either side is "All", bike sports pass among each
@@ -325,6 +391,23 @@ void readBpm(TLeg& leg, const QString& text) {
 
 int positiveOrUnset(int value) { return value == 0 ? -1 : value; }
 
+// A stored duration: minutes, minutes and seconds, or hours, minutes and
+// seconds. A negative or absurd one raises like any value that does not
+// convert, instead of overflowing or giving a leg no ride can hold.
+int readDuration(const QString& text) {
+  static const int kUnits[3][3] = {{60}, {60, 1}, {3600, 60, 1}};
+  const QStringList parts = text.split(u':');
+  bool valid = parts.size() <= 3;
+  qint64 seconds = 0;
+  for (qsizetype i = 0; valid && i < parts.size(); ++i) {
+    const int value = TStringUtils::strToInt(parts[i]);  // raises for no number
+    seconds += static_cast<qint64>(value) * kUnits[parts.size() - 1][i];
+    valid = value >= 0 && seconds <= TLeg::kMaxDuration;
+  }
+  if (!valid) throw EConvertError(QStringLiteral("'") + text + QStringLiteral("' is no duration of a leg"));
+  return static_cast<int>(seconds);
+}
+
 void readLeg(TLeg& leg, const TMyXMLNode& node, const QString& language) {
   leg.legLevel = readLegLevel(node.findStringProperty(QStringLiteral("level"), QString()));
   leg.levelRatio = node.findIntProperty(QStringLiteral("levelRatio"), 55);
@@ -336,8 +419,7 @@ void readLeg(TLeg& leg, const TMyXMLNode& node, const QString& language) {
   if (leg.levelResistanceAlt1 == -1) leg.levelResistanceAlt1 = -99;
   leg.levelResistanceAlt2 = node.findIntProperty(QStringLiteral("levelResistanceAlt2"), -99);
   leg.displayChange = node.findStringProperty(QStringLiteral("displayChange"), QString());
-  leg.duration = TStringUtils::parseDurationStr(
-      node.findStringProperty(QStringLiteral("duration"), QStringLiteral("5:00")));
+  leg.duration = readDuration(node.findStringProperty(QStringLiteral("duration"), QStringLiteral("5:00")));
   leg.targetMeter = node.findIntProperty(QStringLiteral("targetMeter"), -1);
   leg.rpm = node.findIntProperty(QStringLiteral("rpm"), 80);
   readBpm(leg, node.findStringProperty(QStringLiteral("bpm"), QStringLiteral("80")));
@@ -346,21 +428,27 @@ void readLeg(TLeg& leg, const TMyXMLNode& node, const QString& language) {
   leg.comment = leg.commentTrans.readXML(node, QStringLiteral("comment"), language);
 }
 
-bool isLargeEnough(const QString& route) {
+// Routes under 200 bytes are broken downloads; the program deletes them only
+// among its own downloads, so that the next download replaces them.
+bool isLargeEnough(const QString& route, const TReadContext& context) {
   if (QFileInfo(route).size() >= 200) return true;
+  if (!TFileUtils::isInsideFolders(route, context.downloads())) {
+    mlog::info(QStringLiteral("Route too small, not downloaded here, kept: ") + route);
+    return false;
+  }
   mlog::info(QStringLiteral("Delete as the file was downloaded wrong: ") + route);
   QFile::remove(route);
   return false;
 }
 
-// The route of a sequence that names no existing file: beside the workout
+// The route of a sequence that names no usable file: beside the workout
 // file, in the data folders, or named like the workout file. Empty when none
-// is found. Routes under 200 bytes are broken downloads and are deleted.
+// is found.
 QString findRoute(const QString& stored, const TReadContext& context) {
   const QString beside = context.folder + TFileUtils::adjustFilenameToOS(stored);
-  if (fileExists(beside) && isLargeEnough(beside)) return beside;
+  if (usableFile(stored, beside, context) && isLargeEnough(beside, context)) return beside;
   const QString searched = context.search(stored);
-  if (fileExists(searched) && isLargeEnough(searched)) return searched;
+  if (usableFile(stored, searched, context) && isLargeEnough(searched, context)) return searched;
   QString sameName = context.filename;
   const qsizetype at = sameName.indexOf(QLatin1String(".sptx"));
   if (at >= 0) sameName.replace(at, 5, QStringLiteral(".gpx"));
@@ -384,7 +472,8 @@ bool readSequence(TExercise& exercise, const TMyXMLNode& node, const TReadContex
   }
   sequence->skipFirstLeg = node.findBooleanProperty(QStringLiteral("skipFirstLeg"), false);
   sequence->skipLastLeg = node.findBooleanProperty(QStringLiteral("skipLastLeg"), false);
-  QString route = node.findStringProperty(QStringLiteral("gpxData"), QString());
+  const QString stored = node.findStringProperty(QStringLiteral("gpxData"), QString());
+  QString route = stored;
   if (!route.isEmpty() && !fileExists(route) && TFileUtils::getPath(route).isEmpty())
     route = TFileUtils::adjustDir(context.folder) + route;
   sequence->gpxFilename = route;
@@ -392,8 +481,7 @@ bool readSequence(TExercise& exercise, const TMyXMLNode& node, const TReadContex
   sequence->gpxDisplayAllPoints = node.findBooleanProperty(QStringLiteral("gpxDisplayAllPoints"), false);
   sequence->minGpxStepDur = node.findIntProperty(QStringLiteral("gpxMinStepDur"), 0);
   sequence->maxGpxStepDur = node.findIntProperty(QStringLiteral("gpxMaxStepDur"), 0);
-  if (!route.isEmpty() && !fileExists(route)) {
-    const QString stored = node.findStringProperty(QStringLiteral("gpxData"), QString());
+  if (!route.isEmpty() && !usableFile(stored, route, context)) {
     const QString found = findRoute(stored, context);
     if (found.isEmpty()) {
       mlog::info(QStringLiteral("Searched ") + TFileUtils::adjustFilenameToOS(stored) +
@@ -475,21 +563,22 @@ void repairOwnWorkoutFile(const QString& filename, QStringList& lines) {
 bool TExerciseList::read(const QString& filename, const QString& language, const QString& appPath,
                          const QString& programData, const QString& externalDevice1,
                          const QString& externalDevice2, const QString& sportType) {
+  const TReadContext context{filename,   TFileUtils::getPath(filename), language,
+                             appPath,    programData,                   externalDevice1,
+                             externalDevice2};
   QStringList lines = TFileUtils::readFileUTF8(filename);
   repairOwnWorkoutFile(filename, lines);
   if (lines.isEmpty() || lines.first().contains(QLatin1String("<!DOCTYPE html>"))) {
     mlog::info(QStringLiteral("Exercise-File ") + filename +
                QStringLiteral(" invalid, no xml, delete the file"));
-    QFile::remove(TFileUtils::adjustFilenameToOS(filename));
+    if (context.mayDeleteWorkoutFile()) QFile::remove(TFileUtils::adjustFilenameToOS(filename));
+    else mlog::info(QStringLiteral("Not deleted outside the data folders: ") + filename);
     return false;
   }
   // Parsed from the file itself (repaired above), so that its declared
   // encoding is honoured.
   TXMLUtils xml;
   xml.LoadFromFile(filename);
-  const TReadContext context{filename,   TFileUtils::getPath(filename), language,
-                             appPath,    programData,                   externalDevice1,
-                             externalDevice2};
   const auto exercises = xml.DocumentElement()->findNodes(kExerciseElement);
   for (int index = 0; index < exercises->count(); ++index) {
     const TMyXMLNode& node = *(*exercises)[index];
@@ -507,7 +596,8 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
       // file of a group session ("GP_" + a session code beginning with "q")
       // is of no further use then.
       remove(exercise);
-      if (TFileUtils::removePath(filename).startsWith(QLatin1String("GP_q")))
+      if (TFileUtils::removePath(filename).startsWith(QLatin1String("GP_q")) &&
+          context.mayDeleteWorkoutFile())
         QFile::remove(TFileUtils::adjustFilenameToOS(filename));
       break;
     }

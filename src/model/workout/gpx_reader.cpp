@@ -69,9 +69,19 @@ QString localName(const TMyXMLNode& node) {
   return colon < 0 ? name : name.mid(colon + 1);
 }
 
+// The text of the first child element of that local name: files that bind
+// the GPX namespace to a prefix write <g:ele>. The plain name is looked up
+// first, the children are walked only when it is missing.
 QString childText(const TMyXMLNode& node, const QString& name) {
-  const auto child = node.findNode(name);
-  return child ? child->getText().trimmed() : QString();
+  if (const auto child = node.findNode(name)) return child->getText().trimmed();
+  const auto children = node.findNodes(QString());
+  for (const auto& child : *children)
+    if (localName(*child) == name) return child->getText().trimmed();
+  return QString();
+}
+
+bool validPosition(double lat, double lon) {
+  return std::abs(lat) <= 90 && std::abs(lon) <= 180;
 }
 
 qint32 waypointType(const QString& type) {
@@ -87,6 +97,10 @@ void readWaypoint(const TMyXMLNode& node, TFileContent& content) {
   const QString lon = node.findStringAttr(QStringLiteral("lon"), QString());
   if (!lat.isEmpty()) waypoint->lat = routeNumber(lat);
   if (!lon.isEmpty()) waypoint->lon = routeNumber(lon);
+  if (!validPosition(waypoint->lat, waypoint->lon)) {
+    mlog::info(QStringLiteral("Waypoint outside the globe skipped: ") + lat + QStringLiteral(" ") + lon);
+    return;
+  }
   // A comment of digits is the route distance of the waypoint; devices also
   // write dates there ("05-AUG-10 16:58:37"), which place nothing.
   const QString cmt = childText(node, QStringLiteral("cmt"));
@@ -115,17 +129,29 @@ int stepDurText(const TMyXMLNode& node) {
 }
 
 // Collects points, waypoints and step durations in document order, however
-// the file is laid out in lines.
-void collect(const TMyXMLNode& node, TFileContent& content) {
-  const auto children = node.findNodes(QString());
-  for (const auto& child : *children) {
-    const QString name = localName(*child);
+// the file is laid out in lines. The walk keeps its own stack: a file nested
+// thousands of levels deep must not exhaust the thread's.
+void collect(const TMyXMLNode& root, TFileContent& content) {
+  struct TLevel {
+    std::unique_ptr<TMyXMLNodeList> children;
+    std::size_t next = 0;
+  };
+  std::vector<TLevel> stack;
+  stack.push_back({root.findNodes(QString())});
+  while (!stack.empty()) {
+    TLevel& level = stack.back();
+    if (level.next >= level.children->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TMyXMLNode& child = *(*level.children)[level.next++];
+    const QString name = localName(child);
     if (name.startsWith(QLatin1Char('#'))) continue;
-    if (name == QLatin1String("trkpt") || name == QLatin1String("rtept")) readPointText(*child, content);
-    else if (name == QLatin1String("wpt")) readWaypoint(*child, content);
-    else if (name == QLatin1String("gpxminstepdur")) content.minStepDur = stepDurText(*child);
-    else if (name == QLatin1String("gpxmaxstepdur")) content.maxStepDur = stepDurText(*child);
-    else collect(*child, content);
+    if (name == QLatin1String("trkpt") || name == QLatin1String("rtept")) readPointText(child, content);
+    else if (name == QLatin1String("wpt")) readWaypoint(child, content);
+    else if (name == QLatin1String("gpxminstepdur")) content.minStepDur = stepDurText(child);
+    else if (name == QLatin1String("gpxmaxstepdur")) content.maxStepDur = stepDurText(child);
+    else stack.push_back({child.findNodes(QString())});
   }
 }
 
@@ -155,10 +181,21 @@ public:
 
   void scan(std::vector<TPointText>& points) {
     ignoreSharedTime(points);
+    fillLeadingElevation(points);
     for (const TPointText& text : points) add(text);
   }
 
 private:
+  // Points before the first elevation of the file take that elevation: the
+  // unset height would make the first step a climb of kilometres. A file
+  // without any elevation keeps the unset height.
+  static void fillLeadingElevation(std::vector<TPointText>& points) {
+    const auto first = std::find_if(points.begin(), points.end(),
+                                     [](const TPointText& p) { return !p.ele.isEmpty(); });
+    if (first == points.end()) return;
+    for (auto it = points.begin(); it != first; ++it) it->ele = first->ele;
+  }
+
   // A file whose points all carry one time has no time line at all; the
   // duplicate-time rule would otherwise leave a single point.
   void ignoreSharedTime(std::vector<TPointText>& points) const {
@@ -181,6 +218,11 @@ private:
     auto point = std::make_unique<TGPXRawData>();
     point->lat = routeNumber(text.lat);
     point->lon = routeNumber(text.lon);
+    // A position off the globe is as good as none.
+    if (!validPosition(point->lat, point->lon)) {
+      mlog::info(QStringLiteral("Point outside the globe skipped: ") + text.lat + QStringLiteral(" ") + text.lon);
+      return;
+    }
     read_.widen(point->lat, point->lon);
     point->latStr = text.lat;
     point->lonStr = text.lon;
@@ -443,9 +485,13 @@ void thinWaypoints(TGPXWaypointList& placed, double routeDist) {
   std::erase_if(placed, [](const auto& w) { return w->wpType == 0; });
 }
 
+// A route in the program's route downloads, also once ".." in the name is
+// resolved.
 bool isDownloadedRoute(const QString& file) {
-  return file.contains(QLatin1String("\\downloads\\media\\freeMedia\\gpx\\")) ||
-         file.contains(QLatin1String("/downloads/media/freeMedia/gpx/"));
+  static const QString kDownloads = QStringLiteral("/downloads/media/freeMedia/gpx/");
+  const QString native = QString(file).replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const qsizetype at = native.indexOf(kDownloads);
+  return at >= 0 && TFileUtils::isInsideFolders(native, {native.left(at + kDownloads.size())});
 }
 
 // A downloaded route whose archive is broken is deleted, so that the next

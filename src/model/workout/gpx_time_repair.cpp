@@ -18,7 +18,7 @@ constexpr qint64 kGapSeconds = 31;
 
 // "_NN" before the extension: the next number after the file name's own, or
 // "_01" when the name carries none.
-QString numberedName(const QString& filename) {
+QString nextNumberedName(const QString& filename) {
   const QString extension = filename.right(4);
   const QString stem = filename.left(filename.size() - 4);
   const qsizetype nameStart =
@@ -37,6 +37,14 @@ bool exists(const QString& filename) {
   return QFileInfo::exists(TFileUtils::adjustFilenameToOS(filename));
 }
 
+// The next numbered name that no file has yet: a repaired track never
+// replaces one written before.
+QString numberedName(const QString& filename) {
+  QString name = nextNumberedName(filename);
+  while (exists(name)) name = nextNumberedName(name);
+  return name;
+}
+
 QStringList readTrack(const QString& filename) {
   if (!filename.toLower().contains(QLatin1String(".zip"))) return TFileUtils::readFileUTF8(filename);
   const auto lines = TFileUtils::readFileUTF8FromZip(filename);
@@ -51,12 +59,16 @@ QDateTime parseTime(const QString& text) {
   return time.toUTC();
 }
 
-// The time text after "<time>" up to the closing tag.
-QString timeTextOf(const QString& line) {
-  const QString trimmed = line.trimmed();
-  const qsizetype start = trimmed.indexOf(QLatin1String("<time>")) + 6;
-  const qsizetype end = trimmed.indexOf(QLatin1Char('<'), start);
-  return trimmed.mid(start, end < 0 ? -1 : end - start);
+// Where the time text of a line lies: after "<time>" up to the next tag.
+struct TTimeText {
+  qsizetype start;
+  qsizetype length;
+};
+
+TTimeText timeTextOf(const QString& line) {
+  const qsizetype start = line.indexOf(QLatin1String("<time>")) + 6;
+  const qsizetype end = line.indexOf(QLatin1Char('<'), start);
+  return {start, (end < 0 ? line.size() : end) - start};
 }
 
 void letInterfaceBreathe() {
@@ -64,24 +76,43 @@ void letInterfaceBreathe() {
   if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents();
 }
 
-// Walks the time line: a gap of 31 s or more becomes one second after the
-// previous (repaired) time.
+// Walks the time line. Each gap is measured on the original times: one of
+// 31 s or more becomes one second after the previous written time (to the
+// second), a shorter one keeps its length. Only the time text of a line is
+// replaced, so whatever follows it on the line stays.
 class TTimeLine {
 public:
   QString repair(const QString& line) {
-    const QDateTime t = parseTime(timeTextOf(line));
-    if (!previous_.isValid() || std::llabs(previous_.secsTo(t)) < kGapSeconds) {
-      previous_ = t;
-      return line;
+    const TTimeText where = timeTextOf(line);
+    const QString text = line.mid(where.start, where.length);
+    const QDateTime t = parseTime(text.trimmed());
+    QDateTime written;
+    QString writtenText;
+    if (!previousOriginal_.isValid()) {
+      written = t;
+    } else if (std::llabs(previousOriginal_.secsTo(t)) >= kGapSeconds) {
+      written = previousWritten_.addSecs(1);
+      written = written.addMSecs(-written.time().msec());
+      writtenText = written.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+    } else {
+      written = previousWritten_.addMSecs(previousOriginal_.msecsTo(t));
+      if (written != t) writtenText = isoText(written, text.contains(QLatin1Char('.')));
     }
-    previous_ = previous_.addSecs(1);
-    const qsizetype tag = line.indexOf(QLatin1String("<time>")) + 6;
-    return line.left(tag) + previous_.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-           QStringLiteral("Z</time>");
+    previousOriginal_ = t;
+    previousWritten_ = written;
+    if (writtenText.isEmpty()) return line;
+    return QString(line).replace(where.start, where.length, writtenText);
   }
 
 private:
-  QDateTime previous_;
+  static QString isoText(const QDateTime& time, bool withMs) {
+    return time.toString(withMs ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
+                                : QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           QLatin1Char('Z');
+  }
+
+  QDateTime previousOriginal_;
+  QDateTime previousWritten_;
 };
 
 }  // namespace

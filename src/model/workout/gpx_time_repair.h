@@ -17,6 +17,7 @@ public:
 
   // The name the repaired track is written to: "track.gpx" gives
   // "track_01.gpx", "track_07.gpx" gives "track_08.gpx", "track.gpx.zip"
-  // gives "track.gpx" unless that file exists.
+  // gives "track.gpx" unless that file exists; numbers taken by existing
+  // files are passed over.
   static QString outputName(const QString& filename);
 };

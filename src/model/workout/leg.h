@@ -21,6 +21,10 @@ constexpr int kResistanceSetFrom = -98;
 
 class TLeg {
 public:
+  // The longest leg a workout holds: a day. Longer ones come from broken or
+  // hostile files, and their sums would overflow the duration arithmetic.
+  static constexpr qint32 kMaxDuration = 24 * 3600;
+
   TLegLevel legLevel = TLegLevel::XS;
   qint32 rpm = 0;            // cadence target; 0 or below = none
   qint32 levelRatio = 0;     // % of FTP in a ratio workout, else watts

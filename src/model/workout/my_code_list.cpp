@@ -3,8 +3,11 @@
 #include "foundation/file_utils.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 TMyCode* TMyCodeList::add(const QString& name, const QString& code) {
   auto entry = std::make_unique<TMyCode>();
@@ -47,37 +50,69 @@ QString TMyCodeList::codeKey(const QString& filename) {
   return filename;
 }
 
-bool TMyCodeList::hasCode(const QString& code) const {
-  return std::any_of(items_.begin(), items_.end(),
-                     [&](const auto& entry) { return entry->code == code; });
+namespace {
+
+const char kCodeChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr int kCodeCharCount = 36;
+constexpr int kRandomAttempts = 1000;
+
+// Codes of the workouts leave q (group sessions), x and y free.
+bool reservedStart(const QString& code) {
+  return code.startsWith(u'q') || code.startsWith(u'x') || code.startsWith(u'y');
 }
 
+// The code of number index among the codes of length characters.
+QString codeOfIndex(qint64 index, int length) {
+  QString code(length, u'0');
+  for (int i = length - 1; i >= 0; --i, index /= kCodeCharCount)
+    code[i] = QLatin1Char(kCodeChars[index % kCodeCharCount]);
+  return code;
+}
+
+}  // namespace
+
 QString TMyCodeList::randomCode(int length) {
-  static const char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   QString code;
   for (int i = 0; i < length; ++i)
-    code += QLatin1Char(kChars[QRandomGenerator::global()->bounded(36)]);
+    code += QLatin1Char(kCodeChars[QRandomGenerator::global()->bounded(kCodeCharCount)]);
   return code;
+}
+
+QString TMyCodeList::newCode(const QString& firstChar, int codeLen, bool keepReservedFree) const {
+  const int randomLen = codeLen - static_cast<int>(firstChar.size());
+  if (codeLen < 1 || randomLen < 0 || randomLen > 12)
+    throw std::invalid_argument("no codes of " + std::to_string(codeLen) + " characters");
+  QSet<QString> used;
+  for (const auto& entry : items_) used.insert(entry->code);
+  const auto free = [&](const QString& code) {
+    return !used.contains(code) && !(keepReservedFree && reservedStart(code));
+  };
+  for (int attempt = 0; attempt < kRandomAttempts; ++attempt) {
+    const QString code = firstChar + randomCode(randomLen);
+    if (free(code)) return code;
+  }
+  // Nearly every code is taken: the first free one in order. The walk ends
+  // after at most as many codes as are taken (and reserved) plus one.
+  qint64 total = 1;
+  for (int i = 0; i < randomLen; ++i) total *= kCodeCharCount;
+  for (qint64 index = 0; index < total; ++index) {
+    const QString code = firstChar + codeOfIndex(index, randomLen);
+    if (free(code)) return code;
+  }
+  throw std::runtime_error("every code of " + std::to_string(codeLen) + " characters is taken");
 }
 
 QString TMyCodeList::getCode(const QString& filename, int codeLen) {
   const QString key = codeKey(filename);
   for (const auto& entry : items_)
     if (entry->name == key) return entry->code;
-  QString code;
-  do {
-    code = randomCode(codeLen);
-  } while (code.startsWith(u'q') || code.startsWith(u'x') || code.startsWith(u'y') ||
-           hasCode(code));
+  const QString code = newCode(QString(), codeLen, true);
   add(key, code);
   return code;
 }
 
 QString TMyCodeList::getCouponCode(const QString& firstChar, const QString& name, int codeLen) {
-  QString code;
-  do {
-    code = firstChar + randomCode(codeLen - 1);
-  } while (hasCode(code));
+  const QString code = newCode(firstChar, codeLen, false);
   add(name, code);
   return code;
 }

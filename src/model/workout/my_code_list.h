@@ -29,14 +29,18 @@ public:
 
   // The code of a workout file (the same for its media-variant folders),
   // made and added when it has none. New codes never begin with q, x or y.
+  // Raises std::runtime_error when every code of that length is taken.
   QString getCode(const QString& filename, int codeLen);
-  // A new unique code beginning with firstChar, added under name.
+  // A new unique code beginning with firstChar, added under name; raises
+  // like getCode.
   QString getCouponCode(const QString& firstChar, const QString& name, int codeLen);
 
   static QString codeKey(const QString& filename);
 
 private:
-  bool hasCode(const QString& code) const;
+  // A code of codeLen characters beginning with firstChar that no entry has
+  // (nor, with keepReservedFree, beginning with q, x or y).
+  QString newCode(const QString& firstChar, int codeLen, bool keepReservedFree) const;
   static QString randomCode(int length);
 
   std::vector<std::unique_ptr<TMyCode>> items_;

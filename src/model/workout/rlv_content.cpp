@@ -80,6 +80,8 @@ void TRLVContent::parseLine(const QString& line, const QString& language) {
     position->lonStr = TStringUtils::getXMLAttr(line, QStringLiteral("lon"));
     position->lat = decimalAttr(line, QStringLiteral("lat"));
     position->lon = decimalAttr(line, QStringLiteral("lon"));
+    if (std::abs(position->lat) > 90 || std::abs(position->lon) > 180)
+      throw EConvertError(QStringLiteral("Video route position off the globe at %1 m").arg(position->distance));
     positionList.push_back(std::move(position));
   }
 }

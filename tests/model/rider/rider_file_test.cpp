@@ -415,6 +415,18 @@ TEST_F(RiderFileTest, SameRiderIdTwiceIsLoggedAndBothAreRead) {
   EXPECT_TRUE(log.messages().contains("Same Rider-ID twice {X}"));
 }
 
+TEST_F(RiderFileTest, RidersWithoutIdAreNoSameRiderTwice) {
+  LogCapture log;
+  const QString file = path("noid.spcc");
+  writeText(file, fileWithRiders({"      <riderID>{X}</riderID>\r\n      <name>One</name>",
+                                  "      <riderID></riderID>\r\n      <name>Two</name>",
+                                  "      <name>Three</name>"}));
+  TRiderList riders;
+  riders.read(file, appPathRef(), fs(), true);
+  ASSERT_EQ(riders.size(), 3u);
+  EXPECT_TRUE(log.messages().filter("Same Rider-ID twice").isEmpty()) << log.messages().join('\n').toStdString();
+}
+
 TEST_F(RiderFileTest, UnreadableFileAndMissingSection) {
   TRiderList riders;
   riders.add(fullRider("{keep}", "k@x.org"));

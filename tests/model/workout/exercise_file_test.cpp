@@ -1,5 +1,6 @@
 #include "model/workout/exercise_list.h"
 #include "model/workout/my_code_list.h"
+#include "test_paths.h"
 #include "workout_fixtures.h"
 
 #include "foundation/string_utils.h"
@@ -503,9 +504,9 @@ TEST_F(WorkoutFileTest, RouteSearch) {
 
 TEST_F(WorkoutFileTest, BrokenRouteDownloadIsDeletedAndTheWorkoutDropped) {
   TLogCapture log;
-  const QString small = route(programData + "routes/small.gpx", 199);
+  const QString small = route(programData + "downloads/routes/small.gpx", 199);
   const QString file = folder + "d.sptx";
-  writeBytes(file, workoutFile({"<name>gone</name><sequence><gpxData>{programData}\\routes\\small.gpx</gpxData><leg/></sequence>",
+  writeBytes(file, workoutFile({"<name>gone</name><sequence><gpxData>{programData}\\downloads\\routes\\small.gpx</gpxData><leg/></sequence>",
                                 "<name>kept</name><sequence><leg/></sequence>"}));
   TExerciseList list;
   EXPECT_TRUE(read(list, file));
@@ -514,7 +515,7 @@ TEST_F(WorkoutFileTest, BrokenRouteDownloadIsDeletedAndTheWorkoutDropped) {
   EXPECT_EQ(list[0]->nrInFile, 1);
   EXPECT_FALSE(QFile::exists(small));
   EXPECT_TRUE(log.contains("Delete as the file was downloaded wrong: " + small));
-  EXPECT_TRUE(log.contains("Searched {programData}/routes/small.gpx in " + folder + " and " + file));
+  EXPECT_TRUE(log.contains("Searched {programData}/downloads/routes/small.gpx in " + folder + " and " + file));
   EXPECT_TRUE(QFile::exists(file));  // an ordinary workout file stays
 }
 
@@ -684,3 +685,152 @@ TEST_F(WorkoutFileTest, AFolderOfWorkoutFilesLoadsIntoOneList) {
 }
 
 }  // namespace
+
+// ---- durations the file cannot hold, and saving over files of other encodings ----
+
+TEST_F(WorkoutFileTest, NegativeAndOverflowingDurationsAreRefusedOnReading) {
+  for (const char* bad : {"01-sptx-negative-duration.sptx", "02-sptx-duration-overflow.sptx"}) {
+    const QString file = folder + bad;
+    QFile::copy(validationFile(QString("bad-inputs/") + bad), file);
+    TExerciseList list;
+    EXPECT_THROW(read(list, file), std::exception) << bad;
+  }
+  for (const char* stored : {"-5:00", "5:-1", "999999:00:00", "2147483647", "Unlimited", "1:2:3:4"}) {
+    const QString file = folder + "stored.sptx";
+    writeBytes(file, workoutFile({QString("<sequence><leg><duration>%1</duration></leg></sequence>").arg(stored)}));
+    TExerciseList list;
+    EXPECT_THROW(read(list, file), std::exception) << stored;
+  }
+  writeBytes(folder + "day.sptx", workoutFile({"<sequence><leg><duration>24:00:00</duration></leg></sequence>"}));
+  EXPECT_EQ(readOne(folder + "day.sptx")->sequenceList[0]->legList[0]->duration, 24 * 3600);
+}
+
+TEST_F(WorkoutFileTest, AWorkoutWithADurationTheReaderRefusesIsNotSaved) {
+  const QString file = folder + "pair.sptx";
+  const QByteArray before = workoutFile({"<name>One</name><sequence><leg/></sequence>",
+                                         "<name>Two</name><sequence><leg/></sequence>"});
+  writeBytes(file, before);
+  TExerciseList list;
+  ASSERT_TRUE(read(list, file));
+  ASSERT_EQ(list.count(), 2);
+  for (int duration : {-1, -300, TLeg::kMaxDuration + 1}) {
+    list[1]->sequenceList[0]->legList[0]->duration = duration;
+    EXPECT_THROW(save(*list[1]), std::exception) << duration;
+    EXPECT_EQ(readBytes(file), before) << duration;
+  }
+}
+
+TEST_F(WorkoutFileTest, SavingOneWorkoutOfAWindows1252FileKeepsTheOthersReadable) {
+  const QString file = folder + "w1252.sptx";
+  ASSERT_TRUE(QFile::copy(validationFile("bad-inputs/12-sptx-two-workouts-windows-1252.sptx"), file));
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+  TExerciseList list;
+  ASSERT_TRUE(read(list, file));
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list[1]->name, QString::fromUtf8("Über € Tempo"));
+  list[0]->name = "First changed";
+  list[0]->nameTrans.clear();
+  save(*list[0]);
+  EXPECT_TRUE(wellFormed(file));
+  TExerciseList back;
+  ASSERT_TRUE(read(back, file));
+  ASSERT_EQ(back.count(), 2);
+  EXPECT_EQ(back[0]->name, "First changed");
+  EXPECT_EQ(back[1]->name, QString::fromUtf8("Über € Tempo"));
+  EXPECT_EQ(back[1]->sequenceList[0]->legList[0]->duration, 360);
+}
+
+TEST_F(WorkoutFileTest, AFileThatCannotBeReadIsNotReplacedByOneWorkout) {
+  const QString file = folder + "unreadable.sptx";
+  TExercise exercise;
+  exercise.filename = file;
+  exercise.name = "Mine";
+  exercise.addSequence()->addLeg()->setStandardLeg();
+  // Not well-formed, and bytes that are no UTF-8 in a file declaring none.
+  for (const QByteArray& bytes : {QByteArray("<Spindora><SpindoraExercise><name>x</name>"),
+                                  QByteArray("<?xml version=\"1.0\"?><Spindora><SpindoraExercise><name>\xDC</name></SpindoraExercise></Spindora>")}) {
+    writeBytes(file, bytes);
+    EXPECT_THROW(save(exercise), std::exception);
+    EXPECT_EQ(readBytes(file), bytes);
+  }
+  // An empty file holds nothing to keep.
+  writeBytes(file, "");
+  save(exercise);
+  EXPECT_EQ(readOne(file)->name, "Mine");
+}
+
+// ---- names from the file cannot lead out of the data folders -----------------------------
+
+TEST_F(WorkoutFileTest, RouteNamesLeadingOutOfTheDataFoldersAreRefusedAndNothingThereIsDeleted) {
+  TLogCapture log;
+  // The workout file two levels below the temporary folder, the victim beside it.
+  const QString victim = root.filePath("victim.txt");
+  writeBytes(victim, "keep me");
+  const QString file = folder + "shared.sptx";
+  ASSERT_TRUE(QFile::copy(validationFile("bad-inputs/11-sptx-route-deletes-outside.sptx"), file));
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+  for (const QString& stored : {QString("..\\..\\victim.txt"), QString("{programData}\\..\\victim.txt"),
+                                QString("{programDataPath}\\..\\victim.txt"), QString("../../victim.txt"),
+                                root.path() + "/data/../victim.txt"}) {
+    if (stored != "..\\..\\victim.txt")
+      writeBytes(file, workoutFile({"<name>Shared ride</name><sequence><gpxData>" + stored +
+                                    "</gpxData><leg/></sequence>"}));
+    TExerciseList list;
+    EXPECT_TRUE(read(list, file)) << stored.toStdString();
+    EXPECT_EQ(list.count(), 0) << stored.toStdString();  // the route is missing for this workout
+    EXPECT_EQ(readBytes(victim), "keep me") << stored.toStdString();
+  }
+  EXPECT_TRUE(log.contains("lies outside the data folders"));
+  // A large file out there is not taken as the route either.
+  writeBytes(victim, QByteArray(400, 'x'));
+  writeBytes(file, workoutFile({"<sequence><gpxData>..\\..\\victim.txt</gpxData><leg/></sequence>"}));
+  TExerciseList list;
+  EXPECT_TRUE(read(list, file));
+  EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(WorkoutFileTest, AWorkoutOutsideTheDataFoldersFindsTheRouteBesideIt) {
+  QTemporaryDir elsewhere;
+  const QString beside = route(elsewhere.filePath("tracks/r.gpx"));
+  writeBytes(elsewhere.filePath("w.sptx"), workoutFile({"<sequence><gpxData>r.gpx</gpxData><leg/></sequence>"
+                                                       "<sequence><gpxData>tracks\\r.gpx</gpxData><leg/></sequence>"}));
+  QFile::copy(beside, elsewhere.filePath("r.gpx"));
+  auto exercise = readOne(elsewhere.filePath("w.sptx"));
+  ASSERT_TRUE(exercise);
+  EXPECT_EQ(exercise->sequenceList[0]->gpxFilename, elsewhere.filePath("r.gpx"));
+  EXPECT_EQ(exercise->sequenceList[1]->gpxFilename, elsewhere.filePath("tracks/r.gpx"));
+}
+
+TEST_F(WorkoutFileTest, OnlyDownloadedRoutesAndWorkoutFilesInTheDataFoldersAreDeleted) {
+  // A short route the user keeps outside the downloads is not deleted.
+  const QString own = route(programData + "routes/tiny.gpx", 50);
+  writeBytes(folder + "t.sptx", workoutFile({"<sequence><gpxData>{programData}\\routes\\tiny.gpx</gpxData><leg/></sequence>"}));
+  TExerciseList list;
+  EXPECT_TRUE(read(list, folder + "t.sptx"));
+  EXPECT_EQ(list.count(), 0);
+  EXPECT_TRUE(QFile::exists(own));
+  // Empty, HTML and group-session files outside the data folders stay.
+  QTemporaryDir elsewhere;
+  const QString empty = elsewhere.filePath("empty.sptx");
+  writeBytes(empty, "");
+  EXPECT_FALSE(read(list, empty));
+  EXPECT_TRUE(QFile::exists(empty));
+  const QString session = elsewhere.filePath("GP_q1a2b.sptx");
+  writeBytes(session, workoutFile({"<sequence><gpxData>missing.gpx</gpxData><leg/></sequence>"}));
+  EXPECT_TRUE(read(list, session));
+  EXPECT_TRUE(QFile::exists(session));
+}
+
+TEST_F(WorkoutFileTest, PlaylistAndStartImageNamesStayInsideTheDataFolders) {
+  writeBytes(root.filePath("outside.sptp"), "x");
+  writeBytes(programData + "lists/inside.sptp", "x");
+  writeBytes(folder + "pics.sptx",
+             workoutFile({"<playlist>..\\..\\outside.sptp</playlist><startImage>{programData}\\..\\outside.sptp</startImage><sequence><leg/></sequence>",
+                          "<playlist>{programData}\\lists\\inside.sptp</playlist><sequence><leg/></sequence>"}));
+  TExerciseList list;
+  ASSERT_TRUE(read(list, folder + "pics.sptx"));
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_FALSE(QFileInfo::exists(list[0]->playlist));
+  EXPECT_FALSE(QFileInfo::exists(list[0]->startImage));
+  EXPECT_EQ(list[1]->playlist, programData + "lists/inside.sptp");
+}

@@ -258,6 +258,13 @@ TEST_F(GpxReaderTest, UnreadableArchiveKeepsTheRouteAndDropsABrokenDownload) {
   EXPECT_FALSE(QFile::exists(download));
   EXPECT_TRUE(log.contains("Delete the file for force new download"));
   EXPECT_EQ(sequence.gpxRawList.get(), before);
+  // A name that only passes through the downloads is no download.
+  const QString mine = folder.write("mine.gpx.zip", QByteArray("broken"));
+  for (const QString& through : {folder.path("downloads/media/freeMedia/gpx/../../../../mine.gpx.zip"),
+                                 folder.path("downloads\\media\\freeMedia\\gpx\\..\\..\\..\\..\\mine.gpx.zip")}) {
+    EXPECT_FALSE(read(sequence, through));
+    EXPECT_TRUE(QFile::exists(mine)) << through.toStdString();
+  }
 }
 
 TEST_F(GpxReaderTest, MissingAndMalformedFilesKeepTheRoute) {
@@ -442,4 +449,78 @@ TEST_F(GpxReaderTest, GlitchJumpIsDividedIntoBoundedParts) {
   EXPECT_EQ(sequence->gpxRawList->size(), 2u * 10000 + 1);
   EXPECT_TRUE(log.contains(" parts"));
   EXPECT_TRUE(log.contains("Jump of "));
+}
+
+// ---- layouts real files come in ----------------------------------------------------------
+
+TEST_F(GpxReaderTest, DeeplyNestedElementsDoNotExhaustTheStack) {
+  constexpr int kDepth = 15000;
+  QString nested;
+  nested.reserve(kDepth * 8);
+  for (int i = 0; i < kDepth; ++i) nested += "<x>";
+  for (int i = 0; i < kDepth; ++i) nested += "</x>";
+  const auto sequence = readText(gpxText(gpxLine(4, 20, 5), "<extensions>" + nested + "</extensions>\n"));
+  ASSERT_TRUE(sequence->gpxRawList);
+  EXPECT_EQ(sequence->gpxRawList->size(), 4u);
+  // Points themselves deep down are still found.
+  QString deep = gpxText(gpxLine(3, 20, 5));
+  deep.replace("<trk>", QString("<extensions>").repeated(1) + QString("<y>").repeated(kDepth) + "<trk>");
+  deep.replace("</trk>", "</trk>" + QString("</y>").repeated(kDepth) + "</extensions>");
+  EXPECT_EQ(readText(deep)->gpxRawList->size(), 3u);
+}
+
+TEST_F(GpxReaderTest, LeadingPointsWithoutElevationTakeTheFirstThatFollows) {
+  std::vector<TGpxPoint> points = gpxLine(5, 20, 5);
+  points[0].ele.reset();
+  points[1].ele.reset();
+  points[2].ele = 590;
+  points[3].ele.reset();  // later gaps keep the height before them
+  points[4].ele = 600;
+  const auto sequence = readText(gpxText(points));
+  std::vector<double> heights;
+  for (const auto& p : *sequence->gpxRawList) heights.push_back(p->height);
+  EXPECT_EQ(heights, (std::vector<double>{590, 590, 590, 590, 600}));
+  EXPECT_DOUBLE_EQ(sequence->gpxRawList->minHeight, 590);
+  EXPECT_EQ((*sequence->gpxRawList)[0]->heightStr, "590");
+  for (const auto& step : *sequence->gpxList) EXPECT_LT(std::abs(step->gradient), 100);
+  // Without any elevation the route stays flat at the unset height.
+  std::vector<TGpxPoint> flat = gpxLine(3, 20, 5);
+  for (auto& p : flat) p.ele.reset();
+  const auto flatRoute = readText(gpxText(flat));
+  for (const auto& p : *flatRoute->gpxRawList) EXPECT_EQ(p->height, -9999);
+}
+
+TEST_F(GpxReaderTest, PrefixedElementsAreMatchedByTheirLocalName) {
+  QString text = gpxText(gpxLine(3, 20, 5, 250));
+  text.replace("<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">",
+               "<g:gpx version=\"1.1\" creator=\"test\" xmlns:g=\"http://www.topografix.com/GPX/1/1\">");
+  for (const char* name : {"gpx", "trk", "trkseg", "trkpt", "ele", "time"}) {
+    text.replace(QString("<%1>").arg(name), QString("<g:%1>").arg(name));
+    text.replace(QString("<%1 ").arg(name), QString("<g:%1 ").arg(name));
+    text.replace(QString("</%1>").arg(name), QString("</g:%1>").arg(name));
+  }
+  ASSERT_TRUE(text.contains("<g:ele>250</g:ele>"));
+  const auto sequence = readText(text);
+  ASSERT_EQ(sequence->gpxRawList->size(), 3u);
+  EXPECT_EQ(secondsOfPoints(*sequence->gpxRawList), (std::vector<double>{0, 5, 10}));
+  for (const auto& p : *sequence->gpxRawList) EXPECT_EQ(p->height, 250);
+}
+
+TEST_F(GpxReaderTest, PositionsOffTheGlobeAreSkipped) {
+  std::vector<TGpxPoint> points = gpxLine(4, 20, 5);
+  points[1].lat = 91;
+  points[2].lon = -180.5;
+  const QString waypoints =
+      "<wpt lat=\"95\" lon=\"10\"><name>off</name><type>AID</type></wpt><wpt lat=\"0\" lon=\"0\"><name>on</name><type>AID</type></wpt>\n";
+  const auto sequence = readText(gpxText(points, waypoints), nullptr, "Road", true);
+  // Points 0 and 3 remain; the 60 m between them are densified into 4 parts.
+  ASSERT_EQ(sequence->gpxRawList->size(), 5u);
+  for (const auto& p : *sequence->gpxRawList) {
+    EXPECT_LE(std::abs(p->lat), 90);
+    EXPECT_LE(std::abs(p->lon), 180);
+  }
+  EXPECT_LE(sequence->maxLat, 90);
+  ASSERT_TRUE(sequence->gpxBounds);
+  ASSERT_EQ(sequence->gpxBounds->gpxWaypointList.size(), 1u);
+  EXPECT_EQ(sequence->gpxBounds->gpxWaypointList[0]->name, "on");
 }

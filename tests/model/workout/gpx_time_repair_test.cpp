@@ -7,6 +7,7 @@
 #include "workout_fixtures.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,10 @@ TEST(GpxTimeRepair, WideGapsBecomeOneSecondStepsAndShortOnesStay) {
       {{0, 30, 60}, {0, 30, 60}, false},
       {{0.5, 1.5, 45.25, 46.25}, {0.5, 1.5, 2, 3}, true},  // repaired times lose their milliseconds
       {{100, 20, 21}, {100, 101, 102}, false},             // backward counts as well
+      // Gaps are measured on the original times: after a stop the points keep
+      // their spacing, shifted by the stop.
+      {{0, 5, 10, 100, 105, 110, 200, 205}, {0, 5, 10, 11, 16, 21, 22, 27}, false},
+      {{0.5, 60.75, 61.25}, {0.5, 1, 1.5}, true},
   };
   for (const Case& c : cases) {
     TRouteFolder folder;
@@ -106,6 +111,27 @@ TEST(GpxTimeRepair, OutputNames) {
   // An unpacked name that exists is the user's own track: numbered instead.
   folder.write("own.gpx", QString("<gpx/>"));
   EXPECT_EQ(TGPXTimeRepair::outputName(folder.path("own.gpx.zip")), folder.path("own_01.gpx"));
+  // Numbers already taken are passed over, so no earlier result is replaced.
+  folder.write("own_01.gpx", QString("<gpx/>"));
+  folder.write("own_02.gpx", QString("<gpx/>"));
+  EXPECT_EQ(TGPXTimeRepair::outputName(folder.path("own.gpx.zip")), folder.path("own_03.gpx"));
+  folder.write("track_08.gpx", QString("<gpx/>"));
+  EXPECT_EQ(TGPXTimeRepair::outputName(folder.path("track_07.gpx")), folder.path("track_09.gpx"));
+}
+
+TEST(GpxTimeRepair, RepairedLinesKeepWhatFollowsTheTimeAndTheFileStaysWellFormed) {
+  TRouteFolder folder;
+  QString text = recordedTrack({0, 1, 100, 101});
+  // Time and end of point on one line, as some exporters write it.
+  text.replace("</time>\n      </trkpt>", "</time></trkpt>");
+  ASSERT_TRUE(text.contains("</time></trkpt>"));
+  const QString output = TGPXTimeRepair::addElevationsToGPXFile(folder.write("joined.gpx", text));
+  EXPECT_EQ(pointSeconds(output), (std::vector<double>{0, 1, 2, 3}));
+  EXPECT_TRUE(QString::fromUtf8(folder.read("joined_01.gpx")).contains("<time>2026-01-10T10:00:02Z</time></trkpt>"));
+  QProcess xmllint;
+  xmllint.start("xmllint", {"--noout", output});
+  ASSERT_TRUE(xmllint.waitForFinished(30000));
+  EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
 }
 
 TEST(GpxTimeRepair, ZippedTrackIsRepairedBesideTheArchive) {

@@ -90,3 +90,25 @@ TEST(CodeListTest, CodeShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A code space that is used up raises instead of drawing for ever; the last
+// free code is still found.
+TEST(CodeListTest, AUsedUpCodeSpaceRaisesAndTheLastFreeCodeIsFound) {
+  TMyCodeList list;
+  const QString chars = "0123456789abcdefghijklmnoprstuvwz";  // all but q, x and y
+  for (const QChar c : chars.mid(1)) list.add(QString("w%1.sptx").arg(c), QString(c));
+  EXPECT_EQ(list.getCode("last.sptx", 1), "0");
+  EXPECT_THROW(list.getCode("more.sptx", 1), std::runtime_error);
+  EXPECT_EQ(list.getCode("last.sptx", 1), "0");  // a known file keeps its code
+
+  TMyCodeList coupons;
+  for (const QChar c : QString("0123456789abcdefghijklmnopqrstuvwxyz"))
+    if (c != 'k') coupons.add("session", QString("q") + c);
+  EXPECT_EQ(coupons.getCouponCode("q", "one", 2), "qk");
+  EXPECT_THROW(coupons.getCouponCode("q", "two", 2), std::runtime_error);
+  EXPECT_THROW(coupons.getCode("none.sptx", 0), std::exception);
+}
+
+}  // namespace

@@ -103,7 +103,11 @@ TEST(VideoRoute, DescriptionsThatWouldDivideByZeroAreRefused) {
   noFrames[6] = "  <end-frame>0</end-frame>";
   QStringList badNumber = description(body);
   badNumber[5] = "  <start-frame>first</start-frame>";
-  for (const QStringList& lines : {description(body, "<framerate>0</framerate>"), equalMappings, noFrames, badNumber}) {
+  QStringList offTheGlobe = description(body);
+  offTheGlobe << QString("  <position distance=\"60\" lat=\"95.0\" lon=\"8.0\" />");
+  offTheGlobe.move(offTheGlobe.size() - 1, offTheGlobe.size() - 2);  // before </kwt>
+  for (const QStringList& lines : {description(body, "<framerate>0</framerate>"), equalMappings, noFrames, badNumber,
+                                   offTheGlobe}) {
     TGPXRawList raw;
     EXPECT_THROW(TRLVContent::create(lines, "en", raw), EConvertError);
     EXPECT_TRUE(raw.empty());

@@ -166,7 +166,8 @@ void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuest
   ctx_.initSpeedCalculators();
   const TSequence* first = exercise.sequenceList.empty() ? nullptr : exercise.sequenceList[0].get();
 
-  if (!first || !first->gpxList || first->gpxList->empty()) {
+  // A route of one point has no step to ride: a workout of 0 s.
+  if (!first || !first->gpxList || first->gpxList->empty() || exercise.getDuration() <= 0) {
     ctx_.hideHourglass();
     steps_.postError(0, translation::get(2094, "Error in file") + " " + files + ": " +
                             translation::get(2095, "no GPX-Data found."));
@@ -270,12 +271,17 @@ void TGpxWorkoutBuilder::addVideoRoute(TExercise& exercise, const QString& file,
   // The video route's texts and video are those the first route carries.
   const TRLVContent* route = exercise.sequenceList[0]->rlvContent.get();
   if (!route) return;
-  const QString video = TFileUtils::getPath(file) + TFileUtils::adjustFilenameToOS(route->videoFilePath);
+  const QString folder = TFileUtils::getPath(file);
+  const QString video = folder + TFileUtils::adjustFilenameToOS(route->videoFilePath);
   exercise.name = route->title;
   exercise.comment = route->description;
   ctx_.setEditorName(exercise.name);
   ctx_.setEditorComment(exercise.comment);
-  if (exists(video)) {
+  // The description names its video beside it; a name leading elsewhere is
+  // not played.
+  const bool besideDescription = TFileUtils::isInsideFolders(video, {folder});
+  if (!besideDescription) mlog::info("Video outside the route's folder refused: " + video);
+  if (besideDescription && exists(video)) {
     media.playlist << video;
     exercise.playlist = replacedFirst(exercise.filename, ".sptx", ".sptp");
     ctx_.addFileToPlayList(video);

@@ -1,5 +1,6 @@
 #include "model/workout/import/import_steps.h"
 
+#include "foundation/convert_error.h"
 #include "foundation/file_utils.h"
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
@@ -7,6 +8,9 @@
 #include "foundation/translation.h"
 #include "model/rider/rider.h"
 #include "model/workout/exercise.h"
+#include "model/workout/workout_math.h"
+
+#include <cmath>
 
 const int TImportSteps::kMaxRatioScales[13] = {100, 120, 150, 200,  250,  300, 350,
                                                400, 500, 750, 1000, 1500, 2000};
@@ -30,6 +34,18 @@ void TImportSteps::setMaxLevelRatioDisplay(TExercise& exercise, int peak) const 
   if (!scale) return;
   exercise.maxLevelRatioDisplay = *scale;
   if (isCurrent(exercise)) ctx_.selectEditorMaxRatio(*scale);
+}
+
+int TImportSteps::legDuration(double seconds) {
+  const double rounded = std::nearbyint(seconds);
+  if (!(rounded >= 0 && rounded <= TLeg::kMaxDuration))
+    throw EConvertError(QString("a leg of %1 s cannot be ridden").arg(seconds, 0, 'g', 12));
+  return roundEven(rounded);
+}
+
+void TImportSteps::checkLegDurations(const TExercise& exercise) {
+  for (const auto& sequence : exercise.sequenceList)
+    for (const auto& leg : sequence->legList) legDuration(leg->duration);
 }
 
 void TImportSteps::setLegLevelFromPercent(TLeg& leg, int percent) {

@@ -43,6 +43,13 @@ public:
   // the editor when the workout is the current one.
   void setMaxLevelRatioDisplay(TExercise& exercise, int peak) const;
 
+  // The seconds of a leg as a file gives them, rounded; raises EConvertError
+  // for a negative or absurd duration (beyond TLeg::kMaxDuration), which no
+  // workout file could store and no ride could hold.
+  static int legDuration(double seconds);
+  // Raises EConvertError when a leg of the workout has such a duration.
+  static void checkLegDurations(const TExercise& exercise);
+
   static void setLegLevelFromPercent(TLeg& leg, int percent);
   static void setLegLevelFromZone(TLeg& leg, int zone);
   // The active rider's sport type: the only rider present, or with both

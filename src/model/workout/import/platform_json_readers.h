@@ -50,6 +50,18 @@ public:
   int importTrainerDayJSON(TExercise& exercise, const QString& path, int mode,
                            const TRider* rider, const QString& text);
 
+  // Whether text may be a document of the platform, as each reader judges
+  // before it starts (a text that does not parse may still be, when the
+  // reader reports its parse error itself); no side effects. The dispatcher
+  // asks before it gives up the current workout.
+  static bool looksLikeTrainingPeaks(const QString& text);
+  static bool looksLikeIntervals(const QString& text);
+  static bool looksLikeGarmin(const QString& text);
+  static bool looksLikeFinalSurge(const QString& text);
+  static bool looksLikeHumango(const QString& text);
+  static bool looksLikeXert(const QString& text);
+  static bool looksLikeTrainerDay(const QString& text);
+
 private:
   // Start, marks and file name of a watt reader, then body; a refused type
   // posts its message, any other failure is reported as an exception

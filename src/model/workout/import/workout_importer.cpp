@@ -43,18 +43,21 @@ QString sptxNameOfJson(const QString& path) {
 TWorkoutImporter::TWorkoutImporter(IWorkoutImportContext& context)
     : ctx_(context),
       steps_(context),
-      json_{{{{}, "trainingpeaks", "TP", "TrainingPeaks", true},
-             {{}, "intervals", "Intervals", "Intervals", false},
-             {{}, "garmin", "Garmin", "Garmin", true},
-             {{}, "humango", "Humango", "Humango", true},
-             {{}, "finalsurge", "FinalSurge", "FinalSurge", true},
-             {{}, "trainerday", "TrainerDay", "TrainerDay", true},
-             {{}, "xert", "XERT", "XERT", true}}} {
+      json_{{{{}, {}, "trainingpeaks", "TP", "TrainingPeaks", true},
+             {{}, {}, "intervals", "Intervals", "Intervals", false},
+             {{}, {}, "garmin", "Garmin", "Garmin", true},
+             {{}, {}, "humango", "Humango", "Humango", true},
+             {{}, {}, "finalsurge", "FinalSurge", "FinalSurge", true},
+             {{}, {}, "trainerday", "TrainerDay", "TrainerDay", true},
+             {{}, {}, "xert", "XERT", "XERT", true}}} {
   TPlatformJsonReaders::install(*this, context);
 }
 
-void TWorkoutImporter::setJsonReader(TJsonFormat format, TJsonReader reader) {
-  json_[static_cast<int>(format)].reader = std::move(reader);
+void TWorkoutImporter::setJsonReader(TJsonFormat format, TJsonReader reader,
+                                     TJsonRecogniser recogniser) {
+  TJsonSlot& slot = json_[static_cast<int>(format)];
+  slot.reader = std::move(reader);
+  slot.recognises = std::move(recogniser);
 }
 
 void TWorkoutImporter::importWorkoutFile(const QString& path) {
@@ -85,39 +88,57 @@ void TWorkoutImporter::importJsonFile(const QString& path) {
   // leaves everything as it was.
   QStringList lines;
   if (!readImportFile(path, lines)) return;
-  ctx_.freeExercise();
-  ctx_.newExercise();
   const QString text = lines.join(QString());
   const TRider* rider = ctx_.rider1() ? ctx_.rider1() : ctx_.rider2();
-
-  const QString lowerPath = path.toLower();
-  int result = kImportFailed;
-  bool byWord = false;
-  for (TJsonFormat format : kWordOrder) {
-    if (!lowerPath.contains(json_[static_cast<int>(format)].word)) continue;
-    result = runJsonByWord(format, path, workoutFile, lines, text, rider);
-    byWord = true;
-    break;
+  const std::optional<TJsonFormat> byWord = formatByWord(path);
+  // A file no reader can take leaves the current workout as it was.
+  const bool readable = byWord ? canReadByWord(*byWord, path, text, rider)
+                               : anyReaderRecognises(text, rider);
+  if (!readable) {
+    if (!byWord) {
+      mlog::info("no known JSON: " + path);
+      postNoKnownJson(path);
+    }
+    ctx_.rearrangeQuickPanel();
+    return;
   }
-  if (!byWord) result = tryJsonReaders(path, workoutFile, text, rider);
+  ctx_.freeExercise();
+  ctx_.newExercise();
+  const int result = byWord ? runJsonByWord(*byWord, workoutFile, lines, text, rider)
+                            : tryJsonReaders(path, workoutFile, text, rider);
   dropFailed(result);
-  if (result >= 0) ctx_.showMediaSelector();
+  // The readers offer media themselves for a workout they imported; a
+  // workout opened from the library by its code is offered here.
+  if (result > kImported) ctx_.showMediaSelector();
   ctx_.rearrangeQuickPanel();
 }
 
-int TWorkoutImporter::runJsonByWord(TJsonFormat format, const QString& path,
-                                    const QString& workoutFile, const QStringList& lines,
-                                    const QString& text, const TRider* rider) {
+std::optional<TJsonFormat> TWorkoutImporter::formatByWord(const QString& path) const {
+  const QString lowerPath = path.toLower();
+  for (TJsonFormat format : kWordOrder)
+    if (lowerPath.contains(json_[static_cast<int>(format)].word)) return format;
+  return std::nullopt;
+}
+
+bool TWorkoutImporter::canReadByWord(TJsonFormat format, const QString& path,
+                                     const QString& text, const TRider* rider) {
   const TJsonSlot& slot = json_[static_cast<int>(format)];
   if (slot.needsRider && !rider) {
     steps_.postError(0, cannotOpenText(path, "no Rider selected"));
-    return kImportFailed;
+    return false;
   }
-  if (!slot.reader) {
-    mlog::info("no reader for " + slot.riderName + "-JSON");
+  if (!slot.reader || (slot.recognises && !slot.recognises(text))) {
+    mlog::info("no " + slot.riderName + "-JSON: " + path);
     steps_.postError(0, translation::get(2099, "Unknown Import-Format in") + " " + path);
-    return kImportFailed;
+    return false;
   }
+  return true;
+}
+
+int TWorkoutImporter::runJsonByWord(TJsonFormat format, const QString& workoutFile,
+                                    const QStringList& lines, const QString& text,
+                                    const TRider* rider) {
+  const TJsonSlot& slot = json_[static_cast<int>(format)];
   TJsonImportArgs args;
   args.path = workoutFile;
   args.text = text;
@@ -165,11 +186,22 @@ int TWorkoutImporter::tryJsonReaders(const QString& path, const QString& workout
       return result;
     }
   }
+  postNoKnownJson(path);
+  return kImportFailed;
+}
+
+bool TWorkoutImporter::anyReaderRecognises(const QString& text, const TRider* rider) const {
+  return std::any_of(std::begin(kTrialOrder), std::end(kTrialOrder), [&](TJsonFormat format) {
+    const TJsonSlot& slot = json_[static_cast<int>(format)];
+    return slot.reader && (!slot.needsRider || rider) && (!slot.recognises || slot.recognises(text));
+  });
+}
+
+void TWorkoutImporter::postNoKnownJson(const QString& path) {
   steps_.postError(0, translation::get(2253, "Can´t find a known and importable JSON-Format "
                                              "(TrainingPeaks, Intervals, FinalSurge, Garmin, "
                                              "Humango, TrainerDay, XERT):") +
                           "|" + path);
-  return kImportFailed;
 }
 
 // ---- ERG, MRC and ZWO by content -------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class TExercise;
 class TRider;
@@ -34,6 +35,8 @@ struct TJsonImportArgs {
   QString prefix;      // name prefix ("TP", "TP_", "IT"); empty for the others
 };
 using TJsonReader = std::function<int(TExercise& exercise, const TJsonImportArgs& args)>;
+// Whether a text may be a document of the reader's format (no side effects).
+using TJsonRecogniser = std::function<bool(const QString& text)>;
 
 class TWorkoutImporter {
 public:
@@ -41,8 +44,10 @@ public:
 
   TImportSteps& steps() { return steps_; }
   // Plugs in the reader of one platform JSON format; a format without a
-  // reader fails like a reader that does not recognise the file.
-  void setJsonReader(TJsonFormat format, TJsonReader reader);
+  // reader fails like a reader that does not recognise the file. A file
+  // named for the format that the recogniser refuses is reported as not
+  // recognised and the current workout stays.
+  void setJsonReader(TJsonFormat format, TJsonReader reader, TJsonRecogniser recogniser = {});
 
   // Imports one file; the outcome is shown through the context.
   void importWorkoutFile(const QString& path);
@@ -72,6 +77,7 @@ public:
 private:
   struct TJsonSlot {
     TJsonReader reader;
+    TJsonRecogniser recognises;
     QString word;      // in the lower-cased path
     QString tryName;   // "Try <tryName>-JSON"
     QString riderName; // "need Rider for <riderName>-JSON"
@@ -81,8 +87,17 @@ private:
   // The file's lines; false (reported) when it cannot be read.
   bool readImportFile(const QString& path, QStringList& lines);
   void importJsonFile(const QString& path);
-  int runJsonByWord(TJsonFormat format, const QString& path, const QString& workoutFile,
-                    const QStringList& lines, const QString& text, const TRider* rider);
+  // The format a word of the path names; nullopt when none does.
+  std::optional<TJsonFormat> formatByWord(const QString& path) const;
+  // Whether the reader a word names can take the file; else the reason is
+  // posted and nothing else happens.
+  bool canReadByWord(TJsonFormat format, const QString& path, const QString& text,
+                     const TRider* rider);
+  int runJsonByWord(TJsonFormat format, const QString& workoutFile, const QStringList& lines,
+                    const QString& text, const TRider* rider);
+  // Whether one of the readers the trial would run may take text.
+  bool anyReaderRecognises(const QString& text, const TRider* rider) const;
+  void postNoKnownJson(const QString& path);
   int tryJsonReaders(const QString& path, const QString& workoutFile, const QString& text,
                      const TRider* rider);
   void importTextFile(const QString& path);

@@ -15,6 +15,7 @@
 #include "model/workout/workout_math.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -111,7 +112,9 @@ int TWorkoutImporter::importERGMRC(const QString& path, const QStringList& lines
       // data lines followed by more text is no conversion error.
       if (endsData(endLine) || endsData(startLine)) break;
       TLeg& leg = *sequence.addLeg();
-      leg.duration = roundEven(toNumber(timePart(endLine)) * 60.0) - elapsed;
+      // End times are absolute: one running backwards gives no leg.
+      leg.duration =
+          TImportSteps::legDuration(std::nearbyint(toNumber(timePart(endLine)) * 60.0) - elapsed);
       elapsed += leg.duration;
       leg.levelRatio = roundEven(toNumber(valuePart(startLine)));
       const int endValue = roundEven(toNumber(valuePart(endLine)));

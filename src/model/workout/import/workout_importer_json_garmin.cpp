@@ -312,17 +312,37 @@ bool isFinalSurgeDocument(const QJsonObject& root) {
 
 }  // namespace
 
+namespace {
+
+const QStringList kGarminStepTypes = {"WorkoutStep", "WorkoutRepeatStep"};
+const QStringList kFinalSurgeStepTypes = {"WorkoutStep", "WorkoutRepeatStep", "WorkoutRampStep"};
+
+bool garminDocument(const QString& text, std::optional<QJsonObject>& root) {
+  return recognised(text, kGarminStepTypes, root) && !(root && isFinalSurgeDocument(*root));
+}
+
+}  // namespace
+
+bool TPlatformJsonReaders::looksLikeGarmin(const QString& text) {
+  std::optional<QJsonObject> root;
+  return garminDocument(text, root);
+}
+
+bool TPlatformJsonReaders::looksLikeFinalSurge(const QString& text) {
+  std::optional<QJsonObject> root;
+  return recognised(text, kFinalSurgeStepTypes, root);
+}
+
 int TPlatformJsonReaders::importGarminJSON(TExercise& exercise, const QString& path, int mode,
                                            const TRider* rider, const QString& text) {
   std::optional<QJsonObject> root;
-  if (!recognised(text, {"WorkoutStep", "WorkoutRepeatStep"}, root)) return kImportFailed;
-  if (root && isFinalSurgeDocument(*root)) return kImportFailed;
+  if (!garminDocument(text, root)) return kImportFailed;
   return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);  // raises with the parser's message
     const QJsonArray steps = nameAndDescribe(exercise, *root);
-    TWattRun run(exercise, rider, ctx_, path, 254,
+    TWattRun run(exercise, rider, ctx_, path, 2254,
                  "For this Garmin-Training-File we can´t convert the following type into a "
-                 "Zuduzi-Cycling-compatible info:");
+                 "Spindora-compatible info:");
     const TStepReader read = [&run](const QJsonObject& step) { return importGarminStep(run, step); };
 
     TSequence* current = exercise.sequenceList.back().get();
@@ -371,6 +391,7 @@ int TPlatformJsonReaders::runWattReader(TExercise& exercise, const QString& path
 int TPlatformJsonReaders::finishWattReader(TExercise& exercise, const QString& path, int mode,
                                            int peak, const QString& emptyLog,
                                            const QString& emptyMessage) {
+  TImportSteps::checkLegDurations(exercise);
   steps_.endSteps(exercise, peak);
   if (emptyLog.isEmpty()) {
     if (!steps_.checkNotEmpty(exercise, path, mode)) return kImportFailed;
@@ -466,14 +487,13 @@ int TPlatformJsonReaders::importFinalSurgeJSON(TExercise& exercise, const QStrin
                                                int mode, const TRider* rider,
                                                const QString& text) {
   std::optional<QJsonObject> root;
-  if (!recognised(text, {"WorkoutStep", "WorkoutRepeatStep", "WorkoutRampStep"}, root))
-    return kImportFailed;
+  if (!recognised(text, kFinalSurgeStepTypes, root)) return kImportFailed;
   return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);
     const QJsonArray steps = nameAndDescribe(exercise, *root);
-    TWattRun run(exercise, rider, ctx_, path, 688,
+    TWattRun run(exercise, rider, ctx_, path, 2688,
                  "For this FinalSurge-Training-File we can´t convert the following type into a "
-                 "Zuduzi-Cycling-compatible info:");
+                 "Spindora-compatible info:");
     const TStepReader read = [&run](const QJsonObject& step) {
       return importFinalSurgeStep(run, step, textOf(step, "type").value_or(QString()));
     };

@@ -73,7 +73,7 @@ std::unique_ptr<TLeg> importHumangoStep(THumangoRun& run, const QJsonObject& blo
     } else if (*unit != "second" && *unit != "distance") {
       const QString message =
           translation::get(2689, "For this Humango-Training-File we can´t convert the following "
-                                 "type into a Zuduzi-Cycling-compatible info:") +
+                                 "type into a Spindora-compatible info:") +
           " durationType:" + *unit + " in " + run.path;
       mlog::info(message);
       run.steps.postError(run.mode, message);
@@ -111,19 +111,37 @@ bool recognisedBy(const QString& text, const QString& key, std::optional<QJsonOb
   return anywhere ? findObjectWithKey(*root, key).has_value() : root->contains(key);
 }
 
+// Other platforms' documents hold a "workout" too (Xert); only one with a
+// summary or blocks is taken for Humango's, so the trial of the formats goes
+// on without a message.
+bool humangoDocument(const QString& text, std::optional<QJsonObject>& root) {
+  if (!recognisedBy(text, "workout", root, false)) return false;
+  if (!root) return true;
+  const QJsonObject workout = root->value("workout").toObject();
+  return workout.contains("summary") || workout.contains("blocks");
+}
+
 }  // namespace
+
+bool TPlatformJsonReaders::looksLikeHumango(const QString& text) {
+  std::optional<QJsonObject> root;
+  return humangoDocument(text, root);
+}
+
+bool TPlatformJsonReaders::looksLikeXert(const QString& text) {
+  std::optional<QJsonObject> root;
+  return recognisedBy(text, "workout", root, true);
+}
+
+bool TPlatformJsonReaders::looksLikeTrainerDay(const QString& text) {
+  std::optional<QJsonObject> root;
+  return recognisedBy(text, "segments", root, true);
+}
 
 int TPlatformJsonReaders::importHumangoJSON(TExercise& exercise, const QString& path, int mode,
                                             const TRider* rider, const QString& text) {
   std::optional<QJsonObject> root;
-  if (!recognisedBy(text, "workout", root, false)) return kImportFailed;
-  // Other platforms' documents hold a "workout" too (Xert); only one with a
-  // summary or blocks is taken for Humango's, so the trial of the formats
-  // goes on without a message.
-  if (root) {
-    const QJsonObject workout = root->value("workout").toObject();
-    if (!workout.contains("summary") && !workout.contains("blocks")) return kImportFailed;
-  }
+  if (!humangoDocument(text, root)) return kImportFailed;
   mlog::info("Import-Humango: " + text);
   return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);

@@ -197,6 +197,13 @@ QString joinedText(const QString& path, const QStringList& lines) {
 
 }  // namespace
 
+bool TPlatformJsonReaders::looksLikeTrainingPeaks(const QString& text) {
+  // A text that does not parse is reported by the reader with the parser's
+  // message.
+  const std::optional<QJsonObject> root = tryParseObject(text);
+  return !root || root->contains("Structure");
+}
+
 int TPlatformJsonReaders::importTrainingPeaksJSON(TExercise& exercise, const QString& path,
                                                   const TRider* rider, int mode,
                                                   bool showMessages, bool keepWarmUpCoolDown,
@@ -219,6 +226,7 @@ int TPlatformJsonReaders::importTrainingPeaksJSON(TExercise& exercise, const QSt
     if (run.isRun) exercise.sportType = "Run";
     for (const QJsonValue& element : requiredArray(root, "Structure"))
       readStructureElement(run, element.toObject());
+    TImportSteps::checkLegDurations(exercise);
     if (!keepWarmUpCoolDown && shapeWarmUpCoolDown(exercise) && mode == -2) result = kKeptShaping;
     steps_.setMaxLevelRatioDisplay(exercise, run.peak);
     exercise.autoSetExerciseType();
@@ -327,6 +335,13 @@ void importIntervalsStep(TIntervalsRun& run, TSequence& sequence, const QJsonObj
 
 }  // namespace
 
+bool TPlatformJsonReaders::looksLikeIntervals(const QString& text) {
+  // The reader fails without a word, so only a document it can start on
+  // counts.
+  const std::optional<QJsonObject> root = tryParseObject(text);
+  return root && root->value("steps").isArray() && root->value("sportSettings").isObject();
+}
+
 int TPlatformJsonReaders::importIntervalsJSON(TExercise& exercise, const QString& path,
                                               const QString& text, const QString& prefix) {
   steps_.startImport();
@@ -356,6 +371,7 @@ int TPlatformJsonReaders::importIntervalsJSON(TExercise& exercise, const QString
       if (!current) current = exercise.addSequence();
       importIntervalsStep(run, *current, step);
     }
+    TImportSteps::checkLegDurations(exercise);
     steps_.setMaxLevelRatioDisplay(exercise, run.peak);
   } catch (const std::exception& e) {
     mlog::info("json-parsing not possible: " + messageOf(e));

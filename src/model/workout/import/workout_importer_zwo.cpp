@@ -14,6 +14,8 @@
 #include "model/workout/exercise.h"
 #include "model/workout/workout_math.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <exception>
 
@@ -154,7 +156,8 @@ void readSteady(TZwoRun& run, const TMyXMLNode& block) {
 void readIntervals(TZwoRun& run, const TMyXMLNode& block) {
   if (!block.hasAttribute("OnPower")) run.powerMissing = true;
   TSequence& sequence = freshSequence(run.exercise);
-  sequence.loops = block.findIntAttr("Repeat", 1);
+  // No rounds at all would leave legs in the file that the ride skips.
+  sequence.loops = std::max(1, block.findIntAttr("Repeat", 1));
   // Like a workout file, a downloaded document gets no more rounds than a
   // ride order can hold.
   if (sequence.loops > TSequence::kMaxLoops) {
@@ -247,6 +250,15 @@ void readHeaderElements(TZwoRun& run, const TMyXMLNode& root) {
 
 QString joinedLines(const QStringList& lines) { return lines.join("\r\n"); }
 
+// The document as UTF-8 for the parser. Its lines are decoded text already,
+// so an encoding the declaration names (ISO-8859-1, windows-1252) must not be
+// applied a second time.
+QByteArray documentBytes(const QStringList& lines) {
+  static const QRegularExpression declaredEncoding(
+      R"((^\x{FEFF}?\s*<\?xml[^>]*?)\s+encoding\s*=\s*["'][^"']*["'])");
+  return joinedLines(lines).replace(declaredEncoding, "\\1").toUtf8();
+}
+
 }  // namespace
 
 QString TWorkoutImporter::repairAmpersands(const QString& line) {
@@ -285,7 +297,7 @@ int TWorkoutImporter::importZWO(TExercise& exercise, const QString& path, int ft
       document = TFileUtils::readFileUTF8(path);
       for (QString& line : document) line = repairAmpersands(line);
     }
-    xml.LoadFromBytes(joinedLines(document).toUtf8(), path.isEmpty() ? "ZWO" : path);
+    xml.LoadFromBytes(documentBytes(document), path.isEmpty() ? "ZWO" : path);
     if (!xml.DocumentElement()) throw EXMLError("no root element");
   } catch (const std::exception& e) {
     const QString message = QString::fromUtf8(e.what());
@@ -301,6 +313,7 @@ int TWorkoutImporter::importZWO(TExercise& exercise, const QString& path, int ft
     if (!path.isEmpty())
       exercise.filename = steps_.workoutFolder() + TFileUtils::removePath(path) + ".sptx";
     if (const auto workout = root.findNode("workout")) readBlocks(run, *workout);
+    TImportSteps::checkLegDurations(exercise);
     steps_.setMaxLevelRatioDisplay(exercise, run.peak);
   } catch (const std::exception& e) {
     const QString message = QString::fromUtf8(e.what());

@@ -4,6 +4,8 @@
 
 #include "platform_json_fixtures.h"
 
+#include "foundation/translation.h"
+
 namespace {
 
 using GarminJson = PlatformJson;
@@ -96,7 +98,7 @@ TEST_F(GarminJson, TargetConversions) {
 TEST_F(GarminJson, UnconvertibleTypesRefuseTheWorkoutWithTheirMessage) {
   const QString text =
       "For this Garmin-Training-File we can´t convert the following type into a "
-      "Zuduzi-Cycling-compatible info: ";
+      "Spindora-compatible info: ";
   const struct {
     QString doc;
     QString message;
@@ -258,7 +260,7 @@ TEST_F(FinalSurgeJson, ARampHoldingStepsRepeatsThemAndRampsAfter) {
 TEST_F(FinalSurgeJson, FailuresAndTheirMessages) {
   const QString text =
       "For this FinalSurge-Training-File we can´t convert the following type into a "
-      "Zuduzi-Cycling-compatible info: ";
+      "Spindora-compatible info: ";
   const QString empty = R"({"workoutName": "E", "steps": []})";
   const struct {
     QString doc;
@@ -287,6 +289,34 @@ TEST_F(FinalSurgeJson, ReadByTheGarminReaderItIsLeftAlone) {
   EXPECT_EQ(readers.importGarminJSON(exercise, "/w/fs.sptx", 0, ctx.rider1(), fixture::kFinalSurge),
             kImportFailed);
   EXPECT_TRUE(ctx.infos.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The refusals name their own text numbers: a language file shows the texts
+// of these numbers, so an English text with the wrong number shows something
+// unrelated there. In show-ids mode every look-up gives its number.
+TEST_F(GarminJson, RefusalsUseTheirOwnTextNumbers) {
+  QTemporaryDir languages;
+  translation::init(languages.filePath("Spindora.lang.XX"));
+  ASSERT_TRUE(translation::showIds());
+  ctx.makeRider(1, "Road", 200);
+  const QString calories = R"("durationType": "CALORIES", "durationValue": 60)";
+  TExercise& garmin = fresh();
+  readers.importGarminJSON(garmin, "/w/g.sptx", 0, ctx.rider1(), garminStep(calories));
+  TExercise& finalSurge = fresh();
+  readers.importFinalSurgeJSON(finalSurge, "/w/fs.sptx", 0, ctx.rider1(), finalSurgeStep(calories));
+  TExercise& humango = fresh();
+  readers.importHumangoJSON(humango, "/w/h.sptx", 0, ctx.rider1(), R"({"workout": {"summary": {"name": "H", "zone_unit": "POWER", "description": {}}, "blocks": [
+      {"measurement_unit": "calories", "duration": 50},
+      {"measurement_unit": "second", "duration": 60, "target_range": {"low": 250, "high": 250}}]}})");
+  translation::init(languages.filePath("missing"));  // back to the English defaults
+  ASSERT_EQ(ctx.errorTexts().size(), 3) << ctx.errorTexts().join("; ");
+  EXPECT_EQ(ctx.errorTexts()[0], "2254 durationType:CALORIES in /w/g.sptx");
+  EXPECT_EQ(ctx.errorTexts()[1], "2688 durationType:CALORIES in /w/fs.sptx");
+  EXPECT_TRUE(ctx.errorTexts()[2].startsWith("2689 durationType:calories in /w/h.sptx")) << ctx.errorTexts()[2];
 }
 
 }  // namespace

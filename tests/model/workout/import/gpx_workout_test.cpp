@@ -353,4 +353,24 @@ TEST_F(GpxWorkout, AVideoRouteTakesItsTitleAndPlaysItsVideo) {
   EXPECT_TRUE(without.playlistFiles.isEmpty());
 }
 
+TEST_F(GpxWorkout, ARouteOfOnePointIsNoWorkoutAndAsksNothing) {
+  const QString route = write("point.gpx", gpxText(gpxLine(1, 100, 20)).toUtf8());
+  builder.readExerciseFromGPX(route, true);
+  EXPECT_EQ(ctx.exercise(), nullptr);
+  EXPECT_TRUE(ctx.questions.empty());
+  EXPECT_EQ(ctx.errorTexts(), QStringList{"Error in file " + route + ": no GPX-Data found."});
+}
+
+TEST_F(GpxWorkout, AVideoNamedOutsideTheRoutesFolderIsNotPlayed) {
+  const QString outside = touch("secret.mp4");
+  QDir().mkpath(folder.path("routes"));
+  const QString route = write("routes/climb.xml",
+                              videoRouteBytes().replace("ride.mp4", "..\\secret.mp4"));
+  builder.readExerciseFromGPX(route, true);
+  ASSERT_NE(ctx.exercise(), nullptr);
+  EXPECT_TRUE(QFile::exists(outside));
+  EXPECT_TRUE(ctx.playlistFiles.isEmpty());
+  EXPECT_TRUE(exercise().playlist.isEmpty());
+}
+
 }  // namespace

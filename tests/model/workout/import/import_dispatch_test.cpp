@@ -75,8 +75,9 @@ TEST_F(ImportDispatch, JsonArgumentsByWord) {
   EXPECT_EQ(received[0].mode, 0);
   EXPECT_TRUE(received[0].showMessages);
   EXPECT_FALSE(received[0].keepWarmUpCoolDown);
-  // Media are offered for an import that worked; the panel comes last.
-  EXPECT_TRUE(ctx.called("showMediaSelector"));
+  // A reader offers media for the workout it imported itself; the dispatcher
+  // does not offer them a second time. The panel comes last.
+  EXPECT_FALSE(ctx.called("showMediaSelector"));
   EXPECT_EQ(ctx.calls.last(), "rearrangeQuickPanel");
 
   received.clear();
@@ -86,6 +87,37 @@ TEST_F(ImportDispatch, JsonArgumentsByWord) {
   EXPECT_EQ(received[0].prefix, "IT");
   EXPECT_EQ(received[0].rider, nullptr);
   EXPECT_TRUE(received[0].lines.isEmpty());
+
+  // A workout the library opened by its code is offered media here.
+  for (int opened : {kOpenedByCode, kCodeNotOpened}) {
+    ctx.calls.clear();
+    results["Intervals"] = opened;
+    importer.importWorkoutFile(file("intervals.json"));
+    EXPECT_EQ(ctx.calls.count("showMediaSelector"), 1) << opened;
+  }
+}
+
+TEST_F(ImportDispatch, AFileNamedForAFormatItIsNotOfKeepsTheCurrentWorkout) {
+  ctx.makeRider(1, "Road", 250);
+  for (int i = 0; i < kJsonFormatCount; ++i) {
+    importer.setJsonReader(static_cast<TJsonFormat>(i),
+                           [this](TExercise&, const TJsonImportArgs&) {
+                             ran << "reader";
+                             return kImportFailed;
+                           },
+                           [](const QString& text) { return text.contains("known"); });
+  }
+  TExercise& previous = ctx.giveCurrent("previous");
+  const QString garmin = file("garmin_plan.json", R"({"other": 1})");
+  importer.importWorkoutFile(garmin);
+  EXPECT_TRUE(ran.isEmpty());
+  EXPECT_EQ(ctx.exercise(), &previous);
+  EXPECT_EQ(ctx.errorTexts(), QStringList{"Unknown Import-Format in " + garmin});
+  EXPECT_FALSE(ctx.called("freeExercise"));
+  EXPECT_EQ(ctx.calls.last(), "rearrangeQuickPanel");
+  // A recognised file goes to the reader as before.
+  importer.importWorkoutFile(file("garmin_known.json", R"({"known": 1})"));
+  EXPECT_EQ(ran, QStringList{"reader"});
 }
 
 TEST_F(ImportDispatch, AReaderThatNeedsARiderIsRefusedWithoutOne) {

@@ -55,7 +55,7 @@ TEST_F(PlatformChain, TheTrialOfTheFormatsImportsEachPlatformsWorkout) {
     EXPECT_EQ(structureOf(*window.exercise()), c.structure) << c.tryName;
     // Readers tried before the right one pass without a word to the rider.
     EXPECT_TRUE(window.errorTexts().isEmpty()) << c.tryName << ": " << window.errorTexts().join("; ");
-    EXPECT_TRUE(window.called("showMediaSelector")) << c.tryName;
+    EXPECT_EQ(window.calls.count("showMediaSelector"), 1) << c.tryName;
   }
 }
 
@@ -70,13 +70,34 @@ TEST_F(PlatformChain, TheWordInTheNameChoosesTheReader) {
     EXPECT_EQ(structureOf(*window.exercise()), c.structure) << c.word;
     EXPECT_TRUE(window.errorTexts().isEmpty()) << c.word;
     EXPECT_TRUE(window.called("rearrangeQuickPanel"));
+    EXPECT_EQ(window.calls.count("showMediaSelector"), 1) << c.word;
   }
-  // Named for one platform, another's workout is not read by any other.
+  // Named for one platform, another's workout (or a JSON of no platform) is
+  // read by none: the not-recognised message, and the current workout stays.
+  for (const TPlatformCase& c : kPlatforms) {
+    for (const char* text : {&c == &kPlatforms[5] ? fixture::kGarmin : fixture::kTrainerDay,
+                             R"({"name": "no workout", "list": [1, 2]})"}) {
+      TFakeImportContext window;
+      prepare(window, 250);
+      TExercise& previous = window.giveCurrent("previous");
+      TWorkoutImporter importer(window);
+      const QString path = writeText(dir, QString("%1_other.json").arg(c.word), text);
+      importer.importWorkoutFile(path);
+      EXPECT_EQ(window.exercise(), &previous) << c.word << ": " << text;
+      EXPECT_EQ(window.errorTexts(), QStringList{"Unknown Import-Format in " + path}) << c.word << ": " << text;
+      EXPECT_FALSE(window.called("showMediaSelector")) << c.word;
+    }
+  }
+  // Without a word, a JSON that no reader recognises keeps the workout too.
   TFakeImportContext window;
   prepare(window, 250);
+  TExercise& previous = window.giveCurrent("previous");
   TWorkoutImporter importer(window);
-  importer.importWorkoutFile(writeText(dir, "xert.json", fixture::kTrainerDay));
-  EXPECT_EQ(window.exercise(), nullptr);
+  const QString path = writeText(dir, "plan.json", R"({"name": "no workout", "list": [1, 2]})");
+  importer.importWorkoutFile(path);
+  EXPECT_EQ(window.exercise(), &previous);
+  ASSERT_EQ(window.errorTexts().size(), 1);
+  EXPECT_TRUE(window.errorTexts()[0].startsWith("Can´t find a known and importable JSON-Format")) << window.errorTexts()[0];
 }
 
 // ---- robustness ---------------------------------------------------------------------------
@@ -108,8 +129,22 @@ const std::pair<const char*, TReaderCall> kReaders[] = {
                 const QString& text) { return r.importXertJSON(e, "/w/f.sptx", 0, rider, text); }},
 };
 
+// Every leg of an imported workout can be ridden and stored: no negative or
+// absurd duration, rounds within what a ride order holds.
+void checkLegsSane(const char* name, const TExercise& exercise, const QString& text) {
+  for (const auto& sequence : exercise.sequenceList) {
+    EXPECT_GE(sequence->loops, 1) << name << ": " << text.toStdString();
+    EXPECT_LE(sequence->loops, TSequence::kMaxLoops) << name;
+    for (const auto& leg : sequence->legList) {
+      EXPECT_GE(leg->duration, 0) << name << ": " << text.toStdString();
+      EXPECT_LE(leg->duration, TLeg::kMaxDuration) << name << ": " << text.toStdString();
+    }
+  }
+}
+
 // Runs one reader on text and checks what any answer must keep: a result
-// code, a failure that keeps no partial workout claim, an import with legs.
+// code, a failure that keeps no partial workout claim, an import with legs
+// that can be ridden.
 void checkReader(const char* name, const TReaderCall& call, const QString& text) {
   TFakeImportContext window;
   window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
@@ -120,6 +155,7 @@ void checkReader(const char* name, const TReaderCall& call, const QString& text)
   ASSERT_GE(result, -2) << name << ": " << text.toStdString();
   ASSERT_LE(result, 2) << name << ": " << text.toStdString();
   for (const auto& info : window.infos) EXPECT_FALSE(info.text.isEmpty()) << name;
+  if (result == kImported || result == kKeptShaping) checkLegsSane(name, exercise, text);
   if (result == kImported && QString(name) != "TrainingPeaks" && QString(name) != "Intervals") {
     ASSERT_NE(window.exercise(), nullptr) << name;
     EXPECT_GT(window.exercise()->getLegCount(), 0) << name << ": " << text.toStdString();
@@ -238,12 +274,21 @@ TEST(PlatformJsonRobustness, HugeNumbersAreBounded) {
   TExercise& tp = window.newExercise();
   ASSERT_EQ(readers.importTrainingPeaksJSON(tp, "", window.rider1(), -2, false, true, {R"({"Structure": [
       {"Length": {"Unit": "Repetition", "Value": 1e300}, "Steps": [
-        {"Length": {"Unit": "Second", "Value": 1e308}, "IntensityTarget": {"Unit": "PercentOfFtp", "Value": 1e300}}]}]})"},
+        {"Length": {"Unit": "Second", "Value": 600}, "IntensityTarget": {"Unit": "PercentOfFtp", "Value": 1e300}}]}]})"},
                                             "TP"),
             kImported);
   EXPECT_EQ(tp.sequenceList[0]->loops, TSequence::kMaxLoops);
-  EXPECT_EQ(tp.sequenceList[0]->legList[0]->duration, INT_MAX);
   EXPECT_EQ(tp.sequenceList[0]->legList[0]->levelRatio, INT_MAX);
+  // A leg of 1e308 s (saturated to INT_MAX) is no leg any ride can hold.
+  TExercise& endless = window.newExercise();
+  EXPECT_EQ(readers.importTrainingPeaksJSON(endless, "/w/t.sptx", window.rider1(), 0, true, true, {R"({"Structure": [
+      {"Length": {"Unit": "Second", "Value": 1e308}, "IntensityTarget": {"Unit": "PercentOfFtp", "Value": 80}}]})"},
+                                            "TP"),
+            kImportFailed);
+  ASSERT_EQ(window.errorTexts().size(), 1);
+  EXPECT_TRUE(window.errorTexts()[0].startsWith("Unknown Import-Format in /w/t.sptx|a leg of"))
+      << window.errorTexts()[0];
+  window.infos.clear();
   // A number beyond any double is no JSON number at all.
   TExercise& beyond = window.newExercise();
   EXPECT_EQ(readers.importTrainingPeaksJSON(beyond, "", window.rider1(), 0, true, true,
@@ -254,11 +299,18 @@ TEST(PlatformJsonRobustness, HugeNumbersAreBounded) {
   TExercise& garmin = window.newExercise();
   ASSERT_EQ(readers.importGarminJSON(garmin, "/w/g.sptx", 0, window.rider1(), R"({"workoutName": "G", "steps": [
       {"type": "WorkoutRepeatStep", "repeatValue": -1e300, "steps": [
-        {"type": "WorkoutStep", "durationType": "DISTANCE", "durationValue": 1e300, "targetType": "POWER", "targetValue": 250}]}]})"),
+        {"type": "WorkoutStep", "durationType": "TIME", "durationValue": 60, "targetType": "POWER", "targetValue": 250}]}]})"),
             kImported);
   ASSERT_EQ(garmin.sequenceList.size(), 1u);
   EXPECT_EQ(garmin.sequenceList[0]->loops, 1);
-  EXPECT_EQ(garmin.sequenceList[0]->legList[0]->duration, INT_MAX);
+  // A distance of 1e300 km gives a leg of INT_MAX seconds: refused.
+  window.infos.clear();
+  TExercise& far = window.newExercise();
+  EXPECT_EQ(readers.importGarminJSON(far, "/w/g.sptx", 0, window.rider1(), R"({"workoutName": "G", "steps": [
+        {"type": "WorkoutStep", "durationType": "DISTANCE", "durationValue": 1e300, "targetType": "POWER", "targetValue": 250}]})"),
+            kImportFailed);
+  ASSERT_EQ(window.errorTexts().size(), 1);
+  EXPECT_TRUE(window.errorTexts()[0].contains("a leg of")) << window.errorTexts()[0];
 }
 
 }  // namespace

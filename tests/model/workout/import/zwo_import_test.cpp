@@ -5,6 +5,7 @@
 #include "model/workout/import/workout_importer.h"
 #include "test_paths.h"
 
+#include <QStringEncoder>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -263,6 +264,47 @@ TEST(ZwoFile, DispatcherGivesTheTickedRidersFtp) {
     ASSERT_NE(ctx.exercise(), nullptr);
     EXPECT_EQ(ctx.exercise()->getDuration(), c.seconds) << c.rider << c.tick;
   }
+}
+
+// The file's lines are decoded once, by the file reader; the declaration's
+// encoding must not decode them again ("Café" became "CafÃ©").
+TEST(ZwoFile, DeclaredEightBitEncodingsAreDecodedOnce) {
+  QTemporaryDir dir;
+  const QString body = QString::fromUtf8("<workout_file><name>Café – Über</name><author>Zoë</author>"
+                                         "<workout><SteadyState Duration=\"60\" Power=\"0.5\"/></workout></workout_file>");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QString expected;
+  } cases[] = {
+      {"latin1.zwo", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" +
+                         QString(body).replace(QString::fromUtf8(" – "), " - ").toLatin1(),
+       QString::fromUtf8("Café - Über")},
+      {"cp1252.zwo", "<?xml version='1.0' encoding='windows-1252'?>\n" +
+                         QStringEncoder("windows-1252").encode(body),
+       QString::fromUtf8("Café – Über")},
+      {"utf8.zwo", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n" + body.toUtf8(),
+       QString::fromUtf8("Café – Über")},
+  };
+  for (const auto& c : cases) {
+    QFile file(dir.filePath(c.name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    TFakeImportContext ctx;
+    TWorkoutImporter(ctx).importWorkoutFile(file.fileName());
+    ASSERT_NE(ctx.exercise(), nullptr) << c.name << ": " << ctx.errorTexts().join("; ");
+    EXPECT_EQ(ctx.exercise()->name, c.expected) << c.name;
+    EXPECT_EQ(ctx.exercise()->author, QString::fromUtf8("Zoë")) << c.name;
+  }
+  // Lines handed over by a download are decoded text as well.
+  TFakeImportContext ctx;
+  TWorkoutImporter importer(ctx);
+  TExercise& exercise = ctx.newExercise();
+  ASSERT_EQ(importer.importZWO(exercise, QString(), 300, 0, true,
+                               {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", body}),
+            kImported);
+  EXPECT_EQ(exercise.name, QString::fromUtf8("Café – Über"));
 }
 
 TEST(ZwoLibraryCode, ACodeInTheNameOpensTheLibrarysWorkout) {
