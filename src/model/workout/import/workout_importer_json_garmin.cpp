@@ -342,7 +342,7 @@ int TPlatformJsonReaders::importGarminJSON(TExercise& exercise, const QString& p
     const QJsonArray steps = nameAndDescribe(exercise, *root);
     TWattRun run(exercise, rider, ctx_, path, 2254,
                  "For this Garmin-Training-File we can´t convert the following type into a "
-                 "Spindora-compatible info:");
+                 "Zuduzi-Cycling-compatible info:");
     const TStepReader read = [&run](const QJsonObject& step) { return importGarminStep(run, step); };
 
     TSequence* current = exercise.sequenceList.back().get();
@@ -493,7 +493,7 @@ int TPlatformJsonReaders::importFinalSurgeJSON(TExercise& exercise, const QStrin
     const QJsonArray steps = nameAndDescribe(exercise, *root);
     TWattRun run(exercise, rider, ctx_, path, 2688,
                  "For this FinalSurge-Training-File we can´t convert the following type into a "
-                 "Spindora-compatible info:");
+                 "Zuduzi-Cycling-compatible info:");
     const TStepReader read = [&run](const QJsonObject& step) {
       return importFinalSurgeStep(run, step, textOf(step, "type").value_or(QString()));
     };

@@ -73,7 +73,7 @@ std::unique_ptr<TLeg> importHumangoStep(THumangoRun& run, const QJsonObject& blo
     } else if (*unit != "second" && *unit != "distance") {
       const QString message =
           translation::get(2689, "For this Humango-Training-File we can´t convert the following "
-                                 "type into a Spindora-compatible info:") +
+                                 "type into a Zuduzi-Cycling-compatible info:") +
           " durationType:" + *unit + " in " + run.path;
       mlog::info(message);
       run.steps.postError(run.mode, message);

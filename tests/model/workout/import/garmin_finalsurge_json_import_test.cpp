@@ -98,7 +98,7 @@ TEST_F(GarminJson, TargetConversions) {
 TEST_F(GarminJson, UnconvertibleTypesRefuseTheWorkoutWithTheirMessage) {
   const QString text =
       "For this Garmin-Training-File we can´t convert the following type into a "
-      "Spindora-compatible info: ";
+      "Zuduzi-Cycling-compatible info: ";
   const struct {
     QString doc;
     QString message;
@@ -260,7 +260,7 @@ TEST_F(FinalSurgeJson, ARampHoldingStepsRepeatsThemAndRampsAfter) {
 TEST_F(FinalSurgeJson, FailuresAndTheirMessages) {
   const QString text =
       "For this FinalSurge-Training-File we can´t convert the following type into a "
-      "Spindora-compatible info: ";
+      "Zuduzi-Cycling-compatible info: ";
   const QString empty = R"({"workoutName": "E", "steps": []})";
   const struct {
     QString doc;

@@ -70,7 +70,7 @@ TEST_F(HumangoJson, UnknownMeasuresAreSkippedWithTheirMessage) {
   EXPECT_EQ(structureOf(exercise), "300:250/L");
   EXPECT_EQ(ctx.errorTexts(),
             QStringList{"For this Humango-Training-File we can´t convert the following type into a "
-                        "Spindora-compatible info: durationType:calories in /w/h.sptx"});
+                        "Zuduzi-Cycling-compatible info: durationType:calories in /w/h.sptx"});
 }
 
 TEST_F(HumangoJson, FailuresAndTheirMessages) {
