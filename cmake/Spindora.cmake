@@ -53,6 +53,8 @@ function(spindora_test name)
   else()
     # The test main sets the platform (offscreen), the sanitizer options and
     # the data paths itself, so no environment is passed here.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+    # Listing the tests of a sanitizer build takes seconds on a loaded
+    # machine; the default 5 s would fail the whole run.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
   endif()
 endfunction()
