@@ -33,6 +33,14 @@ function(spindora_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
+# Test programs that run threads of their own; they carry the CTest label
+# "threaded" and are built and run once more under ThreadSanitizer (the tsan
+# preset builds them through the target "threaded_tests"; `ctest --preset
+# tsan` runs them).
+set(SPINDORA_THREADED_TESTS
+    foundation_tests platform_ble_tests platform_ant_tests model_training_tests
+    devices_tests app_shell_tests)
+
 # spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...])
 # One test program per call. Without SOURCES it takes every *_test.cpp of the
 # calling folder. GL marks programs that show OpenGL or web views: they run in
@@ -45,6 +53,15 @@ function(spindora_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE sp_test_support ${ARG_DEPENDS})
+  set(properties)
+  if(name IN_LIST SPINDORA_THREADED_TESTS)
+    set(properties PROPERTIES LABELS threaded)
+    # One target builds them all (the tsan build preset).
+    if(NOT TARGET threaded_tests)
+      add_custom_target(threaded_tests)
+    endif()
+    add_dependencies(threaded_tests ${name})
+  endif()
   if(ARG_GL)
     add_test(NAME ${name}
              COMMAND xvfb-run -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${name}>)
@@ -53,6 +70,8 @@ function(spindora_test name)
   else()
     # The test main sets the platform (offscreen), the sanitizer options and
     # the data paths itself, so no environment is passed here.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+    # Listing the tests of a sanitizer build takes seconds on a loaded
+    # machine; the default 5 s would fail the whole run.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${properties})
   endif()
 endfunction()

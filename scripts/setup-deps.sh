@@ -25,8 +25,9 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libxml2-utils dbus
-  # independent checkers of the exported TCX and FIT files
-  gpsbabel
+  # independent checkers of the exported TCX and FIT files, and of the mails
+  # sent (Python's e-mail package decodes attachment names)
+  gpsbabel python3
 )
 # The FIT checker runs on Node.js; a newer Node already on the PATH is kept.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then

@@ -29,11 +29,16 @@ bool copyOver(const QString& source, const QString& target) {
 }
 
 // Sets a bad file aside as ".crash" and puts the readable backup in its place,
-// so the next start finds a readable file.
+// so the next start finds a readable file. A bad file that cannot be set aside
+// stays as it is: it may be all that is left to find out what went wrong. A
+// missing file (deleted while its backup exists) has nothing to set aside.
 void repairFromBackup(const QString& filename, const QString& backup) {
   const QString crash = filename + QStringLiteral(".crash");
-  if (!copyOver(filename, crash))
-    mlog::error(QStringLiteral("Can´t keep ") + filename + QStringLiteral(" as ") + crash);
+  if (QFileInfo::exists(filename) && !copyOver(filename, crash)) {
+    mlog::error(QStringLiteral("Can´t keep ") + filename + QStringLiteral(" as ") + crash +
+                QStringLiteral(", left as it is"));
+    return;
+  }
   if (!copyOver(backup, filename))
     mlog::error(QStringLiteral("Can´t restore ") + filename + QStringLiteral(" from ") + backup);
 }
@@ -166,6 +171,10 @@ void TConfigList::read(const QString& filename) {
   appendEntriesOf(xml);
 }
 
+bool TConfigList::fileOrBackupExists(const QString& filename) {
+  return QFileInfo(filename).isFile() || QFileInfo(filename + QStringLiteral(".bak")).isFile();
+}
+
 void TConfigList::appendEntriesOf(const TXMLUtils& xml) {
   const TMyXMLNode* root = xml.DocumentElement();
   if (!root) return;
@@ -188,7 +197,11 @@ QStringList TConfigList::toLines(const TConfigSectionWriter* deviceList,
   QStringList lines{QStringLiteral("<?xml version=\"1.0\" ?>"), QStringLiteral("<Spindora>"),
                     QStringLiteral("  <SpindoraConfig>")};
   for (const auto& entry : *this)
-    lines << QStringLiteral("    <ConfigEntry key=\"") + entry->key + QStringLiteral("\" value=\"") +
+    // Keys are held plain (the reader resolves their references), so they
+    // are escaped here; values are held escaped already.
+    lines << QStringLiteral("    <ConfigEntry key=\"") +
+                 TStringUtils::replaceSpecialCharactersForXML(entry->key) +
+                 QStringLiteral("\" value=\"") +
                  entry->value + QStringLiteral("\"/>");
   lines << QStringLiteral("  </SpindoraConfig>");
   if (deviceList) deviceList->save(lines, myFormatSettings);

@@ -87,6 +87,9 @@ public:
   // the backup, whose entries are read. Raises (EXMLError) for an unreadable
   // file without backup or with an unreadable backup, adding nothing.
   void read(const QString& filename);
+  // True when read has something to read: the file or its ".bak" (from which
+  // read restores a file that was deleted).
+  static bool fileOrBackupExists(const QString& filename);
   // Writes the list (and the given sections) as a configuration file. The
   // old file is first copied to filename + ".bak"; the new one replaces it
   // only when written completely. Raises EFileError; creates no folder.

@@ -157,8 +157,14 @@ QString findRenamedFile(const QString& filename) {
   if (rest.isEmpty()) return {};  // "*" alone would match any file
   const QString folder = TFileUtils::getPath(filename);
   if (!listableFolder(folder)) return {};
+  // The rest is a name, not a mask text: ";" and "|" must not split it, and
+  // "[", "*" and "?" in it stand for themselves.
+  QString literal;
+  for (const QChar c : rest)
+    literal += (c == '[' || c == '*' || c == '?') ? QStringLiteral("[") + c + QStringLiteral("]")
+                                                  : QString(c);
   TFileInfoList found;
-  TFileUtils::getFileList(found, folder, QStringLiteral("*") + rest, false);
+  TFileUtils::getFileListExt(found, folder, {QStringLiteral("*") + literal}, false);
   return found.size() == 1 ? found.front()->getFilename() : QString();
 }
 

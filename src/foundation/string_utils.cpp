@@ -259,18 +259,41 @@ QString zuluText(const QDateTime& utc, bool withCS) {
   return text + "Z";
 }
 
+// The instant of a wall-clock time built by make (local time or a zone). A
+// time in the spring-forward gap does not exist on that clock; it is read
+// with the offset in force before the change, which maps it forward as far
+// as the clock jumped (02:30 in a one-hour gap is 03:30 after it), so stamps
+// computed by adding seconds to an earlier wall time stay in order.
+template <typename TMake>
+QDateTime wallTimeToUtc(TDateTime localDateTime, TMake make) {
+  const QDateTime wall = TDateTimeUtils::toQDateTime(localDateTime);
+  const QDateTime instant = make(wall.date(), wall.time());
+  if (instant.isValid()) return instant.toUTC();
+  // Changes lie months apart: the same wall time a day earlier has the
+  // offset in force before this one.
+  const int offsetBefore = make(wall.date().addDays(-1), wall.time()).offsetFromUtc();
+  return QDateTime(wall.date(), wall.time(), Qt::UTC).addSecs(-offsetBefore);
+}
+
 }  // namespace
 
 QString TStringUtils::getZuluTime(TDateTime localDateTime, bool withCS) {
   // The process's local time: the C library applies the zone's rules valid
   // at that instant. Cheaper than building a time-zone object per call, and
   // the exports call this for every point of a ride.
-  return zuluText(TDateTimeUtils::toQDateTime(localDateTime).toUTC(), withCS);
+  return zuluText(wallTimeToUtc(localDateTime,
+                                [](QDate date, QTime time) {
+                                  return QDateTime(date, time, Qt::LocalTime);
+                                }),
+                  withCS);
 }
 
 QString TStringUtils::getZuluTime(TDateTime localDateTime, bool withCS, const QTimeZone& zone) {
-  const QDateTime wall = TDateTimeUtils::toQDateTime(localDateTime);
-  return zuluText(QDateTime(wall.date(), wall.time(), zone).toUTC(), withCS);
+  return zuluText(wallTimeToUtc(localDateTime,
+                                [&zone](QDate date, QTime time) {
+                                  return QDateTime(date, time, zone);
+                                }),
+                  withCS);
 }
 
 TDateTime TStringUtils::myVarToDate(const QString& myDate) {

@@ -196,12 +196,12 @@ void TXMLUtils::LoadFromStream(QIODevice& stream) { LoadFromBytes(stream.readAll
 void TXMLUtils::LoadFromBytes(const QByteArray& bytes, const QString& sourceName) {
   const QByteArray text = toUtf8(bytes, sourceName);
   auto doc = std::make_shared<pugi::xml_document>();
-  // Whitespace text between elements is kept, as readers that list every
-  // child expect. Only the predefined and numeric references are expanded;
-  // a DTD is skipped, never loaded.
-  const pugi::xml_parse_result result =
-      doc->load_buffer(text.constData(), static_cast<std::size_t>(text.size()),
-                       pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+  // Whitespace text and comments between elements are kept, as readers that
+  // list every child expect. Only the predefined and numeric references are
+  // expanded; a DTD is skipped, never loaded.
+  const pugi::xml_parse_result result = doc->load_buffer(
+      text.constData(), static_cast<std::size_t>(text.size()),
+      pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments, pugi::encoding_utf8);
   if (!result)
     throw EXMLError(QString("%1 is not well-formed XML: %2 (line %3)")
                         .arg(sourceName, QString::fromUtf8(result.description()))

@@ -4,6 +4,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/xml_utils.h"
 #include "test_files.h"
+#include "test_paths.h"
 
 #include <QLocale>
 #include <QProcess>
@@ -97,6 +98,27 @@ TEST_F(ConfigFileTest, SavedFilesAreWellFormedForXmllint) {
   EXPECT_EQ((*entries)[1]->findStringAttr("value", ""), "Größe €");
 }
 
+// A key with a quote used to be written as it stands: the saved file could
+// not be read, and every start fell back to the backup.
+TEST_F(ConfigFileTest, KeysAreEscapedLikeValues) {
+  TConfigList list;
+  list.read(validationFile("bad-inputs/07-config-key-with-quote.spcc"));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list.getIntValue("Ask\"ForStop", 0), 2);
+  list.storeStringValue("a<b>&c'd", "x");
+  list.saveAs(path("Spindora.spcc"), nullptr, nullptr, fileFormat());
+  QProcess xmllint;
+  xmllint.start("xmllint", {"--noout", path("Spindora.spcc")});
+  ASSERT_TRUE(xmllint.waitForFinished(30000)) << "xmllint must be installed";
+  EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+  TConfigList again;
+  again.read(path("Spindora.spcc"));
+  EXPECT_FALSE(QFileInfo::exists(path("Spindora.spcc.crash"))) << "read without a repair";
+  EXPECT_EQ(again.getIntValue("Ask\"ForStop", 0), 2);
+  EXPECT_TRUE(again.getBooleanValue("RenewWatt", false));
+  EXPECT_EQ(again.getStringValue("a<b>&c'd", "", false), "x");
+}
+
 TEST(ConfigListTest, AmpersandIsHeldEscapedAndNeverEscapedTwice) {
   TConfigList list;
   list.storeStringValue("k", "Rock & Roll");
@@ -147,6 +169,36 @@ TEST_F(ConfigFileTest, CorruptFileIsRepairedFromItsBackup) {
   TConfigList again;
   again.read(path("Spindora.sptc"));
   EXPECT_EQ(again.size(), 2u);
+}
+
+// The broken file is the only trace of what went wrong: when it cannot be
+// kept as ".crash", it stays where it is (the backup's entries are read all
+// the same).
+TEST_F(ConfigFileTest, BrokenFileStaysWhenItsCrashCopyFails) {
+  TConfigList good;
+  good.storeIntValue("Width", 3);
+  good.saveAs(path("Spindora.sptc.bak"), nullptr, nullptr, fileFormat());
+  writeBytes(path("Spindora.sptc"), "<Spindora><Spindora");
+  QDir().mkpath(path("Spindora.sptc.crash"));  // no copy can be made there
+  TConfigList list;
+  list.read(path("Spindora.sptc"));
+  EXPECT_EQ(list.getIntValue("Width", 0), 3);
+  EXPECT_EQ(readBytes(path("Spindora.sptc")), "<Spindora><Spindora");
+}
+
+// A file deleted while its backup exists comes back from the backup; there
+// is nothing to keep as ".crash".
+TEST_F(ConfigFileTest, MissingFileIsRestoredFromItsBackup) {
+  TConfigList good;
+  good.storeIntValue("Width", 3);
+  good.saveAs(path("Spindora.spcc.bak"), nullptr, nullptr, fileFormat());
+  EXPECT_TRUE(TConfigList::fileOrBackupExists(path("Spindora.spcc")));
+  EXPECT_FALSE(TConfigList::fileOrBackupExists(path("Other.spcc")));
+  TConfigList list;
+  list.read(path("Spindora.spcc"));
+  EXPECT_EQ(list.getIntValue("Width", 0), 3);
+  EXPECT_EQ(readBytes(path("Spindora.spcc")), readBytes(path("Spindora.spcc.bak")));
+  EXPECT_FALSE(QFileInfo::exists(path("Spindora.spcc.crash")));
 }
 
 TEST_F(ConfigFileTest, UnreadableFileWithoutUsableBackupRaises) {

@@ -270,6 +270,34 @@ TEST_F(FileReadTest, MissingFileIsFoundUnderAChangedName) {
   EXPECT_TRUE(TFileUtils::readFileUTF8(path("12 - Ramp.sptx")).isEmpty()) << "two candidates";
 }
 
+// The name after the dash is one literal name: mask separators and bracket
+// sets in it must neither split it nor match other files.
+TEST(FileRenamedReadTest, NameWithMaskCharactersIsMatchedAsItStands) {
+  struct Row {
+    const char* wanted;
+    const char* present;
+    bool found;
+  };
+  const std::vector<Row> rows = {
+      {"12 - notes;x.txt", "x.txt", false},
+      {"12 - notes;x.txt", "3 - notes;x.txt", true},
+      {"12 - a|b.txt", "b.txt", false},
+      {"12 - a|b.txt", "7 - a|b.txt", true},
+      {"12 - lap[1].txt", "lap1.txt", false},
+      {"12 - lap[1].txt", "7 - lap[1].txt", true},
+      {"12 - lap?.txt", "lapX.txt", false},
+      {"12 - lap*.txt", "lap-long.txt", false},
+      {"12 - lap*.txt", "2 - lap*.txt", true},
+  };
+  for (const Row& r : rows) {
+    QTemporaryDir tmp;
+    writeBytes(tmp.path() + "/sub/" + r.present, "content");
+    const QStringList expected = r.found ? QStringList{"content"} : QStringList{};
+    EXPECT_EQ(TFileUtils::readFileUTF8(tmp.path() + "/" + r.wanted), expected)
+        << r.wanted << " with " << r.present;
+  }
+}
+
 TEST_F(FileReadTest, NameEndingInDashHasNoFallback) {
   writeBytes(path("only.txt"), "unrelated");
   EXPECT_TRUE(TFileUtils::readFileUTF8(path("x-")).isEmpty());

@@ -2,6 +2,7 @@
 
 #include "foundation/convert_error.h"
 #include "foundation/mlog.h"
+#include "time_zone_scope.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -304,27 +305,52 @@ TEST(StringUtilsDateTest, DateAndTimeTexts) {
   EXPECT_THROW(S::myStrToDatetime("2024-13-05", my()), EConvertError);
 }
 
-TEST(StringUtilsDateTest, ZuluTimeUsesTheOffsetOfEachInstant) {
-  const QTimeZone berlin("Europe/Berlin");
-  ASSERT_TRUE(berlin.isValid());
-  struct Row {
-    TDateTime local;
-    bool withCS;
-    const char* expected;
-  };
-  const std::vector<Row> rows = {
+namespace {
+
+struct ZuluRow {
+  TDateTime local;
+  bool withCS;
+  const char* expected;
+};
+
+// Local times in Europe/Berlin and their UTC stamps.
+std::vector<ZuluRow> berlinZuluRows() {
+  const std::vector<ZuluRow> rows = {
       {TDateTimeUtils::encodeDateTime(2024, 3, 5, 14, 7, 9, 45), false, "2024-03-05T13:07:09Z"},
       {TDateTimeUtils::encodeDateTime(2024, 3, 5, 14, 7, 9, 45), true, "2024-03-05T13:07:09.045Z"},
       {TDateTimeUtils::encodeDateTime(2024, 3, 5, 0, 10, 0), false, "2024-03-04T23:10:00Z"},
       // Either side of the spring change on 2024-03-31.
       {TDateTimeUtils::encodeDateTime(2024, 3, 31, 1, 30, 0), false, "2024-03-31T00:30:00Z"},
       {TDateTimeUtils::encodeDateTime(2024, 3, 31, 3, 30, 0), false, "2024-03-31T01:30:00Z"},
+      // Wall times the spring change skips map forward, in order with the
+      // times around them.
+      {TDateTimeUtils::encodeDateTime(2024, 3, 31, 2, 0, 0), false, "2024-03-31T01:00:00Z"},
+      {TDateTimeUtils::encodeDateTime(2024, 3, 31, 2, 30, 0, 250), true,
+       "2024-03-31T01:30:00.250Z"},
+      {TDateTimeUtils::encodeDateTime(2024, 3, 31, 2, 59, 59), false, "2024-03-31T01:59:59Z"},
       {TDateTimeUtils::encodeDateTime(2024, 7, 1, 12, 0, 0), false, "2024-07-01T10:00:00Z"},
   };
-  for (const Row& r : rows) EXPECT_EQ(S::getZuluTime(r.local, r.withCS, berlin), r.expected);
+  return rows;
+}
+
+}  // namespace
+
+TEST(StringUtilsDateTest, ZuluTimeUsesTheOffsetOfEachInstant) {
+  const QTimeZone berlin("Europe/Berlin");
+  ASSERT_TRUE(berlin.isValid());
+  for (const ZuluRow& r : berlinZuluRows())
+    EXPECT_EQ(S::getZuluTime(r.local, r.withCS, berlin), r.expected);
   EXPECT_EQ(S::getZuluTime(TDateTimeUtils::encodeDateTime(2024, 7, 1, 12, 0, 0), false,
                            QTimeZone::utc()),
             "2024-07-01T12:00:00Z");
+}
+
+// The exports convert the process's own local time: under UTC a conversion
+// that forgot the zone would pass unnoticed.
+TEST(StringUtilsDateTest, ZuluTimeOfTheLocalClockUnderARealZone) {
+  const TimeZoneScope zone("Europe/Berlin");
+  for (const ZuluRow& r : berlinZuluRows())
+    EXPECT_EQ(S::getZuluTime(r.local, r.withCS), r.expected);
 }
 
 TEST(StringUtilsDateTest, TypedDatesAreCompleted) {

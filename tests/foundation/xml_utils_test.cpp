@@ -77,6 +77,22 @@ TEST_F(XmlUtilsTest, EmptyNameListsEveryChildIncludingWhitespaceText) {
   EXPECT_EQ(root->findNode("")->getName(), "#text");
 }
 
+TEST(XmlUtilsCommentTest, EmptyNameListsCommentsTooWhileNamedLookupsSkipThem) {
+  TXMLUtils xml;
+  xml.LoadFromBytes("<r><!-- first --><a>1<!-- inside -->2</a><!--last--></r>");
+  const TMyXMLNode& root = *xml.DocumentElement();
+  const auto all = root.findNodes("");
+  ASSERT_EQ(all->size(), 3u);
+  EXPECT_EQ((*all)[0]->getName(), "#comment");
+  EXPECT_EQ((*all)[0]->getText(), " first ");
+  EXPECT_EQ((*all)[1]->getName(), "a");
+  EXPECT_EQ((*all)[2]->getText(), "last");
+  EXPECT_EQ(root.findNode("")->getName(), "#comment");
+  EXPECT_EQ(root.findNodes("a")->size(), 1u);
+  EXPECT_EQ(root.findStringProperty("a", "def"), "12") << "a comment is no part of the text";
+  EXPECT_EQ(root.findIntProperty("a", 0), 12);
+}
+
 TEST_F(XmlUtilsTest, DefaultsOnlyForAbsentItemsAndErrorsForBadValues) {
   EXPECT_EQ(root->findIntProperty("count", -1), 42);
   EXPECT_DOUBLE_EQ(root->findDoubleProperty("weight", 0, fs), 71.5);

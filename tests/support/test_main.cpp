@@ -1,6 +1,7 @@
 // GoogleTest main for every test program: the tests run on the main thread of
 // a QApplication, as the program's own code does.
 #include "foundation/main_thread.h"
+#include "tsan_hooks.h"
 
 #include <QApplication>
 
@@ -16,8 +17,18 @@ extern "C" const char* __asan_default_options() {
 extern "C" const char* __ubsan_default_options() {
   return "halt_on_error=1:print_stacktrace=1";
 }
+// ThreadSanitizer build: the commented list beside this file suppresses
+// reports from code it cannot see; tsan_hooks.cpp annotates Qt's event queue
+// and decides which other reports fail the program.
+extern "C" const char* __tsan_default_options() {
+  return "suppressions=" SPINDORA_SOURCE_DIR_DEFAULT "/tests/support/tsan.supp"
+         ":exitcode=0:second_deadlock_stack=1:history_size=4";
+}
 
 int main(int argc, char** argv) {
+#if defined(__SANITIZE_THREAD__)
+  tsanNoteModules();
+#endif
   testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Only tests run the web engine as root; the program never does.

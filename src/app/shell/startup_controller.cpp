@@ -144,7 +144,8 @@ bool TStartupController::FormCreate() {
       std::fprintf(stderr, "%s\n", qPrintable(text));
     return false;
   }
-  if (!fileExists(f.appPathRef + kMainConfiguration)) context.start.emptyCfgListAtStart = true;
+  if (!TConfigList::fileOrBackupExists(f.appPathRef + kMainConfiguration))
+    context.start.emptyCfgListAtStart = true;
   startLog(notes);
   if (context.ports.createProgressHandlers) context.ports.createProgressHandlers();
   if (context.ports.createCloudHelper) context.ports.createCloudHelper(f.appPath);
@@ -185,7 +186,8 @@ void TStartupController::readStartConfiguration(QStringList& notes) {
   TShellFolders& f = context.folders;
   context.configList.clear();
   const QString file = f.appPathRefInit + kStartConfiguration;
-  if (fileExists(file)) {
+  // A file deleted while its backup is there comes back from the backup.
+  if (TConfigList::fileOrBackupExists(file)) {
     try {
       context.configList.read(file);
     } catch (const std::exception& e) {
@@ -373,7 +375,7 @@ void TStartupController::readMainConfiguration() {
   context.configList.clear();
   f.programDataDirectory = f.appPathRef;
   const QString file = f.appPathRef + kMainConfiguration;
-  if (!fileExists(file)) return;
+  if (!TConfigList::fileOrBackupExists(file)) return;
   try {
     context.configList.read(file);
   } catch (const std::exception& e) {
@@ -384,7 +386,7 @@ void TStartupController::readMainConfiguration() {
 void TStartupController::readConnectionsSettings() {
   context.connectionList = std::make_unique<TConfigList>();
   const QString file = context.folders.appPathRef + kConnections;
-  if (!fileExists(file)) return;
+  if (!TConfigList::fileOrBackupExists(file)) return;
   try {
     context.connectionList->read(file);
   } catch (const std::exception& e) {

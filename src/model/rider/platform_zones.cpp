@@ -14,6 +14,7 @@
 #include <QJsonValue>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 TPlatformZone::TPlatformZone(const QString& name, const QString& max, int maxReplacement)
@@ -140,10 +141,14 @@ double number(const QJsonValue& value) {
   return TStringUtils::strToFloat(valueText(value), TAppFormats::myFormatSettings());
 }
 
-// To the nearest integer, halves to the even neighbour.
+// To the nearest integer, halves to the even neighbour; a value beyond the
+// range of int is a bad value like any other.
 int rounded(double value) {
-  if (!std::isfinite(value)) fail("Value out of range");
-  return int(std::nearbyint(value));
+  const double whole = std::nearbyint(value);
+  if (!std::isfinite(whole) || whole < double(std::numeric_limits<int>::min()) ||
+      whole > double(std::numeric_limits<int>::max()))
+    fail("Value out of range");
+  return int(whole);
 }
 
 double divided(double dividend, double divisor) {
@@ -240,10 +245,9 @@ void readTrainingPeaks(const TRider& rider, TPlatformZones& zones, const QString
 // "4.30" is 4 minutes 30 seconds; "5" is 5 minutes.
 QString paceMinutesSeconds(const QString& text) {
   const int dot = text.indexOf('.');
-  if (dot < 0) return QString::number(TStringUtils::strToInt(text) * 60);
-  const int minutes = TStringUtils::strToInt(text.left(dot));
-  const int seconds = TStringUtils::strToInt(text.mid(dot + 1));
-  return QString::number(minutes * 60 + seconds);
+  const double minutes = TStringUtils::strToInt(dot < 0 ? text : text.left(dot));
+  const double seconds = dot < 0 ? 0 : TStringUtils::strToInt(text.mid(dot + 1));
+  return QString::number(rounded(minutes * 60 + seconds));
 }
 
 std::unique_ptr<TPlatformZoneList> twoPeakList(const QJsonObject& zonesObject, const QString& source,

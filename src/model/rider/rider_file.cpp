@@ -209,7 +209,9 @@ public:
     return unscrambleFromHex(plain(name), kTokenKey);
   }
   bool has(const QString& name) const { return node_.childElement(name) != nullptr; }
-  bool boolean(const QString& name, bool def) const { return node_.findBooleanProperty(name, def); }
+  bool boolean(const QString& name, bool def) const {
+    return guarded(name, def, [&] { return node_.findBooleanProperty(name, def); });
+  }
 
   int integer(const QString& name, int def) const {
     return guarded(name, def, [&] { return node_.findIntProperty(name, def); });
@@ -401,8 +403,8 @@ QString TRiderList::read(const QString& filename, const QString& appPathRef,
 
     readRider(*node, *rider, myFormatSettings, wattAdjustModeDefault);
     if (rider->isEmpty()) continue;
-    const QString planFile = appPathRef + "RiderPlan_" + rider->riderID + ".sprp";
-    if (QFileInfo::exists(planFile)) {
+    const QString planFile = riderPlanFile(appPathRef, rider->riderID);
+    if (!planFile.isEmpty() && QFileInfo::exists(planFile)) {
       rider->riderPlan = std::make_unique<TRiderPlan>();
       rider->riderPlan->readXML(planFile, myFormatSettings);
     }
@@ -410,6 +412,12 @@ QString TRiderList::read(const QString& filename, const QString& appPathRef,
     push_back(std::move(rider));
   }
   return {};
+}
+
+QString riderPlanFile(const QString& appPathRef, const QString& riderID) {
+  // Both separators: stored names are turned into native paths elsewhere.
+  if (riderID.contains('/') || riderID.contains('\\')) return {};
+  return appPathRef + "RiderPlan_" + riderID + ".sprp";
 }
 
 void saveConnectionsFile(const TConfigList& config, const QString& filename,

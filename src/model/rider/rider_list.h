@@ -84,6 +84,11 @@ private:
   void storeIdentifier(QString TRider::*field, const QString& value, TRider* rider);
 };
 
+// The rider's plan file "RiderPlan_" + riderID + ".sprp" in appPathRef (the
+// data root, ending with a separator); empty when the id holds a folder
+// separator, since the id comes from a file and must not lead elsewhere.
+QString riderPlanFile(const QString& appPathRef, const QString& riderID);
+
 // Writes the connections file with the device and rider sections, then makes
 // it and its backup readable by the user only: the file holds platform logins.
 void saveConnectionsFile(const TConfigList& config, const QString& filename,

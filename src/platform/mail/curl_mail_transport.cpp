@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -95,6 +96,18 @@ TSlistPtr buildHeaders(const TMailMessage& message) {
   return headers;
 }
 
+bool isAscii(const QString& text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// A header holds no raw 8-bit text: a name beyond ASCII goes out as an
+// RFC 2231 parameter, UTF-8 with the bytes outside the attribute characters
+// percent-encoded. curl then writes no disposition of its own.
+QByteArray attachmentDisposition(const QString& name) {
+  return "Content-Disposition: attachment; filename*=UTF-8''" +
+         name.toUtf8().toPercentEncoding("!#$&+^`|");
+}
+
 // The HTML part first, then one part per attached file.
 TMimePtr buildBody(CURL* curl, const TMailMessage& message) {
   TMimePtr mime(curl_mime_init(curl));
@@ -105,9 +118,16 @@ TMimePtr buildBody(CURL* curl, const TMailMessage& message) {
   curl_mime_encoder(html, "base64");
   for (const QString& file : message.attachments) {
     curl_mimepart* part = curl_mime_addpart(mime.get());
+    const QString name = QFileInfo(file).fileName();
     curl_mime_filedata(part, QFile::encodeName(file).constData());
-    curl_mime_filename(part, QFileInfo(file).fileName().toUtf8().constData());
+    // The name also picks the content type.
+    curl_mime_filename(part, name.toUtf8().constData());
     curl_mime_encoder(part, "base64");
+    if (!isAscii(name)) {
+      TSlistPtr headers;
+      append(headers, attachmentDisposition(name));
+      curl_mime_headers(part, headers.release(), 1);  // the part frees the list
+    }
   }
   return mime;
 }

@@ -29,6 +29,18 @@ void touchLogs(const QString& folder, int count) {
     writeText(folder + QString("/2023%1_0800_Spindora.log").arg(1001 + i), "x");
 }
 
+// A connections file with "RenewWatt" on and the rider Bea.
+void saveRenewWattAndBea(const QString& file) {
+  TConfigList connections;
+  connections.storeStringValue("RenewWatt", "true");
+  TRiderList riders;
+  auto rider = std::make_unique<TRider>();
+  rider->riderID = "{R-9}";
+  rider->name = "Bea";
+  riders.add(std::move(rider));
+  saveConnectionsFile(connections, file, nullptr, riders, TAppFormats::myFormatSettings());
+}
+
 int countLogs(const QString& folder) {
   return QDir(folder).entryList({"20*_Spindora.log"}, QDir::Files).size();
 }
@@ -346,15 +358,8 @@ TEST_F(ShellStart, BrokenMainConfigurationIsRecoveredFromItsBackup) {
 
 TEST_F(ShellStart, BrokenConnectionsFileGivesTheRidersOfItsBackup) {
   QDir().mkpath(dataRoot());
-  TConfigList connections;
-  connections.storeStringValue("RenewWatt", "true");
-  TRiderList riders;
-  auto rider = std::make_unique<TRider>();
-  rider->riderID = "{R-9}";
-  rider->name = "Bea";
-  riders.add(std::move(rider));
   const QString file = dataRoot() + "Spindora.spcc";
-  saveConnectionsFile(connections, file, nullptr, riders, TAppFormats::myFormatSettings());
+  saveRenewWattAndBea(file);
   ASSERT_TRUE(QFile::copy(file, file + ".bak"));
   writeText(file, "<Spindora><ConfigEntry");
   startFully();
@@ -362,6 +367,29 @@ TEST_F(ShellStart, BrokenConnectionsFileGivesTheRidersOfItsBackup) {
   ASSERT_EQ(context.riderList->size(), 1u);
   EXPECT_EQ(context.riderList->front()->name, "Bea");
   EXPECT_EQ(readText(file + ".crash"), "<Spindora><ConfigEntry");
+}
+
+// A file deleted while its ".bak" is there comes back from the backup: the
+// data-folder setting, the keys, the riders and their logins do not vanish.
+TEST_F(ShellStart, DeletedFilesComeBackFromTheirBackups) {
+  const QString other = dir.path() + "/elsewhere/data/";
+  QDir().mkpath(dataRoot());
+  QDir().mkpath(other);
+  writeConfig(dataRoot() + "Spindora.cfg.bak", {{"ProgramDataDirectory", other}});
+  writeConfig(other + "Spindora.sptc.bak", {{"AskForStop", "2"}});
+  const QString file = other + "Spindora.spcc";
+  saveRenewWattAndBea(file);
+  ASSERT_TRUE(QFile::rename(file, file + ".bak"));
+  startFully();
+  EXPECT_EQ(context.folders.appPathRef, other);
+  EXPECT_FALSE(context.start.emptyCfgListAtStart) << "not a first start";
+  EXPECT_EQ(context.ride.askForStop, 2);
+  EXPECT_TRUE(context.connections.renewWatt);
+  ASSERT_EQ(context.riderList->size(), 1u);
+  EXPECT_EQ(context.riderList->front()->name, "Bea");
+  for (const QString& restored :
+       {dataRoot() + "Spindora.cfg", other + "Spindora.sptc", other + "Spindora.spcc"})
+    EXPECT_TRUE(QFileInfo(restored).isFile()) << restored.toStdString();
 }
 
 TEST_F(ShellStart, UnreadableFilesAreLoggedAndTheStartGoesOnWithDefaults) {

@@ -1,6 +1,9 @@
 #include "model/rider/platform_zones.h"
 #include "model/rider/rider.h"
 #include "rider_test_support.h"
+#include "test_paths.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,11 @@ std::unique_ptr<TRider> riderOfType(const QString& type) {
   auto rider = std::make_unique<TRider>();
   rider->typeStr = type;
   return rider;
+}
+
+QString validationText(const QString& name) {
+  QFile file(validationFile("bad-inputs/" + name));
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 QString zonesText(const TRider& rider) {
@@ -127,6 +135,26 @@ TEST(PlatformZones, BadDocumentLeavesNoZonesAndOneLogLine) {
          r.readZonesFromIntervalsJSON(R"({"sportSettings": [{"types": ["Ride"],
            "power_zones": [], "power_zone_names": [],
            "hr_zones": [120, 150], "hr_zone_names": ["Z1"]}]})");
+       },
+       "Cannot read Zones from Intervals: "},
+      // Numbers beyond the range of whole numbers are bad values too.
+      {"2Peak pace of 99999999 minutes", "Run",
+       [](TRider& r) { r.readZonesFrom2PeakJSON(validationText("05-zones-2peak-pace-overflow.json")); },
+       "Cannot read Zones from 2Peak: "},
+      {"Xert threshold 1e100", "Road",
+       [](TRider& r) { r.readZonesFromXertJSON(validationText("05-zones-xert-ftp-1e100.json")); },
+       "Cannot read Zones from Xert: "},
+      {"TrainingPeaks speed near zero", "Run",
+       [](TRider& r) {
+         r.readZonesFromTrainingPeaksJSON(
+             R"({"HeartRateZones": {}, "SpeedZones": {"Run": {"Threshold": 1e-300, "Zones": []}}})");
+       },
+       "Cannot read Zones from TrainingPeaks: "},
+      {"intervals power zone 1e300", "Road",
+       [](TRider& r) {
+         r.readZonesFromIntervalsJSON(R"({"sportSettings": [{"types": ["Ride"], "ftp": 250,
+           "power_zones": [1e300], "power_zone_names": ["Z1"],
+           "hr_zones": [], "hr_zone_names": []}]})");
        },
        "Cannot read Zones from Intervals: "},
       {"intervals zero pace zone", "Run",

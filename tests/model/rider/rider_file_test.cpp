@@ -4,6 +4,7 @@
 #include "model/rider/rider_list.h"
 #include "model/workout/rider_plan.h"
 #include "rider_test_support.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,13 +202,25 @@ void expectSameRider(const TRider& a, const TRider& e) {
   }
 }
 
-bool xmllintAccepts(const QString& file) {
+// The setup script installs xmllint: a missing one fails the check instead
+// of letting it pass unchecked.
+testing::AssertionResult xmllintAccepts(const QString& file) {
   const QString xmllint = QStandardPaths::findExecutable("xmllint");
-  if (xmllint.isEmpty()) return true;  // checked where the tool is installed
+  if (xmllint.isEmpty()) return testing::AssertionFailure() << "xmllint is not installed";
   QProcess process;
   process.start(xmllint, {"--noout", file});
   process.waitForFinished();
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << process.readAllStandardError().toStdString();
+}
+
+// Log lines of elements that fell back to their defaults.
+int ignoredValueLines(const LogCapture& log) {
+  int count = 0;
+  for (const QString& line : log.messages())
+    if (line.startsWith("Ignore unreadable value of ")) ++count;
+  return count;
 }
 
 class RiderFileTest : public testing::Test {
@@ -395,10 +408,35 @@ TEST_F(RiderFileTest, MalformedValuesFallBackPerElement) {
   EXPECT_EQ(r.riderDetailsList[0]->date, 0);
   EXPECT_EQ(r.riderDetailsList[0]->ftp, 0);
   EXPECT_EQ(r.riderDetailsList[0]->weight, 700);
-  int logged = 0;
-  for (const QString& line : log.messages())
-    if (line.startsWith("Ignore unreadable value of ")) ++logged;
-  EXPECT_EQ(logged, 5);
+  EXPECT_EQ(ignoredValueLines(log), 5);
+}
+
+// An element holding an element instead of text used to throw out of the
+// reader, and the start lost every rider with its platform logins.
+TEST_F(RiderFileTest, BooleanHoldingAnElementFallsBackAndTheOtherRidersLoad) {
+  LogCapture log;
+  TRiderList riders;
+  EXPECT_EQ(riders.read(validationFile("bad-inputs/08-connections-rider-boolean-holds-element.spcc"),
+                        appPathRef(), fs(), false),
+            "");
+  ASSERT_EQ(riders.size(), 2u);
+  EXPECT_EQ(riders[0]->name, "Anna");
+  EXPECT_FALSE(riders[0]->wattAdjustMode) << "the reader's default";
+  EXPECT_EQ(riders[1]->name, "Ben");
+
+  const QString file = path("nested.spcc");
+  writeText(file, fileWithRiders({"      <riderID>{R-3}</riderID>\r\n      <name>C</name>\r\n"
+                                  "      <trainerDeviceID>T1</trainerDeviceID>\r\n"
+                                  "      <trainerDevice><a>true</a></trainerDevice>\r\n"
+                                  "      <autoLap><b/></autoLap>\r\n"
+                                  "      <allowSync>false</allowSync>"}));
+  TRiderList more;
+  EXPECT_EQ(more.read(file, appPathRef(), fs(), true), "");
+  ASSERT_EQ(more.size(), 1u);
+  EXPECT_FALSE(more[0]->trainerDevice);
+  EXPECT_TRUE(more[0]->autoLap);
+  EXPECT_FALSE(more[0]->allowSync) << "the elements after the bad ones are read";
+  EXPECT_EQ(ignoredValueLines(log), 3);
 }
 
 TEST_F(RiderFileTest, SameRiderIdTwiceIsLoggedAndBothAreRead) {
@@ -510,6 +548,25 @@ TEST_F(RiderFileTest, PlanFileBesideTheConnectionsFileIsLoaded) {
   ASSERT_NE(riders[0]->riderPlan, nullptr);
   EXPECT_EQ(riders[0]->riderPlan->plan, "Base Plan");
   EXPECT_EQ(riders[1]->riderPlan, nullptr);
+}
+
+// The rider id comes from the file: one with a folder part must not lead the
+// plan reader out of the data root.
+TEST_F(RiderFileTest, PlanFileNameTakesNoFolderFromTheRiderId) {
+  ASSERT_TRUE(QDir().mkpath(path("data/RiderPlan_{P}")));
+  TRiderPlan plan;
+  plan.createNewRiderPlan("{P}", "Outside");
+  plan.writeXML(path("outside.sprp"), fs());
+  const QString file = path("data/plan.spcc");
+  writeText(file, fileWithRiders({"      <riderID>{P}/../../outside</riderID>\r\n"
+                                  "      <name>A</name>"}));
+  TRiderList riders;
+  riders.read(file, path("data/"), fs(), true);
+  ASSERT_EQ(riders.size(), 1u);
+  EXPECT_EQ(riders[0]->riderPlan, nullptr);
+  EXPECT_EQ(riderPlanFile(path("data/"), "{P}/../../outside"), "");
+  EXPECT_EQ(riderPlanFile(path("data/"), "a\\..\\b"), "");
+  EXPECT_EQ(riderPlanFile(path("data/"), "{P}"), path("data/RiderPlan_{P}.sprp"));
 }
 
 TEST_F(RiderFileTest, SaveWhileAnotherThreadStoresTokensAndZones) {

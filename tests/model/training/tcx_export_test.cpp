@@ -3,6 +3,7 @@
 #include "foundation/file_utils.h"
 #include "model/training/training_file.h"
 #include "test_paths.h"
+#include "time_zone_scope.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,27 +65,6 @@ std::unique_ptr<TTraining> patternRide(const QString& pattern, bool bike = true)
   finish(*t);
   return t;
 }
-
-// Sets TZ for one test and restores it.
-class TimeZoneScope {
-public:
-  explicit TimeZoneScope(const char* zone)
-      : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~TimeZoneScope() {
-    if (had_)
-      qputenv("TZ", old_);
-    else
-      qunsetenv("TZ");
-    tzset();
-  }
-
-private:
-  QByteArray old_;
-  bool had_;
-};
 
 }  // namespace
 

@@ -6,11 +6,33 @@
 #include "foundation/main_thread.h"
 #include "platform/mail/curl_mail_transport.h"
 
+#include "smtp_test_server.h"
+
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace smtptest;
+
+// The attachments' file names as Python's e-mail package decodes them from a
+// received message, one per line.
+QString namesDecodedByPython(const QString& messageFile) {
+  QProcess python;
+  python.start("python3", {"-c",
+                           "import sys, email, email.policy\n"
+                           "m = email.message_from_binary_file(open(sys.argv[1], 'rb'),"
+                           " policy=email.policy.default)\n"
+                           "sys.stdout.buffer.write('\\n'.join(a.get_filename()"
+                           " for a in m.iter_attachments()).encode())\n",
+                           messageFile});
+  if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    return "python3 failed: " + QString::fromUtf8(python.readAllStandardError());
+  return QString::fromUtf8(python.readAllStandardOutput());
+}
 
 TEST(CurlMailTransport, HeaderTextIsPlainOrEncodedWords) {
   struct TCase {
@@ -62,6 +84,52 @@ TEST(CurlMailTransport, RefusesBrokenHeadersAndMissingAttachmentsWithoutConnecti
   message.attachments = {dir.filePath("gone.zip")};
   result = transport.send(server, message);
   EXPECT_EQ(result.errorMessage, "Attachment not found: " + dir.filePath("gone.zip"));
+}
+
+// Raw UTF-8 in a header is not allowed: names beyond ASCII go out in the
+// parameter encoding of RFC 2231, which mail programs decode.
+TEST(CurlMailTransport, AttachmentNamesBeyondAsciiAreEncodedForMailPrograms) {
+  QTemporaryDir dir;
+  const QString password = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  TSmtpTestServer smtp({{"logs@spindora.test", password}}, {}, dir.path());
+  const QStringList names = {QString::fromUtf8("Größe 1%.txt"), "plain.txt",
+                             QString::fromUtf8("Ride 🚴.fit")};
+  TMailMessage message;
+  message.fromName = "Spindora";
+  message.fromAddress = "logs@spindora.test";
+  message.to = "rider@spindora.test";
+  message.subject = "Files";
+  message.htmlBody = "<p>x</p>";
+  for (const QString& name : names) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(name.toUtf8());
+    message.attachments << file.fileName();
+  }
+  TMailServer server;
+  server.host = "127.0.0.1";
+  server.port = smtp.port();
+  server.caFile = smtp.caFile();
+  server.account = "logs@spindora.test";
+  server.password = password;
+  TCurlMailTransport transport;
+  const TMailResult result = transport.send(server, message);
+  ASSERT_TRUE(result.sent) << result.errorMessage.toStdString();
+  ASSERT_EQ(smtp.mails().size(), 1u);
+  const QByteArray data = smtp.mails()[0].data;
+  for (const char c : data) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "8-bit byte sent";
+
+  const TParsedMail mail = parseMail(data);
+  ASSERT_EQ(mail.parts.size(), 4u);
+  EXPECT_EQ(mail.parts[1].headers.at("content-disposition"),
+            "attachment; filename*=UTF-8''Gr%C3%B6%C3%9Fe%201%25.txt");
+  EXPECT_EQ(mail.parts[2].headers.at("content-disposition"), "attachment; filename=\"plain.txt\"");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(mail.parts[i + 1].body, names[i].toUtf8());
+  QFile received(dir.filePath("received.eml"));
+  ASSERT_TRUE(received.open(QIODevice::WriteOnly));
+  received.write(data);
+  received.close();
+  EXPECT_EQ(namesDecodedByPython(received.fileName()), names.join('\n'));
 }
 
 TEST(RecordingMailTransport, FailureKeepsTheStepsBeforeTheFailedOne) {

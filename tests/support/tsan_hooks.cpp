@@ -1,0 +1,217 @@
+// ThreadSanitizer hooks of the test programs (built into every test program,
+// active in the tsan build only).
+#if defined(__SANITIZE_THREAD__)
+#include "tsan_hooks.h"
+
+#include <QObject>
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sanitizer/tsan_interface.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+// Qt's event queue orders a posting thread's work (its own writes and the
+// event Qt builds) before the call it posts, and the call before the slot
+// object is freed, through a mutex and atomic counts inside Qt that
+// ThreadSanitizer cannot see: every hand-over through
+// QMetaObject::invokeMethod would be reported as a race. Calls from our code
+// to Qt's invokeMethodImpl land here first and wrap the slot object in one
+// that makes these orderings visible. A queued call waits until the posting
+// call has returned (microseconds), so that the event Qt built is covered.
+namespace {
+
+class TTsanSlotObject : public QtPrivate::QSlotObjectBase {
+public:
+  explicit TTsanSlotObject(QtPrivate::QSlotObjectBase* inner)
+      : QSlotObjectBase(&impl), inner_(inner), poster_(std::this_thread::get_id()) {}
+
+  // Called by the posting thread once Qt's invokeMethodImpl has returned.
+  void posted() { posted_.store(true, std::memory_order_release); }
+
+private:
+  void awaitPost() {
+    if (std::this_thread::get_id() == poster_) return;  // direct, or refused at once
+    __tsan_acquire(this);  // the construction, released before posting
+    while (!posted_.load(std::memory_order_acquire)) std::this_thread::yield();
+  }
+
+  static void impl(int which, QSlotObjectBase* self, QObject* receiver, void** args, bool* ret) {
+    auto* me = static_cast<TTsanSlotObject*>(self);
+    switch (which) {
+      case Call:
+        me->awaitPost();
+        me->inner_->call(receiver, args);
+        __tsan_release(me);  // what the call did, before the object is freed
+        break;
+      case Destroy:
+        me->awaitPost();
+        __tsan_acquire(me);
+        me->inner_->destroyIfLastRef();
+        delete me;
+        break;
+      case Compare:
+        *ret = me->inner_->compare(args);
+        break;
+    }
+  }
+
+  QtPrivate::QSlotObjectBase* inner_;
+  const std::thread::id poster_;
+  std::atomic<bool> posted_{false};
+};
+
+}  // namespace
+
+bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot,
+                                   Qt::ConnectionType type, void* ret) {
+  using TImpl = bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*);
+  static const auto qtImpl = reinterpret_cast<TImpl>(dlsym(
+      RTLD_NEXT,
+      "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv"));
+  // A blocking call keeps the poster inside Qt until the call is done: no
+  // waiting there, and Qt's semaphore stays invisible (a report then shows).
+  if (type == Qt::BlockingQueuedConnection) return qtImpl(object, slot, type, ret);
+  auto* wrapped = new TTsanSlotObject(slot);
+  wrapped->ref();  // ours until posted() below, whatever Qt does with it
+  __tsan_release(wrapped);
+  const bool result = qtImpl(object, wrapped, type, ret);
+  wrapped->posted();
+  wrapped->destroyIfLastRef();
+  return result;
+}
+
+// Reports whose every access was made by a library built without
+// ThreadSanitizer (Qt's own thread pool and wait conditions, GLib's wake-ups,
+// the C library's time-zone cache) are about code that synchronises in ways
+// ThreadSanitizer cannot see. They are printed but do not fail the program
+// (the test main sets exitcode=0); any other report ends it at once with 66.
+extern "C" {
+int __tsan_get_report_data(void* report, const char** description, int* count,
+                           int* stackCount, int* mopCount, int* locCount, int* mutexCount,
+                           int* threadCount, int* uniqueTidCount, void** sleepTrace,
+                           unsigned long traceSize);
+int __tsan_get_report_mop(void* report, unsigned long idx, int* tid, void** addr, int* size,
+                          int* write, int* atomic, void** trace, unsigned long traceSize);
+int __tsan_get_report_loc(void* report, unsigned long idx, const char** type, void** addr,
+                          unsigned long* start, unsigned long* size, int* tid, int* fd,
+                          int* suppressable, void** trace, unsigned long traceSize);
+}
+
+namespace {
+
+// Address ranges of the test program and of ThreadSanitizer's runtime, taken
+// before any thread starts: the report hook below runs inside
+// ThreadSanitizer's report and may neither lock nor allocate.
+struct TRange {
+  std::uintptr_t low = 0, high = 0;
+};
+struct TRanges {
+  std::array<TRange, 16> ranges{};
+  int count = 0;
+  bool contains(const void* pc) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(pc);
+    for (int i = 0; i < count; ++i)
+      if (at >= ranges[i].low && at < ranges[i].high) return true;
+    return false;
+  }
+};
+TRanges programRanges;
+TRanges sanitizerRanges;
+
+int noteModule(dl_phdr_info* info, std::size_t, void*) {
+  const char* name = info->dlpi_name ? info->dlpi_name : "";
+  TRanges* target = *name == '\0' ? &programRanges
+                    : std::strstr(name, "libtsan") ? &sanitizerRanges
+                                                   : nullptr;
+  if (!target) return 0;
+  for (int i = 0; i < info->dlpi_phnum && target->count < int(target->ranges.size()); ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const std::uintptr_t low = info->dlpi_addr + segment.p_vaddr;
+    target->ranges[target->count++] = {low, low + segment.p_memsz};
+  }
+  return 0;
+}
+
+// True when the access was made by library code: an instruction of a library
+// other than ThreadSanitizer's, or a ThreadSanitizer interceptor (memmove,
+// free, ...) called from such a library.
+bool madeByLibrary(void* const* trace, int depth) {
+  int frame = 0;
+  while (frame < depth && sanitizerRanges.contains(trace[frame])) ++frame;
+  return frame < depth && !programRanges.contains(trace[frame]);
+}
+
+constexpr int kTraceDepth = 4;
+
+int depthOf(void* const* trace) {
+  int depth = 0;
+  while (depth < kTraceDepth && trace[depth]) ++depth;
+  return depth;
+}
+
+// For an access whose stack ThreadSanitizer could no longer restore: the
+// racing block must not be one our code allocated (a block it cannot place
+// any more, such as one being freed, gives no sign of our code either).
+bool allocatedByLibrary(void* report, int locations) {
+  if (locations == 0) return true;
+  if (locations != 1) return false;
+  const char* type = nullptr;
+  void* addr = nullptr;
+  unsigned long start = 0, size = 0;
+  int tid = 0, fd = 0, suppressable = 0;
+  void* trace[kTraceDepth] = {};
+  if (!__tsan_get_report_loc(report, 0, &type, &addr, &start, &size, &tid, &fd, &suppressable,
+                             trace, kTraceDepth) ||
+      std::strcmp(type, "heap") != 0)
+    return false;
+  return madeByLibrary(trace, depthOf(trace));
+}
+
+bool onlyLibrariesRaced(void* report) {
+  const char* description = nullptr;
+  int count = 0, stacks = 0, mops = 0, locs = 0, mutexes = 0, threads = 0, tids = 0;
+  void* sleep[1] = {};
+  if (!__tsan_get_report_data(report, &description, &count, &stacks, &mops, &locs, &mutexes,
+                              &threads, &tids, sleep, 1) ||
+      std::strcmp(description, "data-race") != 0 || mops == 0)
+    return false;
+  bool knownAccess = false;
+  for (int i = 0; i < mops; ++i) {
+    int tid = 0, size = 0, write = 0, atomic = 0;
+    void* addr = nullptr;
+    void* trace[kTraceDepth] = {};
+    if (!__tsan_get_report_mop(report, i, &tid, &addr, &size, &write, &atomic, trace, kTraceDepth))
+      return false;
+    const int depth = depthOf(trace);
+    if (depth == 0) {
+      if (!allocatedByLibrary(report, locs)) return false;
+      continue;
+    }
+    if (!madeByLibrary(trace, depth)) return false;
+    knownAccess = true;
+  }
+  return knownAccess;
+}
+
+}  // namespace
+
+// Called by ThreadSanitizer after it printed a report that no suppression
+// matched.
+extern "C" void __tsan_on_report(void* report) {
+  if (onlyLibrariesRaced(report)) return;
+  // The report is out. ThreadSanitizer still holds its locks here and would
+  // wait for them in its own exit handling: leave through the kernel.
+  syscall(SYS_exit_group, 66);
+}
+
+void tsanNoteModules() { dl_iterate_phdr(noteModule, nullptr); }
+
+#endif
