@@ -1,7 +1,7 @@
 #include "foundation/system_critical.h"
 
+#include "foundation/keep_awake_backend.h"
 #include "foundation/mlog.h"
-#include "platform/keepawake/keep_awake.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "shell_test_support.h"
 
+#include "foundation/keep_awake_backend.h"
 #include "foundation/system_critical.h"
-#include "platform/keepawake/keep_awake.h"
 
 #include <QWidget>
 

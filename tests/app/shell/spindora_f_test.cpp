@@ -2,8 +2,8 @@
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/tab_pages.h"
+#include "foundation/keep_awake_backend.h"
 #include "foundation/system_critical.h"
-#include "platform/keepawake/keep_awake.h"
 
 #include <QApplication>
 #include <QDir>
