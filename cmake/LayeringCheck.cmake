@@ -1,0 +1,51 @@
+# cmake -DCLOSURES=<file> -DSOURCE_DIR=<src folder> -P LayeringCheck.cmake
+# Fails (with every offender named) when a checked library links what its
+# layer forbids, or a base file includes a header of a layer above the base.
+# The rule and its exceptions live in Layering.cmake.
+cmake_minimum_required(VERSION 3.25)
+
+include("${CMAKE_CURRENT_LIST_DIR}/Layering.cmake")
+if(NOT CLOSURES OR NOT SOURCE_DIR)
+  message(FATAL_ERROR "usage: cmake -DCLOSURES=<file> -DSOURCE_DIR=<src> -P LayeringCheck.cmake")
+endif()
+include("${CLOSURES}")
+
+set(offences)
+set(used_exceptions)
+foreach(library IN LISTS checked_libraries)
+  foreach(item IN LISTS closure_${library})
+    string(TOLOWER "${item}" lower)
+    if(NOT lower MATCHES "${SPINDORA_LAYER_FORBIDDEN_LINKS}")
+      continue()
+    endif()
+    if("${library}=${item}" IN_LIST SPINDORA_LAYER_EXCEPTIONS)
+      list(APPEND used_exceptions "${library}=${item}")
+    else()
+      list(APPEND offences "${library} links ${item}")
+    endif()
+  endforeach()
+endforeach()
+foreach(exception IN LISTS SPINDORA_LAYER_EXCEPTIONS)
+  string(REGEX REPLACE "=.*" "" library "${exception}")
+  if(library IN_LIST checked_libraries AND NOT exception IN_LIST used_exceptions)
+    list(APPEND offences "${exception} is no longer needed: remove it from the exceptions")
+  endif()
+endforeach()
+
+file(GLOB_RECURSE base_files "${SOURCE_DIR}/${SPINDORA_LAYER_BASE_FOLDER}/*.h"
+     "${SOURCE_DIR}/${SPINDORA_LAYER_BASE_FOLDER}/*.cpp")
+foreach(file IN LISTS base_files)
+  file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${SPINDORA_LAYER_ABOVE_BASE})/")
+  file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"<]*[\"<]([^\">]*)[\">].*$" "\\1" header "${line}")
+    list(APPEND offences "${name} includes ${header}")
+  endforeach()
+endforeach()
+
+if(offences)
+  list(JOIN offences "\n  " text)
+  message(FATAL_ERROR "Layering broken:\n  ${text}\n(the rule: cmake/Layering.cmake)")
+endif()
+list(LENGTH checked_libraries count)
+message(STATUS "Layering kept: ${count} libraries, base includes checked")
