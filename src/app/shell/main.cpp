@@ -71,16 +71,18 @@ int run(QApplication& app, const TStartArguments& arguments) {
   context.ports.showInfo = [&context](const QString& text, TInfoType type) {
     context.questions.showInfo(text, type);
   };
-  TShellToolTimer toolTimer(context);
-  context.ports.startToolTimer = [&toolTimer](int ms) { toolTimer.start(ms); };
-  TSpindoraF window(context);
+  TShellToolTimer toolTimer(context.toolTimer, context.questions, context.deferredActions);
+  context.ports.startToolTimer = [&toolTimer, &context](int ms) {
+    toolTimer.start(ms, context.performanceInfo.get());
+  };
+  TSpindoraF window(context.questions, context.start);
   context.ports.placeTabRow = [&window](TTabPosition position) { window.placeTabRow(position); };
   // The secondary windows (help, selectors, zones, race events, second
   // screen, profile synchronisation) are created here, after the main
   // window, as their subsystems arrive.
   TQtFileDialogs dialogs;
-  TShellServices services(context, systemCritical(), dialogs, &window);
-  context.shellServices = &services;
+  TShellServices services(context.shell, context.start, systemCritical(), dialogs, &window);
+  window.setShellServices(&services);
   window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window), &window); });
   window.show();
   // A termination request (logout, kill) closes the window like the user.
