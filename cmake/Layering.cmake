@@ -1,14 +1,20 @@
 # The layering rule of docs/architecture.md ("Layers"), checked by the test
 # layering_check (tests/layering):
-# - the model and device libraries build on the base only: neither Qt
-#   Widgets, curl nor D-Bus may be anywhere in their link closure;
-# - the base (src/foundation) includes no header of a layer above it.
+# - the base and the model and device libraries use neither Qt Widgets, curl
+#   nor D-Bus anywhere in their link closure;
+# - a source folder includes no header of a layer above it (the base none
+#   of any other layer).
 
-set(SPINDORA_LAYER_CHECKED sp_model_ sp_devices)
+set(SPINDORA_LAYER_CHECKED sp_foundation sp_model_ sp_devices)
 # Matched against every name in the link closure, case-insensitively.
 set(SPINDORA_LAYER_FORBIDDEN_LINKS "widgets|dbus|curl")
-set(SPINDORA_LAYER_BASE_FOLDER foundation)
-set(SPINDORA_LAYER_ABOVE_BASE "platform|ui|app|model|devices|media|online")
+# "<folder of src>=<first folders of the headers it must not include>".
+set(SPINDORA_LAYER_INCLUDE_RULES
+    "foundation=platform|ui|app|model|devices|media|online"
+    "platform=ui|app|model|devices|media|online"
+    "model=platform|ui|app|media|online"
+    "devices=ui|app|media|online"
+    "ui=platform|app|model|devices|media|online")
 
 # The allowed exceptions, all of them, as "<library>=<what it links>". Each
 # one names what must move before its line goes; the check fails when an

@@ -1,6 +1,6 @@
 # cmake -DCLOSURES=<file> -DSOURCE_DIR=<src folder> -P LayeringCheck.cmake
 # Fails (with every offender named) when a checked library links what its
-# layer forbids, or a base file includes a header of a layer above the base.
+# layer forbids, or a source file includes a header of a layer above its own.
 # The rule and its exceptions live in Layering.cmake.
 cmake_minimum_required(VERSION 3.25)
 
@@ -32,14 +32,17 @@ foreach(exception IN LISTS SPINDORA_LAYER_EXCEPTIONS)
   endif()
 endforeach()
 
-file(GLOB_RECURSE base_files "${SOURCE_DIR}/${SPINDORA_LAYER_BASE_FOLDER}/*.h"
-     "${SOURCE_DIR}/${SPINDORA_LAYER_BASE_FOLDER}/*.cpp")
-foreach(file IN LISTS base_files)
-  file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${SPINDORA_LAYER_ABOVE_BASE})/")
-  file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
-  foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[^\"<]*[\"<]([^\">]*)[\">].*$" "\\1" header "${line}")
-    list(APPEND offences "${name} includes ${header}")
+foreach(rule IN LISTS SPINDORA_LAYER_INCLUDE_RULES)
+  string(REGEX REPLACE "=.*" "" folder "${rule}")
+  string(REGEX REPLACE "^[^=]*=" "" above "${rule}")
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${above})/")
+    file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"<]*[\"<]([^\">]*)[\">].*$" "\\1" header "${line}")
+      list(APPEND offences "${name} includes ${header}")
+    endforeach()
   endforeach()
 endforeach()
 
@@ -48,4 +51,4 @@ if(offences)
   message(FATAL_ERROR "Layering broken:\n  ${text}\n(the rule: cmake/Layering.cmake)")
 endif()
 list(LENGTH checked_libraries count)
-message(STATUS "Layering kept: ${count} libraries, base includes checked")
+message(STATUS "Layering kept: ${count} libraries and the includes checked")
