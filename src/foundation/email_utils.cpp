@@ -5,14 +5,10 @@
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
-#include "platform/mail/curl_mail_transport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QMessageBox>
-#include <QWidget>
 
 #include <atomic>
 
@@ -40,10 +36,8 @@ struct TMailerState {
   TMailerState() { TMainThread::pendingCount(); }
 
   IInfoPoster* mainWindow = nullptr;
-  QPointer<QWidget> mainButton;
-  QPointer<QLabel> mainLabel;
-  QPointer<QWidget> helpButton;
-  QPointer<QLabel> helpLabel;
+  TSendLogsControls mainControls;
+  TSendLogsControls helpControls;
   QString helpSendLogsText;
   QString mainSendLogsText;
   QString sendingText;
@@ -62,6 +56,12 @@ TMailerState& mailer() {
   return state;
 }
 
+// Shared by both senders; set once by main() (or a test) before any send.
+TMailTransportFactory& transportFactory() {
+  static TMailTransportFactory factory;
+  return factory;
+}
+
 // The log lines of a finished SMTP conversation: each completed request, the
 // failed one, and the QUIT that every send ends with.
 void logRequests(const TMailResult& result) {
@@ -77,14 +77,22 @@ void logRequests(const TMailResult& result) {
   mlog::info(QStringLiteral("RequestDone Rq=%1 Error=0").arg(int(TSmtpRequest::quit)));
 }
 
-// The first send of a class creates its client, as the log tells.
-void ensureTransport(std::shared_ptr<TMailTransport>& transport, const QString& contextLine) {
-  if (transport) return;
+// The first send of a class creates its client, as the log tells. False
+// when no transport can be made.
+bool ensureTransport(std::shared_ptr<TMailTransport>& transport, const QString& contextLine) {
+  if (transport) return true;
   mlog::info("Init SSL-SMTP-Client");
   mlog::info(contextLine);
-  transport = std::make_shared<TCurlMailTransport>();
+  if (transportFactory()) transport = transportFactory()();
+  if (!transport) {
+    mlog::error("No SMTP transport available");
+    return false;
+  }
   mlog::info("Inited SSL-SMTP");
+  return true;
 }
+
+const QString kNoTransport = QStringLiteral("SMTP transport not available");
 
 // The SMTP conversation runs on worker; its outcome goes to end on the main
 // thread.
@@ -127,27 +135,23 @@ QStringList splitAttachments(const QString& attachment) {
   return files;
 }
 
-void setControls(QWidget* button, QLabel* label, bool enabled, const QString& text) {
-  if (button) button->setEnabled(enabled);
-  if (label) {
-    label->setEnabled(enabled);
-    label->setText(text);
-  }
+void setControls(const TSendLogsControls& controls, bool enabled, const QString& text) {
+  if (controls) controls(enabled, text);
 }
 
 void controlsSending() {
   auto& s = mailer();
   TMainThread::synchronize([&s] {
-    setControls(s.helpButton, s.helpLabel, false, s.sendingText);
-    setControls(s.mainButton, s.mainLabel, false, s.sendingText);
+    setControls(s.helpControls, false, s.sendingText);
+    setControls(s.mainControls, false, s.sendingText);
   });
 }
 
 void controlsIdle() {
   auto& s = mailer();
   TMainThread::synchronize([&s] {
-    setControls(s.helpButton, s.helpLabel, true, s.helpSendLogsText);
-    setControls(s.mainButton, s.mainLabel, true, s.mainSendLogsText);
+    setControls(s.helpControls, true, s.helpSendLogsText);
+    setControls(s.mainControls, true, s.mainSendLogsText);
   });
 }
 
@@ -222,7 +226,10 @@ void startSend(TSendState send, TMailMessage message, const TMailSender& sender,
     connectFailure(send, refusal);
     return;
   }
-  ensureTransport(s.transport, contextLine);
+  if (!ensureTransport(s.transport, contextLine)) {
+    connectFailure(send, kNoTransport);
+    return;
+  }
   if (send.updateButtons) controlsSending();
   s.running = std::move(send);
   s.busy = true;
@@ -318,14 +325,12 @@ bool TEMailUtils::busy() { return mailer().busy; }
 
 void TEMailUtils::setMainWindow(IInfoPoster* mainWindow) { mailer().mainWindow = mainWindow; }
 
-void TEMailUtils::setMainSendLogsControls(QWidget* button, QLabel* label) {
-  mailer().mainButton = button;
-  mailer().mainLabel = label;
+void TEMailUtils::setMainSendLogsControls(TSendLogsControls controls) {
+  mailer().mainControls = std::move(controls);
 }
 
-void TEMailUtils::setHelpSendLogsControls(QWidget* button, QLabel* label) {
-  mailer().helpButton = button;
-  mailer().helpLabel = label;
+void TEMailUtils::setHelpSendLogsControls(TSendLogsControls controls) {
+  mailer().helpControls = std::move(controls);
 }
 
 void TEMailUtils::setTexts(const QString& helpSendLogsText, const QString& mainSendLogsText,
@@ -342,13 +347,16 @@ void TEMailUtils::setTransport(std::shared_ptr<TMailTransport> transport) {
   mailer().transport = std::move(transport);
 }
 
+void TEMailUtils::setTransportFactory(TMailTransportFactory factory) {
+  transportFactory() = std::move(factory);
+}
+
 void TEMailUtils::reset() {
   auto& s = mailer();
   s.worker.waitFor();
   TMainThread::checkSynchronize();
   s.mainWindow = nullptr;
-  s.mainButton = s.helpButton = nullptr;
-  s.mainLabel = s.helpLabel = nullptr;
+  s.mainControls = s.helpControls = nullptr;
   s.helpSendLogsText = s.mainSendLogsText = s.sendingText = s.manualSendPath = QString();
   s.settings = {};
   s.transport.reset();
@@ -377,14 +385,7 @@ TIcsState& ics() {
 }
 
 void showDialog(const QString& text) {
-  if (ics().dialog) {
-    ics().dialog(text);
-    return;
-  }
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Spindora"), text,
-                  QMessageBox::Ok | QMessageBox::Cancel);
-  box.setDefaultButton(QMessageBox::Ok);
-  box.exec();
+  if (ics().dialog) ics().dialog(text);
 }
 
 void removeCopies(const QStringList& copies) {
@@ -441,14 +442,15 @@ void TICSEMailUtils::sendEmail(const QString& host, quint16 port, const QString&
   message.htmlBody = body;
   QString refusal = s.busy ? QStringLiteral("SMTP component not ready") : checkMessage(message);
   if (refusal.isEmpty() && host.isEmpty()) refusal = QStringLiteral("SMTP server not configured");
-  const QStringList copies = refusal.isEmpty() ? copyToTemp(attachments) : QStringList();
+  if (refusal.isEmpty() && !ensureTransport(s.transport, QStringLiteral("Init SSL-Context")))
+    refusal = kNoTransport;
   if (!refusal.isEmpty()) {
     const QString line = "Can´t send email: " + receiver + "/" + refusal;
     mlog::error(line);
     showDialog(line);
     return;
   }
-  ensureTransport(s.transport, QStringLiteral("Init SSL-Context"));
+  const QStringList copies = copyToTemp(attachments);
   message.attachments = copies;
   s.copies = copies;
   s.busy = true;

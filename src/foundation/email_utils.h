@@ -11,18 +11,17 @@
 // while one runs is refused at once (reported like a failed connect).
 //
 // Server, mailboxes and passwords come from the configuration (TMailSettings),
-// never from the code; passwords never reach the log.
+// never from the code; passwords never reach the log. The widgets (send-logs
+// controls, message box) and the SMTP transport are handed in: the sender
+// itself needs neither a window nor a network library.
 
-#include "platform/mail/mail_transport.h"
+#include "foundation/mail_transport.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class QLabel;
-class QWidget;
 class TConfigList;
 
 // What the mail sender needs of the main window: the non-blocking posting of
@@ -63,6 +62,13 @@ struct TMailSettings {
 // A method run at the end of a send (the invitation window's next receiver).
 using TMyCallbackMethod = std::function<void()>;
 
+// A send-logs button with its label (ui/mail_widgets.h makes one of the
+// widgets): enabled or not, the label showing text. Run on the main thread.
+using TSendLogsControls = std::function<void(bool enabled, const QString& text)>;
+
+// Makes the SMTP transport of a sender on its first send.
+using TMailTransportFactory = std::function<std::shared_ptr<TMailTransport>()>;
+
 class TEMailUtils {
 public:
   TEMailUtils() = delete;
@@ -98,17 +104,22 @@ public:
 
   // Registered by the main window at its first activation.
   static void setMainWindow(IInfoPoster* mainWindow);
-  static void setMainSendLogsControls(QWidget* button, QLabel* label);
+  static void setMainSendLogsControls(TSendLogsControls controls);
   // Empty until the help window exists.
-  static void setHelpSendLogsControls(QWidget* button, QLabel* label);
+  static void setHelpSendLogsControls(TSendLogsControls controls);
   static void setTexts(const QString& helpSendLogsText, const QString& mainSendLogsText,
                        const QString& sendingText);
   // Where a failed log sending (code 119) leaves its bundle for the user.
   static void setManualSendPath(const QString& path);
 
   static void setSettings(const TMailSettings& settings);
-  // The SMTP transport (libcurl unless a test gives its double).
+  // The SMTP transport (made by the transport factory on the first send
+  // unless a test gives its double).
   static void setTransport(std::shared_ptr<TMailTransport> transport);
+  // How both senders make their transport (main() installs libcurl's). Kept
+  // by reset. Without one, a send fails at connect with "SMTP transport not
+  // available".
+  static void setTransportFactory(TMailTransportFactory factory);
   // Forgets registrations, settings, transport and outcome (tests).
   static void reset();
 };
@@ -116,7 +127,8 @@ public:
 // The crash reporter's mail: one send with the server and account the
 // reporter's configuration gives. The attached files are copied to the
 // temporary folder first (the reporter may replace its files meanwhile) and
-// the copies deleted at the end. A failure is shown in a message box.
+// the copies deleted at the end. A failure is shown in a message box (the one
+// main() installs; without one it is only logged).
 class TICSEMailUtils {
 public:
   TICSEMailUtils() = delete;
@@ -127,8 +139,8 @@ public:
                         const QStringList& attachments);
   static bool busy();
 
-  // The message box (confirmation, OK and Cancel; the answer is not used).
-  // Tests replace it.
+  // The message box (confirmation, OK and Cancel; the answer is not used):
+  // TMailWidgets::showMessageDialog in the program, a recorder in tests.
   using TMessageDialog = std::function<void(const QString& text)>;
   static void setMessageDialog(TMessageDialog dialog);
   static void setTransport(std::shared_ptr<TMailTransport> transport);

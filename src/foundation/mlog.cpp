@@ -1,8 +1,8 @@
 #include "foundation/mlog.h"
 
 #include "foundation/convert_error.h"
+#include "foundation/crash_hook.h"
 #include "foundation/string_utils.h"
-#include "platform/crash/crash_reporter.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,6 +28,8 @@
 namespace {
 
 enum class TLevel { Info, Debug, Error, Exception };
+
+std::atomic<TCrashHook*> crashHook{nullptr};
 
 const char* levelWord(TLevel level) {
   switch (level) {
@@ -173,6 +175,13 @@ void writeFileLine(TLevel level, const QString& message) {
   out.writeLocked(bytes);
 }
 
+// The crash reports attach the log file and are written beside it.
+void registerWithCrashReports(TCrashHook& hook, const QString& previous, const QString& filename) {
+  if (!previous.isEmpty()) hook.removeAttachment(previous);
+  hook.addAttachment(filename);
+  hook.setReportFile(QFileInfo(filename).absolutePath() + "/bugreportLog.txt");
+}
+
 // An exception escaped: the process is about to end. The crashing thread may
 // hold the lock already, so wait for it only briefly.
 void onUnhandledException(const char* reason) {
@@ -282,11 +291,10 @@ void mlog::init(const TFormatSettings& settings, const QString& filename,
     out.paused = false;
   }
   setLoggingConfig(logConfig);
-  TCrashReporter::install();
-  TCrashReporter::setTerminateHook(onUnhandledException);
-  if (!previous.isEmpty()) TCrashReporter::removeAttachment(previous);
-  TCrashReporter::addAttachment(filename);
-  TCrashReporter::setReportFile(QFileInfo(filename).absolutePath() + "/bugreportLog.txt");
+  if (TCrashHook* hook = crashHook.load()) {
+    hook->install(onUnhandledException);
+    registerWithCrashReports(*hook, previous, filename);
+  }
 }
 
 void mlog::setLoggingConfig(const QString& logConfig) {
@@ -326,9 +334,7 @@ void mlog::moveLogfile(const QString& newPath) {
   out.filename = newName;
   out.paused = false;
   lock.unlock();
-  TCrashReporter::removeAttachment(oldName);
-  TCrashReporter::addAttachment(newName);
-  TCrashReporter::setReportFile(QFileInfo(newName).absolutePath() + "/bugreportLog.txt");
+  if (TCrashHook* hook = crashHook.load()) registerWithCrashReports(*hook, oldName, newName);
 }
 
 void mlog::prepareFree() {
@@ -474,6 +480,8 @@ QString mlog::logFileNameFor(const QString& logFolder, const QDateTime& startTim
   if (!folder.isEmpty() && !folder.endsWith('/') && !folder.endsWith('\\')) folder += '/';
   return folder + startTime.toString("yyyyMMdd_HHmm") + "_Spindora.log";
 }
+
+void mlog::setCrashHook(TCrashHook* hook) { crashHook = hook; }
 
 void mlog::setClock(TClock clock) {
   TSharedSettings& s = shared();

@@ -13,6 +13,8 @@
 
 #include "foundation/format_settings.h"
 
+class TCrashHook;
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -144,4 +146,8 @@ public:
   // system clock.
   using TClock = std::function<QDateTime()>;
   static void setClock(TClock clock);
+
+  // The crash reporter that init and moveLogfile register the file with;
+  // installed by main() before init (null: none). It must outlive the log.
+  static void setCrashHook(TCrashHook* hook);
 };

@@ -2,11 +2,12 @@
 // Text helpers shared by every part of the application: the binding text forms
 // of dates, durations, numbers, file sizes and distances; string lists and
 // separated texts; XML and JSON escaping; file names and stored paths; checks,
-// random texts and signatures; facts about the machine; the clipboard.
+// random texts and signatures; facts about the machine (the clipboard is
+// TClipboard, ui/clipboard.h).
 //
-// All functions are static and keep no state. Everything may run on any thread
-// except the clipboard functions (main thread). Functions documented to raise
-// throw EConvertError (foundation/convert_error.h).
+// All functions are static, keep no state and may run on any thread.
+// Functions documented to raise throw EConvertError
+// (foundation/convert_error.h).
 
 #include "foundation/date_time.h"
 #include "foundation/format_settings.h"
@@ -204,7 +205,7 @@ public:
   static QString BytesToString(const QByteArray& bytes);
   static QString byteDynArrayToString(const QByteArray& bytes);
 
-  // ---- System information and clipboard --------------------------------------------
+  // ---- System information --------------------------------------------
   // The host name; raises std::runtime_error "Computer name not detected".
   static QString getComputerName();
   // The two-letter ISO 3166 code of the user's locale (of locale when given).
@@ -229,7 +230,4 @@ public:
   static bool isHarmonyOS();
   static bool isFireOS();
   static QString getLineFeed();
-  // Main thread only; nothing without a GUI application.
-  static void strToClipboard(const QString& help, bool clear);
-  static void toClipboard(const QStringList& list, bool clear);
 };

@@ -1,10 +1,8 @@
-// Checks, random texts, signatures, facts about the machine and the clipboard.
+// Checks, random texts, signatures and facts about the machine.
 #include "foundation/string_utils.h"
 
 #include "foundation/mlog.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHostAddress>
 #include <QMessageAuthenticationCode>
 #include <QNetworkInterface>
@@ -184,31 +182,3 @@ bool TStringUtils::isHarmonyOS() { return false; }
 bool TStringUtils::isFireOS() { return false; }
 
 QString TStringUtils::getLineFeed() { return "\r\n"; }
-
-// ---- Clipboard ----------------------------------------------------------------------------
-
-namespace {
-void linesToClipboard(const QStringList& lines, bool clear) {
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (clipboard == nullptr) return;
-  QStringList holder;
-  if (!clear) {
-    const QString current = clipboard->text();
-    if (!current.isEmpty()) {
-      holder = current.split('\n');
-      if (holder.last().isEmpty()) holder.removeLast();  // the break after the last line
-      for (QString& line : holder)
-        if (line.endsWith('\r')) line.chop(1);
-    }
-  }
-  holder.append(lines);
-  clipboard->setText(holder.isEmpty() ? QString() : holder.join('\n') + '\n');
-}
-}  // namespace
-
-void TStringUtils::strToClipboard(const QString& help, bool clear) {
-  linesToClipboard(QStringList{help}, clear);
-}
-
-void TStringUtils::toClipboard(const QStringList& list, bool clear) { linesToClipboard(list, clear); }

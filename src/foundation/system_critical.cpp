@@ -1,7 +1,7 @@
 #include "foundation/system_critical.h"
 
+#include "foundation/keep_awake_backend.h"
 #include "foundation/mlog.h"
-#include "platform/keepawake/keep_awake.h"
 
 #include <QCoreApplication>
 
@@ -37,11 +37,15 @@ void releaseAtExit() { programInstance().reset(); }
 
 }  // namespace
 
+TSystemCritical& installSystemCritical(std::unique_ptr<TKeepAwakeBackend> backend) {
+  auto& instance = programInstance();
+  const bool first = !instance;
+  instance = std::make_unique<TSystemCritical>(std::move(backend));
+  if (first && QCoreApplication::instance()) qAddPostRoutine(releaseAtExit);
+  return *instance;
+}
+
 TSystemCritical& systemCritical() {
   auto& instance = programInstance();
-  if (!instance) {
-    instance = std::make_unique<TSystemCritical>(std::make_unique<TDBusKeepAwake>());
-    if (QCoreApplication::instance()) qAddPostRoutine(releaseAtExit);
-  }
-  return *instance;
+  return instance ? *instance : installSystemCritical(nullptr);
 }

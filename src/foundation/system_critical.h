@@ -29,6 +29,8 @@ private:
   std::unique_ptr<TKeepAwakeBackend> backend_;
 };
 
-// The program's instance (D-Bus backend), created on first use. Its request
-// is released when the application object ends.
+// The program's instance over the system's backend, which main() installs
+// before first use (without one the request is only kept, nobody is asked).
+// Its request is released when the application object ends.
+TSystemCritical& installSystemCritical(std::unique_ptr<TKeepAwakeBackend> backend);
 TSystemCritical& systemCritical();

@@ -1,7 +1,7 @@
 #include "foundation/mlog.h"
 
 #include "foundation/convert_error.h"
-#include "platform/crash/crash_reporter.h"
+#include "foundation/crash_hook.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -45,10 +44,12 @@ protected:
     ASSERT_TRUE(dir.isValid());
     logFile = mlog::logFileNameFor(dir.path(), kStart);
     mlog::setClock([] { return kStart; });
+    mlog::setCrashHook(&crashReports);
     mlog::init(TAppFormats::myFormatSettings(), logFile, "1010", false);
   }
   void TearDown() override {
     mlog::prepareFree();
+    mlog::setCrashHook(nullptr);
     mlog::setClock({});
     mlog::remoteActive = false;
   }
@@ -56,6 +57,7 @@ protected:
 
   QTemporaryDir dir;
   QString logFile;
+  TRecordingCrashHook crashReports;
 };
 
 }  // namespace
@@ -320,13 +322,14 @@ TEST_F(MlogTest, MoveLogfileContinuesInTheNewFolder) {
   EXPECT_FALSE(QFile::exists(logFile));
   EXPECT_EQ(mlog::filename(), moved);
   EXPECT_EQ(fileLines(moved).size(), 2);
-  EXPECT_TRUE(TCrashReporter::attachments().contains(moved));
-  EXPECT_FALSE(TCrashReporter::attachments().contains(logFile));
+  EXPECT_EQ(crashReports.attachments, QStringList{moved});
+  EXPECT_EQ(crashReports.reportFile, target.path() + "/bugreportLog.txt");
 }
 
 TEST_F(MlogTest, InitRegistersTheCrashReport) {
-  EXPECT_TRUE(TCrashReporter::attachments().contains(logFile));
-  EXPECT_EQ(TCrashReporter::reportFile(), dir.path() + "/bugreportLog.txt");
+  EXPECT_EQ(crashReports.attachments, QStringList{logFile});
+  EXPECT_EQ(crashReports.reportFile, dir.path() + "/bugreportLog.txt");
+  EXPECT_NE(crashReports.terminateHook, nullptr);
 }
 
 TEST(MlogSecretsTest, SecretsAreMasked) {
@@ -344,27 +347,6 @@ TEST_F(MlogTest, StartLogsTheOffsetToUtc) {
   const auto m = shape.match(l[0]);
   ASSERT_TRUE(m.hasMatch()) << l[0].toStdString();
   EXPECT_EQ(m.captured(1).toInt(), zuluTimeDiff.load());
-}
-
-[[noreturn]] static void throwEscaping() { throw std::runtime_error("escaped"); }
-
-// An exception that escapes ends the program with an "Exception" line in the
-// log and a crash report beside it.
-TEST_F(MlogTest, UnhandledExceptionIsLoggedBeforeTheProcessEnds) {
-  mlog::setClock({});
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    mlog::init(TAppFormats::myFormatSettings(), logFile, "1010", false);
-    [&]() noexcept { throwEscaping(); }();
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  const QStringList l = lines();
-  ASSERT_EQ(l.size(), 1);
-  EXPECT_TRUE(l[0].endsWith("-Exception unhandled exception: escaped")) << l[0].toStdString();
-  EXPECT_TRUE(readText(dir.filePath("bugreportLog.txt")).contains("unhandled exception: escaped"));
 }
 
 TEST_F(MlogTest, FailedMoveRaisesAndKeepsTheFile) {

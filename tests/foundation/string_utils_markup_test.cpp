@@ -2,8 +2,6 @@
 
 #include "foundation/mlog.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -310,12 +308,4 @@ TEST(SystemInfoTest, MachineFacts) {
                                        {"iPhone10,1", false}, {"iPadX,1", false}, {"iPad5", false},
                                        {"Pixel 7", false}})
     EXPECT_EQ(S::isSlowHardwareModel(r.model), r.slow) << r.model;
-}
-
-TEST(SystemInfoTest, ClipboardCollectsLines) {
-  S::strToClipboard("first", true);
-  S::toClipboard({"second", "third"}, false);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "first\nsecond\nthird\n");
-  S::strToClipboard("only", true);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "only\n");
 }

@@ -1,7 +1,7 @@
 #include "foundation/system_critical.h"
 
+#include "foundation/keep_awake_backend.h"
 #include "foundation/mlog.h"
-#include "platform/keepawake/keep_awake.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +64,22 @@ TEST(SystemCriticalTest, FailingSystemIsLoggedAndTheRequestKept) {
       << lines.last().toStdString();
   critical->SetIsCritical(true);
   EXPECT_EQ(counts.calls, 1) << "a failed request is not retried on every call";
+}
+
+// main() installs the system's backend; the program's instance asks it, and
+// an instance replaced (or never given one) still keeps the request.
+TEST(SystemCriticalTest, TheProgramInstanceAsksTheInstalledBackend) {
+  TCountingKeepAwake counts;
+  installSystemCritical(std::make_unique<ForwardingBackend>(counts));
+  systemCritical().SetIsCritical(true);
+  EXPECT_TRUE(counts.critical);
+  installSystemCritical(nullptr);  // the replaced instance releases its request
+  EXPECT_EQ(counts.offCalls, 1);
+  EXPECT_FALSE(counts.critical);
+  systemCritical().SetIsCritical(true);
+  EXPECT_TRUE(systemCritical().isCritical());
+  EXPECT_EQ(counts.calls, 2);
+  systemCritical().SetIsCritical(false);
 }
 
 }  // namespace

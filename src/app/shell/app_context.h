@@ -1,9 +1,12 @@
 #pragma once
 // TAppContext owns what the main window owns for the whole run: configuration
 // lists, riders, devices, the current workout, trainings, the question queue
-// and the helpers of the subsystems. Controllers receive it by reference, so
-// they work (and test) without any widget. Members arrive with the subsystems
-// that define them.
+// and the helpers of the subsystems. It is the composition root: main()
+// builds it and hands each controller the few members it uses (constructor
+// parameters or a small services struct of that controller), so controllers
+// work and test without the rest. Only the initialisation routine
+// (TStartupController), which fills the context at start, works on all of
+// it. Members arrive with the subsystems that define them.
 //
 // Still to come with their owners (the initialisation routine leaves a port
 // in TStartupPorts or nothing for them): the Bluetooth
@@ -31,7 +34,6 @@
 #include <memory>
 
 class TBleBackend;
-class TShellServices;
 
 class TAppContext {
 public:
@@ -81,6 +83,4 @@ public:
   TMailSettings mailSettings;
 
   TStartupPorts ports;
-  // Busy cursor, keep-awake, dialogs; set once the main window exists.
-  TShellServices* shellServices = nullptr;
 };

@@ -6,11 +6,16 @@
 #include "app/shell/start_arguments.h"
 #include "app/shell/startup_controller.h"
 #include "app/shell/termination_signal.h"
-#include "foundation/default_font.h"
+#include "foundation/email_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/system_critical.h"
 #include "platform/ble/ble_backend.h"
 #include "platform/ble/ble_backend_factory.h"
+#include "platform/crash/crash_reporter_hook.h"
+#include "platform/keepawake/keep_awake.h"
+#include "platform/mail/curl_mail_transport.h"
+#include "ui/default_font.h"
+#include "ui/mail_widgets.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -36,8 +41,18 @@ void showFatalMessage(const QString& text) {
   box.exec();
 }
 
+// The system's side of the foundation's ports: crash reports, keep-awake,
+// the mail transport and the crash-report mail's message box.
+void wirePlatform() {
+  mlog::setCrashHook(&crashReporterHook());
+  installSystemCritical(std::make_unique<TDBusKeepAwake>());
+  TEMailUtils::setTransportFactory([] { return std::make_shared<TCurlMailTransport>(); });
+  TICSEMailUtils::setMessageDialog(TMailWidgets::showMessageDialog);
+}
+
 int run(QApplication& app, const TStartArguments& arguments) {
   QApplication::setApplicationName("Spindora");
+  wirePlatform();
   TAppContext context;
   context.ports.showFatalMessage = showFatalMessage;
   context.ports.loadFont = [](const QString& name) {
@@ -56,16 +71,18 @@ int run(QApplication& app, const TStartArguments& arguments) {
   context.ports.showInfo = [&context](const QString& text, TInfoType type) {
     context.questions.showInfo(text, type);
   };
-  TShellToolTimer toolTimer(context);
-  context.ports.startToolTimer = [&toolTimer](int ms) { toolTimer.start(ms); };
-  TSpindoraF window(context);
+  TShellToolTimer toolTimer(context.toolTimer, context.questions, context.deferredActions);
+  context.ports.startToolTimer = [&toolTimer, &context](int ms) {
+    toolTimer.start(ms, context.performanceInfo.get());
+  };
+  TSpindoraF window(context.questions, context.start);
   context.ports.placeTabRow = [&window](TTabPosition position) { window.placeTabRow(position); };
   // The secondary windows (help, selectors, zones, race events, second
   // screen, profile synchronisation) are created here, after the main
   // window, as their subsystems arrive.
   TQtFileDialogs dialogs;
-  TShellServices services(context, systemCritical(), dialogs, &window);
-  context.shellServices = &services;
+  TShellServices services(context.shell, context.start, systemCritical(), dialogs, &window);
+  window.setShellServices(&services);
   window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window), &window); });
   window.show();
   // A termination request (logout, kill) closes the window like the user.

@@ -1,6 +1,5 @@
 #include "app/shell/shell_services.h"
 
-#include "app/shell/app_context.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/system_critical.h"
@@ -44,23 +43,23 @@ QString TQtFileDialogs::selectDirectory(QWidget* owner, const QString& caption,
 
 // ---- Services ---------------------------------------------------------------------------
 
-TShellServices::TShellServices(TAppContext& context, TSystemCritical& keepAwake,
-                               TFileDialogs& dialogs, QWidget* window)
-    : context(context), keepAwake(keepAwake), dialogs(dialogs), window(window) {}
+TShellServices::TShellServices(TShellFlags& shell, const TShellStart& start,
+                               TSystemCritical& keepAwake, TFileDialogs& dialogs, QWidget* window)
+    : shell(shell), start(start), keepAwake(keepAwake), dialogs(dialogs), window(window) {}
 
 void TShellServices::changeIdleMode(bool on) {
   mlog::info("Change IdleMode: " + TStringUtils::BoolToStr(on));
-  context.shell.isIdleDeactivated = on;
+  shell.isIdleDeactivated = on;
   keepAwake.SetIsCritical(on);
 }
 
 void TShellServices::showHourglass() {
-  context.shell.doShowHourGlass = true;
+  shell.doShowHourGlass = true;
   if (window) window->setCursor(Qt::WaitCursor);
 }
 
 void TShellServices::hideHourglass() {
-  context.shell.doShowHourGlass = false;
+  shell.doShowHourGlass = false;
   if (window) window->unsetCursor();
 }
 
@@ -89,7 +88,7 @@ bool TShellServices::isAltKeyPressed() {
   return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
 }
 
-QString TShellServices::getProgramVersion() const { return context.start.currentVersion(); }
+QString TShellServices::getProgramVersion() const { return start.currentVersion(); }
 
 void TShellServices::processMessages() {
   if (!QCoreApplication::instance()) return;

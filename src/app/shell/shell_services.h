@@ -8,8 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/shell/shell_state.h"
+
 class QWidget;
-class TAppContext;
 class TSystemCritical;
 
 // The system's file and folder dialogs, so that callers' rules test without
@@ -41,10 +42,11 @@ QString toQtFileFilter(const QString& filter);
 
 class TShellServices {
 public:
-  // window: owner of the dialogs and bearer of the busy cursor (may be null:
-  // then only the flag changes).
-  TShellServices(TAppContext& context, TSystemCritical& keepAwake, TFileDialogs& dialogs,
-                 QWidget* window);
+  // shell: the flags of idle mode and busy cursor; start: the program
+  // version. window: owner of the dialogs and bearer of the busy cursor (may
+  // be null: then only the flag changes).
+  TShellServices(TShellFlags& shell, const TShellStart& start, TSystemCritical& keepAwake,
+                 TFileDialogs& dialogs, QWidget* window);
 
   // Keeps system and display awake (on) or releases them (off).
   void changeIdleMode(bool on);
@@ -75,7 +77,8 @@ public:
   static void processMessages();
 
 private:
-  TAppContext& context;
+  TShellFlags& shell;
+  const TShellStart& start;
   TSystemCritical& keepAwake;
   TFileDialogs& dialogs;
   QWidget* window;

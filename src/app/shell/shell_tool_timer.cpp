@@ -1,20 +1,21 @@
 #include "app/shell/shell_tool_timer.h"
 
-#include "app/shell/app_context.h"
+#include "app/shell/deferred_actions.h"
+#include "app/shell/question_panel.h"
 
-TShellToolTimer::TShellToolTimer(TAppContext& context)
-    : context(context),
-      dispatcher_(context.toolTimer, *this, clock, nullptr) {
+TShellToolTimer::TShellToolTimer(TToolTimerState& state, TQuestionPanel& questions,
+                                 TDeferredActions& deferredActions)
+    : questions(questions), deferredActions(deferredActions), dispatcher_(state, clock, nullptr) {
   dispatcher_.onIntervalChanged = [this](int ms) {
     if (timer_) timer_->setInterval(ms);
   };
+  dispatcher_.setJob(TToolTimerJob::riderDisplay, [this] { riderDisplayTimer(); });
 }
 
 TShellToolTimer::~TShellToolTimer() { stop(); }
 
-void TShellToolTimer::start(int intervalMs) {
-  // The statistics exist once the initialisation routine has made them.
-  dispatcher_.setPerformanceInfo(context.performanceInfo.get());
+void TShellToolTimer::start(int intervalMs, TPerformanceInfo* performanceInfo) {
+  dispatcher_.setPerformanceInfo(performanceInfo);
   timer_ = std::make_unique<TToolTimer>([this] { dispatcher_.toolTimerTimer(); }, intervalMs);
   timer_->start();
 }
@@ -24,6 +25,6 @@ void TShellToolTimer::stop() {
 }
 
 void TShellToolTimer::riderDisplayTimer() {
-  context.questions.processPending();
-  context.deferredActions.process();
+  questions.processPending();
+  deferredActions.process();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The program's tool timer: the dispatcher on the system clock over the
-// window's timer fields, and the jobs the shell itself provides. The ride
-// clock, player and Bluetooth jobs stay empty until their subsystems take
-// them over; the deferred-action worker's shell part (questions and
+// window's timer fields, with the job the shell itself owns registered. The
+// ride clock, player and Bluetooth jobs stay empty until their subsystems
+// register them; the deferred-action worker's shell part (questions and
 // information, deferred button actions) runs here until the ride display
 // brings the whole worker.
 
@@ -10,23 +10,31 @@
 
 #include <memory>
 
-class TAppContext;
+class TDeferredActions;
+class TPerformanceInfo;
+class TQuestionPanel;
 
-class TShellToolTimer : public IToolTimerJobs {
+class TShellToolTimer {
 public:
-  explicit TShellToolTimer(TAppContext& context);
-  ~TShellToolTimer() override;
+  TShellToolTimer(TToolTimerState& state, TQuestionPanel& questions,
+                  TDeferredActions& deferredActions);
+  ~TShellToolTimer();
+  TShellToolTimer(const TShellToolTimer&) = delete;
+  TShellToolTimer& operator=(const TShellToolTimer&) = delete;
 
-  // The initialisation routine's port: starts the clock.
-  void start(int intervalMs);
+  // The initialisation routine's port: starts the clock; the tick's
+  // durations go to performanceInfo (the statistics exist by then).
+  void start(int intervalMs, TPerformanceInfo* performanceInfo);
   void stop();
   TToolTimerDispatcher& dispatcher() { return dispatcher_; }
   TToolTimer* timer() const { return timer_.get(); }
 
-  void riderDisplayTimer() override;
+  // The shell's part of the deferred-action worker.
+  void riderDisplayTimer();
 
 private:
-  TAppContext& context;
+  TQuestionPanel& questions;
+  TDeferredActions& deferredActions;
   TSystemToolTimerClock clock;
   TToolTimerDispatcher dispatcher_;
   std::unique_ptr<TToolTimer> timer_;

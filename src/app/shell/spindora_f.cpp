@@ -1,6 +1,5 @@
 #include "app/shell/spindora_f.h"
 
-#include "app/shell/app_context.h"
 #include "app/shell/question_panel_widget.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/tab_pages.h"
@@ -9,8 +8,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TSpindoraF::TSpindoraF(TAppContext& context, QWidget* parent)
-    : QMainWindow(parent), context(context) {
+TSpindoraF::TSpindoraF(TQuestionPanel& questions, TShellStart& start, QWidget* parent)
+    : QMainWindow(parent), questions(questions), start(start) {
   setObjectName("SpindoraF");
   setWindowTitle("Spindora");
   resize(1280, 800);
@@ -19,15 +18,15 @@ TSpindoraF::TSpindoraF(TAppContext& context, QWidget* parent)
 }
 
 TSpindoraF::~TSpindoraF() {
-  context.questions.setView(nullptr);
-  context.questions.setWindow(nullptr);
+  questions.setView(nullptr);
+  questions.setWindow(nullptr);
 }
 
 void TSpindoraF::createQuestionPanel() {
   pQuestion = new TQuestionPanelWidget(this);
-  pQuestion->connectTo(context.questions);
-  context.questions.setView(pQuestion);
-  context.questions.setWindow(&questionWindow);
+  pQuestion->connectTo(questions);
+  questions.setView(pQuestion);
+  questions.setWindow(&questionWindow);
 }
 
 void TSpindoraF::TQuestionWindowPort::enablePanels(bool enabled) {
@@ -35,7 +34,7 @@ void TSpindoraF::TQuestionWindowPort::enablePanels(bool enabled) {
 }
 
 void TSpindoraF::TQuestionWindowPort::clearBusyCursor() {
-  if (window.context.shellServices) window.context.shellServices->hideHourglass();
+  if (window.shellServices) window.shellServices->hideHourglass();
 }
 
 void TSpindoraF::resizeEvent(QResizeEvent* event) {
@@ -72,9 +71,9 @@ QWidget* TSpindoraF::page(const QString& name) const {
 
 void TSpindoraF::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!context.start.firstActivation) return;
-  context.start.firstActivation = false;
-  context.start.formActivated = true;
+  if (!start.firstActivation) return;
+  start.firstActivation = false;
+  start.formActivated = true;
   // The show event comes before the window is on the screen: the first
   // activation runs once it is, so its status window can be seen over it.
   QMetaObject::invokeMethod(

@@ -1,9 +1,10 @@
 #pragma once
 // The main window. It stays thin: it builds the widgets and pages and forwards
-// Qt events to the controllers; program state lives in TAppContext and the
-// controllers, never in a control's caption or visibility.
+// Qt events to the controllers; program state lives in the controllers and
+// the models main() hands them, never in a control's caption or visibility.
 
 #include "app/shell/question_panel.h"
+#include "app/shell/shell_state.h"
 #include "app/shell/start_settings.h"
 
 #include <QMainWindow>
@@ -12,13 +13,15 @@
 
 class QTabWidget;
 class QWidget;
-class TAppContext;
 class TQuestionPanelWidget;
+class TShellServices;
 
 class TSpindoraF : public QMainWindow {
   Q_OBJECT
 public:
-  explicit TSpindoraF(TAppContext& context, QWidget* parent = nullptr);
+  // questions: the panel's controller, shown over the pages; start: the
+  // flags of the first activation.
+  TSpindoraF(TQuestionPanel& questions, TShellStart& start, QWidget* parent = nullptr);
   ~TSpindoraF() override;
 
   QTabWidget* tabControl() const { return TabControl; }
@@ -33,6 +36,8 @@ public:
   // Runs once, when the window is first shown after its creation: the first
   // activation (the initialisation routine and what follows it).
   void setFirstActivation(std::function<void()> handler) { firstActivation = std::move(handler); }
+  // The busy cursor's owner, made after the window (null: none).
+  void setShellServices(TShellServices* services) { shellServices = services; }
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -54,7 +59,9 @@ private:
   void createPages();
   void createQuestionPanel();
 
-  TAppContext& context;
+  TQuestionPanel& questions;
+  TShellStart& start;
+  TShellServices* shellServices = nullptr;
   QTabWidget* TabControl = nullptr;
   std::function<void()> firstActivation;
   TQuestionPanelWidget* pQuestion = nullptr;

@@ -5,10 +5,10 @@
 #include "foundation/email_utils.h"
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
-#include "foundation/my_device_info.h"
-#include "foundation/status_form.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
+#include "ui/my_device_info.h"
+#include "ui/status_form.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -337,8 +337,8 @@ void TStartupController::registerMail() {
   TEMailUtils::setMainWindow(&infoPoster);
   mailRegistered = true;
   // The send-logs controls join as their pages arrive.
-  TEMailUtils::setMainSendLogsControls(nullptr, nullptr);
-  TEMailUtils::setHelpSendLogsControls(nullptr, nullptr);
+  TEMailUtils::setMainSendLogsControls({});
+  TEMailUtils::setHelpSendLogsControls({});
   TEMailUtils::setTexts(
       translation::get(1531, "Logfiles: Send us your logfile to allow us to analyse a problem. "
                              "There aren´t any secret information in this logfile."),

@@ -14,6 +14,19 @@ constexpr int kCountdownWidth = 120;
 constexpr qint64 kGroupStartFarMs = 925;
 constexpr qint64 kGroupStartSleepMs = 300;
 constexpr qint64 kHideCountdownAfterMs = 3000;
+constexpr int kDefaultDiscoveryPeriodMs = 4000 + 2000;
+
+// Runs what an owner registered; nothing while nobody did.
+template <class F, class... A>
+void call(const F& f, A&&... args) {
+  if (f) f(std::forward<A>(args)...);
+}
+
+// The registered answer, or fallback while nobody registered one.
+template <class R, class F, class... A>
+R ask(const F& f, R fallback, A&&... args) {
+  return f ? f(std::forward<A>(args)...) : fallback;
+}
 }  // namespace
 
 qint64 TSystemToolTimerClock::nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -45,10 +58,15 @@ TToolTimerPeriods toolTimerPeriods(bool video, int useOfGPXData, bool slowHardwa
 
 int roundedSeconds(qint64 ms) { return static_cast<int>(std::nearbyint(ms / 1000.0)); }
 
-TToolTimerDispatcher::TToolTimerDispatcher(TToolTimerState& state, IToolTimerJobs& jobs,
-                                           IToolTimerClock& clock,
+TToolTimerDispatcher::TToolTimerDispatcher(TToolTimerState& state, IToolTimerClock& clock,
                                            TPerformanceInfo* performanceInfo)
-    : state(state), jobs(jobs), clock(clock), performanceInfo(performanceInfo) {}
+    : state(state), clock(clock), performanceInfo(performanceInfo) {}
+
+void TToolTimerDispatcher::setJob(TToolTimerJob job, std::function<void()> run) {
+  jobs[static_cast<size_t>(job)] = std::move(run);
+}
+
+void TToolTimerDispatcher::runJob(TToolTimerJob job) const { call(jobs[static_cast<size_t>(job)]); }
 
 void TToolTimerDispatcher::runStep(const char* name, const std::function<void()>& step) {
   // A failing job must not stop the clock; the other steps of the tick run.
@@ -70,7 +88,7 @@ void TToolTimerDispatcher::toolTimerTimer() {
   if (!goOn) return;
   rideClock();
   runStep("player", [this] {
-    if (state.playerTimerEnabled) jobs.playerTimerTimer();
+    if (state.playerTimerEnabled) runJob(TToolTimerJob::player);
   });
   runStep("riderDisplay", [this] { riderDisplay(); });
   runStep("ble", [this] { bleTimer(); });
@@ -82,31 +100,31 @@ void TToolTimerDispatcher::selectGridRows() {
   if (state.selectSGExercisesRow >= 0) {
     const int row = state.selectSGExercisesRow;
     state.selectSGExercisesRow = -1;
-    jobs.sgExercisesCellButtonClickInner(row, true);
+    call(grid.sgExercisesCellButtonClickInner, row, true);
   } else if (state.selectSGExercisesInfoRow >= 0) {
     const int row = state.selectSGExercisesInfoRow;
     state.selectSGExercisesInfoRow = -1;
-    jobs.sgExercisesCellClickInner(row);
+    call(grid.sgExercisesCellClickInner, row);
   }
 }
 
 void TToolTimerDispatcher::hideNextInfo() {
-  if (jobs.nextInfoVisible() && clock.nowMs() > state.showNextInfoTTL) {
+  if (ask(nextInfo.nextInfoVisible, false) && clock.nowMs() > state.showNextInfoTTL) {
     state.showNextInfoTTL = 0;
-    jobs.hideNextInfo();
+    call(nextInfo.hideNextInfo);
   }
 }
 
 void TToolTimerDispatcher::resizeNextInfo() {
   if (state.resizeInfoMemo != 1) return;
   state.resizeInfoMemo = 2;
-  jobs.resizeNextInfo();
+  call(nextInfo.resizeNextInfo);
 }
 
 void TToolTimerDispatcher::showCountdownText(const QString& text) {
-  if (jobs.countdownText() == text) return;
-  jobs.setCountdownText(text);
-  if (!jobs.countdownVisible()) jobs.showCountdown(kCountdownWidth);
+  if (ask(countdown.countdownText, QString()) == text) return;
+  call(countdown.setCountdownText, text);
+  if (!ask(countdown.countdownVisible, false)) call(countdown.showCountdown, kCountdownWidth);
 }
 
 void TToolTimerDispatcher::preRestartCountdown() {
@@ -114,9 +132,10 @@ void TToolTimerDispatcher::preRestartCountdown() {
   if (state.inPreRestartPhase1) {
     showCountdownText(QString::number(roundedSeconds(state.inPreRestartPhase2End - now)));
     if (now > state.inPreRestartPhase1End) {
-      const bool route = jobs.workoutHasRouteParts();
+      const bool route = ask(rideStart.workoutHasRouteParts, false);
       for (int rider = 1; rider <= 2; ++rider)
-        if (jobs.trainingRiderSet(rider)) jobs.prestartTraining(rider, route);
+        if (ask(rideStart.trainingRiderSet, false, rider))
+          call(rideStart.prestartTraining, rider, route);
       state.inPreRestartPhase1 = false;
       state.inPreRestartPhase2 = true;
     }
@@ -124,7 +143,7 @@ void TToolTimerDispatcher::preRestartCountdown() {
     if (state.inPreRestartPhase2End > now)
       showCountdownText(QString::number(roundedSeconds(state.inPreRestartPhase2End - now)));
     else
-      jobs.btPlayClickInner();
+      call(rideStart.btPlayClickInner);
   }
 }
 
@@ -138,7 +157,8 @@ void TToolTimerDispatcher::groupSessionClock() {
   if (!state.gs.isGroupSession) return;
   QString text = QDateTime::fromMSecsSinceEpoch(clock.nowMs()).toString("hh:mm:ss");
   if (state.gs.displaySyncTime) text += "\r\n" + syncTimeText(state.gs.syncTimeDiff);
-  if (jobs.groupSessionTimeText() != text) jobs.setGroupSessionTimeText(text);
+  if (ask(groupSession.groupSessionTimeText, QString()) != text)
+    call(groupSession.setGroupSessionTimeText, text);
 }
 
 bool TToolTimerDispatcher::groupStart() {
@@ -162,16 +182,16 @@ bool TToolTimerDispatcher::groupStart() {
   gs.isGroupSessionWaitForStart = true;
   state.hideCountDownAt = clock.nowMs() + kHideCountdownAfterMs;
   state.hideCountDown = true;
-  jobs.displayExerciseProgress();
+  call(groupSession.displayExerciseProgress);
   mlog::info("Start for GroupSession via ToolTimer");
   if (gs.isGroupSessionHost) {
     gs.isGroupSessionStarted = true;
   } else {
     gs.isGroupSessionUserReady = false;
     gs.isGroupSessionWaitForStart = false;
-    jobs.setHostSessionStatus(3);
+    call(groupSession.setHostSessionStatus, 3);
   }
-  jobs.btPlayClickInner();
+  call(rideStart.btPlayClickInner);
   return true;
 }
 
@@ -188,31 +208,32 @@ void TToolTimerDispatcher::rideClock() {
     if (d > 1000) performanceInfo->addEntryDur("toolTimerTimeDiff-Timer-Long", d);
   }
   state.lastTimerToolTimer = now;
-  runStep("timer", [this] { jobs.timerTimer(); });
+  runStep("timer", [this] { runJob(TToolTimerJob::timer); });
 }
 
 void TToolTimerDispatcher::riderDisplay() {
   if (!state.riderDisplayEnabled) return;
   if (state.lastTimerToolTimer - state.lastRiderDisplayTimer < state.maxRiderDisplayTime) return;
-  jobs.riderDisplayTimer();
+  runJob(TToolTimerJob::riderDisplay);
   state.lastRiderDisplayTimer = state.lastTimerToolTimer;
 }
 
 void TToolTimerDispatcher::bleTimer() {
   if (!state.bleTimerEnabled) return;
   const qint64 now = clock.nowMs();
-  if (now - state.lastBleTimer < jobs.discoveryPeriodMs()) return;
+  if (now - state.lastBleTimer < ask(periods.discoveryPeriodMs, kDefaultDiscoveryPeriodMs)) return;
   state.lastBleTimer = now;
-  jobs.bleTimerTimer();
+  runJob(TToolTimerJob::ble);
 }
 
 void TToolTimerDispatcher::setToolTimerInterval() {
-  const TToolTimerPeriods periods =
-      toolTimerPeriods(jobs.playListsContainVideo(), state.useOfGPXData, state.slowHardware);
-  state.bleQueueSleepTime = periods.bleQueueSleepTime;
-  state.maxRiderDisplayTime = periods.maxRiderDisplayTime;
-  jobs.setBleQueueSleepTime(periods.bleQueueSleepTime);
-  if (onIntervalChanged) onIntervalChanged(periods.interval);
+  const TToolTimerPeriods chosen =
+      toolTimerPeriods(ask(periods.playListsContainVideo, false), state.useOfGPXData,
+                       state.slowHardware);
+  state.bleQueueSleepTime = chosen.bleQueueSleepTime;
+  state.maxRiderDisplayTime = chosen.maxRiderDisplayTime;
+  call(periods.setBleQueueSleepTime, chosen.bleQueueSleepTime);
+  if (onIntervalChanged) onIntervalChanged(chosen.interval);
 }
 
 TToolTimer::TToolTimer(std::function<void()> tick, int interval, QObject* parent)

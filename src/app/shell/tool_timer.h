@@ -1,16 +1,18 @@
 #pragma once
 // The tool timer: the one clock of the main window. Each tick runs the
 // dispatcher toolTimerTimer on the main thread; its steps run in a fixed
-// order and never overlap. The jobs of other subsystems (ride clock, player,
-// deferred-action worker, Bluetooth timer, workout grid, countdown box) are
-// reached through IToolTimerJobs, so the dispatcher runs and tests without
-// them. Time comes from an injectable clock.
+// order and never overlap. The subsystems that own a job (ride clock,
+// player, deferred-action worker, Bluetooth timer, workout grid, countdown
+// box, group session) register it with the dispatcher, the way answer rows
+// register with TAnswerRouter: the dispatcher knows none of them, and a step
+// without an owner does nothing. Time comes from an injectable clock.
 
 #include "foundation/performance_info.h"
 
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -33,45 +35,57 @@ public:
   void sleepMs(qint64 ms) override;
 };
 
-// What the dispatcher runs of other subsystems. Every job does nothing until
-// its owner overrides it.
-class IToolTimerJobs {
-public:
-  virtual ~IToolTimerJobs() = default;
-  // Workout grid: the deferred button-cell and info-cell clicks.
-  virtual void sgExercisesCellButtonClickInner(int /*row*/, bool /*fromTimer*/) {}
-  virtual void sgExercisesCellClickInner(int /*row*/) {}
-  // The next-info box over the workout chart.
-  virtual bool nextInfoVisible() { return false; }
-  virtual void hideNextInfo() {}
-  virtual void resizeNextInfo() {}
-  // The countdown label and its box.
-  virtual QString countdownText() { return {}; }
-  virtual void setCountdownText(const QString& /*text*/) {}
-  virtual bool countdownVisible() { return false; }
-  virtual void showCountdown(int /*width*/) {}
-  // Training record of rider 1 or 2 (1-based); prestart before the ride.
-  virtual bool trainingRiderSet(int /*rider*/) { return false; }
-  virtual void prestartTraining(int /*rider*/, bool /*workoutHasRoute*/) {}
-  virtual bool workoutHasRouteParts() { return false; }
-  // Starts the ride as the Play button does (btPlayClickInner(btPlay)).
-  virtual void btPlayClickInner() {}
-  // The group-session clock label.
-  virtual QString groupSessionTimeText() { return {}; }
-  virtual void setGroupSessionTimeText(const QString& /*text*/) {}
-  virtual void displayExerciseProgress() {}
-  // The host entity's session status of a participant's group session.
-  virtual void setHostSessionStatus(int /*status*/) {}
-  // The periodic jobs behind the enabling flags.
-  virtual void timerTimer() {}
-  virtual void playerTimerTimer() {}
-  virtual void riderDisplayTimer() {}
-  virtual void bleTimerTimer() {}
-  // The discovery manager's period (discoveryMs + discoveryMsWait).
-  virtual int discoveryPeriodMs() { return 4000 + 2000; }
-  virtual bool playListsContainVideo() { return false; }
-  // The Bluetooth queue worker's pause between two passes.
-  virtual void setBleQueueSleepTime(int /*ms*/) {}
+// The periodic jobs behind the enabling flags, in the order a tick runs them.
+enum class TToolTimerJob { timer, player, riderDisplay, ble };
+
+// What the tick asks of the workout grid: the deferred button-cell and
+// info-cell clicks.
+struct TToolTimerGrid {
+  std::function<void(int row, bool fromTimer)> sgExercisesCellButtonClickInner;
+  std::function<void(int row)> sgExercisesCellClickInner;
+};
+
+// The next-info box over the workout chart.
+struct TToolTimerNextInfo {
+  std::function<bool()> nextInfoVisible;
+  std::function<void()> hideNextInfo;
+  std::function<void()> resizeNextInfo;
+};
+
+// The countdown label and its box.
+struct TToolTimerCountdown {
+  std::function<QString()> countdownText;
+  std::function<void(const QString& text)> setCountdownText;
+  std::function<bool()> countdownVisible;
+  std::function<void(int width)> showCountdown;
+};
+
+// The ride start after the pre-restart countdown and at the group start:
+// the training records of rider 1 or 2 (1-based), prestarted before the
+// ride, and the start as the Play button does it (btPlayClickInner(btPlay)).
+struct TToolTimerRideStart {
+  std::function<bool(int rider)> trainingRiderSet;
+  std::function<void(int rider, bool workoutHasRoute)> prestartTraining;
+  std::function<bool()> workoutHasRouteParts;
+  std::function<void()> btPlayClickInner;
+};
+
+// The group-session clock label, the progress display at the group start
+// and the host entity's session status of a participant's group session.
+struct TToolTimerGroupSession {
+  std::function<QString()> groupSessionTimeText;
+  std::function<void(const QString& text)> setGroupSessionTimeText;
+  std::function<void()> displayExerciseProgress;
+  std::function<void(int status)> setHostSessionStatus;
+};
+
+// What the interval rule reads and sets beyond the state: the discovery
+// manager's period (discoveryMs + discoveryMsWait), whether the play lists
+// hold a video, and the Bluetooth queue worker's pause between two passes.
+struct TToolTimerPeriodSources {
+  std::function<int()> discoveryPeriodMs;
+  std::function<bool()> playListsContainVideo;
+  std::function<void(int ms)> setBleQueueSleepTime;
 };
 
 // The group-session fields the tick reads and writes. Times are epoch ms,
@@ -132,8 +146,21 @@ int roundedSeconds(qint64 ms);
 // The dispatcher of one tick and the interval rule.
 class TToolTimerDispatcher {
 public:
-  TToolTimerDispatcher(TToolTimerState& state, IToolTimerJobs& jobs, IToolTimerClock& clock,
+  TToolTimerDispatcher(TToolTimerState& state, IToolTimerClock& clock,
                        TPerformanceInfo* performanceInfo);
+
+  // Registration by the owners; a later call replaces the earlier one. Until
+  // then a job does nothing, a question answers false or an empty text, and
+  // the discovery period is 4000 + 2000 ms.
+  void setJob(TToolTimerJob job, std::function<void()> run);
+  void setGrid(TToolTimerGrid grid) { this->grid = std::move(grid); }
+  void setNextInfo(TToolTimerNextInfo nextInfo) { this->nextInfo = std::move(nextInfo); }
+  void setCountdown(TToolTimerCountdown countdown) { this->countdown = std::move(countdown); }
+  void setRideStart(TToolTimerRideStart rideStart) { this->rideStart = std::move(rideStart); }
+  void setGroupSession(TToolTimerGroupSession groupSession) {
+    this->groupSession = std::move(groupSession);
+  }
+  void setPeriodSources(TToolTimerPeriodSources periods) { this->periods = std::move(periods); }
 
   void toolTimerTimer();
   void setPerformanceInfo(TPerformanceInfo* info) { performanceInfo = info; }
@@ -156,12 +183,19 @@ private:
   void riderDisplay();
   void bleTimer();
   void showCountdownText(const QString& text);
+  void runJob(TToolTimerJob job) const;
   void runStep(const char* name, const std::function<void()>& step);
 
   TToolTimerState& state;
-  IToolTimerJobs& jobs;
   IToolTimerClock& clock;
   TPerformanceInfo* performanceInfo;
+  std::array<std::function<void()>, 4> jobs;
+  TToolTimerGrid grid;
+  TToolTimerNextInfo nextInfo;
+  TToolTimerCountdown countdown;
+  TToolTimerRideStart rideStart;
+  TToolTimerGroupSession groupSession;
+  TToolTimerPeriodSources periods;
 };
 
 // Runs the dispatcher on the main thread: a single-shot timer re-armed after

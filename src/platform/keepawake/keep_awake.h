@@ -2,24 +2,17 @@
 // Keeping the computer awake during a ride: neither system sleep nor the
 // screen saver may start although nobody touches keyboard or mouse.
 //
-// TKeepAwakeBackend is the system side; TDBusKeepAwake asks the desktop's
-// screen saver and the login manager over D-Bus, TCountingKeepAwake stands in
-// for them in tests. The foundation's TSystemCritical decides when to call.
+// TDBusKeepAwake is the system side of the foundation's TKeepAwakeBackend
+// (foundation/keep_awake_backend.h): it asks the desktop's screen saver and
+// the login manager over D-Bus. TSystemCritical decides when to call.
+
+#include "foundation/keep_awake_backend.h"
 
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QString>
 
 #include <optional>
-
-class TKeepAwakeBackend {
-public:
-  virtual ~TKeepAwakeBackend() = default;
-  // true: hold the request; false: release it. Returns an empty text when
-  // everything went through, else what failed (the caller logs it and goes
-  // on: a ride works without keep-awake).
-  virtual QString setCritical(bool critical) = 0;
-};
 
 // Inhibits the screen saver (org.freedesktop.ScreenSaver on the session bus)
 // and idle and sleep (org.freedesktop.login1 on the system bus). Either part
@@ -45,20 +38,4 @@ private:
   std::optional<uint> screenSaverCookie_;
   // The login manager holds the inhibit while this descriptor is open.
   QDBusUnixFileDescriptor sleepLock_;
-};
-
-// Test double: counts the calls and remembers the last request.
-class TCountingKeepAwake : public TKeepAwakeBackend {
-public:
-  QString setCritical(bool critical) override {
-    ++calls;
-    (critical ? onCalls : offCalls)++;
-    this->critical = critical;
-    return failure;
-  }
-  int calls = 0;
-  int onCalls = 0;
-  int offCalls = 0;
-  bool critical = false;
-  QString failure;  // returned by every call, to act out a failing system
 };

@@ -3,7 +3,7 @@
 // AUTH LOGIN, and a MIME message of one UTF-8 HTML part plus the attached
 // files (both Base64-encoded, so any byte survives any server).
 
-#include "platform/mail/mail_transport.h"
+#include "foundation/mail_transport.h"
 
 class TCurlMailTransport : public TMailTransport {
 public:

@@ -37,7 +37,7 @@ double colourShare(const QImage& image, const QRect& area, QColor colour) {
 class QuestionPanelWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    window = std::make_unique<TSpindoraF>(context);
+    window = std::make_unique<TSpindoraF>(context.questions, context.start);
     window->resize(1024, 700);
     window->show();
     QApplication::processEvents();
@@ -57,7 +57,7 @@ protected:
   }
 
   TAppContext context;
-  TShellToolTimer timer{context};
+  TShellToolTimer timer{context.toolTimer, context.questions, context.deferredActions};
   std::unique_ptr<TSpindoraF> window;
   TQuestionPanelWidget* panel = nullptr;
 };

@@ -2,8 +2,8 @@
 
 #include "shell_test_support.h"
 
+#include "foundation/keep_awake_backend.h"
 #include "foundation/system_critical.h"
-#include "platform/keepawake/keep_awake.h"
 
 #include <QWidget>
 
@@ -49,7 +49,7 @@ protected:
   QWidget window;
   TCountingKeepAwake* backend = new TCountingKeepAwake;
   TSystemCritical keepAwake{std::unique_ptr<TKeepAwakeBackend>(backend)};
-  TShellServices services{context, keepAwake, dialogs, &window};
+  TShellServices services{context.shell, context.start, keepAwake, dialogs, &window};
 };
 
 }  // namespace
@@ -79,7 +79,7 @@ TEST_F(ShellServicesTest, BusyCursorIsNotCounted) {
 }
 
 TEST_F(ShellServicesTest, BusyCursorWithoutWindowOnlyKeepsTheFlag) {
-  TShellServices headless(context, keepAwake, dialogs, nullptr);
+  TShellServices headless(context.shell, context.start, keepAwake, dialogs, nullptr);
   headless.showHourglass();
   EXPECT_TRUE(context.shell.doShowHourGlass);
   headless.hideHourglass();

@@ -2,8 +2,8 @@
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/tab_pages.h"
+#include "foundation/keep_awake_backend.h"
 #include "foundation/system_critical.h"
-#include "platform/keepawake/keep_awake.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +29,7 @@ int threadCount() {
 
 TEST(SpindoraFTest, OpensWithItsTabPagesInOrder) {
   TAppContext context;
-  TSpindoraF window(context);
+  TSpindoraF window(context.questions, context.start);
   window.show();
   QApplication::processEvents();
 
@@ -47,14 +47,14 @@ TEST(SpindoraFTest, ClosingLeavesNoStrayThreads) {
   // Qt starts its own helper threads on first use; measure after a warm-up.
   {
     TAppContext context;
-    TSpindoraF window(context);
+    TSpindoraF window(context.questions, context.start);
     window.show();
     QApplication::processEvents();
   }
   const int before = threadCount();
   {
     TAppContext context;
-    TSpindoraF window(context);
+    TSpindoraF window(context.questions, context.start);
     window.show();
     QApplication::processEvents();
     window.close();
@@ -66,7 +66,7 @@ TEST(SpindoraFTest, ClosingLeavesNoStrayThreads) {
 TEST(SpindoraFTest, FirstShowRunsTheFirstActivationOnce) {
   TAppContext context;
   context.start.firstActivation = true;
-  TSpindoraF window(context);
+  TSpindoraF window(context.questions, context.start);
   int activations = 0;
   window.setFirstActivation([&] {
     ++activations;
@@ -86,12 +86,12 @@ TEST(SpindoraFTest, FirstShowRunsTheFirstActivationOnce) {
 
 TEST(SpindoraFTest, AQuestionOnDisplayTakesTheBusyCursorAway) {
   TAppContext context;
-  TSpindoraF window(context);
+  TSpindoraF window(context.questions, context.start);
   TCountingKeepAwake* backend = new TCountingKeepAwake;
   TSystemCritical keepAwake{std::unique_ptr<TKeepAwakeBackend>(backend)};
   TQtFileDialogs dialogs;
-  TShellServices services(context, keepAwake, dialogs, &window);
-  context.shellServices = &services;
+  TShellServices services(context.shell, context.start, keepAwake, dialogs, &window);
+  window.setShellServices(&services);
   window.show();
   services.showHourglass();
   ASSERT_EQ(window.cursor().shape(), Qt::WaitCursor);
@@ -99,12 +99,12 @@ TEST(SpindoraFTest, AQuestionOnDisplayTakesTheBusyCursorAway) {
   context.questions.processPending();
   EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
   EXPECT_FALSE(context.shell.doShowHourGlass);
-  context.shellServices = nullptr;
+  window.setShellServices(nullptr);
 }
 
 TEST(SpindoraFTest, TabRowAtTheTopOrTheBottom) {
   TAppContext context;
-  TSpindoraF window(context);
+  TSpindoraF window(context.questions, context.start);
   const QTabWidget::TabPosition designed = window.tabControl()->tabPosition();
   window.placeTabRow(TTabPosition::asDesigned);
   EXPECT_EQ(window.tabControl()->tabPosition(), designed);

@@ -7,9 +7,10 @@
 #include "app/shell/crash_report_offer.h"
 #include "foundation/email_utils.h"
 #include "foundation/main_thread.h"
-#include "foundation/status_form.h"
 #include "foundation/translation.h"
+#include "platform/mail/curl_mail_transport.h"
 #include "smtp_test_server.h"
+#include "ui/status_form.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,6 +29,7 @@ protected:
   void SetUp() override {
     ShellStart::SetUp();
     TEMailUtils::reset();
+    TEMailUtils::setTransportFactory([] { return std::make_shared<TCurlMailTransport>(); });
     password = QUuid::createUuid().toString(QUuid::WithoutBraces);
     server = std::make_unique<TSmtpTestServer>(std::map<QString, QString>{{kLogAccount, password}},
                                                QStringList{}, dir.path());

@@ -23,7 +23,7 @@ public:
 };
 
 // Records every job in the order the dispatcher runs it.
-class RecordingJobs : public IToolTimerJobs {
+class RecordingJobs {
 public:
   QStringList calls;
   bool nextInfoShown = false;
@@ -35,53 +35,97 @@ public:
   bool video = false;
   bool throwInTimer = false;
 
-  void sgExercisesCellButtonClickInner(int row, bool fromTimer) override {
+  void sgExercisesCellButtonClickInner(int row, bool fromTimer) {
     calls << QString("button %1 %2").arg(row).arg(fromTimer);
   }
-  void sgExercisesCellClickInner(int row) override { calls << QString("info %1").arg(row); }
-  bool nextInfoVisible() override { return nextInfoShown; }
-  void hideNextInfo() override {
+  void sgExercisesCellClickInner(int row) { calls << QString("info %1").arg(row); }
+  bool nextInfoVisible() { return nextInfoShown; }
+  void hideNextInfo() {
     nextInfoShown = false;
     calls << "hideNextInfo";
   }
-  void resizeNextInfo() override { calls << "resizeNextInfo"; }
-  QString countdownText() override { return countdown; }
-  void setCountdownText(const QString& text) override {
+  void resizeNextInfo() { calls << "resizeNextInfo"; }
+  QString countdownText() { return countdown; }
+  void setCountdownText(const QString& text) {
     countdown = text;
     calls << "countdown " + text;
   }
-  bool countdownVisible() override { return countdownShown; }
-  void showCountdown(int width) override {
+  bool countdownVisible() { return countdownShown; }
+  void showCountdown(int width) {
     countdownShown = true;
     calls << QString("showCountdown %1").arg(width);
   }
-  bool trainingRiderSet(int rider) override { return rider == 1 ? rider1 : rider2; }
-  void prestartTraining(int rider, bool route) override {
+  bool trainingRiderSet(int rider) { return rider == 1 ? rider1 : rider2; }
+  void prestartTraining(int rider, bool route) {
     calls << QString("prestart %1 %2").arg(rider).arg(route);
   }
-  bool workoutHasRouteParts() override { return true; }
-  void btPlayClickInner() override { calls << "play"; }
-  QString groupSessionTimeText() override { return groupClock; }
-  void setGroupSessionTimeText(const QString& text) override {
+  bool workoutHasRouteParts() { return true; }
+  void btPlayClickInner() { calls << "play"; }
+  QString groupSessionTimeText() { return groupClock; }
+  void setGroupSessionTimeText(const QString& text) {
     groupClock = text;
     ++groupClockWrites;
   }
-  void displayExerciseProgress() override { calls << "progress"; }
-  void setHostSessionStatus(int status) override { calls << QString("hostStatus %1").arg(status); }
-  void timerTimer() override {
+  void displayExerciseProgress() { calls << "progress"; }
+  void setHostSessionStatus(int status) { calls << QString("hostStatus %1").arg(status); }
+  void timerTimer() {
     calls << "timerTimer";
     if (throwInTimer) throw std::runtime_error("ride clock failed");
   }
-  void playerTimerTimer() override { calls << "playerTimerTimer"; }
-  void riderDisplayTimer() override { calls << "riderDisplayTimer"; }
-  void bleTimerTimer() override { calls << "bleTimerTimer"; }
-  bool playListsContainVideo() override { return video; }
-  void setBleQueueSleepTime(int ms) override { calls << QString("bleQueue %1").arg(ms); }
+  void playerTimerTimer() { calls << "playerTimerTimer"; }
+  void riderDisplayTimer() { calls << "riderDisplayTimer"; }
+  void bleTimerTimer() { calls << "bleTimerTimer"; }
+  bool playListsContainVideo() { return video; }
+  void setBleQueueSleepTime(int ms) { calls << QString("bleQueue %1").arg(ms); }
+
+  // Registers every job the way their owners do.
+  void registerWith(TToolTimerDispatcher& dispatcher) {
+    dispatcher.setJob(TToolTimerJob::timer, [this] { timerTimer(); });
+    dispatcher.setJob(TToolTimerJob::player, [this] { playerTimerTimer(); });
+    dispatcher.setJob(TToolTimerJob::riderDisplay, [this] { riderDisplayTimer(); });
+    dispatcher.setJob(TToolTimerJob::ble, [this] { bleTimerTimer(); });
+    dispatcher.setGrid({
+        .sgExercisesCellButtonClickInner =
+            [this](int row, bool fromTimer) { sgExercisesCellButtonClickInner(row, fromTimer); },
+        .sgExercisesCellClickInner = [this](int row) { sgExercisesCellClickInner(row); },
+    });
+    dispatcher.setNextInfo({
+        .nextInfoVisible = [this] { return nextInfoVisible(); },
+        .hideNextInfo = [this] { hideNextInfo(); },
+        .resizeNextInfo = [this] { resizeNextInfo(); },
+    });
+    dispatcher.setCountdown({
+        .countdownText = [this] { return countdownText(); },
+        .setCountdownText = [this](const QString& text) { setCountdownText(text); },
+        .countdownVisible = [this] { return countdownVisible(); },
+        .showCountdown = [this](int width) { showCountdown(width); },
+    });
+    dispatcher.setRideStart({
+        .trainingRiderSet = [this](int rider) { return trainingRiderSet(rider); },
+        .prestartTraining = [this](int rider, bool route) { prestartTraining(rider, route); },
+        .workoutHasRouteParts = [this] { return workoutHasRouteParts(); },
+        .btPlayClickInner = [this] { btPlayClickInner(); },
+    });
+    dispatcher.setGroupSession({
+        .groupSessionTimeText = [this] { return groupSessionTimeText(); },
+        .setGroupSessionTimeText = [this](const QString& text) { setGroupSessionTimeText(text); },
+        .displayExerciseProgress = [this] { displayExerciseProgress(); },
+        .setHostSessionStatus = [this](int status) { setHostSessionStatus(status); },
+    });
+    dispatcher.setPeriodSources({
+        .discoveryPeriodMs = {},
+        .playListsContainVideo = [this] { return playListsContainVideo(); },
+        .setBleQueueSleepTime = [this](int ms) { setBleQueueSleepTime(ms); },
+    });
+  }
 };
 
 class ToolTimerTest : public ::testing::Test {
 protected:
-  void SetUp() override { state.maxRiderDisplayTime = 500; }
+  void SetUp() override {
+    state.maxRiderDisplayTime = 500;
+    jobs.registerWith(dispatcher);
+  }
   // One tick after the clock moved on by ms; returns the jobs it ran.
   QStringList tickAfter(qint64 ms) {
     clock.now += ms;
@@ -100,7 +144,7 @@ protected:
   RecordingJobs jobs;
   TToolTimerState state;
   TPerformanceInfo performance;
-  TToolTimerDispatcher dispatcher{state, jobs, clock, &performance};
+  TToolTimerDispatcher dispatcher{state, clock, &performance};
 };
 
 }  // namespace
@@ -253,7 +297,8 @@ TEST_F(ToolTimerTest, GroupStartCountdownAndStart) {
     RecordingJobs rowJobs;
     FakeClock rowClock;
     rowClock.now = clock.now;
-    TToolTimerDispatcher rowDispatcher(fresh, rowJobs, rowClock, nullptr);
+    TToolTimerDispatcher rowDispatcher(fresh, rowClock, nullptr);
+    rowJobs.registerWith(rowDispatcher);
     rowDispatcher.toolTimerTimer();
     const bool started = row.msAhead <= 925;
     QStringList expected = row.calls;
@@ -291,6 +336,41 @@ TEST_F(ToolTimerTest, GroupClockShowsTheOffsetAndWritesOnlyChanges) {
   EXPECT_EQ(jobs.groupClockWrites, 1);
   tickAfter(900);
   EXPECT_EQ(jobs.groupClock, "09:30:13\r\n-0.250");
+}
+
+// The dispatcher knows no owner: a step nobody registered does nothing, the
+// tick's own bookkeeping still happens, and a later registration replaces an
+// earlier one.
+TEST(ToolTimerRegistration, StepsWithoutAnOwnerKeepTheirBookkeeping) {
+  FakeClock clock;
+  TToolTimerState state;
+  state.exerciseTimerEnabled = state.playerTimerEnabled = true;
+  state.riderDisplayEnabled = state.bleTimerEnabled = true;
+  state.selectSGExercisesRow = 2;
+  state.resizeInfoMemo = 1;
+  state.inPreRestartPhase2 = true;  // ended: the ride would start
+  TToolTimerDispatcher dispatcher(state, clock, nullptr);
+  int intervalMs = 0;
+  dispatcher.onIntervalChanged = [&](int ms) { intervalMs = ms; };
+  clock.now += 100;
+  dispatcher.toolTimerTimer();
+  EXPECT_EQ(state.selectSGExercisesRow, -1);
+  EXPECT_EQ(state.resizeInfoMemo, 2);
+  EXPECT_EQ(state.lastTimerToolTimer, clock.now);
+  dispatcher.setToolTimerInterval();
+  EXPECT_EQ(intervalMs, 50);
+
+  // Without a discovery period the Bluetooth timer runs every 6 s.
+  QStringList calls;
+  dispatcher.setJob(TToolTimerJob::ble, [&] { calls << "first"; });
+  dispatcher.setJob(TToolTimerJob::ble, [&] { calls << "ble"; });
+  state.lastBleTimer = clock.now;
+  clock.now += 5'999;
+  dispatcher.toolTimerTimer();
+  EXPECT_TRUE(calls.isEmpty());
+  clock.now += 1;
+  dispatcher.toolTimerTimer();
+  EXPECT_EQ(calls, QStringList{"ble"});
 }
 
 TEST(ToolTimerDriver, TicksUntilStoppedAndStartsEachTickAfterThePrevious) {

@@ -2,12 +2,14 @@
 // server with implicit TLS on 127.0.0.1, the outcome coming back to the main
 // thread with its log lines, posts, controls, attachments and callbacks.
 
+#include "../../foundation/test_files.h"
 #include "foundation/email_utils.h"
 #include "foundation/format_settings.h"
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
+#include "platform/mail/curl_mail_transport.h"
 #include "smtp_test_server.h"
-#include "../../foundation/test_files.h"
+#include "ui/mail_widgets.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,9 +62,10 @@ protected:
         std::map<QString, QString>{{kLogAccount, logPassword}, {kInviteAccount, invitePassword}},
         QStringList{"nobody@spindora.test"}, dir.path());
     TEMailUtils::reset();
+    TEMailUtils::setTransportFactory([] { return std::make_shared<TCurlMailTransport>(); });
     TEMailUtils::setSettings(settings());
     TEMailUtils::setMainWindow(&window);
-    TEMailUtils::setMainSendLogsControls(&mainButton, &mainLabel);
+    TEMailUtils::setMainSendLogsControls(TMailWidgets::sendLogsControls(&mainButton, &mainLabel));
     TEMailUtils::setTexts("Logfiles: send us your logfile", "Send logfiles", "Send E-Mail");
   }
 
@@ -370,7 +373,7 @@ TEST_F(EMailTest, ASendWhileBusyIsRefusedAndTheRunningOneFinishes) {
 TEST_F(EMailTest, QuestionCodesAndTheHelpWindowControls) {
   QPushButton helpButton;
   QLabel helpLabel;
-  TEMailUtils::setHelpSendLogsControls(&helpButton, &helpLabel);
+  TEMailUtils::setHelpSendLogsControls(TMailWidgets::sendLogsControls(&helpButton, &helpLabel));
   TEMailUtils::sendEmail("rider@spindora.test", "Result", "ok", "", false, false, "Sent, again?",
                          "", 57, 0, "");
   EXPECT_FALSE(helpButton.isEnabled());

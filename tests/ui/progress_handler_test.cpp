@@ -4,9 +4,9 @@
 #include "foundation/format_settings.h"
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
-#include "foundation/progress_handler.h"
-#include "foundation/status_form.h"
 #include "test_files.h"
+#include "ui/progress_handler.h"
+#include "ui/status_form.h"
 
 #include <QApplication>
 #include <QFrame>

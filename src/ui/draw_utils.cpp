@@ -1,4 +1,4 @@
-#include "foundation/draw_utils.h"
+#include "ui/draw_utils.h"
 
 #include <QColor>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "foundation/default_font.h"
+#include "ui/default_font.h"
 
 #include "foundation/mlog.h"
 

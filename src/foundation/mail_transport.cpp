@@ -1,4 +1,4 @@
-#include "platform/mail/mail_transport.h"
+#include "foundation/mail_transport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/simple_polygon.h"
+#include "ui/simple_polygon.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "foundation/progress_handler.h"
+#include "ui/progress_handler.h"
 
 #include "foundation/main_thread.h"
 

@@ -1,8 +1,8 @@
 // Drawing helpers: where text boxes go around their anchor, wrapping, the
 // state they leave on the painter, rotated text, and the ramp block.
 
-#include "foundation/draw_utils.h"
-#include "foundation/simple_polygon.h"
+#include "ui/draw_utils.h"
+#include "ui/simple_polygon.h"
 
 #include <QImage>
 #include <QPainter>

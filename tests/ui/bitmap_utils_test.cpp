@@ -1,14 +1,14 @@
 // Bitmaps from Base64, screenshots into files and Base64, the embedded
 // typeface, and the phone-mode probe.
 
-#include "foundation/bitmap_utils.h"
 #include "foundation/convert_error.h"
-#include "foundation/default_font.h"
 #include "foundation/file_utils.h"
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
-#include "foundation/my_device_info.h"
 #include "test_files.h"
+#include "ui/bitmap_utils.h"
+#include "ui/default_font.h"
+#include "ui/my_device_info.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "foundation/my_device_info.h"
+#include "ui/my_device_info.h"
 
 #include "foundation/mlog.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/bitmap_utils.h"
+#include "ui/bitmap_utils.h"
 
 #include "foundation/convert_error.h"
 #include "foundation/file_utils.h"

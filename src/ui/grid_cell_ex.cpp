@@ -1,4 +1,4 @@
-#include "foundation/grid_cell_ex.h"
+#include "ui/grid_cell_ex.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 // Sending one e-mail over SMTP: the transport behind the application's mail
-// senders. A send blocks the calling thread until the server has answered the
+// senders (foundation/email_utils.h), implemented by platform/mail. A send blocks the calling thread until the server has answered the
 // last command, so callers run it on a worker thread.
 //
 // The transport reports which SMTP requests completed, numbered as the log

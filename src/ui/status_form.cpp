@@ -1,7 +1,7 @@
-#include "foundation/status_form.h"
+#include "ui/status_form.h"
 
 #include "foundation/mlog.h"
-#include "foundation/progress_handler.h"
+#include "ui/progress_handler.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,0 +1,3 @@
+// A driver that reaches into the platform (allowed) and the widgets (not).
+#include "platform/ble/ble_backend.h"
+#include "ui/draw_utils.h"

@@ -1,0 +1,3 @@
+// A base file that keeps to the base.
+#include "foundation/mlog.h"
+#include <QString>
