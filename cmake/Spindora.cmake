@@ -3,9 +3,10 @@
 
 # Source folders in the order of the system's layout; tests/ mirrors them.
 set(SPINDORA_FOLDERS
+    foundation
     platform/crash platform/keepawake platform/ble platform/ant platform/mail
     platform/web
-    foundation
+    ui
     model/workout model/workout/import model/rider model/training
     devices
     app/shell app/ride app/connections app/display app/library app/history
