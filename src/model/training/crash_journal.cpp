@@ -178,6 +178,20 @@ QString pointRecord(int part, const TTrainingGPXValue& p, const TFormatSettings&
          TCrashJournal::real(p.distance);
 }
 
+// Raw entries and the provisional sample: not journaled yet.
+bool isOpenEntry(const TTrainingValue& v) {
+  return !v.toDisplay || v.reason == QLatin1String("Prov");
+}
+
+// Index of the last sample that folding has closed; -1 when there is none.
+int lastClosedSample(const TTrainingValueList& list) {
+  for (int i = int(list.size()) - 1; i >= 0; --i) {
+    const TTrainingValue* v = list[size_t(i)].get();
+    if (v != nullptr && !isOpenEntry(*v) && !v->isTarget && !v->isEmptyMark()) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 // ---- Writers of the training ----------------------------------------------------------
@@ -226,14 +240,16 @@ bool TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
     const TLap* lap = lapList[size_t(l)].get();
     if (lap == nullptr || lap->trainingValueList == nullptr) continue;
     const TTrainingValueList& list = *lap->trainingValueList;
+    const int lastClosed = lap == currentLap ? lastClosedSample(list) : int(list.size());
     for (int i = l == crashFileLastStoredLap ? crashFileLastStoredValue : 0; i < int(list.size());
          ++i) {
       const TTrainingValue* v = list[size_t(i)].get();
-      const bool open = v != nullptr && (!v->toDisplay || v->reason == QLatin1String("Prov"));
-      // In the lap being ridden the journal stops at the open sample: marks
-      // appended after it wait, so that the sample, once closed, is not
-      // passed over by the resume position.
-      if (open && lap == currentLap) break;
+      const bool open = v != nullptr && isOpenEntry(*v);
+      // In the lap being ridden the journal stops at the newest open sample:
+      // marks appended after it wait, so that the sample, once closed, is not
+      // passed over by the resume position. An open entry with closed samples
+      // behind it is never folded again and holds nothing back.
+      if (open && i > lastClosed) break;
       if (v == nullptr || open) continue;
       if (lapIndex < l || valueIndex == 0)
         text += "L|M" + QString::number(lap->started) + TCrashJournal::kLineEnd;

@@ -3,7 +3,7 @@
 // a ride killed with SIGKILL.
 
 #include "foundation/file_utils.h"
-#include "journal_ride_support.h"
+#include "journal_kill_trial.h"
 
 #include <QDir>
 #include <QFile>
@@ -302,6 +302,56 @@ TEST_F(CrashJournalTest, KilledRideIsRebuiltUpToItsLastAppend) {
   EXPECT_EQ(r.lapList.size(), 2u);
   EXPECT_NEAR(r.distance, parts[1].toDouble(), 1e-6);
   EXPECT_NEAR(r.durationNetto, parts[0].toLongLong(), 5000);  // up to the open sample
+}
+
+// An open sample that no pass will close again (closed samples follow it)
+// must not hold back the rest of the lap.
+TEST_F(CrashJournalTest, OnlyTheNewestOpenSampleHoldsTheJournalBack) {
+  TRideFixture ride;
+  TTraining& t = *ride.training;
+  t.start(0, false);
+  ASSERT_TRUE(t.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", ""));
+  TTrainingValueList& list = ride.entries();
+  auto sample = [&list](qint32 ms, const char* reason) {
+    list.addValues(ms, ms + 3000, 200, -1, -1, -1, -1, -1, -1, -1, 20, false, reason);
+  };
+  sample(0, "Time");
+  sample(4000, "Time");
+  sample(8000, "Prov");  // stale: closed samples follow it
+  sample(12000, "Time");
+  sample(16000, "Prov");  // the newest
+  list.addTargets(19500, 130, 250, -1, 90, -1, 300, -1);
+  ASSERT_TRUE(list.back()->isTarget);
+  auto records = [&t] {
+    return TFileUtils::readFileUTF8(t.crashFilename).filter(QRegularExpression("^[VT]\\|"));
+  };
+  ASSERT_TRUE(t.appendToCrashFile(nullptr));
+  ASSERT_EQ(records().size(), 3);
+  EXPECT_TRUE(records()[2].contains("|M12000|"));
+  // Once the newest sample is closed it goes in, with the target behind it.
+  list[4]->reason = "Time";
+  ASSERT_TRUE(t.appendToCrashFile(nullptr));
+  ASSERT_EQ(records().size(), 5);
+  EXPECT_TRUE(records()[3].contains("|M16000|"));
+  EXPECT_TRUE(records()[4].startsWith("T|"));
+}
+
+// Kills at several moments of a ride with target changes between two
+// folding passes, with both folding periods: every ride is rebuilt as it was
+// journaled and loses at most a minute.
+TEST_F(CrashJournalTest, RideKilledAtSeveralMomentsLosesAtMostAMinute) {
+  const int moments[] = {400, 900, 1400, 1900, 2300};
+  for (int i = 0; i < 5; ++i) {
+    QTemporaryDir trialDir;
+    const qint64 foldEvery = i % 2 == 0 ? 1500 : 5000;
+    const TKillTrialResult r =
+        runKillTrial(QStringLiteral(JOURNAL_KILL_RIDE), trialDir.path(), foldEvery, moments[i], 2);
+    SCOPED_TRACE("trial " + std::to_string(i) + " killed at " + std::to_string(r.liveNetMs) + " ms");
+    ASSERT_TRUE(r.recovered) << r.error.toStdString();
+    EXPECT_TRUE(r.matchesAnAppend);
+    EXPECT_GT(r.liveNetMs, 0);
+    EXPECT_LE(r.lostSeconds(), 60.0);
+  }
 }
 
 }  // namespace
