@@ -68,6 +68,18 @@ double TCrashJournal::realAt(const QStringList& fields, int index, bool tagged) 
   return value;
 }
 
+QStringList TCrashJournal::readLines(const QString& filename) {
+  QStringList lines = TFileUtils::readFileUTF8(filename);
+  QFile file(filename);
+  if (lines.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() == 0) return lines;
+  char last = 0;
+  if (file.seek(file.size() - 1) && file.getChar(&last) && last != '\n' && last != '\r') {
+    mlog::info("Skip cut last crash-file line: " + lines.last());
+    lines.removeLast();
+  }
+  return lines;
+}
+
 bool TCrashJournal::writeHead(const QString& filename, const QString& text, QString& error) {
   QSaveFile file(filename);
   if (!file.open(QIODevice::WriteOnly)) {

@@ -48,6 +48,9 @@ public:
   static qint64 int64At(const QStringList& fields, int index, bool tagged);
   static double realAt(const QStringList& fields, int index, bool tagged);
 
+  // The lines of a journal for the recovery; a last line without its line
+  // end was cut by the crash and is left out (with a log line).
+  static QStringList readLines(const QString& filename);
   // Writes the first lines (UTF-8 with byte-order mark), replacing the file.
   static bool writeHead(const QString& filename, const QString& text, QString& error);
   // Appends text in one write (open, append, close); false on any failure

@@ -142,7 +142,7 @@ struct TRecovered {
     TTraining& t = *ride.training;
     t.riderID = QStringLiteral("{rider/1}");
     t.exerciseDoneList = std::make_unique<TDoubleList>();
-    const QStringList lines = TFileUtils::readFileUTF8(journal);
+    const QStringList lines = TCrashJournal::readLines(journal);
     useOfGPXData = t.initTrainingFromCrashFile(lines, t.myFormatSettings, info, firstTimes,
                                                startTimes, parts, lastGpxInfo, 1);
     t.crashFilename = journal;
