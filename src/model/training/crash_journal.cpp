@@ -15,6 +15,11 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 // ---- File and field helpers -----------------------------------------------------------
 
 QString TCrashJournal::journalFilename(const QString& trainingsDir, const QString& riderID) {
@@ -94,7 +99,8 @@ bool TCrashJournal::writeHead(const QString& filename, const QString& text, QStr
   return true;
 }
 
-bool TCrashJournal::append(const QString& filename, const QString& text, QString& error) {
+bool TCrashJournal::append(const QString& filename, const QString& text, QString& error,
+                           bool sync) {
   QFile file(filename);
   if (!file.exists()) {
     // Appending to a journal that vanished would leave a file without its head.
@@ -107,7 +113,16 @@ bool TCrashJournal::append(const QString& filename, const QString& text, QString
   }
   const qint64 oldSize = file.size();
   const QByteArray bytes = text.toUtf8();
-  if (file.write(bytes) == bytes.size() && file.flush()) return true;
+  if (file.write(bytes) == bytes.size() && file.flush()) {
+    if (!sync) return true;
+    if (::fsync(file.handle()) == 0) {
+      ++syncedAppends;
+      return true;
+    }
+    error = QString::fromLocal8Bit(std::strerror(errno));
+    file.resize(oldSize);
+    return false;
+  }
   error = file.errorString();
   // A torn write is cut back so that the retry starts on a clean line.
   file.resize(oldSize);

@@ -139,6 +139,21 @@ TEST_F(CrashJournalTest, FailedAppendIsWrittenByTheNextOne) {
   EXPECT_EQ(journalLines().filter("Q|12.5").size(), 1);
 }
 
+// A power cut right after an append must not lose it: every append waits
+// until the journal is on the disk.
+TEST_F(CrashJournalTest, AppendsAreSyncedToTheDisk) {
+  TRideFixture ride;
+  TTraining& t = *ride.training;
+  t.start(0, false);
+  ASSERT_TRUE(t.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", ""));
+  t.addWatt(200, -1, at(1000));
+  ride.ms = 2000;
+  t.combineValues(true, 9);
+  const int before = TCrashJournal::syncedAppends;
+  ASSERT_TRUE(t.appendToCrashFile(positionAt(2).get()));
+  EXPECT_EQ(TCrashJournal::syncedAppends - before, 1);
+}
+
 TEST_F(CrashJournalTest, TargetPutInFrontOfAJournaledSampleDuplicatesNothing) {
   TRideFixture ride;
   TTraining& t = *ride.training;
