@@ -207,8 +207,10 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
                                              start, quint16(i), 9, 1, 1, 2, 6);
     msg->totalElapsedTime = wholeSecondsMs(lap.durationBrutto);
     msg->totalTimerTime = msg->totalMovingTime = wholeSecondsMs(lap.durationNetto);
-    msg->totalDistance = quint32(rnd(lap.distance * 100));
-    msg->avgSpeed = avgSpeed(lap.distance, lap.durationNetto);
+    // A lap read back from the training file without distance holds -1.
+    const double lapDistance = std::max(0.0, lap.distance);
+    msg->totalDistance = quint32(rnd(lapDistance * 100));
+    msg->avgSpeed = avgSpeed(lapDistance, lap.durationNetto);
     msg->maxSpeed = quint16(rnd(records.lapTopSpeed * 1000000.0));
     msg->totalCalories = isRun ? 0 : quint16(lap.getKCAL());
     fillAverages(*msg,

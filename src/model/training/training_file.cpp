@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -29,10 +30,25 @@ QString average(qint64 sum, qint64 count) {
 // Sum / count pairs of a lap or a training, in file order.
 struct TAverage {
   const char* name;
-  qint64 sum, count;
+  qint64& sum;
+  qint64& count;
 };
 
-void addAverages(QStringList& lines, int indent, std::initializer_list<TAverage> list) {
+std::vector<TAverage> averagesOf(TLap& lap) {
+  return {{"bpm", lap.bpm, lap.bpmCount},         {"watt", lap.watt, lap.wattCount},
+          {"rpm", lap.rpm, lap.rpmCount},         {"balance", lap.balance, lap.balanceCount},
+          {"core", lap.core, lap.coreCount},      {"coreHSI", lap.coreHSI, lap.coreHSICount},
+          {"smo2", lap.smo2, lap.smo2Count},      {"climb", lap.climb, lap.climbCount}};
+}
+
+std::vector<TAverage> averagesOf(TTraining& t) {
+  return {{"bpm", t.bpm, t.bpmCount},         {"watt", t.watt, t.wattCount},
+          {"rpm", t.rpm, t.rpmCount},         {"balance", t.balance, t.balanceCount},
+          {"core", t.core, t.coreCount},      {"coreHSI", t.coreHsi, t.coreHsiCount},
+          {"smo2", t.smo2, t.smo2Count},      {"climb", t.climb, t.climbCount}};
+}
+
+void addAverages(QStringList& lines, int indent, const std::vector<TAverage>& list) {
   for (const TAverage& a : list)
     if (a.count > 0) lines << line(indent, a.name, average(a.sum, a.count));
 }
@@ -93,15 +109,7 @@ void addLap(QStringList& lines, TLap& lap, TDateTime started, const TFormatSetti
   lines << line(6, "durationNetto", QString::number(lap.durationNetto));
   lines << line(6, "durationBrutto", QString::number(lap.durationBrutto));
   lines << line(6, "speedDuration", QString::number(lap.speedDuration));
-  addAverages(lines, 6,
-              {{"bpm", lap.bpm, lap.bpmCount},
-               {"watt", lap.watt, lap.wattCount},
-               {"rpm", lap.rpm, lap.rpmCount},
-               {"balance", lap.balance, lap.balanceCount},
-               {"core", lap.core, lap.coreCount},
-               {"coreHSI", lap.coreHSI, lap.coreHSICount},
-               {"smo2", lap.smo2, lap.smo2Count},
-               {"climb", lap.climb, lap.climbCount}});
+  addAverages(lines, 6, averagesOf(lap));
   addDistance(lines, 6, lap.distance);
   if (lap.distanceTarget > 0) lines << line(6, "distTarget", QString::number(lap.distanceTarget));
   if (lap.trainingValueList) {
@@ -121,6 +129,17 @@ QString decoded(const TMyXMLNode& node, const QString& name, const QString& fall
   return TStringUtils::replaceSpecialCharactersFromXML(node.findStringProperty(name, fallback));
 }
 
+// A stored average reads as its sum with count 1, so that every later
+// average gives it back; a missing one (no values of that kind) stays
+// absent, with sum and count 0, as in the ride that was saved.
+void readAverages(const TMyXMLNode& node, const std::vector<TAverage>& fields) {
+  for (const TAverage& f : fields) {
+    const bool present = node.findNode(QLatin1String(f.name)) != nullptr;
+    f.sum = present ? node.findIntProperty(QLatin1String(f.name), -1) : 0;
+    f.count = present ? 1 : 0;
+  }
+}
+
 void readLap(const TMyXMLNode& node, TLap& lap, TDateTime started, const TFormatSettings& fs) {
   const TDateTime begin = node.findDatetimeProperty("lapBegin", 0, fs);
   lap.started =
@@ -128,16 +147,7 @@ void readLap(const TMyXMLNode& node, TLap& lap, TDateTime started, const TFormat
   lap.durationNetto = node.findIntProperty("durationNetto", -1);
   lap.durationBrutto = node.findIntProperty("durationBrutto", -1);
   lap.speedDuration = node.findIntProperty("speedDuration", -1);
-  lap.bpm = node.findIntProperty("bpm", -1);
-  lap.watt = node.findIntProperty("watt", -1);
-  lap.rpm = node.findIntProperty("rpm", -1);
-  lap.balance = node.findIntProperty("balance", -1);
-  lap.core = node.findIntProperty("core", -1);
-  lap.coreHSI = node.findIntProperty("coreHSI", -1);
-  lap.smo2 = node.findIntProperty("smo2", -1);
-  lap.climb = node.findIntProperty("climb", -1);
-  lap.bpmCount = lap.wattCount = lap.rpmCount = lap.balanceCount = lap.coreCount =
-      lap.coreHSICount = lap.smo2Count = lap.climbCount = 1;
+  readAverages(node, averagesOf(lap));
   lap.distance = node.findDoubleProperty("dist", -1, fs);
   lap.distanceTarget = node.findIntProperty("distTarget", -1);
   lap.trainingValueList = std::make_unique<TTrainingValueList>(0);
@@ -270,15 +280,7 @@ QStringList TTraining::trainingFileLines(const TFormatSettings& fs, const QStrin
   lines << line(4, "durationNetto", QString::number(durationNetto))
         << line(4, "durationBrutto", QString::number(durationBrutto))
         << line(4, "speedDuration", QString::number(speedDuration));
-  addAverages(lines, 4,
-              {{"bpm", bpm, bpmCount},
-               {"watt", watt, wattCount},
-               {"rpm", rpm, rpmCount},
-               {"balance", balance, balanceCount},
-               {"core", core, coreCount},
-               {"coreHSI", coreHsi, coreHsiCount},
-               {"smo2", smo2, smo2Count},
-               {"climb", climb, climbCount}});
+  addAverages(lines, 4, averagesOf(*this));
   if (exerciseDoneList && exerciseDoneList->count() > 0) {
     lines << "    <exerciseDoneList>";
     for (int i = 0; i < exerciseDoneList->count(); ++i)
@@ -387,17 +389,8 @@ QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QStrin
   sportType = decoded(n, "sportType", QStringLiteral("BIKE"));
   setIsBike();
   isRun = sportType == QLatin1String("Run");
-  watt = n.findIntProperty("watt", -1);
-  rpm = n.findIntProperty("rpm", -1);
-  bpm = n.findIntProperty("bpm", -1);
-  balance = n.findIntProperty("balance", -1);
-  core = n.findIntProperty("core", -1);
-  coreHsi = n.findIntProperty("coreHSI", -1);
-  smo2 = n.findIntProperty("smo2", -1);
-  climb = n.findIntProperty("climb", -1);
+  readAverages(n, averagesOf(*this));
   for (const TBestPower& best : kBestPowers) this->*best.field = n.findIntProperty(best.name, -1);
-  bpmCount = wattCount = rpmCount = balanceCount = coreCount = coreHsiCount = smo2Count =
-      climbCount = 1;
   isStored = true;
   ftp = n.findIntProperty("ftp", -1);
   maxBPM = n.findIntProperty("maxBPM", -1);

@@ -54,6 +54,13 @@ struct TSimulatedRide {
   // Starts the ride with its journal in dir.
   explicit TSimulatedRide(const QString& dir) { startJournaledRide(*ride.training, dir, *route); }
 
+  // Rides up to the given second and stops the training there.
+  TTraining& rideAndStop(int seconds) {
+    while (second < seconds) step();
+    ride.training->stop(positionAt(seconds));
+    return *ride.training;
+  }
+
   // One second of riding: power, heart rate and 7 m of distance; folding
   // every 5 s; the events of the ride at their seconds; the journal once a
   // minute. True when the journal was appended in this second.

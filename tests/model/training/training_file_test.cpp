@@ -223,7 +223,12 @@ TEST(TrainingFile, SaveIsUtf8WithBomAndCrLfAndReadsBackInFull) {
   EXPECT_EQ(back.bpm, 2);
   EXPECT_EQ(back.bpmCount, 1);
   EXPECT_EQ(back.watt, 4);
-  EXPECT_EQ(back.rpm, -1);
+  // No cadence was recorded: the average stays absent, not -1 counted once.
+  EXPECT_EQ(back.rpm, 0);
+  EXPECT_EQ(back.rpmCount, 0);
+  EXPECT_EQ(back.getMaxRPM(false), 0);
+  EXPECT_EQ(back.lapList[0]->coreCount, 0);
+  EXPECT_EQ(back.lapList[0]->getMaxCore(), -1);
   EXPECT_EQ(back.ftp, 250);
   EXPECT_EQ(back.max5SecondsWatt, t->max5SecondsWatt > 0 ? t->max5SecondsWatt : -1);
   EXPECT_EQ(back.max90MinWatt, t->max90MinWatt > 0 ? t->max90MinWatt : -1);
