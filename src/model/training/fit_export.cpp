@@ -19,7 +19,9 @@ qint64 rnd(double value) { return std::llrint(value); }
 constexpr double kSemicircles = 11930464.7111;
 
 // Round(ms / 1000) * 1000: whole seconds in the FIT millisecond unit.
-quint32 wholeSecondsMs(qint64 ms) { return quint32(rnd(ms / 1000.0) * 1000); }
+qint64 nearestSecond(qint64 ms) { return qint64(rnd(ms / 1000.0)) * 1000; }
+
+quint32 wholeSecondsMs(qint64 ms) { return quint32(nearestSecond(ms)); }
 
 quint16 avgSpeed(double metres, qint64 netMs) {
   if (netMs <= 0) return 0;
@@ -184,6 +186,7 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   const bool hasParts = parts && !parts->empty();
   TFitRecordBuilder records(training, out, gpxEle, sport, subSport);
   qint64 lapStartMs = 0;  // sum of the brutto durations before the lap
+  std::vector<TFITLapMesg*> lapMessages;  // owned by the message list
   for (int i = 0; i < int(training.lapList.size()); ++i) {
     TLap& lap = *training.lapList[i];
     const qint64 from = lap.started, to = lap.started + lap.durationBrutto;
@@ -201,10 +204,16 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
     if (lap.trainingValueList) TTrainingTidy::tidyPauseValues(*lap.trainingValueList);
     records.addLap(i, routeLap);
 
-    const TDateTime start = TTrainingTime::addMs(training.started, lapStartMs);
+    // A lap closed by the ride is 1 ms shorter than the time that passed;
+    // its times are taken on the whole seconds, or the file time (which
+    // drops the milliseconds) would put them a second early.
+    const qint64 startMs = lap.started >= 0 ? lap.started : lapStartMs;
     lapStartMs += lap.durationBrutto;
-    auto msg = std::make_unique<TFITLapMesg>(TTrainingTime::addMs(training.started, lapStartMs),
-                                             start, quint16(i), 9, 1, 1, 2, 6);
+    const TDateTime start = TTrainingTime::addMs(training.started, nearestSecond(startMs));
+    const TDateTime end =
+        TTrainingTime::addMs(training.started, nearestSecond(startMs + lap.durationBrutto));
+    auto msg = std::make_unique<TFITLapMesg>(end, start, quint16(i), 9, 1, 1, sport, subSport);
+    lapMessages.push_back(msg.get());
     msg->totalElapsedTime = wholeSecondsMs(lap.durationBrutto);
     msg->totalTimerTime = msg->totalMovingTime = wholeSecondsMs(lap.durationNetto);
     // A lap read back from the training file without distance holds -1.
@@ -241,6 +250,8 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   }
 
   file->fitSportMesg->subSport = records.subSport;
+  // Every lap carries the session's sport, as devices write it.
+  for (TFITLapMesg* lapMessage : lapMessages) lapMessage->subSport = records.subSport;
   auto session = std::make_unique<TFITSessionMesg>(training.ended, training.started, 0, 9, 1,
                                                    sport, records.subSport);
   session->totalElapsedTime = wholeSecondsMs(training.durationBrutto);
