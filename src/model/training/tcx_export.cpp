@@ -93,9 +93,10 @@ bool TTcxWriter::lapHasGps(qint64 from, qint64 to) const {
 
 void TTcxWriter::extensions(double speed, int watts) {
   lines << "              <Extensions>" << "                <ns3:TPX>"
-        << el(18, "ns3:Speed", TTcxExport::speedText(speed * 1000))
-        << el(18, "ns3:Watts", QString::number(watts)) << "                </ns3:TPX>"
-        << "              </Extensions>";
+        << el(18, "ns3:Speed", TTcxExport::speedText(speed * 1000));
+  // A run's power fields hold its pace, which is no power.
+  if (!t_.isRun) lines << el(18, "ns3:Watts", QString::number(watts));
+  lines << "                </ns3:TPX>" << "              </Extensions>";
 }
 
 void TTcxWriter::startTrackpoint(qint64 l, bool hasGps) {
@@ -148,8 +149,7 @@ void TTcxWriter::openRun(const TLap& lap, const TTrainingValueList& list, int k,
   if (!s.isPause && distance > 0) {
     int calories = 0;
     if (lap.watt > 0 && lap.wattCount > 0 && duration > 0)
-      calories = int(std::nearbyint(double(lap.watt) / lap.wattCount * (duration / 1000.0) /
-                                    4.186 / 250.0));
+      calories = TLap::energyKcal(duration, double(lap.watt) / lap.wattCount, t_.isRun, t_.weight);
     lines << el(10, "DistanceMeters", metres(distance))
           << el(10, "Calories", QString::number(calories));
   } else {

@@ -131,6 +131,24 @@ TEST(TcxExport, LapValuesAndCalories) {
                             "          <Calories>0</Calories>"));
 }
 
+// A run's power fields hold its pace: the TCX has no Watts for it, and its
+// lap calories come from the run formula.
+TEST(TcxExport, RunHasNoWattsAndRunCalories) {
+  QTemporaryDir dir;
+  auto t = startedTraining();
+  t->sportType = "Run";
+  t->isRun = true;
+  t->setIsBike();
+  TLap& lap = appendLap(*t, 0, 3600000);
+  ride(*t, lap, 0, 1800000, 300, 5000, 90);  // 300 s/km
+  ride(*t, lap, 1800000, 3600000, 300, 5000, 90);
+  finish(*t);
+  const QString text = readText(writeTcx(*t, dir.path()));
+  EXPECT_FALSE(text.contains("Watts"));
+  EXPECT_TRUE(text.contains("<ns3:Speed>")) << text.toStdString();
+  EXPECT_TRUE(text.contains("<Calories>885</Calories>"));  // 1 h at 300 s/km, 75 kg
+}
+
 TEST(TcxExport, DocumentFrameAndStartTrackpoint) {
   QTemporaryDir dir;
   auto t = patternRide("aaa");
