@@ -379,6 +379,9 @@ bool TTrainingGPXValueList::save(const QString& name, const QString& filename,
   text += "<gpx creator=\"Spindora-Zuduzi-Cycling-App with Barometer\" version=\"1.1\"" + crlf;
   text += "    xmlns=\"" + ns + "\"" + crlf;
   text += "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"" + crlf;
+  // The sensor values of a point stand in a namespace of their own: the
+  // schema admits only foreign elements inside <extensions>.
+  text += "    xmlns:sp=\"" + TTrainingGPXValue::kExtensionsNamespace + "\"" + crlf;
   text += "    xsi:schemaLocation=\"" + ns + " " + ns + "/gpx.xsd\">" + crlf;
   text += "  <metadata>" + crlf;
   text += "    <link href=\"https://www.spindora.app\">" + crlf;
@@ -399,12 +402,13 @@ bool TTrainingGPXValueList::save(const QString& name, const QString& filename,
         p->power >= 0 || p->cadence >= 0 || p->heartrate >= 0 || p->distance > 0;
     if (extensions) {
       text += "        <extensions>" + crlf;
-      if (p->power >= 0) text += "          " + el("power", QString::number(p->power)) + crlf;
+      if (p->power >= 0)
+        text += "          " + el("sp:power", QString::number(p->power)) + crlf;
       if (p->cadence >= 0)
-        text += "          " + el("cadence", QString::number(p->cadence)) + crlf;
+        text += "          " + el("sp:cadence", QString::number(p->cadence)) + crlf;
       if (p->heartrate >= 0)
-        text += "          " + el("heartrate", QString::number(p->heartrate)) + crlf;
-      if (p->distance > 0) text += "          " + el("dist", g(p->distance, 15)) + crlf;
+        text += "          " + el("sp:heartrate", QString::number(p->heartrate)) + crlf;
+      if (p->distance > 0) text += "          " + el("sp:dist", g(p->distance, 15)) + crlf;
       text += "        </extensions>" + crlf;
     }
     text += "      </trkpt>" + crlf;

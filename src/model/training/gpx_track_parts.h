@@ -19,6 +19,11 @@ class TTrainingValue;
 
 class TTrainingGPXValue {
 public:
+  // Namespace of the sensor values (power, cadence, heartrate, dist) in the
+  // <extensions> of the GPX files written.
+  static inline const QString kExtensionsNamespace =
+      QStringLiteral("https://www.spindora.app/xmlschemas/TrackPointSensors/v1");
+
   QString lat, lon, eleStr;
   qint32 cadence = -1, heartrate = -1, power = -1, balance = -1, core = -1, coreHsi = -1,
          smo2 = -1;

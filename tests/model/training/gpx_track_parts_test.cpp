@@ -229,19 +229,20 @@ TEST(GpxFilesTest, PartsAreNamedAndWrittenAsValidGpx) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QString text = QString::fromUtf8(file.readAll());
   EXPECT_TRUE(text.contains("<name>Hill &#38; Dale_Part_1</name>"));
-  EXPECT_TRUE(text.contains("<power>200</power>"));
+  EXPECT_TRUE(text.contains("<sp:power>200</sp:power>"));
   EXPECT_EQ(text.count("<extensions>"), 2);  // not on the initial point
-  // The schema does not admit un-namespaced extension elements; the rest is checked.
-  text.remove(QRegularExpression("<extensions>.*?</extensions>",
-                                 QRegularExpression::DotMatchesEverythingOption));
-  const QString stripped = dir.path() + "/stripped.gpx";
-  QFile out(stripped);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(text.toUtf8());
-  out.close();
+  // The file as written, extensions included, against the schema.
+  const QString gpx = dir.path() + "/Ride_Part_1.gpx";
   QProcess xmllint;
-  xmllint.start("xmllint", {"--noout", "--schema", validationFile("schemas/gpx-1.1.xsd"), stripped});
+  xmllint.start("xmllint", {"--noout", "--schema", validationFile("schemas/gpx-1.1.xsd"), gpx});
   ASSERT_TRUE(xmllint.waitForFinished(60000));
+  QProcess babel;
+  babel.start("gpsbabel", {"-t", "-i", "gpx", "-f", gpx, "-o", "unicsv", "-F", "-"});
+  ASSERT_TRUE(babel.waitForFinished(60000));
+  EXPECT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
+  // A header line and one line per track point.
+  EXPECT_EQ(QString::fromUtf8(babel.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size(),
+            text.count("<trkpt ") + 1);
   EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
 }
 
