@@ -148,8 +148,12 @@ void TTcxWriter::openRun(const TLap& lap, const TTrainingValueList& list, int k,
   lines << el(10, "TotalTimeSeconds", TTrainingFile::real(duration / 1000.0));
   if (!s.isPause && distance > 0) {
     int calories = 0;
+    // A damaged start date can make the run span centuries; the schema holds
+    // calories in an unsigned short.
     if (lap.watt > 0 && lap.wattCount > 0 && duration > 0)
-      calories = TLap::energyKcal(duration, double(lap.watt) / lap.wattCount, t_.isRun, t_.weight);
+      calories = std::clamp(
+          TLap::energyKcal(duration, double(lap.watt) / lap.wattCount, t_.isRun, t_.weight), 0,
+          65535);
     lines << el(10, "DistanceMeters", metres(distance))
           << el(10, "Calories", QString::number(calories));
   } else {

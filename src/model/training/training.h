@@ -40,6 +40,7 @@ class TGPXList;
 class TGPXRawList;
 class TTrainingGPXValueListList;
 class TWorkoutInfo;
+class TMyXMLNode;
 
 using TTrainingGuard = std::lock_guard<std::recursive_mutex>;
 
@@ -331,6 +332,10 @@ public:
 
 private:
   TTraining() = default;  // the bare object of deepCopy
+  // Fills the training from its file's training element (read).
+  void readContent(const TMyXMLNode& node, const TFormatSettings& settings, bool headerOnly,
+                   const QString& appPath, const QString& appPathRef,
+                   const QString& externalDevice1, const QString& externalDevice2);
   int bestPower(int millis, qint32 TTraining::*field);
   void addLapsFromWorkout(const TExercise& exercise, int ftp5s, int ftp1m);
   void keepSpeed(std::unique_ptr<TMySpeed>& speed);

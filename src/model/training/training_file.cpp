@@ -371,7 +371,21 @@ QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QStrin
   if (!xml.DocumentElement()) return QStringLiteral(": Can´t read info for ") + filename;
   const auto trainings = xml.DocumentElement()->findNodes("SpindoraTraining");
   if (trainings->count() != 1) return {};
-  const TMyXMLNode& n = *trainings->front();
+  // An element that holds elements where a value belongs is an error of the
+  // document like a parse error: the reader answers with its text, and what
+  // was read before stays.
+  try {
+    readContent(*trainings->front(), fs, headerOnly, appPath, appPathRef, externalDevice1,
+                externalDevice2);
+  } catch (const EXMLError& e) {
+    return e.message() + QStringLiteral(": Can´t read info for ") + filename;
+  }
+  return {};
+}
+
+void TTraining::readContent(const TMyXMLNode& n, const TFormatSettings& fs, bool headerOnly,
+                            const QString& appPath, const QString& appPathRef,
+                            const QString& externalDevice1, const QString& externalDevice2) {
 
   riderID = decoded(n, "riderID");
   exercise = decoded(n, "exercise");
@@ -410,7 +424,7 @@ QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QStrin
     uploadedToPlatform = n.findBooleanProperty("uploadedToPlatform", false) ? 1 : 0;
   dynamicGPXIncluded = n.findBooleanProperty("dynamicGPXIncluded", false);
   distance = n.findDoubleProperty("dist", 0, fs);
-  if (headerOnly) return {};
+  if (headerOnly) return;
 
   if (const auto done = n.findNode("exerciseDoneList")) {
     if (!exerciseDoneList) exerciseDoneList = std::make_unique<TDoubleList>();
@@ -425,5 +439,4 @@ QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QStrin
     lapList.push_back(std::make_unique<TLap>(0, -1));
     readLap(*lapNode, *lapList.back(), started, fs);
   }
-  return {};
 }

@@ -23,19 +23,6 @@ QString writeTcx(TTraining& t, const QDir& dir, bool noPower = false) {
   return name;
 }
 
-QString readText(const QString& name) {
-  QFile f(name);
-  f.open(QIODevice::ReadOnly);
-  return QString::fromUtf8(f.readAll());
-}
-
-QStringList matches(const QString& text, const QString& pattern) {
-  QStringList out;
-  auto it = QRegularExpression(pattern).globalMatch(text);
-  while (it.hasNext()) out << it.next().captured(1);
-  return out;
-}
-
 struct TRun {
   QString output;
   int exitCode;

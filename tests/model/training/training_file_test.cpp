@@ -330,6 +330,31 @@ TEST(TrainingFile, HeaderValueForms) {
   }
 }
 
+// Damaged files found by fuzzing: the reader answers with its error text,
+// and a damaged start date does not overflow the exports.
+TEST(TrainingFile, DamagedFilesGiveAnErrorTextOrSaneExports) {
+  const QString inside = validationFile("bad-inputs/09-sptt-element-inside-ended.sptt");
+  TTraining nested(inside);
+  QString error;
+  ASSERT_NO_THROW(error = nested.read(fs(), false, "", "", "", ""));
+  EXPECT_TRUE(error.endsWith(": Can´t read info for " + inside)) << error.toStdString();
+  EXPECT_EQ(nested.riderID, "a");  // what was read before stays
+
+  QTemporaryDir dir;
+  const QString farStart = validationFile("bad-inputs/10-sptt-started-year-4048.sptt");
+  QFile::copy(farStart, dir.filePath("far.sptt"));
+  TTraining far(dir.filePath("far.sptt"));
+  ASSERT_EQ(far.read(fs(), false, "", "", "", ""), "");
+  ASSERT_NO_THROW(far.writeTcxFile(dir.filePath("far.tcx"), fs(), false, "0", 1, 5));
+  const QString text = readText(dir.filePath("far.tcx"));
+  const QStringList calories = matches(text, "<Calories>(-?\\d+)</Calories>");
+  ASSERT_FALSE(calories.isEmpty());
+  for (const QString& value : calories) {
+    EXPECT_GE(value.toLongLong(), 0);
+    EXPECT_LE(value.toLongLong(), 65535);  // the schema's unsigned short
+  }
+}
+
 TEST(TrainingFile, BadFilesReadNothing) {
   QTemporaryDir dir;
   const QByteArray two =

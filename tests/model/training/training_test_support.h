@@ -9,6 +9,10 @@
 #include "model/workout/exercise.h"
 #include "model/workout/workout_math.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <memory>
 
 // The start of every ride in these tests.
@@ -66,4 +70,19 @@ inline std::unique_ptr<TRider> riderWith(const QString& typeStr, int maxBPM, int
   rider->best1min = best1min;
   addDetails(*rider, TDateTimeUtils::encodeDate(2020, 1, 1), maxBPM, ftp, weight, 1800);
   return rider;
+}
+
+// The whole text of a file written as UTF-8.
+inline QString readText(const QString& name) {
+  QFile f(name);
+  f.open(QIODevice::ReadOnly);
+  return QString::fromUtf8(f.readAll());
+}
+
+// The first captured group of every match of pattern in text.
+inline QStringList matches(const QString& text, const QString& pattern) {
+  QStringList out;
+  auto it = QRegularExpression(pattern).globalMatch(text);
+  while (it.hasNext()) out << it.next().captured(1);
+  return out;
 }
