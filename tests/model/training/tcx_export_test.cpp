@@ -350,6 +350,30 @@ TEST(TcxRework, TimeGapsAreFilled) {
   EXPECT_FALSE(QFile::exists(dir.filePath("c_td.tcx")));
 }
 
+// Files found by fuzzing: two points ten days apart, and one time stamp a
+// month early among points a second apart. Only short gaps are filled; a
+// long gap and a bad stamp stay as they are and shift nothing.
+TEST(TcxRework, LongGapsAndBadStampsAreLeftAlone) {
+  QTemporaryDir dir;
+  const QString tenDays = dir.filePath("gap.tcx");
+  QFile::copy(validationFile("bad-inputs/06-tcx-10-day-gap.tcx"), tenDays);
+  TLogCapture log;
+  EXPECT_EQ(TTraining::reworkTcxFile(tenDays, "", fs(), 1), tenDays);
+  EXPECT_TRUE(log.has("Can´t find one"));
+  EXPECT_FALSE(QFile::exists(dir.filePath("gap_td.tcx")));
+
+  const QString early = dir.filePath("early.tcx");
+  QFile::copy(validationFile("bad-inputs/06-tcx-one-earlier-timestamp.tcx"), early);
+  bool filled = false;
+  const QStringList in = TFileUtils::readFileUTF8(early);
+  const QStringList out = TTcxExport::fillTimeGaps(in, fs(), filled);
+  EXPECT_LT(out.size(), in.size() + 20);
+  const QStringList times = matches(out.join('\n'), "<Time>([^<]+)</Time>");
+  EXPECT_TRUE(times.contains("2024-04-01T18:04:09Z"));  // the bad stamp as it was
+  EXPECT_EQ(times.last(), "2024-05-01T18:04:10.000Z");  // later points not shifted
+  for (const QString& time : times) EXPECT_FALSE(time.startsWith("2024-05-3")) << time.toStdString();
+}
+
 TEST(TcxRework, DiagnosticsReadAWrittenFileAndSurviveABrokenOne) {
   QTemporaryDir dir;
   TLogCapture log;
