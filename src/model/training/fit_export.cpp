@@ -66,16 +66,13 @@ void fillAverages(TFITSummary& s, const TSums& sums, const TExtremes& ex, bool i
   }
 }
 
-qint64 msOf(TDateTime value, TDateTime started) {
-  return TTrainingTime::toMs(value) - TTrainingTime::toMs(started);
-}
-
-// A point of some part lies strictly inside the lap's window.
-bool hasRoutePoints(const TTrainingGPXValueListList& parts, TDateTime started, qint64 from,
+// A point of some part lies strictly inside the lap's window (ms since the
+// start's instant).
+bool hasRoutePoints(const TTrainingGPXValueListList& parts, qint64 startUtc, qint64 from,
                     qint64 to) {
   for (const auto& part : parts) {
     for (const auto& point : *part) {
-      const qint64 t = msOf(point->time, started);
+      const qint64 t = TTrainingTime::utcMs(point->time, startUtc + from) - startUtc;
       if (t > from && t < to) return true;
     }
   }
@@ -169,8 +166,14 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   quint8 sport = 2, subSport = 6;
   sportCodes(training.sportType, sport, subSport);
   const TFitIdentity id = identity(isGarmin, majorVersion, minorVersion, riderFitProductId);
+  // Time stamps are instants: the start's plus the milliseconds ridden, so
+  // a change of summer time during the ride moves nothing.
+  const qint64 startUtc = training.startedUtc();
+  const quint32 startTime = TFITTool::ConvertUtcMs(startUtc);
+  const quint32 endTime = TFITTool::ConvertUtcMs(training.utcOf(training.ended));
   file->fitFileIdMesg = std::make_unique<TFITFileIdMesg>(
       0, training.started, id.productName, id.manufacturer, id.product, 65535, 4);
+  file->fitFileIdMesg->timeCreated = startTime;
   file->fitSportMesg = std::make_unique<TFITSportMesg>(sport, subSport);
   if (id.withFileCreator)
     file->fitFileCreatorMesg =
@@ -178,8 +181,10 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   file->fitDeviceInfoMesg = std::make_unique<TFITDeviceInfoMesg>(
       training.started, id.manufacturer, id.softwareVersion, id.hardwareVersion, id.deviceType,
       id.sourceType, id.product, id.serialNumber);
+  file->fitDeviceInfoMesg->timestamp = startTime;
   TFITMessageList& out = file->fitMessages;
   out.push_back(std::make_unique<TFITEventMesg>(training.started, 0, 0, 1, 1));
+  static_cast<TFITEventMesg&>(*out.back()).timestamp = startTime;
 
   const bool isRun = training.isRun;
   const TTrainingGPXValueListList* parts = training.gpxValueListList.get();
@@ -191,15 +196,15 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
     TLap& lap = *training.lapList[i];
     const qint64 from = lap.started, to = lap.started + lap.durationBrutto;
     const bool routeLap = !ignoreRoute && hasParts &&
-                          hasRoutePoints(*parts, training.started, from, to);
+                          hasRoutePoints(*parts, startUtc, from, to);
     if (routeLap)
       mlog::info(QStringLiteral("Store fit for LapList %1 with GpxData %2 %3")
                      .arg(i)
                      .arg(TStringUtils::myDatetimeToStr(
-                              TTrainingTime::addMs(training.started, from),
+                              TTrainingTime::localDateTime(startUtc + from),
                               training.myFormatSettings),
                           TStringUtils::myDatetimeToStr(
-                              TTrainingTime::addMs(training.started, to),
+                              TTrainingTime::localDateTime(startUtc + to),
                               training.myFormatSettings)));
     if (lap.trainingValueList) TTrainingTidy::tidyPauseValues(*lap.trainingValueList);
     records.addLap(i, routeLap);
@@ -209,10 +214,10 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
     // drops the milliseconds) would put them a second early.
     const qint64 startMs = lap.started >= 0 ? lap.started : lapStartMs;
     lapStartMs += lap.durationBrutto;
-    const TDateTime start = TTrainingTime::addMs(training.started, nearestSecond(startMs));
-    const TDateTime end =
-        TTrainingTime::addMs(training.started, nearestSecond(startMs + lap.durationBrutto));
-    auto msg = std::make_unique<TFITLapMesg>(end, start, quint16(i), 9, 1, 1, sport, subSport);
+    auto msg = std::make_unique<TFITLapMesg>(training.started, training.started, quint16(i), 9, 1,
+                                             1, sport, subSport);
+    msg->startTime = TFITTool::ConvertUtcMs(startUtc + nearestSecond(startMs));
+    msg->timestamp = TFITTool::ConvertUtcMs(startUtc + nearestSecond(startMs + lap.durationBrutto));
     lapMessages.push_back(msg.get());
     msg->totalElapsedTime = wholeSecondsMs(lap.durationBrutto);
     msg->totalTimerTime = msg->totalMovingTime = wholeSecondsMs(lap.durationNetto);
@@ -254,6 +259,8 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   for (TFITLapMesg* lapMessage : lapMessages) lapMessage->subSport = records.subSport;
   auto session = std::make_unique<TFITSessionMesg>(training.ended, training.started, 0, 9, 1,
                                                    sport, records.subSport);
+  session->timestamp = endTime;
+  session->startTime = startTime;
   session->totalElapsedTime = wholeSecondsMs(training.durationBrutto);
   session->totalTimerTime = session->totalMovingTime = wholeSecondsMs(training.durationNetto);
   session->totalDistance = quint32(rnd(records.totalDistance * 100));
@@ -298,7 +305,9 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   }
   out.push_back(std::move(session));
   out.push_back(std::make_unique<TFITEventMesg>(training.ended, 0, 4, 1, 1));
+  static_cast<TFITEventMesg&>(*out.back()).timestamp = endTime;
   auto activity = std::make_unique<TFITActivityMesg>(training.ended, 0, 26, 1, 0);
+  activity->timestamp = endTime;
   activity->numSessions = 1;
   activity->totalTimerTime = wholeSecondsMs(training.durationNetto);
   activity->localTimestamp = TFITTool::ConvertLocalClock(training.ended);

@@ -335,7 +335,8 @@ int TTraining::initTrainingFromCrashFile(const QStringList& list, const TFormatS
       crashFileLastStoredGPXList = int(gpxList.size()) - 1;
       crashFileLastStoredGPXEntry = int(gpxList.back()->size());
     }
-    lastTick = TTrainingTime::addMs(started, durationBrutto);
+    // The clock reading at the end of what was journaled, from the instants.
+    lastTick = TTrainingTime::localDateTime(startedUtc() + durationBrutto);
     return useOfGPXData;
   } catch (const std::exception& e) {
     mlog::error("ErrorNo: " + QString::number(stage) + " " + QString::fromUtf8(e.what()));

@@ -19,8 +19,11 @@
 
 namespace {
 
-QString zulu(TDateTime local, bool withMs = true) {
-  return TStringUtils::getZuluTime(local, withMs);
+// Times in the document are instants: date-times in UTC, the training's
+// start plus the milliseconds of its entries, so a change of summer time
+// during the ride moves nothing.
+QString zulu(TDateTime utc, bool withMs = true) {
+  return TTrainingTime::zuluText(TTrainingTime::utcMsOf(utc), withMs);
 }
 
 QString el(int indent, const QString& name, const QString& value) {
@@ -37,9 +40,12 @@ public:
   void writeLap(int i);
 
 private:
-  TDateTime at(qint64 ms) const { return TTrainingTime::addMs(t_.started, ms); }
-  qint64 msOf(TDateTime time) const {
-    return TTrainingTime::toMs(time) - TTrainingTime::toMs(t_.started);
+  TDateTime at(qint64 ms) const { return TTrainingTime::utcDateTime(t_.startedUtc() + ms); }
+  qint64 msOf(TDateTime utc) const { return TTrainingTime::utcMsOf(utc) - t_.startedUtc(); }
+  // A GPS point's time (local) as ms since the start; nearMs tells which
+  // reading of a doubled hour is meant.
+  qint64 pointMs(const TTrainingGPXValue& p, qint64 nearMs) const {
+    return TTrainingTime::utcMs(p.time, t_.startedUtc() + nearMs) - t_.startedUtc();
   }
   QString metres(double value) const { return TStringUtils::formatShortDouble(value, fs_); }
   bool lapHasGps(qint64 from, qint64 to) const;
@@ -85,7 +91,7 @@ bool TTcxWriter::lapHasGps(qint64 from, qint64 to) const {
   if (noPower_ || !parts) return false;
   for (const auto& part : *parts)
     for (const auto& point : *part) {
-      const qint64 ms = msOf(point->time);
+      const qint64 ms = pointMs(*point, from);
       if (ms > from && ms < to) return true;
     }
   return false;
@@ -115,7 +121,7 @@ void TTcxWriter::startTrackpoint(qint64 l, bool hasGps) {
 const TTrainingGPXValue* TTcxWriter::firstPointFromStart() const {
   for (const auto& part : *t_.gpxValueListList)
     for (const auto& point : *part)
-      if (point->time >= t_.started) return point.get();
+      if (pointMs(*point, 0) >= 0) return point.get();
   return nullptr;
 }
 
@@ -176,18 +182,18 @@ void TTcxWriter::gpsTrackpoints(const TTrainingValue& s, TDateTime from, TDateTi
     // Points are in time order: start at the first one inside the window.
     const auto first = std::lower_bound(
         part->begin() + 1, part->end(), fromMs,
-        [this](const auto& point, qint64 value) { return msOf(point->time) < value; });
-    for (auto it = first; it != part->end() && msOf((*it)->time) <= toMs; ++it) {
+        [this](const auto& point, qint64 value) { return pointMs(*point, value) < value; });
+    for (auto it = first; it != part->end() && pointMs(**it, fromMs) <= toMs; ++it) {
       const TTrainingGPXValue& p = **it;
-      const qint64 ms = msOf(p.time);
+      const qint64 ms = pointMs(p, fromMs);
       if (lastGpsTime_ > 0 && ms == msOf(lastGpsTime_)) continue;
       const qint64 interval = ms - msOf(lastGpsTime_ > 0 ? lastGpsTime_ : refTime_);
       const double speed = interval < 1 ? 0 : p.distance / double(interval);
-      lastGpsTime_ = p.time;
+      lastGpsTime_ = at(ms);
       if (!s.isPause && s.distance > 0) runDistance_ += p.distance;
       altitude_ = p.eleStr.contains('.') ? metres(p.ele) : p.eleStr;
       openTrackpoint();
-      lines << el(14, "Time", zulu(p.time))
+      lines << el(14, "Time", zulu(at(ms)))
             << "              <Position>" << el(16, "LatitudeDegrees", p.lat)
             << el(16, "LongitudeDegrees", p.lon) << "              </Position>"
             << el(14, "AltitudeMeters", altitude_);
@@ -245,8 +251,8 @@ void TTcxWriter::writeLap(int i) {
   if (hasGps)
     mlog::info(QStringLiteral("Store tcx for LapList %1 with GpxData %2 %3")
                    .arg(i)
-                   .arg(TStringUtils::myDatetimeToStr(at(from), TAppFormats::myFormatSettings()),
-                        TStringUtils::myDatetimeToStr(at(to), TAppFormats::myFormatSettings())));
+                   .arg(TStringUtils::myDatetimeToStr(TTrainingTime::localDateTime(t_.startedUtc() + from), TAppFormats::myFormatSettings()),
+                        TStringUtils::myDatetimeToStr(TTrainingTime::localDateTime(t_.startedUtc() + to), TAppFormats::myFormatSettings())));
   if (!lap.trainingValueList) return;
   TTrainingValueList& list = *lap.trainingValueList;
   TTrainingTidy::tidyPauseValues(list);
@@ -310,7 +316,7 @@ void TTraining::writeTcxFile(const QString& filename, const TFormatSettings& fs,
            R"(http://www.garmin.com/xmlschemas/TrainingCenterDatabasev2.xsd">)"
         << "  <Activities>"
         << "    <Activity Sport=\"" + TTcxExport::sportName(sportType) + "\">"
-        << el(6, "Id", zulu(started, false));
+        << el(6, "Id", TTrainingTime::zuluText(startedUtc(), false));
   for (int i = 0; i < int(lapList.size()); ++i) writer.writeLap(i);
   const QString major = QString::number(majorVersion), minor = QString::number(minorVersion);
   // A device source needs its unit and product ids, an application source

@@ -102,10 +102,13 @@ void addSample(QStringList& lines, TTrainingValue& v, const TTrainingValue* prev
   lines << "      </trainingValue>";
 }
 
-void addLap(QStringList& lines, TLap& lap, TDateTime started, const TFormatSettings& fs) {
+// startedUtc: the instant of the training's start; a lap's begin is shown as
+// the clock read then, also after a change of summer time.
+void addLap(QStringList& lines, TLap& lap, qint64 startedUtc, const TFormatSettings& fs) {
   lines << "    <lap>";
   lines << line(6, "lapBegin",
-                TStringUtils::myDatetimeToStr(TTrainingTime::addMs(started, lap.started), fs));
+                TStringUtils::myDatetimeToStr(
+                    TTrainingTime::localDateTime(startedUtc + lap.started), fs));
   lines << line(6, "durationNetto", QString::number(lap.durationNetto));
   lines << line(6, "durationBrutto", QString::number(lap.durationBrutto));
   lines << line(6, "speedDuration", QString::number(lap.speedDuration));
@@ -140,10 +143,13 @@ void readAverages(const TMyXMLNode& node, const std::vector<TAverage>& fields) {
   }
 }
 
-void readLap(const TMyXMLNode& node, TLap& lap, TDateTime started, const TFormatSettings& fs) {
+// nearMs: the begin of the lap before, which tells which reading of an
+// hour shown twice is meant.
+void readLap(const TMyXMLNode& node, TLap& lap, qint64 startedUtc, qint64 nearMs,
+             const TFormatSettings& fs) {
   const TDateTime begin = node.findDatetimeProperty("lapBegin", 0, fs);
-  lap.started =
-      begin > 0 ? TTrainingTime::toMs(begin) - TTrainingTime::toMs(started) : qint64(-1);
+  lap.started = begin > 0 ? TTrainingTime::utcMs(begin, startedUtc + nearMs) - startedUtc
+                          : qint64(-1);
   lap.durationNetto = node.findIntProperty("durationNetto", -1);
   lap.durationBrutto = node.findIntProperty("durationBrutto", -1);
   lap.speedDuration = node.findIntProperty("speedDuration", -1);
@@ -291,7 +297,7 @@ QStringList TTraining::trainingFileLines(const TFormatSettings& fs, const QStrin
   }
   addZones(lines, targetBPMLevelCounterList.get(), "BPM");
   addZones(lines, targetWattLevelCounterList.get(), "Watt");
-  for (auto& lap : lapList) addLap(lines, *lap, started, fs);
+  for (auto& lap : lapList) addLap(lines, *lap, startedUtc(), fs);
   lines << "  </SpindoraTraining>" << "</Spindora>";
   return lines;
 }
@@ -437,6 +443,7 @@ void TTraining::readContent(const TMyXMLNode& n, const TFormatSettings& fs, bool
   currentLap = nullptr;
   for (const auto lapNodeList = n.findNodes("lap"); const auto& lapNode : *lapNodeList) {
     lapList.push_back(std::make_unique<TLap>(0, -1));
-    readLap(*lapNode, *lapList.back(), started, fs);
+    const qint64 nearMs = lapList.size() > 1 ? std::max<qint64>(0, lapList[lapList.size() - 2]->started) : 0;
+    readLap(*lapNode, *lapList.back(), startedUtc(), nearMs, fs);
   }
 }

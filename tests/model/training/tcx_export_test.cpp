@@ -52,27 +52,6 @@ std::unique_ptr<TTraining> patternRide(const QString& pattern, bool bike = true)
   return t;
 }
 
-// Sets TZ for one test and restores it.
-class TimeZoneScope {
-public:
-  explicit TimeZoneScope(const char* zone)
-      : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~TimeZoneScope() {
-    if (had_)
-      qputenv("TZ", old_);
-    else
-      qunsetenv("TZ");
-    tzset();
-  }
-
-private:
-  QByteArray old_;
-  bool had_;
-};
-
 }  // namespace
 
 TEST(TcxExport, RunsFollowThePauseState) {
@@ -210,15 +189,15 @@ TEST(TcxExport, UtcFollowsTheZoneRulesOfEachDate) {
     EXPECT_EQ(TFITTool::ConvertDatetime(c.start),
               quint32(QDateTime::fromString(c.id, Qt::ISODate).toSecsSinceEpoch() - 631065600));
   }
-  // A ride through the change to summer time: its entries carry the wall
-  // clock, which skips from 02:00 to 03:00; in UTC its trackpoints stay one
-  // second apart.
+  // A ride through the change to summer time: the wall clock skips from
+  // 02:00 to 03:00, the entries carry the time ridden; in UTC the
+  // trackpoints stay one second apart.
   auto t = startedTraining();
   t->started = TDateTimeUtils::encodeDateTime(2024, 3, 31, 1, 59, 58);
-  TLap& lap = appendLap(*t, 0, 3603000);
+  TLap& lap = appendLap(*t, 0, 3000);
   ride(*t, lap, 0, 1000, 200, 8);
-  ride(*t, lap, 1000, 3602000, 200, 8);
-  ride(*t, lap, 3602000, 3603000, 200, 8);
+  ride(*t, lap, 1000, 2000, 200, 8);
+  ride(*t, lap, 2000, 3000, 200, 8);
   finish(*t);
   const QString text = readText(writeTcx(*t, dir.path()));
   EXPECT_EQ(matches(text, "<Time>([^<]+)</Time>"),

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <ctime>
 #include <memory>
 
 // The start of every ride in these tests.
@@ -86,3 +87,26 @@ inline QStringList matches(const QString& text, const QString& pattern) {
   while (it.hasNext()) out << it.next().captured(1);
   return out;
 }
+
+// Sets TZ for one test and restores it.
+class TimeZoneScope {
+public:
+  explicit TimeZoneScope(const char* zone)
+      : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~TimeZoneScope() {
+    if (had_)
+      qputenv("TZ", old_);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+  TimeZoneScope(const TimeZoneScope&) = delete;
+  TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+
+private:
+  QByteArray old_;
+  bool had_;
+};
