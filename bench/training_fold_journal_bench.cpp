@@ -1,6 +1,7 @@
 // Speed of the periodic work of a ride: one folding pass over the entries
 // of the last seconds, and one journal append of what is new, in a ride
-// that has already run for an hour.
+// that has already run for an hour. The append waits until the journal is
+// on the disk; the same append without that wait shows what the sync costs.
 
 #include "model/training/crash_journal.h"
 #include "model/training/training.h"
@@ -50,5 +51,21 @@ void BM_AppendOneMinute(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AppendOneMinute);
+
+// The text of the minute's append written without waiting for the disk.
+void BM_AppendOneMinuteWithoutSync(benchmark::State& state) {
+  QTemporaryDir dir;
+  TTraining training("r1", "Rider", "", "", "", "", "Ride", 190, 250, 750, 1800, nullptr, true,
+                     nullptr);
+  training.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", "");
+  QString text;
+  for (int i = 0; i < 20; ++i)
+    text += "V|W210|R91|B131|L-1|C-1|H-1|S-1|C-1|D20|M3600000|E3602000|Time\r\n";
+  text += TWorkoutInfo().getWorkoutInfoLine(training.myFormatSettings) + "\r\n";
+  QString error;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(TCrashJournal::append(training.crashFilename, text, error, false));
+}
+BENCHMARK(BM_AppendOneMinuteWithoutSync);
 
 }  // namespace

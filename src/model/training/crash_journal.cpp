@@ -15,6 +15,11 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 // ---- File and field helpers -----------------------------------------------------------
 
 QString TCrashJournal::journalFilename(const QString& trainingsDir, const QString& riderID) {
@@ -68,6 +73,18 @@ double TCrashJournal::realAt(const QStringList& fields, int index, bool tagged) 
   return value;
 }
 
+QStringList TCrashJournal::readLines(const QString& filename) {
+  QStringList lines = TFileUtils::readFileUTF8(filename);
+  QFile file(filename);
+  if (lines.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() == 0) return lines;
+  char last = 0;
+  if (file.seek(file.size() - 1) && file.getChar(&last) && last != '\n' && last != '\r') {
+    mlog::info("Skip cut last crash-file line: " + lines.last());
+    lines.removeLast();
+  }
+  return lines;
+}
+
 bool TCrashJournal::writeHead(const QString& filename, const QString& text, QString& error) {
   QSaveFile file(filename);
   if (!file.open(QIODevice::WriteOnly)) {
@@ -82,7 +99,8 @@ bool TCrashJournal::writeHead(const QString& filename, const QString& text, QStr
   return true;
 }
 
-bool TCrashJournal::append(const QString& filename, const QString& text, QString& error) {
+bool TCrashJournal::append(const QString& filename, const QString& text, QString& error,
+                           bool sync) {
   QFile file(filename);
   if (!file.exists()) {
     // Appending to a journal that vanished would leave a file without its head.
@@ -95,7 +113,16 @@ bool TCrashJournal::append(const QString& filename, const QString& text, QString
   }
   const qint64 oldSize = file.size();
   const QByteArray bytes = text.toUtf8();
-  if (file.write(bytes) == bytes.size() && file.flush()) return true;
+  if (file.write(bytes) == bytes.size() && file.flush()) {
+    if (!sync) return true;
+    if (::fsync(file.handle()) == 0) {
+      ++syncedAppends;
+      return true;
+    }
+    error = QString::fromLocal8Bit(std::strerror(errno));
+    file.resize(oldSize);
+    return false;
+  }
   error = file.errorString();
   // A torn write is cut back so that the retry starts on a clean line.
   file.resize(oldSize);
@@ -178,6 +205,20 @@ QString pointRecord(int part, const TTrainingGPXValue& p, const TFormatSettings&
          TCrashJournal::real(p.distance);
 }
 
+// Raw entries and the provisional sample: not journaled yet.
+bool isOpenEntry(const TTrainingValue& v) {
+  return !v.toDisplay || v.reason == QLatin1String("Prov");
+}
+
+// Index of the last sample that folding has closed; -1 when there is none.
+int lastClosedSample(const TTrainingValueList& list) {
+  for (int i = int(list.size()) - 1; i >= 0; --i) {
+    const TTrainingValue* v = list[size_t(i)].get();
+    if (v != nullptr && !isOpenEntry(*v) && !v->isTarget && !v->isEmptyMark()) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 // ---- Writers of the training ----------------------------------------------------------
@@ -226,14 +267,16 @@ bool TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
     const TLap* lap = lapList[size_t(l)].get();
     if (lap == nullptr || lap->trainingValueList == nullptr) continue;
     const TTrainingValueList& list = *lap->trainingValueList;
+    const int lastClosed = lap == currentLap ? lastClosedSample(list) : int(list.size());
     for (int i = l == crashFileLastStoredLap ? crashFileLastStoredValue : 0; i < int(list.size());
          ++i) {
       const TTrainingValue* v = list[size_t(i)].get();
-      const bool open = v != nullptr && (!v->toDisplay || v->reason == QLatin1String("Prov"));
-      // In the lap being ridden the journal stops at the open sample: marks
-      // appended after it wait, so that the sample, once closed, is not
-      // passed over by the resume position.
-      if (open && lap == currentLap) break;
+      const bool open = v != nullptr && isOpenEntry(*v);
+      // In the lap being ridden the journal stops at the newest open sample:
+      // marks appended after it wait, so that the sample, once closed, is not
+      // passed over by the resume position. An open entry with closed samples
+      // behind it is never folded again and holds nothing back.
+      if (open && i > lastClosed) break;
       if (v == nullptr || open) continue;
       if (lapIndex < l || valueIndex == 0)
         text += "L|M" + QString::number(lap->started) + TCrashJournal::kLineEnd;

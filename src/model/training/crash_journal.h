@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <atomic>
+
 // A snapshot of the ride's position in the workout, made by the ride engine.
 class TWorkoutInfo {
 public:
@@ -48,9 +50,16 @@ public:
   static qint64 int64At(const QStringList& fields, int index, bool tagged);
   static double realAt(const QStringList& fields, int index, bool tagged);
 
+  // The lines of a journal for the recovery; a last line without its line
+  // end was cut by the crash and is left out (with a log line).
+  static QStringList readLines(const QString& filename);
   // Writes the first lines (UTF-8 with byte-order mark), replacing the file.
   static bool writeHead(const QString& filename, const QString& text, QString& error);
-  // Appends text in one write (open, append, close); false on any failure
-  // (short writes included), with the reason in error.
-  static bool append(const QString& filename, const QString& text, QString& error);
+  // Appends text in one write (open, append, close) and, with sync, waits
+  // until it is on the disk, so that a power cut loses nothing journaled;
+  // false on any failure (short writes included), with the reason in error.
+  static bool append(const QString& filename, const QString& text, QString& error,
+                     bool sync = true);
+  // Appends that reached the disk since the program started.
+  static inline std::atomic<int> syncedAppends{0};
 };

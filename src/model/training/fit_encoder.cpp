@@ -124,6 +124,11 @@ quint32 TFITTool::ConvertDatetime(TDateTime value, const QTimeZone& zone) {
   return ms <= 0 ? 0 : static_cast<quint32>(ms / 1000);
 }
 
+quint32 TFITTool::ConvertUtcMs(qint64 utcMs) {
+  const qint64 ms = utcMs - kFitEpochMs;
+  return ms <= 0 ? 0 : static_cast<quint32>(ms / 1000);
+}
+
 quint32 TFITTool::ConvertLocalClock(TDateTime value) {
   const qint64 ms =
       TTrainingTime::toMs(value) - TTrainingTime::toMs(TDateTimeUtils::encodeDate(1989, 12, 31));

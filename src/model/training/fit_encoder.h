@@ -60,6 +60,8 @@ public:
   static quint32 ConvertDatetime(TDateTime value, const QTimeZone& zone);
   // Whole seconds from 1989-12-31 00:00 to value read as a wall-clock time.
   static quint32 ConvertLocalClock(TDateTime value);
+  // Whole seconds from 1989-12-31 00:00 UTC to an instant (ms since 1970 UTC).
+  static quint32 ConvertUtcMs(qint64 utcMs);
 };
 
 struct TFITHeader {

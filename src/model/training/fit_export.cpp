@@ -19,7 +19,9 @@ qint64 rnd(double value) { return std::llrint(value); }
 constexpr double kSemicircles = 11930464.7111;
 
 // Round(ms / 1000) * 1000: whole seconds in the FIT millisecond unit.
-quint32 wholeSecondsMs(qint64 ms) { return quint32(rnd(ms / 1000.0) * 1000); }
+qint64 nearestSecond(qint64 ms) { return qint64(rnd(ms / 1000.0)) * 1000; }
+
+quint32 wholeSecondsMs(qint64 ms) { return quint32(nearestSecond(ms)); }
 
 quint16 avgSpeed(double metres, qint64 netMs) {
   if (netMs <= 0) return 0;
@@ -64,16 +66,13 @@ void fillAverages(TFITSummary& s, const TSums& sums, const TExtremes& ex, bool i
   }
 }
 
-qint64 msOf(TDateTime value, TDateTime started) {
-  return TTrainingTime::toMs(value) - TTrainingTime::toMs(started);
-}
-
-// A point of some part lies strictly inside the lap's window.
-bool hasRoutePoints(const TTrainingGPXValueListList& parts, TDateTime started, qint64 from,
+// A point of some part lies strictly inside the lap's window (ms since the
+// start's instant).
+bool hasRoutePoints(const TTrainingGPXValueListList& parts, qint64 startUtc, qint64 from,
                     qint64 to) {
   for (const auto& part : parts) {
     for (const auto& point : *part) {
-      const qint64 t = msOf(point->time, started);
+      const qint64 t = TTrainingTime::utcMs(point->time, startUtc + from) - startUtc;
       if (t > from && t < to) return true;
     }
   }
@@ -167,8 +166,14 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   quint8 sport = 2, subSport = 6;
   sportCodes(training.sportType, sport, subSport);
   const TFitIdentity id = identity(isGarmin, majorVersion, minorVersion, riderFitProductId);
+  // Time stamps are instants: the start's plus the milliseconds ridden, so
+  // a change of summer time during the ride moves nothing.
+  const qint64 startUtc = training.startedUtc();
+  const quint32 startTime = TFITTool::ConvertUtcMs(startUtc);
+  const quint32 endTime = TFITTool::ConvertUtcMs(training.utcOf(training.ended));
   file->fitFileIdMesg = std::make_unique<TFITFileIdMesg>(
       0, training.started, id.productName, id.manufacturer, id.product, 65535, 4);
+  file->fitFileIdMesg->timeCreated = startTime;
   file->fitSportMesg = std::make_unique<TFITSportMesg>(sport, subSport);
   if (id.withFileCreator)
     file->fitFileCreatorMesg =
@@ -176,39 +181,50 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   file->fitDeviceInfoMesg = std::make_unique<TFITDeviceInfoMesg>(
       training.started, id.manufacturer, id.softwareVersion, id.hardwareVersion, id.deviceType,
       id.sourceType, id.product, id.serialNumber);
+  file->fitDeviceInfoMesg->timestamp = startTime;
   TFITMessageList& out = file->fitMessages;
   out.push_back(std::make_unique<TFITEventMesg>(training.started, 0, 0, 1, 1));
+  static_cast<TFITEventMesg&>(*out.back()).timestamp = startTime;
 
   const bool isRun = training.isRun;
   const TTrainingGPXValueListList* parts = training.gpxValueListList.get();
   const bool hasParts = parts && !parts->empty();
   TFitRecordBuilder records(training, out, gpxEle, sport, subSport);
   qint64 lapStartMs = 0;  // sum of the brutto durations before the lap
+  std::vector<TFITLapMesg*> lapMessages;  // owned by the message list
   for (int i = 0; i < int(training.lapList.size()); ++i) {
     TLap& lap = *training.lapList[i];
     const qint64 from = lap.started, to = lap.started + lap.durationBrutto;
     const bool routeLap = !ignoreRoute && hasParts &&
-                          hasRoutePoints(*parts, training.started, from, to);
+                          hasRoutePoints(*parts, startUtc, from, to);
     if (routeLap)
       mlog::info(QStringLiteral("Store fit for LapList %1 with GpxData %2 %3")
                      .arg(i)
                      .arg(TStringUtils::myDatetimeToStr(
-                              TTrainingTime::addMs(training.started, from),
+                              TTrainingTime::localDateTime(startUtc + from),
                               training.myFormatSettings),
                           TStringUtils::myDatetimeToStr(
-                              TTrainingTime::addMs(training.started, to),
+                              TTrainingTime::localDateTime(startUtc + to),
                               training.myFormatSettings)));
     if (lap.trainingValueList) TTrainingTidy::tidyPauseValues(*lap.trainingValueList);
     records.addLap(i, routeLap);
 
-    const TDateTime start = TTrainingTime::addMs(training.started, lapStartMs);
+    // A lap closed by the ride is 1 ms shorter than the time that passed;
+    // its times are taken on the whole seconds, or the file time (which
+    // drops the milliseconds) would put them a second early.
+    const qint64 startMs = lap.started >= 0 ? lap.started : lapStartMs;
     lapStartMs += lap.durationBrutto;
-    auto msg = std::make_unique<TFITLapMesg>(TTrainingTime::addMs(training.started, lapStartMs),
-                                             start, quint16(i), 9, 1, 1, 2, 6);
+    auto msg = std::make_unique<TFITLapMesg>(training.started, training.started, quint16(i), 9, 1,
+                                             1, sport, subSport);
+    msg->startTime = TFITTool::ConvertUtcMs(startUtc + nearestSecond(startMs));
+    msg->timestamp = TFITTool::ConvertUtcMs(startUtc + nearestSecond(startMs + lap.durationBrutto));
+    lapMessages.push_back(msg.get());
     msg->totalElapsedTime = wholeSecondsMs(lap.durationBrutto);
     msg->totalTimerTime = msg->totalMovingTime = wholeSecondsMs(lap.durationNetto);
-    msg->totalDistance = quint32(rnd(lap.distance * 100));
-    msg->avgSpeed = avgSpeed(lap.distance, lap.durationNetto);
+    // A lap read back from the training file without distance holds -1.
+    const double lapDistance = std::max(0.0, lap.distance);
+    msg->totalDistance = quint32(rnd(lapDistance * 100));
+    msg->avgSpeed = avgSpeed(lapDistance, lap.durationNetto);
     msg->maxSpeed = quint16(rnd(records.lapTopSpeed * 1000000.0));
     msg->totalCalories = isRun ? 0 : quint16(lap.getKCAL());
     fillAverages(*msg,
@@ -239,8 +255,12 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   }
 
   file->fitSportMesg->subSport = records.subSport;
+  // Every lap carries the session's sport, as devices write it.
+  for (TFITLapMesg* lapMessage : lapMessages) lapMessage->subSport = records.subSport;
   auto session = std::make_unique<TFITSessionMesg>(training.ended, training.started, 0, 9, 1,
                                                    sport, records.subSport);
+  session->timestamp = endTime;
+  session->startTime = startTime;
   session->totalElapsedTime = wholeSecondsMs(training.durationBrutto);
   session->totalTimerTime = session->totalMovingTime = wholeSecondsMs(training.durationNetto);
   session->totalDistance = quint32(rnd(records.totalDistance * 100));
@@ -285,7 +305,9 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   }
   out.push_back(std::move(session));
   out.push_back(std::make_unique<TFITEventMesg>(training.ended, 0, 4, 1, 1));
+  static_cast<TFITEventMesg&>(*out.back()).timestamp = endTime;
   auto activity = std::make_unique<TFITActivityMesg>(training.ended, 0, 26, 1, 0);
+  activity->timestamp = endTime;
   activity->numSessions = 1;
   activity->totalTimerTime = wholeSecondsMs(training.durationNetto);
   activity->localTimestamp = TFITTool::ConvertLocalClock(training.ended);

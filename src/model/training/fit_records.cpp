@@ -28,7 +28,7 @@ TFitRecordBuilder::TFitRecordBuilder(const TTraining& training, TFITMessageList&
                                      const QString& gpxEle, quint8 sport, quint8 subSport)
     : sport(sport), subSport(subSport), training_(training), out_(out),
       isRun_(training.isRun), isBike_(training.isBike),
-      startedMs_(TTrainingTime::toMs(training.started)), eleText_(gpxEle) {}
+      startedUtcMs_(training.startedUtc()), eleText_(gpxEle) {}
 
 TFitRecordBuilder::TValues TFitRecordBuilder::valuesOf(const TTrainingValue& sample) {
   return TValues{sample.watt, sample.climb, sample.rpm,  sample.bpm,
@@ -41,7 +41,8 @@ TFitRecordBuilder::TValues TFitRecordBuilder::valuesOf(const TTrainingGPXValue& 
 }
 
 qint64 TFitRecordBuilder::pointMs(const TTrainingGPXValue& point) const {
-  return TTrainingTime::toMs(point.time) - startedMs_;
+  // Near the records made so far: which reading of a doubled hour is meant.
+  return TTrainingTime::utcMs(point.time, startedUtcMs_ + lastRecord_) - startedUtcMs_;
 }
 
 double TFitRecordBuilder::eleTextValue() const {
@@ -249,6 +250,7 @@ void TFitRecordBuilder::usePoint(const TTrainingValue& sample, int partIndex, in
 void TFitRecordBuilder::makeFirstRecord(TRules rules) {
   firstRecord_ = false;
   auto record = std::make_unique<TFITRecordMesg>(training_.started);
+  record->timestamp = TFITTool::ConvertUtcMs(startedUtcMs_);
   record->distance = 0;
   const bool onRoute = rules == TRules::route && hasRoutePos_;
   record->altitude = quint16(rnd((onRoute ? routeEle_ : eleTextValue()) * 5) + 2500);
@@ -286,8 +288,9 @@ void TFitRecordBuilder::fillRecord(const TValues& source, double x, bool isPause
   const double c = carriedTime_ / 1000.0;
   const double t = 1.0 - c;
   lastRecord_ += 1000;
-  auto record =
-      std::make_unique<TFITRecordMesg>(TTrainingTime::addMs(training_.started, lastRecord_));
+  // Records lie on whole seconds of the ride, counted from the start's instant.
+  auto record = std::make_unique<TFITRecordMesg>(training_.started);
+  record->timestamp = TFITTool::ConvertUtcMs(startedUtcMs_ + lastRecord_);
 
   totalDistance += x;
   double m = x / 1000.0;

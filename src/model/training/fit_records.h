@@ -72,7 +72,7 @@ private:
   const TTraining& training_;
   TFITMessageList& out_;
   bool isRun_, isBike_;
-  qint64 startedMs_;
+  qint64 startedUtcMs_;  // the instant of the start, ms since 1970 UTC
 
   qint64 lastRecord_ = 0;  // ms from the start
   bool firstRecord_ = true;

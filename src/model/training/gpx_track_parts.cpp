@@ -143,6 +143,16 @@ TTrainingGPXValueList* TTrainingGPXValueListList::addNewPartX(
 
 // ---- Advancing by a sample ------------------------------------------------------------
 
+TDateTime TTrainingGPXValueList::afterLastTime(qint64 ms) {
+  if (lastTimeUtcFor_ != lastTime) {
+    lastTimeUtcMs_ = TTrainingTime::utcMs(lastTime, lastTimeUtcMs_);
+    lastTimeUtcFor_ = lastTime;
+  }
+  lastTimeUtcMs_ += ms;
+  lastTime = lastTimeUtcFor_ = TTrainingTime::localDateTime(lastTimeUtcMs_);
+  return lastTime;
+}
+
 void TTrainingGPXValueList::addValues(const TTrainingValue& v, qint32 newMillis,
                                       const TFormatSettings& /*settings*/) {
   if (v.isTarget) return;
@@ -152,7 +162,7 @@ void TTrainingGPXValueList::addValues(const TTrainingValue& v, qint32 newMillis,
     const int index = curPos == 0 ? 0 : curPos - 1;
     if (index < 0 || index >= int(raw->size())) return;
     auto value = pointAt(*(*raw)[size_t(index)]);
-    value->time = TTrainingTime::addMs(lastTime, newMillis);
+    value->time = afterLastTime(newMillis);
     value->cadence = 0;
     value->power = 0;
     value->heartrate = v.bpm;
@@ -160,7 +170,6 @@ void TTrainingGPXValueList::addValues(const TTrainingValue& v, qint32 newMillis,
     value->core = v.core;
     value->coreHsi = v.coreHsi;
     value->smo2 = v.smo2;
-    lastTime = value->time;
     push_back(std::move(value));
     return;
   }
@@ -230,8 +239,7 @@ void TTrainingGPXValueList::addReachedPoints(const TTrainingValue& v, qint32 new
     auto value = pointAt(point);
     value->distance = point.dist;
     dist += point.dist;
-    value->time = TTrainingTime::addMs(lastTime, h);
-    lastTime = value->time;
+    value->time = afterLastTime(h);
     if (blended && h > 0) {
       const double n = double(h - doneMillis) / double(h), o = double(doneMillis) / double(h);
       value->power = weighted(n, v.watt, o, lastWatt);
@@ -379,12 +387,18 @@ bool TTrainingGPXValueList::save(const QString& name, const QString& filename,
   text += "<gpx creator=\"Spindora-Zuduzi-Cycling-App with Barometer\" version=\"1.1\"" + crlf;
   text += "    xmlns=\"" + ns + "\"" + crlf;
   text += "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"" + crlf;
+  // The sensor values of a point stand in a namespace of their own: the
+  // schema admits only foreign elements inside <extensions>.
+  text += "    xmlns:sp=\"" + TTrainingGPXValue::kExtensionsNamespace + "\"" + crlf;
   text += "    xsi:schemaLocation=\"" + ns + " " + ns + "/gpx.xsd\">" + crlf;
   text += "  <metadata>" + crlf;
   text += "    <link href=\"https://www.spindora.app\">" + crlf;
   text += "      <text>Spindora - App for Turbo Trainer</text>" + crlf;
   text += "    </link>" + crlf;
-  text += "    " + el("time", TStringUtils::getZuluTime(startTime, false)) + crlf;
+  // Point times are clock readings in order: each is read as the instant
+  // nearest the one before, which settles the hour the autumn change shows twice.
+  qint64 instant = TTrainingTime::utcMs(startTime);
+  text += "    " + el("time", TTrainingTime::zuluText(instant, false)) + crlf;
   text += "    <bounds maxlat=\"" + g(maxlat, 18) + "\" maxlon=\"" + g(maxlon, 18) +
           "\" minlat=\"" + g(minlat, 18) + "\" minlon=\"" + g(minlon, 18) + "\" />" + crlf;
   text += "  </metadata>" + crlf;
@@ -394,17 +408,19 @@ bool TTrainingGPXValueList::save(const QString& name, const QString& filename,
   for (const auto& p : *this) {
     text += "      <trkpt lat=\"" + p->lat + "\" lon=\"" + p->lon + "\">" + crlf;
     text += "        " + el("ele", p->eleStr) + crlf;
-    text += "        " + el("time", TStringUtils::getZuluTime(p->time, true)) + crlf;
+    instant = TTrainingTime::utcMs(p->time, instant);
+    text += "        " + el("time", TTrainingTime::zuluText(instant)) + crlf;
     const bool extensions =
         p->power >= 0 || p->cadence >= 0 || p->heartrate >= 0 || p->distance > 0;
     if (extensions) {
       text += "        <extensions>" + crlf;
-      if (p->power >= 0) text += "          " + el("power", QString::number(p->power)) + crlf;
+      if (p->power >= 0)
+        text += "          " + el("sp:power", QString::number(p->power)) + crlf;
       if (p->cadence >= 0)
-        text += "          " + el("cadence", QString::number(p->cadence)) + crlf;
+        text += "          " + el("sp:cadence", QString::number(p->cadence)) + crlf;
       if (p->heartrate >= 0)
-        text += "          " + el("heartrate", QString::number(p->heartrate)) + crlf;
-      if (p->distance > 0) text += "          " + el("dist", g(p->distance, 15)) + crlf;
+        text += "          " + el("sp:heartrate", QString::number(p->heartrate)) + crlf;
+      if (p->distance > 0) text += "          " + el("sp:dist", g(p->distance, 15)) + crlf;
       text += "        </extensions>" + crlf;
     }
     text += "      </trkpt>" + crlf;

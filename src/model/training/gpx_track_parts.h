@@ -19,6 +19,11 @@ class TTrainingValue;
 
 class TTrainingGPXValue {
 public:
+  // Namespace of the sensor values (power, cadence, heartrate, dist) in the
+  // <extensions> of the GPX files written.
+  static inline const QString kExtensionsNamespace =
+      QStringLiteral("https://www.spindora.app/xmlschemas/TrackPointSensors/v1");
+
   QString lat, lon, eleStr;
   qint32 cadence = -1, heartrate = -1, power = -1, balance = -1, core = -1, coreHsi = -1,
          smo2 = -1;
@@ -55,9 +60,15 @@ public:
   bool save(const QString& name, const QString& filename, const TFormatSettings& settings) const;
 
 private:
+  // The clock reading ms after lastTime, which moves there; taken between
+  // instants, so the points go on through a change of summer time.
+  TDateTime afterLastTime(qint64 ms);
   void addReachedPoints(const TTrainingValue& value, qint32 newMillis);
   void takeLastValues(const TTrainingValue& value);
   void updateAscentDescent();
+  // The instant of lastTime, with the reading it was taken for.
+  qint64 lastTimeUtcMs_ = -1;
+  TDateTime lastTimeUtcFor_ = -1;
 };
 
 class TTrainingGPXValueListList : public std::vector<std::unique_ptr<TTrainingGPXValueList>> {

@@ -1,8 +1,9 @@
 // Rebuilding a training from its crash journal after the program ended
 // without saving it. Older record layouts are told apart by their field
-// count; a line too short for its letter (the last line cut by the crash)
-// is skipped with a log line, and a cut last line that does not read is
-// dropped the same way, so that the ride up to it is kept.
+// count and checked by their tags; a line too short for its letter, a line
+// whose tags do not fit its layout (cut by the crash right after a
+// separator), a field that is not a number and a time out of range make
+// that line skipped with a log line, so that the rest of the ride is kept.
 
 #include "foundation/convert_error.h"
 #include "foundation/mlog.h"
@@ -15,6 +16,7 @@
 
 #include <QHash>
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -27,6 +29,40 @@ int minimumFields(const QString& letter) {
                                             {"G", 13}, {"H", 17}, {"I", 14}, {"D", 1},
                                             {"P", 11}, {"V", 12}};
   return kMinimum.value(letter, 0);
+}
+
+// The tags of the fields of each record layout, by letter and field count
+// ("." for an untagged field). A line cut by the crash can have the field
+// count of an older layout; its tags then stand in the wrong places, and
+// the line is refused instead of being read with shifted fields.
+QString layoutTags(const QString& letter, int fields) {
+  static const QHash<QString, QString> kTags{
+      {"T11", ".WWRBCMEDD."}, {"T10", ".WWRBCMED."}, {"T9", ".WWRBMED."},
+      {"P12", ".WRBLCHSDME."}, {"P11", ".WRBLCSDME."},
+      {"V13", ".WRBLCHSCDME."}, {"V12", ".WRBLCSCDME."},
+      {"G14", ".....WRBLCHS.D"}, {"G13", ".....WRBLCS.D"}, {"L2", ".M"}};
+  return kTags.value(letter + QString::number(fields));
+}
+
+void checkTags(const QStringList& f) {
+  const QString tags = layoutTags(f[0], int(f.size()));
+  if (tags.isEmpty()) {
+    if (f[0] == "T" || f[0] == "P" || f[0] == "V" || f[0] == "G")
+      throw EConvertError("no layout of " + QString::number(f.size()) + " fields");
+    return;
+  }
+  for (int i = 1; i < tags.size(); ++i)
+    if (tags[i] != '.' && !f[i].startsWith(tags[i]))
+      throw EConvertError("field " + QString::number(i) + " is not tagged " + tags[i]);
+}
+
+// Times inside a ride are milliseconds since its start that fit the
+// entries' 32-bit fields; anything else comes from a damaged line.
+qint64 rideTime(const QStringList& f, int index) {
+  const qint64 ms = TCrashJournal::int64At(f, index, true);
+  if (ms < 0 || ms > std::numeric_limits<qint32>::max())
+    throw EConvertError("time out of range: " + QString::number(ms));
+  return ms;
 }
 
 // Turns a lap's sums into averages with count 1, as a stored lap keeps them.
@@ -54,7 +90,7 @@ public:
     const QString& letter = f[0];
     if (letter == "L") {
       if (t_.currentLap != nullptr) averageLap(*t_.currentLap);
-      const qint64 ms = TJ::int64At(f, 1, true);
+      const qint64 ms = rideTime(f, 1);
       t_.lapList.push_back(std::make_unique<TLap>(qint32(ms), ms));
       t_.currentLap = t_.lapList.back().get();
       last_ = ms;
@@ -71,9 +107,13 @@ public:
     } else if (letter == "H") {
       lastGpxInfo_ = f.join('|');
     } else if (letter == "I") {
-      if (f[1] != "-1" && f[2] != "-1") workoutLine = f.join('|');
+      // The last position that reads wins; a damaged one leaves the one before.
+      TWorkoutInfo position;
+      if (f[1] != "-1" && f[2] != "-1" && position.parseWorkoutInfoLine(f.join('|'), fs_))
+        workoutLine = f.join('|');
     } else if (letter == "D") {
-      doneLine = f.join('|');
+      // A "D" without values (the line cut right after its letter) means no done list.
+      doneLine = hasValues(f) ? f.join('|') : QString();
     } else if (letter == "P") {
       readSample(f, true);
     } else if (letter == "V") {
@@ -82,6 +122,12 @@ public:
   }
 
 private:
+  static bool hasValues(const QStringList& f) {
+    for (int i = 1; i < f.size(); ++i)
+      if (!f[i].trimmed().isEmpty()) return true;
+    return false;
+  }
+
   TLap& lap() {
     if (t_.currentLap == nullptr) throw std::runtime_error("sample before the first lap");
     return *t_.currentLap;
@@ -95,11 +141,11 @@ private:
     qint32 climb = -1, ms = 0, planned = -1, distanceTarget = -1;
     if (n >= 10) {
       climb = TJ::intAt(f, 5, true);
-      ms = TJ::intAt(f, 6, true);
+      ms = qint32(rideTime(f, 6));
       planned = TJ::intAt(f, 8, true);
       if (n >= 11) distanceTarget = TJ::intAt(f, 9, true);
     } else {
-      ms = TJ::intAt(f, 5, true);
+      ms = qint32(rideTime(f, 5));
       planned = TJ::intAt(f, 7, true);
     }
     // Entries stand in the order journaled: a short list must not fold a
@@ -146,7 +192,7 @@ private:
     const qint32 smo2 = TJ::intAt(f, i++, true);
     const qint32 climb = isPause ? -1 : TJ::intAt(f, i++, true);
     const double distance = TJ::realAt(f, i++, true);
-    const qint64 ms = TJ::int64At(f, i++, true), end = TJ::int64At(f, i++, true);
+    const qint64 ms = rideTime(f, i++), end = rideTime(f, i++);
     const QString reason = f.value(i);
     l.trainingValueList->addValues(qint32(ms), qint32(end), watt, bpm, rpm, balance, core, hsi,
                                    smo2, climb, distance, isPause, reason);
@@ -250,8 +296,6 @@ int TTraining::initTrainingFromCrashFile(const QStringList& list, const TFormatS
     mlog::info("Start to read crash-file");
     TJournalReader reader(*this, firstTimeMilliList, startTimeList, gpxList, lastGpxInfo,
                           settings);
-    int lastRecord = list.size() - 1;
-    while (lastRecord > 2 && list[lastRecord].trimmed().isEmpty()) --lastRecord;
     for (int n = 3; n < list.size(); ++n) {
       stage = 7;
       const QString line = list[n].trimmed();
@@ -263,10 +307,12 @@ int TTraining::initTrainingFromCrashFile(const QStringList& list, const TFormatS
         continue;
       }
       try {
+        checkTags(f);
         reader.read(f);
       } catch (const EConvertError& e) {
-        if (n != lastRecord) throw;
-        mlog::info("Skip cut last crash-file line: " + e.message());
+        // One damaged line costs that line, not the ride.
+        mlog::info("Skip unreadable crash-file line " + QString::number(n + 1) + " (" +
+                   e.message() + "): " + line);
       }
     }
     if (lapList.empty()) throw std::runtime_error("journal without any lap");
@@ -289,7 +335,8 @@ int TTraining::initTrainingFromCrashFile(const QStringList& list, const TFormatS
       crashFileLastStoredGPXList = int(gpxList.size()) - 1;
       crashFileLastStoredGPXEntry = int(gpxList.back()->size());
     }
-    lastTick = TTrainingTime::addMs(started, durationBrutto);
+    // The clock reading at the end of what was journaled, from the instants.
+    lastTick = TTrainingTime::localDateTime(startedUtc() + durationBrutto);
     return useOfGPXData;
   } catch (const std::exception& e) {
     mlog::error("ErrorNo: " + QString::number(stage) + " " + QString::fromUtf8(e.what()));

@@ -196,9 +196,17 @@ double TLap::calcNP() const {
   return np.hasSamples() ? np.result() : 0;
 }
 
-int TLap::getKCAL() const {
+int TLap::getKCAL(bool isRun, int weight) const {
   const double average = wattCount > 0 ? roundEven(double(watt) / double(wattCount)) : double(watt);
-  return roundEven(double(durationNetto) / 1000.0 * average / 4.186 / 250.0);
+  return energyKcal(durationNetto, average, isRun, weight);
+}
+
+int TLap::energyKcal(qint64 netMs, double average, bool isRun, int weight) {
+  if (!isRun) return roundEven(double(netMs) / 1000.0 * average / 4.186 / 250.0);
+  if (average <= 0) return 0;  // a run without pace has no energy figure
+  const double factor = std::clamp(300.0 / average, 0.76, 1.23);
+  const double kg = (weight > 0 ? weight : 750) / 10.0;
+  return roundEven(double(netMs) / 3600000.0 * kg * (11.8 * factor));
 }
 
 qint64 TLap::recalcDurationForDistanceTarget() const {

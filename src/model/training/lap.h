@@ -46,7 +46,12 @@ public:
   // Normalized power of the lap's samples in 30-s blocks, the first block
   // from the lap's start; 0 without power samples.
   double calcNP() const;
-  int getKCAL() const;
+  // Energy in kcal. A run's power fields hold its pace (s/km), which the run
+  // formula takes with the rider's weight (tenths of a kilogram; 75 kg when
+  // not above 0).
+  int getKCAL(bool isRun = false, int weight = 0) const;
+  // Energy of netMs ridden at an average power, or run at an average pace.
+  static int energyKcal(qint64 netMs, double average, bool isRun, int weight);
   // Net duration at the moment the distance target was reached, taking the
   // surplus distance back sample by sample from the end.
   qint64 recalcDurationForDistanceTarget() const;

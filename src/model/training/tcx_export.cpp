@@ -19,8 +19,11 @@
 
 namespace {
 
-QString zulu(TDateTime local, bool withMs = true) {
-  return TStringUtils::getZuluTime(local, withMs);
+// Times in the document are instants: date-times in UTC, the training's
+// start plus the milliseconds of its entries, so a change of summer time
+// during the ride moves nothing.
+QString zulu(TDateTime utc, bool withMs = true) {
+  return TTrainingTime::zuluText(TTrainingTime::utcMsOf(utc), withMs);
 }
 
 QString el(int indent, const QString& name, const QString& value) {
@@ -37,9 +40,12 @@ public:
   void writeLap(int i);
 
 private:
-  TDateTime at(qint64 ms) const { return TTrainingTime::addMs(t_.started, ms); }
-  qint64 msOf(TDateTime time) const {
-    return TTrainingTime::toMs(time) - TTrainingTime::toMs(t_.started);
+  TDateTime at(qint64 ms) const { return TTrainingTime::utcDateTime(t_.startedUtc() + ms); }
+  qint64 msOf(TDateTime utc) const { return TTrainingTime::utcMsOf(utc) - t_.startedUtc(); }
+  // A GPS point's time (local) as ms since the start; nearMs tells which
+  // reading of a doubled hour is meant.
+  qint64 pointMs(const TTrainingGPXValue& p, qint64 nearMs) const {
+    return TTrainingTime::utcMs(p.time, t_.startedUtc() + nearMs) - t_.startedUtc();
   }
   QString metres(double value) const { return TStringUtils::formatShortDouble(value, fs_); }
   bool lapHasGps(qint64 from, qint64 to) const;
@@ -85,7 +91,7 @@ bool TTcxWriter::lapHasGps(qint64 from, qint64 to) const {
   if (noPower_ || !parts) return false;
   for (const auto& part : *parts)
     for (const auto& point : *part) {
-      const qint64 ms = msOf(point->time);
+      const qint64 ms = pointMs(*point, from);
       if (ms > from && ms < to) return true;
     }
   return false;
@@ -93,9 +99,10 @@ bool TTcxWriter::lapHasGps(qint64 from, qint64 to) const {
 
 void TTcxWriter::extensions(double speed, int watts) {
   lines << "              <Extensions>" << "                <ns3:TPX>"
-        << el(18, "ns3:Speed", TTcxExport::speedText(speed * 1000))
-        << el(18, "ns3:Watts", QString::number(watts)) << "                </ns3:TPX>"
-        << "              </Extensions>";
+        << el(18, "ns3:Speed", TTcxExport::speedText(speed * 1000));
+  // A run's power fields hold its pace, which is no power.
+  if (!t_.isRun) lines << el(18, "ns3:Watts", QString::number(watts));
+  lines << "                </ns3:TPX>" << "              </Extensions>";
 }
 
 void TTcxWriter::startTrackpoint(qint64 l, bool hasGps) {
@@ -114,7 +121,7 @@ void TTcxWriter::startTrackpoint(qint64 l, bool hasGps) {
 const TTrainingGPXValue* TTcxWriter::firstPointFromStart() const {
   for (const auto& part : *t_.gpxValueListList)
     for (const auto& point : *part)
-      if (point->time >= t_.started) return point.get();
+      if (pointMs(*point, 0) >= 0) return point.get();
   return nullptr;
 }
 
@@ -147,9 +154,12 @@ void TTcxWriter::openRun(const TLap& lap, const TTrainingValueList& list, int k,
   lines << el(10, "TotalTimeSeconds", TTrainingFile::real(duration / 1000.0));
   if (!s.isPause && distance > 0) {
     int calories = 0;
+    // A damaged start date can make the run span centuries; the schema holds
+    // calories in an unsigned short.
     if (lap.watt > 0 && lap.wattCount > 0 && duration > 0)
-      calories = int(std::nearbyint(double(lap.watt) / lap.wattCount * (duration / 1000.0) /
-                                    4.186 / 250.0));
+      calories = std::clamp(
+          TLap::energyKcal(duration, double(lap.watt) / lap.wattCount, t_.isRun, t_.weight), 0,
+          65535);
     lines << el(10, "DistanceMeters", metres(distance))
           << el(10, "Calories", QString::number(calories));
   } else {
@@ -172,18 +182,18 @@ void TTcxWriter::gpsTrackpoints(const TTrainingValue& s, TDateTime from, TDateTi
     // Points are in time order: start at the first one inside the window.
     const auto first = std::lower_bound(
         part->begin() + 1, part->end(), fromMs,
-        [this](const auto& point, qint64 value) { return msOf(point->time) < value; });
-    for (auto it = first; it != part->end() && msOf((*it)->time) <= toMs; ++it) {
+        [this](const auto& point, qint64 value) { return pointMs(*point, value) < value; });
+    for (auto it = first; it != part->end() && pointMs(**it, fromMs) <= toMs; ++it) {
       const TTrainingGPXValue& p = **it;
-      const qint64 ms = msOf(p.time);
+      const qint64 ms = pointMs(p, fromMs);
       if (lastGpsTime_ > 0 && ms == msOf(lastGpsTime_)) continue;
       const qint64 interval = ms - msOf(lastGpsTime_ > 0 ? lastGpsTime_ : refTime_);
       const double speed = interval < 1 ? 0 : p.distance / double(interval);
-      lastGpsTime_ = p.time;
+      lastGpsTime_ = at(ms);
       if (!s.isPause && s.distance > 0) runDistance_ += p.distance;
       altitude_ = p.eleStr.contains('.') ? metres(p.ele) : p.eleStr;
       openTrackpoint();
-      lines << el(14, "Time", zulu(p.time))
+      lines << el(14, "Time", zulu(at(ms)))
             << "              <Position>" << el(16, "LatitudeDegrees", p.lat)
             << el(16, "LongitudeDegrees", p.lon) << "              </Position>"
             << el(14, "AltitudeMeters", altitude_);
@@ -241,8 +251,8 @@ void TTcxWriter::writeLap(int i) {
   if (hasGps)
     mlog::info(QStringLiteral("Store tcx for LapList %1 with GpxData %2 %3")
                    .arg(i)
-                   .arg(TStringUtils::myDatetimeToStr(at(from), TAppFormats::myFormatSettings()),
-                        TStringUtils::myDatetimeToStr(at(to), TAppFormats::myFormatSettings())));
+                   .arg(TStringUtils::myDatetimeToStr(TTrainingTime::localDateTime(t_.startedUtc() + from), TAppFormats::myFormatSettings()),
+                        TStringUtils::myDatetimeToStr(TTrainingTime::localDateTime(t_.startedUtc() + to), TAppFormats::myFormatSettings())));
   if (!lap.trainingValueList) return;
   TTrainingValueList& list = *lap.trainingValueList;
   TTrainingTidy::tidyPauseValues(list);
@@ -306,7 +316,7 @@ void TTraining::writeTcxFile(const QString& filename, const TFormatSettings& fs,
            R"(http://www.garmin.com/xmlschemas/TrainingCenterDatabasev2.xsd">)"
         << "  <Activities>"
         << "    <Activity Sport=\"" + TTcxExport::sportName(sportType) + "\">"
-        << el(6, "Id", zulu(started, false));
+        << el(6, "Id", TTrainingTime::zuluText(startedUtc(), false));
   for (int i = 0; i < int(lapList.size()); ++i) writer.writeLap(i);
   const QString major = QString::number(majorVersion), minor = QString::number(minorVersion);
   // A device source needs its unit and product ids, an application source

@@ -70,6 +70,15 @@ QStringList TTcxExport::trainingPeaksLines(const QStringList& lines) {
   return out;
 }
 
+namespace {
+// Gaps up to ten minutes are filled second by second; a longer one (a day
+// between two points) would give millions of trackpoints and stays open.
+constexpr qint64 kLongestFilledGapMs = 10 * 60 * 1000;
+// A time a little before the previous one moves the later points behind it;
+// one further back is a damaged stamp.
+constexpr qint64 kLargestShiftMs = 2000;
+}  // namespace
+
 QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSettings& fs,
                                      bool& filled) {
   QStringList out;
@@ -110,13 +119,19 @@ QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSett
         time = parseUtc(TStringUtils::getXMLValue(inner));
         if (time >= 0) {
           if (shift > 0) time += shift;
-          if (time < c) {
-            shift = c - time;
-            time = c;
+          if (time < c && c - time > kLargestShiftMs) {
+            // A stamp far before the previous one is damaged: it stays as
+            // it is, and neither moves the later points nor opens a gap.
+            time = -1;
+          } else {
+            if (time < c) {
+              shift = c - time;
+              time = c;
+            }
+            inner = withValue(inner, utcText(time));
           }
-          inner = withValue(inner, utcText(time));
         }
-        if (c > 0 && time - c >= 2000) {
+        if (c > 0 && time - c >= 2000 && time - c <= kLongestFilledGapMs) {
           double o = -9999;
           for (int j = i + 1; j < lines.size() && !lines[j].contains("</Trackpoint>"); ++j)
             if (lines[j].contains("<DistanceMeters>")) o = distanceOf(lines[j], fs);

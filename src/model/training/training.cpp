@@ -205,7 +205,36 @@ void TTraining::addExerciseDoneSeconds(double startValue, double endValue) {
 }
 
 qint32 TTraining::entryTime(TDateTime date) const {
-  return qint32(std::min<qint64>(TTrainingTime::msBetween(started, date), INT32_MAX));
+  return qint32(std::min<qint64>(std::llabs(utcOf(date) - startedUtc()), INT32_MAX));
+}
+
+qint64 TTraining::startedUtc() const {
+  if (startedUtcFor_ != started) {
+    startedUtcMs_ = TTrainingTime::utcMs(started);
+    startedUtcFor_ = started;
+  }
+  return startedUtcMs_;
+}
+
+qint64 TTraining::lastTickUtc() const {
+  if (lastTickUtcFor_ != lastTick) {
+    lastTickUtcMs_ = TTrainingTime::utcMs(lastTick, startedUtc());
+    lastTickUtcFor_ = lastTick;
+  }
+  return lastTickUtcMs_;
+}
+
+qint64 TTraining::utcOf(TDateTime local) const {
+  return TTrainingTime::utcMs(local, lastTickUtc());
+}
+
+qint64 TTraining::advanceTick(TDateTime time) {
+  const qint64 utc = utcOf(time);
+  const qint64 d = std::max<qint64>(0, utc - lastTickUtc());
+  lastTick = time;
+  lastTickUtcMs_ = utc;
+  lastTickUtcFor_ = time;
+  return d;
 }
 
 std::unique_ptr<TTraining> TTraining::deepCopy() const {

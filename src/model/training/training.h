@@ -24,6 +24,7 @@
 #include "model/training/training_result.h"
 #include "model/training/training_trainer_port.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -40,6 +41,7 @@ class TGPXList;
 class TGPXRawList;
 class TTrainingGPXValueListList;
 class TWorkoutInfo;
+class TMyXMLNode;
 
 using TTrainingGuard = std::lock_guard<std::recursive_mutex>;
 
@@ -146,6 +148,9 @@ public:
   ITrainingTrainer* trainer = nullptr;  // the trainer's port; not owned
   // The clock of run control and targets (tests inject their own).
   std::function<TDateTime()> clock = &TDateTimeUtils::now;
+  // The instant (ms since 1970 UTC) of the clock's reading; it tells which
+  // of the two readings of the hour the autumn change shows twice is meant.
+  std::function<qint64()> utcClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
   // Journal text that could not be written yet; it goes first into the next write.
   QString crashFilePending;
   // The entry journaled last: the resume position follows it when an entry
@@ -326,16 +331,33 @@ public:
   // Logs speed statistics of a TCX file's trackpoints (diagnostics).
   static void readTCXFile(const QString& filename, const TFormatSettings& settings);
 
-  // Whole milliseconds from the start to date, as the entries carry them.
+  // Whole milliseconds from the start to date, as the entries carry them;
+  // taken between instants, so a change of summer time does not count.
   qint32 entryTime(TDateTime date) const;
+  // The instants (ms since 1970 UTC) of the start, the last tick and a local
+  // date-time read near the last tick.
+  qint64 startedUtc() const;
+  qint64 lastTickUtc() const;
+  qint64 utcOf(TDateTime local) const;
 
 private:
   TTraining() = default;  // the bare object of deepCopy
+  // Fills the training from its file's training element (read).
+  void readContent(const TMyXMLNode& node, const TFormatSettings& settings, bool headerOnly,
+                   const QString& appPath, const QString& appPathRef,
+                   const QString& externalDevice1, const QString& externalDevice2);
   int bestPower(int millis, qint32 TTraining::*field);
   void addLapsFromWorkout(const TExercise& exercise, int ftp5s, int ftp1m);
   void keepSpeed(std::unique_ptr<TMySpeed>& speed);
   void addPlannedTime(const TExercise& exercise, int referenceFTP);
   QString speedCellText(double pDistance, qint64 pSpeedDuration, qint64 pDurationNetto) const;
 
+  // Milliseconds since the last tick, which moves to time.
+  qint64 advanceTick(TDateTime time);
+
   mutable std::recursive_mutex mutex_;
+  // The instants of `started` and `lastTick`, each with the date-time it was
+  // taken for (the fields are also set directly, by readers and tests).
+  mutable qint64 startedUtcMs_ = 0, lastTickUtcMs_ = 0;
+  mutable TDateTime startedUtcFor_ = -1, lastTickUtcFor_ = -1;
 };

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -29,10 +30,25 @@ QString average(qint64 sum, qint64 count) {
 // Sum / count pairs of a lap or a training, in file order.
 struct TAverage {
   const char* name;
-  qint64 sum, count;
+  qint64& sum;
+  qint64& count;
 };
 
-void addAverages(QStringList& lines, int indent, std::initializer_list<TAverage> list) {
+std::vector<TAverage> averagesOf(TLap& lap) {
+  return {{"bpm", lap.bpm, lap.bpmCount},         {"watt", lap.watt, lap.wattCount},
+          {"rpm", lap.rpm, lap.rpmCount},         {"balance", lap.balance, lap.balanceCount},
+          {"core", lap.core, lap.coreCount},      {"coreHSI", lap.coreHSI, lap.coreHSICount},
+          {"smo2", lap.smo2, lap.smo2Count},      {"climb", lap.climb, lap.climbCount}};
+}
+
+std::vector<TAverage> averagesOf(TTraining& t) {
+  return {{"bpm", t.bpm, t.bpmCount},         {"watt", t.watt, t.wattCount},
+          {"rpm", t.rpm, t.rpmCount},         {"balance", t.balance, t.balanceCount},
+          {"core", t.core, t.coreCount},      {"coreHSI", t.coreHsi, t.coreHsiCount},
+          {"smo2", t.smo2, t.smo2Count},      {"climb", t.climb, t.climbCount}};
+}
+
+void addAverages(QStringList& lines, int indent, const std::vector<TAverage>& list) {
   for (const TAverage& a : list)
     if (a.count > 0) lines << line(indent, a.name, average(a.sum, a.count));
 }
@@ -86,22 +102,17 @@ void addSample(QStringList& lines, TTrainingValue& v, const TTrainingValue* prev
   lines << "      </trainingValue>";
 }
 
-void addLap(QStringList& lines, TLap& lap, TDateTime started, const TFormatSettings& fs) {
+// startedUtc: the instant of the training's start; a lap's begin is shown as
+// the clock read then, also after a change of summer time.
+void addLap(QStringList& lines, TLap& lap, qint64 startedUtc, const TFormatSettings& fs) {
   lines << "    <lap>";
   lines << line(6, "lapBegin",
-                TStringUtils::myDatetimeToStr(TTrainingTime::addMs(started, lap.started), fs));
+                TStringUtils::myDatetimeToStr(
+                    TTrainingTime::localDateTime(startedUtc + lap.started), fs));
   lines << line(6, "durationNetto", QString::number(lap.durationNetto));
   lines << line(6, "durationBrutto", QString::number(lap.durationBrutto));
   lines << line(6, "speedDuration", QString::number(lap.speedDuration));
-  addAverages(lines, 6,
-              {{"bpm", lap.bpm, lap.bpmCount},
-               {"watt", lap.watt, lap.wattCount},
-               {"rpm", lap.rpm, lap.rpmCount},
-               {"balance", lap.balance, lap.balanceCount},
-               {"core", lap.core, lap.coreCount},
-               {"coreHSI", lap.coreHSI, lap.coreHSICount},
-               {"smo2", lap.smo2, lap.smo2Count},
-               {"climb", lap.climb, lap.climbCount}});
+  addAverages(lines, 6, averagesOf(lap));
   addDistance(lines, 6, lap.distance);
   if (lap.distanceTarget > 0) lines << line(6, "distTarget", QString::number(lap.distanceTarget));
   if (lap.trainingValueList) {
@@ -121,23 +132,28 @@ QString decoded(const TMyXMLNode& node, const QString& name, const QString& fall
   return TStringUtils::replaceSpecialCharactersFromXML(node.findStringProperty(name, fallback));
 }
 
-void readLap(const TMyXMLNode& node, TLap& lap, TDateTime started, const TFormatSettings& fs) {
+// A stored average reads as its sum with count 1, so that every later
+// average gives it back; a missing one (no values of that kind) stays
+// absent, with sum and count 0, as in the ride that was saved.
+void readAverages(const TMyXMLNode& node, const std::vector<TAverage>& fields) {
+  for (const TAverage& f : fields) {
+    const bool present = node.findNode(QLatin1String(f.name)) != nullptr;
+    f.sum = present ? node.findIntProperty(QLatin1String(f.name), -1) : 0;
+    f.count = present ? 1 : 0;
+  }
+}
+
+// nearMs: the begin of the lap before, which tells which reading of an
+// hour shown twice is meant.
+void readLap(const TMyXMLNode& node, TLap& lap, qint64 startedUtc, qint64 nearMs,
+             const TFormatSettings& fs) {
   const TDateTime begin = node.findDatetimeProperty("lapBegin", 0, fs);
-  lap.started =
-      begin > 0 ? TTrainingTime::toMs(begin) - TTrainingTime::toMs(started) : qint64(-1);
+  lap.started = begin > 0 ? TTrainingTime::utcMs(begin, startedUtc + nearMs) - startedUtc
+                          : qint64(-1);
   lap.durationNetto = node.findIntProperty("durationNetto", -1);
   lap.durationBrutto = node.findIntProperty("durationBrutto", -1);
   lap.speedDuration = node.findIntProperty("speedDuration", -1);
-  lap.bpm = node.findIntProperty("bpm", -1);
-  lap.watt = node.findIntProperty("watt", -1);
-  lap.rpm = node.findIntProperty("rpm", -1);
-  lap.balance = node.findIntProperty("balance", -1);
-  lap.core = node.findIntProperty("core", -1);
-  lap.coreHSI = node.findIntProperty("coreHSI", -1);
-  lap.smo2 = node.findIntProperty("smo2", -1);
-  lap.climb = node.findIntProperty("climb", -1);
-  lap.bpmCount = lap.wattCount = lap.rpmCount = lap.balanceCount = lap.coreCount =
-      lap.coreHSICount = lap.smo2Count = lap.climbCount = 1;
+  readAverages(node, averagesOf(lap));
   lap.distance = node.findDoubleProperty("dist", -1, fs);
   lap.distanceTarget = node.findIntProperty("distTarget", -1);
   lap.trainingValueList = std::make_unique<TTrainingValueList>(0);
@@ -270,15 +286,7 @@ QStringList TTraining::trainingFileLines(const TFormatSettings& fs, const QStrin
   lines << line(4, "durationNetto", QString::number(durationNetto))
         << line(4, "durationBrutto", QString::number(durationBrutto))
         << line(4, "speedDuration", QString::number(speedDuration));
-  addAverages(lines, 4,
-              {{"bpm", bpm, bpmCount},
-               {"watt", watt, wattCount},
-               {"rpm", rpm, rpmCount},
-               {"balance", balance, balanceCount},
-               {"core", core, coreCount},
-               {"coreHSI", coreHsi, coreHsiCount},
-               {"smo2", smo2, smo2Count},
-               {"climb", climb, climbCount}});
+  addAverages(lines, 4, averagesOf(*this));
   if (exerciseDoneList && exerciseDoneList->count() > 0) {
     lines << "    <exerciseDoneList>";
     for (int i = 0; i < exerciseDoneList->count(); ++i)
@@ -289,7 +297,7 @@ QStringList TTraining::trainingFileLines(const TFormatSettings& fs, const QStrin
   }
   addZones(lines, targetBPMLevelCounterList.get(), "BPM");
   addZones(lines, targetWattLevelCounterList.get(), "Watt");
-  for (auto& lap : lapList) addLap(lines, *lap, started, fs);
+  for (auto& lap : lapList) addLap(lines, *lap, startedUtc(), fs);
   lines << "  </SpindoraTraining>" << "</Spindora>";
   return lines;
 }
@@ -369,7 +377,21 @@ QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QStrin
   if (!xml.DocumentElement()) return QStringLiteral(": Can´t read info for ") + filename;
   const auto trainings = xml.DocumentElement()->findNodes("SpindoraTraining");
   if (trainings->count() != 1) return {};
-  const TMyXMLNode& n = *trainings->front();
+  // An element that holds elements where a value belongs is an error of the
+  // document like a parse error: the reader answers with its text, and what
+  // was read before stays.
+  try {
+    readContent(*trainings->front(), fs, headerOnly, appPath, appPathRef, externalDevice1,
+                externalDevice2);
+  } catch (const EXMLError& e) {
+    return e.message() + QStringLiteral(": Can´t read info for ") + filename;
+  }
+  return {};
+}
+
+void TTraining::readContent(const TMyXMLNode& n, const TFormatSettings& fs, bool headerOnly,
+                            const QString& appPath, const QString& appPathRef,
+                            const QString& externalDevice1, const QString& externalDevice2) {
 
   riderID = decoded(n, "riderID");
   exercise = decoded(n, "exercise");
@@ -387,17 +409,8 @@ QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QStrin
   sportType = decoded(n, "sportType", QStringLiteral("BIKE"));
   setIsBike();
   isRun = sportType == QLatin1String("Run");
-  watt = n.findIntProperty("watt", -1);
-  rpm = n.findIntProperty("rpm", -1);
-  bpm = n.findIntProperty("bpm", -1);
-  balance = n.findIntProperty("balance", -1);
-  core = n.findIntProperty("core", -1);
-  coreHsi = n.findIntProperty("coreHSI", -1);
-  smo2 = n.findIntProperty("smo2", -1);
-  climb = n.findIntProperty("climb", -1);
+  readAverages(n, averagesOf(*this));
   for (const TBestPower& best : kBestPowers) this->*best.field = n.findIntProperty(best.name, -1);
-  bpmCount = wattCount = rpmCount = balanceCount = coreCount = coreHsiCount = smo2Count =
-      climbCount = 1;
   isStored = true;
   ftp = n.findIntProperty("ftp", -1);
   maxBPM = n.findIntProperty("maxBPM", -1);
@@ -417,7 +430,7 @@ QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QStrin
     uploadedToPlatform = n.findBooleanProperty("uploadedToPlatform", false) ? 1 : 0;
   dynamicGPXIncluded = n.findBooleanProperty("dynamicGPXIncluded", false);
   distance = n.findDoubleProperty("dist", 0, fs);
-  if (headerOnly) return {};
+  if (headerOnly) return;
 
   if (const auto done = n.findNode("exerciseDoneList")) {
     if (!exerciseDoneList) exerciseDoneList = std::make_unique<TDoubleList>();
@@ -430,7 +443,7 @@ QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QStrin
   currentLap = nullptr;
   for (const auto lapNodeList = n.findNodes("lap"); const auto& lapNode : *lapNodeList) {
     lapList.push_back(std::make_unique<TLap>(0, -1));
-    readLap(*lapNode, *lapList.back(), started, fs);
+    const qint64 nearMs = lapList.size() > 1 ? std::max<qint64>(0, lapList[lapList.size() - 2]->started) : 0;
+    readLap(*lapNode, *lapList.back(), startedUtc(), nearMs, fs);
   }
-  return {};
 }

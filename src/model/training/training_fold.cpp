@@ -247,13 +247,22 @@ private:
     }
     head.reason = QStringLiteral("Prov");
     head.distance = group_.distSum;
+    provisional_ = group_.head;
   }
 
+  // The next pass starts at the provisional sample, also when marks were
+  // appended behind it (a target set between two passes): starting at the
+  // last entry would pass over the sample and leave it open for good.
   void removeMarked() {
-    for (auto it = marked_.rbegin(); it != marked_.rend(); ++it)
+    int removedBefore = 0;
+    for (auto it = marked_.rbegin(); it != marked_.rend(); ++it) {
       list_.erase(list_.begin() + *it);
+      if (*it < provisional_) ++removedBefore;
+    }
     marked_.clear();
-    list_.nextToCombineIndex = std::max(0, int(list_.size()) - 1);
+    const int last = std::max(0, int(list_.size()) - 1);
+    list_.nextToCombineIndex =
+        provisional_ >= 0 ? std::min(last, provisional_ - removedBefore) : last;
   }
 
   TTrainingValueList& list_;
@@ -263,6 +272,7 @@ private:
   const int sender_;
   TGroup group_;
   std::vector<int> marked_;
+  int provisional_ = -1;  // index of the provisional sample this pass kept
   int current_ = -1;
 };
 

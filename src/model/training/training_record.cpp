@@ -201,7 +201,7 @@ void TTraining::addDistanceFromLastSpeed(TDateTime date) {
   auto reading = std::make_unique<TMySpeed>();
   reading->curKmH = lastSpeed->curKmH;
   reading->millis = qint32(std::min<qint64>(
-      TTrainingTime::msBetween(powerDevice->lastSpeedTimeExt(), date), INT32_MAX));
+      std::llabs(utcOf(date) - utcOf(powerDevice->lastSpeedTimeExt())), INT32_MAX));
   if (reading->millis == 0) return;
   if (lastSpeed->millis <= 0)
     reading->lastDistance =

@@ -45,7 +45,13 @@ void TTraining::start(TDateTime startedAt, bool fromCrash) {
   {
     TTrainingGuard guard(mutex_);
     lastTick = now();
+    lastTickUtcMs_ = TTrainingTime::utcMs(lastTick, utcClock());
+    lastTickUtcFor_ = lastTick;
     started = startedAt > 0 ? startedAt : lastTick;
+    if (startedAt <= 0) {
+      startedUtcMs_ = lastTickUtcMs_;
+      startedUtcFor_ = started;
+    }
     if (gpxValueListList != nullptr && gpxValueListList->size() == 1 &&
         gpxValueListList->front()->size() == 1) {
       TTrainingGPXValueList& part = *gpxValueListList->front();
@@ -94,8 +100,7 @@ bool TTraining::prestart(bool containsGPX) {
 void TTraining::tick() {
   TTrainingGuard guard(mutex_);
   const TDateTime time = now();
-  const qint64 d = TTrainingTime::msBetween(lastTick, time);
-  lastTick = time;
+  const qint64 d = advanceTick(time);
   addDurations(*this, isPause ? 0 : d, d);
   cumulateDistance(false, time);
 }
@@ -105,9 +110,8 @@ void TTraining::pause(std::unique_ptr<TWorkoutInfo> workoutInfo) {
     TTrainingGuard guard(mutex_);
     const TDateTime time = now();
     mlog::info("Pause training at " + dateText(time, *this));
-    const qint64 d = TTrainingTime::msBetween(lastTick, time);
     if (currentLap != nullptr) currentLap->trainingValueList->addPauseStart(entryTime(time) + 1);
-    lastTick = time;
+    const qint64 d = advanceTick(time);
     if (powerAllValueList != nullptr) powerAllValueList->addAllValues(-1, time);
     addDurations(*this, d, d);
     cumulateDistance(true, time);
@@ -148,10 +152,9 @@ void TTraining::resume(std::unique_ptr<TWorkoutInfo> workoutInfo, bool fromCrash
     TTrainingGuard guard(mutex_);
     const TDateTime time = now();
     mlog::info("Resume training at " + dateText(time, *this));
-    const qint64 d = TTrainingTime::msBetween(lastTick, time);
     t = entryTime(time);
     if (currentLap != nullptr) currentLap->trainingValueList->addPauseEnd(t);
-    lastTick = time;
+    const qint64 d = advanceTick(time);
     combineValues(true, 2);
     if (!crashFilename.isEmpty()) appendToCrashFile(workoutInfo.get());
     addDurations(*this, 0, d);
@@ -195,8 +198,7 @@ bool TTraining::lap(bool force, std::unique_ptr<TWorkoutInfo> /*workoutInfo*/) {
   TTrainingGuard guard(mutex_);
   if (!isStarted || currentLap == nullptr) return false;
   const TDateTime time = now();
-  const qint64 d = TTrainingTime::msBetween(lastTick, time);
-  lastTick = time;
+  const qint64 d = advanceTick(time);
   durationBrutto += d;
   currentLap->durationBrutto += d - 1;
   if (!isPause) {
@@ -211,7 +213,7 @@ bool TTraining::lap(bool force, std::unique_ptr<TWorkoutInfo> /*workoutInfo*/) {
   cumulateDistance(true, TTrainingTime::addMs(time, -1));
   const qint32 w =
       powerDevice != nullptr && powerDevice->lastSpeedTimeExt() > 0
-          ? qint32(TTrainingTime::msBetween(powerDevice->lastSpeedTimeExt(), started))
+          ? qint32(std::llabs(utcOf(powerDevice->lastSpeedTimeExt()) - startedUtc()))
           : 0;
   TLap* previous = currentLap;
   lapList.push_back(std::make_unique<TLap>(w, entryTime(time)));
@@ -233,8 +235,7 @@ void TTraining::stop(std::unique_ptr<TWorkoutInfo> workoutInfo) {
     TTrainingGuard guard(mutex_);
     ended = now();
     if (!isCrashed) {
-      const qint64 d = TTrainingTime::msBetween(lastTick, ended);
-      lastTick = ended;
+      const qint64 d = advanceTick(ended);
       addDurations(*this, isPause ? 0 : d, d);
       cumulateDistance(true, ended);
       combineValues(true, 4);

@@ -230,16 +230,7 @@ int TTraining::calcTSS(double NP) const {
 int TTraining::getKCAL() const {
   TTrainingGuard guard(mutex_);
   const int average = wattCount > 0 ? roundEven(double(watt) / double(wattCount)) : int(watt);
-  int result;
-  if (!isRun) {
-    result = roundEven(double(durationNetto) / 1000.0 * average / 4.186 / 250.0);
-  } else if (average == 0) {
-    result = 0;  // a run without pace has no energy figure
-  } else {
-    const double factor = std::clamp(300.0 / average, 0.76, 1.23);
-    const double kg = (weight > 0 ? weight : 750) / 10.0;
-    result = roundEven(double(durationNetto) / 3600000.0 * kg * (11.8 * factor));
-  }
+  const int result = TLap::energyKcal(durationNetto, average, isRun, weight);
   if (isStopped)
     mlog::info("KCAL-calc based on " + QString::number(average) + " " +
                QString::number(wattCount) + " " + QString::number(watt) + " " +

@@ -3,7 +3,8 @@
 // a ride killed with SIGKILL.
 
 #include "foundation/file_utils.h"
-#include "journal_ride_support.h"
+#include "journal_kill_trial.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,21 @@ TEST_F(CrashJournalTest, FailedAppendIsWrittenByTheNextOne) {
   EXPECT_EQ(journalLines().filter("Q|12.5").size(), 1);
 }
 
+// A power cut right after an append must not lose it: every append waits
+// until the journal is on the disk.
+TEST_F(CrashJournalTest, AppendsAreSyncedToTheDisk) {
+  TRideFixture ride;
+  TTraining& t = *ride.training;
+  t.start(0, false);
+  ASSERT_TRUE(t.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", ""));
+  t.addWatt(200, -1, at(1000));
+  ride.ms = 2000;
+  t.combineValues(true, 9);
+  const int before = TCrashJournal::syncedAppends;
+  ASSERT_TRUE(t.appendToCrashFile(positionAt(2).get()));
+  EXPECT_EQ(TCrashJournal::syncedAppends - before, 1);
+}
+
 TEST_F(CrashJournalTest, TargetPutInFrontOfAJournaledSampleDuplicatesNothing) {
   TRideFixture ride;
   TTraining& t = *ride.training;
@@ -224,11 +240,96 @@ INSTANTIATE_TEST_SUITE_P(
     Journals, BrokenJournal,
     ::testing::Values(TBrokenJournal{"no_lap", {"I|1|0|0|2|0|0|1|1|1|1|1|1|1|1"}},
                       TBrokenJournal{"sample_before_lap",
-                                     {"V|W1|R1|B1|L1|C1|H1|S1|C1|D1|M0|E1|Time", "L|M0"}},
-                      TBrokenJournal{"not_a_number_inside",
-                                     {"L|M0", "V|Wxx|R1|B1|L1|C1|H1|S1|C1|D1|M0|E1|Time",
-                                      "L|M5"}}),
+                                     {"V|W1|R1|B1|L1|C1|H1|S1|C1|D1|M0|E1|Time", "L|M0"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged line costs that line only: the rest of the ride, the last
+// position that reads and the done intervals are kept.
+struct TDamagedJournal {
+  const char* name;
+  int insertAt;  // index among the records; -1 appends
+  QStringList records;
+  int samples;
+  qint64 netMs;
+  double gonePlanned;
+  int doneValues;
+};
+
+void PrintTo(const TDamagedJournal& c, std::ostream* os) { *os << c.name; }
+
+class DamagedJournal : public CrashJournalTest,
+                       public ::testing::WithParamInterface<TDamagedJournal> {};
+
+TEST_P(DamagedJournal, CostsOnlyTheDamagedLine) {
+  const TDamagedJournal& c = GetParam();
+  QStringList records{"L|M0", "V|W180|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M0|E3000|Time",
+                      "V|W200|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M3500|E6000|Time",
+                      "I|2|1|0|3|1|0|12.5|12.5|3|60|700|705|690|15", "D|0|120|200"};
+  if (c.insertAt < 0)
+    records << c.records;
+  else
+    for (int i = 0; i < c.records.size(); ++i) records.insert(c.insertAt + i, c.records[i]);
+  TRebuild rebuild;
+  ASSERT_NO_THROW(rebuild.from(QStringList{"x", "", "S|2024-05-01 18:04:07.000|-1"} + records));
+  const TTraining& t = *rebuild.ride.training;
+  ASSERT_EQ(t.lapList.size(), 1u);
+  EXPECT_EQ(int(t.lapList[0]->trainingValueList->size()), c.samples);
+  EXPECT_EQ(t.durationNetto, c.netMs);
+  EXPECT_DOUBLE_EQ(rebuild.info.exerciseDurationGonePlanned, c.gonePlanned);
+  EXPECT_EQ(t.exerciseDoneList->count(), c.doneValues);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DamagedJournal,
+    ::testing::Values(
+        TDamagedJournal{"nothing_damaged", -1, {}, 2, 6000, 700, 4},
+        // Cut right after a separator: twelve fields, the count of the layout
+        // without heat strain index, but with the tags in the wrong places.
+        TDamagedJournal{"sample_cut_after_a_separator", -1,
+                        {"V|W190|R86|B121|L50|C-1|H-1|S-1|C-1|D7|M6500|"}, 2, 6000, 700, 4},
+        TDamagedJournal{"position_cut_after_a_separator", -1,
+                        {"I|3|1|0|4|1|0|12.5|12.5|3|60|800|805|790|"}, 2, 6000, 700, 4},
+        TDamagedJournal{"unreadable_middle_line", 2,
+                        {"V|Wxx|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M3000|E3200|Time"}, 2, 6000,
+                        700, 4},
+        TDamagedJournal{"absurd_lap_start", -1,
+                        {"L|M-99999023999",
+                         "V|W210|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M6500|E9000|Time"},
+                        3, 9000, 700, 4},
+        TDamagedJournal{"absurd_sample_end", -1,
+                        {"V|W210|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M6500|E99999999999|Time"}, 2,
+                        6000, 700, 4},
+        // A "D" without values means no done list: 0 up to the position.
+        TDamagedJournal{"done_record_without_values", -1, {"D"}, 2, 6000, 700, 2},
+        TDamagedJournal{"done_record_with_an_empty_value", -1, {"D|"}, 2, 6000, 700, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CrashJournalTest, JournalCutRightAfterADoneRecordIsRebuilt) {
+  const QString fixture = sourceDir() + "/tests/model/training/data/03-journal-empty-D-record.sptt.tmp";
+  ASSERT_TRUE(QFile::exists(fixture)) << fixture.toStdString();
+  // Read as the recovery reads it, and as a plain list of lines.
+  for (const QStringList& lines : {TCrashJournal::readLines(fixture), TFileUtils::readFileUTF8(fixture)}) {
+    TRebuild rebuild;
+    ASSERT_NO_THROW(rebuild.from(lines));
+    const TTraining& t = *rebuild.ride.training;
+    EXPECT_EQ(t.durationNetto, 6000);
+    ASSERT_EQ(t.exerciseDoneList->count(), 2);
+    EXPECT_DOUBLE_EQ(t.exerciseDoneList->getValue(1), 6);  // the restored position
+  }
+}
+
+TEST_F(CrashJournalTest, LastLineWithoutItsLineEndIsLeftOut) {
+  QFile file(journal());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("x\r\n\r\nS|2024-05-01 18:04:07.000|-1\r\nL|M0\r\nV|W1|R2");
+  file.close();
+  EXPECT_EQ(TCrashJournal::readLines(journal()),
+            QStringList({"x", "", "S|2024-05-01 18:04:07.000|-1", "L|M0"}));
+  ASSERT_TRUE(file.open(QIODevice::Append));
+  file.write("\r\n");
+  file.close();
+  EXPECT_EQ(TCrashJournal::readLines(journal()).size(), 5);
+}
 
 TEST_F(CrashJournalTest, FileNameKeepsOnlySafeCharactersAndDeleteRemovesIt) {
   EXPECT_EQ(TCrashJournal::journalFilename("/data/Trainings", "{ab/../c d}"),
@@ -302,6 +403,56 @@ TEST_F(CrashJournalTest, KilledRideIsRebuiltUpToItsLastAppend) {
   EXPECT_EQ(r.lapList.size(), 2u);
   EXPECT_NEAR(r.distance, parts[1].toDouble(), 1e-6);
   EXPECT_NEAR(r.durationNetto, parts[0].toLongLong(), 5000);  // up to the open sample
+}
+
+// An open sample that no pass will close again (closed samples follow it)
+// must not hold back the rest of the lap.
+TEST_F(CrashJournalTest, OnlyTheNewestOpenSampleHoldsTheJournalBack) {
+  TRideFixture ride;
+  TTraining& t = *ride.training;
+  t.start(0, false);
+  ASSERT_TRUE(t.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", ""));
+  TTrainingValueList& list = ride.entries();
+  auto sample = [&list](qint32 ms, const char* reason) {
+    list.addValues(ms, ms + 3000, 200, -1, -1, -1, -1, -1, -1, -1, 20, false, reason);
+  };
+  sample(0, "Time");
+  sample(4000, "Time");
+  sample(8000, "Prov");  // stale: closed samples follow it
+  sample(12000, "Time");
+  sample(16000, "Prov");  // the newest
+  list.addTargets(19500, 130, 250, -1, 90, -1, 300, -1);
+  ASSERT_TRUE(list.back()->isTarget);
+  auto records = [&t] {
+    return TFileUtils::readFileUTF8(t.crashFilename).filter(QRegularExpression("^[VT]\\|"));
+  };
+  ASSERT_TRUE(t.appendToCrashFile(nullptr));
+  ASSERT_EQ(records().size(), 3);
+  EXPECT_TRUE(records()[2].contains("|M12000|"));
+  // Once the newest sample is closed it goes in, with the target behind it.
+  list[4]->reason = "Time";
+  ASSERT_TRUE(t.appendToCrashFile(nullptr));
+  ASSERT_EQ(records().size(), 5);
+  EXPECT_TRUE(records()[3].contains("|M16000|"));
+  EXPECT_TRUE(records()[4].startsWith("T|"));
+}
+
+// Kills at several moments of a ride with target changes between two
+// folding passes, with both folding periods: every ride is rebuilt as it was
+// journaled and loses at most a minute.
+TEST_F(CrashJournalTest, RideKilledAtSeveralMomentsLosesAtMostAMinute) {
+  const int moments[] = {400, 900, 1400, 1900, 2300};
+  for (int i = 0; i < 5; ++i) {
+    QTemporaryDir trialDir;
+    const qint64 foldEvery = i % 2 == 0 ? 1500 : 5000;
+    const TKillTrialResult r =
+        runKillTrial(QStringLiteral(JOURNAL_KILL_RIDE), trialDir.path(), foldEvery, moments[i], 2);
+    SCOPED_TRACE("trial " + std::to_string(i) + " killed at " + std::to_string(r.liveNetMs) + " ms");
+    ASSERT_TRUE(r.recovered) << r.error.toStdString();
+    EXPECT_TRUE(r.matchesAnAppend);
+    EXPECT_GT(r.liveNetMs, 0);
+    EXPECT_LE(r.lostSeconds(), 60.0);
+  }
 }
 
 }  // namespace

@@ -204,9 +204,10 @@ TEST(FitExport, RunningTrainingWritesGradeAndClimbInsteadOfPower) {
   EXPECT_EQ(records[2]->altitude, 2505);
   EXPECT_EQ(file->fitSportMesg->sport, 1);
   EXPECT_EQ(file->fitSportMesg->subSport, 45);
+  // Laps carry the session's sport, as devices write them.
   const auto* lapMsg = messagesOf<TFITLapMesg>(*file).front();
-  EXPECT_EQ(lapMsg->sport, 2);
-  EXPECT_EQ(lapMsg->subSport, 6);
+  EXPECT_EQ(lapMsg->sport, 1);
+  EXPECT_EQ(lapMsg->subSport, 45);
   EXPECT_EQ(lapMsg->normalizedPower, 0);
   EXPECT_EQ(lapMsg->totalCalories, 0);
   EXPECT_EQ(lapMsg->avgPower, 0xFFFF);
@@ -285,6 +286,24 @@ TEST(FitExport, TrainingWithoutLaps) {
   ASSERT_EQ(file->fitMessages.size(), 4u);
   EXPECT_EQ(messagesOf<TFITSessionMesg>(*file).front()->numLaps, 0);
   EXPECT_EQ(file->encode().size() > 0, true);
+}
+
+// A lap closed by the ride ends 1 ms before the next one begins; the lap
+// messages still start and end on the laps' own seconds.
+TEST(FitExport, LapTimesAreNotASecondEarly) {
+  auto t = startedTraining();
+  TLap& first = appendLap(*t, 0, 99999);
+  for (int s = 0; s < 100; ++s) ride(*t, first, s * 1000, (s + 1) * 1000, 200, 8);
+  TLap& second = appendLap(*t, 100000, 60000);
+  for (int s = 100; s < 160; ++s) ride(*t, second, s * 1000, (s + 1) * 1000, 200, 8);
+  finish(*t);
+  auto file = exportOf(*t);
+  const auto laps = messagesOf<TFITLapMesg>(*file);
+  ASSERT_EQ(laps.size(), 2u);
+  EXPECT_EQ(laps[0]->startTime, fitAt(0));
+  EXPECT_EQ(laps[0]->timestamp, fitAt(100000));
+  EXPECT_EQ(laps[1]->startTime, fitAt(100000));
+  EXPECT_EQ(laps[1]->timestamp, fitAt(160000));
 }
 
 TEST(FitExport, LapWithoutPowerAndZeroFtp) {
@@ -385,7 +404,7 @@ TEST(FitExport, RouteLapTakesItsRecordsFromThePoints) {
   }
   EXPECT_EQ(file->fitSportMesg->subSport, 58);
   const auto* lapMsg = messagesOf<TFITLapMesg>(*file).front();
-  EXPECT_EQ(lapMsg->subSport, 6);
+  EXPECT_EQ(lapMsg->subSport, 58);  // the session's
   EXPECT_EQ(lapMsg->totalAscent, 4);  // 400.5 m to 405 m, 4.5 rounds to even
   EXPECT_EQ(lapMsg->totalDescent, 0);
   EXPECT_EQ(lapMsg->startPositionLong, qint32(std::llrint(8.0001 * 11930464.7111)));

@@ -127,6 +127,35 @@ TEST_F(GpsPartTest, SamplePassingSeveralPointsSpreadsItsTime) {
   EXPECT_DOUBLE_EQ(part.doneMeters, 10);
 }
 
+// Point times are clock readings: ridden through the autumn change they go
+// on in UTC one sample after the other, and the GPX file shows them so.
+TEST_F(GpsPartTest, PointTimesGoOnThroughTheAutumnChange) {
+  TimeZoneScope berlin("Europe/Berlin");
+  auto points = route({400, 401, 402, 403, 404, 405});
+  const qint64 utc0 = QDateTime(QDate(2024, 10, 27), QTime(0, 59, 0), Qt::UTC).toMSecsSinceEpoch();
+  TTrainingGPXValueList* part =
+      parts.addNewPartX(47, 48, 8, 9, 100, 0, nullptr, points.get(), 0,
+                        TTrainingTime::localDateTime(utc0), fs(), true);  // 02:59 summer time
+  ASSERT_NE(part, nullptr);
+  for (int i = 0; i < 4; ++i) part->addValues(sample(200, 130, 25), 60000, fs());  // a minute each
+  ASSERT_EQ(part->size(), 5u);
+  qint64 previous = utc0;
+  for (size_t i = 1; i < part->size(); ++i) {
+    const qint64 utc = TTrainingTime::utcMs((*part)[i]->time, previous);
+    EXPECT_EQ(utc - previous, 60000) << i;
+    previous = utc;
+  }
+  QTemporaryDir dir;
+  ASSERT_TRUE(parts.save(dir.path() + "/Ride.sptt", fs()));
+  QFile file(dir.path() + "/Ride.gpx");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  for (const char* time : {"2024-10-27T00:59:00.000Z", "2024-10-27T01:00:00.000Z",
+                           "2024-10-27T01:01:00.000Z", "2024-10-27T01:02:00.000Z",
+                           "2024-10-27T01:03:00.000Z"})
+    EXPECT_TRUE(text.contains(QString("<time>") + time + "</time>")) << time;
+}
+
 TEST_F(GpsPartTest, SampleEndingOnAPointLeavesNothingOver) {
   auto points = route({400, 401, 402, 403});
   TTrainingGPXValueList& part = open(*points);
@@ -229,19 +258,20 @@ TEST(GpxFilesTest, PartsAreNamedAndWrittenAsValidGpx) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QString text = QString::fromUtf8(file.readAll());
   EXPECT_TRUE(text.contains("<name>Hill &#38; Dale_Part_1</name>"));
-  EXPECT_TRUE(text.contains("<power>200</power>"));
+  EXPECT_TRUE(text.contains("<sp:power>200</sp:power>"));
   EXPECT_EQ(text.count("<extensions>"), 2);  // not on the initial point
-  // The schema does not admit un-namespaced extension elements; the rest is checked.
-  text.remove(QRegularExpression("<extensions>.*?</extensions>",
-                                 QRegularExpression::DotMatchesEverythingOption));
-  const QString stripped = dir.path() + "/stripped.gpx";
-  QFile out(stripped);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(text.toUtf8());
-  out.close();
+  // The file as written, extensions included, against the schema.
+  const QString gpx = dir.path() + "/Ride_Part_1.gpx";
   QProcess xmllint;
-  xmllint.start("xmllint", {"--noout", "--schema", validationFile("schemas/gpx-1.1.xsd"), stripped});
+  xmllint.start("xmllint", {"--noout", "--schema", validationFile("schemas/gpx-1.1.xsd"), gpx});
   ASSERT_TRUE(xmllint.waitForFinished(60000));
+  QProcess babel;
+  babel.start("gpsbabel", {"-t", "-i", "gpx", "-f", gpx, "-o", "unicsv", "-F", "-"});
+  ASSERT_TRUE(babel.waitForFinished(60000));
+  EXPECT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
+  // A header line and one line per track point.
+  EXPECT_EQ(QString::fromUtf8(babel.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size(),
+            text.count("<trkpt ") + 1);
   EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
 }
 

@@ -31,25 +31,34 @@ inline std::unique_ptr<TGPXRawList> straightRoute(int points) {
   return route;
 }
 
+// Starts a route ride of rider 1 with its first target and its journal in dir.
+inline void startJournaledRide(TTraining& t, const QString& dir, TGPXRawList& route) {
+  t.riderID = QStringLiteral("{rider/1}");
+  t.exerciseFilename = QStringLiteral("/tmp/workouts/hill.spwk");
+  t.exerciseDoneList = std::make_unique<TDoubleList>();
+  t.gpxValueListList = std::make_shared<TTrainingGPXValueListList>("Hill");
+  t.setTargets(130, 200, -1, -99, 90, 300, -1, true, false, nullptr);
+  t.addNewPart(47, 48, 8, 9, 100, 0, nullptr, &route, 0, at(0), true);
+  t.start(0, false);
+  t.initCrashFile(true, false, dir, 1, positionAt(0), "/opt/spindora", "/tmp/data", "", "");
+  t.addGPXDistanceToCrashFile(0);
+  // The part was opened before the journal: its start goes in now.
+  t.writeFirstTimeInMillisToCrashFile(t.gpxValueListList->front()->startTime, 0);
+}
+
 struct TSimulatedRide {
   TRideFixture ride;
   std::unique_ptr<TGPXRawList> route = straightRoute(400);
   int second = 0;
 
   // Starts the ride with its journal in dir.
-  explicit TSimulatedRide(const QString& dir) {
-    TTraining& t = *ride.training;
-    t.riderID = QStringLiteral("{rider/1}");
-    t.exerciseFilename = QStringLiteral("/tmp/workouts/hill.spwk");
-    t.exerciseDoneList = std::make_unique<TDoubleList>();
-    t.gpxValueListList = std::make_shared<TTrainingGPXValueListList>("Hill");
-    t.setTargets(130, 200, -1, -99, 90, 300, -1, true, false, nullptr);
-    t.addNewPart(47, 48, 8, 9, 100, 0, nullptr, route.get(), 0, at(0), true);
-    t.start(0, false);
-    t.initCrashFile(true, false, dir, 1, positionAt(0), "/opt/spindora", "/tmp/data", "", "");
-    t.addGPXDistanceToCrashFile(0);
-    // The part was opened before the journal: its start goes in now.
-    t.writeFirstTimeInMillisToCrashFile(t.gpxValueListList->front()->startTime, 0);
+  explicit TSimulatedRide(const QString& dir) { startJournaledRide(*ride.training, dir, *route); }
+
+  // Rides up to the given second and stops the training there.
+  TTraining& rideAndStop(int seconds) {
+    while (second < seconds) step();
+    ride.training->stop(positionAt(seconds));
+    return *ride.training;
   }
 
   // One second of riding: power, heart rate and 7 m of distance; folding
@@ -140,7 +149,7 @@ struct TRecovered {
     TTraining& t = *ride.training;
     t.riderID = QStringLiteral("{rider/1}");
     t.exerciseDoneList = std::make_unique<TDoubleList>();
-    const QStringList lines = TFileUtils::readFileUTF8(journal);
+    const QStringList lines = TCrashJournal::readLines(journal);
     useOfGPXData = t.initTrainingFromCrashFile(lines, t.myFormatSettings, info, firstTimes,
                                                startTimes, parts, lastGpxInfo, 1);
     t.crashFilename = journal;

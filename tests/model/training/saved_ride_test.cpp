@@ -6,6 +6,7 @@
 #include "journal_ride_support.h"
 #include "test_paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,9 +31,7 @@ TRun run(const QString& program, const QStringList& args) {
 TEST(SavedRide, RecordedRideIsSavedWithExportsTheCheckersAccept) {
   QTemporaryDir dir;
   TSimulatedRide live(dir.path());
-  while (live.second < 240) live.step();
-  TTraining& t = *live.ride.training;
-  t.stop(positionAt(240));
+  TTraining& t = live.rideAndStop(240);
   const QString journal = t.crashFilename;
   ASSERT_TRUE(QFile::exists(journal));
   const QString name = dir.filePath("ride.sptt");
@@ -73,4 +72,37 @@ TEST(SavedRide, RecordedRideIsSavedWithExportsTheCheckersAccept) {
   EXPECT_EQ(back.read(back.myFormatSettings, false, "/opt/spindora/", "/tmp/data/", "", ""), "");
   ASSERT_EQ(back.lapList.size(), t.lapList.size());
   EXPECT_EQ(back.durationNetto, t.durationNetto);
+}
+
+// A stored training read back from its file and exported again gives the
+// same FIT file, byte for byte, as the export at the end of the ride.
+TEST(SavedRide, StoredTrainingExportsTheSameFitAgain) {
+  QTemporaryDir dir;
+  TSimulatedRide live(dir.path());
+  TTraining& t = live.rideAndStop(240);
+  t.gpxValueListList.reset();  // the training file keeps no route points
+  QDir().mkpath(dir.filePath("first"));
+  QDir().mkpath(dir.filePath("again"));
+  const QString first = dir.filePath("first/ride.sptt");
+  ASSERT_TRUE(t.save(first, t.myFormatSettings, true, true, 1, 5, -1, "/opt/spindora/",
+                     "/tmp/data/", "", ""));
+
+  TTraining back(first);
+  ASSERT_EQ(back.read(back.myFormatSettings, false, "/opt/spindora/", "/tmp/data/", "", ""), "");
+  ASSERT_TRUE(back.save(dir.filePath("again/ride.sptt"), back.myFormatSettings, true, true, 1, 5,
+                        -1, "/opt/spindora/", "/tmp/data/", "", ""));
+  for (const char* fit : {"ride.fit", "ride_garmin.fit"}) {
+    SCOPED_TRACE(fit);
+    QFile a(dir.filePath(QString("first/") + fit)), b(dir.filePath(QString("again/") + fit));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray bytesA = a.readAll(), bytesB = b.readAll();
+    EXPECT_TRUE(bytesA == bytesB) << bytesA.size() << " and " << bytesB.size() << " bytes";
+    if (bytesA != bytesB) {
+      const TFitCheckResult checkA = runFitCheck(a.fileName()), checkB = runFitCheck(b.fileName());
+      for (const QString& type : checkA.messages().keys())
+        EXPECT_EQ(QJsonDocument(checkB.list(type.toUtf8().constData())).toJson().toStdString(),
+                  QJsonDocument(checkA.list(type.toUtf8().constData())).toJson().toStdString())
+            << type.toStdString();
+    }
+  }
 }

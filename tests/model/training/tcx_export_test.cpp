@@ -24,19 +24,6 @@ QString writeTcx(TTraining& t, const QDir& dir, bool noPower = false) {
   return name;
 }
 
-QString readText(const QString& name) {
-  QFile f(name);
-  f.open(QIODevice::ReadOnly);
-  return QString::fromUtf8(f.readAll());
-}
-
-QStringList matches(const QString& text, const QString& pattern) {
-  QStringList out;
-  auto it = QRegularExpression(pattern).globalMatch(text);
-  while (it.hasNext()) out << it.next().captured(1);
-  return out;
-}
-
 struct TRun {
   QString output;
   int exitCode;
@@ -109,6 +96,24 @@ TEST(TcxExport, LapValuesAndCalories) {
   text = readText(writeTcx(*noDistance, dir.path()));
   EXPECT_TRUE(text.contains("          <DistanceMeters>0</DistanceMeters>\r\n"
                             "          <Calories>0</Calories>"));
+}
+
+// A run's power fields hold its pace: the TCX has no Watts for it, and its
+// lap calories come from the run formula.
+TEST(TcxExport, RunHasNoWattsAndRunCalories) {
+  QTemporaryDir dir;
+  auto t = startedTraining();
+  t->sportType = "Run";
+  t->isRun = true;
+  t->setIsBike();
+  TLap& lap = appendLap(*t, 0, 3600000);
+  ride(*t, lap, 0, 1800000, 300, 5000, 90);  // 300 s/km
+  ride(*t, lap, 1800000, 3600000, 300, 5000, 90);
+  finish(*t);
+  const QString text = readText(writeTcx(*t, dir.path()));
+  EXPECT_FALSE(text.contains("Watts"));
+  EXPECT_TRUE(text.contains("<ns3:Speed>")) << text.toStdString();
+  EXPECT_TRUE(text.contains("<Calories>885</Calories>"));  // 1 h at 300 s/km, 75 kg
 }
 
 TEST(TcxExport, DocumentFrameAndStartTrackpoint) {
@@ -185,15 +190,15 @@ TEST(TcxExport, UtcFollowsTheZoneRulesOfEachDate) {
     EXPECT_EQ(TFITTool::ConvertDatetime(c.start),
               quint32(QDateTime::fromString(c.id, Qt::ISODate).toSecsSinceEpoch() - 631065600));
   }
-  // A ride through the change to summer time: its entries carry the wall
-  // clock, which skips from 02:00 to 03:00; in UTC its trackpoints stay one
-  // second apart.
+  // A ride through the change to summer time: the wall clock skips from
+  // 02:00 to 03:00, the entries carry the time ridden; in UTC the
+  // trackpoints stay one second apart.
   auto t = startedTraining();
   t->started = TDateTimeUtils::encodeDateTime(2024, 3, 31, 1, 59, 58);
-  TLap& lap = appendLap(*t, 0, 3603000);
+  TLap& lap = appendLap(*t, 0, 3000);
   ride(*t, lap, 0, 1000, 200, 8);
-  ride(*t, lap, 1000, 3602000, 200, 8);
-  ride(*t, lap, 3602000, 3603000, 200, 8);
+  ride(*t, lap, 1000, 2000, 200, 8);
+  ride(*t, lap, 2000, 3000, 200, 8);
   finish(*t);
   const QString text = readText(writeTcx(*t, dir.path()));
   EXPECT_EQ(matches(text, "<Time>([^<]+)</Time>"),
@@ -323,6 +328,30 @@ TEST(TcxRework, TimeGapsAreFilled) {
   EXPECT_EQ(TTraining::reworkTcxFile(full, "", fs(), 1), full);  // nothing to fill
   EXPECT_TRUE(log.has("Can´t find one"));
   EXPECT_FALSE(QFile::exists(dir.filePath("c_td.tcx")));
+}
+
+// Files found by fuzzing: two points ten days apart, and one time stamp a
+// month early among points a second apart. Only short gaps are filled; a
+// long gap and a bad stamp stay as they are and shift nothing.
+TEST(TcxRework, LongGapsAndBadStampsAreLeftAlone) {
+  QTemporaryDir dir;
+  const QString tenDays = dir.filePath("gap.tcx");
+  QFile::copy(validationFile("bad-inputs/06-tcx-10-day-gap.tcx"), tenDays);
+  TLogCapture log;
+  EXPECT_EQ(TTraining::reworkTcxFile(tenDays, "", fs(), 1), tenDays);
+  EXPECT_TRUE(log.has("Can´t find one"));
+  EXPECT_FALSE(QFile::exists(dir.filePath("gap_td.tcx")));
+
+  const QString early = dir.filePath("early.tcx");
+  QFile::copy(validationFile("bad-inputs/06-tcx-one-earlier-timestamp.tcx"), early);
+  bool filled = false;
+  const QStringList in = TFileUtils::readFileUTF8(early);
+  const QStringList out = TTcxExport::fillTimeGaps(in, fs(), filled);
+  EXPECT_LT(out.size(), in.size() + 20);
+  const QStringList times = matches(out.join('\n'), "<Time>([^<]+)</Time>");
+  EXPECT_TRUE(times.contains("2024-04-01T18:04:09Z"));  // the bad stamp as it was
+  EXPECT_EQ(times.last(), "2024-05-01T18:04:10.000Z");  // later points not shifted
+  for (const QString& time : times) EXPECT_FALSE(time.startsWith("2024-05-3")) << time.toStdString();
 }
 
 TEST(TcxRework, DiagnosticsReadAWrittenFileAndSurviveABrokenOne) {

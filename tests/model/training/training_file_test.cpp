@@ -223,7 +223,12 @@ TEST(TrainingFile, SaveIsUtf8WithBomAndCrLfAndReadsBackInFull) {
   EXPECT_EQ(back.bpm, 2);
   EXPECT_EQ(back.bpmCount, 1);
   EXPECT_EQ(back.watt, 4);
-  EXPECT_EQ(back.rpm, -1);
+  // No cadence was recorded: the average stays absent, not -1 counted once.
+  EXPECT_EQ(back.rpm, 0);
+  EXPECT_EQ(back.rpmCount, 0);
+  EXPECT_EQ(back.getMaxRPM(false), 0);
+  EXPECT_EQ(back.lapList[0]->coreCount, 0);
+  EXPECT_EQ(back.lapList[0]->getMaxCore(), -1);
   EXPECT_EQ(back.ftp, 250);
   EXPECT_EQ(back.max5SecondsWatt, t->max5SecondsWatt > 0 ? t->max5SecondsWatt : -1);
   EXPECT_EQ(back.max90MinWatt, t->max90MinWatt > 0 ? t->max90MinWatt : -1);
@@ -322,6 +327,31 @@ TEST(TrainingFile, HeaderValueForms) {
     EXPECT_EQ(back.uploadedToPlatform, c.uploaded);
     EXPECT_EQ(back.isRun, c.isRun);
     EXPECT_DOUBLE_EQ(back.distance, c.distance);
+  }
+}
+
+// Damaged files found by fuzzing: the reader answers with its error text,
+// and a damaged start date does not overflow the exports.
+TEST(TrainingFile, DamagedFilesGiveAnErrorTextOrSaneExports) {
+  const QString inside = validationFile("bad-inputs/09-sptt-element-inside-ended.sptt");
+  TTraining nested(inside);
+  QString error;
+  ASSERT_NO_THROW(error = nested.read(fs(), false, "", "", "", ""));
+  EXPECT_TRUE(error.endsWith(": Can´t read info for " + inside)) << error.toStdString();
+  EXPECT_EQ(nested.riderID, "a");  // what was read before stays
+
+  QTemporaryDir dir;
+  const QString farStart = validationFile("bad-inputs/10-sptt-started-year-4048.sptt");
+  QFile::copy(farStart, dir.filePath("far.sptt"));
+  TTraining far(dir.filePath("far.sptt"));
+  ASSERT_EQ(far.read(fs(), false, "", "", "", ""), "");
+  ASSERT_NO_THROW(far.writeTcxFile(dir.filePath("far.tcx"), fs(), false, "0", 1, 5));
+  const QString text = readText(dir.filePath("far.tcx"));
+  const QStringList calories = matches(text, "<Calories>(-?\\d+)</Calories>");
+  ASSERT_FALSE(calories.isEmpty());
+  for (const QString& value : calories) {
+    EXPECT_GE(value.toLongLong(), 0);
+    EXPECT_LE(value.toLongLong(), 65535);  // the schema's unsigned short
   }
 }
 

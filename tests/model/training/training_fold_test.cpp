@@ -79,6 +79,26 @@ TEST_F(FoldTest, PauseAndTargetMarksAreSkippedAndKept) {
   EXPECT_EQ(list.nextToCombineIndex, 2);
 }
 
+// A target appended between two passes, with nothing behind it yet (a
+// second pass on the other thread, or a short fold period): the next pass
+// must still start at the open sample, or it stays open for good.
+TEST_F(FoldTest, TargetBetweenTwoPassesLeavesNoSampleOpenForGood) {
+  for (int ms = 0; ms < 17000; ms += 1000) list.addWattValue(ms, 200, -1, false);
+  fold(false);  // four samples closed by time, the one from 16000 provisional
+  ASSERT_EQ(list.size(), 5u);
+  ASSERT_EQ(list.back()->reason, "Prov");
+  list.addTargets(16200, 130, 250, -1, 90, -1, 300, -1);
+  fold(false);  // nothing new behind the target
+  for (int ms = 17000; ms < 30000; ms += 1000) list.addWattValue(ms, 250, -1, false);
+  fold(false);
+  int open = 0;
+  for (const auto& v : list)
+    if (v->reason == "Prov" || v->rawValue) ++open;
+  EXPECT_EQ(open, 1);  // only the newest group is still open
+  EXPECT_EQ(list.back()->reason, "Prov");
+  EXPECT_GE(list.back()->milliseconds, 28000);
+}
+
 struct TMergeCase {
   const char* name;
   int bpm;       // the first entry's heart rate

@@ -1,6 +1,7 @@
 // Run control: start, laps, pause and resume with their trainer commands,
 // stop and the pause marks it drops.
 
+#include "fit_export_support.h"
 #include "training_run_support.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,58 @@ TEST_F(RunControlTest, SlopeLegPauseKeepsTheSlopeForTheResume) {
   ride.training->resume(nullptr, false);
   EXPECT_EQ(ride.trainer.commands.mid(2),
             QStringList({"setResistance 0", "pause", "resume", "setResistance 40"}));
+}
+
+// A 90-minute ride from 01:30 local through each change of summer time,
+// with the clock read as the program reads it: the durations keep 5400 s,
+// the entries go on second by second and the FIT records stay one second
+// apart.
+TEST(RideClock, RideThroughAChangeOfSummerTimeKeepsItsTimes) {
+  TimeZoneScope berlin("Europe/Berlin");
+  const struct {
+    const char* name;
+    QDateTime start;
+  } cases[] = {{"autumn", QDateTime(QDate(2024, 10, 26), QTime(23, 30), Qt::UTC)},
+               {"spring", QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 utc0 = c.start.toMSecsSinceEpoch();
+    TRideFixture ride;
+    TTraining& t = *ride.training;
+    t.clock = [&] { return TTrainingTime::localDateTime(utc0 + ride.ms); };
+    t.utcClock = [&] { return utc0 + ride.ms; };
+    t.start(0, false);
+    for (int s = 1; s <= 5400; ++s) {
+      ride.ms = qint64(s) * 1000;
+      t.addWatt(200, -1, t.now());
+      {
+        TTrainingGuard guard(t.mutex());
+        ride.entries().addDistanceValue(t.entryTime(t.now()), 8, false);
+      }
+      if (s % 5 == 0) t.combineValues(false, 5);
+    }
+    t.stop(nullptr);
+    EXPECT_EQ(t.durationNetto, 5400000);
+    EXPECT_EQ(t.durationBrutto, 5400000);
+    const TTrainingValueList& list = ride.entries();
+    int backwards = 0;
+    for (size_t i = 1; i < list.size(); ++i)
+      if (list[i]->milliseconds <= list[i - 1]->milliseconds) ++backwards;
+    EXPECT_EQ(backwards, 0);
+    EXPECT_EQ(list.back()->millisecondsEnd, 5400000);
+
+    auto file = TFitExport::build(t, "/tmp/ride.sptt", false, true, 1, 5, -1, "0");
+    const auto records = messagesOf<TFITRecordMesg>(*file);
+    ASSERT_EQ(records.size(), 5401u);
+    EXPECT_EQ(records.front()->timestamp, TFITTool::ConvertUtcMs(utc0));
+    int notOneSecond = 0;
+    for (size_t i = 1; i < records.size(); ++i)
+      if (records[i]->timestamp != records[i - 1]->timestamp + 1) ++notOneSecond;
+    EXPECT_EQ(notOneSecond, 0);
+    const auto* session = messagesOf<TFITSessionMesg>(*file).front();
+    EXPECT_EQ(session->timestamp - session->startTime, 5400u);
+    EXPECT_EQ(session->totalElapsedTime, 5400000u);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 #include "model/workout/exercise.h"
 #include "model/workout/workout_math.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <ctime>
 #include <memory>
 
 // The start of every ride in these tests.
@@ -67,3 +72,41 @@ inline std::unique_ptr<TRider> riderWith(const QString& typeStr, int maxBPM, int
   addDetails(*rider, TDateTimeUtils::encodeDate(2020, 1, 1), maxBPM, ftp, weight, 1800);
   return rider;
 }
+
+// The whole text of a file written as UTF-8.
+inline QString readText(const QString& name) {
+  QFile f(name);
+  f.open(QIODevice::ReadOnly);
+  return QString::fromUtf8(f.readAll());
+}
+
+// The first captured group of every match of pattern in text.
+inline QStringList matches(const QString& text, const QString& pattern) {
+  QStringList out;
+  auto it = QRegularExpression(pattern).globalMatch(text);
+  while (it.hasNext()) out << it.next().captured(1);
+  return out;
+}
+
+// Sets TZ for one test and restores it.
+class TimeZoneScope {
+public:
+  explicit TimeZoneScope(const char* zone)
+      : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~TimeZoneScope() {
+    if (had_)
+      qputenv("TZ", old_);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+  TimeZoneScope(const TimeZoneScope&) = delete;
+  TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+
+private:
+  QByteArray old_;
+  bool had_;
+};

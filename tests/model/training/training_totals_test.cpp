@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KcalCase{"run_without_pace", true, 0, 0, 3600000, 700, 0}),
     [](const ::testing::TestParamInfo<KcalCase>& info) { return std::string(info.param.name); });
 
-TEST(TrainingTotals, EnergyOfAStoppedTrainingIsLoggedAndLapsUseTheBikeFormula) {
+TEST(TrainingTotals, EnergyOfAStoppedTrainingIsLoggedAndLapsUseTheirTrainingsFormula) {
   LogCapture log;
   TTraining training("x");
   training.watt = 200;
@@ -137,6 +137,12 @@ TEST(TrainingTotals, EnergyOfAStoppedTrainingIsLoggedAndLapsUseTheBikeFormula) {
   lap.wattCount = 3;
   lap.durationNetto = 1800000;
   EXPECT_EQ(lap.getKCAL(), 344);
+  // A run lap's power is its pace: 1 h at 300 s/km of a rider without weight.
+  lap.watt = 300;
+  lap.wattCount = 1;
+  lap.durationNetto = 3600000;
+  EXPECT_EQ(lap.getKCAL(true, 0), 885);
+  EXPECT_EQ(lap.getKCAL(true, 800), 944);  // 80 kg
 }
 
 TEST(BestPowers, RecomputedWhileRidingAndKeptAfterTheStop) {

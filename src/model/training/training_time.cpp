@@ -1,0 +1,69 @@
+#include "model/training/training_time.h"
+
+#include <QDateTime>
+
+#include <array>
+#include <ctime>
+
+namespace {
+
+// 1970-01-01 as a date-time: 25,569 days after 1899-12-30.
+constexpr qint64 kEpochDayMs = 25569LL * 86400000LL;
+
+// The wall-clock fields read by mktime with a given summer-time flag; true
+// when the zone has that time with that flag (mktime leaves the fields).
+bool instantOf(const std::tm& fields, int isDst, qint64& seconds) {
+  std::tm tm = fields;
+  tm.tm_isdst = isDst;
+  const std::time_t t = std::mktime(&tm);
+  seconds = qint64(t);
+  return t != std::time_t(-1) && tm.tm_isdst == isDst && tm.tm_hour == fields.tm_hour &&
+         tm.tm_min == fields.tm_min && tm.tm_mday == fields.tm_mday;
+}
+
+}  // namespace
+
+qint64 TTrainingTime::utcMs(TDateTime local, qint64 hintUtcMs) {
+  const qint64 wallMs = toMs(local) - kEpochDayMs;  // the wall clock read as UTC
+  const qint64 msOfSecond = ((wallMs % 1000) + 1000) % 1000;
+  const QDateTime wall = QDateTime::fromMSecsSinceEpoch(wallMs - msOfSecond, Qt::UTC);
+  std::tm fields{};
+  fields.tm_year = wall.date().year() - 1900;
+  fields.tm_mon = wall.date().month() - 1;
+  fields.tm_mday = wall.date().day();
+  fields.tm_hour = wall.time().hour();
+  fields.tm_min = wall.time().minute();
+  fields.tm_sec = wall.time().second();
+  std::array<qint64, 2> found{};
+  int count = 0;
+  for (int isDst : {1, 0}) {
+    qint64 seconds = 0;
+    if (instantOf(fields, isDst, seconds)) found[size_t(count++)] = seconds * 1000 + msOfSecond;
+  }
+  if (count == 0) {  // skipped by the spring change
+    std::tm tm = fields;
+    tm.tm_isdst = -1;
+    return qint64(std::mktime(&tm)) * 1000 + msOfSecond;
+  }
+  if (count == 1 || found[0] == found[1]) return found[0];
+  // Shown twice: summer time comes first.
+  if (hintUtcMs < 0) return std::min(found[0], found[1]);
+  return std::llabs(found[0] - hintUtcMs) <= std::llabs(found[1] - hintUtcMs) ? found[0]
+                                                                               : found[1];
+}
+
+TDateTime TTrainingTime::utcDateTime(qint64 utcMs) {
+  return double(utcMs + kEpochDayMs) / TDateTimeUtils::kMsecsPerDay;
+}
+
+qint64 TTrainingTime::utcMsOf(TDateTime utcDateTime) { return toMs(utcDateTime) - kEpochDayMs; }
+
+TDateTime TTrainingTime::localDateTime(qint64 utcMs) {
+  return TDateTimeUtils::fromQDateTime(QDateTime::fromMSecsSinceEpoch(utcMs).toLocalTime());
+}
+
+QString TTrainingTime::zuluText(qint64 utcMs, bool withMs) {
+  return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC)
+      .toString(withMs ? QStringLiteral("yyyy-MM-ddThh:mm:ss.zzzZ")
+                       : QStringLiteral("yyyy-MM-ddThh:mm:ssZ"));
+}
