@@ -4,6 +4,7 @@
 
 #include "devices/bluetooth_le_power.h"
 #include "devices/bluetooth_le_trainer.h"
+#include "devices/my_bluetooth_manager.h"
 #include "devices/my_speed_calculator.h"
 
 #include <benchmark/benchmark.h>
@@ -62,3 +63,37 @@ static void BM_SpeedForPower(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(c.getSpeedForWattRPM(p++ % 600, 90));
 }
 BENCHMARK(BM_SpeedForPower);
+
+// ------------------------------------------------ notification to value
+
+namespace {
+// The device connections' part of the path: the Indoor Bike Data record of
+// the rider's power device decoded to power and cadence.
+class TDecodingConnections : public IBleDeviceConnections {
+public:
+  void processBLECharacteristicRead(const TBleNotification& n) override {
+    const TDateTime date = n.date();
+    const QByteArray& value = n.bytes;
+    benchmark::DoNotOptimize(date);
+    benchmark::DoNotOptimize(power(true).getWatt(date, value));
+    benchmark::DoNotOptimize(power(true).getRPM(date, value, false));
+  }
+  void processNewDevice(const QString&, const QString&, int) override {}
+  void checkLastCon(int, TBleDevice*) override {}
+};
+}  // namespace
+
+// The backend's characteristic-changed event through the manager, the
+// queue and the service thread's drain to the decoded power and cadence.
+static void BM_NotificationToDecodedValue(benchmark::State& state) {
+  TDecodingConnections connections;
+  TBluetoothLEService service(TSystemBleClock::instance(), {&connections, nullptr, nullptr});
+  TMyBluetoothManager manager(nullptr, &service, {});
+  TBleCharacteristic charact(QUuid("{00002AD2-0000-1000-8000-00805F9B34FB}"), "INDOOR_BIKE_DATA", bpNotify);
+  const QByteArray record = bytes("4402B80BB400FA008C");
+  for (auto _ : state) {
+    manager.onCharacteristicRead(nullptr, &charact, 0, record);
+    service.drain();
+  }
+}
+BENCHMARK(BM_NotificationToDecodedValue);

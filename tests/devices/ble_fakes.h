@@ -52,9 +52,9 @@ private:
 // One processed notification as the fake device connections saw it.
 struct TProcessed {
   QString identifier;
-  QString uuid;
+  QString uuid;  // braced text
   QByteArray value;
-  QString status;
+  int status;
   bool success;
 };
 
@@ -64,10 +64,8 @@ public:
   // or block).
   std::function<void(const TProcessed&)> onProcess;
 
-  void processBLECharacteristicRead(TDateTime, TBleDevice*, const QString& identifier,
-                                    const QString& serviceUUID, const QString&, const QString& status,
-                                    const QByteArray& value, bool success) override {
-    TProcessed p{identifier, serviceUUID, value, status, success};
+  void processBLECharacteristicRead(const TBleNotification& n) override {
+    TProcessed p{n.identifier, bleBracedUuid(n.characteristic), n.bytes, n.status, n.success()};
     if (onProcess) onProcess(p);
     std::lock_guard lock(mutex_);
     processed_.push_back(p);

@@ -392,9 +392,9 @@ TEST_F(WrapperTest, DisconnectingOneOfTwoWrappersOfADeviceDropsItsQueuedWork) {
   EXPECT_TRUE(power.skipDiscoverServices);
   EXPECT_TRUE(power.isSameDevice(t.get()));
   TFakeWriter otherTrainer(IBluetoothLETrainer::TWriterKind::trainer, bpWrite);
-  service.readValue(trainer, "0000000000A1", "{A}", "", "0", "1", true);
+  service.readValue(trainer, "0000000000A1", QUuid(), "", 0, "1", true);
   t->command(QByteArray::fromHex("00"));
-  service.readValue(belt, "0000000000B2", "{B}", "", "0", "2", true);
+  service.readValue(belt, "0000000000B2", QUuid(), "", 0, "2", true);
   service.writeValue(QByteArray::fromHex("07"), true, &otherTrainer);
   t->command(QByteArray::fromHex("07"));
   log.clear();
@@ -466,11 +466,11 @@ TEST_F(WrapperTest, ManagerEventsFeedTheQueueConfirmWritesAndReportDrops) {
   const TProcessed p = indications[0];
   EXPECT_EQ(p.identifier, "0000000000A1");
   EXPECT_EQ(p.value, QByteArray::fromHex("800001"));
-  EXPECT_EQ(p.status, "0");
+  EXPECT_EQ(p.status, 0);
   EXPECT_TRUE(p.success);
 
-  service.readValue(trainer, "0000000000A1", "{A}", "", "0", "1", true);
-  service.readValue(trainer, "0000000000A1", "{A}", "", "0", "2", true);
+  service.readValue(trainer, "0000000000A1", QUuid(), "", 0, "1", true);
+  service.readValue(trainer, "0000000000A1", QUuid(), "", 0, "2", true);
   t->command(QByteArray::fromHex("07"));
   trainer->faults.disconnectAtMs = clock.nowMs();
   log.clear();

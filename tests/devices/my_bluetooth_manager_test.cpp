@@ -558,9 +558,9 @@ TEST_F(ManagerSlotsTest, WriteResultsConfirmOnlyTheFourSlots) {
 }
 
 TEST_F(ManagerSlotsTest, DisconnectDropsTheQueuedNotificationsOfThatDeviceOnly) {
-  service.readValue(a, "0000000000A1", "{A}", "", "0", "1", true);
-  service.readValue(b, "0000000000A2", "{A}", "", "0", "2", true);
-  service.readValue(a, "0000000000A1", "{A}", "", "0", "3", true);
+  service.readValue(a, "0000000000A1", QUuid(), "", 0, "1", true);
+  service.readValue(b, "0000000000A2", QUuid(), "", 0, "2", true);
+  service.readValue(a, "0000000000A1", QUuid(), "", 0, "3", true);
   simManager.onDisconnected(a);
   EXPECT_TRUE(log.has("Disconnect 0000000000A1"));
   EXPECT_TRUE(log.has("Delete from Queue: 2"));
