@@ -33,17 +33,6 @@ public:
   virtual void setCurrentGPXStep(TDateTime beginTime) = 0;
 };
 
-// The main window's pending control texts: labels are named, never touched
-// directly; the main thread applies what is posted.
-class IPendingLabels {
-public:
-  virtual ~IPendingLabels() = default;
-  // The label's text as it will be after everything posted so far.
-  virtual QString getCurrentText(const QString& label) = 0;
-  virtual void addNewElement(const QString& label, const QString& text) = 0;
-  virtual void addNewElementWithColor(const QString& label, const QString& text, quint32 argb) = 0;
-};
-
 // The send-logs trail and action.
 class ISendLogs {
 public:

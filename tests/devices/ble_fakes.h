@@ -4,6 +4,7 @@
 
 #include "qt_print.h"
 #include "devices/ble_log.h"
+#include "app/connections/ble_status_labels.h"
 #include "devices/ble_ports.h"
 #include "devices/bluetooth_le_service.h"
 #include "devices/my_bluetooth_le.h"
@@ -12,8 +13,10 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <ostream>
+#include <vector>
 
 
 // Collects every log line of the drivers while it lives.
@@ -167,6 +170,13 @@ public:
     std::lock_guard lock(mutex_);
     return colors_[label];
   }
+  // A device object's window whose states land in these labels, through
+  // the device connections' status labels (translate empty: the table).
+  TBleWindow window(TBleTranslate translate = {}) {
+    std::lock_guard lock(mutex_);
+    sinks_.push_back(std::make_unique<TBleStatusLabels>(this, std::move(translate)));
+    return TBleWindow{sinks_.back().get()};
+  }
   QStringList posts() {
     std::lock_guard lock(mutex_);
     return posts_;
@@ -177,6 +187,7 @@ private:
   std::map<QString, QString> texts_;
   std::map<QString, quint32> colors_;
   QStringList posts_;
+  std::vector<std::unique_ptr<TBleStatusLabels>> sinks_;
 };
 
 // A writer as the queue sees a trainer or power device.

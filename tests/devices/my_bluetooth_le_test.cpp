@@ -31,7 +31,7 @@ protected:
   }
   ~WrapperTest() override { TMyBluetoothLE::ignoreSubscribeResult = false; }
 
-  TBleWindow window() { return {&labels, {}}; }
+  TBleWindow window() { return labels.window(); }
   std::unique_ptr<TTestSensor> sensor(const QString& id = "0000000000B2") {
     return std::make_unique<TTestSensor>(&manager, id, kStatus, window(), TProvider::STANDARD);
   }
@@ -63,9 +63,9 @@ TEST_F(WrapperTest, ConstructionConnectsTheDiscoveredDeviceAndShowsConnect) {
 }
 
 TEST_F(WrapperTest, StatusWordsAreTranslated) {
-  const TBleWindow german{&labels, [](int id, const QString& text) {
-                            return id == 1173 ? QString("verbinden") : id == 1174 ? QString("verbunden") : text;
-                          }};
+  const TBleWindow german = labels.window([](int id, const QString& text) {
+    return id == 1173 ? QString("verbinden") : id == 1174 ? QString("verbunden") : text;
+  });
   TTestSensor s(&manager, "0000000000B2", kStatus, german, TProvider::STANDARD);
   EXPECT_EQ(labels.text(kStatus), "verbinden");
   ASSERT_TRUE(s.GetServiceAndCharacteristics());
