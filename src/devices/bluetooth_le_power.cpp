@@ -88,9 +88,9 @@ int TBluetoothLEPower::watt(int pos, const QByteArray& data, int pacePos, const 
 int TBluetoothLEPower::getWatt(TDateTime dataTime, const QByteArray& data) {
   const auto flags = TFtmsRecords::flags16(data);
   if (!useFitnessMachine) {
+    const auto decoded = decodeCyclingPowerWatt(data);
     const auto w = TBleBytes::u16(data, 2);
     if (!w) return -2;
-    const auto decoded = decodeCyclingPowerWatt(data);
     if (!decoded) {
       log("ResetWatt to -1: " + n(*w) + "/" + n(quint8(data[2])) + " " + n(quint8(data[3])));
       return -1;
@@ -108,12 +108,15 @@ int TBluetoothLEPower::getWatt(TDateTime dataTime, const QByteArray& data) {
     const int q = TFtmsRecords::rowerPos(*flags, R::instantaneousPace).value_or(-1);
     return watt(*r, data, q, "getWatt-Rower", decodeRowerWatt(data));
   }
+  const auto decoded = decodeIndoorBikeWatt(data);
+  // The usual record: a usable power and no line due.
+  if (decoded && !TDriverClock::logPending(nextLogwatt, nowDate(), logDetails)) return *decoded;
   const auto r = flags ? TFtmsRecords::indoorBikePos(*flags, B::instantaneousPower) : std::nullopt;
   if (!r) {
     if (logDetails) log("getWatt-Bike not set " + hexOf(data));
     return -2;
   }
-  return watt(*r, data, -1, "getWatt-Bike", decodeIndoorBikeWatt(data));
+  return watt(*r, data, -1, "getWatt-Bike", decoded);
 }
 
 // ------------------------------------------------------------------ balance
@@ -162,12 +165,15 @@ TCrankState TBluetoothLEPower::crankState() const {
 }
 
 void TBluetoothLEPower::setCrankState(const TCrankState& s) {
-  rpmFlag_ = s.rpmFlag;
-  lastRPMCrank_ = s.lastRPMCrank;
-  lastRPMTime_ = s.lastRPMTime;
-  lastResultRPM = s.lastResultRPM;
-  lastResultRPMCount = s.lastResultRPMCount;
-  lastRPMDataTime = s.lastRPMDataTime;
+  // One record at a time writes them (the service thread); readers take
+  // each value on its own, so no order between them is needed.
+  constexpr auto relaxed = std::memory_order_relaxed;
+  rpmFlag_.store(s.rpmFlag, relaxed);
+  lastRPMCrank_.store(s.lastRPMCrank, relaxed);
+  lastRPMTime_.store(s.lastRPMTime, relaxed);
+  lastResultRPM.store(s.lastResultRPM, relaxed);
+  lastResultRPMCount.store(s.lastResultRPMCount, relaxed);
+  lastRPMDataTime.store(s.lastRPMDataTime, relaxed);
 }
 
 int TBluetoothLEPower::cyclingPowerRPM(TDateTime dataTime, const QByteArray& data) {
@@ -185,7 +191,7 @@ int TBluetoothLEPower::cyclingPowerRPM(TDateTime dataTime, const QByteArray& dat
   const TCrankState before = s;
   const auto result = decodeCyclingPowerCadence(data, s, dataTime, isBkool);
   setCrankState(s);
-  if (!hasCyclingPowerCrankData(data, isBkool)) return -2;
+  if (!result && !hasCyclingPowerCrankData(data, isBkool)) return -2;
   if (logDetails) {
     const int timeAt = isBkool ? 8 : s.rpmFlag, cranksAt = isBkool ? 4 : s.rpmFlag - 2;
     const int time = *TBleBytes::u16(data, timeAt), cranks = *TBleBytes::u16(data, cranksAt);
@@ -214,12 +220,13 @@ int TBluetoothLEPower::getRPM(TDateTime dataTime, const QByteArray& data, bool f
     }
     return *result;
   }
+  const auto result = decodeIndoorBikeCadence(data);
+  if (result && !TDriverClock::logPending(nextLogRPM, nowDate(), logDetails)) return *result;
   const auto o = flags ? TFtmsRecords::indoorBikePos(*flags, B::instantaneousCadence) : std::nullopt;
   if (!o || !TBleBytes::has(data, *o, 2)) {
     if (logDetails) log("getRPM-Bike not set " + hexOf(data));
     return -2;
   }
-  const auto result = decodeIndoorBikeCadence(data);
   if (logDue(nextLogRPM))
     log("getRPM-Bike with flag " + n(*o) + "/" + n(data.size()) + " " + hexOf(data) + "/" +
         n(TIntegerUtils::roundEven(*TBleBytes::u16(data, *o) / 2.0)));
@@ -255,7 +262,7 @@ int TBluetoothLEPower::getRPMForCSP(const QByteArray& data) {
 int TBluetoothLEPower::getBPM(const QByteArray& data) {
   if (!useFitnessMachine) return -2;
   const auto flags = TFtmsRecords::flags16(data);
-  const QString kind = isRower ? "getBPM-Rower" : "getBPM-Bike";
+  const QString kind = isRower ? QStringLiteral("getBPM-Rower") : QStringLiteral("getBPM-Bike");
   std::optional<int> p;
   if (flags) p = isRower ? TFtmsRecords::rowerPos(*flags, R::heartRate) : TFtmsRecords::indoorBikePos(*flags, B::heartRate);
   if (!p || !TBleBytes::has(data, *p, 1)) {

@@ -36,12 +36,14 @@ std::optional<int> atMost(std::optional<int> value, int limit) {
   return value;
 }
 
-// The Cycling Power crank counters: revolutions and event time positions.
-std::optional<std::pair<int, int>> cyclingPowerCrankPos(const QByteArray& data, bool bkool) {
+std::optional<int> cyclingPowerCrankTimePos(const QByteArray& data) {
   const auto flags = TFtmsRecords::flags16(data);
-  const auto timePos = flags ? TFtmsRecords::cyclingPowerPos(*flags, P::crankEventTime) : std::nullopt;
-  if (!timePos) return std::nullopt;
-  return bkool ? std::pair{4, 8} : std::pair{*timePos - 2, *timePos};
+  return flags ? TFtmsRecords::cyclingPowerPos(*flags, P::crankEventTime) : std::nullopt;
+}
+
+// The Cycling Power crank counters: revolutions and event time positions.
+std::pair<int, int> cyclingPowerCrankPos(int timePos, bool bkool) {
+  return bkool ? std::pair{4, 8} : std::pair{timePos - 2, timePos};
 }
 
 std::optional<std::pair<int, int>> cscPowerCrankPos(const QByteArray& data) {
@@ -212,16 +214,16 @@ std::optional<int> decodeTreadmillHeartRate(const QByteArray& data) {
 // ------------------------------------------------------ crank events
 
 bool hasCyclingPowerCrankData(const QByteArray& data, bool bkool) {
-  return readable(data, cyclingPowerCrankPos(data, bkool));
+  const auto timePos = cyclingPowerCrankTimePos(data);
+  return timePos && readable(data, cyclingPowerCrankPos(*timePos, bkool));
 }
 
 std::optional<int> decodeCyclingPowerCadence(const QByteArray& data, TCrankState& state, TDateTime dataTime,
                                              bool bkool) {
-  const auto flags = TFtmsRecords::flags16(data);
-  const auto timePos = flags ? TFtmsRecords::cyclingPowerPos(*flags, P::crankEventTime) : std::nullopt;
+  const auto timePos = cyclingPowerCrankTimePos(data);
   if (!timePos) return std::nullopt;
   state.rpmFlag = *timePos;
-  const auto pos = cyclingPowerCrankPos(data, bkool);
+  const std::optional<std::pair<int, int>> pos = cyclingPowerCrankPos(*timePos, bkool);
   if (!readable(data, pos)) return std::nullopt;
   const int cranks = *TBleBytes::u16(data, pos->first), time = *TBleBytes::u16(data, pos->second);
   if (time == state.lastRPMTime) return cadenceOf(repeatedCrankEvent(state, true, dataTime));
