@@ -3,6 +3,7 @@
 // The device connections, the ride engine and the ride display implement
 // them; tests use fakes. Every method may be called from any thread.
 
+#include "devices/ble_notification.h"
 #include "foundation/date_time.h"
 
 #include <QByteArray>
@@ -17,12 +18,7 @@ public:
   virtual ~IBleDeviceConnections() = default;
   // Decodes one queued notification or read answer; runs on the Bluetooth
   // service thread, one entry at a time in arrival order, and may raise.
-  // serviceUUID is the characteristic's braced UUID text, serviceUUIDName
-  // the backend's name for it, status the GATT status as decimal text.
-  virtual void processBLECharacteristicRead(TDateTime date, TBleDevice* sender,
-                                            const QString& identifier, const QString& serviceUUID,
-                                            const QString& serviceUUIDName, const QString& status,
-                                            const QByteArray& value, bool success) = 0;
+  virtual void processBLECharacteristicRead(const TBleNotification& notification) = 0;
   // A device that a scan found (deviceIndex -1, or the advertised trainer kind).
   virtual void processNewDevice(const QString& identifier, const QString& deviceName,
                                 int deviceIndex) = 0;
@@ -35,17 +31,6 @@ class IRouteStepper {
 public:
   virtual ~IRouteStepper() = default;
   virtual void setCurrentGPXStep(TDateTime beginTime) = 0;
-};
-
-// The main window's pending control texts: labels are named, never touched
-// directly; the main thread applies what is posted.
-class IPendingLabels {
-public:
-  virtual ~IPendingLabels() = default;
-  // The label's text as it will be after everything posted so far.
-  virtual QString getCurrentText(const QString& label) = 0;
-  virtual void addNewElement(const QString& label, const QString& text) = 0;
-  virtual void addNewElementWithColor(const QString& label, const QString& text, quint32 argb) = 0;
 };
 
 // The send-logs trail and action.

@@ -7,9 +7,6 @@
 #include "foundation/string_utils.h"
 
 namespace {
-constexpr int kMinHeartRate = 20;
-constexpr int kMaxHeartRate = 300;
-
 void log(const QString& text) { TBleLog::connectionsInfo(text); }
 
 QString contactText(TSensorContactStatus status) {
@@ -48,14 +45,8 @@ bool TBluetoothLEHeartbeat::GetServiceAndCharacteristics() {
 }
 
 TBLEFlags TBluetoothLEHeartbeat::GetFlags(quint8 Data) {
-  HRValue16bits = (Data & 0x01) != 0;
-  TBLEFlags flags;
-  const int contact = (Data >> 1) & 0x03;
-  if (contact == 2) flags.SensorContactStatus = TSensorContactStatus::NonDetected;
-  else if (contact == 3) flags.SensorContactStatus = TSensorContactStatus::Detected;
-  flags.EnergyExpended = (Data & 0x08) != 0;
-  flags.RRInterval = (Data & 0x10) != 0;
-  return flags;
+  HRValue16bits = heartRateIs16Bit(Data);
+  return decodeHeartRateFlags(Data);
 }
 
 int TBluetoothLEHeartbeat::getHeartRate(const QByteArray& Data) {
@@ -63,14 +54,8 @@ int TBluetoothLEHeartbeat::getHeartRate(const QByteArray& Data) {
   if (!flagByte) return -1;
   const TBLEFlags flags = GetFlags(quint8(*flagByte));
   const bool wide = HRValue16bits;
-  const auto value = wide ? TBleBytes::u16(Data, 1) : TBleBytes::u8(Data, 1);
-  int result = -1;
-  if (value) {
-    // Only the 16-bit format trusts the contact bits; one byte is checked
-    // against the lower bound instead.
-    if (wide) result = (*value > kMaxHeartRate || flags.SensorContactStatus == TSensorContactStatus::NonDetected) ? -1 : *value;
-    else result = (*value < kMinHeartRate || *value > kMaxHeartRate) ? -1 : *value;
-  }
+  const auto value = heartRateField(Data);
+  const int result = decodeHeartRate(Data).value_or(-1);
   if (logDetails)
     log("getHeartBeat(" + QString(wide ? "16/" : "8/") + contactText(flags.SensorContactStatus) + ") " +
         QString::number(result) + "/" + QString::number(value.value_or(-1)) + " " + TStringUtils::BytesToString(Data));

@@ -8,18 +8,10 @@
 // service thread. A notification shorter than its format gives -1.
 
 #include "devices/my_bluetooth_le.h"
+#include "devices/record_decoders.h"
 
 #include <atomic>
 
-// Skin contact as a Heart Rate Measurement reports it.
-enum class TSensorContactStatus { NonSupported, NonDetected, Detected };
-
-// The decoded flags byte of one Heart Rate Measurement.
-struct TBLEFlags {
-  TSensorContactStatus SensorContactStatus = TSensorContactStatus::NonSupported;
-  bool EnergyExpended = false;
-  bool RRInterval = false;
-};
 
 class TBluetoothLEHeartbeat : public TMyBluetoothLE {
 public:

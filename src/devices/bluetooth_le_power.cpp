@@ -8,6 +8,7 @@
 #include "devices/driver_clock.h"
 #include "devices/ftms_records.h"
 #include "devices/my_bluetooth_manager.h"
+#include "devices/record_decoders.h"
 #include "devices/trainer_commands.h"
 #include "foundation/string_utils.h"
 #include "foundation/integer_utils.h"
@@ -15,12 +16,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kMaxWatt = 10000;
-constexpr int kMaxCadence = 300;  // Cycling Power and CSC
-constexpr int kMaxHeartRate = 250;
-constexpr int kRepeats = 4;
-constexpr qint64 kCadenceHoldMs = 3000;
-
 using B = TFtmsRecords::TBikeField;
 using R = TFtmsRecords::TRowerField;
 using P = TFtmsRecords::TPowerField;
@@ -42,37 +37,35 @@ bool TBluetoothLEPower::logDue(std::atomic<TDateTime>& nextLog) {
 // -------------------------------------------------------------------- power
 
 int TBluetoothLEPower::getTotalDistanceForRower(const QByteArray& data) {
-  const auto flags = TFtmsRecords::flags16(data);
-  const auto pos = flags ? TFtmsRecords::rowerPos(*flags, R::totalDistance) : std::nullopt;
-  const int value = pos ? TBleBytes::u24(data, *pos).value_or(-1) : -1;
+  const int value = decodeRowerTotalDistance(data).value_or(-1);
   if (logDetails) log("TotalDistanceForRower: " + n(value));
   return value;
 }
 
 int TBluetoothLEPower::getInstaneousPaceForRower(const QByteArray& data) {
-  const auto flags = TFtmsRecords::flags16(data);
-  const auto pos = flags ? TFtmsRecords::rowerPos(*flags, R::instantaneousPace) : std::nullopt;
-  const int value = pos ? TBleBytes::u16(data, *pos).value_or(-1) : -1;
+  const int value = decodeRowerPace(data).value_or(-1);
   if (logDetails) log("InstaneousPaceForRower: " + n(value));
   return value;
 }
 
 bool TBluetoothLEPower::rowerStandstill(TDateTime dataTime, const QByteArray& data, std::atomic<int>& lastDistance,
                                         std::atomic<TDateTime>& lastTime, const QString& what) {
-  const int d = getTotalDistanceForRower(data);
-  const int pace = getInstaneousPaceForRower(data);
-  const qint64 ms = TDriverClock::msBetween(lastTime, dataTime);
-  // Longer than one metre takes at that pace, plus 500 ms.
-  if (d > 0 && pace > 0 && d == lastDistance && ms > pace / 500.0 * 1000 + 500) {
-    log(what + " 0 as no last distance movement since " + n(ms) + "ms/" + n(lastDistance) + "m: " + hexOf(data));
-    return true;
+  if (logDetails) {
+    getTotalDistanceForRower(data);
+    getInstaneousPaceForRower(data);
   }
-  lastDistance = d;
-  lastTime = dataTime;
-  return false;
+  TRowerMotionState state{lastDistance, lastTime};
+  const bool still = rowerStandsStill(data, dataTime, state);
+  if (still)
+    log(what + " 0 as no last distance movement since " + n(TDriverClock::msBetween(lastTime, dataTime)) + "ms/" +
+        n(lastDistance) + "m: " + hexOf(data));
+  lastDistance = state.lastDistance;
+  lastTime = state.lastTime;
+  return still;
 }
 
-int TBluetoothLEPower::watt(int pos, const QByteArray& data, int pacePos, const QString& kind) {
+int TBluetoothLEPower::watt(int pos, const QByteArray& data, int pacePos, const QString& kind,
+                            std::optional<int> decoded) {
   // The diagnostic text is built only when a line is due.
   const bool due = logDue(nextLogwatt);
   auto text = [&] {
@@ -85,24 +78,25 @@ int TBluetoothLEPower::watt(int pos, const QByteArray& data, int pacePos, const 
   const auto w = TBleBytes::u16(data, pos);
   if (!w) return -2;
   if (due) log(text() + "/" + n(*w));
-  if (*w > kMaxWatt) {
+  if (!decoded) {
     log("ResetWatt to -1: " + n(*w) + " " + n(quint8(data[pos])) + " " + n(quint8(data[pos + 1])));
     return -1;
   }
-  return *w;
+  return *decoded;
 }
 
 int TBluetoothLEPower::getWatt(TDateTime dataTime, const QByteArray& data) {
   const auto flags = TFtmsRecords::flags16(data);
   if (!useFitnessMachine) {
+    const auto decoded = decodeCyclingPowerWatt(data);
     const auto w = TBleBytes::u16(data, 2);
     if (!w) return -2;
-    if (*w > kMaxWatt) {
+    if (!decoded) {
       log("ResetWatt to -1: " + n(*w) + "/" + n(quint8(data[2])) + " " + n(quint8(data[3])));
       return -1;
     }
-    if (logDetails) log("getWatt(CP): " + n(*w) + "/" + n(data.size()) + " " + hexOf(data));
-    return *w;
+    if (logDetails) log("getWatt(CP): " + n(*decoded) + "/" + n(data.size()) + " " + hexOf(data));
+    return *decoded;
   }
   if (isRower) {
     if (rowerStandstill(dataTime, data, lastDistancePowerCheck, lastDistancePowerCheckTime, "getWatt-Rower")) return 0;
@@ -112,23 +106,24 @@ int TBluetoothLEPower::getWatt(TDateTime dataTime, const QByteArray& data) {
       return -2;
     }
     const int q = TFtmsRecords::rowerPos(*flags, R::instantaneousPace).value_or(-1);
-    return watt(*r, data, q, "getWatt-Rower");
+    return watt(*r, data, q, "getWatt-Rower", decodeRowerWatt(data));
   }
+  const auto decoded = decodeIndoorBikeWatt(data);
+  // The usual record: a usable power and no line due.
+  if (decoded && !TDriverClock::logPending(nextLogwatt, nowDate(), logDetails)) return *decoded;
   const auto r = flags ? TFtmsRecords::indoorBikePos(*flags, B::instantaneousPower) : std::nullopt;
   if (!r) {
     if (logDetails) log("getWatt-Bike not set " + hexOf(data));
     return -2;
   }
-  return watt(*r, data, -1, "getWatt-Bike");
+  return watt(*r, data, -1, "getWatt-Bike", decoded);
 }
 
 // ------------------------------------------------------------------ balance
 
 int TBluetoothLEPower::getBalance(const QByteArray& data) {
   if (useFitnessMachine) return -1;
-  const auto flags = TFtmsRecords::flags16(data);
-  const auto pos = flags ? TFtmsRecords::cyclingPowerPos(*flags, P::pedalPowerBalance) : std::nullopt;
-  const int b = pos ? TBleBytes::u8(data, *pos).value_or(-1) : -1;
+  const int b = decodeCyclingPowerBalance(data).value_or(-1);
   if (logDetails) log("getBalance-Bike " + n(data.size()) + " " + hexOf(data) + "/" + n(b));
   // One-leg decision on the first record after discovery: a pedal meter
   // without a balance field reports one leg's power.
@@ -158,17 +153,27 @@ QString TBluetoothLEPower::getSensorLocation(int index) {
 
 // ------------------------------------------------------------------ cadence
 
-int TBluetoothLEPower::repeatedCrankEvent(bool decayByTime, TDateTime dataTime) {
-  // A crank that stops sends its last event again: repeat the cadence a few
-  // times (and, for Cycling Power, for up to 3 s), then report 0.
-  const bool hold = lastResultRPMCount < kRepeats ||
-                    (decayByTime && TDriverClock::msBetween(lastRPMDataTime, dataTime) < kCadenceHoldMs);
-  if (hold) {
-    ++lastResultRPMCount;
-    return lastResultRPM;
-  }
-  lastResultRPM = 0;
-  return 0;
+TCrankState TBluetoothLEPower::crankState() const {
+  TCrankState s;
+  s.rpmFlag = rpmFlag_;
+  s.lastRPMCrank = lastRPMCrank_;
+  s.lastRPMTime = lastRPMTime_;
+  s.lastResultRPM = lastResultRPM;
+  s.lastResultRPMCount = lastResultRPMCount;
+  s.lastRPMDataTime = lastRPMDataTime;
+  return s;
+}
+
+void TBluetoothLEPower::setCrankState(const TCrankState& s) {
+  // One record at a time writes them (the service thread); readers take
+  // each value on its own, so no order between them is needed.
+  constexpr auto relaxed = std::memory_order_relaxed;
+  rpmFlag_.store(s.rpmFlag, relaxed);
+  lastRPMCrank_.store(s.lastRPMCrank, relaxed);
+  lastRPMTime_.store(s.lastRPMTime, relaxed);
+  lastResultRPM.store(s.lastResultRPM, relaxed);
+  lastResultRPMCount.store(s.lastResultRPMCount, relaxed);
+  lastRPMDataTime.store(s.lastRPMDataTime, relaxed);
 }
 
 int TBluetoothLEPower::cyclingPowerRPM(TDateTime dataTime, const QByteArray& data) {
@@ -181,35 +186,23 @@ int TBluetoothLEPower::cyclingPowerRPM(TDateTime dataTime, const QByteArray& dat
   if (!flagSet(*flags, 0)) TBleLog::connectionsDebug("Init-RPM-Flag: no pedal power balance");
   if (!flagSet(*flags, 2)) TBleLog::connectionsDebug("Init-RPM-Flag: no accumulated torque");
   if (!flagSet(*flags, 4)) TBleLog::connectionsDebug("Init-RPM-Flag: no wheel revolution data");
-  rpmFlag_ = *timePos;
-  TBleLog::connectionsDebug("Init-RPM-Flag: " + n(rpmFlag_));
-  const int timeAt = isBkool ? 8 : rpmFlag_.load();
-  const int cranksAt = isBkool ? 4 : rpmFlag_.load() - 2;
-  const auto time = TBleBytes::u16(data, timeAt), cranks = TBleBytes::u16(data, cranksAt);
-  if (!time || !cranks) return -2;
-  if (*time == lastRPMTime_) {
-    const int result = repeatedCrankEvent(true, dataTime);
-    if (logDetails)
-      log("getRPM(CP) same " + n(rpmFlag_) + " " + n(*cranks) + " " + n(*time) + " " + n(lastRPMTime_) + " " +
-          n(lastResultRPM) + " " + hexOf(data) + "/" + n(result));
-    return result;
+  TBleLog::connectionsDebug("Init-RPM-Flag: " + n(*timePos));
+  TCrankState s = crankState();
+  const TCrankState before = s;
+  const auto result = decodeCyclingPowerCadence(data, s, dataTime, isBkool);
+  setCrankState(s);
+  if (!result && !hasCyclingPowerCrankData(data, isBkool)) return -2;
+  if (logDetails) {
+    const int timeAt = isBkool ? 8 : s.rpmFlag, cranksAt = isBkool ? 4 : s.rpmFlag - 2;
+    const int time = *TBleBytes::u16(data, timeAt), cranks = *TBleBytes::u16(data, cranksAt);
+    if (time == before.lastRPMTime)
+      log("getRPM(CP) same " + n(s.rpmFlag) + " " + n(cranks) + " " + n(time) + " " + n(s.lastRPMTime) + " " +
+          n(s.lastResultRPM) + " " + hexOf(data) + "/" + n(result.value_or(-1)));
+    else
+      log("getRPM(CP) with " + n(s.rpmFlag) + " " + n(cranks) + " " + n(time) + " " + n(before.lastRPMTime) + " " +
+          n(before.lastRPMCrank) + "/" + hexOf(data) + "/" + n(s.lastComputed));
   }
-  const int dc = (*cranks - lastRPMCrank_) & 0xFFFF;
-  const int dt = (*time - lastRPMTime_) & 0xFFFF;
-  int result = -1;
-  // The first event has nothing to be measured against, whatever its time
-  // (0 is a time like any other).
-  if (lastRPMTime_ >= 0) result = TIntegerUtils::roundEven(dc * 1024.0 / dt * (isBkool ? 2.4 : 60));
-  if (logDetails)
-    log("getRPM(CP) with " + n(rpmFlag_) + " " + n(*cranks) + " " + n(*time) + " " + n(lastRPMTime_) + " " +
-        n(lastRPMCrank_) + "/" + hexOf(data) + "/" + n(result));
-  lastRPMCrank_ = *cranks;
-  lastRPMTime_ = *time;
-  lastRPMDataTime = dataTime;
-  if (result > kMaxCadence) return -1;
-  lastResultRPM = result;
-  lastResultRPMCount = 0;
-  return result;
+  return result.value_or(-1);
 }
 
 int TBluetoothLEPower::getRPM(TDateTime dataTime, const QByteArray& data, bool forceCP) {
@@ -218,57 +211,50 @@ int TBluetoothLEPower::getRPM(TDateTime dataTime, const QByteArray& data, bool f
   if (isRower) {
     if (rowerStandstill(dataTime, data, lastDistanceRPMCheck, lastDistanceRPMCheckTime, "getRPM-Rower")) return 0;
     const auto rate = flags ? TFtmsRecords::rowerPos(*flags, R::strokeRate) : std::nullopt;
-    const auto value = rate ? TBleBytes::u8(data, *rate) : std::nullopt;
-    if (!value) return -2;
-    const int p = TFtmsRecords::rowerPos(*flags, R::instantaneousPace).value_or(-1);
-    if (p >= 0 && TBleBytes::u16(data, p) == 0xFFFF) return -1;
-    const int result = TIntegerUtils::roundEven(*value / 2.0);  // 0.5 strokes per minute
-    if (logDue(nextLogRPM))
-      log("getRPM-Rower with flag 2/" + n(p) + "/" + n(data.size()) + " " + hexOf(data) + "/" + n(result));
-    return result;
+    if (!rate || !TBleBytes::has(data, *rate, 1)) return -2;
+    const auto result = decodeRowerStrokeRate(data);
+    if (!result) return -1;  // the pace says "no data"
+    if (logDue(nextLogRPM)) {
+      const int p = TFtmsRecords::rowerPos(*flags, R::instantaneousPace).value_or(-1);
+      log("getRPM-Rower with flag 2/" + n(p) + "/" + n(data.size()) + " " + hexOf(data) + "/" + n(*result));
+    }
+    return *result;
   }
+  const auto result = decodeIndoorBikeCadence(data);
+  if (result && !TDriverClock::logPending(nextLogRPM, nowDate(), logDetails)) return *result;
   const auto o = flags ? TFtmsRecords::indoorBikePos(*flags, B::instantaneousCadence) : std::nullopt;
-  const auto value = o ? TBleBytes::u16(data, *o) : std::nullopt;
-  if (!value) {
+  if (!o || !TBleBytes::has(data, *o, 2)) {
     if (logDetails) log("getRPM-Bike not set " + hexOf(data));
     return -2;
   }
-  const int result = TIntegerUtils::roundEven(*value / 2.0);  // 0.5 rpm
   if (logDue(nextLogRPM))
-    log("getRPM-Bike with flag " + n(*o) + "/" + n(data.size()) + " " + hexOf(data) + "/" + n(result));
-  return result > kMaxWatt ? -1 : result;
+    log("getRPM-Bike with flag " + n(*o) + "/" + n(data.size()) + " " + hexOf(data) + "/" +
+        n(TIntegerUtils::roundEven(*TBleBytes::u16(data, *o) / 2.0)));
+  return result.value_or(-1);
 }
 
 int TBluetoothLEPower::getRPMForCSP(const QByteArray& data) {
-  const auto flags = TBleBytes::u8(data, 0);
-  const auto pos = flags ? TFtmsRecords::cscCrankPos(*flags) : std::nullopt;
-  const auto cranks = pos ? TBleBytes::u16(data, *pos) : std::nullopt;
-  const auto time = pos ? TBleBytes::u16(data, *pos + 2) : std::nullopt;
-  if (!cranks || !time) {
+  if (!hasCscCrankData(data)) {
     if (logDetails) log("getRPM not set (1) " + hexOf(data));
     return -2;
   }
-  rpmFlag_ = *pos + 2;
-  if (*time == lastRPMTime_) {
-    const int result = repeatedCrankEvent(false, 0);
+  TCrankState s = crankState();
+  const TCrankState before = s;
+  const auto result = decodeCscPowerCadence(data, s);
+  setCrankState(s);
+  if (s.lastRPMTime == before.lastRPMTime) {
     if (logDue(nextLogRPM))
-      log("getRPMCSP with flag (3) " + n(rpmFlag_) + "/" + n(data.size()) + "/" + n(result) + " " + hexOf(data));
-    return result;
+      log("getRPMCSP with flag (3) " + n(s.rpmFlag) + "/" + n(data.size()) + "/" + n(result.value_or(-1)) + " " +
+          hexOf(data));
+    return result.value_or(-1);
   }
-  const int dc = (*cranks - lastRPMCrank_) & 0xFFFF;
-  const int dt = (*time - lastRPMTime_) & 0xFFFF;
-  // The first record has nothing to be measured against: no value, no spike.
-  int result = lastRPMTime_ >= 0 ? TIntegerUtils::roundEven(dc * 1024.0 / dt * 60) : -1;
-  if (result > kMaxCadence) result = -1;
-  lastRPMCrank_ = *cranks;
-  lastRPMTime_ = *time;
-  if (logDue(nextLogRPM))
-    log("getRPMCSP with flag " + n(rpmFlag_) + "/" + n(data.size()) + " " + n(dc) + "/" + n(dt) + "/" + n(result) +
-        " " + hexOf(data));
-  if (result < 0) return -1;
-  lastResultRPM = result;
-  lastResultRPMCount = 0;
-  return result;
+  if (logDue(nextLogRPM)) {
+    const int dc = (s.lastRPMCrank - before.lastRPMCrank) & 0xFFFF;
+    const int dt = (s.lastRPMTime - before.lastRPMTime) & 0xFFFF;
+    log("getRPMCSP with flag " + n(s.rpmFlag) + "/" + n(data.size()) + " " + n(dc) + "/" + n(dt) + "/" +
+        n(s.lastComputed) + " " + hexOf(data));
+  }
+  return result.value_or(-1);
 }
 
 // --------------------------------------------------------------- heart rate
@@ -276,16 +262,16 @@ int TBluetoothLEPower::getRPMForCSP(const QByteArray& data) {
 int TBluetoothLEPower::getBPM(const QByteArray& data) {
   if (!useFitnessMachine) return -2;
   const auto flags = TFtmsRecords::flags16(data);
-  const QString kind = isRower ? "getBPM-Rower" : "getBPM-Bike";
+  const QString kind = isRower ? QStringLiteral("getBPM-Rower") : QStringLiteral("getBPM-Bike");
   std::optional<int> p;
   if (flags) p = isRower ? TFtmsRecords::rowerPos(*flags, R::heartRate) : TFtmsRecords::indoorBikePos(*flags, B::heartRate);
-  const auto value = p ? TBleBytes::u8(data, *p) : std::nullopt;
-  if (!value) {
+  if (!p || !TBleBytes::has(data, *p, 1)) {
     if (logDue(nextLogBPM)) log(kind + " not set " + hexOf(data) + "/-2");
     return -2;
   }
   if (logDue(nextLogBPM)) log(kind + " with flag " + n(*p) + "/" + n(data.size()) + " " + hexOf(data));
-  if (*value > kMaxHeartRate) return -1;
+  const auto value = isRower ? decodeRowerHeartRate(data) : decodeIndoorBikeHeartRate(data);
+  if (!value) return -1;
   hasBPM = true;
   return *value;
 }

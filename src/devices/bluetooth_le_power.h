@@ -8,15 +8,17 @@
 // decides once per connection whether a pedal meter reports one leg's or
 // both legs' power.
 //
-// Results: -2 means the record does not carry the value, -1 that it is
-// present but unusable. A short or garbled record gives one of these, never
-// a read past its end. Discovery runs on the connection thread, the parsers
+// The record decoders (record_decoders.h) do the decoding; the parsers here
+// keep their results for the callers: -2 means the record does not carry
+// the value, -1 that it is present but unusable. A short or garbled record
+// gives one of these, never a read past its end. Discovery runs on the connection thread, the parsers
 // on the Bluetooth service thread one record at a time; the configuration
 // fields are atomic because the device connections set them from their
 // threads.
 
 #include "devices/my_bluetooth_le.h"
 #include "devices/my_speed_calculator.h"
+#include "devices/record_decoders.h"
 #include "foundation/date_time.h"
 #include "foundation/integer_utils.h"
 
@@ -116,9 +118,11 @@ private:
   bool logDue(std::atomic<TDateTime>& nextLog);
   bool rowerStandstill(TDateTime dataTime, const QByteArray& data, std::atomic<int>& lastDistance,
                        std::atomic<TDateTime>& lastTime, const QString& what);
-  int watt(int pos, const QByteArray& data, int pacePos, const QString& kind);
+  int watt(int pos, const QByteArray& data, int pacePos, const QString& kind, std::optional<int> decoded);
   int cyclingPowerRPM(TDateTime dataTime, const QByteArray& data);
-  int repeatedCrankEvent(bool decayByTime, TDateTime dataTime);
+  // The decoders' crank state, kept in the fields above and below.
+  TCrankState crankState() const;
+  void setCrankState(const TCrankState& s);
 
   std::atomic<bool> nextWritePossible_{true};
   // The parsers' cadence state (service thread; discovery resets it).

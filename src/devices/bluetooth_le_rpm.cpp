@@ -76,16 +76,12 @@ bool TBluetoothLERPM::isVendorSensor() const {
 
 void TBluetoothLERPM::resetEventState() {
   std::lock_guard lock(mutex_);
-  rpmFlag = -1;
-  lastRPMTime = -1;
-  lastRPMCrank = 0;
-  wheelFlag = -1;
-  lastWheelTime = -1;
-  lastWheelRevolution = 0;
-  lastFdPos = -1;
-  lastRdPos = -1;
-  lastResultSpeed.reset();
-  lastClick = nowDate();
+  crank_.rpmFlag = -1;
+  crank_.lastRPMTime = -1;
+  crank_.lastRPMCrank = 0;
+  wheelState_ = TWheelState{};
+  gear_ = TShimanoGearState{};
+  buttons_.lastClick = nowDate();
   wheel = setupWheel;
 }
 
@@ -96,7 +92,7 @@ bool TBluetoothLERPM::chooseService() {
     if (kind.flag) this->*kind.flag = true;
     if (kind.flag == &TBluetoothLERPM::isShimanoSensor || kind.flag == &TBluetoothLERPM::isZwiftClickSensor) {
       std::lock_guard lock(mutex_);
-      lastTickLeft = lastTickRight = kind.flag == &TBluetoothLERPM::isShimanoSensor ? kShimanoIdleTicks : 0;
+      buttons_.lastTickLeft = buttons_.lastTickRight = kind.flag == &TBluetoothLERPM::isShimanoSensor ? kShimanoIdleTicks : 0;
     }
     Sensor::log(kind.foundLine);
     FMeasurementGattCharact = s->characteristic(*kind.measurement);
@@ -146,98 +142,53 @@ QString TBluetoothLERPM::getSensorLocation(int index) const {
 
 bool TBluetoothLERPM::isRPMDevice() const {
   std::lock_guard lock(mutex_);
-  return lastRPMTime > 0;
+  return crank_.lastRPMTime > 0;
 }
 
 bool TBluetoothLERPM::isSpeedDevice() const {
   std::lock_guard lock(mutex_);
-  return lastWheelTime > 0;
+  return wheelState_.lastWheelTime > 0;
 }
 
 // ------------------------------------------------------------------- cadence
 
-int TBluetoothLERPM::repeatedCrankEvent() {
-  // A stopped crank keeps sending its last event: the cadence is held for a
-  // few records and 3 s, then falls to 0 instead of freezing.
-  const bool hold =
-      lastResultRPMCount < kRepeats || TDriverClock::msBetween(lastRPMDataTime, nowDate()) < kCadenceHoldMs;
-  if (hold) {
-    ++lastResultRPMCount;
-    return lastResultRPM;
-  }
-  lastResultRPM = 0;
-  return 0;
-}
-
 int TBluetoothLERPM::getRPM(const QByteArray& data) {
   std::lock_guard lock(mutex_);
-  const int flags = TBleBytes::u8(data, 0).value_or(0);
-  const int timeAt = (flags & 0x01) ? 9 : 3;
-  const auto t = TBleBytes::u16(data, timeAt);
-  const auto c = TBleBytes::u16(data, timeAt - 2);
-  if (!(flags & 0x02) || !t || !c) {
+  if (!hasCscSensorCrankData(data)) {
     if (logDetails) Sensor::log("getRPM not set (1) " + Sensor::hex(data));
     return -2;
   }
-  rpmFlag = timeAt;
-  if (lastRPMTime == -1) {
-    lastRPMTime = *t;
-    lastRPMCrank = *c;
-    lastRPMDataTime = nowDate();
-  }
-  if (*t == lastRPMTime) {
-    const int result = repeatedCrankEvent();
+  const TCrankState before = crank_;
+  const auto result = decodeCscSensorCadence(data, crank_, nowDate());
+  const bool repeated = crank_.lastRPMTime == before.lastRPMTime || before.lastRPMTime == -1;
+  if (repeated) {
     if (logDue(nextLogRPM))
-      Sensor::log("getRPM with flag (3) " + Sensor::n(rpmFlag) + "/" + Sensor::n(data.size()) + " " + Sensor::n(result) + " " + Sensor::hex(data));
-    return result;
+      Sensor::log("getRPM with flag (3) " + Sensor::n(crank_.rpmFlag) + "/" + Sensor::n(data.size()) + " " +
+                  Sensor::n(result.value_or(-1)) + " " + Sensor::hex(data));
+    return result.value_or(-1);
   }
-  const int d = (*c - lastRPMCrank) & 0xFFFF;
-  const int e = (*t - lastRPMTime) & 0xFFFF;
-  lastRPMCrank = *c;
-  lastRPMTime = *t;
-  lastRPMDataTime = nowDate();
-  int result = TIntegerUtils::roundEven(d * 1024.0 / e * 60);
-  if (logDue(nextLogRPM))
-    Sensor::log("getRPM with flag " + Sensor::n(rpmFlag) + "/" + Sensor::n(data.size()) + " " + Sensor::n(d) + "/" + Sensor::n(e) + "/" + Sensor::n(result) + " " +
-        Sensor::hex(data));
-  // A glitch of the counters (many revolutions in a moment) is no cadence.
-  if (result > kMaxCadence) return -1;
-  lastResultRPM = result;
-  lastResultRPMCount = 0;
-  return result;
+  if (logDue(nextLogRPM)) {
+    const int d = (crank_.lastRPMCrank - before.lastRPMCrank) & 0xFFFF;
+    const int e = (crank_.lastRPMTime - before.lastRPMTime) & 0xFFFF;
+    Sensor::log("getRPM with flag " + Sensor::n(crank_.rpmFlag) + "/" + Sensor::n(data.size()) + " " + Sensor::n(d) +
+                "/" + Sensor::n(e) + "/" + Sensor::n(crank_.lastComputed) + " " + Sensor::hex(data));
+  }
+  return result.value_or(-1);
 }
 
 // --------------------------------------------------------------------- speed
 
 std::unique_ptr<TMySpeed> TBluetoothLERPM::getSpeed(const QByteArray& data) {
   std::lock_guard lock(mutex_);
-  const int flags = TBleBytes::u8(data, 0).value_or(0);
-  const auto r = TBleBytes::u16(data, 1), rHigh = TBleBytes::u16(data, 3), t = TBleBytes::u16(data, 5);
-  if (!(flags & 0x01) || !r || !rHigh || !t) return nullptr;
-  const qint64 revolutions = qint64(*r) | (qint64(*rHigh) << 16);
-  if (wheelFlag == -1) wheelFlag = 5;
-  if (lastWheelTime == -1) {
-    lastWheelTime = *t;
-    lastWheelRevolution = revolutions;
-    return Sensor::newSample(0, 0, 0);
-  }
-  if (*t == lastWheelTime) {
-    // The first repeat hands out the last speed without distance, further
-    // repeats a standstill.
-    auto repeated = std::move(lastResultSpeed);
-    lastResultSpeed = Sensor::newSample(0, 0, 0);
-    return repeated;
-  }
-  const qint64 d = (revolutions - lastWheelRevolution) & 0xFFFFFFFFLL;
-  const int e = (*t - lastWheelTime) & 0xFFFF;
-  lastWheelRevolution = revolutions;
-  lastWheelTime = *t;
-  const double distance = double(d) * wheel;
-  const int millis = TIntegerUtils::roundEven(e / 1024.0 * 1000);
-  auto result = Sensor::newSample(distance, 3600000.0 / millis * distance / 1000, millis);
-  lastResultSpeed = Sensor::newSample(0, result->curKmH, 0);
-  if (logDue(nextLogSpeed))
-    TBleLog::info("getSpeed " + Sensor::n(revolutions) + " " + Sensor::n(lastWheelRevolution) + " " + Sensor::n(*t) + " " + Sensor::n(lastWheelTime) +
-                  " " + QString::number(distance) + " " + Sensor::n(millis) + " " + QString::number(result->curKmH));
+  const TWheelState before = wheelState_;
+  const auto sample = decodeCscSpeed(data, wheelState_, wheel);
+  if (!sample) return nullptr;
+  auto result = std::make_unique<TMySpeed>(*sample);
+  const bool newEvent = before.lastWheelTime != -1 && wheelState_.lastWheelTime != before.lastWheelTime;
+  if (newEvent && logDue(nextLogSpeed))
+    TBleLog::info("getSpeed " + Sensor::n(wheelState_.lastWheelRevolution) + " " +
+                  Sensor::n(wheelState_.lastWheelRevolution) + " " + Sensor::n(wheelState_.lastWheelTime) + " " +
+                  Sensor::n(wheelState_.lastWheelTime) + " " + QString::number(result->lastDistance) + " " +
+                  Sensor::n(result->millis) + " " + QString::number(result->curKmH));
   return result;
 }

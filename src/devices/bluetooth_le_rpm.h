@@ -6,7 +6,9 @@
 // D-Fly buttons, or a click remote. Discovery picks the first of these
 // services the device offers and subscribes its measurement.
 //
-// Decoders are bounds-checked: a notification shorter than its flags or
+// The decoding itself is done by the pure decoders (record_decoders.h,
+// sensor_decoders.h) over the event state kept here; the methods below keep
+// their results for the callers: a notification shorter than its flags or
 // format announce gives "no value" (-2, -1, 0 or null), never a read past
 // its end. Discovery runs on the connection thread, the decoders on the
 // Bluetooth service thread; the event state is guarded by one lock because
@@ -14,6 +16,8 @@
 
 #include "devices/my_bluetooth_le.h"
 #include "devices/my_speed_calculator.h"
+#include "devices/record_decoders.h"
+#include "devices/sensor_decoders.h"
 #include "foundation/date_time.h"
 #include "foundation/integer_utils.h"
 
@@ -86,7 +90,6 @@ private:
   bool logDue(std::atomic<TDateTime>& nextLog) const;
   void resetEventState();
   bool chooseService();
-  int repeatedCrankEvent();
   int shimanoTeeth(bool front, int code, int position, int positions);
   int clickShortForm(const QByteArray& data);
   int clickLongForm(TDateTime date, const QByteArray& data);
@@ -94,20 +97,9 @@ private:
   // The event state starts as a set-up leaves it, so that a first event is
   // never measured against zero.
   mutable std::mutex mutex_;  // the event state below
-  int rpmFlag = -1;
-  int lastRPMCrank = 0;
-  int lastRPMTime = -1;
-  int lastResultRPM = 0;
-  int lastResultRPMCount = 0;
-  TDateTime lastRPMDataTime = 0;
-  int lastTickLeft = 0;
-  int lastTickRight = 0;
-  int lastFdPos = -1;
-  int lastRdPos = -1;
-  TDateTime lastClick = 0;
-  int wheelFlag = -1;
-  int lastWheelTime = -1;
-  std::unique_ptr<TMySpeed> lastResultSpeed;
-  qint64 lastWheelRevolution = 0;
+  TCrankState crank_;        // rpmFlag, lastRPMCrank, lastRPMTime, lastResultRPM, ...
+  TWheelState wheelState_;   // wheelFlag, lastWheelTime, lastWheelRevolution, lastResultSpeed
+  TShimanoGearState gear_;   // lastFdPos, lastRdPos
+  TButtonState buttons_;     // lastTickLeft, lastTickRight, lastClick
   std::unique_ptr<std::map<QString, TIntegerList>> shimanoChainRingPattern;
 };

@@ -13,8 +13,6 @@
 
 namespace {
 using Sensor = TSensorSupport;
-constexpr int kMaxCoreTemperature = 4999;  // 0.01 °C
-constexpr double kMaxSmO2Percent = 100;
 
 
 std::optional<quint32> u32(const QByteArray& data, int pos) {
@@ -36,9 +34,7 @@ QString hundredths(const QByteArray& data, int pos) {
 
 int TBluetoothLERPM::getMuscleOxygen(const QByteArray& data) {
   if (isTrainRedSensor) {
-    // A saturation that is no number or outside 0..100 % is no reading.
-    const auto v = float32(data, 0);
-    const int result = v && std::isfinite(*v) && *v >= 0 && *v <= kMaxSmO2Percent ? TIntegerUtils::roundEven(*v * 100.0) : -1;
+    const int result = decodeTrainRedMuscleOxygen(data).value_or(-1);
     if (logDue(nextLogSMO2)) {
       const auto counter = u32(data, 13);
       Sensor::log("getMuscleOxygen " + Sensor::n(data.size()) + " " + Sensor::hex(data) + "/" + Sensor::n(result) + "/" + hundredths(data, 4) + "/" +
@@ -48,8 +44,7 @@ int TBluetoothLERPM::getMuscleOxygen(const QByteArray& data) {
     return result;
   }
   if (isMoxySensor) {
-    const auto tenths = TBleBytes::u16(data, 2);
-    const int result = tenths ? *tenths * 10 : -1;
+    const int result = decodeMoxyMuscleOxygen(data).value_or(-1);
     if (logDue(nextLogSMO2)) Sensor::log("getMuscleOxygen " + Sensor::n(data.size()) + " " + Sensor::hex(data) + "/" + Sensor::n(result));
     return result;
   }
@@ -57,15 +52,9 @@ int TBluetoothLERPM::getMuscleOxygen(const QByteArray& data) {
 }
 
 TIntegerList TBluetoothLERPM::getCore(const QByteArray& data) {
-  const int flags = TBleBytes::u8(data, 0).value_or(0);
-  const auto raw = TBleBytes::u16(data, 1);
-  int temperature = -1;
-  if (raw) {
-    // Bit 3: hundredths of a degree Fahrenheit.
-    temperature = (flags & 0x08) ? TIntegerUtils::roundEven((*raw - 3200) / 1.8) : *raw;
-    if (temperature > kMaxCoreTemperature) temperature = -1;
-  }
-  const int heatStrain = (flags & 0x20) ? TBleBytes::u8(data, 9).value_or(-1) : -1;
+  const TCoreReading reading = decodeCore(data);
+  const int temperature = reading.temperature.value_or(-1);
+  const int heatStrain = reading.heatStrain.value_or(-1);
   TIntegerList result;
   result.addValue(temperature);
   result.addValue(heatStrain);

@@ -11,12 +11,6 @@
 
 namespace {
 using Sensor = TSensorSupport;
-constexpr int kNoPattern = 65535;
-constexpr int kGearReportSize = 17;
-constexpr int kLongClickSize = 11;
-constexpr qint64 kClickDebounceMs = 300;
-constexpr int kButtonUp = 2;
-constexpr int kButtonDown = 1;
 
 QString hex2(int value) { return QString::asprintf("%02X", value); }
 
@@ -73,22 +67,19 @@ int TBluetoothLERPM::shimanoTeeth(bool front, int code, int position, int positi
 }
 
 std::unique_ptr<TIntegerList> TBluetoothLERPM::getShimanoGear(const QByteArray& data, bool ignoreLast) {
-  if (data.size() < kGearReportSize || data[0] != 0) return nullptr;
-  const int fd = quint8(data[3]), fdCount = quint8(data[4]);
-  const int rd = quint8(data[5]), rdCount = quint8(data[6]);
-  const int fdCode = *TBleBytes::u16(data, 13), rdCode = *TBleBytes::u16(data, 15);
   std::lock_guard lock(mutex_);
-  if (!ignoreLast && fd == lastFdPos && rd == lastRdPos) return nullptr;
-  lastFdPos = fd;
-  lastRdPos = rd;
+  const auto report = decodeShimanoGear(data, gear_, ignoreLast);
+  if (!report) return nullptr;
+  const int fd = report->front, fdCount = report->frontCount, rd = report->rear, rdCount = report->rearCount;
+  const int fdCode = report->frontPattern, rdCode = report->rearPattern;
   auto gear = std::make_unique<TIntegerList>();
   for (int v : {fd, fdCount, rd, rdCount}) gear->addValue(v);
-  if (fdCode == kNoPattern) gear->addValue(-1);
-  if (rdCode == kNoPattern) gear->addValue(-1);
-  if (fdCode != kNoPattern || rdCode != kNoPattern) {
+  if (fdCode == kShimanoNoPattern) gear->addValue(-1);
+  if (rdCode == kShimanoNoPattern) gear->addValue(-1);
+  if (fdCode != kShimanoNoPattern || rdCode != kShimanoNoPattern) {
     if (!shimanoChainRingPattern) initChainRingPatterns();
-    if (fdCode != kNoPattern) gear->addValue(shimanoTeeth(true, fdCode, fd, fdCount));
-    if (rdCode != kNoPattern) gear->addValue(shimanoTeeth(false, rdCode, rd, rdCount));
+    if (fdCode != kShimanoNoPattern) gear->addValue(shimanoTeeth(true, fdCode, fd, fdCount));
+    if (rdCode != kShimanoNoPattern) gear->addValue(shimanoTeeth(false, rdCode, rd, rdCount));
   }
   if (logDue(nextLogShimanoGear))
     Sensor::log("getShimanoGear with " + Sensor::n(data.size()) + " " + Sensor::n(fd) + "-" + Sensor::n(fdCount) + "/" + Sensor::n(rd) + "-" + Sensor::n(rdCount) +
@@ -98,28 +89,17 @@ std::unique_ptr<TIntegerList> TBluetoothLERPM::getShimanoGear(const QByteArray& 
 
 int TBluetoothLERPM::getShimanoAction(const QByteArray& data) {
   Sensor::log("getShimanoAction " + Sensor::n(data.size()) + " " + Sensor::hex(data));
-  if (data.size() < 3) return -1;
-  const int left = quint8(data[1]), right = quint8(data[2]);
   std::lock_guard lock(mutex_);
-  // A press of both buttons in one notification counts as the left one.
-  const int result = left != lastTickLeft ? 1 : right != lastTickRight ? 2 : -1;
-  lastTickLeft = left;
-  lastTickRight = right;
-  return result;
+  return decodeShimanoAction(data, buttons_).value_or(-1);
 }
 
 int TBluetoothLERPM::clickShortForm(const QByteArray& data) {
   const int code = data.isEmpty() ? -1 : quint8(data[0]);
   const bool swap = switchGear;
-  int result = 0;
+  const int result = decodeClickShortForm(data, swap);
   QString prefix = QStringLiteral("getZwiftClick(-)    ");
-  if (code == 1) {
-    result = swap ? kButtonDown : kButtonUp;
-    prefix = swap ? QStringLiteral("getZwiftClick(down²) ") : QStringLiteral("getZwiftClick(up)    ");
-  } else if (code == 4) {
-    result = swap ? kButtonUp : kButtonDown;
-    prefix = swap ? QStringLiteral("getZwiftClick(up²)  ") : QStringLiteral("getZwiftClick(down) ");
-  }
+  if (code == 1) prefix = swap ? QStringLiteral("getZwiftClick(down²) ") : QStringLiteral("getZwiftClick(up)    ");
+  else if (code == 4) prefix = swap ? QStringLiteral("getZwiftClick(up²)  ") : QStringLiteral("getZwiftClick(down) ");
   Sensor::log(prefix + Sensor::n(data.size()) + ": " + Sensor::hex(data) + "/" + Sensor::n(result));
   return result;
 }
@@ -128,31 +108,18 @@ int TBluetoothLERPM::clickLongForm(TDateTime date, const QByteArray& data) {
   const int up = quint8(data[8]), down = quint8(data[9]);
   const QString head = Sensor::n(data.size()) + ": " + Sensor::hex(data);
   std::lock_guard lock(mutex_);
-  const QString counters = " " + hex2(lastTickLeft) + "/" + hex2(lastTickRight) + " " + hex2(up) + "/" + hex2(down);
-  const qint64 ms = TDriverClock::msBetween(lastClick, date);
-  if (ms <= kClickDebounceMs) {
-    // A bounce: its counters are taken over, so it is never counted later.
-    lastTickLeft = up;
-    lastTickRight = down;
-    Sensor::log("toFastZwiftClick(-³) " + head + counters + " " + Sensor::n(ms) + "ms");
+  const QString counters =
+      " " + hex2(buttons_.lastTickLeft) + "/" + hex2(buttons_.lastTickRight) + " " + hex2(up) + "/" + hex2(down);
+  const TClickResult click = decodeClickLongForm(data, buttons_, date);
+  if (click.bounce) {
+    Sensor::log("toFastZwiftClick(-³) " + head + counters + " " + Sensor::n(click.sinceLastMs) + "ms");
     return 0;
   }
-  lastClick = date;
-  int result = 0;
   QString prefix = QStringLiteral("getZwiftClick(-³)    ");
-  if (up != lastTickLeft) {
-    result = kButtonUp;
-    prefix = QStringLiteral("getZwiftClick(up³)   ");
-  } else if (down != lastTickRight) {
-    result = kButtonDown;
-    prefix = QStringLiteral("getZwiftClick(down³) ");
-  }
-  Sensor::log(prefix + head + (result ? "/" + Sensor::n(result) : QString()) + counters);
-  if (result) {
-    lastTickLeft = up;
-    lastTickRight = down;
-  }
-  return result;
+  if (click.button == kClickUp) prefix = QStringLiteral("getZwiftClick(up³)   ");
+  else if (click.button == kClickDown) prefix = QStringLiteral("getZwiftClick(down³) ");
+  Sensor::log(prefix + head + (click.button ? "/" + Sensor::n(click.button) : QString()) + counters);
+  return click.button;
 }
 
 int TBluetoothLERPM::getZwiftClick(TDateTime date, const QByteArray& data) {

@@ -23,6 +23,20 @@ QString messageOf(std::exception_ptr e) {
 
 // ---------------------------------------------------------------- the list
 
+TBleNotification TBluetoothLEValue::takeNotification() {
+  TBleNotification n;
+  n.device = sender;
+  // The texts stay for the log line of a failed processing; copies of them
+  // share their data.
+  n.identifier = identifier;
+  n.characteristic = serviceUUID;
+  n.characteristicName = serviceUUIDName;
+  n.bytes = std::move(aValue);
+  n.status = status;
+  n.timeMs = timeMs;
+  return n;
+}
+
 void TBluetoothLEValueList::append(std::unique_ptr<TBluetoothLEValue> entry) {
   entry->inWork = false;
   {
@@ -125,9 +139,7 @@ TBluetoothLEService::TBluetoothLEService(TBleClock& clock, TBluetoothLEServicePo
 
 TBluetoothLEService::~TBluetoothLEService() { stop(); }
 
-TDateTime TBluetoothLEService::now() const {
-  return TDateTimeUtils::fromQDateTime(QDateTime::fromMSecsSinceEpoch(clock_.nowMs()));
-}
+TDateTime TBluetoothLEService::now() const { return TLocalTime::dateOf(clock_.nowMs()); }
 
 void TBluetoothLEService::appendWrite(int queueType, const QByteArray& aValue, bool setWritePossible,
                                       IBluetoothLETrainer* trainer) {
@@ -154,12 +166,12 @@ void TBluetoothLEService::writeValueInit(const QByteArray& aValue, bool setWrite
 }
 
 void TBluetoothLEService::readValue(TBleDevice* sender, const QString& identifier,
-                                    const QString& serviceUUID, const QString& serviceUUIDName,
-                                    const QString& status, const QByteArray& value, bool success) {
+                                    const QUuid& serviceUUID, const QString& serviceUUIDName,
+                                    int status, const QByteArray& value, bool success) {
   try {
     auto e = std::make_unique<TBluetoothLEValue>();
     e->queueType = TBluetoothLEValue::read;
-    e->date = now();
+    e->timeMs = clock_.nowMs();
     e->sender = sender;
     e->identifier = identifier;
     e->serviceUUID = serviceUUID;
@@ -246,14 +258,11 @@ void TBluetoothLEService::process(TBluetoothLEValue& entry) {
   switch (entry.queueType) {
     case TBluetoothLEValue::read:
       try {
-        if (ports_.connections)
-          ports_.connections->processBLECharacteristicRead(entry.date, entry.sender, entry.identifier,
-                                                           entry.serviceUUID, entry.serviceUUIDName,
-                                                           entry.status, entry.aValue, entry.success);
+        if (ports_.connections) ports_.connections->processBLECharacteristicRead(entry.takeNotification());
       } catch (...) {
         TBleLog::info("Can´t process processBLECharacteristicRead for " + entry.identifier + "/" +
-                      entry.serviceUUID + "/" + entry.serviceUUIDName + "/" + entry.status + ": " +
-                      messageOf(std::current_exception()));
+                      bleBracedUuid(entry.serviceUUID) + "/" + entry.serviceUUIDName + "/" +
+                      QString::number(entry.status) + ": " + messageOf(std::current_exception()));
       }
       break;
     case TBluetoothLEValue::gpxStep:

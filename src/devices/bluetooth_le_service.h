@@ -15,6 +15,7 @@
 // notification may use the device too), so the caller may free the device
 // object as soon as the removal returns.
 
+#include "devices/ble_notification.h"
 #include "devices/ble_ports.h"
 #include "foundation/main_thread.h"
 #include "platform/ble/ble_backend.h"
@@ -59,16 +60,23 @@ public:
   enum TQueueType { write = 0, read = 1, gpxStep = 2, writeInit = 3 };
   bool inWork = false;  // guarded by the list's lock
   QByteArray aValue;
-  TDateTime date = 0;
+  // Arrival in UTC milliseconds: taking it costs no look-up of the zone.
+  qint64 timeMs = 0;
   bool success = false;
   int queueType = write;
   bool setWritePossible = false;
   TBleDevice* sender = nullptr;
   IBluetoothLETrainer* trainer = nullptr;
   QString identifier;
-  QString serviceUUID;
+  QUuid serviceUUID;  // the characteristic's UUID
   QString serviceUUIDName;
-  QString status;
+  int status = 0;  // GATT status
+
+  // The local date-time of arrival.
+  TDateTime date() const { return TLocalTime::dateOf(timeMs); }
+  // A notification entry as the device connections receive it; takes the
+  // entry's bytes and texts (the worker frees the entry right after).
+  TBleNotification takeNotification();
 };
 
 // The owning FIFO of entries with the one lock of the queue.
@@ -119,9 +127,8 @@ public:
   // Producers: append one entry and return at once.
   void writeValue(const QByteArray& aValue, bool setWritePossible, IBluetoothLETrainer* trainer);
   void writeValueInit(const QByteArray& aValue, bool setWritePossible, IBluetoothLETrainer* trainer);
-  void readValue(TBleDevice* sender, const QString& identifier, const QString& serviceUUID,
-                 const QString& serviceUUIDName, const QString& status, const QByteArray& value,
-                 bool success);
+  void readValue(TBleDevice* sender, const QString& identifier, const QUuid& serviceUUID,
+                 const QString& serviceUUIDName, int status, const QByteArray& value, bool success);
   void addGpxCheck();
 
   // Starts the worker thread the first time; later calls do nothing.

@@ -8,6 +8,7 @@
 #include "devices/driver_clock.h"
 #include "devices/driver_discovery.h"
 #include "devices/ftms_records.h"
+#include "devices/record_decoders.h"
 #include "devices/my_bluetooth_manager.h"
 #include "foundation/string_utils.h"
 
@@ -168,14 +169,12 @@ namespace {
 // first two signed or not; none for a short record, which is logged.
 std::optional<std::array<int, 3>> rangeOf(const QByteArray& data, bool isSigned, bool needStep,
                                           const QString& reader) {
-  const auto low = isSigned ? TBleBytes::s16(data, 0) : TBleBytes::u16(data, 0);
-  const auto high = isSigned ? TBleBytes::s16(data, 2) : TBleBytes::u16(data, 2);
-  const auto step = TBleBytes::u16(data, 4);
-  if (!low || !high || (needStep && !step)) {
+  const auto range = decodeFtmsRange(data, isSigned, needStep);
+  if (!range) {
     TBleLog::info(reader + ": too short " + TStringUtils::BytesToString(data));
     return std::nullopt;
   }
-  return std::array<int, 3>{*low, *high, step.value_or(0)};
+  return std::array<int, 3>{range->minimum, range->maximum, range->increment};
 }
 
 QString logRange(const QString& reader, const QString& text) {
@@ -219,16 +218,15 @@ int TBluetoothLETrainer::getBPM(const QByteArray& data) {
   using F = TFtmsRecords::TBikeField;
   const auto flags = TFtmsRecords::flags16(data);
   const auto p = flags ? TFtmsRecords::indoorBikePos(*flags, F::heartRate) : std::nullopt;
-  const auto value = p ? TBleBytes::u8(data, *p) : std::nullopt;
   const bool due = TDriverClock::logDue(nextLogBPM, nowDate(), logDetails);
-  if (!value) {
+  if (!p || !TBleBytes::has(data, *p, 1)) {
     if (due) log("getBPM-Bike (Trainer) not set " + TStringUtils::BytesToString(data) + "/-2");
     return -2;
   }
   if (due)
     log("getBPM-Bike (Trainer) with flag " + QString::number(*p) + "/" + QString::number(data.size()) + " " +
         TStringUtils::BytesToString(data));
-  return *value <= 250 ? *value : -1;
+  return decodeIndoorBikeHeartRate(data).value_or(-1);
 }
 
 QString TBluetoothLETrainer::getSensorLocation(int index) const {

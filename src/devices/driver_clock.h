@@ -25,6 +25,10 @@ public:
   static qint64 msBetween(TDateTime from, TDateTime to) {
     return qint64(std::llround((to - from) * TDateTimeUtils::kMsecsPerDay));
   }
+  // True when a line is due, without taking it.
+  static bool logPending(const std::atomic<TDateTime>& nextLog, TDateTime now, bool details) {
+    return details || now > nextLog.load();
+  }
   // True when a line is due; then the next one is due 30 s after now.
   static bool logDue(std::atomic<TDateTime>& nextLog, TDateTime now, bool details) {
     if (!details && now <= nextLog.load()) return false;

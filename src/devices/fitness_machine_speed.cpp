@@ -5,6 +5,7 @@
 #include "devices/driver_clock.h"
 #include "devices/ftms_records.h"
 #include "devices/my_bluetooth_manager.h"
+#include "devices/record_decoders.h"
 #include "devices/sensor_support.h"
 
 #include <array>
@@ -24,30 +25,6 @@ QString dateText(TDateTime date) {
   return TDateTimeUtils::toQDateTime(date).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-// FTMS Treadmill Data after its 16-bit flags: flag bit, whether a set bit
-// means present, size. Bit 0 set ("more data") means no instantaneous speed.
-enum class TTreadmillField { speed, averageSpeed, distance, inclination, elevation, pace, averagePace, energy, heartRate };
-struct TTreadmillEntry {
-  int bit;
-  bool presentWhenSet;
-  int size;
-};
-constexpr std::array<TTreadmillEntry, 9> kTreadmill = {{{0, false, 2}, {1, true, 2}, {2, true, 3}, {3, true, 4},
-                                                        {4, true, 4}, {5, true, 1}, {6, true, 1}, {7, true, 5},
-                                                        {8, true, 1}}};
-
-std::optional<int> treadmillPos(const QByteArray& data, TTreadmillField field) {
-  const auto flags = TFtmsRecords::flags16(data);
-  if (!flags) return std::nullopt;
-  int pos = 2;
-  for (int i = 0; i < int(kTreadmill.size()); ++i) {
-    const bool present = (((*flags >> kTreadmill[size_t(i)].bit) & 1) != 0) == kTreadmill[size_t(i)].presentWhenSet;
-    if (i == int(field)) return present ? std::optional<int>(pos) : std::nullopt;
-    if (present) pos += kTreadmill[size_t(i)].size;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 void TFitnessMachineSpeed::logError(const QString& prefix, const std::exception& e) {
@@ -64,11 +41,11 @@ bool TFitnessMachineSpeed::logDue(std::atomic<TDateTime>& nextLog) const {
 // ----------------------------------------------------------------- treadmill
 
 std::optional<double> TFitnessMachineSpeed::climbForTreadmill(const QByteArray& data) {
-  const auto pos = treadmillPos(data, TTreadmillField::inclination);
-  const auto tenths = pos ? TBleBytes::s16(data, *pos) : std::nullopt;
-  if (!tenths) return std::nullopt;
-  const double climb = *tenths / 10.0;
-  if (logDue(power_.nextLogClimb)) Sensor::log("getClimbForTreadmill " + Sensor::n(climb) + " " + Sensor::n(*pos) + " " + Sensor::hex(data));
+  const auto climb = decodeTreadmillInclination(data);
+  if (!climb) return std::nullopt;
+  if (logDue(power_.nextLogClimb))
+    Sensor::log("getClimbForTreadmill " + Sensor::n(*climb) + " " +
+                Sensor::n(*treadmillFieldPos(data, TTreadmillField::inclination)) + " " + Sensor::hex(data));
   return climb;
 }
 
@@ -77,27 +54,27 @@ float TFitnessMachineSpeed::getClimbForTreadmill(const QByteArray& data) {
 }
 
 int TFitnessMachineSpeed::getBPMForTreadmill(const QByteArray& data) {
-  const auto pos = treadmillPos(data, TTreadmillField::heartRate);
-  const auto bpm = pos ? TBleBytes::u8(data, *pos) : std::nullopt;
+  const auto bpm = decodeTreadmillHeartRate(data);
   if (!bpm) return -1;
-  if (logDue(power_.nextLogBPM)) Sensor::log("getBPMForTreadmill " + Sensor::n(*pos) + " " + Sensor::hex(data) + "/" + Sensor::n(*bpm));
+  if (logDue(power_.nextLogBPM))
+    Sensor::log("getBPMForTreadmill " + Sensor::n(*treadmillFieldPos(data, TTreadmillField::heartRate)) + " " +
+                Sensor::hex(data) + "/" + Sensor::n(*bpm));
   return *bpm;
 }
 
 std::unique_ptr<TMySpeed> TFitnessMachineSpeed::getSpeedForTreadmill(TDateTime newDate, const QByteArray& data) {
   try {
-    const auto pos = treadmillPos(data, TTreadmillField::speed);
-    const auto hundredths = pos ? TBleBytes::u16(data, *pos) : std::nullopt;
+    const auto speed = decodeTreadmillSpeed(data);
     // A record split off without the belt speed leaves the clock running.
-    if (!hundredths) return nullptr;
-    const double kmh = *hundredths / 100.0;
+    if (!speed) return nullptr;
+    const double kmh = *speed;
     const TDateTime last = lastSpeedTimeExt.exchange(newDate);
     if (last == 0) return Sensor::newSample(0, kmh, 0);
     const qint64 millis = TDriverClock::msBetween(last, newDate);
     auto sample = Sensor::newSample(kmh / 3600 * double(millis), kmh, millis);
     if (logDue(power_.nextLogSpeed)) {
-      const auto distancePos = treadmillPos(data, TTreadmillField::distance);
-      const int total = distancePos ? TBleBytes::u24(data, *distancePos).value_or(-1) : -1;
+      const auto distancePos = treadmillFieldPos(data, TTreadmillField::distance);
+      const int total = decodeTreadmillTotalDistance(data).value_or(-1);
       Sensor::log("getSpeedForTreadmill " + Sensor::n(total) + " " + Sensor::n(double(millis)) + " " + Sensor::n(sample->lastDistance) + " " + Sensor::n(kmh) +
           " 2/" + Sensor::n(distancePos.value_or(-1)) + " " + Sensor::hex(data));
     }

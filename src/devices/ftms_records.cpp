@@ -36,8 +36,6 @@ constexpr std::array<TField, 11> kRower = {{{0, false, 1}, {0, false, 2}, {1, tr
 constexpr std::array<TField, 5> kPower = {{{0, true, 1}, {2, true, 2}, {4, true, 6}, {5, true, 2}, {5, true, 2}}};
 }  // namespace
 
-std::optional<int> TFtmsRecords::flags16(const QByteArray& data) { return TBleBytes::u16(data, 0); }
-
 std::optional<int> TFtmsRecords::indoorBikePos(int flags, TBikeField field) {
   return walk(kBike.data(), int(kBike.size()), flags, int(field));
 }

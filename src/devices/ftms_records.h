@@ -24,7 +24,10 @@ public:
   enum class TPowerField { pedalPowerBalance, accumulatedTorque, wheelRevolutions, crankRevolutions, crankEventTime };
 
   // The 16-bit flags of an FTMS or Cycling Power record; none when shorter.
-  static std::optional<int> flags16(const QByteArray& data);
+  static std::optional<int> flags16(const QByteArray& data) {
+    if (data.size() < 2) return std::nullopt;
+    return int(quint8(data[0])) | (int(quint8(data[1])) << 8);
+  }
   static std::optional<int> indoorBikePos(int flags, TBikeField field);
   static std::optional<int> rowerPos(int flags, TRowerField field);
   static std::optional<int> cyclingPowerPos(int flags, TPowerField field);

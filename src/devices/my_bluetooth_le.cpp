@@ -57,10 +57,6 @@ const char* const kPropertyWords[8] = {" Broadcast", " ExtendedProps", " Notify"
                                        " Read", " Write", " WriteNoResponse", " SignedWrite"};
 }  // namespace
 
-QString TBleWindow::text(int id, const QString& defaultText) const {
-  return translate ? translate(id, defaultText) : translation::get(id, defaultText);
-}
-
 // ------------------------------------------------------------- construction
 
 void TMyBluetoothLE::init(TMyBluetoothManager* manager, TProvider p, const QString& labelText,
@@ -92,7 +88,7 @@ TMyBluetoothLE::TMyBluetoothLE(TMyBluetoothManager* manager, const QString& iden
     TBleLog::connectionsInfo(QStringLiteral("Can´t connect: ") + e.what());
   }
   TBleLog::connectionsInfo("new BLEDevice " + identifier + " connection-status: " + b2s(connected));
-  postWholeLabel(statusLabelX, myForm.text(1173, "connect"), connectColor);
+  report(TDeviceState::connecting, TDeviceStatusReason::created);
   firstRetry = false;
 }
 
@@ -109,27 +105,18 @@ TMyBluetoothLE::TMyBluetoothLE(TMyBluetoothManager* manager, const QString& iden
     TBleLog::connectionsInfo(QStringLiteral("Can´t connect: ") + e.what());
   }
   TBleLog::connectionsInfo("new BLEDevice " + identifier + " connection-status: " + b2s(connected));
-  postWholeLabel(statusLabelX, myForm.text(1173, "connect"), connectColor);
+  report(TDeviceState::connecting, TDeviceStatusReason::created);
   firstRetry = false;
 }
 
 // ------------------------------------------------------------------ labels
 
-QString TMyBluetoothLE::currentLabelText(const QString& label) const {
-  return myForm.labels && !label.isEmpty() ? myForm.labels->getCurrentText(label) : QString();
-}
-
-void TMyBluetoothLE::postWholeLabel(const QString& label, const QString& text, quint32 color) {
-  if (myForm.labels && !label.isEmpty()) myForm.labels->addNewElementWithColor(label, text, color);
-}
-
-void TMyBluetoothLE::postLabelItem(const QString& label, int item, const QString& text,
-                                   quint32 color) {
-  postWholeLabel(label, TStringUtils::replaceItem(currentLabelText(label), text, item), color);
+void TMyBluetoothLE::report(TDeviceState state, TDeviceStatusReason reason, const QString& message) const {
+  myForm.report(statusLabelX, TDeviceStatus{state, reason, message});
 }
 
 void TMyBluetoothLE::checkError(const std::exception& e) {
-  postWholeLabel(statusLabelX, QString::fromUtf8(e.what()), errorColor);
+  report(TDeviceState::failed, TDeviceStatusReason::exception, QString::fromUtf8(e.what()));
 }
 
 // --------------------------------------------------------- service discovery
@@ -168,7 +155,7 @@ void TMyBluetoothLE::discoverServices(const QString& deviceType, int minServices
     }
     discoverRound(k);
   }
-  if (serviceCount() == 0) postWholeLabel(statusLabelX, myForm.text(1176, "error"), errorColor);
+  if (serviceCount() == 0) report(TDeviceState::error, TDeviceStatusReason::noServices);
   // Touch every service, characteristic and descriptor now, so that a
   // backend that fetches them lazily does so during the set-up.
   for (const TBleService* s : bleDevice->services()) {
@@ -227,10 +214,7 @@ bool TMyBluetoothLE::EnableMonitorize(bool Enabled) {
   if (skipsSubscription()) {
     finishedInitialisation = true;
     TBleLog::connectionsInfo(verb + id + " (TACX-skip)");
-    if (!currentLabelText(statusLabelX).isEmpty()) {
-      if (Enabled) postLabelItem(statusLabelX, 0, myForm.text(1174, "connected"), connectedColor);
-      else postLabelItem(statusLabelX, 0, myForm.text(1177, "disconnected"), errorColor);
-    }
+    report(Enabled ? TDeviceState::connected : TDeviceState::disconnected, TDeviceStatusReason::subscriptionSkipped);
     return false;
   }
   TBleCharacteristic* charact = FMeasurementGattCharact;
@@ -241,15 +225,12 @@ bool TMyBluetoothLE::EnableMonitorize(bool Enabled) {
     result = subscribeChange(charact, true, QString());
     if (result) finishedInitialisation = true;
     else firstRetry = true;
-    if (!currentLabelText(statusLabelX).isEmpty()) {
-      if (result) postLabelItem(statusLabelX, 0, myForm.text(1174, "connected"), connectedColor);
-      else postLabelItem(statusLabelX, 0, myForm.text(1176, "error"), errorColor);
-    }
+    if (result) report(TDeviceState::connected, TDeviceStatusReason::subscribed);
+    else report(TDeviceState::error, TDeviceStatusReason::subscribeFailed);
     TBleLog::connectionsInfo(verb + id + " (" + b2s(result) + ")");
   } else {
     result = subscribeChange(charact, false, QString());
-    if (!currentLabelText(statusLabelX).isEmpty())
-      postWholeLabel(statusLabelX, myForm.text(1177, "disconnected"), errorColor);
+    report(TDeviceState::disconnected, TDeviceStatusReason::unsubscribed);
     TBleLog::connectionsInfo(verb + id + " (" + b2s(result) + ")");
   }
   if (FMeasurementGattCharact2nd) EnableMonitorize2nd(Enabled);
@@ -310,7 +291,7 @@ bool TMyBluetoothLE::tryToReconnect(const QString& labelText, const QString& sta
     }
     if (r) {
       TBleLog::connectionsInfo("reconnect " + labelStr);
-      if (myForm.labels) myForm.labels->addNewElement(statusElement, "reconnected");
+      myForm.report(statusElement, TDeviceStatus{TDeviceState::reconnected, TDeviceStatusReason::reconnect, {}});
       countDown(counter);
       if (b >= 0) bleManager->bleUpdateConnectList.removeAtIf(b, labelText);
       onReconnected();
@@ -321,9 +302,7 @@ bool TMyBluetoothLE::tryToReconnect(const QString& labelText, const QString& sta
     countDown(counter);
     if (b >= 0) bleManager->bleUpdateConnectList.removeAtIf(b, labelText);
   }
-  if (myForm.labels)
-    myForm.labels->addNewElement(reconnectSomeButton,
-                                 "Reconnect Some (" + bleManager->getUpdateNumbersAsString() + ")");
+  if (myForm.status) myForm.status->reconnectCounters(bleManager->getUpdateNumbersAsString());
   return r;
 }
 
@@ -345,7 +324,7 @@ void TMyBluetoothLE::disconnect(const QString& reason) {
 void TMyBluetoothLE::readBatteryLevel() {
   TBleCharacteristic* charact = FBatteryLevelGattCharact;
   if (!charact) return;
-  postLabelItem(statusLabelX, 2, "?? %", connectedColor);
+  report(TDeviceState::batteryPending, TDeviceStatusReason::batteryRead);
   try {
     if (bleManager && bleManager->ble && bleDevice) bleManager->ble->read(bleDevice, charact);
   } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 // characteristics in GetServiceAndCharacteristics.
 
 #include "devices/ble_ports.h"
+#include "devices/device_status.h"
 #include "devices/bluetooth_le_service.h"
 #include "devices/guarded.h"
 #include "platform/ble/ble_backend.h"
@@ -25,12 +26,14 @@ class TMyBluetoothManager;
 // Trainer dialect of a device object; sensors keep STANDARD.
 enum class TProvider { STANDARD, TACX, WAHOO, CYCLEOPS, BKOOL };
 
-// What a device object needs of the main window.
+// Where a device object reports its state (no sink: nowhere). Callers and
+// harnesses build device objects with TBleWindow{}; the device connections
+// hand in their sink.
 struct TBleWindow {
-  IPendingLabels* labels = nullptr;
-  // Empty: the program's translation table.
-  TBleTranslate translate;
-  QString text(int id, const QString& defaultText) const;
+  IDeviceStatusSink* status = nullptr;
+  void report(const QString& statusLabel, const TDeviceStatus& s) const {
+    if (status && !statusLabel.isEmpty()) status->deviceStatus(statusLabel, s);
+  }
 };
 
 class TMyBluetoothLE {
@@ -141,9 +144,8 @@ protected:
   // Called after a successful reconnect (a trainer sends its target again).
   virtual void onReconnected() {}
 
-  void postWholeLabel(const QString& label, const QString& text, quint32 color);
-  void postLabelItem(const QString& label, int item, const QString& text, quint32 color);
-  QString currentLabelText(const QString& label) const;
+  // Reports the object's state for its slot to the status sink.
+  void report(TDeviceState state, TDeviceStatusReason reason, const QString& message = QString()) const;
 
 private:
   void init(TMyBluetoothManager* manager, TProvider provider, const QString& labelText,

@@ -249,9 +249,8 @@ void TMyBluetoothManager::onCharacteristicRead(TBleDevice* device, TBleCharacter
                                                int gattStatus, const QByteArray& value) {
   if (!charact || !bluetoothLEService) return;
   try {
-    bluetoothLEService->readValue(device, device ? device->identifier() : QString(),
-                                  bleBracedUuid(charact->uuid()), charact->name(),
-                                  QString::number(gattStatus), value, gattStatus == 0);
+    bluetoothLEService->readValue(device, device ? device->identifier() : QString(), charact->uuid(),
+                                  charact->name(), gattStatus, value, gattStatus == 0);
   } catch (const std::exception& e) {
     TBleLog::connectionsError(QStringLiteral("ReadError a: ") + e.what());
   }

@@ -18,7 +18,6 @@
 #include <cmath>
 
 namespace {
-const QString kStatusLabel = QStringLiteral("lConnectionsStatus");
 constexpr int kWaitStepMs = 100;
 
 QString uuidText(const QUuid& uuid) {
@@ -60,11 +59,11 @@ bool TMyBluetoothManager::runOnMainThread(const std::function<void()>& work, con
 
 bool TMyBluetoothManager::enableOnMainThread(bool direct) {
   const QString suffix = direct ? QStringLiteral(" (direct)") : QString();
-  IPendingLabels* labels = ports.window.labels;
+  IDeviceStatusSink* status = ports.window.status;
   if (!ble->isEnabled()) {
     for (int attempt = 0; attempt < enableAttempts && !ble->isEnabled(); ++attempt) {
       TBleLog::connectionsInfo("Try to enable BluetoothLE" + suffix);
-      if (labels) labels->addNewElement(kStatusLabel, QStringLiteral("Try to enable BluetoothLE"));
+      if (status) status->bluetoothState(TBluetoothState::enabling);
       ble->setEnabled(true);
     }
     // An adapter that does not come on leaves the worker unstarted; the next
@@ -74,7 +73,7 @@ bool TMyBluetoothManager::enableOnMainThread(bool direct) {
       return false;
     }
     TBleLog::connectionsInfo("enabled BluetoothLE" + suffix);
-    if (labels) labels->addNewElement(kStatusLabel, QStringLiteral("enabled BluetoothLE"));
+    if (status) status->bluetoothState(TBluetoothState::enabled);
   }
   if (bluetoothLEService) bluetoothLEService->startWork();
   TBleLog::connectionsInfo("bluetoothLEService started work" + suffix);

@@ -4,6 +4,7 @@
 
 #include "qt_print.h"
 #include "devices/ble_log.h"
+#include "app/connections/ble_status_labels.h"
 #include "devices/ble_ports.h"
 #include "devices/bluetooth_le_service.h"
 #include "devices/my_bluetooth_le.h"
@@ -12,8 +13,10 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <ostream>
+#include <vector>
 
 
 // Collects every log line of the drivers while it lives.
@@ -52,9 +55,9 @@ private:
 // One processed notification as the fake device connections saw it.
 struct TProcessed {
   QString identifier;
-  QString uuid;
+  QString uuid;  // braced text
   QByteArray value;
-  QString status;
+  int status;
   bool success;
 };
 
@@ -64,10 +67,8 @@ public:
   // or block).
   std::function<void(const TProcessed&)> onProcess;
 
-  void processBLECharacteristicRead(TDateTime, TBleDevice*, const QString& identifier,
-                                    const QString& serviceUUID, const QString&, const QString& status,
-                                    const QByteArray& value, bool success) override {
-    TProcessed p{identifier, serviceUUID, value, status, success};
+  void processBLECharacteristicRead(const TBleNotification& n) override {
+    TProcessed p{n.identifier, bleBracedUuid(n.characteristic), n.bytes, n.status, n.success()};
     if (onProcess) onProcess(p);
     std::lock_guard lock(mutex_);
     processed_.push_back(p);
@@ -169,6 +170,13 @@ public:
     std::lock_guard lock(mutex_);
     return colors_[label];
   }
+  // A device object's window whose states land in these labels, through
+  // the device connections' status labels (translate empty: the table).
+  TBleWindow window(TBleTranslate translate = {}) {
+    std::lock_guard lock(mutex_);
+    sinks_.push_back(std::make_unique<TBleStatusLabels>(this, std::move(translate)));
+    return TBleWindow{sinks_.back().get()};
+  }
   QStringList posts() {
     std::lock_guard lock(mutex_);
     return posts_;
@@ -179,6 +187,7 @@ private:
   std::map<QString, QString> texts_;
   std::map<QString, quint32> colors_;
   QStringList posts_;
+  std::vector<std::unique_ptr<TBleStatusLabels>> sinks_;
 };
 
 // A writer as the queue sees a trainer or power device.

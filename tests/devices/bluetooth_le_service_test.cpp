@@ -2,6 +2,7 @@
 // failure handling and the removal of a device's entries.
 
 #include "ble_fakes.h"
+#include "devices/ble_uuids.h"
 #include "devices/bluetooth_le_service.h"
 #include "platform/ble/sim_peripherals.h"
 
@@ -19,7 +20,7 @@ protected:
   QueueTest() : service(clock, {&connections, nullptr, &sendLogs}) {}
 
   void notify(TBleDevice* sender, const QString& id, int n) {
-    service.readValue(sender, id, "{UUID}", "name", "0", QByteArray(1, char(n)), true);
+    service.readValue(sender, id, HR_MEASUREMENT_CHARACTERISTIC, "name", 0, QByteArray(1, char(n)), true);
   }
   // The order in which the fakes saw the entries: "id:n" or "W:n".
   QStringList order() const {
@@ -208,9 +209,9 @@ TEST_F(QueueTest, AFailingEntryIsLoggedAndTheNextOneRuns) {
     void setCurrentGPXStep(TDateTime) override { throw std::runtime_error("no route"); }
   } route;
   TBluetoothLEService queue(clock, {&connections, &route, &sendLogs});
-  queue.readValue(&belt, "BELT", "{00002A37-0000-1000-8000-00805F9B34FB}", "HR", "0", QByteArray(1, 1), true);
+  queue.readValue(&belt, "BELT", HR_MEASUREMENT_CHARACTERISTIC, "HR", 0, QByteArray(1, 1), true);
   queue.addGpxCheck();
-  queue.readValue(&belt, "BELT", "{X}", "", "0", QByteArray(1, 2), true);
+  queue.readValue(&belt, "BELT", QUuid(), "", 0, QByteArray(1, 2), true);
   queue.drain();
   EXPECT_TRUE(log.has("Can´t process processBLECharacteristicRead for BELT/{00002A37-0000-1000-8000-00805F9B34FB}/HR/0: bad record"));
   EXPECT_TRUE(log.has("Can´t execute: no route 2 false"));
@@ -235,20 +236,19 @@ TEST_F(QueueTest, NotificationEntriesCarryTheClockTimeOfArrival) {
   TDateTime seen = 0;
   struct TDated : TFakeConnections {
     TDateTime* out;
-    void processBLECharacteristicRead(TDateTime date, TBleDevice* s, const QString& i, const QString& u,
-                                      const QString& n, const QString& st, const QByteArray& v, bool ok) override {
-      *out = date;
-      TFakeConnections::processBLECharacteristicRead(date, s, i, u, n, st, v, ok);
+    void processBLECharacteristicRead(const TBleNotification& n) override {
+      *out = n.date();
+      TFakeConnections::processBLECharacteristicRead(n);
     }
   } dated;
   dated.out = &seen;
   TBluetoothLEService queue(clock, {&dated, nullptr, nullptr});
   const qint64 arrival = clock.nowMs();
-  queue.readValue(&belt, "BELT", "{X}", "", "3", QByteArray(1, 0), false);
+  queue.readValue(&belt, "BELT", QUuid(), "", 3, QByteArray(1, 0), false);
   clock.advance(5000);
   queue.drain();
   EXPECT_EQ(TDateTimeUtils::toQDateTime(seen).toMSecsSinceEpoch(), arrival);
-  EXPECT_EQ(dated.processed()[0].status, "3");
+  EXPECT_EQ(dated.processed()[0].status, 3);
   EXPECT_FALSE(dated.processed()[0].success);
 }
 

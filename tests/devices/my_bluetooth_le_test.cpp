@@ -31,7 +31,7 @@ protected:
   }
   ~WrapperTest() override { TMyBluetoothLE::ignoreSubscribeResult = false; }
 
-  TBleWindow window() { return {&labels, {}}; }
+  TBleWindow window() { return labels.window(); }
   std::unique_ptr<TTestSensor> sensor(const QString& id = "0000000000B2") {
     return std::make_unique<TTestSensor>(&manager, id, kStatus, window(), TProvider::STANDARD);
   }
@@ -63,9 +63,9 @@ TEST_F(WrapperTest, ConstructionConnectsTheDiscoveredDeviceAndShowsConnect) {
 }
 
 TEST_F(WrapperTest, StatusWordsAreTranslated) {
-  const TBleWindow german{&labels, [](int id, const QString& text) {
-                            return id == 1173 ? QString("verbinden") : id == 1174 ? QString("verbunden") : text;
-                          }};
+  const TBleWindow german = labels.window([](int id, const QString& text) {
+    return id == 1173 ? QString("verbinden") : id == 1174 ? QString("verbunden") : text;
+  });
   TTestSensor s(&manager, "0000000000B2", kStatus, german, TProvider::STANDARD);
   EXPECT_EQ(labels.text(kStatus), "verbinden");
   ASSERT_TRUE(s.GetServiceAndCharacteristics());
@@ -392,9 +392,9 @@ TEST_F(WrapperTest, DisconnectingOneOfTwoWrappersOfADeviceDropsItsQueuedWork) {
   EXPECT_TRUE(power.skipDiscoverServices);
   EXPECT_TRUE(power.isSameDevice(t.get()));
   TFakeWriter otherTrainer(IBluetoothLETrainer::TWriterKind::trainer, bpWrite);
-  service.readValue(trainer, "0000000000A1", "{A}", "", "0", "1", true);
+  service.readValue(trainer, "0000000000A1", QUuid(), "", 0, "1", true);
   t->command(QByteArray::fromHex("00"));
-  service.readValue(belt, "0000000000B2", "{B}", "", "0", "2", true);
+  service.readValue(belt, "0000000000B2", QUuid(), "", 0, "2", true);
   service.writeValue(QByteArray::fromHex("07"), true, &otherTrainer);
   t->command(QByteArray::fromHex("07"));
   log.clear();
@@ -466,11 +466,11 @@ TEST_F(WrapperTest, ManagerEventsFeedTheQueueConfirmWritesAndReportDrops) {
   const TProcessed p = indications[0];
   EXPECT_EQ(p.identifier, "0000000000A1");
   EXPECT_EQ(p.value, QByteArray::fromHex("800001"));
-  EXPECT_EQ(p.status, "0");
+  EXPECT_EQ(p.status, 0);
   EXPECT_TRUE(p.success);
 
-  service.readValue(trainer, "0000000000A1", "{A}", "", "0", "1", true);
-  service.readValue(trainer, "0000000000A1", "{A}", "", "0", "2", true);
+  service.readValue(trainer, "0000000000A1", QUuid(), "", 0, "1", true);
+  service.readValue(trainer, "0000000000A1", QUuid(), "", 0, "2", true);
   t->command(QByteArray::fromHex("07"));
   trainer->faults.disconnectAtMs = clock.nowMs();
   log.clear();

@@ -114,7 +114,7 @@ protected:
   TFakeLabels labels;
   TBluetoothLEService service;
   TDeviceList devices;
-  TMyBluetoothManager manager{&backend, &service, {&connections, &sendLogs, {&labels, {}}, {}}};
+  TMyBluetoothManager manager{&backend, &service, {&connections, &sendLogs, labels.window(), {}}};
   QStringList errors;
 };
 
@@ -460,7 +460,7 @@ TEST_F(ManagerTest, FilterOfFoundDevices) {
 
 TEST_F(ManagerTest, ASimulatedScanHandsOnWantedDevicesOnceAndListsThemInTheLog) {
   TSimBleBackend sim(clock);
-  TMyBluetoothManager simManager(&sim, &service, {&connections, &sendLogs, {&labels, {}}, {}});
+  TMyBluetoothManager simManager(&sim, &service, {&connections, &sendLogs, labels.window(), {}});
   simManager.services.clock = &clock;
   simManager.init();
   sim.addDefaultPeripherals();
@@ -509,7 +509,7 @@ protected:
   }
 
   TSimBleBackend sim{clock};
-  TMyBluetoothManager simManager{&sim, &service, {&connections, &sendLogs, {&labels, {}}, {}}};
+  TMyBluetoothManager simManager{&sim, &service, {&connections, &sendLogs, labels.window(), {}}};
   TSimFtmsTrainer* a = nullptr;
   TSimFtmsTrainer* b = nullptr;
 };
@@ -522,8 +522,8 @@ public:
 };
 
 TEST_F(ManagerSlotsTest, WriteResultsConfirmOnlyTheFourSlots) {
-  TTestTrainer trainer(&simManager, "0000000000A1", "l1", {&labels, {}});
-  TTestPower power2(&simManager, "0000000000A2", "l2", {&labels, {}});
+  TTestTrainer trainer(&simManager, "0000000000A1", "l1", labels.window());
+  TTestPower power2(&simManager, "0000000000A2", "l2", labels.window());
   ASSERT_TRUE(trainer.GetServiceAndCharacteristics());
   ASSERT_TRUE(power2.GetServiceAndCharacteristics());
   trainer.setLastWriteStr("[0] 5");
@@ -558,9 +558,9 @@ TEST_F(ManagerSlotsTest, WriteResultsConfirmOnlyTheFourSlots) {
 }
 
 TEST_F(ManagerSlotsTest, DisconnectDropsTheQueuedNotificationsOfThatDeviceOnly) {
-  service.readValue(a, "0000000000A1", "{A}", "", "0", "1", true);
-  service.readValue(b, "0000000000A2", "{A}", "", "0", "2", true);
-  service.readValue(a, "0000000000A1", "{A}", "", "0", "3", true);
+  service.readValue(a, "0000000000A1", QUuid(), "", 0, "1", true);
+  service.readValue(b, "0000000000A2", QUuid(), "", 0, "2", true);
+  service.readValue(a, "0000000000A1", QUuid(), "", 0, "3", true);
   simManager.onDisconnected(a);
   EXPECT_TRUE(log.has("Disconnect 0000000000A1"));
   EXPECT_TRUE(log.has("Delete from Queue: 2"));
@@ -569,7 +569,7 @@ TEST_F(ManagerSlotsTest, DisconnectDropsTheQueuedNotificationsOfThatDeviceOnly) 
   EXPECT_TRUE(log.has("nothing to delete from Queue"));
   EXPECT_EQ(connections.lastCon().size(), 2u);
 
-  TMyBluetoothManager noQueue(&sim, nullptr, {&connections, &sendLogs, {&labels, {}}, {}});
+  TMyBluetoothManager noQueue(&sim, nullptr, {&connections, &sendLogs, labels.window(), {}});
   noQueue.onDisconnected(b);
   EXPECT_TRUE(log.has("Queue not existing"));
 }

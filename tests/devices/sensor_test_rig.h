@@ -18,8 +18,9 @@ struct TSensorRig : TRideRig {
   }
   // A driver connected to peripheral p (not yet set up).
   template <class T>
-  std::unique_ptr<T> on(TSimPeripheral* p, const QString& label = QString(), IPendingLabels* labels = nullptr) {
-    return std::make_unique<T>(manager.get(), p->identifier(), label, TBleWindow{labels, {}}, TProvider::STANDARD);
+  std::unique_ptr<T> on(TSimPeripheral* p, const QString& label = QString(), TFakeLabels* labels = nullptr) {
+    return std::make_unique<T>(manager.get(), p->identifier(), label, labels ? labels->window() : TBleWindow{},
+                               TProvider::STANDARD);
   }
   TDateTime now() const { return TDriverClock::dateOf(clock.nowMs()); }
 };

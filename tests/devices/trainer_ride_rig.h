@@ -23,11 +23,12 @@ public:
   QStringList rangeTexts;
   std::vector<int> watts, cadences, balances;
 
-  void processBLECharacteristicRead(TDateTime date, TBleDevice* sender, const QString& identifier,
-                                    const QString& uuid, const QString& name, const QString& status,
-                                    const QByteArray& value, bool success) override {
-    TFakeConnections::processBLECharacteristicRead(date, sender, identifier, uuid, name, status, value, success);
-    auto is = [&](const QUuid& u) { return uuid == bleBracedUuid(u); };
+  void processBLECharacteristicRead(const TBleNotification& n) override {
+    TFakeConnections::processBLECharacteristicRead(n);
+    TBleDevice* sender = n.device;
+    const QByteArray& value = n.bytes;
+    const TDateTime date = n.date();
+    auto is = [&](const QUuid& u) { return n.characteristic == u; };
     if (trainer && trainer->isDevice(sender)) {
       if (is(POWER_RANGE_CHARACTERISTIC)) rangeTexts << trainer->readPowerRange(value);
       if (is(SPEED_RANGE_CHARACTERISTIC)) rangeTexts << trainer->readSpeedRange(value);
