@@ -3,6 +3,7 @@
 // start, started trainings, small workouts and riders.
 
 #include "../rider/rider_test_support.h"
+#include "time_zone_scope.h"
 #include "foundation/date_time.h"
 #include "model/training/training.h"
 #include "model/training/training_time.h"
@@ -88,25 +89,3 @@ inline QStringList matches(const QString& text, const QString& pattern) {
   return out;
 }
 
-// Sets TZ for one test and restores it.
-class TimeZoneScope {
-public:
-  explicit TimeZoneScope(const char* zone)
-      : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~TimeZoneScope() {
-    if (had_)
-      qputenv("TZ", old_);
-    else
-      qunsetenv("TZ");
-    tzset();
-  }
-  TimeZoneScope(const TimeZoneScope&) = delete;
-  TimeZoneScope& operator=(const TimeZoneScope&) = delete;
-
-private:
-  QByteArray old_;
-  bool had_;
-};
