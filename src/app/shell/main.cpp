@@ -1,3 +1,4 @@
+#include "app/layout/main_layout.h"
 #include "app/shell/app_context.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
@@ -83,6 +84,12 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TQtFileDialogs dialogs;
   TShellServices services(context.shell, context.start, systemCritical(), dialogs, &window);
   window.setShellServices(&services);
+  TMainLayout layout(window);
+  context.ports.initScale = [&layout](int display, int percent) { layout.initScale(display, percent); };
+  context.ports.sizeWindow = [&layout](int widthFix) { layout.sizeWindow(widthFix); };
+  context.ports.storeLayoutSettings = [&layout](TConfigList& config) { layout.storeSettings(config); };
+  window.setResizeHandler([&layout] { layout.scale().InitDisplayValues(); });
+  window.setCloseHandler([&startup] { startup.FormClose(); });
   window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window), &window); });
   window.show();
   // A termination request (logout, kill) closes the window like the user.

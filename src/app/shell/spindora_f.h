@@ -36,12 +36,19 @@ public:
   // Runs once, when the window is first shown after its creation: the first
   // activation (the initialisation routine and what follows it).
   void setFirstActivation(std::function<void()> handler) { firstActivation = std::move(handler); }
+  // The form layout's resize event (FormResize) and the closing of the
+  // window (saving); without them the tab control fills the window.
+  void setResizeHandler(std::function<void()> handler) { resizeHandler = std::move(handler); }
+  void setCloseHandler(std::function<void()> handler) { closeHandler = std::move(handler); }
+  // The root of every control the form layout places ("layout").
+  QWidget* rootLayout() const { return centralWidget(); }
   // The busy cursor's owner, made after the window (null: none).
   void setShellServices(TShellServices* services) { shellServices = services; }
 
 protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   // The window's side of a question: the pages are disabled while it shows,
@@ -64,6 +71,8 @@ private:
   TShellServices* shellServices = nullptr;
   QTabWidget* TabControl = nullptr;
   std::function<void()> firstActivation;
+  std::function<void()> resizeHandler;
+  std::function<void()> closeHandler;
   TQuestionPanelWidget* pQuestion = nullptr;
   TQuestionWindowPort questionWindow{*this};
 };

@@ -1,0 +1,63 @@
+#include "app/layout/main_layout.h"
+
+#include "app/layout/zoom_controls.h"
+#include "app/shell/spindora_f.h"
+#include "foundation/integer_utils.h"
+
+#include <QTabWidget>
+
+namespace {
+
+// The font size the controls take from the root unless they have their own.
+constexpr float kRootFontSize = 14;
+
+}  // namespace
+
+TMainLayout::TMainLayout(TSpindoraF& window)
+    : window(window), scaleWindow(&window), windowScale(scaleWindow, screens) {
+  zoom = std::make_unique<TZoomControls>(window.page("tiPreferences"), windowScale, geometry);
+  widgets.bind("TabControl", window.tabControl());
+  for (int i = 0; i < window.tabControl()->count(); ++i) {
+    QWidget* page = window.tabControl()->widget(i);
+    widgets.bindChildren(page);
+  }
+  TWindowScaleHooks hooks;
+  hooks.setTabControlHeight = [this] { placeFrame(); };
+  hooks.zoomApplied = [this](double value) {
+    zoom->showLabel(value);
+    commit();
+  };
+  hooks.showTrackBarValue = [this](int value) { zoom->showValue(value); };
+  hooks.myResize = [this](TZoomSender) { commit(); };
+  windowScale.setHooks(hooks);
+}
+
+TMainLayout::~TMainLayout() = default;
+
+void TMainLayout::initScale(int currentDisplay, int displayScale) {
+  windowScale.setCurrentDisplay(currentDisplay);
+  windowScale.initScale();
+  windowScale.loadTrackBarValue(displayScale);
+  zoom->showValue(windowScale.trackBarValue());
+}
+
+void TMainLayout::sizeWindow(int widthFixIndex) {
+  windowScale.SizeWindow(true);
+  windowScale.loadWidthFixIndex(widthFixIndex);
+  zoom->showWidthFix(windowScale.widthFixIndex());
+  windowScale.SetScaleValue();
+}
+
+void TMainLayout::storeSettings(TConfigList& config) const { windowScale.storeSettings(config); }
+
+void TMainLayout::placeFrame() {
+  geometry.setRect("TabControl", {0, 0, windowScale.getXWidth(), windowScale.getXHeight()});
+  commit();
+}
+
+void TMainLayout::commit() {
+  const double zoomFactor = windowScale.zoom();
+  // Every control without a size of its own, the question panel included.
+  TGeometryAdapter::applyPixelSize(&window, TIntegerUtils::roundEven(kRootFontSize * zoomFactor));
+  widgets.apply(zoomFactor);
+}
