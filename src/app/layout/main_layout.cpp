@@ -4,6 +4,7 @@
 #include "app/shell/spindora_f.h"
 #include "foundation/integer_utils.h"
 
+#include <QScreen>
 #include <QTabWidget>
 
 namespace {
@@ -13,8 +14,13 @@ constexpr float kRootFontSize = 14;
 
 }  // namespace
 
-TMainLayout::TMainLayout(TSpindoraF& window)
-    : window(window), scaleWindow(&window), windowScale(scaleWindow, screens) {
+TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, std::function<qint64()> clock)
+    : window(window),
+      scaleWindow(&window),
+      windowScale(scaleWindow, screens),
+      resizeChain(windowScale, shell, view, std::move(clock)),
+      formCaption([&window] { return window.windowTitle(); },
+                  [&window](const QString& text) { window.setWindowTitle(text); }) {
   zoom = std::make_unique<TZoomControls>(window.page("tiPreferences"), windowScale, geometry);
   widgets.bind("TabControl", window.tabControl());
   for (int i = 0; i < window.tabControl()->count(); ++i) {
@@ -28,8 +34,30 @@ TMainLayout::TMainLayout(TSpindoraF& window)
     commit();
   };
   hooks.showTrackBarValue = [this](int value) { zoom->showValue(value); };
-  hooks.myResize = [this](TZoomSender) { commit(); };
+  hooks.myResize = [this](TZoomSender) { resizeChain.MyResize(nullptr); };
+  hooks.checkFormResize = [this](bool force) { resizeChain.checkFormResize(nullptr, force); };
   windowScale.setHooks(hooks);
+
+  TResizeHooks chainHooks;
+  chainHooks.displayInfo = [this] { return displayInfo(); };
+  chainHooks.leaveFullScreen = [this] { this->window.showNormal(); };
+  chainHooks.setWindowHeight = [this](int height) {
+    this->window.resize(this->window.width(), height);
+  };
+  chainHooks.getFormCaption = [this] { return formCaption.getFormCaption(); };
+  chainHooks.setFormCaption = [this](const QString& text) { formCaption.setFormCaption(text); };
+  chainHooks.clientSize = [this] { return this->window.size(); };
+  chainHooks.windowPosition = [this] { return this->window.pos(); };
+  chainHooks.setTabControlHeight = [this](bool) { placeFrame(); };
+  chainHooks.commit = [this] { commit(); };
+  resizeChain.setHooks(chainHooks);
+}
+
+QString TMainLayout::displayInfo() const {
+  const QScreen* screen = window.screen();
+  if (!screen) return {};
+  const QSize area = screen->availableGeometry().size() * screen->devicePixelRatio();
+  return QString::number(area.width()) + "*" + QString::number(area.height());
 }
 
 TMainLayout::~TMainLayout() = default;

@@ -4,6 +4,9 @@
 // frame. main() makes one after the window and wires the window's events
 // and the start-up's steps to it. Main thread only.
 
+#include "app/layout/form_caption.h"
+#include "app/layout/layout_flags.h"
+#include "app/layout/resize_chain.h"
 #include "app/layout/screen_service.h"
 #include "app/layout/widget_scale_window.h"
 #include "app/layout/window_scale.h"
@@ -13,12 +16,14 @@
 #include <memory>
 
 class TSpindoraF;
+struct TShellFlags;
 class TZoomControls;
 class TConfigList;
 
 class TMainLayout {
 public:
-  explicit TMainLayout(TSpindoraF& window);
+  // clock: epoch ms, the tool timer's.
+  TMainLayout(TSpindoraF& window, TShellFlags& shell, std::function<qint64()> clock);
   ~TMainLayout();
   TMainLayout(const TMainLayout&) = delete;
   TMainLayout& operator=(const TMainLayout&) = delete;
@@ -27,6 +32,9 @@ public:
   TGeometryAdapter& adapter() { return widgets; }
   TWindowScale& scale() { return windowScale; }
   TZoomControls& zoomControls() { return *zoom; }
+  TResizeChain& chain() { return resizeChain; }
+  TFormCaption& caption() { return formCaption; }
+  TLayoutFlags& flags() { return view; }
 
   // Start-up steps.
   void initScale(int currentDisplay, int displayScale);
@@ -38,6 +46,7 @@ public:
 
 private:
   void placeFrame();
+  QString displayInfo() const;
 
   TSpindoraF& window;
   TGeometryStore geometry;
@@ -45,5 +54,8 @@ private:
   TQtScreenService screens;
   TWidgetScaleWindow scaleWindow;
   TWindowScale windowScale;
+  TLayoutFlags view;
+  TResizeChain resizeChain;
+  TFormCaption formCaption;
   std::unique_ptr<TZoomControls> zoom;
 };

@@ -19,6 +19,7 @@
 #include "ui/mail_widgets.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMessageBox>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -84,11 +85,17 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TQtFileDialogs dialogs;
   TShellServices services(context.shell, context.start, systemCritical(), dialogs, &window);
   window.setShellServices(&services);
-  TMainLayout layout(window);
+  TMainLayout layout(window, context.shell, [] { return QDateTime::currentMSecsSinceEpoch(); });
   context.ports.initScale = [&layout](int display, int percent) { layout.initScale(display, percent); };
   context.ports.sizeWindow = [&layout](int widthFix) { layout.sizeWindow(widthFix); };
   context.ports.storeLayoutSettings = [&layout](TConfigList& config) { layout.storeSettings(config); };
-  window.setResizeHandler([&layout] { layout.scale().InitDisplayValues(); });
+  context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
+  window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
+  // The ride display timer carries out the deferred resize and re-layout.
+  toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout] {
+    toolTimer.riderDisplayTimer();
+    layout.chain().riderDisplayStep();
+  });
   window.setCloseHandler([&startup] { startup.FormClose(); });
   window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window), &window); });
   window.show();
