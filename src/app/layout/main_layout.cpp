@@ -20,7 +20,12 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, std::function<q
       windowScale(scaleWindow, screens),
       resizeChain(windowScale, shell, view, std::move(clock)),
       formCaption([&window] { return window.windowTitle(); },
-                  [&window](const QString& text) { window.setWindowTitle(text); }) {
+                  [&window](const QString& text) { window.setWindowTitle(text); }),
+      tabFrame(geometry, windowScale, shell, view, sideMenu) {
+  // Panels whose owners have not placed them yet stay out of the frame.
+  for (const char* absent : {"pExercise", "pWorkouts", "tiDownload", "pDebug", "btHideExercise"})
+    geometry.setVisible(absent, false);
+  createMenuStandIn();
   zoom = std::make_unique<TZoomControls>(window.page("tiPreferences"), windowScale, geometry);
   widgets.bind("TabControl", window.tabControl());
   for (int i = 0; i < window.tabControl()->count(); ++i) {
@@ -28,7 +33,7 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, std::function<q
     widgets.bindChildren(page);
   }
   TWindowScaleHooks hooks;
-  hooks.setTabControlHeight = [this] { placeFrame(); };
+  hooks.setTabControlHeight = [this] { tabFrame.setTabControlHeight(true); };
   hooks.zoomApplied = [this](double value) {
     zoom->showLabel(value);
     commit();
@@ -48,9 +53,29 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, std::function<q
   chainHooks.setFormCaption = [this](const QString& text) { formCaption.setFormCaption(text); };
   chainHooks.clientSize = [this] { return this->window.size(); };
   chainHooks.windowPosition = [this] { return this->window.pos(); };
-  chainHooks.setTabControlHeight = [this](bool) { placeFrame(); };
+  chainHooks.setTabControlHeight = [this](bool setY) { tabFrame.setTabControlHeight(setY); };
+  chainHooks.myResizeTabs = [this] { tabFrame.myResizeTabs(); };
   chainHooks.commit = [this] { commit(); };
   resizeChain.setHooks(chainHooks);
+
+  TTabFrameHooks frameHooks;
+  TTabControl* tabs = window.tabControl();
+  frameHooks.tabHeaderHeight = [this, tabs] {
+    return static_cast<float>(tabs->tabBar()->sizeHint().height() / windowScale.zoom());
+  };
+  frameHooks.visibleTabCount = [tabs] { return tabs->visibleTabCount(); };
+  frameHooks.setTabWidth = [this, tabs](float width) {
+    tabs->equalTabBar()->setTabWidth(TIntegerUtils::roundEven(width * windowScale.zoom()));
+  };
+  tabFrame.setHooks(frameHooks);
+}
+
+void TMainLayout::createMenuStandIn() {
+  // The side menu's background until the menu itself arrives.
+  auto* menu = new QWidget(window.rootLayout());
+  menu->setObjectName("pMenu");
+  menu->setAutoFillBackground(true);
+  widgets.bind("pMenu", menu);
 }
 
 QString TMainLayout::displayInfo() const {
@@ -77,11 +102,6 @@ void TMainLayout::sizeWindow(int widthFixIndex) {
 }
 
 void TMainLayout::storeSettings(TConfigList& config) const { windowScale.storeSettings(config); }
-
-void TMainLayout::placeFrame() {
-  geometry.setRect("TabControl", {0, 0, windowScale.getXWidth(), windowScale.getXHeight()});
-  commit();
-}
 
 void TMainLayout::commit() {
   const double zoomFactor = windowScale.zoom();

@@ -8,6 +8,8 @@
 #include "app/layout/layout_flags.h"
 #include "app/layout/resize_chain.h"
 #include "app/layout/screen_service.h"
+#include "app/layout/side_menu.h"
+#include "app/layout/tab_frame.h"
 #include "app/layout/widget_scale_window.h"
 #include "app/layout/window_scale.h"
 #include "ui/geometry_adapter.h"
@@ -35,6 +37,7 @@ public:
   TResizeChain& chain() { return resizeChain; }
   TFormCaption& caption() { return formCaption; }
   TLayoutFlags& flags() { return view; }
+  TTabFrame& frame() { return tabFrame; }
 
   // Start-up steps.
   void initScale(int currentDisplay, int displayScale);
@@ -45,7 +48,7 @@ public:
   void commit();
 
 private:
-  void placeFrame();
+  void createMenuStandIn();
   QString displayInfo() const;
 
   TSpindoraF& window;
@@ -57,5 +60,7 @@ private:
   TLayoutFlags view;
   TResizeChain resizeChain;
   TFormCaption formCaption;
+  TFixedSideMenu sideMenu;
+  TTabFrame tabFrame;
   std::unique_ptr<TZoomControls> zoom;
 };

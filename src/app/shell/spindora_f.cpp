@@ -3,6 +3,7 @@
 #include "app/shell/question_panel_widget.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/tab_pages.h"
+#include "ui/tab_control.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -58,7 +59,7 @@ void TSpindoraF::createPages() {
   // size of the window.
   auto* central = new QWidget(this);
   central->setObjectName("layout");
-  TabControl = new QTabWidget(central);
+  TabControl = new TTabControl(central);
   TabControl->setObjectName("TabControl");
   for (const auto& tab : kTabPages) {
     auto* page = new QWidget(TabControl);

@@ -6,12 +6,13 @@
 #include "app/shell/question_panel.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/start_settings.h"
+#include "ui/tab_control.h"
 
 #include <QMainWindow>
 
 #include <functional>
 
-class QTabWidget;
+
 class QWidget;
 class TQuestionPanelWidget;
 class TShellServices;
@@ -24,7 +25,7 @@ public:
   TSpindoraF(TQuestionPanel& questions, TShellStart& start, QWidget* parent = nullptr);
   ~TSpindoraF() override;
 
-  QTabWidget* tabControl() const { return TabControl; }
+  TTabControl* tabControl() const { return TabControl; }
   // The page widget of a tab item by its object name ("tiEditor"), or null.
   QWidget* page(const QString& name) const;
   // The question and information panel over the pages.
@@ -69,7 +70,7 @@ private:
   TQuestionPanel& questions;
   TShellStart& start;
   TShellServices* shellServices = nullptr;
-  QTabWidget* TabControl = nullptr;
+  TTabControl* TabControl = nullptr;
   std::function<void()> firstActivation;
   std::function<void()> resizeHandler;
   std::function<void()> closeHandler;
