@@ -39,7 +39,7 @@ void TGeometryAdapter::apply(double zoom) {
     applyFont(*entry, widget, zoom);
     // Hidden by the store or shown again: a control's own flag, not whether
     // its window is on the screen yet.
-    if (widget->isHidden() == entry->visible) {
+    if (!entry->placedOnly && widget->isHidden() == entry->visible) {
       widget->setVisible(entry->visible);
       ++changes.visibility;
     }

@@ -40,3 +40,17 @@ QString TGeometryStore::parent(const QString& name) const {
   const TEntry* entry = find(name);
   return entry ? entry->parent : QString();
 }
+
+void TGeometryStore::bringToFront(const QString& name) {
+  if (front == name) return;
+  front = name;
+  if (back == name) back.clear();
+  control(name).order = ++orderCounter;
+}
+
+void TGeometryStore::sendToBack(const QString& name) {
+  if (back == name) return;
+  back = name;
+  if (front == name) front.clear();
+  control(name).order = -(++orderCounter);
+}

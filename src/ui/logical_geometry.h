@@ -33,6 +33,9 @@ public:
     QString parent;       // name of the parent control; empty: as built
     float fontSize = 0;   // logical pixel size; 0: the font is left alone
     int order = 0;        // > 0 brought to the front, < 0 sent to the back
+    // Its owner shows and hides it (the question panel and its buttons); the
+    // layout only reads the visibility it is told and places it.
+    bool placedOnly = false;
   };
 
   // The control of that name, created with an empty rectangle when unknown.
@@ -58,11 +61,16 @@ public:
   QString parent(const QString& name) const;
   void setParent(const QString& name, const QString& parent) { control(name).parent = parent; }
   void setFontSize(const QString& name, float size) { control(name).fontSize = size; }
+  void setPlacedOnly(const QString& name) { control(name).placedOnly = true; }
 
-  void bringToFront(const QString& name) { control(name).order = ++orderCounter; }
-  void sendToBack(const QString& name) { control(name).order = -(++orderCounter); }
+  // Asking again for the control that went last to the front (or back)
+  // changes nothing, so a repeated layout does not restack.
+  void bringToFront(const QString& name);
+  void sendToBack(const QString& name);
 
 private:
   std::map<QString, TEntry> entries;
   int orderCounter = 0;
+  QString front;
+  QString back;
 };

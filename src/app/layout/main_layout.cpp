@@ -1,10 +1,18 @@
 #include "app/layout/main_layout.h"
 
 #include "app/layout/zoom_controls.h"
+#include "app/shell/question_panel.h"
+#include "app/shell/question_panel_widget.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/integer_utils.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
+
+#include <array>
+#include <climits>
 #include <QTabWidget>
 
 namespace {
@@ -14,18 +22,22 @@ constexpr float kRootFontSize = 14;
 
 }  // namespace
 
-TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, std::function<qint64()> clock)
+TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel& questions,
+                         std::function<qint64()> clock)
     : window(window),
       scaleWindow(&window),
       windowScale(scaleWindow, screens),
       resizeChain(windowScale, shell, view, std::move(clock)),
       formCaption([&window] { return window.windowTitle(); },
                   [&window](const QString& text) { window.setWindowTitle(text); }),
-      tabFrame(geometry, windowScale, shell, view, sideMenu) {
+      tabFrame(geometry, windowScale, shell, view, sideMenu),
+      questions(questions),
+      questionGeometry(geometry, windowScale, view, sideMenu) {
   // Panels whose owners have not placed them yet stay out of the frame.
   for (const char* absent : {"pExercise", "pWorkouts", "tiDownload", "pDebug", "btHideExercise"})
     geometry.setVisible(absent, false);
   createMenuStandIn();
+  bindQuestionPanel();
   zoom = std::make_unique<TZoomControls>(window.page("tiPreferences"), windowScale, geometry);
   widgets.bind("TabControl", window.tabControl());
   for (int i = 0; i < window.tabControl()->count(); ++i) {
@@ -56,6 +68,10 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, std::function<q
   chainHooks.setTabControlHeight = [this](bool setY) { tabFrame.setTabControlHeight(setY); };
   chainHooks.myResizeTabs = [this] { tabFrame.myResizeTabs(); };
   chainHooks.commit = [this] { commit(); };
+  chainHooks.resizeQuestion = [this] { resizeQuestion(); };
+  chainHooks.setQuestionMemoHeight = [this] {
+    questionGeometry.setQuestionMemoHeight(questionGeometry.questionDlgHasFullSize(), false);
+  };
   resizeChain.setHooks(chainHooks);
 
   TTabFrameHooks frameHooks;
@@ -68,6 +84,55 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, std::function<q
     tabs->equalTabBar()->setTabWidth(TIntegerUtils::roundEven(width * windowScale.zoom()));
   };
   tabFrame.setHooks(frameHooks);
+}
+
+void TMainLayout::bindQuestionPanel() {
+  TQuestionPanelWidget* panel = window.questionPanel();
+  widgets.bind("pQuestion", panel);
+  const std::array<QWidget*, 6> controls{panel->lQuestion,    panel->btQuestionYes,
+                                         panel->btQuestionNo,  panel->btQuestionOK,
+                                         panel->btQuestionTip, panel->eQuestion};
+  for (QWidget* control : controls) {
+    widgets.bind(control->objectName(), control);
+    geometry.setPlacedOnly(control->objectName());
+  }
+  geometry.setPlacedOnly("pQuestion");
+  geometry.setVisible("pQuestion", false);
+  geometry.setVisible("rBackground", false);
+  // The text's top is where its own rule settles: (top + 10) / 5.
+  geometry.setRect("lQuestion", {6, 2.5f, 0, 0});
+  geometry.setHeight("btQuestionTip", 30);
+  geometry.setHeight("eQuestion", 30);
+  TQuestionGeometryHooks hooks;
+  hooks.modalFollowUpYes = [this] { return this->questions.modalFollowUpYes(); };
+  hooks.threeAnswers = threeAnswerQuestion;
+  hooks.memoTextHeight = [this] { return questionTextHeight(); };
+  hooks.logicalClientHeight = [this] { return windowScale.getLogicalHeight(); };
+  questionGeometry.setHooks(hooks);
+  panel->setPlaceHandler([this](const TQuestionLayout& layout) { placeQuestion(layout); });
+}
+
+void TMainLayout::placeQuestion(const TQuestionLayout& layout) {
+  for (const char* button : {"btQuestionYes", "btQuestionNo", "btQuestionOK"})
+    geometry.setHeight(button, static_cast<float>(layout.buttonHeight));
+  geometry.setVisible("pQuestion", true);
+  questionGeometry.resizeQuestion();
+  questionGeometry.setQuestionMemoHeight(questionGeometry.questionDlgHasFullSize(), true);
+  commit();
+}
+
+void TMainLayout::resizeQuestion() {
+  geometry.setVisible("pQuestion", questions.display() != TQuestionPanel::TDisplay::hidden);
+  questionGeometry.resizeQuestion();
+}
+
+float TMainLayout::questionTextHeight() const {
+  const QPlainTextEdit* memo = window.questionPanel()->lQuestion;
+  const double zoomFactor = windowScale.zoom();
+  const int width = TIntegerUtils::roundEven(geometry.width("lQuestion") * zoomFactor);
+  const QRect needed = memo->fontMetrics().boundingRect(
+      QRect(0, 0, std::max(1, width), INT_MAX), Qt::TextWordWrap, memo->toPlainText());
+  return static_cast<float>(needed.height() / zoomFactor);
 }
 
 void TMainLayout::createMenuStandIn() {

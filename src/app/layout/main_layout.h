@@ -6,6 +6,7 @@
 
 #include "app/layout/form_caption.h"
 #include "app/layout/layout_flags.h"
+#include "app/layout/question_geometry.h"
 #include "app/layout/resize_chain.h"
 #include "app/layout/screen_service.h"
 #include "app/layout/side_menu.h"
@@ -18,6 +19,8 @@
 #include <memory>
 
 class TSpindoraF;
+class TQuestionPanel;
+struct TQuestionLayout;
 struct TShellFlags;
 class TZoomControls;
 class TConfigList;
@@ -25,7 +28,8 @@ class TConfigList;
 class TMainLayout {
 public:
   // clock: epoch ms, the tool timer's.
-  TMainLayout(TSpindoraF& window, TShellFlags& shell, std::function<qint64()> clock);
+  TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel& questions,
+              std::function<qint64()> clock);
   ~TMainLayout();
   TMainLayout(const TMainLayout&) = delete;
   TMainLayout& operator=(const TMainLayout&) = delete;
@@ -38,6 +42,7 @@ public:
   TFormCaption& caption() { return formCaption; }
   TLayoutFlags& flags() { return view; }
   TTabFrame& frame() { return tabFrame; }
+  TQuestionGeometry& question() { return questionGeometry; }
 
   // Start-up steps.
   void initScale(int currentDisplay, int displayScale);
@@ -49,6 +54,12 @@ public:
 
 private:
   void createMenuStandIn();
+  void bindQuestionPanel();
+  // The shell shows a question: its layout's button height, then both
+  // geometry routines with the page check.
+  void placeQuestion(const TQuestionLayout& layout);
+  void resizeQuestion();
+  float questionTextHeight() const;
   QString displayInfo() const;
 
   TSpindoraF& window;
@@ -62,5 +73,7 @@ private:
   TFormCaption formCaption;
   TFixedSideMenu sideMenu;
   TTabFrame tabFrame;
+  TQuestionPanel& questions;
+  TQuestionGeometry questionGeometry;
   std::unique_ptr<TZoomControls> zoom;
 };

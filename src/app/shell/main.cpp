@@ -85,10 +85,15 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TQtFileDialogs dialogs;
   TShellServices services(context.shell, context.start, systemCritical(), dialogs, &window);
   window.setShellServices(&services);
-  TMainLayout layout(window, context.shell, [] { return QDateTime::currentMSecsSinceEpoch(); });
-  context.ports.initScale = [&layout](int display, int percent) { layout.initScale(display, percent); };
+  TMainLayout layout(window, context.shell, context.questions,
+                     [] { return QDateTime::currentMSecsSinceEpoch(); });
+  context.ports.initScale = [&layout](int display, int percent) {
+    layout.initScale(display, percent);
+  };
   context.ports.sizeWindow = [&layout](int widthFix) { layout.sizeWindow(widthFix); };
-  context.ports.storeLayoutSettings = [&layout](TConfigList& config) { layout.storeSettings(config); };
+  context.ports.storeLayoutSettings = [&layout](TConfigList& config) {
+    layout.storeSettings(config);
+  };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.
