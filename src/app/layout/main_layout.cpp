@@ -1,6 +1,6 @@
 #include "app/layout/main_layout.h"
 
-#include "app/layout/zoom_controls.h"
+#include "app/layout/preference_controls.h"
 #include "app/shell/question_panel.h"
 #include "app/shell/question_panel_widget.h"
 #include "app/shell/spindora_f.h"
@@ -13,6 +13,7 @@
 
 #include <array>
 #include <climits>
+#include <QApplication>
 #include <QTabWidget>
 
 namespace {
@@ -38,7 +39,8 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
     geometry.setVisible(absent, false);
   createMenuStandIn();
   bindQuestionPanel();
-  zoom = std::make_unique<TZoomControls>(window.page("tiPreferences"), windowScale, geometry);
+  zoom = std::make_unique<TPreferenceControls>(window.page("tiPreferences"), windowScale, looks,
+                                               geometry);
   widgets.bind("TabControl", window.tabControl());
   for (int i = 0; i < window.tabControl()->count(); ++i) {
     QWidget* page = window.tabControl()->widget(i);
@@ -53,6 +55,7 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   hooks.showTrackBarValue = [this](int value) { zoom->showValue(value); };
   hooks.myResize = [this](TZoomSender) { resizeChain.MyResize(nullptr); };
   hooks.checkFormResize = [this](bool force) { resizeChain.checkFormResize(nullptr, force); };
+  hooks.markConfigChanged = [&shell] { shell.configSaveBits |= 1; };
   windowScale.setHooks(hooks);
 
   TResizeHooks chainHooks;
@@ -84,6 +87,38 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
     tabs->equalTabBar()->setTabWidth(TIntegerUtils::roundEven(width * windowScale.zoom()));
   };
   tabFrame.setHooks(frameHooks);
+
+  TStylesHooks styleHooks;
+  styleHooks.setStyleSheet = [](const QString& sheet) { qApp->setStyleSheet(sheet); };
+  styleHooks.setColour = [this](const QString& control, bool fill, const QColor& colour) {
+    setColour(control, fill, colour);
+  };
+  styleHooks.relayout = [this] { resizeChain.checkFormResize(nullptr, true); };
+  styleHooks.markConfigChanged = [&shell] { shell.configSaveBits |= 1; };
+  looks.setHooks(styleHooks);
+}
+
+void TMainLayout::initStyle(const QString& appPath, const QString& appPathRef,
+                            const TConfigList& config) {
+  looks.initStyle(appPath, appPathRef, config);
+  zoom->showStyles();
+}
+
+void TMainLayout::setColour(const QString& control, bool fill, const QColor& colour) {
+  // Controls whose pages are not built yet are skipped.
+  auto* widget = window.findChild<QWidget*>(control);
+  if (!widget) return;
+  QPalette palette = widget->palette();
+  if (fill) {
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Base, colour);
+    widget->setAutoFillBackground(true);
+  } else {
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+  }
+  widget->setPalette(palette);
 }
 
 void TMainLayout::bindQuestionPanel() {
@@ -166,7 +201,10 @@ void TMainLayout::sizeWindow(int widthFixIndex) {
   windowScale.SetScaleValue();
 }
 
-void TMainLayout::storeSettings(TConfigList& config) const { windowScale.storeSettings(config); }
+void TMainLayout::storeSettings(TConfigList& config) const {
+  windowScale.storeSettings(config);
+  looks.storeSettings(config);
+}
 
 void TMainLayout::commit() {
   const double zoomFactor = windowScale.zoom();

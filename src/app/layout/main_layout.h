@@ -10,6 +10,7 @@
 #include "app/layout/resize_chain.h"
 #include "app/layout/screen_service.h"
 #include "app/layout/side_menu.h"
+#include "app/layout/styles.h"
 #include "app/layout/tab_frame.h"
 #include "app/layout/widget_scale_window.h"
 #include "app/layout/window_scale.h"
@@ -22,7 +23,7 @@ class TSpindoraF;
 class TQuestionPanel;
 struct TQuestionLayout;
 struct TShellFlags;
-class TZoomControls;
+class TPreferenceControls;
 class TConfigList;
 
 class TMainLayout {
@@ -37,16 +38,18 @@ public:
   TGeometryStore& store() { return geometry; }
   TGeometryAdapter& adapter() { return widgets; }
   TWindowScale& scale() { return windowScale; }
-  TZoomControls& zoomControls() { return *zoom; }
+  TPreferenceControls& preferenceControls() { return *zoom; }
   TResizeChain& chain() { return resizeChain; }
   TFormCaption& caption() { return formCaption; }
   TLayoutFlags& flags() { return view; }
   TTabFrame& frame() { return tabFrame; }
   TQuestionGeometry& question() { return questionGeometry; }
+  TStyles& styles() { return looks; }
 
   // Start-up steps.
   void initScale(int currentDisplay, int displayScale);
   void sizeWindow(int widthFixIndex);
+  void initStyle(const QString& appPath, const QString& appPathRef, const TConfigList& config);
   void storeSettings(TConfigList& config) const;
 
   // Carries the store onto the widgets at the present zoom.
@@ -60,6 +63,7 @@ private:
   void placeQuestion(const TQuestionLayout& layout);
   void resizeQuestion();
   float questionTextHeight() const;
+  void setColour(const QString& control, bool fill, const QColor& colour);
   QString displayInfo() const;
 
   TSpindoraF& window;
@@ -75,5 +79,6 @@ private:
   TTabFrame tabFrame;
   TQuestionPanel& questions;
   TQuestionGeometry questionGeometry;
-  std::unique_ptr<TZoomControls> zoom;
+  TStyles looks;
+  std::unique_ptr<TPreferenceControls> zoom;
 };

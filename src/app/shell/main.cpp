@@ -94,6 +94,10 @@ int run(QApplication& app, const TStartArguments& arguments) {
   context.ports.storeLayoutSettings = [&layout](TConfigList& config) {
     layout.storeSettings(config);
   };
+  context.ports.initStyle = [&layout](const QString& appPath, const QString& appPathRef,
+                                     const TConfigList& config) {
+    layout.initStyle(appPath, appPathRef, config);
+  };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.

@@ -295,7 +295,8 @@ void TStartupController::FormActivate(const TDisplayFacts& display, QWidget* sta
   setStatusProgress(statusWindow.get(), 10, initialize);
   if (context.ports.sizeWindow)
     context.ports.sizeWindow(context.configList.getIntValue("DisplayWidth", 0));
-  if (context.ports.initStyle) context.ports.initStyle(context.configList);
+  if (context.ports.initStyle)
+    context.ports.initStyle(context.folders.appPath, context.folders.appPathRef, context.configList);
   loadTranslation();
   registerMail();
   offerCrashReports();

@@ -60,8 +60,11 @@ struct TStartupPorts {
   // Determines the display scale for the display "ScreenDisplay" names and
   // puts the stored zoom ("DisplayScale") into the track bar.
   std::function<void(int currentDisplay, int displayScale)> initScale;
-  // Lists the style files and applies the one "UIStyle" names.
-  std::function<void(const TConfigList& config)> initStyle;
+  // Lists the style files of the installation's and the data folder's
+  // "styles" and applies the one "UIStyle" names.
+  std::function<void(const QString& appPath, const QString& appPathRef,
+                     const TConfigList& config)>
+      initStyle;
   // First activation: sizes the window onto its display, puts the stored
   // width fix ("DisplayWidth") into its box and applies the zoom.
   std::function<void(int widthFixIndex)> sizeWindow;

@@ -1,5 +1,6 @@
-#include "app/layout/zoom_controls.h"
+#include "app/layout/preference_controls.h"
 
+#include "app/layout/styles.h"
 #include "ui/logical_geometry.h"
 
 #include <QComboBox>
@@ -24,8 +25,9 @@ T* make(QWidget* page, const QString& name, TGeometryStore& store, const TLogica
 
 }  // namespace
 
-TZoomControls::TZoomControls(QWidget* page, TWindowScale& scale, TGeometryStore& store)
-    : QObject(page), scale(scale) {
+TPreferenceControls::TPreferenceControls(QWidget* page, TWindowScale& scale, TStyles& styles,
+                                         TGeometryStore& store)
+    : QObject(page), scale(scale), styles(styles) {
   lConfigScale = make<QLabel>(page, "lConfigScale", store, {10, 10, 120, 30});
   btConfigScaleMinus = make<QPushButton>(page, "btConfigScaleMinus", store, {130, 10, 30, 30});
   btConfigScaleMinus->setText("-");
@@ -38,6 +40,7 @@ TZoomControls::TZoomControls(QWidget* page, TWindowScale& scale, TGeometryStore&
   cbConfigWidthFix = make<QComboBox>(page, "cbConfigWidthFix", store, {10, 50, 200, 30});
   for (int i = 0; i < TWindowScale::kWidthFixEntries; ++i)
     cbConfigWidthFix->addItem(QString::number(100 - i) + "%");
+  cbConfigStyles = make<QComboBox>(page, "cbConfigStyles", store, {10, 90, 200, 30});
 
   connect(tbConfigScale, &QSlider::valueChanged, this,
           [this](int position) { this->scale.tbConfigScaleValueChanged(position * kStep); });
@@ -48,16 +51,25 @@ TZoomControls::TZoomControls(QWidget* page, TWindowScale& scale, TGeometryStore&
   // Only the user's choice: code sets the box without its event.
   connect(cbConfigWidthFix, &QComboBox::activated, this,
           [this](int index) { this->scale.cbConfigWidthFixChange(index, true); });
+  connect(cbConfigStyles, &QComboBox::activated, this,
+          [this](int index) { this->styles.cbConfigStylesChange(index); });
 }
 
-void TZoomControls::showValue(int percent) {
+void TPreferenceControls::showStyles() {
+  const QSignalBlocker blocker(cbConfigStyles);
+  cbConfigStyles->clear();
+  for (const TStyleFile& style : styles.styles()) cbConfigStyles->addItem(style.name, style.file);
+  cbConfigStyles->setCurrentIndex(styles.chosenIndex());
+}
+
+void TPreferenceControls::showValue(int percent) {
   const QSignalBlocker blocker(tbConfigScale);
   tbConfigScale->setValue(percent / kStep);
 }
 
-void TZoomControls::showWidthFix(int index) {
+void TPreferenceControls::showWidthFix(int index) {
   const QSignalBlocker blocker(cbConfigWidthFix);
   cbConfigWidthFix->setCurrentIndex(index);
 }
 
-void TZoomControls::showLabel(double zoom) { lConfigScale->setText(zoomLabelText(zoom * 100)); }
+void TPreferenceControls::showLabel(double zoom) { lConfigScale->setText(zoomLabelText(zoom * 100)); }

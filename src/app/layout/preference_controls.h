@@ -1,9 +1,10 @@
 #pragma once
-// The zoom and width-fix controls of the preferences page: the track bar
+// The look controls of the preferences page: the zoom track bar
 // tbConfigScale (50 to 150 in steps of 5), its label lConfigScale, the
-// buttons btConfigScaleMinus and btConfigScalePlus and the box
-// cbConfigWidthFix (100 % down to 80 %). They only forward to TWindowScale
-// and show its values; their places come from the geometry store.
+// buttons btConfigScaleMinus and btConfigScalePlus, the width-fix box
+// cbConfigWidthFix (100 % down to 80 %) and the style choice cbConfigStyles.
+// They only forward to TWindowScale and TStyles and show their values; their
+// places come from the geometry store.
 
 #include "app/layout/window_scale.h"
 
@@ -15,23 +16,28 @@ class QPushButton;
 class QSlider;
 class QWidget;
 class TGeometryStore;
+class TStyles;
 
-class TZoomControls : public QObject {
+class TPreferenceControls : public QObject {
   Q_OBJECT
 public:
   // Builds the controls on page and enters their design places in store.
-  TZoomControls(QWidget* page, TWindowScale& scale, TGeometryStore& store);
+  TPreferenceControls(QWidget* page, TWindowScale& scale, TStyles& styles, TGeometryStore& store);
 
   void showValue(int percent);   // the track bar, without its event
   void showWidthFix(int index);  // the box, without its event
   void showLabel(double zoom);
+  // The listed styles with the chosen one, without the change event.
+  void showStyles();
 
   QSlider* tbConfigScale = nullptr;
   QLabel* lConfigScale = nullptr;
   QPushButton* btConfigScaleMinus = nullptr;
   QPushButton* btConfigScalePlus = nullptr;
   QComboBox* cbConfigWidthFix = nullptr;
+  QComboBox* cbConfigStyles = nullptr;
 
 private:
   TWindowScale& scale;
+  TStyles& styles;
 };
