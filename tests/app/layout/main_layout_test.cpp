@@ -3,8 +3,15 @@
 #include "app/shell/question_panel_widget.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/config_list.h"
+#include "test_paths.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTabWidget>
+
+#include <map>
+#include <set>
+#include <tuple>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -92,5 +99,107 @@ TEST_F(TMainLayoutTest, SettingsGoIntoTheConfiguration) {
   EXPECT_EQ(config.getIntValue("DisplayScale", 0), 90);
   EXPECT_EQ(config.getIntValue("DisplayWidth", 0), 4);
 }
+
+// The whole window at several screen sizes, zooms, views and styles: every
+// shown control inside its parent, siblings overlapping only where the
+// layout puts one over the other, a third pass equal to the second, and an
+// unchanged re-layout that sets nothing.
+struct TWindowCase {
+  QSize size;
+  int zoom;
+  const char* view;   // "normal", "compressed", "fullscreen"
+  const char* style;  // "", "Dark", "Light"
+};
+
+class TWholeWindowTest : public TMainLayoutTest, public ::testing::WithParamInterface<TWindowCase> {
+protected:
+  void TearDown() override { qApp->setStyleSheet({}); }
+  std::map<QString, QRect> snapshot() {
+    std::map<QString, QRect> rects;
+    for (const QString& name : layout.store().names()) {
+      if (QWidget* widget = layout.adapter().widget(name)) rects[name] = widget->geometry();
+    }
+    return rects;
+  }
+  void relayout() {
+    nowMs += 2000;
+    layout.chain().MyResize(nullptr);
+  }
+};
+
+TEST_P(TWholeWindowTest, InvariantsHold) {
+  const TWindowCase c = GetParam();
+  if (*c.style) {
+    QFile file(sourceDir() + "/styles/" + c.style + ".style");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+  }
+  const QString view = c.view;
+  layout.flags().inCompressedView = view != "normal";
+  layout.flags().inFullscreenMode = view == "fullscreen";
+  window.tabControl()->setCurrentWidget(window.page("tiPreferences"));
+  window.resize(c.size);
+  QApplication::processEvents();
+  zoomTo(c.zoom);
+  showQuestion(1);
+  relayout();
+  const std::map<QString, QRect> second = snapshot();
+  relayout();
+  EXPECT_EQ(snapshot(), second) << "pass 3 differs from pass 2";
+  layout.adapter().resetCounts();
+  relayout();
+  EXPECT_EQ(layout.adapter().counts().total(), 0);
+
+  // Declared overlays: the tab control over the menu's unfolded background,
+  // the question panel over the pages, and the tab headers pushed above the
+  // window in the full-screen ride view.
+  const std::set<std::pair<QString, QString>> overlays{{"TabControl", "pMenu"},
+                                                       {"pQuestion", "TabControl"},
+                                                       {"pQuestion", "pMenu"}};
+  std::vector<QWidget*> shown;
+  for (const QString& name : layout.store().names()) {
+    QWidget* widget = layout.adapter().widget(name);
+    if (!widget || !widget->isVisible()) continue;  // on the screen, page included
+    const QRect rect = widget->geometry();
+    EXPECT_GE(rect.width(), 0) << name.toStdString();
+    EXPECT_GE(rect.height(), 0) << name.toStdString();
+    QRect parent = widget->parentWidget()->rect();
+    if (name == "TabControl" && view == "fullscreen") parent.setTop(rect.top());
+    EXPECT_TRUE(parent.contains(rect))
+        << name.toStdString() << " " << rect.x() << "," << rect.y() << " " << rect.width() << "x"
+        << rect.height() << " in " << parent.width() << "x" << parent.height();
+    shown.push_back(widget);
+  }
+  for (QWidget* a : shown) {
+    for (QWidget* b : shown) {
+      if (a >= b || a->parentWidget() != b->parentWidget()) continue;
+      const std::pair<QString, QString> pair{a->objectName(), b->objectName()};
+      const std::pair<QString, QString> swapped{b->objectName(), a->objectName()};
+      if (overlays.count(pair) || overlays.count(swapped)) continue;
+      EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+          << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+    }
+  }
+}
+
+std::vector<TWindowCase> windowCases() {
+  std::vector<TWindowCase> cases;
+  for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1600, 900),
+                           QSize(1920, 1080), QSize(3440, 1440)})
+    for (int zoom : {100, 150})
+      for (const char* view : {"normal", "compressed", "fullscreen"})
+        cases.push_back({size, zoom, view, ""});
+  for (const char* style : {"Dark", "Light"})
+    for (int zoom : {100, 150}) cases.push_back({QSize(1366, 768), zoom, "normal", style});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TWholeWindowTest, ::testing::ValuesIn(windowCases()),
+                         [](const ::testing::TestParamInfo<TWindowCase>& info) {
+                           const TWindowCase& c = info.param;
+                           return std::to_string(c.size.width()) + "x" +
+                                  std::to_string(c.size.height()) + "_" + std::to_string(c.zoom) +
+                                  "_" + c.view + (*c.style ? std::string("_") + c.style : "");
+                         });
 
 }  // namespace
