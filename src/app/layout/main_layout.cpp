@@ -130,6 +130,8 @@ void TMainLayout::bindQuestionPanel() {
   for (QWidget* control : controls) {
     widgets.bind(control->objectName(), control);
     geometry.setPlacedOnly(control->objectName());
+    // Their own style sheets keep them from taking the window's font.
+    geometry.setFontSize(control->objectName(), kRootFontSize);
   }
   geometry.setPlacedOnly("pQuestion");
   geometry.setVisible("pQuestion", false);

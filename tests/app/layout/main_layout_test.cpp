@@ -4,6 +4,7 @@
 #include "app/shell/spindora_f.h"
 #include "foundation/config_list.h"
 #include "test_paths.h"
+#include "window_invariants.h"
 
 #include <QApplication>
 #include <QFile>
@@ -89,6 +90,9 @@ TEST_F(TMainLayoutTest, QuestionRightOfTheMenuWithItsButtonsInside) {
   EXPECT_LT(yes.right(), ok.left());
   EXPECT_LT(ok.right(), no.left());
   EXPECT_FALSE(panel->lQuestion->geometry().intersects(yes));
+  zoomTo(150);
+  EXPECT_EQ(panel->btQuestionYes->font().pixelSize(), 21);
+  EXPECT_EQ(panel->lQuestion->font().pixelSize(), 21);
 }
 
 TEST_F(TMainLayoutTest, SettingsGoIntoTheConfiguration) {
@@ -150,36 +154,7 @@ TEST_P(TWholeWindowTest, InvariantsHold) {
   relayout();
   EXPECT_EQ(layout.adapter().counts().total(), 0);
 
-  // Declared overlays: the tab control over the menu's unfolded background,
-  // the question panel over the pages, and the tab headers pushed above the
-  // window in the full-screen ride view.
-  const std::set<std::pair<QString, QString>> overlays{{"TabControl", "pMenu"},
-                                                       {"pQuestion", "TabControl"},
-                                                       {"pQuestion", "pMenu"}};
-  std::vector<QWidget*> shown;
-  for (const QString& name : layout.store().names()) {
-    QWidget* widget = layout.adapter().widget(name);
-    if (!widget || !widget->isVisible()) continue;  // on the screen, page included
-    const QRect rect = widget->geometry();
-    EXPECT_GE(rect.width(), 0) << name.toStdString();
-    EXPECT_GE(rect.height(), 0) << name.toStdString();
-    QRect parent = widget->parentWidget()->rect();
-    if (name == "TabControl" && view == "fullscreen") parent.setTop(rect.top());
-    EXPECT_TRUE(parent.contains(rect))
-        << name.toStdString() << " " << rect.x() << "," << rect.y() << " " << rect.width() << "x"
-        << rect.height() << " in " << parent.width() << "x" << parent.height();
-    shown.push_back(widget);
-  }
-  for (QWidget* a : shown) {
-    for (QWidget* b : shown) {
-      if (a >= b || a->parentWidget() != b->parentWidget()) continue;
-      const std::pair<QString, QString> pair{a->objectName(), b->objectName()};
-      const std::pair<QString, QString> swapped{b->objectName(), a->objectName()};
-      if (overlays.count(pair) || overlays.count(swapped)) continue;
-      EXPECT_FALSE(a->geometry().intersects(b->geometry()))
-          << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
-    }
-  }
+  expectWindowInvariants(layout, view == "fullscreen");
 }
 
 std::vector<TWindowCase> windowCases() {
