@@ -1,3 +1,4 @@
+#include "app/layout/main_layout.h"
 #include "app/shell/app_context.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
@@ -18,6 +19,7 @@
 #include "ui/mail_widgets.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMessageBox>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -83,6 +85,27 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TQtFileDialogs dialogs;
   TShellServices services(context.shell, context.start, systemCritical(), dialogs, &window);
   window.setShellServices(&services);
+  TMainLayout layout(window, context.shell, context.questions,
+                     [] { return QDateTime::currentMSecsSinceEpoch(); });
+  context.ports.initScale = [&layout](int display, int percent) {
+    layout.initScale(display, percent);
+  };
+  context.ports.sizeWindow = [&layout](int widthFix) { layout.sizeWindow(widthFix); };
+  context.ports.storeLayoutSettings = [&layout](TConfigList& config) {
+    layout.storeSettings(config);
+  };
+  context.ports.initStyle = [&layout](const QString& appPath, const QString& appPathRef,
+                                     const TConfigList& config) {
+    layout.initStyle(appPath, appPathRef, config);
+  };
+  context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
+  window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
+  // The ride display timer carries out the deferred resize and re-layout.
+  toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout] {
+    toolTimer.riderDisplayTimer();
+    layout.chain().riderDisplayStep();
+  });
+  window.setCloseHandler([&startup] { startup.FormClose(); });
   window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window), &window); });
   window.show();
   // A termination request (logout, kill) closes the window like the user.

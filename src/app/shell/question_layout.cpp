@@ -176,7 +176,7 @@ TQuestionLayout questionLayout(int yesCode, const TQuestionFacts& facts) {
   layout.showBackground = contains(std::array<int, 4>{15, 16, 21, 99}, yesCode);
   setInput(layout, yesCode, facts);
   setCaptions(layout, yesCode, facts);
-  layout.okVisible = contains(kOkShown, yesCode) || (yesCode == 105 && facts.rideNotStarted);
+  layout.okVisible = threeAnswerQuestion(yesCode) && (yesCode != 105 || facts.rideNotStarted);
   // The second rider's button only while the start page offers that rider.
   if (yesCode == 103 && !facts.wizardRider2Visible) layout.okVisible = false;
   if (yesCode == 2 || yesCode == 94) {
@@ -187,6 +187,8 @@ TQuestionLayout questionLayout(int yesCode, const TQuestionFacts& facts) {
   layout.keepWindowEnabled = yesCode == 116;
   return layout;
 }
+
+bool threeAnswerQuestion(int yesCode) { return contains(kOkShown, yesCode) || yesCode == 105; }
 
 TQuestionLayout infoLayout() {
   TQuestionLayout layout;

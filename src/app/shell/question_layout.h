@@ -44,6 +44,9 @@ struct TQuestionLayout {
 
 // The panel for a question with that Yes code.
 TQuestionLayout questionLayout(int yesCode, const TQuestionFacts& facts);
+// The question shows a third answer (OK) beside Yes and No: the panel's
+// geometry puts its buttons in quarters instead of thirds.
+bool threeAnswerQuestion(int yesCode);
 // The panel for an information: OK only.
 TQuestionLayout infoLayout();
 

@@ -96,6 +96,12 @@ void TQuestionPanelWidget::placeInParent() {
   setGeometry((host->width() - width) / 2, (host->height() - height) / 2, width, height);
 }
 
+void TQuestionPanelWidget::setPlaceHandler(
+    std::function<void(const TQuestionLayout& layout)> handler) {
+  placeHandler = std::move(handler);
+  delete layout();  // the controls stay, placed by the handler
+}
+
 void TQuestionPanelWidget::applyInput(const TQuestionLayout& layout) {
   hintShown = false;
   eQuestion->setStyleSheet({});
@@ -120,9 +126,11 @@ void TQuestionPanelWidget::applyButtons(const TQuestionLayout& layout) {
   btQuestionNo->setText(forDisplay(layout.noCaption));
   if (layout.noStyle == TNoButtonStyle::lila) applyStyle(btQuestionNo, "ButtonCStyle_Lila");
   if (layout.noStyle == TNoButtonStyle::grey) applyStyle(btQuestionNo, "ButtonCStyle_Grey");
-  for (QPushButton* button : {btQuestionYes, btQuestionOK, btQuestionNo}) {
-    button->setFixedHeight(layout.buttonHeight);
-    button->setMinimumWidth(110);
+  if (!placeHandler) {
+    for (QPushButton* button : {btQuestionYes, btQuestionOK, btQuestionNo}) {
+      button->setFixedHeight(layout.buttonHeight);
+      button->setMinimumWidth(110);
+    }
   }
   btQuestionYes->setVisible(layout.yesVisible);
   btQuestionOK->setVisible(layout.okVisible);
@@ -136,7 +144,11 @@ void TQuestionPanelWidget::showPanel(const QString& text, const TQuestionLayout&
   applyInput(layout);
   applyButtons(layout);
   setButtonsEnabled(true);
-  placeInParent();
+  if (placeHandler) {
+    placeHandler(layout);
+  } else {
+    placeInParent();
+  }
   show();
   raise();
 }

@@ -7,6 +7,8 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -27,8 +29,12 @@ public:
   void setButtonsEnabled(bool enabled) override;
   void hideInput() override;
 
-  // Centres the panel in its parent (after the parent's size changed).
+  // Centres the panel in its parent (after the parent's size changed);
+  // without a place handler only.
   void placeInParent();
+  // The form layout places the panel and its controls from now on (for the
+  // layout's answer buttons height); the panel's own arrangement goes.
+  void setPlaceHandler(std::function<void(const TQuestionLayout& layout)> handler);
 
   QPlainTextEdit* lQuestion = nullptr;
   QPushButton* btQuestionYes = nullptr;
@@ -45,6 +51,7 @@ private:
   void applyButtons(const TQuestionLayout& layout);
   void eQuestionEnter();
 
+  std::function<void(const TQuestionLayout& layout)> placeHandler;
   bool hintShown = false;
   QString hintText;
 };

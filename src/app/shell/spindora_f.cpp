@@ -3,10 +3,11 @@
 #include "app/shell/question_panel_widget.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/tab_pages.h"
+#include "ui/tab_control.h"
 
+#include <QCloseEvent>
 #include <QShowEvent>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 TSpindoraF::TSpindoraF(TQuestionPanel& questions, TShellStart& start, QWidget* parent)
     : QMainWindow(parent), questions(questions), start(start) {
@@ -23,6 +24,7 @@ TSpindoraF::~TSpindoraF() {
 }
 
 void TSpindoraF::createQuestionPanel() {
+  // Over the root, not in it: disabling the pages leaves the answers usable.
   pQuestion = new TQuestionPanelWidget(this);
   pQuestion->connectTo(questions);
   questions.setView(pQuestion);
@@ -39,21 +41,31 @@ void TSpindoraF::TQuestionWindowPort::clearBusyCursor() {
 
 void TSpindoraF::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  if (resizeHandler) {
+    resizeHandler();
+    return;
+  }
+  TabControl->setGeometry(centralWidget()->rect());
   pQuestion->placeInParent();
 }
 
+void TSpindoraF::closeEvent(QCloseEvent* event) {
+  if (closeHandler) closeHandler();
+  QMainWindow::closeEvent(event);
+}
+
 void TSpindoraF::createPages() {
+  // No Qt layout: the form layout places every control from the logical
+  // size of the window.
   auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  layout->setContentsMargins(0, 0, 0, 0);
-  TabControl = new QTabWidget(central);
+  central->setObjectName("layout");
+  TabControl = new TTabControl(central);
   TabControl->setObjectName("TabControl");
   for (const auto& tab : kTabPages) {
     auto* page = new QWidget(TabControl);
     page->setObjectName(QString::fromUtf8(tab.name.data(), tab.name.size()));
     TabControl->addTab(page, QString::fromUtf8(tab.caption.data(), tab.caption.size()));
   }
-  layout->addWidget(TabControl);
   setCentralWidget(central);
 }
 

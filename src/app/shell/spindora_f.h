@@ -6,12 +6,13 @@
 #include "app/shell/question_panel.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/start_settings.h"
+#include "ui/tab_control.h"
 
 #include <QMainWindow>
 
 #include <functional>
 
-class QTabWidget;
+
 class QWidget;
 class TQuestionPanelWidget;
 class TShellServices;
@@ -24,7 +25,7 @@ public:
   TSpindoraF(TQuestionPanel& questions, TShellStart& start, QWidget* parent = nullptr);
   ~TSpindoraF() override;
 
-  QTabWidget* tabControl() const { return TabControl; }
+  TTabControl* tabControl() const { return TabControl; }
   // The page widget of a tab item by its object name ("tiEditor"), or null.
   QWidget* page(const QString& name) const;
   // The question and information panel over the pages.
@@ -36,12 +37,19 @@ public:
   // Runs once, when the window is first shown after its creation: the first
   // activation (the initialisation routine and what follows it).
   void setFirstActivation(std::function<void()> handler) { firstActivation = std::move(handler); }
+  // The form layout's resize event (FormResize) and the closing of the
+  // window (saving); without them the tab control fills the window.
+  void setResizeHandler(std::function<void()> handler) { resizeHandler = std::move(handler); }
+  void setCloseHandler(std::function<void()> handler) { closeHandler = std::move(handler); }
+  // The root of every control the form layout places ("layout").
+  QWidget* rootLayout() const { return centralWidget(); }
   // The busy cursor's owner, made after the window (null: none).
   void setShellServices(TShellServices* services) { shellServices = services; }
 
 protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   // The window's side of a question: the pages are disabled while it shows,
@@ -62,8 +70,10 @@ private:
   TQuestionPanel& questions;
   TShellStart& start;
   TShellServices* shellServices = nullptr;
-  QTabWidget* TabControl = nullptr;
+  TTabControl* TabControl = nullptr;
   std::function<void()> firstActivation;
+  std::function<void()> resizeHandler;
+  std::function<void()> closeHandler;
   TQuestionPanelWidget* pQuestion = nullptr;
   TQuestionWindowPort questionWindow{*this};
 };

@@ -293,6 +293,10 @@ void TStartupController::FormActivate(const TDisplayFacts& display, QWidget* sta
   const QString initialize = QStringLiteral("Initialize Spindora");
   setStatusProgress(statusWindow.get(), 0, initialize);
   setStatusProgress(statusWindow.get(), 10, initialize);
+  if (context.ports.sizeWindow)
+    context.ports.sizeWindow(context.configList.getIntValue("DisplayWidth", 0));
+  if (context.ports.initStyle)
+    context.ports.initStyle(context.folders.appPath, context.folders.appPathRef, context.configList);
   loadTranslation();
   registerMail();
   offerCrashReports();
@@ -301,9 +305,25 @@ void TStartupController::FormActivate(const TDisplayFacts& display, QWidget* sta
   // as their subsystems arrive.
   setStatusProgress(statusWindow.get(), 100, QStringLiteral("Initialized Spindora"));
   statusWindow.reset();
+  context.shell.finishedFormActivated = true;
+  if (context.ports.activationFinished) context.ports.activationFinished();
   // From here the deferred-action worker runs: it shows posted questions and
   // information and carries out deferred button actions.
   context.toolTimer.riderDisplayEnabled = true;
+}
+
+void TStartupController::FormClose() {
+  context.shell.startClose = true;
+  // Nothing is saved before the first activation has read the configuration.
+  if (!context.shell.finishedFormActivated || (context.shell.configSaveBits & 1) == 0) return;
+  if (context.ports.storeLayoutSettings) context.ports.storeLayoutSettings(context.configList);
+  const QString file = context.folders.appPathRef + kMainConfiguration;
+  try {
+    context.configList.saveAs(file, nullptr, nullptr, TAppFormats::myFormatSettings());
+    context.shell.configSaveBits &= ~1;
+  } catch (const std::exception& e) {
+    mlog::error("Can´t save " + file + ": " + e.what());
+  }
 }
 
 void TStartupController::setStatusProgress(TStatusF* statusWindow, int percent,
@@ -413,6 +433,8 @@ void TStartupController::applySettings(const TDisplayFacts& display) {
   mlog::info("Default-Scale: " + QString::number(longerSide) + " " + QString::number(defaultScale));
   context.view = readViewStartSettings(config, display.phone, display.displayIndex,
                                        display.displayCount, defaultScale);
+  if (context.ports.initScale)
+    context.ports.initScale(context.view.currentDisplay, context.view.displayScale);
   if (context.view.slowHardware)
     mlog::info("slow hardware found: " + QString::number(context.ride.trainingRefresh));
   // Every tool-timer period is longer on slow hardware; the Bluetooth layer

@@ -65,6 +65,8 @@ public:
   // then the rest of the set-up behind the start-up status window, which
   // covers statusHost (the main window; none: progress is only logged).
   void FormActivate(const TDisplayFacts& display, QWidget* statusHost = nullptr);
+  // The window closes: the main configuration is saved when it changed.
+  void FormClose();
   // Progress of a status window (when one is given) as "<percent>% <step>"
   // and its log line "<percent> - <percent>% <step>".
   static void setStatusProgress(TStatusF* statusWindow, int percent, const QString& stepName);

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class TConfigList;
+
 #include <functional>
 
 // The kind of an information on the question panel (the panel looks the same
@@ -53,4 +55,21 @@ struct TStartupPorts {
   // Main window: puts the tab row where "TabPosition" says (as designed
   // leaves it).
   std::function<void(TTabPosition position)> placeTabRow;
+
+  // ---- form layout ----------------------------------------------------------
+  // Determines the display scale for the display "ScreenDisplay" names and
+  // puts the stored zoom ("DisplayScale") into the track bar.
+  std::function<void(int currentDisplay, int displayScale)> initScale;
+  // Lists the style files of the installation's and the data folder's
+  // "styles" and applies the one "UIStyle" names.
+  std::function<void(const QString& appPath, const QString& appPathRef,
+                     const TConfigList& config)>
+      initStyle;
+  // First activation: sizes the window onto its display, puts the stored
+  // width fix ("DisplayWidth") into its box and applies the zoom.
+  std::function<void(int widthFixIndex)> sizeWindow;
+  // The first activation has finished: the resize check with force.
+  std::function<void()> activationFinished;
+  // Closing: the layout's keys into the main configuration before it is saved.
+  std::function<void(TConfigList& config)> storeLayoutSettings;
 };

@@ -564,3 +564,35 @@ TEST_F(ShellStart, StatusProgressWithoutAWindowOnlyLogs) {
   TStartupController::setStatusProgress(nullptr, 40, "Initialize Spindora");
   EXPECT_EQ(log().last(), "40 - 40% Initialize Spindora");
 }
+
+TEST_F(ShellStart, ClosingSavesTheLayoutKeysWhenTheConfigurationChanged) {
+  startFully();
+  const QString file = dataRoot() + "Spindora.sptc";
+  context.ports.storeLayoutSettings = [](TConfigList& config) {
+    config.storeIntValue("DisplayScale", 120);
+    config.storeIntValue("DisplayWidth", 3);
+    config.storeStringValue("UIStyle", "Light");
+  };
+  // Not changed: nothing is written.
+  context.shell.finishedFormActivated = true;
+  startup().FormClose();
+  EXPECT_FALSE(QFile::exists(file));
+  context.shell.configSaveBits |= 1;
+  startup().FormClose();
+  TConfigList saved;
+  saved.read(file);
+  EXPECT_EQ(saved.getIntValue("DisplayScale", 0), 120);
+  EXPECT_EQ(saved.getIntValue("DisplayWidth", 0), 3);
+  EXPECT_EQ(saved.getStringValue("UIStyle", {}, false), "Light");
+  EXPECT_TRUE(context.shell.startClose);
+}
+
+TEST_F(ShellStart, ClosingBeforeTheFirstActivationSavesNothing) {
+  startFully();
+  context.shell.configSaveBits |= 1;
+  context.ports.storeLayoutSettings = [](TConfigList& config) {
+    config.storeIntValue("DisplayScale", 120);
+  };
+  startup().FormClose();
+  EXPECT_FALSE(QFile::exists(dataRoot() + "Spindora.sptc"));
+}

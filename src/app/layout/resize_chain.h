@@ -1,0 +1,115 @@
+#pragma once
+// The resize chain: window resize event -> resize check (same size? display
+// changed in full screen? too soon?) -> deferred resize -> general
+// re-layout -> page re-layout -> re-opening of the visible page. A resize
+// within 100 ms of the previous deferred resize, and a general re-layout
+// within 1,000 ms of the previous one, are noted and carried out by the
+// ride display timer's step (riderDisplayStep), so a drag never runs the
+// whole re-layout for every event. Main thread only; time from an injected
+// clock.
+
+#include "app/layout/layout_flags.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class TWindowScale;
+struct TShellFlags;
+
+// The pages with a layout routine, in the order the page re-layout runs them.
+enum class TLayoutPage {
+  wizard, exercises, player, connections, config, download, browser, videoChat, gpx, debug,
+  trainings, storage
+};
+inline constexpr int kLayoutPageCount = 12;
+
+// A page's layout routine: whether its panel shows, and the layout itself.
+struct TPageRoutine {
+  std::function<bool()> visible;
+  std::function<void()> layout;
+};
+
+// What the chain runs of the other layout parts; each empty hook is skipped.
+struct TResizeHooks {
+  // Width "*" height of the physical work area of the window's display.
+  std::function<QString()> displayInfo;
+  std::function<void()> leaveFullScreen;
+  // The reduced ride view keeps its window height.
+  std::function<void(int height)> setWindowHeight;
+  std::function<QString()> getFormCaption;
+  std::function<void(const QString& text)> setFormCaption;
+  std::function<QSize()> clientSize;
+  std::function<QPoint()> windowPosition;
+  // Frame steps F1 to F15 of the ride screen, by number.
+  std::function<void(int step)> frameStep;
+  std::function<void()> resizeQuestion;
+  std::function<void()> setQuestionMemoHeight;  // with the present full-size flag
+  std::function<void(bool setPositionY)> setTabControlHeight;
+  std::function<void()> myResizeTabs;
+  std::function<bool()> editorVisible;  // the visible page is tiEditor
+  std::function<void(QObject* sender)> openEditor;
+  std::function<void(QObject* sender)> reclickActivePanel;
+  std::function<void()> bringQuestionToFront;  // background and question both shown
+  // Carries the logical geometry onto the widgets.
+  std::function<void()> commit;
+};
+
+class TResizeChain {
+public:
+  using TClock = std::function<qint64()>;  // epoch ms
+
+  TResizeChain(TWindowScale& scale, TShellFlags& shell, TLayoutFlags& view, TClock clock);
+  void setHooks(TResizeHooks hooks) { this->hooks = std::move(hooks); }
+  void setPageRoutine(TLayoutPage page, TPageRoutine routine);
+
+  void FormResize(QObject* sender);
+  void checkFormResize(QObject* sender, bool force);
+  void doProcessFormResize(QObject* sender);
+  void MyResize(QObject* sender);
+  void myResizeTabControl();
+  // The end of the first activation: a resize that came before it is
+  // applied now.
+  void activationFinished();
+  // The ride display timer's part: the refused re-layout once 1,000 ms have
+  // passed, then the deferred resize.
+  void riderDisplayStep();
+  // A page's opening routine: lays the page out when that was asked for
+  // while it was hidden.
+  void openPage(TLayoutPage page);
+
+  bool processFormResize() const { return processFormResize_; }
+  bool doMyResize() const { return doMyResize_; }
+  bool firstFormResizeProcessedYet() const { return firstFormResizeProcessed; }
+  bool firstResizeDone() const { return firstResizeDone_; }
+  bool needResize(TLayoutPage page) const { return needResize_[index(page)]; }
+  QString displayInfoStr() const { return displayInfo; }
+  int myResizeCount() const { return myResizes; }
+
+private:
+  static size_t index(TLayoutPage page) { return static_cast<size_t>(page); }
+  void runPageRoutine(TLayoutPage page);
+  QString clientText() const;
+  qint64 now() const { return clock(); }
+
+  TWindowScale& scale;
+  TShellFlags& shell;
+  TLayoutFlags& view;
+  TClock clock;
+  TResizeHooks hooks;
+  std::array<TPageRoutine, kLayoutPageCount> pages;
+  std::array<bool, kLayoutPageCount> needResize_{};
+  qint64 lastFormResize = 0;
+  bool processFormResize_ = false;
+  QString displayInfo;
+  qint64 lastMyResize = 0;
+  bool doMyResize_ = false;
+  // The sender of a refused re-layout; a destroyed one becomes null.
+  QPointer<QObject> modalResizeObject;
+  bool firstFormResizeProcessed = false;
+  bool firstResizeDone_ = false;
+  int myResizes = 0;
+};

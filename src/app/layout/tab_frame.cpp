@@ -1,0 +1,104 @@
+#include "app/layout/tab_frame.h"
+
+#include "app/layout/side_menu.h"
+#include "app/layout/window_scale.h"
+#include "app/shell/shell_state.h"
+#include "foundation/mlog.h"
+#include "ui/logical_geometry.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+QString boolText(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+TTabFrame::TTabFrame(TGeometryStore& store, const TWindowScale& scale, const TShellFlags& shell,
+                     const TLayoutFlags& view, const ISideMenu& menu)
+    : store(store), scale(scale), shell(shell), view(view), menu(menu) {}
+
+float TTabFrame::getTabHeaderHeight() const {
+  return hooks.tabHeaderHeight ? hooks.tabHeaderHeight() : 0;
+}
+
+float TTabFrame::getTabHeight() const {
+  return store.height("TabControl") - getTabHeaderHeight();
+}
+
+void TTabFrame::placeTop(bool setPositionY) {
+  const QString prefix = "Set TabControlHeight " + boolText(setPositionY) + " " +
+                         QString::number(store.y("TabControl")) + " ";
+  if (!setPositionY) {
+    mlog::info(prefix.trimmed());
+    return;
+  }
+  if (view.inCompressedView) {
+    // In full screen the headers are pushed out of sight: the page fills
+    // the window.
+    store.setY("TabControl", view.inFullscreenMode ? -getTabHeaderHeight() : getTopOffset());
+    return;
+  }
+  if (store.visible("pExercise") || store.visible("pQuestion")) {
+    mlog::info(prefix + QString::number(store.y("pExercise")) + "+" +
+               QString::number(store.height("pExercise")));
+  } else {
+    mlog::info(prefix + QString::number(store.y("pExercise")));
+  }
+  store.setY("TabControl", 0);
+}
+
+void TTabFrame::setTabControlHeight(bool setPositionY) {
+  if (!shell.finishedFormActivated) return;
+  const float xwidth = scale.getXWidth();
+  const float xheight = scale.getXHeight();
+  const float folded = menu.foldedWidth();
+  placeTop(setPositionY);
+
+  const float workoutsY =
+      store.visible("pExercise") ? store.y("pExercise") + store.height("pExercise") : 0;
+  store.setY("pWorkouts", workoutsY);
+  store.setHeight("pWorkouts", xheight - workoutsY);
+  for (const char* panel : {"tiDownload", "pDebug"}) {
+    store.setY(panel, store.y("TabControl"));
+    store.setHeight(panel, xheight - workoutsY);
+  }
+
+  store.setHeight("pMenu", xheight);
+  store.setWidth("pMenu", std::max(xwidth / 8, 100.0f));
+  store.sendToBack("pMenu");
+
+  store.setX("TabControl", folded + store.x("pMenu"));
+  store.setHeight("TabControl", xheight - store.y("TabControl") - 2);
+  store.setWidth("TabControl", xwidth - folded - 8);
+
+  const TLogicalRect tabs = store.rect("TabControl");
+  store.setHeight("btHideExercise", getTabHeaderHeight() - 2);
+  store.setX("btHideExercise", tabs.x + tabs.width - store.width("btHideExercise"));
+  store.setY("btHideExercise", tabs.y + tabs.height - store.height("btHideExercise") + 1);
+
+  store.setWidth("pWorkouts", xwidth - folded);
+  store.setX("pWorkouts", folded);
+  store.setWidth("sgExercises", store.width("pWorkouts") - 2 * store.x("sgExercises"));
+  if (hooks.resizeWorkoutInfo) hooks.resizeWorkoutInfo();
+  playListOwner_ = -1;
+}
+
+void TTabFrame::myResizeTabs() {
+  mlog::info("myResizeTabs");
+  const int count = hooks.visibleTabCount ? hooks.visibleTabCount() : 0;
+  if (count <= 0 || !hooks.setTabWidth) return;
+  hooks.setTabWidth((store.width("TabControl") - 3) / count);
+}
+
+void embedForm(QWidget* host, QWidget* window) {
+  if (!host || !window) return;
+  for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const bool hidden = child->isHidden();
+    child->setParent(host);
+    // Re-parenting hides a widget; it keeps the visibility it had.
+    child->setVisible(!hidden);
+  }
+}

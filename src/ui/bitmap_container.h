@@ -1,0 +1,22 @@
+#pragma once
+// The window's named pictures: one collection, looked up by exact,
+// case-sensitive name. Variants share a base name and carry a suffix: "A" or
+// none normal, "H" under the mouse, "F" pressed, "D" disabled, "G" grey,
+// "_H" the start-page buttons' mouse state, "_Dark" the dark-style variant.
+// The pictures are the project's own drawings (SVG), scaled to the size
+// asked for, so they stay sharp at every zoom.
+
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+class TBitmapContainer {
+public:
+  // Every name the collection holds.
+  static QStringList names();
+  static bool contains(const QString& name);
+  // The picture at size device-independent pixels and pixel ratio; a null
+  // pixmap when no picture has that name (an image then shows nothing).
+  static QPixmap getBitmap(const QString& name, QSize size = QSize(100, 100),
+                           qreal devicePixelRatio = 1.0);
+};

@@ -1,0 +1,116 @@
+#include "ui/button_looks.h"
+
+#include "foundation/string_utils.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QWidget>
+
+
+namespace {
+
+const char* kStyleProperty = "buttonStyle";
+const QString kHover = QStringLiteral("_Hover");
+
+// The picture family of each image button; the handlers it has.
+struct TImageFamily {
+  QString base;
+  bool up = false;     // a mouse-up handler
+  bool down = true;    // a mouse-down handler
+  QString downSuffix = QStringLiteral("F");
+};
+
+QString riderFree(const QString& image) {
+  QString name = image;
+  return name.replace("Rider2", "Rider1");
+}
+
+bool familyOf(const QString& image, bool virtualShifting, bool riderPaused, TImageFamily& family) {
+  const QString name = riderFree(image);
+  if (name == "btPlay") family = {"PlayRound"};
+  else if (name == "btPause") family = {"PauseRound"};
+  else if (name == "btRider1Up") family = {virtualShifting ? "ShiftPlus" : "WattP", true};
+  else if (name == "btRider1Down") family = {virtualShifting ? "ShiftMinus" : "WattM", true};
+  else if (name == "btRider1DoubleUp") family = {"WattPP", true};
+  else if (name == "btRider1DoubleDown") family = {"WattMM", true};
+  else if (name == "btRider1SetupBt") family = {"RiderModeSetup", false, true, "A"};
+  else if (name == "btRider1Pause") family = {riderPaused ? "PlayRound" : "PauseRound", false, false};
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+QString imageButtonBitmap(const QString& image, TMouseState state, bool virtualShifting,
+                          bool riderPaused) {
+  TImageFamily family;
+  if (!familyOf(image, virtualShifting, riderPaused, family)) return {};
+  switch (state) {
+    case TMouseState::enter: return family.base + "H";
+    case TMouseState::leave: return family.base;
+    case TMouseState::down: return family.down ? family.base + family.downSuffix : QString();
+    case TMouseState::up: return family.up ? family.base : QString();
+  }
+  return {};
+}
+
+QString hoverStyleName(const QString& style, bool enter) {
+  if (enter) return style.contains(kHover) ? style : style + kHover;
+  QString result = style;
+  const int at = result.indexOf(kHover);
+  if (at >= 0) result.remove(at, kHover.size());
+  return result;
+}
+
+QString buttonStyle(const QWidget* button) {
+  return button ? button->property(kStyleProperty).toString() : QString();
+}
+
+void setButtonStyle(QWidget* button, const QString& style) {
+  if (!button || buttonStyle(button) == style) return;
+  button->setProperty(kStyleProperty, style);
+  // Property selectors are matched when a widget is polished.
+  button->style()->unpolish(button);
+  button->style()->polish(button);
+  button->update();
+}
+
+void btCornerMouseEnter(QWidget* button) {
+  if (button) setButtonStyle(button, hoverStyleName(buttonStyle(button), true));
+}
+
+void btCornerMouseLeave(QWidget* button) {
+  if (button) setButtonStyle(button, hoverStyleName(buttonStyle(button), false));
+}
+
+void colourButtonHover(QWidget* button, const QString& colour, bool enter) {
+  setButtonStyle(button, "ButtonCStyle_" + colour + (enter ? kHover : QString()));
+}
+
+void doSizeComboBoxItems(QComboBox* combo, int size) {
+  for (int i = 0; i < combo->count(); ++i) {
+    QFont font = combo->font();
+    font.setPixelSize(size);
+    combo->setItemData(i, font, Qt::FontRole);
+  }
+}
+
+void selectComboItemByText(QComboBox* combo, const QString& text) {
+  combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void selectComboItemByNumber(QComboBox* combo, int number) {
+  for (int i = 0; i < combo->count(); ++i) {
+    if (TStringUtils::getIntNumber(combo->itemText(i)) == number) {
+      combo->setCurrentIndex(i);
+      return;
+    }
+  }
+  combo->setCurrentIndex(-1);
+}
+
+void selectComboItemByObject(QComboBox* combo, const QVariant& object) {
+  const QSignalBlocker blocker(combo);
+  combo->setCurrentIndex(combo->findData(object));
+}

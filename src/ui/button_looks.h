@@ -1,0 +1,42 @@
+#pragma once
+// Button looks: the pictures of the ride screen's image buttons by mouse
+// state, the hover look of styled buttons (a style name with or without
+// "_Hover", matched by the style files' property selectors), and helpers
+// for the combo boxes the start-up fills.
+
+#include <QString>
+#include <QVariant>
+
+class QComboBox;
+class QWidget;
+
+enum class TMouseState { enter, leave, down, up };
+
+// The picture an image button shows after a mouse event, or empty when the
+// button has no handler for it. virtualShifting: the rider shifts
+// virtually (the single up and down buttons show the shift pictures);
+// riderPaused: the rider's play button reads ">>".
+QString imageButtonBitmap(const QString& image, TMouseState state, bool virtualShifting = false,
+                          bool riderPaused = false);
+
+// The style name a corner button takes when the mouse enters (one "_Hover"
+// appended unless present) or leaves (the first "_Hover" removed).
+QString hoverStyleName(const QString& style, bool enter);
+
+// The style name as the style files look it up ("buttonStyle"); the
+// button is polished again only when the name changes.
+QString buttonStyle(const QWidget* button);
+void setButtonStyle(QWidget* button, const QString& style);
+// The hover handlers of the corner buttons and of the colour pairs
+// ("ButtonCStyle_" + colour, "_Hover" while the mouse is over it).
+void btCornerMouseEnter(QWidget* button);
+void btCornerMouseLeave(QWidget* button);
+void colourButtonHover(QWidget* button, const QString& colour, bool enter);
+
+// Combo boxes: every item's font size (the style no longer overrides it);
+// choosing by exact text, by the number an item's digits make, or by the
+// object an item carries (without the change event). No match: index -1.
+void doSizeComboBoxItems(QComboBox* combo, int size);
+void selectComboItemByText(QComboBox* combo, const QString& text);
+void selectComboItemByNumber(QComboBox* combo, int number);
+void selectComboItemByObject(QComboBox* combo, const QVariant& object);

@@ -1,0 +1,83 @@
+#include "ui/geometry_adapter.h"
+
+#include "foundation/integer_utils.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+void TGeometryAdapter::bind(const QString& name, QWidget* widget) {
+  bindings[name].widget = widget;
+  store.control(name);
+}
+
+QWidget* TGeometryAdapter::widget(const QString& name) const {
+  const auto it = bindings.find(name);
+  return it == bindings.end() ? nullptr : it->second.widget.data();
+}
+
+void TGeometryAdapter::bindChildren(QWidget* root) {
+  for (QWidget* child : root->findChildren<QWidget*>()) {
+    if (!child->objectName().isEmpty() && store.contains(child->objectName()))
+      bind(child->objectName(), child);
+  }
+}
+
+void TGeometryAdapter::apply(double zoom) {
+  appliedZoom = zoom;
+  std::vector<std::pair<int, QWidget*>> restack;
+  for (auto& [name, binding] : bindings) {
+    QWidget* widget = binding.widget.data();
+    const TGeometryStore::TEntry* entry = store.find(name);
+    if (!widget || !entry) continue;
+    applyParent(*entry, widget);
+    const QRect target = physicalRect(entry->rect, zoom);
+    if (widget->geometry() != target) {
+      widget->setGeometry(target);
+      ++changes.geometry;
+    }
+    applyFont(*entry, widget, zoom);
+    // Hidden by the store or shown again: a control's own flag, not whether
+    // its window is on the screen yet.
+    if (!entry->placedOnly && widget->isHidden() == entry->visible) {
+      widget->setVisible(entry->visible);
+      ++changes.visibility;
+    }
+    if (entry->order != binding.appliedOrder) {
+      binding.appliedOrder = entry->order;
+      restack.emplace_back(entry->order, widget);
+    }
+  }
+  // Raised and lowered in the order the layout asked for, whatever the names.
+  std::sort(restack.begin(), restack.end(),
+            [](const auto& a, const auto& b) { return std::abs(a.first) < std::abs(b.first); });
+  for (const auto& [order, widget] : restack) {
+    if (order > 0) widget->raise();
+    if (order < 0) widget->lower();
+    ++changes.order;
+  }
+}
+
+void TGeometryAdapter::applyParent(const TGeometryStore::TEntry& entry, QWidget* widget) {
+  if (entry.parent.isEmpty()) return;
+  QWidget* parent = this->widget(entry.parent);
+  if (!parent || widget->parentWidget() == parent) return;
+  // Re-parenting hides the widget; the visibility step shows it again.
+  widget->setParent(parent);
+  ++changes.parent;
+}
+
+void TGeometryAdapter::applyFont(const TGeometryStore::TEntry& entry, QWidget* widget,
+                                 double zoom) {
+  if (entry.fontSize <= 0) return;
+  const int pixels = std::max(1, TIntegerUtils::roundEven(entry.fontSize * zoom));
+  if (applyPixelSize(widget, pixels)) ++changes.font;
+}
+
+bool TGeometryAdapter::applyPixelSize(QWidget* widget, int pixels) {
+  if (widget->font().pixelSize() == pixels) return false;
+  QFont font = widget->font();
+  font.setPixelSize(pixels);
+  widget->setFont(font);
+  return true;
+}

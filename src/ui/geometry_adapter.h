@@ -1,0 +1,53 @@
+#pragma once
+// Carries the logical geometry store onto the widgets at a zoom: positions
+// and sizes times the zoom with rounded edges, font pixel sizes times the
+// zoom, the visibility, the parent and the stacking order. Only what differs
+// from the widget is set, and each kind of change is counted, so an
+// unchanged re-layout touches no widget (and tests can prove it).
+
+#include "ui/logical_geometry.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+
+struct TAdapterCounts {
+  int geometry = 0;
+  int visibility = 0;
+  int parent = 0;
+  int font = 0;
+  int order = 0;
+  int total() const { return geometry + visibility + parent + font + order; }
+};
+
+class TGeometryAdapter {
+public:
+  explicit TGeometryAdapter(TGeometryStore& store) : store(store) {}
+
+  // The widget that shows the control; a destroyed widget is skipped.
+  void bind(const QString& name, QWidget* widget);
+  QWidget* widget(const QString& name) const;
+  // Binds every named child of root that the store knows.
+  void bindChildren(QWidget* root);
+
+  void apply(double zoom);
+  // Sets the font's pixel size when it differs; true when it did.
+  static bool applyPixelSize(QWidget* widget, int pixels);
+  double zoom() const { return appliedZoom; }
+  const TAdapterCounts& counts() const { return changes; }
+  void resetCounts() { changes = {}; }
+
+private:
+  struct TBinding {
+    QPointer<QWidget> widget;
+    int appliedOrder = 0;
+  };
+  void applyParent(const TGeometryStore::TEntry& entry, QWidget* widget);
+  void applyFont(const TGeometryStore::TEntry& entry, QWidget* widget, double zoom);
+
+  TGeometryStore& store;
+  std::map<QString, TBinding> bindings;
+  double appliedZoom = 1.0;
+  TAdapterCounts changes;
+};

@@ -1,0 +1,56 @@
+#include "ui/logical_geometry.h"
+
+#include "foundation/integer_utils.h"
+
+#include <algorithm>
+
+QRect physicalRect(const TLogicalRect& rect, double zoom) {
+  const int x0 = TIntegerUtils::roundEven(rect.x * zoom);
+  const int y0 = TIntegerUtils::roundEven(rect.y * zoom);
+  const int x1 = TIntegerUtils::roundEven((double(rect.x) + rect.width) * zoom);
+  const int y1 = TIntegerUtils::roundEven((double(rect.y) + rect.height) * zoom);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+TGeometryStore::TEntry& TGeometryStore::control(const QString& name) { return entries[name]; }
+
+const TGeometryStore::TEntry* TGeometryStore::find(const QString& name) const {
+  const auto it = entries.find(name);
+  return it == entries.end() ? nullptr : &it->second;
+}
+
+std::vector<QString> TGeometryStore::names() const {
+  std::vector<QString> result;
+  result.reserve(entries.size());
+  for (const auto& [name, entry] : entries) result.push_back(name);
+  return result;
+}
+
+TLogicalRect TGeometryStore::rect(const QString& name) const {
+  const TEntry* entry = find(name);
+  return entry ? entry->rect : TLogicalRect{};
+}
+
+bool TGeometryStore::visible(const QString& name) const {
+  const TEntry* entry = find(name);
+  return entry && entry->visible;
+}
+
+QString TGeometryStore::parent(const QString& name) const {
+  const TEntry* entry = find(name);
+  return entry ? entry->parent : QString();
+}
+
+void TGeometryStore::bringToFront(const QString& name) {
+  if (front == name) return;
+  front = name;
+  if (back == name) back.clear();
+  control(name).order = ++orderCounter;
+}
+
+void TGeometryStore::sendToBack(const QString& name) {
+  if (back == name) return;
+  back = name;
+  if (front == name) front.clear();
+  control(name).order = -(++orderCounter);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The logical geometry of the main window's controls, kept apart from the
+// widgets: every layout routine reads and writes float rectangles in logical
+// pixels (the window's size divided by the zoom), the visibility and the
+// parent of named controls here, and reads back what it set, never the
+// rounded widget geometry, so repeated passes do not drift. TGeometryAdapter
+// carries the store onto the widgets.
+
+#include <QRect>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+struct TLogicalRect {
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+  bool operator==(const TLogicalRect&) const = default;
+};
+
+// The physical rectangle of a logical one at zoom: the edges are rounded
+// (half to even), not the size, so neighbours that touch in logical pixels
+// touch on the screen too; sizes below 0 become 0.
+QRect physicalRect(const TLogicalRect& rect, double zoom);
+
+class TGeometryStore {
+public:
+  struct TEntry {
+    TLogicalRect rect;
+    bool visible = true;
+    QString parent;       // name of the parent control; empty: as built
+    float fontSize = 0;   // logical pixel size; 0: the font is left alone
+    int order = 0;        // > 0 brought to the front, < 0 sent to the back
+    // Its owner shows and hides it (the question panel and its buttons); the
+    // layout only reads the visibility it is told and places it.
+    bool placedOnly = false;
+  };
+
+  // The control of that name, created with an empty rectangle when unknown.
+  TEntry& control(const QString& name);
+  const TEntry* find(const QString& name) const;
+  bool contains(const QString& name) const { return find(name) != nullptr; }
+  std::vector<QString> names() const;
+
+  TLogicalRect rect(const QString& name) const;
+  float x(const QString& name) const { return rect(name).x; }
+  float y(const QString& name) const { return rect(name).y; }
+  float width(const QString& name) const { return rect(name).width; }
+  float height(const QString& name) const { return rect(name).height; }
+  void setRect(const QString& name, const TLogicalRect& rect) { control(name).rect = rect; }
+  void setX(const QString& name, float value) { control(name).rect.x = value; }
+  void setY(const QString& name, float value) { control(name).rect.y = value; }
+  void setWidth(const QString& name, float value) { control(name).rect.width = value; }
+  void setHeight(const QString& name, float value) { control(name).rect.height = value; }
+
+  // Unknown controls count as hidden.
+  bool visible(const QString& name) const;
+  void setVisible(const QString& name, bool visible) { control(name).visible = visible; }
+  QString parent(const QString& name) const;
+  void setParent(const QString& name, const QString& parent) { control(name).parent = parent; }
+  void setFontSize(const QString& name, float size) { control(name).fontSize = size; }
+  void setPlacedOnly(const QString& name) { control(name).placedOnly = true; }
+
+  // Asking again for the control that went last to the front (or back)
+  // changes nothing, so a repeated layout does not restack.
+  void bringToFront(const QString& name);
+  void sendToBack(const QString& name);
+
+private:
+  std::map<QString, TEntry> entries;
+  int orderCounter = 0;
+  QString front;
+  QString back;
+};

@@ -1,0 +1,183 @@
+#include "app/layout/resize_chain.h"
+#include "app/shell/shell_state.h"
+#include "foundation/format_settings.h"
+#include "foundation/mlog.h"
+#include "layout_fakes.h"
+#include "qt_print.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TResizeChainTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mlog::init(TAppFormats::myFormatSettings(), dir.path() + "/20240115_0930_Spindora.log",
+               "1010", false);
+    shell.finishedFormActivated = true;
+    TResizeHooks hooks;
+    hooks.displayInfo = [] { return QString("1920*1040"); };
+    hooks.resizeQuestion = [this] { ++layouts; };
+    hooks.setWindowHeight = [this](int height) { window.geometry.setHeight(height); };
+    chain.setHooks(hooks);
+    scale.InitDisplayValues();
+  }
+  void TearDown() override { mlog::prepareFree(); }
+  QStringList log() const { return logMessages(dir.path() + "/20240115_0930_Spindora.log"); }
+  int count(const QString& line) const {
+    int n = 0;
+    for (const QString& message : log()) n += message.trimmed() == line ? 1 : 0;
+    return n;
+  }
+  void resizeTo(int width, int height) {
+    window.geometry.setSize(QSize(width, height));
+    chain.FormResize(nullptr);
+  }
+
+  QTemporaryDir dir;
+  TFakeWindow window;
+  TFakeScreens screens;
+  TWindowScale scale{window, screens};
+  TShellFlags shell;
+  TLayoutFlags view;
+  qint64 nowMs = 1'700'000'000'000;
+  TResizeChain chain{scale, shell, view, [this] { return nowMs; }};
+  int layouts = 0;
+};
+
+TEST_F(TResizeChainTest, OnePixelIsSkippedThreePixelsApplied) {
+  resizeTo(1501, 900);
+  EXPECT_EQ(count("Skip FormResize because of same size"), 1);
+  EXPECT_EQ(layouts, 0);
+  resizeTo(1503, 900);
+  EXPECT_EQ(layouts, 1);
+  EXPECT_FLOAT_EQ(scale.getXWidth(), 1503);
+  EXPECT_EQ(count("FormResize 1500 1503 900 900 false"), 1);
+}
+
+TEST_F(TResizeChainTest, SameSizeTestComparesReducedWidthsUnderTheWidthFix) {
+  scale.cbConfigWidthFixChange(5, false);
+  scale.InitDisplayValues();
+  resizeTo(1501, 900);  // an unchanged size must not run the chain again
+  EXPECT_EQ(layouts, 0);
+  resizeTo(1504, 900);
+  EXPECT_EQ(layouts, 1);
+  EXPECT_FLOAT_EQ(scale.getXWidth(), 1504 * 0.95f);
+}
+
+TEST_F(TResizeChainTest, ASecondResizeWithin100MsIsDeferredToTheTimer) {
+  resizeTo(1600, 900);
+  nowMs += 2000;
+  resizeTo(1700, 900);  // the previous deferred resize is older than 100 ms
+  EXPECT_EQ(layouts, 2);
+  nowMs += 50;
+  resizeTo(1800, 900);
+  EXPECT_TRUE(chain.processFormResize());
+  EXPECT_EQ(layouts, 2);
+  EXPECT_EQ(count("Wait for processFormResize"), 1);
+  nowMs += 1100;
+  chain.riderDisplayStep();
+  EXPECT_FALSE(chain.processFormResize());
+  EXPECT_EQ(layouts, 3);
+}
+
+TEST_F(TResizeChainTest, RefusedReLayoutRunsLaterWithItsSender) {
+  QObject* seen = reinterpret_cast<QObject*>(1);
+  TResizeHooks hooks;
+  hooks.reclickActivePanel = [&](QObject* sender) { seen = sender; };
+  chain.setHooks(hooks);
+  QObject button;
+  chain.MyResize(nullptr);
+  nowMs += 400;
+  chain.MyResize(&button);
+  EXPECT_TRUE(chain.doMyResize());
+  EXPECT_EQ(chain.myResizeCount(), 1);
+  chain.riderDisplayStep();  // still within 1,000 ms
+  EXPECT_EQ(chain.myResizeCount(), 1);
+  nowMs += 700;
+  chain.riderDisplayStep();
+  EXPECT_EQ(chain.myResizeCount(), 2);
+  EXPECT_EQ(seen, &button);
+  EXPECT_FALSE(chain.doMyResize());
+}
+
+TEST_F(TResizeChainTest, ADestroyedSenderOfARefusedReLayoutArrivesAsNull) {
+  QObject* seen = reinterpret_cast<QObject*>(1);
+  TResizeHooks hooks;
+  hooks.reclickActivePanel = [&](QObject* sender) { seen = sender; };
+  chain.setHooks(hooks);
+  chain.MyResize(nullptr);
+  nowMs += 400;
+  {
+    QObject button;
+    chain.MyResize(&button);
+  }
+  nowMs += 700;
+  chain.riderDisplayStep();
+  EXPECT_EQ(chain.myResizeCount(), 2);
+  EXPECT_EQ(seen, nullptr);
+}
+
+TEST_F(TResizeChainTest, AResizeBeforeTheFirstActivationIsAppliedAfterIt) {
+  shell.finishedFormActivated = false;
+  resizeTo(1600, 1000);
+  EXPECT_TRUE(chain.firstFormResizeProcessedYet());
+  EXPECT_EQ(layouts, 0);
+  shell.finishedFormActivated = true;
+  chain.activationFinished();
+  EXPECT_EQ(layouts, 1);
+  EXPECT_FLOAT_EQ(scale.getXHeight(), 1000);
+}
+
+TEST_F(TResizeChainTest, HiddenPageIsFlaggedAndLaidOutOnceWhenOpened) {
+  bool playerShown = false;
+  int playerLayouts = 0;
+  int wizardLayouts = 0;
+  chain.setPageRoutine(TLayoutPage::player,
+                       {[&] { return playerShown; }, [&] { ++playerLayouts; }});
+  chain.setPageRoutine(TLayoutPage::wizard, {[] { return true; }, [&] { ++wizardLayouts; }});
+  chain.MyResize(nullptr);
+  EXPECT_EQ(playerLayouts, 0);
+  EXPECT_TRUE(chain.needResize(TLayoutPage::player));
+  EXPECT_EQ(wizardLayouts, 1);
+  playerShown = true;
+  chain.openPage(TLayoutPage::player);
+  chain.openPage(TLayoutPage::player);
+  EXPECT_EQ(playerLayouts, 1);
+  EXPECT_FALSE(chain.needResize(TLayoutPage::player));
+}
+
+TEST_F(TResizeChainTest, ReducedRideViewKeepsItsHeight) {
+  view.maximized = false;
+  shell.splitHeight = 240;
+  resizeTo(1400, 700);
+  EXPECT_EQ(window.geometry.height(), 240);
+  EXPECT_EQ(layouts, 0);
+}
+
+TEST_F(TResizeChainTest, AnotherDisplayInFullScreenLeavesAndReentersFullScreen) {
+  resizeTo(1600, 900);
+  view.inFullscreenMode = true;
+  TResizeHooks hooks;
+  int left = 0;
+  hooks.displayInfo = [] { return QString("2560*1400"); };
+  hooks.leaveFullScreen = [&] { ++left; };
+  chain.setHooks(hooks);
+  resizeTo(2560, 1400);
+  EXPECT_EQ(left, 1);
+  EXPECT_TRUE(view.doShowFullScreen);
+  EXPECT_TRUE(view.doShowFullScreenInit);
+}
+
+TEST_F(TResizeChainTest, ReLayoutBeforeTheLogicalSizeExistsEndsWithItsLogLine) {
+  TFakeWindow fresh;
+  TWindowScale unset(fresh, screens);
+  TResizeChain early(unset, shell, view, [this] { return nowMs; });
+  early.MyResize(nullptr);
+  EXPECT_EQ(early.myResizeCount(), 0);
+  EXPECT_EQ(count("MyResize xwidth not set -> exit"), 1);
+}
+
+}  // namespace

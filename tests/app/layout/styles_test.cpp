@@ -1,0 +1,152 @@
+#include "app/layout/styles.h"
+#include "foundation/config_list.h"
+#include "foundation/format_settings.h"
+#include "foundation/mlog.h"
+#include "qt_print.h"
+#include "test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TStylesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mlog::init(TAppFormats::myFormatSettings(), dir.path() + "/20240115_0930_Spindora.log",
+               "1010", false);
+    QDir().mkpath(install() + "styles");
+    QDir().mkpath(data() + "styles");
+    TStylesHooks hooks;
+    hooks.setStyleSheet = [this](const QString& sheet) { sheets << sheet; };
+    hooks.setColour = [this](const QString& control, bool fill, const QColor& colour) {
+      if (fill) fills[control] = colour;
+    };
+    hooks.relayout = [this] { ++relayouts; };
+    hooks.markConfigChanged = [this] { ++configChanges; };
+    styles.setHooks(hooks);
+  }
+  void TearDown() override { mlog::prepareFree(); }
+  QString install() const { return dir.path() + "/install/"; }
+  QString data() const { return dir.path() + "/data/"; }
+  static void write(const QString& file, const QByteArray& text) {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+  }
+  QStringList log() const { return logMessages(dir.path() + "/20240115_0930_Spindora.log"); }
+  void start(const QString& stored = {}) {
+    TConfigList config;
+    if (!stored.isNull()) config.storeStringValue("UIStyle", stored);
+    styles.initStyle(install(), data(), config);
+  }
+
+  QTemporaryDir dir;
+  TStyles styles;
+  QStringList sheets;
+  std::map<QString, QColor> fills;
+  int relayouts = 0;
+  int configChanges = 0;
+};
+
+TEST_F(TStylesTest, DarkUnlessTheNameIsEmptyOrLight) {
+  write(install() + "styles/Dark.style", "QWidget { color: white; }");
+  write(install() + "styles/LIGHT.style", "QWidget { color: black; }");
+  start("LIGHT");
+  EXPECT_EQ(styles.getUsedStyle(), "LIGHT");
+  EXPECT_FALSE(styles.dark());
+  EXPECT_EQ(styles.colours().bitmapSuffix, "");
+  styles.cbConfigStylesChange(0);
+  EXPECT_EQ(styles.getUsedStyle(), "Dark");
+  EXPECT_TRUE(styles.dark());
+  EXPECT_EQ(styles.colours().bitmapSuffix, "_Dark");
+  EXPECT_EQ(configChanges, 1);
+  EXPECT_EQ(sheets.last(), "QWidget { color: white; }");
+}
+
+TEST_F(TStylesTest, WithoutStyleFilesTheDefaultLookIsLight) {
+  start();
+  EXPECT_EQ(styles.getUsedStyle(), "");
+  EXPECT_FALSE(styles.dark());
+  EXPECT_TRUE(sheets.isEmpty());
+  EXPECT_TRUE(log().contains("Init style: use default"));
+  EXPECT_EQ(styles.pageBackgroundColor(), QColor::fromRgba(0xFFE0E0E0));
+  EXPECT_EQ(fills["pMenu"], QColor::fromRgba(0xFFE0E0E0));
+}
+
+TEST_F(TStylesTest, AStyleInBothFoldersIsListedOnceFromTheInstallation) {
+  write(install() + "styles/Dark.style", "QWidget { color: white; }");
+  write(data() + "styles/Dark.style", "QWidget { color: red; }");
+  write(data() + "styles/Sand.style", "QWidget { color: brown; }");
+  const std::vector<TStyleFile> list = TStyles::listStyleFiles(install(), data());
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "Dark");
+  EXPECT_EQ(list[0].file, install() + "styles/Dark.style");
+  EXPECT_EQ(list[1].name, "Sand");
+}
+
+TEST_F(TStylesTest, UIStyleIsNotWrittenForTheDefaultDark) {
+  write(install() + "styles/Dark.style", "QWidget { color: white; }");
+  write(install() + "styles/Light.style", "QWidget { color: black; }");
+  start();  // no stored name: Dark
+  EXPECT_EQ(styles.getUsedStyle(), "Dark");
+  TConfigList config;
+  config.storeStringValue("UIStyle", "Light");
+  styles.storeSettings(config);
+  EXPECT_EQ(config.getStringValue("UIStyle", "absent", true), "absent");
+  styles.cbConfigStylesChange(1);
+  styles.storeSettings(config);
+  EXPECT_EQ(config.getStringValue("UIStyle", "absent", true), "Light");
+}
+
+TEST_F(TStylesTest, ABrokenFileIsLoggedAndTheColoursFollowTheName) {
+  write(install() + "styles/Dark.style", "QWidget { color: white; }");
+  write(install() + "styles/Broken.style", "QWidget { color: white; ");
+  start("Dark");
+  ASSERT_EQ(sheets.size(), 1);
+  styles.cbConfigStylesChange(0);  // "Broken"
+  EXPECT_EQ(sheets.size(), 1);     // the previous style stays
+  bool logged = false;
+  for (const QString& line : log()) logged = logged || line.contains("t init style: ");
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(styles.dark());
+  EXPECT_EQ(fills["pWizard"], QColor::fromRgba(0xFF272727));
+}
+
+TEST_F(TStylesTest, ADeletedFileIsLoggedAndTheColoursFollowTheName) {
+  write(install() + "styles/Light.style", "QWidget { color: black; }");
+  start("Light");
+  QFile::remove(install() + "styles/Light.style");
+  styles.initStyle();
+  bool logged = false;
+  for (const QString& line : log()) logged = logged || line.contains("find style: ");
+  EXPECT_TRUE(logged);
+  EXPECT_FALSE(styles.dark());
+}
+
+TEST(ShippedStyles, DarkAndLightParseAndSetNoFontSize) {
+  const std::vector<TStyleFile> list = TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/");
+  QStringList names;
+  for (const TStyleFile& style : list) {
+    names << style.name;
+    QFile file(style.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString sheet = QString::fromUtf8(file.readAll());
+    QString error;
+    EXPECT_TRUE(TStyles::parses(sheet, error)) << error.toStdString();
+    // The zoom sets the sizes; a size in the style would undo it.
+    EXPECT_FALSE(sheet.contains("font-size") || sheet.contains("font:")) << style.name.toStdString();
+    for (const char* colour : {"Black", "Grey", "Grey2", "LightLila", "LightRose", "LightYellow",
+                               "Lila", "OutlinePink", "Pink", "Rose", "Yellow"}) {
+      const QString name = QString("ButtonCStyle_") + colour;
+      EXPECT_TRUE(sheet.contains("\"" + name + "\"")) << colour;
+      EXPECT_TRUE(sheet.contains("\"" + name + "_Hover\"")) << colour;
+    }
+  }
+  EXPECT_EQ(names, QStringList({"Dark", "Light"}));
+}
+
+}  // namespace

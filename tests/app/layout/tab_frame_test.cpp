@@ -1,0 +1,122 @@
+#include "app/layout/side_menu.h"
+#include "app/layout/tab_frame.h"
+#include "app/shell/shell_state.h"
+#include "layout_fakes.h"
+#include "ui/logical_geometry.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TTabFrameTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    shell.finishedFormActivated = true;
+    TTabFrameHooks hooks;
+    hooks.tabHeaderHeight = [] { return 30.0f; };
+    hooks.visibleTabCount = [this] { return tabs; };
+    hooks.setTabWidth = [this](float width) { tabWidth = width; };
+    frame.setHooks(hooks);
+    store.setRect("pExercise", {61, 0, 1539, 250});
+    store.setRect("btHideExercise", {0, 0, 40, 0});
+    store.setX("sgExercises", 10);
+  }
+  void layOut(int width, int height) {
+    window.geometry = QRect(0, 0, width, height);
+    scale.InitDisplayValues();
+    frame.setTabControlHeight(true);
+  }
+
+  TFakeWindow window;
+  TFakeScreens screens;
+  TWindowScale scale{window, screens};
+  TGeometryStore store;
+  TShellFlags shell;
+  TLayoutFlags view;
+  TFixedSideMenu menu{61};
+  TTabFrame frame{store, scale, shell, view, menu};
+  int tabs = 5;
+  float tabWidth = 0;
+};
+
+TEST_F(TTabFrameTest, FrameRightOfTheFoldedMenu) {
+  layOut(1600, 900);
+  EXPECT_FLOAT_EQ(store.width("pMenu"), 200);
+  EXPECT_FLOAT_EQ(store.x("pMenu"), 0);
+  EXPECT_EQ(store.rect("TabControl"), (TLogicalRect{61, 0, 1531, 898}));
+  EXPECT_FLOAT_EQ(store.width("pWorkouts"), 1539);
+  EXPECT_FLOAT_EQ(store.x("pWorkouts"), 61);
+  EXPECT_FLOAT_EQ(store.y("pWorkouts"), 250);
+  EXPECT_FLOAT_EQ(store.height("pWorkouts"), 650);
+  EXPECT_FLOAT_EQ(store.width("sgExercises"), 1519);
+  // The hide button in the tab control's lower right corner.
+  EXPECT_EQ(store.rect("btHideExercise"), (TLogicalRect{1552, 871, 40, 28}));
+  EXPECT_EQ(frame.playListOwner(), -1);
+}
+
+TEST_F(TTabFrameTest, NarrowWindowKeepsTheMenuPanel100Wide) {
+  layOut(700, 500);
+  EXPECT_FLOAT_EQ(store.width("pMenu"), 100);
+}
+
+TEST_F(TTabFrameTest, HiddenExercisePanelPutsTheLibraryAtTheTop) {
+  store.setVisible("pExercise", false);
+  layOut(1600, 900);
+  EXPECT_FLOAT_EQ(store.y("pWorkouts"), 0);
+  EXPECT_FLOAT_EQ(store.height("pWorkouts"), 900);
+}
+
+TEST_F(TTabFrameTest, CompressedFullScreenPushesTheHeadersOut) {
+  view.inCompressedView = true;
+  view.inFullscreenMode = true;
+  layOut(1600, 900);
+  EXPECT_FLOAT_EQ(store.y("TabControl"), -30);
+  EXPECT_FLOAT_EQ(store.height("TabControl"), 928);
+  EXPECT_FLOAT_EQ(frame.getTabHeight(), 898);
+  view.inFullscreenMode = false;
+  frame.setTabControlHeight(true);
+  EXPECT_FLOAT_EQ(store.y("TabControl"), 0);
+}
+
+TEST_F(TTabFrameTest, WithoutPositionTheTopStays) {
+  layOut(1600, 900);
+  store.setY("TabControl", 12);
+  frame.setTabControlHeight(false);
+  EXPECT_FLOAT_EQ(store.y("TabControl"), 12);
+  EXPECT_FLOAT_EQ(store.height("TabControl"), 886);
+}
+
+TEST_F(TTabFrameTest, NothingBeforeTheFirstActivation) {
+  shell.finishedFormActivated = false;
+  layOut(1600, 900);
+  EXPECT_FALSE(store.contains("TabControl"));
+}
+
+TEST_F(TTabFrameTest, TabHeadersShareTheWidth) {
+  store.setWidth("TabControl", 803);
+  frame.myResizeTabs();
+  EXPECT_FLOAT_EQ(tabWidth, 160);
+}
+
+TEST(EmbedForm, ControlsMoveKeepingPlaceAndVisibility) {
+  QWidget host;
+  QWidget form;
+  auto* shown = new QLabel("a", &form);
+  auto* hidden = new QLabel("b", &form);
+  shown->setGeometry(5, 6, 70, 20);
+  hidden->hide();
+  embedForm(&host, &form);
+  EXPECT_TRUE(form.findChildren<QWidget*>().isEmpty());
+  EXPECT_EQ(shown->parentWidget(), &host);
+  EXPECT_EQ(shown->geometry(), QRect(5, 6, 70, 20));
+  EXPECT_FALSE(shown->isHidden());
+  EXPECT_TRUE(hidden->isHidden());
+  QWidget empty;
+  embedForm(&host, &empty);
+  EXPECT_EQ(host.findChildren<QWidget*>().size(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "ui/bitmap_container.h"
+#include "ui/button_looks.h"
+#include "ui/style_colours.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The families of the window's pictures: base names and their variants.
+std::vector<QString> pictureNames() {
+  const std::vector<std::pair<QStringList, QStringList>> families{
+      {{"ContentAudio", "ContentVideo", "ContentAudioVideo", "ContentExerciseOnly"}, {"", "_Dark"}},
+      {{"Choose", "Download", "CheckedL", "UncheckedL", "Spindora", "RemoteOn", "RemoteOff",
+        "CloseLightMode", "CloseDarkMode", "Delete2", "Plus2", "Minus2", "Delete3", "Forward2",
+        "Backward2", "Background", "StartPageDefault", "StartPageDefault2", "Done", "Undone",
+        "RemoteOK", "RemoteKO", "RemoteUnknown", "Checked", "Unchecked", "Add4", "Delete4",
+        "Minus4", "SelectorSelected", "SelectorNotSelectable", "Search", "Email"},
+       {""}},
+      {{"Upload"}, {"", "D", "H"}},
+      {{"PolarFlow", "GarminConnect", "Strava", "TrainingPeaks", "TodaysPlan", "Tredict",
+        "Intervals", "SpeedVille", "PushingLimits", "Runalyze", "2Peak", "Suunto", "TrainerDay",
+        "Athletica", "Wahoo", "Coros", "Humango", "Xert", "FinalSurge", "MapMyTracks"},
+       {"", "H"}},
+      {{"Open"}, {"", "A", "H", "F", "D"}},
+      {{"PlayRound", "PauseRound", "WattP", "WattPP", "WattM", "WattMM"}, {"", "F", "H", "G"}},
+      {{"Stop", "Forward", "Backward", "StepForward", "StepBackward", "PlayForward",
+        "PlayBackward", "SongListFold", "SongListUnfold", "PlayListFold", "PlayListUnfold", "Save",
+        "SaveAs", "Delete"},
+       {"A", "H", "F", "D"}},
+      {{"VolumeMinus", "VolumeMinus2", "VolumePlus", "VolumePlus2", "VolumeMute", "VolumeUnmute",
+        "tcx", "shareFacebook", "AutoMusic", "GroupSession", "Shuffle", "ListClear",
+        "UploadCloud"},
+       {"A", "H", "D"}},
+      {{"BrowserFavorit", "BrowserForward", "BrowserBackward", "Setup"}, {"A", "H", "F"}},
+      {{"StartFacebook", "StartYouTube", "StartStrava", "StartShare"}, {"", "_H"}},
+      {{"WorkoutInfo", "GPXZoom", "ArrowDown", "ArrowUp", "ClosePanel", "SelectorUnselected"},
+       {"", "H"}},
+      {{"ClearFilter"}, {"", "D", "H"}},
+      {{"ShiftPlus", "ShiftMinus"}, {"", "H", "F", "D"}},
+      {{"RiderModeSetup"}, {"", "A", "H"}},
+      {{"ERGSIM", "SIMERG"}, {"_A", "_H"}},
+      {{"Heart"}, {"O", "F"}},
+  };
+  std::vector<QString> names;
+  for (const auto& [bases, variants] : families)
+    for (const QString& base : bases)
+      for (const QString& variant : variants) names.push_back(base + variant);
+  return names;
+}
+
+TEST(BitmapContainer, EveryNameOfTheWindowResolves) {
+  const std::vector<QString> names = pictureNames();
+  ASSERT_EQ(names.size(), 259u);
+  for (const QString& name : names) {
+    const QPixmap picture = TBitmapContainer::getBitmap(name, QSize(40, 40));
+    EXPECT_FALSE(picture.isNull()) << name.toStdString();
+    EXPECT_EQ(picture.size(), QSize(40, 40));
+  }
+  EXPECT_EQ(TBitmapContainer::names().size(), 259);
+}
+
+TEST(BitmapContainer, NamesAreExactAndCaseSensitive) {
+  EXPECT_FALSE(TBitmapContainer::getBitmap("PlayRound").isNull());
+  for (const char* name : {"playround", "PLAYROUND", "PlayRound ", "", "../PlayRound"})
+    EXPECT_TRUE(TBitmapContainer::getBitmap(name).isNull()) << name;
+}
+
+TEST(ButtonLooks, ImageButtonsByMouseState) {
+  struct TCase {
+    const char* image;
+    TMouseState state;
+    bool shift;
+    bool paused;
+    const char* expected;
+  };
+  for (const TCase& c : {
+           TCase{"btPlay", TMouseState::enter, false, false, "PlayRoundH"},
+           TCase{"btPlay", TMouseState::down, false, false, "PlayRoundF"},
+           TCase{"btPlay", TMouseState::up, false, false, ""},
+           TCase{"btRider2Up", TMouseState::up, false, false, "WattP"},
+           TCase{"btRider1Up", TMouseState::enter, true, false, "ShiftPlusH"},
+           TCase{"btRider2Down", TMouseState::down, true, false, "ShiftMinusF"},
+           TCase{"btRider1DoubleDown", TMouseState::leave, true, false, "WattMM"},
+           TCase{"btRider1SetupBt", TMouseState::down, false, false, "RiderModeSetupA"},
+           TCase{"btRider1Pause", TMouseState::enter, false, true, "PlayRoundH"},
+           TCase{"btRider2Pause", TMouseState::leave, false, false, "PauseRound"},
+           TCase{"btRider2Pause", TMouseState::down, false, false, ""},
+       }) {
+    const QString name = imageButtonBitmap(c.image, c.state, c.shift, c.paused);
+    EXPECT_EQ(name.toStdString(), c.expected) << c.image;
+    if (!name.isEmpty()) {
+      EXPECT_TRUE(TBitmapContainer::contains(name)) << c.expected;
+    }
+  }
+}
+
+TEST(ButtonLooks, HoverIsAddedAndRemovedOnce) {
+  EXPECT_EQ(hoverStyleName("ButtonCStyle_Black", true), "ButtonCStyle_Black_Hover");
+  EXPECT_EQ(hoverStyleName("ButtonCStyle_Black_Hover", true), "ButtonCStyle_Black_Hover");
+  EXPECT_EQ(hoverStyleName("ButtonCStyle_Black_Hover", false), "ButtonCStyle_Black");
+  EXPECT_EQ(hoverStyleName("ButtonCStyle_Black", false), "ButtonCStyle_Black");
+  QPushButton button;
+  setButtonStyle(&button, "ButtonCStyle_OutlinePink");
+  btCornerMouseEnter(&button);
+  btCornerMouseEnter(&button);
+  EXPECT_EQ(buttonStyle(&button), "ButtonCStyle_OutlinePink_Hover");
+  btCornerMouseLeave(&button);
+  EXPECT_EQ(buttonStyle(&button), "ButtonCStyle_OutlinePink");
+  colourButtonHover(&button, "Yellow", true);
+  EXPECT_EQ(buttonStyle(&button), "ButtonCStyle_Yellow_Hover");
+}
+
+TEST(GridLooks, RowsAlternateFromTheStandardColour) {
+  for (bool dark : {false, true}) {
+    const TStyleColours colours = TStyleColours::forMode(dark);
+    EXPECT_EQ(standardCellLook(1, false, colours).fill, colours.gridStandardColor);
+    EXPECT_EQ(standardCellLook(2, false, colours).fill, colours.gridAlternateColor);
+    EXPECT_EQ(standardCellLook(3, false, colours).fill, colours.gridStandardColor);
+    const TCellLook header = standardCellLook(0, true, colours);
+    EXPECT_EQ(header.fontColor, colours.gridHeaderFontColor);
+    EXPECT_EQ(header.fill, colours.gridHeaderColor1);
+    EXPECT_EQ(header.fillEnd, colours.gridHeaderColor);
+    EXPECT_EQ(header.borderWidth, 0);
+  }
+  EXPECT_EQ(TStyleColours::forMode(true).gridAlternateColor, QColor::fromRgba(0xFF343638));
+  EXPECT_EQ(TStyleColours::forMode(false).bitmapSuffix, "");
+  EXPECT_EQ(getGridRowHeight(), 25);
+}
+
+TEST(ComboHelpers, SelectByTextNumberAndObject) {
+  QComboBox combo;
+  combo.addItem("FTP 250 W", QVariant(7));
+  combo.addItem("FTP 300 W", QVariant(8));
+  int changes = 0;
+  QObject::connect(&combo, &QComboBox::currentIndexChanged, [&changes] { ++changes; });
+  selectComboItemByText(&combo, "FTP 300 W");
+  EXPECT_EQ(combo.currentIndex(), 1);
+  selectComboItemByText(&combo, "ftp 300 w");
+  EXPECT_EQ(combo.currentIndex(), -1);
+  selectComboItemByNumber(&combo, 250);
+  EXPECT_EQ(combo.currentIndex(), 0);
+  EXPECT_EQ(changes, 3);
+  selectComboItemByObject(&combo, QVariant(8));
+  EXPECT_EQ(combo.currentIndex(), 1);
+  EXPECT_EQ(changes, 3);  // no change reported
+  doSizeComboBoxItems(&combo, 17);
+  EXPECT_EQ(combo.itemData(1, Qt::FontRole).value<QFont>().pixelSize(), 17);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "ui/geometry_adapter.h"
+#include "foundation/integer_utils.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HalfEvenRound, HalvesGoToTheEvenNeighbour) {
+  EXPECT_EQ(TIntegerUtils::roundEven(97.5), 98);
+  EXPECT_EQ(TIntegerUtils::roundEven(0.5), 0);
+  EXPECT_EQ(TIntegerUtils::roundEven(1.5), 2);
+  EXPECT_EQ(TIntegerUtils::roundEven(-2.5), -2);
+}
+
+TEST(PhysicalRect, NeighboursNeitherGapNorOverlapAtAnyZoom) {
+  for (double zoom : {1.0, 1.25, 1.5, 0.9, 1.1}) {
+    // A row of thirds of 1531 logical pixels, fractional edges included.
+    const float width = 1531.0f / 3;
+    QRect previous;
+    for (int i = 0; i < 3; ++i) {
+      const QRect rect = physicalRect({61 + i * width, 0.5f, width, 33.3f}, zoom);
+      if (i > 0) {
+        EXPECT_EQ(rect.left(), previous.right() + 1) << zoom << " " << i;
+      }
+      previous = rect;
+    }
+  }
+}
+
+TEST(PhysicalRect, NegativeSizesAreAppliedAsZero) {
+  const QRect rect = physicalRect({10, 10, -40, -1}, 1.5);
+  EXPECT_EQ(rect, QRect(15, 15, 0, 0));
+}
+
+struct TGeometryAdapterTest : ::testing::Test {
+  TGeometryStore store;
+  TGeometryAdapter adapter{store};
+  QWidget root;
+  QWidget* left = new QWidget(&root);
+  QLabel* label = new QLabel("x", &root);
+
+  void SetUp() override {
+    left->setObjectName("pLeft");
+    label->setObjectName("lLabel");
+    store.setRect("pLeft", {0, 0, 100.4f, 50});
+    store.setRect("lLabel", {100.4f, 0, 99.6f, 50});
+    store.setFontSize("lLabel", 14);
+    adapter.bindChildren(&root);
+  }
+};
+
+TEST_F(TGeometryAdapterTest, ZoomScalesGeometryAndFonts) {
+  adapter.apply(1.5);
+  EXPECT_EQ(left->geometry(), QRect(0, 0, 151, 75));
+  EXPECT_EQ(label->geometry(), QRect(151, 0, 149, 75));
+  EXPECT_EQ(label->font().pixelSize(), 21);
+}
+
+TEST_F(TGeometryAdapterTest, AnUnchangedPassSetsNothing) {
+  adapter.apply(1.25);
+  adapter.resetCounts();
+  adapter.apply(1.25);
+  EXPECT_EQ(adapter.counts().total(), 0);
+  store.setX("lLabel", 101);
+  adapter.apply(1.25);
+  EXPECT_EQ(adapter.counts().geometry, 1);
+  EXPECT_EQ(adapter.counts().font, 0);
+}
+
+TEST_F(TGeometryAdapterTest, VisibilityParentAndOrderFollowTheStore) {
+  auto* host = new QWidget(&root);
+  host->setObjectName("pHost");
+  adapter.bind("pHost", host);
+  store.setVisible("pLeft", false);
+  store.setParent("lLabel", "pHost");
+  store.bringToFront("pLeft");
+  adapter.apply(1);
+  EXPECT_TRUE(left->isHidden());
+  EXPECT_EQ(label->parentWidget(), host);
+  EXPECT_FALSE(label->isHidden());
+  EXPECT_EQ(root.children().last(), left);
+  EXPECT_EQ(adapter.counts().parent, 1);
+}
+
+TEST_F(TGeometryAdapterTest, ADestroyedWidgetIsSkipped) {
+  delete label;
+  label = nullptr;
+  adapter.apply(2);
+  EXPECT_EQ(left->width(), 201);
+}
+
+}  // namespace
