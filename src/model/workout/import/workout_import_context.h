@@ -116,7 +116,6 @@ public:
   virtual void displayInitExercise(bool full, int a, int b) = 0;
   // Offers the media selector (does nothing unless videos are enabled).
   virtual void showMediaSelector() = 0;
-  virtual void rearrangeQuickPanel() = 0;
 
   // ---- the workout library -------------------------------------------------
   // Shows only the library rows whose code is exactly code (all rows are
