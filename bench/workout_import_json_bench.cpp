@@ -62,7 +62,6 @@ public:
   void resetMediaPlayer() override {}
   void displayInitExercise(bool, int, int) override {}
   void showMediaSelector() override {}
-  void rearrangeQuickPanel() override {}
   int filterExercisesByCode(const QString&) override { return 0; }
   void openLastShownExercise() override {}
   bool downloadsOrWizardVisible() const override { return false; }

@@ -8,6 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 std::unique_ptr<TExercise> typicalWorkout(const QString& filename) {
@@ -47,6 +50,44 @@ void BM_ReadLibrary(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadLibrary)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The library read at start with its files shared among workers, each
+// filling its own list as the library's loader does. Files per second is
+// the figure that counts.
+constexpr int kLibraryFiles = 2000;
+
+// The library folder, written once for every run of the benchmark (saving
+// syncs each file, which would otherwise dwarf the reading).
+const QString& libraryFolder() {
+  static QTemporaryDir dir;
+  static const QString folder = [] {
+    const QString path = dir.path() + "/";
+    for (int i = 0; i < kLibraryFiles; ++i)
+      typicalWorkout(path + QString("w%1.sptx").arg(i))->saveAs(path, path, {}, {});
+    return path;
+  }();
+  return folder;
+}
+
+void BM_ReadLibraryWorkers(benchmark::State& state) {
+  const QString& folder = libraryFolder();
+  const int files = kLibraryFiles;
+  const int workers = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    std::vector<std::thread> threads;
+    for (int worker = 0; worker < workers; ++worker) {
+      threads.emplace_back([&, worker] {
+        TExerciseList list;
+        for (int i = worker; i < files; i += workers)
+          list.read(folder + QString("w%1.sptx").arg(i), "EN", folder, folder, {}, {}, "Road");
+        benchmark::DoNotOptimize(list.count());
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  state.SetItemsProcessed(state.iterations() * files);
+}
+BENCHMARK(BM_ReadLibraryWorkers)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_EstimateLibrary(benchmark::State& state) {
   std::vector<std::unique_ptr<TExercise>> workouts;

@@ -9,7 +9,10 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -73,6 +76,25 @@ pugi::xml_node exactChild(const pugi::xml_node& node, const QString& name) {
   for (const pugi::xml_node& child : node.children())
     if (child.type() == pugi::node_element && wanted == child.name()) return child;
   return {};
+}
+
+// The value of an element holding nothing but a short plain number (blanks,
+// a sign, at most nine digits), read straight from its text; nullopt for
+// anything else, which the strict text reader then takes or refuses.
+std::optional<int> plainInteger(const pugi::xml_node& element) {
+  const pugi::xml_node text = element.first_child();
+  if (text.type() != pugi::node_pcdata || text.next_sibling()) return std::nullopt;
+  const char* c = text.value();
+  while (*c == ' ') ++c;
+  const bool negative = *c == '-';
+  if (*c == '+' || *c == '-') ++c;
+  const char* first = c;
+  while (*c >= '0' && *c <= '9') ++c;
+  const std::ptrdiff_t digits = c - first;
+  if (*c != '\0' || digits == 0 || digits > 9) return std::nullopt;
+  int value = 0;
+  for (const char* d = first; d != c; ++d) value = value * 10 + (*d - '0');
+  return negative ? -value : value;
 }
 
 }  // namespace
@@ -173,6 +195,64 @@ double TMyXMLNode::findDoubleAttr(const QString& attrName, double defaultVal,
                                   const TFormatSettings& settings) const {
   const pugi::xml_attribute attr = node_->attribute(utf8(attrName).constData());
   return attr ? TStringUtils::strToFloat(QString::fromUtf8(attr.value()), settings) : defaultVal;
+}
+
+// ---- TXMLPropertyIndex --------------------------------------------------------------
+
+struct TXMLPropertyIndex::TEntry {
+  std::string_view name;
+  pugi::xml_node node;
+};
+
+TXMLPropertyIndex::TXMLPropertyIndex(const TMyXMLNode& node) {
+  for (const pugi::xml_node& child : node.node_->children())
+    if (child.type() == pugi::node_element) entries_.push_back({child.name(), child});
+}
+
+TXMLPropertyIndex::~TXMLPropertyIndex() = default;
+
+pugi::xml_node TXMLPropertyIndex::find(const QString& name) const {
+  // Property names are short ASCII words: they are compared without
+  // converting each into a new byte array.
+  char ascii[64];
+  QByteArray converted;
+  std::string_view wanted;
+  const bool plain = name.size() <= qsizetype(sizeof ascii) &&
+                     std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+  if (plain) {
+    for (qsizetype i = 0; i < name.size(); ++i) ascii[i] = static_cast<char>(name[i].unicode());
+    wanted = std::string_view(ascii, static_cast<std::size_t>(name.size()));
+  } else {
+    converted = utf8(name);
+    wanted = std::string_view(converted.constData(), static_cast<std::size_t>(converted.size()));
+  }
+  for (const TEntry& entry : entries_)
+    if (entry.name == wanted) return entry.node;
+  return {};
+}
+
+QString TXMLPropertyIndex::findStringProperty(const QString& name,
+                                              const QString& defaultValue) const {
+  try {
+    const pugi::xml_node child = find(name);
+    return child ? nodeText(child) : defaultValue;
+  } catch (...) {
+    return defaultValue;
+  }
+}
+
+int TXMLPropertyIndex::findIntProperty(const QString& name, int defaultValue) const {
+  const pugi::xml_node child = find(name);
+  if (!child) return defaultValue;
+  const std::optional<int> plain = plainInteger(child);
+  return plain ? *plain : TStringUtils::strToInt(nodeText(child));
+}
+
+bool TXMLPropertyIndex::findBooleanProperty(const QString& name, bool defaultValue) const {
+  const pugi::xml_node child = find(name);
+  if (!child) return defaultValue;
+  const QString text = nodeText(child);
+  return text == "1" || text.compare("TRUE", Qt::CaseInsensitive) == 0;
 }
 
 // ---- TXMLUtils ----------------------------------------------------------------------

@@ -85,8 +85,32 @@ public:
   std::unique_ptr<TMyXMLNode> childElement(const QString& name) const;
 
 private:
+  friend class TXMLPropertyIndex;
   std::shared_ptr<pugi::xml_document> doc_;
   std::unique_ptr<pugi::xml_node> node_;
+};
+
+// The child elements of one node, walked once: a reader that asks a node for
+// many properties (a workout file's two dozen per workout) looks each one up
+// without walking every child again. Answers as the node's own getters do
+// (exact name, first match, the default only for an absent child). Lives no
+// longer than the node it was made from.
+class TXMLPropertyIndex {
+public:
+  explicit TXMLPropertyIndex(const TMyXMLNode& node);
+  ~TXMLPropertyIndex();
+  TXMLPropertyIndex(const TXMLPropertyIndex&) = delete;
+  TXMLPropertyIndex& operator=(const TXMLPropertyIndex&) = delete;
+
+  QString findStringProperty(const QString& name, const QString& defaultValue) const;
+  int findIntProperty(const QString& name, int defaultValue) const;
+  bool findBooleanProperty(const QString& name, bool defaultValue) const;
+
+private:
+  struct TEntry;
+  // The first child element named exactly name; an empty node when none.
+  pugi::xml_node find(const QString& name) const;
+  std::vector<TEntry> entries_;
 };
 
 class TMyXMLNodeList : public std::vector<std::unique_ptr<TMyXMLNode>> {

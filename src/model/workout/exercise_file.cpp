@@ -13,10 +13,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringConverter>
 
 #include <pugixml.hpp>
 
 #include <exception>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -376,17 +378,33 @@ TLegLevel readLegLevel(const QString& text) {
   return TLegLevel::S;
 }
 
+// A stored whole number. The plain digits the writer puts down are read
+// here directly; anything else goes to the strict reader, which takes
+// blanks and a plus sign or raises.
+int storedNumber(const QString& text) {
+  const qsizetype from = text.startsWith(u'-') ? 1 : 0;
+  const qsizetype digits = text.size() - from;
+  if (digits < 1 || digits > 9) return TStringUtils::strToInt(text);
+  int value = 0;
+  for (qsizetype i = from; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return TStringUtils::strToInt(text);
+    value = value * 10 + (c - u'0');
+  }
+  return from ? -value : value;
+}
+
 // "70-80" is a range, "80" one value, "-1" unset. The range splits at the
 // first "-" that is not the leading sign, so "-1-90" (no lower bound) reads
 // back as -1 and 90.
 void readBpm(TLeg& leg, const QString& text) {
   const qsizetype dash = text.indexOf(u'-', 1);
   if (dash < 0) {
-    leg.bpmMin = leg.bpmMax = TStringUtils::strToInt(text);
+    leg.bpmMin = leg.bpmMax = storedNumber(text);
     return;
   }
-  leg.bpmMin = TStringUtils::strToInt(text.left(dash));
-  leg.bpmMax = TStringUtils::strToInt(text.mid(dash + 1));
+  leg.bpmMin = storedNumber(text.left(dash));
+  leg.bpmMax = storedNumber(text.mid(dash + 1));
 }
 
 int positiveOrUnset(int value) { return value == 0 ? -1 : value; }
@@ -400,7 +418,7 @@ int readDuration(const QString& text) {
   bool valid = parts.size() <= 3;
   qint64 seconds = 0;
   for (qsizetype i = 0; valid && i < parts.size(); ++i) {
-    const int value = TStringUtils::strToInt(parts[i]);  // raises for no number
+    const int value = storedNumber(parts[i]);  // raises for no number
     seconds += static_cast<qint64>(value) * kUnits[parts.size() - 1][i];
     valid = value >= 0 && seconds <= TLeg::kMaxDuration;
   }
@@ -408,7 +426,7 @@ int readDuration(const QString& text) {
   return static_cast<int>(seconds);
 }
 
-void readLeg(TLeg& leg, const TMyXMLNode& node, const QString& language) {
+void readLeg(TLeg& leg, const TXMLPropertyIndex& node, const QString& language) {
   leg.legLevel = readLegLevel(node.findStringProperty(QStringLiteral("level"), QString()));
   leg.levelRatio = node.findIntProperty(QStringLiteral("levelRatio"), 55);
   leg.levelRatioEnd = node.findIntProperty(QStringLiteral("levelRatioEnd"), -1);
@@ -458,7 +476,8 @@ QString findRoute(const QString& stored, const TReadContext& context) {
 
 // Reads one sequence into the workout. False when its route cannot be found
 // anywhere, so that the workout cannot be ridden.
-bool readSequence(TExercise& exercise, const TMyXMLNode& node, const TReadContext& context) {
+bool readSequence(TExercise& exercise, const TMyXMLNode& sequenceNode, const TReadContext& context) {
+  const TXMLPropertyIndex node(sequenceNode);
   TSequence* sequence = exercise.addSequence();
   sequence->name = sequence->nameTrans.readXML(node, QStringLiteral("name"), context.language);
   sequence->comment =
@@ -491,13 +510,14 @@ bool readSequence(TExercise& exercise, const TMyXMLNode& node, const TReadContex
     }
     sequence->gpxFilename = found;
   }
-  const auto legs = node.findNodes(QStringLiteral("leg"));
-  for (const auto& legNode : *legs) readLeg(*sequence->addLeg(), *legNode, context.language);
+  const auto legs = sequenceNode.findNodes(QStringLiteral("leg"));
+  for (const auto& legNode : *legs)
+    readLeg(*sequence->addLeg(), TXMLPropertyIndex(*legNode), context.language);
   if (sequence->neverRidden()) exercise.sequenceList.pop_back();
   return true;
 }
 
-void readHead(TExercise& exercise, const TMyXMLNode& node, const QString& language) {
+void readHead(TExercise& exercise, const TXMLPropertyIndex& node, const QString& language) {
   exercise.name = exercise.nameTrans.readXML(node, QStringLiteral("name"), language);
   exercise.plan = exercise.planTrans.readXML(node, QStringLiteral("plan"), language);
   exercise.code = node.findStringProperty(QStringLiteral("code"), QString()).toLower();
@@ -519,7 +539,7 @@ void readHead(TExercise& exercise, const TMyXMLNode& node, const QString& langua
       node.findBooleanProperty(QStringLiteral("addWarmUpCoolDownToGPX"), false);
 }
 
-void readSettings(TExercise& exercise, const TMyXMLNode& node, const TReadContext& context) {
+void readSettings(TExercise& exercise, const TXMLPropertyIndex& node, const TReadContext& context) {
   exercise.playlist = resolveFile(
       unescaped(node.findStringProperty(QStringLiteral("playlist"), QString())), context);
   exercise.startImage =
@@ -558,6 +578,34 @@ void repairOwnWorkoutFile(const QString& filename, QStringList& lines) {
   if (changed) TFileUtils::writeFile2(filename, lines);
 }
 
+// The bytes of a workout file that can be parsed as they are, read once.
+// nullopt sends the file the careful way, which reads it as lines first: a
+// missing (perhaps renamed) or unreadable file, an empty one or a bare
+// byte-order mark, UTF-16 or UTF-32 text, an HTML page, or an own file that
+// still needs its repair. The checks work on the bytes: the text is UTF-8 or
+// windows-1252 then, and in both an ASCII word is the same bytes.
+std::optional<QByteArray> plainWorkoutBytes(const QString& filename) {
+  if (TFileUtils::adjustFilenameToOS(filename) != filename) return std::nullopt;
+  QFile file(filename);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  // One read of the size the file has, then whatever it grew by since.
+  QByteArray bytes = file.read(file.size());
+  if (!file.atEnd()) bytes += file.readAll();
+  if (bytes.size() <= 4) return std::nullopt;
+  const auto encoding = QStringConverter::encodingForData(bytes);
+  if (encoding && *encoding != QStringConverter::Utf8) return std::nullopt;
+  const qsizetype lineEnd = bytes.indexOf('\n');
+  const qsizetype returnEnd = bytes.indexOf('\r');
+  const qsizetype firstLineEnd =
+      returnEnd >= 0 && (lineEnd < 0 || returnEnd < lineEnd) ? returnEnd : lineEnd;
+  if (QByteArrayView(bytes).first(firstLineEnd < 0 ? bytes.size() : firstLineEnd)
+          .contains(QByteArrayView("<!DOCTYPE html>")))
+    return std::nullopt;
+  if (filename.contains(QLatin1String("myExercises")) && bytes.contains(">&|#13,"))
+    return std::nullopt;
+  return bytes;
+}
+
 }  // namespace
 
 bool TExerciseList::read(const QString& filename, const QString& language, const QString& appPath,
@@ -566,22 +614,26 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
   const TReadContext context{filename,   TFileUtils::getPath(filename), language,
                              appPath,    programData,                   externalDevice1,
                              externalDevice2};
-  QStringList lines = TFileUtils::readFileUTF8(filename);
-  repairOwnWorkoutFile(filename, lines);
-  if (lines.isEmpty() || lines.first().contains(QLatin1String("<!DOCTYPE html>"))) {
-    mlog::info(QStringLiteral("Exercise-File ") + filename +
-               QStringLiteral(" invalid, no xml, delete the file"));
-    if (context.mayDeleteWorkoutFile()) QFile::remove(TFileUtils::adjustFilenameToOS(filename));
-    else mlog::info(QStringLiteral("Not deleted outside the data folders: ") + filename);
-    return false;
-  }
-  // Parsed from the file itself (repaired above), so that its declared
-  // encoding is honoured.
   TXMLUtils xml;
-  xml.LoadFromFile(filename);
+  if (const std::optional<QByteArray> bytes = plainWorkoutBytes(filename)) {
+    xml.LoadFromBytes(*bytes, filename);
+  } else {
+    QStringList lines = TFileUtils::readFileUTF8(filename);
+    repairOwnWorkoutFile(filename, lines);
+    if (lines.isEmpty() || lines.first().contains(QLatin1String("<!DOCTYPE html>"))) {
+      mlog::info(QStringLiteral("Exercise-File ") + filename +
+                 QStringLiteral(" invalid, no xml, delete the file"));
+      if (context.mayDeleteWorkoutFile()) QFile::remove(TFileUtils::adjustFilenameToOS(filename));
+      else mlog::info(QStringLiteral("Not deleted outside the data folders: ") + filename);
+      return false;
+    }
+    // Parsed from the file itself (repaired above), so that its declared
+    // encoding is honoured.
+    xml.LoadFromFile(filename);
+  }
   const auto exercises = xml.DocumentElement()->findNodes(kExerciseElement);
   for (int index = 0; index < exercises->count(); ++index) {
-    const TMyXMLNode& node = *(*exercises)[index];
+    const TXMLPropertyIndex node(*(*exercises)[index]);
     auto created = std::make_unique<TExercise>();
     created->nrInFile = index;
     created->filename = filename;
@@ -589,7 +641,7 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
     if (!passesSportFilter(sportType, created->sportType)) continue;
     TExercise* exercise = add(std::move(created));
     readSettings(*exercise, node, context);
-    const auto sequences = node.findNodes(QStringLiteral("sequence"));
+    const auto sequences = (*exercises)[index]->findNodes(QStringLiteral("sequence"));
     for (const auto& sequenceNode : *sequences) {
       if (readSequence(*exercise, *sequenceNode, context)) continue;
       // A workout whose route is missing everywhere cannot be ridden. The

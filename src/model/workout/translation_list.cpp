@@ -61,6 +61,17 @@ void TTranslationList::writeText(QStringList& list, const QString& prefix, const
 
 QString TTranslationList::readXML(const TMyXMLNode& node, const QString& nodeName,
                                   const QString& defLanguage) {
+  return readFrom(node, nodeName, defLanguage);
+}
+
+QString TTranslationList::readXML(const TXMLPropertyIndex& node, const QString& nodeName,
+                                  const QString& defLanguage) {
+  return readFrom(node, nodeName, defLanguage);
+}
+
+template <class TNode>
+QString TTranslationList::readFrom(const TNode& node, const QString& nodeName,
+                                   const QString& defLanguage) {
   QString result = TStringUtils::replaceSpecialCharactersFromXML(
       node.findStringProperty(nodeName, QString()));
   add(QString(), result);

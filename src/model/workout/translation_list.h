@@ -10,6 +10,7 @@
 #include <vector>
 
 class TMyXMLNode;
+class TXMLPropertyIndex;
 
 class TTranslationEntry {
 public:
@@ -46,7 +47,13 @@ public:
   // Appends the default text of <nodeName> and, when present, the German text
   // of <nodeName.DE>; returns the text for defLanguage.
   QString readXML(const TMyXMLNode& node, const QString& nodeName, const QString& defLanguage);
+  // The same from a node's child elements walked once.
+  QString readXML(const TXMLPropertyIndex& node, const QString& nodeName,
+                  const QString& defLanguage);
 
 private:
+  template <class TNode>
+  QString readFrom(const TNode& node, const QString& nodeName, const QString& defLanguage);
+
   std::vector<std::unique_ptr<TTranslationEntry>> items_;
 };

@@ -436,6 +436,95 @@ TEST_F(WorkoutFileTest, StoredValuesWithSpecialReadings) {
   EXPECT_EQ(list[1]->exerciseLevel, TExerciseLevel::ALL);
 }
 
+// Properties are looked up in one walk over a node's children; the readings
+// stay those of the strict getters: the first of two elements wins, numbers
+// take blanks and a sign, a number split by a comment or in CDATA still
+// reads, and text that is no number raises.
+TEST_F(WorkoutFileTest, PropertyReadingsOfTheIndexedLookUp) {
+  const struct {
+    const char* leg;
+    int rpm;
+  } cases[] = {
+      {"<rpm>90</rpm><rpm>70</rpm>", 90},
+      {"<rpm>  +75</rpm>", 75},
+      {"<rpm>-5</rpm>", -5},
+      {"<rpm>7<!-- c -->5</rpm>", 75},
+      {"<rpm><![CDATA[64]]></rpm>", 64},
+      {"<rpm>2147483647</rpm>", 2147483647},
+      {"<RPM>60</RPM>", 80},  // property names are exact
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.leg);
+    const QString file = folder + "values.sptx";
+    writeBytes(file, workoutFile({QString("<name>A</name><name>B</name><sequence><leg>") + c.leg +
+                                  "</leg></sequence>"}));
+    auto e = readOne(file);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->name, "A");
+    EXPECT_EQ(e->sequenceList[0]->legList[0]->rpm, c.rpm);
+  }
+  const struct {
+    const char* leg;
+    int duration;
+    int bpmMin;
+    int bpmMax;
+  } stored[] = {
+      {"<duration> 5</duration><bpm>+90</bpm>", 300, 90, 90},
+      {"<duration>+1:30</duration><bpm>-1-95</bpm>", 90, -1, 95},
+      {"<duration>0:0:07</duration><bpm> 60-70</bpm>", 7, 60, 70},
+  };
+  for (const auto& c : stored) {
+    SCOPED_TRACE(c.leg);
+    const QString file = folder + "stored.sptx";
+    writeBytes(file, workoutFile({QString("<sequence><leg>") + c.leg + "</leg></sequence>"}));
+    auto e = readOne(file);
+    ASSERT_TRUE(e);
+    const TLeg& leg = *e->sequenceList[0]->legList[0];
+    EXPECT_EQ(leg.duration, c.duration);
+    EXPECT_EQ(leg.bpmMin, c.bpmMin);
+    EXPECT_EQ(leg.bpmMax, c.bpmMax);
+  }
+  for (const char* bad : {"<rpm>2147483648</rpm>", "<rpm>8 0</rpm>", "<rpm></rpm>", "<rpm>+</rpm>",
+                          "<rpm><b>1</b></rpm>", "<rpm>\t80</rpm>", "<bpm>70-</bpm>",
+                          "<bpm>--5</bpm>", "<duration>1:x</duration>", "<duration>-</duration>"}) {
+    SCOPED_TRACE(bad);
+    const QString file = folder + "bad.sptx";
+    writeBytes(file, workoutFile({QString("<sequence><leg>") + bad + "</leg></sequence>"}));
+    TExerciseList list;
+    EXPECT_THROW(read(list, file), std::exception);
+  }
+  // A text property that holds elements reads as absent.
+  const QString file = folder + "nested.sptx";
+  writeBytes(file, workoutFile({"<sportType><b>Run</b></sportType>"}));
+  auto e = readOne(file);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->sportType, "Road");
+}
+
+// Files that are not plain UTF-8 text take the careful way and read the same.
+TEST_F(WorkoutFileTest, EncodingsAndAnHtmlPageWithOtherLineEnds) {
+  const QString text = "<?xml version=\"1.0\" ?><Spindora><SpindoraExercise><name>Caf\u00e9"
+                       "</name></SpindoraExercise></Spindora>";
+  const QString utf16 = folder + "utf16.sptx";
+  QByteArray bytes("\xFF\xFE");
+  bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  writeBytes(utf16, bytes);
+  auto e = readOne(utf16);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->name, QString("Caf\u00e9"));
+  const QString ansi = folder + "ansi.sptx";
+  writeBytes(ansi, "<?xml version=\"1.0\" encoding=\"windows-1252\"?><Spindora><SpindoraExercise>"
+                   "<name>Caf\xE9</name></SpindoraExercise></Spindora>");
+  e = readOne(ansi);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->name, QString("Caf\u00e9"));
+  const QString html = folder + "page.sptx";
+  writeBytes(html, "\xEF\xBB\xBF<!DOCTYPE html>\r<html></html>");
+  TExerciseList list;
+  EXPECT_FALSE(read(list, html));
+  EXPECT_FALSE(QFile::exists(html));
+}
+
 TEST_F(WorkoutFileTest, MediaFlagsFollowTheFolder) {
   struct {
     const char* sub;

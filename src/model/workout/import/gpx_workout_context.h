@@ -33,6 +33,7 @@ public:
   // calculators.
   virtual void initSpeedCalculators() = 0;
   virtual void setEditorComment(const QString& comment) = 0;
+  virtual void rearrangeQuickPanel() = 0;
   virtual void setEditorStartImage(const QString& path) = 0;
 
   // A new map centred on the first step of steps, heading towards it,

@@ -19,8 +19,13 @@ bool TImportSteps::isCurrent(const TExercise& exercise) const {
   return ctx_.exercise() == &exercise;
 }
 
+void TImportSteps::post(const QString& text, TImportInfoType type) const {
+  if (record_ && record_->active) record_->messages << text;
+  ctx_.showInfo(text, type);
+}
+
 void TImportSteps::postError(int mode, const QString& text) const {
-  if (mode < 2) ctx_.showInfo(text, TImportInfoType::Error);
+  if (mode < 2) post(text, TImportInfoType::Error);
 }
 
 std::optional<int> TImportSteps::maxRatioScaleFor(int peak) {
@@ -133,6 +138,7 @@ std::optional<int> TImportSteps::applyLibraryCode(TExercise& exercise,
                                                   const QString& logText) const {
   const std::optional<QString> code = libraryCodeOf(exercise.name);
   if (!code) return std::nullopt;
+  if (record_ && record_->active) record_->libraryCode = *code;
   mlog::info(logText + exercise.name);
   if (ctx_.filterExercisesByCode(*code) < 1) return std::nullopt;
   if (isCurrent(exercise)) ctx_.dropExercise();

@@ -14,6 +14,7 @@
 #include "model/workout/leg.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <optional>
@@ -25,12 +26,25 @@ constexpr int kImported = 0;
 constexpr int kOpenedByCode = 1;
 constexpr int kCodeNotOpened = 2;
 
+// What the steps of one file import posted and found, for its outcome. Kept
+// only while active: readers called on their own keep nothing.
+struct TImportRecord {
+  bool active = false;
+  QStringList messages;
+  QString libraryCode;
+};
+
 class TImportSteps {
 public:
   explicit TImportSteps(IWorkoutImportContext& context) : ctx_(context) {}
 
   IWorkoutImportContext& context() const { return ctx_; }
   bool isCurrent(const TExercise& exercise) const;
+  // The record the steps keep what they post and find in; nullptr for none.
+  TImportRecord* record() const { return record_; }
+  void recordInto(TImportRecord* record) { record_ = record; }
+  // Posts an information (and keeps its text in an active record).
+  void post(const QString& text, TImportInfoType type) const;
   // Posts an error information while mode is below 2.
   void postError(int mode, const QString& text) const;
 
@@ -90,4 +104,5 @@ public:
 
 private:
   IWorkoutImportContext& ctx_;
+  TImportRecord* record_ = nullptr;
 };

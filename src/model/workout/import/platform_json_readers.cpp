@@ -10,6 +10,7 @@ TPlatformJsonReaders::TPlatformJsonReaders(IWorkoutImportContext& context)
 void TPlatformJsonReaders::install(TWorkoutImporter& importer, IWorkoutImportContext& context) {
   // The readers live as long as the dispatcher's slots that hold them.
   const auto readers = std::make_shared<TPlatformJsonReaders>(context);
+  readers->steps_.recordInto(importer.steps().record());
   importer.setJsonReader(TJsonFormat::TrainingPeaks, [readers](TExercise& e, const TJsonImportArgs& a) {
     return readers->importTrainingPeaksJSON(e, a.path, a.rider, a.mode, a.showMessages,
                                             a.keepWarmUpCoolDown, a.lines, a.prefix);

@@ -1,8 +1,10 @@
 #pragma once
 // What the workout importers need of the main window. The importers build a
-// workout and hand it to the window; everything they show, select or lay out
+// workout and hand it to the window; what they show or select while reading
 // goes through this port, so they run headless under a recording fake in the
-// tests and the main window implements it once.
+// tests and the main window implements it once. What the window does after a
+// file import (media offer, quick panel) follows from the importer's outcome
+// (import_outcome.h) in the library's import adapter.
 //
 // All calls come from the main thread. Posting a message or a question never
 // blocks: the window shows it later from its display timer.
@@ -116,7 +118,6 @@ public:
   virtual void displayInitExercise(bool full, int a, int b) = 0;
   // Offers the media selector (does nothing unless videos are enabled).
   virtual void showMediaSelector() = 0;
-  virtual void rearrangeQuickPanel() = 0;
 
   // ---- the workout library -------------------------------------------------
   // Shows only the library rows whose code is exactly code (all rows are

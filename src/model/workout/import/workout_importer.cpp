@@ -7,6 +7,8 @@
 #include "foundation/translation.h"
 #include "model/workout/exercise.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <exception>
 
@@ -50,6 +52,7 @@ TWorkoutImporter::TWorkoutImporter(IWorkoutImportContext& context)
              {{}, {}, "finalsurge", "FinalSurge", "FinalSurge", true},
              {{}, {}, "trainerday", "TrainerDay", "TrainerDay", true},
              {{}, {}, "xert", "XERT", "XERT", true}}} {
+  steps_.recordInto(&record_);
   TPlatformJsonReaders::install(*this, context);
 }
 
@@ -60,9 +63,18 @@ void TWorkoutImporter::setJsonReader(TJsonFormat format, TJsonReader reader,
   slot.recognises = std::move(recogniser);
 }
 
-void TWorkoutImporter::importWorkoutFile(const QString& path) {
-  if (path.toLower().endsWith(".json")) importJsonFile(path);
-  else importTextFile(path);
+TImportOutcome TWorkoutImporter::importWorkoutFile(const QString& path) {
+  record_ = TImportRecord{true, {}, {}};
+  // Readers called on their own afterwards keep nothing, whatever happened here.
+  const auto stopRecording = qScopeGuard([this] { record_.active = false; });
+  TImportOutcome outcome;
+  outcome.json = path.toLower().endsWith(".json");
+  if (outcome.json) importJsonFile(path, outcome);
+  else importTextFile(path, outcome);
+  outcome.exercise = ctx_.exercise();
+  outcome.messages = record_.messages;
+  outcome.libraryCode = record_.libraryCode;
+  return outcome;
 }
 
 void TWorkoutImporter::dropFailed(int result) {
@@ -82,12 +94,13 @@ bool TWorkoutImporter::readImportFile(const QString& path, QStringList& lines) {
 
 // ---- JSON ---------------------------------------------------------------------
 
-void TWorkoutImporter::importJsonFile(const QString& path) {
+void TWorkoutImporter::importJsonFile(const QString& path, TImportOutcome& outcome) {
   const QString workoutFile = steps_.workoutFolder() + sptxNameOfJson(path);
   // Read before the current workout is released: a file that cannot be read
   // leaves everything as it was.
   QStringList lines;
   if (!readImportFile(path, lines)) return;
+  outcome.fileRead = true;
   const QString text = lines.join(QString());
   const TRider* rider = ctx_.rider1() ? ctx_.rider1() : ctx_.rider2();
   const std::optional<TJsonFormat> byWord = formatByWord(path);
@@ -99,7 +112,6 @@ void TWorkoutImporter::importJsonFile(const QString& path) {
       mlog::info("no known JSON: " + path);
       postNoKnownJson(path);
     }
-    ctx_.rearrangeQuickPanel();
     return;
   }
   ctx_.freeExercise();
@@ -107,10 +119,7 @@ void TWorkoutImporter::importJsonFile(const QString& path) {
   const int result = byWord ? runJsonByWord(*byWord, workoutFile, lines, text, rider)
                             : tryJsonReaders(path, workoutFile, text, rider);
   dropFailed(result);
-  // The readers offer media themselves for a workout they imported; a
-  // workout opened from the library by its code is offered here.
-  if (result > kImported) ctx_.showMediaSelector();
-  ctx_.rearrangeQuickPanel();
+  outcome.result = result;
 }
 
 std::optional<TJsonFormat> TWorkoutImporter::formatByWord(const QString& path) const {
@@ -216,17 +225,17 @@ bool TWorkoutImporter::hasUnitsLine(const QStringList& lines, const QString& uni
   return false;
 }
 
-void TWorkoutImporter::importTextFile(const QString& path) {
+void TWorkoutImporter::importTextFile(const QString& path, TImportOutcome& outcome) {
   QStringList lines;
   if (!readImportFile(path, lines)) return;
+  outcome.fileRead = true;
   mlog::info("Import: " + path);
   const QString unknown = translation::get(2099, "Unknown Import-Format in") + " " + path;
   if (!lines.isEmpty() && lines.first().contains("[COURSE HEADER]")) {
     const bool erg = hasUnitsLine(lines, "WATTS");
     if (erg || hasUnitsLine(lines, "PERCENT")) {
-      const int result = importERGMRC(path, lines, !erg);
-      dropFailed(result);
-      if (result >= 0) ctx_.showMediaSelector();
+      outcome.result = importERGMRC(path, lines, !erg);
+      dropFailed(outcome.result);
     } else {
       steps_.postError(0, unknown);
     }
@@ -235,11 +244,9 @@ void TWorkoutImporter::importTextFile(const QString& path) {
              })) {
     ctx_.freeExercise();
     TExercise& exercise = ctx_.newExercise();
-    const int result = importZWO(exercise, path, steps_.ftpOfTickedRider(), 0, true, lines);
-    dropFailed(result);
-    if (result >= 0) ctx_.showMediaSelector();
+    outcome.result = importZWO(exercise, path, steps_.ftpOfTickedRider(), 0, true, lines);
+    dropFailed(outcome.result);
   } else {
     steps_.postError(0, unknown);
   }
-  ctx_.rearrangeQuickPanel();
 }

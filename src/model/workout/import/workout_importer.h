@@ -5,6 +5,7 @@
 // per format (setJsonReader; the platform readers are installed at
 // construction); the dispatcher decides which one runs.
 
+#include "model/workout/import/import_outcome.h"
 #include "model/workout/import/import_steps.h"
 #include "model/workout/import/workout_import_context.h"
 
@@ -41,6 +42,9 @@ using TJsonRecogniser = std::function<bool(const QString& text)>;
 class TWorkoutImporter {
 public:
   explicit TWorkoutImporter(IWorkoutImportContext& context);
+  // The installed readers keep what they post in this importer's record.
+  TWorkoutImporter(const TWorkoutImporter&) = delete;
+  TWorkoutImporter& operator=(const TWorkoutImporter&) = delete;
 
   TImportSteps& steps() { return steps_; }
   // Plugs in the reader of one platform JSON format; a format without a
@@ -49,8 +53,10 @@ public:
   // recognised and the current workout stays.
   void setJsonReader(TJsonFormat format, TJsonReader reader, TJsonRecogniser recogniser = {});
 
-  // Imports one file; the outcome is shown through the context.
-  void importWorkoutFile(const QString& path);
+  // Imports one file. Messages and the new current workout go through the
+  // context; offering media and laying the quick panel out afterwards are
+  // the window's, from the outcome (TWorkoutImportAdapter).
+  TImportOutcome importWorkoutFile(const QString& path);
 
   // Reads the lines of an ERG file (targets in watts) or an MRC file
   // (isPercent: targets in percent of FTP) into a new current workout.
@@ -86,7 +92,7 @@ private:
 
   // The file's lines; false (reported) when it cannot be read.
   bool readImportFile(const QString& path, QStringList& lines);
-  void importJsonFile(const QString& path);
+  void importJsonFile(const QString& path, TImportOutcome& outcome);
   // The format a word of the path names; nullopt when none does.
   std::optional<TJsonFormat> formatByWord(const QString& path) const;
   // Whether the reader a word names can take the file; else the reason is
@@ -100,11 +106,12 @@ private:
   void postNoKnownJson(const QString& path);
   int tryJsonReaders(const QString& path, const QString& workoutFile, const QString& text,
                      const TRider* rider);
-  void importTextFile(const QString& path);
+  void importTextFile(const QString& path, TImportOutcome& outcome);
   // Drops the workout a failed import left current.
   void dropFailed(int result);
 
   IWorkoutImportContext& ctx_;
+  TImportRecord record_;
   TImportSteps steps_;
   std::array<TJsonSlot, kJsonFormatCount> json_;
 };

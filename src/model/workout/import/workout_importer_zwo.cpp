@@ -302,7 +302,7 @@ int TWorkoutImporter::importZWO(TExercise& exercise, const QString& path, int ft
   } catch (const std::exception& e) {
     const QString message = QString::fromUtf8(e.what());
     mlog::info("Unknown Import-Format " + where(message));
-    if (post) ctx_.showInfo(failureText(message), TImportInfoType::Error);
+    if (post) steps_.post(failureText(message), TImportInfoType::Error);
     return kImportFailed;
   }
 
@@ -318,7 +318,7 @@ int TWorkoutImporter::importZWO(TExercise& exercise, const QString& path, int ft
   } catch (const std::exception& e) {
     const QString message = QString::fromUtf8(e.what());
     mlog::info("Unknown Import-Format (2) " + where(message));
-    if (post) ctx_.showInfo(failureText(message), TImportInfoType::Error);
+    if (post) steps_.post(failureText(message), TImportInfoType::Error);
     return kImportFailed;
   }
 
@@ -326,7 +326,7 @@ int TWorkoutImporter::importZWO(TExercise& exercise, const QString& path, int ft
       exercise.sequenceList.front()->legList.empty()) {
     mlog::info(path.isEmpty() ? "Error in \r\n" + joinedLines(lines) : "Error in file " + path);
     if (post)
-      ctx_.showInfo(translation::get(2094, "Error in file") + " " + path + ": " +
+      steps_.post(translation::get(2094, "Error in file") + " " + path + ": " +
                         translation::get(2100, "no ERG/MRC/ZWO-Data found.") + "|" +
                         steps_.supportRequestText(),
                     TImportInfoType::Error);

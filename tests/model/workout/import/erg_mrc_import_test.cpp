@@ -20,13 +20,14 @@ class ErgMrcImport : public ::testing::Test {
 protected:
   TExercise* import(const QString& name, const QString& text) {
     path = writeText(dir, name, text);
-    importer.importWorkoutFile(path);
+    outcome = importer.importWorkoutFile(path);
     return ctx.exercise();
   }
   QTemporaryDir dir;
   TFakeImportContext ctx;
   TWorkoutImporter importer{ctx};
   QString path;
+  TImportOutcome outcome;
 };
 
 TEST_F(ErgMrcImport, PairsGiveAbsoluteEndTimesRampsPeakAndScale) {
@@ -39,11 +40,14 @@ TEST_F(ErgMrcImport, PairsGiveAbsoluteEndTimesRampsPeakAndScale) {
   EXPECT_FALSE(exercise->ratioExercise);
   EXPECT_EQ(exercise->filename, "/workouts/ramp.erg.sptx");
   EXPECT_TRUE(ctx.errorTexts().isEmpty());
-  // The ride screens are prepared, then media offered; the panel comes last.
-  const qsizetype display = ctx.calls.indexOf("displayInitExercise 1 1 0");
-  ASSERT_GE(display, 0);
-  EXPECT_GT(ctx.calls.indexOf("showMediaSelector"), display);
-  EXPECT_EQ(ctx.calls.last(), "rearrangeQuickPanel");
+  // The ride screens are prepared; offering media and the quick panel are
+  // the window's, from the outcome.
+  EXPECT_TRUE(ctx.called("displayInitExercise 1 1 0"));
+  EXPECT_FALSE(ctx.called("showMediaSelector"));
+  EXPECT_TRUE(outcome.fileRead);
+  EXPECT_FALSE(outcome.json);
+  EXPECT_EQ(outcome.result, kImported);
+  EXPECT_EQ(outcome.exercise, exercise);
 }
 
 TEST_F(ErgMrcImport, HeaderFieldsAndImportMarks) {
@@ -125,7 +129,9 @@ TEST_F(ErgMrcImport, FailuresPostTheirMessageAndLeaveNoWorkoutCurrent) {
     TFakeImportContext window;
     TWorkoutImporter importer(window);
     const QString file = writeText(dir, c.name, c.text);
-    importer.importWorkoutFile(file);
+    const TImportOutcome outcome = importer.importWorkoutFile(file);
+    EXPECT_EQ(outcome.result, kImportFailed) << c.name;
+    EXPECT_EQ(outcome.exercise, nullptr) << c.name;
     ASSERT_EQ(window.errorTexts().size(), 1) << c.name;
     EXPECT_TRUE(window.errorTexts()[0].startsWith(c.message.arg(file))) << window.errorTexts()[0];
     EXPECT_EQ(window.exercise(), nullptr) << c.name;

@@ -155,7 +155,8 @@ public:
     calls << QString("displayInitExercise %1 %2 %3").arg(full).arg(a).arg(b);
   }
   void showMediaSelector() override { calls << "showMediaSelector"; }
-  void rearrangeQuickPanel() override { calls << "rearrangeQuickPanel"; }
+  // Not the importers' any more: the GPX port and the library adapter's window.
+  void rearrangeQuickPanel() { calls << "rearrangeQuickPanel"; }
 
   int filterExercisesByCode(const QString& code) override {
     calls << "filterExercisesByCode " + code;

@@ -41,7 +41,7 @@ TEST(LegSanity, NegativeAndAbsurdLegsAreRefusedByEveryImporter) {
     QString path = dir.filePath(c.file);
     if (c.content) path = writeText(dir, c.file, c.content);
     else ASSERT_TRUE(QFile::copy(validationFile(QString("bad-inputs/") + c.file), path)) << c.file;
-    importer.importWorkoutFile(path);
+    EXPECT_EQ(importer.importWorkoutFile(path).result, kImportFailed) << c.file;
     EXPECT_EQ(ctx.exercise(), nullptr) << c.file;
     ASSERT_EQ(ctx.errorTexts().size(), 1) << c.file << ": " << ctx.errorTexts().join("; ");
     EXPECT_TRUE(ctx.errorTexts()[0].startsWith(QString(c.message).arg(path)))

@@ -2,6 +2,7 @@
 // order in which JSON readers are tried, and what is posted on the way.
 
 #include "import_test_support.h"
+#include "import_window_fake.h"
 #include "model/workout/import/workout_importer.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ protected:
   }
 
   QTemporaryDir dir;
-  TFakeImportContext ctx;
+  TFakeImportWindow ctx;
   TWorkoutImporter importer{ctx};
   QStringList ran;
   std::vector<TJsonImportArgs> received;
@@ -54,7 +55,7 @@ TEST_F(ImportDispatch, TheFirstWordOfTheListDecidesNotItsPlaceInThePath) {
   for (const auto& c : cases) {
     ran.clear();
     results[c.reader] = 0;
-    importer.importWorkoutFile(file(c.name));
+    importFile(importer, ctx, file(c.name));
     EXPECT_EQ(ran, QStringList{c.reader}) << c.name;
     results.clear();
   }
@@ -64,7 +65,7 @@ TEST_F(ImportDispatch, JsonArgumentsByWord) {
   ctx.makeRider(2, "Road", 250);
   const QString tp = file("TrainingPeaks.Plan.JSON", "{\"a\":\n1}");
   results["TrainingPeaks"] = 0;
-  importer.importWorkoutFile(tp);
+  importFile(importer, ctx, tp);
   ASSERT_EQ(received.size(), 1u);
   // Upper-case ".JSON" counts; the workout file takes its name with ".sptx".
   EXPECT_EQ(received[0].path, "/workouts/TrainingPeaks.Plan.sptx");
@@ -82,7 +83,7 @@ TEST_F(ImportDispatch, JsonArgumentsByWord) {
 
   received.clear();
   results["Intervals"] = 0;
-  importer.importWorkoutFile(file("intervals.json"));
+  importFile(importer, ctx, file("intervals.json"));
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].prefix, "IT");
   EXPECT_EQ(received[0].rider, nullptr);
@@ -92,7 +93,7 @@ TEST_F(ImportDispatch, JsonArgumentsByWord) {
   for (int opened : {kOpenedByCode, kCodeNotOpened}) {
     ctx.calls.clear();
     results["Intervals"] = opened;
-    importer.importWorkoutFile(file("intervals.json"));
+    importFile(importer, ctx, file("intervals.json"));
     EXPECT_EQ(ctx.calls.count("showMediaSelector"), 1) << opened;
   }
 }
@@ -109,20 +110,20 @@ TEST_F(ImportDispatch, AFileNamedForAFormatItIsNotOfKeepsTheCurrentWorkout) {
   }
   TExercise& previous = ctx.giveCurrent("previous");
   const QString garmin = file("garmin_plan.json", R"({"other": 1})");
-  importer.importWorkoutFile(garmin);
+  importFile(importer, ctx, garmin);
   EXPECT_TRUE(ran.isEmpty());
   EXPECT_EQ(ctx.exercise(), &previous);
   EXPECT_EQ(ctx.errorTexts(), QStringList{"Unknown Import-Format in " + garmin});
   EXPECT_FALSE(ctx.called("freeExercise"));
   EXPECT_EQ(ctx.calls.last(), "rearrangeQuickPanel");
   // A recognised file goes to the reader as before.
-  importer.importWorkoutFile(file("garmin_known.json", R"({"known": 1})"));
+  importFile(importer, ctx, file("garmin_known.json", R"({"known": 1})"));
   EXPECT_EQ(ran, QStringList{"reader"});
 }
 
 TEST_F(ImportDispatch, AReaderThatNeedsARiderIsRefusedWithoutOne) {
   const QString garmin = file("garmin.json");
-  importer.importWorkoutFile(garmin);
+  importFile(importer, ctx, garmin);
   EXPECT_TRUE(ran.isEmpty());
   EXPECT_EQ(ctx.errorTexts(),
             QStringList{"Can´t open the file|" + garmin + "|:|no Rider selected"});
@@ -131,7 +132,7 @@ TEST_F(ImportDispatch, AReaderThatNeedsARiderIsRefusedWithoutOne) {
 
   ran.clear();
   results["Intervals"] = 0;  // intervals needs no rider
-  importer.importWorkoutFile(file("intervals.json"));
+  importFile(importer, ctx, file("intervals.json"));
   EXPECT_EQ(ran, QStringList{"Intervals"});
   ASSERT_NE(ctx.exercise(), nullptr);
 }
@@ -141,7 +142,7 @@ TEST_F(ImportDispatch, TrialOrderAndItsLogLines) {
   ctx.makeRider(1, "Road", 250);
   results["FinalSurge"] = 0;
   const QString plain = file("plan.json");
-  importer.importWorkoutFile(plain);
+  importFile(importer, ctx, plain);
   EXPECT_EQ(ran, (QStringList{"TrainingPeaks", "Intervals", "Garmin", "Humango", "FinalSurge"}));
   // TrainingPeaks is given the file itself and reads it on its own.
   EXPECT_EQ(received[0].path, plain);
@@ -167,7 +168,7 @@ TEST_F(ImportDispatch, TrialOrderAndItsLogLines) {
 TEST_F(ImportDispatch, WithoutRiderOnlyIntervalsIsTriedAndAllFailing) {
   TLogCapture log;
   const QString plain = file("plan.json");
-  importer.importWorkoutFile(plain);
+  importFile(importer, ctx, plain);
   EXPECT_EQ(ran, QStringList{"Intervals"});
   const QString text = log.text();
   for (const char* line :
@@ -188,7 +189,10 @@ TEST_F(ImportDispatch, UnreadableFilesAreReportedAndTheWorkoutStays) {
     ASSERT_TRUE(QDir().mkpath(path));  // a folder cannot be read as a file
     TExercise& previous = ctx.giveCurrent("kept");
     ctx.infos.clear();
-    importer.importWorkoutFile(path);
+    const TImportOutcome outcome = importFile(importer, ctx, path);
+    EXPECT_FALSE(outcome.fileRead) << name;
+    EXPECT_EQ(outcome.messages, ctx.errorTexts()) << name;
+    EXPECT_FALSE(ctx.called("rearrangeQuickPanel")) << name;
     ASSERT_EQ(ctx.errorTexts().size(), 1) << name;
     EXPECT_TRUE(ctx.errorTexts()[0].startsWith("Can´t open the file|" + path + "|:|"))
         << ctx.errorTexts()[0];
@@ -219,10 +223,14 @@ TEST_F(ImportDispatch, TextFilesByContent) {
       {"g.txt", "", "Unknown Import-Format in "},
   };
   for (const auto& c : cases) {
-    TFakeImportContext window;
+    TFakeImportWindow window;
     TWorkoutImporter dispatcher(window);
     const QString path = file(c.name, c.text);
-    dispatcher.importWorkoutFile(path);
+    const TImportOutcome imported = importFile(dispatcher, window, path);
+    EXPECT_TRUE(imported.fileRead) << c.name;
+    EXPECT_FALSE(imported.json) << c.name;
+    EXPECT_EQ(imported.messages, window.errorTexts()) << c.name;
+    EXPECT_EQ(imported.exercise, window.exercise()) << c.name;
     const QString outcome = c.outcome;
     EXPECT_EQ(window.calls.last(), "rearrangeQuickPanel") << c.name;
     if (outcome.size() > 3) {
@@ -236,6 +244,35 @@ TEST_F(ImportDispatch, TextFilesByContent) {
     EXPECT_EQ(window.exercise()->name == "Z", outcome == "zwo") << c.name;
     EXPECT_TRUE(window.called("showMediaSelector")) << c.name;
   }
+}
+
+// A workout whose name gives a library code: the outcome names the code,
+// whether or not the library holds a workout with it.
+TEST_F(ImportDispatch, TheLibraryCodeOfTheImportedWorkout) {
+  const QString zwo = "<workout_file><name>Tempo [CODE:%1] x</name><workout><SteadyState "
+                      "Duration=\"60\" Power=\"0.5\"/></workout></workout_file>";
+  ctx.libraryRowsByCode["abc"] = 1;
+  TImportOutcome outcome = importFile(importer, ctx, file("coded.zwo", zwo.arg("abc")));
+  EXPECT_EQ(outcome.libraryCode, "abc");
+  EXPECT_EQ(outcome.result, kOpenedByCode);
+  ASSERT_NE(outcome.exercise, nullptr);
+  EXPECT_EQ(outcome.exercise->name, "from library");
+  EXPECT_EQ(ctx.calls.count("showMediaSelector"), 1);
+  EXPECT_TRUE(outcome.messages.isEmpty());
+
+  ctx.calls.clear();
+  outcome = importFile(importer, ctx, file("unknown.zwo", zwo.arg("zzz")));
+  EXPECT_EQ(outcome.libraryCode, "zzz");
+  EXPECT_EQ(outcome.result, kImported);
+  ASSERT_NE(outcome.exercise, nullptr);
+  EXPECT_EQ(outcome.exercise->name, "Tempo [CODE:zzz] x");
+
+  // A later import without a code names none; a JSON reader's messages are
+  // in the outcome too.
+  outcome = importFile(importer, ctx, file("plan.json"));
+  EXPECT_TRUE(outcome.libraryCode.isEmpty());
+  EXPECT_EQ(outcome.messages, ctx.errorTexts().mid(ctx.errorTexts().size() - 1));
+  EXPECT_EQ(outcome.messages.size(), 1);
 }
 
 }  // namespace

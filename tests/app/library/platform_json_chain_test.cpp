@@ -3,6 +3,7 @@
 // the readers stay bounded and answer with a result on malformed, deeply
 // nested, huge-number and member-missing documents.
 
+#include "import_window_fake.h"
 #include "platform_json_fixtures.h"
 
 #include <QJsonArray>
@@ -35,7 +36,7 @@ const TPlatformCase kPlatforms[] = {
 
 class PlatformChain : public ::testing::Test {
 protected:
-  void prepare(TFakeImportContext& window, int ftp) {
+  void prepare(TFakeImportWindow& window, int ftp) {
     window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
     window.importDate = TDateTimeUtils::encodeDate(2026, 3, 14);
     window.makeRider(1, "Road", ftp);
@@ -45,12 +46,12 @@ protected:
 
 TEST_F(PlatformChain, TheTrialOfTheFormatsImportsEachPlatformsWorkout) {
   for (const TPlatformCase& c : kPlatforms) {
-    TFakeImportContext window;
+    TFakeImportWindow window;
     prepare(window, c.ftp);
     TWorkoutImporter importer(window);
     const QString path = writeText(dir, QString("plan_%1.json").arg(c.tryName).replace("TP", "tp"),
                                    c.text);
-    importer.importWorkoutFile(path);
+    importFile(importer, window, path);
     ASSERT_NE(window.exercise(), nullptr) << c.tryName;
     EXPECT_EQ(structureOf(*window.exercise()), c.structure) << c.tryName;
     // Readers tried before the right one pass without a word to the rider.
@@ -61,11 +62,11 @@ TEST_F(PlatformChain, TheTrialOfTheFormatsImportsEachPlatformsWorkout) {
 
 TEST_F(PlatformChain, TheWordInTheNameChoosesTheReader) {
   for (const TPlatformCase& c : kPlatforms) {
-    TFakeImportContext window;
+    TFakeImportWindow window;
     prepare(window, c.ftp);
     TWorkoutImporter importer(window);
     const QString path = writeText(dir, QString("My_%1_Plan.json").arg(c.word), c.text);
-    importer.importWorkoutFile(path);
+    importFile(importer, window, path);
     ASSERT_NE(window.exercise(), nullptr) << c.word;
     EXPECT_EQ(structureOf(*window.exercise()), c.structure) << c.word;
     EXPECT_TRUE(window.errorTexts().isEmpty()) << c.word;
@@ -77,24 +78,24 @@ TEST_F(PlatformChain, TheWordInTheNameChoosesTheReader) {
   for (const TPlatformCase& c : kPlatforms) {
     for (const char* text : {&c == &kPlatforms[5] ? fixture::kGarmin : fixture::kTrainerDay,
                              R"({"name": "no workout", "list": [1, 2]})"}) {
-      TFakeImportContext window;
+      TFakeImportWindow window;
       prepare(window, 250);
       TExercise& previous = window.giveCurrent("previous");
       TWorkoutImporter importer(window);
       const QString path = writeText(dir, QString("%1_other.json").arg(c.word), text);
-      importer.importWorkoutFile(path);
+      importFile(importer, window, path);
       EXPECT_EQ(window.exercise(), &previous) << c.word << ": " << text;
       EXPECT_EQ(window.errorTexts(), QStringList{"Unknown Import-Format in " + path}) << c.word << ": " << text;
       EXPECT_FALSE(window.called("showMediaSelector")) << c.word;
     }
   }
   // Without a word, a JSON that no reader recognises keeps the workout too.
-  TFakeImportContext window;
+  TFakeImportWindow window;
   prepare(window, 250);
   TExercise& previous = window.giveCurrent("previous");
   TWorkoutImporter importer(window);
   const QString path = writeText(dir, "plan.json", R"({"name": "no workout", "list": [1, 2]})");
-  importer.importWorkoutFile(path);
+  importFile(importer, window, path);
   EXPECT_EQ(window.exercise(), &previous);
   ASSERT_EQ(window.errorTexts().size(), 1);
   EXPECT_TRUE(window.errorTexts()[0].startsWith("Can´t find a known and importable JSON-Format")) << window.errorTexts()[0];
@@ -146,7 +147,7 @@ void checkLegsSane(const char* name, const TExercise& exercise, const QString& t
 // code, a failure that keeps no partial workout claim, an import with legs
 // that can be ridden.
 void checkReader(const char* name, const TReaderCall& call, const QString& text) {
-  TFakeImportContext window;
+  TFakeImportWindow window;
   window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
   window.makeRider(1, "Road", 250);
   TPlatformJsonReaders readers(window);
@@ -238,7 +239,7 @@ QString nestedGarminRepeats(int depth, const char* stepType) {
 }
 
 TEST(PlatformJsonRobustness, DeepNestingIsRefusedWithAMessage) {
-  TFakeImportContext window;
+  TFakeImportWindow window;
   window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
   window.makeRider(1, "Road", 250);
   TPlatformJsonReaders readers(window);
@@ -258,7 +259,7 @@ TEST(PlatformJsonRobustness, DeepNestingIsRefusedWithAMessage) {
   const QString deep = R"({"workoutName": "D", "Structure": )" + QString(5000, '[') +
                        QString(5000, ']') + R"(, "workout": {}, "segments": []})";
   for (const auto& [name, call] : kReaders) {
-    TFakeImportContext other;
+    TFakeImportWindow other;
     other.makeRider(1, "Road", 250);
     TPlatformJsonReaders own(other);
     TExercise& exercise = other.newExercise();
@@ -267,7 +268,7 @@ TEST(PlatformJsonRobustness, DeepNestingIsRefusedWithAMessage) {
 }
 
 TEST(PlatformJsonRobustness, HugeNumbersAreBounded) {
-  TFakeImportContext window;
+  TFakeImportWindow window;
   window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
   window.makeRider(1, "Road", 250);
   TPlatformJsonReaders readers(window);
@@ -332,7 +333,7 @@ public:
 // Speed targets need the power for a speed: the least whole watts at which
 // the model reaches it, found from the model's speed for a power.
 TEST(PlatformJsonSpeedModel, SpeedTargetsGetThePowerTheModelNeeds) {
-  TFakeImportContext window;
+  TFakeImportWindow window;
   window.makeRider(1, "Road", 250);
   window.speedModelMaker = [] { return std::make_unique<TCubicSpeedModel>(); };
   TPlatformJsonReaders readers(window);
