@@ -35,7 +35,6 @@
 
 class TExercise;
 class TRider;
-class TRiderGrid;
 class TBluetoothLETrainer;
 class TGPXList;
 class TGPXRawList;
@@ -125,7 +124,7 @@ public:
   bool inCumulate = false;
   bool dynamicGPXIncluded = false;
   bool inMaxWattCheck = false;
-  TRiderGrid* riderGrid = nullptr;  // not owned
+  ITrainingSpeedCells* riderGrid = nullptr;  // the rider's value grid; not owned
   qint32 storeAthleteResultID = -1, storeAthleteResultTime = -1;
   TFormatSettings myFormatSettings = TAppFormats::myFormatSettings();
   bool finishedGPX = false;
@@ -350,7 +349,6 @@ private:
   void addLapsFromWorkout(const TExercise& exercise, int ftp5s, int ftp1m);
   void keepSpeed(std::unique_ptr<TMySpeed>& speed);
   void addPlannedTime(const TExercise& exercise, int referenceFTP);
-  QString speedCellText(double pDistance, qint64 pSpeedDuration, qint64 pDurationNetto) const;
 
   // Milliseconds since the last tick, which moves to time.
   qint64 advanceTick(TDateTime time);

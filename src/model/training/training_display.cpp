@@ -4,7 +4,6 @@
 
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
-#include "model/training/rider_grid.h"
 #include "model/training/training.h"
 #include "model/workout/workout_math.h"
 
@@ -301,21 +300,6 @@ QString TTraining::getDeviceInfo(const ITrainingDeviceList* deviceList) const {
 
 // ---- Distance and speed cells --------------------------------------------------------
 
-QString TTraining::speedCellText(double pDistance, qint64 pSpeedDuration,
-                                 qint64 pDurationNetto) const {
-  if (pDistance <= 0) return {};
-  if (powerDevice == nullptr || !powerDevice->isRower()) {
-    const qint64 duration = pSpeedDuration > 0 ? pSpeedDuration : pDurationNetto;
-    if (duration <= 0) return {};
-    const int tenths = roundEven(pDistance * 3600000.0 / double(duration) / 100.0);
-    return QString::number(tenths / 10) + myFormatSettings.decimalSeparator +
-           QString::number(tenths % 10);
-  }
-  // A rower shows its pace per 500 m, a swimming machine per 100 m.
-  const double per = powerDevice->isSwim() ? 100.0 : 500.0;
-  return TStringUtils::getInMinSecs(roundEven((pDurationNetto / 1000.0) / (pDistance / per)));
-}
-
 void TTraining::cumulateDistance(bool withLastSpeed, TDateTime time) {
   TTrainingGuard guard(mutex_);
   inCumulate = true;
@@ -330,17 +314,15 @@ void TTraining::cumulateDistance(bool withLastSpeed, TDateTime time) {
     distanceToAdd = std::make_unique<TDoubleList>();
   }
   if (riderGrid != nullptr) {
-    TRiderGridCell& lapCell = riderGrid->cell(TRiderGrid::speed, TRiderGrid::lap);
-    lapCell.textX = currentLap != nullptr
-                        ? speedCellText(currentLap->distance, currentLap->speedDuration,
-                                        currentLap->durationNetto)
-                        : QString();
-    lapCell.value = -1;
-    TRiderGridCell& totalCell = riderGrid->cell(TRiderGrid::speed, TRiderGrid::total);
-    totalCell.textX = speedCellText(distance, speedDuration, durationNetto);
-    totalCell.value = -1;
-    riderGrid->hasRow2Changes = true;
-    riderGrid->hasRow3Changes = true;
+    TTrainingSpeedUpdate update;
+    if (currentLap != nullptr)
+      update.lap = TTrainingSpeedFigures{currentLap->distance, currentLap->speedDuration,
+                                         currentLap->durationNetto};
+    update.total = {distance, speedDuration, durationNetto};
+    update.rower = powerDevice != nullptr && powerDevice->isRower();
+    update.swim = update.rower && powerDevice->isSwim();
+    update.decimalSeparator = myFormatSettings.decimalSeparator;
+    riderGrid->showSpeed(update);
   }
   inCumulate = false;
 }

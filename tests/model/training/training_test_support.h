@@ -8,6 +8,7 @@
 #include "model/training/training_time.h"
 #include "model/workout/exercise.h"
 #include "model/workout/workout_math.h"
+#include "time_zone_scope.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -87,26 +88,3 @@ inline QStringList matches(const QString& text, const QString& pattern) {
   while (it.hasNext()) out << it.next().captured(1);
   return out;
 }
-
-// Sets TZ for one test and restores it.
-class TimeZoneScope {
-public:
-  explicit TimeZoneScope(const char* zone)
-      : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~TimeZoneScope() {
-    if (had_)
-      qputenv("TZ", old_);
-    else
-      qunsetenv("TZ");
-    tzset();
-  }
-  TimeZoneScope(const TimeZoneScope&) = delete;
-  TimeZoneScope& operator=(const TimeZoneScope&) = delete;
-
-private:
-  QByteArray old_;
-  bool had_;
-};
