@@ -69,10 +69,10 @@ void fillAverages(TFITSummary& s, const TSums& sums, const TExtremes& ex, bool i
 // A point of some part lies strictly inside the lap's window (ms since the
 // start's instant).
 bool hasRoutePoints(const TTrainingGPXValueListList& parts, qint64 startUtc, qint64 from,
-                    qint64 to) {
+                    qint64 to, TLocalInstants& instants) {
   for (const auto& part : parts) {
     for (const auto& point : *part) {
-      const qint64 t = TTrainingTime::utcMs(point->time, startUtc + from) - startUtc;
+      const qint64 t = instants.utcMs(point->time, startUtc + from) - startUtc;
       if (t > from && t < to) return true;
     }
   }
@@ -192,11 +192,12 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   TFitRecordBuilder records(training, out, gpxEle, sport, subSport);
   qint64 lapStartMs = 0;  // sum of the brutto durations before the lap
   std::vector<TFITLapMesg*> lapMessages;  // owned by the message list
+  TLocalInstants instants;
   for (int i = 0; i < int(training.lapList.size()); ++i) {
     TLap& lap = *training.lapList[i];
     const qint64 from = lap.started, to = lap.started + lap.durationBrutto;
     const bool routeLap = !ignoreRoute && hasParts &&
-                          hasRoutePoints(*parts, startUtc, from, to);
+                          hasRoutePoints(*parts, startUtc, from, to, instants);
     if (routeLap)
       mlog::info(QStringLiteral("Store fit for LapList %1 with GpxData %2 %3")
                      .arg(i)

@@ -11,10 +11,13 @@
 // route points used, the switch to a virtual ride).
 
 #include "model/training/fit_encoder.h"
+#include "model/training/training_time.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class TTraining;
 class TLap;
@@ -59,6 +62,10 @@ private:
   void addSampleBySamples(const TTrainingValue& sample, qint64 end);
   void addSampleByRoute(const TTrainingValue& sample, qint64 start, qint64 end);
   void usePoint(const TTrainingValue& sample, int part, int index);
+  using TPointIterator = std::vector<std::unique_ptr<TTrainingGPXValue>>::const_iterator;
+  // The first point after the part's first one at or after start (ms from
+  // the start), as a binary search over the part finds it.
+  TPointIterator firstPointFrom(int partIndex, qint64 start);
   void fillRecord(const TValues& source, double x, bool isPause, TRules rules);
   void makeFirstRecord(TRules rules);
   void carry(const TValues& values, qint64 R, double d, double L, bool keepClimb);
@@ -66,6 +73,7 @@ private:
   qint64 sampleEnd(int lapIndex, int sampleIndex) const;
   qint64 pointMs(const TTrainingGPXValue& point) const;
   double eleTextValue() const;
+  void setEleText(const QString& text);
   static TValues valuesOf(const TTrainingValue& sample);
   static TValues valuesOf(const TTrainingGPXValue& point);
 
@@ -84,4 +92,7 @@ private:
   bool hasRoutePos_ = false;
   double routeLat_ = 0, routeLon_ = 0, routeEle_ = 0;
   QString eleText_;
+  mutable std::optional<double> eleValue_;  // eleText_ read with the training's formats
+  mutable TLocalInstants localInstants_;
+  std::vector<qsizetype> routeCursors_;  // per part: where the last window began
 };

@@ -18,8 +18,10 @@ void TTrainingTidy::tidyPauseValues(TTrainingValueList& list) {
   try {
     for (int i = int(list.size()) - 1; i >= 0; --i)
       if (!list[i]) list.erase(list.begin() + i);
-    for (int i = int(list.size()) - 1; i >= 0; --i)
-      mlog::debug("Training.pause: " + TStringUtils::BoolToStr(list[i]->isPause));
+    // The lines go to the log file or the log view only: build them for those.
+    if (mlog::debugLevel != 0 || mlog::memoActive)
+      for (int i = int(list.size()) - 1; i >= 0; --i)
+        mlog::debug("Training.pause: " + TStringUtils::BoolToStr(list[i]->isPause));
     for (int s = int(list.size()) - 2; s >= 1; --s) {
       if (list[s + 1]->isPause && !list[s]->isPause && list[s - 1]->isPause)
         list.erase(list.begin() + s);
