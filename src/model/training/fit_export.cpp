@@ -160,12 +160,22 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
                                             int minorVersion, int riderFitProductId,
                                             const QString& gpxEle) {
   TTrainingGuard guard(training.mutex());
-  const QString name = fitFilename(filename, isGarmin);
+  TTrainingTidy::tidyForExport(training);
+  return fitFileOf(training, filename, isGarmin, ignoreRoute, majorVersion, minorVersion,
+                   riderFitProductId, gpxEle);
+}
+
+std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& filename,
+                                    bool isGarmin, bool ignoreRoute, int majorVersion,
+                                    int minorVersion, int riderFitProductId,
+                                    const QString& gpxEle) {
+  TTrainingGuard guard(training.mutex());
+  const QString name = TFitExport::fitFilename(filename, isGarmin);
   mlog::info("Save training (fit) to " + name);
   auto file = std::make_unique<TFITFile>(name);
   quint8 sport = 2, subSport = 6;
-  sportCodes(training.sportType, sport, subSport);
-  const TFitIdentity id = identity(isGarmin, majorVersion, minorVersion, riderFitProductId);
+  TFitExport::sportCodes(training.sportType, sport, subSport);
+  const TFitIdentity id = TFitExport::identity(isGarmin, majorVersion, minorVersion, riderFitProductId);
   // Time stamps are instants: the start's plus the milliseconds ridden, so
   // a change of summer time during the ride moves nothing.
   const qint64 startUtc = training.startedUtc();
@@ -194,7 +204,7 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   std::vector<TFITLapMesg*> lapMessages;  // owned by the message list
   TLocalInstants instants;
   for (int i = 0; i < int(training.lapList.size()); ++i) {
-    TLap& lap = *training.lapList[i];
+    const TLap& lap = *training.lapList[i];
     const qint64 from = lap.started, to = lap.started + lap.durationBrutto;
     const bool routeLap = !ignoreRoute && hasParts &&
                           hasRoutePoints(*parts, startUtc, from, to, instants);
@@ -207,7 +217,6 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
                           TStringUtils::myDatetimeToStr(
                               TTrainingTime::localDateTime(startUtc + to),
                               training.myFormatSettings)));
-    if (lap.trainingValueList) TTrainingTidy::tidyPauseValues(*lap.trainingValueList);
     records.addLap(i, routeLap);
 
     // A lap closed by the ride is 1 ms shorter than the time that passed;
@@ -320,7 +329,7 @@ bool TTraining::writeFitFile(const QString& filename, bool isGarmin, bool ignore
                              int majorVersion, int minorVersion, int riderFitProductId,
                              const QString& gpxEle) {
   auto file = TFitExport::build(*this, filename, isGarmin, ignoreRoute, majorVersion,
-                                minorVersion, riderFitProductId, gpxEle);
+                                minorVersion, riderFitProductId, gpxEle);  // tidies first
   mlog::info("Write fit-file");
   file->writeFile();
   mlog::info("Written fit-file");

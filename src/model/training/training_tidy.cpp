@@ -2,6 +2,7 @@
 
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
+#include "model/training/training.h"
 #include "model/training/training_value_list.h"
 
 #include <algorithm>
@@ -12,6 +13,12 @@ int TTrainingTidy::lastSampleEnd(int ownEnd, const TTrainingValueList* nextLap) 
   for (const auto& value : *nextLap)
     if (value) return std::max(ownEnd, value->milliseconds);
   return ownEnd;
+}
+
+void TTrainingTidy::tidyForExport(TTraining& training) {
+  TTrainingGuard guard(training.mutex());
+  for (const auto& lap : training.lapList)
+    if (lap && lap->trainingValueList) tidyPauseValues(*lap->trainingValueList);
 }
 
 void TTrainingTidy::tidyPauseValues(TTrainingValueList& list) {
