@@ -21,7 +21,7 @@
 #include "model/training/level_counter_list.h"
 #include "model/training/power_value_list.h"
 #include "model/training/training_ports.h"
-#include "model/training/training_result.h"
+#include "model/training/training_figures.h"
 #include "model/training/training_trainer_port.h"
 
 #include <QDateTime>
@@ -35,7 +35,6 @@
 
 class TExercise;
 class TRider;
-class TBluetoothLETrainer;
 class TGPXList;
 class TGPXRawList;
 class TTrainingGPXValueListList;
@@ -130,7 +129,6 @@ public:
   bool finishedGPX = false;
   QString leaderboard, sendResultTo;
   qint32 minGPXRatio = -1, maxGPXRatio = -1;
-  TBluetoothLETrainer* trainerDevice = nullptr;  // not owned
   ITrainingPowerDevice* powerDevice = nullptr;   // not owned
   std::unique_ptr<TMySpeed> lastSpeed;
   bool canUseERGMode = false;
@@ -217,13 +215,13 @@ public:
   std::unique_ptr<TTraining> deepCopy() const;
 
   // ---- Recording (the training must be started) --------------------------------------
-  TTrainingResult addBPM(int bpmValue, TDateTime date);
-  TTrainingResult addRPM(int rpmValue, TDateTime date);
-  TTrainingResult addCore(int coreValue, int coreHSIValue, TDateTime date);
-  TTrainingResult addSmo2(int smo2Value, TDateTime date);
+  TTrainingFigures addBPM(int bpmValue, TDateTime date);
+  TTrainingFigures addRPM(int rpmValue, TDateTime date);
+  TTrainingFigures addCore(int coreValue, int coreHSIValue, TDateTime date);
+  TTrainingFigures addSmo2(int smo2Value, TDateTime date);
   // Treadmill: pace in s/km, incline in whole percent, metres since the last reading.
-  TTrainingResult addRun(int speedValue, int climbValue, double distance, TDateTime date);
-  TTrainingResult addWatt(int wattValue, int balanceValue, TDateTime date);
+  TTrainingFigures addRun(int speedValue, int climbValue, double distance, TDateTime date);
+  TTrainingFigures addWatt(int wattValue, int balanceValue, TDateTime date);
   // A speed reading. When the training keeps it, it takes it out of speed
   // (speed becomes null, freeInstance false); otherwise speed stays with the
   // caller.
