@@ -270,7 +270,7 @@ public:
   void updateTargetLevelLists(const TExercise* exercise);
   void fillActualSeconds();
 
-  // ---- Chart axes (lowest, highest, step, number of steps) and value texts ----------
+  // ---- Chart axes (lowest, highest, step, number of steps) ----------------------------
   std::unique_ptr<TIntegerList> getMinMaxBPM() const;
   std::unique_ptr<TIntegerList> getMinMaxWatt() const;
   std::unique_ptr<TIntegerList> getMinMaxRPM() const;
@@ -280,24 +280,8 @@ public:
   std::unique_ptr<TIntegerList> getMinMaxCoreHSI() const;
   std::unique_ptr<TIntegerList> getMinMaxSmo2() const;
   std::unique_ptr<TIntegerList> getMinMaxClimb() const;
-  QString getBPMDisplay(int bpmValue) const;
-  QString getWattDisplay(int wattValue) const;
-  QString getWattDisplayX(int wattValue) const;
-  QString getRPMDisplay(int rpmValue) const;
-  QString getBalanceDisplay(int balanceValue) const;
-  QString getCoreDisplay(int coreValue, int coreHSIValue, const TFormatSettings& settings) const;
-  QString getCoreDisplayShort(int coreValue, int coreHSIValue,
-                              const TFormatSettings& settings) const;
-  QString getSmo2Display(int smo2Value, const TFormatSettings& settings) const;
-  QString getClimbDisplay(int climbValue, const TFormatSettings& settings) const;
-  QString getBPMDisplayCSV(int bpmValue, int lineNr, const QString& col,
-                           const QString& bpmCell) const;
-  QString getWattDisplayCSV(int wattValue, int lineNr, const QString& col,
-                            const QString& ftpCell) const;
-  QString getDateInfo(const TFormatSettings& settings) const;
-  QString getDeviceInfo(const ITrainingDeviceList* deviceList) const;
-  // Folds pending distance into the lap and the training and writes the
-  // speed (or pace) cells of the rider grid.
+  // Folds pending distance into the lap and the training and hands the
+  // speed figures to riderGrid.
   void cumulateDistance(bool withLastSpeed, TDateTime time);
 
   // ---- Training file and exports ---------------------------------------------------
