@@ -31,6 +31,19 @@ constexpr std::array<quint16, 256> crcByteTable() {
 }
 constexpr std::array<quint16, 256> kCrcByteTable = crcByteTable();
 
+// Eight bytes at a time: table k is byte b followed by k zero bytes.
+constexpr std::array<std::array<quint16, 256>, 8> crcSliceTables() {
+  std::array<std::array<quint16, 256>, 8> tables{};
+  tables[0] = crcByteTable();
+  for (size_t k = 1; k < 8; ++k)
+    for (size_t b = 0; b < 256; ++b) {
+      const quint16 previous = tables[k - 1][b];
+      tables[k][b] = quint16((previous >> 8) ^ tables[0][previous & 0xFF]);
+    }
+  return tables;
+}
+constexpr std::array<std::array<quint16, 256>, 8> kCrcSlices = crcSliceTables();
+
 // 1989-12-31 00:00:00 UTC in milliseconds since the Unix epoch.
 constexpr qint64 kFitEpochMs = 631065600000LL;
 
@@ -62,7 +75,16 @@ void TFITWriter::ByteCRC(quint8 data) {
 quint16 TFITWriter::crcOf(const QByteArray& bytes) { return crcOf(0, bytes.data(), bytes.size()); }
 
 quint16 TFITWriter::crcOf(quint16 crc, const char* data, qsizetype size) {
-  for (qsizetype i = 0; i < size; ++i)
+  const auto byte = [data](qsizetype i) { return static_cast<quint8>(data[i]); };
+  qsizetype i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const quint32 low = quint32(crc) ^ (quint32(byte(i)) | quint32(byte(i + 1)) << 8);
+    crc = quint16(kCrcSlices[7][low & 0xFF] ^ kCrcSlices[6][low >> 8] ^
+                  kCrcSlices[5][byte(i + 2)] ^ kCrcSlices[4][byte(i + 3)] ^
+                  kCrcSlices[3][byte(i + 4)] ^ kCrcSlices[2][byte(i + 5)] ^
+                  kCrcSlices[1][byte(i + 6)] ^ kCrcSlices[0][byte(i + 7)]);
+  }
+  for (; i < size; ++i)
     crc = quint16((crc >> 8) ^ kCrcByteTable[(crc ^ static_cast<quint8>(data[i])) & 0xFF]);
   return crc;
 }

@@ -199,10 +199,10 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
   const bool isRun = training.isRun;
   const TTrainingGPXValueListList* parts = training.gpxValueListList.get();
   const bool hasParts = parts && !parts->empty();
-  TFitRecordBuilder records(training, out, gpxEle, sport, subSport);
+  TLocalInstants instants;  // route point times: the zone asked once per quarter hour
+  TFitRecordBuilder records(training, out, gpxEle, sport, subSport, instants);
   qint64 lapStartMs = 0;  // sum of the brutto durations before the lap
   std::vector<TFITLapMesg*> lapMessages;  // owned by the message list
-  TLocalInstants instants;
   for (int i = 0; i < int(training.lapList.size()); ++i) {
     const TLap& lap = *training.lapList[i];
     const qint64 from = lap.started, to = lap.started + lap.durationBrutto;

@@ -56,10 +56,11 @@ double readNumber(const QString& text, const TFormatSettings& settings) {
 }  // namespace
 
 TFitRecordBuilder::TFitRecordBuilder(const TTraining& training, TFITMessageList& out,
-                                     const QString& gpxEle, quint8 sport, quint8 subSport)
+                                     const QString& gpxEle, quint8 sport, quint8 subSport,
+                                     TLocalInstants& instants)
     : sport(sport), subSport(subSport), training_(training), out_(out),
       isRun_(training.isRun), isBike_(training.isBike),
-      startedUtcMs_(training.startedUtc()), eleText_(gpxEle) {}
+      startedUtcMs_(training.startedUtc()), eleText_(gpxEle), localInstants_(instants) {}
 
 TFitRecordBuilder::TValues TFitRecordBuilder::valuesOf(const TTrainingValue& sample) {
   return TValues{sample.watt, sample.climb, sample.rpm,  sample.bpm,

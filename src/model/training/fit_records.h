@@ -28,8 +28,9 @@ class TFitRecordBuilder {
 public:
   // gpxEle: the elevation text to start from. Takes the training's lock
   // from the caller (the export holds it).
+  // instants: the export's memo of the zone, shared with its other readers.
   TFitRecordBuilder(const TTraining& training, TFITMessageList& out, const QString& gpxEle,
-                    quint8 sport, quint8 subSport);
+                    quint8 sport, quint8 subSport, TLocalInstants& instants);
 
   // A point of a route part, by part and index.
   struct TPointRef {
@@ -93,6 +94,6 @@ private:
   double routeLat_ = 0, routeLon_ = 0, routeEle_ = 0;
   QString eleText_;
   mutable std::optional<double> eleValue_;  // eleText_ read with the training's formats
-  mutable TLocalInstants localInstants_;
+  TLocalInstants& localInstants_;
   std::vector<qsizetype> routeCursors_;  // per part: where the last window began
 };
