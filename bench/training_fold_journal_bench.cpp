@@ -7,6 +7,7 @@
 #include "model/training/training.h"
 #include "model/training/training_fold.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -67,5 +68,35 @@ void BM_AppendOneMinuteWithoutSync(benchmark::State& state) {
     benchmark::DoNotOptimize(TCrashJournal::append(training.crashFilename, text, error, false));
 }
 BENCHMARK(BM_AppendOneMinuteWithoutSync);
+
+// One sample's append at the end of a long lap (1, 4 and 16 hours of 1-s
+// samples). The journal lies on a memory disk where the sync is nearly
+// free, so what grows with the lap is the append's own work.
+void BM_AppendOneSampleToLongLap(benchmark::State& state) {
+  const bool memoryDisk = QDir("/dev/shm").exists();
+  QTemporaryDir dir(memoryDisk ? QStringLiteral("/dev/shm/journal-bench-XXXXXX")
+                               : QDir::tempPath() + "/journal-bench-XXXXXX");
+  TTraining training("r1", "Rider", "", "", "", "", "Ride", 190, 250, 750, 1800, nullptr, true,
+                     nullptr);
+  TTrainingValueList& list = *training.currentLap->trainingValueList;
+  qint32 ms = 0;
+  for (qint64 s = 0; s < state.range(0) * 3600; ++s, ms += 1000)
+    list.addValues(ms, ms + 1000, 200, 130, 90, -1, -1, -1, -1, -1, 8, false, "Time");
+  training.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", "");
+  training.appendToCrashFile(nullptr);  // the lap so far
+  for (auto _ : state) {
+    list.addValues(ms, ms + 1000, 210, 131, 91, -1, -1, -1, -1, -1, 8, false, "Time");
+    ms += 1000;
+    benchmark::DoNotOptimize(training.appendToCrashFile(nullptr));
+  }
+  state.SetLabel(memoryDisk ? "memory disk" : "disk");
+}
+// A fixed count of appends, so that the lap grows by half an hour at most.
+BENCHMARK(BM_AppendOneSampleToLongLap)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

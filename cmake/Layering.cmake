@@ -19,10 +19,7 @@ set(SPINDORA_LAYER_INCLUDE_RULES
 # The allowed exceptions, all of them, as "<library>=<what it links>". Each
 # one names what must move before its line goes; the check fails when an
 # exception is no longer needed, so the list stays true.
-set(SPINDORA_LAYER_EXCEPTIONS
-    # TWidgetProgress, TZoneRings (the ring gauge) and TRiderGrid still live
-    # in src/model/training; they move to src/app/display.
-    "sp_model_training=Qt6::Widgets")
+set(SPINDORA_LAYER_EXCEPTIONS)
 
 # Names a link item stands for, without the generator expressions around it.
 function(_spindora_link_item_name item out)

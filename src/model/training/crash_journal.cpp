@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -330,11 +331,20 @@ void TTraining::resyncCrashFilePosition() {
       crashFileLastStoredLap >= int(lapList.size()))
     return;
   const TTrainingValueList& list = *lapList[size_t(crashFileLastStoredLap)]->trainingValueList;
-  for (int i = 0; i < int(list.size()); ++i)
-    if (list[size_t(i)].get() == crashFileLastStoredEntry) {
-      crashFileLastStoredValue = i + 1;
-      return;
+  const int size = int(list.size());
+  const auto at = [&](int i) { return list[size_t(i)].get() == crashFileLastStoredEntry; };
+  // Entries are mostly added behind it: the stored entry is where it was,
+  // or near there when entries before it came or went. Look there first,
+  // then outwards.
+  const int expected = std::clamp(crashFileLastStoredValue - 1, 0, std::max(size - 1, 0));
+  for (int d = 0; expected - d >= 0 || expected + d < size; ++d) {
+    for (int i : {expected - d, expected + d}) {
+      if (i >= 0 && i < size && at(i)) {
+        crashFileLastStoredValue = i + 1;
+        return;
+      }
     }
+  }
 }
 
 namespace {

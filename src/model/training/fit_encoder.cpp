@@ -5,12 +5,44 @@
 
 #include <QSaveFile>
 
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
 namespace {
 
 // The protocol's published CRC-16 nibble table.
 constexpr quint16 kCrcTable[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00,
                                    0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
                                    0x5000, 0x9C01, 0x8801, 0x4400};
+
+// The same CRC a byte at a time: entry b is the nibble steps applied to b.
+constexpr std::array<quint16, 256> crcByteTable() {
+  std::array<quint16, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    quint16 crc = quint16(b);
+    for (int nibble = 0; nibble < 2; ++nibble) {
+      const quint16 tmp = kCrcTable[crc & 0xF];
+      crc = quint16(((crc >> 4) & 0x0FFF) ^ tmp);
+    }
+    table[size_t(b)] = crc;
+  }
+  return table;
+}
+constexpr std::array<quint16, 256> kCrcByteTable = crcByteTable();
+
+// Eight bytes at a time: table k is byte b followed by k zero bytes.
+constexpr std::array<std::array<quint16, 256>, 8> crcSliceTables() {
+  std::array<std::array<quint16, 256>, 8> tables{};
+  tables[0] = crcByteTable();
+  for (size_t k = 1; k < 8; ++k)
+    for (size_t b = 0; b < 256; ++b) {
+      const quint16 previous = tables[k - 1][b];
+      tables[k][b] = quint16((previous >> 8) ^ tables[0][previous & 0xFF]);
+    }
+  return tables;
+}
+constexpr std::array<std::array<quint16, 256>, 8> kCrcSlices = crcSliceTables();
 
 // 1989-12-31 00:00:00 UTC in milliseconds since the Unix epoch.
 constexpr qint64 kFitEpochMs = 631065600000LL;
@@ -40,33 +72,61 @@ void TFITWriter::ByteCRC(quint8 data) {
   crc = crc ^ tmp ^ kCrcTable[(data >> 4) & 0xF];
 }
 
-quint16 TFITWriter::crcOf(const QByteArray& bytes) {
-  TFITWriter w(nullptr);
-  for (char c : bytes) w.ByteCRC(static_cast<quint8>(c));
-  return w.crc;
+quint16 TFITWriter::crcOf(const QByteArray& bytes) { return crcOf(0, bytes.data(), bytes.size()); }
+
+quint16 TFITWriter::crcOf(quint16 crc, const char* data, qsizetype size) {
+  const auto byte = [data](qsizetype i) { return static_cast<quint8>(data[i]); };
+  qsizetype i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const quint32 low = quint32(crc) ^ (quint32(byte(i)) | quint32(byte(i + 1)) << 8);
+    crc = quint16(kCrcSlices[7][low & 0xFF] ^ kCrcSlices[6][low >> 8] ^
+                  kCrcSlices[5][byte(i + 2)] ^ kCrcSlices[4][byte(i + 3)] ^
+                  kCrcSlices[3][byte(i + 4)] ^ kCrcSlices[2][byte(i + 5)] ^
+                  kCrcSlices[1][byte(i + 6)] ^ kCrcSlices[0][byte(i + 7)]);
+  }
+  for (; i < size; ++i)
+    crc = quint16((crc >> 8) ^ kCrcByteTable[(crc ^ static_cast<quint8>(data[i])) & 0xFF]);
+  return crc;
+}
+
+void TFITWriter::put(const char* data, qsizetype size) {
+  if (withCrc)
+    for (qsizetype i = 0; i < size; ++i) ByteCRC(static_cast<quint8>(data[i]));
+  if (at != nullptr) {
+    // A message writing more than its field definitions declare.
+    if (atEnd - at < size) throw std::logic_error("FIT message longer than its definition");
+    std::memcpy(at, data, size_t(size));
+    at += size;
+  } else {
+    bw->append(data, size);
+  }
 }
 
 void TFITWriter::writeByte(quint8 data) {
-  ByteCRC(data);
-  bw->append(static_cast<char>(data));
+  const char byte = static_cast<char>(data);
+  put(&byte, 1);
 }
 
 void TFITWriter::writeWordLE(quint16 data) {
-  writeByte(data & 0xFF);
-  writeByte(data >> 8);
+  const char bytes[2] = {char(data & 0xFF), char(data >> 8)};
+  put(bytes, 2);
 }
 
 void TFITWriter::writeWordBE(quint16 data) {
-  writeByte(data >> 8);
-  writeByte(data & 0xFF);
+  const char bytes[2] = {char(data >> 8), char(data & 0xFF)};
+  put(bytes, 2);
 }
 
 void TFITWriter::writeLongwordLE(quint32 data) {
-  for (int shift = 0; shift < 32; shift += 8) writeByte((data >> shift) & 0xFF);
+  const char bytes[4] = {char(data & 0xFF), char((data >> 8) & 0xFF), char((data >> 16) & 0xFF),
+                         char(data >> 24)};
+  put(bytes, 4);
 }
 
 void TFITWriter::writeLongwordBE(quint32 data) {
-  for (int shift = 24; shift >= 0; shift -= 8) writeByte((data >> shift) & 0xFF);
+  const char bytes[4] = {char(data >> 24), char((data >> 16) & 0xFF), char((data >> 8) & 0xFF),
+                         char(data & 0xFF)};
+  put(bytes, 4);
 }
 
 void TFITWriter::writeIntegerLE(qint32 data) { writeLongwordLE(static_cast<quint32>(data)); }
@@ -81,7 +141,8 @@ void TFITWriter::writeString(const QString& data, quint8 len) {
     while (cut > 0 && (static_cast<quint8>(bytes[cut]) & 0xC0) == 0x80) --cut;
     bytes.truncate(cut);
   }
-  for (int i = 0; i < len; ++i) writeByte(i < bytes.size() ? static_cast<quint8>(bytes[i]) : 0);
+  if (bytes.size() < len) bytes.append(QByteArray(len - bytes.size(), '\0'));
+  put(bytes.constData(), len);
 }
 
 // ---- TFITTool ---------------------------------------------------------------------------
@@ -443,40 +504,65 @@ void TFITActivityMesg::writeFields(TFITWriter& bw) const {
 
 // ---- TFITFile ---------------------------------------------------------------------------
 
-QByteArray TFITFile::encode() {
-  QByteArray records;
-  TFITWriter memory(&records);
-  auto writeFixed = [&memory](const TFITMessage* message) {
-    if (!message) return;
-    message->writeDefinition(memory);
-    message->write(memory);
-  };
-  writeFixed(fitFileIdMesg.get());
-  writeFixed(fitSportMesg.get());
-  writeFixed(fitFileCreatorMesg.get());
-  writeFixed(fitDeviceInfoMesg.get());
-  // Each list type gets its definition once, right before its first record.
-  std::set<quint16> defined;
-  for (const auto& message : fitMessages) {
-    if (defined.insert(message->globalNumber()).second) message->writeDefinition(memory);
-    message->write(memory);
-  }
-  fitHeader.dataSize = static_cast<quint32>(records.size());
+namespace {
 
-  QByteArray file;
-  file.reserve(records.size() + 16);
+int definitionSize(const TFITMessage& message) { return 6 + 3 * int(message.fields().size()); }
+
+}  // namespace
+
+QByteArray TFITFile::encode() {
+  const TFITMessage* fixed[] = {fitFileIdMesg.get(), fitSportMesg.get(),
+                                fitFileCreatorMesg.get(), fitDeviceInfoMesg.get()};
+  // Each list type gets its definition once, right before its first record.
+  std::vector<bool> defineFirst(fitMessages.size(), false);
+  QByteArray header;
+  TFITWriter headerWriter(&header);
+  fitHeader.write(headerWriter);  // again below, with the data size
+  const qsizetype headerSize = header.size();
+  qsizetype size = headerSize;
+  for (const TFITMessage* message : fixed)
+    if (message) size += definitionSize(*message) + message->dataRecordSize();
+  {
+    std::set<quint16> defined;
+    quint16 lastType = 0xFFFF;
+    for (size_t i = 0; i < fitMessages.size(); ++i) {
+      const TFITMessage& message = *fitMessages[i];
+      const quint16 type = message.globalNumber();
+      if (type != lastType && defined.insert(type).second) {
+        defineFirst[i] = true;
+        size += definitionSize(message);
+      }
+      lastType = type;
+      size += message.dataRecordSize();
+    }
+  }
+
+  // One buffer, written in place: header, records, and the file CRC.
+  QByteArray file(size + 2, Qt::Uninitialized);
   TFITWriter out(&file);
-  fitHeader.write(out);
-  out.crc = TFITWriter::crcOf(file);  // the file CRC covers the header with its CRC
-  file.append(records);
-  const quint16 fileCrc = [&] {
-    TFITWriter w(nullptr);
-    w.crc = out.crc;
-    for (char c : records) w.ByteCRC(static_cast<quint8>(c));
-    return w.crc;
-  }();
-  file.append(static_cast<char>(fileCrc & 0xFF));
-  file.append(static_cast<char>(fileCrc >> 8));
+  out.withCrc = false;
+  out.at = file.data() + headerSize;
+  out.atEnd = file.constData() + size;
+  const char* const recordsStart = out.at;
+  for (const TFITMessage* message : fixed) {
+    if (!message) continue;
+    message->writeDefinition(out);
+    message->write(out);
+  }
+  for (size_t i = 0; i < fitMessages.size(); ++i) {
+    if (defineFirst[i]) fitMessages[i]->writeDefinition(out);
+    fitMessages[i]->write(out);
+  }
+  fitHeader.dataSize = static_cast<quint32>(out.at - recordsStart);
+
+  header.clear();
+  headerWriter.create(&header);
+  fitHeader.write(headerWriter);  // its CRC covers the 12 bytes before it
+  std::copy(header.cbegin(), header.cend(), file.begin());
+  // The file CRC covers the header with its CRC and every record.
+  const quint16 fileCrc = TFITWriter::crcOf(0, file.constData(), size);
+  file[size] = static_cast<char>(fileCrc & 0xFF);
+  file[size + 1] = static_cast<char>(fileCrc >> 8);
   return file;
 }
 

@@ -42,9 +42,21 @@ public:
   // Folds one byte into crc with the protocol's nibble table.
   void ByteCRC(quint8 data);
   static quint16 crcOf(const QByteArray& bytes);
+  // Continues a CRC over more bytes (a byte at a time, the same sums).
+  static quint16 crcOf(quint16 crc, const char* data, qsizetype size);
 
   QByteArray* bw = nullptr;  // not owned
   quint16 crc = 0;
+  // Off: the bytes are only appended; the file's CRC is then taken once
+  // over the finished file.
+  bool withCrc = true;
+  // When set, the bytes are written here (moving on, never past atEnd)
+  // instead of appended to bw.
+  char* at = nullptr;
+  const char* atEnd = nullptr;
+
+private:
+  void put(const char* data, qsizetype size);
 };
 
 class TFITTool {
@@ -176,10 +188,12 @@ protected:
 class TFITRecordMesg : public TFITMessage {
 public:
   explicit TFITRecordMesg(TDateTime timestamp);
+  // Without a time: the caller sets timestamp (from an instant).
+  TFITRecordMesg() = default;
   quint16 globalNumber() const override { return 20; }
   quint8 localType() const override { return 4; }
   const std::vector<TFITFieldDef>& fields() const override;
-  quint32 timestamp;
+  quint32 timestamp = 0;
   quint32 distance = 0;  // 1/100 m
   quint16 speed = 0xFFFF, power = 0xFFFF;
   quint8 cadence = 0xFF, heartRate = 0xFF, leftRightBalance = 0xFF;

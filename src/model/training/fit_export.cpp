@@ -69,10 +69,10 @@ void fillAverages(TFITSummary& s, const TSums& sums, const TExtremes& ex, bool i
 // A point of some part lies strictly inside the lap's window (ms since the
 // start's instant).
 bool hasRoutePoints(const TTrainingGPXValueListList& parts, qint64 startUtc, qint64 from,
-                    qint64 to) {
+                    qint64 to, TLocalInstants& instants) {
   for (const auto& part : parts) {
     for (const auto& point : *part) {
-      const qint64 t = TTrainingTime::utcMs(point->time, startUtc + from) - startUtc;
+      const qint64 t = instants.utcMs(point->time, startUtc + from) - startUtc;
       if (t > from && t < to) return true;
     }
   }
@@ -160,12 +160,22 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
                                             int minorVersion, int riderFitProductId,
                                             const QString& gpxEle) {
   TTrainingGuard guard(training.mutex());
-  const QString name = fitFilename(filename, isGarmin);
+  TTrainingTidy::tidyForExport(training);
+  return fitFileOf(training, filename, isGarmin, ignoreRoute, majorVersion, minorVersion,
+                   riderFitProductId, gpxEle);
+}
+
+std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& filename,
+                                    bool isGarmin, bool ignoreRoute, int majorVersion,
+                                    int minorVersion, int riderFitProductId,
+                                    const QString& gpxEle) {
+  TTrainingGuard guard(training.mutex());
+  const QString name = TFitExport::fitFilename(filename, isGarmin);
   mlog::info("Save training (fit) to " + name);
   auto file = std::make_unique<TFITFile>(name);
   quint8 sport = 2, subSport = 6;
-  sportCodes(training.sportType, sport, subSport);
-  const TFitIdentity id = identity(isGarmin, majorVersion, minorVersion, riderFitProductId);
+  TFitExport::sportCodes(training.sportType, sport, subSport);
+  const TFitIdentity id = TFitExport::identity(isGarmin, majorVersion, minorVersion, riderFitProductId);
   // Time stamps are instants: the start's plus the milliseconds ridden, so
   // a change of summer time during the ride moves nothing.
   const qint64 startUtc = training.startedUtc();
@@ -189,14 +199,15 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
   const bool isRun = training.isRun;
   const TTrainingGPXValueListList* parts = training.gpxValueListList.get();
   const bool hasParts = parts && !parts->empty();
-  TFitRecordBuilder records(training, out, gpxEle, sport, subSport);
+  TLocalInstants instants;  // route point times: the zone asked once per quarter hour
+  TFitRecordBuilder records(training, out, gpxEle, sport, subSport, instants);
   qint64 lapStartMs = 0;  // sum of the brutto durations before the lap
   std::vector<TFITLapMesg*> lapMessages;  // owned by the message list
   for (int i = 0; i < int(training.lapList.size()); ++i) {
-    TLap& lap = *training.lapList[i];
+    const TLap& lap = *training.lapList[i];
     const qint64 from = lap.started, to = lap.started + lap.durationBrutto;
     const bool routeLap = !ignoreRoute && hasParts &&
-                          hasRoutePoints(*parts, startUtc, from, to);
+                          hasRoutePoints(*parts, startUtc, from, to, instants);
     if (routeLap)
       mlog::info(QStringLiteral("Store fit for LapList %1 with GpxData %2 %3")
                      .arg(i)
@@ -206,7 +217,6 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
                           TStringUtils::myDatetimeToStr(
                               TTrainingTime::localDateTime(startUtc + to),
                               training.myFormatSettings)));
-    if (lap.trainingValueList) TTrainingTidy::tidyPauseValues(*lap.trainingValueList);
     records.addLap(i, routeLap);
 
     // A lap closed by the ride is 1 ms shorter than the time that passed;
@@ -319,7 +329,7 @@ bool TTraining::writeFitFile(const QString& filename, bool isGarmin, bool ignore
                              int majorVersion, int minorVersion, int riderFitProductId,
                              const QString& gpxEle) {
   auto file = TFitExport::build(*this, filename, isGarmin, ignoreRoute, majorVersion,
-                                minorVersion, riderFitProductId, gpxEle);
+                                minorVersion, riderFitProductId, gpxEle);  // tidies first
   mlog::info("Write fit-file");
   file->writeFile();
   mlog::info("Written fit-file");

@@ -39,10 +39,16 @@ public:
   // The rider's own product id wins, then the Garmin variant, then our own.
   static TFitIdentity identity(bool isGarmin, int majorVersion, int minorVersion,
                                int riderFitProductId);
-  // The whole file in memory; tidies the laps' sample lists (lone active
-  // samples between pauses). Raises EConvertError on unreadable number texts.
+  // The tidy step (TTrainingTidy::tidyForExport), then fitFileOf.
   static std::unique_ptr<TFITFile> build(TTraining& training, const QString& filename,
                                          bool isGarmin, bool ignoreRoute, int majorVersion,
                                          int minorVersion, int riderFitProductId,
                                          const QString& gpxEle);
 };
+
+// The whole file in memory, from a tidied training. Raises EConvertError on
+// unreadable number texts.
+std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& filename,
+                                    bool isGarmin, bool ignoreRoute, int majorVersion,
+                                    int minorVersion, int riderFitProductId,
+                                    const QString& gpxEle);

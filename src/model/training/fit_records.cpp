@@ -22,13 +22,45 @@ constexpr double kMaxFirstSpeed = 0.015;  // m/ms = 54 km/h
 
 QString num(double value) { return QString::number(value, 'g', 10); }
 
+// A route point's number text with the training's decimal separator. Plain
+// decimals of up to 15 digits are read directly: the digits as a whole
+// number divided by a power of ten is then exactly the nearest double, the
+// value the general reader gives. Anything else goes to that reader.
+double readNumber(const QString& text, const TFormatSettings& settings) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  const bool negative = n > 0 && text[0] == QLatin1Char('-');
+  if (n > 0 && (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+'))) ++i;
+  qint64 digits = 0;
+  int count = 0, decimals = 0, before = 0;
+  bool separator = false;
+  for (; i < n; ++i) {
+    const QChar c = text[i];
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+      if (++count > 15) return TStringUtils::strToFloat(text, settings);
+      digits = digits * 10 + (c.unicode() - '0');
+      if (separator) ++decimals; else ++before;
+    } else if (c == settings.decimalSeparator && !separator) {
+      separator = true;
+    } else {
+      return TStringUtils::strToFloat(text, settings);
+    }
+  }
+  if (before == 0 || (separator && decimals == 0)) return TStringUtils::strToFloat(text, settings);
+  const double value = double(digits) / kPowers[decimals];
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 TFitRecordBuilder::TFitRecordBuilder(const TTraining& training, TFITMessageList& out,
-                                     const QString& gpxEle, quint8 sport, quint8 subSport)
+                                     const QString& gpxEle, quint8 sport, quint8 subSport,
+                                     TLocalInstants& instants)
     : sport(sport), subSport(subSport), training_(training), out_(out),
       isRun_(training.isRun), isBike_(training.isBike),
-      startedUtcMs_(training.startedUtc()), eleText_(gpxEle) {}
+      startedUtcMs_(training.startedUtc()), eleText_(gpxEle), localInstants_(instants) {}
 
 TFitRecordBuilder::TValues TFitRecordBuilder::valuesOf(const TTrainingValue& sample) {
   return TValues{sample.watt, sample.climb, sample.rpm,  sample.bpm,
@@ -42,11 +74,19 @@ TFitRecordBuilder::TValues TFitRecordBuilder::valuesOf(const TTrainingGPXValue& 
 
 qint64 TFitRecordBuilder::pointMs(const TTrainingGPXValue& point) const {
   // Near the records made so far: which reading of a doubled hour is meant.
-  return TTrainingTime::utcMs(point.time, startedUtcMs_ + lastRecord_) - startedUtcMs_;
+  return localInstants_.utcMs(point.time, startedUtcMs_ + lastRecord_) - startedUtcMs_;
 }
 
 double TFitRecordBuilder::eleTextValue() const {
-  return TStringUtils::strToFloat(eleText_, training_.myFormatSettings);
+  // The text changes far less often than records are made: read it once.
+  if (!eleValue_) eleValue_ = readNumber(eleText_, training_.myFormatSettings);
+  return *eleValue_;
+}
+
+void TFitRecordBuilder::setEleText(const QString& text) {
+  if (text == eleText_) return;
+  eleText_ = text;
+  eleValue_.reset();
 }
 
 qint64 TFitRecordBuilder::sampleEnd(int lapIndex, int sampleIndex) const {
@@ -162,16 +202,35 @@ void TFitRecordBuilder::addSampleByRoute(const TTrainingValue& sample, qint64 st
     const TTrainingGPXValueList& part = *(*parts)[p];
     if (part.size() < 2) continue;
     // Points are in time order: start at the first one inside the window.
-    auto first = std::lower_bound(part.begin() + 1, part.end(), start,
-                                  [this](const auto& point, qint64 value) {
-                                    return pointMs(*point) < value;
-                                  });
+    auto first = firstPointFrom(p, start);
     for (auto it = first; it != part.end() && pointMs(**it) <= end; ++it) {
       const qint64 time = pointMs(**it);
       if (lastRouteTime_ && *lastRouteTime_ == time) continue;
       usePoint(sample, p, int(it - part.begin()));
     }
   }
+}
+
+TFitRecordBuilder::TPointIterator TFitRecordBuilder::firstPointFrom(int partIndex,
+                                                                   qint64 start) {
+  const TTrainingGPXValueList& part = *(*training_.gpxValueListList)[partIndex];
+  const auto from = part.begin() + 1;
+  const auto isFirst = [&](TPointIterator it) {
+    return (it == from || pointMs(**(it - 1)) < start) &&
+           (it == part.end() || pointMs(**it) >= start);
+  };
+  // Windows follow each other: the answer lies at or just after the last
+  // one, which is checked before searching the whole part.
+  if (size_t(partIndex) >= routeCursors_.size()) routeCursors_.resize(size_t(partIndex) + 1, 1);
+  qsizetype& cursor = routeCursors_[size_t(partIndex)];
+  auto it = part.begin() + std::min<qsizetype>(cursor, qsizetype(part.size()));
+  for (int step = 0; step < 4 && it != part.end() && !isFirst(it); ++step) ++it;
+  if (it < from || !isFirst(it))
+    it = std::lower_bound(from, part.end(), start, [this](const auto& point, qint64 value) {
+      return pointMs(*point) < value;
+    });
+  cursor = it - part.begin();
+  return it;
 }
 
 void TFitRecordBuilder::usePoint(const TTrainingValue& sample, int partIndex, int index) {
@@ -183,10 +242,10 @@ void TFitRecordBuilder::usePoint(const TTrainingValue& sample, int partIndex, in
   lastRouteTime_ = time;
   lapLastPoint = {partIndex, index};
   if (!lapFirstPoint.valid()) lapFirstPoint = lapLastPoint;
-  eleText_ = point.eleStr.contains('.') ? TStringUtils::formatShortDouble(point.ele, fs)
-                                         : point.eleStr;
-  const double lat = TStringUtils::strToFloat(point.lat, fs);
-  const double lon = TStringUtils::strToFloat(point.lon, fs);
+  setEleText(point.eleStr.contains('.') ? TStringUtils::formatShortDouble(point.ele, fs)
+                                          : point.eleStr);
+  const double lat = readNumber(point.lat, fs);
+  const double lon = readNumber(point.lon, fs);
   const double ele = eleTextValue();
   if (!hasRoutePos_) {
     const TGPXRawList* raw = part.gpxRawList;
@@ -249,7 +308,7 @@ void TFitRecordBuilder::usePoint(const TTrainingValue& sample, int partIndex, in
 
 void TFitRecordBuilder::makeFirstRecord(TRules rules) {
   firstRecord_ = false;
-  auto record = std::make_unique<TFITRecordMesg>(training_.started);
+  auto record = std::make_unique<TFITRecordMesg>();
   record->timestamp = TFITTool::ConvertUtcMs(startedUtcMs_);
   record->distance = 0;
   const bool onRoute = rules == TRules::route && hasRoutePos_;
@@ -289,7 +348,7 @@ void TFitRecordBuilder::fillRecord(const TValues& source, double x, bool isPause
   const double t = 1.0 - c;
   lastRecord_ += 1000;
   // Records lie on whole seconds of the ride, counted from the start's instant.
-  auto record = std::make_unique<TFITRecordMesg>(training_.started);
+  auto record = std::make_unique<TFITRecordMesg>();
   record->timestamp = TFITTool::ConvertUtcMs(startedUtcMs_ + lastRecord_);
 
   totalDistance += x;
@@ -298,7 +357,7 @@ void TFitRecordBuilder::fillRecord(const TValues& source, double x, bool isPause
     const double up = x * source.climb / 100.0;
     climbTotal += up;
     lapClimb += up;
-    eleText_ = TStringUtils::formatShortDouble(climbTotal, training_.myFormatSettings);
+    setEleText(TStringUtils::formatShortDouble(climbTotal, training_.myFormatSettings));
   }
   m = correctSpeed(m, shared, rules, isPause, x);
   lapTopSpeed = std::max(lapTopSpeed, m);

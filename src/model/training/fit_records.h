@@ -11,10 +11,13 @@
 // route points used, the switch to a virtual ride).
 
 #include "model/training/fit_encoder.h"
+#include "model/training/training_time.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class TTraining;
 class TLap;
@@ -25,8 +28,9 @@ class TFitRecordBuilder {
 public:
   // gpxEle: the elevation text to start from. Takes the training's lock
   // from the caller (the export holds it).
+  // instants: the export's memo of the zone, shared with its other readers.
   TFitRecordBuilder(const TTraining& training, TFITMessageList& out, const QString& gpxEle,
-                    quint8 sport, quint8 subSport);
+                    quint8 sport, quint8 subSport, TLocalInstants& instants);
 
   // A point of a route part, by part and index.
   struct TPointRef {
@@ -59,6 +63,10 @@ private:
   void addSampleBySamples(const TTrainingValue& sample, qint64 end);
   void addSampleByRoute(const TTrainingValue& sample, qint64 start, qint64 end);
   void usePoint(const TTrainingValue& sample, int part, int index);
+  using TPointIterator = std::vector<std::unique_ptr<TTrainingGPXValue>>::const_iterator;
+  // The first point after the part's first one at or after start (ms from
+  // the start), as a binary search over the part finds it.
+  TPointIterator firstPointFrom(int partIndex, qint64 start);
   void fillRecord(const TValues& source, double x, bool isPause, TRules rules);
   void makeFirstRecord(TRules rules);
   void carry(const TValues& values, qint64 R, double d, double L, bool keepClimb);
@@ -66,6 +74,7 @@ private:
   qint64 sampleEnd(int lapIndex, int sampleIndex) const;
   qint64 pointMs(const TTrainingGPXValue& point) const;
   double eleTextValue() const;
+  void setEleText(const QString& text);
   static TValues valuesOf(const TTrainingValue& sample);
   static TValues valuesOf(const TTrainingGPXValue& point);
 
@@ -84,4 +93,7 @@ private:
   bool hasRoutePos_ = false;
   double routeLat_ = 0, routeLon_ = 0, routeEle_ = 0;
   QString eleText_;
+  mutable std::optional<double> eleValue_;  // eleText_ read with the training's formats
+  TLocalInstants& localInstants_;
+  std::vector<qsizetype> routeCursors_;  // per part: where the last window began
 };

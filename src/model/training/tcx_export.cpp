@@ -33,7 +33,7 @@ QString el(int indent, const QString& name, const QString& value) {
 // The state that runs through the whole document.
 class TTcxWriter {
 public:
-  TTcxWriter(TTraining& training, const TFormatSettings& fs, bool noPower, const QString& gpxEle)
+  TTcxWriter(const TTraining& training, const TFormatSettings& fs, bool noPower, const QString& gpxEle)
       : t_(training), fs_(fs), noPower_(noPower), altitude_(gpxEle) {}
 
   QStringList lines;
@@ -70,7 +70,7 @@ private:
     lapOpen_ = false;
   }
 
-  TTraining& t_;
+  const TTraining& t_;
   const TFormatSettings& fs_;
   bool noPower_;
   QString altitude_;
@@ -245,7 +245,7 @@ void TTcxWriter::sampleTrackpoint(const TTrainingValue& s, TDateTime windowEnd) 
 }
 
 void TTcxWriter::writeLap(int i) {
-  TLap& lap = *t_.lapList[i];
+  const TLap& lap = *t_.lapList[i];
   const qint64 from = lap.started, to = lap.started + lap.durationBrutto;
   const bool hasGps = lapHasGps(from, to);
   if (hasGps)
@@ -254,8 +254,7 @@ void TTcxWriter::writeLap(int i) {
                    .arg(TStringUtils::myDatetimeToStr(TTrainingTime::localDateTime(t_.startedUtc() + from), TAppFormats::myFormatSettings()),
                         TStringUtils::myDatetimeToStr(TTrainingTime::localDateTime(t_.startedUtc() + to), TAppFormats::myFormatSettings())));
   if (!lap.trainingValueList) return;
-  TTrainingValueList& list = *lap.trainingValueList;
-  TTrainingTidy::tidyPauseValues(list);
+  const TTrainingValueList& list = *lap.trainingValueList;
   std::optional<bool> runPause;
   bool firstRun = true;
   lapOpen_ = false;
@@ -302,10 +301,10 @@ QString TTcxExport::speedText(double metresPerSecond) {
   return QString::number(rounded, 'f', 3);
 }
 
-void TTraining::writeTcxFile(const QString& filename, const TFormatSettings& fs, bool noPower,
-                             const QString& gpxEle, int majorVersion, int minorVersion) {
-  TTrainingGuard guard(mutex_);
-  TTcxWriter writer(*this, fs, noPower, gpxEle);
+QStringList tcxLinesOf(const TTraining& training, const TFormatSettings& fs, bool noPower,
+                       const QString& gpxEle, int majorVersion, int minorVersion) {
+  TTrainingGuard guard(training.mutex());
+  TTcxWriter writer(training, fs, noPower, gpxEle);
   QStringList& lines = writer.lines;
   lines << R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?>)"
         << "<TrainingCenterDatabase "
@@ -315,9 +314,9 @@ void TTraining::writeTcxFile(const QString& filename, const TFormatSettings& fs,
         << R"(     xsi:schemaLocation="http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2 )"
            R"(http://www.garmin.com/xmlschemas/TrainingCenterDatabasev2.xsd">)"
         << "  <Activities>"
-        << "    <Activity Sport=\"" + TTcxExport::sportName(sportType) + "\">"
-        << el(6, "Id", TTrainingTime::zuluText(startedUtc(), false));
-  for (int i = 0; i < int(lapList.size()); ++i) writer.writeLap(i);
+        << "    <Activity Sport=\"" + TTcxExport::sportName(training.sportType) + "\">"
+        << el(6, "Id", TTrainingTime::zuluText(training.startedUtc(), false));
+  for (int i = 0; i < int(training.lapList.size()); ++i) writer.writeLap(i);
   const QString major = QString::number(majorVersion), minor = QString::number(minorVersion);
   // A device source needs its unit and product ids, an application source
   // its build, language and part number, or readers that check the schema
@@ -330,11 +329,20 @@ void TTraining::writeTcxFile(const QString& filename, const TFormatSettings& fs,
         << "        </Version>" << "      </Creator>" << "    </Activity>" << "  </Activities>"
         << "  <Author xsi:type=\"Application_t\">"
         << el(4, "Name",
-              riderName.isEmpty() ? QStringLiteral("Unknown rider")
-                                  : TStringUtils::replaceSpecialCharactersForXML(riderName))
+              training.riderName.isEmpty()
+                  ? QStringLiteral("Unknown rider")
+                  : TStringUtils::replaceSpecialCharactersForXML(training.riderName))
         << "    <Build>" << "      <Version>" << el(8, "VersionMajor", major)
         << el(8, "VersionMinor", minor) << "      </Version>" << "    </Build>"
         << "    <LangID>EN</LangID>" << "    <PartNumber>000-00000-00</PartNumber>"
         << "  </Author>" << "</TrainingCenterDatabase>";
-  TFileUtils::writeFile2(filename, lines);
+  return std::move(lines);
+}
+
+void TTraining::writeTcxFile(const QString& filename, const TFormatSettings& fs, bool noPower,
+                             const QString& gpxEle, int majorVersion, int minorVersion) {
+  TTrainingGuard guard(mutex_);
+  TTrainingTidy::tidyForExport(*this);
+  TFileUtils::writeFile2(filename,
+                         tcxLinesOf(*this, fs, noPower, gpxEle, majorVersion, minorVersion));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Text forms of the TCX document and the platform variants of a stored TCX
-// file (the writer itself is TTraining::writeTcxFile).
+// file; the document itself is tcxLinesOf (TTraining::writeTcxFile tidies the
+// training first and writes it).
 
 #include "foundation/format_settings.h"
 
@@ -24,3 +25,10 @@ public:
   static QStringList fillTimeGaps(const QStringList& lines, const TFormatSettings& settings,
                                   bool& filled);
 };
+
+class TTraining;
+
+// The TCX document of a tidied training (TTrainingTidy::tidyForExport), line
+// by line.
+QStringList tcxLinesOf(const TTraining& training, const TFormatSettings& settings, bool noPower,
+                       const QString& gpxEle, int majorVersion, int minorVersion);

@@ -21,7 +21,7 @@
 #include "model/training/level_counter_list.h"
 #include "model/training/power_value_list.h"
 #include "model/training/training_ports.h"
-#include "model/training/training_result.h"
+#include "model/training/training_figures.h"
 #include "model/training/training_trainer_port.h"
 
 #include <QDateTime>
@@ -35,8 +35,6 @@
 
 class TExercise;
 class TRider;
-class TRiderGrid;
-class TBluetoothLETrainer;
 class TGPXList;
 class TGPXRawList;
 class TTrainingGPXValueListList;
@@ -125,13 +123,12 @@ public:
   bool inCumulate = false;
   bool dynamicGPXIncluded = false;
   bool inMaxWattCheck = false;
-  TRiderGrid* riderGrid = nullptr;  // not owned
+  ITrainingSpeedCells* riderGrid = nullptr;  // the rider's value grid; not owned
   qint32 storeAthleteResultID = -1, storeAthleteResultTime = -1;
   TFormatSettings myFormatSettings = TAppFormats::myFormatSettings();
   bool finishedGPX = false;
   QString leaderboard, sendResultTo;
   qint32 minGPXRatio = -1, maxGPXRatio = -1;
-  TBluetoothLETrainer* trainerDevice = nullptr;  // not owned
   ITrainingPowerDevice* powerDevice = nullptr;   // not owned
   std::unique_ptr<TMySpeed> lastSpeed;
   bool canUseERGMode = false;
@@ -218,13 +215,13 @@ public:
   std::unique_ptr<TTraining> deepCopy() const;
 
   // ---- Recording (the training must be started) --------------------------------------
-  TTrainingResult addBPM(int bpmValue, TDateTime date);
-  TTrainingResult addRPM(int rpmValue, TDateTime date);
-  TTrainingResult addCore(int coreValue, int coreHSIValue, TDateTime date);
-  TTrainingResult addSmo2(int smo2Value, TDateTime date);
+  TTrainingFigures addBPM(int bpmValue, TDateTime date);
+  TTrainingFigures addRPM(int rpmValue, TDateTime date);
+  TTrainingFigures addCore(int coreValue, int coreHSIValue, TDateTime date);
+  TTrainingFigures addSmo2(int smo2Value, TDateTime date);
   // Treadmill: pace in s/km, incline in whole percent, metres since the last reading.
-  TTrainingResult addRun(int speedValue, int climbValue, double distance, TDateTime date);
-  TTrainingResult addWatt(int wattValue, int balanceValue, TDateTime date);
+  TTrainingFigures addRun(int speedValue, int climbValue, double distance, TDateTime date);
+  TTrainingFigures addWatt(int wattValue, int balanceValue, TDateTime date);
   // A speed reading. When the training keeps it, it takes it out of speed
   // (speed becomes null, freeInstance false); otherwise speed stays with the
   // caller.
@@ -273,7 +270,7 @@ public:
   void updateTargetLevelLists(const TExercise* exercise);
   void fillActualSeconds();
 
-  // ---- Chart axes (lowest, highest, step, number of steps) and value texts ----------
+  // ---- Chart axes (lowest, highest, step, number of steps) ----------------------------
   std::unique_ptr<TIntegerList> getMinMaxBPM() const;
   std::unique_ptr<TIntegerList> getMinMaxWatt() const;
   std::unique_ptr<TIntegerList> getMinMaxRPM() const;
@@ -283,24 +280,8 @@ public:
   std::unique_ptr<TIntegerList> getMinMaxCoreHSI() const;
   std::unique_ptr<TIntegerList> getMinMaxSmo2() const;
   std::unique_ptr<TIntegerList> getMinMaxClimb() const;
-  QString getBPMDisplay(int bpmValue) const;
-  QString getWattDisplay(int wattValue) const;
-  QString getWattDisplayX(int wattValue) const;
-  QString getRPMDisplay(int rpmValue) const;
-  QString getBalanceDisplay(int balanceValue) const;
-  QString getCoreDisplay(int coreValue, int coreHSIValue, const TFormatSettings& settings) const;
-  QString getCoreDisplayShort(int coreValue, int coreHSIValue,
-                              const TFormatSettings& settings) const;
-  QString getSmo2Display(int smo2Value, const TFormatSettings& settings) const;
-  QString getClimbDisplay(int climbValue, const TFormatSettings& settings) const;
-  QString getBPMDisplayCSV(int bpmValue, int lineNr, const QString& col,
-                           const QString& bpmCell) const;
-  QString getWattDisplayCSV(int wattValue, int lineNr, const QString& col,
-                            const QString& ftpCell) const;
-  QString getDateInfo(const TFormatSettings& settings) const;
-  QString getDeviceInfo(const ITrainingDeviceList* deviceList) const;
-  // Folds pending distance into the lap and the training and writes the
-  // speed (or pace) cells of the rider grid.
+  // Folds pending distance into the lap and the training and hands the
+  // speed figures to riderGrid.
   void cumulateDistance(bool withLastSpeed, TDateTime time);
 
   // ---- Training file and exports ---------------------------------------------------
@@ -350,7 +331,6 @@ private:
   void addLapsFromWorkout(const TExercise& exercise, int ftp5s, int ftp1m);
   void keepSpeed(std::unique_ptr<TMySpeed>& speed);
   void addPlannedTime(const TExercise& exercise, int referenceFTP);
-  QString speedCellText(double pDistance, qint64 pSpeedDuration, qint64 pDurationNetto) const;
 
   // Milliseconds since the last tick, which moves to time.
   qint64 advanceTick(TDateTime time);

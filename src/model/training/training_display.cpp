@@ -1,10 +1,7 @@
-// What a training answers to the charts, the training view, the CSV export
-// and the ride display: axes, value texts, the date and device lines and the
-// speed cells of the rider grid.
+// What a training answers to the charts and the ride display: the chart
+// axes (numbers) and the folding of the distance ridden.
 
 #include "foundation/string_utils.h"
-#include "foundation/translation.h"
-#include "model/training/rider_grid.h"
 #include "model/training/training.h"
 #include "model/workout/workout_math.h"
 
@@ -14,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-const QString kPercentSign = QString(QChar(0x066A));
 
 struct TRange {
   int low = -1;
@@ -85,21 +80,6 @@ std::unique_ptr<TIntegerList> gridAxis(const TRange& range) {
   const TRange bounds = gridBounds(range.low, range.high);
   return axis(bounds.low, bounds.high,
               ladderStep(bounds.low, bounds.high, {3, 5, 10, 15, 20, 25, 50, 100, 200, 250}));
-}
-
-QString share(int value, int reference) {
-  return QString::number(roundEven(double(value) / reference * 100.0)) + kPercentSign;
-}
-
-// (rounded value / 10) / 10 with one decimal and the settings' separators.
-QString hundredths(int value, const TFormatSettings& settings) {
-  return TStringUtils::FloatToStrX(roundEven(value / 10.0) / 10.0, 0, settings);
-}
-
-QString csvCell(int value, int reference, int lineNr, const QString& col, const QString& cell) {
-  if (value <= 0) return QStringLiteral(",");
-  if (reference <= 0) return QString::number(value) + ",";
-  return QString::number(value) + ",=(" + col + QString::number(lineNr) + "/" + cell + ")*100";
 }
 
 }  // namespace
@@ -187,134 +167,7 @@ std::unique_ptr<TIntegerList> TTraining::getMinMaxCoreHSI() const {
   return axis(-10, 90, 10);
 }
 
-// ---- Value texts -----------------------------------------------------------------------
-
-QString TTraining::getBPMDisplay(int bpmValue) const {
-  if (bpmValue <= 0) return {};
-  if (maxBPM <= 0) return QString::number(bpmValue);
-  return QString::number(bpmValue) + "-" + share(bpmValue, maxBPM);
-}
-
-QString TTraining::getWattDisplay(int wattValue) const {
-  if (wattValue <= 0) return {};
-  if (ftp <= 0) return QString::number(wattValue);
-  return QString::number(wattValue) + "-" + share(wattValue, ftp);
-}
-
-QString TTraining::getWattDisplayX(int wattValue) const {
-  if (wattValue <= 0) return {};
-  if (ftp <= 0) return QString::number(wattValue);
-  return share(wattValue, ftp);
-}
-
-QString TTraining::getRPMDisplay(int rpmValue) const {
-  return rpmValue <= 0 ? QString() : QString::number(rpmValue);
-}
-
-QString TTraining::getBalanceDisplay(int balanceValue) const {
-  if (balanceValue <= 0) return {};
-  const int left = roundEven(balanceValue / 2.0);
-  return QString::number(left) + ":" + QString::number(100 - left);
-}
-
-QString TTraining::getCoreDisplay(int coreValue, int coreHSIValue,
-                                  const TFormatSettings& settings) const {
-  if (coreValue <= 0) return {};
-  return hundredths(coreValue, settings) + QString::fromUtf8("\u00B0C/") +
-         TStringUtils::FloatToStrX(coreHSIValue / 10.0, 0, settings);
-}
-
-QString TTraining::getCoreDisplayShort(int coreValue, int coreHSIValue,
-                                       const TFormatSettings& settings) const {
-  if (coreValue <= 0) return {};
-  return hundredths(coreValue, settings) + "/" +
-         TStringUtils::FloatToStrX(coreHSIValue / 10.0, 0, settings);
-}
-
-QString TTraining::getSmo2Display(int smo2Value, const TFormatSettings& settings) const {
-  return smo2Value <= 0 ? QString() : hundredths(smo2Value, settings) + "%";
-}
-
-QString TTraining::getClimbDisplay(int climbValue, const TFormatSettings& settings) const {
-  return climbValue <= 0 ? QString() : hundredths(climbValue, settings);
-}
-
-QString TTraining::getBPMDisplayCSV(int bpmValue, int lineNr, const QString& col,
-                                    const QString& bpmCell) const {
-  return csvCell(bpmValue, maxBPM, lineNr, col, bpmCell);
-}
-
-QString TTraining::getWattDisplayCSV(int wattValue, int lineNr, const QString& col,
-                                     const QString& ftpCell) const {
-  return csvCell(wattValue, ftp, lineNr, col, ftpCell);
-}
-
-// ---- Date and device lines ------------------------------------------------------------
-
-QString TTraining::getDateInfo(const TFormatSettings& settings) const {
-  TTrainingGuard guard(mutex_);
-  const QString startText = started > 0 ? TStringUtils::myDatetimeToStr(started, settings) : "";
-  QString endText = ended > 0 ? TStringUtils::myDatetimeToStr(ended, settings) : "";
-  // On the same day the end shows only its time.
-  if (startText.size() == endText.size() && startText.left(11) == endText.left(11))
-    endText = endText.mid(11);
-  QString result = startText;
-  if (!endText.isEmpty()) result += "-" + endText;
-  const auto duration = [](qint64 ms) {
-    return TStringUtils::getDurationStr(double(ms) / 1000.0, true, true, true);
-  };
-  result += " [" + translation::get(1024, QStringLiteral("Duration")) + ": ";
-  if (durationNetto < durationBrutto) result += duration(durationNetto) + "/";
-  result += duration(durationBrutto) + "]";
-  if (isStored)
-    result += QString::fromUtf8("\u00B3");
-  else if (isStopped)
-    result += QString::fromUtf8("\u00B2");
-  else if (isPause)
-    result += QString::fromUtf8("\u00B9");
-  else
-    result += QString::fromUtf8("\u00B0");
-  return result;
-}
-
-QString TTraining::getDeviceInfo(const ITrainingDeviceList* deviceList) const {
-  TTrainingGuard guard(mutex_);
-  if (deviceList == nullptr || deviceList->isEmpty()) return {};
-  struct TEntry {
-    const QString& id;
-    TTrainingDeviceKind kind;
-    const char* label;
-  };
-  QString line;
-  for (const TEntry& entry :
-       {TEntry{bpmDeviceID, TTrainingDeviceKind::heartbeat, "BPM: "},
-        TEntry{wattDeviceID, TTrainingDeviceKind::power, "Watt: "},
-        TEntry{rpmDeviceID, TTrainingDeviceKind::rpm, "RPM: "},
-        TEntry{trainerDeviceID, TTrainingDeviceKind::trainer, "Trainer: "}}) {
-    if (entry.id.isEmpty()) continue;
-    if (!line.isEmpty()) line += " -  ";
-    const QString description = deviceList->getDeviceDescription(entry.kind, entry.id);
-    line += QLatin1String(entry.label) + (description.isEmpty() ? entry.id : description);
-  }
-  return line;
-}
-
 // ---- Distance and speed cells --------------------------------------------------------
-
-QString TTraining::speedCellText(double pDistance, qint64 pSpeedDuration,
-                                 qint64 pDurationNetto) const {
-  if (pDistance <= 0) return {};
-  if (powerDevice == nullptr || !powerDevice->isRower()) {
-    const qint64 duration = pSpeedDuration > 0 ? pSpeedDuration : pDurationNetto;
-    if (duration <= 0) return {};
-    const int tenths = roundEven(pDistance * 3600000.0 / double(duration) / 100.0);
-    return QString::number(tenths / 10) + myFormatSettings.decimalSeparator +
-           QString::number(tenths % 10);
-  }
-  // A rower shows its pace per 500 m, a swimming machine per 100 m.
-  const double per = powerDevice->isSwim() ? 100.0 : 500.0;
-  return TStringUtils::getInMinSecs(roundEven((pDurationNetto / 1000.0) / (pDistance / per)));
-}
 
 void TTraining::cumulateDistance(bool withLastSpeed, TDateTime time) {
   TTrainingGuard guard(mutex_);
@@ -330,17 +183,15 @@ void TTraining::cumulateDistance(bool withLastSpeed, TDateTime time) {
     distanceToAdd = std::make_unique<TDoubleList>();
   }
   if (riderGrid != nullptr) {
-    TRiderGridCell& lapCell = riderGrid->cell(TRiderGrid::speed, TRiderGrid::lap);
-    lapCell.textX = currentLap != nullptr
-                        ? speedCellText(currentLap->distance, currentLap->speedDuration,
-                                        currentLap->durationNetto)
-                        : QString();
-    lapCell.value = -1;
-    TRiderGridCell& totalCell = riderGrid->cell(TRiderGrid::speed, TRiderGrid::total);
-    totalCell.textX = speedCellText(distance, speedDuration, durationNetto);
-    totalCell.value = -1;
-    riderGrid->hasRow2Changes = true;
-    riderGrid->hasRow3Changes = true;
+    TTrainingSpeedUpdate update;
+    if (currentLap != nullptr)
+      update.lap = TTrainingSpeedFigures{currentLap->distance, currentLap->speedDuration,
+                                         currentLap->durationNetto};
+    update.total = {distance, speedDuration, durationNetto};
+    update.rower = powerDevice != nullptr && powerDevice->isRower();
+    update.swim = update.rower && powerDevice->isSwim();
+    update.decimalSeparator = myFormatSettings.decimalSeparator;
+    riderGrid->showSpeed(update);
   }
   inCumulate = false;
 }

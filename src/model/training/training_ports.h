@@ -4,7 +4,10 @@
 
 #include "foundation/date_time.h"
 
+#include <QChar>
 #include <QString>
+
+#include <optional>
 
 // The rider's power sensor or fitness machine as the training reads it.
 class ITrainingPowerDevice {
@@ -29,4 +32,29 @@ public:
   // The description of the device of that kind and identifier; empty when
   // the device is unknown or has none.
   virtual QString getDeviceDescription(TTrainingDeviceKind kind, const QString& id) const = 0;
+};
+
+// The distance and durations that a speed or pace figure is made from.
+struct TTrainingSpeedFigures {
+  double distance = 0;  // m
+  qint64 speedDuration = 0;  // ms with speed readings
+  qint64 durationNetto = 0;  // ms without pauses
+};
+
+// What the training has after folding its pending distance: the current
+// lap's and the whole ride's figures and how the machine wants them shown.
+struct TTrainingSpeedUpdate {
+  std::optional<TTrainingSpeedFigures> lap;  // none without a current lap
+  TTrainingSpeedFigures total;
+  bool rower = false;  // a pace per 500 m instead of a speed
+  bool swim = false;   // a pace per 100 m
+  QChar decimalSeparator = QLatin1Char('.');
+};
+
+// The rider's speed cells on the ride screen, refreshed after every fold of
+// the pending distance (under the training's lock, on the thread that folds).
+class ITrainingSpeedCells {
+public:
+  virtual ~ITrainingSpeedCells() = default;
+  virtual void showSpeed(const TTrainingSpeedUpdate& update) = 0;
 };

@@ -1,5 +1,5 @@
 // Recording sensor values into a running training: sums, lap averages, raw
-// entries and the texts the ride display shows.
+// entries and the figures the ride display shows.
 
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
@@ -12,15 +12,7 @@
 
 namespace {
 
-const QString kPercentSign = QString(QChar(0x066A));
-const QString kClimbSign = QStringLiteral(" ") + QChar(0x0245);
-
 int average(qint64 sum, qint64 count) { return roundEven(double(sum) / double(count)); }
-
-// "152-80٪": a value with its share of a reference.
-QString withShare(int value, double share) {
-  return QString::number(value) + "-" + QString::number(roundEven(share * 100.0)) + kPercentSign;
-}
 
 // Where one measured quantity keeps its sum and count in the training and
 // in the lap, and the lap average kept up to date (none for the incline).
@@ -57,27 +49,18 @@ void addToSums(TTraining& training, TLap& lap, const TQuantity& q, int value) {
   if (q.lapAverage != nullptr) lap.*q.lapAverage = average(lap.*q.lapSum, lap.*q.lapCount);
 }
 
-// The result of a value: the value, the lap average and the texts of the
-// value, the lap and the training, each with its share of the reference
-// (maximum heart rate or FTP) when there is one.
-TTrainingResult resultFor(const TTraining& training, const TLap& lap, const TQuantity& q,
-                          int current, int reference) {
-  TTrainingResult result;
-  result.curValueInt = current;
-  result.lapValueInt = lap.*q.lapAverage;
-  const qint64 sum = training.*q.sum;
-  const qint64 count = training.*q.count;
-  if (reference <= 0) {
-    result.curValue = QString::number(current);
-    if (lap.*q.lapCount > 0) result.lapValue = QString::number(result.lapValueInt);
-    if (count > 0) result.totalValue = QString::number(average(sum, count));
-    return result;
-  }
-  result.curValue = withShare(current, double(current) / reference);
-  if (lap.*q.lapCount > 0)
-    result.lapValue = withShare(result.lapValueInt, double(result.lapValueInt) / reference);
-  if (count > 0)
-    result.totalValue = withShare(average(sum, count), double(sum) / double(count) / reference);
+// The figures of a value: the value, the lap average and the training's
+// sum and count, with the reference (maximum heart rate or FTP) when there
+// is one.
+TTrainingFigures resultFor(const TTraining& training, const TLap& lap, const TQuantity& q,
+                           int current, int reference) {
+  TTrainingFigures result(current, lap.*q.lapAverage);
+  result.recorded = true;
+  result.kind = reference > 0 ? TTrainingFigures::TKind::share : TTrainingFigures::TKind::plain;
+  result.reference = reference;
+  result.hasLap = lap.*q.lapCount > 0;
+  result.totalSum = training.*q.sum;
+  result.totalCount = training.*q.count;
   return result;
 }
 
@@ -90,7 +73,7 @@ QString speedLine(const char* reason, const TMySpeed& speed) {
 
 }  // namespace
 
-TTrainingResult TTraining::addBPM(int bpmValue, TDateTime date) {
+TTrainingFigures TTraining::addBPM(int bpmValue, TDateTime date) {
   TTrainingGuard guard(mutex_);
   if (currentLap == nullptr) return {bpmValue};
   if (!isPause && bpmValue > 0) addToSums(*this, *currentLap, kHeartRate, bpmValue);
@@ -99,7 +82,7 @@ TTrainingResult TTraining::addBPM(int bpmValue, TDateTime date) {
   return resultFor(*this, *currentLap, kHeartRate, bpmValue, maxBPM);
 }
 
-TTrainingResult TTraining::addRPM(int rpmValue, TDateTime date) {
+TTrainingFigures TTraining::addRPM(int rpmValue, TDateTime date) {
   TTrainingGuard guard(mutex_);
   if (currentLap == nullptr) return {rpmValue};
   if (!isPause && rpmValue >= 0) addToSums(*this, *currentLap, kCadence, rpmValue);
@@ -108,7 +91,7 @@ TTrainingResult TTraining::addRPM(int rpmValue, TDateTime date) {
   return resultFor(*this, *currentLap, kCadence, rpmValue, 0);
 }
 
-TTrainingResult TTraining::addCore(int coreValue, int coreHSIValue, TDateTime date) {
+TTrainingFigures TTraining::addCore(int coreValue, int coreHSIValue, TDateTime date) {
   TTrainingGuard guard(mutex_);
   if (currentLap == nullptr) return {coreValue};
   if (!isPause && coreValue > 0) addToSums(*this, *currentLap, kCore, coreValue);
@@ -119,7 +102,7 @@ TTrainingResult TTraining::addCore(int coreValue, int coreHSIValue, TDateTime da
   return resultFor(*this, *currentLap, kCore, coreValue, 0);
 }
 
-TTrainingResult TTraining::addSmo2(int smo2Value, TDateTime date) {
+TTrainingFigures TTraining::addSmo2(int smo2Value, TDateTime date) {
   TTrainingGuard guard(mutex_);
   if (currentLap == nullptr) return {smo2Value};
   if (!isPause && smo2Value > 0) addToSums(*this, *currentLap, kSmo2, smo2Value);
@@ -128,7 +111,7 @@ TTrainingResult TTraining::addSmo2(int smo2Value, TDateTime date) {
   return resultFor(*this, *currentLap, kSmo2, smo2Value, 0);
 }
 
-TTrainingResult TTraining::addRun(int speedValue, int climbValue, double pDistance,
+TTrainingFigures TTraining::addRun(int speedValue, int climbValue, double pDistance,
                                   TDateTime date) {
   TTrainingGuard guard(mutex_);
   if (currentLap == nullptr) return {speedValue};
@@ -140,15 +123,17 @@ TTrainingResult TTraining::addRun(int speedValue, int climbValue, double pDistan
   if (speedValue >= 0)
     lap.trainingValueList->addRunValue(entryTime(date), speedValue, climbValue, pDistance,
                                        isPause);
-  TTrainingResult result{speedValue, lap.lapWatt};
-  result.curValue = TStringUtils::getInMinSecs(speedValue);
-  if (climbValue >= 1) result.curValue += kClimbSign + QString::number(climbValue) + "%";
-  if (lap.wattCount > 0) result.lapValue = TStringUtils::getInMinSecs(lap.lapWatt);
-  if (wattCount > 0) result.totalValue = TStringUtils::getInMinSecs(average(watt, wattCount));
+  TTrainingFigures result(speedValue, lap.lapWatt);
+  result.recorded = true;
+  result.kind = TTrainingFigures::TKind::pace;
+  result.climb = climbValue;
+  result.hasLap = lap.wattCount > 0;
+  result.totalSum = watt;
+  result.totalCount = wattCount;
   return result;
 }
 
-TTrainingResult TTraining::addWatt(int wattValue, int balanceValue, TDateTime date) {
+TTrainingFigures TTraining::addWatt(int wattValue, int balanceValue, TDateTime date) {
   TTrainingGuard guard(mutex_);
   // The current-power window takes every value, paused or not.
   const int current =

@@ -1,13 +1,18 @@
 #pragma once
 // Tidies a lap's sample list before it is exported: empty entries go, and a
-// lone active sample between two pause samples joins the pause. The exports
-// change the training's own list, so a later save writes the tidied list.
+// lone active sample between two pause samples joins the pause. The tidy
+// step changes the training's own lists, so a later save writes the tidied
+// lists.
 
+class TTraining;
 class TTrainingValueList;
 
 class TTrainingTidy {
 public:
   TTrainingTidy() = delete;
+  // The one step before every export (FIT, TCX): every lap's list tidied.
+  // The writers then only read the training, in any order.
+  static void tidyForExport(TTraining& training);
   // Logs and ignores an error; the list then stays as far as it got.
   static void tidyPauseValues(TTrainingValueList& list);
   // Where a lap's last sample ends in the exports: at its own end, or at the

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 
@@ -23,8 +24,12 @@ bool instantOf(const std::tm& fields, int isDst, qint64& seconds) {
 
 }  // namespace
 
-qint64 TTrainingTime::utcMs(TDateTime local, qint64 hintUtcMs) {
-  const qint64 wallMs = toMs(local) - kEpochDayMs;  // the wall clock read as UTC
+namespace {
+
+// The instants a wall-clock reading (ms, read as UTC) stands for: none
+// skipped by the spring change (then the one an hour on), one, or two shown
+// by the autumn change (summer time first). Returns how many are in found.
+int instantsOf(qint64 wallMs, std::array<qint64, 2>& found) {
   const qint64 msOfSecond = ((wallMs % 1000) + 1000) % 1000;
   const QDateTime wall = QDateTime::fromMSecsSinceEpoch(wallMs - msOfSecond, Qt::UTC);
   std::tm fields{};
@@ -34,7 +39,6 @@ qint64 TTrainingTime::utcMs(TDateTime local, qint64 hintUtcMs) {
   fields.tm_hour = wall.time().hour();
   fields.tm_min = wall.time().minute();
   fields.tm_sec = wall.time().second();
-  std::array<qint64, 2> found{};
   int count = 0;
   for (int isDst : {1, 0}) {
     qint64 seconds = 0;
@@ -43,13 +47,47 @@ qint64 TTrainingTime::utcMs(TDateTime local, qint64 hintUtcMs) {
   if (count == 0) {  // skipped by the spring change
     std::tm tm = fields;
     tm.tm_isdst = -1;
-    return qint64(std::mktime(&tm)) * 1000 + msOfSecond;
+    found[0] = qint64(std::mktime(&tm)) * 1000 + msOfSecond;
+    return 1;
   }
+  return count;
+}
+
+qint64 nearestInstant(const std::array<qint64, 2>& found, int count, qint64 hintUtcMs) {
   if (count == 1 || found[0] == found[1]) return found[0];
   // Shown twice: summer time comes first.
   if (hintUtcMs < 0) return std::min(found[0], found[1]);
   return std::llabs(found[0] - hintUtcMs) <= std::llabs(found[1] - hintUtcMs) ? found[0]
                                                                                : found[1];
+}
+
+constexpr qint64 kQuarterHourMs = 15 * 60 * 1000;
+
+}  // namespace
+
+qint64 TTrainingTime::utcMs(TDateTime local, qint64 hintUtcMs) {
+  std::array<qint64, 2> found{};
+  const int count = instantsOf(toMs(local) - kEpochDayMs, found);
+  return nearestInstant(found, count, hintUtcMs);
+}
+
+qint64 TLocalInstants::utcMs(TDateTime local, qint64 hintUtcMs) {
+  const qint64 wallMs = TTrainingTime::toMs(local) - kEpochDayMs;
+  const qint64 bucket = wallMs >= 0 ? wallMs / kQuarterHourMs : (wallMs + 1) / kQuarterHourMs - 1;
+  if (last_ == nullptr || last_->first != bucket) {
+    auto [it, added] = quarters_.try_emplace(bucket);
+    if (added) {
+      std::array<qint64, 2> found{};
+      it->second.count = instantsOf(wallMs, found);
+      for (int i = 0; i < it->second.count; ++i)
+        it->second.offsets[size_t(i)] = wallMs - found[size_t(i)];
+    }
+    last_ = &*it;
+  }
+  const TQuarter& quarter = last_->second;
+  std::array<qint64, 2> found{};
+  for (int i = 0; i < quarter.count; ++i) found[size_t(i)] = wallMs - quarter.offsets[size_t(i)];
+  return nearestInstant(found, quarter.count, hintUtcMs);
 }
 
 TDateTime TTrainingTime::utcDateTime(qint64 utcMs) {

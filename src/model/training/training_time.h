@@ -12,8 +12,11 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
+#include <utility>
 
 class TTrainingTime {
 public:
@@ -40,4 +43,22 @@ public:
   static TDateTime localDateTime(qint64 utcMs);
   // ISO 8601 text in UTC ("...T18:04:07.000Z"; without milliseconds when withMs is false).
   static QString zuluText(qint64 utcMs, bool withMs = true);
+};
+
+// TTrainingTime::utcMs for many readings in a row (a ride's route points):
+// the zone rules are asked once per quarter hour of wall-clock time, since
+// offsets change only at quarter hours. For one pass over a ride: a change
+// of the zone setting meanwhile is not noticed.
+class TLocalInstants {
+public:
+  qint64 utcMs(TDateTime local, qint64 hintUtcMs = -1);
+
+private:
+  struct TQuarter {
+    int count = 0;
+    std::array<qint64, 2> offsets{};  // wall clock less instant, per instant
+  };
+  // By quarter hours of wall-clock time since 1970.
+  std::unordered_map<qint64, TQuarter> quarters_;
+  const std::pair<const qint64, TQuarter>* last_ = nullptr;
 };

@@ -5,3 +5,5 @@ set(closure_sp_model_rider "sp_foundation;Qt6::Core;Qt6::Widgets;Qt6::Gui")
 set(closure_sp_model_training "sp_foundation;Qt6::Core")
 set(closure_sp_foundation "Qt6::Core;Qt6::Widgets;Qt6::Gui")
 set(checked_libraries "sp_foundation;sp_devices;sp_model_workout;sp_model_rider;sp_model_training")
+# An exception that this build no longer needs (sp_model_training is clean).
+list(APPEND SPINDORA_LAYER_EXCEPTIONS "sp_model_training=Qt6::Widgets")

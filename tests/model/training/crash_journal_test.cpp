@@ -456,3 +456,42 @@ TEST_F(CrashJournalTest, RideKilledAtSeveralMomentsLosesAtMostAMinute) {
 }
 
 }  // namespace
+
+namespace {
+
+// The journal finds its place again when entries before the last one it
+// wrote came or went (a tidied list, a target put in front): each sample is
+// written once, in whichever direction the entry moved and however far.
+TEST_F(CrashJournalTest, JournalFindsItsPlaceWhenEntriesBeforeItMove) {
+  struct Case {
+    const char* name;
+    int removed;   // entries taken from the front
+    int inserted;  // entries put in front
+  };
+  for (const Case& c : {Case{"unchanged", 0, 0}, Case{"one removed", 1, 0},
+                        Case{"many removed", 40, 0}, Case{"one inserted", 0, 1},
+                        Case{"many inserted", 0, 40}, Case{"both", 5, 9}}) {
+    TTraining t("r1", "Rider", "", "", "", "", "Ride", 190, 250, 750, 1800, nullptr, true,
+                nullptr);
+    TTrainingValueList& list = *t.currentLap->trainingValueList;
+    for (int s = 0; s < 100; ++s)
+      list.addValues(s * 1000, s * 1000 + 1000, 200, 130, 90, -1, -1, -1, -1, -1, 8, false,
+                     "Time");
+    ASSERT_TRUE(t.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", ""));
+    ASSERT_TRUE(t.appendToCrashFile(nullptr));
+    list.erase(list.begin(), list.begin() + c.removed);
+    for (int i = 0; i < c.inserted; ++i) {
+      list.addValues(0, 0, -1, -1, -1, -1, -1, -1, -1, -1, 0, false, "Time");
+      std::rotate(list.begin(), list.end() - 1, list.end());
+    }
+    list.addValues(100000, 101000, 250, 140, 95, -1, -1, -1, -1, -1, 8, false, "Time");
+    ASSERT_TRUE(t.appendToCrashFile(nullptr));
+    const QStringList samples =
+        TFileUtils::readFileUTF8(t.crashFilename).filter(QRegularExpression("^V\\|"));
+    ASSERT_EQ(samples.size(), 101) << c.name;
+    EXPECT_TRUE(samples.back().contains("|M100000|")) << c.name;
+    t.deleteCrashFile();
+  }
+}
+
+}  // namespace

@@ -43,6 +43,21 @@ TEST(FitWriter, CrcIsTheProtocolsCrc16) {
   EXPECT_EQ(TFITWriter::crcOf(QByteArray()), 0);
 }
 
+// The whole-file CRC (eight bytes at a time) sums as the protocol's nibble
+// steps do, for every length and where a CRC goes on from another.
+TEST(FitWriter, FileCrcEqualsTheNibbleStepsAtEveryLength) {
+  QByteArray bytes;
+  for (int i = 0; i < 1037; ++i) bytes.append(char((i * 131 + 7) ^ (i >> 3)));
+  for (int length : {1, 2, 7, 8, 9, 15, 16, 17, 64, 1000, 1037}) {
+    TFITWriter nibbles(nullptr);
+    for (int i = 0; i < length; ++i) nibbles.ByteCRC(quint8(bytes[i]));
+    EXPECT_EQ(TFITWriter::crcOf(0, bytes.constData(), length), nibbles.crc) << length;
+    if (length < 3) continue;
+    const quint16 head = TFITWriter::crcOf(0, bytes.constData(), 3);
+    EXPECT_EQ(TFITWriter::crcOf(head, bytes.constData() + 3, length - 3), nibbles.crc) << length;
+  }
+}
+
 TEST(FitWriter, ByteOrdersAndSignedIntegers) {
   struct Case {
     qint32 value;

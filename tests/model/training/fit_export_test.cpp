@@ -1,6 +1,8 @@
 #include "fit_check_support.h"
 #include "fit_export_support.h"
 #include "foundation/convert_error.h"
+#include "model/training/tcx_export.h"
+#include "model/training/training_tidy.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -377,6 +379,44 @@ TEST(FitExport, LoneActiveSampleBetweenPausesIsGoneAfterTheExport) {
   ASSERT_EQ(lap.trainingValueList->size(), 3u);
   EXPECT_TRUE((*lap.trainingValueList)[1]->isPause);
   EXPECT_TRUE((*lap.trainingValueList)[2]->isPause);
+}
+
+// The exports read what the one tidy step left: which writer runs first
+// changes neither file, and the writers themselves leave the training as
+// they found it.
+TEST(FitExport, TidyStepComesFirstAndTheWritersOnlyRead) {
+  const auto pausedRide = [] {
+    auto t = startedTraining();
+    for (int l = 0; l < 2; ++l) {
+      TLap& lap = appendLap(*t, l * 4000, 4000, 2000);
+      ride(*t, lap, l * 4000, l * 4000 + 1000, 200, 8);
+      ride(*t, lap, l * 4000 + 1000, l * 4000 + 2000, -1, -1, -1, -1, true);
+      ride(*t, lap, l * 4000 + 2000, l * 4000 + 3000, 210, 8);
+      ride(*t, lap, l * 4000 + 3000, l * 4000 + 4000, -1, -1, -1, -1, true);
+    }
+    finish(*t);
+    return t;
+  };
+  QTemporaryDir dir;
+  auto fitFirst = pausedRide();
+  const QByteArray alone = exportOf(*fitFirst)->encode();
+  auto tcxFirst = pausedRide();
+  tcxFirst->writeTcxFile(dir.path() + "/ride.tcx", tcxFirst->myFormatSettings, false, "0", 1, 5);
+  EXPECT_EQ(exportOf(*tcxFirst)->encode(), alone);
+
+  auto untidied = pausedRide();
+  const auto entries = [&untidied] {
+    std::vector<size_t> sizes;
+    for (const auto& lap : untidied->lapList) sizes.push_back(lap->trainingValueList->size());
+    return sizes;
+  };
+  const std::vector<size_t> before = entries();
+  fitFileOf(*untidied, "/tmp/ride.sptt", false, false, 1, 5, -1, "0");
+  tcxLinesOf(*untidied, untidied->myFormatSettings, false, "0", 1, 5);
+  EXPECT_EQ(entries(), before);
+  TTrainingTidy::tidyForExport(*untidied);
+  EXPECT_EQ(entries(), (std::vector<size_t>{3, 3}));
+  EXPECT_EQ(fitFileOf(*untidied, "/tmp/ride.sptt", false, false, 1, 5, -1, "0")->encode(), alone);
 }
 
 TEST(FitExport, RouteLapTakesItsRecordsFromThePoints) {

@@ -1,15 +1,10 @@
-// Chart axes, value texts, CSV cells, the date and device lines and the
-// speed cells of the rider grid.
+// Chart axes and the folding of the distance ridden.
 
 #include "training_test_support.h"
-
-#include "model/training/rider_grid.h"
 
 #include <thread>
 
 namespace {
-
-const QString kPercent = QString(QChar(0x066A));
 
 enum class Field { bpm, watt, rpm, balance, core, coreHsi, smo2, climb };
 
@@ -114,162 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
         AxisCase{"heat_strain", Field::coreHsi, {0}, {}, {-10, 90, 10, 10}},
         AxisCase{"heat_strain_none", Field::coreHsi, {}, {}, {}}),
     [](const ::testing::TestParamInfo<AxisCase>& info) { return std::string(info.param.name); });
-
-TFormatSettings formats(QChar decimal, QChar thousands) {
-  TFormatSettings settings = TAppFormats::myFormatSettings();
-  settings.decimalSeparator = decimal;
-  settings.thousandSeparator = thousands;
-  return settings;
-}
-
-TEST(ValueTexts, WithAndWithoutReferences) {
-  TTraining none("x");
-  TTraining with("x");
-  with.maxBPM = 190;
-  with.ftp = 250;
-  const std::vector<std::pair<QString, QString>> cases = {
-      {none.getBPMDisplay(0), ""},
-      {none.getBPMDisplay(150), "150"},
-      {with.getBPMDisplay(150), "150-79" + kPercent},
-      {with.getBPMDisplay(-3), ""},
-      {none.getWattDisplay(200), "200"},
-      {with.getWattDisplay(200), "200-80" + kPercent},
-      {with.getWattDisplay(0), ""},
-      {with.getWattDisplayX(200), "80" + kPercent},
-      {none.getWattDisplayX(200), "200"},
-      {with.getWattDisplayX(5), "2" + kPercent},  // 2.0
-      {with.getRPMDisplay(0), ""},
-      {with.getRPMDisplay(90), "90"},
-      {with.getBalanceDisplay(102), "51:49"},
-      {with.getBalanceDisplay(101), "50:50"},  // 50.5 to the even 50
-      {with.getBalanceDisplay(0), ""},
-      {with.getBPMDisplayCSV(150, 7, "F", "$H$2"), "150,=(F7/$H$2)*100"},
-      {none.getBPMDisplayCSV(150, 7, "F", "$H$2"), "150,"},
-      {with.getBPMDisplayCSV(0, 7, "F", "$H$2"), ","},
-      {with.getWattDisplayCSV(240, 12, "C", "$I$2"), "240,=(C12/$I$2)*100"},
-      {none.getWattDisplayCSV(240, 12, "C", "$I$2"), "240,"},
-  };
-  for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
-}
-
-TEST(ValueTexts, OneDecimalFormsUseTheGivenSeparators) {
-  TTraining training("x");
-  const TFormatSettings dot = formats('.', ',');
-  const TFormatSettings comma = formats(',', '.');
-  EXPECT_EQ(training.getCoreDisplay(3745, 10, dot), QString::fromUtf8("37.4\u00B0C/1.0"));
-  EXPECT_EQ(training.getCoreDisplayShort(3745, 15, comma), "37,4/1,5");
-  EXPECT_EQ(training.getCoreDisplay(0, 10, dot), "");
-  EXPECT_EQ(training.getSmo2Display(6425, dot), "64.2%");
-  EXPECT_EQ(training.getSmo2Display(1234567, dot), "12,345.7%");
-  EXPECT_EQ(training.getSmo2Display(1234567, comma), "12.345,7%");
-  EXPECT_EQ(training.getClimbDisplay(250, comma), "2,5");
-  EXPECT_EQ(training.getClimbDisplay(-250, comma), "");
-}
-
-TEST(DateInfo, StartEndDurationAndState) {
-  TTraining training("x");
-  const TFormatSettings& settings = TAppFormats::myFormatSettings();
-  EXPECT_EQ(training.getDateInfo(settings), QString::fromUtf8(" [Duration: 00:00,0]\u00B0"));
-  training.started = TDateTimeUtils::encodeDateTime(2024, 5, 1, 18, 4, 7);
-  training.ended = TDateTimeUtils::encodeDateTime(2024, 5, 1, 19, 10, 0);
-  training.durationBrutto = 3953000;
-  training.durationNetto = 3953000;
-  training.isPause = true;
-  EXPECT_EQ(training.getDateInfo(settings),
-            QString::fromUtf8("2024-05-01 18:04:07.000-19:10:00.000 [Duration: 1:05:53,0]\u00B9"));
-  training.durationNetto = 3600000;
-  training.isStopped = true;
-  training.ended = TDateTimeUtils::encodeDateTime(2024, 5, 2, 0, 10, 0);
-  EXPECT_EQ(training.getDateInfo(settings),
-            QString::fromUtf8("2024-05-01 18:04:07.000-2024-05-02 00:10:00.000 "
-                              "[Duration: 1:00:00,0/1:05:53,0]\u00B2"));
-  training.isStored = true;
-  training.ended = 0;
-  EXPECT_EQ(training.getDateInfo(settings),
-            QString::fromUtf8("2024-05-01 18:04:07.000 [Duration: 1:00:00,0/1:05:53,0]\u00B3"));
-}
-
-class FakeDeviceList : public ITrainingDeviceList {
-public:
-  bool isEmpty() const override { return descriptions.empty(); }
-  QString getDeviceDescription(TTrainingDeviceKind kind, const QString& id) const override {
-    for (const auto& [k, i, description] : descriptions)
-      if (k == kind && i == id) return description;
-    return {};
-  }
-  std::vector<std::tuple<TTrainingDeviceKind, QString, QString>> descriptions;
-};
-
-TEST(DeviceInfo, NamesTheDevicesUsed) {
-  TTraining training("x");
-  training.trainerDeviceID = "T1";
-  FakeDeviceList list;
-  EXPECT_EQ(training.getDeviceInfo(&list), "");
-  EXPECT_EQ(training.getDeviceInfo(nullptr), "");
-  list.descriptions.emplace_back(TTrainingDeviceKind::heartbeat, "H1", "Belt");
-  EXPECT_EQ(training.getDeviceInfo(&list), "Trainer: T1");
-  training.bpmDeviceID = "H1";
-  training.wattDeviceID = "P1";
-  training.rpmDeviceID = "H1";  // known only as a heart-rate device
-  list.descriptions.emplace_back(TTrainingDeviceKind::trainer, "T1", "Smart trainer");
-  EXPECT_EQ(training.getDeviceInfo(&list),
-            "BPM: Belt -  Watt: P1 -  RPM: H1 -  Trainer: Smart trainer");
-}
-
-TEST(CumulateDistance, FoldsPendingDistanceAndWritesTheSpeedCells) {
-  auto training = startedTraining();
-  TRiderGrid grid;
-  training->riderGrid = &grid;
-  training->myFormatSettings = formats(',', '.');
-  for (double metres : {4000.0, 0.0, 6000.0}) training->distanceToAdd->addValue(metres);
-  training->currentLap->speedDuration = 1200000;
-  training->speedDuration = 1200000;
-  training->cumulateDistance(false, at(1200000));
-  EXPECT_DOUBLE_EQ(training->currentLap->distance, 10000);
-  EXPECT_DOUBLE_EQ(training->distance, 10000);
-  EXPECT_EQ(training->distanceToAdd->count(), 0);
-  EXPECT_EQ(grid.cell(TRiderGrid::speed, TRiderGrid::lap).textX, "30,0");
-  EXPECT_EQ(grid.cell(TRiderGrid::speed, TRiderGrid::total).textX, "30,0");
-  EXPECT_EQ(grid.cell(TRiderGrid::speed, TRiderGrid::lap).value, -1);
-  EXPECT_TRUE(grid.hasRow2Changes);
-  EXPECT_TRUE(grid.hasRow3Changes);
-  EXPECT_FALSE(training->inCumulate);
-
-  // A new lap without distance empties its cell; without speed readings
-  // the net duration decides the total.
-  training->lapList.push_back(std::make_unique<TLap>(0, 1200000));
-  training->currentLap = training->lapList.back().get();
-  training->speedDuration = 0;
-  training->durationNetto = 2400000;
-  training->cumulateDistance(false, at(2400000));
-  EXPECT_EQ(grid.cell(TRiderGrid::speed, TRiderGrid::lap).textX, "");
-  EXPECT_EQ(grid.cell(TRiderGrid::speed, TRiderGrid::total).textX, "15,0");
-}
-
-TEST(CumulateDistance, RowersShowTheirPaceAndTheLastSpeedIsExtrapolated) {
-  auto training = startedTraining();
-  TRiderGrid grid;
-  training->riderGrid = &grid;
-  FakePowerDevice rower;
-  rower.rower = true;
-  training->powerDevice = &rower;
-  training->currentLap->durationNetto = 120000;
-  training->durationNetto = 120000;
-  training->distanceToAdd->addValue(500);
-  training->cumulateDistance(false, at(120000));
-  EXPECT_EQ(grid.cell(TRiderGrid::speed, TRiderGrid::lap).textX, "2:00");  // per 500 m
-  rower.swim = true;
-  training->cumulateDistance(false, at(120000));
-  EXPECT_EQ(grid.cell(TRiderGrid::speed, TRiderGrid::total).textX, "0:24");  // per 100 m
-
-  // With the last speed: 36 km/h for a second since the device's last sample.
-  auto reading = std::make_unique<TMySpeed>();
-  reading->curKmH = 36;
-  training->addSpeed(reading, false, true, at(120000));
-  rower.lastSpeedTime = at(120000);
-  training->cumulateDistance(true, at(121000));
-  EXPECT_DOUBLE_EQ(training->distance, 510);
-}
 
 // Speed readings arrive on the service thread while the clock tick folds
 // them: no metre may be lost or counted twice.

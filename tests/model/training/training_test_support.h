@@ -88,4 +88,3 @@ inline QStringList matches(const QString& text, const QString& pattern) {
   while (it.hasNext()) out << it.next().captured(1);
   return out;
 }
-

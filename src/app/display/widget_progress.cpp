@@ -1,4 +1,4 @@
-#include "model/training/widget_progress.h"
+#include "app/display/widget_progress.h"
 
 #include <QPainter>
 

@@ -1,7 +1,10 @@
 #pragma once
 // The model of a rider's value table on the ride screen: four columns (power
 // or pace, cadence, heart rate, speed) of four cells (current, target, lap,
-// total). The ride display paints it; the training writes its speed cells.
+// total). The ride display paints it; the training refreshes its speed cells
+// (lap and total) whenever it folds the distance ridden.
+
+#include "model/training/training_ports.h"
 
 #include <QString>
 
@@ -17,7 +20,7 @@ struct TRiderGridColumn {
   std::array<TRiderGridCell, 4> cells;
 };
 
-class TRiderGrid {
+class TRiderGrid : public ITrainingSpeedCells {
 public:
   enum TColumn { power = 0, cadence = 1, heartRate = 2, speed = 3 };
   enum TRow { current = 0, target = 1, lap = 2, total = 3 };
@@ -27,4 +30,13 @@ public:
   std::atomic<bool> hasRow3Changes{false};  // the total row must be repainted
 
   TRiderGridCell& cell(TColumn column, TRow row) { return columns[column].cells[row]; }
+
+  // Writes the lap and total cells of the speed column (texts only) and
+  // marks both rows for repainting.
+  void showSpeed(const TTrainingSpeedUpdate& update) override;
+
+  // km/h with one decimal, or for a rower the pace per 500 m (a swimming
+  // machine per 100 m) as m:ss; empty without distance or duration.
+  static QString speedCellText(const TTrainingSpeedFigures& figures, bool rower, bool swim,
+                               QChar decimalSeparator);
 };

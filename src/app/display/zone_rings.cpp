@@ -1,7 +1,7 @@
-#include "model/training/zone_rings.h"
+#include "app/display/zone_rings.h"
 
 #include "model/training/training.h"
-#include "model/training/zone_ring_angles.h"
+#include "app/display/zone_ring_angles.h"
 #include "model/workout/leg.h"
 
 #include <memory>

@@ -19,7 +19,7 @@
 // Main thread only (widgets are made and freed; the shared default lists are
 // main-thread state).
 
-#include "model/training/widget_progress.h"
+#include "app/display/widget_progress.h"
 
 class TLevelCounterList;
 class TTraining;

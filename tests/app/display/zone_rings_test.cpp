@@ -1,9 +1,9 @@
 // Zone rings: the segment arithmetic as tables, the rings made beside a
 // gauge (tags, colours, rebuilds, removal of the other kind, ownership) and
 // what the offscreen platform paints.
-#include "model/training/zone_rings.h"
+#include "app/display/zone_rings.h"
 
-#include "model/training/zone_ring_angles.h"
+#include "app/display/zone_ring_angles.h"
 #include "model/workout/leg.h"
 #include "training_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "model/training/zone_ring_angles.h"
+#include "app/display/zone_ring_angles.h"
 
 #include <cmath>
 
