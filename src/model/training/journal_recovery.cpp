@@ -290,7 +290,8 @@ int TTraining::initTrainingFromCrashFile(const QStringList& list, const TFormatS
     stage = 5;
     if (head.size() < 3 || head[0] != QLatin1String("S"))
       throw std::runtime_error("journal without its start line");
-    start(TStringUtils::myStrToDatetime(head[1], settings), true);
+    startTicks(TStringUtils::myStrToDatetime(head[1], settings), true);
+    markStarted();
     stage = 6;
     const int useOfGPXData = TJ::intAt(head, 2, false);
     mlog::info("Start to read crash-file");

@@ -1,6 +1,8 @@
 #include "model/training/training.h"
 
 #include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "model/training/gpx_track_parts.h"
 #include "model/rider/rider.h"
 #include "model/workout/exercise.h"
 #include "model/training/training_time.h"
@@ -45,6 +47,11 @@ void setRatios(TTraining& training, const TRider* rider) {
 qint64 plannedWatt(double level, int reference, bool isRun) {
   if (isRun) return level > 0 ? roundEven(100.0 / level * reference) : -1;
   return roundEven(level / 100.0 * reference);
+}
+
+// The end of an entry: its group end, or its time when it has none.
+qint32 entryEnd(const TTrainingValue& value) {
+  return value.millisecondsEnd != 0 ? value.millisecondsEnd : value.milliseconds;
 }
 
 }  // namespace
@@ -228,6 +235,32 @@ qint64 TTraining::utcOf(TDateTime local) const {
   return TTrainingTime::utcMs(local, lastTickUtc());
 }
 
+void TTraining::startTicks(TDateTime startedAt, bool fromCrash) {
+  TTrainingGuard guard(mutex_);
+  lastTick = now();
+  lastTickUtcMs_ = TTrainingTime::utcMs(lastTick, utcClock());
+  lastTickUtcFor_ = lastTick;
+  started = startedAt > 0 ? startedAt : lastTick;
+  if (startedAt <= 0) {
+    startedUtcMs_ = lastTickUtcMs_;
+    startedUtcFor_ = started;
+  }
+  if (gpxValueListList != nullptr && gpxValueListList->size() == 1 &&
+      gpxValueListList->front()->size() == 1) {
+    TTrainingGPXValueList& part = *gpxValueListList->front();
+    part.startTime = part.lastTime = part.front()->time = lastTick;
+  }
+  if (!fromCrash && powerDevice != nullptr) powerDevice->setLastSpeedTimeExt(lastTick);
+}
+
+void TTraining::markStarted() {
+  TTrainingGuard guard(mutex_);
+  isStarted = true;
+  isPause = false;
+  mlog::info("Start training at " + TStringUtils::myDatetimeToStr(lastTick, myFormatSettings) +
+             " " + TStringUtils::BoolToStr(isStarted));
+}
+
 qint64 TTraining::advanceTick(TDateTime time) {
   const qint64 utc = utcOf(time);
   const qint64 d = std::max<qint64>(0, utc - lastTickUtc());
@@ -235,6 +268,23 @@ qint64 TTraining::advanceTick(TDateTime time) {
   lastTickUtcMs_ = utc;
   lastTickUtcFor_ = time;
   return d;
+}
+
+void TTraining::tickAt(TDateTime time) {
+  TTrainingGuard guard(mutex_);
+  const qint64 d = advanceTick(time);
+  addDurations(isPause ? 0 : d, d);
+  cumulateDistance(false, time);
+}
+
+void TTraining::addDurations(qint64 netto, qint64 brutto) {
+  TTrainingGuard guard(mutex_);
+  durationNetto += netto;
+  durationBrutto += brutto;
+  if (currentLap != nullptr) {
+    currentLap->durationNetto += netto;
+    currentLap->durationBrutto += brutto;
+  }
 }
 
 std::unique_ptr<TTraining> TTraining::deepCopy() const {
@@ -316,4 +366,19 @@ std::unique_ptr<TTraining> TTraining::deepCopy() const {
       c.exerciseDoneList->addValue(exerciseDoneList->getValue(i));
   }
   return copy;
+}
+
+// A pause at the very end of a ride is no part of it: its marks go, and the
+// gross durations lose the time they covered.
+void TTraining::removeTrailingPauseEntries() {
+  TTrainingGuard guard(mutex_);
+  if (currentLap == nullptr) return;
+  TTrainingValueList& list = *currentLap->trainingValueList;
+  while (list.size() > 1 && list.back() && list.back()->isPause) {
+    const TTrainingValue* before = list[list.size() - 2].get();
+    const qint64 span = entryEnd(*list.back()) - (before != nullptr ? entryEnd(*before) : 0);
+    durationBrutto -= span;
+    currentLap->durationBrutto -= span;
+    list.pop_back();
+  }
 }

@@ -1,16 +1,16 @@
 #pragma once
 // The record of one rider's ride, or the plan of a workout for a rider: its
 // laps with their entries, running sums and counts for the averages, the
-// trainer targets of the current leg, best powers, zone tables and the two
-// power histories.
+// targets of the current leg, best powers, zone tables and the two power
+// histories. The ride session (model/ride) runs the ride and drives the
+// trainer; the training records it and keeps the journal and the files.
 //
 // Threads: values are recorded from the Bluetooth service thread while the
 // main thread reads and controls the training. One recursive lock per
 // training (mutex()) guards the laps, entries, sums and the other fields;
 // every operation of this class takes it, and code outside that touches the
 // fields of a shared training holds it with TTrainingGuard. The power lists
-// have their own locks. The lock is never held while a trainer command is
-// written.
+// have their own locks.
 
 // TMySpeed is a plain value class of the speed model; only its header is used.
 #include "devices/my_speed_calculator.h"
@@ -22,7 +22,6 @@
 #include "model/training/power_value_list.h"
 #include "model/training/training_ports.h"
 #include "model/training/training_figures.h"
-#include "model/training/training_trainer_port.h"
 
 #include <QDateTime>
 #include <QString>
@@ -137,13 +136,12 @@ public:
   std::unique_ptr<TLevelCounterList> targetBPMLevelCounterList;
   std::unique_ptr<TLevelCounterList> targetWattLevelCounterList;
 
-  // ---- Run control, journal, targets, GPS parts ------------------------------------
+  // ---- Ticks, journal, GPS parts -----------------------------------------------------
   // GPS track parts of a ride along a route; null when no route drives the
   // rider. Sole owner; shared_ptr only so that the destructor needs no
   // complete type here.
   std::shared_ptr<TTrainingGPXValueListList> gpxValueListList;
-  ITrainingTrainer* trainer = nullptr;  // the trainer's port; not owned
-  // The clock of run control and targets (tests inject their own).
+  // The clock of the ride session and of the journal rebuild (tests inject their own).
   std::function<TDateTime()> clock = &TDateTimeUtils::now;
   // The instant (ms since 1970 UTC) of the clock's reading; it tells which
   // of the two readings of the hour the autumn change shows twice is meant.
@@ -156,13 +154,21 @@ public:
   const TTrainingValue* crashFileLastStoredEntry = nullptr;
 
   TDateTime now() const { return clock(); }
-  void start(TDateTime startedAt, bool fromCrash);
-  bool prestart(bool containsGPX);
-  void tick();
-  void pause(std::unique_ptr<TWorkoutInfo> workoutInfo);
-  void resume(std::unique_ptr<TWorkoutInfo> workoutInfo, bool fromCrash);
-  bool lap(bool force, std::unique_ptr<TWorkoutInfo> workoutInfo);
-  void stop(std::unique_ptr<TWorkoutInfo> workoutInfo);
+  // The first tick, now; the start is startedAt, or now when startedAt is
+  // not set (a ride rebuilt from its journal keeps its own start). A route's
+  // single first point and, unless fromCrash, the power device's speed time
+  // move to now.
+  void startTicks(TDateTime startedAt, bool fromCrash);
+  // Recording begins (after the trainer was started).
+  void markStarted();
+  // Milliseconds since the last tick, which moves to time.
+  qint64 advanceTick(TDateTime time);
+  // The clock tick at time: the durations grow by the time since the last
+  // tick (the net ones only outside a pause) and pending distance is folded.
+  void tickAt(TDateTime time);
+  // Adds to the durations of the training and of the current lap.
+  void addDurations(qint64 netto, qint64 brutto);
+  // A pause at the very end of a ride is no part of it: drops its marks.
   void removeTrailingPauseEntries();
   // Folds the current lap's raw entries; sender names the caller in logs.
   bool combineValues(bool force, int sender);
@@ -188,20 +194,6 @@ public:
                                 QStringList& startTimeList, TTrainingGPXValueListList& gpxList,
                                 QString& lastGpxInfo, int riderNr);
 
-  void setTargets(int targetBPM, int targetWatt, int targetWattEnd, int targetResistance,
-                  int targetRPM, int durationPlanned, int distanceTarget, bool wattMode,
-                  bool wontSentWatt, std::unique_ptr<TWorkoutInfo> workoutInfo);
-  void changeWatt(int addWatt, bool setNextWattCheck, bool recalcLevelResistance);
-  void setWatt(int newWatt);
-  void changeResistance(int addResistance);
-  void changeWattRatio(int addWattRatio, bool myWattRatioInPercent);
-  void changeGpxRatio(int addGpxRatio);
-  int getCurrentWattExt() const;
-  int getCurrentWattDiff() const;
-  int getCurrentWattDiffRatio() const;
-  bool renewWatt();
-  bool checkTargetCurrentDiffInWattForWrongGear();
-  int getDiffInPercent();
   // Opens a GPS part and journals it.
   void addNewPart(double minlat, double maxlat, double minlon, double maxlon, int pGpxRatio,
                   double offset, const TGPXList* gpxList, TGPXRawList* gpxRawList,
@@ -331,9 +323,6 @@ private:
   void addLapsFromWorkout(const TExercise& exercise, int ftp5s, int ftp1m);
   void keepSpeed(std::unique_ptr<TMySpeed>& speed);
   void addPlannedTime(const TExercise& exercise, int referenceFTP);
-
-  // Milliseconds since the last tick, which moves to time.
-  qint64 advanceTick(TDateTime time);
 
   mutable std::recursive_mutex mutex_;
   // The instants of `started` and `lastTick`, each with the date-time it was

@@ -298,7 +298,7 @@ bool TTraining::combineValues(bool force, int sender) {
     TTrainingFold::combineValues(*currentLap->trainingValueList, force, gpxValueListList.get(),
                                  myFormatSettings, sender);
     step = 2;
-    if (!force) tick();
+    if (!force) tickAt(now());
   } catch (const std::exception& e) {
     mlog::error("combineValues (" + QString::number(step) + ": " + QString::fromUtf8(e.what()));
     return false;

@@ -84,7 +84,7 @@ TEST_F(CrashJournalTest, RideIsRebuiltContinuedAndJournaledWithoutDuplicates) {
 
   // The ride goes on in the rebuilt training and writes on into the journal.
   recovered.ride.ms = 300000;
-  r.resume(nullptr, true);
+  recovered.ride.session->resume(nullptr, true);
   for (int s = 301; s <= 340; ++s) {
     recovered.ride.ms = s * 1000;
     r.addWatt(210, -1, at(s * 1000));
@@ -144,7 +144,7 @@ TEST_F(CrashJournalTest, FailedAppendIsWrittenByTheNextOne) {
 TEST_F(CrashJournalTest, AppendsAreSyncedToTheDisk) {
   TRideFixture ride;
   TTraining& t = *ride.training;
-  t.start(0, false);
+  ride.session->start(0, false);
   ASSERT_TRUE(t.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", ""));
   t.addWatt(200, -1, at(1000));
   ride.ms = 2000;
@@ -157,7 +157,7 @@ TEST_F(CrashJournalTest, AppendsAreSyncedToTheDisk) {
 TEST_F(CrashJournalTest, TargetPutInFrontOfAJournaledSampleDuplicatesNothing) {
   TRideFixture ride;
   TTraining& t = *ride.training;
-  t.start(0, false);
+  ride.session->start(0, false);
   ASSERT_TRUE(t.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", ""));
   t.addWatt(200, -1, at(1000));
   t.addWatt(210, -1, at(2000));
@@ -165,7 +165,7 @@ TEST_F(CrashJournalTest, TargetPutInFrontOfAJournaledSampleDuplicatesNothing) {
   t.combineValues(true, 9);  // one closed sample in a short list
   ASSERT_TRUE(t.appendToCrashFile(nullptr));
   ASSERT_EQ(ride.entries().size(), 1u);
-  t.setTargets(130, 220, -1, -99, 90, 300, -1, true, false, nullptr);  // goes in front
+  ride.session->setTargets(130, 220, -1, -99, 90, 300, -1, true, false, nullptr);  // goes in front
   ASSERT_TRUE(ride.entries().front()->isTarget);
   t.addWatt(220, -1, at(6000));
   ride.ms = 6500;
@@ -350,7 +350,7 @@ TEST_F(CrashJournalTest, RecordingThreadAndMainThreadShareTheTrainingSafely) {
   TRideFixture ride;
   TTraining& t = *ride.training;
   t.riderID = "{rider/1}";
-  t.start(0, false);
+  ride.session->start(0, false);
   ride.ms = 50 * 1000 * 1000;  // laps opened by the main thread start late, after every entry
   ASSERT_TRUE(t.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", ""));
   // The Bluetooth service thread: values, periodic folding, the journal.
@@ -362,7 +362,7 @@ TEST_F(CrashJournalTest, RecordingThreadAndMainThreadShareTheTrainingSafely) {
     }
   });
   for (int i = 0; i < 40; ++i) {  // the main thread: laps and journal appends meanwhile
-    t.lap(true, nullptr);
+    ride.session->lap(true, nullptr);
     t.appendToCrashFile(positionAt(i).get());
   }
   service.join();
@@ -410,7 +410,7 @@ TEST_F(CrashJournalTest, KilledRideIsRebuiltUpToItsLastAppend) {
 TEST_F(CrashJournalTest, OnlyTheNewestOpenSampleHoldsTheJournalBack) {
   TRideFixture ride;
   TTraining& t = *ride.training;
-  t.start(0, false);
+  ride.session->start(0, false);
   ASSERT_TRUE(t.initCrashFile(true, true, dir.path(), -1, nullptr, "", "", "", ""));
   TTrainingValueList& list = ride.entries();
   auto sample = [&list](qint32 ms, const char* reason) {

@@ -33,7 +33,7 @@ struct TTrialRide {
 
   TTrialRide(const QString& dir, qint64 foldEvery) : foldEveryMs(foldEvery) {
     TTrainingValueList::combineBecauseOfTimeRatio = foldEvery < 5000 ? 1500 : 3000;
-    startJournaledRide(*ride.training, dir, *route);
+    startJournaledRide(ride, dir, *route);
   }
 
   bool paused() const { return ride.ms > 300000 && ride.ms <= 320000; }
@@ -49,7 +49,7 @@ struct TTrialRide {
     const TDateTime now = at(ms);
     const qint64 second = ms / 1000;
     if (ms % 23000 == 0 && !paused()) {
-      t.setTargets(130 + int(second % 20), 180 + int(second % 70), -1, -99, 90, 300, -1, true,
+      ride.session->setTargets(130 + int(second % 20), 180 + int(second % 70), -1, -99, 90, 300, -1, true,
                    false, positionAt(double(second), int(second / 23)));
       onAppend(t);
       t.combineValues(false, 6);  // the ANT+ path: nothing lies behind the target yet
@@ -68,12 +68,12 @@ struct TTrialRide {
     switch (ms) {
       case 150000:
       case 450000:
-        t.lap(true, nullptr);
+        ride.session->lap(true, nullptr);
         t.appendToCrashFile(positionAt(double(second)).get());
         onAppend(t);
         break;
-      case 300000: t.pause(positionAt(double(second))); onAppend(t); break;
-      case 320000: t.resume(positionAt(double(second)), false); onAppend(t); break;
+      case 300000: ride.session->pause(positionAt(double(second))); onAppend(t); break;
+      case 320000: ride.session->resume(positionAt(double(second)), false); onAppend(t); break;
       case 400000: t.wardInCrashFile(30, 1, positionAt(double(second + 30), 3)); onAppend(t); break;
       default: break;
     }

@@ -9,7 +9,7 @@
 #include "model/training/crash_journal.h"
 #include "model/training/gpx_track_parts.h"
 #include "model/workout/gpx_list.h"
-#include "training_run_support.h"
+#include "../ride/ride_session_support.h"
 
 #include <QStringList>
 
@@ -32,14 +32,15 @@ inline std::unique_ptr<TGPXRawList> straightRoute(int points) {
 }
 
 // Starts a route ride of rider 1 with its first target and its journal in dir.
-inline void startJournaledRide(TTraining& t, const QString& dir, TGPXRawList& route) {
+inline void startJournaledRide(TRideFixture& ride, const QString& dir, TGPXRawList& route) {
+  TTraining& t = *ride.training;
   t.riderID = QStringLiteral("{rider/1}");
   t.exerciseFilename = QStringLiteral("/tmp/workouts/hill.spwk");
   t.exerciseDoneList = std::make_unique<TDoubleList>();
   t.gpxValueListList = std::make_shared<TTrainingGPXValueListList>("Hill");
-  t.setTargets(130, 200, -1, -99, 90, 300, -1, true, false, nullptr);
+  ride.session->setTargets(130, 200, -1, -99, 90, 300, -1, true, false, nullptr);
   t.addNewPart(47, 48, 8, 9, 100, 0, nullptr, &route, 0, at(0), true);
-  t.start(0, false);
+  ride.session->start(0, false);
   t.initCrashFile(true, false, dir, 1, positionAt(0), "/opt/spindora", "/tmp/data", "", "");
   t.addGPXDistanceToCrashFile(0);
   // The part was opened before the journal: its start goes in now.
@@ -52,12 +53,12 @@ struct TSimulatedRide {
   int second = 0;
 
   // Starts the ride with its journal in dir.
-  explicit TSimulatedRide(const QString& dir) { startJournaledRide(*ride.training, dir, *route); }
+  explicit TSimulatedRide(const QString& dir) { startJournaledRide(ride, dir, *route); }
 
   // Rides up to the given second and stops the training there.
   TTraining& rideAndStop(int seconds) {
     while (second < seconds) step();
-    ride.training->stop(positionAt(seconds));
+    ride.session->stop(positionAt(seconds));
     return *ride.training;
   }
 
@@ -79,12 +80,12 @@ struct TSimulatedRide {
     if (second % 5 == 0 && !paused) t.combineValues(false, 5);
     bool appended = false;
     switch (second) {
-      case 100: t.lap(true, nullptr); break;
+      case 100: ride.session->lap(true, nullptr); break;
       // The new leg's target goes in front of the lap's few entries.
-      case 101: t.setTargets(135, 210, -1, -99, 90, 300, -1, true, false, positionAt(second, 2)); appended = true; break;
-      case 130: t.pause(positionAt(second)); appended = true; break;
-      case 150: t.resume(positionAt(second), false); appended = true; break;
-      case 170: t.setTargets(140, 240, -1, -99, 95, 300, -1, true, false, positionAt(second, 2)); appended = true; break;
+      case 101: ride.session->setTargets(135, 210, -1, -99, 90, 300, -1, true, false, positionAt(second, 2)); appended = true; break;
+      case 130: ride.session->pause(positionAt(second)); appended = true; break;
+      case 150: ride.session->resume(positionAt(second), false); appended = true; break;
+      case 170: ride.session->setTargets(140, 240, -1, -99, 95, 300, -1, true, false, positionAt(second, 2)); appended = true; break;
       case 200: t.wardInCrashFile(30, 1, positionAt(second + 30, 3)); appended = true; break;
       default: break;
     }

@@ -1,8 +1,8 @@
 // Run control: start, laps, pause and resume with their trainer commands,
 // stop and the pause marks it drops.
 
-#include "fit_export_support.h"
-#include "training_run_support.h"
+#include "../training/fit_export_support.h"
+#include "ride_session_support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,12 @@ protected:
 };
 
 TEST_F(RunControlTest, StartSendsTheLegTargetAndPauseResumeRestoresIt) {
-  ride.training->start(0, false);
+  ride.session->start(0, false);
   EXPECT_EQ(ride.training->started, rideStart());
   EXPECT_EQ(ride.trainer.commands, QStringList({"start", "setWatt 200"}));
 
   ride.ms = 4000;
-  ride.training->pause(nullptr);
+  ride.session->pause(nullptr);
   EXPECT_TRUE(ride.training->isPause);
   EXPECT_EQ(ride.training->wattBeforePause, 200);
   EXPECT_EQ(ride.training->resistanceBeforePause, -990);
@@ -33,9 +33,9 @@ TEST_F(RunControlTest, StartSendsTheLegTargetAndPauseResumeRestoresIt) {
   EXPECT_EQ(ride.entries().back()->reason, "PauseStart");
   EXPECT_EQ(ride.entries().back()->milliseconds, 4001);
 
-  ride.training->changeWatt(10, true, false);  // while paused: kept for the resume
+  ride.session->changeWatt(10, true, false);  // while paused: kept for the resume
   ride.ms = 9000;
-  ride.training->resume(nullptr, false);
+  ride.session->resume(nullptr, false);
   EXPECT_EQ(ride.trainer.commands.mid(4), QStringList({"resume", "setWatt 210"}));
   EXPECT_FALSE(ride.training->isPause);
   EXPECT_EQ(ride.training->durationNetto, 4000);
@@ -45,26 +45,26 @@ TEST_F(RunControlTest, StartSendsTheLegTargetAndPauseResumeRestoresIt) {
 TEST_F(RunControlTest, StartFromTheJournalKeepsItsTimeAndSendsNothing) {
   ride.ms = 60000;
   const TDateTime journalStart = at(-3600000);
-  ride.training->start(journalStart, true);
+  ride.session->start(journalStart, true);
   EXPECT_EQ(ride.training->started, journalStart);
   EXPECT_EQ(ride.training->lastTick, at(60000));
   EXPECT_TRUE(ride.trainer.commands.isEmpty());
 
   ride.training->isPause = true;
-  ride.training->resume(nullptr, true);
+  ride.session->resume(nullptr, true);
   EXPECT_EQ(ride.trainer.commands, QStringList({"start"}));  // started, no target yet
   EXPECT_NEAR(ride.training->nextWattCheck, at(61000), 1e-9);
 }
 
 TEST_F(RunControlTest, ShortLapIsAdjustedAndForcedLapOpensANewOne) {
-  ride.training->start(0, false);
+  ride.session->start(0, false);
   ride.ms = 800;
-  EXPECT_FALSE(ride.training->lap(false, nullptr));
+  EXPECT_FALSE(ride.session->lap(false, nullptr));
   EXPECT_EQ(ride.training->lapList.size(), 1u);
   EXPECT_EQ(ride.lap().durationBrutto, 799);
 
   ride.ms = 900;
-  EXPECT_TRUE(ride.training->lap(true, nullptr));
+  EXPECT_TRUE(ride.session->lap(true, nullptr));
   ASSERT_EQ(ride.training->lapList.size(), 2u);
   const TLap& closed = *ride.training->lapList[0];
   EXPECT_EQ(closed.durationNetto, 898);  // each lap call leaves 1 ms to the next lap
@@ -72,19 +72,19 @@ TEST_F(RunControlTest, ShortLapIsAdjustedAndForcedLapOpensANewOne) {
   EXPECT_EQ(ride.lap().started, 900);
 
   ride.ms = 2500;
-  EXPECT_TRUE(ride.training->lap(false, nullptr));  // the new lap is past 1000 ms
+  EXPECT_TRUE(ride.session->lap(false, nullptr));  // the new lap is past 1000 ms
 }
 
 TEST_F(RunControlTest, StopDropsTrailingPauseMarksFromTheGrossDurations) {
-  ride.training->start(0, false);
+  ride.session->start(0, false);
   ride.training->addWatt(180, -1, at(1000));
   ride.training->addWatt(190, -1, at(2000));
   ride.ms = 5000;
-  ride.training->pause(nullptr);
+  ride.session->pause(nullptr);
   ASSERT_EQ(ride.entries().back()->reason, "PauseStart");
   const qint32 sampleEnd = ride.entries()[ride.entries().size() - 2]->millisecondsEnd;
   ride.ms = 8000;
-  ride.training->stop(nullptr);
+  ride.session->stop(nullptr);
   EXPECT_TRUE(ride.training->isStopped);
   EXPECT_NE(ride.entries().back()->reason, "PauseStart");
   EXPECT_EQ(ride.training->durationNetto, 5000);  // the pause counted only as gross time
@@ -97,14 +97,14 @@ TEST_F(RunControlTest, SlopeLegPauseKeepsTheSlopeForTheResume) {
   ride.lap().wattMode = false;
   ride.lap().targetResistance = 4;
   ride.trainer.wattMode = false;
-  ride.training->start(0, false);
+  ride.session->start(0, false);
   EXPECT_EQ(ride.trainer.commands, QStringList({"start", "setResistance 40"}));
   ride.ms = 2000;
-  ride.training->pause(nullptr);
+  ride.session->pause(nullptr);
   EXPECT_EQ(ride.training->resistanceBeforePause, 40);
   EXPECT_EQ(ride.training->wattBeforePause, -1);
   ride.ms = 3000;
-  ride.training->resume(nullptr, false);
+  ride.session->resume(nullptr, false);
   EXPECT_EQ(ride.trainer.commands.mid(2),
             QStringList({"setResistance 0", "pause", "resume", "setResistance 40"}));
 }
@@ -127,17 +127,17 @@ TEST(RideClock, RideThroughAChangeOfSummerTimeKeepsItsTimes) {
     TTraining& t = *ride.training;
     t.clock = [&] { return TTrainingTime::localDateTime(utc0 + ride.ms); };
     t.utcClock = [&] { return utc0 + ride.ms; };
-    t.start(0, false);
+    ride.session->start(0, false);
     for (int s = 1; s <= 5400; ++s) {
       ride.ms = qint64(s) * 1000;
-      t.addWatt(200, -1, t.now());
+      t.addWatt(200, -1, ride.session->now());
       {
         TTrainingGuard guard(t.mutex());
-        ride.entries().addDistanceValue(t.entryTime(t.now()), 8, false);
+        ride.entries().addDistanceValue(t.entryTime(ride.session->now()), 8, false);
       }
       if (s % 5 == 0) t.combineValues(false, 5);
     }
-    t.stop(nullptr);
+    ride.session->stop(nullptr);
     EXPECT_EQ(t.durationNetto, 5400000);
     EXPECT_EQ(t.durationBrutto, 5400000);
     const TTrainingValueList& list = ride.entries();

@@ -1,11 +1,12 @@
 #pragma once
 // Pieces of the run-control, target and journal tests: a trainer that
-// records its commands, a clock the test moves by hand and a ridden
-// training wired to both.
+// records its commands, a clock the test moves by hand and a ride session
+// over a training wired to both.
 
+#include "../training/training_test_support.h"
+#include "model/ride/ride_session.h"
+#include "model/ride/training_trainer_port.h"
 #include "model/training/crash_journal.h"
-#include "model/training/training_trainer_port.h"
-#include "training_test_support.h"
 
 #include <QStringList>
 
@@ -58,17 +59,18 @@ public:
   }
 };
 
-// A training whose clock reads `ms` milliseconds after rideStart().
+// A ride session whose clock reads `ms` milliseconds after rideStart().
 struct TRideFixture {
   qint64 ms = 0;
   FakeTrainer trainer;
   std::unique_ptr<TTraining> training;
+  std::unique_ptr<TRideSession> session;
 
   explicit TRideFixture(bool withTrainer = true) {
     training = std::make_unique<TTraining>("r1", "Rider", "", "", "", "", "Free ride", 190, 250,
                                            750, 1800, nullptr, true, nullptr);
     training->clock = [this] { return at(ms); };
-    if (withTrainer) training->trainer = &trainer;
+    session = std::make_unique<TRideSession>(*training, withTrainer ? &trainer : nullptr);
   }
   TLap& lap() const { return *training->currentLap; }
   TTrainingValueList& entries() const { return *training->currentLap->trainingValueList; }

@@ -1,7 +1,7 @@
 // Trainer targets of a leg, the rider's adjustments, power matching and the
 // wrong-gear check.
 
-#include "training_run_support.h"
+#include "ride_session_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 class TargetsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ride.training->start(0, false);
+    ride.session->start(0, false);
     ride.trainer.commands.clear();
   }
   // The measured power of the last seconds.
@@ -18,7 +18,7 @@ protected:
     for (int i = 0; i < 3; ++i) ride.training->powerValueList->addValue(watt, at(ride.ms + i * 500));
   }
   void setTargets(int watt, int slope, bool wattMode = true) {
-    ride.training->setTargets(130, watt, -1, slope, 90, 300, -1, wattMode, false, nullptr);
+    ride.session->setTargets(130, watt, -1, slope, 90, 300, -1, wattMode, false, nullptr);
   }
   TRideFixture ride;
 };
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TargetsTest, PausedTargetsWaitForTheResume) {
   ride.ms = 2000;
-  ride.training->pause(nullptr);
+  ride.session->pause(nullptr);
   ride.trainer.commands.clear();
   setTargets(240, -99);
   EXPECT_TRUE(ride.trainer.commands.isEmpty());
@@ -72,14 +72,14 @@ TEST_F(TargetsTest, RatioZeroAndRampZeroDoNotDivide) {
   setTargets(180, -99);
   EXPECT_EQ(ride.lap().targetWatt, 0);
   ride.lap().targetWattRamp = 0;
-  EXPECT_EQ(ride.training->getCurrentWattDiffRatio(), 100);
+  EXPECT_EQ(ride.session->getCurrentWattDiffRatio(), 100);
 }
 
 TEST_F(TargetsTest, TargetEntryOfAShortListIsReplaced) {
   TRideFixture fresh;  // not started: the target entry stands at 0 ms
-  fresh.training->setTargets(120, 200, -1, -99, 90, 300, 500, true, false, nullptr);
+  fresh.session->setTargets(120, 200, -1, -99, 90, 300, 500, true, false, nullptr);
   fresh.entries().front()->climb = 3;
-  fresh.training->setTargets(140, 250, 260, -99, 95, 120, 800, true, false, nullptr);
+  fresh.session->setTargets(140, 250, 260, -99, 95, 120, 800, true, false, nullptr);
   ASSERT_EQ(fresh.entries().size(), 1u);
   const TTrainingValue& target = *fresh.entries().front();
   EXPECT_EQ(target.watt, 250);
@@ -106,7 +106,7 @@ TEST_P(PowerMatching, StaysWithinTheBounds) {
   ride.training->nextWattCheck = at(1000);
   ride.ms = 20000;
   measure(c.measured);
-  EXPECT_TRUE(ride.training->renewWatt());
+  EXPECT_TRUE(ride.session->renewWatt());
   EXPECT_EQ(ride.trainer.commands, QStringList({c.command})) << c.name;
 }
 
@@ -122,13 +122,13 @@ TEST_F(TargetsTest, PowerMatchingWaitsForItsTimeAndNeedsAMeasurement) {
   ride.training->nextWattCheck = at(30000);
   ride.ms = 20000;
   measure(250);
-  EXPECT_FALSE(ride.training->renewWatt());
+  EXPECT_FALSE(ride.session->renewWatt());
   TRideFixture silent;  // no power values: checked, nothing sent
-  silent.training->start(0, false);
+  silent.session->start(0, false);
   silent.trainer.commands.clear();
   silent.training->nextWattCheck = at(1);
   silent.ms = 5000;
-  EXPECT_TRUE(silent.training->renewWatt());
+  EXPECT_TRUE(silent.session->renewWatt());
   EXPECT_TRUE(silent.trainer.commands.isEmpty());
 }
 
@@ -139,7 +139,7 @@ TEST_F(TargetsTest, LevelResistanceStepsStopAt255) {
   ride.training->nextWattCheck = at(1000);
   ride.ms = 20000;
   measure(180);  // 10 % below the target: one step of 10 up
-  EXPECT_TRUE(ride.training->renewWatt());
+  EXPECT_TRUE(ride.session->renewWatt());
   EXPECT_EQ(ride.trainer.level, 255);
   EXPECT_EQ(ride.trainer.commands, QStringList({"renewWatt 200"}));
 }
@@ -148,43 +148,43 @@ TEST_F(TargetsTest, WrongGearIsReportedOnTheSeventhCheckAndOnlyOnce) {
   ride.trainer.watt = 150;
   ride.ms = 20000;
   measure(166);
-  for (int i = 1; i <= 6; ++i) EXPECT_FALSE(ride.training->checkTargetCurrentDiffInWattForWrongGear()) << i;
-  EXPECT_TRUE(ride.training->checkTargetCurrentDiffInWattForWrongGear());
-  for (int i = 0; i < 10; ++i) EXPECT_FALSE(ride.training->checkTargetCurrentDiffInWattForWrongGear());
+  for (int i = 1; i <= 6; ++i) EXPECT_FALSE(ride.session->checkTargetCurrentDiffInWattForWrongGear()) << i;
+  EXPECT_TRUE(ride.session->checkTargetCurrentDiffInWattForWrongGear());
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(ride.session->checkTargetCurrentDiffInWattForWrongGear());
 
   TRideFixture other;
-  other.training->start(0, false);
+  other.session->start(0, false);
   other.trainer.watt = 150;
   for (int i = 0; i < 3; ++i) other.training->powerValueList->addValue(165, at(i * 500));
   for (int i = 0; i < 10; ++i)  // 15 W above: never counts
-    EXPECT_FALSE(other.training->checkTargetCurrentDiffInWattForWrongGear());
+    EXPECT_FALSE(other.session->checkTargetCurrentDiffInWattForWrongGear());
 }
 
 TEST_F(TargetsTest, PowerRatioAndOffsetStepTheTrainer) {
   setTargets(200, -99);  // trainer and training at 200 W
   ride.trainer.commands.clear();
-  ride.training->changeWattRatio(10, true);  // 110 % of the plan's 200 W
+  ride.session->changeWattRatio(10, true);  // 110 % of the plan's 200 W
   EXPECT_EQ(ride.training->wattRatio, 110);
   EXPECT_EQ(ride.training->currentWatt, 220);
-  ride.training->changeWattRatio(-5, false);  // to offset mode: from 0, 5 W less
+  ride.session->changeWattRatio(-5, false);  // to offset mode: from 0, 5 W less
   EXPECT_FALSE(ride.training->isWattRatioInPercent);
   EXPECT_EQ(ride.training->wattRatio, -5);
   EXPECT_EQ(ride.training->currentWatt, 215);
-  ride.training->changeWatt(-500, true, false);  // never below 0 W
+  ride.session->changeWatt(-500, true, false);  // never below 0 W
   EXPECT_EQ(ride.training->currentWatt, 0);
   EXPECT_EQ(ride.trainer.commands, QStringList({"addWatt 20", "addWatt -5", "addWatt -215"}));
   ride.lap().targetWattRamp = 250;
-  EXPECT_EQ(ride.training->getCurrentWattDiff(), -250);
-  EXPECT_EQ(ride.training->getCurrentWattDiffRatio(), 0);
+  EXPECT_EQ(ride.session->getCurrentWattDiff(), -250);
+  EXPECT_EQ(ride.session->getCurrentWattDiffRatio(), 0);
 }
 
 TEST_F(TargetsTest, RouteRatioRemembersItsFirstExcursions) {
-  ride.training->changeGpxRatio(-10);
+  ride.session->changeGpxRatio(-10);
   EXPECT_EQ(ride.training->gpxRatio, 90);
   EXPECT_EQ(ride.training->minGPXRatio, 90);
-  ride.training->changeGpxRatio(-10);
+  ride.session->changeGpxRatio(-10);
   EXPECT_EQ(ride.training->minGPXRatio, 90);
-  ride.training->changeGpxRatio(-200);
+  ride.session->changeGpxRatio(-200);
   EXPECT_EQ(ride.training->gpxRatio, 0);
 }
 

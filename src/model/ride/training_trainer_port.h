@@ -1,7 +1,7 @@
 #pragma once
-// The rider's smart trainer as the training drives it: start, pause, resume
-// and stop, power and slope targets, power matching. The device layer
-// implements it with an adapter; the training only holds the port.
+// The rider's smart trainer as the ride session drives it: start, pause,
+// resume and stop, power and slope targets, power matching. The device
+// layer implements it with an adapter; the session only holds the port.
 
 #include <QtGlobal>
 
@@ -9,7 +9,7 @@ class ITrainingTrainer {
 public:
   virtual ~ITrainingTrainer() = default;
 
-  // State the trainer's own code keeps; the training reads and sometimes
+  // State the trainer's own code keeps; the session reads and sometimes
   // writes it (pause keeps the target for the resume).
   virtual qint32 currentWatt() const = 0;  // the power target last set
   virtual void setCurrentWatt(qint32 watt) = 0;
