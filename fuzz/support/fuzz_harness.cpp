@@ -46,6 +46,15 @@ void fuzzFinding(const QString& what) {
 
 void fuzzExpectEqual(const QStringList& expected, const QStringList& actual, const QString& what) {
   if (expected == actual) return;
+  // SPINDORA_FUZZ_DUMP=<folder> keeps both sides for a closer look.
+  const QString dump = qEnvironmentVariable("SPINDORA_FUZZ_DUMP");
+  if (!dump.isEmpty()) {
+    QDir().mkpath(dump);
+    for (const auto& [name, lines] : {std::pair{"first.txt", expected}, std::pair{"again.txt", actual}}) {
+      QFile file(dump + "/" + name);
+      if (file.open(QIODevice::WriteOnly)) file.write(lines.join('\n').toUtf8());
+    }
+  }
   qsizetype at = 0;
   while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
   fuzzFinding(QString("%1 (line %2 of %3/%4)\n  first:  %5\n  again:  %6")
