@@ -27,6 +27,9 @@ PACKAGES=(
   xvfb xauth libxml2-utils dbus
   # independent checkers of the exported TCX and FIT files
   gpsbabel
+  # fuzzing the readers (scripts/fuzz.sh): clang with libFuzzer and the
+  # sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 # The FIT checker runs on Node.js; a newer Node already on the PATH is kept.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
