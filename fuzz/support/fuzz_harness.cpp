@@ -34,7 +34,10 @@ void fuzzInitProcess() {
   static char name[] = "spindora_fuzz";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  // Only a fatal message (a failed Qt assertion) is shown: it ends the run.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "Qt fatal: %s\n", message.toLocal8Bit().constData());
+  });
   new QCoreApplication(argc, argv);  // lives until the process ends
 }
 
