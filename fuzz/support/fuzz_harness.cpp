@@ -72,8 +72,16 @@ void fuzzExpectEqual(const QStringList& expected, const QStringList& actual, con
 
 namespace {
 
+// In memory where the machine has it: the writers sync every file they
+// replace, which on a disk costs more than the readers themselves.
+QString sandboxTemplate() {
+  const QString shm = QStringLiteral("/dev/shm");
+  const QFileInfo info(shm);
+  return (info.isDir() && info.isWritable() ? shm : QDir::tempPath()) + "/spindora_fuzz-XXXXXX";
+}
+
 struct TSandbox {
-  QTemporaryDir root;
+  QTemporaryDir root{sandboxTemplate()};
   std::string dataRoot;  // ".../outer/data/"
   std::string appPath;   // ".../outer/app/"
   QStringList victims;   // small files outside both
