@@ -75,14 +75,14 @@ for name in "${harnesses[@]}"; do
 done
 wait
 
-printf '%-18s %12s %10s %9s %s\n' harness executions exec/s findings "kinds of finding"
+printf '%-18s %12s %10s %9s %s\n' harness executions 'exec/s' findings "kinds of finding"
 for name in "${harnesses[@]}"; do
   log="build/fuzz/runs/$name.log"
-  # Fork mode's progress lines: "#<runs>: cov: ... exec/s: <n> ..."
-  execs="$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')"
-  rate="$(grep -oE 'exec/s: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+')"
+  # Fork mode's progress lines: "#<runs>: cov: ... exec/s <n> ..."
+  execs="$( (grep -oE '^#[0-9]+' "$log" || true) | tail -1 | tr -d '#')"
+  rate=$(( ${execs:-0} / seconds ))
   found="$(find "build/fuzz/findings/$name" -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l)"
-  kinds="$(grep -hoE 'FUZZ FINDING: .{0,60}|ERROR: AddressSanitizer: [a-z-]+|runtime error: .{0,50}|ERROR: libFuzzer: [a-z-]+' "$log" \
+  kinds="$( (grep -hoE 'FUZZ FINDING: .{0,60}|Qt fatal: .{0,50}|ERROR: AddressSanitizer: [a-z-]+|runtime error: .{0,50}|ERROR: libFuzzer: [a-z-]+' "$log" || true) \
            | sed 's/[0-9]\{3,\}/N/g' | sort | uniq -c | sort -rn | head -3 | sed 's/^ *//' | paste -sd ';' -)"
   printf '%-18s %12s %10s %9s %s\n' "$name" "${execs:-0}" "${rate:-0}" "$found" "${kinds:-}"
 done

@@ -10,11 +10,14 @@
 
 namespace {
 
-std::unique_ptr<TRecovered> rebuild(const QString& journal, TGPXRawList* route, qint64 nowMs) {
+std::unique_ptr<TRecovered> rebuild(const QString& journal, TGPXRawList* route, qint64 nowMs,
+                                    QString* error = nullptr) {
   try {
     return std::make_unique<TRecovered>(journal, route, nowMs);
-  } catch (const std::exception&) {
-    return nullptr;  // a broken journal fails the rebuild; the start goes on without it
+  } catch (const std::exception& e) {
+    // A broken journal fails the rebuild; the start goes on without it.
+    if (error) *error = QString::fromUtf8(e.what());
+    return nullptr;
   }
 }
 
@@ -46,8 +49,9 @@ SPINDORA_FUZZ_HARNESS(crash_journal) {
   } catch (const std::exception& e) {
     fuzzFinding("a rebuilt training cannot go on: " + QString::fromUtf8(e.what()));
   }
-  if (!rebuild(journal, route.get(), 400000))
-    fuzzFinding("a journal the program appended to cannot be rebuilt");
+  QString error;
+  if (!rebuild(journal, route.get(), 400000, &error))
+    fuzzFinding("a journal the program appended to cannot be rebuilt: " + error);
   // A rebuilt ride keeps 0 for the averages it has no values of where a
   // file gives -1 ("none" either way): the round trip starts from its file.
   auto saved = saveAndRead(*recovered->ride.training, run, "rider_1.sptt");
