@@ -15,11 +15,6 @@
 #include <exception>
 #include <memory>
 
-inline QStringList trainingLinesOf(TTraining& training, const TFuzzRun& run) {
-  return training.trainingFileLines(TAppFormats::myFormatSettings(), run.appPath(), run.dataRoot(),
-                                    QString(), QString());
-}
-
 // The TCX export written beside a training file counts what it may count.
 inline void checkTcx(const QString& file) {
   QFile tcx(file);
@@ -53,10 +48,13 @@ inline std::unique_ptr<TTraining> saveAndRead(TTraining& training, const TFuzzRu
   return back;
 }
 
-// saveAndRead, and the training read back must give what is on disk (the
-// exports tidy the laps after the training file was written).
+// saveAndRead, and the training read back, saved again, must give the same
+// file (compared as files: a value may hold a line break of its own).
 inline void saveAndReadBackTraining(TTraining& training, const TFuzzRun& run, const QString& name) {
   auto back = saveAndRead(training, run, name);
+  const QString again = "again_" + name;
+  saveAndRead(*back, run, again);
   fuzzExpectEqual(TFileUtils::readFileUTF8(run.dataRoot() + "Trainings/" + name),
-                  trainingLinesOf(*back, run), "a saved training reads back different");
+                  TFileUtils::readFileUTF8(run.dataRoot() + "Trainings/" + again),
+                  "a saved training reads back different");
 }
