@@ -28,6 +28,9 @@ PACKAGES=(
   # independent checkers of the exported TCX and FIT files, and of the mails
   # sent (Python's e-mail package decodes attachment names)
   gpsbabel python3
+  # fuzzing the readers (scripts/fuzz.sh): clang with libFuzzer and the
+  # sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 # The FIT checker runs on Node.js; a newer Node already on the PATH is kept.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then

@@ -1,0 +1,59 @@
+// The crash journal: rebuild a training from it as the start does, carry
+// on riding into the same journal, rebuild again (a journal the program
+// appended to must rebuild), save the training, read it, and save and read
+// that once more.
+#include "journal_ride_support.h"
+#include "training_round_trip.h"
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TRecovered> rebuild(const QString& journal, TGPXRawList* route, qint64 nowMs,
+                                    QString* error = nullptr) {
+  try {
+    return std::make_unique<TRecovered>(journal, route, nowMs);
+  } catch (const std::exception& e) {
+    // A broken journal fails the rebuild; the start goes on without it.
+    if (error) *error = QString::fromUtf8(e.what());
+    return nullptr;
+  }
+}
+
+void carryOn(TRecovered& recovered) {
+  TTraining& t = *recovered.ride.training;
+  const qint64 from = recovered.ride.ms;
+  t.resume(nullptr, true);
+  for (qint64 ms = from + 1000; ms <= from + 20000; ms += 1000) {
+    recovered.ride.ms = ms;
+    t.addWatt(200, 50, at(ms));
+    t.addBPM(130, at(ms));
+    if (ms % 5000 == 0) t.combineValues(false, 5);
+  }
+  t.combineValues(true, 10);
+  t.appendToCrashFile(positionAt(double(from) / 1000).get());
+}
+
+}  // namespace
+
+SPINDORA_FUZZ_HARNESS(crash_journal) {
+  TFuzzRun run;
+  TTrainingValueList::combineBecauseOfTimeRatio = 3000;
+  const QString journal = run.write("Trainings/rider_1.sptt.tmp", input);
+  const auto route = straightRoute(60);
+  const auto recovered = rebuild(journal, route.get(), 300000);
+  if (!recovered) return;
+  try {
+    carryOn(*recovered);
+  } catch (const std::exception& e) {
+    fuzzFinding("a rebuilt training cannot go on: " + QString::fromUtf8(e.what()));
+  }
+  QString error;
+  if (!rebuild(journal, route.get(), 400000, &error))
+    fuzzFinding("a journal the program appended to cannot be rebuilt: " + error);
+  // A rebuilt ride keeps 0 for the averages it has no values of where a
+  // file gives -1 ("none" either way): the round trip starts from its file.
+  auto saved = saveAndRead(*recovered->ride.training, run, "rider_1.sptt");
+  saveAndReadBackTraining(*saved, run, "rider_1_again.sptt");
+}

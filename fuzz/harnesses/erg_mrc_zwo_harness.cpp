@@ -1,0 +1,42 @@
+// The ERG/MRC reader (watts and percent) and the ZWO reader: each
+// imported workout is walked, saved and read again.
+#include "foundation/file_utils.h"
+#include "import_rig.h"
+#include "model/workout/import/workout_importer.h"
+#include "workout_round_trip.h"
+
+namespace {
+
+void finish(TExercise* exercise, int result, const TFuzzRun& run) {
+  if (result < 0 || !exercise || exercise->isEmpty()) return;
+  walkWorkout(*exercise);
+  saveAndReadBack(*exercise, run);
+}
+
+void importErgMrc(const QByteArray& input, bool isPercent) {
+  TFuzzRun run;
+  TImportRig rig(run);
+  TWorkoutImporter importer(rig.ctx);
+  const QString path = run.write(isPercent ? "imports/workout.mrc" : "imports/workout.erg", input);
+  const int result = importer.importERGMRC(path, TFileUtils::readFileUTF8(path), isPercent);
+  finish(rig.ctx.current.get(), result, run);
+}
+
+void importZwo(const QByteArray& input) {
+  TFuzzRun run;
+  TImportRig rig(run);
+  TWorkoutImporter importer(rig.ctx);
+  const QString path = run.write("imports/workout.zwo", input);
+  TExercise& exercise = rig.ctx.newExercise();
+  const int result =
+      importer.importZWO(exercise, path, 250, 0, true, TFileUtils::readFileUTF8(path));
+  finish(rig.ctx.current.get(), result, run);
+}
+
+}  // namespace
+
+SPINDORA_FUZZ_HARNESS(erg_mrc_zwo) {
+  importErgMrc(input, false);
+  importErgMrc(input, true);
+  importZwo(input);
+}

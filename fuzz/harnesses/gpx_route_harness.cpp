@@ -1,0 +1,80 @@
+// The GPX route reader and the time repair: a route that reads is walked
+// (steps, texts), its points written as a track and read again, which must
+// give the same track; a repaired copy of a readable route must read too.
+#include "foundation/file_utils.h"
+#include "foundation/format_settings.h"
+#include "fuzz_harness.h"
+#include "model/workout/gpx_time_repair.h"
+#include "model/workout/sequence.h"
+#include "route_fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+// Reads file into sequence; false for a file the reader refuses.
+bool readRoute(TSequence& sequence, const QString& file) {
+  TFixedSpeedModel speed(18.0);
+  sequence.gpxFilename = file;
+  try {
+    return sequence.readGPX(true, &speed, "Road", false, -1) && sequence.gpxRawList &&
+           !sequence.gpxRawList->empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void walkRoute(const TSequence& sequence) {
+  if (!sequence.gpxList) return;
+  sequence.gpxList->info(TAppFormats::myFormatSettings());
+  sequence.gpxList->infoStr(TAppFormats::myFormatSettings(), "DE");
+  for (const auto& step : *sequence.gpxList) step->calcKmH();
+}
+
+// Writes the points of sequence as a track; empty when the writer refuses.
+QString writeTrack(const TSequence& sequence, const QString& file) {
+  try {
+    QDir().mkpath(QFileInfo(file).path());
+    sequence.gpxRawList->writeFile(file);
+  } catch (const std::exception&) {
+    return {};
+  }
+  return file;
+}
+
+void roundTrip(const TSequence& sequence, const TFuzzRun& run) {
+  const QString first = writeTrack(sequence, run.dataRoot() + "routes/first/written.gpx");
+  if (first.isEmpty()) return;
+  TSequence again;
+  if (!readRoute(again, first)) fuzzFinding("a track written from a route cannot be read again");
+  const QString second = writeTrack(again, run.dataRoot() + "routes/again/written.gpx");
+  if (second.isEmpty()) fuzzFinding("a track read from a written track cannot be written");
+  fuzzExpectEqual(TFileUtils::readFileUTF8(first), TFileUtils::readFileUTF8(second),
+                  "a written track reads back different");
+}
+
+void repair(const QString& file) {
+  QString repaired;
+  try {
+    repaired = TGPXTimeRepair::addElevationsToGPXFile(file);
+  } catch (const std::exception&) {
+    return;  // raised without writing
+  }
+  TSequence sequence;
+  if (!readRoute(sequence, repaired)) fuzzFinding("the repaired copy of a readable route cannot be read");
+}
+
+}  // namespace
+
+SPINDORA_FUZZ_HARNESS(gpx_route) {
+  TFuzzRun run;
+  const QString file = run.write("routes/route.gpx", input);
+  TSequence sequence;
+  if (!readRoute(sequence, file)) return;
+  walkRoute(sequence);
+  roundTrip(sequence, run);
+  repair(file);
+}

@@ -1,0 +1,14 @@
+[COURSE HEADER]
+VERSION = 2
+DESCRIPTION = First line
+second line
+ / third line
+FILE NAME =  Over unders  
+MINUTES PERCENT
+[END COURSE HEADER]
+[COURSE DATA]
+0.00	60
+3.00	60
+3.00	95
+5.00	105
+[END COURSE DATA]

@@ -1,0 +1,216 @@
+#include "fuzz_harness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+std::vector<TFuzzHarness>& TFuzzRegistry::all() {
+  static std::vector<TFuzzHarness> harnesses;
+  return harnesses;
+}
+
+const TFuzzHarness* TFuzzRegistry::find(const QString& name) {
+  for (const TFuzzHarness& harness : all())
+    if (name == QLatin1String(harness.name)) return &harness;
+  return nullptr;
+}
+
+void fuzzInitProcess() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "spindora_fuzz";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Only a fatal message (a failed Qt assertion) is shown: it ends the run.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "Qt fatal: %s\n", message.toLocal8Bit().constData());
+  });
+  new QCoreApplication(argc, argv);  // lives until the process ends
+}
+
+void fuzzFinding(const QString& what) {
+  std::fprintf(stderr, "FUZZ FINDING: %s\n", what.toLocal8Bit().constData());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void fuzzExpectEqual(const QStringList& expected, const QStringList& actual, const QString& what) {
+  if (expected == actual) return;
+  // SPINDORA_FUZZ_DUMP=<folder> keeps both sides for a closer look.
+  const QString dump = qEnvironmentVariable("SPINDORA_FUZZ_DUMP");
+  if (!dump.isEmpty()) {
+    QDir().mkpath(dump);
+    for (const auto& [name, lines] : {std::pair{"first.txt", expected}, std::pair{"again.txt", actual}}) {
+      QFile file(dump + "/" + name);
+      if (file.open(QIODevice::WriteOnly)) file.write(lines.join('\n').toUtf8());
+    }
+  }
+  qsizetype at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  fuzzFinding(QString("%1 (line %2 of %3/%4)\n  first:  %5\n  again:  %6")
+                  .arg(what)
+                  .arg(at + 1)
+                  .arg(expected.size())
+                  .arg(actual.size())
+                  .arg(expected.value(at, "<none>"), actual.value(at, "<none>")));
+}
+
+// ---- sandbox and deletion guard ----------------------------------------------
+
+namespace {
+
+// In memory where the machine has it: the writers sync every file they
+// replace, which on a disk costs more than the readers themselves.
+QString sandboxTemplate() {
+  const QString shm = QStringLiteral("/dev/shm");
+  const QFileInfo info(shm);
+  return (info.isDir() && info.isWritable() ? shm : QDir::tempPath()) + "/spindora_fuzz-XXXXXX";
+}
+
+struct TSandbox {
+  QTemporaryDir root{sandboxTemplate()};
+  std::string dataRoot;  // ".../outer/data/"
+  std::string appPath;   // ".../outer/app/"
+  QStringList victims;   // small files outside both
+};
+
+TSandbox& sandbox() {
+  static TSandbox* box = [] {
+    auto* made = new TSandbox;
+    const QString outer = made->root.path() + "/outer/";
+    made->dataRoot = QDir::cleanPath(outer + "data").toStdString() + "/";
+    made->appPath = QDir::cleanPath(outer + "app").toStdString() + "/";
+    // Where "..\.." and "..\..\.." from the data root's folders lead.
+    made->victims = {made->root.path() + "/victim.txt", outer + "victim.txt",
+                     made->root.path() + "/x", outer + "x"};
+    return made;
+  }();
+  return *box;
+}
+
+std::atomic<bool> guardActive{false};
+
+std::string absoluteOf(int dirfd, const char* path) {
+  if (!path) return {};
+  std::filesystem::path p(path);
+  if (p.is_relative()) {
+    std::error_code error;
+    std::filesystem::path base;
+    if (dirfd == AT_FDCWD) {
+      base = std::filesystem::current_path(error);
+    } else {
+      base = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(dirfd), error);
+    }
+    p = base / p;
+  }
+  return p.lexically_normal().string();
+}
+
+bool insideSandboxRoots(const std::string& absolute) {
+  const TSandbox& box = sandbox();
+  const std::string withSlash = absolute + "/";
+  return withSlash.rfind(box.dataRoot, 0) == 0 || withSlash.rfind(box.appPath, 0) == 0;
+}
+
+void checkChange(const char* call, int dirfd, const char* path) {
+  if (!guardActive.load()) return;
+  const std::string absolute = absoluteOf(dirfd, path);
+  if (insideSandboxRoots(absolute)) return;
+  guardActive = false;
+  fuzzFinding(QString("%1 outside the data root and the installation folder: %2")
+                  .arg(call, QString::fromStdString(absolute)));
+}
+
+template <class Fn>
+Fn real(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// The process's own definitions come before the C library's, so Qt's file
+// removals and renames pass through here.
+extern "C" {
+int unlink(const char* path) {
+  checkChange("unlink", AT_FDCWD, path);
+  static auto next = real<int (*)(const char*)>("unlink");
+  return next(path);
+}
+int unlinkat(int dirfd, const char* path, int flags) {
+  checkChange("unlinkat", dirfd, path);
+  static auto next = real<int (*)(int, const char*, int)>("unlinkat");
+  return next(dirfd, path, flags);
+}
+int remove(const char* path) {
+  checkChange("remove", AT_FDCWD, path);
+  static auto next = real<int (*)(const char*)>("remove");
+  return next(path);
+}
+int rmdir(const char* path) {
+  checkChange("rmdir", AT_FDCWD, path);
+  static auto next = real<int (*)(const char*)>("rmdir");
+  return next(path);
+}
+int rename(const char* from, const char* to) {
+  checkChange("rename", AT_FDCWD, from);
+  checkChange("rename", AT_FDCWD, to);
+  static auto next = real<int (*)(const char*, const char*)>("rename");
+  return next(from, to);
+}
+int renameat(int fromFd, const char* from, int toFd, const char* to) {
+  checkChange("renameat", fromFd, from);
+  checkChange("renameat", toFd, to);
+  static auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+  return next(fromFd, from, toFd, to);
+}
+int renameat2(int fromFd, const char* from, int toFd, const char* to, unsigned int flags) {
+  checkChange("renameat2", fromFd, from);
+  checkChange("renameat2", toFd, to);
+  static auto next = real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+  return next(fromFd, from, toFd, to, flags);
+}
+}
+
+TFuzzRun::TFuzzRun() {
+  TSandbox& box = sandbox();
+  for (const std::string& folder : {box.dataRoot, box.appPath}) {
+    QDir dir(QString::fromStdString(folder));
+    dir.removeRecursively();
+    QDir().mkpath(dir.path());
+  }
+  for (const QString& victim : box.victims) {
+    QFile file(victim);
+    if (file.open(QIODevice::WriteOnly)) file.write("small file the program never wrote\n");
+  }
+  guardActive = true;
+}
+
+TFuzzRun::~TFuzzRun() {
+  guardActive = false;
+  for (const QString& victim : sandbox().victims)
+    if (!QFileInfo::exists(victim)) fuzzFinding("a file outside the data root went missing: " + victim);
+}
+
+QString TFuzzRun::dataRoot() const { return QString::fromStdString(sandbox().dataRoot); }
+QString TFuzzRun::appPath() const { return QString::fromStdString(sandbox().appPath); }
+
+QString TFuzzRun::write(const QString& relative, const QByteArray& bytes) const {
+  const QString path = dataRoot() + relative;
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+  return path;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The frame every reader harness runs in, under libFuzzer (one program per
+// harness) and in the replay program of the test build (all harnesses in one
+// program, inputs from lists):
+//
+// - harnesses register by name (SPINDORA_FUZZ_HARNESS) and get the input
+//   as bytes;
+// - a harness runs inside a TFuzzRun: a fresh data root and installation
+//   folder in one sandbox per process, with small "victim" files outside
+//   both. While a run is active, deleting or renaming anything outside the
+//   data root or the installation folder is refused and reported, so a
+//   content-driven deletion never reaches the machine's own files;
+// - a broken promise of a reader (a round trip that does not read back
+//   equal, a value out of range) is reported through fuzzFinding, which
+//   aborts: libFuzzer keeps the input, the replay test fails.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+using TFuzzBody = void (*)(const QByteArray& input);
+
+struct TFuzzHarness {
+  const char* name;
+  TFuzzBody body;
+};
+
+class TFuzzRegistry {
+public:
+  static std::vector<TFuzzHarness>& all();
+  static const TFuzzHarness* find(const QString& name);
+};
+
+struct TFuzzRegistrar {
+  TFuzzRegistrar(const char* name, TFuzzBody body) { TFuzzRegistry::all().push_back({name, body}); }
+};
+
+#define SPINDORA_FUZZ_HARNESS(name)                                             \
+  static void fuzzBody_##name(const QByteArray& input);                         \
+  static const TFuzzRegistrar fuzzRegistrar_##name(#name, &fuzzBody_##name);    \
+  static void fuzzBody_##name(const QByteArray& input)
+
+// Creates the Qt application object once (the readers use Qt's file, text
+// and XML classes) and quiets Qt's own messages.
+void fuzzInitProcess();
+
+// Reports a broken promise and aborts.
+[[noreturn]] void fuzzFinding(const QString& what);
+// fuzzFinding with both sides of a comparison, line by line from the first
+// difference.
+void fuzzExpectEqual(const QStringList& expected, const QStringList& actual, const QString& what);
+
+// One harness run in the sandbox (see above). Not nested.
+class TFuzzRun {
+public:
+  TFuzzRun();
+  ~TFuzzRun();
+  TFuzzRun(const TFuzzRun&) = delete;
+  TFuzzRun& operator=(const TFuzzRun&) = delete;
+
+  // The data root and the installation folder, with trailing "/".
+  QString dataRoot() const;
+  QString appPath() const;
+  // Writes bytes to a file below the data root (folders are made) and
+  // returns its path.
+  QString write(const QString& relative, const QByteArray& bytes) const;
+};
+
+// Input helpers: a byte or a slice of the input, read from the front.
+class TFuzzBytes {
+public:
+  explicit TFuzzBytes(const QByteArray& data) : data_(data) {}
+  bool atEnd() const { return pos_ >= data_.size(); }
+  quint8 byte() { return atEnd() ? 0 : quint8(data_[pos_++]); }
+  QByteArray take(int count) {
+    const QByteArray part = data_.mid(pos_, count);
+    pos_ += part.size();
+    return part;
+  }
+  QByteArray rest() { return take(int(data_.size() - pos_)); }
+
+private:
+  const QByteArray& data_;
+  qsizetype pos_ = 0;
+};

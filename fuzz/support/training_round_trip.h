@@ -1,0 +1,60 @@
+#pragma once
+// What the program does with a training after reading or rebuilding it:
+// save the training file with its TCX and FIT exports, read the file again.
+// The training harnesses share it.
+
+#include "foundation/file_utils.h"
+#include "foundation/format_settings.h"
+#include "fuzz_harness.h"
+#include "model/training/training.h"
+#include "model/training/training_file.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <exception>
+#include <memory>
+
+// The TCX export written beside a training file counts what it may count.
+inline void checkTcx(const QString& file) {
+  QFile tcx(file);
+  if (!tcx.open(QIODevice::ReadOnly)) return;
+  static const QRegularExpression negative("<(Calories|DistanceMeters)>-");
+  const QRegularExpressionMatch match = negative.match(QString::fromUtf8(tcx.readAll()));
+  if (match.hasMatch()) fuzzFinding("the TCX export holds negative " + match.captured(1));
+}
+
+// Saves training as name below the data root and reads the file again;
+// either failing is a finding (the training was read or rebuilt).
+inline std::unique_ptr<TTraining> saveAndRead(TTraining& training, const TFuzzRun& run,
+                                              const QString& name) {
+  const QString file = run.dataRoot() + "Trainings/" + name;
+  const TFormatSettings& settings = TAppFormats::myFormatSettings();
+  try {
+    training.save(file, settings, true, false, 1, 5, -1, run.appPath(), run.dataRoot(), QString(),
+                  QString());
+  } catch (const std::exception& e) {
+    fuzzFinding("a training that was read cannot be saved: " + QString::fromUtf8(e.what()));
+  }
+  checkTcx(TTrainingFile::tcxFilename(file));
+  auto back = std::make_unique<TTraining>(file);
+  QString error;
+  try {
+    error = back->read(settings, false, run.appPath(), run.appPath(), QString(), QString());
+  } catch (const std::exception& e) {
+    fuzzFinding("a saved training cannot be read again: " + QString::fromUtf8(e.what()));
+  }
+  if (!error.isEmpty()) fuzzFinding("a saved training cannot be read again: " + error);
+  return back;
+}
+
+// saveAndRead, and the training read back, saved again, must give the same
+// file (compared as files: a value may hold a line break of its own).
+inline void saveAndReadBackTraining(TTraining& training, const TFuzzRun& run, const QString& name) {
+  auto back = saveAndRead(training, run, name);
+  const QString again = "again_" + name;
+  saveAndRead(*back, run, again);
+  fuzzExpectEqual(TFileUtils::readFileUTF8(run.dataRoot() + "Trainings/" + name),
+                  TFileUtils::readFileUTF8(run.dataRoot() + "Trainings/" + again),
+                  "a saved training reads back different");
+}
