@@ -24,7 +24,7 @@ std::unique_ptr<TRecovered> rebuild(const QString& journal, TGPXRawList* route, 
 void carryOn(TRecovered& recovered) {
   TTraining& t = *recovered.ride.training;
   const qint64 from = recovered.ride.ms;
-  t.resume(nullptr, true);
+  recovered.ride.session->resume(nullptr, true);
   for (qint64 ms = from + 1000; ms <= from + 20000; ms += 1000) {
     recovered.ride.ms = ms;
     t.addWatt(200, 50, at(ms));
