@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -97,6 +98,15 @@ int run(QApplication& app, const TStartArguments& arguments) {
   context.ports.initStyle = [&layout](const QString& appPath, const QString& appPathRef,
                                      const TConfigList& config) {
     layout.initStyle(appPath, appPathRef, config);
+  };
+  IMenuHost menuHost;
+  context.ports.createMenu = [&] {
+    TMyMenuItemList::TCreation creation;
+    creation.debugShown = mlog::infoLevel > 1 || mlog::debugLevel > 1;
+    creation.severalDisplays = QGuiApplication::screens().size() > 1;
+    creation.microEnabled = context.configList.getBooleanValue("MicroEnabled", false);
+    creation.fullScreenKey = context.configList.getBooleanValue("FullScreen", false);
+    layout.createSideMenu(menuHost, creation, context.view.phoneMode, false);
   };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });

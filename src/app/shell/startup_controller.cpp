@@ -300,6 +300,8 @@ void TStartupController::FormActivate(const TDisplayFacts& display, QWidget* sta
   loadTranslation();
   registerMail();
   offerCrashReports();
+  if (context.ports.createMenu) context.ports.createMenu();
+  setStatusProgress(statusWindow.get(), 20, initialize);
   // The further set-up steps (menu, version and download checks, Bluetooth
   // service thread, media center, riders and folders) report 20 to 90 here
   // as their subsystems arrive.

@@ -68,6 +68,8 @@ struct TStartupPorts {
   // First activation: sizes the window onto its display, puts the stored
   // width fix ("DisplayWidth") into its box and applies the zoom.
   std::function<void(int widthFixIndex)> sizeWindow;
+  // First activation, after the language: builds and paints the side menu.
+  std::function<void()> createMenu;
   // The first activation has finished: the resize check with force.
   std::function<void()> activationFinished;
   // Closing: the layout's keys into the main configuration before it is saved.

@@ -553,7 +553,7 @@ TEST_F(ShellStart, FirstActivationShowsTheStatusProgressAfterTheInitialisation) 
             (QStringList{"0 - 0% Initialize Spindora", "10 - 10% Initialize Spindora",
                          "OS Default Language: " + QLocale::system().name(),
                          "Read translations " + install() + "docs/Spindora.lang.EN 0",
-                         "100 - 100% Initialized Spindora"}));
+                         "20 - 20% Initialize Spindora", "100 - 100% Initialized Spindora"}));
   EXPECT_TRUE(context.start.toolInitialised);
   // The deferred-action worker runs from here on: posted questions show.
   EXPECT_TRUE(context.toolTimer.riderDisplayEnabled);
