@@ -38,7 +38,8 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
       questions(questions),
       questionGeometry(geometry, windowScale, view, sideMenu) {
   // Panels whose owners have not placed them yet stay out of the frame.
-  for (const char* absent : {"pExercise", "pWorkouts", "tiDownload", "pDebug", "btHideExercise"})
+  for (const char* absent :
+       {"pExercise", "pWizard", "pWorkouts", "tiDownload", "pDebug", "btHideExercise"})
     geometry.setVisible(absent, false);
   createMenuStandIn();
   bindQuestionPanel();
@@ -86,6 +87,7 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
     sideMenuList->panelHeight = height;
     sideMenuList->panelWidth = width;
     sideMenuList->resizeMenu();
+    placeFullPages();
   };
   TTabControl* tabs = window.tabControl();
   frameHooks.tabHeaderHeight = [this, tabs] {
@@ -188,6 +190,12 @@ void TMainLayout::createMenuStandIn() {
   menu->setAutoFillBackground(true);
   widgets.bind("pMenu", menu);
   menuPanel = menu;
+  // The full pages beside the tab control; their owners fill them.
+  for (const char* name : {"pWizard", "pWorkouts", "pDebug"}) {
+    auto* page = new QWidget(window.rootLayout());
+    page->setObjectName(name);
+    widgets.bind(name, page);
+  }
 }
 
 void TMainLayout::createSideMenu(IMenuHost& host, const TMyMenuItemList::TCreation& creation,
@@ -197,6 +205,8 @@ void TMainLayout::createSideMenu(IMenuHost& host, const TMyMenuItemList::TCreati
                                                    phoneMode);
   TMyMenuItemList& list = *sideMenuList;
   list.state().darkMode = darkMode;
+  // The rows and logos take the menu panel's own background.
+  list.state().colour = menuPanel->palette().color(QPalette::Window).rgba();
   list.state().zoomPercent = static_cast<int>(std::lround(windowScale.zoom() * 100));
   list.addEntries(creation);
   list.panelHeight = windowScale.getXHeight();
@@ -219,6 +229,18 @@ void TMainLayout::createSideMenu(IMenuHost& host, const TMyMenuItemList::TCreati
   sideMenu.attach(&list);
   list.setDarkMode(darkMode);
   list.resizeMenu();
+  placeFullPages();
+}
+
+void TMainLayout::placeFullPages() {
+  // The start page fills the window right of the unfolded menu, the debug
+  // page right of the folded one.
+  const float xwidth = windowScale.getXWidth();
+  const float xheight = windowScale.getXHeight();
+  const float unfolded = sideMenuList->getUnfoldWidth();
+  const float folded = sideMenuList->getFoldWidth();
+  geometry.setRect("pWizard", {unfolded, 0, xwidth - unfolded, xheight});
+  geometry.setRect("pDebug", {folded, 0, xwidth - folded, xheight});
 }
 
 QString TMainLayout::displayInfo() const {

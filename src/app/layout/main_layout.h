@@ -64,6 +64,7 @@ public:
 
 private:
   void createMenuStandIn();
+  void placeFullPages();
   void bindQuestionPanel();
   // The shell shows a question: its layout's button height, then both
   // geometry routines with the page check.

@@ -1,5 +1,6 @@
 #include "app/layout/main_layout.h"
 #include "app/shell/app_context.h"
+#include "app/shell/page_controller.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/single_instance.h"
@@ -99,14 +100,20 @@ int run(QApplication& app, const TStartArguments& arguments) {
                                      const TConfigList& config) {
     layout.initStyle(appPath, appPathRef, config);
   };
-  IMenuHost menuHost;
+  TTabWidgetView tabView(window.tabControl());
+  TPageController pages(layout.store(), tabView, context.view.phoneMode);
+  pages.setChanged([&layout] { layout.commit(); });
+  pages.setCloseWindow([&window] { window.close(); });
   context.ports.createMenu = [&] {
     TMyMenuItemList::TCreation creation;
     creation.debugShown = mlog::infoLevel > 1 || mlog::debugLevel > 1;
     creation.severalDisplays = QGuiApplication::screens().size() > 1;
     creation.microEnabled = context.configList.getBooleanValue("MicroEnabled", false);
     creation.fullScreenKey = context.configList.getBooleanValue("FullScreen", false);
-    layout.createSideMenu(menuHost, creation, context.view.phoneMode, false);
+    layout.createSideMenu(pages, creation, context.view.phoneMode, false);
+    pages.setMenu(layout.menu());
+    pages.initTabs();
+    pages.showPanel("pWizard");
   };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
@@ -115,7 +122,10 @@ int run(QApplication& app, const TStartArguments& arguments) {
     toolTimer.riderDisplayTimer();
     layout.chain().riderDisplayStep();
   });
-  window.setCloseHandler([&startup] { startup.FormClose(); });
+  window.setCloseHandler([&startup, &pages] {
+    pages.beginClosing();
+    startup.FormClose();
+  });
   window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window), &window); });
   window.show();
   // A termination request (logout, kill) closes the window like the user.

@@ -30,7 +30,7 @@ public:
   // The question panel follows the menu's width.
   virtual void resizeQuestion() {}
   // A workout is loaded (the Action and Editor entries may come back).
-  virtual bool showBackToAction() const { return false; }
+  virtual bool showBackToAction() { return false; }
 };
 
 class TMyMenuItemList {
