@@ -76,6 +76,7 @@ int run(QApplication& app, const TStartArguments& arguments) {
     context.questions.showInfo(text, type);
   };
   TShellToolTimer toolTimer(context.toolTimer, context.questions, context.deferredActions);
+  toolTimer.setFirstRow([&startup] { startup.runFinishInit(); });
   context.ports.startToolTimer = [&toolTimer, &context](int ms) {
     toolTimer.start(ms, context.performanceInfo.get());
   };
@@ -113,8 +114,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
     layout.createSideMenu(pages, creation, context.view.phoneMode, false);
     pages.setMenu(layout.menu());
     pages.initTabs();
-    pages.showPanel("pWizard");
   };
+  context.ports.showStartPage = [&pages] { pages.showPanel("pWizard"); };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.
