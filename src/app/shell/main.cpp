@@ -1,5 +1,6 @@
 #include "app/layout/main_layout.h"
 #include "app/shell/app_context.h"
+#include "app/shell/form_texts.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
@@ -105,6 +106,13 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TPageController pages(layout.store(), tabView, context.view.phoneMode);
   pages.setChanged([&layout] { layout.commit(); });
   pages.setCloseWindow([&window] { window.close(); });
+  TFormTexts formTexts(&window);
+  formTexts.add(TFormTexts::tabRows());
+  formTexts.add(TFormTexts::questionPanelRows());
+  formTexts.addStep([&layout] {
+    if (layout.menu()) layout.menu()->changeLanguage();
+  });
+  context.ports.setDisplayTranslations = [&formTexts] { formTexts.setDisplayTranslations(); };
   context.ports.createMenu = [&] {
     TMyMenuItemList::TCreation creation;
     creation.debugShown = mlog::infoLevel > 1 || mlog::debugLevel > 1;

@@ -443,6 +443,7 @@ void TStartupController::loadTranslation() {
   } catch (const std::exception& e) {
     mlog::error(QString("Can´t read translations: ") + e.what());
   }
+  if (context.ports.setDisplayTranslations) context.ports.setDisplayTranslations();
   context.shell.translationInitialised = true;
 }
 

@@ -68,6 +68,8 @@ struct TStartupPorts {
   // First activation: sizes the window onto its display, puts the stored
   // width fix ("DisplayWidth") into its box and applies the zoom.
   std::function<void(int widthFixIndex)> sizeWindow;
+  // After every load of the translation table: the window's texts.
+  std::function<void()> setDisplayTranslations;
   // First activation, after the language: builds and paints the side menu.
   std::function<void()> createMenu;
   // Shows the start page (and marks Home in the menu).
