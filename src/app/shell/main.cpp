@@ -11,6 +11,7 @@
 #include "app/shell/termination_signal.h"
 #include "foundation/email_utils.h"
 #include "foundation/mlog.h"
+#include "foundation/string_utils.h"
 #include "foundation/system_critical.h"
 #include "platform/ble/ble_backend.h"
 #include "platform/ble/ble_backend_factory.h"
@@ -119,7 +120,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
     creation.severalDisplays = QGuiApplication::screens().size() > 1;
     creation.microEnabled = context.configList.getBooleanValue("MicroEnabled", false);
     creation.fullScreenKey = context.configList.getBooleanValue("FullScreen", false);
-    layout.createSideMenu(pages, creation, context.view.phoneMode, false);
+    layout.createSideMenu(pages, creation, context.view.phoneMode,
+                          TStringUtils::isDarkmodeOn(layout.styles().getUsedStyle()));
     pages.setMenu(layout.menu());
     pages.initTabs();
   };

@@ -63,7 +63,9 @@ void TMenuWidget::showPicture(QLabel* label, const QString& name, const QString&
 void TMenuWidget::sync() {
   if (controls.empty()) return;
   const QString fill = QColor::fromRgba(menu.rowColour).name(QColor::HexArgb);
-  panel->setStyleSheet("QLabel#" + TMyMenuItemList::kLogoRectBig + ", QLabel#" +
+  // The rows are transparent: the panel's fill is theirs.
+  panel->setStyleSheet("QWidget#" + panel->objectName() + ", QLabel#" +
+                       TMyMenuItemList::kLogoRectBig + ", QLabel#" +
                        TMyMenuItemList::kLogoRectSmall + " { background-color: " + fill + "; }");
   showPicture(static_cast<QLabel*>(control(TMyMenuItemList::kLogoImageBig)), menu.logoBig,
               TMyMenuItemList::kLogoImageBig);
