@@ -96,6 +96,62 @@ def picture(base, variant):
             f'{inner}</svg>\n')
 
 
+# The side menu's pictures: full names, drawn in the menu's own theme colours.
+MENU_SIX = ["Home", "Workouts", "Profile", "Setup", "Help", "Debug"]
+MENU_FOUR = ["Action", "DisplaySwitch", "ZoomIn", "ZoomOut"]
+MENU_EIGHT = ["Microfon", "Alarm", "Split", "Fullscreen"]
+TOGGLE_STATES = ["OffLight", "OffHoverLight", "OnLight", "OnHoverLight",
+                 "OffDark", "OffHoverDark", "OnDark", "OnHoverDark"]
+MENU_GLYPHS = {"Home": "M50 22 L80 48 H70 V78 H30 V48 H20 Z", "ZoomIn": GLYPHS["Plus"],
+               "ZoomOut": GLYPHS["Minus"], "Action": TRIANGLE, "Exit": GLYPHS["Cross"],
+               "Split": "M22 26 h20 v48 h-20 Z M50 26 h28 v48 h-28 Z",
+               "Fullscreen": "M22 22 h22 v8 h-14 v14 h-8 Z M78 78 h-22 v-8 h14 v-14 h8 Z"}
+
+
+def menu_names():
+    for base in MENU_SIX:
+        for state in ["Light", "SelectedLight", "HoverLight", "Dark", "SelectedDark", "HoverDark"]:
+            yield base, state
+    for base in MENU_FOUR:
+        for state in ["Light", "HoverLight", "Dark", "HoverDark"]:
+            yield base, state
+    for base in MENU_EIGHT:
+        for state in TOGGLE_STATES:
+            yield base, state
+    yield "Fullscreen", "OnDarkSelected"
+    for base in ["Exit", "Editor"]:
+        for state in ["Dark", "HoverDark", "SelectedDark"]:
+            yield base, state
+    for state in ["Light", "Dark"]:
+        yield "LogoBig", state
+        yield "LogoSmall", state
+
+
+def menu_picture(base, state):
+    if "Hover" in state:
+        colour = "#C0CCDA" if "Dark" in state else "#FF7F50"
+    elif "Selected" in state:
+        colour = "#FFFFFF" if "Dark" in state else "#0094FF"
+    elif state.startswith("On"):
+        colour = "#E6007E"
+    else:
+        colour = "#9B9B9B" if "Dark" in state else "#000000"
+    if base.startswith("Logo"):
+        width = 383 if base == "LogoBig" else 100
+        text = "Spindora" if base == "LogoBig" else "S"
+        return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="100" '
+                f'viewBox="0 0 {width} 100"><text x="{width // 2}" y="68" font-family="sans-serif" '
+                f'font-size="56" font-weight="bold" text-anchor="middle" fill="{colour}">{text}</text>'
+                f'</svg>\n')
+    body = MENU_GLYPHS.get(base)
+    inner = (f'<path d="{body}" fill="{colour}"/>' if body else
+             f'<text x="50" y="62" font-family="sans-serif" font-size="30" font-weight="bold" '
+             f'text-anchor="middle" fill="{colour}">{initials(base)}</text>')
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">'
+            f'<rect x="6" y="6" width="88" height="88" rx="14" fill="none" stroke="{colour}" '
+            f'stroke-width="5"/>{inner}</svg>\n')
+
+
 def names():
     for bases, variants in FAMILIES:
         for base in bases:
@@ -111,8 +167,12 @@ def main():
         with open(os.path.join(folder, base + variant + ".svg"), "w", encoding="utf-8") as f:
             f.write(picture(base, variant))
         count += 1
+    for base, state in menu_names():
+        with open(os.path.join(folder, base + state + ".svg"), "w", encoding="utf-8") as f:
+            f.write(menu_picture(base, state))
+        count += 1
     print(count, "pictures")
-    return 0 if count == 259 else 1
+    return 0 if count == 259 + 95 else 1
 
 
 if __name__ == "__main__":

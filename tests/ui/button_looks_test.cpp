@@ -63,7 +63,8 @@ TEST(BitmapContainer, EveryNameOfTheWindowResolves) {
     EXPECT_FALSE(picture.isNull()) << name.toStdString();
     EXPECT_EQ(picture.size(), QSize(40, 40));
   }
-  EXPECT_EQ(TBitmapContainer::names().size(), 259);
+  // The side menu's 95 pictures come on top of the window's.
+  EXPECT_EQ(TBitmapContainer::names().size(), 259 + 95);
 }
 
 TEST(BitmapContainer, NamesAreExactAndCaseSensitive) {

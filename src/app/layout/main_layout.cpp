@@ -1,11 +1,13 @@
 #include "app/layout/main_layout.h"
 
 #include "app/layout/preference_controls.h"
+#include "app/shell/menu_widget.h"
 #include "app/shell/question_panel.h"
 #include "app/shell/question_panel_widget.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/integer_utils.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <climits>
+#include <cmath>
 #include <QApplication>
 #include <QTabWidget>
 
@@ -35,7 +38,8 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
       questions(questions),
       questionGeometry(geometry, windowScale, view, sideMenu) {
   // Panels whose owners have not placed them yet stay out of the frame.
-  for (const char* absent : {"pExercise", "pWorkouts", "tiDownload", "pDebug", "btHideExercise"})
+  for (const char* absent :
+       {"pExercise", "pWizard", "pWorkouts", "tiDownload", "pDebug", "btHideExercise"})
     geometry.setVisible(absent, false);
   createMenuStandIn();
   bindQuestionPanel();
@@ -78,6 +82,13 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   resizeChain.setHooks(chainHooks);
 
   TTabFrameHooks frameHooks;
+  frameHooks.fitMenu = [this](float height, float width) {
+    if (!sideMenuList) return;
+    sideMenuList->panelHeight = height;
+    sideMenuList->panelWidth = width;
+    sideMenuList->resizeMenu();
+    placeFullPages();
+  };
   TTabControl* tabs = window.tabControl();
   frameHooks.tabHeaderHeight = [this, tabs] {
     return static_cast<float>(tabs->tabBar()->sizeHint().height() / windowScale.zoom());
@@ -178,6 +189,58 @@ void TMainLayout::createMenuStandIn() {
   menu->setObjectName("pMenu");
   menu->setAutoFillBackground(true);
   widgets.bind("pMenu", menu);
+  menuPanel = menu;
+  // The full pages beside the tab control; their owners fill them.
+  for (const char* name : {"pWizard", "pWorkouts", "pDebug"}) {
+    auto* page = new QWidget(window.rootLayout());
+    page->setObjectName(name);
+    widgets.bind(name, page);
+  }
+}
+
+void TMainLayout::createSideMenu(IMenuHost& host, const TMyMenuItemList::TCreation& creation,
+                                 bool phoneMode, bool darkMode) {
+  if (sideMenuList) return;
+  sideMenuList = std::make_unique<TMyMenuItemList>(geometry, host, "pMenu", 0, false, false,
+                                                   phoneMode);
+  TMyMenuItemList& list = *sideMenuList;
+  list.state().darkMode = darkMode;
+  // The rows and logos take the menu panel's own background.
+  list.state().colour = menuPanel->palette().color(QPalette::Window).rgba();
+  list.state().zoomPercent = static_cast<int>(std::lround(windowScale.zoom() * 100));
+  list.addEntries(creation);
+  list.panelHeight = windowScale.getXHeight();
+  list.panelWidth = std::max(windowScale.getXWidth() / 8, 100.0f);
+  list.panelHeightSmall = list.panelHeight;
+  // The start page's buttons are not built yet; their size is the root's.
+  list.fontSize = kRootFontSize;
+  list.setTextWidth([this](const QString& text, float size) {
+    QFont font = window.font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    return static_cast<float>(QFontMetricsF(font).horizontalAdvance(text));
+  });
+  list.paintMenu(tabFrame.getTopOffset());
+  sideMenuWidget = new TMenuWidget(list, widgets, menuPanel);
+  sideMenuWidget->build();
+  list.setChanged([this] {
+    sideMenuWidget->sync();
+    commit();
+  });
+  sideMenu.attach(&list);
+  list.setDarkMode(darkMode);
+  list.resizeMenu();
+  placeFullPages();
+}
+
+void TMainLayout::placeFullPages() {
+  // The start page fills the window right of the unfolded menu, the debug
+  // page right of the folded one.
+  const float xwidth = windowScale.getXWidth();
+  const float xheight = windowScale.getXHeight();
+  const float unfolded = sideMenuList->getUnfoldWidth();
+  const float folded = sideMenuList->getFoldWidth();
+  geometry.setRect("pWizard", {unfolded, 0, xwidth - unfolded, xheight});
+  geometry.setRect("pDebug", {folded, 0, xwidth - folded, xheight});
 }
 
 QString TMainLayout::displayInfo() const {

@@ -25,6 +25,7 @@ struct TQuestionLayout;
 struct TShellFlags;
 class TPreferenceControls;
 class TConfigList;
+class TMenuWidget;
 
 class TMainLayout {
 public:
@@ -55,8 +56,15 @@ public:
   // Carries the store onto the widgets at the present zoom.
   void commit();
 
+  // The side menu, made at the first activation in place of the stand-in.
+  void createSideMenu(IMenuHost& host, const TMyMenuItemList::TCreation& creation,
+                      bool phoneMode, bool darkMode);
+  TMyMenuItemList* menu() const { return sideMenuList.get(); }
+  TMenuWidget* menuWidget() const { return sideMenuWidget; }
+
 private:
   void createMenuStandIn();
+  void placeFullPages();
   void bindQuestionPanel();
   // The shell shows a question: its layout's button height, then both
   // geometry routines with the page check.
@@ -75,7 +83,10 @@ private:
   TLayoutFlags view;
   TResizeChain resizeChain;
   TFormCaption formCaption;
-  TFixedSideMenu sideMenu;
+  TSideMenuLink sideMenu;
+  std::unique_ptr<TMyMenuItemList> sideMenuList;
+  TMenuWidget* sideMenuWidget = nullptr;
+  QWidget* menuPanel = nullptr;
   TTabFrame tabFrame;
   TQuestionPanel& questions;
   TQuestionGeometry questionGeometry;

@@ -1,6 +1,9 @@
 #pragma once
-// The side menu as the layout reads it. Until the menu itself arrives a
-// stand-in of fixed width takes its place, folded and unfolded alike.
+// The side menu as the layout reads it: its folded width and the width it
+// has now. Until the menu is created at the first activation a stand-in of
+// fixed width takes its place.
+
+#include "app/shell/my_menu_item_list.h"
 
 class ISideMenu {
 public:
@@ -18,4 +21,20 @@ public:
 
 private:
   float width;
+};
+
+// The real menu once it exists, the stand-in's width before.
+class TSideMenuLink : public ISideMenu {
+public:
+  void attach(const TMyMenuItemList* list) { menu = list; }
+  float foldedWidth() const override {
+    return menu ? menu->getFoldWidth() : standIn.foldedWidth();
+  }
+  float currentWidth() const override {
+    return menu ? menu->getCurrentWidth() : standIn.currentWidth();
+  }
+
+private:
+  const TMyMenuItemList* menu = nullptr;
+  TFixedSideMenu standIn;
 };

@@ -54,7 +54,6 @@ void TTabFrame::setTabControlHeight(bool setPositionY) {
   if (!shell.finishedFormActivated) return;
   const float xwidth = scale.getXWidth();
   const float xheight = scale.getXHeight();
-  const float folded = menu.foldedWidth();
   placeTop(setPositionY);
 
   const float workoutsY =
@@ -69,6 +68,8 @@ void TTabFrame::setTabControlHeight(bool setPositionY) {
   store.setHeight("pMenu", xheight);
   store.setWidth("pMenu", std::max(xwidth / 8, 100.0f));
   store.sendToBack("pMenu");
+  if (hooks.fitMenu) hooks.fitMenu(xheight, std::max(xwidth / 8, 100.0f));
+  const float folded = menu.foldedWidth();
 
   store.setX("TabControl", folded + store.x("pMenu"));
   store.setHeight("TabControl", xheight - store.y("TabControl") - 2);

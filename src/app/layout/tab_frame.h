@@ -22,6 +22,8 @@ struct TTabFrameHooks {
   std::function<void(float width)> setTabWidth;
   // The workout info panel over the library grid (its own geometry).
   std::function<void()> resizeWorkoutInfo;
+  // The side menu fits its rows into the menu panel's new size.
+  std::function<void(float height, float width)> fitMenu;
 };
 
 class TTabFrame {

@@ -1,5 +1,7 @@
 #include "app/layout/main_layout.h"
 #include "app/shell/app_context.h"
+#include "app/shell/form_texts.h"
+#include "app/shell/page_controller.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/single_instance.h"
@@ -9,6 +11,7 @@
 #include "app/shell/termination_signal.h"
 #include "foundation/email_utils.h"
 #include "foundation/mlog.h"
+#include "foundation/string_utils.h"
 #include "foundation/system_critical.h"
 #include "platform/ble/ble_backend.h"
 #include "platform/ble/ble_backend_factory.h"
@@ -20,6 +23,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -74,6 +78,7 @@ int run(QApplication& app, const TStartArguments& arguments) {
     context.questions.showInfo(text, type);
   };
   TShellToolTimer toolTimer(context.toolTimer, context.questions, context.deferredActions);
+  toolTimer.setFirstRow([&startup] { startup.runFinishInit(); });
   context.ports.startToolTimer = [&toolTimer, &context](int ms) {
     toolTimer.start(ms, context.performanceInfo.get());
   };
@@ -98,6 +103,29 @@ int run(QApplication& app, const TStartArguments& arguments) {
                                      const TConfigList& config) {
     layout.initStyle(appPath, appPathRef, config);
   };
+  TTabWidgetView tabView(window.tabControl());
+  TPageController pages(layout.store(), tabView, context.view.phoneMode);
+  pages.setChanged([&layout] { layout.commit(); });
+  pages.setCloseWindow([&window] { window.close(); });
+  TFormTexts formTexts(&window);
+  formTexts.add(TFormTexts::tabRows());
+  formTexts.add(TFormTexts::questionPanelRows());
+  formTexts.addStep([&layout] {
+    if (layout.menu()) layout.menu()->changeLanguage();
+  });
+  context.ports.setDisplayTranslations = [&formTexts] { formTexts.setDisplayTranslations(); };
+  context.ports.createMenu = [&] {
+    TMyMenuItemList::TCreation creation;
+    creation.debugShown = mlog::infoLevel > 1 || mlog::debugLevel > 1;
+    creation.severalDisplays = QGuiApplication::screens().size() > 1;
+    creation.microEnabled = context.configList.getBooleanValue("MicroEnabled", false);
+    creation.fullScreenKey = context.configList.getBooleanValue("FullScreen", false);
+    layout.createSideMenu(pages, creation, context.view.phoneMode,
+                          TStringUtils::isDarkmodeOn(layout.styles().getUsedStyle()));
+    pages.setMenu(layout.menu());
+    pages.initTabs();
+  };
+  context.ports.showStartPage = [&pages] { pages.showPanel("pWizard"); };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.
@@ -105,7 +133,10 @@ int run(QApplication& app, const TStartArguments& arguments) {
     toolTimer.riderDisplayTimer();
     layout.chain().riderDisplayStep();
   });
-  window.setCloseHandler([&startup] { startup.FormClose(); });
+  window.setCloseHandler([&startup, &pages] {
+    pages.beginClosing();
+    startup.FormClose();
+  });
   window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window), &window); });
   window.show();
   // A termination request (logout, kill) closes the window like the user.

@@ -54,6 +54,7 @@ struct TShellFolders {
 struct TShellFlags {
   std::thread::id mainThreadId{};
   bool doFinishInit = false;  // lets the deferred-action worker finish the set-up
+  bool firstReadExercisesDone = false;  // the second part of the set-up built the library
   bool finishedFormActivated = false;
   bool firstResizeAfterActivation = true;
   bool metricSystem = true;

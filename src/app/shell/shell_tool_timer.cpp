@@ -25,6 +25,7 @@ void TShellToolTimer::stop() {
 }
 
 void TShellToolTimer::riderDisplayTimer() {
+  if (firstRow) firstRow();
   questions.processPending();
   deferredActions.process();
 }

@@ -8,6 +8,7 @@
 
 #include "app/shell/tool_timer.h"
 
+#include <functional>
 #include <memory>
 
 class TDeferredActions;
@@ -31,10 +32,14 @@ public:
 
   // The shell's part of the deferred-action worker.
   void riderDisplayTimer();
+  // Row 1 of the worker, before every other row: the second part of the
+  // set-up (it runs it once itself).
+  void setFirstRow(std::function<void()> row) { firstRow = std::move(row); }
 
 private:
   TQuestionPanel& questions;
   TDeferredActions& deferredActions;
+  std::function<void()> firstRow;
   TSystemToolTimerClock clock;
   TToolTimerDispatcher dispatcher_;
   std::unique_ptr<TToolTimer> timer_;

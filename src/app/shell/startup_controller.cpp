@@ -288,6 +288,10 @@ void TStartupController::initTool(const TDisplayFacts& display) {
 
 void TStartupController::FormActivate(const TDisplayFacts& display, QWidget* statusHost) {
   initTool(display);
+  setUp(statusHost);
+}
+
+void TStartupController::setUp(QWidget* statusHost) {
   // Over the main window, which stays unusable until the set-up is done.
   std::unique_ptr<TStatusF> statusWindow = statusHost ? TStatusF::showOver(statusHost) : nullptr;
   const QString initialize = QStringLiteral("Initialize Spindora");
@@ -300,16 +304,112 @@ void TStartupController::FormActivate(const TDisplayFacts& display, QWidget* sta
   loadTranslation();
   registerMail();
   offerCrashReports();
-  // The further set-up steps (menu, version and download checks, Bluetooth
-  // service thread, media center, riders and folders) report 20 to 90 here
-  // as their subsystems arrive.
+  if (context.ports.createMenu) context.ports.createMenu();
+  setStatusProgress(statusWindow.get(), 20, initialize);
+  // Folders, player, settings, media and browser report their steps as
+  // they arrive; the progress keeps its stations.
+  for (int percent : {30, 40, 50, 70, 80}) setStatusProgress(statusWindow.get(), percent, initialize);
+  if (context.ports.showStartPage) context.ports.showStartPage();
+  mlog::info("Activate side");
+  setStatusProgress(statusWindow.get(), 90, initialize);
+  context.toolTimer.riderDisplayEnabled = true;
+  context.shell.finishedFormActivated = true;
   setStatusProgress(statusWindow.get(), 100, QStringLiteral("Initialized Spindora"));
   statusWindow.reset();
-  context.shell.finishedFormActivated = true;
   if (context.ports.activationFinished) context.ports.activationFinished();
-  // From here the deferred-action worker runs: it shows posted questions and
-  // information and carries out deferred button actions.
-  context.toolTimer.riderDisplayEnabled = true;
+  countRatingEvent();
+  decideFirstStart();
+  // The closing block: whatever the start-up marked changed is written now.
+  if (context.shell.configSaveBits != 0) {
+    mlog::info("Need to save config");
+    btConfigSaveClick();
+  }
+  mlog::info("set doFinishInit");
+  context.shell.doFinishInit = true;
+}
+
+void TStartupController::countRatingEvent() {
+  // Every start counts towards the rating question unless it was answered
+  // for good (1 or 3).
+  const int answer = context.configList.getIntValue("LastRatingQuestionAnswer", 0);
+  if (answer == 1 || answer == 3) return;
+  const int events = context.configList.getIntValue("LastRatingQuestionEvents", 0);
+  context.configList.storeIntValue("LastRatingQuestionEvents", events + 1);
+  if (QDir(context.folders.appPathRef).exists()) context.shell.configSaveBits |= 1;
+}
+
+void TStartupController::finishActivation(const QString& number) {
+  mlog::info("Finished FormActivate (" + number + ")");
+}
+
+void TStartupController::decideFirstStart() {
+  if (context.start.emptyCfgListAtStart) {
+    finishActivation("0");
+    if (QDir(context.folders.appPathRefInit).exists()) {
+      context.questions.showQuestion(
+          translation::get(3013, "Should I store all program-data (configurations,downloads,"
+                                 "trainings) per default in") +
+              "|" + context.folders.programDataDirectory + "|" +
+              translation::get(3014, "(Windows-Profile-Path)?"),
+          15, 15);
+    } else if (context.ports.chooseDataFolder) {
+      context.ports.chooseDataFolder();
+    }
+    return;
+  }
+  const bool noRider = !context.riderList || context.riderList->empty();
+  if (noRider && context.cloud.skipConfigureRiderQuestion < 3) {
+    finishActivation("1");
+    askFirstRider();
+    return;
+  }
+  if (context.shell.firstTimeFileMigration) context.shell.configSaveBits |= 1;
+  if (context.ports.checkRatingQuestion && context.ports.checkRatingQuestion()) {
+    finishActivation("4");
+    return;
+  }
+  mlog::info("Finished FormActivate");
+}
+
+void TStartupController::askFirstRider() {
+  context.questions.showQuestion(translation::get(3015, "Would configure the first rider?"), 16,
+                                 16);
+}
+
+void TStartupController::runFinishInit() {
+  if (!context.shell.doFinishInit) return;
+  context.shell.doFinishInit = false;
+  finishInit();
+}
+
+void TStartupController::finishInit() {
+  mlog::info("Start 2n Part of Init");
+  const QString text = translation::get(2526, "Build Workout-List");
+  mlog::info("0% " + text);
+  if (context.ports.buildLibrary) context.ports.buildLibrary();
+  context.shell.firstReadExercisesDone = true;
+  mlog::info("100% " + text);
+  mlog::info("Finished 2n Part of Init");
+}
+
+void TStartupController::saveConfiguration(const QString& file, int bit) {
+  try {
+    context.configList.saveAs(file, nullptr, nullptr, TAppFormats::myFormatSettings());
+    context.shell.configSaveBits &= ~bit;
+  } catch (const std::exception& e) {
+    mlog::error("Can´t save " + file + ": " + e.what());
+  }
+}
+
+void TStartupController::btConfigSaveClick() {
+  // Nothing is saved before the first activation has read the configuration.
+  if (!context.shell.finishedFormActivated) return;
+  if (context.shell.configSaveBits & 1) {
+    if (context.ports.storeLayoutSettings) context.ports.storeLayoutSettings(context.configList);
+    saveConfiguration(context.folders.appPathRef + kMainConfiguration, 1);
+  }
+  if (context.shell.configSaveBits & 2)
+    saveConfiguration(context.folders.appPathRefInit + kStartConfiguration, 2);
 }
 
 void TStartupController::FormClose() {
@@ -317,13 +417,7 @@ void TStartupController::FormClose() {
   // Nothing is saved before the first activation has read the configuration.
   if (!context.shell.finishedFormActivated || (context.shell.configSaveBits & 1) == 0) return;
   if (context.ports.storeLayoutSettings) context.ports.storeLayoutSettings(context.configList);
-  const QString file = context.folders.appPathRef + kMainConfiguration;
-  try {
-    context.configList.saveAs(file, nullptr, nullptr, TAppFormats::myFormatSettings());
-    context.shell.configSaveBits &= ~1;
-  } catch (const std::exception& e) {
-    mlog::error("Can´t save " + file + ": " + e.what());
-  }
+  saveConfiguration(context.folders.appPathRef + kMainConfiguration, 1);
 }
 
 void TStartupController::setStatusProgress(TStatusF* statusWindow, int percent,
@@ -349,6 +443,7 @@ void TStartupController::loadTranslation() {
   } catch (const std::exception& e) {
     mlog::error(QString("Can´t read translations: ") + e.what());
   }
+  if (context.ports.setDisplayTranslations) context.ports.setDisplayTranslations();
   context.shell.translationInitialised = true;
 }
 

@@ -65,8 +65,19 @@ public:
   // then the rest of the set-up behind the start-up status window, which
   // covers statusHost (the main window; none: progress is only logged).
   void FormActivate(const TDisplayFacts& display, QWidget* statusHost = nullptr);
+  // The part of the first activation after the initialisation routine.
+  void setUp(QWidget* statusHost);
   // The window closes: the main configuration is saved when it changed.
   void FormClose();
+  // Writes the configuration files marked changed (bit 1 the main, bit 2
+  // the start configuration); nothing before the first activation finished.
+  void btConfigSaveClick();
+  // Row 1 of the deferred-action worker: the second part of the set-up,
+  // once, after the first activation asked for it.
+  void runFinishInit();
+  void finishInit();
+  // The start-up questions' continuation; true when it posted a question.
+  void askFirstRider();
   // Progress of a status window (when one is given) as "<percent>% <step>"
   // and its log line "<percent> - <percent>% <step>".
   static void setStatusProgress(TStatusF* statusWindow, int percent, const QString& stepName);
@@ -93,6 +104,10 @@ private:
   void loadTranslation();
   void registerMail();
   void offerCrashReports();
+  void countRatingEvent();
+  void decideFirstStart();
+  void finishActivation(const QString& number);
+  void saveConfiguration(const QString& file, int bit);
   QDateTime now() const;
   QString registryValue() const;
 

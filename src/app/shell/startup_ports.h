@@ -68,6 +68,19 @@ struct TStartupPorts {
   // First activation: sizes the window onto its display, puts the stored
   // width fix ("DisplayWidth") into its box and applies the zoom.
   std::function<void(int widthFixIndex)> sizeWindow;
+  // After every load of the translation table: the window's texts.
+  std::function<void()> setDisplayTranslations;
+  // First activation, after the language: builds and paints the side menu.
+  std::function<void()> createMenu;
+  // Shows the start page (and marks Home in the menu).
+  std::function<void()> showStartPage;
+  // Configuration page: the data-folder choice when the start configuration's
+  // folder is missing on a first start.
+  std::function<void()> chooseDataFolder;
+  // Links and help: the rating question; true when it posted its question.
+  std::function<bool()> checkRatingQuestion;
+  // Library: builds the workout list (its own progress 10 to 90).
+  std::function<void()> buildLibrary;
   // The first activation has finished: the resize check with force.
   std::function<void()> activationFinished;
   // Closing: the layout's keys into the main configuration before it is saved.

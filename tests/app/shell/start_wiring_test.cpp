@@ -122,7 +122,8 @@ TEST_F(StartWiring, StatusWindowCoversTheMainWindowWithItsPercentSteps) {
   const QStringList lines = log();
   EXPECT_TRUE(lines.contains("0 - 0% Initialize Spindora"));
   EXPECT_TRUE(lines.contains("10 - 10% Initialize Spindora"));
-  EXPECT_EQ(lines.last(), "100 - 100% Initialized Spindora");
+  EXPECT_TRUE(lines.contains("100 - 100% Initialized Spindora"));
+  EXPECT_EQ(lines.last(), "set doFinishInit");
 }
 
 TEST_F(StartWiring, TranslationTableOfTheChosenLanguageIsLoaded) {

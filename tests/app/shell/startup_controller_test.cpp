@@ -1,6 +1,8 @@
 #include "shell_test_support.h"
 
+#include "app/shell/shell_tool_timer.h"
 #include "app/shell/start_settings.h"
+#include "model/rider/rider.h"
 #include "devices/my_bluetooth_le.h"
 
 #include <QFileInfo>
@@ -553,10 +555,116 @@ TEST_F(ShellStart, FirstActivationShowsTheStatusProgressAfterTheInitialisation) 
             (QStringList{"0 - 0% Initialize Spindora", "10 - 10% Initialize Spindora",
                          "OS Default Language: " + QLocale::system().name(),
                          "Read translations " + install() + "docs/Spindora.lang.EN 0",
-                         "100 - 100% Initialized Spindora"}));
+                         "20 - 20% Initialize Spindora", "30 - 30% Initialize Spindora",
+                         "40 - 40% Initialize Spindora", "50 - 50% Initialize Spindora",
+                         "70 - 70% Initialize Spindora", "80 - 80% Initialize Spindora",
+                         "Activate side", "90 - 90% Initialize Spindora",
+                         "100 - 100% Initialized Spindora", "Finished FormActivate (0)",
+                         "Need to save config", "Save Config: " + dataRoot() + "Spindora.sptc",
+                         "set doFinishInit"}));
+  // A clean data root: the data-folder question, and the start counted
+  // towards the rating question is saved.
+  context.questions.processPending();
+  EXPECT_EQ(context.questions.modalFollowUpYes(), 15);
+  TConfigList saved;
+  saved.read(dataRoot() + "Spindora.sptc");
+  EXPECT_EQ(saved.getIntValue("LastRatingQuestionEvents", 0), 1);
+  EXPECT_TRUE(context.shell.doFinishInit);
   EXPECT_TRUE(context.start.toolInitialised);
   // The deferred-action worker runs from here on: posted questions show.
   EXPECT_TRUE(context.toolTimer.riderDisplayEnabled);
+}
+
+// A second start: the configuration exists. Without a rider the first-rider
+// question follows unless it was skipped three times; the rating question's
+// answer 1 or 3 ends the counting, so nothing needs saving.
+TEST_F(ShellStart, FirstStartDecisionsOnALaterStart) {
+  struct TCase {
+    int skipped;
+    bool rider;
+    int ratingAnswer;
+    bool ratingPosted;
+    const char* finished;
+    int question;
+    bool saved;
+  };
+  const TCase cases[] = {
+      {0, false, 0, false, "Finished FormActivate (1)", 16, true},
+      {2, false, 3, false, "Finished FormActivate (1)", 16, false},
+      {3, false, 1, false, "Finished FormActivate", 0, false},
+      {0, true, 0, true, "Finished FormActivate (4)", 0, true},
+  };
+  startFully();
+  context.start.emptyCfgListAtStart = false;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.finished);
+    context.cloud.skipConfigureRiderQuestion = c.skipped;
+    context.riderList->clear();
+    if (c.rider) context.riderList->push_back(std::make_unique<TRider>());
+    context.configList.storeIntValue("LastRatingQuestionAnswer", c.ratingAnswer);
+    context.shell.configSaveBits = 0;
+    context.ports.checkRatingQuestion = [&c] { return c.ratingPosted; };
+    const qsizetype before = log().size();
+    startup().setUp(nullptr);
+    const QStringList lines = log().mid(before);
+    EXPECT_TRUE(lines.contains(c.finished)) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.contains("Need to save config"), c.saved);
+    context.questions.processPending();
+    EXPECT_EQ(context.questions.display() == TQuestionPanel::TDisplay::question, c.question != 0);
+    if (c.question != 0) {
+      EXPECT_EQ(context.questions.modalFollowUpYes(), c.question);
+      context.questions.btQuestionOKClick();
+      context.questions.btQuestionNoClick();
+    }
+  }
+}
+
+TEST_F(ShellStart, FinishInitRunsOnceAsTheWorkersFirstRow) {
+  startFully();
+  int built = 0;
+  context.ports.buildLibrary = [&] {
+    EXPECT_FALSE(context.shell.firstReadExercisesDone);
+    ++built;
+  };
+  TShellToolTimer timer(context.toolTimer, context.questions, context.deferredActions);
+  QStringList order;
+  timer.setFirstRow([&] {
+    order << "finishInit";
+    startup().runFinishInit();
+  });
+  context.questions.showQuestion("Ride on?", 7, 0);
+  timer.riderDisplayTimer();  // before the first activation asked for it
+  EXPECT_EQ(built, 0);
+  context.shell.doFinishInit = true;
+  timer.riderDisplayTimer();
+  timer.riderDisplayTimer();
+  EXPECT_EQ(built, 1);
+  EXPECT_TRUE(context.shell.firstReadExercisesDone);
+  EXPECT_FALSE(context.shell.doFinishInit);
+  const QStringList lines = log();
+  EXPECT_TRUE(lines.contains("Start 2n Part of Init"));
+  EXPECT_TRUE(lines.contains("100% Build Workout-List"));
+  EXPECT_EQ(lines.filter("Finished 2n Part of Init").size(), 1);
+}
+
+TEST_F(ShellStart, ConfigSaveWritesTheMarkedFilesOnlyAfterTheFirstActivation) {
+  startFully();
+  const QString main = dataRoot() + "Spindora.sptc";
+  const QString start = context.folders.appPathRefInit + "Spindora.cfg";
+  QFile::remove(start);
+  context.shell.configSaveBits = 3;
+  startup().btConfigSaveClick();
+  EXPECT_FALSE(QFile::exists(main));
+  EXPECT_FALSE(QFile::exists(start));
+  context.shell.finishedFormActivated = true;
+  context.shell.configSaveBits = 2;
+  startup().btConfigSaveClick();
+  EXPECT_FALSE(QFile::exists(main));
+  EXPECT_TRUE(QFile::exists(start));
+  context.shell.configSaveBits = 1;
+  startup().btConfigSaveClick();
+  EXPECT_TRUE(QFile::exists(main));
+  EXPECT_EQ(context.shell.configSaveBits, 0);
 }
 
 TEST_F(ShellStart, StatusProgressWithoutAWindowOnlyLogs) {

@@ -1,0 +1,111 @@
+#include "app/shell/menu_widget.h"
+
+#include "ui/bitmap_container.h"
+#include "ui/geometry_adapter.h"
+
+#include <QColor>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <cmath>
+
+namespace {
+const char* const kIndexProperty = "menuIndex";
+}
+
+TMenuWidget::TMenuWidget(TMyMenuItemList& menu, TGeometryAdapter& adapter, QWidget* panel)
+    : QObject(panel), menu(menu), adapter(adapter), panel(panel) {}
+
+QLabel* TMenuWidget::make(const QString& name, QWidget* parent, int index) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setProperty(kIndexProperty, index);
+  if (index >= 0) {
+    label->installEventFilter(this);
+    label->setCursor(Qt::PointingHandCursor);
+  }
+  adapter.bind(name, label);
+  controls[name] = label;
+  return label;
+}
+
+void TMenuWidget::build() {
+  panel->setAutoFillBackground(true);
+  QLabel* big = make(TMyMenuItemList::kLogoRectBig, panel, -1);
+  QLabel* small = make(TMyMenuItemList::kLogoRectSmall, panel, -1);
+  make(TMyMenuItemList::kLogoImageBig, big, -1)->setScaledContents(true);
+  make(TMyMenuItemList::kLogoImageSmall, small, -1)->setScaledContents(true);
+  make(TMyMenuItemList::kLabelTime, panel, -1)->setAlignment(Qt::AlignCenter);
+  for (int i = 0; i < menu.count(); ++i) {
+    QLabel* row = make(TMyMenuItemList::rowName(i), panel, i);
+    if (menu.item(i).selectable == TMyMenuItem::kSpacer) continue;
+    make(TMyMenuItemList::imageName(i), row, i)->setScaledContents(true);
+    make(TMyMenuItemList::labelName(i), row, i)->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  }
+  sync();
+}
+
+QWidget* TMenuWidget::control(const QString& name) const {
+  const auto found = controls.find(name);
+  return found == controls.end() ? nullptr : found->second;
+}
+
+void TMenuWidget::showPicture(QLabel* label, const QString& name, const QString& control) {
+  if (!label) return;
+  const double zoom = adapter.zoom();
+  const QSize size(std::max(1, static_cast<int>(std::lround(menu.geometry().width(control) * zoom))),
+                   std::max(1, static_cast<int>(std::lround(menu.geometry().height(control) * zoom))));
+  label->setPixmap(name.isEmpty() ? QPixmap()
+                                  : TBitmapContainer::getBitmap(name, size, label->devicePixelRatioF()));
+}
+
+void TMenuWidget::sync() {
+  if (controls.empty()) return;
+  const QString fill = QColor::fromRgba(menu.rowColour).name(QColor::HexArgb);
+  // The rows are transparent: the panel's fill is theirs.
+  panel->setStyleSheet("QWidget#" + panel->objectName() + ", QLabel#" +
+                       TMyMenuItemList::kLogoRectBig + ", QLabel#" +
+                       TMyMenuItemList::kLogoRectSmall + " { background-color: " + fill + "; }");
+  showPicture(static_cast<QLabel*>(control(TMyMenuItemList::kLogoImageBig)), menu.logoBig,
+              TMyMenuItemList::kLogoImageBig);
+  showPicture(static_cast<QLabel*>(control(TMyMenuItemList::kLogoImageSmall)), menu.logoSmall,
+              TMyMenuItemList::kLogoImageSmall);
+  if (auto* clock = static_cast<QLabel*>(control(TMyMenuItemList::kLabelTime))) {
+    clock->setText(menu.timeText);
+    clock->setStyleSheet("color: #FFFFFF;");
+  }
+  for (int i = 0; i < menu.count(); ++i) {
+    const TMyMenuItem& entry = menu.item(i);
+    if (entry.selectable == TMyMenuItem::kSpacer) continue;
+    auto* image = static_cast<QLabel*>(control(TMyMenuItemList::imageName(i)));
+    auto* text = static_cast<QLabel*>(control(TMyMenuItemList::labelName(i)));
+    showPicture(image, entry.controls.bitmap, TMyMenuItemList::imageName(i));
+    image->setToolTip(entry.controls.hint);
+    text->setText(entry.controls.text);
+    text->setToolTip(entry.controls.hint);
+    text->setStyleSheet("color: " + QColor::fromRgba(entry.controls.fontColor).name() + ";");
+  }
+}
+
+bool TMenuWidget::eventFilter(QObject* watched, QEvent* event) {
+  const QVariant index = watched->property(kIndexProperty);
+  if (!index.isValid()) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        menu.menuItemClickForIndex(index.toInt(), true);
+        return true;
+      }
+      break;
+    case QEvent::Enter:
+      menu.hoverFontColor(index.toInt());
+      break;
+    case QEvent::Leave:
+      menu.unHoverFontColor(index.toInt());
+      break;
+    default:
+      break;
+  }
+  return false;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The page model of the main window: one page at a time right of the side
+// menu, either a full-page panel (start page, workout library, download,
+// debug) or the tab control with the tab items of one group. Visibility goes
+// through the geometry store, so the layout and the pages agree. It is also
+// the side menu's host: the menu's clicks choose page groups here. Main
+// thread only, except moveTab, which hands its work to the main thread.
+
+#include "app/shell/my_menu_item_list.h"
+#include "ui/logical_geometry.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+
+// The tab control as the page model sees it; the index is the tab index of
+// kTabPages.
+class ITabView {
+public:
+  virtual ~ITabView() = default;
+  virtual void setTabVisible(int index, bool visible) = 0;
+  virtual bool isTabVisible(int index) const = 0;
+  virtual int currentIndex() const = 0;
+  virtual void setCurrentIndex(int index) = 0;
+};
+
+class QTabWidget;
+
+// The window's tab control.
+class TTabWidgetView : public ITabView {
+public:
+  explicit TTabWidgetView(QTabWidget* tabs) : tabs(tabs) {}
+  void setTabVisible(int index, bool visible) override;
+  bool isTabVisible(int index) const override;
+  int currentIndex() const override;
+  void setCurrentIndex(int index) override;
+
+private:
+  QTabWidget* tabs;
+};
+
+class TPageController : public IMenuHost {
+public:
+  TPageController(TGeometryStore& store, ITabView& tabs, bool phoneMode);
+
+  void setMenu(TMyMenuItemList* list) { menu = list; }
+  // Called after a page change (the layout carries the store onto widgets).
+  void setChanged(std::function<void()> handler) { changed = std::move(handler); }
+  // A page's click handler by page key ("connections", "preferences", …);
+  // pages register theirs as they arrive.
+  void setTabHandler(const QString& key, std::function<void()> handler);
+  // A loaded workout (the ride subsystem); empty: none.
+  void setHasWorkout(std::function<bool()> test) { hasWorkout = std::move(test); }
+  void setCloseWindow(std::function<void()> close) { closeHandler = std::move(close); }
+
+  // At start every tab item is hidden and the Training tab is active.
+  void initTabs();
+  // panel: a full-page panel, a tab item name ("tiConnections") or empty
+  // (the tab control with its current tab).
+  void showPanel(const QString& panel);
+  void hidePanel(const QString& panel);
+  void showTabControl(const QString& displayPages, const QString& activePage, bool doClick);
+  bool showBackToAction() override;
+  QString getActivePanel() const;
+  // The remote buttons and shifters: the next visible tab to the left or
+  // right, wrapping. Any thread; nothing once closing has begun.
+  void moveTab(bool moveLeft);
+  void beginClosing() { closing = true; }
+
+  // IMenuHost
+  void runAction(int transId, bool selected) override;
+  QString activePanelFor(int transId) const override;
+  void closeWindow() override;
+
+  QString lastPages;
+  QString lastActivePage;
+  QString pExerciseParent;
+  bool inFullscreenMode = false;
+
+private:
+  static bool isTabItem(const QString& panel);
+  static int tabIndex(const QString& name);
+  void hideFullPages(const QString& except);
+  void placeRidePanel(const QString& tab);
+  void clickPage(const QString& key);
+  void leaveModes();
+  void notify() const;
+
+  TGeometryStore& store;
+  ITabView& tabs;
+  bool phoneMode;
+  TMyMenuItemList* menu = nullptr;
+  std::map<QString, std::function<void()>> tabHandlers;
+  std::function<bool()> hasWorkout;
+  std::function<void()> closeHandler;
+  std::function<void()> changed;
+  std::atomic<bool> closing{false};
+};

@@ -1,0 +1,195 @@
+// The page model: full pages and tab groups, whole-word page lists, the ride
+// panel's parent, the back-to-the-workout memory, tab moves from a worker,
+// and the side menu's clicks choosing pages and folding the menu.
+
+#include "app/shell/page_controller.h"
+#include "app/shell/tab_pages.h"
+#include "foundation/main_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+
+namespace {
+
+struct TFakeTabs : ITabView {
+  std::array<bool, kTabPages.size()> shown{};
+  int current = 0;
+  void setTabVisible(int index, bool visible) override { shown[static_cast<size_t>(index)] = visible; }
+  bool isTabVisible(int index) const override { return shown[static_cast<size_t>(index)]; }
+  int currentIndex() const override { return current; }
+  void setCurrentIndex(int index) override { current = index; }
+  QStringList visibleNames() const {
+    QStringList names;
+    for (size_t i = 0; i < shown.size(); ++i)
+      if (shown[i]) names << QString::fromUtf8(kTabPages[i].name.data());
+    return names;
+  }
+};
+
+int indexOf(const char* name) {
+  for (size_t i = 0; i < kTabPages.size(); ++i)
+    if (kTabPages[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+class PagesTest : public testing::Test {
+protected:
+  TGeometryStore store;
+  TFakeTabs tabs;
+  TPageController pages{store, tabs, false};
+  TMyMenuItemList menu{store, pages, "pMenu", 0, false, false, false};
+  QStringList clicked;
+
+  void SetUp() override {
+    menu.addEntries({});
+    menu.panelHeight = 700;
+    menu.panelWidth = 170;
+    menu.paintMenu(0);
+    pages.setMenu(&menu);
+    for (const char* key : {"connections", "preferences", "trainings", "player", "gpx"})
+      pages.setTabHandler(key, [this, key] { clicked << key; });
+    pages.initTabs();
+    pages.showPanel("pWizard");
+  }
+};
+
+TEST_F(PagesTest, AtStartEveryTabIsHiddenAndTrainingIsActive) {
+  TFakeTabs fresh;
+  fresh.shown.fill(true);
+  TPageController other(store, fresh, false);
+  other.initTabs();
+  EXPECT_TRUE(fresh.visibleNames().isEmpty());
+  EXPECT_EQ(fresh.current, indexOf("tiTrainings"));
+  EXPECT_TRUE(store.visible("pWizard"));
+  EXPECT_FALSE(menu.folded);
+  EXPECT_TRUE(menu.item(menu.indexOf(8000)).selected);
+}
+
+TEST_F(PagesTest, ShowTabControlMatchesWholeWordsInAnyCase) {
+  for (const QString& list : {QString("connections;bpm;bpm2;connections2;zones"),
+                              QString("CONNECTIONS;Bpm;BPM2;Connections2;ZONES")}) {
+    SCOPED_TRACE(list.toStdString());
+    clicked.clear();
+    pages.showTabControl(list, "Connections", true);
+    EXPECT_EQ(tabs.visibleNames(), (QStringList{"tiConnections", "tiZones", "tiBPM", "tiBPM2",
+                                                "tiConnections2"}));
+    EXPECT_EQ(tabs.current, indexOf("tiConnections"));
+    EXPECT_EQ(clicked, QStringList{"connections"});
+    EXPECT_TRUE(store.visible("TabControl"));
+    EXPECT_FALSE(store.visible("pWizard"));
+    EXPECT_TRUE(menu.folded);
+  }
+  // "browser" does not show "browserconfig"; an empty active page keeps the
+  // current tab.
+  pages.showTabControl("browser", "", false);
+  EXPECT_EQ(tabs.visibleNames(), QStringList{"tiBrowser"});
+  EXPECT_EQ(tabs.current, indexOf("tiConnections"));
+}
+
+TEST_F(PagesTest, RidePanelMovesOnlyWhenItsParentDiffers) {
+  pages.showTabControl("player;gpx;trainings", "player", false);
+  EXPECT_EQ(pages.pExerciseParent, "PLAYER");
+  EXPECT_EQ(store.parent("pExercise"), "tiPlayer");
+  store.setParent("pExercise", "elsewhere");  // someone else placed it meanwhile
+  pages.showPanel("tiPlayer");
+  EXPECT_EQ(store.parent("pExercise"), "elsewhere");
+  pages.showPanel("tiGPX");
+  EXPECT_EQ(pages.pExerciseParent, "GPX");
+  pages.inFullscreenMode = true;
+  pages.showPanel("tiTrainings");
+  EXPECT_EQ(pages.pExerciseParent, "GPX");
+}
+
+TEST_F(PagesTest, ShowBackToActionKeepsItsFirstMemory) {
+  bool loaded = false;
+  pages.setHasWorkout([&] { return loaded; });
+  EXPECT_FALSE(pages.showBackToAction());
+  loaded = true;
+  pages.showTabControl("player;gpx;trainings", "gpx", false);
+  tabs.setTabVisible(indexOf("tiPlayer"), false);
+  EXPECT_TRUE(pages.showBackToAction());
+  EXPECT_EQ(pages.lastPages, "gpx;trainings;");
+  EXPECT_EQ(pages.lastActivePage, "gpx");
+  pages.showTabControl("trainings", "trainings", false);
+  EXPECT_TRUE(pages.showBackToAction());
+  EXPECT_EQ(pages.lastPages, "gpx;trainings;");
+  EXPECT_EQ(pages.lastActivePage, "gpx");
+  loaded = false;
+  EXPECT_FALSE(pages.showBackToAction());
+  EXPECT_TRUE(pages.lastPages.isEmpty());
+}
+
+TEST_F(PagesTest, MoveTabFromAWorkerWrapsAndSkipsHiddenTabs) {
+  pages.showTabControl("player;gpx;trainings", "player", false);
+  clicked.clear();
+  TWorkerThread worker([&] {
+    pages.moveTab(true);   // Player → Training (wrap would be beyond index 0: none visible before)
+    pages.moveTab(false);  // Training → Player (wraps past the end)
+    pages.moveTab(false);  // Player → GPX
+  });
+  ASSERT_TRUE(worker.waitFor(std::chrono::seconds(30)));
+  EXPECT_EQ(clicked, (QStringList{"trainings", "player", "gpx"}));
+  EXPECT_EQ(tabs.current, indexOf("tiGPX"));
+}
+
+TEST_F(PagesTest, MoveTabStopsWhenNoTabIsVisibleAndDoesNothingWhileClosing) {
+  pages.showTabControl("player", "player", false);
+  tabs.shown.fill(false);
+  pages.moveTab(true);
+  EXPECT_EQ(tabs.current, indexOf("tiPlayer"));
+  pages.showTabControl("player;gpx", "player", false);
+  pages.beginClosing();
+  pages.moveTab(false);
+  EXPECT_EQ(tabs.current, indexOf("tiPlayer"));
+}
+
+TEST_F(PagesTest, MenuClickTable) {
+  struct TCase {
+    int id;
+    bool doAction;
+    const char* visiblePage;  // full page or the active tab
+    const char* activePanel;
+    bool folded;
+  };
+  const TCase cases[] = {
+      {8001, true, "pWorkouts", "pWorkouts", true},
+      {8000, true, "pWizard", "pWizard", false},
+      {8003, true, "tiConnections", "tiConnections", true},
+      {8004, true, "tiPreferences", "tiPreferences", true},
+      {8000, true, "pWizard", "pWizard", false},
+      {8001, false, "pWizard", "pWorkouts", false},  // marks Workouts, stays on the page
+      {8014, true, "pWizard", "pWorkouts", false},   // zoom keeps the active panel
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    menu.menuItemClickForTransId(c.id, c.doAction);
+    EXPECT_EQ(pages.getActivePanel(), c.visiblePage);
+    EXPECT_EQ(menu.activePanel, c.activePanel);
+    EXPECT_EQ(menu.folded, c.folded);
+  }
+  menu.menuItemClickForTransId(8004, true);
+  EXPECT_EQ(tabs.visibleNames(), (QStringList{"tiPreferences", "tiConfig", "tiAudio",
+                                              "tiBrowserConfig", "tiStorage", "tiBeat"}));
+  // Home hides Split and Fullscreen, which keep their rows.
+  menu.showSplit();
+  menu.showFullscreen();
+  menu.menuItemClickForTransId(8000, true);
+  EXPECT_TRUE(menu.item(menu.indexOf(8012)).hide);
+  EXPECT_TRUE(menu.item(menu.indexOf(8018)).hide);
+  EXPECT_TRUE(menu.item(menu.indexOf(8018)).visible);
+}
+
+TEST(PagesPhone, SetupInPhoneModeHasNoBeatTab) {
+  TGeometryStore store;
+  TFakeTabs tabs;
+  TPageController pages{store, tabs, true};
+  pages.runAction(8004, true);
+  EXPECT_EQ(tabs.visibleNames(), (QStringList{"tiPreferences", "tiConfig", "tiAudio",
+                                              "tiBrowserConfig", "tiStorage"}));
+}
+
+}  // namespace
