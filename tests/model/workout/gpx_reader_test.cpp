@@ -451,6 +451,35 @@ TEST_F(GpxReaderTest, GlitchJumpIsDividedIntoBoundedParts) {
   EXPECT_TRUE(log.contains("Jump of "));
 }
 
+// A point at an elevation no road reaches counts as one without elevation,
+// so the route is not split into thousands of parts, neither on the first
+// read nor on reading the track written from it.
+TEST_F(GpxReaderTest, ImplausibleElevationCountsAsMissing) {
+  for (const double glitch : {1690880.0, -9999.0, 9100.0}) {
+    SCOPED_TRACE(glitch);
+    TLogCapture log;
+    std::vector<TGpxPoint> points = gpxLine(4, 20, 5, 300);
+    points[1].ele = glitch;
+    points[3].ele = 301;
+    const auto sequence = readText(gpxText(points));
+    const TGPXRawList& raw = *sequence->gpxRawList;
+    std::vector<double> heights;
+    for (const auto& p : raw) heights.push_back(p->height);
+    EXPECT_EQ(heights, (std::vector<double>{300, 300, 300, 301}));
+    EXPECT_DOUBLE_EQ(raw.maxHeight, 301);
+    EXPECT_TRUE(log.contains("Implausible elevation ignored: "));
+    const QString written = folder.path("written.gpx");
+    raw.writeFile(written);
+    TSequence again;
+    ASSERT_TRUE(read(again, written));
+    EXPECT_EQ(again.gpxRawList->size(), raw.size());
+  }
+  // The first point's glitch takes the first plausible elevation after it.
+  std::vector<TGpxPoint> leading = gpxLine(3, 20, 5, 250);
+  leading[0].ele = 1690880;
+  EXPECT_EQ((*readText(gpxText(leading))->gpxRawList)[0]->height, 250);
+}
+
 // ---- layouts real files come in ----------------------------------------------------------
 
 TEST_F(GpxReaderTest, DeeplyNestedElementsDoNotExhaustTheStack) {
