@@ -255,10 +255,7 @@ private:
     }
     raw_.minHeight = std::min(raw_.minHeight, point->height);
     raw_.maxHeight = std::max(raw_.maxHeight, point->height);
-    if (!text.time.isEmpty() && !read_.timesInvented) {
-      point->time = parseIsoUtc(text.time);
-      if (last && point->time < last->time) last->time = point->time;
-    }
+    if (!text.time.isEmpty() && !read_.timesInvented) readTime(*point, last, text.time);
     if (hasPrevious_)
       point->horzDist = TIntegerUtils::Distance(prevLat_, point->lat, prevLon_, point->lon);
     hasPrevious_ = true;
@@ -277,6 +274,19 @@ private:
     if (point->time > 0 && last->time > 0 && point->time == last->time) return;
     if (point->dist > kDensifyAbove) densify(*point);
     raw_.push_back(std::move(point));
+  }
+
+  // A time at or before 1899-12-30 cannot be told from "no time" (it is
+  // not positive): such a point is read as untimed, as the writer would
+  // write it.
+  void readTime(TGPXRawData& point, TGPXRawData* last, const QString& text) {
+    const TDateTime time = parseIsoUtc(text);
+    if (time <= 0) {
+      mlog::info(QStringLiteral("Time before 1899-12-30 ignored: ") + text);
+      return;
+    }
+    point.time = time;
+    if (last && point.time < last->time) last->time = point.time;
   }
 
   void inventTime(TGPXRawData& point, const TGPXRawData& last) {
