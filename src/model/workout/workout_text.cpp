@@ -24,6 +24,12 @@ QString withoutForbidden(const QString& text) {
       TStringUtils::replaceSpecialCharactersForXML(text));
 }
 
+// A carriage return written as it is would reach the reader as a line feed
+// (XML parsers normalise line ends); a reference keeps it.
+QString withReturnsAsReferences(QString text) {
+  return text.replace(u'\r', QLatin1String("&#13;"));
+}
+
 }  // namespace
 
 QString TWorkoutText::escaped(const QString& text) {
@@ -36,11 +42,11 @@ QString TWorkoutText::escaped(const QString& text) {
     if (kept[i] == u'&' && startsReference(QStringView(kept).mid(i))) guarded += QLatin1String("&#38;");
     else guarded += kept[i];
   }
-  return TStringUtils::replaceSpecialCharactersForXML(guarded);
+  return withReturnsAsReferences(TStringUtils::replaceSpecialCharactersForXML(guarded));
 }
 
 QString TWorkoutText::plain(const QString& text) {
-  return TStringUtils::replaceSpecialCharactersForXML(text);
+  return withReturnsAsReferences(TStringUtils::replaceSpecialCharactersForXML(text));
 }
 
 QString TWorkoutText::readEscaped(const QString& parsed) {

@@ -5,7 +5,9 @@
 // Characters XML 1.0 cannot carry are dropped on both sides. An escaped text
 // is decoded twice on reading (by the XML parser, then its character
 // references once more, as files of older versions need): the writer guards
-// every "&" that the second decoding would take for a reference.
+// every "&" that the second decoding would take for a reference. Carriage
+// returns are written as references, as the parser turns raw ones into line
+// feeds.
 
 #include <QString>
 

@@ -408,6 +408,31 @@ TEST_F(WorkoutFileTest, TextsReadBackAsSaved) {
   EXPECT_EQ(linesOf(*readOne(file)), lines);
 }
 
+// A carriage return in a text is written as a reference: written as it is,
+// the parser would hand it back as a line feed.
+TEST_F(WorkoutFileTest, CarriageReturnsReadBackAsSaved) {
+  route(folder + "route.gpx");
+  for (const QString& text : {QString("Ride \r Climb"), QString("Line\r\nbreak\n"), QString("\r")}) {
+    SCOPED_TRACE(text.toStdString());
+    auto e = goldenWorkout(folder, programData);
+    e->filename = folder + "returns.sptx";
+    e->name = text;
+    e->nameTrans.clear();
+    e->author = text;
+    e->sequenceList[0]->legList[0]->comment = text;
+    e->sportType = "Road" + text;
+    save(*e);
+    EXPECT_TRUE(wellFormed(e->filename));
+    const auto back = readOne(e->filename);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name, text);
+    EXPECT_EQ(back->author, text);
+    EXPECT_EQ(back->sequenceList[0]->legList[0]->comment, text);
+    EXPECT_EQ(back->sportType, "Road" + text);
+    EXPECT_EQ(linesOf(*back), linesOf(*e));
+  }
+}
+
 TEST_F(WorkoutFileTest, SportFilter) {
   QStringList bodies;
   for (const char* sport : {"Road", "Run", "All", "MTB", "", "Triathlon", "Ski"})
