@@ -3,6 +3,7 @@
 #include "model/workout/exercise.h"
 #include "model/workout/exercise_list.h"
 #include "model/workout/my_code_list.h"
+#include "model/workout/workout_text.h"
 
 #include "foundation/convert_error.h"
 #include "foundation/file_utils.h"
@@ -28,8 +29,8 @@ const QString kXmlDeclaration = QStringLiteral("<?xml version=\"1.0\" ?>");
 const QString kRootOpen = QStringLiteral("<Spindora>");
 const QString kRootClose = QStringLiteral("</Spindora>");
 
-QString escaped(const QString& text) { return TStringUtils::replaceSpecialCharactersForXML(text); }
-QString unescaped(const QString& text) { return TStringUtils::replaceSpecialCharactersFromXML(text); }
+QString escaped(const QString& text) { return TWorkoutText::escaped(text); }
+QString plain(const QString& text) { return TWorkoutText::plain(text); }
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString element(const QString& indent, const QString& name, const QString& text) {
@@ -50,7 +51,7 @@ struct TStoredNames {
   QString externalDevice2;
 
   QString file(const QString& filename) const {
-    if (TFileUtils::getPath(filename) == workoutFolder) return escaped(TFileUtils::removePath(filename));
+    if (TFileUtils::getPath(filename) == workoutFolder) return plain(TFileUtils::removePath(filename));
     return TStringUtils::getSaveFilename(filename, appPath, programData, externalDevice1,
                                          externalDevice2);
   }
@@ -116,7 +117,7 @@ void writeLeg(QStringList& lines, const TLeg& leg) {
   if (leg.levelResistanceAlt2 >= kResistanceSetFrom)
     lines << element(in, QStringLiteral("levelResistanceAlt2"), QString::number(leg.levelResistanceAlt2));
   if (!leg.displayChange.isEmpty())
-    lines << element(in, QStringLiteral("displayChange"), escaped(leg.displayChange));
+    lines << element(in, QStringLiteral("displayChange"), plain(leg.displayChange));
   lines << element(in, QStringLiteral("duration"),
                    TStringUtils::getDurationStr(leg.duration, true, false, false));
   if (leg.targetMeter >= kResistanceSetFrom)
@@ -196,15 +197,15 @@ QStringList TExercise::exerciseLines(const QString& appPath, const QString& prog
   planTrans.writeText(lines, in, QStringLiteral("plan"), plan);
   // The texts written "plain" are escaped too: for ordinary values that
   // changes nothing, and a "&" or "<" in them can no longer break the file.
-  lines << element(in, QStringLiteral("code"), escaped(code.toLower()));
+  lines << element(in, QStringLiteral("code"), plain(code.toLower()));
   if (!originalCode.isEmpty())
-    lines << element(in, QStringLiteral("originalCode"), escaped(originalCode.toLower()));
-  if (!plannedDate.isEmpty()) lines << element(in, QStringLiteral("plannedDate"), escaped(plannedDate));
+    lines << element(in, QStringLiteral("originalCode"), plain(originalCode.toLower()));
+  if (!plannedDate.isEmpty()) lines << element(in, QStringLiteral("plannedDate"), plain(plannedDate));
   lines << element(in, QStringLiteral("version"), QString::number(versionNr));
-  lines << element(in, QStringLiteral("sportType"), escaped(sportType));
+  lines << element(in, QStringLiteral("sportType"), plain(sportType));
   lines << element(in, QStringLiteral("exerciseLevel"), levelText(exerciseLevel));
   lines << element(in, QStringLiteral("exerciseType"), typeText(exerciseType));
-  lines << element(in, QStringLiteral("workoutStruct"), escaped(workoutStruct));
+  lines << element(in, QStringLiteral("workoutStruct"), plain(workoutStruct));
   commentTrans.writeText(lines, in, QStringLiteral("comment"), comment);
   descriptionTrans.writeText(lines, in, QStringLiteral("description"), description);
   lines << element(QStringLiteral("   \t"), QStringLiteral("playlist"), names.playlist(playlist));
@@ -310,6 +311,17 @@ struct TReadContext {
   // Whether a workout file the reader finds broken may be deleted.
   bool mayDeleteWorkoutFile() const { return TFileUtils::isInsideFolders(filename, roots()); }
 };
+
+// The text of an escaped element, decoded as the writer escaped it.
+QString escapedText(const TXMLPropertyIndex& node, const QString& name) {
+  return TWorkoutText::readEscaped(node.findStringProperty(name, QString()));
+}
+
+// The text of a plain element as the writer could have put it down.
+QString plainText(const TXMLPropertyIndex& node, const QString& name,
+                  const QString& defaultValue = QString()) {
+  return TWorkoutText::readPlain(node.findStringProperty(name, defaultValue));
+}
 
 // A full path without ".." is written for a file the user keeps outside the
 // data folders (a route picked anywhere); the program never writes ".." into
@@ -436,7 +448,7 @@ void readLeg(TLeg& leg, const TXMLPropertyIndex& node, const QString& language) 
   leg.levelResistanceAlt1 = node.findIntProperty(QStringLiteral("levelResistanceAlt1"), -99);
   if (leg.levelResistanceAlt1 == -1) leg.levelResistanceAlt1 = -99;
   leg.levelResistanceAlt2 = node.findIntProperty(QStringLiteral("levelResistanceAlt2"), -99);
-  leg.displayChange = node.findStringProperty(QStringLiteral("displayChange"), QString());
+  leg.displayChange = plainText(node, QStringLiteral("displayChange"));
   leg.duration = readDuration(node.findStringProperty(QStringLiteral("duration"), QStringLiteral("5:00")));
   leg.targetMeter = node.findIntProperty(QStringLiteral("targetMeter"), -1);
   leg.rpm = node.findIntProperty(QStringLiteral("rpm"), 80);
@@ -491,7 +503,7 @@ bool readSequence(TExercise& exercise, const TMyXMLNode& sequenceNode, const TRe
   }
   sequence->skipFirstLeg = node.findBooleanProperty(QStringLiteral("skipFirstLeg"), false);
   sequence->skipLastLeg = node.findBooleanProperty(QStringLiteral("skipLastLeg"), false);
-  const QString stored = node.findStringProperty(QStringLiteral("gpxData"), QString());
+  const QString stored = plainText(node, QStringLiteral("gpxData"));
   QString route = stored;
   if (!route.isEmpty() && !fileExists(route) && TFileUtils::getPath(route).isEmpty())
     route = TFileUtils::adjustDir(context.folder) + route;
@@ -520,30 +532,30 @@ bool readSequence(TExercise& exercise, const TMyXMLNode& sequenceNode, const TRe
 void readHead(TExercise& exercise, const TXMLPropertyIndex& node, const QString& language) {
   exercise.name = exercise.nameTrans.readXML(node, QStringLiteral("name"), language);
   exercise.plan = exercise.planTrans.readXML(node, QStringLiteral("plan"), language);
-  exercise.code = node.findStringProperty(QStringLiteral("code"), QString()).toLower();
-  exercise.originalCode = node.findStringProperty(QStringLiteral("originalCode"), QString()).toLower();
+  exercise.code = plainText(node, QStringLiteral("code")).toLower();
+  exercise.originalCode = plainText(node, QStringLiteral("originalCode")).toLower();
   exercise.versionNr = node.findIntProperty(QStringLiteral("version"), 1);
   exercise.comment = exercise.commentTrans.readXML(node, QStringLiteral("comment"), language);
   exercise.description =
       exercise.descriptionTrans.readXML(node, QStringLiteral("description"), language);
-  exercise.author = unescaped(node.findStringProperty(QStringLiteral("author"), QString()));
-  exercise.image = unescaped(node.findStringProperty(QStringLiteral("image"), QString()));
-  exercise.plannedDate = node.findStringProperty(QStringLiteral("plannedDate"), QString());
-  exercise.sportType = node.findStringProperty(QStringLiteral("sportType"), QStringLiteral("Road"));
-  exercise.workoutStruct = node.findStringProperty(QStringLiteral("workoutStruct"), QString());
-  exercise.sendResultTo = unescaped(node.findStringProperty(QStringLiteral("sendResultTo"), QString()));
+  exercise.author = escapedText(node, QStringLiteral("author"));
+  exercise.image = escapedText(node, QStringLiteral("image"));
+  exercise.plannedDate = plainText(node, QStringLiteral("plannedDate"));
+  exercise.sportType = plainText(node, QStringLiteral("sportType"), QStringLiteral("Road"));
+  exercise.workoutStruct = plainText(node, QStringLiteral("workoutStruct"));
+  exercise.sendResultTo = escapedText(node, QStringLiteral("sendResultTo"));
   exercise.sendOnlyRatio100Results =
       node.findBooleanProperty(QStringLiteral("sendOnlyRatio100Results"), false);
-  exercise.leaderboard = unescaped(node.findStringProperty(QStringLiteral("leaderboard"), QString()));
+  exercise.leaderboard = escapedText(node, QStringLiteral("leaderboard"));
   exercise.addWarmUpCoolDownToGPX =
       node.findBooleanProperty(QStringLiteral("addWarmUpCoolDownToGPX"), false);
 }
 
 void readSettings(TExercise& exercise, const TXMLPropertyIndex& node, const TReadContext& context) {
   exercise.playlist = resolveFile(
-      unescaped(node.findStringProperty(QStringLiteral("playlist"), QString())), context);
+      escapedText(node, QStringLiteral("playlist")), context);
   exercise.startImage =
-      resolveFile(node.findStringProperty(QStringLiteral("startImage"), QString()), context);
+      resolveFile(plainText(node, QStringLiteral("startImage")), context);
   const QString lastUpdate = node.findStringProperty(QStringLiteral("lastUpdate"), QString());
   exercise.lastUpdate =
       lastUpdate.size() == 16

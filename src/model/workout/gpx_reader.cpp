@@ -23,6 +23,9 @@ constexpr double kUnrealisticKmH = 50;
 constexpr double kDensifyAbove = 24;  // metres between points before parts are inserted
 constexpr double kPartLength = 20;
 constexpr int kMaxParts = 10000;  // 200 km of inserted points at the most
+// Below the deepest and above the highest land no road leads.
+constexpr double kLowestEle = -1000;
+constexpr double kHighestEle = 9000;
 
 const TFormatSettings& numbers() { return TAppFormats::myFormatSettings(); }
 
@@ -180,12 +183,27 @@ public:
                       sportType.compare(QLatin1String("Rower"), Qt::CaseInsensitive) == 0) {}
 
   void scan(std::vector<TPointText>& points) {
+    dropImplausibleElevations(points);
     ignoreSharedTime(points);
     fillLeadingElevation(points);
     for (const TPointText& text : points) add(text);
   }
 
 private:
+  // An elevation no road reaches is a receiver glitch: the point counts as
+  // one without elevation. Kept, it would be a climb of kilometres that is
+  // densified into thousands of points, and again on every save and read.
+  static void dropImplausibleElevations(std::vector<TPointText>& points) {
+    for (TPointText& p : points) {
+      bool ok = false;
+      const double ele = p.ele.toDouble(&ok);
+      // Text that is no number is left for the number reader to refuse.
+      if (!ok || !std::isfinite(ele) || (ele >= kLowestEle && ele <= kHighestEle)) continue;
+      mlog::info(QStringLiteral("Implausible elevation ignored: ") + p.ele);
+      p.ele.clear();
+    }
+  }
+
   // Points before the first elevation of the file take that elevation: the
   // unset height would make the first step a climb of kilometres. A file
   // without any elevation keeps the unset height.
@@ -237,10 +255,7 @@ private:
     }
     raw_.minHeight = std::min(raw_.minHeight, point->height);
     raw_.maxHeight = std::max(raw_.maxHeight, point->height);
-    if (!text.time.isEmpty() && !read_.timesInvented) {
-      point->time = parseIsoUtc(text.time);
-      if (last && point->time < last->time) last->time = point->time;
-    }
+    if (!text.time.isEmpty() && !read_.timesInvented) readTime(*point, last, text.time);
     if (hasPrevious_)
       point->horzDist = TIntegerUtils::Distance(prevLat_, point->lat, prevLon_, point->lon);
     hasPrevious_ = true;
@@ -259,6 +274,19 @@ private:
     if (point->time > 0 && last->time > 0 && point->time == last->time) return;
     if (point->dist > kDensifyAbove) densify(*point);
     raw_.push_back(std::move(point));
+  }
+
+  // A time at or before 1899-12-30 cannot be told from "no time" (it is
+  // not positive): such a point is read as untimed, as the writer would
+  // write it.
+  void readTime(TGPXRawData& point, TGPXRawData* last, const QString& text) {
+    const TDateTime time = parseIsoUtc(text);
+    if (time <= 0) {
+      mlog::info(QStringLiteral("Time before 1899-12-30 ignored: ") + text);
+      return;
+    }
+    point.time = time;
+    if (last && point.time < last->time) last->time = point.time;
   }
 
   void inventTime(TGPXRawData& point, const TGPXRawData& last) {

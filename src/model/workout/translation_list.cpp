@@ -1,7 +1,7 @@
 #include "model/workout/translation_list.h"
 
-#include "foundation/string_utils.h"
 #include "foundation/xml_utils.h"
+#include "model/workout/workout_text.h"
 
 namespace {
 
@@ -47,11 +47,12 @@ TTranslationList TTranslationList::deepCopy() const {
 void TTranslationList::writeText(QStringList& list, const QString& prefix, const QString& nodeName,
                                  const QString& curValue) const {
   const auto element = [&](const QString& name, const QString& text) {
-    list.append(prefix + u'<' + name + u'>' + TStringUtils::replaceSpecialCharactersForXML(text) +
+    list.append(prefix + u'<' + name + u'>' + TWorkoutText::escaped(text) +
                 QStringLiteral("</") + name + u'>');
   };
   if (items_.size() < 2) {
-    if (!curValue.isEmpty()) element(nodeName, curValue);
+    // A text of nothing but characters the file cannot carry is no text.
+    if (!TWorkoutText::escaped(curValue).isEmpty()) element(nodeName, curValue);
     return;
   }
   element(nodeName, items_[0]->translation);
@@ -72,11 +73,10 @@ QString TTranslationList::readXML(const TXMLPropertyIndex& node, const QString& 
 template <class TNode>
 QString TTranslationList::readFrom(const TNode& node, const QString& nodeName,
                                    const QString& defLanguage) {
-  QString result = TStringUtils::replaceSpecialCharactersFromXML(
-      node.findStringProperty(nodeName, QString()));
+  QString result = TWorkoutText::readEscaped(node.findStringProperty(nodeName, QString()));
   add(QString(), result);
-  const QString german = TStringUtils::replaceSpecialCharactersFromXML(
-      node.findStringProperty(nodeName + QStringLiteral(".DE"), QString()));
+  const QString german =
+      TWorkoutText::readEscaped(node.findStringProperty(nodeName + QStringLiteral(".DE"), QString()));
   if (!german.isEmpty()) {
     add(QStringLiteral("DE"), german);
     if (defLanguage == QLatin1String("DE")) result = german;

@@ -356,6 +356,83 @@ TEST_F(WorkoutFileTest, LanguageElements) {
   EXPECT_EQ(lines, QStringList{"  <name>Current</name>"});
 }
 
+// Texts that look like character references, or hold characters XML cannot
+// carry, read back as saved: escaped texts are decoded once more on
+// reading, and what the writer drops the reader drops too.
+TEST_F(WorkoutFileTest, TextsReadBackAsSaved) {
+  const struct {
+    QString text;
+    QString back;
+  } kCases[] = {
+      {"Ride &#38; Climb", "Ride &#38; Climb"},
+      {"A &amp; B &lt;x&gt; &quot;&apos;", "A &amp; B &lt;x&gt; &quot;&apos;"},
+      {"&#0; &#99999999; &#x41; &# &", "&#0; &#99999999; &#x41; &# &"},
+      {QString("A &") + QChar(0x14) + "amp; B", "A &amp; B"},  // dropped before it is guarded
+      {QString(QChar(8)), ""},
+      {QString("Tab\tand ") + QChar(0xFFFF) + "end", "Tab\tand end"},
+  };
+  route(folder + "route.gpx");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text.toStdString());
+    auto e = goldenWorkout(folder, programData);
+    e->filename = folder + "texts.sptx";
+    e->name = c.text;
+    e->nameTrans.clear();
+    e->author = c.text;
+    e->sendResultTo = c.text;
+    e->sequenceList[0]->legList[0]->comment = c.text;
+    e->sportType = c.text.isEmpty() ? "Road" : "Road" + c.text;
+    save(*e);
+    EXPECT_TRUE(wellFormed(e->filename));
+    const auto back = readOne(e->filename);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name, c.back);
+    EXPECT_EQ(back->author, c.back);
+    EXPECT_EQ(back->sendResultTo, c.back);
+    EXPECT_EQ(back->sequenceList[0]->legList[0]->comment, c.back);
+    // Saved again, the workout is written as it was read.
+    save(*back);
+    const QStringList lines = linesOf(*back);
+    EXPECT_EQ(linesOf(*readOne(back->filename)), lines);
+  }
+  // A file naming a workout by a character XML cannot carry reads as
+  // without that character, in escaped and in plain texts.
+  const QString file = folder + "control.sptx";
+  writeBytes(file, workoutFile({"<name>&#8;</name><author>A&#8;B</author><sportType>Ro&#8;ad</sportType>"}));
+  const auto control = readOne(file);
+  EXPECT_EQ(control->name, "");
+  EXPECT_EQ(control->author, "AB");
+  EXPECT_EQ(control->sportType, "Road");
+  save(*control);
+  const QStringList lines = linesOf(*control);
+  EXPECT_EQ(linesOf(*readOne(file)), lines);
+}
+
+// A carriage return in a text is written as a reference: written as it is,
+// the parser would hand it back as a line feed.
+TEST_F(WorkoutFileTest, CarriageReturnsReadBackAsSaved) {
+  route(folder + "route.gpx");
+  for (const QString& text : {QString("Ride \r Climb"), QString("Line\r\nbreak\n"), QString("\r")}) {
+    SCOPED_TRACE(text.toStdString());
+    auto e = goldenWorkout(folder, programData);
+    e->filename = folder + "returns.sptx";
+    e->name = text;
+    e->nameTrans.clear();
+    e->author = text;
+    e->sequenceList[0]->legList[0]->comment = text;
+    e->sportType = "Road" + text;
+    save(*e);
+    EXPECT_TRUE(wellFormed(e->filename));
+    const auto back = readOne(e->filename);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name, text);
+    EXPECT_EQ(back->author, text);
+    EXPECT_EQ(back->sequenceList[0]->legList[0]->comment, text);
+    EXPECT_EQ(back->sportType, "Road" + text);
+    EXPECT_EQ(linesOf(*back), linesOf(*e));
+  }
+}
+
 TEST_F(WorkoutFileTest, SportFilter) {
   QStringList bodies;
   for (const char* sport : {"Road", "Run", "All", "MTB", "", "Triathlon", "Ski"})

@@ -146,6 +146,32 @@ TEST_F(GpxReaderTest, FileWithoutTimesGetsThemFromTheSpeedModel) {
   EXPECT_EQ(untimed->gpxList->duration, 0);
 }
 
+// A time before 1899-12-30 is not positive, which the writer takes for "no
+// time": the point is read untimed, and the written track reads back with
+// the times it was written with.
+TEST_F(GpxReaderTest, TimeBeforeTheEpochCountsAsMissing) {
+  QString text = gpxText(gpxLine(3, 20, 5));
+  const QString middle = isoUtcText(routeTime(5), true);
+  ASSERT_TRUE(text.contains(middle));
+  text.replace(middle, "1006-07-06T17:26:57Z");
+  TLogCapture log;
+  const auto untimed = readText(text);
+  EXPECT_EQ(secondsOfPoints(*untimed->gpxRawList).front(), 0);
+  EXPECT_EQ((*untimed->gpxRawList)[1]->time, -1);
+  EXPECT_TRUE(log.contains("Time before 1899-12-30 ignored: 1006-07-06T17:26:57Z"));
+
+  TFixedSpeedModel speed(18);
+  const auto timed = readText(text, &speed);
+  const TGPXRawList& raw = *timed->gpxRawList;
+  EXPECT_EQ(secondsOfPoints(raw).front(), 0);
+  for (std::size_t i = 1; i < raw.size(); ++i) EXPECT_GT(raw[i]->time, raw[i - 1]->time);
+  const QString written = folder.path("written.gpx");
+  raw.writeFile(written);
+  TSequence again;
+  ASSERT_TRUE(read(again, written, &speed));
+  EXPECT_EQ(secondsOfPoints(*again.gpxRawList), secondsOfPoints(raw));
+}
+
 TEST_F(GpxReaderTest, SpeedModelPowerFollowsTheGrade) {
   std::vector<TGpxPoint> points = {{0, 0, 100, {}}, {0, lonForMetres(20), 101, {}},
                                    {0, lonForMetres(40), 100.2, {}}, {0, lonForMetres(60), 100, {}}};
@@ -449,6 +475,35 @@ TEST_F(GpxReaderTest, GlitchJumpIsDividedIntoBoundedParts) {
   EXPECT_EQ(sequence->gpxRawList->size(), 2u * 10000 + 1);
   EXPECT_TRUE(log.contains(" parts"));
   EXPECT_TRUE(log.contains("Jump of "));
+}
+
+// A point at an elevation no road reaches counts as one without elevation,
+// so the route is not split into thousands of parts, neither on the first
+// read nor on reading the track written from it.
+TEST_F(GpxReaderTest, ImplausibleElevationCountsAsMissing) {
+  for (const double glitch : {1690880.0, -9999.0, 9100.0}) {
+    SCOPED_TRACE(glitch);
+    TLogCapture log;
+    std::vector<TGpxPoint> points = gpxLine(4, 20, 5, 300);
+    points[1].ele = glitch;
+    points[3].ele = 301;
+    const auto sequence = readText(gpxText(points));
+    const TGPXRawList& raw = *sequence->gpxRawList;
+    std::vector<double> heights;
+    for (const auto& p : raw) heights.push_back(p->height);
+    EXPECT_EQ(heights, (std::vector<double>{300, 300, 300, 301}));
+    EXPECT_DOUBLE_EQ(raw.maxHeight, 301);
+    EXPECT_TRUE(log.contains("Implausible elevation ignored: "));
+    const QString written = folder.path("written.gpx");
+    raw.writeFile(written);
+    TSequence again;
+    ASSERT_TRUE(read(again, written));
+    EXPECT_EQ(again.gpxRawList->size(), raw.size());
+  }
+  // The first point's glitch takes the first plausible elevation after it.
+  std::vector<TGpxPoint> leading = gpxLine(3, 20, 5, 250);
+  leading[0].ele = 1690880;
+  EXPECT_EQ((*readText(gpxText(leading))->gpxRawList)[0]->height, 250);
 }
 
 // ---- layouts real files come in ----------------------------------------------------------
