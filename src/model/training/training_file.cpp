@@ -11,8 +11,10 @@
 #include "model/training/training_file.h"
 #include "model/training/training_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -51,6 +53,17 @@ std::vector<TAverage> averagesOf(TTraining& t) {
 void addAverages(QStringList& lines, int indent, const std::vector<TAverage>& list) {
   for (const TAverage& a : list)
     if (a.count > 0) lines << line(indent, a.name, average(a.sum, a.count));
+}
+
+// Reading holds a duration in an int: a longer one, which only a damaged
+// journal can add up to, is saved as the longest that reads, so that the
+// ride still opens.
+QString duration(const char* name, qint64 ms) {
+  const qint64 held = std::clamp<qint64>(ms, std::numeric_limits<qint32>::min(),
+                                         std::numeric_limits<qint32>::max());
+  if (held != ms)
+    mlog::info(QStringLiteral("Training.save: %1 %2 saved as %3").arg(name).arg(ms).arg(held));
+  return QString::number(held);
 }
 
 void addDistance(QStringList& lines, int indent, double distance) {
@@ -109,9 +122,9 @@ void addLap(QStringList& lines, TLap& lap, qint64 startedUtc, const TFormatSetti
   lines << line(6, "lapBegin",
                 TStringUtils::myDatetimeToStr(
                     TTrainingTime::localDateTime(startedUtc + lap.started), fs));
-  lines << line(6, "durationNetto", QString::number(lap.durationNetto));
-  lines << line(6, "durationBrutto", QString::number(lap.durationBrutto));
-  lines << line(6, "speedDuration", QString::number(lap.speedDuration));
+  lines << line(6, "durationNetto", duration("durationNetto", lap.durationNetto));
+  lines << line(6, "durationBrutto", duration("durationBrutto", lap.durationBrutto));
+  lines << line(6, "speedDuration", duration("speedDuration", lap.speedDuration));
   addAverages(lines, 6, averagesOf(lap));
   addDistance(lines, 6, lap.distance);
   if (lap.distanceTarget > 0) lines << line(6, "distTarget", QString::number(lap.distanceTarget));
@@ -283,9 +296,9 @@ QStringList TTraining::trainingFileLines(const TFormatSettings& fs, const QStrin
   positive("weight", weight);
   positive("height", height);
   for (const TBestPower& best : kBestPowers) positive(best.name, this->*best.field);
-  lines << line(4, "durationNetto", QString::number(durationNetto))
-        << line(4, "durationBrutto", QString::number(durationBrutto))
-        << line(4, "speedDuration", QString::number(speedDuration));
+  lines << line(4, "durationNetto", duration("durationNetto", durationNetto))
+        << line(4, "durationBrutto", duration("durationBrutto", durationBrutto))
+        << line(4, "speedDuration", duration("speedDuration", speedDuration));
   addAverages(lines, 4, averagesOf(*this));
   if (exerciseDoneList && exerciseDoneList->count() > 0) {
     lines << "    <exerciseDoneList>";

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 namespace {
@@ -316,6 +317,27 @@ TEST_F(CrashJournalTest, JournalCutRightAfterADoneRecordIsRebuilt) {
     ASSERT_EQ(t.exerciseDoneList->count(), 2);
     EXPECT_DOUBLE_EQ(t.exerciseDoneList->getValue(1), 6);  // the restored position
   }
+}
+
+// Each lap of a journal may run up to the longest time a record holds, so
+// the ride's sums can pass what a training file holds: the save must still
+// write a file that opens.
+TEST_F(CrashJournalTest, RebuiltRideLongerThanAFileHoldsIsSavedReadably) {
+  const QString sample = "V|W180|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M0|E2147483000|Time";
+  TRebuild rebuild;
+  ASSERT_NO_THROW(rebuild.from({"x", "", "S|4048-05-01 18:04:07.000|-1", "L|M0", sample, "L|M0",
+                                sample}));
+  TTraining& r = *rebuild.ride.training;
+  ASSERT_EQ(r.lapList.size(), 2u);
+  ASSERT_GT(r.durationBrutto, std::numeric_limits<qint32>::max());
+  const QString name = dir.filePath("ride.sptt");
+  r.save(name, r.myFormatSettings, false, false, 1, 5, -1, "", "", "", "");
+  TTraining back(name);
+  EXPECT_EQ(back.read(r.myFormatSettings, false, "", "", "", ""), QString());
+  ASSERT_EQ(back.lapList.size(), 2u);
+  EXPECT_EQ(back.lapList[1]->durationBrutto, 2147483000);
+  EXPECT_EQ(back.durationBrutto, std::numeric_limits<qint32>::max());
+  EXPECT_EQ(back.durationNetto, std::numeric_limits<qint32>::max());
 }
 
 TEST_F(CrashJournalTest, LastLineWithoutItsLineEndIsLeftOut) {
