@@ -100,6 +100,37 @@ bool TCrashJournal::writeHead(const QString& filename, const QString& text, QStr
   return true;
 }
 
+namespace {
+// Every write ends on a line end, so a journal that does not was cut by a
+// crash inside a record. The recovery left that record out; it is cut off
+// before anything is appended, or the next record would be glued to it and
+// both would be lost at the next recovery. Without a line end near the end,
+// the record is closed instead, so that the next one starts a line.
+bool cutTornRecord(const QString& filename, QString& error) {
+  constexpr qint64 kLongestTail = 65536;
+  QFile file(filename);
+  if (!file.open(QIODevice::ReadWrite)) {
+    error = file.errorString();
+    return false;
+  }
+  const qint64 size = file.size();
+  if (size == 0 || (file.seek(size - 1) && file.read(1) == "\n")) return true;
+  const qint64 from = std::max<qint64>(0, size - kLongestTail);
+  if (!file.seek(from)) {
+    error = file.errorString();
+    return false;
+  }
+  const QByteArray tail = file.read(size - from);
+  const qsizetype lineEnd = tail.lastIndexOf('\n');
+  mlog::info("Cut torn crash-file record before appending: " +
+             QString::fromUtf8(tail.mid(lineEnd + 1)));
+  const bool done = lineEnd >= 0 ? file.resize(from + lineEnd + 1)
+                                 : file.seek(size) && file.write("\r\n") == 2 && file.flush();
+  if (!done) error = file.errorString();
+  return done;
+}
+}  // namespace
+
 bool TCrashJournal::append(const QString& filename, const QString& text, QString& error,
                            bool sync) {
   QFile file(filename);
@@ -108,6 +139,7 @@ bool TCrashJournal::append(const QString& filename, const QString& text, QString
     error = QStringLiteral("journal missing");
     return false;
   }
+  if (!cutTornRecord(filename, error)) return false;
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
     error = file.errorString();
     return false;

@@ -353,6 +353,35 @@ TEST_F(CrashJournalTest, LastLineWithoutItsLineEndIsLeftOut) {
   EXPECT_EQ(TCrashJournal::readLines(journal()).size(), 5);
 }
 
+// A ride rebuilt from a journal the crash cut inside a record goes on
+// appending: what it appends must survive the next crash, whatever the cut
+// record holds.
+TEST_F(CrashJournalTest, RecordCutByTheCrashCostsNothingAppendedAfterIt) {
+  const QByteArray head = "x\r\n\r\nS|2024-05-01 18:04:07.000|-1\r\nL|M0\r\n"
+                          "V|W180|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M0|E3000|Time\r\n";
+  for (const QByteArray& cut : {QByteArray("T|W200|W-1|R9x"), QByteArray("L|M"),
+                               QByteArray("V|W190|R86|B121|L50|C-1|H-1|S-1|C-1|D7|M3000|E45")}) {
+    SCOPED_TRACE(cut.toStdString());
+    QFile file(journal());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(head + cut);
+    file.close();
+    TRebuild first;
+    ASSERT_NO_THROW(first.from(TCrashJournal::readLines(journal())));
+    EXPECT_EQ(first.ride.training->durationNetto, 3000);
+
+    QString error;
+    ASSERT_TRUE(TCrashJournal::append(
+        journal(), "V|W200|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M3000|E6000|Time\r\n", error));
+    TRebuild second;
+    ASSERT_NO_THROW(second.from(TCrashJournal::readLines(journal())));
+    const TTraining& t = *second.ride.training;
+    ASSERT_EQ(t.lapList.size(), 1u);
+    EXPECT_EQ(t.lapList[0]->trainingValueList->size(), 2u);
+    EXPECT_EQ(t.durationNetto, 6000);
+  }
+}
+
 TEST_F(CrashJournalTest, FileNameKeepsOnlySafeCharactersAndDeleteRemovesIt) {
   EXPECT_EQ(TCrashJournal::journalFilename("/data/Trainings", "{ab/../c d}"),
             "/data/Trainings/ab____c_d.sptt.tmp");
