@@ -48,13 +48,22 @@ inline std::unique_ptr<TTraining> saveAndRead(TTraining& training, const TFuzzRu
   return back;
 }
 
+// A training file's lines without "distErr": the file keeps a negative
+// distance there for diagnosis only and reading passes over it (the distance
+// reads back as none), so a second save may differ in just these lines.
+inline QStringList withoutDistanceDiagnosis(QStringList lines) {
+  lines.removeIf([](const QString& line) { return line.trimmed().startsWith("<distErr>"); });
+  return lines;
+}
+
 // saveAndRead, and the training read back, saved again, must give the same
 // file (compared as files: a value may hold a line break of its own).
 inline void saveAndReadBackTraining(TTraining& training, const TFuzzRun& run, const QString& name) {
   auto back = saveAndRead(training, run, name);
   const QString again = "again_" + name;
   saveAndRead(*back, run, again);
-  fuzzExpectEqual(TFileUtils::readFileUTF8(run.dataRoot() + "Trainings/" + name),
-                  TFileUtils::readFileUTF8(run.dataRoot() + "Trainings/" + again),
-                  "a saved training reads back different");
+  fuzzExpectEqual(
+      withoutDistanceDiagnosis(TFileUtils::readFileUTF8(run.dataRoot() + "Trainings/" + name)),
+      withoutDistanceDiagnosis(TFileUtils::readFileUTF8(run.dataRoot() + "Trainings/" + again)),
+      "a saved training reads back different");
 }
