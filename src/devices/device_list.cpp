@@ -123,19 +123,22 @@ QString fileText(const QString& text) {
 
 // ---- TDevice -------------------------------------------------------------------------------
 
+// Identifiers and descriptions are cleaned as they come in, not only when
+// written: the file then holds the very device that is in memory, which
+// sorts and matches the same after the next start.
 TDevice::TDevice(TDeviceType type, const QString& deviceID, const QString& deviceDescription)
-    : deviceType(type), deviceDescription_(deviceDescription) {
+    : deviceType(type), deviceDescription_(bleSanitizeDeviceText(deviceDescription)) {
   setDeviceID(deviceID.isEmpty() ? deviceDescription : deviceID);
 }
 
 void TDevice::setDeviceID(const QString& deviceID) {
-  deviceID_ = deviceID;
-  isAntPlus = deviceID.startsWith(QStringLiteral("ANT+ "));
+  deviceID_ = bleSanitizeDeviceText(deviceID);
+  isAntPlus = deviceID_.startsWith(QStringLiteral("ANT+ "));
 }
 
 void TDevice::setDeviceIDDescription(const QString& deviceID, const QString& description) {
-  deviceID_ = deviceID;
-  deviceDescription_ = description;
+  deviceID_ = bleSanitizeDeviceText(deviceID);
+  deviceDescription_ = bleSanitizeDeviceText(description);
 }
 
 QString TDevice::getDeviceDescription() const {
@@ -523,7 +526,9 @@ std::unique_ptr<TDevice> TDeviceList::readDevice(const TMyXMLNode& node) {
   d->virtShifterUsage = readFlag(node, "virtShifterUsage", true, id);
   d->trainerERGModeMax = readMaximum(node, "trainerERGModeMax", kDefaultERGModeMax, id);
   d->trainerSIMModeMax = readMaximum(node, "trainerSIMModeMax", kDefaultSIMModeMax, id);
-  d->trainerVirtShifter = node.findStringProperty("trainerVirtShifter", QStringLiteral("OFF"));
+  // Cleaned as the file writer cleans it, so a saved setting reads back as saved.
+  d->trainerVirtShifter =
+      bleSanitizeDeviceText(node.findStringProperty("trainerVirtShifter", QStringLiteral("OFF")));
   d->readFromCfg = true;
   return d;
 }

@@ -292,6 +292,33 @@ TEST_F(DeviceFile, TextsFromDevicesCannotBreakTheFile) {
   EXPECT_EQ(back.at(0)->trainerVirtShifter, "A&B<");
 }
 
+// Texts are cleaned once, when a device is read or made, so the device in
+// memory is the one the file holds: the same identifier, in the same order.
+TEST_F(DeviceFile, ControlCharactersAreCleanedBeforeTheDeviceIsKept) {
+  EXPECT_EQ(list.read(section({"<deviceType>HRM</deviceType><deviceID>\x0Ez\x01</deviceID>"
+                               "<deviceDescription>\x02" "Belt</deviceDescription>"
+                               "<trainerVirtShifter>EASY\x1F</trainerVirtShifter>",
+                               "<deviceType>HRM</deviceType><deviceID>c</deviceID>"}),
+                      {}),
+            "");
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list.at(0)->getDeviceID(), "c");
+  EXPECT_EQ(list.at(1)->getDeviceID(), "z");
+  EXPECT_EQ(list.at(1)->rawDescription(), "Belt");
+  EXPECT_EQ(list.at(1)->trainerVirtShifter, "EASY");
+
+  const TDevice* made = addDevice(list, T::RPM, QString("Click\x01\n"), QString("\tName\x7F"));
+  EXPECT_EQ(made->getDeviceID(), "Click");
+  EXPECT_EQ(made->rawDescription(), "Name");
+
+  TConfigList config;
+  const QString path = dir.filePath("saved.spcc");
+  config.saveAs(path, &list, nullptr, TFormatSettings());
+  TDeviceList back;
+  EXPECT_EQ(back.read(path, {}), "");
+  EXPECT_EQ(saved(back), saved(list));
+}
+
 // A connections file of an older version: read, cleaned up, converted and
 // written back line by line.
 TEST_F(DeviceFile, SampleConnectionsFileIsMigratedAndWrittenBackExactly) {

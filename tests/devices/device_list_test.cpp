@@ -40,7 +40,11 @@ TEST(Device, IdentifierAndAntPlusFlag) {
   EXPECT_TRUE(hrm.isAntPlus) << "setDeviceIDDescription keeps the flag";
   hrm.setDeviceID("E1:22");
   EXPECT_FALSE(hrm.isAntPlus);
-  EXPECT_FALSE(TDevice(T::HEARTBEAT, " ANT+ 1", "").isAntPlus) << "only at the first character";
+  EXPECT_FALSE(TDevice(T::HEARTBEAT, "HRM ANT+ 1", "").isAntPlus) << "only at the first character";
+  // The identifier is kept cleaned (as the file holds it), and the flag follows what is kept.
+  const TDevice spaced(T::HEARTBEAT, " ANT+ 1\n", "");
+  EXPECT_EQ(spaced.getDeviceID(), "ANT+ 1");
+  EXPECT_TRUE(spaced.isAntPlus);
 
   TDevice fresh(T::TRAINER, "AB", "Kickr");
   EXPECT_FALSE(fresh.virtShifterUsage);

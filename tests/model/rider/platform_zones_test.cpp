@@ -157,6 +157,13 @@ TEST(PlatformZones, BadDocumentLeavesNoZonesAndOneLogLine) {
            "hr_zones": [], "hr_zone_names": []}]})");
        },
        "Cannot read Zones from Intervals: "},
+      {"intervals FTP 2E50", "Road",
+       [](TRider& r) {
+         r.readZonesFromIntervalsJSON(R"({"sportSettings": [{"types": ["Ride"], "ftp": 2E50,
+           "max_hr": 190, "power_zones": [55, 75], "power_zone_names": ["Z1", "Z2"],
+           "hr_zones": [130, 150], "hr_zone_names": ["Z1", "Z2"]}]})");
+       },
+       "Cannot read Zones from Intervals: "},
       {"intervals zero pace zone", "Run",
        [](TRider& r) {
          r.readZonesFromIntervalsJSON(R"({"sportSettings": [{"types": ["Run"],
