@@ -20,11 +20,6 @@ QString dateText(TDateTime value, const TTraining& training) {
   return TStringUtils::myDatetimeToStr(value, training.myFormatSettings);
 }
 
-// setWatt with the flags every run-control call uses.
-void sendWatt(ITrainingTrainer& trainer, qint32 watt, bool forceSim = false) {
-  trainer.setWatt(watt, true, false, false, false, forceSim);
-}
-
 }  // namespace
 
 void TRideSession::start(TDateTime startedAt, bool fromCrash) {

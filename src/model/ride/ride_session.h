@@ -58,5 +58,10 @@ public:
   int getDiffInPercent();
 
 private:
+  // A power target as every run-control and target step sends it.
+  static void sendWatt(ITrainingTrainer& trainer, qint32 watt, bool forceSim = false) {
+    trainer.setWatt(watt, true, false, false, false, forceSim);
+  }
+
   TTraining& training_;
 };

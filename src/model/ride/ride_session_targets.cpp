@@ -17,10 +17,6 @@ namespace {
 
 constexpr double kTenSeconds = 10.0 / 86400.0;
 
-void sendWatt(ITrainingTrainer& trainer, qint32 watt, bool forceSim = false) {
-  trainer.setWatt(watt, true, false, false, false, forceSim);
-}
-
 // The plan's value of a power the rider rides at ratio percent: 0 at a ratio of 0.
 int planOf(int value, int ratio) { return ratio == 0 ? 0 : roundEven(value / (ratio / 100.0)); }
 
