@@ -22,7 +22,7 @@ constexpr qint64 kPauseMs = 30000;
 constexpr double kUnrealisticKmH = 50;
 constexpr double kDensifyAbove = 24;  // metres between points before parts are inserted
 constexpr double kPartLength = 20;
-constexpr int kMaxParts = 10000;  // 200 km of inserted points at the most
+constexpr int kMaxParts = 10000;  // 200 km of inserted points at the most; longer jumps stay
 // Below the deepest and above the highest land no road leads.
 constexpr double kLowestEle = -1000;
 constexpr double kHighestEle = 9000;
@@ -304,10 +304,12 @@ private:
     const TGPXRawData start = *raw_.last();
     int parts = roundEven(point.dist / kPartLength) + 1;
     if (parts > kMaxParts) {
-      // A jump of hundreds of kilometres is a receiver glitch, not road.
+      // A jump of hundreds of kilometres is a receiver glitch, not road. It
+      // stays one step: parts longer than the densifying step would be split
+      // again on every read of the track written from this route.
       mlog::info(QStringLiteral("Jump of ") + QString::number(roundEven(point.dist)) +
-                 QStringLiteral(" m divided into ") + QString::number(kMaxParts) + QStringLiteral(" parts"));
-      parts = kMaxParts;
+                 QStringLiteral(" m left as it is"));
+      return;
     }
     const double partMs = std::nearbyint(static_cast<double>(msBetween(start.time, point.time)) / parts);
     const double partDist = point.dist / parts;
