@@ -482,6 +482,17 @@ TEST_F(GpxReaderTest, GlitchJumpTooLongToDensifyIsLeftAsItIs) {
   TSequence again;
   ASSERT_TRUE(read(again, written));
   EXPECT_EQ(again.gpxRawList->size(), 3u);
+  // Without times the jump takes the speed model's time, which is no pause
+  // to cut when the written track is read again.
+  std::vector<TGpxPoint> untimed = {{45, 14, 300, 0}, {45, 7, 300, 1}, {45, 14.0002, 300, 2}};
+  for (auto& p : untimed) p.seconds.reset();
+  TFixedSpeedModel speed(18);
+  const auto invented = readText(gpxText(untimed), &speed);
+  invented->gpxRawList->writeFile(written);
+  TSequence reread;
+  ASSERT_TRUE(read(reread, written, &speed));
+  ASSERT_EQ(reread.gpxRawList->size(), 3u);
+  EXPECT_EQ(secondsOfPoints(*reread.gpxRawList), secondsOfPoints(*invented->gpxRawList));
   // A jump that 10,000 parts of 20 m just close is still densified.
   const auto near = readText(gpxText({{45, 14, 300, 0}, {45, 14.5, 300, 4000}}));
   EXPECT_GT(near->gpxRawList->size(), 1000u);
