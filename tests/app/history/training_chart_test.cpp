@@ -1,27 +1,11 @@
 // The training chart: its areas, data lines, gaps, pauses and axes.
 
 #include "app/history/training_chart.h"
-#include "training_test_support.h"
+#include "history_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// A training of the given length with 1-s samples in [from, to) seconds.
-void addSeconds(TTraining& training, int from, int to, int watt, int bpm, int rpm = -1,
-                bool pause = false) {
-  for (int s = from; s < to; ++s) {
-    TTrainingValue* value = addSample(*training.currentLap, s * 1000, s * 1000 + 999,
-                                      pause ? -1 : watt, bpm, pause ? -1 : rpm, -1.0, pause);
-    if (!pause) {
-      training.watt += watt;
-      training.wattCount += 1;
-      if (rpm > 0) training.rpm += rpm, training.rpmCount += 1;
-    }
-    if (bpm > 0) training.bpm += bpm, training.bpmCount += 1;
-    value->toDisplay = true;
-  }
-}
 
 bool spans(const std::vector<QLineF>& lines, double fromX, double toX) {
   for (const QLineF& line : lines)
