@@ -1,6 +1,7 @@
 // The training chart: its areas, data lines, gaps, pauses and axes.
 
 #include "app/history/training_chart.h"
+#include "app/history/training_charts.h"
 #include "history_test_support.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,54 @@ TEST(TrainingChart, TwoAreasAreDrawnWithTheirBackgroundsAndAGap) {
   image.fill(Qt::transparent);
   TTrainingChart::draw(image, *training, options);
   EXPECT_EQ(image.pixelColor(500, 300).rgba(), 0xFFFFFFFFu);  // power alone fills the image
+}
+
+}  // namespace
+
+namespace {
+
+std::unique_ptr<TLevelCounterList> zoneTable(int rows) {
+  auto list = std::make_unique<TLevelCounterList>();
+  for (int i = 0; i < rows; ++i) {
+    auto row = std::make_unique<TLevelCounter>();
+    row->maxPercentage = i + 1 == rows ? TLevelCounterList::kOpenTop : 60 + 15 * i;
+    row->targetSeconds = 60;
+    row->longName = row->shortName = "Z" + QString::number(i + 1);
+    list->push_back(std::move(row));
+  }
+  return list;
+}
+
+TEST(TrainingCharts, ZonePicturesShareTheGridHeightByTheirRows) {
+  auto training = startedTraining();
+  training->durationBrutto = 300000;
+  addSeconds(*training, 1, 300, 200, 130);
+  training->targetBPMLevelCounterList = zoneTable(3);
+  training->targetWattLevelCounterList = zoneTable(4);
+  TTrainingPicturesSize size;
+  size.gridHeight = 403;
+  size.chartWidth = 640;
+  const TTrainingPictures pictures = TTrainingCharts::prepare(*training, TChartOptions{}, size);
+  EXPECT_EQ(pictures.chart.width(), 640);
+  EXPECT_EQ(pictures.chart.height(), 403);
+  EXPECT_EQ(pictures.bpmZones.size(), QSize(300, 171));  // 400 / 7 × 3
+  EXPECT_EQ(pictures.wattZones.size(), QSize(300, 228));
+  EXPECT_EQ(pictures.wattTop, 403 - 228);  // its bottom meets the grid's
+  EXPECT_TRUE(pictures.bpmInfo.startsWith("BPM 1: Z1"));
+  EXPECT_TRUE(pictures.available[int(TChartChannel::power)]);
+  EXPECT_TRUE(pictures.available[int(TChartChannel::heartRate)]);
+  EXPECT_FALSE(pictures.available[int(TChartChannel::cadence)]);
+
+  // Hidden zone pictures: the chart takes their place too.
+  size.hideZones = true;
+  const TTrainingPictures alone = TTrainingCharts::prepare(*training, TChartOptions{}, size);
+  EXPECT_EQ(alone.chart.width(), size.chartWidthAlone);
+  EXPECT_TRUE(alone.bpmZones.isNull());
+}
+
+TEST(TrainingCharts, TheEmptyStateIsDark) {
+  const QImage image = TTrainingCharts::emptyState(400, 300);
+  EXPECT_EQ(image.pixelColor(2, 2).rgba(), 0xFF272727u);
 }
 
 }  // namespace
