@@ -104,6 +104,7 @@ void TTrainingStore::openPanel(int index, const QString& folder) {
 
 void TTrainingStore::storeTrainings() {
   mlog::info("store Training");
+  if (currentFolders) folders = currentFolders();
   uploads.clear();
   finishStoreTrainings = false;
   storeExercise();
@@ -232,6 +233,7 @@ void TTrainingStore::saveOk(int code, const QString& folder, const QString& type
     return;
   }
   if (code != kStoreLoaded || !loadedTraining) return;
+  if (currentFolders) folders = currentFolders();
   TTraining& training = *loadedTraining;
   TTrainingGuard guard(training.mutex());
   TRider* rider = findRider ? findRider(training.riderID) : nullptr;

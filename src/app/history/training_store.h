@@ -100,6 +100,8 @@ public:
   std::array<TStoreRider, 2> riders;
   std::shared_ptr<TTraining> loadedTraining;
   TStoreFolders folders;
+  // Reads the configured folders afresh when a storing starts; none: folders stays.
+  std::function<TStoreFolders()> currentFolders;
   TExercise* exercise = nullptr;  // the current workout; not owned
   bool simpleExercise = false;    // the free training
   bool editorSaveEnabled = false; // the workout has unsaved changes
