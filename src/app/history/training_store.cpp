@@ -292,6 +292,7 @@ void TTrainingStore::storeRiderTraining(int index, const QString& folder, const 
   loadedTraining = shared;
   mlog::info("Check for Rider Achievement");
   updateRiderAchievement(rider, training, index == 1 || !rider2Follows(), false);
+  window.showTrainingsTab();
   skipDisplayTraining = false;
   mlog::info("Display training after save");
   window.displayTraining(&training, true, index == 0 ? "R" : "S", true, true);
@@ -357,6 +358,7 @@ void TTrainingStore::saveCancel(int code, const QString& folder, const QString& 
     shared->filename = withDelimiter(folder) + proposedName;  // the file is not written
   }
   updateRiderAchievement(riders[index].rider, *shared, index == 1 || !rider2Follows(), true);
+  window.showTrainingsTab();
   skipDisplayTraining = false;
   mlog::info("Display training after cancelling save");
   window.displayTraining(shared.get(), true, index == 0 ? "P" : "Q", false, false);

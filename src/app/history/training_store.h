@@ -72,6 +72,8 @@ public:
   // The rider's profile to the cloud.
   virtual void sendRiderXML(const TRider& /*rider*/) {}
   virtual void leaveCompressedView() {}
+  // Makes the training tab the shown page (its click runs).
+  virtual void showTrainingsTab() {}
   // The workout as the library saves it.
   virtual void saveExercise(TExercise& exercise) = 0;
   // Where a cancelled save leaves the trainings page: Save, and with values Upload.

@@ -97,3 +97,7 @@ void TTrainingStoreWindow::saveExercise(TExercise& exercise) {
   exercise.saveAs(folders.appPath, folders.programData, folders.externalDevice1,
                   folders.externalDevice2);
 }
+
+void TTrainingStoreWindow::showTrainingsTab() {
+  if (services.showTrainingsTab) services.showTrainingsTab();
+}

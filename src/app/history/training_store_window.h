@@ -25,6 +25,7 @@ struct TTrainingStoreServices {
       saveFileDialog;
   std::function<void()> saveConnections;
   std::function<void(const std::map<QString, QString>&)> saveConfigKeys;
+  std::function<void()> showTrainingsTab;
 };
 
 class TTrainingStoreWindow : public ITrainingStoreWindow {
@@ -41,6 +42,7 @@ public:
   void applyFtp(int riderIndex, int value, bool isRun) override;
   void saveConfigKeys(const std::map<QString, QString>& keys) override;
   void saveExercise(TExercise& exercise) override;
+  void showTrainingsTab() override;
 
 private:
   TQuestionPanel& questions;

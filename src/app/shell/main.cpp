@@ -148,6 +148,7 @@ int run(QApplication& app, const TStartArguments& arguments) {
     context.shell.configSaveBits |= 1;
     startup.btConfigSaveClick();
   };
+  storeServices.showTrainingsTab = [&pages] { pages.showPanel("tiTrainings"); };
   TTrainingStoreWindow storeWindow(context.questions, trainingPage, storeServices);
   TTrainingStore trainingStore(storeWindow, trainingUploadList);
   storeWindow.bind(trainingStore);
