@@ -135,7 +135,8 @@ TEST_F(LapsTable, ALapPastItsDistanceTargetShowsTenths) {
   for (int s = 1; s <= 120; ++s) addSample(lap, s * 1000, s * 1000 + 999, 200, -1, -1, 8.5);
   show(*training);
   const QString cell = table.cell(2, 1);
-  EXPECT_TRUE(cell.contains(',')) << cell.toStdString();
+  // 20 m too far at 8.5 m a second: 2.35 s less, in tenths.
+  EXPECT_EQ(cell, "01:57,6");
   lap.distanceTarget = -1;
   show(*training);
   EXPECT_EQ(table.cell(2, 1), "02:00*");  // pauses: the net time is shorter
