@@ -189,10 +189,28 @@ void drawMinuteAxis(QPainter& painter, const TChartGeometry& g, const TChartOpti
   }
 }
 
+// Where a title or label sits beside its slot: edge slots and middle slots
+// move some channels so that neighbours do not overlap.
+double slotOffset(TChartChannel channel, bool edge, bool label, bool heatStrain) {
+  switch (channel) {
+    case TChartChannel::power: return label && edge ? 10 : 0;
+    case TChartChannel::climb:
+    case TChartChannel::smo2: return edge ? -5 : 0;
+    case TChartChannel::balance: return edge ? 10 : 0;
+    case TChartChannel::core:
+      if (heatStrain) return edge ? -40 : -15;
+      return edge ? -5 : 0;
+    case TChartChannel::heartRate: return label && edge ? -10 : 0;
+    case TChartChannel::cadence: return 0;
+  }
+  return 0;
+}
+
 void drawTitlesAndGrid(QPainter& painter, const TChartGeometry& g,
                        const std::vector<TChartChannel>& channels, const TChartOptions& options) {
   const int count = int(channels.size());
   const std::vector<double> at = slotPositions(count, g.width);
+  const auto isEdge = [count](int i) { return count > 1 && (i == 0 || i == count - 1); };
   QFont font = painter.font();
   font.setBold(true);
   font.setPixelSize(18);
@@ -202,17 +220,24 @@ void drawTitlesAndGrid(QPainter& painter, const TChartGeometry& g,
     painter.setPen(lineColor(channel, options.look));
     QString title = kLooks[index(channel)].title;
     if (channel == TChartChannel::power && g.run) title = "Pace";
-    drawAligned(painter, title, at[i], g.top + 2, i, count, true);
+    const double x = at[i] + slotOffset(channel, isEdge(i), false, g.hasHeatStrain);
+    drawAligned(painter, title, x, g.top + 2, i, count, true);
+    if (channel == TChartChannel::core && g.hasHeatStrain) {
+      painter.setPen(QColor(0xFFEB3D57u));
+      painter.drawText(QPointF(x + 42, g.top + 2 + QFontMetricsF(font).ascent()), "+HSI");
+    }
   }
   font.setBold(false);
   font.setPixelSize(options.xwidth < 1200 ? 12 : options.xwidth < 1400 ? 13 : 15);
   painter.setFont(font);
   const double interval = g.height / g.intervals;
-  for (int w = 1; w < g.intervals; ++w) {
+  for (int w = 1; w <= g.intervals; ++w) {
     if (interval < font.pixelSize() + 5 && w % 2 == 0) continue;
     const double y = g.top + interval * w;
-    painter.setPen(QPen(QColor(0xFF717981u), 1, Qt::DotLine));
-    painter.drawLine(QPointF(0, y), QPointF(g.width, y));
+    if (w < g.intervals) {
+      painter.setPen(QPen(QColor(0xFF717981u), 1, Qt::DotLine));
+      painter.drawLine(QPointF(0, y), QPointF(g.width, y));
+    }
     for (int i = 0; i < count; ++i) {
       const TChartChannel channel = channels[i];
       const TChartAxis& axis = g.axes[index(channel)];
@@ -220,8 +245,19 @@ void drawTitlesAndGrid(QPainter& painter, const TChartGeometry& g,
                             ? axis.max - (g.intervals - w) * axis.step
                             : axis.min + (g.intervals - w) * axis.step;
       painter.setPen(lineColor(channel, options.look));
-      drawAligned(painter, labelText(channel, g, value, options.look.light), at[i], y, i, count,
-                  true);
+      const double x = at[i] + slotOffset(channel, isEdge(i), true, g.hasHeatStrain);
+      const QString text = labelText(channel, g, value, options.look.light);
+      if (channel == TChartChannel::power && options.look.light && count > 1) {
+        // In the light look the power label starts at its place, above the line.
+        drawAligned(painter, text, x, y, 0, 2, false);
+      } else {
+        drawAligned(painter, text, x, y, i, count, true);
+      }
+      if (channel == TChartChannel::core && g.hasHeatStrain) {
+        const int hsi = g.heatStrain.min + (g.intervals - w) * g.heatStrain.step;
+        painter.setPen(QColor(0xFFEB3D57u));
+        drawAligned(painter, "/ " + QString::number(hsi / 10.0, 'f', 1), x + 32, y, 0, 2, true);
+      }
     }
   }
 }
@@ -339,6 +375,7 @@ TChartGeometry TTrainingChart::geometry(const TTraining& training, const TChartA
                                  : TChartAxis{min, min + (b + 1) * step, step};
   }
   g.heatStrain = {-10, -10 + (b + 1) * 10, 10};
+  g.hasHeatStrain = withCore && training.getMinMaxCoreHSI() != nullptr;
   return g;
 }
 
@@ -366,7 +403,7 @@ std::vector<QLineF> TTrainingChart::dataLine(const TTraining& training, TChartCh
     double y = g.yOf(channel, v);
     if (heatStrain) {
       const double range = double(g.intervals) * g.heatStrain.step;
-      y = g.top + g.height * (g.heatStrain.max - v / 10.0) / range;
+      y = g.top + g.height * (g.heatStrain.max - v) / range;
     }
     if (previousX > 0 && x - previousX > 0 && x - previousX < g.gapLimit())
       segments.emplace_back(previousX, previousY, x, y);

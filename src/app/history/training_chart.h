@@ -65,6 +65,7 @@ struct TChartGeometry {
   bool run = false;
   std::array<TChartAxis, kChartChannelCount> axes{};
   TChartAxis heatStrain{-10, 90, 10};
+  bool hasHeatStrain = false;  // core with its heat-strain index
   double gapLimit() const { return width * 10000.0 / spanMs; }
   double xOf(qint64 ms) const { return double(ms) / spanMs * width; }
   double yOf(TChartChannel channel, double value) const;

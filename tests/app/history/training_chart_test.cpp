@@ -177,3 +177,26 @@ TEST(TrainingCharts, TheEmptyStateIsDark) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrainingChart, TheHeatStrainIndexHasItsOwnAxis) {
+  auto training = startedTraining();
+  training->durationBrutto = 120000;
+  for (int s = 1; s < 120; ++s) {
+    TTrainingValue* value = training->currentLap->trainingValueList->addValues(
+        s * 1000, s * 1000 + 999, -1, -1, -1, -1, 3750, 40, -1, -1, -1.0, false, "Core");
+    value->toDisplay = true;
+    training->core += 3750;
+    training->coreCount += 1;
+  }
+  const auto areas = TTrainingChart::areas({TChartChannel::core}, 600, false);
+  const TChartGeometry g = TTrainingChart::geometry(*training, areas[0], 1000, TChartOptions{});
+  EXPECT_TRUE(g.hasHeatStrain);
+  const auto index = TTrainingChart::dataLine(*training, TChartChannel::core, g, true);
+  ASSERT_FALSE(index.empty());
+  const double range = double(g.intervals) * g.heatStrain.step;
+  EXPECT_NEAR(index[0].y1(), 600 * (g.heatStrain.max - 40) / range, 1e-9);  // 4.0 in tenths
+}
+
+}  // namespace
