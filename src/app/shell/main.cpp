@@ -1,3 +1,5 @@
+#include "app/history/training_page.h"
+#include "app/history/training_store_window.h"
 #include "app/layout/main_layout.h"
 #include "app/shell/app_context.h"
 #include "app/shell/form_texts.h"
@@ -13,6 +15,7 @@
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/system_critical.h"
+#include "model/training/training_upload_list.h"
 #include "platform/ble/ble_backend.h"
 #include "platform/ble/ble_backend_factory.h"
 #include "platform/crash/crash_reporter_hook.h"
@@ -125,6 +128,36 @@ int run(QApplication& app, const TStartArguments& arguments) {
     pages.setMenu(layout.menu());
     pages.initTabs();
   };
+  // The training tab (laps grid, charts, zone pictures) and the storing of
+  // the trainings after a ride with the answers to its FTP questions; the
+  // ride's stop calls trainingStore.storeTrainings() once the ride engine is there.
+  TTrainingPage trainingPage(window.tabControl()->findChild<QWidget*>("tiTrainings"));
+  TTrainingUploadList trainingUploadList;
+  TTrainingStoreServices storeServices;
+  storeServices.saveFileDialog = [&services](const QString& title, const QString& folder,
+                                             const QString& filter, const QString& name) {
+    return services.showSaveFileDialog(title, folder, filter, name);
+  };
+  storeServices.saveConnections = [&context] {
+    if (!context.connectionList || !context.riderList) return;
+    saveConnectionsFile(*context.connectionList, context.folders.appPathRef + "Spindora.spcc",
+                        &context.deviceList, *context.riderList, TAppFormats::myFormatSettings());
+  };
+  storeServices.saveConfigKeys = [&context, &startup](const std::map<QString, QString>& keys) {
+    for (const auto& [key, value] : keys) context.configList.storeStringValue(key, value);
+    context.shell.configSaveBits |= 1;
+    startup.btConfigSaveClick();
+  };
+  storeServices.showTrainingsTab = [&pages] { pages.showPanel("tiTrainings"); };
+  TTrainingStoreWindow storeWindow(context.questions, trainingPage, storeServices);
+  TTrainingStore trainingStore(storeWindow, trainingUploadList);
+  storeWindow.bind(trainingStore);
+  trainingStore.registerAnswers(context.questions.router());
+  trainingPage.setShownTraining([&trainingStore] { return trainingStore.loadedTraining.get(); });
+  trainingStore.currentFolders = [&context] {
+    return storeFoldersOf(context.configList, context.folders, context.storage);
+  };
+  pages.setTabHandler("trainings", [&trainingPage] { trainingPage.tiTrainingsClick(); });
   context.ports.showStartPage = [&pages] { pages.showPanel("pWizard"); };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
