@@ -8,6 +8,7 @@
 #include "app/shell/spindora_f.h"
 #include "app/shell/start_arguments.h"
 #include "app/shell/startup_controller.h"
+#include "app/shell/tab_switch.h"
 #include "app/shell/termination_signal.h"
 #include "foundation/email_utils.h"
 #include "foundation/mlog.h"
@@ -107,6 +108,16 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TPageController pages(layout.store(), tabView, context.view.phoneMode);
   pages.setChanged([&layout] { layout.commit(); });
   pages.setCloseWindow([&window] { window.close(); });
+  TTabSwitch tabSwitch(pages, context.shell, [] { return QDateTime::currentMSecsSinceEpoch(); },
+                       context.view.phoneMode);
+  tabSwitch.setZoom([&layout] { return layout.scale().zoom(); });
+  tabSwitch.install();
+  pages.setMenuAction(TMyMenuItemList::kZoomIn, [&layout](bool) {
+    layout.scale().btConfigScaleMinusClick(TZoomSender::plus);
+  });
+  pages.setMenuAction(TMyMenuItemList::kZoomOut, [&layout](bool) {
+    layout.scale().btConfigScaleMinusClick(TZoomSender::minus);
+  });
   TFormTexts formTexts(&window);
   formTexts.add(TFormTexts::tabRows());
   formTexts.add(TFormTexts::questionPanelRows());
@@ -125,7 +136,10 @@ int run(QApplication& app, const TStartArguments& arguments) {
     pages.setMenu(layout.menu());
     pages.initTabs();
   };
-  context.ports.showStartPage = [&pages] { pages.showPanel("pWizard"); };
+  context.ports.showStartPage = [&pages, &tabSwitch] {
+    pages.showPanel("pWizard");
+    tabSwitch.tiWizardClick();
+  };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.
