@@ -67,7 +67,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (loaded) TDefaultFont::install();
     return loaded;
   };
-  TStartupController startup(context, TStartEnvironment::forProgram(arguments.skia));
+  TStartupController startup(TStartupServices::of(context),
+                             TStartEnvironment::forProgram(arguments.skia));
   if (!startup.FormCreate()) return 1;
   if (arguments.simulateBluetooth) mlog::info("Bluetooth LE backend: simulated devices");
   context.bleBackend = createBleBackend(arguments.simulateBluetooth);

@@ -192,7 +192,7 @@ TEST_F(ShellStart, DataRootThatCannotBeWrittenEndsWithTheMessage) {
     writeConfig(dataRoot() + "Spindora.cfg", {{"ProgramDataDirectory", c.root}});
     QString shown;
     context.ports.showFatalMessage = [&](const QString& text) { shown = text; };
-    TStartupController start(context, environment);
+    TStartupController start(TStartupServices::of(context), environment);
     EXPECT_FALSE(start.FormCreate());
     EXPECT_EQ(shown, TStartupController::dataRootMessage(c.root, c.error));
   }
@@ -457,7 +457,7 @@ TEST_F(ShellStart, SettingsReachTheToolTimerTheBluetoothLayerAndTheTabRow) {
     TAppContext fresh;
     std::optional<TTabPosition> placed;
     fresh.ports.placeTabRow = [&](TTabPosition p) { placed = p; };
-    TStartupController start(fresh, environment);
+    TStartupController start(TStartupServices::of(fresh), environment);
     ASSERT_TRUE(start.FormCreate());
     start.initTool(TDisplayFacts{});
     const bool slow = QString(c.slow) == "true";
