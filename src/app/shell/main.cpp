@@ -142,6 +142,9 @@ int run(QApplication& app, const TStartArguments& arguments) {
     tabSwitch.tiWizardClick();
   };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
+  context.ports.setFormCaption = [&layout](const QString& caption) {
+    layout.caption().setFormCaption(caption);
+  };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.
   toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout] {

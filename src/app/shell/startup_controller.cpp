@@ -1,5 +1,6 @@
 #include "app/shell/startup_controller.h"
 
+#include "devices/device_list.h"
 #include "devices/my_bluetooth_le.h"
 #include "app/shell/app_context.h"
 #include "app/shell/crash_report_offer.h"
@@ -300,6 +301,7 @@ void TStartupController::FormActivate(const TDisplayFacts& display, QWidget* sta
 }
 
 void TStartupController::setUp(QWidget* statusHost) {
+  finishInitHost = statusHost;
   // Over the main window, which stays unusable until the set-up is done.
   std::unique_ptr<TStatusF> statusWindow = statusHost ? TStatusF::showOver(statusHost) : nullptr;
   const QString initialize = QStringLiteral("Initialize Spindora");
@@ -313,6 +315,9 @@ void TStartupController::setUp(QWidget* statusHost) {
   registerMail();
   offerCrashReports();
   if (app.ports.createMenu) app.ports.createMenu();
+  checkVersions();
+  setFormCaption({});
+  mlog::info("ProgramVersion " + app.start.versions.currentVersion);
   setStatusProgress(statusWindow.get(), 20, initialize);
   // Folders, player, settings, media and browser report their steps as
   // they arrive; the progress keeps its stations.
@@ -320,6 +325,7 @@ void TStartupController::setUp(QWidget* statusHost) {
   if (app.ports.showStartPage) app.ports.showStartPage();
   mlog::info("Activate side");
   setStatusProgress(statusWindow.get(), 90, initialize);
+  checkPreBLESearch();
   app.toolTimer.riderDisplayEnabled = true;
   app.shell.finishedFormActivated = true;
   setStatusProgress(statusWindow.get(), 100, QStringLiteral("Initialized Spindora"));
@@ -334,6 +340,51 @@ void TStartupController::setUp(QWidget* statusHost) {
   }
   mlog::info("set doFinishInit");
   app.shell.doFinishInit = true;
+}
+
+void TStartupController::setFormCaption(const QString& step) {
+  QString caption = " Spindora v" + app.start.versions.currentVersion;
+  if (!step.isEmpty()) caption += ": " + step;
+  if (app.ports.setFormCaption) app.ports.setFormCaption(caption);
+}
+
+void TStartupController::checkVersions() {
+  TProgramVersionState& v = app.start.versions;
+  v.currentVersion = app.start.currentVersion();
+  v.currentDownloadVersion = app.configList.getIntValue("DownloadVersion", 0);
+  v.currentStartPageVersion = app.configList.getIntValue("StartPageVersion", 0);
+  v.currentHelpVersion = app.configList.getIntValue("HelpVersion", 0);
+  const QString downloads = app.folders.programDataDirectory + "downloads/";
+  TVersionCheckFiles files;
+  files.next = app.folders.appPathRef + "Spindora.version.next";
+  files.installed = app.folders.appPath + "docs/Spindora.version";
+  files.downloadList = downloads + "Spindora.dlst.zip";
+  files.startPage = downloads + "startPage_" + app.shell.language + ".zip";
+  files.language = app.shell.language;
+  TVersionCheck::run(v, files, now(), app.ports.readVersionFiles, app.ports.checkForUpdates);
+}
+
+void TStartupController::checkPreBLESearch() {
+  if (!app.ports.knownDeviceSlots || !wantsPreBLESearch(app.ports.knownDeviceSlots())) return;
+  if (app.ports.hideReconnectInfo) app.ports.hideReconnectInfo();
+  app.shell.preBLESearch = true;
+}
+
+void TStartupController::checkAbortedRouteVideo() {
+  // The route video is about 2 GB; a smaller file is what a cut-off
+  // download left behind.
+  const QString relative = "downloads/media/freeMedia/gpx/Climb/Teneriffa - El Teide.mp4";
+  const QString file = app.folders.appPathRef + relative;
+  const QFileInfo info(file);
+  if (!info.isFile() || info.size() >= 2'000'000'000LL) return;
+  if (!QFile::remove(file)) {
+    mlog::error("Can´t delete " + file);
+    return;
+  }
+  app.questions.showInfo(translation::get(2178, "File-Download for") + " " + relative + " " +
+                             translation::get(2179, "was aborted in the past. Please download "
+                                                    "the workout again."),
+                         TInfoType::information);
 }
 
 void TStartupController::countRatingEvent() {
@@ -354,6 +405,7 @@ void TStartupController::decideFirstStart() {
   if (app.start.emptyCfgListAtStart) {
     finishActivation("0");
     if (QDir(app.folders.appPathRefInit).exists()) {
+      setFormCaption(translation::get(1698, "Choose program-directory"));
       app.questions.showQuestion(
           translation::get(3013, "Should I store all program-data (configurations,downloads,"
                                  "trainings) per default in") +
@@ -371,7 +423,11 @@ void TStartupController::decideFirstStart() {
     askFirstRider();
     return;
   }
+  checkAbortedRouteVideo();
   if (app.shell.firstTimeFileMigration) app.shell.configSaveBits |= 1;
+  // A search at start is offered only while the choice is unambiguous.
+  app.shell.doCheckStartPreBLESearch = app.deviceList.getDeviceCount(TDeviceType::TRAINER) <= 1 &&
+                                       app.deviceList.getDeviceCount(TDeviceType::POWER) <= 1;
   if (app.ports.checkRatingQuestion && app.ports.checkRatingQuestion()) {
     finishActivation("4");
     return;
@@ -392,11 +448,16 @@ void TStartupController::runFinishInit() {
 
 void TStartupController::finishInit() {
   mlog::info("Start 2n Part of Init");
+  // A second status window keeps the window unusable while the library is
+  // built.
+  std::unique_ptr<TStatusF> statusWindow =
+      finishInitHost ? TStatusF::showOver(finishInitHost) : nullptr;
   const QString text = translation::get(2526, "Build Workout-List");
-  mlog::info("0% " + text);
+  setStatusProgress(statusWindow.get(), 0, text);
   if (app.ports.buildLibrary) app.ports.buildLibrary();
   app.shell.firstReadExercisesDone = true;
-  mlog::info("100% " + text);
+  setStatusProgress(statusWindow.get(), 100, text);
+  statusWindow.reset();
   mlog::info("Finished 2n Part of Init");
 }
 

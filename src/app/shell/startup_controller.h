@@ -17,12 +17,13 @@
 #include "model/rider/rider_list.h"
 
 #include <QDateTime>
+#include <QPointer>
+#include <QWidget>
 #include <QSize>
 #include <QString>
 
 #include <functional>
 
-class QWidget;
 
 // Where this start finds its folders and clock; tests point them at
 // temporary folders.
@@ -144,6 +145,11 @@ private:
   void countRatingEvent();
   void decideFirstStart();
   void finishActivation(const QString& number);
+  // " Spindora v<version>", with ": <step>" while a start-up question asks.
+  void setFormCaption(const QString& step);
+  void checkVersions();
+  void checkPreBLESearch();
+  void checkAbortedRouteVideo();
   void saveConfiguration(const QString& file, int bit);
   QDateTime now() const;
   QString registryValue() const;
@@ -153,4 +159,6 @@ private:
   // How the mail sender posts its outcome on the question panel.
   TQuestionInfoPoster infoPoster{app.questions};
   bool mailRegistered = false;
+  // The window the second part of the set-up covers with its status window.
+  QPointer<QWidget> finishInitHost;
 };
