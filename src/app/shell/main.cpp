@@ -1,6 +1,7 @@
 #include "app/layout/main_layout.h"
 #include "app/shell/app_context.h"
 #include "app/shell/form_texts.h"
+#include "app/shell/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
@@ -23,6 +24,7 @@
 #include "ui/mail_widgets.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -126,6 +128,15 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (layout.menu()) layout.menu()->changeLanguage();
   });
   context.ports.setDisplayTranslations = [&formTexts] { formTexts.setDisplayTranslations(); };
+  TLanguageChoice language(
+      window.page("tiPreferences"), layout.store(),
+      {context.configList, context.shell, context.start.versions, context.folders.appPath,
+       [&formTexts] { formTexts.setDisplayTranslations(); },
+       [&startup] { startup.btConfigSaveClick(); },
+       [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); },
+       {}});
+  layout.adapter().bind("cbConfigLanguage", language.cbConfigLanguage);
+  formTexts.addStep([&language, &context] { language.showLanguage(context.shell.language); });
   context.ports.createMenu = [&] {
     TMyMenuItemList::TCreation creation;
     creation.debugShown = mlog::infoLevel > 1 || mlog::debugLevel > 1;

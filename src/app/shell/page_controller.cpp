@@ -60,8 +60,23 @@ int TPageController::tabIndex(const QString& name) {
 }
 
 void TPageController::initTabs() {
+  tabEventsMuted = true;
   for (size_t i = 0; i < kTabPages.size(); ++i) tabs.setTabVisible(static_cast<int>(i), false);
   tabs.setCurrentIndex(tabIndex("tiTrainings"));
+  tabEventsMuted = false;
+  reportedTab = tabs.currentIndex();
+}
+
+void TPageController::tabIndexChanged() {
+  if (tabEventsMuted) return;
+  reportedTab = tabs.currentIndex();
+  runTabChange();
+}
+
+void TPageController::setTabVisibility(const std::function<bool(size_t)>& shown) {
+  tabEventsMuted = true;
+  for (size_t i = 0; i < kTabPages.size(); ++i) tabs.setTabVisible(static_cast<int>(i), shown(i));
+  tabEventsMuted = false;
 }
 
 void TPageController::hideFullPages(const QString& except) {
@@ -138,6 +153,9 @@ void TPageController::showPanel(const QString& panel) {
   if (isTabItem(panel)) {
     store.setVisible(kTabControl, true);
     tabs.setCurrentIndex(tabIndex(panel));
+    // The control may have moved to this tab by itself while tab items were
+    // hidden; the change is reported all the same.
+    if (tabs.currentIndex() != reportedTab) tabIndexChanged();
     if (panel == "tiCompressedView") {
       if (!ports->inCompressedView()) ports->compressedViewOn();
     } else {
@@ -167,13 +185,13 @@ void TPageController::showTabControl(const QString& displayPages, const QString&
   const QString active = activePage.toLower();
   bool rideTabShown = false;
   QString page;
-  for (size_t i = 0; i < kTabPages.size(); ++i) {
+  setTabVisibility([&](size_t i) {
     const QString key = toQString(kTabPages[i].key);
     const bool shown = list.contains(";" + key + ";");
-    tabs.setTabVisible(static_cast<int>(i), shown);
     if (shown && isRideKey(kTabPages[i].key)) rideTabShown = true;
     if (key == active) page = toQString(kTabPages[i].name);
-  }
+    return shown;
+  });
   if (!rideTabShown) store.setVisible(kExercise, false);
   if (page.isEmpty()) page = toQString(kTabPages[static_cast<size_t>(tabs.currentIndex())].name);
   showPanel(page);

@@ -70,6 +70,10 @@ public:
   // The tab control's change handler, which the menu runs before it
   // switches to a full page.
   void setTabChange(std::function<void()> change) { tabChange = std::move(change); }
+  // The tab control's change event. Showing and hiding tab items may move
+  // the control's current tab by itself; the page model reports one change
+  // when its own step has set the tab.
+  void tabIndexChanged();
   // Another entry's action (zoom, display switch, microphone, alarm …).
   void setMenuAction(int transId, std::function<void(bool selected)> action);
 
@@ -119,6 +123,7 @@ private:
   void hideFullPages(const QString& except);
   void placeRidePanel(const QString& tab);
   void hideRidePanel();
+  void setTabVisibility(const std::function<bool(size_t index)>& shown);
   void leaveModes();
   void showAction(bool editor);
   void showProfile();
@@ -138,4 +143,6 @@ private:
   IPagePorts noPorts;
   IPagePorts* ports = &noPorts;
   std::atomic<bool> closing{false};
+  bool tabEventsMuted = false;
+  int reportedTab = -1;
 };

@@ -39,7 +39,7 @@ TTabSwitch::TTabSwitch(TPageController& pages, TShellFlags& shell, TClock clock,
     : pages(pages), shell(shell), clock(std::move(clock)), phoneMode(phoneMode) {}
 
 void TTabSwitch::install() {
-  pages.tabView().onChange = [this] { tabControlChange(); };
+  pages.tabView().onChange = [this] { pages.tabIndexChanged(); };
   pages.setTabChange([this] { tabControlChange(); });
   pages.setTabHandler("wizard", [this] { tiWizardClick(); });
   pages.setTabHandler("audio", [this] { tiAudioClick(); });

@@ -26,11 +26,17 @@ int indexOf(const char* name) {
 }
 
 // A tab control that raises its change event like the real one: on every
-// change of the current tab.
+// change of the current tab, also when hiding the current tab moves it to
+// the next visible one.
 struct TSignallingTabs : ITabView {
   std::array<bool, kTabPages.size()> shown{};
   int current = 0;
-  void setTabVisible(int index, bool visible) override { shown[static_cast<size_t>(index)] = visible; }
+  void setTabVisible(int index, bool visible) override {
+    shown[static_cast<size_t>(index)] = visible;
+    if (visible || index != current) return;
+    for (size_t i = 0; i < shown.size(); ++i)
+      if (shown[i]) return setCurrentIndex(static_cast<int>(i));
+  }
   bool isTabVisible(int index) const override { return shown[static_cast<size_t>(index)]; }
   int currentIndex() const override { return current; }
   void setCurrentIndex(int index) override {
@@ -98,6 +104,18 @@ TEST_F(TabSwitchTest, LeavingTheRiderTabCommitsItsEditsInOrderThenSaves) {
   pages.showPanel("tiConnections");
   EXPECT_EQ(ports.calls.mid(0, 2), (QStringList{"saveConnections", "saveZones"}));
   EXPECT_EQ(shell.lastTab, indexOf("tiConnections"));
+}
+
+TEST_F(TabSwitchTest, ShowingATabGroupReportsOneChange) {
+  pages.showTabControl("player;gpx;trainings", "trainings", false);
+  const qsizetype before = log().filter("tabControlChange").size();
+  // Hiding Training moves the control to Rider by itself; then Zones is set.
+  pages.showTabControl("connections;zones", "zones", false);
+  pages.showTabControl("connections;zones", "connections", false);
+  pages.showTabControl("player;gpx", "player", false);
+  EXPECT_EQ(log().filter("tabControlChange").mid(before),
+            (QStringList{"tabControlChange -1->8", "tabControlChange 8->7",
+                         "tabControlChange 7->3"}));
 }
 
 TEST_F(TabSwitchTest, NothingHappensWhileTheSavePanelStores) {
