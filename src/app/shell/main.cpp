@@ -126,6 +126,7 @@ int run(QApplication& app, const TStartArguments& arguments) {
   formTexts.add(TFormTexts::questionPanelRows());
   formTexts.addStep([&layout] {
     if (layout.menu()) layout.menu()->changeLanguage();
+    layout.styles().applyWizardInfo();
   });
   context.ports.setDisplayTranslations = [&formTexts] { formTexts.setDisplayTranslations(); };
   TLanguageChoice language(
