@@ -175,6 +175,11 @@ void TMainLayout::bindQuestionPanel() {
   hooks.logicalClientHeight = [this] { return windowScale.getLogicalHeight(); };
   questionGeometry.setHooks(hooks);
   panel->setPlaceHandler([this](const TQuestionLayout& layout) { placeQuestion(layout); });
+  questions.setAfterAnswerLayout([this] {
+    if (!questionGeometry.resizeQuestionDlgSize()) return;
+    questionGeometry.setQuestionMemoHeight(questionGeometry.questionDlgHasFullSize(), false);
+    commit();
+  });
 }
 
 void TMainLayout::placeQuestion(const TQuestionLayout& layout) {
@@ -276,7 +281,8 @@ QString TMainLayout::displayInfo() const {
   return QString::number(area.width()) + "*" + QString::number(area.height());
 }
 
-TMainLayout::~TMainLayout() = default;
+// The question panel outlives the layout.
+TMainLayout::~TMainLayout() { questions.setAfterAnswerLayout({}); }
 
 void TMainLayout::initScale(int currentDisplay, int displayScale) {
   windowScale.setCurrentDisplay(currentDisplay);

@@ -104,6 +104,19 @@ TEST_F(TMainLayoutTest, SettingsGoIntoTheConfiguration) {
   EXPECT_EQ(config.getIntValue("DisplayWidth", 0), 4);
 }
 
+// A page that shortened the panel (the route page under the ride panel for
+// code 55): after the answer the panel's height is computed again without
+// the page, ready for the next question.
+TEST_F(TMainLayoutTest, AnAnswerGivesAShortenedPanelItsHeightAgain) {
+  zoomTo(100);
+  showQuestion(55);
+  ASSERT_TRUE(layout.question().resizeQuestionDlgSize());
+  const float shortened = layout.store().height("pQuestion");
+  context.questions.btQuestionNoClick();
+  EXPECT_GT(layout.store().height("pQuestion"), shortened);
+  EXPECT_GE(layout.store().height("pQuestion"), 250);
+}
+
 // The whole window at several screen sizes, zooms, views and styles: every
 // shown control inside its parent, siblings overlapping only where the
 // layout puts one over the other, a third pass equal to the second, and an
