@@ -115,6 +115,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
                        context.view.phoneMode);
   tabSwitch.setZoom([&layout] { return layout.scale().zoom(); });
   tabSwitch.install();
+  tabSwitch.watchGestures(
+      {window.page("tiPlayer"), window.page("tiTrainings"), window.page("tiGPX")});
   pages.setMenuAction(TMyMenuItemList::kZoomIn, [&layout](bool) {
     layout.scale().btConfigScaleMinusClick(TZoomSender::plus);
   });

@@ -4,6 +4,10 @@
 #include "app/shell/tab_pages.h"
 #include "foundation/mlog.h"
 
+#include <QGestureEvent>
+#include <QPanGesture>
+#include <QWidget>
+
 namespace {
 const QString kTabControl = QStringLiteral("TabControl");
 const QString kExercise = QStringLiteral("pExercise");
@@ -37,6 +41,40 @@ int indexOfTab(std::string_view name) {
 
 TTabSwitch::TTabSwitch(TPageController& pages, TShellFlags& shell, TClock clock, bool phoneMode)
     : pages(pages), shell(shell), clock(std::move(clock)), phoneMode(phoneMode) {}
+
+TTabSwitch::~TTabSwitch() = default;
+
+namespace {
+// Hands a page's pan gesture to the tab switch.
+class TGestureFilter : public QObject {
+public:
+  explicit TGestureFilter(TTabSwitch& tabs) : tabs(tabs) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Gesture) return false;
+    auto* gestures = static_cast<QGestureEvent*>(event);
+    if (QGesture* pan = gestures->gesture(Qt::PanGesture)) {
+      const QPointF at = static_cast<QWidget*>(watched)->mapFromGlobal(pan->hotSpot());
+      tabs.tabControlGesture(TTabSwitch::kPanGesture, "igiPan", watched->metaObject()->className(),
+                             at);
+    }
+    return false;
+  }
+
+private:
+  TTabSwitch& tabs;
+};
+}  // namespace
+
+void TTabSwitch::watchGestures(const std::vector<QWidget*>& watched) {
+  if (!gestureFilter) gestureFilter = std::make_unique<TGestureFilter>(*this);
+  for (QWidget* page : watched) {
+    if (!page) continue;
+    page->grabGesture(Qt::PanGesture);
+    page->installEventFilter(gestureFilter.get());
+  }
+}
 
 void TTabSwitch::install() {
   pages.tabView().onChange = [this] { pages.tabIndexChanged(); };

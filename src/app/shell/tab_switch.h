@@ -13,6 +13,11 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
+
+class QObject;
+class QWidget;
 
 struct TShellFlags;
 
@@ -23,10 +28,16 @@ public:
   // shell: lastTab and finishedFormActivated; zoom: the layout's scale for
   // the gesture's log line.
   TTabSwitch(TPageController& pages, TShellFlags& shell, TClock clock, bool phoneMode);
+  ~TTabSwitch();
+  TTabSwitch(const TTabSwitch&) = delete;
+  TTabSwitch& operator=(const TTabSwitch&) = delete;
 
   // Registers the handlers with the page model and the tab control.
   void install();
   void setZoom(std::function<double()> scale) { zoom = std::move(scale); }
+  // The ride pages' pan gestures (Player, Training, GPX) reach
+  // tabControlGesture.
+  void watchGestures(const std::vector<QWidget*>& pages);
 
   void tabControlChange();
   // A gesture on the training charts, the video panel or the workout grid;
@@ -83,4 +94,5 @@ private:
   bool phoneMode;
   std::function<double()> zoom;
   qint64 lastGesture = std::numeric_limits<qint64>::min() / 2;
+  std::unique_ptr<QObject> gestureFilter;
 };

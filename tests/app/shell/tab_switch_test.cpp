@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGestureEvent>
+#include <QPanGesture>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <array>
 
@@ -204,6 +208,17 @@ TEST_F(TabSwitchTest, GesturesWithin500MsAreOneAndPanCyclesTheRideTabs) {
   tabSwitch.tabControlGesture(TTabSwitch::kPanGesture, "", "", {});
   EXPECT_EQ(pages.getActivePanel(), "tiTrainings");
   EXPECT_TRUE(log().contains("tabControl-Gesture: igiZoom"));
+}
+
+TEST_F(TabSwitchTest, APagesPanGestureReachesTheTabSwitch) {
+  pages.showTabControl("player;gpx;trainings", "trainings", false);
+  QWidget page;
+  tabSwitch.watchGestures({&page});
+  QPanGesture pan;
+  QGestureEvent event({&pan});
+  QApplication::sendEvent(&page, &event);
+  EXPECT_EQ(pages.getActivePanel(), "tiPlayer");
+  EXPECT_EQ(log().filter("tabControl-Gesture: igiPan from QWidget").size(), 1);
 }
 
 TEST_F(TabSwitchTest, GestureLogLineCarriesTheVideoRectangleScaled) {
