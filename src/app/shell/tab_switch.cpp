@@ -42,7 +42,11 @@ int indexOfTab(std::string_view name) {
 TTabSwitch::TTabSwitch(TPageController& pages, TShellFlags& shell, TClock clock, bool phoneMode)
     : pages(pages), shell(shell), clock(std::move(clock)), phoneMode(phoneMode) {}
 
-TTabSwitch::~TTabSwitch() = default;
+// The tab control and the page model may outlive the switch.
+TTabSwitch::~TTabSwitch() {
+  pages.tabView().onChange = nullptr;
+  pages.setTabChange({});
+}
 
 namespace {
 // Hands a page's pan gesture to the tab switch.
