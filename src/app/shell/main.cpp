@@ -3,6 +3,7 @@
 #include "app/layout/main_layout.h"
 #include "app/shell/app_context.h"
 #include "app/shell/form_texts.h"
+#include "app/shell/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
@@ -10,6 +11,7 @@
 #include "app/shell/spindora_f.h"
 #include "app/shell/start_arguments.h"
 #include "app/shell/startup_controller.h"
+#include "app/shell/tab_switch.h"
 #include "app/shell/termination_signal.h"
 #include "foundation/email_utils.h"
 #include "foundation/mlog.h"
@@ -25,6 +27,7 @@
 #include "ui/mail_widgets.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -69,7 +72,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (loaded) TDefaultFont::install();
     return loaded;
   };
-  TStartupController startup(context, TStartEnvironment::forProgram(arguments.skia));
+  TStartupController startup(TStartupServices::of(context),
+                             TStartEnvironment::forProgram(arguments.skia));
   if (!startup.FormCreate()) return 1;
   if (arguments.simulateBluetooth) mlog::info("Bluetooth LE backend: simulated devices");
   context.bleBackend = createBleBackend(arguments.simulateBluetooth);
@@ -110,13 +114,35 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TPageController pages(layout.store(), tabView, context.view.phoneMode);
   pages.setChanged([&layout] { layout.commit(); });
   pages.setCloseWindow([&window] { window.close(); });
+  TTabSwitch tabSwitch(pages, context.shell, [] { return QDateTime::currentMSecsSinceEpoch(); },
+                       context.view.phoneMode);
+  tabSwitch.setZoom([&layout] { return layout.scale().zoom(); });
+  tabSwitch.install();
+  tabSwitch.watchGestures(
+      {window.page("tiPlayer"), window.page("tiTrainings"), window.page("tiGPX")});
+  pages.setMenuAction(TMyMenuItemList::kZoomIn, [&layout](bool) {
+    layout.scale().btConfigScaleMinusClick(TZoomSender::plus);
+  });
+  pages.setMenuAction(TMyMenuItemList::kZoomOut, [&layout](bool) {
+    layout.scale().btConfigScaleMinusClick(TZoomSender::minus);
+  });
   TFormTexts formTexts(&window);
   formTexts.add(TFormTexts::tabRows());
   formTexts.add(TFormTexts::questionPanelRows());
   formTexts.addStep([&layout] {
     if (layout.menu()) layout.menu()->changeLanguage();
+    layout.styles().applyWizardInfo();
   });
   context.ports.setDisplayTranslations = [&formTexts] { formTexts.setDisplayTranslations(); };
+  TLanguageChoice language(
+      window.page("tiPreferences"), layout.store(),
+      {context.configList, context.shell, context.start.versions, context.folders.appPath,
+       [&formTexts] { formTexts.setDisplayTranslations(); },
+       [&startup] { startup.btConfigSaveClick(); },
+       [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); },
+       {}});
+  layout.adapter().bind("cbConfigLanguage", language.cbConfigLanguage);
+  formTexts.addStep([&language, &context] { language.showLanguage(context.shell.language); });
   context.ports.createMenu = [&] {
     TMyMenuItemList::TCreation creation;
     creation.debugShown = mlog::infoLevel > 1 || mlog::debugLevel > 1;
@@ -158,8 +184,14 @@ int run(QApplication& app, const TStartArguments& arguments) {
     return storeFoldersOf(context.configList, context.folders, context.storage);
   };
   pages.setTabHandler("trainings", [&trainingPage] { trainingPage.tiTrainingsClick(); });
-  context.ports.showStartPage = [&pages] { pages.showPanel("pWizard"); };
+  context.ports.showStartPage = [&pages, &tabSwitch] {
+    pages.showPanel("pWizard");
+    tabSwitch.tiWizardClick();
+  };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
+  context.ports.setFormCaption = [&layout](const QString& caption) {
+    layout.caption().setFormCaption(caption);
+  };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.
   toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout] {
