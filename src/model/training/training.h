@@ -13,7 +13,7 @@
 // have their own locks.
 
 // TMySpeed is a plain value class of the speed model; only its header is used.
-#include "devices/my_speed_calculator.h"
+#include "model/speed/my_speed_calculator.h"
 #include "foundation/date_time.h"
 #include "foundation/format_settings.h"
 #include "foundation/integer_utils.h"
