@@ -63,7 +63,7 @@ std::unique_ptr<TTraining> longRide(bool withRoute) {
 void buildAndEncode(benchmark::State& state, bool withRoute) {
   auto t = longRide(withRoute);
   for (auto _ : state) {
-    auto file = TFitExport::build(*t, "/tmp/bench.sptt", false, false, 1, 5, -1, "0");
+    auto file = TFitExport::build(*t, "/tmp/bench.sptt", false, false, 1, 5, -1, 0);
     benchmark::DoNotOptimize(file->encode());
   }
   state.SetItemsProcessed(state.iterations() * kSeconds);

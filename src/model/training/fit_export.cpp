@@ -158,7 +158,7 @@ TFitIdentity TFitExport::identity(bool isGarmin, int majorVersion, int minorVers
 std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& filename,
                                             bool isGarmin, bool ignoreRoute, int majorVersion,
                                             int minorVersion, int riderFitProductId,
-                                            const QString& gpxEle) {
+                                            double gpxEle) {
   TTrainingGuard guard(training.mutex());
   TTrainingTidy::tidyForExport(training);
   return fitFileOf(training, filename, isGarmin, ignoreRoute, majorVersion, minorVersion,
@@ -168,7 +168,7 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
 std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& filename,
                                     bool isGarmin, bool ignoreRoute, int majorVersion,
                                     int minorVersion, int riderFitProductId,
-                                    const QString& gpxEle) {
+                                    double gpxEle) {
   TTrainingGuard guard(training.mutex());
   const QString name = TFitExport::fitFilename(filename, isGarmin);
   mlog::info("Save training (fit) to " + name);
@@ -327,7 +327,7 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
 
 bool TTraining::writeFitFile(const QString& filename, bool isGarmin, bool ignoreRoute,
                              int majorVersion, int minorVersion, int riderFitProductId,
-                             const QString& gpxEle) {
+                             double gpxEle) {
   auto file = TFitExport::build(*this, filename, isGarmin, ignoreRoute, majorVersion,
                                 minorVersion, riderFitProductId, gpxEle);  // tidies first
   mlog::info("Write fit-file");

@@ -292,9 +292,10 @@ public:
   QStringList trainingFileLines(const TFormatSettings& settings, const QString& appPath,
                                 const QString& programData, const QString& externalDevice1,
                                 const QString& externalDevice2);
-  // Writes the FIT file named after filename; raises on failure.
+  // Writes the FIT file named after filename; gpxEle: the altitude (m) to
+  // start from. Raises on failure.
   bool writeFitFile(const QString& filename, bool isGarmin, bool ignoreRoute, int majorVersion,
-                    int minorVersion, int riderFitProductId, const QString& gpxEle);
+                    int minorVersion, int riderFitProductId, double gpxEle);
   // Writes the TCX document; tidies the laps' sample lists.
   void writeTcxFile(const QString& filename, const TFormatSettings& settings, bool noPower,
                     const QString& gpxEle, int majorVersion, int minorVersion);
