@@ -7,7 +7,7 @@ set(SPINDORA_FOLDERS
     platform/crash platform/keepawake platform/ble platform/ant platform/mail
     platform/web
     ui
-    model/workout model/workout/import model/rider model/training model/ride
+    model/speed model/workout model/workout/import model/rider model/training model/ride
     devices
     app/shell app/ride app/connections app/display app/library app/history
     media app/editor

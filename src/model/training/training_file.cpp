@@ -361,6 +361,12 @@ QString TTrainingFile::gpxEle(const TTraining& training, bool noPower) {
              : first.eleStr;
 }
 
+double TTrainingFile::gpxEleValue(const TTraining& training, bool noPower) {
+  const TTrainingGPXValueListList* parts = training.gpxValueListList.get();
+  if (noPower || !parts || parts->empty() || parts->front()->empty()) return 0;
+  return TStringUtils::shortDoubleValue(parts->front()->front()->ele);
+}
+
 bool TTrainingFile::writeExports(TTraining& training, const QString& filename,
                                  const TFormatSettings& fs, bool hasGarmin, int majorVersion,
                                  int minorVersion, int riderFitProductId) {
@@ -370,10 +376,10 @@ bool TTrainingFile::writeExports(TTraining& training, const QString& filename,
   training.writeTcxFile(tcxName, fs, noPower, gpxEle(training, noPower), majorVersion,
                         minorVersion);
   bool result = training.writeFitFile(tcxName, false, noPower, majorVersion, minorVersion,
-                                      riderFitProductId, gpxEle(training, noPower));
+                                      riderFitProductId, gpxEleValue(training, noPower));
   if (hasGarmin && (riderFitProductId < 1 || riderFitProductId > 65534)) {
     if (!training.writeFitFile(tcxName, true, noPower, majorVersion, minorVersion,
-                               riderFitProductId, gpxEle(training, noPower)))
+                               riderFitProductId, gpxEleValue(training, noPower)))
       result = false;
   }
   return result;

@@ -167,15 +167,15 @@ void collect(const TMyXMLNode& root, TFileContent& content) {
 
 // Time of one step from the speed model: the rider's usual power for the
 // grade, turned into a speed.
-double stepMsFromSpeed(TSpeedModelPort& speed, double height, double prevHeight, double horzDist,
+double stepMsFromSpeed(TMySpeedCalculator& speed, double height, double prevHeight, double horzDist,
                        double dist) {
   const double grade = gradientOf(height - prevHeight, horzDist);
   // A route without elevation has no altitude for the air density.
   speed.setGradeHeight(grade, height > -9999 ? height : 0);
   double kmh = 0;
-  if (grade < -2) kmh = speed.getSpeedForWattRPM(speed.defaultWattDescent(), 90);
-  else if (grade > 2) kmh = speed.getSpeedForWattRPM(speed.defaultWattAscent(), 70);
-  else kmh = speed.getSpeedForWattRPM(speed.defaultWattFlat(), 80);
+  if (grade < -2) kmh = speed.getSpeedForWattRPM(speed.defaultWattDescent, 90);
+  else if (grade > 2) kmh = speed.getSpeedForWattRPM(speed.defaultWattAscent, 70);
+  else kmh = speed.getSpeedForWattRPM(speed.defaultWattFlat, 80);
   if (!(kmh > 1)) kmh = 1;  // a model without speed must not stop the clock
   return std::nearbyint(dist / (kmh / 3.6) * 1000.0);
 }
@@ -184,7 +184,7 @@ double stepMsFromSpeed(TSpeedModelPort& speed, double height, double prevHeight,
 // densifying.
 class TPointScanner {
 public:
-  TPointScanner(TRouteRead& read, TSpeedModelPort* speed, const QString& sportType)
+  TPointScanner(TRouteRead& read, TMySpeedCalculator* speed, const QString& sportType)
       : read_(read), raw_(*read.raw), speed_(speed),
         firstEleOnly_(sportType.compare(QLatin1String("Kayak"), Qt::CaseInsensitive) == 0 ||
                       sportType.compare(QLatin1String("Rower"), Qt::CaseInsensitive) == 0) {}
@@ -344,7 +344,7 @@ private:
 
   TRouteRead& read_;
   TGPXRawList& raw_;
-  TSpeedModelPort* speed_;
+  TMySpeedCalculator* speed_;
   const bool firstEleOnly_;
   QString firstEle_;
   bool hasPrevious_ = false;
@@ -358,7 +358,7 @@ double distanceSum(const TGPXRawList& raw) {
   return sum;
 }
 
-void recalcTimes(TGPXRawList& raw, TSpeedModelPort& speed) {
+void recalcTimes(TGPXRawList& raw, TMySpeedCalculator& speed) {
   for (std::size_t i = 1; i < raw.size(); ++i) {
     TGPXRawData& p = *raw[i];
     const TGPXRawData& prev = *raw[i - 1];
@@ -368,7 +368,7 @@ void recalcTimes(TGPXRawList& raw, TSpeedModelPort& speed) {
 
 // Planned routes often carry made-up times; a ride above 50 km/h on average
 // (or a route without any time span) gets its times from the speed model.
-void checkUnrealisticSpeed(TRouteRead& read, TSpeedModelPort* speed) {
+void checkUnrealisticSpeed(TRouteRead& read, TMySpeedCalculator* speed) {
   TGPXRawList& raw = *read.raw;
   if (read.timesInvented || !speed || raw.size() < 2) return;
   const qint64 spanMs = msBetween(raw.front()->time, raw.back()->time);
@@ -556,7 +556,7 @@ std::optional<QByteArray> gpxBytes(const QString& file) {
 }
 
 void readGpxContent(const QByteArray& bytes, const QString& file, TRouteRead& read,
-                    TSpeedModelPort* speed, const QString& sportType) {
+                    TMySpeedCalculator* speed, const QString& sportType) {
   if (bytes.trimmed().isEmpty() || bytes.trimmed() == QByteArray("\xEF\xBB\xBF")) return;
   TXMLUtils xml;
   xml.LoadFromBytes(bytes, file);
@@ -570,7 +570,7 @@ void readGpxContent(const QByteArray& bytes, const QString& file, TRouteRead& re
 }
 
 // Returns false when an archive cannot be opened.
-bool loadRoute(const QString& file, TRouteRead& read, TSpeedModelPort* speed,
+bool loadRoute(const QString& file, TRouteRead& read, TMySpeedCalculator* speed,
                const QString& sportType, const QString& language) {
   const QString lower = file.toLower();
   const bool video = lower.endsWith(QLatin1String(".xml")) || lower.endsWith(QLatin1String(".xml.zip"));
@@ -602,7 +602,7 @@ int stepDuration(const TSequence& sequence, const TRouteRead& read, int smoothFa
 
 }  // namespace
 
-bool TSequence::readGPX(bool osMap, TSpeedModelPort* speedCalc, const QString& sportType,
+bool TSequence::readGPX(bool osMap, TMySpeedCalculator* speedCalc, const QString& sportType,
                         bool ignoreDuration, int smoothFactor, const QString& language) {
   const QString file = gpxFilename;
   if (file.isEmpty() || !QFileInfo::exists(TFileUtils::adjustFilenameToOS(file))) {

@@ -21,12 +21,12 @@ namespace {
 class GpxReaderTest : public testing::Test {
 protected:
   // Reads file into a fresh sequence (or into sequence when given).
-  bool read(TSequence& sequence, const QString& file, TSpeedModelPort* speed = nullptr,
+  bool read(TSequence& sequence, const QString& file, TMySpeedCalculator* speed = nullptr,
             const QString& sport = "Road", bool osMap = false, int smoothFactor = -1) {
     sequence.gpxFilename = file;
     return sequence.readGPX(osMap, speed, sport, false, smoothFactor);
   }
-  std::unique_ptr<TSequence> readText(const QString& text, TSpeedModelPort* speed = nullptr,
+  std::unique_ptr<TSequence> readText(const QString& text, TMySpeedCalculator* speed = nullptr,
                                       const QString& sport = "Road", bool osMap = false) {
     auto sequence = std::make_unique<TSequence>();
     EXPECT_TRUE(read(*sequence, folder.write("route.gpx", text), speed, sport, osMap));
@@ -122,7 +122,7 @@ TEST_F(GpxReaderTest, FileWithoutTimesGetsThemFromTheSpeedModel) {
   std::vector<TGpxPoint> points = gpxLine(3, 100, 0);
   for (auto& p : points) p.seconds.reset();
   TLogCapture log;
-  TFixedSpeedModel speed(36);  // 10 m/s
+  TMySpeedCalculator speed = roadSpeedModel();
   const TDateTime before = TDateTimeUtils::now();
   const auto sequence = readText(gpxText(points), &speed);
   const TDateTime after = TDateTimeUtils::now();
@@ -131,14 +131,15 @@ TEST_F(GpxReaderTest, FileWithoutTimesGetsThemFromTheSpeedModel) {
   EXPECT_GE(raw.front()->time, before);
   EXPECT_LE(raw.front()->time, after);
   const double ms = static_cast<double>(msBetween(raw.front()->time, raw.back()->time));
-  EXPECT_NEAR(ms, 20000, 2);  // 200 m at 10 m/s
+  // 200 m on the flat at 100 m, ridden with the flat power; each of the 12
+  // steps is rounded to whole milliseconds.
+  const double flat = metresPerSecond(speed, 0, 100, speed.defaultWattFlat);
+  EXPECT_NEAR(ms, 200 / flat * 1000, 6);
   for (std::size_t i = 1; i < raw.size(); ++i) EXPECT_GT(raw[i]->time, raw[i - 1]->time);
   EXPECT_EQ(log.text().count("start to recalc time "), 1);
   EXPECT_TRUE(log.contains("start to recalc time 1"));
   EXPECT_FALSE(log.contains("Recalc because"));
   EXPECT_FALSE(log.contains("Reduce because of pause"));
-  EXPECT_EQ(speed.watts, (std::vector<int>{100, 100}));  // the flat power
-  EXPECT_EQ(speed.grades, (std::vector<double>{0, 0}));
 
   // Without a speed model the points keep no time.
   const auto untimed = readText(gpxText(points));
@@ -160,7 +161,7 @@ TEST_F(GpxReaderTest, TimeBeforeTheEpochCountsAsMissing) {
   EXPECT_EQ((*untimed->gpxRawList)[1]->time, -1);
   EXPECT_TRUE(log.contains("Time before 1899-12-30 ignored: 1006-07-06T17:26:57Z"));
 
-  TFixedSpeedModel speed(18);
+  TMySpeedCalculator speed = roadSpeedModel();
   const auto timed = readText(text, &speed);
   const TGPXRawList& raw = *timed->gpxRawList;
   EXPECT_EQ(secondsOfPoints(raw).front(), 0);
@@ -175,21 +176,37 @@ TEST_F(GpxReaderTest, TimeBeforeTheEpochCountsAsMissing) {
 TEST_F(GpxReaderTest, SpeedModelPowerFollowsTheGrade) {
   std::vector<TGpxPoint> points = {{0, 0, 100, {}}, {0, lonForMetres(20), 101, {}},
                                    {0, lonForMetres(40), 100.2, {}}, {0, lonForMetres(60), 100, {}}};
-  TFixedSpeedModel speed(20);
-  readText(gpxText(points), &speed);
-  EXPECT_EQ(speed.watts, (std::vector<int>{110, 90, 100}));  // +5 %: ascent, -4 %: descent, -1 %: flat
-  EXPECT_EQ(speed.heights, (std::vector<double>{101, 100.2, 100}));
+  TMySpeedCalculator speed = roadSpeedModel();
+  const auto sequence = readText(gpxText(points), &speed);
+  const TGPXRawList& raw = *sequence->gpxRawList;
+  ASSERT_EQ(raw.size(), 4u);
+  // +5 %: the ascent power, -4 %: the descent power, -1 %: the flat power,
+  // each at the altitude the step reaches.
+  const struct {
+    double grade;
+    double height;
+    int watts;
+  } steps[] = {{5, 101, speed.defaultWattAscent},
+               {-4, 100.2, speed.defaultWattDescent},
+               {-1, 100, speed.defaultWattFlat}};
+  for (std::size_t i = 1; i < raw.size(); ++i) {
+    const auto& step = steps[i - 1];
+    const double expected = raw[i]->dist / metresPerSecond(speed, step.grade, step.height, step.watts);
+    EXPECT_NEAR(static_cast<double>(msBetween(raw[i - 1]->time, raw[i]->time)), expected * 1000, 1)
+        << i;
+  }
 }
 
 TEST_F(GpxReaderTest, UnrealisticSpeedIsRecomputed) {
   const std::vector<TGpxPoint> points = gpxLine(5, 20, 0.5);  // 144 km/h
   TLogCapture log;
-  TFixedSpeedModel speed(36);
+  TMySpeedCalculator speed = roadSpeedModel();
   const auto fixed = readText(gpxText(points), &speed);
   const TGPXRawList& raw = *fixed->gpxRawList;
   EXPECT_TRUE(log.contains("Recalc because of unrealistic speed: "));
   EXPECT_DOUBLE_EQ(secondsOf(raw.front()->time), 0);
-  EXPECT_NEAR(secondsOf(raw.back()->time), 4 * raw[1]->dist / 10, 0.002);
+  const double flat = metresPerSecond(speed, 0, 100, speed.defaultWattFlat);
+  EXPECT_NEAR(secondsOf(raw.back()->time), 4 * raw[1]->dist / flat, 0.002);
   // Without a speed model the times stay as written.
   const auto kept = readText(gpxText(points));
   EXPECT_DOUBLE_EQ(secondsOf(kept->gpxRawList->back()->time), 2);
@@ -198,11 +215,12 @@ TEST_F(GpxReaderTest, UnrealisticSpeedIsRecomputed) {
 TEST_F(GpxReaderTest, PointsSharingOneTimeAreTimedByTheSpeedModel) {
   std::vector<TGpxPoint> points = gpxLine(4, 20, 0);
   for (auto& p : points) p.seconds = 30;
-  TFixedSpeedModel speed(36);
+  TMySpeedCalculator speed = roadSpeedModel();
   const auto timed = readText(gpxText(points), &speed);
   ASSERT_EQ(timed->gpxRawList->size(), 4u);
+  const double flat = metresPerSecond(speed, 0, 100, speed.defaultWattFlat);
   EXPECT_NEAR(static_cast<double>(msBetween(timed->gpxRawList->front()->time, timed->gpxRawList->back()->time)),
-              timed->gpxRawList->back()->dist * 300, 3);
+              3 * timed->gpxRawList->back()->dist / flat * 1000, 3);
   // Without one the route keeps its points, untimed, and has no duration.
   const auto untimed = readText(gpxText(points));
   ASSERT_EQ(untimed->gpxRawList->size(), 4u);
@@ -447,7 +465,7 @@ TEST_F(GpxReaderTest, RealTracksReadToTheirLength) {
     const QString file = validationFile("tracks/" + name);
     const double expected = haversineLength(file);
     ASSERT_GT(expected, 50);
-    TFixedSpeedModel speed(25);
+    TMySpeedCalculator speed = roadSpeedModel();
     TSequence sequence;
     ASSERT_TRUE(read(sequence, file, &speed, "Road", true));
     const TGPXRawList& raw = *sequence.gpxRawList;
