@@ -504,7 +504,7 @@ TEST_F(GpxReaderTest, GlitchJumpTooLongToDensifyIsLeftAsItIs) {
   // to cut when the written track is read again.
   std::vector<TGpxPoint> untimed = {{45, 14, 300, 0}, {45, 7, 300, 1}, {45, 14.0002, 300, 2}};
   for (auto& p : untimed) p.seconds.reset();
-  TFixedSpeedModel speed(18);
+  TMySpeedCalculator speed = roadSpeedModel();
   const auto invented = readText(gpxText(untimed), &speed);
   invented->gpxRawList->writeFile(written);
   TSequence reread;
