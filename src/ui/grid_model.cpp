@@ -94,6 +94,8 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
       const QColor& colour = rowColours[index.row()];
       return colour.isValid() ? QVariant(colour) : QVariant();
     }
+    case Qt::ForegroundRole:
+      return textColour.isValid() ? QVariant(textColour) : QVariant();
     default:
       return {};
   }

@@ -36,6 +36,8 @@ public:
   void setPicture(int row, int column, const QString& name);
   QString picture(int row, int column) const;
   void setRowColour(int row, const QColor& colour);
+  // The text colour of every data cell; invalid: the view's palette.
+  void setTextColour(const QColor& colour) { textColour = colour; }
   void setRowHeight(int row, int height);
   int rowHeight(int row) const;  // 0: the view's default
 
@@ -61,6 +63,7 @@ private:
   QVector<QString> headers;
   QVector<QColor> rowColours;
   QVector<int> rowHeights;
+  QColor textColour;
   TPictureSource pictures;
   TRowFilter rowFilter;
 };

@@ -85,7 +85,10 @@ bool TExerciseGrid::showSgExercises(TGridModel& grid, TExerciseLibrary& library,
     grid.setCell(i, kColContent, contentToken(entry) + (local ? QStringLiteral("P:X/") : QStringLiteral("D:X/")));
     grid.setCell(i, kColCode, entry.code);
     grid.setCell(i, kColGridCode, QString::number(i));
+    // The designer's rows count from 1 below the header: row 1 is odd.
+    grid.setRowColour(i, i % 2 == 0 ? options.standardColour : options.alternateColour);
   }
+  grid.setTextColour(options.fontColour);
   return displayTSS;
 }
 

@@ -3,6 +3,7 @@
 // shown variant chosen for the current content type. Fills the grid layer's
 // model only, so the rows are tested without a window.
 
+#include <QColor>
 #include <QString>
 
 class TExerciseLibrary;
@@ -18,6 +19,10 @@ struct TExerciseGridOptions {
   QString bitmapSuffix;     // the look's picture suffix ("" or "_Dark")
   QString activeRiderType;  // sport type of the first active rider; empty: none
   int activeRiderFTP = -1;
+  // The look's row fills (odd rows, even rows) and text; invalid: the view's.
+  QColor standardColour;
+  QColor alternateColour;
+  QColor fontColour;
 };
 
 class TExerciseGrid {

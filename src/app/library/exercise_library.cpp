@@ -178,7 +178,7 @@ bool TExerciseLibrary::readAllExercises(const TProgress& progress) {
   displayExerciseList.clear();
   const QString stepText = translation::get(2526, QStringLiteral("Build Workout-List"));
   const auto station = [&](int percent) {
-    if (progress) progress(percent, QString::number(percent) + QStringLiteral("% ") + stepText);
+    if (progress) progress(percent, stepText);
   };
   exercisePath1 = settings_.appPath + QStringLiteral("exercises");
   exercisePath2 = settings_.appPathRef + QStringLiteral("downloads/exercises");

@@ -48,13 +48,16 @@ public:
 
   TExerciseLibrary(TLibrarySettings settings, TLibraryHooks hooks = {});
 
+  // The loader is made after the library and plugs in its hooks here.
+  void setHooks(TLibraryHooks hooks) { hooks_ = std::move(hooks); }
+
   TDisplayExerciseList& list() { return displayExerciseList; }
   const TDisplayExerciseList& list() const { return displayExerciseList; }
   TLibrarySettings& settings() { return settings_; }
 
   // Rebuilds the list from all folders; progress (may be empty) gets the
-  // stations 10 to 90 with "NN% Build Workout-List". False when a download
-  // or a ride held it back.
+  // stations 10 to 90 with the step "Build Workout-List" (the status window
+  // shows "NN% " before it). False when a download or a ride held it back.
   bool readAllExercises(const TProgress& progress = {});
   // Reads every workout file below one folder into the list.
   void readExercises(const QString& folder, bool addFreeTraining, bool ownExercises,

@@ -1,4 +1,8 @@
 #include "app/layout/main_layout.h"
+#include "app/library/exercise_library.h"
+#include "app/library/exercise_loader.h"
+#include "app/library/exercises_page.h"
+#include "model/workout/exercise.h"
 #include "app/shell/app_context.h"
 #include "app/shell/form_texts.h"
 #include "app/shell/page_controller.h"
@@ -20,8 +24,10 @@
 #include "platform/mail/curl_mail_transport.h"
 #include "ui/default_font.h"
 #include "ui/mail_widgets.h"
+#include "ui/status_form.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -126,6 +132,63 @@ int run(QApplication& app, const TStartArguments& arguments) {
     pages.initTabs();
   };
   context.ports.showStartPage = [&pages] { pages.showPanel("pWizard"); };
+  // The workout library on the full page pWorkouts, built by the second
+  // part of the set-up behind its own status window.
+  TExerciseLibrary library({});
+  TLoaderHooks loaderHooks;
+  loaderHooks.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  loaderHooks.showQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  loaderHooks.busy = [&services](bool busy) {
+    if (busy) services.showHourglass();
+    else services.hideHourglass();
+  };
+  loaderHooks.finishedFormActivated = [&context] { return context.shell.finishedFormActivated; };
+  TExerciseLoader loader(library, loaderHooks);
+  TExercisesPage exercisesPage(library, loader,
+                               window.rootLayout()->findChild<QWidget*>("pWorkouts"));
+  exercisesPage.setOptions([&layout] {
+    TExerciseGridOptions options;
+    // The light look is the one whose grid rows are white.
+    const bool light = layout.styles().colours().gridStandardColor == QColor(0xFFFFFFFF);
+    options.bitmapSuffix = light ? "" : "_Dark";
+    options.standardColour = layout.styles().colours().gridStandardColor;
+    options.alternateColour = layout.styles().colours().gridAlternateColor;
+    options.fontColour = layout.styles().colours().gridFontColor;
+    return options;
+  });
+  TLibraryHooks libraryHooks;
+  libraryHooks.rememberCurrent = [&loader] {
+    if (loader.simpleExercise) return QStringLiteral("SIMPLE");
+    return loader.exercise() ? loader.exercise()->filename : QString();
+  };
+  libraryHooks.freeExercise = [&loader] { loader.freeExercise(); };
+  libraryHooks.reloadRemembered = [&loader](const QString& remembered) {
+    TLoadFlags flags;
+    flags.askGroupSession = flags.askWarmUp = false;
+    loader.readExerciseFromFilename(remembered == "SIMPLE" ? QString() : remembered,
+                                    loader.sportType, false, flags);
+  };
+  library.setHooks(std::move(libraryHooks));
+  context.ports.buildLibrary = [&] {
+    TLibrarySettings& settings = library.settings();
+    settings.appPath = context.folders.appPath;
+    settings.appPathRef = context.folders.appPathRef;
+    settings.myExerciseDirectory = context.configList.getStringValue(
+        "MyExerciseDirectory", context.folders.appPathRef + "myExercises", false);
+    // The own folder exists from the start, so workouts can be copied in.
+    QDir().mkpath(settings.myExerciseDirectory);
+    settings.externalDevice1 = context.configList.getStringValue("AltDownloadPath1", "", false);
+    settings.externalDevice2 = context.configList.getStringValue("AltDownloadPath2", "", false);
+    settings.language = context.shell.language;
+    std::unique_ptr<TStatusF> status = TStatusF::showOver(&window);
+    library.readAllExercises(
+        [&status](int percent, const QString& step) { status->reportStep(percent, step); });
+    exercisesPage.refresh();
+  };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.

@@ -21,7 +21,8 @@ const TDisplayExerciseBase* byName(TExerciseLibrary& library, const QString& nam
 
 QStringList progressTexts(TExerciseLibrary& library) {
   QStringList texts;
-  library.readAllExercises([&](int, const QString& text) { texts << text; });
+  library.readAllExercises(
+      [&](int percent, const QString& text) { texts << QString::number(percent) + "% " + text; });
   return texts;
 }
 
