@@ -182,6 +182,7 @@ void TExerciseLoader::readExercise(const QString& code, const TLoadFlags& flags)
   }
   mlog::info("displayInitExercise");
   if (hooks.displayInitExercise) hooks.displayInitExercise(flags.interactive, flags.keepTrainings);
+  if (hooks.openPlayLists) hooks.openPlayLists(*current);
   resaveOldVersion();
   mlog::info("readExercise: end");
   askFollowUps(flags, routeError, routeErrorDetail, invite);

@@ -34,6 +34,9 @@ struct TLoaderHooks {
   std::function<void(const QString& text)> setWorkoutLabel;
   // The ride display prepares its screens for the new workout.
   std::function<void(bool interactive, bool keepTrainings)> displayInitExercise;
+  // The workout's playlists are opened (before the metronome question, which
+  // looks at playlist 1).
+  std::function<void(TExercise& exercise)> openPlayLists;
   // The library grid selects a row (1 = first data row).
   std::function<void(int row)> selectGridRow;
   // Whether the workout is a rider's workout of the day.

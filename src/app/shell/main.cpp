@@ -2,6 +2,7 @@
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
+#include "media/play_list.h"
 #include "model/workout/exercise.h"
 #include "app/shell/app_context.h"
 #include "app/shell/form_texts.h"
@@ -147,6 +148,19 @@ int run(QApplication& app, const TStartArguments& arguments) {
     else services.hideHourglass();
   };
   loaderHooks.finishedFormActivated = [&context] { return context.shell.finishedFormActivated; };
+  // The two playlists of the current workout.
+  TPlayList playList;
+  std::unique_ptr<TPlayList> playList2 = std::make_unique<TPlayList>();
+  loaderHooks.openPlayLists = [&](TExercise& exercise) {
+    playList.clear();
+    playList2 = std::make_unique<TPlayList>();
+    if (exercise.playlist.isEmpty()) return;
+    const TLibrarySettings& s = library.settings();
+    playList2 = playList.open(exercise.playlist, s.appPath, s.appPathRef, s.externalDevice1,
+                              s.externalDevice2, s.language);
+    if (!playList.readResult.isEmpty()) mlog::info("Playlist: " + playList.readResult);
+  };
+  loaderHooks.playlist1HasEntries = [&playList] { return playList.count() > 0; };
   TExerciseLoader loader(library, loaderHooks);
   TExercisesPage exercisesPage(library, loader,
                                window.rootLayout()->findChild<QWidget*>("pWorkouts"));
@@ -184,6 +198,7 @@ int run(QApplication& app, const TStartArguments& arguments) {
     settings.externalDevice1 = context.configList.getStringValue("AltDownloadPath1", "", false);
     settings.externalDevice2 = context.configList.getStringValue("AltDownloadPath2", "", false);
     settings.language = context.shell.language;
+    TPlayListUtils::readBeatEntries(context.folders.appPathRef + "Spindora.beats");
     std::unique_ptr<TStatusF> status = TStatusF::showOver(&window);
     library.readAllExercises(
         [&status](int percent, const QString& step) { status->reportStep(percent, step); });
