@@ -2,6 +2,8 @@
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
+#include "app/library/save_open_panel.h"
+#include "app/library/save_open_panel_widget.h"
 #include "media/play_list.h"
 #include "model/workout/exercise.h"
 #include "app/shell/app_context.h"
@@ -187,6 +189,23 @@ int run(QApplication& app, const TStartArguments& arguments) {
                                     loader.sportType, false, flags);
   };
   library.setHooks(std::move(libraryHooks));
+  // The save/open panel over the pages; owners register their follow-up
+  // codes with saveOpen.setOk / setCancel.
+  TSaveOpenPanelWidget* saveOpenWidget = nullptr;
+  TSaveOpenHooks saveOpenHooks;
+  saveOpenHooks.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  saveOpenHooks.dataRoot = [&context] { return context.folders.appPathRef; };
+  saveOpenHooks.trainingsFolder = [&context] {
+    return context.configList.getStringValue("MyTrainingsDirectory",
+                                              context.folders.appPathRef + "trainings", false);
+  };
+  saveOpenHooks.changed = [&saveOpenWidget] {
+    if (saveOpenWidget) saveOpenWidget->sync();
+  };
+  TSaveOpenPanel saveOpen(saveOpenHooks);
+  saveOpenWidget = new TSaveOpenPanelWidget(saveOpen, window.rootLayout());
   context.ports.buildLibrary = [&] {
     TLibrarySettings& settings = library.settings();
     settings.appPath = context.folders.appPath;
@@ -207,9 +226,10 @@ int run(QApplication& app, const TStartArguments& arguments) {
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.
-  toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout] {
+  toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout, &saveOpen] {
     toolTimer.riderDisplayTimer();
     layout.chain().riderDisplayStep();
+    saveOpen.runDeferred();
   });
   window.setCloseHandler([&startup, &pages] {
     pages.beginClosing();
