@@ -52,6 +52,9 @@ void TExercisesPage::choose(int row) {
 void TExercisesPage::refresh() {
   const TExerciseGridOptions current = options ? options() : TExerciseGridOptions();
   displayTSS = TExerciseGrid::showSgExercises(grid, library, current);
+  // Below the last row the grid shows the look's fill, not the platform's white.
+  if (current.standardColour.isValid())
+    sgExercises->setStyleSheet("QTableView { background: " + current.standardColour.name() + "; }");
   for (int row = 0; row < grid.rowCount(); ++row) grid.setRowHeight(row, kRowHeight);
   sgExercises->applyRows(kRowHeight);
   TExerciseGrid::updateExerciseCount(grid);
