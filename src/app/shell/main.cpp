@@ -206,6 +206,15 @@ int run(QApplication& app, const TStartArguments& arguments) {
   };
   TSaveOpenPanel saveOpen(saveOpenHooks);
   saveOpenWidget = new TSaveOpenPanelWidget(saveOpen, window.rootLayout());
+  // A rebuild skipped during a ride, or a refresh others asked for, runs
+  // when the workouts page is opened.
+  pages.setTabHandler("exercises", [&library, &exercisesPage] {
+    if (library.updateExerciseList) {
+      if (library.readAllExercises()) exercisesPage.refresh();
+    } else if (library.updateExerciseDisplay) {
+      exercisesPage.refresh();
+    }
+  });
   context.ports.buildLibrary = [&] {
     TLibrarySettings& settings = library.settings();
     settings.appPath = context.folders.appPath;

@@ -204,6 +204,8 @@ void TPageController::runAction(int transId, bool) {
     case TMyMenuItemList::kWorkouts:
       leaveModes();
       showPanel(kWorkouts);
+      // The library catches up with what changed while it was not shown.
+      clickPage("exercises");
       break;
     case TMyMenuItemList::kProfile:
       leaveModes();

@@ -1,0 +1,42 @@
+// The workouts page: the grid on its page, the count in the header, and
+// Choose or a double click loading the row's workout.
+
+#include "app/library/exercise_loader.h"
+#include "app/library/exercises_page.h"
+#include "library_fixtures.h"
+#include "ui/grid_view.h"
+
+#include <QHeaderView>
+#include <QWidget>
+
+TEST(ExercisesPage, TheGridFillsItsPageAndChooseLoadsTheRow) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Alpha.sptx", "alph");
+  folders.add("data/myExercises", "Mine.sptx", "mine");
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  TExerciseLoader loader(library);
+  QWidget page;
+  page.resize(1200, 600);
+  TExercisesPage exercises(library, loader, &page);
+  exercises.refresh();
+  page.show();
+
+  TGridView* view = exercises.view();
+  EXPECT_EQ(view->objectName(), "sgExercises");
+  EXPECT_EQ(view->geometry(), QRect(10, 10, 1180, 580));
+  EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), "Name (3)");
+  for (int hidden : {kColGroup, kColContent, kColCode, kColGridCode})
+    EXPECT_TRUE(view->isColumnHidden(hidden)) << hidden;
+  EXPECT_FALSE(view->isColumnHidden(kColChoose));
+
+  const int alpha = library.list()[1]->code == "alph" ? 1 : 2;
+  emit view->clicked(view->model()->index(alpha, kColName));
+  EXPECT_EQ(loader.exercise(), nullptr);  // only the Choose picture loads
+  emit view->clicked(view->model()->index(alpha, kColChoose));
+  ASSERT_NE(loader.exercise(), nullptr);
+  EXPECT_EQ(loader.exercise()->code, "alph");
+  emit view->doubleClicked(view->model()->index(3 - alpha, kColType));
+  ASSERT_NE(loader.exercise(), nullptr);
+  EXPECT_EQ(loader.exercise()->code, "mine");
+}
