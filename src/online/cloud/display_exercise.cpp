@@ -2,6 +2,7 @@
 
 #include "foundation/mlog.h"
 #include "model/workout/exercise.h"
+#include "model/workout/rider_plan.h"
 
 #include <algorithm>
 #include <array>
@@ -247,4 +248,28 @@ int TDisplayExerciseList::getVersionLower6Count(bool onlyRatioExercise) const {
     }
   }
   return count;
+}
+
+TDisplayExerciseBase* TDisplayExerciseList::getNextPlanExercise(const TRiderPlan* riderPlan) const {
+  if (!riderPlan) return nullptr;
+  const auto done = [riderPlan](const QString& code) {
+    return !code.isEmpty() &&
+           std::any_of(riderPlan->doneList.begin(), riderPlan->doneList.end(),
+                       [&code](const auto& entry) { return entry->exerciseCode == code; });
+  };
+  std::vector<TDisplayExerciseBase*> open;
+  for (const auto& item : items_) {
+    if (item->plan != riderPlan->plan) continue;
+    const TExercise* original = TDisplayExercise::asLocal(
+        firstOf(*item, kBothAudioVideoOnly,
+                [](TSlot, TDisplayExerciseBase* v) { return TDisplayExercise::isLocal(v); }));
+    if (done(item->code) || (original && done(original->originalCode))) continue;
+    TDisplayExerciseBase* local = firstOf(
+        *item, kBothVideoAudioOnly, [](TSlot, TDisplayExerciseBase* v) { return TDisplayExercise::isLocal(v); });
+    open.push_back(local ? local : item->getHighestExerciseType());
+  }
+  if (open.empty()) return nullptr;
+  return *std::min_element(open.begin(), open.end(), [](const auto* a, const auto* b) {
+    return TDisplayExerciseBaseList::Comparer(*a, *b) < 0;
+  });
 }

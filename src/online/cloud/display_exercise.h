@@ -13,6 +13,7 @@
 #include <vector>
 
 class TExercise;
+class TRiderPlan;
 
 // The media a row is asked for (the main window's currContentType).
 enum class TDisplayExerciseType : int {
@@ -101,6 +102,8 @@ public:
   // The entry whose slots hold the workout, or -1.
   int indexOf(const TDisplayExerciseBase* variant) const;
   int getVersionLower6Count(bool onlyRatioExercise) const;
+  // The next workout of a rider's plan not yet done (by name), or nothing.
+  TDisplayExerciseBase* getNextPlanExercise(const TRiderPlan* riderPlan) const;
 
 private:
   std::vector<std::unique_ptr<TDisplayExercise>> items_;

@@ -2,6 +2,7 @@
 // playing or downloading, and the display order.
 
 #include "model/workout/exercise.h"
+#include "model/workout/rider_plan.h"
 #include "online/cloud/display_exercise.h"
 
 #include <gtest/gtest.h>
@@ -153,4 +154,27 @@ TEST(DisplayExerciseList, OldVersionsCountOncePerWorkout) {
   list.addEntry(ratio);
   EXPECT_EQ(list.getVersionLower6Count(false), 2);
   EXPECT_EQ(list.getVersionLower6Count(true), 1);
+}
+
+TEST(DisplayExerciseList, TheNextPlanWorkoutIsTheFirstByNameNotDone) {
+  TDisplayExerciseList list;
+  auto planned = [&list](const char* code, const char* name, const char* plan) {
+    auto* v = variant<TExercise>(code, false, false, name);
+    v->plan = plan;
+    list.addEntry(v);
+    return v;
+  };
+  planned("w1", "Week 1", "Base");
+  auto* week2 = planned("w2", "Week 2", "Base");
+  week2->originalCode = "orig2";
+  auto* week3 = planned("w3", "Week 3", "Base");
+  planned("x1", "A other plan", "Other");
+  TRiderPlan plan;
+  plan.plan = "Base";
+  EXPECT_EQ(list.getNextPlanExercise(nullptr), nullptr);
+  plan.addDoneExercise("w1", "", 60, 60, 1);
+  plan.addDoneExercise("orig2", "", 60, 60, 1);
+  EXPECT_EQ(list.getNextPlanExercise(&plan), week3);
+  plan.addDoneExercise("w3", "", 60, 60, 1);
+  EXPECT_EQ(list.getNextPlanExercise(&plan), nullptr);
 }
