@@ -2,11 +2,14 @@
 
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
+#include "foundation/mlog.h"
+#include "foundation/translation.h"
 #include "ui/bitmap_container.h"
 #include "ui/grid_view.h"
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
@@ -35,6 +38,11 @@ TExercisesPage::TExercisesPage(TExerciseLibrary& library, TExerciseLoader& loade
   sgExercises = new TGridView(page);
   sgExercises->setObjectName("sgExercises");
   sgExercises->setGridModel(&grid);
+  lExercisesInfo = new QLabel(page);
+  lExercisesInfo->setObjectName("lExercisesInfo");
+  lExercisesInfo->setWordWrap(true);
+  lExercisesInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lExercisesInfo->hide();
   page->installEventFilter(this);
   QObject::connect(sgExercises, &TGridView::cellClicked, this, [this](int row, int column) {
     if (column == kColChoose) choose(row);
@@ -61,6 +69,34 @@ void TExercisesPage::refresh() {
   library.updateExerciseDisplay = false;
   layoutColumns();
   sgExercises->selectRow(-1);
+  checkForExercisesDownloadInfo();
+}
+
+void TExercisesPage::checkForExercisesDownloadInfo(bool ownOnly) {
+  mlog::info("checkForExercisesDownloadInfo");
+  const int gridHeight = sgExercises->height();
+  int rowsHeight = sgExercises->horizontalHeader()->height();
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    if (sgExercises->isRowHidden(row)) continue;
+    rowsHeight += sgExercises->rowHeight(row);
+    if (rowsHeight >= gridHeight) {
+      lExercisesInfo->hide();
+      return;
+    }
+  }
+  if (rowsHeight >= gridHeight * 3 / 4) {
+    lExercisesInfo->hide();
+    return;
+  }
+  mlog::info("Add download info to sgExercises");
+  lExercisesInfo->setText(
+      ownOnly ? translation::get(2279, QStringLiteral("This are all exercises created by yourself. You can create more exercises with \"create new workout\"."))
+              : translation::get(2274, QStringLiteral("This are all exercises fitting to the current filter.")));
+  const QRect area = sgExercises->geometry();
+  lExercisesInfo->setGeometry(area.x() + 10, area.y() + rowsHeight + 5, area.width() - 30,
+                              gridHeight - rowsHeight - 10);
+  lExercisesInfo->show();
+  lExercisesInfo->raise();
 }
 
 void TExercisesPage::selectRow(int row) {
@@ -109,6 +145,7 @@ bool TExercisesPage::eventFilter(QObject* watched, QEvent* event) {
     sgExercises->setGeometry(kMargin, kMargin, std::max(0, page->width() - 2 * kMargin),
                              std::max(0, page->height() - 2 * kMargin));
     layoutColumns();
+    checkForExercisesDownloadInfo();
   }
   return QObject::eventFilter(watched, event);
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QLabel;
 class QWidget;
 class TExerciseLibrary;
 class TExerciseLoader;
@@ -30,9 +31,12 @@ public:
   void selectRow(int row);
   // The column layout (sgExercisesApplyStyleLookup).
   void layoutColumns();
+  // The hint under a short list (own workouts only: how to make more).
+  void checkForExercisesDownloadInfo(bool ownOnly = false);
 
   TGridModel& model() { return grid; }
   TGridView* view() const { return sgExercises; }
+  QLabel* infoLabel() const { return lExercisesInfo; }
   bool removeExercisesGroup = true;
 
 protected:
@@ -46,6 +50,7 @@ private:
   QWidget* page;
   TGridModel grid;
   TGridView* sgExercises = nullptr;
+  QLabel* lExercisesInfo = nullptr;
   std::function<TExerciseGridOptions()> options;
   bool displayTSS = false;
 };

@@ -188,6 +188,13 @@ int run(QApplication& app, const TStartArguments& arguments) {
     loader.readExerciseFromFilename(remembered == "SIMPLE" ? QString() : remembered,
                                     loader.sportType, false, flags);
   };
+  // A failed folder or grouping goes to the support mailbox only when the
+  // rider allowed automatic log mails.
+  libraryHooks.sendErrorMail = [&context](const QString& subject, const QString& message) {
+    if (!context.configList.getBooleanValue("AutomatedSendLogs", false)) return;
+    TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
+                           mlog::filename(), false, false, "", "", 0, 0, "");
+  };
   library.setHooks(std::move(libraryHooks));
   // The save/open panel over the pages; owners register their follow-up
   // codes with saveOpen.setOk / setCancel.

@@ -7,6 +7,7 @@
 #include "ui/grid_view.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QWidget>
 
 TEST(ExercisesPage, TheGridFillsItsPageAndChooseLoadsTheRow) {
@@ -29,6 +30,11 @@ TEST(ExercisesPage, TheGridFillsItsPageAndChooseLoadsTheRow) {
   for (int hidden : {kColGroup, kColContent, kColCode, kColGridCode})
     EXPECT_TRUE(view->isColumnHidden(hidden)) << hidden;
   EXPECT_FALSE(view->isColumnHidden(kColChoose));
+
+  // Three rows leave most of the page empty: the hint shows under them.
+  ASSERT_TRUE(exercises.infoLabel()->isVisible());
+  EXPECT_EQ(exercises.infoLabel()->text(), "This are all exercises fitting to the current filter.");
+  EXPECT_GT(exercises.infoLabel()->y(), view->y() + 3 * 60);
 
   const int alpha = library.list()[1]->code == "alph" ? 1 : 2;
   emit view->clicked(view->model()->index(alpha, kColName));
