@@ -162,6 +162,21 @@ void TExerciseLibrary::addToList(TExerciseList& exercises, const QString& folder
   mlog::info("Found " + TStringUtils::IntToStrFormated(added) + " new exercises");
 }
 
+void TExerciseLibrary::setFolders() {
+  exercisePath1 = settings_.appPath + QStringLiteral("exercises");
+  exercisePath2 = settings_.appPathRef + QStringLiteral("downloads/exercises");
+  exercisePath3 = settings_.myExerciseDirectory.isEmpty()
+                      ? QString()
+                      : TFileUtils::adjustDir(settings_.myExerciseDirectory);
+  const auto externalFolder = [](const QString& device) {
+    if (device.isEmpty()) return QString();
+    const QString folder = TFileUtils::adjustDir(device) + QStringLiteral("downloads/exercises");
+    return QFileInfo(device).isDir() && QFileInfo(folder).isDir() ? folder : QString();
+  };
+  exercisePath4 = externalFolder(settings_.externalDevice1);
+  exercisePath5 = externalFolder(settings_.externalDevice2);
+}
+
 bool TExerciseLibrary::readAllExercises(const TProgress& progress) {
   if (hooks_.inDownloadFiles && hooks_.inDownloadFiles()) {
     mlog::info("Skip readAllExercises as in Download-process");
@@ -180,18 +195,7 @@ bool TExerciseLibrary::readAllExercises(const TProgress& progress) {
   const auto station = [&](int percent) {
     if (progress) progress(percent, stepText);
   };
-  exercisePath1 = settings_.appPath + QStringLiteral("exercises");
-  exercisePath2 = settings_.appPathRef + QStringLiteral("downloads/exercises");
-  exercisePath3 = settings_.myExerciseDirectory.isEmpty()
-                      ? QString()
-                      : TFileUtils::adjustDir(settings_.myExerciseDirectory);
-  const auto externalFolder = [](const QString& device) {
-    if (device.isEmpty()) return QString();
-    const QString folder = TFileUtils::adjustDir(device) + QStringLiteral("downloads/exercises");
-    return QFileInfo(device).isDir() && QFileInfo(folder).isDir() ? folder : QString();
-  };
-  exercisePath4 = externalFolder(settings_.externalDevice1);
-  exercisePath5 = externalFolder(settings_.externalDevice2);
+  setFolders();
 
   station(10);
   // An own folder that is the downloads folder would group the downloads as

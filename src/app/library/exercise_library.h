@@ -85,6 +85,9 @@ public:
   TDisplayExerciseType currContentType = TDisplayExerciseType::NONE_DISPLAY_EXERCISE_TYPE;
 
 private:
+  // exercisePath1 to exercisePath5 from the settings; an external device
+  // counts only when its downloads folder exists.
+  void setFolders();
   void addToList(TExerciseList& files, const QString& folder, bool addFreeTraining,
                  bool ownExercises, bool builtIn);
   QString nameSuffixFor(const TExercise& exercise, bool builtIn) const;

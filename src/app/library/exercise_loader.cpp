@@ -130,62 +130,70 @@ void TExerciseLoader::readExercise(const QString& code, const TLoadFlags& flags)
   library.suppressVideo = false;
   if (flags.resetResume) resetResume();
   const bool invite = hooks.inviteForGroupSession && hooks.inviteForGroupSession();
-  if (!code.isEmpty()) {
-    TDisplayExerciseBase* variant = library.getDisplayExerciseByCode(code, 1);
-    TExercise* local = TDisplayExercise::asLocal(variant);
-    // A catalogue entry not yet downloaded loads nothing.
-    if (!local) {
-      setBusy(false);
-      return;
-    }
-    if (current != local) freeExercise();
-    current = local;
-  }
-  if (!current) {
+  const bool ready = resolve(code) && (isFreeTrainingCode(code) ? prepareFreeTraining()
+                                                                : prepareWorkout(code, flags));
+  if (!ready) {
     setBusy(false);
     return;
   }
-  if (isFreeTrainingCode(code)) {
-    simpleExercise = true;
-    testExercise = false;
-    testXExercise = false;
-    if (hooks.setWorkoutLabel) hooks.setWorkoutLabel(translation::get(6000, QStringLiteral("Free Training")));
-    sgExercisesRow = 1;
-    if (hooks.selectGridRow) hooks.selectGridRow(1);
-  } else {
-    simpleExercise = false;
-    testExercise = isTestExercise(current->filename);
-    QString label = current->filename;
-    const QString dataRoot = library.settings().appPathRef;
-    if (!dataRoot.isEmpty() && label.startsWith(dataRoot))
-      label = QStringLiteral(".../") + label.mid(dataRoot.size());
-    if (!QFileInfo::exists(current->filename)) {
-      setBusy(false);
-      return;
-    }
-    mlog::info("Read Exercise " + code + " " + current->filename);
-    if (!current->code.isEmpty()) label = "Code " + current->code + ": " + label;
-    if (hooks.setWorkoutLabel) hooks.setWorkoutLabel(label);
-    if (flags.interactive) selectLoadedRow();
-  }
-  containsGPXParts = current->containsGPXParts();
-  bool routeError = false;
-  QString routeErrorDetail;
-  if (containsGPXParts) {
-    try {
-      routeError = !current->readGPXData(false, nullptr, false, skipCurGPXSmooth);
-    } catch (const std::exception& e) {
-      routeError = true;
-      mlog::info("Can´t read GPX-File: " + QString::fromUtf8(e.what()));
-      routeErrorDetail = "|" + QString::fromUtf8(e.what());
-    }
-  }
+  const TRouteResult routes = readRoutes();
   mlog::info("displayInitExercise");
   if (hooks.displayInitExercise) hooks.displayInitExercise(flags.interactive, flags.keepTrainings);
   if (hooks.openPlayLists) hooks.openPlayLists(*current);
   resaveOldVersion();
   mlog::info("readExercise: end");
-  askFollowUps(flags, routeError, routeErrorDetail, invite);
+  askFollowUps(flags, routes.error, routes.detail, invite);
+}
+
+bool TExerciseLoader::resolve(const QString& code) {
+  // An empty code keeps the workout already made current (a file, an import).
+  if (code.isEmpty()) return current != nullptr;
+  TExercise* local = TDisplayExercise::asLocal(library.getDisplayExerciseByCode(code, 1));
+  // A catalogue entry not yet downloaded loads nothing.
+  if (!local) return false;
+  if (current != local) freeExercise();
+  current = local;
+  return true;
+}
+
+bool TExerciseLoader::prepareFreeTraining() {
+  simpleExercise = true;
+  testExercise = false;
+  testXExercise = false;
+  if (hooks.setWorkoutLabel)
+    hooks.setWorkoutLabel(translation::get(6000, QStringLiteral("Free Training")));
+  sgExercisesRow = 1;
+  if (hooks.selectGridRow) hooks.selectGridRow(1);
+  return true;
+}
+
+bool TExerciseLoader::prepareWorkout(const QString& code, const TLoadFlags& flags) {
+  simpleExercise = false;
+  testExercise = isTestExercise(current->filename);
+  if (!QFileInfo::exists(current->filename)) return false;
+  QString label = current->filename;
+  const QString dataRoot = library.settings().appPathRef;
+  if (!dataRoot.isEmpty() && label.startsWith(dataRoot))
+    label = QStringLiteral(".../") + label.mid(dataRoot.size());
+  mlog::info("Read Exercise " + code + " " + current->filename);
+  if (!current->code.isEmpty()) label = "Code " + current->code + ": " + label;
+  if (hooks.setWorkoutLabel) hooks.setWorkoutLabel(label);
+  if (flags.interactive) selectLoadedRow();
+  return true;
+}
+
+TExerciseLoader::TRouteResult TExerciseLoader::readRoutes() {
+  TRouteResult result;
+  containsGPXParts = current->containsGPXParts();
+  if (!containsGPXParts) return result;
+  try {
+    result.error = !current->readGPXData(false, nullptr, false, skipCurGPXSmooth);
+  } catch (const std::exception& e) {
+    result.error = true;
+    mlog::info("Can´t read GPX-File: " + QString::fromUtf8(e.what()));
+    result.detail = "|" + QString::fromUtf8(e.what());
+  }
+  return result;
 }
 
 void TExerciseLoader::selectLoadedRow() {

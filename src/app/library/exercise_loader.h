@@ -103,6 +103,15 @@ public:
   QString sportType = QStringLiteral("All");
 
 private:
+  // Whether the routes could be read, and why not.
+  struct TRouteResult {
+    bool error = false;
+    QString detail;
+  };
+  bool resolve(const QString& code);
+  bool prepareFreeTraining();
+  bool prepareWorkout(const QString& code, const TLoadFlags& flags);
+  TRouteResult readRoutes();
   void resetResume();
   bool loadingAllowed() const;
   void resaveOldVersion();
