@@ -196,3 +196,27 @@ TEST(ExerciseGrid, RowsCarryTheTwelveColumnsAndTheCountHeader) {
   TGridModel other;
   EXPECT_FALSE(TExerciseGrid::showSgExercises(other, library, runner));
 }
+
+TEST(ExerciseLibrary, EveryValidationWorkoutSavedAsAWorkoutFileIsListed) {
+  LibraryFolders folders;
+  const QStringList sources =
+      QDir(validationFile("workouts")).entryList({"*.zwo", "*.erg", "*.mrc"}, QDir::Files);
+  ASSERT_GE(sources.size(), 9);
+  QStringList names;
+  for (int i = 0; i < sources.size(); ++i) {
+    const QString name =
+        folders.add(i % 2 ? "data/downloads/exercises" : "app/exercises/noMedia",
+                    QFileInfo(sources[i]).completeBaseName() + ".sptx", QString("v%1").arg(i),
+                    sources[i]);
+    if (!name.isEmpty()) names << name;
+  }
+  ASSERT_EQ(names.size(), sources.size());
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  ASSERT_EQ(library.list().count(), sources.size() + 1);
+  for (const QString& name : names) {
+    const TDisplayExerciseBase* v = byName(library, name);
+    ASSERT_NE(v, nullptr) << name.toStdString();
+    EXPECT_GT(v->getDuration(), 0) << name.toStdString();
+  }
+}
