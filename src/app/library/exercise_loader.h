@@ -69,6 +69,8 @@ public:
   ~TExerciseLoader();
 
   TExercise* exercise() const { return current; }
+  // The grid that shows the library arrives after the loader.
+  void setSelectGridRow(std::function<void(int row)> select) { hooks.selectGridRow = std::move(select); }
 
   // Loads the library entry (or variant) a grid code names.
   void readExercise(const QString& code, const TLoadFlags& flags = {});

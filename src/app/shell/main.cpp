@@ -166,6 +166,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TExerciseLoader loader(library, loaderHooks);
   TExercisesPage exercisesPage(library, loader,
                                window.rootLayout()->findChild<QWidget*>("pWorkouts"));
+  // The loaded workout's row (the page is made after the loader).
+  loader.setSelectGridRow([&exercisesPage](int row) { exercisesPage.selectRow(row); });
   exercisesPage.setOptions([&layout] {
     TExerciseGridOptions options;
     // The light look is the one whose grid rows are white.

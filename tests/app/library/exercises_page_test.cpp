@@ -20,6 +20,7 @@ TEST(ExercisesPage, TheGridFillsItsPageAndChooseLoadsTheRow) {
   QWidget page;
   page.resize(1200, 600);
   TExercisesPage exercises(library, loader, &page);
+  loader.setSelectGridRow([&exercises](int row) { exercises.selectRow(row); });
   exercises.refresh();
   page.show();
 
@@ -42,6 +43,7 @@ TEST(ExercisesPage, TheGridFillsItsPageAndChooseLoadsTheRow) {
   emit view->clicked(view->model()->index(alpha, kColChoose));
   ASSERT_NE(loader.exercise(), nullptr);
   EXPECT_EQ(loader.exercise()->code, "alph");
+  EXPECT_EQ(view->selectedRow(), alpha);
   emit view->doubleClicked(view->model()->index(3 - alpha, kColType));
   ASSERT_NE(loader.exercise(), nullptr);
   EXPECT_EQ(loader.exercise()->code, "mine");
