@@ -7,10 +7,14 @@
 #include "model/training/tcx_export.h"
 #include "model/training/training.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -28,6 +32,49 @@ void readDiagnostics(const QString& file, const QString& what) {
   }
 }
 
+// Seconds between the earliest and the latest time the document holds.
+qint64 spannedSeconds(const QByteArray& bytes) {
+  static const QRegularExpression timeElement(QStringLiteral("<Time>([^<]*)</Time>"));
+  qint64 first = std::numeric_limits<qint64>::max();
+  qint64 last = std::numeric_limits<qint64>::min();
+  auto it = timeElement.globalMatch(QString::fromUtf8(bytes));
+  while (it.hasNext()) {
+    const QDateTime time = QDateTime::fromString(it.next().captured(1), Qt::ISODateWithMs);
+    if (!time.isValid()) continue;
+    first = std::min(first, time.toSecsSinceEpoch());
+    last = std::max(last, time.toSecsSinceEpoch());
+  }
+  return last >= first ? last - first : 0;
+}
+
+// The longest trackpoint of the input: a filled point copies the closing
+// lines of the one before it.
+qint64 longestTrackpoint(const QByteArray& bytes) {
+  qint64 longest = 0;
+  for (qsizetype at = bytes.indexOf("<Trackpoint>"); at >= 0;) {
+    const qsizetype end = bytes.indexOf("</Trackpoint>", at);
+    const qsizetype next = bytes.indexOf("<Trackpoint>", at + 1);
+    const qsizetype stop = end < 0 ? bytes.size() : end;
+    longest = std::max<qint64>(longest, (next >= 0 && next < stop ? next : stop) - at);
+    at = next;
+  }
+  return longest;
+}
+
+// Gaps are filled with one point per second, so a rework grows with the
+// seconds the ride spans, not with the bytes of the file: it adds no more
+// points than those seconds, each no larger than the input's longest point.
+void checkFilledSize(const QByteArray& input, const QByteArray& written) {
+  const qint64 added = written.count("<Trackpoint>") - input.count("<Trackpoint>");
+  const qint64 seconds = spannedSeconds(written);
+  if (added > seconds + 1)
+    fuzzFinding(QString("a rework added %1 trackpoints over %2 seconds").arg(added).arg(seconds));
+  const qint64 limit = 64 * qint64(input.size()) + 64 * 1024 +
+                       std::max<qint64>(added, 0) * (longestTrackpoint(input) + 256);
+  if (written.size() > limit)
+    fuzzFinding(QString("a rework of %1 bytes wrote %2 bytes").arg(input.size()).arg(written.size()));
+}
+
 void rework(const QString& file, const QByteArray& input, bool inputWellFormed, int destination) {
   QString result;
   try {
@@ -38,11 +85,9 @@ void rework(const QString& file, const QByteArray& input, bool inputWellFormed, 
   if (result.isEmpty() || result == file) return;
   QFile out(result);
   if (!out.open(QIODevice::ReadOnly)) return;
-  // Filling short gaps adds at most a few points per point of the input.
-  const qint64 limit = 64 * qint64(input.size()) + 64 * 1024;
-  if (out.size() > limit)
-    fuzzFinding(QString("a rework of %1 bytes wrote %2 bytes").arg(input.size()).arg(out.size()));
-  if (inputWellFormed && !wellFormed(out.readAll()))
+  const QByteArray written = out.readAll();
+  checkFilledSize(input, written);
+  if (inputWellFormed && !wellFormed(written))
     fuzzFinding(QString("rework %1 broke a well-formed document").arg(destination));
   readDiagnostics(result, "reworked file");
 }

@@ -99,6 +99,14 @@ void TExercisesPage::checkForExercisesDownloadInfo(bool ownOnly) {
   lExercisesInfo->raise();
 }
 
+void TExercisesPage::catchUp() {
+  if (library.updateExerciseList) {
+    if (library.readAllExercises()) refresh();
+  } else if (library.updateExerciseDisplay) {
+    refresh();
+  }
+}
+
 void TExercisesPage::selectRow(int row) {
   sgExercises->selectRow(row - 1);
 }
@@ -141,6 +149,7 @@ void TExercisesPage::layoutColumns() {
 }
 
 bool TExercisesPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == page && event->type() == QEvent::Show) catchUp();
   if (watched == page && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
     sgExercises->setGeometry(kMargin, kMargin, std::max(0, page->width() - 2 * kMargin),
                              std::max(0, page->height() - 2 * kMargin));

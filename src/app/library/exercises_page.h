@@ -27,6 +27,9 @@ public:
 
   // showSgExercises with the count and the column layout.
   void refresh();
+  // When the page is opened: a rebuild skipped during a ride runs now, or the
+  // refresh others asked for.
+  void catchUp();
   // Selects a row in the designer's numbering (1 = first data row).
   void selectRow(int row);
   // The column layout (sgExercisesApplyStyleLookup).

@@ -4,9 +4,10 @@
 // and the helpers of the subsystems. It is the composition root: main()
 // builds it and hands each controller the few members it uses (constructor
 // parameters or a small services struct of that controller), so controllers
-// work and test without the rest. Only the initialisation routine
-// (TStartupController), which fills the context at start, works on all of
-// it. Members arrive with the subsystems that define them.
+// work and test without the rest. The initialisation routine
+// (TStartupController), which fills most of it at start, gets the members it
+// fills and calls as TStartupServices. Members arrive with the subsystems
+// that define them.
 //
 // Still to come with their owners (the initialisation routine leaves a port
 // in TStartupPorts or nothing for them): the Bluetooth

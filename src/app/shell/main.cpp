@@ -1,3 +1,5 @@
+#include "app/history/training_page.h"
+#include "app/history/training_store_window.h"
 #include "app/layout/main_layout.h"
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
@@ -8,6 +10,7 @@
 #include "model/workout/exercise.h"
 #include "app/shell/app_context.h"
 #include "app/shell/form_texts.h"
+#include "app/shell/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
@@ -15,11 +18,13 @@
 #include "app/shell/spindora_f.h"
 #include "app/shell/start_arguments.h"
 #include "app/shell/startup_controller.h"
+#include "app/shell/tab_switch.h"
 #include "app/shell/termination_signal.h"
 #include "foundation/email_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/system_critical.h"
+#include "model/training/training_upload_list.h"
 #include "platform/ble/ble_backend.h"
 #include "platform/ble/ble_backend_factory.h"
 #include "platform/crash/crash_reporter_hook.h"
@@ -30,6 +35,7 @@
 #include "ui/status_form.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -75,7 +81,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (loaded) TDefaultFont::install();
     return loaded;
   };
-  TStartupController startup(context, TStartEnvironment::forProgram(arguments.skia));
+  TStartupController startup(TStartupServices::of(context),
+                             TStartEnvironment::forProgram(arguments.skia));
   if (!startup.FormCreate()) return 1;
   if (arguments.simulateBluetooth) mlog::info("Bluetooth LE backend: simulated devices");
   context.bleBackend = createBleBackend(arguments.simulateBluetooth);
@@ -116,13 +123,35 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TPageController pages(layout.store(), tabView, context.view.phoneMode);
   pages.setChanged([&layout] { layout.commit(); });
   pages.setCloseWindow([&window] { window.close(); });
+  TTabSwitch tabSwitch(pages, context.shell, [] { return QDateTime::currentMSecsSinceEpoch(); },
+                       context.view.phoneMode);
+  tabSwitch.setZoom([&layout] { return layout.scale().zoom(); });
+  tabSwitch.install();
+  tabSwitch.watchGestures(
+      {window.page("tiPlayer"), window.page("tiTrainings"), window.page("tiGPX")});
+  pages.setMenuAction(TMyMenuItemList::kZoomIn, [&layout](bool) {
+    layout.scale().btConfigScaleMinusClick(TZoomSender::plus);
+  });
+  pages.setMenuAction(TMyMenuItemList::kZoomOut, [&layout](bool) {
+    layout.scale().btConfigScaleMinusClick(TZoomSender::minus);
+  });
   TFormTexts formTexts(&window);
   formTexts.add(TFormTexts::tabRows());
   formTexts.add(TFormTexts::questionPanelRows());
   formTexts.addStep([&layout] {
     if (layout.menu()) layout.menu()->changeLanguage();
+    layout.styles().applyWizardInfo();
   });
   context.ports.setDisplayTranslations = [&formTexts] { formTexts.setDisplayTranslations(); };
+  TLanguageChoice language(
+      window.page("tiPreferences"), layout.store(),
+      {context.configList, context.shell, context.start.versions, context.folders.appPath,
+       [&formTexts] { formTexts.setDisplayTranslations(); },
+       [&startup] { startup.btConfigSaveClick(); },
+       [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); },
+       {}});
+  layout.adapter().bind("cbConfigLanguage", language.cbConfigLanguage);
+  formTexts.addStep([&language, &context] { language.showLanguage(context.shell.language); });
   context.ports.createMenu = [&] {
     TMyMenuItemList::TCreation creation;
     creation.debugShown = mlog::infoLevel > 1 || mlog::debugLevel > 1;
@@ -134,7 +163,40 @@ int run(QApplication& app, const TStartArguments& arguments) {
     pages.setMenu(layout.menu());
     pages.initTabs();
   };
-  context.ports.showStartPage = [&pages] { pages.showPanel("pWizard"); };
+  // The training tab (laps grid, charts, zone pictures) and the storing of
+  // the trainings after a ride with the answers to its FTP questions; the
+  // ride's stop calls trainingStore.storeTrainings() once the ride engine is there.
+  TTrainingPage trainingPage(window.tabControl()->findChild<QWidget*>("tiTrainings"));
+  TTrainingUploadList trainingUploadList;
+  TTrainingStoreServices storeServices;
+  storeServices.saveFileDialog = [&services](const QString& title, const QString& folder,
+                                             const QString& filter, const QString& name) {
+    return services.showSaveFileDialog(title, folder, filter, name);
+  };
+  storeServices.saveConnections = [&context] {
+    if (!context.connectionList || !context.riderList) return;
+    saveConnectionsFile(*context.connectionList, context.folders.appPathRef + "Spindora.spcc",
+                        &context.deviceList, *context.riderList, TAppFormats::myFormatSettings());
+  };
+  storeServices.saveConfigKeys = [&context, &startup](const std::map<QString, QString>& keys) {
+    for (const auto& [key, value] : keys) context.configList.storeStringValue(key, value);
+    context.shell.configSaveBits |= 1;
+    startup.btConfigSaveClick();
+  };
+  storeServices.showTrainingsTab = [&pages] { pages.showPanel("tiTrainings"); };
+  TTrainingStoreWindow storeWindow(context.questions, trainingPage, storeServices);
+  TTrainingStore trainingStore(storeWindow, trainingUploadList);
+  storeWindow.bind(trainingStore);
+  trainingStore.registerAnswers(context.questions.router());
+  trainingPage.setShownTraining([&trainingStore] { return trainingStore.loadedTraining.get(); });
+  trainingStore.currentFolders = [&context] {
+    return storeFoldersOf(context.configList, context.folders, context.storage);
+  };
+  pages.setTabHandler("trainings", [&trainingPage] { trainingPage.tiTrainingsClick(); });
+  context.ports.showStartPage = [&pages, &tabSwitch] {
+    pages.showPanel("pWizard");
+    tabSwitch.tiWizardClick();
+  };
   // The workout library on the full page pWorkouts, built by the second
   // part of the set-up behind its own status window.
   TExerciseLibrary library({});
@@ -215,15 +277,6 @@ int run(QApplication& app, const TStartArguments& arguments) {
   };
   TSaveOpenPanel saveOpen(saveOpenHooks);
   saveOpenWidget = new TSaveOpenPanelWidget(saveOpen, window.rootLayout());
-  // A rebuild skipped during a ride, or a refresh others asked for, runs
-  // when the workouts page is opened.
-  pages.setTabHandler("exercises", [&library, &exercisesPage] {
-    if (library.updateExerciseList) {
-      if (library.readAllExercises()) exercisesPage.refresh();
-    } else if (library.updateExerciseDisplay) {
-      exercisesPage.refresh();
-    }
-  });
   context.ports.buildLibrary = [&] {
     TLibrarySettings& settings = library.settings();
     settings.appPath = context.folders.appPath;
@@ -236,12 +289,18 @@ int run(QApplication& app, const TStartArguments& arguments) {
     settings.externalDevice2 = context.configList.getStringValue("AltDownloadPath2", "", false);
     settings.language = context.shell.language;
     TPlayListUtils::readBeatEntries(context.folders.appPathRef + "Spindora.beats");
-    std::unique_ptr<TStatusF> status = TStatusF::showOver(&window);
-    library.readAllExercises(
-        [&status](int percent, const QString& step) { status->reportStep(percent, step); });
+    // The second part of the set-up shows its status window meanwhile.
+    auto* status = window.findChild<TStatusF*>("StatusF");
+    library.readAllExercises([status](int percent, const QString& step) {
+      if (status) status->reportStep(percent, step);
+      else mlog::info(QString::number(percent) + "% " + step);
+    });
     exercisesPage.refresh();
   };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
+  context.ports.setFormCaption = [&layout](const QString& caption) {
+    layout.caption().setFormCaption(caption);
+  };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.
   toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout, &saveOpen] {

@@ -252,6 +252,7 @@ void TQuestionPanel::restoreControlsAfterQuestion() {
   if (redisplayVideoChat && videoChat) videoChat->showOverlay();
   redisplayBrowser = false;
   redisplayVideoChat = false;
+  if (afterAnswerLayout) afterAnswerLayout();
 }
 
 // ---- answers (main thread) --------------------------------------------------

@@ -110,6 +110,9 @@ public:
   void setView(IQuestionView* view) { this->view = view; }
   void setWindow(IQuestionWindow* window) { this->window = window ? window : &noWindow; }
   void setOverlays(IQuestionOverlay* browser, IQuestionOverlay* videoChat);
+  // After an answer, once the overlays are back: the layout gives a panel
+  // that a page shortened its height again.
+  void setAfterAnswerLayout(std::function<void()> step) { afterAnswerLayout = std::move(step); }
   TAnswerRouter& router() { return answerRouter; }
 
   // ---- any thread ---------------------------------------------------------
@@ -183,6 +186,7 @@ private:
 
   TClock clock;
   TAnswerRouter answerRouter;
+  std::function<void()> afterAnswerLayout;
   IQuestionWindow noWindow;
   IQuestionWindow* window = &noWindow;
   IQuestionView* view = nullptr;

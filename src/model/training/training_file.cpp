@@ -9,6 +9,8 @@
 #include "model/training/gpx_track_parts.h"
 #include "model/training/training.h"
 #include "model/training/training_file.h"
+
+#include <QRegularExpression>
 #include "model/training/training_time.h"
 
 #include <algorithm>
@@ -402,6 +404,21 @@ QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QStrin
   return {};
 }
 
+namespace {
+
+// A folder once joined without its trailing delimiter left "{placeholder}\\"
+// in stored paths; only that doubled delimiter is mended. Any other run of
+// backslashes is the stored path itself (a network share, say) and stays, so a
+// training reads back as it was saved.
+void dropJoinedDelimiter(QString& path) {
+  if (!path.startsWith(u'{')) return;
+  const qsizetype close = path.indexOf(u'}');
+  if (close < 0 || path.mid(close + 1, 2) != QLatin1String("\\\\")) return;
+  path.remove(close + 1, 1);
+}
+
+}  // namespace
+
 void TTraining::readContent(const TMyXMLNode& n, const TFormatSettings& fs, bool headerOnly,
                             const QString& appPath, const QString& appPathRef,
                             const QString& externalDevice1, const QString& externalDevice2) {
@@ -411,8 +428,7 @@ void TTraining::readContent(const TMyXMLNode& n, const TFormatSettings& fs, bool
   exerciseFilename = TFileUtils::searchFilename(n.findStringProperty("exerciseFilename", ""),
                                                 appPath, appPathRef, externalDevice1,
                                                 externalDevice2);
-  const int doubled = exerciseFilename.indexOf(QLatin1String("\\\\"));
-  if (doubled >= 0) exerciseFilename.replace(doubled, 2, QStringLiteral("\\"));
+  dropJoinedDelimiter(exerciseFilename);
   exerciseCode = decoded(n, "exerciseCode");
   exerciseOriginalCode = decoded(n, "exerciseOriginalCode");
   bpmDeviceID = decoded(n, "bpmDeviceID");

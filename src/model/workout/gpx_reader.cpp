@@ -22,12 +22,19 @@ constexpr qint64 kPauseMs = 30000;
 constexpr double kUnrealisticKmH = 50;
 constexpr double kDensifyAbove = 24;  // metres between points before parts are inserted
 constexpr double kPartLength = 20;
-constexpr int kMaxParts = 10000;  // 200 km of inserted points at the most
+constexpr int kMaxParts = 10000;  // 200 km of inserted points at the most; longer jumps stay
 // Below the deepest and above the highest land no road leads.
 constexpr double kLowestEle = -1000;
 constexpr double kHighestEle = 9000;
 
 const TFormatSettings& numbers() { return TAppFormats::myFormatSettings(); }
+
+int densifyParts(double dist) { return roundEven(dist / kPartLength) + 1; }
+
+// A jump the densifying leaves alone is a receiver glitch: the time it takes
+// is no stop of the rider, so it is never cut as a pause (cut on the next
+// read of a written track, it would move every later point).
+bool isGlitchJump(const TGPXRawData& point) { return densifyParts(point.dist) > kMaxParts; }
 
 // The texts of one route point as the file gives them.
 struct TPointText {
@@ -302,12 +309,14 @@ private:
   // slope follows the road closely.
   void densify(TGPXRawData& point) {
     const TGPXRawData start = *raw_.last();
-    int parts = roundEven(point.dist / kPartLength) + 1;
-    if (parts > kMaxParts) {
-      // A jump of hundreds of kilometres is a receiver glitch, not road.
+    const int parts = densifyParts(point.dist);
+    if (isGlitchJump(point)) {
+      // A jump of hundreds of kilometres is a receiver glitch, not road. It
+      // stays one step: parts longer than the densifying step would be split
+      // again on every read of the track written from this route.
       mlog::info(QStringLiteral("Jump of ") + QString::number(roundEven(point.dist)) +
-                 QStringLiteral(" m divided into ") + QString::number(kMaxParts) + QStringLiteral(" parts"));
-      parts = kMaxParts;
+                 QStringLiteral(" m left as it is"));
+      return;
     }
     const double partMs = std::nearbyint(static_cast<double>(msBetween(start.time, point.time)) / parts);
     const double partDist = point.dist / parts;
@@ -379,7 +388,7 @@ void checkUnrealisticSpeed(TRouteRead& read, TSpeedModelPort* speed) {
 
 bool hasPause(const TGPXRawList& raw) {
   for (std::size_t i = 1; i < raw.size(); ++i)
-    if (msBetween(raw[i - 1]->time, raw[i]->time) > kPauseMs) return true;
+    if (msBetween(raw[i - 1]->time, raw[i]->time) > kPauseMs && !isGlitchJump(*raw[i])) return true;
   return false;
 }
 
@@ -390,7 +399,7 @@ void cutPauses(TGPXRawList& raw) {
     TGPXRawData& p = *raw[i];
     p.time = addMs(p.time, -shiftMs);
     const qint64 gap = msBetween(raw[i - 1]->time, p.time);
-    if (gap <= kPauseMs) continue;
+    if (gap <= kPauseMs || isGlitchJump(p)) continue;
     mlog::info(QStringLiteral("Reduce because of pause ") + logTimeText(raw[i - 1]->time) +
                QStringLiteral(" ") + QString::number(gap));
     p.time = addMs(p.time, -static_cast<double>(gap - 1000));

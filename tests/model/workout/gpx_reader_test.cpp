@@ -468,13 +468,36 @@ TEST_F(GpxReaderTest, TrackWithByteOrderMarkAndOnlyAWaypoint) {
   EXPECT_TRUE(sequence.gpxList->empty());
 }
 
-TEST_F(GpxReaderTest, GlitchJumpIsDividedIntoBoundedParts) {
+// A jump longer than the densifying can close (thousands of parts) is a
+// receiver glitch, not road: it stays one step, so the track written from the
+// route reads back with the same points instead of growing on every read.
+TEST_F(GpxReaderTest, GlitchJumpTooLongToDensifyIsLeftAsItIs) {
   TLogCapture log;
   // A fix far away (5,500 km east) and back, between two ordinary points.
   const auto sequence = readText(gpxText({{45, 14, 300, 0}, {0, 0, 300, 1}, {45, 14.0002, 300, 2}}));
-  EXPECT_EQ(sequence->gpxRawList->size(), 2u * 10000 + 1);
-  EXPECT_TRUE(log.contains(" parts"));
+  EXPECT_EQ(sequence->gpxRawList->size(), 3u);
   EXPECT_TRUE(log.contains("Jump of "));
+  const QString written = folder.path("written.gpx");
+  sequence->gpxRawList->writeFile(written);
+  TSequence again;
+  ASSERT_TRUE(read(again, written));
+  EXPECT_EQ(again.gpxRawList->size(), 3u);
+  // Without times the jump takes the speed model's time, which is no pause
+  // to cut when the written track is read again.
+  std::vector<TGpxPoint> untimed = {{45, 14, 300, 0}, {45, 7, 300, 1}, {45, 14.0002, 300, 2}};
+  for (auto& p : untimed) p.seconds.reset();
+  TFixedSpeedModel speed(18);
+  const auto invented = readText(gpxText(untimed), &speed);
+  invented->gpxRawList->writeFile(written);
+  TSequence reread;
+  ASSERT_TRUE(read(reread, written, &speed));
+  ASSERT_EQ(reread.gpxRawList->size(), 3u);
+  EXPECT_EQ(secondsOfPoints(*reread.gpxRawList), secondsOfPoints(*invented->gpxRawList));
+  // A jump that 10,000 parts of 20 m just close is still densified.
+  const auto near = readText(gpxText({{45, 14, 300, 0}, {45, 14.5, 300, 4000}}));
+  EXPECT_GT(near->gpxRawList->size(), 1000u);
+  for (std::size_t i = 1; i < near->gpxRawList->size(); ++i)
+    ASSERT_LE((*near->gpxRawList)[i]->dist, 24.0 + 1e-9) << i;
 }
 
 // A point at an elevation no road reaches counts as one without elevation,
