@@ -1,6 +1,13 @@
 #include "app/history/training_page.h"
 #include "app/history/training_store_window.h"
 #include "app/layout/main_layout.h"
+#include "app/library/exercise_library.h"
+#include "app/library/exercise_loader.h"
+#include "app/library/exercises_page.h"
+#include "app/library/save_open_panel.h"
+#include "app/library/save_open_panel_widget.h"
+#include "media/play_list.h"
+#include "model/workout/exercise.h"
 #include "app/shell/app_context.h"
 #include "app/shell/form_texts.h"
 #include "app/shell/language_choice.h"
@@ -25,9 +32,11 @@
 #include "platform/mail/curl_mail_transport.h"
 #include "ui/default_font.h"
 #include "ui/mail_widgets.h"
+#include "ui/status_form.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -188,15 +197,116 @@ int run(QApplication& app, const TStartArguments& arguments) {
     pages.showPanel("pWizard");
     tabSwitch.tiWizardClick();
   };
+  // The workout library on the full page pWorkouts, built by the second
+  // part of the set-up behind its own status window.
+  TExerciseLibrary library({});
+  TLoaderHooks loaderHooks;
+  loaderHooks.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  loaderHooks.showQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  loaderHooks.busy = [&services](bool busy) {
+    if (busy) services.showHourglass();
+    else services.hideHourglass();
+  };
+  loaderHooks.finishedFormActivated = [&context] { return context.shell.finishedFormActivated; };
+  // The two playlists of the current workout.
+  TPlayList playList;
+  std::unique_ptr<TPlayList> playList2 = std::make_unique<TPlayList>();
+  loaderHooks.openPlayLists = [&](TExercise& exercise) {
+    playList.clear();
+    playList2 = std::make_unique<TPlayList>();
+    if (exercise.playlist.isEmpty()) return;
+    const TLibrarySettings& s = library.settings();
+    playList2 = playList.open(exercise.playlist, s.appPath, s.appPathRef, s.externalDevice1,
+                              s.externalDevice2, s.language);
+    if (!playList.readResult.isEmpty()) mlog::info("Playlist: " + playList.readResult);
+  };
+  loaderHooks.playlist1HasEntries = [&playList] { return playList.count() > 0; };
+  TExerciseLoader loader(library, loaderHooks);
+  TExercisesPage exercisesPage(library, loader,
+                               window.rootLayout()->findChild<QWidget*>("pWorkouts"));
+  // The loaded workout's row (the page is made after the loader).
+  loader.setSelectGridRow([&exercisesPage](int row) { exercisesPage.selectRow(row); });
+  exercisesPage.setOptions([&layout] {
+    TExerciseGridOptions options;
+    // The light look is the one whose grid rows are white.
+    const bool light = layout.styles().colours().gridStandardColor == QColor(0xFFFFFFFF);
+    options.bitmapSuffix = light ? "" : "_Dark";
+    options.standardColour = layout.styles().colours().gridStandardColor;
+    options.alternateColour = layout.styles().colours().gridAlternateColor;
+    options.fontColour = layout.styles().colours().gridFontColor;
+    return options;
+  });
+  TLibraryHooks libraryHooks;
+  libraryHooks.rememberCurrent = [&loader] {
+    if (loader.simpleExercise) return QStringLiteral("SIMPLE");
+    return loader.exercise() ? loader.exercise()->filename : QString();
+  };
+  libraryHooks.freeExercise = [&loader] { loader.freeExercise(); };
+  libraryHooks.reloadRemembered = [&loader](const QString& remembered) {
+    TLoadFlags flags;
+    flags.askGroupSession = flags.askWarmUp = false;
+    loader.readExerciseFromFilename(remembered == "SIMPLE" ? QString() : remembered,
+                                    loader.sportType, false, flags);
+  };
+  // A failed folder or grouping goes to the support mailbox only when the
+  // rider allowed automatic log mails.
+  libraryHooks.sendErrorMail = [&context](const QString& subject, const QString& message) {
+    if (!context.configList.getBooleanValue("AutomatedSendLogs", false)) return;
+    TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
+                           mlog::filename(), false, false, "", "", 0, 0, "");
+  };
+  library.setHooks(std::move(libraryHooks));
+  // The save/open panel over the pages; owners register their follow-up
+  // codes with saveOpen.setOk / setCancel.
+  TSaveOpenPanelWidget* saveOpenWidget = nullptr;
+  TSaveOpenHooks saveOpenHooks;
+  saveOpenHooks.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  saveOpenHooks.dataRoot = [&context] { return context.folders.appPathRef; };
+  saveOpenHooks.trainingsFolder = [&context] {
+    return context.configList.getStringValue("MyTrainingsDirectory",
+                                              context.folders.appPathRef + "trainings", false);
+  };
+  saveOpenHooks.changed = [&saveOpenWidget] {
+    if (saveOpenWidget) saveOpenWidget->sync();
+  };
+  TSaveOpenPanel saveOpen(saveOpenHooks);
+  saveOpenWidget = new TSaveOpenPanelWidget(saveOpen, window.rootLayout());
+  context.ports.buildLibrary = [&] {
+    TLibrarySettings& settings = library.settings();
+    settings.appPath = context.folders.appPath;
+    settings.appPathRef = context.folders.appPathRef;
+    settings.myExerciseDirectory = context.configList.getStringValue(
+        "MyExerciseDirectory", context.folders.appPathRef + "myExercises", false);
+    // The own folder exists from the start, so workouts can be copied in.
+    QDir().mkpath(settings.myExerciseDirectory);
+    settings.externalDevice1 = context.configList.getStringValue("AltDownloadPath1", "", false);
+    settings.externalDevice2 = context.configList.getStringValue("AltDownloadPath2", "", false);
+    settings.language = context.shell.language;
+    TPlayListUtils::readBeatEntries(context.folders.appPathRef + "Spindora.beats");
+    // The second part of the set-up shows its status window meanwhile.
+    auto* status = window.findChild<TStatusF*>("StatusF");
+    library.readAllExercises([status](int percent, const QString& step) {
+      if (status) status->reportStep(percent, step);
+      else mlog::info(QString::number(percent) + "% " + step);
+    });
+    exercisesPage.refresh();
+  };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   context.ports.setFormCaption = [&layout](const QString& caption) {
     layout.caption().setFormCaption(caption);
   };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.
-  toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout] {
+  toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout, &saveOpen] {
     toolTimer.riderDisplayTimer();
     layout.chain().riderDisplayStep();
+    saveOpen.runDeferred();
   });
   window.setCloseHandler([&startup, &pages] {
     pages.beginClosing();
