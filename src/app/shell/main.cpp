@@ -128,11 +128,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
   context.ports.showStartPage = [&pages] { pages.showPanel("pWizard"); };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
-  // The ride display timer carries out the deferred resize and re-layout.
-  toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout] {
-    toolTimer.riderDisplayTimer();
-    layout.chain().riderDisplayStep();
-  });
+  // The deferred-action worker's last row: the deferred re-layout and resize.
+  toolTimer.worker().setRow(64, [&layout] { layout.chain().riderDisplayStep(); });
   window.setCloseHandler([&startup, &pages] {
     pages.beginClosing();
     startup.FormClose();

@@ -89,9 +89,13 @@ void TQuestionInfoPoster::showQuestion(const QString& question, int modalFollowU
 // ---- showing (main thread) --------------------------------------------------
 
 void TQuestionPanel::processPending() {
-  releaseDropped();
   closeTimedOutInfo();
   takeFromQueue();
+  processShowPending();
+}
+
+void TQuestionPanel::processShowPending() {
+  releaseDropped();
   std::optional<TInfoEntry> info;
   std::optional<TQuestionEntry> question;
   {
