@@ -161,6 +161,8 @@ void TDeviceSlots::deviceStatus(const QString& statusLabel, const TDeviceStatus&
     TDeviceSlot& s = slot(ref->rider, ref->kind);
     s.state = status.state;
     s.stateKnown = true;
+    if (status.state == TDeviceState::connected)
+      TBleLog::connectionsInfo(kindName(ref->kind) + " " + QString::number(ref->rider) + ": connected");
   }
   statusLabels_->deviceStatus(statusLabel, status);
 }

@@ -99,6 +99,7 @@ void TNotificationProcessor::detail(const QString& line) const {
 }
 
 void TNotificationProcessor::rearrange(int rider) {
+  grid(rider).rearrangeWanted = true;
   if (rearrangeRiderGridLabels) rearrangeRiderGridLabels(rider);
 }
 

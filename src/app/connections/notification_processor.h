@@ -86,7 +86,8 @@ public:
   TDeviceList* deviceList = nullptr;
   // The cadence and heart-rate kinds and the second chain (other parts).
   std::function<void(TNotificationKind kind, const TBleNotification& n)> otherKind;
-  // The display: rider display on, labels rearranged for a rider.
+  // The display: rider display on; a rider's labels to be rearranged (the
+  // grid's rearrangeWanted is set in any case).
   std::function<void()> enableRiderDisplay;
   std::function<void(int rider)> rearrangeRiderGridLabels;
   std::function<void()> enableConnectionsSave;

@@ -101,6 +101,9 @@ public:
   std::atomic<int> balanceValue{-1};
   std::atomic<bool> hasRow0Changes{false}, hasRow1Changes{false}, hasRow2Changes{false},
       hasRow3Changes{false}, hasHeaderChanges{false}, hasSpecialChanges{false};
+  // The gauge's labels are to be bound anew (the quantities changed); the
+  // painter does it on the main thread.
+  std::atomic<bool> rearrangeWanted{false};
 
 private:
   mutable std::mutex mutex_;

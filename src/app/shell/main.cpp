@@ -2,6 +2,7 @@
 #include "app/shell/app_context.h"
 #include "app/shell/form_texts.h"
 #include "app/shell/page_controller.h"
+#include "app/shell/ride_values_wiring.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/single_instance.h"
@@ -92,6 +93,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
   window.setShellServices(&services);
   TMainLayout layout(window, context.shell, context.questions,
                      [] { return QDateTime::currentMSecsSinceEpoch(); });
+  // The riders' live values: device connections, pending lists and displays.
+  TRideValuesWiring rideValues(context, toolTimer, window, layout.store(), layout.adapter());
   context.ports.initScale = [&layout](int display, int percent) {
     layout.initScale(display, percent);
   };
@@ -130,11 +133,16 @@ int run(QApplication& app, const TStartArguments& arguments) {
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The deferred-action worker's last row: the deferred re-layout and resize.
   toolTimer.worker().setRow(64, [&layout] { layout.chain().riderDisplayStep(); });
-  window.setCloseHandler([&startup, &pages] {
+  window.setCloseHandler([&startup, &pages, &rideValues] {
     pages.beginClosing();
+    rideValues.close();
     startup.FormClose();
   });
-  window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window), &window); });
+  window.setFirstActivation([&] {
+    startup.FormActivate(TDisplayFacts::of(&window), &window);
+    // The stored devices of the active riders connect in the background.
+    rideValues.firstActivation();
+  });
   window.show();
   // A termination request (logout, kill) closes the window like the user.
   TTerminationSignal termination([&window] { window.close(); });
