@@ -60,6 +60,7 @@ struct TNotificationProcessor::TWork {
        reconnectConfirmed = false;
   std::optional<TTrainingFigures> wattResult, rpmResult, bpmResult, runResult;
   TTraining* training = nullptr;
+  bool paused = false;  // the training's pause, read under its lock
 };
 
 TNotificationProcessor::TNotificationProcessor(TDeviceSlots& deviceSlots, TUpdateLabelList& labels,
@@ -302,6 +303,7 @@ void TNotificationProcessor::powerTraining(TWork& w) {
   if (!w.training) return;
   TTrainingGuard guard(w.training->mutex());
   if (!w.training->isStarted) return;
+  w.paused = w.training->isPause;
   w.wattResult = w.training->addWatt(w.watt, w.balance, w.date);
   if (w.speed) w.training->addSpeed(w.speed, false, false, w.date);
   if (w.cadence >= 0 && !cadenceSlotWorks(w.rider))
@@ -362,7 +364,7 @@ void TNotificationProcessor::powerDisplay(TWork& w) {
     if (w.wattResult && w.training) {
       const auto targets = ride.lapTargetWatt ? ride.lapTargetWatt(r) : std::pair{0, 0};
       TRiderGrid::TValueOptions options;
-      options.paused = w.training->isPause;
+      options.paused = w.paused;
       options.tableColours = options.lapTableColours = g.tableVisible;
       g.setRiderGridValues(TTrainingResult(*w.wattResult), TRiderGrid::power, targets.first,
                            targets.second, options);
@@ -479,6 +481,7 @@ void TNotificationProcessor::treadmill(TWork& w) {
   if (!w.training) return;
   TTrainingGuard guard(w.training->mutex());
   if (!w.training->isStarted) return;
+  w.paused = w.training->isPause;
   const double kmh = w.kmh;
   const int pace = kmh > 0 ? roundEven(3600.0 / kmh) : 0;
   w.runResult = w.training->addRun(pace, roundEven(w.climb), w.metres, w.date);
@@ -493,7 +496,7 @@ void TNotificationProcessor::treadmillDisplay(TWork& w) {
   if (w.runResult && w.training) {
     const auto targets = ride.lapTargetWatt ? ride.lapTargetWatt(w.rider) : std::pair{0, 0};
     TRiderGrid::TValueOptions options;
-    options.paused = w.training->isPause;
+    options.paused = w.paused;
     options.tableColours = options.lapTableColours = g.tableVisible;
     g.setRiderGridValues(TTrainingResult(*w.runResult), TRiderGrid::power, targets.first,
                          targets.first, options);

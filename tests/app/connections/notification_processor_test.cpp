@@ -2,6 +2,7 @@
 // what reaches the rider's grid, the logs, the slot's last contact and the
 // ride's requests.
 
+#include "ride_session_support.h"
 #include "slots_rig.h"
 
 #include <gtest/gtest.h>
@@ -218,4 +219,33 @@ TEST(NotificationProcessing, ThePowerMetersRecordsReachTheGridThroughTheQueue) {
   rig.sim.tick();
   rig.deviceSlots.setDevice(1, TSlotKind::power, nullptr);
   EXPECT_EQ(rig.service.list().count(), 0);
+}
+
+TEST(NotificationProcessing, ARunningRideRecordsTheValuesAndColoursThemByTheTarget) {
+  TSlotsRig rig;
+  TRideFixture ride;
+  ride.session->start(0, false);
+  // The notifications arrive one second into the ride.
+  ride.ms = 1000;
+  rig.clock.advance(TDateTimeUtils::toQDateTime(at(1000)).toMSecsSinceEpoch() - rig.clock.nowMs());
+  int combined = 0;
+  rig.processor.ride.training = [&](int rider) { return rider == 1 ? ride.training.get() : nullptr; };
+  rig.processor.ride.lapTargetWatt = [](int) { return std::pair{200, 200}; };
+  rig.processor.ride.combineTrainingValues = [&](TDateTime) { ++combined; };
+  rig.grid1.tableVisible = true;
+  auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xB30000000001, "Bike"));
+  rig.connect(1, TSlotKind::power, bike);
+  rig.notify(bike, INDOOR_BIKE_DATA_CHARACTERISTIC, indoorBike(200, 90));
+  EXPECT_FALSE(ride.entries().empty());
+  const TRiderGridCell current = rig.grid1.get(TRiderGrid::power, TRiderGrid::current);
+  EXPECT_EQ(current.value, 200);
+  EXPECT_EQ(current.color, 0xFF32CD32);
+  EXPECT_EQ(rig.grid1.get(TRiderGrid::power, TRiderGrid::lap).color, 0xFF32CD32);
+  EXPECT_EQ(rig.cellText(1, TRiderGrid::cadence), "90");
+  EXPECT_EQ(combined, 1);
+  // Paused: the current value has no colour, the lap keeps its own.
+  ride.session->pause(nullptr);
+  ride.ms = 2000;
+  rig.notify(bike, INDOOR_BIKE_DATA_CHARACTERISTIC, indoorBike(150, 90));
+  EXPECT_EQ(rig.grid1.get(TRiderGrid::power, TRiderGrid::current).color, TRiderGridCell::kNoColor);
 }
