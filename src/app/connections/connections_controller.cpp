@@ -120,6 +120,8 @@ void TConnectionsController::connectTrainer(const TStoredTrainer& stored) {
   power->sportType = "Road";
   power->speedCalculator = std::make_unique<TMySpeedCalculator>();
   power->speedCalculator->setRider(0, 0, true, false, false, processor_.rider(stored.rider).ftp);
+  // The flat road at sea level until the route says otherwise.
+  power->speedCalculator->setGradeHeight(0, 0);
   if (!power->GetServiceAndCharacteristics()) return;
   slots_.setDevice(stored.rider, TSlotKind::power, std::move(power), true);
   labels_.addNewElement(powerSlot.statusLabel, "connected to " + stored.identifier);

@@ -122,7 +122,7 @@ TWidgetProgress* TRiderGridView::ring(const QString& name, int margin, int thick
   auto* r = new TWidgetProgress(rRider);
   r->setObjectName(name);
   r->tagString = name;
-  r->setGeometry(kSide - kRing, 40, kRing, kRing - 10);
+  r->setGeometry(kSide - kRing, 40, kRing, kRing);
   r->setAngles(-220, 40);
   r->setCircleMargin(margin);
   r->setThickness(thickness);
@@ -142,6 +142,11 @@ void TRiderGridView::setupRiderGrid(bool compressedView, int xwidth) {
     sgRider->setColumnWidth(2, 37);
     sgRider->setColumnWidth(3, 68);
     sgRider->setColumnWidth(4, 43);
+  }
+  // Column 1 keeps what the others leave of the grid's width.
+  if (!columnOneSet_) {
+    sgRider->setColumnWidth(1, std::max(0, sgRider->width() - 50 - 37 - 68 - 43));
+    columnOneSet_ = true;
   }
   const QStringList rows{"", "Cur", "Target", "Lap", "Total"};
   for (int r = 1; r < 5; ++r) sgRider->item(r, 0)->setText(rows[r]);

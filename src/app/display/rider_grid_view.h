@@ -99,4 +99,5 @@ private:
   QLabel* nameLabel = nullptr;
   QLabel* info1 = nullptr;
   TBound bound;
+  bool columnOneSet_ = false;
 };

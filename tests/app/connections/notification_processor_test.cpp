@@ -87,6 +87,9 @@ TEST(NotificationProcessing, ThePercentOfFtpFollowsTheRidersFtp) {
     rig.connect(1, TSlotKind::power, bike);
     rig.notify(bike, INDOOR_BIKE_DATA_CHARACTERISTIC, indoorBike(200, 90));
     EXPECT_EQ(rig.cellText(1, TRiderGrid::power), text);
+    // The virtual speed of 200 W on the flat, from the second record on.
+    rig.notify(bike, INDOOR_BIKE_DATA_CHARACTERISTIC, indoorBike(200, 90));
+    EXPECT_GT(rig.cellText(1, TRiderGrid::speed).toDouble(), 25.0);
     EXPECT_EQ(rig.grid1.get(TRiderGrid::power, TRiderGrid::current).value, 200);
     EXPECT_EQ(rig.grid1.get(TRiderGrid::power, TRiderGrid::current).color, TRiderGrid::kWhite);
   }
@@ -203,12 +206,14 @@ TEST(NotificationProcessing, TheLastConfirmedReconnectHidesReconnectSome) {
 }
 
 TEST(NotificationProcessing, ThePowerMetersRecordsReachTheGridThroughTheQueue) {
+  TLogCapture log;
   TSlotsRig rig;
   rig.processor.rider(1).ftp = 250;
   auto* meter = rig.add(std::make_unique<TSimPowerMeter>(0xB20000000001, "SIM Power Meter"));
   meter->setPower(200);
   rig.connect(1, TSlotKind::power, meter);
   EXPECT_EQ(rig.deviceSlots.slot(1, TSlotKind::power).state.load(), TDeviceState::connected);
+  EXPECT_TRUE(log.has("Power 1: connected"));
   for (int i = 0; i < 8; ++i) {
     rig.sim.tick();
     rig.service.drain();

@@ -65,6 +65,7 @@ struct TSlotsRig {
     device->sportType = "Road";
     device->speedCalculator = std::make_unique<TMySpeedCalculator>();
     device->speedCalculator->setRider(750, 1800, true, false, false, 250);
+    device->speedCalculator->setGradeHeight(0, 0);
     EXPECT_TRUE(device->GetServiceAndCharacteristics());
     TBluetoothLEPower* raw = device.get();
     deviceSlots.setDevice(rider, kind, std::move(device));
