@@ -19,6 +19,7 @@ TBleClock& clockOr(TBleClock* clock) { return clock ? *clock : TSystemBleClock::
 TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
     : clock_(clockOr(clock)),
       labels_(parts.labels),
+      checkBoxes_(parts.checkBoxes),
       slots_(parts.labels),
       processor_(slots_, parts.labels, parts.grid1, parts.grid2),
       connections_(processor_),
@@ -55,16 +56,20 @@ void TConnectionsController::connectStoredSlots(const TRiderList& riders,
     const TRider* rider = riders.getRider(connections.getStringValue("Rider" + n, "", false));
     if (!rider) continue;
     processor_.rider(r).ftp = rider->getFTP(TDateTimeUtils::now());
-    const auto store = [&](TSlotKind kind, const QString& id) {
+    // The box is ticked by the rider's flag and usable with an identifier.
+    const auto store = [&](TSlotKind kind, const QString& id, bool wanted) {
       slots_.slot(r, kind).storedIdentifier.set(id);
-      if (!id.isEmpty()) labels_.addNewElement(TDeviceSlots::controls(r, kind).nameLabel, id);
+      const TSlotControls c = TDeviceSlots::controls(r, kind);
+      if (id.isEmpty()) return;
+      labels_.addNewElement(c.nameLabel, id);
+      if (kind != TSlotKind::powerII) checkBoxes_.addNewElementStatus2(c.checkBox, wanted, true);
     };
-    store(TSlotKind::trainer, rider->trainerDeviceID);
-    store(TSlotKind::power, rider->powerDeviceID);
-    store(TSlotKind::powerII, rider->power2ndDeviceID);
-    store(TSlotKind::rpm, rider->rpmDeviceID);
-    store(TSlotKind::rpmII, rider->rpm2ndDeviceID);
-    store(TSlotKind::bpm, rider->bpmDeviceID);
+    store(TSlotKind::trainer, rider->trainerDeviceID, rider->trainerDevice);
+    store(TSlotKind::power, rider->powerDeviceID, rider->powerDevice);
+    store(TSlotKind::powerII, rider->power2ndDeviceID, rider->powerDevice);
+    store(TSlotKind::rpm, rider->rpmDeviceID, rider->rpmDevice);
+    store(TSlotKind::rpmII, rider->rpm2ndDeviceID, rider->rpm2ndDevice);
+    store(TSlotKind::bpm, rider->bpmDeviceID, rider->bpmDevice);
     if (rider->trainerDevice && !rider->trainerDeviceID.isEmpty())
       trainers.push_back({r, rider->trainerDeviceID});
   }

@@ -69,6 +69,7 @@ private:
 
   TBleClock& clock_;
   TUpdateLabelList& labels_;
+  TEnableCheckBoxList& checkBoxes_;
   TDeviceSlots slots_;
   TNotificationProcessor processor_;
   TDeviceConnections connections_;

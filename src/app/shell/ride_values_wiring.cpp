@@ -7,7 +7,10 @@
 TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& toolTimer,
                                      QWidget& window, TGeometryStore& store,
                                      TGeometryAdapter& adapter)
-    : context_(context), display_(window, context.riderGrid1, context.riderGrid2) {
+    : context_(context),
+      display_(window, context.riderGrid1, context.riderGrid2),
+      slotPanels_{TSlotPanel(1, window.findChild<QWidget*>("tiConnections")),
+                  TSlotPanel(2, window.findChild<QWidget*>("tiConnections"))} {
   if (!context.connectionsController)
     context.connectionsController = std::make_unique<TConnectionsController>(
         TConnectionsController::TParts{*context.bleBackend, context.updateLabelList,
@@ -20,6 +23,9 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
   };
   connections.processor().ride.pressPlay = [&context] { context.deferredActions.post(6, "btPlay"); };
   display_.place(store, adapter);
+  // Design values: right of rider 1's gauge, rider 2's column beside.
+  slotPanels_[0].place(store, adapter, 320, 20);
+  slotPanels_[1].place(store, adapter, 760, 20);
   display_.registerRows(toolTimer.worker());
   const TControlLookup control = [&window](const TControlId& id) {
     return window.findChild<QWidget*>(id);

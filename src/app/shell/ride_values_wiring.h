@@ -6,7 +6,10 @@
 // timer. At the first activation the active riders' stored trainers connect;
 // closing the window joins every thread the connections started.
 
+#include "app/connections/slot_panel.h"
 #include "app/display/rider_display.h"
+
+#include <array>
 
 class TAppContext;
 class TGeometryAdapter;
@@ -28,4 +31,6 @@ public:
 private:
   TAppContext& context_;
   TRiderDisplay display_;
+  // The slot controls of both riders on the Rider tab.
+  std::array<TSlotPanel, 2> slotPanels_;
 };

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -89,6 +90,17 @@ TEST(RideValuesInTheWindow, TheSimulatedTrainersPowerReachesRiderOnesGaugeAndTab
   EXPECT_EQ(context.connectionsController->deviceSlots().slot(1, TSlotKind::trainer).state.load(),
             TDeviceState::connected);
   EXPECT_TRUE(context.connectionsController->deviceSlots().slot(1, TSlotKind::power).servedByTrainer);
+  // The slot controls show it too, through the pending lists.
+  auto* trainerStatus = window.findChild<QLabel*>("lConnectionsTrainer1Status");
+  auto* trainerName = window.findChild<QLabel*>("lConnectionsTrainer1");
+  auto* trainerBox = window.findChild<QAbstractButton*>("cbConnectionsTrainer1");
+  ASSERT_TRUE(trainerStatus && trainerName && trainerBox);
+  ASSERT_TRUE(waitUntil([&] { return trainerStatus->text().startsWith("connected"); }))
+      << trainerStatus->text().toStdString();
+  EXPECT_EQ(trainerName->text(), "SIM Smart Trainer [C0FFEE000001]");
+  EXPECT_TRUE(trainerBox->isChecked());
+  EXPECT_TRUE(trainerBox->isEnabled());
+  EXPECT_EQ(window.findChild<QLabel*>("lConnectionsPower1Status")->text(), "connected to C0FFEE000001");
   screenshot(window, "gauge");
 
   // Gauge -> percent texts -> table with watts and the share of FTP.
