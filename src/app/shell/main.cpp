@@ -12,6 +12,7 @@
 #include "app/shell/form_texts.h"
 #include "app/shell/language_choice.h"
 #include "app/shell/page_controller.h"
+#include "app/shell/ride_values_wiring.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/single_instance.h"
@@ -108,6 +109,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
   window.setShellServices(&services);
   TMainLayout layout(window, context.shell, context.questions,
                      [] { return QDateTime::currentMSecsSinceEpoch(); });
+  // The riders' live values: device connections, pending lists and displays.
+  TRideValuesWiring rideValues(context, toolTimer, window, layout.store(), layout.adapter());
   context.ports.initScale = [&layout](int display, int percent) {
     layout.initScale(display, percent);
   };
@@ -302,17 +305,22 @@ int run(QApplication& app, const TStartArguments& arguments) {
     layout.caption().setFormCaption(caption);
   };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
-  // The ride display timer carries out the deferred resize and re-layout.
-  toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout, &saveOpen] {
-    toolTimer.riderDisplayTimer();
-    layout.chain().riderDisplayStep();
-    saveOpen.runDeferred();
+  // The deferred-action worker's last row: the deferred re-layout and resize.
+  toolTimer.worker().setRow(64, [&layout] { layout.chain().riderDisplayStep(); });
+  // Row 31: an information, else a question, else the save/open panel's grid.
+  toolTimer.worker().setRow(31, [&context, &saveOpen] {
+    if (!context.questions.processShowPending()) saveOpen.runDeferred();
   });
-  window.setCloseHandler([&startup, &pages] {
+  window.setCloseHandler([&startup, &pages, &rideValues] {
     pages.beginClosing();
+    rideValues.close();
     startup.FormClose();
   });
-  window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window), &window); });
+  window.setFirstActivation([&] {
+    startup.FormActivate(TDisplayFacts::of(&window), &window);
+    // The stored devices of the active riders connect in the background.
+    rideValues.firstActivation();
+  });
   window.show();
   // A termination request (logout, kill) closes the window like the user.
   TTerminationSignal termination([&window] { window.close(); });

@@ -89,9 +89,13 @@ void TQuestionInfoPoster::showQuestion(const QString& question, int modalFollowU
 // ---- showing (main thread) --------------------------------------------------
 
 void TQuestionPanel::processPending() {
-  releaseDropped();
   closeTimedOutInfo();
   takeFromQueue();
+  processShowPending();
+}
+
+bool TQuestionPanel::processShowPending() {
+  releaseDropped();
   std::optional<TInfoEntry> info;
   std::optional<TQuestionEntry> question;
   {
@@ -107,6 +111,7 @@ void TQuestionPanel::processPending() {
   }
   if (info) showInfoDlg(*info);
   if (question) showQuestionDlg(std::move(*question));
+  return info || question;
 }
 
 void TQuestionPanel::takeFromQueue() {

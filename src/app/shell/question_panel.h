@@ -133,6 +133,13 @@ public:
   // The worker's part: the information time-out, the queue, then the waiting
   // information, else the waiting question.
   void processPending();
+  // Its steps as the worker's rows: the next queued question (16), the
+  // waiting information or question (31), the information time-out (61).
+  void processQueue() { takeFromQueue(); }
+  // Shows a pending information, else a pending question; false when
+  // neither waited (the worker row then fills the save/open grid).
+  bool processShowPending();
+  void processInfoTimeOut() { closeTimedOutInfo(); }
   void showQuestionDlg(TQuestionEntry entry);
   void showInfoDlg(const TInfoEntry& info);
   void hideControlsUnderQuestion();
