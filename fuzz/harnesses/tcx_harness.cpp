@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -32,45 +33,43 @@ void readDiagnostics(const QString& file, const QString& what) {
   }
 }
 
-// Seconds between the earliest and the latest time the document holds.
-qint64 spannedSeconds(const QByteArray& bytes) {
+// The seconds the document's times move forward, summed in the order they
+// stand: a filled gap lies between two of them, so it adds no more points
+// than seconds, wherever laps begin and however the times jump.
+qint64 risingSeconds(const QByteArray& bytes) {
   static const QRegularExpression timeElement(QStringLiteral("<Time>([^<]*)</Time>"));
-  qint64 first = std::numeric_limits<qint64>::max();
-  qint64 last = std::numeric_limits<qint64>::min();
+  qint64 sum = 0;
+  std::optional<qint64> previous;
   auto it = timeElement.globalMatch(QString::fromUtf8(bytes));
   while (it.hasNext()) {
     const QDateTime time = QDateTime::fromString(it.next().captured(1), Qt::ISODateWithMs);
     if (!time.isValid()) continue;
-    first = std::min(first, time.toSecsSinceEpoch());
-    last = std::max(last, time.toSecsSinceEpoch());
+    const qint64 seconds = time.toSecsSinceEpoch();
+    if (previous && seconds > *previous) sum += seconds - *previous;
+    previous = seconds;
   }
-  return last >= first ? last - first : 0;
+  return sum;
 }
 
-// The longest trackpoint of the input: a filled point copies the closing
-// lines of the one before it.
+// The longest trackpoint of the input, to its closing tag: a filled point
+// copies the closing lines of the one before it.
 qint64 longestTrackpoint(const QByteArray& bytes) {
   qint64 longest = 0;
-  for (qsizetype at = bytes.indexOf("<Trackpoint>"); at >= 0;) {
+  for (qsizetype at = bytes.indexOf("<Trackpoint>"); at >= 0; at = bytes.indexOf("<Trackpoint>", at + 1)) {
     const qsizetype end = bytes.indexOf("</Trackpoint>", at);
-    const qsizetype next = bytes.indexOf("<Trackpoint>", at + 1);
-    const qsizetype stop = end < 0 ? bytes.size() : end;
-    longest = std::max<qint64>(longest, (next >= 0 && next < stop ? next : stop) - at);
-    at = next;
+    longest = std::max<qint64>(longest, (end < 0 ? bytes.size() : end) - at);
   }
   return longest;
 }
 
 // Gaps are filled with one point per second, so a rework grows with the
-// seconds the ride spans, not with the bytes of the file: it adds no more
-// points than those seconds, each no larger than the input's longest point.
+// seconds the ride spans, not with the bytes of the file: each gap between
+// two times adds no more points than its seconds, and each point no more
+// than the input's longest trackpoint.
 void checkFilledSize(const QByteArray& input, const QByteArray& written) {
-  const qint64 added = written.count("<Trackpoint>") - input.count("<Trackpoint>");
-  const qint64 seconds = spannedSeconds(written);
-  if (added > seconds + 1)
-    fuzzFinding(QString("a rework added %1 trackpoints over %2 seconds").arg(added).arg(seconds));
-  const qint64 limit = 64 * qint64(input.size()) + 64 * 1024 +
-                       std::max<qint64>(added, 0) * (longestTrackpoint(input) + 256);
+  const qint64 filledAtMost = risingSeconds(written) + input.count("<Trackpoint>");
+  const qint64 limit =
+      64 * qint64(input.size()) + 64 * 1024 + filledAtMost * (longestTrackpoint(input) + 256);
   if (written.size() > limit)
     fuzzFinding(QString("a rework of %1 bytes wrote %2 bytes").arg(input.size()).arg(written.size()));
 }

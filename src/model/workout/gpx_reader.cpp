@@ -318,7 +318,9 @@ private:
                  QStringLiteral(" m left as it is"));
       return;
     }
-    const double partMs = std::nearbyint(static_cast<double>(msBetween(start.time, point.time)) / parts);
+    // Each part's time is its exact share of the gap, rounded once: adding
+    // a rounded share part by part could carry the last part past the point.
+    const double gapMs = static_cast<double>(msBetween(start.time, point.time));
     const double partDist = point.dist / parts;
     const double dh = (point.height - start.height) / parts;
     const double dlon = (point.lon - start.lon) / parts;
@@ -326,7 +328,7 @@ private:
     const TGPXRawData* previous = raw_.last();
     for (int i = 1; i < parts; ++i) {
       auto part = std::make_unique<TGPXRawData>();
-      part->time = addMs(previous->time, partMs);
+      part->time = addMs(start.time, std::nearbyint(gapMs * i / parts));
       part->lon = previous->lon + dlon;
       part->lat = previous->lat + dlat;
       part->height = previous->height + dh;
@@ -622,7 +624,13 @@ bool TSequence::readGPX(bool osMap, TMySpeedCalculator* speedCalc, const QString
 
   int duration = getDuration();
   if (duration == 0 || ignoreDuration || hasPause(raw)) {
-    if (!read.timesInvented) cutPauses(raw);
+    if (!read.timesInvented) {
+      cutPauses(raw);
+      // Without its stops a route may turn out too fast to be real; checked
+      // only before the cut, the track written from it would get the speed
+      // model's times on its next read.
+      checkUnrealisticSpeed(read, speedCalc);
+    }
     duration = routeSeconds(raw);
   }
   const int step = stepDuration(*this, read, smoothFactor);

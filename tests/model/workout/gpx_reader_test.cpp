@@ -92,7 +92,12 @@ TEST_F(GpxReaderTest, LongSegmentIsDensifiedIntoEqualParts) {
     sum += raw[i]->dist;
   }
   EXPECT_NEAR(sum, total, 1e-9);
-  EXPECT_EQ(secondsOfPoints(raw), (std::vector<double>{0, 3.333, 6.666, 9.999, 13.332, 16.665, 20}));
+  EXPECT_EQ(secondsOfPoints(raw), (std::vector<double>{0, 3.333, 6.667, 10, 13.333, 16.667, 20}));
+  // Shares rounded up never carry a part past the point: 4 ms for 6 parts.
+  const auto quick = readText(gpxText({{0, 0, 100, 0}, {0, lonForMetres(100), 106, 0.004}}));
+  const std::vector<double> seconds = secondsOfPoints(*quick->gpxRawList);
+  EXPECT_TRUE(std::is_sorted(seconds.begin(), seconds.end()));
+  EXPECT_EQ(seconds.back(), 0.004);
   EXPECT_FALSE(raw[1]->lonStr.isEmpty());
   EXPECT_EQ(raw[6]->heightStr, "106");
   EXPECT_EQ(raw[1]->heightStr, "101");
@@ -240,6 +245,24 @@ TEST_F(GpxReaderTest, PausesAreCutToOneSecond) {
   withLegs.addLeg()->duration = 600;
   ASSERT_TRUE(read(withLegs, folder.path("route.gpx")));
   EXPECT_DOUBLE_EQ(secondsOf(withLegs.gpxRawList->back()->time), 31);
+}
+
+// Points 20 m apart, one second apart but with stops between them: once the
+// stops are cut the route is ridden at 72 km/h, so its times are made-up and
+// come from the speed model, as they would on reading the written track.
+TEST_F(GpxReaderTest, RouteTooFastOnceItsPausesAreCutTakesTheModelsTimes) {
+  std::vector<TGpxPoint> points;
+  for (int i = 0; i < 6; ++i) points.push_back({0, lonForMetres(20 * i), 100, i * 60.0});
+  TMySpeedCalculator speed = roadSpeedModel();
+  TLogCapture log;
+  const auto sequence = readText(gpxText(points), &speed);
+  EXPECT_TRUE(log.contains("Reduce because of pause"));
+  EXPECT_TRUE(log.contains("Recalc because of unrealistic speed"));
+  const QString written = folder.path("written.gpx");
+  sequence->gpxRawList->writeFile(written);
+  TSequence again;
+  ASSERT_TRUE(read(again, written, &speed));
+  EXPECT_EQ(secondsOfPoints(*again.gpxRawList), secondsOfPoints(*sequence->gpxRawList));
 }
 
 TEST_F(GpxReaderTest, KayakAndRowerRideOnTheFirstElevation) {
