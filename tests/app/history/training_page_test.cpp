@@ -18,7 +18,7 @@ TEST(TrainingPage, AStoredTrainingFillsGridAndChart) {
   tab.show();
   auto training = startedTraining();
   training->durationBrutto = training->durationNetto = 300000;
-  addSeconds(*training, 1, 300, 200, 130, 90);
+  addSeconds(*training, 0, 300, 200, 130, 90);
   page.setShownTraining([&training] { return training.get(); });
   page.tiTrainingsClick();
   const auto* grid = tab.findChild<QTableView*>("sgTrainingLaps");

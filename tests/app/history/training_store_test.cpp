@@ -68,7 +68,7 @@ bool touch(const QString& name) {
 std::shared_ptr<TTraining> ride(qint64 ms, const QString& workout = "Sweet Spot") {
   std::shared_ptr<TTraining> training = startedTraining();
   training->exercise = workout;
-  addSeconds(*training, 1, 2 + int(ms / 1000 > 130 ? 130 : ms / 1000), 200, 120, 90);
+  addSeconds(*training, 0, 2 + int(ms / 1000 > 130 ? 130 : ms / 1000), 200, 120, 90);
   training->durationNetto = training->durationBrutto = ms;
   training->currentLap->durationNetto = training->currentLap->durationBrutto = ms;
   training->isStopped = true;
