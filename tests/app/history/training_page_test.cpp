@@ -3,9 +3,9 @@
 
 #include "app/history/training_page.h"
 #include "history_test_support.h"
+#include "ui/grid_view.h"
 
 #include <QLabel>
-#include <QTableView>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -21,12 +21,16 @@ TEST(TrainingPage, AStoredTrainingFillsGridAndChart) {
   addSeconds(*training, 0, 300, 200, 130, 90);
   page.setShownTraining([&training] { return training.get(); });
   page.tiTrainingsClick();
-  const auto* grid = tab.findChild<QTableView*>("sgTrainingLaps");
+  const auto* grid = tab.findChild<TGridView*>("sgTrainingLaps");
   ASSERT_NE(grid, nullptr);
-  // One lap, the summary rows, an empty row and the best powers a 5-minute ride has.
-  EXPECT_EQ(grid->model()->rowCount(), 1 + 5 + 3);
-  EXPECT_EQ(grid->model()->index(7, 1).data().toString(), "5s max");
-  EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "Total");
+  // Below the fixed header: the total, one lap, the summary rows, an empty
+  // row and the best powers a 5-minute ride has.
+  EXPECT_EQ(grid->model()->rowCount(), 1 + 1 + 3 + 1 + 2);
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Lap");
+  EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "Total");
+  EXPECT_EQ(grid->model()->index(6, 1).data().toString(), "5s max");
+  EXPECT_EQ(grid->model()->index(6, 2).data().toString(), "200");
+  EXPECT_EQ(grid->columnWidth(0), 53);
   const auto* chart = tab.findChild<QLabel*>("iTraining");
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(chart->pixmap().height(), 600);
