@@ -41,6 +41,7 @@ struct FakeWindow : ITrainingStoreWindow {
   void saveConfigKeys(const std::map<QString, QString>& keys) override { config = keys; }
   void sendRiderXML(const TRider& rider) override { profiles.push_back(rider.name); }
   void saveExercise(TExercise& exercise) override { savedWorkouts << exercise.filename; }
+  void showError(const QString& text) override { errors << text; }
 
   struct TQuestion {
     QString text;
@@ -61,7 +62,7 @@ struct FakeWindow : ITrainingStoreWindow {
   std::vector<TDisplay> displays;
   std::vector<TFtp> ftps;
   std::map<QString, QString> config;
-  QStringList profiles, savedWorkouts;
+  QStringList profiles, savedWorkouts, errors;
   int connectionSaves = 0;
   TTrainingSavePanel* savePanel = nullptr;
 };
@@ -323,6 +324,7 @@ struct PanelChain : StoreChain {
     TSaveOpenHooks h;
     h.drives = [] { return QStringList{"/"}; };
     h.dataRoot = [this] { return dir.path() + "/"; };
+    h.trainingsFolder = [this] { return trainings(); };
     h.trainingColumns = [this](const QString& file) {
       return TTrainingSavePanel::trainingColumns(store, file);
     };
@@ -473,6 +475,26 @@ TEST_F(PanelChain, AStoredTrainingIsOpenedFromThePanelAsTheLoadedOne) {
   EXPECT_GT(store.loadedTraining->lapList.size(), 0u);
   ASSERT_EQ(window.displays.size(), 1u);
   EXPECT_EQ(window.displays[0].training, store.loadedTraining.get());
+}
+
+TEST_F(PanelChain, ABrokenTrainingFileIsReportedAndLeavesTheFolderAsItWas) {
+  QDir().mkpath(trainings());
+  QFile broken(trainings() + "/broken.sptt");
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  const QByteArray content = "<SpindoraTrainings><SpindoraTraining><durationNetto>";
+  broken.write(content);
+  broken.close();
+  savePanel.openTraining();
+  ASSERT_TRUE(panel.runDeferred());
+  // Inside the trainings folder there is no ".." row.
+  ASSERT_EQ(panel.grid().rowCount(), 1);
+  EXPECT_EQ(panel.grid().cell(0, 1), "f");  // no columns for a file that cannot be read
+  EXPECT_TRUE(panel.sgSaveOpenSelectCell(0));
+  panel.btSaveOpenOKClick();
+  ASSERT_EQ(window.errors.size(), 1) << window.errors.join("|").toStdString();
+  EXPECT_TRUE(window.errors[0].contains("broken.sptt"));
+  EXPECT_EQ(QDir(trainings()).entryList(QDir::Files), QStringList{"broken.sptt"});
+  EXPECT_EQ(QFileInfo(trainings() + "/broken.sptt").size(), content.size());
 }
 
 TEST_F(PanelChain, AStoredRidePassesTheCheckersAndLosesItsJournal) {
