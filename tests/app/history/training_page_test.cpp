@@ -19,11 +19,17 @@
 
 namespace {
 
-TEST(TrainingPage, AStoredTrainingFillsGridAndChart) {
+// The training tab of 1200 x 600, shown.
+struct TrainingTab : testing::Test {
   QWidget tab;
-  tab.resize(1200, 600);
-  TTrainingPage page(&tab);
-  tab.show();
+  TTrainingPage page{&tab};
+  void SetUp() override {
+    tab.resize(1200, 600);
+    tab.show();
+  }
+};
+
+TEST_F(TrainingTab, AStoredTrainingFillsGridAndChart) {
   auto training = startedTraining();
   training->durationBrutto = training->durationNetto = 300000;
   addSeconds(*training, 0, 300, 200, 130, 90);
@@ -47,11 +53,7 @@ TEST(TrainingPage, AStoredTrainingFillsGridAndChart) {
 
 // During a ride the grid keeps its rows: only the cells whose text changed
 // are written again.
-TEST(TrainingPage, ARideRefreshWritesOnlyTheChangedCells) {
-  QWidget tab;
-  tab.resize(1200, 600);
-  TTrainingPage page(&tab);
-  tab.show();
+TEST_F(TrainingTab, ARideRefreshWritesOnlyTheChangedCells) {
   auto training = startedTraining();
   addSeconds(*training, 0, 200, 200, 130, 90);
   training->durationBrutto = training->durationNetto = 200000;
@@ -75,7 +77,7 @@ TEST(TrainingPage, ARideRefreshWritesOnlyTheChangedCells) {
 
 // The Open button, the save/open panel's open list and its OK: the stored
 // training becomes the loaded one and fills the tab.
-TEST(TrainingPage, ATrainingOpenedFromThePanelIsShown) {
+TEST_F(TrainingTab, ATrainingOpenedFromThePanelIsShown) {
   QTemporaryDir dir;
   auto stored = startedTraining();
   addSeconds(*stored, 0, 300, 210, 130, 90);
@@ -85,10 +87,6 @@ TEST(TrainingPage, ATrainingOpenedFromThePanelIsShown) {
                dir.path() + "/", "", "");
   ASSERT_TRUE(QFile::exists(dir.filePath("ride.sptt")));
 
-  QWidget tab;
-  tab.resize(1200, 600);
-  TTrainingPage page(&tab);
-  tab.show();
   TQuestionPanel questions;
   TTrainingStoreWindow storeWindow(questions, page, {});
   TTrainingUploadList uploads;
