@@ -428,12 +428,21 @@ TEST_F(PanelChain, CancelWritesNoFileAndOffersRider2) {
   take(0, first, &anna);
   take(1, ride(60000), &ben);
   store.storeTrainings();
-  // The rider walks into a sub-folder before he cancels.
+  // The rider chooses a sub-folder before he cancels: the unsaved training
+  // is named in the folder the panel showed last.
   QDir().mkpath(trainings() + "/old");
+  ASSERT_TRUE(panel.runDeferred());
+  int old = -1;
+  for (int r = 0; r < panel.grid().rowCount(); ++r)
+    if (panel.grid().cell(r, 0).endsWith("old")) old = r;
+  ASSERT_GE(old, 0);
+  EXPECT_TRUE(panel.sgSaveOpenSelectCell(old));
   panel.btSaveOpenCancelClick();
   EXPECT_TRUE(stored().isEmpty());
   EXPECT_FALSE(QFile::exists(first->crashFilename));
-  EXPECT_EQ(first->filename, trainings() + "/Anna_Berg-20250501_1830-Sweet_Spot-Training.sptt");
+  EXPECT_EQ(first->filename,
+            trainings() + "/old/Anna_Berg-20250501_1830-Sweet_Spot-Training.sptt");
+  EXPECT_FALSE(QFile::exists(first->filename));
   EXPECT_EQ(anna.achievementList.getRiderAchievement(2025)->workouts, 1);
   ASSERT_TRUE(panel.visible);
   EXPECT_EQ(panel.saveOpenFollowUpOK, kStoreRider2);
