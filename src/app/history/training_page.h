@@ -32,7 +32,6 @@ public:
   void tiTrainingsClick();
   // The Open button: choose a stored training (the save/open panel).
   void setOpenTraining(std::function<void()> open) { openTraining = std::move(open); }
-  const TGridModel& lapsGrid() const { return *model; }
 
   // ITrainingViewPort
   bool isShown() const override;
@@ -48,7 +47,6 @@ protected:
 
 private:
   void place();
-
   void fillGrid(bool full);
 
   QWidget* tab;
