@@ -131,6 +131,14 @@ int TTrainingLapsTable::gridWidth() const {
   return width;
 }
 
+int TTrainingLapsTable::columnWidth(int column) const {
+  static constexpr std::array<int, 6> kWidths{53, 66, 68, 40, 58, 40};
+  if (column >= 0 && column < int(kWidths.size())) return kWidths[size_t(column)];
+  if (column == balanceColumn_) return 48;
+  if (column == coreColumn_) return 35;
+  return 0;
+}
+
 void TTrainingLapsTable::resize(int rows) {
   cells_.resize(rows);
   for (auto& row : cells_) row.resize(columns_);
@@ -346,22 +354,4 @@ void TTrainingLapsTable::writeBests(TTraining& training, const TLapsTableContext
     previous = value;
     ++shown;
   }
-}
-
-int TTrainingLapsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : table.rowCount();
-}
-
-int TTrainingLapsModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : table.columnCount();
-}
-
-QVariant TTrainingLapsModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return table.cell(index.row(), index.column());
-}
-
-void TTrainingLapsModel::refresh() {
-  beginResetModel();
-  endResetModel();
 }

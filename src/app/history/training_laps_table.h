@@ -6,7 +6,6 @@
 // value texts. During a ride only the rows from the last lap on are
 // rewritten; headers, widths and rider fields only on a full redraw.
 
-#include <QAbstractTableModel>
 #include <QString>
 #include <QtGlobal>
 
@@ -63,6 +62,8 @@ public:
   void setCell(int row, int column, const QString& text);
   // The grid's width in pixels for its column count.
   int gridWidth() const;
+  // A column's width in pixels (balance and core columns by their place).
+  int columnWidth(int column) const;
 
 private:
   void resize(int rows);
@@ -76,19 +77,4 @@ private:
   std::vector<std::vector<QString>> cells_;
   int columns_ = 6;
   int balanceColumn_ = -1, coreColumn_ = -1;
-};
-
-// The table for a grid view (row 0 holds the headers).
-class TTrainingLapsModel : public QAbstractTableModel {
-public:
-  explicit TTrainingLapsModel(const TTrainingLapsTable& table, QObject* parent = nullptr)
-      : QAbstractTableModel(parent), table(table) {}
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  // Call after the table was filled.
-  void refresh();
-
-private:
-  const TTrainingLapsTable& table;
 };

@@ -1,38 +1,44 @@
 #include "app/history/training_page.h"
 
 #include "foundation/mlog.h"
+#include "foundation/translation.h"
 #include "model/training/training.h"
+#include "ui/grid_model.h"
+#include "ui/grid_view.h"
 
 #include <QEvent>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
-#include <QTableView>
+#include <QPushButton>
 
 namespace {
 
 constexpr int kZoneWidth = 300;
 constexpr int kGap = 5;
+constexpr int kButtonHeight = 30;
 
 }  // namespace
 
 TTrainingPage::TTrainingPage(QWidget* tab)
-    : QObject(tab), tab(tab), grid(new QTableView(tab)), chart(new QLabel(tab)),
-      bpmZones(new QLabel(tab)), wattZones(new QLabel(tab)), view_(*this) {
+    : QObject(tab), tab(tab), btTrainingsOpen(new QPushButton(tab)), grid(new TGridView(tab)),
+      chart(new QLabel(tab)), bpmZones(new QLabel(tab)), wattZones(new QLabel(tab)),
+      view_(*this) {
+  btTrainingsOpen->setObjectName("btTrainingsOpen");
+  btTrainingsOpen->setText(translation::get(4001, "Open Training"));
+  connect(btTrainingsOpen, &QPushButton::clicked, this, [this] {
+    if (openTraining) openTraining();
+  });
   grid->setObjectName("sgTrainingLaps");
   chart->setObjectName("iTraining");
   bpmZones->setObjectName("iTrainingBPM");
   wattZones->setObjectName("iTrainingWatt");
-  model = std::make_unique<TTrainingLapsModel>(view_.table());
-  grid->setModel(model.get());
-  grid->horizontalHeader()->hide();
-  grid->verticalHeader()->hide();
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  model = std::make_unique<TGridModel>();
+  grid->setGridModel(model.get());
   tab->installEventFilter(this);
   place();
 }
 
-TTrainingPage::~TTrainingPage() { grid->setModel(nullptr); }
+TTrainingPage::~TTrainingPage() { grid->setGridModel(nullptr); }
 
 bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tab && event->type() == QEvent::Resize) place();
@@ -42,7 +48,8 @@ bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
 void TTrainingPage::place() {
   const int height = tab->height();
   const int gridWidth = view_.table().gridWidth();
-  grid->setGeometry(0, 0, gridWidth, height);
+  btTrainingsOpen->setGeometry(0, 0, gridWidth, kButtonHeight);
+  grid->setGeometry(0, kButtonHeight + kGap, gridWidth, std::max(0, height - kButtonHeight - kGap));
   const bool zones = !pictures.bpmZones.isNull() || !pictures.wattZones.isNull();
   const int chartWidth = tab->width() - gridWidth - kGap - (zones ? kZoneWidth + 3 : 0);
   chart->setGeometry(gridWidth + kGap, 0, std::max(0, chartWidth), height);
@@ -62,10 +69,32 @@ TLapsTableContext TTrainingPage::contextFor(const TTraining& training) {
   return context;
 }
 
-void TTrainingPage::showTable(const TTrainingLapsTable& /*table*/, bool /*full*/) {
-  model->refresh();
-  grid->resizeColumnsToContents();
+void TTrainingPage::showTable(const TTrainingLapsTable& /*table*/, bool full) {
+  fillGrid(full);
   grid->scrollToBottom();
+}
+
+// The table's row 0 is the grid's fixed header. A full redraw (or a changed
+// row count) rebuilds the grid in one reset; otherwise only the cells whose
+// text changed are written, so a running ride repaints its last rows only.
+void TTrainingPage::fillGrid(bool full) {
+  const TTrainingLapsTable& table = view_.table();
+  const int rows = std::max(0, table.rowCount() - 1);
+  const int columns = table.columnCount();
+  const bool rebuild = full || model->rowCount() != rows || model->columnCount() != columns;
+  if (rebuild) {
+    model->reset(rows, columns);
+    for (int c = 0; c < columns; ++c) {
+      model->setHeader(c, table.cell(0, c));
+      grid->setGridColumnWidth(c, table.columnWidth(c));
+    }
+  }
+  for (int row = 0; row < rows; ++row)
+    for (int c = 0; c < columns; ++c) {
+      const QString text = table.cell(row + 1, c);
+      if (rebuild || model->cell(row, c) != text) model->setCell(row, c, text);
+    }
+  if (rebuild) grid->applyRows(20);
 }
 
 void TTrainingPage::showCharts(TTraining& training, bool /*offerFtpResult*/) {

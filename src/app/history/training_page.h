@@ -1,9 +1,9 @@
 #pragma once
-// The training tab's controls until the page layout arrives: the laps grid
-// in a plain table view, the chart and the two zone pictures, placed beside
-// each other whenever the tab changes its size. It is the training view's
-// window side and runs the tab's click (the shown training, or the
-// empty-state picture when there is none).
+// The training tab's controls until the page layout arrives: the Open
+// button, the laps grid on the window's grid layer, the chart and the two
+// zone pictures, placed beside each other whenever the tab changes its size.
+// It is the training view's window side and runs the tab's click (the shown
+// training, or the empty-state picture when there is none).
 
 #include "app/history/training_charts.h"
 #include "app/history/training_view.h"
@@ -14,8 +14,10 @@
 #include <memory>
 
 class QLabel;
-class QTableView;
+class QPushButton;
 class QWidget;
+class TGridModel;
+class TGridView;
 
 class TTrainingPage : public QObject, public ITrainingViewPort {
 public:
@@ -28,6 +30,8 @@ public:
   void setShownTraining(std::function<TTraining*()> shown) { shownTraining = std::move(shown); }
   // The tab was opened.
   void tiTrainingsClick();
+  // The Open button: choose a stored training (the save/open panel).
+  void setOpenTraining(std::function<void()> open) { openTraining = std::move(open); }
 
   // ITrainingViewPort
   bool isShown() const override;
@@ -43,15 +47,18 @@ protected:
 
 private:
   void place();
+  void fillGrid(bool full);
 
   QWidget* tab;
-  QTableView* grid;
+  QPushButton* btTrainingsOpen;
+  TGridView* grid;
   QLabel* chart;
   QLabel* bpmZones;
   QLabel* wattZones;
   TTrainingView view_;
-  std::unique_ptr<TTrainingLapsModel> model;
+  std::unique_ptr<TGridModel> model;
   std::function<TTraining*()> shownTraining;
+  std::function<void()> openTraining;
   TTrainingPictures pictures;
   bool showsEmptyState = false;
 };

@@ -75,9 +75,15 @@ QString TTrainingStore::proposedName(int riderIndex, const QString& folder) cons
                  timeStamp(clock()) + "-" + TStringUtils::getStringForFilename(workout) +
                  "-Training";
   base.replace(' ', '_');
+  // The panel's OK stores the name made safe for a file name (without its
+  // "-"): a name is free only when neither form is taken, or a second ride
+  // in the same minute would overwrite the first one's files.
   const QDir dir(folder);
+  const auto taken = [&dir](const QString& name) {
+    return dir.exists(name) || dir.exists(TStringUtils::getStringForFilenameX(name));
+  };
   QString name = base + ".sptt";
-  for (int n = 2; dir.exists(name); ++n) name = base + "_" + QString::number(n) + ".sptt";
+  for (int n = 2; taken(name); ++n) name = base + "_" + QString::number(n) + ".sptt";
   return name;
 }
 
@@ -423,4 +429,22 @@ void TTrainingStore::registerAnswers(TAnswerRouter& router) {
     router.setYes(code, [this, code](TAnswer& answer) { answerFtp(code, true, answer.object); });
     router.setNo(code, [this, code](TAnswer& answer) { answerFtp(code, false, answer.object); });
   }
+}
+
+QString TTrainingStore::openStoredTraining(const QString& filename) {
+  if (currentFolders) folders = currentFolders();
+  auto training = std::make_shared<TTraining>(filename);
+  const QString message =
+      training->read(training->myFormatSettings, false, folders.appPath, folders.programData,
+                     folders.externalDevice1, folders.externalDevice2);
+  {
+    TTrainingGuard guard(training->mutex());
+    mlog::info("Loaded training: " + training->filename + " " + training->exerciseFilename);
+  }
+  loadedTraining = training;
+  mlog::info("displayTrainingPage: " + message);
+  if (!message.isEmpty()) window.showError(message);
+  window.showTrainingsTab();
+  window.displayTraining(training.get(), true, "O", false, true);
+  return message;
 }

@@ -38,6 +38,7 @@ enum TStoreCode {
   kStoreRider1 = 7,
   kStoreRider2 = 8,
   kStoreLoaded = 21,
+  kOpenTraining = 11,
   kFtpRider1 = 27,
   kFtpRider2 = 28,
   kFtpListRider1 = 34,
@@ -78,6 +79,8 @@ public:
   virtual void saveExercise(TExercise& exercise) = 0;
   // Where a cancelled save leaves the trainings page: Save, and with values Upload.
   virtual void afterCancelledSave(const TTraining& /*training*/) {}
+  // An information of the error type.
+  virtual void showError(const QString& /*text*/) {}
 };
 
 struct TStoreFolders {
@@ -127,10 +130,15 @@ public:
   // The answers to the FTP questions.
   void answerFtp(int code, bool yes, const std::any& object);
   void registerAnswers(TAnswerRouter& router);
+  // Reads a stored training whole and makes it the loaded one, shown on the
+  // training tab. Empty on success, else the reading's message (shown as an
+  // error; the loaded training is then the part that was read).
+  QString openStoredTraining(const QString& filename);
 
   // The proposed file name of a rider's training in a folder: rider, time
   // stamp and workout joined by "-", blanks as "_", "-Training.sptt"; a
-  // name that already exists there gets "_2" (then "_3", ...).
+  // name that already exists there, as proposed or as the panel stores it, gets
+  // "_2" (then "_3", ...).
   QString proposedName(int riderIndex, const QString& folder) const;
   // The first 16 characters of the date-time without ":" and "-", the blank as "_".
   static QString timeStamp(const QDateTime& now);

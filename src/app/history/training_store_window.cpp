@@ -1,17 +1,16 @@
 #include "app/history/training_store_window.h"
 
 #include "app/history/training_page.h"
+#include "app/history/training_save_panel.h"
 #include "app/shell/question_panel.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/start_settings.h"
 #include "foundation/config_list.h"
 #include "foundation/file_utils.h"
-#include "foundation/main_thread.h"
 #include "foundation/mlog.h"
 #include "model/rider/rider.h"
 #include "model/workout/exercise.h"
 
-#include <QFileInfo>
 
 namespace {
 
@@ -45,21 +44,7 @@ TTrainingStoreWindow::TTrainingStoreWindow(TQuestionPanel& questions, TTrainingP
     : questions(questions), page(page), services(std::move(services)) {}
 
 void TTrainingStoreWindow::showSaveOpen(const TSaveOpenRequest& request) {
-  // The panel is modeless: its answer comes after the opener has returned.
-  TMainThread::queue([this, request] {
-    if (store == nullptr) return;
-    const QString chosen =
-        services.saveFileDialog
-            ? services.saveFileDialog(request.title, request.folder, request.filter,
-                                      request.proposedName)
-            : QString();
-    if (chosen.isEmpty()) {
-      store->saveCancel(request.cancelCode, request.folder, request.proposedName);
-      return;
-    }
-    const QFileInfo file(chosen);
-    store->saveOk(request.okCode, file.absolutePath(), file.fileName());
-  });
+  if (savePanel != nullptr) savePanel->show(request);
 }
 
 void TTrainingStoreWindow::showQuestion(const QString& text, int yesCode, int noCode,
@@ -100,4 +85,8 @@ void TTrainingStoreWindow::saveExercise(TExercise& exercise) {
 
 void TTrainingStoreWindow::showTrainingsTab() {
   if (services.showTrainingsTab) services.showTrainingsTab();
+}
+
+void TTrainingStoreWindow::showError(const QString& text) {
+  questions.showInfo(text, TInfoType::error);
 }

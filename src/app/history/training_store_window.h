@@ -1,7 +1,7 @@
 #pragma once
 // The store chain's side of the window as the program wires it today: the
-// question panel, the training page, a save dialog until the save panel of
-// the library arrives, the connections file and the main configuration.
+// question panel, the training page, the save/open panel, the connections
+// file and the main configuration.
 
 #include "app/history/training_store.h"
 
@@ -18,11 +18,9 @@ struct TStorageStartSettings;
 TStoreFolders storeFoldersOf(const TConfigList& config, const TShellFolders& folders,
                              const TStorageStartSettings& storage);
 
+class TTrainingSavePanel;
+
 struct TTrainingStoreServices {
-  // The chosen file, empty when cancelled.
-  std::function<QString(const QString& title, const QString& folder, const QString& filter,
-                        const QString& proposedName)>
-      saveFileDialog;
   std::function<void()> saveConnections;
   std::function<void(const std::map<QString, QString>&)> saveConfigKeys;
   std::function<void()> showTrainingsTab;
@@ -33,6 +31,8 @@ public:
   TTrainingStoreWindow(TQuestionPanel& questions, TTrainingPage& page,
                        TTrainingStoreServices services);
   void bind(TTrainingStore& store) { this->store = &store; }
+  // The save/open panel the chain's trainings are offered in.
+  void attachPanel(TTrainingSavePanel& panel) { savePanel = &panel; }
 
   void showSaveOpen(const TSaveOpenRequest& request) override;
   void showQuestion(const QString& text, int yesCode, int noCode, std::any object) override;
@@ -43,10 +43,12 @@ public:
   void saveConfigKeys(const std::map<QString, QString>& keys) override;
   void saveExercise(TExercise& exercise) override;
   void showTrainingsTab() override;
+  void showError(const QString& text) override;
 
 private:
   TQuestionPanel& questions;
   TTrainingPage& page;
   TTrainingStoreServices services;
   TTrainingStore* store = nullptr;
+  TTrainingSavePanel* savePanel = nullptr;
 };

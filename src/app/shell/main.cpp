@@ -1,4 +1,5 @@
 #include "app/history/training_page.h"
+#include "app/history/training_save_panel.h"
 #include "app/history/training_store_window.h"
 #include "app/layout/main_layout.h"
 #include "app/library/exercise_library.h"
@@ -25,6 +26,7 @@
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/system_critical.h"
+#include "model/rider/rider_list.h"
 #include "model/training/training_upload_list.h"
 #include "platform/ble/ble_backend.h"
 #include "platform/ble/ble_backend_factory.h"
@@ -172,10 +174,6 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TTrainingPage trainingPage(window.tabControl()->findChild<QWidget*>("tiTrainings"));
   TTrainingUploadList trainingUploadList;
   TTrainingStoreServices storeServices;
-  storeServices.saveFileDialog = [&services](const QString& title, const QString& folder,
-                                             const QString& filter, const QString& name) {
-    return services.showSaveFileDialog(title, folder, filter, name);
-  };
   storeServices.saveConnections = [&context] {
     if (!context.connectionList || !context.riderList) return;
     saveConnectionsFile(*context.connectionList, context.folders.appPathRef + "Spindora.spcc",
@@ -192,6 +190,9 @@ int run(QApplication& app, const TStartArguments& arguments) {
   storeWindow.bind(trainingStore);
   trainingStore.registerAnswers(context.questions.router());
   trainingPage.setShownTraining([&trainingStore] { return trainingStore.loadedTraining.get(); });
+  trainingStore.findRider = [&context](const QString& id) -> TRider* {
+    return context.riderList ? context.riderList->getRider(id) : nullptr;
+  };
   trainingStore.currentFolders = [&context] {
     return storeFoldersOf(context.configList, context.folders, context.storage);
   };
@@ -272,14 +273,20 @@ int run(QApplication& app, const TStartArguments& arguments) {
   };
   saveOpenHooks.dataRoot = [&context] { return context.folders.appPathRef; };
   saveOpenHooks.trainingsFolder = [&context] {
-    return context.configList.getStringValue("MyTrainingsDirectory",
-                                              context.folders.appPathRef + "trainings", false);
+    return storeFoldersOf(context.configList, context.folders, context.storage).trainings;
+  };
+  saveOpenHooks.trainingColumns = [&trainingStore](const QString& file) {
+    return TTrainingSavePanel::trainingColumns(trainingStore, file);
   };
   saveOpenHooks.changed = [&saveOpenWidget] {
     if (saveOpenWidget) saveOpenWidget->sync();
   };
   TSaveOpenPanel saveOpen(saveOpenHooks);
   saveOpenWidget = new TSaveOpenPanelWidget(saveOpen, window.rootLayout());
+  // The store chain's trainings are offered and opened in the panel.
+  TTrainingSavePanel trainingSavePanel(saveOpen, trainingStore);
+  storeWindow.attachPanel(trainingSavePanel);
+  trainingPage.setOpenTraining([&trainingSavePanel] { trainingSavePanel.openTraining(); });
   context.ports.buildLibrary = [&] {
     TLibrarySettings& settings = library.settings();
     settings.appPath = context.folders.appPath;

@@ -31,12 +31,15 @@ int bestPowerFromSamples(const std::vector<const TTrainingValue*>& samples, int 
   while (start < samples.size()) {
     qint64 sum = 0;
     size_t count = 0;
+    // Whether a sample opened the window: a ride's first sample lies at 0 ms,
+    // so the start time itself cannot tell.
+    bool opened = false;
     qint64 windowStart = 0;
     size_t nextStart = start + 1;
     bool filled = false;
     for (size_t i = start; i < samples.size(); ++i) {
       const TTrainingValue& value = *samples[i];
-      if (windowStart >= 1 && value.milliseconds - windowStart > millis) {
+      if (opened && value.milliseconds - windowStart > millis) {
         const int average = roundEven(double(sum) / double(count));
         if (count > minCount && average >= result) result = average;
         filled = true;
@@ -51,6 +54,7 @@ int bestPowerFromSamples(const std::vector<const TTrainingValue*>& samples, int 
         sum = value.watt;
         windowStart = value.milliseconds;
         count = 1;
+        opened = true;
       } else {
         sum += value.watt;
         ++count;

@@ -31,7 +31,7 @@ TEST(TrainingChart, ChannelsStackInAreasThreePixelsApart) {
 TEST(TrainingChart, AGapOpensThePowerLineButHeartRateRunsThroughPauses) {
   auto training = startedTraining();
   training->durationBrutto = 600000;
-  addSeconds(*training, 1, 100, 200, 120);
+  addSeconds(*training, 0, 100, 200, 120);
   addSeconds(*training, 100, 130, 0, 125, -1, true);  // a pause with heart rate
   addSeconds(*training, 130, 200, 210, 130);
   addSeconds(*training, 215, 300, 220, 130);          // 15 s without any sample
@@ -83,7 +83,7 @@ TEST(TrainingChart, TheBalanceAxisIsSymmetricOnlyForOddSteps) {
 
 TEST(TrainingChart, TheCompressedViewGivesPausedTimeNoWidth) {
   auto training = startedTraining();
-  addSeconds(*training, 1, 61, 200, -1);
+  addSeconds(*training, 0, 61, 200, -1);
   for (int s : {61, 660}) {
     TTrainingValue* pause = training->currentLap->trainingValueList->addPauseStart(s * 1000);
     pause->toDisplay = true;
@@ -114,7 +114,7 @@ TEST(TrainingChart, TheCompressedViewGivesPausedTimeNoWidth) {
 TEST(TrainingChart, TwoAreasAreDrawnWithTheirBackgroundsAndAGap) {
   auto training = startedTraining();
   training->durationBrutto = 300000;
-  addSeconds(*training, 1, 300, 200, -1, 90);
+  addSeconds(*training, 0, 300, 200, -1, 90);
   QImage image(1000, 600, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   TChartOptions options;
@@ -147,7 +147,7 @@ std::unique_ptr<TLevelCounterList> zoneTable(int rows) {
 TEST(TrainingCharts, ZonePicturesShareTheGridHeightByTheirRows) {
   auto training = startedTraining();
   training->durationBrutto = 300000;
-  addSeconds(*training, 1, 300, 200, 130);
+  addSeconds(*training, 0, 300, 200, 130);
   training->targetBPMLevelCounterList = zoneTable(3);
   training->targetWattLevelCounterList = zoneTable(4);
   TTrainingPicturesSize size;

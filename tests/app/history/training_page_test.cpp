@@ -2,35 +2,117 @@
 // pictures side by side, and the empty-state picture without a training.
 
 #include "app/history/training_page.h"
+#include "app/history/training_save_panel.h"
+#include "app/history/training_store_window.h"
+#include "app/library/save_open_panel.h"
+#include "app/shell/question_panel.h"
+#include "model/training/training_upload_list.h"
 #include "history_test_support.h"
+#include "ui/grid_view.h"
 
+#include <QFile>
 #include <QLabel>
-#include <QTableView>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(TrainingPage, AStoredTrainingFillsGridAndChart) {
+// The training tab of 1200 x 600, shown.
+struct TrainingTab : testing::Test {
   QWidget tab;
-  tab.resize(1200, 600);
-  TTrainingPage page(&tab);
-  tab.show();
+  TTrainingPage page{&tab};
+  void SetUp() override {
+    tab.resize(1200, 600);
+    tab.show();
+  }
+};
+
+TEST_F(TrainingTab, AStoredTrainingFillsGridAndChart) {
   auto training = startedTraining();
   training->durationBrutto = training->durationNetto = 300000;
-  addSeconds(*training, 1, 300, 200, 130, 90);
+  addSeconds(*training, 0, 300, 200, 130, 90);
   page.setShownTraining([&training] { return training.get(); });
   page.tiTrainingsClick();
-  const auto* grid = tab.findChild<QTableView*>("sgTrainingLaps");
+  const auto* grid = tab.findChild<TGridView*>("sgTrainingLaps");
   ASSERT_NE(grid, nullptr);
-  // One lap, the summary rows, an empty row and the best powers a 5-minute ride has.
-  EXPECT_EQ(grid->model()->rowCount(), 1 + 5 + 3);
-  EXPECT_EQ(grid->model()->index(7, 1).data().toString(), "5s max");
-  EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "Total");
+  // Below the fixed header: the total, one lap, the summary rows, an empty
+  // row and the best powers a 5-minute ride has.
+  EXPECT_EQ(grid->model()->rowCount(), 1 + 1 + 3 + 1 + 2);
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Lap");
+  EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "Total");
+  EXPECT_EQ(grid->model()->index(6, 1).data().toString(), "5s max");
+  EXPECT_EQ(grid->model()->index(6, 2).data().toString(), "200");
+  EXPECT_EQ(grid->columnWidth(0), 53);
   const auto* chart = tab.findChild<QLabel*>("iTraining");
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(chart->pixmap().height(), 600);
   EXPECT_GT(chart->geometry().left(), grid->geometry().right());
+}
+
+// During a ride the grid keeps its rows: only the cells whose text changed
+// are written again.
+TEST_F(TrainingTab, ARideRefreshWritesOnlyTheChangedCells) {
+  auto training = startedTraining();
+  addSeconds(*training, 0, 200, 200, 130, 90);
+  training->durationBrutto = training->durationNetto = 200000;
+  page.view().displayTraining(training.get(), true, "T", false, true);
+  const QAbstractItemModel* grid = tab.findChild<TGridView*>("sgTrainingLaps")->model();
+  const int rows = grid->rowCount();
+  int resets = 0, changes = 0;
+  QObject::connect(grid, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+  QObject::connect(grid, &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
+
+  addSeconds(*training, 200, 250, 300, 140, 95);
+  training->durationBrutto = training->durationNetto = 250000;
+  page.view().displayTraining(training.get(), false, "T", false, true);
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(grid->rowCount(), rows);
+  EXPECT_GT(changes, 0);
+  EXPECT_LT(changes, rows * grid->columnCount() / 2);
+  EXPECT_EQ(grid->index(0, 1).data().toString(), "04:10");
+  EXPECT_EQ(grid->index(0, 1).data().toString(), page.view().table().cell(1, 1));
+}
+
+// The Open button, the save/open panel's open list and its OK: the stored
+// training becomes the loaded one and fills the tab.
+TEST_F(TrainingTab, ATrainingOpenedFromThePanelIsShown) {
+  QTemporaryDir dir;
+  auto stored = startedTraining();
+  addSeconds(*stored, 0, 300, 210, 130, 90);
+  stored->durationBrutto = stored->durationNetto = 300000;
+  stored->isStopped = true;
+  stored->save(dir.filePath("ride.sptt"), stored->myFormatSettings, false, false, 1, 0, -1, "",
+               dir.path() + "/", "", "");
+  ASSERT_TRUE(QFile::exists(dir.filePath("ride.sptt")));
+
+  TQuestionPanel questions;
+  TTrainingStoreWindow storeWindow(questions, page, {});
+  TTrainingUploadList uploads;
+  TTrainingStore store(storeWindow, uploads);
+  storeWindow.bind(store);
+  store.folders.trainings = dir.path();
+  page.setShownTraining([&store] { return store.loadedTraining.get(); });
+  TSaveOpenHooks hooks;
+  hooks.drives = [] { return QStringList{"/"}; };
+  hooks.trainingsFolder = [&dir] { return dir.path(); };
+  TSaveOpenPanel panel(hooks);
+  TTrainingSavePanel savePanel(panel, store);
+  storeWindow.attachPanel(savePanel);
+  page.setOpenTraining([&savePanel] { savePanel.openTraining(); });
+
+  tab.findChild<QPushButton*>("btTrainingsOpen")->click();
+  ASSERT_TRUE(panel.visible);
+  ASSERT_TRUE(panel.runDeferred());
+  ASSERT_EQ(panel.grid().rowCount(), 1);
+  EXPECT_TRUE(panel.sgSaveOpenSelectCell(0));
+  panel.btSaveOpenOKClick();
+  ASSERT_NE(store.loadedTraining, nullptr);
+  const QAbstractItemModel* grid = tab.findChild<TGridView*>("sgTrainingLaps")->model();
+  EXPECT_EQ(grid->index(0, 0).data().toString(), "Total");
+  EXPECT_EQ(grid->index(0, 1).data().toString(), "05:00");
+  EXPECT_EQ(grid->index(0, 2).data().toString().left(3), "210");
 }
 
 TEST(TrainingPage, WithoutATrainingTheEmptyStateIsShown) {

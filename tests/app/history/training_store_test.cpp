@@ -2,8 +2,11 @@
 // question between them, Cancel, the loaded training's save and the files
 // a stored training leaves, checked by checkers we did not write.
 
+#include "app/history/training_save_panel.h"
 #include "app/history/training_store.h"
+#include "app/library/save_open_panel.h"
 #include "app/shell/answer_router.h"
+#include "foundation/string_utils.h"
 #include "fit_check_support.h"
 #include "history_test_support.h"
 #include "journal_ride_support.h"
@@ -13,13 +16,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 struct FakeWindow : ITrainingStoreWindow {
-  void showSaveOpen(const TSaveOpenRequest& request) override { panels.push_back(request); }
+  void showSaveOpen(const TSaveOpenRequest& request) override {
+    panels.push_back(request);
+    if (savePanel != nullptr) savePanel->show(request);
+  }
   void showQuestion(const QString& text, int yes, int no, std::any object) override {
     questions.push_back({text, yes, no, std::move(object)});
   }
@@ -34,6 +41,7 @@ struct FakeWindow : ITrainingStoreWindow {
   void saveConfigKeys(const std::map<QString, QString>& keys) override { config = keys; }
   void sendRiderXML(const TRider& rider) override { profiles.push_back(rider.name); }
   void saveExercise(TExercise& exercise) override { savedWorkouts << exercise.filename; }
+  void showError(const QString& text) override { errors << text; }
 
   struct TQuestion {
     QString text;
@@ -54,8 +62,9 @@ struct FakeWindow : ITrainingStoreWindow {
   std::vector<TDisplay> displays;
   std::vector<TFtp> ftps;
   std::map<QString, QString> config;
-  QStringList profiles, savedWorkouts;
+  QStringList profiles, savedWorkouts, errors;
   int connectionSaves = 0;
+  TTrainingSavePanel* savePanel = nullptr;
 };
 
 // An empty file.
@@ -68,7 +77,7 @@ bool touch(const QString& name) {
 std::shared_ptr<TTraining> ride(qint64 ms, const QString& workout = "Sweet Spot") {
   std::shared_ptr<TTraining> training = startedTraining();
   training->exercise = workout;
-  addSeconds(*training, 1, 2 + int(ms / 1000 > 130 ? 130 : ms / 1000), 200, 120, 90);
+  addSeconds(*training, 0, 2 + int(ms / 1000 > 130 ? 130 : ms / 1000), 200, 120, 90);
   training->durationNetto = training->durationBrutto = ms;
   training->currentLap->durationNetto = training->currentLap->durationBrutto = ms;
   training->isStopped = true;
@@ -304,18 +313,213 @@ TEST(FtpAnswers, FormAFillsTheBestPowersAndOnlyRaisesTheFiveSecondPower) {
   EXPECT_TRUE(store.finishStoreTrainings);
 }
 
-TEST_F(StoreChain, AStoredRidePassesTheCheckersAndLosesItsJournal) {
+// The chain through the window's save/open panel: each training is offered
+// there, OK and Cancel of its follow-up go on with the chain.
+struct PanelChain : StoreChain {
+  TSaveOpenPanel panel{hooks()};
+  TTrainingSavePanel savePanel{panel, store};
+  TAnswerRouter router;
+
+  TSaveOpenHooks hooks() {
+    TSaveOpenHooks h;
+    h.drives = [] { return QStringList{"/"}; };
+    h.dataRoot = [this] { return dir.path() + "/"; };
+    h.trainingsFolder = [this] { return trainings(); };
+    h.trainingColumns = [this](const QString& file) {
+      return TTrainingSavePanel::trainingColumns(store, file);
+    };
+    return h;
+  }
+  void SetUp() override {
+    StoreChain::SetUp();
+    window.savePanel = &savePanel;
+    store.registerAnswers(router);
+  }
+  // The journal a ride leaves while it runs.
+  void journal(TTraining& training, const QString& name) {
+    training.crashFilename = dir.filePath(name);
+    ASSERT_TRUE(touch(training.crashFilename));
+  }
+  QStringList stored() const {
+    return QDir(trainings()).entryList({"*.sptt", "*.tcx", "*.fit"}, QDir::Files, QDir::Name);
+  }
+  void answer(int code, bool yes) {
+    ASSERT_FALSE(window.questions.empty());
+    std::any object = window.questions.back().object;
+    QString text;
+    TAnswer reply{code, code, object, text, {}, yes ? "btQuestionYes" : "btQuestionNo"};
+    if (yes) (*router.yesRow(code))(reply);
+    else (*router.noRow(code, code))(reply);
+  }
+};
+
+TEST_F(PanelChain, TheRideOpensThePanelWithTheProposedNameInTheTrainingsFolder) {
+  take(0, ride(10001), &anna);
+  store.storeTrainings();
+  ASSERT_TRUE(panel.visible);
+  EXPECT_EQ(panel.saveOpenDialogMode, TSaveOpenMode::SAVEFILE);
+  EXPECT_EQ(panel.title, "Save Training for Anna Berg");
+  EXPECT_EQ(panel.filename, "Anna_Berg-20250501_1830-Sweet_Spot-Training.sptt");
+  EXPECT_EQ(panel.folderLabel, trainings());
+  EXPECT_EQ(panel.saveOpenFollowUpOK, kStoreRider1);
+  EXPECT_EQ(panel.saveOpenFollowUpCancel, kStoreRider1);
+  EXPECT_EQ(panel.okCaption, "Save Result");
+  EXPECT_TRUE(panel.okEnabled);
+  EXPECT_TRUE(panel.runDeferred());
+  EXPECT_EQ(panel.grid().header(0), "Directory/File Name");
+}
+
+TEST_F(PanelChain, Rider1ThenTheFtpQuestionThenRider2AndOkWritesTheFiles) {
+  auto test = ride(130000, "Ramp Test");
+  test->exerciseOriginalCode = "rampt";
+  for (auto& value : *test->currentLap->trainingValueList)
+    if (value->milliseconds >= 60000) value->watt = 400;
+  journal(*test, "rider1.sptc");
+  auto second = ride(60000);
+  journal(*second, "rider2.sptc");
+  take(0, test, &anna);
+  take(1, second, &ben);
+  store.storeTrainings();
+  ASSERT_TRUE(panel.visible);
+  EXPECT_EQ(panel.saveOpenFollowUpOK, kStoreRider1);
+  panel.btSaveOpenOKClick();
+  // OK makes the typed name safe for a file name, which drops the "-".
+  const QString first = "Anna_Berg20250501_1830Ramp_TestTraining";
+  EXPECT_EQ(stored(), (QStringList{first + ".fit", first + ".sptt", first + ".tcx"}));
+  EXPECT_FALSE(QFile::exists(test->crashFilename));
+  // The question comes first; rider 2's panel waits for its answer.
+  EXPECT_FALSE(panel.visible);
+  ASSERT_EQ(window.questions.size(), 1u);
+  EXPECT_EQ(window.questions[0].yes, kFtpRider1);
+  EXPECT_FALSE(store.finishStoreTrainings);
+
+  answer(kFtpRider1, false);
+  ASSERT_TRUE(panel.visible);
+  EXPECT_EQ(panel.saveOpenFollowUpOK, kStoreRider2);
+  EXPECT_EQ(panel.title, "Save Training for Ben");
+  EXPECT_EQ(panel.folderLabel, trainings() + "/");
+  panel.btSaveOpenOKClick();
+  EXPECT_EQ(stored().size(), 6);
+  EXPECT_TRUE(QFile::exists(trainings() + "/Ben20250501_1830Sweet_SpotTraining.fit"));
+  EXPECT_FALSE(QFile::exists(second->crashFilename));
+  EXPECT_TRUE(store.finishStoreTrainings);
+  EXPECT_EQ(store.loadedTraining, second);
+}
+
+TEST_F(PanelChain, ASecondRideInTheSameMinuteKeepsTheFirstTrainingsFiles) {
+  take(0, ride(60000), &anna);
+  store.storeTrainings();
+  panel.btSaveOpenOKClick();
+  const QString first = store.riders[0].training->filename;
+  take(0, ride(90000), &anna);
+  store.storeTrainings();
+  EXPECT_EQ(panel.filename, "Anna_Berg-20250501_1830-Sweet_Spot-Training_2.sptt");
+  panel.btSaveOpenOKClick();
+  EXPECT_NE(store.riders[0].training->filename, first);
+  EXPECT_EQ(QDir(trainings()).entryList({"*.sptt"}).size(), 2);
+  TTraining reread(first);
+  ASSERT_TRUE(reread.read(reread.myFormatSettings, true, "", "", "", "").isEmpty());
+  EXPECT_EQ(reread.durationNetto, 60000);
+}
+
+TEST_F(PanelChain, CancelWritesNoFileAndOffersRider2) {
+  auto first = ride(60000);
+  journal(*first, "rider1.sptc");
+  take(0, first, &anna);
+  take(1, ride(60000), &ben);
+  store.storeTrainings();
+  // The rider chooses a sub-folder before he cancels: the unsaved training
+  // is named in the folder the panel showed last.
+  QDir().mkpath(trainings() + "/old");
+  ASSERT_TRUE(panel.runDeferred());
+  int old = -1;
+  for (int r = 0; r < panel.grid().rowCount(); ++r)
+    if (panel.grid().cell(r, 0).endsWith("old")) old = r;
+  ASSERT_GE(old, 0);
+  EXPECT_TRUE(panel.sgSaveOpenSelectCell(old));
+  panel.btSaveOpenCancelClick();
+  EXPECT_TRUE(stored().isEmpty());
+  EXPECT_FALSE(QFile::exists(first->crashFilename));
+  EXPECT_EQ(first->filename,
+            trainings() + "/old/Anna_Berg-20250501_1830-Sweet_Spot-Training.sptt");
+  EXPECT_FALSE(QFile::exists(first->filename));
+  EXPECT_EQ(anna.achievementList.getRiderAchievement(2025)->workouts, 1);
+  ASSERT_TRUE(panel.visible);
+  EXPECT_EQ(panel.saveOpenFollowUpOK, kStoreRider2);
+  panel.btSaveOpenCancelClick();
+  EXPECT_TRUE(stored().isEmpty());
+  EXPECT_FALSE(panel.visible);
+  EXPECT_TRUE(store.finishStoreTrainings);
+}
+
+TEST_F(PanelChain, AStoredTrainingIsOpenedFromThePanelAsTheLoadedOne) {
+  take(0, ride(130000, "Tempo"), &anna);
+  anna.riderID = "anna";
+  store.riders[0].training->riderID = "anna";
+  store.findRider = [this](const QString& id) { return id == "anna" ? &anna : nullptr; };
+  store.storeTrainings();
+  panel.btSaveOpenOKClick();
+  const auto saved = store.loadedTraining;
+  window.displays.clear();
+
+  savePanel.openTraining();
+  ASSERT_TRUE(panel.visible);
+  EXPECT_EQ(panel.saveOpenDialogMode, TSaveOpenMode::OPENFILE);
+  EXPECT_EQ(panel.saveOpenFollowUpOK, kOpenTraining);
+  ASSERT_TRUE(panel.runDeferred());
+  // The folder rows first, then the training with its duration, rider, date and workout.
+  int row = -1;
+  for (int r = 0; r < panel.grid().rowCount(); ++r)
+    if (panel.grid().cell(r, 0).endsWith(".sptt")) row = r;
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(panel.grid().cell(row, 1), "0:02:10");
+  EXPECT_EQ(panel.grid().cell(row, 2), "Anna Berg");
+  EXPECT_EQ(panel.grid().cell(row, 4), "Tempo");
+  EXPECT_TRUE(panel.sgSaveOpenSelectCell(row));
+  panel.btSaveOpenOKClick();
+  ASSERT_NE(store.loadedTraining, nullptr);
+  EXPECT_NE(store.loadedTraining, saved);  // read from its file
+  EXPECT_EQ(store.loadedTraining->filename, saved->filename);
+  EXPECT_EQ(store.loadedTraining->exercise, "Tempo");
+  EXPECT_GT(store.loadedTraining->lapList.size(), 0u);
+  ASSERT_EQ(window.displays.size(), 1u);
+  EXPECT_EQ(window.displays[0].training, store.loadedTraining.get());
+}
+
+TEST_F(PanelChain, ABrokenTrainingFileIsReportedAndLeavesTheFolderAsItWas) {
+  QDir().mkpath(trainings());
+  QFile broken(trainings() + "/broken.sptt");
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  const QByteArray content = "<SpindoraTrainings><SpindoraTraining><durationNetto>";
+  broken.write(content);
+  broken.close();
+  savePanel.openTraining();
+  ASSERT_TRUE(panel.runDeferred());
+  // Inside the trainings folder there is no ".." row.
+  ASSERT_EQ(panel.grid().rowCount(), 1);
+  EXPECT_EQ(panel.grid().cell(0, 1), "f");  // no columns for a file that cannot be read
+  EXPECT_TRUE(panel.sgSaveOpenSelectCell(0));
+  panel.btSaveOpenOKClick();
+  ASSERT_EQ(window.errors.size(), 1) << window.errors.join("|").toStdString();
+  EXPECT_TRUE(window.errors[0].contains("broken.sptt"));
+  EXPECT_EQ(QDir(trainings()).entryList(QDir::Files), QStringList{"broken.sptt"});
+  EXPECT_EQ(QFileInfo(trainings() + "/broken.sptt").size(), content.size());
+}
+
+TEST_F(PanelChain, AStoredRidePassesTheCheckersAndLosesItsJournal) {
   TSimulatedRide live(dir.path());
   TTraining& t = live.rideAndStop(240);
   const QString journal = t.crashFilename;
   ASSERT_TRUE(QFile::exists(journal));
   take(0, std::shared_ptr<TTraining>(&t, [](TTraining*) {}), &anna);
   store.storeTrainings();
-  ASSERT_EQ(window.panels.size(), 1u);
+  ASSERT_TRUE(panel.visible);
   EXPECT_TRUE(QFile::exists(journal));  // the journal stays while the panel is open
-  store.saveOk(kStoreRider1, trainings(), window.panels[0].proposedName);
+  panel.btSaveOpenOKClick();
   EXPECT_FALSE(QFile::exists(journal));
   const QString sptt = t.filename;
+  EXPECT_EQ(QFileInfo(sptt).fileName(),
+            TStringUtils::getStringForFilenameX(window.panels[0].proposedName));
   QString base = sptt;
   base.chop(5);
   EXPECT_EQ(run("xmllint", {"--noout", sptt}).exitCode, 0);

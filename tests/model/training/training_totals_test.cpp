@@ -218,6 +218,28 @@ TEST(BestPowers, FromSamplesWithoutHistory) {
   EXPECT_EQ(paused.getMaxWattMin(5000), roundEven(1400 / 6.0));
 }
 
+// A ride whose first sample lies at 0 ms: the window opened there is full like
+// any other, and the windows after it are searched too.
+TEST(BestPowers, FromSamplesStartingAtZero) {
+  TTraining training("read.sptt");
+  training.started = rideStart();
+  auto lap = std::make_unique<TLap>(0, 0);
+  const int watts[] = {100, 100, 100, 100, 100, 100, 400, 400, 400, 400, 400, 400, 100};
+  for (int i = 0; i < 13; ++i) addSample(*lap, i * 1000, (i + 1) * 1000, watts[i]);
+  training.lapList.push_back(std::move(lap));
+  // The first window, from 0 to 5000 ms, holds six samples of 100 W.
+  EXPECT_EQ(training.getMaxWattMin(3000), 400);
+  EXPECT_EQ(training.getMaxWattMin(5000), 400);
+
+  // Only one window fits, the one opened at 0 ms.
+  TTraining shortRide("read.sptt");
+  shortRide.started = rideStart();
+  auto shortLap = std::make_unique<TLap>(0, 0);
+  for (int i = 0; i < 7; ++i) addSample(*shortLap, i * 1000, (i + 1) * 1000, 250);
+  shortRide.lapList.push_back(std::move(shortLap));
+  EXPECT_EQ(shortRide.getMaxWattMin(5000), 250);
+}
+
 struct FillCase {
   const char* code;
   std::set<int> windows;  // seconds filled
