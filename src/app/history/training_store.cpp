@@ -71,13 +71,14 @@ QString TTrainingStore::proposedName(int riderIndex, const QString& folder) cons
     TTrainingGuard guard(training->mutex());
     workout = training->exercise;
   }
-  QString base = TStringUtils::getStringForFilename(rider ? rider->name : QString()) + "-" +
-                 timeStamp(clock()) + "-" + TStringUtils::getStringForFilename(workout) +
-                 "-Training";
+  // Joined by "_", so the panel's OK, which makes the name safe for a file
+  // name (dropping any "-"), stores the name it proposed.
+  QString base = TStringUtils::getStringForFilename(rider ? rider->name : QString()) + "_" +
+                 timeStamp(clock()) + "_" + TStringUtils::getStringForFilename(workout) +
+                 "_Training";
   base.replace(' ', '_');
-  // The panel's OK stores the name made safe for a file name (without its
-  // "-"): a name is free only when neither form is taken, or a second ride
-  // in the same minute would overwrite the first one's files.
+  // A name is free only when neither it nor its file-safe form is taken, or
+  // a second ride in the same minute would overwrite the first one's files.
   const QDir dir(folder);
   const auto taken = [&dir](const QString& name) {
     return dir.exists(name) || dir.exists(TStringUtils::getStringForFilenameX(name));

@@ -136,7 +136,7 @@ public:
   QString openStoredTraining(const QString& filename);
 
   // The proposed file name of a rider's training in a folder: rider, time
-  // stamp and workout joined by "-", blanks as "_", "-Training.sptt"; a
+  // stamp and workout joined by "_", blanks as "_", "_Training.sptt"; a
   // name that already exists there, as proposed or as the panel stores it, gets
   // "_2" (then "_3", ...).
   QString proposedName(int riderIndex, const QString& folder) const;

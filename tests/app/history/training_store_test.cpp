@@ -121,7 +121,7 @@ TEST_F(StoreChain, TenSecondsStoreNothingOneMillisecondMoreOpensThePanel) {
   ASSERT_EQ(window.panels.size(), 1u);
   const TSaveOpenRequest& panel = window.panels[0];
   EXPECT_EQ(panel.title, "Save Training for Anna Berg");
-  EXPECT_EQ(panel.proposedName, "Anna_Berg-20250501_1830-Sweet_Spot-Training.sptt");
+  EXPECT_EQ(panel.proposedName, "Anna_Berg_20250501_1830_Sweet_Spot_Training.sptt");
   EXPECT_EQ(panel.folder, trainings());
   EXPECT_EQ(panel.okCode, kStoreRider1);
   EXPECT_EQ(panel.cancelCode, kStoreRider1);
@@ -133,7 +133,7 @@ TEST_F(StoreChain, TenSecondsStoreNothingOneMillisecondMoreOpensThePanel) {
   // The same name once more: the proposal does not overwrite the first file.
   ASSERT_TRUE(touch(trainings() + "/" + panel.proposedName));
   EXPECT_EQ(store.proposedName(0, trainings()),
-            "Anna_Berg-20250501_1830-Sweet_Spot-Training_2.sptt");
+            "Anna_Berg_20250501_1830_Sweet_Spot_Training_2.sptt");
 }
 
 TEST_F(StoreChain, OnlyRider2OpensHisPanelAndAnUnnamedRiderIsNamedByNumber) {
@@ -143,7 +143,7 @@ TEST_F(StoreChain, OnlyRider2OpensHisPanelAndAnUnnamedRiderIsNamedByNumber) {
   ASSERT_EQ(window.panels.size(), 1u);
   EXPECT_EQ(window.panels[0].okCode, kStoreRider2);
   EXPECT_EQ(window.panels[0].title, "Save Training for Rider 2");
-  EXPECT_EQ(window.panels[0].proposedName, "-20250501_1830-Sweet_Spot-Training.sptt");
+  EXPECT_EQ(window.panels[0].proposedName, "_20250501_1830_Sweet_Spot_Training.sptt");
   EXPECT_FALSE(log.text().contains("store for trainingRider1"));
 }
 
@@ -221,7 +221,7 @@ TEST_F(StoreChain, CancelCountsTheRideAndDeletesTheJournal) {
   EXPECT_EQ(year->workouts, 1);
   EXPECT_FALSE(QFile::exists(training->crashFilename));
   EXPECT_FALSE(QFile::exists(training->filename));  // the file is not written
-  EXPECT_TRUE(training->filename.endsWith("-Training.sptt"));
+  EXPECT_TRUE(training->filename.endsWith("_Training.sptt"));
   EXPECT_TRUE(store.finishStoreTrainings);
   EXPECT_EQ(store.loadedTraining, training);
   ASSERT_EQ(window.displays.size(), 1u);
@@ -359,7 +359,7 @@ TEST_F(PanelChain, TheRideOpensThePanelWithTheProposedNameInTheTrainingsFolder) 
   ASSERT_TRUE(panel.visible);
   EXPECT_EQ(panel.saveOpenDialogMode, TSaveOpenMode::SAVEFILE);
   EXPECT_EQ(panel.title, "Save Training for Anna Berg");
-  EXPECT_EQ(panel.filename, "Anna_Berg-20250501_1830-Sweet_Spot-Training.sptt");
+  EXPECT_EQ(panel.filename, "Anna_Berg_20250501_1830_Sweet_Spot_Training.sptt");
   EXPECT_EQ(panel.folderLabel, trainings());
   EXPECT_EQ(panel.saveOpenFollowUpOK, kStoreRider1);
   EXPECT_EQ(panel.saveOpenFollowUpCancel, kStoreRider1);
@@ -384,7 +384,7 @@ TEST_F(PanelChain, Rider1ThenTheFtpQuestionThenRider2AndOkWritesTheFiles) {
   EXPECT_EQ(panel.saveOpenFollowUpOK, kStoreRider1);
   panel.btSaveOpenOKClick();
   // OK makes the typed name safe for a file name, which drops the "-".
-  const QString first = "Anna_Berg20250501_1830Ramp_TestTraining";
+  const QString first = "Anna_Berg_20250501_1830_Ramp_Test_Training";
   EXPECT_EQ(stored(), (QStringList{first + ".fit", first + ".sptt", first + ".tcx"}));
   EXPECT_FALSE(QFile::exists(test->crashFilename));
   // The question comes first; rider 2's panel waits for its answer.
@@ -400,7 +400,7 @@ TEST_F(PanelChain, Rider1ThenTheFtpQuestionThenRider2AndOkWritesTheFiles) {
   EXPECT_EQ(panel.folderLabel, trainings() + "/");
   panel.btSaveOpenOKClick();
   EXPECT_EQ(stored().size(), 6);
-  EXPECT_TRUE(QFile::exists(trainings() + "/Ben20250501_1830Sweet_SpotTraining.fit"));
+  EXPECT_TRUE(QFile::exists(trainings() + "/Ben_20250501_1830_Sweet_Spot_Training.fit"));
   EXPECT_FALSE(QFile::exists(second->crashFilename));
   EXPECT_TRUE(store.finishStoreTrainings);
   EXPECT_EQ(store.loadedTraining, second);
@@ -413,7 +413,7 @@ TEST_F(PanelChain, ASecondRideInTheSameMinuteKeepsTheFirstTrainingsFiles) {
   const QString first = store.riders[0].training->filename;
   take(0, ride(90000), &anna);
   store.storeTrainings();
-  EXPECT_EQ(panel.filename, "Anna_Berg-20250501_1830-Sweet_Spot-Training_2.sptt");
+  EXPECT_EQ(panel.filename, "Anna_Berg_20250501_1830_Sweet_Spot_Training_2.sptt");
   panel.btSaveOpenOKClick();
   EXPECT_NE(store.riders[0].training->filename, first);
   EXPECT_EQ(QDir(trainings()).entryList({"*.sptt"}).size(), 2);
@@ -441,7 +441,7 @@ TEST_F(PanelChain, CancelWritesNoFileAndOffersRider2) {
   EXPECT_TRUE(stored().isEmpty());
   EXPECT_FALSE(QFile::exists(first->crashFilename));
   EXPECT_EQ(first->filename,
-            trainings() + "/old/Anna_Berg-20250501_1830-Sweet_Spot-Training.sptt");
+            trainings() + "/old/Anna_Berg_20250501_1830_Sweet_Spot_Training.sptt");
   EXPECT_FALSE(QFile::exists(first->filename));
   EXPECT_EQ(anna.achievementList.getRiderAchievement(2025)->workouts, 1);
   ASSERT_TRUE(panel.visible);
