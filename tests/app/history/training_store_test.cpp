@@ -383,7 +383,7 @@ TEST_F(PanelChain, Rider1ThenTheFtpQuestionThenRider2AndOkWritesTheFiles) {
   ASSERT_TRUE(panel.visible);
   EXPECT_EQ(panel.saveOpenFollowUpOK, kStoreRider1);
   panel.btSaveOpenOKClick();
-  // OK makes the typed name safe for a file name, which drops the "-".
+  // OK stores the proposed name as it is: it is already safe for a file name.
   const QString first = "Anna_Berg_20250501_1830_Ramp_Test_Training";
   EXPECT_EQ(stored(), (QStringList{first + ".fit", first + ".sptt", first + ".tcx"}));
   EXPECT_FALSE(QFile::exists(test->crashFilename));
