@@ -16,11 +16,14 @@ constexpr quint32 kGridColour = 0xFF717981;
 constexpr quint32 kBlack = 0xFF000000;
 constexpr double kMinBarWidth = 5;
 
+// Rounds are bounded as the ride order bounds them.
+int roundsOf(const TSequence& seq) { return std::clamp(seq.loops, 1, TSequence::kMaxLoops); }
+
 // Everything one drawing needs, so the steps below stay small.
 class TChartBuilder {
 public:
   TChartBuilder(const TExercise& exercise, double width, double height,
-                const TChartOptions& options, TExerciseChartGeometry& out)
+                const TExerciseChartOptions& options, TExerciseChartGeometry& out)
       : exercise(exercise), W(width), H(height), options(options), out(out),
         T(exercise.getDuration()) {
     const bool run = exercise.sportType.compare("run", Qt::CaseInsensitive) == 0;
@@ -35,7 +38,7 @@ public:
     const auto& sequences = exercise.sequenceList;
     for (int i = 0; i < static_cast<int>(sequences.size()); ++i) {
       const TSequence& seq = *sequences[i];
-      for (int l = 0; l < seq.loops; ++l) {
+      for (int l = 0; l < roundsOf(seq); ++l) {
         if (seq.gpxList && seq.legCount() > 0) drawRoute(i, l);
         else drawLegs(i, l, seq);
       }
@@ -63,7 +66,7 @@ private:
   void drawLegs(int i, int l, const TSequence& seq) {
     for (int k = 0; k < seq.legCount(); ++k) {
       if (l == 0 && k == 0 && seq.skipFirstLeg) continue;
-      if (l == seq.loops - 1 && k == seq.legCount() - 1 && seq.skipLastLeg) continue;
+      if (l == roundsOf(seq) - 1 && k == seq.legCount() - 1 && seq.skipLastLeg) continue;
       const TLeg& leg = *seq.legList[k];
       const double w = W * leg.duration / T;
       TChartShape shape;
@@ -143,7 +146,7 @@ private:
       out.wattLeg = QString::fromUtf8("Ʌ ") + QString::number(list[0]->gradient) + "%";
     const bool nextRoute = i + 1 < static_cast<int>(sequences.size()) &&
                            sequences[i + 1]->gpxList && sequences[i + 1]->gpxList->count() > 0;
-    const bool separatorAtEnd = l < seq.loops - 1 || nextRoute;
+    const bool separatorAtEnd = l < roundsOf(seq) - 1 || nextRoute;
     TRouteScale vertical;
     if (options.gpxUsePace) {
       vertical.scale = list.diffPace * 1.05;
@@ -221,7 +224,7 @@ private:
   const TExercise& exercise;
   const double W;
   const double H;
-  const TChartOptions& options;
+  const TExerciseChartOptions& options;
   TExerciseChartGeometry& out;
   const double T;
   double maxScale = -1;
@@ -231,7 +234,7 @@ private:
 }  // namespace
 
 TExerciseChartGeometry TExerciseChart::draw(const TExercise* exercise, double width,
-                                            double height, const TChartOptions& options) {
+                                            double height, const TExerciseChartOptions& options) {
   TExerciseChartGeometry out;
   out.width = width;
   out.height = height;
@@ -250,6 +253,29 @@ bool TExerciseChart::parseKey(const QString& key, int& sequence, int& loop, int&
   loop = parts[1].toInt(&ok[1]);
   leg = parts[2].toInt(&ok[2]);
   return ok[0] && ok[1] && ok[2];
+}
+
+int TExerciseChart::overallLegIndex(const TExercise& exercise, int sequence, int loop, int leg) {
+  int index = 0;
+  const auto& sequences = exercise.sequenceList;
+  for (int i = 0; i < static_cast<int>(sequences.size()); ++i) {
+    const TSequence& seq = *sequences[i];
+    // The ride keeps the skipped legs of a sequence of one round.
+    const int loops = roundsOf(seq);
+    for (int l = 0; l < loops; ++l)
+      for (int k = 0; k < seq.legCount(); ++k) {
+        const bool skipped = loops > 1 && ((l == 0 && k == 0 && seq.skipFirstLeg) ||
+                                           (l == loops - 1 && k == seq.legCount() - 1 && seq.skipLastLeg));
+        if (i == sequence && l == loop && k == leg) return skipped ? -1 : index;
+        if (!skipped) ++index;
+      }
+  }
+  return -1;
+}
+
+int TExerciseChart::topRowFor(int row, int topRow, int visibleRows) {
+  if (row < topRow || row > topRow + visibleRows - 1) return row;
+  return topRow;
 }
 
 TExerciseChart::TLabelFont TExerciseChart::labelFont(double w, double xwidth, bool compressed) {

@@ -55,7 +55,7 @@ struct TChartLabel {
   QString text;
 };
 
-struct TChartOptions {
+struct TExerciseChartOptions {
   bool full = true;           // the ride chart (grid, keys and labels)
   bool gpxUsePace = false;    // route profile by pace instead of height
   bool compressed = false;    // inCompressedView
@@ -92,10 +92,17 @@ public:
   // drawExerciseChart: exercise may be null (an empty chart). The route
   // lists' addDiff is written, as the route views read it afterwards.
   static TExerciseChartGeometry draw(const TExercise* exercise, double width, double height,
-                                     const TChartOptions& options);
+                                     const TExerciseChartOptions& options);
 
   // "RECT_i_l_k" back into its numbers; false for any other text.
   static bool parseKey(const QString& key, int& sequence, int& loop, int& leg);
+
+  // The leg's place in ride order (rounds and skipped legs counted as the
+  // ride counts them); -1 when the leg is not ridden.
+  static int overallLegIndex(const TExercise& exercise, int sequence, int loop, int leg);
+  // The grid's top row after a row was selected: a row above the top or
+  // below the last visible row becomes the top row.
+  static int topRowFor(int row, int topRow, int visibleRows);
 
   // The leg label's font size and offset from the bottom for its width.
   struct TLabelFont {

@@ -88,7 +88,7 @@ void TExerciseChartView::setExercise(const TExercise* value) {
   rebuild();
 }
 
-void TExerciseChartView::setOptions(const TChartOptions& value) {
+void TExerciseChartView::setOptions(const TExerciseChartOptions& value) {
   options = value;
   rebuild();
 }
@@ -138,7 +138,7 @@ void TExerciseChartView::mousePressEvent(QMouseEvent* event) {
 }
 
 QImage TExerciseChartView::render(const TExercise* exercise, QSize size,
-                                  const TChartOptions& options,
+                                  const TExerciseChartOptions& options,
                                   const TExerciseProgress* progress) {
   QImage image(size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);

@@ -21,7 +21,7 @@ public:
 
   // displayExercise's drawing: the chart of the workout (nullptr: empty).
   void setExercise(const TExercise* exercise);
-  void setOptions(const TChartOptions& options);
+  void setOptions(const TExerciseChartOptions& options);
   // The progress whose lines lie on the chart (not owned).
   void setProgress(const TExerciseProgress* progress);
   // The gear overlay (displayGearRect) and its removal.
@@ -34,7 +34,7 @@ public:
 
   // The chart as a picture of the given size (the editor's workout picture
   // and the tests).
-  static QImage render(const TExercise* exercise, QSize size, const TChartOptions& options,
+  static QImage render(const TExercise* exercise, QSize size, const TExerciseChartOptions& options,
                        const TExerciseProgress* progress = nullptr);
   static void paintChart(QPainter& painter, const TExerciseChartGeometry& chart,
                          const TExerciseProgress* progress);
@@ -49,7 +49,7 @@ private:
 
   const TExercise* exercise = nullptr;
   const TExerciseProgress* progress = nullptr;
-  TChartOptions options;
+  TExerciseChartOptions options;
   TExerciseChartGeometry chart;
   std::optional<TGearOverlay> gear;
 };

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class TRecordingDutyPorts : public IRideControlPort,
                             public IRouteRidePort,
                             public ITrainerPort,
@@ -19,6 +21,13 @@ class TRecordingDutyPorts : public IRideControlPort,
                             public IRideScreenPort {
 public:
   QStringList calls;
+  // Where the calls go instead of the list (the program's stand-in logs
+  // them rather than keeping them for the whole run).
+  std::function<void(const QString&)> sink;
+  void note(const QString& call) {
+    if (sink) sink(call);
+    else calls << call;
+  }
   // Answers.
   bool running = false, active = false;
   std::optional<TRouteEndState> routeEnd;
@@ -47,91 +56,91 @@ public:
 
   bool rideRunning() const override { return running; }
   bool rideActive() const override { return active || running; }
-  void pauseRide() override { calls << "pauseRide"; }
-  void resumeRide() override { calls << "resumeRide"; }
-  void stopRide() override { calls << "stopRide"; }
-  void riderPlayClick(int rider) override { calls << QString("riderPlayClick %1").arg(rider); }
+  void pauseRide() override { note("pauseRide"); }
+  void resumeRide() override { note("resumeRide"); }
+  void stopRide() override { note("stopRide"); }
+  void riderPlayClick(int rider) override { note(QString("riderPlayClick %1").arg(rider)); }
   void timerStep(double seconds, bool a, bool b, bool c) override {
-    calls << QString("timerStep %1 %2%3%4").arg(seconds).arg(a).arg(b).arg(c);
+    note(QString("timerStep %1 %2%3%4").arg(seconds).arg(a).arg(b).arg(c));
   }
   void movePlayDurationStart2(double seconds) override {
-    calls << QString("movePlayDurationStart2 %1").arg(seconds);
+    note(QString("movePlayDurationStart2 %1").arg(seconds));
   }
-  void addGpxCheck() override { calls << "addGpxCheck"; }
+  void addGpxCheck() override { note("addGpxCheck"); }
   std::optional<TRouteEndState> routeEndState() const override { return routeEnd; }
   bool hasTrainer(int rider) const override { return trainer[rider]; }
   void setResistance(int rider, int tenths) override {
-    calls << QString("setResistance %1 %2").arg(rider).arg(tenths);
+    note(QString("setResistance %1 %2").arg(rider).arg(tenths));
   }
   bool routeVideoPlaying() const override { return videoPlaying; }
   qint64 imageCurrentTime() const override { return videoTime; }
   double imageCurrentPos() const override { return videoPos; }
   void setImageCurrentTime(qint64 time) override {
     videoTime = time;
-    calls << QString("setImageCurrentTime %1").arg(time);
+    note(QString("setImageCurrentTime %1").arg(time));
   }
-  void resetSpeedForImage() override { calls << "resetSpeedForImage"; }
+  void resetSpeedForImage() override { note("resetSpeedForImage"); }
   void changeSpeedForImage(double factor) override {
-    calls << QString("changeSpeedForImage %1").arg(factor);
+    note(QString("changeSpeedForImage %1").arg(factor));
   }
   double imageSpeed() const override { return videoSpeed; }
   double routeVideoOffset() const override { return videoOffset; }
   bool isMapVisible() const override { return mapVisible; }
   QString stateFlags() const override { return "false false false false false false"; }
-  void captureScreenshot() override { calls << "captureScreenshot"; }
+  void captureScreenshot() override { note("captureScreenshot"); }
   bool hasMarker(int rider) const override { return !markers[rider].isEmpty(); }
   QString markerIcon(int rider) const override { return markers[rider]; }
   void placeMarker(int rider, const QString& icon, double lat, double lon) override {
     markers[rider] = icon;
-    calls << QString("placeMarker %1 %2 %3 %4").arg(rider).arg(icon).arg(lat).arg(lon);
+    note(QString("placeMarker %1 %2 %3 %4").arg(rider).arg(icon).arg(lat).arg(lon));
   }
-  void centreOn(double lat, double lon) override { calls << QString("centreOn %1 %2").arg(lat).arg(lon); }
+  void centreOn(double lat, double lon) override { note(QString("centreOn %1 %2").arg(lat).arg(lon)); }
   void setStreetViewHeading(double heading) override {
-    calls << QString("setStreetViewHeading %1").arg(heading);
+    note(QString("setStreetViewHeading %1").arg(heading));
   }
   void askForTrainingUpload(const std::shared_ptr<TTraining>&, int uploadType) override {
-    calls << QString("askForTrainingUpload %1").arg(uploadType);
+    note(QString("askForTrainingUpload %1").arg(uploadType));
   }
   bool workoutOfTheDayIsExercise(int rider) const override { return workoutOfTheDay[rider]; }
   void reloadWorkoutOfTheDay(int rider) override {
-    calls << QString("reloadWorkoutOfTheDay %1").arg(rider);
+    note(QString("reloadWorkoutOfTheDay %1").arg(rider));
   }
   void openDownloadedExercise(const QString& filename) override {
-    calls << "openDownloadedExercise " + filename;
+    note("openDownloadedExercise " + filename);
   }
-  void displayDownloadList() override { calls << "displayDownloadList"; }
+  void displayDownloadList() override { note("displayDownloadList"); }
   int filterByCode(const QString& code) override {
-    calls << "filterByCode " + code;
+    note("filterByCode " + code);
     return codeRows;
   }
-  void explainContentTypes() override { calls << "explainContentTypes"; }
-  void resetDownloadCode() override { calls << "resetDownloadCode"; }
+  void explainContentTypes() override { note("explainContentTypes"); }
+  void resetDownloadCode() override { note("resetDownloadCode"); }
   bool eventRaceOpen() const override { return raceOpen; }
-  void syncExercise() override { calls << "syncExercise"; }
-  void restartGroupSessionThread() override { calls << "restartGroupSessionThread"; }
-  void displayRaceLanes() override { calls << "displayRaceLanes"; }
-  void hideGearRect() override { calls << "hideGearRect"; }
-  void removeGearRect(bool force) override { calls << QString("removeGearRect %1").arg(force); }
+  void syncExercise() override { note("syncExercise"); }
+  void restartGroupSessionThread() override { note("restartGroupSessionThread"); }
+  void displayRaceLanes() override { note("displayRaceLanes"); }
+  void hideGearRect() override { note("hideGearRect"); }
+  void removeGearRect(bool force) override { note(QString("removeGearRect %1").arg(force)); }
   bool nextInfoVisible() const override { return nextInfoShown; }
   void showNextInfo(const QStringList& lines, quint32 border) override {
     nextInfoShown = true;
     nextInfoLines = lines;
     nextInfoBorder = border;
-    calls << "showNextInfo";
+    note("showNextInfo");
   }
   void hideNextInfo() override {
     nextInfoShown = false;
-    calls << "hideNextInfo";
+    note("hideNextInfo");
   }
-  void enablePanels(bool enable) override { calls << QString("enablePanels %1").arg(enable); }
+  void enablePanels(bool enable) override { note(QString("enablePanels %1").arg(enable)); }
   void setDescriptionStroke(quint32 colour) override {
-    calls << QString("setDescriptionStroke %1").arg(colour, 0, 16);
+    note(QString("setDescriptionStroke %1").arg(colour, 0, 16));
   }
   void inform(const QString& text, bool error) override {
-    calls << QString("inform %1 ").arg(error) + text;
+    note(QString("inform %1 ").arg(error) + text);
   }
   void askQuestion(const QString& text, int yes, int no) override {
-    calls << QString("askQuestion %1 %2 ").arg(yes).arg(no) + text;
+    note(QString("askQuestion %1 %2 ").arg(yes).arg(no) + text);
   }
-  void showStartPage() override { calls << "showStartPage"; }
+  void showStartPage() override { note("showStartPage"); }
 };

@@ -15,7 +15,7 @@
 namespace {
 
 TExerciseChartGeometry draw(const TExercise& exercise, double w, double h,
-                            TChartOptions options = {}) {
+                            TExerciseChartOptions options = {}) {
   return TExerciseChart::draw(&exercise, w, h, options);
 }
 
@@ -53,7 +53,7 @@ TEST(ExerciseChartGrid, TenMinuteLinesDottedAndEveryThirtyMinutesDashDotDot) {
   // Previews have no grid.
   TWorkoutBuilder b;
   b.leg(1800, 50);
-  TChartOptions preview;
+  TExerciseChartOptions preview;
   preview.full = false;
   const auto chart = draw(*b.exercise, 600, 200, preview);
   EXPECT_TRUE(chart.grid.empty());
@@ -185,7 +185,7 @@ TEST(ExerciseChartBars, NoScaleOrNoDurationDrawsNothingAndNeverNaN) {
   // A flat pace range has no vertical scale.
   TWorkoutBuilder flat;
   flat.route({0, 0, 0}, 10);
-  TChartOptions pace;
+  TExerciseChartOptions pace;
   pace.gpxUsePace = true;
   const auto route = draw(*flat.exercise, 300, 100, pace);
   EXPECT_TRUE(finite(route));
