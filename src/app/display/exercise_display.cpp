@@ -10,6 +10,7 @@
 #include "model/workout/sequence.h"
 #include "ui/geometry_adapter.h"
 
+#include <QEvent>
 #include <QLabel>
 
 namespace {
@@ -43,6 +44,22 @@ protected:
 
 private:
   std::function<void()> clicked;
+};
+
+// Calls back after its widget changed size.
+class TResizeWatch : public QObject {
+public:
+  TResizeWatch(QObject* parent, std::function<void()> resized)
+      : QObject(parent), resized(std::move(resized)) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) resized();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> resized;
 };
 
 }  // namespace
@@ -89,6 +106,15 @@ TExerciseDisplay::TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widg
   store.setParent(kNextInfo, kPanel);
   store.setVisible(kNextInfo, false);
   store.setVisible(kPanel, false);
+  // A new window width places the panel again once the pages have theirs.
+  if (root) root->installEventFilter(new TResizeWatch(pExercise, [this] { windowResized(); }));
+}
+
+void TExerciseDisplay::windowResized() {
+  if (!store.visible(kPanel) || !hooks.relayout) return;
+  hooks.relayout();
+  place();
+  hooks.relayout();
 }
 
 TExerciseDisplay::~TExerciseDisplay() = default;

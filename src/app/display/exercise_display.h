@@ -109,6 +109,7 @@ public:
   void showStartPage() override;
 
 private:
+  void windowResized();
   QLabel* label(const QString& name);
   void setText(const QString& name, const QString& text);
   void displayHeader(const TExercise& exercise);
