@@ -1,6 +1,8 @@
 #include "app/display/chart_header.h"
 
 #include "app/display/unit_texts.h"
+#include "app/display/update_label_list.h"
+#include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
 #include "model/workout/exercise.h"
@@ -80,6 +82,18 @@ TChartExerciseHeader TChartExerciseHeader::of(const TExercise& exercise, bool me
   if (header.routeMode) routeTotals(exercise, metric, header);
   else nextLeg(exercise, metric, riders, header);
   return header;
+}
+
+void TChartExerciseHeader::updateAscDscDisplay(TUpdateLabelList& labels, double doneAscent,
+                                               double doneDescent, const QString& part2,
+                                               const QString& part3, bool metric) {
+  mlog::info("updateAscDscDisplay " + QString::number(doneAscent) + " " +
+             QString::number(doneDescent));
+  const QString of = " " + translation::get(1058, "of") + " ";
+  labels.addNewElement("lNextLegInfo", TUnitTexts::getAltitudeText(doneAscent, metric) + of + part2);
+  if (!part3.isEmpty())
+    labels.addNewElement("lNextWattLeg",
+                         TUnitTexts::getAltitudeText(doneDescent, metric) + of + part3);
 }
 
 QString TChartExerciseHeader::text(const QString& name) const {

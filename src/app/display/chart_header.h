@@ -11,6 +11,7 @@
 #include <vector>
 
 class TExercise;
+class TUpdateLabelList;
 
 struct TChartExerciseHeader {
   std::vector<std::pair<QString, QString>> texts;
@@ -18,6 +19,12 @@ struct TChartExerciseHeader {
   // Total ascent and descent with unit, kept for the ridden-of-total texts.
   QString labelTimeAscDscPart2;
   QString labelTimeAscDscPart3;
+
+  // While a route is ridden: ridden-of-total ascent (and descent) through
+  // the pending label list, so any thread may call it.
+  static void updateAscDscDisplay(TUpdateLabelList& labels, double doneAscent,
+                                  double doneDescent, const QString& part2,
+                                  const QString& part3, bool metric);
 
   static TChartExerciseHeader of(const TExercise& exercise, bool metric,
                                  const TLegTextRiders& riders);

@@ -41,8 +41,9 @@ void drawLabel(QPainter& painter, const TChartLabel& label) {
   painter.setFont(font);
   painter.setPen(Qt::white);
   const double height = label.height > 0 ? label.height : label.fontSize * 1.4;
-  const QRectF box(label.x, label.y, std::max(label.width, 1.0) + (label.leading ? 0 : 8), height);
-  painter.drawText(box, (label.leading ? Qt::AlignLeft : Qt::AlignLeft) | Qt::AlignTop,
+  // A narrow label's text may run over its bar's few pixels.
+  const double width = label.leading ? std::max(label.width, 1.0) : std::max(label.width + 8, 20.0);
+  painter.drawText(QRectF(label.x, label.y, width, height), Qt::AlignLeft | Qt::AlignTop,
                    label.text);
 }
 

@@ -5,6 +5,7 @@
 #include "app/display/chart_header.h"
 #include "app/display/exercise_chart_view.h"
 #include "app/display/exercise_display.h"
+#include "app/display/update_label_list.h"
 #include "ui/geometry_adapter.h"
 #include "workout_builder.h"
 #include "qt_print.h"
@@ -137,4 +138,14 @@ TEST(ChartHeader, RouteTotalsInsteadOfTheNextLeg) {
   EXPECT_EQ(header.text("lNextLegInfo"), "60m");
   EXPECT_EQ(header.text("lNextWattLeg"), "");
   EXPECT_EQ(header.labelTimeAscDscPart2, "60m");
+}
+
+TEST(ChartHeader, RiddenOfTotalAscentGoesThroughThePendingLabels) {
+  TUpdateLabelList labels;
+  TChartExerciseHeader::updateAscDscDisplay(labels, 120.4, 30.6, "400m", "", true);
+  EXPECT_EQ(labels.getCurrentText("lNextLegInfo"), "120 of 400m");
+  EXPECT_EQ(labels.getCurrentText("lNextWattLeg"), "");
+  TChartExerciseHeader::updateAscDscDisplay(labels, 100, 30.6, "1.312ft", "328ft", false);
+  EXPECT_EQ(labels.getCurrentText("lNextLegInfo"), "328 of 1.312ft");
+  EXPECT_EQ(labels.getCurrentText("lNextWattLeg"), "100 of 328ft");
 }
