@@ -228,6 +228,8 @@ void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
   store.setVisible(kPanel, workout != nullptr);
   if (hooks.relayout) hooks.relayout();
   displayExercise(workout, true);
+  const TLegRefs legs = workout ? workout->getAllLegs() : TLegRefs{};
+  if (!legs.empty()) progressLines.updateDurationLineColor(legs.front()->legLevel);
   displayExerciseProgress();
 }
 

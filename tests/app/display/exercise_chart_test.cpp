@@ -120,6 +120,16 @@ TEST(ExerciseChartBars, LoopsWithSkippedFirstAndLastLegsAndTheirLabels) {
   EXPECT_TRUE(chart.labels[0].leading);
 }
 
+TEST(ExerciseChartBars, ABadRoundCountDrawsNoMoreRoundsThanTheRideRides) {
+  TWorkoutBuilder b;
+  b.sequence(2'000'000);
+  b.leg(10, 50);
+  const auto chart = draw(*b.exercise, 1000, 100);
+  EXPECT_EQ(chart.shapes.size(), static_cast<size_t>(TSequence::kMaxLoops));
+  EXPECT_EQ(TExerciseChart::overallLegIndex(*b.exercise, 0, 999, 0), 999);
+  EXPECT_EQ(TExerciseChart::overallLegIndex(*b.exercise, 0, 1000, 0), -1);
+}
+
 TEST(ExerciseChartBars, LabelFontsByWidthAndNarrowLabels) {
   struct TCase {
     double width, xwidth;
