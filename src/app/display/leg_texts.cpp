@@ -188,6 +188,27 @@ QString wattPart(const TExercise& exercise, const TLeg& leg, const TLegTextRider
   return text;
 }
 
+// The watt target with the rider's watt, or an alternative slope, by the
+// slope column in use.
+QString alternativeLine(const TLeg& leg, const TLegTextRiders& riders) {
+  const bool alt1 = TLegTexts::slopeSet(leg.levelResistanceAlt1);
+  const bool alt2 = TLegTexts::slopeSet(leg.levelResistanceAlt2);
+  const int ftp = displayFtp(riders);
+  const QString watt = "Watt " + num(leg.levelRatio) + "%" +
+                       (ftp > 0 ? "(" + num(roundEven(leg.levelRatio / 100.0 * ftp)) + ")" : QString());
+  auto slope = [](int value) { return kSlope + num(value) + "%"; };
+  switch (riders.useLevelResistanceAlt) {
+    case -1:
+      if (alt1) return watt + " " + translation::get(1453, "or") + " " + slope(leg.levelResistanceAlt1);
+      if (alt2) return watt + " " + translation::get(1453, "or") + " " + slope(leg.levelResistanceAlt2);
+      return watt;
+    case 1: return alt1 ? slope(leg.levelResistanceAlt1) : watt;
+    default:
+      if (alt1) return slope(leg.levelResistanceAlt1);
+      return alt2 ? slope(leg.levelResistanceAlt2) : watt;
+  }
+}
+
 QString targetLine(const TExercise& exercise, const TLeg& leg, const TLegTextRiders& riders) {
   QString line = "  ";
   if (TLegTexts::isRun(exercise)) {
@@ -200,6 +221,9 @@ QString targetLine(const TExercise& exercise, const TLeg& leg, const TLegTextRid
       line += "+" + kSlope + num(leg.levelResistance) + "%";
   } else if (TLegTexts::slopeSet(leg.levelResistance)) {
     line += kSlope + num(leg.levelResistance) + "%";
+  } else if (leg.levelRatio >= 0 && exercise.containsLevelResistanceAlt() &&
+             riders.useLevelResistanceAlt != 0) {
+    line += alternativeLine(leg, riders);
   } else if (leg.levelRatio >= 0) {
     line += wattPart(exercise, leg, riders);
   }
@@ -211,6 +235,11 @@ QString targetLine(const TExercise& exercise, const TLeg& leg, const TLegTextRid
   return line.trimmed().isEmpty() ? QString() : line;
 }
 
+void appendComment(const TLeg& leg, QStringList& lines) {
+  if (leg.comment.isEmpty()) return;
+  for (const QString& part : leg.comment.split('|')) lines << " " + part;
+}
+
 }  // namespace
 
 QStringList TLegTexts::description(const TExercise& exercise, int seqNr, int legNr, int loopNr,
@@ -219,6 +248,20 @@ QStringList TLegTexts::description(const TExercise& exercise, int seqNr, int leg
   const TLeg* leg = legAt(exercise, seqNr, legNr);
   if (leg == nullptr) return lines;
   const TSequence& seq = *exercise.sequenceList[seqNr];
+  if (riders.simpleExercise) {
+    // Free training explains itself and names the level being ridden.
+    const QString text =
+        isRun(exercise)
+            ? translation::get(2546, "In free training you control the resistance with the buttons or on "
+                                     "treadmill yourself|and the training is extended by 15 minutes each "
+                                     "until it ends with the stop button.|Current level:")
+            : translation::get(2332, " In free training you control the resistance with the watt buttons "
+                                     "yourself and| the training is extended by 15 minutes each until it "
+                                     "ends with the stop button.| Current level:");
+    lines = (text + " " + leg->getLegLevelStrX()).split('|');
+    appendComment(*leg, lines);
+    return lines;
+  }
   QString line = num(seqNr + 1) + "." + num(legNr + 1) + " " + seq.name + ": ";
   if (seq.loops > 1)
     line += " " + translation::get(1600, "Loop") + " " + num(loopNr + 1) + "-" + num(seq.loops);
@@ -235,8 +278,7 @@ QStringList TLegTexts::description(const TExercise& exercise, int seqNr, int leg
                                : TStringUtils::getDurationStr(leg->duration, true, false, false);
   if (!leg->position.isEmpty()) line += " " + leg->position;
   lines << line;
-  if (!leg->comment.isEmpty())
-    for (const QString& part : leg->comment.split('|')) lines << " " + part;
+  appendComment(*leg, lines);
   if (seqNr == 0 && legNr == 0 && loopNr == 0 && !exercise.description.isEmpty() &&
       exercise.description.size() < 80 && !exercise.description.contains('|'))
     lines << exercise.description;

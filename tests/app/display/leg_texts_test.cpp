@@ -102,3 +102,42 @@ TEST(LegTexts, OnlyTheLastLegOfTheLastRoundIsTheLast) {
   EXPECT_EQ(TLegTexts::legAt(*b.exercise, 2, 0), nullptr);
   EXPECT_EQ(TLegTexts::legAt(*b.exercise, 1, 2), nullptr);
 }
+
+TEST(LegTexts, AlternativeSlopesAndFreeTrainingInTheNextInformation) {
+  TWorkoutBuilder b;
+  b.exercise->ratioExercise = true;
+  TLeg& leg = b.leg(300, 80);
+  leg.levelResistanceAlt1 = 3;
+  TLegTextRiders riders;
+  riders.ftp1 = 250;
+  struct TCase {
+    int mode;
+    QString target, line;
+  };
+  const TCase cases[] = {
+      {-1, "80%-200W", QString::fromUtf8("  Watt 80%(200) or Ʌ3%")},
+      {1, QString::fromUtf8("Ʌ 3%"), QString::fromUtf8("  Ʌ3%")},
+      {2, QString::fromUtf8("Ʌ 3%"), QString::fromUtf8("  Ʌ3%")},
+      {0, "80%-200W", "  Watt 80%(200)"},
+  };
+  for (const TCase& c : cases) {
+    riders.useLevelResistanceAlt = c.mode;
+    EXPECT_EQ(TLegTexts::targetText(*b.exercise, leg, riders), c.target) << c.mode;
+    EXPECT_EQ(TLegTexts::description(*b.exercise, 0, 0, 0, riders).back(), c.line) << c.mode;
+  }
+  // Mixed mode without the first alternative: the watt target.
+  leg.levelResistanceAlt1 = -99;
+  leg.levelResistanceAlt2 = 5;
+  riders.useLevelResistanceAlt = 1;
+  EXPECT_EQ(TLegTexts::targetText(*b.exercise, leg, riders), "80%-200W");
+  riders.useLevelResistanceAlt = 2;
+  EXPECT_EQ(TLegTexts::description(*b.exercise, 0, 0, 0, riders).back(), QString::fromUtf8("  Ʌ5%"));
+  // Free training: its explanation with the level, and the leg's comment.
+  riders.simpleExercise = true;
+  leg.comment = "easy";
+  const QStringList lines = TLegTexts::description(*b.exercise, 0, 0, 0, riders);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines[0].startsWith(" In free training"));
+  EXPECT_TRUE(lines[2].startsWith(" Current level: "));
+  EXPECT_EQ(lines[3], " easy");
+}
