@@ -1,3 +1,4 @@
+#include "app/display/exercise_panel.h"
 #include "app/history/training_page.h"
 #include "app/history/training_save_panel.h"
 #include "app/history/training_store_window.h"
@@ -229,7 +230,42 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (!playList.readResult.isEmpty()) mlog::info("Playlist: " + playList.readResult);
   };
   loaderHooks.playlist1HasEntries = [&playList] { return playList.count() > 0; };
+  // The exercise panel: the loaded workout's chart over the library page and
+  // the ride screen, and the worker's ride-time duties.
+  TExerciseLoader* loaderRef = nullptr;
+  TExerciseDisplayHooks panelHooks;
+  panelHooks.getCaption = [&layout] { return layout.caption().getFormCaption(); };
+  panelHooks.setCaption = [&layout](const QString& text) { layout.caption().setFormCaption(text); };
+  panelHooks.version = [&context] { return context.start.currentVersion(); };
+  panelHooks.sendLogs = [&context](const QString& addOn) {
+    if (!context.configList.getBooleanValue("AutomatedSendLogs", false)) return;
+    TEMailUtils::sendEmail(context.mailSettings.supportAddress, "Logs " + addOn, addOn,
+                           mlog::filename(), false, false, "", "", 0, 0, "");
+  };
+  panelHooks.relayout = [&layout] {
+    layout.frame().setTabControlHeight(true);
+    layout.commit();
+  };
+  panelHooks.inform = [&context](const QString& text, bool error) {
+    context.questions.showInfo(text, error ? TInfoType::error : TInfoType::information);
+  };
+  panelHooks.askQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  panelHooks.showStartPage = [&context] {
+    if (context.ports.showStartPage) context.ports.showStartPage();
+  };
+  panelHooks.formWidth = [&layout] { return layout.scale().getXWidth(); };
+  TExercisePanel exercisePanel(layout.store(), layout.adapter(), window.rootLayout(),
+                               toolTimer.worker(), trainingUploadList,
+                               [] { return QDateTime::currentMSecsSinceEpoch(); },
+                               [&loaderRef] { return loaderRef ? loaderRef->exercise() : nullptr; },
+                               panelHooks);
+  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef](bool, bool) {
+    exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
+  };
   TExerciseLoader loader(library, loaderHooks);
+  loaderRef = &loader;
   TExercisesPage exercisesPage(library, loader,
                                window.rootLayout()->findChild<QWidget*>("pWorkouts"));
   // The loaded workout's row (the page is made after the loader).

@@ -1,0 +1,55 @@
+#pragma once
+// rExercise: one widget that paints the exercise chart's geometry, the
+// progress lines on it and the gear overlay, and turns a click on a bar into
+// that bar's key. The geometry is rebuilt only when the workout or the size
+// changes; a clock step repaints the stored lines.
+
+#include "app/display/exercise_chart.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class TExercise;
+class TExerciseProgress;
+
+class TExerciseChartView : public QWidget {
+public:
+  explicit TExerciseChartView(QWidget* parent = nullptr);
+
+  // displayExercise's drawing: the chart of the workout (nullptr: empty).
+  void setExercise(const TExercise* exercise);
+  void setOptions(const TExerciseChartOptions& options);
+  // The progress whose lines lie on the chart (not owned).
+  void setProgress(const TExerciseProgress* progress);
+  // The gear overlay (displayGearRect) and its removal.
+  void setGearOverlay(std::optional<TGearOverlay> overlay);
+  bool hasGearOverlay() const { return gear.has_value(); }
+
+  const TExerciseChartGeometry& geometry() const { return chart; }
+  // A click on a bar ("RECT_i_l_k"); the overlay's click hides it.
+  std::function<void(const QString& key)> onBarClick;
+
+  // The chart as a picture of the given size (the editor's workout picture
+  // and the tests).
+  static QImage render(const TExercise* exercise, QSize size, const TExerciseChartOptions& options,
+                       const TExerciseProgress* progress = nullptr);
+  static void paintChart(QPainter& painter, const TExerciseChartGeometry& chart,
+                         const TExerciseProgress* progress);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+private:
+  void rebuild();
+
+  const TExercise* exercise = nullptr;
+  const TExerciseProgress* progress = nullptr;
+  TExerciseChartOptions options;
+  TExerciseChartGeometry chart;
+  std::optional<TGearOverlay> gear;
+};

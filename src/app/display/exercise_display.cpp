@@ -1,0 +1,317 @@
+#include "app/display/exercise_display.h"
+
+#include "app/display/chart_header.h"
+#include "app/display/exercise_chart_view.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "foundation/translation.h"
+#include "model/workout/exercise.h"
+#include "model/workout/leg.h"
+#include "model/workout/sequence.h"
+#include "ui/geometry_adapter.h"
+
+#include <QEvent>
+#include <QLabel>
+
+namespace {
+
+const QString kPanel = QStringLiteral("pExercise");
+const QString kChart = QStringLiteral("rExercise");
+const QString kNextInfo = QStringLiteral("mNextInfo");
+
+// The header's labels, left to right, with their design widths.
+struct THeaderLabel {
+  const char* name;
+  float width;
+};
+constexpr THeaderLabel kHeader[] = {
+    {"lNextInfo", 150},  {"lNextWattType", 48}, {"lNextWattLeg", 110}, {"lNextTimeType", 44},
+    {"lNextTimeLeg", 80}, {"lNextLegType", 36},  {"lNextLegInfo", 60}};
+constexpr THeaderLabel kTimes[] = {{"lGoneTimeExercise", 90}, {"lResTimeExercise", 90}};
+
+QString durationText(double seconds) {
+  return TStringUtils::getDurationStr(seconds, true, false, false);
+}
+
+// mNextInfo: a click hides it.
+class TNextInfoBox : public QLabel {
+public:
+  TNextInfoBox(QWidget* parent, std::function<void()> clicked)
+      : QLabel(parent), clicked(std::move(clicked)) {}
+
+protected:
+  void mousePressEvent(QMouseEvent*) override { clicked(); }
+
+private:
+  std::function<void()> clicked;
+};
+
+// Calls back after its widget changed size.
+class TResizeWatch : public QObject {
+public:
+  TResizeWatch(QObject* parent, std::function<void()> resized)
+      : QObject(parent), resized(std::move(resized)) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) resized();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> resized;
+};
+
+}  // namespace
+
+TRideProgress TWorkoutStartState::progress() const {
+  TRideProgress ride;
+  const TExercise* workout = exercise ? exercise() : nullptr;
+  if (workout == nullptr) return ride;
+  ride.exerciseDurationPlanned = workout->getDuration();
+  ride.exerciseDurationRest = ride.exerciseDurationPlanned;
+  const TLegRefs legs = workout->getAllLegs();
+  if (!legs.empty()) {
+    ride.legDuration = ride.legDurationRest = legs.front()->duration;
+    ride.isTargetDistance = legs.front()->targetMeter > 0;
+    ride.legDistanceTarget = ride.legDistanceRest = std::max(0, legs.front()->targetMeter);
+  }
+  return ride;
+}
+
+TExerciseDisplay::TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widgets,
+                                   QWidget* root, IRideStatePort& ride,
+                                   std::function<qint64()> clock, TExerciseDisplayHooks hooks)
+    : store(store), widgets(widgets), ride(ride), clock(std::move(clock)),
+      hooks(std::move(hooks)) {
+  pExercise = new QWidget(root);
+  pExercise->setObjectName(kPanel);
+  pExercise->setAutoFillBackground(true);
+  QPalette palette = pExercise->palette();
+  palette.setColor(QPalette::Window, QColor(0xFF313131u));
+  pExercise->setPalette(palette);
+  widgets.bind(kPanel, pExercise);
+  rExercise = new TExerciseChartView(pExercise);
+  rExercise->setProgress(&progressLines);
+  rExercise->onBarClick = [this](const QString& key) { btRectClick(key); };
+  widgets.bind(kChart, rExercise);
+  store.setParent(kChart, kPanel);
+  for (const THeaderLabel& h : kHeader) label(h.name);
+  for (const THeaderLabel& h : kTimes) label(h.name);
+  mNextInfo = new TNextInfoBox(pExercise, [this] { hideNextInfo(); });
+  mNextInfo->setObjectName(kNextInfo);
+  mNextInfo->setWordWrap(true);
+  mNextInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  widgets.bind(kNextInfo, mNextInfo);
+  store.setParent(kNextInfo, kPanel);
+  store.setVisible(kNextInfo, false);
+  store.setVisible(kPanel, false);
+  // A new window width places the panel again once the pages have theirs.
+  if (root) root->installEventFilter(new TResizeWatch(pExercise, [this] { windowResized(); }));
+}
+
+void TExerciseDisplay::windowResized() {
+  if (!store.visible(kPanel) || !hooks.relayout) return;
+  hooks.relayout();
+  place();
+  hooks.relayout();
+}
+
+TExerciseDisplay::~TExerciseDisplay() = default;
+
+QLabel* TExerciseDisplay::label(const QString& name) {
+  auto found = labels.find(name);
+  if (found != labels.end()) return found->second;
+  auto* widget = new QLabel(pExercise);
+  widget->setObjectName(name);
+  widget->setStyleSheet("color: white");
+  widgets.bind(name, widget);
+  store.setParent(name, kPanel);
+  labels[name] = widget;
+  return widget;
+}
+
+void TExerciseDisplay::setText(const QString& name, const QString& text) { label(name)->setText(text); }
+
+QString TExerciseDisplay::headerText(const QString& name) const {
+  auto found = labels.find(name);
+  return found == labels.end() ? QString() : found->second->text();
+}
+
+void TExerciseDisplay::placeControls(TGeometryStore& store, float x, float width) {
+  store.setRect(kPanel, {x, 0, width, kPanelHeight});
+  float left = 10;
+  for (const THeaderLabel& h : kHeader) {
+    store.setRect(h.name, {left, 2, h.width, kHeaderHeight - 4});
+    left += h.width + 6;
+  }
+  float right = width - 10;
+  for (auto it = std::rbegin(kTimes); it != std::rend(kTimes); ++it) {
+    right -= it->width;
+    store.setRect(it->name, {right, 2, it->width, kHeaderHeight - 4});
+    right -= 6;
+  }
+  store.setRect(kChart, {10, kHeaderHeight + 2, width - 20, kPanelHeight - kHeaderHeight - 10});
+  store.setRect(kNextInfo, {width * 0.5f, kHeaderHeight + 12, width * 0.45f - 10, 110});
+}
+
+void TExerciseDisplay::place() {
+  // On the library page the panel stands above the grid, beside the menu;
+  // on a ride tab the tab's page holds it at x 0.
+  const bool onPage = store.parent(kPanel).isEmpty();
+  const float x = onPage ? store.x("pWorkouts") : store.x(kPanel);
+  const float width = onPage ? store.width("pWorkouts") : store.width("TabControl");
+  if (width <= 40) return;
+  placeControls(store, x, width);
+}
+
+void TExerciseDisplay::setCaption(const TExercise* workout) {
+  if (!hooks.setCaption) return;
+  if (workout == nullptr) {
+    hooks.setCaption(" Spindora v" + (hooks.version ? hooks.version() : QString()));
+    return;
+  }
+  const QString current = hooks.getCaption ? hooks.getCaption() : QString();
+  const int colon = current.indexOf(':');
+  const QString prefix = colon < 0 ? current : current.left(colon);
+  const QString caption = prefix + ": " + workout->name + " " + workout->comment + " " +
+                          workout->getExerciseLevelStr() + " " +
+                          workout->getExerciseTypeStrTrans() + ": " +
+                          durationText(workout->getDuration());
+  if (caption != current) hooks.setCaption(caption);
+}
+
+void TExerciseDisplay::displayHeader(const TExercise& workout) {
+  for (const THeaderLabel& h : kHeader) setText(h.name, {});
+  const TChartExerciseHeader header = TChartExerciseHeader::of(
+      workout, hooks.metric ? hooks.metric() : true, hooks.riders ? hooks.riders() : TLegTextRiders{});
+  for (const auto& [name, text] : header.texts) setText(name, text);
+}
+
+void TExerciseDisplay::displayExercise(const TExercise* workout, bool full) {
+  mlog::info(QString("displayExercise ") + (full ? "true" : "false"));
+  int step = 0;
+  try {
+    exercise = workout;
+    removeGearRect(true);
+    step = 1;
+    rExercise->setExercise(nullptr);
+    if (workout == nullptr) {
+      setCaption(nullptr);
+      return;
+    }
+    step = 2;
+    setCaption(workout);
+    step = 3;
+    TExerciseChartOptions options;
+    options.full = full;
+    options.xwidth = hooks.formWidth ? hooks.formWidth() : 1366;
+    rExercise->setOptions(options);
+    rExercise->setExercise(workout);
+    step = 4;
+    if (full) displayHeader(*workout);
+    for (const THeaderLabel& h : kTimes) store.setVisible(h.name, full);
+  } catch (const std::exception& e) {
+    mlog::info("Error while displayExercise " + QString::number(step) + ": " + e.what());
+    // One mail per run is enough to find the cause.
+    if (!logsMailed && hooks.sendLogs) {
+      logsMailed = true;
+      hooks.sendLogs("(displayExercise)");
+    }
+  }
+}
+
+void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
+  hideNextInfo();
+  progressLines.clearDoneLines();
+  place();
+  store.setVisible(kPanel, workout != nullptr);
+  if (hooks.relayout) hooks.relayout();
+  displayExercise(workout, true);
+  const TLegRefs legs = workout ? workout->getAllLegs() : TLegRefs{};
+  if (!legs.empty()) progressLines.updateDurationLineColor(legs.front()->legLevel);
+  displayExerciseProgress();
+}
+
+void TExerciseDisplay::displayExerciseProgress() {
+  progressLines.displayExerciseProgress(ride.progress(), rExercise->width());
+  setText("lGoneTimeExercise", progressLines.texts().lGoneTimeExercise);
+  setText("lResTimeExercise", progressLines.texts().lResTimeExercise);
+  rExercise->update();
+}
+
+void TExerciseDisplay::displayGearRect(const std::vector<int>& gears) {
+  hideNextInfo();
+  mlog::info("displayGearRect");
+  removeGearRect(true);
+  const double third = rExercise->width() / 3.0;
+  auto overlay = TGearOverlay::layout(gears, rExercise->width(), rExercise->height(),
+                                      progressLines.durationLineX() < third);
+  if (!overlay) return;  // a short or empty gear list keeps the chart as it is
+  rExercise->setGearOverlay(std::move(overlay));
+  if (doHideGearRect) *doHideGearRect = true;
+  doHideGearRectTime = clock() + kGearShowMs;
+}
+
+bool TExerciseDisplay::gearRectShown() const { return rExercise->hasGearOverlay(); }
+
+void TExerciseDisplay::hideGearRect() {
+  if (rExercise->hasGearOverlay()) rExercise->setGearOverlay(std::nullopt);
+}
+
+void TExerciseDisplay::removeGearRect(bool force) {
+  if (doHideGearRect == nullptr || !*doHideGearRect) return;
+  if (!force && clock() <= doHideGearRectTime) return;
+  *doHideGearRect = false;
+  rExercise->setGearOverlay(std::nullopt);
+}
+
+void TExerciseDisplay::btRectClick(const QString& key) {
+  int seqNr = 0, loopNr = 0, legNr = 0;
+  if (exercise == nullptr || !TExerciseChart::parseKey(key, seqNr, loopNr, legNr)) return;
+  hideGearRect();
+  showNextInfoTTL = clock() + kBarInfoMs;
+  const TLegTextRiders riders = hooks.riders ? hooks.riders() : TLegTextRiders{};
+  const TLeg* leg = TLegTexts::legAt(*exercise, seqNr, legNr);
+  showNextInfo(TLegTexts::description(*exercise, seqNr, legNr, loopNr, riders),
+               leg ? leg->getLegLevelColor() : 0xFF000000u);
+  if (selectLegRow) selectLegRow(seqNr, loopNr, legNr);
+}
+
+bool TExerciseDisplay::nextInfoVisible() const { return store.visible(kNextInfo); }
+
+void TExerciseDisplay::showNextInfo(const QStringList& lines, quint32 border) {
+  nextInfo = lines;
+  mNextInfo->setText(lines.join('\n'));
+  mNextInfo->setStyleSheet(QString("QLabel { background: #272727; color: white; border: 2px solid "
+                                   "#%1; padding: 4px }")
+                               .arg(border & 0xFFFFFF, 6, 16, QChar('0')));
+  store.setVisible(kNextInfo, true);
+  store.bringToFront(kNextInfo);
+  mNextInfo->setVisible(true);
+  mNextInfo->raise();
+}
+
+void TExerciseDisplay::hideNextInfo() {
+  store.setVisible(kNextInfo, false);
+  mNextInfo->setVisible(false);
+  showNextInfoTTL = 0;
+}
+
+void TExerciseDisplay::enablePanels(bool enable) { pExercise->setEnabled(enable); }
+
+void TExerciseDisplay::setDescriptionStroke(quint32) {
+  // The description badge arrives with the panel's full layout.
+}
+
+void TExerciseDisplay::inform(const QString& text, bool error) {
+  if (hooks.inform) hooks.inform(text, error);
+}
+
+void TExerciseDisplay::askQuestion(const QString& text, int yes, int no) {
+  if (hooks.askQuestion) hooks.askQuestion(text, yes, no);
+}
+
+void TExerciseDisplay::showStartPage() {
+  if (hooks.showStartPage) hooks.showStartPage();
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The ride screen's exercise panel pExercise: the chart rExercise with its
+// progress lines, the header over it (next leg or route totals, workout
+// times), the next-information box mNextInfo and the gear overlay. Placed
+// through the geometry store with design values; the chart itself is one
+// painted widget (TExerciseChartView).
+//
+// Main thread only.
+
+#include "app/display/exercise_chart.h"
+#include "app/display/exercise_progress.h"
+#include "app/display/leg_texts.h"
+#include "app/display/ride_duty_ports.h"
+#include "app/display/ride_state_port.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+
+class QLabel;
+class QWidget;
+class TExercise;
+class TExerciseChartView;
+class TGeometryAdapter;
+class TGeometryStore;
+
+struct TExerciseDisplayHooks {
+  std::function<QString()> getCaption;
+  std::function<void(const QString&)> setCaption;
+  std::function<QString()> version;
+  // Mails the logs to support (the caller checks "AutomatedSendLogs").
+  std::function<void(const QString& addOn)> sendLogs;
+  // The frame places the pages again after the panel came or went.
+  std::function<void()> relayout;
+  std::function<void(const QString& text, bool error)> inform;
+  std::function<void(const QString& text, int yes, int no)> askQuestion;
+  std::function<void()> showStartPage;
+  std::function<bool()> metric;
+  std::function<double()> formWidth;  // xwidth, for the label fonts
+  std::function<TLegTextRiders()> riders;
+};
+
+// The ride position of a workout that is loaded but not ridden: at its
+// start. Stands in for the ride engine's port until the engine reports.
+class TWorkoutStartState : public IRideStatePort {
+public:
+  explicit TWorkoutStartState(std::function<const TExercise*()> exercise)
+      : exercise(std::move(exercise)) {}
+  TRideProgress progress() const override;
+
+private:
+  std::function<const TExercise*()> exercise;
+};
+
+class TExerciseDisplay : public IRideScreenPort {
+public:
+  // Design size of the panel (logical pixels).
+  static constexpr float kPanelHeight = 200;
+  static constexpr float kHeaderHeight = 28;
+  static constexpr qint64 kGearShowMs = 5000;
+  static constexpr qint64 kBarInfoMs = 10000;
+
+  TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widgets, QWidget* root,
+                   IRideStatePort& ride, std::function<qint64()> clock,
+                   TExerciseDisplayHooks hooks);
+  ~TExerciseDisplay() override;
+
+  // displayExercise: the chart and header of the workout (nullptr: the
+  // caption only). Never lets a failure out: the step is logged and the
+  // logs are mailed once per run.
+  void displayExercise(const TExercise* exercise, bool full = true);
+  // After a workout was loaded: the panel shows its chart at the start.
+  void displayInitExercise(const TExercise* exercise);
+  // A clock step of the ride.
+  void displayExerciseProgress();
+  // The panel's and its controls' design geometry for the present page.
+  void place();
+  // The design rectangles (also for the tests).
+  static void placeControls(TGeometryStore& store, float x, float width);
+
+  // The gear overlay; gears: front position, front count, rear position,
+  // rear count.
+  void displayGearRect(const std::vector<int>& gears);
+  bool gearRectShown() const;
+  // Row 32's next-information box and the bar clicks.
+  void btRectClick(const QString& key);
+  std::function<void(int seqNr, int loopNr, int legNr)> selectLegRow;
+
+  TExerciseChartView* chart() const { return rExercise; }
+  QWidget* panel() const { return pExercise; }
+  TExerciseProgress& progress() { return progressLines; }
+  QString headerText(const QString& name) const;
+  const QStringList& nextInfoLines() const { return nextInfo; }
+  qint64 showNextInfoTTL = 0;
+  std::atomic<bool>* doHideGearRect = nullptr;  // the worker's row 21 request
+
+  // IRideScreenPort
+  void hideGearRect() override;
+  void removeGearRect(bool force) override;
+  bool nextInfoVisible() const override;
+  void showNextInfo(const QStringList& lines, quint32 border) override;
+  void hideNextInfo() override;
+  void enablePanels(bool enable) override;
+  void setDescriptionStroke(quint32 colour) override;
+  void inform(const QString& text, bool error) override;
+  void askQuestion(const QString& text, int yes, int no) override;
+  void showStartPage() override;
+
+private:
+  void windowResized();
+  QLabel* label(const QString& name);
+  void setText(const QString& name, const QString& text);
+  void displayHeader(const TExercise& exercise);
+  void setCaption(const TExercise* exercise);
+
+  TGeometryStore& store;
+  TGeometryAdapter& widgets;
+  IRideStatePort& ride;
+  std::function<qint64()> clock;
+  TExerciseDisplayHooks hooks;
+  QWidget* pExercise = nullptr;
+  TExerciseChartView* rExercise = nullptr;
+  QLabel* mNextInfo = nullptr;
+  std::map<QString, QLabel*> labels;
+  const TExercise* exercise = nullptr;
+  TExerciseProgress progressLines;
+  QStringList nextInfo;
+  qint64 doHideGearRectTime = 0;
+  bool logsMailed = false;
+};

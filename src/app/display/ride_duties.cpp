@@ -1,0 +1,460 @@
+#include "app/display/ride_duties.h"
+
+#include "app/display/rider_display_worker.h"
+#include "foundation/mlog.h"
+#include "foundation/translation.h"
+#include "model/training/training_upload_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString boolText(bool value) { return value ? "true" : "false"; }
+double round2(double value) { return std::round(value * 100) / 100; }
+constexpr double kPlayerUnitsPerSecond = 1e7;  // 100-ns units
+
+}  // namespace
+
+// ---- Ratio lists --------------------------------------------------------------
+
+void TRouteRatioLists::add(double speedRatio, int wattRatio) {
+  std::lock_guard<std::mutex> guard(lock);
+  speed.push_back(speedRatio);
+  watt.push_back(wattRatio);
+}
+
+void TRouteRatioLists::addSpeed(double speedRatio) {
+  std::lock_guard<std::mutex> guard(lock);
+  speed.push_back(speedRatio);
+}
+
+int TRouteRatioLists::speedCount() const {
+  std::lock_guard<std::mutex> guard(lock);
+  return static_cast<int>(speed.size());
+}
+
+TRouteRatioLists::TSnapshot TRouteRatioLists::take() {
+  std::lock_guard<std::mutex> guard(lock);
+  TSnapshot snapshot{std::move(speed), std::move(watt)};
+  speed.clear();
+  watt.clear();
+  return snapshot;
+}
+
+TRideCheck TRideCheck::of(const TRouteRatioLists::TSnapshot& lists) {
+  TRideCheck check;
+  double sum = 0;
+  int positive = 0;
+  for (double r : lists.speed)
+    if (r > 0) {
+      sum += r;
+      ++positive;
+    }
+  if (!lists.speed.empty()) check.ratio = positive > 0 ? sum / positive : -1.0;
+  const size_t n = lists.speed.size();
+  check.stopped = n >= 3 && lists.speed[n - 1] < 0 && lists.speed[n - 2] < 0 && lists.speed[n - 3] < 0;
+  if (!lists.watt.empty()) {
+    double watts = 0;
+    for (int w : lists.watt) watts += w;
+    check.wattAvg = watts / lists.watt.size();
+  }
+  return check;
+}
+
+double TRideCheck::correctedRatio(double ratio, double diff, double checkStep) {
+  if (ratio <= 0 || checkStep <= 0) return ratio;
+  const double corrected = ratio * (1 - diff / (ratio * checkStep));
+  return std::clamp(corrected, 0.75 * ratio, 1.25 * ratio);
+}
+
+// ---- The duties -----------------------------------------------------------------
+
+TRideDuties::TRideDuties(TRiderDisplayWorker& worker, TRideDutyPorts ports,
+                         TTrainingUploadList& uploads)
+    : worker(worker), ports(ports), uploadList(uploads) {}
+
+qint64 TRideDuties::runTime() const { return worker.runTime(); }
+qint64 TRideDuties::now() const { return worker.now(); }
+
+void TRideDuties::registerRows() {
+  worker.setRow(15, [this] { resistanceRamp(); });
+  worker.setRow(21, [this] { gearRect(); });
+  worker.setRow(27, [this] { mapScreenshot(); });
+  worker.setRow(28, [this] { autoPauseStep(); });
+  worker.setRow(29, [this] { mapMarkers(); });
+  worker.setRow(32, [this] { blinkDescription(); });
+  worker.setRow(33, [this] { rideCheck(); });
+  worker.setRow(34, [this] { routeStep(); });
+  worker.setRow(44, [this] { uploadQuestion(); });
+  worker.setRow(45, [this] { reloadWorkoutsOfTheDay(); });
+  worker.setRow(51, [this] { groupSession(); });
+  worker.setRow(56, [this] { downloadList(); });
+  worker.setEndingRow(57, [this] { return downloadResults(); });
+}
+
+// Row 15: one step of each rider's ramp; true when the rider is at its target.
+bool TRideDuties::rampRider(int r) {
+  TRideDutyState& s = state;
+  if (!ports.trainers || !ports.trainers->hasTrainer(r)) return true;
+  if (s.curResistance[r] == s.nextResistance[r]) return true;
+  const int diff = s.startWithResistanceDiff;
+  const int stepped = s.nextResistance[r] + diff;
+  if ((diff > 0 && stepped < s.curResistance[r]) || (diff < 0 && s.curResistance[r] < stepped)) {
+    s.nextResistance[r] = stepped;
+    ports.trainers->setResistance(r, stepped);
+    s.nextResistanceCheck = runTime() + qint64(s.startWithResistanceFirstSeg * 1000);
+    return false;
+  }
+  s.nextResistance[r] = s.curResistance[r];
+  ports.trainers->setResistance(r, s.curResistance[r]);
+  return true;
+}
+
+void TRideDuties::resistanceRamp() {
+  if (!state.startWithResistance || runTime() < state.nextResistanceCheck) return;
+  const bool first = rampRider(0);
+  const bool second = rampRider(1);
+  if (first && second) state.startWithResistance = false;
+}
+
+void TRideDuties::gearRect() {
+  if (state.doHideGearRect && ports.screen) ports.screen->removeGearRect(false);
+}
+
+void TRideDuties::mapScreenshot() {
+  if (!state.doShareScreenshot || now() <= state.doShareScreenshotEarliest) return;
+  state.doShareScreenshot = false;
+  state.doShareScreenshotEarliest = 0;
+  mlog::info("Wait for Map-Screenshot " + (ports.map ? ports.map->stateFlags() : QString()));
+  if (ports.map) ports.map->captureScreenshot();
+  if (ports.screen) ports.screen->enablePanels(true);
+}
+
+void TRideDuties::showAutoPauseInfo() {
+  if (!ports.screen) return;
+  ports.screen->showNextInfo(
+      {translation::get(1629, "AutoPause activated: It will continue as soon as to ride again!")},
+      kAutoPauseBorder);
+  state.showNextInfoTTL = now() + kAutoPauseInfoMs;
+}
+
+void TRideDuties::autoPauseStep() {
+  TRideDutyState& s = state;
+  IRideControlPort* ride = ports.ride;
+  IRideScreenPort* screen = ports.screen;
+  if (!ride || !screen) return;
+  auto hideNextInfo = [screen] {
+    if (screen->nextInfoVisible()) screen->hideNextInfo();
+  };
+  if (s.autoPauseEnter.exchange(false)) {
+    s.autoPause = true;
+    s.autoPauseContinued = false;
+    screen->hideGearRect();
+    showAutoPauseInfo();
+    mlog::info("Pause training in dynamic duration mode");
+    ride->pauseRide();
+  } else if (s.autoPauseContinued.exchange(false)) {
+    s.autoPause = false;
+    s.autoPauseEnter = false;
+    s.compareNextGpxSpeed = runTime();
+    mlog::info("Start training from AutoPause");
+    ride->resumeRide();
+  } else if (s.autoPauseEnter1.exchange(false)) {
+    s.autoPause1 = true;
+    s.autoPauseContinued1 = false;
+    mlog::info("Pause training in structured/fixed duration mode(1)");
+    ride->riderPlayClick(1);
+    screen->hideGearRect();
+    showAutoPauseInfo();
+  } else if (s.autoPauseContinued1.exchange(false)) {
+    s.autoPause1 = false;
+    s.autoPauseEnter1 = false;
+    mlog::info("Start training from AutoPause (1)");
+    ride->riderPlayClick(1);
+  } else if (s.autoPauseEnter2.exchange(false)) {
+    s.autoPause2 = true;
+    s.autoPauseContinued2 = false;
+    mlog::info("Pause training in structured/fixed duration mode (2)");
+    hideNextInfo();
+    ride->riderPlayClick(2);
+    screen->hideGearRect();
+    showAutoPauseInfo();
+  } else if (s.autoPauseContinued2.exchange(false)) {
+    s.autoPause2 = false;
+    s.autoPauseEnter2 = false;
+    mlog::info("Start training from AutoPause (2)");
+    hideNextInfo();
+    ride->riderPlayClick(2);
+  }
+}
+
+QString TRideDuties::markerIcon(int rider, const QString& direction) const {
+  QString kind = "Bike";
+  for (const char* sport : {"Rower", "Run", "Kayak"})
+    if (state.sportType == sport) kind = sport;
+  return state.contentHost + "/downloads/maps/" + kind + (rider == 2 ? "2" : "") + direction;
+}
+
+void TRideDuties::updateMarker(int rider) {
+  IMapPort& map = *ports.map;
+  TRideDutyState& s = state;
+  QString& direction = rider == 2 ? s.gpxDir2 : s.gpxDir;
+  const double lat = rider == 2 ? s.curGpx2Lat : s.curGpxLat;
+  const double lon = rider == 2 ? s.curGpx2Lon : s.curGpxLon;
+  if (rider == 1 && s.googleMap) map.setStreetViewHeading(s.curGpxHeading);
+  if (direction.isEmpty()) direction = "R.png";
+  QString icon = map.hasMarker(rider) ? map.markerIcon(rider) : markerIcon(rider, direction);
+  if (!icon.endsWith(direction)) {
+    if (direction.contains("R.png")) icon.replace("L.png", "R.png");
+    else icon.replace("R.png", "L.png");
+  }
+  map.placeMarker(rider, icon, lat, lon);
+  if (rider == 1 && s.centerBike) map.centreOn(lat, lon);
+}
+
+void TRideDuties::mapMarkers() {
+  if (!ports.map) return;
+  for (int rider : {2, 1}) {
+    std::atomic<bool>& changed = rider == 2 ? state.curGPX2Changed : state.curGPXChanged;
+    if (!changed || !ports.map->isMapVisible()) continue;
+    if (rider == 2 && state.useOfGPXData <= 0) continue;
+    changed = false;
+    try {
+      updateMarker(rider);
+    } catch (const std::exception& e) {
+      mlog::error(QString("Error during painting GPX: ") +
+                  (rider == 2 ? "updateMapMarker2: " : "updateMapMarker: ") + e.what());
+    }
+  }
+}
+
+void TRideDuties::blinkDescription() {
+  if (!state.blinkExerciseDescription || !ports.screen) return;
+  if (now() > state.blinkExerciseDescriptionUntil) {
+    state.blinkExerciseDescription = false;
+    state.blinkOn = false;
+    ports.screen->setDescriptionStroke(0);
+    return;
+  }
+  state.blinkOn = !state.blinkOn;
+  ports.screen->setDescriptionStroke(state.blinkOn ? kBlinkColour : 0);
+}
+
+void TRideDuties::applyVideoCheck(double t, double diff, double& ratio) {
+  IMediaPort& media = *ports.media;
+  TRideDutyState& s = state;
+  diff = round2(diff);
+  if (std::abs(diff) > 20) {
+    const double target = t + diff * 1000 * 10000;  // ms to 100-ns units
+    mlog::info(" Ward Image: " + QString::number(media.imageCurrentPos()) + " " +
+               QString::number(t) + (diff >= 0 ? " +" : " ") + QString::number(diff) + " " +
+               QString::number(target) + " OldSpeedRatio:" + QString::number(media.imageSpeed()));
+    media.setImageCurrentTime(static_cast<qint64>(target));
+    s.curVideoDiff = 0;
+  } else {
+    mlog::info(" No ward: " + QString::number(diff));
+  }
+  if (!s.useDynamicVideoSpeed) {
+    ratio = round2(ratio);
+    return;
+  }
+  if (ratio > 0.99 && ratio < 1.01) {
+    ratio = 1.0;
+    media.resetSpeedForImage();
+  } else {
+    ratio = round2(std::clamp(ratio, 0.1, 5.0));
+    media.changeSpeedForImage(ratio);
+  }
+}
+
+void TRideDuties::rideCheck() {
+  TRideDutyState& s = state;
+  if (s.compareNextGpxSpeed <= 0 || s.autoPause || s.autoPauseEnter) return;
+  if (!ports.ride || !ports.ride->rideRunning()) return;
+  if (runTime() < s.nextVideoSpeedChange || s.ratios.speedCount() <= 5) return;
+  const bool video = ports.media && ports.media->routeVideoPlaying();
+  const double t = video ? ports.media->imageCurrentTime() : 0;
+  s.nextVideoSpeedChange = runTime() + qint64(s.nextVideoCheckStep * 1000);
+  const TRideCheck check = TRideCheck::of(s.ratios.take());
+  double ratio = check.ratio;
+  double diff = 0;
+  if (video) {
+    const double offset = ports.media->routeVideoOffset();
+    diff = s.exerciseDurationGonePlanned - offset -
+           ((t - s.startImageMediaTimeX) / kPlayerUnitsPerSecond + s.exerciseMediaStart);
+    s.curVideoDiff = diff;
+    if (std::abs(diff) > 100) {
+      mlog::info("Calc Video-Diff: EDGP:" + QString::number(s.exerciseDurationGonePlanned) +
+                 " CGPX:" + QString::number(offset) + " ICT:" + QString::number(t) +
+                 " ICP:" + QString::number(ports.media->imageCurrentPos()) +
+                 " SIMTX:" + QString::number(s.startImageMediaTimeX) +
+                 " EMS:" + QString::number(s.exerciseMediaStart) + " ->" + QString::number(diff));
+      if (s.useDynamicVideoSpeed) {
+        ratio = 1.0;
+        diff = 0;
+      }
+    }
+    if (ratio > 0 && std::abs(diff) > 3 && std::abs(diff) <= 20)
+      ratio = TRideCheck::correctedRatio(ratio, diff, s.nextVideoCheckStep);
+  }
+  s.nextAutoPauseCheck = runTime() + 4000;
+  if (check.wattAvg > -0.5 && check.wattAvg < 0.5 && check.stopped) {
+    mlog::info("set AutoPauseEnter: " + QString::number(check.wattAvg) + " " +
+               boolText(check.stopped));
+    s.autoPauseEnter = true;
+  } else if (video) {
+    applyVideoCheck(t, diff, ratio);
+  }
+  s.compareNextGpxSpeed = runTime();
+}
+
+void TRideDuties::routeStep() {
+  TRideDutyState& s = state;
+  if (!ports.ride || !ports.ride->rideRunning() || s.curGpxData < 0 ||
+      s.inTimerStepDistanceChange)
+    return;
+  ports.ride->addGpxCheck();
+  const auto end = ports.route ? ports.route->routeEndState() : std::nullopt;
+  if (end && s.useOfGPXData > 0 &&
+      end->lastListDistance >= end->routeDistance - kRouteEndMargin) {
+    mlog::info("Yet at the end of the gpx-route: " + QString::number(end->distanceInSeq) + "/" +
+               QString::number(end->lastListDistance) + "/" +
+               QString::number(end->routeDistance) + "-> " +
+               QString::number(-end->legDurationRest - 1));
+    if (!end->endReached2) ports.ride->movePlayDurationStart2(end->legDurationRest);
+    ports.ride->timerStep(end->legDurationRest, true, false, false);
+  } else if (s.nextTimeDiffSet) {
+    s.nextTimeDiffSet = false;
+    if (!end || !end->endReached2) ports.ride->movePlayDurationStart2(s.nextTimeDiff);
+    ports.ride->timerStep(s.nextTimeDiff, true, false, false);
+  }
+}
+
+void TRideDuties::uploadQuestion() {
+  TRideDutyState& s = state;
+  if (!s.finishStoreTrainings || s.startUploadTraining || uploadList.empty() || !ports.uploads)
+    return;
+  mlog::info("startUploadTraining");
+  s.startUploadTraining = true;
+  std::unique_ptr<TTrainingUpload> first = std::move(uploadList.front());
+  uploadList.erase(uploadList.begin());
+  ports.uploads->askForTrainingUpload(first->training, first->uploadType);
+  if (!uploadList.empty() || !ports.library) return;
+  for (int rider : {1, 2})
+    if (ports.library->workoutOfTheDayIsExercise(rider)) {
+      s.doReloadWorkoutOfTheDay = true;
+      s.reloadWorkoutOfTheDayTime = now() + kReloadDelayMs;
+    }
+}
+
+void TRideDuties::reloadWorkoutsOfTheDay() {
+  TRideDutyState& s = state;
+  if (!s.doReloadWorkoutOfTheDay || now() <= s.reloadWorkoutOfTheDayTime || !ports.library) return;
+  // The reload may free the current workout: never under a running or
+  // paused ride; it waits for the stop.
+  if (ports.ride && ports.ride->rideActive()) return;
+  mlog::info("Reload WorkoutOfTheDay");
+  s.doReloadWorkoutOfTheDay = false;
+  s.reloadWorkoutOfTheDayTime = 0;
+  for (int rider : {1, 2}) {
+    if (!ports.library->workoutOfTheDayIsExercise(rider)) continue;
+    try {
+      ports.library->reloadWorkoutOfTheDay(rider);
+    } catch (const std::exception& e) {
+      mlog::info(QString("Ignore free workoutOfTheDay-exception (%1): ").arg(rider) + e.what());
+    }
+  }
+}
+
+void TRideDuties::groupSession() {
+  auto& gs = state.gs;
+  if (!gs.isGroupSession || !ports.ride || !ports.group) return;
+  switch (gs.nextGroupSessionTodo.exchange(0)) {
+    case 3: ports.ride->resumeRide(); break;
+    case 4:
+      ports.ride->pauseRide();
+      gs.isGroupSessionUserReady = true;
+      gs.groupSessionStartAt = 0;
+      break;
+    case 5:
+      if (state.askForStop == 0) state.askForStop = 1;
+      ports.ride->stopRide();
+      break;
+    default: break;
+  }
+  const double step = gs.nextGroupSessionTimeStep;
+  if (step < -0.001 || step > 0.001) {
+    const double target = (now() - gs.nextGroupSessionTimeStepAt) / 1000.0 + step;
+    mlog::info("sync group session: " + QString::number(step) + " " + QString::number(target));
+    gs.nextGroupSessionTimeStep = 0;
+    ports.ride->timerStep(target, true, true, true);
+    ports.group->syncExercise();
+  }
+  if (runTime() >= state.nextGroupSessionInfo) {
+    state.nextGroupSessionInfo = runTime() + qint64(gs.diffNextInfo * 1000);
+    ports.group->restartGroupSessionThread();
+  }
+  if (gs.readyToPaint.exchange(false)) ports.group->displayRaceLanes();
+}
+
+void TRideDuties::downloadList() {
+  TRideDutyState& s = state;
+  if (!s.showDownloadList || !ports.downloads) return;
+  s.showDownloadList = false;
+  IDownloadPort& downloads = *ports.downloads;
+  downloads.displayDownloadList();
+  if (s.showDownloadCode.isEmpty()) return;
+  if (downloads.filterByCode(s.showDownloadCode) > 0) {
+    downloads.explainContentTypes();
+    return;
+  }
+  if (!downloads.eventRaceOpen() && ports.screen) {
+    ports.screen->inform(translation::get(2103, "The code") + " " + s.showDownloadCode + " " +
+                             translation::get(2104, " is not existing in our database."),
+                         true);
+    ports.screen->showStartPage();
+  }
+  downloads.resetDownloadCode();
+}
+
+bool TRideDuties::downloadResults() {
+  TRideDutyState& s = state;
+  if (s.downloadSPTXFilename.isEmpty()) return false;
+  if ((ports.ride && ports.ride->rideActive()) || s.hasDownloadErrors) {
+    s.downloadSPTXFilename.clear();
+    return false;
+  }
+  struct TMediaDownload {
+    const char* suffix;
+    int text;
+    const char* english;
+  };
+  static constexpr TMediaDownload kMedia[] = {
+      {"AllMetronome.sptx", 2361, "Metronome-files downloaded successfully - enjoy your training!"},
+      {"AllMusic.sptx", 2327, "Music downloaded successfully - enjoy your training!"},
+      {"AllVideos.sptx", 2328, "Videos downloaded successfully - enjoy your training!"}};
+  for (const TMediaDownload& media : kMedia) {
+    if (!s.downloadSPTXFilename.endsWith(media.suffix)) continue;
+    s.downloadSPTXFilename.clear();
+    if (ports.screen) {
+      ports.screen->showStartPage();
+      ports.screen->inform(translation::get(media.text, media.english), false);
+    }
+    return true;
+  }
+  if (!s.askForOpenDownload) {
+    s.downloadSPTXFilename.clear();
+    return true;
+  }
+  if (ports.downloads && ports.downloads->eventRaceOpen() && ports.library) {
+    ports.library->openDownloadedExercise(s.downloadSPTXFilename);
+    s.inEventDownloadFiles = false;
+  } else if (ports.screen) {
+    // Asked again on each run until the answer clears the file name.
+    ports.screen->askQuestion(
+        translation::get(3031, "The download is finished. Should we open this exercise now?"), 31,
+        31);
+  }
+  return true;
+}

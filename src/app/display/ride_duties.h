@@ -1,0 +1,174 @@
+#pragma once
+// The ride-time duties of the deferred-action worker: the resistance ramp
+// (row 15), the gear overlay's end (21), the map screenshot (27),
+// auto-pause and resume (28), the route map markers (29), the description
+// badge's blinking (32), the ride check of a route ride (33), the route step
+// and its end (34), the upload question (44), the reload of the workouts of
+// the day (45), the group-session duties (51), the download list (56) and
+// the results of a download (57). Each row tests its request, clears it and
+// works through the ports; time is the worker's injected clock.
+//
+// Main thread, except where a field says otherwise.
+
+#include "app/display/ride_duty_ports.h"
+
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+class TRiderDisplayWorker;
+class TTrainingUploadList;
+
+// The speed and watt ratios of a route ride, appended by the notification
+// processing on the Bluetooth service thread and taken here.
+class TRouteRatioLists {
+public:
+  void add(double speedRatio, int wattRatio);
+  void addSpeed(double speedRatio);
+  struct TSnapshot {
+    std::vector<double> speed;
+    std::vector<int> watt;
+  };
+  int speedCount() const;
+  // Reads both lists and empties them in one step.
+  TSnapshot take();
+
+private:
+  mutable std::mutex lock;
+  std::vector<double> speed;
+  std::vector<int> watt;
+};
+
+// What the ride check concludes from one snapshot of the ratios.
+struct TRideCheck {
+  double ratio = 1.0;      // mean of the positive speed ratios
+  bool stopped = false;    // the last three speed ratios are negative
+  double wattAvg = 0;
+  static TRideCheck of(const TRouteRatioLists::TSnapshot& lists);
+  // The ratio that brings the video back in step over one check step: the
+  // diff (s) spread over the step, within 0.75 and 1.25 of the ratio.
+  static double correctedRatio(double ratio, double diff, double checkStep);
+};
+
+struct TRideDutyState {
+  // Row 15: the resistance ramp (slopes in tenths of a percent).
+  bool startWithResistance = false;
+  double startWithResistanceFirstSeg = 2;  // seconds between steps
+  int startWithResistanceDiff = 20;
+  int nextResistance[2] = {0, 0};  // last sent
+  int curResistance[2] = {0, 0};   // to reach
+  qint64 nextResistanceCheck = 0;
+  // Row 21.
+  std::atomic<bool> doHideGearRect{false};
+  // Row 27.
+  bool doShareScreenshot = false;
+  qint64 doShareScreenshotEarliest = 0;
+  // Row 28: requested by the notification processing and the ride engine.
+  std::atomic<bool> autoPause{false}, autoPauseEnter{false}, autoPauseContinued{false};
+  std::atomic<bool> autoPause1{false}, autoPauseEnter1{false}, autoPauseContinued1{false};
+  std::atomic<bool> autoPause2{false}, autoPauseEnter2{false}, autoPauseContinued2{false};
+  qint64 showNextInfoTTL = 0;
+  // Row 29.
+  std::atomic<bool> curGPXChanged{false}, curGPX2Changed{false};
+  double curGpxLat = 0, curGpxLon = 0, curGpx2Lat = 0, curGpx2Lon = 0, curGpxHeading = 0;
+  QString gpxDir, gpxDir2;
+  bool centerBike = false;
+  bool googleMap = false;
+  QString sportType;
+  QString contentHost;
+  // Row 32.
+  bool blinkExerciseDescription = false;
+  qint64 blinkExerciseDescriptionUntil = 0;
+  bool blinkOn = false;
+  // Row 33.
+  qint64 compareNextGpxSpeed = 0;
+  qint64 nextVideoSpeedChange = 0;
+  double nextVideoCheckStep = 20;
+  qint64 nextAutoPauseCheck = 0;
+  double curVideoDiff = 0;
+  bool useDynamicVideoSpeed = false;
+  qint64 startImageMediaTimeX = 0;  // 100-ns units
+  double exerciseMediaStart = 0;
+  double exerciseDurationGonePlanned = 0;
+  TRouteRatioLists ratios;
+  // Row 34.
+  int curGpxData = -1;
+  int useOfGPXData = -1;
+  bool inTimerStepDistanceChange = false;
+  bool nextTimeDiffSet = false;
+  double nextTimeDiff = 0;
+  // Rows 44, 45.
+  bool finishStoreTrainings = false;
+  std::atomic<bool> startUploadTraining{false};  // cleared by the upload answers
+  bool doReloadWorkoutOfTheDay = false;
+  qint64 reloadWorkoutOfTheDayTime = 0;
+  // Row 51: the group session, written by the session worker.
+  struct TGroupSession {
+    std::atomic<bool> isGroupSession{false};
+    std::atomic<int> nextGroupSessionTodo{0};  // 3 start, 4 pause, 5 stop
+    std::atomic<double> nextGroupSessionTimeStep{0};
+    std::atomic<qint64> nextGroupSessionTimeStepAt{0};
+    std::atomic<bool> readyToPaint{false};
+    std::atomic<bool> isGroupSessionUserReady{false};
+    std::atomic<qint64> groupSessionStartAt{0};
+    double diffNextInfo = 10;
+  } gs;
+  qint64 nextGroupSessionInfo = 0;
+  int askForStop = 0;
+  // Rows 56, 57.
+  bool showDownloadList = false;
+  QString showDownloadCode;
+  QString downloadSPTXFilename;
+  bool hasDownloadErrors = false;
+  bool askForOpenDownload = false;
+  bool inEventDownloadFiles = false;
+};
+
+
+class TRideDuties {
+public:
+  static constexpr quint32 kAutoPauseBorder = 0xFFDF2D8E;
+  static constexpr quint32 kBlinkColour = 0xFFA95DE4;
+  static constexpr qint64 kAutoPauseInfoMs = 6000;
+  static constexpr qint64 kReloadDelayMs = 30000;
+  // The route counts as ridden this close to its distance.
+  static constexpr double kRouteEndMargin = 0.0005;
+
+  TRideDuties(TRiderDisplayWorker& worker, TRideDutyPorts ports, TTrainingUploadList& uploads);
+
+  TRideDutyState state;
+
+  // Registers rows 15, 21, 27, 28, 29, 32, 33, 34, 44, 45, 51, 56 and 57.
+  void registerRows();
+
+  void resistanceRamp();      // 15
+  void gearRect();            // 21
+  void mapScreenshot();       // 27
+  void autoPauseStep();       // 28
+  void mapMarkers();          // 29
+  void blinkDescription();    // 32
+  void rideCheck();           // 33
+  void routeStep();           // 34
+  void uploadQuestion();      // 44
+  void reloadWorkoutsOfTheDay();  // 45
+  void groupSession();        // 51
+  void downloadList();        // 56
+  bool downloadResults();     // 57: true ends the run
+
+  // The icon of a rider's route marker.
+  QString markerIcon(int rider, const QString& direction) const;
+
+private:
+  qint64 runTime() const;
+  qint64 now() const;
+  bool rampRider(int rider);
+  void showAutoPauseInfo();
+  void updateMarker(int rider);
+  void applyVideoCheck(double t, double diff, double& ratio);
+
+  TRiderDisplayWorker& worker;
+  TRideDutyPorts ports;
+  TTrainingUploadList& uploadList;
+};

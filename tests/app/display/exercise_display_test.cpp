@@ -1,0 +1,151 @@
+// The exercise panel as the program shows it: placed through the geometry
+// store, the caption and header of a loaded workout, the bar clicks, the gear
+// overlay's life and the clock step.
+
+#include "app/display/chart_header.h"
+#include "app/display/exercise_chart_view.h"
+#include "app/display/exercise_display.h"
+#include "app/display/update_label_list.h"
+#include "ui/geometry_adapter.h"
+#include "workout_builder.h"
+#include "qt_print.h"
+
+#include <QLabel>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ExerciseDisplay : public ::testing::Test {
+protected:
+  QWidget root;
+  TGeometryStore store;
+  TGeometryAdapter widgets{store};
+  TRecordingRideState ride;
+  qint64 clock = 1'000'000;
+  QString caption = " Spindora v2.1: Old";
+  std::atomic<bool> doHideGearRect{false};
+  std::unique_ptr<TExerciseDisplay> display;
+  TWorkoutBuilder b;
+
+  void SetUp() override {
+    root.resize(1366, 768);
+    store.setRect("pWorkouts", {100, 0, 1266, 768});
+    TExerciseDisplayHooks hooks;
+    hooks.getCaption = [this] { return caption; };
+    hooks.setCaption = [this](const QString& text) { caption = text; };
+    hooks.version = [] { return QString("2.1"); };
+    hooks.relayout = [this] { widgets.apply(1.0); };
+    display = std::make_unique<TExerciseDisplay>(store, widgets, &root, ride,
+                                                 [this] { return clock; }, hooks);
+    display->doHideGearRect = &doHideGearRect;
+    b.exercise->name = "Intervals";
+    b.exercise->ratioExercise = true;
+    b.leg(600, 50, TLegLevel::S).rpm = 85;
+    b.leg(300, 110, TLegLevel::XL).rpm = 95;
+    b.leg(300, 50, TLegLevel::S);
+  }
+};
+
+}  // namespace
+
+TEST_F(ExerciseDisplay, TheLoadedWorkoutShowsItsChartCaptionAndHeaderAboveTheLibrary) {
+  ride.state.exerciseDurationPlanned = 1200;
+  ride.state.exerciseDurationRest = 1200;
+  display->displayInitExercise(b.exercise.get());
+  EXPECT_TRUE(store.visible("pExercise"));
+  EXPECT_EQ(store.rect("pExercise"), (TLogicalRect{100, 0, 1266, TExerciseDisplay::kPanelHeight}));
+  EXPECT_EQ(store.parent("rExercise"), "pExercise");
+  EXPECT_EQ(display->panel()->geometry(), QRect(100, 0, 1266, 200));
+  EXPECT_EQ(display->chart()->size(), QSize(1246, 162));
+  // Bars of the chart at the chart's own size.
+  ASSERT_EQ(display->chart()->geometry().shapes.size(), 3u);
+  EXPECT_DOUBLE_EQ(display->chart()->geometry().shapes[1].x, 1246 / 2.0);
+  EXPECT_EQ(caption.left(13), " Spindora v2.");
+  EXPECT_TRUE(caption.startsWith(" Spindora v2.1: Intervals ")) << caption.toStdString();
+  EXPECT_TRUE(caption.endsWith(": 20:00")) << caption.toStdString();
+  EXPECT_EQ(display->headerText("lNextInfo"), "upcoming segment");
+  EXPECT_EQ(display->headerText("lNextWattLeg"), "110%");
+  EXPECT_EQ(display->headerText("lNextLegInfo"), "95");
+  EXPECT_EQ(display->headerText("lNextTimeLeg"), "05:00");
+  EXPECT_EQ(display->headerText("lResTimeExercise"), "-20:00");
+  // No workout: the caption only.
+  display->displayExercise(nullptr);
+  EXPECT_EQ(caption, " Spindora v2.1");
+  EXPECT_TRUE(display->chart()->geometry().shapes.empty());
+}
+
+TEST_F(ExerciseDisplay, ABarClickDescribesItsLegAndSelectsItsRow) {
+  display->displayInitExercise(b.exercise.get());
+  int selected = -1;
+  display->selectLegRow = [&](int s, int l, int k) {
+    selected = TExerciseChart::overallLegIndex(*b.exercise, s, l, k);
+  };
+  const TChartShape* bar = display->chart()->geometry().find("RECT_0_0_1");
+  ASSERT_NE(bar, nullptr);
+  display->btRectClick(bar->key);
+  EXPECT_EQ(selected, 1);
+  EXPECT_TRUE(display->nextInfoVisible());
+  EXPECT_EQ(display->showNextInfoTTL, clock + 10'000);
+  ASSERT_FALSE(display->nextInfoLines().isEmpty());
+  EXPECT_TRUE(display->nextInfoLines().front().startsWith("1.2 Seq:"));
+  // The grid scrolls a row below the visible ones to the top.
+  EXPECT_EQ(TExerciseChart::topRowFor(30, 0, 10), 30);
+  EXPECT_EQ(TExerciseChart::topRowFor(3, 10, 10), 3);
+  EXPECT_EQ(TExerciseChart::topRowFor(12, 10, 10), 10);
+}
+
+TEST_F(ExerciseDisplay, TheGearOverlayGoesFiveSecondsLaterOrAtOnceWhenForced) {
+  display->displayInitExercise(b.exercise.get());
+  display->displayGearRect({2, 2, 5, 11});
+  EXPECT_TRUE(display->gearRectShown());
+  EXPECT_TRUE(doHideGearRect);
+  display->removeGearRect(false);
+  EXPECT_TRUE(display->gearRectShown());
+  clock += 5001;
+  display->removeGearRect(false);
+  EXPECT_FALSE(display->gearRectShown());
+  EXPECT_FALSE(doHideGearRect);
+  // A short list shows nothing; a new workout takes the overlay away.
+  display->displayGearRect({1, 2});
+  EXPECT_FALSE(display->gearRectShown());
+  display->displayGearRect({1, 2, 3, 11});
+  display->displayExercise(b.exercise.get());
+  EXPECT_FALSE(display->gearRectShown());
+}
+
+TEST_F(ExerciseDisplay, TheClockStepMovesTheLineAndTheTimes) {
+  display->displayInitExercise(b.exercise.get());
+  ride.state.exerciseDurationPlanned = 1200;
+  ride.state.exerciseDurationGonePlanned = 600;
+  ride.state.exerciseDurationGoneReal = 610;
+  ride.state.exerciseDurationRest = 600;
+  display->displayExerciseProgress();
+  EXPECT_DOUBLE_EQ(display->progress().durationLineX(), 1246 / 2.0);
+  EXPECT_EQ(display->headerText("lGoneTimeExercise"), "10:10");
+  EXPECT_EQ(display->headerText("lResTimeExercise"), "-10:00");
+}
+
+TEST(ChartHeader, RouteTotalsInsteadOfTheNextLeg) {
+  TWorkoutBuilder b;
+  TSequence& seq = b.route({1, 2, 3}, 100, 2);
+  seq.gpxList->dist = 2500;
+  seq.gpxList->hmAsc = 30;
+  seq.gpxList->hmDesc = 0;
+  const auto header = TChartExerciseHeader::of(*b.exercise, true, {});
+  EXPECT_TRUE(header.routeMode);
+  EXPECT_EQ(header.text("lNextInfo"), "Distance: 5.0km");
+  EXPECT_EQ(header.text("lNextLegInfo"), "60m");
+  EXPECT_EQ(header.text("lNextWattLeg"), "");
+  EXPECT_EQ(header.labelTimeAscDscPart2, "60m");
+}
+
+TEST(ChartHeader, RiddenOfTotalAscentGoesThroughThePendingLabels) {
+  TUpdateLabelList labels;
+  TChartExerciseHeader::updateAscDscDisplay(labels, 120.4, 30.6, "400m", "", true);
+  EXPECT_EQ(labels.getCurrentText("lNextLegInfo"), "120 of 400m");
+  EXPECT_EQ(labels.getCurrentText("lNextWattLeg"), "");
+  TChartExerciseHeader::updateAscDscDisplay(labels, 100, 30.6, "1.312ft", "328ft", false);
+  EXPECT_EQ(labels.getCurrentText("lNextLegInfo"), "328 of 1.312ft");
+  EXPECT_EQ(labels.getCurrentText("lNextWattLeg"), "100 of 328ft");
+}
