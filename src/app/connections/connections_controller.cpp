@@ -24,6 +24,7 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
       processor_(slots_, parts.labels, parts.grid1, parts.grid2),
       connections_(processor_),
       service_(clock_, {&connections_, nullptr, nullptr}),
+      sensors_(processor_, slots_, parts.labels, requests_),
       rows_(slots_, parts.labels, parts.checkBoxes, requests_) {
   TBleManagerPorts ports;
   ports.connections = &connections_;
@@ -45,6 +46,9 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
   processor_.deviceList = parts.deviceList;
   processor_.setShowReconnectSome = [this](bool show) { requests_.setShowReconnectSome(show); };
   rows_.searchState = searchState_.get();
+  processor_.otherKind = [this](TNotificationKind kind, const TBleNotification& n) {
+    sensors_.process(kind, n);
+  };
 }
 
 TConnectionsController::~TConnectionsController() { close(); }

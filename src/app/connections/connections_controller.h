@@ -13,6 +13,7 @@
 #include "app/connections/device_slots.h"
 #include "app/connections/ble_search_state.h"
 #include "app/connections/notification_processor.h"
+#include "app/connections/sensor_notifications.h"
 #include "app/connections/slot_worker_rows.h"
 #include "devices/bluetooth_le_service.h"
 #include "devices/my_bluetooth_manager.h"
@@ -47,6 +48,7 @@ public:
   TBluetoothLEService& service() { return service_; }
   TSlotRequests& requests() { return requests_; }
   TSlotWorkerRows& rows() { return rows_; }
+  TSensorNotifications& sensors() { return sensors_; }
 
   // The riders taking part ("RiderOne"/"Rider1", "RiderTwo"/"Rider2") with
   // their stored identifiers and FTP; then the stored trainers connect on a
@@ -78,6 +80,7 @@ private:
   std::unique_ptr<TMyBluetoothManager> manager_;
   std::unique_ptr<TBleSearchState> searchState_;
   TSlotRequests requests_;
+  TSensorNotifications sensors_;
   TSlotWorkerRows rows_;
   std::atomic<bool> closing_{false};
   std::atomic<bool> connecting_{false};
