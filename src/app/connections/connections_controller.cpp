@@ -49,12 +49,27 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
   processor_.otherKind = [this](TNotificationKind kind, const TBleNotification& n) {
     sensors_.process(kind, n);
   };
+  // Refused once closing began: the main thread then waits for this thread.
+  sensors_.hooks.displayGearRect = [this](const TIntegerList& gears) {
+    if (closing_) return;
+    TMainThread::synchronize([this, &gears] {
+      if (gearOverlay) {
+        gearOverlay(gears);
+        return;
+      }
+      QStringList values;
+      for (qint64 v : gears.values()) values << QString::number(v);
+      TBleLog::connectionsInfo("Di2 gears: " + values.join('/'), false);
+    });
+  };
 }
 
 TConnectionsController::~TConnectionsController() { close(); }
 
 void TConnectionsController::connectStoredSlots(const TRiderList& riders,
                                                 const TConfigList& connections) {
+  manager_->manufacturerList.readConfigValue(
+      connections.getStringValue("ManufacturerList", "", false));
   std::vector<TStoredTrainer> trainers;
   for (int r : {1, 2}) {
     const QString n = QString::number(r);

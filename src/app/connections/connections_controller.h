@@ -59,6 +59,10 @@ public:
   // Joins the connect thread, stops the service thread and frees the slots.
   void close();
 
+  // The Di2 gear overlay, run on the main thread (the worker waits for it);
+  // empty: the gears are logged.
+  std::function<void(const TIntegerList& gears)> gearOverlay;
+
   // The longest wait for a stored device to be found, in ms.
   std::atomic<int> findTimeoutMs{15000};
 

@@ -124,6 +124,10 @@ int run(QApplication& app, const TStartArguments& arguments) {
   };
   TTabWidgetView tabView(window.tabControl());
   TPageController pages(layout.store(), tabView, context.view.phoneMode);
+  // Shifter and click-remote buttons not used for shifting move between tabs.
+  context.connectionsController->sensors().hooks.moveTab = [&pages](bool left) {
+    pages.moveTab(left);
+  };
   pages.setChanged([&layout] { layout.commit(); });
   pages.setCloseWindow([&window] { window.close(); });
   TTabSwitch tabSwitch(pages, context.shell, [] { return QDateTime::currentMSecsSinceEpoch(); },
@@ -180,6 +184,17 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (!context.connectionList || !context.riderList) return;
     saveConnectionsFile(*context.connectionList, context.folders.appPathRef + "Spindora.spcc",
                         &context.deviceList, *context.riderList, TAppFormats::myFormatSettings());
+  };
+  // A maker learnt from a device is saved at once, on the main thread.
+  context.connectionsController->sensors().hooks.saveConnections = [&context,
+                                                                    save = storeServices.saveConnections] {
+    TMainThread::queue([&context, save] {
+      if (context.connectionList)
+        context.connectionList->storeStringValue(
+            "ManufacturerList",
+            context.connectionsController->manager().manufacturerList.toConfigValue());
+      save();
+    });
   };
   storeServices.saveConfigKeys = [&context, &startup](const std::map<QString, QString>& keys) {
     for (const auto& [key, value] : keys) context.configList.storeStringValue(key, value);

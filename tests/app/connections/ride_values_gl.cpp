@@ -100,7 +100,9 @@ TEST(RideValuesInTheWindow, TheSimulatedTrainersPowerReachesRiderOnesGaugeAndTab
   EXPECT_EQ(trainerName->text(), "SIM Smart Trainer [C0FFEE000001]");
   EXPECT_TRUE(trainerBox->isChecked());
   EXPECT_TRUE(trainerBox->isEnabled());
-  EXPECT_EQ(window.findChild<QLabel*>("lConnectionsPower1Status")->text(), "connected to C0FFEE000001");
+  // Item 0 names the trainer; the battery level may follow as item 2.
+  EXPECT_EQ(window.findChild<QLabel*>("lConnectionsPower1Status")->text().section('/', 0, 0),
+            "connected to C0FFEE000001");
   screenshot(window, "gauge");
 
   // Gauge -> percent texts -> table with watts and the share of FTP.
