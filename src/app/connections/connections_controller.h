@@ -14,6 +14,7 @@
 #include "app/connections/ble_search_state.h"
 #include "app/connections/notification_processor.h"
 #include "app/connections/sensor_notifications.h"
+#include "app/connections/slot_connector.h"
 #include "app/connections/slot_worker_rows.h"
 #include "devices/bluetooth_le_service.h"
 #include "devices/my_bluetooth_manager.h"
@@ -49,6 +50,14 @@ public:
   TSlotRequests& requests() { return requests_; }
   TSlotWorkerRows& rows() { return rows_; }
   TSensorNotifications& sensors() { return sensors_; }
+  TSlotConnector& connector() { return *connector_; }
+  TBleSearchState& searchState() { return *searchState_; }
+
+  // A device the discovery reports, on the main thread: a stored device a
+  // reconnect waits for is handed to the connection thread; any other is
+  // remembered (lastDeviceIdentifier). Other found devices go to onFound.
+  void processNewDevice(const QString& identifier, const QString& deviceName, int deviceIndex);
+  std::function<void(const QString& identifier, const QString& deviceName, int deviceIndex)> onFound;
 
   // The riders taking part ("RiderOne"/"Rider1", "RiderTwo"/"Rider2") with
   // their stored identifiers and FTP; then the stored trainers connect on a
@@ -83,6 +92,7 @@ private:
   TBluetoothLEService service_;
   std::unique_ptr<TMyBluetoothManager> manager_;
   std::unique_ptr<TBleSearchState> searchState_;
+  std::unique_ptr<TSlotConnector> connector_;
   TSlotRequests requests_;
   TSensorNotifications sensors_;
   TSlotWorkerRows rows_;
