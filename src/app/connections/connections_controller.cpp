@@ -52,6 +52,16 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
     return processor_.ride.training ? processor_.ride.training(rider) : nullptr;
   };
   rows_.connector = connector_.get();
+  if (parts.deviceList) {
+    search_ = std::make_unique<TSearchNew>(*manager_, *searchState_, *parts.deviceList, parts.labels,
+                                           parts.checkBoxes, *connector_, clock_);
+    connector_->hooks.addConnectionsProgress = [this](int step, const QString& text) {
+      search_->addConnectionsProgress(step, text);
+    };
+    onFound = [this](const QString& identifier, const QString& name, int index) {
+      search_->processNewDevice(identifier, name, index);
+    };
+  }
   // Found devices arrive on the platform's thread: handled on the main thread.
   connections_.onNewDevice = [this](const QString& identifier, const QString& name, int index) {
     if (closing_) return;

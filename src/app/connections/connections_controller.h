@@ -14,6 +14,7 @@
 #include "app/connections/ble_search_state.h"
 #include "app/connections/notification_processor.h"
 #include "app/connections/sensor_notifications.h"
+#include "app/connections/search_new.h"
 #include "app/connections/slot_connector.h"
 #include "app/connections/slot_worker_rows.h"
 #include "devices/bluetooth_le_service.h"
@@ -52,6 +53,8 @@ public:
   TSensorNotifications& sensors() { return sensors_; }
   TSlotConnector& connector() { return *connector_; }
   TBleSearchState& searchState() { return *searchState_; }
+  // Search New; null without a device list.
+  TSearchNew* search() { return search_.get(); }
 
   // A device the discovery reports, on the main thread: a stored device a
   // reconnect waits for is handed to the connection thread; any other is
@@ -93,6 +96,7 @@ private:
   std::unique_ptr<TMyBluetoothManager> manager_;
   std::unique_ptr<TBleSearchState> searchState_;
   std::unique_ptr<TSlotConnector> connector_;
+  std::unique_ptr<TSearchNew> search_;
   TSlotRequests requests_;
   TSensorNotifications sensors_;
   TSlotWorkerRows rows_;

@@ -173,6 +173,13 @@ bool TSearchNew::waitForBluetoothEnabled() {
 void TSearchNew::start(const TControlId& sender) {
   if (!askUseListedDevice(sender, searchFor, 26)) return;
   if (!manager_.enableLE() && !waitForBluetoothEnabled()) return;
+  if (allKindsWhenNoneChosen) {
+    if ((searchFor == 8 || searchFor == 9) && !state_.searchFTMSTrainer && !state_.searchOtherTrainer)
+      state_.searchFTMSTrainer = state_.searchOtherTrainer = true;
+    if (searchFor >= 4 && searchFor <= 7 && !state_.searchFitnessMachinePowerMeter &&
+        !state_.searchCyclingPWPowerMeter)
+      state_.searchFitnessMachinePowerMeter = state_.searchCyclingPWPowerMeter = true;
+  }
   const TSearchServices list = serviceList(searchFor, state_, manager_);
   // Nothing to search for: the row stays idle.
   if (list.services.empty()) {

@@ -86,6 +86,9 @@ public:
   int searchNewQuestion = 0;
   std::atomic<int> progress{0};
   TSearchRowView view;
+  // Until a sensor selector chooses the kinds, a trainer or power search
+  // with none chosen looks for every kind of its choice.
+  bool allKindsWhenNoneChosen = false;
 
 private:
   void start(const TControlId& sender);

@@ -186,8 +186,7 @@ int run(QApplication& app, const TStartArguments& arguments) {
                         &context.deviceList, *context.riderList, TAppFormats::myFormatSettings());
   };
   // A maker learnt from a device is saved at once, on the main thread.
-  context.connectionsController->sensors().hooks.saveConnections = [&context,
-                                                                    save = storeServices.saveConnections] {
+  const auto queueConnectionsSave = [&context, save = storeServices.saveConnections] {
     TMainThread::queue([&context, save] {
       if (context.connectionList)
         context.connectionList->storeStringValue(
@@ -196,6 +195,9 @@ int run(QApplication& app, const TStartArguments& arguments) {
       save();
     });
   };
+  context.connectionsController->sensors().hooks.saveConnections = queueConnectionsSave;
+  // A device the user chose is saved once connected (from the connection thread).
+  context.connectionsController->connector().hooks.saveConnections = queueConnectionsSave;
   storeServices.saveConfigKeys = [&context, &startup](const std::map<QString, QString>& keys) {
     for (const auto& [key, value] : keys) context.configList.storeStringValue(key, value);
     context.shell.configSaveBits |= 1;
