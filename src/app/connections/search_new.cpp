@@ -5,6 +5,7 @@
 #include "app/connections/ble_status_labels.h"
 #include "devices/ble_log.h"
 #include "devices/ble_uuids.h"
+#include "devices/my_bluetooth_le.h"
 #include "devices/my_bluetooth_manager.h"
 #include "foundation/translation.h"
 #include "platform/ble/ble_clock.h"
@@ -190,6 +191,9 @@ void TSearchNew::start(const TControlId& sender) {
   manager_.bleDiscoveredListStep.clear();
   state_.searchBluetoothLEDeviceTypeIndex = 0;
   state_.resetSearchNumbers();
+  manager_.skippedInThisSearch.clear();
+  // Every device found by this search discovers its services afresh.
+  TMyBluetoothLE::clearDiscoveredServicesList();
   TBleLog::connectionsInfo("BluetoothLE enabled - Start Search", false);
   state_.fromSearch = true;
   progress = 0;

@@ -42,6 +42,9 @@ struct TSlotConnector::TRun {
   bool firstContact = false;
   // The last trainer connect of this run per rider finished.
   bool trainerConnected[2] = {false, false};
+  // Slots a cross-connect of this run filled already.
+  bool filled[2][kSlotKinds] = {};
+  bool& done(int rider, TSlotKind kind) { return filled[rider - 1][int(kind)]; }
 };
 
 TSlotConnector::TSlotConnector(TDeviceSlots& deviceSlots, TUpdateLabelList& labels,
@@ -117,7 +120,7 @@ bool TSlotConnector::takesPart(int rider, TSlotKind kind, bool firstContact) con
 void TSlotConnector::offer(TRun& r) {
   const bool counted = !r.firstContact;
   const auto wanted = [&](int rider, TSlotKind kind) {
-    if (closing_ || !takesPart(rider, kind, r.firstContact)) return false;
+    if (closing_ || r.done(rider, kind) || !takesPart(rider, kind, r.firstContact)) return false;
     return labels_.getCurrentText(TDeviceSlots::controls(rider, kind).nameLabel).contains(r.identifier);
   };
   for (int rider : {1, 2})
@@ -166,7 +169,9 @@ void TSlotConnector::afterTrainer(TRun& r, int rider) {
     }
   }
   labels_.addNewElement(power.nameLabel, r.identifier);
-  newPowerDevice(rider, r.name, r.identifier, false);
+  r.done(rider, TSlotKind::power) = true;
+  // Read from the trainer's own link; a separate connection only when that fails.
+  if (!newPowerDeviceTrainer(rider, false, true)) newPowerDevice(rider, r.name, r.identifier, false);
   checkBoxes_.addNewElement(power.checkBox);
 }
 
@@ -197,6 +202,7 @@ void TSlotConnector::afterPower(TRun& r, int rider) {
     known->hasTrainerServiceBkool = flags[4];
   }
   labels_.addNewElement(trainer.nameLabel, r.identifier);
+  r.done(rider, TSlotKind::trainer) = true;
   r.trainerConnected[rider - 1] = newTrainerDevice(rider, r.name, r.identifier, false);
   checkBoxes_.addNewElement(trainer.checkBox);
   if (hooks.fillConnectionsCombos) hooks.fillConnectionsCombos();

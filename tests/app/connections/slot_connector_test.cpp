@@ -71,6 +71,10 @@ TEST(SlotConnector, ATrainerThatReadsPowerFillsTheEmptyPowerSlot) {
   rig.connect(id, "Bike [" + id + "]");
   ASSERT_TRUE(rig.filled(1, TSlotKind::trainer));
   EXPECT_TRUE(rig.filled(1, TSlotKind::power));
+  // Read from the trainer's own link.
+  EXPECT_TRUE(rig.deviceSlots.slot(1, TSlotKind::power).servedByTrainer);
+  EXPECT_EQ(rig.labels.getCurrentText(TDeviceSlots::controls(1, TSlotKind::power).statusLabel),
+            "connected to " + id);
   EXPECT_TRUE(rig.checkBoxes.getCurrentState(TDeviceSlots::controls(1, TSlotKind::power).checkBox));
   EXPECT_NE(rig.deviceList.getDevice(TDeviceType::POWER, id, true), nullptr);
   EXPECT_FALSE(rig.filled(2, TSlotKind::power));
