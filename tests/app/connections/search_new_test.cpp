@@ -56,7 +56,9 @@ TEST(SearchNew, TheServicesOfEachChoice) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.choice);
-    TSearchRig rig;
+    // On the heap: its service thread outlives no stack frame of another test.
+  const auto owner = std::make_unique<TSearchRig>();
+  TSearchRig& rig = *owner;
     row.flags(*rig.searchState, *rig.manager);
     EXPECT_EQ(TSearchNew::serviceList(row.choice, *rig.searchState, *rig.manager).services, row.services);
   }
@@ -64,7 +66,9 @@ TEST(SearchNew, TheServicesOfEachChoice) {
 
 TEST(SearchNew, ATrainerSearchScansItsFirstServiceAndMarksTheDeviceByTheServiceSearched) {
   TLogCapture log;
-  TSearchRig rig;
+  // On the heap: its service thread outlives no stack frame of another test.
+  const auto owner = std::make_unique<TSearchRig>();
+  TSearchRig& rig = *owner;
   rig.searchState->searchFTMSTrainer = rig.searchState->searchOtherTrainer = true;
   rig.search.searchFor = 8;
   rig.search.btConnectionsSearchNewClick("btConnectionsSearchNew");
@@ -87,7 +91,9 @@ TEST(SearchNew, ATrainerSearchScansItsFirstServiceAndMarksTheDeviceByTheServiceS
 
 TEST(SearchNew, AKnownDeviceIsOnlyLogged) {
   TLogCapture log;
-  TSearchRig rig;
+  // On the heap: its service thread outlives no stack frame of another test.
+  const auto owner = std::make_unique<TSearchRig>();
+  TSearchRig& rig = *owner;
   rig.deviceList.add(std::make_unique<TDevice>(TDeviceType::HEARTBEAT, "E20000000001", "My belt"));
   rig.search.searchFor = 0;
   rig.search.btConnectionsSearchNewClick("btConnectionsSearchNew");
@@ -98,7 +104,9 @@ TEST(SearchNew, AKnownDeviceIsOnlyLogged) {
 }
 
 TEST(SearchNew, ListedDevicesAreOfferedOnceAndNeverForHeartRate) {
-  TSearchRig rig;
+  // On the heap: its service thread outlives no stack frame of another test.
+  const auto owner = std::make_unique<TSearchRig>();
+  TSearchRig& rig = *owner;
   rig.combos[TDeviceSlots::controls(1, TSlotKind::bpm).combo] = {"Belt [A1]"};
   rig.combos[TDeviceSlots::controls(1, TSlotKind::rpm).combo] = {"Csc [B1]", "Csc [B2]"};
   rig.search.searchFor = 0;
@@ -122,7 +130,9 @@ TEST(SearchNew, ListedDevicesAreOfferedOnceAndNeverForHeartRate) {
 TEST(SearchNew, OnlyAStopBySearchNewTakesTheLastListedDevice) {
   for (const char* sender : {"btConnectionsSearchNew", "btConnectionsRPM1Reconnect"}) {
     SCOPED_TRACE(sender);
-    TSearchRig rig;
+    // On the heap: its service thread outlives no stack frame of another test.
+  const auto owner = std::make_unique<TSearchRig>();
+  TSearchRig& rig = *owner;
     const TSlotControls slot = TDeviceSlots::controls(1, TSlotKind::rpm);
     rig.combos[slot.combo] = {"Csc [B1]", "Csc [B2]"};
     rig.search.checkedNewBLE = " 2 ";
@@ -141,7 +151,9 @@ TEST(SearchNew, OnlyAStopBySearchNewTakesTheLastListedDevice) {
 }
 
 TEST(SearchNew, TheProgressBarStartsOverPastItsEnd) {
-  TSearchRig rig;
+  // On the heap: its service thread outlives no stack frame of another test.
+  const auto owner = std::make_unique<TSearchRig>();
+  TSearchRig& rig = *owner;
   rig.search.progress = 95;
   rig.search.addConnectionsProgress(10, "step");
   EXPECT_EQ(rig.search.progress, 10);
@@ -151,7 +163,9 @@ TEST(SearchNew, TheProgressBarStartsOverPastItsEnd) {
 }
 
 TEST(SearchNew, WithBluetoothOffTheRowStaysIdleAfterTenTries) {
-  TSearchRig rig;
+  // On the heap: its service thread outlives no stack frame of another test.
+  const auto owner = std::make_unique<TSearchRig>();
+  TSearchRig& rig = *owner;
   rig.sim.setAdapterState(TBleAdapterState::off);
   rig.search.searchFor = 0;
   const qint64 start = rig.clock.nowMs();

@@ -170,11 +170,14 @@ TEST(SlotConnector, TheTrainerGetsTheRidesTargetAgainAfterAReconnect) {
     rig.wants(1, TSlotKind::trainer, id);
     rig.labels.addNewElement(TDeviceSlots::controls(1, TSlotKind::power).nameLabel, "other");
     rig.connect(id, "Bike [" + id + "]");
-    // Control is asked first, then the trainer starts.
-    ASSERT_TRUE(TMainThread::waitFor([&] { return bike->controlPointLog().contains(c.last); },
-                                     std::chrono::seconds(5)))
-        << [&] { QStringList l; for (const QByteArray& b : bike->controlPointLog()) l << QString::fromLatin1(b.toHex()); return l.join(" ").toStdString(); }();
+    // Every command was queued by the run; the log is read once they are sent
+    // and the service thread is gone.
+    ASSERT_TRUE(TMainThread::waitFor([&] { return rig.service.list().count() == 0; }, std::chrono::seconds(30)));
+    rig.service.stop();
     const QList<QByteArray> sent = bike->controlPointLog();
+    ASSERT_GE(sent.size(), 3);
+    EXPECT_TRUE(sent.contains(c.last));
+    // Control is asked first, then the trainer starts.
     EXPECT_EQ(quint8(sent[0][0]), 0x00);
     EXPECT_EQ(quint8(sent[1][0]), 0x07);
     if (c.forceSim) {
