@@ -31,6 +31,13 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
     searchRow_ = std::make_unique<TSearchRowPanel>(window.findChild<QWidget*>("tiConnections"),
                                                    *search, context.deviceList);
     searchRow_->place(store, adapter, 320, 300);
+    // Question 26 is answered once the answers of the search arrive.
+    search->view.postQuestion = [&context](const QString& text, int code) {
+      context.questions.showQuestion(text, code, code);
+    };
+    search->view.showError = [&context](const QString& text) {
+      context.questions.showInfo(text, TInfoType::error);
+    };
   }
   display_.registerRows(toolTimer.worker());
   const TControlLookup control = [&window](const TControlId& id) {
