@@ -24,6 +24,7 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
       processor_(slots_, parts.labels, parts.grid1, parts.grid2),
       connections_(processor_),
       service_(clock_, {&connections_, nullptr, nullptr}),
+      sensors_(processor_, slots_, parts.labels, requests_),
       rows_(slots_, parts.labels, parts.checkBoxes, requests_) {
   TBleManagerPorts ports;
   ports.connections = &connections_;
@@ -45,12 +46,53 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
   processor_.deviceList = parts.deviceList;
   processor_.setShowReconnectSome = [this](bool show) { requests_.setShowReconnectSome(show); };
   rows_.searchState = searchState_.get();
+  connector_ = std::make_unique<TSlotConnector>(slots_, parts.labels, parts.checkBoxes, *manager_,
+                                                *searchState_, processor_, sensors_, clock_);
+  connector_->hooks.training = [this](int rider) {
+    return processor_.ride.training ? processor_.ride.training(rider) : nullptr;
+  };
+  rows_.connector = connector_.get();
+  if (parts.deviceList) {
+    search_ = std::make_unique<TSearchNew>(*manager_, *searchState_, *parts.deviceList, parts.labels,
+                                           parts.checkBoxes, *connector_, clock_);
+    connector_->hooks.addConnectionsProgress = [this](int step, const QString& text) {
+      search_->addConnectionsProgress(step, text);
+    };
+    onFound = [this](const QString& identifier, const QString& name, int index) {
+      search_->processNewDevice(identifier, name, index);
+    };
+  }
+  // Found devices arrive on the platform's thread: handled on the main thread.
+  connections_.onNewDevice = [this](const QString& identifier, const QString& name, int index) {
+    if (closing_) return;
+    TMainThread::queue([this, identifier, name, index] {
+      if (!closing_) processNewDevice(identifier, name, index);
+    });
+  };
+  processor_.otherKind = [this](TNotificationKind kind, const TBleNotification& n) {
+    sensors_.process(kind, n);
+  };
+  // Refused once closing began: the main thread then waits for this thread.
+  sensors_.hooks.displayGearRect = [this](const TIntegerList& gears) {
+    if (closing_) return;
+    TMainThread::synchronize([this, &gears] {
+      if (gearOverlay) {
+        gearOverlay(gears);
+        return;
+      }
+      QStringList values;
+      for (qint64 v : gears.values()) values << QString::number(v);
+      TBleLog::connectionsInfo("Di2 gears: " + values.join('/'), false);
+    });
+  };
 }
 
 TConnectionsController::~TConnectionsController() { close(); }
 
 void TConnectionsController::connectStoredSlots(const TRiderList& riders,
                                                 const TConfigList& connections) {
+  manager_->manufacturerList.readConfigValue(
+      connections.getStringValue("ManufacturerList", "", false));
   std::vector<TStoredTrainer> trainers;
   for (int r : {1, 2}) {
     const QString n = QString::number(r);
@@ -58,6 +100,7 @@ void TConnectionsController::connectStoredSlots(const TRiderList& riders,
     const TRider* rider = riders.getRider(connections.getStringValue("Rider" + n, "", false));
     if (!rider) continue;
     processor_.rider(r).ftp = rider->getFTP(TDateTimeUtils::now());
+    checkBoxes_.addNewElement("cbConnectionsRider" + n);
     // The box is ticked by the rider's flag and usable with an identifier.
     const auto store = [&](TSlotKind kind, const QString& id, bool wanted) {
       slots_.slot(r, kind).storedIdentifier.set(id);
@@ -134,8 +177,29 @@ void TConnectionsController::connectTrainer(const TStoredTrainer& stored) {
   labels_.addNewElement(powerSlot.statusLabel, "connected to " + stored.identifier);
 }
 
+void TConnectionsController::processNewDevice(const QString& identifier, const QString& deviceName,
+                                              int deviceIndex) {
+  const QString display = deviceName.isEmpty() ? identifier : deviceName + " [" + identifier + "]";
+  if (searchState_->bleReconnectList.count() > 0) {
+    for (const QString& entry : searchState_->bleReconnectList.toList()) {
+      if (!entry.contains(identifier)) continue;
+      TBleLog::connectionsInfo("set processNewDeviceRunning to true for processNewDevice", false);
+      searchState_->processNewDeviceRunning = true;
+      manager_->cancelDiscovery(false);
+      const int at = searchState_->bleReconnectList.indexOf(entry);
+      if (at >= 0) searchState_->bleReconnectList.removeAtIf(at, entry);
+      connector_->handOver(identifier, display, false);
+      return;
+    }
+    searchState_->lastDeviceIdentifier.set(identifier);
+    return;
+  }
+  if (onFound) onFound(identifier, deviceName, deviceIndex);
+}
+
 void TConnectionsController::close() {
   closing_ = true;
+  connector_->close();
   connectThread_.reset();  // joins
   service_.stop();
   slots_.releaseAll();

@@ -13,6 +13,9 @@
 #include "app/connections/device_slots.h"
 #include "app/connections/ble_search_state.h"
 #include "app/connections/notification_processor.h"
+#include "app/connections/sensor_notifications.h"
+#include "app/connections/search_new.h"
+#include "app/connections/slot_connector.h"
 #include "app/connections/slot_worker_rows.h"
 #include "devices/bluetooth_le_service.h"
 #include "devices/my_bluetooth_manager.h"
@@ -47,6 +50,17 @@ public:
   TBluetoothLEService& service() { return service_; }
   TSlotRequests& requests() { return requests_; }
   TSlotWorkerRows& rows() { return rows_; }
+  TSensorNotifications& sensors() { return sensors_; }
+  TSlotConnector& connector() { return *connector_; }
+  TBleSearchState& searchState() { return *searchState_; }
+  // Search New; null without a device list.
+  TSearchNew* search() { return search_.get(); }
+
+  // A device the discovery reports, on the main thread: a stored device a
+  // reconnect waits for is handed to the connection thread; any other is
+  // remembered (lastDeviceIdentifier). Other found devices go to onFound.
+  void processNewDevice(const QString& identifier, const QString& deviceName, int deviceIndex);
+  std::function<void(const QString& identifier, const QString& deviceName, int deviceIndex)> onFound;
 
   // The riders taking part ("RiderOne"/"Rider1", "RiderTwo"/"Rider2") with
   // their stored identifiers and FTP; then the stored trainers connect on a
@@ -56,6 +70,10 @@ public:
   bool connectFinished() const { return !connecting_; }
   // Joins the connect thread, stops the service thread and frees the slots.
   void close();
+
+  // The Di2 gear overlay, run on the main thread (the worker waits for it);
+  // empty: the gears are logged.
+  std::function<void(const TIntegerList& gears)> gearOverlay;
 
   // The longest wait for a stored device to be found, in ms.
   std::atomic<int> findTimeoutMs{15000};
@@ -77,7 +95,10 @@ private:
   TBluetoothLEService service_;
   std::unique_ptr<TMyBluetoothManager> manager_;
   std::unique_ptr<TBleSearchState> searchState_;
+  std::unique_ptr<TSlotConnector> connector_;
+  std::unique_ptr<TSearchNew> search_;
   TSlotRequests requests_;
+  TSensorNotifications sensors_;
   TSlotWorkerRows rows_;
   std::atomic<bool> closing_{false};
   std::atomic<bool> connecting_{false};

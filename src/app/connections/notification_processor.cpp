@@ -30,6 +30,12 @@ QString gridSpeedText(double kmh) {
   return QString::number(tenths / 10) + "." + QString::number(tenths % 10);
 }
 
+QString gridShareText(int value, int reference) {
+  if (reference < 1) return QString::number(value);
+  return QString::number(value) + "-" + QString::number(roundEven(value * 100.0 / reference)) +
+         kPercentSign;
+}
+
 QString gridTimeAndSlopeText(int seconds, double slope) {
   QString text = TStringUtils::getInMinSecs(seconds);
   const int climb = roundEven(slope);
@@ -151,16 +157,21 @@ bool TNotificationProcessor::cadenceSlotWorks(int rider) const {
   return false;
 }
 
-void TNotificationProcessor::confirmReconnect(TWork& w, TSlotKind kind, std::atomic<int>& counter) {
-  if (counter <= 0 || !slots_.device(w.rider, kind)) return;
-  const TSlotControls c = TDeviceSlots::controls(w.rider, kind);
+bool TNotificationProcessor::confirmSlotReconnect(int rider, TSlotKind kind,
+                                                  std::atomic<int>& counter) {
+  if (!manager || counter <= 0 || !slots_.device(rider, kind)) return false;
+  const TSlotControls c = TDeviceSlots::controls(rider, kind);
   const QString label = labels_.getCurrentText(c.nameLabel);
-  if (label.isEmpty()) return;
+  if (label.isEmpty()) return false;
   const int at = manager->bleUpdateConnectList.indexOf(label);
-  if (at < 0 || !manager->bleUpdateConnectList.removeAtIf(at, label)) return;
+  if (at < 0 || !manager->bleUpdateConnectList.removeAtIf(at, label)) return false;
   --counter;
   labels_.addNewElement(c.statusLabel, "Auto reconnect");
-  w.reconnectConfirmed = true;
+  return true;
+}
+
+void TNotificationProcessor::confirmReconnect(TWork& w, TSlotKind kind, std::atomic<int>& counter) {
+  if (confirmSlotReconnect(w.rider, kind, counter)) w.reconnectConfirmed = true;
 }
 
 // Finds the rider and slot of a power-carrying notification; false when its
@@ -377,11 +388,7 @@ void TNotificationProcessor::powerDisplay(TWork& w) {
       if (w.watt > 0 && autoPause && !forStart && ride.checkAutoPauseLeave)
         ride.checkAutoPauseLeave(r == 1);
     } else {
-      const int ftp = state.ftp;
-      const QString text = ftp < 1 ? QString::number(w.watt)
-                                   : QString::number(w.watt) + "-" +
-                                         QString::number(roundEven(w.watt * 100.0 / ftp)) +
-                                         kPercentSign;
+      const QString text = gridShareText(w.watt, state.ftp);
       TRiderGridCell cell(text, TRiderGrid::kWhite);
       cell.value = w.watt;
       g.set(TRiderGrid::power, TRiderGrid::current, cell);

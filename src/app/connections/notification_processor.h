@@ -100,6 +100,15 @@ public:
   std::atomic<bool> logDetails{false}, logInfo{false}, logDebug{false};
   std::atomic<bool> distanceDisplay{false};
 
+  // A pending reconnect of the rider's slot is confirmed by this notification
+  // (its name label leaves the update list, counter goes down, the status
+  // reads "Auto reconnect"); false when none was pending.
+  bool confirmSlotReconnect(int rider, TSlotKind kind, std::atomic<int>& counter);
+  // The rider's grid labels are to be bound anew.
+  void rearrange(int rider);
+  // The line is logged while "Log details" is on.
+  void detail(const QString& line) const;
+
 private:
   struct TWork;
   // Rider and slot of a power or treadmill notification, reconnects confirmed;
@@ -117,9 +126,7 @@ private:
   void confirmReconnect(TWork& w, TSlotKind kind, std::atomic<int>& counter);
   void heartRateFromPower(TWork& w, int bpm);
   bool cadenceSlotWorks(int rider) const;
-  void rearrange(int rider);
   QString valueText(const TWork& w) const;
-  void detail(const QString& line) const;
 
   TDeviceSlots& slots_;
   TUpdateLabelList& labels_;
@@ -131,4 +138,7 @@ private:
 // Texts of the grid cells: km/h with one decimal, cut; "m:ss" with the
 // incline " Ʌn%" from 1 % on.
 QString gridSpeedText(double kmh);
+// "value-share٪" of value against its reference (FTP, maximum heart rate);
+// the value alone without a reference.
+QString gridShareText(int value, int reference);
 QString gridTimeAndSlopeText(int seconds, double slope);

@@ -1,7 +1,6 @@
 #include "app/connections/slot_panel.h"
 
-#include "ui/geometry_adapter.h"
-#include "ui/logical_geometry.h"
+#include "app/connections/panel_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,14 +13,6 @@ constexpr std::array<TSlotKind, kSlotKinds> kKinds{TSlotKind::trainer, TSlotKind
                                                    TSlotKind::rpmII, TSlotKind::bpm};
 constexpr float kRow = 46, kBoxWidth = 150, kComboWidth = 250, kLine = 20, kNameWidth = 220,
                 kStatusWidth = 180;
-
-template <class T>
-T* make(QWidget* page, const QString& name, std::vector<QWidget*>& controls) {
-  auto* w = new T(page);
-  w->setObjectName(name);
-  controls.push_back(w);
-  return w;
-}
 
 }  // namespace
 
@@ -41,13 +32,13 @@ TSlotPanel::TSlotPanel(int rider, QWidget* page) : rider_(rider) {
   for (TSlotKind kind : kKinds) {
     const TSlotControls c = TDeviceSlots::controls(rider, kind);
     if (kind != TSlotKind::powerII) {
-      auto* box = make<QCheckBox>(page, c.checkBox, controls_);
+      auto* box = makeNamedControl<QCheckBox>(page, c.checkBox, controls_);
       box->setText(boxCaption(kind));
       box->setEnabled(false);  // enabled once the rider has a device for it
-      make<QComboBox>(page, c.combo, controls_)->setEditable(true);
+      makeNamedControl<QComboBox>(page, c.combo, controls_)->setEditable(true);
     }
-    make<QLabel>(page, c.nameLabel, controls_);
-    make<QLabel>(page, c.statusLabel, controls_)->setText("not connected");
+    makeNamedControl<QLabel>(page, c.nameLabel, controls_);
+    makeNamedControl<QLabel>(page, c.statusLabel, controls_)->setText("not connected");
   }
 }
 
@@ -56,10 +47,7 @@ void TSlotPanel::place(TGeometryStore& store, TGeometryAdapter& adapter, float x
   for (TSlotKind kind : kKinds) {
     const TSlotControls c = TDeviceSlots::controls(rider_, kind);
     const auto put = [&](const QString& name, const TLogicalRect& rect) {
-      for (QWidget* w : controls_)
-        if (w->objectName() == name) adapter.bind(name, w);
-      store.setRect(name, rect);
-      store.setVisible(name, true);
+      placeNamedControl(store, adapter, controls_, name, rect);
     };
     if (kind != TSlotKind::powerII) {
       put(c.checkBox, {x, top, kBoxWidth, kLine});

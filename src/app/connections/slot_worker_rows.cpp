@@ -2,6 +2,7 @@
 
 #include "devices/bluetooth_le_trainer.h"
 #include "app/connections/ble_search_state.h"
+#include "app/connections/slot_connector.h"
 
 bool TSlotWorkerRows::processNewDeviceRunning() const {
   return searchState && searchState->processNewDeviceRunning;
@@ -14,6 +15,9 @@ void TSlotWorkerRows::registerRows(TRiderDisplayWorker& worker) {
     if (state != 0 && showReconnectSomeButton) showReconnectSomeButton(state == 1);
   });
   worker.setRow(25, [this] { labels_.applyUpdateLabelList(processNewDeviceRunning()); });
+  worker.setRow(63, [this] {
+    if (connector && connector->addNewDevice) connector->processBLEInitialisation();
+  });
   worker.setRow(40, [this] {
     if (!processNewDeviceRunning()) checkBoxes_.applyEnableCheckBoxList();
   });

@@ -3,7 +3,7 @@
 // requests they serve: the pending label texts (row 25) and check-box
 // states (row 40, while no found device is being connected), the virtual
 // gear shifts of the shifter buttons (row 9) and the "Reconnect Some" button
-// (row 20). Requests are posted from any thread; the rows run on the main
+// (row 20) and the connection thread of a found device (row 63). Requests are posted from any thread; the rows run on the main
 // thread.
 
 #include "app/connections/device_slots.h"
@@ -14,6 +14,7 @@
 #include <functional>
 
 class TBleSearchState;
+class TSlotConnector;
 
 struct TSlotRequests {
   // Gear buttons of rider 1 and 2: Up is one gear easier (-1), Down harder.
@@ -36,6 +37,8 @@ public:
   void shiftGears();
 
   TBleSearchState* searchState = nullptr;
+  // Row 63 starts its connection thread for a handed-over device.
+  TSlotConnector* connector = nullptr;
   // The rider's training is set up with a trainer.
   std::function<bool(int rider)> trainingWithTrainer;
   std::function<bool(int rider)> forceSimMode;

@@ -127,6 +127,10 @@ int run(QApplication& app, const TStartArguments& arguments) {
   };
   TTabWidgetView tabView(window.tabControl());
   TPageController pages(layout.store(), tabView, context.view.phoneMode);
+  // Shifter and click-remote buttons not used for shifting move between tabs.
+  context.connectionsController->sensors().hooks.moveTab = [&pages](bool left) {
+    pages.moveTab(left);
+  };
   pages.setChanged([&layout] { layout.commit(); });
   pages.setCloseWindow([&window] { window.close(); });
   TTabSwitch tabSwitch(pages, context.shell, [] { return QDateTime::currentMSecsSinceEpoch(); },
@@ -180,6 +184,19 @@ int run(QApplication& app, const TStartArguments& arguments) {
     saveConnectionsFile(*context.connectionList, context.folders.appPathRef + "Spindora.spcc",
                         &context.deviceList, *context.riderList, TAppFormats::myFormatSettings());
   };
+  // A maker learnt from a device is saved at once, on the main thread.
+  const auto queueConnectionsSave = [&context, save = storeServices.saveConnections] {
+    TMainThread::queue([&context, save] {
+      if (context.connectionList)
+        context.connectionList->storeStringValue(
+            "ManufacturerList",
+            context.connectionsController->manager().manufacturerList.toConfigValue());
+      save();
+    });
+  };
+  context.connectionsController->sensors().hooks.saveConnections = queueConnectionsSave;
+  // A device the user chose is saved once connected (from the connection thread).
+  context.connectionsController->connector().hooks.saveConnections = queueConnectionsSave;
   storeServices.saveConfigKeys = [&context, &startup](const std::map<QString, QString>& keys) {
     for (const auto& [key, value] : keys) context.configList.storeStringValue(key, value);
     context.shell.configSaveBits |= 1;

@@ -26,6 +26,19 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
   // Design values: right of rider 1's gauge, rider 2's column beside.
   slotPanels_[0].place(store, adapter, 320, 20);
   slotPanels_[1].place(store, adapter, 760, 20);
+  if (TSearchNew* search = connections.search()) {
+    search->allKindsWhenNoneChosen = true;
+    searchRow_ = std::make_unique<TSearchRowPanel>(window.findChild<QWidget*>("tiConnections"),
+                                                   *search, context.deviceList);
+    searchRow_->place(store, adapter, 320, 300);
+    // Question 26 is answered once the answers of the search arrive.
+    search->view.postQuestion = [&context](const QString& text, int code) {
+      context.questions.showQuestion(text, code, code);
+    };
+    search->view.showError = [&context](const QString& text) {
+      context.questions.showInfo(text, TInfoType::error);
+    };
+  }
   display_.registerRows(toolTimer.worker());
   const TControlLookup control = [&window](const TControlId& id) {
     return window.findChild<QWidget*>(id);
@@ -58,4 +71,5 @@ void TRideValuesWiring::firstActivation() {
 
 void TRideValuesWiring::close() {
   if (context_.connectionsController) context_.connectionsController->close();
+  searchRow_.reset();
 }

@@ -6,6 +6,7 @@
 // timer. At the first activation the active riders' stored trainers connect;
 // closing the window joins every thread the connections started.
 
+#include "app/connections/search_row_panel.h"
 #include "app/connections/slot_panel.h"
 #include "app/display/rider_display.h"
 
@@ -33,4 +34,6 @@ private:
   TRiderDisplay display_;
   // The slot controls of both riders on the Rider tab.
   std::array<TSlotPanel, 2> slotPanels_;
+  // Search New's row below them.
+  std::unique_ptr<TSearchRowPanel> searchRow_;
 };

@@ -5,6 +5,7 @@
 
 #include "app/layout/main_layout.h"
 #include "app/shell/app_context.h"
+#include "model/rider/rider_list.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/ride_values_wiring.h"
 #include "app/shell/shell_tool_timer.h"
@@ -18,6 +19,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -46,39 +50,60 @@ void screenshot(QWidget& window, const QString& name) {
 
 }  // namespace
 
-TEST(RideValuesInTheWindow, TheSimulatedTrainersPowerReachesRiderOnesGaugeAndTable) {
+// The program's window on the Rider tab over a seeded connections file, the
+// tool timer running.
+struct TRideWindow {
   TAppContext context;
-  context.bleBackend = createBleBackend(true);
-  context.performanceInfo = std::make_unique<TPerformanceInfo>();
-  context.riderList = std::make_unique<TRiderList>();
-  ASSERT_EQ(context.riderList->read(kFixture, QDir::tempPath() + "/", TAppFormats::myFormatSettings(), false),
-            "");
-  context.connectionList = std::make_unique<TConfigList>();
-  context.connectionList->read(kFixture);
-  TShellToolTimer toolTimer(context.toolTimer, context.questions, context.deferredActions);
-  TSpindoraF window(context.questions, context.start);
-  window.resize(1366, 768);
-  TMainLayout layout(window, context.shell, context.questions,
-                     [] { return QDateTime::currentMSecsSinceEpoch(); });
-  TRideValuesWiring wiring(context, toolTimer, window, layout.store(), layout.adapter());
-  window.show();
-  QApplication::processEvents();
-  // The Rider tab as the side menu's Profile entry opens it.
-  context.shell.finishedFormActivated = true;
-  TTabWidgetView tabView(window.tabControl());
-  TPageController pages(layout.store(), tabView, false);
-  pages.setChanged([&layout] { layout.commit(); });
-  layout.createSideMenu(pages, {}, false, false);
-  pages.setMenu(layout.menu());
-  pages.initTabs();
-  pages.showTabControl("connections;bpm;bpm2;connections2;zones", "connections", true);
-  layout.chain().checkFormResize(nullptr, true);
-  QApplication::processEvents();
-  toolTimer.dispatcher().setToolTimerInterval();
-  EXPECT_EQ(context.toolTimer.maxRiderDisplayTime, 250);
-  toolTimer.start(50, context.performanceInfo.get());
+  std::unique_ptr<TShellToolTimer> toolTimer;
+  std::unique_ptr<TSpindoraF> window;
+  std::unique_ptr<TMainLayout> layout;
+  std::unique_ptr<TRideValuesWiring> wiring;
+  std::unique_ptr<TTabWidgetView> tabView;
+  std::unique_ptr<TPageController> pages;
 
-  wiring.firstActivation();
+  explicit TRideWindow(const QString& fixture) {
+    context.bleBackend = createBleBackend(true);
+    context.performanceInfo = std::make_unique<TPerformanceInfo>();
+    context.riderList = std::make_unique<TRiderList>();
+    EXPECT_EQ(context.riderList->read(fixture, QDir::tempPath() + "/", TAppFormats::myFormatSettings(), false),
+              "");
+    context.connectionList = std::make_unique<TConfigList>();
+    context.connectionList->read(fixture);
+    toolTimer = std::make_unique<TShellToolTimer>(context.toolTimer, context.questions, context.deferredActions);
+    window = std::make_unique<TSpindoraF>(context.questions, context.start);
+    window->resize(1366, 768);
+    layout = std::make_unique<TMainLayout>(*window, context.shell, context.questions,
+                                           [] { return QDateTime::currentMSecsSinceEpoch(); });
+    wiring = std::make_unique<TRideValuesWiring>(context, *toolTimer, *window, layout->store(), layout->adapter());
+    window->show();
+    QApplication::processEvents();
+    // The Rider tab as the side menu's Profile entry opens it.
+    context.shell.finishedFormActivated = true;
+    tabView = std::make_unique<TTabWidgetView>(window->tabControl());
+    pages = std::make_unique<TPageController>(layout->store(), *tabView, false);
+    pages->setChanged([this] { layout->commit(); });
+    layout->createSideMenu(*pages, {}, false, false);
+    pages->setMenu(layout->menu());
+    pages->initTabs();
+    pages->showTabControl("connections;bpm;bpm2;connections2;zones", "connections", true);
+    layout->chain().checkFormResize(nullptr, true);
+    QApplication::processEvents();
+    toolTimer->dispatcher().setToolTimerInterval();
+    EXPECT_EQ(context.toolTimer.maxRiderDisplayTime, 250);
+    toolTimer->start(50, context.performanceInfo.get());
+    wiring->firstActivation();
+  }
+  void close() {
+    wiring->close();
+    toolTimer->stop();
+  }
+};
+
+TEST(RideValuesInTheWindow, TheSimulatedTrainersPowerReachesRiderOnesGaugeAndTable) {
+  TRideWindow rig(kFixture);
+  TAppContext& context = rig.context;
+  TSpindoraF& window = *rig.window;
+  TRideValuesWiring& wiring = *rig.wiring;
   TRiderGridView& rider1 = wiring.display().view(1);
   EXPECT_EQ(rider1.ftp, 250);
   auto* value = rider1.gauge()->findChild<QLabel*>("lRider1Value1");
@@ -100,7 +125,9 @@ TEST(RideValuesInTheWindow, TheSimulatedTrainersPowerReachesRiderOnesGaugeAndTab
   EXPECT_EQ(trainerName->text(), "SIM Smart Trainer [C0FFEE000001]");
   EXPECT_TRUE(trainerBox->isChecked());
   EXPECT_TRUE(trainerBox->isEnabled());
-  EXPECT_EQ(window.findChild<QLabel*>("lConnectionsPower1Status")->text(), "connected to C0FFEE000001");
+  // Item 0 names the trainer; the battery level may follow as item 2.
+  EXPECT_EQ(window.findChild<QLabel*>("lConnectionsPower1Status")->text().section('/', 0, 0),
+            "connected to C0FFEE000001");
   screenshot(window, "gauge");
 
   // Gauge -> percent texts -> table with watts and the share of FTP.
@@ -117,9 +144,77 @@ TEST(RideValuesInTheWindow, TheSimulatedTrainersPowerReachesRiderOnesGaugeAndTab
   ASSERT_TRUE(waitUntil([&] { return context.performanceInfo->entry("RiderDisplay-Timer")->counter >= runs + 4; }));
   screenshot(window, "table");
 
-  wiring.close();
-  toolTimer.stop();
+  rig.close();
   EXPECT_TRUE(context.connectionsController->connectFinished());
   EXPECT_FALSE(context.connectionsController->service().started() &&
                context.connectionsController->service().list().count() > 0);
+}
+
+TEST(RideValuesInTheWindow, SearchNewFindsAndConnectsTheSimulatedDevices) {
+  const QString root = QDir::tempPath() + "/spindora_search_" + QString::number(QCoreApplication::applicationPid());
+  QDir().mkpath(root);
+  const QString file = root + "/Spindora.spcc";
+  QFile::remove(file);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(SPINDORA_FIXTURES_DIR "/search/Spindora.spcc"), file));
+  QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  TRideWindow rig(file);
+  TAppContext& context = rig.context;
+  // The start switches the deferred-action worker on, as the program does.
+  context.toolTimer.riderDisplayEnabled = true;
+  TSpindoraF& window = *rig.window;
+  TConnectionsController& connections = *context.connectionsController;
+  // Saves as the program makes them: on the main thread, into the data root.
+  connections.connector().hooks.saveConnections = [&context, file] {
+    TMainThread::queue([&context, file] {
+      saveConnectionsFile(*context.connectionList, file, &context.deviceList, *context.riderList,
+                          TAppFormats::myFormatSettings());
+    });
+  };
+  auto* choice = window.findChild<QComboBox*>("cbConnectionsSearchFor");
+  auto* searchNew = window.findChild<QPushButton*>("btConnectionsSearchNew");
+  ASSERT_TRUE(choice && searchNew);
+  EXPECT_TRUE(searchNew->isVisible());
+  const auto label = [&window](const QString& name) {
+    auto* l = window.findChild<QLabel*>(name);
+    return l ? l->text() : QString("(none)");
+  };
+  struct Step {
+    const char* item;
+    const char* nameLabel;
+    const char* statusLabel;
+    const char* device;
+  };
+  const Step steps[] = {
+      {"Trainer (Bike) 1", "lConnectionsTrainer1", "lConnectionsTrainer1Status", "SIM Smart Trainer"},
+      {"Heartbeat (BPM) 1", "lConnectionsBPM1", "lConnectionsBPM1Status", "SIM Heart Rate"},
+      {"Cadence (RPM) 1", "lConnectionsRPM1", "lConnectionsRPM1Status", "SIM Speed Cadence"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.item);
+    choice->setCurrentText(step.item);
+    searchNew->click();
+    ASSERT_TRUE(waitUntil([&] {
+      return label(step.nameLabel).contains(step.device) && label(step.statusLabel).startsWith("connected");
+    })) << label(step.nameLabel).toStdString() << " / " << label(step.statusLabel).toStdString() << " / "
+        << label("lConnectionsStatus").toStdString() << " / " << connections.search()->searchTag.toStdString()
+        << " / " << window.findChild<QComboBox*>("cbConnectionsSearchFounds")->count();
+    EXPECT_EQ(window.findChild<QLabel*>(step.statusLabel)->palette().color(QPalette::WindowText).rgba(),
+              0xFF006400u);
+    EXPECT_EQ(searchNew->text(), "Search New");
+    screenshot(window, QString("search_") + QString(step.item).section(' ', 0, 0).toLower());
+  }
+  // The Power slot reads the trainer's own power data.
+  EXPECT_TRUE(label("lConnectionsPower1Status").startsWith("connected"));
+  EXPECT_TRUE(connections.deviceSlots().slot(1, TSlotKind::power).servedByTrainer);
+  auto* value = rig.wiring->display().view(1).gauge()->findChild<QLabel*>("lRider1Value1");
+  ASSERT_NE(value, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return value->text().toInt() > 0; })) << "no power on the gauge";
+  // The three devices are saved in the connections file.
+  ASSERT_TRUE(waitUntil([&] {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = f.readAll();
+    return text.contains("C0FFEE000001") && text.contains("C0FFEE000003") && text.contains("C0FFEE000004");
+  }));
+  rig.close();
 }

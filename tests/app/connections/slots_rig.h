@@ -75,6 +75,17 @@ struct TSlotsRig {
     deviceSlots.setDevice(rider, kind, std::move(device));
     return raw;
   }
+  // A device object of any driver set up on p and put into the slot.
+  template <class T>
+  T* connectAs(int rider, TSlotKind kind, TSimPeripheral* p) {
+    auto device = std::make_unique<T>(manager.get(), p->identifier(),
+                                      TDeviceSlots::controls(rider, kind).statusLabel,
+                                      deviceSlots.window(), TProvider::STANDARD);
+    EXPECT_TRUE(device->GetServiceAndCharacteristics());
+    T* raw = device.get();
+    deviceSlots.setDevice(rider, kind, std::move(device));
+    return raw;
+  }
   // One notification of p as the queue hands it over; the clock moves 1 s.
   void notify(TBleDevice* p, const QUuid& characteristic, const QByteArray& bytes, int status = 0) {
     TBleNotification n;

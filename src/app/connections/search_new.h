@@ -1,0 +1,107 @@
+#pragma once
+// Search New: a search of the air for one new device of the kind the
+// "Search for" choice names (0 "Heartbeat (BPM) 1" … 11 "Speed (RPM) 2
+// (2nd)"). A start builds the choice's list of services, switches Bluetooth
+// on (ten tries a second apart on the layer's clock) and scans the first
+// service. The first device found that the device list does not know under
+// the looked-up type is added to the found devices, and the search stops:
+// a stop by the Search New button takes the last device listed for the
+// chosen slot into it and hands it to the connection thread; a stop by the
+// slot's own button takes none.
+//
+// Main thread only (found devices arrive here queued). The search row's
+// state lives in fields; the row's widgets render it through the view hooks.
+
+#include "app/connections/device_slots.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class TBleClock;
+class TBleSearchState;
+class TEnableCheckBoxList;
+class TMyBluetoothManager;
+class TSlotConnector;
+
+struct TSearchChoice {
+  QString item;  // as "Search for" lists it
+  int rider = 1;
+  TSlotKind kind = TSlotKind::bpm;
+  TDeviceType type = TDeviceType::UNKNOWN;
+};
+
+// The services a search looks for, with its log lines and kind text.
+struct TSearchServices {
+  std::vector<QUuid> services;
+  QStringList logLines, infoLines;
+  QString kindText;
+};
+
+// The search row as the search sees it; empty members do nothing.
+struct TSearchRowView {
+  // Texts of the items of a slot's combo, in list order.
+  std::function<QStringList(const TControlId& combo)> comboItems;
+  // Lists a found device ("HRM (Belt [id])") and selects it.
+  std::function<void(const QString& text)> addFound;
+  std::function<void(bool enabled)> setChoiceEnabled;
+  // The question with its follow-up code; the error information.
+  std::function<void(const QString& text, int code)> postQuestion;
+  std::function<void(const QString& text)> showError;
+  std::function<void()> fillConnectionsCombos;
+  std::function<void(int value)> setProgress;
+};
+
+class TSearchNew {
+public:
+  static const QString kSearchNew, kStopSearchNew;
+  static constexpr int kChoices = 12;
+
+  TSearchNew(TMyBluetoothManager& manager, TBleSearchState& searchState, TDeviceList& deviceList,
+             TUpdateLabelList& labels, TEnableCheckBoxList& checkBoxes, TSlotConnector& connector,
+             TBleClock& clock);
+
+  static const TSearchChoice& choice(int index);
+  // The services of a choice under the search flags of state and manager.
+  static TSearchServices serviceList(int choice, const TBleSearchState& state,
+                                     const TMyBluetoothManager& manager);
+
+  // The click of Search New (sender: the button's name, or a slot's
+  // reconnect button): starts the search for the current choice while the
+  // tag is "Search New", else stops it.
+  void btConnectionsSearchNewClick(const TControlId& sender);
+  // A device the discovery reported (main thread).
+  void processNewDevice(const QString& identifier, const QString& deviceName, int deviceIndex);
+  // The progress bar: step 100 fills it; a step beyond 100 starts it over.
+  void addConnectionsProgress(int step, const QString& text);
+  bool waitForBluetoothEnabled();
+
+  int searchFor = -1;  // the current choice; -1 none
+  QString searchTag = kSearchNew;
+  QString checkedNewBLE;
+  int searchNewQuestion = 0;
+  std::atomic<int> progress{0};
+  TSearchRowView view;
+  // Until a sensor selector chooses the kinds, a trainer or power search
+  // with none chosen looks for every kind of its choice.
+  bool allKindsWhenNoneChosen = false;
+
+private:
+  void start(const TControlId& sender);
+  void stop(const TControlId& sender);
+  bool askUseListedDevice(const TControlId& sender, int choice, int code);
+  TDeviceType lookupType() const;
+  void takeLastListed();
+
+  TMyBluetoothManager& manager_;
+  TBleSearchState& state_;
+  TDeviceList& deviceList_;
+  TUpdateLabelList& labels_;
+  TEnableCheckBoxList& checkBoxes_;
+  TSlotConnector& connector_;
+  TBleClock& clock_;
+};

@@ -1,0 +1,127 @@
+#pragma once
+// Connecting a found device to the slots that wait for it. A search or a
+// reconnect hands one device over (identifier, name, first contact); the
+// deferred-action worker then calls processBLEInitialisation, which starts
+// the one connection thread unless a run is going on (compare-and-set on
+// inProcessBLEInitialisation). The thread offers the device to the slots in
+// a fixed order (BPM, RPM, RPM II, Trainer, Power, Power II; rider 1 before
+// rider 2); every ticked slot whose name label holds the identifier gets a
+// new driver object, set up with its services. A trainer that reads power
+// also serves an empty Power slot; a power meter with a trainer service
+// fills an empty Trainer slot. After a trainer reconnect the ride's target
+// is sent again.
+//
+// Blocking radio work runs only on the connection thread. Controls change
+// only through the pending lists; saves, combo refills and the end of a run
+// are hooks the owner hands to the main thread. Waits use the Bluetooth
+// layer's clock, so tests never sleep.
+
+#include "app/connections/device_slots.h"
+#include "devices/guarded.h"
+#include "devices/my_bluetooth_le.h"
+#include "foundation/main_thread.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class TBleClock;
+class TBleSearchState;
+class TBluetoothLEPower;
+class TBluetoothLETrainer;
+class TEnableCheckBoxList;
+class TMyBluetoothManager;
+class TNotificationProcessor;
+class TSensorNotifications;
+class TTraining;
+
+// What the connect steps need of the ride and the window; empty members do
+// nothing (a save, a refill) or answer "no ride".
+struct TConnectHooks {
+  // The rider's training while it is set up.
+  std::function<TTraining*(int rider)> training;
+  // The current lap's power target.
+  std::function<int(int rider)> lapTargetWatt;
+  std::function<bool(int rider)> forceSimMode;
+  // First connects of a chosen device save the connections.
+  std::function<void()> saveConnections;
+  // The known devices changed: the slot combos are filled again.
+  std::function<void()> fillConnectionsCombos;
+  std::function<void(int step, const QString& text)> addConnectionsProgress;
+};
+
+class TSlotConnector {
+public:
+  TSlotConnector(TDeviceSlots& deviceSlots, TUpdateLabelList& labels, TEnableCheckBoxList& checkBoxes,
+                 TMyBluetoothManager& manager, TBleSearchState& searchState,
+                 TNotificationProcessor& processor, TSensorNotifications& sensors, TBleClock& clock);
+  ~TSlotConnector();
+  TSlotConnector(const TSlotConnector&) = delete;
+  TSlotConnector& operator=(const TSlotConnector&) = delete;
+
+  // Hands one found device over; the data is written before the flag.
+  void handOver(const QString& identifier, const QString& name, bool firstContact);
+  // Starts the connection thread; false when a run is going on or the
+  // running search must skip the handed-over device.
+  bool processBLEInitialisation();
+  // Waits, at most 10 × 1 s on the layer's clock, while a found device is
+  // being connected; the main thread keeps serving hand-overs meanwhile
+  // (not for "FormCloseQuery").
+  void waitForProcessNewDevice(const QString& caller);
+  // Joins the thread; later starts are refused.
+  void close();
+
+  // The connect routines (connection thread, or a caller's worker thread).
+  // counted: a stored device found by a reconnect (the search counter goes
+  // down); else a first connect of a chosen device (combo, box and save).
+  bool newTrainerDevice(int rider, const QString& name, const QString& identifier, bool counted);
+  void newPowerDevice(int rider, const QString& name, const QString& identifier, bool counted);
+  void newPowerIIDevice(int rider, const QString& name, const QString& identifier, bool counted);
+  void newRPMDevice(int rider, bool second, const QString& name, const QString& identifier,
+                    bool counted);
+  void newBPMDevice(int rider, const QString& name, const QString& identifier, bool counted);
+  // The Power slot read from the trainer's own power data; force: also when
+  // the Power slot holds nothing unfinished.
+  bool newPowerDeviceTrainer(int rider, bool counted, bool force);
+
+  TConnectHooks hooks;
+  std::atomic<bool> addNewDevice{false}, addNewDeviceFirstContact{false};
+  TGuarded<QString> addNewDeviceIdentifier, addNewDeviceName;
+  std::atomic<bool> inProcessBLEInitialisation{false};
+
+private:
+  struct TRun;
+  void run();
+  void offer(TRun& run);
+  bool takesPart(int rider, TSlotKind kind, bool firstContact) const;
+  void afterTrainer(TRun& run, int rider);
+  void afterPower(TRun& run, int rider);
+  void resend(int rider);
+  void releaseUpdateEntry(int rider, TSlotKind kind);
+  void firstConnect(int rider, TSlotKind kind, TDeviceType type, const QString& name,
+                    const QString& identifier);
+  // The trainer's dialect: a Wahoo search, else its known trainer's service.
+  TProvider trainerDialect(int rider, const QString& identifier) const;
+  void trainerCountDown(TProvider provider);
+  void countDown(std::atomic<int>& counter, const QUuid& service, const QString& kindText);
+  void failed(int rider, TSlotKind kind, int tag, const QString& name, const std::exception& e);
+  void progress(int step, const QString& text);
+  void prepareRoad(TBluetoothLEPower& p, int rider);
+  template <class T>
+  std::unique_ptr<T> make(int rider, TSlotKind kind, const QString& identifier);
+
+  TDeviceSlots& slots_;
+  TUpdateLabelList& labels_;
+  TEnableCheckBoxList& checkBoxes_;
+  TMyBluetoothManager& manager_;
+  TBleSearchState& search_;
+  TNotificationProcessor& processor_;
+  TSensorNotifications& sensors_;
+  TBleClock& clock_;
+  std::atomic<bool> closing_{false};
+  // Bounds the power ↔ power-from-trainer repetition to one retry.
+  static thread_local int powerDepth_;
+  std::unique_ptr<TWorkerThread> thread_;
+};
