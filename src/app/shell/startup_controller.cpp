@@ -455,6 +455,7 @@ void TStartupController::finishInit() {
   const QString text = translation::get(2526, "Build Workout-List");
   setStatusProgress(statusWindow.get(), 0, text);
   if (app.ports.buildLibrary) app.ports.buildLibrary();
+  if (app.ports.migrateExercisesToVersion6) app.ports.migrateExercisesToVersion6();
   app.shell.firstReadExercisesDone = true;
   setStatusProgress(statusWindow.get(), 100, text);
   statusWindow.reset();
