@@ -16,6 +16,8 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <zlib.h>
+
 namespace {
 
 const QString kArchive = QStringLiteral("LogFiles.zip");
@@ -83,7 +85,10 @@ bool TLogSender::zipFiles(const QString& archive, const QStringList& files) {
     QFile in(name);
     QuaZipFile out(&zip);
     if (!in.open(QIODevice::ReadOnly) ||
-        !out.open(QIODevice::WriteOnly, QuaZipNewInfo(QFileInfo(name).fileName(), name))) {
+        // The fastest deflate level: logs still shrink to a tenth, and the
+        // main thread waits for it.
+        !out.open(QIODevice::WriteOnly, QuaZipNewInfo(QFileInfo(name).fileName(), name),
+                  nullptr, 0, Z_DEFLATED, Z_BEST_SPEED)) {
       mlog::error("Can´t add " + name + " to " + archive);
       result = false;
       continue;
@@ -104,6 +109,7 @@ void TLogSender::btDownloadSendLogsClickInner(const TControlId& sender, bool doS
     sendLogsAddOn.clear();
     return;
   }
+  if (ports_.currentSettings) settings_ = ports_.currentSettings();
   if (ports_.initSSL) ports_.initSSL();
   setHelp(false, {});
   const QString label =

@@ -51,6 +51,9 @@ struct TLogSenderPorts {
   std::function<void(const QString&)> downloadStepLabel;
   // Empty: mlog's current file.
   std::function<QString()> currentLogFile;
+  // Folders, mailbox and version as they are at the send (the start fills
+  // them after the sender is made). Empty: the settings given.
+  std::function<TLogSenderSettings()> currentSettings;
 };
 
 class TLogSender {
