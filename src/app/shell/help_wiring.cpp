@@ -106,8 +106,11 @@ THelpWiring::THelpWiring(THelpWiringParts p) : parts(std::move(p)) {
   updatePorts.helpUpdateEnabled = [this](bool enabled) {
     if (help) help->btHelpUpdate->setEnabled(enabled);
   };
-  updatePorts.showDownloadPage = [this] {
+  // The download page is not there yet: the start page stands behind the
+  // panel that tells the outcome.
+  updatePorts.showDownloadPage = [this, &context] {
     parts.store.setVisible("pHelp", false);
+    if (context.ports.showStartPage) context.ports.showStartPage();
     parts.commitLayout();
   };
   updatePorts.downloadServer = [&context] {
