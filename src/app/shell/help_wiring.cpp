@@ -119,6 +119,20 @@ THelpWiring::THelpWiring(THelpWiringParts p) : parts(std::move(p)) {
   updatePorts.showStartPage = [&context] {
     if (context.ports.showStartPage) context.ports.showStartPage();
   };
+  // No update: the start goes on with its questions (where to keep the
+  // data on a first start, else the first rider).
+  updatePorts.continueStart = [this, &context] {
+    if (context.start.emptyCfgListAtStart) {
+      context.questions.showQuestion(
+          translation::get(3013, "Should I store all program-data (configurations,downloads,"
+                                 "trainings) per default in") +
+              "|" + context.folders.programDataDirectory + "|" +
+              translation::get(3014, "(Windows-Profile-Path)?"),
+          15, 15);
+    } else if (!context.riderList || context.riderList->empty()) {
+      parts.startup.askFirstRider();
+    }
+  };
   updatePorts.windowsStore = [&context] { return context.folders.windowsStore; };
   updatePorts.openStore = [this] { links_->openStore(); };
   updatePorts.closeWindow = [this] { parts.window->close(); };

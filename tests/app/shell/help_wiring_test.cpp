@@ -121,3 +121,20 @@ TEST_F(HelpWiringTest, TheMenusHelpShowsThePageAndItsSendLogsMailsTheLogs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HelpWiringTest, NoUpdateGoesOnWithTheFirstStartsQuestion) {
+  THelpWiring help({context, &window, store, adapter, [] {}, pages, services, startup});
+  context.start.emptyCfgListAtStart = true;
+  context.folders.programDataDirectory = "/home/rider/Documents/Spindora/";
+  context.questions.showQuestion("There is a new program version. Should I start the update?", 21,
+                                 21);
+  ASSERT_TRUE(context.questions.processShowPending());
+  context.questions.btQuestionNoClick();
+  ASSERT_TRUE(context.questions.processShowPending());
+  EXPECT_EQ(context.questions.display(), TQuestionPanel::TDisplay::question);
+  EXPECT_EQ(context.questions.modalFollowUpYes(), 15);
+}
+
+}  // namespace
