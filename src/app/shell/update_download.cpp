@@ -9,51 +9,79 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QThread>
+
+#include <curl/curl.h>
+
+#include <mutex>
 
 namespace {
 
-constexpr int kTransferTimeoutMs = 180000;
+constexpr long kConnectTimeoutS = 180;
+constexpr long kTransferTimeoutS = 18000;
 
-// Fetches url into sink (or the returned bytes without one); the error text,
-// empty on success.
-QString fetch(QNetworkAccessManager& manager, const QUrl& url, QIODevice* sink,
-              QByteArray* bytes, TMyProgressHandler* progress) {
-  QNetworkRequest request(url);
-  request.setTransferTimeout(kTransferTimeoutMs);
-  std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  QEventLoop loop;
-  QString writeError;
-  QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-    const QByteArray chunk = reply->readAll();
-    if (!sink) *bytes += chunk;
-    else if (sink->write(chunk) != chunk.size()) writeError = sink->errorString();
-  });
-  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop,
-                   [progress](qint64 received, qint64 total) {
-                     if (progress && total > 0)
-                       progress->setMaxAndValue(100, int(received * 100 / total));
-                   });
-  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  if (!reply->isFinished()) loop.exec();
-  const QByteArray rest = reply->readAll();
-  if (!sink) *bytes += rest;
-  else if (sink->write(rest) != rest.size()) writeError = sink->errorString();
-  if (reply->error() != QNetworkReply::NoError) return reply->errorString();
-  return writeError;
+struct TSink {
+  QIODevice* file = nullptr;
+  QByteArray* bytes = nullptr;
+  TMyProgressHandler* progress = nullptr;
+  bool writeFailed = false;
+};
+
+size_t writeChunk(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<TSink*>(user);
+  const qint64 length = qint64(size * count);
+  if (sink->bytes) {
+    sink->bytes->append(data, length);
+    return size * count;
+  }
+  if (sink->file->write(data, length) != length) {
+    sink->writeFailed = true;
+    return 0;
+  }
+  return size * count;
+}
+
+int reportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+  auto* sink = static_cast<TSink*>(user);
+  if (sink->progress && total > 0) sink->progress->setMaxAndValue(100, int(received * 100 / total));
+  return 0;
+}
+
+// Fetches an http or https address into the sink; the error text, empty on
+// success (a status of 400 and above is an error). Blocks the calling worker.
+QString fetch(const QString& url, TSink sink) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  CURL* curl = curl_easy_init();
+  if (!curl) return QStringLiteral("HTTP client not available");
+  const QByteArray address = url.toUtf8();
+  char message[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutS);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeChunk);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  const CURLcode result = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  if (sink.writeFailed) return "Can´t write: " + sink.file->errorString();
+  if (result == CURLE_OK) return {};
+  return QString::fromUtf8(*message ? message : curl_easy_strerror(result));
 }
 
 }  // namespace
 
 TUpdateDownload::TUpdateDownload(TUpdatePorts ports) : ports(std::move(ports)) {}
 
-TUpdateDownload::~TUpdateDownload() {
-  if (worker) worker->wait();
-}
+TUpdateDownload::~TUpdateDownload() { worker.reset(); }
 
 QString TUpdateDownload::installerName(bool beta) {
   return beta ? QStringLiteral("SpindoraWin32_Beta.exe") : QStringLiteral("SpindoraWin32.exe");
@@ -70,8 +98,7 @@ bool TUpdateDownload::hashMatches(const QString& file, const QByteArray& publish
 
 void TUpdateDownload::waitForDownload() {
   if (!worker) return;
-  TMainThread::waitFor([this] { return worker->isFinished(); });
-  worker->wait();
+  worker->waitFor();
   TMainThread::checkSynchronize();
 }
 
@@ -91,13 +118,13 @@ void TUpdateDownload::btDownloadUpdateToolClick() {
   QString server = ports.downloadServer ? ports.downloadServer().trimmed() : QString();
   if (server.isEmpty()) server = kContentHost;
   if (!server.endsWith('/')) server += '/';
-  if (worker) worker->wait();  // the last one has finished (running_ is false)
+  worker.reset();  // the last one has finished (running_ is false): joined
   running_ = true;
-  worker.reset(QThread::create([this, source = server + "installer/" + name,
-                                target = QDir(folder).filePath(name)] {
+  // The worker runs its own event loop for the network replies.
+  worker = std::make_unique<TWorkerThread>([this, source = server + "installer/" + name,
+                                            target = QDir(folder).filePath(name)] {
     download(source, target);
-  }));
-  worker->start();
+  });
 }
 
 void TUpdateDownload::download(const QString& source, const QString& target) {
@@ -116,14 +143,12 @@ void TUpdateDownload::download(const QString& source, const QString& target) {
   const QString part = target + ".part";
   QString error;
   {
-    QNetworkAccessManager manager;
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly)) error = file.errorString();
-    if (error.isEmpty()) error = fetch(manager, QUrl(source), &file, nullptr, stepHandler);
+    if (error.isEmpty()) error = fetch(source, {&file, nullptr, stepHandler});
     file.close();
     QByteArray published;
-    if (error.isEmpty())
-      error = fetch(manager, QUrl(source + ".sha256"), nullptr, &published, nullptr);
+    if (error.isEmpty()) error = fetch(source + ".sha256", {nullptr, &published, nullptr});
     if (error.isEmpty() && !hashMatches(part, published))
       error = "SHA-256 of " + QFileInfo(target).fileName() + " does not match";
   }

@@ -15,8 +15,8 @@
 #include <functional>
 #include <memory>
 
-class QThread;
 class TMyProgressHandler;
+class TWorkerThread;
 
 struct TUpdatePorts {
   std::function<bool()> isControlKeyPressed;  // the beta installer
@@ -83,6 +83,6 @@ private:
   TUpdatePorts ports;
   TMyProgressHandler* allHandler = nullptr;
   TMyProgressHandler* stepHandler = nullptr;
-  std::unique_ptr<QThread> worker;
+  std::unique_ptr<TWorkerThread> worker;
   std::atomic<bool> running_{false};
 };

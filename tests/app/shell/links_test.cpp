@@ -3,6 +3,7 @@
 
 #include "../../foundation/test_files.h"
 #include "app/shell/links.h"
+#include "checker_process.h"
 #include "app/shell/update_download.h"
 #include "foundation/config_list.h"
 #include "foundation/format_settings.h"
@@ -12,11 +13,17 @@
 #include "qt_print.h"
 
 #include <QCryptographicHash>
-#include <QProcess>
-#include <QRegularExpression>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+
+#include <future>
 
 namespace {
 
@@ -113,10 +120,8 @@ TEST_F(LinksTest, CtrlContactWritesAValidDesktopEntryAndOpensNothing) {
   EXPECT_TRUE(opener.urls().isEmpty());
   const QString entry = dir.path() + "/Downloads/spindora.desktop";
   ASSERT_EQ(infos, QStringList({entry}));
-  QProcess validate;
-  validate.start("desktop-file-validate", {entry});
-  ASSERT_TRUE(validate.waitForFinished(30000));
-  EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+  const TCheckerRun validate = runChecker("desktop-file-validate", {entry});
+  EXPECT_EQ(validate.exitCode, 0) << validate.out.toStdString();
   EXPECT_TRUE(readBytes(entry).contains("Exec=\"" + dir.path().toUtf8() + "/install dir/bin/spindora\""));
   // Not executable: the user decides to install it.
   EXPECT_FALSE(QFileInfo(entry).isExecutable());
@@ -187,42 +192,69 @@ TEST_F(LinksTest, TheNewsletterQuestionOpensItsPages) {
 
 // ---- update -------------------------------------------------------------------
 
-// python3's http.server over a folder, on 127.0.0.1 and a free port.
-class THttpFolder {
+// A small HTTP server on 127.0.0.1 and a free port, on its own thread,
+// serving the files of a folder (404 for anything else); it stops by itself
+// after a minute at the latest.
+class THttpFolder : public QThread {
 public:
-  explicit THttpFolder(const QString& folder) {
-    process.setWorkingDirectory(folder);
-    process.start("python3", {"-u", "-m", "http.server", "--bind", "127.0.0.1", "0"});
-    process.waitForStarted();
-    static const QRegularExpression kPort("port (\\d+)");
-    QString output;
-    while (port == 0 && process.waitForReadyRead(10000)) {
-      output += QString::fromUtf8(process.readAllStandardOutput());
-      const auto match = kPort.match(output);
-      if (match.hasMatch()) port = match.captured(1).toInt();
-    }
+  explicit THttpFolder(const QString& folder) : folder(folder) {
+    std::future<quint16> ready = portPromise.get_future();
+    start();
+    port = ready.get();
   }
-  ~THttpFolder() {
-    process.kill();
-    process.waitForFinished();
+  ~THttpFolder() override {
+    quit();
+    wait();
   }
   QString base() const { return "http://127.0.0.1:" + QString::number(port) + "/"; }
   int port = 0;
 
+protected:
+  void run() override {
+    QTcpServer server;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+      while (QTcpSocket* socket = server.nextPendingConnection()) serve(socket);
+    });
+    QTimer::singleShot(60000, &server, [this] { quit(); });
+    server.listen(QHostAddress::LocalHost, 0);
+    portPromise.set_value(server.serverPort());
+    exec();
+  }
+
 private:
-  QProcess process;
+  void serve(QTcpSocket* socket) {
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+      const QByteArray request = socket->peek(65536);
+      if (!request.contains("\r\n\r\n")) return;
+      socket->readAll();
+      const QByteArray path = request.split(' ').value(1);
+      QFile file(folder + QString::fromUtf8(QByteArray::fromPercentEncoding(path)));
+      if (path.contains("..") || !file.open(QIODevice::ReadOnly)) {
+        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      } else {
+        const QByteArray body = file.readAll();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                      "\r\nConnection: close\r\n\r\n" + body);
+      }
+      socket->disconnectFromHost();
+    });
+  }
+
+  const QString folder;
+  std::promise<quint16> portPromise;
 };
 
 class UpdateTest : public LinksTest {
 protected:
   void SetUp() override {
     LinksTest::SetUp();
-    served = dir.path() + "/served/";
-    QDir().mkpath(served + "installer");
+    served = dir.path() + "/served";
+    QDir().mkpath(served + "/installer");
   }
   void publish(const QString& name, const QByteArray& bytes, const QByteArray& hashOf) {
-    writeBytes(served + "installer/" + name, bytes);
-    writeBytes(served + "installer/" + name + ".sha256",
+    writeBytes(served + "/installer/" + name, bytes);
+    writeBytes(served + "/installer/" + name + ".sha256",
                QCryptographicHash::hash(hashOf, QCryptographicHash::Sha256).toHex() + "  " +
                    name.toUtf8() + "\n");
   }
@@ -254,7 +286,7 @@ TEST_F(UpdateTest, AVerifiedInstallerIsShownAndNeverRun) {
   u->btDownloadUpdateToolClick();
   u->waitForDownload();
   const QString file = dir.path() + "/Downloads/SpindoraWin32.exe";
-  EXPECT_EQ(readBytes(file), readBytes(served + "installer/SpindoraWin32.exe"));
+  EXPECT_EQ(readBytes(file), readBytes(served + "/installer/SpindoraWin32.exe"));
   ASSERT_EQ(events.size(), 5) << events.join(" | ").toStdString();
   EXPECT_EQ(events[0], "buttons off");
   EXPECT_EQ(events[1], "busy");

@@ -5,6 +5,7 @@
 
 #include "../../foundation/test_files.h"
 #include "app/shell/log_sender.h"
+#include "checker_process.h"
 #include "foundation/format_settings.h"
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
@@ -12,7 +13,6 @@
 #include "qt_print.h"
 #include "smtp_test_server.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -116,11 +116,9 @@ protected:
   }
 
   static QString run(const QString& program, const QStringList& arguments, int* exitCode) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    *exitCode = process.exitCode();
-    return QString::fromUtf8(process.readAllStandardOutput());
+    const TCheckerRun result = runChecker(program, arguments);
+    *exitCode = result.exitCode;
+    return result.out;
   }
 
   QTemporaryDir dir;
