@@ -123,12 +123,7 @@ THelpWiring::THelpWiring(THelpWiringParts p) : parts(std::move(p)) {
   // data on a first start, else the first rider).
   updatePorts.continueStart = [this, &context] {
     if (context.start.emptyCfgListAtStart) {
-      context.questions.showQuestion(
-          translation::get(3013, "Should I store all program-data (configurations,downloads,"
-                                 "trainings) per default in") +
-              "|" + context.folders.programDataDirectory + "|" +
-              translation::get(3014, "(Windows-Profile-Path)?"),
-          15, 15);
+      parts.startup.askDataFolder();
     } else if (!context.riderList || context.riderList->empty()) {
       parts.startup.askFirstRider();
     }

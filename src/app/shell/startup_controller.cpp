@@ -406,12 +406,7 @@ void TStartupController::decideFirstStart() {
     finishActivation("0");
     if (QDir(app.folders.appPathRefInit).exists()) {
       setFormCaption(translation::get(1698, "Choose program-directory"));
-      app.questions.showQuestion(
-          translation::get(3013, "Should I store all program-data (configurations,downloads,"
-                                 "trainings) per default in") +
-              "|" + app.folders.programDataDirectory + "|" +
-              translation::get(3014, "(Windows-Profile-Path)?"),
-          15, 15);
+      askDataFolder();
     } else if (app.ports.chooseDataFolder) {
       app.ports.chooseDataFolder();
     }
@@ -433,6 +428,15 @@ void TStartupController::decideFirstStart() {
     return;
   }
   mlog::info("Finished FormActivate");
+}
+
+void TStartupController::askDataFolder() {
+  app.questions.showQuestion(
+      translation::get(3013, "Should I store all program-data (configurations,downloads,"
+                             "trainings) per default in") +
+          "|" + app.folders.programDataDirectory + "|" +
+          translation::get(3014, "(Windows-Profile-Path)?"),
+      15, 15);
 }
 
 void TStartupController::askFirstRider() {
