@@ -57,7 +57,6 @@ QPushButton* TFHelp::addLink(const QString& name, const std::function<void()>& a
   });
   adapter.bind(name, button);
   store.setParent(name, "pHelp");
-  links.push_back(button);
   return button;
 }
 

@@ -68,5 +68,4 @@ private:
   TGeometryStore& store;
   TGeometryAdapter& adapter;
   THelpActions actions;
-  std::vector<QPushButton*> links;
 };
