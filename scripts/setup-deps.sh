@@ -28,6 +28,8 @@ PACKAGES=(
   # independent checkers of the exported TCX and FIT files, and of the mails
   # sent (Python's e-mail package decodes attachment names)
   gpsbabel python3
+  # the log archive and the desktop starter are checked by their own tools
+  unzip desktop-file-utils
   # fuzzing the readers (scripts/fuzz.sh): clang with libFuzzer and the
   # sanitizer runtimes
   clang libclang-rt-14-dev

@@ -11,7 +11,9 @@
 #include "media/play_list.h"
 #include "model/workout/exercise.h"
 #include "app/shell/app_context.h"
+#include "app/shell/exercise_migration.h"
 #include "app/shell/form_texts.h"
+#include "app/shell/help_wiring.h"
 #include "app/shell/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/ride_values_wiring.h"
@@ -80,6 +82,7 @@ int run(QApplication& app, const TStartArguments& arguments) {
   wirePlatform();
   TAppContext context;
   context.ports.showFatalMessage = showFatalMessage;
+  THelpWiring::wireStartPorts(context);
   context.ports.loadFont = [](const QString& name) {
     const bool loaded = TDefaultFont::loadFont(name);
     if (loaded) TDefaultFont::install();
@@ -139,6 +142,9 @@ int run(QApplication& app, const TStartArguments& arguments) {
   tabSwitch.install();
   tabSwitch.watchGestures(
       {window.page("tiPlayer"), window.page("tiTrainings"), window.page("tiGPX")});
+  // Help, log sending, links, rating and update; the data folders' answers.
+  THelpWiring help({context, &window, layout.store(), layout.adapter(),
+                    [&layout] { layout.commit(); }, pages, services, startup});
   pages.setMenuAction(TMyMenuItemList::kZoomIn, [&layout](bool) {
     layout.scale().btConfigScaleMinusClick(TZoomSender::plus);
   });
@@ -360,6 +366,19 @@ int run(QApplication& app, const TStartArguments& arguments) {
     });
     exercisesPage.refresh();
   };
+  context.ports.migrateExercisesToVersion6 = [&library, &services] {
+    if (library.list().getVersionLower6Count(true) == 0) return;
+    const TLibrarySettings& s = library.settings();
+    services.showHourglass();
+    TExerciseMigration::migrateExercisesToVersion6(
+        library.list(), {s.appPath, s.appPathRef, s.externalDevice1, s.externalDevice2,
+                         s.myExerciseDirectory},
+        [](int done, int count) {
+          mlog::info(QString::number(done) + " of " + QString::number(count) + " migrated");
+          TShellServices::processMessages();
+        });
+    services.hideHourglass();
+  };
   context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
   context.ports.setFormCaption = [&layout](const QString& caption) {
     layout.caption().setFormCaption(caption);
@@ -371,8 +390,9 @@ int run(QApplication& app, const TStartArguments& arguments) {
   toolTimer.worker().setRow(31, [&context, &saveOpen] {
     if (!context.questions.processShowPending()) saveOpen.runDeferred();
   });
-  window.setCloseHandler([&startup, &pages, &rideValues] {
+  window.setCloseHandler([&startup, &pages, &rideValues, &help] {
     pages.beginClosing();
+    help.beginClosing();
     rideValues.close();
     startup.FormClose();
   });

@@ -406,12 +406,7 @@ void TStartupController::decideFirstStart() {
     finishActivation("0");
     if (QDir(app.folders.appPathRefInit).exists()) {
       setFormCaption(translation::get(1698, "Choose program-directory"));
-      app.questions.showQuestion(
-          translation::get(3013, "Should I store all program-data (configurations,downloads,"
-                                 "trainings) per default in") +
-              "|" + app.folders.programDataDirectory + "|" +
-              translation::get(3014, "(Windows-Profile-Path)?"),
-          15, 15);
+      askDataFolder();
     } else if (app.ports.chooseDataFolder) {
       app.ports.chooseDataFolder();
     }
@@ -435,6 +430,15 @@ void TStartupController::decideFirstStart() {
   mlog::info("Finished FormActivate");
 }
 
+void TStartupController::askDataFolder() {
+  app.questions.showQuestion(
+      translation::get(3013, "Should I store all program-data (configurations,downloads,"
+                             "trainings) per default in") +
+          "|" + app.folders.programDataDirectory + "|" +
+          translation::get(3014, "(Windows-Profile-Path)?"),
+      15, 15);
+}
+
 void TStartupController::askFirstRider() {
   app.questions.showQuestion(translation::get(3015, "Would configure the first rider?"), 16,
                                  16);
@@ -455,6 +459,7 @@ void TStartupController::finishInit() {
   const QString text = translation::get(2526, "Build Workout-List");
   setStatusProgress(statusWindow.get(), 0, text);
   if (app.ports.buildLibrary) app.ports.buildLibrary();
+  if (app.ports.migrateExercisesToVersion6) app.ports.migrateExercisesToVersion6();
   app.shell.firstReadExercisesDone = true;
   setStatusProgress(statusWindow.get(), 100, text);
   statusWindow.reset();

@@ -116,6 +116,8 @@ public:
   void finishInit();
   // The start-up questions' continuation; true when it posted a question.
   void askFirstRider();
+  // The first start's question where to keep the program data (code 15).
+  void askDataFolder();
   // Progress of a status window (when one is given) as "<percent>% <step>"
   // and its log line "<percent> - <percent>% <step>".
   static void setStatusProgress(TStatusF* statusWindow, int percent, const QString& stepName);

@@ -82,6 +82,9 @@ struct TStartupPorts {
   std::function<bool()> checkRatingQuestion;
   // Library: builds the workout list (its own progress 10 to 90).
   std::function<void()> buildLibrary;
+  // Library: rewrites the ratio workouts older than format version 6 once
+  // the list is built (the port decides whether there are any).
+  std::function<void()> migrateExercisesToVersion6;
   // The first activation has finished: the resize check with force.
   std::function<void()> activationFinished;
   // Closing: the layout's keys into the main configuration before it is saved.

@@ -1,0 +1,77 @@
+#pragma once
+// The program's set-up of the data-folder upkeep, log sending, links,
+// rating, update and the help page: what main() makes once and plugs into
+// the start's ports, the answer router and the side menu's Help entry.
+
+#include "app/shell/help_form.h"
+#include "app/shell/links.h"
+#include "app/shell/log_sender.h"
+#include "app/shell/page_ports.h"
+#include "app/shell/update_download.h"
+#include "app/shell/url_opener.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class TAppContext;
+class TGeometryAdapter;
+class TGeometryStore;
+class TPageController;
+class TShellServices;
+class TStartupController;
+
+// The pages' ports the shell answers itself: the side menu's Help entry.
+class TShellPagePorts : public IPagePorts {
+public:
+  std::function<void()> help;
+  void openHelp() override {
+    if (help) help();
+  }
+};
+
+struct THelpWiringParts {
+  TAppContext& context;
+  QWidget* window;  // the main window: the page's parent, the busy cursor
+  TGeometryStore& store;
+  TGeometryAdapter& adapter;
+  std::function<void()> commitLayout;
+  TPageController& pages;
+  TShellServices& services;
+  TStartupController& startup;
+};
+
+class THelpWiring {
+public:
+  // The ports the window's creation and the initialisation routine run
+  // (seeding the data root, the file-name migrations); before FormCreate.
+  static void wireStartPorts(TAppContext& context);
+
+  explicit THelpWiring(THelpWiringParts parts);
+  ~THelpWiring();
+
+  // The side menu's Help entry: the help page over the start page's place.
+  void btWizardHelpClick();
+  // The window closes: no more automatic log mails; a download is waited for.
+  void beginClosing();
+
+  TLogSender& logSender() { return *logs; }
+  TLinks& links() { return *links_; }
+  TFHelp* helpForm() { return help.get(); }
+
+private:
+  void createHelp();
+  TLogSenderSettings logSettings() const;
+
+  THelpWiringParts parts;
+  TDesktopUrlOpener opener;
+  TShellPagePorts pagePorts;
+  std::atomic<bool> closing{false};
+  std::unique_ptr<TLinks> links_;
+  std::unique_ptr<TLogSender> logs;
+  std::unique_ptr<TUpdateDownload> update;
+  std::unique_ptr<TFHelp> help;
+};
