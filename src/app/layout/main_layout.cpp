@@ -7,6 +7,7 @@
 #include "devices/my_bluetooth_le.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/integer_utils.h"
+#include "ui/grid_look.h"
 
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
@@ -76,7 +78,11 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   chainHooks.windowPosition = [this] { return this->window.pos(); };
   chainHooks.setTabControlHeight = [this](bool setY) { tabFrame.setTabControlHeight(setY); };
   chainHooks.myResizeTabs = [this] { tabFrame.myResizeTabs(); };
-  chainHooks.commit = [this] { commit(); };
+  chainHooks.commit = [this] {
+    // Grids a page made since the last re-layout take their looks too.
+    bindGridLooks();
+    commit();
+  };
   chainHooks.resizeQuestion = [this] { resizeQuestion(); };
   chainHooks.setQuestionMemoHeight = [this] {
     questionGeometry.setQuestionMemoHeight(questionGeometry.questionDlgHasFullSize(), false);
@@ -110,6 +116,7 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   styleHooks.markConfigChanged = [&shell] { shell.configSaveBits |= 1; };
   styleHooks.modeChanged = [this](bool dark) {
     this->window.questionPanel()->setDarkMode(dark);
+    bindGridLooks();
     if (!sideMenuList) return;
     sideMenuList->state().colour = looks.pageBackgroundColor().rgba();
     sideMenuList->setDarkMode(dark);
@@ -147,6 +154,18 @@ void TMainLayout::setColour(const QString& control, bool fill, const QColor& col
     palette.setColor(QPalette::ButtonText, colour);
   }
   widget->setPalette(palette);
+}
+
+void TMainLayout::bindGridLooks() {
+  static const QStringList cellLayout{"sgTrainingLaps", "sgDevices", "sgProfiles",
+                                      "sgBrowserFavorits", "sgStorageFiles"};
+  static const QStringList cellPictures{"sgExercises", "sgDevices",  "sgProfiles", "sgBrowserFavorits",
+                                        "sgStorage",   "sgDownloads", "sgSaveOpen"};
+  // Grids of pages not built yet are bound when a later re-layout finds them.
+  for (QTableView* grid : window.findChildren<QTableView*>()) {
+    if (cellLayout.contains(grid->objectName())) sgStandardGetCellLayout(grid, looks.colours());
+    if (cellPictures.contains(grid->objectName())) sgStandardGetCellProperties(grid);
+  }
 }
 
 void TMainLayout::bindQuestionPanel() {

@@ -72,6 +72,8 @@ private:
   void resizeQuestion();
   float questionTextHeight() const;
   void setColour(const QString& control, bool fill, const QColor& colour);
+  // The plain grids' cell looks in the present style's colours.
+  void bindGridLooks();
   QString displayInfo() const;
 
   TSpindoraF& window;

@@ -4,6 +4,8 @@
 #include "app/shell/spindora_f.h"
 #include "foundation/config_list.h"
 #include "test_paths.h"
+#include "ui/grid_look.h"
+#include "ui/grid_view.h"
 #include "window_invariants.h"
 
 #include <QApplication>
@@ -115,6 +117,28 @@ TEST_F(TMainLayoutTest, AnAnswerGivesAShortenedPanelItsHeightAgain) {
   context.questions.btQuestionNoClick();
   EXPECT_GT(layout.store().height("pQuestion"), shortened);
   EXPECT_GE(layout.store().height("pQuestion"), 250);
+}
+
+// The plain grids take the style's cell look and the picture grids draw
+// their pictures over the cell, whether they exist when the style is applied
+// or are made by a page later (bound at the next re-layout).
+TEST_F(TMainLayoutTest, GridsTakeTheirLooksFromTheStyleAndTheReLayout) {
+  auto* laps = new QTableView(window.tabControl()->widget(0));
+  laps->setObjectName("sgTrainingLaps");
+  layout.styles().initStyle();  // no style file: light
+  ASSERT_TRUE(gridLookOf(laps)->colours().has_value());
+  EXPECT_EQ(gridLookOf(laps)->colours()->gridStandardColor,
+            TStyleColours::forMode(false).gridStandardColor);
+  EXPECT_FALSE(gridLookOf(laps)->stretchPictures());
+
+  auto* saveOpen = new TGridView(window.tabControl()->widget(0));
+  saveOpen->setObjectName("sgSaveOpen");
+  auto* other = new TGridView(window.tabControl()->widget(0));
+  other->setObjectName("sgPlayList");
+  zoomTo(100);
+  EXPECT_TRUE(gridLookOf(saveOpen)->stretchPictures());
+  EXPECT_FALSE(gridLookOf(saveOpen)->colours().has_value());
+  EXPECT_EQ(other->findChildren<TGridLook*>().size(), 0);  // not one of them
 }
 
 // The whole window at several screen sizes, zooms, views and styles: every
