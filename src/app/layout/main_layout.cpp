@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -27,6 +28,10 @@ namespace {
 
 // The font size the controls take from the root unless they have their own.
 constexpr float kRootFontSize = 14;
+// An answer caption keeps this much room (physical pixels) to its button's
+// edges, and its font shrinks no further than this (logical pixels).
+constexpr double kCaptionMargin = 10;
+constexpr float kMinCaptionFontSize = 7;
 
 }  // namespace
 
@@ -206,6 +211,7 @@ void TMainLayout::placeQuestion(const TQuestionLayout& layout) {
     geometry.setHeight(button, static_cast<float>(layout.buttonHeight));
   geometry.setVisible("pQuestion", true);
   questionGeometry.resizeQuestion();
+  fitAnswerCaptions();
   questionGeometry.setQuestionMemoHeight(questionGeometry.questionDlgHasFullSize(), true);
   commit();
 }
@@ -213,6 +219,31 @@ void TMainLayout::placeQuestion(const TQuestionLayout& layout) {
 void TMainLayout::resizeQuestion() {
   geometry.setVisible("pQuestion", questions.display() != TQuestionPanel::TDisplay::hidden);
   questionGeometry.resizeQuestion();
+  fitAnswerCaptions();
+}
+
+void TMainLayout::fitAnswerCaptions() {
+  // Long captions ("Stop training, finished without saving") are wider than
+  // a third of a small window at a large zoom: their font shrinks until the
+  // whole caption shows instead of being cut at both ends.
+  const double zoom = windowScale.zoom();
+  TQuestionPanelWidget* panel = window.questionPanel();
+  for (QPushButton* button : {panel->btQuestionYes, panel->btQuestionOK, panel->btQuestionNo}) {
+    const QString name = button->objectName();
+    const double room = std::floor(geometry.width(name) * zoom) - kCaptionMargin;
+    const QStringList lines = button->text().split('\n');
+    QFont font = button->font();
+    auto fits = [&](float size) {
+      font.setPixelSize(std::max(1, TIntegerUtils::roundEven(size * zoom)));
+      const QFontMetricsF metrics(font);
+      return std::all_of(lines.begin(), lines.end(), [&](const QString& line) {
+        return metrics.horizontalAdvance(line) <= room;
+      });
+    };
+    float size = kRootFontSize;
+    while (size > kMinCaptionFontSize && !fits(size)) size -= 0.5f;
+    geometry.setFontSize(name, size);
+  }
 }
 
 float TMainLayout::questionTextHeight() const {

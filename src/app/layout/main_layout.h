@@ -70,6 +70,7 @@ private:
   // geometry routines with the page check.
   void placeQuestion(const TQuestionLayout& layout);
   void resizeQuestion();
+  void fitAnswerCaptions();
   float questionTextHeight() const;
   void setColour(const QString& control, bool fill, const QColor& colour);
   // The plain grids' cell looks in the present style's colours.

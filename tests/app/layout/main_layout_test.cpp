@@ -226,3 +226,32 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TWholeWindowTest, ::testing::ValuesIn(windowCase
                          });
 
 }  // namespace
+
+// Every answer button shows its whole caption, on the smallest window at the
+// largest zoom too.
+TEST_F(TMainLayoutTest, AnswerCaptionsFitTheirButtons) {
+  window.resize(1024, 600);
+  QApplication::processEvents();
+  zoomTo(150);
+  TQuestionPanelWidget* panel = window.questionPanel();
+  for (int code = 0; code <= 140; ++code) {
+    showQuestion(code);
+    nowMs += 100;
+    for (QPushButton* button : {panel->btQuestionYes, panel->btQuestionOK, panel->btQuestionNo}) {
+      if (!button->isVisible() || button->text().isEmpty()) continue;
+      const QFontMetrics metrics(button->font());
+      QFont full = button->font();
+      full.setPixelSize(21);
+      int widest = 0;
+      for (const QString& line : button->text().split('\n')) {
+        EXPECT_LE(metrics.horizontalAdvance(line) + 8, button->width())
+            << code << " " << line.toStdString() << " " << button->font().pixelSize();
+        widest = std::max(widest, QFontMetrics(full).horizontalAdvance(line));
+      }
+      // A caption that fits keeps the window's font.
+      if (widest + 12 <= button->width()) {
+        EXPECT_EQ(button->font().pixelSize(), 21) << code;
+      }
+    }
+  }
+}
