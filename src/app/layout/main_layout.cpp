@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QScreen>
 
 #include <algorithm>
@@ -249,10 +251,29 @@ void TMainLayout::fitAnswerCaptions() {
 float TMainLayout::questionTextHeight() const {
   const QPlainTextEdit* memo = window.questionPanel()->lQuestion;
   const double zoomFactor = windowScale.zoom();
-  const int width = TIntegerUtils::roundEven(geometry.width("lQuestion") * zoomFactor);
-  const QRect needed = memo->fontMetrics().boundingRect(
-      QRect(0, 0, std::max(1, width), INT_MAX), Qt::TextWordWrap, memo->toPlainText());
-  return static_cast<float>(needed.height() / zoomFactor);
+  // The lines are laid out as the memo lays them out, inside its frame and
+  // its document's margin; the memo scrolls once its lines reach one pixel
+  // above the bottom margin. Measuring with the font's line spacing alone
+  // made a text with room scroll by its last line.
+  const QMargins frame = memo->contentsMargins();
+  const qreal margin = memo->document()->documentMargin();
+  const qreal width = TIntegerUtils::roundEven(geometry.width("lQuestion") * zoomFactor) -
+                      frame.left() - frame.right() - 2 * margin;
+  QTextOption option = memo->document()->defaultTextOption();
+  option.setWrapMode(memo->wordWrapMode());
+  qreal lines = 0;
+  for (const QString& paragraph : memo->toPlainText().split('\n')) {
+    QTextLayout layout(paragraph, memo->font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max<qreal>(1, width));
+      lines += line.height();
+    }
+    layout.endLayout();
+  }
+  const qreal height = std::ceil(lines + 2 * margin + 1) + frame.top() + frame.bottom();
+  return static_cast<float>(height / zoomFactor);
 }
 
 void TMainLayout::createMenuStandIn() {

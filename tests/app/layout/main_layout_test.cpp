@@ -16,6 +16,7 @@
 #include <set>
 #include <tuple>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -252,6 +253,29 @@ TEST_F(TMainLayoutTest, AnswerCaptionsFitTheirButtons) {
       if (widest + 12 <= button->width()) {
         EXPECT_EQ(button->font().pixelSize(), 21) << code;
       }
+    }
+  }
+}
+
+// A text the panel has room for shows whole, without a scroll bar; only a
+// text longer than the panel's largest height scrolls.
+TEST_F(TMainLayoutTest, AQuestionTextWithRoomShowsWithoutScrollBar) {
+  TQuestionPanelWidget* panel = window.questionPanel();
+  const QString sentence = "Your trainer lost its connection during the last interval. ";
+  for (int zoom : {100, 150}) {
+    zoomTo(zoom);
+    for (int lines : {1, 4, 8, 10, 12, 15}) {
+      QString text;
+      for (int i = 0; i < lines; ++i) text += sentence.repeated(1 + i % 4) + "\n";
+      context.questions.showQuestion(text.trimmed(), 1, 0);
+      context.questions.processPending();
+      QApplication::processEvents();
+      const float height = layout.store().height("pQuestion");
+      if (height >= 0.75f * layout.scale().getXHeight() - 1) continue;  // at its largest
+      EXPECT_EQ(panel->lQuestion->verticalScrollBar()->maximum(), 0)
+          << zoom << " " << lines << " " << height;
+      EXPECT_FALSE(panel->lQuestion->verticalScrollBar()->isVisible()) << zoom << " " << lines;
+      nowMs += 100;
     }
   }
 }
