@@ -200,12 +200,32 @@ void TMainLayout::bindQuestionPanel() {
   hooks.memoTextHeight = [this] { return questionTextHeight(); };
   hooks.logicalClientHeight = [this] { return windowScale.getLogicalHeight(); };
   questionGeometry.setHooks(hooks);
+  questionGeometry.setPageLimits(pageLimit("CheckBrowserHeight: ", "tiBrowser", "browser"),
+                                 pageLimit("CheckVideoChatHeight: ", "tiVideoChat", "videoChat"));
   panel->setPlaceHandler([this](const TQuestionLayout& layout) { placeQuestion(layout); });
   questions.setAfterAnswerLayout([this] {
     if (!questionGeometry.resizeQuestionDlgSize()) return;
     questionGeometry.setQuestionMemoHeight(questionGeometry.questionDlgHasFullSize(), false);
     commit();
   });
+}
+
+TQuestionPageLimit TMainLayout::pageLimit(const char* log, const char* tab, const char* view) {
+  // The browser and the video chat are native views drawn over anything
+  // that reaches into them; they exist once their pages made them.
+  auto shown = [this, tab, view]() -> QWidget* {
+    QWidget* page = window.page(tab);
+    if (!page || !geometry.visible("TabControl") || window.tabControl()->currentWidget() != page)
+      return nullptr;
+    return page->findChild<QWidget*>(view);
+  };
+  return {log, [shown] { return shown() != nullptr; },
+          [this, shown] {
+            const QWidget* widget = shown();
+            const float viewTop =
+                widget ? static_cast<float>(widget->y() / windowScale.zoom()) : 0;
+            return tabFrame.getTabHeaderHeight() + geometry.y("TabControl") + viewTop;
+          }};
 }
 
 void TMainLayout::placeQuestion(const TQuestionLayout& layout) {

@@ -66,6 +66,8 @@ private:
   void createMenuStandIn();
   void placeFullPages();
   void bindQuestionPanel();
+  // The panel's limit over the native view of a tab page.
+  TQuestionPageLimit pageLimit(const char* log, const char* tab, const char* view);
   // The shell shows a question: its layout's button height, then both
   // geometry routines with the page check.
   void placeQuestion(const TQuestionLayout& layout);

@@ -279,3 +279,37 @@ TEST_F(TMainLayoutTest, AQuestionTextWithRoomShowsWithoutScrollBar) {
     }
   }
 }
+
+// The browser and the video chat are drawn over the panel: a panel reaching
+// a little into the view on the active page ends at its top; one reaching
+// far into it, or a view on a page not shown, leaves the panel alone.
+TEST_F(TMainLayoutTest, QuestionEndsAtTheTopOfTheBrowserOrVideoChat) {
+  zoomTo(100);
+  struct TCase {
+    const char* tab;
+    const char* view;
+    float overlap;
+    bool active;
+    bool cut;
+  };
+  const TCase cases[] = {{"tiBrowser", "browser", 60, true, true},
+                         {"tiBrowser", "browser", 150, true, false},
+                         {"tiVideoChat", "videoChat", 60, true, true},
+                         {"tiVideoChat", "videoChat", 60, false, false}};
+  for (const TCase& c : cases) {
+    QWidget* page = window.page(c.tab);
+    ASSERT_NE(page, nullptr);
+    auto* view = new QWidget(page);
+    view->setObjectName(c.view);
+    window.tabControl()->setCurrentWidget(c.active ? page : window.page("tiConfig"));
+    const float header = layout.frame().getTabHeaderHeight();
+    // The panel is 250 high from the top; the view starts overlap above its bottom.
+    const float top = 250 - c.overlap;
+    view->move(0, static_cast<int>(top - header));
+    showQuestion(1);
+    EXPECT_FLOAT_EQ(layout.store().height("pQuestion"), c.cut ? top : 250) << c.view << c.overlap;
+    context.questions.btQuestionNoClick();
+    delete view;
+    nowMs += 100;
+  }
+}
