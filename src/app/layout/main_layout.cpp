@@ -84,7 +84,10 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   chainHooks.clientSize = [this] { return this->window.size(); };
   chainHooks.windowPosition = [this] { return this->window.pos(); };
   chainHooks.setTabControlHeight = [this](bool setY) { tabFrame.setTabControlHeight(setY); };
-  chainHooks.myResizeTabs = [this] { tabFrame.myResizeTabs(); };
+  chainHooks.myResizeTabs = [this] {
+    tabsAtLastResize = this->window.tabControl()->visibleTabCount();
+    tabFrame.myResizeTabs();
+  };
   chainHooks.commit = [this] {
     // Grids a page made since the last re-layout take their looks too.
     bindGridLooks();
@@ -398,5 +401,13 @@ void TMainLayout::commit() {
   const double zoomFactor = windowScale.zoom();
   // Every control without a size of its own, the question panel included.
   TGeometryAdapter::applyPixelSize(&window, TIntegerUtils::roundEven(kRootFontSize * zoomFactor));
+  // A page that shows other tabs commits its change: the equal headers
+  // share the tab control among the tabs shown now, not those of the last
+  // re-layout (21 narrow headers cut their captions).
+  const int shownTabs = window.tabControl()->visibleTabCount();
+  if (shownTabs != tabsAtLastResize) {
+    tabsAtLastResize = shownTabs;
+    tabFrame.myResizeTabs();
+  }
   widgets.apply(zoomFactor);
 }

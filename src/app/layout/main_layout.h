@@ -97,4 +97,5 @@ private:
   TQuestionGeometry questionGeometry;
   TStyles looks;
   std::unique_ptr<TPreferenceControls> zoom;
+  int tabsAtLastResize = -1;  // visible tab items the header widths were made for
 };

@@ -6,6 +6,7 @@
 #include "test_paths.h"
 #include "ui/grid_look.h"
 #include "ui/grid_view.h"
+#include "ui/tab_control.h"
 #include "window_invariants.h"
 
 #include <QApplication>
@@ -311,5 +312,27 @@ TEST_F(TMainLayoutTest, QuestionEndsAtTheTopOfTheBrowserOrVideoChat) {
     context.questions.btQuestionNoClick();
     delete view;
     nowMs += 100;
+  }
+}
+
+// The equal tab headers follow the set of tabs shown: when a page shows
+// fewer tabs, they get the room the others left and their captions show
+// whole instead of ending in an ellipsis.
+TEST_F(TMainLayoutTest, TabHeadersShareTheWidthOfTheTabsShown) {
+  zoomTo(100);
+  TTabControl* tabs = window.tabControl();
+  for (int i = 0; i < tabs->count(); ++i) tabs->setTabVisible(i, true);
+  nowMs += 2000;
+  layout.chain().MyResize(nullptr);
+  const float room = layout.store().width("TabControl") - 3;  // 1297 - 3
+  EXPECT_EQ(tabs->equalTabBar()->tabWidth(), std::lround(room / tabs->count()));
+  // A page shows its six tabs (the page model commits the change).
+  for (int i = 0; i < tabs->count(); ++i) tabs->setTabVisible(i, i >= 13 && i < 19);
+  layout.commit();
+  EXPECT_EQ(tabs->equalTabBar()->tabWidth(), std::lround(room / 6));
+  QApplication::processEvents();
+  for (int i = 13; i < 19; ++i) {
+    const int caption = tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i));
+    EXPECT_LT(caption, tabs->tabBar()->tabRect(i).width()) << tabs->tabText(i).toStdString();
   }
 }
