@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QTableView>
 
+#include <typeinfo>
+
 QRect TGridLook::pictureRect(const QRect& cell, const QSize& size) {
   if (size.isEmpty() || cell.isEmpty()) return {};
   const QSize fitted = size.scaled(cell.size(), Qt::KeepAspectRatio);
@@ -56,7 +58,10 @@ void TGridLook::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 TGridLook* gridLookOf(QTableView* grid) {
   if (!grid) return nullptr;
-  if (auto* look = qobject_cast<TGridLook*>(grid->itemDelegate())) return look;
+  QAbstractItemDelegate* current = grid->itemDelegate();
+  if (auto* look = qobject_cast<TGridLook*>(current)) return look;
+  // A grid that paints its cells itself keeps its own delegate.
+  if (current && typeid(*current) != typeid(QStyledItemDelegate)) return nullptr;
   auto* look = new TGridLook(grid);
   grid->setItemDelegate(look);
   return look;

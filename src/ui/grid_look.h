@@ -44,7 +44,8 @@ private:
   bool stretch = false;
 };
 
-// The look of one view, made on first use (null for a null view).
+// The look of one view, made on first use; null for a null view and for a
+// view with a cell delegate of its own (left as it is).
 TGridLook* gridLookOf(QTableView* grid);
 // The standard cell layout in the given colours.
 void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours);

@@ -1,3 +1,4 @@
+#include "ui/grid_cell_ex.h"
 #include "ui/grid_look.h"
 #include "ui/grid_model.h"
 #include "ui/grid_view.h"
@@ -82,6 +83,15 @@ TEST_F(GridLookTest, APictureCellIsCoveredByItsPicture) {
   // A name without a picture shows nothing, and text cells stay text cells.
   EXPECT_NE(pixel(1, 1), QColor(Qt::blue));
   EXPECT_NE(pixel(0, 0), QColor(Qt::blue));
+}
+
+TEST_F(GridLookTest, AGridWithItsOwnCellPainterKeepsIt) {
+  auto* own = new TGridCellEx(&view);
+  view.setItemDelegate(own);
+  sgStandardGetCellLayout(&view, TStyleColours::forMode(true));
+  sgStandardGetCellProperties(&view);
+  EXPECT_EQ(view.itemDelegate(), own);
+  EXPECT_EQ(gridLookOf(&view), nullptr);
 }
 
 TEST(GridLook, PictureRectKeepsTheProportionsAndCentres) {
