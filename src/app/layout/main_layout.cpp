@@ -7,24 +7,33 @@
 #include "devices/my_bluetooth_le.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/integer_utils.h"
+#include "ui/grid_look.h"
 
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QScreen>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
 // The font size the controls take from the root unless they have their own.
 constexpr float kRootFontSize = 14;
+// An answer caption keeps this much room (physical pixels) to its button's
+// edges, and its font shrinks no further than this (logical pixels).
+constexpr double kCaptionMargin = 10;
+constexpr float kMinCaptionFontSize = 7;
 
 }  // namespace
 
@@ -75,8 +84,15 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   chainHooks.clientSize = [this] { return this->window.size(); };
   chainHooks.windowPosition = [this] { return this->window.pos(); };
   chainHooks.setTabControlHeight = [this](bool setY) { tabFrame.setTabControlHeight(setY); };
-  chainHooks.myResizeTabs = [this] { tabFrame.myResizeTabs(); };
-  chainHooks.commit = [this] { commit(); };
+  chainHooks.myResizeTabs = [this] {
+    tabsAtLastResize = this->window.tabControl()->visibleTabCount();
+    tabFrame.myResizeTabs();
+  };
+  chainHooks.commit = [this] {
+    // Grids a page made since the last re-layout take their looks too.
+    bindGridLooks();
+    commit();
+  };
   chainHooks.resizeQuestion = [this] { resizeQuestion(); };
   chainHooks.setQuestionMemoHeight = [this] {
     questionGeometry.setQuestionMemoHeight(questionGeometry.questionDlgHasFullSize(), false);
@@ -110,6 +126,7 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   styleHooks.markConfigChanged = [&shell] { shell.configSaveBits |= 1; };
   styleHooks.modeChanged = [this](bool dark) {
     this->window.questionPanel()->setDarkMode(dark);
+    bindGridLooks();
     if (!sideMenuList) return;
     sideMenuList->state().colour = looks.pageBackgroundColor().rgba();
     sideMenuList->setDarkMode(dark);
@@ -149,6 +166,18 @@ void TMainLayout::setColour(const QString& control, bool fill, const QColor& col
   widget->setPalette(palette);
 }
 
+void TMainLayout::bindGridLooks() {
+  static const QStringList cellLayout{"sgTrainingLaps", "sgDevices", "sgProfiles",
+                                      "sgBrowserFavorits", "sgStorageFiles"};
+  static const QStringList cellPictures{"sgExercises", "sgDevices",  "sgProfiles", "sgBrowserFavorits",
+                                        "sgStorage",   "sgDownloads", "sgSaveOpen"};
+  // Grids of pages not built yet are bound when a later re-layout finds them.
+  for (QTableView* grid : window.findChildren<QTableView*>()) {
+    if (cellLayout.contains(grid->objectName())) sgStandardGetCellLayout(grid, looks.colours());
+    if (cellPictures.contains(grid->objectName())) sgStandardGetCellProperties(grid);
+  }
+}
+
 void TMainLayout::bindQuestionPanel() {
   TQuestionPanelWidget* panel = window.questionPanel();
   widgets.bind("pQuestion", panel);
@@ -174,6 +203,8 @@ void TMainLayout::bindQuestionPanel() {
   hooks.memoTextHeight = [this] { return questionTextHeight(); };
   hooks.logicalClientHeight = [this] { return windowScale.getLogicalHeight(); };
   questionGeometry.setHooks(hooks);
+  questionGeometry.setPageLimits(pageLimit("CheckBrowserHeight: ", "tiBrowser", "browser"),
+                                 pageLimit("CheckVideoChatHeight: ", "tiVideoChat", "videoChat"));
   panel->setPlaceHandler([this](const TQuestionLayout& layout) { placeQuestion(layout); });
   questions.setAfterAnswerLayout([this] {
     if (!questionGeometry.resizeQuestionDlgSize()) return;
@@ -182,11 +213,30 @@ void TMainLayout::bindQuestionPanel() {
   });
 }
 
+TQuestionPageLimit TMainLayout::pageLimit(const char* log, const char* tab, const char* view) {
+  // The browser and the video chat are native views drawn over anything
+  // that reaches into them; they exist once their pages made them.
+  auto shown = [this, tab, view]() -> QWidget* {
+    QWidget* page = window.page(tab);
+    if (!page || !geometry.visible("TabControl") || window.tabControl()->currentWidget() != page)
+      return nullptr;
+    return page->findChild<QWidget*>(view);
+  };
+  return {log, [shown] { return shown() != nullptr; },
+          [this, shown] {
+            const QWidget* widget = shown();
+            const float viewTop =
+                widget ? static_cast<float>(widget->y() / windowScale.zoom()) : 0;
+            return tabFrame.getTabHeaderHeight() + geometry.y("TabControl") + viewTop;
+          }};
+}
+
 void TMainLayout::placeQuestion(const TQuestionLayout& layout) {
   for (const char* button : {"btQuestionYes", "btQuestionNo", "btQuestionOK"})
     geometry.setHeight(button, static_cast<float>(layout.buttonHeight));
   geometry.setVisible("pQuestion", true);
   questionGeometry.resizeQuestion();
+  fitAnswerCaptions();
   questionGeometry.setQuestionMemoHeight(questionGeometry.questionDlgHasFullSize(), true);
   commit();
 }
@@ -194,15 +244,59 @@ void TMainLayout::placeQuestion(const TQuestionLayout& layout) {
 void TMainLayout::resizeQuestion() {
   geometry.setVisible("pQuestion", questions.display() != TQuestionPanel::TDisplay::hidden);
   questionGeometry.resizeQuestion();
+  fitAnswerCaptions();
+}
+
+void TMainLayout::fitAnswerCaptions() {
+  // Long captions ("Stop training, finished without saving") are wider than
+  // a third of a small window at a large zoom: their font shrinks until the
+  // whole caption shows instead of being cut at both ends.
+  const double zoom = windowScale.zoom();
+  TQuestionPanelWidget* panel = window.questionPanel();
+  for (QPushButton* button : {panel->btQuestionYes, panel->btQuestionOK, panel->btQuestionNo}) {
+    const QString name = button->objectName();
+    const double room = std::floor(geometry.width(name) * zoom) - kCaptionMargin;
+    const QStringList lines = button->text().split('\n');
+    QFont font = button->font();
+    auto fits = [&](float size) {
+      font.setPixelSize(std::max(1, TIntegerUtils::roundEven(size * zoom)));
+      const QFontMetricsF metrics(font);
+      return std::all_of(lines.begin(), lines.end(), [&](const QString& line) {
+        return metrics.horizontalAdvance(line) <= room;
+      });
+    };
+    float size = kRootFontSize;
+    while (size > kMinCaptionFontSize && !fits(size)) size -= 0.5f;
+    geometry.setFontSize(name, size);
+  }
 }
 
 float TMainLayout::questionTextHeight() const {
   const QPlainTextEdit* memo = window.questionPanel()->lQuestion;
   const double zoomFactor = windowScale.zoom();
-  const int width = TIntegerUtils::roundEven(geometry.width("lQuestion") * zoomFactor);
-  const QRect needed = memo->fontMetrics().boundingRect(
-      QRect(0, 0, std::max(1, width), INT_MAX), Qt::TextWordWrap, memo->toPlainText());
-  return static_cast<float>(needed.height() / zoomFactor);
+  // The lines are laid out as the memo lays them out, inside its frame and
+  // its document's margin; the memo scrolls once its lines reach one pixel
+  // above the bottom margin. Measuring with the font's line spacing alone
+  // made a text with room scroll by its last line.
+  const QMargins frame = memo->contentsMargins();
+  const qreal margin = memo->document()->documentMargin();
+  const qreal width = TIntegerUtils::roundEven(geometry.width("lQuestion") * zoomFactor) -
+                      frame.left() - frame.right() - 2 * margin;
+  QTextOption option = memo->document()->defaultTextOption();
+  option.setWrapMode(memo->wordWrapMode());
+  qreal lines = 0;
+  for (const QString& paragraph : memo->toPlainText().split('\n')) {
+    QTextLayout layout(paragraph, memo->font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max<qreal>(1, width));
+      lines += line.height();
+    }
+    layout.endLayout();
+  }
+  const qreal height = std::ceil(lines + 2 * margin + 1) + frame.top() + frame.bottom();
+  return static_cast<float>(height / zoomFactor);
 }
 
 void TMainLayout::createMenuStandIn() {
@@ -307,5 +401,13 @@ void TMainLayout::commit() {
   const double zoomFactor = windowScale.zoom();
   // Every control without a size of its own, the question panel included.
   TGeometryAdapter::applyPixelSize(&window, TIntegerUtils::roundEven(kRootFontSize * zoomFactor));
+  // A page that shows other tabs commits its change: the equal headers
+  // share the tab control among the tabs shown now, not those of the last
+  // re-layout (21 narrow headers cut their captions).
+  const int shownTabs = window.tabControl()->visibleTabCount();
+  if (shownTabs != tabsAtLastResize) {
+    tabsAtLastResize = shownTabs;
+    tabFrame.myResizeTabs();
+  }
   widgets.apply(zoomFactor);
 }

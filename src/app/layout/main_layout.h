@@ -66,12 +66,17 @@ private:
   void createMenuStandIn();
   void placeFullPages();
   void bindQuestionPanel();
+  // The panel's limit over the native view of a tab page.
+  TQuestionPageLimit pageLimit(const char* log, const char* tab, const char* view);
   // The shell shows a question: its layout's button height, then both
   // geometry routines with the page check.
   void placeQuestion(const TQuestionLayout& layout);
   void resizeQuestion();
+  void fitAnswerCaptions();
   float questionTextHeight() const;
   void setColour(const QString& control, bool fill, const QColor& colour);
+  // The plain grids' cell looks in the present style's colours.
+  void bindGridLooks();
   QString displayInfo() const;
 
   TSpindoraF& window;
@@ -92,4 +97,5 @@ private:
   TQuestionGeometry questionGeometry;
   TStyles looks;
   std::unique_ptr<TPreferenceControls> zoom;
+  int tabsAtLastResize = -1;  // visible tab items the header widths were made for
 };

@@ -4,6 +4,9 @@
 #include "app/shell/spindora_f.h"
 #include "foundation/config_list.h"
 #include "test_paths.h"
+#include "ui/grid_look.h"
+#include "ui/grid_view.h"
+#include "ui/tab_control.h"
 #include "window_invariants.h"
 
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <set>
 #include <tuple>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -117,6 +121,28 @@ TEST_F(TMainLayoutTest, AnAnswerGivesAShortenedPanelItsHeightAgain) {
   EXPECT_GE(layout.store().height("pQuestion"), 250);
 }
 
+// The plain grids take the style's cell look and the picture grids draw
+// their pictures over the cell, whether they exist when the style is applied
+// or are made by a page later (bound at the next re-layout).
+TEST_F(TMainLayoutTest, GridsTakeTheirLooksFromTheStyleAndTheReLayout) {
+  auto* laps = new QTableView(window.tabControl()->widget(0));
+  laps->setObjectName("sgTrainingLaps");
+  layout.styles().initStyle();  // no style file: light
+  ASSERT_TRUE(gridLookOf(laps)->colours().has_value());
+  EXPECT_EQ(gridLookOf(laps)->colours()->gridStandardColor,
+            TStyleColours::forMode(false).gridStandardColor);
+  EXPECT_FALSE(gridLookOf(laps)->stretchPictures());
+
+  auto* saveOpen = new TGridView(window.tabControl()->widget(0));
+  saveOpen->setObjectName("sgSaveOpen");
+  auto* other = new TGridView(window.tabControl()->widget(0));
+  other->setObjectName("sgPlayList");
+  zoomTo(100);
+  EXPECT_TRUE(gridLookOf(saveOpen)->stretchPictures());
+  EXPECT_FALSE(gridLookOf(saveOpen)->colours().has_value());
+  EXPECT_EQ(other->findChildren<TGridLook*>().size(), 0);  // not one of them
+}
+
 // The whole window at several screen sizes, zooms, views and styles: every
 // shown control inside its parent, siblings overlapping only where the
 // layout puts one over the other, a third pass equal to the second, and an
@@ -202,3 +228,111 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TWholeWindowTest, ::testing::ValuesIn(windowCase
                          });
 
 }  // namespace
+
+// Every answer button shows its whole caption, on the smallest window at the
+// largest zoom too.
+TEST_F(TMainLayoutTest, AnswerCaptionsFitTheirButtons) {
+  window.resize(1024, 600);
+  QApplication::processEvents();
+  zoomTo(150);
+  TQuestionPanelWidget* panel = window.questionPanel();
+  for (int code = 0; code <= 140; ++code) {
+    showQuestion(code);
+    nowMs += 100;
+    for (QPushButton* button : {panel->btQuestionYes, panel->btQuestionOK, panel->btQuestionNo}) {
+      if (!button->isVisible() || button->text().isEmpty()) continue;
+      const QFontMetrics metrics(button->font());
+      QFont full = button->font();
+      full.setPixelSize(21);
+      int widest = 0;
+      for (const QString& line : button->text().split('\n')) {
+        EXPECT_LE(metrics.horizontalAdvance(line) + 8, button->width())
+            << code << " " << line.toStdString() << " " << button->font().pixelSize();
+        widest = std::max(widest, QFontMetrics(full).horizontalAdvance(line));
+      }
+      // A caption that fits keeps the window's font.
+      if (widest + 12 <= button->width()) {
+        EXPECT_EQ(button->font().pixelSize(), 21) << code;
+      }
+    }
+  }
+}
+
+// A text the panel has room for shows whole, without a scroll bar; only a
+// text longer than the panel's largest height scrolls.
+TEST_F(TMainLayoutTest, AQuestionTextWithRoomShowsWithoutScrollBar) {
+  TQuestionPanelWidget* panel = window.questionPanel();
+  const QString sentence = "Your trainer lost its connection during the last interval. ";
+  for (int zoom : {100, 150}) {
+    zoomTo(zoom);
+    for (int lines : {1, 4, 8, 10, 12, 15}) {
+      QString text;
+      for (int i = 0; i < lines; ++i) text += sentence.repeated(1 + i % 4) + "\n";
+      context.questions.showQuestion(text.trimmed(), 1, 0);
+      context.questions.processPending();
+      QApplication::processEvents();
+      const float height = layout.store().height("pQuestion");
+      if (height >= 0.75f * layout.scale().getXHeight() - 1) continue;  // at its largest
+      EXPECT_EQ(panel->lQuestion->verticalScrollBar()->maximum(), 0)
+          << zoom << " " << lines << " " << height;
+      EXPECT_FALSE(panel->lQuestion->verticalScrollBar()->isVisible()) << zoom << " " << lines;
+      nowMs += 100;
+    }
+  }
+}
+
+// The browser and the video chat are drawn over the panel: a panel reaching
+// a little into the view on the active page ends at its top; one reaching
+// far into it, or a view on a page not shown, leaves the panel alone.
+TEST_F(TMainLayoutTest, QuestionEndsAtTheTopOfTheBrowserOrVideoChat) {
+  zoomTo(100);
+  struct TCase {
+    const char* tab;
+    const char* view;
+    float overlap;
+    bool active;
+    bool cut;
+  };
+  const TCase cases[] = {{"tiBrowser", "browser", 60, true, true},
+                         {"tiBrowser", "browser", 150, true, false},
+                         {"tiVideoChat", "videoChat", 60, true, true},
+                         {"tiVideoChat", "videoChat", 60, false, false}};
+  for (const TCase& c : cases) {
+    QWidget* page = window.page(c.tab);
+    ASSERT_NE(page, nullptr);
+    auto* view = new QWidget(page);
+    view->setObjectName(c.view);
+    window.tabControl()->setCurrentWidget(c.active ? page : window.page("tiConfig"));
+    const float header = layout.frame().getTabHeaderHeight();
+    // The panel is 250 high from the top; the view starts overlap above its bottom.
+    const float top = 250 - c.overlap;
+    view->move(0, static_cast<int>(top - header));
+    showQuestion(1);
+    EXPECT_FLOAT_EQ(layout.store().height("pQuestion"), c.cut ? top : 250) << c.view << c.overlap;
+    context.questions.btQuestionNoClick();
+    delete view;
+    nowMs += 100;
+  }
+}
+
+// The equal tab headers follow the set of tabs shown: when a page shows
+// fewer tabs, they get the room the others left and their captions show
+// whole instead of ending in an ellipsis.
+TEST_F(TMainLayoutTest, TabHeadersShareTheWidthOfTheTabsShown) {
+  zoomTo(100);
+  TTabControl* tabs = window.tabControl();
+  for (int i = 0; i < tabs->count(); ++i) tabs->setTabVisible(i, true);
+  nowMs += 2000;
+  layout.chain().MyResize(nullptr);
+  const float room = layout.store().width("TabControl") - 3;  // 1297 - 3
+  EXPECT_EQ(tabs->equalTabBar()->tabWidth(), std::lround(room / tabs->count()));
+  // A page shows its six tabs (the page model commits the change).
+  for (int i = 0; i < tabs->count(); ++i) tabs->setTabVisible(i, i >= 13 && i < 19);
+  layout.commit();
+  EXPECT_EQ(tabs->equalTabBar()->tabWidth(), std::lround(room / 6));
+  QApplication::processEvents();
+  for (int i = 13; i < 19; ++i) {
+    const int caption = tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i));
+    EXPECT_LT(caption, tabs->tabBar()->tabRect(i).width()) << tabs->tabText(i).toStdString();
+  }
+}

@@ -1,0 +1,84 @@
+#include "ui/grid_look.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
+#include <QTableView>
+
+#include <typeinfo>
+
+QRect TGridLook::pictureRect(const QRect& cell, const QSize& size) {
+  if (size.isEmpty() || cell.isEmpty()) return {};
+  const QSize fitted = size.scaled(cell.size(), Qt::KeepAspectRatio);
+  const QPoint topLeft(cell.x() + (cell.width() - fitted.width()) / 2,
+                       cell.y() + (cell.height() - fitted.height()) / 2);
+  return {topLeft, fitted};
+}
+
+QString TGridLook::headerStyleSheet(const TStyleColours& colours) {
+  return QStringLiteral(
+             "QHeaderView::section { color: %1; border: 0px; padding: 2px; "
+             "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3); }")
+      .arg(colours.gridHeaderFontColor.name(QColor::HexArgb),
+           colours.gridHeaderColor1.name(QColor::HexArgb),
+           colours.gridHeaderColor.name(QColor::HexArgb));
+}
+
+void TGridLook::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  if (cellColours) {
+    // Model rows count from 0; the designer's row 0 is the header, so the
+    // first data row is row 1 and takes the standard colour.
+    const TCellLook look = standardCellLook(index.row() + 1, false, *cellColours);
+    if (!index.data(Qt::BackgroundRole).isValid()) option->backgroundBrush = look.fill;
+    if (!index.data(Qt::ForegroundRole).isValid())
+      option->palette.setColor(QPalette::Text, look.fontColor);
+  }
+  if (stretch && !index.data(Qt::DecorationRole).value<QPixmap>().isNull()) {
+    // The picture is painted over the cell below, not as the item's icon.
+    option->features &= ~QStyleOptionViewItem::HasDecoration;
+    option->icon = QIcon();
+    option->decorationSize = QSize();
+  }
+}
+
+void TGridLook::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                      const QModelIndex& index) const {
+  QStyledItemDelegate::paint(painter, option, index);
+  if (!stretch) return;
+  const QPixmap picture = index.data(Qt::DecorationRole).value<QPixmap>();
+  if (picture.isNull()) return;
+  const QRect target = pictureRect(option.rect, picture.deviceIndependentSize().toSize());
+  if (target.isEmpty()) return;
+  painter->save();
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  painter->drawPixmap(target, picture);
+  painter->restore();
+}
+
+TGridLook* gridLookOf(QTableView* grid) {
+  if (!grid) return nullptr;
+  QAbstractItemDelegate* current = grid->itemDelegate();
+  if (auto* look = qobject_cast<TGridLook*>(current)) return look;
+  // A grid that paints its cells itself keeps its own delegate.
+  if (current && typeid(*current) != typeid(QStyledItemDelegate)) return nullptr;
+  auto* look = new TGridLook(grid);
+  grid->setItemDelegate(look);
+  return look;
+}
+
+void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours) {
+  TGridLook* look = gridLookOf(grid);
+  if (!look) return;
+  look->setColours(colours);
+  grid->setShowGrid(false);
+  grid->horizontalHeader()->setStyleSheet(TGridLook::headerStyleSheet(colours));
+  grid->viewport()->update();
+}
+
+void sgStandardGetCellProperties(QTableView* grid) {
+  TGridLook* look = gridLookOf(grid);
+  if (!look) return;
+  look->setStretchPictures(true);
+  grid->viewport()->update();
+}

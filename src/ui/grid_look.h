@@ -1,0 +1,53 @@
+#pragma once
+// The shared looks of the window's plain grids, on any table view (the grid
+// layer's TGridView or a plain QTableView):
+// - the cell layout: no cell borders, header cells a gradient of the
+//   style's header colours, data rows alternating from the standard colour
+//   (a row colour the model sets itself wins);
+// - the cell properties: a cell that shows a picture draws it over the whole
+//   cell (kept in proportion, centred), not as a small icon beside its text.
+// Both share one delegate per view; binding again only updates it.
+
+#include "ui/style_colours.h"
+
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+class QTableView;
+
+class TGridLook : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  explicit TGridLook(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+
+  void setColours(const TStyleColours& colours) { cellColours = colours; }
+  const std::optional<TStyleColours>& colours() const { return cellColours; }
+  void setStretchPictures(bool on) { stretch = on; }
+  bool stretchPictures() const { return stretch; }
+
+  // Where a picture of size is drawn in cell: as large as the cell allows
+  // without distorting it, centred.
+  static QRect pictureRect(const QRect& cell, const QSize& size);
+  // The header sections' style sheet: header font colour, gradient fill
+  // from gridHeaderColor1 to gridHeaderColor, no border.
+  static QString headerStyleSheet(const TStyleColours& colours);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+  std::optional<TStyleColours> cellColours;
+  bool stretch = false;
+};
+
+// The look of one view, made on first use; null for a null view and for a
+// view with a cell delegate of its own (left as it is).
+TGridLook* gridLookOf(QTableView* grid);
+// The standard cell layout in the given colours.
+void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours);
+// Pictures drawn over the whole cell.
+void sgStandardGetCellProperties(QTableView* grid);

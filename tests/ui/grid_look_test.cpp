@@ -1,0 +1,112 @@
+#include "ui/grid_cell_ex.h"
+#include "ui/grid_look.h"
+#include "ui/grid_model.h"
+#include "ui/grid_view.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 3 × 2 grid of 60 × 60 cells, shown, so that it can be grabbed.
+class GridLookTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    model.reset(3, 2);
+    for (int row = 0; row < 3; ++row) model.setRowHeight(row, 60);
+    model.setPictureSource([](const QString& name, int) {
+      if (name != "Blue") return QPixmap();
+      QPixmap pixmap(10, 10);
+      pixmap.fill(Qt::blue);
+      return pixmap;
+    });
+    view.setGridModel(&model);
+    view.setGridColumnWidth(0, 60);
+    view.setGridColumnWidth(1, 60);
+    view.applyRows(60);
+    view.resize(200, 260);
+    view.show();
+  }
+  QColor pixel(int row, int column, QPoint offset = {30, 30}) {
+    const QImage image = view.viewport()->grab().toImage();
+    return image.pixelColor(view.columnViewportPosition(column) + offset.x(),
+                            view.rowViewportPosition(row) + offset.y());
+  }
+
+  TGridModel model;
+  TGridView view;
+};
+
+}  // namespace
+
+TEST_F(GridLookTest, DataRowsAlternateFromTheStandardColourInBothModes) {
+  for (bool dark : {false, true}) {
+    const TStyleColours colours = TStyleColours::forMode(dark);
+    sgStandardGetCellLayout(&view, colours);
+    EXPECT_EQ(pixel(0, 0), colours.gridStandardColor) << dark;
+    EXPECT_EQ(pixel(1, 1), colours.gridAlternateColor) << dark;
+    EXPECT_EQ(pixel(2, 0), colours.gridStandardColor) << dark;
+  }
+  // Binding again (a style change) reuses the one look of the view.
+  EXPECT_EQ(view.findChildren<TGridLook*>().size(), 1);
+}
+
+TEST_F(GridLookTest, ARowColourOfTheModelWinsOverTheLook) {
+  sgStandardGetCellLayout(&view, TStyleColours::forMode(true));
+  model.setRowColour(1, QColor(Qt::red));
+  EXPECT_EQ(pixel(1, 0), QColor(Qt::red));
+  EXPECT_EQ(pixel(2, 0), TStyleColours::forMode(true).gridStandardColor);
+}
+
+TEST_F(GridLookTest, HeaderTakesTheGradientAndFontOfTheStyle) {
+  const TStyleColours colours = TStyleColours::forMode(false);
+  sgStandardGetCellLayout(&view, colours);
+  const QString sheet = view.horizontalHeader()->styleSheet();
+  EXPECT_TRUE(sheet.contains("color: #ffebebeb")) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains("stop:0 #ffa0a0a0, stop:1 #ff41484f")) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains("border: 0px"));
+  EXPECT_FALSE(view.showGrid());
+}
+
+TEST_F(GridLookTest, APictureCellIsCoveredByItsPicture) {
+  model.setPicture(0, 1, "Blue");
+  model.setPicture(1, 1, "Missing");
+  // As a plain icon the small picture leaves the cell's corners empty.
+  EXPECT_NE(pixel(0, 1, {55, 55}), QColor(Qt::blue));
+  sgStandardGetCellProperties(&view);
+  EXPECT_EQ(pixel(0, 1, {3, 3}), QColor(Qt::blue));
+  EXPECT_EQ(pixel(0, 1, {56, 56}), QColor(Qt::blue));
+  EXPECT_EQ(pixel(0, 1), QColor(Qt::blue));
+  // A name without a picture shows nothing, and text cells stay text cells.
+  EXPECT_NE(pixel(1, 1), QColor(Qt::blue));
+  EXPECT_NE(pixel(0, 0), QColor(Qt::blue));
+}
+
+TEST_F(GridLookTest, AGridWithItsOwnCellPainterKeepsIt) {
+  auto* own = new TGridCellEx(&view);
+  view.setItemDelegate(own);
+  sgStandardGetCellLayout(&view, TStyleColours::forMode(true));
+  sgStandardGetCellProperties(&view);
+  EXPECT_EQ(view.itemDelegate(), own);
+  EXPECT_EQ(gridLookOf(&view), nullptr);
+}
+
+TEST(GridLook, PictureRectKeepsTheProportionsAndCentres) {
+  struct TCase {
+    QRect cell;
+    QSize picture;
+    QRect expected;
+  };
+  const TCase cases[] = {
+      {{0, 0, 60, 60}, {10, 10}, {0, 0, 60, 60}},      // grown to the cell
+      {{0, 0, 75, 60}, {52, 52}, {7, 0, 60, 60}},      // square in a wide cell
+      {{10, 20, 170, 60}, {200, 50}, {10, 29, 170, 42}},  // wide diagram, shrunk
+      {{0, 0, 60, 60}, {0, 0}, {}},                     // nothing to draw
+      {{0, 0, 0, 25}, {10, 10}, {}},                    // hidden column
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(TGridLook::pictureRect(c.cell, c.picture), c.expected) << c.cell.width();
+}
