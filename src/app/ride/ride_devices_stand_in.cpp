@@ -1,0 +1,164 @@
+#include "app/ride/ride_devices_stand_in.h"
+
+#include "devices/ble_uuids.h"
+#include "foundation/mlog.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr int kScanMs = 4000;
+constexpr auto kFindTimeout = std::chrono::seconds(20);
+constexpr int kRiderWeight = 750;  // 0.1 kg, the trainer's default rider
+
+}  // namespace
+
+TRideDevicesStandIn::TRideDevicesStandIn(TBleBackend& backend, TBleClock& clock, TRideState& state,
+                                         TDeferredActions& deferredActions)
+    : backend_(backend),
+      clock_(clock),
+      state_(state),
+      deferredActions_(deferredActions),
+      service_(clock, {this, nullptr, this}) {
+  TBleManagerPorts ports;
+  ports.connections = this;
+  ports.sendLogs = this;
+  ports.writeResultDevices = [this] {
+    return std::vector<TMyBluetoothLE*>{trainer_.load(), nullptr, power_.load(), nullptr};
+  };
+  manager_ = std::make_unique<TMyBluetoothManager>(&backend_, &service_, ports);
+  manager_->services.clock = &clock_;
+}
+
+TRideDevicesStandIn::~TRideDevicesStandIn() {
+  {
+    std::lock_guard lock(foundMutex_);
+    stopping_ = true;
+  }
+  foundChanged_.notify_all();
+  if (connectThread_.joinable()) connectThread_.join();
+  service_.stop();
+  trainer_ = nullptr;
+  power_ = nullptr;
+  if (trainerDevice_) trainerDevice_->disconnect("close");
+  if (powerDevice_) powerDevice_->disconnect("close");
+}
+
+void TRideDevicesStandIn::connect() {
+  if (connectThread_.joinable()) return;
+  if (!manager_->enableLE()) {
+    mlog::connectionsError("Bluetooth LE could not be switched on for rider 1's devices");
+    finished_ = true;
+    return;
+  }
+  service_.startWork();
+  connectThread_ = std::thread([this] { connectDevices(); });
+}
+
+void TRideDevicesStandIn::processNewDevice(const QString& identifier, const QString& deviceName,
+                                           int) {
+  TBleDevice* device = manager_->discoveredDevice(identifier);
+  if (!device) return;
+  const QList<QUuid> services = device->advertisedServices();
+  std::lock_guard lock(foundMutex_);
+  if (services.contains(TRAINER_SERVICE_STANDARD)) {
+    if (foundTrainer_.isEmpty()) foundTrainer_ = identifier;
+  } else if (services.contains(POWER_SERVICE_CP) && foundPower_.isEmpty()) {
+    foundPower_ = identifier;
+  } else {
+    return;
+  }
+  mlog::connectionsInfo("Rider 1 device found: " + identifier + " " + deviceName);
+  foundChanged_.notify_all();
+}
+
+bool TRideDevicesStandIn::waitForDevices(QString& trainerId, QString& powerId) {
+  std::unique_lock lock(foundMutex_);
+  foundChanged_.wait_for(lock, kFindTimeout, [this] {
+    return stopping_ || (!foundTrainer_.isEmpty() && !foundPower_.isEmpty());
+  });
+  trainerId = foundTrainer_;
+  powerId = foundPower_;
+  return !stopping_ && !trainerId.isEmpty() && !powerId.isEmpty();
+}
+
+void TRideDevicesStandIn::connectDevices() {
+  try {
+    backend_.startScan(kScanMs, {TRAINER_SERVICE_STANDARD, POWER_SERVICE_CP});
+    QString trainerId, powerId;
+    if (!waitForDevices(trainerId, powerId)) {
+      mlog::connectionsInfo("No trainer and power meter found for rider 1");
+      finished_ = true;
+      return;
+    }
+    auto trainer = std::make_unique<TBluetoothLETrainer>(manager_.get(), trainerId, QString(),
+                                                         TBleWindow{}, TProvider::STANDARD);
+    trainer->sportType = "Road";
+    trainer->riderWeight = kRiderWeight;
+    const bool trainerReady = trainer->GetServiceAndCharacteristics();
+    auto power = std::make_unique<TBluetoothLEPower>(manager_.get(), powerId, QString(),
+                                                     TBleWindow{}, TProvider::STANDARD);
+    power->sportType = "Road";
+    const bool powerReady = power->GetServiceAndCharacteristics();
+    mlog::connectionsInfo("Rider 1 devices: trainer " + trainerId + " " +
+                          QString(trainerReady ? "ready" : "not ready") + ", power meter " +
+                          powerId + " " + QString(powerReady ? "ready" : "not ready"));
+    trainerPort_ = std::make_unique<TBluetoothLETrainerPort>(*trainer);
+    trainerDevice_ = std::move(trainer);
+    powerDevice_ = std::move(power);
+    trainer_ = trainerDevice_.get();
+    power_ = powerDevice_.get();
+  } catch (const std::exception& e) {
+    mlog::connectionsException("Connecting rider 1's devices", e);
+  }
+  finished_ = true;
+}
+
+void TRideDevicesStandIn::processBLECharacteristicRead(const TBleNotification& n) {
+  TBluetoothLEPower* power = power_.load();
+  if (!power || !power->isDevice(n.device) || n.characteristic != PW_MEASUREMENT_CHARACTERISTIC)
+    return;
+  const int watt = power->getWatt(n.date(), n.bytes);
+  if (watt < 0) return;
+  state_.lastWatt[0] = watt;
+  // The ride waits for the first pedal stroke: power presses Play.
+  if (watt > 0 && state_.autoPauseForStart.load()) deferredActions_.post(6, "btPlay");
+}
+
+TRiderBoxes TRideDevicesStandIn::boxes(int rider) const {
+  TRiderBoxes b;
+  if (rider == 0) b.rider = b.trainer = b.power = true;
+  return b;
+}
+
+namespace {
+
+TRideDeviceFacts factsOf(const TMyBluetoothLE* device) {
+  TRideDeviceFacts f;
+  if (!device) return f;
+  f.exists = true;
+  f.initialised = device->finishedInitialisation;
+  f.identifier = device->getIdentifier();
+  return f;
+}
+
+}  // namespace
+
+TRideDeviceFacts TRideDevicesStandIn::trainer(int rider) const {
+  return rider == 0 ? factsOf(trainer_.load()) : TRideDeviceFacts{};
+}
+
+TRideDeviceFacts TRideDevicesStandIn::power(int rider) const {
+  if (rider != 0) return {};
+  const TBluetoothLEPower* device = power_.load();
+  TRideDeviceFacts f = factsOf(device);
+  if (device) {
+    f.isSwim = device->isSwim;
+    f.isRower = device->isRower;
+  }
+  return f;
+}
+
+ITrainingTrainer* TRideDevicesStandIn::trainerPort(int rider) {
+  return rider == 0 && trainer_.load() ? trainerPort_.get() : nullptr;
+}
