@@ -129,9 +129,10 @@ bool TStartChecks::checkMediaFiles() {
         name.contains("http://"))
       continue;
     const QString file = resolvedMediaName(name, s);
-    // A play list comes with downloaded workouts: a name that leads out of
-    // the program's folders is neither opened, deleted nor downloaded.
-    if (!TFileUtils::isInsideFolders(file, roots)) {
+    // Play lists come with downloaded workouts: a name given relative to the
+    // program's folders that leads out of them is neither looked at, deleted
+    // nor downloaded.
+    if (file != name && !TFileUtils::isInsideFolders(file, roots)) {
       mlog::error("Media file outside the program's folders refused: " + name);
       missing << name;
       continue;
