@@ -1,4 +1,5 @@
 #include "app/layout/main_layout.h"
+#include "app/ride/view/ride_program.h"
 #include "app/shell/app_context.h"
 #include "app/shell/form_texts.h"
 #include "app/shell/page_controller.h"
@@ -126,7 +127,15 @@ int run(QApplication& app, const TStartArguments& arguments) {
     pages.initTabs();
   };
   context.ports.showStartPage = [&pages] { pages.showPanel("pWizard"); };
-  context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
+  // The ride: the Play row on the Exercises page, rider 1 and, simulated,
+  // his devices; it reads the configuration once the first activation has.
+  TRideProgram ride({context, window, layout, toolTimer.dispatcher(), &services,
+                     TSystemBleClock::instance(), [] { return QDateTime::currentMSecsSinceEpoch(); },
+                     arguments.simulateBluetooth});
+  context.ports.activationFinished = [&layout, &ride] {
+    layout.chain().activationFinished();
+    ride.activate();
+  };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.
   toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout] {

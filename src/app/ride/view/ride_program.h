@@ -1,0 +1,72 @@
+#pragma once
+// The ride as the program wires it: the ride state and controllers, the
+// Play row on the Exercises page, the answers of the start checks, the
+// deferred Play action (6), the tool timer's ride start, rider 1 (the rider
+// list's first rider, else an unsaved default one) and, with simulated
+// Bluetooth, rider 1's devices through the stand-in. main() and the
+// program tests build it the same way.
+
+#include "app/ride/ride_devices_stand_in.h"
+#include "app/ride/ride_start.h"
+#include "app/ride/ride_workout_loader.h"
+#include "app/ride/view/ride_play_row.h"
+
+#include <functional>
+#include <memory>
+
+class TAppContext;
+class TMainLayout;
+class TShellServices;
+class TSpindoraF;
+class TToolTimerDispatcher;
+
+class TRideProgram {
+public:
+  struct TDeps {
+    TAppContext& context;
+    TSpindoraF& window;
+    TMainLayout& layout;
+    TToolTimerDispatcher& dispatcher;
+    TShellServices* services = nullptr;  // dialogs, keep-awake; may be null
+    TBleClock& bleClock;
+    std::function<qint64()> nowMs;  // epoch ms
+    bool simulate = false;           // rider 1's devices through the stand-in
+  };
+  explicit TRideProgram(TDeps deps);
+  ~TRideProgram();
+  TRideProgram(const TRideProgram&) = delete;
+  TRideProgram& operator=(const TRideProgram&) = delete;
+
+  // Once the first activation has read the configuration and the riders:
+  // folders, rider 1, his devices and the workout under "ExerciseFile".
+  void activate();
+  bool loadWorkout(const QString& filename);
+
+  TRideState& state() { return state_; }
+  TRideStart& rideStart() { return *start_; }
+  TRidePlayRow& row() { return *row_; }
+  TRideDevicesStandIn* standIn() { return standIn_.get(); }
+  const TRideSettings& settings() const { return settings_; }
+
+private:
+  void chooseRider1();
+  void openWorkout();
+  QString resolved(const QString& stored) const;
+
+  TDeps d;
+  TRideState state_;
+  TRideSettings settings_;
+  TRidePosts posts_;
+  std::unique_ptr<TRider> defaultRider_;
+  IRideDevices noDevices_;
+  IRideGroup group_;
+  IRideMedia media_;
+  IRideHistory history_;
+  std::unique_ptr<TRideDevicesStandIn> standIn_;
+  std::unique_ptr<TRidePlayRow> row_;
+  std::unique_ptr<TStartChecks> checks_;
+  std::unique_ptr<TRideClock> clock_;
+  std::unique_ptr<TRideTargets> targets_;
+  std::unique_ptr<TRideStart> start_;
+  std::unique_ptr<TRideWorkoutLoader> loader_;
+};

@@ -1,0 +1,160 @@
+// The ride as the program wires it: the main window with the Play row,
+// simulated Bluetooth devices on a clock the test moves, rider 1's trainer
+// and power meter connected through the stand-in, and Play pressed.
+
+#include "app/layout/main_layout.h"
+#include "app/ride/view/ride_program.h"
+#include "app/shell/app_context.h"
+#include "app/shell/shell_tool_timer.h"
+#include "app/shell/spindora_f.h"
+#include "foundation/format_settings.h"
+#include "foundation/integer_utils.h"
+#include "foundation/main_thread.h"
+#include "foundation/mlog.h"
+#include "platform/ble/sim_peripherals.h"
+#include "qt_print.h"
+#include "test_paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(60);
+
+class RideProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    // Connection lines at debug level: the trainer's writes are logged.
+    mlog::init(TAppFormats::myFormatSettings(), dir.path() + "/20261212_1100_Spindora.log", "1011",
+               false);
+    context.folders.appPath = dir.path() + "/install/";
+    context.folders.appPathRef = dir.path() + "/data/";
+    QDir().mkpath(context.folders.appPathRef);
+    auto backend = std::make_unique<TSimBleBackend>(clock);
+    sim = backend.get();
+    bike = sim->addPeripheral(std::make_unique<TSimFtmsTrainer>(0xC0FFEE000001, "SIM Smart Trainer"));
+    meter = sim->addPeripheral(std::make_unique<TSimPowerMeter>(0xC0FFEE000002, "SIM Power Meter"));
+    meter->setPower(0);  // the rider has not begun to pedal
+    context.bleBackend = std::move(backend);
+    // A wait for the devices lets the simulated world move on.
+    clock.setSleepHook([this](int) { sim->tick(); });
+    window = std::make_unique<TSpindoraF>(context.questions, context.start);
+    layout = std::make_unique<TMainLayout>(*window, context.shell, context.questions,
+                                           [this] { return clock.nowMs(); });
+    toolTimer = std::make_unique<TShellToolTimer>(context.toolTimer, context.questions,
+                                                  context.deferredActions);
+    ride = std::make_unique<TRideProgram>(TRideProgram::TDeps{
+        context, *window, *layout, toolTimer->dispatcher(), nullptr, clock,
+        [this] { return clock.nowMs(); }, true});
+    context.configList.storeStringValue("ExerciseFile",
+                                        validationFile("workouts/over-unders.erg"));
+    window->show();
+  }
+  void TearDown() override {
+    clock.setSleepHook({});
+    ride.reset();
+    toolTimer.reset();
+    layout.reset();
+    window.reset();
+    mlog::prepareFree();
+  }
+
+  // Moves the simulated world on by ms while the main thread serves its hand-overs.
+  void run(qint64 ms) {
+    for (qint64 t = 0; t < ms; t += 100) {
+      clock.advance(100);
+      sim->tick();
+      QCoreApplication::processEvents();
+    }
+  }
+  bool runUntil(const std::function<bool()>& done) {
+    return TMainThread::waitFor(
+        [&] {
+          run(100);
+          return done();
+        },
+        kWait);
+  }
+  QStringList log() const { return logMessages(mlog::filename()); }
+
+  QTemporaryDir dir;
+  TManualBleClock clock{1765537200000};
+  TAppContext context;
+  TSimBleBackend* sim = nullptr;
+  TSimFtmsTrainer* bike = nullptr;
+  TSimPowerMeter* meter = nullptr;
+  std::unique_ptr<TSpindoraF> window;
+  std::unique_ptr<TMainLayout> layout;
+  std::unique_ptr<TShellToolTimer> toolTimer;
+  std::unique_ptr<TRideProgram> ride;
+};
+
+TEST_F(RideProgram, PlayStartsTheRideOnTheSimulatedTrainerOnceThePedalsTurn) {
+  ride->activate();
+  TRideState& state = ride->state();
+  ASSERT_TRUE(state.exercise) << "the workout under ExerciseFile";
+  EXPECT_EQ(state.curSeqNr, 0);
+  ASSERT_TRUE(runUntil([&] { return ride->standIn()->connectFinished(); }));
+  ASSERT_TRUE(ride->standIn()->connected());
+  ASSERT_TRUE(runUntil([&] { return ride->standIn()->power(0).initialised; }));
+
+  // Play while the pedals stand still: the ride waits for them.
+  QPushButton* play = ride->row().btPlay();
+  ASSERT_TRUE(play->isEnabled());
+  play->click();
+  EXPECT_TRUE(state.autoPauseForStart);
+  EXPECT_FALSE(context.toolTimer.exerciseTimerEnabled);
+  EXPECT_TRUE(ride->row().lineText().contains("The workouts starts as soon you begin."));
+  EXPECT_FALSE(play->isEnabled());
+
+  // The first pedal strokes press Play through the deferred action.
+  meter->setPower(180);
+  ASSERT_TRUE(runUntil([&] {
+    context.deferredActions.process();
+    return context.toolTimer.exerciseTimerEnabled.load();
+  }));
+  EXPECT_FALSE(state.autoPauseForStart);
+  EXPECT_FALSE(play->isEnabled());
+  EXPECT_TRUE(ride->row().btPause()->isEnabled());
+  ASSERT_TRUE(state.rider1().training && state.rider1().training->isStarted);
+
+  // The first leg's power reaches the trainer as an FTMS target-power command.
+  const TLeg& leg = *state.exercise->sequenceList[0]->legList[0];
+  const int ftp = state.rider1().ftp;
+  const int watt = state.exercise->ratioExercise ? TIntegerUtils::roundEven(ftp * leg.levelRatio / 100.0)
+                                                 : leg.levelRatio;
+  const QByteArray command =
+      QByteArray::fromHex("05") + QByteArray(1, char(watt & 0xFF)) + QByteArray(1, char(watt >> 8));
+  ASSERT_TRUE(runUntil([&] { return bike->controlPointLog().contains(command); }))
+      << watt << " " << qPrintable(QStringList([&] {
+           QStringList l;
+           for (const QByteArray& b : bike->controlPointLog()) l << b.toHex();
+           return l;
+         }()).join(","));
+
+  const QStringList lines = log();
+  EXPECT_TRUE(lines.contains("Start Play -1 false"));
+  EXPECT_TRUE(lines.contains("PlayInner: TrainingRider1.Started"));
+  EXPECT_TRUE(lines.contains("Finish Start Play"));
+  // "[0] 5 [1] low byte [2] high byte" of the target-power command.
+  const QString written = "Write Value [0] 5 [1] " + QString::number(watt & 0xFF) + " [2] " +
+                          QString::number(watt >> 8);
+  EXPECT_TRUE(lines.contains(written)) << written.toStdString();
+
+  // The rider's journal in the trainings folder.
+  const QString journal = context.folders.appPathRef + "myTrainings/Rider1.sptt.tmp";
+  QFile file(journal);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << journal.toStdString();
+  const QStringList records = QString::fromUtf8(file.readAll()).split("\r\n");
+  ASSERT_GE(records.size(), 3);
+  EXPECT_TRUE(records[2].startsWith("S|"));
+}
+
+}  // namespace
