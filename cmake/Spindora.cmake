@@ -40,7 +40,7 @@ endfunction()
 # tsan` runs them).
 set(SPINDORA_THREADED_TESTS
     foundation_tests platform_ble_tests platform_ant_tests model_training_tests
-    devices_tests app_shell_tests app_layout_tests app_ride_tests)
+    devices_tests app_shell_tests app_layout_tests app_ride_program_tests)
 
 # spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...])
 # One test program per call. Without SOURCES it takes every *_test.cpp of the

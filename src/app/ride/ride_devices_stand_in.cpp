@@ -1,6 +1,7 @@
 #include "app/ride/ride_devices_stand_in.h"
 
 #include "devices/ble_uuids.h"
+#include "foundation/main_thread.h"
 #include "foundation/mlog.h"
 
 #include <chrono>
@@ -36,7 +37,11 @@ TRideDevicesStandIn::~TRideDevicesStandIn() {
     stopping_ = true;
   }
   foundChanged_.notify_all();
-  if (connectThread_.joinable()) connectThread_.join();
+  if (connectThread_.joinable()) {
+    // The set-up hands its objects' making to the main thread: serve it.
+    TMainThread::waitFor([this] { return finished_.load(); }, std::chrono::seconds(60));
+    connectThread_.join();
+  }
   service_.stop();
   trainer_ = nullptr;
   power_ = nullptr;
@@ -91,14 +96,20 @@ void TRideDevicesStandIn::connectDevices() {
       finished_ = true;
       return;
     }
-    auto trainer = std::make_unique<TBluetoothLETrainer>(manager_.get(), trainerId, QString(),
-                                                         TBleWindow{}, TProvider::STANDARD);
-    trainer->sportType = "Road";
-    trainer->riderWeight = kRiderWeight;
+    // The device objects are made where the device connections make theirs,
+    // on the main thread; their set-up waits for the devices here.
+    std::unique_ptr<TBluetoothLETrainer> trainer;
+    std::unique_ptr<TBluetoothLEPower> power;
+    TMainThread::synchronize([&] {
+      trainer = std::make_unique<TBluetoothLETrainer>(manager_.get(), trainerId, QString(),
+                                                      TBleWindow{}, TProvider::STANDARD);
+      trainer->sportType = "Road";
+      trainer->riderWeight = kRiderWeight;
+      power = std::make_unique<TBluetoothLEPower>(manager_.get(), powerId, QString(),
+                                                  TBleWindow{}, TProvider::STANDARD);
+      power->sportType = "Road";
+    });
     const bool trainerReady = trainer->GetServiceAndCharacteristics();
-    auto power = std::make_unique<TBluetoothLEPower>(manager_.get(), powerId, QString(),
-                                                     TBleWindow{}, TProvider::STANDARD);
-    power->sportType = "Road";
     const bool powerReady = power->GetServiceAndCharacteristics();
     mlog::connectionsInfo("Rider 1 devices: trainer " + trainerId + " " +
                           QString(trainerReady ? "ready" : "not ready") + ", power meter " +

@@ -132,6 +132,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TRideProgram ride({context, window, layout, toolTimer.dispatcher(), &services,
                      TSystemBleClock::instance(), [] { return QDateTime::currentMSecsSinceEpoch(); },
                      arguments.simulateBluetooth});
+  pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
+  ride.showWorkoutPages = [&pages] { pages.showTabControl("exercises;trainings", "exercises", false); };
   context.ports.activationFinished = [&layout, &ride] {
     layout.chain().activationFinished();
     ride.activate();

@@ -15,7 +15,7 @@ namespace {
 // Logical pixels on the Exercises page.
 constexpr float kLeft = 10;
 constexpr float kTop = 10;
-constexpr float kButtonWidth = 110;
+constexpr float kButtonWidth = 130;
 constexpr float kButtonHeight = 36;
 constexpr float kGap = 8;
 constexpr float kLineWidth = 900;

@@ -138,6 +138,7 @@ bool TRideProgram::loadWorkout(const QString& filename) {
   if (loaded) {
     d.context.configList.storeStringValue("ExerciseFile", filename);
     d.context.shell.configSaveBits |= 1;
+    if (showWorkoutPages) showWorkoutPages();
   }
   row_->refreshLine();
   return loaded;

@@ -41,6 +41,9 @@ public:
   // folders, rider 1, his devices and the workout under "ExerciseFile".
   void activate();
   bool loadWorkout(const QString& filename);
+  // Shows the ride's pages once a workout is loaded (until the exercise
+  // library does that when it opens one).
+  std::function<void()> showWorkoutPages;
 
   TRideState& state() { return state_; }
   TRideStart& rideStart() { return *start_; }
