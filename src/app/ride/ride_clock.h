@@ -4,6 +4,7 @@
 // Main thread only.
 
 #include "app/ride/ride_state.h"
+#include "app/shell/tool_timer.h"
 
 #include <functional>
 
@@ -19,6 +20,23 @@ public:
     std::function<void()> setSpeedCalculatorGradeZero;
     std::function<void()> startDoneLine;
     std::function<void()> syncExercise;
+    // The clocks: the wall clock for date-times and logs, a monotonic one
+    // that measures the steps (a wall clock set back moves nothing).
+    std::function<qint64()> nowMs;
+    std::function<qint64()> monotonicMs;
+    // This station hosts the group session, or there is none: the real
+    // clocks run whoever rides.
+    std::function<bool()> realClocksAlwaysRun;
+    // The targets of the new leg for the riding riders.
+    std::function<void()> setLegTargets;
+    // The workout's end (stop and store).
+    std::function<void()> finishExercise;
+    std::function<void()> displayLegInfo;
+    std::function<void()> displayExerciseProgress;
+    std::function<void(int seqNr, int legNr, int loopNr)> displayLegDescription;
+    std::function<void()> playAlarm;
+    // The next-info box's time-out lives with the tool timer.
+    TToolTimerState* timer = nullptr;
   };
   explicit TRideClock(TPorts ports) : p(std::move(ports)) {}
 
@@ -29,6 +47,20 @@ public:
   // Prepares exercise.sequenceList[curSeqNr]; without force only when the
   // sequence changed (or a route sequence is entered in a later round).
   void initCurSeq(bool force);
+  // One position one leg back; atLegEnd puts it at that leg's end.
+  void initLastNr(bool atLegEnd);
+
+  // The tick of the tool timer while the ride clock runs.
+  void timerTimer();
+  // Applies one step of seconds (negative: backwards). manual: not ridden
+  // time (jumps, corrections); jump: the done intervals close and reopen;
+  // lapGPX: a running route recording closes with a lap.
+  void timerStep(bool manual, bool jump, bool lapGPX, double step);
+  // The ride clock starts measuring from now.
+  void startClock();
+
+  // Steps above this many seconds are taken as a sleeping computer.
+  static constexpr double kMaxStep = 600;
 
   // Resume position of a crash recovery or group session.
   int skipCurGPXZoom = 0;
@@ -38,6 +70,17 @@ public:
 
 private:
   void resumeInSequence();
+  void advanceClocks(bool manual, bool jump, double step);
+  bool stepBackwards();
+  void legRest();
+  void nextLegHints();
+  // False when the loop of leg ends is over.
+  bool endLegs(int& zeroLegs, bool& legChanged);
+  void startNextLeg(double overshoot);
+  void journalPosition();
+  bool riding(const TRideRider& rider) const;
+
+  qint64 lastStepMono = 0;
 
   TPorts p;
 };

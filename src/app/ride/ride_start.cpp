@@ -577,7 +577,7 @@ void TRideStart::setFirstTargets(int rider) {
 
 void TRideStart::initPlay() {
   TRideState& s = p.state;
-  s.lastStepTimer = now();
+  p.clock.startClock();
   if (p.changeIdleMode) p.changeIdleMode(true);
   p.timer.exerciseTimerEnabled = true;
   if (!participantTrainingPaused()) {
@@ -590,6 +590,30 @@ void TRideStart::initPlay() {
   s.buttons.stopEnabled = !p.group.rideRaceLane();
   if (p.group.rideRaceLane()) s.buttons.pauseEnabled = false;
   p.view.renderButtons(s.buttons);
+}
+
+void TRideStart::setLegTargets() {
+  TRideState& s = p.state;
+  if (!s.curLeg) return;
+  for (int r = 0; r < 2; ++r)
+    if (s.riders[size_t(r)].trainingSet)
+      p.targets.setTargetValues(r, s.curSeq && s.curSeq->gpxList, true, true, *s.curLeg);
+}
+
+void TRideStart::finishExercise() {
+  TRideState& s = p.state;
+  mlog::info("finishExercise");
+  p.timer.exerciseTimerEnabled = false;
+  for (TRideRider& r : s.riders)
+    if (r.trainingSet && r.session && r.training->isStarted && !r.training->isStopped)
+      r.session->stop(s.getWorkoutInfo());
+  s.checkedProfiles = false;
+  s.trainingDevicesCheckYet = false;
+  s.buttons.playEnabled = s.buttons.playShown = true;
+  s.buttons.pauseEnabled = s.buttons.pauseShown = false;
+  s.buttons.stopEnabled = false;
+  p.view.renderButtons(s.buttons);
+  if (p.changeIdleMode) p.changeIdleMode(false);
 }
 
 // ---- answers -------------------------------------------------------------------------------

@@ -107,6 +107,7 @@ public:
   // ---- clock control ---------------------------------------------------------------------
   TDateTime lastStepTimer = 0;
   bool inTimerStep = false;
+  bool inTimerStepDistanceChange = false;  // the step being applied is a jump
   bool playedAlarm = false;
   bool alarmOn = false;
   TDateTime lastChangeWattForRamp = 0;

@@ -27,6 +27,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include <chrono>
+
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitizer builds only: the system's D-Bus library (keep-awake, Qt's
 // platform services) keeps one buffer until the process ends. It is not
@@ -131,6 +133,11 @@ int run(QApplication& app, const TStartArguments& arguments) {
   // his devices; it reads the configuration once the first activation has.
   TRideProgram ride({context, window, layout, toolTimer.dispatcher(), &services,
                      TSystemBleClock::instance(), [] { return QDateTime::currentMSecsSinceEpoch(); },
+                     [] {
+                       return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+                     },
                      arguments.simulateBluetooth});
   pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
   ride.showWorkoutPages = [&pages] { pages.showTabControl("exercises;trainings", "exercises", false); };

@@ -52,7 +52,7 @@ protected:
                                                   context.deferredActions);
     ride = std::make_unique<TRideProgram>(TRideProgram::TDeps{
         context, *window, *layout, toolTimer->dispatcher(), nullptr, clock,
-        [this] { return clock.nowMs(); }, true});
+        [this] { return clock.nowMs(); }, [this] { return clock.nowMs(); }, true});
     context.configList.storeStringValue("ExerciseFile",
                                         validationFile("workouts/over-unders.erg"));
     window->show();

@@ -157,8 +157,11 @@ protected:
     state.exercise = std::move(e);
     start.initExercise();
   }
-  // Lets the clock run on by ms.
-  void advance(qint64 ms) { nowMs += ms; }
+  // Lets the clocks run on by ms.
+  void advance(qint64 ms) {
+    nowMs += ms;
+    monoMs += ms;
+  }
 
   QTemporaryDir dir;
   qint64 nowMs = 1765537200000;  // 2025-12-12 11:00 UTC
@@ -178,7 +181,12 @@ protected:
   int intervalChoices = 0;
   TStartChecks checks{{state, timer, settings, posts, view, devices, group, media,
                        [this] { ++intervalChoices; }, [this] { return nowMs; }}};
-  TRideClock clock{{state, {}, {}, {}, {}, {}, {}}};
+  qint64 monoMs = 5000;
+  int finished = 0;
+  int alarms = 0;
+  TRideClock clock{{state, {}, {}, {}, {}, {}, {}, [this] { return nowMs; },
+                    [this] { return monoMs; }, {}, [this] { start.setLegTargets(); },
+                    [this] { ++finished; }, {}, {}, {}, [this] { ++alarms; }, &timer}};
   TRideTargets targets{{state, [this] { return nowMs; }, {}}};
   TRideStart start{{state, settings, timer, posts, view, devices, group, media, history, checks,
                     clock, targets, [this] { return nowMs; }, [this] { return modalResultGiven; },

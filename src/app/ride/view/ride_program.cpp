@@ -46,7 +46,14 @@ TRideProgram::TRideProgram(TDeps deps) : d(std::move(deps)) {
   };
   checks_ = std::make_unique<TStartChecks>(TStartChecks::TPorts{
       state_, c.toolTimer, settings_, posts_, *row_, *standIn_, group_, media_, setInterval, d.nowMs});
-  clock_ = std::make_unique<TRideClock>(TRideClock::TPorts{state_, {}, {}, {}, {}, {}, {}});
+  TRideClock::TPorts clockPorts{
+      state_, {}, {}, {}, {}, {}, {}, d.nowMs, d.monotonicMs,
+      [&c] { return !c.toolTimer.gs.isGroupSession || c.toolTimer.gs.isGroupSessionHost; },
+      [this] { start_->setLegTargets(); }, [this] { start_->finishExercise(); },
+      [this] { row_->refreshLine(); }, [this] { row_->refreshLine(); },
+      [this](int seq, int leg, int loop) { row_->displayLegDescription(seq, leg, loop); }, {},
+      &c.toolTimer};
+  clock_ = std::make_unique<TRideClock>(clockPorts);
   targets_ = std::make_unique<TRideTargets>(
       TRideTargets::TPorts{state_, d.nowMs, [this](int) { row_->refreshLine(); }});
   TRideStart::TPorts ports{state_, settings_, c.toolTimer, posts_, *row_, *standIn_, group_,
@@ -82,6 +89,7 @@ TRideProgram::TRideProgram(TDeps deps) : d(std::move(deps)) {
   };
   rideStart.btPlayClickInner = [this] { start_->btPlayClickInner("btPlay"); };
   d.dispatcher.setRideStart(rideStart);
+  d.dispatcher.setJob(TToolTimerJob::timer, [this] { clock_->timerTimer(); });
   row_->onPlay = [this] { start_->btPlayClick("btPlay"); };
   row_->onOpen = [this] { openWorkout(); };
   d.layout.commit();

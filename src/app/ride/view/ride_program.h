@@ -29,7 +29,8 @@ public:
     TToolTimerDispatcher& dispatcher;
     TShellServices* services = nullptr;  // dialogs, keep-awake; may be null
     TBleClock& bleClock;
-    std::function<qint64()> nowMs;  // epoch ms
+    std::function<qint64()> nowMs;        // epoch ms
+    std::function<qint64()> monotonicMs;  // measures the ride's steps
     bool simulate = false;           // rider 1's devices through the stand-in
   };
   explicit TRideProgram(TDeps deps);

@@ -1,0 +1,215 @@
+// The ride clock: steps from a monotonic clock, legs that end inside a step,
+// jumps forwards and backwards, distance legs, the next leg's position and
+// the journal's position lines.
+
+#include "ride_test_support.h"
+
+#include <QFile>
+
+namespace {
+
+class RideClock : public RideRig {
+protected:
+  void SetUp() override {
+    RideRig::SetUp();
+    devices.rideWith(0, &trainer);
+    state.lastWatt[0] = 150;
+  }
+  // Loads the workout and presses Play.
+  void ride(std::unique_ptr<TExercise> e) {
+    load(std::move(e));
+    start.btPlayClick("btPlay");
+    ASSERT_TRUE(timer.exerciseTimerEnabled);
+  }
+  void tick(qint64 ms) {
+    advance(ms);
+    clock.timerTimer();
+  }
+  // The journal's position records ("I|leg|sequence|round|...").
+  QStringList journalPositions() const {
+    QFile f(TCrashJournal::journalFilename(settings.trainingsDirectory, rider.riderID));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList positions;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split("\r\n"))
+      if (line.startsWith("I|")) positions << line.section('|', 1, 3);
+    return positions;
+  }
+  bool logHasLineStarting(const QString& prefix) const {
+    const QStringList lines = log();
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(prefix); });
+  }
+  std::array<int, 3> position() const { return {state.curSeqNr, state.curLoopNr, state.curLegNr}; }
+};
+
+TEST_F(RideClock, LegEndingInsideATickCarriesItsOvershootAndSetsTheNextTarget) {
+  ride(workoutOf({{{60, 50}, {120, 80}}}));
+  tick(30000);
+  EXPECT_EQ(position(), (std::array{0, 0, 0}));
+  EXPECT_DOUBLE_EQ(state.legDurationGone, 30);
+  EXPECT_DOUBLE_EQ(state.legDurationRest, 30);
+  tick(30300);
+  EXPECT_EQ(position(), (std::array{0, 0, 1}));
+  EXPECT_NEAR(state.legDurationGone, 0.3, 1e-9);
+  EXPECT_NEAR(state.legDurationRest, 119.7, 1e-9);
+  EXPECT_NEAR(state.legDurationGoneReal, 0.3, 1e-9);
+  EXPECT_NEAR(state.exerciseDurationGonePlanned + state.exerciseDurationRest, 180, 1e-9);
+  EXPECT_TRUE(log().contains("set CurLegNr: 1"));
+  EXPECT_EQ(state.rider1().training->currentLap->targetWatt, 200);
+  EXPECT_EQ(trainer.commands.filter("setWatt").join(","), "setWatt 125,setWatt 200");
+}
+
+TEST_F(RideClock, ForwardJumpPassesThreeLegsWithAJournalLineEach) {
+  ride(workoutOf({{{60, 50}, {60, 60}, {60, 70}, {600, 80}}}));
+  ASSERT_EQ(journalPositions().filter(QRegularExpression("^[123]\\|")), QStringList{});
+  clock.timerStep(true, true, true, 300);
+  EXPECT_EQ(position(), (std::array{0, 0, 3}));
+  EXPECT_DOUBLE_EQ(state.legDurationGone, 120);
+  EXPECT_DOUBLE_EQ(state.legDurationRest, 480);
+  EXPECT_DOUBLE_EQ(state.exerciseDurationGonePlanned, 300);
+  EXPECT_DOUBLE_EQ(state.exerciseDurationReal, 480);  // the planned 780 less the jump
+  EXPECT_DOUBLE_EQ(state.exerciseDurationGoneReal, 0);
+  // Each leg begun on the way is journaled, in order.
+  const QStringList legs = journalPositions().filter(QRegularExpression("^[123]\\|"));
+  EXPECT_EQ(legs.first(), "1|0|0");
+  EXPECT_EQ(QStringList(legs).filter("2|0|0").size() > 0, true);
+  EXPECT_EQ(legs.last(), "3|0|0");
+  EXPECT_LT(legs.indexOf("1|0|0"), legs.indexOf("2|0|0"));
+  EXPECT_FALSE(state.inTimerStep);
+}
+
+TEST_F(RideClock, StepBackOverTheLegStartLandsInThePreviousLeg) {
+  ride(workoutOf({{{60, 50}, {120, 80}}}));
+  tick(64000);
+  ASSERT_EQ(position(), (std::array{0, 0, 1}));
+  clock.timerStep(true, true, true, -10);
+  EXPECT_EQ(position(), (std::array{0, 0, 0}));
+  EXPECT_DOUBLE_EQ(state.legDurationGone, 54);
+  EXPECT_DOUBLE_EQ(state.legDurationRest, 6);
+  EXPECT_EQ((std::array{state.nextSeqNr, state.nextLoopNr, state.nextLegNr}), (std::array{0, 0, 1}));
+}
+
+TEST_F(RideClock, StepBackNeverPassesTheWorkoutsStart) {
+  ride(workoutOf({{{60, 50}, {120, 80}}}));
+  tick(4000);
+  clock.timerStep(true, true, true, -10);  // returns instead of looking for a leg before
+  EXPECT_EQ(position(), (std::array{0, 0, 0}));
+  EXPECT_DOUBLE_EQ(state.legDurationGone, 0);
+  EXPECT_DOUBLE_EQ(state.legDurationRest, 60);
+}
+
+TEST_F(RideClock, StepsComeFromTheMonotonicClock) {
+  ride(workoutOf({{{300, 50}}}));
+  tick(900000);  // the computer slept
+  EXPECT_DOUBLE_EQ(state.legDurationGone, 1);
+  EXPECT_TRUE(logHasLineStarting("very big timer step: "));
+  EXPECT_TRUE(log().filter(" -> 900 reduced to +1").size() == 1);
+  nowMs -= 30000;  // the wall clock is set back 30 s
+  monoMs += 200;
+  clock.timerTimer();
+  EXPECT_NEAR(state.legDurationGone, 1.2, 1e-9);
+  EXPECT_NEAR(state.exerciseDurationGoneReal, 1.2, 1e-9);
+}
+
+TEST_F(RideClock, DistanceLegHoldsThePlannedClocksThenAddsItsDuration) {
+  auto e = workoutOf({{{60, 50}, {120, 80}}});
+  e->sequenceList[0]->legList[0]->targetMeter = 500;
+  ride(std::move(e));
+  ASSERT_TRUE(state.isTargetDistance);
+  tick(90000);
+  EXPECT_DOUBLE_EQ(state.exerciseDurationGonePlanned, 0);
+  EXPECT_DOUBLE_EQ(state.exerciseDurationRest, 180);
+  EXPECT_DOUBLE_EQ(state.legDistanceRest, 500);
+  {
+    TTrainingGuard guard(state.rider1().training->mutex());
+    state.rider1().training->distance = 520;  // 20 m beyond the target
+  }
+  tick(1000);
+  EXPECT_EQ(position(), (std::array{0, 0, 1}));
+  EXPECT_DOUBLE_EQ(state.exerciseDurationGonePlanned, 60);
+  EXPECT_DOUBLE_EQ(state.exerciseDurationRest, 120);
+  EXPECT_DOUBLE_EQ(state.legDurationGone, 0);
+  EXPECT_DOUBLE_EQ(state.legDurationRest, 120);
+  EXPECT_FALSE(state.isTargetDistance);
+  EXPECT_TRUE(log().contains("Start legDistanceRest<=0"));
+}
+
+TEST_F(RideClock, WorkoutsEndStopsTheRide) {
+  ride(workoutOf({{{60, 50}}}));
+  tick(61000);
+  EXPECT_EQ(finished, 1);
+}
+
+TEST_F(RideClock, LegsOfNoLengthNeverHangTheStep) {
+  auto e = workoutOf({{{60, 50}}, {{0, 60}, {0, 70}}, {{600, 80}}});
+  e->sequenceList[1]->loops = 0;  // repeats until the planned time is used
+  ride(std::move(e));
+  tick(61000);
+  EXPECT_EQ(state.curSeqNr, 1);
+  EXPECT_TRUE(logHasLineStarting("Timer step ended after "));
+  EXPECT_FALSE(state.inTimerStep);
+}
+
+TEST_F(RideClock, NextLegInfoAndAlarmNearTheLegsEnd) {
+  state.alarmOn = true;
+  ride(workoutOf({{{60, 50}, {60, 80}}}));
+  timer.showNextInfoTTL = 0;
+  tick(54000);  // 6 s left
+  EXPECT_EQ(alarms, 0);
+  EXPECT_EQ(timer.showNextInfoTTL, 0);
+  tick(2000);  // 4 s left
+  EXPECT_EQ(alarms, 1);
+  EXPECT_EQ(timer.showNextInfoTTL, nowMs + 10000);
+  tick(500);
+  EXPECT_EQ(alarms, 1);  // once per leg
+}
+
+// ---- the next leg ------------------------------------------------------------------------------
+
+TEST_F(RideClock, NextLegAcrossRoundsSkipsAndEmptySequences) {
+  struct TCase {
+    const char* name;
+    std::array<int, 3> at;
+    std::array<int, 3> next;
+  };
+  auto e = workoutOf({{{60, 50}, {60, 50}, {60, 50}},  // 0: two rounds, last leg of the last left out
+                      {{60, 50}, {60, 50}, {60, 50}},  // 1: first leg of the first round left out
+                      {},                              // 2, 3: empty
+                      {},
+                      {{60, 50}},                      // 4: one leg, skipFirstLeg has no effect
+                      {{60, 50}, {60, 50}}});          // 5: repeats
+  e->sequenceList[0]->loops = 2;
+  e->sequenceList[0]->skipLastLeg = true;
+  e->sequenceList[1]->skipFirstLeg = true;
+  e->sequenceList[4]->skipFirstLeg = true;
+  e->sequenceList[5]->loops = 0;
+  state.exercise = std::move(e);
+  const std::vector<TCase> cases{
+      {"inside a round", {0, 0, 1}, {0, 0, 2}},
+      {"last of the first round", {0, 0, 2}, {0, 1, 0}},
+      {"skipLastLeg ends the last round early", {0, 1, 1}, {1, 0, 1}},
+      {"skipFirstLeg starts the next sequence at its second leg", {0, 1, 1}, {1, 0, 1}},
+      {"empty sequences are passed over", {1, 0, 2}, {4, 0, 0}},
+      {"a single leg is ridden despite skipFirstLeg", {1, 0, 2}, {4, 0, 0}},
+      {"loops of 0 repeat", {5, 7, 1}, {5, 8, 0}},
+      {"the last leg", {4, 0, 0}, {5, 0, 0}},
+  };
+  for (const TCase& c : cases) {
+    state.curSeqNr = c.at[0];
+    state.curLoopNr = c.at[1];
+    state.curLegNr = c.at[2];
+    state.curSeq = state.exercise->sequenceList[size_t(c.at[0])].get();
+    clock.initNextNr();
+    EXPECT_EQ((std::array{state.nextSeqNr, state.nextLoopNr, state.nextLegNr}), c.next) << c.name;
+  }
+  // Backwards the left-out leg is passed over as well.
+  state.curSeqNr = 1;
+  state.curLoopNr = 0;
+  state.curLegNr = 1;
+  state.curSeq = state.exercise->sequenceList[1].get();
+  clock.initLastNr(true);
+  EXPECT_EQ(position(), (std::array{0, 1, 1}));
+  EXPECT_DOUBLE_EQ(state.legDurationGone, 60);
+  EXPECT_DOUBLE_EQ(state.legDurationRest, 0);
+}
+
+}  // namespace
