@@ -130,7 +130,12 @@ public:
   double curGpxDiff = -1.0;
   double curGpxDiff2 = 0;
   double finishedDistanceInSeq = 0;
-  std::array<int, 2> curResistance{0, 0};
+  // The flat step: a slope change led in steps (tenths of a percent).
+  std::array<int, 2> curResistance{0, 0};   // the slope each trainer is led to
+  std::array<int, 2> nextResistance{0, 0};  // the slope last sent on the way
+  int startWithResistanceDiff = 0;          // +20 climbing, -40 descending
+  int startWithResistanceFirstSeg = 0;      // seconds between the steps
+  TDateTime nextResistanceCheck = 0;
   // Resume position of a crash recovery or group session (read only here).
   int skipCurSeqNr = 0;
   double skipDistance = 0;

@@ -3,8 +3,13 @@
 #include "foundation/integer_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
+#include "model/rider/rider.h"
 
 #include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -100,27 +105,173 @@ void TRideTargets::setTargetValues(int rider, bool hasRoute, bool fromLeg, bool 
   }
   const TLegTargets t = legTargets(leg, basis);
 
-  // The target row of the grid: power (or pace), cadence, heart rate.
   TRiderGridHead& grid = r.grid;
-  grid.targetValue = {t.watt, t.rpm, t.bpm};
+  const int watt = applyOffset(rider, leg, r.forceSIMMode, t.watt);
+  // The target row of the grid: power (or pace), cadence, heart rate.
+  grid.targetValue = {watt, t.rpm, t.bpm};
   grid.targetText[1] = t.rpm < 1 ? QStringLiteral("-") : QString::number(t.rpm);
   grid.targetText[2] = t.bpm < 1 ? QStringLiteral("-") : QString::number(t.bpm);
   if (leg.levelRatio < 0 || hasRoute)
     grid.targetText[0] = QStringLiteral("-");
   else if (r.ftp < 1 || s.runDisplay)
-    grid.targetText[0] = QString::number(t.watt);
+    grid.targetText[0] = QString::number(watt);
+  else if (basis.ratioExercise && fromLeg && leg.levelRatio5s >= 1 && r.ftpS >= 1)
+    grid.targetText[0] = QString::number(watt) + "-" + QString::number(leg.levelRatio5s) + "s";
+  else if (basis.ratioExercise && fromLeg && leg.levelRatio1m >= 1 && r.ftpM >= 1)
+    grid.targetText[0] = QString::number(watt) + "-" + QString::number(leg.levelRatio1m) + "m";
+  else if (basis.ratioExercise && fromLeg)
+    grid.targetText[0] = QString::number(watt) + "-" + QString::number(leg.levelRatio) + "٪";
   else
     grid.targetText[0] =
-        QString::number(t.watt) + "-" + QString::number(roundEven(t.watt * 100.0 / r.ftp)) + "٪";
+        QString::number(watt) + "-" + QString::number(roundEven(watt * 100.0 / r.ftp)) + "٪";
 
   const int slope = legSlope(leg, s.useLevelResistanceAlt);
+  if (!hasRoute && slope == -99 && (s.curResistance[0] != 0 || s.curResistance[1] != 0))
+    s.curResistance = {0, 0};
   const int slope10 = slope < -98 ? -990 : slope * 10;
+  const int slopeSent = flatStep(leg, hasRoute, r.forceSIMMode, slope);
   if (training && r.session) {
     const bool powerMode = slope10 == -990 && !hasRoute;
-    r.session->setTargets(t.bpm, t.watt, t.wattEnd, slope, t.rpm, leg.duration, leg.targetMeter,
+    r.session->setTargets(t.bpm, watt, t.wattEnd, slopeSent, t.rpm, leg.duration, leg.targetMeter,
                           powerMode, false, s.getWorkoutInfo());
   }
   grid.hasRow1Changes = true;
   if (p.displayRiderGrid) p.displayRiderGrid(rider);
   mlog::info("setTargetValues done");
+}
+
+int TRideTargets::applyOffset(int rider, const TLeg& leg, bool forceSIM, int target) {
+  TRideRider& r = p.state.riders[size_t(rider)];
+  TRiderGridHead& grid = r.grid;
+  const TTraining* t = r.training.get();
+  int ratio = 100;
+  bool inPercent = true;
+  if (t) {
+    TTrainingGuard guard(t->mutex());
+    ratio = t->wattRatio;
+    inPercent = t->isWattRatioInPercent;
+  }
+  const bool neutral = !t || (inPercent ? ratio == 100 : ratio == 0);
+  if (leg.levelResistance < -98) {
+    if (!neutral && !inPercent) {
+      target = std::max(0, target + ratio);
+      if (!forceSIM) grid.wattInfo = (ratio > 0 ? "+" : "") + QString::number(ratio) + "w";
+    } else if (!neutral) {
+      target = roundEven(ratio / 100.0 * target);
+      if (!forceSIM) grid.wattInfo = QString::number(ratio) + "%";
+    } else if (!forceSIM) {
+      grid.wattInfo.clear();
+    }
+    if (!forceSIM || !neutral) grid.hasHeaderChanges = true;
+    return target;
+  }
+  grid.hasHeaderChanges = true;
+  if (!p.state.runDisplay) {
+    grid.wattInfo = "Ʌ" + QString::number(leg.levelResistance, 'f', 1) + "%";
+    return target;
+  }
+  // A treadmill's incline: the offset works on the pace.
+  if (neutral) {
+    grid.wattInfo.clear();
+    return target;
+  }
+  if (!inPercent) return std::max(0, target + ratio);
+  return ratio < 1 ? 0 : roundEven(100.0 / ratio * target);
+}
+
+int TRideTargets::flatStep(const TLeg& leg, bool hasRoute, bool forceSIM, int slope) {
+  TRideState& s = p.state;
+  const int slope10 = slope < -98 ? -990 : slope * 10;
+  int sent = slope;
+  for (int r = 0; r < 2; ++r) {
+    TRideRider& rider = s.riders[size_t(r)];
+    if (!rider.trainingSet || !rider.session || !rider.session->trainer) continue;
+    QString& header = rider.grid.riderHeader;
+    const QString before = header;
+    int& cur = s.curResistance[size_t(r)];
+    if (slope10 <= -990) {
+      if (hasRoute || forceSIM) {
+        if (hasRoute) header = "SIM";
+      } else {
+        s.startWithResistance = false;
+        header = s.exercise && s.exercise->bpmErg ? "BPM" : "ERG";
+      }
+    } else if (slope10 - cur >= -40 && slope10 - cur <= 20) {
+      cur = slope10;
+      header = "SIM";
+    } else {
+      // A jump in slope is led in steps: +2 % climbing, -4 % descending.
+      s.startWithResistanceDiff = slope10 > cur ? 20 : -40;
+      s.nextResistance[size_t(r)] = cur + s.startWithResistanceDiff;
+      sent = roundEven(s.nextResistance[size_t(r)] / 10.0);
+      mlog::connectionsInfo("Flat step of target " + QString::number(cur / 10.0) + "/" +
+                            QString::number(slope10 / 10.0));
+      cur = slope10;
+      s.startWithResistanceFirstSeg = 2;
+      s.nextResistanceCheck = rideDateTime(p.nowMs() + 2000);
+      s.startWithResistance = true;
+      header = "SIM";
+    }
+    if (header != before) rider.grid.hasHeaderChanges = true;
+  }
+  (void)leg;
+  return sent;
+}
+
+void TRideTargets::changeWattForRamp() {
+  TRideState& s = p.state;
+  s.riderGridDisplayEnabled = true;
+  const TLeg* leg = s.curLeg;
+  if (s.curGpxData != -1 || !leg || leg->levelRatioEnd < 0) return;
+  const qint64 now = p.nowMs();
+  const qint64 last = qint64(std::llround(
+      TDateTimeUtils::toQDateTime(s.lastChangeWattForRamp).toMSecsSinceEpoch()));
+  const qint64 period = s.runDisplay ? 20000 : 3000;
+  if (std::llabs(now - last) < period) return;
+  s.lastChangeWattForRamp = rideDateTime(now);
+  // A leg of no length has no ramp to follow.
+  if (leg->duration <= 0) return;
+  const double level =
+      (leg->levelRatioEnd - leg->levelRatio) * (s.legDurationGone / leg->duration) + leg->levelRatio;
+  for (int r = 0; r < 2; ++r)
+    if (s.riders[size_t(r)].trainingSet) rampRider(r, level);
+}
+
+void TRideTargets::rampRider(int rider, double level) {
+  TRideState& s = p.state;
+  TRideRider& r = s.riders[size_t(rider)];
+  if (!r.training || !r.session) return;
+  TTraining& t = *r.training;
+  if (r.ftp > 0 && s.exercise && s.exercise->isRatioExercise()) {
+    if (s.runDisplay && level <= 0) return;  // no pace for a level of 0
+    level = s.runDisplay ? 100.0 / level * r.ftp : level / 100.0 * r.ftp;
+  }
+  const bool scope = r.rider && r.rider->wattAdjustScope;
+  const bool inWatts = r.rider && r.rider->wattAdjustMode;
+  int wattOffset = 0, percentOffset = 100, currentWatt = 0;
+  {
+    TTrainingGuard guard(t.mutex());
+    wattOffset = scope ? r.session->getCurrentWattDiff() : t.wattRatio;
+    percentOffset = scope ? r.session->getCurrentWattDiffRatio() : t.wattRatio;
+    if (t.currentLap) {
+      t.currentLap->targetWattRamp = roundEven(level);
+      t.currentLap->targetWattAverage = roundEven((t.currentLap->targetWatt + t.currentLap->targetWattRamp) / 2.0);
+    }
+    currentWatt = t.currentWatt;
+  }
+  if (rider == 1) mlog::info("ChangeWattForRamp " + QString::number(level));
+  double target = level;
+  if (inWatts) target = level + wattOffset;
+  else if (percentOffset != 100)
+    target = s.runDisplay ? level / 100.0 * (200 - percentOffset) : level / 100.0 * percentOffset;
+  const int change = roundEven(target - currentWatt);
+  r.session->changeWatt(change, false, false);
+  TRiderGridHead& grid = r.grid;
+  const int watt = r.session->getCurrentWattExt();
+  grid.targetText[0] = r.ftp < 1 ? QString::number(watt)
+                                 : QString::number(watt) + "-" +
+                                       QString::number(roundEven(watt * 100.0 / r.ftp)) + "٪";
+  grid.targetValue[0] = watt;
+  grid.hasRow1Changes = true;
+  if (p.displayRiderGrid) p.displayRiderGrid(rider);
 }

@@ -49,7 +49,15 @@ public:
   // follows a route; onlyWhenRunning: nothing unless the training runs.
   void setTargetValues(int rider, bool hasRoute, bool fromLeg, bool onlyWhenRunning,
                        const TLeg& leg);
+  // Leads the power along a ramp leg; throttles itself (every 3 s, runs 20 s).
+  void changeWattForRamp();
 
 private:
+  // The rider's offset applied to the target, and its text.
+  int applyOffset(int rider, const TLeg& leg, bool forceSIM, int target);
+  // The slope leads each trainer in steps when it jumps; the slope to send.
+  int flatStep(const TLeg& leg, bool hasRoute, bool forceSIM, int slope);
+  void rampRider(int rider, double level);
+
   TPorts p;
 };

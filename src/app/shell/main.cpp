@@ -147,9 +147,10 @@ int run(QApplication& app, const TStartArguments& arguments) {
   };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The ride display timer carries out the deferred resize and re-layout.
-  toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout] {
+  toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout, &ride] {
     toolTimer.riderDisplayTimer();
     layout.chain().riderDisplayStep();
+    ride.displayTick();
   });
   window.setCloseHandler([&startup, &pages] {
     pages.beginClosing();

@@ -8,19 +8,8 @@
 
 namespace {
 
-class RideClock : public RideRig {
+class RideClock : public RidingRig {
 protected:
-  void SetUp() override {
-    RideRig::SetUp();
-    devices.rideWith(0, &trainer);
-    state.lastWatt[0] = 150;
-  }
-  // Loads the workout and presses Play.
-  void ride(std::unique_ptr<TExercise> e) {
-    load(std::move(e));
-    start.btPlayClick("btPlay");
-    ASSERT_TRUE(timer.exerciseTimerEnabled);
-  }
   void tick(qint64 ms) {
     advance(ms);
     clock.timerTimer();

@@ -298,12 +298,12 @@ TEST(RideTargetTable, CadenceHeartRateAndSlope) {
 TEST_F(RidePreparation, SlopeLegReachesTheTrainerAsSlope) {
   devices.rideWith(0, &trainer);
   auto e = workoutOf({{{60, 50}}});
-  e->sequenceList[0]->legList[0]->levelResistance = 4;
+  e->sequenceList[0]->legList[0]->levelResistance = 2;
   load(std::move(e));
   start.initTrainings("btPlay");
   state.rider1().session->start(0, false);
   EXPECT_FALSE(state.rider1().training->currentLap->wattMode);
-  EXPECT_TRUE(trainer.commands.contains("setResistance 40")) << trainer.commands.join(", ").toStdString();
+  EXPECT_TRUE(trainer.commands.contains("setResistance 20")) << trainer.commands.join(", ").toStdString();
 }
 
 }  // namespace

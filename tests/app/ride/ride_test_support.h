@@ -193,3 +193,20 @@ protected:
                     [this](int v) { modalResultGiven = v; }, [] { return 1; }, [] { return false; },
                     [this] { ++intervalChoices; }, {}, {}}};
 };
+
+// Rider 1 rides with a trainer and pedals already.
+class RidingRig : public RideRig {
+protected:
+  void SetUp() override {
+    RideRig::SetUp();
+    devices.rideWith(0, &trainer);
+    state.lastWatt[0] = 150;
+  }
+  // Loads the workout and presses Play.
+  void ride(std::unique_ptr<TExercise> e) {
+    load(std::move(e));
+    start.btPlayClick("btPlay");
+    ASSERT_TRUE(timer.exerciseTimerEnabled);
+  }
+};
+

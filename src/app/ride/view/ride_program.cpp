@@ -152,6 +152,10 @@ bool TRideProgram::loadWorkout(const QString& filename) {
   return loaded;
 }
 
+void TRideProgram::displayTick() {
+  if (state_.buttons.pauseEnabled) targets_->changeWattForRamp();
+}
+
 void TRideProgram::openWorkout() {
   if (!d.services) return;
   const QString file = d.services->showOpenFileDialog(

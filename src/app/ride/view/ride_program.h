@@ -42,6 +42,8 @@ public:
   // folders, rider 1, his devices and the workout under "ExerciseFile".
   void activate();
   bool loadWorkout(const QString& filename);
+  // The ride's part of the display worker's tick: the ramp while a ride runs.
+  void displayTick();
   // Shows the ride's pages once a workout is loaded (until the exercise
   // library does that when it opens one).
   std::function<void()> showWorkoutPages;
