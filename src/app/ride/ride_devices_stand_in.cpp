@@ -15,11 +15,13 @@ constexpr int kRiderWeight = 750;  // 0.1 kg, the trainer's default rider
 }  // namespace
 
 TRideDevicesStandIn::TRideDevicesStandIn(TBleBackend& backend, TBleClock& clock, TRideState& state,
-                                         TDeferredActions& deferredActions)
+                                         TDeferredActions& deferredActions,
+                                         TSampleCombiner* combiner)
     : backend_(backend),
       clock_(clock),
       state_(state),
       deferredActions_(deferredActions),
+      combiner_(combiner),
       service_(clock, {this, nullptr, this}) {
   TBleManagerPorts ports;
   ports.connections = this;
@@ -134,6 +136,21 @@ void TRideDevicesStandIn::processBLECharacteristicRead(const TBleNotification& n
   state_.lastWatt[0] = watt;
   // The ride waits for the first pedal stroke: power presses Play.
   if (watt > 0 && state_.autoPauseForStart.load()) deferredActions_.post(6, "btPlay");
+  std::lock_guard lock(recordMutex_);
+  if (!recording_) return;
+  bool running = false;
+  {
+    TTrainingGuard guard(recording_->mutex());
+    running = recording_->isStarted && !recording_->isPause && !recording_->isStopped;
+  }
+  if (running) recording_->addWatt(watt, power->getBalance(n.bytes), n.date());
+  if (combiner_) combiner_->combineTrainingValues(false, n.date());
+}
+
+void TRideDevicesStandIn::setRecording(int rider, TTraining* training) {
+  std::lock_guard lock(recordMutex_);
+  if (rider == 0) recording_ = training;
+  if (combiner_) combiner_->setRecording(rider, training);
 }
 
 TRiderBoxes TRideDevicesStandIn::boxes(int rider) const {

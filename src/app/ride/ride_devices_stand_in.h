@@ -4,7 +4,8 @@
 // Power service) a scan finds are connected to rider 1 through the
 // Bluetooth manager and the queue's service thread. The power meter's
 // values keep rider 1's last power and, while the ride waits for the first
-// pedal stroke, press Play (deferred action 6) once power arrives.
+// pedal stroke, press Play (deferred action 6) once power arrives; while
+// rider 1's training runs they are recorded and combined into samples.
 //
 // Threads: connect() runs on the main thread and hands the scan and the
 // set-up to a connection thread; notifications arrive on the Bluetooth
@@ -12,6 +13,7 @@
 // until the stand-in is destroyed (after the service thread has stopped).
 
 #include "app/ride/ride_ports.h"
+#include "app/ride/sample_combiner.h"
 #include "app/ride/trainer_port.h"
 #include "app/shell/deferred_actions.h"
 #include "devices/bluetooth_le_power.h"
@@ -27,8 +29,9 @@
 
 class TRideDevicesStandIn : public IRideDevices, public IBleDeviceConnections, public ISendLogs {
 public:
+  // combiner: folds the recorded values after each power value (may be null).
   TRideDevicesStandIn(TBleBackend& backend, TBleClock& clock, TRideState& state,
-                      TDeferredActions& deferredActions);
+                      TDeferredActions& deferredActions, TSampleCombiner* combiner = nullptr);
   ~TRideDevicesStandIn() override;
   TRideDevicesStandIn(const TRideDevicesStandIn&) = delete;
   TRideDevicesStandIn& operator=(const TRideDevicesStandIn&) = delete;
@@ -46,6 +49,7 @@ public:
   TRideDeviceFacts power(int rider) const override;
   ITrainingTrainer* trainerPort(int rider) override;
   int isReconnectSome() const override { return manager_ ? manager_->isReconnectSome() : 0; }
+  void setRecording(int rider, TTraining* training) override;
 
   // ---- IBleDeviceConnections (Bluetooth service thread) -----------------------------------
   void processBLECharacteristicRead(const TBleNotification& notification) override;
@@ -66,6 +70,11 @@ private:
   TBleClock& clock_;
   TRideState& state_;
   TDeferredActions& deferredActions_;
+  TSampleCombiner* combiner_ = nullptr;
+  // The training that records rider 1's power; the main thread changes it
+  // only under the lock, so the service thread never records into a freed one.
+  std::mutex recordMutex_;
+  TTraining* recording_ = nullptr;
   TBluetoothLEService service_;
   std::unique_ptr<TMyBluetoothManager> manager_;
 

@@ -71,8 +71,19 @@ protected:
     for (qint64 t = 0; t < ms; t += 100) {
       clock.advance(100);
       sim->tick();
+      waitForTheQueue();
       QCoreApplication::processEvents();
+      // The tool timer's ride-clock job.
+      if (context.toolTimer.exerciseTimerEnabled) ride->clockTick();
     }
+  }
+  // The service thread has handled what the tick delivered: the next tick
+  // replaces values only after their notifications are gone.
+  void waitForTheQueue() {
+    TBluetoothLEValueList& queue = ride->standIn()->service().list();
+    const auto all = [](const TBluetoothLEValue&) { return true; };
+    TMainThread::waitFor([&] { return queue.count() == 0 && queue.waitWhileInWork(all, 0); },
+                         std::chrono::seconds(10));
   }
   bool runUntil(const std::function<bool()>& done) {
     return TMainThread::waitFor(
@@ -155,6 +166,13 @@ TEST_F(RideProgram, PlayStartsTheRideOnTheSimulatedTrainerOnceThePedalsTurn) {
   const QStringList records = QString::fromUtf8(file.readAll()).split("\r\n");
   ASSERT_GE(records.size(), 3);
   EXPECT_TRUE(records[2].startsWith("S|"));
+  file.close();
+
+  // The ride clock runs on the tool timer's job: a few seconds in, the
+  // first leg's time has gone down and rider 1's power is recorded.
+  run(3000);
+  EXPECT_LT(state.legDurationRest, leg.duration);
+  EXPECT_GT(state.rider1().training->wattCount, 0);
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ TRideProgram::TRideProgram(TDeps deps) : d(std::move(deps)) {
   };
   posts_.info = [&c](const QString& text, TInfoType type) { c.questions.showInfo(text, type); };
   state_.alarmOn = c.ride.alarmOn;
+  combiner_ = std::make_unique<TSampleCombiner>([this] { return rideDateTime(d.nowMs()); });
   standIn_ = std::make_unique<TRideDevicesStandIn>(*c.bleBackend, d.bleClock, state_,
-                                                   c.deferredActions);
+                                                   c.deferredActions, combiner_.get());
   row_ = std::make_unique<TRidePlayRow>(d.window.page("tiExercises"), state_, d.layout.store(),
                                         d.layout.adapter());
   auto setInterval = [this] {
@@ -89,7 +90,7 @@ TRideProgram::TRideProgram(TDeps deps) : d(std::move(deps)) {
   };
   rideStart.btPlayClickInner = [this] { start_->btPlayClickInner("btPlay"); };
   d.dispatcher.setRideStart(rideStart);
-  d.dispatcher.setJob(TToolTimerJob::timer, [this] { clock_->timerTimer(); });
+  d.dispatcher.setJob(TToolTimerJob::timer, [this] { clockTick(); });
   row_->onPlay = [this] { start_->btPlayClick("btPlay"); };
   row_->onOpen = [this] { openWorkout(); };
   d.layout.commit();
@@ -153,7 +154,18 @@ bool TRideProgram::loadWorkout(const QString& filename) {
 }
 
 void TRideProgram::displayTick() {
+  syncCombiner();
   if (state_.buttons.pauseEnabled) targets_->changeWattForRamp();
+}
+
+void TRideProgram::clockTick() {
+  clock_->timerTimer();
+  syncCombiner();
+}
+
+void TRideProgram::syncCombiner() {
+  combiner_->sync(state_.doWriteCrashFile, state_.nextCrashFileWrite, state_.trainingRefresh,
+                  *state_.getWorkoutInfo(), d.context.toolTimer.exerciseTimerEnabled);
 }
 
 void TRideProgram::openWorkout() {

@@ -44,6 +44,8 @@ public:
   bool loadWorkout(const QString& filename);
   // The ride's part of the display worker's tick: the ramp while a ride runs.
   void displayTick();
+  // The ride clock's job of the tool timer, run while the clock is on.
+  void clockTick();
   // Shows the ride's pages once a workout is loaded (until the exercise
   // library does that when it opens one).
   std::function<void()> showWorkoutPages;
@@ -56,6 +58,8 @@ public:
 
 private:
   void chooseRider1();
+  // Hands the ride's journal switch and position to the sensor thread.
+  void syncCombiner();
   void openWorkout();
   QString resolved(const QString& stored) const;
 
@@ -68,6 +72,7 @@ private:
   IRideGroup group_;
   IRideMedia media_;
   IRideHistory history_;
+  std::unique_ptr<TSampleCombiner> combiner_;
   std::unique_ptr<TRideDevicesStandIn> standIn_;
   std::unique_ptr<TRidePlayRow> row_;
   std::unique_ptr<TStartChecks> checks_;
