@@ -4,6 +4,8 @@
 #include "foundation/integer_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
+#include "foundation/translation.h"
+#include "model/rider/rider.h"
 
 #include <algorithm>
 #include <array>
@@ -204,8 +206,46 @@ void TRideClock::timerTimer() {
     step = 1.0;
   }
   timerStep(false, false, true, step);
+  renewal(now);
   s.lastStepTimer = now;
   lastStepMono = mono;
+}
+
+void TRideClock::renewal(TDateTime now) {
+  TRideState& s = p.state;
+  if (!s.rider1().trainingSet && !s.rider2().trainingSet) return;
+  if (s.lastTrainingValueCombinationX <= s.lastTrainingValueCombination) return;
+  if ((now - s.lastTrainingValueCombination) * TDateTimeUtils::kMsecsPerDay <= s.trainingRefresh) return;
+  s.lastTrainingValueCombination = now;
+  for (int r = 0; r < 2; ++r) {
+    TRideRider& rider = s.riders[size_t(r)];
+    if (!rider.trainingSet || !rider.session) continue;
+    ITrainingTrainer* trainer = rider.session->trainer;
+    bool sent = false;
+    if ((p.settings && p.settings->renewWatt) || (trainer && trainer->useLevelResistanceERG()))
+      sent = rider.session->renewWatt();
+    if (rider.session->checkTargetCurrentDiffInWattForWrongGear() && p.showWrongGear)
+      p.showWrongGear((rider.rider ? rider.rider->name : QString()) + ": " +
+                      translation::get(2337, "If the resistance of your indoor training is too high "
+                                             "in ERG-Modus permanently,|you should shift in an "
+                                             "easier gear."));
+    IRideKeepAlive* keep = p.devices ? p.devices->keepAlivePort(r) : nullptr;
+    if (!sent && keep) keepAlive(rider, *keep, now);
+  }
+}
+
+// The last command again once a minute passed without one; a WAHOO trainer
+// that is more than 5 % off gets 1 W more, so it takes the command at all.
+void TRideClock::keepAlive(TRideRider& rider, IRideKeepAlive& trainer, TDateTime now) {
+  if (!trainer.finishedInitialisation()) return;
+  const int watt = trainer.currentWatt();
+  const int resistance = trainer.currentResistance();
+  if (watt <= 0 && resistance <= -990) return;
+  if ((now - trainer.lastKeepAlive()) * TDateTimeUtils::kMsecsPerDay <= 60000) return;
+  const bool plusOne = !rider.forceSIMMode && trainer.wahoo() && !trainer.lastWasForceValue() &&
+                       std::abs(rider.session->getDiffInPercent()) > 5;
+  trainer.keepAlive(*rider.training, plusOne ? watt + 1 : watt, resistance, plusOne,
+                    rider.forceSIMMode);
 }
 
 void TRideClock::timerStep(bool manual, bool jump, bool lapGPX, double step) {

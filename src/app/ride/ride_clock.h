@@ -3,6 +3,7 @@
 // whether the current leg ends by distance, and the start of a sequence.
 // Main thread only.
 
+#include "app/ride/ride_ports.h"
 #include "app/ride/ride_state.h"
 #include "app/shell/tool_timer.h"
 
@@ -37,6 +38,11 @@ public:
     std::function<void()> playAlarm;
     // The next-info box's time-out lives with the tool timer.
     TToolTimerState* timer = nullptr;
+    // Power matching and the trainers' keep-alive; the wrong-gear hint
+    // (information for 15 s).
+    IRideDevices* devices = nullptr;
+    const TRideSettings* settings = nullptr;
+    std::function<void(const QString& text)> showWrongGear;
   };
   explicit TRideClock(TPorts ports) : p(std::move(ports)) {}
 
@@ -78,6 +84,10 @@ private:
   bool endLegs(int& zeroLegs, bool& legChanged);
   void startNextLeg(double overshoot);
   void journalPosition();
+  // Power matching, the wrong-gear hint and the keep-alive, once per period
+  // after a combination.
+  void renewal(TDateTime now);
+  void keepAlive(TRideRider& rider, IRideKeepAlive& trainer, TDateTime now);
   bool riding(const TRideRider& rider) const;
 
   qint64 lastStepMono = 0;

@@ -190,3 +190,7 @@ TRideDeviceFacts TRideDevicesStandIn::power(int rider) const {
 ITrainingTrainer* TRideDevicesStandIn::trainerPort(int rider) {
   return rider == 0 && trainer_.load() ? trainerPort_.get() : nullptr;
 }
+
+IRideKeepAlive* TRideDevicesStandIn::keepAlivePort(int rider) {
+  return rider == 0 && trainer_.load() ? trainerPort_.get() : nullptr;
+}

@@ -48,6 +48,7 @@ public:
   TRideDeviceFacts trainer(int rider) const override;
   TRideDeviceFacts power(int rider) const override;
   ITrainingTrainer* trainerPort(int rider) override;
+  IRideKeepAlive* keepAlivePort(int rider) override;
   int isReconnectSome() const override { return manager_ ? manager_->isReconnectSome() : 0; }
   void setRecording(int rider, TTraining* training) override;
 

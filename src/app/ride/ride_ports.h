@@ -33,6 +33,7 @@ struct TRideSettings {
   QString trainingsDirectory;  // "MyTrainingsDirectory"
   bool deactivateNewAutoPause = false;  // cbConfigDeactivateNewAutoPause
   bool showAllControls = true;          // cbConfigShowAllControls
+  bool renewWatt = false;               // cbConnectionsRenewWatt (power matching)
   // The riders' panels on the ride screen (pRider1/rRider1, pRider2/rRider2).
   std::array<bool, 2> riderPanelShown{true, false};
 };
@@ -89,6 +90,21 @@ struct TRideDeviceFacts {
   bool hasBPM = false;
 };
 
+// The keep-alive of a rider's trainer: the last command again after a
+// minute without one.
+class IRideKeepAlive {
+public:
+  virtual ~IRideKeepAlive() = default;
+  virtual bool finishedInitialisation() const = 0;
+  virtual int currentWatt() const = 0;
+  virtual int currentResistance() const = 0;  // tenths of a percent; -990 power mode
+  virtual TDateTime lastKeepAlive() const = 0;
+  virtual bool wahoo() const = 0;  // a WAHOO trainer
+  virtual bool lastWasForceValue() const = 0;
+  virtual void keepAlive(const TTraining& training, int watt, int resistance10, bool plusOne,
+                         bool forceSIM) = 0;
+};
+
 class IRideDevices {
 public:
   virtual ~IRideDevices() = default;
@@ -97,6 +113,7 @@ public:
   virtual TRideDeviceFacts power(int /*rider*/) const { return {}; }
   // The trainer as the ride session drives it; null without one.
   virtual ITrainingTrainer* trainerPort(int /*rider*/) { return nullptr; }
+  virtual IRideKeepAlive* keepAlivePort(int /*rider*/) { return nullptr; }
   // The device connections demand their devices before the start.
   virtual bool checkDevicesToConnectFirst() { return false; }
   // Devices waiting to be reconnected, and the "Reconnect Some" press.

@@ -3,22 +3,28 @@
 // session's trainer port over a TBluetoothLETrainer. The trainer's commands
 // go through the Bluetooth queue and return at once.
 
+#include "app/ride/ride_ports.h"
 #include "devices/bluetooth_le_trainer.h"
 #include "model/ride/training_trainer_port.h"
 
-class TBluetoothLETrainerPort : public ITrainingTrainer {
+class TBluetoothLETrainerPort : public ITrainingTrainer, public IRideKeepAlive {
 public:
   explicit TBluetoothLETrainerPort(TBluetoothLETrainer& trainer) : trainer(trainer) {}
 
-  qint32 currentWatt() const override { return trainer.currentWatt; }
+  int currentWatt() const override { return trainer.currentWatt; }
   void setCurrentWatt(qint32 watt) override { trainer.currentWatt = watt; }
-  qint32 currentResistance() const override { return trainer.currentResistance; }
+  int currentResistance() const override { return trainer.currentResistance; }
   qint32 levelResistance() const override { return trainer.levelResistance; }
   void setLevelResistance(qint32 level) override { trainer.levelResistance = level; }
   qint32 pmlWatt() const override { return trainer.pmlWatt; }
   bool inWattMode() const override { return trainer.inWattMode; }
   bool useLevelResistanceERG() const override { return trainer.useLevelResistanceERG; }
   bool finishedInitialisation() const override { return trainer.finishedInitialisation; }
+  TDateTime lastKeepAlive() const override { return trainer.lastKeepAlive; }
+  bool wahoo() const override { return trainer.provider == TProvider::WAHOO; }
+  bool lastWasForceValue() const override { return trainer.lastWasForceValue; }
+  void keepAlive(const TTraining& training, int watt, int resistance10, bool plusOne,
+                 bool forceSIM) override;
   bool isRunning() const override { return trainer.isTreadmill; }
 
   void start() override { trainer.start(); }
@@ -44,4 +50,16 @@ public:
 
 private:
   TBluetoothLETrainer& trainer;
+};
+
+// The training as the trainer's keep-alive asks it, under its lock.
+class TKeepAliveTraining : public IKeepAliveTraining {
+public:
+  explicit TKeepAliveTraining(const TTraining& training) : training(training) {}
+  bool isStarted() const override;
+  bool isPause() const override;
+  bool isStopped() const override;
+
+private:
+  const TTraining& training;
 };

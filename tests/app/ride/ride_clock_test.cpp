@@ -152,6 +152,79 @@ TEST_F(RideClock, NextLegInfoAndAlarmNearTheLegsEnd) {
   EXPECT_EQ(alarms, 1);  // once per leg
 }
 
+// ---- power matching and keep-alive ----------------------------------------------------------
+
+class FakeKeepAlive : public IRideKeepAlive {
+public:
+  int watt = 220;
+  int resistance = -990;
+  TDateTime last = 0;
+  bool isWahoo = true;
+  bool forced = false;
+  QStringList calls;
+  bool finishedInitialisation() const override { return true; }
+  int currentWatt() const override { return watt; }
+  int currentResistance() const override { return resistance; }
+  TDateTime lastKeepAlive() const override { return last; }
+  bool wahoo() const override { return isWahoo; }
+  bool lastWasForceValue() const override { return forced; }
+  void keepAlive(const TTraining&, int w, int r, bool plusOne, bool forceSIM) override {
+    calls << QString("%1 %2%3%4").arg(w).arg(r).arg(plusOne ? " plus" : "").arg(forceSIM ? " sim" : "");
+  }
+};
+
+TEST_F(RideClock, RenewalRunsOnlyAfterACombination) {
+  ride(workoutOf({{{600, 88}}}));
+  const TDateTime before = state.lastTrainingValueCombination;
+  tick(6000);
+  EXPECT_EQ(state.lastTrainingValueCombination, before);  // nothing combined since
+  state.lastTrainingValueCombinationX = rideDateTime(nowMs);  // a combination now
+  tick(1000);
+  const TDateTime renewed = rideDateTime(nowMs);
+  EXPECT_EQ(state.lastTrainingValueCombination, renewed);
+  state.lastTrainingValueCombinationX = rideDateTime(nowMs + 1);
+  tick(4000);  // 4 s since the last renewal: not yet
+  EXPECT_EQ(state.lastTrainingValueCombination, renewed);
+  tick(1001);
+  EXPECT_EQ(state.lastTrainingValueCombination, rideDateTime(nowMs));
+}
+
+TEST_F(RideClock, KeepAliveRepeatsTheLastCommandAfterAMinute) {
+  FakeKeepAlive keep;
+  devices.keepAlives[0] = &keep;
+  ride(workoutOf({{{900, 88}}}));
+  // The rider rides 150 W against the trainer's 220 W: 32 % off.
+  for (int i = 0; i < 4; ++i) {
+    advance(500);
+    state.rider1().training->addWatt(150, -1, rideDateTime(nowMs));
+  }
+  struct TCase {
+    const char* name;
+    bool wahoo, forced, forceSIM;
+    TDateTime lastKeepAlive;
+    QString call;  // empty: none
+  };
+  const TDateTime longAgo = rideDateTime(nowMs - 120000);
+  const std::vector<TCase> cases{
+      {"WAHOO more than 5 % off", true, false, false, longAgo, "221 -990 plus"},
+      {"other makers", false, false, false, longAgo, "220 -990"},
+      {"after a forced value", true, true, false, longAgo, "220 -990"},
+      {"forced SIM", true, false, true, longAgo, "220 -990 sim"},
+      {"within the minute", true, false, false, rideDateTime(nowMs - 30000), ""},
+  };
+  for (const TCase& c : cases) {
+    keep.calls.clear();
+    keep.isWahoo = c.wahoo;
+    keep.forced = c.forced;
+    keep.last = c.lastKeepAlive;
+    state.rider1().forceSIMMode = c.forceSIM;
+    state.lastTrainingValueCombination = rideDateTime(nowMs - 10000);
+    state.lastTrainingValueCombinationX = rideDateTime(nowMs - 1);
+    clock.timerTimer();
+    EXPECT_EQ(keep.calls.join(","), c.call) << c.name;
+  }
+}
+
 // ---- the next leg ------------------------------------------------------------------------------
 
 TEST_F(RideClock, NextLegAcrossRoundsSkipsAndEmptySequences) {

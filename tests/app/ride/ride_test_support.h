@@ -61,6 +61,7 @@ public:
   std::array<ITrainingTrainer*, 2> ports{nullptr, nullptr};
   bool connectFirst = false;
   std::array<TTraining*, 2> recording{nullptr, nullptr};
+  std::array<IRideKeepAlive*, 2> keepAlives{nullptr, nullptr};
 
   TRiderBoxes boxes(int r) const override { return box[size_t(r)]; }
   TRideDeviceFacts trainer(int r) const override { return trainers[size_t(r)]; }
@@ -68,6 +69,7 @@ public:
   ITrainingTrainer* trainerPort(int r) override { return ports[size_t(r)]; }
   bool checkDevicesToConnectFirst() override { return connectFirst; }
   void setRecording(int r, TTraining* t) override { recording[size_t(r)] = t; }
+  IRideKeepAlive* keepAlivePort(int r) override { return keepAlives[size_t(r)]; }
 
   // Rider r rides with a trainer and a separate power meter, both set up.
   void rideWith(int r, ITrainingTrainer* port) {
@@ -186,7 +188,8 @@ protected:
   int alarms = 0;
   TRideClock clock{{state, {}, {}, {}, {}, {}, {}, [this] { return nowMs; },
                     [this] { return monoMs; }, {}, [this] { start.setLegTargets(); },
-                    [this] { ++finished; }, {}, {}, {}, [this] { ++alarms; }, &timer}};
+                    [this] { ++finished; }, {}, {}, {}, [this] { ++alarms; }, &timer, &devices,
+                    &settings, [this](const QString& text) { posts.info(text, TInfoType::information); }}};
   TRideTargets targets{{state, [this] { return nowMs; }, {}}};
   TRideStart start{{state, settings, timer, posts, view, devices, group, media, history, checks,
                     clock, targets, [this] { return nowMs; }, [this] { return modalResultGiven; },

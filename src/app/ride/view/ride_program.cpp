@@ -53,7 +53,10 @@ TRideProgram::TRideProgram(TDeps deps) : d(std::move(deps)) {
       [this] { start_->setLegTargets(); }, [this] { start_->finishExercise(); },
       [this] { row_->refreshLine(); }, [this] { row_->refreshLine(); },
       [this](int seq, int leg, int loop) { row_->displayLegDescription(seq, leg, loop); }, {},
-      &c.toolTimer};
+      &c.toolTimer, standIn_.get(), &settings_, [this, &c](const QString& text) {
+        c.questions.showInfo(text, TInfoType::information);
+        c.questions.setHideInfoAt(d.nowMs() + 15000);
+      }};
   clock_ = std::make_unique<TRideClock>(clockPorts);
   targets_ = std::make_unique<TRideTargets>(
       TRideTargets::TPorts{state_, d.nowMs, [this](int) { row_->refreshLine(); }});
@@ -113,6 +116,7 @@ void TRideProgram::activate() {
   settings_.externalDevice1 = c.storage.externalDevice1;
   settings_.externalDevice2 = c.storage.externalDevice2;
   settings_.showAllControls = c.view.showAllControls;
+  settings_.renewWatt = c.connections.renewWatt;
   settings_.deactivateNewAutoPause =
       c.configList.getBooleanValue("DeactivateNewAutoPause", false);
   settings_.trainingsDirectory = TFileUtils::adjustDir(resolved(
@@ -159,6 +163,7 @@ void TRideProgram::displayTick() {
 }
 
 void TRideProgram::clockTick() {
+  state_.lastTrainingValueCombinationX = combiner_->lastTrainingValueCombinationX();
   clock_->timerTimer();
   syncCombiner();
 }
