@@ -122,6 +122,17 @@ TEST_F(RideClock, DistanceLegHoldsThePlannedClocksThenAddsItsDuration) {
   EXPECT_TRUE(log().contains("Start legDistanceRest<=0"));
 }
 
+TEST_F(RideClock, SelfPausedRidersStopTheRealClocksOnly) {
+  ride(workoutOf({{{300, 50}}}));
+  tick(1000);
+  state.rider1().session->pause(state.getWorkoutInfo());
+  tick(2000);
+  EXPECT_DOUBLE_EQ(state.exerciseDurationGoneReal, 1);
+  EXPECT_DOUBLE_EQ(state.legDurationGoneReal, 1);
+  EXPECT_DOUBLE_EQ(state.exerciseDurationGonePlanned, 3);
+  EXPECT_DOUBLE_EQ(state.legDurationGone, 3);
+}
+
 TEST_F(RideClock, WorkoutsEndStopsTheRide) {
   ride(workoutOf({{{60, 50}}}));
   tick(61000);
