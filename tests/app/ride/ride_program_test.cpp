@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,8 @@ protected:
     meter = sim->addPeripheral(std::make_unique<TSimPowerMeter>(0xC0FFEE000002, "SIM Power Meter"));
     meter->setPower(0);  // the rider has not begun to pedal
     context.bleBackend = std::move(backend);
+    // Devices of an earlier test are unknown to this backend.
+    TMyBluetoothLE::clearDiscoveredServicesList();
     // A wait for the devices lets the simulated world move on.
     clock.setSleepHook([this](int) { sim->tick(); });
     window = std::make_unique<TSpindoraF>(context.questions, context.start);
@@ -52,7 +55,7 @@ protected:
                                                   context.deferredActions);
     ride = std::make_unique<TRideProgram>(TRideProgram::TDeps{
         context, *window, *layout, toolTimer->dispatcher(), nullptr, clock,
-        [this] { return clock.nowMs(); }, [this] { return clock.nowMs(); }, true});
+        [this] { return clock.nowMs() + wallShift; }, [this] { return clock.nowMs(); }, true});
     context.configList.storeStringValue("ExerciseFile",
                                         validationFile("workouts/over-unders.erg"));
     window->show();
@@ -67,14 +70,15 @@ protected:
   }
 
   // Moves the simulated world on by ms while the main thread serves its hand-overs.
-  void run(qint64 ms) {
-    for (qint64 t = 0; t < ms; t += 100) {
-      clock.advance(100);
+  void run(qint64 ms, qint64 stepMs = 100) {
+    for (qint64 t = 0; t < ms; t += stepMs) {
+      clock.advance(stepMs);
       sim->tick();
       waitForTheQueue();
       QCoreApplication::processEvents();
-      // The tool timer's ride-clock job.
+      // The tool timer's ride-clock job and the display worker's tick.
       if (context.toolTimer.exerciseTimerEnabled) ride->clockTick();
+      ride->displayTick();
     }
   }
   // The service thread has handled what the tick delivered: the next tick
@@ -97,6 +101,7 @@ protected:
 
   QTemporaryDir dir;
   TManualBleClock clock{1765537200000};
+  qint64 wallShift = 0;  // the wall clock set off the monotonic one
   TAppContext context;
   TSimBleBackend* sim = nullptr;
   TSimFtmsTrainer* bike = nullptr;
@@ -173,6 +178,83 @@ TEST_F(RideProgram, PlayStartsTheRideOnTheSimulatedTrainerOnceThePedalsTurn) {
   run(3000);
   EXPECT_LT(state.legDurationRest, leg.duration);
   EXPECT_GT(state.rider1().training->wattCount, 0);
+}
+
+// FTMS control-point commands: set target power (05) and indoor bike
+// simulation (11, grade in 0.01 % at bytes 3 and 4).
+int le16At(const QByteArray& b, int at) { return qint16(quint8(b[at]) | (quint8(b[at + 1]) << 8)); }
+QList<int> targetPowers(const QList<QByteArray>& log) {
+  QList<int> watts;
+  for (const QByteArray& b : log)
+    if (b.size() == 3 && quint8(b[0]) == 0x05) watts << le16At(b, 1);
+  return watts;
+}
+QList<int> grades(const QList<QByteArray>& log) {
+  QList<int> g;
+  for (const QByteArray& b : log)
+    if (b.size() >= 5 && quint8(b[0]) == 0x11) g << le16At(b, 3);
+  return g;
+}
+
+TEST_F(RideProgram, RidesAPowerARampAndASlopeLegToTheEndWhileTheWallClockJumps) {
+  // A workout in watts: 60 s at 150 W, a ramp 150 -> 250 W, 60 s at 4 %.
+  auto e = std::make_unique<TExercise>();
+  e->name = "Three legs";
+  e->sportType = "Road";
+  e->filename = dir.path() + "/data/Three legs.sptx";
+  TSequence* seq = e->addSequence();
+  for (int i = 0; i < 3; ++i) seq->addLeg()->duration = 60;
+  seq->legList[0]->levelRatio = 150;
+  seq->legList[1]->levelRatio = 150;
+  seq->legList[1]->levelRatioEnd = 250;
+  seq->legList[2]->levelRatio = 100;
+  seq->legList[2]->levelResistance = 4;
+  e->saveAs(context.folders.appPath, context.folders.appPathRef, QString(), QString());
+  context.configList.storeStringValue("ExerciseFile", e->filename);
+  meter->setPower(200);
+
+  ride->activate();
+  TRideState& state = ride->state();
+  ASSERT_TRUE(state.exercise);
+  ASSERT_TRUE(runUntil([&] { return ride->standIn()->connectFinished(); }))
+      << log().filter("Rider 1").join("\n").toStdString();
+  ASSERT_TRUE(runUntil([&] { return ride->standIn()->power(0).initialised && state.lastWatt[0] > 0; }))
+      << state.lastWatt[0].load() << " " << ride->standIn()->power(0).exists;
+  ride->row().btPlay()->click();
+  ASSERT_TRUE(context.toolTimer.exerciseTimerEnabled);
+
+  run(30000, 250);
+  wallShift = -3600000;  // the wall clock is set back an hour
+  run(30000, 250);
+  EXPECT_EQ(state.curLegNr, 1);
+  wallShift = 86400000;  // and a day forward
+  run(60000, 250);
+  EXPECT_EQ(state.curLegNr, 2);
+  run(61000, 250);
+  EXPECT_FALSE(context.toolTimer.exerciseTimerEnabled) << "the workout's end stops the ride";
+
+  const QStringList lines = log();
+  EXPECT_TRUE(lines.contains("set CurLegNr: 1"));
+  EXPECT_TRUE(lines.contains("set CurLegNr: 2"));
+  EXPECT_TRUE(lines.contains("finishExercise"));
+  EXPECT_TRUE(lines.filter("very big timer step").isEmpty());
+  // Each leg's power, the ramp in steps between, then the slope's first 2 % step.
+  const QList<int> watts = targetPowers(bike->controlPointLog());
+  ASSERT_FALSE(watts.isEmpty());
+  EXPECT_EQ(watts.first(), 150);
+  int rampSteps = 0;
+  for (int w : watts)
+    if (w > 150 && w < 250) ++rampSteps;
+  EXPECT_GE(rampSteps, 10) << "a step every 3 s over the ramp";
+  const QList<int> g = grades(bike->controlPointLog());
+  ASSERT_FALSE(g.isEmpty());
+  EXPECT_EQ(g.first(), 200);
+  // The journal has a position line for each leg begun.
+  QFile file(context.folders.appPathRef + "myTrainings/Rider1.sptt.tmp");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList records = QString::fromUtf8(file.readAll()).split("\r\n");
+  EXPECT_FALSE(records.filter(QRegularExpression("^I\\|1\\|0\\|0\\|")).isEmpty());
+  EXPECT_FALSE(records.filter(QRegularExpression("^I\\|2\\|0\\|0\\|")).isEmpty());
 }
 
 }  // namespace
