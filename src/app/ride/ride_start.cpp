@@ -1,5 +1,7 @@
 #include "app/ride/ride_start.h"
 
+#include "app/ride/ride_captions.h"
+
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
@@ -430,6 +432,8 @@ void TRideStart::initExercise() {
       rider.grid.hasHeaderChanges = true;
       if (r == 0) stage = 3;
     }
+    // The quick buttons' captions for the mode.
+    updateQuickButtons(s);
     if (e.isEmpty()) {
       mlog::info("Empty Exercise!");
       stage = 8;

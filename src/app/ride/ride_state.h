@@ -49,6 +49,14 @@ struct TRideButtons {
   bool operator==(const TRideButtons&) const = default;
 };
 
+// A rider's watt buttons: captions and hints.
+struct TWattButtonCaptions {
+  QString minus, plus;                // btWattMinus1, btWattPlus1
+  std::array<QString, 4> imageHints;  // double-up, up, down, double-down
+  int minusHint = 0, plusHint = 0;    // text numbers of the minus and plus hints
+  bool operator==(const TWattButtonCaptions&) const = default;
+};
+
 // The head of a rider's value grid as the target step writes it.
 struct TRiderGridHead {
   QString riderHeader;  // "ERG", "SIM", "BPM" or the rider's name
@@ -172,6 +180,13 @@ public:
 
   // ---- what the view shows ---------------------------------------------------------------
   TRideButtons buttons;
+  // Captions of the riders' watt buttons and of the quick buttons (the
+  // manual changes read their steps back); the quick buttons act on
+  // quickRider (rbQuick1Checked: 0, rbQuick2Checked: 1).
+  std::array<TWattButtonCaptions, 2> wattButtons;
+  std::array<QString, 8> quickButtons;
+  std::array<int, 8> quickButtonHints{};
+  int quickRider = 0;
 
   // A new snapshot of the position for laps, pause, resume and the journal.
   std::unique_ptr<TWorkoutInfo> getWorkoutInfo() const;

@@ -1,6 +1,7 @@
 #include "app/ride/view/ride_program.h"
 
 #include "app/layout/main_layout.h"
+#include "app/ride/ride_captions.h"
 #include "app/shell/app_context.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
@@ -48,7 +49,7 @@ TRideProgram::TRideProgram(TDeps deps) : d(std::move(deps)) {
   checks_ = std::make_unique<TStartChecks>(TStartChecks::TPorts{
       state_, c.toolTimer, settings_, posts_, *row_, *standIn_, group_, media_, setInterval, d.nowMs});
   TRideClock::TPorts clockPorts{
-      state_, {}, {}, {}, {}, {}, {}, d.nowMs, d.monotonicMs,
+      state_, [this] { updateWattButtons(state_); }, {}, {}, {}, {}, {}, d.nowMs, d.monotonicMs,
       [&c] { return !c.toolTimer.gs.isGroupSession || c.toolTimer.gs.isGroupSessionHost; },
       [this] { start_->setLegTargets(); }, [this] { start_->finishExercise(); },
       [this] { row_->refreshLine(); }, [this] { row_->refreshLine(); },
