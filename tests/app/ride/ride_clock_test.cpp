@@ -236,6 +236,48 @@ TEST_F(RideClock, KeepAliveRepeatsTheLastCommandAfterAMinute) {
   }
 }
 
+// ---- sequence start -----------------------------------------------------------------------------
+
+TEST_F(RideClock, ResumeAtALegsEndStartsTheNextLegFromItsBeginning) {
+  load(workoutOf({{{60, 50}}, {{60, 50}, {60, 60}, {60, 70}}}));
+  state.skipCurSeqNr = 1;
+  clock.skipCurGPXTime = 60;
+  state.curSeqNr = 1;
+  state.curLegNr = 0;
+  clock.initCurSeq(false);
+  EXPECT_EQ(state.curLegNr, 1);
+  EXPECT_DOUBLE_EQ(state.diffLegGone, 0);
+  EXPECT_TRUE(clock.inSkipSeq);
+  EXPECT_DOUBLE_EQ(state.exerciseDurationGonePlanned, 60);
+  EXPECT_TRUE(log().contains("(XXX) initCurSeq.curLegNr 1"));
+}
+
+TEST_F(RideClock, ResumeBehindAWarmUpEntersItsSequenceDirectly) {
+  load(workoutOf({{{60, 50}}, {{60, 50}}, {{60, 50}}, {{60, 50}, {60, 60}}}));
+  state.skipCurSeqNr = 3;
+  state.curSeqNr = 1;
+  clock.initCurSeq(false);
+  EXPECT_EQ(state.curSeqNr, 3);
+  EXPECT_EQ(state.curSeq, state.exercise->sequenceList[3].get());
+}
+
+TEST_F(RideClock, RouteSequenceInALaterRoundIsPreparedAgainAnIntervalOneNot) {
+  auto e = workoutOf({{{60, 50}}, {{60, 50}}});
+  e->sequenceList[1]->gpxList = std::make_unique<TGPXList>();
+  load(std::move(e));
+  for (int seq : {0, 1}) {
+    state.curSeqNr = seq;
+    state.curLoopNr = 0;
+    clock.initCurSeq(false);
+    const int before = int(log().filter(QRegularExpression("^initCurSeq ")).size());
+    state.curLoopNr = 1;
+    clock.initCurSeq(false);
+    const int after = int(log().filter(QRegularExpression("^initCurSeq ")).size());
+    EXPECT_EQ(after - before, seq == 1 ? 1 : 0) << seq;
+  }
+  EXPECT_EQ(state.curGpxData, 60 + 60);  // the first sequence, then one round of this one
+}
+
 // ---- the next leg ------------------------------------------------------------------------------
 
 TEST_F(RideClock, NextLegAcrossRoundsSkipsAndEmptySequences) {
