@@ -36,7 +36,6 @@ TRideProgram::TRideProgram(TDeps deps) : d(std::move(deps)) {
     c.questions.showQuestion(text, yes, no, std::move(object));
   };
   posts_.info = [&c](const QString& text, TInfoType type) { c.questions.showInfo(text, type); };
-  state_.alarmOn = c.ride.alarmOn;
   combiner_ = std::make_unique<TSampleCombiner>([this] { return rideDateTime(d.nowMs()); });
   standIn_ = std::make_unique<TRideDevicesStandIn>(*c.bleBackend, d.bleClock, state_,
                                                    c.deferredActions, combiner_.get());
@@ -118,6 +117,7 @@ void TRideProgram::activate() {
   settings_.externalDevice2 = c.storage.externalDevice2;
   settings_.showAllControls = c.view.showAllControls;
   settings_.renewWatt = c.connections.renewWatt;
+  state_.alarmOn = c.ride.alarmOn;
   settings_.deactivateNewAutoPause =
       c.configList.getBooleanValue("DeactivateNewAutoPause", false);
   settings_.trainingsDirectory = TFileUtils::adjustDir(resolved(
