@@ -22,16 +22,7 @@ TRideDevicesStandIn::TRideDevicesStandIn(TBleBackend& backend, TBleClock& clock,
       state_(state),
       deferredActions_(deferredActions),
       combiner_(combiner),
-      service_(clock, {this, nullptr, this}) {
-  TBleManagerPorts ports;
-  ports.connections = this;
-  ports.sendLogs = this;
-  ports.writeResultDevices = [this] {
-    return std::vector<TMyBluetoothLE*>{trainer_.load(), nullptr, power_.load(), nullptr};
-  };
-  manager_ = std::make_unique<TMyBluetoothManager>(&backend_, &service_, ports);
-  manager_->services.clock = &clock_;
-}
+      service_(clock, {this, nullptr, this}) {}
 
 TRideDevicesStandIn::~TRideDevicesStandIn() {
   {
@@ -53,6 +44,17 @@ TRideDevicesStandIn::~TRideDevicesStandIn() {
 
 void TRideDevicesStandIn::connect() {
   if (connectThread_.joinable()) return;
+  // The manager becomes the backend's listener: made only when the stand-in
+  // connects, so that it never takes the backend from the device connections
+  // otherwise.
+  TBleManagerPorts ports;
+  ports.connections = this;
+  ports.sendLogs = this;
+  ports.writeResultDevices = [this] {
+    return std::vector<TMyBluetoothLE*>{trainer_.load(), nullptr, power_.load(), nullptr};
+  };
+  manager_ = std::make_unique<TMyBluetoothManager>(&backend_, &service_, ports);
+  manager_->services.clock = &clock_;
   if (!manager_->enableLE()) {
     mlog::connectionsError("Bluetooth LE could not be switched on for rider 1's devices");
     finished_ = true;
