@@ -7,7 +7,7 @@
 #include "devices/bluetooth_le_power.h"
 #include "devices/bluetooth_le_trainer.h"
 #include "devices/my_bluetooth_manager.h"
-#include "devices/my_speed_calculator.h"
+#include "model/speed/my_speed_calculator.h"
 #include "devices/record_decoders.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 // The official FIT JavaScript SDK's encoder writing the records of the
 // rides that bench/training_fit_export_bench.cpp exports (3 h at 1 Hz, from
-// samples and along a route), for the ratio between the two. Given the path
+// samples and along a route; one rider's file and the two riders' files of
+// one ride), for the ratio between the two. Given the path
 // of the built benchmark it runs that too and prints both side by side:
 //
 //   node bench/training_fit_export_sdk.mjs build/bench/bench/training_fit_export_bench
@@ -19,7 +20,7 @@ const { Encoder, Profile } = await import(sdk);
 const kSeconds = 3 * 3600;
 const start = Date.UTC(2024, 4, 1, 6, 0, 0);
 
-function encode(withRoute) {
+function encode(withRoute, rider = 1) {
   const encoder = new Encoder();
   const at = (s) => new Date(start + s * 1000);
   encoder.onMesg(Profile.MesgNum.FILE_ID, {
@@ -32,11 +33,11 @@ function encode(withRoute) {
   for (let s = 0; s <= kSeconds; ++s) {
     distance += 8.5;
     const record = {
-      timestamp: at(s), distance, speed: 8.5, power: 200 + (s % 41), cadence: 90,
+      timestamp: at(s), distance, speed: 8.5, power: 200 + ((s * rider) % 41), cadence: 90,
       heartRate: 140, altitude: 400 + (s % 600) * 0.1,
     };
     if (withRoute) {
-      record.positionLat = Math.round((47.0 + s * 0.00005) * 11930464.7111);
+      record.positionLat = Math.round((47.0 + s * 0.00005 + (rider - 1) * 0.0001) * 11930464.7111);
       record.positionLong = Math.round((8.0 + s * 0.00005) * 11930464.7111);
     }
     encoder.onMesg(Profile.MesgNum.RECORD, record);
@@ -58,19 +59,25 @@ function encode(withRoute) {
 }
 
 // Warm: the median of runs after a few unmeasured ones.
-function medianMs(withRoute) {
-  for (let i = 0; i < 3; ++i) encode(withRoute);
+function medianMs(run) {
+  for (let i = 0; i < 3; ++i) run();
   const times = [];
   for (let i = 0; i < 9; ++i) {
     const t0 = process.hrtime.bigint();
-    encode(withRoute);
+    run();
     times.push(Number(process.hrtime.bigint() - t0) / 1e6);
   }
   times.sort((a, b) => a - b);
   return times[Math.floor(times.length / 2)];
 }
 
-const sdkMs = { FromSamples: medianMs(false), FromRoute: medianMs(true) };
+const bothRiders = (withRoute) => () => { encode(withRoute, 1); encode(withRoute, 2); };
+const sdkMs = {
+  FromSamples: medianMs(() => encode(false)),
+  FromRoute: medianMs(() => encode(true)),
+  TwoRidersFromSamples: medianMs(bothRiders(false)),
+  TwoRidersFromRoute: medianMs(bothRiders(true)),
+};
 const ownMs = {};
 if (process.argv[2]) {
   const out = execFileSync(process.argv[2], ["--benchmark_format=json",

@@ -12,15 +12,6 @@
 
 namespace {
 
-class TConstantSpeed : public TSpeedModelPort {
-public:
-  void setGradeHeight(double, double) override {}
-  double getSpeedForWattRPM(int watt, int) override { return 10 + watt * 0.1; }
-  int defaultWattFlat() const override { return 150; }
-  int defaultWattAscent() const override { return 160; }
-  int defaultWattDescent() const override { return 140; }
-};
-
 // A window that answers the readers and shows nothing.
 class TQuietWindow : public IWorkoutImportContext {
 public:
@@ -48,9 +39,6 @@ public:
   bool riderTicked(int) const override { return true; }
   int ftp1() const override { return 250; }
   int ftp2() const override { return -1; }
-  std::unique_ptr<TSpeedModelPort> createSpeedModel(const TSpeedRider&) override {
-    return std::make_unique<TConstantSpeed>();
-  }
   QString myExerciseDirectory() const override { return "/workouts"; }
   QString supportAddress() const override { return {}; }
   bool inTrainingPeaksBulk() const override { return true; }

@@ -1,6 +1,7 @@
 // Reading route files: a long recorded track of 100,000 points and a planned
 // 200 km route without times, each read into points, steps and map frame.
 
+#include "model/speed/my_speed_calculator.h"
 #include "model/workout/sequence.h"
 
 #include <QFile>
@@ -9,15 +10,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class TConstantSpeed : public TSpeedModelPort {
-public:
-  void setGradeHeight(double, double) override {}
-  double getSpeedForWattRPM(int, int) override { return 25; }
-  int defaultWattFlat() const override { return 150; }
-  int defaultWattAscent() const override { return 160; }
-  int defaultWattDescent() const override { return 140; }
-};
 
 // A track along a slow curve with rolling heights; points `metres` apart,
 // with a time every `seconds` when that is above 0.
@@ -49,7 +41,8 @@ QString writeTrack(const QTemporaryDir& dir, int points, double metres, double s
 void readRoute(benchmark::State& state, int points, double metres, double seconds) {
   QTemporaryDir dir;
   const QString file = writeTrack(dir, points, metres, seconds);
-  TConstantSpeed speed;
+  TMySpeedCalculator speed;
+  speed.setRider(750, 1800, true, false, false, 250);
   for (auto _ : state) {
     TSequence sequence;
     sequence.gpxFilename = file;

@@ -7,7 +7,7 @@ set(SPINDORA_FOLDERS
     platform/crash platform/keepawake platform/ble platform/ant platform/mail
     platform/web
     ui
-    model/workout model/workout/import model/rider model/training model/ride
+    model/speed model/workout model/workout/import model/rider model/training model/ride
     devices
     app/shell app/ride app/connections app/display app/library app/history
     media app/editor
@@ -40,7 +40,8 @@ endfunction()
 # tsan` runs them).
 set(SPINDORA_THREADED_TESTS
     foundation_tests platform_ble_tests platform_ant_tests model_training_tests
-    devices_tests app_shell_tests app_layout_tests app_ride_program_tests)
+    devices_tests app_shell_tests app_layout_tests app_history_tests app_connections_tests
+    app_display_tests app_ride_program_tests)
 
 # spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...])
 # One test program per call. Without SOURCES it takes every *_test.cpp of the

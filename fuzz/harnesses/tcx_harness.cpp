@@ -7,10 +7,15 @@
 #include "model/training/tcx_export.h"
 #include "model/training/training.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -28,6 +33,47 @@ void readDiagnostics(const QString& file, const QString& what) {
   }
 }
 
+// The seconds the document's times move forward, summed in the order they
+// stand: a filled gap lies between two of them, so it adds no more points
+// than seconds, wherever laps begin and however the times jump.
+qint64 risingSeconds(const QByteArray& bytes) {
+  static const QRegularExpression timeElement(QStringLiteral("<Time>([^<]*)</Time>"));
+  qint64 sum = 0;
+  std::optional<qint64> previous;
+  auto it = timeElement.globalMatch(QString::fromUtf8(bytes));
+  while (it.hasNext()) {
+    const QDateTime time = QDateTime::fromString(it.next().captured(1), Qt::ISODateWithMs);
+    if (!time.isValid()) continue;
+    const qint64 seconds = time.toSecsSinceEpoch();
+    if (previous && seconds > *previous) sum += seconds - *previous;
+    previous = seconds;
+  }
+  return sum;
+}
+
+// The longest trackpoint of the input, to its closing tag: a filled point
+// copies the closing lines of the one before it.
+qint64 longestTrackpoint(const QByteArray& bytes) {
+  qint64 longest = 0;
+  for (qsizetype at = bytes.indexOf("<Trackpoint>"); at >= 0; at = bytes.indexOf("<Trackpoint>", at + 1)) {
+    const qsizetype end = bytes.indexOf("</Trackpoint>", at);
+    longest = std::max<qint64>(longest, (end < 0 ? bytes.size() : end) - at);
+  }
+  return longest;
+}
+
+// Gaps are filled with one point per second, so a rework grows with the
+// seconds the ride spans, not with the bytes of the file: each gap between
+// two times adds no more points than its seconds, and each point no more
+// than the input's longest trackpoint.
+void checkFilledSize(const QByteArray& input, const QByteArray& written) {
+  const qint64 filledAtMost = risingSeconds(written) + input.count("<Trackpoint>");
+  const qint64 limit =
+      64 * qint64(input.size()) + 64 * 1024 + filledAtMost * (longestTrackpoint(input) + 256);
+  if (written.size() > limit)
+    fuzzFinding(QString("a rework of %1 bytes wrote %2 bytes").arg(input.size()).arg(written.size()));
+}
+
 void rework(const QString& file, const QByteArray& input, bool inputWellFormed, int destination) {
   QString result;
   try {
@@ -38,11 +84,9 @@ void rework(const QString& file, const QByteArray& input, bool inputWellFormed, 
   if (result.isEmpty() || result == file) return;
   QFile out(result);
   if (!out.open(QIODevice::ReadOnly)) return;
-  // Filling short gaps adds at most a few points per point of the input.
-  const qint64 limit = 64 * qint64(input.size()) + 64 * 1024;
-  if (out.size() > limit)
-    fuzzFinding(QString("a rework of %1 bytes wrote %2 bytes").arg(input.size()).arg(out.size()));
-  if (inputWellFormed && !wellFormed(out.readAll()))
+  const QByteArray written = out.readAll();
+  checkFilledSize(input, written);
+  if (inputWellFormed && !wellFormed(written))
     fuzzFinding(QString("rework %1 broke a well-formed document").arg(destination));
   readDiagnostics(result, "reworked file");
 }

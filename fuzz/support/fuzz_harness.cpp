@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
+#if __has_include(<sanitizer/common_interface_defs.h>)
+#include <sanitizer/common_interface_defs.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,9 +44,14 @@ void fuzzInitProcess() {
   new QCoreApplication(argc, argv);  // lives until the process ends
 }
 
+namespace {
+void removeSandbox();
+}  // namespace
+
 void fuzzFinding(const QString& what) {
   std::fprintf(stderr, "FUZZ FINDING: %s\n", what.toLocal8Bit().constData());
   std::fflush(stderr);
+  removeSandbox();
   std::abort();
 }
 
@@ -87,6 +95,11 @@ struct TSandbox {
   QStringList victims;   // small files outside both
 };
 
+std::string& sandboxPath() {
+  static std::string path;
+  return path;
+}
+
 TSandbox& sandbox() {
   static TSandbox* box = [] {
     auto* made = new TSandbox;
@@ -96,12 +109,28 @@ TSandbox& sandbox() {
     // Where "..\.." and "..\..\.." from the data root's folders lead.
     made->victims = {made->root.path() + "/victim.txt", outer + "victim.txt",
                      made->root.path() + "/x", outer + "x"};
+    // The box is never destroyed (files may be written until the very end),
+    // so it is removed at exit, on a finding and when a sanitizer ends the
+    // run: left behind in memory, thousands of runs fill the machine.
+    sandboxPath() = made->root.path().toStdString();
+    std::atexit(removeSandbox);
+#if __has_include(<sanitizer/common_interface_defs.h>)
+    __sanitizer_set_death_callback(removeSandbox);
+#endif
     return made;
   }();
   return *box;
 }
 
 std::atomic<bool> guardActive{false};
+
+void removeSandbox() {
+  if (sandboxPath().empty()) return;
+  guardActive = false;  // its own removal is no deletion outside the roots
+  std::error_code error;
+  std::filesystem::remove_all(sandboxPath(), error);
+  sandboxPath().clear();
+}
 
 std::string absoluteOf(int dirfd, const char* path) {
   if (!path) return {};

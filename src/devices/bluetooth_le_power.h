@@ -17,7 +17,7 @@
 // threads.
 
 #include "devices/my_bluetooth_le.h"
-#include "devices/my_speed_calculator.h"
+#include "model/speed/my_speed_calculator.h"
 #include "devices/record_decoders.h"
 #include "foundation/date_time.h"
 #include "foundation/integer_utils.h"

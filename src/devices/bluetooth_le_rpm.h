@@ -15,7 +15,7 @@
 // a reconnect resets it while notifications may still be processed.
 
 #include "devices/my_bluetooth_le.h"
-#include "devices/my_speed_calculator.h"
+#include "model/speed/my_speed_calculator.h"
 #include "devices/record_decoders.h"
 #include "devices/sensor_decoders.h"
 #include "foundation/date_time.h"

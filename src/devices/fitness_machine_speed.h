@@ -13,7 +13,7 @@
 // A returned sample belongs to the caller. No parser reads past a record.
 
 #include "devices/bluetooth_le_power.h"
-#include "devices/my_speed_calculator.h"
+#include "model/speed/my_speed_calculator.h"
 #include "foundation/date_time.h"
 
 #include <atomic>

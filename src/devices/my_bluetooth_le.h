@@ -38,10 +38,11 @@ struct TBleWindow {
 
 class TMyBluetoothLE {
 public:
-  // Status colours (ARGB).
-  static constexpr quint32 connectColor = 0xFF008000;
-  static constexpr quint32 connectedColor = 0xFF006400;
-  static constexpr quint32 errorColor = 0xFFA95DE4;
+  // Status colours (ARGB); the style sets them for its mode, the device
+  // threads read them.
+  static inline std::atomic<quint32> connectColor{0xFF008000};
+  static inline std::atomic<quint32> connectedColor{0xFF006400};
+  static inline std::atomic<quint32> errorColor{0xFFA95DE4};
   // The label that shows the reconnect counters.
   static inline const QString reconnectSomeButton = QStringLiteral("btReconnectSome");
 

@@ -119,7 +119,6 @@ void TMyBluetoothManager::init() {
     bleDiscoveredListAll_.clear();
   }
   bleDiscoveredListStep.clear();
-  bleReconnectList.clear();
   resetUpdateNumbers();
   bluetoothLEDeviceTypeList.clear();
 }
@@ -150,46 +149,6 @@ QStringList TMyBluetoothManager::discoveredIdentifiers() const {
   return ids;
 }
 
-void TMyBluetoothManager::resetSearchNumbers() {
-  reconnectAllRetries = 0;
-  for (std::atomic<int>* c : searchCounters()) *c = 0;
-  bleReconnectList.clear();
-  bluetoothLEDeviceTypeList.clear();
-}
-
-std::array<std::atomic<int>*, 14> TMyBluetoothManager::searchCounters() {
-  return {&searchTrainerDevicesStandard, &searchTrainerDevicesTacx, &searchTrainerDevicesWahoo,
-          &searchTrainerDevicesCycleOps, &searchTrainerDevicesBkool, &searchPowerDevices,
-          &searchPowerDevicesFTMS, &searchBPMDevices, &searchRPMDevices, &searchCoreDevices,
-          &searchShimanoDevices, &searchZwiftClickDevices, &searchTrainRedDevices,
-          &searchMoxyDevices};
-}
-
-int TMyBluetoothManager::remainSearchNumber() const {
-  int sum = 0;
-  for (std::atomic<int>* c : const_cast<TMyBluetoothManager*>(this)->searchCounters()) sum += *c;
-  return sum;
-}
-
-QString TMyBluetoothManager::getSearchNumbersAsString(bool sumOnly) {
-  for (std::atomic<int>* c : searchCounters()) {
-    int v = *c;
-    while (v < 0 && !c->compare_exchange_weak(v, 0)) {
-    }
-  }
-  if (sumOnly) return QString::number(remainSearchNumber());
-  const int trainer = searchTrainerDevicesStandard + searchTrainerDevicesTacx +
-                      searchTrainerDevicesWahoo + searchTrainerDevicesCycleOps +
-                      searchTrainerDevicesBkool;
-  const int power = searchPowerDevices + searchPowerDevicesFTMS;
-  QStringList parts;
-  for (int n : {trainer, power, searchBPMDevices.load(), searchRPMDevices.load(),
-                searchCoreDevices.load(), searchShimanoDevices.load(), searchZwiftClickDevices.load(),
-                searchTrainRedDevices.load(), searchMoxyDevices.load()})
-    parts << QString::number(n);
-  return parts.join('/');
-}
-
 void TMyBluetoothManager::resetUpdateNumbers() {
   updateConnectTrainerDevices = 0;
   updateConnectPowerDevices = 0;
@@ -201,11 +160,6 @@ void TMyBluetoothManager::resetUpdateNumbers() {
 int TMyBluetoothManager::isReconnectSome() const {
   return updateConnectTrainerDevices + updateConnectPowerDevices + updateConnectBPMDevices +
          updateConnectRPMDevices;
-}
-
-void TMyBluetoothManager::removeDiscoverDeviceType(const QUuid& bluetoothLEDeviceType) {
-  bluetoothLEDeviceTypeList.removeOne(bluetoothLEDeviceType);
-  reconnectAllRetries = 0;
 }
 
 QString TMyBluetoothManager::getIdentifierFor(const TBleDevice* sender) {

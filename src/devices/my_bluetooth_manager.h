@@ -4,8 +4,10 @@
 // thread, or by handing the work to the main thread with a time-out), filters
 // the devices a scan finds and hands them to the device connections, turns
 // notifications into queue entries, confirms writes, reports dropped links,
-// logs the services and descriptors devices offer, and keeps the searches'
-// and reconnects' bookkeeping that the device connections read and set.
+// logs the services and descriptors devices offer, and keeps what its scans
+// filter with and the reconnect counters the drivers count. The device
+// connections keep the rest of the searches' and reconnects' bookkeeping
+// (src/app/connections/ble_search_state.h).
 //
 // Every member may be used from any thread; counters and flags are atomic,
 // lists and texts are guarded.
@@ -13,7 +15,6 @@
 #include "devices/ble_ports.h"
 #include "devices/bluetooth_le_service.h"
 #include "devices/device_list.h"
-#include "devices/guarded.h"
 #include "devices/manufacturer_list.h"
 #include "devices/my_bluetooth_le.h"
 #include "platform/ble/ble_backend.h"
@@ -21,7 +22,6 @@
 
 #include <QStringList>
 #include <QUuid>
-#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -124,15 +124,9 @@ public:
   void startDiscovery(const QUuid& bluetoothLEDeviceType);
   void cancelDiscovery(bool cancelledManual);
 
-  // ---- Bookkeeping for the device connections ---------------------------------------
-  void resetSearchNumbers();
-  int remainSearchNumber() const;
-  // Negative search counters become 0 first. The sum, or trainer/power/hr/
-  // rpm/core/shimano/click/trainred/moxy.
-  QString getSearchNumbersAsString(bool sumOnly);
+  // ---- Bookkeeping the drivers and the scans share ---------------------------------------
   void resetUpdateNumbers();
   int isReconnectSome() const;
-  void removeDiscoverDeviceType(const QUuid& bluetoothLEDeviceType);
   // Raises TBleError for a missing sender.
   static QString getIdentifierFor(const TBleDevice* sender);
   // id when the device list knows a device of that type for it, else empty.
@@ -147,36 +141,16 @@ public:
   // Attempts to switch the component on before giving up.
   std::atomic<int> enableAttempts{10};
 
+  // The service UUIDs the search looks for.
   TBluetoothUUIDsList bluetoothLEDeviceTypeList;
-  TGuarded<QUuid> lastReconnectUUID;
   TGuardedStringList bleDiscoveredListStep;
-  TGuardedStringList bleReconnectList;
-  std::atomic<int> searchBPMDevices{0}, searchRPMDevices{0}, searchCoreDevices{0},
-      searchShimanoDevices{0}, searchZwiftClickDevices{0}, searchTrainRedDevices{0},
-      searchMoxyDevices{0}, searchPowerDevices{0}, searchPowerDevicesFTMS{0},
-      searchTrainerDevicesStandard{0}, searchTrainerDevicesTacx{0}, searchTrainerDevicesWahoo{0},
-      searchTrainerDevicesCycleOps{0}, searchTrainerDevicesBkool{0};
-  // Times of the slots' last connections, kept for the device connections.
-  std::atomic<TDateTime> bpm1LastCon{0}, bpm2LastCon{0}, rpm1LastCon{0}, rpm2LastCon{0},
-      rpm1IILastCon{0}, rpm2IILastCon{0}, power1LastCon{0}, power2LastCon{0}, power1IILastCon{0},
-      power2IILastCon{0};
-  std::atomic<int> reconnectAllRetries{0};
   std::atomic<bool> searchWahooTrainer{false};
-  std::atomic<bool> repeatSearchWahooTrainer{false};
   std::atomic<bool> discoverAll{false};
-  std::atomic<bool> searchFitnessMachinePowerMeter{false}, searchCyclingPWPowerMeter{false},
-      searchFTMSTrainer{false}, searchOtherTrainer{false}, searchRPM{false}, searchCore{false},
-      searchTreadmill{false}, searchShimano{false};
   std::atomic<bool> searchZwiftClick{false};
-  std::atomic<bool> searchTrainRed{false}, searchMoxy{false};
-  std::atomic<bool> processNewDeviceRunning{false};
   std::atomic<bool> discoveryRuns{false};
   std::atomic<bool> cancelledManual{false};
-  std::atomic<bool> fromSearch{false};
-  std::atomic<int> searchBluetoothLEDeviceTypeIndex{0};
   std::atomic<int> discoveryMs{4000};
   std::atomic<int> discoveryMsWait{2000};
-  std::atomic<int> maxReconnectAllRetries{6};
   // Identifier to maker, shared with the known-device list.
   TManufacturerList manufacturerList;
   // Planned end of the running scan.
@@ -186,7 +160,6 @@ public:
   std::atomic<bool> overwriteDeviceType{false};
   // Log every characteristic of a discovered service too.
   std::atomic<bool> logMoreInfos{false};
-  TGuarded<QString> lastDeviceIdentifier;
 
   // Every device seen in a scan since start, by identifier; the first
   // device object of an identifier is kept.
@@ -235,8 +208,6 @@ private:
 
   mutable std::mutex mutex_;
   std::map<QString, TBleDevice*> bleDiscoveredListAll_;
-  // The fourteen search counters.
-  std::array<std::atomic<int>*, 14> searchCounters();
   // Alive while the manager is; a hand-over that the main thread runs after
   // its requester gave up checks it (under its lock) before touching us.
   struct TAlive {

@@ -10,7 +10,7 @@
 // with nothing to measure it against). No decoder reads past a record, logs
 // or looks at a clock: times come in as arguments.
 
-#include "devices/my_speed_calculator.h"
+#include "model/speed/my_speed_calculator.h"
 #include "foundation/date_time.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 // speed samples.
 
 #include "devices/ble_log.h"
-#include "devices/my_speed_calculator.h"
+#include "model/speed/my_speed_calculator.h"
 #include "foundation/integer_utils.h"
 #include "foundation/string_utils.h"
 

@@ -525,6 +525,24 @@ QString TStringUtils::formatShortDouble(double value, const TFormatSettings& set
   return shortDouble(value, 3, settings);
 }
 
+double TStringUtils::shortDoubleValue(double value) {
+  // Away from a half, the rounding of value × 1000 decides: below 1e9 the
+  // product and the shortest decimal form differ by far less than the margin.
+  // Within a hair of a half only the decimal digits can say, as the text
+  // does it; the quotient of the kept digits is the double the text reads as.
+  const double scaled = std::fabs(value) * 1000.0;
+  if (scaled < 1e9) {
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) > 1e-6) {
+      const double kept = (fraction > 0.5 ? whole + 1 : whole) / 1000.0;
+      return value < 0 && kept != 0 ? -kept : kept;
+    }
+  }
+  const double kept = fixedDecimals(value, 3).toDouble();
+  return kept == 0 ? 0.0 : kept;
+}
+
 QString TStringUtils::formatShortDoubleLatLon(double value, const TFormatSettings& settings) {
   return shortDouble(value, 15, settings);
 }

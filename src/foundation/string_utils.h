@@ -104,6 +104,9 @@ public:
   static QString IntToStrFormated(qint64 value);
   static QString FloatToStrX(double value, int len, const TFormatSettings& settings);
   static QString formatShortDouble(double value, const TFormatSettings& settings);
+  // The number formatShortDouble writes, as a number: value rounded to three
+  // decimals, half away from zero on its shortest decimal form.
+  static double shortDoubleValue(double value);
   static QString formatShortDoubleLatLon(double value, const TFormatSettings& settings);
   static QString BoolToStr(bool value);
   static QString myBoolToStr(bool value);

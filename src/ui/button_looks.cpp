@@ -3,6 +3,8 @@
 #include "foundation/string_utils.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QObject>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QWidget>
@@ -114,3 +116,42 @@ void selectComboItemByObject(QComboBox* combo, const QVariant& object) {
   const QSignalBlocker blocker(combo);
   combo->setCurrentIndex(combo->findData(object));
 }
+
+namespace {
+
+void applyRoundSheet(QWidget* button) {
+  const int radius = button->height() / 2;
+  button->setProperty("roundRadius", radius);
+  button->setStyleSheet(button->property("roundBaseSheet").toString() +
+                        QString("border-radius:%1px;").arg(radius));
+}
+
+// Follows the button's height; owned by the button.
+class TRoundLook : public QObject {
+public:
+  static inline const QString kName = QStringLiteral("roundLook");
+  explicit TRoundLook(QWidget* button) : QObject(button) {
+    setObjectName(kName);
+    button->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      auto* button = static_cast<QWidget*>(watched);
+      if (button->property("roundRadius").toInt() != button->height() / 2) applyRoundSheet(button);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void roundButtonApplyLookup(QWidget* button) {
+  if (!button) return;
+  if (!button->findChild<QObject*>(TRoundLook::kName, Qt::FindDirectChildrenOnly))
+    new TRoundLook(button);
+  applyRoundSheet(button);
+}
+
+int roundButtonRadius(const QWidget* button) { return button->property("roundRadius").toInt(); }

@@ -33,6 +33,14 @@ void btCornerMouseEnter(QWidget* button);
 void btCornerMouseLeave(QWidget* button);
 void colourButtonHover(QWidget* button, const QString& colour, bool enter);
 
+// Rounded buttons: the corner radius is half the button's height, kept
+// through every later resize. The button's own look (colours, border) is
+// its "roundBaseSheet" property; set it before the call, or call again
+// after changing it.
+void roundButtonApplyLookup(QWidget* button);
+// The radius the button's corners have now (0: not rounded).
+int roundButtonRadius(const QWidget* button);
+
 // Combo boxes: every item's font size (the style no longer overrides it);
 // choosing by exact text, by the number an item's digits make, or by the
 // object an item carries (without the change event). No match: index -1.

@@ -140,53 +140,26 @@ private:
   QStringList sent_;
 };
 
-// Pending labels: the current text per label and every post in order.
-class TFakeLabels : public IPendingLabels {
+// The window's pending labels with the texts and colours posted per label.
+class TFakeLabels : public TUpdateLabelList {
 public:
-  QString getCurrentText(const QString& label) override {
-    std::lock_guard lock(mutex_);
-    return texts_[label];
-  }
-  void addNewElement(const QString& label, const QString& text) override {
-    std::lock_guard lock(mutex_);
-    texts_[label] = text;
-    posts_ << label + "=" + text;
-  }
-  void addNewElementWithColor(const QString& label, const QString& text, quint32 argb) override {
-    std::lock_guard lock(mutex_);
-    texts_[label] = text;
-    colors_[label] = argb;
-    posts_ << label + "=" + text;
-  }
-  void set(const QString& label, const QString& text) {
-    std::lock_guard lock(mutex_);
-    texts_[label] = text;
-  }
-  QString text(const QString& label) {
-    std::lock_guard lock(mutex_);
-    return texts_[label];
-  }
+  // The label shows text from now on (as if posted and not yet applied).
+  void set(const QString& label, const QString& text) { addNewElement(label, text); }
+  QString text(const QString& label) { return getCurrentText(label); }
   quint32 color(const QString& label) {
-    std::lock_guard lock(mutex_);
-    return colors_[label];
+    const auto entry = pending(label);
+    return entry && entry->setColor ? entry->color : 0u;
   }
   // A device object's window whose states land in these labels, through
   // the device connections' status labels (translate empty: the table).
   TBleWindow window(TBleTranslate translate = {}) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(sinksMutex_);
     sinks_.push_back(std::make_unique<TBleStatusLabels>(this, std::move(translate)));
     return TBleWindow{sinks_.back().get()};
   }
-  QStringList posts() {
-    std::lock_guard lock(mutex_);
-    return posts_;
-  }
 
 private:
-  std::mutex mutex_;
-  std::map<QString, QString> texts_;
-  std::map<QString, quint32> colors_;
-  QStringList posts_;
+  std::mutex sinksMutex_;
   std::vector<std::unique_ptr<TBleStatusLabels>> sinks_;
 };
 

@@ -630,37 +630,9 @@ TEST_F(ManagerSlotsTest, DiscoveredServicesAreLoggedOnAThreadOfTheirOwn) {
   EXPECT_TRUE(log.has("Discovered BLE-Service"));
 }
 
-// --------------------------------------------------------- search counters
+// ------------------------------------------------------ reconnect counters
 
-TEST_F(ManagerTest, SearchAndReconnectCounters) {
-  manager.searchTrainerDevicesTacx = -1;
-  EXPECT_EQ(manager.remainSearchNumber(), -1) << "summed as they are";
-  EXPECT_EQ(manager.getSearchNumbersAsString(false), "0/0/0/0/0/0/0/0/0");
-  EXPECT_EQ(manager.searchTrainerDevicesTacx, 0);
-
-  manager.searchTrainerDevicesStandard = 1;
-  manager.searchTrainerDevicesBkool = 2;
-  manager.searchPowerDevices = 1;
-  manager.searchPowerDevicesFTMS = 1;
-  manager.searchBPMDevices = 3;
-  manager.searchRPMDevices = 4;
-  manager.searchCoreDevices = 5;
-  manager.searchShimanoDevices = 6;
-  manager.searchZwiftClickDevices = 7;
-  manager.searchTrainRedDevices = 8;
-  manager.searchMoxyDevices = 9;
-  EXPECT_EQ(manager.getSearchNumbersAsString(false), "3/2/3/4/5/6/7/8/9");
-  EXPECT_EQ(manager.getSearchNumbersAsString(true), "47");
-
-  manager.reconnectAllRetries = 4;
-  manager.bleReconnectList.append("x");
-  manager.bluetoothLEDeviceTypeList.append(HR_SERVICE);
-  manager.resetSearchNumbers();
-  EXPECT_EQ(manager.remainSearchNumber(), 0);
-  EXPECT_EQ(manager.reconnectAllRetries, 0);
-  EXPECT_EQ(manager.bleReconnectList.count(), 0);
-  EXPECT_EQ(manager.bluetoothLEDeviceTypeList.count(), 0);
-
+TEST_F(ManagerTest, ReconnectCounters) {
   manager.updateConnectTrainerDevices = 1;
   manager.updateConnectRPMDevices = 2;
   manager.bleUpdateConnectList.append("label");
@@ -669,14 +641,6 @@ TEST_F(ManagerTest, SearchAndReconnectCounters) {
   manager.resetUpdateNumbers();
   EXPECT_EQ(manager.isReconnectSome(), 0);
   EXPECT_EQ(manager.bleUpdateConnectList.count(), 0);
-
-  manager.bluetoothLEDeviceTypeList.append(HR_SERVICE);
-  manager.bluetoothLEDeviceTypeList.append(RPM_SERVICE);
-  manager.bluetoothLEDeviceTypeList.append(HR_SERVICE);
-  manager.reconnectAllRetries = 2;
-  manager.removeDiscoverDeviceType(HR_SERVICE);
-  EXPECT_EQ(manager.bluetoothLEDeviceTypeList.toList(), QList<QUuid>({RPM_SERVICE, HR_SERVICE}));
-  EXPECT_EQ(manager.reconnectAllRetries, 0);
 }
 
 TEST_F(ManagerTest, IdentifierTextsForTheSlotLabels) {

@@ -44,28 +44,29 @@ public:
   }
 };
 
-struct TRideRig {
+// The simulated world, the queue and the manager over the given device
+// connections (and send-logs trail, which may be null). The connections and
+// the trail must outlive the rig.
+struct TSimQueueRig {
   TManualBleClock clock;
   TSimBleBackend sim{clock};
-  TDispatchingConnections connections;
-  TFakeSendLogs sendLogs;
-  TBluetoothLEService service{clock, {&connections, nullptr, &sendLogs}};
+  TBluetoothLEService service;
   std::unique_ptr<TMyBluetoothManager> manager;
 
-  TRideRig() {
+  TSimQueueRig(IBleDeviceConnections& connections, ISendLogs* sendLogs,
+               std::function<std::vector<TMyBluetoothLE*>()> writeResultDevices)
+      : service(clock, {&connections, nullptr, sendLogs}) {
     TBleManagerPorts ports;
     ports.connections = &connections;
-    ports.sendLogs = &sendLogs;
-    ports.writeResultDevices = [this] {
-      return std::vector<TMyBluetoothLE*>{connections.trainer, connections.power};
-    };
+    ports.sendLogs = sendLogs;
+    ports.writeResultDevices = std::move(writeResultDevices);
     manager = std::make_unique<TMyBluetoothManager>(&sim, &service, ports);
     sim.setEnabled(true);
     TMyBluetoothLE::clearDiscoveredServicesList();
     // A write waits for its result while the simulated world moves on.
     clock.setSleepHook([this](int) { sim.tick(); });
   }
-  ~TRideRig() {
+  ~TSimQueueRig() {
     clock.setSleepHook({});
     service.stop();
   }
@@ -77,6 +78,20 @@ struct TRideRig {
     manager->addDiscovered(p);
     return p;
   }
+};
+
+// Members the rig's base needs built first.
+struct TRideRigPorts {
+  TDispatchingConnections connections;
+  TFakeSendLogs sendLogs;
+};
+
+struct TRideRig : TRideRigPorts, TSimQueueRig {
+  TRideRig()
+      : TSimQueueRig(connections, &sendLogs, [this] {
+          return std::vector<TMyBluetoothLE*>{connections.trainer, connections.power};
+        }) {}
+
   std::unique_ptr<TBluetoothLETrainer> trainer(TSimPeripheral* p, TProvider provider, const QString& sport = "Road") {
     auto t = std::make_unique<TBluetoothLETrainer>(manager.get(), p->identifier(), QString(), TBleWindow{}, provider);
     t->sportType = sport;

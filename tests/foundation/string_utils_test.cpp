@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <iomanip>
 
 namespace {
 
@@ -214,6 +216,23 @@ TEST(StringUtilsNumberTest, ReadingNumbers) {
   EXPECT_EQ(S::strToInt("  +5"), 5);
   EXPECT_THROW(S::strToFloat("1,5", my()), EConvertError);
   EXPECT_DOUBLE_EQ(S::strToFloat("1,5", germanNumbers()), 1.5);
+}
+
+// The number of a short text is the number its text reads as: halves on the
+// shortest decimal form (1.0005 is just below it in binary), signs, tiny and
+// huge values, and a sweep of values with more decimals than it keeps.
+TEST(StringUtilsNumberTest, ShortDoubleValueIsTheNumberOfItsText) {
+  const auto ofText = [](double value) { return S::formatShortDouble(value, my()).toDouble(); };
+  std::vector<double> values = {0,        1.0005,  -1.0005, 0.0005,    -0.0004, 2.4995,
+                                100.2999, -12.2999, 1e-9,   123456.7895, 1e9 + 0.0005,
+                                4e12 / 3, -0.0,     8848.8645, 0.1 + 0.2};
+  for (int i = -200000; i <= 200000; i += 7) values.push_back(i / 3000.0);
+  for (int i = 0; i < 2000; ++i) values.push_back(i * 0.0005 - 0.5);
+  for (double v : values) {
+    const double number = S::shortDoubleValue(v);
+    EXPECT_EQ(number, ofText(v)) << std::setprecision(17) << v;
+    EXPECT_FALSE(std::signbit(number) && number == 0) << v;
+  }
 }
 
 TEST(StringUtilsNumberTest, FloatTextShapes) {

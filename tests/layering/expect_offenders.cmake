@@ -24,7 +24,7 @@ foreach(line IN LISTS expected)
     message(FATAL_ERROR "The layering check did not name \"${line}\":\n${output}")
   endif()
 endforeach()
-foreach(clean IN ITEMS "sp_model_workout links Qt6::Core" "clean.cpp" "devices/my_speed_calculator.h"
+foreach(clean IN ITEMS "sp_model_workout links Qt6::Core" "clean.cpp" "model/speed/my_speed_calculator.h"
                      "platform/ble/ble_backend.h")
   string(FIND "${output}" "${clean}" at)
   if(NOT at EQUAL -1)

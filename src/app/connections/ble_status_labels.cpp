@@ -27,8 +27,8 @@ void TBleStatusLabels::word(const QString& label, const QString& text, quint32 c
 void TBleStatusLabels::deviceStatus(const QString& label, const TDeviceStatus& s) {
   if (!labels_ || label.isEmpty()) return;
   using R = TDeviceStatusReason;
-  constexpr quint32 connect = TMyBluetoothLE::connectColor, connected = TMyBluetoothLE::connectedColor,
-                    error = TMyBluetoothLE::errorColor;
+  const quint32 connect = TMyBluetoothLE::connectColor, connected = TMyBluetoothLE::connectedColor,
+                error = TMyBluetoothLE::errorColor;
   switch (s.state) {
     case TDeviceState::connecting: whole(label, text(1173, "connect"), connect); break;
     case TDeviceState::failed: whole(label, s.message, error); break;

@@ -6,26 +6,16 @@
 // battery level. Labels are written only through the window's pending
 // labels, from any thread.
 
+#include "app/display/update_label_list.h"
 #include "devices/ble_ports.h"
 #include "devices/device_status.h"
 
 #include <QString>
 
-// The main window's pending control texts: labels are named, never touched
-// directly; the main thread applies what is posted.
-class IPendingLabels {
-public:
-  virtual ~IPendingLabels() = default;
-  // The label's text as it will be after everything posted so far.
-  virtual QString getCurrentText(const QString& label) = 0;
-  virtual void addNewElement(const QString& label, const QString& text) = 0;
-  virtual void addNewElementWithColor(const QString& label, const QString& text, quint32 argb) = 0;
-};
-
 class TBleStatusLabels : public IDeviceStatusSink {
 public:
   // translate empty: the program's translation table.
-  explicit TBleStatusLabels(IPendingLabels* labels, TBleTranslate translate = {})
+  explicit TBleStatusLabels(TUpdateLabelList* labels, TBleTranslate translate = {})
       : labels_(labels), translate_(std::move(translate)) {}
 
   void deviceStatus(const QString& statusLabel, const TDeviceStatus& status) override;
@@ -43,6 +33,6 @@ private:
   // Item 0 changes only on a label that shows something.
   void word(const QString& label, const QString& text, quint32 color);
 
-  IPendingLabels* labels_;
+  TUpdateLabelList* labels_;
   TBleTranslate translate_;
 };

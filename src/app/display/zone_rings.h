@@ -48,10 +48,12 @@ public:
   static inline const QString kBPM = QStringLiteral("_BPM");
   static inline const QString kWatt = QStringLiteral("_Watt");
 
+  // The default zones (kept for the program's life), as the rings use them.
+  static TLevelCounterList& standardList(bool heartRate, bool runDisplay);
+
 private:
   // checkAngles: the ring is only up to date when the first zone has an
   // angle already (a training's own list).
   static void build(TLevelCounterList& zones, float maxRatio, TWidgetProgress* owner,
                     bool runDisplay, const QString& kind, bool checkAngles);
-  static TLevelCounterList& standardList(bool heartRate, bool runDisplay);
 };

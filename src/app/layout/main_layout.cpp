@@ -4,6 +4,7 @@
 #include "app/shell/menu_widget.h"
 #include "app/shell/question_panel.h"
 #include "app/shell/question_panel_widget.h"
+#include "devices/my_bluetooth_le.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/integer_utils.h"
 
@@ -17,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <QApplication>
+#include <QLabel>
 #include <QTabWidget>
 
 namespace {
@@ -106,6 +108,21 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   };
   styleHooks.relayout = [this] { resizeChain.checkFormResize(nullptr, true); };
   styleHooks.markConfigChanged = [&shell] { shell.configSaveBits |= 1; };
+  styleHooks.modeChanged = [this](bool dark) {
+    this->window.questionPanel()->setDarkMode(dark);
+    if (!sideMenuList) return;
+    sideMenuList->state().colour = looks.pageBackgroundColor().rgba();
+    sideMenuList->setDarkMode(dark);
+  };
+  styleHooks.setText = [this](const QString& control, const QString& text) {
+    if (auto* label = this->window.findChild<QLabel*>(control)) label->setText(text);
+  };
+  styleHooks.textsReady = [&shell] { return shell.translationInitialised; };
+  styleHooks.setDeviceColours = [](QRgb connecting, QRgb connected, QRgb error) {
+    TMyBluetoothLE::connectColor = connecting;
+    TMyBluetoothLE::connectedColor = connected;
+    TMyBluetoothLE::errorColor = error;
+  };
   looks.setHooks(styleHooks);
 }
 
@@ -158,6 +175,11 @@ void TMainLayout::bindQuestionPanel() {
   hooks.logicalClientHeight = [this] { return windowScale.getLogicalHeight(); };
   questionGeometry.setHooks(hooks);
   panel->setPlaceHandler([this](const TQuestionLayout& layout) { placeQuestion(layout); });
+  questions.setAfterAnswerLayout([this] {
+    if (!questionGeometry.resizeQuestionDlgSize()) return;
+    questionGeometry.setQuestionMemoHeight(questionGeometry.questionDlgHasFullSize(), false);
+    commit();
+  });
 }
 
 void TMainLayout::placeQuestion(const TQuestionLayout& layout) {
@@ -196,6 +218,12 @@ void TMainLayout::createMenuStandIn() {
     page->setObjectName(name);
     widgets.bind(name, page);
   }
+  // The start page's information line; its text follows the style's mode.
+  auto* info = new QLabel(window.rootLayout()->findChild<QWidget*>("pWizard"));
+  info->setObjectName("lWizardInfo");
+  info->setTextFormat(Qt::RichText);
+  widgets.bind("lWizardInfo", info);
+  geometry.setParent("lWizardInfo", "pWizard");
 }
 
 void TMainLayout::createSideMenu(IMenuHost& host, const TMyMenuItemList::TCreation& creation,
@@ -234,13 +262,16 @@ void TMainLayout::createSideMenu(IMenuHost& host, const TMyMenuItemList::TCreati
 
 void TMainLayout::placeFullPages() {
   // The start page fills the window right of the unfolded menu, the debug
-  // page right of the folded one.
+  // page lies right of the folded one; its top and height are the tab
+  // frame's (under the tab row, above it in full screen).
   const float xwidth = windowScale.getXWidth();
   const float xheight = windowScale.getXHeight();
   const float unfolded = sideMenuList->getUnfoldWidth();
   const float folded = sideMenuList->getFoldWidth();
   geometry.setRect("pWizard", {unfolded, 0, xwidth - unfolded, xheight});
-  geometry.setRect("pDebug", {folded, 0, xwidth - folded, xheight});
+  geometry.setRect("lWizardInfo", {20, xheight - 50, std::max(0.f, xwidth - unfolded - 40), 30});
+  geometry.setX("pDebug", folded);
+  geometry.setWidth("pDebug", xwidth - folded);
 }
 
 QString TMainLayout::displayInfo() const {
@@ -250,7 +281,8 @@ QString TMainLayout::displayInfo() const {
   return QString::number(area.width()) + "*" + QString::number(area.height());
 }
 
-TMainLayout::~TMainLayout() = default;
+// The question panel outlives the layout.
+TMainLayout::~TMainLayout() { questions.setAfterAnswerLayout({}); }
 
 void TMainLayout::initScale(int currentDisplay, int displayScale) {
   windowScale.setCurrentDisplay(currentDisplay);

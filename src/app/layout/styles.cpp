@@ -2,6 +2,7 @@
 
 #include "foundation/config_list.h"
 #include "foundation/mlog.h"
+#include "foundation/translation.h"
 #include "foundation/string_utils.h"
 
 #include <QDir>
@@ -234,6 +235,29 @@ void TStyles::applyColours() {
     setFont("cbTrainingsDisplayInfo" + QString::number(i), fonts["cbConfigMicroEnabled"]);
   setFont("lResTimeLeg", fonts["cbConfigMicroEnabled"]);
   for (const char* label : kRideLabels) setFont(label, fonts["lResTimeLeg"]);
+  // The performance window's first rider and its best-value edits.
+  setFont("lBPMRider1", mode(0xFF00FFFF, 0xFF0000FF));
+  for (const char* edit : {"eBPM5s1", "eBPM1m1", "eBPM5m1", "eBPM20m1"})
+    setFont(edit, fonts["lBPMRider1"]);
+  if (hooks.setDeviceColours)
+    hooks.setDeviceColours(d ? 0xFFADD8E6 : 0xFF008000, d ? 0xFF90EE90 : 0xFF006400, 0xFFA95DE4);
+  if (hooks.textsReady && hooks.textsReady()) applyWizardInfo();
+}
+
+QString TStyles::wizardInfoText() const {
+  // One line: the bold "Info:", the sentence and the underlined link, words
+  // and link in the mode's two colours.
+  const QString words = darkMode ? "#FFFFFF" : "#000000";
+  const QString link = darkMode ? "#B3B3B3" : "#0000FF";
+  const QString html =
+      "<font color=\"" + words + "\"><b>Info:</b> This is the start dialog (startpage) of "
+      "Spindora - here you reach the most important functionalities (</font><u><font color=\"" +
+      link + "\">more info...</font></u><font color=\"" + words + "\">)</font>";
+  return darkMode ? translation::get(2269, html) : translation::get(2268, html);
+}
+
+void TStyles::applyWizardInfo() {
+  if (hooks.setText) hooks.setText("lWizardInfo", wizardInfoText());
 }
 
 void TStyles::storeSettings(TConfigList& config) const {

@@ -31,6 +31,13 @@ struct TStylesHooks {
   std::function<void()> relayout;          // the resize check with force
   std::function<void()> markConfigChanged;  // main configuration file
   std::function<void(bool dark)> modeChanged;  // pictures, side menu
+  // Sets the text of a named control when the control exists.
+  std::function<void(const QString& control, const QString& text)> setText;
+  // The texts have been translated once: the start page's information
+  // follows the mode only from then on.
+  std::function<bool()> textsReady;
+  // The device layer's status colours: connecting, connected, error.
+  std::function<void(QRgb connecting, QRgb connected, QRgb error)> setDeviceColours;
 };
 
 class TStyles {
@@ -56,6 +63,10 @@ public:
   const std::vector<TStyleFile>& styles() const { return list; }
   int chosenIndex() const { return chosen; }
   QColor pageBackgroundColor() const { return pageBackground; }
+  // The start page's information line in the mode's colours (texts 2269
+  // dark, 2268 light) and its setting on the start page.
+  QString wizardInfoText() const;
+  void applyWizardInfo();
   // "UIStyle", unless the name is the default "Dark".
   void storeSettings(TConfigList& config) const;
 

@@ -49,7 +49,6 @@ public:
   bool riderTicked(int riderNr) const override;
   int ftp1() const override { return p.state.riders[0].ftp; }
   int ftp2() const override { return p.state.riders[1].ftp; }
-  std::unique_ptr<TSpeedModelPort> createSpeedModel(const TSpeedRider&) override { return nullptr; }
   QString myExerciseDirectory() const override { return p.myExerciseDirectory; }
   QString supportAddress() const override { return {}; }
   bool inTrainingPeaksBulk() const override { return false; }

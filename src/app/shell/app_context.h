@@ -4,21 +4,24 @@
 // and the helpers of the subsystems. It is the composition root: main()
 // builds it and hands each controller the few members it uses (constructor
 // parameters or a small services struct of that controller), so controllers
-// work and test without the rest. Only the initialisation routine
-// (TStartupController), which fills the context at start, works on all of
-// it. Members arrive with the subsystems that define them.
+// work and test without the rest. The initialisation routine
+// (TStartupController), which fills most of it at start, gets the members it
+// fills and calls as TStartupServices. Members arrive with the subsystems
+// that define them.
 //
 // Still to come with their owners (the initialisation routine leaves a port
-// in TStartupPorts or nothing for them): the Bluetooth
-// manager (devices), the play lists and known-media lists (media), the group-session
+// in TStartupPorts or nothing for them): the play lists and known-media lists (media), the group-session
 // state (group riding), the download list, program version and cloud helper
 // with its keys "LastCloudKey"/"LastAdminKey" (cloud), the workout list
-// (library), the rider grids and deferred-action lists (display), the upload
+// (library), the upload
 // list (platforms), the app rater (settings). Values set at start for
 // others: the training record's sample-combining interval (3000 ms) and its
 // copy of the UTC offset for FIT files (training record), the Bluetooth
 // layer's switch connections.ignoreSubscribeResult (devices).
 
+#include "app/connections/connections_controller.h"
+#include "app/display/rider_grid.h"
+#include "app/display/update_label_list.h"
 #include "app/shell/deferred_actions.h"
 #include "app/shell/question_panel.h"
 #include "app/shell/shell_state.h"
@@ -58,6 +61,16 @@ public:
   // The Bluetooth LE backend for the whole run: the adapter's, or simulated
   // devices when the program was started with "simulate".
   std::unique_ptr<TBleBackend> bleBackend;
+  // Pending control updates: any thread posts, the deferred-action worker
+  // applies them on the main thread.
+  TUpdateLabelList updateLabelList;
+  TEnableCheckBoxList enableCheckBoxList;
+  // The riders' live values on the ride screen.
+  TRiderGrid riderGrid1;
+  TRiderGrid riderGrid2;
+  // The device connections over bleBackend (its service thread, manager and
+  // slots); made with the backend in main(), closed with the window.
+  std::unique_ptr<TConnectionsController> connectionsController;
 
   TRideStartSettings ride;
   TConnectionStartSettings connections;

@@ -1,19 +1,32 @@
+#include "app/history/training_page.h"
+#include "app/history/training_store_window.h"
 #include "app/layout/main_layout.h"
+#include "app/library/exercise_library.h"
+#include "app/library/exercise_loader.h"
+#include "app/library/exercises_page.h"
+#include "app/library/save_open_panel.h"
+#include "app/library/save_open_panel_widget.h"
 #include "app/ride/view/ride_program.h"
+#include "media/play_list.h"
+#include "model/workout/exercise.h"
 #include "app/shell/app_context.h"
 #include "app/shell/form_texts.h"
+#include "app/shell/language_choice.h"
 #include "app/shell/page_controller.h"
+#include "app/shell/ride_values_wiring.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/start_arguments.h"
 #include "app/shell/startup_controller.h"
+#include "app/shell/tab_switch.h"
 #include "app/shell/termination_signal.h"
 #include "foundation/email_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/system_critical.h"
+#include "model/training/training_upload_list.h"
 #include "platform/ble/ble_backend.h"
 #include "platform/ble/ble_backend_factory.h"
 #include "platform/crash/crash_reporter_hook.h"
@@ -21,8 +34,11 @@
 #include "platform/mail/curl_mail_transport.h"
 #include "ui/default_font.h"
 #include "ui/mail_widgets.h"
+#include "ui/status_form.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -69,7 +85,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (loaded) TDefaultFont::install();
     return loaded;
   };
-  TStartupController startup(context, TStartEnvironment::forProgram(arguments.skia));
+  TStartupController startup(TStartupServices::of(context),
+                             TStartEnvironment::forProgram(arguments.skia));
   if (!startup.FormCreate()) return 1;
   if (arguments.simulateBluetooth) mlog::info("Bluetooth LE backend: simulated devices");
   context.bleBackend = createBleBackend(arguments.simulateBluetooth);
@@ -95,6 +112,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
   window.setShellServices(&services);
   TMainLayout layout(window, context.shell, context.questions,
                      [] { return QDateTime::currentMSecsSinceEpoch(); });
+  // The riders' live values: device connections, pending lists and displays.
+  TRideValuesWiring rideValues(context, toolTimer, window, layout.store(), layout.adapter());
   context.ports.initScale = [&layout](int display, int percent) {
     layout.initScale(display, percent);
   };
@@ -110,13 +129,35 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TPageController pages(layout.store(), tabView, context.view.phoneMode);
   pages.setChanged([&layout] { layout.commit(); });
   pages.setCloseWindow([&window] { window.close(); });
+  TTabSwitch tabSwitch(pages, context.shell, [] { return QDateTime::currentMSecsSinceEpoch(); },
+                       context.view.phoneMode);
+  tabSwitch.setZoom([&layout] { return layout.scale().zoom(); });
+  tabSwitch.install();
+  tabSwitch.watchGestures(
+      {window.page("tiPlayer"), window.page("tiTrainings"), window.page("tiGPX")});
+  pages.setMenuAction(TMyMenuItemList::kZoomIn, [&layout](bool) {
+    layout.scale().btConfigScaleMinusClick(TZoomSender::plus);
+  });
+  pages.setMenuAction(TMyMenuItemList::kZoomOut, [&layout](bool) {
+    layout.scale().btConfigScaleMinusClick(TZoomSender::minus);
+  });
   TFormTexts formTexts(&window);
   formTexts.add(TFormTexts::tabRows());
   formTexts.add(TFormTexts::questionPanelRows());
   formTexts.addStep([&layout] {
     if (layout.menu()) layout.menu()->changeLanguage();
+    layout.styles().applyWizardInfo();
   });
   context.ports.setDisplayTranslations = [&formTexts] { formTexts.setDisplayTranslations(); };
+  TLanguageChoice language(
+      window.page("tiPreferences"), layout.store(),
+      {context.configList, context.shell, context.start.versions, context.folders.appPath,
+       [&formTexts] { formTexts.setDisplayTranslations(); },
+       [&startup] { startup.btConfigSaveClick(); },
+       [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); },
+       {}});
+  layout.adapter().bind("cbConfigLanguage", language.cbConfigLanguage);
+  formTexts.addStep([&language, &context] { language.showLanguage(context.shell.language); });
   context.ports.createMenu = [&] {
     TMyMenuItemList::TCreation creation;
     creation.debugShown = mlog::infoLevel > 1 || mlog::debugLevel > 1;
@@ -128,7 +169,140 @@ int run(QApplication& app, const TStartArguments& arguments) {
     pages.setMenu(layout.menu());
     pages.initTabs();
   };
-  context.ports.showStartPage = [&pages] { pages.showPanel("pWizard"); };
+  // The training tab (laps grid, charts, zone pictures) and the storing of
+  // the trainings after a ride with the answers to its FTP questions; the
+  // ride's stop calls trainingStore.storeTrainings() once the ride engine is there.
+  TTrainingPage trainingPage(window.tabControl()->findChild<QWidget*>("tiTrainings"));
+  TTrainingUploadList trainingUploadList;
+  TTrainingStoreServices storeServices;
+  storeServices.saveFileDialog = [&services](const QString& title, const QString& folder,
+                                             const QString& filter, const QString& name) {
+    return services.showSaveFileDialog(title, folder, filter, name);
+  };
+  storeServices.saveConnections = [&context] {
+    if (!context.connectionList || !context.riderList) return;
+    saveConnectionsFile(*context.connectionList, context.folders.appPathRef + "Spindora.spcc",
+                        &context.deviceList, *context.riderList, TAppFormats::myFormatSettings());
+  };
+  storeServices.saveConfigKeys = [&context, &startup](const std::map<QString, QString>& keys) {
+    for (const auto& [key, value] : keys) context.configList.storeStringValue(key, value);
+    context.shell.configSaveBits |= 1;
+    startup.btConfigSaveClick();
+  };
+  storeServices.showTrainingsTab = [&pages] { pages.showPanel("tiTrainings"); };
+  TTrainingStoreWindow storeWindow(context.questions, trainingPage, storeServices);
+  TTrainingStore trainingStore(storeWindow, trainingUploadList);
+  storeWindow.bind(trainingStore);
+  trainingStore.registerAnswers(context.questions.router());
+  trainingPage.setShownTraining([&trainingStore] { return trainingStore.loadedTraining.get(); });
+  trainingStore.currentFolders = [&context] {
+    return storeFoldersOf(context.configList, context.folders, context.storage);
+  };
+  pages.setTabHandler("trainings", [&trainingPage] { trainingPage.tiTrainingsClick(); });
+  context.ports.showStartPage = [&pages, &tabSwitch] {
+    pages.showPanel("pWizard");
+    tabSwitch.tiWizardClick();
+  };
+  // The workout library on the full page pWorkouts, built by the second
+  // part of the set-up behind its own status window.
+  TExerciseLibrary library({});
+  TLoaderHooks loaderHooks;
+  loaderHooks.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  loaderHooks.showQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  loaderHooks.busy = [&services](bool busy) {
+    if (busy) services.showHourglass();
+    else services.hideHourglass();
+  };
+  loaderHooks.finishedFormActivated = [&context] { return context.shell.finishedFormActivated; };
+  // The two playlists of the current workout.
+  TPlayList playList;
+  std::unique_ptr<TPlayList> playList2 = std::make_unique<TPlayList>();
+  loaderHooks.openPlayLists = [&](TExercise& exercise) {
+    playList.clear();
+    playList2 = std::make_unique<TPlayList>();
+    if (exercise.playlist.isEmpty()) return;
+    const TLibrarySettings& s = library.settings();
+    playList2 = playList.open(exercise.playlist, s.appPath, s.appPathRef, s.externalDevice1,
+                              s.externalDevice2, s.language);
+    if (!playList.readResult.isEmpty()) mlog::info("Playlist: " + playList.readResult);
+  };
+  loaderHooks.playlist1HasEntries = [&playList] { return playList.count() > 0; };
+  TExerciseLoader loader(library, loaderHooks);
+  TExercisesPage exercisesPage(library, loader,
+                               window.rootLayout()->findChild<QWidget*>("pWorkouts"));
+  // The loaded workout's row (the page is made after the loader).
+  loader.setSelectGridRow([&exercisesPage](int row) { exercisesPage.selectRow(row); });
+  exercisesPage.setOptions([&layout] {
+    TExerciseGridOptions options;
+    // The light look is the one whose grid rows are white.
+    const bool light = layout.styles().colours().gridStandardColor == QColor(0xFFFFFFFF);
+    options.bitmapSuffix = light ? "" : "_Dark";
+    options.standardColour = layout.styles().colours().gridStandardColor;
+    options.alternateColour = layout.styles().colours().gridAlternateColor;
+    options.fontColour = layout.styles().colours().gridFontColor;
+    return options;
+  });
+  TLibraryHooks libraryHooks;
+  libraryHooks.rememberCurrent = [&loader] {
+    if (loader.simpleExercise) return QStringLiteral("SIMPLE");
+    return loader.exercise() ? loader.exercise()->filename : QString();
+  };
+  libraryHooks.freeExercise = [&loader] { loader.freeExercise(); };
+  libraryHooks.reloadRemembered = [&loader](const QString& remembered) {
+    TLoadFlags flags;
+    flags.askGroupSession = flags.askWarmUp = false;
+    loader.readExerciseFromFilename(remembered == "SIMPLE" ? QString() : remembered,
+                                    loader.sportType, false, flags);
+  };
+  // A failed folder or grouping goes to the support mailbox only when the
+  // rider allowed automatic log mails.
+  libraryHooks.sendErrorMail = [&context](const QString& subject, const QString& message) {
+    if (!context.configList.getBooleanValue("AutomatedSendLogs", false)) return;
+    TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
+                           mlog::filename(), false, false, "", "", 0, 0, "");
+  };
+  library.setHooks(std::move(libraryHooks));
+  // The save/open panel over the pages; owners register their follow-up
+  // codes with saveOpen.setOk / setCancel.
+  TSaveOpenPanelWidget* saveOpenWidget = nullptr;
+  TSaveOpenHooks saveOpenHooks;
+  saveOpenHooks.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  saveOpenHooks.dataRoot = [&context] { return context.folders.appPathRef; };
+  saveOpenHooks.trainingsFolder = [&context] {
+    return context.configList.getStringValue("MyTrainingsDirectory",
+                                              context.folders.appPathRef + "trainings", false);
+  };
+  saveOpenHooks.changed = [&saveOpenWidget] {
+    if (saveOpenWidget) saveOpenWidget->sync();
+  };
+  TSaveOpenPanel saveOpen(saveOpenHooks);
+  saveOpenWidget = new TSaveOpenPanelWidget(saveOpen, window.rootLayout());
+  context.ports.buildLibrary = [&] {
+    TLibrarySettings& settings = library.settings();
+    settings.appPath = context.folders.appPath;
+    settings.appPathRef = context.folders.appPathRef;
+    settings.myExerciseDirectory = context.configList.getStringValue(
+        "MyExerciseDirectory", context.folders.appPathRef + "myExercises", false);
+    // The own folder exists from the start, so workouts can be copied in.
+    QDir().mkpath(settings.myExerciseDirectory);
+    settings.externalDevice1 = context.configList.getStringValue("AltDownloadPath1", "", false);
+    settings.externalDevice2 = context.configList.getStringValue("AltDownloadPath2", "", false);
+    settings.language = context.shell.language;
+    TPlayListUtils::readBeatEntries(context.folders.appPathRef + "Spindora.beats");
+    // The second part of the set-up shows its status window meanwhile.
+    auto* status = window.findChild<TStatusF*>("StatusF");
+    library.readAllExercises([status](int percent, const QString& step) {
+      if (status) status->reportStep(percent, step);
+      else mlog::info(QString::number(percent) + "% " + step);
+    });
+    exercisesPage.refresh();
+  };
   // The ride: the Play row on the Exercises page, rider 1 and, simulated,
   // his devices; it reads the configuration once the first activation has.
   TRideProgram ride({context, window, layout, toolTimer.dispatcher(), &services,
@@ -145,18 +319,28 @@ int run(QApplication& app, const TStartArguments& arguments) {
     layout.chain().activationFinished();
     ride.activate();
   };
+  // Row 35 of the deferred-action worker: the ride's ramp.
+  toolTimer.worker().setRow(35, [&ride] { ride.displayTick(); });
+  context.ports.setFormCaption = [&layout](const QString& caption) {
+    layout.caption().setFormCaption(caption);
+  };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
-  // The ride display timer carries out the deferred resize and re-layout.
-  toolTimer.dispatcher().setJob(TToolTimerJob::riderDisplay, [&toolTimer, &layout, &ride] {
-    toolTimer.riderDisplayTimer();
-    layout.chain().riderDisplayStep();
-    ride.displayTick();
+  // The deferred-action worker's last row: the deferred re-layout and resize.
+  toolTimer.worker().setRow(64, [&layout] { layout.chain().riderDisplayStep(); });
+  // Row 31: an information, else a question, else the save/open panel's grid.
+  toolTimer.worker().setRow(31, [&context, &saveOpen] {
+    if (!context.questions.processShowPending()) saveOpen.runDeferred();
   });
-  window.setCloseHandler([&startup, &pages] {
+  window.setCloseHandler([&startup, &pages, &rideValues] {
     pages.beginClosing();
+    rideValues.close();
     startup.FormClose();
   });
-  window.setFirstActivation([&] { startup.FormActivate(TDisplayFacts::of(&window), &window); });
+  window.setFirstActivation([&] {
+    startup.FormActivate(TDisplayFacts::of(&window), &window);
+    // The stored devices of the active riders connect in the background.
+    rideValues.firstActivation();
+  });
   window.show();
   // A termination request (logout, kill) closes the window like the user.
   TTerminationSignal termination([&window] { window.close(); });

@@ -3,6 +3,7 @@
 #include "app/shell/tab_pages.h"
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
+#include "foundation/string_utils.h"
 
 #include <QTabWidget>
 
@@ -59,25 +60,71 @@ int TPageController::tabIndex(const QString& name) {
 }
 
 void TPageController::initTabs() {
+  tabEventsMuted = true;
   for (size_t i = 0; i < kTabPages.size(); ++i) tabs.setTabVisible(static_cast<int>(i), false);
   tabs.setCurrentIndex(tabIndex("tiTrainings"));
+  tabEventsMuted = false;
+  reportedTab = tabs.currentIndex();
+}
+
+void TPageController::tabIndexChanged() {
+  if (tabEventsMuted) return;
+  reportedTab = tabs.currentIndex();
+  runTabChange();
+}
+
+void TPageController::setTabVisibility(const std::function<bool(size_t)>& shown) {
+  tabEventsMuted = true;
+  for (size_t i = 0; i < kTabPages.size(); ++i) tabs.setTabVisible(static_cast<int>(i), shown(i));
+  tabEventsMuted = false;
 }
 
 void TPageController::hideFullPages(const QString& except) {
-  for (const QString& page : {kWizard, kWorkouts, kDownload, kDebug, kHelp})
-    if (except.isEmpty() || page != except) store.setVisible(page, false);
+  for (const QString& page : {kWizard, kWorkouts, kDownload, kDebug, kHelp}) {
+    if (!except.isEmpty() && page == except) continue;
+    // The library's open detail rows close with their page.
+    if (page == kWorkouts && store.visible(kWorkouts)) ports->closeExerciseDetailRows();
+    store.setVisible(page, false);
+  }
+}
+
+void TPageController::btHideExerciseClick() {
+  const bool visible = !store.visible(kExercise);
+  store.setVisible(kExercise, visible);
+  ports->ridePanelToggled(visible);
+}
+
+void TPageController::hideRidePanel() {
+  if (store.visible(kExercise)) btHideExerciseClick();
+}
+
+void TPageController::tabClickCheck(bool hideBrowsers, bool redisplay, bool hideExercise) {
+  if (hideBrowsers) ports->hideImageVideo();
+  const QString active = store.visible(kTabControl) ? getActivePanel() : QString();
+  if (active != "tiGPX") ports->hideGPXMap();
+  // The log copies its lines into the rider page's and the debug page's
+  // views only while they are shown.
+  mlog::connectionsPageActive = active == "tiConnections";
+  mlog::debugPanelVisible = store.visible(kDebug);
+  mlog::info("tabClickCheck " + TStringUtils::BoolToStr(hideBrowsers) + " " +
+             TStringUtils::BoolToStr(redisplay) + " " + TStringUtils::BoolToStr(hideExercise));
+  if (hideExercise == store.visible(kExercise)) btHideExerciseClick();
+  if (redisplay) ports->redisplayPlay();
 }
 
 void TPageController::placeRidePanel(const QString& tab) {
   for (const TRideTab& ride : kRideParents) {
     if (tab != ride.tab) continue;
+    // The page's full layout places the ride panel itself.
+    if (ports->layoutPageIfNeeded(tab)) return;
     if (inFullscreenMode || pExerciseParent == ride.parent) return;
     mlog::info("pExercise.parent=" + tab);
     store.setParent(kExercise, tab);
+    store.setX(kExercise, 0);
     pExerciseParent = ride.parent;
     return;
   }
-  if (tab != "tiEditor") store.setVisible(kExercise, false);
+  if (tab != "tiEditor") hideRidePanel();
 }
 
 void TPageController::showPanel(const QString& panel) {
@@ -86,23 +133,37 @@ void TPageController::showPanel(const QString& panel) {
                         panel == kDownload || panel == kHelp;
   if (panel.isEmpty()) store.setVisible(kTabControl, true);
   if (fullPage) {
-    store.setVisible(kExercise, false);
+    hideRidePanel();
     store.setVisible(kTabControl, false);
   }
+  if (panel == kWizard || panel == kHelp) ports->layoutPageIfNeeded(kWizard);
   if (menu) {
     // The start page and help have room for the menu's texts; every other
     // page takes the width.
     if (panel == kWizard || panel == kHelp) menu->unfoldMenu();
     else menu->foldMenu();
     if (panel == kWizard) menu->menuItemClickForTransId(TMyMenuItemList::kHome, false);
-    if (panel == kWorkouts) menu->menuItemClickForTransId(TMyMenuItemList::kWorkouts, false);
+  }
+  if (panel == kWorkouts) {
+    // A lone "Free" filter came from a start-page shortcut, not the user.
+    if (ports->workoutFilterIsOnlyFree()) ports->clearWorkoutFilters();
+    clickPage("exercises");
+    if (menu) menu->menuItemClickForTransId(TMyMenuItemList::kWorkouts, false);
   }
   if (isTabItem(panel)) {
     store.setVisible(kTabControl, true);
     tabs.setCurrentIndex(tabIndex(panel));
-    placeRidePanel(panel);
+    // The control may have moved to this tab by itself while tab items were
+    // hidden; the change is reported all the same.
+    if (tabs.currentIndex() != reportedTab) tabIndexChanged();
+    if (panel == "tiCompressedView") {
+      if (!ports->inCompressedView()) ports->compressedViewOn();
+    } else {
+      placeRidePanel(panel);
+    }
   } else if (!panel.isEmpty()) {
     store.setVisible(panel, true);
+    if (panel == kWorkouts || panel == kDownload) ports->layoutFullPage(panel);
   }
   if (menu) menu->activePanel = panel;
   notify();
@@ -124,26 +185,36 @@ void TPageController::showTabControl(const QString& displayPages, const QString&
   const QString active = activePage.toLower();
   bool rideTabShown = false;
   QString page;
-  for (size_t i = 0; i < kTabPages.size(); ++i) {
+  setTabVisibility([&](size_t i) {
     const QString key = toQString(kTabPages[i].key);
     const bool shown = list.contains(";" + key + ";");
-    tabs.setTabVisible(static_cast<int>(i), shown);
     if (shown && isRideKey(kTabPages[i].key)) rideTabShown = true;
     if (key == active) page = toQString(kTabPages[i].name);
-  }
+    return shown;
+  });
   if (!rideTabShown) store.setVisible(kExercise, false);
   if (page.isEmpty()) page = toQString(kTabPages[static_cast<size_t>(tabs.currentIndex())].name);
   showPanel(page);
   if (doClick) clickPage(active);
 }
 
-void TPageController::clickPage(const QString& key) {
+bool TPageController::clickPage(const QString& key) {
   const auto handler = tabHandlers.find(key);
-  if (handler != tabHandlers.end() && handler->second) handler->second();
+  if (handler == tabHandlers.end() || !handler->second) return false;
+  handler->second();
+  return true;
+}
+
+void TPageController::setMenuAction(int transId, std::function<void(bool)> action) {
+  menuActions[transId] = std::move(action);
+}
+
+void TPageController::runTabChange() {
+  if (tabChange) tabChange();
 }
 
 bool TPageController::showBackToAction() {
-  if (!hasWorkout || !hasWorkout()) {
+  if (!workoutLoaded()) {
     lastPages.clear();
     lastActivePage.clear();
     return false;
@@ -194,38 +265,83 @@ void TPageController::leaveModes() {
   menu->hideFullscreen();
 }
 
-void TPageController::runAction(int transId, bool) {
+void TPageController::runAction(int transId, bool selected) {
   switch (transId) {
     case TMyMenuItemList::kHome:
       leaveModes();
       if (menu) menu->unfoldMenu();
+      runTabChange();
       showPanel(kWizard);
       break;
     case TMyMenuItemList::kWorkouts:
       leaveModes();
+      removeExercisesGroup = true;
+      runTabChange();
+      ports->resetDownloadCode();
       showPanel(kWorkouts);
+      break;
+    case TMyMenuItemList::kAction:
+    case TMyMenuItemList::kEditor:
+      showAction(transId == TMyMenuItemList::kEditor);
       break;
     case TMyMenuItemList::kProfile:
       leaveModes();
-      showTabControl("connections;bpm;bpm2;connections2;zones", "connections", true);
+      showProfile();
       break;
     case TMyMenuItemList::kSetup:
       leaveModes();
+      store.setVisible("btConfigBrowserBack", false);
       showTabControl(phoneMode ? "preferences;config;audio;storage;browserconfig"
                                : "preferences;config;audio;storage;browserconfig;beat",
                      "preferences", true);
       break;
     case TMyMenuItemList::kDebug:
       leaveModes();
+      runTabChange();
       showPanel(kDebug);
+      clickPage("debug");
+      mlog::debugPanelVisible = true;
       break;
     case TMyMenuItemList::kHelp:
-      // The help page waits for its window; the menu still leaves the modes.
       leaveModes();
+      runTabChange();
+      ports->openHelp();
       break;
-    default:
+    default: {
+      const auto action = menuActions.find(transId);
+      if (action != menuActions.end() && action->second) action->second(selected);
       break;
+    }
   }
+}
+
+void TPageController::showAction(bool editor) {
+  if (store.visible(kTabControl) && getActivePanel() == "tiConnections")
+    ports->configureRiderDisplay();
+  if (!store.visible(kExercise)) tabClickCheck(true, true, false);
+  if (menu && !menu->folded) menu->foldMenu();
+  ports->showActionArea(editor ? QStringLiteral("editor") : lastActivePage);
+  lastActivePage.clear();
+  lastPages.clear();
+  ports->displayTrainingResult();
+  if (menu && ports->eventRaceRunning()) menu->switchToFullscreen();
+  if (menu) menu->hideAction();
+  notify();
+}
+
+void TPageController::showProfile() {
+  const int riders = ports->riderCount();
+  const bool firstProfile = ports->connectionsInfoVisible();
+  if (firstProfile) {
+    ports->displayConnectionsMore(0);
+    if (riders > 1) ports->displayConnectionsMore(1);
+  }
+  connectionAction = riders > 0 ? 0 : 1;
+  if (firstProfile) {
+    ports->inputFirstUserProfile();
+    return;
+  }
+  showTabControl("connections;bpm;bpm2;connections2;zones", "connections", true);
 }
 
 QString TPageController::activePanelFor(int transId) const {
@@ -236,6 +352,7 @@ QString TPageController::activePanelFor(int transId) const {
     case TMyMenuItemList::kSetup:
       return toQString(kTabPages[static_cast<size_t>(tabs.currentIndex())].name);
     case TMyMenuItemList::kDebug: return kDebug;
+    case TMyMenuItemList::kHelp: return kHelp;
     default: return {};
   }
 }
@@ -243,6 +360,15 @@ QString TPageController::activePanelFor(int transId) const {
 void TPageController::closeWindow() {
   if (closeHandler) closeHandler();
 }
+
+TTabWidgetView::TTabWidgetView(QTabWidget* tabs) : tabs(tabs) {
+  changeConnection = QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this] {
+    if (onChange) onChange();
+  });
+}
+
+// The window may outlive the view and change its tabs while it is destroyed.
+TTabWidgetView::~TTabWidgetView() { QObject::disconnect(changeConnection); }
 
 void TTabWidgetView::setTabVisible(int index, bool visible) { tabs->setTabVisible(index, visible); }
 bool TTabWidgetView::isTabVisible(int index) const { return tabs->isTabVisible(index); }

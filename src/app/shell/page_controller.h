@@ -7,8 +7,10 @@
 // thread only, except moveTab, which hands its work to the main thread.
 
 #include "app/shell/my_menu_item_list.h"
+#include "app/shell/page_ports.h"
 #include "ui/logical_geometry.h"
 
+#include <QMetaObject>
 #include <QString>
 
 #include <atomic>
@@ -24,6 +26,9 @@ public:
   virtual bool isTabVisible(int index) const = 0;
   virtual int currentIndex() const = 0;
   virtual void setCurrentIndex(int index) = 0;
+  // The tab control's change event: after every change of the current tab,
+  // by the user or by code.
+  std::function<void()> onChange;
 };
 
 class QTabWidget;
@@ -31,7 +36,10 @@ class QTabWidget;
 // The window's tab control.
 class TTabWidgetView : public ITabView {
 public:
-  explicit TTabWidgetView(QTabWidget* tabs) : tabs(tabs) {}
+  explicit TTabWidgetView(QTabWidget* tabs);
+  ~TTabWidgetView() override;
+  TTabWidgetView(const TTabWidgetView&) = delete;
+  TTabWidgetView& operator=(const TTabWidgetView&) = delete;
   void setTabVisible(int index, bool visible) override;
   bool isTabVisible(int index) const override;
   int currentIndex() const override;
@@ -39,6 +47,7 @@ public:
 
 private:
   QTabWidget* tabs;
+  QMetaObject::Connection changeConnection;
 };
 
 class TPageController : public IMenuHost {
@@ -53,7 +62,20 @@ public:
   void setTabHandler(const QString& key, std::function<void()> handler);
   // A loaded workout (the ride subsystem); empty: none.
   void setHasWorkout(std::function<bool()> test) { hasWorkout = std::move(test); }
+  bool workoutLoaded() const { return hasWorkout && hasWorkout(); }
   void setCloseWindow(std::function<void()> close) { closeHandler = std::move(close); }
+  // The pages' subsystems; null: none (their steps are left out).
+  void setPorts(IPagePorts* pagePorts) { ports = pagePorts ? pagePorts : &noPorts; }
+  IPagePorts& pagePorts() const { return *ports; }
+  // The tab control's change handler, which the menu runs before it
+  // switches to a full page.
+  void setTabChange(std::function<void()> change) { tabChange = std::move(change); }
+  // The tab control's change event. Showing and hiding tab items may move
+  // the control's current tab by itself; the page model reports one change
+  // when its own step has set the tab.
+  void tabIndexChanged();
+  // Another entry's action (zoom, display switch, microphone, alarm …).
+  void setMenuAction(int transId, std::function<void(bool selected)> action);
 
   // At start every tab item is hidden and the Training tab is active.
   void initTabs();
@@ -68,6 +90,17 @@ public:
   // right, wrapping. Any thread; nothing once closing has begun.
   void moveTab(bool moveLeft);
   void beginClosing() { closing = true; }
+  // The ride panel's hide button: shows a hidden ride panel, hides a shown one.
+  void btHideExerciseClick();
+  // The step every tab handler shares: hide the embedded browsers, run the
+  // ride's pending redisplays, hide (else show) the ride panel.
+  void tabClickCheck(bool hideBrowsers, bool redisplay, bool hideExercise);
+  // Runs a page's click handler by its key; false when it has none.
+  bool clickPage(const QString& key);
+  const ITabView& tabView() const { return tabs; }
+  ITabView& tabView() { return tabs; }
+  TGeometryStore& geometry() { return store; }
+  TMyMenuItemList* sideMenu() const { return menu; }
 
   // IMenuHost
   void runAction(int transId, bool selected) override;
@@ -78,14 +111,23 @@ public:
   QString lastActivePage;
   QString pExerciseParent;
   bool inFullscreenMode = false;
+  // The workout grid offers no group filter on its first column (set by the
+  // Workouts entry, read by the library).
+  bool removeExercisesGroup = false;
+  // The rider page's opening mode: 0 riders exist, 1 the first is made.
+  int connectionAction = 0;
 
 private:
   static bool isTabItem(const QString& panel);
   static int tabIndex(const QString& name);
   void hideFullPages(const QString& except);
   void placeRidePanel(const QString& tab);
-  void clickPage(const QString& key);
+  void hideRidePanel();
+  void setTabVisibility(const std::function<bool(size_t index)>& shown);
   void leaveModes();
+  void showAction(bool editor);
+  void showProfile();
+  void runTabChange();
   void notify() const;
 
   TGeometryStore& store;
@@ -96,5 +138,11 @@ private:
   std::function<bool()> hasWorkout;
   std::function<void()> closeHandler;
   std::function<void()> changed;
+  std::function<void()> tabChange;
+  std::map<int, std::function<void(bool)>> menuActions;
+  IPagePorts noPorts;
+  IPagePorts* ports = &noPorts;
   std::atomic<bool> closing{false};
+  bool tabEventsMuted = false;
+  int reportedTab = -1;
 };

@@ -89,9 +89,13 @@ void TQuestionInfoPoster::showQuestion(const QString& question, int modalFollowU
 // ---- showing (main thread) --------------------------------------------------
 
 void TQuestionPanel::processPending() {
-  releaseDropped();
   closeTimedOutInfo();
   takeFromQueue();
+  processShowPending();
+}
+
+bool TQuestionPanel::processShowPending() {
+  releaseDropped();
   std::optional<TInfoEntry> info;
   std::optional<TQuestionEntry> question;
   {
@@ -107,6 +111,7 @@ void TQuestionPanel::processPending() {
   }
   if (info) showInfoDlg(*info);
   if (question) showQuestionDlg(std::move(*question));
+  return info || question;
 }
 
 void TQuestionPanel::takeFromQueue() {
@@ -252,6 +257,7 @@ void TQuestionPanel::restoreControlsAfterQuestion() {
   if (redisplayVideoChat && videoChat) videoChat->showOverlay();
   redisplayBrowser = false;
   redisplayVideoChat = false;
+  if (afterAnswerLayout) afterAnswerLayout();
 }
 
 // ---- answers (main thread) --------------------------------------------------

@@ -110,6 +110,9 @@ public:
   void setView(IQuestionView* view) { this->view = view; }
   void setWindow(IQuestionWindow* window) { this->window = window ? window : &noWindow; }
   void setOverlays(IQuestionOverlay* browser, IQuestionOverlay* videoChat);
+  // After an answer, once the overlays are back: the layout gives a panel
+  // that a page shortened its height again.
+  void setAfterAnswerLayout(std::function<void()> step) { afterAnswerLayout = std::move(step); }
   TAnswerRouter& router() { return answerRouter; }
 
   // ---- any thread ---------------------------------------------------------
@@ -130,6 +133,13 @@ public:
   // The worker's part: the information time-out, the queue, then the waiting
   // information, else the waiting question.
   void processPending();
+  // Its steps as the worker's rows: the next queued question (16), the
+  // waiting information or question (31), the information time-out (61).
+  void processQueue() { takeFromQueue(); }
+  // Shows a pending information, else a pending question; false when
+  // neither waited (the worker row then fills the save/open grid).
+  bool processShowPending();
+  void processInfoTimeOut() { closeTimedOutInfo(); }
   void showQuestionDlg(TQuestionEntry entry);
   void showInfoDlg(const TInfoEntry& info);
   void hideControlsUnderQuestion();
@@ -183,6 +193,7 @@ private:
 
   TClock clock;
   TAnswerRouter answerRouter;
+  std::function<void()> afterAnswerLayout;
   IQuestionWindow noWindow;
   IQuestionWindow* window = &noWindow;
   IQuestionView* view = nullptr;

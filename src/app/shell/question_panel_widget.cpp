@@ -1,5 +1,7 @@
 #include "app/shell/question_panel_widget.h"
 
+#include "ui/button_looks.h"
+
 #include <QEvent>
 #include <algorithm>
 #include <QHBoxLayout>
@@ -23,17 +25,26 @@ QPushButton* makeButton(const QString& name, const QString& style, QWidget* pare
 }
 
 QString styleSheetFor(const QString& style) {
-  if (style == "ButtonCStyle_Pink") return "background:#e6007e;color:white;border-radius:16px;";
-  if (style == "ButtonCStyle_Yellow") return "background:#ffd500;color:black;border-radius:16px;";
-  if (style == "ButtonCStyle_Grey") return "background:#9a9a9a;color:white;border-radius:16px;";
+  if (style == "ButtonCStyle_Pink") return "background:#e6007e;color:white;";
+  if (style == "ButtonCStyle_Yellow") return "background:#ffd500;color:black;";
+  if (style == "ButtonCStyle_Grey") return "background:#9a9a9a;color:white;";
   if (style == "ButtonCStyle_OutlinePink")
-    return "background:white;color:#e6007e;border:2px solid #e6007e;border-radius:16px;";
-  return "background:#8c5fc4;color:white;border-radius:16px;";  // ButtonCStyle_Lila
+    return "background:transparent;color:#e6007e;border:2px solid #e6007e;";
+  return "background:#8c5fc4;color:white;";  // ButtonCStyle_Lila
+}
+
+// The panel in the window's mode: its fill and its text follow the style.
+QString panelSheet(bool dark) {
+  const QString fill = dark ? "#272727" : "white";
+  const QString text = dark ? "#FFFFFF" : "#000000";
+  return "#pQuestion{background:" + fill + ";border:2px solid #8c5fc4;}" +
+         "#lQuestion{background:" + fill + ";color:" + text + ";border:none;}";
 }
 
 void applyStyle(QPushButton* button, const QString& style) {
   button->setProperty("buttonStyle", style);
-  button->setStyleSheet(styleSheetFor(style));
+  button->setProperty("roundBaseSheet", styleSheetFor(style));
+  roundButtonApplyLookup(button);
 }
 
 }  // namespace
@@ -42,7 +53,7 @@ TQuestionPanelWidget::TQuestionPanelWidget(QWidget* parent) : QFrame(parent) {
   setObjectName("pQuestion");
   setFrameShape(QFrame::Box);
   setAutoFillBackground(true);
-  setStyleSheet("#pQuestion{background:white;border:2px solid #8c5fc4;}");
+  setStyleSheet(panelSheet(false));
   lQuestion = new QPlainTextEdit(this);
   lQuestion->setObjectName("lQuestion");
   lQuestion->setReadOnly(true);
@@ -152,6 +163,8 @@ void TQuestionPanelWidget::showPanel(const QString& text, const TQuestionLayout&
   show();
   raise();
 }
+
+void TQuestionPanelWidget::setDarkMode(bool dark) { setStyleSheet(panelSheet(dark)); }
 
 void TQuestionPanelWidget::hidePanel() { hide(); }
 bool TQuestionPanelWidget::panelVisible() const { return isVisible(); }

@@ -32,6 +32,8 @@ public:
   // Centres the panel in its parent (after the parent's size changed);
   // without a place handler only.
   void placeInParent();
+  // The panel's fill and text in the window's dark or light mode.
+  void setDarkMode(bool dark);
   // The form layout places the panel and its controls from now on (for the
   // layout's answer buttons height); the panel's own arrangement goes.
   void setPlaceHandler(std::function<void(const TQuestionLayout& layout)> handler);

@@ -8,6 +8,17 @@
 
 #include <thread>
 
+// The versions of the program and of its downloads as the start knows them.
+struct TProgramVersionState {
+  QString currentVersion;
+  int currentDownloadVersion = 0;   // "DownloadVersion"
+  int currentStartPageVersion = 0;  // "StartPageVersion"
+  int currentHelpVersion = 0;       // "HelpVersion"
+  // Announced by the version files.
+  int downloadVersion = 0;
+  int startPageVersion = 0;
+};
+
 // Identity and life-cycle flags set when the window is created.
 struct TShellStart {
   QString versionStr = "2.3.48";
@@ -33,6 +44,8 @@ struct TShellStart {
   bool toolInitialised = false;  // the initialisation routine has run
   bool skipAppException = false;
   int skipAppExceptionType = 0;
+  // Read by the first activation's version check.
+  TProgramVersionState versions;
 
   QString currentVersion() const {
     return versionBuild == "a" ? versionStr : versionStr + versionBuild;
@@ -76,4 +89,8 @@ struct TShellFlags {
   // start configuration (the settings page writes the files).
   int configSaveBits = 0;
   bool firstTimeFileMigration = false;
+  // The known devices are searched for as soon as the worker runs.
+  bool preBLESearch = false;
+  // At most one trainer and one power meter are known: the start may search.
+  bool doCheckStartPreBLESearch = false;
 };

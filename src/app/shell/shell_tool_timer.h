@@ -1,11 +1,13 @@
 #pragma once
 // The program's tool timer: the dispatcher on the system clock over the
-// window's timer fields, with the job the shell itself owns registered. The
-// ride clock, player and Bluetooth jobs stay empty until their subsystems
-// register them; the deferred-action worker's shell part (questions and
-// information, deferred button actions) runs here until the ride display
-// brings the whole worker.
+// window's timer fields, with the deferred-action worker as its ride display
+// job. The ride clock, player and Bluetooth jobs stay empty until their
+// subsystems register them; the shell registers its rows of the worker:
+// 1 (the second part of the set-up), 14 (deferred button actions), 16 (the
+// next queued question), 31 (the waiting information or question) and 61
+// (an information that closes itself).
 
+#include "app/display/rider_display_worker.h"
 #include "app/shell/tool_timer.h"
 
 #include <functional>
@@ -17,8 +19,9 @@ class TQuestionPanel;
 
 class TShellToolTimer {
 public:
+  // clock: null for the system clock.
   TShellToolTimer(TToolTimerState& state, TQuestionPanel& questions,
-                  TDeferredActions& deferredActions);
+                  TDeferredActions& deferredActions, IToolTimerClock* clock = nullptr);
   ~TShellToolTimer();
   TShellToolTimer(const TShellToolTimer&) = delete;
   TShellToolTimer& operator=(const TShellToolTimer&) = delete;
@@ -30,17 +33,17 @@ public:
   TToolTimerDispatcher& dispatcher() { return dispatcher_; }
   TToolTimer* timer() const { return timer_.get(); }
 
-  // The shell's part of the deferred-action worker.
-  void riderDisplayTimer();
+  // One run of the deferred-action worker.
+  void riderDisplayTimer() { worker_.riderDisplayTimer(); }
+  TRiderDisplayWorker& worker() { return worker_; }
   // Row 1 of the worker, before every other row: the second part of the
   // set-up (it runs it once itself).
-  void setFirstRow(std::function<void()> row) { firstRow = std::move(row); }
+  void setFirstRow(std::function<void()> row) { worker_.setRow(1, std::move(row)); }
 
 private:
-  TQuestionPanel& questions;
-  TDeferredActions& deferredActions;
-  std::function<void()> firstRow;
-  TSystemToolTimerClock clock;
+  TSystemToolTimerClock systemClock;
+  IToolTimerClock& clock;
   TToolTimerDispatcher dispatcher_;
+  TRiderDisplayWorker worker_;
   std::unique_ptr<TToolTimer> timer_;
 };

@@ -1,6 +1,8 @@
 #include "app/shell/startup_controller.h"
 
+#include "devices/device_list.h"
 #include "devices/my_bluetooth_le.h"
+#include "app/shell/app_context.h"
 #include "app/shell/crash_report_offer.h"
 #include "foundation/email_utils.h"
 #include "foundation/file_utils.h"
@@ -109,8 +111,15 @@ int TDisplayFacts::logicalLongerSide() const {
 
 // ---- Window creation ---------------------------------------------------------------
 
-TStartupController::TStartupController(TAppContext& context, TStartEnvironment environment)
-    : context(context), environment(std::move(environment)) {}
+TStartupServices TStartupServices::of(TAppContext& c) {
+  return {c.start,          c.folders,     c.shell,   c.configList,  c.connectionList,
+          c.riderList,      c.performanceInfo, c.deviceList, c.ride, c.connections,
+          c.storage,        c.cloud,       c.view,    c.tls,         c.toolTimer,
+          c.questions,      c.mailSettings, c.ports};
+}
+
+TStartupController::TStartupController(TStartupServices services, TStartEnvironment environment)
+    : app(services), environment(std::move(environment)) {}
 
 TStartupController::~TStartupController() {
   if (mailRegistered) TEMailUtils::setMainWindow(nullptr);
@@ -126,40 +135,40 @@ QString TStartupController::dataRootMessage(const QString& folder, const QString
 }
 
 bool TStartupController::FormCreate() {
-  context.start = TShellStart{};
-  context.start.skia = environment.skia;
-  context.start.hwInfo = hardwareInfo();
+  app.start = TShellStart{};
+  app.start.skia = environment.skia;
+  app.start.hwInfo = hardwareInfo();
   QStringList notes;  // lines for the log, which does not exist yet
   resolveFolders(notes);
   readStartConfiguration(notes);
   // Read before the initialisation routine empties the store.
-  context.mailSettings = TMailSettings::fromConfig(context.configList);
-  TShellFolders& f = context.folders;
+  app.mailSettings = TMailSettings::fromConfig(app.configList);
+  TShellFolders& f = app.folders;
   const QString problem = dataRootProblem(f.appPathRef);
   if (!problem.isEmpty()) {
     const QString text = dataRootMessage(f.appPathRef, problem);
-    if (context.ports.showFatalMessage)
-      context.ports.showFatalMessage(text);
+    if (app.ports.showFatalMessage)
+      app.ports.showFatalMessage(text);
     else
       std::fprintf(stderr, "%s\n", qPrintable(text));
     return false;
   }
   if (!TConfigList::fileOrBackupExists(f.appPathRef + kMainConfiguration))
-    context.start.emptyCfgListAtStart = true;
+    app.start.emptyCfgListAtStart = true;
   startLog(notes);
-  if (context.ports.createProgressHandlers) context.ports.createProgressHandlers();
-  if (context.ports.createCloudHelper) context.ports.createCloudHelper(f.appPath);
-  context.start.firstActivation = true;
-  context.start.formActivated = false;
-  mlog::info("Started Spindora " + context.start.versionStr + context.start.versionBuild);
+  if (app.ports.createProgressHandlers) app.ports.createProgressHandlers();
+  if (app.ports.createCloudHelper) app.ports.createCloudHelper(f.appPath);
+  app.start.firstActivation = true;
+  app.start.formActivated = false;
+  mlog::info("Started Spindora " + app.start.versionStr + app.start.versionBuild);
   mlog::info(f.windowsStore ? "Windows-Store version" : "Windows-Installer version");
   return true;
 }
 
 void TStartupController::resolveFolders(QStringList& notes) {
-  TShellFolders& f = context.folders;
+  TShellFolders& f = app.folders;
   f = TShellFolders{};
-  context.start.appName = QFileInfo(environment.programFile).fileName();
+  app.start.appName = QFileInfo(environment.programFile).fileName();
   f.appPath = TFileUtils::adjustDir(environment.installationFolder);
   f.appPathRefInit = readIniPathFromRegistry();
   if (!f.appPathRefInit.isEmpty() && !QFileInfo(f.appPathRefInit).isDir()) f.appPathRefInit.clear();
@@ -170,10 +179,10 @@ void TStartupController::resolveFolders(QStringList& notes) {
     notes << "Create AppPathRef: " + f.appPathRef + " " + TStringUtils::BoolToStr(made);
   }
   f.windowsStore = fileExists(f.appPath + "windows.store");
-  if (f.windowsStore && context.ports.copyNewerDataFiles) {
+  if (f.windowsStore && app.ports.copyNewerDataFiles) {
     // Seed data is a convenience: a failing copy must not stop the start.
     try {
-      context.ports.copyNewerDataFiles();
+      app.ports.copyNewerDataFiles();
     } catch (const std::exception& e) {
       notes << QString("copyNewerDataFiles failed, start goes on: ") + e.what();
     }
@@ -183,30 +192,30 @@ void TStartupController::resolveFolders(QStringList& notes) {
 }
 
 void TStartupController::readStartConfiguration(QStringList& notes) {
-  TShellFolders& f = context.folders;
-  context.configList.clear();
+  TShellFolders& f = app.folders;
+  app.configList.clear();
   const QString file = f.appPathRefInit + kStartConfiguration;
   // A file deleted while its backup is there comes back from the backup.
   if (TConfigList::fileOrBackupExists(file)) {
     try {
-      context.configList.read(file);
+      app.configList.read(file);
     } catch (const std::exception& e) {
       notes << "Invalid " + file + ": " + e.what();
     }
   }
-  context.start.emptyCfgListAtStart = context.configList.empty();
+  app.start.emptyCfgListAtStart = app.configList.empty();
   f.appPathRef = TFileUtils::adjustDir(
-      context.configList.getStringValue("ProgramDataDirectory", f.appPathRef, false));
+      app.configList.getStringValue("ProgramDataDirectory", f.appPathRef, false));
   if (isDriveRoot(f.appPathRef)) moveDataRootOffDriveRoot();
 }
 
 void TStartupController::moveDataRootOffDriveRoot() {
-  TShellFolders& f = context.folders;
+  TShellFolders& f = app.folders;
   f.appPathRef += "Spindora" + QString(QDir::separator());
-  context.configList.storeStringValue("ProgramDataDirectory", f.appPathRef);
-  context.shell.configSaveBits |= 2;
+  app.configList.storeStringValue("ProgramDataDirectory", f.appPathRef);
+  app.shell.configSaveBits |= 2;
   try {
-    context.configList.saveAs(f.appPathRefInit + kStartConfiguration, nullptr, nullptr,
+    app.configList.saveAs(f.appPathRefInit + kStartConfiguration, nullptr, nullptr,
                               TAppFormats::myFormatSettings());
   } catch (const std::exception& e) {
     mlog::error(QString("Can´t save ") + kStartConfiguration + ": " + e.what());
@@ -214,15 +223,15 @@ void TStartupController::moveDataRootOffDriveRoot() {
 }
 
 void TStartupController::startLog(const QStringList& notes) {
-  const TShellFolders& f = context.folders;
+  const TShellFolders& f = app.folders;
   TFileUtils::removeFilesButX(f.appPath + "logs", "20*_Spindora.log", kOldLogFolderKeeps);
   const QString logFolder = f.appPathRef + "logs" + QDir::separator();
   mlog::deleteOld(logFolder, kLogFolderKeeps);
   // Kept for the settings page: the store forgets them in initTool.
-  const QString loggingConfig = context.configList.getStringValue("LoggingConfig", "1010", false);
-  const bool deactivated = context.configList.getBooleanValue("DeactivateLogging", false);
-  context.start.loggingConfig = loggingConfig;
-  context.start.deactivateLogging = deactivated;
+  const QString loggingConfig = app.configList.getStringValue("LoggingConfig", "1010", false);
+  const bool deactivated = app.configList.getBooleanValue("DeactivateLogging", false);
+  app.start.loggingConfig = loggingConfig;
+  app.start.deactivateLogging = deactivated;
   const QString logFile = mlog::logFileNameFor(logFolder, now());
   QString badConfig;
   try {
@@ -232,13 +241,13 @@ void TStartupController::startLog(const QStringList& notes) {
     badConfig = "Invalid LoggingConfig " + loggingConfig + ": " + e.what();
     mlog::init(TAppFormats::myFormatSettings(), logFile, "1010", deactivated);
   }
-  QString start = "Start " + context.start.appName + " (" + f.appPath + ") [" + f.appPathRef +
+  QString start = "Start " + app.start.appName + " (" + f.appPath + ") [" + f.appPathRef +
                   "] {" + f.appPathRefInit + "}";
   if (f.appPath != f.appPathOrg) start += " \"" + f.appPathOrg + "\"";
   mlog::info(start);
   if (!badConfig.isEmpty()) mlog::error(badConfig);
-  mlog::info("Skia: " + TStringUtils::BoolToStr(context.start.skia));
-  const bool fontLoaded = context.ports.loadFont && context.ports.loadFont("SpindoraFont");
+  mlog::info("Skia: " + TStringUtils::BoolToStr(app.start.skia));
+  const bool fontLoaded = app.ports.loadFont && app.ports.loadFont("SpindoraFont");
   mlog::info(fontLoaded ? "Font.ttf loaded" : "Can´t load Font.ttf");
   for (const QString& note : notes) mlog::info(note);
 }
@@ -263,26 +272,26 @@ void TStartupController::writeIniPathToRegistry(const QString& path) const {
 
 void TStartupController::initTool(const TDisplayFacts& display) {
   mlog::info("Init-Tool");
-  context.shell = TShellFlags{};
+  app.shell = TShellFlags{};
   mlog::info(QSysInfo::kernelType() + " (" + QString::number(QSysInfo::WordSize) + "-bit)");
   mlog::info("OS-Name/Version    " + QSysInfo::prettyProductName() + " " +
              QSysInfo::kernelVersion() + " (" + QSysInfo::kernelType() + "-" +
              QSysInfo::currentCpuArchitecture() + ")");
-  context.shell.mainThreadId = std::this_thread::get_id();
-  context.performanceInfo = std::make_unique<TPerformanceInfo>();
+  app.shell.mainThreadId = std::this_thread::get_id();
+  app.performanceInfo = std::make_unique<TPerformanceInfo>();
   readMainConfiguration();
   readConnectionsSettings();
   initZuluTimeDiff();
   applySettings(display);
   runFileMigrations();
-  if (context.ports.createBluetoothManager) context.ports.createBluetoothManager();
+  if (app.ports.createBluetoothManager) app.ports.createBluetoothManager();
   constexpr int kToolTimerInterval = 100;
-  context.toolTimer.maxRiderDisplayTime = 5 * kToolTimerInterval;
-  if (context.ports.startToolTimer) context.ports.startToolTimer(kToolTimerInterval);
-  if (context.ports.readKnownMediaFiles) context.ports.readKnownMediaFiles();
+  app.toolTimer.maxRiderDisplayTime = 5 * kToolTimerInterval;
+  if (app.ports.startToolTimer) app.ports.startToolTimer(kToolTimerInterval);
+  if (app.ports.readKnownMediaFiles) app.ports.readKnownMediaFiles();
   applyPhoneMode();
   readDevicesAndRiders();
-  context.start.toolInitialised = true;
+  app.start.toolInitialised = true;
   mlog::info("Tool initialised");
 }
 
@@ -292,50 +301,100 @@ void TStartupController::FormActivate(const TDisplayFacts& display, QWidget* sta
 }
 
 void TStartupController::setUp(QWidget* statusHost) {
+  finishInitHost = statusHost;
   // Over the main window, which stays unusable until the set-up is done.
   std::unique_ptr<TStatusF> statusWindow = statusHost ? TStatusF::showOver(statusHost) : nullptr;
   const QString initialize = QStringLiteral("Initialize Spindora");
   setStatusProgress(statusWindow.get(), 0, initialize);
   setStatusProgress(statusWindow.get(), 10, initialize);
-  if (context.ports.sizeWindow)
-    context.ports.sizeWindow(context.configList.getIntValue("DisplayWidth", 0));
-  if (context.ports.initStyle)
-    context.ports.initStyle(context.folders.appPath, context.folders.appPathRef, context.configList);
+  if (app.ports.sizeWindow)
+    app.ports.sizeWindow(app.configList.getIntValue("DisplayWidth", 0));
+  if (app.ports.initStyle)
+    app.ports.initStyle(app.folders.appPath, app.folders.appPathRef, app.configList);
   loadTranslation();
   registerMail();
   offerCrashReports();
-  if (context.ports.createMenu) context.ports.createMenu();
+  if (app.ports.createMenu) app.ports.createMenu();
+  checkVersions();
+  setFormCaption({});
+  mlog::info("ProgramVersion " + app.start.versions.currentVersion);
   setStatusProgress(statusWindow.get(), 20, initialize);
   // Folders, player, settings, media and browser report their steps as
   // they arrive; the progress keeps its stations.
   for (int percent : {30, 40, 50, 70, 80}) setStatusProgress(statusWindow.get(), percent, initialize);
-  if (context.ports.showStartPage) context.ports.showStartPage();
+  if (app.ports.showStartPage) app.ports.showStartPage();
   mlog::info("Activate side");
   setStatusProgress(statusWindow.get(), 90, initialize);
-  context.toolTimer.riderDisplayEnabled = true;
-  context.shell.finishedFormActivated = true;
+  checkPreBLESearch();
+  app.toolTimer.riderDisplayEnabled = true;
+  app.shell.finishedFormActivated = true;
   setStatusProgress(statusWindow.get(), 100, QStringLiteral("Initialized Spindora"));
   statusWindow.reset();
-  if (context.ports.activationFinished) context.ports.activationFinished();
+  if (app.ports.activationFinished) app.ports.activationFinished();
   countRatingEvent();
   decideFirstStart();
   // The closing block: whatever the start-up marked changed is written now.
-  if (context.shell.configSaveBits != 0) {
+  if (app.shell.configSaveBits != 0) {
     mlog::info("Need to save config");
     btConfigSaveClick();
   }
   mlog::info("set doFinishInit");
-  context.shell.doFinishInit = true;
+  app.shell.doFinishInit = true;
+}
+
+void TStartupController::setFormCaption(const QString& step) {
+  QString caption = " Spindora v" + app.start.versions.currentVersion;
+  if (!step.isEmpty()) caption += ": " + step;
+  if (app.ports.setFormCaption) app.ports.setFormCaption(caption);
+}
+
+void TStartupController::checkVersions() {
+  TProgramVersionState& v = app.start.versions;
+  v.currentVersion = app.start.currentVersion();
+  v.currentDownloadVersion = app.configList.getIntValue("DownloadVersion", 0);
+  v.currentStartPageVersion = app.configList.getIntValue("StartPageVersion", 0);
+  v.currentHelpVersion = app.configList.getIntValue("HelpVersion", 0);
+  const QString downloads = app.folders.programDataDirectory + "downloads/";
+  TVersionCheckFiles files;
+  files.next = app.folders.appPathRef + "Spindora.version.next";
+  files.installed = app.folders.appPath + "docs/Spindora.version";
+  files.downloadList = downloads + "Spindora.dlst.zip";
+  files.startPage = downloads + "startPage_" + app.shell.language + ".zip";
+  files.language = app.shell.language;
+  TVersionCheck::run(v, files, now(), app.ports.readVersionFiles, app.ports.checkForUpdates);
+}
+
+void TStartupController::checkPreBLESearch() {
+  if (!app.ports.knownDeviceSlots || !wantsPreBLESearch(app.ports.knownDeviceSlots())) return;
+  if (app.ports.hideReconnectInfo) app.ports.hideReconnectInfo();
+  app.shell.preBLESearch = true;
+}
+
+void TStartupController::checkAbortedRouteVideo() {
+  // The route video is about 2 GB; a smaller file is what a cut-off
+  // download left behind.
+  const QString relative = "downloads/media/freeMedia/gpx/Climb/Teneriffa - El Teide.mp4";
+  const QString file = app.folders.appPathRef + relative;
+  const QFileInfo info(file);
+  if (!info.isFile() || info.size() >= 2'000'000'000LL) return;
+  if (!QFile::remove(file)) {
+    mlog::error("Can´t delete " + file);
+    return;
+  }
+  app.questions.showInfo(translation::get(2178, "File-Download for") + " " + relative + " " +
+                             translation::get(2179, "was aborted in the past. Please download "
+                                                    "the workout again."),
+                         TInfoType::information);
 }
 
 void TStartupController::countRatingEvent() {
   // Every start counts towards the rating question unless it was answered
   // for good (1 or 3).
-  const int answer = context.configList.getIntValue("LastRatingQuestionAnswer", 0);
+  const int answer = app.configList.getIntValue("LastRatingQuestionAnswer", 0);
   if (answer == 1 || answer == 3) return;
-  const int events = context.configList.getIntValue("LastRatingQuestionEvents", 0);
-  context.configList.storeIntValue("LastRatingQuestionEvents", events + 1);
-  if (QDir(context.folders.appPathRef).exists()) context.shell.configSaveBits |= 1;
+  const int events = app.configList.getIntValue("LastRatingQuestionEvents", 0);
+  app.configList.storeIntValue("LastRatingQuestionEvents", events + 1);
+  if (QDir(app.folders.appPathRef).exists()) app.shell.configSaveBits |= 1;
 }
 
 void TStartupController::finishActivation(const QString& number) {
@@ -343,28 +402,33 @@ void TStartupController::finishActivation(const QString& number) {
 }
 
 void TStartupController::decideFirstStart() {
-  if (context.start.emptyCfgListAtStart) {
+  if (app.start.emptyCfgListAtStart) {
     finishActivation("0");
-    if (QDir(context.folders.appPathRefInit).exists()) {
-      context.questions.showQuestion(
+    if (QDir(app.folders.appPathRefInit).exists()) {
+      setFormCaption(translation::get(1698, "Choose program-directory"));
+      app.questions.showQuestion(
           translation::get(3013, "Should I store all program-data (configurations,downloads,"
                                  "trainings) per default in") +
-              "|" + context.folders.programDataDirectory + "|" +
+              "|" + app.folders.programDataDirectory + "|" +
               translation::get(3014, "(Windows-Profile-Path)?"),
           15, 15);
-    } else if (context.ports.chooseDataFolder) {
-      context.ports.chooseDataFolder();
+    } else if (app.ports.chooseDataFolder) {
+      app.ports.chooseDataFolder();
     }
     return;
   }
-  const bool noRider = !context.riderList || context.riderList->empty();
-  if (noRider && context.cloud.skipConfigureRiderQuestion < 3) {
+  const bool noRider = !app.riderList || app.riderList->empty();
+  if (noRider && app.cloud.skipConfigureRiderQuestion < 3) {
     finishActivation("1");
     askFirstRider();
     return;
   }
-  if (context.shell.firstTimeFileMigration) context.shell.configSaveBits |= 1;
-  if (context.ports.checkRatingQuestion && context.ports.checkRatingQuestion()) {
+  checkAbortedRouteVideo();
+  if (app.shell.firstTimeFileMigration) app.shell.configSaveBits |= 1;
+  // A search at start is offered only while the choice is unambiguous.
+  app.shell.doCheckStartPreBLESearch = app.deviceList.getDeviceCount(TDeviceType::TRAINER) <= 1 &&
+                                       app.deviceList.getDeviceCount(TDeviceType::POWER) <= 1;
+  if (app.ports.checkRatingQuestion && app.ports.checkRatingQuestion()) {
     finishActivation("4");
     return;
   }
@@ -372,30 +436,35 @@ void TStartupController::decideFirstStart() {
 }
 
 void TStartupController::askFirstRider() {
-  context.questions.showQuestion(translation::get(3015, "Would configure the first rider?"), 16,
+  app.questions.showQuestion(translation::get(3015, "Would configure the first rider?"), 16,
                                  16);
 }
 
 void TStartupController::runFinishInit() {
-  if (!context.shell.doFinishInit) return;
-  context.shell.doFinishInit = false;
+  if (!app.shell.doFinishInit) return;
+  app.shell.doFinishInit = false;
   finishInit();
 }
 
 void TStartupController::finishInit() {
   mlog::info("Start 2n Part of Init");
+  // A second status window keeps the window unusable while the library is
+  // built.
+  std::unique_ptr<TStatusF> statusWindow =
+      finishInitHost ? TStatusF::showOver(finishInitHost) : nullptr;
   const QString text = translation::get(2526, "Build Workout-List");
-  mlog::info("0% " + text);
-  if (context.ports.buildLibrary) context.ports.buildLibrary();
-  context.shell.firstReadExercisesDone = true;
-  mlog::info("100% " + text);
+  setStatusProgress(statusWindow.get(), 0, text);
+  if (app.ports.buildLibrary) app.ports.buildLibrary();
+  app.shell.firstReadExercisesDone = true;
+  setStatusProgress(statusWindow.get(), 100, text);
+  statusWindow.reset();
   mlog::info("Finished 2n Part of Init");
 }
 
 void TStartupController::saveConfiguration(const QString& file, int bit) {
   try {
-    context.configList.saveAs(file, nullptr, nullptr, TAppFormats::myFormatSettings());
-    context.shell.configSaveBits &= ~bit;
+    app.configList.saveAs(file, nullptr, nullptr, TAppFormats::myFormatSettings());
+    app.shell.configSaveBits &= ~bit;
   } catch (const std::exception& e) {
     mlog::error("Can´t save " + file + ": " + e.what());
   }
@@ -403,21 +472,21 @@ void TStartupController::saveConfiguration(const QString& file, int bit) {
 
 void TStartupController::btConfigSaveClick() {
   // Nothing is saved before the first activation has read the configuration.
-  if (!context.shell.finishedFormActivated) return;
-  if (context.shell.configSaveBits & 1) {
-    if (context.ports.storeLayoutSettings) context.ports.storeLayoutSettings(context.configList);
-    saveConfiguration(context.folders.appPathRef + kMainConfiguration, 1);
+  if (!app.shell.finishedFormActivated) return;
+  if (app.shell.configSaveBits & 1) {
+    if (app.ports.storeLayoutSettings) app.ports.storeLayoutSettings(app.configList);
+    saveConfiguration(app.folders.appPathRef + kMainConfiguration, 1);
   }
-  if (context.shell.configSaveBits & 2)
-    saveConfiguration(context.folders.appPathRefInit + kStartConfiguration, 2);
+  if (app.shell.configSaveBits & 2)
+    saveConfiguration(app.folders.appPathRefInit + kStartConfiguration, 2);
 }
 
 void TStartupController::FormClose() {
-  context.shell.startClose = true;
+  app.shell.startClose = true;
   // Nothing is saved before the first activation has read the configuration.
-  if (!context.shell.finishedFormActivated || (context.shell.configSaveBits & 1) == 0) return;
-  if (context.ports.storeLayoutSettings) context.ports.storeLayoutSettings(context.configList);
-  saveConfiguration(context.folders.appPathRef + kMainConfiguration, 1);
+  if (!app.shell.finishedFormActivated || (app.shell.configSaveBits & 1) == 0) return;
+  if (app.ports.storeLayoutSettings) app.ports.storeLayoutSettings(app.configList);
+  saveConfiguration(app.folders.appPathRef + kMainConfiguration, 1);
 }
 
 void TStartupController::setStatusProgress(TStatusF* statusWindow, int percent,
@@ -434,21 +503,21 @@ void TStartupController::loadTranslation() {
   const QString system = QLocale::system().name();
   mlog::info("OS Default Language: " + system);
   const QString systemDefault = system.toLower().contains("de") ? "DE" : "EN";
-  QString language = context.configList.getStringValue("Language", systemDefault, false);
+  QString language = app.configList.getStringValue("Language", systemDefault, false);
   // The settings offer these two; a table for any other code does not exist.
   if (language != "DE" && language != "EN") language = systemDefault;
-  context.shell.language = language;
+  app.shell.language = language;
   try {
-    translation::init(translation::fileNameFor(context.folders.appPath, language));
+    translation::init(translation::fileNameFor(app.folders.appPath, language));
   } catch (const std::exception& e) {
     mlog::error(QString("Can´t read translations: ") + e.what());
   }
-  if (context.ports.setDisplayTranslations) context.ports.setDisplayTranslations();
-  context.shell.translationInitialised = true;
+  if (app.ports.setDisplayTranslations) app.ports.setDisplayTranslations();
+  app.shell.translationInitialised = true;
 }
 
 void TStartupController::registerMail() {
-  TEMailUtils::setSettings(context.mailSettings);
+  TEMailUtils::setSettings(app.mailSettings);
   TEMailUtils::setMainWindow(&infoPoster);
   mailRegistered = true;
   // The send-logs controls join as their pages arrive.
@@ -458,67 +527,67 @@ void TStartupController::registerMail() {
       translation::get(1531, "Logfiles: Send us your logfile to allow us to analyse a problem. "
                              "There aren´t any secret information in this logfile."),
       translation::get(2711, "Send logfiles"), translation::get(1812, "Send E-Mail"));
-  TEMailUtils::setManualSendPath(TFileUtils::getAppSharedDownloadsPath(context.folders.appPathRef));
+  TEMailUtils::setManualSendPath(TFileUtils::getAppSharedDownloadsPath(app.folders.appPathRef));
 }
 
 void TStartupController::offerCrashReports() {
-  const QString reportFile = context.folders.appPathRef + "logs/bugreportLog.txt";
+  const QString reportFile = app.folders.appPathRef + "logs/bugreportLog.txt";
   const TCrashReports reports = TCrashReportOffer::pending(reportFile);
   if (!reports.any) return;
   mlog::info("Crash report found: " + reportFile);
   // Marked first: a report is offered once, even if this start ends early.
   if (!TCrashReportOffer::markOffered(reportFile, now().toString(Qt::ISODate)))
     mlog::error("Can´t mark crash report as offered: " + reportFile);
-  context.questions.showInfo(translation::get(2059, "There was an internal error, we fix this "
+  app.questions.showInfo(translation::get(2059, "There was an internal error, we fix this "
                                                     "to avoid that this will happen again."),
                              TInfoType::error);
   try {
-    context.tls.initSSL();
+    app.tls.initSSL();
   } catch (const std::exception& e) {
     mlog::error(QString("Crash report not sent: ") + e.what());
     return;
   }
-  TEMailUtils::sendEmail(context.mailSettings.supportAddress,
-                         TCrashReportOffer::subject(context.start.currentVersion()),
+  TEMailUtils::sendEmail(app.mailSettings.supportAddress,
+                         TCrashReportOffer::subject(app.start.currentVersion()),
                          "see in attached log-file", reports.attachments.join('|'), false, false,
                          {}, {}, 0, 0, {});
 }
 
 void TStartupController::readMainConfiguration() {
-  TShellFolders& f = context.folders;
+  TShellFolders& f = app.folders;
   // The start configuration's keys leave the store here.
-  context.configList.clear();
+  app.configList.clear();
   f.programDataDirectory = f.appPathRef;
   const QString file = f.appPathRef + kMainConfiguration;
   if (!TConfigList::fileOrBackupExists(file)) return;
   try {
-    context.configList.read(file);
+    app.configList.read(file);
   } catch (const std::exception& e) {
     mlog::error("Invalid " + file + ": " + e.what());
   }
 }
 
 void TStartupController::readConnectionsSettings() {
-  context.connectionList = std::make_unique<TConfigList>();
-  const QString file = context.folders.appPathRef + kConnections;
+  app.connectionList = std::make_unique<TConfigList>();
+  const QString file = app.folders.appPathRef + kConnections;
   if (!TConfigList::fileOrBackupExists(file)) return;
   try {
-    context.connectionList->read(file);
+    app.connectionList->read(file);
   } catch (const std::exception& e) {
     mlog::error("Invalid " + file + ": " + e.what());
   }
 }
 
 void TStartupController::applySettings(const TDisplayFacts& display) {
-  const TConfigList& config = context.configList;
-  context.cloud = readCloudStartSettings(config);
-  context.connections = readConnectionStartSettings(config, *context.connectionList);
-  context.ride = readRideStartSettings(config);
-  if (!context.cloud.activeEventInfo.isEmpty())
-    mlog::info("Found activeEventInfo: " + context.cloud.activeEventInfo);
-  context.storage = readStorageStartSettings(config, context.storage);
-  mlog::info("External Device: " + context.storage.externalDevice1 + " " +
-             context.storage.externalDevice2);
+  const TConfigList& config = app.configList;
+  app.cloud = readCloudStartSettings(config);
+  app.connections = readConnectionStartSettings(config, *app.connectionList);
+  app.ride = readRideStartSettings(config);
+  if (!app.cloud.activeEventInfo.isEmpty())
+    mlog::info("Found activeEventInfo: " + app.cloud.activeEventInfo);
+  app.storage = readStorageStartSettings(config, app.storage);
+  mlog::info("External Device: " + app.storage.externalDevice1 + " " +
+             app.storage.externalDevice2);
   if (!display.error.isEmpty())
     mlog::info("DisplayIndex-Error, set currentDisplay to 0: " + display.error);
   mlog::info("check OS-Scale");
@@ -526,69 +595,69 @@ void TStartupController::applySettings(const TDisplayFacts& display) {
   const int longerSide = display.logicalLongerSide();
   const int defaultScale = defaultDisplayScale(longerSide);
   mlog::info("Default-Scale: " + QString::number(longerSide) + " " + QString::number(defaultScale));
-  context.view = readViewStartSettings(config, display.phone, display.displayIndex,
+  app.view = readViewStartSettings(config, display.phone, display.displayIndex,
                                        display.displayCount, defaultScale);
-  if (context.ports.initScale)
-    context.ports.initScale(context.view.currentDisplay, context.view.displayScale);
-  if (context.view.slowHardware)
-    mlog::info("slow hardware found: " + QString::number(context.ride.trainingRefresh));
+  if (app.ports.initScale)
+    app.ports.initScale(app.view.currentDisplay, app.view.displayScale);
+  if (app.view.slowHardware)
+    mlog::info("slow hardware found: " + QString::number(app.ride.trainingRefresh));
   // Every tool-timer period is longer on slow hardware; the Bluetooth layer
   // may count a refused subscription as done.
-  context.toolTimer.slowHardware = context.view.slowHardware;
-  TMyBluetoothLE::ignoreSubscribeResult = context.connections.ignoreSubscribeResult;
-  if (context.ports.placeTabRow) context.ports.placeTabRow(context.view.tabPosition);
+  app.toolTimer.slowHardware = app.view.slowHardware;
+  TMyBluetoothLE::ignoreSubscribeResult = app.connections.ignoreSubscribeResult;
+  if (app.ports.placeTabRow) app.ports.placeTabRow(app.view.tabPosition);
 }
 
 void TStartupController::applyPhoneMode() {
-  if (context.view.phoneMode && !context.view.phoneModeNew) {
+  if (app.view.phoneMode && !app.view.phoneModeNew) {
     // The first start in phone mode shows the reduced control set once.
-    context.configList.storeBooleanValue("PhoneModeNew", true);
-    context.configList.storeBooleanValue("ShowAllControls", false);
-    context.shell.configSaveBits |= 1;
-    context.view.phoneModeNew = true;
-    context.view.showAllControls = false;
+    app.configList.storeBooleanValue("PhoneModeNew", true);
+    app.configList.storeBooleanValue("ShowAllControls", false);
+    app.shell.configSaveBits |= 1;
+    app.view.phoneModeNew = true;
+    app.view.showAllControls = false;
   }
   mlog::info("check current display (PhoneMode: " +
-             TStringUtils::BoolToStr(context.view.phoneMode) + ")");
+             TStringUtils::BoolToStr(app.view.phoneMode) + ")");
 }
 
 void TStartupController::runFileMigrations() {
-  TStorageStartSettings& s = context.storage;
-  context.shell.firstTimeFileMigration = false;
-  if (!s.doneFileMigration && context.ports.migrateFilenames && context.ports.migrateFilenames()) {
+  TStorageStartSettings& s = app.storage;
+  app.shell.firstTimeFileMigration = false;
+  if (!s.doneFileMigration && app.ports.migrateFilenames && app.ports.migrateFilenames()) {
     s.doneFileMigration = true;
-    context.shell.firstTimeFileMigration = true;
+    app.shell.firstTimeFileMigration = true;
   }
-  if (!s.doneFileMigration2 && context.ports.migrateFilenames2 &&
-      context.ports.migrateFilenames2()) {
+  if (!s.doneFileMigration2 && app.ports.migrateFilenames2 &&
+      app.ports.migrateFilenames2()) {
     s.doneFileMigration2 = true;
-    context.shell.firstTimeFileMigration = true;
+    app.shell.firstTimeFileMigration = true;
   }
 }
 
 void TStartupController::readDevicesAndRiders() {
-  context.riderList = std::make_unique<TRiderList>();
-  const QString file = context.folders.appPathRef + kConnections;
+  app.riderList = std::make_unique<TRiderList>();
+  const QString file = app.folders.appPathRef + kConnections;
   if (fileExists(file)) {
     try {
       QString error;
-      if (context.ports.readDeviceSection)
-        error = context.ports.readDeviceSection(file, TAppFormats::myFormatSettings());
+      if (app.ports.readDeviceSection)
+        error = app.ports.readDeviceSection(file, TAppFormats::myFormatSettings());
       if (error.isEmpty())
-        error = context.riderList->read(file, context.folders.appPathRef,
+        error = app.riderList->read(file, app.folders.appPathRef,
                                         TAppFormats::myFormatSettings(),
-                                        context.connections.plusMinusWattMode);
+                                        app.connections.plusMinusWattMode);
       if (!error.isEmpty()) showStartError(error);
     } catch (const std::exception& e) {
       mlog::error("Invalid " + file + ": " + e.what());
     }
   }
-  context.riderList->logRiderWorkouts();
+  app.riderList->logRiderWorkouts();
 }
 
 void TStartupController::showStartError(const QString& text) {
-  if (context.ports.showInfo) {
-    context.ports.showInfo(text, TInfoType::error);
+  if (app.ports.showInfo) {
+    app.ports.showInfo(text, TInfoType::error);
     return;
   }
   mlog::error(text);

@@ -3,18 +3,27 @@
 // start configuration, log) and the initialisation routine of its first
 // activation (initTool: lists, main configuration and connections file,
 // settings, UTC offset, display, tool timer). Runs on the main thread; works
-// on TAppContext only, so it tests without a window.
+// on the state and services it is given only, so it tests without a window.
 
-#include "app/shell/app_context.h"
+#include "app/shell/question_panel.h"
+#include "app/shell/shell_state.h"
+#include "app/shell/start_settings.h"
+#include "app/shell/startup_ports.h"
 #include "app/shell/tls_library.h"
+#include "app/shell/tool_timer.h"
+#include "foundation/config_list.h"
+#include "foundation/email_utils.h"
+#include "foundation/performance_info.h"
+#include "model/rider/rider_list.h"
 
 #include <QDateTime>
+#include <QPointer>
+#include <QWidget>
 #include <QSize>
 #include <QString>
 
 #include <functional>
 
-class QWidget;
 
 // Where this start finds its folders and clock; tests point them at
 // temporary folders.
@@ -47,10 +56,39 @@ struct TDisplayFacts {
 };
 
 class TStatusF;
+class TAppContext;
+class TDeviceList;
+
+// What the start reads and fills: the state groups it gives their start
+// values, the stores it reads the files into, and the services it calls.
+struct TStartupServices {
+  TShellStart& start;
+  TShellFolders& folders;
+  TShellFlags& shell;
+  TConfigList& configList;
+  std::unique_ptr<TConfigList>& connectionList;
+  std::unique_ptr<TRiderList>& riderList;
+  std::unique_ptr<TPerformanceInfo>& performanceInfo;
+  // The known devices, read through the readDeviceSection port.
+  const TDeviceList& deviceList;
+  TRideStartSettings& ride;
+  TConnectionStartSettings& connections;
+  TStorageStartSettings& storage;
+  TCloudStartSettings& cloud;
+  TViewStartSettings& view;
+  TTlsLibrary& tls;
+  TToolTimerState& toolTimer;
+  TQuestionPanel& questions;
+  TMailSettings& mailSettings;
+  TStartupPorts& ports;
+
+  // The members of the program's context.
+  static TStartupServices of(TAppContext& context);
+};
 
 class TStartupController {
 public:
-  TStartupController(TAppContext& context, TStartEnvironment environment);
+  TStartupController(TStartupServices services, TStartEnvironment environment);
   // Takes the main window back from the mail sender.
   ~TStartupController();
   TStartupController(const TStartupController&) = delete;
@@ -107,13 +145,20 @@ private:
   void countRatingEvent();
   void decideFirstStart();
   void finishActivation(const QString& number);
+  // " Spindora v<version>", with ": <step>" while a start-up question asks.
+  void setFormCaption(const QString& step);
+  void checkVersions();
+  void checkPreBLESearch();
+  void checkAbortedRouteVideo();
   void saveConfiguration(const QString& file, int bit);
   QDateTime now() const;
   QString registryValue() const;
 
-  TAppContext& context;
+  TStartupServices app;
   TStartEnvironment environment;
   // How the mail sender posts its outcome on the question panel.
-  TQuestionInfoPoster infoPoster{context.questions};
+  TQuestionInfoPoster infoPoster{app.questions};
   bool mailRegistered = false;
+  // The window the second part of the set-up covers with its status window.
+  QPointer<QWidget> finishInitHost;
 };

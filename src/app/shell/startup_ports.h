@@ -4,6 +4,7 @@
 // (or takes the documented fallback), so the shell starts and tests without
 // the subsystem and nothing here stands in for it.
 
+#include "app/shell/start_checks.h"
 #include "app/shell/start_settings.h"
 #include "foundation/format_settings.h"
 
@@ -85,4 +86,18 @@ struct TStartupPorts {
   std::function<void()> activationFinished;
   // Closing: the layout's keys into the main configuration before it is saved.
   std::function<void(TConfigList& config)> storeLayoutSettings;
+
+  // ---- first activation, further steps --------------------------------------
+  // Cloud: reads the downloaded and the installed version file. Empty: no
+  // version is announced, so the download list counts as outdated.
+  TVersionCheck::TReader readVersionFiles;
+  // Cloud: the update check, which also fetches the start page.
+  std::function<void()> checkForUpdates;
+  // The window caption.
+  std::function<void(const QString& caption)> setFormCaption;
+  // Connections page: its rider slots for the pre-search rule. Empty: no
+  // search at start.
+  std::function<TKnownDeviceSlots()> knownDeviceSlots;
+  // Connections page: hides the "Reconnect Some" information.
+  std::function<void()> hideReconnectInfo;
 };

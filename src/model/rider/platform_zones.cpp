@@ -518,6 +518,9 @@ void TRider::readZones(const char* platformWord, const QString& source, Reader&&
   try {
     zones->source = source;
     read(*zones);
+    // A threshold below zero is a bad value of the answer, whatever the
+    // platform: zones and ride targets built from it would be nonsense.
+    if (zones->ftp < 0 || zones->maxBPM < 0) fail("Negative threshold");
   } catch (const std::exception& e) {
     mlog::info(QString("Cannot read Zones from ") + platformWord + ": " + QString::fromUtf8(e.what()));
     return;

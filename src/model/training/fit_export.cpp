@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -67,12 +68,23 @@ void fillAverages(TFITSummary& s, const TSums& sums, const TExtremes& ex, bool i
 }
 
 // A point of some part lies strictly inside the lap's window (ms since the
-// start's instant).
+// start's instant). Points are in time order, so the first one after the
+// window's start is found by halving each part; only when none of those
+// lies inside is every point looked at, which a part out of order needs.
 bool hasRoutePoints(const TTrainingGPXValueListList& parts, qint64 startUtc, qint64 from,
                     qint64 to, TLocalInstants& instants) {
+  const auto msOf = [&](const TTrainingGPXValue& point) {
+    return instants.utcMs(point.time, startUtc + from) - startUtc;
+  };
+  for (const auto& part : parts) {
+    const auto after = std::partition_point(part->begin(), part->end(), [&](const auto& point) {
+      return msOf(*point) <= from;
+    });
+    if (after != part->end() && msOf(**after) < to) return true;
+  }
   for (const auto& part : parts) {
     for (const auto& point : *part) {
-      const qint64 t = instants.utcMs(point->time, startUtc + from) - startUtc;
+      const qint64 t = msOf(*point);
       if (t > from && t < to) return true;
     }
   }
@@ -158,7 +170,7 @@ TFitIdentity TFitExport::identity(bool isGarmin, int majorVersion, int minorVers
 std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& filename,
                                             bool isGarmin, bool ignoreRoute, int majorVersion,
                                             int minorVersion, int riderFitProductId,
-                                            const QString& gpxEle) {
+                                            double gpxEle) {
   TTrainingGuard guard(training.mutex());
   TTrainingTidy::tidyForExport(training);
   return fitFileOf(training, filename, isGarmin, ignoreRoute, majorVersion, minorVersion,
@@ -168,7 +180,7 @@ std::unique_ptr<TFITFile> TFitExport::build(TTraining& training, const QString& 
 std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& filename,
                                     bool isGarmin, bool ignoreRoute, int majorVersion,
                                     int minorVersion, int riderFitProductId,
-                                    const QString& gpxEle) {
+                                    double gpxEle) {
   TTrainingGuard guard(training.mutex());
   const QString name = TFitExport::fitFilename(filename, isGarmin);
   mlog::info("Save training (fit) to " + name);
@@ -327,7 +339,7 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
 
 bool TTraining::writeFitFile(const QString& filename, bool isGarmin, bool ignoreRoute,
                              int majorVersion, int minorVersion, int riderFitProductId,
-                             const QString& gpxEle) {
+                             double gpxEle) {
   auto file = TFitExport::build(*this, filename, isGarmin, ignoreRoute, majorVersion,
                                 minorVersion, riderFitProductId, gpxEle);  // tidies first
   mlog::info("Write fit-file");

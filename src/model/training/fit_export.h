@@ -43,7 +43,7 @@ public:
   static std::unique_ptr<TFITFile> build(TTraining& training, const QString& filename,
                                          bool isGarmin, bool ignoreRoute, int majorVersion,
                                          int minorVersion, int riderFitProductId,
-                                         const QString& gpxEle);
+                                         double gpxEle);
 };
 
 // The whole file in memory, from a tidied training. Raises EConvertError on
@@ -51,4 +51,4 @@ public:
 std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& filename,
                                     bool isGarmin, bool ignoreRoute, int majorVersion,
                                     int minorVersion, int riderFitProductId,
-                                    const QString& gpxEle);
+                                    double gpxEle);

@@ -56,11 +56,11 @@ double readNumber(const QString& text, const TFormatSettings& settings) {
 }  // namespace
 
 TFitRecordBuilder::TFitRecordBuilder(const TTraining& training, TFITMessageList& out,
-                                     const QString& gpxEle, quint8 sport, quint8 subSport,
+                                     double gpxEle, quint8 sport, quint8 subSport,
                                      TLocalInstants& instants)
     : sport(sport), subSport(subSport), training_(training), out_(out),
       isRun_(training.isRun), isBike_(training.isBike),
-      startedUtcMs_(training.startedUtc()), eleText_(gpxEle), localInstants_(instants) {}
+      startedUtcMs_(training.startedUtc()), ele_(gpxEle), localInstants_(instants) {}
 
 TFitRecordBuilder::TValues TFitRecordBuilder::valuesOf(const TTrainingValue& sample) {
   return TValues{sample.watt, sample.climb, sample.rpm,  sample.bpm,
@@ -75,18 +75,6 @@ TFitRecordBuilder::TValues TFitRecordBuilder::valuesOf(const TTrainingGPXValue& 
 qint64 TFitRecordBuilder::pointMs(const TTrainingGPXValue& point) const {
   // Near the records made so far: which reading of a doubled hour is meant.
   return localInstants_.utcMs(point.time, startedUtcMs_ + lastRecord_) - startedUtcMs_;
-}
-
-double TFitRecordBuilder::eleTextValue() const {
-  // The text changes far less often than records are made: read it once.
-  if (!eleValue_) eleValue_ = readNumber(eleText_, training_.myFormatSettings);
-  return *eleValue_;
-}
-
-void TFitRecordBuilder::setEleText(const QString& text) {
-  if (text == eleText_) return;
-  eleText_ = text;
-  eleValue_.reset();
 }
 
 qint64 TFitRecordBuilder::sampleEnd(int lapIndex, int sampleIndex) const {
@@ -242,11 +230,10 @@ void TFitRecordBuilder::usePoint(const TTrainingValue& sample, int partIndex, in
   lastRouteTime_ = time;
   lapLastPoint = {partIndex, index};
   if (!lapFirstPoint.valid()) lapFirstPoint = lapLastPoint;
-  setEleText(point.eleStr.contains('.') ? TStringUtils::formatShortDouble(point.ele, fs)
-                                          : point.eleStr);
+  ele_ = TStringUtils::shortDoubleValue(point.ele);
   const double lat = readNumber(point.lat, fs);
   const double lon = readNumber(point.lon, fs);
-  const double ele = eleTextValue();
+  const double ele = ele_;
   if (!hasRoutePos_) {
     const TGPXRawList* raw = part.gpxRawList;
     if (raw && part.firstPos >= 0 && part.firstPos < raw->count()) {
@@ -312,7 +299,7 @@ void TFitRecordBuilder::makeFirstRecord(TRules rules) {
   record->timestamp = TFITTool::ConvertUtcMs(startedUtcMs_);
   record->distance = 0;
   const bool onRoute = rules == TRules::route && hasRoutePos_;
-  record->altitude = quint16(rnd((onRoute ? routeEle_ : eleTextValue()) * 5) + 2500);
+  record->altitude = quint16(rnd((onRoute ? routeEle_ : ele_) * 5) + 2500);
   if (onRoute) {
     record->positionLat = qint32(rnd(routeLat_ * 11930464.7111));
     record->positionLong = qint32(rnd(routeLon_ * 11930464.7111));
@@ -357,7 +344,7 @@ void TFitRecordBuilder::fillRecord(const TValues& source, double x, bool isPause
     const double up = x * source.climb / 100.0;
     climbTotal += up;
     lapClimb += up;
-    setEleText(TStringUtils::formatShortDouble(climbTotal, training_.myFormatSettings));
+    ele_ = TStringUtils::shortDoubleValue(climbTotal);
   }
   m = correctSpeed(m, shared, rules, isPause, x);
   lapTopSpeed = std::max(lapTopSpeed, m);
@@ -368,7 +355,7 @@ void TFitRecordBuilder::fillRecord(const TValues& source, double x, bool isPause
     record->positionLat = qint32(rnd(routeLat_ * 11930464.7111));
     record->positionLong = qint32(rnd(routeLon_ * 11930464.7111));
   } else {
-    record->altitude = quint16(rnd(eleTextValue() * 5) + 2500);
+    record->altitude = quint16(rnd(ele_ * 5) + 2500);
   }
   record->distance = quint32(rnd(totalDistance * 100));
 

@@ -26,10 +26,10 @@ class TTrainingGPXValue;
 
 class TFitRecordBuilder {
 public:
-  // gpxEle: the elevation text to start from. Takes the training's lock
-  // from the caller (the export holds it).
+  // gpxEle: the elevation (m) to start from. Takes the training's lock from
+  // the caller (the export holds it).
   // instants: the export's memo of the zone, shared with its other readers.
-  TFitRecordBuilder(const TTraining& training, TFITMessageList& out, const QString& gpxEle,
+  TFitRecordBuilder(const TTraining& training, TFITMessageList& out, double gpxEle,
                     quint8 sport, quint8 subSport, TLocalInstants& instants);
 
   // A point of a route part, by part and index.
@@ -73,8 +73,6 @@ private:
   double correctSpeed(double m, bool shared, TRules rules, bool isPause, double x);
   qint64 sampleEnd(int lapIndex, int sampleIndex) const;
   qint64 pointMs(const TTrainingGPXValue& point) const;
-  double eleTextValue() const;
-  void setEleText(const QString& text);
   static TValues valuesOf(const TTrainingValue& sample);
   static TValues valuesOf(const TTrainingGPXValue& point);
 
@@ -92,8 +90,7 @@ private:
   std::optional<qint64> prevSampleEnd_, testEnd_, lastRouteTime_;
   bool hasRoutePos_ = false;
   double routeLat_ = 0, routeLon_ = 0, routeEle_ = 0;
-  QString eleText_;
-  mutable std::optional<double> eleValue_;  // eleText_ read with the training's formats
+  double ele_ = 0;  // m, as the files keep it: to the millimetre
   TLocalInstants& localInstants_;
   std::vector<qsizetype> routeCursors_;  // per part: where the last window began
 };

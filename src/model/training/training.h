@@ -13,7 +13,7 @@
 // have their own locks.
 
 // TMySpeed is a plain value class of the speed model; only its header is used.
-#include "devices/my_speed_calculator.h"
+#include "model/speed/my_speed_calculator.h"
 #include "foundation/date_time.h"
 #include "foundation/format_settings.h"
 #include "foundation/integer_utils.h"
@@ -292,9 +292,10 @@ public:
   QStringList trainingFileLines(const TFormatSettings& settings, const QString& appPath,
                                 const QString& programData, const QString& externalDevice1,
                                 const QString& externalDevice2);
-  // Writes the FIT file named after filename; raises on failure.
+  // Writes the FIT file named after filename; gpxEle: the altitude (m) to
+  // start from. Raises on failure.
   bool writeFitFile(const QString& filename, bool isGarmin, bool ignoreRoute, int majorVersion,
-                    int minorVersion, int riderFitProductId, const QString& gpxEle);
+                    int minorVersion, int riderFitProductId, double gpxEle);
   // Writes the TCX document; tidies the laps' sample lists.
   void writeTcxFile(const QString& filename, const TFormatSettings& settings, bool noPower,
                     const QString& gpxEle, int majorVersion, int minorVersion);

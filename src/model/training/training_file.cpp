@@ -9,6 +9,8 @@
 #include "model/training/gpx_track_parts.h"
 #include "model/training/training.h"
 #include "model/training/training_file.h"
+
+#include <QRegularExpression>
 #include "model/training/training_time.h"
 
 #include <algorithm>
@@ -359,6 +361,12 @@ QString TTrainingFile::gpxEle(const TTraining& training, bool noPower) {
              : first.eleStr;
 }
 
+double TTrainingFile::gpxEleValue(const TTraining& training, bool noPower) {
+  const TTrainingGPXValueListList* parts = training.gpxValueListList.get();
+  if (noPower || !parts || parts->empty() || parts->front()->empty()) return 0;
+  return TStringUtils::shortDoubleValue(parts->front()->front()->ele);
+}
+
 bool TTrainingFile::writeExports(TTraining& training, const QString& filename,
                                  const TFormatSettings& fs, bool hasGarmin, int majorVersion,
                                  int minorVersion, int riderFitProductId) {
@@ -368,10 +376,10 @@ bool TTrainingFile::writeExports(TTraining& training, const QString& filename,
   training.writeTcxFile(tcxName, fs, noPower, gpxEle(training, noPower), majorVersion,
                         minorVersion);
   bool result = training.writeFitFile(tcxName, false, noPower, majorVersion, minorVersion,
-                                      riderFitProductId, gpxEle(training, noPower));
+                                      riderFitProductId, gpxEleValue(training, noPower));
   if (hasGarmin && (riderFitProductId < 1 || riderFitProductId > 65534)) {
     if (!training.writeFitFile(tcxName, true, noPower, majorVersion, minorVersion,
-                               riderFitProductId, gpxEle(training, noPower)))
+                               riderFitProductId, gpxEleValue(training, noPower)))
       result = false;
   }
   return result;
@@ -402,6 +410,21 @@ QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QStrin
   return {};
 }
 
+namespace {
+
+// A folder once joined without its trailing delimiter left "{placeholder}\\"
+// in stored paths; only that doubled delimiter is mended. Any other run of
+// backslashes is the stored path itself (a network share, say) and stays, so a
+// training reads back as it was saved.
+void dropJoinedDelimiter(QString& path) {
+  if (!path.startsWith(u'{')) return;
+  const qsizetype close = path.indexOf(u'}');
+  if (close < 0 || path.mid(close + 1, 2) != QLatin1String("\\\\")) return;
+  path.remove(close + 1, 1);
+}
+
+}  // namespace
+
 void TTraining::readContent(const TMyXMLNode& n, const TFormatSettings& fs, bool headerOnly,
                             const QString& appPath, const QString& appPathRef,
                             const QString& externalDevice1, const QString& externalDevice2) {
@@ -411,8 +434,7 @@ void TTraining::readContent(const TMyXMLNode& n, const TFormatSettings& fs, bool
   exerciseFilename = TFileUtils::searchFilename(n.findStringProperty("exerciseFilename", ""),
                                                 appPath, appPathRef, externalDevice1,
                                                 externalDevice2);
-  const int doubled = exerciseFilename.indexOf(QLatin1String("\\\\"));
-  if (doubled >= 0) exerciseFilename.replace(doubled, 2, QStringLiteral("\\"));
+  dropJoinedDelimiter(exerciseFilename);
   exerciseCode = decoded(n, "exerciseCode");
   exerciseOriginalCode = decoded(n, "exerciseOriginalCode");
   bpmDeviceID = decoded(n, "bpmDeviceID");

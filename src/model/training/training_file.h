@@ -22,6 +22,8 @@ public:
   static QString tcxFilename(const QString& filename);
   // The altitude the exports start from: the first GPS point's, else "0".
   static QString gpxEle(const TTraining& training, bool noPower);
+  // The same altitude as a number (m, to the millimetre), for the FIT file.
+  static double gpxEleValue(const TTraining& training, bool noPower);
   // TCX, FIT and, where due, the Garmin FIT variant; true when the FIT files
   // were written. Errors propagate.
   static bool writeExports(TTraining& training, const QString& filename,

@@ -80,7 +80,7 @@ public:
   // and fits its steps to the sequence's offset and legs; a sequence
   // without legs' duration gets the route's time as its first leg's. True
   // when every route was read.
-  bool readGPXData(bool allowOsMap, TSpeedModelPort* speedCalc, bool ignoreDuration,
+  bool readGPXData(bool allowOsMap, TMySpeedCalculator* speedCalc, bool ignoreDuration,
                    int smoothFactor, const QString& language = QString());
   // Distance, time and heights of the routes from sequence startSeq (step
   // firstSeqGPX within it) on; empty without routes.

@@ -77,7 +77,7 @@ struct TRouteTotals {
 
 }  // namespace
 
-bool TExercise::readGPXData(bool allowOsMap, TSpeedModelPort* speedCalc, bool ignoreDuration,
+bool TExercise::readGPXData(bool allowOsMap, TMySpeedCalculator* speedCalc, bool ignoreDuration,
                             int smoothFactor, const QString& language) {
   this->smoothFactor = smoothFactor;
   bool allRead = true;

@@ -22,12 +22,19 @@ constexpr qint64 kPauseMs = 30000;
 constexpr double kUnrealisticKmH = 50;
 constexpr double kDensifyAbove = 24;  // metres between points before parts are inserted
 constexpr double kPartLength = 20;
-constexpr int kMaxParts = 10000;  // 200 km of inserted points at the most
+constexpr int kMaxParts = 10000;  // 200 km of inserted points at the most; longer jumps stay
 // Below the deepest and above the highest land no road leads.
 constexpr double kLowestEle = -1000;
 constexpr double kHighestEle = 9000;
 
 const TFormatSettings& numbers() { return TAppFormats::myFormatSettings(); }
+
+int densifyParts(double dist) { return roundEven(dist / kPartLength) + 1; }
+
+// A jump the densifying leaves alone is a receiver glitch: the time it takes
+// is no stop of the rider, so it is never cut as a pause (cut on the next
+// read of a written track, it would move every later point).
+bool isGlitchJump(const TGPXRawData& point) { return densifyParts(point.dist) > kMaxParts; }
 
 // The texts of one route point as the file gives them.
 struct TPointText {
@@ -160,15 +167,15 @@ void collect(const TMyXMLNode& root, TFileContent& content) {
 
 // Time of one step from the speed model: the rider's usual power for the
 // grade, turned into a speed.
-double stepMsFromSpeed(TSpeedModelPort& speed, double height, double prevHeight, double horzDist,
+double stepMsFromSpeed(TMySpeedCalculator& speed, double height, double prevHeight, double horzDist,
                        double dist) {
   const double grade = gradientOf(height - prevHeight, horzDist);
   // A route without elevation has no altitude for the air density.
   speed.setGradeHeight(grade, height > -9999 ? height : 0);
   double kmh = 0;
-  if (grade < -2) kmh = speed.getSpeedForWattRPM(speed.defaultWattDescent(), 90);
-  else if (grade > 2) kmh = speed.getSpeedForWattRPM(speed.defaultWattAscent(), 70);
-  else kmh = speed.getSpeedForWattRPM(speed.defaultWattFlat(), 80);
+  if (grade < -2) kmh = speed.getSpeedForWattRPM(speed.defaultWattDescent, 90);
+  else if (grade > 2) kmh = speed.getSpeedForWattRPM(speed.defaultWattAscent, 70);
+  else kmh = speed.getSpeedForWattRPM(speed.defaultWattFlat, 80);
   if (!(kmh > 1)) kmh = 1;  // a model without speed must not stop the clock
   return std::nearbyint(dist / (kmh / 3.6) * 1000.0);
 }
@@ -177,7 +184,7 @@ double stepMsFromSpeed(TSpeedModelPort& speed, double height, double prevHeight,
 // densifying.
 class TPointScanner {
 public:
-  TPointScanner(TRouteRead& read, TSpeedModelPort* speed, const QString& sportType)
+  TPointScanner(TRouteRead& read, TMySpeedCalculator* speed, const QString& sportType)
       : read_(read), raw_(*read.raw), speed_(speed),
         firstEleOnly_(sportType.compare(QLatin1String("Kayak"), Qt::CaseInsensitive) == 0 ||
                       sportType.compare(QLatin1String("Rower"), Qt::CaseInsensitive) == 0) {}
@@ -302,14 +309,18 @@ private:
   // slope follows the road closely.
   void densify(TGPXRawData& point) {
     const TGPXRawData start = *raw_.last();
-    int parts = roundEven(point.dist / kPartLength) + 1;
-    if (parts > kMaxParts) {
-      // A jump of hundreds of kilometres is a receiver glitch, not road.
+    const int parts = densifyParts(point.dist);
+    if (isGlitchJump(point)) {
+      // A jump of hundreds of kilometres is a receiver glitch, not road. It
+      // stays one step: parts longer than the densifying step would be split
+      // again on every read of the track written from this route.
       mlog::info(QStringLiteral("Jump of ") + QString::number(roundEven(point.dist)) +
-                 QStringLiteral(" m divided into ") + QString::number(kMaxParts) + QStringLiteral(" parts"));
-      parts = kMaxParts;
+                 QStringLiteral(" m left as it is"));
+      return;
     }
-    const double partMs = std::nearbyint(static_cast<double>(msBetween(start.time, point.time)) / parts);
+    // Each part's time is its exact share of the gap, rounded once: adding
+    // a rounded share part by part could carry the last part past the point.
+    const double gapMs = static_cast<double>(msBetween(start.time, point.time));
     const double partDist = point.dist / parts;
     const double dh = (point.height - start.height) / parts;
     const double dlon = (point.lon - start.lon) / parts;
@@ -317,7 +328,7 @@ private:
     const TGPXRawData* previous = raw_.last();
     for (int i = 1; i < parts; ++i) {
       auto part = std::make_unique<TGPXRawData>();
-      part->time = addMs(previous->time, partMs);
+      part->time = addMs(start.time, std::nearbyint(gapMs * i / parts));
       part->lon = previous->lon + dlon;
       part->lat = previous->lat + dlat;
       part->height = previous->height + dh;
@@ -335,7 +346,7 @@ private:
 
   TRouteRead& read_;
   TGPXRawList& raw_;
-  TSpeedModelPort* speed_;
+  TMySpeedCalculator* speed_;
   const bool firstEleOnly_;
   QString firstEle_;
   bool hasPrevious_ = false;
@@ -349,7 +360,7 @@ double distanceSum(const TGPXRawList& raw) {
   return sum;
 }
 
-void recalcTimes(TGPXRawList& raw, TSpeedModelPort& speed) {
+void recalcTimes(TGPXRawList& raw, TMySpeedCalculator& speed) {
   for (std::size_t i = 1; i < raw.size(); ++i) {
     TGPXRawData& p = *raw[i];
     const TGPXRawData& prev = *raw[i - 1];
@@ -359,7 +370,7 @@ void recalcTimes(TGPXRawList& raw, TSpeedModelPort& speed) {
 
 // Planned routes often carry made-up times; a ride above 50 km/h on average
 // (or a route without any time span) gets its times from the speed model.
-void checkUnrealisticSpeed(TRouteRead& read, TSpeedModelPort* speed) {
+void checkUnrealisticSpeed(TRouteRead& read, TMySpeedCalculator* speed) {
   TGPXRawList& raw = *read.raw;
   if (read.timesInvented || !speed || raw.size() < 2) return;
   const qint64 spanMs = msBetween(raw.front()->time, raw.back()->time);
@@ -379,7 +390,7 @@ void checkUnrealisticSpeed(TRouteRead& read, TSpeedModelPort* speed) {
 
 bool hasPause(const TGPXRawList& raw) {
   for (std::size_t i = 1; i < raw.size(); ++i)
-    if (msBetween(raw[i - 1]->time, raw[i]->time) > kPauseMs) return true;
+    if (msBetween(raw[i - 1]->time, raw[i]->time) > kPauseMs && !isGlitchJump(*raw[i])) return true;
   return false;
 }
 
@@ -390,7 +401,7 @@ void cutPauses(TGPXRawList& raw) {
     TGPXRawData& p = *raw[i];
     p.time = addMs(p.time, -shiftMs);
     const qint64 gap = msBetween(raw[i - 1]->time, p.time);
-    if (gap <= kPauseMs) continue;
+    if (gap <= kPauseMs || isGlitchJump(p)) continue;
     mlog::info(QStringLiteral("Reduce because of pause ") + logTimeText(raw[i - 1]->time) +
                QStringLiteral(" ") + QString::number(gap));
     p.time = addMs(p.time, -static_cast<double>(gap - 1000));
@@ -547,7 +558,7 @@ std::optional<QByteArray> gpxBytes(const QString& file) {
 }
 
 void readGpxContent(const QByteArray& bytes, const QString& file, TRouteRead& read,
-                    TSpeedModelPort* speed, const QString& sportType) {
+                    TMySpeedCalculator* speed, const QString& sportType) {
   if (bytes.trimmed().isEmpty() || bytes.trimmed() == QByteArray("\xEF\xBB\xBF")) return;
   TXMLUtils xml;
   xml.LoadFromBytes(bytes, file);
@@ -561,7 +572,7 @@ void readGpxContent(const QByteArray& bytes, const QString& file, TRouteRead& re
 }
 
 // Returns false when an archive cannot be opened.
-bool loadRoute(const QString& file, TRouteRead& read, TSpeedModelPort* speed,
+bool loadRoute(const QString& file, TRouteRead& read, TMySpeedCalculator* speed,
                const QString& sportType, const QString& language) {
   const QString lower = file.toLower();
   const bool video = lower.endsWith(QLatin1String(".xml")) || lower.endsWith(QLatin1String(".xml.zip"));
@@ -593,7 +604,7 @@ int stepDuration(const TSequence& sequence, const TRouteRead& read, int smoothFa
 
 }  // namespace
 
-bool TSequence::readGPX(bool osMap, TSpeedModelPort* speedCalc, const QString& sportType,
+bool TSequence::readGPX(bool osMap, TMySpeedCalculator* speedCalc, const QString& sportType,
                         bool ignoreDuration, int smoothFactor, const QString& language) {
   const QString file = gpxFilename;
   if (file.isEmpty() || !QFileInfo::exists(TFileUtils::adjustFilenameToOS(file))) {
@@ -613,7 +624,13 @@ bool TSequence::readGPX(bool osMap, TSpeedModelPort* speedCalc, const QString& s
 
   int duration = getDuration();
   if (duration == 0 || ignoreDuration || hasPause(raw)) {
-    if (!read.timesInvented) cutPauses(raw);
+    if (!read.timesInvented) {
+      cutPauses(raw);
+      // Without its stops a route may turn out too fast to be real; checked
+      // only before the cut, the track written from it would get the speed
+      // model's times on its next read.
+      checkUnrealisticSpeed(read, speedCalc);
+    }
     duration = routeSeconds(raw);
   }
   const int step = stepDuration(*this, read, smoothFactor);

@@ -4,7 +4,7 @@
 #include "model/workout/gpx_list.h"
 #include "model/workout/leg.h"
 #include "model/workout/rlv_content.h"
-#include "model/workout/speed_model_port.h"
+#include "model/speed/my_speed_calculator.h"
 #include "model/workout/translation_list.h"
 
 #include <QString>
@@ -60,7 +60,7 @@ public:
   // an archive cannot be opened (the old route then stays). A malformed file
   // raises EConvertError or EXMLError, an archive without entry EFileError;
   // the old route stays then too. The file itself is never written.
-  bool readGPX(bool osMap, TSpeedModelPort* speedCalc, const QString& sportType,
+  bool readGPX(bool osMap, TMySpeedCalculator* speedCalc, const QString& sportType,
                bool ignoreDuration, int smoothFactor, const QString& language = QString());
 
 private:

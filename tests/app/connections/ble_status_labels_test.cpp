@@ -7,16 +7,21 @@
 #include <map>
 
 namespace {
-class TLabels : public IPendingLabels {
+// The window's pending labels, seen as texts and colours per label.
+class TLabels : public TUpdateLabelList {
 public:
-  std::map<QString, QString> texts;
-  std::map<QString, quint32> colors;
-  QString getCurrentText(const QString& label) override { return texts[label]; }
-  void addNewElement(const QString& label, const QString& text) override { texts[label] = text; }
-  void addNewElementWithColor(const QString& label, const QString& text, quint32 argb) override {
-    texts[label] = text;
-    colors[label] = argb;
-  }
+  struct TTexts {
+    TLabels& l;
+    QString operator[](const QString& label) const { return l.getCurrentText(label); }
+    size_t count(const QString& label) const { return l.pending(label) ? 1u : 0u; }
+  } texts{*this};
+  struct TColors {
+    TLabels& l;
+    quint32 operator[](const QString& label) const {
+      const auto entry = l.pending(label);
+      return entry && entry->setColor ? entry->color : 0u;
+    }
+  } colors{*this};
 };
 
 using S = TDeviceState;
@@ -50,7 +55,7 @@ TEST(BleStatusLabels, EachStateGivesTheSlotsText) {
   };
   for (const auto& row : rows) {
     TLabels labels;
-    labels.texts[kSlot] = row.before;
+    labels.noteShown(kSlot, row.before);
     TBleStatusLabels sink(&labels, [](int, const QString& text) { return text; });
     sink.deviceStatus(kSlot, row.status);
     EXPECT_EQ(labels.texts[kSlot], row.after) << row.what;

@@ -104,6 +104,19 @@ TEST_F(TMainLayoutTest, SettingsGoIntoTheConfiguration) {
   EXPECT_EQ(config.getIntValue("DisplayWidth", 0), 4);
 }
 
+// A page that shortened the panel (the route page under the ride panel for
+// code 55): after the answer the panel's height is computed again without
+// the page, ready for the next question.
+TEST_F(TMainLayoutTest, AnAnswerGivesAShortenedPanelItsHeightAgain) {
+  zoomTo(100);
+  showQuestion(55);
+  ASSERT_TRUE(layout.question().resizeQuestionDlgSize());
+  const float shortened = layout.store().height("pQuestion");
+  context.questions.btQuestionNoClick();
+  EXPECT_GT(layout.store().height("pQuestion"), shortened);
+  EXPECT_GE(layout.store().height("pQuestion"), 250);
+}
+
 // The whole window at several screen sizes, zooms, views and styles: every
 // shown control inside its parent, siblings overlapping only where the
 // layout puts one over the other, a third pass equal to the second, and an
@@ -113,6 +126,7 @@ struct TWindowCase {
   int zoom;
   const char* view;   // "normal", "compressed", "fullscreen"
   const char* style;  // "", "Dark", "Light"
+  bool phone = false;  // the side menu in phone mode
 };
 
 class TWholeWindowTest : public TMainLayoutTest, public ::testing::WithParamInterface<TWindowCase> {
@@ -129,6 +143,7 @@ protected:
     nowMs += 2000;
     layout.chain().MyResize(nullptr);
   }
+  IMenuHost menuHost;
 };
 
 TEST_P(TWholeWindowTest, InvariantsHold) {
@@ -142,6 +157,8 @@ TEST_P(TWholeWindowTest, InvariantsHold) {
   layout.flags().inCompressedView = view != "normal";
   layout.flags().inFullscreenMode = view == "fullscreen";
   window.tabControl()->setCurrentWidget(window.page("tiPreferences"));
+  // The real menu in place of the stand-in, as the first activation makes it.
+  layout.createSideMenu(menuHost, {}, c.phone, *c.style && QString(c.style) != "Light");
   window.resize(c.size);
   QApplication::processEvents();
   zoomTo(c.zoom);
@@ -166,6 +183,12 @@ std::vector<TWindowCase> windowCases() {
         cases.push_back({size, zoom, view, ""});
   for (const char* style : {"Dark", "Light"})
     for (int zoom : {100, 150}) cases.push_back({QSize(1366, 768), zoom, "normal", style});
+  // Phone screens across (upright ones are narrower than the preferences'
+  // design rows).
+  for (const QSize size : {QSize(915, 412), QSize(800, 480), QSize(1024, 600)})
+    for (int zoom : {100, 150})
+      for (const char* view : {"normal", "compressed", "fullscreen"})
+        cases.push_back({size, zoom, view, "", true});
   return cases;
 }
 
@@ -174,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TWholeWindowTest, ::testing::ValuesIn(windowCase
                            const TWindowCase& c = info.param;
                            return std::to_string(c.size.width()) + "x" +
                                   std::to_string(c.size.height()) + "_" + std::to_string(c.zoom) +
-                                  "_" + c.view + (*c.style ? std::string("_") + c.style : "");
+                                  "_" + c.view + (*c.style ? std::string("_") + c.style : "") +
+                                  (c.phone ? "_phone" : "");
                          });
 
 }  // namespace

@@ -127,6 +127,48 @@ TEST_F(TStylesTest, ADeletedFileIsLoggedAndTheColoursFollowTheName) {
   EXPECT_FALSE(styles.dark());
 }
 
+// Beyond the tables' controls: the start page's information line (only once
+// the texts were translated), the performance window's first rider and the
+// device layer's status colours.
+TEST_F(TStylesTest, InformationLineDeviceAndPerformanceColoursFollowTheMode) {
+  QStringList texts;
+  QList<QRgb> devices;
+  std::map<QString, QColor> fonts;
+  bool translated = false;
+  TStylesHooks hooks;
+  hooks.setColour = [&](const QString& control, bool fill, const QColor& colour) {
+    if (!fill) fonts[control] = colour;
+  };
+  hooks.setText = [&](const QString& control, const QString& text) {
+    EXPECT_EQ(control, "lWizardInfo");
+    texts << text;
+  };
+  hooks.textsReady = [&] { return translated; };
+  hooks.setDeviceColours = [&](QRgb connecting, QRgb connected, QRgb error) {
+    devices = {connecting, connected, error};
+  };
+  styles.setHooks(hooks);
+  write(install() + "styles/Dark.style", "QWidget { color: white; }");
+  write(install() + "styles/Light.style", "QWidget { color: black; }");
+  start("Dark");
+  EXPECT_TRUE(texts.isEmpty());  // not translated yet
+  EXPECT_EQ(devices, (QList<QRgb>{0xFFADD8E6, 0xFF90EE90, 0xFFA95DE4}));
+  EXPECT_EQ(fonts["lBPMRider1"], QColor::fromRgba(0xFF00FFFF));
+  EXPECT_EQ(fonts["eBPM20m1"], QColor::fromRgba(0xFF00FFFF));
+  translated = true;
+  styles.cbConfigStylesChange(1);  // Light
+  EXPECT_EQ(devices, (QList<QRgb>{0xFF008000, 0xFF006400, 0xFFA95DE4}));
+  EXPECT_EQ(fonts["lBPMRider1"], QColor::fromRgba(0xFF0000FF));
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].contains("<b>Info:</b>"));
+  EXPECT_TRUE(texts[0].contains("<font color=\"#0000FF\">more info...</font>"));
+  EXPECT_FALSE(texts[0].contains("#FFFFFF"));
+  styles.cbConfigStylesChange(0);  // Dark
+  ASSERT_EQ(texts.size(), 2);
+  EXPECT_TRUE(texts[1].contains("<font color=\"#B3B3B3\">more info...</font>"));
+  EXPECT_TRUE(texts[1].contains("<font color=\"#FFFFFF\"><b>Info:</b>"));
+}
+
 TEST(ShippedStyles, DarkAndLightParseAndSetNoFontSize) {
   const std::vector<TStyleFile> list = TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/");
   QStringList names;

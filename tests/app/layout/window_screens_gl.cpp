@@ -2,13 +2,17 @@
 // the layout's invariants on the live widgets, and a screenshot of each.
 #include "app/layout/main_layout.h"
 #include "app/shell/app_context.h"
+#include "app/shell/question_panel_widget.h"
 #include "app/shell/spindora_f.h"
+#include "foundation/config_list.h"
 #include "test_paths.h"
 #include "window_invariants.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPlainTextEdit>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -34,9 +38,14 @@ protected:
 TEST_P(TWindowScreensTest, LaidOutOnTheScreen) {
   const TScreenCase c = GetParam();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-  QFile style(sourceDir() + "/styles/" + c.style + ".style");
-  ASSERT_TRUE(style.open(QIODevice::ReadOnly));
-  qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+  // The style as the start applies it, from the shipped files.
+  TConfigList config;
+  config.storeStringValue("UIStyle", c.style);
+  layout.initStyle(sourceDir() + "/", sourceDir() + "/", config);
+  ASSERT_EQ(layout.styles().getUsedStyle(), c.style);
+  IMenuHost menuHost;
+  layout.createSideMenu(menuHost, {}, false, layout.styles().dark());
+  layout.menu()->foldMenu();  // the tab control's pages take the width
   window.resize(c.size);
   window.show();
   QApplication::processEvents();
@@ -51,6 +60,12 @@ TEST_P(TWindowScreensTest, LaidOutOnTheScreen) {
   QApplication::processEvents();
   EXPECT_EQ(window.size(), c.size);
   expectWindowInvariants(layout, false);
+  // The question's text area takes the mode's fill.
+  const QImage shot = window.grab().toImage();
+  const QWidget* text = window.questionPanel()->lQuestion;
+  const QPoint inside = text->mapTo(&window, QPoint(text->width() - 5, text->height() - 5));
+  EXPECT_EQ(shot.pixelColor(inside), QString(c.style) == "Dark" ? QColor("#272727") : Qt::white)
+      << inside.x() << "," << inside.y();
 
   const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
   QDir().mkpath(folder);

@@ -37,7 +37,6 @@ const TPlatformCase kPlatforms[] = {
 class PlatformChain : public ::testing::Test {
 protected:
   void prepare(TFakeImportWindow& window, int ftp) {
-    window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
     window.importDate = TDateTimeUtils::encodeDate(2026, 3, 14);
     window.makeRider(1, "Road", ftp);
   }
@@ -148,7 +147,6 @@ void checkLegsSane(const char* name, const TExercise& exercise, const QString& t
 // that can be ridden.
 void checkReader(const char* name, const TReaderCall& call, const QString& text) {
   TFakeImportWindow window;
-  window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
   window.makeRider(1, "Road", 250);
   TPlatformJsonReaders readers(window);
   TExercise& exercise = window.newExercise();
@@ -240,7 +238,6 @@ QString nestedGarminRepeats(int depth, const char* stepType) {
 
 TEST(PlatformJsonRobustness, DeepNestingIsRefusedWithAMessage) {
   TFakeImportWindow window;
-  window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
   window.makeRider(1, "Road", 250);
   TPlatformJsonReaders readers(window);
   // Nested repeats that would unroll into millions of legs.
@@ -269,7 +266,6 @@ TEST(PlatformJsonRobustness, DeepNestingIsRefusedWithAMessage) {
 
 TEST(PlatformJsonRobustness, HugeNumbersAreBounded) {
   TFakeImportWindow window;
-  window.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
   window.makeRider(1, "Road", 250);
   TPlatformJsonReaders readers(window);
   TExercise& tp = window.newExercise();
@@ -320,33 +316,30 @@ TEST(PlatformJsonRobustness, HugeNumbersAreBounded) {
 
 namespace {
 
-// Air drag alone: P = 0.25 v³ (v in m/s), so 10 m/s need 250 W.
-class TCubicSpeedModel : public TSpeedModelPort {
-public:
-  void setGradeHeight(double, double) override {}
-  double getSpeedForWattRPM(int watt, int) override { return 3.6 * std::cbrt(watt / 0.25); }
-  int defaultWattFlat() const override { return 100; }
-  int defaultWattAscent() const override { return 110; }
-  int defaultWattDescent() const override { return 90; }
-};
-
 // Speed targets need the power for a speed: the least whole watts at which
-// the model reaches it, found from the model's speed for a power.
+// the rider's model reaches it, found from the model's speed for a power.
 TEST(PlatformJsonSpeedModel, SpeedTargetsGetThePowerTheModelNeeds) {
   TFakeImportWindow window;
   window.makeRider(1, "Road", 250);
-  window.speedModelMaker = [] { return std::make_unique<TCubicSpeedModel>(); };
   TPlatformJsonReaders readers(window);
+  const TMySpeedCalculator model = speedCalculatorFor({750, 1800, true, false, false, 250});
+  const auto kmhAt = [&model](int watts) { return model.getSpeedForWattRPM(watts, 80); };
   for (double metresPerSecond : {0.0, 4.0, 8.5, 10.0, 12.5, 15.0, 30.0}) {
     TExercise& exercise = window.newExercise();
     const QString doc = QString(R"({"workoutName": "S", "steps": [{"type": "WorkoutStep",
         "durationType": "TIME", "durationValue": 60, "targetType": "SPEED", "targetValue": %1}]})")
                             .arg(metresPerSecond);
     ASSERT_EQ(readers.importGarminJSON(exercise, "/w/s.sptx", 0, window.rider1(), doc), kImported);
-    const double watts = 0.25 * std::pow(metresPerSecond, 3);
-    const int expected = std::min(5000, int(std::ceil(watts - 1e-9)));
-    EXPECT_NEAR(window.exercise()->sequenceList[0]->legList[0]->levelRatio, expected, 1)
-        << metresPerSecond;
+    const int watts = window.exercise()->sequenceList[0]->legList[0]->levelRatio;
+    const double kmh = metresPerSecond * 3.6;
+    if (kmh == 0) {
+      EXPECT_EQ(watts, 0);
+    } else if (kmhAt(5000) < kmh) {
+      EXPECT_EQ(watts, 5000) << metresPerSecond;  // beyond any rider
+    } else {
+      EXPECT_GE(kmhAt(watts), kmh) << metresPerSecond;
+      EXPECT_LT(kmhAt(watts - 1), kmh) << metresPerSecond;
+    }
   }
 }
 

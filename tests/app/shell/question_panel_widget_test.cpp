@@ -4,6 +4,7 @@
 #include "app/shell/spindora_f.h"
 
 #include "foundation/main_thread.h"
+#include "ui/button_looks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -123,4 +124,34 @@ TEST_F(QuestionPanelWindowTest, HintIsNoAnswer) {
   EXPECT_EQ(panel->eQuestion->inputMethodHints(), Qt::ImhDigitsOnly);
   panel->btQuestionYes->click();
   EXPECT_EQ(seenInput, "");
+}
+
+// The panel follows the window's mode; its answer buttons keep their colours
+// and round their corners with half their height, also after a resize.
+TEST_F(QuestionPanelWindowTest, DarkModePanelAndRoundedAnswerButtons) {
+  context.questions.showQuestion("Ride on?", 73, 73);
+  tick();
+  ASSERT_TRUE(panel->isVisible());
+  const QRect text = panel->lQuestion->geometry().translated(panel->pos()).adjusted(2, 2, -2, -2);
+  EXPECT_GT(colourShare(window->grab().toImage(), text, Qt::white), 0.9);
+  panel->setDarkMode(true);
+  QApplication::processEvents();
+  const QImage dark = window->grab().toImage();
+  EXPECT_GT(colourShare(dark, text, QColor("#272727")), 0.8);
+  EXPECT_GT(colourShare(dark, panel->btQuestionYes->geometry().translated(panel->pos()),
+                        QColor("#e6007e")),
+            0.3);
+  for (int height : {40, 31}) {
+    panel->btQuestionYes->setFixedHeight(height);
+    QApplication::processEvents();
+    EXPECT_EQ(roundButtonRadius(panel->btQuestionYes), height / 2);
+    EXPECT_TRUE(panel->btQuestionYes->styleSheet().contains(
+        QString("border-radius:%1px;").arg(height / 2)));
+  }
+  // A new look keeps the rounding.
+  context.questions.btQuestionNoClick();
+  context.questions.showInfo("Done", TInfoType::information);
+  tick();
+  EXPECT_TRUE(panel->btQuestionNo->styleSheet().startsWith("background:"));
+  EXPECT_TRUE(panel->btQuestionNo->styleSheet().contains("border-radius:"));
 }

@@ -58,7 +58,7 @@ protected:
   QStringList log() const { return logMessages(logFile()); }
 
   TStartupController& startup() {
-    if (!controller) controller = std::make_unique<TStartupController>(context, environment);
+    if (!controller) controller = std::make_unique<TStartupController>(TStartupServices::of(context), environment);
     return *controller;
   }
   // FormCreate and initTool on a 1920 x 1080 display.

@@ -192,7 +192,7 @@ TEST_F(ShellStart, DataRootThatCannotBeWrittenEndsWithTheMessage) {
     writeConfig(dataRoot() + "Spindora.cfg", {{"ProgramDataDirectory", c.root}});
     QString shown;
     context.ports.showFatalMessage = [&](const QString& text) { shown = text; };
-    TStartupController start(context, environment);
+    TStartupController start(TStartupServices::of(context), environment);
     EXPECT_FALSE(start.FormCreate());
     EXPECT_EQ(shown, TStartupController::dataRootMessage(c.root, c.error));
   }
@@ -457,7 +457,7 @@ TEST_F(ShellStart, SettingsReachTheToolTimerTheBluetoothLayerAndTheTabRow) {
     TAppContext fresh;
     std::optional<TTabPosition> placed;
     fresh.ports.placeTabRow = [&](TTabPosition p) { placed = p; };
-    TStartupController start(fresh, environment);
+    TStartupController start(TStartupServices::of(fresh), environment);
     ASSERT_TRUE(start.FormCreate());
     start.initTool(TDisplayFacts{});
     const bool slow = QString(c.slow) == "true";
@@ -544,6 +544,8 @@ TEST(DisplayRulesTest, StoredDisplayBeyondTheAttachedOnesIsTheFirst) {
 
 TEST_F(ShellStart, FirstActivationShowsTheStatusProgressAfterTheInitialisation) {
   ASSERT_TRUE(startup().FormCreate());
+  QStringList captions;
+  context.ports.setFormCaption = [&](const QString& caption) { captions << caption; };
   TDisplayFacts display;
   display.workArea = QSize(1920, 1080);
   startup().FormActivate(display);
@@ -555,6 +557,7 @@ TEST_F(ShellStart, FirstActivationShowsTheStatusProgressAfterTheInitialisation) 
             (QStringList{"0 - 0% Initialize Spindora", "10 - 10% Initialize Spindora",
                          "OS Default Language: " + QLocale::system().name(),
                          "Read translations " + install() + "docs/Spindora.lang.EN 0",
+                         "time to check version again", "ProgramVersion 2.3.48b",
                          "20 - 20% Initialize Spindora", "30 - 30% Initialize Spindora",
                          "40 - 40% Initialize Spindora", "50 - 50% Initialize Spindora",
                          "70 - 70% Initialize Spindora", "80 - 80% Initialize Spindora",
@@ -566,6 +569,8 @@ TEST_F(ShellStart, FirstActivationShowsTheStatusProgressAfterTheInitialisation) 
   // towards the rating question is saved.
   context.questions.processPending();
   EXPECT_EQ(context.questions.modalFollowUpYes(), 15);
+  EXPECT_EQ(captions, (QStringList{" Spindora v2.3.48b",
+                                   " Spindora v2.3.48b: Choose program-directory"}));
   TConfigList saved;
   saved.read(dataRoot() + "Spindora.sptc");
   EXPECT_EQ(saved.getIntValue("LastRatingQuestionEvents", 0), 1);
@@ -643,8 +648,61 @@ TEST_F(ShellStart, FinishInitRunsOnceAsTheWorkersFirstRow) {
   EXPECT_FALSE(context.shell.doFinishInit);
   const QStringList lines = log();
   EXPECT_TRUE(lines.contains("Start 2n Part of Init"));
-  EXPECT_TRUE(lines.contains("100% Build Workout-List"));
+  EXPECT_TRUE(lines.contains("0 - 0% Build Workout-List"));
+  EXPECT_TRUE(lines.contains("100 - 100% Build Workout-List"));
   EXPECT_EQ(lines.filter("Finished 2n Part of Init").size(), 1);
+}
+
+// The library is built behind a second status window over the main window,
+// whose controls stay unusable meanwhile.
+TEST_F(ShellStart, FinishInitCoversTheWindowWithItsStatusWindow) {
+  startFully();
+  QWidget window;
+  auto* button = new QWidget(&window);
+  window.resize(800, 600);
+  bool coveredWhileBuilding = false;
+  context.ports.buildLibrary = [&] {
+    coveredWhileBuilding = !button->isEnabled() && window.findChild<QWidget*>("StatusF") != nullptr;
+  };
+  startup().setUp(&window);
+  ASSERT_TRUE(button->isEnabled());
+  context.questions.btQuestionNoClick();
+  startup().runFinishInit();
+  EXPECT_TRUE(coveredWhileBuilding);
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(window.findChild<QWidget*>("StatusF"), nullptr);
+}
+
+// A later start: a cut-off route video is deleted and reported; the
+// pre-search follows the rider slots; a start search is offered while at most
+// one trainer and one power meter are known.
+TEST_F(ShellStart, LaterStartChecksTheRouteVideoAndTheKnownDevices) {
+  startFully();
+  context.start.emptyCfgListAtStart = false;
+  context.riderList->push_back(std::make_unique<TRider>());
+  const QString video =
+      dataRoot() + "downloads/media/freeMedia/gpx/Climb/Teneriffa - El Teide.mp4";
+  QDir().mkpath(QFileInfo(video).path());
+  writeText(video, "cut");
+  bool reconnectInfoHidden = false;
+  context.ports.hideReconnectInfo = [&] { reconnectInfoHidden = true; };
+  context.ports.knownDeviceSlots = [] {
+    TKnownDeviceSlots known;
+    known.slotLabels[1][2] = "Power II";
+    return known;
+  };
+  context.deviceList.add(std::make_unique<TDevice>(TDeviceType::TRAINER, "t1", "Trainer 1"));
+  context.deviceList.add(std::make_unique<TDevice>(TDeviceType::POWER, "p1", "Power 1"));
+  startup().setUp(nullptr);
+  EXPECT_FALSE(QFile::exists(video));
+  context.questions.processPending();
+  EXPECT_EQ(context.questions.display(), TQuestionPanel::TDisplay::information);
+  EXPECT_TRUE(reconnectInfoHidden);
+  EXPECT_TRUE(context.shell.preBLESearch);
+  EXPECT_TRUE(context.shell.doCheckStartPreBLESearch);
+  context.deviceList.add(std::make_unique<TDevice>(TDeviceType::POWER, "p2", "Power 2"));
+  startup().setUp(nullptr);
+  EXPECT_FALSE(context.shell.doCheckStartPreBLESearch);
 }
 
 TEST_F(ShellStart, ConfigSaveWritesTheMarkedFilesOnlyAfterTheFirstActivation) {

@@ -147,7 +147,7 @@ TEST(RideClock, RideThroughAChangeOfSummerTimeKeepsItsTimes) {
     EXPECT_EQ(backwards, 0);
     EXPECT_EQ(list.back()->millisecondsEnd, 5400000);
 
-    auto file = TFitExport::build(t, "/tmp/ride.sptt", false, true, 1, 5, -1, "0");
+    auto file = TFitExport::build(t, "/tmp/ride.sptt", false, true, 1, 5, -1, 0);
     const auto records = messagesOf<TFITRecordMesg>(*file);
     ASSERT_EQ(records.size(), 5401u);
     EXPECT_EQ(records.front()->timestamp, TFITTool::ConvertUtcMs(utc0));

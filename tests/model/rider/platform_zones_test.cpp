@@ -164,6 +164,33 @@ TEST(PlatformZones, BadDocumentLeavesNoZonesAndOneLogLine) {
            "hr_zones": [130, 150], "hr_zone_names": ["Z1", "Z2"]}]})");
        },
        "Cannot read Zones from Intervals: "},
+      // A threshold below zero is no threshold: zones built from it would be.
+      {"intervals FTP -250", "Road",
+       [](TRider& r) {
+         r.readZonesFromIntervalsJSON(R"({"sportSettings": [{"types": ["Ride"], "ftp": -250,
+           "power_zones": [55, 75], "power_zone_names": ["Z1", "Z2"],
+           "hr_zones": [], "hr_zone_names": []}]})");
+       },
+       "Cannot read Zones from Intervals: "},
+      {"intervals negative threshold pace", "Run",
+       [](TRider& r) {
+         r.readZonesFromIntervalsJSON(R"({"sportSettings": [{"types": ["Run"],
+           "threshold_pace": -4.0, "pace_zones": [], "pace_zone_names": [],
+           "hr_zones": [], "hr_zone_names": []}]})");
+       },
+       "Cannot read Zones from Intervals: "},
+      {"intervals maximum heart rate -185", "Road",
+       [](TRider& r) {
+         r.readZonesFromIntervalsJSON(R"({"sportSettings": [{"types": ["Ride"], "max_hr": -185,
+           "power_zones": [], "power_zone_names": [], "hr_zones": [], "hr_zone_names": []}]})");
+       },
+       "Cannot read Zones from Intervals: "},
+      {"TrainingPeaks maximum heart rate -1", "Road",
+       [](TRider& r) {
+         r.readZonesFromTrainingPeaksJSON(
+             R"({"HeartRateZones": {"Bike": {"MaximumHeartRate": -1, "Zones": []}}})");
+       },
+       "Cannot read Zones from TrainingPeaks: "},
       {"intervals zero pace zone", "Run",
        [](TRider& r) {
          r.readZonesFromIntervalsJSON(R"({"sportSettings": [{"types": ["Run"],

@@ -2,6 +2,7 @@
 #include "fit_export_support.h"
 #include "foundation/convert_error.h"
 #include "model/training/tcx_export.h"
+#include "model/training/training_file.h"
 #include "model/training/training_tidy.h"
 
 #include <QTemporaryDir>
@@ -11,7 +12,7 @@ namespace {
 
 std::unique_ptr<TFITFile> exportOf(TTraining& t, bool ignoreRoute = false, bool garmin = false,
                                    int productId = -1) {
-  return TFitExport::build(t, "/tmp/ride.sptt", garmin, ignoreRoute, 1, 5, productId, "0");
+  return TFitExport::build(t, "/tmp/ride.sptt", garmin, ignoreRoute, 1, 5, productId, 0);
 }
 
 std::vector<const TFITRecordMesg*> recordsOf(const TFITFile& f) {
@@ -411,12 +412,12 @@ TEST(FitExport, TidyStepComesFirstAndTheWritersOnlyRead) {
     return sizes;
   };
   const std::vector<size_t> before = entries();
-  fitFileOf(*untidied, "/tmp/ride.sptt", false, false, 1, 5, -1, "0");
+  fitFileOf(*untidied, "/tmp/ride.sptt", false, false, 1, 5, -1, 0);
   tcxLinesOf(*untidied, untidied->myFormatSettings, false, "0", 1, 5);
   EXPECT_EQ(entries(), before);
   TTrainingTidy::tidyForExport(*untidied);
   EXPECT_EQ(entries(), (std::vector<size_t>{3, 3}));
-  EXPECT_EQ(fitFileOf(*untidied, "/tmp/ride.sptt", false, false, 1, 5, -1, "0")->encode(), alone);
+  EXPECT_EQ(fitFileOf(*untidied, "/tmp/ride.sptt", false, false, 1, 5, -1, 0)->encode(), alone);
 }
 
 TEST(FitExport, RouteLapTakesItsRecordsFromThePoints) {
@@ -470,8 +471,51 @@ TEST(FitExport, UnreadableRouteNumberRaisesAndWritesNothing) {
   finish(*t);
   addRoutePart(*t, 0, 4)[2]->lon = "east";
   const QString name = dir.filePath("r.sptt");
-  EXPECT_THROW(t->writeFitFile(name, false, false, 1, 5, -1, "0"), EConvertError);
+  EXPECT_THROW(t->writeFitFile(name, false, false, 1, 5, -1, 0), EConvertError);
   EXPECT_FALSE(QFile::exists(dir.filePath("r.fit")));
+}
+
+// Records away from the route carry the first route point's elevation as the
+// files keep it: to the millimetre, half away from zero, whatever decimal
+// separator its text was written with.
+TEST(FitExport, RecordsOffTheRouteCarryTheFirstElevationToTheMillimetre) {
+  const struct {
+    double ele;
+    const char* eleStr;
+    QChar separator;
+    quint16 altitude;  // (m + 500) × 5
+  } cases[] = {
+      {123.4567, "123.4567", '.', 3117},  // 123.457 m
+      {100.2999, "100.2999", '.', 3002},  // 100.3 m: 501.5 rounds to even
+      {-12.2999, "-12.2999", '.', 2438},  // -12.3 m
+      {301, "301", '.', 4005},
+      {100.2999, "100,3", ',', 3002},
+      // The number counts, not the separator its text was written with.
+      {100.3, "100,3", '.', 3002},
+      {100.3, "100.3", ',', 3002},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.eleStr);
+    auto t = startedTraining();
+    t->myFormatSettings.decimalSeparator = c.separator;
+    TLap& lap = appendLap(*t, 0, 2000);
+    ride(*t, lap, 0, 1000, 200, 8);
+    ride(*t, lap, 1000, 2000, 200, 8);
+    finish(*t);
+    TTrainingGPXValueList& part = addRoutePart(*t, 0, 3);
+    for (auto& point : part) {  // positions in the training's own separator
+      point->lat.replace('.', c.separator);
+      point->lon.replace('.', c.separator);
+    }
+    TTrainingGPXValue& first = *part.front();
+    first.ele = c.ele;
+    first.eleStr = c.eleStr;
+    const auto file = TFitExport::build(*t, "/tmp/ride.sptt", false, true, 1, 5, -1,
+                                        TTrainingFile::gpxEleValue(*t, false));
+    const auto records = recordsOf(*file);
+    ASSERT_EQ(records.size(), 3u);
+    for (const TFITRecordMesg* record : records) EXPECT_EQ(record->altitude, c.altitude);
+  }
 }
 
 TEST(FitExport, OfficialDecoderAcceptsSimulatedAndRouteRides) {
@@ -492,7 +536,7 @@ TEST(FitExport, OfficialDecoderAcceptsSimulatedAndRouteRides) {
     finish(*t);
     if (c.route) addRoutePart(*t, 0, 121);
     const QString sptt = dir.filePath(c.name);
-    ASSERT_TRUE(t->writeFitFile(sptt, false, false, 1, 5, -1, "0"));
+    ASSERT_TRUE(t->writeFitFile(sptt, false, false, 1, 5, -1, 0));
     const QString fit = TFitExport::fitFilename(sptt, false);
     const TFitCheckResult check = runFitCheck(fit);
     ASSERT_TRUE(intact(check)) << check.error.toStdString()

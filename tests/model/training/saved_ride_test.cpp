@@ -4,29 +4,13 @@
 
 #include "fit_check_support.h"
 #include "journal_ride_support.h"
+#include "run_program.h"
 #include "test_paths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-struct TRun {
-  int exitCode = -1;
-  QString out;
-};
-
-TRun run(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(60000)) return {-1, program + " did not run: " + p.errorString()};
-  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
-}
-
-}  // namespace
 
 TEST(SavedRide, RecordedRideIsSavedWithExportsTheCheckersAccept) {
   QTemporaryDir dir;

@@ -290,6 +290,38 @@ TEST(TrainingFile, WorkoutPathIsStoredRelativeAndResolvedOnReading) {
       << back.exerciseFilename.toStdString();
 }
 
+// A stored path that names no file on this machine is kept as stored, except
+// for the doubled delimiter that joining a folder without its trailing
+// delimiter once left behind the placeholder.
+TEST(TrainingFile, UnresolvedWorkoutPathReadsBackAsStored) {
+  struct Case {
+    const char* stored;
+    const char* readBack;
+  };
+  const Case cases[] = {
+      {R"({programData}\\exercises\hill.spwk)", R"({programData}\exercises\hill.spwk)"},
+      {R"({appPath}\\exercises\hill.spwk)", R"({appPath}\exercises\hill.spwk)"},
+      {R"({programData}\workou\\\\\\ts\hill.spwk)", R"({programData}\workou\\\\\\ts\hill.spwk)"},
+      {R"(\\server\share\hill.spwk)", R"(\\server\share\hill.spwk)"},
+  };
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    auto t = goldenTraining();
+    t->exerciseFilename = c.stored;
+    const QString name = dir.filePath("ride.sptt");
+    t->save(name, fs(), false, false, 1, 5, -1, "", "", "", "");
+    TTraining back(name);
+    ASSERT_EQ(back.read(fs(), true, "", "", "", ""), "");
+    EXPECT_EQ(back.exerciseFilename.toStdString(), c.readBack);
+    // A second save and read changes nothing more.
+    back.save(name, fs(), false, false, 1, 5, -1, "", "", "", "");
+    TTraining again(name);
+    ASSERT_EQ(again.read(fs(), true, "", "", "", ""), "");
+    EXPECT_EQ(again.exerciseFilename.toStdString(), c.readBack);
+  }
+}
+
 TEST(TrainingFile, HeaderOnlyReadLeavesLapsAndListsAlone) {
   QTemporaryDir dir;
   auto t = goldenTraining();

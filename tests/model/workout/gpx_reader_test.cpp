@@ -21,12 +21,12 @@ namespace {
 class GpxReaderTest : public testing::Test {
 protected:
   // Reads file into a fresh sequence (or into sequence when given).
-  bool read(TSequence& sequence, const QString& file, TSpeedModelPort* speed = nullptr,
+  bool read(TSequence& sequence, const QString& file, TMySpeedCalculator* speed = nullptr,
             const QString& sport = "Road", bool osMap = false, int smoothFactor = -1) {
     sequence.gpxFilename = file;
     return sequence.readGPX(osMap, speed, sport, false, smoothFactor);
   }
-  std::unique_ptr<TSequence> readText(const QString& text, TSpeedModelPort* speed = nullptr,
+  std::unique_ptr<TSequence> readText(const QString& text, TMySpeedCalculator* speed = nullptr,
                                       const QString& sport = "Road", bool osMap = false) {
     auto sequence = std::make_unique<TSequence>();
     EXPECT_TRUE(read(*sequence, folder.write("route.gpx", text), speed, sport, osMap));
@@ -92,7 +92,12 @@ TEST_F(GpxReaderTest, LongSegmentIsDensifiedIntoEqualParts) {
     sum += raw[i]->dist;
   }
   EXPECT_NEAR(sum, total, 1e-9);
-  EXPECT_EQ(secondsOfPoints(raw), (std::vector<double>{0, 3.333, 6.666, 9.999, 13.332, 16.665, 20}));
+  EXPECT_EQ(secondsOfPoints(raw), (std::vector<double>{0, 3.333, 6.667, 10, 13.333, 16.667, 20}));
+  // Shares rounded up never carry a part past the point: 4 ms for 6 parts.
+  const auto quick = readText(gpxText({{0, 0, 100, 0}, {0, lonForMetres(100), 106, 0.004}}));
+  const std::vector<double> seconds = secondsOfPoints(*quick->gpxRawList);
+  EXPECT_TRUE(std::is_sorted(seconds.begin(), seconds.end()));
+  EXPECT_EQ(seconds.back(), 0.004);
   EXPECT_FALSE(raw[1]->lonStr.isEmpty());
   EXPECT_EQ(raw[6]->heightStr, "106");
   EXPECT_EQ(raw[1]->heightStr, "101");
@@ -122,7 +127,7 @@ TEST_F(GpxReaderTest, FileWithoutTimesGetsThemFromTheSpeedModel) {
   std::vector<TGpxPoint> points = gpxLine(3, 100, 0);
   for (auto& p : points) p.seconds.reset();
   TLogCapture log;
-  TFixedSpeedModel speed(36);  // 10 m/s
+  TMySpeedCalculator speed = roadSpeedModel();
   const TDateTime before = TDateTimeUtils::now();
   const auto sequence = readText(gpxText(points), &speed);
   const TDateTime after = TDateTimeUtils::now();
@@ -131,14 +136,15 @@ TEST_F(GpxReaderTest, FileWithoutTimesGetsThemFromTheSpeedModel) {
   EXPECT_GE(raw.front()->time, before);
   EXPECT_LE(raw.front()->time, after);
   const double ms = static_cast<double>(msBetween(raw.front()->time, raw.back()->time));
-  EXPECT_NEAR(ms, 20000, 2);  // 200 m at 10 m/s
+  // 200 m on the flat at 100 m, ridden with the flat power; each of the 12
+  // steps is rounded to whole milliseconds.
+  const double flat = metresPerSecond(speed, 0, 100, speed.defaultWattFlat);
+  EXPECT_NEAR(ms, 200 / flat * 1000, 6);
   for (std::size_t i = 1; i < raw.size(); ++i) EXPECT_GT(raw[i]->time, raw[i - 1]->time);
   EXPECT_EQ(log.text().count("start to recalc time "), 1);
   EXPECT_TRUE(log.contains("start to recalc time 1"));
   EXPECT_FALSE(log.contains("Recalc because"));
   EXPECT_FALSE(log.contains("Reduce because of pause"));
-  EXPECT_EQ(speed.watts, (std::vector<int>{100, 100}));  // the flat power
-  EXPECT_EQ(speed.grades, (std::vector<double>{0, 0}));
 
   // Without a speed model the points keep no time.
   const auto untimed = readText(gpxText(points));
@@ -160,7 +166,7 @@ TEST_F(GpxReaderTest, TimeBeforeTheEpochCountsAsMissing) {
   EXPECT_EQ((*untimed->gpxRawList)[1]->time, -1);
   EXPECT_TRUE(log.contains("Time before 1899-12-30 ignored: 1006-07-06T17:26:57Z"));
 
-  TFixedSpeedModel speed(18);
+  TMySpeedCalculator speed = roadSpeedModel();
   const auto timed = readText(text, &speed);
   const TGPXRawList& raw = *timed->gpxRawList;
   EXPECT_EQ(secondsOfPoints(raw).front(), 0);
@@ -175,21 +181,37 @@ TEST_F(GpxReaderTest, TimeBeforeTheEpochCountsAsMissing) {
 TEST_F(GpxReaderTest, SpeedModelPowerFollowsTheGrade) {
   std::vector<TGpxPoint> points = {{0, 0, 100, {}}, {0, lonForMetres(20), 101, {}},
                                    {0, lonForMetres(40), 100.2, {}}, {0, lonForMetres(60), 100, {}}};
-  TFixedSpeedModel speed(20);
-  readText(gpxText(points), &speed);
-  EXPECT_EQ(speed.watts, (std::vector<int>{110, 90, 100}));  // +5 %: ascent, -4 %: descent, -1 %: flat
-  EXPECT_EQ(speed.heights, (std::vector<double>{101, 100.2, 100}));
+  TMySpeedCalculator speed = roadSpeedModel();
+  const auto sequence = readText(gpxText(points), &speed);
+  const TGPXRawList& raw = *sequence->gpxRawList;
+  ASSERT_EQ(raw.size(), 4u);
+  // +5 %: the ascent power, -4 %: the descent power, -1 %: the flat power,
+  // each at the altitude the step reaches.
+  const struct {
+    double grade;
+    double height;
+    int watts;
+  } steps[] = {{5, 101, speed.defaultWattAscent},
+               {-4, 100.2, speed.defaultWattDescent},
+               {-1, 100, speed.defaultWattFlat}};
+  for (std::size_t i = 1; i < raw.size(); ++i) {
+    const auto& step = steps[i - 1];
+    const double expected = raw[i]->dist / metresPerSecond(speed, step.grade, step.height, step.watts);
+    EXPECT_NEAR(static_cast<double>(msBetween(raw[i - 1]->time, raw[i]->time)), expected * 1000, 1)
+        << i;
+  }
 }
 
 TEST_F(GpxReaderTest, UnrealisticSpeedIsRecomputed) {
   const std::vector<TGpxPoint> points = gpxLine(5, 20, 0.5);  // 144 km/h
   TLogCapture log;
-  TFixedSpeedModel speed(36);
+  TMySpeedCalculator speed = roadSpeedModel();
   const auto fixed = readText(gpxText(points), &speed);
   const TGPXRawList& raw = *fixed->gpxRawList;
   EXPECT_TRUE(log.contains("Recalc because of unrealistic speed: "));
   EXPECT_DOUBLE_EQ(secondsOf(raw.front()->time), 0);
-  EXPECT_NEAR(secondsOf(raw.back()->time), 4 * raw[1]->dist / 10, 0.002);
+  const double flat = metresPerSecond(speed, 0, 100, speed.defaultWattFlat);
+  EXPECT_NEAR(secondsOf(raw.back()->time), 4 * raw[1]->dist / flat, 0.002);
   // Without a speed model the times stay as written.
   const auto kept = readText(gpxText(points));
   EXPECT_DOUBLE_EQ(secondsOf(kept->gpxRawList->back()->time), 2);
@@ -198,11 +220,12 @@ TEST_F(GpxReaderTest, UnrealisticSpeedIsRecomputed) {
 TEST_F(GpxReaderTest, PointsSharingOneTimeAreTimedByTheSpeedModel) {
   std::vector<TGpxPoint> points = gpxLine(4, 20, 0);
   for (auto& p : points) p.seconds = 30;
-  TFixedSpeedModel speed(36);
+  TMySpeedCalculator speed = roadSpeedModel();
   const auto timed = readText(gpxText(points), &speed);
   ASSERT_EQ(timed->gpxRawList->size(), 4u);
+  const double flat = metresPerSecond(speed, 0, 100, speed.defaultWattFlat);
   EXPECT_NEAR(static_cast<double>(msBetween(timed->gpxRawList->front()->time, timed->gpxRawList->back()->time)),
-              timed->gpxRawList->back()->dist * 300, 3);
+              3 * timed->gpxRawList->back()->dist / flat * 1000, 3);
   // Without one the route keeps its points, untimed, and has no duration.
   const auto untimed = readText(gpxText(points));
   ASSERT_EQ(untimed->gpxRawList->size(), 4u);
@@ -222,6 +245,24 @@ TEST_F(GpxReaderTest, PausesAreCutToOneSecond) {
   withLegs.addLeg()->duration = 600;
   ASSERT_TRUE(read(withLegs, folder.path("route.gpx")));
   EXPECT_DOUBLE_EQ(secondsOf(withLegs.gpxRawList->back()->time), 31);
+}
+
+// Points 20 m apart, one second apart but with stops between them: once the
+// stops are cut the route is ridden at 72 km/h, so its times are made-up and
+// come from the speed model, as they would on reading the written track.
+TEST_F(GpxReaderTest, RouteTooFastOnceItsPausesAreCutTakesTheModelsTimes) {
+  std::vector<TGpxPoint> points;
+  for (int i = 0; i < 6; ++i) points.push_back({0, lonForMetres(20 * i), 100, i * 60.0});
+  TMySpeedCalculator speed = roadSpeedModel();
+  TLogCapture log;
+  const auto sequence = readText(gpxText(points), &speed);
+  EXPECT_TRUE(log.contains("Reduce because of pause"));
+  EXPECT_TRUE(log.contains("Recalc because of unrealistic speed"));
+  const QString written = folder.path("written.gpx");
+  sequence->gpxRawList->writeFile(written);
+  TSequence again;
+  ASSERT_TRUE(read(again, written, &speed));
+  EXPECT_EQ(secondsOfPoints(*again.gpxRawList), secondsOfPoints(*sequence->gpxRawList));
 }
 
 TEST_F(GpxReaderTest, KayakAndRowerRideOnTheFirstElevation) {
@@ -447,7 +488,7 @@ TEST_F(GpxReaderTest, RealTracksReadToTheirLength) {
     const QString file = validationFile("tracks/" + name);
     const double expected = haversineLength(file);
     ASSERT_GT(expected, 50);
-    TFixedSpeedModel speed(25);
+    TMySpeedCalculator speed = roadSpeedModel();
     TSequence sequence;
     ASSERT_TRUE(read(sequence, file, &speed, "Road", true));
     const TGPXRawList& raw = *sequence.gpxRawList;
@@ -468,13 +509,36 @@ TEST_F(GpxReaderTest, TrackWithByteOrderMarkAndOnlyAWaypoint) {
   EXPECT_TRUE(sequence.gpxList->empty());
 }
 
-TEST_F(GpxReaderTest, GlitchJumpIsDividedIntoBoundedParts) {
+// A jump longer than the densifying can close (thousands of parts) is a
+// receiver glitch, not road: it stays one step, so the track written from the
+// route reads back with the same points instead of growing on every read.
+TEST_F(GpxReaderTest, GlitchJumpTooLongToDensifyIsLeftAsItIs) {
   TLogCapture log;
   // A fix far away (5,500 km east) and back, between two ordinary points.
   const auto sequence = readText(gpxText({{45, 14, 300, 0}, {0, 0, 300, 1}, {45, 14.0002, 300, 2}}));
-  EXPECT_EQ(sequence->gpxRawList->size(), 2u * 10000 + 1);
-  EXPECT_TRUE(log.contains(" parts"));
+  EXPECT_EQ(sequence->gpxRawList->size(), 3u);
   EXPECT_TRUE(log.contains("Jump of "));
+  const QString written = folder.path("written.gpx");
+  sequence->gpxRawList->writeFile(written);
+  TSequence again;
+  ASSERT_TRUE(read(again, written));
+  EXPECT_EQ(again.gpxRawList->size(), 3u);
+  // Without times the jump takes the speed model's time, which is no pause
+  // to cut when the written track is read again.
+  std::vector<TGpxPoint> untimed = {{45, 14, 300, 0}, {45, 7, 300, 1}, {45, 14.0002, 300, 2}};
+  for (auto& p : untimed) p.seconds.reset();
+  TMySpeedCalculator speed = roadSpeedModel();
+  const auto invented = readText(gpxText(untimed), &speed);
+  invented->gpxRawList->writeFile(written);
+  TSequence reread;
+  ASSERT_TRUE(read(reread, written, &speed));
+  ASSERT_EQ(reread.gpxRawList->size(), 3u);
+  EXPECT_EQ(secondsOfPoints(*reread.gpxRawList), secondsOfPoints(*invented->gpxRawList));
+  // A jump that 10,000 parts of 20 m just close is still densified.
+  const auto near = readText(gpxText({{45, 14, 300, 0}, {45, 14.5, 300, 4000}}));
+  EXPECT_GT(near->gpxRawList->size(), 1000u);
+  for (std::size_t i = 1; i < near->gpxRawList->size(); ++i)
+    ASSERT_LE((*near->gpxRawList)[i]->dist, 24.0 + 1e-9) << i;
 }
 
 // A point at an elevation no road reaches counts as one without elevation,

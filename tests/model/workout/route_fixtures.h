@@ -1,12 +1,12 @@
 #pragma once
-// Builders for route tests: points, GPX texts, a speed model with a fixed
-// speed, and route files in a temporary folder.
+// Builders for route tests: points, GPX texts, the road rider's speed model,
+// and route files in a temporary folder.
 
 #include "foundation/date_time.h"
 #include "foundation/integer_utils.h"
 #include "model/workout/gpx_list.h"
 #include "model/workout/route_math.h"
-#include "model/workout/speed_model_port.h"
+#include "model/speed/my_speed_calculator.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,30 +21,20 @@
 #include <optional>
 #include <vector>
 
-// A speed model that rides every grade at one speed and notes what it was
-// asked.
-class TFixedSpeedModel : public TSpeedModelPort {
-public:
-  explicit TFixedSpeedModel(double kmh) : kmh_(kmh) {}
-  void setGradeHeight(double grade, double height) override {
-    grades.push_back(grade);
-    heights.push_back(height);
-  }
-  double getSpeedForWattRPM(int watt, int) override {
-    watts.push_back(watt);
-    return kmh_;
-  }
-  int defaultWattFlat() const override { return 100; }
-  int defaultWattAscent() const override { return 110; }
-  int defaultWattDescent() const override { return 90; }
+// The road rider's speed model (75 kg, 1.80 m, FTP 150), as the route
+// readers get it.
+inline TMySpeedCalculator roadSpeedModel() {
+  TMySpeedCalculator model;
+  model.setRider(750, 1800, true, false, false, 150);
+  model.setGradeHeight(0, 0);
+  return model;
+}
 
-  std::vector<double> grades;
-  std::vector<double> heights;
-  std::vector<int> watts;
-
-private:
-  double kmh_;
-};
+// Metres per second the model rides with watts on grade (%) at height (m).
+inline double metresPerSecond(TMySpeedCalculator model, double grade, double height, int watts) {
+  model.setGradeHeight(grade, height);
+  return model.getSpeedForWattRPM(watts, 80) / 3.6;
+}
 
 // 2026-01-10 10:00:00 UTC plus seconds.
 inline TDateTime routeTime(double seconds) {

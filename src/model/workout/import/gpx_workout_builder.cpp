@@ -7,7 +7,7 @@
 #include "foundation/translation.h"
 #include "model/rider/rider.h"
 #include "model/workout/exercise.h"
-#include "model/workout/speed_model_port.h"
+#include "model/speed/my_speed_calculator.h"
 #include "model/workout/workout_math.h"
 
 #include <QFileInfo>
@@ -42,7 +42,7 @@ QStringList withoutFile(const QStringList& candidates, const QString& file) {
 // Appends a route sequence with its one easy leg and reads the route; the
 // leg lasts as long as the route takes when it could be read.
 void addRouteSequence(TExercise& exercise, const QString& filename, bool allowOsMap,
-                      TSpeedModelPort* speedCalc, int smoothFactor, const QString& language) {
+                      TMySpeedCalculator* speedCalc, int smoothFactor, const QString& language) {
   TSequence& sequence = *exercise.addSequence();
   sequence.name = routeWorkoutsText();
   sequence.gpxFilename = filename;
@@ -61,7 +61,7 @@ void addRouteSequence(TExercise& exercise, const QString& filename, bool allowOs
 // ---- pure helpers --------------------------------------------------------------
 
 void TGpxWorkoutBuilder::fillForGPXExercise(TExercise& exercise, const QString& filename,
-                                            bool allowOsMap, TSpeedModelPort* speedCalc,
+                                            bool allowOsMap, TMySpeedCalculator* speedCalc,
                                             int smoothFactor, const QString& language) {
   exercise.smoothFactor = smoothFactor;
   exercise.filename.clear();
@@ -78,7 +78,7 @@ void TGpxWorkoutBuilder::fillForGPXExercise(TExercise& exercise, const QString& 
 }
 
 void TGpxWorkoutBuilder::addforGPXExercise(TExercise& exercise, const QString& filename,
-                                           bool allowOsMap, TSpeedModelPort* speedCalc,
+                                           bool allowOsMap, TMySpeedCalculator* speedCalc,
                                            int smoothFactor, const QString& language) {
   addRouteSequence(exercise, filename, allowOsMap, speedCalc, smoothFactor, language);
 }
@@ -151,8 +151,8 @@ void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuest
   ctx_.showHourglass();
   steps_.startImport();
 
-  std::unique_ptr<TSpeedModelPort> speedModel =
-      ctx_.createSpeedModel(speedRiderFor(ctx_.rider1(), ctx_.rider2(), files));
+  TMySpeedCalculator speedModel =
+      speedCalculatorFor(speedRiderFor(ctx_.rider1(), ctx_.rider2(), files));
 
   TExercise& exercise = ctx_.initEditorForNewExercise(true);
   exercise.importedExercise = true;
@@ -160,8 +160,7 @@ void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuest
   steps_.setSportTypeFromRider(exercise);
 
   const QStringList fileList = files.split('|');
-  if (!readRoutes(exercise, fileList, files, speedModel.get())) return;
-  speedModel.reset();  // needed only while the routes are read
+  if (!readRoutes(exercise, fileList, files, &speedModel)) return;
   nameRouteWorkout(exercise, fileList);
   ctx_.initSpeedCalculators();
   const TSequence* first = exercise.sequenceList.empty() ? nullptr : exercise.sequenceList[0].get();
@@ -217,7 +216,7 @@ void TGpxWorkoutBuilder::prepareRide(TExercise& exercise, const QStringList& fil
 }
 
 bool TGpxWorkoutBuilder::readRoutes(TExercise& exercise, const QStringList& fileList,
-                                    const QString& files, TSpeedModelPort* speedModel) {
+                                    const QString& files, TMySpeedCalculator* speedModel) {
   const bool allowOsMap = ctx_.mapsAllowed();
   const QString language = ctx_.uiLanguage();
   try {

@@ -13,7 +13,7 @@
 
 class TExercise;
 class TRider;
-class TSpeedModelPort;
+class TMySpeedCalculator;
 
 class TGpxWorkoutBuilder {
 public:
@@ -28,11 +28,11 @@ public:
   // Turns exercise into a route workout of the route file filename, reading
   // the route; raises what reading the route raises.
   static void fillForGPXExercise(TExercise& exercise, const QString& filename, bool allowOsMap,
-                                 TSpeedModelPort* speedCalc, int smoothFactor,
+                                 TMySpeedCalculator* speedCalc, int smoothFactor,
                                  const QString& language);
   // Appends a further route sequence for filename and reads its route.
   static void addforGPXExercise(TExercise& exercise, const QString& filename, bool allowOsMap,
-                                TSpeedModelPort* speedCalc, int smoothFactor,
+                                TMySpeedCalculator* speedCalc, int smoothFactor,
                                 const QString& language);
 
   // The speed model's rider: rider 1, else rider 2, else a 75 kg, 1.80 m
@@ -58,7 +58,7 @@ private:
   };
 
   bool readRoutes(TExercise& exercise, const QStringList& fileList, const QString& files,
-                  TSpeedModelPort* speedModel);
+                  TMySpeedCalculator* speedModel);
   // Name, comment, description and file name after the routes.
   void nameRouteWorkout(TExercise& exercise, const QStringList& fileList);
   // The ride set up: display, playlists, media beside the routes, route facts.

@@ -135,7 +135,7 @@ void markKeepingSimple(TExercise& exercise, bool ratioExercise, bool addFirstSeq
   exercise.importedExercise = true;
 }
 
-TSpeedModelPort& TRunSpeedModel::model() {
+TMySpeedCalculator& TRunSpeedModel::model() {
   if (model_) return *model_;
   if (!rider_) throw EJsonImport("no rider to convert distances");
   TSpeedRider values;
@@ -145,9 +145,7 @@ TSpeedModelPort& TRunSpeedModel::model() {
   values.mtb = rider_->typeStr == "MTB";
   values.tri = rider_->typeStr == "Triathlon";
   values.road = !values.mtb && !values.tri;
-  model_ = ctx_.createSpeedModel(values);
-  if (!model_) throw EJsonImport("no speed model to convert distances");
-  model_->setGradeHeight(0, 0);
+  model_ = speedCalculatorFor(values);
   return *model_;
 }
 
@@ -157,7 +155,7 @@ int TRunSpeedModel::wattsFor(double kmh) {
   // Beyond any rider: a speed not reached below this gets this power.
   constexpr int kMaxWatts = 5000;
   if (!(kmh > 0)) return 0;
-  TSpeedModelPort& speed = model();
+  TMySpeedCalculator& speed = model();
   int low = 0;
   int high = kMaxWatts;
   while (low < high) {

@@ -5,7 +5,7 @@
 // leg in watts and the speed model that turns distances into times.
 
 #include "model/workout/import/workout_import_context.h"
-#include "model/workout/speed_model_port.h"
+#include "model/speed/my_speed_calculator.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -92,13 +92,12 @@ bool isRunner(const TRider* rider);
 // workout flag (the readers whose download callers keep it).
 void markKeepingSimple(TExercise& exercise, bool ratioExercise, bool addFirstSequence);
 
-// A speed model for the rider of one reading run, made by the window on
-// first need with the rider's newest weight, height and FTP and bike kind,
-// on the flat at sea level.
+// A speed model for the rider of one reading run, made on first need with
+// the rider's newest weight, height and FTP and bike kind, on the flat at
+// sea level.
 class TRunSpeedModel {
 public:
-  TRunSpeedModel(IWorkoutImportContext& context, const TRider* rider)
-      : ctx_(context), rider_(rider) {}
+  explicit TRunSpeedModel(const TRider* rider) : rider_(rider) {}
   // Speed in km/h for watts at 80 rpm.
   double speedFor(int watts);
   // The least whole watts that reach kmh (the model's speeds rise with
@@ -106,11 +105,10 @@ public:
   int wattsFor(double kmh);
 
 private:
-  TSpeedModelPort& model();
+  TMySpeedCalculator& model();
 
-  IWorkoutImportContext& ctx_;
   const TRider* rider_;
-  std::unique_ptr<TSpeedModelPort> model_;
+  std::optional<TMySpeedCalculator> model_;
 };
 
 // Seconds to ride km at speed (km/h); raises on a speed of 0 or less.

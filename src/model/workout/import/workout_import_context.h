@@ -10,7 +10,7 @@
 // blocks: the window shows it later from its display timer.
 
 #include "foundation/date_time.h"
-#include "model/workout/speed_model_port.h"
+#include "model/speed/my_speed_calculator.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,6 +33,15 @@ struct TSpeedRider {
   int ftp = 150;
   bool operator==(const TSpeedRider&) const = default;
 };
+
+// The speed model of rider, on the flat at sea level (distances of routes
+// and of distance steps become times through it).
+inline TMySpeedCalculator speedCalculatorFor(const TSpeedRider& rider) {
+  TMySpeedCalculator calculator;
+  calculator.setRider(rider.weight, rider.height, rider.road, rider.tri, rider.mtb, rider.ftp);
+  calculator.setGradeHeight(0, 0);
+  return calculator;
+}
 
 class IWorkoutImportContext {
 public:
@@ -82,11 +91,6 @@ public:
   // The FTP values entered on the connections page; -1 when empty.
   virtual int ftp1() const = 0;
   virtual int ftp2() const = 0;
-
-  // A speed model of the power drivers set up for rider (distances of
-  // routes and of distance steps become times through it); the caller owns
-  // it.
-  virtual std::unique_ptr<TSpeedModelPort> createSpeedModel(const TSpeedRider& rider) = 0;
 
   // ---- settings --------------------------------------------------------------
   // The folder of the user's own workouts, as configured (may lack the

@@ -28,9 +28,9 @@ constexpr size_t kMaxLegs = 20000;
 
 // The state of one reading run.
 struct TWattRun {
-  TWattRun(TExercise& exercise, const TRider* rider, IWorkoutImportContext& context,
+  TWattRun(TExercise& exercise, const TRider* rider,
            const QString& path, int messageId, const char* messageText)
-      : exercise(exercise), rider(rider), speed(context, rider), path(path),
+      : exercise(exercise), rider(rider), speed(rider), path(path),
         messageId(messageId), messageText(messageText) {
     ftp = rider ? rider->getFTP(0) : 0;
     const int max = rider ? rider->getMaxBPM(0) : 0;
@@ -340,7 +340,7 @@ int TPlatformJsonReaders::importGarminJSON(TExercise& exercise, const QString& p
   return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);  // raises with the parser's message
     const QJsonArray steps = nameAndDescribe(exercise, *root);
-    TWattRun run(exercise, rider, ctx_, path, 2254,
+    TWattRun run(exercise, rider, path, 2254,
                  "For this Garmin-Training-File we can´t convert the following type into a "
                  "Zuduzi-Cycling-compatible info:");
     const TStepReader read = [&run](const QJsonObject& step) { return importGarminStep(run, step); };
@@ -491,7 +491,7 @@ int TPlatformJsonReaders::importFinalSurgeJSON(TExercise& exercise, const QStrin
   return runWattReader(exercise, path, mode, [&]() {
     if (!root) root = parseObject(text);
     const QJsonArray steps = nameAndDescribe(exercise, *root);
-    TWattRun run(exercise, rider, ctx_, path, 2688,
+    TWattRun run(exercise, rider, path, 2688,
                  "For this FinalSurge-Training-File we can´t convert the following type into a "
                  "Zuduzi-Cycling-compatible info:");
     const TStepReader read = [&run](const QJsonObject& step) {

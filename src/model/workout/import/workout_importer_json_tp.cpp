@@ -25,8 +25,8 @@ enum class TStepKind { None, Single, WarmCool, Repetition };
 
 // The state of one TrainingPeaks reading run.
 struct TTpRun {
-  TTpRun(TExercise& exercise, const TRider* rider, IWorkoutImportContext& context)
-      : exercise(exercise), rider(rider), speed(context, rider) {}
+  TTpRun(TExercise& exercise, const TRider* rider)
+      : exercise(exercise), rider(rider), speed(rider) {}
   TExercise& exercise;
   const TRider* rider;
   TRunSpeedModel speed;
@@ -220,7 +220,7 @@ int TPlatformJsonReaders::importTrainingPeaksJSON(TExercise& exercise, const QSt
     }
     markKeepingSimple(exercise, true, true);
     steps_.setSportTypeFromRider(exercise);
-    TTpRun run(exercise, rider, ctx_);
+    TTpRun run(exercise, rider);
     if (const std::optional<QString> title = textOf(root, "Title")) exercise.name = *title;
     run.isRun = textOf(root, "Type") == QString("Run");
     if (run.isRun) exercise.sportType = "Run";

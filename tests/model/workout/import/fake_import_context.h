@@ -61,9 +61,6 @@ public:
   bool simpleExercise = true;
   int freed = 0;
   int dropped = 0;
-  std::vector<TSpeedRider> speedRiders;  // one per speed model made
-  // Makes the speed models when set (else the fixed 18 km/h one).
-  std::function<std::unique_ptr<TSpeedModelPort>()> speedModelMaker;
 
   TRider& makeRider(int nr, const QString& typeStr, int ftp) {
     auto rider = std::make_unique<TRider>();
@@ -130,13 +127,6 @@ public:
   bool riderTicked(int riderNr) const override { return riderNr == 1 ? tick1 : tick2; }
   int ftp1() const override { return ftpEntry1; }
   int ftp2() const override { return ftpEntry2; }
-
-  // Rides every grade at 18 km/h.
-  std::unique_ptr<TSpeedModelPort> createSpeedModel(const TSpeedRider& rider) override {
-    speedRiders.push_back(rider);
-    if (speedModelMaker) return speedModelMaker();
-    return std::make_unique<TFixedSpeedModel>(18.0);
-  }
 
   QString myExerciseDirectory() const override { return exerciseDirectory; }
   QString supportAddress() const override { return support; }

@@ -54,13 +54,14 @@ TEST_F(GarminJson, TargetConversions) {
       {"Road", R"("durationType": "TIME", "durationValue": 60, "targetType": "POWER", "targetValue": 75, "targetValueType": "PERCENT")",
        "60:150/S"},
       {"Road", R"("durationType": "OPEN", "targetType": "OPEN")", "1800:110/XS"},
-      // Speeds become the watts the model needs: m/s and miles per hour.
+      // Speeds become the watts the road rider's model needs: m/s, miles and
+      // kilometres per hour.
       {"Road", R"("durationType": "TIME", "durationValue": 60, "targetType": "SPEED", "targetValue": 10)",
-       "60:250/XXL"},
+       "60:249/XXL"},
       {"Road", R"("durationType": "TIME", "durationValue": 60, "targetType": "SPEED", "targetValue": 20, "targetValueType": "MILE")",
-       "60:224/XL"},
+       "60:183/L"},
       {"Road", R"("durationType": "TIME", "durationValue": 60, "targetType": "SPEED", "targetValue": 36, "targetValueType": "KILOMETER")",
-       "60:250/XXL"},
+       "60:249/XXL"},
       {"Road", R"("durationType": "TIME", "durationValue": 60, "targetType": "POWER", "targetProgressionType": "RAMP", "targetValueLow": 100, "targetValueHigh": 200)",
        "60:100>200/XS"},
       {"Road", R"("durationType": "DISTANCE", "durationValue": 1, "durationValueType": "MILE", "targetType": "POWER", "targetValue": 250)",
@@ -80,7 +81,6 @@ TEST_F(GarminJson, TargetConversions) {
   };
   for (const auto& c : cases) {
     TFakeImportContext window;
-    window.speedModelMaker = ctx.speedModelMaker;
     window.makeRider(1, c.sport, c.sport == QString("Run") ? 300 : 200);
     TPlatformJsonReaders own(window);
     TExercise& exercise = window.newExercise();
@@ -137,9 +137,9 @@ TEST_F(GarminJson, RecognitionAndBrokenDocuments) {
       {R"({"workoutName": "Empty", "steps": []})", "Error in file /w/g.sptx: no ERG/MRC/ZWO-Data found."},
       {R"({"workoutName": "Bad", "steps": [{"type": "WorkoutStep", "durationType": "TIME", "durationValue": "ten"}]})",
        "Unknown Import-Format in /w/g.sptx|"},
-      // A speed target with no speed model to ride it (0 W) cannot last a distance.
+      // A distance at 0 W is ridden at next to no speed: too long to ride.
       {R"({"workoutName": "Zero", "steps": [{"type": "WorkoutStep", "durationType": "DISTANCE", "durationValue": 100, "targetType": "POWER", "targetValue": 0}]})",
-       "Unknown Import-Format in /w/g.sptx|no speed for a distance step"},
+       "Unknown Import-Format in /w/g.sptx|a leg of "},
   };
   for (const auto& c : cases) {
     ctx.infos.clear();
@@ -223,7 +223,7 @@ TEST_F(FinalSurgeJson, TargetsSecondaryTargetsAndDistances) {
        "200:250/XXL", 0, 0, 0},
       {finalSurgeStep(R"("durationType": "TIME", "durationValue": 60, "primaryTargetType": "SPEED",
           "primaryTargetValueLow": 5, "primaryTargetValueHigh": 10, "primaryTargetValueType": "METER")", "WorkoutRampStep"),
-       "60:125>250/S", 0, 0, 0},
+       "60:42>249/XS", 0, 0, 0},
       {finalSurgeStep(R"("durationType": "TIME", "durationValue": 60, "primaryTargetType": "POWER",
           "primaryTargetValueLow": 80, "primaryTargetValueHigh": 100, "primaryTargetValueType": "PERCENT")", "WorkoutRampStep"),
        "60:160>200/M", 0, 0, 0},

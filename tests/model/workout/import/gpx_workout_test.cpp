@@ -217,12 +217,32 @@ TEST(GpxSpeedRider, FromTheRiderOrTheDefaultAndMtbByFolder) {
             (TSpeedRider{750, 1800, false, true, false, 300}));
 }
 
-TEST_F(GpxWorkout, TheSpeedModelIsMadeForTheRiderOnce) {
-  const QString mtb = folder.path("MTB");
-  QDir().mkpath(mtb);
-  builder.readExerciseFromGPX(write("MTB/a.gpx") + "|" + write("b.gpx"), false);
-  ASSERT_NE(ctx.exercise(), nullptr);
-  EXPECT_EQ(ctx.speedRiders, (std::vector<TSpeedRider>{{750, 1800, false, false, true, 150}}));
+// Untimed routes are ridden at the pace of one speed model, made for the
+// rider of the first file's folder: the MTB rider is slower than the road
+// rider.
+TEST_F(GpxWorkout, UntimedRoutesTakeThePaceOfTheFirstFilesRider) {
+  std::vector<TGpxPoint> points = gpxLine(41, 100, 0);
+  for (TGpxPoint& p : points) p.seconds.reset();
+  const QByteArray untimed = gpxText(points).toUtf8();
+  QDir().mkpath(folder.path("MTB"));
+  const auto durationOf = [](const QString& files) {
+    TFakeGpxContext window;
+    TGpxWorkoutBuilder(window).readExerciseFromGPX(files, false);
+    return window.exercise() ? window.exercise()->getDuration() : -1.0;
+  };
+  const QString plain = write("b.gpx", untimed);
+  const double road = durationOf(write("a.gpx", untimed) + "|" + plain);
+  const double mtb = durationOf(write("MTB/a.gpx", untimed) + "|" + plain);
+  // Twice 4 km on the flat at 300 m with the rider's flat power, within 1 %.
+  const auto seconds = [](const TSpeedRider& rider) {
+    const TMySpeedCalculator model = speedCalculatorFor(rider);
+    return 8000 / metresPerSecond(model, 0, 300, model.defaultWattFlat);
+  };
+  const double roadSeconds = seconds({});
+  const double mtbSeconds = seconds({750, 1800, false, false, true, 150});
+  EXPECT_NEAR(road, roadSeconds, roadSeconds / 100);
+  EXPECT_NEAR(mtb, mtbSeconds, mtbSeconds / 100);
+  EXPECT_GT(mtb, road + 60);
 }
 
 TEST_F(GpxWorkout, ARunnerRidesTheRouteAt75Percent) {

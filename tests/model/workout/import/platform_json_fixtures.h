@@ -1,33 +1,25 @@
 #pragma once
-// Small workouts shaped like each platform's real JSON, a speed model whose
-// speed rises with power, and the set-up the platform reader tests share.
+// Small workouts shaped like each platform's real JSON, the times of the
+// riders' speed model, and the set-up the platform reader tests share.
 
 #include "import_test_support.h"
 #include "model/workout/import/platform_json_readers.h"
 #include "model/workout/import/workout_importer.h"
-#include "model/workout/speed_model_port.h"
+
+#include "foundation/integer_utils.h"
 
 #include <memory>
 
-// 0.144 km/h per watt: 250 W ride 36 km/h, 200 W 28.8 km/h.
-class TLinearSpeedModel : public TSpeedModelPort {
-public:
-  void setGradeHeight(double grade, double height) override {
-    gradeSet = grade;
-    heightSet = height;
-  }
-  double getSpeedForWattRPM(int watt, int) override { return watt * 0.144; }
-  int defaultWattFlat() const override { return 100; }
-  int defaultWattAscent() const override { return 110; }
-  int defaultWattDescent() const override { return 90; }
-  double gradeSet = -1;
-  double heightSet = -1;
-};
+// Seconds a road rider (75 kg, 1.80 m) with ftp takes for km with watts:
+// the readers' speed model on the flat at sea level.
+inline int roadSeconds(int ftp, double km, int watts) {
+  const TMySpeedCalculator model = speedCalculatorFor({750, 1800, true, false, false, ftp});
+  return TIntegerUtils::roundEven(km * 3600.0 / model.getSpeedForWattRPM(watts, 80));
+}
 
 class PlatformJson : public ::testing::Test {
 protected:
   void SetUp() override {
-    ctx.speedModelMaker = [] { return std::make_unique<TLinearSpeedModel>(); };
     ctx.importDate = TDateTimeUtils::encodeDate(2026, 3, 14);
   }
   // A new empty current workout, as the dispatcher hands the readers.
@@ -130,8 +122,9 @@ inline const char* const kGarmin = R"({
      "durationType": "OPEN", "targetType": "HEART_RATE", "targetValue": 126}
   ]
 })";
+// The road rider's model rides the 5 km at 200 W in 541 s.
 inline const char* const kGarminStructure =
-    "600:100>150/XS | 300:150/S 120:110/XS x4 | 625:200/L 1800:70/XS";
+    "600:100>150/XS | 300:150/S 120:110/XS x4 | 541:200/L 1800:70/XS";
 
 // FinalSurge workout (rider FTP 200) with a nested repeat and a ramp step.
 inline const char* const kFinalSurge = R"({

@@ -34,11 +34,8 @@ TEST_F(TrainingPeaksJson, BikeStructureRepeatsDistanceAndShaping) {
   EXPECT_EQ(exercise.sequenceList[0]->legList[0]->comment, "Warm up");
   EXPECT_EQ(exercise.sequenceList[0]->legList[0]->rpm, 90);
   EXPECT_EQ(exercise.sequenceList[2]->legList[0]->comment, "Active Tempo km");
-  // The kilometre at 250 W: the model rides 36 km/h, set up for this rider.
-  ASSERT_EQ(ctx.speedRiders.size(), 1u);
-  EXPECT_EQ(ctx.speedRiders[0].ftp, 250);
-  EXPECT_EQ(ctx.speedRiders[0].weight, 750);
-  EXPECT_TRUE(ctx.speedRiders[0].road);
+  // The kilometre at 250 W, ridden by this rider's speed model.
+  EXPECT_EQ(exercise.sequenceList[2]->legList[0]->duration, roadSeconds(250, 1, 250));
   EXPECT_TRUE(exercise.ratioExercise);
   EXPECT_TRUE(exercise.importedExercise);
   EXPECT_EQ(exercise.maxLevelRatioDisplay, 120);
@@ -73,7 +70,6 @@ TEST_F(TrainingPeaksJson, RunDistancesFollowThePaceAndHeartRateTargets) {
   EXPECT_EQ(heart.bpmMin, 85);
   EXPECT_EQ(heart.bpmMax, 85);
   EXPECT_TRUE(exercise.bpmErg);
-  EXPECT_TRUE(ctx.speedRiders.empty());
 }
 
 TEST_F(TrainingPeaksJson, LengthUnitsOfDistances) {
@@ -86,13 +82,12 @@ TEST_F(TrainingPeaksJson, LengthUnitsOfDistances) {
   } cases[] = {
       {"Road", "Mile", 1, 100, 161},         // 1609.73 m at 36 km/h
       {"Road", "Yard", 1000, 100, 91},       // 914.4 m
-      {"Road", "Kilometer", 2, 50, 400},     // 125 W ride 18 km/h
+      {"Road", "Kilometer", 2, 50, 258},     // 125 W ride 27.9 km/h
       {"Road", "Minute", 7, 50, 7},          // not a distance: the value in seconds
       {"Rower", "Meter", 1000, 120, 120},    // other sports: metres times percent
   };
   for (const auto& c : cases) {
     TFakeImportContext window;
-    window.speedModelMaker = ctx.speedModelMaker;
     window.makeRider(1, c.sport, 250);
     TPlatformJsonReaders own(window);
     const QString doc = QString(R"({"Structure": [{"Length": {"Unit": "Repetition", "Value": 1},
@@ -193,10 +188,10 @@ TEST_F(TrainingPeaksJson, FailuresAndTheirMessages) {
        "Unknown Import-Format in /w/f.sptx|'Length' is missing|"},
       {R"({"Structure": [{"Length": {"Unit": "Second", "Value": "sixty"},
           "IntensityTarget": {"Unit": "PercentOfFtp", "Value": 50}}]})", "Road", "Unknown Import-Format in /w/f.sptx|"},
-      // A distance at 0 % has no speed to ride it with.
+      // A distance at 0 % is ridden at next to no speed: too long to ride.
       {R"({"Structure": [{"Length": {"Unit": "Meter", "Value": 500},
           "IntensityTarget": {"Unit": "PercentOfFtp", "Value": 0}}]})", "Road",
-       "Unknown Import-Format in /w/f.sptx|no speed for a distance step|"},
+       "Unknown Import-Format in /w/f.sptx|a leg of "},
       {R"({"Type": "Run", "Structure": [{"Length": {"Unit": "Meter", "Value": 500},
           "IntensityTarget": {"Unit": "PercentOfThresholdSpeed", "Value": 0}}]})", "Run",
        "Unknown Import-Format in /w/f.sptx|no pace for a distance step|"},
@@ -209,7 +204,6 @@ TEST_F(TrainingPeaksJson, FailuresAndTheirMessages) {
   };
   for (const auto& c : cases) {
     TFakeImportContext window;
-    window.speedModelMaker = ctx.speedModelMaker;
     window.makeRider(1, c.sport, 250);
     TPlatformJsonReaders own(window);
     for (int mode : {0, 2, -2}) {

@@ -1,4 +1,4 @@
-#include "devices/my_speed_calculator.h"
+#include "model/speed/my_speed_calculator.h"
 #include "foundation/integer_utils.h"
 
 #include <cmath>

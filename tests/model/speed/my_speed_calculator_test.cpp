@@ -2,7 +2,7 @@
 // flat, uphill, downhill and at altitude, and speed-for-power as the inverse
 // of power-for-speed.
 
-#include "devices/my_speed_calculator.h"
+#include "model/speed/my_speed_calculator.h"
 
 #include <gtest/gtest.h>
 

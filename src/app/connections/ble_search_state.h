@@ -1,0 +1,69 @@
+#pragma once
+// The device connections' bookkeeping of searches and reconnects: how many
+// devices of each kind a search still waits for (a negative count is read as
+// none), which kinds a search looks for, the slots' last connection times,
+// the reconnect list and the reconnect-all retries. The connections read and
+// set it from any thread; counters and flags are atomic, lists and texts are
+// guarded.
+//
+// The Bluetooth manager keeps what its scans filter with (the service UUIDs
+// of a search, the skip lists, the Wahoo and click-remote filters) and the
+// reconnect counters the drivers count; this state reaches its UUID list
+// through the manager it is made for.
+
+#include "devices/guarded.h"
+#include "devices/my_bluetooth_manager.h"
+#include "foundation/date_time.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <atomic>
+
+class TBleSearchState {
+public:
+  // The manager must outlive the state.
+  explicit TBleSearchState(TMyBluetoothManager& manager) : manager_(manager) {}
+  TBleSearchState(const TBleSearchState&) = delete;
+  TBleSearchState& operator=(const TBleSearchState&) = delete;
+
+  // Counters, retries and the reconnect list to 0, the search's UUIDs gone.
+  void resetSearchNumbers();
+  // The counters summed as they are.
+  int remainSearchNumber() const;
+  // Negative search counters become 0 first. The sum, or trainer/power/hr/
+  // rpm/core/shimano/click/trainred/moxy.
+  QString getSearchNumbersAsString(bool sumOnly);
+  // The search no longer looks for the service; the retries start anew.
+  void removeDiscoverDeviceType(const QUuid& bluetoothLEDeviceType);
+
+  TGuarded<QUuid> lastReconnectUUID;
+  TGuardedStringList bleReconnectList;
+  std::atomic<int> searchBPMDevices{0}, searchRPMDevices{0}, searchCoreDevices{0},
+      searchShimanoDevices{0}, searchZwiftClickDevices{0}, searchTrainRedDevices{0},
+      searchMoxyDevices{0}, searchPowerDevices{0}, searchPowerDevicesFTMS{0},
+      searchTrainerDevicesStandard{0}, searchTrainerDevicesTacx{0}, searchTrainerDevicesWahoo{0},
+      searchTrainerDevicesCycleOps{0}, searchTrainerDevicesBkool{0};
+  // Times of the slots' last connections.
+  std::atomic<TDateTime> bpm1LastCon{0}, bpm2LastCon{0}, rpm1LastCon{0}, rpm2LastCon{0},
+      rpm1IILastCon{0}, rpm2IILastCon{0}, power1LastCon{0}, power2LastCon{0}, power1IILastCon{0},
+      power2IILastCon{0};
+  std::atomic<int> reconnectAllRetries{0};
+  std::atomic<int> maxReconnectAllRetries{6};
+  std::atomic<bool> repeatSearchWahooTrainer{false};
+  std::atomic<bool> searchFitnessMachinePowerMeter{false}, searchCyclingPWPowerMeter{false},
+      searchFTMSTrainer{false}, searchOtherTrainer{false}, searchRPM{false}, searchCore{false},
+      searchTreadmill{false}, searchShimano{false};
+  std::atomic<bool> searchTrainRed{false}, searchMoxy{false};
+  std::atomic<bool> processNewDeviceRunning{false};
+  std::atomic<bool> fromSearch{false};
+  std::atomic<int> searchBluetoothLEDeviceTypeIndex{0};
+  TGuarded<QString> lastDeviceIdentifier;
+
+private:
+  // The fourteen search counters.
+  std::array<std::atomic<int>*, 14> searchCounters();
+
+  TMyBluetoothManager& manager_;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The pictures beside the laps grid, prepared from a copy of the training
+// (so the ride's sensor thread is not held up): the chart, and the two zone
+// pictures with their legends, sized for the grid's height.
+
+#include "app/history/training_chart.h"
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+
+class TTraining;
+
+struct TTrainingPicturesSize {
+  int gridHeight = 400;
+  int chartWidth = 600;        // the chart beside the zone pictures
+  int chartWidthAlone = 900;   // the chart over the zone pictures' place too
+  int compressedWidth = 0, compressedHeight = 0;  // the exercise image
+  bool hideZones = false;
+  double infoLabelWidth = 300, infoFontSize = 12;
+  double legFontSize = 14, nextFontSize = 12;
+};
+
+struct TTrainingPictures {
+  QImage chart;
+  QImage bpmZones, wattZones;  // null when not drawn
+  int bpmTop = 0, wattTop = 0;  // the heart-rate picture at the grid's top, power at its bottom
+  QString bpmInfo, wattInfo;
+  // The display-option boxes 1 to 7 (power, balance, cadence, core, heart rate, climb, SmO²):
+  // enabled exactly when the channel has values.
+  std::array<bool, kChartChannelCount> available{};
+};
+
+class TTrainingCharts {
+public:
+  TTrainingCharts() = delete;
+
+  static TTrainingPictures prepare(const TTraining& training, const TChartOptions& options,
+                                   const TTrainingPicturesSize& size);
+  // The chart's place when there is nothing to show: a dark picture with
+  // the hint how to open a training or a workout.
+  static QImage emptyState(int width, int height);
+};

@@ -1,0 +1,426 @@
+#include "app/history/training_store.h"
+
+#include "app/shell/answer_router.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "foundation/translation.h"
+#include "model/rider/rider.h"
+#include "model/training/gpx_track_parts.h"
+#include "model/training/training.h"
+#include "model/training/training_upload_list.h"
+#include "model/workout/exercise.h"
+#include "model/workout/workout_math.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+namespace {
+
+constexpr qint64 kLongEnough = 10000;  // ms a training must exceed to be stored
+
+QString withDelimiter(const QString& folder) {
+  return folder.endsWith('/') || folder.endsWith('\\') ? folder : folder + "/";
+}
+
+QString riderLabel(const TRider* rider, int index) {
+  const QString name = rider ? rider->name : QString();
+  return name.isEmpty() ? (index == 0 ? " Rider 1" : " Rider 2") : " " + name;
+}
+
+QString bool2(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// Extra FIT file for Garmin: bit 3 of the rider's platforms.
+bool garminOf(const TRider* rider) { return rider && (rider->useTrainingDataPlatform & 0x8) != 0; }
+
+}  // namespace
+
+TTrainingStore::TTrainingStore(ITrainingStoreWindow& window, TTrainingUploadList& uploads,
+                               TClock clock)
+    : window(window), uploads(uploads), clock(std::move(clock)) {
+  if (!this->clock) this->clock = [] { return QDateTime::currentDateTime(); };
+}
+
+bool TTrainingStore::worthStoring(const TTraining* training) {
+  if (training == nullptr) return false;
+  TTrainingGuard guard(training->mutex());
+  return training->durationBrutto > kLongEnough || training->durationNetto > kLongEnough;
+}
+
+bool TTrainingStore::takesPart(int index) const {
+  return riders[index].set && riders[index].training != nullptr;
+}
+
+// One rule for rider 2 everywhere (offering his panel, not sending rider 1's
+// profile): his training counts when it lasted more than 10,000 ms. The
+// gross duration is never shorter than the net one.
+bool TTrainingStore::rider2Follows() const {
+  return takesPart(1) && worthStoring(riders[1].training.get());
+}
+
+QString TTrainingStore::timeStamp(const QDateTime& now) {
+  QString text = now.toString("yyyy-MM-dd hh:mm:ss.zzz").left(16);
+  text.remove(':').remove('-');
+  return text.replace(' ', '_');
+}
+
+QString TTrainingStore::proposedName(int riderIndex, const QString& folder) const {
+  const TRider* rider = riders[riderIndex].rider;
+  QString workout;
+  if (const TTraining* training = riders[riderIndex].training.get()) {
+    TTrainingGuard guard(training->mutex());
+    workout = training->exercise;
+  }
+  QString base = TStringUtils::getStringForFilename(rider ? rider->name : QString()) + "-" +
+                 timeStamp(clock()) + "-" + TStringUtils::getStringForFilename(workout) +
+                 "-Training";
+  base.replace(' ', '_');
+  const QDir dir(folder);
+  QString name = base + ".sptt";
+  for (int n = 2; dir.exists(name); ++n) name = base + "_" + QString::number(n) + ".sptt";
+  return name;
+}
+
+void TTrainingStore::openPanel(int index, const QString& folder) {
+  TTraining& training = *riders[index].training;
+  {
+    TTrainingGuard guard(training.mutex());
+    mlog::info(QString("store for trainingRider%1: %2 %3")
+                   .arg(index + 1)
+                   .arg(training.durationBrutto)
+                   .arg(training.durationNetto));
+  }
+  skipDisplayTraining = true;
+  lastFolder = folder;
+  TSaveOpenRequest request;
+  request.title = (index == 0 ? translation::get(4014, "Save Training for")
+                              : translation::get(4015, "Save Training for")) +
+                  riderLabel(riders[index].rider, index);
+  request.folder = folder;
+  request.proposedName = proposedName(index, folder);
+  request.okCode = request.cancelCode = index == 0 ? kStoreRider1 : kStoreRider2;
+  window.showSaveOpen(request);
+}
+
+void TTrainingStore::storeTrainings() {
+  mlog::info("store Training");
+  if (currentFolders) folders = currentFolders();
+  uploads.clear();
+  finishStoreTrainings = false;
+  storeExercise();
+  if (inCompressedView) {
+    skipDisplayTraining = true;
+    window.leaveCompressedView();
+    skipDisplayTraining = false;
+  }
+  for (int index = 0; index < 2; ++index) {
+    if (!takesPart(index) || exercise == nullptr) continue;
+    TTraining& training = *riders[index].training;
+    TTrainingGuard guard(training.mutex());
+    if (!training.finishedGPX || training.trainerDeviceID.isEmpty() ||
+        !worthStoring(&training) ||
+        (exercise->sendResultTo.isEmpty() && exercise->leaderboard.isEmpty()))
+      continue;
+    const bool changedDifficulty = training.minGPXRatio != -1 || training.maxGPXRatio != -1;
+    if (!(exercise->sendOnlyRatio100Results && changedDifficulty))
+      training.sendResultTo = exercise->sendResultTo;
+    training.leaderboard = exercise->leaderboard;
+  }
+  const bool first = takesPart(0) && worthStoring(riders[0].training.get());
+  const bool second = rider2Follows();
+  if (!first && !second) {
+    storeCurSeqNr = storeCurGPXZoom = -1;
+    for (int index = 0; index < 2; ++index) {
+      const QString prefix = QString("nothing to store for trainingRider%1: ").arg(index + 1);
+      if (!takesPart(index)) {
+        mlog::info(prefix + "not active");
+        continue;
+      }
+      const TTraining& training = *riders[index].training;
+      TTrainingGuard guard(training.mutex());
+      mlog::info(prefix + QString::number(training.durationBrutto) + " " +
+                 QString::number(training.durationNetto));
+    }
+    // Nothing to store is a finished run too: the upload step must not wait.
+    finishStoreTrainings = true;
+    return;
+  }
+  QDir().mkpath(folders.trainings);
+  openPanel(first ? 0 : 1, folders.trainings);
+}
+
+void TTrainingStore::storeExercise() {
+  try {
+    if (exercise == nullptr) {
+      mlog::info("exercise not stored: nil");
+      return;
+    }
+    const bool imported = exercise->importedExercise && !exercise->filename.isEmpty();
+    if (!imported && !(!simpleExercise && editorSaveEnabled)) {
+      mlog::info("exercise not stored: " + bool2(exercise->importedExercise) + " " +
+                 exercise->filename + " playlist " + bool2(simpleExercise) + " " +
+                 bool2(editorSaveEnabled));
+      return;
+    }
+    mlog::info("storeExercise");
+    if (exercise->filename.isEmpty()) {
+      // A file-safe name that overwrites no other workout of the folder.
+      const QString folder = withDelimiter(folders.ownWorkouts);
+      const QString base = folder + TStringUtils::getStringForFilenameX(exercise->name);
+      QString name = base + ".sptx";
+      for (int n = 2; QFile::exists(name); ++n) name = base + "_" + QString::number(n) + ".sptx";
+      exercise->filename = name;
+      for (const TStoreRider& entry : riders)
+        if (entry.training) {
+          TTrainingGuard guard(entry.training->mutex());
+          entry.training->exerciseFilename = name;
+        }
+    }
+    window.saveExercise(*exercise);
+  } catch (const std::exception& e) {
+    mlog::info(QString("storeTrainings-Error to store exercise: ") + e.what());
+  }
+}
+
+void TTrainingStore::updateRiderAchievement(TRider* rider, TTraining& training, bool sendProfile,
+                                            bool skipWithoutDistance) {
+  if (rider == nullptr) return;
+  double distance = 0;
+  qint64 netto = 0;
+  {
+    TTrainingGuard guard(training.mutex());
+    if (skipWithoutDistance && training.distance == 0 && !training.wattDeviceID.isEmpty()) return;
+    distance = training.distance;
+    netto = training.durationNetto;
+  }
+  TRiderAchievement* entry = rider->achievementList.getRiderAchievement(clock().date().year());
+  entry->meter += roundEven(distance);
+  entry->duration += roundEven(netto / 1000.0);
+  entry->workouts += 1;
+  window.saveConnections();
+  if (sendProfile) window.sendRiderXML(*rider);
+}
+
+void TTrainingStore::writeResumeKeys(const TTraining& training) {
+  if (storeCurSeqNr < 0) return;
+  QString workout = training.exerciseFilename;
+  // The warm-up variant has one sequence more than the plain route workout.
+  if (!training.exerciseOriginalFilename.isEmpty() &&
+      training.exerciseOriginalFilename != training.exerciseFilename) {
+    workout = training.exerciseOriginalFilename;
+    storeCurSeqNr -= 1;
+  }
+  std::map<QString, QString> keys{{"GPXWorkout", workout},
+                                  {"GPXWorkoutName", training.exercise},
+                                  {"GPXWorkoutSeq", QString::number(storeCurSeqNr)},
+                                  {"GPXWorkoutGPX", QString::number(storeCurGPXZoom)}};
+  if (exercise != nullptr) keys["GPXWorkoutSmooth"] = QString::number(exercise->smoothFactor);
+  storeCurSeqNr = storeCurGPXZoom = -1;
+  window.saveConfigKeys(keys);
+}
+
+void TTrainingStore::saveOk(int code, const QString& folder, const QString& typedName) {
+  if (code == kStoreRider1 || code == kStoreRider2) {
+    try {
+      storeRiderTraining(code == kStoreRider1 ? 0 : 1, folder, typedName);
+    } catch (const std::exception& e) {
+      // The chain must come to its end whatever failed on the way.
+      mlog::error(QString("Store Training-Results(%1): ").arg(code) + e.what());
+      inStoreProcess = false;
+      skipDisplayTraining = false;
+      finishStoreTrainings = true;
+    }
+    return;
+  }
+  if (code != kStoreLoaded || !loadedTraining) return;
+  if (currentFolders) folders = currentFolders();
+  TTraining& training = *loadedTraining;
+  TTrainingGuard guard(training.mutex());
+  TRider* rider = findRider ? findRider(training.riderID) : nullptr;
+  const bool wasStored = training.isStored;
+  QString name = withDelimiter(folder) + typedName;
+  if (!name.toLower().endsWith(".sptt")) name += ".sptt";
+  training.filename = name;
+  try {
+    training.save(name, training.myFormatSettings, !wasStored, garminOf(rider), majorVersion,
+                  minorVersion, -1, folders.appPath, folders.programData, folders.externalDevice1,
+                  folders.externalDevice2);
+  } catch (const std::exception& e) {
+    mlog::error(QString("Store Training-Results(21): ") + e.what());
+    return;
+  }
+  if (!wasStored && rider && rider->useTrainingDataPlatform > 0)
+    uploads.addTraining(loadedTraining, *rider);
+}
+
+void TTrainingStore::storeRiderTraining(int index, const QString& folder, const QString& typedName) {
+  const std::shared_ptr<TTraining> shared = riders[index].training;
+  if (!shared) {
+    finishStoreTrainings = true;
+    return;
+  }
+  TTraining& training = *shared;
+  TRider* rider = riders[index].rider;
+  lastFolder = folder;
+  inStoreProcess = true;
+  QString name = typedName.trimmed().isEmpty()
+                     ? withDelimiter(folders.trainings) + "XXXX_" +
+                           QString::number(QRandomGenerator::global()->bounded(1000)) + ".sptt"
+                     : withDelimiter(folder) + typedName;
+  if (!name.toLower().endsWith(".sptt")) name += ".sptt";
+  bool saved = false;
+  {
+    TTrainingGuard guard(training.mutex());
+    training.filename = name;
+    try {
+      training.save(name, training.myFormatSettings, true, garminOf(rider), majorVersion,
+                    minorVersion, rider ? rider->fitProductId : -1, folders.appPath,
+                    folders.programData, folders.externalDevice1, folders.externalDevice2);
+      saved = training.isStored;
+    } catch (const std::exception& e) {
+      // The journal stays: the ride can still be recovered at the next start.
+      mlog::error(QString("Store Training-Results(%1): ").arg(index + 7) + e.what());
+    }
+    mlog::info(QString("Stored for Rider %1: ").arg(index + 1) + name);
+    inStoreProcess = false;
+    writeResumeKeys(training);
+    if (saved && training.gpxValueListList && !training.gpxValueListList->empty()) {
+      mlog::info("Check for GPX-file");
+      training.gpxValueListList->save(name, training.myFormatSettings);
+    }
+  }
+  loadedTraining = shared;
+  mlog::info("Check for Rider Achievement");
+  updateRiderAchievement(rider, training, index == 1 || !rider2Follows(), false);
+  window.showTrainingsTab();
+  skipDisplayTraining = false;
+  mlog::info("Display training after save");
+  window.displayTraining(&training, true, index == 0 ? "R" : "S", true, true);
+  mlog::info(QString("Check for training-upload(%1): ").arg(index + 1) + bool2(riders[index].set) +
+             " " + bool2(rider != nullptr) + " " + name + " " +
+             QString::number(rider ? rider->useTrainingDataPlatform : 0) + " " + bool2(saved));
+  bool carriesResult = false;
+  {
+    TTrainingGuard guard(training.mutex());
+    carriesResult = !training.sendResultTo.isEmpty() || !training.leaderboard.isEmpty();
+  }
+  if (riders[index].set && rider && saved && (rider->useTrainingDataPlatform > 0 || carriesResult))
+    uploads.addTraining(shared, *rider);
+  if (saved && askFtp(index, training)) return;
+  if (index == 0)
+    rider2OrFinish(folder);
+  else
+    finishStoreTrainings = true;
+}
+
+bool TTrainingStore::askFtp(int index, TTraining& training) {
+  const TFtpTestResult result = TFtpTestEstimate::of(training);
+  if (result.estimate <= 0) return false;
+  bool isRun = false;
+  {
+    TTrainingGuard guard(training.mutex());
+    isRun = training.sportType.toLower() == "run";
+  }
+  mlog::info("create modalResultObject for Training as ftp is " + QString::number(result.estimate));
+  const QString name = riders[index].rider ? riders[index].rider->name : QString();
+  const QString value = isRun ? TStringUtils::getInMinSecs(result.estimate)
+                              : QString::number(result.estimate);
+  const QString text = name + ", " +
+                       (isRun ? translation::get(3130, "you personal FTPa is")
+                              : translation::get(3028, "you personal FTP is")) +
+                       " " + value + ". " +
+                       translation::get(3029, "Should I add this info in your profile?");
+  const int code = result.hasRecord() ? (index == 0 ? kFtpListRider1 : kFtpListRider2)
+                                      : (index == 0 ? kFtpRider1 : kFtpRider2);
+  window.showQuestion(text, code, code, std::make_shared<TFtpTestResult>(result));
+  return true;
+}
+
+void TTrainingStore::rider2OrFinish(const QString& folder) {
+  if (rider2Follows())
+    openPanel(1, folder);
+  else
+    finishStoreTrainings = true;
+}
+
+void TTrainingStore::saveCancel(int code, const QString& folder, const QString& proposedName) {
+  if (code != kStoreRider1 && code != kStoreRider2) return;
+  const int index = code == kStoreRider1 ? 0 : 1;
+  const std::shared_ptr<TTraining> shared = riders[index].training;
+  if (!shared) {
+    finishStoreTrainings = true;
+    return;
+  }
+  storeCurSeqNr = storeCurGPXZoom = -1;
+  loadedTraining = shared;
+  {
+    TTrainingGuard guard(shared->mutex());
+    shared->filename = withDelimiter(folder) + proposedName;  // the file is not written
+  }
+  updateRiderAchievement(riders[index].rider, *shared, index == 1 || !rider2Follows(), true);
+  window.showTrainingsTab();
+  skipDisplayTraining = false;
+  mlog::info("Display training after cancelling save");
+  window.displayTraining(shared.get(), true, index == 0 ? "P" : "Q", false, false);
+  shared->deleteCrashFile();
+  window.afterCancelledSave(*shared);
+  if (index == 0)
+    rider2OrFinish(withDelimiter(folders.trainings));
+  else
+    finishStoreTrainings = true;
+}
+
+void TTrainingStore::takeFtp(int index, const TFtpTestResult& result) {
+  TRider* rider = riders[index].rider;
+  bool isRun = false;
+  if (const TTraining* training = riders[index].training.get()) {
+    TTrainingGuard guard(training->mutex());
+    isRun = training->sportType.toLower() == "run";
+  }
+  window.applyFtp(index, result.estimate, isRun);
+  const std::vector<int>& r = result.record;
+  if (rider != nullptr && r.size() >= 6) {
+    if (r[1] == 1 && r[2] == 1) {  // a VO2 test: only the 20-second power
+      rider->best20sec = r[3];
+    } else if (r[1] != 1) {
+      rider->best20min = r[2];
+      rider->best5min = r[3];
+      rider->best1min = r[4];
+      rider->best5sec = r[5];
+    } else {
+      rider->best20min = r[2];
+      rider->best4min = r[3];
+      if (rider->best5min < 1 || rider->best4min < rider->best5min)
+        rider->best5min = roundEven(r[3] * 0.92);
+      rider->best20sec = r[4];
+      // The 5-second power is only ever raised.
+      if (rider->best5sec < r[5]) rider->best5sec = r[5];
+    }
+  }
+  window.saveConnections();
+}
+
+void TTrainingStore::answerFtp(int code, bool yes, const std::any& object) {
+  const int index = code == kFtpRider1 || code == kFtpListRider1 ? 0 : 1;
+  if (yes) {
+    const auto* result = std::any_cast<std::shared_ptr<TFtpTestResult>>(&object);
+    if (result != nullptr && *result) {
+      const int number = code == kFtpRider1 ? 55 : code == kFtpRider2 ? 56 : code == kFtpListRider1 ? 57 : 58;
+      takeFtp(index, **result);
+      mlog::info(QString("ModalResultObject (%1)").arg(number));
+    }
+  } else {
+    mlog::info("ModalResultObject (32)");
+  }
+  if (index == 0)
+    rider2OrFinish(withDelimiter(lastFolder.isEmpty() ? folders.trainings : lastFolder));
+  else
+    finishStoreTrainings = true;
+}
+
+void TTrainingStore::registerAnswers(TAnswerRouter& router) {
+  for (int code : {kFtpRider1, kFtpRider2, kFtpListRider1, kFtpListRider2}) {
+    router.setYes(code, [this, code](TAnswer& answer) { answerFtp(code, true, answer.object); });
+    router.setNo(code, [this, code](TAnswer& answer) { answerFtp(code, false, answer.object); });
+  }
+}

@@ -1,0 +1,98 @@
+#include "app/library/exercise_grid.h"
+
+#include "app/library/exercise_library.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "foundation/translation.h"
+#include "model/workout/exercise.h"
+#include "ui/grid_model.h"
+
+namespace {
+
+QString contentToken(const TDisplayExercise& entry) {
+  if (entry.hasAudioEntry() && entry.hasVideoEntry()) return QStringLiteral("/C:4");
+  if (entry.hasVideoEntry()) return QStringLiteral("/C:3");
+  if (entry.hasAudioEntry()) return QStringLiteral("/C:2");
+  return QStringLiteral("/C:1");
+}
+
+QString mediaPicture(const TDisplayExerciseBase& variant) {
+  if (variant.containsAudio && variant.containsVideo) return QStringLiteral("ContentAudioVideo");
+  if (variant.containsVideo) return QStringLiteral("ContentVideo");
+  if (variant.containsAudio) return QStringLiteral("ContentAudio");
+  return QStringLiteral("ContentExerciseOnly");
+}
+
+QString nameOf(const TDisplayExerciseBase& variant) {
+  QString name = variant.name;
+  if (const auto* local = dynamic_cast<const TExercise*>(&variant)) {
+    name += local->nameSuffix;
+    if (!local->plannedDate.isEmpty()) name += QStringLiteral(" (") + local->plannedDate + u')';
+  }
+  return name;
+}
+
+void writeHeader(TGridModel& grid) {
+  const std::pair<int, const char*> headers[] = {
+      {1019, "Name"}, {1020, "Group"}, {1290, "A/V"}, {1022, "Level"},
+      {1023, "Type"}, {1024, "Duration"}, {1423, "TSS"}, {1026, "Diagram"}};
+  for (int column = 0; column < 8; ++column)
+    grid.setHeader(column, translation::get(headers[column].first,
+                                            QLatin1String(headers[column].second)));
+  grid.setHeader(kColContent, QStringLiteral("A/V"));
+  grid.setHeader(kColCode, QStringLiteral("Code"));
+  grid.setHeader(kColGridCode, QStringLiteral("FilenameExt"));
+}
+
+}  // namespace
+
+bool TExerciseGrid::showSgExercises(TGridModel& grid, TExerciseLibrary& library,
+                                    const TExerciseGridOptions& options) {
+  TDisplayExerciseList& list = library.list();
+  mlog::info("build grid for " + QString::number(list.count()) + " new exercises");
+  grid.reset(list.count(), kExerciseColumns);
+  writeHeader(grid);
+  list.sort();
+  const auto type = library.currContentType;
+  const bool displayTSS = TStringUtils::isBike(options.activeRiderType) && options.activeRiderFTP >= 1;
+  if (displayTSS) {
+    mlog::info("Start NP/TSS-check");
+    // Entry 0 is the free training, which the comparer sorts first.
+    for (int i = 1; i < list.count(); ++i) {
+      if (TDisplayExerciseBase* v = list[i]->getCurrentExerciseType(type, kForShow)) {
+        v->calcNP(options.activeRiderFTP);
+        v->calcTSS(options.activeRiderFTP);
+      }
+    }
+    mlog::info("Finished NP/TSS-check");
+  }
+  for (int i = 0; i < list.count(); ++i) {
+    const TDisplayExercise& entry = *list[i];
+    const TDisplayExerciseBase* v = entry.getCurrentExerciseType(type, kForShow);
+    if (!v) continue;
+    const bool local = TDisplayExercise::isLocal(v);
+    grid.setCell(i, kColName, nameOf(*v));
+    grid.setCell(i, kColGroup, v->group);
+    grid.setPicture(i, kColMedia, mediaPicture(*v) + options.bitmapSuffix);
+    grid.setCell(i, kColLevel, v->getExerciseLevelStrTrans());
+    grid.setCell(i, kColType,
+                 v->getExerciseTypeStrTrans() + (v->bpmErg ? QStringLiteral(" (♥)") : QString()));
+    const int duration = v->np >= 1 ? v->durationNP : v->getDuration();
+    grid.setCell(i, kColDuration, TStringUtils::getDurationStr(duration, false, false, false));
+    if (v->tss > 0) grid.setCell(i, kColTSS, QString::number(v->tss));
+    if (!entry.image.isEmpty()) grid.setPicture(i, kColDiagram, QStringLiteral("base64:") + entry.image);
+    grid.setPicture(i, kColChoose, local ? QStringLiteral("Choose") : QStringLiteral("Download"));
+    grid.setCell(i, kColContent, contentToken(entry) + (local ? QStringLiteral("P:X/") : QStringLiteral("D:X/")));
+    grid.setCell(i, kColCode, entry.code);
+    grid.setCell(i, kColGridCode, QString::number(i));
+    // The designer's rows count from 1 below the header: row 1 is odd.
+    grid.setRowColour(i, i % 2 == 0 ? options.standardColour : options.alternateColour);
+  }
+  grid.setTextColour(options.fontColour);
+  return displayTSS;
+}
+
+void TExerciseGrid::updateExerciseCount(TGridModel& grid) {
+  const int hidden = grid.hiddenCount();
+  grid.setHeader(kColName, TExerciseLibrary::countHeader(grid.rowCount() - hidden, hidden));
+}

@@ -1,0 +1,160 @@
+#include "app/library/exercises_page.h"
+
+#include "app/library/exercise_library.h"
+#include "app/library/exercise_loader.h"
+#include "foundation/mlog.h"
+#include "foundation/translation.h"
+#include "ui/bitmap_container.h"
+#include "ui/grid_view.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMargin = 10;
+constexpr int kRowHeight = 60;  // room for the diagram
+
+// Named pictures, or a workout's own diagram carried as base64 text.
+QPixmap gridPicture(const QString& name, int height) {
+  if (name.startsWith(QLatin1String("base64:"))) {
+    QPixmap pixmap;
+    if (!pixmap.loadFromData(QByteArray::fromBase64(name.mid(7).toLatin1()))) return {};
+    return pixmap.scaledToHeight(std::max(1, height - 4), Qt::SmoothTransformation);
+  }
+  const int side = std::max(1, height - 8);
+  return TBitmapContainer::getBitmap(name, QSize(side, side));
+}
+
+}  // namespace
+
+TExercisesPage::TExercisesPage(TExerciseLibrary& library, TExerciseLoader& loader, QWidget* page)
+    : QObject(page), library(library), loader(loader), page(page) {
+  grid.setPictureSource(gridPicture);
+  sgExercises = new TGridView(page);
+  sgExercises->setObjectName("sgExercises");
+  sgExercises->setGridModel(&grid);
+  lExercisesInfo = new QLabel(page);
+  lExercisesInfo->setObjectName("lExercisesInfo");
+  lExercisesInfo->setWordWrap(true);
+  lExercisesInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lExercisesInfo->hide();
+  page->installEventFilter(this);
+  QObject::connect(sgExercises, &TGridView::cellClicked, this, [this](int row, int column) {
+    if (column == kColChoose) choose(row);
+  });
+  QObject::connect(sgExercises, &TGridView::cellDoubleClicked, this,
+                   [this](int row, int) { choose(row); });
+}
+
+void TExercisesPage::choose(int row) {
+  const QString code = grid.cell(row, kColGridCode);
+  if (code.isEmpty()) return;
+  loader.readExercise(code);
+}
+
+void TExercisesPage::refresh() {
+  const TExerciseGridOptions current = options ? options() : TExerciseGridOptions();
+  displayTSS = TExerciseGrid::showSgExercises(grid, library, current);
+  // Below the last row the grid shows the look's fill, not the platform's white.
+  if (current.standardColour.isValid())
+    sgExercises->setStyleSheet("QTableView { background: " + current.standardColour.name() + "; }");
+  for (int row = 0; row < grid.rowCount(); ++row) grid.setRowHeight(row, kRowHeight);
+  sgExercises->applyRows(kRowHeight);
+  TExerciseGrid::updateExerciseCount(grid);
+  library.updateExerciseDisplay = false;
+  layoutColumns();
+  sgExercises->selectRow(-1);
+  checkForExercisesDownloadInfo();
+}
+
+void TExercisesPage::checkForExercisesDownloadInfo(bool ownOnly) {
+  mlog::info("checkForExercisesDownloadInfo");
+  const int gridHeight = sgExercises->height();
+  int rowsHeight = sgExercises->horizontalHeader()->height();
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    if (sgExercises->isRowHidden(row)) continue;
+    rowsHeight += sgExercises->rowHeight(row);
+    if (rowsHeight >= gridHeight) {
+      lExercisesInfo->hide();
+      return;
+    }
+  }
+  if (rowsHeight >= gridHeight * 3 / 4) {
+    lExercisesInfo->hide();
+    return;
+  }
+  mlog::info("Add download info to sgExercises");
+  lExercisesInfo->setText(
+      ownOnly ? translation::get(2279, QStringLiteral("This are all exercises created by yourself. You can create more exercises with \"create new workout\"."))
+              : translation::get(2274, QStringLiteral("This are all exercises fitting to the current filter.")));
+  const QRect area = sgExercises->geometry();
+  lExercisesInfo->setGeometry(area.x() + 10, area.y() + rowsHeight + 5, area.width() - 30,
+                              gridHeight - rowsHeight - 10);
+  lExercisesInfo->show();
+  lExercisesInfo->raise();
+}
+
+void TExercisesPage::catchUp() {
+  if (library.updateExerciseList) {
+    if (library.readAllExercises()) refresh();
+  } else if (library.updateExerciseDisplay) {
+    refresh();
+  }
+}
+
+void TExercisesPage::selectRow(int row) {
+  sgExercises->selectRow(row - 1);
+}
+
+void TExercisesPage::layoutColumns() {
+  QHeaderView* header = sgExercises->horizontalHeader();
+  const int width = sgExercises->viewport()->width();
+  int needed = 25;
+  for (int column = kColName; column <= kColDuration; ++column) {
+    if (column == kColGroup && removeExercisesGroup) {
+      sgExercises->setGridColumnWidth(column, 0);
+      continue;
+    }
+    sgExercises->setColumnHidden(column, false);
+    sgExercises->resizeColumnToContents(column);
+    const int size = std::max(50, header->sectionSize(column) + 5);
+    sgExercises->setGridColumnWidth(column, size);
+    needed += size;
+  }
+  const bool showTSS = width > 1100 && displayTSS;
+  if (showTSS) {
+    sgExercises->resizeColumnToContents(kColTSS);
+    const int size = std::max(30, header->sectionSize(kColTSS));
+    sgExercises->setGridColumnWidth(kColTSS, size);
+    needed += size;
+  } else {
+    sgExercises->setGridColumnWidth(kColTSS, 0);
+  }
+  sgExercises->setGridColumnWidth(kColChoose, 75);
+  sgExercises->setGridColumnWidth(kColDiagram, 170);
+  needed += 245;
+  for (int column : {kColContent, kColCode, kColGridCode}) sgExercises->setGridColumnWidth(column, 0);
+  // What is left goes to the text columns.
+  QList<int> spread{kColName, kColLevel, kColType, kColDuration};
+  if (!removeExercisesGroup) spread << kColGroup;
+  if (showTSS) spread << kColTSS;
+  const int rest = std::max(0, width - needed) / static_cast<int>(spread.size());
+  for (int column : spread)
+    sgExercises->setGridColumnWidth(column, header->sectionSize(column) + rest);
+}
+
+bool TExercisesPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == page && event->type() == QEvent::Show) catchUp();
+  if (watched == page && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    sgExercises->setGeometry(kMargin, kMargin, std::max(0, page->width() - 2 * kMargin),
+                             std::max(0, page->height() - 2 * kMargin));
+    layoutColumns();
+    checkForExercisesDownloadInfo();
+  }
+  return QObject::eventFilter(watched, event);
+}

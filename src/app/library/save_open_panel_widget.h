@@ -1,0 +1,39 @@
+#pragma once
+// The widgets of the save/open panel pSaveOpen over the window's pages: the
+// title, the drive choice, the folder the action will use, the file name,
+// the folder and file grid and OK/Cancel. They show TSaveOpenPanel's state
+// and hand every event to it.
+
+#include <QFrame>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TGridView;
+class TSaveOpenPanel;
+
+class TSaveOpenPanelWidget : public QFrame {
+public:
+  TSaveOpenPanelWidget(TSaveOpenPanel& panel, QWidget* parent);
+
+  // Shows the panel's state (its hook "changed" calls this).
+  void sync();
+
+  QLabel* lSaveOpenInfo = nullptr;
+  QComboBox* cbSaveOpenDrives = nullptr;
+  QLabel* lSaveOpenDir = nullptr;
+  QLineEdit* eSaveOpenFilename = nullptr;
+  TGridView* sgSaveOpen = nullptr;
+  QPushButton* btSaveOpenOK = nullptr;
+  QPushButton* btSaveOpenCancel = nullptr;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void place();
+
+  TSaveOpenPanel& panel;
+  bool syncing = false;
+};

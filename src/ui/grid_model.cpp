@@ -1,0 +1,107 @@
+#include "ui/grid_model.h"
+
+TGridModel::TGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TGridModel::reset(int rows, int columnCount) {
+  beginResetModel();
+  columns = std::max(0, columnCount);
+  rows = std::max(0, rows);
+  cells = QVector<QVector<TCell>>(rows, QVector<TCell>(columns));
+  headers = QVector<QString>(columns);
+  rowColours = QVector<QColor>(rows);
+  rowHeights = QVector<int>(rows, 0);
+  endResetModel();
+}
+
+bool TGridModel::valid(int row, int column) const {
+  return row >= 0 && row < cells.size() && column >= 0 && column < columns;
+}
+
+void TGridModel::setHeader(int column, const QString& text) {
+  if (column < 0 || column >= columns) return;
+  headers[column] = text;
+  emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString TGridModel::header(int column) const {
+  return column >= 0 && column < columns ? headers[column] : QString();
+}
+
+void TGridModel::setCell(int row, int column, const QString& text) {
+  if (!valid(row, column)) return;
+  cells[row][column].text = text;
+  emit dataChanged(index(row, column), index(row, column));
+}
+
+QString TGridModel::cell(int row, int column) const {
+  return valid(row, column) ? cells[row][column].text : QString();
+}
+
+void TGridModel::setPicture(int row, int column, const QString& name) {
+  if (!valid(row, column)) return;
+  cells[row][column].picture = name;
+  emit dataChanged(index(row, column), index(row, column));
+}
+
+QString TGridModel::picture(int row, int column) const {
+  return valid(row, column) ? cells[row][column].picture : QString();
+}
+
+void TGridModel::setRowColour(int row, const QColor& colour) {
+  if (row < 0 || row >= rowColours.size()) return;
+  rowColours[row] = colour;
+  emit dataChanged(index(row, 0), index(row, std::max(0, columns - 1)));
+}
+
+void TGridModel::setRowHeight(int row, int height) {
+  if (row >= 0 && row < rowHeights.size()) rowHeights[row] = height;
+}
+
+int TGridModel::rowHeight(int row) const {
+  return row >= 0 && row < rowHeights.size() ? rowHeights[row] : 0;
+}
+
+int TGridModel::hiddenCount() const {
+  int hidden = 0;
+  for (int row = 0; row < cells.size(); ++row)
+    if (!passes(row)) ++hidden;
+  return hidden;
+}
+
+int TGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(cells.size());
+}
+
+int TGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : columns;
+}
+
+QVariant TGridModel::data(const QModelIndex& index, int role) const {
+  if (!valid(index.row(), index.column())) return {};
+  const TCell& item = cells[index.row()][index.column()];
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      // A picture cell's text is a key for sorting and filters, not shown.
+      return item.picture.isEmpty() ? QVariant(item.text) : QVariant();
+    case Qt::DecorationRole: {
+      if (item.picture.isEmpty() || !pictures) return {};
+      const int height = rowHeights[index.row()] > 0 ? rowHeights[index.row()] : 25;
+      const QPixmap pixmap = pictures(item.picture, height);
+      return pixmap.isNull() ? QVariant() : QVariant(pixmap);
+    }
+    case Qt::BackgroundRole: {
+      const QColor& colour = rowColours[index.row()];
+      return colour.isValid() ? QVariant(colour) : QVariant();
+    }
+    case Qt::ForegroundRole:
+      return textColour.isValid() ? QVariant(textColour) : QVariant();
+    default:
+      return {};
+  }
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  return header(section);
+}

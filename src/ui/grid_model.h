@@ -1,0 +1,69 @@
+#pragma once
+// The grid layer's model: a table of texts and named pictures with a fixed
+// header row, per-row colours and heights, and a row filter. The window's
+// grids (workout library, save/open panel, training laps) fill one of these
+// and show it in a TGridView; the model itself needs no widget, so the code
+// that fills a grid is tested without one.
+//
+// Rows are the data rows; the header is separate (a designer's "row 0").
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class TGridModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  // The picture of a name at the cell's height; null: nothing shown.
+  using TPictureSource = std::function<QPixmap(const QString& name, int height)>;
+  // Whether a data row passes the filter; unset: every row does.
+  using TRowFilter = std::function<bool(int row)>;
+
+  explicit TGridModel(QObject* parent = nullptr);
+
+  // Empties the grid and gives it rows × columns empty cells (one reset
+  // for the views, so a refill never paints half-built content).
+  void reset(int rows, int columns);
+  void setHeader(int column, const QString& text);
+  QString header(int column) const;
+  void setCell(int row, int column, const QString& text);
+  QString cell(int row, int column) const;
+  // A named picture in the cell (drawn in place of its text).
+  void setPicture(int row, int column, const QString& name);
+  QString picture(int row, int column) const;
+  void setRowColour(int row, const QColor& colour);
+  // The text colour of every data cell; invalid: the view's palette.
+  void setTextColour(const QColor& colour) { textColour = colour; }
+  void setRowHeight(int row, int height);
+  int rowHeight(int row) const;  // 0: the view's default
+
+  void setPictureSource(TPictureSource source) { pictures = std::move(source); }
+  void setRowFilter(TRowFilter filter) { rowFilter = std::move(filter); }
+  bool passes(int row) const { return !rowFilter || rowFilter(row); }
+  int hiddenCount() const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+  struct TCell {
+    QString text;
+    QString picture;
+  };
+  bool valid(int row, int column) const;
+
+  int columns = 0;
+  QVector<QVector<TCell>> cells;
+  QVector<QString> headers;
+  QVector<QColor> rowColours;
+  QVector<int> rowHeights;
+  QColor textColour;
+  TPictureSource pictures;
+  TRowFilter rowFilter;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The grid layer's view: a QTableView over a TGridModel with the looks the
+// window's grids share: a fixed header row, no row numbers, whole-row
+// selection, zero-width columns hidden, per-row heights from the model and
+// rows hidden by the model's filter. Clicks arrive as (row, column) of the
+// model's data rows. The form layout places the view like any control.
+
+#include <QTableView>
+
+class TGridModel;
+
+class TGridView : public QTableView {
+  Q_OBJECT
+public:
+  explicit TGridView(QWidget* parent = nullptr);
+
+  void setGridModel(TGridModel* model);
+  TGridModel* gridModel() const { return grid; }
+
+  // Width 0 hides the column (it still holds its texts).
+  void setGridColumnWidth(int column, int width);
+  // Applies the model's row heights (default for 0) and its filter; returns
+  // the number of rows the filter hides.
+  int applyRows(int defaultHeight = 25);
+  // Selects a data row (-1 clears) without scrolling it out of view.
+  void selectRow(int row);
+  int selectedRow() const;
+
+signals:
+  void cellClicked(int row, int column);
+  void cellDoubleClicked(int row, int column);
+
+private:
+  TGridModel* grid = nullptr;
+};

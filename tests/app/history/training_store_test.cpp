@@ -1,0 +1,338 @@
+// Storing the trainings after a ride: the chain of save panels, the FTP
+// question between them, Cancel, the loaded training's save and the files
+// a stored training leaves, checked by checkers we did not write.
+
+#include "app/history/training_store.h"
+#include "app/shell/answer_router.h"
+#include "fit_check_support.h"
+#include "history_test_support.h"
+#include "journal_ride_support.h"
+#include "model/training/training_upload_list.h"
+#include "run_program.h"
+#include "test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FakeWindow : ITrainingStoreWindow {
+  void showSaveOpen(const TSaveOpenRequest& request) override { panels.push_back(request); }
+  void showQuestion(const QString& text, int yes, int no, std::any object) override {
+    questions.push_back({text, yes, no, std::move(object)});
+  }
+  void displayTraining(TTraining* training, bool, const QString& tag, bool afterSave,
+                       bool) override {
+    displays.push_back({training, tag, afterSave});
+  }
+  void saveConnections() override { ++connectionSaves; }
+  void applyFtp(int riderIndex, int value, bool isRun) override {
+    ftps.push_back({riderIndex, value, isRun});
+  }
+  void saveConfigKeys(const std::map<QString, QString>& keys) override { config = keys; }
+  void sendRiderXML(const TRider& rider) override { profiles.push_back(rider.name); }
+  void saveExercise(TExercise& exercise) override { savedWorkouts << exercise.filename; }
+
+  struct TQuestion {
+    QString text;
+    int yes, no;
+    std::any object;
+  };
+  struct TDisplay {
+    TTraining* training;
+    QString tag;
+    bool afterSave;
+  };
+  struct TFtp {
+    int rider, value;
+    bool run;
+  };
+  std::vector<TSaveOpenRequest> panels;
+  std::vector<TQuestion> questions;
+  std::vector<TDisplay> displays;
+  std::vector<TFtp> ftps;
+  std::map<QString, QString> config;
+  QStringList profiles, savedWorkouts;
+  int connectionSaves = 0;
+};
+
+// An empty file.
+bool touch(const QString& name) {
+  QFile file(name);
+  return file.open(QIODevice::WriteOnly);
+}
+
+// A finished ride of some length with power, so its exports are written.
+std::shared_ptr<TTraining> ride(qint64 ms, const QString& workout = "Sweet Spot") {
+  std::shared_ptr<TTraining> training = startedTraining();
+  training->exercise = workout;
+  addSeconds(*training, 1, 2 + int(ms / 1000 > 130 ? 130 : ms / 1000), 200, 120, 90);
+  training->durationNetto = training->durationBrutto = ms;
+  training->currentLap->durationNetto = training->currentLap->durationBrutto = ms;
+  training->isStopped = true;
+  training->ended = at(ms);
+  return training;
+}
+
+struct StoreChain : testing::Test {
+  QTemporaryDir dir;
+  FakeWindow window;
+  TTrainingUploadList uploads;
+  TTrainingStore store{window, uploads, [] {
+                         return QDateTime(QDate(2025, 5, 1), QTime(18, 30, 12));
+                       }};
+  TRider anna, ben;
+  LogCapture log;
+
+  void SetUp() override {
+    anna.name = "Anna Berg";
+    ben.name = "Ben";
+    store.folders.trainings = dir.filePath("Trainings");
+    store.folders.appPath = "/opt/spindora/";
+    store.folders.programData = dir.path() + "/";
+  }
+  void take(int index, std::shared_ptr<TTraining> training, TRider* rider) {
+    store.riders[index] = {std::move(training), true, rider};
+  }
+  QString trainings() const { return dir.filePath("Trainings"); }
+};
+
+TEST_F(StoreChain, TenSecondsStoreNothingOneMillisecondMoreOpensThePanel) {
+  take(0, ride(10000), &anna);
+  store.storeTrainings();
+  EXPECT_TRUE(window.panels.empty());
+  EXPECT_TRUE(store.finishStoreTrainings);
+  EXPECT_TRUE(log.messages().contains("nothing to store for trainingRider1: 10000 10000"));
+  EXPECT_TRUE(log.messages().contains("nothing to store for trainingRider2: not active"));
+
+  take(0, ride(10001), &anna);
+  store.storeTrainings();
+  ASSERT_EQ(window.panels.size(), 1u);
+  const TSaveOpenRequest& panel = window.panels[0];
+  EXPECT_EQ(panel.title, "Save Training for Anna Berg");
+  EXPECT_EQ(panel.proposedName, "Anna_Berg-20250501_1830-Sweet_Spot-Training.sptt");
+  EXPECT_EQ(panel.folder, trainings());
+  EXPECT_EQ(panel.okCode, kStoreRider1);
+  EXPECT_EQ(panel.cancelCode, kStoreRider1);
+  EXPECT_EQ(panel.filter, "*.sptt");
+  EXPECT_TRUE(QDir(trainings()).exists());
+  EXPECT_FALSE(store.finishStoreTrainings);
+  EXPECT_TRUE(store.skipDisplayTraining);
+
+  // The same name once more: the proposal does not overwrite the first file.
+  ASSERT_TRUE(touch(trainings() + "/" + panel.proposedName));
+  EXPECT_EQ(store.proposedName(0, trainings()),
+            "Anna_Berg-20250501_1830-Sweet_Spot-Training_2.sptt");
+}
+
+TEST_F(StoreChain, OnlyRider2OpensHisPanelAndAnUnnamedRiderIsNamedByNumber) {
+  take(1, ride(60000), nullptr);
+  store.riders[0].set = false;
+  store.storeTrainings();
+  ASSERT_EQ(window.panels.size(), 1u);
+  EXPECT_EQ(window.panels[0].okCode, kStoreRider2);
+  EXPECT_EQ(window.panels[0].title, "Save Training for Rider 2");
+  EXPECT_EQ(window.panels[0].proposedName, "-20250501_1830-Sweet_Spot-Training.sptt");
+  EXPECT_FALSE(log.text().contains("store for trainingRider1"));
+}
+
+TEST_F(StoreChain, Rider1ThenTheFtpQuestionThenRider2) {
+  auto test = ride(130000);
+  test->exerciseOriginalCode = "rampt";
+  for (auto& value : *test->currentLap->trainingValueList)
+    if (value->milliseconds >= 60000) value->watt = 400;
+  take(0, test, &anna);
+  take(1, ride(60000), &ben);
+  TAnswerRouter router;
+  store.registerAnswers(router);
+  store.storeTrainings();
+  ASSERT_EQ(window.panels.size(), 1u);
+  store.saveOk(kStoreRider1, trainings(), "first");
+  EXPECT_TRUE(QFile::exists(trainings() + "/first.sptt"));
+  ASSERT_EQ(window.questions.size(), 1u);
+  EXPECT_EQ(window.questions[0].yes, kFtpRider1);
+  EXPECT_EQ(window.questions[0].text,
+            "Anna Berg, you personal FTP is 300. Should I add this info in your profile?");
+  EXPECT_EQ(window.panels.size(), 1u);  // rider 2 waits for the answer
+  EXPECT_FALSE(store.finishStoreTrainings);
+  // Rider 2 still rides on: rider 1's profile is not sent yet.
+  EXPECT_TRUE(window.profiles.isEmpty());
+  ASSERT_EQ(window.displays.size(), 1u);
+  EXPECT_TRUE(window.displays[0].afterSave);
+
+  std::any object = window.questions[0].object;
+  QString text;
+  TAnswer answer{kFtpRider1, kFtpRider1, object, text, {}, "btQuestionYes"};
+  (*router.yesRow(kFtpRider1))(answer);
+  ASSERT_EQ(window.ftps.size(), 1u);
+  EXPECT_EQ(window.ftps[0].value, 300);
+  ASSERT_EQ(window.panels.size(), 2u);
+  EXPECT_EQ(window.panels[1].okCode, kStoreRider2);
+  EXPECT_EQ(window.panels[1].folder, trainings() + "/");
+
+  store.saveOk(kStoreRider2, trainings(), "second.sptt");
+  EXPECT_TRUE(QFile::exists(trainings() + "/second.sptt"));
+  EXPECT_TRUE(store.finishStoreTrainings);
+  EXPECT_EQ(window.profiles, QStringList{"Ben"});
+  EXPECT_EQ(store.loadedTraining, store.riders[1].training);
+}
+
+TEST_F(StoreChain, NoToTheFtpQuestionGoesOnAndRider2EndsTheChain) {
+  auto test = ride(130000);
+  test->exerciseOriginalCode = "rampt";
+  take(0, test, &anna);
+  TAnswerRouter router;
+  store.registerAnswers(router);
+  store.storeTrainings();
+  store.saveOk(kStoreRider1, trainings(), "first");
+  ASSERT_EQ(window.questions.size(), 1u);
+  std::any object = window.questions[0].object;
+  QString text;
+  TAnswer answer{kFtpRider1, kFtpRider1, object, text, {}, "btQuestionYes"};
+  (*router.noRow(kFtpRider1, kFtpRider1))(answer);
+  EXPECT_TRUE(window.ftps.empty());
+  EXPECT_TRUE(store.finishStoreTrainings);
+  EXPECT_EQ(window.panels.size(), 1u);
+  EXPECT_EQ(window.profiles, QStringList{"Anna Berg"});
+}
+
+TEST_F(StoreChain, CancelCountsTheRideAndDeletesTheJournal) {
+  auto training = ride(3725000);
+  training->distance = 12400;
+  training->crashFilename = dir.filePath("journal.sptc");
+  ASSERT_TRUE(touch(training->crashFilename));
+  take(0, training, &anna);
+  store.storeTrainings();
+  store.saveCancel(kStoreRider1, trainings(), window.panels[0].proposedName);
+  const TRiderAchievement* year = anna.achievementList.getRiderAchievement(2025);
+  EXPECT_EQ(year->meter, 12400);
+  EXPECT_EQ(year->duration, 3725);
+  EXPECT_EQ(year->workouts, 1);
+  EXPECT_FALSE(QFile::exists(training->crashFilename));
+  EXPECT_FALSE(QFile::exists(training->filename));  // the file is not written
+  EXPECT_TRUE(training->filename.endsWith("-Training.sptt"));
+  EXPECT_TRUE(store.finishStoreTrainings);
+  EXPECT_EQ(store.loadedTraining, training);
+  ASSERT_EQ(window.displays.size(), 1u);
+  EXPECT_EQ(window.displays[0].tag, "P");
+
+  // No distance with a power device: nothing is counted.
+  auto indoor = ride(600000);
+  indoor->wattDeviceID = "power-1";
+  take(0, indoor, &anna);
+  store.storeTrainings();
+  store.saveCancel(kStoreRider1, trainings(), "x.sptt");
+  EXPECT_EQ(year->workouts, 1);
+}
+
+TEST_F(StoreChain, TheWarmUpVariantResumesThePlainRouteWorkoutOneSequenceLower) {
+  auto training = ride(60000);
+  training->exerciseFilename = "/data/warmup-route.sptx";
+  training->exerciseOriginalFilename = "/data/route.sptx";
+  training->exercise = "Route";
+  take(0, training, &anna);
+  store.storeTrainings();
+  store.storeCurSeqNr = 3;
+  store.storeCurGPXZoom = 120;
+  store.saveOk(kStoreRider1, trainings(), "route");
+  EXPECT_EQ(window.config["GPXWorkout"], "/data/route.sptx");
+  EXPECT_EQ(window.config["GPXWorkoutSeq"], "2");
+  EXPECT_EQ(window.config["GPXWorkoutGPX"], "120");
+  EXPECT_EQ(window.config["GPXWorkoutName"], "Route");
+  EXPECT_EQ(store.storeCurSeqNr, -1);
+}
+
+TEST_F(StoreChain, SavingTheLoadedTrainingWritesTcxAndQueuesOnlyTheFirstTime) {
+  auto training = ride(60000);
+  training->riderID = "anna";
+  anna.useTrainingDataPlatform = 0x1;
+  store.findRider = [this](const QString& id) { return id == "anna" ? &anna : nullptr; };
+  store.loadedTraining = training;
+  QDir().mkpath(trainings());
+  store.saveOk(kStoreLoaded, trainings(), "loaded");
+  EXPECT_TRUE(QFile::exists(trainings() + "/loaded.sptt"));
+  EXPECT_TRUE(QFile::exists(trainings() + "/loaded.tcx"));
+  EXPECT_EQ(uploads.size(), 1u);
+  QFile::remove(trainings() + "/loaded.tcx");
+  store.saveOk(kStoreLoaded, trainings(), "loaded.sptt");
+  EXPECT_FALSE(QFile::exists(trainings() + "/loaded.tcx"));
+  EXPECT_EQ(uploads.size(), 1u);
+}
+
+TEST_F(StoreChain, AFailedSaveStillEndsTheChainAndKeepsTheJournal) {
+  auto training = ride(60000);
+  training->crashFilename = dir.filePath("journal.sptc");
+  ASSERT_TRUE(touch(training->crashFilename));
+  take(0, training, &anna);
+  store.storeTrainings();
+  // A folder that cannot be written: a file stands where it should be.
+  ASSERT_TRUE(touch(dir.filePath("blocked")));
+  store.saveOk(kStoreRider1, dir.filePath("blocked"), "first");
+  EXPECT_TRUE(store.finishStoreTrainings);
+  EXPECT_TRUE(QFile::exists(training->crashFilename));
+  EXPECT_TRUE(uploads.empty());
+}
+
+TEST(FtpAnswers, FormAFillsTheBestPowersAndOnlyRaisesTheFiveSecondPower) {
+  FakeWindow window;
+  TTrainingUploadList uploads;
+  TTrainingStore store(window, uploads);
+  TRider rider;
+  rider.best5min = 0;
+  rider.best5sec = 1200;
+  store.riders[0] = {ride(60000), true, &rider};
+  auto result = std::make_shared<TFtpTestResult>();
+  result->estimate = 273;
+  result->record = {273, 1, 300, 350, 1000, 900};
+  store.answerFtp(kFtpListRider1, true, std::any(result));
+  EXPECT_EQ(rider.best20min, 300);
+  EXPECT_EQ(rider.best4min, 350);
+  EXPECT_EQ(rider.best5min, 322);  // 92 % of the 4-minute power
+  EXPECT_EQ(rider.best20sec, 1000);
+  EXPECT_EQ(rider.best5sec, 1200);
+  result->record = {273, 0, 290, 310, 400, 1300};  // form C sets them all
+  store.answerFtp(kFtpListRider1, true, std::any(result));
+  EXPECT_EQ(rider.best5min, 310);
+  EXPECT_EQ(rider.best1min, 400);
+  EXPECT_EQ(rider.best5sec, 1300);
+  result->record = {280, 1, 1, 950, 1, 1};  // form B: the 20-second power only
+  store.answerFtp(kFtpListRider1, true, std::any(result));
+  EXPECT_EQ(rider.best20sec, 950);
+  EXPECT_EQ(rider.best20min, 290);
+  EXPECT_TRUE(store.finishStoreTrainings);
+}
+
+TEST_F(StoreChain, AStoredRidePassesTheCheckersAndLosesItsJournal) {
+  TSimulatedRide live(dir.path());
+  TTraining& t = live.rideAndStop(240);
+  const QString journal = t.crashFilename;
+  ASSERT_TRUE(QFile::exists(journal));
+  take(0, std::shared_ptr<TTraining>(&t, [](TTraining*) {}), &anna);
+  store.storeTrainings();
+  ASSERT_EQ(window.panels.size(), 1u);
+  EXPECT_TRUE(QFile::exists(journal));  // the journal stays while the panel is open
+  store.saveOk(kStoreRider1, trainings(), window.panels[0].proposedName);
+  EXPECT_FALSE(QFile::exists(journal));
+  const QString sptt = t.filename;
+  QString base = sptt;
+  base.chop(5);
+  EXPECT_EQ(run("xmllint", {"--noout", sptt}).exitCode, 0);
+  const TRun tcx = run("xmllint", {"--noout", "--schema",
+                                   validationFile("schemas/TrainingCenterDatabasev2.xsd"),
+                                   base + ".tcx"});
+  EXPECT_EQ(tcx.exitCode, 0) << tcx.out.toStdString();
+  const TFitCheckResult fit = runFitCheck(base + ".fit");
+  EXPECT_TRUE(intact(fit)) << fit.error.toStdString();
+  const QStringList gpx = QDir(trainings()).entryList({"*.gpx"});
+  ASSERT_FALSE(gpx.isEmpty());
+  for (const QString& name : gpx) {
+    const TRun lint = run("xmllint", {"--noout", "--schema", validationFile("schemas/gpx-1.1.xsd"),
+                                      trainings() + "/" + name});
+    EXPECT_EQ(lint.exitCode, 0) << lint.out.toStdString();
+  }
+  EXPECT_TRUE(store.finishStoreTrainings);
+}
+
+}  // namespace

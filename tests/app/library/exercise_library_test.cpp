@@ -1,0 +1,222 @@
+// The workout library built from real workout files in the five folders.
+
+#include "app/library/exercise_grid.h"
+#include "library_fixtures.h"
+#include "qt_print.h"
+#include "ui/grid_model.h"
+
+#include "../../model/rider/rider_test_support.h"
+
+namespace {
+
+// Entry of the list by the name its shown variant carries.
+const TDisplayExerciseBase* byName(TExerciseLibrary& library, const QString& name) {
+  for (int i = 0; i < library.list().count(); ++i) {
+    const TDisplayExerciseBase* v = library.list()[i]->getCurrentExerciseType(
+        TDisplayExerciseType::NONE_DISPLAY_EXERCISE_TYPE, kForShow);
+    if (v && v->name == name) return v;
+  }
+  return nullptr;
+}
+
+QStringList progressTexts(TExerciseLibrary& library) {
+  QStringList texts;
+  library.readAllExercises(
+      [&](int percent, const QString& text) { texts << QString::number(percent) + "% " + text; });
+  return texts;
+}
+
+}  // namespace
+
+TEST(ExerciseLibrary, VariantsMergeByCodeAndTheLaterFolderWins) {
+  LibraryFolders folders;
+  folders.add("data/myExercises", "Own.sptx", "same");
+  folders.add("app/exercises/noMedia", "Builtin.sptx", "same");
+  folders.add("data/downloads/exercises", "Download.sptx", "same");
+  folders.add("ext1/downloads/exercises", "External.sptx", "same", "around-80-pct.zwo", true);
+  folders.add("ext2/downloads/exercises", "Last.sptx", "same");
+  TExerciseLibrary library(folders.settings());
+  const QStringList stations = progressTexts(library);
+  EXPECT_EQ(stations, QStringList({"10% Build Workout-List", "20% Build Workout-List",
+                                   "30% Build Workout-List", "40% Build Workout-List",
+                                   "50% Build Workout-List", "70% Build Workout-List",
+                                   "90% Build Workout-List"}));
+  // Free training and one entry for the code.
+  ASSERT_EQ(library.list().count(), 2);
+  const TDisplayExercise& entry = *library.list()[1];
+  ASSERT_NE(entry.exerciseOnly, nullptr);
+  EXPECT_EQ(entry.exerciseOnly->name, "Last");
+  ASSERT_NE(entry.audioExercise, nullptr);
+  EXPECT_EQ(entry.audioExercise->name, "External");
+  EXPECT_EQ(static_cast<const TExercise*>(entry.audioExercise)->nameSuffix, "¹");
+  EXPECT_EQ(static_cast<const TExercise*>(entry.exerciseOnly)->nameSuffix, "²");
+  EXPECT_EQ(library.list()[0]->exerciseOnly->group, "Free");
+}
+
+TEST(ExerciseLibrary, MediaPackagesNeverReachTheLibrary) {
+  LibraryFolders folders;
+  for (const char* code : {"metro", "music", "video", "work"})
+    folders.add("app/exercises/noMedia", QString(code) + ".sptx", code);
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  ASSERT_EQ(library.list().count(), 2);
+  EXPECT_EQ(library.list()[1]->code, "work");
+}
+
+TEST(ExerciseLibrary, OwnWorkoutsAreGroupedByFolderAndPrefix) {
+  LibraryFolders folders;
+  folders.add("data/myExercises", "GP_nocode.sptx", "");
+  folders.add("data/myExercises", "GP_coded.sptx", "gp01");
+  folders.add("data/myExercises", "TP_plan.sptx", "");
+  folders.add("data/myExercises", "AT_plan.sptx", "");
+  folders.add("data/myExercises", "Plain.sptx", "");
+  folders.add("data/myExercises/sub", "TP_deep.sptx", "");
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  const std::pair<const char*, const char*> expected[] = {
+      {"GP_nocode", "My"},          {"GP_coded", "My\\Group"}, {"TP_plan", "My\\TrainingPeaks"},
+      {"AT_plan", "My\\Athletica"}, {"Plain", "My"},           {"TP_deep", "My\\sub"}};
+  for (const auto& [name, group] : expected) {
+    const TDisplayExerciseBase* v = byName(library, name);
+    ASSERT_NE(v, nullptr) << name;
+    EXPECT_EQ(v->group, group) << name;
+    EXPECT_EQ(static_cast<const TExercise*>(v)->nameSuffix, "") << name;
+  }
+}
+
+TEST(ExerciseLibrary, AnOwnFolderThatIsTheDownloadsFolderIsNotOwn) {
+  LibraryFolders folders;
+  folders.add("data/downloads/exercises", "GP_x.sptx", "dl01");
+  TLibrarySettings settings = folders.settings();
+  settings.myExerciseDirectory = folders.path("data/downloads/exercises/");
+  TExerciseLibrary library(settings);
+  library.readAllExercises();
+  EXPECT_TRUE(library.exercisePath3.isEmpty());
+  ASSERT_EQ(library.list().count(), 2);
+  // The free training came from the built-in folder, the workout is not "My".
+  EXPECT_EQ(library.list()[0]->exerciseOnly->group, "Free");
+  EXPECT_FALSE(library.list()[1]->exerciseOnly->group.startsWith("My"));
+}
+
+TEST(ExerciseLibrary, ABrokenFileIsLoggedAndTheOthersAreRead) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Good.sptx", "good");
+  folders.addBroken("app/exercises/noMedia", "Broken.sptx");
+  LogCapture log;
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  ASSERT_EQ(library.list().count(), 2);
+  EXPECT_EQ(library.list()[1]->code, "good");
+  bool logged = false;
+  for (const QString& line : log.messages())
+    logged |= line.startsWith("Error in exercise-file " + folders.path("app/exercises/noMedia/Broken.sptx") + ": ");
+  EXPECT_TRUE(logged) << log.messages().join("\n").toStdString();
+  // The broken file is left where it is.
+  EXPECT_TRUE(QFile::exists(folders.path("app/exercises/noMedia/Broken.sptx")));
+}
+
+TEST(ExerciseLibrary, ARebuildDuringARideWaits) {
+  LibraryFolders folders;
+  TLibraryHooks hooks;
+  hooks.rideRunning = [] { return true; };
+  TExerciseLibrary library(folders.settings(), hooks);
+  EXPECT_FALSE(library.readAllExercises());
+  EXPECT_TRUE(library.updateExerciseList);
+  EXPECT_EQ(library.list().count(), 0);
+}
+
+TEST(ExerciseLibrary, CountHeader) {
+  EXPECT_EQ(TExerciseLibrary::countHeader(12, 3), "Name (12/15)");
+  EXPECT_EQ(TExerciseLibrary::countHeader(12, 0), "Name (12)");
+  EXPECT_EQ(TExerciseLibrary::countHeader(1234, 0), "Name (1.234)");
+}
+
+TEST(ExerciseLibrary, GridCodesNameAVariant) {
+  LibraryFolders folders;
+  for (int i = 0; i < 5; ++i)
+    folders.add("app/exercises/noMedia", QString("W%1.sptx").arg(i), QString("w%1").arg(i));
+  folders.add("data/downloads/exercises", "Music.sptx", "w4", "around-80-pct.zwo", true);
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  ASSERT_EQ(library.list().count(), 6);
+  // Entry 5 names "W3"; the music variant of "w4" sorts by its own name.
+  ASSERT_EQ(library.list()[5]->code, "w3");
+  library.list()[5]->put(folders.take("data/downloads/exercises", "Music.sptx"));
+
+  TDisplayExerciseBase* music = library.getDisplayExerciseByCode("5-E2", kForPlay);
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(music, library.list()[5]->audioExercise);
+  EXPECT_TRUE(library.suppressAudio);
+  EXPECT_TRUE(library.suppressVideo);
+
+  library.suppressAudio = library.suppressVideo = false;
+  EXPECT_EQ(library.getDisplayExerciseByCode("5-X", kForPlay), nullptr);
+  EXPECT_EQ(library.getDisplayExerciseByCode("5-A1", kForPlay), nullptr);  // no music-and-video
+  EXPECT_FALSE(library.suppressAudio);
+  EXPECT_TRUE(library.suppressVideo);
+  EXPECT_EQ(library.getDisplayExerciseByCode("5-E", kForPlay), library.list()[5]->exerciseOnly);
+  EXPECT_EQ(library.getDisplayExerciseByCode("5", kForShow), library.list()[5]->audioExercise);
+  EXPECT_EQ(library.getDisplayExerciseByCode("", kForPlay), nullptr);
+  EXPECT_EQ(library.getDisplayExerciseByCode("77", kForPlay), nullptr);
+}
+
+TEST(ExerciseGrid, RowsCarryTheTwelveColumnsAndTheCountHeader) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Alpha.sptx", "a1");
+  folders.add("data/downloads/exercises", "Alpha.sptx", "a1", "around-80-pct.zwo", true, true);
+  folders.add("data/myExercises", "Mine.sptx", "");
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  TGridModel grid;
+  TExerciseGridOptions options;
+  options.activeRiderType = "Road";
+  options.activeRiderFTP = 250;
+  EXPECT_TRUE(TExerciseGrid::showSgExercises(grid, library, options));
+  ASSERT_EQ(grid.rowCount(), 3);
+  ASSERT_EQ(grid.columnCount(), 12);
+  EXPECT_EQ(grid.cell(0, kColGroup), "Free");
+  EXPECT_EQ(grid.cell(1, kColCode), "a1");
+  EXPECT_EQ(grid.cell(1, kColGridCode), "1");
+  EXPECT_EQ(grid.picture(1, kColMedia), "ContentAudioVideo");
+  EXPECT_EQ(grid.cell(1, kColContent), "/C:4P:X/");
+  EXPECT_EQ(grid.picture(1, kColChoose), "Choose");
+  EXPECT_FALSE(grid.cell(1, kColTSS).isEmpty());
+  EXPECT_EQ(grid.cell(2, kColName), "Mine");
+  EXPECT_EQ(grid.cell(2, kColGroup), "My");
+  TExerciseGrid::updateExerciseCount(grid);
+  EXPECT_EQ(grid.header(kColName), "Name (3)");
+  grid.setRowFilter([](int row) { return row != 1; });
+  TExerciseGrid::updateExerciseCount(grid);
+  EXPECT_EQ(grid.header(kColName), "Name (2/3)");
+
+  // No bike rider: no TSS.
+  TExerciseGridOptions runner;
+  runner.activeRiderType = "Run";
+  runner.activeRiderFTP = 250;
+  TGridModel other;
+  EXPECT_FALSE(TExerciseGrid::showSgExercises(other, library, runner));
+}
+
+TEST(ExerciseLibrary, EveryValidationWorkoutSavedAsAWorkoutFileIsListed) {
+  LibraryFolders folders;
+  const QStringList sources =
+      QDir(validationFile("workouts")).entryList({"*.zwo", "*.erg", "*.mrc"}, QDir::Files);
+  ASSERT_GE(sources.size(), 9);
+  QStringList names;
+  for (int i = 0; i < sources.size(); ++i) {
+    const QString name =
+        folders.add(i % 2 ? "data/downloads/exercises" : "app/exercises/noMedia",
+                    QFileInfo(sources[i]).completeBaseName() + ".sptx", QString("v%1").arg(i),
+                    sources[i]);
+    if (!name.isEmpty()) names << name;
+  }
+  ASSERT_EQ(names.size(), sources.size());
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  ASSERT_EQ(library.list().count(), sources.size() + 1);
+  for (const QString& name : names) {
+    const TDisplayExerciseBase* v = byName(library, name);
+    ASSERT_NE(v, nullptr) << name.toStdString();
+    EXPECT_GT(v->getDuration(), 0) << name.toStdString();
+  }
+}

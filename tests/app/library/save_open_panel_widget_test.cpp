@@ -1,0 +1,52 @@
+// The save/open panel's widgets over a page: opened, walked and confirmed
+// through its controls.
+
+#include "app/library/save_open_panel.h"
+#include "app/library/save_open_panel_widget.h"
+#include "ui/grid_view.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(SaveOpenPanelWidget, OpensOverThePageAndSavesThroughItsControls) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.path() + "/trainings/2025");
+  QWidget page;
+  page.resize(1000, 700);
+  TSaveOpenPanelWidget* widget = nullptr;
+  TSaveOpenHooks hooks;
+  hooks.drives = [] { return QStringList{"/"}; };
+  hooks.changed = [&widget] {
+    if (widget) widget->sync();
+  };
+  TSaveOpenPanel panel(hooks);
+  widget = new TSaveOpenPanelWidget(panel, &page);
+  QStringList saved;
+  panel.setOk(21, [&saved](const QString& folder, const QString& name) { saved << folder + name; });
+  page.show();
+
+  panel.ShowSaveOpen(TSaveOpenMode::SAVEFILE, "Save Training", dir.path() + "/trainings", "",
+                     "*.sptt", 21, 0);
+  ASSERT_TRUE(panel.runDeferred());
+  EXPECT_TRUE(widget->isVisible());
+  EXPECT_EQ(widget->geometry(), page.rect());
+  EXPECT_FALSE(widget->cbSaveOpenDrives->isVisible());
+  EXPECT_FALSE(widget->btSaveOpenOK->isEnabled());
+  EXPECT_EQ(widget->sgSaveOpen->model()->rowCount(), 2);  // ".." and "2025"
+
+  widget->eSaveOpenFilename->setText("Evening ride.sptt");
+  EXPECT_TRUE(widget->btSaveOpenOK->isEnabled());
+  EXPECT_EQ(widget->btSaveOpenOK->text(), "Save File");
+  widget->btSaveOpenOK->click();
+  widget->btSaveOpenOK->click();
+  // The second press found OK off; the blank became the safe "_".
+  EXPECT_EQ(saved, QStringList{dir.path() + "/trainings/Evening_ride.sptt"});
+  EXPECT_FALSE(widget->isVisible());
+}
