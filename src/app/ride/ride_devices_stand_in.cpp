@@ -161,27 +161,14 @@ TRiderBoxes TRideDevicesStandIn::boxes(int rider) const {
   return b;
 }
 
-namespace {
-
-TRideDeviceFacts factsOf(const TMyBluetoothLE* device) {
-  TRideDeviceFacts f;
-  if (!device) return f;
-  f.exists = true;
-  f.initialised = device->finishedInitialisation;
-  f.identifier = device->getIdentifier();
-  return f;
-}
-
-}  // namespace
-
 TRideDeviceFacts TRideDevicesStandIn::trainer(int rider) const {
-  return rider == 0 ? factsOf(trainer_.load()) : TRideDeviceFacts{};
+  return rider == 0 ? deviceFacts(trainer_.load()) : TRideDeviceFacts{};
 }
 
 TRideDeviceFacts TRideDevicesStandIn::power(int rider) const {
   if (rider != 0) return {};
   const TBluetoothLEPower* device = power_.load();
-  TRideDeviceFacts f = factsOf(device);
+  TRideDeviceFacts f = deviceFacts(device);
   if (device) {
     f.isSwim = device->isSwim;
     f.isRower = device->isRower;

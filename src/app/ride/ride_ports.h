@@ -15,6 +15,7 @@
 
 #include <any>
 #include <functional>
+#include <optional>
 
 class TTraining;
 
@@ -124,6 +125,9 @@ public:
   virtual void startOrResetAntPlus() {}
   // The training that records rider's values from now on; null: none.
   virtual void setRecording(int /*rider*/, TTraining* /*training*/) {}
+  // The rider's last power as the sensor path keeps it; none: the ride
+  // state's own lastWatt holds it.
+  virtual std::optional<int> lastWatt(int /*rider*/) const { return std::nullopt; }
 };
 
 // ---- group session -------------------------------------------------------------------------

@@ -529,7 +529,7 @@ void TRideStart::createTraining(int rider) {
       profile ? profile->riderID : QString(), profile ? profile->name : QString(), bpmId, powerId,
       rpmId, trainerId, s.exercise ? s.exercise->name : QString(), r.maxBPM, r.ftp,
       profile ? profile->getWeight(today) : 0, profile ? profile->getHeight(today) : 0,
-      s.exercise.get(), canUseERGMode, profile);
+      s.exercise, canUseERGMode, profile);
   TTraining& t = *r.training;
   // The ride's clock, so that tests steer the record with it.
   const auto nowMs = p.nowMs;

@@ -90,7 +90,17 @@ struct TRideRider {
 class TRideState {
 public:
   // ---- the workout and the position in it -------------------------------------------
-  std::unique_ptr<TExercise> exercise;
+  // The workout ridden: the library's current one, or the one the ride owns
+  // (ownExercise) where no library lends it.
+  TExercise* exercise = nullptr;
+  void ownExercise(std::unique_ptr<TExercise> owned) {
+    ownedExercise = std::move(owned);
+    exercise = ownedExercise.get();
+  }
+  std::unique_ptr<TExercise> takeOwnedExercise() {
+    if (exercise == ownedExercise.get()) exercise = nullptr;
+    return std::move(ownedExercise);
+  }
   int curSeqNr = -1, curLoopNr = -1, curLegNr = -1;
   int nextSeqNr = -1, nextLoopNr = -1, nextLegNr = -1;
   TSequence* curSeq = nullptr;
@@ -197,4 +207,7 @@ public:
     return riders[size_t(rider)].trainingSet ? riders[size_t(rider)].training.get() : nullptr;
   }
   int sequenceCount() const { return exercise ? int(exercise->sequenceList.size()) : 0; }
+
+private:
+  std::unique_ptr<TExercise> ownedExercise;
 };

@@ -43,7 +43,7 @@ bool TRideWorkoutLoader::load(const QString& filename) {
         return false;
       }
       freeExercise();
-      p.state.exercise = list.take(0);
+      p.state.ownExercise(list.take(0));
       p.state.exercise->filename = filename;
     } else {
       TWorkoutImporter importer(*this);
@@ -73,12 +73,13 @@ void TRideWorkoutLoader::showQuestion(const QString& question, int followUpYes, 
 void TRideWorkoutLoader::freeExercise() {
   p.state.curSeq = nullptr;
   p.state.curLeg = nullptr;
-  p.state.exercise.reset();
+  p.state.takeOwnedExercise();
+  p.state.exercise = nullptr;
 }
 
 TExercise& TRideWorkoutLoader::newExercise() {
   freeExercise();
-  p.state.exercise = std::make_unique<TExercise>();
+  p.state.ownExercise(std::make_unique<TExercise>());
   return *p.state.exercise;
 }
 

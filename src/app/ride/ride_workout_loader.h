@@ -37,7 +37,7 @@ public:
   void hideHourglass() override {}
   void processMessages() override {}
   void pause(int) override {}
-  TExercise* exercise() const override { return p.state.exercise.get(); }
+  TExercise* exercise() const override { return p.state.exercise; }
   void freeExercise() override;
   TExercise& newExercise() override;
   void dropExercise() override { freeExercise(); }

@@ -181,10 +181,13 @@ bool TStartChecks::checkAutoPauseForStart() {
   auto readyText = [this](int r) {
     return p.devices.power(r).exists ? boolText(powerReady(r)) : QStringLiteral("not");
   };
-  mlog::info("checkAutoPauseForStart: " + QString::number(s.lastWatt[0].load()) + " " +
-             QString::number(s.lastWatt[1].load()) + " " + readyText(0) + " " + readyText(1));
+  auto lastWatt = [this, &s](int r) {
+    return p.devices.lastWatt(r).value_or(s.lastWatt[size_t(r)].load());
+  };
+  mlog::info("checkAutoPauseForStart: " + QString::number(lastWatt(0)) + " " +
+             QString::number(lastWatt(1)) + " " + readyText(0) + " " + readyText(1));
   for (int r = 0; r < 2; ++r) {
-    if (!powerReady(r) || s.lastWatt[size_t(r)].load() != 0) continue;
+    if (!powerReady(r) || lastWatt(r) != 0) continue;
     s.autoPauseForStart = true;
     p.view.showNextInfo(translation::get(2619, "The workouts starts as soon you begin."),
                         kNextInfoBorder);

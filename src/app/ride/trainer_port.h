@@ -7,6 +7,9 @@
 #include "devices/bluetooth_le_trainer.h"
 #include "model/ride/training_trainer_port.h"
 
+// What the start reads of a connected device (none: nothing exists).
+TRideDeviceFacts deviceFacts(const TMyBluetoothLE* device);
+
 class TBluetoothLETrainerPort : public ITrainingTrainer, public IRideKeepAlive {
 public:
   explicit TBluetoothLETrainerPort(TBluetoothLETrainer& trainer) : trainer(trainer) {}

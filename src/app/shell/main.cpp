@@ -231,6 +231,12 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (!playList.readResult.isEmpty()) mlog::info("Playlist: " + playList.readResult);
   };
   loaderHooks.playlist1HasEntries = [&playList] { return playList.count() > 0; };
+  // The ride is made after the loader; it takes each newly loaded workout.
+  TRideProgram* ridePtr = nullptr;
+  loaderHooks.rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
+  loaderHooks.displayInitExercise = [&ridePtr](bool, bool) {
+    if (ridePtr) ridePtr->workoutChanged();
+  };
   TExerciseLoader loader(library, loaderHooks);
   TExercisesPage exercisesPage(library, loader,
                                window.rootLayout()->findChild<QWidget*>("pWorkouts"));
@@ -251,7 +257,10 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (loader.simpleExercise) return QStringLiteral("SIMPLE");
     return loader.exercise() ? loader.exercise()->filename : QString();
   };
-  libraryHooks.freeExercise = [&loader] { loader.freeExercise(); };
+  libraryHooks.freeExercise = [&loader, &ridePtr] {
+    loader.freeExercise();
+    if (ridePtr) ridePtr->workoutChanged();
+  };
   libraryHooks.reloadRemembered = [&loader](const QString& remembered) {
     TLoadFlags flags;
     flags.askGroupSession = flags.askWarmUp = false;
@@ -303,24 +312,39 @@ int run(QApplication& app, const TStartArguments& arguments) {
     });
     exercisesPage.refresh();
   };
-  // The ride: the Play row on the Exercises page, rider 1 and, simulated,
-  // his devices; it reads the configuration once the first activation has.
-  TRideProgram ride({context, window, layout, toolTimer.dispatcher(), &services,
-                     TSystemBleClock::instance(), [] { return QDateTime::currentMSecsSinceEpoch(); },
-                     [] {
-                       return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count());
-                     },
-                     arguments.simulateBluetooth});
+  // The ride: the Play row on the Exercises page, the library's current
+  // workout, rider 1 and the devices of the connections' slots; it reads the
+  // configuration once the first activation has.
+  TRideProgram::TDeps rideDeps{context, window, layout, toolTimer.dispatcher(), &services,
+                               TSystemBleClock::instance(),
+                               [] { return QDateTime::currentMSecsSinceEpoch(); },
+                               [] {
+                                 return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now().time_since_epoch())
+                                                   .count());
+                               },
+                               arguments.simulateBluetooth};
+  TRideProgram::TLinks rideLinks;
+  rideLinks.connections = context.connectionsController.get();
+  rideLinks.worker = &toolTimer.worker();
+  rideLinks.workout.current = [&loader] { return loader.exercise(); };
+  rideLinks.workout.loadFile = [&loader](const QString& file) { loader.loadFile(file); };
+  rideLinks.workout.loadImported = [&loader](std::unique_ptr<TExercise> exercise) {
+    loader.loadImported(std::move(exercise));
+  };
+  TRideProgram ride(std::move(rideDeps), std::move(rideLinks));
+  ridePtr = &ride;
+  // The loader's hooks outlive the ride: they let go of it first.
+  struct TForgetRide {
+    TRideProgram*& ride;
+    ~TForgetRide() { ride = nullptr; }
+  } forgetRide{ridePtr};
   pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
   ride.showWorkoutPages = [&pages] { pages.showTabControl("exercises;trainings", "exercises", false); };
   context.ports.activationFinished = [&layout, &ride] {
     layout.chain().activationFinished();
     ride.activate();
   };
-  // Row 35 of the deferred-action worker: the ride's ramp.
-  toolTimer.worker().setRow(35, [&ride] { ride.displayTick(); });
   context.ports.setFormCaption = [&layout](const QString& caption) {
     layout.caption().setFormCaption(caption);
   };

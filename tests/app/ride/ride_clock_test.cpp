@@ -297,7 +297,7 @@ TEST_F(RideClock, NextLegAcrossRoundsSkipsAndEmptySequences) {
   e->sequenceList[1]->skipFirstLeg = true;
   e->sequenceList[4]->skipFirstLeg = true;
   e->sequenceList[5]->loops = 0;
-  state.exercise = std::move(e);
+  state.ownExercise(std::move(e));
   const std::vector<TCase> cases{
       {"inside a round", {0, 0, 1}, {0, 0, 2}},
       {"last of the first round", {0, 0, 2}, {0, 1, 0}},

@@ -231,7 +231,7 @@ TEST_F(RideStart, WorkoutNamedWithQIsNotStoredAsTheLastOne) {
     e->filename = file;
     e->name = name;
     state.rider1().trainingSet = false;
-    state.exercise = std::move(e);
+    state.ownExercise(std::move(e));
     storing.initExercise();
     storing.btPlayClick("btPlay");
   }

@@ -156,7 +156,7 @@ protected:
   const TPosted* lastPost() const { return posted.empty() ? nullptr : &posted.back(); }
   // Loads a workout and prepares it as the library would.
   void load(std::unique_ptr<TExercise> e) {
-    state.exercise = std::move(e);
+    state.ownExercise(std::move(e));
     start.initExercise();
   }
   // Lets the clocks run on by ms.

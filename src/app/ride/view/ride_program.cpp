@@ -2,6 +2,8 @@
 
 #include "app/layout/main_layout.h"
 #include "app/ride/ride_captions.h"
+#include "app/ride/view/ride_slot_devices.h"
+#include "app/display/rider_display_worker.h"
 #include "app/shell/app_context.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
@@ -30,15 +32,25 @@ std::unique_ptr<TRider> defaultRider() {
 
 }  // namespace
 
-TRideProgram::TRideProgram(TDeps deps) : d(std::move(deps)) {
+TRideProgram::TRideProgram(TDeps deps) : TRideProgram(std::move(deps), TLinks()) {}
+
+TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std::move(links)) {
   TAppContext& c = d.context;
   posts_.question = [&c](const QString& text, int yes, int no, std::any object) {
     c.questions.showQuestion(text, yes, no, std::move(object));
   };
   posts_.info = [&c](const QString& text, TInfoType type) { c.questions.showInfo(text, type); };
   combiner_ = std::make_unique<TSampleCombiner>([this] { return rideDateTime(d.nowMs()); });
-  standIn_ = std::make_unique<TRideDevicesStandIn>(*c.bleBackend, d.bleClock, state_,
-                                                   c.deferredActions, combiner_.get());
+  // One Bluetooth manager listens to the backend: where the device
+  // connections run, the ride uses their slots and makes none of its own.
+  if (l.connections) {
+    slotDevices_ = std::make_unique<TRideSlotDevices>(*l.connections, state_, combiner_.get());
+    devices_ = slotDevices_.get();
+  } else {
+    standIn_ = std::make_unique<TRideDevicesStandIn>(*c.bleBackend, d.bleClock, state_,
+                                                     c.deferredActions, combiner_.get());
+    devices_ = standIn_.get();
+  }
   row_ = std::make_unique<TRidePlayRow>(d.window.page("tiExercises"), state_, d.layout.store(),
                                         d.layout.adapter());
   auto setInterval = [this] {
@@ -46,21 +58,21 @@ TRideProgram::TRideProgram(TDeps deps) : d(std::move(deps)) {
     d.dispatcher.setToolTimerInterval();
   };
   checks_ = std::make_unique<TStartChecks>(TStartChecks::TPorts{
-      state_, c.toolTimer, settings_, posts_, *row_, *standIn_, group_, media_, setInterval, d.nowMs});
+      state_, c.toolTimer, settings_, posts_, *row_, *devices_, group_, media_, setInterval, d.nowMs});
   TRideClock::TPorts clockPorts{
       state_, [this] { updateWattButtons(state_); }, {}, {}, {}, {}, {}, d.nowMs, d.monotonicMs,
       [&c] { return !c.toolTimer.gs.isGroupSession || c.toolTimer.gs.isGroupSessionHost; },
       [this] { start_->setLegTargets(); }, [this] { start_->finishExercise(); },
       [this] { row_->refreshLine(); }, [this] { row_->refreshLine(); },
       [this](int seq, int leg, int loop) { row_->displayLegDescription(seq, leg, loop); }, {},
-      &c.toolTimer, standIn_.get(), &settings_, [this, &c](const QString& text) {
+      &c.toolTimer, devices_, &settings_, [this, &c](const QString& text) {
         c.questions.showInfo(text, TInfoType::information);
         c.questions.setHideInfoAt(d.nowMs() + 15000);
       }};
   clock_ = std::make_unique<TRideClock>(clockPorts);
   targets_ = std::make_unique<TRideTargets>(
       TRideTargets::TPorts{state_, d.nowMs, [this](int) { row_->refreshLine(); }});
-  TRideStart::TPorts ports{state_, settings_, c.toolTimer, posts_, *row_, *standIn_, group_,
+  TRideStart::TPorts ports{state_, settings_, c.toolTimer, posts_, *row_, *devices_, group_,
                            media_, history_, *checks_, *clock_, *targets_, d.nowMs,
                            [&c] { return c.questions.modalResultGiven(); },
                            [&c](int value) { c.questions.setModalResultGiven(value); },
@@ -77,7 +89,7 @@ TRideProgram::TRideProgram(TDeps deps) : d(std::move(deps)) {
                            }};
   start_ = std::make_unique<TRideStart>(ports);
   loader_ = std::make_unique<TRideWorkoutLoader>(TRideWorkoutLoader::TPorts{
-      state_, settings_, posts_, [this](int rider) { return standIn_->boxes(rider).rider; },
+      state_, settings_, posts_, [this](int rider) { return devices_->boxes(rider).rider; },
       [this] { start_->initExercise(); }, QString(), QString()});
 
   start_->registerAnswers(c.questions.router());
@@ -94,14 +106,22 @@ TRideProgram::TRideProgram(TDeps deps) : d(std::move(deps)) {
   rideStart.btPlayClickInner = [this] { start_->btPlayClickInner("btPlay"); };
   d.dispatcher.setRideStart(rideStart);
   d.dispatcher.setJob(TToolTimerJob::timer, [this] { clockTick(); });
-  row_->onPlay = [this] { start_->btPlayClick("btPlay"); };
+  if (l.worker) l.worker->setRow(35, [this] { displayTick(); });
+  row_->onPlay = [this] {
+    // The library's choice since the last worker run counts.
+    if (libraryLends() && !rideRunning() && l.workout.current() != state_.exercise)
+      workoutChanged();
+    start_->btPlayClick("btPlay");
+  };
   row_->onOpen = [this] { openWorkout(); };
   d.layout.commit();
 }
 
 TRideProgram::~TRideProgram() {
-  // The devices' threads stop before the trainings they record go.
+  // The devices' threads stop (or the sensor path lets go of the
+  // trainings) before the trainings they record go.
   standIn_.reset();
+  slotDevices_.reset();
 }
 
 QString TRideProgram::resolved(const QString& stored) const {
@@ -123,9 +143,11 @@ void TRideProgram::activate() {
   settings_.trainingsDirectory = TFileUtils::adjustDir(resolved(
       c.configList.getStringValue("MyTrainingsDirectory", c.folders.appPathRef + "myTrainings", false)));
   chooseRider1();
-  if (d.simulate) standIn_->connect();
+  if (d.simulate && standIn_) standIn_->connect();
   const QString file = c.configList.getStringValue("ExerciseFile", QString(), false);
-  if (!file.isEmpty()) loadWorkout(resolved(file));
+  if (file.isEmpty()) return;
+  if (libraryLends()) l.workout.loadFile(resolved(file));
+  else loadWorkout(resolved(file));
 }
 
 void TRideProgram::chooseRider1() {
@@ -147,8 +169,35 @@ void TRideProgram::chooseRider1() {
   mlog::info("Rider 1 of the ride: " + rider->name + " FTP " + QString::number(r.ftp));
 }
 
+bool TRideProgram::rideRunning() const { return state_.buttons.stopEnabled; }
+
+void TRideProgram::workoutChanged() {
+  if (!libraryLends() || rideRunning()) return;
+  TExercise* current = l.workout.current();
+  state_.curSeq = nullptr;
+  state_.curLeg = nullptr;
+  state_.exercise = current;
+  start_->initExercise();
+  if (current && !current->filename.isEmpty()) {
+    d.context.configList.storeStringValue("ExerciseFile", current->filename);
+    d.context.shell.configSaveBits |= 1;
+  }
+  row_->refreshLine();
+}
+
 bool TRideProgram::loadWorkout(const QString& filename) {
-  const bool loaded = loader_->load(filename);
+  bool loaded = false;
+  if (!libraryLends()) {
+    loaded = loader_->load(filename);
+  } else if (filename.endsWith(".sptx", Qt::CaseInsensitive)) {
+    l.workout.loadFile(filename);
+    loaded = state_.exercise != nullptr && l.workout.current() == state_.exercise;
+  } else {
+    // Other formats go through the importer; the library takes the result.
+    loaded = loader_->load(filename);
+    if (loaded) l.workout.loadImported(state_.takeOwnedExercise());
+    loaded = loaded && state_.exercise != nullptr;
+  }
   if (loaded) {
     d.context.configList.storeStringValue("ExerciseFile", filename);
     d.context.shell.configSaveBits |= 1;
@@ -159,6 +208,10 @@ bool TRideProgram::loadWorkout(const QString& filename) {
 }
 
 void TRideProgram::displayTick() {
+  // A workout the library let go without telling (a failed load) is not
+  // kept by the ride.
+  if (libraryLends() && !rideRunning() && l.workout.current() != state_.exercise)
+    workoutChanged();
   syncCombiner();
   if (state_.buttons.pauseEnabled) targets_->changeWattForRamp();
 }
