@@ -233,9 +233,10 @@ int run(QApplication& app, const TStartArguments& arguments) {
   loaderHooks.playlist1HasEntries = [&playList] { return playList.count() > 0; };
   // The ride is made after the loader; it takes each newly loaded workout.
   TRideProgram* ridePtr = nullptr;
-  loaderHooks.rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
-  loaderHooks.displayInitExercise = [&ridePtr](bool, bool) {
-    if (ridePtr) ridePtr->workoutChanged();
+  const auto rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
+  loaderHooks.rideRunning = rideRunning;
+  loaderHooks.displayInitExercise = [&ridePtr](bool interactive, bool) {
+    if (ridePtr) ridePtr->workoutChanged(interactive);
   };
   TExerciseLoader loader(library, loaderHooks);
   TExercisesPage exercisesPage(library, loader,
@@ -257,6 +258,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (loader.simpleExercise) return QStringLiteral("SIMPLE");
     return loader.exercise() ? loader.exercise()->filename : QString();
   };
+  // A rebuild frees the library's workouts: it waits while one is ridden.
+  libraryHooks.rideRunning = rideRunning;
   libraryHooks.freeExercise = [&loader, &ridePtr] {
     loader.freeExercise();
     if (ridePtr) ridePtr->workoutChanged();

@@ -171,7 +171,7 @@ void TRideProgram::chooseRider1() {
 
 bool TRideProgram::rideRunning() const { return state_.buttons.stopEnabled; }
 
-void TRideProgram::workoutChanged() {
+void TRideProgram::workoutChanged(bool chosen) {
   if (!libraryLends() || rideRunning()) return;
   TExercise* current = l.workout.current();
   state_.curSeq = nullptr;
@@ -183,6 +183,7 @@ void TRideProgram::workoutChanged() {
     d.context.shell.configSaveBits |= 1;
   }
   row_->refreshLine();
+  if (chosen && current && showWorkoutPages) showWorkoutPages();
 }
 
 bool TRideProgram::loadWorkout(const QString& filename) {

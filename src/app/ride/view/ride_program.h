@@ -66,8 +66,8 @@ public:
   void activate();
   bool loadWorkout(const QString& filename);
   // The library made another workout current (or none): the ride takes it
-  // unless a ride runs.
-  void workoutChanged();
+  // unless a ride runs; one the rider chose shows the ride's pages.
+  void workoutChanged(bool chosen = false);
   // The display worker's row 35: the ramp while a ride runs.
   void displayTick();
   // The ride clock's job of the tool timer, run while the clock is on.
