@@ -175,6 +175,12 @@ void TConnectionsController::connectTrainer(const TStoredTrainer& stored) {
   if (!power->GetServiceAndCharacteristics()) return;
   slots_.setDevice(stored.rider, TSlotKind::power, std::move(power), true);
   labels_.addNewElement(powerSlot.statusLabel, "connected to " + stored.identifier);
+  // A trainer takes targets only once it is in its start state (FTMS: the
+  // control requested); no ride runs at this connect, so it holds 0 W.
+  if (t->finishedInitialisation) {
+    t->init();
+    t->setWatt(0, true, false, false, false, false);
+  }
 }
 
 void TConnectionsController::processNewDevice(const QString& identifier, const QString& deviceName,

@@ -117,12 +117,15 @@ void TExerciseLoader::freeExercise() {
   library.suppressVideo = false;
 }
 
+bool TExerciseLoader::refusedDuringRide() const {
+  if (loadingAllowed()) return false;
+  if (hooks.showError)
+    hooks.showError(translation::get(2011, QStringLiteral("Please stop the running trainings first")));
+  return true;
+}
+
 void TExerciseLoader::readExercise(const QString& code, const TLoadFlags& flags) {
-  if (!loadingAllowed()) {
-    if (hooks.showError)
-      hooks.showError(translation::get(2011, QStringLiteral("Please stop the running trainings first")));
-    return;
-  }
+  if (refusedDuringRide()) return;
   mlog::info("readExercise: start " + code);
   if (flags.interactive) setBusy(true);
   // The suppress flags belong to the code asked for now.
@@ -272,6 +275,8 @@ void TExerciseLoader::askFollowUps(const TLoadFlags& flags, bool routeError,
 void TExerciseLoader::readExerciseFromFilename(const QString& filenameIn,
                                                const QString& sportFilter, bool fileOnly,
                                                const TLoadFlags& flags) {
+  // The current workout is freed below: not while it is ridden.
+  if (refusedDuringRide()) return;
   const TLibrarySettings& s = library.settings();
   QString filename = filenameIn;
   // The first of each placeholder, as written.
@@ -330,7 +335,7 @@ void TExerciseLoader::loadFile(const QString& filename) {
 }
 
 void TExerciseLoader::loadImported(std::unique_ptr<TExercise> imported, const TLoadFlags& flags) {
-  if (!imported) return;
+  if (!imported || refusedDuringRide()) return;
   freeExercise();
   owned = std::move(imported);
   current = owned.get();

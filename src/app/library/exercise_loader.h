@@ -116,6 +116,8 @@ private:
   TRouteResult readRoutes();
   void resetResume();
   bool loadingAllowed() const;
+  // Loading now would free the ridden workout: the rider is told, true.
+  bool refusedDuringRide() const;
   void resaveOldVersion();
   bool mayResave(const QString& filename) const;
   void askFollowUps(const TLoadFlags& flags, bool routeError, const QString& routeErrorDetail,

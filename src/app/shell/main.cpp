@@ -8,6 +8,7 @@
 #include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
+#include "app/ride/view/ride_program.h"
 #include "media/play_list.h"
 #include "model/workout/exercise.h"
 #include "app/shell/app_context.h"
@@ -46,6 +47,8 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMessageBox>
+
+#include <chrono>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitizer builds only: the system's D-Bus library (keep-awake, Qt's
@@ -284,8 +287,13 @@ int run(QApplication& app, const TStartArguments& arguments) {
                                [] { return QDateTime::currentMSecsSinceEpoch(); },
                                [&loaderRef] { return loaderRef ? loaderRef->exercise() : nullptr; },
                                panelHooks);
-  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef](bool, bool) {
+  // The ride is made after the loader; it takes each newly loaded workout.
+  TRideProgram* ridePtr = nullptr;
+  const auto rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
+  loaderHooks.rideRunning = rideRunning;
+  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr](bool interactive, bool) {
     exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
+    if (ridePtr) ridePtr->workoutChanged(interactive);
   };
   TExerciseLoader loader(library, loaderHooks);
   loaderRef = &loader;
@@ -308,7 +316,12 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (loader.simpleExercise) return QStringLiteral("SIMPLE");
     return loader.exercise() ? loader.exercise()->filename : QString();
   };
-  libraryHooks.freeExercise = [&loader] { loader.freeExercise(); };
+  // A rebuild frees the library's workouts: it waits while one is ridden.
+  libraryHooks.rideRunning = rideRunning;
+  libraryHooks.freeExercise = [&loader, &ridePtr] {
+    loader.freeExercise();
+    if (ridePtr) ridePtr->workoutChanged();
+  };
   libraryHooks.reloadRemembered = [&loader](const QString& remembered) {
     TLoadFlags flags;
     flags.askGroupSession = flags.askWarmUp = false;
@@ -379,7 +392,39 @@ int run(QApplication& app, const TStartArguments& arguments) {
         });
     services.hideHourglass();
   };
-  context.ports.activationFinished = [&layout] { layout.chain().activationFinished(); };
+  // The ride: the Play row on the Exercises page, the library's current
+  // workout, rider 1 and the devices of the connections' slots; it reads the
+  // configuration once the first activation has.
+  TRideProgram::TDeps rideDeps{context, window, layout, toolTimer.dispatcher(), &services,
+                               TSystemBleClock::instance(),
+                               [] { return QDateTime::currentMSecsSinceEpoch(); },
+                               [] {
+                                 return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now().time_since_epoch())
+                                                   .count());
+                               },
+                               arguments.simulateBluetooth};
+  TRideProgram::TLinks rideLinks;
+  rideLinks.connections = context.connectionsController.get();
+  rideLinks.worker = &toolTimer.worker();
+  rideLinks.workout.current = [&loader] { return loader.exercise(); };
+  rideLinks.workout.loadFile = [&loader](const QString& file) { loader.loadFile(file); };
+  rideLinks.workout.loadImported = [&loader](std::unique_ptr<TExercise> exercise) {
+    loader.loadImported(std::move(exercise));
+  };
+  TRideProgram ride(std::move(rideDeps), std::move(rideLinks));
+  ridePtr = &ride;
+  // The loader's hooks outlive the ride: they let go of it first.
+  struct TForgetRide {
+    TRideProgram*& ride;
+    ~TForgetRide() { ride = nullptr; }
+  } forgetRide{ridePtr};
+  pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
+  ride.showWorkoutPages = [&pages] { pages.showTabControl("exercises;trainings", "exercises", false); };
+  context.ports.activationFinished = [&layout, &ride] {
+    layout.chain().activationFinished();
+    ride.activate();
+  };
   context.ports.setFormCaption = [&layout](const QString& caption) {
     layout.caption().setFormCaption(caption);
   };

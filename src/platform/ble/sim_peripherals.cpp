@@ -123,7 +123,9 @@ double TSimFtmsTrainer::speedKmh() const {
 double TSimFtmsTrainer::wantedPower() const {
   if (cadence_ <= 0) return 0;
   switch (mode_) {
-    case TMode::erg: return target_;
+    // A 0 W target holds nothing: the rider pedals as on a free trainer
+    // (so a ride waiting for the first pedal stroke sees power).
+    case TMode::erg: return target_ > 0 ? target_ : freePower();
     case TMode::sim: {
       // Riding resistance of an 85 kg rider and bike on the grade.
       const double v = speedKmh() / 3.6;
@@ -134,8 +136,10 @@ double TSimFtmsTrainer::wantedPower() const {
     case TMode::resistance: return 50 + resistance_ * 1.5 * cadence_ / 90.0;
     case TMode::none: break;
   }
-  return 100 * cadence_ / 90.0;
+  return freePower();
 }
+
+double TSimFtmsTrainer::freePower() const { return 100 * cadence_ / 90.0; }
 
 void TSimFtmsTrainer::step(qint64 nowMs, std::vector<TSimEvent>& out) {
   if (lastStepMs_ >= 0 && nowMs > lastStepMs_) {

@@ -49,6 +49,7 @@ protected:
 private:
   quint8 controlResult(const QByteArray& value);
   double wantedPower() const;
+  double freePower() const;  // pedalling without a load set
   double speedKmh() const;
 
   TBleCharacteristic* controlPoint_ = nullptr;

@@ -67,6 +67,8 @@ TEST_F(ProgramRideValuesTest, TheStoredTrainerConnectsUnderSimulateAndClosingJoi
   ASSERT_TRUE(program.waitForStarted(30000));
   ASSERT_TRUE(waitForLog("Trainer 1: connected")) << program.readAllStandardError().toStdString();
   ASSERT_TRUE(waitForLog("Power 1: connected"));
+  // The connected trainer is put into its start state and holds 0 W.
+  ASSERT_TRUE(waitForLog("setWatt 0"));
   EXPECT_EQ(logCount("Trainer Device: SIM Smart Trainer [C0FFEE000001]"), 1);
   program.terminate();  // SIGTERM: the window closes
   ASSERT_TRUE(program.waitForFinished(120000));

@@ -97,6 +97,34 @@ TEST(ExerciseLoader, NothingLoadsWhileARideRuns) {
   EXPECT_NE(loader.exercise(), nullptr);
 }
 
+// The ridden workout stays whole: a file or an import asked for during
+// the ride neither frees nor replaces it.
+TEST(ExerciseLoader, AFileOrAnImportDuringARideKeepsTheRiddenWorkout) {
+  LibraryFolders folders;
+  folders.add("data/myExercises", "A.sptx", "aaaa");
+  folders.add("data/myExercises", "B.sptx", "bbbb");
+  TExerciseLibrary library(folders.settings());
+  Posted posted;
+  TLoaderHooks hooks = recording(posted);
+  bool running = false;
+  hooks.rideRunning = [&running] { return running; };
+  TExerciseLoader loader(library, hooks);
+  loader.loadFile(folders.path("data/myExercises/A.sptx"));
+  TExercise* ridden = loader.exercise();
+  ASSERT_NE(ridden, nullptr);
+  const QString name = ridden->name;
+  running = true;
+  loader.loadFile(folders.path("data/myExercises/B.sptx"));
+  EXPECT_EQ(loader.exercise(), ridden);
+  EXPECT_EQ(ridden->name, name);
+  freed = 0;
+  loader.loadImported(counted());
+  EXPECT_EQ(loader.exercise(), ridden);
+  EXPECT_EQ(freed, 1) << "the refused import is dropped";
+  EXPECT_EQ(posted.errors, QStringList({"Please stop the running trainings first",
+                                        "Please stop the running trainings first"}));
+}
+
 TEST(ExerciseLoader, OldOwnWorkoutsAreSavedAsVersionSixOnly) {
   LibraryFolders folders;
   folders.add("data/myExercises", "Old.sptx", "old5", "vo2-30on-20off-x16x3.zwo", false, false, 5);

@@ -235,6 +235,10 @@ TEST_F(SimBackendTest, ErgPowerFollowsTheTargetInTheIndoorBikeRecord) {
   EXPECT_EQ(u16(last, 4), 180) << "cadence in half rpm";
   EXPECT_LT(qint16(u16(first, 6)), 200);
   EXPECT_NEAR(qint16(u16(last, 6)), 250, 3);
+  // A 0 W target (the connect's hold) leaves the rider's own pedalling.
+  writeControl(command({0x05, 0x00, 0x00}));
+  runFor(20000);
+  EXPECT_NEAR(qint16(u16(recorder.values(kIndoorBike).back(), 6)), 100, 3);
   trainer->setCadence(0);
   runFor(20000);
   EXPECT_NEAR(qint16(u16(recorder.values(kIndoorBike).back(), 6)), 0, 3) << "no pedalling, no power";

@@ -1,0 +1,176 @@
+#pragma once
+// What the ride engine asks of the subsystems around it: the ride view
+// (buttons, countdown, next-info box, leg texts, grid, tabs), the riders'
+// devices, the group session, the media and the training history. Each port
+// has a "nothing there" default, so the engine runs before the subsystem
+// that implements it exists, and tests hand in fakes.
+
+#include "app/ride/ride_state.h"
+#include "model/ride/training_trainer_port.h"
+
+#include "app/shell/startup_ports.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <any>
+#include <functional>
+#include <optional>
+
+class TTraining;
+
+// ---- questions and information ----------------------------------------------------------
+// Posting on the main window's panel (the question panel in the program).
+struct TRidePosts {
+  std::function<void(const QString& text, int yesCode, int noCode, std::any object)> question;
+  std::function<void(const QString& text, TInfoType type)> info;
+};
+
+// The program's settings the ride reads.
+struct TRideSettings {
+  QString appPath;     // installation folder, with a trailing delimiter
+  QString appPathRef;  // data folder, with a trailing delimiter
+  QString externalDevice1, externalDevice2;
+  QString trainingsDirectory;  // "MyTrainingsDirectory"
+  bool deactivateNewAutoPause = false;  // cbConfigDeactivateNewAutoPause
+  bool showAllControls = true;          // cbConfigShowAllControls
+  bool renewWatt = false;               // cbConnectionsRenewWatt (power matching)
+  // The riders' panels on the ride screen (pRider1/rRider1, pRider2/rRider2).
+  std::array<bool, 2> riderPanelShown{true, false};
+};
+
+// ---- view ----------------------------------------------------------------------------------
+class IRideView {
+public:
+  virtual ~IRideView() = default;
+  // The Play, Pause and Stop row and the riders' own buttons.
+  virtual void renderButtons(const TRideButtons& /*buttons*/) {}
+  // The countdown box over the workout chart, width in logical pixels.
+  virtual void showCountdown(int /*width*/, const QString& /*text*/) {}
+  virtual void hideCountdown() {}
+  virtual QString countdownText() const { return {}; }
+  // The next-info box with its border colour (ARGB).
+  virtual void showNextInfo(const QString& /*text*/, quint32 /*borderColour*/) {}
+  virtual void hideNextInfo() {}
+  virtual bool nextInfoVisible() const { return false; }
+  // Empties the next-leg labels.
+  virtual void clearNextLegInfo() {}
+  // The current and the next leg's information.
+  virtual void displayLegInfo() {}
+  // The description of a leg in the next-info box.
+  virtual void displayLegDescription(int /*seqNr*/, int /*legNr*/, int /*loopNr*/) {}
+  // The tabs a ride shows.
+  virtual void showActionArea() {}
+  virtual void showTrainingTab() {}
+  // The rider's grid head and target row changed.
+  virtual void displayRiderGrid(int /*rider*/) {}
+  // The workout file shown on the settings page.
+  virtual void showExerciseFile(const QString& /*filename*/) {}
+  // Information 2167 and the like.
+  virtual bool maximized() const { return true; }
+};
+
+// ---- devices -------------------------------------------------------------------------------
+// The pending tick state of a rider's boxes on the connections page.
+struct TRiderBoxes {
+  bool rider = false;
+  bool trainer = false;
+  bool power = false;
+  bool bpm = false;
+  bool rpm = false;
+  bool rpmII = false;
+};
+
+// A connected device as the start reads it.
+struct TRideDeviceFacts {
+  bool exists = false;
+  bool initialised = false;  // finished its initialisation
+  QString identifier;
+  bool isSwim = false;
+  bool isRower = false;
+  bool hasBPM = false;
+};
+
+// The keep-alive of a rider's trainer: the last command again after a
+// minute without one.
+class IRideKeepAlive {
+public:
+  virtual ~IRideKeepAlive() = default;
+  virtual bool finishedInitialisation() const = 0;
+  virtual int currentWatt() const = 0;
+  virtual int currentResistance() const = 0;  // tenths of a percent; -990 power mode
+  virtual TDateTime lastKeepAlive() const = 0;
+  virtual bool wahoo() const = 0;  // a WAHOO trainer
+  virtual bool lastWasForceValue() const = 0;
+  virtual void keepAlive(const TTraining& training, int watt, int resistance10, bool plusOne,
+                         bool forceSIM) = 0;
+};
+
+class IRideDevices {
+public:
+  virtual ~IRideDevices() = default;
+  virtual TRiderBoxes boxes(int /*rider*/) const { return {}; }
+  virtual TRideDeviceFacts trainer(int /*rider*/) const { return {}; }
+  virtual TRideDeviceFacts power(int /*rider*/) const { return {}; }
+  // The trainer as the ride session drives it; null without one.
+  virtual ITrainingTrainer* trainerPort(int /*rider*/) { return nullptr; }
+  virtual IRideKeepAlive* keepAlivePort(int /*rider*/) { return nullptr; }
+  // The device connections demand their devices before the start.
+  virtual bool checkDevicesToConnectFirst() { return false; }
+  // Devices waiting to be reconnected, and the "Reconnect Some" press.
+  virtual int isReconnectSome() const { return 0; }
+  virtual void reconnectSome(bool /*withSender*/) {}
+  // ANT+ heart-rate receivers configured for a rider but not connected.
+  virtual bool antPlusMissing() const { return false; }
+  virtual void startOrResetAntPlus() {}
+  // The training that records rider's values from now on; null: none.
+  virtual void setRecording(int /*rider*/, TTraining* /*training*/) {}
+  // The rider's last power as the sensor path keeps it; none: the ride
+  // state's own lastWatt holds it.
+  virtual std::optional<int> lastWatt(int /*rider*/) const { return std::nullopt; }
+};
+
+// ---- group session -------------------------------------------------------------------------
+// The session's flags are the tool timer's group-start fields (gs); this is
+// what the session itself does.
+class IRideGroup {
+public:
+  virtual ~IRideGroup() = default;
+  // A participant's host has started (its session status is 3).
+  virtual bool hostStarted() const { return false; }
+  // The session must still be prepared (the preparation presses Play again).
+  virtual bool checkForGroupSession() { return false; }
+  virtual void prepareGroupSessionX() {}
+  // A station riding a lane of a race with a race code.
+  virtual bool rideRaceLane() const { return false; }
+  // A race form with a race code is open, and this station has a lane in
+  // its next run.
+  virtual bool raceWithCode() const { return false; }
+  virtual bool myRunHasLane() const { return false; }
+  // The rows of the session ("userStatus", "sessionStatus", ...): rider is
+  // 0 or 1, or -1 for the host entity.
+  virtual void postState(int /*rider*/, int /*sessionStatus*/, int /*userStatus*/,
+                         double /*currentDuration*/) {}
+  virtual void syncExercise() {}
+};
+
+// ---- media ---------------------------------------------------------------------------------
+class IRideMedia {
+public:
+  virtual ~IRideMedia() = default;
+  // The file names of PlayList and then playList2, in order.
+  virtual QStringList playListFiles() const { return {}; }
+  virtual bool inDownloadFiles() const { return false; }
+  virtual void initAlarmSound() {}
+};
+
+// ---- training history ----------------------------------------------------------------------
+class IRideHistory {
+public:
+  virtual ~IRideHistory() = default;
+  virtual void freeLoadedTraining() {}
+  virtual void storeExercise(TTraining& /*training*/) {}
+  virtual void displayRBTraining() {}
+  // The training being freed is also the separately loaded one.
+  virtual void releaseLoaded(const TTraining* /*training*/) {}
+};

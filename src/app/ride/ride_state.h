@@ -1,0 +1,213 @@
+#pragma once
+// The ride's state: where the ride stands in the loaded workout, its clocks,
+// modes, the riders' trainings and the start's bookkeeping. Every ride
+// controller reads and writes these fields under the names the window used;
+// nothing reads a control's caption or visibility for them: the view renders
+// the button fields below.
+//
+// The per-rider fields of the window (trainingRider1, trainingRider1Set,
+// ftp1, ftp1s, ftp1m, maxBPM1, forceSIMMode1, lastWatt1, riderGrid1, …) are
+// the members of riders[0] and riders[1], so one routine serves both riders.
+//
+// Threads: main thread only, except lastWatt and autoPauseForStart, which
+// the sensor path writes from the Bluetooth service thread.
+
+#include "foundation/date_time.h"
+#include "model/ride/ride_session.h"
+#include "model/training/crash_journal.h"
+#include "model/training/training.h"
+#include "model/workout/exercise.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class TRider;
+
+// The local date-time of an instant in ms since the epoch (the ride's clocks
+// count instants; fields and logs hold date-times).
+inline TDateTime rideDateTime(qint64 ms) {
+  return TDateTimeUtils::fromQDateTime(QDateTime::fromMSecsSinceEpoch(ms));
+}
+
+// What the ride buttons show; the view paints them from here.
+struct TRideButtons {
+  bool playEnabled = true;   // btPlay and rPlay
+  bool playShown = true;     // rPlay
+  bool pauseEnabled = false; // btPause and rPause
+  bool pauseShown = false;   // rPause
+  bool stopEnabled = false;  // btStop and rStop
+  // The riders' own play/pause buttons; a rider paused by himself shows ">>".
+  std::array<bool, 2> riderPlayEnabled{true, true};
+  std::array<bool, 2> riderPlayShown{false, false};
+  std::array<bool, 2> riderSelfPaused{false, false};
+  // The riders' ERG/SIM buttons.
+  std::array<bool, 2> ergSimShown{false, false};
+  bool operator==(const TRideButtons&) const = default;
+};
+
+// A rider's watt buttons: captions and hints.
+struct TWattButtonCaptions {
+  QString minus, plus;                // btWattMinus1, btWattPlus1
+  std::array<QString, 4> imageHints;  // double-up, up, down, double-down
+  int minusHint = 0, plusHint = 0;    // text numbers of the minus and plus hints
+  bool operator==(const TWattButtonCaptions&) const = default;
+};
+
+// The head of a rider's value grid as the target step writes it.
+struct TRiderGridHead {
+  QString riderHeader;  // "ERG", "SIM", "BPM" or the rider's name
+  QString wattInfo;     // the rider's offset ("+10w", "110%", "Ʌ5.0%")
+  bool hasHeaderChanges = false;
+  bool hasRow1Changes = false;
+  // The target row: power (or pace), cadence, heart rate, as text and value.
+  std::array<QString, 3> targetText;
+  std::array<int, 3> targetValue{-1, -1, -1};
+};
+
+// One rider as the ride sees him: the profile, the reference powers used for
+// targets and his training of this ride.
+struct TRideRider {
+  const TRider* rider = nullptr;  // not owned; null when nobody rides here
+  int ftp = -1;    // W; below 1 = not known, -1 = no rider
+  int ftpS = -1;   // best 5-second power
+  int ftpM = -1;   // best 1-minute power
+  int maxBPM = 0;
+  std::unique_ptr<TTraining> training;  // null when the rider does not ride
+  std::unique_ptr<TRideSession> session;  // runs the training; with it
+  bool trainingSet = false;  // the training belongs to the current ride
+  bool autoPauseCheck = false;
+  bool forceSIMMode = false;
+  bool virtShift = false;
+  double exerciseDoneStart = 0;
+  double distanceAtStart = 0;
+  TRiderGridHead grid;
+};
+
+class TRideState {
+public:
+  // ---- the workout and the position in it -------------------------------------------
+  // The workout ridden: the library's current one, or the one the ride owns
+  // (ownExercise) where no library lends it.
+  TExercise* exercise = nullptr;
+  void ownExercise(std::unique_ptr<TExercise> owned) {
+    ownedExercise = std::move(owned);
+    exercise = ownedExercise.get();
+  }
+  std::unique_ptr<TExercise> takeOwnedExercise() {
+    if (exercise == ownedExercise.get()) exercise = nullptr;
+    return std::move(ownedExercise);
+  }
+  int curSeqNr = -1, curLoopNr = -1, curLegNr = -1;
+  int nextSeqNr = -1, nextLoopNr = -1, nextLegNr = -1;
+  TSequence* curSeq = nullptr;
+  TLeg* curLeg = nullptr;
+  bool simpleExercise = false;
+  bool distanceDisplay = false;
+  bool noTextForExerciseTimer = false;
+  bool gpxUsePace = false;
+
+  // ---- clocks (seconds) ------------------------------------------------------------------
+  double legDuration = 0, legDurationGone = 0, legDurationGoneReal = 0, legDurationRest = 0;
+  double legDurationStart = 0;
+  double exerciseDurationPlanned = 0, exerciseDurationGonePlanned = 0;
+  double exerciseDurationReal = 0, exerciseDurationGoneReal = 0, exerciseDurationRest = 0;
+  double exerciseDoneStart = 0;
+  double diffLegGone = 0;
+
+  // ---- distance legs ---------------------------------------------------------------------
+  bool isTargetDistance = false;
+  double legDistanceTarget = 0, legDistanceGone = 0, legDistanceRest = 0;
+
+  // ---- clock control ---------------------------------------------------------------------
+  TDateTime lastStepTimer = 0;
+  bool inTimerStep = false;
+  bool inTimerStepDistanceChange = false;  // the step being applied is a jump
+  bool playedAlarm = false;
+  bool alarmOn = false;
+  TDateTime lastChangeWattForRamp = 0;
+  bool doWriteCrashFile = false;
+  TDateTime nextCrashFileWrite = 0;
+
+  // ---- modes -----------------------------------------------------------------------------
+  // -1 not chosen, 0 ERG, 1 Mixed, 2 SIM.
+  int useLevelResistanceAlt = -1;
+  // Route sequences: -1 not decided, 0 by time, 1 or 2 following rider 1's
+  // or rider 2's distance. The tool timer reads its copy when the interval
+  // is chosen.
+  int useOfGPXData = -1;
+  bool riderGridDisplayEnabled = false;
+  bool startWithResistance = false;
+  bool distanceLineDisplay = false;
+  bool dynamicDurationDisplay = false;
+  int curGpxData = -1;
+  double curGpxData2 = -1.0;
+  double curGpxDiff = -1.0;
+  double curGpxDiff2 = 0;
+  double finishedDistanceInSeq = 0;
+  // The flat step: a slope change led in steps (tenths of a percent).
+  std::array<int, 2> curResistance{0, 0};   // the slope each trainer is led to
+  std::array<int, 2> nextResistance{0, 0};  // the slope last sent on the way
+  int startWithResistanceDiff = 0;          // +20 climbing, -40 descending
+  int startWithResistanceFirstSeg = 0;      // seconds between the steps
+  TDateTime nextResistanceCheck = 0;
+  // Resume position of a crash recovery or group session (read only here).
+  int skipCurSeqNr = 0;
+  double skipDistance = 0;
+
+  // ---- riders ----------------------------------------------------------------------------
+  std::array<TRideRider, 2> riders;
+  TRideRider& rider1() { return riders[0]; }
+  TRideRider& rider2() { return riders[1]; }
+  // Written by the sensor path on the Bluetooth service thread.
+  std::array<std::atomic<int>, 2> lastWatt{};
+  std::atomic<bool> autoPauseForStart{false};
+
+  // ---- auto-pause ------------------------------------------------------------------------
+  bool autoPause = false, autoPauseEnter = false, autoPauseContinued = false;
+  std::array<bool, 2> autoPauseRider{}, autoPauseEnterRider{}, autoPauseContinuedRider{};
+  TDateTime nextAutoPauseCheck = 0;
+
+  // ---- time stamps -----------------------------------------------------------------------
+  int trainingRefresh = 5000;  // ms
+  TDateTime lastTrainingValueCombination = 0;
+  TDateTime lastTrainingValueCombinationX = 0;
+  std::array<TDateTime, 2> nextBPMERGCheck{};
+  TDateTime nextCheckRunDisplay = 0;
+
+  // ---- the start's bookkeeping -----------------------------------------------------------
+  bool checkedProfiles = false;
+  bool trainingDevicesCheckYet = false;
+  bool skipPlaylistCheck = false;
+  bool checkPreRestart = false;
+  int startAfterReconnectAll = 0;
+  bool previewUsed = false;
+  bool runDisplay = false;  // the active sport is "Run"
+  QString sportType;        // the active sport
+
+  // ---- what the view shows ---------------------------------------------------------------
+  TRideButtons buttons;
+  // Captions of the riders' watt buttons and of the quick buttons (the
+  // manual changes read their steps back); the quick buttons act on
+  // quickRider (rbQuick1Checked: 0, rbQuick2Checked: 1).
+  std::array<TWattButtonCaptions, 2> wattButtons;
+  std::array<QString, 8> quickButtons;
+  std::array<int, 8> quickButtonHints{};
+  int quickRider = 0;
+
+  // A new snapshot of the position for laps, pause, resume and the journal.
+  std::unique_ptr<TWorkoutInfo> getWorkoutInfo() const;
+  // Both riders leave forced SIM mode; their ERG/SIM buttons hide.
+  void resetForceSIMMode();
+  // The training of rider (0 or 1) when it belongs to this ride, else null.
+  TTraining* trainingOf(int rider) const {
+    return riders[size_t(rider)].trainingSet ? riders[size_t(rider)].training.get() : nullptr;
+  }
+  int sequenceCount() const { return exercise ? int(exercise->sequenceList.size()) : 0; }
+
+private:
+  std::unique_ptr<TExercise> ownedExercise;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// The workout to ride until the exercise library takes over: a workout file
+// (".sptx") is read, other formats (ERG, MRC, ZWO, the platforms' JSON) go
+// through the workout importer; the result becomes the ride's workout and is
+// prepared for riding. It is the importers' window port for that. Main
+// thread only.
+
+#include "app/ride/ride_ports.h"
+#include "model/workout/import/workout_import_context.h"
+
+#include <functional>
+
+class TRideWorkoutLoader : public IWorkoutImportContext {
+public:
+  struct TPorts {
+    TRideState& state;
+    TRideSettings& settings;
+    TRidePosts& posts;
+    std::function<bool(int rider)> riderTicked;
+    // Prepares the new workout for riding (initExercise).
+    std::function<void()> initExercise;
+    QString myExerciseDirectory;
+    QString language;
+  };
+  explicit TRideWorkoutLoader(TPorts ports) : p(std::move(ports)) {}
+
+  // Loads filename as the ride's workout; false (with a log line and the
+  // importer's message) when it cannot be read. The workout that was loaded
+  // before stays then.
+  bool load(const QString& filename);
+
+  // ---- IWorkoutImportContext -------------------------------------------------------------
+  void showInfo(const QString& info, TImportInfoType infoType) override;
+  void showQuestion(const QString& question, int followUpYes, int followUpNo) override;
+  void setModalResultObject(const QStringList&) override {}
+  void showHourglass() override {}
+  void hideHourglass() override {}
+  void processMessages() override {}
+  void pause(int) override {}
+  TExercise* exercise() const override { return p.state.exercise; }
+  void freeExercise() override;
+  TExercise& newExercise() override;
+  void dropExercise() override { freeExercise(); }
+  void resetSkipAndGroupState() override { p.state.skipCurSeqNr = 0; }
+  void setStartPos(double) override {}
+  void setSimpleExercise(bool simple) override { p.state.simpleExercise = simple; }
+  const TRider* rider1() const override { return p.state.riders[0].rider; }
+  const TRider* rider2() const override { return p.state.riders[1].rider; }
+  bool riderTicked(int riderNr) const override;
+  int ftp1() const override { return p.state.riders[0].ftp; }
+  int ftp2() const override { return p.state.riders[1].ftp; }
+  QString myExerciseDirectory() const override { return p.myExerciseDirectory; }
+  QString supportAddress() const override { return {}; }
+  bool inTrainingPeaksBulk() const override { return false; }
+  TDateTime importExerciseDate() const override { return 0; }
+  QString lastWorkoutImportID() const override { return {}; }
+  QString plannedWorkoutDescription(const QString&) const override { return {}; }
+  void selectEditorMaxRatio(int) override {}
+  void setEditorName(const QString&) override {}
+  void resetMediaPlayer() override {}
+  void displayInitExercise(bool, int, int) override {}
+  void showMediaSelector() override {}
+  int filterExercisesByCode(const QString&) override { return 0; }
+  void openLastShownExercise() override {}
+  bool downloadsOrWizardVisible() const override { return false; }
+  void showWorkoutsPage() override {}
+
+private:
+  TPorts p;
+};

@@ -1,0 +1,236 @@
+#include "app/ride/view/ride_program.h"
+
+#include "app/layout/main_layout.h"
+#include "app/ride/ride_captions.h"
+#include "app/ride/view/ride_slot_devices.h"
+#include "app/display/rider_display_worker.h"
+#include "app/shell/app_context.h"
+#include "app/shell/shell_services.h"
+#include "app/shell/spindora_f.h"
+#include "foundation/file_utils.h"
+#include "foundation/mlog.h"
+#include "model/rider/rider.h"
+
+namespace {
+
+constexpr int kDefaultFtp = 200;
+constexpr int kDefaultMaxBPM = 180;
+
+std::unique_ptr<TRider> defaultRider() {
+  auto rider = std::make_unique<TRider>();
+  rider->riderID = "{Rider1}";
+  rider->name = "Rider 1";
+  rider->typeStr = "Road";
+  auto details = std::make_unique<TRiderDetails>();
+  details->ftp = kDefaultFtp;
+  details->maxBPM = kDefaultMaxBPM;
+  details->weight = 750;
+  details->height = 1800;
+  rider->riderDetailsList.push_back(std::move(details));
+  return rider;
+}
+
+}  // namespace
+
+TRideProgram::TRideProgram(TDeps deps) : TRideProgram(std::move(deps), TLinks()) {}
+
+TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std::move(links)) {
+  TAppContext& c = d.context;
+  posts_.question = [&c](const QString& text, int yes, int no, std::any object) {
+    c.questions.showQuestion(text, yes, no, std::move(object));
+  };
+  posts_.info = [&c](const QString& text, TInfoType type) { c.questions.showInfo(text, type); };
+  combiner_ = std::make_unique<TSampleCombiner>([this] { return rideDateTime(d.nowMs()); });
+  // One Bluetooth manager listens to the backend: where the device
+  // connections run, the ride uses their slots and makes none of its own.
+  if (l.connections) {
+    slotDevices_ = std::make_unique<TRideSlotDevices>(*l.connections, state_, combiner_.get());
+    devices_ = slotDevices_.get();
+  } else {
+    standIn_ = std::make_unique<TRideDevicesStandIn>(*c.bleBackend, d.bleClock, state_,
+                                                     c.deferredActions, combiner_.get());
+    devices_ = standIn_.get();
+  }
+  row_ = std::make_unique<TRidePlayRow>(d.window.page("tiExercises"), state_, d.layout.store(),
+                                        d.layout.adapter());
+  auto setInterval = [this] {
+    d.context.toolTimer.useOfGPXData = state_.useOfGPXData;
+    d.dispatcher.setToolTimerInterval();
+  };
+  checks_ = std::make_unique<TStartChecks>(TStartChecks::TPorts{
+      state_, c.toolTimer, settings_, posts_, *row_, *devices_, group_, media_, setInterval, d.nowMs});
+  TRideClock::TPorts clockPorts{
+      state_, [this] { updateWattButtons(state_); }, {}, {}, {}, {}, {}, d.nowMs, d.monotonicMs,
+      [&c] { return !c.toolTimer.gs.isGroupSession || c.toolTimer.gs.isGroupSessionHost; },
+      [this] { start_->setLegTargets(); }, [this] { start_->finishExercise(); },
+      [this] { row_->refreshLine(); }, [this] { row_->refreshLine(); },
+      [this](int seq, int leg, int loop) { row_->displayLegDescription(seq, leg, loop); }, {},
+      &c.toolTimer, devices_, &settings_, [this, &c](const QString& text) {
+        c.questions.showInfo(text, TInfoType::information);
+        c.questions.setHideInfoAt(d.nowMs() + 15000);
+      }};
+  clock_ = std::make_unique<TRideClock>(clockPorts);
+  targets_ = std::make_unique<TRideTargets>(
+      TRideTargets::TPorts{state_, d.nowMs, [this](int) { row_->refreshLine(); }});
+  TRideStart::TPorts ports{state_, settings_, c.toolTimer, posts_, *row_, *devices_, group_,
+                           media_, history_, *checks_, *clock_, *targets_, d.nowMs,
+                           [&c] { return c.questions.modalResultGiven(); },
+                           [&c](int value) { c.questions.setModalResultGiven(value); },
+                           [&c] { return c.riderList ? int(c.riderList->size()) : 0; },
+                           [&c] { return c.riderList && c.riderList->size() > 1; }, setInterval,
+                           [this](bool on) {
+                             if (d.services) d.services->changeIdleMode(on);
+                           },
+                           [this, &c](const QString& name) {
+                             c.configList.storeStringValue("ExerciseName", name);
+                             if (!state_.exercise) return;
+                             c.configList.storeStringValue("ExerciseFile", state_.exercise->filename);
+                             c.shell.configSaveBits |= 1;
+                           }};
+  start_ = std::make_unique<TRideStart>(ports);
+  loader_ = std::make_unique<TRideWorkoutLoader>(TRideWorkoutLoader::TPorts{
+      state_, settings_, posts_, [this](int rider) { return devices_->boxes(rider).rider; },
+      [this] { start_->initExercise(); }, QString(), QString()});
+
+  start_->registerAnswers(c.questions.router());
+  c.deferredActions.setHandler(6, [this](const TControlId& sender) { start_->btPlayClickX(sender); });
+  TToolTimerRideStart rideStart;
+  rideStart.trainingRiderSet = [this](int rider) { return state_.trainingOf(rider - 1) != nullptr; };
+  rideStart.prestartTraining = [this](int rider, bool route) {
+    if (TRideSession* session = state_.riders[size_t(rider - 1)].session.get())
+      session->prestart(route);
+  };
+  rideStart.workoutHasRouteParts = [this] {
+    return state_.exercise && state_.exercise->containsGPXParts();
+  };
+  rideStart.btPlayClickInner = [this] { start_->btPlayClickInner("btPlay"); };
+  d.dispatcher.setRideStart(rideStart);
+  d.dispatcher.setJob(TToolTimerJob::timer, [this] { clockTick(); });
+  if (l.worker) l.worker->setRow(35, [this] { displayTick(); });
+  row_->onPlay = [this] {
+    // The library's choice since the last worker run counts.
+    if (libraryLends() && !rideRunning() && l.workout.current() != state_.exercise)
+      workoutChanged();
+    start_->btPlayClick("btPlay");
+  };
+  row_->onOpen = [this] { openWorkout(); };
+  d.layout.commit();
+}
+
+TRideProgram::~TRideProgram() {
+  // The devices' threads stop (or the sensor path lets go of the
+  // trainings) before the trainings they record go.
+  standIn_.reset();
+  slotDevices_.reset();
+}
+
+QString TRideProgram::resolved(const QString& stored) const {
+  return TFileUtils::searchFilename(stored, settings_.appPath, settings_.appPathRef,
+                                    settings_.externalDevice1, settings_.externalDevice2);
+}
+
+void TRideProgram::activate() {
+  TAppContext& c = d.context;
+  settings_.appPath = c.folders.appPath;
+  settings_.appPathRef = c.folders.appPathRef;
+  settings_.externalDevice1 = c.storage.externalDevice1;
+  settings_.externalDevice2 = c.storage.externalDevice2;
+  settings_.showAllControls = c.view.showAllControls;
+  settings_.renewWatt = c.connections.renewWatt;
+  state_.alarmOn = c.ride.alarmOn;
+  settings_.deactivateNewAutoPause =
+      c.configList.getBooleanValue("DeactivateNewAutoPause", false);
+  settings_.trainingsDirectory = TFileUtils::adjustDir(resolved(
+      c.configList.getStringValue("MyTrainingsDirectory", c.folders.appPathRef + "myTrainings", false)));
+  chooseRider1();
+  if (d.simulate && standIn_) standIn_->connect();
+  const QString file = c.configList.getStringValue("ExerciseFile", QString(), false);
+  if (file.isEmpty()) return;
+  if (libraryLends()) l.workout.loadFile(resolved(file));
+  else loadWorkout(resolved(file));
+}
+
+void TRideProgram::chooseRider1() {
+  TAppContext& c = d.context;
+  const TRider* rider = c.riderList && !c.riderList->empty() ? c.riderList->front().get() : nullptr;
+  if (!rider) {
+    defaultRider_ = defaultRider();
+    rider = defaultRider_.get();
+  }
+  const TDateTime today = TDateTimeUtils::now();
+  TRideRider& r = state_.rider1();
+  r.rider = rider;
+  r.ftp = rider->getFTP(today);
+  r.ftpS = rider->best5sec;
+  r.ftpM = rider->best1min;
+  r.maxBPM = rider->getMaxBPM(today);
+  state_.sportType = rider->typeStr;
+  state_.runDisplay = rider->typeStr == "Run";
+  mlog::info("Rider 1 of the ride: " + rider->name + " FTP " + QString::number(r.ftp));
+}
+
+bool TRideProgram::rideRunning() const { return state_.buttons.stopEnabled; }
+
+void TRideProgram::workoutChanged(bool chosen) {
+  if (!libraryLends() || rideRunning()) return;
+  TExercise* current = l.workout.current();
+  state_.curSeq = nullptr;
+  state_.curLeg = nullptr;
+  state_.exercise = current;
+  start_->initExercise();
+  if (current && !current->filename.isEmpty()) {
+    d.context.configList.storeStringValue("ExerciseFile", current->filename);
+    d.context.shell.configSaveBits |= 1;
+  }
+  row_->refreshLine();
+  if (chosen && current && showWorkoutPages) showWorkoutPages();
+}
+
+bool TRideProgram::loadWorkout(const QString& filename) {
+  bool loaded = false;
+  if (!libraryLends()) {
+    loaded = loader_->load(filename);
+  } else if (filename.endsWith(".sptx", Qt::CaseInsensitive)) {
+    l.workout.loadFile(filename);
+    loaded = state_.exercise != nullptr && l.workout.current() == state_.exercise;
+  } else {
+    // Other formats go through the importer; the library takes the result.
+    loaded = loader_->load(filename);
+    if (loaded) l.workout.loadImported(state_.takeOwnedExercise());
+    loaded = loaded && state_.exercise != nullptr;
+  }
+  if (loaded) {
+    d.context.configList.storeStringValue("ExerciseFile", filename);
+    d.context.shell.configSaveBits |= 1;
+    if (showWorkoutPages) showWorkoutPages();
+  }
+  row_->refreshLine();
+  return loaded;
+}
+
+void TRideProgram::displayTick() {
+  // A workout the library let go without telling (a failed load) is not
+  // kept by the ride.
+  if (libraryLends() && !rideRunning() && l.workout.current() != state_.exercise)
+    workoutChanged();
+  syncCombiner();
+  if (state_.buttons.pauseEnabled) targets_->changeWattForRamp();
+}
+
+void TRideProgram::clockTick() {
+  state_.lastTrainingValueCombinationX = combiner_->lastTrainingValueCombinationX();
+  clock_->timerTimer();
+  syncCombiner();
+}
+
+void TRideProgram::syncCombiner() {
+  combiner_->sync(state_.doWriteCrashFile, state_.nextCrashFileWrite, state_.trainingRefresh,
+                  *state_.getWorkoutInfo(), d.context.toolTimer.exerciseTimerEnabled);
+}
+
+void TRideProgram::openWorkout() {
+  if (!d.services) return;
+  const QString file = d.services->showOpenFileDialog(
+      "Open Workout", settings_.appPathRef, "Workouts (*.sptx *.erg *.mrc *.zwo *.json)", false);
+  if (!file.isEmpty()) loadWorkout(file);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The ride as the program wires it: the ride state and controllers, the
+// Play row on the Exercises page, the answers of the start checks, the
+// deferred Play action (6), the tool timer's ride start, rider 1 (the rider
+// list's first rider, else an unsaved default one) and the riders' devices:
+// the device connections' slots, or, where the program has no connections
+// controller and Bluetooth is simulated, rider 1's devices through the
+// stand-in. The workout is the library's current one where a library lends
+// it, else the ride's own loader reads it. main() and the program tests
+// build it the same way.
+
+#include "app/ride/ride_devices_stand_in.h"
+#include "app/ride/ride_start.h"
+#include "app/ride/ride_workout_loader.h"
+#include "app/ride/view/ride_play_row.h"
+
+#include <functional>
+#include <memory>
+
+class TAppContext;
+class TConnectionsController;
+class TExercise;
+class TRiderDisplayWorker;
+class TRideSlotDevices;
+class TMainLayout;
+class TShellServices;
+class TSpindoraF;
+class TToolTimerDispatcher;
+
+class TRideProgram {
+public:
+  struct TDeps {
+    TAppContext& context;
+    TSpindoraF& window;
+    TMainLayout& layout;
+    TToolTimerDispatcher& dispatcher;
+    TShellServices* services = nullptr;  // dialogs, keep-awake; may be null
+    TBleClock& bleClock;
+    std::function<qint64()> nowMs;        // epoch ms
+    std::function<qint64()> monotonicMs;  // measures the ride's steps
+    bool simulate = false;           // rider 1's devices through the stand-in
+  };
+  // The program's parts the ride uses where they exist.
+  struct TLinks {
+    // The riders' devices; null: the stand-in (with simulate) or none.
+    TConnectionsController* connections = nullptr;
+    // The display worker; the ride's ramp is its row 35. Null: displayTick()
+    // is called by the owner.
+    TRiderDisplayWorker* worker = nullptr;
+    // The library's current workout and its loading; empty: the ride's own
+    // loader.
+    struct TWorkoutSource {
+      std::function<TExercise*()> current;
+      std::function<void(const QString& filename)> loadFile;
+      std::function<void(std::unique_ptr<TExercise> imported)> loadImported;
+    } workout;
+  };
+  explicit TRideProgram(TDeps deps);
+  TRideProgram(TDeps deps, TLinks links);
+  ~TRideProgram();
+  TRideProgram(const TRideProgram&) = delete;
+  TRideProgram& operator=(const TRideProgram&) = delete;
+
+  // Once the first activation has read the configuration and the riders:
+  // folders, rider 1, his devices and the workout under "ExerciseFile".
+  void activate();
+  bool loadWorkout(const QString& filename);
+  // The library made another workout current (or none): the ride takes it
+  // unless a ride runs; one the rider chose shows the ride's pages.
+  void workoutChanged(bool chosen = false);
+  // The display worker's row 35: the ramp while a ride runs.
+  void displayTick();
+  // The ride clock's job of the tool timer, run while the clock is on.
+  void clockTick();
+  // Shows the ride's pages once a workout is loaded (until the exercise
+  // library does that when it opens one).
+  std::function<void()> showWorkoutPages;
+
+  TRideState& state() { return state_; }
+  TRideStart& rideStart() { return *start_; }
+  TRidePlayRow& row() { return *row_; }
+  TRideDevicesStandIn* standIn() { return standIn_.get(); }
+  IRideDevices& devices() { return *devices_; }
+  const TRideSettings& settings() const { return settings_; }
+
+private:
+  void chooseRider1();
+  // Hands the ride's journal switch and position to the sensor thread.
+  void syncCombiner();
+  void openWorkout();
+  bool libraryLends() const { return bool(l.workout.current); }
+  // A running ride keeps its workout.
+  bool rideRunning() const;
+  QString resolved(const QString& stored) const;
+
+  TDeps d;
+  TLinks l;
+  TRideState state_;
+  TRideSettings settings_;
+  TRidePosts posts_;
+  std::unique_ptr<TRider> defaultRider_;
+  IRideDevices noDevices_;
+  IRideGroup group_;
+  IRideMedia media_;
+  IRideHistory history_;
+  std::unique_ptr<TSampleCombiner> combiner_;
+  std::unique_ptr<TRideDevicesStandIn> standIn_;
+  std::unique_ptr<TRideSlotDevices> slotDevices_;
+  IRideDevices* devices_ = &noDevices_;
+  std::unique_ptr<TRidePlayRow> row_;
+  std::unique_ptr<TStartChecks> checks_;
+  std::unique_ptr<TRideClock> clock_;
+  std::unique_ptr<TRideTargets> targets_;
+  std::unique_ptr<TRideStart> start_;
+  std::unique_ptr<TRideWorkoutLoader> loader_;
+};

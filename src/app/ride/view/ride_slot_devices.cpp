@@ -1,0 +1,103 @@
+#include "app/ride/view/ride_slot_devices.h"
+
+#include "app/connections/connections_controller.h"
+#include "app/ride/sample_combiner.h"
+#include "devices/bluetooth_le_power.h"
+
+namespace {
+
+// Slot numbers are the riders' (1, 2); the ride counts from 0.
+int slotRider(int rider) { return rider + 1; }
+
+}  // namespace
+
+TRideSlotDevices::TRideSlotDevices(TConnectionsController& connections, TRideState& state,
+                                   TSampleCombiner* combiner)
+    : connections_(connections), combiner_(combiner) {
+  TNotificationRide& ride = connections.processor().ride;
+  ride.training = [this](int rider) { return recording(rider - 1); };
+  ride.autoPauseForStart = [&state] { return state.autoPauseForStart.load(); };
+  if (combiner_)
+    ride.combineTrainingValues = [this](TDateTime date) {
+      combiner_->combineTrainingValues(false, date);
+    };
+}
+
+TRideSlotDevices::~TRideSlotDevices() {
+  TNotificationRide& ride = connections_.processor().ride;
+  ride.training = {};
+  ride.autoPauseForStart = {};
+  ride.combineTrainingValues = {};
+}
+
+TRiderBoxes TRideSlotDevices::boxes(int rider) const {
+  const TDeviceSlots& deviceSlots = connections_.deviceSlots();
+  const auto lock = deviceSlots.readLock();
+  const int r = slotRider(rider);
+  TRiderBoxes b;
+  b.trainer = deviceSlots.device(r, TSlotKind::trainer) != nullptr;
+  b.power = deviceSlots.device(r, TSlotKind::power) != nullptr;
+  b.bpm = deviceSlots.device(r, TSlotKind::bpm) != nullptr;
+  b.rpm = deviceSlots.device(r, TSlotKind::rpm) != nullptr;
+  b.rpmII = deviceSlots.device(r, TSlotKind::rpmII) != nullptr;
+  // Rider 1 always rides; rider 2 once a device of his is in a slot.
+  b.rider = rider == 0 || b.trainer || b.power;
+  return b;
+}
+
+TRideDeviceFacts TRideSlotDevices::trainer(int rider) const {
+  const TDeviceSlots& deviceSlots = connections_.deviceSlots();
+  const auto lock = deviceSlots.readLock();
+  return deviceFacts(deviceSlots.device(slotRider(rider), TSlotKind::trainer));
+}
+
+TRideDeviceFacts TRideSlotDevices::power(int rider) const {
+  const TDeviceSlots& deviceSlots = connections_.deviceSlots();
+  const auto lock = deviceSlots.readLock();
+  const auto* device = deviceSlots.deviceAs<TBluetoothLEPower>(slotRider(rider), TSlotKind::power);
+  TRideDeviceFacts f = deviceFacts(device);
+  if (device) {
+    f.isSwim = device->isSwim;
+    f.isRower = device->isRower;
+    f.hasBPM = device->hasBPM;
+  }
+  return f;
+}
+
+TBluetoothLETrainerPort* TRideSlotDevices::portOf(int rider) {
+  const TDeviceSlots& deviceSlots = connections_.deviceSlots();
+  const auto lock = deviceSlots.readLock();
+  auto* device = deviceSlots.deviceAs<TBluetoothLETrainer>(slotRider(rider), TSlotKind::trainer);
+  TPort& p = ports_[size_t(rider)];
+  if (p.device != device) {
+    p.device = device;
+    p.port = device ? std::make_unique<TBluetoothLETrainerPort>(*device) : nullptr;
+  }
+  return p.port.get();
+}
+
+ITrainingTrainer* TRideSlotDevices::trainerPort(int rider) { return portOf(rider); }
+
+IRideKeepAlive* TRideSlotDevices::keepAlivePort(int rider) { return portOf(rider); }
+
+int TRideSlotDevices::isReconnectSome() const {
+  return connections_.manager().isReconnectSome();
+}
+
+void TRideSlotDevices::setRecording(int rider, TTraining* training) {
+  {
+    std::lock_guard lock(recordMutex_);
+    recording_[size_t(rider)] = training;
+  }
+  if (combiner_) combiner_->setRecording(rider, training);
+}
+
+TTraining* TRideSlotDevices::recording(int rider) {
+  if (rider < 0 || rider > 1) return nullptr;
+  std::lock_guard lock(recordMutex_);
+  return recording_[size_t(rider)];
+}
+
+std::optional<int> TRideSlotDevices::lastWatt(int rider) const {
+  return connections_.processor().rider(slotRider(rider)).lastWatt.load();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The riders' devices of a ride as the device connections hold them: the
+// trainer and power meter of each rider's slots, ready once their
+// set-up finished, the last power as the notification processing keeps it.
+// The processing records into the training the ride hands over, combines
+// the samples and, while the ride waits for the first pedal stroke, presses
+// Play (deferred action 6) with the first power above zero.
+//
+// Threads: the ride's calls come on the main thread; the processing reads
+// the recording trainings on the Bluetooth service thread, under a lock.
+
+#include "app/ride/ride_ports.h"
+#include "app/ride/trainer_port.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+class TConnectionsController;
+class TSampleCombiner;
+
+class TRideSlotDevices : public IRideDevices {
+public:
+  // combiner: folds the recorded values after each power value (may be null).
+  TRideSlotDevices(TConnectionsController& connections, TRideState& state,
+                   TSampleCombiner* combiner = nullptr);
+  ~TRideSlotDevices() override;
+  TRideSlotDevices(const TRideSlotDevices&) = delete;
+  TRideSlotDevices& operator=(const TRideSlotDevices&) = delete;
+
+  TRiderBoxes boxes(int rider) const override;
+  TRideDeviceFacts trainer(int rider) const override;
+  TRideDeviceFacts power(int rider) const override;
+  ITrainingTrainer* trainerPort(int rider) override;
+  IRideKeepAlive* keepAlivePort(int rider) override;
+  int isReconnectSome() const override;
+  void setRecording(int rider, TTraining* training) override;
+  std::optional<int> lastWatt(int rider) const override;
+
+private:
+  TBluetoothLETrainerPort* portOf(int rider);
+  TTraining* recording(int rider);
+
+  TConnectionsController& connections_;
+  TSampleCombiner* combiner_ = nullptr;
+  mutable std::mutex recordMutex_;
+  std::array<TTraining*, 2> recording_{nullptr, nullptr};
+  // The port follows the slot's trainer object: a new object, a new port.
+  struct TPort {
+    const TBluetoothLETrainer* device = nullptr;
+    std::unique_ptr<TBluetoothLETrainerPort> port;
+  };
+  std::array<TPort, 2> ports_;
+};

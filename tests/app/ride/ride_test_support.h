@@ -1,0 +1,215 @@
+#pragma once
+// The ride engine on fakes: posts, view, devices and group that record what
+// they were asked, a clock the test moves, and workouts built leg by leg.
+
+#include "../../model/ride/ride_session_support.h"
+#include "app/ride/ride_start.h"
+#include "foundation/format_settings.h"
+#include "foundation/mlog.h"
+#include "model/rider/rider.h"
+#include "qt_print.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <memory>
+#include <vector>
+
+struct TPosted {
+  QString text;
+  int yes = 0;
+  int no = 0;
+  TInfoType type = TInfoType::information;
+  bool question = false;
+  std::any object;
+};
+
+class FakeRideView : public IRideView {
+public:
+  QStringList calls;
+  TRideButtons buttons;
+  QString nextInfo;
+  quint32 nextInfoBorder = 0;
+  bool nextInfoShown = false;
+  QString countdown;
+  int countdownWidth = 0;
+
+  void renderButtons(const TRideButtons& b) override { buttons = b; }
+  void showCountdown(int width, const QString& text) override {
+    countdownWidth = width;
+    countdown = text;
+    calls << "showCountdown " + text;
+  }
+  void showNextInfo(const QString& text, quint32 border) override {
+    nextInfo = text;
+    nextInfoBorder = border;
+    nextInfoShown = true;
+  }
+  void hideNextInfo() override { nextInfoShown = false; }
+  bool nextInfoVisible() const override { return nextInfoShown; }
+  void clearNextLegInfo() override { calls << "clearNextLegInfo"; }
+  void displayLegInfo() override { calls << "displayLegInfo"; }
+};
+
+class FakeRideDevices : public IRideDevices {
+public:
+  std::array<TRiderBoxes, 2> box{};
+  std::array<TRideDeviceFacts, 2> trainers{}, powers{};
+  std::array<ITrainingTrainer*, 2> ports{nullptr, nullptr};
+  bool connectFirst = false;
+  std::array<TTraining*, 2> recording{nullptr, nullptr};
+  std::array<IRideKeepAlive*, 2> keepAlives{nullptr, nullptr};
+
+  TRiderBoxes boxes(int r) const override { return box[size_t(r)]; }
+  TRideDeviceFacts trainer(int r) const override { return trainers[size_t(r)]; }
+  TRideDeviceFacts power(int r) const override { return powers[size_t(r)]; }
+  ITrainingTrainer* trainerPort(int r) override { return ports[size_t(r)]; }
+  bool checkDevicesToConnectFirst() override { return connectFirst; }
+  void setRecording(int r, TTraining* t) override { recording[size_t(r)] = t; }
+  IRideKeepAlive* keepAlivePort(int r) override { return keepAlives[size_t(r)]; }
+
+  // Rider r rides with a trainer and a separate power meter, both set up.
+  void rideWith(int r, ITrainingTrainer* port) {
+    box[size_t(r)].rider = box[size_t(r)].trainer = box[size_t(r)].power = true;
+    trainers[size_t(r)] = {true, true, "T" + QString::number(r), false, false, false};
+    powers[size_t(r)] = {true, true, "P" + QString::number(r), false, false, false};
+    ports[size_t(r)] = port;
+  }
+};
+
+class FakeRideGroup : public IRideGroup {
+public:
+  struct TRow {
+    int rider, sessionStatus, userStatus;
+  };
+  std::vector<TRow> rows;
+  void postState(int rider, int sessionStatus, int userStatus, double) override {
+    rows.push_back({rider, sessionStatus, userStatus});
+  }
+};
+
+class FakeRideMedia : public IRideMedia {
+public:
+  QStringList files;
+  bool downloading = false;
+  QStringList playListFiles() const override { return files; }
+  bool inDownloadFiles() const override { return downloading; }
+};
+
+// A workout of sequences given as lists of legs (duration, level).
+struct TLegSpec {
+  int duration = 60;
+  int levelRatio = 50;
+};
+inline std::unique_ptr<TExercise> workoutOf(const std::vector<std::vector<TLegSpec>>& sequences,
+                                             bool ratio = true) {
+  auto e = std::make_unique<TExercise>();
+  e->name = "Test workout";
+  e->sportType = "Road";
+  e->ratioExercise = ratio;
+  for (const auto& legs : sequences) {
+    TSequence* seq = e->addSequence();
+    for (const TLegSpec& l : legs) {
+      TLeg* leg = seq->addLeg();
+      leg->duration = l.duration;
+      leg->levelRatio = l.levelRatio;
+    }
+  }
+  return e;
+}
+
+// The ride engine's controllers over fakes, with the log in a file.
+class RideRig : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    mlog::init(TAppFormats::myFormatSettings(), dir.path() + "/20261212_1100_Spindora.log", "1010",
+               false);
+    settings.appPath = dir.path() + "/app/";
+    settings.appPathRef = dir.path() + "/data/";
+    settings.trainingsDirectory = settings.appPathRef + "myTrainings/";
+    QDir().mkpath(settings.appPathRef + "downloads");
+    QDir().mkpath(settings.appPath);
+    posts.question = [this](const QString& text, int yes, int no, std::any object) {
+      posted.push_back({text, yes, no, TInfoType::information, true, std::move(object)});
+    };
+    posts.info = [this](const QString& text, TInfoType type) {
+      posted.push_back({text, 0, 0, type, false, {}});
+    };
+    rider.riderID = "{RIDER-1}";
+    rider.name = "Anna";
+    rider.typeStr = "Road";
+    state.riders[0].rider = &rider;
+    setFtp(0, 250);
+  }
+  void TearDown() override { mlog::prepareFree(); }
+
+  void setFtp(int r, int ftp) {
+    state.riders[size_t(r)].ftp = ftp;
+    state.riders[size_t(r)].ftpS = -1;
+    state.riders[size_t(r)].ftpM = -1;
+  }
+  QStringList log() const { return logMessages(mlog::filename()); }
+  const TPosted* lastPost() const { return posted.empty() ? nullptr : &posted.back(); }
+  // Loads a workout and prepares it as the library would.
+  void load(std::unique_ptr<TExercise> e) {
+    state.ownExercise(std::move(e));
+    start.initExercise();
+  }
+  // Lets the clocks run on by ms.
+  void advance(qint64 ms) {
+    nowMs += ms;
+    monoMs += ms;
+  }
+
+  QTemporaryDir dir;
+  qint64 nowMs = 1765537200000;  // 2025-12-12 11:00 UTC
+  int modalResultGiven = -1;
+  TRider rider;
+  TRideState state;
+  TRideSettings settings;
+  TToolTimerState timer;
+  TRidePosts posts;
+  std::vector<TPosted> posted;
+  FakeRideView view;
+  FakeRideDevices devices;
+  FakeRideGroup group;
+  FakeRideMedia media;
+  IRideHistory history;
+  FakeTrainer trainer;
+  int intervalChoices = 0;
+  TStartChecks checks{{state, timer, settings, posts, view, devices, group, media,
+                       [this] { ++intervalChoices; }, [this] { return nowMs; }}};
+  qint64 monoMs = 5000;
+  int finished = 0;
+  int alarms = 0;
+  TRideClock clock{{state, {}, {}, {}, {}, {}, {}, [this] { return nowMs; },
+                    [this] { return monoMs; }, {}, [this] { start.setLegTargets(); },
+                    [this] { ++finished; }, {}, {}, {}, [this] { ++alarms; }, &timer, &devices,
+                    &settings, [this](const QString& text) { posts.info(text, TInfoType::information); }}};
+  TRideTargets targets{{state, [this] { return nowMs; }, {}}};
+  TRideStart start{{state, settings, timer, posts, view, devices, group, media, history, checks,
+                    clock, targets, [this] { return nowMs; }, [this] { return modalResultGiven; },
+                    [this](int v) { modalResultGiven = v; }, [] { return 1; }, [] { return false; },
+                    [this] { ++intervalChoices; }, {}, {}}};
+};
+
+// Rider 1 rides with a trainer and pedals already.
+class RidingRig : public RideRig {
+protected:
+  void SetUp() override {
+    RideRig::SetUp();
+    devices.rideWith(0, &trainer);
+    state.lastWatt[0] = 150;
+  }
+  // Loads the workout and presses Play.
+  void ride(std::unique_ptr<TExercise> e) {
+    load(std::move(e));
+    start.btPlayClick("btPlay");
+    ASSERT_TRUE(timer.exerciseTimerEnabled);
+  }
+};
+
