@@ -77,9 +77,7 @@ THelpWiring::THelpWiring(THelpWiringParts p) : parts(std::move(p)) {
       if (!email.isEmpty()) return email;
     return QString();
   };
-  logPorts.automatedSendLogs = [&context] {
-    return context.configList.getBooleanValue("AutomatedSendLogs", true);
-  };
+  logPorts.automatedSendLogs = [&context] { return automatedSendLogsAllowed(context.configList); };
   logPorts.closing = [this] { return closing.load(); };
   logPorts.initSSL = [&context] { context.tls.initSSL(); };
   logPorts.takeSendLogsInfo = [&context] {

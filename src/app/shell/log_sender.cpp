@@ -1,5 +1,6 @@
 #include "app/shell/log_sender.h"
 
+#include "foundation/config_list.h"
 #include "foundation/file_utils.h"
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
@@ -31,6 +32,10 @@ QStringList filesIn(const QString& folder, const QString& mask) {
 }
 
 }  // namespace
+
+bool automatedSendLogsAllowed(const TConfigList& config) {
+  return config.getBooleanValue("AutomatedSendLogs", true);
+}
 
 TLogSender::TLogSender(TLogSenderSettings settings, TLogSenderPorts ports)
     : settings_(std::move(settings)), ports_(std::move(ports)) {}

@@ -16,7 +16,13 @@
 
 #include <functional>
 
+class TConfigList;
 class TMyProgressHandler;
+
+// The rider's consent to log mails the program sends on its own
+// ("AutomatedSendLogs", on unless the rider turned it off). Every automatic
+// send asks here, so all of them follow one default.
+bool automatedSendLogsAllowed(const TConfigList& config);
 
 struct TLogSenderSettings {
   QString appPathRef;      // data root, trailing delimiter

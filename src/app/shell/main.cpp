@@ -264,7 +264,7 @@ int run(QApplication& app, const TStartArguments& arguments) {
   panelHooks.setCaption = [&layout](const QString& text) { layout.caption().setFormCaption(text); };
   panelHooks.version = [&context] { return context.start.currentVersion(); };
   panelHooks.sendLogs = [&context](const QString& addOn) {
-    if (!context.configList.getBooleanValue("AutomatedSendLogs", false)) return;
+    if (!automatedSendLogsAllowed(context.configList)) return;
     TEMailUtils::sendEmail(context.mailSettings.supportAddress, "Logs " + addOn, addOn,
                            mlog::filename(), false, false, "", "", 0, 0, "");
   };
@@ -331,7 +331,7 @@ int run(QApplication& app, const TStartArguments& arguments) {
   // A failed folder or grouping goes to the support mailbox only when the
   // rider allowed automatic log mails.
   libraryHooks.sendErrorMail = [&context](const QString& subject, const QString& message) {
-    if (!context.configList.getBooleanValue("AutomatedSendLogs", false)) return;
+    if (!automatedSendLogsAllowed(context.configList)) return;
     TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
                            mlog::filename(), false, false, "", "", 0, 0, "");
   };

@@ -6,6 +6,7 @@
 #include "../../foundation/test_files.h"
 #include "app/shell/log_sender.h"
 #include "checker_process.h"
+#include "foundation/config_list.h"
 #include "foundation/format_settings.h"
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
@@ -235,6 +236,16 @@ TEST_F(LogSenderTest, WithoutConsentOrWhileClosingTheProgramSendsNothing) {
   automated = false;
   sender->btDownloadSendLogsClick(TLogSender::kHelpSendLogs);
   receivedMail();
+}
+
+// Every automatic log mail asks one rule: allowed until the rider turns it off.
+TEST(AutomatedSendLogs, AllowedUnlessTheRiderTurnedItOff) {
+  TConfigList config;
+  EXPECT_TRUE(automatedSendLogsAllowed(config));
+  config.storeBooleanValue("AutomatedSendLogs", false);
+  EXPECT_FALSE(automatedSendLogsAllowed(config));
+  config.storeBooleanValue("AutomatedSendLogs", true);
+  EXPECT_TRUE(automatedSendLogsAllowed(config));
 }
 
 class RefusedLogMailTest : public LogSenderTest {
