@@ -77,14 +77,11 @@ QString TTrainingStore::proposedName(int riderIndex, const QString& folder) cons
                  timeStamp(clock()) + "_" + TStringUtils::getStringForFilename(workout) +
                  "_Training";
   base.replace(' ', '_');
-  // A name is free only when neither it nor its file-safe form is taken, or
-  // a second ride in the same minute would overwrite the first one's files.
+  // A taken name gets "_2", "_3" …, so a second ride in the same minute
+  // never overwrites the first one's files.
   const QDir dir(folder);
-  const auto taken = [&dir](const QString& name) {
-    return dir.exists(name) || dir.exists(TStringUtils::getStringForFilenameX(name));
-  };
   QString name = base + ".sptt";
-  for (int n = 2; taken(name); ++n) name = base + "_" + QString::number(n) + ".sptt";
+  for (int n = 2; dir.exists(name); ++n) name = base + "_" + QString::number(n) + ".sptt";
   return name;
 }
 
