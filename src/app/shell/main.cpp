@@ -335,7 +335,28 @@ int run(QApplication& app, const TStartArguments& arguments) {
     TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
                            mlog::filename(), false, false, "", "", 0, 0, "");
   };
+  // Rider 1 and rider 2 are the first two of the rider list.
+  libraryHooks.riders = [&context] {
+    std::array<TRider*, 2> riders{};
+    if (context.riderList)
+      for (size_t i = 0; i < riders.size() && i < context.riderList->size(); ++i)
+        riders[i] = (*context.riderList)[i].get();
+    return riders;
+  };
   library.setHooks(std::move(libraryHooks));
+  loader.setWorkoutOfTheDayCheck(
+      [&library](const TExercise* exercise) { return library.isWorkoutOfTheDay(exercise); });
+  TExercisesPageHooks pageHooks;
+  pageHooks.selectDirectory = [&services](const QString& title, const QString& folder) {
+    return services.showSelectDirectoryDialog(title, folder, false);
+  };
+  pageHooks.unselectSideMenu = [&layout] {
+    if (layout.menu()) layout.menu()->unselectAll();
+  };
+  pageHooks.showInfo = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::information);
+  };
+  exercisesPage.setHooks(std::move(pageHooks));
   // The save/open panel over the pages; owners register their follow-up
   // codes with saveOpen.setOk / setCancel.
   TSaveOpenPanelWidget* saveOpenWidget = nullptr;
