@@ -291,9 +291,13 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TRideProgram* ridePtr = nullptr;
   const auto rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
   loaderHooks.rideRunning = rideRunning;
-  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr](bool interactive, bool) {
+  // A workout loaded again after a library rebuild was not chosen now: the
+  // rider stays on the library page.
+  bool reloadingWorkout = false;
+  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr,
+                                     &reloadingWorkout](bool interactive, bool) {
     exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
-    if (ridePtr) ridePtr->workoutChanged(interactive);
+    if (ridePtr) ridePtr->workoutChanged(interactive && !reloadingWorkout);
   };
   TExerciseLoader loader(library, loaderHooks);
   loaderRef = &loader;
@@ -322,11 +326,13 @@ int run(QApplication& app, const TStartArguments& arguments) {
     loader.freeExercise();
     if (ridePtr) ridePtr->workoutChanged();
   };
-  libraryHooks.reloadRemembered = [&loader](const QString& remembered) {
+  libraryHooks.reloadRemembered = [&loader, &reloadingWorkout](const QString& remembered) {
     TLoadFlags flags;
     flags.askGroupSession = flags.askWarmUp = false;
+    reloadingWorkout = true;
     loader.readExerciseFromFilename(remembered == "SIMPLE" ? QString() : remembered,
                                     loader.sportType, false, flags);
+    reloadingWorkout = false;
   };
   // A failed folder or grouping goes to the support mailbox only when the
   // rider allowed automatic log mails.

@@ -219,13 +219,20 @@ TEST(ExercisesPage, CtrlOnNewWorkoutReadsAChosenFolderAndTheLoadedWorkoutStaysLo
   ASSERT_NE(wired.loader->exercise(), nullptr);
   EXPECT_EQ(wired.library.list().indexOf(wired.loader->exercise()), 1);
 
+  // Row 0 of a folder's list is a workout file, not the free training.
+  page.btExerciseNewClick(Qt::ControlModifier);
+  wired.loader->readExercise("0");
+  ASSERT_NE(wired.loader->exercise(), nullptr);
+  EXPECT_EQ(wired.loader->exercise()->name, "Gamma");
+  EXPECT_FALSE(wired.loader->simpleExercise);
+
   // During a ride the rider is told to stop it first; nothing is asked or read.
   wired.riding = true;
   page.btExerciseNewClick(Qt::ControlModifier);
   page.btExerciseNewClick(Qt::NoModifier);
   EXPECT_EQ(wired.errors, QStringList({"Please stop the running trainings first",
                                        "Please stop the running trainings first"}));
-  EXPECT_EQ(wired.dialogs.size(), 2);
+  EXPECT_EQ(wired.dialogs.size(), 3);
   EXPECT_EQ(wired.editorOpened, 1);
   EXPECT_FALSE(wired.library.readExercisesFromFolder(folders.path("elsewhere")));
   EXPECT_EQ(wired.library.list().count(), 2);
