@@ -167,3 +167,21 @@ bool TExerciseTypeChoice::passes(const TGridModel& grid, int row, const TGridFil
   }
   return filter.empty() || (result && group);
 }
+
+QStringList TExerciseMediaChoice::items() {
+  return {translation::get(1512, QStringLiteral("all")),
+          translation::get(1513, QStringLiteral("with music")),
+          translation::get(1514, QStringLiteral("with video")),
+          translation::get(1611, QStringLiteral("with video and music"))};
+}
+
+TMediaChoice TExerciseMediaChoice::choose(int index) {
+  // The content column holds "/C:4" (music and video), "/C:3" (video),
+  // "/C:2" (music) or "/C:1".
+  switch (index) {
+    case 1: return {{{kColContent, QStringLiteral("*4* | *2*")}}, TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_AUDIO};
+    case 2: return {{{kColContent, QStringLiteral("*4* | *3*")}}, TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_VIDEO};
+    case 3: return {{{kColContent, QStringLiteral("*4*")}}, TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_BOTH};
+    default: return {};
+  }
+}

@@ -2,7 +2,8 @@
 // The workout type choice above the workout grid (cbExercisesType): its
 // items (the type filter buttons, and what the library holds: group
 // sessions, favourites, training plans) and the filter each item puts on
-// the grid. Widget-free; TExercisesPage shows the choice.
+// the grid; and the media choice (cbExercisesMedia), which also decides
+// the variant each row shows. Widget-free; TExercisesPage shows both.
 
 #include "online/cloud/display_exercise.h"
 
@@ -53,4 +54,18 @@ public:
   static bool matches(const QString& cell, const QString& condition);
   // Whether a data row of the grid passes every item of the filter.
   static bool passes(const TGridModel& grid, int row, const TGridFilter& filter);
+};
+
+// What a media item asks for: the filter on the content column and the
+// content type (currContentType) the rows show.
+struct TMediaChoice {
+  TGridFilter filter;
+  TDisplayExerciseType contentType = TDisplayExerciseType::NONE_DISPLAY_EXERCISE_TYPE;
+};
+
+class TExerciseMediaChoice {
+public:
+  // "all", "with music", "with video", "with video and music".
+  static QStringList items();
+  static TMediaChoice choose(int index);
 };

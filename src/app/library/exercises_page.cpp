@@ -57,6 +57,14 @@ TExercisesPage::TExercisesPage(TExerciseLibrary& library, TExerciseLoader& loade
   cbExercisesType->setObjectName("cbExercisesType");
   typeItems = TExerciseTypeChoice::buttonItems();
   for (const TTypeChoiceItem& item : typeItems) cbExercisesType->addItem(item.text);
+  lExercisesMediaFilter = new QLabel(translation::get(1610, QStringLiteral("Workout-Media")), page);
+  lExercisesMediaFilter->setObjectName("lExercisesMediaFilter");
+  lExercisesMediaFilter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  cbExercisesMedia = new QComboBox(page);
+  cbExercisesMedia->setObjectName("cbExercisesMedia");
+  cbExercisesMedia->addItems(TExerciseMediaChoice::items());
+  QObject::connect(cbExercisesMedia, &QComboBox::currentIndexChanged, this,
+                   [this](int index) { cbExercisesMediaChange(index); });
   QObject::connect(btExerciseNew, &QPushButton::clicked, this,
                    [this] { btExerciseNewClick(QGuiApplication::queryKeyboardModifiers()); });
   QObject::connect(cbExercisesType, &QComboBox::currentIndexChanged, this,
@@ -85,10 +93,17 @@ void TExercisesPage::fill() {
 }
 
 void TExercisesPage::refresh() {
+  // A rebuilt library starts with every filter off.
   typeFilter.clear();
+  mediaFilter.clear();
+  library.currContentType = TDisplayExerciseType::NONE_DISPLAY_EXERCISE_TYPE;
+  {
+    const QSignalBlocker quiet(cbExercisesMedia);
+    cbExercisesMedia->setCurrentIndex(0);
+  }
   fill();
   updateTypeChoice(false);
-  applyTypeFilter();
+  applyFilters();
   library.updateExerciseDisplay = false;
   sgExercises->selectRow(-1);
   checkForExercisesDownloadInfo();
@@ -98,7 +113,7 @@ void TExercisesPage::refreshExerciseGrid() {
   library.updateExerciseDisplay = false;
   fill();
   updateTypeChoice(true);
-  applyTypeFilter();
+  applyFilters();
 }
 
 void TExercisesPage::updateTypeChoice(bool keep) {
@@ -119,12 +134,13 @@ void TExercisesPage::updateTypeChoice(bool keep) {
   if (index == 0) typeFilter.clear();
 }
 
-void TExercisesPage::applyTypeFilter() {
-  if (typeFilter.empty()) {
+void TExercisesPage::applyFilters() {
+  if (typeFilter.empty() && mediaFilter.empty()) {
     grid.setRowFilter(nullptr);
   } else {
-    grid.setRowFilter([this, filter = typeFilter](int row) {
-      return TExerciseTypeChoice::passes(grid, row, filter);
+    grid.setRowFilter([this, type = typeFilter, media = mediaFilter](int row) {
+      return TExerciseTypeChoice::passes(grid, row, type) &&
+             TExerciseTypeChoice::passes(grid, row, media);
     });
   }
   sgExercises->applyRows(kRowHeight);
@@ -134,26 +150,68 @@ void TExercisesPage::applyTypeFilter() {
 
 int TExercisesPage::shownRows() const { return grid.rowCount() - grid.hiddenCount(); }
 
+void TExercisesPage::tellNothingFits() {
+  lExercisesInfo->hide();
+  if (hooks.showInfo)
+    hooks.showInfo(translation::get(2063, QStringLiteral("No fitting exercise found. You can create also your own workouts \"create new workout\".")));
+}
+
+void TExercisesPage::resetMedia() {
+  mediaFilter.clear();
+  library.currContentType = TDisplayExerciseType::NONE_DISPLAY_EXERCISE_TYPE;
+  updateExerciseChooseBitmaps();
+  const QSignalBlocker quiet(cbExercisesMedia);
+  cbExercisesMedia->setCurrentIndex(0);
+}
+
 void TExercisesPage::cbExercisesTypeChange(int index) {
   if (index < 0 || index >= int(typeItems.size())) return;
   const TTypeChoiceItem& item = typeItems[size_t(index)];
+  // An item of the library's own (plans, favourites, group sessions) stands alone.
+  if (!item.textObject.isEmpty()) resetMedia();
   typeFilter = TExerciseTypeChoice::filterFor(item, library.favouriteCodes());
-  applyTypeFilter();
+  applyFilters();
+  const bool ftpTests = item.button == QLatin1String("btExercisesOpenFTP");
   if (typeFilter.empty() || shownRows() > 0) {
-    if (item.button == QLatin1String("btExercisesOpenFTP")) lExercisesInfo->hide();
+    if (ftpTests) lExercisesInfo->hide();
     else checkForExercisesDownloadInfo(item.button == QLatin1String("btExercisesOpenMy"));
     return;
   }
+  // The tests come without media: a media filter gives way to them.
+  if (ftpTests && !mediaFilter.empty()) {
+    resetMedia();
+    applyFilters();
+    if (shownRows() > 0) {
+      lExercisesInfo->hide();
+      if (hooks.showInfo)
+        hooks.showInfo(translation::get(2278, QStringLiteral("The FTP-Tests have no backgound music and/or video. So we removed this filter.")));
+      return;
+    }
+  }
   // Nothing fits: the filter is taken back and the choice shows "all" again.
   typeFilter.clear();
-  applyTypeFilter();
+  applyFilters();
   {
     const QSignalBlocker quiet(cbExercisesType);
     cbExercisesType->setCurrentIndex(0);
   }
-  lExercisesInfo->hide();
-  if (hooks.showInfo)
-    hooks.showInfo(translation::get(2063, QStringLiteral("No fitting exercise found. You can create also your own workouts \"create new workout\".")));
+  tellNothingFits();
+}
+
+void TExercisesPage::cbExercisesMediaChange(int index) {
+  const TMediaChoice choice = TExerciseMediaChoice::choose(index);
+  mediaFilter = choice.filter;
+  library.currContentType = choice.contentType;
+  updateExerciseChooseBitmaps();
+  applyFilters();
+  if (mediaFilter.empty() || shownRows() > 0) {
+    checkForExercisesDownloadInfo();
+    return;
+  }
+  // Nothing fits: the choice shows "all" again, and so do the rows.
+  resetMedia();
+  applyFilters();
+  tellNothingFits();
 }
 
 void TExercisesPage::updateExerciseChooseBitmaps() {
@@ -263,10 +321,18 @@ void TExercisesPage::layoutColumns() {
 void TExercisesPage::placeControls() {
   const int width = std::max(0, page->width() - 2 * kMargin);
   btExerciseNew->setGeometry(kMargin, kMargin, std::min(240, width / 4), kControlHeight);
-  const int choiceWidth = std::min(280, width / 4);
-  const int choiceX = kMargin + width - choiceWidth;
-  cbExercisesType->setGeometry(choiceX, kMargin, choiceWidth, kControlHeight);
-  lExercisesTypeFilter->setGeometry(choiceX - 170, kMargin, 160, kControlHeight);
+  // The choices from the right: type, then media, each after its label.
+  const int choiceWidth = std::min(260, width / 5);
+  const int labelWidth = 150;
+  int x = kMargin + width;
+  for (auto [label, choice] : {std::pair{lExercisesTypeFilter, cbExercisesType},
+                               std::pair{lExercisesMediaFilter, cbExercisesMedia}}) {
+    x -= choiceWidth;
+    choice->setGeometry(x, kMargin, choiceWidth, kControlHeight);
+    x -= labelWidth + 10;
+    label->setGeometry(x, kMargin, labelWidth, kControlHeight);
+    x -= 20;
+  }
   const int gridY = 2 * kMargin + kControlHeight;
   sgExercises->setGeometry(kMargin, gridY, width, std::max(0, page->height() - gridY - kMargin));
 }

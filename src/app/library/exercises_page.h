@@ -3,8 +3,8 @@
 // filled from the library, with the count in its header. A click on a row's
 // Choose picture, or a double click, loads that entry's local variant for
 // the ride. Above the grid: the new-workout button (with Ctrl: read the
-// workouts of a chosen folder) and the workout type choice, which filters
-// the grid.
+// workouts of a chosen folder) and the media and workout type choices,
+// which filter the grid.
 
 #include "app/library/exercise_grid.h"
 #include "app/library/exercise_type_choice.h"
@@ -59,6 +59,9 @@ public:
   // cbExercisesTypeChange: the chosen item's filter on the grid; a filter
   // that leaves no row is taken back and the rider told so.
   void cbExercisesTypeChange(int index);
+  // cbExercisesMediaChange: the rows with the chosen media, each showing
+  // that variant; a filter that leaves no row is taken back.
+  void cbExercisesMediaChange(int index);
   // The picture of each row's Choose column for the current content type.
   void updateExerciseChooseBitmaps();
   // When the page is opened: a rebuild skipped during a ride runs now, or the
@@ -75,6 +78,7 @@ public:
   TGridView* view() const { return sgExercises; }
   QLabel* infoLabel() const { return lExercisesInfo; }
   QComboBox* typeChoice() const { return cbExercisesType; }
+  QComboBox* mediaChoice() const { return cbExercisesMedia; }
   QPushButton* newButton() const { return btExerciseNew; }
   bool removeExercisesGroup = true;
 
@@ -87,7 +91,10 @@ private:
   // The type choice's items after a fill; keep: the chosen item stays
   // chosen when the library still offers it.
   void updateTypeChoice(bool keep);
-  void applyTypeFilter();
+  void applyFilters();
+  // The media choice back at "all" (content type 0), without its handler.
+  void resetMedia();
+  void tellNothingFits();
   int shownRows() const;
   void placeControls();
 
@@ -100,8 +107,11 @@ private:
   QPushButton* btExerciseNew = nullptr;
   QLabel* lExercisesTypeFilter = nullptr;
   QComboBox* cbExercisesType = nullptr;
+  QLabel* lExercisesMediaFilter = nullptr;
+  QComboBox* cbExercisesMedia = nullptr;
   std::vector<TTypeChoiceItem> typeItems;
   TGridFilter typeFilter;
+  TGridFilter mediaFilter;
   TExercisesPageHooks hooks;
   std::function<TExerciseGridOptions()> options;
   bool displayTSS = false;

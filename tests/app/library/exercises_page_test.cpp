@@ -237,3 +237,55 @@ TEST(ExercisesPage, CtrlOnNewWorkoutReadsAChosenFolderAndTheLoadedWorkoutStaysLo
   EXPECT_FALSE(wired.library.readExercisesFromFolder(folders.path("elsewhere")));
   EXPECT_EQ(wired.library.list().count(), 2);
 }
+
+TEST(ExercisesPage, TheMediaChoiceShowsTheRowsWithThatMediaAndTheirVariant) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Plain.sptx", "pl01");
+  folders.add("app/exercises/noMedia", "Ramp check.sptx", "rmp1", "vo2-30on-20off-x16x3.zwo",
+              false, false, 6, [](TExercise& e) { e.exerciseType = TExerciseType::TEST; });
+  folders.add("data/downloads/exercises", "Tunes.sptx", "tu01", "around-80-pct.zwo", true);
+  WiredPage wired(folders);
+  // The catalogue offers "Plain" with music, not yet downloaded.
+  class TCatalogueEntry : public TDisplayExerciseBase {
+  public:
+    int getDuration() const override { return 1800; }
+  };
+  auto* download = new TCatalogueEntry;
+  download->code = "pl01";
+  download->name = "Plain";
+  download->containsAudio = true;
+  wired.library.list()[int(wired.codeOf("pl01").toInt())]->put(download);
+  TExercisesPage& page = *wired.page;
+  page.refresh();
+  QComboBox* media = page.mediaChoice();
+  EXPECT_EQ(media->objectName(), "cbExercisesMedia");
+  EXPECT_EQ(itemsOf(media), QStringList({"all", "with music", "with video", "with video and music"}));
+  const auto picture = [&](const QString& code) {
+    return page.model().picture(wired.codeOf(code).toInt(), kColChoose);
+  };
+  EXPECT_EQ(picture("pl01"), "Choose");
+
+  media->setCurrentIndex(1);
+  EXPECT_EQ(shownNames(page), QStringList({"Tunes", "Plain"}));
+  EXPECT_EQ(headerOf(page), "Name (2/4)");
+  EXPECT_EQ(wired.library.currContentType, TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_AUDIO);
+  EXPECT_EQ(picture("pl01"), "Download");
+  EXPECT_EQ(picture("tu01"), "Choose");
+
+  // The tests have no music: the media filter gives way and the rider is told.
+  page.typeChoice()->setCurrentIndex(2);
+  EXPECT_EQ(shownNames(page), QStringList{"Ramp check"});
+  EXPECT_EQ(media->currentIndex(), 0);
+  EXPECT_EQ(wired.infos, QStringList{"The FTP-Tests have no backgound music and/or video. So we removed this filter."});
+  EXPECT_EQ(picture("pl01"), "Choose");
+  page.typeChoice()->setCurrentIndex(0);
+
+  // No video anywhere: the filter is taken back, rows and pictures show all.
+  wired.infos.clear();
+  media->setCurrentIndex(2);
+  EXPECT_EQ(media->currentIndex(), 0);
+  EXPECT_EQ(headerOf(page), "Name (4)");
+  EXPECT_EQ(wired.library.currContentType, TDisplayExerciseType::NONE_DISPLAY_EXERCISE_TYPE);
+  EXPECT_EQ(picture("pl01"), "Choose");
+  EXPECT_EQ(wired.infos.size(), 1);
+}
