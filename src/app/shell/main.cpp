@@ -305,8 +305,13 @@ int run(QApplication& app, const TStartArguments& arguments) {
                                window.rootLayout()->findChild<QWidget*>("pWorkouts"));
   // The loaded workout's row (the page is made after the loader).
   loader.setSelectGridRow([&exercisesPage](int row) { exercisesPage.selectRow(row); });
-  exercisesPage.setOptions([&layout] {
+  exercisesPage.setOptions([&layout, &context] {
     TExerciseGridOptions options;
+    // Rider 1 (the ride's rider) decides NP and TSS.
+    if (context.riderList && !context.riderList->empty()) {
+      options.activeRiderType = context.riderList->front()->typeStr;
+      options.activeRiderFTP = context.riderList->front()->getFTP(0);
+    }
     // The light look is the one whose grid rows are white.
     const bool light = layout.styles().colours().gridStandardColor == QColor(0xFFFFFFFF);
     options.bitmapSuffix = light ? "" : "_Dark";
