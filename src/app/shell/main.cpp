@@ -291,9 +291,13 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TRideProgram* ridePtr = nullptr;
   const auto rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
   loaderHooks.rideRunning = rideRunning;
-  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr](bool interactive, bool) {
+  // A workout loaded again after a library rebuild was not chosen now: the
+  // rider stays on the library page.
+  bool reloadingWorkout = false;
+  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr,
+                                     &reloadingWorkout](bool interactive, bool) {
     exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
-    if (ridePtr) ridePtr->workoutChanged(interactive);
+    if (ridePtr) ridePtr->workoutChanged(interactive && !reloadingWorkout);
   };
   TExerciseLoader loader(library, loaderHooks);
   loaderRef = &loader;
@@ -301,8 +305,13 @@ int run(QApplication& app, const TStartArguments& arguments) {
                                window.rootLayout()->findChild<QWidget*>("pWorkouts"));
   // The loaded workout's row (the page is made after the loader).
   loader.setSelectGridRow([&exercisesPage](int row) { exercisesPage.selectRow(row); });
-  exercisesPage.setOptions([&layout] {
+  exercisesPage.setOptions([&layout, &context] {
     TExerciseGridOptions options;
+    // Rider 1 (the ride's rider) decides NP and TSS.
+    if (context.riderList && !context.riderList->empty()) {
+      options.activeRiderType = context.riderList->front()->typeStr;
+      options.activeRiderFTP = context.riderList->front()->getFTP(0);
+    }
     // The light look is the one whose grid rows are white.
     const bool light = layout.styles().colours().gridStandardColor == QColor(0xFFFFFFFF);
     options.bitmapSuffix = light ? "" : "_Dark";
@@ -322,11 +331,13 @@ int run(QApplication& app, const TStartArguments& arguments) {
     loader.freeExercise();
     if (ridePtr) ridePtr->workoutChanged();
   };
-  libraryHooks.reloadRemembered = [&loader](const QString& remembered) {
+  libraryHooks.reloadRemembered = [&loader, &reloadingWorkout](const QString& remembered) {
     TLoadFlags flags;
     flags.askGroupSession = flags.askWarmUp = false;
+    reloadingWorkout = true;
     loader.readExerciseFromFilename(remembered == "SIMPLE" ? QString() : remembered,
                                     loader.sportType, false, flags);
+    reloadingWorkout = false;
   };
   // A failed folder or grouping goes to the support mailbox only when the
   // rider allowed automatic log mails.
@@ -335,7 +346,28 @@ int run(QApplication& app, const TStartArguments& arguments) {
     TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
                            mlog::filename(), false, false, "", "", 0, 0, "");
   };
+  // Rider 1 and rider 2 are the first two of the rider list.
+  libraryHooks.riders = [&context] {
+    std::array<TRider*, 2> riders{};
+    if (context.riderList)
+      for (size_t i = 0; i < riders.size() && i < context.riderList->size(); ++i)
+        riders[i] = (*context.riderList)[i].get();
+    return riders;
+  };
   library.setHooks(std::move(libraryHooks));
+  loader.setWorkoutOfTheDayCheck(
+      [&library](const TExercise* exercise) { return library.isWorkoutOfTheDay(exercise); });
+  TExercisesPageHooks pageHooks;
+  pageHooks.selectDirectory = [&services](const QString& title, const QString& folder) {
+    return services.showSelectDirectoryDialog(title, folder, false);
+  };
+  pageHooks.unselectSideMenu = [&layout] {
+    if (layout.menu()) layout.menu()->unselectAll();
+  };
+  pageHooks.showInfo = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::information);
+  };
+  exercisesPage.setHooks(std::move(pageHooks));
   // The save/open panel over the pages; owners register their follow-up
   // codes with saveOpen.setOk / setCancel.
   TSaveOpenPanelWidget* saveOpenWidget = nullptr;
