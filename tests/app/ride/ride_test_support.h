@@ -68,7 +68,7 @@ public:
   TRideDeviceFacts power(int r) const override { return powers[size_t(r)]; }
   ITrainingTrainer* trainerPort(int r) override { return ports[size_t(r)]; }
   bool checkDevicesToConnectFirst() override { return connectFirst; }
-  void setRecording(int r, TTraining* t) override { recording[size_t(r)] = t; }
+  void setRecording(int r, std::shared_ptr<TTraining> t) override { recording[size_t(r)] = t.get(); }
   IRideKeepAlive* keepAlivePort(int r) override { return keepAlives[size_t(r)]; }
 
   // Rider r rides with a trainer and a separate power meter, both set up.
