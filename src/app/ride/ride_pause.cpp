@@ -4,9 +4,12 @@
 #include "foundation/translation.h"
 #include "model/training/training.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr qint64 kAutoPauseCheckMs = 4000;
+constexpr double kMsPerDay = 86400000.0;
 constexpr int kAutoPauseMinTarget = 10;  // W: a lap target up to this never auto-pauses
 
 QString riderTag(int rider) { return QString::number(rider + 1); }
@@ -20,6 +23,16 @@ bool started(const TTraining& t) {
 bool paused(const TTraining& t) {
   TTrainingGuard guard(t.mutex());
   return t.isPause;
+}
+
+// A session row; a table that refuses it is logged, the pause goes on.
+void postRow(IRideGroup& group, int rider, int sessionStatus, int userStatus, double duration) {
+  TGroupRowsUpdate update(group);
+  try {
+    group.postState(rider, sessionStatus, userStatus, duration);
+  } catch (const std::exception& e) {
+    mlog::error("GroupSession update failed: " + QString::fromUtf8(e.what()));
+  }
 }
 
 }  // namespace
@@ -83,8 +96,7 @@ void TRidePause::btPauseClickX(const TControlId& sender) {
   p.view.renderButtons(b);
   if (p.timer.gs.isGroupSession && p.timer.gs.isGroupSessionHost) {
     mlog::info("begin: Stop for waiting to GroupSession");
-    TGroupRowsUpdate update(p.group);
-    p.group.postState(-1, 4, 4, s.exerciseDurationGonePlanned);
+    postRow(p.group, -1, 4, 4, s.exerciseDurationGonePlanned);
   }
   mlog::info("Finish Start Pause");
 }
@@ -105,10 +117,7 @@ void TRidePause::pauseTraining(int rider) {
     p.view.clearDoneLines();
   }
   mlog::info("begin: pause training");
-  {
-    TGroupRowsUpdate update(p.group);
-    p.group.postState(rider, -1, 4, s.exerciseDurationGonePlanned);
-  }
+  postRow(p.group, rider, -1, 4, s.exerciseDurationGonePlanned);
   mlog::info("end: pause training");
 }
 
@@ -125,10 +134,7 @@ void TRidePause::resumeTraining(int rider) {
     p.view.startDoneLine();
   }
   mlog::info("begin: resume training");
-  {
-    TGroupRowsUpdate update(p.group);
-    p.group.postState(rider, -1, 3, s.exerciseDurationGonePlanned);
-  }
+  postRow(p.group, rider, -1, 3, s.exerciseDurationGonePlanned);
   mlog::info("end: resume training");
 }
 
@@ -166,9 +172,8 @@ bool TRidePause::checkAutoPauseEnter(bool forRider1, TDateTime time) {
   // One check every 4 s for both riders: the first caller takes the slot.
   TDateTime due = s.nextAutoPauseCheck.load();
   do {
-    if (time < due) return false;
-  } while (!s.nextAutoPauseCheck.compare_exchange_weak(
-      due, time + kAutoPauseCheckMs / 86400000.0));
+    if (std::llround((time - due) * kMsPerDay) < 0) return false;
+  } while (!s.nextAutoPauseCheck.compare_exchange_weak(due, time + kAutoPauseCheckMs / kMsPerDay));
   const size_t i = forRider1 ? 0 : 1;
   if (!s.riders[i].autoPauseCheck || s.autoPauseRider[i] || s.autoPauseEnterRider[i]) return false;
   const std::shared_ptr<TTraining> training = p.devices.recording(int(i));
@@ -176,7 +181,8 @@ bool TRidePause::checkAutoPauseEnter(bool forRider1, TDateTime time) {
   int target = 0;
   {
     TTrainingGuard guard(training->mutex());
-    if (training->isPause || !training->currentLap) return false;
+    if (!training->isStarted || training->isStopped || training->isPause || !training->currentLap)
+      return false;
     target = training->currentLap->targetWatt;
   }
   const int power = p.devices.lastWatt(int(i)).value_or(s.lastWatt[i].load());

@@ -1,0 +1,1 @@
+#include "ride_slots_rig.h"
