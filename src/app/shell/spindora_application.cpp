@@ -4,26 +4,38 @@
 
 #include <exception>
 
-bool TSpindoraApplication::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (const std::exception& e) {
-    handle(receiver, QString::fromUtf8(e.what()));
-  } catch (...) {
-    handle(receiver, QStringLiteral("unknown exception"));
-  }
-  return false;
-}
+namespace {
 
-void TSpindoraApplication::handle(QObject* receiver, const QString& message) {
-  const QString sender = receiver ? QString::fromUtf8(receiver->metaObject()->className()) : QString();
-  if (!exceptionHandler) {
+void handle(QObject* receiver, const QString& message,
+            const TSpindoraApplication::THandler& handler) {
+  const QString sender =
+      receiver ? QString::fromUtf8(receiver->metaObject()->className()) : QString();
+  if (!handler) {
     mlog::error("App-Exception from " + sender + ": " + message);
     return;
   }
   try {
-    exceptionHandler(sender, message);
+    handler(sender, message);
   } catch (...) {
     mlog::error("App-Exception handler failed: " + message);
   }
+}
+
+}  // namespace
+
+bool TSpindoraApplication::deliverGuarded(QObject* receiver, const std::function<bool()>& deliver,
+                                          const THandler& handler) {
+  try {
+    return deliver();
+  } catch (const std::exception& e) {
+    handle(receiver, QString::fromUtf8(e.what()), handler);
+  } catch (...) {
+    handle(receiver, QStringLiteral("unknown exception"), handler);
+  }
+  return false;
+}
+
+bool TSpindoraApplication::notify(QObject* receiver, QEvent* event) {
+  return deliverGuarded(
+      receiver, [&] { return QApplication::notify(receiver, event); }, exceptionHandler);
 }

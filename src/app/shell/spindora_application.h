@@ -19,8 +19,11 @@ public:
 
   bool notify(QObject* receiver, QEvent* event) override;
 
-private:
-  void handle(QObject* receiver, const QString& message);
+  // Runs deliver (one event's delivery to receiver); an exception it throws
+  // goes to handler and the event counts as not handled.
+  static bool deliverGuarded(QObject* receiver, const std::function<bool()>& deliver,
+                             const THandler& handler);
 
+private:
   THandler exceptionHandler;
 };
