@@ -18,9 +18,11 @@
 #include "app/shell/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/ride_values_wiring.h"
+#include "app/shell/shell_close.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/single_instance.h"
+#include "app/shell/spindora_application.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/start_arguments.h"
 #include "app/shell/startup_controller.h"
@@ -80,7 +82,7 @@ void wirePlatform() {
   TICSEMailUtils::setMessageDialog(TMailWidgets::showMessageDialog);
 }
 
-int run(QApplication& app, const TStartArguments& arguments) {
+int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   QApplication::setApplicationName("Spindora");
   wirePlatform();
   TAppContext context;
@@ -444,6 +446,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
   rideLinks.workout.loadImported = [&loader](std::unique_ptr<TExercise> exercise) {
     loader.loadImported(std::move(exercise));
   };
+  rideLinks.store = &trainingStore;
+  rideLinks.saveConfiguration = [&startup] { startup.btConfigSaveClick(); };
   TRideProgram ride(std::move(rideDeps), std::move(rideLinks));
   ridePtr = &ride;
   // The loader's hooks outlive the ride: they let go of it first.
@@ -467,11 +471,56 @@ int run(QApplication& app, const TStartArguments& arguments) {
   toolTimer.worker().setRow(31, [&context, &saveOpen] {
     if (!context.questions.processShowPending()) saveOpen.runDeferred();
   });
-  window.setCloseHandler([&startup, &pages, &rideValues, &help] {
+  // Closing and shutdown: the refusals and questions, the close steps, the
+  // destruction's joins and the exceptions that reach the event loop.
+  TShellClosePorts closePorts;
+  closePorts.trainingRunning = [&ride] { return ride.stop().trainingRunning(); };
+  closePorts.shortTrainingExists = [&ride] { return ride.stop().shortTrainingExists(); };
+  closePorts.storeRunningTrainings = [&ride](bool store, bool stopFirst, bool raceFinished) {
+    ride.stop().storeRunningTrainings(store, stopFirst, raceFinished);
+  };
+  closePorts.showWorkouts = [&pages] { pages.showPanel("pWorkouts"); };
+  closePorts.showQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  closePorts.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  closePorts.busyCursor = [&services](bool busy) {
+    busy ? services.showHourglass() : services.hideHourglass();
+  };
+  closePorts.closeWindow = [&window] { window.close(); };
+  closePorts.processingNewDevice = [&context] {
+    return context.connectionsController->searchState().processNewDeviceRunning.load();
+  };
+  closePorts.beginClosing = [&pages, &help] {
     pages.beginClosing();
     help.beginClosing();
-    rideValues.close();
-    startup.FormClose();
+  };
+  closePorts.performanceReport = [&context] {
+    return context.performanceInfo
+               ? context.performanceInfo->getOutput(TAppFormats::myFormatSettings())
+               : QString();
+  };
+  closePorts.saveChangedConfigAndConnections = [&startup] { startup.FormClose(); };
+  closePorts.disconnectDevices = [&rideValues] { rideValues.close(); };
+  closePorts.stopToolTimer = [&toolTimer, &context] {
+    toolTimer.stop();
+    context.toolTimer.riderDisplayEnabled = false;
+    context.toolTimer.bleTimerEnabled = false;
+    context.toolTimer.playerTimerEnabled = false;
+    context.toolTimer.exerciseTimerEnabled = false;
+  };
+  closePorts.showFatal = showFatalMessage;
+  closePorts.quit = [](int code) { QCoreApplication::exit(code); };
+  TShellClose shellClose(context.shell, context.start, std::move(closePorts));
+  shellClose.registerAnswers(context.questions.router());
+  // Every worker is joined before what it touches goes.
+  shellClose.addRelease("connections", [&rideValues] { rideValues.close(); });
+  window.setCloseQuery([&shellClose] { return shellClose.FormCloseQuery(); });
+  window.setCloseHandler([&shellClose] { shellClose.FormClose(); });
+  app.setExceptionHandler([&shellClose](const QString& sender, const QString& message) {
+    shellClose.AppException(sender, message);
   });
   window.setFirstActivation([&] {
     startup.FormActivate(TDisplayFacts::of(&window), &window);
@@ -479,9 +528,16 @@ int run(QApplication& app, const TStartArguments& arguments) {
     rideValues.firstActivation();
   });
   window.show();
-  // A termination request (logout, kill) closes the window like the user.
-  TTerminationSignal termination([&window] { window.close(); });
-  return app.exec();
+  // A termination request (logout, kill) closes the window at once: no one
+  // can answer a question.
+  TTerminationSignal termination([&window, &shellClose] {
+    shellClose.terminate();
+    window.close();
+  });
+  const int exitCode = app.exec();
+  app.setExceptionHandler({});
+  shellClose.FormDestroy();
+  return exitCode;
 }
 
 }  // namespace
@@ -491,7 +547,7 @@ int main(int argc, char* argv[]) {
   TSingleInstance instance;
   if (instance.acquire() == TSingleInstance::TResult::alreadyRunning) return 0;
   const TStartArguments arguments = parseStartArguments(commandLine(argc, argv));
-  QApplication app(argc, argv);
+  TSpindoraApplication app(argc, argv);
   const int exitCode = run(app, arguments);
   mlog::prepareFree();
   return exitCode;
