@@ -42,6 +42,8 @@ struct FakeWindow : ITrainingStoreWindow {
   void sendRiderXML(const TRider& rider) override { profiles.push_back(rider.name); }
   void saveExercise(TExercise& exercise) override { savedWorkouts << exercise.filename; }
   void showError(const QString& text) override { errors << text; }
+  void displayTrainingPage(const QString& message) override { pages << message; }
+  void loadedTrainingSaved() override { ++loadedSaves; }
 
   struct TQuestion {
     QString text;
@@ -62,8 +64,8 @@ struct FakeWindow : ITrainingStoreWindow {
   std::vector<TDisplay> displays;
   std::vector<TFtp> ftps;
   std::map<QString, QString> config;
-  QStringList profiles, savedWorkouts, errors;
-  int connectionSaves = 0;
+  QStringList profiles, savedWorkouts, errors, pages;
+  int connectionSaves = 0, loadedSaves = 0;
   TTrainingSavePanel* savePanel = nullptr;
 };
 
@@ -482,8 +484,9 @@ TEST_F(PanelChain, AStoredTrainingIsOpenedFromThePanelAsTheLoadedOne) {
   EXPECT_EQ(store.loadedTraining->filename, saved->filename);
   EXPECT_EQ(store.loadedTraining->exercise, "Tempo");
   EXPECT_GT(store.loadedTraining->lapList.size(), 0u);
-  ASSERT_EQ(window.displays.size(), 1u);
-  EXPECT_EQ(window.displays[0].training, store.loadedTraining.get());
+  // The training page selects and shows it; a good read has no message.
+  ASSERT_EQ(window.pages.size(), 1u);
+  EXPECT_TRUE(window.pages[0].isEmpty()) << window.pages[0].toStdString();
 }
 
 TEST_F(PanelChain, ABrokenTrainingFileIsReportedAndLeavesTheFolderAsItWas) {
@@ -500,8 +503,8 @@ TEST_F(PanelChain, ABrokenTrainingFileIsReportedAndLeavesTheFolderAsItWas) {
   EXPECT_EQ(panel.grid().cell(0, 1), "f");  // no columns for a file that cannot be read
   EXPECT_TRUE(panel.sgSaveOpenSelectCell(0));
   panel.btSaveOpenOKClick();
-  ASSERT_EQ(window.errors.size(), 1) << window.errors.join("|").toStdString();
-  EXPECT_TRUE(window.errors[0].contains("broken.sptt"));
+  ASSERT_EQ(window.pages.size(), 1) << window.pages.join("|").toStdString();
+  EXPECT_TRUE(window.pages[0].contains("broken.sptt"));
   EXPECT_EQ(QDir(trainings()).entryList(QDir::Files), QStringList{"broken.sptt"});
   EXPECT_EQ(QFileInfo(trainings() + "/broken.sptt").size(), content.size());
 }
