@@ -3,6 +3,7 @@
 #include "app/history/training_page.h"
 #include "app/history/training_store.h"
 #include "app/history/training_store_window.h"
+#include "foundation/mlog.h"
 #include "model/training/training.h"
 
 namespace {
@@ -34,7 +35,14 @@ THistoryProgram::THistoryProgram(TTrainingStore& store, TTrainingPage& page,
       actions_(store, selection_, uploads, hooks.platforms) {
   store.workouts = {hooks.workoutRidden, hooks.loadWorkout, hooks.redrawWorkout};
   store.finishChanged = hooks.finishChanged;
-  store.failureMail = hooks.failureMail;
+  store.failureMail = [this](const QString& subject, const QString& message) {
+    if (!this->hooks.failureMail || !this->hooks.automatedSendLogs ||
+        !this->hooks.automatedSendLogs()) {
+      mlog::info("No failure mail (AutomatedSendLogs off): " + subject);
+      return;
+    }
+    this->hooks.failureMail(subject, message);
+  };
   if (hooks.finishChanged) hooks.finishChanged(store.finishStoreTrainings);
   window.attachSelection(&selection_);
   TTrainingPageLinks links;

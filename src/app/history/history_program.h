@@ -39,8 +39,10 @@ struct THistoryHooks {
   std::function<bool()> tabActive;
   // The store chain ended (true) or began (false): the upload question waits for it.
   std::function<void(bool finished)> finishChanged;
-  // A failure report to the support mailbox (subject, message).
+  // A failure report to the support mailbox (subject, message); sent only
+  // while automatedSendLogs says the rider allows automatic mails.
   std::function<void(const QString& subject, const QString& message)> failureMail;
+  std::function<bool()> automatedSendLogs;
   std::function<void(const QString& text)> showError;
   const TDeviceList* devices = nullptr;
   ITrainingPlatforms* platforms = nullptr;

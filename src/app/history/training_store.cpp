@@ -30,6 +30,17 @@ QString riderLabel(const TRider* rider, int index) {
   return name.isEmpty() ? (index == 0 ? " Rider 1" : " Rider 2") : " " + name;
 }
 
+// The workout filter's word for a training's sport. The record writes
+// "BIKE" for a rider-less ride and upper-case words for rowing and swimming,
+// which no workout carries: such a sport filters nothing out, so the file
+// the training names is always found.
+QString workoutSportOf(const QString& trainingSport) {
+  for (const char* sport : {"Road", "MTB", "Triathlon", "Run", "Rower", "Swim", "Kayak", "Ski"})
+    if (trainingSport.compare(QLatin1String(sport), Qt::CaseInsensitive) == 0)
+      return QLatin1String(sport);
+  return QStringLiteral("All");
+}
+
 QString bool2(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // Extra FIT file for Garmin: bit 3 of the rider's platforms.
@@ -334,7 +345,7 @@ void TTrainingStore::storeRiderTraining(int index, const QString& folder, const 
 bool TTrainingStore::askFtp(int index, TTraining& training) {
   TFtpTestResult result;
   try {
-    result = TFtpTestEstimate::of(training);
+    result = ftpEstimate(training);
   } catch (const std::exception& e) {
     // No question then: the chain goes on with rider 2.
     const QString message = QString::fromUtf8(e.what());
@@ -498,7 +509,7 @@ void TTrainingStore::loadWorkoutOf(const TTraining& training, QString& message) 
   }
   openingTraining = true;
   try {
-    workouts.loadWorkout(native, sport);
+    workouts.loadWorkout(native, workoutSportOf(sport));
   } catch (const std::exception& e) {
     // The training is shown all the same; the failure is its message.
     mlog::error("Loading the workout of " + training.filename + ": " + QString::fromUtf8(e.what()));

@@ -146,6 +146,10 @@ public:
   TTrainingWorkouts workouts;
   // Told when finishStoreTrainings changes (the upload question waits for it).
   std::function<void(bool finished)> finishChanged;
+  // The FTP a finished test measured (the test workouts' rules).
+  std::function<TFtpTestResult(TTraining&)> ftpEstimate = [](TTraining& training) {
+    return TFtpTestEstimate::of(training);
+  };
   // A failure report to the support mailbox: subject and message (the
   // program's side decides whether automatic mails are allowed).
   std::function<void(const QString& subject, const QString& message)> failureMail;

@@ -468,10 +468,10 @@ int run(QApplication& app, const TStartArguments& arguments) {
   historyHooks.finishChanged = [&exercisePanel](bool finished) {
     exercisePanel.duties().state.finishStoreTrainings = finished;
   };
-  // Automatic failure reports only when the rider allowed them; replies go
-  // to rider 1.
+  // Failure reports go out only when the rider allowed automatic mails;
+  // replies go to rider 1.
+  historyHooks.automatedSendLogs = [&context] { return automatedSendLogsAllowed(context.configList); };
   historyHooks.failureMail = [&context, &ride](const QString& subject, const QString& message) {
-    if (!automatedSendLogsAllowed(context.configList)) return;
     const TRider* rider = ride.state().rider1().rider;
     TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
                            mlog::filename(), false, false, "", "", 0, 0,

@@ -1,0 +1,258 @@
+// The training tab as the program wires it: a stored training opened from
+// the tab brings its workout through the library's loading and fills the
+// laps grid, the charts, the zone pictures and the header; the upload
+// question waits for the end of the store chain; failure reports go out only
+// with the rider's consent to automatic mails.
+
+#include "app/history/history_program.h"
+#include "app/history/training_page.h"
+#include "app/history/training_save_panel.h"
+#include "app/history/training_store_window.h"
+#include "app/library/exercise_library.h"
+#include "app/library/exercise_loader.h"
+#include "app/library/save_open_panel.h"
+#include "app/shell/question_panel.h"
+#include "history_test_support.h"
+#include "model/training/training_upload_list.h"
+#include "model/workout/exercise_list.h"
+#include "test_paths.h"
+#include "ui/grid_view.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kWorkout = QStringLiteral("/share/exercises/noMedia/Intervals-5x3.sptx");
+
+std::unique_ptr<TExercise> bundledWorkout() {
+  TExerciseList list;
+  const QString file = sourceDir() + kWorkout;
+  if (!list.read(file, "EN", sourceDir() + "/", sourceDir() + "/", "", "", "All") ||
+      list.count() == 0)
+    return nullptr;
+  return list.take(0);
+}
+
+// A finished ride of rider 1 with power, long enough to be stored.
+std::shared_ptr<TTraining> finishedRide(qint64 ms) {
+  std::shared_ptr<TTraining> training = startedTraining();
+  addSeconds(*training, 0, int(ms / 1000), 200, 120, 90);
+  training->durationNetto = training->durationBrutto = ms;
+  training->isStopped = true;
+  training->ended = at(ms);
+  return training;
+}
+
+struct HistoryProgramTest : testing::Test {
+  QTemporaryDir dir;
+  QWidget tab;
+  TTrainingPage page{&tab};
+  TQuestionPanel questions;
+  TTrainingStoreWindow storeWindow{questions, page, {}};
+  TTrainingUploadList uploads;
+  TTrainingStore store{storeWindow, uploads};
+  TExerciseLibrary library{{}};
+  TLoaderHooks loaderHooks;
+  std::unique_ptr<TExerciseLoader> loader;
+  std::unique_ptr<TRider> anna = riderWith("BIKE", 190, 250, 700);
+  bool ridden = false;
+  bool mailsAllowed = true;
+  QStringList mails;
+  bool finished = false;
+  THistoryHooks hooks;
+  std::unique_ptr<THistoryProgram> program;
+  LogCapture log;
+
+  void SetUp() override {
+    tab.resize(1366, 700);
+    tab.show();
+    anna->riderID = "{anna}";
+    anna->name = "Anna Berg";
+    store.folders.trainings = dir.filePath("Trainings");
+    store.folders.programData = dir.path() + "/";
+    store.folders.appPath = sourceDir() + "/";  // the installation holds the bundled workouts
+    store.findRider = [this](const QString& id) { return id == anna->riderID ? anna.get() : nullptr; };
+    // The library's loading prepares the preview unless an opened training stays.
+    loaderHooks.displayInitExercise = [this](bool, bool keep) {
+      if (program) program->selection().workoutPrepared(keep || store.keepLoadedTraining());
+    };
+    loader = std::make_unique<TExerciseLoader>(library, loaderHooks);
+    hooks.rider = [this](int index) {
+      TSelectionRider rider;
+      if (index == 0) {
+        rider.rider = anna.get();
+        rider.active = true;
+        rider.ftp = 250;
+        rider.maxBPM = 190;
+      }
+      return rider;
+    };
+    hooks.exercise = [this] { return loader->exercise(); };
+    hooks.workoutRidden = [this] { return ridden; };
+    hooks.loadWorkout = [this](const QString& file, const QString& sport) {
+      loader->readExerciseFromFilename(file, sport, false);
+    };
+    hooks.findRider = store.findRider;
+    hooks.finishChanged = [this](bool value) { finished = value; };
+    hooks.automatedSendLogs = [this] { return mailsAllowed; };
+    hooks.failureMail = [this](const QString& subject, const QString&) { mails << subject; };
+    program = std::make_unique<THistoryProgram>(store, page, storeWindow, uploads, hooks);
+  }
+
+  // A ride of the bundled workout by Anna, stored as a training file.
+  QString storedRide(int seconds = 600) {
+    std::unique_ptr<TExercise> workout = bundledWorkout();
+    EXPECT_NE(workout, nullptr);
+    if (!workout) return {};
+    TTraining training(anna->riderID, anna->name, "", "power-1", "", "", workout->name, 190, 250,
+                       700, 1800, workout.get(), true, anna.get());
+    training.started = rideStart();
+    training.isStarted = true;
+    training.exerciseFilename = sourceDir() + kWorkout;
+    addSeconds(training, 0, seconds / 2, 180, 130, 90);
+    addSeconds(training, seconds / 2, seconds, 260, 155, 95);
+    training.durationNetto = training.durationBrutto = qint64(seconds) * 1000;
+    training.currentLap->durationNetto = training.currentLap->durationBrutto = training.durationNetto;
+    training.isStopped = true;
+    training.ended = at(training.durationNetto);
+    QDir().mkpath(store.folders.trainings);
+    const QString file = store.folders.trainings + "/Anna_Intervals_Training.sptt";
+    training.save(file, training.myFormatSettings, true, false, 1, 0, -1, sourceDir() + "/",
+                  store.folders.programData, "", "");
+    return file;
+  }
+
+  template <typename T>
+  T* control(const char* name) {
+    return tab.findChild<T*>(name);
+  }
+};
+
+TEST_F(HistoryProgramTest, AnOpenedTrainingShowsItsGridChartsZonesHeaderAndWorkout) {
+  const QString file = storedRide();
+  ASSERT_TRUE(QFile::exists(file));
+  ASSERT_EQ(loader->exercise(), nullptr);
+
+  EXPECT_TRUE(store.openStoredTraining(file).isEmpty());
+
+  // The workout it was ridden with (its sport "BIKE", the record's word no
+  // workout carries, filters nothing out) is the current one, and the opened
+  // training stayed the loaded one (no preview replaced it).
+  ASSERT_NE(loader->exercise(), nullptr) << log.messages().join("\n").toStdString();
+  EXPECT_EQ(QFileInfo(loader->exercise()->filename).fileName(), "Intervals-5x3.sptx");
+  ASSERT_NE(store.loadedTraining, nullptr);
+  EXPECT_TRUE(store.loadedTraining->isStored);
+  EXPECT_EQ(store.loadedTraining->filename, file);
+  EXPECT_EQ(program->selection().checked, TTrainingSelection::loaded);
+  EXPECT_EQ(control<QToolButton>("rbTrainingLoaded")->text(), "Loaded Training");
+
+  const auto* grid = control<TGridView>("sgTrainingLaps");
+  ASSERT_GT(grid->model()->rowCount(), 5);
+  EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "Total");
+  EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "10:00");
+  const auto* chart = control<QLabel>("iTraining");
+  EXPECT_FALSE(chart->pixmap().isNull());
+  EXPECT_EQ(chart->pixmap().height(), grid->height());
+  for (const char* zones : {"iTrainingBPM", "iTrainingWatt"}) {
+    const auto* picture = control<QLabel>(zones);
+    EXPECT_TRUE(picture->isVisible()) << zones;
+    EXPECT_GT(picture->pixmap().height(), 50) << zones;
+  }
+  EXPECT_EQ(control<QLineEdit>("eTrainingsRiderName")->text(), "Anna Berg");
+  EXPECT_EQ(control<QLineEdit>("eTrainingsExercise")->text(), loader->exercise()->name);
+  EXPECT_EQ(control<QLineEdit>("eTrainingsFTP")->text(), "250");
+  EXPECT_EQ(control<QLineEdit>("eTrainingsMaxBPM")->text(), "190");
+  EXPECT_TRUE(control<QLineEdit>("eTrainingsRiderName")->isEnabled());
+  EXPECT_TRUE(control<QLabel>("lTrainingsDate")->text().startsWith("2024-05-01"));
+  // Its FIT file lies beside it: Upload can send it; Save waits for an edit.
+  EXPECT_TRUE(control<QToolButton>("btTrainingsUpload")->isEnabled());
+  EXPECT_FALSE(control<QToolButton>("btTrainingsSave")->isEnabled());
+}
+
+TEST_F(HistoryProgramTest, DuringARideAnOpenedTrainingOnlyShows) {
+  loader->readExerciseFromFilename(sourceDir() + "/share/exercises/noMedia/Ramp-Test.sptx", "All",
+                                   false);
+  ASSERT_NE(loader->exercise(), nullptr);
+  const TExercise* ridden_ = loader->exercise();
+  ridden = true;
+  const QString file = storedRide();
+  store.openStoredTraining(file);
+  EXPECT_EQ(loader->exercise(), ridden_);
+  ASSERT_NE(store.loadedTraining, nullptr);
+  EXPECT_EQ(store.loadedTraining->filename, file);
+  EXPECT_EQ(control<TGridView>("sgTrainingLaps")->model()->index(0, 0).data().toString(), "Total");
+}
+
+TEST_F(HistoryProgramTest, AMissingWorkoutIsLoggedAndTheTrainingShown) {
+  const QString file = storedRide();
+  // The stored path names a workout that is gone.
+  QFile stored(file);
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  QString text = QString::fromUtf8(stored.readAll());
+  stored.close();
+  text.replace("Intervals-5x3.sptx", "Gone.sptx");
+  ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  stored.write(text.toUtf8());
+  stored.close();
+
+  store.openStoredTraining(file);
+  EXPECT_EQ(loader->exercise(), nullptr);
+  ASSERT_NE(store.loadedTraining, nullptr);
+  EXPECT_TRUE(log.text().contains(QString::fromUtf8("Can\u00B4t find exercise for this training: ")));
+  EXPECT_EQ(control<TGridView>("sgTrainingLaps")->model()->index(0, 0).data().toString(), "Total");
+}
+
+// A workout loaded for riding brings its preview: laps with the planned
+// targets for rider 1, shown as the "Loaded Workout".
+TEST_F(HistoryProgramTest, ALoadedWorkoutIsPreviewedForRider1) {
+  loader->readExerciseFromFilename(sourceDir() + kWorkout, "All", false);
+  ASSERT_NE(store.loadedTraining, nullptr);
+  EXPECT_EQ(store.loadedTraining->riderID, "{anna}");
+  EXPECT_EQ(store.loadedTraining->started, 0);
+  EXPECT_GT(store.loadedTraining->lapList.size(), 1u);
+  EXPECT_EQ(program->selection().checked, TTrainingSelection::rider1);
+  program->selection().rbTrainingLoadedClick();
+  EXPECT_EQ(control<QToolButton>("rbTrainingLoaded")->text(), "Loaded Workout");
+  // Warm-up, five times 3 + 3 minutes, cool-down; the warm-up at 50 % of 250 W.
+  EXPECT_EQ(store.loadedTraining->lapList.size(), 12u);
+  const auto* grid = control<TGridView>("sgTrainingLaps");
+  EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "1");
+  EXPECT_TRUE(grid->model()->index(1, 2).data().toString().startsWith("125"))
+      << grid->model()->index(1, 2).data().toString().toStdString();
+}
+
+TEST_F(HistoryProgramTest, TheUploadQuestionWaitsForTheEndOfTheStoreChain) {
+  EXPECT_TRUE(finished);  // nothing stored yet: the question may come
+  auto training = finishedRide(12000);
+  store.riders[0] = {training, true, anna.get()};
+  store.storeTrainings();
+  EXPECT_FALSE(finished);
+  store.saveCancel(kStoreRider1, dir.path(), "x.sptt");
+  EXPECT_TRUE(finished);
+}
+
+TEST_F(HistoryProgramTest, AFailedFtpStepIsMailedOnlyWithConsentAndTheChainGoesOn) {
+  store.ftpEstimate = [](TTraining&) -> TFtpTestResult { throw std::runtime_error("no samples"); };
+  for (bool allowed : {true, false}) {
+    mails.clear();
+    mailsAllowed = allowed;
+    store.riders[0] = {finishedRide(12000), true, anna.get()};
+    store.riders[1] = {finishedRide(12000), true, nullptr};
+    store.storeTrainings();
+    store.saveOk(kStoreRider1, dir.path(), allowed ? "a.sptt" : "b.sptt");
+    EXPECT_EQ(mails, allowed ? QStringList{"displayTrainingLevelRect (4)"} : QStringList{});
+    // No question: rider 2's panel follows at once.
+    EXPECT_FALSE(finished);
+    store.saveCancel(kStoreRider2, dir.path(), "c.sptt");
+    EXPECT_TRUE(finished);
+  }
+  EXPECT_TRUE(log.messages().contains("ModalResultObject (27)"));
+}
+
+}  // namespace
