@@ -62,6 +62,7 @@ THistoryProgram::THistoryProgram(TTrainingStore& store, TTrainingPage& page,
   links.storeDisplayInfo = hooks.storeDisplayInfo;
   links.activated = hooks.activated;
   links.ctrlHeld = hooks.ctrlHeld;
+  links.look = hooks.look;
   page.setLinks(std::move(links));
 }
 

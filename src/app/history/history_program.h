@@ -7,6 +7,7 @@
 //
 // Main thread only.
 
+#include "app/history/history_look.h"
 #include "app/history/training_actions.h"
 #include "app/history/training_header.h"
 #include "app/history/training_selection.h"
@@ -44,6 +45,8 @@ struct THistoryHooks {
   std::function<void(const QString& subject, const QString& message)> failureMail;
   std::function<bool()> automatedSendLogs;
   std::function<void(const QString& text)> showError;
+  // The look of the style in use.
+  std::function<THistoryLook()> look;
   const TDeviceList* devices = nullptr;
   ITrainingPlatforms* platforms = nullptr;
 };

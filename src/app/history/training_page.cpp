@@ -108,10 +108,10 @@ void TTrainingPage::buildHeader() {
   });
   const std::array<const char*, 3> names{"rbTrainingRider1", "rbTrainingRider2", "rbTrainingLoaded"};
   for (int i = 0; i < 3; ++i) {
-    QToolButton* button = pictureButton(tab, names[size_t(i)]);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* button = new QPushButton(tab);
+    button->setObjectName(names[size_t(i)]);
     button->setIconSize(QSize(20, 20));
-    connect(button, &QToolButton::clicked, this, [this, i] {
+    connect(button, &QPushButton::clicked, this, [this, i] {
       if (links.selection == nullptr) return;
       if (i == TTrainingSelection::loaded) links.selection->rbTrainingLoadedClick();
       else links.selection->rbTrainingRiderClick(i);
@@ -234,8 +234,8 @@ void TTrainingPage::placeHeader() {
                                   std::min(300, (w - 8 - 25) / 3)};
   int left = actionRight + 20;
   int right = left;
-  for (QToolButton* button : rbTraining) {
-    if (!button->isVisible() && !button->property("shown").toBool()) continue;
+  for (QPushButton* button : rbTraining) {
+    if (!button->property("shown").toBool()) continue;
     const int share = std::clamp(button->property("share").toInt(), 1, 3);
     const int width = std::max(60, widths[size_t(share)]);
     button->setGeometry(left, 3, width, kActionSide - 4);
@@ -348,6 +348,7 @@ void TTrainingPage::showCharts(TTraining& training, bool /*offerFtpResult*/) {
     syncDisplayOptions();
   }
   options.applyTo(chartOptions);
+  applyLook();
   const int gridWidth = view_.table().gridWidth();
   TTrainingPicturesSize size;
   size.gridHeight = std::max(1, grid->height());
@@ -365,6 +366,17 @@ void TTrainingPage::showCharts(TTraining& training, bool /*offerFtpResult*/) {
   place();
 }
 
+// The pictures and the options panel follow the style's look.
+void TTrainingPage::applyLook() {
+  if (!links.look) return;
+  chartOptions.look = links.look();
+  const THistoryLook& look = chartOptions.look;
+  rTrainingsDisplayInfo->setStyleSheet(
+      QString("QFrame#rTrainingsDisplayInfo { background-color: %1; border: 1px solid %2; }"
+              " QCheckBox { color: %2; } QCheckBox:disabled { color: #808080; }")
+          .arg(look.background().name(), look.text().name()));
+}
+
 void TTrainingPage::showPicture(QToolButton* button, const QString& picture, bool enabled) {
   button->setEnabled(enabled);
   button->setProperty("picture", picture);
@@ -375,13 +387,13 @@ void TTrainingPage::showPicture(QToolButton* button, const QString& picture, boo
 void TTrainingPage::syncSelection() {
   const TTrainingSelection* selection = links.selection;
   if (selection == nullptr) {
-    for (QToolButton* button : rbTraining) button->hide();
+    for (QPushButton* button : rbTraining) button->hide();
     for (QToolButton* button : {btTrainingsSave, btTrainingsUpload}) showPicture(button, button == btTrainingsSave ? "SaveD" : "UploadD", false);
     return;
   }
   for (int i = 0; i < 3; ++i) {
     const TSelectButton& state = selection->buttons[size_t(i)];
-    QToolButton* button = rbTraining[size_t(i)];
+    QPushButton* button = rbTraining[size_t(i)];
     button->setText(state.caption);
     button->setEnabled(state.enabled || i == TTrainingSelection::loaded);
     button->setIcon(TBitmapContainer::getBitmap(state.picture(), button->iconSize()));
@@ -444,6 +456,7 @@ void TTrainingPage::cbTrainingsDisplayInfoYClick() {
     rTrainingsDisplayInfoExit->click();
     return;
   }
+  applyLook();
   mlog::info("cbTrainingsDisplayInfoYClick: " + TDisplayOptions::stored(options.states));
   const QRect box = cbTrainingsDisplayInfoY->geometry();
   const int height = int(std::min(340.0, 0.9 * (tab->height() - box.bottom())));

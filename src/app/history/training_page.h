@@ -46,6 +46,8 @@ struct TTrainingPageLinks {
   std::function<bool()> activated;
   // Whether Ctrl is held (Save writes the TCX part too).
   std::function<bool()> ctrlHeld;
+  // The look of the style in use (light or dark pictures).
+  std::function<THistoryLook()> look;
 };
 
 class TTrainingPage : public QObject, public ITrainingViewPort {
@@ -97,6 +99,7 @@ private:
   void placeHeader();
   void fillGrid(bool full);
   void syncDisplayOptions();
+  void applyLook();
   void setTrainingsPaceLabels(bool run);
   void showPicture(QToolButton* button, const QString& picture, bool enabled);
   TRider* selectedRider(QString& tag) const;
@@ -106,7 +109,7 @@ private:
   QPushButton* btTrainingsOpen;
   QToolButton* btTrainingsSave = nullptr;
   QToolButton* btTrainingsUpload = nullptr;
-  std::array<QToolButton*, 3> rbTraining{};  // rider 1, rider 2, loaded
+  std::array<QPushButton*, 3> rbTraining{};  // rider 1, rider 2, loaded
   QPushButton* cbTrainingsDisplayInfoY = nullptr;
   QFrame* rTrainingsDisplayInfo = nullptr;
   std::array<QCheckBox*, TDisplayOptions::kCount> cbTrainingsDisplayInfo{};

@@ -481,6 +481,11 @@ int run(QApplication& app, const TStartArguments& arguments) {
     context.questions.showInfo(text, TInfoType::error);
   };
   historyHooks.devices = &context.deviceList;
+  historyHooks.look = [&layout] {
+    const TStyleColours& colours = layout.styles().colours();
+    return THistoryLook::fromGridColor(colours.gridStandardColor.rgba(),
+                                       colours.gridFontColor.rgba());
+  };
   THistoryProgram history(trainingStore, trainingPage, storeWindow, trainingUploadList,
                           std::move(historyHooks));
   selectionRef = &history.selection();

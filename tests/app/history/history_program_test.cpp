@@ -150,7 +150,7 @@ TEST_F(HistoryProgramTest, AnOpenedTrainingShowsItsGridChartsZonesHeaderAndWorko
   EXPECT_TRUE(store.loadedTraining->isStored);
   EXPECT_EQ(store.loadedTraining->filename, file);
   EXPECT_EQ(program->selection().checked, TTrainingSelection::loaded);
-  EXPECT_EQ(control<QToolButton>("rbTrainingLoaded")->text(), "Loaded Training");
+  EXPECT_EQ(control<QPushButton>("rbTrainingLoaded")->text(), "Loaded Training");
 
   const auto* grid = control<TGridView>("sgTrainingLaps");
   ASSERT_GT(grid->model()->rowCount(), 5);
@@ -217,8 +217,12 @@ TEST_F(HistoryProgramTest, ALoadedWorkoutIsPreviewedForRider1) {
   EXPECT_EQ(store.loadedTraining->started, 0);
   EXPECT_GT(store.loadedTraining->lapList.size(), 1u);
   EXPECT_EQ(program->selection().checked, TTrainingSelection::rider1);
+  // Rider 1 alone rides: his button, and no other, heads the tab.
+  EXPECT_TRUE(control<QPushButton>("rbTrainingRider1")->isVisible());
+  EXPECT_FALSE(control<QPushButton>("rbTrainingRider2")->isVisible());
+  EXPECT_FALSE(control<QPushButton>("rbTrainingLoaded")->isVisible());
   program->selection().rbTrainingLoadedClick();
-  EXPECT_EQ(control<QToolButton>("rbTrainingLoaded")->text(), "Loaded Workout");
+  EXPECT_EQ(control<QPushButton>("rbTrainingLoaded")->text(), "Loaded Workout");
   // Warm-up, five times 3 + 3 minutes, cool-down; the warm-up at 50 % of 250 W.
   EXPECT_EQ(store.loadedTraining->lapList.size(), 12u);
   const auto* grid = control<TGridView>("sgTrainingLaps");
