@@ -88,13 +88,13 @@ QString TTrainingHeader::takeEdits(TTraining& training, const TTrainingEdits& ed
   if (!numberOf(edits.maxBPM, maxBPM)) return edits.maxBPM;
   int ftp = -1;
   if (edits.ftp.contains(':')) {
-    // A threshold pace typed as m:ss (or h:m:s).
-    ftp = TStringUtils::getDurationSeconds(edits.ftp.trimmed());
+    // A threshold pace typed as m:ss (or h:m:s); every part a number.
     for (const QString& part : edits.ftp.trimmed().split(':')) {
       bool ok = false;
       part.toInt(&ok);
       if (!ok) return edits.ftp;
     }
+    ftp = TStringUtils::getDurationSeconds(edits.ftp.trimmed());
   } else if (!numberOf(edits.ftp, ftp)) {
     return edits.ftp;
   }
@@ -110,10 +110,6 @@ qint64 TTrainingHeader::platformBitOf(const QString& text) {
   for (const TPlatformName& platform : kPlatformNames)
     if (lower == QLatin1String(platform.name)) return platform.bit;
   return 0;
-}
-
-bool TTrainingHeader::acceptsKey(QChar key, bool ftpEdit) {
-  return key.isDigit() || (ftpEdit && key == ':');
 }
 
 bool TKnownDevices::isEmpty() const { return devices.count() == 0; }

@@ -52,8 +52,6 @@ struct TTrainingHeader {
   static QString takeEdits(TTraining& training, const TTrainingEdits& edits);
   // The platform bit a rider-name text names ("strava" …, any case); 0 none.
   static qint64 platformBitOf(const QString& text);
-  // The characters a numeric edit keeps: digits, and ":" in the FTP edit.
-  static bool acceptsKey(QChar key, bool ftpEdit);
 };
 
 // The known-device list as the header's device line reads it.
