@@ -465,7 +465,7 @@ void TTrainingStore::registerAnswers(TAnswerRouter& router) {
   }
 }
 
-QString TTrainingStore::openStoredTraining(const QString& filename) {
+QString TTrainingStore::openStoredTraining(QString filename) {
   if (currentFolders) folders = currentFolders();
   // A rider's training is only shared here; it lives on with the ride.
   loadedTraining.reset();

@@ -169,8 +169,9 @@ public:
   void registerAnswers(TAnswerRouter& router);
   // Reads a stored training whole and makes it the loaded one, shown on the
   // training tab. Empty on success, else the reading's message (shown as an
-  // error; the loaded training is then the part that was read).
-  QString openStoredTraining(const QString& filename);
+  // error; the loaded training is then the part that was read). The name is
+  // a copy: it may belong to the loaded training this replaces.
+  QString openStoredTraining(QString filename);
   // The trainings page's Save: the header's edits go into the loaded
   // training, which is written at once when it was stored before (or for
   // Upload and Export), else offered in the save panel (code 21). Empty, or

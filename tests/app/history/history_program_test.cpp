@@ -18,7 +18,10 @@
 #include "test_paths.h"
 #include "ui/grid_view.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -37,6 +40,14 @@ std::unique_ptr<TExercise> bundledWorkout() {
       list.count() == 0)
     return nullptr;
   return list.take(0);
+}
+
+// Types the text into a control as key presses.
+void typeInto(QWidget* control, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    QApplication::sendEvent(control, &press);
+  }
 }
 
 // A finished ride of rider 1 with power, long enough to be stored.
@@ -65,6 +76,8 @@ struct HistoryProgramTest : testing::Test {
   bool mailsAllowed = true;
   QStringList mails;
   bool finished = false;
+  int riderSaves = 0;
+  QString configured;
   THistoryHooks hooks;
   std::unique_ptr<THistoryProgram> program;
   LogCapture log;
@@ -102,6 +115,8 @@ struct HistoryProgramTest : testing::Test {
     hooks.finishChanged = [this](bool value) { finished = value; };
     hooks.automatedSendLogs = [this] { return mailsAllowed; };
     hooks.failureMail = [this](const QString& subject, const QString&) { mails << subject; };
+    hooks.saveRiders = [this] { ++riderSaves; };
+    hooks.storeDisplayInfo = [this](const QString& stored) { configured = stored; };
     program = std::make_unique<THistoryProgram>(store, page, storeWindow, uploads, hooks);
   }
 
@@ -173,6 +188,56 @@ TEST_F(HistoryProgramTest, AnOpenedTrainingShowsItsGridChartsZonesHeaderAndWorko
   // Its FIT file lies beside it: Upload can send it; Save waits for an edit.
   EXPECT_TRUE(control<QToolButton>("btTrainingsUpload")->isEnabled());
   EXPECT_FALSE(control<QToolButton>("btTrainingsSave")->isEnabled());
+}
+
+// The display options: the panel opens under its box; a switch the user
+// changes redraws the charts and becomes the rider's choice, which the next
+// training of his sets again.
+TEST_F(HistoryProgramTest, ADisplayOptionBecomesTheRidersChoice) {
+  store.openStoredTraining(storedRide());
+  page.cbTrainingsDisplayInfoYClick();
+  ASSERT_TRUE(page.displayInfoOpen());
+  EXPECT_FALSE(control<QPushButton>("cbTrainingsDisplayInfoY")->isEnabled());
+  // Only channels the ride has can be switched.
+  EXPECT_TRUE(control<QCheckBox>("cbTrainingsDisplayInfo1")->isEnabled());   // power
+  EXPECT_FALSE(control<QCheckBox>("cbTrainingsDisplayInfo2")->isEnabled());  // balance
+  EXPECT_TRUE(control<QCheckBox>("cbTrainingsDisplayInfo5")->isEnabled());   // heart rate
+
+  control<QCheckBox>("cbTrainingsDisplayInfo0")->setChecked(false);
+  EXPECT_FALSE(page.chartOptions.allInOne);
+  EXPECT_EQ(anna->displayConfig, "false|true|true|true|true|true|true|true");
+  EXPECT_EQ(riderSaves, 1);
+  EXPECT_EQ(configured, anna->displayConfig);
+  control<QToolButton>("rTrainingsDisplayInfoExit")->click();
+  EXPECT_FALSE(page.displayInfoOpen());
+
+  // Another training of hers starts from her choice.
+  page.displayOptions().states.fill(true);
+  store.openStoredTraining(store.loadedTraining->filename);
+  EXPECT_FALSE(page.displayOptions().states[TDisplayOptions::allInOne]);
+}
+
+// What the user types enables Save; the FTP and heart-rate edits keep digits
+// (and ":" for a pace) only.
+TEST_F(HistoryProgramTest, TypingIntoTheHeaderEnablesSave) {
+  store.openStoredTraining(storedRide());
+  auto* save = control<QToolButton>("btTrainingsSave");
+  EXPECT_FALSE(save->isEnabled());
+  auto* maxBPM = control<QLineEdit>("eTrainingsMaxBPM");
+  maxBPM->clear();
+  typeInto(maxBPM, "1a8x5");
+  EXPECT_EQ(maxBPM->text(), "185");
+  auto* ftp = control<QLineEdit>("eTrainingsFTP");
+  ftp->clear();
+  typeInto(ftp, "4:0b5");
+  EXPECT_EQ(ftp->text(), "4:05");
+  EXPECT_TRUE(save->isEnabled());
+  save->click();
+  EXPECT_FALSE(save->isEnabled());
+  TTraining reread(store.loadedTraining->filename);
+  reread.read(reread.myFormatSettings, true, sourceDir() + "/", dir.path() + "/", "", "");
+  EXPECT_EQ(reread.maxBPM, 185);
+  EXPECT_EQ(reread.ftp, 245);
 }
 
 TEST_F(HistoryProgramTest, DuringARideAnOpenedTrainingOnlyShows) {
