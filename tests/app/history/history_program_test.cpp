@@ -50,16 +50,6 @@ void typeInto(QWidget* control, const QString& text) {
   }
 }
 
-// A finished ride of rider 1 with power, long enough to be stored.
-std::shared_ptr<TTraining> finishedRide(qint64 ms) {
-  std::shared_ptr<TTraining> training = startedTraining();
-  addSeconds(*training, 0, int(ms / 1000), 200, 120, 90);
-  training->durationNetto = training->durationBrutto = ms;
-  training->isStopped = true;
-  training->ended = at(ms);
-  return training;
-}
-
 struct HistoryProgramTest : testing::Test {
   QTemporaryDir dir;
   QWidget tab;
