@@ -89,6 +89,8 @@ public:
   void rbTrainingLoadedClick();
   // Redisplays the selected training without forcing.
   void refreshTrainingDisplay();
+  // Whether the rider takes part in the ride with his training.
+  bool takesPart(int index) const { return riderOf(index).takesPart(); }
   // The training the selection shows now; null when none.
   TTraining* selectedTraining() const;
 

@@ -107,6 +107,11 @@ void TTrainingStoreWindow::displayTrainingPage(const QString& message) {
 
 void TTrainingStoreWindow::showStoredRider(int riderIndex) {
   if (selection == nullptr) return;
+  if (!selection->takesPart(riderIndex)) {
+    // Not a training of this ride (any more): it is shown as the loaded one.
+    selection->rbTrainingLoadedClick();
+    return;
+  }
   const auto shown = riderIndex == 0 ? TTrainingSelection::rider1 : TTrainingSelection::rider2;
   selection->check(shown);
   selection->displayRBTraining(riderIndex == 0 ? TTrainingSelection::kRider1Stored

@@ -86,8 +86,11 @@ struct HistoryProgramTest : testing::Test {
       if (program) program->selection().workoutPrepared(keep || store.keepLoadedTraining());
     };
     loader = std::make_unique<TExerciseLoader>(library, loaderHooks);
+    // As the program: the stored chain's trainings are the riders' trainings.
     hooks.rider = [this](int index) {
       TSelectionRider rider;
+      rider.training = store.riders[size_t(index)].training.get();
+      rider.set = store.riders[size_t(index)].set;
       if (index == 0) {
         rider.rider = anna.get();
         rider.active = true;
@@ -284,6 +287,32 @@ TEST_F(HistoryProgramTest, ALoadedWorkoutIsPreviewedForRider1) {
   EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "1");
   EXPECT_TRUE(grid->model()->index(1, 2).data().toString().startsWith("125"))
       << grid->model()->index(1, 2).data().toString().toStdString();
+}
+
+// After a ride: OK shows the stored training as rider 1's with its files;
+// Cancel shows it unsaved, Save and Upload offered.
+TEST_F(HistoryProgramTest, TheStoredRideIsRider1sTrainingOnTheTab) {
+  for (bool ok : {true, false}) {
+    auto training = finishedRide(130000);
+    training->riderID = anna->riderID;
+    store.riders[0] = {training, true, anna.get()};
+    store.storeTrainings();
+    if (ok) store.saveOk(kStoreRider1, dir.path(), "ride.sptt");
+    else store.saveCancel(kStoreRider1, dir.path(), "unsaved.sptt");
+    EXPECT_EQ(store.loadedTraining, training);
+    EXPECT_EQ(program->selection().checked, TTrainingSelection::rider1);
+    EXPECT_TRUE(control<QPushButton>("rbTrainingRider1")->isVisible());
+    EXPECT_FALSE(control<QPushButton>("rbTrainingRider2")->isVisible());
+    EXPECT_EQ(control<TGridView>("sgTrainingLaps")->model()->index(0, 1).data().toString(), "02:10");
+    EXPECT_EQ(control<QLineEdit>("eTrainingsRiderName")->text(), "Anna Berg");
+    if (ok) {
+      EXPECT_TRUE(QFile::exists(dir.filePath("ride.fit")));
+    }
+    EXPECT_EQ(control<QToolButton>("btTrainingsSave")->isEnabled(), !ok) << ok;
+    EXPECT_TRUE(control<QToolButton>("btTrainingsUpload")->isEnabled()) << ok;
+    EXPECT_TRUE(finished);
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath("unsaved.sptt")));
 }
 
 TEST_F(HistoryProgramTest, TheUploadQuestionWaitsForTheEndOfTheStoreChain) {
