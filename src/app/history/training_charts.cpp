@@ -2,6 +2,7 @@
 
 #include "app/history/ftp_test_result.h"
 #include "app/history/zone_picture.h"
+#include "foundation/mlog.h"
 #include "foundation/translation.h"
 #include "model/training/training.h"
 
@@ -22,7 +23,13 @@ TTrainingPictures TTrainingCharts::prepare(const TTraining& training, const TCha
   TTrainingPictures pictures;
   const std::unique_ptr<TTraining> copy = training.deepCopy();
   pictures.available = TTrainingChart::available(*copy, options.compressed);
-  const TFtpTestResult ftp = TFtpTestEstimate::of(*copy);
+  TFtpTestResult ftp;
+  try {
+    ftp = TFtpTestEstimate::of(*copy);
+  } catch (const std::exception& e) {
+    // The pictures are drawn without the estimate; the store chain reports it.
+    mlog::error("displayTrainingLevelRect(4): " + QString::fromUtf8(e.what()));
+  }
   const bool withZones = copy->targetBPMLevelCounterList || copy->targetWattLevelCounterList;
   const bool zonesShown = !options.compressed && !size.hideZones && withZones;
   if (options.compressed) {

@@ -1,28 +1,77 @@
 #include "app/history/training_page.h"
 
+#include "app/history/training_actions.h"
+#include "app/history/training_selection.h"
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
+#include "model/rider/rider.h"
 #include "model/training/training.h"
+#include "ui/bitmap_container.h"
 #include "ui/grid_model.h"
 #include "ui/grid_view.h"
 
+#include <QCheckBox>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
 
 namespace {
 
 constexpr int kZoneWidth = 300;
 constexpr int kGap = 5;
-constexpr int kButtonHeight = 30;
+constexpr int kHeaderHeight = 36;   // the action and choice buttons
+constexpr int kInfoHeight = 60;     // the edits and the date and device lines
+constexpr int kActionSide = 34;     // a picture button of the action panel
+constexpr int kOpenWidth = 120;
+constexpr int kOptionsWidth = 150;  // the display-options box
+constexpr int kEditRow = 28;
+
+QToolButton* pictureButton(QWidget* parent, const QString& name) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(name);
+  button->setAutoRaise(true);
+  button->setIconSize(QSize(kActionSide - 6, kActionSide - 6));
+  return button;
+}
+
+QLabel* caption(QWidget* parent, const QString& name, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  return label;
+}
+
+QString switchCaption(int index, bool run) {
+  switch (index) {
+    case TDisplayOptions::allInOne: return translation::get(1072, "Display all infos in one diagram");
+    case TDisplayOptions::power:
+      return run ? translation::get(1766, "Display Pace") : translation::get(1074, "Display Watt");
+    case TDisplayOptions::balance: return translation::get(1740, "Show Balance");
+    case TDisplayOptions::cadence: return translation::get(1075, "Display RPM");
+    case TDisplayOptions::core: return translation::get(1073, "Display Core");
+    case TDisplayOptions::heartRate: return translation::get(1076, "Display BPM");
+    case TDisplayOptions::climb: return translation::get(1765, "Display Climb");
+    default: return translation::get(1809, "Display Muscle Oxygen");
+  }
+}
+
+// The hover look of an action picture: "SaveA" → "SaveH", "Upload" → "UploadH".
+QString hoverPicture(const QString& picture) {
+  if (picture.endsWith('A') && TBitmapContainer::contains(picture.chopped(1) + "H"))
+    return picture.chopped(1) + "H";
+  return picture + "H";
+}
 
 }  // namespace
 
-TTrainingPage::TTrainingPage(QWidget* tab)
+TTrainingPage::TTrainingPage(QWidget* tab, TDisplayOptions::TSources optionSources)
     : QObject(tab), tab(tab), btTrainingsOpen(new QPushButton(tab)), grid(new TGridView(tab)),
       chart(new QLabel(tab)), bpmZones(new QLabel(tab)), wattZones(new QLabel(tab)),
-      view_(*this) {
+      view_(*this), options(std::move(optionSources)) {
   btTrainingsOpen->setObjectName("btTrainingsOpen");
   btTrainingsOpen->setText(translation::get(4001, "Open Training"));
   connect(btTrainingsOpen, &QPushButton::clicked, this, [this] {
@@ -34,38 +83,201 @@ TTrainingPage::TTrainingPage(QWidget* tab)
   wattZones->setObjectName("iTrainingWatt");
   model = std::make_unique<TGridModel>();
   grid->setGridModel(model.get());
+  buildHeader();
+  buildDisplayOptions();
   tab->installEventFilter(this);
+  syncSelection();
   place();
 }
 
 TTrainingPage::~TTrainingPage() { grid->setGridModel(nullptr); }
 
+void TTrainingPage::setLinks(TTrainingPageLinks pageLinks) {
+  links = std::move(pageLinks);
+  syncSelection();
+}
+
+void TTrainingPage::buildHeader() {
+  btTrainingsSave = pictureButton(tab, "btTrainingsSave");
+  connect(btTrainingsSave, &QToolButton::clicked, this, [this] {
+    if (links.actions) links.actions->btTrainingsSaveClick(edits(), links.ctrlHeld && links.ctrlHeld());
+  });
+  btTrainingsUpload = pictureButton(tab, "btTrainingsUpload");
+  connect(btTrainingsUpload, &QToolButton::clicked, this, [this] {
+    if (links.actions) links.actions->btTrainingsUploadClick(edits());
+  });
+  const std::array<const char*, 3> names{"rbTrainingRider1", "rbTrainingRider2", "rbTrainingLoaded"};
+  for (int i = 0; i < 3; ++i) {
+    auto* button = new QPushButton(tab);
+    button->setObjectName(names[size_t(i)]);
+    button->setIconSize(QSize(20, 20));
+    connect(button, &QPushButton::clicked, this, [this, i] {
+      if (links.selection == nullptr) return;
+      if (i == TTrainingSelection::loaded) links.selection->rbTrainingLoadedClick();
+      else links.selection->rbTrainingRiderClick(i);
+    });
+    rbTraining[size_t(i)] = button;
+  }
+  for (QToolButton* button : {btTrainingsSave, btTrainingsUpload}) button->installEventFilter(this);
+
+  lTrainingsRiderName = caption(tab, "lTrainingsRiderName", translation::get(1085, "User"));
+  lTrainingsExercise = caption(tab, "lTrainingsExercise", translation::get(1086, "Workout"));
+  lTrainingsFTP = caption(tab, "lTrainingsFTP", translation::get(1087, "FTP"));
+  lTrainingsMaxBPM = caption(tab, "lTrainingsMaxBPM", translation::get(1088, "BPM (max.)"));
+  const std::array<std::pair<QLineEdit**, const char*>, 4> editNames{{
+      {&eTrainingsRiderName, "eTrainingsRiderName"},
+      {&eTrainingsExercise, "eTrainingsExercise"},
+      {&eTrainingsFTP, "eTrainingsFTP"},
+      {&eTrainingsMaxBPM, "eTrainingsMaxBPM"},
+  }};
+  for (const auto& [edit, name] : editNames) {
+    *edit = new QLineEdit(tab);
+    (*edit)->setObjectName(name);
+    // Only what the user types enables Save.
+    connect(*edit, &QLineEdit::textEdited, this, [this] {
+      if (links.selection) links.selection->editChanged();
+    });
+  }
+  // A run's threshold pace is typed as m:ss; the heart rate in digits only.
+  eTrainingsFTP->setValidator(
+      new QRegularExpressionValidator(QRegularExpression("[0-9:]*"), eTrainingsFTP));
+  eTrainingsMaxBPM->setValidator(
+      new QRegularExpressionValidator(QRegularExpression("[0-9]*"), eTrainingsMaxBPM));
+  connect(eTrainingsRiderName, &QLineEdit::editingFinished, this, [this] {
+    if (links.actions == nullptr) return;
+    const std::optional<QString> shown =
+        links.actions->eTrainingsRiderNameExit(eTrainingsRiderName->text(), edits());
+    if (shown) eTrainingsRiderName->setText(*shown);
+  });
+  lTrainingsDate = caption(tab, "lTrainingsDate", QString());
+  lTrainingsDevices = caption(tab, "lTrainingsDevices", QString());
+}
+
+void TTrainingPage::buildDisplayOptions() {
+  cbTrainingsDisplayInfoY = new QPushButton(translation::get(1741, "Display options"), tab);
+  cbTrainingsDisplayInfoY->setObjectName("cbTrainingsDisplayInfoY");
+  connect(cbTrainingsDisplayInfoY, &QPushButton::clicked, this,
+          [this] { cbTrainingsDisplayInfoYClick(); });
+  rTrainingsDisplayInfo = new QFrame(tab);
+  rTrainingsDisplayInfo->setObjectName("rTrainingsDisplayInfo");
+  rTrainingsDisplayInfo->setFrameShape(QFrame::Box);
+  rTrainingsDisplayInfo->setAutoFillBackground(true);
+  rTrainingsDisplayInfo->hide();
+  for (int i = 0; i < TDisplayOptions::kCount; ++i) {
+    auto* box = new QCheckBox(rTrainingsDisplayInfo);
+    box->setObjectName(QString("cbTrainingsDisplayInfo%1").arg(i));
+    box->setText("  " + switchCaption(i, false));
+    connect(box, &QCheckBox::toggled, this, [this, i](bool on) {
+      if (syncing) return;
+      options.states[size_t(i)] = on;
+      cbTrainingsDisplayInfoChange(true);
+    });
+    cbTrainingsDisplayInfo[size_t(i)] = box;
+  }
+  rTrainingsDisplayInfoExit = new QToolButton(rTrainingsDisplayInfo);
+  rTrainingsDisplayInfoExit->setObjectName("rTrainingsDisplayInfoExit");
+  rTrainingsDisplayInfoExit->setIcon(TBitmapContainer::getBitmap("ClosePanel", QSize(20, 20)));
+  rTrainingsDisplayInfoExit->setAutoRaise(true);
+  connect(rTrainingsDisplayInfoExit, &QToolButton::clicked, this, [this] {
+    rTrainingsDisplayInfo->hide();
+    cbTrainingsDisplayInfoY->setEnabled(true);
+  });
+  syncDisplayOptions();
+}
+
 bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tab && event->type() == QEvent::Resize) place();
+  // Picture buttons show their hover picture while enabled.
+  auto* button = qobject_cast<QToolButton*>(watched);
+  if (button != nullptr && button->isEnabled() &&
+      (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+    const QString picture = button->property("picture").toString();
+    if (!picture.isEmpty())
+      button->setIcon(TBitmapContainer::getBitmap(
+          event->type() == QEvent::Enter ? hoverPicture(picture) : picture,
+          button->iconSize()));
+  }
   return QObject::eventFilter(watched, event);
 }
 
 void TTrainingPage::place() {
-  const int height = tab->height();
+  placeHeader();
+  const int top = kHeaderHeight + infoAreaHeight() + 3;
+  const int height = std::max(0, tab->height() - top);
   const int gridWidth = view_.table().gridWidth();
-  btTrainingsOpen->setGeometry(0, 0, gridWidth, kButtonHeight);
-  grid->setGeometry(0, kButtonHeight + kGap, gridWidth, std::max(0, height - kButtonHeight - kGap));
+  grid->setGeometry(0, top, gridWidth, height);
   const bool zones = !pictures.bpmZones.isNull() || !pictures.wattZones.isNull();
   const int chartWidth = tab->width() - gridWidth - kGap - (zones ? kZoneWidth + 3 : 0);
-  chart->setGeometry(gridWidth + kGap, 0, std::max(0, chartWidth), height);
+  chart->setGeometry(gridWidth + kGap, top, std::max(0, chartWidth), height);
   const int zoneX = tab->width() - kZoneWidth;
-  bpmZones->setGeometry(zoneX, pictures.bpmTop, kZoneWidth, pictures.bpmZones.height());
-  wattZones->setGeometry(zoneX, pictures.wattTop, kZoneWidth, pictures.wattZones.height());
+  bpmZones->setGeometry(zoneX, top + pictures.bpmTop, kZoneWidth, pictures.bpmZones.height());
+  wattZones->setGeometry(zoneX, top + pictures.wattTop, kZoneWidth, pictures.wattZones.height());
   bpmZones->setVisible(zones && !pictures.bpmZones.isNull());
   wattZones->setVisible(zones && !pictures.wattZones.isNull());
 }
 
+int TTrainingPage::infoAreaHeight() const { return kInfoHeight; }
+
+// The action panel on the left, the choice buttons after it sharing the
+// width the display-options box leaves (at most 300 each), the box on the
+// right; the edits and the date and device lines under them.
+void TTrainingPage::placeHeader() {
+  int x = 0;
+  for (QToolButton* button : {btTrainingsSave, btTrainingsUpload}) {
+    button->setGeometry(x, 1, kActionSide, kActionSide);
+    x += kActionSide + 4;
+  }
+  btTrainingsOpen->setGeometry(x, 3, kOpenWidth, kActionSide - 4);
+  const int actionRight = x + kOpenWidth;
+  const int w = tab->width() - (actionRight + 20) - kOptionsWidth - 15;
+  const std::array<int, 4> widths{0, std::min(300, w - 25), std::min(300, (w - 4 - 25) / 2),
+                                  std::min(300, (w - 8 - 25) / 3)};
+  int left = actionRight + 20;
+  int right = left;
+  for (QPushButton* button : rbTraining) {
+    if (!button->property("shown").toBool()) continue;
+    const int share = std::clamp(button->property("share").toInt(), 1, 3);
+    const int width = std::max(60, widths[size_t(share)]);
+    button->setGeometry(left, 3, width, kActionSide - 4);
+    right = left + width;
+    left = right + 4;
+  }
+  const int boxLeft = std::max(right, tab->width() - kOptionsWidth - 5);
+  cbTrainingsDisplayInfoY->setGeometry(boxLeft, 3, kOptionsWidth, kActionSide - 4);
+
+  const int y = kHeaderHeight;
+  int ex = 0;
+  const auto pair = [&ex, y](QLabel* label, QLineEdit* edit, int labelWidth, int editWidth) {
+    label->setGeometry(ex, y, labelWidth, kEditRow);
+    edit->setGeometry(ex + labelWidth, y, editWidth, kEditRow);
+    ex += labelWidth + editWidth + 12;
+  };
+  pair(lTrainingsRiderName, eTrainingsRiderName, 45, 160);
+  pair(lTrainingsExercise, eTrainingsExercise, 70, 260);
+  pair(lTrainingsFTP, eTrainingsFTP, 40, 60);
+  pair(lTrainingsMaxBPM, eTrainingsMaxBPM, 85, 50);
+  const int lineTop = y + kEditRow + 2;
+  lTrainingsDate->setGeometry(0, lineTop, 420, kInfoHeight - kEditRow - 2);
+  lTrainingsDevices->setGeometry(430, lineTop, std::max(0, tab->width() - 430),
+                                 kInfoHeight - kEditRow - 2);
+  if (rTrainingsDisplayInfo->isVisible()) {
+    rTrainingsDisplayInfo->hide();
+    cbTrainingsDisplayInfoYClick();
+  }
+}
+
 bool TTrainingPage::isShown() const { return tab->isVisible(); }
+
+const TRider* TTrainingPage::riderOf(const TTraining& training) {
+  return links.riderOf ? links.riderOf(training) : nullptr;
+}
 
 TLapsTableContext TTrainingPage::contextFor(const TTraining& training) {
   TLapsTableContext context;
+  const TRider* rider = riderOf(training);
   TTrainingGuard guard(training.mutex());
-  context.weight = training.weight;
+  // The rider's weight on the training's day; a rider no longer in the list has none.
+  context.weight = rider ? rider->getWeight(training.started) : training.weight;
   return context;
 }
 
@@ -97,17 +309,55 @@ void TTrainingPage::fillGrid(bool full) {
   if (rebuild) grid->applyRows(20);
 }
 
+void TTrainingPage::showHeader(const TTrainingHeader& header, bool full) {
+  if (full) {
+    eTrainingsRiderName->setText(header.edits.riderName);
+    eTrainingsExercise->setText(header.edits.workout);
+    eTrainingsFTP->setText(header.edits.ftp);
+    eTrainingsMaxBPM->setText(header.edits.maxBPM);
+    QFont font = lTrainingsDevices->font();
+    font.setPixelSize(header.deviceFontSize);
+    lTrainingsDevices->setFont(font);
+    lTrainingsDevices->setText(header.deviceLine);
+    if (header.run != lastRunDisplay) {
+      lastRunDisplay = header.run;
+      setTrainingsPaceLabels(header.run);
+    }
+  }
+  lTrainingsDate->setText(header.dateLine);
+  if (links.selection != nullptr) {
+    links.selection->setUploadMark(header.upload.tag,
+                                   header.upload.picture.isEmpty() ? "Upload" : header.upload.picture,
+                                   header.upload.enabled);
+    syncSelection();
+  }
+}
+
+void TTrainingPage::setTrainingsPaceLabels(bool run) {
+  cbTrainingsDisplayInfo[TDisplayOptions::power]->setText("  " + switchCaption(TDisplayOptions::power, run));
+  lTrainingsFTP->setText(run ? translation::get(1761, "Pace") : translation::get(1087, "FTP"));
+}
+
 void TTrainingPage::showCharts(TTraining& training, bool /*offerFtpResult*/) {
   // The FTP estimate of a test reaches its question through the store
   // chain, as that question's object; the pictures only show it.
   showsEmptyState = false;
+  // A low grid leaves no room for stacked diagrams.
+  if (grid->height() < 400 && !options.states[TDisplayOptions::allInOne]) {
+    options.states[TDisplayOptions::allInOne] = true;
+    syncDisplayOptions();
+  }
+  options.applyTo(chartOptions);
+  applyLook();
   const int gridWidth = view_.table().gridWidth();
   TTrainingPicturesSize size;
-  size.gridHeight = std::max(1, tab->height());
+  size.gridHeight = std::max(1, grid->height());
   size.chartWidthAlone = std::max(1, tab->width() - gridWidth - kGap);
   size.chartWidth = std::max(1, size.chartWidthAlone - kZoneWidth - 3);
   size.infoLabelWidth = kZoneWidth;
   pictures = TTrainingCharts::prepare(training, chartOptions, size);
+  options.setAvailable(pictures.available);
+  syncDisplayOptions();
   chart->setPixmap(QPixmap::fromImage(pictures.chart));
   bpmZones->setPixmap(QPixmap::fromImage(pictures.bpmZones));
   wattZones->setPixmap(QPixmap::fromImage(pictures.wattZones));
@@ -116,11 +366,121 @@ void TTrainingPage::showCharts(TTraining& training, bool /*offerFtpResult*/) {
   place();
 }
 
+// The pictures and the options panel follow the style's look.
+void TTrainingPage::applyLook() {
+  if (!links.look) return;
+  chartOptions.look = links.look();
+  const THistoryLook& look = chartOptions.look;
+  rTrainingsDisplayInfo->setStyleSheet(
+      QString("QFrame#rTrainingsDisplayInfo { background-color: %1; border: 1px solid %2; }"
+              " QCheckBox { color: %2; } QCheckBox:disabled { color: #808080; }")
+          .arg(look.background().name(), look.text().name()));
+}
+
+void TTrainingPage::showPicture(QToolButton* button, const QString& picture, bool enabled) {
+  button->setEnabled(enabled);
+  button->setProperty("picture", picture);
+  button->setIcon(TBitmapContainer::getBitmap(picture, button->iconSize()));
+  button->setToolTip(picture);
+}
+
+void TTrainingPage::syncSelection() {
+  const TTrainingSelection* selection = links.selection;
+  if (selection == nullptr) {
+    for (QPushButton* button : rbTraining) button->hide();
+    for (QToolButton* button : {btTrainingsSave, btTrainingsUpload}) showPicture(button, button == btTrainingsSave ? "SaveD" : "UploadD", false);
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const TSelectButton& state = selection->buttons[size_t(i)];
+    QPushButton* button = rbTraining[size_t(i)];
+    button->setText(state.caption);
+    button->setEnabled(state.enabled || i == TTrainingSelection::loaded);
+    button->setIcon(TBitmapContainer::getBitmap(state.picture(), button->iconSize()));
+    button->setProperty("shown", state.shown);
+    button->setProperty("share", state.share);
+    button->setVisible(state.shown);
+  }
+  showPicture(btTrainingsSave, selection->btSave.picture, selection->btSave.enabled);
+  showPicture(btTrainingsUpload, selection->btUpload.picture, selection->btUpload.enabled);
+  for (QLineEdit* edit : {eTrainingsRiderName, eTrainingsExercise, eTrainingsFTP, eTrainingsMaxBPM})
+    edit->setEnabled(selection->editsEnabled);
+  placeHeader();
+}
+
+TTrainingEdits TTrainingPage::edits() const {
+  return {eTrainingsRiderName->text(), eTrainingsExercise->text(), eTrainingsFTP->text(),
+          eTrainingsMaxBPM->text()};
+}
+
+void TTrainingPage::syncDisplayOptions() {
+  syncing = true;
+  for (int i = 0; i < TDisplayOptions::kCount; ++i) {
+    cbTrainingsDisplayInfo[size_t(i)]->setChecked(options.states[size_t(i)]);
+    cbTrainingsDisplayInfo[size_t(i)]->setEnabled(options.enabled[size_t(i)]);
+  }
+  syncing = false;
+}
+
+void TTrainingPage::setCbTrainingsDisplayInfo(const TRider* rider, int riderNumber) {
+  if (options.setCbTrainingsDisplayInfo(rider, riderNumber)) syncDisplayOptions();
+}
+
+TRider* TTrainingPage::selectedRider(QString& tag) const {
+  const TTrainingSelection* selection = links.selection;
+  TTraining* training = selection ? selection->selectedTraining()
+                                  : (shownTraining ? shownTraining() : nullptr);
+  tag = selection && selection->checked != TTrainingSelection::loaded
+            ? QString::number(int(selection->checked) + 1)
+            : QStringLiteral("L");
+  return training && links.riderOf ? links.riderOf(*training) : nullptr;
+}
+
+void TTrainingPage::cbTrainingsDisplayInfoChange(bool user) {
+  QString tag;
+  TRider* rider = selectedRider(tag);
+  TTraining* training = links.selection ? links.selection->selectedTraining()
+                                        : (shownTraining ? shownTraining() : nullptr);
+  // Only the charts change.
+  if (training != nullptr && isShown()) showCharts(*training, false);
+  if (!user) return;
+  if (options.userChanged(rider, tag) && links.saveRiders) links.saveRiders();
+  if (links.storeDisplayInfo && (!links.activated || links.activated()))
+    links.storeDisplayInfo(options.lastDisplayTrainingInfo);
+}
+
+bool TTrainingPage::displayInfoOpen() const { return rTrainingsDisplayInfo->isVisible(); }
+
+void TTrainingPage::cbTrainingsDisplayInfoYClick() {
+  if (rTrainingsDisplayInfo->isVisible()) {
+    rTrainingsDisplayInfoExit->click();
+    return;
+  }
+  applyLook();
+  mlog::info("cbTrainingsDisplayInfoYClick: " + TDisplayOptions::stored(options.states));
+  const QRect box = cbTrainingsDisplayInfoY->geometry();
+  const int height = int(std::min(340.0, 0.9 * (tab->height() - box.bottom())));
+  const int width = int(1.5 * box.width());
+  const int left = std::clamp(box.left() - box.width() / 2, 0, std::max(0, tab->width() - width));
+  rTrainingsDisplayInfo->setGeometry(left, box.bottom() + 1, width, std::max(0, height));
+  const double row = (height - 10) / 8.5;
+  for (int i = 0; i < TDisplayOptions::kCount; ++i)
+    cbTrainingsDisplayInfo[size_t(i)]->setGeometry(4, int(row / 2 + i * row), width - 30, int(row));
+  rTrainingsDisplayInfoExit->setGeometry(width - 24, 4, 20, 20);
+  rTrainingsDisplayInfo->raise();
+  rTrainingsDisplayInfo->show();
+  cbTrainingsDisplayInfoY->setEnabled(false);
+}
+
 void TTrainingPage::tiTrainingsClick() {
   mlog::info("tiTrainingClick " + QString::number(grid->height()));
-  TTraining* training = shownTraining ? shownTraining() : nullptr;
+  TTraining* training = links.selection ? links.selection->selectedTraining()
+                                        : (shownTraining ? shownTraining() : nullptr);
   if (training != nullptr) {
-    mlog::info("Display LoadedTraining " + QString(training->isStarted ? "true" : "false"));
+    {
+      TTrainingGuard guard(training->mutex());
+      mlog::info("Display LoadedTraining " + QString(training->isStarted ? "true" : "false"));
+    }
     view_.displayTraining(training, true, "tiTrainingsClick", false, true);
     return;
   }
@@ -129,6 +489,6 @@ void TTrainingPage::tiTrainingsClick() {
   showsEmptyState = true;
   pictures = {};
   const int width = tab->width() - view_.table().gridWidth() - 10;
-  chart->setPixmap(QPixmap::fromImage(TTrainingCharts::emptyState(width, tab->height())));
+  chart->setPixmap(QPixmap::fromImage(TTrainingCharts::emptyState(width, grid->height())));
   place();
 }

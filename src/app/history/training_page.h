@@ -1,37 +1,81 @@
 #pragma once
-// The training tab's controls until the page layout arrives: the Open
-// button, the laps grid on the window's grid layer, the chart and the two
-// zone pictures, placed beside each other whenever the tab changes its size.
-// It is the training view's window side and runs the tab's click (the shown
-// training, or the empty-state picture when there is none).
+// The training tab's controls until the page layout arrives: the header
+// with the action buttons (Save, Upload, Open), the three training-choice
+// buttons and the display-options box; the information area with the
+// rider-name, workout, FTP and maximum-heart-rate edits and the date and
+// device lines; under it the laps grid on the window's grid layer, the
+// chart and the two zone pictures, placed whenever the tab changes its
+// size. It is the training view's window side, paints the selection's
+// state and runs the tab's click (the chosen training, or the empty-state
+// picture when there is none).
 
+#include "app/history/display_options.h"
 #include "app/history/training_charts.h"
 #include "app/history/training_view.h"
 
 #include <QObject>
 
+#include <array>
 #include <functional>
 #include <memory>
 
+class QCheckBox;
+class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QWidget;
 class TGridModel;
 class TGridView;
+class TTrainingActions;
+class TTrainingSelection;
+
+// What the page uses of the program besides the view.
+struct TTrainingPageLinks {
+  TTrainingSelection* selection = nullptr;
+  TTrainingActions* actions = nullptr;
+  // The rider of a training (by its rider id); null when unknown.
+  std::function<TRider*(const TTraining& training)> riderOf;
+  const ITrainingDeviceList* devices = nullptr;
+  // A rider's display choice changed: the riders are saved.
+  std::function<void()> saveRiders;
+  // The last applied display choice for the main configuration.
+  std::function<void(const QString& stored)> storeDisplayInfo;
+  // The window finished its first activation (configuration changes count).
+  std::function<bool()> activated;
+  // Whether Ctrl is held (Save writes the TCX part too).
+  std::function<bool()> ctrlHeld;
+  // The look of the style in use (light or dark pictures).
+  std::function<THistoryLook()> look;
+};
 
 class TTrainingPage : public QObject, public ITrainingViewPort {
 public:
   // Builds the controls in the tab's page.
-  explicit TTrainingPage(QWidget* tab);
+  explicit TTrainingPage(QWidget* tab, TDisplayOptions::TSources optionSources = {});
   ~TTrainingPage() override;
 
   TTrainingView& view() { return view_; }
-  // The training the tab shows when opened (the loaded one); null: none.
+  TDisplayOptions& displayOptions() { return options; }
+  void setLinks(TTrainingPageLinks links);
+  // Without a selection: the training the tab shows when opened; null: none.
   void setShownTraining(std::function<TTraining*()> shown) { shownTraining = std::move(shown); }
   // The tab was opened.
   void tiTrainingsClick();
   // The Open button: choose a stored training (the save/open panel).
   void setOpenTraining(std::function<void()> open) { openTraining = std::move(open); }
+  // Paints the selection's buttons and the edits' state.
+  void syncSelection();
+  // The header's edits as typed.
+  TTrainingEdits edits() const;
+  // The rider's choice of the display options for the selected training.
+  void setCbTrainingsDisplayInfo(const TRider* rider, int riderNumber);
+  // A display-option switch changed (user: stored as the rider's choice).
+  void cbTrainingsDisplayInfoChange(bool user);
+  // The display-options panel opens below its box, or closes.
+  void cbTrainingsDisplayInfoYClick();
+  bool displayInfoOpen() const;
 
   // ITrainingViewPort
   bool isShown() const override;
@@ -39,6 +83,9 @@ public:
   TLapsTableContext contextFor(const TTraining& training) override;
   void showTable(const TTrainingLapsTable& table, bool full) override;
   void showCharts(TTraining& training, bool offerFtpResult) override;
+  const TRider* riderOf(const TTraining& training) override;
+  const ITrainingDeviceList* deviceList() override { return links.devices; }
+  void showHeader(const TTrainingHeader& header, bool full) override;
 
   TChartOptions chartOptions;
 
@@ -46,19 +93,49 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void buildHeader();
+  void buildDisplayOptions();
   void place();
+  void placeHeader();
   void fillGrid(bool full);
+  void syncDisplayOptions();
+  void applyLook();
+  void setTrainingsPaceLabels(bool run);
+  void showPicture(QToolButton* button, const QString& picture, bool enabled);
+  TRider* selectedRider(QString& tag) const;
+  int infoAreaHeight() const;
 
   QWidget* tab;
   QPushButton* btTrainingsOpen;
+  QToolButton* btTrainingsSave = nullptr;
+  QToolButton* btTrainingsUpload = nullptr;
+  std::array<QPushButton*, 3> rbTraining{};  // rider 1, rider 2, loaded
+  QPushButton* cbTrainingsDisplayInfoY = nullptr;
+  QFrame* rTrainingsDisplayInfo = nullptr;
+  std::array<QCheckBox*, TDisplayOptions::kCount> cbTrainingsDisplayInfo{};
+  QToolButton* rTrainingsDisplayInfoExit = nullptr;
+  QLabel* lTrainingsRiderName = nullptr;
+  QLabel* lTrainingsExercise = nullptr;
+  QLabel* lTrainingsFTP = nullptr;
+  QLabel* lTrainingsMaxBPM = nullptr;
+  QLineEdit* eTrainingsRiderName = nullptr;
+  QLineEdit* eTrainingsExercise = nullptr;
+  QLineEdit* eTrainingsFTP = nullptr;
+  QLineEdit* eTrainingsMaxBPM = nullptr;
+  QLabel* lTrainingsDate = nullptr;
+  QLabel* lTrainingsDevices = nullptr;
   TGridView* grid;
   QLabel* chart;
   QLabel* bpmZones;
   QLabel* wattZones;
   TTrainingView view_;
+  TDisplayOptions options;
+  TTrainingPageLinks links;
   std::unique_ptr<TGridModel> model;
   std::function<TTraining*()> shownTraining;
   std::function<void()> openTraining;
   TTrainingPictures pictures;
   bool showsEmptyState = false;
+  bool lastRunDisplay = false;
+  bool syncing = false;
 };

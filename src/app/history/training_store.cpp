@@ -1,6 +1,7 @@
 #include "app/history/training_store.h"
 
 #include "app/shell/answer_router.h"
+#include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace {
@@ -28,6 +30,17 @@ QString riderLabel(const TRider* rider, int index) {
   return name.isEmpty() ? (index == 0 ? " Rider 1" : " Rider 2") : " " + name;
 }
 
+// The workout filter's word for a training's sport. The record writes
+// "BIKE" for a rider-less ride and upper-case words for rowing and swimming,
+// which no workout carries: such a sport filters nothing out, so the file
+// the training names is always found.
+QString workoutSportOf(const QString& trainingSport) {
+  for (const char* sport : {"Road", "MTB", "Triathlon", "Run", "Rower", "Swim", "Kayak", "Ski"})
+    if (trainingSport.compare(QLatin1String(sport), Qt::CaseInsensitive) == 0)
+      return QLatin1String(sport);
+  return QStringLiteral("All");
+}
+
 QString bool2(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // Extra FIT file for Garmin: bit 3 of the rider's platforms.
@@ -39,6 +52,11 @@ TTrainingStore::TTrainingStore(ITrainingStoreWindow& window, TTrainingUploadList
                                TClock clock)
     : window(window), uploads(uploads), clock(std::move(clock)) {
   if (!this->clock) this->clock = [] { return QDateTime::currentDateTime(); };
+}
+
+void TTrainingStore::setFinish(bool finished) {
+  finishStoreTrainings = finished;
+  if (finishChanged) finishChanged(finished);
 }
 
 bool TTrainingStore::worthStoring(const TTraining* training) {
@@ -110,7 +128,7 @@ void TTrainingStore::storeTrainings() {
   mlog::info("store Training");
   if (currentFolders) folders = currentFolders();
   uploads.clear();
-  finishStoreTrainings = false;
+  setFinish(false);
   storeExercise();
   if (inCompressedView) {
     skipDisplayTraining = true;
@@ -146,7 +164,7 @@ void TTrainingStore::storeTrainings() {
                  QString::number(training.durationNetto));
     }
     // Nothing to store is a finished run too: the upload step must not wait.
-    finishStoreTrainings = true;
+    setFinish(true);
     return;
   }
   QDir().mkpath(folders.trainings);
@@ -232,7 +250,7 @@ void TTrainingStore::saveOk(int code, const QString& folder, const QString& type
       mlog::error(QString("Store Training-Results(%1): ").arg(code) + e.what());
       inStoreProcess = false;
       skipDisplayTraining = false;
-      finishStoreTrainings = true;
+      setFinish(true);
     }
     return;
   }
@@ -251,8 +269,10 @@ void TTrainingStore::saveOk(int code, const QString& folder, const QString& type
                   folders.externalDevice2);
   } catch (const std::exception& e) {
     mlog::error(QString("Store Training-Results(21): ") + e.what());
+    window.showError(QString::fromUtf8(e.what()));
     return;
   }
+  window.loadedTrainingSaved();
   if (!wasStored && rider && rider->useTrainingDataPlatform > 0)
     uploads.addTraining(loadedTraining, *rider);
 }
@@ -260,7 +280,7 @@ void TTrainingStore::saveOk(int code, const QString& folder, const QString& type
 void TTrainingStore::storeRiderTraining(int index, const QString& folder, const QString& typedName) {
   const std::shared_ptr<TTraining> shared = riders[index].training;
   if (!shared) {
-    finishStoreTrainings = true;
+    setFinish(true);
     return;
   }
   TTraining& training = *shared;
@@ -299,7 +319,12 @@ void TTrainingStore::storeRiderTraining(int index, const QString& folder, const 
   window.showTrainingsTab();
   skipDisplayTraining = false;
   mlog::info("Display training after save");
-  window.displayTraining(&training, true, index == 0 ? "R" : "S", true, true);
+  try {
+    window.displayTraining(&training, true, index == 0 ? "R" : "S", true, true);
+    window.showStoredRider(index);
+  } catch (const std::exception& e) {
+    mlog::info(QString("DisplayTraining.free: not possible: ") + e.what());
+  }
   mlog::info(QString("Check for training-upload(%1): ").arg(index + 1) + bool2(riders[index].set) +
              " " + bool2(rider != nullptr) + " " + name + " " +
              QString::number(rider ? rider->useTrainingDataPlatform : 0) + " " + bool2(saved));
@@ -314,11 +339,21 @@ void TTrainingStore::storeRiderTraining(int index, const QString& folder, const 
   if (index == 0)
     rider2OrFinish(folder);
   else
-    finishStoreTrainings = true;
+    setFinish(true);
 }
 
 bool TTrainingStore::askFtp(int index, TTraining& training) {
-  const TFtpTestResult result = TFtpTestEstimate::of(training);
+  TFtpTestResult result;
+  try {
+    result = ftpEstimate(training);
+  } catch (const std::exception& e) {
+    // No question then: the chain goes on with rider 2.
+    const QString message = QString::fromUtf8(e.what());
+    mlog::error("displayTrainingLevelRect(4): " + message);
+    mlog::info("ModalResultObject (27)");
+    if (failureMail) failureMail("displayTrainingLevelRect (4)", message);
+    return false;
+  }
   if (result.estimate <= 0) return false;
   bool isRun = false;
   {
@@ -344,7 +379,7 @@ void TTrainingStore::rider2OrFinish(const QString& folder) {
   if (rider2Follows())
     openPanel(1, folder);
   else
-    finishStoreTrainings = true;
+    setFinish(true);
 }
 
 void TTrainingStore::saveCancel(int code, const QString& folder, const QString& proposedName) {
@@ -352,7 +387,7 @@ void TTrainingStore::saveCancel(int code, const QString& folder, const QString& 
   const int index = code == kStoreRider1 ? 0 : 1;
   const std::shared_ptr<TTraining> shared = riders[index].training;
   if (!shared) {
-    finishStoreTrainings = true;
+    setFinish(true);
     return;
   }
   storeCurSeqNr = storeCurGPXZoom = -1;
@@ -367,11 +402,12 @@ void TTrainingStore::saveCancel(int code, const QString& folder, const QString& 
   mlog::info("Display training after cancelling save");
   window.displayTraining(shared.get(), true, index == 0 ? "P" : "Q", false, false);
   shared->deleteCrashFile();
+  window.showStoredRider(index);
   window.afterCancelledSave(*shared);
   if (index == 0)
     rider2OrFinish(withDelimiter(folders.trainings));
   else
-    finishStoreTrainings = true;
+    setFinish(true);
 }
 
 void TTrainingStore::takeFtp(int index, const TFtpTestResult& result) {
@@ -419,7 +455,7 @@ void TTrainingStore::answerFtp(int code, bool yes, const std::any& object) {
   if (index == 0)
     rider2OrFinish(withDelimiter(lastFolder.isEmpty() ? folders.trainings : lastFolder));
   else
-    finishStoreTrainings = true;
+    setFinish(true);
 }
 
 void TTrainingStore::registerAnswers(TAnswerRouter& router) {
@@ -429,20 +465,104 @@ void TTrainingStore::registerAnswers(TAnswerRouter& router) {
   }
 }
 
-QString TTrainingStore::openStoredTraining(const QString& filename) {
+QString TTrainingStore::openStoredTraining(QString filename) {
   if (currentFolders) folders = currentFolders();
+  // A rider's training is only shared here; it lives on with the ride.
+  loadedTraining.reset();
   auto training = std::make_shared<TTraining>(filename);
-  const QString message =
+  QString message =
       training->read(training->myFormatSettings, false, folders.appPath, folders.programData,
                      folders.externalDevice1, folders.externalDevice2);
+  loadedTraining = training;
+  const bool ridden = workouts.workoutRidden && workouts.workoutRidden();
   {
     TTrainingGuard guard(training->mutex());
-    mlog::info("Loaded training: " + training->filename + " " + training->exerciseFilename);
+    mlog::info("Loaded training: " + training->filename + " " + (ridden ? "1" : "0") + " " +
+               training->exerciseFilename);
   }
-  loadedTraining = training;
-  mlog::info("displayTrainingPage: " + message);
-  if (!message.isEmpty()) window.showError(message);
+  loadWorkoutOf(*training, message);
   window.showTrainingsTab();
-  window.displayTraining(training.get(), true, "O", false, true);
+  window.displayTrainingPage(message);
   return message;
+}
+
+// The workout the training was ridden with becomes the current one, unless
+// a workout is being ridden or was ridden: then the opened training only
+// shows, beside the ride's workout.
+void TTrainingStore::loadWorkoutOf(const TTraining& training, QString& message) {
+  if (!workouts.loadWorkout) return;
+  QString file, sport;
+  {
+    TTrainingGuard guard(training.mutex());
+    file = training.exerciseFilename;
+    sport = training.sportType;
+  }
+  if ((workouts.workoutRidden && workouts.workoutRidden()) || file.isEmpty()) {
+    if (workouts.redrawWorkout) workouts.redrawWorkout();
+    return;
+  }
+  // The training file's reader resolved the stored path already.
+  const QString native = TFileUtils::adjustFilenameToOS(file);
+  if (!QFile::exists(native)) {
+    mlog::info(QString::fromUtf8("Can\u00B4t find exercise for this training: ") + file);
+    return;
+  }
+  openingTraining = true;
+  try {
+    workouts.loadWorkout(native, workoutSportOf(sport));
+  } catch (const std::exception& e) {
+    // The training is shown all the same; the failure is its message.
+    mlog::error("Loading the workout of " + training.filename + ": " + QString::fromUtf8(e.what()));
+    if (message.isEmpty()) message = QString::fromUtf8(e.what());
+  }
+  openingTraining = false;
+}
+
+QString TTrainingStore::btTrainingsSaveClick(TSaveSender sender, const TTrainingEdits* edits,
+                                             bool withTcx) {
+  if (currentFolders) folders = currentFolders();
+  QDir().mkpath(folders.trainings);
+  if (!loadedTraining) return {};
+  TTraining& training = *loadedTraining;
+  bool hasFile = false, stored = false;
+  QString filename;
+  {
+    TTrainingGuard guard(training.mutex());
+    hasFile = !training.filename.isEmpty();
+    stored = training.isStored;
+    filename = training.filename;
+  }
+  if (hasFile && edits != nullptr) {
+    const QString wrong = TTrainingHeader::takeEdits(training, *edits);
+    if (!wrong.isEmpty()) {
+      // Nothing is saved; the rider sees which value is not a number.
+      const QString text = "'" + wrong + "' is not a valid number";
+      mlog::error("btTrainingsSaveClick: " + text);
+      window.showError(text);
+      return wrong;
+    }
+  }
+  if (stored || sender != TSaveSender::save) {
+    const bool tcx = withTcx || sender != TSaveSender::save;
+    try {
+      TTrainingGuard guard(training.mutex());
+      training.save(filename, training.myFormatSettings, tcx, false, majorVersion, minorVersion, -1,
+                    folders.appPath, folders.programData, folders.externalDevice1,
+                    folders.externalDevice2);
+    } catch (const std::exception& e) {
+      mlog::error(QString("btTrainingsSaveClick: ") + e.what());
+      window.showError(QString::fromUtf8(e.what()));
+      return {};
+    }
+    window.loadedTrainingSaved();
+    return {};
+  }
+  TSaveOpenRequest request;
+  request.title = translation::get(4017, "Save Training");
+  request.folder = withDelimiter(folders.trainings);
+  request.proposedName = QFileInfo(filename).fileName();
+  request.okCode = kStoreLoaded;
+  request.cancelCode = 0;
+  window.showSaveOpen(request);
+  return {};
 }

@@ -16,6 +16,7 @@
 // Main thread only. The running trainings are read under their lock.
 
 #include "app/history/ftp_test_result.h"
+#include "app/history/training_header.h"
 
 #include <QDateTime>
 #include <QString>
@@ -81,7 +82,30 @@ public:
   virtual void afterCancelledSave(const TTraining& /*training*/) {}
   // An information of the error type.
   virtual void showError(const QString& /*text*/) {}
+  // A stored training was opened as the loaded one: it is selected and
+  // shown, or the message of its reading is shown.
+  virtual void displayTrainingPage(const QString& message) = 0;
+  // After a rider's training was saved or its saving cancelled at the end
+  // of a ride: the header is arranged for it and the rider's training chosen.
+  virtual void showStoredRider(int /*riderIndex*/) {}
+  // The loaded training was written from the trainings page: Save is done.
+  virtual void loadedTrainingSaved() {}
 };
+
+// The workout an opened training was ridden with, loaded through the
+// library; an empty port leaves the current workout alone.
+struct TTrainingWorkouts {
+  // A workout is being ridden or was ridden: the opened training only shows.
+  std::function<bool()> workoutRidden;
+  // Makes the workout file the current workout (with the training's sport);
+  // a failure is thrown.
+  std::function<void(const QString& filename, const QString& sportType)> loadWorkout;
+  // Redraws the current workout.
+  std::function<void()> redrawWorkout;
+};
+
+// Who asked the trainings page's Save routine.
+enum class TSaveSender { save, upload, exportFile };
 
 struct TStoreFolders {
   QString trainings;    // the configured trainings folder
@@ -118,6 +142,19 @@ public:
   int majorVersion = 1, minorVersion = 0;
   // Finds a rider by id (code 21); null when unknown.
   std::function<TRider*(const QString&)> findRider;
+  // The workout of an opened training.
+  TTrainingWorkouts workouts;
+  // Told when finishStoreTrainings changes (the upload question waits for it).
+  std::function<void(bool finished)> finishChanged;
+  // The FTP a finished test measured (the test workouts' rules).
+  std::function<TFtpTestResult(TTraining&)> ftpEstimate = [](TTraining& training) {
+    return TFtpTestEstimate::of(training);
+  };
+  // A failure report to the support mailbox: subject and message (the
+  // program's side decides whether automatic mails are allowed).
+  std::function<void(const QString& subject, const QString& message)> failureMail;
+  // While a stored training's workout is loaded, the loaded training stays.
+  bool keepLoadedTraining() const { return openingTraining; }
 
   // ---- the chain ------------------------------------------------------------------
   void storeTrainings();
@@ -132,8 +169,14 @@ public:
   void registerAnswers(TAnswerRouter& router);
   // Reads a stored training whole and makes it the loaded one, shown on the
   // training tab. Empty on success, else the reading's message (shown as an
-  // error; the loaded training is then the part that was read).
-  QString openStoredTraining(const QString& filename);
+  // error; the loaded training is then the part that was read). The name is
+  // a copy: it may belong to the loaded training this replaces.
+  QString openStoredTraining(QString filename);
+  // The trainings page's Save: the header's edits go into the loaded
+  // training, which is written at once when it was stored before (or for
+  // Upload and Export), else offered in the save panel (code 21). Empty, or
+  // the edit that holds no number (nothing is then saved).
+  QString btTrainingsSaveClick(TSaveSender sender, const TTrainingEdits* edits, bool withTcx = false);
 
   // The proposed file name of a rider's training in a folder: rider, time
   // stamp and workout joined by "_", blanks as "_", "_Training.sptt"; a
@@ -154,7 +197,10 @@ private:
   bool askFtp(int index, TTraining& training);
   void rider2OrFinish(const QString& folder);
   void takeFtp(int index, const TFtpTestResult& result);
+  void setFinish(bool finished);
+  void loadWorkoutOf(const TTraining& training, QString& message);
   QString lastFolder;
+  bool openingTraining = false;
 
   ITrainingStoreWindow& window;
   TTrainingUploadList& uploads;

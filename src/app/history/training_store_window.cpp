@@ -2,6 +2,7 @@
 
 #include "app/history/training_page.h"
 #include "app/history/training_save_panel.h"
+#include "app/history/training_selection.h"
 #include "app/shell/question_panel.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/start_settings.h"
@@ -9,6 +10,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "model/rider/rider.h"
+#include "model/training/training.h"
 #include "model/workout/exercise.h"
 
 
@@ -89,4 +91,54 @@ void TTrainingStoreWindow::showTrainingsTab() {
 
 void TTrainingStoreWindow::showError(const QString& text) {
   questions.showInfo(text, TInfoType::error);
+}
+
+void TTrainingStoreWindow::displayTrainingPage(const QString& message) {
+  if (selection != nullptr) {
+    selection->displayTrainingPage(message);
+    selection->displayRBTraining(TTrainingSelection::kStoredOpened);
+    return;
+  }
+  mlog::info("displayTrainingPage: " + message);
+  if (!message.isEmpty()) showError(message);
+  if (store != nullptr && store->loadedTraining)
+    page.view().displayTraining(store->loadedTraining.get(), true, "O", false, true);
+}
+
+void TTrainingStoreWindow::showStoredRider(int riderIndex) {
+  if (selection == nullptr) return;
+  if (!selection->takesPart(riderIndex)) {
+    // Not a training of this ride (any more): it is shown as the loaded one.
+    selection->rbTrainingLoadedClick();
+    return;
+  }
+  const auto shown = riderIndex == 0 ? TTrainingSelection::rider1 : TTrainingSelection::rider2;
+  selection->check(shown);
+  selection->displayRBTraining(riderIndex == 0 ? TTrainingSelection::kRider1Stored
+                                               : TTrainingSelection::kRider2Stored);
+  selection->showTrainingOfRider(riderIndex, false);
+}
+
+void TTrainingStoreWindow::loadedTrainingSaved() {
+  if (selection == nullptr) return;
+  // The written training has its files now: its upload mark, Upload and
+  // Export follow them.
+  if (store != nullptr && store->loadedTraining)
+    page.view().displayTraining(store->loadedTraining.get(), false, "W", false, false);
+  selection->trainingWritten();
+}
+
+void TTrainingStoreWindow::afterCancelledSave(const TTraining& training) {
+  if (selection == nullptr) return;
+  selection->btSave = {true, "SaveA", {}};
+  bool values = false;
+  {
+    TTrainingGuard guard(training.mutex());
+    values = training.watt > 0 || training.rpm > 0 || training.bpm > 0;
+  }
+  if (values) {
+    selection->btUpload = {true, "Upload", {}};
+    selection->btExport = {true, "tcxA", {}};
+  }
+  selection->refreshButtons();
 }

@@ -19,6 +19,7 @@ TStoreFolders storeFoldersOf(const TConfigList& config, const TShellFolders& fol
                              const TStorageStartSettings& storage);
 
 class TTrainingSavePanel;
+class TTrainingSelection;
 
 struct TTrainingStoreServices {
   std::function<void()> saveConnections;
@@ -33,6 +34,8 @@ public:
   void bind(TTrainingStore& store) { this->store = &store; }
   // The save/open panel the chain's trainings are offered in.
   void attachPanel(TTrainingSavePanel& panel) { savePanel = &panel; }
+  // The tab's choice of the shown training.
+  void attachSelection(TTrainingSelection* selection) { this->selection = selection; }
 
   void showSaveOpen(const TSaveOpenRequest& request) override;
   void showQuestion(const QString& text, int yesCode, int noCode, std::any object) override;
@@ -44,6 +47,10 @@ public:
   void saveExercise(TExercise& exercise) override;
   void showTrainingsTab() override;
   void showError(const QString& text) override;
+  void displayTrainingPage(const QString& message) override;
+  void showStoredRider(int riderIndex) override;
+  void loadedTrainingSaved() override;
+  void afterCancelledSave(const TTraining& training) override;
 
 private:
   TQuestionPanel& questions;
@@ -51,4 +58,5 @@ private:
   TTrainingStoreServices services;
   TTrainingStore* store = nullptr;
   TTrainingSavePanel* savePanel = nullptr;
+  TTrainingSelection* selection = nullptr;
 };

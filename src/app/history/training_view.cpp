@@ -41,7 +41,14 @@ void TTrainingView::run(const TDisplayRequest& request) {
     currentTrainingFilename = training.filename;
   }
   if (!port.inCompressedView()) {
+    const TRider* rider = port.riderOf(training);
+    const TUploadMark upload = TTrainingHeader::uploadMark(training, rider);
     const bool full = table_.display(training, cache, port.contextFor(training), request.forceFull);
+    if (full) header_ = TTrainingHeader::of(training, rider, port.deviceList());
+    // The upload mark keeps the button's state when no platform mark applies.
+    if (!upload.keep) header_.upload = upload;
+    header_.dateLine = TTrainingHeader::dateLineOf(training);
+    port.showHeader(header_, full);
     port.showTable(table_, full);
   }
   port.showCharts(training, request.afterSave);

@@ -6,12 +6,15 @@
 // current one ends, so neither display is lost and the main thread never
 // waits for itself.
 
+#include "app/history/training_header.h"
 #include "app/history/training_laps_table.h"
 
 #include <QString>
 
 #include <optional>
 
+class ITrainingDeviceList;
+class TRider;
 class TTraining;
 
 // What the display needs of the window.
@@ -27,6 +30,13 @@ public:
   virtual void showTable(const TTrainingLapsTable& table, bool full) = 0;
   // Draws charts and zone pictures; offerFtpResult right after a post-ride save.
   virtual void showCharts(TTraining& training, bool offerFtpResult) = 0;
+  // The training's rider (name, platforms); null when he is not in the list.
+  virtual const TRider* riderOf(const TTraining& /*training*/) { return nullptr; }
+  // The known devices the device line names.
+  virtual const ITrainingDeviceList* deviceList() { return nullptr; }
+  // The header: on a full redraw its edits and device line, else only its
+  // date line and upload mark are new.
+  virtual void showHeader(const TTrainingHeader& /*header*/, bool /*full*/) {}
 };
 
 struct TDisplayRequest {
@@ -49,6 +59,8 @@ public:
   QString currentTrainingFilename;
   TTrainingDisplayCache cache;
   const TTrainingLapsTable& table() const { return table_; }
+  // The header of the last display.
+  const TTrainingHeader& header() const { return header_; }
   bool inDisplayTraining() const { return inDisplay_; }
 
 private:
@@ -56,6 +68,7 @@ private:
 
   ITrainingViewPort& port;
   TTrainingLapsTable table_;
+  TTrainingHeader header_;
   bool inDisplay_ = false;
   std::optional<TDisplayRequest> pending_;
 };

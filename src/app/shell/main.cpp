@@ -1,6 +1,7 @@
 #include "app/display/exercise_panel.h"
 #include "app/history/training_page.h"
 #include "app/history/training_save_panel.h"
+#include "app/history/history_program.h"
 #include "app/history/training_store_window.h"
 #include "app/layout/main_layout.h"
 #include "app/library/exercise_library.h"
@@ -186,8 +187,11 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   };
   // The training tab (laps grid, charts, zone pictures) and the storing of
   // the trainings after a ride with the answers to its FTP questions; the
-  // ride's stop calls trainingStore.storeTrainings() once the ride engine is there.
-  TTrainingPage trainingPage(window.tabControl()->findChild<QWidget*>("tiTrainings"));
+  // ride's stop and finish hand their trainings to it (TRideHistoryStore).
+  TTrainingPage trainingPage(window.tabControl()->findChild<QWidget*>("tiTrainings"),
+                             {[&context](const QString& key, const QString& fallback) {
+                               return context.configList.getStringValue(key, fallback, false);
+                             }});
   TTrainingUploadList trainingUploadList;
   TTrainingStoreServices storeServices;
   storeServices.saveConnections = [&context] {
@@ -296,10 +300,15 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   // A workout loaded again after a library rebuild was not chosen now: the
   // rider stays on the library page.
   bool reloadingWorkout = false;
-  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr,
-                                     &reloadingWorkout](bool interactive, bool) {
+  TTrainingSelection* selectionRef = nullptr;
+  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr, &reloadingWorkout,
+                                     &selectionRef, &trainingStore](bool interactive,
+                                                                     bool keepTrainings) {
     exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
     if (ridePtr) ridePtr->workoutChanged(interactive && !reloadingWorkout);
+    // The preview of the new workout, unless an opened training brought it.
+    if (selectionRef)
+      selectionRef->workoutPrepared(keepTrainings || trainingStore.keepLoadedTraining());
   };
   TExerciseLoader loader(library, loaderHooks);
   loaderRef = &loader;
@@ -456,6 +465,70 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     ~TForgetRide() { ride = nullptr; }
   } forgetRide{ridePtr};
   pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
+  // The training tab's choice of rider 1's, rider 2's or the loaded training,
+  // its header and buttons; an opened training brings its workout.
+  THistoryHooks historyHooks;
+  historyHooks.rider = [&ride, &trainingStore](int index) {
+    TSelectionRider r;
+    const TRideRider& rider = ride.state().riders[size_t(index)];
+    const TStoreRider& stored = trainingStore.riders[size_t(index)];
+    r.training = stored.training ? stored.training.get() : ride.state().trainingOf(index);
+    r.set = stored.training ? stored.set : r.training != nullptr;
+    r.rider = stored.rider ? stored.rider : rider.rider;
+    r.active = rider.rider != nullptr;
+    r.ftp = rider.ftp;
+    r.ftp5s = rider.ftpS;
+    r.ftp1m = rider.ftpM;
+    r.maxBPM = rider.maxBPM;
+    return r;
+  };
+  historyHooks.exercise = [&loader] { return loader.exercise(); };
+  historyHooks.workoutRidden = [&ride] { return ride.state().exerciseDurationGoneReal > 0; };
+  historyHooks.loadWorkout = [&loader](const QString& file, const QString& sport) {
+    loader.readExerciseFromFilename(file, sport, false);
+  };
+  historyHooks.redrawWorkout = [&exercisePanel, &loader] {
+    exercisePanel.display().displayExercise(loader.exercise());
+  };
+  historyHooks.findRider = trainingStore.findRider;
+  historyHooks.saveRiders = storeServices.saveConnections;
+  historyHooks.storeDisplayInfo = [&context](const QString& stored) {
+    context.configList.storeStringValue("DisplayTrainingInfoX", stored);
+    context.shell.configSaveBits |= 1;
+  };
+  historyHooks.activated = [&context] { return context.shell.finishedFormActivated; };
+  historyHooks.ctrlHeld = [] {
+    return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+  };
+  historyHooks.tabActive = [&pages] { return pages.getActivePanel() == "tiTrainings"; };
+  historyHooks.finishChanged = [&exercisePanel](bool finished) {
+    exercisePanel.duties().state.finishStoreTrainings = finished;
+  };
+  // Failure reports go out only when the rider allowed automatic mails;
+  // replies go to rider 1.
+  historyHooks.automatedSendLogs = [&context] { return automatedSendLogsAllowed(context.configList); };
+  historyHooks.failureMail = [&context, &ride](const QString& subject, const QString& message) {
+    const TRider* rider = ride.state().rider1().rider;
+    TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
+                           mlog::filename(), false, false, "", "", 0, 0,
+                           rider ? rider->email : QString());
+  };
+  historyHooks.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  historyHooks.devices = &context.deviceList;
+  historyHooks.look = [&layout] {
+    const TStyleColours& colours = layout.styles().colours();
+    return THistoryLook::fromGridColor(colours.gridStandardColor.rgba(),
+                                       colours.gridFontColor.rgba());
+  };
+  THistoryProgram history(trainingStore, trainingPage, storeWindow, trainingUploadList,
+                          std::move(historyHooks));
+  selectionRef = &history.selection();
+  struct TForgetSelection {
+    TTrainingSelection*& selection;
+    ~TForgetSelection() { selection = nullptr; }
+  } forgetSelection{selectionRef};
   ride.showWorkoutPages = [&pages] { pages.showTabControl("exercises;trainings", "exercises", false); };
   context.ports.activationFinished = [&layout, &ride] {
     layout.chain().activationFinished();

@@ -47,7 +47,9 @@ TEST_F(TrainingTab, AStoredTrainingFillsGridAndChart) {
   EXPECT_EQ(grid->columnWidth(0), 53);
   const auto* chart = tab.findChild<QLabel*>("iTraining");
   ASSERT_NE(chart, nullptr);
-  EXPECT_EQ(chart->pixmap().height(), 600);
+  // As high as the grid, under the header.
+  EXPECT_EQ(chart->pixmap().height(), grid->height());
+  EXPECT_GT(grid->geometry().top(), tab.findChild<QWidget*>("eTrainingsRiderName")->geometry().bottom());
   EXPECT_GT(chart->geometry().left(), grid->geometry().right());
 }
 
@@ -123,7 +125,8 @@ TEST(TrainingPage, WithoutATrainingTheEmptyStateIsShown) {
   page.tiTrainingsClick();
   const auto* chart = tab.findChild<QLabel*>("iTraining");
   ASSERT_NE(chart, nullptr);
-  EXPECT_EQ(chart->pixmap().size(), QSize(1000 - 344 - 10, 500));
+  const auto* grid = tab.findChild<TGridView*>("sgTrainingLaps");
+  EXPECT_EQ(chart->pixmap().size(), QSize(1000 - 344 - 10, grid->height()));
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ struct FakeWindow : ITrainingStoreWindow {
   void sendRiderXML(const TRider& rider) override { profiles.push_back(rider.name); }
   void saveExercise(TExercise& exercise) override { savedWorkouts << exercise.filename; }
   void showError(const QString& text) override { errors << text; }
+  void displayTrainingPage(const QString& message) override { pages << message; }
+  void loadedTrainingSaved() override { ++loadedSaves; }
 
   struct TQuestion {
     QString text;
@@ -62,8 +64,8 @@ struct FakeWindow : ITrainingStoreWindow {
   std::vector<TDisplay> displays;
   std::vector<TFtp> ftps;
   std::map<QString, QString> config;
-  QStringList profiles, savedWorkouts, errors;
-  int connectionSaves = 0;
+  QStringList profiles, savedWorkouts, errors, pages;
+  int connectionSaves = 0, loadedSaves = 0;
   TTrainingSavePanel* savePanel = nullptr;
 };
 
@@ -71,18 +73,6 @@ struct FakeWindow : ITrainingStoreWindow {
 bool touch(const QString& name) {
   QFile file(name);
   return file.open(QIODevice::WriteOnly);
-}
-
-// A finished ride of some length with power, so its exports are written.
-std::shared_ptr<TTraining> ride(qint64 ms, const QString& workout = "Sweet Spot") {
-  std::shared_ptr<TTraining> training = startedTraining();
-  training->exercise = workout;
-  addSeconds(*training, 0, 2 + int(ms / 1000 > 130 ? 130 : ms / 1000), 200, 120, 90);
-  training->durationNetto = training->durationBrutto = ms;
-  training->currentLap->durationNetto = training->currentLap->durationBrutto = ms;
-  training->isStopped = true;
-  training->ended = at(ms);
-  return training;
 }
 
 struct StoreChain : testing::Test {
@@ -109,14 +99,14 @@ struct StoreChain : testing::Test {
 };
 
 TEST_F(StoreChain, TenSecondsStoreNothingOneMillisecondMoreOpensThePanel) {
-  take(0, ride(10000), &anna);
+  take(0, finishedRide(10000), &anna);
   store.storeTrainings();
   EXPECT_TRUE(window.panels.empty());
   EXPECT_TRUE(store.finishStoreTrainings);
   EXPECT_TRUE(log.messages().contains("nothing to store for trainingRider1: 10000 10000"));
   EXPECT_TRUE(log.messages().contains("nothing to store for trainingRider2: not active"));
 
-  take(0, ride(10001), &anna);
+  take(0, finishedRide(10001), &anna);
   store.storeTrainings();
   ASSERT_EQ(window.panels.size(), 1u);
   const TSaveOpenRequest& panel = window.panels[0];
@@ -137,7 +127,7 @@ TEST_F(StoreChain, TenSecondsStoreNothingOneMillisecondMoreOpensThePanel) {
 }
 
 TEST_F(StoreChain, OnlyRider2OpensHisPanelAndAnUnnamedRiderIsNamedByNumber) {
-  take(1, ride(60000), nullptr);
+  take(1, finishedRide(60000), nullptr);
   store.riders[0].set = false;
   store.storeTrainings();
   ASSERT_EQ(window.panels.size(), 1u);
@@ -148,12 +138,12 @@ TEST_F(StoreChain, OnlyRider2OpensHisPanelAndAnUnnamedRiderIsNamedByNumber) {
 }
 
 TEST_F(StoreChain, Rider1ThenTheFtpQuestionThenRider2) {
-  auto test = ride(130000);
+  auto test = finishedRide(130000);
   test->exerciseOriginalCode = "rampt";
   for (auto& value : *test->currentLap->trainingValueList)
     if (value->milliseconds >= 60000) value->watt = 400;
   take(0, test, &anna);
-  take(1, ride(60000), &ben);
+  take(1, finishedRide(60000), &ben);
   TAnswerRouter router;
   store.registerAnswers(router);
   store.storeTrainings();
@@ -189,7 +179,7 @@ TEST_F(StoreChain, Rider1ThenTheFtpQuestionThenRider2) {
 }
 
 TEST_F(StoreChain, NoToTheFtpQuestionGoesOnAndRider2EndsTheChain) {
-  auto test = ride(130000);
+  auto test = finishedRide(130000);
   test->exerciseOriginalCode = "rampt";
   take(0, test, &anna);
   TAnswerRouter router;
@@ -208,7 +198,7 @@ TEST_F(StoreChain, NoToTheFtpQuestionGoesOnAndRider2EndsTheChain) {
 }
 
 TEST_F(StoreChain, CancelCountsTheRideAndDeletesTheJournal) {
-  auto training = ride(3725000);
+  auto training = finishedRide(3725000);
   training->distance = 12400;
   training->crashFilename = dir.filePath("journal.sptc");
   ASSERT_TRUE(touch(training->crashFilename));
@@ -228,7 +218,7 @@ TEST_F(StoreChain, CancelCountsTheRideAndDeletesTheJournal) {
   EXPECT_EQ(window.displays[0].tag, "P");
 
   // No distance with a power device: nothing is counted.
-  auto indoor = ride(600000);
+  auto indoor = finishedRide(600000);
   indoor->wattDeviceID = "power-1";
   take(0, indoor, &anna);
   store.storeTrainings();
@@ -237,7 +227,7 @@ TEST_F(StoreChain, CancelCountsTheRideAndDeletesTheJournal) {
 }
 
 TEST_F(StoreChain, TheWarmUpVariantResumesThePlainRouteWorkoutOneSequenceLower) {
-  auto training = ride(60000);
+  auto training = finishedRide(60000);
   training->exerciseFilename = "/data/warmup-route.sptx";
   training->exerciseOriginalFilename = "/data/route.sptx";
   training->exercise = "Route";
@@ -254,7 +244,7 @@ TEST_F(StoreChain, TheWarmUpVariantResumesThePlainRouteWorkoutOneSequenceLower) 
 }
 
 TEST_F(StoreChain, SavingTheLoadedTrainingWritesTcxAndQueuesOnlyTheFirstTime) {
-  auto training = ride(60000);
+  auto training = finishedRide(60000);
   training->riderID = "anna";
   anna.useTrainingDataPlatform = 0x1;
   store.findRider = [this](const QString& id) { return id == "anna" ? &anna : nullptr; };
@@ -271,7 +261,7 @@ TEST_F(StoreChain, SavingTheLoadedTrainingWritesTcxAndQueuesOnlyTheFirstTime) {
 }
 
 TEST_F(StoreChain, AFailedSaveStillEndsTheChainAndKeepsTheJournal) {
-  auto training = ride(60000);
+  auto training = finishedRide(60000);
   training->crashFilename = dir.filePath("journal.sptc");
   ASSERT_TRUE(touch(training->crashFilename));
   take(0, training, &anna);
@@ -291,7 +281,7 @@ TEST(FtpAnswers, FormAFillsTheBestPowersAndOnlyRaisesTheFiveSecondPower) {
   TRider rider;
   rider.best5min = 0;
   rider.best5sec = 1200;
-  store.riders[0] = {ride(60000), true, &rider};
+  store.riders[0] = {finishedRide(60000), true, &rider};
   auto result = std::make_shared<TFtpTestResult>();
   result->estimate = 273;
   result->record = {273, 1, 300, 350, 1000, 900};
@@ -354,7 +344,7 @@ struct PanelChain : StoreChain {
 };
 
 TEST_F(PanelChain, TheRideOpensThePanelWithTheProposedNameInTheTrainingsFolder) {
-  take(0, ride(10001), &anna);
+  take(0, finishedRide(10001), &anna);
   store.storeTrainings();
   ASSERT_TRUE(panel.visible);
   EXPECT_EQ(panel.saveOpenDialogMode, TSaveOpenMode::SAVEFILE);
@@ -370,12 +360,12 @@ TEST_F(PanelChain, TheRideOpensThePanelWithTheProposedNameInTheTrainingsFolder) 
 }
 
 TEST_F(PanelChain, Rider1ThenTheFtpQuestionThenRider2AndOkWritesTheFiles) {
-  auto test = ride(130000, "Ramp Test");
+  auto test = finishedRide(130000, "Ramp Test");
   test->exerciseOriginalCode = "rampt";
   for (auto& value : *test->currentLap->trainingValueList)
     if (value->milliseconds >= 60000) value->watt = 400;
   journal(*test, "rider1.sptc");
-  auto second = ride(60000);
+  auto second = finishedRide(60000);
   journal(*second, "rider2.sptc");
   take(0, test, &anna);
   take(1, second, &ben);
@@ -407,11 +397,11 @@ TEST_F(PanelChain, Rider1ThenTheFtpQuestionThenRider2AndOkWritesTheFiles) {
 }
 
 TEST_F(PanelChain, ASecondRideInTheSameMinuteKeepsTheFirstTrainingsFiles) {
-  take(0, ride(60000), &anna);
+  take(0, finishedRide(60000), &anna);
   store.storeTrainings();
   panel.btSaveOpenOKClick();
   const QString first = store.riders[0].training->filename;
-  take(0, ride(90000), &anna);
+  take(0, finishedRide(90000), &anna);
   store.storeTrainings();
   EXPECT_EQ(panel.filename, "Anna_Berg_20250501_1830_Sweet_Spot_Training_2.sptt");
   panel.btSaveOpenOKClick();
@@ -423,10 +413,10 @@ TEST_F(PanelChain, ASecondRideInTheSameMinuteKeepsTheFirstTrainingsFiles) {
 }
 
 TEST_F(PanelChain, CancelWritesNoFileAndOffersRider2) {
-  auto first = ride(60000);
+  auto first = finishedRide(60000);
   journal(*first, "rider1.sptc");
   take(0, first, &anna);
-  take(1, ride(60000), &ben);
+  take(1, finishedRide(60000), &ben);
   store.storeTrainings();
   // The rider chooses a sub-folder before he cancels: the unsaved training
   // is named in the folder the panel showed last.
@@ -453,7 +443,7 @@ TEST_F(PanelChain, CancelWritesNoFileAndOffersRider2) {
 }
 
 TEST_F(PanelChain, AStoredTrainingIsOpenedFromThePanelAsTheLoadedOne) {
-  take(0, ride(130000, "Tempo"), &anna);
+  take(0, finishedRide(130000, "Tempo"), &anna);
   anna.riderID = "anna";
   store.riders[0].training->riderID = "anna";
   store.findRider = [this](const QString& id) { return id == "anna" ? &anna : nullptr; };
@@ -482,8 +472,9 @@ TEST_F(PanelChain, AStoredTrainingIsOpenedFromThePanelAsTheLoadedOne) {
   EXPECT_EQ(store.loadedTraining->filename, saved->filename);
   EXPECT_EQ(store.loadedTraining->exercise, "Tempo");
   EXPECT_GT(store.loadedTraining->lapList.size(), 0u);
-  ASSERT_EQ(window.displays.size(), 1u);
-  EXPECT_EQ(window.displays[0].training, store.loadedTraining.get());
+  // The training page selects and shows it; a good read has no message.
+  ASSERT_EQ(window.pages.size(), 1u);
+  EXPECT_TRUE(window.pages[0].isEmpty()) << window.pages[0].toStdString();
 }
 
 TEST_F(PanelChain, ABrokenTrainingFileIsReportedAndLeavesTheFolderAsItWas) {
@@ -500,8 +491,8 @@ TEST_F(PanelChain, ABrokenTrainingFileIsReportedAndLeavesTheFolderAsItWas) {
   EXPECT_EQ(panel.grid().cell(0, 1), "f");  // no columns for a file that cannot be read
   EXPECT_TRUE(panel.sgSaveOpenSelectCell(0));
   panel.btSaveOpenOKClick();
-  ASSERT_EQ(window.errors.size(), 1) << window.errors.join("|").toStdString();
-  EXPECT_TRUE(window.errors[0].contains("broken.sptt"));
+  ASSERT_EQ(window.pages.size(), 1) << window.pages.join("|").toStdString();
+  EXPECT_TRUE(window.pages[0].contains("broken.sptt"));
   EXPECT_EQ(QDir(trainings()).entryList(QDir::Files), QStringList{"broken.sptt"});
   EXPECT_EQ(QFileInfo(trainings() + "/broken.sptt").size(), content.size());
 }

@@ -1,0 +1,76 @@
+#include "app/history/history_program.h"
+
+#include "app/history/training_page.h"
+#include "app/history/training_store.h"
+#include "app/history/training_store_window.h"
+#include "foundation/mlog.h"
+#include "model/training/training.h"
+
+namespace {
+
+TSelectionHooks selectionHooks(const THistoryHooks& hooks, TTrainingPage& page) {
+  TSelectionHooks result;
+  result.rider = hooks.rider;
+  result.exercise = hooks.exercise;
+  result.display = [&page](TTraining* training, const QString& tag) {
+    page.view().displayTraining(training, true, tag, false, false);
+  };
+  result.setDisplayOptions = [&page](const TRider* rider, int riderNumber) {
+    page.setCbTrainingsDisplayInfo(rider, riderNumber);
+  };
+  result.showError = hooks.showError;
+  result.tabActive = hooks.tabActive;
+  result.changed = [&page] { page.syncSelection(); };
+  return result;
+}
+
+}  // namespace
+
+THistoryProgram::THistoryProgram(TTrainingStore& store, TTrainingPage& page,
+                                 TTrainingStoreWindow& window, TTrainingUploadList& uploads,
+                                 THistoryHooks pHooks)
+    : store(store), page(page), window(window), hooks(std::move(pHooks)),
+      devices(hooks.devices ? std::make_unique<TKnownDevices>(*hooks.devices) : nullptr),
+      selection_(store, selectionHooks(hooks, page)),
+      actions_(store, selection_, uploads, hooks.platforms) {
+  store.workouts = {hooks.workoutRidden, hooks.loadWorkout, hooks.redrawWorkout};
+  store.finishChanged = hooks.finishChanged;
+  store.failureMail = [this](const QString& subject, const QString& message) {
+    if (!this->hooks.failureMail || !this->hooks.automatedSendLogs ||
+        !this->hooks.automatedSendLogs()) {
+      mlog::info("No failure mail (AutomatedSendLogs off): " + subject);
+      return;
+    }
+    this->hooks.failureMail(subject, message);
+  };
+  if (hooks.finishChanged) hooks.finishChanged(store.finishStoreTrainings);
+  window.attachSelection(&selection_);
+  TTrainingPageLinks links;
+  links.selection = &selection_;
+  links.actions = &actions_;
+  links.riderOf = [this](const TTraining& training) -> TRider* {
+    if (!this->hooks.findRider) return nullptr;
+    QString riderID;
+    {
+      TTrainingGuard guard(training.mutex());
+      riderID = training.riderID;
+    }
+    return this->hooks.findRider(riderID);
+  };
+  links.devices = devices.get();
+  links.saveRiders = hooks.saveRiders;
+  links.storeDisplayInfo = hooks.storeDisplayInfo;
+  links.activated = hooks.activated;
+  links.ctrlHeld = hooks.ctrlHeld;
+  links.look = hooks.look;
+  page.setLinks(std::move(links));
+}
+
+THistoryProgram::~THistoryProgram() {
+  // The page outlives the wiring: it forgets the selection and actions.
+  page.setLinks({});
+  window.attachSelection(nullptr);
+  store.workouts = {};
+  store.finishChanged = nullptr;
+  store.failureMail = nullptr;
+}

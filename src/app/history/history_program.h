@@ -1,0 +1,71 @@
+#pragma once
+// The training history as the program wires it: the tab's choice of the
+// shown training, its buttons and edits, the store chain's window side and
+// the workout an opened training brings, over what the program lends
+// (riders, the current workout, the library's loading, the upload question's
+// flag, the support mails).
+//
+// Main thread only.
+
+#include "app/history/history_look.h"
+#include "app/history/training_actions.h"
+#include "app/history/training_header.h"
+#include "app/history/training_selection.h"
+
+#include <functional>
+#include <memory>
+
+class TDeviceList;
+class TTrainingPage;
+class TTrainingStore;
+class TTrainingStoreWindow;
+class TTrainingUploadList;
+
+struct THistoryHooks {
+  // The ride's rider (his training, profile and reference values).
+  std::function<TSelectionRider(int index)> rider;
+  std::function<TExercise*()> exercise;
+  // The opened training's workout (see TTrainingWorkouts).
+  std::function<bool()> workoutRidden;
+  std::function<void(const QString& filename, const QString& sportType)> loadWorkout;
+  std::function<void()> redrawWorkout;
+  // A rider by id; null when unknown.
+  std::function<TRider*(const QString& riderID)> findRider;
+  // The riders (with their display choices) are saved.
+  std::function<void()> saveRiders;
+  // The main configuration keeps the last display choice.
+  std::function<void(const QString& stored)> storeDisplayInfo;
+  std::function<bool()> activated;
+  std::function<bool()> ctrlHeld;
+  std::function<bool()> tabActive;
+  // The store chain ended (true) or began (false): the upload question waits for it.
+  std::function<void(bool finished)> finishChanged;
+  // A failure report to the support mailbox (subject, message); sent only
+  // while automatedSendLogs says the rider allows automatic mails.
+  std::function<void(const QString& subject, const QString& message)> failureMail;
+  std::function<bool()> automatedSendLogs;
+  std::function<void(const QString& text)> showError;
+  // The look of the style in use.
+  std::function<THistoryLook()> look;
+  const TDeviceList* devices = nullptr;
+  ITrainingPlatforms* platforms = nullptr;
+};
+
+class THistoryProgram {
+public:
+  THistoryProgram(TTrainingStore& store, TTrainingPage& page, TTrainingStoreWindow& window,
+                  TTrainingUploadList& uploads, THistoryHooks hooks);
+  ~THistoryProgram();
+
+  TTrainingSelection& selection() { return selection_; }
+  TTrainingActions& actions() { return actions_; }
+
+private:
+  TTrainingStore& store;
+  TTrainingPage& page;
+  TTrainingStoreWindow& window;
+  THistoryHooks hooks;
+  std::unique_ptr<TKnownDevices> devices;
+  TTrainingSelection selection_;
+  TTrainingActions actions_;
+};
