@@ -2,6 +2,7 @@
 
 #include "app/layout/preference_controls.h"
 #include "app/display/rider_grid_view.h"
+#include "app/display/widget_progress.h"
 #include "app/shell/menu_widget.h"
 #include "app/shell/question_panel.h"
 #include "app/shell/question_panel_widget.h"
@@ -159,6 +160,12 @@ void TMainLayout::setColour(const QString& control, bool fill, const QColor& col
   // Controls whose pages are not built yet are skipped.
   auto* widget = window.findChild<QWidget*>(control);
   if (!widget) return;
+  // A ring gauge's fill is its ring's colour: a filled background would
+  // make the see-through gauge opaque and leave its corners unpainted.
+  if (auto* ring = qobject_cast<TWidgetProgress*>(widget)) {
+    if (fill) ring->setCircleFillColor(colour);
+    return;
+  }
   QPalette palette = widget->palette();
   if (fill) {
     palette.setColor(QPalette::Window, colour);
