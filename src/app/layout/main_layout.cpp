@@ -462,7 +462,7 @@ void TMainLayout::rideFrame(int step) {
   if (!rideWidgets) return;
   if (step == 1 && rideLinks.ridersTakingPart) {
     const std::array<bool, 2> riders = rideLinks.ridersTakingPart();
-    rideWidgets->showRiders(riders[0], riders[1]);
+    rideWidgets->showRiders(riders[0], riders[1], view.inCompressedView);
   }
   ride.frameStep(step);
 }

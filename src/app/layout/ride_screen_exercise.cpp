@@ -82,7 +82,8 @@ void TRideScreen::placeLegCircle(bool freeTraining) {
   const float side = store.width("pRider1Out");
   const float progress = store.width("rProgress");
   const float x = freeTraining ? (progress - side) / 2 : (progress / 2 - side) / 2 - 10;
-  store.setRect("pOut", {x, store.y("pRider1Out"), side, side});
+  // A circle wider than the left half would stand out of the area.
+  store.setRect("pOut", {std::max(0.0f, x), store.y("pRider1Out"), side, side});
   const std::optional<TRingOptions> out = ring("pRider1Out");
   const std::optional<TRingOptions> in = ring("pRider1In");
   if (!out || !in) return;
@@ -200,8 +201,7 @@ void TRideScreen::rearrangeExerciseTimeLabels() {
              strip.x + strip.width - store.width("lResTimeExercise") - (compressed ? 10 : 4));
   for (const char* label : {"lGoneTimeExercise", "lResTimeExercise"})
     store.setFontSize(label, compressed ? 24 : 18);
-  store.bringToFront("lGoneTimeLeg");
-  store.bringToFront("lResTimeLeg");
+  store.raiseInOrder({"lGoneTimeLeg", "lResTimeLeg"});
   resizeNextInfo();
 }
 

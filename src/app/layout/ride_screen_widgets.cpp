@@ -218,7 +218,7 @@ void TRideScreenWidgets::bindRider(int rider) {
   }
 }
 
-void TRideScreenWidgets::showRiders(bool rider1, bool rider2) {
+void TRideScreenWidgets::showRiders(bool rider1, bool rider2, bool compressed) {
   const std::array<bool, 2> wanted{rider1, rider2};
   for (int rider : {1, 2}) {
     TRiderGridView* view = riders[size_t(rider - 1)];
@@ -240,7 +240,8 @@ void TRideScreenWidgets::showRiders(bool rider1, bool rider2) {
   // The separator stands between two riders; the per-rider pause buttons
   // and the quick row's rider choice only serve two.
   const bool both = rider1 && rider2;
-  store.setVisible("lRider2Diff", both);
+  // (the compressed view stacks the riders over the chart: no line).
+  store.setVisible("lRider2Diff", both && !compressed);
   for (const char* name : {"btRider1Play", "btRider2Play", "rbQuick1", "rbQuick2"})
     store.setVisible(name, both);
 }

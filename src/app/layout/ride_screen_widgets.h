@@ -38,7 +38,7 @@ public:
   void fillHooks(TRideScreenHooks& hooks);
   // Which riders take part: the others' panels are hidden; a rider coming
   // back shows his gauge. Then the store learns which views show.
-  void showRiders(bool rider1, bool rider2);
+  void showRiders(bool rider1, bool rider2, bool compressed);
   // After the adapter applied the store: zone rings onto their gauges,
   // grid rows and columns at the zoom, pictures at their sizes.
   void afterApply();
