@@ -5,6 +5,7 @@
 #include "foundation/integer_utils.h"
 #include "ui/bitmap_container.h"
 #include "ui/geometry_adapter.h"
+#include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
 
 #include <QAbstractButton>
@@ -311,7 +312,9 @@ void TRideScreenWidgets::fillHooks(TRideScreenHooks& hooks) {
     for (const char* name : {"sgExercises", "sgDownloads", "sgDevices", "sgProfiles",
                              "sgBrowserFavorits"}) {
       auto* grid = panel ? panel->window()->findChild<QTableView*>(name) : nullptr;
-      if (!grid) continue;
+      // A grid of the grid layer takes its rows' heights from its model;
+      // a new default would reset them.
+      if (!grid || qobject_cast<TGridView*>(grid)) continue;
       const int pixels = TIntegerUtils::roundEven(height * (zoom ? zoom() : 1.0));
       if (grid->verticalHeader()->defaultSectionSize() < pixels)
         grid->verticalHeader()->setDefaultSectionSize(pixels);
