@@ -61,9 +61,16 @@ void TGeometryAdapter::apply(double zoom) {
 void TGeometryAdapter::applyParent(const TGeometryStore::TEntry& entry, QWidget* widget) {
   if (entry.parent.isEmpty()) return;
   QWidget* parent = this->widget(entry.parent);
+  if (!parent) {
+    const auto host = hosts.find(entry.parent);
+    if (host != hosts.end()) parent = host->second.data();
+  }
   if (!parent || widget->parentWidget() == parent) return;
-  // Re-parenting hides the widget; the visibility step shows it again.
+  // Re-parenting hides the widget; the visibility step shows it again, or,
+  // for a control its owner shows and hides, it keeps what it had.
+  const bool hidden = widget->isHidden();
   widget->setParent(parent);
+  if (entry.placedOnly) widget->setVisible(!hidden);
   ++changes.parent;
 }
 

@@ -28,6 +28,9 @@ public:
   // The widget that shows the control; a destroyed widget is skipped.
   void bind(const QString& name, QWidget* widget);
   QWidget* widget(const QString& name) const;
+  // A widget that only holds others (the window's root layout): controls
+  // name it as their parent; it is never placed itself.
+  void bindHost(const QString& name, QWidget* widget) { hosts[name] = widget; }
   // Binds every named child of root that the store knows.
   void bindChildren(QWidget* root);
 
@@ -48,6 +51,7 @@ private:
 
   TGeometryStore& store;
   std::map<QString, TBinding> bindings;
+  std::map<QString, QPointer<QWidget>> hosts;
   double appliedZoom = 1.0;
   TAdapterCounts changes;
 };

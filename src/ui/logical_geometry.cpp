@@ -54,3 +54,29 @@ void TGeometryStore::sendToBack(const QString& name) {
   if (front == name) front.clear();
   control(name).order = -(++orderCounter);
 }
+
+void TGeometryStore::raiseInOrder(const std::vector<QString>& names) {
+  if (names.empty()) return;
+  bool inOrder = true;
+  int previous = 0;
+  for (const QString& name : names) {
+    const TEntry* entry = find(name);
+    const int order = entry ? entry->order : 0;
+    if (order <= previous) inOrder = false;
+    previous = order;
+  }
+  if (inOrder) {
+    // Nothing else of their parents may have come in front meanwhile.
+    const QString parent = this->parent(names.front());
+    const int lowest = find(names.front())->order;
+    for (const auto& [name, entry] : entries) {
+      if (entry.parent != parent || entry.order < lowest) continue;
+      if (std::find(names.begin(), names.end(), name) == names.end()) inOrder = false;
+    }
+  }
+  if (inOrder) return;
+  for (const QString& name : names) {
+    front.clear();
+    bringToFront(name);
+  }
+}

@@ -67,6 +67,9 @@ public:
   // changes nothing, so a repeated layout does not restack.
   void bringToFront(const QString& name);
   void sendToBack(const QString& name);
+  // Brings the controls to the front one after the other, unless they are
+  // in front of their siblings (same parent) in that order already.
+  void raiseInOrder(const std::vector<QString>& names);
 
 private:
   std::map<QString, TEntry> entries;

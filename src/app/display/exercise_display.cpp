@@ -156,6 +156,7 @@ void TExerciseDisplay::placeControls(TGeometryStore& store, float x, float width
 }
 
 void TExerciseDisplay::place() {
+  if (placedByLayout) return;
   // On the library page the panel stands above the grid, beside the menu;
   // on a ride tab the tab's page holds it at x 0.
   const bool onPage = store.parent(kPanel).isEmpty();

@@ -95,6 +95,9 @@ public:
   const QStringList& nextInfoLines() const { return nextInfo; }
   qint64 showNextInfoTTL = 0;
   std::atomic<bool>* doHideGearRect = nullptr;  // the worker's row 21 request
+  // The form layout places the panel's controls (its ride screen); the
+  // design placement of place() is then left out.
+  bool placedByLayout = false;
 
   // IRideScreenPort
   void hideGearRect() override;

@@ -1,12 +1,15 @@
 #include "app/layout/main_layout.h"
 
 #include "app/layout/preference_controls.h"
+#include "app/display/rider_grid_view.h"
+#include "app/display/widget_progress.h"
 #include "app/shell/menu_widget.h"
 #include "app/shell/question_panel.h"
 #include "app/shell/question_panel_widget.h"
 #include "devices/my_bluetooth_le.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/integer_utils.h"
+#include "foundation/mlog.h"
 #include "ui/grid_look.h"
 
 #include <QFontMetricsF>
@@ -47,11 +50,14 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
                   [&window](const QString& text) { window.setWindowTitle(text); }),
       tabFrame(geometry, windowScale, shell, view, sideMenu),
       questions(questions),
-      questionGeometry(geometry, windowScale, view, sideMenu) {
+      questionGeometry(geometry, windowScale, view, sideMenu),
+      ride(geometry, windowScale, view, sideMenu, tabFrame) {
   // Panels whose owners have not placed them yet stay out of the frame.
   for (const char* absent :
        {"pExercise", "pWizard", "pWorkouts", "tiDownload", "pDebug", "btHideExercise"})
     geometry.setVisible(absent, false);
+  TRideScreen::loadDesign(geometry);
+  widgets.bindHost("layout", window.rootLayout());
   createMenuStandIn();
   bindQuestionPanel();
   zoom = std::make_unique<TPreferenceControls>(window.page("tiPreferences"), windowScale, looks,
@@ -97,6 +103,7 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   chainHooks.setQuestionMemoHeight = [this] {
     questionGeometry.setQuestionMemoHeight(questionGeometry.questionDlgHasFullSize(), false);
   };
+  wireRideScreen(chainHooks);
   resizeChain.setHooks(chainHooks);
 
   TTabFrameHooks frameHooks;
@@ -153,6 +160,12 @@ void TMainLayout::setColour(const QString& control, bool fill, const QColor& col
   // Controls whose pages are not built yet are skipped.
   auto* widget = window.findChild<QWidget*>(control);
   if (!widget) return;
+  // A ring gauge's fill is its ring's colour: a filled background would
+  // make the see-through gauge opaque and leave its corners unpainted.
+  if (auto* ring = qobject_cast<TWidgetProgress*>(widget)) {
+    if (fill) ring->setCircleFillColor(colour);
+    return;
+  }
   QPalette palette = widget->palette();
   if (fill) {
     palette.setColor(QPalette::Window, colour);
@@ -410,4 +423,144 @@ void TMainLayout::commit() {
     tabFrame.myResizeTabs();
   }
   widgets.apply(zoomFactor);
+  if (rideWidgets) rideWidgets->afterApply();
+}
+
+void TMainLayout::wireRideScreen(TResizeHooks& hooks) {
+  // Every step waits for the ride screen (tests of the frame alone and the
+  // start before the ride panel exists leave it out).
+  hooks.frameStep = [this](int step) { rideFrame(step); };
+  hooks.bringRiderControlsToFront = [this] {
+    if (!rideWidgets) return;
+    ride.bringRiderControlsToFront(1);
+    ride.bringRiderControlsToFront(2);
+  };
+  hooks.sideMenuExists = [this] { return sideMenuList != nullptr; };
+  hooks.layoutSideMenu = [this] {
+    sideMenuList->resizeMenu();
+    placeFullPages();
+  };
+  hooks.rearrangeExercisePanel = [this] {
+    if (rideWidgets) ride.rearrangeExercisePanel(rideLinks.pExerciseParent());
+  };
+  hooks.fontResize = [this] { rideFonts(); };
+  hooks.rearrangeRideLabels = [this] {
+    if (rideWidgets) ride.rearrangeRideLabels();
+  };
+  hooks.rearrangeQuickButtons = [this] {
+    if (rideWidgets) ride.rearrangeQuickButtons();
+  };
+  hooks.rearrangeQuickPanel = [this] {
+    if (rideWidgets) ride.rearrangeQuickPanel();
+  };
+  hooks.redrawExercise = [this] {
+    if (rideWidgets && rideLinks.redrawExercise) rideLinks.redrawExercise();
+  };
+}
+
+void TMainLayout::rideFrame(int step) {
+  if (!rideWidgets) return;
+  if (step == 1 && rideLinks.ridersTakingPart) {
+    const std::array<bool, 2> riders = rideLinks.ridersTakingPart();
+    rideWidgets->showRiders(riders[0], riders[1], view.inCompressedView);
+  }
+  ride.frameStep(step);
+}
+
+void TMainLayout::rideFonts() {
+  if (!rideWidgets) return;
+  ride.setAutoFontSizes();
+  ride.setRiderGridRowHeight(1, true);
+  ride.setRiderGridRowHeight(2, true);
+  ride.resizeIconButtons();
+  ride.rearrangeExercisePanel(rideLinks.pExerciseParent());
+}
+
+void TMainLayout::relayoutRideScreen() {
+  if (!rideWidgets) {
+    tabFrame.setTabControlHeight(true);
+    commit();
+    return;
+  }
+  for (int step = 1; step <= 8; ++step) rideFrame(step);
+  ride.bringRiderControlsToFront(1);
+  ride.bringRiderControlsToFront(2);
+  rideFrame(9);
+  ride.rearrangeExercisePanel(rideLinks.pExerciseParent());
+  rideFonts();
+  rideFrame(11);
+  ride.rearrangeRideLabels();
+  for (int step = 12; step <= 14; ++step) rideFrame(step);
+  ride.rearrangeQuickButtons();
+  ride.rearrangeQuickPanel();
+  rideFrame(15);
+  ride.rearrangeQuickButtons();
+  tabFrame.setTabControlHeight(true);
+  commit();
+}
+
+void TMainLayout::moveExercisePanelToLayout(QString& pExerciseParent) {
+  const float x = sideMenu.foldedWidth();
+  geometry.setParent("pExercise", "layout");
+  geometry.setX("pExercise", x);
+  geometry.setY("pExercise", tabFrame.getTopOffset());
+  pExerciseParent = "LAYOUT";
+  mlog::info("pExercise.parent=layout (" + QString::number(x) + ")");
+}
+
+void TMainLayout::attachRideScreen(TRideScreenLinks links) {
+  rideLinks = std::move(links);
+  TRideScreen::loadDesignParents(geometry);
+  rideWidgets = std::make_unique<TRideScreenWidgets>(rideLinks.panel, geometry, widgets,
+                                                      rideLinks.riders,
+                                                      [this] { return windowScale.zoom(); });
+  ride.setResizeInfoMemoField(rideLinks.resizeInfoMemo);
+  TRideScreenHooks hooks;
+  rideWidgets->fillHooks(hooks);
+  hooks.facts = [this] { return rideLinks.facts ? rideLinks.facts() : TRideFacts{}; };
+  hooks.clientHeight = [this] { return window.height(); };
+  hooks.setupRiderGrid = [this](int rider) {
+    return rideWidgets->setupRiderGrid(rider, view.inCompressedView, windowScale.getXWidth());
+  };
+  hooks.nextInfoLines = [this] {
+    return rideLinks.nextInfoLines ? rideLinks.nextInfoLines() : QStringList();
+  };
+  hooks.clearNextInfoTTL = [this] {
+    if (rideLinks.clearNextInfoTTL) rideLinks.clearNextInfoTTL();
+  };
+  hooks.rescaleDoneLines = [this] {
+    if (rideLinks.rescaleDoneLines) rideLinks.rescaleDoneLines();
+  };
+  hooks.showSwitch = [this](bool shown) {
+    if (!sideMenuList) return;
+    if (shown) sideMenuList->showSwitch();
+    else sideMenuList->hideSwitch();
+  };
+  hooks.setMenuFontSize = [this](float size) {
+    if (sideMenuList) sideMenuList->fontSize = size;
+  };
+  hooks.setMenuHeightSmall = [this](float height) {
+    if (sideMenuList) sideMenuList->panelHeightSmall = height;
+  };
+  hooks.resetCurrentDisplay = [this] { windowScale.setCurrentDisplay(0); };
+  hooks.rearrangeRiderGridLabels = [this](int rider) {
+    if (TRiderGridView* view = rideLinks.riders[size_t(rider - 1)]) view->rearrangeRiderGridLabels();
+  };
+  hooks.configurePie = [this](int rider, bool) {
+    // The heart-rate gauges arrive with the heart-rate controlled ride.
+    if (TRiderGridView* view = rideLinks.riders[size_t(rider - 1)]) view->configurePie();
+  };
+  hooks.positionExerciseChart = [this] {
+    const TRideFacts facts = rideLinks.facts ? rideLinks.facts() : TRideFacts{};
+    positions.positionExerciseChart(facts.chartRiders, windowScale.getXWidth(),
+                                    sideMenu.foldedWidth(), view.inCompressedView,
+                                    facts.raceBackground);
+  };
+  hooks.positionRider2Panel = [this] { positions.positionRider2Panel(view.inCompressedView); };
+  hooks.rearrangeNextLegLabels = [this](bool oneCharacter) {
+    const TRideFacts facts = rideLinks.facts ? rideLinks.facts() : TRideFacts{};
+    positions.rearrangeNextLegLabels(oneCharacter, facts.runDisplay);
+  };
+  hooks.myResizeTabControl = [this] { resizeChain.myResizeTabControl(); };
+  ride.setHooks(std::move(hooks));
 }

@@ -6,7 +6,10 @@
 
 #include "app/layout/form_caption.h"
 #include "app/layout/layout_flags.h"
+#include "app/display/ride_panel_positions.h"
 #include "app/layout/question_geometry.h"
+#include "app/layout/ride_screen.h"
+#include "app/layout/ride_screen_widgets.h"
 #include "app/layout/resize_chain.h"
 #include "app/layout/screen_service.h"
 #include "app/layout/side_menu.h"
@@ -26,6 +29,25 @@ struct TShellFlags;
 class TPreferenceControls;
 class TConfigList;
 class TMenuWidget;
+class TRiderGridView;
+
+// What the ride screen needs of the window's other parts.
+struct TRideScreenLinks {
+  QWidget* panel = nullptr;  // pExercise
+  std::array<TRiderGridView*, 2> riders{};
+  std::function<TRideFacts()> facts;
+  // Where the ride panel stands ("LAYOUT", "TRAININGS", ...).
+  std::function<QString()> pExerciseParent;
+  // The riders that take part (their panels show).
+  std::function<std::array<bool, 2>()> ridersTakingPart;
+  std::function<QStringList()> nextInfoLines;
+  std::function<void()> clearNextInfoTTL;
+  std::function<void()> rescaleDoneLines;
+  // The chart drawn again after a re-layout.
+  std::function<void()> redrawExercise;
+  // The tool timer's field for the next-info box's second pass.
+  int* resizeInfoMemo = nullptr;
+};
 
 class TMainLayout {
 public:
@@ -56,6 +78,20 @@ public:
   // Carries the store onto the widgets at the present zoom.
   void commit();
 
+  // The ride screen: made by the program once the ride panel, the riders'
+  // views and the play bar exist; until then the re-layout leaves it out.
+  void attachRideScreen(TRideScreenLinks links);
+  bool rideScreenAttached() const { return rideWidgets != nullptr; }
+  TRideScreen& rideScreen() { return ride; }
+  TRideScreenWidgets* rideScreenWidgets() const { return rideWidgets.get(); }
+  TRidePanelPositions& panelPositions() { return positions; }
+  // The ride panel's routines of the re-layout alone (a workout loaded, the
+  // panel shown or hidden), then the frame and the commit.
+  void relayoutRideScreen();
+  // moveExercisePanelToLayout: the ride panel onto the window's root,
+  // right of the folded menu; pExerciseParent becomes "LAYOUT".
+  void moveExercisePanelToLayout(QString& pExerciseParent);
+
   // The side menu, made at the first activation in place of the stand-in.
   void createSideMenu(IMenuHost& host, const TMyMenuItemList::TCreation& creation,
                       bool phoneMode, bool darkMode);
@@ -78,7 +114,10 @@ private:
   // The plain grids' cell looks in the present style's colours.
   void bindGridLooks();
   QString displayInfo() const;
-
+  void wireRideScreen(TResizeHooks& hooks);
+  // The ride screen's parts of the re-layout, in the chain's order.
+  void rideFrame(int step);
+  void rideFonts();
   TSpindoraF& window;
   TGeometryStore geometry;
   TGeometryAdapter widgets{geometry};
@@ -97,5 +136,9 @@ private:
   TQuestionGeometry questionGeometry;
   TStyles looks;
   std::unique_ptr<TPreferenceControls> zoom;
+  TRideScreen ride;
+  TRidePanelPositions positions{geometry};
+  TRideScreenLinks rideLinks;
+  std::unique_ptr<TRideScreenWidgets> rideWidgets;
   int tabsAtLastResize = -1;  // visible tab items the header widths were made for
 };

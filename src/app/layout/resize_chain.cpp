@@ -117,21 +117,37 @@ void TResizeChain::MyResize(QObject* sender) {
   // Step 5 (the side menu's full-screen item) arrives with the side menu.
   call(hooks.frameStep, 1);
   call(hooks.resizeQuestion);
-  for (int step = 2; step <= 10; ++step) call(hooks.frameStep, step);
+  for (int step = 2; step <= 8; ++step) call(hooks.frameStep, step);
+  call(hooks.bringRiderControlsToFront);
+  call(hooks.frameStep, 9);
   mlog::info("Resize More");
+  if (hooks.sideMenuExists && hooks.sideMenuExists()) {
+    call(hooks.frameStep, 10);
+    mlog::info("Resize Menu");
+    call(hooks.layoutSideMenu);
+  }
   mlog::info("Resize Timer");
+  call(hooks.rearrangeExercisePanel);
   mlog::info("Font Resize");
+  call(hooks.fontResize);
   call(hooks.frameStep, 11);
+  call(hooks.rearrangeRideLabels);
   mlog::info("Resize Play");
   call(hooks.frameStep, 12);
   mlog::info("Resize Question");
   call(hooks.setQuestionMemoHeight);
   mlog::info("Resize Reconnect");
-  for (int step = 13; step <= 15; ++step) call(hooks.frameStep, step);
+  call(hooks.frameStep, 13);
+  call(hooks.frameStep, 14);
+  call(hooks.rearrangeQuickButtons);
+  call(hooks.rearrangeQuickPanel);
+  call(hooks.frameStep, 15);
+  call(hooks.rearrangeQuickButtons);
   call(hooks.setTabControlHeight, true);
   mlog::info("Resize SaveOpen");
   call(hooks.myResizeTabs);
   myResizeTabControl();
+  call(hooks.redrawExercise);
   if (!view.inCompressedView) call(hooks.reclickActivePanel, sender);
   call(hooks.bringQuestionToFront);
   call(hooks.commit);

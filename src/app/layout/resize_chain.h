@@ -46,6 +46,18 @@ struct TResizeHooks {
   std::function<QPoint()> windowPosition;
   // Frame steps F1 to F15 of the ride screen, by number.
   std::function<void(int step)> frameStep;
+  // The ride screen's routines at their places in the re-layout.
+  std::function<void()> bringRiderControlsToFront;  // after F8
+  std::function<bool()> sideMenuExists;
+  std::function<void()> layoutSideMenu;             // F10's menu layout
+  std::function<void()> rearrangeExercisePanel;     // "Resize Timer"
+  // "Font Resize": the font sizes, the rider grids' rows, the icon
+  // buttons, then the exercise panel again.
+  std::function<void()> fontResize;
+  std::function<void()> rearrangeRideLabels;        // after F11
+  std::function<void()> rearrangeQuickButtons;
+  std::function<void()> rearrangeQuickPanel;
+  std::function<void()> redrawExercise;             // the chart drawn again
   std::function<void()> resizeQuestion;
   std::function<void()> setQuestionMemoHeight;  // with the present full-size flag
   std::function<void(bool setPositionY)> setTabControlHeight;

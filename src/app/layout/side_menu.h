@@ -11,6 +11,7 @@ public:
   virtual float foldedWidth() const = 0;
   // The width it has now (folded or unfolded).
   virtual float currentWidth() const = 0;
+  virtual float unfoldedWidth() const = 0;
 };
 
 class TFixedSideMenu : public ISideMenu {
@@ -18,6 +19,7 @@ public:
   explicit TFixedSideMenu(float width = 61) : width(width) {}
   float foldedWidth() const override { return width; }
   float currentWidth() const override { return width; }
+  float unfoldedWidth() const override { return width; }
 
 private:
   float width;
@@ -32,6 +34,9 @@ public:
   }
   float currentWidth() const override {
     return menu ? menu->getCurrentWidth() : standIn.currentWidth();
+  }
+  float unfoldedWidth() const override {
+    return menu ? menu->getUnfoldWidth() : standIn.unfoldedWidth();
   }
 
 private:

@@ -94,6 +94,21 @@ void TTabFrame::myResizeTabs() {
   hooks.setTabWidth((store.width("TabControl") - 3) / count);
 }
 
+void TTabFrame::showExercise(QObject* sender) {
+  if (!store.visible("pExercise")) {
+    mlog::info("showExercise");
+    if (hooks.hideButtonClick) hooks.hideButtonClick(sender);
+    // The library below the panel moved down: its page again.
+    if (store.visible("pWorkouts") && hooks.layoutWorkouts) hooks.layoutWorkouts();
+  }
+}
+
+void TTabFrame::hideExercise(QObject* sender) {
+  if (!store.visible("pExercise")) return;
+  mlog::info("hideExercise");
+  if (hooks.hideButtonClick) hooks.hideButtonClick(sender);
+}
+
 void embedForm(QWidget* host, QWidget* window) {
   if (!host || !window) return;
   for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

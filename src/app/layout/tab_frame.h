@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QObject;
+
 class ISideMenu;
 class TGeometryStore;
 class TWindowScale;
@@ -24,6 +26,10 @@ struct TTabFrameHooks {
   std::function<void()> resizeWorkoutInfo;
   // The side menu fits its rows into the menu panel's new size.
   std::function<void(float height, float width)> fitMenu;
+  // The ride panel's hide button: shows a hidden panel, hides a shown one.
+  std::function<void(QObject* sender)> hideButtonClick;
+  // The workout library lays its page out again.
+  std::function<void()> layoutWorkouts;
 };
 
 class TTabFrame {
@@ -31,12 +37,22 @@ public:
   TTabFrame(TGeometryStore& store, const TWindowScale& scale, const TShellFlags& shell,
             const TLayoutFlags& view, const ISideMenu& menu);
   void setHooks(TTabFrameHooks hooks) { this->hooks = std::move(hooks); }
+  // The page model's hide button and the library's page, once they exist.
+  void setRidePanelHooks(std::function<void(QObject* sender)> hideButtonClick,
+                         std::function<void()> layoutWorkouts) {
+    hooks.hideButtonClick = std::move(hideButtonClick);
+    hooks.layoutWorkouts = std::move(layoutWorkouts);
+  }
 
   void setTabControlHeight(bool setPositionY);
   float getTabHeaderHeight() const;
   float getTabHeight() const;
   int getTopOffset() const { return 0; }
   void myResizeTabs();
+  // The ride panel shown or hidden through its hide button, each only when
+  // it is not so already.
+  void showExercise(QObject* sender);
+  void hideExercise(QObject* sender);
   // -1 after every frame layout: no play list owns the player any more.
   int playListOwner() const { return playListOwner_; }
 

@@ -83,6 +83,85 @@ void wirePlatform() {
   TICSEMailUtils::setMessageDialog(TMailWidgets::showMessageDialog);
 }
 
+// The ride screen of the window: the ride panel with the riders' displays
+// and the play bar, laid out by the form layout; the ride panel's hide
+// button and the library's page behind showExercise and hideExercise.
+void wireRideScreen(TAppContext& context, TSpindoraF& window, TMainLayout& layout,
+                    TShellToolTimer& toolTimer, TPageController& pages,
+                    TExerciseLoader& loader, TExerciseDisplay& display, TRiderDisplay& riders,
+                    TExercisesPage& exercisesPage) {
+  display.placedByLayout = true;
+  TRideScreenLinks links;
+  links.panel = display.panel();
+  links.riders = {&riders.view(1), &riders.view(2)};
+  const auto takingPart = [&context] {
+    return std::array<bool, 2>{context.enableCheckBoxList.getCurrentState("cbConnectionsRider1"),
+                               context.enableCheckBoxList.getCurrentState("cbConnectionsRider2")};
+  };
+  links.ridersTakingPart = takingPart;
+  links.facts = [&context, &loader, &riders, takingPart] {
+    TRideFacts facts;
+    facts.phoneMode = context.view.phoneMode;
+    const TExercise* workout = loader.exercise();
+    facts.workoutLoaded = workout != nullptr;
+    facts.freeTraining = workout && loader.simpleExercise;
+    if (workout) {
+      facts.ftpTest = workout->name.startsWith("FTP-Test");
+      facts.heartRateControlled = workout->bpmErg;
+      facts.targetDistance = workout->containsTargetDistance();
+      facts.routeParts = workout->containsGPXParts();
+      facts.run = workout->sportType.compare("run", Qt::CaseInsensitive) == 0;
+    }
+    facts.runDisplay = facts.run;
+    const std::array<bool, 2> part = takingPart();
+    facts.chartRiders = int(part[0]) + int(part[1]);
+    for (int r : {1, 2}) {
+      const TRider* rider =
+          context.riderList && context.connectionList
+              ? context.riderList->getRider(context.connectionList->getStringValue(
+                    "Rider" + QString::number(r), "", false))
+              : nullptr;
+      TRiderFacts& who = facts.riders[size_t(r - 1)];
+      who.assigned = rider != nullptr;
+      who.bike = !rider || rider->isBike();
+      who.ftp = riders.view(r).ftp;
+      who.maxBPM = riders.view(r).maxBPM;
+    }
+    return facts;
+  };
+  links.pExerciseParent = [&pages] { return pages.pExerciseParent; };
+  links.nextInfoLines = [&display] {
+    return display.nextInfoVisible() ? display.nextInfoLines() : QStringList();
+  };
+  links.clearNextInfoTTL = [&display] { display.showNextInfoTTL = 0; };
+  links.redrawExercise = [&display, &loader] {
+    if (loader.exercise()) display.displayExercise(loader.exercise(), true);
+  };
+  links.resizeInfoMemo = &context.toolTimer.resizeInfoMemo;
+  layout.attachRideScreen(std::move(links));
+  layout.frame().setRidePanelHooks(
+      [&pages, &layout](QObject*) {
+        pages.btHideExerciseClick();
+        layout.relayoutRideScreen();
+      },
+      [&exercisesPage] {
+        exercisesPage.layoutColumns();
+        exercisesPage.checkForExercisesDownloadInfo();
+      });
+  // The next-info box is sized once more at the tool timer's next tick.
+  TToolTimerNextInfo nextInfo;
+  nextInfo.resizeNextInfo = [&layout] {
+    layout.rideScreen().resizeNextInfo();
+    layout.commit();
+  };
+  toolTimer.dispatcher().setNextInfo(std::move(nextInfo));
+  // The play bar went into the ride panel; opening a workout file stays on
+  // the Exercises tab with the ride's line.
+  layout.adapter().bindHost("tiExercises", window.page("tiExercises"));
+  layout.store().setParent("btOpenExercise", "tiExercises");
+  layout.store().setRect("btOpenExercise", {10, 10, 130, 36});
+}
+
 int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   QApplication::setApplicationName("Spindora");
   wirePlatform();
@@ -274,10 +353,7 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     TEMailUtils::sendEmail(context.mailSettings.supportAddress, "Logs " + addOn, addOn,
                            mlog::filename(), false, false, "", "", 0, 0, "");
   };
-  panelHooks.relayout = [&layout] {
-    layout.frame().setTabControlHeight(true);
-    layout.commit();
-  };
+  panelHooks.relayout = [&layout] { layout.relayoutRideScreen(); };
   panelHooks.inform = [&context](const QString& text, bool error) {
     context.questions.showInfo(text, error ? TInfoType::error : TInfoType::information);
   };
@@ -338,7 +414,10 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   };
   // A rebuild frees the library's workouts: it waits while one is ridden.
   libraryHooks.rideRunning = rideRunning;
-  libraryHooks.freeExercise = [&loader, &ridePtr] {
+  libraryHooks.freeExercise = [&loader, &ridePtr, &exercisePanel] {
+    // The chart lets go of the workout before the library frees it (a later
+    // resize redrew it from freed memory).
+    exercisePanel.display().displayExercise(nullptr);
     loader.freeExercise();
     if (ridePtr) ridePtr->workoutChanged();
   };
@@ -529,7 +608,15 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     TTrainingSelection*& selection;
     ~TForgetSelection() { selection = nullptr; }
   } forgetSelection{selectionRef};
-  ride.showWorkoutPages = [&pages] { pages.showTabControl("exercises;trainings", "exercises", false); };
+  wireRideScreen(context, window, layout, toolTimer, pages, loader, exercisePanel.display(),
+                 rideValues.display(),
+                 exercisesPage);
+  // A chosen workout: the ride panel above the library, where Play starts it.
+  ride.showWorkoutPages = [&pages, &layout] {
+    if (!layout.store().visible("pWorkouts")) pages.showPanel("pWorkouts");
+    layout.moveExercisePanelToLayout(pages.pExerciseParent);
+    layout.frame().showExercise(nullptr);
+  };
   context.ports.activationFinished = [&layout, &ride] {
     layout.chain().activationFinished();
     ride.activate();

@@ -1,3 +1,4 @@
+#include "app/display/widget_progress.h"
 #include "app/layout/main_layout.h"
 #include "app/shell/app_context.h"
 #include "app/shell/question_panel_widget.h"
@@ -141,6 +142,19 @@ TEST_F(TMainLayoutTest, GridsTakeTheirLooksFromTheStyleAndTheReLayout) {
   EXPECT_TRUE(gridLookOf(saveOpen)->stretchPictures());
   EXPECT_FALSE(gridLookOf(saveOpen)->colours().has_value());
   EXPECT_EQ(other->findChildren<TGridLook*>().size(), 0);  // not one of them
+}
+
+TEST_F(TMainLayoutTest, AStyleColoursAGaugesRingNotItsBackground) {
+  // The FTP ring lies over the power gauge; an opaque background would
+  // hide the gauge and leave the ring's corners unpainted on the screen.
+  auto* ftp = new TWidgetProgress(window.tabControl()->widget(0));
+  ftp->setObjectName("pRider1FTP");
+  TConfigList config;
+  config.storeStringValue("UIStyle", "Dark");
+  layout.initStyle(sourceDir() + "/", sourceDir() + "/", config);
+  EXPECT_EQ(ftp->circleFillColor(), QColor::fromRgba(0xFF8520D3));
+  EXPECT_FALSE(ftp->autoFillBackground());
+  qApp->setStyleSheet({});
 }
 
 // The whole window at several screen sizes, zooms, views and styles: every

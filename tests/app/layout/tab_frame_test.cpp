@@ -101,6 +101,44 @@ TEST_F(TTabFrameTest, TabHeadersShareTheWidth) {
   EXPECT_FLOAT_EQ(tabWidth, 160);
 }
 
+TEST_F(TTabFrameTest, ShowAndHideExerciseClickOnlyWhenTheyChangeSomething) {
+  // The hide button toggles the panel and places the frame again, as the
+  // page model's click does; the library's page follows a shown panel.
+  int clicks = 0, libraryLayouts = 0;
+  QObject sender;
+  QObject* clickedBy = nullptr;
+  frame.setRidePanelHooks(
+      [&](QObject* from) {
+        ++clicks;
+        clickedBy = from;
+        store.setVisible("pExercise", !store.visible("pExercise"));
+        frame.setTabControlHeight(true);
+      },
+      [&] { ++libraryLayouts; });
+  layOut(1600, 900);
+  store.setVisible("pExercise", false);
+  store.setVisible("pWorkouts", true);
+  frame.hideExercise(&sender);
+  EXPECT_EQ(clicks, 0);  // hidden already
+  frame.showExercise(&sender);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clickedBy, &sender);
+  EXPECT_EQ(libraryLayouts, 1);
+  EXPECT_FLOAT_EQ(store.y("pWorkouts"), 250);  // below the panel
+  frame.showExercise(nullptr);
+  EXPECT_EQ(clicks, 1);  // shown already: no click, no library layout
+  EXPECT_EQ(libraryLayouts, 1);
+  frame.hideExercise(nullptr);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_FALSE(store.visible("pExercise"));
+  EXPECT_FLOAT_EQ(store.y("pWorkouts"), 0);
+  // Without the library on the screen only the panel is shown.
+  store.setVisible("pWorkouts", false);
+  frame.showExercise(nullptr);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(libraryLayouts, 1);
+}
+
 TEST(EmbedForm, ControlsMoveKeepingPlaceAndVisibility) {
   QWidget host;
   QWidget form;

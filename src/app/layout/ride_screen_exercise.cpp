@@ -1,0 +1,252 @@
+// The exercise panel: the progress area with the leg circle and the play
+// bar, the next leg's column, the time labels and the next-info box.
+#include "app/layout/ride_screen.h"
+
+#include "app/layout/side_menu.h"
+#include "app/layout/window_scale.h"
+#include "foundation/mlog.h"
+#include "ui/logical_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The ride buttons: step and jump rectangles, play, pause and stop.
+const char* const kSteps[] = {"StepBackward", "Backward", "Forward", "StepForward"};
+
+}  // namespace
+
+void TRideScreen::rearrangeExercisePanel(const QString& pExerciseParent) {
+  const TRideFacts ride = facts();
+  if (pExerciseParent == "LAYOUT") {
+    // Right of the folded menu, where the pages begin (at 0 it would lie
+    // over the menu and leave the window's right edge uncovered).
+    const float x = foldWidth();
+    store.setX("pExercise", x);
+    mlog::info("resizeTimer1 (" + QString::number(x) + ")");
+  }
+  store.setX("pRider1", 0);
+  store.setX("rRider1", 0);
+  if (view.inCompressedView) {
+    const TLogicalRect gauge = store.rect("rRider1");
+    const bool both = store.visible("rRider1") && store.visible("rRider2");
+    store.setRect("rProgress",
+                  {gauge.x + gauge.width, 0,
+                   both ? store.width("pExercise") - gauge.width - store.width("rRider2") : gauge.width,
+                   gauge.height});
+  } else {
+    const float button = store.width("btBackward");
+    const float width = ride.freeTraining ? std::max(rExerciseHeight, 2 * button + 34) : 6 * button + 94;
+    store.setRect("rProgress", {scale.getXWidth() - width - foldWidth() - 8, store.y("rExercise"),
+                                width, rExerciseHeight});
+    if (hooks.setMenuHeightSmall)
+      hooks.setMenuHeightSmall(store.height("rProgress") + store.y("pExercise") + store.y("rProgress") + 4);
+  }
+  placeLegCircle(ride.freeTraining);
+  rearrangeRideButtons(ride.showAllControls);
+  if (hooks.positionExerciseChart) hooks.positionExerciseChart();
+  rearrangeExerciseTimeLabels();
+  if (hooks.positionRider2Panel) hooks.positionRider2Panel();
+  if (hooks.rearrangeRiderSetupPanels) {
+    hooks.rearrangeRiderSetupPanels(true);
+    hooks.rearrangeRiderSetupPanels(false);
+  }
+  // The current leg's labels on the circle, at fixed shares of its inner
+  // diameter from the centre line.
+  const TLogicalRect circle = store.rect("pOut");
+  const TRingOptions ringOptions = ring("pOut").value_or(TRingOptions{});
+  const float unit = (circle.height - 2 * ringOptions.margin - 2 * ringOptions.thickness) / 16;
+  const float centre = circle.y + circle.height / 2;
+  for (const char* label : {"lLegInfo", "lWattLeg", "lTimeLeg"}) {
+    store.setX(label, 0);
+    store.setWidth(label, circle.width);
+  }
+  store.setY("lLegInfo", centre - 3 * unit - store.height("lLegInfo"));
+  store.setY("lWattLeg", centre - store.height("lWattLeg") / 2);
+  store.setY("lTimeLeg", centre + 3 * unit);
+
+  const float progress = store.width("rProgress");
+  const float column = progress / 2;
+  for (const char* label : {"lNextInfo", "lNextLegType", "lNextWattType", "lNextTimeType"})
+    store.setX(label, column);
+  store.setWidth("lNextInfo", progress - column);
+  const std::optional<QString> type = hooks.caption ? hooks.caption("lNextLegType") : std::nullopt;
+  if (hooks.rearrangeNextLegLabels) hooks.rearrangeNextLegLabels(type && type->size() == 1);
+  const float valueWidth = progress - store.x("lNextTimeLeg") - 3;
+  for (const char* label : {"lNextTimeLeg", "lNextWattLeg", "lNextLegInfo"})
+    store.setWidth(label, valueWidth);
+}
+
+void TRideScreen::placeLegCircle(bool freeTraining) {
+  const float side = store.width("pRider1Out");
+  const float progress = store.width("rProgress");
+  const float x = freeTraining ? (progress - side) / 2 : (progress / 2 - side) / 2 - 10;
+  // A circle wider than the left half would stand out of the area.
+  store.setRect("pOut", {std::max(0.0f, x), store.y("pRider1Out"), side, side});
+  const std::optional<TRingOptions> out = ring("pRider1Out");
+  const std::optional<TRingOptions> in = ring("pRider1In");
+  if (!out || !in) return;
+  const int thickness = in->thickness + in->margin - out->margin;
+  setRing("pOut", {thickness, thickness, out->margin});
+}
+
+void TRideScreen::rearrangeRideButtons(bool allControls) {
+  const TRideFacts ride = facts();
+  const float progress = store.width("rProgress");
+  float x = 0;
+  auto place = [&](const QString& part, float width) {
+    store.setX("r" + part, x);
+    store.setWidth("r" + part, width);
+    if (store.visible("r" + part)) x += width;
+  };
+  auto centre = [this](const QString& part) {
+    store.setX("bt" + part, (store.width("r" + part) - store.width("bt" + part)) / 2);
+  };
+  if (ride.freeTraining) {
+    for (const char* step : kSteps) store.setVisible(QString("r") + step, false);
+    for (const char* part : {"Play", "Stop"}) store.setVisible(QString("r") + part, true);
+    place("Play", progress / 2);
+    place("Stop", progress / 2);
+    store.setX("rPause", store.x("rPlay"));
+    store.setWidth("rPause", store.width("rPlay"));
+    const float m = (progress - 2 * store.width("btPlay")) / 4;
+    store.setX("btPlay", m);
+    store.setX("btPause", m);
+    store.setX("btStop", m / 2);
+    return;
+  }
+  const bool six = allControls && (!ride.workoutLoaded || !ride.targetDistance);
+  const float step = (progress - 20) / (six ? 6 : 4);
+  store.setVisible("rStepBackward", true);
+  store.setVisible("rStepForward", true);
+  store.setVisible("rBackward", six);
+  store.setVisible("rForward", six);
+  for (const char* part : {"Play", "Stop"}) store.setVisible(QString("r") + part, true);
+  place("StepBackward", step);
+  place("Backward", step);
+  place("Play", step + 10);
+  store.setX("rPause", store.x("rPlay"));
+  store.setWidth("rPause", step + 10);
+  place("Stop", step + 10);
+  place("Forward", step);
+  place("StepForward", step);
+  for (const char* part : {"StepBackward", "Backward", "Play", "Pause", "Stop", "Forward", "StepForward"})
+    centre(part);
+}
+
+void TRideScreen::rearrangeRideLabels() {
+  const TRideFacts ride = facts();
+  const float circleY = store.y("pOut");
+  store.setY("lNextLegInfo", circleY + store.y("lLegInfo"));
+  store.setY("lNextWattLeg", circleY + store.y("lWattLeg"));
+  store.setY("lNextTimeLeg", circleY + store.y("lTimeLeg"));
+  store.setY("lNextLegType", store.y("lNextLegInfo"));
+  store.setY("lNextWattType", store.y("lNextWattLeg"));
+  store.setY("lNextTimeType", store.y("lNextTimeLeg"));
+  store.setY("lNextInfo", 3);
+  for (int rider : {1, 2}) {
+    const QString r = "lRider" + QString::number(rider);
+    store.setY(r + "Type1", store.y("lNextLegInfo"));
+    store.setY(r + "Value1", store.y("lNextWattLeg"));
+    store.setY(r + "Value1Lap", store.y("lNextTimeLeg"));
+    store.setY(r + "Name", store.y("lNextInfo"));
+    store.setY(r + "Type2", store.y("lNextLegType"));
+    store.setY(r + "Type3", store.y("lNextWattType"));
+    store.setY(r + "Type4", store.y("lNextTimeType"));
+    for (const char* row : {"2", "3", "4"}) {
+      store.setY(r + "Value" + row, store.y(r + "Type" + row));
+      store.setY(r + "Value" + row + "Lap", store.y(r + "Type" + row));
+    }
+    // The pause image halfway between the last value row and the buttons.
+    const QString b = "btRider" + QString::number(rider);
+    const float last = store.y(r + "Type4") + store.height(r + "Type4");
+    const float buttons = store.y("rRider" + QString::number(rider) + "Watt") + store.y(b + "Up");
+    store.setY(b + "Pause", last + (buttons - last - store.height(b + "Pause")) / 2);
+  }
+  const TLogicalRect circle = store.rect("pOut");
+  const float playTop = store.y("pPlay") + store.y("btPlay");
+  const float width = (store.width("rProgress") - 9) / 3;
+  const float height = playTop - (0.82f * circle.height + circle.y);
+  for (const char* label : {"lGoneTimeLeg", "lResTimeLeg"})
+    store.setRect(label, {store.x(label), playTop - height, width, height});
+  // Under the play and stop images in the compressed free training.
+  auto under = [this](const char* part) {
+    return store.x(QString("r") + part) + store.x(QString("bt") + part) +
+           store.width(QString("bt") + part) / 2;
+  };
+  const bool freeCompressed = ride.freeTraining && view.inCompressedView;
+  store.setX("lGoneTimeLeg", freeCompressed ? under("Play") - width / 2 : 2);
+  if (!ride.freeTraining) store.setX("lResTimeLeg", store.width("rProgress") / 2 - 2 - width);
+  else if (freeCompressed) store.setX("lResTimeLeg", under("Stop") - width / 2);
+  else store.setX("lResTimeLeg", store.width("rProgress") - width - store.x("lGoneTimeLeg"));
+  if (hooks.alignText) {
+    hooks.alignText("lGoneTimeLeg", freeCompressed ? 0 : -1);
+    hooks.alignText("lResTimeLeg", freeCompressed ? 0 : 1);
+  }
+  for (const char* info : {"lRider1Info1", "lRider2Info1"}) store.setY(info, store.y("lGoneTimeLeg"));
+}
+
+void TRideScreen::rearrangeExerciseTimeLabels() {
+  const TRideFacts ride = facts();
+  const TLogicalRect strip = store.rect("rExercise");
+  const bool description = store.visible("rExerciseDescription") || (ride.workoutLoaded && ride.routeParts);
+  const bool compressed = view.inCompressedView;
+  float y = compressed ? strip.y + 7 : 2;
+  if (description) y = strip.y + strip.height / 2 + (compressed ? 4 : 2);
+  store.setY("lGoneTimeExercise", y);
+  store.setY("lResTimeExercise", y);
+  store.setX("lGoneTimeExercise", strip.x + 4);
+  store.setX("lResTimeExercise",
+             strip.x + strip.width - store.width("lResTimeExercise") - (compressed ? 10 : 4));
+  for (const char* label : {"lGoneTimeExercise", "lResTimeExercise"})
+    store.setFontSize(label, compressed ? 24 : 18);
+  store.raiseInOrder({"lGoneTimeLeg", "lResTimeLeg"});
+  resizeNextInfo();
+}
+
+void TRideScreen::resizeNextInfo() {
+  const float font = view.inCompressedView ? 24 : 16;
+  store.setFontSize("mNextInfo", font);
+  const QStringList lines = hooks.nextInfoLines ? hooks.nextInfoLines() : QStringList();
+  if (lines.isEmpty()) {
+    store.setVisible("mNextInfo", false);
+    if (hooks.clearNextInfoTTL) hooks.clearNextInfoTTL();
+    return;
+  }
+  const TLogicalRect strip = store.rect("rExercise");
+  if (strip.width <= 0 || strip.height <= 0) {
+    // A chart without a size has no room for the box.
+    store.setVisible("mNextInfo", false);
+    return;
+  }
+  const float px = 2 * store.x("mNextInfoT");
+  const float py = 2 * store.y("mNextInfoT");
+  const float maxW = 0.8f * strip.width - px - 40;
+  const float maxH = 0.8f * strip.height - py;
+  // The tool timer's next tick sizes the box once more.
+  if (store.visible("pExercise") && *infoMemo == 0) *infoMemo = 1;
+  float widest = 0;
+  int count = 0;
+  for (const QString& line : lines) {
+    const float width = float(line.size()) * font * 0.5f;
+    widest = std::max(widest, width);
+    ++count;
+    // A line wider than the room wraps; with no room at all nothing is
+    // counted (the box takes its largest size below).
+    if (maxW > 0 && width > maxW) count += int(std::trunc(width / maxW));
+  }
+  const float textHeight = float(count) * 1.6f * font + 5;
+  const float boxHeight = maxH <= 0 || textHeight > maxH ? 0.8f * strip.height : textHeight + py;
+  const float boxWidth = maxW <= 0 || widest > maxW ? 0.8f * strip.width : widest + px + 40;
+  store.setRect("mNextInfo", {strip.x + (strip.width - boxWidth) / 2,
+                              strip.y + (strip.height - boxHeight) / 2, boxWidth, boxHeight});
+  store.setWidth("mNextInfoT", boxWidth - px);
+  store.setHeight("mNextInfoT", boxHeight - py);
+}
+
+void TRideScreen::toolTimerTick() {
+  if (*infoMemo != 1) return;
+  *infoMemo = 2;
+  resizeNextInfo();
+}

@@ -1,0 +1,602 @@
+// The ride screen's rules on the logical store, with the widget side faked:
+// the frame, the rider panels, the exercise panel, the font sizes, the
+// quick row, the background and the icon sizes.
+#include "app/layout/ride_screen.h"
+#include "app/layout/side_menu.h"
+#include "app/layout/tab_frame.h"
+#include "app/shell/shell_state.h"
+#include "layout_fakes.h"
+#include "foundation/format_settings.h"
+#include "foundation/mlog.h"
+#include "qt_print.h"
+#include "ui/logical_geometry.h"
+
+#include <QTemporaryDir>
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The log of one test: lines counted whole or by their beginning.
+class TTestLog {
+public:
+  TTestLog() {
+    mlog::init(TAppFormats::myFormatSettings(), file(), "1010", false);
+  }
+  ~TTestLog() { mlog::prepareFree(); }
+  int count(const QString& line, bool prefix = false) const {
+    int n = 0;
+    for (const QString& message : logMessages(file()))
+      n += (prefix ? message.trimmed().startsWith(line) : message.trimmed() == line) ? 1 : 0;
+    return n;
+  }
+
+private:
+  QString file() const { return dir.path() + "/20240115_0930_Spindora.log"; }
+  QTemporaryDir dir;
+};
+
+class TRideScreenTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    shell.finishedFormActivated = true;
+    TRideScreen::loadDesign(store);
+    setWindow(1366, 768);
+    rings["pRider1Out"] = {3, 3, 5};
+    rings["pRider1In"] = {8, 8, 11};
+    rings["pRider2Out"] = {3, 3, 5};
+    rings["pRider2In"] = {8, 8, 11};
+    rings["pRider1FTP"] = rings["pRider2FTP"] = rings["pRider1Balance"] = {1, 1, 1};
+    rings["pRider2Balance"] = rings["pOut"] = {1, 1, 1};
+    TRideScreenHooks hooks;
+    hooks.facts = [this] { return facts; };
+    hooks.clientHeight = [this] { return clientHeight; };
+    hooks.ring = [this](const QString& name) -> std::optional<TRingOptions> {
+      const auto found = rings.find(name);
+      if (found == rings.end()) return std::nullopt;
+      return found->second;
+    };
+    hooks.setRing = [this](const QString& name, const TRingOptions& options) { rings[name] = options; };
+    hooks.setGridRows = [this](int rider, const std::array<float, 5>& heights) { rows[rider] = heights; };
+    hooks.setupRiderGrid = [](int) { return std::array<float, 5>{50, 0, 37, 68, 43}; };
+    hooks.setGridColumns = [this](int rider, const std::array<float, 5>& widths) {
+      columns[rider] = widths;
+    };
+    // About as wide as the window's font: 0.55 of the size per character.
+    hooks.textWidth = [](const QString& text, float size, bool) {
+      return float(text.size()) * size * 0.55f;
+    };
+    hooks.textHeight = [](float size, bool) { return size * 1.2f; };
+    hooks.caption = [this](const QString& name) -> std::optional<QString> {
+      const auto found = captions.find(name);
+      if (found == captions.end()) return std::nullopt;
+      return found->second;
+    };
+    hooks.setCaption = [this](const QString& name, const QString& text) { captions[name] = text; };
+    hooks.nextInfoLines = [this] { return nextInfo; };
+    hooks.clearNextInfoTTL = [this] { ++ttlCleared; };
+    hooks.monitorCount = [this] { return monitors; };
+    hooks.showSwitch = [this](bool shown) { switchShown = shown; };
+    hooks.resetCurrentDisplay = [this] { currentDisplay = 0; };
+    hooks.myResizeTabControl = [this] { ++pagesLaidOut; };
+    screen.setHooks(hooks);
+  }
+  void setWindow(int width, int height) {
+    window.geometry = QRect(0, 0, width, height);
+    clientHeight = height;
+    scale.InitDisplayValues();
+  }
+  // The frame's steps and the routines in the re-layout's order.
+  void relayout() {
+    for (int step = 1; step <= 8; ++step) screen.frameStep(step);
+    screen.bringRiderControlsToFront(1);
+    screen.bringRiderControlsToFront(2);
+    screen.frameStep(9);
+    screen.rearrangeExercisePanel("LAYOUT");
+    screen.setAutoFontSizes();
+    screen.setRiderGridRowHeight(1, true);
+    screen.setRiderGridRowHeight(2, true);
+    screen.resizeIconButtons();
+    screen.rearrangeExercisePanel("LAYOUT");
+    screen.frameStep(11);
+    screen.rearrangeRideLabels();
+    for (int step = 12; step <= 14; ++step) screen.frameStep(step);
+    screen.rearrangeQuickButtons();
+    screen.rearrangeQuickPanel();
+    screen.frameStep(15);
+    screen.rearrangeQuickButtons();
+  }
+  std::map<QString, TLogicalRect> rects() const {
+    std::map<QString, TLogicalRect> all;
+    for (const QString& name : store.names()) all[name] = store.rect(name);
+    return all;
+  }
+
+  TFakeWindow window;
+  TFakeScreens screens;
+  TWindowScale scale{window, screens};
+  TGeometryStore store;
+  TShellFlags shell;
+  TLayoutFlags view;
+  TFixedSideMenu menu{61};
+  TTabFrame frame{store, scale, shell, view, menu};
+  TRideScreen screen{store, scale, view, menu, frame};
+  TRideFacts facts;
+  int clientHeight = 768;
+  std::map<QString, TRingOptions> rings;
+  std::map<int, std::array<float, 5>> rows, columns;
+  std::map<QString, QString> captions;
+  QStringList nextInfo;
+  int ttlCleared = 0;
+  int monitors = 1;
+  bool switchShown = true;
+  int currentDisplay = 1;
+  int pagesLaidOut = 0;
+};
+
+// ---- frame ------------------------------------------------------------------------
+
+TEST_F(TRideScreenTest, StripIsAFifthOfTheClientHeightAtLeast143AtAnyZoom) {
+  struct TCase {
+    int height;
+    int zoom;
+    float strip;
+  };
+  for (const TCase& c : {TCase{600, 100, 143}, TCase{900, 100, 180}, TCase{900, 150, 180}}) {
+    SCOPED_TRACE(c.height);
+    setWindow(1366, c.height);
+    scale.loadTrackBarValue(c.zoom);
+    scale.SetScaleValue();
+    screen.rExerciseHeightOld = 0;
+    screen.frameStep(3);
+    EXPECT_FLOAT_EQ(screen.rExerciseHeight, c.strip);
+    EXPECT_FLOAT_EQ(store.height("pRider1"), c.strip);
+    EXPECT_FLOAT_EQ(store.width("rRider2"), c.strip * 1.5f);
+  }
+}
+
+TEST_F(TRideScreenTest, AReconnectRowLowersTheChartAndSitsBelowIt) {
+  setWindow(1366, 900);
+  store.setVisible("pReconnectSome", true);
+  relayout();
+  EXPECT_FLOAT_EQ(store.height("rExercise"), 180 - 34);
+  EXPECT_FLOAT_EQ(store.y("pReconnectSome"), 2 + 146);
+  EXPECT_FLOAT_EQ(store.height("pReconnectSome"), 34);
+  store.setVisible("pReconnectSome", false);
+  screen.frameStep(13);
+  // Hidden, its bottom stays on the strip's bottom.
+  EXPECT_FLOAT_EQ(store.y("pReconnectSome") + 34, store.y("rExercise") + store.height("rExercise"));
+}
+
+TEST_F(TRideScreenTest, RiderPanelSplitsIntoGridAndButtons) {
+  struct TCase {
+    float panel, grid, buttons;
+  };
+  for (const TCase& c : {TCase{180, 117, 61}, TCase{150, 113, 35}}) {
+    SCOPED_TRACE(c.panel);
+    store.setHeight("pRider1", c.panel);
+    screen.frameStep(9);
+    EXPECT_FLOAT_EQ(store.height("sgRider1"), c.grid);
+    EXPECT_FLOAT_EQ(store.height("sgRider2"), c.grid);
+    for (const char* button : {"btWattPlus1", "btLap2", "btRider1Play", "btWattMinus2"})
+      EXPECT_FLOAT_EQ(store.height(button), c.buttons) << button;
+    EXPECT_FLOAT_EQ(store.y("sgRider1"), c.buttons + 1);
+  }
+}
+
+TEST_F(TRideScreenTest, GridColumnsFitTheGridAndNeverFallBelowOne) {
+  store.setWidth("pRider1", 270);
+  store.setWidth("pRider2", 120);
+  screen.frameStep(9);
+  // 270: column 1 takes the rest (72) and is wider than column 3 at once.
+  EXPECT_EQ(columns[1], (std::array<float, 5>{50, 72, 37, 68, 43}));
+  EXPECT_FLOAT_EQ(store.width("sgRider1"), 270);
+  // 120 would need negative columns: the fitting stops with each at 1 or more.
+  for (float width : columns[2]) EXPECT_GE(width, 1);
+  float sum = 0;
+  for (float width : columns[2]) sum += width;
+  EXPECT_FLOAT_EQ(store.width("sgRider2"), sum);
+}
+
+TEST_F(TRideScreenTest, CompressedRidersShareTheWidth) {
+  view.inCompressedView = true;
+  store.setRect("TabControl", {61, 0, 1297, 700});
+  screen.frameStep(1);
+  const float panel = store.width("pExercise");
+  EXPECT_FLOAT_EQ(panel, 1366 - 61 - 12);
+  store.setVisible("rRider1", true);
+  store.setVisible("rRider2", false);
+  screen.frameStep(2);
+  EXPECT_FLOAT_EQ(store.width("rRider1"), (panel - 3) / 2);
+  store.setVisible("rRider2", true);
+  screen.frameStep(2);
+  EXPECT_FLOAT_EQ(store.width("rRider1"), (panel - 6) * 0.3f);
+  EXPECT_FLOAT_EQ(store.width("pRider2"), (panel - 6) * 0.3f);
+}
+
+TEST_F(TRideScreenTest, RingsSwitchWithTheViewNotOnASecondPass) {
+  facts.phoneMode = true;
+  view.inCompressedView = true;
+  screen.frameStep(5);
+  screen.frameStep(6);
+  EXPECT_EQ(rings["pRider1Out"].thickness, 5);
+  EXPECT_EQ(rings["pRider1In"].thickness, 8);
+  EXPECT_EQ(rings["pRider1In"].margin, 13);
+  EXPECT_EQ(rings["pRider2In"], (TRingOptions{8, 8, 13}));
+  // FTP ring: inner thickness + inner margin - outer margin.
+  EXPECT_EQ(rings["pRider1FTP"], (TRingOptions{16, 16, 5}));
+  view.inCompressedView = false;
+  screen.frameStep(5);
+  screen.frameStep(6);
+  EXPECT_EQ(rings["pRider1Out"].thickness, 3);
+  EXPECT_EQ(rings["pRider1In"], (TRingOptions{5, 5, 10}));
+  EXPECT_FLOAT_EQ(store.height("btRider1Pause"), 30);
+  // A second pass in the same view leaves a ring changed by hand alone.
+  rings["pRider1In"].margin = 12;
+  screen.frameStep(5);
+  EXPECT_EQ(rings["pRider1In"].margin, 12);
+}
+
+// ---- rider panels -------------------------------------------------------------------
+
+TEST_F(TRideScreenTest, GridRowsGrowTheHeaderBySpare) {
+  struct TCase {
+    float height;  // spare = height - 5 x 22
+    float header;
+  };
+  for (const TCase& c : {TCase{160, 26}, TCase{121, 22}, TCase{121.5f, 23}, TCase{122, 24},
+                         TCase{128, 25}, TCase{134, 26}}) {
+    SCOPED_TRACE(c.height);
+    store.setHeight("sgRider1", c.height);
+    screen.setRiderGridRowHeight(1, true);
+    const std::array<float, 5>& r = rows[1];
+    EXPECT_FLOAT_EQ(r[0], c.header);
+    EXPECT_FLOAT_EQ(r[2], c.header);
+    EXPECT_FLOAT_EQ(r[4], c.header);
+    EXPECT_FLOAT_EQ(r[1], c.height - 4 * c.header);
+  }
+  EXPECT_EQ((std::array<float, 5>{26, 56, 26, 26, 26}),
+            (store.setHeight("sgRider1", 160), screen.setRiderGridRowHeight(1, true), rows[1]));
+}
+
+TEST_F(TRideScreenTest, WattButtonsStayInsideTheirRowInEveryCase) {
+  struct TCase {
+    bool up, doubleUp, setup;
+  };
+  store.setWidth("rRider1", 270);
+  store.setWidth("btRider1Down", 40);
+  for (int pass = 0; pass < 2; ++pass)
+    for (const TCase& c : {TCase{true, true, true}, TCase{true, true, false},
+                           TCase{false, true, true}, TCase{true, false, false},
+                           TCase{false, false, false}}) {
+      SCOPED_TRACE(std::to_string(pass) + " " + std::to_string(c.up) + std::to_string(c.doubleUp) +
+                   std::to_string(c.setup));
+      store.setVisible("rRider1Up", c.up);
+      store.setVisible("rRider1DoubleUp", c.doubleUp);
+      store.setVisible("rRider1SetupBt", c.setup);
+      screen.rearrangeWattButtons(true);
+      float right = 0;
+      for (const char* part : {"DoubleUp", "Up", "Down", "DoubleDown", "SetupBt"}) {
+        const QString rect = QString("rRider1") + part;
+        if (!store.visible(rect)) continue;
+        EXPECT_GE(store.x(rect), 0);
+        right = std::max(right, store.x(rect) + store.width(rect));
+        // The image inside its rectangle.
+        EXPECT_LE(store.x(QString("btRider1") + part) + 40, store.width(rect) + 0.01f) << part;
+      }
+      // The set-up rectangle of the first case reaches half a gap further.
+      const float gap = (270 - 5 * 40) / 6.0f;
+      EXPECT_LE(right, c.up && c.doubleUp && c.setup ? 270 + gap / 2 + 0.01f : 270.01f);
+    }
+}
+
+TEST_F(TRideScreenTest, SetUpRowNeverReadsAHiddenRectangle) {
+  // Up hidden, set-up shown: double down b + g, set-up b + 2g, whatever an
+  // earlier case left in rRider1Down.
+  store.setWidth("rRider1", 270);
+  store.setWidth("btRider1Down", 40);
+  store.setWidth("rRider1Down", 999);
+  store.setVisible("rRider1Up", false);
+  for (int pass = 0; pass < 3; ++pass) screen.rearrangeWattButtons(true);
+  const float g = (270 - 3 * 40) / 4.0f;
+  EXPECT_FLOAT_EQ(store.width("rRider1DoubleDown"), 40 + g);
+  EXPECT_FLOAT_EQ(store.width("rRider1SetupBt"), 40 + 2 * g);
+  EXPECT_FLOAT_EQ(store.x("rRider1SetupBt") + store.width("rRider1SetupBt"), 270);
+}
+
+TEST_F(TRideScreenTest, GearLabelFillsTheGapBetweenUpAndDown) {
+  store.setWidth("rRider1", 270);
+  store.setWidth("btRider1Down", 40);
+  store.setVisible("rRider1DoubleUp", false);
+  store.setVisible("rRider1SetupBt", false);
+  screen.rearrangeWattButtons(true);
+  EXPECT_FLOAT_EQ(store.x("lRider1Gear"), store.x("rRider1Up") + store.width("rRider1Up"));
+  EXPECT_FLOAT_EQ(store.x("lRider1Gear") + store.width("lRider1Gear"), store.x("rRider1Down"));
+  EXPECT_TRUE(store.visible("lRider1Gear"));
+  store.setVisible("rRider1Up", false);
+  screen.rearrangeWattButtons(true);
+  EXPECT_FALSE(store.visible("lRider1Gear"));
+}
+
+TEST_F(TRideScreenTest, ValueColumnsByTheRidersSport) {
+  store.setX("pRider1Out", 200);
+  store.setX("pRider2Out", 200);
+  facts.riders[0] = {true, true, 250, 0};    // a cyclist
+  facts.riders[1] = {true, false, 250, 0};  // a runner without the running display
+  TTestLog log;
+  screen.rearrangeRiderValues();
+  EXPECT_FLOAT_EQ(store.x("lRider1Name"), 6);
+  EXPECT_FLOAT_EQ(store.x("lRider1Value3"), 66);
+  EXPECT_FLOAT_EQ(store.x("lRider1Value4Lap"), 144);
+  EXPECT_FLOAT_EQ(store.x("lRider2Name"), 2);
+  EXPECT_FLOAT_EQ(store.x("lRider2Value2"), 66);
+  EXPECT_FLOAT_EQ(store.x("lRider2Value2Lap"), 160);
+  EXPECT_FLOAT_EQ(store.x("lRider2Type4"), 2);
+  EXPECT_EQ(log.count("Rearrange Rider-Values: 200 200 270 false"), 2);
+}
+
+// ---- exercise panel -----------------------------------------------------------------
+
+TEST_F(TRideScreenTest, RideButtonRowsByWorkout) {
+  struct TCase {
+    const char* name;
+    bool free, all, distance;
+    QStringList shown;
+  };
+  const TCase cases[] = {
+      {"free", true, true, false, {"rPlay", "rStop"}},
+      {"six", false, true, false,
+       {"rStepBackward", "rBackward", "rPlay", "rStop", "rForward", "rStepForward"}},
+      {"four", false, false, false, {"rStepBackward", "rPlay", "rStop", "rStepForward"}},
+      {"distance", false, true, true, {"rStepBackward", "rPlay", "rStop", "rStepForward"}}};
+  store.setWidth("rProgress", 320);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    facts.freeTraining = c.free;
+    facts.workoutLoaded = true;
+    facts.targetDistance = c.distance;
+    screen.rearrangeRideButtons(c.all);
+    float x = 0;
+    for (const QString& rect : c.shown) {
+      EXPECT_TRUE(store.visible(rect)) << rect.toStdString();
+      EXPECT_FLOAT_EQ(store.x(rect), x) << rect.toStdString();
+      x += store.width(rect);
+    }
+    EXPECT_FLOAT_EQ(x, 320);  // the row fills the progress area
+    // Pause lies on play.
+    EXPECT_EQ(store.x("rPause"), store.x("rPlay"));
+    EXPECT_EQ(store.width("rPause"), store.width("rPlay"));
+  }
+}
+
+TEST_F(TRideScreenTest, LegLabelsKeepTheirDistanceFromTheCentre) {
+  for (float side : {100.0f, 160.0f}) {
+    SCOPED_TRACE(side);
+    store.setRect("pRider1Out", {0, 0, side, side});
+    rings["pRider1Out"] = {3, 3, 5};
+    rings["pRider1In"] = {8, 8, 11};
+    screen.rearrangeExercisePanel("");
+    // Ring of the circle: 8 + 11 - 5 = 14 thick, margin 5.
+    const float unit = (side - 2 * 5 - 2 * 14) / 16;
+    const float centre = store.y("pOut") + side / 2;
+    EXPECT_FLOAT_EQ(store.y("lLegInfo") + store.height("lLegInfo"), centre - 3 * unit);
+    EXPECT_FLOAT_EQ(store.y("lTimeLeg"), centre + 3 * unit);
+    EXPECT_FLOAT_EQ(store.y("lWattLeg") + store.height("lWattLeg") / 2, centre);
+  }
+}
+
+TEST_F(TRideScreenTest, NextInfoBoxFitsItsTextOverTheChart) {
+  store.setRect("rExercise", {234, 2, 700, 150});
+  store.setVisible("pExercise", true);
+  // One short line: W + px + 40 wide, centred.
+  nextInfo = {"Ride easy"};
+  screen.resizeNextInfo();
+  const float px = 2 * store.x("mNextInfoT");
+  EXPECT_FLOAT_EQ(store.width("mNextInfo"), 9 * 16 * 0.5f + px + 40);
+  EXPECT_FLOAT_EQ(store.x("mNextInfo") + store.width("mNextInfo") / 2, 234 + 350);
+  EXPECT_EQ(screen.resizeInfoMemo(), 1);  // one more pass at the next tick
+  // A long line: 80 % of the chart, its wraps counted in the height.
+  nextInfo = {QString(120, 'x')};
+  screen.resizeNextInfo();
+  EXPECT_FLOAT_EQ(store.width("mNextInfo"), 560);
+  const float maxW = 560 - px - 40;
+  const int lines = 1 + int(120 * 8 / maxW);
+  EXPECT_FLOAT_EQ(store.height("mNextInfo"),
+                  std::min(lines * 1.6f * 16 + 5 + 2 * store.y("mNextInfoT"), 0.8f * 150));
+  // Nothing to say: hidden and its time to go cleared.
+  nextInfo.clear();
+  screen.resizeNextInfo();
+  EXPECT_FALSE(store.visible("mNextInfo"));
+  EXPECT_EQ(ttlCleared, 1);
+  // A chart without a size: no division by a width of 0, no box.
+  nextInfo = {"Ride easy"};
+  store.setRect("rExercise", {0, 0, 0, 0});
+  screen.resizeNextInfo();
+  EXPECT_FALSE(store.visible("mNextInfo"));
+  store.setRect("rExercise", {0, 0, 40, 40});  // a room of 0 or less
+  store.setVisible("mNextInfo", true);
+  screen.resizeNextInfo();
+  EXPECT_FLOAT_EQ(store.width("mNextInfo"), 32);
+}
+
+// ---- fonts --------------------------------------------------------------------------
+
+TEST_F(TRideScreenTest, WidthClassesHaveTheirUpperBoundsBelow) {
+  struct TCase {
+    float width, base;
+  };
+  for (const TCase& c : {TCase{899, 10}, TCase{900, 11}, TCase{999, 11}, TCase{1000, 12},
+                         TCase{1399, 15}, TCase{1400, 16}, TCase{1599, 17}, TCase{1600, 18}})
+    EXPECT_FLOAT_EQ(TRideScreen::baseFontSize(c.width), c.base) << c.width;
+}
+
+TEST_F(TRideScreenTest, ASecondCallInTheSameClassChangesNoFont) {
+  captions["btQuickPlus10"] = "+ 10 W";
+  relayout();
+  screen.setAutoFontSizes();
+  std::map<QString, float> before;
+  for (const QString& name : store.names()) before[name] = store.control(name).fontSize;
+  setWindow(1380, 768);  // the same classes
+  screen.setAutoFontSizes();
+  for (const QString& name : store.names())
+    EXPECT_EQ(store.control(name).fontSize, before[name]) << name.toStdString();
+}
+
+TEST_F(TRideScreenTest, OneMonitorHidesTheSwitchAndTakesDisplayZero) {
+  screen.setAutoFontSizes();
+  EXPECT_FALSE(switchShown);
+  EXPECT_EQ(currentDisplay, 0);
+  monitors = 2;
+  currentDisplay = 1;
+  screen.setAutoFontSizes();
+  EXPECT_TRUE(switchShown);
+  EXPECT_EQ(currentDisplay, 1);
+}
+
+TEST_F(TRideScreenTest, ATinyCircleTakesTheFallbackSizeOnce) {
+  TTestLog log;
+  store.setWidth("lLegInfo", 30);
+  rings["pOut"] = {12, 12, 5};  // 6 wide inside: nothing fits
+  screen.setAutoFontSizes();
+  EXPECT_EQ(log.count("Break Auto-Size-Font: ", true), 1);
+  EXPECT_FLOAT_EQ(store.control("lLegInfo").fontSize, 5);  // never below 5
+  // No room at all: no loop, the floor size.
+  rings["pOut"] = {20, 20, 5};
+  screen.setAutoFontSizes();
+  EXPECT_EQ(log.count("Break Auto-Size-Font: ", true), 1);
+  EXPECT_FLOAT_EQ(store.control("lLegInfo").fontSize, 5);
+  EXPECT_EQ(log.count("Base-Font-Size: ", true), 2);
+}
+
+TEST_F(TRideScreenTest, ARunShowsItsValuesSmallerAndPlain) {
+  store.setWidth("lLegInfo", 126);
+  screen.setAutoFontSizes();
+  const float size = store.control("lLegInfo").fontSize;
+  EXPECT_FLOAT_EQ(store.control("lRider1Value1").fontSize, 1.5f * size);
+  EXPECT_FLOAT_EQ(store.control("lNextWattLeg").fontSize, size);
+  facts.run = true;
+  screen.setAutoFontSizes();
+  EXPECT_FLOAT_EQ(store.control("lRider2Value1").fontSize, 1.2f * size);
+  EXPECT_FLOAT_EQ(store.control("lNextWattLeg").fontSize, 0.8f * size);
+  EXPECT_FLOAT_EQ(store.control("lRider1Info1").fontSize, 0.9f * size);
+}
+
+TEST_F(TRideScreenTest, QuickCaptionsLoseTheirUnitOnceBelow1400AndGetItBack) {
+  captions = {{"btQuickPlus10", "+ 10 W"}, {"btQuickMinus50", "-50 W"}, {"btQuickPlus1", "+1 W"},
+              {"btQuickPlus25", "+25"}};
+  setWindow(1300, 768);
+  screen.setAutoFontSizes();
+  screen.setAutoFontSizes();
+  EXPECT_EQ(captions["btQuickPlus10"], "+ 10");
+  EXPECT_EQ(captions["btQuickMinus50"], "-50");
+  EXPECT_EQ(captions["btQuickPlus1"], "+1 W");  // keeps its caption
+  EXPECT_FLOAT_EQ(store.control("btQuickPlus1").fontSize, 12);
+  setWindow(1400, 768);
+  screen.setAutoFontSizes();
+  EXPECT_EQ(captions["btQuickPlus10"], "+ 10 W");
+  EXPECT_EQ(captions["btQuickPlus25"], "+25 W");
+  EXPECT_FLOAT_EQ(store.control("btQuickPlus1").fontSize, 14);
+  screen.setAutoFontSizes();
+  EXPECT_EQ(captions["btQuickPlus10"], "+ 10 W");
+}
+
+// ---- quick panel and background --------------------------------------------------------
+
+TEST_F(TRideScreenTest, QuickButtonsByPanelWidth) {
+  store.setVisible("rbQuick1", true);
+  store.setRect("pQuick", {2, 150, 600, 60});
+  screen.rearrangeQuickButtons();
+  EXPECT_FLOAT_EQ(store.width("btQuickMinus50"), 57);
+  EXPECT_TRUE(store.visible("btQuickPlus25"));
+  store.setWidth("pQuick", 500);
+  screen.rearrangeQuickButtons();
+  EXPECT_NEAR(store.width("btQuickPlus1"), 59.67, 0.01);
+  EXPECT_FALSE(store.visible("btQuickMinus25"));
+  EXPECT_FALSE(store.visible("btQuickPlus25"));
+  // Stepped heights on one base line.
+  const float base = store.y("btQuickMinus50") + store.height("btQuickMinus50");
+  EXPECT_FLOAT_EQ(store.height("btQuickMinus50"), 58);
+  EXPECT_FLOAT_EQ(store.height("btQuickMinus10"), 52);
+  EXPECT_FLOAT_EQ(store.height("btQuickPlus1"), 49);
+  for (const char* b : {"btQuickMinus10", "btQuickMinus1", "btQuickPlus1", "btQuickPlus10", "btQuickPlus50"})
+    EXPECT_FLOAT_EQ(store.y(b) + store.height(b), base) << b;
+  EXPECT_FLOAT_EQ(store.x("rbQuick2"),
+                  store.x("btQuickPlus50") + store.width("btQuickPlus50") + 20);
+}
+
+TEST_F(TRideScreenTest, QuickPanelShowsForTheFreeTrainingOnlyOffThePhone) {
+  store.setVisible("pWorkouts", true);
+  store.setVisible("pExercise", true);
+  screen.frameStep(3);
+  screen.frameStep(14);
+  facts.freeTraining = true;
+  screen.rearrangeQuickPanel();
+  EXPECT_TRUE(store.visible("pQuick"));
+  const float shown = 2 + screen.rExerciseHeight + 4 + 60 - 2 + 3;
+  EXPECT_FLOAT_EQ(store.height("pExercise"), shown);
+  EXPECT_FLOAT_EQ(store.y("pWorkouts"), shown);
+  EXPECT_EQ(pagesLaidOut, 1);
+  // Showing it again changes nothing.
+  store.setHeight("pExercise", 1);
+  screen.rearrangeQuickPanel();
+  EXPECT_FLOAT_EQ(store.height("pExercise"), 1);
+  EXPECT_EQ(pagesLaidOut, 1);
+  facts.phoneMode = true;
+  screen.rearrangeQuickPanel();
+  EXPECT_FALSE(store.visible("pQuick"));
+  EXPECT_FLOAT_EQ(store.height("pExercise"), 2 + screen.rExerciseHeight + 4);
+}
+
+TEST_F(TRideScreenTest, BackgroundCoversTheWindowAt16To9) {
+  store.setRect("btQuestionNoLabel", {0, 0, 80, 20});
+  setWindow(1600, 900);
+  screen.displayBackground();
+  EXPECT_EQ(store.rect("iBackground"), (TLogicalRect{0, 0, 1600, 900}));
+  EXPECT_EQ(store.rect("rBackground"), (TLogicalRect{0, 0, 1600, 900}));
+  EXPECT_FLOAT_EQ(store.x("btQuestionNoLabel"), 1600 - 80 - 100);
+  setWindow(1200, 900);
+  screen.displayBackground();
+  const TLogicalRect picture = store.rect("iBackground");
+  EXPECT_FLOAT_EQ(picture.height, 900);
+  EXPECT_FLOAT_EQ(picture.width, 1600);
+  EXPECT_FLOAT_EQ(picture.x, -200);  // equal overhang on both sides
+  EXPECT_TRUE(store.visible("rBackground"));
+}
+
+// ---- icons --------------------------------------------------------------------------
+
+TEST_F(TRideScreenTest, IconsFollowTheDoubleDownImage) {
+  struct TCase {
+    float a, background, fold, spacing;
+  };
+  for (const TCase& c : {TCase{40, 50, 40, 0}, TCase{46, 50, 44, 16}, TCase{60, 60, 44, 20}}) {
+    SCOPED_TRACE(c.a);
+    store.setRect("btRider1DoubleDown", {0, 15, c.a, c.a});
+    screen.resizeIconButtons();
+    EXPECT_FLOAT_EQ(store.width("btPlay"), c.a);
+    EXPECT_FLOAT_EQ(store.width("bBrowserStop"), c.background);
+    EXPECT_FLOAT_EQ(store.height("btPlayerPlay"), c.background);
+    EXPECT_FLOAT_EQ(store.width("btTrainingsShare"), c.background);
+    EXPECT_FLOAT_EQ(store.width("iEditorFoldSimple"), c.fold);
+    EXPECT_FLOAT_EQ(store.x("btPlayerStepBackward"), 5 + c.background + c.spacing);
+  }
+}
+
+// ---- the whole ride screen ----------------------------------------------------------
+
+TEST_F(TRideScreenTest, AThirdPassEqualsTheSecond) {
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed);
+    view.inCompressedView = compressed;
+    store.setRect("TabControl", {61, 0, 1297, 700});
+    relayout();
+    relayout();
+    const auto second = rects();
+    relayout();
+    EXPECT_EQ(rects(), second);
+  }
+}
+
+}  // namespace
