@@ -585,7 +585,10 @@ void TConnectionsPage::enablePanel(int panel) {
   const bool power = shows(TSlotKind::power) || shows(TSlotKind::powerII);
   enableBox(TDeviceSlots::controls(r, TSlotKind::power).checkBox, has && power);
   enableBox("cbRSPower" + N, has && power);
-  enableBox(TDeviceSlots::controls(r, TSlotKind::trainer).checkBox, has && shows(TSlotKind::trainer));
+  // A sport without trainer keeps the trainer slot off.
+  const bool trainer = has && shows(TSlotKind::trainer) &&
+                       !TProfileValues::usesNoTrainer(panels_[size_t(panel)].type->currentIndex());
+  enableBox(TDeviceSlots::controls(r, TSlotKind::trainer).checkBox, trainer);
   enableBox("cbRSTrainer" + N, has && shows(TSlotKind::trainer));
 }
 
