@@ -425,6 +425,9 @@ void TConnectionsPage::arrangePanels() {
   const bool second = !phone && (parts_.riders.size() > 1 || rider(1) != nullptr);
   if (panelVisible(1) == second) return;
   for (const QString& name : panelControls(1)) setVisible(name, second);
+  const TRider* shown = rider(1);
+  setVisible("btConnections2Cloud", second && shown && !shown->email.isEmpty());
+  setVisible("btConnections2DevicesSetup", second && shown && shown->hasSetupDetails);
   parts_.store.setVisible("eConnectionsTPace2", second && rider(1) && rider(1)->typeStr == "Run");
   parts_.store.setVisible("eConnectionsFTP2", second && !parts_.store.visible("eConnectionsTPace2"));
   if (second) displayConnectionsMore(2, false);
@@ -831,6 +834,8 @@ void TConnectionsPage::btConnectionsTip2Click() {
 void TConnectionsPage::firstActivation(bool riderOne, const QString& rider1, bool riderTwo,
                                        const QString& rider2, const TExtraBoxes& extra) {
   const bool phone = hooks_.phoneMode && hooks_.phoneMode();
+  // The slot combos list the known devices before the riders show.
+  if (hooks_.fillConnectionsCombos) hooks_.fillConnectionsCombos();
   displayRider(parts_.riders.getRider(rider1), 0);
   parts_.checkBoxes.addNewElementStatus2("cbConnectionsRider1", riderOne && rider(0),
                                          rider(0) != nullptr);

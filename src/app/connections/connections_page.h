@@ -86,6 +86,8 @@ struct TConnectionsPageHooks {
   std::function<void(bool)> setOverwriteDeviceType;
   std::function<void(bool)> setLogMoreInfos;
   std::function<void()> updateSearchNewVisibility;
+  // The slot combos list the known devices of their kind.
+  std::function<void()> fillConnectionsCombos;
   std::function<void(const QString& text, int yes, int no)> showQuestion;
   std::function<void(const QString& text)> showConfirmation;
   std::function<void()> showStartPage;

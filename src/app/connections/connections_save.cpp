@@ -175,7 +175,12 @@ void TConnectionsSave::copyDevices(int panel) {
     if (!device || TDeviceList::parseDeviceIdentifier(device->getDeviceID()) !=
                        TDeviceList::parseDeviceIdentifier(label))
       continue;
-    device->setDeviceIDDescription(label, parts_.labels.getCurrentText(c.combo));
+    // A combo that shows what the list already shows for the device changes
+    // nothing (the list shows its description without a bracket part).
+    const QString combo = parts_.labels.getCurrentText(c.combo);
+    const QString shown = parts_.deviceList.getDeviceDescription(
+        c.deviceType, TDeviceList::parseDeviceIdentifier(label), {});
+    device->setDeviceIDDescription(label, combo == shown ? device->rawDescription() : combo);
   }
 }
 

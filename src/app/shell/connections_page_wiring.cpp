@@ -171,6 +171,9 @@ TConnectionsPageHooks TConnectionsPageWiring::pageHooks() {
     parts_.layout.commit();
   };
   h.configureRiderDisplay = [this] { parts_.layout.commit(); };
+  h.fillConnectionsCombos = [this] {
+    if (TSearchRowPanel* row = parts_.rideValues.searchRow()) row->fillConnectionsCombos();
+  };
   return h;
 }
 
