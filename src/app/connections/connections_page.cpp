@@ -103,10 +103,24 @@ QStringList itemTexts(int list) {
   }
 }
 
+// The introduction above the panels: three texts, the last after an empty line.
+QString infoText() {
+  return tr(2113, "We need some info from you. If you don´t know your FTP or MaxBPM, we will do "
+                  "this later.") +
+         "\r\n" +
+         tr(2114, "Please activate your turbo trainer, starting pedaling and click \"Search New\". "
+                  "If you want to search for another sensor, please click \"more sensor\".") +
+         "\r\n\r\n" +
+         tr(2129, "Start ´Tutorial´ on Help-Page afterwards to get an overview about the base "
+                  "functionalities. Of course you can start with the training during this tutorial "
+                  "yet.");
+}
+
 }  // namespace
 
 // The texts change; the counts and the choices stay.
 void TConnectionsPage::translateItems() {
+  setCaption("lConnectionsInfo", infoText());
   for (TPanel& p : panels_) {
     QComboBox* combos[] = {p.gender, p.type, p.level, p.focus};
     for (int list = 0; list < 4; ++list) {
@@ -154,16 +168,7 @@ void TConnectionsPage::build() {
   info->setWordWrap(true);
   info->setTextFormat(Qt::PlainText);
   info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  info->setText(tr(2113, "We need some info from you. If you don´t know your FTP or MaxBPM, we will "
-                         "do this later.") +
-                "\r\n" +
-                tr(2114, "Please activate your turbo trainer, starting pedaling and click \"Search "
-                         "New\". If you want to search for another sensor, please click \"more "
-                         "sensor\".") +
-                "\r\n\r\n" +
-                tr(2129, "Start ´Tutorial´ on Help-Page afterwards to get an overview about the base "
-                         "functionalities. Of course you can start with the training during this "
-                         "tutorial yet."));
+  info->setText(infoText());
   memo_ = makeNamedControl<QPlainTextEdit>(page, "mConnections", controls_);
   memo_->setReadOnly(true);
   auto* logging = makeNamedControl<QCheckBox>(page, "cbConnectionsLogging", controls_);
