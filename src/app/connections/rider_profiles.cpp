@@ -122,45 +122,39 @@ void TRiderProfiles::commitRiderEdit(const QString& handler) {
 
 // ---- exits ---------------------------------------------------------------------------
 
-void TRiderProfiles::eConnectionsFTPExit(int r) {
-  const size_t i = size_t(r - 1);
-  setPending(r, true, false);
-  const int old = ftp[i];
-  QLineEdit* e = edit("eConnectionsFTP" + QString::number(r));
+// The FTP (power) or maximum-heart-rate edit of rider r when the rider
+// leaves it; the number, -1 for an empty edit, none for a text that is no
+// number (reported, the edit emptied, the value -1).
+std::optional<int> TRiderProfiles::numberExit(int r, bool power) {
+  setPending(r, power, false);
+  int& value = (power ? ftp : maxBPM)[size_t(r - 1)];
+  QLineEdit* e = edit((power ? "eConnectionsFTP" : "eConnectionsMaxBPM") + QString::number(r));
   const QString text = e->text();
   if (!TStringUtils::isIntNumberOrEmpty(text)) {
     if (hooks_.showError)
-      hooks_.showError("FTP " + riderTag(r) + quoted(text) +
+      hooks_.showError((power ? "FTP " : "MaxBPM ") + riderTag(r) + quoted(text) +
                        translation::get(2106, "is not a number, please correct this."));
     e->clear();
-    ftp[i] = -1;
-    return;
+    value = -1;
+    return std::nullopt;
   }
-  ftp[i] = text.isEmpty() ? -1 : TStringUtils::myStrToInt(text, -1);
-  if (hooks_.trainingFtp && ftp[i] >= 0) hooks_.trainingFtp(r, ftp[i]);
-  page_.markChanged();
+  const int old = value;
+  value = text.isEmpty() ? -1 : TStringUtils::myStrToInt(text, -1);
   if (hooks_.refreshEditor) hooks_.refreshEditor();
-  if (ftp[i] != old) askZones(r, true);
+  if (value != old) askZones(r, power);
+  return value;
+}
+
+void TRiderProfiles::eConnectionsFTPExit(int r) {
+  const std::optional<int> value = numberExit(r, true);
+  if (!value) return;
+  if (hooks_.trainingFtp && *value >= 0) hooks_.trainingFtp(r, *value);
+  page_.markChanged();
 }
 
 void TRiderProfiles::eConnectionsMaxBPMExit(int r) {
-  const size_t i = size_t(r - 1);
-  setPending(r, false, false);
-  const int old = maxBPM[i];
-  QLineEdit* e = edit("eConnectionsMaxBPM" + QString::number(r));
-  const QString text = e->text();
-  if (!TStringUtils::isIntNumberOrEmpty(text)) {
-    if (hooks_.showError)
-      hooks_.showError("MaxBPM " + riderTag(r) + quoted(text) +
-                       translation::get(2106, "is not a number, please correct this."));
-    e->clear();
-    maxBPM[i] = -1;
-    return;
-  }
-  maxBPM[i] = text.isEmpty() ? -1 : TStringUtils::myStrToInt(text, -1);
-  if (hooks_.trainingMaxBPM) hooks_.trainingMaxBPM(r, maxBPM[i]);
-  if (hooks_.refreshEditor) hooks_.refreshEditor();
-  if (maxBPM[i] != old) askZones(r, false);
+  const std::optional<int> value = numberExit(r, false);
+  if (value && hooks_.trainingMaxBPM) hooks_.trainingMaxBPM(r, *value);
 }
 
 // A changed threshold may make the rider's own zones wrong: asked once.

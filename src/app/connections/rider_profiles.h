@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 class QWidget;
@@ -96,6 +97,7 @@ public:
 private:
   void connectEdits(int rider);
   void setPending(int rider, bool ftpEdit, bool pending);
+  std::optional<int> numberExit(int rider, bool power);
   void askZones(int rider, bool power);
   void askDelete(TRider* rider, const char* label);
   void deleteRider(const QString& riderID);

@@ -19,6 +19,7 @@
 #include "foundation/main_thread.h"
 #include "model/rider/rider_list.h"
 #include "platform/ble/ble_backend_factory.h"
+#include "window_waits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,21 +37,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(60000);
-  while (!done() && !deadline.hasExpired()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-    TMainThread::checkSynchronize();
-  }
-  return done();
-}
-
-void screenshot(QWidget& window, const QString& name) {
-  const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
-  QDir().mkpath(folder);
-  EXPECT_TRUE(window.grab().save(folder + "/connections_page_" + name + ".png"));
-}
 
 QByteArray bytesOf(const QString& file) {
   QFile f(file);
@@ -174,7 +160,7 @@ TEST(ConnectionsPageInTheWindow, ANewRiderIsSavedAndShownAgainWithItsTrainerAfte
     xmllint.start("xmllint", {"--noout", file});
     ASSERT_TRUE(xmllint.waitForFinished(30000));
     EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
-    screenshot(*rig.window, "first_rider");
+    screenshot(*rig.window, "connections_page_", "first_rider");
 
     // Search New finds the simulated trainer; the connection saves it.
     rig.find<QComboBox>("cbConnectionsSearchFor")->setCurrentText("Trainer (Bike) 1");
@@ -209,6 +195,6 @@ TEST(ConnectionsPageInTheWindow, ANewRiderIsSavedAndShownAgainWithItsTrainerAfte
     type(rig.find<QLineEdit>("eConnectionsRider2"), "Ben");
     rig.layout->commit();
     ASSERT_TRUE(waitUntil([&] { return rig.find<QLineEdit>("eConnectionsRider2")->isVisible(); }));
-    screenshot(*rig.window, "both_panels");
+    screenshot(*rig.window, "connections_page_", "both_panels");
   }
 }
