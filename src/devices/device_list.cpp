@@ -458,7 +458,13 @@ bool TDeviceList::checkDeviceManufacturer() {
 void TDeviceList::save(QStringList& myFile, const TFormatSettings&) const {
   std::lock_guard lock(mutex_);
   myFile << QStringLiteral("  <SpindoraDeviceList>");
-  for (const auto& d : devices_) {
+  // In the order a read gives them, so that an unchanged list is written
+  // byte for byte the same after a restart.
+  std::vector<const std::unique_ptr<TDevice>*> order;
+  for (const auto& d : devices_) order.push_back(&d);
+  std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return Comparer(*a, *b); });
+  for (const auto* entry : order) {
+    const auto& d = *entry;
     myFile << QStringLiteral("    <SpindoraDevice>");
     myFile << valueLine("deviceType", d->getDeviceTypeStr());
     myFile << valueLine("deviceID", fileText(d->deviceID_));

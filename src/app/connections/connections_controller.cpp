@@ -115,8 +115,9 @@ void TConnectionsController::connectStoredSlots(const TRiderList& riders,
     store(TSlotKind::rpm, rider->rpmDeviceID, rider->rpmDevice);
     store(TSlotKind::rpmII, rider->rpm2ndDeviceID, rider->rpm2ndDevice);
     store(TSlotKind::bpm, rider->bpmDeviceID, rider->bpmDevice);
+    // A slot keeps "name [identifier]"; the radio knows the identifier.
     if (rider->trainerDevice && !rider->trainerDeviceID.isEmpty())
-      trainers.push_back({r, rider->trainerDeviceID});
+      trainers.push_back({r, TDeviceList::parseDeviceIdentifier(rider->trainerDeviceID)});
   }
   if (trainers.empty() || connectThread_) return;
   connecting_ = true;

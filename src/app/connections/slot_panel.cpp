@@ -37,8 +37,11 @@ TSlotPanel::TSlotPanel(int rider, QWidget* page) : rider_(rider) {
       box->setEnabled(false);  // enabled once the rider has a device for it
       makeNamedControl<QComboBox>(page, c.combo, controls_)->setEditable(true);
     }
-    makeNamedControl<QLabel>(page, c.nameLabel, controls_);
-    makeNamedControl<QLabel>(page, c.statusLabel, controls_)->setText("not connected");
+    // Device names come from the devices: never read as markup.
+    makeNamedControl<QLabel>(page, c.nameLabel, controls_)->setTextFormat(Qt::PlainText);
+    auto* status = makeNamedControl<QLabel>(page, c.statusLabel, controls_);
+    status->setTextFormat(Qt::PlainText);
+    status->setText("not connected");
   }
 }
 

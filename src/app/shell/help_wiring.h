@@ -24,12 +24,36 @@ class TPageController;
 class TShellServices;
 class TStartupController;
 
-// The pages' ports the shell answers itself: the side menu's Help entry.
+// The pages' ports the shell answers itself: the side menu's Help entry;
+// the rider page's calls go to riderPage once the Rider tab is built.
 class TShellPagePorts : public IPagePorts {
 public:
   std::function<void()> help;
+  IPagePorts* riderPage = nullptr;
   void openHelp() override {
     if (help) help();
+  }
+  bool connectionsInfoVisible() const override {
+    return riderPage && riderPage->connectionsInfoVisible();
+  }
+  int riderCount() const override { return riderPage ? riderPage->riderCount() : 0; }
+  void displayConnectionsMore(int rider) override {
+    if (riderPage) riderPage->displayConnectionsMore(rider);
+  }
+  void inputFirstUserProfile() override {
+    if (riderPage) riderPage->inputFirstUserProfile();
+  }
+  void commitRiderEdit(const QString& handler) override {
+    if (riderPage) riderPage->commitRiderEdit(handler);
+  }
+  bool connectionsSaveEnabled() const override {
+    return riderPage && riderPage->connectionsSaveEnabled();
+  }
+  void saveConnections() override {
+    if (riderPage) riderPage->saveConnections();
+  }
+  void createFirstRider() override {
+    if (riderPage) riderPage->createFirstRider();
   }
 };
 
@@ -61,6 +85,7 @@ public:
   TLogSender& logSender() { return *logs; }
   TLinks& links() { return *links_; }
   TFHelp* helpForm() { return help.get(); }
+  TShellPagePorts& shellPagePorts() { return pagePorts; }
 
 private:
   void createHelp();

@@ -13,6 +13,7 @@
 #include "media/play_list.h"
 #include "model/workout/exercise.h"
 #include "app/shell/app_context.h"
+#include "app/shell/connections_page_wiring.h"
 #include "app/shell/exercise_migration.h"
 #include "app/shell/form_texts.h"
 #include "app/shell/help_wiring.h"
@@ -244,6 +245,9 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     layout.styles().applyWizardInfo();
   });
   context.ports.setDisplayTranslations = [&formTexts] { formTexts.setDisplayTranslations(); };
+  // The Rider tab: riders, profiles, choices and the save of the connections.
+  TConnectionsPageWiring connectionsPage({context, window, layout, toolTimer, pages, tabSwitch,
+                                          rideValues, help.shellPagePorts(), formTexts});
   TLanguageChoice language(
       window.page("tiPreferences"), layout.store(),
       {context.configList, context.shell, context.start.versions, context.folders.appPath,
@@ -273,24 +277,9 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
                              }});
   TTrainingUploadList trainingUploadList;
   TTrainingStoreServices storeServices;
-  storeServices.saveConnections = [&context] {
-    if (!context.connectionList || !context.riderList) return;
-    saveConnectionsFile(*context.connectionList, context.folders.appPathRef + "Spindora.spcc",
-                        &context.deviceList, *context.riderList, TAppFormats::myFormatSettings());
-  };
-  // A maker learnt from a device is saved at once, on the main thread.
-  const auto queueConnectionsSave = [&context, save = storeServices.saveConnections] {
-    TMainThread::queue([&context, save] {
-      if (context.connectionList)
-        context.connectionList->storeStringValue(
-            "ManufacturerList",
-            context.connectionsController->manager().manufacturerList.toConfigValue());
-      save();
-    });
-  };
-  context.connectionsController->sensors().hooks.saveConnections = queueConnectionsSave;
-  // A device the user chose is saved once connected (from the connection thread).
-  context.connectionsController->connector().hooks.saveConnections = queueConnectionsSave;
+  // The connections are saved by the Rider tab's save, also for a device
+  // just connected or a maker just learnt (on those threads).
+  storeServices.saveConnections = [&connectionsPage] { connectionsPage.saveConnections(); };
   storeServices.saveConfigKeys = [&context, &startup](const std::map<QString, QString>& keys) {
     for (const auto& [key, value] : keys) context.configList.storeStringValue(key, value);
     context.shell.configSaveBits |= 1;
@@ -686,6 +675,7 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     startup.FormActivate(TDisplayFacts::of(&window), &window);
     // The stored devices of the active riders connect in the background.
     rideValues.firstActivation();
+    connectionsPage.firstActivation();
   });
   window.show();
   // A termination request (logout, kill) closes the window at once: no one

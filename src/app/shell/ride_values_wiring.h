@@ -25,6 +25,8 @@ public:
                     TGeometryStore& store, TGeometryAdapter& adapter);
 
   TRiderDisplay& display() { return display_; }
+  TSlotPanel& slotPanel(int rider) { return slotPanels_[rider == 1 ? 0 : 1]; }
+  TSearchRowPanel* searchRow() { return searchRow_.get(); }
   // After the first activation read the riders and the connections file.
   void firstActivation();
   void close();

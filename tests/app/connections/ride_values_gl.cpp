@@ -13,6 +13,7 @@
 #include "foundation/format_settings.h"
 #include "foundation/main_thread.h"
 #include "platform/ble/ble_backend_factory.h"
+#include "window_waits.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -31,22 +32,6 @@
 namespace {
 
 const QString kFixture = QStringLiteral(SPINDORA_FIXTURES_DIR "/Spindora.spcc");
-
-// Serves the event loop until done() or 30 s have passed.
-bool waitUntil(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(30000);
-  while (!done() && !deadline.hasExpired()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-    TMainThread::checkSynchronize();
-  }
-  return done();
-}
-
-void screenshot(QWidget& window, const QString& name) {
-  const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
-  QDir().mkpath(folder);
-  EXPECT_TRUE(window.grab().save(folder + "/ride_values_" + name + ".png"));
-}
 
 }  // namespace
 
@@ -128,7 +113,7 @@ TEST(RideValuesInTheWindow, TheSimulatedTrainersPowerReachesRiderOnesGaugeAndTab
   // Item 0 names the trainer; the battery level may follow as item 2.
   EXPECT_EQ(window.findChild<QLabel*>("lConnectionsPower1Status")->text().section('/', 0, 0),
             "connected to C0FFEE000001");
-  screenshot(window, "gauge");
+  screenshot(window, "ride_values_", "gauge");
 
   // Gauge -> percent texts -> table with watts and the share of FTP.
   rider1.rRiderClick();
@@ -142,7 +127,7 @@ TEST(RideValuesInTheWindow, TheSimulatedTrainersPowerReachesRiderOnesGaugeAndTab
   // The table is painted again by the worker's runs.
   const qint64 runs = context.performanceInfo->entry("RiderDisplay-Timer")->counter;
   ASSERT_TRUE(waitUntil([&] { return context.performanceInfo->entry("RiderDisplay-Timer")->counter >= runs + 4; }));
-  screenshot(window, "table");
+  screenshot(window, "ride_values_", "table");
 
   rig.close();
   EXPECT_TRUE(context.connectionsController->connectFinished());
@@ -201,7 +186,7 @@ TEST(RideValuesInTheWindow, SearchNewFindsAndConnectsTheSimulatedDevices) {
     EXPECT_EQ(window.findChild<QLabel*>(step.statusLabel)->palette().color(QPalette::WindowText).rgba(),
               0xFF006400u);
     EXPECT_EQ(searchNew->text(), "Search New");
-    screenshot(window, QString("search_") + QString(step.item).section(' ', 0, 0).toLower());
+    screenshot(window, "ride_values_", QString("search_") + QString(step.item).section(' ', 0, 0).toLower());
   }
   // The Power slot reads the trainer's own power data.
   EXPECT_TRUE(label("lConnectionsPower1Status").startsWith("connected"));

@@ -1,0 +1,90 @@
+#pragma once
+// The Rider tab as the program wires it: the save of the connections (which
+// every subsystem that changes riders or devices calls), the page with its
+// rider panels and choices, the profile edits and the profiles grid of the
+// Extra tab, their answers and the worker's row 54. They are made at the
+// first activation, once the riders and the connections file are read.
+// Main thread, except the save, which any thread may run.
+
+#include "app/connections/connections_cloud.h"
+#include "app/connections/connections_page.h"
+#include "app/connections/connections_page_values.h"
+#include "app/connections/connections_save.h"
+#include "app/connections/rider_profiles.h"
+#include "app/shell/form_texts.h"
+#include "app/shell/page_ports.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class TAppContext;
+class TMainLayout;
+class TPageController;
+class TRideValuesWiring;
+class TShellPagePorts;
+class TShellToolTimer;
+class TTabSwitch;
+class QWidget;
+
+struct TConnectionsPageWiringParts {
+  TAppContext& context;
+  QWidget& window;
+  TMainLayout& layout;
+  TShellToolTimer& toolTimer;
+  TPageController& pages;
+  TTabSwitch& tabSwitch;
+  TRideValuesWiring& rideValues;
+  TShellPagePorts& pagePorts;
+  TFormTexts& formTexts;
+};
+
+// The texts of the Rider and Extra tabs' controls in the current language.
+std::vector<TFormTexts::TRow> connectionsPageRows();
+
+class TConnectionsPageWiring : public IPagePorts {
+public:
+  explicit TConnectionsPageWiring(TConnectionsPageWiringParts parts);
+  ~TConnectionsPageWiring() override;
+
+  // Builds the page and shows the riders of the connections file.
+  void firstActivation();
+  // Any thread: btConnectionsSaveClick; before the first activation nothing
+  // is saved (the page is not read yet).
+  void saveConnections(const QString& sender);
+
+  TConnectionsSave* save() { return save_.get(); }
+  TConnectionsPage* page() { return page_.get(); }
+  TRiderProfiles* profiles() { return profiles_.get(); }
+  TRecordingConnectionsCloud& cloud() { return cloud_; }
+
+  // ---- IPagePorts: the rider page -------------------------------------------------------
+  bool connectionsInfoVisible() const override;
+  int riderCount() const override;
+  void displayConnectionsMore(int rider) override;
+  void inputFirstUserProfile() override;
+  void commitRiderEdit(const QString& handler) override;
+  bool connectionsSaveEnabled() const override;
+  void saveConnections() override { saveConnections(QString()); }
+  void createFirstRider() override;
+
+private:
+  void build();
+  TConnectionsSaveHooks saveHooks();
+  TConnectionsPageHooks pageHooks();
+  TRiderProfilesHooks profileHooks();
+  void placeSlots();
+  void disconnectUncheckedDevices();
+
+  TConnectionsPageWiringParts parts_;
+  TRecordingConnectionsCloud cloud_;
+  TConnectionsPageValues values_;
+  std::unique_ptr<TConnectionsSave> save_;
+  std::unique_ptr<TConnectionsPage> page_;
+  std::unique_ptr<TRiderProfiles> profiles_;
+  // Copies of settings that the save reads on other threads.
+  std::atomic<bool> metric_{true};
+  std::atomic<bool> storeTokens_{false};
+  QString fileName_;
+};

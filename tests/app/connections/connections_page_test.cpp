@@ -1,0 +1,268 @@
+// The Rider tab: putting a rider onto a panel, the collapsed device area,
+// runners and riders without a trainer, the page buttons' layout, the
+// changed marker, and the choices (slot boxes, rider-active boxes with the
+// rule for two sports, Auto Lap, sport type, cadence combos, the Extra tab).
+
+#include "qt_print.h"
+
+#include "page_rig.h"
+
+#include "app/connections/device_slots.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TSlotControls slot(int rider, TSlotKind kind) { return TDeviceSlots::controls(rider, kind); }
+
+}  // namespace
+
+TEST(ConnectionsPage, DisplayingARiderShowsItsValuesAndMarksNothingChanged) {
+  TPageRig rig;
+  TRider* rider = rig.addRider("Anna");
+  rider->checkForNewRiderDetails(190, 250, 725, 1800);
+  rider->trainerDeviceID = "C0FFEE000001";
+  rider->trainerDevice = true;
+  rig.devices.add(std::make_unique<TDevice>(TDeviceType::TRAINER, "C0FFEE000001", "SIM Smart Trainer"));
+  rig.connections->displayRider(rider, 0);
+  EXPECT_FALSE(rig.save->changed());
+  EXPECT_FALSE(rig.control("btConnectionsSave")->isEnabled());
+  EXPECT_EQ(rig.edit("eConnectionsRider1")->text(), "Anna");
+  EXPECT_EQ(rig.edit("eConnectionsFTP1")->text(), "250");
+  EXPECT_EQ(rig.edit("eConnectionsWeight1")->text(), "72.5");
+  EXPECT_EQ(rig.edit("eConnectionsHeight1")->text(), "180.0");
+  EXPECT_EQ(rig.labels.getCurrentText("lConnectionsBMI1"), "22.4 (normal weight, WHO [2008])");
+  // The slot through the pending lists: ticked, usable, its description.
+  EXPECT_TRUE(rig.boxes.getCurrentState(slot(1, TSlotKind::trainer).checkBox));
+  EXPECT_EQ(rig.labels.getCurrentText(slot(1, TSlotKind::trainer).combo), "SIM Smart Trainer");
+  EXPECT_EQ(rig.labels.getCurrentText(slot(1, TSlotKind::trainer).statusLabel), "not connected");
+  // What the save reads matches what is shown.
+  EXPECT_EQ(rig.values.panel(0).ftp, "250");
+  EXPECT_EQ(rig.values.rider(0), rider);
+  EXPECT_EQ(rig.profiles->ftp[0], 250);
+  EXPECT_EQ(rig.profiles->maxBPM[0], 190);
+}
+
+TEST(ConnectionsPage, ARiderWithoutDevicesShowsOnlyThePinkTrainerSearchUntilMoreSensors) {
+  TPageRig rig;
+  rig.connections->displayRider(rig.addRider("Anna"), 0);
+  const TSlotControls trainer = slot(1, TSlotKind::trainer);
+  const std::optional<TUpdateLabel> search = rig.labels.pending(trainer.reconnectButton);
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->styleLookup, "ButtonCStyle_Pink");
+  EXPECT_TRUE(search->style.bold);
+  EXPECT_TRUE(rig.store.visible("btConnectionsMore1"));
+  EXPECT_TRUE(rig.store.visible(trainer.checkBox));
+  for (TSlotKind kind : {TSlotKind::power, TSlotKind::rpm, TSlotKind::bpm})
+    EXPECT_FALSE(rig.store.visible(slot(1, kind).checkBox)) << TDeviceSlots::kindName(kind).toStdString();
+
+  rig.connections->btConnectionsMore1Click(1);
+  EXPECT_FALSE(rig.store.visible("btConnectionsMore1"));
+  for (TSlotKind kind : {TSlotKind::power, TSlotKind::rpm, TSlotKind::bpm})
+    EXPECT_TRUE(rig.store.visible(slot(1, kind).checkBox)) << TDeviceSlots::kindName(kind).toStdString();
+  EXPECT_EQ(rig.labels.pending(trainer.reconnectButton)->styleLookup, "ButtonCStyle_Black");
+}
+
+TEST(ConnectionsPage, APanelWithoutRiderHasItsEditsOffRoadAndAnEmptyPace) {
+  TPageRig rig;
+  rig.connections->displayRider(rig.addRider("Anna", "Run"), 1);
+  rig.connections->displayRider(nullptr, 1);
+  for (const char* name : {"eConnectionsRider2", "eConnectionsFTP2", "eConnectionsTPace2",
+                           "eConnectionsWeight2", "cbConnectionsRiderType2", "cbConnectionsAutoLap2"})
+    EXPECT_FALSE(rig.control(name)->isEnabled()) << name;
+  EXPECT_EQ(rig.combo("cbConnectionsRiderType2")->currentIndex(), 1);
+  EXPECT_EQ(rig.edit("eConnectionsTPace2")->text(), "0:00");
+  EXPECT_EQ(rig.edit("eConnectionsRider2")->text(), "");
+  rig.apply();
+  EXPECT_FALSE(rig.box("cbConnectionsRider2")->isEnabled());
+  EXPECT_FALSE(rig.box(slot(2, TSlotKind::trainer).checkBox)->isEnabled());
+  EXPECT_EQ(rig.values.rider(1), nullptr);
+}
+
+TEST(ConnectionsPage, ARunnerShowsThePaceAndTreadmillCaptions) {
+  TPageRig rig;
+  TRider* runner = rig.addRider("Ben", "Run");
+  runner->checkForNewRiderDetails(0, 300, 0, 0);
+  rig.connections->displayRider(runner, 0);
+  EXPECT_EQ(rig.as<QLabel>("lConnectionsFTP1")->text(), "FTPa");
+  EXPECT_TRUE(rig.store.visible("eConnectionsTPace1"));
+  EXPECT_FALSE(rig.store.visible("eConnectionsFTP1"));
+  EXPECT_EQ(rig.edit("eConnectionsTPace1")->text(), "5:00");
+  EXPECT_EQ(rig.box(slot(1, TSlotKind::trainer).checkBox)->text(), "Treadmill (control)");
+  EXPECT_EQ(rig.box(slot(1, TSlotKind::power).checkBox)->text(), "Treadmill (read)");
+  // A cyclist in the same panel gets the bike captions back.
+  rig.connections->displayRider(rig.addRider("Cy"), 0);
+  EXPECT_EQ(rig.as<QLabel>("lConnectionsFTP1")->text(), "FTP");
+  EXPECT_TRUE(rig.store.visible("eConnectionsFTP1"));
+  EXPECT_EQ(rig.box(slot(1, TSlotKind::trainer).checkBox)->text(), "Trainer (Bike)");
+}
+
+TEST(ConnectionsPage, RidersOfSportsWithoutTrainerLoseTheTrainerSlot) {
+  struct Case {
+    const char* type;
+    bool trainer;
+  } cases[] = {{"Road", true}, {"MTB", true}, {"Run", true}, {"Rower", false},
+               {"Swim", false}, {"Kayak", false}, {"Ski", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    TPageRig rig;
+    TRider* rider = rig.addRider("Anna", c.type);
+    rider->trainerDeviceID = "C0FFEE000001";
+    rig.connections->displayRider(rider, 0);
+    const TSlotControls trainer = slot(1, TSlotKind::trainer);
+    EXPECT_EQ(rig.boxes.pending(trainer.checkBox)->isEnabled, c.trainer);
+    EXPECT_EQ(rig.control(trainer.combo)->isEnabled(), c.trainer);
+  }
+}
+
+TEST(ConnectionsPage, PageButtonsAreAFifthOfThePageAtMost250Wide) {
+  struct Case {
+    float page;
+    float width;
+  } cases[] = {{1000, 190}, {2000, 250}};
+  for (const Case& c : cases) {
+    TPageRig rig;
+    rig.store.setWidth("pConnections", c.page);
+    rig.connections->layoutConnectionsButtons();
+    for (const char* name : {"btConnectionsNewRider", "btConnectionsReconnectAll", "btConnectionsTutorial"})
+      EXPECT_EQ(rig.store.width(name), c.width) << name << " at " << c.page;
+    EXPECT_EQ(rig.store.y("btConnectionsNewRider"),
+              rig.store.y("pConnections1") + rig.store.height("pConnections1") + 13);
+    // From the start page: Create New, and Delete Profile beside it for one panel.
+    EXPECT_TRUE(rig.store.visible("btConnectionsNewRider"));
+    EXPECT_EQ(rig.store.x("btConnectionsDeleteRider"), rig.store.x("btConnectionsNewRider") + c.width + 10);
+  }
+  TPageRig first;
+  first.action = 1;
+  first.connections->layoutConnectionsButtons();
+  EXPECT_TRUE(first.store.visible("btConnectionsStartPage"));
+  EXPECT_TRUE(first.store.visible("btConnectionsTutorial"));
+  EXPECT_FALSE(first.store.visible("btConnectionsNewRider"));
+}
+
+TEST(ConnectionsPage, TheSavedConfirmationIsEmptiedByTheNextChange) {
+  TPageRig rig;
+  rig.connections->displayRider(rig.addRider("Anna"), 0);
+  rig.save->btConnectionsSaveClick("btConnectionsSave");
+  EXPECT_EQ(rig.labels.getCurrentText("lConnectionsStatus"), "Saved connections.");
+  EXPECT_FALSE(rig.control("btConnectionsSave")->isEnabled());
+  rig.edit("eConnectionsRider1")->setFocus();
+  rig.edit("eConnectionsRider1")->textEdited("Anne");
+  EXPECT_EQ(rig.labels.getCurrentText("lConnectionsStatus"), "");
+  EXPECT_TRUE(rig.control("btConnectionsSave")->isEnabled());
+}
+
+// ---- choices -------------------------------------------------------------------------------
+
+TEST(ConnectionsPageChoices, TwoActiveRidersOfSportsThatDoNotGoTogetherAreKeptApart) {
+  struct Case {
+    const char* first;
+    const char* second;
+    bool phone;
+    bool bothStay;
+  } cases[] = {{"Road", "Run", false, false}, {"Run", "Run", false, true},
+               {"Road", "MTB", false, true},  {"Road", "Road", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " + " + c.second);
+    TPageRig rig;
+    rig.phone = c.phone;
+    rig.connections->displayRider(rig.addRider("A", c.first), 0);
+    TRider* second = rig.addRider("B", c.second);
+    rig.connections->displayRider(second, 1);
+    rig.boxes.addNewElement("cbConnectionsRider2");
+    rig.apply();
+    // The rider ticks rider 1: rider 2 goes off unless they go together.
+    rig.box("cbConnectionsRider1")->setChecked(true);
+    EXPECT_TRUE(rig.boxes.getCurrentState("cbConnectionsRider1"));
+    EXPECT_EQ(rig.boxes.getCurrentState("cbConnectionsRider2"), c.bothStay);
+    if (!c.bothStay) {
+      EXPECT_FALSE(rig.boxes.getCurrentState("cbRSRider2"));
+    }
+    EXPECT_TRUE(rig.save->changed());
+  }
+}
+
+TEST(ConnectionsPageChoices, UntickingASlotDisconnectsItAndUnticksItsReconnectSomeBox) {
+  TPageRig rig;
+  TRider* rider = rig.addRider("Anna");
+  rider->bpmDeviceID = "C0FFEE000003";
+  rider->rpm2ndDeviceID = "C0FFEE000004";
+  rig.connections->displayRider(rider, 0);
+  rig.apply();
+  const TSlotControls bpm = slot(1, TSlotKind::bpm);
+  rig.box(bpm.checkBox)->setChecked(true);
+  EXPECT_TRUE(rig.boxes.getCurrentState("cbRSBPM1"));
+  rig.box(bpm.checkBox)->setChecked(false);
+  EXPECT_EQ(rig.disconnected.last(), bpm.checkBox);
+  EXPECT_FALSE(rig.boxes.getCurrentState("cbRSBPM1"));
+  EXPECT_TRUE(rig.save->changed());
+  // Either cadence box ticks "R".
+  rig.box(slot(1, TSlotKind::rpmII).checkBox)->setEnabled(true);
+  rig.box(slot(1, TSlotKind::rpmII).checkBox)->setChecked(true);
+  EXPECT_TRUE(rig.boxes.getCurrentState("cbRSRPM1"));
+}
+
+TEST(ConnectionsPageChoices, AutoLapHidesTheLapButtonAndMovesPlay) {
+  TPageRig rig;
+  rig.connections->displayRider(rig.addRider("Anna"), 0);
+  rig.connections->displayRider(rig.addRider("Ben"), 1);
+  EXPECT_FALSE(rig.save->changed()) << "displaying runs the handler without marking";
+  for (int r : {1, 2}) {
+    const QString n = QString::number(r);
+    rig.box("cbConnectionsAutoLap" + n)->setChecked(false);
+    EXPECT_EQ(rig.store.x("btRider" + n + "Play"), 78);
+    EXPECT_TRUE(rig.store.visible("btLap" + n));
+    rig.box("cbConnectionsAutoLap" + n)->setChecked(true);
+    EXPECT_EQ(rig.store.x("btRider" + n + "Play"), 109);
+    EXPECT_EQ(rig.store.x("btLap" + n), 138);
+    EXPECT_FALSE(rig.store.visible("btLap" + n));
+  }
+  EXPECT_TRUE(rig.save->changed());
+  EXPECT_TRUE(rig.values.panel(1).autoLap);
+}
+
+TEST(ConnectionsPageChoices, SwimForRiderTwoDisablesOnlyRiderTwosTrainerSlot) {
+  TPageRig rig;
+  for (int panel : {0, 1}) {
+    TRider* r = rig.addRider(panel ? "B" : "A");
+    r->trainerDeviceID = "C0FFEE00000" + QString::number(panel + 1);
+    rig.connections->displayRider(r, panel);
+  }
+  rig.apply();
+  rig.combo("cbConnectionsRiderType2")->setCurrentIndex(4);  // Swim
+  EXPECT_FALSE(rig.control(slot(2, TSlotKind::trainer).combo)->isEnabled());
+  EXPECT_FALSE(rig.boxes.pending(slot(2, TSlotKind::trainer).checkBox)->isEnabled);
+  EXPECT_TRUE(rig.control(slot(1, TSlotKind::trainer).combo)->isEnabled());
+  EXPECT_EQ(rig.labels.pending(slot(2, TSlotKind::power).reconnectButton)->styleLookup, "ButtonCStyle_Pink");
+  EXPECT_EQ(rig.values.panel(1).type, 4);
+  // Road again: the trainer slot is usable again.
+  rig.combo("cbConnectionsRiderType2")->setCurrentIndex(1);
+  EXPECT_TRUE(rig.control(slot(2, TSlotKind::trainer).combo)->isEnabled());
+}
+
+TEST(ConnectionsPageChoices, SoftwarePowerMatchAsksAndNoTakesItBack) {
+  TPageRig rig;
+  QCheckBox* renew = rig.box("cbConnectionsRenewWatt");
+  renew->setChecked(true);
+  ASSERT_EQ(rig.questions.size(), 1);
+  EXPECT_TRUE(rig.questions[0].startsWith("91/91 You can connect some trainer"));
+  EXPECT_TRUE(rig.values.extra().renewWatt);
+  rig.answer(false, 91);
+  EXPECT_FALSE(renew->isChecked());
+  EXPECT_FALSE(rig.values.extra().renewWatt);
+  EXPECT_TRUE(rig.save->changed());
+  // Unticking asks nothing.
+  renew->setChecked(true);
+  renew->setChecked(false);
+  EXPECT_EQ(rig.questions.size(), 2);
+}
+
+TEST(ConnectionsPageChoices, ACadenceComboSayingSwitchCountsGearSwitches) {
+  TPageRig rig;
+  QComboBox* combo = rig.combo(slot(1, TSlotKind::rpm).combo);
+  for (const char* text : {"Cadence SWITCH", "my switch", "Cadence"}) {
+    combo->setEditText(text);
+    rig.connections->eConnectionsRPMExit(1, false);
+    EXPECT_EQ((rig.switchGear[{1, false}]), QString(text).toLower().contains("switch")) << text;
+  }
+}

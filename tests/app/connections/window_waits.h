@@ -1,0 +1,31 @@
+#pragma once
+// The window tests' waits and screenshots: the event loop and the
+// main-thread hand-overs are served while a test waits for the window.
+
+#include "foundation/main_thread.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// Serves the event loop until done() or ms have passed.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
+  QDeadlineTimer deadline(ms);
+  while (!done() && !deadline.hasExpired()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    TMainThread::checkSynchronize();
+  }
+  return done();
+}
+
+// screens/<prefix><name>.png
+inline void screenshot(QWidget& window, const QString& prefix, const QString& name) {
+  const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
+  QDir().mkpath(folder);
+  EXPECT_TRUE(window.grab().save(folder + "/" + prefix + name + ".png"));
+}
