@@ -126,7 +126,10 @@ void TExerciseChartView::paintEvent(QPaintEvent*) {
   if (gear) drawGear(painter, *gear);
 }
 
-void TExerciseChartView::resizeEvent(QResizeEvent*) { rebuild(); }
+void TExerciseChartView::resizeEvent(QResizeEvent*) {
+  rebuild();
+  if (onResized) onResized();
+}
 
 void TExerciseChartView::mousePressEvent(QMouseEvent* event) {
   const QPointF at = event->position();

@@ -31,6 +31,8 @@ public:
   const TExerciseChartGeometry& geometry() const { return chart; }
   // A click on a bar ("RECT_i_l_k"); the overlay's click hides it.
   std::function<void(const QString& key)> onBarClick;
+  // After a new size (the lines on the chart keep their share of it).
+  std::function<void()> onResized;
 
   // The chart as a picture of the given size (the editor's workout picture
   // and the tests).
