@@ -386,12 +386,18 @@ void TExerciseDisplay::removeGearRect(bool force) {
 void TExerciseDisplay::btRectClick(const QString& key) {
   int seqNr = 0, loopNr = 0, legNr = 0;
   if (exercise == nullptr || !TExerciseChart::parseKey(key, seqNr, loopNr, legNr)) return;
-  hideGearRect();
   setNextInfoTTL(clock() + kBarInfoMs);
-  const TLeg* leg = TLegTexts::legAt(*exercise, seqNr, legNr);
-  showNextInfo(TLegTexts::description(*exercise, seqNr, legNr, loopNr, riders()),
-               leg ? leg->getLegLevelColor() : 0xFF000000u);
+  displayLegDescription(*exercise, seqNr, legNr, loopNr);
   if (selectLegRow) selectLegRow(seqNr, loopNr, legNr);
+}
+
+void TExerciseDisplay::displayLegDescription(const TExercise& workout, int seqNr, int legNr,
+                                             int loopNr) {
+  const TLeg* leg = TLegTexts::legAt(workout, seqNr, legNr);
+  if (leg == nullptr) return;
+  hideGearRect();
+  showNextInfo(TLegTexts::description(workout, seqNr, legNr, loopNr, riders()),
+               leg->getLegLevelColor());
 }
 
 bool TExerciseDisplay::nextInfoVisible() const { return store.visible(kNextInfo); }

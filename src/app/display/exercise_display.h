@@ -99,7 +99,10 @@ public:
   // rear count.
   void displayGearRect(const std::vector<int>& gears);
   bool gearRectShown() const;
-  // Row 32's next-information box and the bar clicks.
+  // The next-information box describes a leg (before it starts, at the
+  // ride's start, after a bar click).
+  void displayLegDescription(const TExercise& exercise, int seqNr, int legNr, int loopNr);
+  // A click on a bar.
   void btRectClick(const QString& key);
   std::function<void(int seqNr, int loopNr, int legNr)> selectLegRow;
 

@@ -131,6 +131,8 @@ public:
 
   // Registers rows 15, 21, 27, 28, 29, 32, 33, 34, 44, 45, 51, 56 and 57.
   void registerRows();
+  // The subsystems' ports once they are there (the rows keep running).
+  void setPorts(const TRideDutyPorts& value) { ports = value; }
 
   void resistanceRamp();      // 15
   void gearRect();            // 21

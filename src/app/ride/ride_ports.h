@@ -59,6 +59,10 @@ public:
   virtual void displayLegInfo() {}
   // The description of a leg in the next-info box.
   virtual void displayLegDescription(int /*seqNr*/, int /*legNr*/, int /*loopNr*/) {}
+  // The clock moved: position line, times and gauge.
+  virtual void displayExerciseProgress() {}
+  // A new done line begins at the ride's done start.
+  virtual void startDoneLine() {}
   // The tabs a ride shows.
   virtual void showActionArea() {}
   virtual void showTrainingTab() {}

@@ -338,6 +338,7 @@ void TRideStart::startRider(int rider, bool newStart) {
   r.exerciseDoneStart = doneStart;
   if (rider == 0 || !s.rider1().trainingSet) s.exerciseDoneStart = doneStart;
   mlog::info("PlayInner: createDoneLine");
+  if (rider == 0 || !s.rider1().trainingSet) p.view.startDoneLine();
 }
 
 void TRideStart::startTraining(int rider) {

@@ -1,4 +1,5 @@
 #include "app/display/exercise_panel.h"
+#include "app/display/ride/ride_display_link.h"
 #include "app/history/training_page.h"
 #include "app/history/training_save_panel.h"
 #include "app/history/training_store_window.h"
@@ -282,6 +283,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (context.ports.showStartPage) context.ports.showStartPage();
   };
   panelHooks.formWidth = [&layout] { return layout.scale().getXWidth(); };
+  // The tool timer hides the next-information box once its time is past.
+  panelHooks.nextInfoUntil = [&context](qint64 until) { context.toolTimer.showNextInfoTTL = until; };
   TExercisePanel exercisePanel(layout.store(), layout.adapter(), window.rootLayout(),
                                toolTimer.worker(), trainingUploadList,
                                [] { return QDateTime::currentMSecsSinceEpoch(); },
@@ -292,8 +295,9 @@ int run(QApplication& app, const TStartArguments& arguments) {
   const auto rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
   loaderHooks.rideRunning = rideRunning;
   loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr](bool interactive, bool) {
-    exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
+    // The ride takes the workout first: the panel shows the ride's position in it.
     if (ridePtr) ridePtr->workoutChanged(interactive);
+    exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
   };
   TExerciseLoader loader(library, loaderHooks);
   loaderRef = &loader;
@@ -419,6 +423,33 @@ int run(QApplication& app, const TStartArguments& arguments) {
     TRideProgram*& ride;
     ~TForgetRide() { ride = nullptr; }
   } forgetRide{ridePtr};
+  // The exercise panel and the worker's ride-time duties on the ride.
+  TRideDisplayHooks rideDisplayHooks;
+  rideDisplayHooks.resumeRide = [&ride] { ride.rideStart().btPlayClickInner("btPlay"); };
+  rideDisplayHooks.timerStep = [&ride](double seconds, bool manual, bool jump, bool lapGPX) {
+    ride.clock().timerStep(manual, jump, lapGPX, seconds);
+  };
+  rideDisplayHooks.groupGuest = [&context] {
+    return context.toolTimer.gs.isGroupSession && !context.toolTimer.gs.isGroupSessionHost;
+  };
+  rideDisplayHooks.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  TRideDisplayLink rideDisplay(ride.state(), ride.devices(), exercisePanel.display(),
+                               rideDisplayHooks);
+  exercisePanel.attachRide(rideDisplay, rideDisplay, rideDisplay, rideDisplay);
+  ride.setScreen(&rideDisplay);
+  ride.beforeLegTargets = [&rideDisplay] { rideDisplay.closeLegLaps(); };
+  struct TDetachRideDisplay {
+    TExercisePanel& panel;
+    TRideProgram& ride;
+    ~TDetachRideDisplay() {
+      ride.beforeLegTargets = nullptr;
+      ride.setScreen(nullptr);
+      panel.detachRide();
+    }
+  } detachRideDisplay{exercisePanel, ride};
+  toolTimer.dispatcher().setNextInfo(
+      {[&exercisePanel] { return exercisePanel.display().nextInfoVisible(); },
+       [&exercisePanel] { exercisePanel.display().hideNextInfo(); }, {}});
   pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
   ride.showWorkoutPages = [&pages] { pages.showTabControl("exercises;trainings", "exercises", false); };
   context.ports.activationFinished = [&layout, &ride] {
