@@ -90,6 +90,8 @@ public:
   void startDoneLine();
   // The ride engine's state replaces the stand-in (not owned).
   void setRideState(IRideStatePort& state);
+  // Where the next-information box's time of going is kept.
+  void setNextInfoUntil(std::function<void(qint64 until)> hook) { hooks.nextInfoUntil = std::move(hook); }
   // The panel's and its controls' design geometry for the present page.
   void place();
   // The design rectangles (also for the tests).

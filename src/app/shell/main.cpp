@@ -1,5 +1,5 @@
 #include "app/display/exercise_panel.h"
-#include "app/display/ride/ride_display_link.h"
+#include "app/display/ride/ride_display_wiring.h"
 #include "app/history/training_page.h"
 #include "app/history/training_save_panel.h"
 #include "app/history/training_store_window.h"
@@ -283,8 +283,6 @@ int run(QApplication& app, const TStartArguments& arguments) {
     if (context.ports.showStartPage) context.ports.showStartPage();
   };
   panelHooks.formWidth = [&layout] { return layout.scale().getXWidth(); };
-  // The tool timer hides the next-information box once its time is past.
-  panelHooks.nextInfoUntil = [&context](qint64 until) { context.toolTimer.showNextInfoTTL = until; };
   TExercisePanel exercisePanel(layout.store(), layout.adapter(), window.rootLayout(),
                                toolTimer.worker(), trainingUploadList,
                                [] { return QDateTime::currentMSecsSinceEpoch(); },
@@ -424,32 +422,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
     ~TForgetRide() { ride = nullptr; }
   } forgetRide{ridePtr};
   // The exercise panel and the worker's ride-time duties on the ride.
-  TRideDisplayHooks rideDisplayHooks;
-  rideDisplayHooks.resumeRide = [&ride] { ride.rideStart().btPlayClickInner("btPlay"); };
-  rideDisplayHooks.timerStep = [&ride](double seconds, bool manual, bool jump, bool lapGPX) {
-    ride.clock().timerStep(manual, jump, lapGPX, seconds);
-  };
-  rideDisplayHooks.groupGuest = [&context] {
-    return context.toolTimer.gs.isGroupSession && !context.toolTimer.gs.isGroupSessionHost;
-  };
-  rideDisplayHooks.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
-  TRideDisplayLink rideDisplay(ride.state(), ride.devices(), exercisePanel.display(),
-                               rideDisplayHooks);
-  exercisePanel.attachRide(rideDisplay, rideDisplay, rideDisplay, rideDisplay);
-  ride.setScreen(&rideDisplay);
-  ride.beforeLegTargets = [&rideDisplay] { rideDisplay.closeLegLaps(); };
-  struct TDetachRideDisplay {
-    TExercisePanel& panel;
-    TRideProgram& ride;
-    ~TDetachRideDisplay() {
-      ride.beforeLegTargets = nullptr;
-      ride.setScreen(nullptr);
-      panel.detachRide();
-    }
-  } detachRideDisplay{exercisePanel, ride};
-  toolTimer.dispatcher().setNextInfo(
-      {[&exercisePanel] { return exercisePanel.display().nextInfoVisible(); },
-       [&exercisePanel] { exercisePanel.display().hideNextInfo(); }, {}});
+  TRideDisplayWiring rideDisplay(exercisePanel, ride, toolTimer.dispatcher(), context.toolTimer,
+                                 [] { return QDateTime::currentMSecsSinceEpoch(); });
   pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
   ride.showWorkoutPages = [&pages] { pages.showTabControl("exercises;trainings", "exercises", false); };
   context.ports.activationFinished = [&layout, &ride] {

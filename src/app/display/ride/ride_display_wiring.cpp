@@ -1,0 +1,42 @@
+#include "app/display/ride/ride_display_wiring.h"
+
+#include "app/display/exercise_panel.h"
+#include "app/ride/view/ride_program.h"
+#include "app/shell/tool_timer.h"
+
+namespace {
+
+TRideDisplayHooks hooksFor(TRideProgram& ride, TToolTimerState& timer, std::function<qint64()> nowMs) {
+  TRideDisplayHooks hooks;
+  hooks.resumeRide = [&ride] { ride.rideStart().btPlayClickInner("btPlay"); };
+  hooks.timerStep = [&ride](double seconds, bool manual, bool jump, bool lapGPX) {
+    ride.clock().timerStep(manual, jump, lapGPX, seconds);
+  };
+  hooks.groupGuest = [&timer] { return timer.gs.isGroupSession && !timer.gs.isGroupSessionHost; };
+  hooks.nowMs = std::move(nowMs);
+  return hooks;
+}
+
+}  // namespace
+
+TRideDisplayWiring::TRideDisplayWiring(TExercisePanel& panel, TRideProgram& ride,
+                                       TToolTimerDispatcher& dispatcher, TToolTimerState& timer,
+                                       std::function<qint64()> nowMs)
+    : panel(panel), ride(ride), dispatcher(dispatcher),
+      link_(ride.state(), ride.devices(), panel.display(), hooksFor(ride, timer, std::move(nowMs))) {
+  panel.attachRide(link_, link_, link_, link_);
+  ride.setScreen(&link_);
+  ride.beforeLegTargets = [this] { link_.closeLegLaps(); };
+  TExerciseDisplay& display = panel.display();
+  display.setNextInfoUntil([&timer](qint64 until) { timer.showNextInfoTTL = until; });
+  dispatcher.setNextInfo({[&display] { return display.nextInfoVisible(); },
+                          [&display] { display.hideNextInfo(); }, {}});
+}
+
+TRideDisplayWiring::~TRideDisplayWiring() {
+  dispatcher.setNextInfo({});
+  panel.display().setNextInfoUntil({});
+  ride.beforeLegTargets = nullptr;
+  ride.setScreen(nullptr);
+  panel.detachRide();
+}
