@@ -28,9 +28,11 @@ void routeTotals(const TExercise& exercise, bool metric, TChartExerciseHeader& h
   }
   const QString number = TUnitTexts::getDistanceNumber(distance, metric);
   const QString unit = translation::getUnit(1260, metric);
+  // A metric distance under 3 km is a number of metres.
+  const QString numberUnit = distance < 3000 && metric ? QStringLiteral("m") : unit;
   QString info;
   if (plainTime > 1)
-    info = number + unit + "+" + TStringUtils::getInMinSecs(static_cast<int>(plainTime)) + "min ";
+    info = number + numberUnit + "+" + TStringUtils::getInMinSecs(static_cast<int>(plainTime)) + "min ";
   else if (distance < 3000 && metric)
     info = translation::get(1353, "Distance") + ": " + number + "m";
   else

@@ -199,6 +199,14 @@ TEST(ChartHeader, RouteTotalsInsteadOfTheNextLeg) {
   EXPECT_EQ(header.text("lNextLegInfo"), "60m");
   EXPECT_EQ(header.text("lNextWattLeg"), "");
   EXPECT_EQ(header.labelTimeAscDscPart2, "60m");
+  // With plain legs beside the route: distance plus their time; a distance
+  // under 3 km counts in metres, not kilometres.
+  b.sequence();
+  b.leg(150, 60);
+  EXPECT_EQ(TChartExerciseHeader::of(*b.exercise, true).text("lNextInfo"), "5.0km+2:30min ");
+  seq.gpxList->dist = 1200;
+  EXPECT_EQ(TChartExerciseHeader::of(*b.exercise, true).text("lNextInfo"), "2.400m+2:30min ");
+  EXPECT_EQ(TChartExerciseHeader::of(*b.exercise, false).text("lNextInfo"), "1.4mi+2:30min ");
 }
 
 TEST(ChartHeader, RiddenOfTotalAscentGoesThroughThePendingLabels) {
