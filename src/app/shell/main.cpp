@@ -293,9 +293,12 @@ int run(QApplication& app, const TStartArguments& arguments) {
   const auto rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
   loaderHooks.rideRunning = rideRunning;
   loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr](bool interactive, bool) {
-    // The ride takes the workout first: the panel shows the ride's position in it.
-    if (ridePtr) ridePtr->workoutChanged(interactive);
     exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
+    if (!ridePtr) return;
+    // The ride takes the workout (its legs reach the panel); the panel's
+    // times and lines follow the ride's new position.
+    ridePtr->workoutChanged(interactive);
+    exercisePanel.display().displayExerciseProgress();
   };
   TExerciseLoader loader(library, loaderHooks);
   loaderRef = &loader;

@@ -148,9 +148,12 @@ protected:
         panelHooks);
     TLoaderHooks hooks;
     hooks.rideRunning = [this] { return ride && ride->state().buttons.stopEnabled; };
+    // As main() wires it.
     hooks.displayInitExercise = [this](bool interactive, bool) {
-      if (ride) ride->workoutChanged(interactive);
       panel->display().displayInitExercise(loader->exercise());
+      if (!ride) return;
+      ride->workoutChanged(interactive);
+      panel->display().displayExerciseProgress();
     };
     loader = std::make_unique<TExerciseLoader>(library, hooks);
     TRideProgram::TLinks links;
