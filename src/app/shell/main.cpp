@@ -425,8 +425,10 @@ int run(QApplication& app, const TStartArguments& arguments) {
     ~TForgetRide() { ride = nullptr; }
   } forgetRide{ridePtr};
   // The exercise panel and the worker's ride-time duties on the ride.
-  TRideDisplayWiring rideDisplay(exercisePanel, ride, toolTimer.dispatcher(), context.toolTimer,
-                                 [] { return QDateTime::currentMSecsSinceEpoch(); });
+  TRideDisplayWiring rideDisplay(
+      exercisePanel, ride, toolTimer.dispatcher(), context.toolTimer,
+      [] { return QDateTime::currentMSecsSinceEpoch(); },
+      [&window](const TControlId& id) { return window.findChild<QWidget*>(id); });
   pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
   ride.showWorkoutPages = [&pages] { pages.showTabControl("exercises;trainings", "exercises", false); };
   context.ports.activationFinished = [&layout, &ride] {

@@ -200,6 +200,19 @@ void TRideDisplayLink::closeLegLaps() {
 
 // ---- the ride's view calls -------------------------------------------------------------------
 
+void TRideDisplayLink::renderButtons(const TRideButtons& buttons) {
+  if (buttons.stopEnabled == rideActiveShown) return;
+  rideActiveShown = buttons.stopEnabled;
+  if (rideActiveShown) {
+    // A resumed ride finds the list filled and leaves it.
+    if (!disabled.isEmpty()) return;
+    for (const QString& control : TDisableDuringTraining::rideControls()) disabled.add(control);
+    disabled.disableAll();
+  } else {
+    disabled.enableAllAndClear();
+  }
+}
+
 void TRideDisplayLink::showNextInfo(const QString& text, quint32 borderColour) {
   display.showNextInfo(text.split('|'), borderColour);
 }

@@ -8,6 +8,7 @@
 //
 // Main thread only; the riders' trainings are read under their locks.
 
+#include "app/display/disable_during_training.h"
 #include "app/display/exercise_display.h"
 #include "app/display/ride_duty_ports.h"
 #include "app/display/ride_state_port.h"
@@ -68,7 +69,11 @@ public:
   TResistanceRamp ramp() const override;
   void setRamp(const TResistanceRamp& ramp) override;
 
+  // The controls a ride disables from its start to its stop or end.
+  TDisableDuringTraining& disableDuringTraining() { return disabled; }
+
   // IRideView
+  void renderButtons(const TRideButtons& buttons) override;
   void showNextInfo(const QString& text, quint32 borderColour) override;
   void hideNextInfo() override;
   bool nextInfoVisible() const override;
@@ -86,4 +91,6 @@ private:
   IRideDevices& devices;
   TExerciseDisplay& display;
   TRideDisplayHooks hooks;
+  TDisableDuringTraining disabled;
+  bool rideActiveShown = false;  // the buttons last showed a ride (Stop enabled)
 };

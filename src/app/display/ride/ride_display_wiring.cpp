@@ -21,9 +21,10 @@ TRideDisplayHooks hooksFor(TRideProgram& ride, TToolTimerState& timer, std::func
 
 TRideDisplayWiring::TRideDisplayWiring(TExercisePanel& panel, TRideProgram& ride,
                                        TToolTimerDispatcher& dispatcher, TToolTimerState& timer,
-                                       std::function<qint64()> nowMs)
+                                       std::function<qint64()> nowMs, TControlLookup controls)
     : panel(panel), ride(ride), dispatcher(dispatcher),
       link_(ride.state(), ride.devices(), panel.display(), hooksFor(ride, timer, std::move(nowMs))) {
+  link_.disableDuringTraining().setLookup(std::move(controls));
   panel.attachRide(link_, link_, link_, link_);
   ride.setScreen(&link_);
   ride.beforeLegTargets = [this] { link_.closeLegLaps(); };

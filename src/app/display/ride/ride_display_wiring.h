@@ -14,8 +14,10 @@ struct TToolTimerState;
 
 class TRideDisplayWiring {
 public:
+  // controls: the window's controls by id (the ones a ride disables).
   TRideDisplayWiring(TExercisePanel& panel, TRideProgram& ride, TToolTimerDispatcher& dispatcher,
-                     TToolTimerState& timer, std::function<qint64()> nowMs);
+                     TToolTimerState& timer, std::function<qint64()> nowMs,
+                     TControlLookup controls = {});
   ~TRideDisplayWiring();
   TRideDisplayWiring(const TRideDisplayWiring&) = delete;
   TRideDisplayWiring& operator=(const TRideDisplayWiring&) = delete;

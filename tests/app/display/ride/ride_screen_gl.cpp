@@ -164,8 +164,12 @@ protected:
         TRideProgram::TDeps{context, *window, *layout, toolTimer->dispatcher(), nullptr, clock,
                             [this] { return clock.nowMs(); }, [this] { return clock.nowMs(); }, true},
         std::move(links));
-    wiring = std::make_unique<TRideDisplayWiring>(*panel, *ride, toolTimer->dispatcher(),
-                                                  context.toolTimer, [this] { return clock.nowMs(); });
+    wiring = std::make_unique<TRideDisplayWiring>(
+        *panel, *ride, toolTimer->dispatcher(), context.toolTimer, [this] { return clock.nowMs(); },
+        [this](const TControlId& id) { return window->findChild<QWidget*>(id); });
+    // A control that must rest while a ride runs.
+    newWorkout = new QPushButton("New", window->rootLayout());
+    newWorkout->setObjectName("btExerciseNew");
     window->show();
     QApplication::processEvents();
     layout->store().setRect("pWorkouts", {120, 0, 1246, 768});
@@ -230,6 +234,7 @@ protected:
   std::unique_ptr<TExerciseLoader> loader;
   std::unique_ptr<TRideProgram> ride;
   std::unique_ptr<TRideDisplayWiring> wiring;
+  QPushButton* newWorkout = nullptr;
 };
 
 }  // namespace
@@ -274,6 +279,7 @@ TEST_F(RideScreen, RidingARampASlopeAndARouteMovesThePanelsLinesTimesAndTexts) {
   context.questions.btQuestionYesClick();
   ASSERT_TRUE(context.toolTimer.exerciseTimerEnabled);
   ASSERT_EQ(state.useOfGPXData, 0);
+  EXPECT_FALSE(newWorkout->isEnabled());
 
   // First moment: two minutes into the ramp.
   run(120000);
@@ -328,4 +334,9 @@ TEST_F(RideScreen, RidingARampASlopeAndARouteMovesThePanelsLinesTimesAndTexts) {
   ASSERT_EQ(state.curSeqNr, 2);
   EXPECT_NEAR(display.progress().durationLineX(), width * 545 / 660, width / 660 + 1);
   EXPECT_EQ(text("lTimeLeg"), "02:00");
+  // The workout's end gives the rested controls back.
+  EXPECT_FALSE(newWorkout->isEnabled());
+  run(120000);
+  EXPECT_FALSE(context.toolTimer.exerciseTimerEnabled);
+  EXPECT_TRUE(newWorkout->isEnabled());
 }
