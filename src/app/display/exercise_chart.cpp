@@ -1,6 +1,7 @@
 #include "app/display/exercise_chart.h"
 
 #include "foundation/integer_utils.h"
+#include "foundation/translation.h"
 #include "model/workout/exercise.h"
 #include "model/workout/gpx_list.h"
 #include "model/workout/leg.h"
@@ -10,6 +11,17 @@
 #include <cmath>
 
 namespace {
+
+// A route step's colour: by pace, else pale where a resumed ride already
+// rode it, else by gradient.
+quint32 routeStepColour(const TGPXList& list, int seqNr, int d, const TExerciseChartOptions& options) {
+  const TGPXData& step = *list[d];
+  if (options.gpxUsePace) return step.getPaceColor(static_cast<float>(list.diffPace));
+  const bool done = options.skipCurGPXZoom >= 0 &&
+                    (seqNr < options.skipCurSeqNr ||
+                     (seqNr == options.skipCurSeqNr && d < options.skipCurGPXZoom));
+  return done ? step.getGradientColorDone() : step.getGradientColor();
+}
 
 constexpr quint32 kChartFill = 0xFF272727;
 constexpr quint32 kGridColour = 0xFF717981;
@@ -111,12 +123,7 @@ private:
   }
 
   quint32 stepColour(int i, int d, const TGPXList& list) const {
-    const TGPXData& step = *list[d];
-    if (options.gpxUsePace) return step.getPaceColor(static_cast<float>(list.diffPace));
-    const bool done = options.skipCurGPXZoom >= 0 &&
-                      (i < options.skipCurSeqNr ||
-                       (i == options.skipCurSeqNr && d < options.skipCurGPXZoom));
-    return done ? step.getGradientColorDone() : step.getGradientColor();
+    return routeStepColour(list, i, d, options);
   }
 
   // The colour of merged steps: each channel's mean, opaque.
@@ -345,4 +352,62 @@ std::optional<TGearOverlay> TGearOverlay::layout(const std::vector<int>& gears, 
     o.front.push_back({0.9 * o.width - 0.7 * Q - j * frontStep / 2,
                        firstY(fCount) + j * (gap + 4), 0.6 * Q + j * frontStep, j + 1 == fPos});
   return o;
+}
+
+TExerciseChartGeometry TExerciseChart::drawRouteProfile(const TGPXList& list, int seqNr,
+                                                        double width, double height,
+                                                        const TExerciseChartOptions& options) {
+  TExerciseChartGeometry out;
+  out.width = width;
+  out.height = height;
+  out.background = kChartFill;
+  out.routeMode = true;
+  const double W = width - 1;
+  if (list.dist <= 0 || W <= 0) return out;
+  // A line at every whole kilometre, every third one dash-dot-dot.
+  const double km = list.dist / 1000;
+  for (int N = 1; N <= static_cast<int>(km); ++N) {
+    TChartLine line;
+    line.x = W / km * N;
+    line.width = 5;
+    line.height = height;
+    line.colour = kGridColour;
+    line.dash = N % 3 == 0 ? TChartDash::DashDotDot : TChartDash::Dot;
+    out.grid.push_back(line);
+  }
+  const double range = options.gpxUsePace ? list.diffPace : list.diffHeight;
+  const double scale = 2 * list.addDiff + range;
+  const int n = list.count();
+  auto heightOf = [&](int d) {
+    if (scale <= 0) return 0.0;
+    const double v = options.gpxUsePace ? list[d]->pace : list[d]->height;
+    return (v + list.addDiff) / scale * height;
+  };
+  // Points narrower than a pixel are carried into the next one; a shape is
+  // drawn once the carried width reaches a pixel.
+  double x = 0, carried = 0;
+  int first = 0;
+  for (int d = 0; d < n; ++d) {
+    carried += W * list[d]->dist / list.dist;
+    if (carried < 1 - 1e-9) continue;  // sums of tenths fall short of 1 by a hair
+    TChartShape shape;
+    shape.x = x;
+    shape.width = carried;
+    shape.height = heightOf(first);
+    shape.heightEnd = d + 1 < n ? heightOf(d + 1) : heightOf(d);
+    shape.y = height - shape.height;
+    shape.fill = shape.stroke = routeStepColour(list, seqNr, first, options);
+    out.shapes.push_back(shape);
+    x += carried;
+    carried = 0;
+    first = d + 1;
+  }
+  TChartLabel label;
+  label.width = 80;
+  label.x = width - 80 - 5;
+  label.y = 3;
+  label.fontSize = 12;
+  label.text = translation::get(1353, "Distance");
+  out.labels.push_back(label);
+  return out;
 }

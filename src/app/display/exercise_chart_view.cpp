@@ -104,8 +104,15 @@ void TExerciseChartView::setGearOverlay(std::optional<TGearOverlay> overlay) {
   update();
 }
 
+void TExerciseChartView::setRoute(const TGPXList* value, int seqNr) {
+  route = value;
+  routeSeqNr = seqNr;
+  rebuild();
+}
+
 void TExerciseChartView::rebuild() {
-  chart = TExerciseChart::draw(exercise, width(), height(), options);
+  chart = route ? TExerciseChart::drawRouteProfile(*route, routeSeqNr, width(), height(), options)
+                : TExerciseChart::draw(exercise, width(), height(), options);
   update();
 }
 
@@ -137,8 +144,9 @@ void TExerciseChartView::mousePressEvent(QMouseEvent* event) {
     setGearOverlay(std::nullopt);
     return;
   }
-  if (const TChartShape* shape = chart.hit(at.x(), at.y()); shape && onBarClick)
-    onBarClick(shape->key);
+  const TChartShape* shape = route ? nullptr : chart.hit(at.x(), at.y());
+  if (shape && onBarClick) onBarClick(shape->key);
+  else if (!shape && onClick) onClick();
 }
 
 QImage TExerciseChartView::render(const TExercise* exercise, QSize size,

@@ -19,6 +19,7 @@ namespace {
 const QString kPanel = QStringLiteral("pExercise");
 const QString kChart = QStringLiteral("rExercise");
 const QString kNextInfo = QStringLiteral("mNextInfo");
+const QString kRouteView = QStringLiteral("gpxRect");
 
 // The header's labels, left to right, with their design widths.
 struct THeaderLabel {
@@ -132,8 +133,15 @@ TExerciseDisplay::TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widg
   rExercise->setProgress(&progressLines);
   rExercise->onBarClick = [this](const QString& key) { btRectClick(key); };
   rExercise->onResized = [this] { chartResized(); };
+  rExercise->onClick = [this] { rExerciseClick(); };
   widgets.bind(kChart, rExercise);
   store.setParent(kChart, kPanel);
+  gpxRect = new TExerciseChartView(pExercise);
+  gpxRect->setObjectName(kRouteView);
+  gpxRect->onClick = [this] { gpxRectClick(); };
+  widgets.bind(kRouteView, gpxRect);
+  store.setParent(kRouteView, kPanel);
+  store.setVisible(kRouteView, false);
   for (const THeaderLabel& h : kHeader) label(h.name);
   for (const THeaderLabel& h : kTimes) label(h.name);
   pOut = new TWidgetProgress(pExercise);
@@ -211,6 +219,7 @@ void TExerciseDisplay::placeControls(TGeometryStore& store, float x, float width
   const float chartHeight = kPanelHeight - kHeaderHeight - 10;
   const float chartWidth = std::max(40.0f, width - 20 - kGaugeColumn);
   store.setRect(kChart, {10, kHeaderHeight + 2, chartWidth, chartHeight});
+  store.setRect(kRouteView, store.rect(kChart));
   // The leg gauge and the leg's times in the column right of the chart.
   const float column = 10 + chartWidth;
   store.setRect(kGauge, {column + (kGaugeColumn - kGaugeSize) / 2, kHeaderHeight, kGaugeSize, kGaugeSize});
@@ -288,6 +297,7 @@ void TExerciseDisplay::displayExercise(const TExercise* workout, bool full) {
 
 void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
   hideNextInfo();
+  showRouteProfile(nullptr, -1);
   progressLines.clearDoneLines();
   place();
   store.setVisible(kPanel, workout != nullptr);
@@ -398,6 +408,26 @@ void TExerciseDisplay::displayLegDescription(const TExercise& workout, int seqNr
   hideGearRect();
   showNextInfo(TLegTexts::description(workout, seqNr, legNr, loopNr, riders()),
                leg->getLegLevelColor());
+}
+
+void TExerciseDisplay::showRouteProfile(const TGPXList* route, int seqNr) {
+  gpxRect->setRoute(route, seqNr);
+  if (!route) gpxRectClick();
+}
+
+void TExerciseDisplay::rExerciseClick() {
+  if (!gpxRect->hasRoute()) return;
+  store.setVisible(kRouteView, true);
+  store.setVisible(kChart, false);
+  gpxRect->setVisible(true);
+  rExercise->setVisible(false);
+}
+
+void TExerciseDisplay::gpxRectClick() {
+  store.setVisible(kRouteView, false);
+  store.setVisible(kChart, true);
+  gpxRect->setVisible(false);
+  rExercise->setVisible(true);
 }
 
 bool TExerciseDisplay::nextInfoVisible() const { return store.visible(kNextInfo); }

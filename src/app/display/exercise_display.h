@@ -25,6 +25,7 @@ class QLabel;
 class QWidget;
 class TExercise;
 class TExerciseChartView;
+class TGPXList;
 class TGeometryAdapter;
 class TGeometryStore;
 class TWidgetProgress;
@@ -106,6 +107,14 @@ public:
   void displayLegDescription(const TExercise& exercise, int seqNr, int legNr, int loopNr);
   // A click on a bar.
   void btRectClick(const QString& key);
+  // The route view gpxRect lying over the chart: the route of the sequence
+  // being ridden (nullptr: none, the view empties and hides).
+  void showRouteProfile(const TGPXList* route, int seqNr);
+  // A click beside the bars: the route view, when it holds a route, takes
+  // the chart's place; a click on the route view gives it back.
+  void rExerciseClick();
+  void gpxRectClick();
+  TExerciseChartView* routeView() const { return gpxRect; }
   std::function<void(int seqNr, int loopNr, int legNr)> selectLegRow;
 
   TExerciseChartView* chart() const { return rExercise; }
@@ -150,6 +159,7 @@ private:
   TExerciseDisplayHooks hooks;
   QWidget* pExercise = nullptr;
   TExerciseChartView* rExercise = nullptr;
+  TExerciseChartView* gpxRect = nullptr;
   QLabel* mNextInfo = nullptr;
   TWidgetProgress* pOut = nullptr;
   std::map<QString, QLabel*> labels;

@@ -228,6 +228,9 @@ void TRideDisplayLink::clearNextLegInfo() {
 void TRideDisplayLink::displayLegInfo() {
   if (!state.exercise) return;
   const TRideState& s = state;
+  // The route view holds the route of the sequence being ridden.
+  display.showRouteProfile(s.curSeq && s.curSeq->gpxList ? s.curSeq->gpxList.get() : nullptr,
+                           s.curSeqNr);
   display.displayLegInfo(*s.exercise, {s.curSeqNr, s.curLoopNr, s.curLegNr, false, true});
   display.displayLegInfo(*s.exercise, {s.nextSeqNr, s.nextLoopNr, s.nextLegNr, true, false});
 }

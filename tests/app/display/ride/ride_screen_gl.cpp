@@ -334,6 +334,17 @@ TEST_F(RideScreen, RidingARampASlopeAndARouteMovesThePanelsLinesTimesAndTexts) {
   ASSERT_EQ(state.curSeqNr, 2);
   EXPECT_NEAR(display.progress().durationLineX(), width * 545 / 660, width / 660 + 1);
   EXPECT_EQ(text("lTimeLeg"), "02:00");
+  // A click beside the bars shows the route view in the chart's place; a
+  // click on it gives the chart back.
+  EXPECT_FALSE(display.routeView()->isVisible());
+  display.rExerciseClick();
+  QApplication::processEvents();
+  EXPECT_TRUE(display.routeView()->isVisible());
+  EXPECT_FALSE(display.chart()->isVisible());
+  EXPECT_FALSE(display.routeView()->geometry().shapes.empty());
+  screenshot("route");
+  display.gpxRectClick();
+  EXPECT_TRUE(display.chart()->isVisible());
   // The workout's end gives the rested controls back.
   EXPECT_FALSE(newWorkout->isEnabled());
   run(120000);
