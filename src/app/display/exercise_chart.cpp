@@ -12,6 +12,25 @@
 
 namespace {
 
+constexpr quint32 kChartFill = 0xFF272727;
+constexpr quint32 kGridColour = 0xFF717981;
+constexpr quint32 kBlack = 0xFF000000;
+constexpr double kMinBarWidth = 5;
+
+// Vertical grid lines at 1 .. whole units of a width holding units units,
+// every third one dash-dot-dot.
+void gridLines(double units, double width, double height, std::vector<TChartLine>& grid) {
+  for (int n = 1; n <= static_cast<int>(std::trunc(units)); ++n) {
+    TChartLine line;
+    line.x = width / units * n;
+    line.width = 5;
+    line.height = height;
+    line.colour = kGridColour;
+    line.dash = n % 3 == 0 ? TChartDash::DashDotDot : TChartDash::Dot;
+    grid.push_back(line);
+  }
+}
+
 // A route step's colour: by pace, else pale where a resumed ride already
 // rode it, else by gradient.
 quint32 routeStepColour(const TGPXList& list, int seqNr, int d, const TExerciseChartOptions& options) {
@@ -22,11 +41,6 @@ quint32 routeStepColour(const TGPXList& list, int seqNr, int d, const TExerciseC
                      (seqNr == options.skipCurSeqNr && d < options.skipCurGPXZoom));
   return done ? step.getGradientColorDone() : step.getGradientColor();
 }
-
-constexpr quint32 kChartFill = 0xFF272727;
-constexpr quint32 kGridColour = 0xFF717981;
-constexpr quint32 kBlack = 0xFF000000;
-constexpr double kMinBarWidth = 5;
 
 // Rounds are bounded as the ride order bounds them.
 int roundsOf(const TSequence& seq) { return std::clamp(seq.loops, 1, TSequence::kMaxLoops); }
@@ -62,18 +76,8 @@ private:
   double scaled(double value) const { return maxScale >= 0 ? maxScale - value : value; }
   double barHeight(double value) const { return H * scaled(value) / exercise.maxLevelRatioDisplay; }
 
-  void drawGrid() {
-    const double m = T / 600.0;
-    for (int g = 1; g <= static_cast<int>(std::trunc(m)); ++g) {
-      TChartLine line;
-      line.x = W / m * g;
-      line.width = 5;
-      line.height = H;
-      line.colour = kGridColour;
-      line.dash = g % 3 == 0 ? TChartDash::DashDotDot : TChartDash::Dot;
-      out.grid.push_back(line);
-    }
-  }
+  // A line every 10 minutes.
+  void drawGrid() { gridLines(T / 600.0, W, H, out.grid); }
 
   void drawLegs(int i, int l, const TSequence& seq) {
     for (int k = 0; k < seq.legCount(); ++k) {
@@ -364,17 +368,8 @@ TExerciseChartGeometry TExerciseChart::drawRouteProfile(const TGPXList& list, in
   out.routeMode = true;
   const double W = width - 1;
   if (list.dist <= 0 || W <= 0) return out;
-  // A line at every whole kilometre, every third one dash-dot-dot.
-  const double km = list.dist / 1000;
-  for (int N = 1; N <= static_cast<int>(km); ++N) {
-    TChartLine line;
-    line.x = W / km * N;
-    line.width = 5;
-    line.height = height;
-    line.colour = kGridColour;
-    line.dash = N % 3 == 0 ? TChartDash::DashDotDot : TChartDash::Dot;
-    out.grid.push_back(line);
-  }
+  // A line at every whole kilometre.
+  gridLines(list.dist / 1000, W, height, out.grid);
   const double range = options.gpxUsePace ? list.diffPace : list.diffHeight;
   const double scale = 2 * list.addDiff + range;
   const int n = list.count();
