@@ -15,6 +15,19 @@
 
 namespace {
 
+// Switches the C library to the German locale (comma decimals); where the
+// system has not generated it, it is built once into a folder of this run.
+bool useGermanCLocale() {
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
+  static QTemporaryDir compiled;
+  // localedef may warn (exit code 1) and still write a usable locale.
+  static const int built =
+      QProcess::execute("localedef", {"-i", "de_DE", "-f", "UTF-8", compiled.path() + "/de_DE.UTF-8"});
+  if (built < 0) return false;  // no localedef
+  qputenv("LOCPATH", compiled.path().toLocal8Bit());
+  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
 class PlayListTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -22,7 +35,8 @@ protected:
     previous = QLocale();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     qputenv("LC_ALL", "de_DE.UTF-8");
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_TRUE(useGermanCLocale());
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     app = dir.path() + "/app/";
     data = dir.path() + "/data/";
     QDir().mkpath(data + "media");
@@ -31,6 +45,7 @@ protected:
   void TearDown() override {
     QLocale::setDefault(previous);
     std::setlocale(LC_ALL, "C");
+    qunsetenv("LOCPATH");
   }
 
   QString touch(const QString& relative) {

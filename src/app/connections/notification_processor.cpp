@@ -67,6 +67,7 @@ struct TNotificationProcessor::TWork {
        reconnectConfirmed = false;
   std::optional<TTrainingFigures> wattResult, rpmResult, bpmResult, runResult;
   TTraining* training = nullptr;
+  std::shared_ptr<TTraining> trainingHeld;  // keeps training alive meanwhile
   bool paused = false;  // the training's pause, read under its lock
 };
 
@@ -190,7 +191,8 @@ bool TNotificationProcessor::resolvePowerSlot(TWork& w, const QString& rawPrefix
   if (dropUnknown(w.n, ref)) return false;
   w.rider = ref->rider;
   w.slot = ref->kind;
-  w.training = ride.training ? ride.training(w.rider) : nullptr;
+  w.trainingHeld = ride.training ? ride.training(w.rider) : nullptr;
+  w.training = w.trainingHeld.get();
   if (manager) {
     confirmReconnect(w, TSlotKind::power, manager->updateConnectPowerDevices);
     confirmReconnect(w, TSlotKind::powerII, manager->updateConnectPowerDevices);

@@ -43,7 +43,9 @@ enum class TNotificationKind {
 // What the processing needs of the ride; empty members do nothing.
 struct TNotificationRide {
   // The rider's training while it is set up (trainingRiderXSet), else null.
-  std::function<TTraining*(int rider)> training;
+  // The processing holds it until the notification is done, so the ride may
+  // let go of it at any time.
+  std::function<std::shared_ptr<TTraining>(int rider)> training;
   // The current lap's power target and lap target (a ramp's momentary
   // target and its average).
   std::function<std::pair<int, int>(int rider)> lapTargetWatt;

@@ -89,7 +89,7 @@ QString TSensorNotifications::smo2Header(int value) {
   return tenthsText(roundEven(value / 10.0)) + "%";
 }
 
-TTraining* TSensorNotifications::training(int rider) const {
+std::shared_ptr<TTraining> TSensorNotifications::training(int rider) const {
   return processor_.ride.training ? processor_.ride.training(rider) : nullptr;
 }
 
@@ -151,7 +151,8 @@ void TSensorNotifications::cadence(TWork& w) {
   }
   slots_.slot(w.rider, w.slot).lastContact = w.date;
   // The wheel counts only while no power device of the rider measures speed.
-  TTraining* t = training(w.rider);
+  const std::shared_ptr<TTraining> held = training(w.rider);
+  TTraining* t = held.get();
   if (!slots_.device(w.rider, TSlotKind::power) && !slots_.device(w.rider, TSlotKind::powerII) &&
       sensor) {
     w.speed = sensor->getSpeed(w.n.bytes);
@@ -296,7 +297,8 @@ void TSensorNotifications::heartRateDisplay(TWork& w) {
   TRiderGrid& g = processor_.grid(w.rider);
   if (w.bpm >= 0 && !g.hasBPM.exchange(true)) processor_.rearrange(w.rider);
   w.valueText = " -> " + QString::number(w.bpm) + " BPM";
-  TTraining* t = training(w.rider);
+  const std::shared_ptr<TTraining> held = training(w.rider);
+  TTraining* t = held.get();
   if (t) {
     TTrainingGuard guard(t->mutex());
     if (t->isStarted) {
@@ -355,7 +357,8 @@ void TSensorNotifications::bodySensor(TWork& w, bool core) {
   auto* sensor = slots_.deviceAs<TBluetoothLERPM>(w.rider, w.slot);
   if (!sensor) return;
   slots_.slot(w.rider, w.slot).lastContact = w.date;
-  TTraining* t = training(w.rider);
+  const std::shared_ptr<TTraining> held = training(w.rider);
+  TTraining* t = held.get();
   const auto running = [t] { return t && t->isStarted; };
   if (core) {
     const TIntegerList values = sensor->getCore(w.n.bytes);

@@ -93,7 +93,7 @@ private:
                   const QString& cleaned);
   // The rider and slot of a cadence-slot kind; false (logged) for none.
   bool resolve(TWork& w, std::initializer_list<TSlotKind> kinds);
-  TTraining* training(int rider) const;
+  std::shared_ptr<TTraining> training(int rider) const;
   TDevice* entry(TDeviceType type, const TControlId& label);
   void markEntry(TDeviceType type, const TControlId& label, bool TDevice::*flag,
                  std::optional<bool>* hadOther = nullptr, bool TDevice::*other = nullptr);

@@ -213,7 +213,8 @@ void TSlotConnector::resend(int rider) {
   const auto lock = slots_.readLock();
   auto* t = slots_.deviceAs<TBluetoothLETrainer>(rider, TSlotKind::trainer);
   if (!t || !t->finishedInitialisation) return;
-  TTraining* training = hooks.training ? hooks.training(rider) : nullptr;
+  const std::shared_ptr<TTraining> held = hooks.training ? hooks.training(rider) : nullptr;
+  TTraining* training = held.get();
   bool running = false;
   if (training) {
     TTrainingGuard guard(training->mutex());

@@ -41,7 +41,7 @@ class TTraining;
 // nothing (a save, a refill) or answer "no ride".
 struct TConnectHooks {
   // The rider's training while it is set up.
-  std::function<TTraining*(int rider)> training;
+  std::function<std::shared_ptr<TTraining>(int rider)> training;
   // The current lap's power target.
   std::function<int(int rider)> lapTargetWatt;
   std::function<bool(int rider)> forceSimMode;

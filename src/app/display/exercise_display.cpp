@@ -362,6 +362,11 @@ void TExerciseDisplay::startDoneLine() {
   displayExerciseProgress();
 }
 
+void TExerciseDisplay::clearDoneLines() {
+  progressLines.clearDoneLines();
+  rExercise->update();
+}
+
 void TExerciseDisplay::chartResized() {
   progressLines.rescaleDoneLines(rExercise->width(), rExercise->height());
   displayExerciseProgress();

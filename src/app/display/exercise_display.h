@@ -89,6 +89,8 @@ public:
   void displayLegInfo(const TExercise& exercise, const TLegInfoCall& call);
   // A new done line from the ride's done start (start, resume, jump).
   void startDoneLine();
+  // The ride's stop forgets the ridden parts.
+  void clearDoneLines();
   // The ride engine's state replaces the stand-in (not owned).
   void setRideState(IRideStatePort& state);
   // Where the next-information box's time of going is kept.

@@ -23,6 +23,10 @@ QString mediaPicture(const TDisplayExerciseBase& variant) {
   return QStringLiteral("ContentExerciseOnly");
 }
 
+QString choosePicture(bool local) {
+  return local ? QStringLiteral("Choose") : QStringLiteral("Download");
+}
+
 QString nameOf(const TDisplayExerciseBase& variant) {
   QString name = variant.name;
   if (const auto* local = dynamic_cast<const TExercise*>(&variant)) {
@@ -81,7 +85,7 @@ bool TExerciseGrid::showSgExercises(TGridModel& grid, TExerciseLibrary& library,
     grid.setCell(i, kColDuration, TStringUtils::getDurationStr(duration, false, false, false));
     if (v->tss > 0) grid.setCell(i, kColTSS, QString::number(v->tss));
     if (!entry.image.isEmpty()) grid.setPicture(i, kColDiagram, QStringLiteral("base64:") + entry.image);
-    grid.setPicture(i, kColChoose, local ? QStringLiteral("Choose") : QStringLiteral("Download"));
+    grid.setPicture(i, kColChoose, choosePicture(local));
     grid.setCell(i, kColContent, contentToken(entry) + (local ? QStringLiteral("P:X/") : QStringLiteral("D:X/")));
     grid.setCell(i, kColCode, entry.code);
     grid.setCell(i, kColGridCode, QString::number(i));
@@ -95,4 +99,12 @@ bool TExerciseGrid::showSgExercises(TGridModel& grid, TExerciseLibrary& library,
 void TExerciseGrid::updateExerciseCount(TGridModel& grid) {
   const int hidden = grid.hiddenCount();
   grid.setHeader(kColName, TExerciseLibrary::countHeader(grid.rowCount() - hidden, hidden));
+}
+
+void TExerciseGrid::updateExerciseChooseBitmaps(TGridModel& grid, const TExerciseLibrary& library) {
+  const TDisplayExerciseList& list = library.list();
+  for (int i = 0; i < list.count() && i < grid.rowCount(); ++i) {
+    const TDisplayExerciseBase* v = list[i]->getCurrentExerciseType(library.currContentType, kForShow);
+    if (v) grid.setPicture(i, kColChoose, choosePicture(TDisplayExercise::isLocal(v)));
+  }
 }

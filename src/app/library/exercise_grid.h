@@ -33,4 +33,7 @@ public:
                               const TExerciseGridOptions& options);
   // The header of the name column with the count of shown and hidden rows.
   static void updateExerciseCount(TGridModel& grid);
+  // updateExerciseChooseBitmaps: the Choose or Download picture of every
+  // row follows the variant shown for the current content type.
+  static void updateExerciseChooseBitmaps(TGridModel& grid, const TExerciseLibrary& library);
 };

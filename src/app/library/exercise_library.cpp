@@ -6,6 +6,8 @@
 #include "foundation/translation.h"
 #include "model/workout/exercise.h"
 #include "model/workout/exercise_list.h"
+#include "model/rider/rider.h"
+#include "model/workout/rider_plan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,6 +55,9 @@ constexpr std::array<TVariantSuffix, 9> kVariantSuffixes{{
     {"-V", &TDisplayExercise::videoExercise, false, false},
     {"-E", &TDisplayExercise::exerciseOnly, false, false},
 }};
+
+// The workout-of-the-day source that is the rider's activated plan.
+constexpr qint64 kPlanSource = 256;
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
@@ -190,7 +195,7 @@ bool TExerciseLibrary::readAllExercises(const TProgress& progress) {
   mlog::info("Read All Exercises");
   const QString remembered = hooks_.rememberCurrent ? hooks_.rememberCurrent() : QString();
   if (hooks_.freeExercise) hooks_.freeExercise();
-  displayExerciseList.clear();
+  clearList();
   const QString stepText = translation::get(2526, QStringLiteral("Build Workout-List"));
   const auto station = [&](int percent) {
     if (progress) progress(percent, stepText);
@@ -223,16 +228,80 @@ bool TExerciseLibrary::readAllExercises(const TProgress& progress) {
   displayExerciseList.sort();
   station(70);
   station(90);
+  setPlanWorkoutsOfTheDay();
   currContentType = TDisplayExerciseType::NONE_DISPLAY_EXERCISE_TYPE;
   if (!remembered.isEmpty() && hooks_.reloadRemembered) hooks_.reloadRemembered(remembered);
   mlog::info("Readed All Exercises");
   return true;
 }
 
-void TExerciseLibrary::readExercisesFromFolder(const QString& folder) {
+void TExerciseLibrary::clearList() {
+  if (hooks_.riders) {
+    for (TRider* rider : hooks_.riders()) {
+      // The list frees its entries now; a rider must not keep one of them.
+      if (rider && rider->workoutOfTheDay &&
+          displayExerciseList.indexOf(rider->workoutOfTheDay.get()) >= 0)
+        rider->workoutOfTheDay.reset();
+    }
+  }
   displayExerciseList.clear();
+}
+
+void TExerciseLibrary::setPlanWorkoutsOfTheDay() {
+  if (!hooks_.riders) return;
+  const std::array<TRider*, 2> riders = hooks_.riders();
+  for (int nr = 1; nr <= 2; ++nr) {
+    TRider* rider = riders[nr - 1];
+    if (!rider || rider->downloadTrainingDataPlatform != kPlanSource) continue;
+    const TRiderPlan* plan = rider->riderPlan.get();
+    mlog::info("Check for Workout of the day for Rider " + QString::number(nr) + ": " +
+               (plan ? plan->plan : QStringLiteral("not riderPlan found")));
+    TDisplayExerciseBase* next = displayExerciseList.getNextPlanExercise(plan);
+    // The library keeps owning the workout: the rider holds it without a
+    // share, and clearList takes it back before the entries are freed.
+    rider->workoutOfTheDay = next ? std::shared_ptr<TDisplayExerciseBase>(
+                                        std::shared_ptr<void>(), next)
+                                  : nullptr;
+    if (next && hooks_.readWorkoutOfTheDay) hooks_.readWorkoutOfTheDay(nr, *rider);
+  }
+}
+
+bool TExerciseLibrary::isWorkoutOfTheDay(const TDisplayExerciseBase* exercise) const {
+  if (!exercise || !hooks_.riders) return false;
+  for (const TRider* rider : hooks_.riders())
+    if (rider && rider->workoutOfTheDay.get() == exercise) return true;
+  return false;
+}
+
+QStringList TExerciseLibrary::favouriteCodes() const {
+  QStringList codes;
+  if (!hooks_.riders) return codes;
+  for (const TRider* rider : hooks_.riders()) {
+    if (!rider) continue;
+    // Each code once, compared whole: a code inside a longer one still counts.
+    for (const QString& part : rider->favorits.split(u',', Qt::SkipEmptyParts))
+      if (!part.trimmed().isEmpty() && !codes.contains(part.trimmed())) codes << part.trimmed();
+  }
+  return codes;
+}
+
+bool TExerciseLibrary::readExercisesFromFolder(const QString& folder) {
+  // The list frees the workouts it holds, the ridden one among them.
+  if (hooks_.rideRunning && hooks_.rideRunning()) {
+    mlog::info("Skip readExercisesFromFolder as an workout is running");
+    return false;
+  }
+  // The current workout may be an entry of the list: it is let go before
+  // the list is emptied and loaded again (from its file) afterwards.
+  const QString remembered = hooks_.rememberCurrent ? hooks_.rememberCurrent() : QString();
+  if (hooks_.freeExercise) hooks_.freeExercise();
+  clearList();
   readExercises(folder, false, true, false);
   displayExerciseList.sort();
+  // A folder's list has no free training to load again.
+  if (!remembered.isEmpty() && remembered != QLatin1String("SIMPLE") && hooks_.reloadRemembered)
+    hooks_.reloadRemembered(remembered);
+  return true;
 }
 
 TDisplayExercise* TExerciseLibrary::getDisplayExerciseEntry(const QString& code) const {

@@ -9,9 +9,11 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 
 class TExerciseList;
+class TRider;
 
 // Where and how the library reads; main() fills it from the configuration.
 struct TLibrarySettings {
@@ -40,6 +42,11 @@ struct TLibraryHooks {
   std::function<void(const QString& subject, const QString& message)> sendErrorMail;
   // The catalogue's downloadable entries join the list.
   std::function<void(TDisplayExerciseList& list)> addDownloadsToExercises;
+  // Rider 1 and rider 2 (null when missing): a rider whose plan is his
+  // workout-of-the-day source gets the plan's next workout of the library.
+  std::function<std::array<TRider*, 2>()> riders;
+  // Shows a rider's workout of the day on the start page (rider 1 or 2).
+  std::function<void(int riderNr, TRider& rider)> readWorkoutOfTheDay;
 };
 
 class TExerciseLibrary {
@@ -62,8 +69,14 @@ public:
   // Reads every workout file below one folder into the list.
   void readExercises(const QString& folder, bool addFreeTraining, bool ownExercises,
                      bool builtIn);
-  // Empties the list and reads one folder as own workouts.
-  void readExercisesFromFolder(const QString& folder);
+  // Empties the list and reads one folder as own workouts; the current
+  // workout is loaded again afterwards. False (nothing read) during a ride.
+  bool readExercisesFromFolder(const QString& folder);
+  // Whether the workout is rider 1's or rider 2's workout of the day (such a
+  // workout is never freed as the current workout).
+  bool isWorkoutOfTheDay(const TDisplayExerciseBase* exercise) const;
+  // The workout codes rider 1 and rider 2 marked as favourites, each once.
+  QStringList favouriteCodes() const;
 
   // The variant a grid code names ("5", "5-E2", …) or nothing; may set
   // suppressAudio and suppressVideo.
@@ -91,6 +104,10 @@ private:
   void addToList(TExerciseList& files, const QString& folder, bool addFreeTraining,
                  bool ownExercises, bool builtIn);
   QString nameSuffixFor(const TExercise& exercise, bool builtIn) const;
+  // Empties the list; a rider's workout of the day lent by it goes first.
+  void clearList();
+  // Each rider whose plan chooses his workout of the day gets its next one.
+  void setPlanWorkoutsOfTheDay();
   void reportError(const QString& subject, const QString& message);
 
   TLibrarySettings settings_;

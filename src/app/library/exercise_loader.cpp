@@ -133,8 +133,12 @@ void TExerciseLoader::readExercise(const QString& code, const TLoadFlags& flags)
   library.suppressVideo = false;
   if (flags.resetResume) resetResume();
   const bool invite = hooks.inviteForGroupSession && hooks.inviteForGroupSession();
-  const bool ready = resolve(code) && (isFreeTrainingCode(code) ? prepareFreeTraining()
-                                                                : prepareWorkout(code, flags));
+  // Row 0 is the free training only in a list that has one (a folder's
+  // list starts with a workout file).
+  const bool ready =
+      resolve(code) && (isFreeTrainingCode(code) && current->filename.isEmpty()
+                            ? prepareFreeTraining()
+                            : prepareWorkout(code, flags));
   if (!ready) {
     setBusy(false);
     return;

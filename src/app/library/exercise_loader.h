@@ -71,6 +71,10 @@ public:
   TExercise* exercise() const { return current; }
   // The grid that shows the library arrives after the loader.
   void setSelectGridRow(std::function<void(int row)> select) { hooks.selectGridRow = std::move(select); }
+  // The library answers which workouts are the riders' workouts of the day.
+  void setWorkoutOfTheDayCheck(std::function<bool(const TExercise* exercise)> check) {
+    hooks.isWorkoutOfTheDay = std::move(check);
+  }
 
   // Loads the library entry (or variant) a grid code names.
   void readExercise(const QString& code, const TLoadFlags& flags = {});
@@ -84,6 +88,9 @@ public:
   // import (null) keeps the current workout.
   void loadImported(std::unique_ptr<TExercise> imported, const TLoadFlags& flags = {});
   void freeExercise();
+  // A ride runs (and no rider's training was restored from a crash): the
+  // rider is told to stop it first, true.
+  bool refusedDuringRide() const;
 
   // The route info lines in the user's units.
   static QStringList getGPXCourseInfoLines(const QStringList& lines, bool metricSystem);
@@ -116,8 +123,6 @@ private:
   TRouteResult readRoutes();
   void resetResume();
   bool loadingAllowed() const;
-  // Loading now would free the ridden workout: the rider is told, true.
-  bool refusedDuringRide() const;
   void resaveOldVersion();
   bool mayResave(const QString& filename) const;
   void askFollowUps(const TLoadFlags& flags, bool routeError, const QString& routeErrorDetail,

@@ -114,7 +114,9 @@ void TRideClock::initCurSeq(bool force) {
     s.startWithResistance = false;
     s.distanceLineDisplay = false;
     s.dynamicDurationDisplay = false;
-    s.autoPause = s.autoPauseEnter = s.autoPauseContinued = false;
+    s.autoPause = false;
+    s.autoPauseEnter = false;
+    s.autoPauseContinued = false;
     mlog::info("InitCurSeq without GpxList 1");
     const QString tags[2] = {"2", "3"};
     for (int r = 0; r < 2; ++r) {

@@ -149,10 +149,15 @@ void TRideDevicesStandIn::processBLECharacteristicRead(const TBleNotification& n
   if (combiner_) combiner_->combineTrainingValues(false, n.date());
 }
 
-void TRideDevicesStandIn::setRecording(int rider, TTraining* training) {
+void TRideDevicesStandIn::setRecording(int rider, std::shared_ptr<TTraining> training) {
   std::lock_guard lock(recordMutex_);
-  if (rider == 0) recording_ = training;
-  if (combiner_) combiner_->setRecording(rider, training);
+  if (combiner_) combiner_->setRecording(rider, training.get());
+  if (rider == 0) recording_ = std::move(training);
+}
+
+std::shared_ptr<TTraining> TRideDevicesStandIn::recording(int rider) const {
+  std::lock_guard lock(recordMutex_);
+  return rider == 0 ? recording_ : nullptr;
 }
 
 TRiderBoxes TRideDevicesStandIn::boxes(int rider) const {

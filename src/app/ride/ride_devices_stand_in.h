@@ -50,7 +50,8 @@ public:
   ITrainingTrainer* trainerPort(int rider) override;
   IRideKeepAlive* keepAlivePort(int rider) override;
   int isReconnectSome() const override { return manager_ ? manager_->isReconnectSome() : 0; }
-  void setRecording(int rider, TTraining* training) override;
+  void setRecording(int rider, std::shared_ptr<TTraining> training) override;
+  std::shared_ptr<TTraining> recording(int rider) const override;
 
   // ---- IBleDeviceConnections (Bluetooth service thread) -----------------------------------
   void processBLECharacteristicRead(const TBleNotification& notification) override;
@@ -74,8 +75,8 @@ private:
   TSampleCombiner* combiner_ = nullptr;
   // The training that records rider 1's power; the main thread changes it
   // only under the lock, so the service thread never records into a freed one.
-  std::mutex recordMutex_;
-  TTraining* recording_ = nullptr;
+  mutable std::mutex recordMutex_;
+  std::shared_ptr<TTraining> recording_;
   TBluetoothLEService service_;
   std::unique_ptr<TMyBluetoothManager> manager_;
 

@@ -8,12 +8,14 @@
 #include "app/ride/ride_state.h"
 #include "model/ride/training_trainer_port.h"
 
+#include "app/shell/answer_router.h"
 #include "app/shell/startup_ports.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <any>
+#include <memory>
 #include <functional>
 #include <optional>
 
@@ -37,6 +39,7 @@ struct TRideSettings {
   bool renewWatt = false;               // cbConnectionsRenewWatt (power matching)
   // The riders' panels on the ride screen (pRider1/rRider1, pRider2/rRider2).
   std::array<bool, 2> riderPanelShown{true, false};
+  int majorVersion = 1, minorVersion = 0;  // written into the training files
 };
 
 // ---- view ----------------------------------------------------------------------------------
@@ -59,10 +62,6 @@ public:
   virtual void displayLegInfo() {}
   // The description of a leg in the next-info box.
   virtual void displayLegDescription(int /*seqNr*/, int /*legNr*/, int /*loopNr*/) {}
-  // The clock moved: position line, times and gauge.
-  virtual void displayExerciseProgress() {}
-  // A new done line begins at the ride's done start.
-  virtual void startDoneLine() {}
   // The tabs a ride shows.
   virtual void showActionArea() {}
   virtual void showTrainingTab() {}
@@ -70,6 +69,13 @@ public:
   virtual void displayRiderGrid(int /*rider*/) {}
   // The workout file shown on the settings page.
   virtual void showExerciseFile(const QString& /*filename*/) {}
+  // The exercise chart's done lines: all forgotten, or a new one begun.
+  virtual void clearDoneLines() {}
+  virtual void startDoneLine() {}
+  virtual void displayExerciseProgress() {}
+  // The controls a ride disabled are given back.
+  virtual void enableAllAndClear() {}
+  virtual void leaveFullScreen() {}
   // Information 2167 and the like.
   virtual bool maximized() const { return true; }
 };
@@ -127,8 +133,13 @@ public:
   // ANT+ heart-rate receivers configured for a rider but not connected.
   virtual bool antPlusMissing() const { return false; }
   virtual void startOrResetAntPlus() {}
-  // The training that records rider's values from now on; null: none.
-  virtual void setRecording(int /*rider*/, TTraining* /*training*/) {}
+  // The training that records rider's values from now on; null: none. The
+  // sensor path shares it, so it lives on while a value is being recorded.
+  virtual void setRecording(int /*rider*/, std::shared_ptr<TTraining> /*training*/) {}
+  // The training recording rider's values; any thread.
+  virtual std::shared_ptr<TTraining> recording(int /*rider*/) const { return nullptr; }
+  // Presses "Reconnect All" (a second press cancels the one waiting).
+  virtual void reconnectAll() {}
   // The rider's last power as the sensor path keeps it; none: the ride
   // state's own lastWatt holds it.
   virtual std::optional<int> lastWatt(int /*rider*/) const { return std::nullopt; }
@@ -156,6 +167,15 @@ public:
   virtual void postState(int /*rider*/, int /*sessionStatus*/, int /*userStatus*/,
                          double /*currentDuration*/) {}
   virtual void syncExercise() {}
+  // The session grid's inUpdate flag while rows are written.
+  virtual void setInUpdate(bool /*inUpdate*/) {}
+  // An event race runs (the race form has a race code).
+  virtual bool eventRace() const { return false; }
+  // The race scene is shown: the workout's end stores directly.
+  virtual bool raceSceneShown() const { return false; }
+  // The host of an event race: the event's next race is reset and the role
+  // chosen again.
+  virtual void resetNextRace() {}
 };
 
 // ---- media ---------------------------------------------------------------------------------
@@ -166,6 +186,14 @@ public:
   virtual QStringList playListFiles() const { return {}; }
   virtual bool inDownloadFiles() const { return false; }
   virtual void initAlarmSound() {}
+  // The player follows the ride ("Sync").
+  virtual bool syncWithRide() const { return false; }
+  virtual void pausePlayer(const TControlId& /*sender*/) {}
+  virtual void hideMediaControl() {}
+  // Shows a picture in the image view.
+  virtual void showImage(const QString& /*filename*/) {}
+  // The workout's end ends the playlists.
+  virtual void playlistEndReached() {}
 };
 
 // ---- training history ----------------------------------------------------------------------
@@ -177,4 +205,13 @@ public:
   virtual void displayRBTraining() {}
   // The training being freed is also the separately loaded one.
   virtual void releaseLoaded(const TTraining* /*training*/) {}
+  // The riders' trainings after a ride, through the save panel.
+  virtual void storeTrainings() {}
+  // An imported workout ridden is kept in the library before its trainings
+  // are stored directly.
+  virtual void storeImportedExercise() {}
+  // A training stored directly at a race's end becomes the loaded one.
+  virtual void showStoredTraining(const std::shared_ptr<TTraining>& /*training*/) {}
+  // The training tab shows rider's training: it is drawn again.
+  virtual void refreshTraining(int /*rider*/) {}
 };

@@ -228,10 +228,14 @@ void TRideStart::btPlayClickInner(const TControlId& sender) {
     mlog::connectionsInfo("Try to reconnect for " + QString::number(reconnect) + " devices");
     p.devices.reconnectSome(newStart);
   }
-  s.autoPause = s.autoPauseEnter = s.autoPauseContinued = false;
-  s.autoPauseRider = {false, false};
-  s.autoPauseEnterRider = {false, false};
-  s.autoPauseContinuedRider = {false, false};
+  s.autoPause = false;
+  s.autoPauseEnter = false;
+  s.autoPauseContinued = false;
+  for (int r = 0; r < 2; ++r) {
+    s.autoPauseRider[size_t(r)] = false;
+    s.autoPauseEnterRider[size_t(r)] = false;
+    s.autoPauseContinuedRider[size_t(r)] = false;
+  }
   s.nextAutoPauseCheck = rideDateTime(p.nowMs() + kAutoPauseCheckMs);
   if (s.runDisplay) {
     if (s.checkPreRestart) {
@@ -338,6 +342,7 @@ void TRideStart::startRider(int rider, bool newStart) {
   r.exerciseDoneStart = doneStart;
   if (rider == 0 || !s.rider1().trainingSet) s.exerciseDoneStart = doneStart;
   mlog::info("PlayInner: createDoneLine");
+  s.doneLine = true;
   if (rider == 0 || !s.rider1().trainingSet) p.view.startDoneLine();
 }
 
@@ -420,6 +425,7 @@ void TRideStart::initExercise() {
     s.diffLegGone = 0;
     s.finishedDistanceInSeq = 0;
     s.useLevelResistanceAlt = -1;
+    if (s.askForStop != 2) s.askForStop = 0;
     s.startWithResistance = false;
     s.playedAlarm = false;
     s.distanceLineDisplay = false;
@@ -526,7 +532,7 @@ void TRideStart::createTraining(int rider) {
   r.autoPauseCheck = power.exists && power.initialised && !p.settings.deactivateNewAutoPause &&
                      !run && !p.timer.gs.isGroupSession;
   const TDateTime today = now();
-  r.training = std::make_unique<TTraining>(
+  r.training = std::make_shared<TTraining>(
       profile ? profile->riderID : QString(), profile ? profile->name : QString(), bpmId, powerId,
       rpmId, trainerId, s.exercise ? s.exercise->name : QString(), r.maxBPM, r.ftp,
       profile ? profile->getWeight(today) : 0, profile ? profile->getHeight(today) : 0,
@@ -547,7 +553,7 @@ void TRideStart::createTraining(int rider) {
   r.session = std::make_unique<TRideSession>(t, p.devices.trainerPort(rider));
   setFirstTargets(rider);
   s.lastTrainingValueCombination = s.lastTrainingValueCombinationX = today;
-  p.devices.setRecording(rider, &t);
+  p.devices.setRecording(rider, r.training);
 }
 
 void TRideStart::setFirstTargets(int rider) {
@@ -603,22 +609,6 @@ void TRideStart::setLegTargets() {
   for (int r = 0; r < 2; ++r)
     if (s.riders[size_t(r)].trainingSet)
       p.targets.setTargetValues(r, s.curSeq && s.curSeq->gpxList, true, true, *s.curLeg);
-}
-
-void TRideStart::finishExercise() {
-  TRideState& s = p.state;
-  mlog::info("finishExercise");
-  p.timer.exerciseTimerEnabled = false;
-  for (TRideRider& r : s.riders)
-    if (r.trainingSet && r.session && r.training->isStarted && !r.training->isStopped)
-      r.session->stop(s.getWorkoutInfo());
-  s.checkedProfiles = false;
-  s.trainingDevicesCheckYet = false;
-  s.buttons.playEnabled = s.buttons.playShown = true;
-  s.buttons.pauseEnabled = s.buttons.pauseShown = false;
-  s.buttons.stopEnabled = false;
-  p.view.renderButtons(s.buttons);
-  if (p.changeIdleMode) p.changeIdleMode(false);
 }
 
 // ---- answers -------------------------------------------------------------------------------

@@ -59,9 +59,6 @@ public:
   void initPlay();
   // The targets of the leg just begun for every riding rider.
   void setLegTargets();
-  // The workout's end until stop and finish store the trainings: the clock
-  // and the riders' trainings stop.
-  void finishExercise();
 
   // The answers to the questions of the start checks (58, 59, 92, 93, 24, 25).
   void registerAnswers(TAnswerRouter& router);

@@ -9,8 +9,9 @@
 // ftp1, ftp1s, ftp1m, maxBPM1, forceSIMMode1, lastWatt1, riderGrid1, …) are
 // the members of riders[0] and riders[1], so one routine serves both riders.
 //
-// Threads: main thread only, except lastWatt and autoPauseForStart, which
-// the sensor path writes from the Bluetooth service thread.
+// Threads: main thread only, except lastWatt, autoPauseForStart, the
+// auto-pause requests and the route mode, which the sensor path reads or
+// writes on the Bluetooth service thread (atomics).
 
 #include "foundation/date_time.h"
 #include "model/ride/ride_session.h"
@@ -76,10 +77,13 @@ struct TRideRider {
   int ftpS = -1;   // best 5-second power
   int ftpM = -1;   // best 1-minute power
   int maxBPM = 0;
-  std::unique_ptr<TTraining> training;  // null when the rider does not ride
+  // Null when the rider does not ride; shared with the sensor path while it
+  // records and with the training history when the ride is stored.
+  std::shared_ptr<TTraining> training;
   std::unique_ptr<TRideSession> session;  // runs the training; with it
   bool trainingSet = false;  // the training belongs to the current ride
-  bool autoPauseCheck = false;
+  // Auto-pause watches this rider (read by the sensor path).
+  std::atomic<bool> autoPauseCheck{false};
   bool forceSIMMode = false;
   bool virtShift = false;
   double exerciseDoneStart = 0;
@@ -138,7 +142,8 @@ public:
   // Route sequences: -1 not decided, 0 by time, 1 or 2 following rider 1's
   // or rider 2's distance. The tool timer reads its copy when the interval
   // is chosen.
-  int useOfGPXData = -1;
+  std::atomic<int> useOfGPXData{-1};
+  int curGPXZoomIndex = -1;  // the route point being ridden
   bool riderGridDisplayEnabled = false;
   bool startWithResistance = false;
   bool distanceLineDisplay = false;
@@ -167,9 +172,14 @@ public:
   std::atomic<bool> autoPauseForStart{false};
 
   // ---- auto-pause ------------------------------------------------------------------------
-  bool autoPause = false, autoPauseEnter = false, autoPauseContinued = false;
-  std::array<bool, 2> autoPauseRider{}, autoPauseEnterRider{}, autoPauseContinuedRider{};
-  TDateTime nextAutoPauseCheck = 0;
+  // The whole ride's (routes followed by distance) and each rider's: the
+  // sensor path requests an entry or a continue, the ride applies it on
+  // the main thread.
+  std::atomic<bool> autoPause{false}, autoPauseEnter{false}, autoPauseContinued{false};
+  std::array<std::atomic<bool>, 2> autoPauseRider{}, autoPauseEnterRider{},
+      autoPauseContinuedRider{};
+  // The earliest next entry check, one for both riders.
+  std::atomic<TDateTime> nextAutoPauseCheck{0};
 
   // ---- time stamps -----------------------------------------------------------------------
   int trainingRefresh = 5000;  // ms
@@ -177,6 +187,17 @@ public:
   TDateTime lastTrainingValueCombinationX = 0;
   std::array<TDateTime, 2> nextBPMERGCheck{};
   TDateTime nextCheckRunDisplay = 0;
+
+  // ---- stop and storing ------------------------------------------------------------------
+  // 0 ask before stopping, 1 stopping confirmed for this ride, 2 never ask.
+  int askForStop = 0;
+  // The sequence and route point a stop left in a route (-1: none); the
+  // training history remembers them for the next ride.
+  int storeCurSeqNr = -1, storeCurGPXZoom = -1;
+  // A group member who stopped prepares the session again before the next start.
+  bool redoPrepareGroupSession = false;
+  // The chart's current done line runs.
+  bool doneLine = false;
 
   // ---- the start's bookkeeping -----------------------------------------------------------
   bool checkedProfiles = false;

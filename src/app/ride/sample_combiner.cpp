@@ -35,6 +35,11 @@ TDateTime TSampleCombiner::lastTrainingValueCombinationX() const {
   return lastCombinationX;
 }
 
+void TSampleCombiner::restartPeriod(TDateTime when) {
+  std::lock_guard lock(mutex);
+  lastCombinationX = when;
+}
+
 bool TSampleCombiner::takeTrainingRefresh() {
   std::lock_guard lock(mutex);
   const bool refresh = doTrainingRefresh;

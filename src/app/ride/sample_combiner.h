@@ -38,6 +38,8 @@ public:
   void sync(bool doWriteCrashFile, TDateTime nextCrashFileWrite, int trainingRefresh,
             const TWorkoutInfo& position, bool clockRuns);
   TDateTime lastTrainingValueCombinationX() const;
+  // The next fold is timed from when (after a pause or a lap).
+  void restartPeriod(TDateTime when);
   // The training tab is to be redrawn (cleared by the call).
   bool takeTrainingRefresh();
 

@@ -19,9 +19,11 @@
 #include "app/shell/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/ride_values_wiring.h"
+#include "app/shell/shell_close.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/single_instance.h"
+#include "app/shell/spindora_application.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/start_arguments.h"
 #include "app/shell/startup_controller.h"
@@ -81,7 +83,7 @@ void wirePlatform() {
   TICSEMailUtils::setMessageDialog(TMailWidgets::showMessageDialog);
 }
 
-int run(QApplication& app, const TStartArguments& arguments) {
+int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   QApplication::setApplicationName("Spindora");
   wirePlatform();
   TAppContext context;
@@ -292,12 +294,16 @@ int run(QApplication& app, const TStartArguments& arguments) {
   TRideProgram* ridePtr = nullptr;
   const auto rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
   loaderHooks.rideRunning = rideRunning;
-  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr](bool interactive, bool) {
+  // A workout loaded again after a library rebuild was not chosen now: the
+  // rider stays on the library page.
+  bool reloadingWorkout = false;
+  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr,
+                                     &reloadingWorkout](bool interactive, bool) {
     exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
     if (!ridePtr) return;
     // The ride takes the workout (its legs reach the panel); the panel's
     // times and lines follow the ride's new position.
-    ridePtr->workoutChanged(interactive);
+    ridePtr->workoutChanged(interactive && !reloadingWorkout);
     exercisePanel.display().displayExerciseProgress();
   };
   TExerciseLoader loader(library, loaderHooks);
@@ -306,8 +312,13 @@ int run(QApplication& app, const TStartArguments& arguments) {
                                window.rootLayout()->findChild<QWidget*>("pWorkouts"));
   // The loaded workout's row (the page is made after the loader).
   loader.setSelectGridRow([&exercisesPage](int row) { exercisesPage.selectRow(row); });
-  exercisesPage.setOptions([&layout] {
+  exercisesPage.setOptions([&layout, &context] {
     TExerciseGridOptions options;
+    // Rider 1 (the ride's rider) decides NP and TSS.
+    if (context.riderList && !context.riderList->empty()) {
+      options.activeRiderType = context.riderList->front()->typeStr;
+      options.activeRiderFTP = context.riderList->front()->getFTP(0);
+    }
     // The light look is the one whose grid rows are white.
     const bool light = layout.styles().colours().gridStandardColor == QColor(0xFFFFFFFF);
     options.bitmapSuffix = light ? "" : "_Dark";
@@ -327,11 +338,13 @@ int run(QApplication& app, const TStartArguments& arguments) {
     loader.freeExercise();
     if (ridePtr) ridePtr->workoutChanged();
   };
-  libraryHooks.reloadRemembered = [&loader](const QString& remembered) {
+  libraryHooks.reloadRemembered = [&loader, &reloadingWorkout](const QString& remembered) {
     TLoadFlags flags;
     flags.askGroupSession = flags.askWarmUp = false;
+    reloadingWorkout = true;
     loader.readExerciseFromFilename(remembered == "SIMPLE" ? QString() : remembered,
                                     loader.sportType, false, flags);
+    reloadingWorkout = false;
   };
   // A failed folder or grouping goes to the support mailbox only when the
   // rider allowed automatic log mails.
@@ -340,7 +353,28 @@ int run(QApplication& app, const TStartArguments& arguments) {
     TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
                            mlog::filename(), false, false, "", "", 0, 0, "");
   };
+  // Rider 1 and rider 2 are the first two of the rider list.
+  libraryHooks.riders = [&context] {
+    std::array<TRider*, 2> riders{};
+    if (context.riderList)
+      for (size_t i = 0; i < riders.size() && i < context.riderList->size(); ++i)
+        riders[i] = (*context.riderList)[i].get();
+    return riders;
+  };
   library.setHooks(std::move(libraryHooks));
+  loader.setWorkoutOfTheDayCheck(
+      [&library](const TExercise* exercise) { return library.isWorkoutOfTheDay(exercise); });
+  TExercisesPageHooks pageHooks;
+  pageHooks.selectDirectory = [&services](const QString& title, const QString& folder) {
+    return services.showSelectDirectoryDialog(title, folder, false);
+  };
+  pageHooks.unselectSideMenu = [&layout] {
+    if (layout.menu()) layout.menu()->unselectAll();
+  };
+  pageHooks.showInfo = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::information);
+  };
+  exercisesPage.setHooks(std::move(pageHooks));
   // The save/open panel over the pages; owners register their follow-up
   // codes with saveOpen.setOk / setCancel.
   TSaveOpenPanelWidget* saveOpenWidget = nullptr;
@@ -417,6 +451,8 @@ int run(QApplication& app, const TStartArguments& arguments) {
   rideLinks.workout.loadImported = [&loader](std::unique_ptr<TExercise> exercise) {
     loader.loadImported(std::move(exercise));
   };
+  rideLinks.store = &trainingStore;
+  rideLinks.saveConfiguration = [&startup] { startup.btConfigSaveClick(); };
   TRideProgram ride(std::move(rideDeps), std::move(rideLinks));
   ridePtr = &ride;
   // The loader's hooks outlive the ride: they let go of it first.
@@ -445,11 +481,56 @@ int run(QApplication& app, const TStartArguments& arguments) {
   toolTimer.worker().setRow(31, [&context, &saveOpen] {
     if (!context.questions.processShowPending()) saveOpen.runDeferred();
   });
-  window.setCloseHandler([&startup, &pages, &rideValues, &help] {
+  // Closing and shutdown: the refusals and questions, the close steps, the
+  // destruction's joins and the exceptions that reach the event loop.
+  TShellClosePorts closePorts;
+  closePorts.trainingRunning = [&ride] { return ride.stop().trainingRunning(); };
+  closePorts.shortTrainingExists = [&ride] { return ride.stop().shortTrainingExists(); };
+  closePorts.storeRunningTrainings = [&ride](bool store, bool stopFirst, bool raceFinished) {
+    ride.stop().storeRunningTrainings(store, stopFirst, raceFinished);
+  };
+  closePorts.showWorkouts = [&pages] { pages.showPanel("pWorkouts"); };
+  closePorts.showQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  closePorts.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  closePorts.busyCursor = [&services](bool busy) {
+    busy ? services.showHourglass() : services.hideHourglass();
+  };
+  closePorts.closeWindow = [&window] { window.close(); };
+  closePorts.processingNewDevice = [&context] {
+    return context.connectionsController->searchState().processNewDeviceRunning.load();
+  };
+  closePorts.beginClosing = [&pages, &help] {
     pages.beginClosing();
     help.beginClosing();
-    rideValues.close();
-    startup.FormClose();
+  };
+  closePorts.performanceReport = [&context] {
+    return context.performanceInfo
+               ? context.performanceInfo->getOutput(TAppFormats::myFormatSettings())
+               : QString();
+  };
+  closePorts.saveChangedConfigAndConnections = [&startup] { startup.FormClose(); };
+  closePorts.disconnectDevices = [&rideValues] { rideValues.close(); };
+  closePorts.stopToolTimer = [&toolTimer, &context] {
+    toolTimer.stop();
+    context.toolTimer.riderDisplayEnabled = false;
+    context.toolTimer.bleTimerEnabled = false;
+    context.toolTimer.playerTimerEnabled = false;
+    context.toolTimer.exerciseTimerEnabled = false;
+  };
+  closePorts.showFatal = showFatalMessage;
+  closePorts.quit = [](int code) { QCoreApplication::exit(code); };
+  TShellClose shellClose(context.shell, context.start, std::move(closePorts));
+  shellClose.registerAnswers(context.questions.router());
+  // Every worker is joined before what it touches goes.
+  shellClose.addRelease("connections", [&rideValues] { rideValues.close(); });
+  window.setCloseQuery([&shellClose] { return shellClose.FormCloseQuery(); });
+  window.setCloseHandler([&shellClose] { shellClose.FormClose(); });
+  app.setExceptionHandler([&shellClose](const QString& sender, const QString& message) {
+    shellClose.AppException(sender, message);
   });
   window.setFirstActivation([&] {
     startup.FormActivate(TDisplayFacts::of(&window), &window);
@@ -457,9 +538,16 @@ int run(QApplication& app, const TStartArguments& arguments) {
     rideValues.firstActivation();
   });
   window.show();
-  // A termination request (logout, kill) closes the window like the user.
-  TTerminationSignal termination([&window] { window.close(); });
-  return app.exec();
+  // A termination request (logout, kill) closes the window at once: no one
+  // can answer a question.
+  TTerminationSignal termination([&window, &shellClose] {
+    shellClose.terminate();
+    window.close();
+  });
+  const int exitCode = app.exec();
+  app.setExceptionHandler({});
+  shellClose.FormDestroy();
+  return exitCode;
 }
 
 }  // namespace
@@ -469,7 +557,7 @@ int main(int argc, char* argv[]) {
   TSingleInstance instance;
   if (instance.acquire() == TSingleInstance::TResult::alreadyRunning) return 0;
   const TStartArguments arguments = parseStartArguments(commandLine(argc, argv));
-  QApplication app(argc, argv);
+  TSpindoraApplication app(argc, argv);
   const int exitCode = run(app, arguments);
   mlog::prepareFree();
   return exitCode;

@@ -50,6 +50,10 @@ void TSpindoraF::resizeEvent(QResizeEvent* event) {
 }
 
 void TSpindoraF::closeEvent(QCloseEvent* event) {
+  if (closeQuery && !closeQuery()) {
+    event->ignore();
+    return;
+  }
   if (closeHandler) closeHandler();
   QMainWindow::closeEvent(event);
 }

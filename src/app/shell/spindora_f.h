@@ -41,6 +41,8 @@ public:
   // window (saving); without them the tab control fills the window.
   void setResizeHandler(std::function<void()> handler) { resizeHandler = std::move(handler); }
   void setCloseHandler(std::function<void()> handler) { closeHandler = std::move(handler); }
+  // The close request (FormCloseQuery): false keeps the window open.
+  void setCloseQuery(std::function<bool()> query) { closeQuery = std::move(query); }
   // The root of every control the form layout places ("layout").
   QWidget* rootLayout() const { return centralWidget(); }
   // The busy cursor's owner, made after the window (null: none).
@@ -74,6 +76,7 @@ private:
   std::function<void()> firstActivation;
   std::function<void()> resizeHandler;
   std::function<void()> closeHandler;
+  std::function<bool()> closeQuery;
   TQuestionPanelWidget* pQuestion = nullptr;
   TQuestionWindowPort questionWindow{*this};
 };

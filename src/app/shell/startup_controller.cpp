@@ -1,5 +1,7 @@
 #include "app/shell/startup_controller.h"
 
+#include "app/shell/log_sender.h"
+
 #include "devices/device_list.h"
 #include "devices/my_bluetooth_le.h"
 #include "app/shell/app_context.h"
@@ -546,6 +548,11 @@ void TStartupController::offerCrashReports() {
   app.questions.showInfo(translation::get(2059, "There was an internal error, we fix this "
                                                     "to avoid that this will happen again."),
                              TInfoType::error);
+  // The report and its logs leave the computer only with the rider's consent.
+  if (!automatedSendLogsAllowed(app.configList)) {
+    mlog::info("Crash report not sent: AutomatedSendLogs is off");
+    return;
+  }
   try {
     app.tls.initSSL();
   } catch (const std::exception& e) {

@@ -234,7 +234,7 @@ TEST(NotificationProcessing, ARunningRideRecordsTheValuesAndColoursThemByTheTarg
   ride.ms = 1000;
   rig.clock.advance(TDateTimeUtils::toQDateTime(at(1000)).toMSecsSinceEpoch() - rig.clock.nowMs());
   int combined = 0;
-  rig.processor.ride.training = [&](int rider) { return rider == 1 ? ride.training.get() : nullptr; };
+  rig.processor.ride.training = [&](int rider) { return rider == 1 ? ride.training : nullptr; };
   rig.processor.ride.lapTargetWatt = [](int) { return std::pair{200, 200}; };
   rig.processor.ride.combineTrainingValues = [&](TDateTime) { ++combined; };
   rig.grid1.tableVisible = true;

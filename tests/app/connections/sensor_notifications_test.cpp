@@ -145,7 +145,7 @@ TEST(SensorNotifications, HeartRateErgChecksKeepTheirStepAndCatchUp) {
     if (c.paused) ride.session->pause(nullptr);
     ride.ms = 1000;
     rig.clock.advance(TDateTimeUtils::toQDateTime(at(1000)).toMSecsSinceEpoch() - rig.clock.nowMs());
-    rig.processor.ride.training = [&](int rider) { return rider == c.rider ? ride.training.get() : nullptr; };
+    rig.processor.ride.training = [&](int rider) { return rider == c.rider ? ride.training : nullptr; };
     int checks = 0;
     rig.sensors.hooks.bpmErg = [] { return true; };
     rig.sensors.hooks.checkBPMERG = [&](int rider) {

@@ -162,7 +162,7 @@ TEST(SlotConnector, TheTrainerGetsTheRidesTargetAgainAfterAReconnect) {
     rig.service.startWork();
     TRideFixture ride;
     if (c.running) ride.session->start(0, false);
-    rig.connector.hooks.training = [&](int rider) { return rider == 1 ? ride.training.get() : nullptr; };
+    rig.connector.hooks.training = [&](int rider) { return rider == 1 ? ride.training : nullptr; };
     rig.connector.hooks.lapTargetWatt = [](int) { return 180; };
     rig.connector.hooks.forceSimMode = [&](int) { return c.forceSim; };
     auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xD70000000001, "Bike"));

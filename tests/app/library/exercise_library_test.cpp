@@ -3,6 +3,7 @@
 #include "app/library/exercise_grid.h"
 #include "library_fixtures.h"
 #include "qt_print.h"
+#include "model/workout/rider_plan.h"
 #include "ui/grid_model.h"
 
 #include "../../model/rider/rider_test_support.h"
@@ -219,4 +220,94 @@ TEST(ExerciseLibrary, EveryValidationWorkoutSavedAsAWorkoutFileIsListed) {
     ASSERT_NE(v, nullptr) << name.toStdString();
     EXPECT_GT(v->getDuration(), 0) << name.toStdString();
   }
+}
+
+TEST(ExerciseLibrary, APlanRidersWorkoutOfTheDayIsThePlansNextWorkoutAndNeverOutlivesTheList) {
+  LibraryFolders folders;
+  const auto inPlan = [](TExercise& e) { e.plan = "Base 4 Weeks"; };
+  for (const char* name : {"Week1-B", "Week1-A"})
+    folders.add("data/downloads/exercises", QString(name) + ".sptx", QString(name).toLower(),
+                "vo2-30on-20off-x16x3.zwo", false, false, 6, inPlan);
+  folders.add("data/downloads/exercises", "Other.sptx", "other");
+  TRider planRider;
+  planRider.downloadTrainingDataPlatform = 256;
+  planRider.riderPlan = std::make_unique<TRiderPlan>();
+  planRider.riderPlan->plan = "Base 4 Weeks";
+  TRider noPlan;
+  noPlan.downloadTrainingDataPlatform = 256;
+  std::vector<int> shown;
+  TLibraryHooks hooks;
+  hooks.riders = [&] { return std::array<TRider*, 2>{&planRider, &noPlan}; };
+  hooks.readWorkoutOfTheDay = [&](int nr, TRider& rider) {
+    shown.push_back(nr);
+    EXPECT_EQ(&rider, &planRider);
+  };
+  LogCapture log;
+  TExerciseLibrary library(folders.settings(), hooks);
+  library.readAllExercises();
+  ASSERT_NE(planRider.workoutOfTheDay, nullptr);
+  EXPECT_EQ(planRider.workoutOfTheDay->name, "Week1-A");
+  EXPECT_TRUE(library.isWorkoutOfTheDay(planRider.workoutOfTheDay.get()));
+  EXPECT_EQ(noPlan.workoutOfTheDay, nullptr);
+  EXPECT_EQ(shown, std::vector<int>{1});
+  EXPECT_TRUE(log.messages().contains("Check for Workout of the day for Rider 1: Base 4 Weeks"));
+  EXPECT_TRUE(log.messages().contains("Check for Workout of the day for Rider 2: not riderPlan found"));
+
+  // A workout done is passed over at the next read.
+  planRider.riderPlan->addDoneExercise("week1-a", "", 0, 0, 0);
+  library.readAllExercises();
+  ASSERT_NE(planRider.workoutOfTheDay, nullptr);
+  EXPECT_EQ(planRider.workoutOfTheDay->name, "Week1-B");
+
+  // A rider who now takes his workout of the day from a platform keeps no
+  // entry of the list that a rebuild frees.
+  planRider.downloadTrainingDataPlatform = 4;
+  library.readAllExercises();
+  EXPECT_EQ(planRider.workoutOfTheDay, nullptr);
+  EXPECT_FALSE(library.isWorkoutOfTheDay(nullptr));
+  // A workout of the day the platform delivered belongs to the rider and stays.
+  auto delivered = std::make_shared<TExercise>();
+  noPlan.downloadTrainingDataPlatform = 4;
+  noPlan.workoutOfTheDay = delivered;
+  library.readAllExercises();
+  EXPECT_EQ(noPlan.workoutOfTheDay, delivered);
+  EXPECT_TRUE(library.isWorkoutOfTheDay(delivered.get()));
+}
+
+TEST(ExerciseLibrary, FavouritesOfBothRidersEachOnceAndWhole) {
+  TRider first;
+  first.favorits = "ab,abc, q7";
+  TRider second;
+  second.favorits = "abc,x1,";
+  TLibraryHooks hooks;
+  hooks.riders = [&] { return std::array<TRider*, 2>{&first, &second}; };
+  TExerciseLibrary library({}, hooks);
+  EXPECT_EQ(library.favouriteCodes(), QStringList({"ab", "abc", "q7", "x1"}));
+}
+
+TEST(ExerciseGrid, TheChooseColumnFollowsTheContentType) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Plain.sptx", "pl01");
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  ASSERT_EQ(library.list().count(), 2);
+  // The catalogue offers the same workout with music, not yet downloaded.
+  class TCatalogueEntry : public TDisplayExerciseBase {
+  public:
+    int getDuration() const override { return 1800; }
+  };
+  auto* music = new TCatalogueEntry;
+  music->code = "pl01";
+  music->containsAudio = true;
+  library.list()[1]->put(music);
+  TGridModel grid;
+  TExerciseGrid::showSgExercises(grid, library, {});
+  EXPECT_EQ(grid.picture(1, kColChoose), "Choose");
+  library.currContentType = TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_AUDIO;
+  TExerciseGrid::updateExerciseChooseBitmaps(grid, library);
+  EXPECT_EQ(grid.picture(1, kColChoose), "Download");
+  EXPECT_EQ(grid.picture(0, kColChoose), "Choose");  // the free training has no music
+  library.currContentType = TDisplayExerciseType::NONE_DISPLAY_EXERCISE_TYPE;
+  TExerciseGrid::updateExerciseChooseBitmaps(grid, library);
+  EXPECT_EQ(grid.picture(1, kColChoose), "Choose");
 }

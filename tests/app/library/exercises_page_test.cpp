@@ -6,9 +6,81 @@
 #include "library_fixtures.h"
 #include "ui/grid_view.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QWidget>
+
+namespace {
+
+QString headerOf(TExercisesPage& page) {
+  return page.view()->model()->headerData(0, Qt::Horizontal).toString();
+}
+
+QStringList itemsOf(const QComboBox* choice) {
+  QStringList items;
+  for (int i = 0; i < choice->count(); ++i) items << choice->itemText(i);
+  return items;
+}
+
+// Names of the rows the grid shows.
+QStringList shownNames(TExercisesPage& page) {
+  QStringList names;
+  for (int row = 0; row < page.model().rowCount(); ++row)
+    if (!page.view()->isRowHidden(row)) names << page.model().cell(row, kColName);
+  return names;
+}
+
+// The page wired to the library and the loader as the program wires them.
+class WiredPage {
+public:
+  explicit WiredPage(const LibraryFolders& folders) : library(folders.settings()) {
+    TLoaderHooks loaderHooks;
+    loaderHooks.rideRunning = [this] { return riding; };
+    loaderHooks.showError = [this](const QString& text) { errors << text; };
+    loader = std::make_unique<TExerciseLoader>(library, loaderHooks);
+    TLibraryHooks hooks;
+    hooks.rideRunning = [this] { return riding; };
+    hooks.rememberCurrent = [this] {
+      return loader->exercise() ? loader->exercise()->filename : QString();
+    };
+    hooks.freeExercise = [this] { loader->freeExercise(); };
+    hooks.reloadRemembered = [this](const QString& file) {
+      loader->readExerciseFromFilename(file, "All", false, TLoadFlags{});
+    };
+    library.setHooks(hooks);
+    widget.resize(1200, 700);
+    page = std::make_unique<TExercisesPage>(library, *loader, &widget);
+    TExercisesPageHooks pageHooks;
+    pageHooks.selectDirectory = [this](const QString& title, const QString& start) {
+      dialogs << title + "|" + start;
+      return dialogAnswer;
+    };
+    pageHooks.showEditorSelector = [this] { ++editorOpened; };
+    pageHooks.showInfo = [this](const QString& text) { infos << text; };
+    page->setHooks(pageHooks);
+    library.readAllExercises();
+    page->refresh();
+  }
+
+  QString codeOf(const QString& code) const {
+    for (int i = 0; i < library.list().count(); ++i)
+      if (library.list()[i]->code == code) return QString::number(i);
+    return QString();
+  }
+
+  TExerciseLibrary library;
+  std::unique_ptr<TExerciseLoader> loader;
+  QWidget widget;
+  std::unique_ptr<TExercisesPage> page;
+  bool riding = false;
+  QStringList errors, infos, dialogs;
+  QString dialogAnswer;
+  int editorOpened = 0;
+};
+
+}  // namespace
 
 TEST(ExercisesPage, TheGridFillsItsPageAndChooseLoadsTheRow) {
   LibraryFolders folders;
@@ -31,7 +103,7 @@ TEST(ExercisesPage, TheGridFillsItsPageAndChooseLoadsTheRow) {
 
   TGridView* view = exercises.view();
   EXPECT_EQ(view->objectName(), "sgExercises");
-  EXPECT_EQ(view->geometry(), QRect(10, 10, 1180, 580));
+  EXPECT_EQ(view->geometry(), QRect(10, 56, 1180, 534));  // below the page's controls
   EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), "Name (4)");
   for (int hidden : {kColGroup, kColContent, kColCode, kColGridCode})
     EXPECT_TRUE(view->isColumnHidden(hidden)) << hidden;
@@ -57,4 +129,163 @@ TEST(ExercisesPage, TheGridFillsItsPageAndChooseLoadsTheRow) {
   emit view->doubleClicked(view->model()->index(rowOf("mine"), kColType));
   ASSERT_NE(loader.exercise(), nullptr);
   EXPECT_EQ(loader.exercise()->code, "mine");
+}
+
+TEST(ExercisesPage, TheTypeChoiceFiltersTheGridAndTakesBackAFilterThatLeavesNoRow) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Ramp check.sptx", "rmp1", "vo2-30on-20off-x16x3.zwo",
+              false, false, 6, [](TExercise& e) { e.exerciseType = TExerciseType::TEST; });
+  folders.add("app/exercises/noMedia", "Steady.sptx", "st01");
+  folders.add("data/myExercises", "Base.sptx", "", "vo2-30on-20off-x16x3.zwo", false, false, 6,
+              [](TExercise& e) { e.plan = "Plan 2"; });
+  folders.add("data/myExercises", "Mine.sptx", "");
+  folders.add("data/downloads/exercises", "Together.sptx", "q123");
+  WiredPage wired(folders);
+  TExercisesPage& page = *wired.page;
+  QComboBox* choice = page.typeChoice();
+  EXPECT_EQ(choice->objectName(), "cbExercisesType");
+  EXPECT_EQ(itemsOf(choice), QStringList({"all", "My", "FTP-Tests", "Structured",
+                                           "Real Course (GPX)", "Group-Sessions", "Favorits",
+                                           "Plan 2"}));
+  EXPECT_EQ(headerOf(page), "Name (6)");
+
+  choice->setCurrentIndex(2);  // FTP tests
+  EXPECT_EQ(shownNames(page), QStringList{"Ramp check"});
+  EXPECT_EQ(headerOf(page), "Name (1/6)");
+  choice->setCurrentIndex(5);  // group sessions
+  EXPECT_EQ(shownNames(page), QStringList{"Together"});
+  choice->setCurrentIndex(7);  // the plan
+  EXPECT_EQ(shownNames(page), QStringList{"Base"});
+  // Another fill of the grid (a workout was saved) keeps the plan chosen.
+  page.refreshExerciseGrid();
+  EXPECT_EQ(choice->currentIndex(), 7);
+  EXPECT_EQ(shownNames(page), QStringList{"Base"});
+  EXPECT_TRUE(wired.infos.isEmpty());
+
+  // No route workout: the filter goes, the rider is told, the choice shows "all".
+  for (int noRows : {4, 6}) {  // routes; favourites nobody marked
+    wired.infos.clear();
+    choice->setCurrentIndex(noRows);
+    EXPECT_EQ(choice->currentIndex(), 0) << noRows;
+    EXPECT_EQ(headerOf(page), "Name (6)") << noRows;
+    EXPECT_EQ(wired.infos, QStringList{"No fitting exercise found. You can create also your own workouts \"create new workout\"."}) << noRows;
+  }
+  // A rebuilt library starts at "all".
+  choice->setCurrentIndex(1);  // own workouts; the plan's workout is grouped by its plan
+  EXPECT_EQ(shownNames(page), QStringList{"Mine"});
+  wired.library.readAllExercises();
+  page.refresh();
+  EXPECT_EQ(choice->currentIndex(), 0);
+  EXPECT_EQ(headerOf(page), "Name (6)");
+}
+
+TEST(ExercisesPage, CtrlOnNewWorkoutReadsAChosenFolderAndTheLoadedWorkoutStaysLoaded) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Alpha.sptx", "alph");
+  QDir().mkpath(folders.path("elsewhere/sub"));
+  folders.add("elsewhere/sub", "Beta.sptx", "beta");
+  folders.add("elsewhere", "Gamma.sptx", "gamm");
+  WiredPage wired(folders);
+  TExercisesPage& page = *wired.page;
+  EXPECT_EQ(page.newButton()->objectName(), "btExerciseNew");
+  EXPECT_EQ(page.newButton()->text(), "Create new workout");
+  wired.loader->readExercise(wired.codeOf("alph"));
+  ASSERT_NE(wired.loader->exercise(), nullptr);
+  const QString alpha = wired.loader->exercise()->filename;
+
+  // A plain click is the editor's; a cancelled folder choice changes nothing.
+  page.btExerciseNewClick(Qt::NoModifier);
+  EXPECT_EQ(wired.editorOpened, 1);
+  EXPECT_TRUE(wired.dialogs.isEmpty());
+  page.btExerciseNewClick(Qt::ControlModifier);
+  EXPECT_EQ(wired.dialogs, QStringList{"Choose a folder to read workouts|" + wired.library.exercisePath3});
+  EXPECT_EQ(headerOf(page), "Name (2)");
+
+  wired.dialogAnswer = folders.path("elsewhere");
+  page.btExerciseNewClick(Qt::ControlModifier);
+  EXPECT_EQ(headerOf(page), "Name (2)");
+  EXPECT_EQ(shownNames(page), QStringList({"Gamma", "Beta"}));
+  EXPECT_EQ(page.model().cell(1, kColGroup), "My\\sub");
+  // The workout loaded before is still loaded, now from its file.
+  ASSERT_NE(wired.loader->exercise(), nullptr);
+  EXPECT_EQ(wired.loader->exercise()->filename, alpha);
+  EXPECT_EQ(wired.library.list().indexOf(wired.loader->exercise()), -1);
+
+  // With Alt the whole library comes back, the loaded workout its entry again.
+  page.btExerciseNewClick(Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(wired.dialogs.size(), 2);
+  EXPECT_EQ(headerOf(page), "Name (2)");
+  EXPECT_EQ(shownNames(page), QStringList({"Free Training", "Alpha"}));
+  ASSERT_NE(wired.loader->exercise(), nullptr);
+  EXPECT_EQ(wired.library.list().indexOf(wired.loader->exercise()), 1);
+
+  // Row 0 of a folder's list is a workout file, not the free training.
+  page.btExerciseNewClick(Qt::ControlModifier);
+  wired.loader->readExercise("0");
+  ASSERT_NE(wired.loader->exercise(), nullptr);
+  EXPECT_EQ(wired.loader->exercise()->name, "Gamma");
+  EXPECT_FALSE(wired.loader->simpleExercise);
+
+  // During a ride the rider is told to stop it first; nothing is asked or read.
+  wired.riding = true;
+  page.btExerciseNewClick(Qt::ControlModifier);
+  page.btExerciseNewClick(Qt::NoModifier);
+  EXPECT_EQ(wired.errors, QStringList({"Please stop the running trainings first",
+                                       "Please stop the running trainings first"}));
+  EXPECT_EQ(wired.dialogs.size(), 3);
+  EXPECT_EQ(wired.editorOpened, 1);
+  EXPECT_FALSE(wired.library.readExercisesFromFolder(folders.path("elsewhere")));
+  EXPECT_EQ(wired.library.list().count(), 2);
+}
+
+TEST(ExercisesPage, TheMediaChoiceShowsTheRowsWithThatMediaAndTheirVariant) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Plain.sptx", "pl01");
+  folders.add("app/exercises/noMedia", "Ramp check.sptx", "rmp1", "vo2-30on-20off-x16x3.zwo",
+              false, false, 6, [](TExercise& e) { e.exerciseType = TExerciseType::TEST; });
+  folders.add("data/downloads/exercises", "Tunes.sptx", "tu01", "around-80-pct.zwo", true);
+  WiredPage wired(folders);
+  // The catalogue offers "Plain" with music, not yet downloaded.
+  class TCatalogueEntry : public TDisplayExerciseBase {
+  public:
+    int getDuration() const override { return 1800; }
+  };
+  auto* download = new TCatalogueEntry;
+  download->code = "pl01";
+  download->name = "Plain";
+  download->containsAudio = true;
+  wired.library.list()[int(wired.codeOf("pl01").toInt())]->put(download);
+  TExercisesPage& page = *wired.page;
+  page.refresh();
+  QComboBox* media = page.mediaChoice();
+  EXPECT_EQ(media->objectName(), "cbExercisesMedia");
+  EXPECT_EQ(itemsOf(media), QStringList({"all", "with music", "with video", "with video and music"}));
+  const auto picture = [&](const QString& code) {
+    return page.model().picture(wired.codeOf(code).toInt(), kColChoose);
+  };
+  EXPECT_EQ(picture("pl01"), "Choose");
+
+  media->setCurrentIndex(1);
+  EXPECT_EQ(shownNames(page), QStringList({"Tunes", "Plain"}));
+  EXPECT_EQ(headerOf(page), "Name (2/4)");
+  EXPECT_EQ(wired.library.currContentType, TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_AUDIO);
+  EXPECT_EQ(picture("pl01"), "Download");
+  EXPECT_EQ(picture("tu01"), "Choose");
+
+  // The tests have no music: the media filter gives way and the rider is told.
+  page.typeChoice()->setCurrentIndex(2);
+  EXPECT_EQ(shownNames(page), QStringList{"Ramp check"});
+  EXPECT_EQ(media->currentIndex(), 0);
+  EXPECT_EQ(wired.infos, QStringList{"The FTP-Tests have no backgound music and/or video. So we removed this filter."});
+  EXPECT_EQ(picture("pl01"), "Choose");
+  page.typeChoice()->setCurrentIndex(0);
+
+  // No video anywhere: the filter is taken back, rows and pictures show all.
+  wired.infos.clear();
+  media->setCurrentIndex(2);
+  EXPECT_EQ(media->currentIndex(), 0);
+  EXPECT_EQ(headerOf(page), "Name (4)");
+  EXPECT_EQ(wired.library.currContentType, TDisplayExerciseType::NONE_DISPLAY_EXERCISE_TYPE);
+  EXPECT_EQ(picture("pl01"), "Choose");
+  EXPECT_EQ(wired.infos.size(), 1);
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 class LibraryFolders {
 public:
   LibraryFolders() {
@@ -38,10 +40,12 @@ public:
   }
 
   // Imports a validation workout and saves it as folder/name with the code,
-  // media flags and version given; returns the saved workout's name.
+  // media flags and version given (adjust may change more before the save);
+  // returns the saved workout's name.
   QString add(const QString& folder, const QString& name, const QString& code,
               const QString& source = "vo2-30on-20off-x16x3.zwo", bool audio = false,
-              bool video = false, int version = 6) {
+              bool video = false, int version = 6,
+              const std::function<void(TExercise&)>& adjust = {}) {
     TFakeImportContext ctx;
     TWorkoutImporter(ctx).importWorkoutFile(validationFile("workouts/" + source));
     EXPECT_NE(ctx.current, nullptr) << source.toStdString();
@@ -52,6 +56,7 @@ public:
     exercise.containsAudio = audio;
     exercise.containsVideo = video;
     exercise.name = QFileInfo(name).completeBaseName();
+    if (adjust) adjust(exercise);
     exercise.saveAs(path("app/"), path("data/"), path("ext1/"), path("ext2/"));
     if (version != 6) setVersion(exercise.filename, version);
     return exercise.name;

@@ -93,7 +93,7 @@ TEST_F(RidePreparation, TickedRiderKeepsHisStartedTrainingUntickedLosesIt) {
   ASSERT_TRUE(state.rider1().trainingSet);
   TTraining* first = state.rider1().training.get();
   state.rider1().session->start(0, false);
-  EXPECT_EQ(devices.recording[0], first);
+  EXPECT_EQ(devices.recorded[0], first);
 
   start.initTrainings("btPlay");  // a resume: the same record goes on
   EXPECT_EQ(state.rider1().training.get(), first);
@@ -102,7 +102,7 @@ TEST_F(RidePreparation, TickedRiderKeepsHisStartedTrainingUntickedLosesIt) {
   start.initTrainings("btPlay");
   EXPECT_FALSE(state.rider1().trainingSet);
   EXPECT_EQ(state.rider1().training, nullptr);
-  EXPECT_EQ(devices.recording[0], nullptr);
+  EXPECT_EQ(devices.recorded[0], nullptr);
   EXPECT_TRUE(log().contains("initTrainings: free trainingRider1 false"));
 }
 

@@ -3,7 +3,9 @@
 // they were asked, a clock the test moves, and workouts built leg by leg.
 
 #include "../../model/ride/ride_session_support.h"
+#include "app/ride/ride_pause.h"
 #include "app/ride/ride_start.h"
+#include "app/ride/ride_stop.h"
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
 #include "model/rider/rider.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <stdexcept>
 #include <memory>
 #include <vector>
 
@@ -60,15 +63,22 @@ public:
   std::array<TRideDeviceFacts, 2> trainers{}, powers{};
   std::array<ITrainingTrainer*, 2> ports{nullptr, nullptr};
   bool connectFirst = false;
-  std::array<TTraining*, 2> recording{nullptr, nullptr};
+  std::array<TTraining*, 2> recorded{nullptr, nullptr};
+  std::array<std::shared_ptr<TTraining>, 2> held;
   std::array<IRideKeepAlive*, 2> keepAlives{nullptr, nullptr};
+  int reconnectAllPresses = 0;
 
   TRiderBoxes boxes(int r) const override { return box[size_t(r)]; }
   TRideDeviceFacts trainer(int r) const override { return trainers[size_t(r)]; }
   TRideDeviceFacts power(int r) const override { return powers[size_t(r)]; }
   ITrainingTrainer* trainerPort(int r) override { return ports[size_t(r)]; }
   bool checkDevicesToConnectFirst() override { return connectFirst; }
-  void setRecording(int r, TTraining* t) override { recording[size_t(r)] = t; }
+  void setRecording(int r, std::shared_ptr<TTraining> t) override {
+    recorded[size_t(r)] = t.get();
+    held[size_t(r)] = std::move(t);
+  }
+  std::shared_ptr<TTraining> recording(int r) const override { return held[size_t(r)]; }
+  void reconnectAll() override { ++reconnectAllPresses; }
   IRideKeepAlive* keepAlivePort(int r) override { return keepAlives[size_t(r)]; }
 
   // Rider r rides with a trainer and a separate power meter, both set up.
@@ -84,17 +94,44 @@ class FakeRideGroup : public IRideGroup {
 public:
   struct TRow {
     int rider, sessionStatus, userStatus;
+    bool inUpdate;
+    bool operator==(const TRow&) const = default;
   };
   std::vector<TRow> rows;
+  bool inUpdate = false;
+  bool failWrites = false;  // the session table refuses rows
+  bool race = false, raceScene = false;
   void postState(int rider, int sessionStatus, int userStatus, double) override {
-    rows.push_back({rider, sessionStatus, userStatus});
+    rows.push_back({rider, sessionStatus, userStatus, inUpdate});
+    if (failWrites) throw std::runtime_error("session table unreachable");
   }
+  void setInUpdate(bool value) override { inUpdate = value; }
+  bool eventRace() const override { return race; }
+  bool raceSceneShown() const override { return raceScene; }
+};
+
+class FakeRideHistory : public IRideHistory {
+public:
+  int stores = 0;
+  std::vector<int> refreshed;
+  std::shared_ptr<TTraining> shown;
+  void storeTrainings() override { ++stores; }
+  void refreshTraining(int rider) override { refreshed.push_back(rider); }
+  void showStoredTraining(const std::shared_ptr<TTraining>& t) override { shown = t; }
 };
 
 class FakeRideMedia : public IRideMedia {
 public:
   QStringList files;
   bool downloading = false;
+  bool sync = false;
+  QStringList pauses;        // senders of the player's pauses
+  bool failPause = false;    // the player fails when paused
+  bool syncWithRide() const override { return sync; }
+  void pausePlayer(const TControlId& sender) override {
+    pauses << sender;
+    if (failPause) throw std::runtime_error("player gone");
+  }
   QStringList playListFiles() const override { return files; }
   bool inDownloadFiles() const override { return downloading; }
 };
@@ -178,7 +215,7 @@ protected:
   FakeRideDevices devices;
   FakeRideGroup group;
   FakeRideMedia media;
-  IRideHistory history;
+  FakeRideHistory history;
   FakeTrainer trainer;
   int intervalChoices = 0;
   TStartChecks checks{{state, timer, settings, posts, view, devices, group, media,
@@ -195,6 +232,21 @@ protected:
                     clock, targets, [this] { return nowMs; }, [this] { return modalResultGiven; },
                     [this](int v) { modalResultGiven = v; }, [] { return 1; }, [] { return false; },
                     [this] { ++intervalChoices; }, {}, {}}};
+  TRidePause pause{{state, settings, timer, view, devices, group, media, history,
+                    [this] { return nowMs; },
+                    [this](const TControlId& sender) { start.btPlayClickInner(sender); }, {}}};
+  // The configuration steps of the end, recorded.
+  QStringList configSteps;
+  bool gpxWorkoutRemembered = false;
+  std::function<void()> onForgetGpx;
+  TRideStop stop{{state, settings, timer, posts, view, devices, group, media, history, start, pause,
+                  [this] { return nowMs; }, {}, [this] { configSteps << "never ask"; },
+                  [this] { return gpxWorkoutRemembered; },
+                  [this] {
+                    configSteps << "forget GPXWorkout";
+                    if (onForgetGpx) onForgetGpx();
+                  },
+                  {}}};
 };
 
 // Rider 1 rides with a trainer and pedals already.

@@ -100,6 +100,22 @@ public:
   QStringList texts;
 };
 
+TEST_F(StartWiring, ACrashReportIsShownButNotMailedWithoutConsent) {
+  configureMail();
+  writeConfig(dataRoot() + "Spindora.sptc", {{"AutomatedSendLogs", "false"}});
+  QDir().mkpath(dataRoot() + "logs");
+  QFile report(dataRoot() + "logs/bugreportLog.txt");
+  ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+  report.write("Spindora crash report\nreason: SIGSEGV\nattachments:\n\nstack trace:\nend of report\n\n");
+  report.close();
+  activate();
+  waitIdle();
+  EXPECT_TRUE(server->mails().empty());
+  context.questions.processPending();
+  EXPECT_EQ(context.questions.showInfoType(), TInfoType::error);
+  EXPECT_TRUE(log().contains("Crash report not sent: AutomatedSendLogs is off"));
+}
+
 }  // namespace
 
 TEST_F(StartWiring, StatusWindowCoversTheMainWindowWithItsPercentSteps) {

@@ -63,11 +63,11 @@ public:
 struct TRideFixture {
   qint64 ms = 0;
   FakeTrainer trainer;
-  std::unique_ptr<TTraining> training;
+  std::shared_ptr<TTraining> training;
   std::unique_ptr<TRideSession> session;
 
   explicit TRideFixture(bool withTrainer = true) {
-    training = std::make_unique<TTraining>("r1", "Rider", "", "", "", "", "Free ride", 190, 250,
+    training = std::make_shared<TTraining>("r1", "Rider", "", "", "", "", "Free ride", 190, 250,
                                            750, 1800, nullptr, true, nullptr);
     training->clock = [this] { return at(ms); };
     session = std::make_unique<TRideSession>(*training, withTrainer ? &trainer : nullptr);

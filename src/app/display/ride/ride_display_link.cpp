@@ -99,7 +99,6 @@ bool TRideDisplayLink::rideActive() const { return state.buttons.stopEnabled; }
 
 void TRideDisplayLink::pauseRide() {
   if (hooks.pauseRide) hooks.pauseRide();
-  else mlog::info("Pause asked for, but the ride has no pause yet");
 }
 
 void TRideDisplayLink::resumeRide() {
@@ -108,7 +107,6 @@ void TRideDisplayLink::resumeRide() {
 
 void TRideDisplayLink::stopRide() {
   if (hooks.stopRide) hooks.stopRide();
-  else mlog::info("Stop asked for, but the ride has no stop yet");
 }
 
 void TRideDisplayLink::riderPlayClick(int rider) {
@@ -200,18 +198,18 @@ void TRideDisplayLink::closeLegLaps() {
 
 // ---- the ride's view calls -------------------------------------------------------------------
 
+// The ride's start (Stop becomes usable) disables the controls; the ride
+// gives them back at its stop or end (enableAllAndClear).
 void TRideDisplayLink::renderButtons(const TRideButtons& buttons) {
-  if (buttons.stopEnabled == rideActiveShown) return;
+  const bool started = buttons.stopEnabled && !rideActiveShown;
   rideActiveShown = buttons.stopEnabled;
-  if (rideActiveShown) {
-    // A resumed ride finds the list filled and leaves it.
-    if (!disabled.isEmpty()) return;
-    for (const QString& control : TDisableDuringTraining::rideControls()) disabled.add(control);
-    disabled.disableAll();
-  } else {
-    disabled.enableAllAndClear();
-  }
+  // A resumed ride finds the list filled and leaves it.
+  if (!started || !disabled.isEmpty()) return;
+  for (const QString& control : TDisableDuringTraining::rideControls()) disabled.add(control);
+  disabled.disableAll();
 }
+
+void TRideDisplayLink::enableAllAndClear() { disabled.enableAllAndClear(); }
 
 void TRideDisplayLink::showNextInfo(const QString& text, quint32 borderColour) {
   display.showNextInfo(text.split('|'), borderColour);
@@ -242,3 +240,5 @@ void TRideDisplayLink::displayLegDescription(int seqNr, int legNr, int loopNr) {
 void TRideDisplayLink::displayExerciseProgress() { display.displayExerciseProgress(); }
 
 void TRideDisplayLink::startDoneLine() { display.startDoneLine(); }
+
+void TRideDisplayLink::clearDoneLines() { display.clearDoneLines(); }

@@ -82,6 +82,8 @@ public:
   void displayLegDescription(int seqNr, int legNr, int loopNr) override;
   void displayExerciseProgress() override;
   void startDoneLine() override;
+  void clearDoneLines() override;
+  void enableAllAndClear() override;
 
 private:
   // The rider whose distance drives the route (useOfGPXData 1 or 2), or -1.

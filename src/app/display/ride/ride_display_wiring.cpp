@@ -8,7 +8,11 @@ namespace {
 
 TRideDisplayHooks hooksFor(TRideProgram& ride, TToolTimerState& timer, std::function<qint64()> nowMs) {
   TRideDisplayHooks hooks;
+  hooks.pauseRide = [&ride] { ride.pause().btPauseClickX("btPause"); };
   hooks.resumeRide = [&ride] { ride.rideStart().btPlayClickInner("btPlay"); };
+  hooks.stopRide = [&ride] { ride.stop().btStopClickX("btStop"); };
+  // The duties count riders 1 and 2.
+  hooks.riderPlayClick = [&ride](int rider) { ride.pause().btRiderPlayClick(rider - 1); };
   hooks.timerStep = [&ride](double seconds, bool manual, bool jump, bool lapGPX) {
     ride.clock().timerStep(manual, jump, lapGPX, seconds);
   };

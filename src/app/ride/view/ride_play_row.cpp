@@ -43,20 +43,25 @@ TRidePlayRow::TRidePlayRow(QWidget* page, const TRideState& state, TGeometryStor
   pause = button(panel, "btPause", "Pause");
   stop = button(panel, "btStop", "Stop");
   open = button(panel, "btOpenExercise", "Open workout");
+  // Rider 1's lap until the rider panels have theirs.
+  lap = button(panel, "btLap1", "Lap");
   line = new QLabel(page);
   line->setObjectName("lRideLine");
   QObject::connect(play, &QPushButton::clicked, [this] { if (onPlay) onPlay(); });
   QObject::connect(pause, &QPushButton::clicked, [this] { if (onPause) onPause(); });
   QObject::connect(stop, &QPushButton::clicked, [this] { if (onStop) onStop(); });
   QObject::connect(open, &QPushButton::clicked, [this] { if (onOpen) onOpen(); });
+  QObject::connect(lap, &QPushButton::clicked, [this] { if (onLap) onLap(); });
 
-  const QString buttons[] = {"btPlay", "btPause", "btStop", "btOpenExercise"};
-  store.setRect("pPlay", {kLeft, kTop, 4 * kButtonWidth + 3 * kGap, kButtonHeight});
-  for (int i = 0; i < 4; ++i)
+  constexpr int kButtons = 5;
+  const QString buttons[kButtons] = {"btPlay", "btPause", "btStop", "btOpenExercise", "btLap1"};
+  store.setRect("pPlay", {kLeft, kTop, kButtons * kButtonWidth + (kButtons - 1) * kGap, kButtonHeight});
+  for (int i = 0; i < kButtons; ++i)
     store.setRect(buttons[i], {i * (kButtonWidth + kGap), 0, kButtonWidth, kButtonHeight});
   store.setRect("lRideLine", {kLeft, kTop + kButtonHeight + kGap, kLineWidth, kLineHeight});
   adapter.bind("pPlay", panel);
-  for (int i = 0; i < 4; ++i) adapter.bind(buttons[i], panel->findChild<QPushButton*>(buttons[i]));
+  for (int i = 0; i < kButtons; ++i)
+    adapter.bind(buttons[i], panel->findChild<QPushButton*>(buttons[i]));
   adapter.bind("lRideLine", line);
   renderButtons(state.buttons);
   refreshLine();
@@ -66,6 +71,8 @@ void TRidePlayRow::renderButtons(const TRideButtons& buttons) {
   play->setEnabled(buttons.playEnabled);
   pause->setEnabled(buttons.pauseEnabled);
   stop->setEnabled(buttons.stopEnabled);
+  // A lap is taken while the ride runs or is paused.
+  lap->setEnabled(buttons.stopEnabled);
   refreshLine();
 }
 

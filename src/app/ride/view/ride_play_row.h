@@ -23,11 +23,12 @@ public:
   TRidePlayRow(QWidget* page, const TRideState& state, TGeometryStore& store,
                TGeometryAdapter& adapter);
 
-  std::function<void()> onPlay, onPause, onStop, onOpen;
+  std::function<void()> onPlay, onPause, onStop, onOpen, onLap;
 
   QPushButton* btPlay() const { return play; }
   QPushButton* btPause() const { return pause; }
   QPushButton* btStop() const { return stop; }
+  QPushButton* btLap1() const { return lap; }
   QString lineText() const;
 
   void renderButtons(const TRideButtons& buttons) override;
@@ -55,6 +56,7 @@ private:
   QPushButton* pause = nullptr;
   QPushButton* stop = nullptr;
   QPushButton* open = nullptr;
+  QPushButton* lap = nullptr;
   QLabel* line = nullptr;
   QString countdown;
   QString nextInfo;

@@ -2,6 +2,7 @@
 
 #include "app/layout/main_layout.h"
 #include "app/ride/ride_captions.h"
+#include "app/ride/view/ride_history_store.h"
 #include "app/ride/view/ride_slot_devices.h"
 #include "app/display/rider_display_worker.h"
 #include "app/shell/app_context.h"
@@ -63,7 +64,7 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
   TRideClock::TPorts clockPorts{
       state_, [this] { updateWattButtons(state_); }, {}, {}, {}, {}, {}, d.nowMs, d.monotonicMs,
       [&c] { return !c.toolTimer.gs.isGroupSession || c.toolTimer.gs.isGroupSessionHost; },
-      [this] { start_->setLegTargets(); }, [this] { start_->finishExercise(); },
+      [this] { start_->setLegTargets(); }, [this] { stop_->finishExercise(); },
       [this] { row_->refreshLine(); }, [this] { row_->refreshLine(); },
       [this](int seq, int leg, int loop) { row_->displayLegDescription(seq, leg, loop); }, {},
       &c.toolTimer, devices_, &settings_, [this, &c](const QString& text) {
@@ -85,8 +86,12 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
   clock_ = std::make_unique<TRideClock>(clockPorts);
   targets_ = std::make_unique<TRideTargets>(
       TRideTargets::TPorts{state_, d.nowMs, [this](int) { row_->refreshLine(); }});
+  if (l.store) {
+    storeHistory_ = std::make_unique<TRideHistoryStore>(*l.store, state_, settings_);
+    history_ = storeHistory_.get();
+  }
   TRideStart::TPorts ports{state_, settings_, c.toolTimer, posts_, *views_, *devices_, group_,
-                           media_, history_, *checks_, *clock_, *targets_, d.nowMs,
+                           media_, *history_, *checks_, *clock_, *targets_, d.nowMs,
                            [&c] { return c.questions.modalResultGiven(); },
                            [&c](int value) { c.questions.setModalResultGiven(value); },
                            [&c] { return c.riderList ? int(c.riderList->size()) : 0; },
@@ -101,6 +106,7 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
                              c.shell.configSaveBits |= 1;
                            }};
   start_ = std::make_unique<TRideStart>(ports);
+  makeEnd();
   loader_ = std::make_unique<TRideWorkoutLoader>(TRideWorkoutLoader::TPorts{
       state_, settings_, posts_, [this](int rider) { return devices_->boxes(rider).rider; },
       [this] { start_->initExercise(); }, QString(), QString()});
@@ -127,7 +133,58 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
     start_->btPlayClick("btPlay");
   };
   row_->onOpen = [this] { openWorkout(); };
+  row_->onPause = [this] { pause_->btPauseClick("btPause"); };
+  row_->onStop = [this] { stop_->btStopClick("btStop"); };
+  row_->onLap = [this] { pause_->btLapClick(0); };
   d.layout.commit();
+}
+
+// Pause, laps, auto-pause, stop and finish, with their answers and
+// deferred actions.
+void TRideProgram::makeEnd() {
+  TAppContext& c = d.context;
+  pause_ = std::make_unique<TRidePause>(TRidePause::TPorts{
+      state_, settings_, c.toolTimer, *views_, *devices_, group_, media_, *history_, d.nowMs,
+      [this](const TControlId& sender) { start_->btPlayClickInner(sender); },
+      [this](TDateTime when) { combiner_->restartPeriod(when); }});
+  TRideStop::TPorts ports{state_, settings_, c.toolTimer, posts_, *views_, *devices_, group_, media_,
+                          *history_, *start_, *pause_, d.nowMs,
+                          [this](bool on) {
+                            if (d.services) d.services->changeIdleMode(on);
+                          },
+                          {}, {}, {}, {}};
+  ports.neverAskForStop = [this, &c] {
+    c.ride.askForStop = 2;
+    c.ride.askForStopTicked = false;
+    c.configList.storeStringValue("AskForStop", "2");
+    saveConfiguration();
+  };
+  ports.rememberedGpxWorkout = [&c] {
+    return !c.configList.getStringValue("GPXWorkout", "", false).isEmpty();
+  };
+  ports.forgetGpxWorkout = [this, &c] {
+    c.configList.storeStringValue("GPXWorkout", "");
+    c.configList.storeStringValue("GPXWorkoutName", "");
+    c.configList.storeStringValue("GPXWorkoutSeq", "-1");
+    c.configList.storeStringValue("GPXWorkoutGPX", "-1");
+    saveConfiguration();
+  };
+  ports.startPicture = [this, &c] {
+    return resolved(c.configList.getStringValue(
+        "StartPicture", settings_.appPath + "images/Spindora.jpg", false));
+  };
+  stop_ = std::make_unique<TRideStop>(ports);
+  stop_->registerAnswers(c.questions.router());
+  c.deferredActions.setHandler(7, [this](const TControlId& sender) { pause_->btPauseClickX(sender); });
+  c.deferredActions.setHandler(10, [this](const TControlId& sender) { stop_->btStopClickX(sender); });
+  c.deferredActions.setHandler(11, [this](const TControlId&) { pause_->toggleRiderPause(0); });
+  c.deferredActions.setHandler(12, [this](const TControlId&) { pause_->toggleRiderPause(1); });
+  if (slotDevices_) slotDevices_->watchAutoPause(*pause_);
+}
+
+void TRideProgram::saveConfiguration() {
+  d.context.shell.configSaveBits |= 1;
+  if (l.saveConfiguration) l.saveConfiguration();
 }
 
 TRideProgram::~TRideProgram() {
@@ -150,6 +207,9 @@ void TRideProgram::activate() {
   settings_.externalDevice2 = c.storage.externalDevice2;
   settings_.showAllControls = c.view.showAllControls;
   settings_.renewWatt = c.connections.renewWatt;
+  settings_.majorVersion = c.start.majorVersion;
+  settings_.minorVersion = c.start.minorVersion;
+  state_.askForStop = c.ride.askForStop;
   state_.alarmOn = c.ride.alarmOn;
   settings_.deactivateNewAutoPause =
       c.configList.getBooleanValue("DeactivateNewAutoPause", false);
@@ -227,6 +287,9 @@ void TRideProgram::displayTick() {
   if (libraryLends() && !rideRunning() && l.workout.current() != state_.exercise)
     workoutChanged();
   syncCombiner();
+  // The riders' auto-pause requests of the sensor path (row 28's part
+  // until the ride display runs it).
+  pause_->autoPauseStep();
   if (state_.buttons.pauseEnabled) targets_->changeWattForRamp();
 }
 

@@ -10,7 +10,9 @@
 // build it the same way.
 
 #include "app/ride/ride_devices_stand_in.h"
+#include "app/ride/ride_pause.h"
 #include "app/ride/ride_start.h"
+#include "app/ride/ride_stop.h"
 #include "app/ride/ride_workout_loader.h"
 #include "app/ride/view/ride_play_row.h"
 #include "app/ride/view/ride_views.h"
@@ -27,6 +29,7 @@ class TMainLayout;
 class TShellServices;
 class TSpindoraF;
 class TToolTimerDispatcher;
+class TTrainingStore;
 
 class TRideProgram {
 public:
@@ -55,6 +58,11 @@ public:
       std::function<void(const QString& filename)> loadFile;
       std::function<void(std::unique_ptr<TExercise> imported)> loadImported;
     } workout;
+    // The training history's store chain; null: a stopped ride's trainings
+    // stay with the ride.
+    TTrainingStore* store = nullptr;
+    // Saves the main configuration's changes (the settings page's Save).
+    std::function<void()> saveConfiguration;
   };
   explicit TRideProgram(TDeps deps);
   TRideProgram(TDeps deps, TLinks links);
@@ -83,6 +91,8 @@ public:
 
   TRideState& state() { return state_; }
   TRideStart& rideStart() { return *start_; }
+  TRidePause& pause() { return *pause_; }
+  TRideStop& stop() { return *stop_; }
   TRidePlayRow& row() { return *row_; }
   TRideClock& clock() { return *clock_; }
   TRideDevicesStandIn* standIn() { return standIn_.get(); }
@@ -94,6 +104,8 @@ private:
   // Hands the ride's journal switch and position to the sensor thread.
   void syncCombiner();
   void openWorkout();
+  void makeEnd();
+  void saveConfiguration();
   bool libraryLends() const { return bool(l.workout.current); }
   // A running ride keeps its workout.
   bool rideRunning() const;
@@ -108,7 +120,9 @@ private:
   IRideDevices noDevices_;
   IRideGroup group_;
   IRideMedia media_;
-  IRideHistory history_;
+  IRideHistory noHistory_;
+  std::unique_ptr<IRideHistory> storeHistory_;
+  IRideHistory* history_ = &noHistory_;
   std::unique_ptr<TSampleCombiner> combiner_;
   std::unique_ptr<TRideDevicesStandIn> standIn_;
   std::unique_ptr<TRideSlotDevices> slotDevices_;
@@ -119,5 +133,7 @@ private:
   std::unique_ptr<TRideClock> clock_;
   std::unique_ptr<TRideTargets> targets_;
   std::unique_ptr<TRideStart> start_;
+  std::unique_ptr<TRidePause> pause_;
+  std::unique_ptr<TRideStop> stop_;
   std::unique_ptr<TRideWorkoutLoader> loader_;
 };

@@ -4,6 +4,8 @@
 #include "app/ride/sample_combiner.h"
 #include "devices/bluetooth_le_power.h"
 
+#include <utility>
+
 namespace {
 
 // Slot numbers are the riders' (1, 2); the ride counts from 0.
@@ -13,7 +15,7 @@ int slotRider(int rider) { return rider + 1; }
 
 TRideSlotDevices::TRideSlotDevices(TConnectionsController& connections, TRideState& state,
                                    TSampleCombiner* combiner)
-    : connections_(connections), combiner_(combiner) {
+    : connections_(connections), state_(state), combiner_(combiner) {
   TNotificationRide& ride = connections.processor().ride;
   ride.training = [this](int rider) { return recording(rider - 1); };
   ride.autoPauseForStart = [&state] { return state.autoPauseForStart.load(); };
@@ -28,6 +30,20 @@ TRideSlotDevices::~TRideSlotDevices() {
   ride.training = {};
   ride.autoPauseForStart = {};
   ride.combineTrainingValues = {};
+  ride.autoPause = {};
+  ride.checkAutoPauseEnter = {};
+  ride.checkAutoPauseLeave = {};
+}
+
+void TRideSlotDevices::watchAutoPause(TRidePause& pause) {
+  TNotificationRide& ride = connections_.processor().ride;
+  ride.autoPause = [this](int rider) {
+    return rider >= 1 && rider <= 2 && state_.autoPauseRider[size_t(rider - 1)].load();
+  };
+  ride.checkAutoPauseEnter = [&pause](bool rider1, TDateTime date) {
+    pause.checkAutoPauseEnter(rider1, date);
+  };
+  ride.checkAutoPauseLeave = [&pause](bool rider1) { pause.checkAutoPauseLeave(rider1); };
 }
 
 TRiderBoxes TRideSlotDevices::boxes(int rider) const {
@@ -84,15 +100,17 @@ int TRideSlotDevices::isReconnectSome() const {
   return connections_.manager().isReconnectSome();
 }
 
-void TRideSlotDevices::setRecording(int rider, TTraining* training) {
+void TRideSlotDevices::setRecording(int rider, std::shared_ptr<TTraining> training) {
+  TTraining* raw = training.get();
+  std::shared_ptr<TTraining> previous;  // let go of outside the lock
   {
     std::lock_guard lock(recordMutex_);
-    recording_[size_t(rider)] = training;
+    previous = std::exchange(recording_[size_t(rider)], std::move(training));
   }
-  if (combiner_) combiner_->setRecording(rider, training);
+  if (combiner_) combiner_->setRecording(rider, raw);
 }
 
-TTraining* TRideSlotDevices::recording(int rider) {
+std::shared_ptr<TTraining> TRideSlotDevices::recording(int rider) const {
   if (rider < 0 || rider > 1) return nullptr;
   std::lock_guard lock(recordMutex_);
   return recording_[size_t(rider)];

@@ -9,6 +9,7 @@
 // Threads: the ride's calls come on the main thread; the processing reads
 // the recording trainings on the Bluetooth service thread, under a lock.
 
+#include "app/ride/ride_pause.h"
 #include "app/ride/ride_ports.h"
 #include "app/ride/trainer_port.h"
 
@@ -34,17 +35,20 @@ public:
   ITrainingTrainer* trainerPort(int rider) override;
   IRideKeepAlive* keepAlivePort(int rider) override;
   int isReconnectSome() const override;
-  void setRecording(int rider, TTraining* training) override;
+  void setRecording(int rider, std::shared_ptr<TTraining> training) override;
   std::optional<int> lastWatt(int rider) const override;
+  std::shared_ptr<TTraining> recording(int rider) const override;
+  // The sensor path asks the pause's auto-pause checks with each power value.
+  void watchAutoPause(TRidePause& pause);
 
 private:
   TBluetoothLETrainerPort* portOf(int rider);
-  TTraining* recording(int rider);
 
   TConnectionsController& connections_;
+  TRideState& state_;
   TSampleCombiner* combiner_ = nullptr;
   mutable std::mutex recordMutex_;
-  std::array<TTraining*, 2> recording_{nullptr, nullptr};
+  std::array<std::shared_ptr<TTraining>, 2> recording_;
   // The port follows the slot's trainer object: a new object, a new port.
   struct TPort {
     const TBluetoothLETrainer* device = nullptr;

@@ -71,6 +71,18 @@ public:
     row.showExerciseFile(filename);
     if (screen) screen->showExerciseFile(filename);
   }
+  void clearDoneLines() override {
+    row.clearDoneLines();
+    if (screen) screen->clearDoneLines();
+  }
+  void enableAllAndClear() override {
+    row.enableAllAndClear();
+    if (screen) screen->enableAllAndClear();
+  }
+  void leaveFullScreen() override {
+    row.leaveFullScreen();
+    if (screen) screen->leaveFullScreen();
+  }
   bool maximized() const override { return row.maximized(); }
 
 private:

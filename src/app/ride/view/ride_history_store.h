@@ -1,0 +1,29 @@
+#pragma once
+// The ride's side of the training history as the program wires it: the
+// riders' trainings of a stopped or finished ride go to the store chain
+// (the save panel proposes each name, OK writes the training, TCX and FIT
+// files), an imported workout is kept before a direct store, and a training
+// stored at a race's end becomes the loaded one. Main thread only.
+
+#include "app/ride/ride_ports.h"
+
+class TTrainingStore;
+
+class TRideHistoryStore : public IRideHistory {
+public:
+  TRideHistoryStore(TTrainingStore& store, const TRideState& state, const TRideSettings& settings)
+      : store(store), state(state), settings(settings) {}
+
+  void freeLoadedTraining() override;
+  void storeTrainings() override;
+  void storeImportedExercise() override;
+  void showStoredTraining(const std::shared_ptr<TTraining>& training) override;
+
+private:
+  // The ride's riders, workout and route position as the chain reads them.
+  void handOver();
+
+  TTrainingStore& store;
+  const TRideState& state;
+  const TRideSettings& settings;
+};

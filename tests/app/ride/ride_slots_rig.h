@@ -1,0 +1,168 @@
+#pragma once
+// The ride as the program wires it with the device connections and the
+// library: rider 1's trainer and power meter in the connections' slots (one
+// Bluetooth manager for the program), the loader's current workout, the
+// worker's rows, the simulated world moved on a manual clock.
+
+#include "app/connections/connections_controller.h"
+#include "app/layout/main_layout.h"
+#include "app/library/exercise_library.h"
+#include "app/library/exercise_loader.h"
+#include "app/ride/view/ride_program.h"
+#include "app/shell/app_context.h"
+#include "app/shell/shell_tool_timer.h"
+#include "app/shell/spindora_f.h"
+#include "devices/bluetooth_le_power.h"
+#include "devices/bluetooth_le_trainer.h"
+#include "foundation/format_settings.h"
+#include "foundation/main_thread.h"
+#include "foundation/mlog.h"
+#include "model/workout/exercise.h"
+#include "platform/ble/sim_peripherals.h"
+#include "qt_print.h"
+#include "test_paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+inline constexpr auto kWait = std::chrono::seconds(60);
+
+class RideOnSlots : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    mlog::init(TAppFormats::myFormatSettings(), dir.path() + "/20261212_1200_Spindora.log", "1011",
+               false);
+    context.folders.appPath = dir.path() + "/install/";
+    context.folders.appPathRef = dir.path() + "/data/";
+    QDir().mkpath(context.folders.appPathRef);
+    auto backend = std::make_unique<TSimBleBackend>(clock);
+    sim = backend.get();
+    bike = sim->addPeripheral(std::make_unique<TSimFtmsTrainer>(0xC0FFEE000011, "SIM Smart Trainer"));
+    meter = sim->addPeripheral(std::make_unique<TSimPowerMeter>(0xC0FFEE000012, "SIM Power Meter"));
+    meter->setPower(0);
+    context.bleBackend = std::move(backend);
+    TMyBluetoothLE::clearDiscoveredServicesList();
+    clock.setSleepHook([this](int) { sim->tick(); });
+    window = std::make_unique<TSpindoraF>(context.questions, context.start);
+    layout = std::make_unique<TMainLayout>(*window, context.shell, context.questions,
+                                           [this] { return clock.nowMs(); });
+    toolTimer = std::make_unique<TShellToolTimer>(context.toolTimer, context.questions,
+                                                  context.deferredActions);
+    connections = std::make_unique<TConnectionsController>(
+        TConnectionsController::TParts{*context.bleBackend, context.updateLabelList,
+                                       context.enableCheckBoxList, context.riderGrid1,
+                                       context.riderGrid2, &context.deviceList},
+        &clock);
+    // The program's wiring: power while the ride waits presses Play.
+    connections->processor().ride.pressPlay = [this] { context.deferredActions.post(6, "btPlay"); };
+    TLoaderHooks hooks;
+    hooks.rideRunning = [this] { return ride && ride->state().buttons.stopEnabled; };
+    hooks.displayInitExercise = [this](bool, bool) {
+      if (ride) ride->workoutChanged();
+    };
+    loader = std::make_unique<TExerciseLoader>(library, hooks);
+    TRideProgram::TLinks links;
+    links.connections = connections.get();
+    links.worker = &toolTimer->worker();
+    links.workout.current = [this] { return loader->exercise(); };
+    links.workout.loadFile = [this](const QString& file) { loader->loadFile(file); };
+    links.workout.loadImported = [this](std::unique_ptr<TExercise> e) {
+      loader->loadImported(std::move(e));
+    };
+    addLinks(links);
+    ride = std::make_unique<TRideProgram>(
+        TRideProgram::TDeps{context, *window, *layout, toolTimer->dispatcher(), nullptr, clock,
+                            [this] { return clock.nowMs(); }, [this] { return clock.nowMs(); }, true},
+        std::move(links));
+    window->show();
+  }
+  void TearDown() override {
+    clock.setSleepHook({});
+    connections->close();
+    ride.reset();
+    loader.reset();
+    connections.reset();
+    toolTimer.reset();
+    layout.reset();
+    window.reset();
+    mlog::prepareFree();
+  }
+
+  // What a fixture adds to the ride's links before the ride is made.
+  virtual void addLinks(TRideProgram::TLinks& /*links*/) {}
+
+  // Rider 1's trainer and power meter set up (on a thread, as the
+  // connections do) and put into his slots.
+  void connectRider1() {
+    TMyBluetoothManager& manager = connections->manager();
+    ASSERT_TRUE(manager.enableLE());
+    connections->service().startWork();
+    sim->startScan(1000, {});
+    manager.addDiscovered(bike);
+    manager.addDiscovered(meter);
+    TDeviceSlots& deviceSlots = connections->deviceSlots();
+    auto trainer = std::make_unique<TBluetoothLETrainer>(
+        &manager, bike->identifier(), TDeviceSlots::controls(1, TSlotKind::trainer).statusLabel,
+        deviceSlots.window(), TProvider::STANDARD);
+    auto power = std::make_unique<TBluetoothLEPower>(
+        &manager, meter->identifier(), TDeviceSlots::controls(1, TSlotKind::power).statusLabel,
+        deviceSlots.window(), TProvider::STANDARD);
+    power->sportType = "Road";
+    auto setUp = std::async(std::launch::async, [&] {
+      return trainer->GetServiceAndCharacteristics() && power->GetServiceAndCharacteristics();
+    });
+    ASSERT_TRUE(runUntil([&] {
+      return setUp.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    ASSERT_TRUE(setUp.get());
+    deviceSlots.setDevice(1, TSlotKind::trainer, std::move(trainer));
+    deviceSlots.setDevice(1, TSlotKind::power, std::move(power));
+  }
+
+  // Moves the simulated world on; the tool timer's ride clock and the
+  // display worker run as the program runs them.
+  void run(qint64 ms, qint64 stepMs = 100) {
+    for (qint64 t = 0; t < ms; t += stepMs) {
+      clock.advance(stepMs);
+      sim->tick();
+      TBluetoothLEValueList& queue = connections->service().list();
+      const auto all = [](const TBluetoothLEValue&) { return true; };
+      TMainThread::waitFor([&] { return queue.count() == 0 && queue.waitWhileInWork(all, 0); },
+                           std::chrono::seconds(10));
+      QCoreApplication::processEvents();
+      context.deferredActions.process();
+      if (context.toolTimer.exerciseTimerEnabled) ride->clockTick();
+      toolTimer->worker().riderDisplayTimer();
+    }
+  }
+  bool runUntil(const std::function<bool()>& done) {
+    return TMainThread::waitFor(
+        [&] {
+          run(100);
+          return done();
+        },
+        kWait);
+  }
+  QStringList log() const { return logMessages(mlog::filename()); }
+
+  QTemporaryDir dir;
+  TManualBleClock clock{1765540800000};
+  TAppContext context;
+  TSimBleBackend* sim = nullptr;
+  TSimFtmsTrainer* bike = nullptr;
+  TSimPowerMeter* meter = nullptr;
+  std::unique_ptr<TSpindoraF> window;
+  std::unique_ptr<TMainLayout> layout;
+  std::unique_ptr<TShellToolTimer> toolTimer;
+  std::unique_ptr<TConnectionsController> connections;
+  TExerciseLibrary library{{}};
+  std::unique_ptr<TExerciseLoader> loader;
+  std::unique_ptr<TRideProgram> ride;
+};
