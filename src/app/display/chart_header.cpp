@@ -28,9 +28,11 @@ void routeTotals(const TExercise& exercise, bool metric, TChartExerciseHeader& h
   }
   const QString number = TUnitTexts::getDistanceNumber(distance, metric);
   const QString unit = translation::getUnit(1260, metric);
+  // A metric distance under 3 km is a number of metres.
+  const QString numberUnit = distance < 3000 && metric ? QStringLiteral("m") : unit;
   QString info;
   if (plainTime > 1)
-    info = number + unit + "+" + TStringUtils::getInMinSecs(static_cast<int>(plainTime)) + "min ";
+    info = number + numberUnit + "+" + TStringUtils::getInMinSecs(static_cast<int>(plainTime)) + "min ";
   else if (distance < 3000 && metric)
     info = translation::get(1353, "Distance") + ": " + number + "m";
   else
@@ -50,37 +52,23 @@ void routeTotals(const TExercise& exercise, bool metric, TChartExerciseHeader& h
   }
 }
 
-void nextLeg(const TExercise& exercise, bool metric, const TLegTextRiders& riders,
-             TChartExerciseHeader& header) {
+// The leg mode's labels; the next leg's values follow from the ride's
+// position (TLegInfo).
+void legMode(const TExercise& exercise, bool metric, TChartExerciseHeader& header) {
   const bool run = TLegTexts::isRun(exercise);
   header.texts = {{"lNextInfo", translation::get(1598, "upcoming segment")},
                   {"lNextLegType", "rpm"},
                   {"lNextWattType", run ? translation::getUnit(1762, metric).toLower()
                                         : lower(1079, "watt")}};
-  // At the start the next leg is the second one of the ride order.
-  const TLegRefs legs = exercise.getAllLegs();
-  if (legs.size() < 2) return;
-  const TLeg& leg = *legs[1];
-  header.texts.push_back({"lNextWattLeg", TLegTexts::targetText(exercise, leg, riders)});
-  header.texts.push_back({"lNextLegInfo", TLegTexts::getLegWattText(leg.rpm, -1, false)});
-  if (leg.targetMeter > 0) {
-    header.texts.push_back({"lNextTimeLeg", TStringUtils::getDistanceStr(leg.targetMeter, {})});
-    header.texts.push_back({"lNextTimeType", lower(1887, "dist")});
-  } else {
-    header.texts.push_back(
-        {"lNextTimeLeg", TStringUtils::getDurationStr(leg.duration, true, false, false)});
-    header.texts.push_back({"lNextTimeType", lower(1605, "time")});
-  }
 }
 
 }  // namespace
 
-TChartExerciseHeader TChartExerciseHeader::of(const TExercise& exercise, bool metric,
-                                              const TLegTextRiders& riders) {
+TChartExerciseHeader TChartExerciseHeader::of(const TExercise& exercise, bool metric) {
   TChartExerciseHeader header;
   header.routeMode = exercise.containsGPXParts();
   if (header.routeMode) routeTotals(exercise, metric, header);
-  else nextLeg(exercise, metric, riders, header);
+  else legMode(exercise, metric, header);
   return header;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The header row over the exercise chart: the next leg (leg mode) or the
-// route totals (route mode) of a workout at its start, as label name and
-// text pairs.
+// The header row over the exercise chart: its labels in leg mode (the next
+// leg's values come with the ride's position) or the route totals (route
+// mode), as label name and text pairs.
 
 #include "app/display/leg_texts.h"
 
@@ -26,7 +26,6 @@ struct TChartExerciseHeader {
                                   double doneDescent, const QString& part2,
                                   const QString& part3, bool metric);
 
-  static TChartExerciseHeader of(const TExercise& exercise, bool metric,
-                                 const TLegTextRiders& riders);
+  static TChartExerciseHeader of(const TExercise& exercise, bool metric);
   QString text(const QString& name) const;
 };

@@ -1,6 +1,7 @@
 #include "app/display/exercise_chart.h"
 
 #include "foundation/integer_utils.h"
+#include "foundation/translation.h"
 #include "model/workout/exercise.h"
 #include "model/workout/gpx_list.h"
 #include "model/workout/leg.h"
@@ -15,6 +16,31 @@ constexpr quint32 kChartFill = 0xFF272727;
 constexpr quint32 kGridColour = 0xFF717981;
 constexpr quint32 kBlack = 0xFF000000;
 constexpr double kMinBarWidth = 5;
+
+// Vertical grid lines at 1 .. whole units of a width holding units units,
+// every third one dash-dot-dot.
+void gridLines(double units, double width, double height, std::vector<TChartLine>& grid) {
+  for (int n = 1; n <= static_cast<int>(std::trunc(units)); ++n) {
+    TChartLine line;
+    line.x = width / units * n;
+    line.width = 5;
+    line.height = height;
+    line.colour = kGridColour;
+    line.dash = n % 3 == 0 ? TChartDash::DashDotDot : TChartDash::Dot;
+    grid.push_back(line);
+  }
+}
+
+// A route step's colour: by pace, else pale where a resumed ride already
+// rode it, else by gradient.
+quint32 routeStepColour(const TGPXList& list, int seqNr, int d, const TExerciseChartOptions& options) {
+  const TGPXData& step = *list[d];
+  if (options.gpxUsePace) return step.getPaceColor(static_cast<float>(list.diffPace));
+  const bool done = options.skipCurGPXZoom >= 0 &&
+                    (seqNr < options.skipCurSeqNr ||
+                     (seqNr == options.skipCurSeqNr && d < options.skipCurGPXZoom));
+  return done ? step.getGradientColorDone() : step.getGradientColor();
+}
 
 // Rounds are bounded as the ride order bounds them.
 int roundsOf(const TSequence& seq) { return std::clamp(seq.loops, 1, TSequence::kMaxLoops); }
@@ -50,18 +76,8 @@ private:
   double scaled(double value) const { return maxScale >= 0 ? maxScale - value : value; }
   double barHeight(double value) const { return H * scaled(value) / exercise.maxLevelRatioDisplay; }
 
-  void drawGrid() {
-    const double m = T / 600.0;
-    for (int g = 1; g <= static_cast<int>(std::trunc(m)); ++g) {
-      TChartLine line;
-      line.x = W / m * g;
-      line.width = 5;
-      line.height = H;
-      line.colour = kGridColour;
-      line.dash = g % 3 == 0 ? TChartDash::DashDotDot : TChartDash::Dot;
-      out.grid.push_back(line);
-    }
-  }
+  // A line every 10 minutes.
+  void drawGrid() { gridLines(T / 600.0, W, H, out.grid); }
 
   void drawLegs(int i, int l, const TSequence& seq) {
     for (int k = 0; k < seq.legCount(); ++k) {
@@ -111,12 +127,7 @@ private:
   }
 
   quint32 stepColour(int i, int d, const TGPXList& list) const {
-    const TGPXData& step = *list[d];
-    if (options.gpxUsePace) return step.getPaceColor(static_cast<float>(list.diffPace));
-    const bool done = options.skipCurGPXZoom >= 0 &&
-                      (i < options.skipCurSeqNr ||
-                       (i == options.skipCurSeqNr && d < options.skipCurGPXZoom));
-    return done ? step.getGradientColorDone() : step.getGradientColor();
+    return routeStepColour(list, i, d, options);
   }
 
   // The colour of merged steps: each channel's mean, opaque.
@@ -345,4 +356,53 @@ std::optional<TGearOverlay> TGearOverlay::layout(const std::vector<int>& gears, 
     o.front.push_back({0.9 * o.width - 0.7 * Q - j * frontStep / 2,
                        firstY(fCount) + j * (gap + 4), 0.6 * Q + j * frontStep, j + 1 == fPos});
   return o;
+}
+
+TExerciseChartGeometry TExerciseChart::drawRouteProfile(const TGPXList& list, int seqNr,
+                                                        double width, double height,
+                                                        const TExerciseChartOptions& options) {
+  TExerciseChartGeometry out;
+  out.width = width;
+  out.height = height;
+  out.background = kChartFill;
+  out.routeMode = true;
+  const double W = width - 1;
+  if (list.dist <= 0 || W <= 0) return out;
+  // A line at every whole kilometre.
+  gridLines(list.dist / 1000, W, height, out.grid);
+  const double range = options.gpxUsePace ? list.diffPace : list.diffHeight;
+  const double scale = 2 * list.addDiff + range;
+  const int n = list.count();
+  auto heightOf = [&](int d) {
+    if (scale <= 0) return 0.0;
+    const double v = options.gpxUsePace ? list[d]->pace : list[d]->height;
+    return (v + list.addDiff) / scale * height;
+  };
+  // Points narrower than a pixel are carried into the next one; a shape is
+  // drawn once the carried width reaches a pixel.
+  double x = 0, carried = 0;
+  int first = 0;
+  for (int d = 0; d < n; ++d) {
+    carried += W * list[d]->dist / list.dist;
+    if (carried < 1 - 1e-9) continue;  // sums of tenths fall short of 1 by a hair
+    TChartShape shape;
+    shape.x = x;
+    shape.width = carried;
+    shape.height = heightOf(first);
+    shape.heightEnd = d + 1 < n ? heightOf(d + 1) : heightOf(d);
+    shape.y = height - shape.height;
+    shape.fill = shape.stroke = routeStepColour(list, seqNr, first, options);
+    out.shapes.push_back(shape);
+    x += carried;
+    carried = 0;
+    first = d + 1;
+  }
+  TChartLabel label;
+  label.width = 80;
+  label.x = width - 80 - 5;
+  label.y = 3;
+  label.fontSize = 12;
+  label.text = translation::get(1353, "Distance");
+  out.labels.push_back(label);
+  return out;
 }

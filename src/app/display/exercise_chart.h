@@ -13,6 +13,7 @@
 #include <vector>
 
 class TExercise;
+class TGPXList;
 
 enum class TChartDash { Solid, Dot, DashDotDot };
 
@@ -93,6 +94,12 @@ public:
   // lists' addDiff is written, as the route views read it afterwards.
   static TExerciseChartGeometry draw(const TExercise* exercise, double width, double height,
                                      const TExerciseChartOptions& options);
+
+  // The route view (gpxRect) of sequence seqNr's route: kilometre lines,
+  // the profile by height (or pace) with sub-pixel points merged, and the
+  // "Distance" label. The list's addDiff is the margin the chart chose.
+  static TExerciseChartGeometry drawRouteProfile(const TGPXList& route, int seqNr, double width,
+                                                 double height, const TExerciseChartOptions& options);
 
   // "RECT_i_l_k" back into its numbers; false for any other text.
   static bool parseKey(const QString& key, int& sequence, int& loop, int& leg);

@@ -104,8 +104,15 @@ void TExerciseChartView::setGearOverlay(std::optional<TGearOverlay> overlay) {
   update();
 }
 
+void TExerciseChartView::setRoute(const TGPXList* value, int seqNr) {
+  route = value;
+  routeSeqNr = seqNr;
+  rebuild();
+}
+
 void TExerciseChartView::rebuild() {
-  chart = TExerciseChart::draw(exercise, width(), height(), options);
+  chart = route ? TExerciseChart::drawRouteProfile(*route, routeSeqNr, width(), height(), options)
+                : TExerciseChart::draw(exercise, width(), height(), options);
   update();
 }
 
@@ -126,7 +133,10 @@ void TExerciseChartView::paintEvent(QPaintEvent*) {
   if (gear) drawGear(painter, *gear);
 }
 
-void TExerciseChartView::resizeEvent(QResizeEvent*) { rebuild(); }
+void TExerciseChartView::resizeEvent(QResizeEvent*) {
+  rebuild();
+  if (onResized) onResized();
+}
 
 void TExerciseChartView::mousePressEvent(QMouseEvent* event) {
   const QPointF at = event->position();
@@ -134,8 +144,9 @@ void TExerciseChartView::mousePressEvent(QMouseEvent* event) {
     setGearOverlay(std::nullopt);
     return;
   }
-  if (const TChartShape* shape = chart.hit(at.x(), at.y()); shape && onBarClick)
-    onBarClick(shape->key);
+  const TChartShape* shape = route ? nullptr : chart.hit(at.x(), at.y());
+  if (shape && onBarClick) onBarClick(shape->key);
+  else if (!shape && onClick) onClick();
 }
 
 QImage TExerciseChartView::render(const TExercise* exercise, QSize size,

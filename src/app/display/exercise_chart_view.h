@@ -14,6 +14,7 @@
 
 class TExercise;
 class TExerciseProgress;
+class TGPXList;
 
 class TExerciseChartView : public QWidget {
 public:
@@ -24,6 +25,10 @@ public:
   void setOptions(const TExerciseChartOptions& options);
   // The progress whose lines lie on the chart (not owned).
   void setProgress(const TExerciseProgress* progress);
+  // The route view: this view draws the route of sequence seqNr instead of
+  // a workout (nullptr: nothing).
+  void setRoute(const TGPXList* route, int seqNr);
+  bool hasRoute() const { return route != nullptr; }
   // The gear overlay (displayGearRect) and its removal.
   void setGearOverlay(std::optional<TGearOverlay> overlay);
   bool hasGearOverlay() const { return gear.has_value(); }
@@ -31,6 +36,10 @@ public:
   const TExerciseChartGeometry& geometry() const { return chart; }
   // A click on a bar ("RECT_i_l_k"); the overlay's click hides it.
   std::function<void(const QString& key)> onBarClick;
+  // A click beside the bars (rExerciseClick, gpxRectClick).
+  std::function<void()> onClick;
+  // After a new size (the lines on the chart keep their share of it).
+  std::function<void()> onResized;
 
   // The chart as a picture of the given size (the editor's workout picture
   // and the tests).
@@ -48,6 +57,8 @@ private:
   void rebuild();
 
   const TExercise* exercise = nullptr;
+  const TGPXList* route = nullptr;
+  int routeSeqNr = -1;
   const TExerciseProgress* progress = nullptr;
   TExerciseChartOptions options;
   TExerciseChartGeometry chart;

@@ -2,6 +2,7 @@
 
 #include "app/display/chart_header.h"
 #include "app/display/exercise_chart_view.h"
+#include "app/display/widget_progress.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
@@ -18,6 +19,7 @@ namespace {
 const QString kPanel = QStringLiteral("pExercise");
 const QString kChart = QStringLiteral("rExercise");
 const QString kNextInfo = QStringLiteral("mNextInfo");
+const QString kRouteView = QStringLiteral("gpxRect");
 
 // The header's labels, left to right, with their design widths.
 struct THeaderLabel {
@@ -28,6 +30,20 @@ constexpr THeaderLabel kHeader[] = {
     {"lNextInfo", 150},  {"lNextWattType", 48}, {"lNextWattLeg", 110}, {"lNextTimeType", 44},
     {"lNextTimeLeg", 80}, {"lNextLegType", 36},  {"lNextLegInfo", 60}};
 constexpr THeaderLabel kTimes[] = {{"lGoneTimeExercise", 90}, {"lResTimeExercise", 90}};
+// The leg gauge's labels: the target in the ring's middle, the leg's time
+// above it, the cadence below; the leg's times under the ring.
+const QString kGauge = QStringLiteral("pOut");
+constexpr float kGaugeSize = 150;
+struct TGaugeLabel {
+  const char* name;
+  float x, y, width, height;
+  int fontSize;
+};
+constexpr TGaugeLabel kGaugeLabels[] = {{"lTimeLeg", 25, 38, 100, 22, 14},
+                                        {"lWattLeg", 10, 62, 130, 28, 20},
+                                        {"lLegInfo", 25, 92, 100, 22, 14}};
+constexpr TGaugeLabel kLegTimes[] = {{"lGoneTimeLeg", 0, 0, 95, 20, 13},
+                                     {"lResTimeLeg", 105, 0, 95, 20, 13}};
 
 QString durationText(double seconds) {
   return TStringUtils::getDurationStr(seconds, true, false, false);
@@ -70,11 +86,33 @@ TRideProgress TWorkoutStartState::progress() const {
   if (workout == nullptr) return ride;
   ride.exerciseDurationPlanned = workout->getDuration();
   ride.exerciseDurationRest = ride.exerciseDurationPlanned;
-  const TLegRefs legs = workout->getAllLegs();
-  if (!legs.empty()) {
-    ride.legDuration = ride.legDurationRest = legs.front()->duration;
-    ride.isTargetDistance = legs.front()->targetMeter > 0;
-    ride.legDistanceTarget = ride.legDistanceRest = std::max(0, legs.front()->targetMeter);
+  // The first sequence with legs, its first leg; the next one in ride order.
+  const int count = static_cast<int>(workout->sequenceList.size());
+  int first = 0;
+  while (first < count && workout->sequenceList[size_t(first)]->legList.empty()) ++first;
+  if (first == count) return ride;
+  const TSequence& seq = *workout->sequenceList[size_t(first)];
+  const TLeg& leg = *seq.legList.front();
+  ride.curSeqNr = first;
+  ride.legDuration = ride.legDurationRest = leg.duration;
+  ride.isTargetDistance = leg.targetMeter > 0;
+  ride.legDistanceTarget = ride.legDistanceRest = std::max(0, leg.targetMeter);
+  if (seq.legCount() > 1) {
+    ride.nextSeqNr = first;
+    ride.nextLoopNr = 0;
+    ride.nextLegNr = 1;
+  } else if (seq.loops > 1) {
+    ride.nextSeqNr = first;
+    ride.nextLoopNr = 1;
+    ride.nextLegNr = 0;
+  } else {
+    int next = first + 1;
+    while (next < count && workout->sequenceList[size_t(next)]->legList.empty()) ++next;
+    if (next < count) {
+      ride.nextSeqNr = next;
+      ride.nextLoopNr = 0;
+      ride.nextLegNr = 0;
+    }
   }
   return ride;
 }
@@ -82,7 +120,7 @@ TRideProgress TWorkoutStartState::progress() const {
 TExerciseDisplay::TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widgets,
                                    QWidget* root, IRideStatePort& ride,
                                    std::function<qint64()> clock, TExerciseDisplayHooks hooks)
-    : store(store), widgets(widgets), ride(ride), clock(std::move(clock)),
+    : store(store), widgets(widgets), ride(&ride), clock(std::move(clock)),
       hooks(std::move(hooks)) {
   pExercise = new QWidget(root);
   pExercise->setObjectName(kPanel);
@@ -94,10 +132,37 @@ TExerciseDisplay::TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widg
   rExercise = new TExerciseChartView(pExercise);
   rExercise->setProgress(&progressLines);
   rExercise->onBarClick = [this](const QString& key) { btRectClick(key); };
+  rExercise->onResized = [this] { chartResized(); };
+  rExercise->onClick = [this] { rExerciseClick(); };
   widgets.bind(kChart, rExercise);
   store.setParent(kChart, kPanel);
+  gpxRect = new TExerciseChartView(pExercise);
+  gpxRect->setObjectName(kRouteView);
+  gpxRect->onClick = [this] { gpxRectClick(); };
+  widgets.bind(kRouteView, gpxRect);
+  store.setParent(kRouteView, kPanel);
+  store.setVisible(kRouteView, false);
   for (const THeaderLabel& h : kHeader) label(h.name);
   for (const THeaderLabel& h : kTimes) label(h.name);
+  pOut = new TWidgetProgress(pExercise);
+  pOut->setObjectName(kGauge);
+  pOut->setValueIndicator(false);
+  pOut->setUnfinishedColor(QColor(0xFF474747u));
+  pOut->setThickness(12);
+  pOut->setUnfinishedThickness(12);
+  widgets.bind(kGauge, pOut);
+  store.setParent(kGauge, kPanel);
+  for (const TGaugeLabel& g : kGaugeLabels) {
+    QLabel* gaugeLabel = label(g.name);
+    gaugeLabel->setParent(pOut);
+    gaugeLabel->setAlignment(Qt::AlignCenter);
+    store.setParent(g.name, kGauge);
+    store.setFontSize(g.name, g.fontSize);
+  }
+  for (const TGaugeLabel& g : kLegTimes) {
+    label(g.name)->setAlignment(Qt::AlignCenter);
+    store.setFontSize(g.name, g.fontSize);
+  }
   mNextInfo = new TNextInfoBox(pExercise, [this] { hideNextInfo(); });
   mNextInfo->setObjectName(kNextInfo);
   mNextInfo->setWordWrap(true);
@@ -151,8 +216,17 @@ void TExerciseDisplay::placeControls(TGeometryStore& store, float x, float width
     store.setRect(it->name, {right, 2, it->width, kHeaderHeight - 4});
     right -= 6;
   }
-  store.setRect(kChart, {10, kHeaderHeight + 2, width - 20, kPanelHeight - kHeaderHeight - 10});
-  store.setRect(kNextInfo, {width * 0.5f, kHeaderHeight + 12, width * 0.45f - 10, 110});
+  const float chartHeight = kPanelHeight - kHeaderHeight - 10;
+  const float chartWidth = std::max(40.0f, width - 20 - kGaugeColumn);
+  store.setRect(kChart, {10, kHeaderHeight + 2, chartWidth, chartHeight});
+  store.setRect(kRouteView, store.rect(kChart));
+  // The leg gauge and the leg's times in the column right of the chart.
+  const float column = 10 + chartWidth;
+  store.setRect(kGauge, {column + (kGaugeColumn - kGaugeSize) / 2, kHeaderHeight, kGaugeSize, kGaugeSize});
+  for (const TGaugeLabel& g : kGaugeLabels) store.setRect(g.name, {g.x, g.y, g.width, g.height});
+  for (const TGaugeLabel& g : kLegTimes)
+    store.setRect(g.name, {column + g.x, kPanelHeight - g.height - 4, g.width, g.height});
+  store.setRect(kNextInfo, {chartWidth * 0.5f, kHeaderHeight + 12, chartWidth * 0.5f - 10, 110});
 }
 
 void TExerciseDisplay::place() {
@@ -184,8 +258,8 @@ void TExerciseDisplay::setCaption(const TExercise* workout) {
 
 void TExerciseDisplay::displayHeader(const TExercise& workout) {
   for (const THeaderLabel& h : kHeader) setText(h.name, {});
-  const TChartExerciseHeader header = TChartExerciseHeader::of(
-      workout, hooks.metric ? hooks.metric() : true, hooks.riders ? hooks.riders() : TLegTextRiders{});
+  const TChartExerciseHeader header =
+      TChartExerciseHeader::of(workout, hooks.metric ? hooks.metric() : true);
   for (const auto& [name, text] : header.texts) setText(name, text);
 }
 
@@ -224,21 +298,79 @@ void TExerciseDisplay::displayExercise(const TExercise* workout, bool full) {
 
 void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
   hideNextInfo();
+  showRouteProfile(nullptr, -1);
   progressLines.clearDoneLines();
   place();
   store.setVisible(kPanel, workout != nullptr);
   if (hooks.relayout) hooks.relayout();
   displayExercise(workout, true);
-  const TLegRefs legs = workout ? workout->getAllLegs() : TLegRefs{};
-  if (!legs.empty()) progressLines.updateDurationLineColor(legs.front()->legLevel);
   displayExerciseProgress();
+  if (workout == nullptr) return;
+  const TRideProgress position = ride->progress();
+  displayLegInfo(*workout, {position.curSeqNr, position.curLoopNr, position.curLegNr, false, true});
+  displayLegInfo(*workout, {position.nextSeqNr, position.nextLoopNr, position.nextLegNr, true, false});
+}
+
+void TExerciseDisplay::setRideState(IRideStatePort& state) { ride = &state; }
+
+TLegTextRiders TExerciseDisplay::riders() const {
+  TLegTextRiders texts = ride->riders();
+  if (hooks.metric) texts.metric = hooks.metric();
+  return texts;
 }
 
 void TExerciseDisplay::displayExerciseProgress() {
-  progressLines.displayExerciseProgress(ride.progress(), rExercise->width());
-  setText("lGoneTimeExercise", progressLines.texts().lGoneTimeExercise);
-  setText("lResTimeExercise", progressLines.texts().lResTimeExercise);
+  const TRideProgress position = ride->progress();
+  progressLines.noTextForExerciseTimer = position.noTextForExerciseTimer;
+  progressLines.displayExerciseProgress(position, rExercise->width());
+  const TProgressTexts& texts = progressLines.texts();
+  if (!position.noTextForExerciseTimer) {
+    setText("lGoneTimeExercise", texts.lGoneTimeExercise);
+    setText("lResTimeExercise", texts.lResTimeExercise);
+  }
+  setText("lGoneTimeLeg", texts.lGoneTimeLeg);
+  setText("lResTimeLeg", texts.lResTimeLeg);
+  if (!texts.lLegInfo.isEmpty()) setText("lLegInfo", texts.lLegInfo);
+  pOut->beginUpdate();
+  pOut->setValue(progressLines.gauge());
+  pOut->endUpdate();
   rExercise->update();
+}
+
+void TExerciseDisplay::displayLegInfo(const TExercise& workout, const TLegInfoCall& call) {
+  const TLegInfo info = TLegInfo::of(workout, call, ride->progress(), riders());
+  if (!info.nextInfoIfEmpty.isEmpty() && headerText("lNextInfo").isEmpty())
+    setText("lNextInfo", info.nextInfoIfEmpty);
+  for (const auto& [name, text] : info.texts) setText(name, text);
+  if (info.gaugeColour) {
+    pOut->beginUpdate();
+    pOut->setCircleFillColor(QColor::fromRgba(*info.gaugeColour));
+    pOut->valueFontColor = QColor::fromRgba(*info.gaugeColour);
+    pOut->endUpdate();
+  }
+  if (info.legLevel && progressLines.updateDurationLineColor(static_cast<TLegLevel>(*info.legLevel)))
+    rExercise->update();
+  if (info.stepForwardEnabled) stepForwardEnabled = info.stepForwardEnabled;
+  if (info.ergSimShown) ergSimShown = info.ergSimShown;
+}
+
+void TExerciseDisplay::startDoneLine() {
+  const TRideProgress position = ride->progress();
+  // A fresh start has nothing ridden yet: the lines of an earlier ride go.
+  if (position.exerciseDurationGonePlanned <= 0 && position.exerciseDoneStart <= 0)
+    progressLines.clearDoneLines();
+  progressLines.startDoneLine(position, rExercise->width(), rExercise->height());
+  displayExerciseProgress();
+}
+
+void TExerciseDisplay::clearDoneLines() {
+  progressLines.clearDoneLines();
+  rExercise->update();
+}
+
+void TExerciseDisplay::chartResized() {
+  progressLines.rescaleDoneLines(rExercise->width(), rExercise->height());
+  displayExerciseProgress();
 }
 
 void TExerciseDisplay::displayGearRect(const std::vector<int>& gears) {
@@ -270,13 +402,38 @@ void TExerciseDisplay::removeGearRect(bool force) {
 void TExerciseDisplay::btRectClick(const QString& key) {
   int seqNr = 0, loopNr = 0, legNr = 0;
   if (exercise == nullptr || !TExerciseChart::parseKey(key, seqNr, loopNr, legNr)) return;
-  hideGearRect();
-  showNextInfoTTL = clock() + kBarInfoMs;
-  const TLegTextRiders riders = hooks.riders ? hooks.riders() : TLegTextRiders{};
-  const TLeg* leg = TLegTexts::legAt(*exercise, seqNr, legNr);
-  showNextInfo(TLegTexts::description(*exercise, seqNr, legNr, loopNr, riders),
-               leg ? leg->getLegLevelColor() : 0xFF000000u);
+  setNextInfoTTL(clock() + kBarInfoMs);
+  displayLegDescription(*exercise, seqNr, legNr, loopNr);
   if (selectLegRow) selectLegRow(seqNr, loopNr, legNr);
+}
+
+void TExerciseDisplay::displayLegDescription(const TExercise& workout, int seqNr, int legNr,
+                                             int loopNr) {
+  const TLeg* leg = TLegTexts::legAt(workout, seqNr, legNr);
+  if (leg == nullptr) return;
+  hideGearRect();
+  showNextInfo(TLegTexts::description(workout, seqNr, legNr, loopNr, riders()),
+               leg->getLegLevelColor());
+}
+
+void TExerciseDisplay::showRouteProfile(const TGPXList* route, int seqNr) {
+  gpxRect->setRoute(route, seqNr);
+  if (!route) gpxRectClick();
+}
+
+void TExerciseDisplay::rExerciseClick() {
+  if (!gpxRect->hasRoute()) return;
+  store.setVisible(kRouteView, true);
+  store.setVisible(kChart, false);
+  gpxRect->setVisible(true);
+  rExercise->setVisible(false);
+}
+
+void TExerciseDisplay::gpxRectClick() {
+  store.setVisible(kRouteView, false);
+  store.setVisible(kChart, true);
+  gpxRect->setVisible(false);
+  rExercise->setVisible(true);
 }
 
 bool TExerciseDisplay::nextInfoVisible() const { return store.visible(kNextInfo); }
@@ -296,7 +453,12 @@ void TExerciseDisplay::showNextInfo(const QStringList& lines, quint32 border) {
 void TExerciseDisplay::hideNextInfo() {
   store.setVisible(kNextInfo, false);
   mNextInfo->setVisible(false);
-  showNextInfoTTL = 0;
+  setNextInfoTTL(0);
+}
+
+void TExerciseDisplay::setNextInfoTTL(qint64 until) {
+  showNextInfoTTL = until;
+  if (hooks.nextInfoUntil) hooks.nextInfoUntil(until);
 }
 
 void TExerciseDisplay::enablePanels(bool enable) { pExercise->setEnabled(enable); }

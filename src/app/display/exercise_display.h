@@ -9,6 +9,7 @@
 
 #include "app/display/exercise_chart.h"
 #include "app/display/exercise_progress.h"
+#include "app/display/leg_info.h"
 #include "app/display/leg_texts.h"
 #include "app/display/ride_duty_ports.h"
 #include "app/display/ride_state_port.h"
@@ -18,13 +19,16 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 
 class QLabel;
 class QWidget;
 class TExercise;
 class TExerciseChartView;
+class TGPXList;
 class TGeometryAdapter;
 class TGeometryStore;
+class TWidgetProgress;
 
 struct TExerciseDisplayHooks {
   std::function<QString()> getCaption;
@@ -39,11 +43,14 @@ struct TExerciseDisplayHooks {
   std::function<void()> showStartPage;
   std::function<bool()> metric;
   std::function<double()> formWidth;  // xwidth, for the label fonts
-  std::function<TLegTextRiders()> riders;
+  // The next-information box's time of going (0: none); the tool timer
+  // hides it once the time has passed.
+  std::function<void(qint64 until)> nextInfoUntil;
 };
 
 // The ride position of a workout that is loaded but not ridden: at its
-// start. Stands in for the ride engine's port until the engine reports.
+// first leg, the second one next. Stands in for the ride engine's port
+// until the engine is attached.
 class TWorkoutStartState : public IRideStatePort {
 public:
   explicit TWorkoutStartState(std::function<const TExercise*()> exercise)
@@ -59,6 +66,7 @@ public:
   // Design size of the panel (logical pixels).
   static constexpr float kPanelHeight = 200;
   static constexpr float kHeaderHeight = 28;
+  static constexpr float kGaugeColumn = 200;  // the leg gauge right of the chart
   static constexpr qint64 kGearShowMs = 5000;
   static constexpr qint64 kBarInfoMs = 10000;
 
@@ -71,10 +79,22 @@ public:
   // caption only). Never lets a failure out: the step is logged and the
   // logs are mailed once per run.
   void displayExercise(const TExercise* exercise, bool full = true);
-  // After a workout was loaded: the panel shows its chart at the start.
+  // After a workout was loaded: the panel shows its chart, the ride's
+  // position and the current and next leg.
   void displayInitExercise(const TExercise* exercise);
   // A clock step of the ride.
   void displayExerciseProgress();
+  // displayLegInfo: the labels of the leg being ridden (isCurrent) or of
+  // the next one (isNext) in exercise.
+  void displayLegInfo(const TExercise& exercise, const TLegInfoCall& call);
+  // A new done line from the ride's done start (start, resume, jump).
+  void startDoneLine();
+  // The ride's stop forgets the ridden parts.
+  void clearDoneLines();
+  // The ride engine's state replaces the stand-in (not owned).
+  void setRideState(IRideStatePort& state);
+  // Where the next-information box's time of going is kept.
+  void setNextInfoUntil(std::function<void(qint64 until)> hook) { hooks.nextInfoUntil = std::move(hook); }
   // The panel's and its controls' design geometry for the present page.
   void place();
   // The design rectangles (also for the tests).
@@ -84,8 +104,19 @@ public:
   // rear count.
   void displayGearRect(const std::vector<int>& gears);
   bool gearRectShown() const;
-  // Row 32's next-information box and the bar clicks.
+  // The next-information box describes a leg (before it starts, at the
+  // ride's start, after a bar click).
+  void displayLegDescription(const TExercise& exercise, int seqNr, int legNr, int loopNr);
+  // A click on a bar.
   void btRectClick(const QString& key);
+  // The route view gpxRect lying over the chart: the route of the sequence
+  // being ridden (nullptr: none, the view empties and hides).
+  void showRouteProfile(const TGPXList* route, int seqNr);
+  // A click beside the bars: the route view, when it holds a route, takes
+  // the chart's place; a click on the route view gives it back.
+  void rExerciseClick();
+  void gpxRectClick();
+  TExerciseChartView* routeView() const { return gpxRect; }
   std::function<void(int seqNr, int loopNr, int legNr)> selectLegRow;
 
   TExerciseChartView* chart() const { return rExercise; }
@@ -94,6 +125,11 @@ public:
   QString headerText(const QString& name) const;
   const QStringList& nextInfoLines() const { return nextInfo; }
   qint64 showNextInfoTTL = 0;
+  TWidgetProgress* legGauge() const { return pOut; }
+  // The step-forward and ERG/SIM buttons' states the last leg asked for
+  // (the ride's buttons paint them).
+  std::optional<bool> stepForwardEnabled;
+  std::optional<bool> ergSimShown;
   std::atomic<bool>* doHideGearRect = nullptr;  // the worker's row 21 request
   // The form layout places the panel's controls (its ride screen); the
   // design placement of place() is then left out.
@@ -105,6 +141,7 @@ public:
   bool nextInfoVisible() const override;
   void showNextInfo(const QStringList& lines, quint32 border) override;
   void hideNextInfo() override;
+  void setNextInfoTTL(qint64 until) override;
   void enablePanels(bool enable) override;
   void setDescriptionStroke(quint32 colour) override;
   void inform(const QString& text, bool error) override;
@@ -117,15 +154,19 @@ private:
   void setText(const QString& name, const QString& text);
   void displayHeader(const TExercise& exercise);
   void setCaption(const TExercise* exercise);
+  void chartResized();
+  TLegTextRiders riders() const;
 
   TGeometryStore& store;
   TGeometryAdapter& widgets;
-  IRideStatePort& ride;
+  IRideStatePort* ride;
   std::function<qint64()> clock;
   TExerciseDisplayHooks hooks;
   QWidget* pExercise = nullptr;
   TExerciseChartView* rExercise = nullptr;
+  TExerciseChartView* gpxRect = nullptr;
   QLabel* mNextInfo = nullptr;
+  TWidgetProgress* pOut = nullptr;
   std::map<QString, QLabel*> labels;
   const TExercise* exercise = nullptr;
   TExerciseProgress progressLines;

@@ -25,3 +25,20 @@ TExercisePanel::TExercisePanel(TGeometryStore& store, TGeometryAdapter& widgets,
   display_.doHideGearRect = &duties_.state.doHideGearRect;
   duties_.registerRows();
 }
+
+TRideDutyPorts TExercisePanel::standInPorts() { return portsOf(standIns, display_); }
+
+void TExercisePanel::attachRide(IRideStatePort& state, IRideControlPort& control,
+                                IRouteRidePort& route, ITrainerPort& trainers) {
+  display_.setRideState(state);
+  TRideDutyPorts ports = standInPorts();
+  ports.ride = &control;
+  ports.route = &route;
+  ports.trainers = &trainers;
+  duties_.setPorts(ports);
+}
+
+void TExercisePanel::detachRide() {
+  display_.setRideState(rideState);
+  duties_.setPorts(standInPorts());
+}

@@ -24,7 +24,15 @@ public:
   TExerciseDisplay& display() { return display_; }
   TRideDuties& duties() { return duties_; }
 
+  // The ride engine's state and controls replace the stand-ins (not owned;
+  // detachRide goes back to them before the ride goes).
+  void attachRide(IRideStatePort& state, IRideControlPort& control, IRouteRidePort& route,
+                  ITrainerPort& trainers);
+  void detachRide();
+
 private:
+  TRideDutyPorts standInPorts();
+
   TWorkoutStartState rideState;
   TRecordingDutyPorts standIns;
   TExerciseDisplay display_;

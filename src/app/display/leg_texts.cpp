@@ -16,14 +16,8 @@ int roundEven(double value) { return TIntegerUtils::roundEven(value); }
 
 QString num(int value) { return QString::number(value); }
 
-// The rider whose numbers are shown: rider 2 when rider 1 has none, or when
-// rider 2 has one and the training view shows rider 2. 0 when the chosen
-// rider has no value.
 int displayValue(int value1, int value2, const TLegTextRiders& riders, bool wattOfRatio) {
-  const bool rider2 = value1 < 1 || (value2 > 0 && riders.trainingRider2X) ||
-                      (wattOfRatio && !riders.rider1Ticked);
-  if (!rider2) return value1;
-  return value2 > 0 ? value2 : 0;
+  return TLegTexts::displayValue(value1, value2, riders, wattOfRatio);
 }
 
 bool bothUnticked(const TLegTextRiders& riders) {
@@ -86,6 +80,14 @@ QString ratioTarget(const TLeg& leg, const TLegTextRiders& riders) {
 }
 
 }  // namespace
+
+int TLegTexts::displayValue(int value1, int value2, const TLegTextRiders& riders,
+                            bool wattOfRatio) {
+  const bool rider2 = value1 < 1 || (value2 > 0 && riders.trainingRider2X) ||
+                      (wattOfRatio && !riders.rider1Ticked);
+  if (!rider2) return value1;
+  return value2 > 0 ? value2 : 0;
+}
 
 bool TLegTexts::isRun(const TExercise& exercise) {
   return exercise.sportType.compare("run", Qt::CaseInsensitive) == 0;

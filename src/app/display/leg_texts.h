@@ -48,5 +48,10 @@ public:
   static const TLeg* legAt(const TExercise& exercise, int seqNr, int legNr);
 
   static bool isRun(const TExercise& exercise);
+  // The number of the rider whose numbers are shown: rider 2's when rider 1
+  // has none, or when rider 2 has one and the training view shows rider 2;
+  // 0 when that rider has none. wattOfRatio: rider 1's unticked box also
+  // means rider 2.
+  static int displayValue(int value1, int value2, const TLegTextRiders& riders, bool wattOfRatio);
   static bool slopeSet(int slope) { return slope >= -98; }
 };

@@ -31,7 +31,10 @@ public:
   // Answers.
   bool running = false, active = false;
   std::optional<TRouteEndState> routeEnd;
+  TRouteRide route;
   bool trainer[2] = {true, true};
+  TResistanceRamp rampState;
+  qint64 nextInfoTTL = 0;
   bool videoPlaying = false;
   qint64 videoTime = 0;
   double videoPos = 0, videoSpeed = 1, videoOffset = 0;
@@ -68,10 +71,13 @@ public:
   }
   void addGpxCheck() override { note("addGpxCheck"); }
   std::optional<TRouteEndState> routeEndState() const override { return routeEnd; }
+  TRouteRide routeRide() const override { return route; }
   bool hasTrainer(int rider) const override { return trainer[rider]; }
   void setResistance(int rider, int tenths) override {
     note(QString("setResistance %1 %2").arg(rider).arg(tenths));
   }
+  TResistanceRamp ramp() const override { return rampState; }
+  void setRamp(const TResistanceRamp& value) override { rampState = value; }
   bool routeVideoPlaying() const override { return videoPlaying; }
   qint64 imageCurrentTime() const override { return videoTime; }
   double imageCurrentPos() const override { return videoPos; }
@@ -132,6 +138,7 @@ public:
     nextInfoShown = false;
     note("hideNextInfo");
   }
+  void setNextInfoTTL(qint64 until) override { nextInfoTTL = until; }
   void enablePanels(bool enable) override { note(QString("enablePanels %1").arg(enable)); }
   void setDescriptionStroke(quint32 colour) override {
     note(QString("setDescriptionStroke %1").arg(colour, 0, 16));

@@ -94,28 +94,34 @@ void TRideDuties::registerRows() {
 }
 
 // Row 15: one step of each rider's ramp; true when the rider is at its target.
-bool TRideDuties::rampRider(int r) {
-  TRideDutyState& s = state;
-  if (!ports.trainers || !ports.trainers->hasTrainer(r)) return true;
-  if (s.curResistance[r] == s.nextResistance[r]) return true;
-  const int diff = s.startWithResistanceDiff;
-  const int stepped = s.nextResistance[r] + diff;
-  if ((diff > 0 && stepped < s.curResistance[r]) || (diff < 0 && s.curResistance[r] < stepped)) {
-    s.nextResistance[r] = stepped;
+bool TRideDuties::rampRider(int r, TResistanceRamp& ramp) {
+  if (!ports.trainers->hasTrainer(r)) return true;
+  if (ramp.target[r] == ramp.sent[r]) return true;
+  const int diff = ramp.step;
+  const int stepped = ramp.sent[r] + diff;
+  if ((diff > 0 && stepped < ramp.target[r]) || (diff < 0 && ramp.target[r] < stepped)) {
+    ramp.sent[r] = stepped;
     ports.trainers->setResistance(r, stepped);
-    s.nextResistanceCheck = runTime() + qint64(s.startWithResistanceFirstSeg * 1000);
+    ramp.nextCheck = runTime() + qint64(ramp.stepSeconds * 1000);
     return false;
   }
-  s.nextResistance[r] = s.curResistance[r];
-  ports.trainers->setResistance(r, s.curResistance[r]);
+  ramp.sent[r] = ramp.target[r];
+  ports.trainers->setResistance(r, ramp.target[r]);
   return true;
 }
 
 void TRideDuties::resistanceRamp() {
-  if (!state.startWithResistance || runTime() < state.nextResistanceCheck) return;
-  const bool first = rampRider(0);
-  const bool second = rampRider(1);
-  if (first && second) state.startWithResistance = false;
+  if (!ports.trainers) return;
+  TResistanceRamp ramp = ports.trainers->ramp();
+  if (!ramp.active || runTime() < ramp.nextCheck) return;
+  const bool first = rampRider(0, ramp);
+  const bool second = rampRider(1, ramp);
+  if (first && second) ramp.active = false;
+  ports.trainers->setRamp(ramp);
+}
+
+TRouteRide TRideDuties::routeRide() const {
+  return ports.route ? ports.route->routeRide() : TRouteRide{};
 }
 
 void TRideDuties::gearRect() {
@@ -136,7 +142,7 @@ void TRideDuties::showAutoPauseInfo() {
   ports.screen->showNextInfo(
       {translation::get(1629, "AutoPause activated: It will continue as soon as to ride again!")},
       kAutoPauseBorder);
-  state.showNextInfoTTL = now() + kAutoPauseInfoMs;
+  ports.screen->setNextInfoTTL(now() + kAutoPauseInfoMs);
 }
 
 void TRideDuties::autoPauseStep() {
@@ -218,7 +224,7 @@ void TRideDuties::mapMarkers() {
   for (int rider : {2, 1}) {
     std::atomic<bool>& changed = rider == 2 ? state.curGPX2Changed : state.curGPXChanged;
     if (!changed || !ports.map->isMapVisible()) continue;
-    if (rider == 2 && state.useOfGPXData <= 0) continue;
+    if (rider == 2 && routeRide().useOfGPXData <= 0) continue;
     changed = false;
     try {
       updateMarker(rider);
@@ -281,11 +287,12 @@ void TRideDuties::rideCheck() {
   double diff = 0;
   if (video) {
     const double offset = ports.media->routeVideoOffset();
-    diff = s.exerciseDurationGonePlanned - offset -
+    const double gonePlanned = routeRide().exerciseDurationGonePlanned;
+    diff = gonePlanned - offset -
            ((t - s.startImageMediaTimeX) / kPlayerUnitsPerSecond + s.exerciseMediaStart);
     s.curVideoDiff = diff;
     if (std::abs(diff) > 100) {
-      mlog::info("Calc Video-Diff: EDGP:" + QString::number(s.exerciseDurationGonePlanned) +
+      mlog::info("Calc Video-Diff: EDGP:" + QString::number(gonePlanned) +
                  " CGPX:" + QString::number(offset) + " ICT:" + QString::number(t) +
                  " ICP:" + QString::number(ports.media->imageCurrentPos()) +
                  " SIMTX:" + QString::number(s.startImageMediaTimeX) +
@@ -311,12 +318,13 @@ void TRideDuties::rideCheck() {
 
 void TRideDuties::routeStep() {
   TRideDutyState& s = state;
-  if (!ports.ride || !ports.ride->rideRunning() || s.curGpxData < 0 ||
-      s.inTimerStepDistanceChange)
+  const TRouteRide route = routeRide();
+  if (!ports.ride || !ports.ride->rideRunning() || route.curGpxData < 0 ||
+      route.inTimerStepDistanceChange)
     return;
   ports.ride->addGpxCheck();
   const auto end = ports.route ? ports.route->routeEndState() : std::nullopt;
-  if (end && s.useOfGPXData > 0 &&
+  if (end && route.useOfGPXData > 0 &&
       end->lastListDistance >= end->routeDistance - kRouteEndMargin) {
     mlog::info("Yet at the end of the gpx-route: " + QString::number(end->distanceInSeq) + "/" +
                QString::number(end->lastListDistance) + "/" +

@@ -53,13 +53,7 @@ struct TRideCheck {
 };
 
 struct TRideDutyState {
-  // Row 15: the resistance ramp (slopes in tenths of a percent).
-  bool startWithResistance = false;
-  double startWithResistanceFirstSeg = 2;  // seconds between steps
-  int startWithResistanceDiff = 20;
-  int nextResistance[2] = {0, 0};  // last sent
-  int curResistance[2] = {0, 0};   // to reach
-  qint64 nextResistanceCheck = 0;
+  // Row 15's ramp is the ride engine's (ITrainerPort::ramp).
   // Row 21.
   std::atomic<bool> doHideGearRect{false};
   // Row 27.
@@ -69,7 +63,6 @@ struct TRideDutyState {
   std::atomic<bool> autoPause{false}, autoPauseEnter{false}, autoPauseContinued{false};
   std::atomic<bool> autoPause1{false}, autoPauseEnter1{false}, autoPauseContinued1{false};
   std::atomic<bool> autoPause2{false}, autoPauseEnter2{false}, autoPauseContinued2{false};
-  qint64 showNextInfoTTL = 0;
   // Row 29.
   std::atomic<bool> curGPXChanged{false}, curGPX2Changed{false};
   double curGpxLat = 0, curGpxLon = 0, curGpx2Lat = 0, curGpx2Lon = 0, curGpxHeading = 0;
@@ -91,12 +84,8 @@ struct TRideDutyState {
   bool useDynamicVideoSpeed = false;
   qint64 startImageMediaTimeX = 0;  // 100-ns units
   double exerciseMediaStart = 0;
-  double exerciseDurationGonePlanned = 0;
   TRouteRatioLists ratios;
-  // Row 34.
-  int curGpxData = -1;
-  int useOfGPXData = -1;
-  bool inTimerStepDistanceChange = false;
+  // Row 34 (the route position is the ride's, IRouteRidePort::routeRide).
   bool nextTimeDiffSet = false;
   double nextTimeDiff = 0;
   // Rows 44, 45.
@@ -142,6 +131,8 @@ public:
 
   // Registers rows 15, 21, 27, 28, 29, 32, 33, 34, 44, 45, 51, 56 and 57.
   void registerRows();
+  // The subsystems' ports once they are there (the rows keep running).
+  void setPorts(const TRideDutyPorts& value) { ports = value; }
 
   void resistanceRamp();      // 15
   void gearRect();            // 21
@@ -163,7 +154,8 @@ public:
 private:
   qint64 runTime() const;
   qint64 now() const;
-  bool rampRider(int rider);
+  bool rampRider(int rider, TResistanceRamp& ramp);
+  TRouteRide routeRide() const;
   void showAutoPauseInfo();
   void updateMarker(int rider);
   void applyVideoCheck(double t, double diff, double& ratio);

@@ -42,10 +42,30 @@ struct TRouteEndState {
   bool endReached2 = false;
 };
 
+// The ride's route position as the ride check and the route step read it.
+struct TRouteRide {
+  int curGpxData = -1;    // planned start second of the route sequence; -1 none
+  int useOfGPXData = -1;  // -1 no route, 0 by time, 1 or 2 by that rider's distance
+  bool inTimerStepDistanceChange = false;  // the clock step applied is a jump
+  double exerciseDurationGonePlanned = 0;
+};
+
 class IRouteRidePort {
 public:
   virtual ~IRouteRidePort() = default;
   virtual std::optional<TRouteEndState> routeEndState() const = 0;
+  virtual TRouteRide routeRide() const = 0;
+};
+
+// A trainer's slope ramp (tenths of a percent): the ride engine starts it
+// when a slope jumps, the worker leads each trainer there step by step.
+struct TResistanceRamp {
+  bool active = false;      // startWithResistance
+  double stepSeconds = 2;   // startWithResistanceFirstSeg
+  int step = 20;            // startWithResistanceDiff: +20 climbing, -40 descending
+  int sent[2] = {0, 0};     // nextResistance: the slope last sent
+  int target[2] = {0, 0};   // curResistance: the slope to reach
+  qint64 nextCheck = 0;     // nextResistanceCheck, epoch ms
 };
 
 class ITrainerPort {
@@ -54,6 +74,9 @@ public:
   virtual bool hasTrainer(int rider) const = 0;
   // setResistance with the slope in tenths of a percent.
   virtual void setResistance(int rider, int tenths) = 0;
+  // The ramp lives with the ride engine: read, stepped, written back.
+  virtual TResistanceRamp ramp() const = 0;
+  virtual void setRamp(const TResistanceRamp& ramp) = 0;
 };
 
 // The route video of the second player.
@@ -131,6 +154,8 @@ public:
   virtual bool nextInfoVisible() const = 0;
   virtual void showNextInfo(const QStringList& lines, quint32 border) = 0;
   virtual void hideNextInfo() = 0;
+  // When the tool timer hides the box (epoch ms).
+  virtual void setNextInfoTTL(qint64 until) = 0;
   virtual void enablePanels(bool enable) = 0;
   virtual void setDescriptionStroke(quint32 colour) = 0;  // 0: none
   virtual void inform(const QString& text, bool error) = 0;

@@ -343,6 +343,7 @@ void TRideStart::startRider(int rider, bool newStart) {
   if (rider == 0 || !s.rider1().trainingSet) s.exerciseDoneStart = doneStart;
   mlog::info("PlayInner: createDoneLine");
   s.doneLine = true;
+  if (rider == 0 || !s.rider1().trainingSet) p.view.startDoneLine();
 }
 
 void TRideStart::startTraining(int rider) {

@@ -1,4 +1,5 @@
 #include "app/display/exercise_panel.h"
+#include "app/display/ride/ride_display_wiring.h"
 #include "app/history/training_page.h"
 #include "app/history/training_save_panel.h"
 #include "app/history/history_program.h"
@@ -370,7 +371,11 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
                                      &selectionRef, &trainingStore](bool interactive,
                                                                      bool keepTrainings) {
     exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
-    if (ridePtr) ridePtr->workoutChanged(interactive && !reloadingWorkout);
+    if (!ridePtr) return;
+    // The ride takes the workout (its legs reach the panel); the panel's
+    // times and lines follow the ride's new position.
+    ridePtr->workoutChanged(interactive && !reloadingWorkout);
+    exercisePanel.display().displayExerciseProgress();
     // The preview of the new workout, unless an opened training brought it.
     if (selectionRef)
       selectionRef->workoutPrepared(keepTrainings || trainingStore.keepLoadedTraining());
@@ -532,6 +537,11 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     TRideProgram*& ride;
     ~TForgetRide() { ride = nullptr; }
   } forgetRide{ridePtr};
+  // The exercise panel and the worker's ride-time duties on the ride.
+  TRideDisplayWiring rideDisplay(
+      exercisePanel, ride, toolTimer.dispatcher(), context.toolTimer,
+      [] { return QDateTime::currentMSecsSinceEpoch(); },
+      [&window](const TControlId& id) { return window.findChild<QWidget*>(id); });
   pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
   // The training tab's choice of rider 1's, rider 2's or the loaded training,
   // its header and buttons; an opened training brings its workout.

@@ -336,3 +336,65 @@ TEST(ExerciseChartPicture, BarsBackgroundAndThePositionLineOnAFixedImage) {
   EXPECT_EQ(image.pixel(150, 20), TExerciseProgress::kLineColourLow);      // the line at 25 %
   EXPECT_NE(image.pixel(160, 20), TExerciseProgress::kLineColourLow);
 }
+
+// The route view (gpxRect): a line per whole kilometre, the profile with
+// the points narrower than a pixel merged, and the "Distance" label.
+TEST(RouteProfile, KilometreLinesAndMergedSubPixelPoints) {
+  struct TCase {
+    double dist;
+    size_t lines;
+  };
+  for (const TCase& c : {TCase{2900, 2}, TCase{999, 0}, TCase{3000, 3}}) {
+    TGPXList route;
+    route.dist = c.dist;
+    auto step = std::make_unique<TGPXData>();
+    step->dist = c.dist;
+    route.push_back(std::move(step));
+    const auto chart = TExerciseChart::drawRouteProfile(route, 0, 581, 100, {});
+    ASSERT_EQ(chart.grid.size(), c.lines) << c.dist;
+    for (size_t n = 0; n < c.lines; ++n) {
+      EXPECT_DOUBLE_EQ(chart.grid[n].x, 580 / (c.dist / 1000) * double(n + 1)) << c.dist;
+      EXPECT_EQ(chart.grid[n].dash, n == 2 ? TChartDash::DashDotDot : TChartDash::Dot) << c.dist;
+    }
+    ASSERT_EQ(chart.labels.size(), 1u);
+    EXPECT_EQ(chart.labels[0].text, "Distance");
+  }
+
+  // 1000 points of 1 m on a 101 px view (0.1 px each): shapes of a pixel,
+  // coloured by the first point they hold, ending at the view's width.
+  TGPXList route;
+  route.dist = 1000;
+  route.diffHeight = 100;
+  route.addDiff = 10;
+  for (int i = 0; i < 1000; ++i) {
+    auto step = std::make_unique<TGPXData>();
+    step->dist = 1;
+    step->height = i / 10.0;
+    step->gradient = i < 500 ? 1 : 9;
+    route.push_back(std::move(step));
+  }
+  const auto chart = TExerciseChart::drawRouteProfile(route, 0, 101, 120, {});
+  ASSERT_GE(chart.shapes.size(), 99u);
+  ASSERT_LE(chart.shapes.size(), 100u);
+  double right = 0;
+  for (const TChartShape& shape : chart.shapes) {
+    EXPECT_GE(shape.width, 1 - 1e-9);
+    EXPECT_NEAR(shape.x, right, 1e-9);
+    right = shape.x + shape.width;
+  }
+  EXPECT_NEAR(right, 100, 1.0);
+  EXPECT_EQ(chart.shapes.front().fill, route[0]->getGradientColor());
+  EXPECT_EQ(chart.shapes.back().fill, route[999]->getGradientColor());
+  EXPECT_NE(chart.shapes.front().fill, chart.shapes.back().fill);
+  // Heights: (height + addDiff) / (2 × addDiff + range) of the view.
+  EXPECT_DOUBLE_EQ(chart.shapes.front().height, 10.0 / 120 * 120);
+  // A route that never reaches a pixel draws no shape.
+  TGPXList tiny;
+  tiny.dist = 1000;
+  for (int i = 0; i < 5; ++i) {
+    auto step = std::make_unique<TGPXData>();
+    step->dist = 1;
+    tiny.push_back(std::move(step));
+  }
+  EXPECT_TRUE(TExerciseChart::drawRouteProfile(tiny, 0, 101, 120, {}).shapes.empty());
+}

@@ -6,6 +6,7 @@
 #include "app/display/exercise_chart_view.h"
 #include "app/display/exercise_display.h"
 #include "app/display/update_label_list.h"
+#include "app/display/widget_progress.h"
 #include "ui/geometry_adapter.h"
 #include "workout_builder.h"
 #include "qt_print.h"
@@ -52,15 +53,20 @@ protected:
 TEST_F(ExerciseDisplay, TheLoadedWorkoutShowsItsChartCaptionAndHeaderAboveTheLibrary) {
   ride.state.exerciseDurationPlanned = 1200;
   ride.state.exerciseDurationRest = 1200;
+  // The ride stands at the first leg; the second is next.
+  ride.state.nextSeqNr = ride.state.nextLoopNr = 0;
+  ride.state.nextLegNr = 1;
   display->displayInitExercise(b.exercise.get());
   EXPECT_TRUE(store.visible("pExercise"));
   EXPECT_EQ(store.rect("pExercise"), (TLogicalRect{100, 0, 1266, TExerciseDisplay::kPanelHeight}));
   EXPECT_EQ(store.parent("rExercise"), "pExercise");
   EXPECT_EQ(display->panel()->geometry(), QRect(100, 0, 1266, 200));
-  EXPECT_EQ(display->chart()->size(), QSize(1246, 162));
+  // The chart leaves the column of the leg gauge on its right.
+  EXPECT_EQ(display->chart()->size(), QSize(1046, 162));
+  EXPECT_EQ(display->legGauge()->geometry(), QRect(10 + 1046 + 25, 28, 150, 150));
   // Bars of the chart at the chart's own size.
   ASSERT_EQ(display->chart()->geometry().shapes.size(), 3u);
-  EXPECT_DOUBLE_EQ(display->chart()->geometry().shapes[1].x, 1246 / 2.0);
+  EXPECT_DOUBLE_EQ(display->chart()->geometry().shapes[1].x, 1046 / 2.0);
   EXPECT_EQ(caption.left(13), " Spindora v2.");
   EXPECT_TRUE(caption.startsWith(" Spindora v2.1: Intervals ")) << caption.toStdString();
   EXPECT_TRUE(caption.endsWith(": 20:00")) << caption.toStdString();
@@ -121,9 +127,64 @@ TEST_F(ExerciseDisplay, TheClockStepMovesTheLineAndTheTimes) {
   ride.state.exerciseDurationGoneReal = 610;
   ride.state.exerciseDurationRest = 600;
   display->displayExerciseProgress();
-  EXPECT_DOUBLE_EQ(display->progress().durationLineX(), 1246 / 2.0);
+  EXPECT_DOUBLE_EQ(display->progress().durationLineX(), 1046 / 2.0);
   EXPECT_EQ(display->headerText("lGoneTimeExercise"), "10:10");
   EXPECT_EQ(display->headerText("lResTimeExercise"), "-10:00");
+}
+
+TEST_F(ExerciseDisplay, ALegChangeFillsTheGaugeRecoloursTheLineAndMovesTheHeaderOn) {
+  ride.riderTexts.ftp1 = 200;
+  display->displayInitExercise(b.exercise.get());
+  // The ride enters the XL leg; the last leg is next.
+  ride.state.curLegNr = 1;
+  ride.state.nextSeqNr = ride.state.nextLoopNr = 0;
+  ride.state.nextLegNr = 2;
+  display->displayLegInfo(*b.exercise, {0, 0, 1, false, true});
+  display->displayLegInfo(*b.exercise, {0, 0, 2, true, false});
+  EXPECT_EQ(display->headerText("lWattLeg"), "110%-220W");
+  EXPECT_EQ(display->headerText("lLegInfo"), "rpm 95");
+  EXPECT_EQ(display->headerText("lTimeLeg"), "05:00");
+  EXPECT_EQ(display->headerText("lNextWattLeg"), "50%-100W");
+  EXPECT_EQ(display->headerText("lNextTimeLeg"), "05:00");
+  EXPECT_EQ(display->legGauge()->circleFillColor().rgba(), TLeg::getLegLevelColorX(int(TLegLevel::XL)));
+  EXPECT_EQ(display->progress().curDurationLineColor(), TExerciseProgress::kLineColourLow);
+  display->displayLegInfo(*b.exercise, {0, 0, 2, false, true});
+  EXPECT_EQ(display->stepForwardEnabled, false);
+  // At the last leg nothing is next: the header empties.
+  display->displayLegInfo(*b.exercise, {-1, -1, -1, true, false});
+  EXPECT_EQ(display->headerText("lNextWattLeg"), "");
+  EXPECT_EQ(display->headerText("lNextInfo"), "");
+  b.exercise->sequenceList[0]->legList[2]->legLevel = TLegLevel::XXL;
+  display->displayLegInfo(*b.exercise, {0, 0, 2, false, true});
+  EXPECT_EQ(display->progress().curDurationLineColor(), TExerciseProgress::kLineColourHigh);
+}
+
+TEST_F(ExerciseDisplay, TheClockStepMovesTheLegGaugeAndTheLegTimes) {
+  display->displayInitExercise(b.exercise.get());
+  ride.state.exerciseDurationPlanned = 1200;
+  ride.state.legDuration = 600;
+  ride.state.legDurationGone = 150;
+  ride.state.legDurationRest = 450;
+  display->displayExerciseProgress();
+  EXPECT_DOUBLE_EQ(display->legGauge()->value(), 25);
+  EXPECT_EQ(display->headerText("lGoneTimeLeg"), "02:30");
+  EXPECT_EQ(display->headerText("lResTimeLeg"), "-07:30");
+  // A fresh start begins the done lines anew; a resume adds one.
+  display->startDoneLine();
+  display->startDoneLine();
+  EXPECT_EQ(display->progress().doneLines().lines.size(), 1u);
+  ride.state.exerciseDurationGonePlanned = 300;
+  ride.state.exerciseDoneStart = 300;
+  display->startDoneLine();
+  ASSERT_EQ(display->progress().doneLines().lines.size(), 2u);
+  EXPECT_DOUBLE_EQ(display->progress().doneLines().lines[1]->x, 1046 / 4.0);
+  // A wider chart keeps the lines' share of it (a shown chart hears of
+  // its new size).
+  root.show();
+  store.setRect("pWorkouts", {100, 0, 1466, 768});
+  display->place();
+  widgets.apply(1.0);
+  EXPECT_DOUBLE_EQ(display->progress().doneLines().lines[1]->x, 1246 / 4.0);
 }
 
 TEST(ChartHeader, RouteTotalsInsteadOfTheNextLeg) {
@@ -132,12 +193,20 @@ TEST(ChartHeader, RouteTotalsInsteadOfTheNextLeg) {
   seq.gpxList->dist = 2500;
   seq.gpxList->hmAsc = 30;
   seq.gpxList->hmDesc = 0;
-  const auto header = TChartExerciseHeader::of(*b.exercise, true, {});
+  const auto header = TChartExerciseHeader::of(*b.exercise, true);
   EXPECT_TRUE(header.routeMode);
   EXPECT_EQ(header.text("lNextInfo"), "Distance: 5.0km");
   EXPECT_EQ(header.text("lNextLegInfo"), "60m");
   EXPECT_EQ(header.text("lNextWattLeg"), "");
   EXPECT_EQ(header.labelTimeAscDscPart2, "60m");
+  // With plain legs beside the route: distance plus their time; a distance
+  // under 3 km counts in metres, not kilometres.
+  b.sequence();
+  b.leg(150, 60);
+  EXPECT_EQ(TChartExerciseHeader::of(*b.exercise, true).text("lNextInfo"), "5.0km+2:30min ");
+  seq.gpxList->dist = 1200;
+  EXPECT_EQ(TChartExerciseHeader::of(*b.exercise, true).text("lNextInfo"), "2.400m+2:30min ");
+  EXPECT_EQ(TChartExerciseHeader::of(*b.exercise, false).text("lNextInfo"), "1.4mi+2:30min ");
 }
 
 TEST(ChartHeader, RiddenOfTotalAscentGoesThroughThePendingLabels) {

@@ -41,7 +41,7 @@ protected:
     fake.videoTime = 100 * 10'000'000LL;  // 100 s into the video
     duties.state.startImageMediaTimeX = 0;
     duties.state.exerciseMediaStart = 0;
-    duties.state.exerciseDurationGonePlanned = 100 + diff;
+    fake.route.exerciseDurationGonePlanned = 100 + diff;
   }
 };
 
@@ -53,27 +53,34 @@ TEST_F(RideDuties, AllRowsAreRegistered) {
 }
 
 TEST_F(RideDuties, ResistanceRampStepsTwoSecondsApartAndStopsAtItsTarget) {
-  auto& s = duties.state;
+  // The ramp is the ride engine's: read through the trainer port, written back.
+  TResistanceRamp& ramp = fake.rampState;
   fake.trainer[1] = false;
-  s.startWithResistance = true;
-  s.startWithResistanceDiff = 20;
-  s.startWithResistanceFirstSeg = 2;
-  s.curResistance[0] = 50;
+  ramp.active = true;
+  ramp.step = 20;
+  ramp.stepSeconds = 2;
+  ramp.target[0] = 50;
   runAt(1'000'000);
   runAt(1'001'000);  // before the step time: nothing
   runAt(1'002'000);
   runAt(1'004'000);
   runAt(1'006'000);
   EXPECT_EQ(fake.calls, (QStringList{"setResistance 0 20", "setResistance 0 40", "setResistance 0 50"}));
-  EXPECT_FALSE(s.startWithResistance);
+  EXPECT_FALSE(ramp.active);
+  EXPECT_EQ(ramp.sent[0], 50);
   // Down by -40 to a target within one step: the target at once.
   fake.calls.clear();
-  s.startWithResistance = true;
-  s.startWithResistanceDiff = -40;
-  s.curResistance[0] = 20;
+  ramp.active = true;
+  ramp.step = -40;
+  ramp.target[0] = 20;
   runAt(1'010'000);
   EXPECT_EQ(fake.calls, (QStringList{"setResistance 0 20"}));
-  EXPECT_FALSE(s.startWithResistance);
+  EXPECT_FALSE(ramp.active);
+  // An inactive ramp sends nothing.
+  fake.calls.clear();
+  ramp.target[0] = 60;
+  runAt(1'020'000);
+  EXPECT_TRUE(fake.calls.isEmpty());
 }
 
 TEST_F(RideDuties, RideCheckSpreadsASmallVideoDiffOverTheStepWithinBounds) {
@@ -134,7 +141,7 @@ TEST_F(RideDuties, AStoppedRiderAutoPausesAndTheBoxShowsSixSeconds) {
   EXPECT_EQ(fake.calls.filter(QRegularExpression("pauseRide|hideGearRect|showNextInfo")),
             (QStringList{"hideGearRect", "showNextInfo", "pauseRide"}));
   EXPECT_EQ(fake.nextInfoBorder, 0xFFDF2D8Eu);
-  EXPECT_EQ(duties.state.showNextInfoTTL, clock + 6000);
+  EXPECT_EQ(fake.nextInfoTTL, clock + 6000);
   EXPECT_TRUE(duties.state.autoPause);
   EXPECT_FALSE(duties.state.autoPauseEnter);
   // While paused no check runs.
@@ -168,8 +175,8 @@ TEST_F(RideDuties, RiderAutoPauseServesOneRequestPerRunAndRiderTwoHidesTheBox) {
 TEST_F(RideDuties, RouteEndIsRecognisedHalfAThousandthEarly) {
   auto& s = duties.state;
   fake.running = true;
-  s.curGpxData = 3;
-  s.useOfGPXData = 1;
+  fake.route.curGpxData = 3;
+  fake.route.useOfGPXData = 1;
   fake.routeEnd = TRouteEndState{9000, 9999.9996, 10000, 42, false};
   runAt(clock);
   EXPECT_EQ(fake.calls, (QStringList{"addGpxCheck", "movePlayDurationStart2 42", "timerStep 42 100"}));

@@ -40,6 +40,7 @@ public:
   bool nextInfoVisible() const override { return !nextInfo.isEmpty(); }
   void clearNextLegInfo() override;
   void displayLegInfo() override { refreshLine(); }
+  void displayExerciseProgress() override { refreshLine(); }
   void displayLegDescription(int seqNr, int legNr, int loopNr) override;
   void displayRiderGrid(int rider) override;
   void showExerciseFile(const QString& filename) override;

@@ -54,12 +54,13 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
   }
   row_ = std::make_unique<TRidePlayRow>(d.window.page("tiExercises"), state_, d.layout.store(),
                                         d.layout.adapter());
+  views_ = std::make_unique<TRideViews>(*row_);
   auto setInterval = [this] {
     d.context.toolTimer.useOfGPXData = state_.useOfGPXData;
     d.dispatcher.setToolTimerInterval();
   };
   checks_ = std::make_unique<TStartChecks>(TStartChecks::TPorts{
-      state_, c.toolTimer, settings_, posts_, *row_, *devices_, group_, media_, setInterval, d.nowMs});
+      state_, c.toolTimer, settings_, posts_, *views_, *devices_, group_, media_, setInterval, d.nowMs});
   TRideClock::TPorts clockPorts{
       state_, [this] { updateWattButtons(state_); }, {}, {}, {}, {}, {}, d.nowMs, d.monotonicMs,
       [&c] { return !c.toolTimer.gs.isGroupSession || c.toolTimer.gs.isGroupSessionHost; },
@@ -70,6 +71,18 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
         c.questions.showInfo(text, TInfoType::information);
         c.questions.setHideInfoAt(d.nowMs() + 15000);
       }};
+  // The clock's display calls reach the row and the ride screen; the laps
+  // of a new leg close before its targets are set.
+  clockPorts.displayLegInfo = [this] { views_->displayLegInfo(); };
+  clockPorts.displayExerciseProgress = [this] { views_->displayExerciseProgress(); };
+  clockPorts.displayLegDescription = [this](int seq, int leg, int loop) {
+    views_->displayLegDescription(seq, leg, loop);
+  };
+  clockPorts.startDoneLine = [this] { views_->startDoneLine(); };
+  clockPorts.setLegTargets = [this] {
+    if (beforeLegTargets) beforeLegTargets();
+    start_->setLegTargets();
+  };
   clock_ = std::make_unique<TRideClock>(clockPorts);
   targets_ = std::make_unique<TRideTargets>(
       TRideTargets::TPorts{state_, d.nowMs, [this](int) { row_->refreshLine(); }});
@@ -77,7 +90,7 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
     storeHistory_ = std::make_unique<TRideHistoryStore>(*l.store, state_, settings_);
     history_ = storeHistory_.get();
   }
-  TRideStart::TPorts ports{state_, settings_, c.toolTimer, posts_, *row_, *devices_, group_,
+  TRideStart::TPorts ports{state_, settings_, c.toolTimer, posts_, *views_, *devices_, group_,
                            media_, *history_, *checks_, *clock_, *targets_, d.nowMs,
                            [&c] { return c.questions.modalResultGiven(); },
                            [&c](int value) { c.questions.setModalResultGiven(value); },
@@ -131,10 +144,10 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
 void TRideProgram::makeEnd() {
   TAppContext& c = d.context;
   pause_ = std::make_unique<TRidePause>(TRidePause::TPorts{
-      state_, settings_, c.toolTimer, *row_, *devices_, group_, media_, *history_, d.nowMs,
+      state_, settings_, c.toolTimer, *views_, *devices_, group_, media_, *history_, d.nowMs,
       [this](const TControlId& sender) { start_->btPlayClickInner(sender); },
       [this](TDateTime when) { combiner_->restartPeriod(when); }});
-  TRideStop::TPorts ports{state_, settings_, c.toolTimer, posts_, *row_, *devices_, group_, media_,
+  TRideStop::TPorts ports{state_, settings_, c.toolTimer, posts_, *views_, *devices_, group_, media_,
                           *history_, *start_, *pause_, d.nowMs,
                           [this](bool on) {
                             if (d.services) d.services->changeIdleMode(on);

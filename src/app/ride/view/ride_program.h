@@ -15,6 +15,7 @@
 #include "app/ride/ride_stop.h"
 #include "app/ride/ride_workout_loader.h"
 #include "app/ride/view/ride_play_row.h"
+#include "app/ride/view/ride_views.h"
 
 #include <functional>
 #include <memory>
@@ -83,12 +84,17 @@ public:
   // Shows the ride's pages once a workout is loaded (until the exercise
   // library does that when it opens one).
   std::function<void()> showWorkoutPages;
+  // The ride screen takes the view's calls after the row (null: the row only).
+  void setScreen(IRideView* screen) { views_->screen = screen; }
+  // Runs when a new leg begins, before its targets are set (its laps).
+  std::function<void()> beforeLegTargets;
 
   TRideState& state() { return state_; }
   TRideStart& rideStart() { return *start_; }
   TRidePause& pause() { return *pause_; }
   TRideStop& stop() { return *stop_; }
   TRidePlayRow& row() { return *row_; }
+  TRideClock& clock() { return *clock_; }
   TRideDevicesStandIn* standIn() { return standIn_.get(); }
   IRideDevices& devices() { return *devices_; }
   const TRideSettings& settings() const { return settings_; }
@@ -122,6 +128,7 @@ private:
   std::unique_ptr<TRideSlotDevices> slotDevices_;
   IRideDevices* devices_ = &noDevices_;
   std::unique_ptr<TRidePlayRow> row_;
+  std::unique_ptr<TRideViews> views_;
   std::unique_ptr<TStartChecks> checks_;
   std::unique_ptr<TRideClock> clock_;
   std::unique_ptr<TRideTargets> targets_;

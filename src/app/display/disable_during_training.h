@@ -1,0 +1,37 @@
+#pragma once
+// The controls that must not be used while a ride runs (rider choice and
+// creation, the riders' trainer and power slots, the workout's new and clear
+// buttons, ...). The ride's start puts them in and disables them; its stop or
+// the workout's end enables them again. The list owns none of them: it names
+// them by control id and finds them through the window's lookup, so a
+// control that is gone (or not built yet) is simply passed over.
+//
+// Main thread only.
+
+#include "app/display/update_label_list.h"
+
+#include <QStringList>
+
+class TDisableDuringTraining {
+public:
+  // The controls the ride's start disables.
+  static const QStringList& rideControls();
+
+  void setLookup(TControlLookup lookup) { lookup_ = std::move(lookup); }
+  void add(const TControlId& control) { controls_ << control; }
+  bool isEmpty() const { return controls_.isEmpty(); }
+  const QStringList& controls() const { return controls_; }
+
+  // Last to first: an enabled control is disabled and stays listed; one
+  // already disabled (or not there) leaves the list, so that the ride's end
+  // does not enable what was disabled before.
+  void disableAll();
+  // Last to first every listed control is enabled; then the list is empty.
+  void enableAllAndClear();
+
+private:
+  QWidget* control(const TControlId& id) const { return lookup_ ? lookup_(id) : nullptr; }
+
+  TControlLookup lookup_;
+  QStringList controls_;
+};

@@ -1,0 +1,47 @@
+#include "app/display/ride/ride_display_wiring.h"
+
+#include "app/display/exercise_panel.h"
+#include "app/ride/view/ride_program.h"
+#include "app/shell/tool_timer.h"
+
+namespace {
+
+TRideDisplayHooks hooksFor(TRideProgram& ride, TToolTimerState& timer, std::function<qint64()> nowMs) {
+  TRideDisplayHooks hooks;
+  hooks.pauseRide = [&ride] { ride.pause().btPauseClickX("btPause"); };
+  hooks.resumeRide = [&ride] { ride.rideStart().btPlayClickInner("btPlay"); };
+  hooks.stopRide = [&ride] { ride.stop().btStopClickX("btStop"); };
+  // The duties count riders 1 and 2.
+  hooks.riderPlayClick = [&ride](int rider) { ride.pause().btRiderPlayClick(rider - 1); };
+  hooks.timerStep = [&ride](double seconds, bool manual, bool jump, bool lapGPX) {
+    ride.clock().timerStep(manual, jump, lapGPX, seconds);
+  };
+  hooks.groupGuest = [&timer] { return timer.gs.isGroupSession && !timer.gs.isGroupSessionHost; };
+  hooks.nowMs = std::move(nowMs);
+  return hooks;
+}
+
+}  // namespace
+
+TRideDisplayWiring::TRideDisplayWiring(TExercisePanel& panel, TRideProgram& ride,
+                                       TToolTimerDispatcher& dispatcher, TToolTimerState& timer,
+                                       std::function<qint64()> nowMs, TControlLookup controls)
+    : panel(panel), ride(ride), dispatcher(dispatcher),
+      link_(ride.state(), ride.devices(), panel.display(), hooksFor(ride, timer, std::move(nowMs))) {
+  link_.disableDuringTraining().setLookup(std::move(controls));
+  panel.attachRide(link_, link_, link_, link_);
+  ride.setScreen(&link_);
+  ride.beforeLegTargets = [this] { link_.closeLegLaps(); };
+  TExerciseDisplay& display = panel.display();
+  display.setNextInfoUntil([&timer](qint64 until) { timer.showNextInfoTTL = until; });
+  dispatcher.setNextInfo({[&display] { return display.nextInfoVisible(); },
+                          [&display] { display.hideNextInfo(); }, {}});
+}
+
+TRideDisplayWiring::~TRideDisplayWiring() {
+  dispatcher.setNextInfo({});
+  panel.display().setNextInfoUntil({});
+  ride.beforeLegTargets = nullptr;
+  ride.setScreen(nullptr);
+  panel.detachRide();
+}

@@ -1,0 +1,29 @@
+// The controls a ride disables: what was enabled comes back at its end, what
+// was disabled before stays disabled, what is not there is passed over.
+
+#include "app/display/disable_during_training.h"
+
+#include <QPushButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(DisableDuringTraining, ARideDisablesWhatWasEnabledAndGivesBackOnlyThat) {
+  QWidget window;
+  auto* newRider = new QPushButton(&window);
+  newRider->setObjectName("btConnectionsNewRider");
+  auto* clear = new QPushButton(&window);
+  clear->setObjectName("btLegClear");
+  clear->setEnabled(false);  // disabled before the ride
+  TDisableDuringTraining list;
+  list.setLookup([&window](const TControlId& id) { return window.findChild<QWidget*>(id); });
+  for (const char* id : {"btConnectionsNewRider", "btLegClear", "btNotBuiltYet"}) list.add(id);
+
+  list.disableAll();
+  EXPECT_FALSE(newRider->isEnabled());
+  EXPECT_EQ(list.controls(), QStringList{"btConnectionsNewRider"});
+
+  list.enableAllAndClear();
+  EXPECT_TRUE(newRider->isEnabled());
+  EXPECT_FALSE(clear->isEnabled());
+  EXPECT_TRUE(list.isEmpty());
+}
