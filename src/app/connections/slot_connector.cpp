@@ -68,11 +68,28 @@ void TSlotConnector::handOver(const QString& identifier, const QString& name, bo
   addNewDevice = true;
 }
 
+void TSlotConnector::post(std::function<void()> job) {
+  {
+    std::lock_guard lock(jobsMutex_);
+    jobs_.push_back(std::move(job));
+  }
+  if (TMainThread::isMainThread()) processBLEInitialisation();
+}
+
+bool TSlotConnector::hasJobs() const {
+  std::lock_guard lock(jobsMutex_);
+  return !jobs_.empty();
+}
+
 bool TSlotConnector::processBLEInitialisation() {
   if (closing_) return false;
   bool idle = false;
   if (!inProcessBLEInitialisation.compare_exchange_strong(idle, true)) return false;
   if (addNewDevice && !manager_.proceedSearch(addNewDeviceIdentifier.get())) {
+    inProcessBLEInitialisation = false;
+    return false;
+  }
+  if (!addNewDevice && !hasJobs()) {
     inProcessBLEInitialisation = false;
     return false;
   }
@@ -86,6 +103,8 @@ void TSlotConnector::run() {
     if (addNewDevice.exchange(false)) {
       TBleLog::connectionsInfo("set processNewDeviceRunning to true for addNewDevice", false);
       search_.processNewDeviceRunning = true;
+      // A pre-search that still connects devices is not given up yet.
+      if (search_.inPreBLESearch) search_.startPreBLESearchEmpty += 60000;
       TRun r;
       r.identifier = addNewDeviceIdentifier.get();
       r.name = addNewDeviceName.get();
@@ -95,6 +114,7 @@ void TSlotConnector::run() {
         offer(r);
         for (int rider : {1, 2})
           if (r.trainerConnected[rider - 1]) resend(rider);
+        if (hooks.handOverDone && !closing_) hooks.handOverDone();
       } catch (...) {
         TBleLog::connectionsInfo("set processNewDeviceRunning to false for addNewDevice", false);
         search_.processNewDeviceRunning = false;
@@ -105,10 +125,28 @@ void TSlotConnector::run() {
       search_.processNewDeviceRunning = false;
       addNewDeviceFirstContact = false;
     }
+    runJobs();
   } catch (const std::exception& e) {
     TBleLog::connectionsError(QString("Exception in processBLEInitialisation-Thread: ") + e.what());
   }
   inProcessBLEInitialisation = false;
+}
+
+void TSlotConnector::runJobs() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::lock_guard lock(jobsMutex_);
+      if (jobs_.empty() || closing_) return;
+      job = std::move(jobs_.front());
+      jobs_.erase(jobs_.begin());
+    }
+    try {
+      job();
+    } catch (const std::exception& e) {
+      TBleLog::connectionsError(QString("Exception in processBLEInitialisation-Thread: ") + e.what());
+    }
+  }
 }
 
 bool TSlotConnector::takesPart(int rider, TSlotKind kind, bool firstContact) const {

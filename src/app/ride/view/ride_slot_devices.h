@@ -34,6 +34,10 @@ public:
   ITrainingTrainer* trainerPort(int rider) override;
   IRideKeepAlive* keepAlivePort(int rider) override;
   int isReconnectSome() const override;
+  // Reconnect Some: by the button (a new start) or on its own.
+  void reconnectSome(bool withSender) override;
+  bool antPlusMissing() const override;
+  void startOrResetAntPlus() override;
   void setRecording(int rider, TTraining* training) override;
   std::optional<int> lastWatt(int rider) const override;
 
