@@ -163,6 +163,14 @@ void TConnectionsController::processNewDevice(const QString& identifier, const Q
   if (searchState_->bleReconnectList.count() > 0) {
     for (const QString& entry : searchState_->bleReconnectList.toList()) {
       if (!entry.contains(identifier)) continue;
+      // One hand-over at a time: a second device of the same scan stays
+      // wanted and is found again in the next period.
+      if (connector_->addNewDevice || searchState_->processNewDeviceRunning) {
+        TBleLog::connectionsInfo("Wait with " + display + " until the found device is connected", false);
+        const int seen = manager_->bleDiscoveredListStep.indexOf(identifier);
+        if (seen >= 0) manager_->bleDiscoveredListStep.removeAtIf(seen, identifier);
+        return;
+      }
       TBleLog::connectionsInfo("set processNewDeviceRunning to true for processNewDevice", false);
       searchState_->processNewDeviceRunning = true;
       manager_->cancelDiscovery(false);

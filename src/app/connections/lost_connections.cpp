@@ -13,6 +13,7 @@
 #include "devices/driver_clock.h"
 #include "devices/my_bluetooth_manager.h"
 #include "foundation/main_thread.h"
+#include "foundation/string_utils.h"
 #include "foundation/translation.h"
 
 namespace {
@@ -134,8 +135,11 @@ bool TLostConnections::lose(int rider, TSlotKind kind, const TBleDevice* sender,
   // The lost-device list holds each label once: a second loss counts nothing.
   if (label.isEmpty() || c_.manager.bleUpdateConnectList.addNew(label) >= 0) return false;
   ++lostCounter(c_.manager, kind);
-  c_.labels.addNewElementWithColor(TDeviceSlots::controls(rider, kind).statusLabel,
-                                   translation::get(1177, "disconnected"), TMyBluetoothLE::errorColor);
+  // The status word changes; the location and battery items stay.
+  const TControlId status = TDeviceSlots::controls(rider, kind).statusLabel;
+  c_.labels.addNewElementWithColor(
+      status, TStringUtils::replaceItem(c_.labels.getCurrentText(status), translation::get(1177, "disconnected"), 0),
+      TMyBluetoothLE::errorColor);
   return true;
 }
 

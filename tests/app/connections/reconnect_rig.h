@@ -37,6 +37,7 @@ struct TReconnectRig {
   QStringList infos;
   int logClears = 0;
   bool rideRunning = false;
+  qint64 periodStartMs = 0;
   // The connection channel's lines (the log's threads write them too).
   mutable std::mutex logMutex;
   QStringList logLines;
@@ -52,6 +53,7 @@ struct TReconnectRig {
     h.showInfo = [this](const QString& text, TReconnectInfo, int) { infos << text; };
     h.clearConnectionLog = [this] { ++logClears; };
     h.rideRunning = [this] { return rideRunning; };
+    h.periodStarted = [this] { periodStartMs = clock.nowMs(); };
     // Waits on the layer's clock let the simulated world act.
     clock.setSleepHook([this](int) { sim.tick(); });
     TBleLog::setCapture([this](TBleLog::TChannel channel, const QString& line) {
@@ -113,11 +115,20 @@ struct TReconnectRig {
                            std::chrono::seconds(30));
       TMainThread::checkSynchronize();
       clock.advance(stepMs);
+      // The tool timer ends the discovery periods.
+      if (periods().bleTimerEnabled() &&
+          clock.nowMs() - periodStartMs >= manager().discoveryMs + manager().discoveryMsWait) {
+        periodStartMs = clock.nowMs();
+        periods().bleTimerTimer();
+      }
     }
     return done();
   }
   // One end of a discovery period as the tool timer calls it.
   void endPeriod() {
+    // What the period's discovery found reaches the main thread first.
+    sim.tick();
+    TMainThread::checkSynchronize();
     clock.advance(manager().discoveryMs + manager().discoveryMsWait);
     periods().bleTimerTimer();
     TMainThread::checkSynchronize();

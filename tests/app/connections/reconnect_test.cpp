@@ -223,3 +223,17 @@ TEST(OneSlotReconnect, SearchesTheSlotsDeviceAndCountsAnFtmsPowerMeterAsReconnec
   EXPECT_EQ(rig.core().buttons.tag(button), "Reconnect");
   EXPECT_TRUE(rig.logged("start finishConnectionsReconnect for Stop Reconnect!"));
 }
+
+TEST(ReconnectAll, TwoDevicesFoundInOneScanAreBothConnected) {
+  TReconnectRig rig;
+  rig.add(std::make_unique<TSimPowerMeter>(0xAA0000000003, "Meter"));
+  rig.add(std::make_unique<TSimPowerMeter>(0xAA0000000008, "Meter2"));
+  rig.store(1, TSlotKind::power, kMeter);
+  rig.store(1, TSlotKind::powerII, "Meter2 [AA0000000008]");
+  rig.reconnect().btConnectionsReconnectAllClick(TConnectionButtons::kReconnectAll);
+  // One scan reports both; the second waits while the first is handed over.
+  ASSERT_TRUE(rig.settle([&] { return !rig.state().inReconnectAll; })) << rig.logLines.join("\n").toStdString();
+  EXPECT_TRUE(rig.hasDevice(1, TSlotKind::power));
+  EXPECT_TRUE(rig.hasDevice(1, TSlotKind::powerII));
+  EXPECT_TRUE(rig.logged("Found all BLE-Connection(s)"));
+}
