@@ -851,6 +851,9 @@ void TReconnect::handOverDone() {
   TMainThread::synchronize([this] {
     if (c_.hooks.closeInfo) c_.hooks.closeInfo(1);
     if (c_.state.preBLESearch.exchange(false)) TBleLog::connectionsInfo("Stop BLE-PreSearch");
+    // The pre-search has found everything: it ends here, or its time limit
+    // would end the run once more and forget losses counted meanwhile.
+    c_.state.inPreBLESearch = false;
     c_.periods->disableBLETimer();
     const QString caption = c_.buttons.enabled(TConnectionButtons::kReconnectAll)
                                 ? translation::get(1183, "Stop Reconnect All!")

@@ -54,6 +54,8 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
     const QWidget* w = control(id);
     return w && w->isVisible();
   };
+  store_ = &store;
+  adapter_ = &adapter;
   wireReconnect(toolTimer, window);
 }
 
@@ -64,6 +66,8 @@ void TRideValuesWiring::wireReconnect(TShellToolTimer& toolTimer, QWidget& windo
   TAppContext& context = context_;
   QWidget* page = window.findChild<QWidget*>("tiConnections");
   reconnectPanel_ = std::make_unique<TReconnectPanel>(page, connections);
+  // Design values: beside Search New's row.
+  reconnectPanel_->place(*store_, *adapter_, 1020, 300);
   for (TSlotPanel& panel : slotPanels_)
     panel.onReconnect = [&connections](const TControlId& button) {
       connections.reconnect()->btConnectionsBPM1ReconnectClick(button);

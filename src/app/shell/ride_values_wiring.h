@@ -46,5 +46,7 @@ private:
   // Search New's row below them.
   std::unique_ptr<TSearchRowPanel> searchRow_;
   std::unique_ptr<TReconnectPanel> reconnectPanel_;
+  TGeometryStore* store_ = nullptr;
+  TGeometryAdapter* adapter_ = nullptr;
   void wireReconnect(TShellToolTimer& toolTimer, QWidget& window);
 };
