@@ -29,24 +29,11 @@ constexpr TSlotRef kResumeOrder[] = {{1, TSlotKind::bpm},   {1, TSlotKind::rpm},
                                      {2, TSlotKind::bpm},   {2, TSlotKind::rpm},     {2, TSlotKind::rpmII},
                                      {2, TSlotKind::power}, {2, TSlotKind::powerII}, {2, TSlotKind::trainer}};
 
-QString slotName(int rider, TSlotKind kind) {
-  const QString n = QString::number(rider);
-  switch (kind) {
-    case TSlotKind::bpm: return "BPM" + n;
-    case TSlotKind::rpm: return "RPM" + n;
-    case TSlotKind::rpmII: return "RPM" + n + "II";
-    case TSlotKind::power: return "Power" + n;
-    case TSlotKind::powerII: return "Power" + n + "II";
-    case TSlotKind::trainer: return "Trainer" + n;
-  }
-  return {};
-}
-
 QString lossLog(int rider, TSlotKind kind) {
   const QString n = QString::number(rider);
   switch (kind) {
     case TSlotKind::rpmII: return "lost connection to RPM" + n + "-II";
-    default: return "lost connection to " + slotName(rider, kind);
+    default: return "lost connection to " + TDeviceSlots::slotName(rider, kind);
   }
 }
 
@@ -189,7 +176,7 @@ void TLostConnections::btReconnectSomeClick(const TControlId& sender) {
     r.place = place;
     r.label = c_.labels.getCurrentText(ctl.nameLabel);
     r.status = ctl.statusLabel;
-    r.name = slotName(s.rider, s.kind);
+    r.name = TDeviceSlots::slotName(s.rider, s.kind);
     r.combo = c_.labels.getCurrentText(ctl.combo);
     r.riderBox = c_.riderTicked(s.rider);
     r.slotBox = c_.boxes.getCurrentState(ctl.checkBox);

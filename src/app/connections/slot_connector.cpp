@@ -21,20 +21,6 @@ namespace {
 
 QString riderBox(int rider) { return "cbConnectionsRider" + QString::number(rider); }
 
-// The words of a slot in the connect log ("new BPM1 Device …").
-QString slotWord(int rider, TSlotKind kind) {
-  const QString n = QString::number(rider);
-  switch (kind) {
-    case TSlotKind::trainer: return "Trainer" + n;
-    case TSlotKind::power: return "Power" + n;
-    case TSlotKind::powerII: return "Power" + n + "II";
-    case TSlotKind::rpm: return "RPM" + n;
-    case TSlotKind::rpmII: return "RPM" + n + "II";
-    case TSlotKind::bpm: return "BPM" + n;
-  }
-  return {};
-}
-
 }  // namespace
 
 struct TSlotConnector::TRun {
@@ -373,7 +359,7 @@ void TSlotConnector::failed(int rider, TSlotKind kind, int tag, const QString& n
 
 bool TSlotConnector::newTrainerDevice(int rider, const QString& name, const QString& identifier,
                                       bool counted) {
-  TBleLog::connectionsInfo("new " + slotWord(rider, TSlotKind::trainer) + " Device " + name + "|" +
+  TBleLog::connectionsInfo("new " + TDeviceSlots::slotName(rider, TSlotKind::trainer) + " Device " + name + "|" +
                                identifier,
                            false);
   const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::trainer);
@@ -425,7 +411,7 @@ void TSlotConnector::prepareRoad(TBluetoothLEPower& p, int rider) {
 
 void TSlotConnector::newPowerDevice(int rider, const QString& name, const QString& identifier,
                                     bool counted) {
-  TBleLog::connectionsInfo("new " + slotWord(rider, TSlotKind::power) + " Device " + identifier, false);
+  TBleLog::connectionsInfo("new " + TDeviceSlots::slotName(rider, TSlotKind::power) + " Device " + identifier, false);
   const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::power);
   bool finished = false;
   try {
@@ -512,7 +498,7 @@ void TSlotConnector::newPowerIIDevice(int rider, const QString& name, const QStr
       return;
     }
   }
-  TBleLog::connectionsInfo("new " + slotWord(rider, TSlotKind::powerII) + " Device " + identifier, false);
+  TBleLog::connectionsInfo("new " + TDeviceSlots::slotName(rider, TSlotKind::powerII) + " Device " + identifier, false);
   const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::powerII);
   try {
     auto p = make<TBluetoothLEPower>(rider, TSlotKind::powerII, identifier);
@@ -532,7 +518,7 @@ void TSlotConnector::newPowerIIDevice(int rider, const QString& name, const QStr
 void TSlotConnector::newRPMDevice(int rider, bool second, const QString& name,
                                   const QString& identifier, bool counted) {
   const TSlotKind kind = second ? TSlotKind::rpmII : TSlotKind::rpm;
-  TBleLog::connectionsInfo("new " + slotWord(rider, kind) + " Device " + identifier, false);
+  TBleLog::connectionsInfo("new " + TDeviceSlots::slotName(rider, kind) + " Device " + identifier, false);
   const TSlotControls c = TDeviceSlots::controls(rider, kind);
   try {
     auto s = make<TBluetoothLERPM>(rider, kind, identifier);
@@ -560,7 +546,7 @@ void TSlotConnector::newRPMDevice(int rider, bool second, const QString& name,
     } else {
       firstConnect(rider, kind, TDeviceType::RPM, name, identifier);
     }
-    TBleLog::connectionsInfo(name + " connected as " + slotWord(rider, kind).toLower() + "BLEDevice", false);
+    TBleLog::connectionsInfo(name + " connected as " + TDeviceSlots::slotName(rider, kind).toLower() + "BLEDevice", false);
     progress(10, translation::get(1300, "RPM/Speed: ready"));
   } catch (const std::exception& e) {
     failed(rider, kind, second ? (rider == 1 ? 8 : 7) : (rider == 1 ? 10 : 9), name, e);
@@ -570,7 +556,7 @@ void TSlotConnector::newRPMDevice(int rider, bool second, const QString& name,
 
 void TSlotConnector::newBPMDevice(int rider, const QString& name, const QString& identifier,
                                   bool counted) {
-  TBleLog::connectionsInfo("new " + slotWord(rider, TSlotKind::bpm) + " Device " + identifier, false);
+  TBleLog::connectionsInfo("new " + TDeviceSlots::slotName(rider, TSlotKind::bpm) + " Device " + identifier, false);
   const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::bpm);
   try {
     auto h = make<TBluetoothLEHeartbeat>(rider, TSlotKind::bpm, identifier);
