@@ -152,7 +152,9 @@ void TSimPeripheral::deliverValue(TBleCharacteristic* own, const QByteArray& val
   TBleCharacteristic* seen = central(own);
   if (!seen) return;
   seen->setValue(value);
-  out.push_back({TSimEvent::read, this, seen, 0, value});
+  // Each notification brings bytes of its own, as from a real adapter: the
+  // service thread never shares the characteristic's buffer.
+  out.push_back({TSimEvent::read, this, seen, 0, QByteArray(value.constData(), value.size())});
 }
 
 void TSimPeripheral::runScripts(qint64 nowMs, std::vector<TSimEvent>& out) {

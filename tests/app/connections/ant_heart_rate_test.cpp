@@ -30,7 +30,8 @@ struct TAntRig : TReconnectRig {
 }  // namespace
 
 TEST(AntHeartRate, ANewMonitorIsStoredBesideAKnownLongerNumberAndGoesToTheSearchingSlot) {
-  TAntRig rig;
+  auto rigOwner = std::make_unique<TAntRig>();
+  TAntRig& rig = *rigOwner;
   rig.known(TDeviceType::HEARTBEAT, "ANT+ 123");
   rig.antReceiver.addMonitor(123);
   rig.antReceiver.addMonitor(12);
@@ -65,7 +66,8 @@ TEST(AntHeartRate, ReadingsShowTheHeartRateAndItsShareOfTheMaximum) {
   };
   for (const Row row : {Row{190, "142-75٪"}, Row{0, "142"}, Row{-1, "142"}}) {
     SCOPED_TRACE(row.maxBPM);
-    TAntRig rig;
+    auto rigOwner = std::make_unique<TAntRig>();
+    TAntRig& rig = *rigOwner;
     rig.controller->sensors().rider(2).maxBPM = row.maxBPM;
     const int slot = rig.stored(2, 4711);
     EXPECT_TRUE(rig.connector().searchHRM2());
@@ -86,7 +88,8 @@ TEST(AntHeartRate, ReadingsShowTheHeartRateAndItsShareOfTheMaximum) {
 }
 
 TEST(AntHeartRate, ASilentMonitorTurnsDisconnectedAfter31SecondsAndResetsAtMostOnceAMinute) {
-  TAntRig rig;
+  auto rigOwner = std::make_unique<TAntRig>();
+  TAntRig& rig = *rigOwner;
   const int slot = rig.stored(1, 4711);
   rig.beat(slot, 130);
   rig.ant().processANTHRM();
@@ -123,7 +126,8 @@ TEST(AntHeartRate, ASilentMonitorTurnsDisconnectedAfter31SecondsAndResetsAtMostO
 }
 
 TEST(AntHeartRate, AStickThatCannotBeOpenedIsReported) {
-  TAntRig rig;
+  auto rigOwner = std::make_unique<TAntRig>();
+  TAntRig& rig = *rigOwner;
   rig.antReceiver.setFailing(true);
   rig.store(1, TSlotKind::bpm, "ANT+ 4711");
   rig.store(2, TSlotKind::bpm, "ANT+ 815", false);

@@ -25,7 +25,8 @@ void missingTrainer(TReconnectRig& rig) {
 }  // namespace
 
 TEST(DiscoveryPeriods, SearchNewCyclesItsTrainerServicesAndNeverAsks) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   rig.boxes.addNewElement("cbConnectionsRider1");
   rig.reconnect().enableReconnectRemoveButtons();
   TSearchNew& search = *rig.controller->search();
@@ -47,7 +48,8 @@ TEST(DiscoveryPeriods, SearchNewCyclesItsTrainerServicesAndNeverAsks) {
 }
 
 TEST(DiscoveryPeriods, AStoredTrainerNeverFoundIsOfferedForSkippingAfterSixPeriods) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   missingTrainer(rig);
   ASSERT_EQ(rig.questions.size(), 1u);
   EXPECT_EQ(rig.questions[0].text, "Should I skip the following device " + kTrainer + "  ?");
@@ -56,7 +58,8 @@ TEST(DiscoveryPeriods, AStoredTrainerNeverFoundIsOfferedForSkippingAfterSixPerio
   EXPECT_FALSE(rig.periods().bleTimerEnabled());
 
   // A trainer nobody stored was seen meanwhile: the question offers it (94).
-  TReconnectRig other;
+  auto otherOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& other = *otherOwner;
   other.add(std::make_unique<TSimFtmsTrainer>(0xCC0000000009, "Stranger"))->faults.duplicateAdvertisements = true;
   missingTrainer(other);
   EXPECT_EQ(other.state().lastDeviceIdentifier.get(), "CC0000000009");
@@ -68,7 +71,8 @@ TEST(DiscoveryPeriods, AStoredTrainerNeverFoundIsOfferedForSkippingAfterSixPerio
 
 TEST(DiscoveryPeriods, MissingDevicesAreNamedOnceInTheSingularOrPlural) {
   // Two missing belts.
-  TReconnectRig belts;
+  auto beltsOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& belts = *beltsOwner;
   belts.store(1, TSlotKind::bpm, "Belt [AA0000000004]");
   belts.store(2, TSlotKind::bpm, "Strap [AA0000000005]");
   belts.reconnect().btConnectionsReconnectAllClick(TConnectionButtons::kReconnectAll);
@@ -78,7 +82,8 @@ TEST(DiscoveryPeriods, MissingDevicesAreNamedOnceInTheSingularOrPlural) {
             "Should I skip the following devices Belt [AA0000000004] Strap [AA0000000005]  ?");
 
   // One trainer stored for both riders.
-  TReconnectRig shared;
+  auto sharedOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& shared = *sharedOwner;
   shared.known(TDeviceType::TRAINER, kTrainer)->hasTrainerServiceStandard = true;
   shared.store(1, TSlotKind::trainer, kTrainer);
   shared.store(2, TSlotKind::trainer, kTrainer);
@@ -89,7 +94,8 @@ TEST(DiscoveryPeriods, MissingDevicesAreNamedOnceInTheSingularOrPlural) {
 }
 
 TEST(DiscoveryPeriods, APowerSlotServedByTheConnectedTrainerIsNotListed) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xAA0000000001, "Bike"));
   rig.known(TDeviceType::TRAINER, kTrainer)->hasTrainerServiceStandard = true;
   rig.store(1, TSlotKind::trainer, kTrainer);
@@ -120,7 +126,8 @@ TEST(DiscoveryPeriods, SlotDeviceTexts) {
   };
   for (const Row& row : rows)
     EXPECT_EQ(TDiscoveryPeriods::getSlotDeviceText(row.combo, row.label), row.text) << row.combo << "|" << row.label;
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   EXPECT_EQ(rig.periods().getSearchedDevicesText(HR_SERVICE), "additional devices");
   rig.store(1, TSlotKind::bpm, "Belt [AA0000000004]");
   EXPECT_EQ(rig.periods().getSearchedDevicesText(HR_SERVICE), "Belt [AA0000000004]");
@@ -133,7 +140,8 @@ TEST(DiscoveryPeriods, SlotDeviceTexts) {
 }
 
 TEST(DiscoveryPeriods, YesSkipsTheSearchedServicesSlotsNoSearchesOn) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   rig.known(TDeviceType::TRAINER, kTrainer)->hasTrainerServiceStandard = true;
   rig.store(1, TSlotKind::trainer, kTrainer);
   rig.store(1, TSlotKind::bpm, "Belt [AA0000000004]");
@@ -163,7 +171,8 @@ TEST(DiscoveryPeriods, YesSkipsTheSearchedServicesSlotsNoSearchesOn) {
 }
 
 TEST(DiscoveryPeriods, OkTo94RenamesOnlyAWholeDifferentIdentifier) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   missingTrainer(rig);
   rig.known(TDeviceType::TRAINER, "Other [AA00000000012]");  // holds the old id as a part
   // Nothing seen yet: nothing is renamed and the rider is told why.

@@ -39,7 +39,8 @@ struct TLossRig : TReconnectRig {
 }  // namespace
 
 TEST(LostConnections, ABeltLostOutsideARideOffersReconnectSome) {
-  TLossRig rig;
+  auto rigOwner = std::make_unique<TLossRig>();
+  TLossRig& rig = *rigOwner;
   rig.connected(1, TSlotKind::bpm, kBelt);
   rig.drop(rig.belt);
   const auto status = rig.labels.pending(TDeviceSlots::controls(1, TSlotKind::bpm).statusLabel);
@@ -69,7 +70,8 @@ TEST(LostConnections, ABeltLostOutsideARideOffersReconnectSome) {
 }
 
 TEST(LostConnections, OnlySilenceBeyondFiveSecondsAndFinishedDevicesCount) {
-  TLossRig rig;
+  auto rigOwner = std::make_unique<TLossRig>();
+  TLossRig& rig = *rigOwner;
   const TDateTime last = TLocalTime::dateOf(rig.clock.nowMs());
   // A device still in its set-up changes nothing.
   rig.store(1, TSlotKind::bpm, kBelt);
@@ -96,7 +98,8 @@ TEST(LostConnections, OnlySilenceBeyondFiveSecondsAndFinishedDevicesCount) {
 }
 
 TEST(LostConnections, DuringARideAnAnsweringBeltIsResumedWithoutASearch) {
-  TLossRig rig;
+  auto rigOwner = std::make_unique<TLossRig>();
+  TLossRig& rig = *rigOwner;
   rig.connected(1, TSlotKind::bpm, kBelt);
   rig.rideRunning = true;
   rig.drop(rig.belt);
@@ -117,7 +120,8 @@ TEST(LostConnections, ReconnectSomeSearchesOnlyWhatDoesNotAnswer) {
   };
   for (const Row row : {Row{0, "Finish Reconnect Some!"}, Row{1, "one"}, Row{2, "all"}}) {
     SCOPED_TRACE(row.away);
-    TLossRig rig;
+    auto rigOwner = std::make_unique<TLossRig>();
+    TLossRig& rig = *rigOwner;
     auto* cadence = rig.add(std::make_unique<TSimCscSensor>(0xAA0000000005, "Cadence"));
     rig.store(1, TSlotKind::rpm, "Cadence [AA0000000005]");
     rig.connected(1, TSlotKind::bpm, kBelt);
@@ -162,16 +166,23 @@ TEST(LostConnections, ReconnectSomeSearchesOnlyWhatDoesNotAnswer) {
 TEST(LostConnections, ALostPowerMeterKeepsThePowerCellWhileThePowerIISlotDelivers) {
   for (bool second : {true, false}) {
     SCOPED_TRACE(second);
-    TLossRig rig;
+    auto rigOwner = std::make_unique<TLossRig>();
+    TLossRig& rig = *rigOwner;
     auto* meter = rig.add(std::make_unique<TSimPowerMeter>(0xAA0000000003, "Meter"));
     auto* meter2 = rig.add(std::make_unique<TSimPowerMeter>(0xAA0000000008, "Meter2"));
     rig.store(1, TSlotKind::power, kMeter);
     if (second) rig.store(1, TSlotKind::powerII, "Meter2 [AA0000000008]");
     rig.reconnect().btConnectionsReconnectAllClick(TConnectionButtons::kReconnectAll);
-    ASSERT_TRUE(rig.settle([&] { return !rig.state().inReconnectAll; }));
+    ASSERT_TRUE(rig.settle([&] {
+      const auto lock = rig.core().deviceSlots.readLock();
+      return !rig.state().inReconnectAll && rig.core().deviceSlots.ready(1, TSlotKind::power);
+    }));
     (void)meter2;
     TRiderGridCell watt("230", TRiderGrid::kWhite);
     watt.value = 230;
+    // Every notification sent so far is processed before the link drops.
+    ASSERT_TRUE(TMainThread::waitFor([&] { return rig.controller->service().list().count() == 0; },
+                                     std::chrono::seconds(30)));
     rig.grid1.set(TRiderGrid::power, TRiderGrid::current, watt);
     rig.drop(meter);
     EXPECT_EQ(rig.cell(1, TRiderGrid::power).textX, second ? "230" : "-");

@@ -2,6 +2,8 @@
 // The program's device connections (TConnectionsController) over simulated
 // devices, a simulated ANT+ stick and a manual clock, with the deferred-action
 // worker's rows and recording hooks: what the reconnect asks and shows.
+// Tests make rigs on the heap, as the other device rigs: the threads of a rig
+// then never meet a stack frame that a later test reuses.
 
 #include "app/connections/connections_controller.h"
 #include "app/display/rider_display_worker.h"

@@ -16,7 +16,8 @@ const QString kBelt = QStringLiteral("Belt [AA0000000004]");
 }  // namespace
 
 TEST(ReconnectAll, CollectsEachServiceOnceInSlotOrderWithItsCounter) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   rig.known(TDeviceType::TRAINER, kTacx)->hasTrainerServiceTacx = true;
   rig.known(TDeviceType::TRAINER, kKickr)->hasTrainerServiceWahoo = true;
   rig.known(TDeviceType::POWER, kMeter);
@@ -50,7 +51,8 @@ TEST(ReconnectAll, ADeviceOfBothRidersIsSearchedOnceAndPowerIIOnlyWithPowerTicke
   };
   for (const Row row : {Row{true, 2}, Row{false, 0}}) {
     SCOPED_TRACE(row.powerTicked);
-    TReconnectRig rig;
+    auto rigOwner = std::make_unique<TReconnectRig>();
+    TReconnectRig& rig = *rigOwner;
     rig.known(TDeviceType::TRAINER, kKickr)->hasTrainerServiceStandard = true;
     rig.store(1, TSlotKind::trainer, kKickr);
     rig.store(2, TSlotKind::trainer, kKickr);
@@ -65,7 +67,8 @@ TEST(ReconnectAll, ADeviceOfBothRidersIsSearchedOnceAndPowerIIOnlyWithPowerTicke
 }
 
 TEST(ReconnectAll, HeartRateOverFtmsAndAntPlusBeltsAddNoHeartRateService) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   // Rider 2's belt delivers through the FTMS trainer: never searched alone.
   rig.known(TDeviceType::HEARTBEAT, kBelt)->useFitnessMachine = true;
   rig.store(2, TSlotKind::bpm, kBelt);
@@ -82,7 +85,8 @@ TEST(ReconnectAll, HeartRateOverFtmsAndAntPlusBeltsAddNoHeartRateService) {
   EXPECT_EQ(rig.core().buttons.tag(TConnectionButtons::kReconnectAll), "Stop Reconnect All");
 
   // The one-slot reconnect of rider 2's belt keeps it out of the list too.
-  TReconnectRig one;
+  auto oneOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& one = *oneOwner;
   one.known(TDeviceType::HEARTBEAT, kBelt)->useFitnessMachine = true;
   one.store(2, TSlotKind::bpm, kBelt);
   one.reconnect().enableReconnectRemoveButtons();
@@ -92,7 +96,8 @@ TEST(ReconnectAll, HeartRateOverFtmsAndAntPlusBeltsAddNoHeartRateService) {
 }
 
 TEST(ReconnectAll, TwoAntPlusBeltsAloneStartNoBluetoothDiscovery) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   rig.store(1, TSlotKind::bpm, "ANT+ 123");
   rig.store(2, TSlotKind::bpm, "ANT+ 456");
   rig.reconnect().btConnectionsReconnectAllClick(TConnectionButtons::kReconnectAll);
@@ -104,14 +109,16 @@ TEST(ReconnectAll, TwoAntPlusBeltsAloneStartNoBluetoothDiscovery) {
 }
 
 TEST(ReconnectAll, NothingToSearchOnlyRewritesTheReconnectSomeText) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   rig.reconnect().btConnectionsReconnectAllClick(TConnectionButtons::kReconnectAll);
   EXPECT_EQ(rig.text(TConnectionButtons::kReconnectSome), " Reconnect Some (0/0/0/0)");
   EXPECT_FALSE(rig.periods().bleTimerEnabled());
 }
 
 TEST(PreSearch, StartsForWaitingSlotsStopsByItselfAfterAMinuteAndCtrlStopsOnlyIt) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   rig.store(1, TSlotKind::bpm, kBelt);
   rig.reconnect().doCheckStartPreBLESearch = true;
   rig.worker.riderDisplayTimer();
@@ -143,7 +150,8 @@ TEST(PreSearch, StartsForWaitingSlotsStopsByItselfAfterAMinuteAndCtrlStopsOnlyIt
 }
 
 TEST(PreSearch, NotStartedWithoutWaitingSlotsOrWhenSwitchedOff) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   rig.reconnect().checkStartPreBLESearch();
   EXPECT_FALSE(rig.state().inPreBLESearch);
   rig.store(1, TSlotKind::rpm, "Cadence [AA0000000005]");
@@ -156,7 +164,8 @@ TEST(PreSearch, NotStartedWithoutWaitingSlotsOrWhenSwitchedOff) {
 }
 
 TEST(PreSearch, ReconnectsTheStoredDevicesAndEndsWhenAllAreFound) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   rig.add(std::make_unique<TSimHeartRateBelt>(0xAA0000000004, "Belt"));
   rig.add(std::make_unique<TSimCscSensor>(0xAA0000000005, "Cadence"));
   rig.store(1, TSlotKind::bpm, kBelt);
@@ -199,7 +208,8 @@ TEST(SlotButtons, ReconnectWithADeviceSearchNewWithoutOneAndEnabledByBoxesAndSpo
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(int(row.kind) * 100 + row.sport);
-    TReconnectRig rig;
+    auto rigOwner = std::make_unique<TReconnectRig>();
+    TReconnectRig& rig = *rigOwner;
     rig.reconnect().sportIndex = [&row](int) { return row.sport; };
     if (row.label) rig.store(1, row.kind, "Device [AA0000000007]", row.slotTicked);
     else rig.boxes.addNewElement("cbConnectionsRider1");
@@ -213,7 +223,8 @@ TEST(SlotButtons, ReconnectWithADeviceSearchNewWithoutOneAndEnabledByBoxesAndSpo
 }
 
 TEST(OneSlotReconnect, SearchesTheSlotsDeviceAndCountsAnFtmsPowerMeterAsReconnectAllDoes) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   rig.known(TDeviceType::POWER, kMeter)->useFitnessMachine = true;
   rig.store(1, TSlotKind::power, kMeter);
   rig.reconnect().enableReconnectRemoveButtons();
@@ -232,7 +243,8 @@ TEST(OneSlotReconnect, SearchesTheSlotsDeviceAndCountsAnFtmsPowerMeterAsReconnec
 }
 
 TEST(ReconnectAll, TwoDevicesFoundInOneScanAreBothConnected) {
-  TReconnectRig rig;
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
   rig.add(std::make_unique<TSimPowerMeter>(0xAA0000000003, "Meter"));
   rig.add(std::make_unique<TSimPowerMeter>(0xAA0000000008, "Meter2"));
   rig.store(1, TSlotKind::power, kMeter);
