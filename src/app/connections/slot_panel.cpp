@@ -12,8 +12,8 @@ namespace {
 constexpr std::array<TSlotKind, kSlotKinds> kKinds{TSlotKind::trainer, TSlotKind::power,
                                                    TSlotKind::powerII, TSlotKind::rpm,
                                                    TSlotKind::rpmII, TSlotKind::bpm};
-constexpr float kRow = 46, kBoxWidth = 150, kComboWidth = 180, kLine = 20, kNameWidth = 220,
-                kStatusWidth = 180, kButtonWidth = 90;
+constexpr float kRow = 46, kBoxWidth = 150, kComboWidth = 170, kLine = 20, kNameWidth = 220,
+                kStatusWidth = 180, kButtonWidth = 100;
 
 }  // namespace
 
