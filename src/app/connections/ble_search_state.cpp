@@ -9,6 +9,14 @@ void TBleSearchState::resetSearchNumbers() {
   manager_.bluetoothLEDeviceTypeList.clear();
 }
 
+void TBleSearchState::resetSearchNumbers(bool clearSkipped) {
+  resetSearchNumbers();
+  manager_.resetUpdateNumbers();
+  if (!clearSkipped) return;
+  manager_.skippedInThisSearch.clear();
+  TMyBluetoothLE::clearDiscoveredServicesList();
+}
+
 std::array<std::atomic<int>*, 14> TBleSearchState::searchCounters() {
   return {&searchTrainerDevicesStandard, &searchTrainerDevicesTacx, &searchTrainerDevicesWahoo,
           &searchTrainerDevicesCycleOps, &searchTrainerDevicesBkool, &searchPowerDevices,

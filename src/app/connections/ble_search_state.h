@@ -30,6 +30,10 @@ public:
 
   // Counters, retries and the reconnect list to 0, the search's UUIDs gone.
   void resetSearchNumbers();
+  // The same, and the manager's lost-device counters and list; clearSkipped:
+  // also the identifiers skipped in this search and the devices whose
+  // services were discovered, so that every device discovers them anew.
+  void resetSearchNumbers(bool clearSkipped);
   // The counters summed as they are.
   int remainSearchNumber() const;
   // Negative search counters become 0 first. The sum, or trainer/power/hr/
@@ -60,6 +64,19 @@ public:
   std::atomic<bool> fromSearch{false};
   std::atomic<int> searchBluetoothLEDeviceTypeIndex{0};
   TGuarded<QString> lastDeviceIdentifier;
+
+  // Reconnect All and the automatic pre-search of stored devices: the
+  // starter asks for a pre-search (preBLESearch), one runs (inPreBLESearch)
+  // since startPreBLESearchEmpty (the layer clock's ms; 0 none), a Reconnect
+  // All discovery was started (inReconnectAll).
+  std::atomic<bool> preBLESearch{false}, inPreBLESearch{false}, inReconnectAll{false};
+  std::atomic<qint64> startPreBLESearchEmpty{0};
+  // Reset by every search start; counted by the display worker.
+  std::atomic<int> lastConCounter{0};
+  // An ANT+ heart-rate search started from a heart-rate slot runs.
+  std::atomic<bool> antPlusSearchActivated{false};
+  // The window closes: losses change nothing any more.
+  std::atomic<bool> closing{false};
 
 private:
   // The fourteen search counters.

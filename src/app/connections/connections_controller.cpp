@@ -1,5 +1,6 @@
 #include "app/connections/connections_controller.h"
 
+#include "devices/ant_plus_connector.h"
 #include "devices/ble_log.h"
 #include "devices/ble_uuids.h"
 #include "devices/bluetooth_le_power.h"
@@ -8,7 +9,6 @@
 #include "model/rider/rider_list.h"
 #include "platform/ble/ble_clock.h"
 
-#include <thread>
 
 namespace {
 
@@ -61,6 +61,32 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
     onFound = [this](const QString& identifier, const QString& name, int index) {
       search_->processNewDevice(identifier, name, index);
     };
+    if (parts.antReceiver) antConnector_ = std::make_unique<TAntPlusConnector>(*parts.antReceiver, clock_);
+    core_.reset(new TReconnectCore{*manager_, *searchState_, slots_, parts.labels, parts.checkBoxes,
+                                   *parts.deviceList, *connector_, *search_, processor_, sensors_,
+                                   requests_, clock_, {}, {}, antConnector_.get()});
+    reconnect_ = std::make_unique<TReconnect>(*core_);
+    periods_ = std::make_unique<TDiscoveryPeriods>(*core_);
+    lost_ = std::make_unique<TLostConnections>(*core_);
+    antHeartRate_ = std::make_unique<TAntHeartRate>(*core_);
+    core_->reconnect = reconnect_.get();
+    core_->periods = periods_.get();
+    core_->lost = lost_.get();
+    core_->antHeartRate = antHeartRate_.get();
+    search_->links.buttons = &core_->buttons;
+    search_->links.bleTimer = [this](bool on) { on ? periods_->enableBLETimer() : periods_->disableBLETimer(); };
+    search_->links.periodStarted = [this] {
+      if (core_->hooks.periodStarted) core_->hooks.periodStarted();
+    };
+    search_->links.enableReconnectRemoveButtons = [this] { reconnect_->enableReconnectRemoveButtons(); };
+    connector_->hooks.handOverDone = [this] {
+      // Only a reconnect of stored devices waits for more of them.
+      if (!searchState_->fromSearch) reconnect_->handOverDone();
+    };
+    // Lost links arrive on the Bluetooth layer's event thread.
+    connections_.onLastCon = [this](int step, TBleDevice* device) {
+      if (!closing_) lost_->checkLastCon(device, step < 0 ? -1.0 : double(step));
+    };
   }
   // Found devices arrive on the platform's thread: handled on the main thread.
   connections_.onNewDevice = [this](const QString& identifier, const QString& name, int index) {
@@ -89,11 +115,18 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
 
 TConnectionsController::~TConnectionsController() { close(); }
 
-void TConnectionsController::connectStoredSlots(const TRiderList& riders,
+void TConnectionsController::registerRows(TRiderDisplayWorker& worker) {
+  rows_.registerRows(worker);
+  if (!reconnect_) return;
+  reconnect_->registerRows(worker);
+  lost_->registerRows(worker);
+  antHeartRate_->registerRows(worker);
+}
+
+void TConnectionsController::displayStoredSlots(const TRiderList& riders,
                                                 const TConfigList& connections) {
   manager_->manufacturerList.readConfigValue(
       connections.getStringValue("ManufacturerList", "", false));
-  std::vector<TStoredTrainer> trainers;
   for (int r : {1, 2}) {
     const QString n = QString::number(r);
     if (!connections.getBooleanValue(r == 1 ? "RiderOne" : "RiderTwo", false)) continue;
@@ -107,7 +140,10 @@ void TConnectionsController::connectStoredSlots(const TRiderList& riders,
       const TSlotControls c = TDeviceSlots::controls(r, kind);
       if (id.isEmpty()) return;
       labels_.addNewElement(c.nameLabel, id);
-      if (kind != TSlotKind::powerII) checkBoxes_.addNewElementStatus2(c.checkBox, wanted, true);
+      if (kind != TSlotKind::powerII) {
+        checkBoxes_.addNewElementStatus2(c.checkBox, wanted, true);
+        labels_.addNewElement(c.combo, id);
+      }
     };
     store(TSlotKind::trainer, rider->trainerDeviceID, rider->trainerDevice);
     store(TSlotKind::power, rider->powerDeviceID, rider->powerDevice);
@@ -115,73 +151,10 @@ void TConnectionsController::connectStoredSlots(const TRiderList& riders,
     store(TSlotKind::rpm, rider->rpmDeviceID, rider->rpmDevice);
     store(TSlotKind::rpmII, rider->rpm2ndDeviceID, rider->rpm2ndDevice);
     store(TSlotKind::bpm, rider->bpmDeviceID, rider->bpmDevice);
-    // A slot keeps "name [identifier]"; the radio knows the identifier.
-    if (rider->trainerDevice && !rider->trainerDeviceID.isEmpty())
-      trainers.push_back({r, TDeviceList::parseDeviceIdentifier(rider->trainerDeviceID)});
   }
-  if (trainers.empty() || connectThread_) return;
-  connecting_ = true;
-  connectThread_ = std::make_unique<TWorkerThread>([this, trainers] {
-    for (const TStoredTrainer& t : trainers) {
-      if (closing_) break;
-      try {
-        connectTrainer(t);
-      } catch (const std::exception& e) {
-        labels_.addNewElement(TDeviceSlots::controls(t.rider, TSlotKind::trainer).statusLabel,
-                              "Can´t connect");
-        TBleLog::connectionsError("Can´t connect " + t.identifier + ": " + e.what());
-      }
-    }
-    connecting_ = false;
-  });
-}
-
-bool TConnectionsController::waitForDevice(const QString& identifier) {
-  for (int waited = 0; waited < findTimeoutMs && !closing_; waited += 100) {
-    if (manager_->discoveredDevice(identifier)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return manager_->discoveredDevice(identifier) != nullptr;
-}
-
-void TConnectionsController::connectTrainer(const TStoredTrainer& stored) {
-  if (!manager_->enableLE()) {
-    TBleLog::connectionsError("Bluetooth is off: " + stored.identifier + " not connected");
-    return;
-  }
-  service_.startWork();
-  manager_->startDiscovery(TRAINER_SERVICE_STANDARD);
-  if (!waitForDevice(stored.identifier)) {
-    TBleLog::connectionsInfo("Stored trainer not found: " + stored.identifier);
-    return;
-  }
-  const TSlotControls trainerSlot = TDeviceSlots::controls(stored.rider, TSlotKind::trainer);
-  auto trainer = std::make_unique<TBluetoothLETrainer>(manager_.get(), stored.identifier,
-                                                       trainerSlot.statusLabel, slots_.window(),
-                                                       TProvider::STANDARD);
-  if (!trainer->GetServiceAndCharacteristics()) return;
-  TBluetoothLETrainer* t = trainer.get();
-  labels_.addNewElement(trainerSlot.nameLabel, t->getDeviceName());
-  slots_.setDevice(stored.rider, TSlotKind::trainer, std::move(trainer));
-  // The Power slot reads the trainer's own power data over the same link.
-  const TSlotControls powerSlot = TDeviceSlots::controls(stored.rider, TSlotKind::power);
-  auto power = std::make_unique<TBluetoothLEPower>(manager_.get(), stored.identifier, t,
-                                                   powerSlot.statusLabel, slots_.window(),
-                                                   TProvider::STANDARD);
-  power->sportType = "Road";
-  power->speedCalculator = std::make_unique<TMySpeedCalculator>();
-  power->speedCalculator->setRider(0, 0, true, false, false, processor_.rider(stored.rider).ftp);
-  // The flat road at sea level until the route says otherwise.
-  power->speedCalculator->setGradeHeight(0, 0);
-  if (!power->GetServiceAndCharacteristics()) return;
-  slots_.setDevice(stored.rider, TSlotKind::power, std::move(power), true);
-  labels_.addNewElement(powerSlot.statusLabel, "connected to " + stored.identifier);
-  // A trainer takes targets only once it is in its start state (FTMS: the
-  // control requested); no ride runs at this connect, so it holds 0 W.
-  if (t->finishedInitialisation) {
-    t->init();
-    t->setWatt(0, true, false, false, false, false);
-  }
+  if (!reconnect_) return;
+  reconnect_->enableReconnectRemoveButtons();
+  reconnect_->doCheckStartPreBLESearch = true;
 }
 
 void TConnectionsController::processNewDevice(const QString& identifier, const QString& deviceName,
@@ -190,9 +163,18 @@ void TConnectionsController::processNewDevice(const QString& identifier, const Q
   if (searchState_->bleReconnectList.count() > 0) {
     for (const QString& entry : searchState_->bleReconnectList.toList()) {
       if (!entry.contains(identifier)) continue;
+      // One hand-over at a time: a second device of the same scan stays
+      // wanted and is found again in the next period.
+      if (connector_->addNewDevice || searchState_->processNewDeviceRunning) {
+        TBleLog::connectionsInfo("Wait with " + display + " until the found device is connected", false);
+        const int seen = manager_->bleDiscoveredListStep.indexOf(identifier);
+        if (seen >= 0) manager_->bleDiscoveredListStep.removeAtIf(seen, identifier);
+        return;
+      }
       TBleLog::connectionsInfo("set processNewDeviceRunning to true for processNewDevice", false);
       searchState_->processNewDeviceRunning = true;
       manager_->cancelDiscovery(false);
+      if (periods_) periods_->disableBLETimer();
       const int at = searchState_->bleReconnectList.indexOf(entry);
       if (at >= 0) searchState_->bleReconnectList.removeAtIf(at, entry);
       connector_->handOver(identifier, display, false);
@@ -206,9 +188,11 @@ void TConnectionsController::processNewDevice(const QString& identifier, const Q
 
 void TConnectionsController::close() {
   closing_ = true;
+  searchState_->closing = true;
+  if (periods_) periods_->disableBLETimer();
   connector_->close();
-  connectThread_.reset();  // joins
   service_.stop();
+  if (antConnector_) antConnector_->closeAntPlusConnector();
   slots_.releaseAll();
   manager_->waitForServiceLogs();
 }

@@ -1,15 +1,20 @@
 #pragma once
 // The device connections of the running program: the Bluetooth service
 // thread and manager over the program's backend, the slot table, the
-// notification processing and the device connections' rows of the
-// deferred-action worker. At the first activation it connects each active
-// rider's ticked stored trainer into its slot, on a worker thread, with the
-// Power slot served by the trainer's own power data.
+// notification processing, Search New, the reconnect of stored devices with
+// its discovery periods, lost connections, ANT+ heart rate and their rows of
+// the deferred-action worker. At the first activation the active riders'
+// stored slots are shown, and the worker's pre-search (row 6) reconnects
+// the stored devices.
 //
 // close() joins every thread it started; the owner calls it when the window
 // closes, before the window's controls go.
 
+#include "app/connections/ant_heart_rate.h"
 #include "app/connections/device_connections.h"
+#include "app/connections/discovery_periods.h"
+#include "app/connections/lost_connections.h"
+#include "app/connections/reconnect.h"
 #include "app/connections/device_slots.h"
 #include "app/connections/ble_search_state.h"
 #include "app/connections/notification_processor.h"
@@ -24,6 +29,8 @@
 #include <atomic>
 #include <memory>
 
+class TAntHrReceiver;
+class TAntPlusConnector;
 class TBleBackend;
 class TConfigList;
 class TRiderList;
@@ -37,6 +44,8 @@ public:
     TRiderGrid& grid1;
     TRiderGrid& grid2;
     TDeviceList* deviceList = nullptr;
+    // The ANT+ heart-rate receiver (null: none).
+    TAntHrReceiver* antReceiver = nullptr;
   };
   // clock: the Bluetooth layer's clock (the system's when null).
   explicit TConnectionsController(TParts parts, TBleClock* clock = nullptr);
@@ -55,6 +64,15 @@ public:
   TBleSearchState& searchState() { return *searchState_; }
   // Search New; null without a device list.
   TSearchNew* search() { return search_.get(); }
+  // The reconnect parts; null without a device list.
+  TReconnectCore* core() { return core_.get(); }
+  TReconnect* reconnect() { return reconnect_.get(); }
+  TDiscoveryPeriods* periods() { return periods_.get(); }
+  TLostConnections* lost() { return lost_.get(); }
+  TAntHeartRate* antHeartRate() { return antHeartRate_.get(); }
+  TAntPlusConnector* antConnector() { return antConnector_.get(); }
+  // Registers the reconnect rows (6, 18, 19, 20, 23, 38, 42) beside rows().
+  void registerRows(TRiderDisplayWorker& worker);
 
   // A device the discovery reports, on the main thread: a stored device a
   // reconnect waits for is handed to the connection thread; any other is
@@ -63,28 +81,20 @@ public:
   std::function<void(const QString& identifier, const QString& deviceName, int deviceIndex)> onFound;
 
   // The riders taking part ("RiderOne"/"Rider1", "RiderTwo"/"Rider2") with
-  // their stored identifiers and FTP; then the stored trainers connect on a
-  // worker thread. Main thread.
-  void connectStoredSlots(const TRiderList& riders, const TConfigList& connections);
-  // True once the connect thread has finished (or none was started).
-  bool connectFinished() const { return !connecting_; }
-  // Joins the connect thread, stops the service thread and frees the slots.
+  // their stored identifiers and FTP into the slots' labels and boxes; the
+  // pre-search is requested (row 6). Main thread.
+  void displayStoredSlots(const TRiderList& riders, const TConfigList& connections);
+  // True once no connect run is going on.
+  bool connectFinished() const { return !connector_->inProcessBLEInitialisation; }
+  // Joins the connection thread, stops the service thread and the ANT+
+  // poll, and frees the slots.
   void close();
 
   // The Di2 gear overlay, run on the main thread (the worker waits for it);
   // empty: the gears are logged.
   std::function<void(const TIntegerList& gears)> gearOverlay;
 
-  // The longest wait for a stored device to be found, in ms.
-  std::atomic<int> findTimeoutMs{15000};
-
 private:
-  struct TStoredTrainer {
-    int rider;
-    QString identifier;
-  };
-  void connectTrainer(const TStoredTrainer& stored);
-  bool waitForDevice(const QString& identifier);
 
   TBleClock& clock_;
   TUpdateLabelList& labels_;
@@ -97,10 +107,14 @@ private:
   std::unique_ptr<TBleSearchState> searchState_;
   std::unique_ptr<TSlotConnector> connector_;
   std::unique_ptr<TSearchNew> search_;
+  std::unique_ptr<TAntPlusConnector> antConnector_;
+  std::unique_ptr<TReconnectCore> core_;
+  std::unique_ptr<TReconnect> reconnect_;
+  std::unique_ptr<TDiscoveryPeriods> periods_;
+  std::unique_ptr<TLostConnections> lost_;
+  std::unique_ptr<TAntHeartRate> antHeartRate_;
   TSlotRequests requests_;
   TSensorNotifications sensors_;
   TSlotWorkerRows rows_;
   std::atomic<bool> closing_{false};
-  std::atomic<bool> connecting_{false};
-  std::unique_ptr<TWorkerThread> connectThread_;
 };

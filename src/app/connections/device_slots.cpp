@@ -32,6 +32,19 @@ QString TDeviceSlots::kindName(TSlotKind kind) {
   return {};
 }
 
+QString TDeviceSlots::slotName(int rider, TSlotKind kind) {
+  const QString n = QString::number(rider);
+  switch (kind) {
+    case TSlotKind::trainer: return "Trainer" + n;
+    case TSlotKind::power: return "Power" + n;
+    case TSlotKind::powerII: return "Power" + n + "II";
+    case TSlotKind::rpm: return "RPM" + n;
+    case TSlotKind::rpmII: return "RPM" + n + "II";
+    case TSlotKind::bpm: return "BPM" + n;
+  }
+  return {};
+}
+
 TSlotControls TDeviceSlots::controls(int rider, TSlotKind kind) {
   const QString r = QString::number(rider);
   const bool one = rider == 1;

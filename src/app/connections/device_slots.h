@@ -83,6 +83,8 @@ public:
 
   static TSlotControls controls(int rider, TSlotKind kind);
   static QString kindName(TSlotKind kind);
+  // The slot's word in logs and reconnects: "Trainer1", "Power1II", "RPM2", "BPM1" …
+  static QString slotName(int rider, TSlotKind kind);
 
   TDeviceSlot& slot(int rider, TSlotKind kind);
   const TDeviceSlot& slot(int rider, TSlotKind kind) const;

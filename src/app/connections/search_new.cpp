@@ -1,6 +1,7 @@
 #include "app/connections/search_new.h"
 
 #include "app/connections/ble_search_state.h"
+#include "app/connections/connection_buttons.h"
 #include "app/connections/slot_connector.h"
 #include "app/connections/ble_status_labels.h"
 #include "devices/ble_log.h"
@@ -190,10 +191,9 @@ void TSearchNew::start(const TControlId& sender) {
   if (view.setChoiceEnabled) view.setChoiceEnabled(false);
   manager_.bleDiscoveredListStep.clear();
   state_.searchBluetoothLEDeviceTypeIndex = 0;
-  state_.resetSearchNumbers();
-  manager_.skippedInThisSearch.clear();
+  lockButtons(sender);
   // Every device found by this search discovers its services afresh.
-  TMyBluetoothLE::clearDiscoveredServicesList();
+  state_.resetSearchNumbers(true);
   TBleLog::connectionsInfo("BluetoothLE enabled - Start Search", false);
   state_.fromSearch = true;
   progress = 0;
@@ -206,12 +206,35 @@ void TSearchNew::start(const TControlId& sender) {
   labels_.addNewElement("btConnectionsSearchNew", translation::get(1165, "Stop Search New"));
   manager_.startDiscovery(list.services.front());
   addConnectionsProgress(10, translation::get(2140, "BluetoothLE enabled - Search") + " " + list.kindText);
+  if (links.periodStarted) links.periodStarted();
+  if (links.bleTimer) links.bleTimer(true);
+}
+
+// The chosen slot's button stops the search; the other slot buttons, the
+// remove buttons and Reconnect All wait.
+void TSearchNew::lockButtons(const TControlId& sender) {
+  (void)sender;
+  if (!links.buttons) return;
+  const TSearchChoice& c = choice(searchFor);
+  const TSlotKind kind = c.kind == TSlotKind::powerII ? TSlotKind::power : c.kind;
+  const TControlId own = TDeviceSlots::controls(c.rider, kind).reconnectButton;
+  for (int rider : {1, 2})
+    for (TSlotKind k : {TSlotKind::bpm, TSlotKind::rpm, TSlotKind::rpmII, TSlotKind::power, TSlotKind::trainer}) {
+      const TSlotControls ctl = TDeviceSlots::controls(rider, k);
+      if (ctl.reconnectButton != own) links.buttons->setEnabled(ctl.reconnectButton, false);
+      links.buttons->setEnabled(ctl.removeButton, false);
+    }
+  labels_.addNewElement(own, translation::get(1165, "Stop Search New"));
+  links.buttons->setTag(own, kStopSearchNew);
+  links.buttons->setEnabled(TConnectionButtons::kReconnectAll, false);
 }
 
 void TSearchNew::stop(const TControlId& sender) {
+  if (links.bleTimer) links.bleTimer(false);
   connector_.addNewDevice = false;
   state_.fromSearch = true;
   manager_.cancelDiscovery(false);
+  if (links.enableReconnectRemoveButtons) links.enableReconnectRemoveButtons();
   searchTag = kSearchNew;
   labels_.addNewElement("btConnectionsSearchNew", translation::get(1164, "Search New"));
   if (view.setChoiceEnabled) view.setChoiceEnabled(true);

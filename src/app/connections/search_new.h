@@ -54,6 +54,20 @@ struct TSearchRowView {
   std::function<void(const QString& text)> showError;
   std::function<void()> fillConnectionsCombos;
   std::function<void(int value)> setProgress;
+  // Shows a choice of "Search for" (a slot's own search sets it).
+  std::function<void(int choice)> setChoice;
+};
+
+class TConnectionButtons;
+
+// The reconnect side a search switches; empty members do nothing.
+struct TSearchLinks {
+  TConnectionButtons* buttons = nullptr;
+  // The Bluetooth timer that ends the discovery periods; periodStarted: a
+  // period begins now.
+  std::function<void(bool enabled)> bleTimer;
+  std::function<void()> periodStarted;
+  std::function<void()> enableReconnectRemoveButtons;
 };
 
 class TSearchNew {
@@ -86,12 +100,14 @@ public:
   int searchNewQuestion = 0;
   std::atomic<int> progress{0};
   TSearchRowView view;
+  TSearchLinks links;
   // Until a sensor selector chooses the kinds, a trainer or power search
   // with none chosen looks for every kind of its choice.
   bool allKindsWhenNoneChosen = false;
 
 private:
   void start(const TControlId& sender);
+  void lockButtons(const TControlId& sender);
   void stop(const TControlId& sender);
   bool askUseListedDevice(const TControlId& sender, int choice, int code);
   TDeviceType lookupType() const;

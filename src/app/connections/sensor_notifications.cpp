@@ -51,7 +51,7 @@ struct TSensorNotifications::TWork {
   std::unique_ptr<TMySpeed> speed;
   bool hadSpeed = false;
   double kmh = 0;
-  std::optional<TTrainingFigures> rpmResult, bpmResult;
+  std::optional<TTrainingFigures> rpmResult;
   bool paused = false;
   bool reconnectConfirmed = false;
   QString valueText;
@@ -294,47 +294,52 @@ void TSensorNotifications::indoorBikeHeartRate(TWork& w) {
 }
 
 void TSensorNotifications::heartRateDisplay(TWork& w) {
-  TRiderGrid& g = processor_.grid(w.rider);
-  if (w.bpm >= 0 && !g.hasBPM.exchange(true)) processor_.rearrange(w.rider);
   w.valueText = " -> " + QString::number(w.bpm) + " BPM";
-  const std::shared_ptr<TTraining> held = training(w.rider);
-  TTraining* t = held.get();
-  if (t) {
+  showHeartRate(w.rider, w.bpm, w.date, true);
+}
+
+void TSensorNotifications::showHeartRate(int rider, int bpm, TDateTime date, bool combine) {
+  TRiderGrid& g = processor_.grid(rider);
+  if (bpm >= 0 && !g.hasBPM.exchange(true)) processor_.rearrange(rider);
+  std::optional<TTrainingFigures> result;
+  bool paused = false;
+  const std::shared_ptr<TTraining> held = training(rider);
+  if (TTraining* t = held.get()) {
     TTrainingGuard guard(t->mutex());
     if (t->isStarted) {
-      w.paused = t->isPause;
-      w.bpmResult = t->addBPM(w.bpm, w.date);
+      paused = t->isPause;
+      result = t->addBPM(bpm, date);
     }
   }
-  if (w.bpm < 1) {
+  if (bpm < 1) {
     if (g.get(TRiderGrid::heartRate, TRiderGrid::current).textX != "?") {
       TRiderGridCell cell("?", TRiderGrid::kLightGray);
       cell.value = 0;
       g.set(TRiderGrid::heartRate, TRiderGrid::current, cell);
       g.hasRow0Changes = true;
     }
-  } else if (w.bpmResult) {
+  } else if (result) {
     g.hasRow0Changes = true;
-    const int target = hooks.lapTarget ? hooks.lapTarget(w.rider, TRiderGrid::heartRate) : 0;
+    const int target = hooks.lapTarget ? hooks.lapTarget(rider, TRiderGrid::heartRate) : 0;
     TRiderGrid::TValueOptions options;
-    options.paused = w.paused;
+    options.paused = paused;
     options.tableColours = options.lapTableColours = g.tableVisible;
-    g.setRiderGridValues(TTrainingResult(*w.bpmResult), TRiderGrid::heartRate, target, target, options);
+    g.setRiderGridValues(TTrainingResult(*result), TRiderGrid::heartRate, target, target, options);
     // The re-check moves on by its own step from the last check time, so a
     // gap is caught up one step per heart-rate value.
-    std::atomic<TDateTime>& next = rider(w.rider).nextBPMERGCheck;
-    const double step = (w.rider == 1 ? 10000.0 : 5000.0) / kMsPerDay;
-    if (hooks.bpmErg && hooks.bpmErg() && !w.paused && w.date > next.load()) {
+    std::atomic<TDateTime>& next = this->rider(rider).nextBPMERGCheck;
+    const double step = (rider == 1 ? 10000.0 : 5000.0) / kMsPerDay;
+    if (hooks.bpmErg && hooks.bpmErg() && !paused && date > next.load()) {
       next = next.load() + step;
-      if (hooks.checkBPMERG) hooks.checkBPMERG(w.rider);
+      if (hooks.checkBPMERG) hooks.checkBPMERG(rider);
     }
   } else {
     g.hasRow0Changes = true;
-    TRiderGridCell cell(gridShareText(w.bpm, rider(w.rider).maxBPM), TRiderGrid::kWhite);
-    cell.value = w.bpm;
+    TRiderGridCell cell(gridShareText(bpm, this->rider(rider).maxBPM), TRiderGrid::kWhite);
+    cell.value = bpm;
     g.set(TRiderGrid::heartRate, TRiderGrid::current, cell);
   }
-  if (processor_.ride.combineTrainingValues) processor_.ride.combineTrainingValues(w.date);
+  if (combine && processor_.ride.combineTrainingValues) processor_.ride.combineTrainingValues(date);
 }
 
 // ------------------------------------------------------- core and muscle oxygen

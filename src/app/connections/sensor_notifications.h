@@ -66,6 +66,12 @@ public:
   TRiderBodyState& rider(int number) { return number == 1 ? rider1_ : rider2_; }
   TSensorHooks hooks;
 
+  // A heart rate of the rider (a strap's, a trainer's or an ANT+ monitor's):
+  // recorded into the running training, shown in the grid ("?" below 1,
+  // "value-share٪" of the maximum), the heart-rate control re-checked;
+  // combine: the ride folds the sample afterwards.
+  void showHeartRate(int rider, int bpm, TDateTime date, bool combine);
+
   // The maker's name as a device sends it, cleaned to the characters kept,
   // and the brand it stands for.
   static QString cleanManufacturerName(const QString& name);

@@ -21,20 +21,6 @@ namespace {
 
 QString riderBox(int rider) { return "cbConnectionsRider" + QString::number(rider); }
 
-// The words of a slot in the connect log ("new BPM1 Device …").
-QString slotWord(int rider, TSlotKind kind) {
-  const QString n = QString::number(rider);
-  switch (kind) {
-    case TSlotKind::trainer: return "Trainer" + n;
-    case TSlotKind::power: return "Power" + n;
-    case TSlotKind::powerII: return "Power" + n + "II";
-    case TSlotKind::rpm: return "RPM" + n;
-    case TSlotKind::rpmII: return "RPM" + n + "II";
-    case TSlotKind::bpm: return "BPM" + n;
-  }
-  return {};
-}
-
 }  // namespace
 
 struct TSlotConnector::TRun {
@@ -68,11 +54,28 @@ void TSlotConnector::handOver(const QString& identifier, const QString& name, bo
   addNewDevice = true;
 }
 
+void TSlotConnector::post(std::function<void()> job) {
+  {
+    std::lock_guard lock(jobsMutex_);
+    jobs_.push_back(std::move(job));
+  }
+  if (TMainThread::isMainThread()) processBLEInitialisation();
+}
+
+bool TSlotConnector::hasJobs() const {
+  std::lock_guard lock(jobsMutex_);
+  return !jobs_.empty();
+}
+
 bool TSlotConnector::processBLEInitialisation() {
   if (closing_) return false;
   bool idle = false;
   if (!inProcessBLEInitialisation.compare_exchange_strong(idle, true)) return false;
   if (addNewDevice && !manager_.proceedSearch(addNewDeviceIdentifier.get())) {
+    inProcessBLEInitialisation = false;
+    return false;
+  }
+  if (!addNewDevice && !hasJobs()) {
     inProcessBLEInitialisation = false;
     return false;
   }
@@ -86,6 +89,8 @@ void TSlotConnector::run() {
     if (addNewDevice.exchange(false)) {
       TBleLog::connectionsInfo("set processNewDeviceRunning to true for addNewDevice", false);
       search_.processNewDeviceRunning = true;
+      // A pre-search that still connects devices is not given up yet.
+      if (search_.inPreBLESearch) search_.startPreBLESearchEmpty += 60000;
       TRun r;
       r.identifier = addNewDeviceIdentifier.get();
       r.name = addNewDeviceName.get();
@@ -95,6 +100,7 @@ void TSlotConnector::run() {
         offer(r);
         for (int rider : {1, 2})
           if (r.trainerConnected[rider - 1]) resend(rider);
+        if (hooks.handOverDone && !closing_) hooks.handOverDone();
       } catch (...) {
         TBleLog::connectionsInfo("set processNewDeviceRunning to false for addNewDevice", false);
         search_.processNewDeviceRunning = false;
@@ -105,10 +111,28 @@ void TSlotConnector::run() {
       search_.processNewDeviceRunning = false;
       addNewDeviceFirstContact = false;
     }
+    runJobs();
   } catch (const std::exception& e) {
     TBleLog::connectionsError(QString("Exception in processBLEInitialisation-Thread: ") + e.what());
   }
   inProcessBLEInitialisation = false;
+}
+
+void TSlotConnector::runJobs() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::lock_guard lock(jobsMutex_);
+      if (jobs_.empty() || closing_) return;
+      job = std::move(jobs_.front());
+      jobs_.erase(jobs_.begin());
+    }
+    try {
+      job();
+    } catch (const std::exception& e) {
+      TBleLog::connectionsError(QString("Exception in processBLEInitialisation-Thread: ") + e.what());
+    }
+  }
 }
 
 bool TSlotConnector::takesPart(int rider, TSlotKind kind, bool firstContact) const {
@@ -336,7 +360,7 @@ void TSlotConnector::failed(int rider, TSlotKind kind, int tag, const QString& n
 
 bool TSlotConnector::newTrainerDevice(int rider, const QString& name, const QString& identifier,
                                       bool counted) {
-  TBleLog::connectionsInfo("new " + slotWord(rider, TSlotKind::trainer) + " Device " + name + "|" +
+  TBleLog::connectionsInfo("new " + TDeviceSlots::slotName(rider, TSlotKind::trainer) + " Device " + name + "|" +
                                identifier,
                            false);
   const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::trainer);
@@ -388,7 +412,7 @@ void TSlotConnector::prepareRoad(TBluetoothLEPower& p, int rider) {
 
 void TSlotConnector::newPowerDevice(int rider, const QString& name, const QString& identifier,
                                     bool counted) {
-  TBleLog::connectionsInfo("new " + slotWord(rider, TSlotKind::power) + " Device " + identifier, false);
+  TBleLog::connectionsInfo("new " + TDeviceSlots::slotName(rider, TSlotKind::power) + " Device " + identifier, false);
   const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::power);
   bool finished = false;
   try {
@@ -475,7 +499,7 @@ void TSlotConnector::newPowerIIDevice(int rider, const QString& name, const QStr
       return;
     }
   }
-  TBleLog::connectionsInfo("new " + slotWord(rider, TSlotKind::powerII) + " Device " + identifier, false);
+  TBleLog::connectionsInfo("new " + TDeviceSlots::slotName(rider, TSlotKind::powerII) + " Device " + identifier, false);
   const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::powerII);
   try {
     auto p = make<TBluetoothLEPower>(rider, TSlotKind::powerII, identifier);
@@ -495,7 +519,7 @@ void TSlotConnector::newPowerIIDevice(int rider, const QString& name, const QStr
 void TSlotConnector::newRPMDevice(int rider, bool second, const QString& name,
                                   const QString& identifier, bool counted) {
   const TSlotKind kind = second ? TSlotKind::rpmII : TSlotKind::rpm;
-  TBleLog::connectionsInfo("new " + slotWord(rider, kind) + " Device " + identifier, false);
+  TBleLog::connectionsInfo("new " + TDeviceSlots::slotName(rider, kind) + " Device " + identifier, false);
   const TSlotControls c = TDeviceSlots::controls(rider, kind);
   try {
     auto s = make<TBluetoothLERPM>(rider, kind, identifier);
@@ -523,7 +547,7 @@ void TSlotConnector::newRPMDevice(int rider, bool second, const QString& name,
     } else {
       firstConnect(rider, kind, TDeviceType::RPM, name, identifier);
     }
-    TBleLog::connectionsInfo(name + " connected as " + slotWord(rider, kind).toLower() + "BLEDevice", false);
+    TBleLog::connectionsInfo(name + " connected as " + TDeviceSlots::slotName(rider, kind).toLower() + "BLEDevice", false);
     progress(10, translation::get(1300, "RPM/Speed: ready"));
   } catch (const std::exception& e) {
     failed(rider, kind, second ? (rider == 1 ? 8 : 7) : (rider == 1 ? 10 : 9), name, e);
@@ -533,7 +557,7 @@ void TSlotConnector::newRPMDevice(int rider, bool second, const QString& name,
 
 void TSlotConnector::newBPMDevice(int rider, const QString& name, const QString& identifier,
                                   bool counted) {
-  TBleLog::connectionsInfo("new " + slotWord(rider, TSlotKind::bpm) + " Device " + identifier, false);
+  TBleLog::connectionsInfo("new " + TDeviceSlots::slotName(rider, TSlotKind::bpm) + " Device " + identifier, false);
   const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::bpm);
   try {
     auto h = make<TBluetoothLEHeartbeat>(rider, TSlotKind::bpm, identifier);

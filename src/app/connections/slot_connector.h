@@ -26,6 +26,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class TBleClock;
 class TBleSearchState;
@@ -50,6 +52,9 @@ struct TConnectHooks {
   // The known devices changed: the slot combos are filled again.
   std::function<void()> fillConnectionsCombos;
   std::function<void(int step, const QString& text)> addConnectionsProgress;
+  // A handed-over device was offered to the slots (connection thread): the
+  // reconnect looks whether more devices are wanted or ends the run.
+  std::function<void()> handOverDone;
 };
 
 class TSlotConnector {
@@ -66,6 +71,12 @@ public:
   // Starts the connection thread; false when a run is going on or the
   // running search must skip the handed-over device.
   bool processBLEInitialisation();
+  // Radio work that must not block the main thread (resuming lost devices,
+  // a Power slot read from the trainer): the connection thread runs it after
+  // its hand-over, or a new run starts for it; a job posted while a run
+  // ends waits for the next start (worker row 63 looks for it).
+  void post(std::function<void()> job);
+  bool hasJobs() const;
   // Waits, at most 10 × 1 s on the layer's clock, while a found device is
   // being connected; the main thread keeps serving hand-overs meanwhile
   // (not for "FormCloseQuery").
@@ -94,6 +105,7 @@ public:
 private:
   struct TRun;
   void run();
+  void runJobs();
   void offer(TRun& run);
   bool takesPart(int rider, TSlotKind kind, bool firstContact) const;
   void afterTrainer(TRun& run, int rider);
@@ -121,6 +133,8 @@ private:
   TSensorNotifications& sensors_;
   TBleClock& clock_;
   std::atomic<bool> closing_{false};
+  mutable std::mutex jobsMutex_;
+  std::vector<std::function<void()>> jobs_;
   // Bounds the power ↔ power-from-trainer repetition to one retry.
   static thread_local int powerDepth_;
   std::unique_ptr<TWorkerThread> thread_;

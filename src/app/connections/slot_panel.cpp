@@ -5,14 +5,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
 constexpr std::array<TSlotKind, kSlotKinds> kKinds{TSlotKind::trainer, TSlotKind::power,
                                                    TSlotKind::powerII, TSlotKind::rpm,
                                                    TSlotKind::rpmII, TSlotKind::bpm};
-constexpr float kRow = 46, kBoxWidth = 150, kComboWidth = 250, kLine = 20, kNameWidth = 220,
-                kStatusWidth = 180;
+constexpr float kRow = 46, kBoxWidth = 150, kComboWidth = 170, kLine = 20, kNameWidth = 220,
+                kStatusWidth = 180, kButtonWidth = 100;
 
 }  // namespace
 
@@ -36,6 +37,12 @@ TSlotPanel::TSlotPanel(int rider, QWidget* page) : rider_(rider) {
       box->setText(boxCaption(kind));
       box->setEnabled(false);  // enabled once the rider has a device for it
       makeNamedControl<QComboBox>(page, c.combo, controls_)->setEditable(true);
+      auto* reconnect = makeNamedControl<QPushButton>(page, c.reconnectButton, controls_);
+      reconnect->setText(QStringLiteral("Search New"));
+      const TControlId name = c.reconnectButton;
+      QObject::connect(reconnect, &QPushButton::clicked, reconnect, [this, name] {
+        if (onReconnect) onReconnect(name);
+      });
     }
     // Device names come from the devices: never read as markup.
     makeNamedControl<QLabel>(page, c.nameLabel, controls_)->setTextFormat(Qt::PlainText);
@@ -55,6 +62,7 @@ void TSlotPanel::place(TGeometryStore& store, TGeometryAdapter& adapter, float x
     if (kind != TSlotKind::powerII) {
       put(c.checkBox, {x, top, kBoxWidth, kLine});
       put(c.combo, {x + kBoxWidth, top, kComboWidth, kLine});
+      put(c.reconnectButton, {x + kBoxWidth + kComboWidth + 4, top, kButtonWidth, kLine});
     }
     put(c.nameLabel, {x + 20, top + kLine + 2, kNameWidth, kLine});
     put(c.statusLabel, {x + 20 + kNameWidth, top + kLine + 2, kStatusWidth, kLine});

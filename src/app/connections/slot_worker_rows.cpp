@@ -10,13 +10,10 @@ bool TSlotWorkerRows::processNewDeviceRunning() const {
 
 void TSlotWorkerRows::registerRows(TRiderDisplayWorker& worker) {
   worker.setRow(9, [this] { shiftGears(); });
-  worker.setRow(20, [this] {
-    const int state = requests_.doShowReconnectSome;
-    if (state != 0 && showReconnectSomeButton) showReconnectSomeButton(state == 1);
-  });
   worker.setRow(25, [this] { labels_.applyUpdateLabelList(processNewDeviceRunning()); });
   worker.setRow(63, [this] {
-    if (connector && connector->addNewDevice) connector->processBLEInitialisation();
+    if (connector && (connector->addNewDevice || connector->hasJobs()))
+      connector->processBLEInitialisation();
   });
   worker.setRow(40, [this] {
     if (!processNewDeviceRunning()) checkBoxes_.applyEnableCheckBoxList();

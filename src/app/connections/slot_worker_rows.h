@@ -2,9 +2,9 @@
 // The device connections' rows of the deferred-action worker and the
 // requests they serve: the pending label texts (row 25) and check-box
 // states (row 40, while no found device is being connected), the virtual
-// gear shifts of the shifter buttons (row 9) and the "Reconnect Some" button
-// (row 20) and the connection thread of a found device (row 63). Requests are posted from any thread; the rows run on the main
-// thread.
+// gear shifts of the shifter buttons (row 9) and the connection thread of a
+// found device or of posted radio work (row 63). Requests are posted from
+// any thread; the rows run on the main thread.
 
 #include "app/connections/device_slots.h"
 #include "app/display/rider_display_worker.h"
@@ -20,9 +20,19 @@ struct TSlotRequests {
   // Gear buttons of rider 1 and 2: Up is one gear easier (-1), Down harder.
   std::atomic<bool> doZwiftClickActionUp1{false}, doZwiftClickActionDown1{false},
       doZwiftClickActionUp2{false}, doZwiftClickActionDown2{false};
-  // 0 nothing, 1 show, 2 hide; a lasting state, applied on every run.
-  std::atomic<int> doShowReconnectSome{0};
-  void setShowReconnectSome(bool show) { doShowReconnectSome = show ? 1 : 2; }
+  // The "Reconnect Some" button and the reconnect panel under the chart:
+  // 0 nothing, 1 show, 2 hide; a lasting state, applied on every run. A
+  // request is made only when it changes what is shown (the view notes it).
+  std::atomic<int> doShowReconnectSome{0}, doShowReconnectInfo{0};
+  std::atomic<bool> reconnectSomeShown{false}, reconnectInfoShown{false};
+  void setShowReconnectSome(bool show) { request(doShowReconnectSome, reconnectSomeShown, show); }
+  void setShowReconnectInfo(bool show) { request(doShowReconnectInfo, reconnectInfoShown, show); }
+
+private:
+  static void request(std::atomic<int>& state, const std::atomic<bool>& shown, bool show) {
+    if (show && !shown) state = 1;
+    else if (!show && shown) state = 2;
+  }
 };
 
 class TSlotWorkerRows {
@@ -44,8 +54,6 @@ public:
   std::function<bool(int rider)> forceSimMode;
   // Whether a control is shown (the gear label).
   std::function<bool(const TControlId& control)> controlVisible;
-  // Shows or hides the "Reconnect Some" button (nothing when it is so already).
-  std::function<void(bool show)> showReconnectSomeButton;
 
   static TControlId gearLabel(int rider) { return "lRider" + QString::number(rider) + "Gear"; }
 

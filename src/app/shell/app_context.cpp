@@ -1,5 +1,6 @@
 #include "app/shell/app_context.h"
 
+#include "platform/ant/ant_hr_receiver.h"
 #include "platform/ble/ble_backend.h"
 
 // Out of line: the backend's type is complete only here.

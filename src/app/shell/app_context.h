@@ -36,6 +36,7 @@
 
 #include <memory>
 
+class TAntHrReceiver;
 class TBleBackend;
 
 class TAppContext {
@@ -61,6 +62,9 @@ public:
   // The Bluetooth LE backend for the whole run: the adapter's, or simulated
   // devices when the program was started with "simulate".
   std::unique_ptr<TBleBackend> bleBackend;
+  // The ANT+ heart-rate receiver (the stick's, or a simulated monitor with
+  // "simulate"); null: none.
+  std::unique_ptr<TAntHrReceiver> antReceiver;
   // Pending control updates: any thread posts, the deferred-action worker
   // applies them on the main thread.
   TUpdateLabelList updateLabelList;

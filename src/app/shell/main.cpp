@@ -38,6 +38,8 @@
 #include "model/rider/rider_list.h"
 #include "model/training/training_upload_list.h"
 #include "platform/ble/ble_backend.h"
+#include "platform/ant/ant_receiver_factory.h"
+#include "platform/ant/deferred_ant_receiver.h"
 #include "platform/ble/ble_backend_factory.h"
 #include "platform/crash/crash_reporter_hook.h"
 #include "platform/keepawake/keep_awake.h"
@@ -180,6 +182,11 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   if (!startup.FormCreate()) return 1;
   if (arguments.simulateBluetooth) mlog::info("Bluetooth LE backend: simulated devices");
   context.bleBackend = createBleBackend(arguments.simulateBluetooth);
+  // The stick's key is in the main configuration, read later: made at its start.
+  if (arguments.simulateBluetooth) context.antReceiver = createSimulatedAntReceiver();
+  else
+    context.antReceiver = std::make_unique<TDeferredAntReceiver>(
+        [&context] { return createAntReceiver(context.configList); });
   context.ports.readDeviceSection = [&context](const QString& filename,
                                                const TFormatSettings& formats) {
     return context.deviceList.read(filename, formats);
@@ -359,6 +366,10 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
                                [] { return QDateTime::currentMSecsSinceEpoch(); },
                                [&loaderRef] { return loaderRef ? loaderRef->exercise() : nullptr; },
                                panelHooks);
+  // "Reconnect Some" and the reconnect panel sit under the workout chart.
+  rideValues.attachUnderChart(window.rootLayout()->findChild<QWidget*>("pExercise"), layout.store(),
+                              layout.adapter(), [&layout] { layout.commit(); });
+  rideValues.saveConfiguration = [&startup] { startup.btConfigSaveClick(); };
   // The ride is made after the loader; it takes each newly loaded workout.
   TRideProgram* ridePtr = nullptr;
   const auto rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
@@ -543,6 +554,7 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
       [] { return QDateTime::currentMSecsSinceEpoch(); },
       [&window](const TControlId& id) { return window.findChild<QWidget*>(id); });
   pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
+  if (TReconnectCore* core = context.connectionsController->core()) core->hooks.rideRunning = rideRunning;
   // The training tab's choice of rider 1's, rider 2's or the loaded training,
   // its header and buttons; an opened training brings its workout.
   THistoryHooks historyHooks;

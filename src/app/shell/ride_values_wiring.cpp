@@ -2,7 +2,11 @@
 
 #include "app/shell/app_context.h"
 #include "app/shell/shell_tool_timer.h"
+#include "foundation/format_settings.h"
 #include "model/rider/rider_list.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
 
 TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& toolTimer,
                                      QWidget& window, TGeometryStore& store,
@@ -15,9 +19,10 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
     context.connectionsController = std::make_unique<TConnectionsController>(
         TConnectionsController::TParts{*context.bleBackend, context.updateLabelList,
                                        context.enableCheckBoxList, context.riderGrid1,
-                                       context.riderGrid2, &context.deviceList});
+                                       context.riderGrid2, &context.deviceList,
+                                       context.antReceiver.get()});
   TConnectionsController& connections = *context.connectionsController;
-  connections.rows().registerRows(toolTimer.worker());
+  connections.registerRows(toolTimer.worker());
   connections.processor().enableRiderDisplay = [&context] {
     context.toolTimer.riderDisplayEnabled = true;
   };
@@ -49,15 +54,94 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
     const QWidget* w = control(id);
     return w && w->isVisible();
   };
-  connections.rows().showReconnectSomeButton = [control](bool show) {
-    if (QWidget* w = control("btReconnectSome"); w && w->isVisible() != show) w->setVisible(show);
+  store_ = &store;
+  adapter_ = &adapter;
+  wireReconnect(toolTimer, window);
+}
+
+void TRideValuesWiring::wireReconnect(TShellToolTimer& toolTimer, QWidget& window) {
+  TConnectionsController& connections = *context_.connectionsController;
+  TReconnectCore* core = connections.core();
+  if (!core) return;
+  TAppContext& context = context_;
+  QWidget* page = window.findChild<QWidget*>("tiConnections");
+  reconnectPanel_ = std::make_unique<TReconnectPanel>(page, connections);
+  // Design values: beside Search New's row.
+  reconnectPanel_->place(*store_, *adapter_, 1020, 300);
+  for (TSlotPanel& panel : slotPanels_)
+    panel.onReconnect = [&connections](const TControlId& button) {
+      connections.reconnect()->btConnectionsBPM1ReconnectClick(button);
+    };
+  TReconnectHooks& hooks = core->hooks;
+  hooks.showQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
   };
+  hooks.showInfo = [&context](const QString& text, TReconnectInfo type, int number) {
+    context.questions.showInfo2(text, TInfoType(int(type)), number);
+  };
+  hooks.closeInfo = [&context](int number) { context.questions.closeInfo(number); };
+  hooks.connectionsPageActive = [page] { return page && page->isVisible(); };
+  hooks.hideReconnectInfo = [&context] { return context.configList.getBooleanValue("HideReconnectInfo", false); };
+  hooks.disablePreBLESearch = [&context] {
+    return context.configList.getBooleanValue("DisablePreBLESearch", false);
+  };
+  hooks.controlKeyPressed = [] { return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier); };
+  hooks.fillConnectionsCombos = [this] {
+    if (searchRow_) searchRow_->fillConnectionsCombos();
+  };
+  // The discovery periods are the tool timer's Bluetooth job.
+  hooks.setBleTimerEnabled = [&context](bool enabled) { context.toolTimer.bleTimerEnabled = enabled; };
+  hooks.periodStarted = [&context, core] { context.toolTimer.lastBleTimer = core->clock.nowMs(); };
+  TDiscoveryPeriods* periods = connections.periods();
+  toolTimer.dispatcher().setJob(TToolTimerJob::ble, [periods] { periods->bleTimerTimer(); });
+  TMyBluetoothManager* manager = &connections.manager();
+  TToolTimerPeriodSources sources;
+  sources.discoveryPeriodMs = [manager] { return manager->discoveryMs + manager->discoveryMsWait; };
+  toolTimer.dispatcher().setPeriodSources(std::move(sources));
+  if (searchRow_) {
+    connections.search()->view.setChoice = [page](int choice) {
+      if (auto* box = page ? page->findChild<QComboBox*>("cbConnectionsSearchFor") : nullptr)
+        box->setCurrentIndex(choice);
+    };
+  }
+  // The answers of the reconnect's questions.
+  TAnswerRouter& router = context.questions.router();
+  for (int code : {2, 94}) {
+    router.setYes(code, [periods](TAnswer&) { periods->skipMissingDevices(); });
+    router.setNo(code, [periods](TAnswer&) { periods->continueSearchAfterQuestion(); });
+  }
+  router.setOK(94, [periods](TAnswer&) { periods->useOtherIdentifier(); });
+  router.setYes(113, [this, &context](TAnswer&) {
+    context.configList.storeBooleanValue("HideReconnectInfo", true);
+    context.shell.configSaveBits |= 1;
+    if (saveConfiguration) saveConfiguration();
+  });
+  periods->saveConnections = [&context] {
+    if (!context.connectionList || !context.riderList) return;
+    saveConnectionsFile(*context.connectionList, context.folders.appPathRef + "Spindora.spcc",
+                        &context.deviceList, *context.riderList, TAppFormats::myFormatSettings());
+  };
+  // Every rider's stored identifiers follow the renamed device (the first
+  // occurrence of the whole old identifier).
+  periods->renameRiderDevices = [&context](const QString& oldId, const QString& newId) {
+    if (!context.riderList) return;
+    for (const auto& rider : *context.riderList)
+      for (QString* id : {&rider->trainerDeviceID, &rider->powerDeviceID, &rider->power2ndDeviceID,
+                          &rider->rpmDeviceID, &rider->rpm2ndDeviceID, &rider->bpmDeviceID})
+        if (TDeviceList::parseDeviceIdentifier(*id) == oldId) id->replace(id->indexOf(oldId), oldId.size(), newId);
+  };
+}
+
+void TRideValuesWiring::attachUnderChart(QWidget* chartPanel, TGeometryStore& store, TGeometryAdapter& adapter,
+                                         std::function<void()> relayout) {
+  if (reconnectPanel_ && chartPanel)
+    reconnectPanel_->attachUnderChart(chartPanel, "rExercise", store, adapter, std::move(relayout));
 }
 
 void TRideValuesWiring::firstActivation() {
   if (!context_.riderList || !context_.connectionList) return;
   TConnectionsController& connections = *context_.connectionsController;
-  connections.connectStoredSlots(*context_.riderList, *context_.connectionList);
+  connections.displayStoredSlots(*context_.riderList, *context_.connectionList);
   for (int rider : {1, 2}) {
     display_.view(rider).ftp = connections.processor().rider(rider).ftp.load();
     // The header names the rider ("User 2" without a name).
@@ -71,5 +155,6 @@ void TRideValuesWiring::firstActivation() {
 
 void TRideValuesWiring::close() {
   if (context_.connectionsController) context_.connectionsController->close();
+  reconnectPanel_.reset();
   searchRow_.reset();
 }

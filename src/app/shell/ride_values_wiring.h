@@ -1,11 +1,15 @@
 #pragma once
 // The riders' live values as the program wires them: the device
-// connections (made over the context's Bluetooth backend) post into the
-// context's pending lists and grid models, the riders' displays paint them,
-// and both register their rows with the deferred-action worker of the tool
-// timer. At the first activation the active riders' stored trainers connect;
-// closing the window joins every thread the connections started.
+// connections (made over the context's Bluetooth backend and ANT+ receiver)
+// post into the context's pending lists and grid models, the riders'
+// displays paint them, and both register their rows with the deferred-action
+// worker of the tool timer; the discovery periods are the tool timer's
+// Bluetooth job, and the reconnect answers 2, 94 and 113 are registered. At
+// the first activation the active riders' stored slots are shown and the
+// pre-search reconnects their devices; closing the window joins every thread
+// the connections started.
 
+#include "app/connections/reconnect_panel.h"
 #include "app/connections/search_row_panel.h"
 #include "app/connections/slot_panel.h"
 #include "app/display/rider_display.h"
@@ -30,6 +34,11 @@ public:
   // After the first activation read the riders and the connections file.
   void firstActivation();
   void close();
+  // The "Reconnect Some" button and panel under the workout chart.
+  void attachUnderChart(QWidget* chartPanel, TGeometryStore& store, TGeometryAdapter& adapter,
+                        std::function<void()> relayout);
+  // Saves the main configuration (answer 113).
+  std::function<void()> saveConfiguration;
 
 private:
   TAppContext& context_;
@@ -38,4 +47,8 @@ private:
   std::array<TSlotPanel, 2> slotPanels_;
   // Search New's row below them.
   std::unique_ptr<TSearchRowPanel> searchRow_;
+  std::unique_ptr<TReconnectPanel> reconnectPanel_;
+  TGeometryStore* store_ = nullptr;
+  TGeometryAdapter* adapter_ = nullptr;
+  void wireReconnect(TShellToolTimer& toolTimer, QWidget& window);
 };

@@ -4,6 +4,9 @@
 #include "foundation/mlog.h"
 #include "platform/ant/ant_stick_receiver.h"
 #include "platform/ant/libusb_ant_transport.h"
+#include "platform/ant/sim_ant_receiver.h"
+
+#include <QDateTime>
 
 std::optional<TAntNetworkKey> antNetworkKeyOf(const TConfigList& config) {
   const QString text = config.getStringValue(kAntNetworkKeyConfig, QString(), false);
@@ -16,4 +19,11 @@ std::optional<TAntNetworkKey> antNetworkKeyOf(const TConfigList& config) {
 std::unique_ptr<TAntHrReceiver> createAntReceiver(const TConfigList& config) {
   return std::make_unique<TAntStickReceiver>(std::make_unique<TLibusbAntTransport>(),
                                              antNetworkKeyOf(config));
+}
+
+std::unique_ptr<TAntHrReceiver> createSimulatedAntReceiver() {
+  // The simulated stick joins any network: its key is never sent anywhere.
+  auto sim = std::make_unique<TSimAntReceiver>(TAntNetworkKey{});
+  sim->addLiveMonitor(kSimulatedMonitor, 128, [] { return QDateTime::currentMSecsSinceEpoch(); });
+  return sim;
 }

@@ -14,3 +14,7 @@ class TConfigList;
 
 std::optional<TAntNetworkKey> antNetworkKeyOf(const TConfigList& config);
 std::unique_ptr<TAntHrReceiver> createAntReceiver(const TConfigList& config);
+// The simulated receiver of "simulate": one monitor, number
+// kSimulatedMonitor, beating about 130 times a minute on the system clock.
+inline constexpr quint16 kSimulatedMonitor = 4711;
+std::unique_ptr<TAntHrReceiver> createSimulatedAntReceiver();

@@ -42,7 +42,13 @@ const TSimAntReceiver::TMonitor* TSimAntReceiver::readable(int slot) {
     return nullptr;
   }
   if (slot < 0 || slot >= int(monitors_.size())) return nullptr;
-  return &monitors_[size_t(slot)];
+  TMonitor& m = monitors_[size_t(slot)];
+  if (m.nowMs) {
+    const qint64 seconds = (m.nowMs() - m.startMs) / 1000;
+    m.beatCount = quint8(seconds % 256);
+    m.value = quint8(m.baseBpm + seconds % 7);
+  }
+  return &m;
 }
 
 quint8 TSimAntReceiver::getHRMCount() {
@@ -73,9 +79,20 @@ quint8 TSimAntReceiver::getHRMValue(int slot) {
   return m ? m->value : 0;
 }
 
+int TSimAntReceiver::addLiveMonitor(quint16 deviceNumber, quint8 bpm, std::function<qint64()> nowMs) {
+  std::lock_guard lock(mutex_);
+  TMonitor m;
+  m.deviceNumber = deviceNumber;
+  m.startMs = nowMs();
+  m.baseBpm = bpm;
+  m.nowMs = std::move(nowMs);
+  monitors_.push_back(std::move(m));
+  return int(monitors_.size()) - 1;
+}
+
 int TSimAntReceiver::addMonitor(quint16 deviceNumber) {
   std::lock_guard lock(mutex_);
-  monitors_.push_back({deviceNumber, 0, 0});
+  monitors_.push_back({deviceNumber, 0, 0, {}, 0, 0});
   return int(monitors_.size()) - 1;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ant/ant_hr_receiver.h"
 #include "platform/ant/ant_message.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -25,6 +26,9 @@ public:
 
   // A monitor comes into range; returns its slot.
   int addMonitor(quint16 deviceNumber);
+  // A monitor that beats by itself: one beat event a second of nowMs (ms)
+  // since it was added, its heart rate wandering a few beats around bpm.
+  int addLiveMonitor(quint16 deviceNumber, quint8 bpm, std::function<qint64()> nowMs);
   // A new beat event: the slot's beat count goes up by one (wrapping at 256)
   // and its heart rate becomes bpm.
   void beat(int slot, quint8 bpm);
@@ -46,6 +50,10 @@ private:
     quint16 deviceNumber = 0;
     quint8 beatCount = 0;
     quint8 value = 0;
+    // A live monitor's clock, its start and base heart rate.
+    std::function<qint64()> nowMs;
+    qint64 startMs = 0;
+    quint8 baseBpm = 0;
   };
   // Throws while failing; must be called with the lock held.
   void checkFailing() const;

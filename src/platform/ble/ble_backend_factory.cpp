@@ -1,7 +1,11 @@
 #include "platform/ble/ble_backend_factory.h"
 
+#include "foundation/mlog.h"
+
 #include "platform/ble/qt_ble_backend.h"
 #include "platform/ble/sim_ble_backend.h"
+
+#include <QFile>
 
 namespace {
 // The simulated peripherals send once a second; a tenth of that keeps their
@@ -13,6 +17,18 @@ std::unique_ptr<TBleBackend> createBleBackend(bool simulate) {
   if (!simulate) return std::make_unique<TQtBleBackend>();
   auto sim = std::make_unique<TSimBleBackend>(TSystemBleClock::instance());
   sim->addDefaultPeripherals();
+  // A scenario of link drops, named by the environment, counts from now.
+  if (const QString file = qEnvironmentVariable(kSimScenarioVariable); !file.isEmpty()) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+      mlog::error("Simulated devices: can´t read the scenario " + file);
+    } else {
+      const QStringList refused =
+          sim->applyScenario(QString::fromUtf8(f.readAll()), TSystemBleClock::instance().nowMs());
+      for (const QString& line : refused) mlog::error("Simulated devices: scenario line not used: " + line);
+      mlog::info("Simulated devices: scenario " + file);
+    }
+  }
   sim->startTicking(kSimTickMs);
   return sim;
 }

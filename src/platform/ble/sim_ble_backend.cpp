@@ -1,5 +1,7 @@
 #include "platform/ble/sim_ble_backend.h"
 
+#include <QRegularExpression>
+
 #include "platform/ble/sim_peripherals.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@ TSimPeripheral::TSimPeripheral(quint64 address, QString name, QList<QUuid> adver
 
 bool TSimPeripheral::connect() {
   if (backend_ && !backend_->linkAllowed()) return false;
+  if (backend_ && outOfReach(backend_->clock().nowMs())) return false;
   connected_ = true;
   return true;
 }
@@ -149,7 +152,9 @@ void TSimPeripheral::deliverValue(TBleCharacteristic* own, const QByteArray& val
   TBleCharacteristic* seen = central(own);
   if (!seen) return;
   seen->setValue(value);
-  out.push_back({TSimEvent::read, this, seen, 0, value});
+  // Each notification brings bytes of its own, as from a real adapter: the
+  // service thread never shares the characteristic's buffer.
+  out.push_back({TSimEvent::read, this, seen, 0, QByteArray(value.constData(), value.size())});
 }
 
 void TSimPeripheral::runScripts(qint64 nowMs, std::vector<TSimEvent>& out) {
@@ -228,7 +233,7 @@ bool TSimBleBackend::startScan(int, const QList<QUuid>& serviceFilter) {
     const bool match =
         serviceFilter.isEmpty() || std::any_of(serviceFilter.begin(), serviceFilter.end(),
                                                [&](const QUuid& u) { return advertised.contains(u); });
-    if (!match) continue;
+    if (!match || p->outOfReach(clock_.nowMs())) continue;
     known_.insert(p->identifier());
     const int times = p->faults.duplicateAdvertisements ? 2 : 1;
     for (int i = 0; i < times; ++i) pending_.push_back({TSimEvent::discovered, p.get(), nullptr, 0, {}});
@@ -237,6 +242,32 @@ bool TSimBleBackend::startScan(int, const QList<QUuid>& serviceFilter) {
 }
 
 void TSimBleBackend::cancelScan() {}
+
+QStringList TSimBleBackend::applyScenario(const QString& text, qint64 originMs) {
+  QStringList refused;
+  static const QRegularExpression line(
+      QStringLiteral("^drop\\s+(.+?)\\s+at\\s+(\\d+)\\s+back\\s+(\\d+)$"));
+  for (QString raw : text.split('\n')) {
+    raw = raw.section('#', 0, 0).trimmed();
+    if (raw.isEmpty()) continue;
+    const QRegularExpressionMatch m = line.match(raw);
+    TSimPeripheral* found = nullptr;
+    if (m.hasMatch()) {
+      std::lock_guard lock(mutex_);
+      for (const auto& p : peripherals_)
+        if (p->identifier() == m.captured(1) || p->deviceName() == m.captured(1)) found = p.get();
+    }
+    const qint64 at = m.captured(2).toLongLong(), back = m.captured(3).toLongLong();
+    if (!found || back < at) {
+      refused << raw;
+      continue;
+    }
+    std::lock_guard lock(found->mutex_);
+    found->faults.disconnectAtMs = originMs + at * 1000;
+    found->setOutOfReach(originMs + at * 1000, originMs + back * 1000);
+  }
+  return refused;
+}
 
 TBleDevice* TSimBleBackend::device(const QString& identifier) {
   std::lock_guard lock(mutex_);

@@ -60,6 +60,13 @@ public:
   std::vector<TBleService*> services() const override;
 
   TSimFaults faults;
+  // Out of reach from fromMs until untilMs (clock times): no link can be
+  // made and scans do not see it.
+  void setOutOfReach(qint64 fromMs, qint64 untilMs) {
+    outOfReachFrom_ = fromMs;
+    outOfReachUntil_ = untilMs;
+  }
+  bool outOfReach(qint64 nowMs) const { return nowMs >= outOfReachFrom_ && nowMs < outOfReachUntil_; }
   // Number of service discoveries so far.
   int discoverRounds() const { return discoverRounds_; }
   bool isSubscribed(const QUuid& charact) const;
@@ -115,6 +122,7 @@ private:
   std::atomic<bool> connected_{false};
   std::atomic<bool> hasServiceList_{false};
   std::atomic<int> discoverRounds_{0};
+  std::atomic<qint64> outOfReachFrom_{-1}, outOfReachUntil_{-1};
   std::set<QUuid> subscribed_;
   std::map<QUuid, std::deque<QPair<qint64, QByteArray>>> scripts_;
   std::set<QUuid> scripted_;
@@ -134,6 +142,11 @@ public:
   }
   // Adds an FTMS trainer, a power meter, a heart-rate belt and a CSC sensor.
   void addDefaultPeripherals();
+  // A scenario of link drops, one per line "drop <identifier or name> at
+  // <s> back <s>" (seconds after originMs; "#" starts a comment): the device
+  // drops its link at the first time and is out of reach until the second.
+  // Returns the lines it could not use.
+  QStringList applyScenario(const QString& text, qint64 originMs);
   // "Adapter off" or "no adapter" for fault tests; on by default.
   void setAdapterState(TBleAdapterState state);
   TBleClock& clock() const { return clock_; }

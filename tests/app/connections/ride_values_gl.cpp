@@ -12,6 +12,7 @@
 #include "app/shell/spindora_f.h"
 #include "foundation/format_settings.h"
 #include "foundation/main_thread.h"
+#include "platform/ant/ant_receiver_factory.h"
 #include "platform/ble/ble_backend_factory.h"
 #include "window_waits.h"
 
@@ -48,6 +49,7 @@ struct TRideWindow {
 
   explicit TRideWindow(const QString& fixture) {
     context.bleBackend = createBleBackend(true);
+    context.antReceiver = createSimulatedAntReceiver();
     context.performanceInfo = std::make_unique<TPerformanceInfo>();
     context.riderList = std::make_unique<TRiderList>();
     EXPECT_EQ(context.riderList->read(fixture, QDir::tempPath() + "/", TAppFormats::myFormatSettings(), false),
@@ -76,6 +78,8 @@ struct TRideWindow {
     toolTimer->dispatcher().setToolTimerInterval();
     EXPECT_EQ(context.toolTimer.maxRiderDisplayTime, 250);
     toolTimer->start(50, context.performanceInfo.get());
+    // The first activation switches the deferred-action worker on.
+    context.toolTimer.riderDisplayEnabled = true;
     wiring->firstActivation();
   }
   void close() {
@@ -202,4 +206,73 @@ TEST(RideValuesInTheWindow, SearchNewFindsAndConnectsTheSimulatedDevices) {
     return text.contains("C0FFEE000001") && text.contains("C0FFEE000003") && text.contains("C0FFEE000004");
   }));
   rig.close();
+}
+
+// The stored trainer, belt and cadence sensor of rider 1 reconnect at the
+// start without a click, rider 2's ANT+ monitor shows its heart rate; the
+// belt drops its link (a scenario file) and Reconnect Some brings it back.
+TEST(RideValuesInTheWindow, StoredDevicesReconnectAtTheStartAndALostBeltComesBackWithReconnectSome) {
+  const QString scenario = QDir::tempPath() + "/spindora_reconnect_" +
+                           QString::number(QCoreApplication::applicationPid()) + ".scenario";
+  {
+    QFile f(scenario);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("drop C0FFEE000003 at 24 back 30\n");
+  }
+  qputenv(kSimScenarioVariable, scenario.toUtf8());
+  TRideWindow rig(QStringLiteral(SPINDORA_FIXTURES_DIR "/reconnect/Spindora.spcc"));
+  qunsetenv(kSimScenarioVariable);
+  const qint64 started = QDateTime::currentMSecsSinceEpoch();
+  TSpindoraF& window = *rig.window;
+  TConnectionsController& connections = *rig.context.connectionsController;
+  // The chart's panel of the ride screen, with the chart's place in the store.
+  auto* chartPanel = new QWidget(window.rootLayout());
+  chartPanel->setObjectName("pExercise");
+  rig.layout->store().setRect("pExercise", {300, 420, 900, 200});
+  rig.layout->store().setVisible("pExercise", true);
+  rig.layout->store().setRect("rExercise", {10, 30, 880, 160});
+  rig.layout->adapter().bind("pExercise", chartPanel);
+  rig.wiring->attachUnderChart(chartPanel, rig.layout->store(), rig.layout->adapter(), [&rig] { rig.layout->commit(); });
+  rig.layout->commit();
+  const auto label = [&window](const QString& name) {
+    auto* l = window.findChild<QLabel*>(name);
+    return l ? l->text() : QString("(none)");
+  };
+  const auto connected = [&](const char* status) { return label(status).startsWith("connected"); };
+  ASSERT_TRUE(waitUntil([&] {
+    return connected("lConnectionsTrainer1Status") && connected("lConnectionsBPM1Status") &&
+           connected("lConnectionsRPM1Status") && !connections.searchState().inReconnectAll;
+  })) << label("lConnectionsTrainer1Status").toStdString() << " / " << label("lConnectionsBPM1Status").toStdString()
+      << " / " << label("lConnectionsRPM1Status").toStdString() << " / " << label("lConnectionsStatus").toStdString();
+  EXPECT_EQ(label("lConnectionsStatus"), "Finished Bluetooth-LE-Connect");
+  EXPECT_FALSE(connections.searchState().inPreBLESearch);
+  // Rider 2's slot stores the simulated ANT+ monitor.
+  ASSERT_TRUE(waitUntil([&] {
+    return rig.context.riderGrid2.get(TRiderGrid::heartRate, TRiderGrid::current).value > 0;
+  }));
+  EXPECT_EQ(label("lConnectionsBPM2"), "ANT+ 4711");
+  EXPECT_TRUE(connected("lConnectionsBPM2Status"));
+  screenshot(window, "ride_values_", "reconnected_at_start");
+
+  // The belt drops its link: its slot, its grid cell and the button say so.
+  QPushButton* reconnectSome = window.findChild<QPushButton*>("btReconnectSome");
+  ASSERT_NE(reconnectSome, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return label("lConnectionsBPM1Status").startsWith("disconnected"); }));
+  EXPECT_EQ(rig.context.riderGrid1.get(TRiderGrid::heartRate, TRiderGrid::current).textX, "-");
+  EXPECT_EQ(rig.context.riderGrid1.get(TRiderGrid::heartRate, TRiderGrid::current).color,
+            qint64(TRiderGrid::kLightGray));
+  ASSERT_TRUE(waitUntil([&] { return reconnectSome->isVisibleTo(chartPanel); }));
+  EXPECT_EQ(reconnectSome->text(), "Click for reconnect some (0/0/1/0)");
+  EXPECT_TRUE(reconnectSome->font().bold());
+  screenshot(window, "ride_values_", "belt_lost");
+
+  // Back in reach: a click resumes it.
+  ASSERT_TRUE(waitUntil([&] { return QDateTime::currentMSecsSinceEpoch() - started > 31000; }));
+  reconnectSome->click();
+  ASSERT_TRUE(waitUntil([&] { return label("lConnectionsBPM1Status") == "reconnected"; }))
+      << label("lConnectionsBPM1Status").toStdString();
+  EXPECT_TRUE(waitUntil([&] { return !reconnectSome->isVisibleTo(chartPanel); }));
+  screenshot(window, "ride_values_", "belt_reconnected");
+  rig.close();
+  QFile::remove(scenario);
 }

@@ -1,5 +1,5 @@
 // The device connections' rows of the deferred-action worker: gear shifts
-// of the shifter buttons and the "Reconnect Some" button.
+// of the shifter buttons and the check-box states.
 
 #include "app/connections/slot_worker_rows.h"
 #include "slots_rig.h"
@@ -14,13 +14,11 @@ struct TRowsRig : TSlotsRig {
   TSlotWorkerRows rows{deviceSlots, labels, checkBoxes, requests};
   TRiderDisplayWorker worker{[] { return qint64(0); }};
   bool gearShown = true;
-  QList<bool> reconnectSome;
 
   TRowsRig() {
     rows.searchState = searchState.get();
     rows.trainingWithTrainer = [](int) { return true; };
     rows.controlVisible = [this](const TControlId&) { return gearShown; };
-    rows.showReconnectSomeButton = [this](bool show) { reconnectSome << show; };
     rows.registerRows(worker);
   }
   TBluetoothLETrainer* trainer(int rider, TSimPeripheral* p) {
@@ -63,14 +61,8 @@ TEST(SlotWorkerRows, UpAtGearTenShowsNineAndNothingShiftsWhileTheGearIsHidden) {
   EXPECT_TRUE(rig.labels.getCurrentText("lRider2Gear").isEmpty());
 }
 
-TEST(SlotWorkerRows, ReconnectSomeFollowsItsLastingStateAndCheckBoxesWaitForConnecting) {
+TEST(SlotWorkerRows, CheckBoxesWaitForConnecting) {
   TRowsRig rig;
-  rig.worker.riderDisplayTimer();
-  EXPECT_TRUE(rig.reconnectSome.isEmpty());
-  rig.requests.setShowReconnectSome(false);
-  rig.worker.riderDisplayTimer();
-  rig.worker.riderDisplayTimer();
-  EXPECT_EQ(rig.reconnectSome, (QList<bool>{false, false}));
   rig.checkBoxes.addNewElement("cbConnectionsPower1");
   rig.searchState->processNewDeviceRunning = true;
   rig.worker.riderDisplayTimer();

@@ -6,6 +6,7 @@
 #include "platform/ant/ant_receiver_factory.h"
 #include "platform/ant/ant_stick_receiver.h"
 #include "platform/ant/libusb_ant_transport.h"
+#include "platform/ant/deferred_ant_receiver.h"
 #include "platform/ant/sim_ant_receiver.h"
 
 #include <gtest/gtest.h>
@@ -74,3 +75,38 @@ TEST(SimAntReceiver, NeedsKeyAndReadsNothingWhileStopped) {
 }
 
 }  // namespace
+
+TEST(DeferredAntReceiver, IsMadeAtItsFirstStartAndReadsNothingBefore) {
+  int made = 0;
+  TSimAntReceiver* inner = nullptr;
+  TDeferredAntReceiver deferred([&] {
+    ++made;
+    auto sim = std::make_unique<TSimAntReceiver>(kTestKey);
+    inner = sim.get();
+    return sim;
+  });
+  EXPECT_EQ(deferred.getHRMCount(), 0);
+  EXPECT_FALSE(deferred.resetANTplus());
+  EXPECT_EQ(made, 0);
+  ASSERT_TRUE(deferred.initANTplus());
+  ASSERT_TRUE(deferred.initANTplus());
+  EXPECT_EQ(made, 1);
+  const int slot = inner->addMonitor(4711);
+  inner->beat(slot, 99);
+  EXPECT_EQ(deferred.getHRMCount(), 1);
+  EXPECT_EQ(deferred.getHRMID(slot), 4711);
+  EXPECT_EQ(deferred.getHRMValue(slot), 99);
+  EXPECT_TRUE(deferred.closeANTplus());
+}
+
+TEST(SimAntReceiver, ALiveMonitorBeatsOnceASecondOfItsClock) {
+  qint64 now = 1'000'000;
+  TSimAntReceiver sim(kTestKey);
+  const int slot = sim.addLiveMonitor(4711, 128, [&now] { return now; });
+  ASSERT_TRUE(sim.initANTplus());
+  EXPECT_EQ(sim.getHRMBeatCount(slot), 0);
+  now += 2500;
+  EXPECT_EQ(sim.getHRMBeatCount(slot), 2);
+  EXPECT_GE(sim.getHRMValue(slot), 128);
+  EXPECT_LT(sim.getHRMValue(slot), 135);
+}

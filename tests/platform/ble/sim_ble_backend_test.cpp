@@ -267,6 +267,31 @@ TEST_F(SimBackendTest, DisconnectDuringTheRideIsReportedOnceAndStopsNotification
   EXPECT_FALSE(belt->isSubscribed(kHeartRate));
 }
 
+TEST_F(SimBackendTest, AScenarioDropsADeviceAndKeepsItOutOfReachUntilItComesBack) {
+  const qint64 origin = clock.nowMs();
+  const QStringList refused = sim.applyScenario("# the belt\n"
+                                                "drop 112233445566 at 2 back 5\n"
+                                                "drop Nobody at 1 back 2\n"
+                                                "drop Trainer at 4 back 3\n"
+                                                "drop Trainer soon",
+                                                origin);
+  EXPECT_EQ(refused, (QStringList{"drop Nobody at 1 back 2", "drop Trainer at 4 back 3", "drop Trainer soon"}));
+  ready(belt, bleShortUuid(0x180D), kHeartRate);
+  runFor(2000);
+  EXPECT_EQ(recorder.count("disconnected"), 1);
+  // Out of reach: no link, and scans do not see it; the trainer still is.
+  EXPECT_FALSE(belt->connect());
+  recorder.events.clear();
+  ASSERT_TRUE(sim.startScan(1000, {}));
+  sim.tick();
+  EXPECT_EQ(recorder.count("found"), 1);
+  runFor(3000);
+  EXPECT_TRUE(belt->connect());
+  ASSERT_TRUE(sim.startScan(1000, {}));
+  sim.tick();
+  EXPECT_EQ(recorder.count("found"), 3);
+}
+
 TEST_F(SimBackendTest, ReadAnswersArriveAsReadEventsOnTheNextTick) {
   ASSERT_TRUE(trainer->connect());
   trainer->discoverServices();

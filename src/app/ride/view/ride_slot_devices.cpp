@@ -2,6 +2,7 @@
 
 #include "app/connections/connections_controller.h"
 #include "app/ride/sample_combiner.h"
+#include "devices/ant_plus_connector.h"
 #include "devices/bluetooth_le_power.h"
 
 #include <utility>
@@ -98,6 +99,22 @@ IRideKeepAlive* TRideSlotDevices::keepAlivePort(int rider) { return portOf(rider
 
 int TRideSlotDevices::isReconnectSome() const {
   return connections_.manager().isReconnectSome();
+}
+
+void TRideSlotDevices::reconnectSome(bool withSender) {
+  if (TLostConnections* lost = connections_.lost())
+    lost->btReconnectSomeClick(withSender ? TConnectionButtons::kReconnectSome : QString());
+}
+
+bool TRideSlotDevices::antPlusMissing() const {
+  const TAntPlusConnector* ant = connections_.antConnector();
+  if (!ant) return false;
+  return (ant->hasHRMRider1ID() && !ant->hasHRMRider1Index()) ||
+         (ant->hasHRMRider2ID() && !ant->hasHRMRider2Index());
+}
+
+void TRideSlotDevices::startOrResetAntPlus() {
+  if (TAntHeartRate* ant = connections_.antHeartRate()) ant->startOrResetAntPlus();
 }
 
 void TRideSlotDevices::setRecording(int rider, std::shared_ptr<TTraining> training) {

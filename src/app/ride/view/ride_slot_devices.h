@@ -35,6 +35,10 @@ public:
   ITrainingTrainer* trainerPort(int rider) override;
   IRideKeepAlive* keepAlivePort(int rider) override;
   int isReconnectSome() const override;
+  // Reconnect Some: by the button (a new start) or on its own.
+  void reconnectSome(bool withSender) override;
+  bool antPlusMissing() const override;
+  void startOrResetAntPlus() override;
   void setRecording(int rider, std::shared_ptr<TTraining> training) override;
   std::optional<int> lastWatt(int rider) const override;
   std::shared_ptr<TTraining> recording(int rider) const override;
