@@ -81,6 +81,7 @@ public:
   TRidePlayRow& row() { return *row_; }
   TRideDevicesStandIn* standIn() { return standIn_.get(); }
   IRideDevices& devices() { return *devices_; }
+  IRideMedia& media() { return media_; }
   const TRideSettings& settings() const { return settings_; }
 
 private:

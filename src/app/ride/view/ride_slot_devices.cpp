@@ -31,6 +31,9 @@ TRideSlotDevices::~TRideSlotDevices() {
 }
 
 TRiderBoxes TRideSlotDevices::boxes(int rider) const {
+  // Asked before the slots are locked: the box may be read from its widget.
+  const std::optional<bool> active =
+      riderActive ? std::optional<bool>(riderActive(rider)) : std::nullopt;
   const TDeviceSlots& deviceSlots = connections_.deviceSlots();
   const auto lock = deviceSlots.readLock();
   const int r = slotRider(rider);
@@ -40,8 +43,8 @@ TRiderBoxes TRideSlotDevices::boxes(int rider) const {
   b.bpm = deviceSlots.device(r, TSlotKind::bpm) != nullptr;
   b.rpm = deviceSlots.device(r, TSlotKind::rpm) != nullptr;
   b.rpmII = deviceSlots.device(r, TSlotKind::rpmII) != nullptr;
-  // Rider 1 always rides; rider 2 once a device of his is in a slot.
-  b.rider = rider == 0 || b.trainer || b.power;
+  // Without the Rider tab's boxes: rider 1 always, rider 2 with a device.
+  b.rider = active.value_or(rider == 0 || b.trainer || b.power);
   return b;
 }
 
