@@ -9,25 +9,12 @@
 #include "app/shell/startup_controller.h"
 #include "app/shell/tab_pages.h"
 #include "foundation/format_settings.h"
+#include "page_ports_fake.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct TTabs : ITabView {
-  std::array<bool, kTabPages.size()> shown{};
-  int current = 0;
-  void setTabVisible(int index, bool visible) override { shown[size_t(index)] = visible; }
-  bool isTabVisible(int index) const override { return shown[size_t(index)]; }
-  int currentIndex() const override { return current; }
-  void setCurrentIndex(int index) override { current = index; }
-};
-
-struct TRiderPage : IPagePorts {
-  int newRiders = 0;
-  void createFirstRider() override { ++newRiders; }
-};
 
 class AnswerWiringTest : public ::testing::Test {
 protected:
@@ -54,8 +41,8 @@ protected:
   QTemporaryDir dir;
   TAppContext context;
   TGeometryStore store;
-  TTabs tabs;
-  TRiderPage riderPage;
+  TTabsFake tabs;
+  TRecordingPagePorts riderPage;
   TPageController pages{store, tabs, false};
   TStartupController startup{TStartupServices::of(context), {}};
   TAnswerWiring answers{{context, pages, startup, [] { return qint64(1705311000000); }}};
@@ -67,14 +54,14 @@ TEST_F(AnswerWiringTest, FirstRiderOpensTheRiderTabWithANewRider) {
   EXPECT_TRUE(tabs.shown[size_t(std::distance(
       kTabPages.begin(), std::find_if(kTabPages.begin(), kTabPages.end(),
                                       [](const auto& tab) { return tab.key == "connections"; })))]);
-  EXPECT_EQ(riderPage.newRiders, 1);
+  EXPECT_EQ(riderPage.calls.count("createFirstRider"), 1);
 
   // With a rider the Rider tab shows him.
   context.riderList = std::make_unique<TRiderList>();
   context.riderList->add(std::make_unique<TRider>());
   answer(135, true);
   EXPECT_EQ(pages.getActivePanel(), "tiConnections");
-  EXPECT_EQ(riderPage.newRiders, 1);
+  EXPECT_EQ(riderPage.calls.count("createFirstRider"), 1);
 }
 
 TEST_F(AnswerWiringTest, LaterIsSavedWithTheMainConfiguration) {

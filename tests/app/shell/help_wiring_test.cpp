@@ -16,6 +16,7 @@
 #include "foundation/mlog.h"
 #include "foundation/system_critical.h"
 #include "ui/geometry_adapter.h"
+#include "page_ports_fake.h"
 #include "qt_print.h"
 
 #include <QApplication>
@@ -27,15 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct TTabs : ITabView {
-  std::array<bool, kTabPages.size()> shown{};
-  int current = 0;
-  void setTabVisible(int index, bool visible) override { shown[size_t(index)] = visible; }
-  bool isTabVisible(int index) const override { return shown[size_t(index)]; }
-  int currentIndex() const override { return current; }
-  void setCurrentIndex(int index) override { current = index; }
-};
 
 class HelpWiringTest : public testing::Test {
 protected:
@@ -74,7 +66,7 @@ protected:
   QWidget window;
   TGeometryStore store;
   TGeometryAdapter adapter{store};
-  TTabs tabs;
+  TTabsFake tabs;
   TPageController pages{store, tabs, false};
   TMyMenuItemList menu{store, pages, "pMenu", 0, false, false, false};
   TQtFileDialogs dialogs;
