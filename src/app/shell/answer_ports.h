@@ -81,6 +81,10 @@ struct TPlatformAnswerOps {
   std::function<void()> endUpload;
   // kind 0 the queued question, 1 power zones, 2 heart-rate zones.
   std::function<void(TRider& rider, bool rider1, int kind)> applyPlatformZones;
+  // The next unverified rider gets his code mail, or the tokens are read.
+  std::function<void()> verifyEmailForPlatformTokens;
+  // cbConfigStoreTokens unticked: tokens are no longer kept in the cloud.
+  std::function<void()> storeTokensOff;
 };
 
 // Cloud and content.
@@ -88,7 +92,8 @@ struct TCloudAnswerOps {
   std::function<void()> btDownloadMediaCodecsClick;
   // The download cell of the downloads grid's first row.
   std::function<void()> downloadFirstListedWorkout;
-  std::function<void()> openProfileSync;
+  // The profile synchronisation, for a rider or (null) the program's address.
+  std::function<void(TRider* rider)> showProfileSync;
 };
 
 // Group riding and the remote link.
@@ -111,6 +116,8 @@ struct TSettingsAnswerOps {
   std::function<void(int rider)> activateRider;
   std::function<void(TRider& rider, bool rider1)> displayZones;
   std::function<void()> saveConnections;
+  // The connections are marked changed (their save button enabled).
+  std::function<void()> markConnectionsChanged;
 };
 
 // The window's own steps the rows use.

@@ -59,7 +59,7 @@ TAnswerWiring::TAnswerWiring(TAnswerWiringParts parts) : parts(std::move(parts))
   program_->registerAnswers(c.questions.router());
 
   TSubsystemAnswerPorts subsystemPorts{ops_,   c.questions, c.toolTimer, group_, table_,
-                                       this->parts.nowMs, {}, {}, {}, {}, {}};
+                                       this->parts.nowMs, {}, {}, {}, {}, {}, {}, {}};
   subsystemPorts.rideBlocksWorkoutChange = [this] {
     return rideBlocksWorkoutChange && rideBlocksWorkoutChange();
   };
@@ -69,6 +69,12 @@ TAnswerWiring::TAnswerWiring(TAnswerWiringParts parts) : parts(std::move(parts))
   };
   subsystemPorts.computerName = [] { return TStringUtils::getComputerName(); };
   subsystemPorts.isRider1 = [&c](const TRider& rider) { return riderOf(c, 1) == &rider; };
+  subsystemPorts.storeVerifiedAddress = [&c, &startup](const QString& scrambled) {
+    c.configList.storeStringValue("verifiedEmailAddress", scrambled);
+    c.shell.configSaveBits |= 1;
+    startup.btConfigSaveClick();
+  };
+  subsystemPorts.storeTokens = [&c](bool store) { c.configList.storeBooleanValue("StoreTokens", store); };
   subsystems_ = std::make_unique<TSubsystemAnswers>(std::move(subsystemPorts));
   subsystems_->registerAnswers(c.questions.router());
 }

@@ -1,5 +1,6 @@
 #include "app/shell/program_answers.h"
 
+#include "app/shell/mailed_code.h"
 #include "app/shell/start_settings.h"
 #include "foundation/config_list.h"
 #include "foundation/email_utils.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-// The key the stored verified e-mail address is scrambled with.
-constexpr int kTokenKey = 9148;
 constexpr int kCodeQuestion = 136;
 constexpr quint32 kCodeRange = 10000;  // four digits
 
@@ -28,6 +27,7 @@ void TProgramAnswers::registerAnswers(TAnswerRouter& router) {
   // "Later" to the first rider, the existing profile and its mailed code.
   for (int code : {16, 135, kCodeQuestion}) router.setNo(code, [this](TAnswer&) { configureLater(); });
   router.setOK(135, [this](TAnswer& answer) { mailVerificationCode(answer); });
+  router.setYes(kCodeQuestion, [this](TAnswer& answer) { checkMailedCode(answer); });
 
   router.setYes(39, [this](TAnswer&) {
     runAnswerOp("copyOrMoveProgramData", p.ops.settings.copyOrMoveProgramData, true);
@@ -70,6 +70,30 @@ void TProgramAnswers::askRestart() {
                    89, 0);
 }
 
+void TProgramAnswers::checkMailedCode(TAnswer& answer) {
+  switch (codeCheck.check(mailedCode_, answer.input)) {
+  case TMailedCodeCheck::TResult::wrong:
+    if (p.showQuestion)
+      p.showQuestion(translation::get(2290, "Wrong code, please check your email again:"),
+                     kCodeQuestion, kCodeQuestion);
+    return;
+  case TMailedCodeCheck::TResult::spent:
+    // Too many wrong tries: this code is void and a new one is mailed.
+    mlog::info("Mailed code void after " + QString::number(TMailedCodeCheck::kMaxTries) +
+               " wrong tries");
+    mailVerificationCode(answer);
+    return;
+  case TMailedCodeCheck::TResult::match:
+    break;
+  }
+  mailedCode_.clear();
+  const QString address = p.config.getStringValue("EmailAddress", "", false).trimmed();
+  p.config.storeStringValue("verifiedEmailAddress", scrambleToHex(address, kVerifiedEmailKey));
+  runAnswerOp("markConnectionsChanged", p.ops.settings.markConnectionsChanged);
+  if (p.saveConfiguration) p.saveConfiguration();
+  runAnswerOp("showProfileSync", p.ops.cloud.showProfileSync, nullptr);
+}
+
 QString TProgramAnswers::nextCode() const {
   const quint32 number = p.randomNumber ? p.randomNumber() % kCodeRange
                                         : QRandomGenerator::system()->bounded(kCodeRange);
@@ -79,9 +103,9 @@ QString TProgramAnswers::nextCode() const {
 void TProgramAnswers::mailVerificationCode(TAnswer& answer) {
   const QString address = p.config.getStringValue("EmailAddress", "", false).trimmed();
   const QString verified =
-      unscrambleFromHex(p.config.getStringValue("verifiedEmailAddress", "", false), kTokenKey);
+      unscrambleFromHex(p.config.getStringValue("verifiedEmailAddress", "", false), kVerifiedEmailKey);
   if (!address.isEmpty() && verified.compare(address, Qt::CaseInsensitive) == 0) {
-    runAnswerOp("openProfileSync", p.ops.cloud.openProfileSync);
+    runAnswerOp("showProfileSync", p.ops.cloud.showProfileSync, nullptr);
     runAnswerOp("playerTabRule", p.ops.window.playerTabRule, answer.sender);
     return;
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The answers to the program's own questions: the first rider (16) and the
-// existing cloud profile (135, with its mailed code), the copy or move of
+// existing cloud profile (135, with its mailed code checked by 136), the copy or move of
 // the data folder (39), and the informations 90, 109 and 118. Main thread.
 //
 // The e-mail code of 135 is four digits drawn from the system's secure
@@ -9,6 +9,7 @@
 // without it).
 
 #include "app/shell/answer_ports.h"
+#include "app/shell/mailed_code.h"
 #include "app/shell/question_panel.h"
 
 #include <QString>
@@ -50,10 +51,13 @@ public:
   void mailVerificationCode(TAnswer& answer);
 
 private:
+  // Yes to 136: the typed code against the mailed one.
+  void checkMailedCode(TAnswer& answer);
   void configureLater();
   void askRestart();
   QString nextCode() const;
 
   TProgramAnswerPorts p;
   QString mailedCode_;
+  TMailedCodeCheck codeCheck;
 };

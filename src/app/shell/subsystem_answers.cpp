@@ -1,6 +1,7 @@
 #include "app/shell/subsystem_answers.h"
 
 #include "foundation/file_utils.h"
+#include "foundation/scramble.h"
 #include "foundation/translation.h"
 #include "model/rider/rider.h"
 
@@ -19,6 +20,7 @@ void TSubsystemAnswers::registerAnswers(TAnswerRouter& router) {
   registerPlatforms(router);
   registerCloudAndGroup(router);
   registerSettings(router);
+  registerMailedCodes(router);
 }
 
 void TSubsystemAnswers::playerTabRule(const TControlId& sender) {
@@ -267,5 +269,54 @@ void TSubsystemAnswers::registerSettings(TAnswerRouter& router) {
   });
   router.setNo(70, [&s](TAnswer&) {
     runAnswerOp("untickAllFunctionalities", s.untickAllFunctionalities);
+  });
+}
+
+// ---- mailed codes of the riders' addresses -------------------------------------------------
+
+void TSubsystemAnswers::checkRiderCode(int code, TAnswer& answer) {
+  const TMailedCodeCheck::TResult result = codeCheck.check(answer.string, answer.input);
+  if (result != TMailedCodeCheck::TResult::match) {
+    // The same question again; a spent code goes with it no more, so no
+    // further try can match.
+    QString expected = answer.string;
+    if (result == TMailedCodeCheck::TResult::spent) {
+      mlog::info("Mailed code void after " + QString::number(TMailedCodeCheck::kMaxTries) +
+                 " wrong tries");
+      expected.clear();
+    }
+    p.questions.showQuestion(translation::get(2290, "Wrong code, please check your email again:"),
+                             code, code, answer.object, expected);
+    return;
+  }
+  TRider* rider = riderOf(answer, code == 111 ? "70" : "134b");
+  if (!rider) return;
+  rider->verifiedEmail = scrambleToHex(rider->email, kVerifiedEmailKey);
+  if (code == 111) {
+    runAnswerOp("markConnectionsChanged", p.ops.settings.markConnectionsChanged);
+    runAnswerOp("verifyEmailForPlatformTokens", p.ops.platforms.verifyEmailForPlatformTokens);
+    return;
+  }
+  runAnswerOp("saveConnections", p.ops.settings.saveConnections);
+  const QString program = p.programEmail ? p.programEmail() : QString();
+  if (!program.isEmpty() && rider->email.trimmed().compare(program, Qt::CaseInsensitive) == 0 &&
+      p.storeVerifiedAddress)
+    p.storeVerifiedAddress(rider->verifiedEmail);
+  runAnswerOp("showProfileSync", p.ops.cloud.showProfileSync, rider);
+}
+
+void TSubsystemAnswers::registerMailedCodes(TAnswerRouter& router) {
+  for (int code : {111, 134})
+    router.setYes(code, [this, code](TAnswer& answer) { checkRiderCode(code, answer); });
+  router.setNo(111, [this](TAnswer& answer) {
+    mlog::info("ModalResultObject (44)");
+    answer.object.reset();
+    runAnswerOp("storeTokensOff", p.ops.platforms.storeTokensOff);
+    if (p.storeTokens) p.storeTokens(false);
+    runAnswerOp("saveConnections", p.ops.settings.saveConnections);
+  });
+  router.setNo(134, [](TAnswer& answer) {
+    mlog::info("ModalResultObject (134c)");
+    answer.object.reset();
   });
 }

@@ -8,6 +8,7 @@
 
 #include "app/shell/answer_ports.h"
 #include "app/shell/group_session.h"
+#include "app/shell/mailed_code.h"
 #include "app/shell/question_panel.h"
 #include "app/shell/tool_timer.h"
 
@@ -30,6 +31,10 @@ struct TSubsystemAnswerPorts {
   std::function<QString()> computerName;
   // The rider is the rider list's first (rider 1).
   std::function<bool(const TRider& rider)> isRider1;
+  // The program's verified address ("verifiedEmailAddress") stored and saved.
+  std::function<void(const QString& scrambled)> storeVerifiedAddress;
+  // The program's "StoreTokens" setting.
+  std::function<void(bool store)> storeTokens;
 };
 
 class TSubsystemAnswers {
@@ -45,6 +50,9 @@ private:
   void registerPlatforms(TAnswerRouter& router);
   void registerCloudAndGroup(TAnswerRouter& router);
   void registerSettings(TAnswerRouter& router);
+  void registerMailedCodes(TAnswerRouter& router);
+  // Yes to 111 and 134: the typed code against the question's mailed one.
+  void checkRiderCode(int code, TAnswer& answer);
   void deleteCurrentWorkout();
   void showNextInfoFor10s();
   void playerTabRule(const TControlId& sender);
@@ -53,4 +61,5 @@ private:
   bool isRider1(const TRider& rider) const;
 
   TSubsystemAnswerPorts p;
+  TMailedCodeCheck codeCheck;
 };

@@ -4,6 +4,7 @@
 
 #include "../../foundation/test_files.h"
 #include "app/shell/group_session.h"
+#include "app/shell/mailed_code.h"
 #include "app/shell/program_answers.h"
 #include "app/shell/start_settings.h"
 #include "app/shell/subsystem_answers.h"
@@ -31,6 +32,7 @@ QString argText(const QString& text) { return text; }
 QString argText(bool value) { return value ? "true" : "false"; }
 QString argText(int value) { return QString::number(value); }
 QString argText(const TRider& rider) { return rider.name; }
+QString argText(TRider* rider) { return rider ? rider->name : "none"; }
 
 template <class... Args>
 std::function<void(Args...)> recorder(QStringList& calls, const QString& name) {
@@ -68,7 +70,10 @@ void recordAll(TAnswerOps& o, QStringList& c) {
   o.platforms.applyPlatformZones = recorder<TRider&, bool, int>(c, "applyPlatformZones");
   o.cloud.btDownloadMediaCodecsClick = recorder<>(c, "btDownloadMediaCodecsClick");
   o.cloud.downloadFirstListedWorkout = recorder<>(c, "downloadFirstListedWorkout");
-  o.cloud.openProfileSync = recorder<>(c, "openProfileSync");
+  o.cloud.showProfileSync = recorder<TRider*>(c, "showProfileSync");
+  o.platforms.verifyEmailForPlatformTokens = recorder<>(c, "verifyEmailForPlatformTokens");
+  o.platforms.storeTokensOff = recorder<>(c, "storeTokensOff");
+  o.settings.markConnectionsChanged = recorder<>(c, "markConnectionsChanged");
   o.group.prepareGroupSessionX = recorder<bool>(c, "prepareGroupSessionX");
   o.group.takeOverGroupSessionHost = recorder<>(c, "takeOverGroupSessionHost");
   o.group.hideGroupDisplay = recorder<>(c, "hideGroupDisplay");
@@ -166,7 +171,11 @@ protected:
                                 [this] { return rideBlocks; }, [this] { return riders; },
                                 [] { return QStringLiteral("me@spindora.test"); },
                                 [] { return QStringLiteral("trainer-pc"); },
-                                [this](const TRider& r) { return &r == &rider; }};
+                                [this](const TRider& r) { return &r == &rider; },
+                                [this](const QString& scrambled) {
+                                  calls << "storeVerifiedAddress(" + scrambled + ")";
+                                },
+                                [this](bool store) { calls << "storeTokens(" + argText(store) + ")"; }};
     subsystems = std::make_unique<TSubsystemAnswers>(std::move(ports));
     subsystems->registerAnswers(panel.router());
   }
@@ -448,7 +457,7 @@ TEST_F(AnswerRowsTest, ExistingProfileOfAVerifiedAddressSyncsWithoutAMail) {
   config.storeStringValue("verifiedEmailAddress", scrambleToHex("anna@spindora.test", 9148));
   ask(135, 135);
   answer(TKind::ok);
-  EXPECT_EQ(calls, QStringList({"openProfileSync()", "playerTabRule(btQuestionOK)"}));
+  EXPECT_EQ(calls, QStringList({"showProfileSync(none)", "playerTabRule(btQuestionOK)"}));
   EXPECT_TRUE(program->mailedCode().isEmpty());
 }
 
@@ -486,6 +495,116 @@ protected:
   std::unique_ptr<smtptest::TSmtpTestServer> server;
   TQuestionInfoPoster poster{panel};
 };
+
+TEST(MailedCodeCheck, TrimmedAnyCaseNeverEmptyAndFiveTries) {
+  using R = TMailedCodeCheck::TResult;
+  struct TCase {
+    QString expected, typed;
+    R result;
+  };
+  const std::vector<TCase> cases{{"0042", " 0042 ", R::match}, {"AbC1", "abc1", R::match},
+                                 {"0042", "042", R::wrong},    {"", "", R::wrong},
+                                 {"  ", " ", R::wrong},        {"0042", "", R::wrong}};
+  for (const TCase& c : cases) {
+    TMailedCodeCheck check;
+    EXPECT_EQ(check.check(c.expected, c.typed), c.result)
+        << c.expected.toStdString() << "/" << c.typed.toStdString();
+  }
+  TMailedCodeCheck check;
+  for (int i = 1; i < TMailedCodeCheck::kMaxTries; ++i) EXPECT_EQ(check.check("0042", "1"), R::wrong);
+  EXPECT_EQ(check.check("0042", "2"), R::spent);
+  // A new code starts its own tries.
+  EXPECT_EQ(check.check("7781", "1"), R::wrong);
+  EXPECT_EQ(check.check("7781", "7781"), R::match);
+}
+
+TEST_F(AnswerRowsTest, RidersCodeVerifiesHisAddress) {
+  recordAll(ops, calls);
+  rider.email = "me@spindora.test";  // the program's address too
+  view.input = " 0042 ";
+  ask(134, 134, &rider, "0042");
+  answer(TKind::yes);
+  const QString scrambled = scrambleToHex("me@spindora.test", kVerifiedEmailKey);
+  EXPECT_EQ(rider.verifiedEmail, scrambled);
+  EXPECT_EQ(calls, QStringList({"saveConnections()", "storeVerifiedAddress(" + scrambled + ")",
+                                "showProfileSync(Anna)"}));
+  EXPECT_TRUE(log().contains("ModalResultObject (134b)"));
+
+  calls.clear();
+  rider.verifiedEmail.clear();
+  ask(111, 111, &rider, "0042");
+  answer(TKind::yes);
+  EXPECT_EQ(rider.verifiedEmail, scrambled);
+  EXPECT_EQ(calls, QStringList({"markConnectionsChanged()", "verifyEmailForPlatformTokens()"}));
+
+  calls.clear();
+  ask(111, 111, &rider, "0042");
+  answer(TKind::no);
+  EXPECT_EQ(calls, QStringList({"storeTokensOff()", "storeTokens(false)", "saveConnections()"}));
+}
+
+TEST_F(AnswerRowsTest, WrongRiderCodesAskAgainUntilTheCodeIsSpent) {
+  recordAll(ops, calls);
+  view.input = "1111";
+  ask(111, 111, &rider, "0042");
+  for (int i = 1; i < TMailedCodeCheck::kMaxTries; ++i) {
+    answer(TKind::yes);
+    ASSERT_TRUE(panel.processShowPending());
+    EXPECT_EQ(panel.modalFollowUpYes(), 111);
+    EXPECT_EQ(panel.modalResultString(), "0042");
+  }
+  answer(TKind::yes);
+  ASSERT_TRUE(panel.processShowPending());
+  EXPECT_EQ(panel.modalResultString(), "");
+  // The right code no longer counts, nor does an empty one.
+  for (const QString& typed : {QString("0042"), QString()}) {
+    view.input = typed;
+    answer(TKind::yes);
+    ASSERT_TRUE(panel.processShowPending());
+    EXPECT_EQ(panel.modalFollowUpYes(), 111);
+  }
+  EXPECT_TRUE(rider.verifiedEmail.isEmpty());
+  EXPECT_TRUE(calls.isEmpty());
+  EXPECT_TRUE(log().contains("Mailed code void after 5 wrong tries"));
+}
+
+TEST_F(VerificationMailTest, TheTypedCodeVerifiesTheProgramsAddress) {
+  ask(135, 135);
+  answer(TKind::ok);
+  waitIdle();
+  ASSERT_TRUE(panel.processShowPending());
+  ASSERT_EQ(panel.modalFollowUpYes(), 136);
+  view.input = "0008";
+  answer(TKind::yes);
+  ASSERT_TRUE(panel.processShowPending());
+  ASSERT_EQ(panel.modalFollowUpYes(), 136);
+  EXPECT_TRUE(config.getStringValue("verifiedEmailAddress", "", false).isEmpty());
+  view.input = " 0007";
+  answer(TKind::yes);
+  EXPECT_EQ(unscrambleFromHex(config.getStringValue("verifiedEmailAddress", "", false),
+                              kVerifiedEmailKey),
+            "anna@spindora.test");
+  EXPECT_TRUE(program->mailedCode().isEmpty());
+}
+
+TEST_F(VerificationMailTest, FiveWrongCodesMailANewOne) {
+  ask(135, 135);
+  answer(TKind::ok);
+  waitIdle();
+  random = 4321;
+  view.input = "9999";
+  for (int i = 0; i < TMailedCodeCheck::kMaxTries; ++i) {
+    ASSERT_TRUE(panel.processShowPending());
+    answer(TKind::yes);
+  }
+  waitIdle();
+  EXPECT_EQ(program->mailedCode(), "4321");
+  EXPECT_EQ(server->mails().size(), 2u);
+  view.input = "0007";
+  ASSERT_TRUE(panel.processShowPending());
+  answer(TKind::yes);
+  EXPECT_TRUE(config.getStringValue("verifiedEmailAddress", "", false).isEmpty());
+}
 
 TEST_F(VerificationMailTest, TheCodeIsMailedWithFourDigitsAndAskedFor) {
   ask(135, 135);
