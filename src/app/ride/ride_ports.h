@@ -181,9 +181,11 @@ public:
 // ---- media ---------------------------------------------------------------------------------
 class IRideMedia {
 public:
+  // The program's playlists until the media center reads them; empty: none.
+  std::function<QStringList()> playLists;
   virtual ~IRideMedia() = default;
   // The file names of PlayList and then playList2, in order.
-  virtual QStringList playListFiles() const { return {}; }
+  virtual QStringList playListFiles() const { return playLists ? playLists() : QStringList(); }
   virtual bool inDownloadFiles() const { return false; }
   virtual void initAlarmSound() {}
   // The player follows the ride ("Sync").

@@ -15,3 +15,13 @@ const TAnswerRouter::THandler* TAnswerRouter::noRow(int yesCode, int noCode) con
   if (const THandler* row = find(noByYesRows, yesCode)) return row;
   return noCode >= 80 ? find(noRows, noCode) : nullptr;
 }
+
+TAnswerRouter::TCodes TAnswerRouter::codes() const {
+  auto keys = [](const std::map<int, THandler>& rows) {
+    std::vector<int> codes;
+    for (const auto& [code, row] : rows)
+      if (row) codes.push_back(code);
+    return codes;
+  };
+  return {keys(yesRows), keys(noRows), keys(noByYesRows), keys(okRows)};
+}

@@ -9,6 +9,7 @@
 #include <any>
 #include <functional>
 #include <map>
+#include <vector>
 
 // The control that stands for the sender of an answer ("btQuestionYes",
 // "btPlay"): an id, never a pointer to a widget.
@@ -46,6 +47,12 @@ public:
   const THandler* noRow(int yesCode, int noCode) const;
   const THandler* okRow(int yesCode) const { return find(okRows, yesCode); }
   const THandler* releaseRow(int yesCode) const { return find(releaseRows, yesCode); }
+
+  // The codes with a row, in ascending order, per answer.
+  struct TCodes {
+    std::vector<int> yes, no, noByYes, ok;
+  };
+  TCodes codes() const;
 
 private:
   static const THandler* find(const std::map<int, THandler>& rows, int code);

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QSysInfo>
 
+#include <stdexcept>
+
 namespace {
 
 TDataFolders dataFoldersOf(const TAppContext& context) {
@@ -134,7 +136,11 @@ THelpWiring::THelpWiring(THelpWiringParts p) : parts(std::move(p)) {
   update->registerAnswers(context.questions.router());
 
   TDataFolders::registerAnswers(
-      context.questions.router(), [this] { parts.window->close(); },
+      context.questions.router(),
+      [this] {
+        // A close the window refuses (a ride runs) is reported like a failed one.
+        if (!parts.window->close()) throw std::runtime_error("the window refused to close");
+      },
       [&context](const QString& text) { context.questions.showInfo(text, TInfoType::error); });
 
   pagePorts.help = [this] { btWizardHelpClick(); };

@@ -10,9 +10,12 @@
 #include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
+#include "app/ride/ride_answers.h"
 #include "app/ride/view/ride_program.h"
+#include "app/ride/view/ride_slot_devices.h"
 #include "media/play_list.h"
 #include "model/workout/exercise.h"
+#include "app/shell/answer_wiring.h"
 #include "app/shell/app_context.h"
 #include "app/shell/connections_page_wiring.h"
 #include "app/shell/exercise_migration.h"
@@ -31,6 +34,7 @@
 #include "app/shell/startup_controller.h"
 #include "app/shell/tab_switch.h"
 #include "app/shell/termination_signal.h"
+#include "app/shell/update_download.h"
 #include "foundation/email_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
@@ -164,6 +168,90 @@ void wireRideScreen(TAppContext& context, TSpindoraF& window, TMainLayout& layou
   layout.adapter().bindHost("tiExercises", window.page("tiExercises"));
   layout.store().setParent("btOpenExercise", "tiExercises");
   layout.store().setRect("btOpenExercise", {10, 10, 130, 36});
+}
+
+// What the answer rows need of the library, the layout, the window and the
+// ride, which the shell does not see.
+struct TAnswerLinks {
+  TAppContext& context;
+  TAnswerWiring& answers;
+  TSpindoraF& window;
+  TMainLayout& layout;
+  TPageController& pages;
+  TExerciseLibrary& library;
+  TExerciseLoader& loader;
+  TRideProgram& ride;
+  const TPlayList& playList;
+  const std::unique_ptr<TPlayList>& playList2;
+  std::function<void()> saveConnections;
+};
+
+std::unique_ptr<TRideAnswers> wireAnswers(const TAnswerLinks& l) {
+  TAppContext& context = l.context;
+  TAnswerOps& ops = l.answers.ops();
+  ops.window.closeWindow = [&window = l.window] { return window.close(); };
+  ops.window.normalQuestionSize = [&layout = l.layout] {
+    layout.question().setQuestionMemoHeight(false, false);
+  };
+  ops.settings.saveConnections = l.saveConnections;
+  TLibraryAnswerOps& library = ops.library;
+  library.currentWorkoutFile = [&loader = l.loader] {
+    return loader.exercise() ? loader.exercise()->filename : QString();
+  };
+  library.workoutFolders = [&context, &lib = l.library] {
+    return QStringList{lib.settings().myExerciseDirectory, context.folders.appPathRef,
+                       context.storage.externalDevice1, context.storage.externalDevice2};
+  };
+  library.exercisesTabActive = [&pages = l.pages] {
+    const QString active = pages.getActivePanel();
+    return active == "tiExercises" || active == "pWorkouts";
+  };
+  library.readAllExercises = [&context] {
+    if (context.ports.buildLibrary) context.ports.buildLibrary();
+  };
+  library.markLibraryOutdated = [&lib = l.library] { lib.updateExerciseList = true; };
+  TRideProgram& ride = l.ride;
+  // The playlists' files are checked before a ride starts.
+  ride.media().playLists = [&playList = l.playList, &playList2 = l.playList2] {
+    QStringList names;
+    for (const TPlayList* list : std::array<const TPlayList*, 2>{&playList, playList2.get()})
+      for (int i = 0; list && i < list->count(); ++i) names << (*list)[i]->filename;
+    return names;
+  };
+  // With riders, those ticked on the Rider tab ride; the default rider of
+  // an installation without riders always does.
+  if (auto* slotDevices = dynamic_cast<TRideSlotDevices*>(&ride.devices())) {
+    slotDevices->riderActive = [&context](int rider) {
+      if (!context.riderList || context.riderList->empty()) return rider == 0;
+      return context.enableCheckBoxList.getCurrentState("cbConnectionsRider" +
+                                                        QString::number(rider + 1));
+    };
+  }
+  l.answers.rideBlocksWorkoutChange = [&ride] {
+    if (!ride.state().buttons.stopEnabled) return false;
+    for (int r = 0; r < 2; ++r)
+      if (const TTraining* training = ride.state().trainingOf(r); training && training->isCrashed)
+        return false;
+    return true;
+  };
+  TRideAnswerPorts ports{ride.state(), ride.rideStart(), ride.row(), context.toolTimer,
+                         l.answers.groupSession(), l.answers.sessionTable(),
+                         [] { return QDateTime::currentMSecsSinceEpoch(); },
+                         [&context](int value) { context.questions.setModalResultGiven(value); },
+                         [&answers = l.answers](int rider) { answers.activateRider(rider); },
+                         {}, {}, {}, {}};
+  ports.downloadTarget = [&context] {
+    TDownloadTarget target{context.folders.appPath, context.folders.appPathRef,
+                           context.storage.externalDevice1, context.storage.externalDevice2,
+                           context.storage.downloadDeviceM, {}};
+    QString server = context.configList.getStringValue("DownloadURLY", "", false).trimmed();
+    if (server.isEmpty()) server = TUpdateDownload::kContentHost;
+    target.baseAddress = server.endsWith('/') ? server : server + '/';
+    return target;
+  };
+  auto rideAnswers = std::make_unique<TRideAnswers>(std::move(ports));
+  rideAnswers->registerAnswers(context.questions.router());
+  return rideAnswers;
 }
 
 int run(TSpindoraApplication& app, const TStartArguments& arguments) {
@@ -553,6 +641,12 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
       exercisePanel, ride, toolTimer.dispatcher(), context.toolTimer,
       [] { return QDateTime::currentMSecsSinceEpoch(); },
       [&window](const TControlId& id) { return window.findChild<QWidget*>(id); });
+  // The answer rows of the program's own questions, of the subsystems
+  // still to come and of the ride's start.
+  TAnswerWiring answers({context, pages, startup, [] { return QDateTime::currentMSecsSinceEpoch(); }});
+  const std::unique_ptr<TRideAnswers> rideAnswers = wireAnswers(
+      {context, answers, window, layout, pages, library, loader, ride, playList, playList2,
+       storeServices.saveConnections});
   pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
   if (TReconnectCore* core = context.connectionsController->core()) core->hooks.rideRunning = rideRunning;
   // The training tab's choice of rider 1's, rider 2's or the loaded training,
@@ -695,6 +789,7 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   });
   window.setFirstActivation([&] {
     startup.FormActivate(TDisplayFacts::of(&window), &window);
+    TAnswerWiring::logAnswerRows(context.questions.router());
     // The stored devices of the active riders connect in the background.
     rideValues.firstActivation();
     connectionsPage.firstActivation();

@@ -161,6 +161,8 @@ public:
   TDisplay display() const { return displayState; }
   int modalFollowUpYes() const { return shown.modalResultYes; }
   int modalFollowUpNo() const { return shown.modalResultNo; }
+  // A row that ends its question's code (116 sets -1, 125 sets 0).
+  void setModalFollowUpYes(int code) { shown.modalResultYes = code; }
   int modalResultGiven() const { return resultGiven; }
   void setModalResultGiven(int value) { resultGiven = value; }
   const std::any& modalResultObject() const { return shown.modalResultObject; }

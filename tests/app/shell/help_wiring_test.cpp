@@ -16,8 +16,11 @@
 #include "foundation/mlog.h"
 #include "foundation/system_critical.h"
 #include "ui/geometry_adapter.h"
+#include "page_ports_fake.h"
+#include "qt_print.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -25,15 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct TTabs : ITabView {
-  std::array<bool, kTabPages.size()> shown{};
-  int current = 0;
-  void setTabVisible(int index, bool visible) override { shown[size_t(index)] = visible; }
-  bool isTabVisible(int index) const override { return shown[size_t(index)]; }
-  int currentIndex() const override { return current; }
-  void setCurrentIndex(int index) override { current = index; }
-};
 
 class HelpWiringTest : public testing::Test {
 protected:
@@ -72,7 +66,7 @@ protected:
   QWidget window;
   TGeometryStore store;
   TGeometryAdapter adapter{store};
-  TTabs tabs;
+  TTabsFake tabs;
   TPageController pages{store, tabs, false};
   TMyMenuItemList menu{store, pages, "pMenu", 0, false, false, false};
   TQtFileDialogs dialogs;
@@ -135,6 +129,41 @@ TEST_F(HelpWiringTest, NoUpdateGoesOnWithTheFirstStartsQuestion) {
   ASSERT_TRUE(context.questions.processShowPending());
   EXPECT_EQ(context.questions.display(), TQuestionPanel::TDisplay::question);
   EXPECT_EQ(context.questions.modalFollowUpYes(), 15);
+}
+
+}  // namespace
+
+namespace {
+
+// Refuses every close, as the window does while a ride runs.
+struct TRefusingClose : QObject {
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Close) return false;
+    event->ignore();
+    return true;
+  }
+};
+
+TEST_F(HelpWiringTest, RestartNoticeClosesTheWindowAndReportsARefusal) {
+  THelpWiring help({context, &window, store, adapter, [] {}, pages, services, startup});
+  window.show();
+  TRefusingClose refusing;
+  window.installEventFilter(&refusing);
+  context.questions.showQuestion("Spindora will be closed now", 89, 0);
+  ASSERT_TRUE(context.questions.processShowPending());
+  context.questions.btQuestionOKClick();
+  EXPECT_TRUE(window.isVisible());
+  ASSERT_TRUE(context.questions.processShowPending());
+  EXPECT_EQ(context.questions.display(), TQuestionPanel::TDisplay::information);
+  EXPECT_EQ(context.questions.showInfoType(), TInfoType::error);
+  EXPECT_TRUE(logMessages(mlog::filename())
+                  .contains("Can´t close automatically: the window refused to close"));
+
+  window.removeEventFilter(&refusing);
+  context.questions.showQuestion("Spindora will be closed now", 89, 0);
+  ASSERT_TRUE(context.questions.processShowPending());
+  context.questions.btQuestionOKClick();
+  EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace

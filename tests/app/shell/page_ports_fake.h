@@ -2,9 +2,23 @@
 // A recording stand-in for the pages' subsystems: every call is written to
 // calls, and the answers are fields the test sets.
 
+#include "app/shell/page_controller.h"
 #include "app/shell/page_ports.h"
+#include "app/shell/tab_pages.h"
 
 #include <QStringList>
+
+#include <array>
+
+// The tab control as plain fields.
+struct TTabsFake : ITabView {
+  std::array<bool, kTabPages.size()> shown{};
+  int current = 0;
+  void setTabVisible(int index, bool visible) override { shown[size_t(index)] = visible; }
+  bool isTabVisible(int index) const override { return shown[size_t(index)]; }
+  int currentIndex() const override { return current; }
+  void setCurrentIndex(int index) override { current = index; }
+};
 
 struct TRecordingPagePorts : IPagePorts {
   mutable QStringList calls;

@@ -97,6 +97,7 @@ public:
   TRideClock& clock() { return *clock_; }
   TRideDevicesStandIn* standIn() { return standIn_.get(); }
   IRideDevices& devices() { return *devices_; }
+  IRideMedia& media() { return media_; }
   const TRideSettings& settings() const { return settings_; }
 
 private:

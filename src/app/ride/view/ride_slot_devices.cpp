@@ -48,6 +48,9 @@ void TRideSlotDevices::watchAutoPause(TRidePause& pause) {
 }
 
 TRiderBoxes TRideSlotDevices::boxes(int rider) const {
+  // Asked before the slots are locked: the box may be read from its widget.
+  const std::optional<bool> active =
+      riderActive ? std::optional<bool>(riderActive(rider)) : std::nullopt;
   const TDeviceSlots& deviceSlots = connections_.deviceSlots();
   const auto lock = deviceSlots.readLock();
   const int r = slotRider(rider);
@@ -57,8 +60,8 @@ TRiderBoxes TRideSlotDevices::boxes(int rider) const {
   b.bpm = deviceSlots.device(r, TSlotKind::bpm) != nullptr;
   b.rpm = deviceSlots.device(r, TSlotKind::rpm) != nullptr;
   b.rpmII = deviceSlots.device(r, TSlotKind::rpmII) != nullptr;
-  // Rider 1 always rides; rider 2 once a device of his is in a slot.
-  b.rider = rider == 0 || b.trainer || b.power;
+  // Without the Rider tab's boxes: rider 1 always, rider 2 with a device.
+  b.rider = active.value_or(rider == 0 || b.trainer || b.power);
   return b;
 }
 

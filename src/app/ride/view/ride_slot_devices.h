@@ -14,6 +14,7 @@
 #include "app/ride/trainer_port.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -28,6 +29,10 @@ public:
   ~TRideSlotDevices() override;
   TRideSlotDevices(const TRideSlotDevices&) = delete;
   TRideSlotDevices& operator=(const TRideSlotDevices&) = delete;
+
+  // Whether the rider (0 or 1) takes part: his box on the Rider tab. Empty:
+  // rider 1 always, rider 2 once a trainer or power meter of his is in a slot.
+  std::function<bool(int rider)> riderActive;
 
   TRiderBoxes boxes(int rider) const override;
   TRideDeviceFacts trainer(int rider) const override;

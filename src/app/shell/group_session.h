@@ -1,0 +1,87 @@
+#pragma once
+// The group session as the answers to its questions change it: the session
+// rows of the host and the two riders, the grid's update flag, and the
+// cloud's session table behind a port. What happens on the main thread when
+// the host starts the group workout (question 48) and when this computer
+// takes over the host role (question 112). Group riding itself (joining,
+// the session worker, races) is not here.
+
+#include "app/shell/tool_timer.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// One row of the session table.
+struct TGroupSessionEntity {
+  QString ID;
+  bool isHost = false;
+  QString computerName;
+  QString hostName;
+  int userStatus = 0;
+  int sessionStatus = 0;
+  double currentDuration = 0;  // seconds of workout time
+  QString currentTimeStampZulu;
+};
+
+using TNameValuePairs = std::vector<std::pair<QString, QString>>;
+
+// The cloud's session table.
+class IGroupSessionTable {
+public:
+  virtual ~IGroupSessionTable() = default;
+  // Writes the pairs into the row at once; throws std::exception on failure.
+  virtual void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs) = 0;
+  // Queues an update of the host fields of a row (GROUP_SESSION_UPDATE_HOST).
+  virtual void queueHostUpdate(const QString& rowId, const TNameValuePairs& pairs) = 0;
+  virtual int queuedUpdates() const = 0;
+  // Sends the queued update at index.
+  virtual void dbSessionUpdateEntry(int index) = 0;
+};
+
+// Until the cloud's session table is there: writes and sends are logged,
+// queued updates are kept.
+class TGroupSessionTableStandIn : public IGroupSessionTable {
+public:
+  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs) override;
+  void queueHostUpdate(const QString& rowId, const TNameValuePairs& pairs) override;
+  int queuedUpdates() const override { return int(queue.size()); }
+  void dbSessionUpdateEntry(int index) override;
+
+private:
+  std::vector<std::pair<QString, TNameValuePairs>> queue;
+};
+
+// A rider as the host role is handed to him.
+struct TGroupRider {
+  bool active = false;  // the rider's box on the Rider tab is ticked
+  QString email;
+  QString name;
+};
+
+struct TGroupSession {
+  std::shared_ptr<TGroupSessionEntity> hostEntity;
+  std::array<std::shared_ptr<TGroupSessionEntity>, 2> riderEntities;
+  QString hostID;
+  std::array<QString, 2> riderIDs;
+  bool gridInUpdate = false;  // the session grid's rows are being written
+
+  // The host starts the group workout in 10 seconds: its row says ready,
+  // 10 s before the start, written at once; then the tool timer starts the
+  // ride at gs.groupSessionStartAt. False (logged, host flags untouched)
+  // when the row could not be written. nowMs: epoch ms.
+  bool prepareHostStart(TGroupStartState& gs, IGroupSessionTable& table,
+                        const std::function<qint64()>& nowMs);
+
+  // This computer becomes the host: the first active rider's row takes the
+  // role, the old host row gives it up; the updates are queued and the
+  // first one sent.
+  void takeOverHostRole(TGroupStartState& gs, IGroupSessionTable& table,
+                        const QString& computerName, const std::array<TGroupRider, 2>& riders,
+                        const QString& programEmail,
+                        const std::function<void(bool)>& enabledWardButtons);
+};
