@@ -1,7 +1,6 @@
 #include "app/connections/ble_status_labels.h"
 
 #include "devices/my_bluetooth_le.h"
-#include "foundation/string_utils.h"
 #include "foundation/translation.h"
 
 QString TBleStatusLabels::text(int id, const QString& defaultText) const {
@@ -17,7 +16,7 @@ void TBleStatusLabels::whole(const QString& label, const QString& text, quint32 
 }
 
 void TBleStatusLabels::item(const QString& label, int index, const QString& text, quint32 color) {
-  whole(label, TStringUtils::replaceItem(current(label), text, index), color);
+  if (labels_) labels_->replaceTextItem(label, text, index, color);
 }
 
 void TBleStatusLabels::word(const QString& label, const QString& text, quint32 color) {

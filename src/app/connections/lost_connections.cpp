@@ -13,7 +13,6 @@
 #include "devices/driver_clock.h"
 #include "devices/my_bluetooth_manager.h"
 #include "foundation/main_thread.h"
-#include "foundation/string_utils.h"
 #include "foundation/translation.h"
 
 namespace {
@@ -124,9 +123,8 @@ bool TLostConnections::lose(int rider, TSlotKind kind, const TBleDevice* sender,
   ++lostCounter(c_.manager, kind);
   // The status word changes; the location and battery items stay.
   const TControlId status = TDeviceSlots::controls(rider, kind).statusLabel;
-  c_.labels.addNewElementWithColor(
-      status, TStringUtils::replaceItem(c_.labels.getCurrentText(status), translation::get(1177, "disconnected"), 0),
-      TMyBluetoothLE::errorColor);
+  c_.labels.replaceTextItem(status, translation::get(1177, "disconnected"), 0,
+                            TMyBluetoothLE::errorColor);
   return true;
 }
 

@@ -193,10 +193,9 @@ bool TNotificationProcessor::resolvePowerSlot(TWork& w, const QString& rawPrefix
   w.slot = ref->kind;
   w.trainingHeld = ride.training ? ride.training(w.rider) : nullptr;
   w.training = w.trainingHeld.get();
-  if (manager) {
-    confirmReconnect(w, TSlotKind::power, manager->updateConnectPowerDevices);
-    confirmReconnect(w, TSlotKind::powerII, manager->updateConnectPowerDevices);
-  }
+  // A value confirms only its sender's own slot: Power II still delivering
+  // says nothing about a lost Power meter of the same rider.
+  if (manager) confirmReconnect(w, w.slot, manager->updateConnectPowerDevices);
   if (logDebug) TBleLog::connectionsDebug(rawPrefix + TMyBluetoothLE::getValueString(w.n.bytes));
   return true;
 }

@@ -9,7 +9,6 @@
 #include "devices/bluetooth_le_rpm.h"
 #include "devices/bluetooth_le_trainer.h"
 #include "devices/my_bluetooth_manager.h"
-#include "foundation/string_utils.h"
 #include "foundation/translation.h"
 #include "model/training/training.h"
 #include "model/workout/workout_math.h"
@@ -430,7 +429,7 @@ void TSensorNotifications::gear(TWork& w) {
 
 void TSensorNotifications::setStatusItem(int rider, TSlotKind kind, int item, const QString& text) {
   const TControlId label = TDeviceSlots::controls(rider, kind).statusLabel;
-  labels_.addNewElement(label, TStringUtils::replaceItem(labels_.getCurrentText(label), text, item));
+  labels_.replaceTextItem(label, text, item);
 }
 
 void TSensorNotifications::deviceInfo(const TBleNotification& n) {

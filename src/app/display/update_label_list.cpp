@@ -2,6 +2,7 @@
 
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
+#include "foundation/string_utils.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -107,6 +108,13 @@ void TUpdateLabelList::addNewElementWithColorX(const TControlId& control, const 
                                                const QString& hint) {
   if (control.isEmpty()) return;
   std::lock_guard lock(mutex_);
+  postLocked(control, text, setStyle, setColor, style, color, styleLookup, hint);
+}
+
+void TUpdateLabelList::postLocked(const TControlId& control, const QString& text, bool setStyle,
+                                  bool setColor, const TFontStyles& style, quint32 color,
+                                  const QString& styleLookup, const QString& hint) {
+  ++posts_[control];
   TUpdateLabel* entry = findEntry(entries_, control);
   if (!entry) {
     entries_.push_back(std::make_unique<TUpdateLabel>(
@@ -124,6 +132,27 @@ void TUpdateLabelList::addNewElementWithColorX(const TControlId& control, const 
     entry->style = style;
     entry->setStyle = true;
     entry->styleLookup = styleLookup;
+  }
+}
+
+void TUpdateLabelList::replaceTextItem(const TControlId& control, const QString& item, int index,
+                                       std::optional<quint32> color) {
+  if (control.isEmpty()) return;
+  // The current text is read without the lock (on the main thread it may
+  // come from the widget); the write goes through only when no other post
+  // for the control came in between, else the read is repeated.
+  for (int attempt = 0;; ++attempt) {
+    quint64 seen = 0;
+    {
+      std::lock_guard lock(mutex_);
+      seen = posts_[control];
+    }
+    const QString text = TStringUtils::replaceItem(getCurrentText(control), item, index);
+    std::lock_guard lock(mutex_);
+    if (posts_[control] != seen && attempt < 16) continue;
+    postLocked(control, text, false, color.has_value(), {}, color.value_or(TUpdateLabel::kStyleColor),
+               {}, {});
+    return;
   }
 }
 

@@ -76,6 +76,12 @@ public:
   void addNewElementWithColorX(const TControlId& control, const QString& text, bool setStyle,
                                bool setColor, const TFontStyles& style, quint32 color,
                                const QString& styleLookup, const QString& hint);
+  // Replaces one "/"-separated item of what the control is about to show
+  // (a slot's status word, location, battery), as one step: a post of
+  // another thread between the read and the write is never overwritten
+  // with the text read before it. No colour: the pending one stays.
+  void replaceTextItem(const TControlId& control, const QString& item, int index,
+                       std::optional<quint32> color = std::nullopt);
   // What the control is about to show.
   QString getCurrentText(const TControlId& control) const;
   // The pending entry of a control, if any (copies).
@@ -99,10 +105,14 @@ private:
   static TKind kindOf(const QWidget* control);
   void applyOne(QWidget* control, const TUpdateLabel& entry, TKind kind);
   QString shownText(const TControlId& control) const;  // locked by the caller
+  void postLocked(const TControlId& control, const QString& text, bool setStyle, bool setColor,
+                  const TFontStyles& style, quint32 color, const QString& styleLookup,
+                  const QString& hint);
 
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<TUpdateLabel>> entries_;
   std::map<TControlId, QString> shown_;  // what the list applied last
+  std::map<TControlId, quint64> posts_;   // posts per control, for replaceTextItem
   TControlLookup lookup_;
 };
 

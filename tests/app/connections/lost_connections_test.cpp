@@ -23,7 +23,12 @@ struct TLossRig : TReconnectRig {
   void connected(int rider, TSlotKind kind, const QString& label) {
     store(rider, kind, label);
     reconnect().btConnectionsReconnectAllClick(TConnectionButtons::kReconnectAll);
-    ASSERT_TRUE(settle([&] { return hasDevice(rider, kind) && !state().inReconnectAll; }));
+    // The driver's own "connected" reaches the label through a hand-over: a
+    // loss reported before it would be overwritten by it.
+    ASSERT_TRUE(settle([&] {
+      return hasDevice(rider, kind) && !state().inReconnectAll &&
+             status(rider, kind).startsWith("connected");
+    }));
     state().bpm1LastCon = TLocalTime::dateOf(clock.nowMs());
   }
   // The link of p drops as the backend reports it.
@@ -185,9 +190,19 @@ TEST(LostConnections, ALostPowerMeterKeepsThePowerCellWhileThePowerIISlotDeliver
                                      std::chrono::seconds(30)));
     rig.grid1.set(TRiderGrid::power, TRiderGrid::current, watt);
     rig.drop(meter);
-    EXPECT_EQ(rig.cell(1, TRiderGrid::power).textX, second ? "230" : "-");
+    // Power II may deliver a value of its own meanwhile; only a lost
+    // meter without one empties the cell.
+    if (second) EXPECT_NE(rig.cell(1, TRiderGrid::power).textX, "-");
+    else EXPECT_EQ(rig.cell(1, TRiderGrid::power).textX, "-");
     // The power cell keeps its colour either way.
     EXPECT_EQ(rig.cell(1, TRiderGrid::power).color, qint64(TRiderGrid::kWhite));
+    if (second) {
+      // Power II's next value is processed: the lost meter stays counted.
+      rig.clock.advance(1000);
+      rig.sim.tick();
+      ASSERT_TRUE(TMainThread::waitFor(
+          [&] { return rig.controller->service().list().count() == 0; }, std::chrono::seconds(30)));
+    }
     EXPECT_EQ(rig.manager().updateConnectPowerDevices, 1) << rig.logLines.join("\n").toStdString();
   }
 }

@@ -151,6 +151,33 @@ TEST(UpdateLabelList, FourThreadsPostingDuringThePassLoseNothing) {
   }).join();
 }
 
+TEST(UpdateLabelList, ItemsReplacedFromTwoThreadsKeepEachOthersLastItem) {
+  // A slot's status word (a loss on the event thread) and its location (a
+  // notification on the service thread) change one label at once.
+  TWindow w;
+  TUpdateLabelList list;
+  w.attach(list);
+  const QString label = w.label->objectName();
+  list.addNewElement(label, "connected/-");
+  std::atomic<bool> go{false};
+  const auto replace = [&](int index, const QString& prefix) {
+    while (!go) std::this_thread::yield();
+    for (int i = 0; i < 500; ++i) list.replaceTextItem(label, prefix + QString::number(i), index);
+  };
+  std::thread status(replace, 0, "s");
+  std::thread location(replace, 1, "loc");
+  go = true;
+  for (int pass = 0; pass < 50; ++pass) list.applyUpdateLabelList(false);
+  status.join();
+  location.join();
+  EXPECT_EQ(list.getCurrentText(label), "s499/loc499");
+  // A colour given with the item is applied with it.
+  list.replaceTextItem(label, "disconnected", 0, 0xFFA95DE4u);
+  ASSERT_TRUE(list.pending(label));
+  EXPECT_EQ(list.pending(label)->text, "disconnected/loc499");
+  EXPECT_EQ(list.pending(label)->color, 0xFFA95DE4u);
+}
+
 TEST(EnableCheckBoxList, ACheckedBoxIsEnabledAndReadBacksSeeThePendingState) {
   TWindow w;
   TEnableCheckBoxList list;
