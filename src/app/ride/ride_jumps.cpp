@@ -74,9 +74,14 @@ bool TRideJumps::confirmGPXJump(const TControlId& sender, const QString& remote)
   return false;
 }
 
+// The clock marks the first sequence of every start as entered at a resume
+// position, though a resume only moves the position in a later sequence:
+// only there do the jumps stay within the part ridden since the resume.
+bool TRideJumps::resumedHere() const { return p.clock.inSkipSeq && p.state.curSeqNr > 0; }
+
 double TRideJumps::stepBackwardSeconds() {
   TRideState& s = p.state;
-  if (p.clock.inSkipSeq) return -(s.legDurationGone - s.diffLegGone);
+  if (resumedHere()) return -(s.legDurationGone - s.diffLegGone);
   if (s.exerciseDurationGonePlanned > kPreviousLegWithin && s.legDurationGone <= kPreviousLegWithin) {
     const double gone = s.legDurationGone;
     const std::array before{s.curSeqNr, s.curLoopNr, s.curLegNr};
@@ -96,7 +101,7 @@ double TRideJumps::stepForwardSeconds() const {
 
 double TRideJumps::jumpBackwardSeconds() const {
   const TRideState& s = p.state;
-  const double back = p.clock.inSkipSeq ? -(s.legDurationGone - s.diffLegGone)
+  const double back = resumedHere() ? -(s.legDurationGone - s.diffLegGone)
                                         : -s.exerciseDurationGonePlanned;
   return std::max(-kJump, back);
 }

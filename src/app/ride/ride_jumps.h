@@ -67,6 +67,7 @@ private:
   // Step Backward's step; it may first move to the previous leg's end.
   double stepBackwardSeconds();
   bool recordingRoute() const;
+  bool resumedHere() const;
 
   TPorts p;
 };
