@@ -91,6 +91,8 @@ public:
   void setScreen(IRideView* screen) { views_->screen = screen; }
   // Runs when a new leg begins, before its targets are set (its laps).
   std::function<void()> beforeLegTargets;
+  // Runs after each tick once the changes' controls are up to date (their view).
+  std::function<void()> changesShown;
 
   TRideState& state() { return state_; }
   TRideStart& rideStart() { return *start_; }

@@ -57,6 +57,7 @@ void TRideProgram::refreshChanges() {
   changes_->refresh();
   if (slotDevices_)
     slotDevices_->syncHeartRate(state_.exercise && state_.exercise->bpmErg, state_.nextBPMERGCheck);
+  if (changesShown) changesShown();
 }
 
 void TRideProgram::displayRiderGrid(int rider) {
