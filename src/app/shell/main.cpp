@@ -12,6 +12,7 @@
 #include "app/library/save_open_panel_widget.h"
 #include "app/ride/view/ride_change_controls.h"
 #include "app/ride/view/ride_program.h"
+#include "app/ride/view/ride_shortcut_ports.h"
 #include "media/play_list.h"
 #include "model/workout/exercise.h"
 #include "app/shell/app_context.h"
@@ -25,7 +26,6 @@
 #include "app/shell/ride_values_wiring.h"
 #include "app/shell/shell_close.h"
 #include "app/shell/shell_services.h"
-#include "app/shell/shortcuts.h"
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/spindora_application.h"
@@ -167,40 +167,6 @@ void wireRideScreen(TAppContext& context, TSpindoraF& window, TMainLayout& layou
   layout.adapter().bindHost("tiExercises", window.page("tiExercises"));
   layout.store().setParent("btOpenExercise", "tiExercises");
   layout.store().setRect("btOpenExercise", {10, 10, 130, 36});
-}
-
-// The window's keys and wheel over its parts: full screen through the side
-// menu, the tabs, the workout list and the ride's images (rider 1 first).
-// The editor's playlist, the second screen and the player's volume are not
-// built yet: their ports stay empty.
-TShortcuts::TPorts shortcutPorts(TSpindoraF& window, TMainLayout& layout,
-                                 TExercisesPage& exercisesPage, TRideProgram& ride) {
-  TShortcuts::TPorts p;
-  p.inFullscreenMode = [&layout] { return layout.menu() && layout.menu()->isFullScreen(); };
-  p.resetFullScreen = [&layout] {
-    if (layout.menu()) layout.menu()->resetFullScreen();
-  };
-  p.ctrlHeld = [] { return TShellServices::isControlKeyPressed(); };
-  p.tabControlVisible = [&window] { return window.tabControl() && window.tabControl()->isVisible(); };
-  p.activeTab = [&window] {
-    const QWidget* page = window.tabControl() ? window.tabControl()->currentWidget() : nullptr;
-    return page ? page->objectName() : QString();
-  };
-  p.tabVisible = [&window](const QString& tab) {
-    TTabControl* tabs = window.tabControl();
-    QWidget* page = window.page(tab);
-    const int index = tabs && page ? tabs->indexOf(page) : -1;
-    return index >= 0 && tabs->isTabVisible(index);
-  };
-  p.workoutsShown = [&layout] { return layout.store().visible("pWorkouts"); };
-  p.moveWorkoutList = [&exercisesPage](bool up) { exercisesPage.sgExercisesUpClick(up); };
-  p.usable = [&ride](const TControlId& image) {
-    const std::optional<TWattControl> c = wattControlOf(image);
-    return c && c->kind == TWattControl::TKind::image &&
-           ride.changes().controls().riders[size_t(c->rider)].usable(TWattImage(c->index));
-  };
-  p.press = [&ride](const TControlId& image) { ride.changes().manual().btWattMinus1Click(image); };
-  return p;
 }
 
 int run(TSpindoraApplication& app, const TStartArguments& arguments) {
@@ -667,7 +633,9 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
       ride, [&window](const TControlId& id) { return window.findChild<QWidget*>(id); },
       {[&exercisePanel] { return exercisePanel.display().ergSimShown; }, &layout.store(),
        [&layout] { layout.relayoutRideScreen(); }});
-  TShortcuts shortcuts(shortcutPorts(window, layout, exercisesPage, ride));
+  TShortcuts shortcuts(rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
+    exercisesPage.sgExercisesUpClick(up);
+  }));
   window.setKeyUpHandler([&shortcuts](int key, Qt::KeyboardModifiers modifiers) {
     shortcuts.FormKeyUp(key, modifiers);
   });
