@@ -634,7 +634,8 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
       {[&exercisePanel] { return exercisePanel.display().ergSimShown; }, &layout.store(),
        [&layout] { layout.relayoutRideScreen(); }});
   TShortcuts shortcuts(rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
-    exercisesPage.sgExercisesUpClick(up);
+    // The grid moved its selection itself when it had the key.
+    if (!exercisesPage.view()->hasFocus()) exercisesPage.sgExercisesUpClick(up);
   }));
   window.setKeyUpHandler([&shortcuts](int key, Qt::KeyboardModifiers modifiers) {
     shortcuts.FormKeyUp(key, modifiers);

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kImages[] = {"DoubleUp", "Up", "Down", "DoubleDown"};
@@ -99,9 +101,13 @@ void TRideChangeControls::makeSetupOverlay(int rider) {
   palette.setColor(QPalette::Window, QColor(0xE0202020u));
   o.panel->setPalette(palette);
   auto* column = new QVBoxLayout(o.panel);
+  column->setContentsMargins(4, 4, 4, 4);
+  column->setSpacing(3);
   auto button = [&](const QString& name) {
     auto* b = new QPushButton(o.panel);
     b->setObjectName(name);
+    b->setMinimumSize(0, 0);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column->addWidget(b);
     return b;
   };
@@ -201,9 +207,14 @@ void TRideChangeControls::paintRider(int rider) {
   const TOverlay& o = overlays[size_t(rider)];
   if (!o.panel) return;
   if (c.setupOpen && o.panel->parentWidget()) {
-    const QRect area = o.panel->parentWidget()->rect();
-    const QRect wanted(area.left(), area.top() + area.height() / 2, area.width(), area.height() / 2);
-    if (o.panel->geometry() != wanted) o.panel->setGeometry(wanted);
+    // Over the rider's gauge, four rows of switches.
+    const QRect wanted = o.panel->parentWidget()->rect();
+    if (o.panel->geometry() != wanted) {
+      o.panel->setGeometry(wanted);
+      QFont font = o.panel->font();
+      font.setPixelSize(std::max(8, wanted.height() / 4 * 4 / 10));
+      for (QPushButton* b : {o.unit, o.scope, o.ergSim, o.exit}) b->setFont(font);
+    }
     o.panel->raise();
   }
   o.panel->setVisible(c.setupOpen);
