@@ -23,7 +23,8 @@ namespace {
 
 const QString kWhiteText = QStringLiteral("color: white");
 
-// An image button: its named picture scaled into its rectangle.
+// An image button: its named picture scaled into its rectangle. The
+// owner of its action may name another picture in the property "picture".
 class TPictureButton : public QWidget {
 public:
   TPictureButton(QWidget* parent, QString picture) : QWidget(parent), picture(std::move(picture)) {}
@@ -31,13 +32,18 @@ public:
 protected:
   void paintEvent(QPaintEvent*) override {
     if (width() <= 0 || height() <= 0) return;
-    if (cached.size() != size() * devicePixelRatioF())
-      cached = TBitmapContainer::getBitmap(picture, size(), devicePixelRatioF());
+    const QVariant named = property("picture");
+    const QString wanted = named.isValid() ? named.toString() : picture;
+    if (cached.size() != size() * devicePixelRatioF() || cachedName != wanted) {
+      cached = TBitmapContainer::getBitmap(wanted, size(), devicePixelRatioF());
+      cachedName = wanted;
+    }
     QPainter(this).drawPixmap(0, 0, cached);
   }
 
 private:
   QString picture;
+  QString cachedName;
   QPixmap cached;
 };
 

@@ -281,6 +281,18 @@ void TExercisesPage::selectRow(int row) {
   sgExercises->selectRow(row - 1);
 }
 
+void TExercisesPage::sgExercisesUpClick(bool up) {
+  const int rows = sgExercises->model() ? sgExercises->model()->rowCount() : 0;
+  const QModelIndex current = sgExercises->currentIndex();
+  const int step = up ? -1 : 1;
+  for (int row = (current.isValid() ? current.row() : -1) + step; row >= 0 && row < rows; row += step) {
+    if (sgExercises->isRowHidden(row)) continue;
+    sgExercises->selectRow(row);
+    sgExercises->scrollTo(sgExercises->model()->index(row, 0));
+    return;
+  }
+}
+
 void TExercisesPage::layoutColumns() {
   QHeaderView* header = sgExercises->horizontalHeader();
   const int width = sgExercises->viewport()->width();

@@ -69,6 +69,8 @@ public:
   void catchUp();
   // Selects a row in the designer's numbering (1 = first data row).
   void selectRow(int row);
+  // The selection one shown row up or down (the list's keys).
+  void sgExercisesUpClick(bool up);
   // The column layout (sgExercisesApplyStyleLookup).
   void layoutColumns();
   // The hint under a short list (own workouts only: how to make more).

@@ -188,3 +188,14 @@ ITrainingTrainer* TRideDevicesStandIn::trainerPort(int rider) {
 IRideKeepAlive* TRideDevicesStandIn::keepAlivePort(int rider) {
   return rider == 0 && trainer_.load() ? trainerPort_.get() : nullptr;
 }
+
+bool TRideDevicesStandIn::virtualShifting(int rider) const {
+  const TBluetoothLETrainer* trainer = rider == 0 ? trainer_.load() : nullptr;
+  return trainer && trainer->virtShift;
+}
+
+std::optional<int> TRideDevicesStandIn::shift(int rider, int change, bool forceSim) {
+  TBluetoothLETrainer* trainer = rider == 0 ? trainer_.load() : nullptr;
+  if (!trainer) return std::nullopt;
+  return trainer->shift(change, forceSim);
+}

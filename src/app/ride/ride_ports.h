@@ -143,6 +143,12 @@ public:
   // The rider's last power as the sensor path keeps it; none: the ride
   // state's own lastWatt holds it.
   virtual std::optional<int> lastWatt(int /*rider*/) const { return std::nullopt; }
+  // The rider's trainer shifts virtual gears; a shift by change gears (kept
+  // in 1 to 21, the grade sent again) gives the new gear, none without a trainer.
+  virtual bool virtualShifting(int /*rider*/) const { return false; }
+  virtual std::optional<int> shift(int /*rider*/, int /*change*/, bool /*forceSim*/) {
+    return std::nullopt;
+  }
 };
 
 // ---- group session -------------------------------------------------------------------------

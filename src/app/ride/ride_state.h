@@ -72,7 +72,7 @@ struct TRiderGridHead {
 // One rider as the ride sees him: the profile, the reference powers used for
 // targets and his training of this ride.
 struct TRideRider {
-  const TRider* rider = nullptr;  // not owned; null when nobody rides here
+  TRider* rider = nullptr;  // not owned; null when nobody rides here
   int ftp = -1;    // W; below 1 = not known, -1 = no rider
   int ftpS = -1;   // best 5-second power
   int ftpM = -1;   // best 1-minute power
@@ -152,6 +152,8 @@ public:
   double curGpxData2 = -1.0;
   double curGpxDiff = -1.0;
   double curGpxDiff2 = 0;
+  // The last slope sent on a route; -1000 has the next one sent whatever it is.
+  double curGpxGradient = -1000.0;
   double finishedDistanceInSeq = 0;
   // The flat step: a slope change led in steps (tenths of a percent).
   std::array<int, 2> curResistance{0, 0};   // the slope each trainer is led to

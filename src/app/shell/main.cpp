@@ -11,12 +11,15 @@
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
 #include "app/ride/ride_answers.h"
+#include "app/ride/view/ride_change_controls.h"
 #include "app/ride/view/ride_program.h"
+#include "app/ride/view/ride_shortcut_ports.h"
 #include "app/ride/view/ride_slot_devices.h"
 #include "media/play_list.h"
 #include "model/workout/exercise.h"
 #include "app/shell/answer_wiring.h"
 #include "app/shell/app_context.h"
+#include "app/connections/connections_save.h"
 #include "app/shell/connections_page_wiring.h"
 #include "app/shell/exercise_migration.h"
 #include "app/shell/form_texts.h"
@@ -629,6 +632,9 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   };
   rideLinks.store = &trainingStore;
   rideLinks.saveConfiguration = [&startup] { startup.btConfigSaveClick(); };
+  rideLinks.enableConnectionsSave = [&connectionsPage] {
+    if (TConnectionsSave* save = connectionsPage.save()) save->enableConnectionsSave();
+  };
   TRideProgram ride(std::move(rideDeps), std::move(rideLinks));
   ridePtr = &ride;
   // The loader's hooks outlive the ride: they let go of it first.
@@ -716,6 +722,26 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   wireRideScreen(context, window, layout, toolTimer, pages, loader, exercisePanel.display(),
                  rideValues.display(),
                  exercisesPage);
+  // The controls that change a running ride, and the keys and the wheel.
+  TRideChangeControls rideChanges(
+      ride, [&window](const TControlId& id) { return window.findChild<QWidget*>(id); },
+      {[&exercisePanel] { return exercisePanel.display().ergSimShown; }, &layout.store(),
+       [&layout] { layout.relayoutRideScreen(); }});
+  TShortcuts shortcuts(rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
+    // The grid moved its selection itself when it had the key.
+    if (!exercisesPage.view()->hasFocus()) exercisesPage.sgExercisesUpClick(up);
+  }));
+  window.setKeyUpHandler([&shortcuts](int key, Qt::KeyboardModifiers modifiers) {
+    shortcuts.FormKeyUp(key, modifiers);
+  });
+  window.setWheelHandler([&shortcuts](int delta) { shortcuts.FormMouseWheel(delta); });
+  struct TForgetKeys {
+    TSpindoraF& window;
+    ~TForgetKeys() {
+      window.setKeyUpHandler({});
+      window.setWheelHandler({});
+    }
+  } forgetKeys{window};
   // A chosen workout: the ride panel above the library, where Play starts it.
   ride.showWorkoutPages = [&pages, &layout] {
     if (!layout.store().visible("pWorkouts")) pages.showPanel("pWorkouts");

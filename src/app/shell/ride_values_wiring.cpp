@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QPointer>
 
 TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& toolTimer,
                                      QWidget& window, TGeometryStore& store,
@@ -45,8 +46,11 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
     };
   }
   display_.registerRows(toolTimer.worker());
-  const TControlLookup control = [&window](const TControlId& id) {
-    return window.findChild<QWidget*>(id);
+  // The lists outlive the window in the context: a device released after
+  // the window is gone (the controller's close in the context's end) finds
+  // no control.
+  const TControlLookup control = [window = QPointer<QWidget>(&window)](const TControlId& id) {
+    return window ? window->findChild<QWidget*>(id) : nullptr;
   };
   context.updateLabelList.setLookup(control);
   context.enableCheckBoxList.setLookup(control);

@@ -6,7 +6,9 @@
 #include "ui/tab_control.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QShowEvent>
+#include <QWheelEvent>
 #include <QTabWidget>
 
 TSpindoraF::TSpindoraF(TQuestionPanel& questions, TShellStart& start, QWidget* parent)
@@ -47,6 +49,16 @@ void TSpindoraF::resizeEvent(QResizeEvent* event) {
   }
   TabControl->setGeometry(centralWidget()->rect());
   pQuestion->placeInParent();
+}
+
+void TSpindoraF::keyReleaseEvent(QKeyEvent* event) {
+  if (keyUpHandler && !event->isAutoRepeat()) keyUpHandler(event->key(), event->modifiers());
+  QMainWindow::keyReleaseEvent(event);
+}
+
+void TSpindoraF::wheelEvent(QWheelEvent* event) {
+  if (wheelHandler) wheelHandler(event->angleDelta().y());
+  QMainWindow::wheelEvent(event);
 }
 
 void TSpindoraF::closeEvent(QCloseEvent* event) {

@@ -47,11 +47,19 @@ public:
   QWidget* rootLayout() const { return centralWidget(); }
   // The busy cursor's owner, made after the window (null: none).
   void setShellServices(TShellServices* services) { shellServices = services; }
+  // A released key no control took (FormKeyUp; auto-repeats are left out)
+  // and the mouse wheel over the window (FormMouseWheel).
+  void setKeyUpHandler(std::function<void(int key, Qt::KeyboardModifiers modifiers)> handler) {
+    keyUpHandler = std::move(handler);
+  }
+  void setWheelHandler(std::function<void(int delta)> handler) { wheelHandler = std::move(handler); }
 
 protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
   // The window's side of a question: the pages are disabled while it shows,
@@ -77,6 +85,8 @@ private:
   std::function<void()> resizeHandler;
   std::function<void()> closeHandler;
   std::function<bool()> closeQuery;
+  std::function<void(int key, Qt::KeyboardModifiers modifiers)> keyUpHandler;
+  std::function<void(int delta)> wheelHandler;
   TQuestionPanelWidget* pQuestion = nullptr;
   TQuestionWindowPort questionWindow{*this};
 };

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <stdexcept>
 #include <memory>
@@ -80,6 +81,16 @@ public:
   std::shared_ptr<TTraining> recording(int r) const override { return held[size_t(r)]; }
   void reconnectAll() override { ++reconnectAllPresses; }
   IRideKeepAlive* keepAlivePort(int r) override { return keepAlives[size_t(r)]; }
+  // Virtual gears: the shifts asked for, the gear kept in 1 to 21 as a trainer keeps it.
+  std::array<bool, 2> virtShift{false, false};
+  std::array<int, 2> gear{11, 11};
+  std::vector<int> shifts;
+  bool virtualShifting(int r) const override { return virtShift[size_t(r)]; }
+  std::optional<int> shift(int r, int change, bool) override {
+    shifts.push_back(change);
+    gear[size_t(r)] = std::clamp(gear[size_t(r)] + change, 1, 21);
+    return gear[size_t(r)];
+  }
 
   // Rider r rides with a trainer and a separate power meter, both set up.
   void rideWith(int r, ITrainingTrainer* port) {

@@ -79,13 +79,17 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
     views_->displayLegDescription(seq, leg, loop);
   };
   clockPorts.startDoneLine = [this] { views_->startDoneLine(); };
+  clockPorts.switchBackFromForcedSIM = [this](int rider) {
+    changes_->ergSim().btRiderERGSIMClick(rider, false);
+  };
+  clockPorts.resetWattButtons = [this] { changes_->ergSim().resetWattButtons(); };
   clockPorts.setLegTargets = [this] {
     if (beforeLegTargets) beforeLegTargets();
     start_->setLegTargets();
   };
   clock_ = std::make_unique<TRideClock>(clockPorts);
   targets_ = std::make_unique<TRideTargets>(
-      TRideTargets::TPorts{state_, d.nowMs, [this](int) { row_->refreshLine(); }});
+      TRideTargets::TPorts{state_, d.nowMs, [this](int rider) { displayRiderGrid(rider); }});
   if (l.store) {
     storeHistory_ = std::make_unique<TRideHistoryStore>(*l.store, state_, settings_);
     history_ = storeHistory_.get();
@@ -107,6 +111,7 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
                            }};
   start_ = std::make_unique<TRideStart>(ports);
   makeEnd();
+  makeChanges();
   loader_ = std::make_unique<TRideWorkoutLoader>(TRideWorkoutLoader::TPorts{
       state_, settings_, posts_, [this](int rider) { return devices_->boxes(rider).rider; },
       [this] { start_->initExercise(); }, QString(), QString()});
@@ -225,7 +230,7 @@ void TRideProgram::activate() {
 
 void TRideProgram::chooseRider1() {
   TAppContext& c = d.context;
-  const TRider* rider = c.riderList && !c.riderList->empty() ? c.riderList->front().get() : nullptr;
+  TRider* rider = c.riderList && !c.riderList->empty() ? c.riderList->front().get() : nullptr;
   if (!rider) {
     defaultRider_ = defaultRider();
     rider = defaultRider_.get();
@@ -287,6 +292,7 @@ void TRideProgram::displayTick() {
   if (libraryLends() && !rideRunning() && l.workout.current() != state_.exercise)
     workoutChanged();
   syncCombiner();
+  refreshChanges();
   // The riders' auto-pause requests of the sensor path (row 28's part
   // until the ride display runs it).
   pause_->autoPauseStep();
@@ -297,6 +303,7 @@ void TRideProgram::clockTick() {
   state_.lastTrainingValueCombinationX = combiner_->lastTrainingValueCombinationX();
   clock_->timerTimer();
   syncCombiner();
+  refreshChanges();
 }
 
 void TRideProgram::syncCombiner() {

@@ -9,6 +9,7 @@
 // it, else the ride's own loader reads it. main() and the program tests
 // build it the same way.
 
+#include "app/ride/ride_changes.h"
 #include "app/ride/ride_devices_stand_in.h"
 #include "app/ride/ride_pause.h"
 #include "app/ride/ride_start.h"
@@ -63,6 +64,8 @@ public:
     TTrainingStore* store = nullptr;
     // Saves the main configuration's changes (the settings page's Save).
     std::function<void()> saveConfiguration;
+    // A rider's set-up switch changed: the riders are saved with the connections.
+    std::function<void()> enableConnectionsSave;
   };
   explicit TRideProgram(TDeps deps);
   TRideProgram(TDeps deps, TLinks links);
@@ -88,6 +91,8 @@ public:
   void setScreen(IRideView* screen) { views_->screen = screen; }
   // Runs when a new leg begins, before its targets are set (its laps).
   std::function<void()> beforeLegTargets;
+  // Runs after each tick once the changes' controls are up to date (their view).
+  std::function<void()> changesShown;
 
   TRideState& state() { return state_; }
   TRideStart& rideStart() { return *start_; }
@@ -95,6 +100,7 @@ public:
   TRideStop& stop() { return *stop_; }
   TRidePlayRow& row() { return *row_; }
   TRideClock& clock() { return *clock_; }
+  TRideChanges& changes() { return *changes_; }
   TRideDevicesStandIn* standIn() { return standIn_.get(); }
   IRideDevices& devices() { return *devices_; }
   IRideMedia& media() { return media_; }
@@ -106,6 +112,13 @@ private:
   void syncCombiner();
   void openWorkout();
   void makeEnd();
+  // Manual and remote changes, set-up switches, heart-rate ERG and jumps.
+  void makeChanges();
+  // The rider's grid head and target row reach the view and the live grid.
+  void displayRiderGrid(int rider);
+  // The changes' controls after a tick; the heart-rate checks' schedule
+  // handed to the sensor path.
+  void refreshChanges();
   void saveConfiguration();
   bool libraryLends() const { return bool(l.workout.current); }
   // A running ride keeps its workout.
@@ -137,4 +150,5 @@ private:
   std::unique_ptr<TRidePause> pause_;
   std::unique_ptr<TRideStop> stop_;
   std::unique_ptr<TRideWorkoutLoader> loader_;
+  std::unique_ptr<TRideChanges> changes_;
 };

@@ -1,6 +1,7 @@
 #include "app/ride/view/ride_slot_devices.h"
 
 #include "app/connections/connections_controller.h"
+#include "app/ride/heart_rate_erg.h"
 #include "app/ride/sample_combiner.h"
 #include "devices/ant_plus_connector.h"
 #include "devices/bluetooth_le_power.h"
@@ -34,6 +35,9 @@ TRideSlotDevices::~TRideSlotDevices() {
   ride.autoPause = {};
   ride.checkAutoPauseEnter = {};
   ride.checkAutoPauseLeave = {};
+  TSensorHooks& hooks = connections_.sensors().hooks;
+  hooks.bpmErg = {};
+  hooks.checkBPMERG = {};
 }
 
 void TRideSlotDevices::watchAutoPause(TRidePause& pause) {
@@ -138,4 +142,48 @@ std::shared_ptr<TTraining> TRideSlotDevices::recording(int rider) const {
 
 std::optional<int> TRideSlotDevices::lastWatt(int rider) const {
   return connections_.processor().rider(slotRider(rider)).lastWatt.load();
+}
+
+bool TRideSlotDevices::virtualShifting(int rider) const {
+  const TDeviceSlots& deviceSlots = connections_.deviceSlots();
+  const auto lock = deviceSlots.readLock();
+  const auto* device = deviceSlots.deviceAs<TBluetoothLETrainer>(slotRider(rider), TSlotKind::trainer);
+  return device && device->virtShift;
+}
+
+std::optional<int> TRideSlotDevices::shift(int rider, int change, bool forceSim) {
+  const TDeviceSlots& deviceSlots = connections_.deviceSlots();
+  const auto lock = deviceSlots.readLock();
+  auto* device = deviceSlots.deviceAs<TBluetoothLETrainer>(slotRider(rider), TSlotKind::trainer);
+  if (!device) return std::nullopt;
+  return device->shift(change, forceSim);
+}
+
+void TRideSlotDevices::watchHeartRate(THeartRateErg& check) {
+  TSensorHooks& hooks = connections_.sensors().hooks;
+  hooks.bpmErg = [this] { return bpmErg_.load(); };
+  // Runs on the thread that processed the heart rate, after the grid got it.
+  hooks.checkBPMERG = [this, &check](int rider) {
+    const std::shared_ptr<TTraining> training = recording(rider - 1);
+    if (!training) return;
+    int target = -1;
+    {
+      TTrainingGuard guard(training->mutex());
+      if (training->currentLap) target = training->currentLap->targetBPM;
+    }
+    const int current =
+        connections_.processor().grid(rider).get(TRiderGrid::heartRate, TRiderGrid::current).value;
+    // A leg without a heart-rate target has nothing to follow.
+    if (target < 1 || current < 1) return;
+    check.checkBPMERG(rider - 1, target, current);
+  };
+}
+
+void TRideSlotDevices::syncHeartRate(bool bpmErg, const std::array<TDateTime, 2>& next) {
+  bpmErg_ = bpmErg;
+  for (int r = 0; r < 2; ++r) {
+    if (next[size_t(r)] == nextBPMERGCheck_[size_t(r)]) continue;
+    nextBPMERGCheck_[size_t(r)] = next[size_t(r)];
+    connections_.sensors().rider(r + 1).nextBPMERGCheck = next[size_t(r)];
+  }
 }

@@ -14,11 +14,13 @@
 #include "app/ride/trainer_port.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 class TConnectionsController;
+class THeartRateErg;
 class TSampleCombiner;
 
 class TRideSlotDevices : public IRideDevices {
@@ -47,8 +49,15 @@ public:
   void setRecording(int rider, std::shared_ptr<TTraining> training) override;
   std::optional<int> lastWatt(int rider) const override;
   std::shared_ptr<TTraining> recording(int rider) const override;
+  bool virtualShifting(int rider) const override;
+  std::optional<int> shift(int rider, int change, bool forceSim) override;
   // The sensor path asks the pause's auto-pause checks with each power value.
   void watchAutoPause(TRidePause& pause);
+  // The heart-rate path checks a heart-rate workout's target after each
+  // heart rate (bpmErg: the workout follows heart rate; next: the riders'
+  // next checks as the ride set them at the leg's start).
+  void watchHeartRate(THeartRateErg& check);
+  void syncHeartRate(bool bpmErg, const std::array<TDateTime, 2>& next);
 
 private:
   TBluetoothLETrainerPort* portOf(int rider);
@@ -64,4 +73,6 @@ private:
     std::unique_ptr<TBluetoothLETrainerPort> port;
   };
   std::array<TPort, 2> ports_;
+  std::atomic<bool> bpmErg_{false};
+  std::array<TDateTime, 2> nextBPMERGCheck_{};
 };

@@ -1,0 +1,262 @@
+// Changing a running ride in the window as the program wires it: rider 1's
+// simulated trainer, power meter and heart-rate belt in the connections'
+// slots, the ride screen with its controls, the keys of the window, the
+// tool timer's ride clock and the display worker on an injected clock. What
+// the rider does reaches the trainer's control point and the crash journal.
+
+#include "app/display/exercise_display.h"
+#include "app/display/exercise_panel.h"
+#include "app/display/rider_display.h"
+#include "app/display/ride/ride_display_wiring.h"
+#include "app/ride/view/ride_change_controls.h"
+#include "app/ride/view/ride_shortcut_ports.h"
+#include "devices/bluetooth_le_heartbeat.h"
+#include "model/rider/rider_list.h"
+#include "model/training/training_upload_list.h"
+#include "ride_slots_rig.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+// The target powers of FTMS "set target power" (0x05) and the grades of the
+// indoor-bike simulation (0x11, 0.01 %) in the trainer's control-point log.
+QList<int> powers(const QList<QByteArray>& log) {
+  QList<int> p;
+  for (const QByteArray& b : log)
+    if (b.size() == 3 && quint8(b[0]) == 0x05) p << qint16(quint8(b[1]) | (quint8(b[2]) << 8));
+  return p;
+}
+QList<int> grades(const QList<QByteArray>& log) {
+  QList<int> g;
+  for (const QByteArray& b : log)
+    if (b.size() >= 5 && quint8(b[0]) == 0x11) g << qint16(quint8(b[3]) | (quint8(b[4]) << 8));
+  return g;
+}
+
+void writeFile(const QString& name, const QString& text) {
+  QFile file(name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text.toUtf8());
+}
+
+QString leg(int ratio, const QString& duration, const QString& bpm) {
+  return "<leg><level>S</level><levelRatio>" + QString::number(ratio) +
+         "</levelRatio><duration>" + duration + "</duration><targetMeter>-1</targetMeter>"
+         "<rpm>0</rpm><bpm>" + bpm + "</bpm><bpmDefault>false</bpmDefault><comment>Leg</comment></leg>";
+}
+
+// Two legs at 50 % and 110 % of the FTP; heartRate: the legs follow 75 to
+// 80 % of the maximum heart rate.
+QString workoutSptx(bool heartRate) {
+  const QString bpm = heartRate ? "75-80" : "0";
+  return "<?xml version=\"1.0\" ?>\n<Spindora><SpindoraExercise><name>Changes</name>"
+         "<version>6</version><sportType>Road</sportType><exerciseLevel>BEGINNER</exerciseLevel>"
+         "<exerciseType>ENDURANCE</exerciseType><maxLevelRatioDisplay>150</maxLevelRatioDisplay>"
+         "<ratioExercise>true</ratioExercise>" +
+         QString(heartRate ? "<bpmErg>true</bpmErg>" : "") + "<sequence><name>Main</name><loops>1</loops>" +
+         leg(50, "10:00", bpm) + leg(110, "05:00", bpm) + "</sequence></SpindoraExercise></Spindora>\n";
+}
+
+class RideChangesInTheWindow : public RideOnSlots {
+protected:
+  void SetUp() override {
+    // Rider 1 steps in watts on the current target.
+    context.riderList = std::make_unique<TRiderList>();
+    auto rider = std::make_unique<TRider>();
+    rider->riderID = "{Rider1}";
+    rider->name = "Rider 1";
+    rider->typeStr = "Road";
+    rider->wattAdjustMode = true;
+    rider->wattAdjustScope = true;
+    auto details = std::make_unique<TRiderDetails>();
+    details->ftp = 250;
+    details->maxBPM = 180;
+    details->weight = 750;
+    details->height = 1800;
+    rider->riderDetailsList.push_back(std::move(details));
+    context.riderList->push_back(std::move(rider));
+    context.shell.finishedFormActivated = true;
+    RideOnSlots::SetUp();
+    belt = sim->addPeripheral(std::make_unique<TSimHeartRateBelt>(0xC0FFEE000013, "SIM Belt"));
+    window->resize(1366, 768);
+    // The ride screen: the exercise panel on the ride, the riders' views,
+    // the play bar with the jump buttons, the rider panels' controls.
+    TExerciseDisplayHooks hooks;
+    hooks.relayout = [this] { layout->relayoutRideScreen(); };
+    panel = std::make_unique<TExercisePanel>(
+        layout->store(), layout->adapter(), window->rootLayout(), toolTimer->worker(), uploads,
+        [this] { return clock.nowMs(); }, [this] { return loader ? loader->exercise() : nullptr; },
+        hooks);
+    riders = std::make_unique<TRiderDisplay>(*window, context.riderGrid1, context.riderGrid2);
+    riders->place(layout->store(), layout->adapter());
+    display = std::make_unique<TRideDisplayWiring>(
+        *panel, *ride, toolTimer->dispatcher(), context.toolTimer, [this] { return clock.nowMs(); },
+        [this](const TControlId& id) { return window->findChild<QWidget*>(id); });
+    panel->display().placedByLayout = true;
+    TRideScreenLinks links;
+    links.panel = panel->display().panel();
+    links.riders = {&riders->view(1), &riders->view(2)};
+    links.facts = [] {
+      TRideFacts facts;
+      facts.workoutLoaded = true;
+      facts.chartRiders = 1;
+      facts.riders[0].assigned = true;
+      return facts;
+    };
+    links.pExerciseParent = [this] { return pExerciseParent; };
+    links.ridersTakingPart = [] { return std::array<bool, 2>{true, false}; };
+    layout->attachRideScreen(std::move(links));
+    controls = std::make_unique<TRideChangeControls>(
+        *ride, [this](const TControlId& id) { return window->findChild<QWidget*>(id); },
+        TRideChangeControls::TLinks{{}, &layout->store(), [this] { layout->relayoutRideScreen(); }});
+    shortcuts = std::make_unique<TShortcuts>(rideShortcutPorts(*window, *layout, *ride, {}));
+    window->setKeyUpHandler([this](int key, Qt::KeyboardModifiers modifiers) {
+      shortcuts->FormKeyUp(key, modifiers);
+    });
+    window->show();
+    layout->store().setVisible("pWorkouts", false);
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    window->setKeyUpHandler({});
+    shortcuts.reset();
+    controls.reset();
+    display.reset();
+    clock.setSleepHook({});
+    connections->close();
+    ride.reset();
+    riders.reset();
+    panel.reset();
+    RideOnSlots::TearDown();
+  }
+
+  // Rider 1's devices in his slots (the belt too), the workout, Play.
+  void startRide(bool heartRate) {
+    const QString file = context.folders.appPathRef + "Changes.sptx";
+    writeFile(file, workoutSptx(heartRate));
+    context.configList.storeStringValue("ExerciseFile", file);
+    ride->activate();
+    ASSERT_TRUE(ride->state().exercise);
+    connectRider1();
+    TDeviceSlots& deviceSlots = connections->deviceSlots();
+    auto heart = std::make_unique<TBluetoothLEHeartbeat>(
+        &connections->manager(), belt->identifier(), TDeviceSlots::controls(1, TSlotKind::bpm).statusLabel,
+        deviceSlots.window(), TProvider::STANDARD);
+    connections->manager().addDiscovered(belt);
+    ASSERT_TRUE(heart->GetServiceAndCharacteristics());
+    deviceSlots.setDevice(1, TSlotKind::bpm, std::move(heart));
+    ASSERT_TRUE(runUntil([&] { return ride->devices().trainer(0).initialised; }));
+    meter->setPower(150);
+    ride->row().btPlay()->click();
+    ASSERT_TRUE(runUntil([&] { return context.toolTimer.exerciseTimerEnabled.load(); }));
+    // The ride panel fills the window (the library hidden, as its hide
+    // button leaves it).
+    layout->moveExercisePanelToLayout(pExerciseParent);
+    layout->store().setVisible("pExercise", true);
+    layout->store().setVisible("pWorkouts", false);
+    layout->relayoutRideScreen();
+    QApplication::processEvents();
+  }
+  QList<int> trainerPowers() const { return powers(bike->controlPointLog()); }
+  bool trainerGot(int watt) {
+    return runUntil([&] { return !trainerPowers().isEmpty() && trainerPowers().last() == watt; });
+  }
+  void keyUp(int key) {
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &release);
+  }
+  // A click on an image as the mouse gives it.
+  void clickImage(const QString& id) {
+    auto* image = window->findChild<QWidget*>(id);
+    ASSERT_NE(image, nullptr) << qPrintable(id);
+    const QPointF centre(image->width() / 2.0, image->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, image->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, image->mapToGlobal(centre),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(image, &press);
+    QApplication::sendEvent(image, &release);
+  }
+  QPushButton* button(const QString& id) const { return window->findChild<QPushButton*>(id); }
+
+  TSimHeartRateBelt* belt = nullptr;
+  TTrainingUploadList uploads;
+  std::unique_ptr<TExercisePanel> panel;
+  std::unique_ptr<TRiderDisplay> riders;
+  std::unique_ptr<TRideDisplayWiring> display;
+  std::unique_ptr<TRideChangeControls> controls;
+  std::unique_ptr<TShortcuts> shortcuts;
+  QString pExerciseParent;
+};
+
+TEST_F(RideChangesInTheWindow, KeysButtonsErgSimAndStepForwardReachTheTrainerAndTheJournal) {
+  startRide(false);
+  TRideState& state = ride->state();
+  ASSERT_TRUE(trainerGot(125)) << "50 % of 250 W";
+
+  // The Up key presses rider 1's up image: 1 W more.
+  QPushButton* plus = button("btWattPlus1");
+  ASSERT_NE(plus, nullptr);
+  EXPECT_TRUE(plus->isEnabled());
+  EXPECT_EQ(plus->text(), "+10 W");
+  keyUp(Qt::Key_Up);
+  ASSERT_TRUE(trainerGot(126));
+  // "+10 W".
+  plus->click();
+  ASSERT_TRUE(trainerGot(136));
+  EXPECT_EQ(context.riderGrid1.get(TRiderGrid::power, TRiderGrid::target).value, 136);
+
+  // The set-up image opens the overlay; its ERG/SIM switch: a flat road at once.
+  clickImage("btRider1SetupBt");
+  QPushButton* ergSim = button("btRider1ERGSIM");
+  ASSERT_NE(ergSim, nullptr);
+  EXPECT_TRUE(ergSim->isVisible());
+  const qsizetype before = grades(bike->controlPointLog()).size();
+  ergSim->click();
+  EXPECT_TRUE(state.rider1().forceSIMMode);
+  ASSERT_TRUE(runUntil([&] { return grades(bike->controlPointLog()).size() > before; }));
+  EXPECT_EQ(grades(bike->controlPointLog()).last(), 0);
+  EXPECT_EQ(context.riderGrid1.riderHeader(), "SIM");
+  EXPECT_EQ(context.riderGrid1.wattInfo(), "Ʌ 0%");
+  EXPECT_EQ(plus->text(), "+1% Ʌ");
+  // Back to ERG: the target again at once.
+  const qsizetype powersBefore = trainerPowers().size();
+  ergSim->click();
+  ASSERT_TRUE(runUntil([&] { return trainerPowers().size() > powersBefore; }));
+  EXPECT_EQ(trainerPowers().last(), 136);
+  EXPECT_EQ(context.riderGrid1.riderHeader(), "ERG");
+  button("btRider1SetupExit")->click();
+  EXPECT_FALSE(ergSim->isVisible());
+
+  // Step Forward: the next leg, its target, and a "W" line in the journal.
+  run(2000);
+  clickImage("btStepForward");
+  EXPECT_EQ(state.curLegNr, 1);
+  ASSERT_TRUE(trainerGot(275)) << "110 % of 250 W";
+  const QString journal = state.rider1().training->crashFilename;
+  QFile file(journal);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(journal);
+  const QString text = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(text.contains("\nW|")) << qPrintable(text.right(400));
+}
+
+TEST_F(RideChangesInTheWindow, AHeartRateWorkoutNudgesTheTargetFromTheBelt) {
+  belt->setHeartRate(130);
+  startRide(true);
+  ASSERT_TRUE(trainerGot(125));
+  // The first check comes a minute after the leg's start: 140 is the target
+  // (75 to 80 % of 180), 130 is 10 too low.
+  run(61000, 250);
+  ASSERT_TRUE(trainerGot(128));
+  EXPECT_TRUE(log().contains("BPMERG: to low (140 vs 130)"));
+  // In the dead band nothing more changes.
+  belt->setHeartRate(142);
+  run(12000);
+  EXPECT_TRUE(log().contains("BPMERG: fine (140 vs 142)"));
+  EXPECT_EQ(trainerPowers().last(), 128);
+}
+
+}  // namespace
