@@ -111,6 +111,11 @@ void TRideValuesWiring::wireReconnect(TShellToolTimer& toolTimer, QWidget& windo
     router.setNo(code, [periods](TAnswer&) { periods->continueSearchAfterQuestion(); });
   }
   router.setOK(94, [periods](TAnswer&) { periods->useOtherIdentifier(); });
+  // Connecting before the start: questions 1 and 110.
+  if (TConnectFirst* first = connections.connectFirst()) {
+    first->registerAnswers(router);
+    first->hooks.phoneMode = [&context] { return context.view.phoneMode; };
+  }
   router.setYes(113, [this, &context](TAnswer&) {
     context.configList.storeBooleanValue("HideReconnectInfo", true);
     context.shell.configSaveBits |= 1;

@@ -6,7 +6,8 @@
 // worker of the tool timer; the discovery periods are the tool timer's
 // Bluetooth job, and the reconnect answers 2, 94 and 113 are registered. At
 // the first activation the active riders' stored slots are shown and the
-// pre-search reconnects their devices; closing the window joins every thread
+// pre-search reconnects their devices; the answers of connecting before
+// the start (1, 110) are registered; closing the window joins every thread
 // the connections started.
 
 #include "app/connections/reconnect_panel.h"

@@ -24,6 +24,7 @@ class TAppContext;
 class TConnectionsController;
 class TExercise;
 class TRiderDisplayWorker;
+class TRideConnectFirst;
 class TRideSlotDevices;
 class TMainLayout;
 class TShellServices;
@@ -95,6 +96,7 @@ public:
   TRideStop& stop() { return *stop_; }
   TRidePlayRow& row() { return *row_; }
   TRideClock& clock() { return *clock_; }
+  IRideView& view() { return *views_; }
   TRideDevicesStandIn* standIn() { return standIn_.get(); }
   IRideDevices& devices() { return *devices_; }
   const TRideSettings& settings() const { return settings_; }
@@ -126,6 +128,7 @@ private:
   std::unique_ptr<TSampleCombiner> combiner_;
   std::unique_ptr<TRideDevicesStandIn> standIn_;
   std::unique_ptr<TRideSlotDevices> slotDevices_;
+  std::unique_ptr<TRideConnectFirst> connectFirst_;
   IRideDevices* devices_ = &noDevices_;
   std::unique_ptr<TRidePlayRow> row_;
   std::unique_ptr<TRideViews> views_;
