@@ -75,6 +75,10 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
     core_->antHeartRate = antHeartRate_.get();
     connectFirst_ = std::make_unique<TConnectFirst>(*core_);
     core_->connectFirst = connectFirst_.get();
+    choice_ = std::make_unique<TDeviceChoice>(*core_);
+    search_->links.useFound = [this](const TControlId& sender) {
+      choice_->btConnectionsSearchUseClickProc(sender, 0);
+    };
     search_->links.buttons = &core_->buttons;
     search_->links.bleTimer = [this](bool on) { on ? periods_->enableBLETimer() : periods_->disableBLETimer(); };
     search_->links.periodStarted = [this] {

@@ -12,6 +12,7 @@
 
 #include "app/connections/ant_heart_rate.h"
 #include "app/connections/connect_first.h"
+#include "app/connections/device_choice.h"
 #include "app/connections/device_connections.h"
 #include "app/connections/discovery_periods.h"
 #include "app/connections/lost_connections.h"
@@ -73,6 +74,8 @@ public:
   TAntHeartRate* antHeartRate() { return antHeartRate_.get(); }
   // Connecting before the start; null without a device list.
   TConnectFirst* connectFirst() { return connectFirst_.get(); }
+  // Choosing a known device for a slot; null without a device list.
+  TDeviceChoice* choice() { return choice_.get(); }
   TAntPlusConnector* antConnector() { return antConnector_.get(); }
   // Registers the reconnect rows (6, 18, 19, 20, 23, 38, 42, 47) beside rows().
   void registerRows(TRiderDisplayWorker& worker);
@@ -117,6 +120,7 @@ private:
   std::unique_ptr<TLostConnections> lost_;
   std::unique_ptr<TAntHeartRate> antHeartRate_;
   std::unique_ptr<TConnectFirst> connectFirst_;
+  std::unique_ptr<TDeviceChoice> choice_;
   TSlotRequests requests_;
   TSensorNotifications sensors_;
   TSlotWorkerRows rows_;
