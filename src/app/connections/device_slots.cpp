@@ -143,6 +143,8 @@ bool TDeviceSlots::moveDevice(int rider, TSlotKind kind) {
     old = std::move(to.device);
     oldServed = to.servedByTrainer.exchange(from.servedByTrainer.exchange(false));
     to.device = std::move(from.device);
+    // Its states now show in this slot's status label.
+    to.device->statusLabelX.set(controls(rider, kind).statusLabel);
     to.speed = std::move(from.speed);
     to.state = from.state.load();
     to.stateKnown = from.stateKnown.exchange(false);

@@ -36,6 +36,9 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
     searchRow_ = std::make_unique<TSearchRowPanel>(window.findChild<QWidget*>("tiConnections"),
                                                    *search, context.deviceList);
     searchRow_->place(store, adapter, 320, 300);
+    if (TDeviceChoice* choice = connections.choice())
+      choicePanel_ = std::make_unique<TDeviceChoicePanel>(window.findChild<QWidget*>("tiConnections"), *choice,
+                                                          *search, *searchRow_);
     // Question 26 is answered once the answers of the search arrive.
     search->view.postQuestion = [&context](const QString& text, int code) {
       context.questions.showQuestion(text, code, code);
@@ -161,5 +164,6 @@ void TRideValuesWiring::firstActivation() {
 void TRideValuesWiring::close() {
   if (context_.connectionsController) context_.connectionsController->close();
   reconnectPanel_.reset();
+  choicePanel_.reset();
   searchRow_.reset();
 }

@@ -10,6 +10,7 @@
 // the start (1, 110) are registered; closing the window joins every thread
 // the connections started.
 
+#include "app/connections/device_choice_panel.h"
 #include "app/connections/reconnect_panel.h"
 #include "app/connections/search_row_panel.h"
 #include "app/connections/slot_panel.h"
@@ -48,6 +49,8 @@ private:
   std::array<TSlotPanel, 2> slotPanels_;
   // Search New's row below them.
   std::unique_ptr<TSearchRowPanel> searchRow_;
+  // The found list and the slot combos of choosing a device.
+  std::unique_ptr<TDeviceChoicePanel> choicePanel_;
   std::unique_ptr<TReconnectPanel> reconnectPanel_;
   TGeometryStore* store_ = nullptr;
   TGeometryAdapter* adapter_ = nullptr;

@@ -170,11 +170,13 @@ TEST(DeviceChoice, TheStopOfSearchNewHandsTheFoundBeltOverAtOnce) {
 TEST(DeviceChoice, ATrainerOfRiderOneChosenForRiderTwoMovesWithItsLinkAndSwitchesRiderOneOff) {
   auto owner = std::make_unique<TChoiceRig>();
   TChoiceRig& rig = *owner;
-  rig.add(std::make_unique<TSimFtmsTrainer>(0xAA0000000001, "Bike"));
+  auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xAA0000000001, "Bike"));
   rig.known(TDeviceType::TRAINER, kBike)->hasTrainerServiceStandard = true;
   rig.store(1, TSlotKind::trainer, kBike);
   rig.reconnect().btConnectionsReconnectAllClick(TConnectionButtons::kReconnectAll);
   ASSERT_TRUE(rig.settle([&] { return rig.core().deviceSlots.ready(1, TSlotKind::trainer) && !rig.state().inReconnectAll; }));
+  // The trainer's first reports are in.
+  rig.settle([] { return false; }, 10);
   const QString riderOneStatus = rig.status(1, TSlotKind::trainer);
   const QString riderOneLabel = rig.text("lConnectionsTrainer1");
   rig.boxes.addNewElement("cbConnectionsRider2");
@@ -199,6 +201,17 @@ TEST(DeviceChoice, ATrainerOfRiderOneChosenForRiderTwoMovesWithItsLinkAndSwitche
   EXPECT_EQ(theirs->color, 0xFFA95DE4u);
   // Taken over, not stored again: no save of a first store.
   EXPECT_EQ(rig.saves, 0);
+  // The moved link reports into rider 2's slot from now on.
+  {
+    const auto lock = rig.core().deviceSlots.readLock();
+    EXPECT_EQ(rig.core().deviceSlots.device(2, TSlotKind::trainer)->statusLabelX.get(), "lConnectionsTrainer2Status");
+  }
+  bike->faults.disconnectAtMs = rig.clock.nowMs();
+  rig.sim.tick();
+  ASSERT_TRUE(rig.settle([&] {
+    return rig.status(2, TSlotKind::trainer).startsWith("disconnected");
+  }));
+  EXPECT_EQ(rig.status(1, TSlotKind::trainer), "Disconnected (Switched)");
 }
 
 TEST(DeviceChoice, OneDeviceForBothRidersWarnsOnlyBetweenRidersOfOneSport) {
