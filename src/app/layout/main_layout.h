@@ -45,6 +45,8 @@ struct TRideScreenLinks {
   std::function<void()> rescaleDoneLines;
   // The chart drawn again after a re-layout.
   std::function<void()> redrawExercise;
+  // The riders' set-up overlays (rider 1 with the shared sizes, then 2).
+  std::function<void(bool rider1)> rearrangeRiderSetupPanels;
   // The tool timer's field for the next-info box's second pass.
   int* resizeInfoMemo = nullptr;
 };
