@@ -107,6 +107,7 @@ public:
   static const QStringList& compressedControls();
 
   TScreenViewPorts ports;
+  const TLayoutFlags& viewFlags() const { return flags; }
   // Where the ride panel stands ("LAYOUT", "COMPRESSED", a tab's name): the
   // page model's field when given.
   QString* pExerciseParent = &ownParent;

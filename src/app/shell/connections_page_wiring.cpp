@@ -178,7 +178,7 @@ TConnectionsPageHooks TConnectionsPageWiring::pageHooks() {
     if (page_) page_->layoutConnectionsButtons();
     parts_.layout.commit();
   };
-  h.configureRiderDisplay = [this] { parts_.layout.commit(); };
+  h.configureRiderDisplay = [this] { parts_.rideValues.riderPanels().configureRiderDisplay(); };
   h.checkDeviceUsage = [&connections](int rider, bool warn) {
     if (TDeviceChoice* choice = connections.choice()) choice->checkDeviceUsage(rider, warn);
   };

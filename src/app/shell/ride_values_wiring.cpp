@@ -28,6 +28,16 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
   };
   connections.processor().ride.pressPlay = [&context] { context.deferredActions.post(6, "btPlay"); };
   display_.place(store, adapter);
+  riderPanels_ = std::make_unique<TRiderPanels>(store, &display_);
+  riderPanels_->hooks.active = [&context](int rider) {
+    return context.enableCheckBoxList.getCurrentState("cbConnectionsRider" + QString::number(rider));
+  };
+  riderPanels_->hooks.hasAnyDevice = [&context](int rider) {
+    if (!context.riderList || !context.connectionList) return false;
+    const TRider* r =
+        context.riderList->getRider(context.connectionList->getStringValue("Rider" + QString::number(rider), "", false));
+    return r && r->hasAnyDevice();
+  };
   // Design values: right of rider 1's gauge, rider 2's column beside.
   slotPanels_[0].place(store, adapter, 320, 20);
   slotPanels_[1].place(store, adapter, 760, 20);

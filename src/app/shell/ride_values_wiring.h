@@ -15,6 +15,7 @@
 #include "app/connections/search_row_panel.h"
 #include "app/connections/slot_panel.h"
 #include "app/display/rider_display.h"
+#include "app/display/rider_panels.h"
 
 #include <array>
 
@@ -31,6 +32,8 @@ public:
                     TGeometryStore& store, TGeometryAdapter& adapter);
 
   TRiderDisplay& display() { return display_; }
+  // Which riders the ride screen shows (configureRiderDisplay).
+  TRiderPanels& riderPanels() { return *riderPanels_; }
   TSlotPanel& slotPanel(int rider) { return slotPanels_[rider == 1 ? 0 : 1]; }
   TSearchRowPanel* searchRow() { return searchRow_.get(); }
   // After the first activation read the riders and the connections file.
@@ -45,6 +48,7 @@ public:
 private:
   TAppContext& context_;
   TRiderDisplay display_;
+  std::unique_ptr<TRiderPanels> riderPanels_;
   // The slot controls of both riders on the Rider tab.
   std::array<TSlotPanel, 2> slotPanels_;
   // Search New's row below them.
