@@ -66,7 +66,7 @@ void TMyBluetoothLE::init(TMyBluetoothManager* manager, TProvider p, const QStri
   lastKeepAlive = 0;
   skipDiscoverServices = false;
   bleManager = manager;
-  statusLabelX = labelText;
+  statusLabelX.set(labelText);
   myForm = mainForm;
 }
 
@@ -112,7 +112,7 @@ TMyBluetoothLE::TMyBluetoothLE(TMyBluetoothManager* manager, const QString& iden
 // ------------------------------------------------------------------ labels
 
 void TMyBluetoothLE::report(TDeviceState state, TDeviceStatusReason reason, const QString& message) const {
-  myForm.report(statusLabelX, TDeviceStatus{state, reason, message});
+  myForm.report(statusLabelX.get(), TDeviceStatus{state, reason, message});
 }
 
 void TMyBluetoothLE::checkError(const std::exception& e) {

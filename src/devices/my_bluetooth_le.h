@@ -121,7 +121,9 @@ public:
   std::atomic<TBleCharacteristic*> FMeasurementGattCharact{nullptr};
   std::atomic<TBleCharacteristic*> FMeasurementGattCharact2nd{nullptr};
   std::atomic<TBleCharacteristic*> FBatteryLevelGattCharact{nullptr};
-  QString statusLabelX;
+  // The slot's status label; a device moved to the other rider's slot is
+  // bound to that slot's label while the service thread reports.
+  TGuarded<QString> statusLabelX;
   TBleWindow myForm;
   bool skipDiscoverServices = false;
   std::atomic<bool> finishedInitialisation{false};

@@ -73,6 +73,12 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
     core_->periods = periods_.get();
     core_->lost = lost_.get();
     core_->antHeartRate = antHeartRate_.get();
+    connectFirst_ = std::make_unique<TConnectFirst>(*core_);
+    core_->connectFirst = connectFirst_.get();
+    choice_ = std::make_unique<TDeviceChoice>(*core_);
+    search_->links.useFound = [this](const TControlId& sender) {
+      choice_->btConnectionsSearchUseClickProc(sender, 0);
+    };
     search_->links.buttons = &core_->buttons;
     search_->links.bleTimer = [this](bool on) { on ? periods_->enableBLETimer() : periods_->disableBLETimer(); };
     search_->links.periodStarted = [this] {
@@ -121,6 +127,7 @@ void TConnectionsController::registerRows(TRiderDisplayWorker& worker) {
   reconnect_->registerRows(worker);
   lost_->registerRows(worker);
   antHeartRate_->registerRows(worker);
+  connectFirst_->registerRows(worker);
 }
 
 void TConnectionsController::displayStoredSlots(const TRiderList& riders,

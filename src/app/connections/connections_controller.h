@@ -11,6 +11,8 @@
 // closes, before the window's controls go.
 
 #include "app/connections/ant_heart_rate.h"
+#include "app/connections/connect_first.h"
+#include "app/connections/device_choice.h"
 #include "app/connections/device_connections.h"
 #include "app/connections/discovery_periods.h"
 #include "app/connections/lost_connections.h"
@@ -70,8 +72,12 @@ public:
   TDiscoveryPeriods* periods() { return periods_.get(); }
   TLostConnections* lost() { return lost_.get(); }
   TAntHeartRate* antHeartRate() { return antHeartRate_.get(); }
+  // Connecting before the start; null without a device list.
+  TConnectFirst* connectFirst() { return connectFirst_.get(); }
+  // Choosing a known device for a slot; null without a device list.
+  TDeviceChoice* choice() { return choice_.get(); }
   TAntPlusConnector* antConnector() { return antConnector_.get(); }
-  // Registers the reconnect rows (6, 18, 19, 20, 23, 38, 42) beside rows().
+  // Registers the reconnect rows (6, 18, 19, 20, 23, 38, 42, 47) beside rows().
   void registerRows(TRiderDisplayWorker& worker);
 
   // A device the discovery reports, on the main thread: a stored device a
@@ -113,6 +119,8 @@ private:
   std::unique_ptr<TDiscoveryPeriods> periods_;
   std::unique_ptr<TLostConnections> lost_;
   std::unique_ptr<TAntHeartRate> antHeartRate_;
+  std::unique_ptr<TConnectFirst> connectFirst_;
+  std::unique_ptr<TDeviceChoice> choice_;
   TSlotRequests requests_;
   TSensorNotifications sensors_;
   TSlotWorkerRows rows_;

@@ -132,6 +132,28 @@ void TDeviceSlots::setDevice(int rider, TSlotKind kind, std::unique_ptr<TMyBluet
   if (old) retire(std::move(old), oldServed);
 }
 
+bool TDeviceSlots::moveDevice(int rider, TSlotKind kind) {
+  std::unique_ptr<TMyBluetoothLE> old;
+  bool oldServed = false;
+  {
+    std::unique_lock lock(mutex_);
+    TDeviceSlot& from = slot(rider == 1 ? 2 : 1, kind);
+    if (!from.device) return false;
+    TDeviceSlot& to = slot(rider, kind);
+    old = std::move(to.device);
+    oldServed = to.servedByTrainer.exchange(from.servedByTrainer.exchange(false));
+    to.device = std::move(from.device);
+    // Its states now show in this slot's status label.
+    to.device->statusLabelX.set(controls(rider, kind).statusLabel);
+    to.speed = std::move(from.speed);
+    to.state = from.state.load();
+    to.stateKnown = from.stateKnown.exchange(false);
+    to.battery = from.battery.exchange(-1);
+  }
+  if (old) retire(std::move(old), oldServed);
+  return true;
+}
+
 void TDeviceSlots::retire(std::unique_ptr<TMyBluetoothLE> old, bool wasServedByTrainer) {
   // Another slot on the same link (the trainer and its power wrapper) keeps
   // the subscription and the queued entries.

@@ -112,6 +112,10 @@ public:
   void setDevice(int rider, TSlotKind kind, std::unique_ptr<TMyBluetoothLE> device,
                  bool servedByTrainer = false);
   void releaseAll();
+  // The device of the other rider's slot of kind (with its link, speed
+  // samples and state) goes to rider's slot of kind; rider's own device
+  // there is released. False when the other slot holds none.
+  bool moveDevice(int rider, TSlotKind kind);
   // The manager whose queue holds the devices' entries (null: none).
   void setManager(TMyBluetoothManager* manager) { manager_ = manager; }
 

@@ -3,6 +3,7 @@
 #include "app/connections/ant_heart_rate.h"
 #include "app/connections/ble_search_state.h"
 #include "app/connections/ble_status_labels.h"
+#include "app/connections/connect_first.h"
 #include "app/connections/discovery_periods.h"
 #include "app/connections/notification_processor.h"
 #include "app/connections/search_new.h"
@@ -349,47 +350,10 @@ void TReconnect::startAnt(int rider, const QString& label, const QString& logNum
 
 // ---------------------------------------------------------------- pre-search
 
-QStringList TReconnect::checkDevicesToConnectFirst(bool onlyCheck) {
-  QStringList list;
-  const auto add = [&](const QString& entry, const QString& label) {
-    for (const QString& e : list)
-      if (e.contains(label)) return;
-    list << entry;
-  };
-  for (int rider : {1, 2}) {
-    if (!c_.riderTicked(rider)) continue;
-    for (TSlotKind kind : {TSlotKind::trainer, TSlotKind::power, TSlotKind::powerII, TSlotKind::bpm,
-                           TSlotKind::rpm, TSlotKind::rpmII}) {
-      const QString label = c_.label(rider, kind);
-      if (!c_.ticked(rider, kind) || label.isEmpty()) continue;
-      bool ready = false;
-      {
-        const auto lock = c_.deviceSlots.readLock();
-        ready = c_.deviceSlots.ready(rider, kind);
-      }
-      if (kind == TSlotKind::bpm) {
-        if (label.contains("ANT+")) {
-          ready = c_.ant && (rider == 1 ? c_.ant->hasHRMRider1Index() : c_.ant->hasHRMRider2Index());
-        } else if (heartRateOverFtms(label)) {
-          continue;
-        }
-      }
-      if (ready) continue;
-      const TSlotControls ctl = TDeviceSlots::controls(rider, kind);
-      add(c_.periods->getSlotDeviceTextWithType(ctl.deviceType, c_.labels.getCurrentText(ctl.combo), label),
-          label);
-    }
-  }
-  if (!list.isEmpty())
-    TBleLog::connectionsInfo("Found devices to connect first (" + QString::number(list.size()) + "/" +
-                             (onlyCheck ? "true" : "false") + "): " + list.join(", "));
-  return list;
-}
-
 void TReconnect::checkStartPreBLESearch() {
   if (c_.state.inPreBLESearch) return;
   TBleLog::connectionsInfo("CheckStartPreBLESearch");
-  if (checkDevicesToConnectFirst(true).isEmpty()) {
+  if (!c_.connectFirst || c_.connectFirst->listDevicesToConnectFirst(true).isEmpty()) {
     TBleLog::connectionsInfo("StartPreBLESearch not necessary/possible");
     return;
   }
@@ -809,6 +773,7 @@ void TReconnect::finishConnectionsReconnect(const QString& caption) {
   c_.search.addConnectionsProgress(
       100, unfinished.isEmpty() ? translation::get(2141, "Finished Bluetooth-LE-Connect")
                                 : translation::get(2142, "Finished Bluetooth-LE-Connect") + ": " + unfinished);
+  if (c_.connectFirst) c_.connectFirst->connectRunFinished();
 }
 
 QString TReconnect::reportUnfinishedDevices() {

@@ -53,9 +53,8 @@ public:
   // clear buttons, hides "Reconnect Some"; withReconnectAll: that one too.
   void disableSearchButtons(bool withReconnectAll);
 
-  // The wanted slots whose device is not ready, as "TYPE name" entries
-  // (logged); with onlyCheck false nothing more is asked here yet.
-  QStringList checkDevicesToConnectFirst(bool onlyCheck);
+  // A heart-rate label whose known belt reads over the fitness machine.
+  bool heartRateOverFtms(const QString& label) const;
 
   // The end of a connect run (main thread).
   void finishConnectionsReconnect(const QString& caption);
@@ -104,7 +103,6 @@ private:
                       QUuid& service, std::atomic<int>*& counter, QString& log) const;
   void cadenceService(const QString& identifier, QUuid& service, std::atomic<int>*& counter,
                       QString& log) const;
-  bool heartRateOverFtms(const QString& label) const;
   void startDiscovery(const QUuid& first);
   void reconnectButtonsTexts(const QString& count);
   std::optional<TSlotRef> slotOfButton(const TControlId& button) const;

@@ -16,6 +16,7 @@
 
 class TAntHeartRate;
 class TAntPlusConnector;
+class TConnectFirst;
 class TBleClock;
 class TBleSearchState;
 class TDiscoveryPeriods;
@@ -94,6 +95,8 @@ struct TReconnectCore {
   TDiscoveryPeriods* periods = nullptr;
   TLostConnections* lost = nullptr;
   TAntHeartRate* antHeartRate = nullptr;
+  // The start that waits for the connect run (null: none).
+  TConnectFirst* connectFirst = nullptr;
 
   // Pending states of a slot's rider box and own box (Power II: Power's).
   bool ticked(int rider, TSlotKind kind) const;

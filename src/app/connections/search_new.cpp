@@ -242,7 +242,9 @@ void TSearchNew::stop(const TControlId& sender) {
   addConnectionsProgress(100, translation::get(1287, "Stop Search"));
   if (view.fillConnectionsCombos) view.fillConnectionsCombos();
   // A stop by a slot's own button changes no slot.
-  if (sender == "btConnectionsSearchNew" && searchFor != 5 && searchFor != 7) takeLastListed();
+  if (sender != "btConnectionsSearchNew" || searchFor == 5 || searchFor == 7) return;
+  if (links.useFound) links.useFound(sender);
+  else takeLastListed();
 }
 
 // The slot of the choice takes the last device its combo lists and the

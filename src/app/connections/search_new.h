@@ -68,6 +68,9 @@ struct TSearchLinks {
   std::function<void(bool enabled)> bleTimer;
   std::function<void()> periodStarted;
   std::function<void()> enableReconnectRemoveButtons;
+  // The stop by Search New puts the found device into the chosen slot and
+  // connects it (sender: the button); empty: the slot's last listed device.
+  std::function<void(const TControlId& sender)> useFound;
 };
 
 class TSearchNew {

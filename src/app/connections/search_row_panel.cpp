@@ -62,6 +62,10 @@ TSearchRowPanel::~TSearchRowPanel() {
 }
 
 void TSearchRowPanel::fillConnectionsCombos() {
+  if (fillCombos) {
+    fillCombos();
+    return;
+  }
   for (int i = 0; i < TSearchNew::kChoices; ++i) {
     const TSearchChoice& c = TSearchNew::choice(i);
     auto* combo = page_->findChild<QComboBox*>(TDeviceSlots::controls(c.rider, c.kind).combo);

@@ -13,6 +13,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -27,8 +29,10 @@ public:
   ~TSearchRowPanel();
 
   void place(TGeometryStore& store, TGeometryAdapter& adapter, float x, float y);
-  // The slot combos list the known devices of their kind.
+  // The slot combos list the known devices of their kind (through
+  // fillCombos when the device choice is attached).
   void fillConnectionsCombos();
+  std::function<void()> fillCombos;
 
 private:
   QWidget* page_;

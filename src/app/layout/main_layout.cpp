@@ -557,6 +557,7 @@ void TMainLayout::attachRideScreen(TRideScreenLinks links) {
                                     facts.raceBackground);
   };
   hooks.positionRider2Panel = [this] { positions.positionRider2Panel(view.inCompressedView); };
+  hooks.rearrangeRiderSetupPanels = rideLinks.rearrangeRiderSetupPanels;
   hooks.rearrangeNextLegLabels = [this](bool oneCharacter) {
     const TRideFacts facts = rideLinks.facts ? rideLinks.facts() : TRideFacts{};
     positions.rearrangeNextLegLabels(oneCharacter, facts.runDisplay);

@@ -12,6 +12,7 @@
 #include "app/layout/ride_screen_widgets.h"
 #include "app/layout/resize_chain.h"
 #include "app/layout/screen_service.h"
+#include "app/layout/screen_views.h"
 #include "app/layout/side_menu.h"
 #include "app/layout/styles.h"
 #include "app/layout/tab_frame.h"
@@ -45,6 +46,8 @@ struct TRideScreenLinks {
   std::function<void()> rescaleDoneLines;
   // The chart drawn again after a re-layout.
   std::function<void()> redrawExercise;
+  // The riders' set-up overlays (rider 1 with the shared sizes, then 2).
+  std::function<void(bool rider1)> rearrangeRiderSetupPanels;
   // The tool timer's field for the next-info box's second pass.
   int* resizeInfoMemo = nullptr;
 };
@@ -85,6 +88,9 @@ public:
   TRideScreen& rideScreen() { return ride; }
   TRideScreenWidgets* rideScreenWidgets() const { return rideWidgets.get(); }
   TRidePanelPositions& panelPositions() { return positions; }
+  // Full screen, split view, next monitor, compressed view, ride pages.
+  TScreenViews& screenViews() { return views; }
+  const IScreenService& screenService() const { return screens; }
   // The ride panel's routines of the re-layout alone (a workout loaded, the
   // panel shown or hidden), then the frame and the commit.
   void relayoutRideScreen();
@@ -138,6 +144,7 @@ private:
   std::unique_ptr<TPreferenceControls> zoom;
   TRideScreen ride;
   TRidePanelPositions positions{geometry};
+  TScreenViews views{geometry, view};
   TRideScreenLinks rideLinks;
   std::unique_ptr<TRideScreenWidgets> rideWidgets;
   int tabsAtLastResize = -1;  // visible tab items the header widths were made for

@@ -24,6 +24,13 @@ TConnectionsPageWiring::~TConnectionsPageWiring() {
   if (TConnectionsController* c = parts_.context.connectionsController.get()) {
     c->sensors().hooks.saveConnections = {};
     c->connector().hooks.saveConnections = {};
+    if (TDeviceChoice* choice = c->choice()) {
+      choice->hooks = {};
+      choice->view.layoutDeviceSlots = {};
+      choice->view.showSecondCadenceRow = {};
+      choice->view.moreSensorsVisible = {};
+      choice->view.openMoreSensors = {};
+    }
   }
 }
 
@@ -76,6 +83,7 @@ void TConnectionsPageWiring::build() {
   // Every save of the connections is this one, on the thread that asks.
   connections.sensors().hooks.saveConnections = [this] { saveConnections(QString()); };
   connections.connector().hooks.saveConnections = [this] { saveConnections(QString()); };
+  wireDeviceChoice();
   parts_.formTexts.add(connectionsPageRows());
   parts_.formTexts.addStep([this] { page_->translateItems(); });
 }
@@ -170,7 +178,10 @@ TConnectionsPageHooks TConnectionsPageWiring::pageHooks() {
     if (page_) page_->layoutConnectionsButtons();
     parts_.layout.commit();
   };
-  h.configureRiderDisplay = [this] { parts_.layout.commit(); };
+  h.configureRiderDisplay = [this] { parts_.rideValues.riderPanels().configureRiderDisplay(); };
+  h.checkDeviceUsage = [&connections](int rider, bool warn) {
+    if (TDeviceChoice* choice = connections.choice()) choice->checkDeviceUsage(rider, warn);
+  };
   h.fillConnectionsCombos = [this] {
     if (TSearchRowPanel* row = parts_.rideValues.searchRow()) row->fillConnectionsCombos();
   };
@@ -196,6 +207,31 @@ TRiderProfilesHooks TConnectionsPageWiring::profileHooks() {
   };
   h.inputFirstUserProfile = [this](int) { parts_.layout.commit(); };
   return h;
+}
+
+// Choosing a device: the page's slot rows, rider boxes and save.
+void TConnectionsPageWiring::wireDeviceChoice() {
+  TDeviceChoice* choice = parts_.context.connectionsController->choice();
+  if (!choice) return;
+  TDeviceChoiceHooks& h = choice->hooks;
+  h.saveConnections = [this] { saveConnections(QString()); };
+  h.enableConnectionsSave = [this] { page_->markChanged(); };
+  h.riderBoxChanged = [this](const QString& sender) { page_->cbConnectionsRider1Change(sender); };
+  h.rider = [this](int rider) -> const TRider* { return page_->rider(rider - 1); };
+  TDeviceChoiceView& v = choice->view;
+  TGeometryStore& store = parts_.layout.store();
+  v.layoutDeviceSlots = [this, &store] {
+    for (int r : {1, 2}) page_->displayConnectionsMore(r, !store.visible("btConnectionsMore" + QString::number(r)));
+    parts_.layout.commit();
+  };
+  v.showSecondCadenceRow = [this, &store](int rider) {
+    const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::rpmII);
+    for (const QString& name : {c.checkBox, c.combo, c.removeButton, c.reconnectButton, c.nameLabel, c.statusLabel})
+      store.setVisible(name, true);
+    parts_.layout.commit();
+  };
+  v.moreSensorsVisible = [&store](int rider) { return store.visible("btConnectionsMore" + QString::number(rider)); };
+  v.openMoreSensors = [this](int rider) { page_->btConnectionsMore1Click(rider); };
 }
 
 // A slot whose box was unticked lets its device go.

@@ -76,6 +76,7 @@ private:
   TRiderProfilesHooks profileHooks();
   void placeSlots();
   void disconnectUncheckedDevices();
+  void wireDeviceChoice();
 
   TConnectionsPageWiringParts parts_;
   TRecordingConnectionsCloud cloud_;

@@ -30,6 +30,21 @@ class TShellPagePorts : public IPagePorts {
 public:
   std::function<void()> help;
   IPagePorts* riderPage = nullptr;
+  // The ride display's views (compressed view, rider panels, ride pages).
+  IPagePorts* ridePage = nullptr;
+  bool inCompressedView() const override { return ridePage && ridePage->inCompressedView(); }
+  void compressedViewOn() override {
+    if (ridePage) ridePage->compressedViewOn();
+  }
+  void compressedViewOff() override {
+    if (ridePage) ridePage->compressedViewOff();
+  }
+  void configureRiderDisplay() override {
+    if (ridePage) ridePage->configureRiderDisplay();
+  }
+  void showActionArea(const QString& page) override {
+    if (ridePage) ridePage->showActionArea(page);
+  }
   void openHelp() override {
     if (help) help();
   }

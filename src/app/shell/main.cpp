@@ -61,6 +61,8 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QWindow>
 
 #include <chrono>
 
@@ -100,16 +102,15 @@ void wirePlatform() {
 void wireRideScreen(TAppContext& context, TSpindoraF& window, TMainLayout& layout,
                     TShellToolTimer& toolTimer, TPageController& pages,
                     TExerciseLoader& loader, TExerciseDisplay& display, TRiderDisplay& riders,
-                    TExercisesPage& exercisesPage) {
+                    TRiderPanels& panels, TExercisesPage& exercisesPage) {
   display.placedByLayout = true;
   TRideScreenLinks links;
   links.panel = display.panel();
   links.riders = {&riders.view(1), &riders.view(2)};
-  const auto takingPart = [&context] {
-    return std::array<bool, 2>{context.enableCheckBoxList.getCurrentState("cbConnectionsRider1"),
-                               context.enableCheckBoxList.getCurrentState("cbConnectionsRider2")};
-  };
+  // The riders configureRiderDisplay shows: active, with a device.
+  const auto takingPart = [&panels] { return panels.shown(); };
   links.ridersTakingPart = takingPart;
+  links.rearrangeRiderSetupPanels = [&panels](bool rider1) { panels.rearrangeRiderSetupPanels(rider1); };
   links.facts = [&context, &loader, &riders, takingPart] {
     TRideFacts facts;
     facts.phoneMode = context.view.phoneMode;
@@ -152,8 +153,9 @@ void wireRideScreen(TAppContext& context, TSpindoraF& window, TMainLayout& layou
   layout.attachRideScreen(std::move(links));
   layout.frame().setRidePanelHooks(
       [&pages, &layout](QObject*) {
-        pages.btHideExerciseClick();
-        layout.relayoutRideScreen();
+        // The hide button rests while a question shows.
+        if (layout.screenViews().btHideExerciseClick([&pages] { pages.btHideExerciseClick(); }))
+          layout.relayoutRideScreen();
       },
       [&exercisesPage] {
         exercisesPage.layoutColumns();
@@ -255,6 +257,124 @@ std::unique_ptr<TRideAnswers> wireAnswers(const TAnswerLinks& l) {
   auto rideAnswers = std::make_unique<TRideAnswers>(std::move(ports));
   rideAnswers->registerAnswers(context.questions.router());
   return rideAnswers;
+}
+
+// The ride display's views of the window: which riders show, full screen,
+// the split view, the next monitor, the compressed view and the ride pages
+// (the side menu's entries and the page model reach them), the worker's
+// row 2 and the connections' start that waits for its connect run.
+struct TRidePagePorts : IPagePorts {
+  TScreenViews* views = nullptr;
+  TRiderPanels* riders = nullptr;
+  std::function<void()> compressedOn, compressedOff;
+  bool inCompressedView() const override { return views && views->pExerciseParent && *views->pExerciseParent == "COMPRESSED"; }
+  void compressedViewOn() override {
+    if (compressedOn) compressedOn();
+  }
+  void compressedViewOff() override {
+    if (compressedOff) compressedOff();
+  }
+  void configureRiderDisplay() override {
+    if (riders) riders->configureRiderDisplay();
+  }
+  void showActionArea(const QString& page) override {
+    if (views) views->showActionArea(page);
+  }
+};
+
+void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout, TPageController& pages,
+                   TShellToolTimer& toolTimer, TRideValuesWiring& rideValues, TRideProgram& ride,
+                   TExerciseLoader& loader, TPlayList& playList, std::unique_ptr<TPlayList>& playList2, TRidePagePorts& ridePorts,
+                   TShellPagePorts& shellPorts) {
+  TScreenViews& views = layout.screenViews();
+  views.pExerciseParent = &pages.pExerciseParent;
+  TScreenViewPorts& p = views.ports;
+  p.osFullScreen = [&window] { return window.isFullScreen(); };
+  p.setOsFullScreen = [&window](bool on) { on ? window.showFullScreen() : window.showNormal(); };
+  p.windowDisplay = [&window] {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::max(0, int(screens.indexOf(window.screen())));
+  };
+  p.moveToDisplay = [&window](int display) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (display < 0 || display >= screens.size() || !window.windowHandle()) return;
+    window.windowHandle()->setScreen(screens[display]);
+    window.move(screens[display]->availableGeometry().topLeft());
+  };
+  p.windowHeight = [&window] { return window.height(); };
+  p.setWindowHeight = [&window](int height) { window.resize(window.width(), height); };
+  p.maximizeWindow = [&window] { window.showMaximized(); };
+  p.zoom = [&layout] { return layout.scale().zoom(); };
+  p.activePage = [&pages] { return pages.getActivePanel(); };
+  p.showTabControl = [&pages](const QString& list, const QString& active, bool click) {
+    pages.showTabControl(list, active, click);
+  };
+  p.showPanel = [&pages](const QString& panel) { pages.showPanel(panel); };
+  p.hidePanels = [&pages] { pages.hidePanel(QString()); };
+  p.relayout = [&layout] { layout.chain().MyResize(nullptr); };
+  p.moveExercisePanelToLayout = [&layout, &pages] { layout.moveExercisePanelToLayout(pages.pExerciseParent); };
+  p.menuFullscreen = [&layout](bool on) {
+    if (layout.menu()) layout.menu()->fullscreen = on;
+  };
+  p.menuShowSplit = [&layout] {
+    if (layout.menu()) layout.menu()->showSplit();
+  };
+  p.useOsFullScreen = [&context] { return context.configList.getBooleanValue("OSFullscreen", true); };
+  p.offerCompressedView = [&context] { return context.configList.getBooleanValue("ShowCompressedView", false); };
+  p.offerEditor = [&context] { return context.configList.getBooleanValue("ShowEditor", false); };
+  p.fullScreenKey = [&context] { return context.configList.getBooleanValue("FullScreen", false); };
+  p.storeScreenDisplay = [&context](int display) {
+    context.configList.storeStringValue("ScreenDisplay", QString::number(display));
+    context.shell.configSaveBits |= 1;
+  };
+  p.sizeWindow = [&layout, &views] {
+    layout.scale().setCurrentDisplay(views.currentDisplay);
+    layout.scale().InitDisplayValues();
+    layout.scale().SetScaleValue();
+  };
+  p.workoutLoaded = [&ride] { return ride.state().exercise != nullptr; };
+  p.routeParts = [&ride] { return ride.state().exercise && ride.state().exercise->containsGPXParts(); };
+  p.freeTraining = [&loader] { return loader.simpleExercise; };
+  p.playlistEntries = [&playList, &playList2](int list) {
+    return list == 1 ? playList.count() : playList2 ? playList2->count() : 0;
+  };
+  p.groupSession = [&context] { return context.toolTimer.gs.isGroupSession; };
+  p.questionShown = [&context] { return context.questions.display() != TQuestionPanel::TDisplay::hidden; };
+  TConnectionsController& connections = *context.connectionsController;
+  p.reconnectAllRunning = [&connections] {
+    return connections.searchState().inReconnectAll && !connections.searchState().inPreBLESearch;
+  };
+  p.showReconnectInfo = [&connections] { connections.requests().setShowReconnectInfo(true); };
+  views.currentDisplay = context.configList.getStringValue("ScreenDisplay", "0", false).toInt();
+  // The side menu's full screen, split and next-monitor entries.
+  pages.setFullScreen([&views](bool on) { views.displayFullScreen(on); });
+  pages.setMenuAction(TMyMenuItemList::kFullscreen, [&layout, &views](bool) {
+    if (!layout.menu()) return;
+    if (views.viewFlags().inFullscreenMode) layout.menu()->resetFullScreen();
+    else layout.menu()->switchToFullscreen();
+  });
+  pages.setMenuAction(TMyMenuItemList::kSplit, [&views](bool) { views.btDisplayViewClick(); });
+  pages.setMenuAction(TMyMenuItemList::kSwitch, [&views] (bool) {
+    views.btSwitchClick(int(QGuiApplication::screens().size()));
+  });
+  toolTimer.worker().setRow(2, [&views] { views.showFullScreenRow(); });
+  // Which riders show.
+  TRiderPanels& riders = rideValues.riderPanels();
+  riders.hooks.relayout = [&layout] { layout.relayoutRideScreen(); };
+  riders.hooks.workoutLoaded = [&ride] { return ride.state().exercise != nullptr; };
+  riders.hooks.prepareWorkout = [&ride] {
+    if (!ride.state().buttons.stopEnabled) ride.rideStart().initExercise();
+  };
+  ridePorts.views = &views;
+  ridePorts.riders = &riders;
+  ridePorts.compressedOn = [&views] { views.tiCompressedViewClick(); };
+  ridePorts.compressedOff = [&views] { views.tiCompressedViewUnclick(); };
+  shellPorts.ridePage = &ridePorts;
+  // The connections' start that waits: the Training tab is clicked again.
+  if (TConnectFirst* first = connections.connectFirst()) {
+    first->hooks.trainingsTabActive = [&pages] { return pages.getActivePanel() == "tiTrainings"; };
+    first->hooks.tiTrainingsClick = [&pages] { pages.clickPage("trainings"); };
+  }
 }
 
 int run(TSpindoraApplication& app, const TStartArguments& arguments) {
@@ -469,10 +589,12 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   // rider stays on the library page.
   bool reloadingWorkout = false;
   TTrainingSelection* selectionRef = nullptr;
-  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr, &reloadingWorkout,
+  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr, &reloadingWorkout, &rideValues,
                                      &selectionRef, &trainingStore](bool interactive,
                                                                      bool keepTrainings) {
     exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
+    // The riders shown when the workout was prepared.
+    rideValues.riderPanels().lastRiderCount = rideValues.riderPanels().getVisibleRiderCount();
     if (!ridePtr) return;
     // The ride takes the workout (its legs reach the panel); the panel's
     // times and lines follow the ride's new position.
@@ -720,7 +842,7 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     ~TForgetSelection() { selection = nullptr; }
   } forgetSelection{selectionRef};
   wireRideScreen(context, window, layout, toolTimer, pages, loader, exercisePanel.display(),
-                 rideValues.display(),
+                 rideValues.display(), rideValues.riderPanels(),
                  exercisesPage);
   // The controls that change a running ride, and the keys and the wheel.
   TRideChangeControls rideChanges(
@@ -742,6 +864,9 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
       window.setWheelHandler({});
     }
   } forgetKeys{window};
+  TRidePagePorts ridePorts;
+  wireRideViews(context, window, layout, pages, toolTimer, rideValues, ride, loader, playList, playList2, ridePorts,
+                help.shellPagePorts());
   // A chosen workout: the ride panel above the library, where Play starts it.
   ride.showWorkoutPages = [&pages, &layout] {
     if (!layout.store().visible("pWorkouts")) pages.showPanel("pWorkouts");
@@ -819,6 +944,7 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     // The stored devices of the active riders connect in the background.
     rideValues.firstActivation();
     connectionsPage.firstActivation();
+    rideValues.riderPanels().configureRiderDisplay();
   });
   window.show();
   // A termination request (logout, kill) closes the window at once: no one

@@ -106,6 +106,13 @@ public:
   void runAction(int transId, bool selected) override;
   QString activePanelFor(int transId) const override;
   void closeWindow() override;
+  bool inCompressedView() const override { return ports->inCompressedView(); }
+  void leaveCompressedView() override { ports->compressedViewOff(); }
+  void displayFullScreen(bool on) override {
+    if (fullScreen) fullScreen(on);
+  }
+  // The side menu's full-screen entry (the ride display's views).
+  void setFullScreen(std::function<void(bool on)> handler) { fullScreen = std::move(handler); }
 
   QString lastPages;
   QString lastActivePage;
@@ -139,6 +146,7 @@ private:
   std::function<void()> closeHandler;
   std::function<void()> changed;
   std::function<void()> tabChange;
+  std::function<void(bool)> fullScreen;
   std::map<int, std::function<void(bool)>> menuActions;
   IPagePorts noPorts;
   IPagePorts* ports = &noPorts;

@@ -29,6 +29,16 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
   };
   connections.processor().ride.pressPlay = [&context] { context.deferredActions.post(6, "btPlay"); };
   display_.place(store, adapter);
+  riderPanels_ = std::make_unique<TRiderPanels>(store, &display_);
+  riderPanels_->hooks.active = [&context](int rider) {
+    return context.enableCheckBoxList.getCurrentState("cbConnectionsRider" + QString::number(rider));
+  };
+  riderPanels_->hooks.hasAnyDevice = [&context](int rider) {
+    if (!context.riderList || !context.connectionList) return false;
+    const TRider* r =
+        context.riderList->getRider(context.connectionList->getStringValue("Rider" + QString::number(rider), "", false));
+    return r && r->hasAnyDevice();
+  };
   // Design values: right of rider 1's gauge, rider 2's column beside.
   slotPanels_[0].place(store, adapter, 320, 20);
   slotPanels_[1].place(store, adapter, 760, 20);
@@ -37,6 +47,9 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
     searchRow_ = std::make_unique<TSearchRowPanel>(window.findChild<QWidget*>("tiConnections"),
                                                    *search, context.deviceList);
     searchRow_->place(store, adapter, 320, 300);
+    if (TDeviceChoice* choice = connections.choice())
+      choicePanel_ = std::make_unique<TDeviceChoicePanel>(window.findChild<QWidget*>("tiConnections"), *choice,
+                                                          *search, *searchRow_);
     // Question 26 is answered once the answers of the search arrive.
     search->view.postQuestion = [&context](const QString& text, int code) {
       context.questions.showQuestion(text, code, code);
@@ -115,6 +128,11 @@ void TRideValuesWiring::wireReconnect(TShellToolTimer& toolTimer, QWidget& windo
     router.setNo(code, [periods](TAnswer&) { periods->continueSearchAfterQuestion(); });
   }
   router.setOK(94, [periods](TAnswer&) { periods->useOtherIdentifier(); });
+  // Connecting before the start: questions 1 and 110.
+  if (TConnectFirst* first = connections.connectFirst()) {
+    first->registerAnswers(router);
+    first->hooks.phoneMode = [&context] { return context.view.phoneMode; };
+  }
   router.setYes(113, [this, &context](TAnswer&) {
     context.configList.storeBooleanValue("HideReconnectInfo", true);
     context.shell.configSaveBits |= 1;
@@ -160,5 +178,6 @@ void TRideValuesWiring::firstActivation() {
 void TRideValuesWiring::close() {
   if (context_.connectionsController) context_.connectionsController->close();
   reconnectPanel_.reset();
+  choicePanel_.reset();
   searchRow_.reset();
 }

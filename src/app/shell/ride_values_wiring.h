@@ -6,13 +6,16 @@
 // worker of the tool timer; the discovery periods are the tool timer's
 // Bluetooth job, and the reconnect answers 2, 94 and 113 are registered. At
 // the first activation the active riders' stored slots are shown and the
-// pre-search reconnects their devices; closing the window joins every thread
+// pre-search reconnects their devices; the answers of connecting before
+// the start (1, 110) are registered; closing the window joins every thread
 // the connections started.
 
+#include "app/connections/device_choice_panel.h"
 #include "app/connections/reconnect_panel.h"
 #include "app/connections/search_row_panel.h"
 #include "app/connections/slot_panel.h"
 #include "app/display/rider_display.h"
+#include "app/display/rider_panels.h"
 
 #include <array>
 
@@ -29,6 +32,8 @@ public:
                     TGeometryStore& store, TGeometryAdapter& adapter);
 
   TRiderDisplay& display() { return display_; }
+  // Which riders the ride screen shows (configureRiderDisplay).
+  TRiderPanels& riderPanels() { return *riderPanels_; }
   TSlotPanel& slotPanel(int rider) { return slotPanels_[rider == 1 ? 0 : 1]; }
   TSearchRowPanel* searchRow() { return searchRow_.get(); }
   // After the first activation read the riders and the connections file.
@@ -43,10 +48,13 @@ public:
 private:
   TAppContext& context_;
   TRiderDisplay display_;
+  std::unique_ptr<TRiderPanels> riderPanels_;
   // The slot controls of both riders on the Rider tab.
   std::array<TSlotPanel, 2> slotPanels_;
   // Search New's row below them.
   std::unique_ptr<TSearchRowPanel> searchRow_;
+  // The found list and the slot combos of choosing a device.
+  std::unique_ptr<TDeviceChoicePanel> choicePanel_;
   std::unique_ptr<TReconnectPanel> reconnectPanel_;
   TGeometryStore* store_ = nullptr;
   TGeometryAdapter* adapter_ = nullptr;

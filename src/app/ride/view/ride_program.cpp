@@ -2,6 +2,7 @@
 
 #include "app/layout/main_layout.h"
 #include "app/ride/ride_captions.h"
+#include "app/ride/view/ride_connect_first.h"
 #include "app/ride/view/ride_history_store.h"
 #include "app/ride/view/ride_slot_devices.h"
 #include "app/display/rider_display_worker.h"
@@ -117,6 +118,7 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
       [this] { start_->initExercise(); }, QString(), QString()});
 
   start_->registerAnswers(c.questions.router());
+  if (l.connections) connectFirst_ = std::make_unique<TRideConnectFirst>(*l.connections, *this);
   c.deferredActions.setHandler(6, [this](const TControlId& sender) { start_->btPlayClickX(sender); });
   TToolTimerRideStart rideStart;
   rideStart.trainingRiderSet = [this](int rider) { return state_.trainingOf(rider - 1) != nullptr; };
@@ -196,6 +198,7 @@ TRideProgram::~TRideProgram() {
   // The devices' threads stop (or the sensor path lets go of the
   // trainings) before the trainings they record go.
   standIn_.reset();
+  connectFirst_.reset();
   slotDevices_.reset();
 }
 

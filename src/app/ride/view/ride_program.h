@@ -25,6 +25,7 @@ class TAppContext;
 class TConnectionsController;
 class TExercise;
 class TRiderDisplayWorker;
+class TRideConnectFirst;
 class TRideSlotDevices;
 class TMainLayout;
 class TShellServices;
@@ -101,6 +102,7 @@ public:
   TRidePlayRow& row() { return *row_; }
   TRideClock& clock() { return *clock_; }
   TRideChanges& changes() { return *changes_; }
+  IRideView& view() { return *views_; }
   TRideDevicesStandIn* standIn() { return standIn_.get(); }
   IRideDevices& devices() { return *devices_; }
   IRideMedia& media() { return media_; }
@@ -140,6 +142,7 @@ private:
   std::unique_ptr<TSampleCombiner> combiner_;
   std::unique_ptr<TRideDevicesStandIn> standIn_;
   std::unique_ptr<TRideSlotDevices> slotDevices_;
+  std::unique_ptr<TRideConnectFirst> connectFirst_;
   IRideDevices* devices_ = &noDevices_;
   std::unique_ptr<TRidePlayRow> row_;
   std::unique_ptr<TRideViews> views_;

@@ -113,6 +113,15 @@ void TRideSlotDevices::reconnectSome(bool withSender) {
     lost->btReconnectSomeClick(withSender ? TConnectionButtons::kReconnectSome : QString());
 }
 
+bool TRideSlotDevices::checkDevicesToConnectFirst() {
+  TConnectFirst* first = connections_.connectFirst();
+  return first && first->checkDevicesToConnectFirst(false);
+}
+
+void TRideSlotDevices::reconnectAll() {
+  if (TReconnect* reconnect = connections_.reconnect()) reconnect->btConnectionsReconnectAllClick(TReconnect::kStop);
+}
+
 bool TRideSlotDevices::antPlusMissing() const {
   const TAntPlusConnector* ant = connections_.antConnector();
   if (!ant) return false;

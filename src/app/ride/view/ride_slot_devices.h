@@ -45,6 +45,10 @@ public:
   // Reconnect Some: by the button (a new start) or on its own.
   void reconnectSome(bool withSender) override;
   bool antPlusMissing() const override;
+  // The connections list the wanted devices that are not ready and ask.
+  bool checkDevicesToConnectFirst() override;
+  // The stop of a start that waits: the connect run is stopped.
+  void reconnectAll() override;
   void startOrResetAntPlus() override;
   void setRecording(int rider, std::shared_ptr<TTraining> training) override;
   std::optional<int> lastWatt(int rider) const override;

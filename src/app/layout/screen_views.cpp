@@ -1,0 +1,228 @@
+#include "app/layout/screen_views.h"
+
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "ui/logical_geometry.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace {
+
+constexpr quint32 kRideAreaColor = 0xFF272727;
+// The aspect that counts as 16:9.
+constexpr float kAspectTolerance = 0.05f;
+
+QString boolText(bool value) { return TStringUtils::BoolToStr(value); }
+
+template <class F, class... A>
+auto call(const std::function<F>& f, A&&... args) {
+  using R = typename std::function<F>::result_type;
+  if (!f) return R();
+  return f(std::forward<A>(args)...);
+}
+
+}  // namespace
+
+const QStringList& TScreenViews::compressedControls() {
+  static const QStringList controls{"pExercise",   "pRider1",        "rRider1",        "rRider1Setup",
+                                    "pRider2",     "rRider2",        "rRider2Setup",   "rProgress",
+                                    "rExercise",   "iExercise",      "btReconnectSome", "pReconnectSome",
+                                    "rCountdown",  "rGPXZoom",       "lGoneTimeExercise", "lResTimeExercise",
+                                    "mNextInfo"};
+  return controls;
+}
+
+TOverlayFit TScreenViews::overlayFit(float width, float height, float tabHeader, float clientHeight,
+                                     float xwidth) {
+  TOverlayFit fit{width, height, 0, 0};
+  const float g = width / (height - tabHeader) - 16.0f / 9.0f;
+  if (g > kAspectTolerance) {
+    // Wider than 16:9: the pages grow beyond the window's bottom.
+    fit.overflow = width * 9 / 16 - clientHeight;
+    fit.height = tabHeader + width * 9 / 16;
+  } else if (g < -kAspectTolerance) {
+    // Narrower: the pages are as wide as 16:9 needs, centred.
+    fit.width = height * 16 / 9;
+    fit.shift = (fit.width - xwidth) / 2;
+  }
+  return fit;
+}
+
+// ------------------------------------------------------------------ full screen
+
+void TScreenViews::displayFullScreen(bool on) {
+  mlog::info("displayFullScreen " + boolText(on));
+  if (on) {
+    wasOSFullscreenBefore = call(ports.osFullScreen);
+    // The browser page keeps its window: its view cannot follow the switch.
+    if (!wasOSFullscreenBefore && call(ports.useOsFullScreen) && call(ports.activePage) != "tiBrowser") {
+      mlog::info("switch to FullScreen");
+      call(ports.setOsFullScreen, true);
+      mlog::info("switched to FullScreen");
+    }
+    flags.inFullscreenMode = true;
+    flags.inFullscreenModeSince = QDateTime::currentMSecsSinceEpoch();
+    call(ports.moveExercisePanelToLayout);
+    *pExerciseParent = QStringLiteral("LAYOUT");
+    call(ports.menuFullscreen, true);
+  } else {
+    flags.inFullscreenMode = false;
+    if (!wasOSFullscreenBefore && call(ports.osFullScreen)) {
+      mlog::info("switch to NormalScreen");
+      call(ports.setOsFullScreen, false);
+      mlog::info("switched to NormalScreen");
+    }
+    if (videoOverlayDiff > 0) {
+      videoOverlayDiff = 0;
+      call(ports.setRideAreaColors, kRideAreaColor, kRideAreaColor, false);
+    }
+    call(ports.menuFullscreen, false);
+  }
+  call(ports.relayout);
+  mlog::info("displayFullScreen " + boolText(on) + " finished");
+}
+
+void TScreenViews::showFullScreenRow() {
+  if (!flags.doShowFullScreen) return;
+  flags.doShowFullScreen = false;
+  mlog::info("Self.fullScreen=true");
+  const int before = call(ports.windowHeight);
+  displayFullScreen(true);
+  osMenuHeight = float(call(ports.windowHeight) - before + 7);
+  if (!flags.doShowFullScreenInit) return;
+  flags.doShowFullScreenInit = false;
+  currentDisplay = call(ports.windowDisplay);
+  call(ports.sizeWindow);
+  call(ports.relayout);
+}
+
+// ------------------------------------------------------------------ split view
+
+void TScreenViews::btDisplayViewClick() {
+  if (flags.maximized) {
+    mlog::info("Hide TabControl");
+    flags.maximized = false;
+    splitHeight = -1;
+    lastPanel = call(ports.activePage);
+    if (flags.inCompressedView) {
+      call(ports.showPanel, QStringLiteral("tiTrainings"));
+      tiCompressedViewUnclick();
+    }
+    if (*pExerciseParent != "LAYOUT") {
+      call(ports.moveExercisePanelToLayout);
+      *pExerciseParent = QStringLiteral("LAYOUT");
+    }
+    heightBeforeSplit = call(ports.windowHeight);
+    const double zoom = ports.zoom ? ports.zoom() : 1.0;
+    // The window keeps the ride panel and its quick row.
+    float bottom = store.y("pExercise") + store.height("pExercise") + 2;
+    if (store.visible("pQuick")) bottom += store.height("pQuick") + 2;
+    const int height = int(std::lround(zoom * bottom));
+    flags.skipFormResize = true;
+    call(ports.setWindowHeight, height);
+    mlog::info("Old height: " + QString::number(heightBeforeSplit) + " vs new height: " + QString::number(height) +
+               " " + QString::number(osMenuHeight));
+    call(ports.hidePanels);
+    flags.skipFormResize = false;
+    splitHeight = call(ports.windowHeight);
+    return;
+  }
+  mlog::info("Show TabControl");
+  flags.maximized = true;
+  splitHeight = -1;
+  flags.skipFormResize = true;
+  call(ports.setWindowHeight, heightBeforeSplit);
+  if (!lastPanel.isEmpty()) call(ports.showPanel, lastPanel);
+  flags.skipFormResize = false;
+  if (call(ports.fullScreenKey)) {
+    call(ports.setOsFullScreen, false);
+    osMenuHeight = 0;
+    flags.doShowFullScreenInit = true;
+    flags.doShowFullScreen = true;
+  } else {
+    call(ports.maximizeWindow);
+    call(ports.relayout);
+  }
+}
+
+// ------------------------------------------------------------------ next monitor
+
+void TScreenViews::btSwitchClick(int displayCount) {
+  if (displayCount <= 1) return;
+  const int old = currentDisplay;
+  flags.skipFormResize = true;
+  const bool leftFullScreen = flags.inFullscreenMode;
+  if (leftFullScreen) displayFullScreen(false);
+  currentDisplay = (old + 1) % displayCount;
+  call(ports.storeScreenDisplay, currentDisplay);
+  mlog::info("Switch display from " + QString::number(old) + " to " + QString::number(currentDisplay));
+  call(ports.moveToDisplay, currentDisplay);
+  call(ports.sizeWindow);
+  flags.skipFormResize = false;
+  call(ports.relayout);
+  if (!flags.maximized && splitHeight > 0) call(ports.setWindowHeight, splitHeight);
+  // Full screen again on the new display, by the worker.
+  if (leftFullScreen) flags.doShowFullScreen = true;
+}
+
+// ------------------------------------------------------------------ compressed view
+
+void TScreenViews::tiCompressedViewClick() {
+  mlog::info("tiCompressedView: click");
+  flags.inCompressedView = true;
+  mlog::info("pExercise.parent=tiCompressedView");
+  for (const QString& name : compressedControls()) store.setParent(name, QStringLiteral("tiCompressedView"));
+  *pExerciseParent = QStringLiteral("COMPRESSED");
+  call(ports.relayout);
+}
+
+void TScreenViews::tiCompressedViewUnclick(const QString& sender) {
+  if (!flags.inCompressedView) return;
+  mlog::info("tiCompressedView: unclick");
+  flags.inCompressedView = false;
+  call(ports.moveExercisePanelToLayout);
+  *pExerciseParent = QStringLiteral("LAYOUT");
+  for (const QString& name : compressedControls())
+    if (name != "pExercise") store.setParent(name, QStringLiteral("pExercise"));
+  call(ports.relayout);
+  if (sender == "tiTrainings") call(ports.showPanel, sender);
+}
+
+// ------------------------------------------------------------------ ride pages
+
+void TScreenViews::showActionArea(const QString& page) {
+  if (!flags.maximized) return;
+  if (page == "browser" && store.visible("TabControl")) {
+    call(ports.showTabControl, QString(), QStringLiteral("browser"), false);
+  } else if (call(ports.workoutLoaded)) {
+    const bool compressed = call(ports.offerCompressedView);
+    const bool group = call(ports.groupSession);
+    const bool route = call(ports.routeParts);
+    QString active = page;
+    if (active.isEmpty()) {
+      if (compressed && !group && call(ports.playlistEntries, 2) == 0) active = QStringLiteral("compressed");
+      else if (route) active = QStringLiteral("gpx");
+      else if (call(ports.playlistEntries, 1) > 0 || call(ports.playlistEntries, 2) > 0)
+        active = QStringLiteral("player");
+      else active = QStringLiteral("trainings");
+    }
+    call(ports.menuShowSplit);
+    const QString chat = call(ports.videoChatUrl).isEmpty() ? QString() : QStringLiteral("videochat;");
+    const bool editor = call(ports.offerEditor) && !call(ports.freeTraining) && !group;
+    const QString list = (compressed ? QStringLiteral("compressed;") : QString()) +
+                         (route ? QStringLiteral("player;gpx;trainings;") : QStringLiteral("player;trainings;")) +
+                         chat + (editor ? QStringLiteral("browser;editor") : QStringLiteral("browser"));
+    call(ports.showTabControl, list, active, true);
+    call(ports.menuActionDone);
+  }
+  if (call(ports.reconnectAllRunning)) call(ports.showReconnectInfo);
+}
+
+bool TScreenViews::btHideExerciseClick(const std::function<void()>& toggle) {
+  mlog::info(QString("btHideExerciseClick ") + (store.visible("pExercise") ? ">" : "<"));
+  if (call(ports.questionShown)) return false;
+  if (toggle) toggle();
+  return true;
+}

@@ -1,0 +1,193 @@
+// The ride's views of the window on the geometry store with recording
+// ports: full screen on the browser page, the video overlay's 16:9 rule,
+// the ride area's colours after an overlay, the monitor cycle, the split
+// view's sizes, the compressed view's parents, the ride pages offered and
+// the hide button under a question.
+
+#include "app/layout/screen_views.h"
+#include "ui/logical_geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TViewsRig {
+  TGeometryStore store;
+  TLayoutFlags flags;
+  TScreenViews views{store, flags};
+  bool osFull = false;
+  QString active = "tiTrainings";
+  int height = 900, display = -1, relayouts = 0;
+  QStringList calls;
+
+  TViewsRig() {
+    TScreenViewPorts& p = views.ports;
+    p.osFullScreen = [this] { return osFull; };
+    p.setOsFullScreen = [this](bool on) {
+      osFull = on;
+      calls << (on ? "showFullScreen" : "showNormal");
+    };
+    p.useOsFullScreen = [] { return true; };
+    p.activePage = [this] { return active; };
+    p.relayout = [this] { ++relayouts; };
+    p.windowHeight = [this] { return height; };
+    p.setWindowHeight = [this](int h) { height = h; };
+    p.zoom = [] { return 1.5; };
+    p.moveToDisplay = [this](int d) { display = d; };
+    p.storeScreenDisplay = [this](int d) { calls << "ScreenDisplay " + QString::number(d); };
+    p.setRideAreaColors = [this](quint32 panel, quint32 menu, bool overlay) {
+      calls << QString("colours %1 %2 %3").arg(panel, 0, 16).arg(menu, 0, 16).arg(overlay);
+    };
+    p.showTabControl = [this](const QString& pages, const QString& page, bool click) {
+      calls << "tabs " + pages + " " + page + (click ? " click" : "");
+    };
+  }
+};
+
+}  // namespace
+
+TEST(ScreenViews, FullScreenEntersTheSystemsOnlyOffTheBrowserPageAndLeavesWhatItEntered) {
+  for (const QString page : {"tiBrowser", "tiTrainings"}) {
+    SCOPED_TRACE(page.toStdString());
+    TViewsRig rig;
+    rig.active = page;
+    rig.views.displayFullScreen(true);
+    EXPECT_TRUE(rig.flags.inFullscreenMode);
+    EXPECT_EQ(rig.osFull, page != "tiBrowser");
+    rig.views.displayFullScreen(false);
+    EXPECT_FALSE(rig.flags.inFullscreenMode);
+    EXPECT_FALSE(rig.osFull);
+  }
+  // A window already in the system's full screen stays there.
+  TViewsRig rig;
+  rig.osFull = true;
+  rig.views.displayFullScreen(true);
+  rig.views.displayFullScreen(false);
+  EXPECT_TRUE(rig.osFull);
+  EXPECT_TRUE(rig.calls.filter("show").isEmpty());
+}
+
+TEST(ScreenViews, TheVideoOverlayKeepsSixteenToNineShiftsNarrowAndOverflowsWideWindows) {
+  // W x (H - header): 1600 x 900 is 16:9; within 0.05 nothing moves.
+  const TOverlayFit exact = TScreenViews::overlayFit(1600, 940, 40, 900, 1600);
+  EXPECT_EQ(exact.shift, 0);
+  EXPECT_EQ(exact.overflow, 0);
+  EXPECT_EQ(exact.width, 1600);
+  const TOverlayFit nearly = TScreenViews::overlayFit(1640, 940, 40, 900, 1640);  // 1.822
+  EXPECT_EQ(nearly.shift, 0);
+  EXPECT_EQ(nearly.overflow, 0);
+  const TOverlayFit wide = TScreenViews::overlayFit(1920, 940, 40, 900, 1920);
+  EXPECT_FLOAT_EQ(wide.overflow, 1920 * 9 / 16.0f - 900);
+  EXPECT_FLOAT_EQ(wide.height, 40 + 1080);
+  const TOverlayFit narrow = TScreenViews::overlayFit(1200, 940, 40, 900, 1200);
+  EXPECT_FLOAT_EQ(narrow.width, 940 * 16 / 9.0f);
+  EXPECT_FLOAT_EQ(narrow.shift, (940 * 16 / 9.0f - 1200) / 2);
+}
+
+TEST(ScreenViews, LeavingAnOverlayGivesTheRideAreaItsColoursBack) {
+  TViewsRig rig;
+  rig.views.displayFullScreen(true);
+  rig.views.videoOverlayDiff = 300;
+  rig.views.displayFullScreen(false);
+  EXPECT_TRUE(rig.calls.contains("colours ff272727 ff272727 0"));
+  EXPECT_EQ(rig.views.videoOverlayDiff, 0);
+}
+
+TEST(ScreenViews, TheMonitorSwitchCyclesAndReturnsToFullScreen) {
+  TViewsRig rig;
+  rig.views.btSwitchClick(1);
+  EXPECT_EQ(rig.display, -1);
+  EXPECT_EQ(rig.views.currentDisplay, 0);
+  QList<int> seen;
+  for (int i = 0; i < 3; ++i) {
+    rig.views.btSwitchClick(3);
+    seen << rig.views.currentDisplay;
+  }
+  EXPECT_EQ(seen, (QList<int>{1, 2, 0}));
+  EXPECT_EQ(rig.display, 0);
+  EXPECT_TRUE(rig.calls.contains("ScreenDisplay 2"));
+  rig.views.displayFullScreen(true);
+  rig.views.btSwitchClick(2);
+  EXPECT_FALSE(rig.flags.inFullscreenMode);
+  EXPECT_TRUE(rig.flags.doShowFullScreen);
+  EXPECT_FALSE(rig.flags.skipFormResize);
+  // The worker's row 2 goes back to full screen.
+  rig.views.showFullScreenRow();
+  EXPECT_TRUE(rig.flags.inFullscreenMode);
+  EXPECT_FALSE(rig.flags.doShowFullScreen);
+}
+
+TEST(ScreenViews, TheSplitViewKeepsTheRidePanelAndGrowsBack) {
+  TViewsRig rig;
+  rig.store.setRect("pExercise", {60, 0, 1300, 298});
+  rig.views.btDisplayViewClick();
+  EXPECT_FALSE(rig.flags.maximized);
+  EXPECT_EQ(rig.height, 450);  // 1.5 x (298 + 2)
+  EXPECT_EQ(rig.views.splitHeight, 450);
+  rig.views.btDisplayViewClick();
+  EXPECT_TRUE(rig.flags.maximized);
+  EXPECT_EQ(rig.height, 900);
+  EXPECT_EQ(rig.views.splitHeight, -1);
+}
+
+TEST(ScreenViews, TheCompressedViewMovesItsControlsAndBack) {
+  TViewsRig rig;
+  QString parent = "TRAININGS";
+  rig.views.pExerciseParent = &parent;
+  rig.views.tiCompressedViewUnclick();
+  EXPECT_EQ(rig.relayouts, 0);
+  EXPECT_EQ(parent, "TRAININGS");
+  rig.views.tiCompressedViewClick();
+  ASSERT_EQ(TScreenViews::compressedControls().size(), 17);
+  for (const QString& name : TScreenViews::compressedControls()) EXPECT_EQ(rig.store.parent(name), "tiCompressedView");
+  EXPECT_EQ(parent, "COMPRESSED");
+  EXPECT_TRUE(rig.flags.inCompressedView);
+  rig.views.tiCompressedViewUnclick();
+  for (const QString& name : TScreenViews::compressedControls().mid(1)) EXPECT_EQ(rig.store.parent(name), "pExercise");
+  EXPECT_EQ(parent, "LAYOUT");
+  EXPECT_FALSE(rig.flags.inCompressedView);
+}
+
+TEST(ScreenViews, TheRidePagesOfferedAndTheOneActivated) {
+  struct Row {
+    bool compressed, route, editor, free;
+    int list1, list2;
+    QString call;
+  };
+  const Row rows[] = {
+      {false, false, false, false, 0, 0, "tabs player;trainings;browser trainings click"},
+      {true, false, false, false, 0, 0, "tabs compressed;player;trainings;browser compressed click"},
+      {false, true, true, false, 0, 0, "tabs player;gpx;trainings;browser;editor gpx click"},
+      {false, false, true, true, 3, 0, "tabs player;trainings;browser player click"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.call.toStdString());
+    TViewsRig rig;
+    TScreenViewPorts& p = rig.views.ports;
+    p.workoutLoaded = [] { return true; };
+    p.offerCompressedView = [&row] { return row.compressed; };
+    p.routeParts = [&row] { return row.route; };
+    p.offerEditor = [&row] { return row.editor; };
+    p.freeTraining = [&row] { return row.free; };
+    p.playlistEntries = [&row](int list) { return list == 1 ? row.list1 : row.list2; };
+    rig.views.showActionArea({});
+    EXPECT_EQ(rig.calls, QStringList{row.call});
+  }
+  // The split view offers nothing.
+  TViewsRig rig;
+  rig.views.ports.workoutLoaded = [] { return true; };
+  rig.flags.maximized = false;
+  rig.views.showActionArea({});
+  EXPECT_TRUE(rig.calls.isEmpty());
+}
+
+TEST(ScreenViews, TheHideButtonRestsWhileAQuestionShows) {
+  TViewsRig rig;
+  bool question = true;
+  int toggles = 0;
+  rig.views.ports.questionShown = [&question] { return question; };
+  EXPECT_FALSE(rig.views.btHideExerciseClick([&toggles] { ++toggles; }));
+  question = false;
+  EXPECT_TRUE(rig.views.btHideExerciseClick([&toggles] { ++toggles; }));
+  EXPECT_EQ(toggles, 1);
+}
