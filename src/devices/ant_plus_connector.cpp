@@ -124,6 +124,7 @@ void TAntPlusConnector::pollLoop() {
 }
 
 void TAntPlusConnector::pollRound() {
+  std::unique_lock round(roundMutex_);
   bool needMatch = false;
   {
     std::lock_guard lock(mutex_);
@@ -164,6 +165,7 @@ void TAntPlusConnector::pollRound() {
     std::lock_guard lock(mutex_);
     ++roundsDone_;
   }
+  round.unlock();
   roundDone_.notify_all();
 }
 

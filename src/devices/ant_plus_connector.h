@@ -130,6 +130,9 @@ private:
   TAntHrReceiver& receiver_;
   TBleClock& clock_;
 
+  // One round at a time: a round reads the receiver unlocked and applies
+  // what it read afterwards, so an older read must not land after a newer.
+  std::mutex roundMutex_;
   mutable std::mutex mutex_;  // everything below but the atomics
   int hrmCount_ = 0;
   std::array<TSlot, kSlots> slots_{};
