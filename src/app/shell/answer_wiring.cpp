@@ -1,8 +1,10 @@
 #include "app/shell/answer_wiring.h"
 
 #include "app/shell/app_context.h"
+#include "app/shell/data_folders.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/startup_controller.h"
+#include "foundation/file_utils.h"
 #include "foundation/string_utils.h"
 
 namespace {
@@ -77,6 +79,21 @@ TAnswerWiring::TAnswerWiring(TAnswerWiringParts parts) : parts(std::move(parts))
   subsystemPorts.storeTokens = [&c](bool store) { c.configList.storeBooleanValue("StoreTokens", store); };
   subsystems_ = std::make_unique<TSubsystemAnswers>(std::move(subsystemPorts));
   subsystems_->registerAnswers(c.questions.router());
+
+  TFirstStartAnswerPorts firstStartPorts{c, startup, ops_, startup.defaultDataRoot(),
+                                         TFileUtils::getDefaultAppPathRef(), {}, {}};
+  firstStartPorts.checkForUpdates = [&c] {
+    if (c.ports.checkForUpdates) c.ports.checkForUpdates();
+  };
+  firstStartPorts.changeProgramDataDirectory = [&c](const QString& oldRoot, const QString& newRoot) {
+    TDataFolders folders({c.folders.appPath, oldRoot,
+                          c.configList.getStringValue("AltDownloadPath1", "", false),
+                          c.configList.getStringValue("AltDownloadPath2", "", false)},
+                         {&mlog::moveLogfile, {}, {}});
+    folders.miniMoveNewAppPathRef(oldRoot, newRoot);
+  };
+  firstStart_ = std::make_unique<TFirstStartAnswers>(std::move(firstStartPorts));
+  firstStart_->registerAnswers(c.questions.router());
 }
 
 TAnswerWiring::~TAnswerWiring() = default;

@@ -8,6 +8,7 @@
 // row once all owners have registered.
 
 #include "app/shell/answer_ports.h"
+#include "app/shell/first_start_answers.h"
 #include "app/shell/group_session.h"
 #include "app/shell/program_answers.h"
 #include "app/shell/subsystem_answers.h"
@@ -54,4 +55,5 @@ private:
   TGroupSessionTableStandIn table_;
   std::unique_ptr<TProgramAnswers> program_;
   std::unique_ptr<TSubsystemAnswers> subsystems_;
+  std::unique_ptr<TFirstStartAnswers> firstStart_;
 };
