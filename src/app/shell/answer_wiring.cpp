@@ -94,6 +94,24 @@ TAnswerWiring::TAnswerWiring(TAnswerWiringParts parts) : parts(std::move(parts))
   };
   firstStart_ = std::make_unique<TFirstStartAnswers>(std::move(firstStartPorts));
   firstStart_->registerAnswers(c.questions.router());
+
+  files_ = std::make_unique<TFileAnswers>(TFileAnswerPorts{
+      ops_, fileOps_,
+      [&c] {
+        QStringList roots{c.folders.appPathRef};
+        for (const QString& external : {c.storage.externalDevice1, c.storage.externalDevice2})
+          if (!external.isEmpty()) roots << external;
+        return roots;
+      },
+      [&c](const QString& text, int yes, int no, std::any object) {
+        c.questions.showQuestion(text, yes, no, std::move(object));
+      }});
+  files_->registerAnswers(c.questions.router());
+  plans_ = std::make_unique<TPlanAnswers>(TPlanAnswerPorts{
+      ops_, planOps_, c.questions, [&c](int rider) { return riderOf(c, rider + 1); },
+      [&c] { return c.folders.appPathRef; },
+      [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); }});
+  plans_->registerAnswers(c.questions.router());
 }
 
 TAnswerWiring::~TAnswerWiring() = default;

@@ -59,6 +59,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -797,6 +799,33 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     if (shown && !wizardShown) crashResume->checkForCrashFiles();
     wizardShown = shown;
   });
+  // The steps of the file and upload answers that exist in the program.
+  TFileAnswerOps& fileOps = answers.fileOps();
+  fileOps.loadedTrainingFile = [&trainingStore] {
+    return trainingStore.loadedTraining ? trainingStore.loadedTraining->filename : QString();
+  };
+  // A rider's training lives on with the ride that shares it.
+  fileOps.releaseLoadedTraining = [&trainingStore, &history] {
+    trainingStore.loadedTraining.reset();
+    history.selection().ResetLoadedTraining();
+  };
+  fileOps.showSaveOpen = [&saveOpen](TPanelMode mode, const QString& title, const QString& folder,
+                                     const QString& name, const QString& filter, int ok,
+                                     int cancel) {
+    saveOpen.ShowSaveOpen(TSaveOpenMode(int(mode)), title, folder, name, filter, ok, cancel);
+  };
+  fileOps.myExerciseDirectory = [&library] { return library.settings().myExerciseDirectory; };
+  fileOps.myTrainingsDirectory = [&context] {
+    return storeFoldersOf(context.configList, context.folders, context.storage).trainings;
+  };
+  fileOps.routeOnlyWorkout = [&loader] {
+    const TExercise* e = loader.exercise();
+    return e && e->containsGPXParts() && !e->containsStructuredParts();
+  };
+  answers.planOps().uploads = &trainingUploadList;
+  answers.planOps().openFolder = [](const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  };
   // A chosen workout: the ride panel above the library, where Play starts it.
   ride.showWorkoutPages = [&pages, &layout] {
     if (!layout.store().visible("pWorkouts")) pages.showPanel("pWorkouts");
