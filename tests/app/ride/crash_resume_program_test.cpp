@@ -23,11 +23,14 @@
 #include "model/rider/rider_list.h"
 #include "model/training/training_upload_list.h"
 
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSaveFile>
 #include <QTextStream>
 
 #include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <iostream>
 #include <thread>
 
@@ -223,31 +226,50 @@ protected:
   }
 
   // The parent: the child's ride killed at the scenario's moment; the
-  // child's clock when it was killed.
+  // child's clock when it was killed. The child is spawned without a fork
+  // of this (threaded) process.
   qint64 killedRide(const QString& scenario) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChildScenario, scenario);
-    env.insert(kChildRoot, dir.path() + "/shared/");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=CrashResume.ChildRidesUntilKilled"});
+    int out[2];
+    if (::pipe(out) != 0) return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+    QByteArray filter = "--gtest_filter=CrashResume.ChildRidesUntilKilled";
+    char* argv[] = {const_cast<char*>(program.constData()), filter.data(), nullptr};
+    QList<QByteArray> env;
+    for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList())
+      env << entry.toLocal8Bit();
+    env << (kChildScenario + "=" + scenario).toLocal8Bit()
+        << (kChildRoot + "=" + dir.path() + "/shared/").toLocal8Bit();
+    std::vector<char*> envp;
+    for (QByteArray& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+      ::close(out[0]);
+      ADD_FAILURE() << "the child did not start";
+      return 0;
+    }
+    // Its output until the line that tells it waits to be killed.
     qint64 killedAt = 0;
-    const bool ready = TMainThread::waitFor(
-        [&] {
-          child.waitForReadyRead(100);
-          while (child.canReadLine()) {
-            const QString line = QString::fromUtf8(child.readLine()).trimmed();
-            if (line.startsWith("READY ")) killedAt = line.mid(6).toLongLong();
-          }
-          return killedAt > 0 || child.state() == QProcess::NotRunning;
-        },
-        std::chrono::seconds(240));
-    EXPECT_TRUE(ready && killedAt > 0) << child.readAllStandardError().toStdString();
-    child.kill();  // SIGKILL
-    child.waitForFinished(30000);
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; killedAt == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, n);
+      for (const QByteArray& line : text.split('\n'))
+        if (line.startsWith("READY ")) killedAt = line.mid(6).trimmed().toLongLong();
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_GT(killedAt, 0) << text.right(2000).toStdString();
     return killedAt;
   }
 
