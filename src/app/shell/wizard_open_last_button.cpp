@@ -20,7 +20,8 @@ TWizardOpenLastButton::TWizardOpenLastButton(QWidget* wizardPage, TGeometryStore
   });
   adapter.bind(kName, button);
   store.setParent(kName, "pWizard");
-  store.setRect(kName, {40, 80, 280, 44});
+  // Below the ride panel, which may stand at the top of the start page.
+  store.setRect(kName, {40, 220, 300, 48});
 }
 
 void TWizardOpenLastButton::show(const TOpenLastButton& state) {

@@ -9,19 +9,12 @@
 // ride's samples up to its last journal write and goes on from there, and
 // its FIT file passes the official decoder.
 
-#include "ride_slots_rig.h"
+#include "ride_store_rig.h"
 
 #include "../../model/training/fit_check_support.h"
-#include "app/history/training_page.h"
-#include "app/history/training_save_panel.h"
-#include "app/history/training_store.h"
-#include "app/history/training_store_window.h"
-#include "app/library/save_open_panel.h"
 #include "app/shell/crash_resume.h"
 #include "app/shell/wizard_open_last_button.h"
 #include "foundation/file_utils.h"
-#include "model/rider/rider_list.h"
-#include "model/training/training_upload_list.h"
 
 #include <QProcessEnvironment>
 #include <QSaveFile>
@@ -63,53 +56,14 @@ QStringList closedEntries(const TTraining& t) {
   return entries;
 }
 
-class CrashResume : public RideOnSlots {
+class CrashResume : public RideWithStore {
 protected:
   void addLinks(TRideProgram::TLinks& links) override {
-    context.riderList = std::make_unique<TRiderList>();
-    auto anna = std::make_unique<TRider>();
-    anna->riderID = "{ANNA}";
-    anna->name = "Anna Berg";
-    anna->typeStr = "Road";
-    auto details = std::make_unique<TRiderDetails>();
-    details->ftp = 250;
-    details->maxBPM = 185;
-    details->weight = 650;
-    details->height = 1700;
-    anna->riderDetailsList.push_back(std::move(details));
-    context.riderList->add(std::move(anna));
-    page = std::make_unique<TTrainingPage>(window->page("tiTrainings"));
-    storeWindow = std::make_unique<TTrainingStoreWindow>(context.questions, *page, TTrainingStoreServices{});
-    store = std::make_unique<TTrainingStore>(*storeWindow, uploads);
-    storeWindow->bind(*store);
-    store->registerAnswers(context.questions.router());
-    store->findRider = [this](const QString& id) { return context.riderList->getRider(id); };
-    store->currentFolders = [this] {
-      return storeFoldersOf(context.configList, context.folders, context.storage);
-    };
-    TSaveOpenHooks hooks;
-    hooks.drives = [] { return QStringList{"/"}; };
-    hooks.dataRoot = [this] { return context.folders.appPathRef; };
-    hooks.trainingsFolder = [this] { return trainings(); };
-    saveOpen = std::make_unique<TSaveOpenPanel>(hooks);
-    savePanel = std::make_unique<TTrainingSavePanel>(*saveOpen, *store);
-    storeWindow->attachPanel(*savePanel);
-    links.store = store.get();
+    RideWithStore::addLinks(links);
+    (*context.riderList)[0]->riderDetailsList.front()->maxBPM = 185;
   }
-  void TearDown() override {
-    resume.reset();
-    clock.setSleepHook({});
-    connections->close();
-    ride.reset();
-    savePanel.reset();
-    saveOpen.reset();
-    store.reset();
-    storeWindow.reset();
-    page.reset();
-    RideOnSlots::TearDown();
-  }
+  void tearDownOwn() override { resume.reset(); }
 
-  QString trainings() const { return context.folders.appPathRef + "myTrainings/"; }
   QString journal() const { return trainings() + "ANNA.sptt.tmp"; }
   QString referenceFile() const { return context.folders.appPathRef + "closed-at-append.txt"; }
 
@@ -273,6 +227,24 @@ protected:
     return killedAt;
   }
 
+  // Stop, its question and the save panel's OK; the stored training read back.
+  std::unique_ptr<TTraining> stopAndStore(QString& stored) {
+    ride->row().btStop()->click();
+    context.questions.processShowPending();
+    EXPECT_EQ(context.questions.modalFollowUpYes(), 100);
+    context.questions.btQuestionYesClick();
+    EXPECT_TRUE(saveOpen->visible);
+    stored = trainings() + saveOpen->filename;
+    saveOpen->btSaveOpenOKClick();
+    auto read = std::make_unique<TTraining>(stored);
+    EXPECT_EQ(read->read(TAppFormats::myFormatSettings(), false, context.folders.appPath,
+                         context.folders.appPathRef, {}, {}),
+              QString())
+        << stored.toStdString();
+    EXPECT_FALSE(QFile::exists(journal())) << "the journal goes with the stored training";
+    return read;
+  }
+
   QStringList reference() const {
     QFile in(referenceFile());
     if (!in.open(QIODevice::ReadOnly)) return {};
@@ -313,21 +285,9 @@ protected:
     EXPECT_FALSE(t.isPause);
     EXPECT_FALSE(t.isCrashed);
     pedal(40000);
-    ride->row().btStop()->click();
-    context.questions.processShowPending();
-    ASSERT_EQ(context.questions.modalFollowUpYes(), 100);
-    context.questions.btQuestionYesClick();
-    ASSERT_TRUE(saveOpen->visible);
-    const QString stored = trainings() + saveOpen->filename;
-    saveOpen->btSaveOpenOKClick();
-    ASSERT_TRUE(QFile::exists(stored)) << stored.toStdString();
-    EXPECT_FALSE(QFile::exists(journal())) << "the journal goes with the stored training";
-
-    TTraining read(stored);
-    ASSERT_EQ(read.read(TAppFormats::myFormatSettings(), false, context.folders.appPath,
-                        context.folders.appPathRef, {}, {}),
-              QString());
-    const QStringList all = closedEntries(read);
+    QString stored;
+    const std::unique_ptr<TTraining> read = stopAndStore(stored);
+    const QStringList all = closedEntries(*read);
     ASSERT_GT(all.size(), closedAtAppend.size());
     EXPECT_EQ(all.mid(0, closedAtAppend.size()), closedAtAppend);
     // From there on: a pause over the time the program was gone, then
@@ -352,15 +312,9 @@ protected:
     base.chop(5);
     const TFitCheckResult fit = runFitCheck(base + ".fit");
     ASSERT_TRUE(intact(fit)) << fit.error.toStdString();
-    EXPECT_EQ(fit.list("lapMesgs").size(), int(read.lapList.size()));
+    EXPECT_EQ(fit.list("lapMesgs").size(), int(read->lapList.size()));
   }
 
-  TTrainingUploadList uploads;
-  std::unique_ptr<TTrainingPage> page;
-  std::unique_ptr<TTrainingStoreWindow> storeWindow;
-  std::unique_ptr<TTrainingStore> store;
-  std::unique_ptr<TSaveOpenPanel> saveOpen;
-  std::unique_ptr<TTrainingSavePanel> savePanel;
   std::unique_ptr<TCrashResume> resume;
   std::unique_ptr<TWizardOpenLastButton> openLast;
   int lastAppends = -1;
@@ -389,22 +343,12 @@ TEST_F(CrashResume, AfterMoreThanAnHourTheRideCanOnlyBeStoppedAndStored) {
   EXPECT_FALSE(ride->state().buttons.playEnabled);
   EXPECT_FALSE(ride->row().btPlay()->isEnabled());
   EXPECT_TRUE(ride->row().btStop()->isEnabled());
-  ride->row().btStop()->click();
-  context.questions.processShowPending();
-  ASSERT_EQ(context.questions.modalFollowUpYes(), 100);
-  context.questions.btQuestionYesClick();
-  ASSERT_TRUE(saveOpen->visible);
-  const QString stored = trainings() + saveOpen->filename;
-  saveOpen->btSaveOpenOKClick();
-  TTraining read(stored);
-  ASSERT_EQ(read.read(TAppFormats::myFormatSettings(), false, context.folders.appPath,
-                      context.folders.appPathRef, {}, {}),
-            QString());
+  QString stored;
+  const std::unique_ptr<TTraining> read = stopAndStore(stored);
   // A ride that ends in a pause drops the pause's marks, as any ride does.
   QStringList expected = closedAtAppend;
   while (!expected.isEmpty() && expected.last().endsWith("|P|PauseStart")) expected.removeLast();
-  EXPECT_EQ(closedEntries(read), expected) << "nothing but the journaled ride";
-  EXPECT_FALSE(QFile::exists(journal()));
+  EXPECT_EQ(closedEntries(*read), expected) << "nothing but the journaled ride";
 }
 
 }  // namespace
