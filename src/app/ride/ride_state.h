@@ -144,6 +144,7 @@ public:
   // is chosen.
   std::atomic<int> useOfGPXData{-1};
   int curGPXZoomIndex = -1;  // the route point being ridden
+  double curGpxZoomIndexDistance = 0;  // metres (or seconds) still to that point
   bool riderGridDisplayEnabled = false;
   bool startWithResistance = false;
   bool distanceLineDisplay = false;

@@ -118,6 +118,11 @@ struct TSettingsAnswerOps {
   std::function<void()> saveConnections;
   // The connections are marked changed (their save button enabled).
   std::function<void()> markConnectionsChanged;
+  // The configuration page's choice of another data folder; a folder that
+  // already holds data posts the restart notice 118.
+  std::function<void()> btConfigProgramDataDirectoryClick;
+  // The editor setting applied to the interface.
+  std::function<void()> cbConfigShowEditorClick;
 };
 
 // The window's own steps the rows use.

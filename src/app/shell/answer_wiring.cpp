@@ -1,8 +1,10 @@
 #include "app/shell/answer_wiring.h"
 
 #include "app/shell/app_context.h"
+#include "app/shell/data_folders.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/startup_controller.h"
+#include "foundation/file_utils.h"
 #include "foundation/string_utils.h"
 
 namespace {
@@ -77,6 +79,39 @@ TAnswerWiring::TAnswerWiring(TAnswerWiringParts parts) : parts(std::move(parts))
   subsystemPorts.storeTokens = [&c](bool store) { c.configList.storeBooleanValue("StoreTokens", store); };
   subsystems_ = std::make_unique<TSubsystemAnswers>(std::move(subsystemPorts));
   subsystems_->registerAnswers(c.questions.router());
+
+  TFirstStartAnswerPorts firstStartPorts{c, startup, ops_, startup.defaultDataRoot(),
+                                         TFileUtils::getDefaultAppPathRef(), {}, {}};
+  firstStartPorts.checkForUpdates = [&c] {
+    if (c.ports.checkForUpdates) c.ports.checkForUpdates();
+  };
+  firstStartPorts.changeProgramDataDirectory = [&c](const QString& oldRoot, const QString& newRoot) {
+    TDataFolders folders({c.folders.appPath, oldRoot,
+                          c.configList.getStringValue("AltDownloadPath1", "", false),
+                          c.configList.getStringValue("AltDownloadPath2", "", false)},
+                         {&mlog::moveLogfile, {}, {}});
+    folders.miniMoveNewAppPathRef(oldRoot, newRoot);
+  };
+  firstStart_ = std::make_unique<TFirstStartAnswers>(std::move(firstStartPorts));
+  firstStart_->registerAnswers(c.questions.router());
+
+  files_ = std::make_unique<TFileAnswers>(TFileAnswerPorts{
+      ops_, fileOps_,
+      [&c] {
+        QStringList roots{c.folders.appPathRef};
+        for (const QString& external : {c.storage.externalDevice1, c.storage.externalDevice2})
+          if (!external.isEmpty()) roots << external;
+        return roots;
+      },
+      [&c](const QString& text, int yes, int no, std::any object) {
+        c.questions.showQuestion(text, yes, no, std::move(object));
+      }});
+  files_->registerAnswers(c.questions.router());
+  plans_ = std::make_unique<TPlanAnswers>(TPlanAnswerPorts{
+      ops_, planOps_, c.questions, [&c](int rider) { return riderOf(c, rider + 1); },
+      [&c] { return c.folders.appPathRef; },
+      [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); }});
+  plans_->registerAnswers(c.questions.router());
 }
 
 TAnswerWiring::~TAnswerWiring() = default;

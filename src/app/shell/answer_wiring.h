@@ -8,6 +8,9 @@
 // row once all owners have registered.
 
 #include "app/shell/answer_ports.h"
+#include "app/shell/file_answers.h"
+#include "app/shell/first_start_answers.h"
+#include "app/shell/plan_answers.h"
 #include "app/shell/group_session.h"
 #include "app/shell/program_answers.h"
 #include "app/shell/subsystem_answers.h"
@@ -33,6 +36,9 @@ public:
   TAnswerWiring& operator=(const TAnswerWiring&) = delete;
 
   TAnswerOps& ops() { return ops_; }
+  // The steps of the file, upload and plan answers main() provides.
+  TFileAnswerOps& fileOps() { return fileOps_; }
+  TPlanAnswerOps& planOps() { return planOps_; }
   TGroupSession& groupSession() { return group_; }
   IGroupSessionTable& sessionTable() { return table_; }
   TProgramAnswers& programAnswers() { return *program_; }
@@ -54,4 +60,9 @@ private:
   TGroupSessionTableStandIn table_;
   std::unique_ptr<TProgramAnswers> program_;
   std::unique_ptr<TSubsystemAnswers> subsystems_;
+  std::unique_ptr<TFirstStartAnswers> firstStart_;
+  TFileAnswerOps fileOps_;
+  TPlanAnswerOps planOps_;
+  std::unique_ptr<TFileAnswers> files_;
+  std::unique_ptr<TPlanAnswers> plans_;
 };

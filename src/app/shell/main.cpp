@@ -21,6 +21,7 @@
 #include "app/shell/app_context.h"
 #include "app/connections/connections_save.h"
 #include "app/shell/connections_page_wiring.h"
+#include "app/shell/crash_resume.h"
 #include "app/shell/exercise_migration.h"
 #include "app/shell/form_texts.h"
 #include "app/shell/help_wiring.h"
@@ -38,7 +39,9 @@
 #include "app/shell/tab_switch.h"
 #include "app/shell/termination_signal.h"
 #include "app/shell/update_download.h"
+#include "app/shell/wizard_open_last_button.h"
 #include "foundation/email_utils.h"
+#include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/system_critical.h"
@@ -59,6 +62,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -375,6 +380,69 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
     first->hooks.trainingsTabActive = [&pages] { return pages.getActivePanel() == "tiTrainings"; };
     first->hooks.tiTrainingsClick = [&pages] { pages.clickPage("trainings"); };
   }
+}
+
+// Resuming a ride after a crash: the start page's last-workout button, the
+// journals of the riders ticked, the library's loading and the ride's rebuild.
+std::unique_ptr<TCrashResume> wireCrashResume(TAppContext& context, TRideProgram& ride,
+                                              TExerciseLoader& loader, TMainLayout& layout,
+                                              TShellServices& services,
+                                              TWizardOpenLastButton& button) {
+  TCrashResumePorts p;
+  p.ride = &ride.resume();
+  p.trainingsFolder = [&context] {
+    return storeFoldersOf(context.configList, context.folders, context.storage).trainings;
+  };
+  const auto riderOf = [&ride](int r) { return ride.state().riders[size_t(r)].rider; };
+  p.riderId = [riderOf](int r) { return riderOf(r) ? riderOf(r)->riderID : QString(); };
+  p.riderSport = [riderOf](int r) { return riderOf(r) ? riderOf(r)->typeStr : QString(); };
+  // The default rider of an installation without riders always rides.
+  p.riderTicked = [&context](int r) {
+    if (!context.riderList || context.riderList->empty()) return r == 0;
+    return context.enableCheckBoxList.getCurrentState("cbConnectionsRider" + QString::number(r + 1));
+  };
+  p.switchRiderOff = [&context](int r) {
+    context.enableCheckBoxList.addNewElementUnchecked("cbConnectionsRider" + QString::number(r + 1));
+    if (context.connectionList)
+      context.connectionList->storeBooleanValue(r == 0 ? "RiderOne" : "RiderTwo", false);
+  };
+  p.resolveFile = [&context](const QString& stored) {
+    return TFileUtils::searchFilenameElseEmpty(stored, context.folders.appPath,
+                                               context.folders.appPathRef,
+                                               context.storage.externalDevice1,
+                                               context.storage.externalDevice2);
+  };
+  p.loadWorkout = [&loader, &ride](const QString& file, const QString& sport) {
+    TLoadFlags flags;
+    flags.interactive = flags.askGroupSession = flags.askWarmUp = false;
+    loader.readExerciseFromFilename(file, sport, false, flags);
+    return loader.exercise() != nullptr && ride.state().exercise == loader.exercise();
+  };
+  p.showInfo = [&context](const QString& text, TInfoType type) {
+    context.questions.showInfo(text, type);
+  };
+  p.showRide = [&layout, &ride] {
+    if (layout.menu()) layout.menu()->unselectAll();
+    if (ride.showWorkoutPages) ride.showWorkoutPages();
+  };
+  p.busy = [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); };
+  p.logsFolder = [&context] { return context.folders.appPathRef + "logs"; };
+  p.automatedSendLogs = [&context] { return automatedSendLogsAllowed(context.configList); };
+  p.mailSupport = [&context, &ride](const QString& subject, const QString& body,
+                                    const QString& attachment) {
+    const TRider* rider = ride.state().rider1().rider;
+    TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, body, attachment, false,
+                           true, "", "", 0, 0, rider ? rider->email : QString());
+  };
+  auto resume = std::make_unique<TCrashResume>(std::move(p));
+  TCrashResume* r = resume.get();
+  r->setButtonChanged([r, &button, &layout] {
+    button.show(r->button());
+    layout.commit();
+  });
+  button.show(r->button());
+  button.onClick = [r] { r->btWizardOpenLastClick(); };
+  return resume;
 }
 
 int run(TSpindoraApplication& app, const TStartArguments& arguments) {
@@ -867,6 +935,48 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   TRidePagePorts ridePorts;
   wireRideViews(context, window, layout, pages, toolTimer, rideValues, ride, loader, playList, playList2, ridePorts,
                 help.shellPagePorts());
+  // The start page offers to continue a ride that a crash left in its journals.
+  TWizardOpenLastButton openLast(window.rootLayout()->findChild<QWidget*>("pWizard"),
+                                 layout.store(), layout.adapter());
+  const std::unique_ptr<TCrashResume> crashResume =
+      wireCrashResume(context, ride, loader, layout, services, openLast);
+  ride.redrawExercise = [&exercisePanel, &loader] {
+    exercisePanel.display().displayExercise(loader.exercise(), true);
+  };
+  // Each time the start page shows.
+  pages.setChanged([&layout, &crashResume, wizardShown = false]() mutable {
+    layout.commit();
+    const bool shown = layout.store().visible("pWizard");
+    if (shown && !wizardShown) crashResume->checkForCrashFiles();
+    wizardShown = shown;
+  });
+  // The steps of the file and upload answers that exist in the program.
+  TFileAnswerOps& fileOps = answers.fileOps();
+  fileOps.loadedTrainingFile = [&trainingStore] {
+    return trainingStore.loadedTraining ? trainingStore.loadedTraining->filename : QString();
+  };
+  // A rider's training lives on with the ride that shares it.
+  fileOps.releaseLoadedTraining = [&trainingStore, &history] {
+    trainingStore.loadedTraining.reset();
+    history.selection().ResetLoadedTraining();
+  };
+  fileOps.showSaveOpen = [&saveOpen](TPanelMode mode, const QString& title, const QString& folder,
+                                     const QString& name, const QString& filter, int ok,
+                                     int cancel) {
+    saveOpen.ShowSaveOpen(TSaveOpenMode(int(mode)), title, folder, name, filter, ok, cancel);
+  };
+  fileOps.myExerciseDirectory = [&library] { return library.settings().myExerciseDirectory; };
+  fileOps.myTrainingsDirectory = [&context] {
+    return storeFoldersOf(context.configList, context.folders, context.storage).trainings;
+  };
+  fileOps.routeOnlyWorkout = [&loader] {
+    const TExercise* e = loader.exercise();
+    return e && e->containsGPXParts() && !e->containsStructuredParts();
+  };
+  answers.planOps().uploads = &trainingUploadList;
+  answers.planOps().openFolder = [](const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  };
   // A chosen workout: the ride panel above the library, where Play starts it.
   ride.showWorkoutPages = [&pages, &layout] {
     if (!layout.store().visible("pWorkouts")) pages.showPanel("pWorkouts");
@@ -945,6 +1055,8 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     rideValues.firstActivation();
     connectionsPage.firstActivation();
     rideValues.riderPanels().configureRiderDisplay();
+    // The riders are known now: the start page looks for their journals.
+    if (layout.store().visible("pWizard")) crashResume->checkForCrashFiles();
   });
   window.show();
   // A termination request (logout, kill) closes the window at once: no one

@@ -41,13 +41,13 @@ QString panelSheet(bool dark) {
          "#lQuestion{background:" + fill + ";color:" + text + ";border:none;}";
 }
 
-void applyStyle(QPushButton* button, const QString& style) {
+}  // namespace
+
+void applyShellButtonStyle(QPushButton* button, const QString& style) {
   button->setProperty("buttonStyle", style);
   button->setProperty("roundBaseSheet", styleSheetFor(style));
   roundButtonApplyLookup(button);
 }
-
-}  // namespace
 
 TQuestionPanelWidget::TQuestionPanelWidget(QWidget* parent) : QFrame(parent) {
   setObjectName("pQuestion");
@@ -68,7 +68,7 @@ TQuestionPanelWidget::TQuestionPanelWidget(QWidget* parent) : QFrame(parent) {
   btQuestionTip = makeButton("btQuestionTip", "ButtonCStyle_OutlinePink", this);
   btQuestionTip->setText("Tip");
   for (QPushButton* button : {btQuestionYes, btQuestionOK, btQuestionNo, btQuestionTip})
-    applyStyle(button, button->property("buttonStyle").toString());
+    applyShellButtonStyle(button, button->property("buttonStyle").toString());
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btQuestionTip);
@@ -135,8 +135,8 @@ void TQuestionPanelWidget::applyButtons(const TQuestionLayout& layout) {
   btQuestionYes->setText(forDisplay(layout.yesCaption));
   btQuestionOK->setText(forDisplay(layout.okCaption));
   btQuestionNo->setText(forDisplay(layout.noCaption));
-  if (layout.noStyle == TNoButtonStyle::lila) applyStyle(btQuestionNo, "ButtonCStyle_Lila");
-  if (layout.noStyle == TNoButtonStyle::grey) applyStyle(btQuestionNo, "ButtonCStyle_Grey");
+  if (layout.noStyle == TNoButtonStyle::lila) applyShellButtonStyle(btQuestionNo, "ButtonCStyle_Lila");
+  if (layout.noStyle == TNoButtonStyle::grey) applyShellButtonStyle(btQuestionNo, "ButtonCStyle_Grey");
   if (!placeHandler) {
     for (QPushButton* button : {btQuestionYes, btQuestionOK, btQuestionNo}) {
       button->setFixedHeight(layout.buttonHeight);

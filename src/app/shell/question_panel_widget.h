@@ -13,6 +13,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+// The colours of a rounded button of the shell's pages by its style name
+// ("ButtonCStyle_Pink", "ButtonCStyle_OutlinePink", …), applied with the
+// rounded look.
+void applyShellButtonStyle(QPushButton* button, const QString& style);
+
 class TQuestionPanelWidget : public QFrame, public IQuestionView {
   Q_OBJECT
 public:

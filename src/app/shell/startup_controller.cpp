@@ -446,6 +446,26 @@ void TStartupController::askFirstRider() {
                                  16);
 }
 
+bool TStartupController::checkFirstStart(bool skipPhoneCheck) {
+  if (!skipPhoneCheck && app.view.phoneMode) {
+    setFormCaption(translation::get(1692, "Check Smartphone-Mode"));
+    app.questions.showQuestion(
+        translation::get(3115, "You use Spindora on your smartphone, so we hide some elements "
+                               "because of the display size, e.g. the bike videos.|You can change "
+                               "this afterwards in the setup-dialog. Should we use this "
+                               "smartphone-mode?"),
+        99, 99);
+    return true;
+  }
+  if (app.riderList && !app.riderList->empty()) {
+    setFormCaption({});
+    return false;
+  }
+  setFormCaption(translation::get(1693, "Check first user profile"));
+  askFirstRider();
+  return true;
+}
+
 void TStartupController::runFinishInit() {
   if (!app.shell.doFinishInit) return;
   app.shell.doFinishInit = false;

@@ -114,8 +114,12 @@ public:
   // once, after the first activation asked for it.
   void runFinishInit();
   void finishInit();
-  // The start-up questions' continuation; true when it posted a question.
+  // The first rider's question (code 16).
   void askFirstRider();
+  // The first-start checks the answers to the start-up questions go on
+  // with: the smartphone mode (99) unless skipped, then the first rider
+  // (16) while there is none; true when it posted a question.
+  bool checkFirstStart(bool skipPhoneCheck);
   // The first start's question where to keep the program data (code 15).
   void askDataFolder();
   // Progress of a status window (when one is given) as "<percent>% <step>"
@@ -125,6 +129,9 @@ public:
   // "iniPath" of the user's settings; empty when missing.
   QString readIniPathFromRegistry() const;
   void writeIniPathToRegistry(const QString& path) const;
+
+  // The data root unless the start configuration names another.
+  QString defaultDataRoot() const { return environment.defaultDataRoot; }
 
   // The text of the fatal message for a data root that cannot be made.
   static QString dataRootMessage(const QString& folder, const QString& error);

@@ -88,7 +88,7 @@ TEST_F(AnswerWiringTest, TheLogListsEveryCodeWithARow) {
   const QString yes = lines.filter(QRegularExpression("^Answer rows Yes: ")).value(0);
   EXPECT_TRUE(yes.contains(" 16 ") && yes.contains(" 112 ") && yes.endsWith(" 135 136")) << yes.toStdString();
   EXPECT_TRUE(lines.contains("Answer rows No by Yes code: 80 81 82 83"));
-  EXPECT_FALSE(lines.filter(QRegularExpression("^Answer rows OK: 31 39 41 ")).isEmpty());
+  EXPECT_FALSE(lines.filter(QRegularExpression("^Answer rows OK: 31 36 39 41 ")).isEmpty());
 }
 
 }  // namespace

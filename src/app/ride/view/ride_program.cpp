@@ -113,6 +113,12 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
   start_ = std::make_unique<TRideStart>(ports);
   makeEnd();
   makeChanges();
+  resume_ = std::make_unique<TRideResume>(TRideResume::TPorts{
+      state_, settings_, *start_, *clock_, *targets_, *views_, *devices_, d.nowMs,
+      [this] {
+        if (redrawExercise) redrawExercise();
+      },
+      {}});
   loader_ = std::make_unique<TRideWorkoutLoader>(TRideWorkoutLoader::TPorts{
       state_, settings_, posts_, [this](int rider) { return devices_->boxes(rider).rider; },
       [this] { start_->initExercise(); }, QString(), QString()});

@@ -12,6 +12,7 @@
 #include "app/ride/ride_changes.h"
 #include "app/ride/ride_devices_stand_in.h"
 #include "app/ride/ride_pause.h"
+#include "app/ride/ride_resume.h"
 #include "app/ride/ride_start.h"
 #include "app/ride/ride_stop.h"
 #include "app/ride/ride_workout_loader.h"
@@ -99,6 +100,10 @@ public:
   TRideStart& rideStart() { return *start_; }
   TRidePause& pause() { return *pause_; }
   TRideStop& stop() { return *stop_; }
+  // The ride's part of resuming after a crash.
+  TRideResume& resume() { return *resume_; }
+  // Redraws the workout chart (a resumed free training's legs); may be empty.
+  std::function<void()> redrawExercise;
   TRidePlayRow& row() { return *row_; }
   TRideClock& clock() { return *clock_; }
   TRideChanges& changes() { return *changes_; }
@@ -152,6 +157,7 @@ private:
   std::unique_ptr<TRideStart> start_;
   std::unique_ptr<TRidePause> pause_;
   std::unique_ptr<TRideStop> stop_;
+  std::unique_ptr<TRideResume> resume_;
   std::unique_ptr<TRideWorkoutLoader> loader_;
   std::unique_ptr<TRideChanges> changes_;
 };

@@ -1,0 +1,33 @@
+#include "app/shell/wizard_open_last_button.h"
+
+#include "app/shell/question_panel_widget.h"
+#include "ui/geometry_adapter.h"
+#include "ui/logical_geometry.h"
+
+#include <QPushButton>
+
+namespace {
+const QString kName = QStringLiteral("btWizardOpenLast");
+}  // namespace
+
+TWizardOpenLastButton::TWizardOpenLastButton(QWidget* wizardPage, TGeometryStore& store,
+                                             TGeometryAdapter& adapter)
+    : store(store) {
+  button = new QPushButton(wizardPage);
+  button->setObjectName(kName);
+  QObject::connect(button, &QPushButton::clicked, [this] {
+    if (onClick) onClick();
+  });
+  adapter.bind(kName, button);
+  store.setParent(kName, "pWizard");
+  // Below the ride panel, which may stand at the top of the start page.
+  store.setRect(kName, {40, 220, 300, 48});
+}
+
+void TWizardOpenLastButton::show(const TOpenLastButton& state) {
+  button->setText(state.text);
+  button->setToolTip(state.hint);
+  button->setProperty("tagText", state.tag);
+  applyShellButtonStyle(button, state.style);
+  store.setVisible(kName, state.visible);
+}

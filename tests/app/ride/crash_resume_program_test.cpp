@@ -1,0 +1,354 @@
+// A ride that ends with SIGKILL and goes on after the restart. A child
+// process (this program, with the ride as the program wires it: window,
+// ride controllers, connections with a simulated trainer and power meter,
+// the store chain, a clock it moves itself) rides a short workout with leg
+// changes, a lap and a pause, writes the samples it has closed each time
+// its journal was appended, and is killed at a chosen moment. The parent
+// opens the window on that data root: "Continue last workout", Play, a
+// stretch more, Stop and OK. The stored training holds exactly the killed
+// ride's samples up to its last journal write and goes on from there, and
+// its FIT file passes the official decoder.
+
+#include "ride_store_rig.h"
+
+#include "../../model/training/fit_check_support.h"
+#include "app/shell/crash_resume.h"
+#include "app/shell/wizard_open_last_button.h"
+#include "foundation/file_utils.h"
+
+#include <QProcessEnvironment>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+const QString kChildScenario = QStringLiteral("SPINDORA_CRASH_CHILD");
+const QString kChildRoot = QStringLiteral("SPINDORA_CRASH_ROOT");
+constexpr qint64 kStartMs = 1765540800000;
+
+// One entry as both sides compare it. A pause mark has no end of its own
+// (files and journal write its start there).
+QString entryText(const TTrainingValue& v) {
+  const bool mark = v.reason == "PauseStart" || v.reason == "PauseEnd";
+  return QStringList{QString::number(v.milliseconds),
+                     QString::number(mark ? v.milliseconds : v.millisecondsEnd),
+                     QString::number(v.watt),         QString::number(v.rpm),
+                     QString::number(v.bpm),          v.isPause ? "P" : "V",
+                     v.reason}
+      .join('|');
+}
+
+// The entries a training holds that folding has closed (no targets, no
+// raw or provisional values), lap by lap.
+QStringList closedEntries(const TTraining& t) {
+  TTrainingGuard guard(t.mutex());
+  QStringList entries;
+  for (const auto& lap : t.lapList)
+    for (const auto& v : *lap->trainingValueList)
+      if (v && !v->isTarget && v->toDisplay && v->reason != "Prov") entries << entryText(*v);
+  return entries;
+}
+
+class CrashResume : public RideWithStore {
+protected:
+  void addLinks(TRideProgram::TLinks& links) override {
+    RideWithStore::addLinks(links);
+    (*context.riderList)[0]->riderDetailsList.front()->maxBPM = 185;
+  }
+  void tearDownOwn() override { resume.reset(); }
+
+  QString journal() const { return trainings() + "ANNA.sptt.tmp"; }
+  QString referenceFile() const { return context.folders.appPathRef + "closed-at-append.txt"; }
+
+  // The data root the rides share; the workout: a warm-up, five rounds of
+  // two short legs and a cool-down.
+  void useDataRoot(const QString& root) {
+    context.folders.appPathRef = TFileUtils::adjustDir(root);
+    QDir().mkpath(context.folders.appPathRef + "myExercises");
+    const QString workout = context.folders.appPathRef + "myExercises/Short-Intervals.sptx";
+    if (!QFile::exists(workout)) {
+      QFile in(sourceDir() + "/share/exercises/noMedia/Intervals-5x3.sptx");
+      ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+      QByteArray text = in.readAll();
+      text.replace("<duration>10:00</duration>", "<duration>00:40</duration>")
+          .replace("<duration>03:00</duration>", "<duration>00:30</duration>")
+          .replace("<duration>08:00</duration>", "<duration>01:00</duration>");
+      QSaveFile out(workout);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(text);
+      ASSERT_TRUE(out.commit());
+    }
+    context.configList.storeStringValue("ExerciseFile", workout);
+    ride->activate();
+    connectRider1();
+    ASSERT_TRUE(runUntil([&] { return ride->devices().power(0).initialised; }));
+  }
+
+  // The power changes every second, so that every sample tells its time.
+  void pedal(qint64 ms) {
+    for (qint64 t = 0; t < ms; t += 100) {
+      const qint64 second = (clock.nowMs() - kStartMs) / 1000;
+      meter->setPower(int(140 + (second * 7) % 90));
+      run(100);
+      noteAppends();
+    }
+  }
+  // After each journal write: what the ride had closed then.
+  void noteAppends() {
+    const int appends = TCrashJournal::syncedAppends.load();
+    if (appends == lastAppends || !ride->state().rider1().training) return;
+    lastAppends = appends;
+    QSaveFile out(referenceFile());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(closedEntries(*ride->state().rider1().training).join('\n').toUtf8());
+    ASSERT_TRUE(out.commit());
+  }
+  void pedalUntilAppend() {
+    const int appends = TCrashJournal::syncedAppends.load();
+    while (TCrashJournal::syncedAppends.load() == appends) pedal(100);
+  }
+
+  void startRiding() {
+    meter->setPower(150);
+    ride->row().btPlay()->click();
+    ASSERT_TRUE(runUntil([&] { return context.toolTimer.exerciseTimerEnabled.load(); }));
+    noteAppends();
+  }
+
+  // The child's ride up to the moment it is killed.
+  void rideUntilKilled(const QString& scenario) {
+    startRiding();
+    pedal(35000);
+    ride->row().btLap1()->click();
+    pedal(30000);
+    if (scenario == "inPause") {
+      ride->row().btPause()->click();
+      noteAppends();
+      pedal(20000);
+      return;
+    }
+    ride->row().btPause()->click();
+    pedal(10000);
+    ride->row().btPlay()->click();
+    pedal(60000);
+    pedalUntilAppend();
+    if (scenario == "betweenAppends") pedal(30000);
+  }
+
+  // The resume as the program wires it, on the window's start page.
+  void wireResume() {
+    TCrashResumePorts p;
+    p.ride = &ride->resume();
+    p.trainingsFolder = [this] { return trainings(); };
+    p.riderId = [this](int r) {
+      const TRider* rider = ride->state().riders[size_t(r)].rider;
+      return rider ? rider->riderID : QString();
+    };
+    p.riderSport = [](int) { return QStringLiteral("Road"); };
+    p.riderTicked = [](int r) { return r == 0; };
+    p.resolveFile = [this](const QString& stored) {
+      return TFileUtils::searchFilenameElseEmpty(stored, context.folders.appPath,
+                                                 context.folders.appPathRef, {}, {});
+    };
+    p.loadWorkout = [this](const QString& file, const QString& sport) {
+      TLoadFlags flags;
+      flags.interactive = flags.askGroupSession = flags.askWarmUp = false;
+      loader->readExerciseFromFilename(file, sport, false, flags);
+      return loader->exercise() != nullptr && ride->state().exercise == loader->exercise();
+    };
+    p.showInfo = [this](const QString& text, TInfoType type) { context.questions.showInfo(text, type); };
+    resume = std::make_unique<TCrashResume>(std::move(p));
+    openLast = std::make_unique<TWizardOpenLastButton>(window->rootLayout()->findChild<QWidget*>("pWizard"), layout->store(),
+                                                       layout->adapter());
+    resume->setButtonChanged([this] { openLast->show(resume->button()); });
+    openLast->onClick = [this] { resume->btWizardOpenLastClick(); };
+  }
+
+  // The child: rides and waits to be killed.
+  void runChild(const QString& scenario, const QString& root) {
+    useDataRoot(root);
+    rideUntilKilled(scenario);
+    std::cout << "READY " << clock.nowMs() << std::endl;
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+
+  // The parent: the child's ride killed at the scenario's moment; the
+  // child's clock when it was killed. The child is spawned without a fork
+  // of this (threaded) process.
+  qint64 killedRide(const QString& scenario) {
+    int out[2];
+    if (::pipe(out) != 0) return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+    QByteArray filter = "--gtest_filter=CrashResume.ChildRidesUntilKilled";
+    char* argv[] = {const_cast<char*>(program.constData()), filter.data(), nullptr};
+    QList<QByteArray> env;
+    for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList())
+      env << entry.toLocal8Bit();
+    env << (kChildScenario + "=" + scenario).toLocal8Bit()
+        << (kChildRoot + "=" + dir.path() + "/shared/").toLocal8Bit();
+    std::vector<char*> envp;
+    for (QByteArray& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+      ::close(out[0]);
+      ADD_FAILURE() << "the child did not start";
+      return 0;
+    }
+    // Its output until the line that tells it waits to be killed.
+    qint64 killedAt = 0;
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; killedAt == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, n);
+      for (const QByteArray& line : text.split('\n'))
+        if (line.startsWith("READY ")) killedAt = line.mid(6).trimmed().toLongLong();
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_GT(killedAt, 0) << text.right(2000).toStdString();
+    return killedAt;
+  }
+
+  // Stop, its question and the save panel's OK; the stored training read back.
+  std::unique_ptr<TTraining> stopAndStore(QString& stored) {
+    ride->row().btStop()->click();
+    context.questions.processShowPending();
+    EXPECT_EQ(context.questions.modalFollowUpYes(), 100);
+    context.questions.btQuestionYesClick();
+    EXPECT_TRUE(saveOpen->visible);
+    stored = trainings() + saveOpen->filename;
+    saveOpen->btSaveOpenOKClick();
+    auto read = std::make_unique<TTraining>(stored);
+    EXPECT_EQ(read->read(TAppFormats::myFormatSettings(), false, context.folders.appPath,
+                         context.folders.appPathRef, {}, {}),
+              QString())
+        << stored.toStdString();
+    EXPECT_FALSE(QFile::exists(journal())) << "the journal goes with the stored training";
+    return read;
+  }
+
+  QStringList reference() const {
+    QFile in(referenceFile());
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+
+  // Kill, restart, continue, stop and store; checks the stored training.
+  void killedAndContinued(const QString& scenario) {
+    const qint64 killedAt = killedRide(scenario);
+    ASSERT_GT(killedAt, 0);
+    useDataRoot(dir.path() + "/shared/");
+    ASSERT_TRUE(QFile::exists(journal()));
+    const QStringList closedAtAppend = reference();
+    ASSERT_GT(closedAtAppend.size(), 10);
+    // The restart, ten minutes after the crash.
+    clock.set(killedAt + 10 * 60000);
+    wireResume();
+    resume->checkForCrashFiles();
+    ASSERT_EQ(openLast->button->text(), "Continue last workout");
+    EXPECT_TRUE(layout->store().visible("btWizardOpenLast"));
+    openLast->button->click();
+    TTraining& t = *ride->state().rider1().training;
+    EXPECT_TRUE(t.isCrashed && t.isPause);
+    EXPECT_TRUE(ride->state().buttons.playEnabled);
+    EXPECT_TRUE(ride->state().buttons.stopEnabled);
+    EXPECT_EQ(openLast->button->text(), "Last workout");
+    // The rebuilt training is the journaled one, paused in a lap of its own.
+    const QStringList rebuilt = closedEntries(t);
+    EXPECT_EQ(rebuilt.mid(0, closedAtAppend.size()), closedAtAppend);
+    EXPECT_EQ(rebuilt.mid(closedAtAppend.size()),
+              QStringList{QString::number(t.durationBrutto) + "|" + QString::number(t.durationBrutto) +
+                          "|-1|-1|-1|P|PauseStart"});
+
+    meter->setPower(150);
+    ride->row().btPlay()->click();
+    ASSERT_TRUE(runUntil([&] { return context.toolTimer.exerciseTimerEnabled.load(); }))
+        << log().filter("Play").join("\n").toStdString();
+    EXPECT_FALSE(t.isPause);
+    EXPECT_FALSE(t.isCrashed);
+    pedal(40000);
+    QString stored;
+    const std::unique_ptr<TTraining> read = stopAndStore(stored);
+    const QStringList all = closedEntries(*read);
+    ASSERT_GT(all.size(), closedAtAppend.size());
+    EXPECT_EQ(all.mid(0, closedAtAppend.size()), closedAtAppend);
+    // From there on: a pause over the time the program was gone, then
+    // samples that follow one another without a gap or a repeat.
+    const QStringList after = all.mid(closedAtAppend.size());
+    qint64 last = closedAtAppend.last().section('|', 1, 1).toLongLong();
+    int samples = 0;
+    for (const QString& entry : after) {
+      const qint64 from = entry.section('|', 0, 0).toLongLong();
+      const qint64 to = entry.section('|', 1, 1).toLongLong();
+      EXPECT_GE(from, last) << entry.toStdString();
+      if (entry.section('|', 5, 5) == "V") {
+        if (samples > 0) {
+          EXPECT_LE(from - last, 1000) << "gap before " << entry.toStdString();
+        }
+        ++samples;
+      }
+      last = std::max(last, to);
+    }
+    EXPECT_GE(samples, 5);
+    QString base = stored;
+    base.chop(5);
+    const TFitCheckResult fit = runFitCheck(base + ".fit");
+    ASSERT_TRUE(intact(fit)) << fit.error.toStdString();
+    EXPECT_EQ(fit.list("lapMesgs").size(), int(read->lapList.size()));
+  }
+
+  std::unique_ptr<TCrashResume> resume;
+  std::unique_ptr<TWizardOpenLastButton> openLast;
+  int lastAppends = -1;
+};
+
+TEST_F(CrashResume, ChildRidesUntilKilled) {
+  const QString scenario = qEnvironmentVariable(kChildScenario.toLatin1().constData());
+  if (scenario.isEmpty()) GTEST_SKIP() << "the child of the kill tests";
+  runChild(scenario, qEnvironmentVariable(kChildRoot.toLatin1().constData()));
+}
+
+TEST_F(CrashResume, KilledJustAfterAJournalWrite) { killedAndContinued("afterAppend"); }
+TEST_F(CrashResume, KilledInAPause) { killedAndContinued("inPause"); }
+TEST_F(CrashResume, KilledBetweenJournalWrites) { killedAndContinued("betweenAppends"); }
+
+TEST_F(CrashResume, AfterMoreThanAnHourTheRideCanOnlyBeStoppedAndStored) {
+  const qint64 killedAt = killedRide("inPause");
+  ASSERT_GT(killedAt, 0);
+  useDataRoot(dir.path() + "/shared/");
+  const QStringList closedAtAppend = reference();
+  clock.set(killedAt + 61 * 60000);
+  wireResume();
+  resume->checkForCrashFiles();
+  openLast->button->click();
+  ASSERT_TRUE(ride->state().rider1().training);
+  EXPECT_FALSE(ride->state().buttons.playEnabled);
+  EXPECT_FALSE(ride->row().btPlay()->isEnabled());
+  EXPECT_TRUE(ride->row().btStop()->isEnabled());
+  QString stored;
+  const std::unique_ptr<TTraining> read = stopAndStore(stored);
+  // A ride that ends in a pause drops the pause's marks, as any ride does.
+  QStringList expected = closedAtAppend;
+  while (!expected.isEmpty() && expected.last().endsWith("|P|PauseStart")) expected.removeLast();
+  EXPECT_EQ(closedEntries(*read), expected) << "nothing but the journaled ride";
+}
+
+}  // namespace
