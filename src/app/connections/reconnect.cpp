@@ -7,6 +7,7 @@
 #include "app/connections/notification_processor.h"
 #include "app/connections/search_new.h"
 #include "app/connections/slot_connector.h"
+#include "app/connections/slot_release.h"
 #include "app/connections/slot_worker_rows.h"
 #include "app/display/rider_display_worker.h"
 #include "devices/ant_plus_connector.h"
@@ -550,11 +551,9 @@ void TReconnect::btConnectionsBPM1ReconnectClick(const TControlId& sender) {
       c_.buttons.setEnabled(TConnectionButtons::kReconnectAll, true);
       return;
     }
-    if (kind == TSlotKind::power) {
-      checkOverwriteWithFTMS(c_.labels.getCurrentText(ctl.combo), label);
-      disconnectDevices(c_.label(rider, TSlotKind::powerII));
-    }
-    disconnectDevices(label);
+    // The Power slot's label releases both power slots of the rider.
+    if (kind == TSlotKind::power) checkOverwriteWithFTMS(c_.labels.getCurrentText(ctl.combo), label);
+    disconnectDevices(ctl.nameLabel);
     for (int r : {1, 2})
       for (TSlotKind k : kButtonKinds)
         if (TDeviceSlots::controls(r, k).reconnectButton != sender)
@@ -865,20 +864,6 @@ void TReconnect::handOverDone() {
 
 // ------------------------------------------------------------------ releases
 
-void TReconnect::disconnectDevices(const QString& label) {
-  for (int rider : {1, 2})
-    for (TSlotKind kind : {TSlotKind::trainer, TSlotKind::power, TSlotKind::powerII, TSlotKind::rpm,
-                           TSlotKind::rpmII, TSlotKind::bpm}) {
-      if (!label.isEmpty() && c_.label(rider, kind) != label) continue;
-      if (!c_.hasDevice(rider, kind)) continue;
-      TBleLog::connectionsInfo("disconnect " + TDeviceSlots::kindName(kind) + QString::number(rider));
-      c_.deviceSlots.setDevice(rider, kind, nullptr);
-    }
-}
+void TReconnect::disconnectDevices(const QString& label) { TSlotRelease::disconnectDevices(c_, label); }
 
-void TReconnect::disconnectUncheckedDevices() {
-  for (int rider : {1, 2})
-    for (TSlotKind kind : {TSlotKind::trainer, TSlotKind::power, TSlotKind::powerII, TSlotKind::rpm,
-                           TSlotKind::rpmII, TSlotKind::bpm})
-      if (!c_.ticked(rider, kind) && c_.hasDevice(rider, kind)) c_.deviceSlots.setDevice(rider, kind, nullptr);
-}
+void TReconnect::disconnectUncheckedDevices() { TSlotRelease::disconnectUncheckedDevices(c_); }

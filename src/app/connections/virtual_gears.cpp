@@ -1,5 +1,6 @@
 #include "app/connections/virtual_gears.h"
 
+#include "app/connections/device_slots.h"
 #include "devices/ble_log.h"
 #include "devices/bluetooth_le_trainer.h"
 #include "devices/device_list.h"
@@ -166,4 +167,23 @@ std::optional<TIntegerList> TVirtualGears::setVirtGearSetting(TBluetoothLETraine
 void TVirtualGears::printVirtGears(const std::optional<TIntegerList>& list) {
   if (!list) return;
   for (const QString& line : gearTable(*list)) TBleLog::connectionsInfo(line);
+}
+
+void TVirtualGears::applyToSlot(TDeviceSlots& table, const TDeviceList& devices, int rider,
+                                const QString& trainerID, const std::function<void()>& allowRemote) {
+  std::optional<TTrainerSettings> settings;
+  {
+    auto lock = devices.lock();
+    if (const TDevice* d = trainerID.isEmpty() ? nullptr
+                                               : devices.getDevice(TDeviceType::TRAINER,
+                                                                   TDeviceList::parseDeviceIdentifier(trainerID), true))
+      settings = TTrainerSettings::of(*d);
+  }
+  std::optional<TIntegerList> list;
+  {
+    const auto lock = table.readLock();
+    list = setVirtGearSetting(table.deviceAs<TBluetoothLETrainer>(rider, TSlotKind::trainer),
+                              settings ? &*settings : nullptr, allowRemote);
+  }
+  printVirtGears(list);
 }

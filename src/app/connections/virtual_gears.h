@@ -21,6 +21,8 @@
 
 class TBluetoothLETrainer;
 class TDevice;
+class TDeviceList;
+class TDeviceSlots;
 
 enum class TVirtShiftPreset { off, easy, medium, hard };
 
@@ -83,4 +85,8 @@ public:
                                                         const std::function<void()>& allowRemote);
   // Logs the gear table on the connection channel; nothing without a list.
   static void printVirtGears(const std::optional<TIntegerList>& list);
+  // The settings of the known trainer trainerID go to the rider's connected
+  // trainer (when there is one) and the gear table is logged. Any thread.
+  static void applyToSlot(TDeviceSlots& table, const TDeviceList& devices, int rider,
+                          const QString& trainerID, const std::function<void()>& allowRemote);
 };
