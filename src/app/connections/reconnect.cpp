@@ -570,8 +570,8 @@ void TReconnect::btConnectionsBPM1ReconnectClick(const TControlId& sender) {
   }
 }
 
-// Until a sensor selector chooses the kinds, the slot's kind searches with
-// its defaults through Search New.
+// The sensor selector chooses the kinds; without one the slot's kind
+// searches with its defaults through Search New.
 void TReconnect::searchNewForSlot(int rider, TSlotKind kind, const TControlId& sender) {
   if (c_.hooks.pressSaveIfEnabled) c_.hooks.pressSaveIfEnabled();
   const int selectorKind = kind == TSlotKind::trainer ? (sportIndex && sportIndex(rider) == 7 ? 6 : 1)
@@ -579,7 +579,10 @@ void TReconnect::searchNewForSlot(int rider, TSlotKind kind, const TControlId& s
                            : kind == TSlotKind::rpm   ? 0
                            : kind == TSlotKind::rpmII ? 3
                                                       : 5;
-  if (c_.hooks.showSensorSelector && c_.hooks.showSensorSelector(selectorKind, rider, false, false)) return;
+  // A Bluetooth belt chosen in the selector searches at once.
+  const bool chosen = kind == TSlotKind::bpm && modalResultGiven.exchange(0) == 10;
+  if (!chosen && c_.hooks.showSensorSelector && c_.hooks.showSensorSelector(selectorKind, rider, false, false))
+    return;
   c_.search.searchFor = TDeviceSlots::controls(rider, kind).searchFor;
   if (c_.search.view.setChoice) c_.search.view.setChoice(c_.search.searchFor);
   c_.search.btConnectionsSearchNewClick(sender);
