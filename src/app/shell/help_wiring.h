@@ -55,6 +55,9 @@ public:
   void createFirstRider() override {
     if (riderPage) riderPage->createFirstRider();
   }
+  void closeRiderPanels() override {
+    if (riderPage) riderPage->closeRiderPanels();
+  }
 };
 
 struct THelpWiringParts {

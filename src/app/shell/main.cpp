@@ -15,6 +15,7 @@
 #include "model/workout/exercise.h"
 #include "app/shell/app_context.h"
 #include "app/shell/connections_page_wiring.h"
+#include "app/shell/device_setup_wiring.h"
 #include "app/shell/exercise_migration.h"
 #include "app/shell/form_texts.h"
 #include "app/shell/help_wiring.h"
@@ -256,6 +257,8 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   // The Rider tab: riders, profiles, choices and the save of the connections.
   TConnectionsPageWiring connectionsPage({context, window, layout, toolTimer, pages, tabSwitch,
                                           rideValues, help.shellPagePorts(), formTexts});
+  // Trainer set-up, removing devices and the sensor selector on that page.
+  TDeviceSetupWiring deviceSetup({context, window, layout, toolTimer, connectionsPage, &services});
   TLanguageChoice language(
       window.page("tiPreferences"), layout.store(),
       {context.configList, context.shell, context.start.versions, context.folders.appPath,
@@ -674,7 +677,14 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
                : QString();
   };
   closePorts.saveChangedConfigAndConnections = [&startup] { startup.FormClose(); };
-  closePorts.disconnectDevices = [&rideValues] { rideValues.close(); };
+  closePorts.leaveConnectionsSetup = [&deviceSetup] { deviceSetup.leaveSetupPage(); };
+  // The slots' devices go; the threads are joined by the release step below.
+  closePorts.disconnectDevices = [&context] {
+    if (TReconnect* reconnect = context.connectionsController->reconnect()) {
+      context.connectionsController->connector().waitForProcessNewDevice("FormClose");
+      reconnect->disconnectDevices(QString());
+    }
+  };
   closePorts.stopToolTimer = [&toolTimer, &context] {
     toolTimer.stop();
     context.toolTimer.riderDisplayEnabled = false;
@@ -698,6 +708,7 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     // The stored devices of the active riders connect in the background.
     rideValues.firstActivation();
     connectionsPage.firstActivation();
+    deviceSetup.firstActivation();
   });
   window.show();
   // A termination request (logout, kill) closes the window at once: no one
