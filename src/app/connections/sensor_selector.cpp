@@ -13,7 +13,6 @@
 #include "ui/logical_geometry.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -177,8 +176,11 @@ void TfSensorSelector::build(QWidget* background) {
   store_.setVisible(kPanel, false);
   store_.setParent(kPanel, "rBackground");
   std::vector<QWidget*> made;
-  question_ = makeNamedControl<QPlainTextEdit>(panel_, "mSensorQuestion", made);
-  question_->setReadOnly(true);
+  // The question reads as a centred memo without scroll bars.
+  question_ = makeNamedControl<QLabel>(panel_, "mSensorQuestion", made);
+  question_->setWordWrap(true);
+  question_->setTextFormat(Qt::PlainText);
+  question_->setAlignment(Qt::AlignCenter);
   for (int i = 0; i < 6; ++i) {
     const QString n = QString::number(i + 1);
     buttons_[size_t(i)] = makeNamedControl<QPushButton>(panel_, "btSensorTyp" + n, made);
@@ -196,7 +198,7 @@ void TfSensorSelector::build(QWidget* background) {
 }
 
 void TfSensorSelector::render() {
-  question_->setPlainText(texts_.question);
+  question_->setText(texts_.question.trimmed());
   cancel_->setText(translation::get(1002, "Cancel"));
   const QSizeF size = hooks_.logicalSize ? hooks_.logicalSize() : QSizeF(1366, 768);
   const TSensorSelectorLayout l = layout(float(size.height()), float(size.width()), texts_.visibleCount());

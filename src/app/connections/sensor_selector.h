@@ -19,7 +19,6 @@
 #include <functional>
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class TGeometryAdapter;
 class TGeometryStore;
@@ -114,7 +113,7 @@ private:
   TSensorSelectorTexts texts_;
   bool open_ = false;
   QPointer<QWidget> panel_;
-  QPlainTextEdit* question_ = nullptr;
+  QLabel* question_ = nullptr;
   std::array<QPushButton*, 6> buttons_{};
   std::array<QLabel*, 6> labels_{};
   QPushButton* cancel_ = nullptr;

@@ -102,7 +102,8 @@ private:
 
 }  // namespace
 
-TRaceScene::TRaceScene(QWidget* playerArea, QStringList imageFolders, std::function<qint64()> clock, THooks hooks)
+TRaceScene::TRaceScene(QWidget* playerArea, std::function<QStringList()> imageFolders,
+                       std::function<qint64()> clock, THooks hooks)
     : host_(playerArea), folders_(std::move(imageFolders)), clock_(std::move(clock)), hooks_(std::move(hooks)) {}
 
 TRaceScene::~TRaceScene() {
@@ -113,7 +114,7 @@ TRaceScene::~TRaceScene() {
 QString TRaceScene::kayakFileName(int lane) { return QString("Kayak_%1.png").arg(lane, 2, 10, QChar('0')); }
 
 QString TRaceScene::findKayakImage(int lane) const {
-  for (const QString& folder : folders_) {
+  for (const QString& folder : folders_ ? folders_() : QStringList()) {
     const QString file = QDir(folder).filePath(kayakFileName(lane));
     if (QFileInfo::exists(file)) return file;
   }

@@ -71,8 +71,9 @@ public:
   };
 
   // playerArea: the widget the scene fills; imageFolders: where the kayak
-  // pictures are searched, in order; clock: epoch ms.
-  TRaceScene(QWidget* playerArea, QStringList imageFolders, std::function<qint64()> clock, THooks hooks = {});
+  // pictures are searched, in order (asked at each search); clock: epoch ms.
+  TRaceScene(QWidget* playerArea, std::function<QStringList()> imageFolders, std::function<qint64()> clock,
+             THooks hooks = {});
   ~TRaceScene();
   TRaceScene(const TRaceScene&) = delete;
   TRaceScene& operator=(const TRaceScene&) = delete;
@@ -113,7 +114,7 @@ private:
   void placeBuoyLabel(QGraphicsItem* label, const TRaceGeometry& g, int index) const;
 
   QPointer<QWidget> host_;
-  QStringList folders_;
+  std::function<QStringList()> folders_;
   std::function<qint64()> clock_;
   THooks hooks_;
   std::unique_ptr<QGraphicsScene> scene_;

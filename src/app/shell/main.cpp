@@ -1,4 +1,5 @@
 #include "app/display/exercise_panel.h"
+#include "app/display/race_scene.h"
 #include "app/display/ride/ride_display_wiring.h"
 #include "app/history/training_page.h"
 #include "app/history/training_save_panel.h"
@@ -259,6 +260,24 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
                                           rideValues, help.shellPagePorts(), formTexts});
   // Trainer set-up, removing devices and the sensor selector on that page.
   TDeviceSetupWiring deviceSetup({context, window, layout, toolTimer, connectionsPage, &services});
+  // The race scene fills the player page when a race asks for it (row 7);
+  // the kayak pictures come with the downloaded media.
+  TRaceScene raceScene(
+      window.page("tiPlayer"),
+      [&context] {
+        const QString kayaks = "downloads/media/freeMedia/Images/kayakRace";
+        QStringList folders{context.folders.appPathRef + kayaks};
+        for (const char* key : {"AltDownloadPath1", "AltDownloadPath2"})
+          if (const QString root = context.configList.getStringValue(key, "", false); !root.isEmpty())
+            folders << QDir(root).filePath(kayaks);
+        return folders;
+      },
+      [] { return QDateTime::currentMSecsSinceEpoch(); },
+      {{}, [&layout] {
+         layout.store().setVisible("rBackground", false);
+         layout.commit();
+       }});
+  raceScene.registerRows(toolTimer.worker());
   TLanguageChoice language(
       window.page("tiPreferences"), layout.store(),
       {context.configList, context.shell, context.start.versions, context.folders.appPath,

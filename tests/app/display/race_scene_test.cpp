@@ -35,7 +35,7 @@ struct TSceneRig {
   QWidget host;
   qint64 now = 0;
   QTemporaryDir images;
-  TRaceScene scene{&host, {images.path()}, [this] { return now; }};
+  TRaceScene scene{&host, [this] { return QStringList{images.path()}; }, [this] { return now; }};
   TSceneRig(int width = 800, int height = 600) { host.resize(width, height); }
 };
 
