@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,7 +47,7 @@ TConnectionsSetupPage::~TConnectionsSetupPage() = default;
 void TConnectionsSetupPage::build(QWidget* parent) {
   panel_ = new QWidget(parent);
   panel_->setObjectName(kPage);
-  panel_->setAutoFillBackground(true);
+  panel_->setAttribute(Qt::WA_StyledBackground);
   adapter_.bind(kPage, panel_);
   QWidget* p = panel_;
   auto& c = controls_;
@@ -197,6 +198,11 @@ void TConnectionsSetupPage::btConnections1DevicesSetupClick(int rider) {
   mlog::info("btConnections" + QString::number(rider) + "DevicesSetupClick");
   choices_ = TSetupPage::open(*shown, rider, devices_);
   open_ = true;
+  // The page covers the Rider tab in the tab's own background (the style's).
+  if (QWidget* host = panel_->parentWidget(); host && host->width() > 2 && host->height() > 2) {
+    const QColor back = host->grab(QRect(host->width() - 2, host->height() - 2, 1, 1)).toImage().pixelColor(0, 0);
+    panel_->setStyleSheet(QString("QWidget#%1 { background-color: %2; }").arg(kPage, back.name()));
+  }
   store_.setVisible("pConnections", false);
   store_.setVisible(kPage, true);
   store_.bringToFront(kPage);
