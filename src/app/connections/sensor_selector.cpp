@@ -101,19 +101,20 @@ TSensorSelectorTexts TfSensorSelector::translate(int context, bool flag, int sto
       c[2] = choice(tr(1750, "Speedsensor"), tr(7474, kSpeedLabel));
       break;
     case 4:
+    case 5: {
+      // Context 5 is context 4 without ANT+; both explain FTMS the same way.
       t.question = questionText(3123, "What kind of sensor should we search for?");
       c[0] = choice(tr(1754, "Heartrate-Sensor BluetoothLE (BLE)"),
                     tr(7475, "If the sensor is not found, please check if it supports BluetoothLE (BLE) at all"));
+      const TChoice ftms = choice(tr(1757, "Heartrate via FTMS"), tr(7477, kFtmsHeartRateLabel), flag);
+      if (context == 5) {
+        c[1] = ftms;
+        break;
+      }
       c[1] = choice(tr(1755, "Heartrate-Sensor ANT+"), tr(7476, "An ANT+ USB stick is required to connect to ANT+"));
-      c[2] = choice(tr(1757, "Heartrate via FTMS"), tr(7477, kFtmsHeartRateLabel), flag);
+      c[2] = ftms;
       break;
-    case 5:
-      t.question = questionText(3123, "What kind of sensor should we search for?");
-      c[0] = choice(tr(1754, "Heartrate-Sensor BluetoothLE (BLE)"),
-                    tr(7475, "If the sensor is not found, please check if it supports BluetoothLE (BLE) at all"));
-      // The same explanation as the heart rate over FTMS of context 4.
-      c[1] = choice(tr(1757, "Heartrate via FTMS"), tr(7477, kFtmsHeartRateLabel), flag);
-      break;
+    }
     case 6:
       t.question = questionText(3133, "What type of treadmill you are using?");
       c[0] = choice(tr(1776, "Treadmill (FTMS)"),
