@@ -324,6 +324,11 @@ void TDeviceList::removeDevice(TDeviceType deviceType, const QString& deviceID) 
                               [victim](const auto& d) { return d.get() == victim; }));
 }
 
+void TDeviceList::clear() {
+  std::lock_guard lock(mutex_);
+  devices_.clear();
+}
+
 bool TDeviceList::containsID(const QString& deviceID) const {
   std::lock_guard lock(mutex_);
   return std::any_of(devices_.begin(), devices_.end(),

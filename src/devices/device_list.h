@@ -125,6 +125,8 @@ public:
   TDevice* getDevice(TDeviceType deviceType, const QString& deviceID, bool onlyForThisType) const;
   int getDeviceCount(TDeviceType deviceType) const;
   void removeDevice(TDeviceType deviceType, const QString& deviceID);
+  // Forgets every device.
+  void clear();
   bool containsID(const QString& deviceID) const;
   QString getDeviceDescription(TDeviceType deviceType, const QString& deviceID,
                                const QString& defaultStr) const;

@@ -154,7 +154,24 @@ bool TDeviceSlots::moveDevice(int rider, TSlotKind kind) {
   return true;
 }
 
-void TDeviceSlots::retire(std::unique_ptr<TMyBluetoothLE> old, bool wasServedByTrainer) {
+bool TDeviceSlots::releaseDevice(int rider, TSlotKind kind, const QString& reason) {
+  std::unique_ptr<TMyBluetoothLE> old;
+  bool served = false;
+  {
+    std::unique_lock lock(mutex_);
+    TDeviceSlot& s = slot(rider, kind);
+    old = std::move(s.device);
+    served = s.servedByTrainer.exchange(false);
+    s.speed.reset();
+    s.stateKnown = false;
+  }
+  if (!old) return false;
+  retire(std::move(old), served, reason);
+  return true;
+}
+
+void TDeviceSlots::retire(std::unique_ptr<TMyBluetoothLE> old, bool wasServedByTrainer,
+                          const QString& reason) {
   // Another slot on the same link (the trainer and its power wrapper) keeps
   // the subscription and the queued entries.
   bool shared = wasServedByTrainer;
@@ -170,6 +187,7 @@ void TDeviceSlots::retire(std::unique_ptr<TMyBluetoothLE> old, bool wasServedByT
     TBleLog::connectionsError("Release of " + old->getIdentifier() + ": " + e.what());
   }
   if (!shared && manager_) manager_->removeFromQueueForSender(old->bleDevice);
+  if (!shared && !reason.isEmpty()) old->disconnect(reason);
   // A trainer or power object may still have commands queued.
   if (manager_ && old->writer()) manager_->removeFromQueueForTrainer(old->bleDevice, old->writer());
 }

@@ -111,6 +111,10 @@ public:
   // it is freed. servedByTrainer: device is a wrapper on the trainer's link.
   void setDevice(int rider, TSlotKind kind, std::unique_ptr<TMyBluetoothLE> device,
                  bool servedByTrainer = false);
+  // Empties the slot as setDevice does, and ends the device's link with
+  // reason unless another slot reads through it (a trainer and its power
+  // wrapper keep theirs). True when the slot held a device.
+  bool releaseDevice(int rider, TSlotKind kind, const QString& reason);
   void releaseAll();
   // The device of the other rider's slot of kind (with its link, speed
   // samples and state) goes to rider's slot of kind; rider's own device
@@ -128,7 +132,8 @@ public:
 
 private:
   std::optional<TSlotRef> slotOfStatusLabel(const QString& label) const;
-  void retire(std::unique_ptr<TMyBluetoothLE> old, bool wasServedByTrainer);
+  // reason: the link is ended with it when no other slot shares it.
+  void retire(std::unique_ptr<TMyBluetoothLE> old, bool wasServedByTrainer, const QString& reason = {});
 
   mutable std::shared_mutex mutex_;
   std::array<std::array<TDeviceSlot, kSlotKinds>, 2> slots_;

@@ -8,6 +8,7 @@
 #include "app/connections/notification_processor.h"
 #include "app/connections/search_new.h"
 #include "app/connections/slot_connector.h"
+#include "app/connections/slot_release.h"
 #include "app/connections/slot_worker_rows.h"
 #include "app/display/rider_display_worker.h"
 #include "devices/ant_plus_connector.h"
@@ -514,11 +515,9 @@ void TReconnect::btConnectionsBPM1ReconnectClick(const TControlId& sender) {
       c_.buttons.setEnabled(TConnectionButtons::kReconnectAll, true);
       return;
     }
-    if (kind == TSlotKind::power) {
-      checkOverwriteWithFTMS(c_.labels.getCurrentText(ctl.combo), label);
-      disconnectDevices(c_.label(rider, TSlotKind::powerII));
-    }
-    disconnectDevices(label);
+    // The Power slot's label releases both power slots of the rider.
+    if (kind == TSlotKind::power) checkOverwriteWithFTMS(c_.labels.getCurrentText(ctl.combo), label);
+    disconnectDevices(ctl.nameLabel);
     for (int r : {1, 2})
       for (TSlotKind k : kButtonKinds)
         if (TDeviceSlots::controls(r, k).reconnectButton != sender)
@@ -535,8 +534,8 @@ void TReconnect::btConnectionsBPM1ReconnectClick(const TControlId& sender) {
   }
 }
 
-// Until a sensor selector chooses the kinds, the slot's kind searches with
-// its defaults through Search New.
+// The sensor selector chooses the kinds; without one the slot's kind
+// searches with its defaults through Search New.
 void TReconnect::searchNewForSlot(int rider, TSlotKind kind, const TControlId& sender) {
   if (c_.hooks.pressSaveIfEnabled) c_.hooks.pressSaveIfEnabled();
   const int selectorKind = kind == TSlotKind::trainer ? (sportIndex && sportIndex(rider) == 7 ? 6 : 1)
@@ -544,7 +543,10 @@ void TReconnect::searchNewForSlot(int rider, TSlotKind kind, const TControlId& s
                            : kind == TSlotKind::rpm   ? 0
                            : kind == TSlotKind::rpmII ? 3
                                                       : 5;
-  if (c_.hooks.showSensorSelector && c_.hooks.showSensorSelector(selectorKind, rider, false, false)) return;
+  // A Bluetooth belt chosen in the selector searches at once.
+  const bool chosen = kind == TSlotKind::bpm && modalResultGiven.exchange(0) == 10;
+  if (!chosen && c_.hooks.showSensorSelector && c_.hooks.showSensorSelector(selectorKind, rider, false, false))
+    return;
   c_.search.searchFor = TDeviceSlots::controls(rider, kind).searchFor;
   if (c_.search.view.setChoice) c_.search.view.setChoice(c_.search.searchFor);
   c_.search.btConnectionsSearchNewClick(sender);
@@ -830,20 +832,6 @@ void TReconnect::handOverDone() {
 
 // ------------------------------------------------------------------ releases
 
-void TReconnect::disconnectDevices(const QString& label) {
-  for (int rider : {1, 2})
-    for (TSlotKind kind : {TSlotKind::trainer, TSlotKind::power, TSlotKind::powerII, TSlotKind::rpm,
-                           TSlotKind::rpmII, TSlotKind::bpm}) {
-      if (!label.isEmpty() && c_.label(rider, kind) != label) continue;
-      if (!c_.hasDevice(rider, kind)) continue;
-      TBleLog::connectionsInfo("disconnect " + TDeviceSlots::kindName(kind) + QString::number(rider));
-      c_.deviceSlots.setDevice(rider, kind, nullptr);
-    }
-}
+void TReconnect::disconnectDevices(const QString& label) { TSlotRelease::disconnectDevices(c_, label); }
 
-void TReconnect::disconnectUncheckedDevices() {
-  for (int rider : {1, 2})
-    for (TSlotKind kind : {TSlotKind::trainer, TSlotKind::power, TSlotKind::powerII, TSlotKind::rpm,
-                           TSlotKind::rpmII, TSlotKind::bpm})
-      if (!c_.ticked(rider, kind) && c_.hasDevice(rider, kind)) c_.deviceSlots.setDevice(rider, kind, nullptr);
-}
+void TReconnect::disconnectUncheckedDevices() { TSlotRelease::disconnectUncheckedDevices(c_); }

@@ -62,8 +62,8 @@ public:
   // by ", "; reported as an error information (number 1) unless cancelled.
   QString reportUnfinishedDevices();
 
-  // Disconnects and frees the slot devices whose name label is label (empty:
-  // every slot).
+  // Disconnects and frees the devices of the slot whose name label is label
+  // (lConnectionsPower1 covers both power slots; empty: every slot).
   void disconnectDevices(const QString& label);
   // Frees the devices of slots whose boxes are not ticked.
   void disconnectUncheckedDevices();

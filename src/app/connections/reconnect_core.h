@@ -69,6 +69,8 @@ struct TReconnectHooks {
   // cadence, 4/5 heart rate, 6 treadmill) of a slot; false: none exists, the
   // slot searches with its kind's defaults.
   std::function<bool(int kind, int rider, bool ftmsTrainer, bool cadence)> showSensorSelector;
+  // The rider's value panel is shown (its cells are cleared on a release).
+  std::function<bool(int rider)> riderPanelVisible;
 };
 
 struct TReconnectCore {

@@ -372,6 +372,7 @@ bool TSlotConnector::newTrainerDevice(int rider, const QString& name, const QStr
     slots_.setDevice(rider, TSlotKind::trainer, std::move(t));
     if (ok && raw->finishedInitialisation) {
       labels_.addNewElement(c.nameLabel, name);
+      if (hooks.trainerReady) hooks.trainerReady(rider, identifier);
       progress(10, translation::get(2139, "Finished initialisation for") + " " + name);
       if (counted) trainerCountDown(raw->provider);
       else firstConnect(rider, TSlotKind::trainer, TDeviceType::TRAINER, name, identifier);

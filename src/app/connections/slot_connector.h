@@ -52,6 +52,9 @@ struct TConnectHooks {
   // The known devices changed: the slot combos are filled again.
   std::function<void()> fillConnectionsCombos;
   std::function<void(int step, const QString& text)> addConnectionsProgress;
+  // A trainer finished its set-up (connection thread): the known device's
+  // emulation and virtual-gear settings go to it.
+  std::function<void(int rider, const QString& identifier)> trainerReady;
   // A handed-over device was offered to the slots (connection thread): the
   // reconnect looks whether more devices are wanted or ends the run.
   std::function<void()> handOverDone;

@@ -13,7 +13,7 @@ constexpr std::array<TSlotKind, kSlotKinds> kKinds{TSlotKind::trainer, TSlotKind
                                                    TSlotKind::powerII, TSlotKind::rpm,
                                                    TSlotKind::rpmII, TSlotKind::bpm};
 constexpr float kRow = 46, kBoxWidth = 150, kComboWidth = 170, kLine = 20, kNameWidth = 220,
-                kStatusWidth = 180, kButtonWidth = 100;
+                kStatusWidth = 180, kButtonWidth = 100, kRemoveWidth = 60;
 
 }  // namespace
 
@@ -43,6 +43,12 @@ TSlotPanel::TSlotPanel(int rider, QWidget* page) : rider_(rider) {
       QObject::connect(reconnect, &QPushButton::clicked, reconnect, [this, name] {
         if (onReconnect) onReconnect(name);
       });
+      auto* remove = makeNamedControl<QPushButton>(page, c.removeButton, controls_);
+      remove->setText(QStringLiteral("Remove"));
+      remove->setEnabled(false);  // enabled while the slot names a device
+      QObject::connect(remove, &QPushButton::clicked, remove, [this, kind] {
+        if (onRemove) onRemove(rider_, kind);
+      });
     }
     // Device names come from the devices: never read as markup.
     makeNamedControl<QLabel>(page, c.nameLabel, controls_)->setTextFormat(Qt::PlainText);
@@ -63,6 +69,7 @@ void TSlotPanel::place(TGeometryStore& store, TGeometryAdapter& adapter, float x
       put(c.checkBox, {x, top, kBoxWidth, kLine});
       put(c.combo, {x + kBoxWidth, top, kComboWidth, kLine});
       put(c.reconnectButton, {x + kBoxWidth + kComboWidth + 4, top, kButtonWidth, kLine});
+      put(c.removeButton, {x + kBoxWidth + kComboWidth + kButtonWidth + 8, top, kRemoveWidth, kLine});
     }
     put(c.nameLabel, {x + 20, top + kLine + 2, kNameWidth, kLine});
     put(c.statusLabel, {x + 20 + kNameWidth, top + kLine + 2, kStatusWidth, kLine});

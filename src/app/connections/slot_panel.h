@@ -29,6 +29,8 @@ public:
 
   // A click of a slot's reconnect button, by the button's name.
   std::function<void(const TControlId& button)> onReconnect;
+  // A click of a slot's remove button.
+  std::function<void(int rider, TSlotKind kind)> onRemove;
 
 private:
   int rider_;

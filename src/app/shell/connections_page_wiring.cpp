@@ -156,7 +156,9 @@ TConnectionsPageHooks TConnectionsPageWiring::pageHooks() {
       profiles_->maxBPM[size_t(panel)] = maxBPM;
     }
   };
-  h.disconnectUncheckedDevices = [this](const QString&) { disconnectUncheckedDevices(); };
+  h.disconnectUncheckedDevices = [&connections](const QString&) {
+    if (TReconnect* reconnect = connections.reconnect()) reconnect->disconnectUncheckedDevices();
+  };
   h.waitForProcessNewDevice = [&connections](const QString& reason) {
     connections.connector().waitForProcessNewDevice(reason);
   };
@@ -232,26 +234,6 @@ void TConnectionsPageWiring::wireDeviceChoice() {
   };
   v.moreSensorsVisible = [&store](int rider) { return store.visible("btConnectionsMore" + QString::number(rider)); };
   v.openMoreSensors = [this](int rider) { page_->btConnectionsMore1Click(rider); };
-}
-
-// A slot whose box was unticked lets its device go.
-void TConnectionsPageWiring::disconnectUncheckedDevices() {
-  TAppContext& c = parts_.context;
-  TDeviceSlots& table = c.connectionsController->deviceSlots();
-  for (int r : {1, 2})
-    for (TSlotKind kind : {TSlotKind::trainer, TSlotKind::power, TSlotKind::powerII, TSlotKind::rpm,
-                           TSlotKind::rpmII, TSlotKind::bpm}) {
-      const TSlotControls controls = TDeviceSlots::controls(r, kind);
-      bool present = false;
-      {
-        const auto lock = table.readLock();
-        present = table.device(r, kind) != nullptr;
-      }
-      if (!present || c.enableCheckBoxList.getCurrentState(controls.checkBox)) continue;
-      mlog::info("Disconnect unchecked " + TDeviceSlots::kindName(kind) + " " + QString::number(r));
-      table.setDevice(r, kind, nullptr);
-      c.updateLabelList.addNewElement(controls.statusLabel, translation::get(1178, "not connected"));
-    }
 }
 
 // ---- IPagePorts ------------------------------------------------------------------------------

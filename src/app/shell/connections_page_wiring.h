@@ -68,6 +68,11 @@ public:
   bool connectionsSaveEnabled() const override;
   void saveConnections() override { saveConnections(QString()); }
   void createFirstRider() override;
+  void closeRiderPanels() override {
+    if (closeRiderPanelsHook) closeRiderPanelsHook();
+  }
+  // The device set-up panel stores and closes (leaving the tab).
+  std::function<void()> closeRiderPanelsHook;
 
 private:
   void build();
@@ -75,7 +80,6 @@ private:
   TConnectionsPageHooks pageHooks();
   TRiderProfilesHooks profileHooks();
   void placeSlots();
-  void disconnectUncheckedDevices();
   void wireDeviceChoice();
 
   TConnectionsPageWiringParts parts_;

@@ -70,6 +70,9 @@ public:
   void createFirstRider() override {
     if (riderPage) riderPage->createFirstRider();
   }
+  void closeRiderPanels() override {
+    if (riderPage) riderPage->closeRiderPanels();
+  }
 };
 
 struct THelpWiringParts {

@@ -1,4 +1,5 @@
 #include "app/display/exercise_panel.h"
+#include "app/display/race_scene.h"
 #include "app/display/ride/ride_display_wiring.h"
 #include "app/history/training_page.h"
 #include "app/history/training_save_panel.h"
@@ -22,6 +23,7 @@
 #include "app/connections/connections_save.h"
 #include "app/shell/connections_page_wiring.h"
 #include "app/shell/crash_resume.h"
+#include "app/shell/device_setup_wiring.h"
 #include "app/shell/exercise_migration.h"
 #include "app/shell/form_texts.h"
 #include "app/shell/help_wiring.h"
@@ -535,6 +537,26 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   // The Rider tab: riders, profiles, choices and the save of the connections.
   TConnectionsPageWiring connectionsPage({context, window, layout, toolTimer, pages, tabSwitch,
                                           rideValues, help.shellPagePorts(), formTexts});
+  // Trainer set-up, removing devices and the sensor selector on that page.
+  TDeviceSetupWiring deviceSetup({context, window, layout, toolTimer, connectionsPage, &services});
+  // The race scene fills the player page when a race asks for it (row 7);
+  // the kayak pictures come with the downloaded media.
+  TRaceScene raceScene(
+      window.page("tiPlayer"),
+      [&context] {
+        const QString kayaks = "downloads/media/freeMedia/Images/kayakRace";
+        QStringList folders{context.folders.appPathRef + kayaks};
+        for (const char* key : {"AltDownloadPath1", "AltDownloadPath2"})
+          if (const QString root = context.configList.getStringValue(key, "", false); !root.isEmpty())
+            folders << QDir(root).filePath(kayaks);
+        return folders;
+      },
+      [] { return QDateTime::currentMSecsSinceEpoch(); },
+      {{}, [&layout] {
+         layout.store().setVisible("rBackground", false);
+         layout.commit();
+       }});
+  raceScene.registerRows(toolTimer.worker());
   TLanguageChoice language(
       window.page("tiPreferences"), layout.store(),
       {context.configList, context.shell, context.start.versions, context.folders.appPath,
@@ -1029,7 +1051,14 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
                : QString();
   };
   closePorts.saveChangedConfigAndConnections = [&startup] { startup.FormClose(); };
-  closePorts.disconnectDevices = [&rideValues] { rideValues.close(); };
+  closePorts.leaveConnectionsSetup = [&deviceSetup] { deviceSetup.leaveSetupPage(); };
+  // The slots' devices go; the threads are joined by the release step below.
+  closePorts.disconnectDevices = [&context] {
+    if (TReconnect* reconnect = context.connectionsController->reconnect()) {
+      context.connectionsController->connector().waitForProcessNewDevice("FormClose");
+      reconnect->disconnectDevices(QString());
+    }
+  };
   closePorts.stopToolTimer = [&toolTimer, &context] {
     toolTimer.stop();
     context.toolTimer.riderDisplayEnabled = false;
@@ -1057,6 +1086,7 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     rideValues.riderPanels().configureRiderDisplay();
     // The riders are known now: the start page looks for their journals.
     if (layout.store().visible("pWizard")) crashResume->checkForCrashFiles();
+    deviceSetup.firstActivation();
   });
   window.show();
   // A termination request (logout, kill) closes the window at once: no one

@@ -1,0 +1,128 @@
+#pragma once
+// The race scene: in a race the player area shows a water course instead of
+// a video. Lanes are separated by lines with ten buoys each, start and
+// finish lines span the lanes, lane numbers stand at the left, the riders'
+// names at the start, and an animated kayak per lane waits at the start for
+// the race code to move it. One QGraphicsScene holds it; every item carries
+// its tag ("LANELINE2", "BUOY2-5", "KAYAK3" …) and role, which the resize
+// reads to place it again. A redraw clears the scene and reuses it.
+//
+// Geometry from the scene's height h and width w with n lanes: lane height
+// s = (h - 13) / (n + 0.6), course end e = w - 10, kayak height k = 0.8 s,
+// boat width 2 k; the course runs from x = boat width to x = e.
+//
+// Main thread only. The kayak pictures are "Kayak_NN.png" files of eight
+// frames in a row, searched in the image folders given; they animate on the
+// injected clock once the race code starts them.
+
+#include <QGraphicsItem>
+#include <QGraphicsView>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QGraphicsScene;
+class QWidget;
+class TRiderDisplayWorker;
+
+struct TRaceLane {
+  QString name;          // shown at the start; empty: none
+  bool ownRider = false;  // a rider of this installation rides it
+  bool hasKayak = true;   // an event race shows kayaks only where athletes are
+};
+
+struct TRaceRequest {
+  bool eventRace = false;
+  std::vector<TRaceLane> lanes;  // lane n is lanes[n - 1]
+  int targetMeter = 0;           // the current leg's distance
+};
+
+struct TRaceGeometry {
+  float height = 0, width = 0;
+  int lanes = 0;
+  float s() const { return (height - 13) / (lanes + 0.6f); }
+  float e() const { return width - 10; }
+  float k() const { return 0.8f * s(); }
+  float boatWidth() const { return 2 * k(); }
+  float raceWidth() const { return e() - boatWidth(); }
+  // x of a position p (0 start, 1 finish) along the course.
+  float courseX(double p) const { return boatWidth() + float(p) * raceWidth(); }
+};
+
+class TRaceScene {
+public:
+  enum class TRole { startLine, finishLine, laneLine, buoy, buoyLabel, laneLabel, laneName, lanePos, kayak };
+  static constexpr int kTagKey = 0, kRoleKey = 1;
+  static constexpr int kFrames = 8;
+  static constexpr qint64 kLoopMs = 5000;
+  static inline const QString kView = QStringLiteral("raceBackgroundRect");
+
+  struct THooks {
+    // A race outside an event shows the ride pages with the player page.
+    std::function<void()> showPlayerPage;
+    std::function<void()> hideBackground;
+  };
+
+  // playerArea: the widget the scene fills; imageFolders: where the kayak
+  // pictures are searched, in order (asked at each search); clock: epoch ms.
+  TRaceScene(QWidget* playerArea, std::function<QStringList()> imageFolders, std::function<qint64()> clock,
+             THooks hooks = {});
+  ~TRaceScene();
+  TRaceScene(const TRaceScene&) = delete;
+  TRaceScene& operator=(const TRaceScene&) = delete;
+
+  static QString kayakFileName(int lane);
+  // The kayak picture's file of a lane; empty when none exists.
+  QString findKayakImage(int lane) const;
+
+  void displayRaceBackground(const TRaceRequest& request, bool firstDisplay);
+  void resizeRaceBackground();
+
+  // The kayaks' animation (the race code starts and stops it); animate
+  // shows the frame of the clock's time.
+  void startKayaks();
+  void stopKayaks();
+  void animate();
+  int kayakFrame() const { return frame_; }
+
+  // Worker row 7: a posted request is drawn on the next run.
+  void post(TRaceRequest request);
+  void registerRows(TRiderDisplayWorker& worker);
+  bool isDisplayRaceBackground = false;
+
+  int currentRaceLaneNumber = 0;
+  float boatWidth = 0, raceWidth = 0;
+  QGraphicsScene* scene() const { return scene_.get(); }
+  QGraphicsView* view() const { return view_; }
+  QGraphicsItem* item(const QString& tag) const;
+  std::vector<QGraphicsItem*> items(TRole role) const;
+
+private:
+  TRaceGeometry geometry() const;
+  void addLine(TRole role, const QString& tag, float x, float y, float length, bool vertical, float thickness,
+               quint32 colour);
+  void addBuoys(const TRaceGeometry& g, int line, bool highlighted);
+  void addKayak(const TRaceGeometry& g, int lane);
+  void placeBuoy(QGraphicsItem* buoy, const TRaceGeometry& g, int line, int index) const;
+  void placeBuoyLabel(QGraphicsItem* label, const TRaceGeometry& g, int index) const;
+
+  QPointer<QWidget> host_;
+  std::function<QStringList()> folders_;
+  std::function<qint64()> clock_;
+  THooks hooks_;
+  std::unique_ptr<QGraphicsScene> scene_;
+  QPointer<QGraphicsView> view_;
+  float sceneWidth_ = 0;
+  int frame_ = 0;
+  qint64 animationStart_ = -1;  // -1: stopped
+  std::mutex postMutex_;
+  TRaceRequest posted_;
+  std::atomic<bool> doDisplayRaceBackground_{false};
+};

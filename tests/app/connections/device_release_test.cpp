@@ -1,0 +1,282 @@
+// Releasing and deleting devices on the program's connections over
+// simulated devices: the remove buttons with question 67, "Delete All
+// Devices" (62), the known-devices grid with the worker's row 55,
+// disconnectDevices by slot label, and the answers 65 and 66.
+
+#include "app/connections/device_release.h"
+#include "app/connections/slot_release.h"
+#include "app/shell/answer_router.h"
+#include "model/rider/rider_list.h"
+#include "reconnect_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kBelt = QStringLiteral("Belt [AA0000000004]");
+const QString kBike = QStringLiteral("Bike [AA0000000001]");
+const QString kMeter = QStringLiteral("Meter [AA0000000003]");
+
+struct TReleaseRig : TReconnectRig {
+  TRiderList riders;
+  std::unique_ptr<TDeviceRelease> release;
+  TAnswerRouter router;
+  struct TAsked {
+    QString text;
+    int yes = 0, no = 0;
+    std::any object;
+  };
+  std::vector<TAsked> asked;
+  int saves = 0, combos = 0, changes = 0;
+  QStringList emptied;
+
+  TReleaseRig() {
+    TDeviceReleaseHooks h;
+    h.showQuestion = [this](const QString& text, int yes, int no, std::any object) {
+      asked.push_back({text, yes, no, std::move(object)});
+    };
+    h.saveConnections = [this] { ++saves; };
+    h.emptySearchFounds = [this] { emptied << "cbConnectionsSearchFounds"; };
+    release = std::make_unique<TDeviceRelease>(core(), riders, h);
+    release->registerAnswers(router);
+    release->registerRows(worker);
+    core().hooks.fillConnectionsCombos = [this] { ++combos; };
+    core().hooks.enableConnectionsSave = [this] { ++changes; };
+  }
+  // The stored slots connect through Reconnect All.
+  void connectStored() {
+    reconnect().btConnectionsReconnectAllClick(TConnectionButtons::kReconnectAll);
+    ASSERT_TRUE(settle([&] { return !state().inReconnectAll; }, 400)) << logLines.join("\n").toStdString();
+  }
+  void answer(bool yes) {
+    ASSERT_FALSE(asked.empty());
+    TAsked q = std::move(asked.back());
+    asked.pop_back();
+    QString string;
+    TAnswer a{q.yes, q.no, q.object, string, {}, {}};
+    const TAnswerRouter::THandler* row = yes ? router.yesRow(q.yes) : router.noRow(q.yes, q.no);
+    ASSERT_NE(row, nullptr);
+    (*row)(a);
+  }
+  bool knows(TDeviceType type, const QString& id) {
+    auto lock = devices.lock();
+    return devices.getDevice(type, TDeviceList::parseDeviceIdentifier(id), true) != nullptr;
+  }
+  TRider* rider(const QString& bpm) {
+    auto r = std::make_unique<TRider>();
+    r->bpmDeviceID = bpm;
+    return riders.add(std::move(r));
+  }
+};
+
+std::unique_ptr<TReleaseRig> beltRig() {
+  auto rig = std::make_unique<TReleaseRig>();
+  rig->add(std::make_unique<TSimHeartRateBelt>(0xAA0000000004, "Belt"));
+  rig->known(TDeviceType::HEARTBEAT, kBelt);
+  rig->store(1, TSlotKind::bpm, kBelt);
+  rig->connectStored();
+  return rig;
+}
+
+}  // namespace
+
+TEST(ReleasingDevices, ABeltReleasedByTheUserAsks67AndReleaseOnlyKeepsItKnown) {
+  auto rig = beltRig();
+  ASSERT_TRUE(rig->hasDevice(1, TSlotKind::bpm));
+  rig->release->removeClick(1, TSlotKind::bpm, true);
+  EXPECT_FALSE(rig->hasDevice(1, TSlotKind::bpm));
+  EXPECT_EQ(rig->core().label(1, TSlotKind::bpm), "");
+  EXPECT_EQ(rig->core().buttons.tag("btConnectionsBPM1Reconnect"), "Search New");
+  EXPECT_FALSE(rig->boxes.getCurrentState("cbConnectionsBPM1"));
+  EXPECT_TRUE(rig->logged("BLE-Device disconnect: Remove"));
+  ASSERT_EQ(rig->asked.size(), 1u);
+  EXPECT_EQ(rig->asked[0].yes, 67);
+  EXPECT_TRUE(rig->asked[0].text.startsWith("I have released the device from rider"));
+  EXPECT_EQ(std::any_cast<TKnownDevice>(rig->asked[0].object).id, kBelt);
+  rig->answer(true);
+  EXPECT_TRUE(rig->knows(TDeviceType::HEARTBEAT, kBelt));
+  EXPECT_EQ(rig->saves, 0);
+  EXPECT_TRUE(rig->logged("ModalResultObject (69)"));
+}
+
+TEST(ReleasingDevices, RemoveDeletesTheDeviceItWasAskedAboutAndSaves) {
+  auto rig = beltRig();
+  rig->release->removeClick(1, TSlotKind::bpm, true);
+  // Deleted meanwhile by other means: the answer finds nothing and deletes nothing else.
+  auto stale = rig->asked.back();
+  rig->answer(false);
+  EXPECT_FALSE(rig->knows(TDeviceType::HEARTBEAT, kBelt));
+  EXPECT_EQ(rig->saves, 1);
+  EXPECT_TRUE(rig->logged("ModalResultObject (43)"));
+  rig->known(TDeviceType::HEARTBEAT, "Other [AA0000000009]");
+  rig->asked.push_back(std::move(stale));
+  rig->answer(false);
+  EXPECT_TRUE(rig->knows(TDeviceType::HEARTBEAT, "AA0000000009"));
+}
+
+TEST(ReleasingDevices, ABeltRider2AlsoUsesIsReleasedWithoutAQuestion) {
+  auto rig = beltRig();
+  rig->store(2, TSlotKind::bpm, kBelt);
+  rig->release->removeClick(1, TSlotKind::bpm, true);
+  EXPECT_TRUE(rig->asked.empty());
+  EXPECT_TRUE(rig->knows(TDeviceType::HEARTBEAT, kBelt));
+  // An empty slot still resets its controls and asks nothing.
+  rig->release->removeClick(1, TSlotKind::rpm, true);
+  EXPECT_TRUE(rig->asked.empty());
+  EXPECT_EQ(rig->text("cbConnectionsRPM1"), "Additional Sensor");
+}
+
+TEST(ReleasingDevices, ThePowerSlotOfTheTrainersDeviceEmptiesWhileTheTrainerKeepsDelivering) {
+  auto rig = std::make_unique<TReleaseRig>();
+  auto* bike = rig->add(std::make_unique<TSimFtmsTrainer>(0xAA0000000001, "Bike"));
+  rig->known(TDeviceType::TRAINER, kBike)->hasTrainerServiceStandard = true;
+  rig->store(1, TSlotKind::trainer, kBike);
+  rig->connectStored();
+  ASSERT_TRUE(rig->hasDevice(1, TSlotKind::trainer));
+  ASSERT_TRUE(rig->hasDevice(1, TSlotKind::power)) << "the trainer serves the power slot";
+  rig->release->removeClick(1, TSlotKind::power, true);
+  EXPECT_FALSE(rig->hasDevice(1, TSlotKind::power));
+  EXPECT_FALSE(rig->logged("BLE-Device disconnect: Remove"));
+  {
+    const auto lock = rig->controller->deviceSlots().readLock();
+    TMyBluetoothLE* trainer = rig->controller->deviceSlots().device(1, TSlotKind::trainer);
+    ASSERT_NE(trainer, nullptr);
+    EXPECT_TRUE(trainer->isConnected());
+  }
+  EXPECT_EQ(rig->controller->deviceSlots().slot(1, TSlotKind::trainer).state, TDeviceState::connected);
+  EXPECT_TRUE(bike->controlGranted());
+}
+
+TEST(ReleasingDevices, DeleteAllReleasesEnabledSlotsAndForgetsEveryDevice) {
+  auto rig = beltRig();
+  TRider* one = rig->rider(kBelt);
+  one->trainerDeviceID = kBike;
+  rig->release->btConnectionsClearAllClick();
+  ASSERT_EQ(rig->asked.size(), 1u);
+  EXPECT_EQ(rig->asked[0].yes, 62);
+  EXPECT_EQ(rig->asked[0].no, 0);
+  rig->answer(true);
+  EXPECT_FALSE(rig->hasDevice(1, TSlotKind::bpm));
+  EXPECT_EQ(rig->devices.count(), 0);
+  EXPECT_EQ(one->bpmDeviceID, "");
+  EXPECT_EQ(one->trainerDeviceID, "");
+  EXPECT_EQ(rig->emptied, QStringList{"cbConnectionsSearchFounds"});
+  // No question for the released slots.
+  EXPECT_TRUE(rig->asked.empty());
+}
+
+TEST(ReleasingDevices, DeleteAllWithNoDevicesStillClearsTheRidersAndRefillsTheCombos) {
+  auto rig = std::make_unique<TReleaseRig>();
+  TRider* one = rig->rider(kBelt);
+  one->power2ndDeviceID = kMeter;
+  rig->release->clearAll();
+  EXPECT_EQ(one->bpmDeviceID, "");
+  EXPECT_EQ(one->power2ndDeviceID, "");
+  EXPECT_GE(rig->combos, 1);
+  EXPECT_GE(rig->changes, 1);
+}
+
+TEST(KnownDevicesGrid, DeletingTheLastRowLeavesTheHeaderAndSavesAtOnce) {
+  auto rig = std::make_unique<TReleaseRig>();
+  rig->known(TDeviceType::HEARTBEAT, kBelt);
+  TRider* one = rig->rider(kBelt);
+  rig->store(1, TSlotKind::bpm, kBelt);
+  rig->release->displayDeviceGrid();
+  TGridModel& grid = rig->release->grid();
+  ASSERT_EQ(grid.rowCount(), 1);
+  EXPECT_EQ(grid.cell(0, 0), "AA0000000004");
+  EXPECT_EQ(grid.picture(0, TDeviceRelease::kColumnDelete), "DeleteA");
+  // Only the Delete column asks for a deletion, which the worker carries out.
+  rig->release->sgDevicesCellClick(0, 1);
+  EXPECT_FALSE(rig->release->doDeleteDevice);
+  rig->release->sgDevicesCellClick(0, TDeviceRelease::kColumnDelete);
+  EXPECT_TRUE(rig->release->doDeleteDevice);
+  rig->worker.riderDisplayTimer();
+  EXPECT_FALSE(rig->release->doDeleteDevice);
+  EXPECT_EQ(grid.rowCount(), 0);
+  EXPECT_EQ(grid.header(0), "ID");
+  EXPECT_EQ(grid.header(TDeviceRelease::kColumnDelete), "Delete");
+  EXPECT_EQ(rig->saves, 1);
+  EXPECT_EQ(rig->devices.count(), 0);
+  // The slot and the rider let go of it.
+  EXPECT_EQ(rig->core().label(1, TSlotKind::bpm), "");
+  EXPECT_EQ(one->bpmDeviceID, "");
+}
+
+TEST(KnownDevicesGrid, ARowDeletesItsOwnDeviceAfterTheListChanged) {
+  auto rig = std::make_unique<TReleaseRig>();
+  rig->known(TDeviceType::HEARTBEAT, kBelt);
+  rig->known(TDeviceType::POWER, kMeter);
+  // The same identifier as a trainer and as a power meter are two devices.
+  rig->known(TDeviceType::TRAINER, kMeter);
+  rig->release->displayDeviceGrid();
+  rig->release->sgDevicesCellClick(2, TDeviceRelease::kColumnDelete);
+  {
+    // Before the worker runs, the first device goes elsewhere.
+    auto lock = rig->devices.lock();
+    rig->devices.removeDevice(TDeviceType::HEARTBEAT, kBelt);
+  }
+  rig->worker.riderDisplayTimer();
+  EXPECT_TRUE(rig->knows(TDeviceType::POWER, kMeter));
+  EXPECT_FALSE(rig->knows(TDeviceType::TRAINER, kMeter));
+  EXPECT_EQ(rig->devices.count(), 1);
+}
+
+TEST(DisconnectDevices, ASlotLabelReleasesItsSlotsOnly) {
+  struct Row {
+    QString label;
+    bool power, powerII, belt;
+    const char* summary;
+  };
+  const Row rows[] = {{"lConnectionsPower1", false, false, true, nullptr},
+                      {"lConnectionsPower1II", true, true, true, nullptr},
+                      {"lConnectionsBPM1", true, true, false, nullptr},
+                      {"", false, false, false, "Disconnected 3 devices."}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label.toStdString());
+    auto rig = std::make_unique<TReleaseRig>();
+    rig->add(std::make_unique<TSimHeartRateBelt>(0xAA0000000004, "Belt"));
+    rig->add(std::make_unique<TSimPowerMeter>(0xAA0000000003, "Meter"));
+    rig->add(std::make_unique<TSimPowerMeter>(0xAA0000000008, "Meter2"));
+    rig->store(1, TSlotKind::bpm, kBelt);
+    rig->store(1, TSlotKind::power, kMeter);
+    rig->store(1, TSlotKind::powerII, "Meter2 [AA0000000008]");
+    rig->connectStored();
+    ASSERT_TRUE(rig->hasDevice(1, TSlotKind::powerII));
+    rig->reconnect().disconnectDevices(row.label);
+    EXPECT_EQ(rig->hasDevice(1, TSlotKind::power), row.power);
+    EXPECT_EQ(rig->hasDevice(1, TSlotKind::powerII), row.powerII);
+    EXPECT_EQ(rig->hasDevice(1, TSlotKind::bpm), row.belt);
+    if (row.summary) {
+      EXPECT_TRUE(rig->logged(row.summary));
+      // Numbered in visiting order: BPM 1 first, Power 1 7th, Power 1 II 9th.
+      EXPECT_TRUE(rig->logged("BLE-Device disconnect: disconnectDevices 1"));
+      EXPECT_TRUE(rig->logged("BLE-Device disconnect: disconnectDevices 9"));
+    }
+  }
+}
+
+TEST(DisconnectDevices, TheRidersCellsShowADashWhileThePanelIsShown) {
+  auto rig = beltRig();
+  rig->core().hooks.riderPanelVisible = [](int rider) { return rider == 1; };
+  rig->grid1.set(TRiderGrid::heartRate, TRiderGrid::current, TRiderGridCell("133", TRiderGridCell::kNoColor));
+  rig->reconnect().disconnectDevices(QString());
+  EXPECT_EQ(rig->grid1.get(TRiderGrid::heartRate, TRiderGrid::current).textX, "-");
+  EXPECT_EQ(rig->grid1.get(TRiderGrid::heartRate, TRiderGrid::current).value, 0);
+}
+
+TEST(ReleasingDevices, Answers65And66SearchCyclingPowerMetersForTheirRider) {
+  for (int rider : {1, 2}) {
+    SCOPED_TRACE(rider);
+    auto rig = std::make_unique<TReleaseRig>();
+    rig->state().searchFitnessMachinePowerMeter = true;
+    rig->manager().searchWahooTrainer = true;
+    rig->asked.push_back({"", rider == 1 ? 65 : 66, 0, {}});
+    rig->answer(true);
+    EXPECT_TRUE(rig->state().searchCyclingPWPowerMeter);
+    EXPECT_FALSE(rig->state().searchFitnessMachinePowerMeter);
+    EXPECT_FALSE(rig->manager().searchWahooTrainer);
+    EXPECT_EQ(rig->services(), QList<QUuid>{POWER_SERVICE_CP});
+    EXPECT_EQ(rig->controller->search()->searchFor, rider == 1 ? 4 : 6);
+  }
+}

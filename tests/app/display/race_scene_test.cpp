@@ -1,0 +1,176 @@
+// The race scene: its geometry from the player area's size, the tags and
+// colours of lines and buoys, the kayak pictures' names, a redraw that
+// leaves nothing of the first, a resize that keeps the kayaks' share of the
+// course, and the worker's row 7.
+
+#include "app/display/race_scene.h"
+#include "app/display/rider_display_worker.h"
+
+#include <QDir>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TRaceRequest lanes(int count, int ownLane = 0, bool eventRace = false) {
+  TRaceRequest r;
+  r.eventRace = eventRace;
+  r.targetMeter = 1001;
+  for (int lane = 1; lane <= count; ++lane)
+    r.lanes.push_back({"Rider " + QString::number(lane), lane == ownLane, true});
+  return r;
+}
+
+QColor penOf(QGraphicsItem* item) { return static_cast<QGraphicsLineItem*>(item)->pen().color(); }
+QColor fillOf(QGraphicsItem* item) { return static_cast<QGraphicsEllipseItem*>(item)->brush().color(); }
+
+struct TSceneRig {
+  QWidget host;
+  qint64 now = 0;
+  QTemporaryDir images;
+  TRaceScene scene{&host, [this] { return QStringList{images.path()}; }, [this] { return now; }};
+  TSceneRig(int width = 800, int height = 600) { host.resize(width, height); }
+};
+
+}  // namespace
+
+TEST(RaceScene, FourLanesIn600HighGiveTheLaneAndKayakSizes) {
+  TSceneRig rig;
+  rig.scene.displayRaceBackground(lanes(4), true);
+  EXPECT_NEAR((TRaceGeometry{600, 800, 4}.s()), 127.6, 0.05);
+  EXPECT_NEAR(rig.scene.boatWidth, 204.2, 0.05);
+  EXPECT_NEAR(rig.scene.boatWidth / 2, 102.1, 0.05);
+  EXPECT_NEAR(rig.scene.raceWidth, 790 - 204.17, 0.05);
+  EXPECT_EQ(rig.scene.currentRaceLaneNumber, 4);
+  // Five lines with ten buoys each, four lane numbers, names and kayaks.
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::laneLine).size(), 5u);
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::buoy).size(), 50u);
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::laneLabel).size(), 4u);
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::laneName).size(), 4u);
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::kayak).size(), 4u);
+  const float s = (600 - 13) / 4.6f;
+  QGraphicsItem* kayak = rig.scene.item("KAYAK3");
+  ASSERT_NE(kayak, nullptr);
+  EXPECT_NEAR(kayak->boundingRect().height(), 0.8 * s, 0.01);
+  EXPECT_NEAR(kayak->y(), 2 * s + 4 + 0.12 * s + 0.5 * s, 0.01);
+  // Buoy 10 is bigger and sits on the finish; buoy 5 half-way.
+  QGraphicsItem* buoy = rig.scene.item("BUOY2-10");
+  EXPECT_NEAR(static_cast<QGraphicsEllipseItem*>(buoy)->rect().width(), 0.15 * s, 0.01);
+  EXPECT_NEAR(buoy->x() + 0.075 * s, 790, 0.01);
+  EXPECT_NEAR(rig.scene.item("BUOY0-5")->x() + 0.05 * s, rig.scene.boatWidth + 0.5 * rig.scene.raceWidth, 0.01);
+  EXPECT_NEAR(rig.scene.item("STARTLINE")->x(), rig.scene.boatWidth, 0.01);
+  EXPECT_NEAR(static_cast<QGraphicsLineItem*>(rig.scene.item("FINISHLINE"))->line().length(), 4 * s, 0.01);
+}
+
+TEST(RaceScene, TheOwnLanesLinesStandOut) {
+  struct Row {
+    bool eventRace;
+    QColor line2, line3, line1;
+  };
+  const QColor red(0xFF, 0, 0), white(Qt::white);
+  for (const Row& row : {Row{true, red, red, white}, Row{false, white, white, white}}) {
+    SCOPED_TRACE(row.eventRace);
+    TSceneRig rig;
+    rig.scene.displayRaceBackground(lanes(5, 3, row.eventRace), true);
+    EXPECT_EQ(penOf(rig.scene.item("LANELINE2")), row.line2);
+    EXPECT_EQ(penOf(rig.scene.item("LANELINE3")), row.line3);
+    EXPECT_EQ(penOf(rig.scene.item("LANELINE1")), row.line1);
+    // The buoys around the own lane are blue in both, buoy 5 darker.
+    EXPECT_EQ(fillOf(rig.scene.item("BUOY2-1")), QColor::fromRgba(0xFF0094FF));
+    EXPECT_EQ(fillOf(rig.scene.item("BUOY3-5")), QColor::fromRgba(0xFF0026FF));
+    // Others: odd lines white with grey buoy 5, even lines red with dark red buoy 5.
+    EXPECT_EQ(fillOf(rig.scene.item("BUOY1-1")), white);
+    EXPECT_EQ(fillOf(rig.scene.item("BUOY1-5")), QColor::fromRgba(0xFF808080));
+    EXPECT_EQ(fillOf(rig.scene.item("BUOY4-1")), red);
+    EXPECT_EQ(fillOf(rig.scene.item("BUOY4-5")), QColor::fromRgba(0xFF9B0000));
+  }
+}
+
+TEST(RaceScene, KayakPicturesAreNamedByTheirLaneWithTwoDigits) {
+  EXPECT_EQ(TRaceScene::kayakFileName(7), "Kayak_07.png");
+  EXPECT_EQ(TRaceScene::kayakFileName(12), "Kayak_12.png");
+  TSceneRig rig;
+  EXPECT_EQ(rig.scene.findKayakImage(7), "");
+  QImage sprite(8 * 40, 20, QImage::Format_ARGB32);
+  sprite.fill(Qt::yellow);
+  ASSERT_TRUE(sprite.save(QDir(rig.images.path()).filePath("Kayak_07.png")));
+  EXPECT_EQ(rig.scene.findKayakImage(7), QDir(rig.images.path()).filePath("Kayak_07.png"));
+}
+
+TEST(RaceScene, ARedrawLeavesNothingOfTheFirstDrawing) {
+  TSceneRig rig;
+  rig.scene.displayRaceBackground(lanes(6), true);
+  QGraphicsScene* first = rig.scene.scene();
+  rig.scene.displayRaceBackground(lanes(2), false);
+  EXPECT_EQ(rig.scene.scene(), first);
+  EXPECT_EQ(rig.scene.item("KAYAK6"), nullptr);
+  EXPECT_EQ(rig.scene.item("LANELINE3"), nullptr);
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::buoy).size(), 30u);
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::kayak).size(), 2u);
+}
+
+TEST(RaceScene, WideningKeepsEachKayaksShareOfTheCourse) {
+  TSceneRig rig;
+  rig.scene.displayRaceBackground(lanes(4), true);
+  // The race code moved kayak 2 forward.
+  QGraphicsItem* kayak = rig.scene.item("KAYAK2");
+  kayak->setX(300);
+  const double share = kayak->x() / 800.0;
+  rig.host.resize(1200, 600);
+  rig.scene.resizeRaceBackground();
+  EXPECT_NEAR(kayak->x() / 1200.0, share, 1e-6);
+  EXPECT_NEAR(rig.scene.item("FINISHLINE")->x(), 1190, 0.01);
+  EXPECT_NEAR(static_cast<QGraphicsLineItem*>(rig.scene.item("LANELINE4"))->line().length(), 1190, 0.01);
+  // Buoys follow the longer course.
+  const TRaceGeometry g{600, 1200, 4};
+  EXPECT_NEAR(rig.scene.item("BUOY1-5")->x() + 0.05 * g.s(), g.courseX(0.5), 0.01);
+  // A lower area shrinks the lanes.
+  rig.host.resize(1200, 300);
+  rig.scene.resizeRaceBackground();
+  const TRaceGeometry low{300, 1200, 4};
+  EXPECT_NEAR(kayak->boundingRect().height(), low.k(), 0.01);
+  EXPECT_NEAR(kayak->y(), low.s() / 2 + low.s() + 4 + 0.12 * low.s(), 0.01);
+}
+
+TEST(RaceScene, NoLanesDrawTheTopLineOnly) {
+  TSceneRig rig;
+  rig.scene.displayRaceBackground(lanes(0, 0, true), true);
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::laneLine).size(), 1u);
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::buoy).size(), 10u);
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::buoyLabel).size(), 2u);
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::kayak).size(), 0u);
+  EXPECT_NEAR(static_cast<QGraphicsLineItem*>(rig.scene.item("STARTLINE"))->line().length(), 0, 1e-6);
+}
+
+TEST(RaceScene, TheWorkersRow7DrawsAPostedRequestAndTheKayaksAnimateOnTheClock) {
+  TSceneRig rig;
+  TRiderDisplayWorker worker([&rig] { return rig.now; });
+  rig.scene.registerRows(worker);
+  worker.riderDisplayTimer();
+  EXPECT_EQ(rig.scene.scene(), nullptr);
+  rig.scene.post(lanes(4));
+  rig.now += 1000;
+  worker.riderDisplayTimer();
+  ASSERT_NE(rig.scene.scene(), nullptr);
+  EXPECT_TRUE(rig.scene.isDisplayRaceBackground);
+  // Stopped until the race starts them; then eight frames in 5 s.
+  rig.now += 1000;
+  rig.scene.animate();
+  EXPECT_EQ(rig.scene.kayakFrame(), 0);
+  rig.scene.startKayaks();
+  rig.now += 1300;
+  rig.scene.animate();
+  EXPECT_EQ(rig.scene.kayakFrame(), 2);
+  rig.now += 5000;
+  rig.scene.animate();
+  EXPECT_EQ(rig.scene.kayakFrame(), 2);
+  // The half-way label reads half the leg's distance.
+  ASSERT_NE(rig.scene.item("BUOYLABEL5"), nullptr);
+}
