@@ -154,15 +154,15 @@ void TConnectionsPage::build() {
   };
   auto* save = button("btConnectionsSave", tr(1167, "Save Connections"));
   save->setEnabled(false);
-  QObject::connect(save, &QPushButton::clicked, page,
+  QObject::connect(save, &QPushButton::clicked, &receiver_,
                    [this] { parts_.save.btConnectionsSaveClick("btConnectionsSave"); });
   QObject::connect(button("btConnectionsStartPage", tr(1662, "Startpage")), &QPushButton::clicked,
-                   page, [this] { btConnectionsStartPageClick(); });
+                   &receiver_, [this] { btConnectionsStartPageClick(); });
   QObject::connect(button("btConnectionsTutorial", tr(1663, "Tutorial")), &QPushButton::clicked,
-                   page, [this] { btConnectionsTutorialClick(); });
+                   &receiver_, [this] { btConnectionsTutorialClick(); });
   button("btConnectionsNewRider", tr(1590, "Create New"));
   button("btConnectionsDeleteRider", tr(1838, "Delete Profile"));
-  QObject::connect(button("btConnectionsTip", "?"), &QPushButton::clicked, page,
+  QObject::connect(button("btConnectionsTip", "?"), &QPushButton::clicked, &receiver_,
                    [this] { btConnectionsTip2Click(); });
   auto* info = makeNamedControl<QLabel>(page, "lConnectionsInfo", controls_);
   info->setWordWrap(true);
@@ -223,7 +223,7 @@ void TConnectionsPage::buildPanel(int panel) {
   makeNamedControl<QPushButton>(page, "btConnections" + N + "Cloud", controls_)->setText("☁");
   auto* more = makeNamedControl<QPushButton>(page, "btConnectionsMore" + N, controls_);
   more->setText(tr(1276, "More Sensors"));
-  QObject::connect(more, &QPushButton::clicked, page, [this, panel] { btConnectionsMore1Click(panel + 1); });
+  QObject::connect(more, &QPushButton::clicked, &receiver_, [this, panel] { btConnectionsMore1Click(panel + 1); });
   label("lConnectionsFTP" + N, "FTP");
   p.ftp = edit("eConnectionsFTP" + N);
   p.pace = edit("eConnectionsTPace" + N);
@@ -236,7 +236,7 @@ void TConnectionsPage::buildPanel(int panel) {
   p.height = edit("eConnectionsHeight" + N);
   label("lConnectionsBMI" + N, {})->setTextFormat(Qt::PlainText);
   for (QLineEdit* e : {p.name, p.email})
-    QObject::connect(e, &QLineEdit::textChanged, page, [this, panel] { noteValues(panel); });
+    QObject::connect(e, &QLineEdit::textChanged, &receiver_, [this, panel] { noteValues(panel); });
   connectPanel(panel);
   clearPanel(panel);
 }
@@ -246,30 +246,30 @@ void TConnectionsPage::connectPanel(int panel) {
   const TPanel& p = panels_[size_t(panel)];
   const QString N = n(panel);
   for (QLineEdit* e : {p.birthday, p.ftp, p.pace, p.maxBPM, p.weight, p.height})
-    QObject::connect(e, &QLineEdit::textChanged, page, [this, panel] { noteValues(panel); });
+    QObject::connect(e, &QLineEdit::textChanged, &receiver_, [this, panel] { noteValues(panel); });
   for (QLineEdit* e : {p.name, p.email, p.birthday})
-    QObject::connect(e, &QLineEdit::textEdited, page, [this] { markChanged(); });
-  QObject::connect(p.active, &QCheckBox::toggled, page, [this, N](bool checked) {
+    QObject::connect(e, &QLineEdit::textEdited, &receiver_, [this] { markChanged(); });
+  QObject::connect(p.active, &QCheckBox::toggled, &receiver_, [this, N](bool checked) {
     parts_.checkBoxes.noteShown("cbConnectionsRider" + N, checked);
     cbConnectionsRider1Change("cbConnectionsRider" + N);
   });
-  QObject::connect(p.autoLap, &QCheckBox::toggled, page, [this, panel] {
+  QObject::connect(p.autoLap, &QCheckBox::toggled, &receiver_, [this, panel] {
     noteValues(panel);
     cbConnectionsAutoLapChange(panel + 1, "cbConnectionsAutoLap" + n(panel));
   });
   for (QComboBox* c : {p.type, p.level, p.focus}) {
     const QString name = c->objectName();
-    QObject::connect(c, &QComboBox::currentIndexChanged, page, [this, panel, name] {
+    QObject::connect(c, &QComboBox::currentIndexChanged, &receiver_, [this, panel, name] {
       noteValues(panel);
       cbConnectionsRiderType1Change(name);
     });
   }
-  QObject::connect(p.gender, &QComboBox::currentIndexChanged, page, [this, panel] {
+  QObject::connect(p.gender, &QComboBox::currentIndexChanged, &receiver_, [this, panel] {
     noteValues(panel);
     markChanged();
   });
   QObject::connect(qobject_cast<QPushButton*>(control("btConnectionsBirthdayClean" + N)),
-                   &QPushButton::clicked, page, [this, panel] {
+                   &QPushButton::clicked, &receiver_, [this, panel] {
                      panels_[size_t(panel)].birthday->clear();
                      markChanged();
                    });
@@ -277,16 +277,16 @@ void TConnectionsPage::connectPanel(int panel) {
     const TSlotControls c = TDeviceSlots::controls(panel + 1, kind);
     if (auto* box = page->findChild<QCheckBox*>(c.checkBox)) {
       const QString name = c.checkBox;
-      QObject::connect(box, &QCheckBox::toggled, page, [this, name](bool checked) {
+      QObject::connect(box, &QCheckBox::toggled, &receiver_, [this, name](bool checked) {
         parts_.checkBoxes.noteShown(name, checked);
         cbConnectionsBPM1Change(name);
       });
     }
     if (auto* combo = page->findChild<QComboBox*>(c.combo)) {
-      QObject::connect(combo, &QComboBox::editTextChanged, page, [this] { markChanged(); });
+      QObject::connect(combo, &QComboBox::editTextChanged, &receiver_, [this] { markChanged(); });
       if (kind == TSlotKind::rpm || kind == TSlotKind::rpmII) {
         const bool second = kind == TSlotKind::rpmII;
-        QObject::connect(combo->lineEdit(), &QLineEdit::editingFinished, page,
+        QObject::connect(combo->lineEdit(), &QLineEdit::editingFinished, &receiver_,
                          [this, panel, second] { eConnectionsRPMExit(panel + 1, second); });
       }
     }
@@ -314,19 +314,19 @@ void TConnectionsPage::buildExtra() {
   const auto note = [this, renew, second, overwrite] {
     parts_.values.setExtra({renew->isChecked(), second->isChecked(), overwrite->isChecked()});
   };
-  QObject::connect(renew, &QCheckBox::toggled, extra, [this, note] {
+  QObject::connect(renew, &QCheckBox::toggled, &receiver_, [this, note] {
     note();
     cbConnectionsRenewWattChange("cbConnectionsRenewWatt");
   });
-  QObject::connect(second, &QCheckBox::toggled, extra, [this, note] {
+  QObject::connect(second, &QCheckBox::toggled, &receiver_, [this, note] {
     note();
     cbConnectionsSecondPowerDeviceChange();
   });
-  QObject::connect(overwrite, &QCheckBox::toggled, extra, [this, note] {
+  QObject::connect(overwrite, &QCheckBox::toggled, &receiver_, [this, note] {
     note();
     cbConnectionsOverwriteDTChange("cbConnectionsOverwriteDT");
   });
-  QObject::connect(logs, &QCheckBox::toggled, extra, [this] { cbConnectionsMoreLogsChange(); });
+  QObject::connect(logs, &QCheckBox::toggled, &receiver_, [this] { cbConnectionsMoreLogsChange(); });
 }
 
 QWidget* TConnectionsPage::control(const QString& name) const {

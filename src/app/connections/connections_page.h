@@ -20,6 +20,7 @@
 #include "app/display/update_label_list.h"
 #include "ui/logical_geometry.h"
 
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -69,7 +70,8 @@ struct TConnectionsPageHooks {
   std::function<void(int panel, int ftp, int maxBPM, int best5s, int best1m)> riderNumbers;
   std::function<void()> initSpeedCalculators;
   std::function<void()> configureRiderDisplay;
-  // The slot buttons of Part "stored devices": reconnect and remove.
+  // The reconnect parts: the slots' reconnect and remove buttons, the
+  // start's pre-search and Reconnect All.
   std::function<void()> enableReconnectRemoveButtons;
   std::function<void(const QString& reason)> restartPreBLESearch;
   std::function<void()> stopReconnectAll;
@@ -208,4 +210,8 @@ private:
   std::vector<QWidget*> controls_;
   std::array<std::vector<QString>, 2> panelNames_;
   QPlainTextEdit* memo_ = nullptr;
+  // The context of the controls' connections: the page widget outlives
+  // these handlers, and an edit left by the window's closing must not reach
+  // them.
+  QObject receiver_;
 };

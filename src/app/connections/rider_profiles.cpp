@@ -53,13 +53,13 @@ TRiderProfiles::TRiderProfiles(TConnectionsPage& page, IConnectionsCloud& cloud,
     view_ = new TGridView(extra);
     view_->setObjectName("sgProfiles");
     view_->setGridModel(grid_.get());
-    QObject::connect(view_, &TGridView::cellClicked, extra,
+    QObject::connect(view_, &TGridView::cellClicked, &receiver_,
                      [this](int row, int column) { sgProfilesCellClick(row, column); });
   }
   QObject::connect(qobject_cast<QAbstractButton*>(page_.control("btConnectionsNewRider")),
-                   &QAbstractButton::clicked, page_.page(), [this] { btConnectionsNewRiderClick(); });
+                   &QAbstractButton::clicked, &receiver_, [this] { btConnectionsNewRiderClick(); });
   QObject::connect(qobject_cast<QAbstractButton*>(page_.control("btConnectionsDeleteRider")),
-                   &QAbstractButton::clicked, page_.page(), [this] { btConnectionsDeleteRiderClick(); });
+                   &QAbstractButton::clicked, &receiver_, [this] { btConnectionsDeleteRiderClick(); });
 }
 
 TRiderProfiles::~TRiderProfiles() {
@@ -73,7 +73,6 @@ QLineEdit* TRiderProfiles::edit(const QString& name) const {
 void TRiderProfiles::connectEdits(int r) {
   const QString N = QString::number(r);
   const int i = r - 1;
-  QWidget* host = page_.page();
   QLineEdit* height = edit("eConnectionsHeight" + N);
   QLineEdit* weight = edit("eConnectionsWeight" + N);
   QLineEdit* pace = edit("eConnectionsTPace" + N);
@@ -87,23 +86,23 @@ void TRiderProfiles::connectEdits(int r) {
   bpm->setValidator(charsValidator("0123456789", bpm));
   birthday->setValidator(charsValidator("0123456789-.", birthday));
   for (QLineEdit* e : {height, weight})
-    QObject::connect(e, &QLineEdit::textEdited, host, [this] { page_.markChanged(); });
+    QObject::connect(e, &QLineEdit::textEdited, &receiver_, [this] { page_.markChanged(); });
   for (QLineEdit* e : {pace, ftpEdit})
-    QObject::connect(e, &QLineEdit::textEdited, host, [this, i] {
+    QObject::connect(e, &QLineEdit::textEdited, &receiver_, [this, i] {
       setPending(i + 1, true, true);
       page_.markChanged();
       if (page_.hooks().initSpeedCalculators) page_.hooks().initSpeedCalculators();
     });
-  QObject::connect(bpm, &QLineEdit::textEdited, host, [this, i] {
+  QObject::connect(bpm, &QLineEdit::textEdited, &receiver_, [this, i] {
     setPending(i + 1, false, true);
     page_.markChanged();
   });
-  QObject::connect(ftpEdit, &QLineEdit::editingFinished, host, [this, r] { eConnectionsFTPExit(r); });
-  QObject::connect(bpm, &QLineEdit::editingFinished, host, [this, r] { eConnectionsMaxBPMExit(r); });
-  QObject::connect(pace, &QLineEdit::editingFinished, host, [this, r] { eConnectionsTPaceExit(r); });
-  QObject::connect(height, &QLineEdit::editingFinished, host, [this, r] { eConnectionsHeightExit(r, true); });
-  QObject::connect(weight, &QLineEdit::editingFinished, host, [this, r] { eConnectionsHeightExit(r, false); });
-  QObject::connect(edit("eConnectionsEmail" + N), &QLineEdit::editingFinished, host,
+  QObject::connect(ftpEdit, &QLineEdit::editingFinished, &receiver_, [this, r] { eConnectionsFTPExit(r); });
+  QObject::connect(bpm, &QLineEdit::editingFinished, &receiver_, [this, r] { eConnectionsMaxBPMExit(r); });
+  QObject::connect(pace, &QLineEdit::editingFinished, &receiver_, [this, r] { eConnectionsTPaceExit(r); });
+  QObject::connect(height, &QLineEdit::editingFinished, &receiver_, [this, r] { eConnectionsHeightExit(r, true); });
+  QObject::connect(weight, &QLineEdit::editingFinished, &receiver_, [this, r] { eConnectionsHeightExit(r, false); });
+  QObject::connect(edit("eConnectionsEmail" + N), &QLineEdit::editingFinished, &receiver_,
                    [this, r] { eConnectionsEmailExit(r); });
 }
 

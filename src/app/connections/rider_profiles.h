@@ -12,6 +12,7 @@
 #include "app/connections/connections_cloud.h"
 #include "ui/grid_view.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -110,4 +111,7 @@ private:
   TRiderProfilesHooks hooks_;
   std::unique_ptr<TGridModel> grid_;
   QPointer<TGridView> view_;
+  // The context of the controls' connections: the page outlives these
+  // handlers, and an edit left by the window's closing must not reach them.
+  QObject receiver_;
 };

@@ -156,6 +156,15 @@ TConnectionsPageHooks TConnectionsPageWiring::pageHooks() {
       profiles_->maxBPM[size_t(panel)] = maxBPM;
     }
   };
+  h.enableReconnectRemoveButtons = [&connections] {
+    if (TReconnect* reconnect = connections.reconnect()) reconnect->enableReconnectRemoveButtons();
+  };
+  h.restartPreBLESearch = [&connections](const QString& reason) {
+    if (TReconnect* reconnect = connections.reconnect()) reconnect->restartPreBLESearch(reason);
+  };
+  h.stopReconnectAll = [&connections] {
+    if (TReconnect* reconnect = connections.reconnect()) reconnect->stopReconnectAll();
+  };
   h.disconnectUncheckedDevices = [&connections](const QString&) {
     if (TReconnect* reconnect = connections.reconnect()) reconnect->disconnectUncheckedDevices();
   };

@@ -116,5 +116,12 @@ TEST(ConnectionsPageInTheWindow, ANewRiderIsSavedAndShownAgainWithItsTrainerAfte
     rig.layout->commit();
     ASSERT_TRUE(waitUntil([&] { return rig.find<QLineEdit>("eConnectionsRider2")->isVisible(); }));
     screenshot(*rig.window, "connections_page_", "both_panels");
+    // A slot box changed while the start's pre-search runs starts it again
+    // with what the boxes now want.
+    TBleSearchState& search = rig.context.connectionsController->searchState();
+    search.inPreBLESearch = true;
+    rig.find<QCheckBox>("cbConnectionsBPM1")->click();
+    EXPECT_TRUE(waitUntil([&] { return search.inReconnectAll.load(); }));
+    EXPECT_TRUE(search.inPreBLESearch);
   }
 }
