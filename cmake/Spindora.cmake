@@ -41,7 +41,7 @@ endfunction()
 set(SPINDORA_THREADED_TESTS
     foundation_tests platform_ble_tests platform_ant_tests model_training_tests
     devices_tests app_shell_tests app_layout_tests app_history_tests app_connections_tests
-    app_display_tests app_ride_program_tests app_ride_resume_tests)
+    app_display_tests app_ride_program_tests app_ride_resume_tests app_ride_route_tests)
 
 # spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...])
 # One test program per call. Without SOURCES it takes every *_test.cpp of the

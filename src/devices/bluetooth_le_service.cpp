@@ -191,6 +191,17 @@ void TBluetoothLEService::addGpxCheck() {
   list_.append(std::move(e));
 }
 
+void TBluetoothLEService::setRouteStepper(IRouteStepper* stepper) {
+  routeStepper_.store(stepper);
+  if (stepper || isWorkerThread()) return;
+  const auto routeStep = [](const TBluetoothLEValue& e) {
+    return e.queueType == TBluetoothLEValue::gpxStep;
+  };
+  if (!list_.waitWhileInWork(routeStep, removalWaitMs()))
+    TBleLog::error("setRouteStepper: route step still in work after " +
+                   QString::number(removalWaitMs()) + " ms");
+}
+
 void TBluetoothLEService::startWork() {
   if (started_.exchange(true)) return;
   forceTerminate_ = false;
@@ -265,9 +276,12 @@ void TBluetoothLEService::process(TBluetoothLEValue& entry) {
                       QString::number(entry.status) + ": " + messageOf(std::current_exception()));
       }
       break;
-    case TBluetoothLEValue::gpxStep:
-      if (ports_.route) ports_.route->setCurrentGPXStep(now());
+    case TBluetoothLEValue::gpxStep: {
+      IRouteStepper* route = routeStepper_.load();
+      if (!route) route = ports_.route;
+      if (route) route->setCurrentGPXStep(now());
       break;
+    }
     case TBluetoothLEValue::write:
       if (entry.trainer) processWrite(entry);
       break;

@@ -130,6 +130,10 @@ public:
   void readValue(TBleDevice* sender, const QString& identifier, const QUuid& serviceUUID,
                  const QString& serviceUUIDName, int status, const QByteArray& value, bool success);
   void addGpxCheck();
+  // Who carries out route steps from now on (instead of the ports' route);
+  // null: nobody. Clearing it waits for a route step in work, unless
+  // called by the worker itself.
+  void setRouteStepper(IRouteStepper* stepper);
 
   // Starts the worker thread the first time; later calls do nothing.
   void startWork();
@@ -175,6 +179,7 @@ private:
 
   TBleClock& clock_;
   TBluetoothLEServicePorts ports_;
+  std::atomic<IRouteStepper*> routeStepper_{nullptr};
   TBluetoothLEValueList list_;
   std::atomic<bool> started_{false};
   std::atomic<bool> forceTerminate_{false};

@@ -179,7 +179,7 @@ std::unique_ptr<TMySpeed> TFitnessMachineSpeed::getSpeedForWattRPM(TDateTime new
     auto xdist = [&](const QString& what) {
       TBleLog::info("[XDIST] " + what + " for " + Sensor::n(P) + "/" + Sensor::n(rpm) + ": " + Sensor::n(sample->curKmH) + "km/h " +
                     Sensor::n(sample->lastDistance) + "m in " + Sensor::n(double(millis)) + "ms " + dateText(newDate) + " vs " +
-                    dateText(last) + "/" + Sensor::n(calculator->grade) + "%");
+                    dateText(last) + "/" + Sensor::n(calculator->currentGrade()) + "%");
     };
     // The training record drops such distances; they are only logged here.
     if (sample->lastDistance < 0) xdist("Speed-Error(-)");

@@ -4,6 +4,7 @@
 #include "ui/simple_polygon.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 #include <QPainter>
 
 namespace {
@@ -105,9 +106,16 @@ void TExerciseChartView::setGearOverlay(std::optional<TGearOverlay> overlay) {
 }
 
 void TExerciseChartView::setRoute(const TGPXList* value, int seqNr) {
+  if (value != route) routeShare.reset();
   route = value;
   routeSeqNr = seqNr;
   rebuild();
+}
+
+void TExerciseChartView::setRoutePosition(std::optional<double> share) {
+  if (share == routeShare) return;
+  routeShare = share;
+  update();
 }
 
 void TExerciseChartView::rebuild() {
@@ -130,6 +138,12 @@ void TExerciseChartView::paintChart(QPainter& painter, const TExerciseChartGeome
 void TExerciseChartView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paintChart(painter, chart, progress);
+  if (route && routeShare) {
+    // The rider's place on the route.
+    const double x = std::clamp(*routeShare, 0.0, 1.0) * (width() - 1);
+    painter.setPen(QPen(QColor(0xFFF0F0F0u), 3));
+    painter.drawLine(QPointF(x, 0), QPointF(x, height()));
+  }
   if (gear) drawGear(painter, *gear);
 }
 

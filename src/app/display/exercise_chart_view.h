@@ -29,6 +29,9 @@ public:
   // a workout (nullptr: nothing).
   void setRoute(const TGPXList* route, int seqNr);
   bool hasRoute() const { return route != nullptr; }
+  // The rider's place on the route as a share of it (0..1); none: no line.
+  void setRoutePosition(std::optional<double> share);
+  std::optional<double> routePosition() const { return routeShare; }
   // The gear overlay (displayGearRect) and its removal.
   void setGearOverlay(std::optional<TGearOverlay> overlay);
   bool hasGearOverlay() const { return gear.has_value(); }
@@ -59,6 +62,7 @@ private:
   const TExercise* exercise = nullptr;
   const TGPXList* route = nullptr;
   int routeSeqNr = -1;
+  std::optional<double> routeShare;
   const TExerciseProgress* progress = nullptr;
   TExerciseChartOptions options;
   TExerciseChartGeometry chart;

@@ -421,6 +421,10 @@ void TExerciseDisplay::showRouteProfile(const TGPXList* route, int seqNr) {
   if (!route) gpxRectClick();
 }
 
+void TExerciseDisplay::applyDistanceLineGPXPos(double share) {
+  if (gpxRect->hasRoute()) gpxRect->setRoutePosition(share);
+}
+
 void TExerciseDisplay::rExerciseClick() {
   if (!gpxRect->hasRoute()) return;
   store.setVisible(kRouteView, true);

@@ -117,6 +117,9 @@ public:
   void rExerciseClick();
   void gpxRectClick();
   TExerciseChartView* routeView() const { return gpxRect; }
+  // On the ride clock's tick: the route view's position line moves to the
+  // rider's share of the route.
+  void applyDistanceLineGPXPos(double share);
   std::function<void(int seqNr, int loopNr, int legNr)> selectLegRow;
 
   TExerciseChartView* chart() const { return rExercise; }

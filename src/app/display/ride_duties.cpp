@@ -323,6 +323,10 @@ void TRideDuties::routeStep() {
       route.inTimerStepDistanceChange)
     return;
   ports.ride->addGpxCheck();
+  if (const std::optional<double> diff = ports.route ? ports.route->takeNextTimeDiff() : std::nullopt) {
+    s.nextTimeDiff = *diff;
+    s.nextTimeDiffSet = true;
+  }
   const auto end = ports.route ? ports.route->routeEndState() : std::nullopt;
   if (end && route.useOfGPXData > 0 &&
       end->lastListDistance >= end->routeDistance - kRouteEndMargin) {

@@ -55,6 +55,9 @@ public:
   virtual ~IRouteRidePort() = default;
   virtual std::optional<TRouteEndState> routeEndState() const = 0;
   virtual TRouteRide routeRide() const = 0;
+  // The route follower's pending correction of the ride clock, taken; none:
+  // nothing pending.
+  virtual std::optional<double> takeNextTimeDiff() { return std::nullopt; }
 };
 
 // A trainer's slope ramp (tenths of a percent): the ride engine starts it

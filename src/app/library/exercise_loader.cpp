@@ -8,6 +8,7 @@
 #include "foundation/translation.h"
 #include "model/workout/exercise.h"
 #include "model/workout/exercise_list.h"
+#include "model/speed/my_speed_calculator.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -194,7 +195,9 @@ TExerciseLoader::TRouteResult TExerciseLoader::readRoutes() {
   containsGPXParts = current->containsGPXParts();
   if (!containsGPXParts) return result;
   try {
-    result.error = !current->readGPXData(false, nullptr, false, skipCurGPXSmooth);
+    const std::unique_ptr<TMySpeedCalculator> speed =
+        hooks.createSpeedCalculator ? hooks.createSpeedCalculator() : nullptr;
+    result.error = !current->readGPXData(false, speed.get(), false, skipCurGPXSmooth);
   } catch (const std::exception& e) {
     result.error = true;
     mlog::info("Can´t read GPX-File: " + QString::fromUtf8(e.what()));

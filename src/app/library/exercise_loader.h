@@ -18,6 +18,7 @@
 
 class TExercise;
 class TExerciseLibrary;
+class TMySpeedCalculator;
 
 // What loading needs of the window; empty hooks are skipped.
 struct TLoaderHooks {
@@ -47,6 +48,9 @@ struct TLoaderHooks {
   std::function<bool()> playlist1HasEntries;
   // Group sessions: an invitation is pending.
   std::function<bool()> inviteForGroupSession;
+  // The speed model that gives a route's points without time their times
+  // (the ride's first rider); empty or null: none.
+  std::function<std::unique_ptr<TMySpeedCalculator>()> createSpeedCalculator;
 };
 
 // How a load was asked for.
@@ -72,6 +76,10 @@ public:
   // The grid that shows the library arrives after the loader.
   void setSelectGridRow(std::function<void(int row)> select) { hooks.selectGridRow = std::move(select); }
   // The library answers which workouts are the riders' workouts of the day.
+  // The ride's speed model for routes, made after the loader.
+  void setSpeedCalculatorFactory(std::function<std::unique_ptr<TMySpeedCalculator>()> make) {
+    hooks.createSpeedCalculator = std::move(make);
+  }
   void setWorkoutOfTheDayCheck(std::function<bool(const TExercise* exercise)> check) {
     hooks.isWorkoutOfTheDay = std::move(check);
   }

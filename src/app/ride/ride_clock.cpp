@@ -31,7 +31,15 @@ void TRideClock::initNextNr() {
                position(s.nextSeqNr, s.nextLoopNr, s.nextLegNr));
   };
   if (s.simpleExercise) {
-    // A free training grows by a new leg once it runs (not built yet).
+    // A free training grows by a new leg once it runs; its next leg is the
+    // current one until then.
+    if (s.exerciseDurationGoneReal > 0 && p.extendFreeTraining) {
+      p.extendFreeTraining();
+    } else {
+      s.nextSeqNr = s.curSeqNr;
+      s.nextLoopNr = s.curLoopNr;
+      s.nextLegNr = s.curLegNr;
+    }
     log();
     return;
   }
@@ -101,8 +109,6 @@ void TRideClock::initCurSeq(bool force) {
     s.skipDistance = 0;
   }
   if (seq->gpxList) {
-    // Route sequences are followed by the route follower (not built yet):
-    // only the bookkeeping that tells the clock a route runs.
     mlog::info("InitCurSeq with GpxList " + QString::number(s.skipDistance));
     s.curGpxData = 0;
     for (int i = 0; i < s.curSeqNr; ++i) s.curGpxData += s.exercise->sequenceList[size_t(i)]->getDuration();
@@ -133,6 +139,7 @@ void TRideClock::initCurSeq(bool force) {
     s.curGpxData2 = -1.0;
     s.curGpxDiff = -1.0;
   }
+  if (p.route) p.route->sequenceStarted(seq->gpxList != nullptr);
   if (p.resetWattButtons) p.resetWattButtons();
 }
 
@@ -200,6 +207,7 @@ void TRideClock::timerTimer() {
   TRideState& s = p.state;
   const qint64 mono = p.monotonicMs();
   const TDateTime now = rideDateTime(p.nowMs());
+  if (p.route) p.route->applyDistanceLineGPXPos();
   double step = std::llabs(mono - lastStepMono) / 1000.0;
   if (step > kMaxStep) {
     // The computer slept: the workout does not jump ahead.
@@ -263,13 +271,15 @@ void TRideClock::timerStep(bool manual, bool jump, bool lapGPX, double step) {
   } guard{s};
   s.inTimerStep = true;
   s.inTimerStepDistanceChange = jump;
-  (void)lapGPX;  // route recordings close with a lap once routes are ridden
   if (!s.exercise || !s.curSeq || !s.curLeg) return;
   if (jump) {
     for (TRideRider& r : s.riders)
       if (riding(r)) r.training->addExerciseDoneSeconds(r.exerciseDoneStart, s.exerciseDurationGonePlanned);
+    if (p.route) p.route->jumped(step);
     s.curGpxDiff2 += step;
   }
+  if (manual && lapGPX && p.route) p.route->manualStepLap();
+  routeHeld = false;
   const qint64 wholeSecondsBefore = qint64(s.legDurationGone);
   advanceClocks(manual, jump, step);
   s.legDurationGone += step;
@@ -282,7 +292,10 @@ void TRideClock::timerStep(bool manual, bool jump, bool lapGPX, double step) {
     int zeroLegs = 0;
     while (endLegs(zeroLegs, legChanged)) {
     }
+    // The route's end stepped the clock back itself.
+    if (routeHeld) return;
   }
+  if (p.route) p.route->stepEnded();
   if (legChanged && p.displayLegInfo) p.displayLegInfo();
   if (qint64(s.legDurationGone) != wholeSecondsBefore && p.displayExerciseProgress)
     p.displayExerciseProgress();
@@ -375,6 +388,10 @@ void TRideClock::nextLegHints() {
 bool TRideClock::endLegs(int& zeroLegs, bool& legChanged) {
   TRideState& s = p.state;
   if (!s.simpleExercise && s.exerciseDurationRest <= 0) {
+    if (p.route && p.route->isNotGpxEnd(s.exerciseDurationRest)) {
+      routeHeld = true;
+      return false;
+    }
     if (p.finishExercise) p.finishExercise();
     return false;
   }
@@ -388,6 +405,10 @@ bool TRideClock::endLegs(int& zeroLegs, bool& legChanged) {
     s.exerciseDurationGonePlanned += s.legDurationRest;
     s.exerciseDurationRest -= s.legDurationRest;
   } else {
+    if (s.curSeqNr != s.nextSeqNr && p.route && p.route->isNotGpxEnd(s.legDurationRest)) {
+      routeHeld = true;
+      return false;
+    }
     overshoot = -s.legDurationRest;
   }
   s.curSeqNr = s.nextSeqNr;
@@ -419,7 +440,11 @@ void TRideClock::startNextLeg(double overshoot) {
   if (s.curSeq != s.exercise->sequenceList[size_t(s.curSeqNr)].get() &&
       (s.useOfGPXData == 1 || s.useOfGPXData == 2) && s.curSeq->gpxList) {
     const TTraining* t = s.riders[size_t(s.useOfGPXData - 1)].training.get();
-    if (t) s.finishedDistanceInSeq += t->distanceInSeq;
+    if (t) {
+      TTrainingGuard guard(t->mutex());
+      s.finishedDistanceInSeq += t->distanceInSeq;
+    }
+    if (p.route) p.route->leavingRouteSequence();
   }
   initCurSeq(false);
   s.curLegNr = std::clamp(s.curLegNr, 0, std::max(0, s.curSeq->legCount() - 1));

@@ -4,6 +4,7 @@
 // Main thread only.
 
 #include "app/ride/ride_ports.h"
+#include "app/ride/ride_route_port.h"
 #include "app/ride/ride_state.h"
 #include "app/shell/tool_timer.h"
 
@@ -43,6 +44,10 @@ public:
     IRideDevices* devices = nullptr;
     const TRideSettings* settings = nullptr;
     std::function<void(const QString& text)> showWrongGear;
+    // The route follower's part of the steps (null: no routes followed).
+    IRideClockRoute* route = nullptr;
+    // A free training's leg ended: it grows by a new leg.
+    std::function<void()> extendFreeTraining = {};
   };
   explicit TRideClock(TPorts ports) : p(std::move(ports)) {}
 
@@ -91,6 +96,8 @@ private:
   bool riding(const TRideRider& rider) const;
 
   qint64 lastStepMono = 0;
+  // The route's end held the ride in this step (isNotGpxEnd stepped back).
+  bool routeHeld = false;
 
   TPorts p;
 };

@@ -20,6 +20,7 @@
 #include <optional>
 
 class TTraining;
+class TMySpeedCalculator;
 
 // ---- questions and information ----------------------------------------------------------
 // Posting on the main window's panel (the question panel in the program).
@@ -124,6 +125,22 @@ public:
   virtual TRideDeviceFacts power(int /*rider*/) const { return {}; }
   // The trainer as the ride session drives it; null without one.
   virtual ITrainingTrainer* trainerPort(int /*rider*/) { return nullptr; }
+  // Runs use with the rider's trainer, the device held in place meanwhile;
+  // false without one. Any thread (the route follower's way to the trainer).
+  virtual bool withTrainer(int rider, const std::function<void(ITrainingTrainer&)>& use) {
+    ITrainingTrainer* trainer = trainerPort(rider);
+    if (trainer) use(*trainer);
+    return trainer != nullptr;
+  }
+  // The speed model of the rider's power device (index 0 the first, 1 the
+  // second), made when the device has none yet (created is then set); null
+  // without the device. Main thread.
+  virtual TMySpeedCalculator* speedModel(int /*rider*/, int /*index*/, bool& /*created*/) {
+    return nullptr;
+  }
+  // Runs use with every power device's speed model, the devices held in
+  // place meanwhile. Any thread.
+  virtual void withSpeedModels(const std::function<void(TMySpeedCalculator&)>& /*use*/) {}
   virtual IRideKeepAlive* keepAlivePort(int /*rider*/) { return nullptr; }
   // The device connections demand their devices before the start.
   virtual bool checkDevicesToConnectFirst() { return false; }

@@ -426,10 +426,13 @@ void TRideStart::initExercise() {
     s.finishedDistanceInSeq = 0;
     s.useLevelResistanceAlt = -1;
     if (s.askForStop != 2) s.askForStop = 0;
-    s.startWithResistance = false;
+    {
+      std::lock_guard lock(s.routeMutex);
+      s.startWithResistance = false;
+      s.curResistance = {0, 0};
+    }
     s.playedAlarm = false;
     s.distanceLineDisplay = false;
-    s.curResistance = {0, 0};
     s.useOfGPXData = -1;
     s.gpxUsePace = e.sportType == "Kayak" || e.sportType == "Rower" || e.sportType == "Swim";
     s.skipPlaylistCheck = false;
@@ -548,8 +551,10 @@ void TRideStart::createTraining(int rider) {
   r.trainingSet = true;
   mlog::info("initTrainings: create trainingRider" + n + " (canUseERGMode: " +
              boolText(canUseERGMode) + ") true " + QString::number(s.skipDistance));
-  mlog::info("No GPX-Value-List for trainingRider" + n);
-  t.dynamicGPXIncluded = false;
+  if (!p.initRouteRecording || !p.initRouteRecording(rider)) {
+    mlog::info("No GPX-Value-List for trainingRider" + n);
+    t.dynamicGPXIncluded = false;
+  }
   r.session = std::make_unique<TRideSession>(t, p.devices.trainerPort(rider));
   setFirstTargets(rider);
   s.lastTrainingValueCombination = s.lastTrainingValueCombinationX = today;

@@ -43,6 +43,8 @@ public:
     std::function<void(bool keepAwake)> changeIdleMode;
     // Stores "ExerciseName" and saves the changed configuration.
     std::function<void(const QString& name)> storeExerciseName;
+    // The route recording of a rider's new training; false: none.
+    std::function<bool(int rider)> initRouteRecording = {};
   };
   explicit TRideStart(TPorts ports) : p(std::move(ports)) {}
 

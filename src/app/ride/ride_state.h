@@ -25,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class TRider;
 
@@ -143,7 +144,9 @@ public:
   // or rider 2's distance. The tool timer reads its copy when the interval
   // is chosen.
   std::atomic<int> useOfGPXData{-1};
-  int curGPXZoomIndex = -1;  // the route point being ridden
+  // The route point being ridden; the route follower writes it on the
+  // Bluetooth service thread.
+  std::atomic<int> curGPXZoomIndex{-1};
   double curGpxZoomIndexDistance = 0;  // metres (or seconds) still to that point
   bool riderGridDisplayEnabled = false;
   bool startWithResistance = false;
@@ -162,6 +165,11 @@ public:
   int startWithResistanceDiff = 0;          // +20 climbing, -40 descending
   int startWithResistanceFirstSeg = 0;      // seconds between the steps
   TDateTime nextResistanceCheck = 0;
+  // Guards what the route follower shares with the main thread: its own
+  // results and the flat step's fields above.
+  mutable std::recursive_mutex routeMutex;
+  // A manual change in a free training waits for the display to extend it.
+  std::atomic<bool> doRedisplaySimpleExercise{false};
   // Resume position of a crash recovery or group session (read only here).
   int skipCurSeqNr = 0;
   double skipDistance = 0;

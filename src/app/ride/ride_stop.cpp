@@ -155,9 +155,12 @@ void TRideStop::stopRunningRide(const TControlId& sender) {
   stopTrainings();
   const bool routeSequence = s.curSeq && s.curSeq->gpxList;
   s.storeCurSeqNr = routeSequence ? s.curSeqNr : -1;
-  s.storeCurGPXZoom = routeSequence ? s.curGPXZoomIndex : -1;
+  s.storeCurGPXZoom = routeSequence ? s.curGPXZoomIndex.load() : -1;
   const double groupDuration = p.timer.gs.isGroupSession ? s.exerciseDurationGonePlanned : -1;
-  mlog::info("Stopped training (0e)");
+  if (s.simpleExercise) {
+    mlog::info("Stopped training (0e)");
+    if (p.stopFreeTraining) p.stopFreeTraining();
+  }
   mlog::info("Stopped training (1)");
   p.start.initExercise();
   // One handler over the rest: a failing step is logged, the trainings are

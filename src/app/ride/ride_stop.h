@@ -41,6 +41,8 @@ public:
     std::function<void()> forgetGpxWorkout;
     // The start picture ("StartPicture", resolved); empty: the program's own.
     std::function<QString()> startPicture;
+    // A free training is kept as a workout or dropped for a fresh one.
+    std::function<void()> stopFreeTraining = {};
   };
   explicit TRideStop(TPorts ports) : p(std::move(ports)) {}
 

@@ -125,11 +125,18 @@ void TRideTargets::setTargetValues(int rider, bool hasRoute, bool fromLeg, bool 
     grid.targetText[0] =
         QString::number(watt) + "-" + QString::number(roundEven(watt * 100.0 / r.ftp)) + "٪";
 
+  // The route follower leads the trainers to the route's first slope at once.
+  if (hasRoute && s.buttons.pauseEnabled && p.addGpxCheck) p.addGpxCheck();
   const int slope = legSlope(leg, s.useLevelResistanceAlt);
-  if (!hasRoute && slope == -99 && (s.curResistance[0] != 0 || s.curResistance[1] != 0))
-    s.curResistance = {0, 0};
+  int slopeSent = slope;
+  {
+    // The route follower leads the trainers too, on the Bluetooth thread.
+    std::lock_guard lock(s.routeMutex);
+    if (!hasRoute && slope == -99 && (s.curResistance[0] != 0 || s.curResistance[1] != 0))
+      s.curResistance = {0, 0};
+    slopeSent = flatStep(leg, hasRoute, r.forceSIMMode, slope);
+  }
   const int slope10 = slope < -98 ? -990 : slope * 10;
-  const int slopeSent = flatStep(leg, hasRoute, r.forceSIMMode, slope);
   if (training && r.session) {
     const bool powerMode = slope10 == -990 && !hasRoute;
     r.session->setTargets(t.bpm, watt, t.wattEnd, slopeSent, t.rpm, leg.duration, leg.targetMeter,

@@ -42,6 +42,8 @@ public:
     std::function<qint64()> nowMs;  // epoch ms
     // The rider's grid head and target row changed.
     std::function<void(int rider)> displayRiderGrid;
+    // A route step for the Bluetooth service thread (the route follower).
+    std::function<void()> addGpxCheck = {};
   };
   explicit TRideTargets(TPorts ports) : p(std::move(ports)) {}
 

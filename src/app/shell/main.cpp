@@ -842,6 +842,18 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   rideLinks.workout.loadImported = [&loader](std::unique_ptr<TExercise> exercise) {
     loader.loadImported(std::move(exercise));
   };
+  rideLinks.workout.simple = [&loader] { return loader.simpleExercise; };
+  rideLinks.workout.reloadFreeTraining = [&loader] {
+    TLoadFlags flags;
+    flags.interactive = flags.askGroupSession = flags.askWarmUp = false;
+    // The library's free training, as a rebuild loads it again.
+    loader.readExerciseFromFilename(QString(), loader.sportType, false, flags);
+  };
+  // Known before the library is built (a route workout loaded at start).
+  rideLinks.workout.ownWorkoutsFolder = [&context] {
+    return context.configList.getStringValue("MyExerciseDirectory",
+                                             context.folders.appPathRef + "myExercises", false);
+  };
   rideLinks.store = &trainingStore;
   rideLinks.saveConfiguration = [&startup] { startup.btConfigSaveClick(); };
   rideLinks.enableConnectionsSave = [&connectionsPage] {
@@ -849,6 +861,9 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   };
   TRideProgram ride(std::move(rideDeps), std::move(rideLinks));
   ridePtr = &ride;
+  // Route points without their own times get them from the first rider's model.
+  loader.setSpeedCalculatorFactory(
+      [&ridePtr] { return ridePtr ? ridePtr->speedModels().createSpeedCalculator() : nullptr; });
   // The loader's hooks outlive the ride: they let go of it first.
   struct TForgetRide {
     TRideProgram*& ride;
@@ -962,8 +977,9 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
                                  layout.store(), layout.adapter());
   const std::unique_ptr<TCrashResume> crashResume =
       wireCrashResume(context, ride, loader, layout, services, openLast);
+  // A resumed or growing free training draws its legs again.
   ride.redrawExercise = [&exercisePanel, &loader] {
-    exercisePanel.display().displayExercise(loader.exercise(), true);
+    if (loader.exercise()) exercisePanel.display().displayExercise(loader.exercise(), true);
   };
   // Each time the start page shows.
   pages.setChanged([&layout, &crashResume, wizardShown = false]() mutable {

@@ -13,8 +13,47 @@ constexpr double kDragShare = 0.825;
 
 }  // namespace
 
+TMySpeedCalculator::TMySpeedCalculator(const TMySpeedCalculator& other) {
+  std::lock_guard guard(other.lock_);
+  copyValues(other);
+}
+
+TMySpeedCalculator& TMySpeedCalculator::operator=(const TMySpeedCalculator& other) {
+  if (this == &other) return *this;
+  std::scoped_lock guard(lock_, other.lock_);
+  copyValues(other);
+  return *this;
+}
+
+void TMySpeedCalculator::copyValues(const TMySpeedCalculator& o) {
+  grade = o.grade;
+  rho = o.rho;
+  systemWeight = o.systemWeight;
+  FRG = o.FRG;
+  CR = o.CR;
+  CRN = o.CRN;
+  CM = o.CM;
+  Aup = o.Aup;
+  Anormal = o.Anormal;
+  CDA = o.CDA;
+  defaultWattFlat = o.defaultWattFlat;
+  defaultWattAscent = o.defaultWattAscent;
+  defaultWattDescent = o.defaultWattDescent;
+}
+
 void TMySpeedCalculator::setRider(int weight, int height, bool isRoad, bool isTri, bool isMTB,
                                   int ftp) {
+  std::lock_guard guard(lock_);
+  setRiderUnlocked(weight, height, isRoad, isTri, isMTB, ftp);
+}
+
+double TMySpeedCalculator::currentGrade() const {
+  std::lock_guard guard(lock_);
+  return grade;
+}
+
+void TMySpeedCalculator::setRiderUnlocked(int weight, int height, bool isRoad, bool isTri,
+                                          bool isMTB, int ftp) {
   if (isMTB) {
     CR = 0.0046;
     CM = 1.06;
@@ -47,9 +86,10 @@ void TMySpeedCalculator::setRider(int weight, int height, bool isRoad, bool isTr
 }
 
 void TMySpeedCalculator::setGradeHeight(double newGrade, double height) {
+  std::lock_guard guard(lock_);
   grade = newGrade;
   const double slope = std::atan(grade / 100.0);
-  if (systemWeight <= 0 || Anormal <= 0 || Aup <= 0) setRider(0, 0, true, false, false, 150);
+  if (systemWeight <= 0 || Anormal <= 0 || Aup <= 0) setRiderUnlocked(0, 0, true, false, false, 150);
   rho = kRhoSeaLevel * std::pow(kBase, -12.58623 * height / 101325.0);
   FRG = (std::sin(slope) + CR * std::cos(slope)) * kGravity * systemWeight;
   CRN = CR * std::cos(slope);
@@ -57,11 +97,13 @@ void TMySpeedCalculator::setGradeHeight(double newGrade, double height) {
 }
 
 int TMySpeedCalculator::getWattForSpeed(double V) const {
+  std::lock_guard guard(lock_);
   const double v = V / 3.6;
   return TIntegerUtils::roundEven((rho / 2 * CDA * v * v + FRG + CRN * v) * CM * v);
 }
 
 double TMySpeedCalculator::getSpeedForWattRPM(int P, int) const {
+  std::lock_guard guard(lock_);
   // The power equation as a cubic in v, solved in closed form (Cardano).
   const double k = CDA * rho;
   if (k <= 0 || CM <= 0) return 0;

@@ -4,10 +4,14 @@
 // the power needed for a speed and the speed reached with a power, from the
 // rider's weight, height and bike kind and the road's grade and altitude.
 //
-// A calculator belongs to one owner and one thread at a time: setRider and
-// setGradeHeight change it, the questions only read it.
+// A power device's calculator is asked on the Bluetooth service thread
+// while the ride sets its rider (main thread) and the route's grade (any
+// thread): every method takes the calculator's own lock. Read the fields
+// directly only where no other thread changes the calculator.
 
 #include <QtGlobal>
+
+#include <mutex>
 
 class TMySpeed {
 public:
@@ -33,6 +37,11 @@ public:
   int defaultWattAscent = 0;
   int defaultWattDescent = 0;
 
+  TMySpeedCalculator() = default;
+  // Copies the model's values (not its lock).
+  TMySpeedCalculator(const TMySpeedCalculator& other);
+  TMySpeedCalculator& operator=(const TMySpeedCalculator& other);
+
   // weight in 0.1 kg, height in mm (0 or less: 75.0 kg, 1.80 m), ftp in W
   // (0 or less: 150). With more than one kind set, the first match of each
   // step applies; with none, a generic bike.
@@ -44,4 +53,12 @@ public:
   int getWattForSpeed(double V) const;
   // Speed in km/h reached with power P (W, not negative); rpm is not used.
   double getSpeedForWattRPM(int P, int rpm) const;
+  // The grade (%) last set.
+  double currentGrade() const;
+
+private:
+  void setRiderUnlocked(int weight, int height, bool isRoad, bool isTri, bool isMTB, int ftp);
+  void copyValues(const TMySpeedCalculator& other);
+
+  mutable std::mutex lock_;
 };

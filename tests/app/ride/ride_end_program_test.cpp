@@ -21,11 +21,6 @@ class RideEnd : public RideWithStore {
 protected:
   void tearDownOwn() override { closing.reset(); }
 
-  QStringList files(const QStringList& patterns = {"*.sptt", "*.tcx", "*.fit", "*.tmp"}) const {
-    return QDir(trainings()).entryList(patterns, QDir::Files, QDir::Name);
-  }
-  TTraining& training() { return *ride->state().rider1().training; }
-
   // Rider 1 pedals on the library's intervals; Play starts the ride.
   void startRiding() {
     context.configList.storeStringValue(

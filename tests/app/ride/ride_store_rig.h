@@ -62,6 +62,10 @@ protected:
   virtual void tearDownOwn() {}
 
   QString trainings() const { return context.folders.appPathRef + "myTrainings/"; }
+  QStringList files(const QStringList& patterns = {"*.sptt", "*.tcx", "*.fit", "*.tmp"}) const {
+    return QDir(trainings()).entryList(patterns, QDir::Files, QDir::Name);
+  }
+  TTraining& training() { return *ride->state().rider1().training; }
 
   TTrainingUploadList uploads;
   std::unique_ptr<TTrainingPage> page;

@@ -6,6 +6,7 @@
 #include "app/ride/ride_pause.h"
 #include "app/ride/ride_start.h"
 #include "app/ride/ride_stop.h"
+#include "app/ride/route_follower.h"
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
 #include "model/rider/rider.h"
@@ -234,15 +235,42 @@ protected:
   qint64 monoMs = 5000;
   int finished = 0;
   int alarms = 0;
+  // The route follower as the program has it; its route steps run when a
+  // test calls setCurrentGPXStep. Texts it posts: "control=text".
+  QStringList labels;
+  int queuedRouteSteps = 0;
+  // A free training's parts of the clock and the stop, when a test has one.
+  std::function<void()> onExtendFreeTraining, onStopFreeTraining;
+  // The follower's clock and queue (a test with a service thread hands in its own).
+  std::function<qint64()> routeClock = [this] { return nowMs; };
+  std::function<void()> onQueueRouteStep;
+  TRouteFollower route{{state, devices, [this] { return routeClock(); },
+                        [this] {
+                          ++queuedRouteSteps;
+                          if (onQueueRouteStep) onQueueRouteStep();
+                        },
+                        [this](const QString& control, const QString& text) {
+                          labels << control + "=" + text;
+                        },
+                        {}, [this](bool manual, bool jump, bool lapGPX, double step) {
+                          clock.timerStep(manual, jump, lapGPX, step);
+                        }}};
   TRideClock clock{{state, {}, {}, {}, {}, {}, {}, [this] { return nowMs; },
-                    [this] { return monoMs; }, {}, [this] { start.setLegTargets(); },
+                    [this] { return monoMs; }, {}, [this] {
+                      route.routeLegStarted();
+                      start.setLegTargets();
+                    },
                     [this] { ++finished; }, {}, {}, {}, [this] { ++alarms; }, &timer, &devices,
-                    &settings, [this](const QString& text) { posts.info(text, TInfoType::information); }}};
-  TRideTargets targets{{state, [this] { return nowMs; }, {}}};
+                    &settings, [this](const QString& text) { posts.info(text, TInfoType::information); },
+                    &route, [this] {
+                      if (onExtendFreeTraining) onExtendFreeTraining();
+                    }}};
+  TRideTargets targets{{state, [this] { return nowMs; }, {}, [this] { route.addGpxCheck(); }}};
   TRideStart start{{state, settings, timer, posts, view, devices, group, media, history, checks,
                     clock, targets, [this] { return nowMs; }, [this] { return modalResultGiven; },
                     [this](int v) { modalResultGiven = v; }, [] { return 1; }, [] { return false; },
-                    [this] { ++intervalChoices; }, {}, {}}};
+                    [this] { ++intervalChoices; }, {}, {},
+                    [this](int rider) { return route.initRouteRecording(rider); }}};
   TRidePause pause{{state, settings, timer, view, devices, group, media, history,
                     [this] { return nowMs; },
                     [this](const TControlId& sender) { start.btPlayClickInner(sender); }, {}}};
@@ -257,7 +285,9 @@ protected:
                     configSteps << "forget GPXWorkout";
                     if (onForgetGpx) onForgetGpx();
                   },
-                  {}}};
+                  {}, [this] {
+                    if (onStopFreeTraining) onStopFreeTraining();
+                  }}};
 };
 
 // Rider 1 rides with a trainer and pedals already.

@@ -145,6 +145,10 @@ TRouteRide TRideDisplayLink::routeRide() const {
           state.exerciseDurationGonePlanned};
 }
 
+std::optional<double> TRideDisplayLink::takeNextTimeDiff() {
+  return hooks.takeNextTimeDiff ? hooks.takeNextTimeDiff() : std::nullopt;
+}
+
 bool TRideDisplayLink::hasTrainer(int rider) const {
   return state.riders[size_t(rider)].trainingSet && devices.trainerPort(rider) != nullptr;
 }
@@ -154,6 +158,8 @@ void TRideDisplayLink::setResistance(int rider, int tenths) {
 }
 
 TResistanceRamp TRideDisplayLink::ramp() const {
+  // The route follower writes the ramp on the Bluetooth thread.
+  std::lock_guard lock(state.routeMutex);
   TResistanceRamp r;
   r.active = state.startWithResistance;
   r.stepSeconds = state.startWithResistanceFirstSeg;
@@ -167,6 +173,7 @@ TResistanceRamp TRideDisplayLink::ramp() const {
 }
 
 void TRideDisplayLink::setRamp(const TResistanceRamp& r) {
+  std::lock_guard lock(state.routeMutex);
   state.startWithResistance = r.active;
   for (int i = 0; i < 2; ++i) {
     state.nextResistance[size_t(i)] = r.sent[i];

@@ -27,6 +27,7 @@ struct TRideDisplayHooks {
   // The ride clock advances by seconds (TRideClock::timerStep).
   std::function<void(double seconds, bool manual, bool jump, bool lapGPX)> timerStep;
   std::function<void()> addGpxCheck;
+  std::function<std::optional<double>()> takeNextTimeDiff = {};
   std::function<bool()> groupGuest;  // a group session this station does not host
   std::function<qint64()> nowMs;
 };
@@ -62,6 +63,7 @@ public:
   // IRouteRidePort
   std::optional<TRouteEndState> routeEndState() const override;
   TRouteRide routeRide() const override;
+  std::optional<double> takeNextTimeDiff() override;
 
   // ITrainerPort
   bool hasTrainer(int rider) const override;

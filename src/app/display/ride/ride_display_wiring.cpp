@@ -16,6 +16,8 @@ TRideDisplayHooks hooksFor(TRideProgram& ride, TToolTimerState& timer, std::func
   hooks.timerStep = [&ride](double seconds, bool manual, bool jump, bool lapGPX) {
     ride.clock().timerStep(manual, jump, lapGPX, seconds);
   };
+  hooks.addGpxCheck = [&ride] { ride.route().addGpxCheck(); };
+  hooks.takeNextTimeDiff = [&ride] { return ride.route().takeNextTimeDiff(); };
   hooks.groupGuest = [&timer] { return timer.gs.isGroupSession && !timer.gs.isGroupSessionHost; };
   hooks.nowMs = std::move(nowMs);
   return hooks;
@@ -33,6 +35,7 @@ TRideDisplayWiring::TRideDisplayWiring(TExercisePanel& panel, TRideProgram& ride
   ride.setScreen(&link_);
   ride.beforeLegTargets = [this] { link_.closeLegLaps(); };
   TExerciseDisplay& display = panel.display();
+  ride.moveDistanceLine = [&display](double share) { display.applyDistanceLineGPXPos(share); };
   display.setNextInfoUntil([&timer](qint64 until) { timer.showNextInfoTTL = until; });
   dispatcher.setNextInfo({[&display] { return display.nextInfoVisible(); },
                           [&display] { display.hideNextInfo(); }, {}});
@@ -42,6 +45,7 @@ TRideDisplayWiring::~TRideDisplayWiring() {
   dispatcher.setNextInfo({});
   panel.display().setNextInfoUntil({});
   ride.beforeLegTargets = nullptr;
+  ride.moveDistanceLine = nullptr;
   ride.setScreen(nullptr);
   panel.detachRide();
 }

@@ -12,6 +12,14 @@
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "model/rider/rider.h"
+#include "model/speed/my_speed_calculator.h"
+#include "model/workout/import/gpx_workout_builder.h"
+#include "foundation/integer_utils.h"
+#include "foundation/translation.h"
+#include "app/display/rider_grid.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -56,6 +64,7 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
   row_ = std::make_unique<TRidePlayRow>(d.window.page("tiExercises"), state_, d.layout.store(),
                                         d.layout.adapter());
   views_ = std::make_unique<TRideViews>(*row_);
+  makeRoutes();
   auto setInterval = [this] {
     d.context.toolTimer.useOfGPXData = state_.useOfGPXData;
     d.dispatcher.setToolTimerInterval();
@@ -86,11 +95,16 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
   clockPorts.resetWattButtons = [this] { changes_->ergSim().resetWattButtons(); };
   clockPorts.setLegTargets = [this] {
     if (beforeLegTargets) beforeLegTargets();
+    route_->routeLegStarted();
     start_->setLegTargets();
   };
+  clockPorts.setSpeedCalculatorGradeZero = [this] { speedModels_->setSpeedCalculatorGrade(0, 0); };
+  clockPorts.route = route_.get();
+  clockPorts.extendFreeTraining = [this] { free_->extend(); };
   clock_ = std::make_unique<TRideClock>(clockPorts);
-  targets_ = std::make_unique<TRideTargets>(
-      TRideTargets::TPorts{state_, d.nowMs, [this](int rider) { displayRiderGrid(rider); }});
+  targets_ = std::make_unique<TRideTargets>(TRideTargets::TPorts{
+      state_, d.nowMs, [this](int rider) { displayRiderGrid(rider); },
+      [this] { route_->addGpxCheck(); }});
   if (l.store) {
     storeHistory_ = std::make_unique<TRideHistoryStore>(*l.store, state_, settings_);
     history_ = storeHistory_.get();
@@ -110,6 +124,7 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
                              c.configList.storeStringValue("ExerciseFile", state_.exercise->filename);
                              c.shell.configSaveBits |= 1;
                            }};
+  ports.initRouteRecording = [this](int rider) { return route_->initRouteRecording(rider); };
   start_ = std::make_unique<TRideStart>(ports);
   makeEnd();
   makeChanges();
@@ -143,6 +158,8 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
     // The library's choice since the last worker run counts.
     if (libraryLends() && !rideRunning() && l.workout.current() != state_.exercise)
       workoutChanged();
+    // The power devices' speed models ride with this rider and workout.
+    speedModels_->initSpeedCalculators();
     start_->btPlayClick("btPlay");
   };
   row_->onOpen = [this] { openWorkout(); };
@@ -186,6 +203,7 @@ void TRideProgram::makeEnd() {
     return resolved(c.configList.getStringValue(
         "StartPicture", settings_.appPath + "images/Spindora.jpg", false));
   };
+  ports.stopFreeTraining = [this] { free_->stopFreeTraining(); };
   stop_ = std::make_unique<TRideStop>(ports);
   stop_->registerAnswers(c.questions.router());
   c.deferredActions.setHandler(7, [this](const TControlId& sender) { pause_->btPauseClickX(sender); });
@@ -200,7 +218,56 @@ void TRideProgram::saveConfiguration() {
   if (l.saveConfiguration) l.saveConfiguration();
 }
 
+// The route follower on the Bluetooth service thread, the power devices'
+// speed models and the free training with its row 24 of the display worker.
+void TRideProgram::makeRoutes() {
+  TAppContext& c = d.context;
+  if (l.connections) service_ = &l.connections->service();
+  else if (standIn_) service_ = &standIn_->service();
+  speedModels_ = std::make_unique<TSpeedModels>(
+      TSpeedModels::TPorts{state_, *devices_, [] { return TDateTimeUtils::now(); }});
+  TRouteFollower::TPorts route{state_, *devices_, d.nowMs};
+  route.queueStep = [this] {
+    if (service_) service_->addGpxCheck();
+  };
+  route.postLabel = [&c](const QString& control, const QString& text) {
+    c.updateLabelList.addNewElement(control, text);
+  };
+  route.setSpeedCalculatorGrade = [this](double height, double grade) {
+    speedModels_->setSpeedCalculatorGrade(height, grade);
+  };
+  route.timerStep = [this](bool manual, bool jump, bool lapGPX, double step) {
+    clock_->timerStep(manual, jump, lapGPX, step);
+  };
+  route.clearNextLegInfo = [this] { views_->clearNextLegInfo(); };
+  route.displayRiderGrid = [this](int rider) { displayRiderGrid(rider); };
+  route.moveDistanceLine = [this](double share) {
+    if (moveDistanceLine) moveDistanceLine(share);
+  };
+  route_ = std::make_unique<TRouteFollower>(route);
+  if (service_) service_->setRouteStepper(route_.get());
+  TFreeTraining::TPorts free{state_, *devices_, settings_, d.nowMs};
+  free.displayExercise = [this] {
+    if (redrawExercise) redrawExercise();
+  };
+  free.displayLegInfo = [this] { views_->displayLegInfo(); };
+  free.displayExerciseProgress = [this] { views_->displayExerciseProgress(); };
+  free.widenGauge = [&c](int rider, int power) {
+    TRiderGrid& grid = rider == 0 ? c.riderGrid1 : c.riderGrid2;
+    if (grid.maxValue < power) grid.maxValue = TIntegerUtils::roundEven(power * 1.1);
+  };
+  free.ownWorkoutsFolder = l.workout.ownWorkoutsFolder;
+  free.openKept = [this](const QString& file) {
+    if (libraryLends()) l.workout.loadFile(file);
+  };
+  free.reloadFreeTraining = l.workout.reloadFreeTraining;
+  free_ = std::make_unique<TFreeTraining>(free);
+  if (l.worker) l.worker->setRow(24, [this] { free_->redisplayStep(); });
+}
+
 TRideProgram::~TRideProgram() {
+  // No route step runs on the service thread once the follower goes.
+  if (service_) service_->setRouteStepper(nullptr);
   // The devices' threads stop (or the sensor path lets go of the
   // trainings) before the trainings they record go.
   standIn_.reset();
@@ -233,7 +300,8 @@ void TRideProgram::activate() {
   if (d.simulate && standIn_) standIn_->connect();
   const QString file = c.configList.getStringValue("ExerciseFile", QString(), false);
   if (file.isEmpty()) return;
-  if (libraryLends()) l.workout.loadFile(resolved(file));
+  if (libraryLends() && file.endsWith(".gpx", Qt::CaseInsensitive)) loadRoute(resolved(file));
+  else if (libraryLends()) l.workout.loadFile(resolved(file));
   else loadWorkout(resolved(file));
 }
 
@@ -261,9 +329,13 @@ bool TRideProgram::rideRunning() const { return state_.buttons.stopEnabled; }
 void TRideProgram::workoutChanged(bool chosen) {
   if (!libraryLends() || rideRunning()) return;
   TExercise* current = l.workout.current();
+  // A queued route step lets go of the old workout's sequence.
+  route_->clear();
   state_.curSeq = nullptr;
   state_.curLeg = nullptr;
   state_.exercise = current;
+  state_.simpleExercise = current && l.workout.simple && l.workout.simple();
+  speedModels_->initSpeedCalculators();
   start_->initExercise();
   if (current && !current->filename.isEmpty()) {
     d.context.configList.storeStringValue("ExerciseFile", current->filename);
@@ -273,9 +345,49 @@ void TRideProgram::workoutChanged(bool chosen) {
   if (chosen && current && showWorkoutPages) showWorkoutPages();
 }
 
+bool TRideProgram::loadRoute(const QString& filename) {
+  auto exercise = std::make_unique<TExercise>();
+  try {
+    const std::unique_ptr<TMySpeedCalculator> speed = speedModels_->createSpeedCalculator(filename);
+    TGpxWorkoutBuilder::fillForGPXExercise(*exercise, filename, false, speed.get(), -1, QString());
+  } catch (const std::exception& e) {
+    mlog::error("Route could not be read: " + filename + " " + QString::fromUtf8(e.what()));
+    posts_.info(translation::get(2382, "Error while reading the GPX-file (if it's a GPX-file from "
+                                       "Spindora you can download after the next app start "
+                                       "again).") + "|" + QString::fromUtf8(e.what()),
+                TInfoType::error);
+    return false;
+  }
+  if (!exercise->containsGPXParts()) return false;
+  // The route workout is kept beside the rider's own workouts (the route
+  // file itself is never written), so the library loads it as any workout.
+  const QString name = TGpxWorkoutBuilder::joinedRouteName({filename});
+  exercise->name = name;
+  exercise->comment = "GPX-Exercise for " + name;
+  exercise->versionNr = 6;
+  QString folder = l.workout.ownWorkoutsFolder ? l.workout.ownWorkoutsFolder() : QString();
+  if (folder.isEmpty()) folder = settings_.appPathRef + "myExercises";
+  exercise->filename = TGpxWorkoutBuilder::routeWorkoutFilename(folder, name);
+  try {
+    QDir().mkpath(QFileInfo(exercise->filename).path());
+    exercise->saveAs(settings_.appPath, settings_.appPathRef, settings_.externalDevice1,
+                     settings_.externalDevice2);
+  } catch (const std::exception& e) {
+    mlog::error("Route workout not saved: " + exercise->filename + " " + QString::fromUtf8(e.what()));
+    return false;
+  }
+  mlog::info("Route workout: " + filename + " -> " + exercise->filename);
+  l.workout.loadImported(std::move(exercise));
+  return state_.exercise != nullptr && state_.exercise == l.workout.current();
+}
+
 bool TRideProgram::loadWorkout(const QString& filename) {
   bool loaded = false;
-  if (!libraryLends()) {
+  const bool route = filename.endsWith(".gpx", Qt::CaseInsensitive) ||
+                     filename.endsWith(".gpx.zip", Qt::CaseInsensitive);
+  if (route && libraryLends()) {
+    loaded = loadRoute(filename);
+  } else if (!libraryLends()) {
     loaded = loader_->load(filename);
   } else if (filename.endsWith(".sptx", Qt::CaseInsensitive)) {
     l.workout.loadFile(filename);
@@ -287,7 +399,8 @@ bool TRideProgram::loadWorkout(const QString& filename) {
     loaded = loaded && state_.exercise != nullptr;
   }
   if (loaded) {
-    d.context.configList.storeStringValue("ExerciseFile", filename);
+    // A route is ridden from its route workout.
+    d.context.configList.storeStringValue("ExerciseFile", route ? state_.exercise->filename : filename);
     d.context.shell.configSaveBits |= 1;
     if (showWorkoutPages) showWorkoutPages();
   }
@@ -306,6 +419,8 @@ void TRideProgram::displayTick() {
   // until the ride display runs it).
   pause_->autoPauseStep();
   if (state_.buttons.pauseEnabled) targets_->changeWattForRamp();
+  // The route power cells the route follower wrote.
+  route_->applyToRide();
 }
 
 void TRideProgram::clockTick() {
@@ -323,6 +438,6 @@ void TRideProgram::syncCombiner() {
 void TRideProgram::openWorkout() {
   if (!d.services) return;
   const QString file = d.services->showOpenFileDialog(
-      "Open Workout", settings_.appPathRef, "Workouts (*.sptx *.erg *.mrc *.zwo *.json)", false);
+      "Open Workout", settings_.appPathRef, "Workouts (*.sptx *.erg *.mrc *.zwo *.json *.gpx)", false);
   if (!file.isEmpty()) loadWorkout(file);
 }

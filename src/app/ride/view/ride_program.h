@@ -10,7 +10,10 @@
 // build it the same way.
 
 #include "app/ride/ride_changes.h"
+#include "app/ride/free_training.h"
 #include "app/ride/ride_devices_stand_in.h"
+#include "app/ride/route_follower.h"
+#include "app/ride/speed_models.h"
 #include "app/ride/ride_pause.h"
 #include "app/ride/ride_resume.h"
 #include "app/ride/ride_start.h"
@@ -60,6 +63,12 @@ public:
       std::function<TExercise*()> current;
       std::function<void(const QString& filename)> loadFile;
       std::function<void(std::unique_ptr<TExercise> imported)> loadImported;
+      // The current workout is the free training.
+      std::function<bool()> simple;
+      // The free training is loaded afresh (its code "0").
+      std::function<void()> reloadFreeTraining;
+      // The rider's own workouts folder (a kept free training goes there).
+      std::function<QString()> ownWorkoutsFolder;
     } workout;
     // The training history's store chain; null: a stopped ride's trainings
     // stay with the ride.
@@ -102,13 +111,18 @@ public:
   TRideStop& stop() { return *stop_; }
   // The ride's part of resuming after a crash.
   TRideResume& resume() { return *resume_; }
-  // Redraws the workout chart (a resumed free training's legs); may be empty.
+  // Redraws the workout chart (a free training grew or was resumed); may be empty.
   std::function<void()> redrawExercise;
   TRidePlayRow& row() { return *row_; }
   TRideClock& clock() { return *clock_; }
   TRideChanges& changes() { return *changes_; }
   IRideView& view() { return *views_; }
   TRideDevicesStandIn* standIn() { return standIn_.get(); }
+  TRouteFollower& route() { return *route_; }
+  TSpeedModels& speedModels() { return *speedModels_; }
+  TFreeTraining& freeTraining() { return *free_; }
+  // The route view's position line (the exercise panel, once it is there).
+  std::function<void(double share)> moveDistanceLine;
   IRideDevices& devices() { return *devices_; }
   IRideMedia& media() { return media_; }
   const TRideSettings& settings() const { return settings_; }
@@ -126,6 +140,10 @@ private:
   // The changes' controls after a tick; the heart-rate checks' schedule
   // handed to the sensor path.
   void refreshChanges();
+  // The route follower, the speed models and the free training.
+  void makeRoutes();
+  // A route file becomes a route workout for the library.
+  bool loadRoute(const QString& filename);
   void saveConfiguration();
   bool libraryLends() const { return bool(l.workout.current); }
   // A running ride keeps its workout.
@@ -160,4 +178,8 @@ private:
   std::unique_ptr<TRideResume> resume_;
   std::unique_ptr<TRideWorkoutLoader> loader_;
   std::unique_ptr<TRideChanges> changes_;
+  std::unique_ptr<TRouteFollower> route_;
+  std::unique_ptr<TSpeedModels> speedModels_;
+  std::unique_ptr<TFreeTraining> free_;
+  TBluetoothLEService* service_ = nullptr;  // runs the route steps
 };

@@ -102,6 +102,37 @@ TBluetoothLETrainerPort* TRideSlotDevices::portOf(int rider) {
 
 ITrainingTrainer* TRideSlotDevices::trainerPort(int rider) { return portOf(rider); }
 
+bool TRideSlotDevices::withTrainer(int rider, const std::function<void(ITrainingTrainer&)>& use) {
+  // A port of its own: the main thread's ports follow the slots there.
+  const TDeviceSlots& deviceSlots = connections_.deviceSlots();
+  const auto lock = deviceSlots.readLock();
+  auto* device = deviceSlots.deviceAs<TBluetoothLETrainer>(slotRider(rider), TSlotKind::trainer);
+  if (!device) return false;
+  TBluetoothLETrainerPort port(*device);
+  use(port);
+  return true;
+}
+
+TMySpeedCalculator* TRideSlotDevices::speedModel(int rider, int index, bool& created) {
+  const TDeviceSlots& deviceSlots = connections_.deviceSlots();
+  const auto lock = deviceSlots.readLock();
+  auto* device = deviceSlots.deviceAs<TBluetoothLEPower>(
+      slotRider(rider), index == 0 ? TSlotKind::power : TSlotKind::powerII);
+  if (!device) return nullptr;
+  created = !device->speedCalculator;
+  if (created) device->speedCalculator = std::make_unique<TMySpeedCalculator>();
+  return device->speedCalculator.get();
+}
+
+void TRideSlotDevices::withSpeedModels(const std::function<void(TMySpeedCalculator&)>& use) {
+  const TDeviceSlots& deviceSlots = connections_.deviceSlots();
+  const auto lock = deviceSlots.readLock();
+  for (int rider = 1; rider <= 2; ++rider)
+    for (TSlotKind kind : {TSlotKind::power, TSlotKind::powerII})
+      if (auto* device = deviceSlots.deviceAs<TBluetoothLEPower>(rider, kind))
+        if (device->speedCalculator) use(*device->speedCalculator);
+}
+
 IRideKeepAlive* TRideSlotDevices::keepAlivePort(int rider) { return portOf(rider); }
 
 int TRideSlotDevices::isReconnectSome() const {

@@ -40,6 +40,9 @@ public:
   TRideDeviceFacts trainer(int rider) const override;
   TRideDeviceFacts power(int rider) const override;
   ITrainingTrainer* trainerPort(int rider) override;
+  bool withTrainer(int rider, const std::function<void(ITrainingTrainer&)>& use) override;
+  TMySpeedCalculator* speedModel(int rider, int index, bool& created) override;
+  void withSpeedModels(const std::function<void(TMySpeedCalculator&)>& use) override;
   IRideKeepAlive* keepAlivePort(int rider) override;
   int isReconnectSome() const override;
   // Reconnect Some: by the button (a new start) or on its own.

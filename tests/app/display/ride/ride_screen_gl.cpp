@@ -5,6 +5,7 @@
 // position line, done line, times, leg gauge, target texts and
 // next-information box follow. Screenshots at two moments go to screens/.
 
+#include "../../ride/ftms_grades.h"
 #include "app/display/exercise_chart_view.h"
 #include "app/display/exercise_panel.h"
 #include "app/display/ride/ride_display_wiring.h"
@@ -32,14 +33,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// FTMS indoor-bike simulation commands (0x11): the grade in 0.01 %.
-QList<int> grades(const QList<QByteArray>& log) {
-  QList<int> g;
-  for (const QByteArray& b : log)
-    if (b.size() >= 5 && quint8(b[0]) == 0x11) g << qint16(quint8(b[3]) | (quint8(b[4]) << 8));
-  return g;
-}
 
 void writeFile(const QString& name, const QString& text) {
   QFile file(name);
@@ -315,7 +308,7 @@ TEST_F(RideScreen, RidingARampASlopeAndARouteMovesThePanelsLinesTimesAndTexts) {
   EXPECT_EQ(display.legGauge()->circleFillColor().rgba(),
             TLeg::getLegLevelColorX(int(TLegLevel::M)));
   // The slope start in steps of 2 % on the trainer, led by the worker.
-  const QList<int> g = grades(bike->controlPointLog());
+  const QList<int> g = ftmsGrades(bike->controlPointLog());
   ASSERT_GE(g.size(), 2);
   EXPECT_EQ(g.mid(0, 2), (QList<int>{200, 400}));
 
