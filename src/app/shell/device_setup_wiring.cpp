@@ -17,12 +17,10 @@
 #include "ui/grid_view.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QUrl>
 
 namespace {
 
@@ -188,7 +186,7 @@ void TDeviceSetupWiring::firstActivation() {
     if (!parts_.services) return;
     busy ? parts_.services->showHourglass() : parts_.services->hideHourglass();
   };
-  r.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+  r.openUrl = parts_.openWebPage;
   release_ = std::make_unique<TDeviceRelease>(*core, *c.riderList, std::move(r));
   release_->registerAnswers(c.questions.router());
   release_->registerRows(parts_.toolTimer.worker());

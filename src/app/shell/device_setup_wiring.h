@@ -15,6 +15,9 @@
 #include "app/connections/device_release.h"
 #include "app/connections/sensor_selector.h"
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -33,6 +36,8 @@ struct TDeviceSetupWiringParts {
   TShellToolTimer& toolTimer;
   TConnectionsPageWiring& connectionsPage;
   TShellServices* services = nullptr;  // the busy cursor; may be null
+  // A web page in the desktop browser (web addresses only); empty: none opens.
+  std::function<void(const QString& url)> openWebPage;
 };
 
 class TDeviceSetupWiring {

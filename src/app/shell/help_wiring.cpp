@@ -145,6 +145,20 @@ THelpWiring::THelpWiring(THelpWiringParts p) : parts(std::move(p)) {
 
   pagePorts.help = [this] { btWizardHelpClick(); };
   parts.pages.setPorts(&pagePorts);
+
+  if (QWidget* wizard = parts.window->findChild<QWidget*>("pWizard")) {
+    TStartSocialActions social;
+    social.youTube = [this] { links_->btWizardYouTubeClick(); };
+    social.facebook = [this] { links_->btWizardFacebookClick(); };
+    social.strava = [this] { links_->btWizardStravaClick(); };
+    socialImages = std::make_unique<TStartSocialImages>(wizard, parts.store, parts.adapter, social);
+  }
+}
+
+void THelpWiring::placeStartImages() {
+  if (!socialImages) return;
+  const TLogicalRect page = parts.store.rect("pWizard");
+  socialImages->place(page.width, page.height, parts.context.view.phoneMode);
 }
 
 THelpWiring::~THelpWiring() {

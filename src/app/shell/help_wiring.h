@@ -7,6 +7,7 @@
 #include "app/shell/links.h"
 #include "app/shell/log_sender.h"
 #include "app/shell/page_ports.h"
+#include "app/shell/start_social_images.h"
 #include "app/shell/update_download.h"
 #include "app/shell/url_opener.h"
 
@@ -99,10 +100,19 @@ public:
   void btWizardHelpClick();
   // The window closes: no more automatic log mails; a download is waited for.
   void beginClosing();
+  // The start page's social images along its bottom edge (the start page's
+  // layout routine runs it).
+  void placeStartImages();
 
   TLogSender& logSender() { return *logs; }
   TLinks& links() { return *links_; }
+  // For other pages and answers that open a web page: it goes through the
+  // links' check, so only http and https addresses reach the browser.
+  std::function<void(const QString& url)> webPageOpener() {
+    return [this](const QString& url) { links_->requestURLinDefaultBrowser(url); };
+  }
   TFHelp* helpForm() { return help.get(); }
+  TStartSocialImages* startImages() { return socialImages.get(); }
   TShellPagePorts& shellPagePorts() { return pagePorts; }
 
 private:
@@ -117,4 +127,5 @@ private:
   std::unique_ptr<TLogSender> logs;
   std::unique_ptr<TUpdateDownload> update;
   std::unique_ptr<TFHelp> help;
+  std::unique_ptr<TStartSocialImages> socialImages;
 };

@@ -520,6 +520,8 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   // Help, log sending, links, rating and update; the data folders' answers.
   THelpWiring help({context, &window, layout.store(), layout.adapter(),
                     [&layout] { layout.commit(); }, pages, services, startup});
+  layout.chain().setPageRoutine(TLayoutPage::wizard,
+                                {[] { return true; }, [&help] { help.placeStartImages(); }});
   pages.setMenuAction(TMyMenuItemList::kZoomIn, [&layout](bool) {
     layout.scale().btConfigScaleMinusClick(TZoomSender::plus);
   });
@@ -538,7 +540,8 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   TConnectionsPageWiring connectionsPage({context, window, layout, toolTimer, pages, tabSwitch,
                                           rideValues, help.shellPagePorts(), formTexts});
   // Trainer set-up, removing devices and the sensor selector on that page.
-  TDeviceSetupWiring deviceSetup({context, window, layout, toolTimer, connectionsPage, &services});
+  TDeviceSetupWiring deviceSetup(
+      {context, window, layout, toolTimer, connectionsPage, &services, help.webPageOpener()});
   // The race scene fills the player page when a race asks for it (row 7);
   // the kayak pictures come with the downloaded media.
   TRaceScene raceScene(
@@ -1012,6 +1015,7 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     return e && e->containsGPXParts() && !e->containsStructuredParts();
   };
   answers.planOps().uploads = &trainingUploadList;
+  answers.planOps().openUrl = help.webPageOpener();
   answers.planOps().openFolder = [](const QString& folder) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
   };

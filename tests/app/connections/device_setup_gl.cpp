@@ -47,7 +47,7 @@ struct TSetupWindow : TPageWindow {
   std::unique_ptr<TDeviceSetupWiring> setup;
   explicit TSetupWindow(const QString& root) : TPageWindow(root) {
     setup = std::make_unique<TDeviceSetupWiring>(
-        TDeviceSetupWiringParts{context, *window, *layout, *toolTimer, *wiring, nullptr});
+        TDeviceSetupWiringParts{context, *window, *layout, *toolTimer, *wiring, nullptr, {}});
     setup->firstActivation();
     layout->commit();
   }
