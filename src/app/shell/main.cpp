@@ -520,6 +520,8 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   // Help, log sending, links, rating and update; the data folders' answers.
   THelpWiring help({context, &window, layout.store(), layout.adapter(),
                     [&layout] { layout.commit(); }, pages, services, startup});
+  // The start page's routine: its bottom images. Run while hidden too, since
+  // opening the page lays nothing out again.
   layout.chain().setPageRoutine(TLayoutPage::wizard,
                                 {[] { return true; }, [&help] { help.placeStartImages(); }});
   pages.setMenuAction(TMyMenuItemList::kZoomIn, [&layout](bool) {

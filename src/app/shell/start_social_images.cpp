@@ -73,7 +73,8 @@ TSocialImage* TStartSocialImages::add(QWidget* page, TGeometryAdapter& adapter,
 }
 
 TWizardRows TStartSocialImages::wizardRows(float width, float height, bool phone) {
-  // The rider boxes' height and top, then what is left below them.
+  // The rider boxes' height and top, then what is left below them. The
+  // page's own proportions tell a very wide window.
   float boxHeight = std::min(0.16f * height, 125.0f);
   if (width > 2.5f * height)
     boxHeight = std::min(0.12f * height, 125.0f);
