@@ -30,7 +30,7 @@ protected:
   // A route ride whose check is due, with the given speed ratios.
   void routeRideWith(const std::vector<double>& speed, const std::vector<int>& watt) {
     fake.running = true;
-    duties.state.compareNextGpxSpeed = 1;
+    fake.route.compareSpeed = true;
     duties.state.nextVideoCheckStep = 20;
     for (size_t i = 0; i < speed.size(); ++i)
       duties.state.ratios.add(speed[i], i < watt.size() ? watt[i] : 0);
@@ -155,6 +155,44 @@ TEST_F(RideDuties, AStoppedRiderAutoPausesAndTheBoxShowsSixSeconds) {
   EXPECT_EQ(fake.calls.front(), "resumeRide");
   EXPECT_FALSE(duties.state.autoPause);
   EXPECT_EQ(duties.state.compareNextGpxSpeed, clock);
+}
+
+TEST_F(RideDuties, SpeedSamplesJudgeMovementByWattElseBySpeedAndFeedTheListsWhileCompared) {
+  struct Case {
+    int watt;
+    double kmh;
+    bool moving;
+  };
+  auto& s = duties.state;
+  for (const Case c : {Case{120, 0, true}, Case{0, 20, false}, Case{-2, 20, false},
+                       Case{-1, 20, true}, Case{-1, 0, false}}) {
+    SCOPED_TRACE(QString("%1 W %2 km/h").arg(c.watt).arg(c.kmh).toStdString());
+    // A pending pause request is withdrawn by a move; only a paused ride is
+    // asked to go on.
+    s.autoPauseEnter = true;
+    s.autoPause = true;
+    s.autoPauseContinued = false;
+    duties.addGPXSpeedRatio({c.watt, c.kmh, true, 20});
+    EXPECT_EQ(s.autoPauseEnter.load(), !c.moving);
+    EXPECT_FALSE(s.autoPauseContinued);
+    s.autoPauseEnter = false;
+    duties.addGPXSpeedRatio({c.watt, c.kmh, true, 20});
+    EXPECT_EQ(s.autoPauseContinued.load(), c.moving);
+  }
+  EXPECT_EQ(s.ratios.speedCount(), 0);  // the route is not compared yet
+  // Compared: every sample adds a speed ratio (-1 without a rider's speed),
+  // and its watt unless it has none; a training not started adds nothing.
+  fake.route.compareSpeed = true;
+  fake.route.useOfGPXData = 1;
+  fake.route.curGpxKmh = 30;
+  runAt(clock);
+  duties.addGPXSpeedRatio({0, 0, true, 20});
+  duties.addGPXSpeedRatio({-1, 10, true, 0});
+  duties.addGPXSpeedRatio({-2, 10, true, 15});
+  duties.addGPXSpeedRatio({150, 10, false, 15});
+  const TRouteRatioLists::TSnapshot lists = s.ratios.take();
+  EXPECT_EQ(lists.speed, (std::vector<double>{1.5, -1.0, 2.0}));
+  EXPECT_EQ(lists.watt, (std::vector<int>{0, -2}));
 }
 
 TEST_F(RideDuties, RiderAutoPauseServesOneRequestPerRunAndRiderTwoHidesTheBox) {

@@ -130,24 +130,20 @@ TEST_F(AutoPause, ZeroPowerBelowALapTargetAboveTenWattPausesTheRiderAndPowerResu
     EXPECT_EQ(pause.checkAutoPauseEnter(true, at(0)), c.enters);
     EXPECT_EQ(state.autoPauseEnterRider[0].load(), c.enters);
   }
-  pause.autoPauseStep();
-  EXPECT_TRUE(state.autoPauseRider[0]);
+  // The worker's auto-pause duty serves the request (its own tests): the
+  // rider is paused then.
+  state.autoPauseEnterRider[0] = false;
+  state.autoPauseRider[0] = true;
+  pause.btRiderPlayClick(0);
   EXPECT_TRUE(training().isPause);
-  EXPECT_TRUE(view.nextInfo.startsWith("AutoPause activated"));
-  EXPECT_EQ(view.nextInfoBorder, TRidePause::kAutoPauseBorder);
-  EXPECT_EQ(timer.showNextInfoTTL, nowMs + 6000);
-  EXPECT_TRUE(log().contains("Pause training in structured/fixed duration mode(1)"));
-  // Zero again asks nothing; power above 0 brings him back.
+  // Zero again asks nothing; power above 0 asks for him to go on.
   state.nextAutoPauseCheck = 0;
   EXPECT_FALSE(pause.checkAutoPauseEnter(true, at(5000)));
   EXPECT_FALSE(pause.checkAutoPauseLeave(true));
   state.lastWatt[0] = 120;
   EXPECT_TRUE(pause.checkAutoPauseLeave(true));
-  pause.autoPauseStep();
-  EXPECT_FALSE(state.autoPauseRider[0]);
-  EXPECT_FALSE(training().isPause);
-  EXPECT_TRUE(timer.exerciseTimerEnabled);
-  EXPECT_TRUE(log().contains("Start training from AutoPause (1)"));
+  EXPECT_TRUE(state.autoPauseContinuedRider[0]);
+  EXPECT_FALSE(pause.checkAutoPauseLeave(true));  // asked once
 }
 
 TEST_F(AutoPause, OneEntryCheckEveryFourSecondsForBothRiders) {
