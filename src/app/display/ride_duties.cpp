@@ -13,6 +13,8 @@ namespace {
 QString boolText(bool value) { return value ? "true" : "false"; }
 double round2(double value) { return std::round(value * 100) / 100; }
 constexpr double kPlayerUnitsPerSecond = 1e7;  // 100-ns units
+// A player time in the log: whole units, never in exponent form.
+QString playerTime(double units) { return QString::number(std::llround(units)); }
 
 }  // namespace
 
@@ -273,23 +275,24 @@ void TRideDuties::blinkDescription() {
   ports.screen->setDescriptionStroke(state.blinkOn ? kBlinkColour : 0);
 }
 
-void TRideDuties::applyVideoCheck(double t, double diff, double& ratio) {
+QString TRideDuties::applyVideoCheck(double t, double& diff, double& ratio) {
   IMediaPort& media = *ports.media;
   TRideDutyState& s = state;
   diff = round2(diff);
+  QString ward;
   if (std::abs(diff) > 20) {
     const double target = t + diff * 1000 * 10000;  // ms to 100-ns units
-    mlog::info(" Ward Image: " + QString::number(media.imageCurrentPos()) + " " +
-               QString::number(t) + (diff >= 0 ? " +" : " ") + QString::number(diff) + " " +
-               QString::number(target) + " OldSpeedRatio:" + QString::number(media.imageSpeed()));
+    ward = " Ward Image: " + QString::number(media.imageCurrentPos()) + " " + playerTime(t) +
+           (diff >= 0 ? " +" : " ") + QString::number(diff) + " " + playerTime(target) +
+           " OldSpeedRatio:" + QString::number(media.imageSpeed());
     media.setImageCurrentTime(static_cast<qint64>(target));
     s.curVideoDiff = 0;
   } else {
-    mlog::info(" No ward: " + QString::number(diff));
+    ward = " No ward: " + QString::number(diff);
   }
   if (!s.useDynamicVideoSpeed) {
     ratio = round2(ratio);
-    return;
+    return ward;
   }
   if (ratio > 0.99 && ratio < 1.01) {
     ratio = 1.0;
@@ -298,6 +301,24 @@ void TRideDuties::applyVideoCheck(double t, double diff, double& ratio) {
     ratio = round2(std::clamp(ratio, 0.1, 5.0));
     media.changeSpeedForImage(ratio);
   }
+  return ward;
+}
+
+// The check's line for the rider whose distance the route follows, while
+// his route recording runs.
+void TRideDuties::logRideCheck(const TRouteRide& route, double ratio, double diff, double t,
+                               const QString& ward) const {
+  if (route.useOfGPXData != 1 && route.useOfGPXData != 2) return;
+  const auto rider = ports.route ? ports.route->routeEndState() : std::nullopt;
+  if (!rider) return;
+  QString line = QString("Rider %1 (").arg(route.useOfGPXData) + boolText(state.useDynamicVideoSpeed) +
+                 "): " + QString::number(rider->distanceInSeq) + "/" +
+                 QString::number(rider->lastListDistance) + " SpeedRatio: " + QString::number(ratio);
+  if (!ward.isNull())
+    line += " Video Diff: " + QString::number(diff) +
+            " CurPos: " + QString::number(ports.media->imageCurrentPos()) +
+            " CurTime: " + playerTime(t) + ward;
+  mlog::info(line);
 }
 
 void TRideDuties::rideCheck() {
@@ -323,9 +344,9 @@ void TRideDuties::rideCheck() {
     s.curVideoDiff = diff;
     if (std::abs(diff) > 100) {
       mlog::info("Calc Video-Diff: EDGP:" + QString::number(gonePlanned) +
-                 " CGPX:" + QString::number(offset) + " ICT:" + QString::number(t) +
+                 " CGPX:" + QString::number(offset) + " ICT:" + playerTime(t) +
                  " ICP:" + QString::number(ports.media->imageCurrentPos()) +
-                 " SIMTX:" + QString::number(s.startImageMediaTimeX) +
+                 " SIMTX:" + playerTime(s.startImageMediaTimeX) +
                  " EMS:" + QString::number(s.exerciseMediaStart) + " ->" + QString::number(diff));
       if (s.useDynamicVideoSpeed) {
         ratio = 1.0;
@@ -336,14 +357,16 @@ void TRideDuties::rideCheck() {
       ratio = TRideCheck::correctedRatio(ratio, diff, s.nextVideoCheckStep);
   }
   s.nextAutoPauseCheck = runTime() + 4000;
+  QString ward = video ? QString("") : QString();  // null: no route video
   if (check.wattAvg > -0.5 && check.wattAvg < 0.5 && check.stopped) {
     mlog::info("set AutoPauseEnter: " + QString::number(check.wattAvg) + " " +
                boolText(check.stopped));
     *autoPause[0].enter = true;
   } else if (video) {
-    applyVideoCheck(t, diff, ratio);
+    ward = applyVideoCheck(t, diff, ratio);
   }
   s.compareNextGpxSpeed = runTime();
+  logRideCheck(route, ratio, diff, t, ward);
 }
 
 void TRideDuties::routeStep() {

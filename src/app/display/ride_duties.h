@@ -197,7 +197,10 @@ private:
   TRouteRide routeRide() const;
   void showAutoPauseInfo();
   void updateMarker(int rider);
-  void applyVideoCheck(double t, double diff, double& ratio);
+  // Seeks or re-speeds the route video; the jump or no-jump text.
+  QString applyVideoCheck(double t, double& diff, double& ratio);
+  void logRideCheck(const TRouteRide& route, double ratio, double diff, double t,
+                    const QString& ward) const;
   // autoPauseStep's steps for one chain (0 both riders, 1 and 2 a rider).
   bool autoPauseEnterStep(int chain);
   bool autoPauseContinueStep(int chain);

@@ -662,6 +662,7 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     if (context.ports.showStartPage) context.ports.showStartPage();
   };
   panelHooks.formWidth = [&layout] { return layout.scale().getXWidth(); };
+  panelHooks.rearrangeTimeLabels = [&layout] { layout.rideScreen().rearrangeExerciseTimeLabels(); };
   TExercisePanel exercisePanel(layout.store(), layout.adapter(), window.rootLayout(),
                                toolTimer.worker(), trainingUploadList,
                                [] { return QDateTime::currentMSecsSinceEpoch(); },

@@ -4,12 +4,15 @@
 #include "app/display/recording_duty_ports.h"
 #include "app/display/ride_duties.h"
 #include "app/display/rider_display_worker.h"
+#include "foundation/format_settings.h"
+#include "foundation/mlog.h"
 #include "model/training/training_upload_list.h"
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <thread>
 
 namespace {
@@ -109,6 +112,12 @@ TEST_F(RideDuties, RideCheckSpreadsASmallVideoDiffOverTheStepWithinBounds) {
 }
 
 TEST_F(RideDuties, RideCheckJumpsABigDiffAndChangesNoSpeedWithoutDynamicSpeed) {
+  QTemporaryDir dir;
+  mlog::init(TAppFormats::myFormatSettings(), dir.path() + "/20261212_1100_Spindora.log", "1010",
+             false);
+  // The route follows rider 1's distance and his recording runs.
+  fake.route.useOfGPXData = 1;
+  fake.routeEnd = TRouteEndState{1200, 1250, 10000, 300, false};
   routeRideWith({1, 1, 1, 1, 1, 1}, {50});
   videoBehindBy(25);
   runAt(clock + 1);
@@ -116,6 +125,13 @@ TEST_F(RideDuties, RideCheckJumpsABigDiffAndChangesNoSpeedWithoutDynamicSpeed) {
   EXPECT_EQ(fake.calls.filter("setImageCurrentTime"), QStringList{"setImageCurrentTime 1250000000"});
   EXPECT_EQ(fake.count("changeSpeedForImage") + fake.count("resetSpeedForImage"), 0);
   EXPECT_DOUBLE_EQ(duties.state.curVideoDiff, 0);
+  // One line tells the rider's distances, the ratio and the jump.
+  const QStringList lines = logMessages(mlog::filename()).filter("Rider 1 (false): ");
+  mlog::prepareFree();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith("Rider 1 (false): 1200/1250 SpeedRatio: 1 Video Diff: 25 "))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].contains(" CurTime: 1000000000 Ward Image: 0 1000000000 +25 1250000000 ")) << lines[0].toStdString();
   // Five ratios are not enough; the step time must have come.
   fake.calls.clear();
   routeRideWith({1, 1, 1, 1, 1}, {});
