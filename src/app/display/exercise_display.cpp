@@ -133,7 +133,7 @@ TExerciseDisplay::TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widg
                                    QWidget* root, IRideStatePort& ride,
                                    std::function<qint64()> clock, TExerciseDisplayHooks hooks)
     : store(store), widgets(widgets), ride(&ride), clock(std::move(clock)),
-      hooks(std::move(hooks)) {
+      hooks(std::move(hooks)), root(root) {
   pExercise = new QWidget(root);
   pExercise->setObjectName(kPanel);
   pExercise->setAutoFillBackground(true);
@@ -507,7 +507,10 @@ void TExerciseDisplay::setNextInfoTTL(qint64 until) {
   if (hooks.nextInfoUntil) hooks.nextInfoUntil(until);
 }
 
-void TExerciseDisplay::enablePanels(bool enable) { pExercise->setEnabled(enable); }
+// The window's pages, as a question disables them.
+void TExerciseDisplay::enablePanels(bool enable) {
+  (root ? root : pExercise)->setEnabled(enable);
+}
 
 void TExerciseDisplay::setDescriptionStroke(quint32 colour) {
   rExerciseDescription->setStyleSheet(badgeStyle(colour));

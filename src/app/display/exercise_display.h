@@ -174,6 +174,7 @@ private:
   IRideStatePort* ride;
   std::function<qint64()> clock;
   TExerciseDisplayHooks hooks;
+  QWidget* root;  // the window's controls (enablePanels)
   QWidget* pExercise = nullptr;
   TExerciseChartView* rExercise = nullptr;
   TExerciseChartView* gpxRect = nullptr;

@@ -119,6 +119,14 @@ TEST_F(ExerciseDisplay, TheDescriptionBadgeShowsAndBlinksOnlyBeforeAnythingIsRid
   EXPECT_FALSE(display->descriptionShown());
 }
 
+TEST_F(ExerciseDisplay, EnablingThePanelsGivesTheWholeWindowBack) {
+  // The map screenshot's duty ends with it; a question disabled the window.
+  root.setEnabled(false);
+  display->enablePanels(true);
+  EXPECT_TRUE(root.isEnabled());
+  EXPECT_TRUE(display->panel()->isEnabled());
+}
+
 TEST_F(ExerciseDisplay, ABarClickDescribesItsLegAndSelectsItsRow) {
   display->displayInitExercise(b.exercise.get());
   int selected = -1;
