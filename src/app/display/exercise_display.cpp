@@ -92,6 +92,10 @@ private:
 
 }  // namespace
 
+bool isLapFreeTest(const TExercise* workout) {
+  return workout != nullptr && workout->name.startsWith(QLatin1String("FTP-Test"));
+}
+
 TRideProgress TWorkoutStartState::progress() const {
   TRideProgress ride;
   const TExercise* workout = exercise ? exercise() : nullptr;
@@ -347,6 +351,7 @@ void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
   if (hooks.relayout) hooks.relayout();
   displayExercise(workout, true);
   displayExerciseProgress();
+  if (hooks.enableLaps) hooks.enableLaps(!isLapFreeTest(workout));
   if (workout == nullptr) return;
   const TRideProgress position = ride->progress();
   displayLegInfo(*workout, {position.curSeqNr, position.curLoopNr, position.curLegNr, false, true});

@@ -666,6 +666,13 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   };
   panelHooks.formWidth = [&layout] { return layout.scale().getXWidth(); };
   panelHooks.rearrangeTimeLabels = [&layout] { layout.rideScreen().rearrangeExerciseTimeLabels(); };
+  // The rider panels' lap buttons (the play row's follows the ride itself).
+  panelHooks.enableLaps = [&window, &loaderRef](bool enabled) {
+    if (loaderRef) loaderRef->testXExercise = !enabled;
+    for (const QString rider : {"1", "2"})
+      if (QWidget* panel = window.rootLayout()->findChild<QWidget*>("pRider" + rider))
+        if (QWidget* lap = panel->findChild<QWidget*>("btLap" + rider)) lap->setEnabled(enabled);
+  };
   TExercisePanel exercisePanel(layout.store(), layout.adapter(), window.rootLayout(),
                                toolTimer.worker(), trainingUploadList,
                                [] { return QDateTime::currentMSecsSinceEpoch(); },

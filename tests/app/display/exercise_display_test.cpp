@@ -127,6 +127,28 @@ TEST_F(ExerciseDisplay, EnablingThePanelsGivesTheWholeWindowBack) {
   EXPECT_TRUE(display->panel()->isEnabled());
 }
 
+TEST_F(ExerciseDisplay, AnFtpTestWorkoutLeavesTheLapButtonsOff) {
+  std::optional<bool> laps;
+  TExerciseDisplayHooks hooks;
+  hooks.enableLaps = [&laps](bool enabled) { laps = enabled; };
+  TExerciseDisplay shown(store, widgets, &root, ride, [this] { return clock; }, hooks);
+  struct Case {
+    QString name;
+    bool laps;
+  };
+  for (const Case& c : {Case{"FTP-Test 20", false}, Case{"My FTP-Test", true},
+                        Case{"FTP-Test", false}}) {
+    SCOPED_TRACE(c.name.toStdString());
+    b.exercise->name = c.name;
+    laps.reset();
+    shown.displayInitExercise(b.exercise.get());
+    EXPECT_EQ(laps, c.laps);
+    EXPECT_EQ(isLapFreeTest(b.exercise.get()), !c.laps);
+  }
+  shown.displayInitExercise(nullptr);
+  EXPECT_EQ(laps, true);
+}
+
 TEST_F(ExerciseDisplay, ABarClickDescribesItsLegAndSelectsItsRow) {
   display->displayInitExercise(b.exercise.get());
   int selected = -1;

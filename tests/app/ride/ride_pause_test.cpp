@@ -1,7 +1,12 @@
 // Pausing: the whole ride, a rider's own pause alone and beside a second
 // rider, the group rows, auto-pause from the sensor path and laps.
 
+#include "app/ride/view/ride_play_row.h"
 #include "ride_test_support.h"
+#include "ui/geometry_adapter.h"
+
+#include <QPushButton>
+#include <QWidget>
 
 namespace {
 
@@ -221,3 +226,25 @@ TEST_F(RidePause, ALapClosesOnlyAStartedTraining) {
 }
 
 }  // namespace
+
+TEST_F(RidePause, TheLapButtonStaysOffThroughoutATestWorkout) {
+  QWidget page;
+  TGeometryStore store;
+  TGeometryAdapter adapter{store};
+  TRidePlayRow row(&page, state, store, adapter);
+  struct Case {
+    const char* name;
+    bool lap;
+  };
+  for (const Case c : {Case{"FTP-Test 20", false}, Case{"My FTP-Test", true}}) {
+    SCOPED_TRACE(c.name);
+    auto workout = workoutOf({{{600, 60}}});
+    workout->name = c.name;
+    state.exercise = workout.get();
+    TRideButtons riding;
+    riding.stopEnabled = true;
+    row.renderButtons(riding);
+    EXPECT_EQ(row.btLap1()->isEnabled(), c.lap);
+    state.exercise = nullptr;
+  }
+}
