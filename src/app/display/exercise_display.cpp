@@ -92,10 +92,6 @@ private:
 
 }  // namespace
 
-bool isLapFreeTest(const TExercise* workout) {
-  return workout != nullptr && workout->name.startsWith(QLatin1String("FTP-Test"));
-}
-
 TRideProgress TWorkoutStartState::progress() const {
   TRideProgress ride;
   const TExercise* workout = exercise ? exercise() : nullptr;
@@ -351,7 +347,8 @@ void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
   if (hooks.relayout) hooks.relayout();
   displayExercise(workout, true);
   displayExerciseProgress();
-  if (hooks.enableLaps) hooks.enableLaps(!isLapFreeTest(workout));
+  if (hooks.enableLaps)
+    hooks.enableLaps(workout == nullptr || TExerciseProgress::lapButtonsEnabled(workout->name));
   if (workout == nullptr) return;
   const TRideProgress position = ride->progress();
   displayLegInfo(*workout, {position.curSeqNr, position.curLoopNr, position.curLegNr, false, true});

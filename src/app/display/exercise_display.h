@@ -49,12 +49,9 @@ struct TExerciseDisplayHooks {
   // The workout times' place beside the description badge
   // (rearrangeExerciseTimeLabels).
   std::function<void()> rearrangeTimeLabels;
-  // The riders' lap buttons (false for a test workout, isLapFreeTest).
+  // The riders' lap buttons (TExerciseProgress::lapButtonsEnabled).
   std::function<void(bool enabled)> enableLaps;
 };
-
-// A test workout (its name begins with "FTP-Test") is ridden without laps.
-bool isLapFreeTest(const TExercise* workout);
 
 // The ride position of a workout that is loaded but not ridden: at its
 // first leg, the second one next. Stands in for the ride engine's port

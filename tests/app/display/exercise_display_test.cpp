@@ -143,7 +143,6 @@ TEST_F(ExerciseDisplay, AnFtpTestWorkoutLeavesTheLapButtonsOff) {
     laps.reset();
     shown.displayInitExercise(b.exercise.get());
     EXPECT_EQ(laps, c.laps);
-    EXPECT_EQ(isLapFreeTest(b.exercise.get()), !c.laps);
   }
   shown.displayInitExercise(nullptr);
   EXPECT_EQ(laps, true);
