@@ -20,6 +20,18 @@ const QString kPanel = QStringLiteral("pExercise");
 const QString kChart = QStringLiteral("rExercise");
 const QString kNextInfo = QStringLiteral("mNextInfo");
 const QString kRouteView = QStringLiteral("gpxRect");
+const QString kBadge = QStringLiteral("rExerciseDescription");
+const QString kZoomButton = QStringLiteral("rGPXZoomBT");
+constexpr float kBadgeSize = 30;
+
+// The badge's frame: the blink colour, or none.
+QString badgeStyle(quint32 stroke) {
+  const QString border = stroke == 0 ? QStringLiteral("transparent")
+                                     : QString("#%1").arg(stroke & 0xFFFFFF, 6, 16, QChar('0'));
+  return QString("QLabel { background: #272727; color: white; font-weight: bold; "
+                 "border: 2px solid %1; border-radius: 4px }")
+      .arg(border);
+}
 
 // The header's labels, left to right, with their design widths.
 struct THeaderLabel {
@@ -121,7 +133,7 @@ TExerciseDisplay::TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widg
                                    QWidget* root, IRideStatePort& ride,
                                    std::function<qint64()> clock, TExerciseDisplayHooks hooks)
     : store(store), widgets(widgets), ride(&ride), clock(std::move(clock)),
-      hooks(std::move(hooks)) {
+      hooks(std::move(hooks)), root(root) {
   pExercise = new QWidget(root);
   pExercise->setObjectName(kPanel);
   pExercise->setAutoFillBackground(true);
@@ -170,6 +182,14 @@ TExerciseDisplay::TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widg
   widgets.bind(kNextInfo, mNextInfo);
   store.setParent(kNextInfo, kPanel);
   store.setVisible(kNextInfo, false);
+  rExerciseDescription = new QLabel(QStringLiteral("i"), pExercise);
+  rExerciseDescription->setObjectName(kBadge);
+  rExerciseDescription->setAlignment(Qt::AlignCenter);
+  rExerciseDescription->setStyleSheet(badgeStyle(0));
+  rExerciseDescription->setVisible(false);
+  widgets.bind(kBadge, rExerciseDescription);
+  store.setParent(kBadge, kPanel);
+  store.setVisible(kBadge, false);
   store.setVisible(kPanel, false);
   // A new window width places the panel again once the pages have theirs.
   if (root) root->installEventFilter(new TResizeWatch(pExercise, [this] { windowResized(); }));
@@ -227,6 +247,7 @@ void TExerciseDisplay::placeControls(TGeometryStore& store, float x, float width
   for (const TGaugeLabel& g : kLegTimes)
     store.setRect(g.name, {column + g.x, kPanelHeight - g.height - 4, g.width, g.height});
   store.setRect(kNextInfo, {chartWidth * 0.5f, kHeaderHeight + 12, chartWidth * 0.5f - 10, 110});
+  store.setRect(kBadge, {14, kHeaderHeight + 6, kBadgeSize, kBadgeSize});
 }
 
 void TExerciseDisplay::place() {
@@ -272,6 +293,7 @@ void TExerciseDisplay::displayExercise(const TExercise* workout, bool full) {
     step = 1;
     rExercise->setExercise(nullptr);
     if (workout == nullptr) {
+      showDescriptionBadge(nullptr, full);
       setCaption(nullptr);
       return;
     }
@@ -286,6 +308,8 @@ void TExerciseDisplay::displayExercise(const TExercise* workout, bool full) {
     step = 4;
     if (full) displayHeader(*workout);
     for (const THeaderLabel& h : kTimes) store.setVisible(h.name, full);
+    step = 5;
+    showDescriptionBadge(workout, full);
   } catch (const std::exception& e) {
     mlog::info("Error while displayExercise " + QString::number(step) + ": " + e.what());
     // One mail per run is enough to find the cause.
@@ -296,6 +320,24 @@ void TExerciseDisplay::displayExercise(const TExercise* workout, bool full) {
   }
 }
 
+void TExerciseDisplay::showDescriptionBadge(const TExercise* workout, bool full) {
+  // Once riding has begun the description is no news any more.
+  const bool shown = full && workout != nullptr && !workout->description.isEmpty() &&
+                     ride->progress().exerciseDurationGoneReal == 0;
+  store.setVisible(kBadge, shown);
+  rExerciseDescription->setVisible(shown);
+  if (!full) return;
+  if (hooks.rearrangeTimeLabels) hooks.rearrangeTimeLabels();
+  const float x = store.x(kBadge);
+  store.setX(kZoomButton, shown ? x + store.width(kBadge) + 1 : x);
+  if (!shown) return;
+  store.bringToFront(kBadge);
+  rExerciseDescription->raise();
+  if (blinkDescription) blinkDescription(clock() + kBadgeBlinkMs);
+}
+
+bool TExerciseDisplay::descriptionShown() const { return store.visible(kBadge); }
+
 void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
   hideNextInfo();
   showRouteProfile(nullptr, -1);
@@ -305,6 +347,8 @@ void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
   if (hooks.relayout) hooks.relayout();
   displayExercise(workout, true);
   displayExerciseProgress();
+  if (hooks.enableLaps)
+    hooks.enableLaps(workout == nullptr || TExerciseProgress::lapButtonsEnabled(workout->name));
   if (workout == nullptr) return;
   const TRideProgress position = ride->progress();
   displayLegInfo(*workout, {position.curSeqNr, position.curLoopNr, position.curLegNr, false, true});
@@ -465,10 +509,13 @@ void TExerciseDisplay::setNextInfoTTL(qint64 until) {
   if (hooks.nextInfoUntil) hooks.nextInfoUntil(until);
 }
 
-void TExerciseDisplay::enablePanels(bool enable) { pExercise->setEnabled(enable); }
+// The window's pages, as a question disables them.
+void TExerciseDisplay::enablePanels(bool enable) {
+  (root ? root : pExercise)->setEnabled(enable);
+}
 
-void TExerciseDisplay::setDescriptionStroke(quint32) {
-  // The description badge arrives with the panel's full layout.
+void TExerciseDisplay::setDescriptionStroke(quint32 colour) {
+  rExerciseDescription->setStyleSheet(badgeStyle(colour));
 }
 
 void TExerciseDisplay::inform(const QString& text, bool error) {

@@ -46,6 +46,11 @@ struct TExerciseDisplayHooks {
   // The next-information box's time of going (0: none); the tool timer
   // hides it once the time has passed.
   std::function<void(qint64 until)> nextInfoUntil;
+  // The workout times' place beside the description badge
+  // (rearrangeExerciseTimeLabels).
+  std::function<void()> rearrangeTimeLabels;
+  // The riders' lap buttons (TExerciseProgress::lapButtonsEnabled).
+  std::function<void(bool enabled)> enableLaps;
 };
 
 // The ride position of a workout that is loaded but not ridden: at its
@@ -69,6 +74,7 @@ public:
   static constexpr float kGaugeColumn = 200;  // the leg gauge right of the chart
   static constexpr qint64 kGearShowMs = 5000;
   static constexpr qint64 kBarInfoMs = 10000;
+  static constexpr qint64 kBadgeBlinkMs = 6000;
 
   TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widgets, QWidget* root,
                    IRideStatePort& ride, std::function<qint64()> clock,
@@ -134,6 +140,9 @@ public:
   std::optional<bool> stepForwardEnabled;
   std::optional<bool> ergSimShown;
   std::atomic<bool>* doHideGearRect = nullptr;  // the worker's row 21 request
+  // The worker's row 32 blinks the description badge until then.
+  std::function<void(qint64 until)> blinkDescription;
+  bool descriptionShown() const;
   // The form layout places the panel's controls (its ride screen); the
   // design placement of place() is then left out.
   bool placedByLayout = false;
@@ -157,6 +166,8 @@ private:
   void setText(const QString& name, const QString& text);
   void displayHeader(const TExercise& exercise);
   void setCaption(const TExercise* exercise);
+  // The description badge of a workout not ridden yet (rExerciseDescription).
+  void showDescriptionBadge(const TExercise* exercise, bool full);
   void chartResized();
   TLegTextRiders riders() const;
 
@@ -165,10 +176,12 @@ private:
   IRideStatePort* ride;
   std::function<qint64()> clock;
   TExerciseDisplayHooks hooks;
+  QWidget* root;  // the window's controls (enablePanels)
   QWidget* pExercise = nullptr;
   TExerciseChartView* rExercise = nullptr;
   TExerciseChartView* gpxRect = nullptr;
   QLabel* mNextInfo = nullptr;
+  QLabel* rExerciseDescription = nullptr;
   TWidgetProgress* pOut = nullptr;
   std::map<QString, QLabel*> labels;
   const TExercise* exercise = nullptr;

@@ -23,6 +23,10 @@ TExercisePanel::TExercisePanel(TGeometryStore& store, TGeometryAdapter& widgets,
   // The stand-ins keep nothing: what would reach a subsystem is logged.
   standIns.sink = [](const QString& call) { mlog::info("Ride duty (no subsystem yet): " + call); };
   display_.doHideGearRect = &duties_.state.doHideGearRect;
+  display_.blinkDescription = [this](qint64 until) {
+    duties_.state.blinkExerciseDescription = true;
+    duties_.state.blinkExerciseDescriptionUntil = until;
+  };
   duties_.registerRows();
 }
 

@@ -13,6 +13,8 @@ namespace {
 QString boolText(bool value) { return value ? "true" : "false"; }
 double round2(double value) { return std::round(value * 100) / 100; }
 constexpr double kPlayerUnitsPerSecond = 1e7;  // 100-ns units
+// A player time in the log: whole units, never in exponent form.
+QString playerTime(double units) { return QString::number(std::llround(units)); }
 
 }  // namespace
 
@@ -26,6 +28,12 @@ void TRouteRatioLists::add(double speedRatio, int wattRatio) {
 
 void TRouteRatioLists::addSpeed(double speedRatio) {
   std::lock_guard<std::mutex> guard(lock);
+  speed.push_back(speedRatio);
+}
+
+void TRouteRatioLists::add(std::optional<int> wattRatio, double speedRatio) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (wattRatio) watt.push_back(*wattRatio);
   speed.push_back(speedRatio);
 }
 
@@ -72,7 +80,7 @@ double TRideCheck::correctedRatio(double ratio, double diff, double checkStep) {
 
 TRideDuties::TRideDuties(TRiderDisplayWorker& worker, TRideDutyPorts ports,
                          TTrainingUploadList& uploads)
-    : worker(worker), ports(ports), uploadList(uploads) {}
+    : worker(worker), ports(ports), uploadList(uploads), autoPause(ownAutoPause()) {}
 
 qint64 TRideDuties::runTime() const { return worker.runTime(); }
 qint64 TRideDuties::now() const { return worker.now(); }
@@ -145,54 +153,74 @@ void TRideDuties::showAutoPauseInfo() {
   ports.screen->setNextInfoTTL(now() + kAutoPauseInfoMs);
 }
 
-void TRideDuties::autoPauseStep() {
+TAutoPauseLinks TRideDuties::ownAutoPause() {
   TRideDutyState& s = state;
-  IRideControlPort* ride = ports.ride;
-  IRideScreenPort* screen = ports.screen;
-  if (!ride || !screen) return;
-  auto hideNextInfo = [screen] {
-    if (screen->nextInfoVisible()) screen->hideNextInfo();
-  };
-  if (s.autoPauseEnter.exchange(false)) {
-    s.autoPause = true;
-    s.autoPauseContinued = false;
-    screen->hideGearRect();
+  return {TAutoPauseFlags{&s.autoPause, &s.autoPauseEnter, &s.autoPauseContinued},
+          TAutoPauseFlags{&s.autoPause1, &s.autoPauseEnter1, &s.autoPauseContinued1},
+          TAutoPauseFlags{&s.autoPause2, &s.autoPauseEnter2, &s.autoPauseContinued2}};
+}
+
+void TRideDuties::linkAutoPause(const std::optional<TAutoPauseLinks>& links) {
+  autoPause = links ? *links : ownAutoPause();
+}
+
+bool TRideDuties::autoPauseEnterStep(int chain) {
+  const TAutoPauseFlags& f = autoPause[size_t(chain)];
+  if (!f.enter->exchange(false)) return false;
+  *f.pause = true;
+  *f.continued = false;
+  IRideScreenPort& screen = *ports.screen;
+  if (chain == 0) {
+    screen.hideGearRect();
     showAutoPauseInfo();
     mlog::info("Pause training in dynamic duration mode");
-    ride->pauseRide();
-  } else if (s.autoPauseContinued.exchange(false)) {
-    s.autoPause = false;
-    s.autoPauseEnter = false;
-    s.compareNextGpxSpeed = runTime();
-    mlog::info("Start training from AutoPause");
-    ride->resumeRide();
-  } else if (s.autoPauseEnter1.exchange(false)) {
-    s.autoPause1 = true;
-    s.autoPauseContinued1 = false;
-    mlog::info("Pause training in structured/fixed duration mode(1)");
-    ride->riderPlayClick(1);
-    screen->hideGearRect();
-    showAutoPauseInfo();
-  } else if (s.autoPauseContinued1.exchange(false)) {
-    s.autoPause1 = false;
-    s.autoPauseEnter1 = false;
-    mlog::info("Start training from AutoPause (1)");
-    ride->riderPlayClick(1);
-  } else if (s.autoPauseEnter2.exchange(false)) {
-    s.autoPause2 = true;
-    s.autoPauseContinued2 = false;
-    mlog::info("Pause training in structured/fixed duration mode (2)");
-    hideNextInfo();
-    ride->riderPlayClick(2);
-    screen->hideGearRect();
-    showAutoPauseInfo();
-  } else if (s.autoPauseContinued2.exchange(false)) {
-    s.autoPause2 = false;
-    s.autoPauseEnter2 = false;
-    mlog::info("Start training from AutoPause (2)");
-    hideNextInfo();
-    ride->riderPlayClick(2);
+    ports.ride->pauseRide();
+    return true;
   }
+  mlog::info(chain == 1 ? QStringLiteral("Pause training in structured/fixed duration mode(1)")
+                        : QStringLiteral("Pause training in structured/fixed duration mode (2)"));
+  // Rider 2's requests take a shown box away first, rider 1's leave it.
+  if (chain == 2 && screen.nextInfoVisible()) screen.hideNextInfo();
+  ports.ride->riderPlayClick(chain);
+  screen.hideGearRect();
+  showAutoPauseInfo();
+  return true;
+}
+
+bool TRideDuties::autoPauseContinueStep(int chain) {
+  const TAutoPauseFlags& f = autoPause[size_t(chain)];
+  if (!f.continued->exchange(false)) return false;
+  *f.pause = false;
+  *f.enter = false;
+  if (chain == 0) {
+    state.compareNextGpxSpeed = runTime();
+    mlog::info("Start training from AutoPause");
+    ports.ride->resumeRide();
+    return true;
+  }
+  mlog::info(QString("Start training from AutoPause (%1)").arg(chain));
+  IRideScreenPort& screen = *ports.screen;
+  if (chain == 2 && screen.nextInfoVisible()) screen.hideNextInfo();
+  ports.ride->riderPlayClick(chain);
+  return true;
+}
+
+// Only the first request of the chain is served in one run.
+void TRideDuties::autoPauseStep() {
+  if (!ports.ride || !ports.screen) return;
+  for (int chain = 0; chain < 3; ++chain)
+    if (autoPauseEnterStep(chain) || autoPauseContinueStep(chain)) return;
+}
+
+void TRideDuties::addGPXSpeedRatio(const TSpeedSample& sample) {
+  const TAutoPauseFlags& f = autoPause[0];
+  const bool moving = sample.wattValue > 0 || (sample.wattValue == -1 && sample.kmh > 0);
+  if (moving && f.enter->load()) *f.enter = false;
+  else if (moving && f.pause->load()) *f.continued = true;
+  if (!state.speedCompare || !sample.trainingStarted) return;
+  const double ratio = sample.riderKmh > 0 ? state.curGpxKmh / sample.riderKmh : -1.0;
+  state.ratios.add(sample.wattValue != -1 ? std::optional<int>(sample.wattValue) : std::nullopt,
+                   ratio);
 }
 
 QString TRideDuties::markerIcon(int rider, const QString& direction) const {
@@ -247,23 +275,24 @@ void TRideDuties::blinkDescription() {
   ports.screen->setDescriptionStroke(state.blinkOn ? kBlinkColour : 0);
 }
 
-void TRideDuties::applyVideoCheck(double t, double diff, double& ratio) {
+QString TRideDuties::applyVideoCheck(double t, double& diff, double& ratio) {
   IMediaPort& media = *ports.media;
   TRideDutyState& s = state;
   diff = round2(diff);
+  QString ward;
   if (std::abs(diff) > 20) {
     const double target = t + diff * 1000 * 10000;  // ms to 100-ns units
-    mlog::info(" Ward Image: " + QString::number(media.imageCurrentPos()) + " " +
-               QString::number(t) + (diff >= 0 ? " +" : " ") + QString::number(diff) + " " +
-               QString::number(target) + " OldSpeedRatio:" + QString::number(media.imageSpeed()));
+    ward = " Ward Image: " + QString::number(media.imageCurrentPos()) + " " + playerTime(t) +
+           (diff >= 0 ? " +" : " ") + QString::number(diff) + " " + playerTime(target) +
+           " OldSpeedRatio:" + QString::number(media.imageSpeed());
     media.setImageCurrentTime(static_cast<qint64>(target));
     s.curVideoDiff = 0;
   } else {
-    mlog::info(" No ward: " + QString::number(diff));
+    ward = " No ward: " + QString::number(diff);
   }
   if (!s.useDynamicVideoSpeed) {
     ratio = round2(ratio);
-    return;
+    return ward;
   }
   if (ratio > 0.99 && ratio < 1.01) {
     ratio = 1.0;
@@ -272,11 +301,33 @@ void TRideDuties::applyVideoCheck(double t, double diff, double& ratio) {
     ratio = round2(std::clamp(ratio, 0.1, 5.0));
     media.changeSpeedForImage(ratio);
   }
+  return ward;
+}
+
+// The check's line for the rider whose distance the route follows, while
+// his route recording runs.
+void TRideDuties::logRideCheck(const TRouteRide& route, double ratio, double diff, double t,
+                               const QString& ward) const {
+  if (route.useOfGPXData != 1 && route.useOfGPXData != 2) return;
+  const auto rider = ports.route ? ports.route->routeEndState() : std::nullopt;
+  if (!rider) return;
+  QString line = QString("Rider %1 (").arg(route.useOfGPXData) + boolText(state.useDynamicVideoSpeed) +
+                 "): " + QString::number(rider->distanceInSeq) + "/" +
+                 QString::number(rider->lastListDistance) + " SpeedRatio: " + QString::number(ratio);
+  if (!ward.isNull())
+    line += " Video Diff: " + QString::number(diff) +
+            " CurPos: " + QString::number(ports.media->imageCurrentPos()) +
+            " CurTime: " + playerTime(t) + ward;
+  mlog::info(line);
 }
 
 void TRideDuties::rideCheck() {
   TRideDutyState& s = state;
-  if (s.compareNextGpxSpeed <= 0 || s.autoPause || s.autoPauseEnter) return;
+  const TRouteRide route = routeRide();
+  // The samples of the Bluetooth thread read these without the ride.
+  s.speedCompare = route.compareSpeed && route.useOfGPXData > 0;
+  s.curGpxKmh = route.curGpxKmh;
+  if (!route.compareSpeed || *autoPause[0].pause || *autoPause[0].enter) return;
   if (!ports.ride || !ports.ride->rideRunning()) return;
   if (runTime() < s.nextVideoSpeedChange || s.ratios.speedCount() <= 5) return;
   const bool video = ports.media && ports.media->routeVideoPlaying();
@@ -287,15 +338,15 @@ void TRideDuties::rideCheck() {
   double diff = 0;
   if (video) {
     const double offset = ports.media->routeVideoOffset();
-    const double gonePlanned = routeRide().exerciseDurationGonePlanned;
+    const double gonePlanned = route.exerciseDurationGonePlanned;
     diff = gonePlanned - offset -
            ((t - s.startImageMediaTimeX) / kPlayerUnitsPerSecond + s.exerciseMediaStart);
     s.curVideoDiff = diff;
     if (std::abs(diff) > 100) {
       mlog::info("Calc Video-Diff: EDGP:" + QString::number(gonePlanned) +
-                 " CGPX:" + QString::number(offset) + " ICT:" + QString::number(t) +
+                 " CGPX:" + QString::number(offset) + " ICT:" + playerTime(t) +
                  " ICP:" + QString::number(ports.media->imageCurrentPos()) +
-                 " SIMTX:" + QString::number(s.startImageMediaTimeX) +
+                 " SIMTX:" + playerTime(s.startImageMediaTimeX) +
                  " EMS:" + QString::number(s.exerciseMediaStart) + " ->" + QString::number(diff));
       if (s.useDynamicVideoSpeed) {
         ratio = 1.0;
@@ -306,14 +357,16 @@ void TRideDuties::rideCheck() {
       ratio = TRideCheck::correctedRatio(ratio, diff, s.nextVideoCheckStep);
   }
   s.nextAutoPauseCheck = runTime() + 4000;
+  QString ward = video ? QString("") : QString();  // null: no route video
   if (check.wattAvg > -0.5 && check.wattAvg < 0.5 && check.stopped) {
     mlog::info("set AutoPauseEnter: " + QString::number(check.wattAvg) + " " +
                boolText(check.stopped));
-    s.autoPauseEnter = true;
+    *autoPause[0].enter = true;
   } else if (video) {
-    applyVideoCheck(t, diff, ratio);
+    ward = applyVideoCheck(t, diff, ratio);
   }
   s.compareNextGpxSpeed = runTime();
+  logRideCheck(route, ratio, diff, t, ward);
 }
 
 void TRideDuties::routeStep() {

@@ -14,8 +14,10 @@
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class TRiderDisplayWorker;
@@ -27,6 +29,8 @@ class TRouteRatioLists {
 public:
   void add(double speedRatio, int wattRatio);
   void addSpeed(double speedRatio);
+  // One sample: its watt (when it has one) and its speed ratio together.
+  void add(std::optional<int> wattRatio, double speedRatio);
   struct TSnapshot {
     std::vector<double> speed;
     std::vector<int> watt;
@@ -52,6 +56,27 @@ struct TRideCheck {
   static double correctedRatio(double ratio, double diff, double checkStep);
 };
 
+// One auto-pause chain: requested (enter), paused, asked to go on
+// (continued). The flags live with the ride engine, which starts and clears
+// them; the duties are the one place that applies them.
+struct TAutoPauseFlags {
+  std::atomic<bool>* pause = nullptr;
+  std::atomic<bool>* enter = nullptr;
+  std::atomic<bool>* continued = nullptr;
+};
+// The whole ride's chain (routes followed by distance), then rider 1's and
+// rider 2's.
+using TAutoPauseLinks = std::array<TAutoPauseFlags, 3>;
+
+// One speed sample of a rider as the notification processing hands it over
+// (addGPXSpeedRatio), read on the Bluetooth service thread.
+struct TSpeedSample {
+  int wattValue = -1;      // -1: no watt value, movement is judged by the speed
+  double kmh = 0;          // the sample's speed
+  bool trainingStarted = false;
+  double riderKmh = 0;     // the training's last speed; 0 or less: none
+};
+
 struct TRideDutyState {
   // Row 15's ramp is the ride engine's (ITrainerPort::ramp).
   // Row 21.
@@ -59,7 +84,8 @@ struct TRideDutyState {
   // Row 27.
   bool doShareScreenshot = false;
   qint64 doShareScreenshotEarliest = 0;
-  // Row 28: requested by the notification processing and the ride engine.
+  // Row 28: the chains served until the ride engine's are linked
+  // (linkAutoPause).
   std::atomic<bool> autoPause{false}, autoPauseEnter{false}, autoPauseContinued{false};
   std::atomic<bool> autoPause1{false}, autoPauseEnter1{false}, autoPauseContinued1{false};
   std::atomic<bool> autoPause2{false}, autoPauseEnter2{false}, autoPauseContinued2{false};
@@ -75,8 +101,13 @@ struct TRideDutyState {
   bool blinkExerciseDescription = false;
   qint64 blinkExerciseDescriptionUntil = 0;
   bool blinkOn = false;
-  // Row 33.
+  // Row 33. compareNextGpxSpeed: when the speeds were last compared (the
+  // route follower decides when the comparing starts, TRouteRide).
   qint64 compareNextGpxSpeed = 0;
+  // What the samples of the Bluetooth thread need of the route, copied from
+  // the ride on each run of the worker.
+  std::atomic<bool> speedCompare{false};
+  std::atomic<double> curGpxKmh{-1};
   qint64 nextVideoSpeedChange = 0;
   double nextVideoCheckStep = 20;
   qint64 nextAutoPauseCheck = 0;
@@ -133,6 +164,14 @@ public:
   void registerRows();
   // The subsystems' ports once they are there (the rows keep running).
   void setPorts(const TRideDutyPorts& value) { ports = value; }
+  // The ride engine's auto-pause flags replace the duties' own (state);
+  // an empty link goes back to them.
+  void linkAutoPause(const std::optional<TAutoPauseLinks>& links);
+
+  // Any thread: a rider's speed sample during a ride. Movement ends an
+  // auto-pause request or asks a paused ride to go on; while the route is
+  // compared the sample's watt and speed ratio join the ride check's lists.
+  void addGPXSpeedRatio(const TSpeedSample& sample);
 
   void resistanceRamp();      // 15
   void gearRect();            // 21
@@ -158,9 +197,17 @@ private:
   TRouteRide routeRide() const;
   void showAutoPauseInfo();
   void updateMarker(int rider);
-  void applyVideoCheck(double t, double diff, double& ratio);
+  // Seeks or re-speeds the route video; the jump or no-jump text.
+  QString applyVideoCheck(double t, double& diff, double& ratio);
+  void logRideCheck(const TRouteRide& route, double ratio, double diff, double t,
+                    const QString& ward) const;
+  // autoPauseStep's steps for one chain (0 both riders, 1 and 2 a rider).
+  bool autoPauseEnterStep(int chain);
+  bool autoPauseContinueStep(int chain);
+  TAutoPauseLinks ownAutoPause();
 
   TRiderDisplayWorker& worker;
   TRideDutyPorts ports;
   TTrainingUploadList& uploadList;
+  TAutoPauseLinks autoPause;
 };

@@ -48,6 +48,10 @@ struct TRouteRide {
   int useOfGPXData = -1;  // -1 no route, 0 by time, 1 or 2 by that rider's distance
   bool inTimerStepDistanceChange = false;  // the clock step applied is a jump
   double exerciseDurationGonePlanned = 0;
+  // The route follower has found the rider's point of a route followed by
+  // distance (compareNextGpxSpeed set): the speeds are compared from then.
+  bool compareSpeed = false;
+  double curGpxKmh = -1;  // the recorded speed of that point
 };
 
 class IRouteRidePort {

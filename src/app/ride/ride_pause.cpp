@@ -1,7 +1,6 @@
 #include "app/ride/ride_pause.h"
 
 #include "foundation/mlog.h"
-#include "foundation/translation.h"
 #include "model/training/training.h"
 
 #include <cmath>
@@ -11,8 +10,6 @@ namespace {
 constexpr qint64 kAutoPauseCheckMs = 4000;
 constexpr double kMsPerDay = 86400000.0;
 constexpr int kAutoPauseMinTarget = 10;  // W: a lap target up to this never auto-pauses
-
-QString riderTag(int rider) { return QString::number(rider + 1); }
 
 // Started and not stopped, read under the training's lock.
 bool started(const TTraining& t) {
@@ -201,29 +198,6 @@ bool TRidePause::checkAutoPauseLeave(bool forRider1) {
   if (power <= 0) return false;
   s.autoPauseContinuedRider[i] = true;
   return true;
-}
-
-void TRidePause::autoPauseStep() {
-  TRideState& s = p.state;
-  for (int r = 0; r < 2; ++r) {
-    const size_t i = size_t(r);
-    if (s.autoPauseEnterRider[i].exchange(false)) {
-      s.autoPauseRider[i] = true;
-      s.autoPauseContinuedRider[i] = false;
-      mlog::info(r == 0 ? QStringLiteral("Pause training in structured/fixed duration mode(1)")
-                        : QStringLiteral("Pause training in structured/fixed duration mode (2)"));
-      btRiderPlayClick(r);
-      p.view.showNextInfo(
-          translation::get(1629, "AutoPause activated: It will continue as soon as to ride again!"),
-          kAutoPauseBorder);
-      p.timer.showNextInfoTTL = p.nowMs() + kAutoPauseInfoMs;
-    } else if (s.autoPauseContinuedRider[i].exchange(false)) {
-      s.autoPauseRider[i] = false;
-      s.autoPauseEnterRider[i] = false;
-      mlog::info("Start training from AutoPause (" + riderTag(r) + ")");
-      btRiderPlayClick(r);
-    }
-  }
 }
 
 // ---- laps ------------------------------------------------------------------------------------

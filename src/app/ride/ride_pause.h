@@ -9,7 +9,8 @@
 // Threads: everything runs on the main thread, except checkAutoPauseEnter
 // and checkAutoPauseLeave, which the sensor path calls with each power
 // value on the Bluetooth service thread: they only set the state's request
-// flags (atomics); autoPauseStep applies them on the main thread.
+// flags (atomics); the deferred-action worker's auto-pause duty applies
+// them on the main thread through btRiderPlayClick.
 
 #include "app/ride/ride_ports.h"
 #include "app/ride/ride_state.h"
@@ -52,10 +53,6 @@ public:
   bool checkAutoPauseEnter(bool forRider1, TDateTime time);
   // A power above 0 from an auto-paused rider requests his continue.
   bool checkAutoPauseLeave(bool forRider1);
-  // Main thread: applies the requests (the rider's toggle, text 1629 for 6 s).
-  void autoPauseStep();
-  static constexpr quint32 kAutoPauseBorder = 0xFFDF2D8E;
-  static constexpr qint64 kAutoPauseInfoMs = 6000;
 
   // ---- laps --------------------------------------------------------------------------------
   void btLapClick(int rider);

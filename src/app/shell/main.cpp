@@ -1,3 +1,4 @@
+#include "app/display/exercise_display_check.h"
 #include "app/display/exercise_panel.h"
 #include "app/display/race_scene.h"
 #include "app/display/ride/ride_display_wiring.h"
@@ -103,6 +104,12 @@ void wirePlatform() {
   TICSEMailUtils::setMessageDialog(TMailWidgets::showMessageDialog);
 }
 
+// The exercise panel's hide button; it rests while a question shows.
+void hideExercisePanel(TMainLayout& layout, TPageController& pages) {
+  if (layout.screenViews().btHideExerciseClick([&pages] { pages.btHideExerciseClick(); }))
+    layout.relayoutRideScreen();
+}
+
 // The ride screen of the window: the ride panel with the riders' displays
 // and the play bar, laid out by the form layout; the ride panel's hide
 // button and the library's page behind showExercise and hideExercise.
@@ -159,11 +166,7 @@ void wireRideScreen(TAppContext& context, TSpindoraF& window, TMainLayout& layou
   links.resizeInfoMemo = &context.toolTimer.resizeInfoMemo;
   layout.attachRideScreen(std::move(links));
   layout.frame().setRidePanelHooks(
-      [&pages, &layout](QObject*) {
-        // The hide button rests while a question shows.
-        if (layout.screenViews().btHideExerciseClick([&pages] { pages.btHideExerciseClick(); }))
-          layout.relayoutRideScreen();
-      },
+      [&pages, &layout](QObject*) { hideExercisePanel(layout, pages); },
       [&exercisesPage] {
         exercisesPage.layoutColumns();
         exercisesPage.checkForExercisesDownloadInfo();
@@ -667,6 +670,14 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
     if (context.ports.showStartPage) context.ports.showStartPage();
   };
   panelHooks.formWidth = [&layout] { return layout.scale().getXWidth(); };
+  panelHooks.rearrangeTimeLabels = [&layout] { layout.rideScreen().rearrangeExerciseTimeLabels(); };
+  // The rider panels' lap buttons (the play row's follows the ride itself).
+  panelHooks.enableLaps = [&window, &loaderRef](bool enabled) {
+    if (loaderRef) loaderRef->testXExercise = !enabled;
+    for (const QString rider : {"1", "2"})
+      if (QWidget* panel = window.rootLayout()->findChild<QWidget*>("pRider" + rider))
+        if (QWidget* lap = panel->findChild<QWidget*>("btLap" + rider)) lap->setEnabled(enabled);
+  };
   TExercisePanel exercisePanel(layout.store(), layout.adapter(), window.rootLayout(),
                                toolTimer.worker(), trainingUploadList,
                                [] { return QDateTime::currentMSecsSinceEpoch(); },
@@ -879,6 +890,13 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
       exercisePanel, ride, toolTimer.dispatcher(), context.toolTimer,
       [] { return QDateTime::currentMSecsSinceEpoch(); },
       [&window](const TControlId& id) { return window.findChild<QWidget*>(id); });
+  // The window's published checkExerciseDisplay (no control calls it).
+  TExerciseDisplayCheck exerciseDisplayCheck(
+      layout.store(),
+      {[&layout] { return layout.screenViews().viewFlags().inFullscreenMode; },
+       [&layout, &pages] { hideExercisePanel(layout, pages); },
+       [&ride] { return ride.state().curSeq && ride.state().curSeq->gpxList; }, {},
+       [&layout] { layout.commit(); }});
   // The answer rows of the program's own questions, of the subsystems
   // still to come and of the ride's start.
   TAnswerWiring answers({context, pages, startup, [] { return QDateTime::currentMSecsSinceEpoch(); }});

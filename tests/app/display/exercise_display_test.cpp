@@ -81,6 +81,73 @@ TEST_F(ExerciseDisplay, TheLoadedWorkoutShowsItsChartCaptionAndHeaderAboveTheLib
   EXPECT_TRUE(display->chart()->geometry().shapes.empty());
 }
 
+TEST_F(ExerciseDisplay, TheDescriptionBadgeShowsAndBlinksOnlyBeforeAnythingIsRidden) {
+  qint64 blinkUntil = 0;
+  display->blinkDescription = [&blinkUntil](qint64 until) { blinkUntil = until; };
+  display->displayInitExercise(b.exercise.get());
+  EXPECT_FALSE(display->descriptionShown());  // no description
+  struct Case {
+    QString description;
+    double ridden;
+    bool full;
+    bool shown;
+  };
+  for (const Case& c : {Case{"Hold the cadence", 0, true, true}, Case{"Hold the cadence", 1, true, false},
+                        Case{"Hold the cadence", 0, false, false}, Case{"", 0, true, false}}) {
+    SCOPED_TRACE(c.description.toStdString() + " " + std::to_string(c.ridden) + " " +
+                 std::to_string(c.full));
+    blinkUntil = 0;
+    b.exercise->description = c.description;
+    ride.state.exerciseDurationGoneReal = c.ridden;
+    display->displayExercise(b.exercise.get(), c.full);
+    EXPECT_EQ(display->descriptionShown(), c.shown);
+    EXPECT_EQ(blinkUntil, c.shown ? clock + 6000 : 0);
+    if (!c.full) continue;
+    // The zoom button stands right of a shown badge, in its place otherwise.
+    const float badgeX = store.x("rExerciseDescription");
+    EXPECT_FLOAT_EQ(store.x("rGPXZoomBT"),
+                    c.shown ? badgeX + store.width("rExerciseDescription") + 1 : badgeX);
+  }
+  // The worker's blink colours the badge's frame and takes it off again.
+  auto* badge = root.findChild<QLabel*>("rExerciseDescription");
+  ASSERT_NE(badge, nullptr);
+  display->setDescriptionStroke(0xFFA95DE4);
+  EXPECT_TRUE(badge->styleSheet().contains("#a95de4"));
+  display->setDescriptionStroke(0);
+  EXPECT_FALSE(badge->styleSheet().contains("#a95de4"));
+  display->displayExercise(nullptr);
+  EXPECT_FALSE(display->descriptionShown());
+}
+
+TEST_F(ExerciseDisplay, EnablingThePanelsGivesTheWholeWindowBack) {
+  // The map screenshot's duty ends with it; a question disabled the window.
+  root.setEnabled(false);
+  display->enablePanels(true);
+  EXPECT_TRUE(root.isEnabled());
+  EXPECT_TRUE(display->panel()->isEnabled());
+}
+
+TEST_F(ExerciseDisplay, AnFtpTestWorkoutLeavesTheLapButtonsOff) {
+  std::optional<bool> laps;
+  TExerciseDisplayHooks hooks;
+  hooks.enableLaps = [&laps](bool enabled) { laps = enabled; };
+  TExerciseDisplay shown(store, widgets, &root, ride, [this] { return clock; }, hooks);
+  struct Case {
+    QString name;
+    bool laps;
+  };
+  for (const Case& c : {Case{"FTP-Test 20", false}, Case{"My FTP-Test", true},
+                        Case{"FTP-Test", false}}) {
+    SCOPED_TRACE(c.name.toStdString());
+    b.exercise->name = c.name;
+    laps.reset();
+    shown.displayInitExercise(b.exercise.get());
+    EXPECT_EQ(laps, c.laps);
+  }
+  shown.displayInitExercise(nullptr);
+  EXPECT_EQ(laps, true);
+}
+
 TEST_F(ExerciseDisplay, ABarClickDescribesItsLegAndSelectsItsRow) {
   display->displayInitExercise(b.exercise.get());
   int selected = -1;

@@ -4,12 +4,15 @@
 #include "app/display/recording_duty_ports.h"
 #include "app/display/ride_duties.h"
 #include "app/display/rider_display_worker.h"
+#include "foundation/format_settings.h"
+#include "foundation/mlog.h"
 #include "model/training/training_upload_list.h"
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <thread>
 
 namespace {
@@ -30,7 +33,7 @@ protected:
   // A route ride whose check is due, with the given speed ratios.
   void routeRideWith(const std::vector<double>& speed, const std::vector<int>& watt) {
     fake.running = true;
-    duties.state.compareNextGpxSpeed = 1;
+    fake.route.compareSpeed = true;
     duties.state.nextVideoCheckStep = 20;
     for (size_t i = 0; i < speed.size(); ++i)
       duties.state.ratios.add(speed[i], i < watt.size() ? watt[i] : 0);
@@ -109,6 +112,12 @@ TEST_F(RideDuties, RideCheckSpreadsASmallVideoDiffOverTheStepWithinBounds) {
 }
 
 TEST_F(RideDuties, RideCheckJumpsABigDiffAndChangesNoSpeedWithoutDynamicSpeed) {
+  QTemporaryDir dir;
+  mlog::init(TAppFormats::myFormatSettings(), dir.path() + "/20261212_1100_Spindora.log", "1010",
+             false);
+  // The route follows rider 1's distance and his recording runs.
+  fake.route.useOfGPXData = 1;
+  fake.routeEnd = TRouteEndState{1200, 1250, 10000, 300, false};
   routeRideWith({1, 1, 1, 1, 1, 1}, {50});
   videoBehindBy(25);
   runAt(clock + 1);
@@ -116,6 +125,13 @@ TEST_F(RideDuties, RideCheckJumpsABigDiffAndChangesNoSpeedWithoutDynamicSpeed) {
   EXPECT_EQ(fake.calls.filter("setImageCurrentTime"), QStringList{"setImageCurrentTime 1250000000"});
   EXPECT_EQ(fake.count("changeSpeedForImage") + fake.count("resetSpeedForImage"), 0);
   EXPECT_DOUBLE_EQ(duties.state.curVideoDiff, 0);
+  // One line tells the rider's distances, the ratio and the jump.
+  const QStringList lines = logMessages(mlog::filename()).filter("Rider 1 (false): ");
+  mlog::prepareFree();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith("Rider 1 (false): 1200/1250 SpeedRatio: 1 Video Diff: 25 "))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].contains(" CurTime: 1000000000 Ward Image: 0 1000000000 +25 1250000000 ")) << lines[0].toStdString();
   // Five ratios are not enough; the step time must have come.
   fake.calls.clear();
   routeRideWith({1, 1, 1, 1, 1}, {});
@@ -155,6 +171,44 @@ TEST_F(RideDuties, AStoppedRiderAutoPausesAndTheBoxShowsSixSeconds) {
   EXPECT_EQ(fake.calls.front(), "resumeRide");
   EXPECT_FALSE(duties.state.autoPause);
   EXPECT_EQ(duties.state.compareNextGpxSpeed, clock);
+}
+
+TEST_F(RideDuties, SpeedSamplesJudgeMovementByWattElseBySpeedAndFeedTheListsWhileCompared) {
+  struct Case {
+    int watt;
+    double kmh;
+    bool moving;
+  };
+  auto& s = duties.state;
+  for (const Case c : {Case{120, 0, true}, Case{0, 20, false}, Case{-2, 20, false},
+                       Case{-1, 20, true}, Case{-1, 0, false}}) {
+    SCOPED_TRACE(QString("%1 W %2 km/h").arg(c.watt).arg(c.kmh).toStdString());
+    // A pending pause request is withdrawn by a move; only a paused ride is
+    // asked to go on.
+    s.autoPauseEnter = true;
+    s.autoPause = true;
+    s.autoPauseContinued = false;
+    duties.addGPXSpeedRatio({c.watt, c.kmh, true, 20});
+    EXPECT_EQ(s.autoPauseEnter.load(), !c.moving);
+    EXPECT_FALSE(s.autoPauseContinued);
+    s.autoPauseEnter = false;
+    duties.addGPXSpeedRatio({c.watt, c.kmh, true, 20});
+    EXPECT_EQ(s.autoPauseContinued.load(), c.moving);
+  }
+  EXPECT_EQ(s.ratios.speedCount(), 0);  // the route is not compared yet
+  // Compared: every sample adds a speed ratio (-1 without a rider's speed),
+  // and its watt unless it has none; a training not started adds nothing.
+  fake.route.compareSpeed = true;
+  fake.route.useOfGPXData = 1;
+  fake.route.curGpxKmh = 30;
+  runAt(clock);
+  duties.addGPXSpeedRatio({0, 0, true, 20});
+  duties.addGPXSpeedRatio({-1, 10, true, 0});
+  duties.addGPXSpeedRatio({-2, 10, true, 15});
+  duties.addGPXSpeedRatio({150, 10, false, 15});
+  const TRouteRatioLists::TSnapshot lists = s.ratios.take();
+  EXPECT_EQ(lists.speed, (std::vector<double>{1.5, -1.0, 2.0}));
+  EXPECT_EQ(lists.watt, (std::vector<int>{0, -2}));
 }
 
 TEST_F(RideDuties, RiderAutoPauseServesOneRequestPerRunAndRiderTwoHidesTheBox) {

@@ -1,7 +1,12 @@
 // Pausing: the whole ride, a rider's own pause alone and beside a second
 // rider, the group rows, auto-pause from the sensor path and laps.
 
+#include "app/ride/view/ride_play_row.h"
 #include "ride_test_support.h"
+#include "ui/geometry_adapter.h"
+
+#include <QPushButton>
+#include <QWidget>
 
 namespace {
 
@@ -130,24 +135,20 @@ TEST_F(AutoPause, ZeroPowerBelowALapTargetAboveTenWattPausesTheRiderAndPowerResu
     EXPECT_EQ(pause.checkAutoPauseEnter(true, at(0)), c.enters);
     EXPECT_EQ(state.autoPauseEnterRider[0].load(), c.enters);
   }
-  pause.autoPauseStep();
-  EXPECT_TRUE(state.autoPauseRider[0]);
+  // The worker's auto-pause duty serves the request (its own tests): the
+  // rider is paused then.
+  state.autoPauseEnterRider[0] = false;
+  state.autoPauseRider[0] = true;
+  pause.btRiderPlayClick(0);
   EXPECT_TRUE(training().isPause);
-  EXPECT_TRUE(view.nextInfo.startsWith("AutoPause activated"));
-  EXPECT_EQ(view.nextInfoBorder, TRidePause::kAutoPauseBorder);
-  EXPECT_EQ(timer.showNextInfoTTL, nowMs + 6000);
-  EXPECT_TRUE(log().contains("Pause training in structured/fixed duration mode(1)"));
-  // Zero again asks nothing; power above 0 brings him back.
+  // Zero again asks nothing; power above 0 asks for him to go on.
   state.nextAutoPauseCheck = 0;
   EXPECT_FALSE(pause.checkAutoPauseEnter(true, at(5000)));
   EXPECT_FALSE(pause.checkAutoPauseLeave(true));
   state.lastWatt[0] = 120;
   EXPECT_TRUE(pause.checkAutoPauseLeave(true));
-  pause.autoPauseStep();
-  EXPECT_FALSE(state.autoPauseRider[0]);
-  EXPECT_FALSE(training().isPause);
-  EXPECT_TRUE(timer.exerciseTimerEnabled);
-  EXPECT_TRUE(log().contains("Start training from AutoPause (1)"));
+  EXPECT_TRUE(state.autoPauseContinuedRider[0]);
+  EXPECT_FALSE(pause.checkAutoPauseLeave(true));  // asked once
 }
 
 TEST_F(AutoPause, OneEntryCheckEveryFourSecondsForBothRiders) {
@@ -225,3 +226,25 @@ TEST_F(RidePause, ALapClosesOnlyAStartedTraining) {
 }
 
 }  // namespace
+
+TEST_F(RidePause, TheLapButtonStaysOffThroughoutATestWorkout) {
+  QWidget page;
+  TGeometryStore store;
+  TGeometryAdapter adapter{store};
+  TRidePlayRow row(&page, state, store, adapter);
+  struct Case {
+    const char* name;
+    bool lap;
+  };
+  for (const Case c : {Case{"FTP-Test 20", false}, Case{"My FTP-Test", true}}) {
+    SCOPED_TRACE(c.name);
+    auto workout = workoutOf({{{600, 60}}});
+    workout->name = c.name;
+    state.exercise = workout.get();
+    TRideButtons riding;
+    riding.stopEnabled = true;
+    row.renderButtons(riding);
+    EXPECT_EQ(row.btLap1()->isEnabled(), c.lap);
+    state.exercise = nullptr;
+  }
+}

@@ -99,6 +99,9 @@ TEST_F(RoutesAndFreeRides, ARouteRiddenByDistanceLeadsTheTrainerUpItsSlopesAndEn
   const QStringList lines = log();
   EXPECT_FALSE(lines.filter("Flat start of Sequence").isEmpty());
   EXPECT_FALSE(lines.filter("Yet at the end of the gpx-route: ").isEmpty());
+  // The sensor path's speed samples reach the worker's ride check, which
+  // compares the rider's speed with the route's.
+  EXPECT_FALSE(lines.filter(QRegularExpression("^Rider 1 \\(false\\): .* SpeedRatio: ")).isEmpty());
   const TTraining& t = training();
   {
     TTrainingGuard guard(t.mutex());

@@ -4,6 +4,8 @@
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "model/rider/rider.h"
+#include "model/speed/my_speed_calculator.h"
+#include "model/training/training.h"
 #include "model/workout/gpx_list.h"
 #include "model/training/gpx_track_parts.h"
 
@@ -141,8 +143,33 @@ std::optional<TRouteEndState> TRideDisplayLink::routeEndState() const {
 }
 
 TRouteRide TRideDisplayLink::routeRide() const {
-  return {state.curGpxData, state.useOfGPXData, state.inTimerStepDistanceChange,
-          state.exerciseDurationGonePlanned};
+  TRouteRide route{state.curGpxData, state.useOfGPXData, state.inTimerStepDistanceChange,
+                   state.exerciseDurationGonePlanned};
+  if (hooks.routeSpeed) hooks.routeSpeed(route);
+  return route;
+}
+
+TAutoPauseLinks TRideDisplayLink::autoPauseFlags() {
+  TRideState& s = state;
+  TAutoPauseLinks links;
+  links[0] = {&s.autoPause, &s.autoPauseEnter, &s.autoPauseContinued};
+  for (size_t i = 0; i < 2; ++i)
+    links[i + 1] = {&s.autoPauseRider[i], &s.autoPauseEnterRider[i], &s.autoPauseContinuedRider[i]};
+  return links;
+}
+
+std::optional<TSpeedSample> TRideDisplayLink::speedSample(const TMySpeed* speed,
+                                                          TTraining* training, int wattValue) {
+  if (speed == nullptr || speed->millis <= 0) return std::nullopt;
+  TSpeedSample sample;
+  sample.wattValue = wattValue;
+  sample.kmh = speed->curKmH;
+  if (training) {
+    TTrainingGuard guard(training->mutex());
+    sample.trainingStarted = training->isStarted;
+    if (training->lastSpeed) sample.riderKmh = training->lastSpeed->curKmH;
+  }
+  return sample;
 }
 
 std::optional<double> TRideDisplayLink::takeNextTimeDiff() {

@@ -10,13 +10,16 @@
 
 #include "app/display/disable_during_training.h"
 #include "app/display/exercise_display.h"
+#include "app/display/ride_duties.h"
 #include "app/display/ride_duty_ports.h"
 #include "app/display/ride_state_port.h"
 #include "app/ride/ride_ports.h"
 
 #include <functional>
 
+class TMySpeed;
 class TRideState;
+class TTraining;
 
 // What the ride does on the duties' requests (each may stay empty).
 struct TRideDisplayHooks {
@@ -29,6 +32,8 @@ struct TRideDisplayHooks {
   std::function<void()> addGpxCheck;
   std::function<std::optional<double>()> takeNextTimeDiff = {};
   std::function<bool()> groupGuest;  // a group session this station does not host
+  // The route follower's speed comparison (compareSpeed, curGpxKmh).
+  std::function<void(TRouteRide& route)> routeSpeed = {};
   std::function<qint64()> nowMs;
 };
 
@@ -44,6 +49,12 @@ public:
   // The laps of the riders whose box "Auto Lap" is ticked close at a new
   // leg (before its targets, which belong to the new lap).
   void closeLegLaps();
+  // The ride's auto-pause chains, which the duties apply.
+  TAutoPauseLinks autoPauseFlags();
+  // A rider's speed sample of the notification processing (Bluetooth
+  // thread) for the duties; without a sample of some length nothing.
+  static std::optional<TSpeedSample> speedSample(const TMySpeed* speed, TTraining* training,
+                                                 int wattValue);
 
   // IRideStatePort
   TRideProgress progress() const override;

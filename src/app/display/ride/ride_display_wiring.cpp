@@ -1,7 +1,9 @@
 #include "app/display/ride/ride_display_wiring.h"
 
+#include "app/connections/connections_controller.h"
 #include "app/display/exercise_panel.h"
 #include "app/ride/view/ride_program.h"
+#include "app/ride/route_follower.h"
 #include "app/shell/tool_timer.h"
 
 namespace {
@@ -19,6 +21,11 @@ TRideDisplayHooks hooksFor(TRideProgram& ride, TToolTimerState& timer, std::func
   hooks.addGpxCheck = [&ride] { ride.route().addGpxCheck(); };
   hooks.takeNextTimeDiff = [&ride] { return ride.route().takeNextTimeDiff(); };
   hooks.groupGuest = [&timer] { return timer.gs.isGroupSession && !timer.gs.isGroupSessionHost; };
+  hooks.routeSpeed = [&ride](TRouteRide& route) {
+    const TRouteState followed = ride.route().snapshot();
+    route.compareSpeed = followed.compareNextGpxSpeed > 0;
+    route.curGpxKmh = followed.curGpxKmh;
+  };
   hooks.nowMs = std::move(nowMs);
   return hooks;
 }
@@ -32,6 +39,16 @@ TRideDisplayWiring::TRideDisplayWiring(TExercisePanel& panel, TRideProgram& ride
       link_(ride.state(), ride.devices(), panel.display(), hooksFor(ride, timer, std::move(nowMs))) {
   link_.disableDuringTraining().setLookup(std::move(controls));
   panel.attachRide(link_, link_, link_, link_);
+  panel.duties().linkAutoPause(link_.autoPauseFlags());
+  // The sensor path's speed samples reach the duties' auto-pause and ride check.
+  if (TConnectionsController* connections = ride.connections()) {
+    TRideDuties& duties = panel.duties();
+    connections->processor().ride.addGPXSpeedRatio = [&duties](const TMySpeed* speed,
+                                                               TTraining* training, int watt) {
+      if (const auto sample = TRideDisplayLink::speedSample(speed, training, watt))
+        duties.addGPXSpeedRatio(*sample);
+    };
+  }
   ride.setScreen(&link_);
   ride.beforeLegTargets = [this] { link_.closeLegLaps(); };
   TExerciseDisplay& display = panel.display();
@@ -42,6 +59,9 @@ TRideDisplayWiring::TRideDisplayWiring(TExercisePanel& panel, TRideProgram& ride
 }
 
 TRideDisplayWiring::~TRideDisplayWiring() {
+  if (TConnectionsController* connections = ride.connections())
+    connections->processor().ride.addGPXSpeedRatio = {};
+  panel.duties().linkAutoPause(std::nullopt);
   dispatcher.setNextInfo({});
   panel.display().setNextInfoUntil({});
   ride.beforeLegTargets = nullptr;

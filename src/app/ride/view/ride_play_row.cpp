@@ -1,5 +1,6 @@
 #include "app/ride/view/ride_play_row.h"
 
+#include "app/display/exercise_progress.h"
 #include "foundation/string_utils.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
@@ -71,8 +72,9 @@ void TRidePlayRow::renderButtons(const TRideButtons& buttons) {
   play->setEnabled(buttons.playEnabled);
   pause->setEnabled(buttons.pauseEnabled);
   stop->setEnabled(buttons.stopEnabled);
-  // A lap is taken while the ride runs or is paused.
-  lap->setEnabled(buttons.stopEnabled);
+  // A lap is taken while the ride runs or is paused, never in a test.
+  lap->setEnabled(buttons.stopEnabled &&
+                  (!state.exercise || TExerciseProgress::lapButtonsEnabled(state.exercise->name)));
   refreshLine();
 }
 

@@ -415,9 +415,6 @@ void TRideProgram::displayTick() {
     workoutChanged();
   syncCombiner();
   refreshChanges();
-  // The riders' auto-pause requests of the sensor path (row 28's part
-  // until the ride display runs it).
-  pause_->autoPauseStep();
   if (state_.buttons.pauseEnabled) targets_->changeWattForRamp();
   // The route power cells the route follower wrote.
   route_->applyToRide();

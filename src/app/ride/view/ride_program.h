@@ -124,6 +124,8 @@ public:
   // The route view's position line (the exercise panel, once it is there).
   std::function<void(double share)> moveDistanceLine;
   IRideDevices& devices() { return *devices_; }
+  // The device connections the ride uses (null: the ride's stand-in devices).
+  TConnectionsController* connections() { return l.connections; }
   IRideMedia& media() { return media_; }
   const TRideSettings& settings() const { return settings_; }
 

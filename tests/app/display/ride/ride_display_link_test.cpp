@@ -7,6 +7,7 @@
 #include "app/display/ride/ride_display_link.h"
 #include "app/display/ride_duties.h"
 #include "app/display/widget_progress.h"
+#include "model/speed/my_speed_calculator.h"
 #include "model/training/training_upload_list.h"
 #include "ride_test_support.h"
 #include "ui/geometry_adapter.h"
@@ -28,7 +29,24 @@ protected:
     ports.trainers = &link;
     ports.screen = &display;
     duties.setPorts(ports);
+    duties.linkAutoPause(link.autoPauseFlags());
     duties.registerRows();
+  }
+  // What the duties' requests do on the ride (as the program wires them).
+  TRideDisplayHooks rideHooks() {
+    TRideDisplayHooks hooks;
+    hooks.pauseRide = [this] { pause.btPauseClickX("btPause"); };
+    hooks.resumeRide = [this] { start.btPlayClickInner("btPlay"); };
+    hooks.riderPlayClick = [this](int rider) { pause.btRiderPlayClick(rider - 1); };
+    hooks.routeSpeed = [this](TRouteRide& r) {
+      r.compareSpeed = routeCompared;
+      r.curGpxKmh = 30;
+    };
+    return hooks;
+  }
+  bool routePaused() {
+    TTrainingGuard guard(state.trainingOf(0)->mutex());
+    return state.trainingOf(0)->isPause;
   }
   void tick(qint64 ms) {
     advance(ms);
@@ -45,7 +63,8 @@ protected:
   TRecordingRideState standIn;
   TExerciseDisplay display{store, widgets, &root, standIn, [this] { return nowMs; },
                            TExerciseDisplayHooks{}};
-  TRideDisplayLink link{state, devices, display, {}};
+  bool routeCompared = false;
+  TRideDisplayLink link{state, devices, display, rideHooks()};
   TRiderDisplayWorker worker{[this] { return nowMs; }};
   TTrainingUploadList uploads;
   TRideDuties duties{worker, {}, uploads};
@@ -97,4 +116,64 @@ TEST_F(RideDisplayLink, ThePanelShowsTheRidesPositionTimesAndLegs) {
   link.showNextInfo("The workouts starts as soon you begin.", 0xFF00FF00);
   EXPECT_TRUE(display.nextInfoVisible());
   EXPECT_EQ(display.nextInfoLines(), QStringList{"The workouts starts as soon you begin."});
+}
+
+TEST_F(RideDisplayLink, TheRidersAutoPauseIsServedOnceByTheWorkerOnTheRidesFlags) {
+  ride(workoutOf({{{600, 60}}}));
+  tick(10000);
+  // The sensor path's request: the worker pauses rider 1 and shows the box.
+  state.autoPauseEnterRider[0] = true;
+  runWorkerAt(nowMs);
+  EXPECT_TRUE(routePaused());
+  EXPECT_TRUE(state.autoPauseRider[0]);
+  EXPECT_FALSE(state.autoPauseEnterRider[0]);
+  ASSERT_TRUE(display.nextInfoVisible());
+  EXPECT_TRUE(display.nextInfoLines().front().startsWith("AutoPause activated"));
+  EXPECT_EQ(display.showNextInfoTTL, nowMs + 6000);
+  // The next runs change nothing: the request was served once.
+  runWorkerAt(nowMs + 300);
+  EXPECT_TRUE(routePaused());
+  // Pedalling again: the continue request resumes him.
+  state.autoPauseContinuedRider[0] = true;
+  runWorkerAt(nowMs + 600);
+  EXPECT_FALSE(routePaused());
+  EXPECT_FALSE(state.autoPauseRider[0]);
+  // The ride's tick applies no auto-pause of its own.
+  state.autoPauseEnterRider[0] = true;
+  tick(1000);
+  EXPECT_FALSE(routePaused());
+  EXPECT_TRUE(state.autoPauseEnterRider[0]);
+}
+
+TEST_F(RideDisplayLink, SpeedSamplesEndTheRouteAutoPauseAndFeedTheRideCheck) {
+  ride(workoutOf({{{600, 60}}}));
+  TTraining& training = *state.trainingOf(0);
+  {
+    TTrainingGuard guard(training.mutex());
+    training.lastSpeed = std::make_unique<TMySpeed>();
+    training.lastSpeed->curKmH = 20;
+  }
+  TMySpeed moving;
+  moving.curKmH = 20;
+  moving.millis = 1000;
+  TMySpeed noLength = moving;
+  noLength.millis = 0;
+  EXPECT_FALSE(TRideDisplayLink::speedSample(nullptr, &training, 100));
+  EXPECT_FALSE(TRideDisplayLink::speedSample(&noLength, &training, 100));
+  // A paused route ride: the first move asks it to go on.
+  state.autoPause = true;
+  duties.addGPXSpeedRatio(*TRideDisplayLink::speedSample(&moving, &training, 120));
+  EXPECT_TRUE(state.autoPauseContinued);
+  runWorkerAt(nowMs);
+  EXPECT_FALSE(state.autoPause);
+  // The ratios join the check's lists only once the route is compared.
+  duties.addGPXSpeedRatio(*TRideDisplayLink::speedSample(&moving, &training, 120));
+  EXPECT_EQ(duties.state.ratios.speedCount(), 0);
+  routeCompared = true;
+  state.useOfGPXData = 1;
+  runWorkerAt(nowMs + 300);  // the worker hands the route's comparison over
+  duties.addGPXSpeedRatio(*TRideDisplayLink::speedSample(&moving, &training, 120));
+  const TRouteRatioLists::TSnapshot lists = duties.state.ratios.take();
+  EXPECT_EQ(lists.speed, std::vector<double>{1.5});  // 30 km/h recorded, 20 ridden
+  EXPECT_EQ(lists.watt, std::vector<int>{120});
 }
