@@ -11,6 +11,7 @@
 #include "ui/grid_view.h"
 
 #include <QCheckBox>
+#include <QChildEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -30,6 +31,7 @@ constexpr int kActionSide = 34;     // a picture button of the action panel
 constexpr int kOpenWidth = 120;
 constexpr int kOptionsWidth = 150;  // the display-options box
 constexpr int kEditRow = 28;
+const QString kRidePanel = QStringLiteral("pExercise");
 
 QToolButton* pictureButton(QWidget* parent, const QString& name) {
   auto* button = new QToolButton(parent);
@@ -187,6 +189,13 @@ void TTrainingPage::buildDisplayOptions() {
 
 bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tab && event->type() == QEvent::Resize) place();
+  if (watched == tab && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved))
+    watchRidePanel(static_cast<QChildEvent*>(event)->child(), event->type() == QEvent::ChildAdded);
+  if (watched != tab && watched->objectName() == kRidePanel) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize)
+      place();
+  }
   // Picture buttons show their hover picture while enabled.
   auto* button = qobject_cast<QToolButton*>(watched);
   if (button != nullptr && button->isEnabled() &&
@@ -200,9 +209,23 @@ bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+// The ride panel moves onto this tab during and after a ride; the page then
+// starts below it instead of being covered.
+void TTrainingPage::watchRidePanel(QObject* child, bool added) {
+  if (child == nullptr || child->objectName() != kRidePanel) return;
+  if (added) child->installEventFilter(this);
+  else child->removeEventFilter(this);
+  place();
+}
+
+int TTrainingPage::pageTop() const {
+  const auto* panel = tab->findChild<QWidget*>(kRidePanel, Qt::FindDirectChildrenOnly);
+  return panel != nullptr && !panel->isHidden() ? std::max(0, panel->geometry().bottom() + 1) : 0;
+}
+
 void TTrainingPage::place() {
   placeHeader();
-  const int top = kHeaderHeight + infoAreaHeight() + 3;
+  const int top = pageTop() + kHeaderHeight + infoAreaHeight() + 3;
   const int height = std::max(0, tab->height() - top);
   const int gridWidth = view_.table().gridWidth();
   grid->setGeometry(0, top, gridWidth, height);
@@ -222,12 +245,13 @@ int TTrainingPage::infoAreaHeight() const { return kInfoHeight; }
 // width the display-options box leaves (at most 300 each), the box on the
 // right; the edits and the date and device lines under them.
 void TTrainingPage::placeHeader() {
+  const int top = pageTop();
   int x = 0;
   for (QToolButton* button : {btTrainingsSave, btTrainingsUpload}) {
-    button->setGeometry(x, 1, kActionSide, kActionSide);
+    button->setGeometry(x, top + 1, kActionSide, kActionSide);
     x += kActionSide + 4;
   }
-  btTrainingsOpen->setGeometry(x, 3, kOpenWidth, kActionSide - 4);
+  btTrainingsOpen->setGeometry(x, top + 3, kOpenWidth, kActionSide - 4);
   const int actionRight = x + kOpenWidth;
   const int w = tab->width() - (actionRight + 20) - kOptionsWidth - 15;
   const std::array<int, 4> widths{0, std::min(300, w - 25), std::min(300, (w - 4 - 25) / 2),
@@ -238,14 +262,14 @@ void TTrainingPage::placeHeader() {
     if (!button->property("shown").toBool()) continue;
     const int share = std::clamp(button->property("share").toInt(), 1, 3);
     const int width = std::max(60, widths[size_t(share)]);
-    button->setGeometry(left, 3, width, kActionSide - 4);
+    button->setGeometry(left, top + 3, width, kActionSide - 4);
     right = left + width;
     left = right + 4;
   }
   const int boxLeft = std::max(right, tab->width() - kOptionsWidth - 5);
-  cbTrainingsDisplayInfoY->setGeometry(boxLeft, 3, kOptionsWidth, kActionSide - 4);
+  cbTrainingsDisplayInfoY->setGeometry(boxLeft, top + 3, kOptionsWidth, kActionSide - 4);
 
-  const int y = kHeaderHeight;
+  const int y = top + kHeaderHeight;
   int ex = 0;
   const auto pair = [&ex, y](QLabel* label, QLineEdit* edit, int labelWidth, int editWidth) {
     label->setGeometry(ex, y, labelWidth, kEditRow);

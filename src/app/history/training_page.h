@@ -5,7 +5,7 @@
 // rider-name, workout, FTP and maximum-heart-rate edits and the date and
 // device lines; under it the laps grid on the window's grid layer, the
 // chart and the two zone pictures, placed whenever the tab changes its
-// size. It is the training view's window side, paints the selection's
+// size or the ride panel above the page moves. It is the training view's window side, paints the selection's
 // state and runs the tab's click (the chosen training, or the empty-state
 // picture when there is none).
 
@@ -104,6 +104,10 @@ private:
   void showPicture(QToolButton* button, const QString& picture, bool enabled);
   TRider* selectedRider(QString& tag) const;
   int infoAreaHeight() const;
+  // Where the page's own controls start: below the ride panel while it is
+  // shown on this tab, else at the top.
+  int pageTop() const;
+  void watchRidePanel(QObject* child, bool added);
 
   QWidget* tab;
   QPushButton* btTrainingsOpen;

@@ -520,6 +520,7 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   // Help, log sending, links, rating and update; the data folders' answers.
   THelpWiring help({context, &window, layout.store(), layout.adapter(),
                     [&layout] { layout.commit(); }, pages, services, startup});
+  help.shellPagePorts().relayoutAroundRidePanel = [&layout] { layout.relayoutRideScreen(); };
   pages.setMenuAction(TMyMenuItemList::kZoomIn, [&layout](bool) {
     layout.scale().btConfigScaleMinusClick(TZoomSender::plus);
   });
