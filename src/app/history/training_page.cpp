@@ -11,7 +11,6 @@
 #include "ui/grid_view.h"
 
 #include <QCheckBox>
-#include <QChildEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -188,14 +187,12 @@ void TTrainingPage::buildDisplayOptions() {
 }
 
 bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tab && event->type() == QEvent::Resize) place();
-  if (watched == tab && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved))
-    watchRidePanel(static_cast<QChildEvent*>(event)->child(), event->type() == QEvent::ChildAdded);
-  if (watched != tab && watched->objectName() == kRidePanel) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize)
-      place();
-  }
+  const QEvent::Type type = event->type();
+  if (watched == tab && (type == QEvent::Resize || type == QEvent::Show)) place();
+  if (watched == ridePanel &&
+      (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move ||
+       type == QEvent::Resize || type == QEvent::ParentChange))
+    place();
   // Picture buttons show their hover picture while enabled.
   auto* button = qobject_cast<QToolButton*>(watched);
   if (button != nullptr && button->isEnabled() &&
@@ -209,18 +206,23 @@ bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-// The ride panel moves onto this tab during and after a ride; the page then
-// starts below it instead of being covered.
-void TTrainingPage::watchRidePanel(QObject* child, bool added) {
-  if (child == nullptr || child->objectName() != kRidePanel) return;
-  if (added) child->installEventFilter(this);
-  else child->removeEventFilter(this);
-  place();
-}
-
-int TTrainingPage::pageTop() const {
-  const auto* panel = tab->findChild<QWidget*>(kRidePanel, Qt::FindDirectChildrenOnly);
-  return panel != nullptr && !panel->isHidden() ? std::max(0, panel->geometry().bottom() + 1) : 0;
+// During and after a ride the ride panel lies over the tab's top, on the
+// tab itself or on the window above it; the page then starts below it
+// instead of being covered. The panel is made after the page: it is looked
+// up once it exists and watched from then on.
+int TTrainingPage::pageTop() {
+  if (ridePanel.isNull()) {
+    ridePanel = tab->window()->findChild<QWidget*>(kRidePanel);
+    if (ridePanel.isNull()) return 0;
+    ridePanel->installEventFilter(this);
+  }
+  if (!ridePanel->isVisible() || !tab->isVisible()) return 0;
+  const QWidget* window = tab->window();
+  if (ridePanel->window() != window) return 0;
+  const QRect panel(ridePanel->mapTo(window, QPoint(0, 0)), ridePanel->size());
+  const QRect page(tab->mapTo(window, QPoint(0, 0)), tab->size());
+  if (!panel.intersects(page)) return 0;
+  return std::clamp(panel.bottom() + 1 - page.top(), 0, tab->height());
 }
 
 void TTrainingPage::place() {

@@ -14,6 +14,7 @@
 #include "app/history/training_view.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -105,11 +106,11 @@ private:
   TRider* selectedRider(QString& tag) const;
   int infoAreaHeight() const;
   // Where the page's own controls start: below the ride panel while it is
-  // shown on this tab, else at the top.
-  int pageTop() const;
-  void watchRidePanel(QObject* child, bool added);
+  // shown over this tab, else at the top.
+  int pageTop();
 
   QWidget* tab;
+  QPointer<QWidget> ridePanel;
   QPushButton* btTrainingsOpen;
   QToolButton* btTrainingsSave = nullptr;
   QToolButton* btTrainingsUpload = nullptr;
