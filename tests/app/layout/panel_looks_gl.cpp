@@ -1,5 +1,5 @@
 // The save/open panel and the training tab's laps grid in the real window
-// on an X server, in the shipped dark style: the panel takes the pages' dark
+// on an X server, in the shipped styles: the panel takes the pages'
 // fill, both grids their header gradient and the style's grid background
 // below the last row (never the platform's white), and the panel's action
 // column reads as a link. Screenshots go to screens/.
@@ -32,14 +32,14 @@ protected:
 
   // The style as the first activation applies it: the window with its
   // pages is on the screen already.
-  void applyDarkStyle() {
+  void applyStyle(const QString& style) {
     window.resize(1366, 768);
     window.show();
     QApplication::processEvents();
     TConfigList config;
-    config.storeStringValue("UIStyle", "Dark");
+    config.storeStringValue("UIStyle", style);
     layout.initStyle(sourceDir() + "/", sourceDir() + "/", config);
-    ASSERT_TRUE(layout.styles().dark());
+    ASSERT_EQ(layout.styles().getUsedStyle(), style);
     context.shell.finishedFormActivated = true;
     layout.chain().checkFormResize(nullptr, true);
     QApplication::processEvents();
@@ -79,7 +79,7 @@ TEST_F(TPanelLooksTest, TheSaveOpenPanelIsDarkWithItsActionsAsLinks) {
   };
   TSaveOpenPanel panel(hooks);
   widget = new TSaveOpenPanelWidget(panel, window.rootLayout());
-  applyDarkStyle();
+  applyStyle("Dark");
   panel.ShowSaveOpen(TSaveOpenMode::SAVEFILE, "Save Training for Rider 1", dir.path() + "/trainings",
                      "ride.sptt", "*.sptt", 7, 7);
   ASSERT_TRUE(panel.runDeferred());
@@ -113,7 +113,7 @@ TEST_F(TPanelLooksTest, TheEmptyLapsGridShowsTheGridBackgroundNotWhite) {
   QWidget* tab = window.page("tiTrainings");
   ASSERT_NE(tab, nullptr);
   TTrainingPage page(tab);
-  applyDarkStyle();
+  applyStyle("Dark");
   window.tabControl()->setCurrentWidget(tab);
   QApplication::processEvents();
   page.tiTrainingsClick();
@@ -125,4 +125,26 @@ TEST_F(TPanelLooksTest, TheEmptyLapsGridShowsTheGridBackgroundNotWhite) {
   const QImage gridShot = grid->grab().toImage();
   EXPECT_EQ(gridShot.pixelColor(belowTheRows(*grid)), kDarkFill);
   save(tab, "training_tab_empty_dark");
+}
+
+// The light style: the panel takes the pages' light fill and the grid stays
+// white below its rows, so the panel follows the style both ways.
+TEST_F(TPanelLooksTest, TheSaveOpenPanelFollowsTheLightStyle) {
+  QTemporaryDir dir;
+  TSaveOpenPanelWidget* widget = nullptr;
+  TSaveOpenHooks hooks;
+  hooks.drives = [] { return QStringList{"/"}; };
+  hooks.changed = [&widget] {
+    if (widget) widget->sync();
+  };
+  TSaveOpenPanel panel(hooks);
+  widget = new TSaveOpenPanelWidget(panel, window.rootLayout());
+  applyStyle("Light");
+  panel.ShowSaveOpen(TSaveOpenMode::OPENFILE, "Open Training", dir.path(), "", "*.sptt", 11, 0);
+  ASSERT_TRUE(panel.runDeferred());
+  QApplication::processEvents();
+  EXPECT_EQ(widget->grab().toImage().pixelColor(2, 2), QColor("#E0E0E0"));
+  TGridView* grid = widget->sgSaveOpen;
+  EXPECT_EQ(grid->grab().toImage().pixelColor(belowTheRows(*grid)), QColor(Qt::white));
+  save(widget, "save_open_light");
 }
