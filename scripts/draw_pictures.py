@@ -55,11 +55,26 @@ GLYPHS = {
     "Check": "M24 52 L42 70 L78 32 L70 26 L42 56 L32 44 Z",
     "Cross": "M30 24 L50 44 L70 24 L76 30 L56 50 L76 70 L70 76 L50 56 L30 76 L24 70 L44 50 L24 30 Z",
     "Heart": "M50 78 L22 50 A14 14 0 0 1 50 30 A14 14 0 0 1 78 50 Z",
+    # The library grid's pictures: a note for music, a camera for video, both
+    # side by side, the bars of a workout for a workout alone, an arrow into
+    # the row to choose it and an arrow onto a tray to download it.
+    "Music": "M32 68 a12 9 0 1 0 24 0 a12 9 0 1 0 -24 0 Z M51 24 h7 v44 h-7 Z "
+             "M58 24 C64 32 75 34 73 50 C71 42 65 40 58 40 Z",
+    "Camera": "M18 36 h44 v30 h-44 Z M64 51 L82 38 V64 Z",
+    "MusicCamera": "M16 64 a10 7 0 1 0 20 0 a10 7 0 1 0 -20 0 Z M31 30 h5 v34 h-5 Z "
+                   "M36 30 C41 36 48 38 47 50 C45 44 41 42 36 42 Z "
+                   "M52 40 h26 v22 h-26 Z M79 51 L90 42 V60 Z",
+    "Bars": "M18 74 v-18 h11 v18 Z M33 74 v-34 h11 v34 Z M48 74 v-24 h11 v24 Z "
+            "M63 74 v-46 h11 v46 Z M78 74 v-28 h7 v28 Z",
+    "Choose": "M22 43 h30 v-15 L80 50 L52 72 v-15 h-30 Z",
+    "Download": "M44 20 h12 v28 h13 L50 68 L31 48 h13 Z M22 74 h56 v9 h-56 Z",
 }
 
 
 def glyph(base):
-    rules = [("Play", "Play"), ("Forward", "Forward"), ("Backward", "Backward"),
+    rules = [("ContentAudioVideo", "MusicCamera"), ("ContentAudio", "Music"),
+             ("ContentVideo", "Camera"), ("ContentExerciseOnly", "Bars"), ("Choose", "Choose"),
+             ("Download", "Download"), ("Play", "Play"), ("Forward", "Forward"), ("Backward", "Backward"),
              ("Pause", "Pause"), ("Stop", "Stop"), ("WattPP", "PP"), ("WattMM", "MM"),
              ("WattP", "Plus"), ("WattM", "Minus"), ("Plus", "Plus"), ("Add", "Plus"),
              ("Minus", "Minus"), ("Up", "Up"), ("Down", "Down"), ("Unchecked", None),

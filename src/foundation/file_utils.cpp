@@ -273,6 +273,14 @@ bool TFileUtils::createPrivateDir(const QString& dir) {
 
 // --- placeholders and folders ---------------------------------------------------
 
+QString TFileUtils::nativeFilename(const QString& filename, const QString& appPath,
+                                  const QString& appPathRef) {
+  QString native = replacePlaceholder(filename, kAppPathPlaceholder, appPath);
+  native = replacePlaceholder(native, kProgramDataPlaceholder, appPathRef);
+  native = replacePlaceholder(native, kProgramDataPathPlaceholder, appPathRef);
+  return adjustFilenameToOS(native);
+}
+
 QStringList TFileUtils::filenameCandidates(const QString& filename, const QString& appPath,
                                            const QString& appPathRef,
                                            const QString& externalDevice1,
@@ -280,10 +288,7 @@ QStringList TFileUtils::filenameCandidates(const QString& filename, const QStrin
                                            bool withAppPathInRef) {
   QStringList candidates;
   if (filename.isEmpty()) return candidates;
-  QString first = replacePlaceholder(filename, kAppPathPlaceholder, appPath);
-  first = replacePlaceholder(first, kProgramDataPlaceholder, appPathRef);
-  first = replacePlaceholder(first, kProgramDataPathPlaceholder, appPathRef);
-  candidates << adjustFilenameToOS(first);
+  candidates << nativeFilename(filename, appPath, appPathRef);
   // Content that once lay in the installation folder may have moved into the
   // data root.
   if (withAppPathInRef)

@@ -106,6 +106,12 @@ public:
       if (filelist.contains(candidate)) return candidate;
     return filename;
   }
+  // A stored name in this system's form, whether or not the file exists:
+  // "{appPath}\" becomes the installation folder, "{programData}\" and
+  // "{programDataPath}\" the data root (first occurrence each), every "\"
+  // the platform's delimiter.
+  static QString nativeFilename(const QString& filename, const QString& appPath,
+                                const QString& appPathRef);
   // The candidates searchFilename tries, in order, already in native form.
   static QStringList filenameCandidates(const QString& filename, const QString& appPath,
                                         const QString& appPathRef,

@@ -16,12 +16,21 @@ QRect TGridLook::pictureRect(const QRect& cell, const QSize& size) {
 }
 
 QString TGridLook::headerStyleSheet(const TStyleColours& colours) {
+  // The header's own fill shows right of the last section.
   return QStringLiteral(
+             "QHeaderView { background: %3; border: 0px; } "
              "QHeaderView::section { color: %1; border: 0px; padding: 2px; "
              "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3); }")
       .arg(colours.gridHeaderFontColor.name(QColor::HexArgb),
            colours.gridHeaderColor1.name(QColor::HexArgb),
            colours.gridHeaderColor.name(QColor::HexArgb));
+}
+
+QString TGridLook::viewStyleSheet(const TStyleColours& colours) {
+  // The area below the last row and right of the last column: a palette set
+  // on the view does not survive the application's style sheet.
+  return QStringLiteral("QTableView { background: %1; border: 0px; }")
+      .arg(colours.gridBackgroundColor.name(QColor::HexArgb));
 }
 
 void TGridLook::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -72,6 +81,7 @@ void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours) {
   if (!look) return;
   look->setColours(colours);
   grid->setShowGrid(false);
+  grid->setStyleSheet(TGridLook::viewStyleSheet(colours));
   grid->horizontalHeader()->setStyleSheet(TGridLook::headerStyleSheet(colours));
   grid->viewport()->update();
 }

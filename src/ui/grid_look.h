@@ -3,7 +3,8 @@
 // layer's TGridView or a plain QTableView):
 // - the cell layout: no cell borders, header cells a gradient of the
 //   style's header colours, data rows alternating from the standard colour
-//   (a row colour the model sets itself wins);
+//   (a row colour the model sets itself wins), the grid background where
+//   no cell is;
 // - the cell properties: a cell that shows a picture draws it over the whole
 //   cell (kept in proportion, centred), not as a small icon beside its text.
 // Both share one delegate per view; binding again only updates it.
@@ -32,6 +33,8 @@ public:
   // The header sections' style sheet: header font colour, gradient fill
   // from gridHeaderColor1 to gridHeaderColor, no border.
   static QString headerStyleSheet(const TStyleColours& colours);
+  // The view's style sheet: the grid background where no cell is.
+  static QString viewStyleSheet(const TStyleColours& colours);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;

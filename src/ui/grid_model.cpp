@@ -10,6 +10,7 @@ void TGridModel::reset(int rows, int columnCount) {
   headers = QVector<QString>(columns);
   rowColours = QVector<QColor>(rows);
   rowHeights = QVector<int>(rows, 0);
+  columnLooks = QVector<std::optional<TColumnLook>>(columns);
   endResetModel();
 }
 
@@ -53,6 +54,12 @@ void TGridModel::setRowColour(int row, const QColor& colour) {
   emit dataChanged(index(row, 0), index(row, std::max(0, columns - 1)));
 }
 
+void TGridModel::setColumnLook(int column, const TColumnLook& look) {
+  if (column < 0 || column >= columns) return;
+  columnLooks[column] = look;
+  if (!cells.isEmpty()) emit dataChanged(index(0, column), index(int(cells.size()) - 1, column));
+}
+
 void TGridModel::setRowHeight(int row, int height) {
   if (row >= 0 && row < rowHeights.size()) rowHeights[row] = height;
 }
@@ -94,8 +101,23 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
       const QColor& colour = rowColours[index.row()];
       return colour.isValid() ? QVariant(colour) : QVariant();
     }
-    case Qt::ForegroundRole:
+    case Qt::ForegroundRole: {
+      const auto& look = columnLooks[index.column()];
+      if (look && look->colour.isValid()) return look->colour;
       return textColour.isValid() ? QVariant(textColour) : QVariant();
+    }
+    case Qt::TextAlignmentRole: {
+      const auto& look = columnLooks[index.column()];
+      return look ? QVariant(int(look->alignment)) : QVariant();
+    }
+    case Qt::FontRole: {
+      const auto& look = columnLooks[index.column()];
+      if (!look || (!look->bold && !look->underline)) return {};
+      QFont font;
+      font.setBold(look->bold);
+      font.setUnderline(look->underline);
+      return font;
+    }
     default:
       return {};
   }

@@ -9,11 +9,13 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class TGridModel : public QAbstractTableModel {
   Q_OBJECT
@@ -38,6 +40,15 @@ public:
   void setRowColour(int row, const QColor& colour);
   // The text colour of every data cell; invalid: the view's palette.
   void setTextColour(const QColor& colour) { textColour = colour; }
+  // The look of one column's data cells (an action column stands out);
+  // reset() forgets every column's look.
+  struct TColumnLook {
+    QColor colour;  // invalid: the grid's text colour
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool bold = false;
+    bool underline = false;
+  };
+  void setColumnLook(int column, const TColumnLook& look);
   void setRowHeight(int row, int height);
   int rowHeight(int row) const;  // 0: the view's default
 
@@ -63,6 +74,7 @@ private:
   QVector<QString> headers;
   QVector<QColor> rowColours;
   QVector<int> rowHeights;
+  QVector<std::optional<TColumnLook>> columnLooks;
   QColor textColour;
   TPictureSource pictures;
   TRowFilter rowFilter;

@@ -60,6 +60,25 @@ TEST_F(FileRootsTest, SearchFilenameTriesCandidatesInOrder) {
   }
 }
 
+// Where a stored name belongs on this machine, found or not: what a rider
+// is shown for a missing file.
+TEST_F(FileRootsTest, NativeFilenameTurnsPlaceholdersAndBackslashes) {
+  const struct {
+    const char* stored;
+    QString native;
+  } cases[] = {
+      {"{programData}\\media\\sub\\missing.mp3", ref() + "media/sub/missing.mp3"},
+      {"{programDataPath}\\old\\c.sptt", ref() + "old/c.sptt"},
+      {"{appPath}\\exercises\\a.sptx", app() + "exercises/a.sptx"},
+      {"{programData}/hand/written.mp4", ref() + "hand/written.mp4"},
+      {"C:\\music\\song.mp3", "C:/music/song.mp3"},
+      {"/already/native.mp3", "/already/native.mp3"},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TFileUtils::nativeFilename(c.stored, app(), ref()), c.native) << c.stored;
+}
+
 TEST_F(FileRootsTest, SearchFilenameEdgeResults) {
   EXPECT_EQ(search(""), "");
   EXPECT_EQ(TFileUtils::searchFilenameElseEmpty("", app(), ref(), "", ""), "");

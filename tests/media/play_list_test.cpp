@@ -136,6 +136,32 @@ TEST_F(PlayListTest, BothListsRoundTripWithPointDecimalsBomAndCrLf) {
   EXPECT_EQ(read(file).count("<SpindoraPlaylist>"), 1);
 }
 
+// Stored names come back as this machine's paths where the files are; a
+// missing one keeps its stored form, which is what its download is given.
+TEST_F(PlayListTest, StoredNamesResolveToNativePathsOfExistingFiles) {
+  QDir().mkpath(data + "media/sub");
+  const QString song = touch("media/sub/Song.mp3");
+  QDir().mkpath(app + "media");
+  QFile intro(app + "media/Intro.mp4");
+  ASSERT_TRUE(intro.open(QIODevice::WriteOnly));
+  intro.close();
+  const QString file = data + "stored.sptp";
+  write(file,
+        "<?xml version=\"1.0\" ?>\n<Spindora><SpindoraPlaylist>"
+        "<entry><filename>{programData}\\media\\sub\\Song.mp3</filename></entry>"
+        "<entry><filename>{appPath}\\media\\Intro.mp4</filename></entry>"
+        "<entry><filename>{programData}\\media\\Gone.mp3</filename></entry>"
+        "</SpindoraPlaylist></Spindora>\n");
+  TPlayList list;
+  open(list, file);
+  ASSERT_EQ(list.count(), 3);
+  EXPECT_EQ(list[0]->filename, song);
+  EXPECT_EQ(list[1]->filename, app + "media/Intro.mp4");
+  EXPECT_EQ(list[2]->filename, "{programData}\\media\\Gone.mp3");
+  EXPECT_TRUE(list.containsAudio);
+  EXPECT_TRUE(list.containsVideo);
+}
+
 TEST_F(PlayListTest, EveryBlockAfterTheFirstGoesToTheReturnedList) {
   const QString file = data + "three.sptp";
   write(file,

@@ -3,6 +3,8 @@
 #include "ui/style_colours.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QPushButton>
 
 #include <set>
@@ -65,6 +67,26 @@ TEST(BitmapContainer, EveryNameOfTheWindowResolves) {
   }
   // The side menu's 95 pictures come on top of the window's.
   EXPECT_EQ(TBitmapContainer::names().size(), 259 + 95);
+}
+
+// The library grid shows a picture per content kind and per row action:
+// each is drawn as a pictogram of its own, never as the initials of its name.
+TEST(BitmapContainer, TheLibraryGridPicturesArePictogramsOfTheirOwn) {
+  const QStringList names{"ContentAudioVideo", "ContentAudio", "ContentVideo",
+                          "ContentExerciseOnly", "Choose", "Download"};
+  for (const QString& suffix : {QString(), QStringLiteral("_Dark")}) {
+    std::vector<QImage> drawn;
+    for (const QString& base : names) {
+      if (!suffix.isEmpty() && !base.startsWith("Content")) continue;
+      const QString name = base + suffix;
+      QFile svg(":/pictures/" + name + ".svg");
+      ASSERT_TRUE(svg.open(QIODevice::ReadOnly)) << name.toStdString();
+      EXPECT_FALSE(svg.readAll().contains("<text")) << name.toStdString();
+      const QImage image = TBitmapContainer::getBitmap(name, QSize(40, 40)).toImage();
+      for (const QImage& other : drawn) EXPECT_NE(image, other) << name.toStdString();
+      drawn.push_back(image);
+    }
+  }
 }
 
 TEST(BitmapContainer, NamesAreExactAndCaseSensitive) {

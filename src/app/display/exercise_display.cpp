@@ -343,7 +343,7 @@ void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
   showRouteProfile(nullptr, -1);
   progressLines.clearDoneLines();
   place();
-  store.setVisible(kPanel, workout != nullptr);
+  store.setVisible(kPanel, workout != nullptr && !fullPageShown());
   if (hooks.relayout) hooks.relayout();
   displayExercise(workout, true);
   displayExerciseProgress();
@@ -353,6 +353,15 @@ void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
   const TRideProgress position = ride->progress();
   displayLegInfo(*workout, {position.curSeqNr, position.curLoopNr, position.curLegNr, false, true});
   displayLegInfo(*workout, {position.nextSeqNr, position.nextLoopNr, position.nextLegNr, true, false});
+}
+
+// The start page, downloads, debug and help pages fill the window alone; a
+// workout loaded meanwhile (the last one at start) waits there until a page
+// with room for the ride panel is opened.
+bool TExerciseDisplay::fullPageShown() const {
+  for (const char* page : {"pWizard", "tiDownload", "pDebug", "pHelp"})
+    if (store.visible(page)) return true;
+  return false;
 }
 
 void TExerciseDisplay::setRideState(IRideStatePort& state) { ride = &state; }

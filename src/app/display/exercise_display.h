@@ -162,6 +162,7 @@ public:
 
 private:
   void windowResized();
+  bool fullPageShown() const;
   QLabel* label(const QString& name);
   void setText(const QString& name, const QString& text);
   void displayHeader(const TExercise& exercise);

@@ -30,6 +30,7 @@ constexpr int kActionSide = 34;     // a picture button of the action panel
 constexpr int kOpenWidth = 120;
 constexpr int kOptionsWidth = 150;  // the display-options box
 constexpr int kEditRow = 28;
+const QString kRidePanel = QStringLiteral("pExercise");
 
 QToolButton* pictureButton(QWidget* parent, const QString& name) {
   auto* button = new QToolButton(parent);
@@ -186,7 +187,12 @@ void TTrainingPage::buildDisplayOptions() {
 }
 
 bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tab && event->type() == QEvent::Resize) place();
+  const QEvent::Type type = event->type();
+  if (watched == tab && (type == QEvent::Resize || type == QEvent::Show)) place();
+  if (watched == ridePanel &&
+      (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move ||
+       type == QEvent::Resize || type == QEvent::ParentChange))
+    place();
   // Picture buttons show their hover picture while enabled.
   auto* button = qobject_cast<QToolButton*>(watched);
   if (button != nullptr && button->isEnabled() &&
@@ -200,9 +206,28 @@ bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+// During and after a ride the ride panel lies over the tab's top, on the
+// tab itself or on the window above it; the page then starts below it
+// instead of being covered. The panel is made after the page: it is looked
+// up once it exists and watched from then on.
+int TTrainingPage::pageTop() {
+  if (ridePanel.isNull()) {
+    ridePanel = tab->window()->findChild<QWidget*>(kRidePanel);
+    if (ridePanel.isNull()) return 0;
+    ridePanel->installEventFilter(this);
+  }
+  if (!ridePanel->isVisible() || !tab->isVisible()) return 0;
+  const QWidget* window = tab->window();
+  if (ridePanel->window() != window) return 0;
+  const QRect panel(ridePanel->mapTo(window, QPoint(0, 0)), ridePanel->size());
+  const QRect page(tab->mapTo(window, QPoint(0, 0)), tab->size());
+  if (!panel.intersects(page)) return 0;
+  return std::clamp(panel.bottom() + 1 - page.top(), 0, tab->height());
+}
+
 void TTrainingPage::place() {
   placeHeader();
-  const int top = kHeaderHeight + infoAreaHeight() + 3;
+  const int top = pageTop() + kHeaderHeight + infoAreaHeight() + 3;
   const int height = std::max(0, tab->height() - top);
   const int gridWidth = view_.table().gridWidth();
   grid->setGeometry(0, top, gridWidth, height);
@@ -222,12 +247,13 @@ int TTrainingPage::infoAreaHeight() const { return kInfoHeight; }
 // width the display-options box leaves (at most 300 each), the box on the
 // right; the edits and the date and device lines under them.
 void TTrainingPage::placeHeader() {
+  const int top = pageTop();
   int x = 0;
   for (QToolButton* button : {btTrainingsSave, btTrainingsUpload}) {
-    button->setGeometry(x, 1, kActionSide, kActionSide);
+    button->setGeometry(x, top + 1, kActionSide, kActionSide);
     x += kActionSide + 4;
   }
-  btTrainingsOpen->setGeometry(x, 3, kOpenWidth, kActionSide - 4);
+  btTrainingsOpen->setGeometry(x, top + 3, kOpenWidth, kActionSide - 4);
   const int actionRight = x + kOpenWidth;
   const int w = tab->width() - (actionRight + 20) - kOptionsWidth - 15;
   const std::array<int, 4> widths{0, std::min(300, w - 25), std::min(300, (w - 4 - 25) / 2),
@@ -238,14 +264,14 @@ void TTrainingPage::placeHeader() {
     if (!button->property("shown").toBool()) continue;
     const int share = std::clamp(button->property("share").toInt(), 1, 3);
     const int width = std::max(60, widths[size_t(share)]);
-    button->setGeometry(left, 3, width, kActionSide - 4);
+    button->setGeometry(left, top + 3, width, kActionSide - 4);
     right = left + width;
     left = right + 4;
   }
   const int boxLeft = std::max(right, tab->width() - kOptionsWidth - 5);
-  cbTrainingsDisplayInfoY->setGeometry(boxLeft, 3, kOptionsWidth, kActionSide - 4);
+  cbTrainingsDisplayInfoY->setGeometry(boxLeft, top + 3, kOptionsWidth, kActionSide - 4);
 
-  const int y = kHeaderHeight;
+  const int y = top + kHeaderHeight;
   int ex = 0;
   const auto pair = [&ex, y](QLabel* label, QLineEdit* edit, int labelWidth, int editWidth) {
     label->setGeometry(ex, y, labelWidth, kEditRow);

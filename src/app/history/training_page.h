@@ -5,7 +5,7 @@
 // rider-name, workout, FTP and maximum-heart-rate edits and the date and
 // device lines; under it the laps grid on the window's grid layer, the
 // chart and the two zone pictures, placed whenever the tab changes its
-// size. It is the training view's window side, paints the selection's
+// size or the ride panel above the page moves. It is the training view's window side, paints the selection's
 // state and runs the tab's click (the chosen training, or the empty-state
 // picture when there is none).
 
@@ -14,6 +14,7 @@
 #include "app/history/training_view.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -104,8 +105,12 @@ private:
   void showPicture(QToolButton* button, const QString& picture, bool enabled);
   TRider* selectedRider(QString& tag) const;
   int infoAreaHeight() const;
+  // Where the page's own controls start: below the ride panel while it is
+  // shown over this tab, else at the top.
+  int pageTop();
 
   QWidget* tab;
+  QPointer<QWidget> ridePanel;
   QPushButton* btTrainingsOpen;
   QToolButton* btTrainingsSave = nullptr;
   QToolButton* btTrainingsUpload = nullptr;

@@ -71,7 +71,8 @@ constexpr std::array kRideLabels{
 
 constexpr std::array kPanelsLikeWizard{"pConnections", "pTrainingsInfo", "pTrainingResults",
                                        "pDebug",       "pWorkouts",      "rProgress",
-                                       "rRider1",      "rRider2",        "pHelp"};
+                                       "rRider1",      "rRider2",        "pHelp",
+                                       "pSaveOpen"};
 
 constexpr std::array kGrids{"sgExercises", "sgExercise",   "sgDownloads",    "sgProfiles",
                             "sgDevices",   "sgBrowserFavorits", "sgSaveOpen", "sgStorage",

@@ -86,9 +86,6 @@ void TExercisesPage::choose(int row) {
 void TExercisesPage::fill() {
   const TExerciseGridOptions current = options ? options() : TExerciseGridOptions();
   displayTSS = TExerciseGrid::showSgExercises(grid, library, current);
-  // Below the last row the grid shows the look's fill, not the platform's white.
-  if (current.standardColour.isValid())
-    sgExercises->setStyleSheet("QTableView { background: " + current.standardColour.name() + "; }");
   for (int row = 0; row < grid.rowCount(); ++row) grid.setRowHeight(row, kRowHeight);
 }
 

@@ -152,6 +152,9 @@ void TSaveOpenPanel::doDisplaySaveOpenGrid(const QString& folder) {
   for (int c = 0; c < columns; ++c) sgSaveOpen.setHeader(c, headers[c]);
   for (int row = 0; row < rows.size(); ++row)
     for (int c = 0; c < columns; ++c) sgSaveOpen.setCell(row, c, rows[row][c]);
+  // The action texts read as links: centred, bold, underlined, in the accent colour.
+  sgSaveOpen.setColumnLook(columns - 1, {QColor::fromRgba(0xFFDF2D8E),
+                                         Qt::AlignCenter, true, true});
   saveOpenLastSelectRow = -1;
   okEnabled = !filename.isEmpty();
   mlog::info("doDisplaySaveOpenGrid: finished: " + folder);

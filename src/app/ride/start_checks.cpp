@@ -18,16 +18,6 @@ constexpr qint64 kNextInfoMs = 60000;
 
 QString boolText(bool value) { return TStringUtils::BoolToStr(value); }
 
-// A stored media name with its placeholders put to the folders they stand for.
-QString resolvedMediaName(const QString& name, const TRideSettings& s) {
-  QString resolved = name;
-  resolved.replace("{programDataPath}\\", s.appPathRef).replace("{programDataPath}", s.appPathRef);
-  resolved.replace("{programData}\\", s.appPathRef).replace("{programData}", s.appPathRef);
-  resolved.replace("{appPath}\\", s.appPath).replace("{appPath}", s.appPath);
-  resolved.replace('\\', '/');
-  return resolved;
-}
-
 // The stored form of a file inside the data folder: "{programData}\" and its
 // relative path with back slashes.
 QString downloadName(const QString& resolved, const TRideSettings& s) {
@@ -128,7 +118,7 @@ bool TStartChecks::checkMediaFiles() {
     if (name.compare("pause.p", Qt::CaseInsensitive) == 0 || name.contains("https://") ||
         name.contains("http://"))
       continue;
-    const QString file = resolvedMediaName(name, s);
+    const QString file = TFileUtils::nativeFilename(name, s.appPath, s.appPathRef);
     // Play lists come with downloaded workouts: a name given relative to the
     // program's folders that leads out of them is neither looked at, deleted
     // nor downloaded.
@@ -144,7 +134,8 @@ bool TStartChecks::checkMediaFiles() {
       QFile::remove(file);
     }
     if (QFileInfo::exists(file)) continue;
-    missing << name;
+    // The rider reads where the file belongs on this machine.
+    missing << file;
     if (TFileUtils::isInsideFolders(file, {s.appPathRef})) *downloadable << downloadName(file, s);
   }
   if (missing.isEmpty()) {

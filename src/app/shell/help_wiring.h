@@ -33,6 +33,12 @@ public:
   IPagePorts* riderPage = nullptr;
   // The ride display's views (compressed view, rider panels, ride pages).
   IPagePorts* ridePage = nullptr;
+  // The ride panel was shown or hidden: the pages around it are laid out
+  // again, so none keeps the panel's old place.
+  std::function<void()> relayoutAroundRidePanel;
+  void ridePanelToggled(bool /*visible*/) override {
+    if (relayoutAroundRidePanel) relayoutAroundRidePanel();
+  }
   bool inCompressedView() const override { return ridePage && ridePage->inCompressedView(); }
   void compressedViewOn() override {
     if (ridePage) ridePage->compressedViewOn();

@@ -527,6 +527,7 @@ int run(TSpindoraApplication& app, const TStartArguments& arguments) {
   // opening the page lays nothing out again.
   layout.chain().setPageRoutine(TLayoutPage::wizard,
                                 {[] { return true; }, [&help] { help.placeStartImages(); }});
+  help.shellPagePorts().relayoutAroundRidePanel = [&layout] { layout.relayoutRideScreen(); };
   pages.setMenuAction(TMyMenuItemList::kZoomIn, [&layout](bool) {
     layout.scale().btConfigScaleMinusClick(TZoomSender::plus);
   });

@@ -148,6 +148,22 @@ TEST_F(ExerciseDisplay, AnFtpTestWorkoutLeavesTheLapButtonsOff) {
   EXPECT_EQ(laps, true);
 }
 
+// The last workout is loaded at start while the start page fills the
+// window: the ride panel waits for a page with room for it.
+TEST_F(ExerciseDisplay, AWorkoutLoadedBehindAFullPageLeavesTheRidePanelHidden) {
+  for (const char* page : {"pWizard", "tiDownload", "pDebug", "pHelp"}) {
+    store.setVisible(page, true);
+    display->displayInitExercise(b.exercise.get());
+    EXPECT_FALSE(store.visible("pExercise")) << page;
+    EXPECT_TRUE(display->panel()->isHidden()) << page;
+    store.setVisible(page, false);
+  }
+  store.setVisible("pWorkouts", true);
+  display->displayInitExercise(b.exercise.get());
+  EXPECT_TRUE(store.visible("pExercise"));
+  EXPECT_FALSE(display->panel()->isHidden());
+}
+
 TEST_F(ExerciseDisplay, ABarClickDescribesItsLegAndSelectsItsRow) {
   display->displayInitExercise(b.exercise.get());
   int selected = -1;

@@ -53,6 +53,52 @@ TEST_F(TrainingTab, AStoredTrainingFillsGridAndChart) {
   EXPECT_GT(chart->geometry().left(), grid->geometry().right());
 }
 
+// During and after a ride the ride panel lies over the tab's top (here on
+// the window above the tab, as the program places it): the page's header,
+// grid and chart start below it and go back up when it leaves.
+TEST(TrainingPage, ThePageStartsBelowTheRidePanelOverTheTab) {
+  QWidget window;
+  window.resize(1300, 700);
+  auto* tab = new QWidget(&window);
+  tab->setGeometry(100, 40, 1200, 600);
+  TTrainingPage page{tab};
+  // The ride panel is made after the page, before the window is shown.
+  auto* ridePanel = new QWidget(&window);
+  ridePanel->setObjectName("pExercise");
+  ridePanel->setGeometry(100, 0, 1100, 240);
+  ridePanel->hide();
+  window.show();
+  auto training = startedTraining();
+  training->durationBrutto = training->durationNetto = 120000;
+  addSeconds(*training, 0, 120, 200, 130, 90);
+  page.setShownTraining([&training] { return training.get(); });
+  page.tiTrainingsClick();
+  const auto* grid = tab->findChild<TGridView*>("sgTrainingLaps");
+  const auto* open = tab->findChild<QPushButton*>("btTrainingsOpen");
+  const auto* options = tab->findChild<QPushButton*>("cbTrainingsDisplayInfoY");
+  const auto* chart = tab->findChild<QLabel*>("iTraining");
+  ASSERT_TRUE(grid && open && options && chart);
+  const int gridTop = grid->geometry().top();
+
+  // 240 - 40: the panel's part over the tab.
+  ridePanel->show();
+  for (const QWidget* control : std::initializer_list<const QWidget*>{grid, open, options, chart})
+    EXPECT_GE(control->geometry().top(), 200) << control->objectName().toStdString();
+  EXPECT_EQ(grid->geometry().top(), gridTop + 200);
+  EXPECT_EQ(grid->geometry().bottom(), tab->height() - 1);
+
+  // A higher panel pushes the page further; a hidden one frees the top.
+  ridePanel->resize(1100, 290);
+  EXPECT_EQ(grid->geometry().top(), gridTop + 250);
+  ridePanel->hide();
+  EXPECT_EQ(grid->geometry().top(), gridTop);
+  // Moved onto the tab itself, it still counts from the tab's top.
+  ridePanel->setParent(tab);
+  ridePanel->setGeometry(0, 0, 1100, 180);
+  ridePanel->show();
+  EXPECT_EQ(grid->geometry().top(), gridTop + 180);
+}
+
 // During a ride the grid keeps its rows: only the cells whose text changed
 // are written again.
 TEST_F(TrainingTab, ARideRefreshWritesOnlyTheChangedCells) {

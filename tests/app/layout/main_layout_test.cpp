@@ -139,8 +139,11 @@ TEST_F(TMainLayoutTest, GridsTakeTheirLooksFromTheStyleAndTheReLayout) {
   auto* other = new TGridView(window.tabControl()->widget(0));
   other->setObjectName("sgPlayList");
   zoomTo(100);
+  // The save/open panel's grid takes both: the cell look and the pictures.
   EXPECT_TRUE(gridLookOf(saveOpen)->stretchPictures());
-  EXPECT_FALSE(gridLookOf(saveOpen)->colours().has_value());
+  ASSERT_TRUE(gridLookOf(saveOpen)->colours().has_value());
+  EXPECT_EQ(gridLookOf(saveOpen)->colours()->gridHeaderColor,
+            TStyleColours::forMode(false).gridHeaderColor);
   EXPECT_EQ(other->findChildren<TGridLook*>().size(), 0);  // not one of them
 }
 

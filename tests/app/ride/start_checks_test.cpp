@@ -142,6 +142,9 @@ TEST_F(StartChecks, MissingMediaFiles) {
     EXPECT_EQ(posted[0].yes, 42) << c.name;
     EXPECT_EQ(posted[0].no, 42) << c.name;
     EXPECT_EQ(posted[0].text.split("\n").value(1), c.hint) << c.name;
+    // The rider reads the file's place on this machine; the stored form is
+    // only what the download is given.
+    EXPECT_EQ(posted[0].text.split("\n").value(2), data + "videos/gone.mp4") << c.name;
     auto offered = std::any_cast<std::shared_ptr<QStringList>>(posted[0].object);
     EXPECT_EQ(*offered, c.offered) << c.name;
   }

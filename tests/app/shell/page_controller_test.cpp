@@ -2,6 +2,7 @@
 // panel's parent, the back-to-the-workout memory, tab moves from a worker,
 // and the side menu's clicks choosing pages and folding the menu.
 
+#include "app/shell/help_wiring.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/tab_pages.h"
 #include "foundation/main_thread.h"
@@ -102,6 +103,25 @@ TEST_F(PagesTest, RidePanelMovesOnlyWhenItsParentDiffers) {
   pages.inFullscreenMode = true;
   pages.showPanel("tiTrainings");
   EXPECT_EQ(pages.pExerciseParent, "GPX");
+}
+
+// A full page hides the ride panel; the pages around it are laid out again
+// each time, so the workouts page does not keep the panel's place empty.
+TEST_F(PagesTest, ShowingOrHidingTheRidePanelLaysThePagesOutAgain) {
+  TShellPagePorts ports;
+  int relayouts = 0;
+  ports.relayoutAroundRidePanel = [&relayouts] { ++relayouts; };
+  pages.setPorts(&ports);
+  store.setVisible("pExercise", true);
+  pages.showPanel("pWorkouts");
+  EXPECT_FALSE(store.visible("pExercise"));
+  EXPECT_EQ(relayouts, 1);
+  pages.showPanel("pWizard");  // already hidden: nothing to lay out
+  EXPECT_EQ(relayouts, 1);
+  pages.btHideExerciseClick();
+  EXPECT_TRUE(store.visible("pExercise"));
+  EXPECT_EQ(relayouts, 2);
+  pages.setPorts(nullptr);
 }
 
 TEST_F(PagesTest, ShowBackToActionKeepsItsFirstMemory) {
