@@ -194,6 +194,10 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
   const TRoutePointTimes pointTimes(ignoreRoute ? nullptr : parts, startUtc, instants);
   TFitRecordBuilder records(training, out, gpxEle, sport, subSport, pointTimes);
   qint64 lapStartMs = 0;  // sum of the brutto durations before the lap
+  // The session holds at least its laps' distance, which the records may
+  // lack some of (the folding of a lap's first samples, a dropped glitch
+  // sample); laps without a counted distance leave it to the records.
+  double lapsDistance = 0;
   std::vector<TFITLapMesg*> lapMessages;  // owned by the message list
   for (int i = 0; i < int(training.lapList.size()); ++i) {
     const TLap& lap = *training.lapList[i];
@@ -224,6 +228,7 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
     msg->totalTimerTime = msg->totalMovingTime = wholeSecondsMs(lap.durationNetto);
     // A lap read back from the training file without distance holds -1.
     const double lapDistance = std::max(0.0, lap.distance);
+    lapsDistance += lapDistance;
     msg->totalDistance = quint32(rnd(lapDistance * 100));
     msg->avgSpeed = avgSpeed(lapDistance, lap.durationNetto);
     msg->maxSpeed = quint16(rnd(records.lapTopSpeed * 1000000.0));
@@ -255,6 +260,7 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
     out.push_back(std::move(msg));
   }
 
+  records.finish();
   file->fitSportMesg->subSport = records.subSport;
   // Every lap carries the session's sport, as devices write it.
   for (TFITLapMesg* lapMessage : lapMessages) lapMessage->subSport = records.subSport;
@@ -264,8 +270,9 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
   session->startTime = startTime;
   session->totalElapsedTime = wholeSecondsMs(training.durationBrutto);
   session->totalTimerTime = session->totalMovingTime = wholeSecondsMs(training.durationNetto);
-  session->totalDistance = quint32(rnd(records.totalDistance * 100));
-  session->avgSpeed = avgSpeed(records.totalDistance, training.durationNetto);
+  const double sessionDistance = std::max(lapsDistance, records.totalDistance);
+  session->totalDistance = quint32(rnd(sessionDistance * 100));
+  session->avgSpeed = avgSpeed(sessionDistance, training.durationNetto);
   session->maxSpeed = quint16(rnd(records.topSpeed * 1000000.0));
   session->totalCalories = quint16(training.getKCAL());
   session->firstLapIndex = 0;

@@ -122,6 +122,13 @@ void TFitRecordBuilder::addLap(int lapIndex, bool routeLap) {
   for (int i = 0; i < int(list->size()); ++i) addSample(lapIndex, i, routeLap);
 }
 
+void TFitRecordBuilder::finish() {
+  if (lastRecordMsg_ == nullptr || carriedTime_ <= 0 || carriedDistance_ <= 0) return;
+  totalDistance += carriedDistance_;
+  lastRecordMsg_->distance = quint32(rnd(totalDistance * 100));
+  carriedDistance_ = 0;
+}
+
 void TFitRecordBuilder::addSample(int lapIndex, int sampleIndex, bool routeLap) {
   const TTrainingValue* sample =
       (*training_.lapList[lapIndex]->trainingValueList)[sampleIndex].get();
@@ -418,5 +425,6 @@ void TFitRecordBuilder::fillRecord(const TValues& source, double x, bool isPause
     carriedTime_ = 0;
     carriedDistance_ = 0;
   }
+  lastRecordMsg_ = record.get();
   out_.push_back(std::move(record));
 }

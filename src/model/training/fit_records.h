@@ -59,6 +59,10 @@ public:
 
   // Appends the records of lap lapIndex; routeLap takes them from the GPS points.
   void addLap(int lapIndex, bool routeLap);
+  // After the last lap: the distance ridden after the last whole second has
+  // no record of its own, so the last record takes it. The records and the
+  // session then end at the distance the laps hold.
+  void finish();
 
   // Results for the lap and session messages.
   double totalDistance = 0;   // m
@@ -94,6 +98,7 @@ private:
 
   const TTraining& training_;
   TFITMessageList& out_;
+  TFITRecordMesg* lastRecordMsg_ = nullptr;  // owned by out_
   bool isRun_, isBike_;
   qint64 startedUtcMs_;  // the instant of the start, ms since 1970 UTC
 

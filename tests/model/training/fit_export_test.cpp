@@ -84,6 +84,57 @@ TEST(FitExport, ShortRideGivesOneRecordPerSecondAndTheSummaries) {
   EXPECT_EQ(events[1]->eventType, 4);
 }
 
+// A ride that ends between two whole seconds: the distance of its last
+// part has no record of its own, yet the session holds the whole distance,
+// as its one lap does, and the records end there too. Samples of 2.35 s,
+// then 4 s each, as the folding makes them.
+TEST(FitExport, DistanceAfterTheLastWholeSecondStaysInTheSession) {
+  for (const qint64 end : {26000, 26350, 26999}) {
+    SCOPED_TRACE(end);
+    auto t = startedTraining();
+    TLap& lap = appendLap(*t, 0, end);
+    ride(*t, lap, 0, 2350, 200, 15.1, 88);
+    for (qint64 from = 2350; from < end; from += 4000)
+      ride(*t, lap, int(from), int(std::min(from + 4000, end)), 200,
+           36.95 * double(std::min<qint64>(4000, end - from)) / 4000, 88);
+    finish(*t);
+    auto file = exportOf(*t);
+    const quint32 lapTotal = messagesOf<TFITLapMesg>(*file).front()->totalDistance;
+    EXPECT_EQ(lapTotal, quint32(std::llrint(t->distance * 100)));
+    EXPECT_EQ(messagesOf<TFITSessionMesg>(*file).front()->totalDistance, lapTotal);
+    const auto records = recordsOf(*file);
+    ASSERT_EQ(records.size(), 27u);  // the start and 26 whole seconds
+    EXPECT_EQ(records.back()->distance, lapTotal);
+    for (size_t k = 1; k < records.size(); ++k)
+      EXPECT_GE(records[k]->distance, records[k - 1]->distance) << k;
+  }
+}
+
+// A bike sample dropped as a glitch of the speed source makes no records,
+// but its lap counted its distance: the session still holds what its laps
+// hold, in rides of one and of two laps.
+TEST(FitExport, SessionHoldsTheDistanceOfItsLaps) {
+  for (const int lapCount : {1, 2}) {
+    SCOPED_TRACE(lapCount);
+    auto t = startedTraining();
+    for (int l = 0; l < lapCount; ++l) {
+      TLap& lap = appendLap(*t, l * 20000, 20000);
+      for (int s = l * 20; s < l * 20 + 19; ++s) ride(*t, lap, s * 1000, (s + 1) * 1000, 200, 8);
+      ride(*t, lap, l * 20000 + 19000, l * 20000 + 19300, 200, 30);  // 100 m/s: dropped
+      ride(*t, lap, l * 20000 + 19300, l * 20000 + 20000, 200, 5.6);
+    }
+    finish(*t);
+    auto file = exportOf(*t);
+    quint32 lapsTotal = 0;
+    for (const TFITLapMesg* lap : messagesOf<TFITLapMesg>(*file)) lapsTotal += lap->totalDistance;
+    EXPECT_EQ(lapsTotal, quint32(lapCount * 18760));
+    const auto* session = messagesOf<TFITSessionMesg>(*file).front();
+    EXPECT_EQ(session->totalDistance, lapsTotal);
+    EXPECT_EQ(session->avgSpeed, 9380);  // 187.6 m in 20 s
+    EXPECT_LT(recordsOf(*file).back()->distance, lapsTotal);  // the records lack the glitch
+  }
+}
+
 TEST(FitExport, SharedSecondsMixValuesByTime) {
   // 400 ms carried: the next second takes 0.6 of the new sample, 0.4 of it.
   auto t = startedTraining();
