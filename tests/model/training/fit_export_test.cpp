@@ -4,6 +4,7 @@
 #include "model/training/tcx_export.h"
 #include "model/training/training_file.h"
 #include "model/training/training_tidy.h"
+#include "time_zone_scope.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -512,6 +513,37 @@ TEST(FitExport, RouteLapTakesItsRecordsFromThePoints) {
   EXPECT_EQ(file->fitSportMesg->subSport, 6);
   EXPECT_EQ(recordsOf(*file)[1]->positionLat, 0x7FFFFFFF);
   EXPECT_EQ(messagesOf<TFITSessionMesg>(*file).front()->totalAscent, 12);
+}
+
+// A route ridden through the hour the autumn change shows twice: the points
+// read 02:59:55 to 02:59:59 in summer time, then 02:00:00 on. Each point's
+// reading is the one nearest the point before it, so the records go on
+// second by second and none is left out or piled up.
+TEST(FitExport, RouteGoesOnThroughTheDoubledHour) {
+  TimeZoneScope zone("Europe/Berlin");
+  const qint64 startUtc = QDateTime(QDate(2024, 10, 27), QTime(0, 59, 55), Qt::UTC)
+                              .toMSecsSinceEpoch();  // 02:59:55 summer time
+  auto t = startedTraining();
+  t->started = TTrainingTime::localDateTime(startUtc);
+  TLap& lap = appendLap(*t, 0, 10000);
+  ride(*t, lap, 0, 5000, 210, 40);
+  ride(*t, lap, 5000, 10000, 210, 40);
+  finish(*t);
+  t->ended = TTrainingTime::localDateTime(startUtc + 10000);
+  TTrainingGPXValueList& part = addRoutePart(*t, 0, 11);
+  for (int k = 0; k < 11; ++k)
+    part[size_t(k)]->time = TTrainingTime::localDateTime(startUtc + k * 1000);
+  ASSERT_LT(part[6]->time, part[4]->time);  // the wall clock went back
+  auto file = exportOf(*t);
+  const auto records = recordsOf(*file);
+  ASSERT_EQ(records.size(), 11u);
+  for (int k = 1; k <= 10; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(records[k]->timestamp, TFITTool::ConvertUtcMs(startUtc + k * 1000));
+    EXPECT_EQ(records[k]->distance, quint32(800 * k));
+    EXPECT_EQ(records[k]->positionLong,
+              qint32(std::llrint((8.0 + k * 0.0001) * 11930464.7111)));
+  }
 }
 
 TEST(FitExport, UnreadableRouteNumberRaisesAndWritesNothing) {
