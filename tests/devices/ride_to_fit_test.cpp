@@ -210,6 +210,12 @@ TEST(RideToFit, SimulatedNotificationsBecomeARecordTheOfficialDecoderReads) {
   EXPECT_NEAR(laps[1].toObject()["avgPower"].toDouble(), 250, 10);
   const QJsonObject ride = check.list("sessionMesgs")[0].toObject();
   EXPECT_NEAR(ride["totalTimerTime"].toDouble(), training.durationNetto, 1000);  // ms
+  // The session holds its laps' distance (cm), what the ride showed.
+  EXPECT_NEAR(ride["totalDistance"].toDouble(),
+              laps[0].toObject()["totalDistance"].toDouble() +
+                  laps[1].toObject()["totalDistance"].toDouble(),
+              1);
+  EXPECT_NEAR(ride["totalDistance"].toDouble(), training.distance * 100, 1);
   EXPECT_EQ(ride["avgHeartRate"].toInt(), 131);
   // The trainer received the session's targets: control, start, 200 W, 250 W.
   const QList<QByteArray> control = bike->controlPointLog();

@@ -89,7 +89,7 @@ quint16 TFITWriter::crcOf(quint16 crc, const char* data, qsizetype size) {
   return crc;
 }
 
-void TFITWriter::put(const char* data, qsizetype size) {
+void TFITWriter::putChecked(const char* data, qsizetype size) {
   if (withCrc)
     for (qsizetype i = 0; i < size; ++i) ByteCRC(static_cast<quint8>(data[i]));
   if (at != nullptr) {
@@ -102,30 +102,14 @@ void TFITWriter::put(const char* data, qsizetype size) {
   }
 }
 
-void TFITWriter::writeByte(quint8 data) {
-  const char byte = static_cast<char>(data);
-  put(&byte, 1);
-}
-
 void TFITWriter::writeWordLE(quint16 data) {
   const char bytes[2] = {char(data & 0xFF), char(data >> 8)};
-  put(bytes, 2);
-}
-
-void TFITWriter::writeWordBE(quint16 data) {
-  const char bytes[2] = {char(data >> 8), char(data & 0xFF)};
   put(bytes, 2);
 }
 
 void TFITWriter::writeLongwordLE(quint32 data) {
   const char bytes[4] = {char(data & 0xFF), char((data >> 8) & 0xFF), char((data >> 16) & 0xFF),
                          char(data >> 24)};
-  put(bytes, 4);
-}
-
-void TFITWriter::writeLongwordBE(quint32 data) {
-  const char bytes[4] = {char(data >> 24), char((data >> 16) & 0xFF), char((data >> 8) & 0xFF),
-                         char(data & 0xFF)};
   put(bytes, 4);
 }
 
@@ -525,15 +509,19 @@ QByteArray TFITFile::encode() {
   {
     std::set<quint16> defined;
     quint16 lastType = 0xFFFF;
+    int lastSize = 0;  // a run of one type shares its record size
     for (size_t i = 0; i < fitMessages.size(); ++i) {
       const TFITMessage& message = *fitMessages[i];
       const quint16 type = message.globalNumber();
-      if (type != lastType && defined.insert(type).second) {
-        defineFirst[i] = true;
-        size += definitionSize(message);
+      if (type != lastType) {
+        if (defined.insert(type).second) {
+          defineFirst[i] = true;
+          size += definitionSize(message);
+        }
+        lastSize = message.dataRecordSize();
       }
       lastType = type;
-      size += message.dataRecordSize();
+      size += lastSize;
     }
   }
 

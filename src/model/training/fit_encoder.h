@@ -17,6 +17,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -29,11 +30,21 @@ public:
     bw = target;
     crc = 0;
   }
-  void writeByte(quint8 data);
+  void writeByte(quint8 data) {
+    const char byte = static_cast<char>(data);
+    put(&byte, 1);
+  }
   void writeWordLE(quint16 data);
-  void writeWordBE(quint16 data);
+  void writeWordBE(quint16 data) {
+    const char bytes[2] = {char(data >> 8), char(data & 0xFF)};
+    put(bytes, 2);
+  }
   void writeLongwordLE(quint32 data);
-  void writeLongwordBE(quint32 data);
+  void writeLongwordBE(quint32 data) {
+    const char bytes[4] = {char(data >> 24), char((data >> 16) & 0xFF), char((data >> 8) & 0xFF),
+                           char(data & 0xFF)};
+    put(bytes, 4);
+  }
   void writeIntegerLE(qint32 data);
   void writeIntegerBE(qint32 data);
   // Exactly len bytes: the text's UTF-8 bytes, cut at a character boundary,
@@ -56,7 +67,17 @@ public:
   const char* atEnd = nullptr;
 
 private:
-  void put(const char* data, qsizetype size);
+  // A file's records are written in place without a running CRC: the field
+  // writes then come down to a store of their few bytes.
+  void put(const char* data, qsizetype size) {
+    if (!withCrc && at != nullptr && atEnd - at >= size) {
+      std::memcpy(at, data, size_t(size));
+      at += size;
+    } else {
+      putChecked(data, size);
+    }
+  }
+  void putChecked(const char* data, qsizetype size);
 };
 
 class TFITTool {

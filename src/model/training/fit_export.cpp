@@ -67,30 +67,6 @@ void fillAverages(TFITSummary& s, const TSums& sums, const TExtremes& ex, bool i
   }
 }
 
-// A point of some part lies strictly inside the lap's window (ms since the
-// start's instant). Points are in time order, so the first one after the
-// window's start is found by halving each part; only when none of those
-// lies inside is every point looked at, which a part out of order needs.
-bool hasRoutePoints(const TTrainingGPXValueListList& parts, qint64 startUtc, qint64 from,
-                    qint64 to, TLocalInstants& instants) {
-  const auto msOf = [&](const TTrainingGPXValue& point) {
-    return instants.utcMs(point.time, startUtc + from) - startUtc;
-  };
-  for (const auto& part : parts) {
-    const auto after = std::partition_point(part->begin(), part->end(), [&](const auto& point) {
-      return msOf(*point) <= from;
-    });
-    if (after != part->end() && msOf(**after) < to) return true;
-  }
-  for (const auto& part : parts) {
-    for (const auto& point : *part) {
-      const qint64 t = msOf(*point);
-      if (t > from && t < to) return true;
-    }
-  }
-  return false;
-}
-
 // Ascent and descent over the used points, counting changes of at least 3 m
 // at local turning points.
 void ascentDescent(const TTrainingGPXValueListList& parts, TFitRecordBuilder::TPointRef first,
@@ -205,6 +181,9 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
       id.sourceType, id.product, id.serialNumber);
   file->fitDeviceInfoMesg->timestamp = startTime;
   TFITMessageList& out = file->fitMessages;
+  // One record a second, a lap message each, a few around them.
+  out.reserve(size_t(std::clamp<qint64>(training.durationBrutto / 1000, 0, 1 << 20)) +
+              training.lapList.size() + 8);
   out.push_back(std::make_unique<TFITEventMesg>(training.started, 0, 0, 1, 1));
   static_cast<TFITEventMesg&>(*out.back()).timestamp = startTime;
 
@@ -212,14 +191,18 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
   const TTrainingGPXValueListList* parts = training.gpxValueListList.get();
   const bool hasParts = parts && !parts->empty();
   TLocalInstants instants;  // route point times: the zone asked once per quarter hour
-  TFitRecordBuilder records(training, out, gpxEle, sport, subSport, instants);
+  const TRoutePointTimes pointTimes(ignoreRoute ? nullptr : parts, startUtc, instants);
+  TFitRecordBuilder records(training, out, gpxEle, sport, subSport, pointTimes);
   qint64 lapStartMs = 0;  // sum of the brutto durations before the lap
+  // The session holds at least its laps' distance, which the records may
+  // lack some of (the folding of a lap's first samples, a dropped glitch
+  // sample); laps without a counted distance leave it to the records.
+  double lapsDistance = 0;
   std::vector<TFITLapMesg*> lapMessages;  // owned by the message list
   for (int i = 0; i < int(training.lapList.size()); ++i) {
     const TLap& lap = *training.lapList[i];
     const qint64 from = lap.started, to = lap.started + lap.durationBrutto;
-    const bool routeLap = !ignoreRoute && hasParts &&
-                          hasRoutePoints(*parts, startUtc, from, to, instants);
+    const bool routeLap = !ignoreRoute && hasParts && pointTimes.anyInside(from, to);
     if (routeLap)
       mlog::info(QStringLiteral("Store fit for LapList %1 with GpxData %2 %3")
                      .arg(i)
@@ -245,6 +228,7 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
     msg->totalTimerTime = msg->totalMovingTime = wholeSecondsMs(lap.durationNetto);
     // A lap read back from the training file without distance holds -1.
     const double lapDistance = std::max(0.0, lap.distance);
+    lapsDistance += lapDistance;
     msg->totalDistance = quint32(rnd(lapDistance * 100));
     msg->avgSpeed = avgSpeed(lapDistance, lap.durationNetto);
     msg->maxSpeed = quint16(rnd(records.lapTopSpeed * 1000000.0));
@@ -276,6 +260,7 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
     out.push_back(std::move(msg));
   }
 
+  records.finish();
   file->fitSportMesg->subSport = records.subSport;
   // Every lap carries the session's sport, as devices write it.
   for (TFITLapMesg* lapMessage : lapMessages) lapMessage->subSport = records.subSport;
@@ -285,8 +270,9 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
   session->startTime = startTime;
   session->totalElapsedTime = wholeSecondsMs(training.durationBrutto);
   session->totalTimerTime = session->totalMovingTime = wholeSecondsMs(training.durationNetto);
-  session->totalDistance = quint32(rnd(records.totalDistance * 100));
-  session->avgSpeed = avgSpeed(records.totalDistance, training.durationNetto);
+  const double sessionDistance = std::max(lapsDistance, records.totalDistance);
+  session->totalDistance = quint32(rnd(sessionDistance * 100));
+  session->avgSpeed = avgSpeed(sessionDistance, training.durationNetto);
   session->maxSpeed = quint16(rnd(records.topSpeed * 1000000.0));
   session->totalCalories = quint16(training.getKCAL());
   session->firstLapIndex = 0;

@@ -55,12 +55,42 @@ double readNumber(const QString& text, const TFormatSettings& settings) {
 
 }  // namespace
 
+TRoutePointTimes::TRoutePointTimes(const TTrainingGPXValueListList* parts, qint64 startedUtcMs,
+                                   TLocalInstants& instants) {
+  if (!parts) return;
+  times_.reserve(parts->size());
+  qint64 previous = startedUtcMs;
+  for (const auto& part : *parts) {
+    std::vector<qint64>& times = times_.emplace_back();
+    times.reserve(part->size());
+    for (const auto& point : *part) {
+      previous = instants.utcMs(point->time, previous);
+      times.push_back(previous - startedUtcMs);
+    }
+  }
+}
+
+bool TRoutePointTimes::anyInside(qint64 from, qint64 to) const {
+  if (to - from < 2) return false;  // no whole millisecond between them
+  // Points are in time order: the first one after from is found by halving
+  // each part; only when none of those lies inside is every point looked
+  // at, which a part out of order needs.
+  for (const auto& times : times_) {
+    const auto after = std::upper_bound(times.begin(), times.end(), from);
+    if (after != times.end() && *after < to) return true;
+  }
+  for (const auto& times : times_)
+    for (const qint64 t : times)
+      if (t > from && t < to) return true;
+  return false;
+}
+
 TFitRecordBuilder::TFitRecordBuilder(const TTraining& training, TFITMessageList& out,
                                      double gpxEle, quint8 sport, quint8 subSport,
-                                     TLocalInstants& instants)
+                                     const TRoutePointTimes& pointTimes)
     : sport(sport), subSport(subSport), training_(training), out_(out),
       isRun_(training.isRun), isBike_(training.isBike),
-      startedUtcMs_(training.startedUtc()), ele_(gpxEle), localInstants_(instants) {}
+      startedUtcMs_(training.startedUtc()), ele_(gpxEle), pointTimes_(pointTimes) {}
 
 TFitRecordBuilder::TValues TFitRecordBuilder::valuesOf(const TTrainingValue& sample) {
   return TValues{sample.watt, sample.climb, sample.rpm,  sample.bpm,
@@ -70,11 +100,6 @@ TFitRecordBuilder::TValues TFitRecordBuilder::valuesOf(const TTrainingValue& sam
 TFitRecordBuilder::TValues TFitRecordBuilder::valuesOf(const TTrainingGPXValue& point) {
   return TValues{point.power, -1, point.cadence, point.heartrate,
                  point.balance, point.core, point.coreHsi, point.smo2};
-}
-
-qint64 TFitRecordBuilder::pointMs(const TTrainingGPXValue& point) const {
-  // Near the records made so far: which reading of a doubled hour is meant.
-  return localInstants_.utcMs(point.time, startedUtcMs_ + lastRecord_) - startedUtcMs_;
 }
 
 qint64 TFitRecordBuilder::sampleEnd(int lapIndex, int sampleIndex) const {
@@ -95,6 +120,13 @@ void TFitRecordBuilder::addLap(int lapIndex, bool routeLap) {
   const TTrainingValueList* list = training_.lapList[lapIndex]->trainingValueList.get();
   if (!list) return;
   for (int i = 0; i < int(list->size()); ++i) addSample(lapIndex, i, routeLap);
+}
+
+void TFitRecordBuilder::finish() {
+  if (lastRecordMsg_ == nullptr || carriedTime_ <= 0 || carriedDistance_ <= 0) return;
+  totalDistance += carriedDistance_;
+  lastRecordMsg_->distance = quint32(rnd(totalDistance * 100));
+  carriedDistance_ = 0;
 }
 
 void TFitRecordBuilder::addSample(int lapIndex, int sampleIndex, bool routeLap) {
@@ -190,42 +222,37 @@ void TFitRecordBuilder::addSampleByRoute(const TTrainingValue& sample, qint64 st
     const TTrainingGPXValueList& part = *(*parts)[p];
     if (part.size() < 2) continue;
     // Points are in time order: start at the first one inside the window.
-    auto first = firstPointFrom(p, start);
-    for (auto it = first; it != part.end() && pointMs(**it) <= end; ++it) {
-      const qint64 time = pointMs(**it);
-      if (lastRouteTime_ && *lastRouteTime_ == time) continue;
-      usePoint(sample, p, int(it - part.begin()));
+    const std::vector<qint64>& times = pointTimes_.of(p);
+    for (int i = firstPointFrom(p, start); i < int(times.size()) && times[size_t(i)] <= end;
+         ++i) {
+      if (lastRouteTime_ && *lastRouteTime_ == times[size_t(i)]) continue;
+      usePoint(sample, p, i);
     }
   }
 }
 
-TFitRecordBuilder::TPointIterator TFitRecordBuilder::firstPointFrom(int partIndex,
-                                                                   qint64 start) {
-  const TTrainingGPXValueList& part = *(*training_.gpxValueListList)[partIndex];
-  const auto from = part.begin() + 1;
-  const auto isFirst = [&](TPointIterator it) {
-    return (it == from || pointMs(**(it - 1)) < start) &&
-           (it == part.end() || pointMs(**it) >= start);
+int TFitRecordBuilder::firstPointFrom(int partIndex, qint64 start) {
+  const std::vector<qint64>& times = pointTimes_.of(partIndex);
+  const auto from = times.begin() + 1;
+  const auto isFirst = [&](std::vector<qint64>::const_iterator it) {
+    return (it == from || *(it - 1) < start) && (it == times.end() || *it >= start);
   };
   // Windows follow each other: the answer lies at or just after the last
   // one, which is checked before searching the whole part.
   if (size_t(partIndex) >= routeCursors_.size()) routeCursors_.resize(size_t(partIndex) + 1, 1);
   qsizetype& cursor = routeCursors_[size_t(partIndex)];
-  auto it = part.begin() + std::min<qsizetype>(cursor, qsizetype(part.size()));
-  for (int step = 0; step < 4 && it != part.end() && !isFirst(it); ++step) ++it;
-  if (it < from || !isFirst(it))
-    it = std::lower_bound(from, part.end(), start, [this](const auto& point, qint64 value) {
-      return pointMs(*point) < value;
-    });
-  cursor = it - part.begin();
-  return it;
+  auto it = times.begin() + std::min<qsizetype>(cursor, qsizetype(times.size()));
+  for (int step = 0; step < 4 && it != times.end() && !isFirst(it); ++step) ++it;
+  if (it < from || !isFirst(it)) it = std::lower_bound(from, times.end(), start);
+  cursor = it - times.begin();
+  return int(cursor);
 }
 
 void TFitRecordBuilder::usePoint(const TTrainingValue& sample, int partIndex, int index) {
   const TTrainingGPXValueList& part = *(*training_.gpxValueListList)[partIndex];
   const TTrainingGPXValue& point = *part[index];
   const TFormatSettings& fs = training_.myFormatSettings;
-  const qint64 time = pointMs(point);
+  const qint64 time = pointTimes_.at(partIndex, index);
   if (sport == 2 && subSport == 6) subSport = 58;
   lastRouteTime_ = time;
   lapLastPoint = {partIndex, index};
@@ -255,7 +282,7 @@ void TFitRecordBuilder::usePoint(const TTrainingValue& sample, int partIndex, in
     carry(values, P, point.distance, double(P), true);
     return;
   }
-  const qint64 G = time - pointMs(*part[index - 1]);
+  const qint64 G = time - pointTimes_.at(partIndex, index - 1);
   const qint64 W = carriedTime_;
   const double seconds = P / 1000.0;
   const double stepLat = (lat - routeLat_) / seconds, stepLon = (lon - routeLon_) / seconds,
@@ -398,5 +425,6 @@ void TFitRecordBuilder::fillRecord(const TValues& source, double x, bool isPause
     carriedTime_ = 0;
     carriedDistance_ = 0;
   }
+  lastRecordMsg_ = record.get();
   out_.push_back(std::move(record));
 }

@@ -23,14 +23,32 @@ class TTraining;
 class TLap;
 class TTrainingValue;
 class TTrainingGPXValue;
+class TTrainingGPXValueListList;
+
+// The instants of a training's route points as ms from its start, looked
+// up once per export: the lap windows and the records ask for them many
+// times. A reading the autumn change shows twice is taken nearest to the
+// point before it, so the route goes on through the doubled hour.
+class TRoutePointTimes {
+public:
+  TRoutePointTimes(const TTrainingGPXValueListList* parts, qint64 startedUtcMs,
+                   TLocalInstants& instants);
+  qint64 at(int part, int index) const { return times_[size_t(part)][size_t(index)]; }
+  const std::vector<qint64>& of(int part) const { return times_[size_t(part)]; }
+  // Whether a point of some part lies strictly inside (from, to).
+  bool anyInside(qint64 from, qint64 to) const;
+
+private:
+  std::vector<std::vector<qint64>> times_;
+};
 
 class TFitRecordBuilder {
 public:
   // gpxEle: the elevation (m) to start from. Takes the training's lock from
   // the caller (the export holds it).
-  // instants: the export's memo of the zone, shared with its other readers.
+  // pointTimes: the times of the training's route points.
   TFitRecordBuilder(const TTraining& training, TFITMessageList& out, double gpxEle,
-                    quint8 sport, quint8 subSport, TLocalInstants& instants);
+                    quint8 sport, quint8 subSport, const TRoutePointTimes& pointTimes);
 
   // A point of a route part, by part and index.
   struct TPointRef {
@@ -41,6 +59,10 @@ public:
 
   // Appends the records of lap lapIndex; routeLap takes them from the GPS points.
   void addLap(int lapIndex, bool routeLap);
+  // After the last lap: the distance ridden after the last whole second has
+  // no record of its own, so the last record takes it. The records and the
+  // session then end at the distance the laps hold.
+  void finish();
 
   // Results for the lap and session messages.
   double totalDistance = 0;   // m
@@ -63,21 +85,20 @@ private:
   void addSampleBySamples(const TTrainingValue& sample, qint64 end);
   void addSampleByRoute(const TTrainingValue& sample, qint64 start, qint64 end);
   void usePoint(const TTrainingValue& sample, int part, int index);
-  using TPointIterator = std::vector<std::unique_ptr<TTrainingGPXValue>>::const_iterator;
-  // The first point after the part's first one at or after start (ms from
-  // the start), as a binary search over the part finds it.
-  TPointIterator firstPointFrom(int partIndex, qint64 start);
+  // The index of the first point after the part's first one at or after
+  // start (ms from the start), as a binary search over the part finds it.
+  int firstPointFrom(int partIndex, qint64 start);
   void fillRecord(const TValues& source, double x, bool isPause, TRules rules);
   void makeFirstRecord(TRules rules);
   void carry(const TValues& values, qint64 R, double d, double L, bool keepClimb);
   double correctSpeed(double m, bool shared, TRules rules, bool isPause, double x);
   qint64 sampleEnd(int lapIndex, int sampleIndex) const;
-  qint64 pointMs(const TTrainingGPXValue& point) const;
   static TValues valuesOf(const TTrainingValue& sample);
   static TValues valuesOf(const TTrainingGPXValue& point);
 
   const TTraining& training_;
   TFITMessageList& out_;
+  TFITRecordMesg* lastRecordMsg_ = nullptr;  // owned by out_
   bool isRun_, isBike_;
   qint64 startedUtcMs_;  // the instant of the start, ms since 1970 UTC
 
@@ -91,6 +112,6 @@ private:
   bool hasRoutePos_ = false;
   double routeLat_ = 0, routeLon_ = 0, routeEle_ = 0;
   double ele_ = 0;  // m, as the files keep it: to the millimetre
-  TLocalInstants& localInstants_;
+  const TRoutePointTimes& pointTimes_;
   std::vector<qsizetype> routeCursors_;  // per part: where the last window began
 };

@@ -4,6 +4,7 @@
 #include "model/training/tcx_export.h"
 #include "model/training/training_file.h"
 #include "model/training/training_tidy.h"
+#include "time_zone_scope.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -82,6 +83,57 @@ TEST(FitExport, ShortRideGivesOneRecordPerSecondAndTheSummaries) {
   const auto events = messagesOf<TFITEventMesg>(*file);
   EXPECT_EQ(events[0]->eventType, 0);
   EXPECT_EQ(events[1]->eventType, 4);
+}
+
+// A ride that ends between two whole seconds: the distance of its last
+// part has no record of its own, yet the session holds the whole distance,
+// as its one lap does, and the records end there too. Samples of 2.35 s,
+// then 4 s each, as the folding makes them.
+TEST(FitExport, DistanceAfterTheLastWholeSecondStaysInTheSession) {
+  for (const qint64 end : {26000, 26350, 26999}) {
+    SCOPED_TRACE(end);
+    auto t = startedTraining();
+    TLap& lap = appendLap(*t, 0, end);
+    ride(*t, lap, 0, 2350, 200, 15.1, 88);
+    for (qint64 from = 2350; from < end; from += 4000)
+      ride(*t, lap, int(from), int(std::min(from + 4000, end)), 200,
+           36.95 * double(std::min<qint64>(4000, end - from)) / 4000, 88);
+    finish(*t);
+    auto file = exportOf(*t);
+    const quint32 lapTotal = messagesOf<TFITLapMesg>(*file).front()->totalDistance;
+    EXPECT_EQ(lapTotal, quint32(std::llrint(t->distance * 100)));
+    EXPECT_EQ(messagesOf<TFITSessionMesg>(*file).front()->totalDistance, lapTotal);
+    const auto records = recordsOf(*file);
+    ASSERT_EQ(records.size(), 27u);  // the start and 26 whole seconds
+    EXPECT_EQ(records.back()->distance, lapTotal);
+    for (size_t k = 1; k < records.size(); ++k)
+      EXPECT_GE(records[k]->distance, records[k - 1]->distance) << k;
+  }
+}
+
+// A bike sample dropped as a glitch of the speed source makes no records,
+// but its lap counted its distance: the session still holds what its laps
+// hold, in rides of one and of two laps.
+TEST(FitExport, SessionHoldsTheDistanceOfItsLaps) {
+  for (const int lapCount : {1, 2}) {
+    SCOPED_TRACE(lapCount);
+    auto t = startedTraining();
+    for (int l = 0; l < lapCount; ++l) {
+      TLap& lap = appendLap(*t, l * 20000, 20000);
+      for (int s = l * 20; s < l * 20 + 19; ++s) ride(*t, lap, s * 1000, (s + 1) * 1000, 200, 8);
+      ride(*t, lap, l * 20000 + 19000, l * 20000 + 19300, 200, 30);  // 100 m/s: dropped
+      ride(*t, lap, l * 20000 + 19300, l * 20000 + 20000, 200, 5.6);
+    }
+    finish(*t);
+    auto file = exportOf(*t);
+    quint32 lapsTotal = 0;
+    for (const TFITLapMesg* lap : messagesOf<TFITLapMesg>(*file)) lapsTotal += lap->totalDistance;
+    EXPECT_EQ(lapsTotal, quint32(lapCount * 18760));
+    const auto* session = messagesOf<TFITSessionMesg>(*file).front();
+    EXPECT_EQ(session->totalDistance, lapsTotal);
+    EXPECT_EQ(session->avgSpeed, 9380);  // 187.6 m in 20 s
+    EXPECT_LT(recordsOf(*file).back()->distance, lapsTotal);  // the records lack the glitch
+  }
 }
 
 TEST(FitExport, SharedSecondsMixValuesByTime) {
@@ -461,6 +513,37 @@ TEST(FitExport, RouteLapTakesItsRecordsFromThePoints) {
   EXPECT_EQ(file->fitSportMesg->subSport, 6);
   EXPECT_EQ(recordsOf(*file)[1]->positionLat, 0x7FFFFFFF);
   EXPECT_EQ(messagesOf<TFITSessionMesg>(*file).front()->totalAscent, 12);
+}
+
+// A route ridden through the hour the autumn change shows twice: the points
+// read 02:59:55 to 02:59:59 in summer time, then 02:00:00 on. Each point's
+// reading is the one nearest the point before it, so the records go on
+// second by second and none is left out or piled up.
+TEST(FitExport, RouteGoesOnThroughTheDoubledHour) {
+  TimeZoneScope zone("Europe/Berlin");
+  const qint64 startUtc = QDateTime(QDate(2024, 10, 27), QTime(0, 59, 55), Qt::UTC)
+                              .toMSecsSinceEpoch();  // 02:59:55 summer time
+  auto t = startedTraining();
+  t->started = TTrainingTime::localDateTime(startUtc);
+  TLap& lap = appendLap(*t, 0, 10000);
+  ride(*t, lap, 0, 5000, 210, 40);
+  ride(*t, lap, 5000, 10000, 210, 40);
+  finish(*t);
+  t->ended = TTrainingTime::localDateTime(startUtc + 10000);
+  TTrainingGPXValueList& part = addRoutePart(*t, 0, 11);
+  for (int k = 0; k < 11; ++k)
+    part[size_t(k)]->time = TTrainingTime::localDateTime(startUtc + k * 1000);
+  ASSERT_LT(part[6]->time, part[4]->time);  // the wall clock went back
+  auto file = exportOf(*t);
+  const auto records = recordsOf(*file);
+  ASSERT_EQ(records.size(), 11u);
+  for (int k = 1; k <= 10; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(records[k]->timestamp, TFITTool::ConvertUtcMs(startUtc + k * 1000));
+    EXPECT_EQ(records[k]->distance, quint32(800 * k));
+    EXPECT_EQ(records[k]->positionLong,
+              qint32(std::llrint((8.0 + k * 0.0001) * 11930464.7111)));
+  }
 }
 
 TEST(FitExport, UnreadableRouteNumberRaisesAndWritesNothing) {
