@@ -76,7 +76,8 @@ public:
   void animateButtonDots(const TControlId& button, const QString& text);
 
   // Rows 6 (start request), 38 (a pre-search that found everything stops,
-  // else the dots) and 42 (a pre-search stops after 60 s).
+  // else the dots), 42 (a pre-search stops after 60 s) and 43 (a Wahoo
+  // trainer search that took a wrong device starts again).
   void registerRows(TRiderDisplayWorker& worker);
 
   // Row 6's request: set at the first activation.
