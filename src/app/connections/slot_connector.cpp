@@ -281,12 +281,25 @@ bool TSlotConnector::resendTarget(int rider) {
   return true;
 }
 
+namespace {
+
+// Kept alive by the connection thread: a set-up trainer in ERG mode that has
+// no target yet (no power above 0, no grade). Outside ERG mode the
+// keep-alive repeats the grade, and a trainer without one would be sent the
+// "no grade" value as a -99 % slope. Trainers with a target are the ride
+// clock's to keep alive.
+bool waitsWithoutTarget(const TBluetoothLETrainer& t) {
+  return t.finishedInitialisation && t.inWattMode && t.currentWatt < 1 && t.currentResistance == kNoGrade;
+}
+
+}  // namespace
+
 bool TSlotConnector::keepAliveDue() const {
   const TDateTime now = TDriverClock::dateOf(clock_.nowMs());
   const auto lock = slots_.readLock();
   for (int rider : {1, 2}) {
     const auto* t = slots_.deviceAs<TBluetoothLETrainer>(rider, TSlotKind::trainer);
-    if (t && t->finishedInitialisation && TDriverClock::msBetween(t->lastKeepAlive, now) > kKeepAliveMs)
+    if (t && waitsWithoutTarget(*t) && TDriverClock::msBetween(t->lastKeepAlive, now) > kKeepAliveMs)
       return true;
   }
   return false;
@@ -298,10 +311,7 @@ void TSlotConnector::keepAliveTrainers() {
     const bool forceSim = hooks.forceSimMode && hooks.forceSimMode(rider);
     const auto lock = slots_.readLock();
     auto* t = slots_.deviceAs<TBluetoothLETrainer>(rider, TSlotKind::trainer);
-    if (!t || !t->finishedInitialisation || t->currentWatt >= 1 || t->currentResistance != kNoGrade) continue;
-    // Outside ERG mode the keep-alive repeats the grade, and a trainer
-    // without one would be sent the "no grade" value as a -99 % slope.
-    if (!t->inWattMode) continue;
+    if (!t || !waitsWithoutTarget(*t)) continue;
     // The re-send's 0 W was forced, so the trainer may still hold -1 (no
     // power): it is kept at 0 W.
     const int watt = std::max(0, t->currentWatt.load());
@@ -313,8 +323,6 @@ void TSlotConnector::keepAliveTrainers() {
     }
   }
 }
-
-
 
 // ------------------------------------------------------------ the skeleton
 

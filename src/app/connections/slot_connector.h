@@ -91,8 +91,9 @@ public:
   void waitForProcessNewDevice(const QString& caller);
   // Joins the thread; later starts are refused.
   void close();
-  // A rider's trainer is set up and its last keep-alive lies more than a
-  // minute back (the layer's clock): a run is due for the keep-alive alone.
+  // A rider's set-up trainer waits without a target and its last keep-alive
+  // lies more than a minute back (the layer's clock): a run is due for the
+  // keep-alive alone.
   bool keepAliveDue() const;
   // The hint for a device that did not finish its set-up (empty otherwise,
   // or after a manual cancel). wahooSearch: it was found by a Wahoo trainer

@@ -226,8 +226,8 @@ TEST(SlotConnector, ATrainerWithoutATargetIsKeptAliveOnceAMinuteByTheThreadAlone
     rig.deviceSlots.deviceAs<TBluetoothLETrainer>(1, TSlotKind::trainer)->currentWatt = 150;
   }
   rig.clock.advance(60001);
-  ASSERT_TRUE(rig.connector.processBLEInitialisation());
-  ASSERT_TRUE(TMainThread::waitFor([&] { return !rig.connector.inProcessBLEInitialisation; }, std::chrono::seconds(30)));
+  EXPECT_FALSE(rig.connector.keepAliveDue());
+  EXPECT_FALSE(rig.connector.processBLEInitialisation());
   EXPECT_EQ(sentCount(), afterKeepAlive);
   rig.service.stop();
 }
