@@ -787,49 +787,58 @@ void TReconnect::finishConnectionsReconnect(const QString& caption) {
   if (c_.connectFirst) c_.connectFirst->connectRunFinished();
 }
 
-QString TReconnect::reportUnfinishedDevices() {
+struct TReconnect::TUnfinished {
   QString list;
   TDeviceHints hints;
+  // A trainer without a write characteristic in the running display.
   bool readOnlyTreadmill = false;
+};
+
+TReconnect::TUnfinished TReconnect::unfinishedDevices() {
+  TUnfinished u;
   const bool runDisplay =
       c_.connectFirst && c_.connectFirst->hooks.runDisplay && c_.connectFirst->hooks.runDisplay();
-  {
-    const auto lock = c_.deviceSlots.readLock();
-    const std::pair<TSlotKind, const char*> order[] = {
-        {TSlotKind::trainer, " (TRAINER)"}, {TSlotKind::power, " (POWER)"}, {TSlotKind::powerII, " (POWER)"},
-        {TSlotKind::rpm, " (RPM/SPEED)"},   {TSlotKind::rpmII, " (RPM/SPEED)"}, {TSlotKind::bpm, " (BPM)"}};
-    for (const auto& [kind, word] : order)
-      for (int rider : {1, 2}) {
-        TMyBluetoothLE* d = c_.deviceSlots.device(rider, kind);
-        if (!d || d->finishedInitialisation) continue;
-        const QString name = d->getDeviceName();
-        if (list.isEmpty() || !list.contains(name)) {
-          if (!list.isEmpty()) list += ", ";
-          list += name + word;
-        }
-        const auto* trainer = dynamic_cast<const TBluetoothLETrainer*>(d);
-        if (trainer && trainer->noWriteServiceFound && runDisplay) readOnlyTreadmill = true;
-        else hints.add(c_.connector.getWrongDeviceHint(*d, trainer && c_.manager.searchWahooTrainer));
+  const auto lock = c_.deviceSlots.readLock();
+  const std::pair<TSlotKind, const char*> order[] = {
+      {TSlotKind::trainer, " (TRAINER)"}, {TSlotKind::power, " (POWER)"}, {TSlotKind::powerII, " (POWER)"},
+      {TSlotKind::rpm, " (RPM/SPEED)"},   {TSlotKind::rpmII, " (RPM/SPEED)"}, {TSlotKind::bpm, " (BPM)"}};
+  for (const auto& [kind, word] : order)
+    for (int rider : {1, 2}) {
+      TMyBluetoothLE* d = c_.deviceSlots.device(rider, kind);
+      if (!d || d->finishedInitialisation) continue;
+      const QString name = d->getDeviceName();
+      if (u.list.isEmpty() || !u.list.contains(name)) {
+        if (!u.list.isEmpty()) u.list += ", ";
+        u.list += name + word;
       }
-  }
-  if (c_.state.closing) return list;
-  if (readOnlyTreadmill) {
-    const QString text = hints.appendedTo(
+      const auto* trainer = dynamic_cast<const TBluetoothLETrainer*>(d);
+      if (trainer && trainer->noWriteServiceFound && runDisplay) u.readOnlyTreadmill = true;
+      else u.hints.add(c_.connector.getWrongDeviceHint(*d, trainer && c_.manager.searchWahooTrainer));
+    }
+  return u;
+}
+
+QString TReconnect::reportUnfinishedDevices() {
+  const TUnfinished u = unfinishedDevices();
+  if (c_.state.closing) return u.list;
+  if (u.readOnlyTreadmill) {
+    const QString text = u.hints.appendedTo(
         translation::get(2588, "Unfortunately, the device is not controllable, but can only be read.|Therefore, "
                                "please only tick the treadmill (read) line:") +
-        " " + list);
+        " " + u.list);
     TBleLog::connectionsError(text);
     if (c_.hooks.showInfo) c_.hooks.showInfo(text, TReconnectInfo::error, 0);
-  } else if (!list.isEmpty() && !c_.manager.cancelledManual) {
-    TBleLog::connectionsInfo("Can´t connect to all devices: " + list);
-    const bool raceEvent = c_.connectFirst && c_.connectFirst->hooks.eventRaceCode &&
-                           !c_.connectFirst->hooks.eventRaceCode().isEmpty();
-    if (raceEvent) c_.requests.setShowReconnectInfo(true);
-    else if (c_.hooks.showInfo)
-      c_.hooks.showInfo(hints.appendedTo(translation::get(2093, "Can´t connect all devices:") + list),
-                        TReconnectInfo::error, 1);
+    return u.list;
   }
-  return list;
+  if (u.list.isEmpty() || c_.manager.cancelledManual) return u.list;
+  TBleLog::connectionsInfo("Can´t connect to all devices: " + u.list);
+  const bool raceEvent = c_.connectFirst && c_.connectFirst->hooks.eventRaceCode &&
+                         !c_.connectFirst->hooks.eventRaceCode().isEmpty();
+  if (raceEvent) c_.requests.setShowReconnectInfo(true);
+  else if (c_.hooks.showInfo)
+    c_.hooks.showInfo(u.hints.appendedTo(translation::get(2093, "Can´t connect all devices:") + u.list),
+                      TReconnectInfo::error, 1);
+  return u.list;
 }
 
 // -------------------------------------------------------- connection thread
