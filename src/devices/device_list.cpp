@@ -377,6 +377,11 @@ bool TDeviceList::hasTrainerServiceCycleOps(const QString& identifier) const {
 bool TDeviceList::isUseFitnessMachinePowerDevice(const QString& identifier) const {
   return lookUpFlag(TDeviceType::POWER, identifier, &TDevice::useFitnessMachine);
 }
+bool TDeviceList::isUseFitnessMachineHeartRateDevice(const QString& label) const {
+  std::lock_guard lock(mutex_);
+  const TDevice* d = getDevice(TDeviceType::HEARTBEAT, label, true);
+  return d && d->useFitnessMachine;
+}
 
 std::vector<TDevice*> TDeviceList::getDeviceList(const QUuid& uuid) const {
   using TTest = bool (*)(const TDevice&);

@@ -141,6 +141,9 @@ public:
   bool hasTrainerServiceBkool(const QString& identifier) const;
   bool hasTrainerServiceCycleOps(const QString& identifier) const;
   bool isUseFitnessMachinePowerDevice(const QString& identifier) const;
+  // The heart-rate device known under exactly that type for a slot's label
+  // text comes with a trainer's FTMS data.
+  bool isUseFitnessMachineHeartRateDevice(const QString& label) const;
 
   // The devices that offer the service, in list order; the list does not
   // own them.

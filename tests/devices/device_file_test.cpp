@@ -6,10 +6,10 @@
 #include "devices/device_list.h"
 #include "foundation/config_list.h"
 #include "foundation/format_settings.h"
+#include "run_program.h"
 #include "test_paths.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -460,10 +460,8 @@ TEST_F(DeviceFile, SampleConnectionsFileIsMigratedAndWrittenBackExactly) {
 
   const QString xmllint = QStandardPaths::findExecutable("xmllint");
   if (xmllint.isEmpty()) GTEST_SKIP() << "xmllint is not installed";
-  QProcess check;
-  check.start(xmllint, {"--noout", out});
-  ASSERT_TRUE(check.waitForFinished(60000));
-  EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+  const TRun check = run(xmllint, {"--noout", out});
+  EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
 }
 
 }  // namespace

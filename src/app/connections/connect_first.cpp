@@ -1,6 +1,7 @@
 #include "app/connections/connect_first.h"
 
 #include "app/connections/ble_search_state.h"
+#include "app/connections/device_hints.h"
 #include "app/connections/discovery_periods.h"
 #include "app/connections/reconnect.h"
 #include "app/connections/slot_worker_rows.h"
@@ -22,7 +23,7 @@ TConnectFirst::TConnectFirst(TReconnectCore& core) : c_(core) {}
 
 QStringList TConnectFirst::listDevicesToConnectFirst(bool onlyCheck, bool* trainerConfigured) const {
   QStringList list;
-  QString hint;
+  TDeviceHints hints;
   bool trainer = false;
   // One device wanted by both riders is listed once (by its label).
   QStringList labels;
@@ -51,15 +52,13 @@ QStringList TConnectFirst::listDevicesToConnectFirst(bool onlyCheck, bool* train
       const QString entry =
           c_.periods->getSlotDeviceTextWithType(ctl.deviceType, c_.labels.getCurrentText(ctl.combo), label);
       list << entry;
-      if ((kind == TSlotKind::rpm || kind == TSlotKind::rpmII) && hint.isEmpty() &&
-          entry.startsWith("SHIMANO ", Qt::CaseInsensitive))
-        hint = translation::get(7506, "please shift once to use the shimano-functionality");
+      if (kind == TSlotKind::rpm || kind == TSlotKind::rpmII) hints.add(TDeviceHints::shimanoHint(entry));
     }
   }
   if (!list.isEmpty()) {
     TBleLog::connectionsInfo("Found devices to connect first (" + QString::number(list.size()) + "/" +
                              (onlyCheck ? "true" : "false") + "): " + list.join(", "));
-    if (!hint.isEmpty()) list << QString() << translation::get(7505, "Hint") + ": " + hint;
+    hints.appendEntries(list);
   }
   if (trainerConfigured) *trainerConfigured = trainer;
   return list;

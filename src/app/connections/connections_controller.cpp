@@ -85,10 +85,9 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
       if (core_->hooks.periodStarted) core_->hooks.periodStarted();
     };
     search_->links.enableReconnectRemoveButtons = [this] { reconnect_->enableReconnectRemoveButtons(); };
-    connector_->hooks.handOverDone = [this] {
-      // Only a reconnect of stored devices waits for more of them.
-      if (!searchState_->fromSearch) reconnect_->handOverDone();
-    };
+    // Every hand-over, a Search New's too, either waits for more stored
+    // devices or ends the connect run ("Finished search" after a search).
+    connector_->hooks.handOverDone = [this] { reconnect_->handOverDone(); };
     // Lost links arrive on the Bluetooth layer's event thread.
     connections_.onLastCon = [this](int step, TBleDevice* device) {
       if (!closing_) lost_->checkLastCon(device, step < 0 ? -1.0 : double(step));

@@ -4,6 +4,7 @@
 #include "app/connections/ble_search_state.h"
 #include "app/connections/ble_status_labels.h"
 #include "app/connections/connect_first.h"
+#include "app/connections/device_hints.h"
 #include "app/connections/discovery_periods.h"
 #include "app/connections/notification_processor.h"
 #include "app/connections/search_new.h"
@@ -262,9 +263,7 @@ void TReconnect::addService(TCollect& c, const QUuid& service, std::atomic<int>&
 }
 
 bool TReconnect::heartRateOverFtms(const QString& label) const {
-  auto lock = c_.devices.lock();
-  const TDevice* d = c_.devices.getDevice(TDeviceType::HEARTBEAT, label, true);
-  return d && d->useFitnessMachine;
+  return c_.devices.isUseFitnessMachineHeartRateDevice(label);
 }
 
 void TReconnect::collect(TCollect& c, int rider, TSlotKind kind) {
@@ -429,6 +428,16 @@ void TReconnect::registerRows(TRiderDisplayWorker& worker) {
     }
     animateButtonDots(TConnectionButtons::kReconnectSome, " " + translation::get(1168, "Reconnect All") + " (" +
                                                               c_.state.getSearchNumbersAsString(true) + ")");
+  });
+  // A wrong device was taken for a Wahoo trainer: the search starts again
+  // without offering the listed devices first.
+  worker.setEndingRow(43, [this] {
+    if (!c_.state.repeatSearchWahooTrainer.exchange(false)) return false;
+    // A search that runs already is not stopped by it.
+    if (c_.search.searchTag != TSearchNew::kSearchNew) return true;
+    c_.search.searchNewQuestion = 1;
+    c_.search.btConnectionsSearchNewClick(TConnectionButtons::kSearchNew);
+    return true;
   });
   worker.setEndingRow(42, [this] {
     const qint64 since = c_.state.startPreBLESearchEmpty;
@@ -778,27 +787,58 @@ void TReconnect::finishConnectionsReconnect(const QString& caption) {
   if (c_.connectFirst) c_.connectFirst->connectRunFinished();
 }
 
-QString TReconnect::reportUnfinishedDevices() {
+struct TReconnect::TUnfinished {
   QString list;
+  TDeviceHints hints;
+  // A trainer without a write characteristic in the running display.
+  bool readOnlyTreadmill = false;
+};
+
+TReconnect::TUnfinished TReconnect::unfinishedDevices() {
+  TUnfinished u;
+  const bool runDisplay =
+      c_.connectFirst && c_.connectFirst->hooks.runDisplay && c_.connectFirst->hooks.runDisplay();
   const auto lock = c_.deviceSlots.readLock();
   const std::pair<TSlotKind, const char*> order[] = {
       {TSlotKind::trainer, " (TRAINER)"}, {TSlotKind::power, " (POWER)"}, {TSlotKind::powerII, " (POWER)"},
       {TSlotKind::rpm, " (RPM/SPEED)"},   {TSlotKind::rpmII, " (RPM/SPEED)"}, {TSlotKind::bpm, " (BPM)"}};
   for (const auto& [kind, word] : order)
     for (int rider : {1, 2}) {
-      const TMyBluetoothLE* d = c_.deviceSlots.device(rider, kind);
+      TMyBluetoothLE* d = c_.deviceSlots.device(rider, kind);
       if (!d || d->finishedInitialisation) continue;
       const QString name = d->getDeviceName();
-      if (!list.isEmpty() && list.contains(name)) continue;
-      if (!list.isEmpty()) list += ", ";
-      list += name + word;
+      if (u.list.isEmpty() || !u.list.contains(name)) {
+        if (!u.list.isEmpty()) u.list += ", ";
+        u.list += name + word;
+      }
+      const auto* trainer = dynamic_cast<const TBluetoothLETrainer*>(d);
+      if (trainer && trainer->noWriteServiceFound && runDisplay) u.readOnlyTreadmill = true;
+      else u.hints.add(c_.connector.getWrongDeviceHint(*d, trainer && c_.manager.searchWahooTrainer));
     }
-  if (!list.isEmpty() && !c_.manager.cancelledManual) {
-    TBleLog::connectionsInfo("Can´t connect to all devices: " + list);
-    if (c_.hooks.showInfo)
-      c_.hooks.showInfo(translation::get(2093, "Can´t connect all devices:") + list, TReconnectInfo::error, 1);
+  return u;
+}
+
+QString TReconnect::reportUnfinishedDevices() {
+  const TUnfinished u = unfinishedDevices();
+  if (c_.state.closing) return u.list;
+  if (u.readOnlyTreadmill) {
+    const QString text = u.hints.appendedTo(
+        translation::get(2588, "Unfortunately, the device is not controllable, but can only be read.|Therefore, "
+                               "please only tick the treadmill (read) line:") +
+        " " + u.list);
+    TBleLog::connectionsError(text);
+    if (c_.hooks.showInfo) c_.hooks.showInfo(text, TReconnectInfo::error, 0);
+    return u.list;
   }
-  return list;
+  if (u.list.isEmpty() || c_.manager.cancelledManual) return u.list;
+  TBleLog::connectionsInfo("Can´t connect to all devices: " + u.list);
+  const bool raceEvent = c_.connectFirst && c_.connectFirst->hooks.eventRaceCode &&
+                         !c_.connectFirst->hooks.eventRaceCode().isEmpty();
+  if (raceEvent) c_.requests.setShowReconnectInfo(true);
+  else if (c_.hooks.showInfo)
+    c_.hooks.showInfo(u.hints.appendedTo(translation::get(2093, "Can´t connect all devices:") + u.list),
+                      TReconnectInfo::error, 1);
+  return u.list;
 }
 
 // -------------------------------------------------------- connection thread

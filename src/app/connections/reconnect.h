@@ -59,7 +59,9 @@ public:
   // The end of a connect run (main thread).
   void finishConnectionsReconnect(const QString& caption);
   // The slots whose device did not finish its set-up, "name (KIND)" joined
-  // by ", "; reported as an error information (number 1) unless cancelled.
+  // by ", "; reported as an error information (number 1) with the devices'
+  // hints unless cancelled, closing or racing (then the reconnect panel);
+  // a treadmill that can only be read asks to tick its reading line.
   QString reportUnfinishedDevices();
 
   // Disconnects and frees the devices of the slot whose name label is label
@@ -76,7 +78,8 @@ public:
   void animateButtonDots(const TControlId& button, const QString& text);
 
   // Rows 6 (start request), 38 (a pre-search that found everything stops,
-  // else the dots) and 42 (a pre-search stops after 60 s).
+  // else the dots), 42 (a pre-search stops after 60 s) and 43 (a Wahoo
+  // trainer search that took a wrong device starts again).
   void registerRows(TRiderDisplayWorker& worker);
 
   // Row 6's request: set at the first activation.
@@ -95,6 +98,8 @@ public:
   static constexpr qint64 kPreSearchMs = 60000;
 
 private:
+  struct TUnfinished;
+  TUnfinished unfinishedDevices();
   struct TCollect;
   void collect(TCollect& c, int rider, TSlotKind kind);
   void collectBpm(TCollect& c, int rider);

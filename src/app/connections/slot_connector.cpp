@@ -2,6 +2,7 @@
 
 #include "app/connections/ble_search_state.h"
 #include "app/connections/combo_options.h"
+#include "app/connections/keep_alive_training.h"
 #include "app/connections/notification_processor.h"
 #include "app/connections/sensor_notifications.h"
 #include "devices/ble_log.h"
@@ -10,6 +11,7 @@
 #include "devices/bluetooth_le_power.h"
 #include "devices/bluetooth_le_rpm.h"
 #include "devices/bluetooth_le_trainer.h"
+#include "devices/driver_clock.h"
 #include "devices/my_bluetooth_manager.h"
 #include "foundation/translation.h"
 #include "model/training/training.h"
@@ -20,6 +22,10 @@ thread_local int TSlotConnector::powerDepth_ = 0;
 namespace {
 
 QString riderBox(int rider) { return "cbConnectionsRider" + QString::number(rider); }
+
+// A trainer that was never given a power or a grade.
+constexpr int kNoGrade = -990;
+constexpr qint64 kKeepAliveMs = 60000;
 
 }  // namespace
 
@@ -75,7 +81,7 @@ bool TSlotConnector::processBLEInitialisation() {
     inProcessBLEInitialisation = false;
     return false;
   }
-  if (!addNewDevice && !hasJobs()) {
+  if (!addNewDevice && !hasJobs() && !keepAliveDue()) {
     inProcessBLEInitialisation = false;
     return false;
   }
@@ -112,6 +118,7 @@ void TSlotConnector::run() {
       addNewDeviceFirstContact = false;
     }
     runJobs();
+    if (!closing_) keepAliveTrainers();
   } catch (const std::exception& e) {
     TBleLog::connectionsError(QString("Exception in processBLEInitialisation-Thread: ") + e.what());
   }
@@ -232,11 +239,17 @@ void TSlotConnector::afterPower(TRun& r, int rider) {
   if (hooks.fillConnectionsCombos) hooks.fillConnectionsCombos();
 }
 
-// The ride's target again after a reconnect of the rider's trainer.
 void TSlotConnector::resend(int rider) {
+  if (!resendTarget(rider)) return;
+  // Outside the slots' lock: the speed models take it themselves.
+  if (hooks.setSpeedCalculatorGrade) hooks.setSpeedCalculatorGrade(0, 0);
+}
+
+// The ride's target again after a reconnect of the rider's trainer.
+bool TSlotConnector::resendTarget(int rider) {
   const auto lock = slots_.readLock();
   auto* t = slots_.deviceAs<TBluetoothLETrainer>(rider, TSlotKind::trainer);
-  if (!t || !t->finishedInitialisation) return;
+  if (!t || !t->finishedInitialisation) return false;
   const std::shared_ptr<TTraining> held = hooks.training ? hooks.training(rider) : nullptr;
   TTraining* training = held.get();
   bool running = false;
@@ -247,7 +260,7 @@ void TSlotConnector::resend(int rider) {
   if (!running) {
     t->init();
     t->setWatt(0, true, false, false, true, false);
-    return;
+    return true;
   }
   const int target = hooks.lapTargetWatt ? hooks.lapTargetWatt(rider) : 0;
   const bool forceSim = hooks.forceSimMode && hooks.forceSimMode(rider);
@@ -255,7 +268,7 @@ void TSlotConnector::resend(int rider) {
   t->init();
   t->start();
   t->setWatt(target, true, false, false, true, forceSim);
-  if (!forceSim) return;
+  if (!forceSim) return true;
   {
     TTrainingGuard guard(training->mutex());
     training->forceSimMode = true;
@@ -265,6 +278,50 @@ void TSlotConnector::resend(int rider) {
   g.setWattInfo(QStringLiteral("Ʌ 0%"));
   g.setHeaders(QStringLiteral("SIM"), g.wattHeader(), g.speedHeader());
   g.hasHeaderChanges = true;
+  return true;
+}
+
+namespace {
+
+// Kept alive by the connection thread: a set-up trainer in ERG mode that has
+// no target yet (no power above 0, no grade). Outside ERG mode the
+// keep-alive repeats the grade, and a trainer without one would be sent the
+// "no grade" value as a -99 % slope. Trainers with a target are the ride
+// clock's to keep alive.
+bool waitsWithoutTarget(const TBluetoothLETrainer& t) {
+  return t.finishedInitialisation && t.inWattMode && t.currentWatt < 1 && t.currentResistance == kNoGrade;
+}
+
+}  // namespace
+
+bool TSlotConnector::keepAliveDue() const {
+  const TDateTime now = TDriverClock::dateOf(clock_.nowMs());
+  const auto lock = slots_.readLock();
+  for (int rider : {1, 2}) {
+    const auto* t = slots_.deviceAs<TBluetoothLETrainer>(rider, TSlotKind::trainer);
+    if (t && waitsWithoutTarget(*t) && TDriverClock::msBetween(t->lastKeepAlive, now) > kKeepAliveMs)
+      return true;
+  }
+  return false;
+}
+
+void TSlotConnector::keepAliveTrainers() {
+  for (int rider : {1, 2}) {
+    const std::shared_ptr<TTraining> training = hooks.training ? hooks.training(rider) : nullptr;
+    const bool forceSim = hooks.forceSimMode && hooks.forceSimMode(rider);
+    const auto lock = slots_.readLock();
+    auto* t = slots_.deviceAs<TBluetoothLETrainer>(rider, TSlotKind::trainer);
+    if (!t || !waitsWithoutTarget(*t)) continue;
+    // The re-send's 0 W was forced, so the trainer may still hold -1 (no
+    // power): it is kept at 0 W.
+    const int watt = std::max(0, t->currentWatt.load());
+    if (training) {
+      const TKeepAliveTraining state(*training);
+      t->keepAlive(&state, watt, kNoGrade, false, forceSim);
+    } else {
+      t->keepAlive(nullptr, watt, kNoGrade, false, forceSim);
+    }
+  }
 }
 
 // ------------------------------------------------------------ the skeleton
@@ -305,14 +362,36 @@ TProvider TSlotConnector::trainerDialect(int rider, const QString& identifier) c
   return TProvider::STANDARD;
 }
 
+TMyBluetoothLE* TSlotConnector::wahooPartner(int rider, TSlotKind kind, TProvider provider,
+                                             const QString& identifier) const {
+  TMyBluetoothLE* partner = nullptr;
+  if (kind == TSlotKind::trainer) {
+    // The new trainer speaks Wahoo: the rider's power object may be its link.
+    if (provider == TProvider::WAHOO) partner = slots_.device(rider, TSlotKind::power);
+  } else if (kind == TSlotKind::power) {
+    // Power objects speak STANDARD: the rider's trainer decides.
+    TMyBluetoothLE* trainer = slots_.device(rider, TSlotKind::trainer);
+    if (trainer && trainer->provider == TProvider::WAHOO) partner = trainer;
+  }
+  if (!partner || !partner->finishedInitialisation) return nullptr;
+  const QString own = partner->getIdentifier();
+  return !own.isEmpty() && identifier.contains(own) ? partner : nullptr;
+}
+
 template <class T>
 std::unique_ptr<T> TSlotConnector::make(int rider, TSlotKind kind, const QString& identifier) {
   releaseUpdateEntry(rider, kind);
   slots_.setDevice(rider, kind, nullptr);
   const TProvider provider =
       kind == TSlotKind::trainer ? trainerDialect(rider, identifier) : TProvider::STANDARD;
-  return std::make_unique<T>(&manager_, identifier, TDeviceSlots::controls(rider, kind).statusLabel,
-                             slots_.window(), provider);
+  const QString status = TDeviceSlots::controls(rider, kind).statusLabel;
+  {
+    // A Wahoo trainer serves its power meter on one link, and the other way round.
+    const auto lock = slots_.readLock();
+    if (TMyBluetoothLE* partner = wahooPartner(rider, kind, provider, identifier))
+      return std::make_unique<T>(&manager_, identifier, partner, status, slots_.window(), provider);
+  }
+  return std::make_unique<T>(&manager_, identifier, status, slots_.window(), provider);
 }
 
 void TSlotConnector::countDown(std::atomic<int>& counter, const QUuid& service,
@@ -366,8 +445,11 @@ bool TSlotConnector::newTrainerDevice(int rider, const QString& name, const QStr
   const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::trainer);
   try {
     auto t = make<TBluetoothLETrainer>(rider, TSlotKind::trainer, identifier);
+    t->useFTMSBPM = heartRateFromTrainer(rider);
     progress(10, translation::get(2138, "Request services for") + " " + name);
     const bool ok = t->GetServiceAndCharacteristics();
+    // Only its effects count here: a wrong Wahoo trainer repeats the search.
+    getWrongDeviceHint(*t, manager_.searchWahooTrainer);
     TBluetoothLETrainer* raw = t.get();
     slots_.setDevice(rider, TSlotKind::trainer, std::move(t));
     if (ok && raw->finishedInitialisation) {
@@ -560,6 +642,12 @@ void TSlotConnector::newBPMDevice(int rider, const QString& name, const QString&
                                   bool counted) {
   TBleLog::connectionsInfo("new " + TDeviceSlots::slotName(rider, TSlotKind::bpm) + " Device " + identifier, false);
   const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::bpm);
+  if (processor_.deviceList &&
+      processor_.deviceList->isUseFitnessMachineHeartRateDevice(labels_.getCurrentText(c.nameLabel))) {
+    // The heart rate comes with the trainer's FTMS data: no belt object.
+    labels_.addNewElement(c.statusLabel, "");
+    return;
+  }
   try {
     auto h = make<TBluetoothLEHeartbeat>(rider, TSlotKind::bpm, identifier);
     h->GetServiceAndCharacteristics();
@@ -573,6 +661,41 @@ void TSlotConnector::newBPMDevice(int rider, const QString& name, const QString&
     failed(rider, TSlotKind::bpm, rider == 1 ? 12 : 11, name, e);
     progress(10, translation::get(1303, "BPM (Heartrate): error"));
   }
+}
+
+bool TSlotConnector::heartRateFromTrainer(int rider) const {
+  const TDeviceList* list = processor_.deviceList;
+  if (!list) return false;
+  const auto text = [&](TSlotKind kind) { return labels_.getCurrentText(TDeviceSlots::controls(rider, kind).nameLabel); };
+  const QString trainerLabel = text(TSlotKind::trainer), bpmLabel = text(TSlotKind::bpm),
+                powerLabel = text(TSlotKind::power);
+  const QString id = TDeviceList::parseDeviceIdentifier(trainerLabel);
+  if (id.isEmpty() || id != TDeviceList::parseDeviceIdentifier(bpmLabel)) return false;
+  auto lock = list->lock();
+  const TDevice* trainer = list->getDevice(TDeviceType::TRAINER, trainerLabel, true);
+  if (!trainer || !trainer->hasTrainerServiceStandard) return false;
+  if (!list->isUseFitnessMachineHeartRateDevice(bpmLabel)) return false;
+  // The same trainer read as an FTMS power meter delivers the heart rate there.
+  if (TDeviceList::parseDeviceIdentifier(powerLabel) != id) return true;
+  const TDevice* power = list->getDevice(TDeviceType::POWER, powerLabel, true);
+  return !power || !power->useFitnessMachine;
+}
+
+QString TSlotConnector::getWrongDeviceHint(const TMyBluetoothLE& device, bool wahooSearch) {
+  if (manager_.cancelledManual || device.finishedInitialisation) return {};
+  const QString name = device.getDeviceName();
+  if (wahooSearch) {
+    const QString hint = translation::get(2144, "I recognized the wrong ble-device as Wahoo-Trainer (") + name +
+                         translation::get(2145, "). Please process searching.");
+    TBleLog::connectionsInfo(hint, false);
+    progress(10, hint);
+    search_.repeatSearchWahooTrainer = true;
+    return hint;
+  }
+  if (device.isPaired()) return {};
+  return translation::get(2009, "Please remove this device from power supply for a short time, plug it and try it "
+                                "again:") +
+         " " + name;
 }
 
 void TSlotConnector::waitForProcessNewDevice(const QString& caller) {

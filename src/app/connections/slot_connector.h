@@ -8,8 +8,10 @@
 // rider 2); every ticked slot whose name label holds the identifier gets a
 // new driver object, set up with its services. A trainer that reads power
 // also serves an empty Power slot; a power meter with a trainer service
-// fills an empty Trainer slot. After a trainer reconnect the ride's target
-// is sent again.
+// fills an empty Trainer slot; a Wahoo trainer and its power meter share one
+// link. After a trainer reconnect the ride's target is sent again. Every run
+// ends by keeping alive the trainers that have no target yet; the display
+// worker also starts a run for that alone once a minute.
 //
 // Blocking radio work runs only on the connection thread. Controls change
 // only through the pending lists; saves, combo refills and the end of a run
@@ -52,6 +54,9 @@ struct TConnectHooks {
   // The known devices changed: the slot combos are filled again.
   std::function<void()> fillConnectionsCombos;
   std::function<void(int step, const QString& text)> addConnectionsProgress;
+  // After a trainer's re-send the riders' speed models ride on the flat at
+  // sea level again (height, grade).
+  std::function<void(double height, double grade)> setSpeedCalculatorGrade;
   // A trainer finished its set-up (connection thread): the known device's
   // emulation and virtual-gear settings go to it.
   std::function<void(int rider, const QString& identifier)> trainerReady;
@@ -86,6 +91,14 @@ public:
   void waitForProcessNewDevice(const QString& caller);
   // Joins the thread; later starts are refused.
   void close();
+  // A rider's set-up trainer waits without a target and its last keep-alive
+  // lies more than a minute back (the layer's clock): a run is due for the
+  // keep-alive alone.
+  bool keepAliveDue() const;
+  // The hint for a device that did not finish its set-up (empty otherwise,
+  // or after a manual cancel). wahooSearch: it was found by a Wahoo trainer
+  // search, which then is repeated (repeatSearchWahooTrainer).
+  QString getWrongDeviceHint(const TMyBluetoothLE& device, bool wahooSearch);
 
   // The connect routines (connection thread, or a caller's worker thread).
   // counted: a stored device found by a reconnect (the search counter goes
@@ -114,6 +127,17 @@ private:
   void afterTrainer(TRun& run, int rider);
   void afterPower(TRun& run, int rider);
   void resend(int rider);
+  // False when the rider has no set-up trainer.
+  bool resendTarget(int rider);
+  // Trainers without a target yet (no power, no grade) are kept alive.
+  void keepAliveTrainers();
+  // The trainer delivers the rider's heart rate in its FTMS data.
+  bool heartRateFromTrainer(int rider) const;
+  // The set-up partner a Wahoo device shares its link with: for a trainer
+  // the rider's power object, for a power object the trainer (null: a
+  // connection of its own). Call under the slots' read lock.
+  TMyBluetoothLE* wahooPartner(int rider, TSlotKind kind, TProvider provider,
+                               const QString& identifier) const;
   void releaseUpdateEntry(int rider, TSlotKind kind);
   void firstConnect(int rider, TSlotKind kind, TDeviceType type, const QString& name,
                     const QString& identifier);

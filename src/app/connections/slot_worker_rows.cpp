@@ -12,7 +12,7 @@ void TSlotWorkerRows::registerRows(TRiderDisplayWorker& worker) {
   worker.setRow(9, [this] { shiftGears(); });
   worker.setRow(25, [this] { labels_.applyUpdateLabelList(processNewDeviceRunning()); });
   worker.setRow(63, [this] {
-    if (connector && (connector->addNewDevice || connector->hasJobs()))
+    if (connector && (connector->addNewDevice || connector->hasJobs() || connector->keepAliveDue()))
       connector->processBLEInitialisation();
   });
   worker.setRow(40, [this] {

@@ -3,8 +3,8 @@
 // requests they serve: the pending label texts (row 25) and check-box
 // states (row 40, while no found device is being connected), the virtual
 // gear shifts of the shifter buttons (row 9) and the connection thread of a
-// found device or of posted radio work (row 63). Requests are posted from
-// any thread; the rows run on the main thread.
+// found device, of posted radio work or of a trainer's keep-alive (row 63).
+// Requests are posted from any thread; the rows run on the main thread.
 
 #include "app/connections/device_slots.h"
 #include "app/display/rider_display_worker.h"

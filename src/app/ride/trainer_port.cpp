@@ -16,18 +16,3 @@ void TBluetoothLETrainerPort::keepAlive(const TTraining& training, int watt, int
   const TKeepAliveTraining state(training);
   trainer.keepAlive(&state, watt, resistance10, plusOne, forceSIM);
 }
-
-bool TKeepAliveTraining::isStarted() const {
-  TTrainingGuard guard(training.mutex());
-  return training.isStarted;
-}
-
-bool TKeepAliveTraining::isPause() const {
-  TTrainingGuard guard(training.mutex());
-  return training.isPause;
-}
-
-bool TKeepAliveTraining::isStopped() const {
-  TTrainingGuard guard(training.mutex());
-  return training.isStopped;
-}

@@ -3,6 +3,7 @@
 // session's trainer port over a TBluetoothLETrainer. The trainer's commands
 // go through the Bluetooth queue and return at once.
 
+#include "app/connections/keep_alive_training.h"
 #include "app/ride/ride_ports.h"
 #include "devices/bluetooth_le_trainer.h"
 #include "model/ride/training_trainer_port.h"
@@ -53,16 +54,4 @@ public:
 
 private:
   TBluetoothLETrainer& trainer;
-};
-
-// The training as the trainer's keep-alive asks it, under its lock.
-class TKeepAliveTraining : public IKeepAliveTraining {
-public:
-  explicit TKeepAliveTraining(const TTraining& training) : training(training) {}
-  bool isStarted() const override;
-  bool isPause() const override;
-  bool isStopped() const override;
-
-private:
-  const TTraining& training;
 };

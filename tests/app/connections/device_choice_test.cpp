@@ -165,6 +165,9 @@ TEST(DeviceChoice, TheStopOfSearchNewHandsTheFoundBeltOverAtOnce) {
   EXPECT_EQ(rig.text("lConnectionsStatus"), "Done!");
   EXPECT_FALSE(rig.state().processNewDeviceRunning);
   ASSERT_TRUE(rig.settle([&] { return rig.core().deviceSlots.ready(1, TSlotKind::bpm); }));
+  // Nothing else is wanted: the hand-over ends the connect run of the search.
+  ASSERT_TRUE(rig.settle([&] { return rig.logged("start finishConnectionsReconnect for Finished search"); }));
+  EXPECT_TRUE(rig.logged("Found all BLE-Connection(s)"));
 }
 
 TEST(DeviceChoice, ATrainerOfRiderOneChosenForRiderTwoMovesWithItsLinkAndSwitchesRiderOneOff) {

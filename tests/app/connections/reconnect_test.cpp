@@ -1,7 +1,14 @@
 // Reconnect All, the pre-search and the slot buttons: what a run collects
 // (services, counters, the reconnect list), which slots take part, ANT+
-// heart-rate slots, the stops, and the buttons' enabled states and tags.
+// heart-rate slots, the stops, and the buttons' enabled states and tags;
+// the report of the devices that did not finish their set-up, with hints.
 
+#include "app/connections/connect_first.h"
+#include "app/connections/search_new.h"
+#include "app/connections/slot_worker_rows.h"
+#include "devices/bluetooth_le_heartbeat.h"
+#include "devices/bluetooth_le_rpm.h"
+#include "devices/bluetooth_le_trainer.h"
 #include "reconnect_rig.h"
 
 #include <gtest/gtest.h>
@@ -255,4 +262,99 @@ TEST(ReconnectAll, TwoDevicesFoundInOneScanAreBothConnected) {
   EXPECT_TRUE(rig.hasDevice(1, TSlotKind::power));
   EXPECT_TRUE(rig.hasDevice(1, TSlotKind::powerII));
   EXPECT_TRUE(rig.logged("Found all BLE-Connection(s)"));
+}
+
+namespace {
+
+// A device object in the slot that never finished its set-up.
+template <class T>
+T* unfinished(TReconnectRig& rig, int rider, TSlotKind kind, TSimPeripheral* peripheral) {
+  rig.sim.startScan(1000, {});
+  rig.manager().addDiscovered(peripheral);
+  auto device = std::make_unique<T>(&rig.manager(), peripheral->identifier(), QString(), TBleWindow{},
+                                    TProvider::STANDARD);
+  T* raw = device.get();
+  rig.controller->deviceSlots().setDevice(rider, kind, std::move(device));
+  return raw;
+}
+
+QString replugHint(const QString& name) {
+  return "Please remove this device from power supply for a short time, plug it and try it again: " + name;
+}
+
+}  // namespace
+
+TEST(ReportUnfinished, ListsEachDeviceOnceAndItsHintsUnlessClosingCancelledOrRacing) {
+  struct Case {
+    const char* what;
+    bool closing, cancelled, race;
+    bool info;
+  };
+  const Case cases[] = {
+      {"the information with the hints", false, false, false, true},
+      {"closing", true, false, false, false},
+      {"cancelled by hand", false, true, false, false},
+      {"a race event: the reconnect panel instead", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto rigOwner = std::make_unique<TReconnectRig>();
+    TReconnectRig& rig = *rigOwner;
+    auto* sensor = rig.add(std::make_unique<TSimCscSensor>(0xAB0000000001, "Sensor"));
+    auto* belt = rig.add(std::make_unique<TSimHeartRateBelt>(0xAB0000000002, "Belt"));
+    unfinished<TBluetoothLERPM>(rig, 1, TSlotKind::rpm, sensor);
+    unfinished<TBluetoothLERPM>(rig, 2, TSlotKind::rpm, sensor);
+    unfinished<TBluetoothLEHeartbeat>(rig, 1, TSlotKind::bpm, belt);
+    rig.state().closing = c.closing;
+    rig.manager().cancelledManual = c.cancelled;
+    if (c.race) rig.core().connectFirst->hooks.eventRaceCode = [] { return QString("R1"); };
+    const QString list = rig.reconnect().reportUnfinishedDevices();
+    EXPECT_EQ(list, "Sensor [AB0000000001] (RPM/SPEED), Belt [AB0000000002] (BPM)");
+    if (c.info)
+      EXPECT_EQ(rig.infos, QStringList{"Can´t connect all devices:" + list + "\n\n" +
+                                       replugHint("Sensor [AB0000000001]") + "\n" +
+                                       replugHint("Belt [AB0000000002]")});
+    else
+      EXPECT_TRUE(rig.infos.isEmpty());
+    EXPECT_EQ(rig.core().requests.doShowReconnectInfo.load(), c.race ? 1 : 0);
+  }
+}
+
+TEST(ReportUnfinished, AReadOnlyTreadmillAsksToTickTheReadingLineOnly) {
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
+  rig.core().connectFirst->hooks.runDisplay = [] { return true; };
+  auto* treadmill = rig.add(std::make_unique<TSimFtmsTrainer>(0xAB0000000003, "Mill"));
+  auto* belt = rig.add(std::make_unique<TSimHeartRateBelt>(0xAB0000000004, "Belt"));
+  unfinished<TBluetoothLETrainer>(rig, 1, TSlotKind::trainer, treadmill)->noWriteServiceFound = true;
+  unfinished<TBluetoothLEHeartbeat>(rig, 1, TSlotKind::bpm, belt);
+  const QString list = rig.reconnect().reportUnfinishedDevices();
+  // The treadmill itself gets no hint: it is there, only not controllable.
+  EXPECT_EQ(rig.infos, QStringList{"Unfortunately, the device is not controllable, but can only be read.|Therefore, "
+                                   "please only tick the treadmill (read) line: " +
+                                   list + "\n\n" + replugHint("Belt [AB0000000004]")});
+}
+
+TEST(ReportUnfinished, AWrongWahooTrainerStartsTheSearchAgainWithoutTheListQuestion) {
+  auto rigOwner = std::make_unique<TReconnectRig>();
+  TReconnectRig& rig = *rigOwner;
+  rig.sim.setEnabled(true);
+  TSearchNew& search = *rig.controller->search();
+  QStringList questions;
+  search.view.comboItems = [](const TControlId&) { return QStringList{"Kickr [AB0000000005]"}; };
+  search.view.postQuestion = [&](const QString& text, int) { questions << text; };
+  search.searchFor = 8;
+  rig.manager().searchWahooTrainer = true;
+  auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xAB0000000005, "Bike"));
+  unfinished<TBluetoothLETrainer>(rig, 1, TSlotKind::trainer, bike);
+  rig.reconnect().reportUnfinishedDevices();
+  EXPECT_EQ(rig.infos.size(), 1);
+  EXPECT_TRUE(rig.infos.value(0).endsWith(
+      "\n\nI recognized the wrong ble-device as Wahoo-Trainer (Bike [AB0000000005]). Please process searching."));
+  ASSERT_TRUE(rig.state().repeatSearchWahooTrainer);
+  rig.worker.riderDisplayTimer();
+  EXPECT_FALSE(rig.state().repeatSearchWahooTrainer);
+  EXPECT_EQ(search.searchTag, TSearchNew::kStopSearchNew);
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_EQ(search.searchNewQuestion, 0);
 }

@@ -1,9 +1,12 @@
 // Found devices connected to their slots on the simulated backend: the
 // order the slots are offered in, both riders' slots, the trainer's and the
 // power meter's cross-connects, a failing connect, the re-send after a
-// trainer reconnect, one thread at a time and the bounded wait.
+// trainer reconnect, one thread at a time and the bounded wait; the
+// keep-alive of trainers without a target, a Wahoo trainer's shared link,
+// the heart rate from a trainer's FTMS data and the wrong-device hints.
 
 #include "connect_rig.h"
+#include "devices/bluetooth_le_rpm.h"
 #include "ride_session_support.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +168,8 @@ TEST(SlotConnector, TheTrainerGetsTheRidesTargetAgainAfterAReconnect) {
     rig.connector.hooks.training = [&](int rider) { return rider == 1 ? ride.training : nullptr; };
     rig.connector.hooks.lapTargetWatt = [](int) { return 180; };
     rig.connector.hooks.forceSimMode = [&](int) { return c.forceSim; };
+    QList<std::pair<double, double>> grades;
+    rig.connector.hooks.setSpeedCalculatorGrade = [&](double height, double grade) { grades << std::pair{height, grade}; };
     auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xD70000000001, "Bike"));
     const QString id = bike->identifier();
     rig.wants(1, TSlotKind::trainer, id);
@@ -180,10 +185,197 @@ TEST(SlotConnector, TheTrainerGetsTheRidesTargetAgainAfterAReconnect) {
     // Control is asked first, then the trainer starts.
     EXPECT_EQ(quint8(sent[0][0]), 0x00);
     EXPECT_EQ(quint8(sent[1][0]), 0x07);
+    // The speed models start on the flat at sea level again.
+    EXPECT_EQ(grades, (QList<std::pair<double, double>>{{0.0, 0.0}}));
     if (c.forceSim) {
       EXPECT_TRUE(ride.training->forceSimMode);
       EXPECT_EQ(rig.grid1.wattInfo(), QString("Ʌ 0%"));
       EXPECT_EQ(rig.grid1.riderHeader(), "SIM");
     }
+  }
+}
+
+TEST(SlotConnector, ATrainerWithoutATargetIsKeptAliveOnceAMinuteByTheThreadAlone) {
+  TConnectRig rig;
+  rig.service.startWork();
+  auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xD80000000001, "Bike"));
+  const QString id = bike->identifier();
+  rig.wants(1, TSlotKind::trainer, id);
+  rig.labels.addNewElement(TDeviceSlots::controls(1, TSlotKind::power).nameLabel, "other");
+  rig.connect(id, "Bike [" + id + "]");
+  const auto sentCount = [&] {
+    EXPECT_TRUE(TMainThread::waitFor([&] { return rig.service.list().count() == 0; }, std::chrono::seconds(30)));
+    return bike->controlPointLog().size();
+  };
+  // The re-send left it at 0 W: the run's end started its keep-alive clock.
+  const qsizetype afterConnect = sentCount();
+  EXPECT_FALSE(rig.connector.keepAliveDue());
+  EXPECT_FALSE(rig.connector.processBLEInitialisation());
+  rig.clock.advance(60001);
+  ASSERT_TRUE(rig.connector.keepAliveDue());
+  // A run for the keep-alive alone repeats the 0 W target once.
+  ASSERT_TRUE(rig.connector.processBLEInitialisation());
+  ASSERT_TRUE(TMainThread::waitFor([&] { return !rig.connector.inProcessBLEInitialisation; }, std::chrono::seconds(30)));
+  const qsizetype afterKeepAlive = sentCount();
+  ASSERT_EQ(afterKeepAlive, afterConnect + 1);
+  EXPECT_EQ(bike->controlPointLog().last(), QByteArray("\x05\x00\x00", 3));
+  EXPECT_FALSE(rig.connector.keepAliveDue());
+  // A trainer with a target is the ride clock's to keep alive.
+  {
+    const auto lock = rig.deviceSlots.readLock();
+    rig.deviceSlots.deviceAs<TBluetoothLETrainer>(1, TSlotKind::trainer)->currentWatt = 150;
+  }
+  rig.clock.advance(60001);
+  EXPECT_FALSE(rig.connector.keepAliveDue());
+  EXPECT_FALSE(rig.connector.processBLEInitialisation());
+  EXPECT_EQ(sentCount(), afterKeepAlive);
+  rig.service.stop();
+}
+
+TEST(SlotConnector, TheRowOfTheDisplayWorkerStartsTheKeepAliveRun) {
+  TConnectRig rig;
+  auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xD80000000002, "Bike"));
+  const QString id = bike->identifier();
+  rig.wants(1, TSlotKind::trainer, id);
+  rig.labels.addNewElement(TDeviceSlots::controls(1, TSlotKind::power).nameLabel, "other");
+  rig.connect(id, "Bike [" + id + "]");
+  TSlotWorkerRows rows(rig.deviceSlots, rig.labels, rig.checkBoxes, rig.requests);
+  rows.connector = &rig.connector;
+  TRiderDisplayWorker worker{[&] { return rig.clock.nowMs(); }};
+  rows.registerRows(worker);
+  rig.clock.advance(60001);
+  worker.riderDisplayTimer();
+  ASSERT_TRUE(TMainThread::waitFor([&] { return !rig.connector.inProcessBLEInitialisation; }, std::chrono::seconds(30)));
+  EXPECT_FALSE(rig.connector.keepAliveDue());
+}
+
+TEST(SlotConnector, AWahooTrainerAndItsPowerMeterShareOneLink) {
+  struct Case {
+    const char* what;
+    bool wahoo;
+  };
+  for (const Case& c : {Case{"Wahoo: the power object rides on the trainer's link", true},
+                        Case{"FTMS: a connection of its own, to a device no longer found", false}}) {
+    SCOPED_TRACE(c.what);
+    TConnectRig rig;
+    std::unique_ptr<TSimPeripheral> peripheral;
+    if (c.wahoo)
+      peripheral = std::make_unique<TSimVendorTrainer>(0xD90000000001, "Kickr", TSimVendorTrainer::TDialect::wahoo);
+    else
+      peripheral = std::make_unique<TSimFtmsTrainer>(0xD90000000001, "Bike");
+    const QString id = rig.add(std::move(peripheral))->identifier();
+    if (c.wahoo) {
+      auto lock = rig.deviceList.lock();
+      rig.deviceList.add(std::make_unique<TDevice>(TDeviceType::TRAINER, "Kickr [" + id + "]", id))
+          ->hasTrainerServiceWahoo = true;
+    }
+    const TSlotControls power = TDeviceSlots::controls(1, TSlotKind::power);
+    rig.wants(1, TSlotKind::trainer, id);
+    rig.labels.addNewElement(power.nameLabel, "other");
+    rig.connect(id, "Kickr [" + id + "]");
+    // Later the power slot wants the device, which the scans lost meanwhile.
+    rig.manager->init();
+    rig.checkBoxes.addNewElementUnchecked(TDeviceSlots::controls(1, TSlotKind::trainer).checkBox);
+    rig.wants(1, TSlotKind::power, id);
+    rig.connect(id, "Kickr [" + id + "]");
+    const auto lock = rig.deviceSlots.readLock();
+    const TMyBluetoothLE* trainer = rig.deviceSlots.device(1, TSlotKind::trainer);
+    const TMyBluetoothLE* meter = rig.deviceSlots.device(1, TSlotKind::power);
+    ASSERT_NE(trainer, nullptr);
+    EXPECT_EQ(trainer->provider, c.wahoo ? TProvider::WAHOO : TProvider::STANDARD);
+    EXPECT_EQ(meter != nullptr, c.wahoo);
+    if (meter) {
+      EXPECT_TRUE(meter->isSameDevice(trainer));
+      EXPECT_TRUE(meter->finishedInitialisation);
+      EXPECT_FALSE(rig.deviceSlots.slot(1, TSlotKind::power).servedByTrainer);
+    }
+  }
+}
+
+TEST(SlotConnector, ATrainerDeliversTheHeartRateOnlyWhenItsBeltIsReadOverFtms) {
+  struct Case {
+    const char* what;
+    bool beltOverFtms;
+    QString bpmLabel;
+    bool powerIsTheFtmsTrainer;
+    bool trainerBpm;
+  };
+  const QString id = "DA0000000001";
+  const Case cases[] = {
+      {"the belt is the trainer's FTMS heart rate", true, id, false, true},
+      {"the trainer is also read as FTMS power meter", true, id, true, false},
+      {"a belt of its own", false, id, false, false},
+      {"another device's heart rate", true, "DA0000000099", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TConnectRig rig;
+    rig.add(std::make_unique<TSimFtmsTrainer>(0xDA0000000001, "Bike"));
+    {
+      auto lock = rig.deviceList.lock();
+      rig.deviceList.add(std::make_unique<TDevice>(TDeviceType::TRAINER, "Bike [" + id + "]", id))
+          ->hasTrainerServiceStandard = true;
+      rig.deviceList.add(std::make_unique<TDevice>(TDeviceType::HEARTBEAT, c.bpmLabel, c.bpmLabel))
+          ->useFitnessMachine = c.beltOverFtms;
+      rig.deviceList.add(std::make_unique<TDevice>(TDeviceType::POWER, id, id))->useFitnessMachine =
+          c.powerIsTheFtmsTrainer;
+    }
+    rig.wants(1, TSlotKind::trainer, id);
+    rig.wants(1, TSlotKind::bpm, c.bpmLabel);
+    if (c.powerIsTheFtmsTrainer)
+      rig.labels.addNewElement(TDeviceSlots::controls(1, TSlotKind::power).nameLabel, id);
+    rig.connect(id, "Bike [" + id + "]");
+    const auto lock = rig.deviceSlots.readLock();
+    auto* trainer = rig.deviceSlots.deviceAs<TBluetoothLETrainer>(1, TSlotKind::trainer);
+    ASSERT_NE(trainer, nullptr);
+    EXPECT_EQ(trainer->useFTMSBPM.load(), c.trainerBpm);
+  }
+}
+
+TEST(SlotConnector, ABeltReadOverFtmsGetsNoObjectAndAnEmptyStatus) {
+  TConnectRig rig;
+  auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xDB0000000001, "Bike"));
+  const QString id = bike->identifier();
+  {
+    auto lock = rig.deviceList.lock();
+    rig.deviceList.add(std::make_unique<TDevice>(TDeviceType::HEARTBEAT, id, id))->useFitnessMachine = true;
+  }
+  const TSlotControls bpm = TDeviceSlots::controls(1, TSlotKind::bpm);
+  rig.wants(1, TSlotKind::bpm, id);
+  rig.labels.addNewElement(bpm.statusLabel, "not connected");
+  rig.connect(id, "Bike [" + id + "]");
+  EXPECT_FALSE(rig.filled(1, TSlotKind::bpm));
+  EXPECT_EQ(rig.labels.getCurrentText(bpm.statusLabel), "");
+}
+
+TEST(SlotConnector, TheWrongDeviceHintNamesTheDeviceAndRepeatsAWahooSearch) {
+  struct Case {
+    const char* what;
+    bool finished, cancelled, wahoo;
+    QString hint;
+    bool repeat;
+  };
+  const Case cases[] = {
+      {"unfinished", false, false, false,
+       "Please remove this device from power supply for a short time, plug it and try it again: Sensor "
+       "[DC0000000001]",
+       false},
+      {"unfinished, found as a Wahoo trainer", false, false, true,
+       "I recognized the wrong ble-device as Wahoo-Trainer (Sensor [DC0000000001]). Please process searching.", true},
+      {"finished", true, false, true, "", false},
+      {"cancelled by hand", false, true, true, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TConnectRig rig;
+    QStringList progress;
+    rig.connector.hooks.addConnectionsProgress = [&](int, const QString& text) { progress << text; };
+    auto* sensor = rig.add(std::make_unique<TSimCscSensor>(0xDC0000000001, "Sensor"));
+    TBluetoothLERPM device(rig.manager.get(), sensor->identifier(), QString(), TBleWindow{}, TProvider::STANDARD);
+    device.finishedInitialisation = c.finished;
+    rig.manager->cancelledManual = c.cancelled;
+    EXPECT_EQ(rig.connector.getWrongDeviceHint(device, c.wahoo), c.hint);
+    EXPECT_EQ(rig.searchState->repeatSearchWahooTrainer.load(), c.repeat);
+    EXPECT_EQ(progress, c.repeat ? QStringList{c.hint} : QStringList{});
   }
 }

@@ -3,6 +3,8 @@
 // (one Bluetooth manager for the program), the workout is the loader's
 // current one, the ramp is row 35 of the display worker.
 
+#include "app/connections/slot_connector.h"
+#include "model/training/training.h"
 #include "ride_slots_rig.h"
 
 namespace {
@@ -51,6 +53,57 @@ TEST_F(RideOnSlots, TheLoadersWorkoutStartsOnTheSlotsDevicesWithTheFirstPedalStr
   loader->loadFile((sourceDir() + "/share/" + "exercises/noMedia/Ramp-Test.sptx"));
   run(200);
   EXPECT_EQ(state.exercise, ridden);
+}
+
+}  // namespace
+
+namespace {
+
+// A control point command after the first `from` sets power w.
+bool powerSent(const QList<QByteArray>& commands, qsizetype from, int w) {
+  const QByteArray expected{"\x05", 1};
+  for (qsizetype i = from; i < commands.size(); ++i)
+    if (commands[i] == expected + char(w & 0xFF) + char((w >> 8) & 0xFF)) return true;
+  return false;
+}
+
+TEST_F(RideOnSlots, AReconnectedTrainerGetsTheRunningLapsTargetAgain) {
+  context.configList.storeStringValue("ExerciseFile",
+                                      sourceDir() + "/share/exercises/noMedia/Intervals-5x3.sptx");
+  ride->activate();
+  connectRider1();
+  ASSERT_TRUE(runUntil([&] { return ride->devices().power(0).initialised; }));
+  ride->row().btPlay()->click();
+  meter->setPower(180);
+  ASSERT_TRUE(runUntil([&] { return context.toolTimer.exerciseTimerEnabled.load(); }));
+  const std::shared_ptr<TTraining> training = ride->state().rider1().training;
+  int target = 0;
+  {
+    TTrainingGuard guard(training->mutex());
+    ASSERT_NE(training->currentLap, nullptr);
+    target = training->currentLap->targetWatt;
+  }
+  ASSERT_GT(target, 0);
+  ASSERT_TRUE(runUntil([&] { return powerSent(bike->controlPointLog(), 0, target); }));
+  // The target's one early repeat is over; the next keep-alive is a minute away.
+  run(3000);
+  const qsizetype before = bike->controlPointLog().size();
+
+  // The trainer's slot waits for it (the power meter keeps its own slot) and
+  // the connection thread connects it anew.
+  context.updateLabelList.addNewElement(TDeviceSlots::controls(1, TSlotKind::trainer).nameLabel,
+                                        bike->identifier());
+  context.updateLabelList.addNewElement(TDeviceSlots::controls(1, TSlotKind::power).nameLabel,
+                                        meter->identifier());
+  context.enableCheckBoxList.addNewElement("cbConnectionsRider1");
+  context.enableCheckBoxList.addNewElement(TDeviceSlots::controls(1, TSlotKind::trainer).checkBox);
+  TSlotConnector& connector = connections->connector();
+  connector.handOver(bike->identifier(), "SIM Smart Trainer [" + bike->identifier() + "]", false);
+  ASSERT_TRUE(connector.processBLEInitialisation());
+  ASSERT_TRUE(runUntil([&] { return !connector.inProcessBLEInitialisation; }));
+  ASSERT_TRUE(ride->devices().trainer(0).initialised);
+  run(300);
+  EXPECT_TRUE(powerSent(bike->controlPointLog(), before, target));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/ride/view/ride_program.h"
 
+#include "app/connections/connections_controller.h"
+#include "app/connections/slot_connector.h"
 #include "app/layout/main_layout.h"
 #include "app/ride/ride_captions.h"
 #include "app/ride/view/ride_connect_first.h"
@@ -236,6 +238,11 @@ void TRideProgram::makeRoutes() {
   route.setSpeedCalculatorGrade = [this](double height, double grade) {
     speedModels_->setSpeedCalculatorGrade(height, grade);
   };
+  // A trainer's re-send after its reconnect puts the models on the flat.
+  if (l.connections)
+    l.connections->connector().hooks.setSpeedCalculatorGrade = [this](double height, double grade) {
+      speedModels_->setSpeedCalculatorGrade(height, grade);
+    };
   route.timerStep = [this](bool manual, bool jump, bool lapGPX, double step) {
     clock_->timerStep(manual, jump, lapGPX, step);
   };
@@ -268,6 +275,7 @@ void TRideProgram::makeRoutes() {
 TRideProgram::~TRideProgram() {
   // No route step runs on the service thread once the follower goes.
   if (service_) service_->setRouteStepper(nullptr);
+  if (l.connections) l.connections->connector().hooks.setSpeedCalculatorGrade = {};
   // The devices' threads stop (or the sensor path lets go of the
   // trainings) before the trainings they record go.
   standIn_.reset();

@@ -5,6 +5,7 @@
 #include "app/ride/sample_combiner.h"
 #include "devices/ant_plus_connector.h"
 #include "devices/bluetooth_le_power.h"
+#include "model/training/training.h"
 
 #include <utility>
 
@@ -12,6 +13,19 @@ namespace {
 
 // Slot numbers are the riders' (1, 2); the ride counts from 0.
 int slotRider(int rider) { return rider + 1; }
+
+// The current lap's power target of a recording training (none: 0 W).
+int lapTargetWatt(const std::shared_ptr<TTraining>& training) {
+  if (!training) return 0;
+  TTrainingGuard guard(training->mutex());
+  return training->currentLap ? training->currentLap->targetWatt : 0;
+}
+
+bool forcedSim(const std::shared_ptr<TTraining>& training) {
+  if (!training) return false;
+  TTrainingGuard guard(training->mutex());
+  return training->forceSimMode;
+}
 
 }  // namespace
 
@@ -25,6 +39,10 @@ TRideSlotDevices::TRideSlotDevices(TConnectionsController& connections, TRideSta
     ride.combineTrainingValues = [this](TDateTime date) {
       combiner_->combineTrainingValues(false, date);
     };
+  // A reconnected trainer gets the running lap's target and forced SIM again.
+  TConnectHooks& connect = connections.connector().hooks;
+  connect.lapTargetWatt = [this](int rider) { return lapTargetWatt(recording(rider - 1)); };
+  connect.forceSimMode = [this](int rider) { return forcedSim(recording(rider - 1)); };
 }
 
 TRideSlotDevices::~TRideSlotDevices() {
@@ -35,6 +53,9 @@ TRideSlotDevices::~TRideSlotDevices() {
   ride.autoPause = {};
   ride.checkAutoPauseEnter = {};
   ride.checkAutoPauseLeave = {};
+  TConnectHooks& connect = connections_.connector().hooks;
+  connect.lapTargetWatt = {};
+  connect.forceSimMode = {};
   TSensorHooks& hooks = connections_.sensors().hooks;
   hooks.bpmErg = {};
   hooks.checkBPMERG = {};
