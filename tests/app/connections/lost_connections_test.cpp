@@ -130,8 +130,20 @@ TEST(LostConnections, ReconnectSomeSearchesOnlyWhatDoesNotAnswer) {
     auto* cadence = rig.add(std::make_unique<TSimCscSensor>(0xAA0000000005, "Cadence"));
     rig.store(1, TSlotKind::rpm, "Cadence [AA0000000005]");
     rig.connected(1, TSlotKind::bpm, kBelt);
+    // The same Reconnect All connects the cadence sensor, not always before
+    // the belt: a link dropped before its set-up ended is no loss.
+    ASSERT_TRUE(rig.settle([&] {
+      const auto lock = rig.core().deviceSlots.readLock();
+      return rig.core().deviceSlots.ready(1, TSlotKind::rpm);
+    }));
+    // A value still queued from before the drop would count as the sensor
+    // answering again: every notification sent so far is processed first.
+    ASSERT_TRUE(TMainThread::waitFor([&] { return rig.controller->service().list().count() == 0; },
+                                     std::chrono::seconds(30)));
     rig.state().rpm1LastCon = TLocalTime::dateOf(rig.clock.nowMs());
-    rig.drop(rig.belt);
+    // Both links drop in one tick: a tick between them would let the sensor
+    // send a value that is processed after its own drop, as if it answered.
+    rig.belt->faults.disconnectAtMs = rig.clock.nowMs();
     rig.drop(cadence);
     ASSERT_EQ(rig.manager().isReconnectSome(), 2);
     const qint64 now = rig.clock.nowMs();
@@ -143,8 +155,10 @@ TEST(LostConnections, ReconnectSomeSearchesOnlyWhatDoesNotAnswer) {
       return rig.logged("start finishConnectionsReconnect for Finish Reconnect Some!") || rig.periods().bleTimerEnabled();
     }));
     if (row.away == 0) {
-      EXPECT_EQ(rig.status(1, TSlotKind::bpm), "reconnected");
-      EXPECT_EQ(rig.status(1, TSlotKind::rpm), "reconnected");
+      // The run's end may be logged before the second device's status arrives.
+      EXPECT_TRUE(rig.settle([&] {
+        return rig.status(1, TSlotKind::bpm) == "reconnected" && rig.status(1, TSlotKind::rpm) == "reconnected";
+      })) << rig.status(1, TSlotKind::bpm).toStdString() << " " << rig.status(1, TSlotKind::rpm).toStdString();
       EXPECT_TRUE(rig.infos.isEmpty());
       continue;
     }
