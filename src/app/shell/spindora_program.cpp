@@ -463,7 +463,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                              TStartEnvironment::forProgram(arguments.skia));
   if (!startup.FormCreate()) return 1;
   if (arguments.simulateBluetooth) mlog::info("Bluetooth LE backend: simulated devices");
-  context.bleBackend = createBleBackend(arguments.simulateBluetooth);
+  context.bleBackend =
+      hooks.makeBleBackend ? hooks.makeBleBackend() : createBleBackend(arguments.simulateBluetooth);
   // The stick's key is in the main configuration, read later: made at its start.
   if (arguments.simulateBluetooth) context.antReceiver = createSimulatedAntReceiver();
   else

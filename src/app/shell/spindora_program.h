@@ -7,7 +7,9 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
+class TBleBackend;
 class TSpindoraApplication;
 class TSpindoraF;
 struct TStartArguments;
@@ -17,6 +19,8 @@ struct TProgramHooks {
   // steps); empty: the system's.
   std::function<qint64()> rideNowMs;
   std::function<qint64()> rideMonotonicMs;
+  // The Bluetooth LE backend; empty: the one the command line chose.
+  std::function<std::unique_ptr<TBleBackend>()> makeBleBackend;
   // Called once when the window shows, before the event loop runs.
   std::function<void(TSpindoraF& window)> shown;
 };

@@ -10,6 +10,12 @@
 #include "app/shell/spindora_program.h"
 #include "app/shell/start_arguments.h"
 #include "foundation/main_thread.h"
+#include "../../model/training/fit_check_support.h"
+#include "run_program.h"
+#include "test_paths.h"
+#include "platform/ble/ble_backend_factory.h"
+#include "platform/ble/sim_ble_backend.h"
+#include "platform/ble/sim_peripherals.h"
 #include "foundation/mlog.h"
 
 #include <QAbstractButton>
@@ -44,6 +50,13 @@ struct TRideTestClock {
 };
 TRideTestClock rideClock;
 
+// The program's simulated devices.
+TSimBleBackend* devices = nullptr;
+
+TSimFtmsTrainer* trainer() {
+  return devices ? dynamic_cast<TSimFtmsTrainer*>(devices->device("C0FFEE000001")) : nullptr;
+}
+
 QString dataRoot() { return home->path() + "/Documents/Spindora/"; }
 
 // Serves the event loop until done() or ms have passed (generous: the
@@ -68,7 +81,8 @@ void screenshot(QWidget& window, const QString& name) {
   EXPECT_TRUE(window.grab().save(folder + "/ride_end_to_end_" + name + ".png"));
 }
 
-void dumpVisible(QWidget& window) {
+// What the rider sees, in a failed run's output.
+void printVisibleControls(QWidget& window) {
   for (auto* b : window.findChildren<QAbstractButton*>())
     if (b->isVisible()) std::printf("button %s '%s'\n", qPrintable(b->objectName()), qPrintable(b->text()));
   for (auto* l : window.findChildren<QLabel*>())
@@ -235,6 +249,120 @@ void chooseWorkout(const TWindowView& view) {
   }));
 }
 
+// The ride's gone time on the ride screen, in seconds (-1: not shown).
+int goneSeconds(const TWindowView& view) {
+  const QStringList parts = view.text("lGoneTimeExercise").split(':');
+  int seconds = 0;
+  for (const QString& part : parts) {
+    bool ok = false;
+    seconds = seconds * 60 + part.toInt(&ok);
+    if (!ok) return -1;
+  }
+  return seconds;
+}
+
+// Rides on for seconds of the ride's clock, one second at a time: each
+// second is taken once the ride screen shows it.
+void rideFor(const TWindowView& view, int seconds) {
+  for (int i = 0; i < seconds; ++i) {
+    const int gone = goneSeconds(view);
+    rideClock.elapsedMs += 1000;
+    ASSERT_TRUE(waitUntil([&] { return goneSeconds(view) > gone; }))
+        << view.text("lGoneTimeExercise").toStdString();
+  }
+}
+
+// The trainer's last target power reaches watts (within a rounding).
+void expectTarget(int watts) {
+  EXPECT_TRUE(waitUntil([&] { return std::abs(trainer()->targetPower() - watts) <= 1.5; }))
+      << "target " << trainer()->targetPower() << " W, expected " << watts << " W";
+}
+
+// Rider 1's ramp from 50 % to 75 % of FTP 250 over 10 minutes: 125 W at
+// second 0, 3.75 W more per minute.
+int rampWatts(int second) { return int(std::lround(125 + 62.5 * second / 600.0)); }
+
+// Play in ERG: the trainer's target follows the ramp; a pause that holds
+// the ride's time.
+void rideWorkout(const TWindowView& view) {
+  ASSERT_NE(trainer(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
+  // The ride starts once the pedals turn (the simulated rider pedals).
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+  EXPECT_EQ(trainer()->mode(), TSimFtmsTrainer::TMode::erg);
+  expectTarget(rampWatts(0));
+  screenshot(view.window, "riding");
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 120));
+  expectTarget(rampWatts(120));
+
+  // Paused, the ride's clock moves while the ride's time does not.
+  ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPlay")->isEnabled(); }));
+  const int pausedAt = goneSeconds(view);
+  rideClock.elapsedMs += 30000;
+  // A few ticks of the tool timer: a moved clock would show by now.
+  waitUntil([] { return false; }, 500);
+  EXPECT_EQ(goneSeconds(view), pausedAt);
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 120));
+  expectTarget(rampWatts(goneSeconds(view)));
+  screenshot(view.window, "ride");
+}
+
+QStringList trainingFiles() {
+  return QDir(dataRoot() + "myTrainings").entryList(QDir::Files, QDir::Name);
+}
+
+// Stop, the question, the save panel's OK: the training and its exports
+// in the trainings folder, checked by checkers we did not write; then the
+// trainings page shows it with its laps.
+void stopAndStore(const TWindowView& view) {
+  const TQuestionView question{view.window};
+  ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+  ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
+  ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
+  auto* name = view.find<QLineEdit>("eSaveOpenFilename");
+  ASSERT_NE(name, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return name->isVisible() && name->text().endsWith(".sptt"); }))
+      << name->text().toStdString();
+  const QString proposed = name->text();
+  EXPECT_TRUE(proposed.startsWith("Anna_")) << proposed.toStdString();
+  ASSERT_NO_FATAL_FAILURE(view.click("btSaveOpenOK"));
+  QString base = proposed;
+  base.chop(5);
+  ASSERT_TRUE(waitUntil([&] {
+    const QStringList files = trainingFiles();
+    return files.contains(base + ".sptt") && files.contains(base + ".fit") && files.contains(base + ".tcx");
+  })) << trainingFiles().join(", ").toStdString();
+  const QString stored = dataRoot() + "myTrainings/" + base;
+  EXPECT_EQ(run("xmllint", {"--noout", stored + ".sptt"}).exitCode, 0);
+  const TRun tcx = run("xmllint", {"--noout", "--schema",
+                                   validationFile("schemas/TrainingCenterDatabasev2.xsd"), stored + ".tcx"});
+  EXPECT_EQ(tcx.exitCode, 0) << tcx.out.toStdString();
+  if (QFile::exists(stored + ".gpx")) {
+    const TRun gpx = run("xmllint", {"--noout", "--schema", validationFile("schemas/gpx-1.1.xsd"), stored + ".gpx"});
+    EXPECT_EQ(gpx.exitCode, 0) << gpx.out.toStdString();
+  }
+  const TFitCheckResult fit = runFitCheck(stored + ".fit");
+  ASSERT_TRUE(intact(fit)) << fit.error.toStdString();
+  // Four minutes ridden (the pause's half minute is not timer time).
+  const QJsonObject session = fit.list("sessionMesgs")[0].toObject();
+  EXPECT_NEAR(session["totalTimerTime"].toDouble(), 240000.0, 2000.0);
+  EXPECT_NEAR(session["totalElapsedTime"].toDouble(), 270000.0, 2000.0);
+  EXPECT_GE(fit.list("lapMesgs").size(), 1);
+
+  // The trainings page with the ride's laps.
+  auto* laps = view.find<QTableView>("sgTrainingLaps");
+  ASSERT_NE(laps, nullptr);
+  if (!laps->isVisible()) {
+    ASSERT_NO_FATAL_FAILURE(clickMenu(view, "to training"));
+  }
+  EXPECT_TRUE(waitUntil([&] { return laps->isVisible() && laps->model()->rowCount() >= 1; }))
+      << laps->isVisible() << " " << laps->model()->rowCount();
+  screenshot(view.window, "trainings");
+}
+
 void rideThroughTheWindow(TSpindoraF& window) {
   const TWindowView view{window};
   {
@@ -251,14 +379,28 @@ void rideThroughTheWindow(TSpindoraF& window) {
   {
     SCOPED_TRACE("workout");
     chooseWorkout(view);
-    waitUntil([] { return false; }, 3000);
     screenshot(window, "workout");
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  {
+    SCOPED_TRACE("ride");
+    rideWorkout(view);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  {
+    SCOPED_TRACE("store");
+    stopAndStore(view);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
 TEST(RideEndToEnd, ARiderRidesAWorkoutThroughTheWindow) {
   TProgramHooks hooks;
+  hooks.makeBleBackend = [] {
+    std::unique_ptr<TBleBackend> backend = createBleBackend(true);
+    devices = static_cast<TSimBleBackend*>(backend.get());
+    return backend;
+  };
   hooks.rideNowMs = [] { return rideClock.nowMs(); };
   hooks.rideMonotonicMs = [] { return rideClock.monotonicMs(); };
   hooks.shown = [](TSpindoraF& window) {
@@ -270,8 +412,13 @@ TEST(RideEndToEnd, ARiderRidesAWorkoutThroughTheWindow) {
       if (!TQuestionView{window}.shown()) return;
       poll->stop();
       rideThroughTheWindow(window);
-      dumpVisible(window);
+      if (::testing::Test::HasFailure()) printVisibleControls(window);
       window.close();
+      // A failed step may leave the ride running: the rider agrees to end it.
+      const TQuestionView question{window};
+      if (waitUntil([&] { return question.shown() || !window.isVisible(); }) && question.shown()) {
+        if (QAbstractButton* yes = question.button("btQuestionYes"); yes && yes->isVisible()) yes->click();
+      }
       // A close that a question holds up (a failed step) still ends the run.
       if (!waitUntil([&window] { return !window.isVisible(); }, 60000)) {
         ADD_FAILURE() << "the window did not close: " << TQuestionView{window}.text().toStdString();
