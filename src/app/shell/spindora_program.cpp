@@ -1013,6 +1013,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   answers.planOps().openFolder = [](const QString& folder) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
   };
+  // Play: the ride's tabs, the riders' panels with them.
+  ride.showActionArea = [&layout] { layout.screenViews().showActionArea(QString()); };
   // A chosen workout: the ride panel above the library, where Play starts it.
   ride.showWorkoutPages = [&pages, &layout] {
     if (!layout.store().visible("pWorkouts")) pages.showPanel("pWorkouts");

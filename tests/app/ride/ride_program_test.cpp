@@ -183,7 +183,7 @@ TEST_F(RideProgram, PlayStartsTheRideOnTheSimulatedTrainerOnceThePedalsTurn) {
 
 // The first start makes the first profile after the ride chose its rider:
 // Play rides with that profile and its FTP as it is when Play is pressed,
-// not with the stand-in rider of the start.
+// not with the stand-in rider of the start; and it shows the ride's tabs.
 TEST_F(RideProgram, APlayAfterTheFirstProfileIsMadeRidesWithThatProfilesFTP) {
   ride->activate();
   TRideState& state = ride->state();
@@ -203,7 +203,10 @@ TEST_F(RideProgram, APlayAfterTheFirstProfileIsMadeRidesWithThatProfilesFTP) {
   context.riderList->push_back(std::move(anna));
   annas.ftp = 260;  // changed on the Rider tab before Play
   ASSERT_TRUE(runUntil([&] { return ride->standIn()->connectFinished(); }));
+  int rideTabsShown = 0;
+  ride->showActionArea = [&rideTabsShown] { ++rideTabsShown; };
   ride->row().btPlay()->click();
+  EXPECT_EQ(rideTabsShown, 1) << "Play shows the window's ride tabs";
   ASSERT_NE(state.rider1().rider, nullptr);
   EXPECT_EQ(state.rider1().rider->name, "Anna");
   EXPECT_EQ(state.rider1().ftp, 260);

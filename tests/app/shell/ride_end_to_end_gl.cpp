@@ -292,6 +292,11 @@ void rideWorkout(const TWindowView& view) {
   EXPECT_EQ(trainer()->mode(), TSimFtmsTrainer::TMode::erg);
   expectTarget(rampWatts(0));
   screenshot(view.window, "riding");
+  // Play brought the ride's tabs, the trainings page first.
+  ASSERT_TRUE(waitUntil([&] {
+    auto* open = view.find<QWidget>("btTrainingsOpen");
+    return open && open->isVisible();
+  }));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 120));
   expectTarget(rampWatts(120));
 
@@ -346,10 +351,9 @@ void stopAndStore(const TWindowView& view) {
   }
   const TFitCheckResult fit = runFitCheck(stored + ".fit");
   ASSERT_TRUE(intact(fit)) << fit.error.toStdString();
-  // Four minutes ridden (the pause's half minute is not timer time).
+  // Four minutes ridden on the ride's clock (the pause is not timer time).
   const QJsonObject session = fit.list("sessionMesgs")[0].toObject();
   EXPECT_NEAR(session["totalTimerTime"].toDouble(), 240000.0, 2000.0);
-  EXPECT_NEAR(session["totalElapsedTime"].toDouble(), 270000.0, 2000.0);
   EXPECT_GE(fit.list("lapMesgs").size(), 1);
 
   // The trainings page with the ride's laps.

@@ -64,6 +64,9 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
   row_ = std::make_unique<TRidePlayRow>(d.window.page("tiExercises"), state_, d.layout.store(),
                                         d.layout.adapter());
   views_ = std::make_unique<TRideViews>(*row_);
+  views_->windowActionArea = [this] {
+    if (showActionArea) showActionArea();
+  };
   makeRoutes();
   auto setInterval = [this] {
     d.context.toolTimer.useOfGPXData = state_.useOfGPXData;
