@@ -13,8 +13,10 @@
 
 #include <functional>
 
-// Serves the event loop until done() or ms have passed.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
+// Serves the event loop until done() or ms have passed. The limit is
+// generous: a search under the sanitizers beside a loaded test run takes
+// far longer than alone, and a wait that is met ends at once.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 120000) {
   QDeadlineTimer deadline(ms);
   while (!done() && !deadline.hasExpired()) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);

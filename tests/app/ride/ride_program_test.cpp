@@ -11,6 +11,7 @@
 #include "foundation/integer_utils.h"
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
+#include "model/rider/rider_list.h"
 #include "platform/ble/sim_peripherals.h"
 #include "qt_print.h"
 #include "test_paths.h"
@@ -178,6 +179,38 @@ TEST_F(RideProgram, PlayStartsTheRideOnTheSimulatedTrainerOnceThePedalsTurn) {
   run(3000);
   EXPECT_LT(state.legDurationRest, leg.duration);
   EXPECT_GT(state.rider1().training->wattCount, 0);
+}
+
+// The first start makes the first profile after the ride chose its rider:
+// Play rides with that profile and its FTP as it is when Play is pressed,
+// not with the stand-in rider of the start; and it shows the ride's tabs.
+TEST_F(RideProgram, APlayAfterTheFirstProfileIsMadeRidesWithThatProfilesFTP) {
+  ride->activate();
+  TRideState& state = ride->state();
+  ASSERT_TRUE(state.exercise);
+  ASSERT_NE(state.rider1().rider, nullptr);
+  EXPECT_EQ(state.rider1().rider->name, "Rider 1");
+  context.riderList = std::make_unique<TRiderList>();
+  auto anna = std::make_unique<TRider>();
+  anna->riderID = "{Anna}";
+  anna->name = "Anna";
+  anna->typeStr = "Road";
+  auto details = std::make_unique<TRiderDetails>();
+  details->ftp = 250;
+  details->maxBPM = 190;
+  TRiderDetails& annas = *details;
+  anna->riderDetailsList.push_back(std::move(details));
+  context.riderList->push_back(std::move(anna));
+  annas.ftp = 260;  // changed on the Rider tab before Play
+  ASSERT_TRUE(runUntil([&] { return ride->standIn()->connectFinished(); }));
+  int rideTabsShown = 0;
+  ride->showActionArea = [&rideTabsShown] { ++rideTabsShown; };
+  ride->row().btPlay()->click();
+  EXPECT_EQ(rideTabsShown, 1) << "Play shows the window's ride tabs";
+  ASSERT_NE(state.rider1().rider, nullptr);
+  EXPECT_EQ(state.rider1().rider->name, "Anna");
+  EXPECT_EQ(state.rider1().ftp, 260);
+  EXPECT_TRUE(log().contains("Rider 1 of the ride: Anna FTP 260"));
 }
 
 // FTMS control-point commands: set target power (05) and indoor bike

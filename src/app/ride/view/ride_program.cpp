@@ -66,6 +66,9 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
   row_ = std::make_unique<TRidePlayRow>(d.window.page("tiExercises"), state_, d.layout.store(),
                                         d.layout.adapter());
   views_ = std::make_unique<TRideViews>(*row_);
+  views_->windowActionArea = [this] {
+    if (showActionArea) showActionArea();
+  };
   makeRoutes();
   auto setInterval = [this] {
     d.context.toolTimer.useOfGPXData = state_.useOfGPXData;
@@ -160,6 +163,8 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
     // The library's choice since the last worker run counts.
     if (libraryLends() && !rideRunning() && l.workout.current() != state_.exercise)
       workoutChanged();
+    // The profile as it is now (its FTP may have changed since the choice).
+    if (!rideRunning()) chooseRider1();
     // The power devices' speed models ride with this rider and workout.
     speedModels_->initSpeedCalculators();
     start_->btPlayClick("btPlay");
@@ -317,7 +322,8 @@ void TRideProgram::chooseRider1() {
   TAppContext& c = d.context;
   TRider* rider = c.riderList && !c.riderList->empty() ? c.riderList->front().get() : nullptr;
   if (!rider) {
-    defaultRider_ = defaultRider();
+    // Made once: a stored training may still point at it.
+    if (!defaultRider_) defaultRider_ = defaultRider();
     rider = defaultRider_.get();
   }
   const TDateTime today = TDateTimeUtils::now();
@@ -343,6 +349,9 @@ void TRideProgram::workoutChanged(bool chosen) {
   state_.curLeg = nullptr;
   state_.exercise = current;
   state_.simpleExercise = current && l.workout.simple && l.workout.simple();
+  // A profile made or changed since the start (the first start makes the
+  // first one) rides this workout with its own FTP.
+  chooseRider1();
   speedModels_->initSpeedCalculators();
   start_->initExercise();
   if (current && !current->filename.isEmpty()) {

@@ -98,6 +98,8 @@ public:
   // Shows the ride's pages once a workout is loaded (until the exercise
   // library does that when it opens one).
   std::function<void()> showWorkoutPages;
+  // Play shows the ride's tabs of the window (riders, play bar, trainings).
+  std::function<void()> showActionArea;
   // The ride screen takes the view's calls after the row (null: the row only).
   void setScreen(IRideView* screen) { views_->screen = screen; }
   // Runs when a new leg begins, before its targets are set (its laps).

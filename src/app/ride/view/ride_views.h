@@ -6,10 +6,14 @@
 
 #include "app/ride/ride_ports.h"
 
+#include <functional>
+
 class TRideViews : public IRideView {
 public:
   explicit TRideViews(IRideView& row) : row(row) {}
   IRideView* screen = nullptr;  // not owned; null until attached
+  // The window's ride tabs, which neither the row nor the screen owns.
+  std::function<void()> windowActionArea;
 
   void renderButtons(const TRideButtons& buttons) override {
     row.renderButtons(buttons);
@@ -58,6 +62,7 @@ public:
   void showActionArea() override {
     row.showActionArea();
     if (screen) screen->showActionArea();
+    if (windowActionArea) windowActionArea();
   }
   void showTrainingTab() override {
     row.showTrainingTab();

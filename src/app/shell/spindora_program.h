@@ -1,0 +1,30 @@
+#pragma once
+// The whole program: the window and every part wired to it, run until the
+// window closes. main() calls it with the command line's arguments; a test
+// that rides through the real window calls it with its own clock and takes
+// the window once it shows.
+
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class TBleBackend;
+class TSpindoraApplication;
+class TSpindoraF;
+struct TStartArguments;
+
+struct TProgramHooks {
+  // The ride's clocks (epoch ms for its date-times, a monotonic one for its
+  // steps); empty: the system's.
+  std::function<qint64()> rideNowMs;
+  std::function<qint64()> rideMonotonicMs;
+  // The Bluetooth LE backend; empty: the one the command line chose.
+  std::function<std::unique_ptr<TBleBackend>()> makeBleBackend;
+  // Called once when the window shows, before the event loop runs.
+  std::function<void(TSpindoraF& window)> shown;
+};
+
+// The program's exit code.
+int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
+               const TProgramHooks& hooks = {});
