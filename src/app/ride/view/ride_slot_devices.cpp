@@ -74,8 +74,8 @@ void TRideSlotDevices::watchAutoPause(TRidePause& pause) {
 
 TRiderBoxes TRideSlotDevices::boxes(int rider) const {
   // Asked before the slots are locked: the box may be read from its widget.
-  const std::optional<bool> active =
-      riderActive ? std::optional<bool>(riderActive(rider)) : std::nullopt;
+  const bool boxShown = static_cast<bool>(riderActive);
+  const bool active = boxShown && riderActive(rider);
   const TDeviceSlots& deviceSlots = connections_.deviceSlots();
   const auto lock = deviceSlots.readLock();
   const int r = slotRider(rider);
@@ -86,7 +86,7 @@ TRiderBoxes TRideSlotDevices::boxes(int rider) const {
   b.rpm = deviceSlots.device(r, TSlotKind::rpm) != nullptr;
   b.rpmII = deviceSlots.device(r, TSlotKind::rpmII) != nullptr;
   // Without the Rider tab's boxes: rider 1 always, rider 2 with a device.
-  b.rider = active.value_or(rider == 0 || b.trainer || b.power);
+  b.rider = boxShown ? active : (rider == 0 || b.trainer || b.power);
   return b;
 }
 
