@@ -91,8 +91,10 @@ TEST(ConnectionsPageInTheWindow, ANewRiderIsSavedAndShownAgainWithItsTrainerAfte
              bytesOf(file).contains("<trainerDeviceID>SIM Smart Trainer");
     })) << rig.text("lConnectionsTrainer1").toStdString() << " / "
         << rig.text("lConnectionsTrainer1Status").toStdString();
-    saved = bytesOf(file);
   }
+  // What the first run left, once its window has gone: the device's maker
+  // may still have arrived and been saved after the trainer's first save.
+  saved = bytesOf(file);
   {
     TPageWindow rig(root);
     EXPECT_EQ(rig.find<QLineEdit>("eConnectionsRider1")->text(), "Anna");

@@ -100,6 +100,16 @@ TEST(DeviceSetupInTheWindow, SetUpReleaseDeleteAllAndTheSelector) {
     ASSERT_NE(trainer, nullptr);
     EXPECT_TRUE(trainer->virtShift);
   }
+  // Closing the window leaves an open page as Back does: the choice is kept.
+  icon->click();
+  ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+  rig.find<QRadioButton>("rbConnectionsSetupTrainerVirtShiftHard")->click();
+  rig.setup->leaveSetupPage();
+  EXPECT_FALSE(page->isVisible());
+  EXPECT_TRUE(rig.known(TDeviceType::TRAINER, "C0FFEE000001")->trainerVirtShifter.startsWith("HARD"))
+      << rig.known(TDeviceType::TRAINER, "C0FFEE000001")->trainerVirtShifter.toStdString();
+  // A page already closed stores nothing again.
+  rig.setup->leaveSetupPage();
 
   // ---- releasing and removing the belt ---------------------------------------------------------
   rig.find<QPushButton>("btConnectionsBPM1Remove")->click();
