@@ -8,6 +8,7 @@
 #include "devices/ble_uuids.h"
 #include "devices/my_bluetooth_le.h"
 #include "devices/my_bluetooth_manager.h"
+#include "foundation/mlog.h"
 #include "foundation/translation.h"
 #include "platform/ble/ble_clock.h"
 
@@ -140,7 +141,6 @@ void TSearchNew::btConnectionsSearchNewClick(const TControlId& sender) {
 }
 
 bool TSearchNew::askUseListedDevice(const TControlId& sender, int index, int code) {
-  (void)sender;
   const QString mark = " " + QString::number(index) + " ";
   if (checkedNewBLE.contains(mark)) return true;
   checkedNewBLE += mark;
@@ -154,6 +154,8 @@ bool TSearchNew::askUseListedDevice(const TControlId& sender, int index, int cod
   const QStringList items =
       view.comboItems ? view.comboItems(TDeviceSlots::controls(c.rider, c.kind).combo) : QStringList();
   if (items.isEmpty()) return true;
+  mlog::info("ModalResultObject (20)");
+  questionSender = sender;
   if (view.postQuestion)
     view.postQuestion(translation::get(3026, "Instead of searching for a new device, you can choose one of the "
                                              "following devices in the list left beside the \"New search\"-button:") +
@@ -161,6 +163,11 @@ bool TSearchNew::askUseListedDevice(const TControlId& sender, int index, int cod
                           translation::get(3027, "Should I start a new search anyway?"),
                       code);
   return false;
+}
+
+void TSearchNew::searchAnyway() {
+  searchNewQuestion = 1;
+  btConnectionsSearchNewClick(questionSender);
 }
 
 bool TSearchNew::waitForBluetoothEnabled() {

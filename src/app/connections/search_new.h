@@ -96,11 +96,16 @@ public:
   // The progress bar: step 100 fills it; a step beyond 100 starts it over.
   void addConnectionsProgress(int step, const QString& text);
   bool waitForBluetoothEnabled();
+  // Yes to the offer of listed devices: the search the question held back
+  // starts after all, from the control that asked for it.
+  void searchAnyway();
 
   int searchFor = -1;  // the current choice; -1 none
   QString searchTag = kSearchNew;
   QString checkedNewBLE;
   int searchNewQuestion = 0;
+  // The control whose search waits for the answer to the offer.
+  TControlId questionSender;
   std::atomic<int> progress{0};
   TSearchRowView view;
   TSearchLinks links;

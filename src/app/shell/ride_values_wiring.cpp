@@ -128,6 +128,10 @@ void TRideValuesWiring::wireReconnect(TShellToolTimer& toolTimer, QWidget& windo
     router.setNo(code, [periods](TAnswer&) { periods->continueSearchAfterQuestion(); });
   }
   router.setOK(94, [periods](TAnswer&) { periods->useOtherIdentifier(); });
+  // Yes to the offer of listed devices searches anyway; No and "Choose
+  // manual" leave the choice to the rider's pick in the slot's list.
+  if (TSearchNew* search = connections.search())
+    router.setYes(26, [search](TAnswer&) { search->searchAnyway(); });
   // Connecting before the start: questions 1 and 110.
   if (TConnectFirst* first = connections.connectFirst()) {
     first->registerAnswers(router);

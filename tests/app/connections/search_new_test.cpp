@@ -125,6 +125,17 @@ TEST(SearchNew, ListedDevicesAreOfferedOnceAndNeverForHeartRate) {
   rig.search.btConnectionsSearchNewClick("btConnectionsSearchNew");
   EXPECT_TRUE(rig.searching());
   EXPECT_EQ(rig.questions.size(), 1);
+  rig.search.btConnectionsSearchNewClick("btConnectionsSearchNew");
+  // Yes to the offer for rider 2's cadence slot starts the held-back
+  // search from the button that asked.
+  rig.search.searchFor = 3;
+  rig.combos[TDeviceSlots::controls(2, TSlotKind::rpm).combo] = {"Csc [B3]"};
+  rig.search.btConnectionsSearchNewClick("btConnectionsSearchNew");
+  ASSERT_EQ(rig.questions.size(), 2);
+  EXPECT_FALSE(rig.searching());
+  EXPECT_EQ(rig.search.questionSender, "btConnectionsSearchNew");
+  rig.search.searchAnyway();
+  EXPECT_TRUE(rig.searching());
 }
 
 TEST(SearchNew, OnlyAStopBySearchNewTakesTheLastListedDevice) {
