@@ -273,6 +273,12 @@ TEST(RideValuesInTheWindow, StoredDevicesReconnectAtTheStartAndALostBeltComesBac
       << label("lConnectionsBPM1Status").toStdString();
   EXPECT_TRUE(waitUntil([&] { return !reconnectSome->isVisibleTo(chartPanel); }));
   screenshot(window, "ride_values_", "belt_reconnected");
+  // Yes to the reconnect information keeps it hidden from now on.
+  rig.context.questions.showQuestion("Reconnect information", 113, 113);
+  auto* yes = window.findChild<QPushButton*>("btQuestionYes");
+  ASSERT_TRUE(yes && waitUntil([&] { return yes->isVisible(); }));
+  yes->click();
+  EXPECT_TRUE(waitUntil([&] { return rig.context.configList.getBooleanValue("HideReconnectInfo", false); }));
   rig.close();
   QFile::remove(scenario);
 }
