@@ -163,6 +163,28 @@ TEST_F(RideClock, NextLegInfoAndAlarmNearTheLegsEnd) {
   EXPECT_EQ(alarms, 1);  // once per leg
 }
 
+// The alarm wants strictly between 3 and 5 s left of a timed leg of a
+// structured workout that is no route.
+class RideClockAlarm : public RideClock {
+protected:
+  // Alarms of a 60-s leg: firstTick into it, then 2 s more.
+  int alarmsNearTheEnd(bool freeTraining, bool route, qint64 firstTick) {
+    state.alarmOn = true;
+    ride(workoutOf({{{60, 50}, {60, 80}}}));
+    state.simpleExercise = freeTraining;
+    if (route) state.curGpxData = 0;
+    tick(firstTick);
+    tick(2000);
+    state.simpleExercise = false;
+    return alarms;
+  }
+};
+
+TEST_F(RideClockAlarm, NoneAtFiveNorAtThreeSecondsLeft) { EXPECT_EQ(alarmsNearTheEnd(false, false, 55000), 0); }
+TEST_F(RideClockAlarm, NoneInAFreeTraining) { EXPECT_EQ(alarmsNearTheEnd(true, false, 54000), 0); }
+TEST_F(RideClockAlarm, NoneOnARoute) { EXPECT_EQ(alarmsNearTheEnd(false, true, 54000), 0); }
+TEST_F(RideClockAlarm, OnceBetweenThem) { EXPECT_EQ(alarmsNearTheEnd(false, false, 54000), 1); }
+
 // ---- power matching and keep-alive ----------------------------------------------------------
 
 class FakeKeepAlive : public IRideKeepAlive {
