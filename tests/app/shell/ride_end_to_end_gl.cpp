@@ -247,6 +247,11 @@ void chooseWorkout(const TWindowView& view) {
     auto* play = view.find<QWidget>("btPlay");
     return play && play->isVisible() && play->isEnabled();
   }));
+  // The rider with devices shows beside the workout, in his gauge view.
+  EXPECT_TRUE(waitUntil([&] {
+    auto* gauge = view.find<QWidget>("rRider1");
+    return gauge && gauge->isVisible();
+  }));
 }
 
 // The ride's gone time on the ride screen, in seconds (-1: not shown).
