@@ -304,6 +304,15 @@ void rideWorkout(const TWindowView& view) {
   }));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 120));
   expectTarget(rampWatts(120));
+  // The rider's gauge raises the target (10 W or 10 %, as the profile
+  // adjusts) and lowers it back to the ramp.
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1DoubleUp"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  EXPECT_TRUE(waitUntil([&] { return trainer()->targetPower() > rampWatts(goneSeconds(view)) + 5; }))
+      << "target " << trainer()->targetPower() << " W";
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1DoubleDown"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  expectTarget(rampWatts(goneSeconds(view)));
 
   // Paused, the ride's clock moves while the ride's time does not.
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
