@@ -313,6 +313,17 @@ void rideWorkout(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(view.click("btRider1DoubleDown"));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
   expectTarget(rampWatts(goneSeconds(view)));
+  // The set-up overlay's ERG/SIM switch puts the trainer on the slope and
+  // back on the target power.
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1SetupBt"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1ERGSIM"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  EXPECT_TRUE(waitUntil([] { return trainer()->mode() == TSimFtmsTrainer::TMode::sim; }));
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1ERGSIM"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  EXPECT_TRUE(waitUntil([] { return trainer()->mode() == TSimFtmsTrainer::TMode::erg; }));
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1SetupExit"));
+  expectTarget(rampWatts(goneSeconds(view)));
 
   // Paused, the ride's clock moves while the ride's time does not.
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
@@ -324,7 +335,8 @@ void rideWorkout(const TWindowView& view) {
   EXPECT_EQ(goneSeconds(view), pausedAt);
   ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
-  ASSERT_NO_FATAL_FAILURE(rideFor(view, 120));
+  // Four minutes in all: four seconds went with the gauge's controls.
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 116));
   expectTarget(rampWatts(goneSeconds(view)));
   screenshot(view.window, "ride");
 }
