@@ -105,6 +105,7 @@ void TConnectionsSave::btConnectionsSaveClick(const TControlId& sender) {
   }
   post([this] {
     if (hooks_.setBPMTabTitles) hooks_.setBPMTabTitles();
+    if (hooks_.ridersSaved) hooks_.ridersSaved();
   });
   parts_.labels.addNewElement(kStatusLabel, savedText());
   lock.unlock();

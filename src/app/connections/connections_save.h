@@ -56,6 +56,9 @@ struct TConnectionsSaveHooks {
   std::function<void(bool enabled)> setSaveEnabled;  // main thread
   std::function<void(int panel)> redisplayRider;     // main thread
   std::function<void()> setBPMTabTitles;             // main thread
+  // The riders on disk as the page shows them: the ride screen may have to
+  // show or hide a rider whose devices changed (main thread).
+  std::function<void()> ridersSaved;
   // The Rider tab is in view, and which panels show (for the cloud marks).
   std::function<bool()> pageInView;
   std::function<bool(int panel)> panelVisible;

@@ -47,9 +47,12 @@ void TRiderPanels::showRider(int rider, bool shown) {
   store.setVisible("sgRider" + n(rider), shown);
 }
 
+bool TRiderPanels::riderToShow(int rider) const {
+  return hooks.active && hooks.active(rider) && hooks.hasAnyDevice && hooks.hasAnyDevice(rider);
+}
+
 void TRiderPanels::configureRiderDisplay() {
-  for (int rider : {1, 2})
-    showRider(rider, hooks.active && hooks.active(rider) && hooks.hasAnyDevice && hooks.hasAnyDevice(rider));
+  for (int rider : {1, 2}) showRider(rider, riderToShow(rider));
   chooseQuick();
   if (hooks.relayout) hooks.relayout();
   const int count = getVisibleRiderCount();
@@ -60,6 +63,12 @@ void TRiderPanels::configureRiderDisplay() {
     lastRiderCount = count;
   }
   if (hooks.displayExercise) hooks.displayExercise();
+}
+
+void TRiderPanels::followRiders() {
+  if (riderToShow(1) == shown_[0] && riderToShow(2) == shown_[1]) return;
+  mlog::info("The riders to show changed");
+  configureRiderDisplay();
 }
 
 // The quick buttons act on the one rider shown; with both, the choice made

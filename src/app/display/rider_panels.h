@@ -38,6 +38,10 @@ public:
   TRiderPanels(TGeometryStore& store, TRiderDisplay* display) : store(store), display(display) {}
 
   void configureRiderDisplay();
+  // The riders' activity or devices may have changed (the Rider tab was
+  // saved): a rider who got his first device, or lost his last one, shows or
+  // goes; with the same riders to show nothing is laid out again.
+  void followRiders();
   // The riders shown, as configureRiderDisplay decided.
   std::array<bool, 2> shown() const { return shown_; }
   int getVisibleRiderCount() const;
@@ -55,6 +59,7 @@ public:
   bool rbQuick1Checked = false, rbQuick2Checked = false;
 
 private:
+  bool riderToShow(int rider) const;
   void showRider(int rider, bool shown);
   void chooseQuick();
 

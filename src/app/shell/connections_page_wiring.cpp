@@ -122,6 +122,7 @@ TConnectionsSaveHooks TConnectionsPageWiring::saveHooks() {
   h.redisplayRider = [this](int panel) {
     if (page_) page_->displayRider(page_->rider(panel), panel);
   };
+  h.ridersSaved = [this] { parts_.rideValues.riderPanels().followRiders(); };
   h.pageInView = [this] {
     const TGeometryStore& s = parts_.layout.store();
     return parts_.pages.getActivePanel() == "tiConnections" && s.visible("TabControl");

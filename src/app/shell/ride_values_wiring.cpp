@@ -35,6 +35,8 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
   };
   riderPanels_->hooks.hasAnyDevice = [&context](int rider) {
     if (!context.riderList || !context.connectionList) return false;
+    // A save on the connection thread writes the riders' devices.
+    TRiderGuard guard(TRiderLock::mutex());
     const TRider* r =
         context.riderList->getRider(context.connectionList->getStringValue("Rider" + QString::number(rider), "", false));
     return r && r->hasAnyDevice();

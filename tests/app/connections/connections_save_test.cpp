@@ -310,6 +310,36 @@ TEST_F(ConnectionsSaveTest, ChangedMarkerStatusLineAndSaveButtonFollowTheSaves) 
   EXPECT_TRUE(cloud.calls().contains("setSendRiderXMLNext 0"));
 }
 
+// The ride screen learns of the riders' devices once they are saved, on the
+// main thread; a save that did not reach the disk tells it nothing.
+TEST_F(ConnectionsSaveTest, TheRideScreenFollowsTheRidersOnlyAfterAGoodSave) {
+  TRider* rider = addRider("{R1}", 0);
+  fill(0, "Rider");
+  bool deviceWhenTold = false;
+  int told = 0;
+  hooks.ridersSaved = [&] {
+    ++told;
+    deviceWhenTold = rider->hasAnyDevice();
+  };
+  remake();
+  const TSlotControls trainer = TDeviceSlots::controls(1, TSlotKind::trainer);
+  labels.addNewElement(trainer.nameLabel, "SIM Smart Trainer [C0FFEE000001]");
+  boxes.addNewElement(trainer.checkBox);
+  save->btConnectionsSaveClick();
+  EXPECT_EQ(told, 0);  // not on the saving thread
+  runPosted();
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(deviceWhenTold);
+
+  const QString blocked = dir.filePath("blocked/Spindora.spcc");
+  QDir().mkpath(blocked);
+  hooks.fileName = [blocked] { return blocked; };
+  remake();
+  save->btConnectionsSaveClick();
+  runPosted();
+  EXPECT_EQ(told, 1);
+}
+
 TEST_F(ConnectionsSaveTest, AFileThatCannotBeWrittenIsReportedAndTheChangesStayOffered) {
   addRider("{R1}", 0);
   fill(0, "Rider");

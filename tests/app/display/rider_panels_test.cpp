@@ -54,6 +54,31 @@ TEST(RiderPanels, OnlyRiderTwoWithDevicesShowsHisGaugeAndTakesTheQuickButtons) {
   EXPECT_EQ(rig.quick.last(), 1);
 }
 
+// A rider who gets his first device on the Rider tab shows at the next
+// save; saves that change nothing lay nothing out again.
+TEST(RiderPanels, FollowingTheRidersShowsOnlyWhatChanged) {
+  TPanelsRig rig;
+  rig.active = {true, false};
+  rig.panels.configureRiderDisplay();
+  ASSERT_EQ(rig.panels.getVisibleRiderCount(), 0);
+  const int relayouts = rig.relayouts;
+  rig.panels.followRiders();
+  EXPECT_EQ(rig.relayouts, relayouts);
+
+  rig.devices = {true, true};
+  rig.panels.followRiders();
+  EXPECT_TRUE(rig.store.visible("rRider1"));
+  EXPECT_FALSE(rig.store.visible("rRider2"));  // not active
+  EXPECT_EQ(rig.relayouts, relayouts + 1);
+  rig.panels.followRiders();
+  EXPECT_EQ(rig.relayouts, relayouts + 1);
+
+  // The last device removed: the rider goes.
+  rig.devices = {false, true};
+  rig.panels.followRiders();
+  EXPECT_EQ(rig.panels.getVisibleRiderCount(), 0);
+}
+
 TEST(RiderPanels, WithBothRidersTheQuickChoiceStays) {
   TPanelsRig rig;
   rig.active = rig.devices = {true, true};

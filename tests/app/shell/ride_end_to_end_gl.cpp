@@ -247,6 +247,11 @@ void chooseWorkout(const TWindowView& view) {
     auto* play = view.find<QWidget>("btPlay");
     return play && play->isVisible() && play->isEnabled();
   }));
+  // The rider with devices shows beside the workout, in his gauge view.
+  EXPECT_TRUE(waitUntil([&] {
+    auto* gauge = view.find<QWidget>("rRider1");
+    return gauge && gauge->isVisible();
+  }));
 }
 
 // The ride's gone time on the ride screen, in seconds (-1: not shown).
@@ -299,6 +304,26 @@ void rideWorkout(const TWindowView& view) {
   }));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 120));
   expectTarget(rampWatts(120));
+  // The rider's gauge raises the target (10 W or 10 %, as the profile
+  // adjusts) and lowers it back to the ramp.
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1DoubleUp"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  EXPECT_TRUE(waitUntil([&] { return trainer()->targetPower() > rampWatts(goneSeconds(view)) + 5; }))
+      << "target " << trainer()->targetPower() << " W";
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1DoubleDown"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  expectTarget(rampWatts(goneSeconds(view)));
+  // The set-up overlay's ERG/SIM switch puts the trainer on the slope and
+  // back on the target power.
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1SetupBt"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1ERGSIM"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  EXPECT_TRUE(waitUntil([] { return trainer()->mode() == TSimFtmsTrainer::TMode::sim; }));
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1ERGSIM"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  EXPECT_TRUE(waitUntil([] { return trainer()->mode() == TSimFtmsTrainer::TMode::erg; }));
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1SetupExit"));
+  expectTarget(rampWatts(goneSeconds(view)));
 
   // Paused, the ride's clock moves while the ride's time does not.
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
@@ -310,7 +335,8 @@ void rideWorkout(const TWindowView& view) {
   EXPECT_EQ(goneSeconds(view), pausedAt);
   ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
-  ASSERT_NO_FATAL_FAILURE(rideFor(view, 120));
+  // Four minutes in all: four seconds went with the gauge's controls.
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 116));
   expectTarget(rampWatts(goneSeconds(view)));
   screenshot(view.window, "ride");
 }
