@@ -333,8 +333,7 @@ void TSlotConnector::progress(int step, const QString& text) {
 
 void TSlotConnector::releaseUpdateEntry(int rider, TSlotKind kind) {
   const QString label = labels_.getCurrentText(TDeviceSlots::controls(rider, kind).nameLabel);
-  const int at = label.isEmpty() ? -1 : manager_.bleUpdateConnectList.indexOf(label);
-  if (at < 0 || !manager_.bleUpdateConnectList.removeAtIf(at, label)) return;
+  if (label.isEmpty() || !manager_.bleUpdateConnectList.removeSame(label)) return;
   std::atomic<int>& counter = kind == TSlotKind::trainer ? manager_.updateConnectTrainerDevices
                               : kind == TSlotKind::bpm   ? manager_.updateConnectBPMDevices
                               : (kind == TSlotKind::rpm || kind == TSlotKind::rpmII)
