@@ -201,9 +201,11 @@ void TSlotConnector::afterTrainer(TRun& r, int rider) {
   }
   labels_.addNewElement(power.nameLabel, r.identifier);
   r.done(rider, TSlotKind::power) = true;
+  // Ticked before the device goes in: a box toggled on the page meanwhile
+  // frees every slot whose box is clear, this one too.
+  checkBoxes_.addNewElement(power.checkBox);
   // Read from the trainer's own link; a separate connection only when that fails.
   if (!newPowerDeviceTrainer(rider, false, true)) newPowerDevice(rider, r.name, r.identifier, false);
-  checkBoxes_.addNewElement(power.checkBox);
 }
 
 // A power meter that offers a trainer service fills the empty Trainer slot.
