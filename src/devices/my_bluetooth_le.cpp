@@ -259,7 +259,7 @@ bool TMyBluetoothLE::tryToReconnect(const QString& labelText, const QString& sta
     ~TClearRunning() { flag = false; }
   } clearRunning{bleManager->tryToReconnectRunning};
 
-  const int b = bleManager->bleUpdateConnectList.indexOf(labelText);
+  const int b = bleManager->bleUpdateConnectList.indexOfSame(labelText);
   TBleLog::connectionsInfo("try to reconnect (" + QString::number(b) + ")");
   if (!((b >= 0 && counter > 0) || force)) return true;
 
@@ -293,14 +293,14 @@ bool TMyBluetoothLE::tryToReconnect(const QString& labelText, const QString& sta
       TBleLog::connectionsInfo("reconnect " + labelStr);
       myForm.report(statusElement, TDeviceStatus{TDeviceState::reconnected, TDeviceStatusReason::reconnect, {}});
       countDown(counter);
-      if (b >= 0) bleManager->bleUpdateConnectList.removeAtIf(b, labelText);
+      if (b >= 0) bleManager->bleUpdateConnectList.removeSame(labelText);
       onReconnected();
     } else {
       TBleLog::connectionsInfo("Can´t reconnect " + labelStr);
     }
   } else {
     countDown(counter);
-    if (b >= 0) bleManager->bleUpdateConnectList.removeAtIf(b, labelText);
+    if (b >= 0) bleManager->bleUpdateConnectList.removeSame(labelText);
   }
   if (myForm.status) myForm.status->reconnectCounters(bleManager->getUpdateNumbersAsString());
   return r;

@@ -14,6 +14,19 @@ int TGuardedStringList::indexOf(const QString& s) const {
   return int(list_.indexOf(s));
 }
 
+int TGuardedStringList::indexOfSame(const QString& label) const {
+  std::lock_guard lock(mutex_);
+  return TStringUtils::unsortedListIndex(list_, label);
+}
+
+bool TGuardedStringList::removeSame(const QString& label) {
+  std::lock_guard lock(mutex_);
+  const int at = TStringUtils::unsortedListIndex(list_, label);
+  if (at < 0) return false;
+  list_.removeAt(at);
+  return true;
+}
+
 bool TGuardedStringList::removeAtIf(int index, const QString& expected) {
   std::lock_guard lock(mutex_);
   if (index < 0 || index >= list_.size() || list_[index] != expected) return false;

@@ -35,6 +35,12 @@ class TGuardedStringList {
 public:
   void append(const QString& s);
   int indexOf(const QString& s) const;
+  // The entry of the device a slot label names, by addNew's rule (equal,
+  // inside it or holding it): a maker's name the device reports after its
+  // loss is put before the label, not before the entry. -1 when none.
+  int indexOfSame(const QString& label) const;
+  // Removes that entry; true when there was one.
+  bool removeSame(const QString& label);
   // Removes entry index when it still holds expected.
   bool removeAtIf(int index, const QString& expected);
   int count() const;

@@ -164,8 +164,7 @@ bool TNotificationProcessor::confirmSlotReconnect(int rider, TSlotKind kind,
   const TSlotControls c = TDeviceSlots::controls(rider, kind);
   const QString label = labels_.getCurrentText(c.nameLabel);
   if (label.isEmpty()) return false;
-  const int at = manager->bleUpdateConnectList.indexOf(label);
-  if (at < 0 || !manager->bleUpdateConnectList.removeAtIf(at, label)) return false;
+  if (!manager->bleUpdateConnectList.removeSame(label)) return false;
   --counter;
   labels_.addNewElement(c.statusLabel, "Auto reconnect");
   return true;

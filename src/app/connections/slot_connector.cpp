@@ -201,9 +201,11 @@ void TSlotConnector::afterTrainer(TRun& r, int rider) {
   }
   labels_.addNewElement(power.nameLabel, r.identifier);
   r.done(rider, TSlotKind::power) = true;
+  // Ticked before the device goes in: a box toggled on the page meanwhile
+  // frees every slot whose box is clear, this one too.
+  checkBoxes_.addNewElement(power.checkBox);
   // Read from the trainer's own link; a separate connection only when that fails.
   if (!newPowerDeviceTrainer(rider, false, true)) newPowerDevice(rider, r.name, r.identifier, false);
-  checkBoxes_.addNewElement(power.checkBox);
 }
 
 // A power meter that offers a trainer service fills the empty Trainer slot.
@@ -333,8 +335,7 @@ void TSlotConnector::progress(int step, const QString& text) {
 
 void TSlotConnector::releaseUpdateEntry(int rider, TSlotKind kind) {
   const QString label = labels_.getCurrentText(TDeviceSlots::controls(rider, kind).nameLabel);
-  const int at = label.isEmpty() ? -1 : manager_.bleUpdateConnectList.indexOf(label);
-  if (at < 0 || !manager_.bleUpdateConnectList.removeAtIf(at, label)) return;
+  if (label.isEmpty() || !manager_.bleUpdateConnectList.removeSame(label)) return;
   std::atomic<int>& counter = kind == TSlotKind::trainer ? manager_.updateConnectTrainerDevices
                               : kind == TSlotKind::bpm   ? manager_.updateConnectBPMDevices
                               : (kind == TSlotKind::rpm || kind == TSlotKind::rpmII)

@@ -178,8 +178,13 @@ TEST(DeviceChoice, ATrainerOfRiderOneChosenForRiderTwoMovesWithItsLinkAndSwitche
   rig.store(1, TSlotKind::trainer, kBike);
   rig.reconnect().btConnectionsReconnectAllClick(TConnectionButtons::kReconnectAll);
   ASSERT_TRUE(rig.settle([&] { return rig.core().deviceSlots.ready(1, TSlotKind::trainer) && !rig.state().inReconnectAll; }));
-  // The trainer's first reports are in.
+  // The trainer's first reports are in: its answers are sent within these
+  // rounds, and every one sent is processed (its maker's name, its ranges)
+  // before the slot's texts are taken to compare.
   rig.settle([] { return false; }, 10);
+  ASSERT_TRUE(TMainThread::waitFor([&] { return rig.controller->service().list().count() == 0; },
+                                   std::chrono::seconds(30)));
+  TMainThread::checkSynchronize();
   const QString riderOneStatus = rig.status(1, TSlotKind::trainer);
   const QString riderOneLabel = rig.text("lConnectionsTrainer1");
   rig.boxes.addNewElement("cbConnectionsRider2");

@@ -144,6 +144,11 @@ TEST(ReleasingDevices, ThePowerSlotOfTheTrainersDeviceEmptiesWhileTheTrainerKeep
     EXPECT_TRUE(trainer->isConnected());
   }
   EXPECT_EQ(rig->controller->deviceSlots().slot(1, TSlotKind::trainer).state, TDeviceState::connected);
+  // The trainer's set-up commands (control first) are still queued when the
+  // connect run ends; the release must leave them to the service's worker.
+  ASSERT_TRUE(TMainThread::waitFor([&] { return rig->controller->service().list().count() == 0; },
+                                   std::chrono::seconds(30)))
+      << rig->controller->service().list().describe().join(",").toStdString();
   EXPECT_TRUE(bike->controlGranted());
 }
 

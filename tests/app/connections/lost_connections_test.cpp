@@ -118,6 +118,37 @@ TEST(LostConnections, DuringARideAnAnsweringBeltIsResumedWithoutASearch) {
   EXPECT_EQ(rig.manager().isReconnectSome(), 0);
 }
 
+// The maker's name answered after the loss (a read asked for before the link
+// dropped) is put before the slot's label: the belt is still the lost one.
+TEST(LostConnections, ALostBeltRenamedByItsMakerIsStillReconnectedBySome) {
+  for (bool away : {false, true}) {
+    SCOPED_TRACE(away);
+    auto rigOwner = std::make_unique<TLossRig>();
+    TLossRig& rig = *rigOwner;
+    rig.connected(1, TSlotKind::bpm, kBelt);
+    rig.drop(rig.belt);
+    ASSERT_EQ(rig.manager().isReconnectSome(), 1);
+    const TControlId name = TDeviceSlots::controls(1, TSlotKind::bpm).nameLabel;
+    rig.labels.addNewElement(name, "SimHeart " + kBelt);
+    const qint64 now = rig.clock.nowMs();
+    if (away) rig.belt->setOutOfReach(now, now + 3600000);
+    rig.lost().btReconnectSomeClick(TConnectionButtons::kReconnectSome);
+    ASSERT_TRUE(rig.settle([&] {
+      return rig.logged("start finishConnectionsReconnect for Finish Reconnect Some!") || rig.periods().bleTimerEnabled();
+    }));
+    if (!away) {
+      EXPECT_TRUE(rig.settle([&] { return rig.status(1, TSlotKind::bpm) == "reconnected"; }))
+          << rig.status(1, TSlotKind::bpm).toStdString();
+      EXPECT_EQ(rig.manager().isReconnectSome(), 0);
+      EXPECT_TRUE(rig.infos.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(rig.infos.size(), 1) << rig.logLines.join("\n").toStdString();
+    EXPECT_TRUE(rig.infos[0].contains("Belt [AA0000000004] \n")) << rig.infos[0].toStdString();
+    EXPECT_FALSE(rig.hasDevice(1, TSlotKind::bpm));
+  }
+}
+
 TEST(LostConnections, ReconnectSomeSearchesOnlyWhatDoesNotAnswer) {
   struct Row {
     int away;  // devices out of reach
