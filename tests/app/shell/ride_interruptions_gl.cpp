@@ -38,12 +38,7 @@ std::vector<qint64> recordSeconds(const TFitCheckResult& fit) {
 
 void beltDropsAndComesBack(TSpindoraF& window) {
   const TWindowView view{window};
-  ASSERT_NO_FATAL_FAILURE(firstStart(view));
-  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
-  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
-  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
-  ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
+  ASSERT_NO_FATAL_FAILURE(rideAMinute(view));
   ASSERT_TRUE(beltStatus(view).startsWith("connected")) << beltStatus(view).toStdString();
 
   // The belt's link drops now and it is out of reach for three seconds.

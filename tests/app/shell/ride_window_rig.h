@@ -39,7 +39,7 @@
 #include <atomic>
 #include <functional>
 
-inline QTemporaryDir* home = nullptr;
+inline QString homeFolder;
 // The screenshots' names start with it.
 inline QString screensPrefix;
 
@@ -59,7 +59,7 @@ inline TSimFtmsTrainer* trainer() {
   return devices ? dynamic_cast<TSimFtmsTrainer*>(devices->device("C0FFEE000001")) : nullptr;
 }
 
-inline QString dataRoot() { return home->path() + "/Documents/Spindora/"; }
+inline QString dataRoot() { return homeFolder + "/Documents/Spindora/"; }
 
 // Serves the event loop until done() or ms have passed (generous: the
 // program runs under the sanitizers beside other tests).
@@ -273,6 +273,16 @@ inline void rideFor(const TWindowView& view, int seconds) {
   }
 }
 
+// From the first start to a minute into the chosen workout.
+inline void rideAMinute(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
+}
+
 inline QStringList trainingFiles() {
   return QDir(dataRoot() + "myTrainings").entryList(QDir::Files, QDir::Name);
 }
@@ -327,9 +337,11 @@ inline void stopAndStore(const TWindowView& view, double riddenMs, TFitCheckResu
 }
 
 // Runs the program with "simulate", the ride's clock and the simulated
-// devices; scenario drives its window once the first question shows, then
-// the window closes. The program's exit code.
-inline int runRideProgram(const std::function<void(TSpindoraF&)>& scenario) {
+// devices; scenario drives its window once ready (by default: the first
+// question shows), then the window closes. The program's exit code.
+inline int runRideProgram(const std::function<void(TSpindoraF&)>& scenario,
+                          std::function<bool(TSpindoraF&)> ready = {}) {
+  if (!ready) ready = [](TSpindoraF& window) { return TQuestionView{window}.shown(); };
   TProgramHooks hooks;
   hooks.makeBleBackend = [] {
     std::unique_ptr<TBleBackend> backend = createBleBackend(true);
@@ -338,13 +350,13 @@ inline int runRideProgram(const std::function<void(TSpindoraF&)>& scenario) {
   };
   hooks.rideNowMs = [] { return rideClock.nowMs(); };
   hooks.rideMonotonicMs = [] { return rideClock.monotonicMs(); };
-  hooks.shown = [scenario](TSpindoraF& window) {
+  hooks.shown = [scenario, ready](TSpindoraF& window) {
     // The scenario starts from the event loop once the start's set-up is
     // done and its first question shows; until then the program's own
     // waits serve this timer too, and it only looks.
     auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, scenario] {
-      if (!TQuestionView{window}.shown()) return;
+    QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, scenario, ready] {
+      if (!ready(window)) return;
       poll->stop();
       scenario(window);
       if (::testing::Test::HasFailure()) printVisibleControls(window);
@@ -368,14 +380,17 @@ inline int runRideProgram(const std::function<void(TSpindoraF&)>& scenario) {
 
 // The program's own application object, over a private home folder whose
 // documents folder is the empty data root; screenshots named prefix_*.
+// A program that a test started for a ride of its own gets that test's
+// home folder (kRideHomeVariable).
+inline const char* const kRideHomeVariable = "SPINDORA_RIDE_HOME";
 inline int rideWindowMain(int argc, char** argv, const QString& prefix) {
   testing::InitGoogleTest(&argc, argv);
   QTemporaryDir folder;
-  home = &folder;
+  homeFolder = qEnvironmentVariable(kRideHomeVariable, folder.path());
   screensPrefix = prefix;
-  qputenv("HOME", folder.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
+  qputenv("HOME", homeFolder.toUtf8());
+  qputenv("XDG_CONFIG_HOME", (homeFolder + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (homeFolder + "/data").toUtf8());
   TMainThread::adopt();
   TSpindoraApplication app(argc, argv);
   const int result = RUN_ALL_TESTS();
