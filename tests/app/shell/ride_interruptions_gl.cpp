@@ -1,0 +1,83 @@
+// Rides through the real program's window that something interrupts: the
+// heart-rate belt's link drops in the middle of a workout and comes back.
+// The rider sees the ride go on and the belt's slot lose and find its
+// device again; the stored training has every second and the heart rate
+// again after the return.
+
+#include "ride_window_rig.h"
+
+#include "platform/ble/ble_clock.h"
+
+#include <QJsonArray>
+
+namespace {
+
+const QString kBelt = QStringLiteral("C0FFEE000003");
+// The simulated belt's steady heart rate.
+constexpr int kBeltBpm = 120;
+
+QString beltStatus(const TWindowView& view) { return view.text("lConnectionsBPM1Status"); }
+
+// Rides on second by second until done() or seconds have passed; false
+// when done() never came.
+bool rideUntil(const TWindowView& view, const std::function<bool()>& done, int seconds) {
+  for (int i = 0; i < seconds && !done(); ++i) {
+    rideFor(view, 1);
+    if (::testing::Test::HasFatalFailure()) return false;
+  }
+  return done();
+}
+
+// The seconds of the records' timestamps, in order.
+std::vector<qint64> recordSeconds(const TFitCheckResult& fit) {
+  std::vector<qint64> seconds;
+  for (const QJsonValue& record : fit.list("recordMesgs"))
+    seconds.push_back(qint64(record.toObject()["timestamp"].toDouble()));
+  return seconds;
+}
+
+void beltDropsAndComesBack(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(rideAMinute(view));
+  ASSERT_TRUE(beltStatus(view).startsWith("connected")) << beltStatus(view).toStdString();
+
+  // The belt's link drops now and it is out of reach for three seconds.
+  const QStringList refused =
+      devices->applyScenario("drop " + kBelt + " at 0 back 3", TSystemBleClock::instance().nowMs());
+  ASSERT_TRUE(refused.isEmpty()) << refused.join('\n').toStdString();
+  const int droppedAt = goneSeconds(view);
+  // The ride goes on (each second shows) while the slot tells the loss.
+  ASSERT_TRUE(rideUntil(view, [&] { return beltStatus(view).startsWith("disconnected"); }, 60))
+      << beltStatus(view).toStdString();
+  screenshot(window, "belt_lost");
+  // During the ride the reconnect starts by itself.
+  ASSERT_TRUE(rideUntil(view,
+                        [&] { return beltStatus(view).startsWith("connected"); },
+                        600))
+      << beltStatus(view).toStdString();
+  EXPECT_GT(goneSeconds(view), droppedAt);
+  screenshot(window, "belt_back");
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 30));
+
+  const int ridden = goneSeconds(view);
+  TFitCheckResult fit;
+  ASSERT_NO_FATAL_FAILURE(stopAndStore(view, ridden * 1000.0, &fit));
+  // The records go on through the loss without a gap, and the belt's
+  // heart rate is in them before the drop and again after the return.
+  // (The records follow the devices' clock, the real one, while the timer
+  // time follows the ride's clock the test moves.)
+  const std::vector<qint64> seconds = recordSeconds(fit);
+  ASSERT_GE(seconds.size(), size_t(8));
+  for (size_t i = 1; i < seconds.size(); ++i) EXPECT_LE(seconds[i] - seconds[i - 1], 2) << "record " << i;
+  const QJsonArray records = fit.list("recordMesgs");
+  EXPECT_EQ(records[2].toObject()["heartRate"].toInt(), kBeltBpm);
+  EXPECT_EQ(records.last().toObject()["heartRate"].toInt(), kBeltBpm);
+}
+
+TEST(RideInterruptions, TheHeartRateBeltDropsAndComesBackDuringARide) {
+  EXPECT_EQ(runRideProgram(beltDropsAndComesBack), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_interruptions"); }

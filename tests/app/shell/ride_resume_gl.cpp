@@ -1,0 +1,151 @@
+// A ride through the real program's window that is killed in the middle
+// and goes on at the next start. A started copy of this program (spawned,
+// not forked from this threaded one) makes the first start, rides a
+// workout until its journal has been written, tells the ride's time and is
+// killed. This program then starts on the same home folder: the start page
+// offers "Continue last workout"; continued, ridden on and stopped, the
+// stored training holds the killed ride's time up to the journal and the
+// time ridden after it.
+
+#include "ride_window_rig.h"
+
+#include "model/training/crash_journal.h"
+
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <thread>
+
+namespace {
+
+const char* const kChild = "SPINDORA_RIDE_CHILD";
+
+// The child's ride: until a journal write after a minute, then it tells
+// the ride's clock and the ride's seconds and waits to be killed.
+void rideUntilJournaled(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(rideAMinute(view));
+  const int appends = TCrashJournal::syncedAppends.load();
+  while (TCrashJournal::syncedAppends.load() == appends) {
+    ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+    ASSERT_LT(goneSeconds(view), 600) << "no journal write";
+  }
+  std::cout << "READY " << rideClock.nowMs() << " " << goneSeconds(view) << std::endl;
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+struct TKilledRide {
+  qint64 clockMs = 0;  // the ride's clock at the kill
+  int seconds = 0;     // the ride's seconds at the last journal write
+};
+
+// Spawns this program for the child's ride on this home folder, reads its
+// output until it is ready, and kills it.
+TKilledRide killedRide() {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+  QByteArray filter = "--gtest_filter=RideResume.ChildRidesUntilKilled";
+  char* argv[] = {const_cast<char*>(program.constData()), filter.data(), nullptr};
+  QList<QByteArray> env;
+  for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList()) env << entry.toLocal8Bit();
+  env << QByteArray(kChild) + "=1" << QByteArray(kRideHomeVariable) + "=" + homeFolder.toLocal8Bit();
+  std::vector<char*> envp;
+  for (QByteArray& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    ADD_FAILURE() << "the child did not start";
+    return {};
+  }
+  TKilledRide killed;
+  QByteArray text;
+  char buffer[4096];
+  for (ssize_t n; killed.clockMs == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, n);
+    for (const QByteArray& line : text.split('\n')) {
+      const QList<QByteArray> words = line.trimmed().split(' ');
+      if (words.size() == 3 && words[0] == "READY") {
+        killed.clockMs = words[1].toLongLong();
+        killed.seconds = words[2].toInt();
+      }
+    }
+  }
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(out[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_GT(killed.clockMs, 0) << text.right(3000).toStdString();
+  return killed;
+}
+
+QAbstractButton* openLast(TSpindoraF& window) { return window.findChild<QAbstractButton*>("btWizardOpenLast"); }
+
+TEST(RideResume, ChildRidesUntilKilled) {
+  if (qEnvironmentVariableIsEmpty(kChild)) GTEST_SKIP() << "the killed ride of AKilledRideGoesOnAtTheNextStart";
+  runRideProgram(rideUntilJournaled);
+}
+
+TEST(RideResume, AKilledRideGoesOnAtTheNextStart) {
+  if (!qEnvironmentVariableIsEmpty(kChild)) GTEST_SKIP();
+  const TKilledRide killed = killedRide();
+  ASSERT_GT(killed.clockMs, 0);
+  // The next start, ten minutes later on the ride's clock.
+  rideClock.elapsedMs = killed.clockMs + 10 * 60000 - rideClock.epochStart;
+  const auto offered = [](TSpindoraF& window) {
+    // Once the start's set-up is done: its side menu shows.
+    QAbstractButton* b = openLast(window);
+    bool menu = false;
+    for (QLabel* row : window.findChildren<QLabel*>())
+      menu = menu || (row->objectName().startsWith("menuRow") && row->isVisible());
+    return menu && b && b->isVisible() && b->text() == "Continue last workout";
+  };
+  const int code = runRideProgram(
+      [&](TSpindoraF& window) {
+        const TWindowView view{window};
+        screenshot(window, "offered");
+        QTest::mouseClick(openLast(window), Qt::LeftButton, {}, openLast(window)->rect().center());
+        ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
+        // The ride goes on once the devices are connected again (the rider
+        // agrees to connect them) and the pedals turn.
+        const TQuestionView question{window};
+        ASSERT_NO_FATAL_FAILURE(answer(question, "Should I connect first the following devices?", "btQuestionYes"));
+        const bool going = waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); });
+        screenshot(window, "continued");
+        ASSERT_TRUE(going) << view.text("lConnectionsBPM1Status").toStdString() << " / "
+                           << view.text("lConnectionsTrainer1Status").toStdString();
+        // The journaled training's duration, on the trainings page: the
+        // samples follow the devices' clock (the real one), the gone time
+        // the ride's clock the test moves.
+        const QString shown = view.text("lTrainingsDate");
+        const QRegularExpressionMatch duration =
+            QRegularExpression(R"(Duration: (\d+):(\d+),(\d))").match(shown);
+        ASSERT_TRUE(duration.hasMatch()) << shown.toStdString();
+        const double journaledMs = (duration.captured(1).toInt() * 60 + duration.captured(2).toInt()) * 1000.0 +
+                                   duration.captured(3).toInt() * 100.0;
+        EXPECT_GT(journaledMs, 0.0) << "the journaled samples are kept";
+        ASSERT_NO_FATAL_FAILURE(rideFor(view, 30));
+        ASSERT_NO_FATAL_FAILURE(stopAndStore(view, journaledMs + 30000.0));
+      },
+      offered);
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_resume"); }
