@@ -111,7 +111,7 @@ TEST(LostConnections, DuringARideAnAnsweringBeltIsResumedWithoutASearch) {
   // The loss starts the reconnect at once; the belt answers.
   ASSERT_TRUE(rig.settle([&] { return rig.logged("start finishConnectionsReconnect for Finish Reconnect Some!"); }));
   EXPECT_TRUE(rig.logged("AutoReconnect active"));
-  EXPECT_EQ(rig.status(1, TSlotKind::bpm), "reconnected");
+  EXPECT_EQ(rig.statusWord(1, TSlotKind::bpm), "reconnected");
   EXPECT_TRUE(rig.hasDevice(1, TSlotKind::bpm));
   EXPECT_FALSE(rig.logged("Try to reestablish a connection to " + kBelt + " \n"));
   EXPECT_TRUE(rig.services().isEmpty());
@@ -137,7 +137,7 @@ TEST(LostConnections, ALostBeltRenamedByItsMakerIsStillReconnectedBySome) {
       return rig.logged("start finishConnectionsReconnect for Finish Reconnect Some!") || rig.periods().bleTimerEnabled();
     }));
     if (!away) {
-      EXPECT_TRUE(rig.settle([&] { return rig.status(1, TSlotKind::bpm) == "reconnected"; }))
+      EXPECT_TRUE(rig.settle([&] { return rig.statusWord(1, TSlotKind::bpm) == "reconnected"; }))
           << rig.status(1, TSlotKind::bpm).toStdString();
       EXPECT_EQ(rig.manager().isReconnectSome(), 0);
       EXPECT_TRUE(rig.infos.isEmpty());
@@ -188,7 +188,7 @@ TEST(LostConnections, ReconnectSomeSearchesOnlyWhatDoesNotAnswer) {
     if (row.away == 0) {
       // The run's end may be logged before the second device's status arrives.
       EXPECT_TRUE(rig.settle([&] {
-        return rig.status(1, TSlotKind::bpm) == "reconnected" && rig.status(1, TSlotKind::rpm) == "reconnected";
+        return rig.statusWord(1, TSlotKind::bpm) == "reconnected" && rig.statusWord(1, TSlotKind::rpm) == "reconnected";
       })) << rig.status(1, TSlotKind::bpm).toStdString() << " " << rig.status(1, TSlotKind::rpm).toStdString();
       EXPECT_TRUE(rig.infos.isEmpty());
       continue;

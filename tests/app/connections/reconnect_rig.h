@@ -102,6 +102,9 @@ struct TReconnectRig {
   QString status(int rider, TSlotKind kind) const {
     return text(TDeviceSlots::controls(rider, kind).statusLabel);
   }
+  // The status's first item; location and battery follow when the device
+  // has answered their reads.
+  QString statusWord(int rider, TSlotKind kind) const { return status(rider, kind).section('/', 0, 0); }
   bool hasDevice(int rider, TSlotKind kind) { return core().hasDevice(rider, kind); }
 
   // Lets the simulated devices, the main thread's hand-overs, the worker

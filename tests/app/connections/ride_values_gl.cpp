@@ -269,7 +269,7 @@ TEST(RideValuesInTheWindow, StoredDevicesReconnectAtTheStartAndALostBeltComesBac
   // Back in reach: a click resumes it.
   ASSERT_TRUE(waitUntil([&] { return QDateTime::currentMSecsSinceEpoch() - started > 31000; }));
   reconnectSome->click();
-  ASSERT_TRUE(waitUntil([&] { return label("lConnectionsBPM1Status") == "reconnected"; }))
+  ASSERT_TRUE(waitUntil([&] { return label("lConnectionsBPM1Status").section('/', 0, 0) == "reconnected"; }))
       << label("lConnectionsBPM1Status").toStdString();
   EXPECT_TRUE(waitUntil([&] { return !reconnectSome->isVisibleTo(chartPanel); }));
   screenshot(window, "ride_values_", "belt_reconnected");
