@@ -15,6 +15,7 @@
 #include "app/shell/crash_resume.h"
 #include "app/shell/wizard_open_last_button.h"
 #include "foundation/file_utils.h"
+#include "killed_child.h"
 
 #include <QProcessEnvironment>
 #include <QSaveFile>
@@ -183,48 +184,11 @@ protected:
   // child's clock when it was killed. The child is spawned without a fork
   // of this (threaded) process.
   qint64 killedRide(const QString& scenario) {
-    int out[2];
-    if (::pipe(out) != 0) return 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
-    QByteArray filter = "--gtest_filter=CrashResume.ChildRidesUntilKilled";
-    char* argv[] = {const_cast<char*>(program.constData()), filter.data(), nullptr};
-    QList<QByteArray> env;
-    for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList())
-      env << entry.toLocal8Bit();
-    env << (kChildScenario + "=" + scenario).toLocal8Bit()
-        << (kChildRoot + "=" + dir.path() + "/shared/").toLocal8Bit();
-    std::vector<char*> envp;
-    for (QByteArray& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-      ::close(out[0]);
-      ADD_FAILURE() << "the child did not start";
-      return 0;
-    }
-    // Its output until the line that tells it waits to be killed.
-    qint64 killedAt = 0;
-    QByteArray text;
-    char buffer[4096];
-    for (ssize_t n; killedAt == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-      text.append(buffer, n);
-      for (const QByteArray& line : text.split('\n'))
-        if (line.startsWith("READY ")) killedAt = line.mid(6).trimmed().toLongLong();
-    }
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(out[0]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_GT(killedAt, 0) << text.right(2000).toStdString();
-    return killedAt;
+    const QList<QByteArray> words =
+        killChildWhenReady("CrashResume.ChildRidesUntilKilled",
+                           {(kChildScenario + "=" + scenario).toLocal8Bit(),
+                            (kChildRoot + "=" + dir.path() + "/shared/").toLocal8Bit()});
+    return words.isEmpty() ? 0 : words[0].toLongLong();
   }
 
   // Stop, its question and the save panel's OK; the stored training read back.

@@ -7,6 +7,7 @@
 // stored training holds the killed ride's time up to the journal and the
 // time ridden after it.
 
+#include "killed_child.h"
 #include "ride_window_rig.h"
 
 #include "model/training/crash_journal.h"
@@ -48,49 +49,15 @@ struct TKilledRide {
 // Spawns this program for the child's ride on this home folder, reads its
 // output until it is ready, and kills it.
 TKilledRide killedRide() {
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
-  QByteArray filter = "--gtest_filter=RideResume.ChildRidesUntilKilled";
-  char* argv[] = {const_cast<char*>(program.constData()), filter.data(), nullptr};
-  QList<QByteArray> env;
-  for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList()) env << entry.toLocal8Bit();
-  env << QByteArray(kChild) + "=1" << QByteArray(kRideHomeVariable) + "=" + homeFolder.toLocal8Bit();
-  std::vector<char*> envp;
-  for (QByteArray& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (spawned != 0) {
-    ::close(out[0]);
-    ADD_FAILURE() << "the child did not start";
-    return {};
-  }
+  const QList<QByteArray> words = killChildWhenReady(
+      "RideResume.ChildRidesUntilKilled",
+      {QByteArray(kChild) + "=1", QByteArray(kRideHomeVariable) + "=" + homeFolder.toLocal8Bit()});
   TKilledRide killed;
-  QByteArray text;
-  char buffer[4096];
-  for (ssize_t n; killed.clockMs == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, n);
-    for (const QByteArray& line : text.split('\n')) {
-      const QList<QByteArray> words = line.trimmed().split(' ');
-      if (words.size() == 3 && words[0] == "READY") {
-        killed.clockMs = words[1].toLongLong();
-        killed.seconds = words[2].toInt();
-      }
-    }
+  if (words.size() == 2) {
+    killed.clockMs = words[0].toLongLong();
+    killed.seconds = words[1].toInt();
   }
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(out[0]);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  EXPECT_GT(killed.clockMs, 0) << text.right(3000).toStdString();
+  EXPECT_GT(killed.clockMs, 0);
   return killed;
 }
 
