@@ -80,13 +80,25 @@ TEST(RideResume, AKilledRideGoesOnAtTheNextStart) {
     bool menu = false;
     for (QLabel* row : window.findChildren<QLabel*>())
       menu = menu || (row->objectName().startsWith("menuRow") && row->isVisible());
-    return menu && b && b->isVisible() && b->text() == "Continue last workout";
+    // And the start's status window is gone: the workout list is built.
+    auto* status = window.findChild<QWidget*>("lStatus");
+    return menu && b && b->isVisible() && b->text() == "Continue last workout" && !(status && status->isVisible());
   };
   const int code = runRideProgram(
       [&](TSpindoraF& window) {
         const TWindowView view{window};
         screenshot(window, "offered");
-        QTest::mouseClick(openLast(window), Qt::LeftButton, {}, openLast(window)->rect().center());
+        // A click while the start still settles can go unanswered: the
+        // rider clicks again while the button still offers the ride.
+        const auto playReady = [&] {
+          auto* play = view.find<QWidget>("btPlay");
+          return play && play->isVisible() && play->isEnabled();
+        };
+        for (int attempt = 0; attempt < 5 && !playReady(); ++attempt) {
+          if (openLast(window)->isVisible())
+            QTest::mouseClick(openLast(window), Qt::LeftButton, {}, openLast(window)->rect().center());
+          waitUntil(playReady, 20000);
+        }
         ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
         // The ride goes on once the devices are connected again (the rider
         // agrees to connect them) and the pedals turn.
