@@ -17,14 +17,9 @@
 #include "foundation/file_utils.h"
 #include "killed_child.h"
 
-#include <QProcessEnvironment>
 #include <QSaveFile>
 #include <QTextStream>
 
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <iostream>
 #include <thread>
 

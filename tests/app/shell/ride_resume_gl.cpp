@@ -12,13 +12,7 @@
 
 #include "model/training/crash_journal.h"
 
-#include <QProcessEnvironment>
 #include <QRegularExpression>
-
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <iostream>
 #include <thread>
