@@ -291,6 +291,13 @@ int TTraining::initTrainingFromCrashFile(const QStringList& list, const TFormatS
     if (head.size() < 3 || head[0] != QLatin1String("S"))
       throw std::runtime_error("journal without its start line");
     startTicks(TStringUtils::myStrToDatetime(head[1], settings), true);
+    // A journal starts before the clock that rebuilds it. A start days
+    // ahead comes from a damaged line: every later reading of the clock
+    // would lie before it, and the resumed ride's times would be nonsense
+    // (clamped to the longest a record holds, a ride of weeks). A clock
+    // set back by hours is no reason to lose the ride.
+    constexpr double kClockSlackDays = 1;
+    if (started > now() + kClockSlackDays) throw std::runtime_error("journal started in the future");
     markStarted();
     stage = 6;
     const int useOfGPXData = TJ::intAt(head, 2, false);

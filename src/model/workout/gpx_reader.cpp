@@ -262,12 +262,11 @@ private:
     }
     raw_.minHeight = std::min(raw_.minHeight, point->height);
     raw_.maxHeight = std::max(raw_.maxHeight, point->height);
-    if (!text.time.isEmpty() && !read_.timesInvented) readTime(*point, last, text.time);
-    if (hasPrevious_)
-      point->horzDist = TIntegerUtils::Distance(prevLat_, point->lat, prevLon_, point->lon);
-    hasPrevious_ = true;
-    prevLat_ = point->lat;
-    prevLon_ = point->lon;
+    if (!text.time.isEmpty() && !read_.timesInvented && !readTime(*point, text.time)) return;
+    // Measured from the last kept point: a step measured from a dropped one
+    // would not be the step between the route's own points, and the track
+    // written from the route would be densified again on its next read.
+    if (last) point->horzDist = TIntegerUtils::Distance(last->lat, point->lat, last->lon, point->lon);
     if (!last) {
       if (point->time <= 0 && speed_) point->time = TDateTimeUtils::now();
       raw_.push_back(std::move(point));
@@ -285,15 +284,26 @@ private:
 
   // A time at or before 1899-12-30 cannot be told from "no time" (it is
   // not positive): such a point is read as untimed, as the writer would
-  // write it.
-  void readTime(TGPXRawData& point, TGPXRawData* last, const QString& text) {
+  // write it. A time a little before the last point's pulls that point back
+  // to it (and the point, at the same instant, is dropped); a time at or
+  // before the point ahead of the last one would make the route's time run
+  // backwards there, so that point alone is dropped. False when dropped.
+  bool readTime(TGPXRawData& point, const QString& text) {
     const TDateTime time = parseIsoUtc(text);
     if (time <= 0) {
       mlog::info(QStringLiteral("Time before 1899-12-30 ignored: ") + text);
-      return;
+      return true;
     }
     point.time = time;
-    if (last && point.time < last->time) last->time = point.time;
+    TGPXRawData* last = raw_.last();
+    if (!last || point.time >= last->time) return true;
+    const TGPXRawData* beforeLast = raw_.size() >= 2 ? raw_[raw_.size() - 2].get() : nullptr;
+    if (beforeLast && beforeLast->time > 0 && point.time <= beforeLast->time) {
+      mlog::info(QStringLiteral("Point going back in time skipped: ") + text);
+      return false;
+    }
+    last->time = point.time;
+    return true;
   }
 
   void inventTime(TGPXRawData& point, const TGPXRawData& last) {
@@ -349,9 +359,6 @@ private:
   TMySpeedCalculator* speed_;
   const bool firstEleOnly_;
   QString firstEle_;
-  bool hasPrevious_ = false;
-  double prevLat_ = 0;
-  double prevLon_ = 0;
 };
 
 double distanceSum(const TGPXRawList& raw) {

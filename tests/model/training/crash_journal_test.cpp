@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -325,7 +326,7 @@ TEST_F(CrashJournalTest, JournalCutRightAfterADoneRecordIsRebuilt) {
 TEST_F(CrashJournalTest, RebuiltRideLongerThanAFileHoldsIsSavedReadably) {
   const QString sample = "V|W180|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M0|E2147483000|Time";
   TRebuild rebuild;
-  ASSERT_NO_THROW(rebuild.from({"x", "", "S|4048-05-01 18:04:07.000|-1", "L|M0", sample, "L|M0",
+  ASSERT_NO_THROW(rebuild.from({"x", "", "S|2024-05-01 18:04:07.000|-1", "L|M0", sample, "L|M0",
                                 sample}));
   TTraining& r = *rebuild.ride.training;
   ASSERT_EQ(r.lapList.size(), 2u);
@@ -338,6 +339,30 @@ TEST_F(CrashJournalTest, RebuiltRideLongerThanAFileHoldsIsSavedReadably) {
   EXPECT_EQ(back.lapList[1]->durationBrutto, 2147483000);
   EXPECT_EQ(back.durationBrutto, std::numeric_limits<qint32>::max());
   EXPECT_EQ(back.durationNetto, std::numeric_limits<qint32>::max());
+}
+
+// The rebuild's clock reads the ride's start (2024-05-01 18:04:07). A
+// journal starting days after it comes from a damaged line: resumed, every
+// reading of the clock would lie before the start and the ride's new
+// samples would span weeks. A clock set back by hours keeps the ride.
+TEST_F(CrashJournalTest, JournalStartedDaysAheadOfTheClockIsRefused) {
+  const QString sample = "V|W180|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M0|E1000|Time";
+  struct TCase {
+    QString start;
+    bool rebuilds;
+  };
+  for (const TCase& c : {TCase{"2024-05-01 20:04:07.000", true}, TCase{"2024-05-03 18:04:07.000", false},
+                         TCase{"6103-05-01 18:04:07.000", false}}) {
+    SCOPED_TRACE(c.start.toStdString());
+    TRebuild rebuild;
+    const QStringList lines{"x", "", "S|" + c.start + "|-1", "L|M0", sample};
+    if (c.rebuilds) {
+      EXPECT_NO_THROW(rebuild.from(lines));
+      EXPECT_EQ(rebuild.ride.training->durationBrutto, 1000);
+    } else {
+      EXPECT_THROW(rebuild.from(lines), std::runtime_error);
+    }
+  }
 }
 
 TEST_F(CrashJournalTest, LastLineWithoutItsLineEndIsLeftOut) {

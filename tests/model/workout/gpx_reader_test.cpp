@@ -2,6 +2,7 @@
 // waypoints, the map frame, and real recorded tracks.
 
 #include "foundation/convert_error.h"
+#include "foundation/file_utils.h"
 #include "foundation/xml_utils.h"
 #include "model/workout/sequence.h"
 #include "route_fixtures.h"
@@ -111,16 +112,62 @@ TEST_F(GpxReaderTest, DuplicatePositionsAndInstantsAreDropped) {
                                           {0, lonForMetres(20), 100, 0},    // same instant
                                           {0, lonForMetres(40), 100, 10}}));
   const TGPXRawList& raw = *sequence->gpxRawList;
-  ASSERT_EQ(raw.size(), 2u);
-  EXPECT_EQ(secondsOfPoints(raw), (std::vector<double>{0, 10}));
-  // The distance is measured from the last point read, kept or not.
-  EXPECT_NEAR(raw[1]->horzDist, TIntegerUtils::Distance(0, 0, lonForMetres(20), lonForMetres(40)), 1e-4);
+  // The step runs from the last kept point (40 m, so it is densified into
+  // three parts), not from the dropped point 20 m before it: the route's
+  // length and grades are those of its own points.
+  EXPECT_EQ(secondsOfPoints(raw), (std::vector<double>{0, 3.333, 6.667, 10}));
+  double horizontal = 0;
+  for (std::size_t i = 1; i < raw.size(); ++i) horizontal += raw[i]->horzDist;
+  EXPECT_NEAR(horizontal, TIntegerUtils::Distance(0, 0, 0, lonForMetres(40)), 1e-4);
 }
 
 TEST_F(GpxReaderTest, BackwardTimeIsTakenByTheEarlierPoint) {
   const auto sequence = readText(gpxText({{0, 0, 100, 0}, {0, lonForMetres(20), 100, 10},
                                           {0, lonForMetres(40), 100, 5}, {0, lonForMetres(60), 100, 20}}));
-  EXPECT_EQ(secondsOfPoints(*sequence->gpxRawList), (std::vector<double>{0, 5, 20}));
+  // The point going back is dropped at the instant it gave the one before;
+  // the next step is measured from that kept point (40 m: densified).
+  EXPECT_EQ(secondsOfPoints(*sequence->gpxRawList), (std::vector<double>{0, 5, 10, 15, 20}));
+}
+
+// A time reaching back to or before the point ahead of the last would make
+// the route's time run backwards: that point alone is dropped, the last one
+// keeps its time.
+TEST_F(GpxReaderTest, TimeGoingBackBeyondTheLastStepDropsOnlyThatPoint) {
+  struct TCase {
+    double backTo;
+    std::vector<double> seconds;
+  };
+  for (const TCase& c : {TCase{2, {0, 2, 20}}, TCase{0, {0, 10, 20}}, TCase{-600, {0, 10, 20}}}) {
+    SCOPED_TRACE(c.backTo);
+    const auto sequence =
+        readText(gpxText({{0, 0, 100, 1000}, {0, lonForMetres(20), 100, 1010},
+                          {0, lonForMetres(22), 100, 1000 + c.backTo}, {0, lonForMetres(40), 100, 1020}}));
+    std::vector<double> seconds = secondsOfPoints(*sequence->gpxRawList);
+    const double start = seconds.front();
+    for (double& s : seconds) s -= start;
+    EXPECT_EQ(seconds, c.seconds);
+  }
+}
+
+// What the program writes from a route it read must read back as written:
+// otherwise every save and read of a route changes it again.
+TEST_F(GpxReaderTest, TrackWrittenFromARouteWithDroppedPointsReadsBackAsWritten) {
+  const auto first = readText(gpxText({{0, 0, 100, 0}, {0, lonForMetres(15), 101, 5},
+                                       {0, lonForMetres(30), 102, 5},     // same instant
+                                       {0, lonForMetres(45), 103, 12},
+                                       {0, lonForMetres(52), 103, 11},    // a second back
+                                       {0, lonForMetres(60), 104, -1400}, // minutes back
+                                       {0, lonForMetres(75), 105, 20}}));
+  // Both files carry the same name, which the writer puts into the track.
+  QDir(folder.path(QString())).mkpath("again");
+  const QString once = folder.path("route.gpx"), twice = folder.path("again/route.gpx");
+  first->gpxRawList->writeFile(once);
+  TSequence again;
+  ASSERT_TRUE(read(again, once));
+  again.gpxRawList->writeFile(twice);
+  EXPECT_EQ(TFileUtils::readFileUTF8(once), TFileUtils::readFileUTF8(twice));
+  const std::vector<double> seconds = secondsOfPoints(*again.gpxRawList);
+  EXPECT_TRUE(std::is_sorted(seconds.begin(), seconds.end()));
 }
 
 TEST_F(GpxReaderTest, FileWithoutTimesGetsThemFromTheSpeedModel) {
