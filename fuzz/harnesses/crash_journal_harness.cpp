@@ -5,6 +5,7 @@
 #include "journal_ride_support.h"
 #include "training_round_trip.h"
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -19,6 +20,15 @@ std::unique_ptr<TRecovered> rebuild(const QString& journal, TGPXRawList* route, 
     if (error) *error = QString::fromUtf8(e.what());
     return nullptr;
   }
+}
+
+// Play goes on with a rebuilt ride only when its journal ended within the
+// hour before the clock, either way; older rides are only stored.
+bool resumable(const TRecovered& recovered) {
+  constexpr qint64 kHourMs = 3600000;
+  const TTraining& t = *recovered.ride.training;
+  const qint64 nowUtc = TTrainingTime::utcMs(t.now());
+  return std::llabs(nowUtc - t.lastTickUtc()) < kHourMs + 60000;
 }
 
 void carryOn(TRecovered& recovered) {
@@ -44,14 +54,16 @@ SPINDORA_FUZZ_HARNESS(crash_journal) {
   const auto route = straightRoute(60);
   const auto recovered = rebuild(journal, route.get(), 300000);
   if (!recovered) return;
-  try {
-    carryOn(*recovered);
-  } catch (const std::exception& e) {
-    fuzzFinding("a rebuilt training cannot go on: " + QString::fromUtf8(e.what()));
+  if (resumable(*recovered)) {
+    try {
+      carryOn(*recovered);
+    } catch (const std::exception& e) {
+      fuzzFinding("a rebuilt training cannot go on: " + QString::fromUtf8(e.what()));
+    }
+    QString error;
+    if (!rebuild(journal, route.get(), 400000, &error))
+      fuzzFinding("a journal the program appended to cannot be rebuilt: " + error);
   }
-  QString error;
-  if (!rebuild(journal, route.get(), 400000, &error))
-    fuzzFinding("a journal the program appended to cannot be rebuilt: " + error);
   // A rebuilt ride keeps 0 for the averages it has no values of where a
   // file gives -1 ("none" either way): the round trip starts from its file.
   auto saved = saveAndRead(*recovered->ride.training, run, "rider_1.sptt");

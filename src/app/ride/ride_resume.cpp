@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <cstdlib>
+
 #include <stdexcept>
 
 namespace {
@@ -147,8 +149,10 @@ bool TRideResume::rebuildTraining(int rider, const TResumeJournal& journal, TWor
                                                st.externalDevice1, st.externalDevice2);
   if (!QFileInfo::exists(t.crashFilename)) t.crashFilename = journal.filename;
   r.exerciseDoneStart = position.exerciseDurationGonePlanned;
-  // Whole minutes between the end of what was journaled and now.
-  const qint64 minutes = std::max<qint64>(0, p.nowMs() - t.lastTickUtc()) / kMinuteMs;
+  // Whole minutes between the end of what was journaled and now, either
+  // way: a journal ending hours after the clock (set back since) would give
+  // the resumed ride's new samples times before the ones it holds.
+  const qint64 minutes = std::llabs(p.nowMs() - t.lastTickUtc()) / kMinuteMs;
   mlog::info("Crash of rider " + riderTag(rider) + " " + QString::number(minutes) + " min ago");
   return minutes <= TCrashResume::kRecentMinutes;
 }

@@ -16,6 +16,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -56,13 +57,14 @@ void checkTags(const QStringList& f) {
       throw EConvertError("field " + QString::number(i) + " is not tagged " + tags[i]);
 }
 
-// Times inside a ride are milliseconds since its start that fit the
-// entries' 32-bit fields; anything else comes from a damaged line.
-qint64 rideTime(const QStringList& f, int index) {
-  const qint64 ms = TCrashJournal::int64At(f, index, true);
-  if (ms < 0 || ms > std::numeric_limits<qint32>::max())
-    throw EConvertError("time out of range: " + QString::number(ms));
-  return ms;
+// A clock set back by hours since the ride is no reason to lose it.
+constexpr double kClockSlackDays = 1;
+
+// The ride lasted at most from its start until the clock that rebuilds it,
+// and its times fit the entries' 32-bit fields.
+qint64 longestRideMs(const TTraining& t) {
+  const double days = t.now() - t.started + kClockSlackDays;
+  return std::clamp<qint64>(qint64(days * 86400000.0), 0, std::numeric_limits<qint32>::max());
 }
 
 // Turns a lap's sums into averages with count 1, as a stored lap keeps them.
@@ -82,7 +84,7 @@ public:
   TJournalReader(TTraining& training, QList<qint64>& firstTimes, QStringList& startTimes,
                  TTrainingGPXValueListList& gpx, QString& lastGpxInfo, const TFormatSettings& fs)
       : t_(training), firstTimes_(firstTimes), startTimes_(startTimes), gpx_(gpx),
-        lastGpxInfo_(lastGpxInfo), fs_(fs) {}
+        lastGpxInfo_(lastGpxInfo), fs_(fs), longestMs_(longestRideMs(training)) {}
 
   QString workoutLine, doneLine;
 
@@ -122,6 +124,15 @@ public:
   }
 
 private:
+  // Times inside a ride are milliseconds since its start; one beyond the
+  // longest the ride can have lasted comes from a damaged line (kept, it
+  // would make a ride of weeks whose exports hold a record per second).
+  qint64 rideTime(const QStringList& f, int index) const {
+    const qint64 ms = TCrashJournal::int64At(f, index, true);
+    if (ms < 0 || ms > longestMs_) throw EConvertError("time out of range: " + QString::number(ms));
+    return ms;
+  }
+
   static bool hasValues(const QStringList& f) {
     for (int i = 1; i < f.size(); ++i)
       if (!f[i].trimmed().isEmpty()) return true;
@@ -243,6 +254,7 @@ private:
   TTrainingGPXValueListList& gpx_;
   QString& lastGpxInfo_;
   const TFormatSettings& fs_;
+  const qint64 longestMs_;
   qint64 last_ = 0;
 };
 
@@ -294,9 +306,7 @@ int TTraining::initTrainingFromCrashFile(const QStringList& list, const TFormatS
     // A journal starts before the clock that rebuilds it. A start days
     // ahead comes from a damaged line: every later reading of the clock
     // would lie before it, and the resumed ride's times would be nonsense
-    // (clamped to the longest a record holds, a ride of weeks). A clock
-    // set back by hours is no reason to lose the ride.
-    constexpr double kClockSlackDays = 1;
+    // (clamped to the longest a record holds, a ride of weeks).
     if (started > now() + kClockSlackDays) throw std::runtime_error("journal started in the future");
     markStarted();
     stage = 6;

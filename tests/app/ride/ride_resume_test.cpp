@@ -56,7 +56,8 @@ TEST_F(RideResume, TheRideStandsWhereItsJournalLeftItAndPlayGoesOnWithinTheHour)
     int minutes;
     bool playable;
   };
-  for (const TCase c : {TCase{60, true}, TCase{61, false}}) {
+  // -120: the clock was set back two hours since the crash.
+  for (const TCase c : {TCase{60, true}, TCase{61, false}, TCase{-120, false}}) {
     SCOPED_TRACE(c.minutes);
     ride(twoSequences());
     tick(100000);  // into the second leg

@@ -326,7 +326,8 @@ TEST_F(CrashJournalTest, JournalCutRightAfterADoneRecordIsRebuilt) {
 TEST_F(CrashJournalTest, RebuiltRideLongerThanAFileHoldsIsSavedReadably) {
   const QString sample = "V|W180|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M0|E2147483000|Time";
   TRebuild rebuild;
-  ASSERT_NO_THROW(rebuild.from({"x", "", "S|2024-05-01 18:04:07.000|-1", "L|M0", sample, "L|M0",
+  // Started a year before the rebuild's clock: the ride may have lasted that long.
+  ASSERT_NO_THROW(rebuild.from({"x", "", "S|2023-05-01 18:04:07.000|-1", "L|M0", sample, "L|M0",
                                 sample}));
   TTraining& r = *rebuild.ride.training;
   ASSERT_EQ(r.lapList.size(), 2u);
@@ -363,6 +364,24 @@ TEST_F(CrashJournalTest, JournalStartedDaysAheadOfTheClockIsRefused) {
       EXPECT_THROW(rebuild.from(lines), std::runtime_error);
     }
   }
+}
+
+// A ride cannot have lasted longer than from its start until the rebuild
+// (and a day for a clock set back): a time beyond comes from a damaged line,
+// which is skipped while the rest of the ride is kept.
+TEST_F(CrashJournalTest, TimeBeyondWhatTheRideCanHaveLastedSkipsItsLine) {
+  TRebuild rebuild;
+  rebuild.ride.ms = 600000;  // the rebuild runs ten minutes after the start
+  ASSERT_NO_THROW(rebuild.from({"x", "", "S|2024-05-01 18:04:07.000|-1", "L|M0",
+                                "V|W180|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M0|E5000|Time",
+                                "V|W180|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M5000|E2147483000|Time",
+                                "L|M2147480000",
+                                "V|W180|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M5000|E90000000|Time",
+                                "V|W180|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M5000|E10000|Time"}));
+  const TTraining& t = *rebuild.ride.training;
+  EXPECT_EQ(t.lapList.size(), 1u);
+  EXPECT_EQ(t.durationBrutto, 10000);
+  EXPECT_EQ(t.lapList.front()->trainingValueList->size(), 2u);
 }
 
 TEST_F(CrashJournalTest, LastLineWithoutItsLineEndIsLeftOut) {
