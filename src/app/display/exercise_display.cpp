@@ -305,6 +305,7 @@ void TExerciseDisplay::displayExercise(const TExercise* workout, bool full) {
     options.xwidth = hooks.formWidth ? hooks.formWidth() : 1366;
     rExercise->setOptions(options);
     rExercise->setExercise(workout);
+    enableLegFillToPlaylist(*workout);
     step = 4;
     if (full) displayHeader(*workout);
     for (const THeaderLabel& h : kTimes) store.setVisible(h.name, full);
@@ -318,6 +319,12 @@ void TExerciseDisplay::displayExercise(const TExercise* workout, bool full) {
       hooks.sendLogs("(displayExercise)");
     }
   }
+}
+
+void TExerciseDisplay::enableLegFillToPlaylist(const TExercise& workout) {
+  if (editor == nullptr) return;
+  const double playList = hooks.playListDuration ? hooks.playListDuration() : 0;
+  editor->setLegFillToPlaylistEnabled(playList - workout.getDuration() > kFillToPlaylistMargin);
 }
 
 void TExerciseDisplay::showDescriptionBadge(const TExercise* workout, bool full) {
@@ -453,11 +460,25 @@ void TExerciseDisplay::removeGearRect(bool force) {
 }
 
 void TExerciseDisplay::btRectClick(const QString& key) {
+  // A comment being typed belongs to the leg edited so far.
+  if (editor && editor->legCommentPending()) editor->commitLegComment();
   int seqNr = 0, loopNr = 0, legNr = 0;
   if (exercise == nullptr || !TExerciseChart::parseKey(key, seqNr, loopNr, legNr)) return;
   setNextInfoTTL(clock() + kBarInfoMs);
   displayLegDescription(*exercise, seqNr, legNr, loopNr);
-  if (selectLegRow) selectLegRow(seqNr, loopNr, legNr);
+  selectLegRow(seqNr, loopNr, legNr);
+}
+
+void TExerciseDisplay::selectLegRow(int seqNr, int loopNr, int legNr) {
+  if (editor == nullptr) return;
+  const int row = TExerciseChart::overallLegIndex(*exercise, seqNr, loopNr, legNr);
+  // A leg the ride skips has no row of its own.
+  if (row < 0) return;
+  mlog::info("Select row " + QString::number(row));
+  editor->selectRow(row);
+  editor->cellClick(1, row);
+  const int top = TExerciseChart::topRowFor(row, editor->topRow(), editor->visibleRowCount());
+  if (top != editor->topRow()) editor->setTopRow(top);
 }
 
 void TExerciseDisplay::displayLegDescription(const TExercise& workout, int seqNr, int legNr,
