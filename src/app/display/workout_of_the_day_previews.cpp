@@ -39,6 +39,15 @@ TWorkoutOfTheDayPreviews::TWorkoutOfTheDayPreviews(QWidget* wizardPage, TGeometr
   }
 }
 
+TWorkoutOfTheDayPreviews::~TWorkoutOfTheDayPreviews() {
+  for (const QPointer<TExerciseChartView>& view : boxes) {
+    if (!view) continue;
+    view->source = nullptr;
+    view->onBarClick = nullptr;
+    view->setExercise(nullptr);
+  }
+}
+
 const TExercise* TWorkoutOfTheDayPreviews::exerciseOf(int riderNr) const {
   const TDisplayExerciseBase* workout = workoutOf ? workoutOf(riderNr) : nullptr;
   return dynamic_cast<const TExercise*>(workout);

@@ -9,6 +9,9 @@
 //
 // Main thread only.
 
+#include "app/display/exercise_chart_view.h"
+
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -17,7 +20,6 @@
 class QWidget;
 class TDisplayExerciseBase;
 class TExercise;
-class TExerciseChartView;
 class TGeometryAdapter;
 class TGeometryStore;
 
@@ -28,6 +30,10 @@ public:
 
   TWorkoutOfTheDayPreviews(QWidget* wizardPage, TGeometryStore& store, TGeometryAdapter& adapter,
                            TWorkoutOf workoutOf);
+  // The boxes stay with the page: they forget this object's hooks.
+  ~TWorkoutOfTheDayPreviews();
+  TWorkoutOfTheDayPreviews(const TWorkoutOfTheDayPreviews&) = delete;
+  TWorkoutOfTheDayPreviews& operator=(const TWorkoutOfTheDayPreviews&) = delete;
 
   // The rider's box shows his workout of the day when it is a full workout
   // and is emptied and hidden otherwise.
@@ -43,5 +49,5 @@ public:
 private:
   TGeometryStore& store;
   TWorkoutOf workoutOf;
-  std::array<TExerciseChartView*, 2> boxes{};
+  std::array<QPointer<TExerciseChartView>, 2> boxes{};
 };
