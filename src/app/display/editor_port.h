@@ -1,8 +1,9 @@
 #pragma once
 // What the exercise panel asks of the workout editor: its leg grid
 // sgExercise follows a clicked bar (a pending comment edit is committed
-// first), and its fill-to-playlist button btLegFillToPlaylist follows the
-// length of the main playlist. TRecordingEditorPort records each call as a
+// first), its leg controls follow a newly loaded workout's first leg, and
+// its fill-to-playlist button btLegFillToPlaylist follows the length of the
+// main playlist. TRecordingEditorPort records each call as a
 // line for the tests and stands in for the editor until it exists.
 
 #include <QString>
@@ -27,6 +28,9 @@ public:
   virtual void cellClick(int column, int row) = 0;
   virtual void setTopRow(int row) = 0;
   virtual void setLegFillToPlaylistEnabled(bool enabled) = 0;
+  // editLeg, editSeq and their numbers become the leg's; the editor's
+  // sequence and leg controls show it (displayLegEditor).
+  virtual void displayLegEditor(int seqNr, int loopNr, int legNr) = 0;
 };
 
 class TRecordingEditorPort : public IEditorPort {
@@ -58,6 +62,9 @@ public:
     if (legFillToPlaylistEnabled == enabled) return;
     legFillToPlaylistEnabled = enabled;
     note(QString("setLegFillToPlaylistEnabled %1").arg(enabled));
+  }
+  void displayLegEditor(int seqNr, int loopNr, int legNr) override {
+    note(QString("displayLegEditor %1 %2 %3").arg(seqNr).arg(loopNr).arg(legNr));
   }
 
 private:

@@ -358,7 +358,8 @@ void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
     hooks.enableLaps(workout == nullptr || TExerciseProgress::lapButtonsEnabled(workout->name));
   if (workout == nullptr) return;
   const TRideProgress position = ride->progress();
-  displayLegInfo(*workout, {position.curSeqNr, position.curLoopNr, position.curLegNr, false, true});
+  displayLegInfo(*workout,
+                 {position.curSeqNr, position.curLoopNr, position.curLegNr, false, true, true});
   displayLegInfo(*workout, {position.nextSeqNr, position.nextLoopNr, position.nextLegNr, true, false});
 }
 
@@ -398,7 +399,8 @@ void TExerciseDisplay::displayExerciseProgress() {
 }
 
 void TExerciseDisplay::displayLegInfo(const TExercise& workout, const TLegInfoCall& call) {
-  const TLegInfo info = TLegInfo::of(workout, call, ride->progress(), riders());
+  const TRideProgress position = ride->progress();
+  const TLegInfo info = TLegInfo::of(workout, call, position, riders());
   if (!info.nextInfoIfEmpty.isEmpty() && headerText("lNextInfo").isEmpty())
     setText("lNextInfo", info.nextInfoIfEmpty);
   for (const auto& [name, text] : info.texts) setText(name, text);
@@ -412,6 +414,12 @@ void TExerciseDisplay::displayLegInfo(const TExercise& workout, const TLegInfoCa
     rExercise->update();
   if (info.stepForwardEnabled) stepForwardEnabled = info.stepForwardEnabled;
   if (info.ergSimShown) ergSimShown = info.ergSimShown;
+  // The editor follows a leg asked for, or the ride's own current leg.
+  const bool ridden = call.seqNr == position.curSeqNr && call.loopNr == position.curLoopNr &&
+                      call.legNr == position.curLegNr;
+  if (call.editor && editor && (!call.isCurrent || ridden) &&
+      TLegTexts::legAt(workout, call.seqNr, call.legNr))
+    editor->displayLegEditor(call.seqNr, call.loopNr, call.legNr);
 }
 
 void TExerciseDisplay::startDoneLine() {

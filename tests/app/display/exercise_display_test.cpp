@@ -169,6 +169,8 @@ TEST_F(ExerciseDisplay, ABarClickDescribesItsLegAndSelectsItsRow) {
   TRecordingEditorPort editor;
   display->setEditor(&editor);
   display->displayInitExercise(b.exercise.get());
+  // A new workout: the editor shows the leg the ride stands at, not the next.
+  EXPECT_EQ(editor.calls.filter("displayLegEditor"), QStringList{"displayLegEditor 0 0 0"});
   editor.calls.clear();
   editor.commentPending = true;  // the rider typed a comment in the editor
   const TChartShape* bar = display->chart()->geometry().find("RECT_0_0_1");
