@@ -313,9 +313,9 @@ QString TExerciseChart::labelText(int sequence, int leg, int loop, bool narrow) 
   return text;
 }
 
-const TChartShape* TExerciseChartGeometry::hit(double px, double py) const {
+const TChartShape* TExerciseChartGeometry::hit(double px, double py, bool keyedOnly) const {
   for (const TChartShape& shape : shapes) {
-    if (shape.key.isEmpty()) continue;
+    if (keyedOnly && shape.key.isEmpty()) continue;
     // The bar's box, edges included (a ramp's box is its left edge's height).
     if (px >= shape.x && px <= shape.x + shape.width && py >= shape.y &&
         py <= shape.y + shape.height)

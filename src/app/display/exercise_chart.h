@@ -77,7 +77,8 @@ struct TExerciseChartGeometry {
   bool routeMode = false;  // the header shows route totals
 
   // The bar whose box (edges included) holds the point; nullptr when none.
-  const TChartShape* hit(double px, double py) const;
+  // keyedOnly: only the ride chart's bars (a preview's bars have no key).
+  const TChartShape* hit(double px, double py, bool keyedOnly = true) const;
   const TChartShape* find(const QString& key) const;
 };
 

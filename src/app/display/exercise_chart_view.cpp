@@ -119,6 +119,7 @@ void TExerciseChartView::setRoutePosition(std::optional<double> share) {
 }
 
 void TExerciseChartView::rebuild() {
+  if (source) exercise = source();
   chart = route ? TExerciseChart::drawRouteProfile(*route, routeSeqNr, width(), height(), options)
                 : TExerciseChart::draw(exercise, width(), height(), options);
   update();
@@ -158,7 +159,7 @@ void TExerciseChartView::mousePressEvent(QMouseEvent* event) {
     setGearOverlay(std::nullopt);
     return;
   }
-  const TChartShape* shape = route ? nullptr : chart.hit(at.x(), at.y());
+  const TChartShape* shape = route ? nullptr : chart.hit(at.x(), at.y(), options.full);
   if (shape && onBarClick) onBarClick(shape->key);
   else if (!shape && onClick) onClick();
 }

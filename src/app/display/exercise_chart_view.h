@@ -39,6 +39,9 @@ public:
   const TExerciseChartGeometry& geometry() const { return chart; }
   // A click on a bar ("RECT_i_l_k"); the overlay's click hides it.
   std::function<void(const QString& key)> onBarClick;
+  // Where the workout is read at every redraw instead of the one set (a
+  // preview whose workout another owner may free meanwhile).
+  std::function<const TExercise*()> source;
   // A click beside the bars (rExerciseClick, gpxRectClick).
   std::function<void()> onClick;
   // After a new size (the lines on the chart keep their share of it).

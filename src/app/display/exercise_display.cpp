@@ -305,6 +305,7 @@ void TExerciseDisplay::displayExercise(const TExercise* workout, bool full) {
     options.xwidth = hooks.formWidth ? hooks.formWidth() : 1366;
     rExercise->setOptions(options);
     rExercise->setExercise(workout);
+    enableLegFillToPlaylist(*workout);
     step = 4;
     if (full) displayHeader(*workout);
     for (const THeaderLabel& h : kTimes) store.setVisible(h.name, full);
@@ -318,6 +319,12 @@ void TExerciseDisplay::displayExercise(const TExercise* workout, bool full) {
       hooks.sendLogs("(displayExercise)");
     }
   }
+}
+
+void TExerciseDisplay::enableLegFillToPlaylist(const TExercise& workout) {
+  if (editor == nullptr) return;
+  const double playList = hooks.playListDuration ? hooks.playListDuration() : 0;
+  editor->setLegFillToPlaylistEnabled(playList - workout.getDuration() > kFillToPlaylistMargin);
 }
 
 void TExerciseDisplay::showDescriptionBadge(const TExercise* workout, bool full) {
@@ -351,7 +358,8 @@ void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
     hooks.enableLaps(workout == nullptr || TExerciseProgress::lapButtonsEnabled(workout->name));
   if (workout == nullptr) return;
   const TRideProgress position = ride->progress();
-  displayLegInfo(*workout, {position.curSeqNr, position.curLoopNr, position.curLegNr, false, true});
+  displayLegInfo(*workout,
+                 {position.curSeqNr, position.curLoopNr, position.curLegNr, false, true, true});
   displayLegInfo(*workout, {position.nextSeqNr, position.nextLoopNr, position.nextLegNr, true, false});
 }
 
@@ -391,7 +399,8 @@ void TExerciseDisplay::displayExerciseProgress() {
 }
 
 void TExerciseDisplay::displayLegInfo(const TExercise& workout, const TLegInfoCall& call) {
-  const TLegInfo info = TLegInfo::of(workout, call, ride->progress(), riders());
+  const TRideProgress position = ride->progress();
+  const TLegInfo info = TLegInfo::of(workout, call, position, riders());
   if (!info.nextInfoIfEmpty.isEmpty() && headerText("lNextInfo").isEmpty())
     setText("lNextInfo", info.nextInfoIfEmpty);
   for (const auto& [name, text] : info.texts) setText(name, text);
@@ -405,6 +414,12 @@ void TExerciseDisplay::displayLegInfo(const TExercise& workout, const TLegInfoCa
     rExercise->update();
   if (info.stepForwardEnabled) stepForwardEnabled = info.stepForwardEnabled;
   if (info.ergSimShown) ergSimShown = info.ergSimShown;
+  // The editor follows a leg asked for, or the ride's own current leg.
+  const bool ridden = call.seqNr == position.curSeqNr && call.loopNr == position.curLoopNr &&
+                      call.legNr == position.curLegNr;
+  if (call.editor && editor && (!call.isCurrent || ridden) &&
+      TLegTexts::legAt(workout, call.seqNr, call.legNr))
+    editor->displayLegEditor(call.seqNr, call.loopNr, call.legNr);
 }
 
 void TExerciseDisplay::startDoneLine() {
@@ -453,11 +468,25 @@ void TExerciseDisplay::removeGearRect(bool force) {
 }
 
 void TExerciseDisplay::btRectClick(const QString& key) {
+  // A comment being typed belongs to the leg edited so far.
+  if (editor && editor->legCommentPending()) editor->commitLegComment();
   int seqNr = 0, loopNr = 0, legNr = 0;
   if (exercise == nullptr || !TExerciseChart::parseKey(key, seqNr, loopNr, legNr)) return;
   setNextInfoTTL(clock() + kBarInfoMs);
   displayLegDescription(*exercise, seqNr, legNr, loopNr);
-  if (selectLegRow) selectLegRow(seqNr, loopNr, legNr);
+  selectLegRow(seqNr, loopNr, legNr);
+}
+
+void TExerciseDisplay::selectLegRow(int seqNr, int loopNr, int legNr) {
+  if (editor == nullptr) return;
+  const int row = TExerciseChart::overallLegIndex(*exercise, seqNr, loopNr, legNr);
+  // A leg the ride skips has no row of its own.
+  if (row < 0) return;
+  mlog::info("Select row " + QString::number(row));
+  editor->selectRow(row);
+  editor->cellClick(1, row);
+  const int top = TExerciseChart::topRowFor(row, editor->topRow(), editor->visibleRowCount());
+  if (top != editor->topRow()) editor->setTopRow(top);
 }
 
 void TExerciseDisplay::displayLegDescription(const TExercise& workout, int seqNr, int legNr,

@@ -7,6 +7,7 @@
 //
 // Main thread only.
 
+#include "app/display/editor_port.h"
 #include "app/display/exercise_chart.h"
 #include "app/display/exercise_progress.h"
 #include "app/display/leg_info.h"
@@ -51,6 +52,8 @@ struct TExerciseDisplayHooks {
   std::function<void()> rearrangeTimeLabels;
   // The riders' lap buttons (TExerciseProgress::lapButtonsEnabled).
   std::function<void(bool enabled)> enableLaps;
+  // Seconds the main playlist plays (PlayList.getDuration).
+  std::function<double()> playListDuration;
 };
 
 // The ride position of a workout that is loaded but not ridden: at its
@@ -75,6 +78,8 @@ public:
   static constexpr qint64 kGearShowMs = 5000;
   static constexpr qint64 kBarInfoMs = 10000;
   static constexpr qint64 kBadgeBlinkMs = 6000;
+  // A playlist this much longer than the workout can fill it up.
+  static constexpr double kFillToPlaylistMargin = 60;
 
   TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widgets, QWidget* root,
                    IRideStatePort& ride, std::function<qint64()> clock,
@@ -113,8 +118,11 @@ public:
   // The next-information box describes a leg (before it starts, at the
   // ride's start, after a bar click).
   void displayLegDescription(const TExercise& exercise, int seqNr, int legNr, int loopNr);
-  // A click on a bar.
+  // A click on a bar: its leg in the next-information box and the editor's
+  // leg grid on its row.
   void btRectClick(const QString& key);
+  // The workout editor (not owned; without one its controls are left out).
+  void setEditor(IEditorPort* port) { editor = port; }
   // The route view gpxRect lying over the chart: the route of the sequence
   // being ridden (nullptr: none, the view empties and hides).
   void showRouteProfile(const TGPXList* route, int seqNr);
@@ -126,7 +134,6 @@ public:
   // On the ride clock's tick: the route view's position line moves to the
   // rider's share of the route.
   void applyDistanceLineGPXPos(double share);
-  std::function<void(int seqNr, int loopNr, int legNr)> selectLegRow;
 
   TExerciseChartView* chart() const { return rExercise; }
   QWidget* panel() const { return pExercise; }
@@ -171,10 +178,13 @@ private:
   void showDescriptionBadge(const TExercise* exercise, bool full);
   void chartResized();
   TLegTextRiders riders() const;
+  void selectLegRow(int seqNr, int loopNr, int legNr);
+  void enableLegFillToPlaylist(const TExercise& exercise);
 
   TGeometryStore& store;
   TGeometryAdapter& widgets;
   IRideStatePort* ride;
+  IEditorPort* editor = nullptr;
   std::function<qint64()> clock;
   TExerciseDisplayHooks hooks;
   QWidget* root;  // the window's controls (enablePanels)

@@ -22,6 +22,9 @@ TExercisePanel::TExercisePanel(TGeometryStore& store, TGeometryAdapter& widgets,
       duties_(worker, portsOf(standIns, display_), uploads) {
   // The stand-ins keep nothing: what would reach a subsystem is logged.
   standIns.sink = [](const QString& call) { mlog::info("Ride duty (no subsystem yet): " + call); };
+  editorStandIn.sink = [](const QString& call) { mlog::info("Editor (no subsystem yet): " + call); };
+  display_.setEditor(&editorStandIn);
+  current = standInPorts();
   display_.doHideGearRect = &duties_.state.doHideGearRect;
   display_.blinkDescription = [this](qint64 until) {
     duties_.state.blinkExerciseDescription = true;
@@ -30,19 +33,32 @@ TExercisePanel::TExercisePanel(TGeometryStore& store, TGeometryAdapter& widgets,
   duties_.registerRows();
 }
 
-TRideDutyPorts TExercisePanel::standInPorts() { return portsOf(standIns, display_); }
+TRideDutyPorts TExercisePanel::standInPorts() {
+  TRideDutyPorts ports = portsOf(standIns, display_);
+  if (library) ports.library = library;
+  return ports;
+}
 
 void TExercisePanel::attachRide(IRideStatePort& state, IRideControlPort& control,
                                 IRouteRidePort& route, ITrainerPort& trainers) {
   display_.setRideState(state);
-  TRideDutyPorts ports = standInPorts();
-  ports.ride = &control;
-  ports.route = &route;
-  ports.trainers = &trainers;
-  duties_.setPorts(ports);
+  current.ride = &control;
+  current.route = &route;
+  current.trainers = &trainers;
+  duties_.setPorts(current);
 }
 
 void TExercisePanel::detachRide() {
   display_.setRideState(rideState);
-  duties_.setPorts(standInPorts());
+  TRideDutyPorts ports = standInPorts();
+  current.ride = ports.ride;
+  current.route = ports.route;
+  current.trainers = ports.trainers;
+  duties_.setPorts(current);
+}
+
+void TExercisePanel::attachLibrary(ILibraryPort* port) {
+  library = port;
+  current.library = port ? port : standIns.ports().library;
+  duties_.setPorts(current);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The exercise panel of the program: the display (chart, header, times,
 // next-information box, gear overlay) and the worker's ride-time duties,
-// wired together. Until the ride engine, media, map, uploads, downloads and
-// group riding report through their ports, the workout at its start and a
-// logging stand-in answer for them.
+// wired together. Until the ride engine, the library, media, map, uploads,
+// downloads, group riding and the workout editor report through their
+// ports, the workout at its start and logging stand-ins answer for them.
 
+#include "app/display/editor_port.h"
 #include "app/display/exercise_display.h"
 #include "app/display/recording_duty_ports.h"
 #include "app/display/ride_duties.h"
@@ -29,12 +30,19 @@ public:
   void attachRide(IRideStatePort& state, IRideControlPort& control, IRouteRidePort& route,
                   ITrainerPort& trainers);
   void detachRide();
+  // The riders' workouts of the day (not owned) replace the stand-in;
+  // nullptr goes back to it before they go.
+  void attachLibrary(ILibraryPort* library);
 
 private:
   TRideDutyPorts standInPorts();
 
   TWorkoutStartState rideState;
   TRecordingDutyPorts standIns;
+  TRecordingEditorPort editorStandIn;
+  ILibraryPort* library = nullptr;
+  // The ports the duties work through now (the ride's or the stand-ins).
+  TRideDutyPorts current;
   TExerciseDisplay display_;
   TRideDuties duties_;
 };

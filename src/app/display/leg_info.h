@@ -22,6 +22,8 @@ struct TLegInfoCall {
   int seqNr = -1, loopNr = -1, legNr = -1;
   bool isNext = false;
   bool isCurrent = false;
+  // The workout editor shows the leg too (editLeg and its numbers).
+  bool editor = false;
 };
 
 struct TLegInfo {

@@ -38,6 +38,8 @@ public:
   bool videoPlaying = false;
   qint64 videoTime = 0;
   double videoPos = 0, videoSpeed = 1, videoOffset = 0;
+  bool listTwoEnded = false;
+  qint64 playDurationStart2 = 0;  // epoch ms
   bool mapVisible = true;
   QString markers[3];
   bool workoutOfTheDay[3] = {false, false, false};
@@ -66,9 +68,6 @@ public:
   void timerStep(double seconds, bool a, bool b, bool c) override {
     note(QString("timerStep %1 %2%3%4").arg(seconds).arg(a).arg(b).arg(c));
   }
-  void movePlayDurationStart2(double seconds) override {
-    note(QString("movePlayDurationStart2 %1").arg(seconds));
-  }
   void addGpxCheck() override { note("addGpxCheck"); }
   std::optional<TRouteEndState> routeEndState() const override { return routeEnd; }
   TRouteRide routeRide() const override { return route; }
@@ -91,6 +90,11 @@ public:
   }
   double imageSpeed() const override { return videoSpeed; }
   double routeVideoOffset() const override { return videoOffset; }
+  bool endReached2() const override { return listTwoEnded; }
+  void movePlayDurationStart2(double seconds) override {
+    playDurationStart2 -= qRound64(seconds * 1000);
+    note(QString("movePlayDurationStart2 %1").arg(seconds));
+  }
   bool isMapVisible() const override { return mapVisible; }
   QString stateFlags() const override { return "false false false false false false"; }
   void captureScreenshot() override { note("captureScreenshot"); }

@@ -387,13 +387,18 @@ void TRideDuties::routeStep() {
                QString::number(end->lastListDistance) + "/" +
                QString::number(end->routeDistance) + "-> " +
                QString::number(-end->legDurationRest - 1));
-    if (!end->endReached2) ports.ride->movePlayDurationStart2(end->legDurationRest);
-    ports.ride->timerStep(end->legDurationRest, true, false, false);
+    jumpRideClock(end->legDurationRest);
   } else if (s.nextTimeDiffSet) {
     s.nextTimeDiffSet = false;
-    if (!end || !end->endReached2) ports.ride->movePlayDurationStart2(s.nextTimeDiff);
-    ports.ride->timerStep(s.nextTimeDiff, true, false, false);
+    jumpRideClock(s.nextTimeDiff);
   }
+}
+
+// The route video's list keeps its place across the clock's jump unless it
+// has ended.
+void TRideDuties::jumpRideClock(double seconds) {
+  if (ports.media && !ports.media->endReached2()) ports.media->movePlayDurationStart2(seconds);
+  ports.ride->timerStep(seconds, true, false, false);
 }
 
 void TRideDuties::uploadQuestion() {

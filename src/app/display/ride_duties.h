@@ -195,6 +195,7 @@ private:
   qint64 now() const;
   bool rampRider(int rider, TResistanceRamp& ramp);
   TRouteRide routeRide() const;
+  void jumpRideClock(double seconds);
   void showAutoPauseInfo();
   void updateMarker(int rider);
   // Seeks or re-speeds the route video; the jump or no-jump text.

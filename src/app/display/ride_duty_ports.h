@@ -26,8 +26,6 @@ public:
   virtual void riderPlayClick(int rider) = 0;  // btRider1PlayClick / btRider2PlayClick
   // timerStep: the ride clock advances by seconds.
   virtual void timerStep(double seconds, bool first, bool second, bool third) = 0;
-  // Rider 2's play start moves back by seconds (unless rider 2 ended).
-  virtual void movePlayDurationStart2(double seconds) = 0;
   // Queues a route step for the Bluetooth service thread.
   virtual void addGpxCheck() = 0;
 };
@@ -39,7 +37,6 @@ struct TRouteEndState {
   double lastListDistance = 0;  // distance of the last route value list
   double routeDistance = 0;     // the sequence route's distance
   double legDurationRest = 0;
-  bool endReached2 = false;
 };
 
 // The ride's route position as the ride check and the route step read it.
@@ -101,6 +98,11 @@ public:
   // The workout seconds the video starts after (curGpxData, or 0 for one
   // video that covers the routes before it).
   virtual double routeVideoOffset() const = 0;
+  // The second playlist has played its last entry (endReached2).
+  virtual bool endReached2() const = 0;
+  // A jump of the ride clock: the second playlist's entry counts as started
+  // that many seconds earlier (playDurationStart2), so it keeps its place.
+  virtual void movePlayDurationStart2(double seconds) = 0;
 };
 
 class IMapPort {

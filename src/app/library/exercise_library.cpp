@@ -248,22 +248,23 @@ void TExerciseLibrary::clearList() {
 }
 
 void TExerciseLibrary::setPlanWorkoutsOfTheDay() {
+  for (int nr = 1; nr <= 2; ++nr) checkWorkoutOfTheDay(nr);
+}
+
+void TExerciseLibrary::checkWorkoutOfTheDay(int nr) {
   if (!hooks_.riders) return;
-  const std::array<TRider*, 2> riders = hooks_.riders();
-  for (int nr = 1; nr <= 2; ++nr) {
-    TRider* rider = riders[nr - 1];
-    if (!rider || rider->downloadTrainingDataPlatform != kPlanSource) continue;
-    const TRiderPlan* plan = rider->riderPlan.get();
-    mlog::info("Check for Workout of the day for Rider " + QString::number(nr) + ": " +
-               (plan ? plan->plan : QStringLiteral("not riderPlan found")));
-    TDisplayExerciseBase* next = displayExerciseList.getNextPlanExercise(plan);
-    // The library keeps owning the workout: the rider holds it without a
-    // share, and clearList takes it back before the entries are freed.
-    rider->workoutOfTheDay = next ? std::shared_ptr<TDisplayExerciseBase>(
-                                        std::shared_ptr<void>(), next)
-                                  : nullptr;
-    if (next && hooks_.readWorkoutOfTheDay) hooks_.readWorkoutOfTheDay(nr, *rider);
-  }
+  TRider* rider = hooks_.riders()[size_t(nr - 1)];
+  if (!rider || rider->downloadTrainingDataPlatform != kPlanSource) return;
+  const TRiderPlan* plan = rider->riderPlan.get();
+  mlog::info("Check for Workout of the day for Rider " + QString::number(nr) + ": " +
+             (plan ? plan->plan : QStringLiteral("not riderPlan found")));
+  TDisplayExerciseBase* next = displayExerciseList.getNextPlanExercise(plan);
+  // The library keeps owning the workout: the rider holds it without a
+  // share, and clearList takes it back before the entries are freed.
+  rider->workoutOfTheDay = next ? std::shared_ptr<TDisplayExerciseBase>(
+                                      std::shared_ptr<void>(), next)
+                                : nullptr;
+  if (next && hooks_.readWorkoutOfTheDay) hooks_.readWorkoutOfTheDay(nr, *rider);
 }
 
 bool TExerciseLibrary::isWorkoutOfTheDay(const TDisplayExerciseBase* exercise) const {

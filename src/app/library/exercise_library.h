@@ -75,6 +75,9 @@ public:
   // Whether the workout is rider 1's or rider 2's workout of the day (such a
   // workout is never freed as the current workout).
   bool isWorkoutOfTheDay(const TDisplayExerciseBase* exercise) const;
+  // A plan rider's (1 or 2) workout of the day: the plan's next workout of
+  // the list, shown through readWorkoutOfTheDay. Other riders are left alone.
+  void checkWorkoutOfTheDay(int riderNr);
   // The workout codes rider 1 and rider 2 marked as favourites, each once.
   QStringList favouriteCodes() const;
 

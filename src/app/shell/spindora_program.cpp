@@ -3,6 +3,8 @@
 #include "app/display/exercise_display_check.h"
 #include "app/display/exercise_panel.h"
 #include "app/display/race_scene.h"
+#include "app/display/workout_of_the_day_previews.h"
+#include "app/display/workouts_of_the_day.h"
 #include "app/display/ride/ride_display_wiring.h"
 #include "app/history/training_page.h"
 #include "app/history/training_save_panel.h"
@@ -673,6 +675,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     if (context.ports.showStartPage) context.ports.showStartPage();
   };
   panelHooks.formWidth = [&layout] { return layout.scale().getXWidth(); };
+  panelHooks.playListDuration = [&playList] { return playList.getDuration(); };
   panelHooks.rearrangeTimeLabels = [&layout] { layout.rideScreen().rearrangeExerciseTimeLabels(); };
   // The rider panels' lap buttons (the play row's follows the ride itself).
   panelHooks.enableLaps = [&window, &loaderRef](bool enabled) {
@@ -741,13 +744,30 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   // A rebuild frees the library's workouts: it waits while one is ridden.
   libraryHooks.rideRunning = rideRunning;
-  libraryHooks.freeExercise = [&loader, &ridePtr, &exercisePanel] {
+  const auto releaseCurrentWorkout = [&loader, &ridePtr, &exercisePanel] {
     // The chart lets go of the workout before the library frees it (a later
     // resize redrew it from freed memory).
     exercisePanel.display().displayExercise(nullptr);
     loader.freeExercise();
     if (ridePtr) ridePtr->workoutChanged();
   };
+  libraryHooks.freeExercise = releaseCurrentWorkout;
+  // Rider 1 and rider 2 are the first two of the rider list.
+  const auto riderAt = [&context](int nr) -> TRider* {
+    if (!context.riderList || size_t(nr) > context.riderList->size()) return nullptr;
+    return (*context.riderList)[size_t(nr - 1)].get();
+  };
+  const auto workoutOfTheDay = [riderAt](int nr) -> const TDisplayExerciseBase* {
+    const TRider* rider = riderAt(nr);
+    return rider ? rider->workoutOfTheDay.get() : nullptr;
+  };
+  // The riders' workouts of the day drawn on the start page.
+  TWorkoutOfTheDayPreviews workoutPreviews(window.rootLayout()->findChild<QWidget*>("pWizard"),
+                                           layout.store(), layout.adapter(), workoutOfTheDay);
+  workoutPreviews.onClick = [](int nr) {
+    mlog::info(QString("iWizardWorkoutRider%1Click (no subsystem yet)").arg(nr));
+  };
+  libraryHooks.readWorkoutOfTheDay = [&workoutPreviews](int nr, TRider&) { workoutPreviews.show(nr); };
   libraryHooks.reloadRemembered = [&loader, &reloadingWorkout](const QString& remembered) {
     TLoadFlags flags;
     flags.askGroupSession = flags.askWarmUp = false;
@@ -763,14 +783,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
                            mlog::filename(), false, false, "", "", 0, 0, "");
   };
-  // Rider 1 and rider 2 are the first two of the rider list.
-  libraryHooks.riders = [&context] {
-    std::array<TRider*, 2> riders{};
-    if (context.riderList)
-      for (size_t i = 0; i < riders.size() && i < context.riderList->size(); ++i)
-        riders[i] = (*context.riderList)[i].get();
-    return riders;
-  };
+  libraryHooks.riders = [riderAt] { return std::array<TRider*, 2>{riderAt(1), riderAt(2)}; };
   library.setHooks(std::move(libraryHooks));
   loader.setWorkoutOfTheDayCheck(
       [&library](const TExercise* exercise) { return library.isWorkoutOfTheDay(exercise); });
@@ -827,6 +840,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
       else mlog::info(QString::number(percent) + "% " + step);
     });
     exercisesPage.refresh();
+    // The rebuild let go of the riders' workouts of the day it held.
+    for (int nr : {1, 2}) workoutPreviews.show(nr);
   };
   context.ports.migrateExercisesToVersion6 = [&library, &services] {
     if (library.list().getVersionLower6Count(true) == 0) return;
@@ -884,6 +899,23 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TRideProgram*& ride;
     ~TForgetRide() { ride = nullptr; }
   } forgetRide{ridePtr};
+  // The worker's reload of the workouts of the day after the last upload
+  // question; it goes back to the stand-in before the riders' side goes.
+  TWorkoutsOfTheDayHooks workoutsOfTheDayHooks;
+  workoutsOfTheDayHooks.workoutOf = workoutOfTheDay;
+  workoutsOfTheDayHooks.drop = [riderAt](int nr) {
+    if (TRider* rider = riderAt(nr)) rider->workoutOfTheDay.reset();
+  };
+  workoutsOfTheDayHooks.current = [&loader] { return loader.exercise(); };
+  workoutsOfTheDayHooks.releaseCurrent = releaseCurrentWorkout;
+  workoutsOfTheDayHooks.check = [&library](int nr) { library.checkWorkoutOfTheDay(nr); };
+  workoutsOfTheDayHooks.redraw = [&workoutPreviews](int nr) { workoutPreviews.show(nr); };
+  TWorkoutsOfTheDay workoutsOfTheDay(std::move(workoutsOfTheDayHooks));
+  exercisePanel.attachLibrary(&workoutsOfTheDay);
+  struct TDetachLibrary {
+    TExercisePanel& panel;
+    ~TDetachLibrary() { panel.attachLibrary(nullptr); }
+  } detachLibrary{exercisePanel};
   // The exercise panel and the worker's ride-time duties on the ride.
   TRideDisplayWiring rideDisplay(
       exercisePanel, ride, toolTimer.dispatcher(), context.toolTimer,

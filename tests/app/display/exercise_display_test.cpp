@@ -3,6 +3,7 @@
 // overlay's life and the clock step.
 
 #include "app/display/chart_header.h"
+#include "app/display/editor_port.h"
 #include "app/display/exercise_chart_view.h"
 #include "app/display/exercise_display.h"
 #include "app/display/update_label_list.h"
@@ -165,23 +166,62 @@ TEST_F(ExerciseDisplay, AWorkoutLoadedBehindAFullPageLeavesTheRidePanelHidden) {
 }
 
 TEST_F(ExerciseDisplay, ABarClickDescribesItsLegAndSelectsItsRow) {
+  TRecordingEditorPort editor;
+  display->setEditor(&editor);
   display->displayInitExercise(b.exercise.get());
-  int selected = -1;
-  display->selectLegRow = [&](int s, int l, int k) {
-    selected = TExerciseChart::overallLegIndex(*b.exercise, s, l, k);
-  };
+  // A new workout: the editor shows the leg the ride stands at, not the next.
+  EXPECT_EQ(editor.calls.filter("displayLegEditor"), QStringList{"displayLegEditor 0 0 0"});
+  editor.calls.clear();
+  editor.commentPending = true;  // the rider typed a comment in the editor
   const TChartShape* bar = display->chart()->geometry().find("RECT_0_0_1");
   ASSERT_NE(bar, nullptr);
   display->btRectClick(bar->key);
-  EXPECT_EQ(selected, 1);
+  // The comment is committed before the row changes; a visible row keeps
+  // the grid where it is.
+  EXPECT_EQ(editor.calls, (QStringList{"commitLegComment", "selectRow 1", "cellClick 1 1"}));
   EXPECT_TRUE(display->nextInfoVisible());
   EXPECT_EQ(display->showNextInfoTTL, clock + 10'000);
   ASSERT_FALSE(display->nextInfoLines().isEmpty());
   EXPECT_TRUE(display->nextInfoLines().front().startsWith("1.2 Seq:"));
-  // The grid scrolls a row below the visible ones to the top.
+  // A row below the visible ones scrolls to the top, one above them too.
+  editor.calls.clear();
+  editor.top = 0;
+  editor.visibleRows = 2;
+  display->btRectClick("RECT_0_0_2");
+  EXPECT_EQ(editor.calls, (QStringList{"selectRow 2", "cellClick 1 2", "setTopRow 2"}));
+  editor.calls.clear();
+  display->btRectClick("RECT_0_0_0");
+  EXPECT_EQ(editor.calls, (QStringList{"selectRow 0", "cellClick 1 0", "setTopRow 0"}));
   EXPECT_EQ(TExerciseChart::topRowFor(30, 0, 10), 30);
   EXPECT_EQ(TExerciseChart::topRowFor(3, 10, 10), 3);
   EXPECT_EQ(TExerciseChart::topRowFor(12, 10, 10), 10);
+  // A key of no leg, or no key of a bar, selects nothing.
+  editor.calls.clear();
+  display->btRectClick("RECT_9_0_0");
+  display->btRectClick("gpxRect");
+  EXPECT_TRUE(editor.calls.isEmpty());
+}
+
+TEST_F(ExerciseDisplay, FillToPlaylistNeedsAPlaylistAMinuteLongerThanTheWorkout) {
+  // The workout lasts 1200 s.
+  TRecordingEditorPort editor;
+  double playList = 0;
+  TExerciseDisplayHooks hooks;
+  hooks.playListDuration = [&playList] { return playList; };
+  TExerciseDisplay panel(store, widgets, &root, ride, [this] { return clock; }, hooks);
+  panel.setEditor(&editor);
+  const struct {
+    double playList;
+    bool enabled;
+  } cases[] = {{0, false}, {1260, false}, {1260.5, true}, {900, false}, {4000, true}};
+  for (const auto& c : cases) {
+    playList = c.playList;
+    panel.displayExercise(b.exercise.get());
+    EXPECT_EQ(editor.legFillToPlaylistEnabled, c.enabled) << c.playList;
+  }
+  // No workout leaves the button as it was.
+  panel.displayExercise(nullptr);
+  EXPECT_EQ(editor.legFillToPlaylistEnabled, true);
 }
 
 TEST_F(ExerciseDisplay, TheGearOverlayGoesFiveSecondsLaterOrAtOnceWhenForced) {

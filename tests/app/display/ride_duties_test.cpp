@@ -117,7 +117,7 @@ TEST_F(RideDuties, RideCheckJumpsABigDiffAndChangesNoSpeedWithoutDynamicSpeed) {
              false);
   // The route follows rider 1's distance and his recording runs.
   fake.route.useOfGPXData = 1;
-  fake.routeEnd = TRouteEndState{1200, 1250, 10000, 300, false};
+  fake.routeEnd = TRouteEndState{1200, 1250, 10000, 300};
   routeRideWith({1, 1, 1, 1, 1, 1}, {50});
   videoBehindBy(25);
   runAt(clock + 1);
@@ -231,9 +231,12 @@ TEST_F(RideDuties, RouteEndIsRecognisedHalfAThousandthEarly) {
   fake.running = true;
   fake.route.curGpxData = 3;
   fake.route.useOfGPXData = 1;
-  fake.routeEnd = TRouteEndState{9000, 9999.9996, 10000, 42, false};
+  fake.routeEnd = TRouteEndState{9000, 9999.9996, 10000, 42};
+  fake.playDurationStart2 = 100'000;
   runAt(clock);
   EXPECT_EQ(fake.calls, (QStringList{"addGpxCheck", "movePlayDurationStart2 42", "timerStep 42 100"}));
+  // The route video's entry counts as started 42 s earlier, as the clock jumped.
+  EXPECT_EQ(fake.playDurationStart2, 58'000);
   fake.calls.clear();
   fake.routeEnd->lastListDistance = 9999.9994;  // still short of the end
   runAt(clock + 300);
@@ -242,9 +245,10 @@ TEST_F(RideDuties, RouteEndIsRecognisedHalfAThousandthEarly) {
   fake.calls.clear();
   s.nextTimeDiffSet = true;
   s.nextTimeDiff = 3;
-  fake.routeEnd->endReached2 = true;
+  fake.listTwoEnded = true;  // an ended list has no start to move
   runAt(clock + 300);
   EXPECT_EQ(fake.calls, (QStringList{"addGpxCheck", "timerStep 3 100"}));
+  EXPECT_EQ(fake.playDurationStart2, 58'000);
   EXPECT_FALSE(s.nextTimeDiffSet);
 }
 

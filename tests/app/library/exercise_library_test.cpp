@@ -253,8 +253,16 @@ TEST(ExerciseLibrary, APlanRidersWorkoutOfTheDayIsThePlansNextWorkoutAndNeverOut
   EXPECT_TRUE(log.messages().contains("Check for Workout of the day for Rider 1: Base 4 Weeks"));
   EXPECT_TRUE(log.messages().contains("Check for Workout of the day for Rider 2: not riderPlan found"));
 
-  // A workout done is passed over at the next read.
+  // A workout done is passed over at the next check of the rider alone
+  // (the reload after the uploads), without reading the folders again...
   planRider.riderPlan->addDoneExercise("week1-a", "", 0, 0, 0);
+  shown.clear();
+  library.checkWorkoutOfTheDay(1);
+  ASSERT_NE(planRider.workoutOfTheDay, nullptr);
+  EXPECT_EQ(planRider.workoutOfTheDay->name, "Week1-B");
+  library.checkWorkoutOfTheDay(2);  // no plan: nothing to show
+  EXPECT_EQ(shown, std::vector<int>{1});
+  // ... and at the next read.
   library.readAllExercises();
   ASSERT_NE(planRider.workoutOfTheDay, nullptr);
   EXPECT_EQ(planRider.workoutOfTheDay->name, "Week1-B");

@@ -4,6 +4,7 @@
 // stored and shown. The ride's clock is the test's: the test moves it, so a
 // ride of minutes takes a few seconds and load only slows it down.
 
+#include "app/display/exercise_chart_view.h"
 #include "ride_window_rig.h"
 
 // The trainer's last target power reaches watts (within a rounding).
@@ -70,6 +71,33 @@ void rideWorkout(const TWindowView& view) {
   screenshot(view.window, "ride");
 }
 
+// A click on the chart's first bar describes its leg and selects its row in
+// the workout editor (still to come: its stand-in logs the row); a click on
+// the box hides it. The start page holds the riders' workout-of-the-day
+// boxes, empty without a plan.
+void clickFirstBar(const TWindowView& view) {
+  auto* chart = view.find<TExerciseChartView>("rExercise");
+  ASSERT_NE(chart, nullptr);
+  const TChartShape* bar = chart->geometry().find("RECT_0_0_0");
+  ASSERT_NE(bar, nullptr);
+  QTest::mouseClick(chart, Qt::LeftButton, {},
+                    QPoint(int(bar->x + bar->width / 2), chart->height() - 2));
+  auto* box = view.find<QWidget>("mNextInfo");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  const QString log = QString::fromUtf8(fileBytes(mlog::filename()));
+  EXPECT_TRUE(log.contains("Select row 0"));
+  EXPECT_TRUE(log.contains("Editor (no subsystem yet): selectRow 0"));
+  QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+  EXPECT_FALSE(box->isVisible());
+  for (const char* name : {"iWizardWorkoutRider1", "iWizardWorkoutRider2"}) {
+    auto* preview = view.find<QWidget>(name);
+    ASSERT_NE(preview, nullptr) << name;
+    EXPECT_EQ(preview->parentWidget()->objectName(), "pWizard");
+    EXPECT_FALSE(preview->isVisible());
+  }
+}
+
 void rideThroughTheWindow(TSpindoraF& window) {
   const TWindowView view{window};
   {
@@ -87,6 +115,11 @@ void rideThroughTheWindow(TSpindoraF& window) {
     SCOPED_TRACE("workout");
     chooseWorkout(view);
     screenshot(window, "workout");
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  {
+    SCOPED_TRACE("bar click");
+    clickFirstBar(view);
     if (::testing::Test::HasFatalFailure()) return;
   }
   {

@@ -119,10 +119,6 @@ void TRideDisplayLink::timerStep(double seconds, bool first, bool second, bool t
   if (hooks.timerStep) hooks.timerStep(seconds, first, second, third);
 }
 
-void TRideDisplayLink::movePlayDurationStart2(double) {
-  // Rider 2's own play time is not kept apart from the ride's yet.
-}
-
 void TRideDisplayLink::addGpxCheck() {
   if (hooks.addGpxCheck) hooks.addGpxCheck();
 }

@@ -68,7 +68,6 @@ public:
   void stopRide() override;
   void riderPlayClick(int rider) override;
   void timerStep(double seconds, bool first, bool second, bool third) override;
-  void movePlayDurationStart2(double seconds) override;
   void addGpxCheck() override;
 
   // IRouteRidePort
