@@ -16,8 +16,8 @@ namespace {
 QByteArray bytes(const char* hex) { return QByteArray::fromHex(QByteArray(hex)); }
 
 TBluetoothLEPower& power(bool ftms) {
-  static TBluetoothLEPower cp(nullptr, "CP", nullptr, QString(), TBleWindow{}, TProvider::STANDARD);
-  static TBluetoothLEPower fm(nullptr, "FM", nullptr, QString(), TBleWindow{}, TProvider::STANDARD);
+  static TBluetoothLEPower cp(nullptr, "CP", nullptr, QString(), nullptr, TProvider::STANDARD);
+  static TBluetoothLEPower fm(nullptr, "FM", nullptr, QString(), nullptr, TProvider::STANDARD);
   fm.useFitnessMachine = true;
   return ftms ? fm : cp;
 }
@@ -84,7 +84,7 @@ static void BM_CyclingPowerDecoders(benchmark::State& state) {
 BENCHMARK(BM_CyclingPowerDecoders);
 
 static void BM_KeepAliveWhileNothingIsDue(benchmark::State& state) {
-  TBluetoothLETrainer t(nullptr, "T", nullptr, QString(), TBleWindow{}, TProvider::STANDARD);
+  TBluetoothLETrainer t(nullptr, "T", nullptr, QString(), nullptr, TProvider::STANDARD);
   t.finishedInitialisation = true;
   t.setWatt(200, true, false, false, false, false);
   for (auto _ : state) t.keepAlive(nullptr, 200, -990, false, false);

@@ -12,7 +12,7 @@
 
 namespace {
 
-// A window that answers the readers and shows nothing.
+// The inputs the readers ask for.
 class TQuietWindow : public IWorkoutImportContext {
 public:
   TQuietWindow() {
@@ -20,20 +20,6 @@ public:
     rider.checkForNewRiderDetails(180, 250, 750, 1800);
   }
   TRider rider;
-  void showInfo(const QString&, TImportInfoType) override {}
-  void showQuestion(const QString&, int, int) override {}
-  void setModalResultObject(const QStringList&) override {}
-  void showHourglass() override {}
-  void hideHourglass() override {}
-  void processMessages() override {}
-  void pause(int) override {}
-  TExercise* exercise() const override { return nullptr; }
-  void freeExercise() override {}
-  TExercise& newExercise() override { return own; }
-  void dropExercise() override {}
-  void resetSkipAndGroupState() override {}
-  void setStartPos(double) override {}
-  void setSimpleExercise(bool) override {}
   const TRider* rider1() const override { return &rider; }
   const TRider* rider2() const override { return nullptr; }
   bool riderTicked(int) const override { return true; }
@@ -45,18 +31,7 @@ public:
   TDateTime importExerciseDate() const override { return 0; }
   QString lastWorkoutImportID() const override { return {}; }
   QString plannedWorkoutDescription(const QString&) const override { return {}; }
-  void selectEditorMaxRatio(int) override {}
-  void setEditorName(const QString&) override {}
-  void resetMediaPlayer() override {}
-  void displayInitExercise(bool, int, int) override {}
-  void showMediaSelector() override {}
-  int filterExercisesByCode(const QString&) override { return 0; }
-  void openLastShownExercise() override {}
-  bool downloadsOrWizardVisible() const override { return false; }
-  void showWorkoutsPage() override {}
-
-private:
-  TExercise own;
+  int libraryRowsWithCode(const QString&) const override { return 0; }
 };
 
 const QString kNote = QString(120, 'x');

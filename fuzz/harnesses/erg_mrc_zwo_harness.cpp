@@ -18,8 +18,10 @@ void importErgMrc(const QByteArray& input, bool isPercent) {
   TImportRig rig(run);
   TWorkoutImporter importer(rig.ctx);
   const QString path = run.write(isPercent ? "imports/workout.mrc" : "imports/workout.erg", input);
-  const int result = importer.importERGMRC(path, TFileUtils::readFileUTF8(path), isPercent);
-  finish(rig.ctx.current.get(), result, run);
+  TExercise exercise;
+  const int result =
+      importer.importERGMRC(exercise, path, TFileUtils::readFileUTF8(path), isPercent);
+  finish(&exercise, result, run);
 }
 
 void importZwo(const QByteArray& input) {
@@ -27,10 +29,10 @@ void importZwo(const QByteArray& input) {
   TImportRig rig(run);
   TWorkoutImporter importer(rig.ctx);
   const QString path = run.write("imports/workout.zwo", input);
-  TExercise& exercise = rig.ctx.newExercise();
+  TExercise exercise;
   const int result =
       importer.importZWO(exercise, path, 250, 0, true, TFileUtils::readFileUTF8(path));
-  finish(rig.ctx.current.get(), result, run);
+  finish(&exercise, result, run);
 }
 
 }  // namespace

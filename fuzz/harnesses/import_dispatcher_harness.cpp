@@ -11,8 +11,8 @@ void importAs(const QString& name, const QByteArray& input) {
   TFuzzRun run;
   TImportRig rig(run);
   TWorkoutImporter importer(rig.ctx);
-  importer.importWorkoutFile(run.write("imports/" + name, input));
-  TExercise* exercise = rig.ctx.current.get();
+  const TImportOutcome outcome = importer.importWorkoutFile(run.write("imports/" + name, input));
+  TExercise* exercise = outcome.workout.get();
   if (!exercise || exercise->isEmpty()) return;
   walkWorkout(*exercise);
   saveAndReadBack(*exercise, run);

@@ -47,3 +47,10 @@ public:
   virtual void reconnectCounters(const QString& numbers) = 0;
   virtual void bluetoothState(TBluetoothState state) = 0;
 };
+
+// Reports status to sink for the slot's statusLabel; without a sink or a
+// label (a device object made outside the slots) nobody is told.
+inline void reportDeviceStatus(IDeviceStatusSink* sink, const QString& statusLabel,
+                               const TDeviceStatus& status) {
+  if (sink && !statusLabel.isEmpty()) sink->deviceStatus(statusLabel, status);
+}

@@ -60,19 +60,19 @@ const char* const kPropertyWords[8] = {" Broadcast", " ExtendedProps", " Notify"
 // ------------------------------------------------------------- construction
 
 void TMyBluetoothLE::init(TMyBluetoothManager* manager, TProvider p, const QString& labelText,
-                          const TBleWindow& mainForm) {
+                          IDeviceStatusSink* sink) {
   finishedInitialisation = false;
   provider = p;
   lastKeepAlive = 0;
   skipDiscoverServices = false;
   bleManager = manager;
   statusLabelX.set(labelText);
-  myForm = mainForm;
+  statusSink = sink;
 }
 
 TMyBluetoothLE::TMyBluetoothLE(TMyBluetoothManager* manager, const QString& identifier,
-                               const QString& labelText, const TBleWindow& mainForm, TProvider p) {
-  init(manager, p, labelText, mainForm);
+                               const QString& labelText, IDeviceStatusSink* sink, TProvider p) {
+  init(manager, p, labelText, sink);
   bleDevice = manager ? manager->discoveredDevice(identifier) : nullptr;
   if (!bleDevice) {
     QString known;
@@ -94,8 +94,8 @@ TMyBluetoothLE::TMyBluetoothLE(TMyBluetoothManager* manager, const QString& iden
 
 TMyBluetoothLE::TMyBluetoothLE(TMyBluetoothManager* manager, const QString& identifier,
                                TMyBluetoothLE* existingBluetoothLE, const QString& labelText,
-                               const TBleWindow& mainForm, TProvider p) {
-  init(manager, p, labelText, mainForm);
+                               IDeviceStatusSink* sink, TProvider p) {
+  init(manager, p, labelText, sink);
   skipDiscoverServices = true;
   bleDevice = existingBluetoothLE ? existingBluetoothLE->bleDevice : nullptr;
   bool connected = false;
@@ -112,7 +112,7 @@ TMyBluetoothLE::TMyBluetoothLE(TMyBluetoothManager* manager, const QString& iden
 // ------------------------------------------------------------------ labels
 
 void TMyBluetoothLE::report(TDeviceState state, TDeviceStatusReason reason, const QString& message) const {
-  myForm.report(statusLabelX.get(), TDeviceStatus{state, reason, message});
+  reportDeviceStatus(statusSink, statusLabelX.get(), TDeviceStatus{state, reason, message});
 }
 
 void TMyBluetoothLE::checkError(const std::exception& e) {
@@ -291,7 +291,8 @@ bool TMyBluetoothLE::tryToReconnect(const QString& labelText, const QString& sta
     }
     if (r) {
       TBleLog::connectionsInfo("reconnect " + labelStr);
-      myForm.report(statusElement, TDeviceStatus{TDeviceState::reconnected, TDeviceStatusReason::reconnect, {}});
+      reportDeviceStatus(statusSink, statusElement,
+                         TDeviceStatus{TDeviceState::reconnected, TDeviceStatusReason::reconnect, {}});
       countDown(counter);
       if (b >= 0) bleManager->bleUpdateConnectList.removeSame(labelText);
       onReconnected();
@@ -302,7 +303,7 @@ bool TMyBluetoothLE::tryToReconnect(const QString& labelText, const QString& sta
     countDown(counter);
     if (b >= 0) bleManager->bleUpdateConnectList.removeSame(labelText);
   }
-  if (myForm.status) myForm.status->reconnectCounters(bleManager->getUpdateNumbersAsString());
+  if (statusSink) statusSink->reconnectCounters(bleManager->getUpdateNumbersAsString());
   return r;
 }
 

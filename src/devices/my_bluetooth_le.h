@@ -4,8 +4,8 @@
 // connects the backend device, discovers its services with retries,
 // subscribes and unsubscribes the measurement characteristics, revives a
 // dropped connection, disconnects (dropping the device's queued work),
-// requests the battery level, builds display names, and writes the
-// connection state into the slot's status label.
+// requests the battery level, builds display names, and reports its
+// connection state with a reason to the status sink it was given.
 //
 // A device object owns nothing it refers to: the backend owns the device
 // and its GATT objects, the manager outlives it. The subclass chooses its
@@ -26,16 +26,6 @@ class TMyBluetoothManager;
 // Trainer dialect of a device object; sensors keep STANDARD.
 enum class TProvider { STANDARD, TACX, WAHOO, CYCLEOPS, BKOOL };
 
-// Where a device object reports its state (no sink: nowhere). Callers and
-// harnesses build device objects with TBleWindow{}; the device connections
-// hand in their sink.
-struct TBleWindow {
-  IDeviceStatusSink* status = nullptr;
-  void report(const QString& statusLabel, const TDeviceStatus& s) const {
-    if (status && !statusLabel.isEmpty()) status->deviceStatus(statusLabel, s);
-  }
-};
-
 class TMyBluetoothLE {
 public:
   // Status colours (ARGB); the style sets them for its mode, the device
@@ -48,12 +38,14 @@ public:
 
   // A device found by a scan: the backend device is taken from the
   // manager's discovered devices. Raises TBleError when it is not there.
+  // statusSink hears the object's states (the device connections hand in
+  // theirs; null: nobody).
   TMyBluetoothLE(TMyBluetoothManager* bleManager, const QString& identifier,
-                 const QString& labelText, const TBleWindow& mainForm, TProvider provider);
+                 const QString& labelText, IDeviceStatusSink* statusSink, TProvider provider);
   // A second wrapper on the device of an already connected wrapper.
   TMyBluetoothLE(TMyBluetoothManager* bleManager, const QString& identifier,
                  TMyBluetoothLE* existingBluetoothLE, const QString& labelText,
-                 const TBleWindow& mainForm, TProvider provider);
+                 IDeviceStatusSink* statusSink, TProvider provider);
   virtual ~TMyBluetoothLE() = default;
   TMyBluetoothLE(const TMyBluetoothLE&) = delete;
   TMyBluetoothLE& operator=(const TMyBluetoothLE&) = delete;
@@ -124,7 +116,7 @@ public:
   // The slot's status label; a device moved to the other rider's slot is
   // bound to that slot's label while the service thread reports.
   TGuarded<QString> statusLabelX;
-  TBleWindow myForm;
+  IDeviceStatusSink* statusSink = nullptr;
   bool skipDiscoverServices = false;
   std::atomic<bool> finishedInitialisation{false};
   std::atomic<bool> firstRetry{false};
@@ -152,7 +144,7 @@ protected:
 
 private:
   void init(TMyBluetoothManager* manager, TProvider provider, const QString& labelText,
-            const TBleWindow& mainForm);
+            IDeviceStatusSink* sink);
   bool subscribeChange(TBleCharacteristic* charact, bool enabled, const QString& tag);
   int serviceCount() const;
   void discoverRound(int round);

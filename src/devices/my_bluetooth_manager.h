@@ -83,7 +83,8 @@ private:
 struct TBleManagerPorts {
   IBleDeviceConnections* connections = nullptr;
   ISendLogs* sendLogs = nullptr;
-  TBleWindow window;
+  // Hears the Bluetooth state as the manager switches it on (may be null).
+  IDeviceStatusSink* status = nullptr;
   // The device objects whose writes the write-result event confirms, in
   // order: trainer 1, trainer 2, power 1, power 2 (entries may be null).
   std::function<std::vector<TMyBluetoothLE*>()> writeResultDevices;

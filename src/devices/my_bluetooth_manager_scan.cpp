@@ -59,7 +59,7 @@ bool TMyBluetoothManager::runOnMainThread(const std::function<void()>& work, con
 
 bool TMyBluetoothManager::enableOnMainThread(bool direct) {
   const QString suffix = direct ? QStringLiteral(" (direct)") : QString();
-  IDeviceStatusSink* status = ports.window.status;
+  IDeviceStatusSink* status = ports.status;
   if (!ble->isEnabled()) {
     for (int attempt = 0; attempt < enableAttempts && !ble->isEnabled(); ++attempt) {
       TBleLog::connectionsInfo("Try to enable BluetoothLE" + suffix);

@@ -1,5 +1,6 @@
 // String lists, separated texts, markup and JSON text, file names.
 #include "foundation/string_utils.h"
+#include "foundation/xml_characters.h"
 
 #include "foundation/mlog.h"
 
@@ -129,7 +130,22 @@ bool forbiddenInXml(char32_t c) {
   return (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF;
 }
 
+// Whether str holds a character withoutForbiddenCharacters drops.
+bool holdsForbiddenCharacters(const QString& str) {
+  for (qsizetype i = 0; i < str.size(); ++i) {
+    const QChar c = str[i];
+    if (c.isHighSurrogate() && i + 1 < str.size() && str[i + 1].isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    if (forbiddenInXml(c.unicode())) return true;
+  }
+  return false;
+}
+
 QString withoutForbiddenCharacters(const QString& str) {
+  // Most texts hold none: they are shared rather than copied.
+  if (!holdsForbiddenCharacters(str)) return str;
   QString result;
   result.reserve(str.size());
   for (qsizetype i = 0; i < str.size(); ++i) {
@@ -164,7 +180,13 @@ QString TStringUtils::replaceSpecialCharactersForXML(const QString& str) {
   return result;
 }
 
+QString withoutCharactersForbiddenInXml(const QString& str) {
+  return withoutForbiddenCharacters(str);
+}
+
 QString TStringUtils::replaceSpecialCharactersFromXML(const QString& str) {
+  // Without an "&" there is nothing to decode.
+  if (!str.contains(u'&')) return str;
   QString result;
   result.reserve(str.size());
   qsizetype i = 0;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +20,11 @@ namespace {
 QByteArray utf8(const QString& text) { return text.toUtf8(); }
 
 bool sameNameIgnoringCase(const char* name, const QString& wanted) {
+  // Element names are ASCII words: compared in place, without making a
+  // string of each child's name. Any other name takes the full comparison.
+  const qsizetype length = qsizetype(std::strlen(name));
+  const bool ascii = std::all_of(name, name + length, [](char c) { return uchar(c) < 0x80; });
+  if (ascii) return QLatin1StringView(name, length).compare(wanted, Qt::CaseInsensitive) == 0;
   return QString::fromUtf8(name).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
@@ -61,6 +67,10 @@ bool isTextKind(pugi::xml_node_type type) {
 QString nodeText(const pugi::xml_node& node) {
   if (isTextKind(node.type()) || node.type() == pugi::node_comment)
     return QString::fromUtf8(node.value());
+  // Mostly one text child: its value is decoded without being copied first.
+  const pugi::xml_node first = node.first_child();
+  if (first && first == node.last_child() && isTextKind(first.type()))
+    return QString::fromUtf8(first.value());
   QByteArray text;
   for (const pugi::xml_node& child : node.children()) {
     if (child.type() == pugi::node_element)
@@ -205,6 +215,7 @@ struct TXMLPropertyIndex::TEntry {
 };
 
 TXMLPropertyIndex::TXMLPropertyIndex(const TMyXMLNode& node) {
+  entries_.reserve(32);  // a workout's head holds about two dozen
   for (const pugi::xml_node& child : node.node_->children())
     if (child.type() == pugi::node_element) entries_.push_back({child.name(), child});
 }
@@ -212,22 +223,22 @@ TXMLPropertyIndex::TXMLPropertyIndex(const TMyXMLNode& node) {
 TXMLPropertyIndex::~TXMLPropertyIndex() = default;
 
 pugi::xml_node TXMLPropertyIndex::find(const QString& name) const {
-  // Property names are short ASCII words: they are compared without
-  // converting each into a new byte array.
-  char ascii[64];
-  QByteArray converted;
-  std::string_view wanted;
-  const bool plain = name.size() <= qsizetype(sizeof ascii) &&
-                     std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
-  if (plain) {
-    for (qsizetype i = 0; i < name.size(); ++i) ascii[i] = static_cast<char>(name[i].unicode());
-    wanted = std::string_view(ascii, static_cast<std::size_t>(name.size()));
-  } else {
-    converted = utf8(name);
-    wanted = std::string_view(converted.constData(), static_cast<std::size_t>(converted.size()));
-  }
+  // Property names are short ASCII words: each entry's UTF-8 name is compared
+  // with the wanted name's characters in place. A valid UTF-8 name as long as
+  // the wanted one is ASCII, so only an ASCII entry can match here.
+  const QStringView view(name);
+  const std::u16string_view wanted(view.utf16(), static_cast<std::size_t>(view.size()));
   for (const TEntry& entry : entries_)
-    if (entry.name == wanted) return entry.node;
+    if (entry.name.size() == wanted.size() &&
+        std::equal(entry.name.begin(), entry.name.end(), wanted.begin(),
+                   [](char byte, char16_t c) { return uchar(byte) == c; }))
+      return entry.node;
+  // A name with other characters is longer in UTF-8: compared as bytes.
+  if (std::all_of(wanted.begin(), wanted.end(), [](char16_t c) { return c < 0x80; })) return {};
+  const QByteArray converted = utf8(name);
+  const std::string_view bytes(converted.constData(), static_cast<std::size_t>(converted.size()));
+  for (const TEntry& entry : entries_)
+    if (entry.name == bytes) return entry.node;
   return {};
 }
 

@@ -71,7 +71,7 @@ TEST(BleEndToEnd, TrainerAndHeartRateBeltRideThroughTheQueue) {
   TFakeSendLogs sendLogs;
   TFakeLabels labels;
   TBluetoothLEService service(clock, {&connections, nullptr, &sendLogs});
-  TBleWindow window = labels.window();
+  IDeviceStatusSink* window = labels.window();
   TMyBluetoothManager manager(&sim, &service, {&connections, &sendLogs, window, {}});
   TArrivalOrder arrivals(manager);
   sim.setListener(&arrivals);

@@ -152,10 +152,10 @@ public:
   }
   // A device object's window whose states land in these labels, through
   // the device connections' status labels (translate empty: the table).
-  TBleWindow window(TBleTranslate translate = {}) {
+  IDeviceStatusSink* window(TBleTranslate translate = {}) {
     std::lock_guard lock(sinksMutex_);
     sinks_.push_back(std::make_unique<TBleStatusLabels>(this, std::move(translate)));
-    return TBleWindow{sinks_.back().get()};
+    return sinks_.back().get();
   }
 
 private:

@@ -38,7 +38,7 @@ public:
 class TTestTrainer : public TTestSensor, public IBluetoothLETrainer {
 public:
   TTestTrainer(TMyBluetoothManager* manager, const QString& identifier, const QString& label,
-               const TBleWindow& window)
+               IDeviceStatusSink* window)
       : TTestSensor(manager, identifier, label, window, TProvider::STANDARD) {
     kind = "Trainer";
     minServices = 2;

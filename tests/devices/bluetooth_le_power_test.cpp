@@ -17,7 +17,7 @@ namespace {
 
 struct TPowerRig : TTrainerRig {
   std::unique_ptr<TBluetoothLEPower> power(bool ftms) {
-    auto p = std::make_unique<TBluetoothLEPower>(&manager, "0000000000AA", nullptr, QString(), TBleWindow{},
+    auto p = std::make_unique<TBluetoothLEPower>(&manager, "0000000000AA", nullptr, QString(), nullptr,
                                                  TProvider::STANDARD);
     p->useFitnessMachine = ftms;
     return p;

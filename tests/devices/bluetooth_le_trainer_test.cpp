@@ -195,7 +195,7 @@ TEST(TrainerControl, SwitchOnTheServiceThreadDoesNotStallTheQueue) {
   TSimBleBackend sim(clock);
   TBluetoothLEService service(clock, {nullptr, &route, nullptr});
   TMyBluetoothManager manager(&sim, &service, TBleManagerPorts{});
-  TRecordingTrainer t(&manager, "000000000000", nullptr, QString(), TBleWindow{}, TProvider::WAHOO);
+  TRecordingTrainer t(&manager, "000000000000", nullptr, QString(), nullptr, TProvider::WAHOO);
   t.riderWeight = 700;
   t.inWattMode = true;
   t.nextWritePossible() = false;

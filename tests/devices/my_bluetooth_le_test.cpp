@@ -31,7 +31,7 @@ protected:
   }
   ~WrapperTest() override { TMyBluetoothLE::ignoreSubscribeResult = false; }
 
-  TBleWindow window() { return labels.window(); }
+  IDeviceStatusSink* window() { return labels.window(); }
   std::unique_ptr<TTestSensor> sensor(const QString& id = "0000000000B2") {
     return std::make_unique<TTestSensor>(&manager, id, kStatus, window(), TProvider::STANDARD);
   }
@@ -63,7 +63,7 @@ TEST_F(WrapperTest, ConstructionConnectsTheDiscoveredDeviceAndShowsConnect) {
 }
 
 TEST_F(WrapperTest, StatusWordsAreTranslated) {
-  const TBleWindow german = labels.window([](int id, const QString& text) {
+  IDeviceStatusSink* const german = labels.window([](int id, const QString& text) {
     return id == 1173 ? QString("verbinden") : id == 1174 ? QString("verbunden") : text;
   });
   TTestSensor s(&manager, "0000000000B2", kStatus, german, TProvider::STANDARD);
@@ -334,7 +334,7 @@ TEST(WrapperLifetime, DisconnectWaitsForARouteStepUsingTheDevice) {
   sim.setEnabled(true);
   sim.startScan(4000, {});
   sim.tick();
-  auto trainer = std::make_unique<TTestTrainer>(&manager, "0000000000A7", kStatus, TBleWindow{});
+  auto trainer = std::make_unique<TTestTrainer>(&manager, "0000000000A7", kStatus, nullptr);
   trainer->setLastWriteStr("[0] 5");
   route.trainer = trainer.get();
   service.startWork();

@@ -107,7 +107,7 @@ struct TRideToFitRig : TRideToFitPorts, TSimQueueRig {
         }) {}
   template <class T>
   std::unique_ptr<T> driver(TSimPeripheral* p) {
-    return std::make_unique<T>(manager.get(), p->identifier(), QString(), TBleWindow{},
+    return std::make_unique<T>(manager.get(), p->identifier(), QString(), nullptr,
                                TProvider::STANDARD);
   }
   // A quarter second of the simulated world and the queue.

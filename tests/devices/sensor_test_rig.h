@@ -13,13 +13,13 @@ struct TSensorRig : TRideRig {
   // A driver whose decoders are called directly.
   template <class T>
   std::unique_ptr<T> bare() {
-    return std::make_unique<T>(manager.get(), "000000000000", nullptr, QString(), TBleWindow{},
+    return std::make_unique<T>(manager.get(), "000000000000", nullptr, QString(), nullptr,
                                TProvider::STANDARD);
   }
   // A driver connected to peripheral p (not yet set up).
   template <class T>
   std::unique_ptr<T> on(TSimPeripheral* p, const QString& label = QString(), TFakeLabels* labels = nullptr) {
-    return std::make_unique<T>(manager.get(), p->identifier(), label, labels ? labels->window() : TBleWindow{},
+    return std::make_unique<T>(manager.get(), p->identifier(), label, labels ? labels->window() : nullptr,
                                TProvider::STANDARD);
   }
   TDateTime now() const { return TDriverClock::dateOf(clock.nowMs()); }

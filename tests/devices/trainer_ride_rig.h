@@ -93,14 +93,14 @@ struct TRideRig : TRideRigPorts, TSimQueueRig {
         }) {}
 
   std::unique_ptr<TBluetoothLETrainer> trainer(TSimPeripheral* p, TProvider provider, const QString& sport = "Road") {
-    auto t = std::make_unique<TBluetoothLETrainer>(manager.get(), p->identifier(), QString(), TBleWindow{}, provider);
+    auto t = std::make_unique<TBluetoothLETrainer>(manager.get(), p->identifier(), QString(), nullptr, provider);
     t->sportType = sport;
     t->riderWeight = 700;
     connections.trainer = t.get();
     return t;
   }
   std::unique_ptr<TBluetoothLEPower> power(TSimPeripheral* p, const QString& sport = "Road") {
-    auto w = std::make_unique<TBluetoothLEPower>(manager.get(), p->identifier(), QString(), TBleWindow{},
+    auto w = std::make_unique<TBluetoothLEPower>(manager.get(), p->identifier(), QString(), nullptr,
                                                  TProvider::STANDARD);
     w->sportType = sport;
     connections.power = w.get();

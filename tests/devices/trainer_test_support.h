@@ -27,7 +27,7 @@ struct TTrainerRig {
   TMyBluetoothManager manager{&sim, &service, TBleManagerPorts{}};
 
   std::unique_ptr<TRecordingTrainer> trainer(TProvider provider) {
-    auto t = std::make_unique<TRecordingTrainer>(&manager, "000000000000", nullptr, QString(), TBleWindow{},
+    auto t = std::make_unique<TRecordingTrainer>(&manager, "000000000000", nullptr, QString(), nullptr,
                                                  provider);
     t->finishedInitialisation = true;
     t->riderWeight = 700;

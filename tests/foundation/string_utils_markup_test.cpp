@@ -1,4 +1,5 @@
 #include "foundation/string_utils.h"
+#include "foundation/xml_characters.h"
 
 #include "foundation/mlog.h"
 
@@ -130,6 +131,31 @@ TEST(MarkupTextTest, ForbiddenControlCharactersAreDropped) {
   bool ok = false;
   textByXmllint(escaped, &ok);
   EXPECT_TRUE(ok);
+}
+
+// The workout texts drop what XML cannot carry without escaping and
+// decoding again: both ways must give the same text.
+TEST(MarkupTextTest, DroppingForbiddenCharactersIsEscapingAndDecodingAgain) {
+  const QString pair = QString(QChar(0xD83D)) + QChar(0xDE00);  // a paired surrogate
+  const QString texts[] = {
+      "",
+      "plain words",
+      "a & b < c > d \" e ' f `",
+      "&amp; &#38; &#x41; &lt; stay as written",
+      QString::fromUtf8("Grüße · ² é à ´"),
+      QString("tab\tline\nreturn\r") + QChar(0x01) + QChar(0x1F) + "x",
+      QString("lone ") + QChar(0xD800) + " and " + QChar(0xDC00) + " end" + QChar(0xFFFE),
+      "smile " + pair + " " + QChar(0xD83D),
+  };
+  for (const QString& text : texts) {
+    const QString roundTrip =
+        S::replaceSpecialCharactersFromXML(S::replaceSpecialCharactersForXML(text));
+    EXPECT_EQ(withoutCharactersForbiddenInXml(text), roundTrip) << text.toStdString();
+  }
+  // Text without a reference or forbidden character comes back as it is.
+  const QString kept = "no references here";
+  EXPECT_TRUE(S::replaceSpecialCharactersFromXML(kept).isSharedWith(kept));
+  EXPECT_TRUE(withoutCharactersForbiddenInXml(kept).isSharedWith(kept));
 }
 
 TEST(MarkupTextTest, InvalidReferenceIsLoggedAndLeftAlone) {

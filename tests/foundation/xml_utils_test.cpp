@@ -68,6 +68,35 @@ TEST_F(XmlUtilsTest, ChildLookUpIgnoresCaseWhilePropertiesAndAttributesDoNot) {
   EXPECT_EQ(TXMLUtils::getTextForNode(*root, "NAME"), "");
 }
 
+// The index answers as the node's own look-ups: exact names, ASCII or not,
+// the first match, the default only for an absent child.
+TEST(XmlPropertyIndexTest, AnswersAsTheNodeDoes) {
+  TXMLUtils xml;
+  xml.LoadFromBytes(QString::fromUtf8("<r><name>a</name><name>b</name><Größe>7</Größe>"
+                                      "<Gr>1</Gr><x\u00e9>no</x\u00e9><flag>TRUE</flag>"
+                                      "<ab>x</ab><ba>y</ba><blank></blank></r>")
+                        .toUtf8());
+  const TMyXMLNode& root = *xml.DocumentElement();
+  const TXMLPropertyIndex index(root);
+  const QString names[] = {"name",  "Name", QString::fromUtf8("Größe"), "Gr", "Grö",
+                           QString::fromUtf8("xé"), "flag", "ab", "ba", "b", "blank",
+                           "missing", ""};
+  for (const QString& name : names) {
+    EXPECT_EQ(index.findStringProperty(name, "def"), root.findStringProperty(name, "def"))
+        << name.toStdString();
+    EXPECT_EQ(index.findBooleanProperty(name, true), root.findBooleanProperty(name, true))
+        << name.toStdString();
+  }
+  for (const QString& name : {QString::fromUtf8("Größe"), QString("Gr"), QString("missing")})
+    EXPECT_EQ(index.findIntProperty(name, -5), root.findIntProperty(name, -5)) << name.toStdString();
+  EXPECT_EQ(index.findStringProperty("name", "def"), "a");
+  EXPECT_EQ(index.findIntProperty(QString::fromUtf8("Größe"), 0), 7);
+  // Case-insensitive child look-ups, ASCII or not.
+  EXPECT_EQ(root.findNodes("NAME")->count(), 2);
+  EXPECT_NE(root.findNode(QString::fromUtf8("GRÖßE")), nullptr);
+  EXPECT_EQ(root.findNode(QString::fromUtf8("GRÖS")), nullptr);
+}
+
 TEST_F(XmlUtilsTest, EmptyNameListsEveryChildIncludingWhitespaceText) {
   const auto all = root->findNodes("");
   ASSERT_GT(all->count(), 3);

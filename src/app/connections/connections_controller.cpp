@@ -28,7 +28,7 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
       rows_(slots_, parts.labels, parts.checkBoxes, requests_) {
   TBleManagerPorts ports;
   ports.connections = &connections_;
-  ports.window = slots_.window();
+  ports.status = slots_.statusSink();
   ports.writeResultDevices = [this] {
     const auto lock = slots_.readLock();
     return std::vector<TMyBluetoothLE*>{slots_.device(1, TSlotKind::trainer),

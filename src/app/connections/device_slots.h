@@ -128,7 +128,7 @@ public:
   void reconnectCounters(const QString& numbers) override;
   void bluetoothState(TBluetoothState state) override;
   // The sink for device objects of these slots.
-  TBleWindow window() { return TBleWindow{this}; }
+  IDeviceStatusSink* statusSink() { return this; }
 
 private:
   std::optional<TSlotRef> slotOfStatusLabel(const QString& label) const;

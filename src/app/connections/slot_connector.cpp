@@ -390,9 +390,9 @@ std::unique_ptr<T> TSlotConnector::make(int rider, TSlotKind kind, const QString
     // A Wahoo trainer serves its power meter on one link, and the other way round.
     const auto lock = slots_.readLock();
     if (TMyBluetoothLE* partner = wahooPartner(rider, kind, provider, identifier))
-      return std::make_unique<T>(&manager_, identifier, partner, status, slots_.window(), provider);
+      return std::make_unique<T>(&manager_, identifier, partner, status, slots_.statusSink(), provider);
   }
-  return std::make_unique<T>(&manager_, identifier, status, slots_.window(), provider);
+  return std::make_unique<T>(&manager_, identifier, status, slots_.statusSink(), provider);
 }
 
 void TSlotConnector::countDown(std::atomic<int>& counter, const QUuid& service,
@@ -549,7 +549,7 @@ bool TSlotConnector::newPowerDeviceTrainer(int rider, bool counted, bool force) 
       const auto lock = slots_.readLock();
       auto* t = slots_.deviceAs<TBluetoothLETrainer>(rider, TSlotKind::trainer);
       if (!t) return false;
-      p = std::make_unique<TBluetoothLEPower>(&manager_, identifier, t, c.statusLabel, slots_.window(),
+      p = std::make_unique<TBluetoothLEPower>(&manager_, identifier, t, c.statusLabel, slots_.statusSink(),
                                               TProvider::STANDARD);
     }
     prepareRoad(*p, rider);

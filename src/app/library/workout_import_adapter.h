@@ -1,21 +1,72 @@
 #pragma once
 // The window's side of importing a workout file: the importer reads the file
-// and builds the workout, then the adapter does what the window does with the
-// outcome.
+// and builds the workout; the adapter shows what the outcome holds and makes
+// its workout the window's current one (the ride engine's skip state, the
+// editor's scale and name, the ride screens, the library redirect, the media
+// offer, the quick panel).
 
 #include "model/workout/import/import_outcome.h"
+#include "model/workout/import/workout_import_context.h"
 
 #include <QString>
 
+#include <memory>
+
+class TExercise;
 class TWorkoutImporter;
 
-// What the adapter needs of the main window.
+// What the adapter needs of the main window. All calls come from the main
+// thread; posting a message never blocks (the window shows it later from its
+// display timer).
 class IWorkoutImportWindow {
 public:
   virtual ~IWorkoutImportWindow() = default;
+
+  virtual void showInfo(const QString& info, TImportInfoType infoType) = 0;
+  virtual void hideHourglass() = 0;
+  // The short pause before media are offered (a test fake records it
+  // instead of sleeping).
+  virtual void pause(int milliseconds) = 0;
+
+  // ---- the current workout ------------------------------------------------
+  // The window's current workout; nullptr when there is none.
+  virtual TExercise* exercise() const = 0;
+  // Releases the current workout (the window keeps the ones still needed
+  // elsewhere) and clears it with the current sequence and leg.
+  virtual void freeExercise() = 0;
+  // An imported workout becomes the current one.
+  virtual void adoptExercise(std::unique_ptr<TExercise> exercise) = 0;
+  // Resets the ride engine's skip state (sequence number, map zoom and
+  // smoothing -1, skip time 0) and clears the four group-session flags.
+  virtual void resetSkipAndGroupState() = 0;
+  // The start position within a route.
+  virtual void setStartPos(double startPos) = 0;
+  // Marks the current workout as a simple (quick) workout or not.
+  virtual void setSimpleExercise(bool simple) = 0;
+
+  // ---- editor, display and media ---------------------------------------------
+  // Selects the chart scale in the editor's box.
+  virtual void selectEditorMaxRatio(int maxLevelRatioDisplay) = 0;
+  virtual void setEditorName(const QString& name) = 0;
+  virtual void resetMediaPlayer() = 0;
+  // Prepares the ride screens for the newly loaded current workout.
+  virtual void displayInitExercise(bool full, int a, int b) = 0;
   // Offers the media selector (does nothing unless videos are enabled).
   virtual void showMediaSelector() = 0;
   virtual void rearrangeQuickPanel() = 0;
+
+  // ---- the workout library -------------------------------------------------
+  // Shows only the library rows whose code is exactly code (all rows are
+  // unhidden first), updates the row count, enables the clear-filter button
+  // and refreshes the grid. Returns the rows shown, header not counted.
+  virtual int filterExercisesByCode(const QString& code) = 0;
+  // Lays the workouts page out again when it needs it, then opens the last
+  // shown row as a double click does; the opened workout becomes current
+  // (none when it could not be opened).
+  virtual void openLastShownExercise() = 0;
+  // Whether the downloads page or the start wizard is visible.
+  virtual bool downloadsOrWizardVisible() const = 0;
+  virtual void showWorkoutsPage() = 0;
 };
 
 class TWorkoutImportAdapter {
@@ -23,15 +74,24 @@ public:
   TWorkoutImportAdapter(TWorkoutImporter& importer, IWorkoutImportWindow& window)
       : importer_(importer), window_(window) {}
 
-  // Imports one file and shows the outcome.
+  // Imports one file and shows the outcome; the outcome's workout has gone
+  // to the window then.
   TImportOutcome importWorkoutFile(const QString& path);
-  // Media are offered for a workout read from a text format, and for a JSON
-  // file whose workout named a library code (the JSON readers offer media
-  // themselves for a workout they imported); the quick panel is laid out
-  // again whenever the file could be read.
-  void present(const TImportOutcome& outcome);
+  // The outcome on the window: messages, requests, the workout made
+  // current (or the library's workout of its code), then media and the
+  // quick panel. Media are offered for a workout read from a text format,
+  // and for a JSON file whose workout named a library code (the JSON readers
+  // ask for media themselves for a workout they imported); the quick panel
+  // is laid out again whenever the file could be read.
+  void present(TImportOutcome& outcome);
 
 private:
+  void applyRequests(const TImportRequests& requests);
+  // The library's workout of the outcome's code opened in the imported
+  // one's place; the result says whether it could be.
+  void openByCode(TImportOutcome& outcome);
+  void showWorkout(const TImportRequests& requests);
+
   TWorkoutImporter& importer_;
   IWorkoutImportWindow& window_;
 };

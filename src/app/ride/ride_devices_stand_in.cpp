@@ -106,11 +106,11 @@ void TRideDevicesStandIn::connectDevices() {
     std::unique_ptr<TBluetoothLEPower> power;
     TMainThread::synchronize([&] {
       trainer = std::make_unique<TBluetoothLETrainer>(manager_.get(), trainerId, QString(),
-                                                      TBleWindow{}, TProvider::STANDARD);
+                                                      nullptr, TProvider::STANDARD);
       trainer->sportType = "Road";
       trainer->riderWeight = kRiderWeight;
       power = std::make_unique<TBluetoothLEPower>(manager_.get(), powerId, QString(),
-                                                  TBleWindow{}, TProvider::STANDARD);
+                                                  nullptr, TProvider::STANDARD);
       power->sportType = "Road";
     });
     const bool trainerReady = trainer->GetServiceAndCharacteristics();

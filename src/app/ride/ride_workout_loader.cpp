@@ -47,8 +47,9 @@ bool TRideWorkoutLoader::load(const QString& filename) {
       p.state.exercise->filename = filename;
     } else {
       TWorkoutImporter importer(*this);
-      const TImportOutcome outcome = importer.importWorkoutFile(filename);
-      if (!outcome.fileRead || !outcome.exercise) {
+      const TImportOutcome outcome =
+          TWorkoutImportAdapter(importer, *this).importWorkoutFile(filename);
+      if (!outcome.fileRead || !p.state.exercise) {
         mlog::error("Workout could not be imported: " + filename);
         return false;
       }
@@ -66,10 +67,6 @@ void TRideWorkoutLoader::showInfo(const QString& info, TImportInfoType infoType)
   p.posts.info(info, infoTypeOf(infoType));
 }
 
-void TRideWorkoutLoader::showQuestion(const QString& question, int followUpYes, int followUpNo) {
-  p.posts.question(question, followUpYes, followUpNo, {});
-}
-
 void TRideWorkoutLoader::freeExercise() {
   p.state.curSeq = nullptr;
   p.state.curLeg = nullptr;
@@ -77,10 +74,9 @@ void TRideWorkoutLoader::freeExercise() {
   p.state.exercise = nullptr;
 }
 
-TExercise& TRideWorkoutLoader::newExercise() {
+void TRideWorkoutLoader::adoptExercise(std::unique_ptr<TExercise> exercise) {
   freeExercise();
-  p.state.ownExercise(std::make_unique<TExercise>());
-  return *p.state.exercise;
+  p.state.ownExercise(std::move(exercise));
 }
 
 bool TRideWorkoutLoader::riderTicked(int riderNr) const {

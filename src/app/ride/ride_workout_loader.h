@@ -2,15 +2,16 @@
 // The workout to ride until the exercise library takes over: a workout file
 // (".sptx") is read, other formats (ERG, MRC, ZWO, the platforms' JSON) go
 // through the workout importer; the result becomes the ride's workout and is
-// prepared for riding. It is the importers' window port for that. Main
-// thread only.
+// prepared for riding. It is the importers' inputs and their window for
+// that. Main thread only.
 
+#include "app/library/workout_import_adapter.h"
 #include "app/ride/ride_ports.h"
 #include "model/workout/import/workout_import_context.h"
 
 #include <functional>
 
-class TRideWorkoutLoader : public IWorkoutImportContext {
+class TRideWorkoutLoader : public IWorkoutImportContext, public IWorkoutImportWindow {
 public:
   struct TPorts {
     TRideState& state;
@@ -30,20 +31,6 @@ public:
   bool load(const QString& filename);
 
   // ---- IWorkoutImportContext -------------------------------------------------------------
-  void showInfo(const QString& info, TImportInfoType infoType) override;
-  void showQuestion(const QString& question, int followUpYes, int followUpNo) override;
-  void setModalResultObject(const QStringList&) override {}
-  void showHourglass() override {}
-  void hideHourglass() override {}
-  void processMessages() override {}
-  void pause(int) override {}
-  TExercise* exercise() const override { return p.state.exercise; }
-  void freeExercise() override;
-  TExercise& newExercise() override;
-  void dropExercise() override { freeExercise(); }
-  void resetSkipAndGroupState() override { p.state.skipCurSeqNr = 0; }
-  void setStartPos(double) override {}
-  void setSimpleExercise(bool simple) override { p.state.simpleExercise = simple; }
   const TRider* rider1() const override { return p.state.riders[0].rider; }
   const TRider* rider2() const override { return p.state.riders[1].rider; }
   bool riderTicked(int riderNr) const override;
@@ -55,11 +42,24 @@ public:
   TDateTime importExerciseDate() const override { return 0; }
   QString lastWorkoutImportID() const override { return {}; }
   QString plannedWorkoutDescription(const QString&) const override { return {}; }
+  int libraryRowsWithCode(const QString&) const override { return 0; }
+
+  // ---- IWorkoutImportWindow --------------------------------------------------------------
+  void showInfo(const QString& info, TImportInfoType infoType) override;
+  void hideHourglass() override {}
+  void pause(int) override {}
+  TExercise* exercise() const override { return p.state.exercise; }
+  void freeExercise() override;
+  void adoptExercise(std::unique_ptr<TExercise> exercise) override;
+  void resetSkipAndGroupState() override { p.state.skipCurSeqNr = 0; }
+  void setStartPos(double) override {}
+  void setSimpleExercise(bool simple) override { p.state.simpleExercise = simple; }
   void selectEditorMaxRatio(int) override {}
   void setEditorName(const QString&) override {}
   void resetMediaPlayer() override {}
   void displayInitExercise(bool, int, int) override {}
   void showMediaSelector() override {}
+  void rearrangeQuickPanel() override {}
   int filterExercisesByCode(const QString&) override { return 0; }
   void openLastShownExercise() override {}
   bool downloadsOrWizardVisible() const override { return false; }

@@ -1,6 +1,7 @@
 #include "model/workout/workout_text.h"
 
 #include "foundation/string_utils.h"
+#include "foundation/xml_characters.h"
 
 #include <algorithm>
 #include <array>
@@ -16,12 +17,12 @@ bool startsReference(QStringView text) {
                      [text](const char* start) { return text.startsWith(QLatin1String(start)); });
 }
 
-// The text without the characters XML 1.0 cannot carry: escaping drops them
-// and turns every "&" into a reference, so decoding the escaped text gives
-// back everything else as it was.
+// The text without the characters XML 1.0 cannot carry: what escaping and
+// decoding again would give (escaping drops them and writes every other
+// character it touches as a numeric reference, which decoding turns back),
+// without building the escaped text.
 QString withoutForbidden(const QString& text) {
-  return TStringUtils::replaceSpecialCharactersFromXML(
-      TStringUtils::replaceSpecialCharactersForXML(text));
+  return withoutCharactersForbiddenInXml(text);
 }
 
 // A carriage return written as it is would reach the reader as a line feed

@@ -85,7 +85,7 @@ TEST(LostConnections, OnlySilenceBeyondFiveSecondsAndFinishedDevicesCount) {
   {
     auto h = std::make_unique<TBluetoothLEHeartbeat>(&rig.manager(), "AA0000000004",
                                                      TDeviceSlots::controls(1, TSlotKind::bpm).statusLabel,
-                                                     rig.core().deviceSlots.window(), TProvider::STANDARD);
+                                                     rig.core().deviceSlots.statusSink(), TProvider::STANDARD);
     rig.core().deviceSlots.setDevice(1, TSlotKind::bpm, std::move(h));
   }
   rig.state().bpm1LastCon = last;

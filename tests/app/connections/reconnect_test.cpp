@@ -271,7 +271,7 @@ template <class T>
 T* unfinished(TReconnectRig& rig, int rider, TSlotKind kind, TSimPeripheral* peripheral) {
   rig.sim.startScan(1000, {});
   rig.manager().addDiscovered(peripheral);
-  auto device = std::make_unique<T>(&rig.manager(), peripheral->identifier(), QString(), TBleWindow{},
+  auto device = std::make_unique<T>(&rig.manager(), peripheral->identifier(), QString(), nullptr,
                                     TProvider::STANDARD);
   T* raw = device.get();
   rig.controller->deviceSlots().setDevice(rider, kind, std::move(device));

@@ -371,7 +371,7 @@ TEST(SlotConnector, TheWrongDeviceHintNamesTheDeviceAndRepeatsAWahooSearch) {
     QStringList progress;
     rig.connector.hooks.addConnectionsProgress = [&](int, const QString& text) { progress << text; };
     auto* sensor = rig.add(std::make_unique<TSimCscSensor>(0xDC0000000001, "Sensor"));
-    TBluetoothLERPM device(rig.manager.get(), sensor->identifier(), QString(), TBleWindow{}, TProvider::STANDARD);
+    TBluetoothLERPM device(rig.manager.get(), sensor->identifier(), QString(), nullptr, TProvider::STANDARD);
     device.finishedInitialisation = c.finished;
     rig.manager->cancelledManual = c.cancelled;
     EXPECT_EQ(rig.connector.getWrongDeviceHint(device, c.wahoo), c.hint);

@@ -24,7 +24,7 @@ struct TRowsRig : TSlotsRig {
   TBluetoothLETrainer* trainer(int rider, TSimPeripheral* p) {
     auto t = std::make_unique<TBluetoothLETrainer>(manager.get(), p->identifier(),
                                                    TDeviceSlots::controls(rider, TSlotKind::trainer).statusLabel,
-                                                   deviceSlots.window(), TProvider::STANDARD);
+                                                   deviceSlots.statusSink(), TProvider::STANDARD);
     EXPECT_TRUE(t->GetServiceAndCharacteristics());
     TBluetoothLETrainer* raw = t.get();
     deviceSlots.setDevice(rider, TSlotKind::trainer, std::move(t));

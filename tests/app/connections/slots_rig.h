@@ -40,7 +40,7 @@ struct TSlotsRig {
     TBleManagerPorts ports;
     ports.connections = &connections;
     ports.sendLogs = &sendLogs;
-    ports.window = deviceSlots.window();
+    ports.status = deviceSlots.statusSink();
     manager = std::make_unique<TMyBluetoothManager>(&sim, &service, ports);
     sim.setEnabled(true);
     TMyBluetoothLE::clearDiscoveredServicesList();
@@ -65,7 +65,7 @@ struct TSlotsRig {
   TBluetoothLEPower* connect(int rider, TSlotKind kind, TSimPeripheral* p) {
     auto device = std::make_unique<TBluetoothLEPower>(manager.get(), p->identifier(),
                                                       TDeviceSlots::controls(rider, kind).statusLabel,
-                                                      deviceSlots.window(), TProvider::STANDARD);
+                                                      deviceSlots.statusSink(), TProvider::STANDARD);
     device->sportType = "Road";
     device->speedCalculator = std::make_unique<TMySpeedCalculator>();
     device->speedCalculator->setRider(750, 1800, true, false, false, 250);
@@ -80,7 +80,7 @@ struct TSlotsRig {
   T* connectAs(int rider, TSlotKind kind, TSimPeripheral* p) {
     auto device = std::make_unique<T>(manager.get(), p->identifier(),
                                       TDeviceSlots::controls(rider, kind).statusLabel,
-                                      deviceSlots.window(), TProvider::STANDARD);
+                                      deviceSlots.statusSink(), TProvider::STANDARD);
     EXPECT_TRUE(device->GetServiceAndCharacteristics());
     T* raw = device.get();
     deviceSlots.setDevice(rider, kind, std::move(device));

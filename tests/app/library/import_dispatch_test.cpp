@@ -188,10 +188,10 @@ TEST_F(ImportDispatch, UnreadableFilesAreReportedAndTheWorkoutStays) {
     const QString path = dir.filePath(name);
     ASSERT_TRUE(QDir().mkpath(path));  // a folder cannot be read as a file
     TExercise& previous = ctx.giveCurrent("kept");
-    ctx.infos.clear();
+    ctx.clearInfos();
     const TImportOutcome outcome = importFile(importer, ctx, path);
     EXPECT_FALSE(outcome.fileRead) << name;
-    EXPECT_EQ(outcome.messages, ctx.errorTexts()) << name;
+    EXPECT_EQ(importTexts(outcome.messages), ctx.errorTexts()) << name;
     EXPECT_FALSE(ctx.called("rearrangeQuickPanel")) << name;
     ASSERT_EQ(ctx.errorTexts().size(), 1) << name;
     EXPECT_TRUE(ctx.errorTexts()[0].startsWith("Can´t open the file|" + path + "|:|"))
@@ -229,13 +229,14 @@ TEST_F(ImportDispatch, TextFilesByContent) {
     const TImportOutcome imported = importFile(dispatcher, window, path);
     EXPECT_TRUE(imported.fileRead) << c.name;
     EXPECT_FALSE(imported.json) << c.name;
-    EXPECT_EQ(imported.messages, window.errorTexts()) << c.name;
-    EXPECT_EQ(imported.exercise, window.exercise()) << c.name;
+    EXPECT_EQ(importTexts(imported.messages), window.errorTexts()) << c.name;
+    // The workout went to the window.
+    EXPECT_EQ(imported.workout, nullptr) << c.name;
     const QString outcome = c.outcome;
     EXPECT_EQ(window.calls.last(), "rearrangeQuickPanel") << c.name;
     if (outcome.size() > 3) {
       EXPECT_EQ(window.errorTexts(), QStringList{outcome + path}) << c.name;
-      EXPECT_FALSE(window.called("newExercise")) << c.name;
+      EXPECT_FALSE(window.called("adoptExercise")) << c.name;
       continue;
     }
     ASSERT_NE(window.exercise(), nullptr) << c.name;
@@ -255,23 +256,25 @@ TEST_F(ImportDispatch, TheLibraryCodeOfTheImportedWorkout) {
   TImportOutcome outcome = importFile(importer, ctx, file("coded.zwo", zwo.arg("abc")));
   EXPECT_EQ(outcome.libraryCode, "abc");
   EXPECT_EQ(outcome.result, kOpenedByCode);
-  ASSERT_NE(outcome.exercise, nullptr);
-  EXPECT_EQ(outcome.exercise->name, "from library");
+  ASSERT_NE(ctx.exercise(), nullptr);
+  EXPECT_EQ(ctx.exercise()->name, "from library");
   EXPECT_EQ(ctx.calls.count("showMediaSelector"), 1);
-  EXPECT_TRUE(outcome.messages.isEmpty());
+  EXPECT_TRUE(outcome.messages.empty());
 
   ctx.calls.clear();
   outcome = importFile(importer, ctx, file("unknown.zwo", zwo.arg("zzz")));
   EXPECT_EQ(outcome.libraryCode, "zzz");
   EXPECT_EQ(outcome.result, kImported);
-  ASSERT_NE(outcome.exercise, nullptr);
-  EXPECT_EQ(outcome.exercise->name, "Tempo [CODE:zzz] x");
+  ASSERT_NE(ctx.exercise(), nullptr);
+  EXPECT_EQ(ctx.exercise()->name, "Tempo [CODE:zzz] x");
+  // The grid shows the code's rows all the same.
+  EXPECT_TRUE(ctx.called("filterExercisesByCode zzz"));
 
   // A later import without a code names none; a JSON reader's messages are
   // in the outcome too.
   outcome = importFile(importer, ctx, file("plan.json"));
   EXPECT_TRUE(outcome.libraryCode.isEmpty());
-  EXPECT_EQ(outcome.messages, ctx.errorTexts().mid(ctx.errorTexts().size() - 1));
+  EXPECT_EQ(importTexts(outcome.messages), ctx.errorTexts().mid(ctx.errorTexts().size() - 1));
   EXPECT_EQ(outcome.messages.size(), 1);
 }
 

@@ -7,10 +7,7 @@
 #include "fake_import_context.h"
 #include "model/workout/import/workout_importer.h"
 
-struct TFakeImportWindow : TFakeImportContext, IWorkoutImportWindow {
-  void showMediaSelector() override { TFakeImportContext::showMediaSelector(); }
-  void rearrangeQuickPanel() override { TFakeImportContext::rearrangeQuickPanel(); }
-};
+using TFakeImportWindow = TFakeImportContextFor<IWorkoutImportContext, IWorkoutImportWindow>;
 
 inline TImportOutcome importFile(TWorkoutImporter& importer, TFakeImportWindow& window,
                                  const QString& path) {

@@ -47,10 +47,11 @@ public:
               bool video = false, int version = 6,
               const std::function<void(TExercise&)>& adjust = {}) {
     TFakeImportContext ctx;
-    TWorkoutImporter(ctx).importWorkoutFile(validationFile("workouts/" + source));
-    EXPECT_NE(ctx.current, nullptr) << source.toStdString();
-    if (!ctx.current) return QString();
-    TExercise& exercise = *ctx.current;
+    const TImportOutcome outcome =
+        TWorkoutImporter(ctx).importWorkoutFile(validationFile("workouts/" + source));
+    EXPECT_NE(outcome.workout, nullptr) << source.toStdString();
+    if (!outcome.workout) return QString();
+    TExercise& exercise = *outcome.workout;
     exercise.filename = path(folder + "/" + name);
     exercise.code = code;
     exercise.containsAudio = audio;

@@ -149,6 +149,7 @@ void checkReader(const char* name, const TReaderCall& call, const QString& text)
   TFakeImportWindow window;
   window.makeRider(1, "Road", 250);
   TPlatformJsonReaders readers(window);
+  window.watched = &readers.record();
   TExercise& exercise = window.newExercise();
   const int result = call(readers, exercise, window.rider1(), text);
   ASSERT_GE(result, -2) << name << ": " << text.toStdString();
@@ -240,9 +241,10 @@ TEST(PlatformJsonRobustness, DeepNestingIsRefusedWithAMessage) {
   TFakeImportWindow window;
   window.makeRider(1, "Road", 250);
   TPlatformJsonReaders readers(window);
+  window.watched = &readers.record();
   // Nested repeats that would unroll into millions of legs.
   for (const char* format : {"Garmin", "FinalSurge"}) {
-    window.infos.clear();
+    window.clearInfos();
     TExercise& exercise = window.newExercise();
     const QString doc = nestedGarminRepeats(300, format);
     const int result = format == QString("Garmin")
@@ -259,6 +261,7 @@ TEST(PlatformJsonRobustness, DeepNestingIsRefusedWithAMessage) {
     TFakeImportWindow other;
     other.makeRider(1, "Road", 250);
     TPlatformJsonReaders own(other);
+    other.watched = &own.record();
     TExercise& exercise = other.newExercise();
     EXPECT_EQ(call(own, exercise, other.rider1(), deep), kImportFailed) << name;
   }
@@ -268,6 +271,7 @@ TEST(PlatformJsonRobustness, HugeNumbersAreBounded) {
   TFakeImportWindow window;
   window.makeRider(1, "Road", 250);
   TPlatformJsonReaders readers(window);
+  window.watched = &readers.record();
   TExercise& tp = window.newExercise();
   ASSERT_EQ(readers.importTrainingPeaksJSON(tp, "", window.rider1(), -2, false, true, {R"({"Structure": [
       {"Length": {"Unit": "Repetition", "Value": 1e300}, "Steps": [
@@ -285,7 +289,7 @@ TEST(PlatformJsonRobustness, HugeNumbersAreBounded) {
   ASSERT_EQ(window.errorTexts().size(), 1);
   EXPECT_TRUE(window.errorTexts()[0].startsWith("Unknown Import-Format in /w/t.sptx|a leg of"))
       << window.errorTexts()[0];
-  window.infos.clear();
+  window.clearInfos();
   // A number beyond any double is no JSON number at all.
   TExercise& beyond = window.newExercise();
   EXPECT_EQ(readers.importTrainingPeaksJSON(beyond, "", window.rider1(), 0, true, true,
@@ -301,7 +305,7 @@ TEST(PlatformJsonRobustness, HugeNumbersAreBounded) {
   ASSERT_EQ(garmin.sequenceList.size(), 1u);
   EXPECT_EQ(garmin.sequenceList[0]->loops, 1);
   // A distance of 1e300 km gives a leg of INT_MAX seconds: refused.
-  window.infos.clear();
+  window.clearInfos();
   TExercise& far = window.newExercise();
   EXPECT_EQ(readers.importGarminJSON(far, "/w/g.sptx", 0, window.rider1(), R"({"workoutName": "G", "steps": [
         {"type": "WorkoutStep", "durationType": "DISTANCE", "durationValue": 1e300, "targetType": "POWER", "targetValue": 250}]})"),
@@ -322,6 +326,7 @@ TEST(PlatformJsonSpeedModel, SpeedTargetsGetThePowerTheModelNeeds) {
   TFakeImportWindow window;
   window.makeRider(1, "Road", 250);
   TPlatformJsonReaders readers(window);
+  window.watched = &readers.record();
   const TMySpeedCalculator model = speedCalculatorFor({750, 1800, true, false, false, 250});
   const auto kmhAt = [&model](int watts) { return model.getSpeedForWattRPM(watts, 80); };
   for (double metresPerSecond : {0.0, 4.0, 8.5, 10.0, 12.5, 15.0, 30.0}) {

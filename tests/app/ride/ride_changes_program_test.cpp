@@ -144,7 +144,7 @@ protected:
     TDeviceSlots& deviceSlots = connections->deviceSlots();
     auto heart = std::make_unique<TBluetoothLEHeartbeat>(
         &connections->manager(), belt->identifier(), TDeviceSlots::controls(1, TSlotKind::bpm).statusLabel,
-        deviceSlots.window(), TProvider::STANDARD);
+        deviceSlots.statusSink(), TProvider::STANDARD);
     connections->manager().addDiscovered(belt);
     ASSERT_TRUE(heart->GetServiceAndCharacteristics());
     deviceSlots.setDevice(1, TSlotKind::bpm, std::move(heart));

@@ -110,10 +110,10 @@ protected:
     TDeviceSlots& deviceSlots = connections->deviceSlots();
     auto trainer = std::make_unique<TBluetoothLETrainer>(
         &manager, bike->identifier(), TDeviceSlots::controls(1, TSlotKind::trainer).statusLabel,
-        deviceSlots.window(), TProvider::STANDARD);
+        deviceSlots.statusSink(), TProvider::STANDARD);
     auto power = std::make_unique<TBluetoothLEPower>(
         &manager, meter->identifier(), TDeviceSlots::controls(1, TSlotKind::power).statusLabel,
-        deviceSlots.window(), TProvider::STANDARD);
+        deviceSlots.statusSink(), TProvider::STANDARD);
     power->sportType = "Road";
     auto setUp = std::async(std::launch::async, [&] {
       return trainer->GetServiceAndCharacteristics() && power->GetServiceAndCharacteristics();

@@ -149,7 +149,7 @@ void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuest
   if (!forPicture && ctx_.checkDevicesToConnectFirst(true)) ctx_.startPreBLESearch();
   ctx_.freeExercise();
   ctx_.showHourglass();
-  steps_.startImport();
+  ctx_.resetSkipAndGroupState();
 
   TMySpeedCalculator speedModel =
       speedCalculatorFor(speedRiderFor(ctx_.rider1(), ctx_.rider2(), files));
@@ -168,8 +168,8 @@ void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuest
   // A route of one point has no step to ride: a workout of 0 s.
   if (!first || !first->gpxList || first->gpxList->empty() || exercise.getDuration() <= 0) {
     ctx_.hideHourglass();
-    steps_.postError(0, translation::get(2094, "Error in file") + " " + files + ": " +
-                            translation::get(2095, "no GPX-Data found."));
+    postError(translation::get(2094, "Error in file") + " " + files + ": " +
+              translation::get(2095, "no GPX-Data found."));
     ctx_.freeExercise();  // a workout without a route is of no use to ride
     return;
   }
@@ -227,8 +227,8 @@ bool TGpxWorkoutBuilder::readRoutes(TExercise& exercise, const QStringList& file
   } catch (const std::exception& e) {
     const QString message = QString::fromUtf8(e.what());
     mlog::info("can´t read " + files + ": " + message);
-    steps_.postError(0, translation::get(2305, "Can´t read this gpx-file due of an unknown format:") +
-                            " " + message);
+    postError(translation::get(2305, "Can´t read this gpx-file due of an unknown format:") + " " +
+              message);
     ctx_.freeExercise();
     ctx_.hideHourglass();
     return false;
@@ -293,8 +293,8 @@ void TGpxWorkoutBuilder::askAfterLoading(const TExercise& exercise, const QStrin
                                          TRouteMedia& media, bool askQuestions) {
   if (exercise.sequenceList[0]->gpxList->minHeight <= -9999) {
     ctx_.showNextInfo();
-    steps_.postError(0, translation::get(2096, "File") + " " + files + ": " +
-                            translation::get(2097, "contains no elevation data."));
+    postError(translation::get(2096, "File") + " " + files + ": " +
+              translation::get(2097, "contains no elevation data."));
     return;
   }
   if (askQuestions && media.videoBesideGpx) {

@@ -65,6 +65,7 @@ private:
   void prepareRide(TExercise& exercise, const QStringList& fileList, TRouteMedia& media);
   void collectMedia(TExercise& exercise, const QStringList& fileList, TRouteMedia& media);
   void addVideoRoute(TExercise& exercise, const QString& file, int index, TRouteMedia& media);
+  void postError(const QString& text) const { ctx_.showInfo(text, TImportInfoType::Error); }
   void askAfterLoading(const TExercise& exercise, const QString& files, TRouteMedia& media,
                        bool askQuestions);
 

@@ -1,19 +1,45 @@
 #pragma once
 // What building a workout from route files needs of the main window beyond
-// the importers' port: connecting devices first, the editor's new workout,
-// the ride engine's preparation, the route map, the playlists, the start
-// image, the route facts and the ride tabs.
+// the importers' inputs: messages and questions, the busy state, connecting
+// devices first, the editor's new workout, the ride engine's preparation,
+// the route map, the playlists, the start image, the route facts and the
+// ride tabs. Unlike a file import, a route workout is built into the
+// window's current workout and set up for the ride as it is read.
 
 #include "model/workout/import/workout_import_context.h"
 
 #include <QString>
 #include <QStringList>
 
+class TExercise;
 class TGPXList;
 
 
 class IGpxWorkoutContext : public IWorkoutImportContext {
 public:
+  // ---- messages and busy state ----------------------------------------------
+  // Posting never blocks: the window shows it later from its display timer.
+  virtual void showInfo(const QString& info, TImportInfoType infoType) = 0;
+  // A question whose answers run the follow-up codes yes and no.
+  virtual void showQuestion(const QString& question, int followUpYes, int followUpNo) = 0;
+  // The object the answer of the next question receives (the route
+  // playlist); the window owns it from now on.
+  virtual void setModalResultObject(const QStringList& playlist) = 0;
+  virtual void showHourglass() = 0;
+  virtual void hideHourglass() = 0;
+
+  // ---- the current workout ------------------------------------------------
+  // Releases the current workout (the window keeps the ones still needed
+  // elsewhere) and clears it with the current sequence and leg.
+  virtual void freeExercise() = 0;
+  // Resets the ride engine's skip state (sequence number, map zoom and
+  // smoothing -1, skip time 0) and clears the four group-session flags.
+  virtual void resetSkipAndGroupState() = 0;
+  // Marks the current workout as a simple (quick) workout or not.
+  virtual void setSimpleExercise(bool simple) = 0;
+  virtual void setEditorName(const QString& name) = 0;
+  virtual void resetMediaPlayer() = 0;
+
   // True when ticked device slots are not connected yet (asking or
   // connecting as the window decides).
   virtual bool checkDevicesToConnectFirst(bool ask) = 0;

@@ -15,13 +15,21 @@
 const int TImportSteps::kMaxRatioScales[13] = {100, 120, 150, 200,  250,  300, 350,
                                                400, 500, 750, 1000, 1500, 2000};
 
-bool TImportSteps::isCurrent(const TExercise& exercise) const {
-  return ctx_.exercise() == &exercise;
+QStringList importTexts(const std::vector<TImportMessage>& messages) {
+  QStringList list;
+  for (const TImportMessage& message : messages) list << message.text;
+  return list;
+}
+
+QStringList importErrorTexts(const std::vector<TImportMessage>& messages) {
+  QStringList list;
+  for (const TImportMessage& message : messages)
+    if (message.type == TImportInfoType::Error) list << message.text;
+  return list;
 }
 
 void TImportSteps::post(const QString& text, TImportInfoType type) const {
-  if (record_ && record_->active) record_->messages << text;
-  ctx_.showInfo(text, type);
+  record_->messages.push_back({text, type});
 }
 
 void TImportSteps::postError(int mode, const QString& text) const {
@@ -38,7 +46,7 @@ void TImportSteps::setMaxLevelRatioDisplay(TExercise& exercise, int peak) const 
   const std::optional<int> scale = maxRatioScaleFor(peak);
   if (!scale) return;
   exercise.maxLevelRatioDisplay = *scale;
-  if (isCurrent(exercise)) ctx_.selectEditorMaxRatio(*scale);
+  requests().editorMaxRatio = *scale;
 }
 
 int TImportSteps::legDuration(double seconds) {
@@ -98,7 +106,7 @@ QString TImportSteps::workoutFolder() const {
   return TFileUtils::adjustDir(ctx_.myExerciseDirectory());
 }
 
-void TImportSteps::startImport() const { ctx_.resetSkipAndGroupState(); }
+void TImportSteps::startImport() const { requests().resetSkipState = true; }
 
 void TImportSteps::markImported(TExercise& exercise, bool ratioExercise) const {
   exercise.addSequence();
@@ -107,7 +115,7 @@ void TImportSteps::markImported(TExercise& exercise, bool ratioExercise) const {
   exercise.exerciseType = TExerciseType::MISC;
   exercise.importedExercise = true;
   setSportTypeFromRider(exercise);
-  if (isCurrent(exercise)) ctx_.setSimpleExercise(false);
+  requests().simpleExercise = false;
 }
 
 void TImportSteps::endSteps(TExercise& exercise, int peak) const {
@@ -138,31 +146,18 @@ std::optional<int> TImportSteps::applyLibraryCode(TExercise& exercise,
                                                   const QString& logText) const {
   const std::optional<QString> code = libraryCodeOf(exercise.name);
   if (!code) return std::nullopt;
-  if (record_ && record_->active) record_->libraryCode = *code;
+  record_->libraryCode = *code;
   mlog::info(logText + exercise.name);
-  if (ctx_.filterExercisesByCode(*code) < 1) return std::nullopt;
-  if (isCurrent(exercise)) ctx_.dropExercise();
-  ctx_.openLastShownExercise();
-  const bool opened = ctx_.exercise() != nullptr;
-  if (ctx_.downloadsOrWizardVisible()) {
-    if (opened) {
-      ctx_.resetMediaPlayer();
-      ctx_.displayInitExercise(true, 1, 0);
-    } else {
-      ctx_.showWorkoutsPage();
-    }
-  }
-  return opened ? kOpenedByCode : kCodeNotOpened;
+  if (ctx_.libraryRowsWithCode(*code) < 1) return std::nullopt;
+  record_->openByCode = true;
+  return kOpenedByCode;
 }
 
-int TImportSteps::finishImport(const TExercise& exercise) const {
-  if (isCurrent(exercise)) {
-    ctx_.resetMediaPlayer();
-    ctx_.displayInitExercise(true, 1, 0);
-    ctx_.pause(1000);
-    ctx_.showMediaSelector();
-    ctx_.hideHourglass();
-  }
+int TImportSteps::finishImport(const TExercise& /*exercise*/) const {
+  TImportRequests& asked = requests();
+  asked.prepareDisplay = true;
+  asked.offerMedia = true;
+  asked.hideHourglass = true;
   return kImported;
 }
 
@@ -177,15 +172,10 @@ void TImportSteps::nameImported(TExercise& exercise, const QString& prefix,
   }
   // A bulk import saves its workouts too, so they get a file name either way.
   exercise.filename = workoutFolder() + TStringUtils::getStringForFilename(exercise.name) + ".sptx";
-  ctx_.processMessages();
-  if (isCurrent(exercise)) {
-    ctx_.setEditorName(exercise.name);
-    if (!bulk) {
-      ctx_.pause(1000);
-      ctx_.showMediaSelector();
-    }
-  }
-  ctx_.hideHourglass();
+  TImportRequests& asked = requests();
+  asked.editorName = exercise.name;
+  if (!bulk) asked.offerMedia = true;
+  asked.hideHourglass = true;
 }
 
 int TImportSteps::reportException(const QString& path, const QString& message, int mode) const {

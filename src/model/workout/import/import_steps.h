@@ -18,6 +18,7 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 class TExercise;
 
@@ -26,24 +27,63 @@ constexpr int kImported = 0;
 constexpr int kOpenedByCode = 1;
 constexpr int kCodeNotOpened = 2;
 
-// What the steps of one file import posted and found, for its outcome. Kept
-// only while active: readers called on their own keep nothing.
+// One text a reader posts for the window to show.
+struct TImportMessage {
+  QString text;
+  TImportInfoType type = TImportInfoType::Information;
+  bool operator==(const TImportMessage&) const = default;
+};
+// The texts of messages, of all or of the errors only.
+QStringList importTexts(const std::vector<TImportMessage>& messages);
+QStringList importErrorTexts(const std::vector<TImportMessage>& messages);
+
+// What the window is asked to do around the workout a reader builds. The
+// readers only note it; the window's import adapter does it from the
+// outcome, so a reader never touches the window's current workout.
+struct TImportRequests {
+  // S1: the ride engine's skip state and the group-session flags reset.
+  bool resetSkipState = false;
+  // The window's simple (quick) workout mark.
+  std::optional<bool> simpleExercise;
+  // The start position within a route.
+  std::optional<double> startPos;
+  // The chart scale to select in the editor's box.
+  std::optional<int> editorMaxRatio;
+  // The name to show in the editor.
+  std::optional<QString> editorName;
+  // The media player reset and the ride screens prepared for the workout.
+  bool prepareDisplay = false;
+  // The short pause, then the media selector offered.
+  bool offerMedia = false;
+  bool hideHourglass = false;
+  bool operator==(const TImportRequests&) const = default;
+};
+
+// What the steps posted, found and asked for: one file import's (the
+// dispatcher starts a new record per file) or, for readers called on their
+// own, everything since the record was last cleared.
 struct TImportRecord {
-  bool active = false;
-  QStringList messages;
+  std::vector<TImportMessage> messages;
   QString libraryCode;
+  // The name gave a library code the library holds: its workout takes the
+  // imported one's place.
+  bool openByCode = false;
+  TImportRequests requests;
 };
 
 class TImportSteps {
 public:
   explicit TImportSteps(IWorkoutImportContext& context) : ctx_(context) {}
+  TImportSteps(const TImportSteps&) = delete;
+  TImportSteps& operator=(const TImportSteps&) = delete;
 
   IWorkoutImportContext& context() const { return ctx_; }
-  bool isCurrent(const TExercise& exercise) const;
-  // The record the steps keep what they post and find in; nullptr for none.
-  TImportRecord* record() const { return record_; }
-  void recordInto(TImportRecord* record) { record_ = record; }
-  // Posts an information (and keeps its text in an active record).
+  // The record the steps keep what they post, find and ask for in: their
+  // own, or one they share with the dispatcher.
+  TImportRecord& record() const { return *record_; }
+  void recordInto(TImportRecord& record) { record_ = &record; }
+  TImportRequests& requests() const { return record_->requests; }
+  // Posts an information: its text and kind go into the record.
   void post(const QString& text, TImportInfoType type) const;
   // Posts an error information while mode is below 2.
   void postError(int mode, const QString& text) const;
@@ -53,8 +93,8 @@ public:
   // The first scale greater than peak; nullopt from 2000 on (nothing
   // changes then).
   static std::optional<int> maxRatioScaleFor(int peak);
-  // Sets the workout's chart scale for its highest target and selects it in
-  // the editor when the workout is the current one.
+  // Sets the workout's chart scale for its highest target and asks the
+  // editor to select it.
   void setMaxLevelRatioDisplay(TExercise& exercise, int peak) const;
 
   // The seconds of a leg as a file gives them, rounded; raises EConvertError
@@ -80,7 +120,7 @@ public:
 
   // S1: skip state and group-session flags reset.
   void startImport() const;
-  // S2: a first sequence and the import marks; not simple when current.
+  // S2: a first sequence and the import marks; the window's simple mark off.
   void markImported(TExercise& exercise, bool ratioExercise) const;
   // S3: a trailing sequence without legs removed, chart scale from peak.
   void endSteps(TExercise& exercise, int peak) const;
@@ -88,21 +128,24 @@ public:
   // (mode below 2) the error message.
   bool checkNotEmpty(const TExercise& exercise, const QString& path, int mode) const;
   // S5: nullopt without a "[CODE:" in the name or without a library match;
-  // else kOpenedByCode or kCodeNotOpened. A matched workout that is current is
-  // dropped here; a caller that owns a workout that is not current drops it on
-  // these results. logText starts the log line, the name follows it.
+  // else kOpenedByCode: the library's workout is to be opened in place of
+  // the imported one (the window's adapter opens it and gives
+  // kCodeNotOpened when it cannot). logText starts the log line, the name
+  // follows it.
   std::optional<int> applyLibraryCode(TExercise& exercise, const QString& logText) const;
   // The code of a name holding "[CODE:"; nullopt without one.
   static std::optional<QString> libraryCodeOf(const QString& name);
-  // S6: when current, the ride screens are prepared and media offered.
+  // S6: the ride screens are to be prepared and media offered.
   int finishImport(const TExercise& exercise) const;
   // S7: prefix and download date put before the name (unless in bulk when
-  // consultBulk), the file name made from the name, media offered.
+  // consultBulk), the file name made from the name, the name shown in the
+  // editor, media offered (not in bulk).
   void nameImported(TExercise& exercise, const QString& prefix, bool consultBulk) const;
   // S8: a reader's failure logged and (mode below 2) posted.
   int reportException(const QString& path, const QString& message, int mode) const;
 
 private:
   IWorkoutImportContext& ctx_;
-  TImportRecord* record_ = nullptr;
+  TImportRecord own_;
+  TImportRecord* record_ = &own_;
 };

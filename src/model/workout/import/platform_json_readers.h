@@ -29,6 +29,10 @@ class TPlatformJsonReaders {
 public:
   explicit TPlatformJsonReaders(IWorkoutImportContext& context);
 
+  // What the readers posted and asked for: their own record, or the
+  // dispatcher's once installed.
+  TImportRecord& record() { return steps_.record(); }
+
   // Plugs the seven readers into the dispatcher's JSON chain.
   static void install(TWorkoutImporter& importer, IWorkoutImportContext& context);
 

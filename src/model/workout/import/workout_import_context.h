@@ -1,13 +1,12 @@
 #pragma once
-// What the workout importers need of the main window. The importers build a
-// workout and hand it to the window; what they show or select while reading
-// goes through this port, so they run headless under a recording fake in the
-// tests and the main window implements it once. What the window does after a
-// file import (media offer, quick panel) follows from the importer's outcome
-// (import_outcome.h) in the library's import adapter.
+// What the workout importers read of the program: riders, FTP entries,
+// folders, dates and the planned-workout and library look-ups. The importers
+// build a workout and hand it back in an outcome (import_outcome.h) with the
+// messages they posted and what they ask of the window; the window's import
+// adapter (src/app/library/workout_import_adapter.h) shows and selects from
+// it. So the importers run headless and never touch the window's workout.
 //
-// All calls come from the main thread. Posting a message or a question never
-// blocks: the window shows it later from its display timer.
+// All calls come from the thread that imports (the main thread).
 
 #include "foundation/date_time.h"
 #include "model/speed/my_speed_calculator.h"
@@ -17,7 +16,6 @@
 
 #include <memory>
 
-class TExercise;
 class TRider;
 
 // Kind of a posted information ("|" in its text is a line break).
@@ -46,40 +44,6 @@ inline TMySpeedCalculator speedCalculatorFor(const TSpeedRider& rider) {
 class IWorkoutImportContext {
 public:
   virtual ~IWorkoutImportContext() = default;
-
-  // ---- messages and busy state ----------------------------------------------
-  virtual void showInfo(const QString& info, TImportInfoType infoType) = 0;
-  // A question whose answers run the follow-up codes yes and no.
-  virtual void showQuestion(const QString& question, int followUpYes, int followUpNo) = 0;
-  // The object the answer of the next question receives (the route
-  // playlist of a GPX workout); the window owns it from now on.
-  virtual void setModalResultObject(const QStringList& playlist) = 0;
-  virtual void showHourglass() = 0;
-  virtual void hideHourglass() = 0;
-  // Lets the window repaint once during long work.
-  virtual void processMessages() = 0;
-  // The short pause the importers make before offering media (a test fake
-  // records it instead of sleeping).
-  virtual void pause(int milliseconds) = 0;
-
-  // ---- the current workout ------------------------------------------------
-  // The window's current workout; nullptr when there is none.
-  virtual TExercise* exercise() const = 0;
-  // Releases the current workout (the window keeps the ones still needed
-  // elsewhere) and clears it with the current sequence and leg.
-  virtual void freeExercise() = 0;
-  // A new empty workout (no sequences) becomes the current one.
-  virtual TExercise& newExercise() = 0;
-  // Clears the current workout, sequence and leg and frees the workout: an
-  // imported workout that is replaced or failed.
-  virtual void dropExercise() = 0;
-  // Resets the ride engine's skip state (sequence number, map zoom and
-  // smoothing -1, skip time 0) and clears the four group-session flags.
-  virtual void resetSkipAndGroupState() = 0;
-  // The start position within a route.
-  virtual void setStartPos(double startPos) = 0;
-  // Marks the current workout as a simple (quick) workout or not.
-  virtual void setSimpleExercise(bool simple) = 0;
 
   // ---- riders --------------------------------------------------------------
   // The riders of the two connection slots; either may be nullptr.
@@ -112,27 +76,8 @@ public:
   // there is no such entry.
   virtual QString plannedWorkoutDescription(const QString& id) const = 0;
 
-  // ---- editor, display and media ---------------------------------------------
-  // Selects the chart scale in the editor's box (the scale is already set on
-  // the current workout).
-  virtual void selectEditorMaxRatio(int maxLevelRatioDisplay) = 0;
-  virtual void setEditorName(const QString& name) = 0;
-  virtual void resetMediaPlayer() = 0;
-  // Prepares the ride screens for the newly loaded current workout.
-  virtual void displayInitExercise(bool full, int a, int b) = 0;
-  // Offers the media selector (does nothing unless videos are enabled).
-  virtual void showMediaSelector() = 0;
-
   // ---- the workout library -------------------------------------------------
-  // Shows only the library rows whose code is exactly code (all rows are
-  // unhidden first), updates the row count, enables the clear-filter button
-  // and refreshes the grid. Returns the rows shown, header not counted.
-  virtual int filterExercisesByCode(const QString& code) = 0;
-  // Lays the workouts page out again when it needs it, then opens the last
-  // shown row as a double click does; the opened workout becomes current
-  // (none when it could not be opened).
-  virtual void openLastShownExercise() = 0;
-  // Whether the downloads page or the start wizard is visible.
-  virtual bool downloadsOrWizardVisible() const = 0;
-  virtual void showWorkoutsPage() = 0;
+  // How many library rows carry exactly this code (a look-up: the grid is
+  // left as it is).
+  virtual int libraryRowsWithCode(const QString& code) const = 0;
 };

@@ -7,8 +7,6 @@
 #include "foundation/translation.h"
 #include "model/workout/exercise.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 #include <exception>
 
@@ -52,7 +50,6 @@ TWorkoutImporter::TWorkoutImporter(IWorkoutImportContext& context)
              {{}, {}, "finalsurge", "FinalSurge", "FinalSurge", true},
              {{}, {}, "trainerday", "TrainerDay", "TrainerDay", true},
              {{}, {}, "xert", "XERT", "XERT", true}}} {
-  steps_.recordInto(&record_);
   TPlatformJsonReaders::install(*this, context);
 }
 
@@ -64,21 +61,25 @@ void TWorkoutImporter::setJsonReader(TJsonFormat format, TJsonReader reader,
 }
 
 TImportOutcome TWorkoutImporter::importWorkoutFile(const QString& path) {
-  record_ = TImportRecord{true, {}, {}};
-  // Readers called on their own afterwards keep nothing, whatever happened here.
-  const auto stopRecording = qScopeGuard([this] { record_.active = false; });
+  steps_.record() = TImportRecord{};
   TImportOutcome outcome;
   outcome.json = path.toLower().endsWith(".json");
   if (outcome.json) importJsonFile(path, outcome);
   else importTextFile(path, outcome);
-  outcome.exercise = ctx_.exercise();
-  outcome.messages = record_.messages;
-  outcome.libraryCode = record_.libraryCode;
+  TImportRecord& record = steps_.record();
+  if (outcome.result >= kImported && !record.openByCode) outcome.workout = std::move(workout_);
+  workout_.reset();
+  outcome.messages = std::move(record.messages);
+  outcome.libraryCode = std::move(record.libraryCode);
+  outcome.requests = record.requests;
+  // Readers called on their own afterwards start from an empty record.
+  record = TImportRecord{};
   return outcome;
 }
 
-void TWorkoutImporter::dropFailed(int result) {
-  if (result < 0 && ctx_.exercise()) ctx_.dropExercise();
+TExercise& TWorkoutImporter::freshWorkout() {
+  workout_ = std::make_unique<TExercise>();
+  return *workout_;
 }
 
 bool TWorkoutImporter::readImportFile(const QString& path, QStringList& lines) {
@@ -114,12 +115,9 @@ void TWorkoutImporter::importJsonFile(const QString& path, TImportOutcome& outco
     }
     return;
   }
-  ctx_.freeExercise();
-  ctx_.newExercise();
-  const int result = byWord ? runJsonByWord(*byWord, workoutFile, lines, text, rider)
-                            : tryJsonReaders(path, workoutFile, text, rider);
-  dropFailed(result);
-  outcome.result = result;
+  outcome.replacesCurrent = true;
+  outcome.result = byWord ? runJsonByWord(*byWord, workoutFile, lines, text, rider)
+                          : tryJsonReaders(path, workoutFile, text, rider);
 }
 
 std::optional<TJsonFormat> TWorkoutImporter::formatByWord(const QString& path) const {
@@ -158,12 +156,11 @@ int TWorkoutImporter::runJsonByWord(TJsonFormat format, const QString& workoutFi
   } else if (format == TJsonFormat::Intervals) {
     args.prefix = "IT";
   }
-  return slot.reader(*ctx_.exercise(), args);
+  return slot.reader(freshWorkout(), args);
 }
 
 int TWorkoutImporter::tryJsonReaders(const QString& path, const QString& workoutFile,
                                      const QString& text, const TRider* rider) {
-  bool first = true;
   for (TJsonFormat format : kTrialOrder) {
     const TJsonSlot& slot = json_[static_cast<int>(format)];
     if (slot.needsRider && !rider) {
@@ -172,13 +169,6 @@ int TWorkoutImporter::tryJsonReaders(const QString& path, const QString& workout
     }
     mlog::info("Try " + slot.tryName + "-JSON");
     if (!slot.reader) continue;
-    // Each reader starts from an empty workout, not from what the one
-    // before left behind.
-    if (!first || !ctx_.exercise()) {
-      if (ctx_.exercise()) ctx_.dropExercise();
-      ctx_.newExercise();
-    }
-    first = false;
     TJsonImportArgs args;
     args.text = text;
     args.rider = slot.needsRider ? rider : nullptr;
@@ -189,7 +179,9 @@ int TWorkoutImporter::tryJsonReaders(const QString& path, const QString& workout
     } else if (format == TJsonFormat::Intervals) {
       args.prefix = "IT";
     }
-    const int result = slot.reader(*ctx_.exercise(), args);
+    // Each reader starts from an empty workout, not from what the one
+    // before left behind.
+    const int result = slot.reader(freshWorkout(), args);
     if (result >= 0) {
       mlog::info("JSON successfully imported");
       return result;
@@ -234,18 +226,16 @@ void TWorkoutImporter::importTextFile(const QString& path, TImportOutcome& outco
   if (!lines.isEmpty() && lines.first().contains("[COURSE HEADER]")) {
     const bool erg = hasUnitsLine(lines, "WATTS");
     if (erg || hasUnitsLine(lines, "PERCENT")) {
-      outcome.result = importERGMRC(path, lines, !erg);
-      dropFailed(outcome.result);
+      outcome.replacesCurrent = true;
+      outcome.result = importERGMRC(freshWorkout(), path, lines, !erg);
     } else {
       steps_.postError(0, unknown);
     }
   } else if (std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
                return line.contains("<workout_file>") || line.contains("<workout_file ");
              })) {
-    ctx_.freeExercise();
-    TExercise& exercise = ctx_.newExercise();
-    outcome.result = importZWO(exercise, path, steps_.ftpOfTickedRider(), 0, true, lines);
-    dropFailed(outcome.result);
+    outcome.replacesCurrent = true;
+    outcome.result = importZWO(freshWorkout(), path, steps_.ftpOfTickedRider(), 0, true, lines);
   } else {
     steps_.postError(0, unknown);
   }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TExercise;
@@ -53,14 +54,21 @@ public:
   // recognised and the current workout stays.
   void setJsonReader(TJsonFormat format, TJsonReader reader, TJsonRecogniser recogniser = {});
 
-  // Imports one file. Messages and the new current workout go through the
-  // context; offering media and laying the quick panel out afterwards are
-  // the window's, from the outcome (TWorkoutImportAdapter).
+  // Imports one file into a new workout handed back in the outcome with the
+  // messages and requests; showing them, making the workout current, offering
+  // media and laying the quick panel out are the window's
+  // (TWorkoutImportAdapter).
   TImportOutcome importWorkoutFile(const QString& path);
 
+  // What the readers called on their own posted and asked for since the
+  // record was last cleared (a file import clears it before and after).
+  TImportRecord& record() { return steps_.record(); }
+
   // Reads the lines of an ERG file (targets in watts) or an MRC file
-  // (isPercent: targets in percent of FTP) into a new current workout.
-  int importERGMRC(const QString& path, const QStringList& lines, bool isPercent);
+  // (isPercent: targets in percent of FTP) into exercise (created empty by
+  // the caller).
+  int importERGMRC(TExercise& exercise, const QString& path, const QStringList& lines,
+                   bool isPercent);
 
   // Reads a ZWO document into exercise (created empty by the caller): from
   // the file at path, or without a path from lines. ftp converts run
@@ -107,11 +115,11 @@ private:
   int tryJsonReaders(const QString& path, const QString& workoutFile, const QString& text,
                      const TRider* rider);
   void importTextFile(const QString& path, TImportOutcome& outcome);
-  // Drops the workout a failed import left current.
-  void dropFailed(int result);
+  // A new empty workout for the next reader; the one before is let go.
+  TExercise& freshWorkout();
 
   IWorkoutImportContext& ctx_;
-  TImportRecord record_;
   TImportSteps steps_;
+  std::unique_ptr<TExercise> workout_;
   std::array<TJsonSlot, kJsonFormatCount> json_;
 };

@@ -83,11 +83,10 @@ QString valuePart(const QString& line) {
 
 }  // namespace
 
-int TWorkoutImporter::importERGMRC(const QString& path, const QStringList& lines, bool isPercent) {
+int TWorkoutImporter::importERGMRC(TExercise& exercise, const QString& path,
+                                   const QStringList& lines, bool isPercent) {
   mlog::info(isPercent ? "import: MRC" : "import: ERG");
-  ctx_.freeExercise();
   steps_.startImport();
-  TExercise& exercise = ctx_.newExercise();
   steps_.markImported(exercise, isPercent);
   exercise.name.clear();
   exercise.comment.clear();
@@ -137,9 +136,6 @@ int TWorkoutImporter::importERGMRC(const QString& path, const QStringList& lines
                             steps_.supportRequestText());
     return kImportFailed;
   }
-  if (steps_.isCurrent(exercise)) {
-    ctx_.resetMediaPlayer();
-    ctx_.displayInitExercise(true, 1, 0);
-  }
+  steps_.requests().prepareDisplay = true;
   return kImported;
 }

@@ -247,10 +247,7 @@ int TPlatformJsonReaders::importTrainingPeaksJSON(TExercise& exercise, const QSt
   if (mode < 2 && exercise.description.isEmpty() && !ctx_.lastWorkoutImportID().isEmpty())
     exercise.description = ctx_.plannedWorkoutDescription(ctx_.lastWorkoutImportID());
   if (mode == -2) return result;
-  if (steps_.isCurrent(exercise)) {
-    ctx_.resetMediaPlayer();
-    ctx_.displayInitExercise(true, 1, 0);
-  }
+  steps_.requests().prepareDisplay = true;
   steps_.nameImported(exercise, prefix, true);
   return result;
 }
@@ -377,10 +374,7 @@ int TPlatformJsonReaders::importIntervalsJSON(TExercise& exercise, const QString
     mlog::info("json-parsing not possible: " + messageOf(e));
     return kImportFailed;
   }
-  if (steps_.isCurrent(exercise)) {
-    ctx_.resetMediaPlayer();
-    ctx_.displayInitExercise(true, 1, 0);
-  }
+  steps_.requests().prepareDisplay = true;
   steps_.nameImported(exercise, prefix, false);
   return kImported;
 }

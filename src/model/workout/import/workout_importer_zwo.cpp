@@ -278,7 +278,7 @@ int TWorkoutImporter::importZWO(TExercise& exercise, const QString& path, int ft
   else mlog::info(path.isEmpty() ? QString("    empty") : "    " + path);
   steps_.startImport();
   steps_.markImported(exercise, true);
-  ctx_.setStartPos(-1);
+  steps_.requests().startPos = -1;
 
   const bool post = showMessages && mode < 2;
   const auto failureText = [&](const QString& message) {
@@ -335,10 +335,7 @@ int TWorkoutImporter::importZWO(TExercise& exercise, const QString& path, int ft
   if (const std::optional<int> redirected =
           steps_.applyLibraryCode(exercise, "Found code in exercise "))
     return *redirected;
-  if (steps_.isCurrent(exercise)) {
-    ctx_.resetMediaPlayer();
-    ctx_.displayInitExercise(true, 1, 0);
-  }
+  steps_.requests().prepareDisplay = true;
   return kImported;
 }
 

@@ -1,4 +1,4 @@
-// ERG and MRC files read through the dispatcher into the fake window.
+// ERG and MRC files read through the dispatcher into its outcome.
 
 #include "import_test_support.h"
 #include "model/workout/import/workout_importer.h"
@@ -21,7 +21,7 @@ protected:
   TExercise* import(const QString& name, const QString& text) {
     path = writeText(dir, name, text);
     outcome = importer.importWorkoutFile(path);
-    return ctx.exercise();
+    return outcome.workout.get();
   }
   QTemporaryDir dir;
   TFakeImportContext ctx;
@@ -36,23 +36,21 @@ TEST_F(ErgMrcImport, PairsGiveAbsoluteEndTimesRampsPeakAndScale) {
   ASSERT_NE(exercise, nullptr);
   EXPECT_EQ(structureOf(*exercise), "600:100/XS 600:200>300/L");
   EXPECT_EQ(exercise->maxLevelRatioDisplay, 350);
-  EXPECT_EQ(ctx.editorMaxRatio, 350);
+  EXPECT_EQ(outcome.requests.editorMaxRatio, 350);
   EXPECT_FALSE(exercise->ratioExercise);
   EXPECT_EQ(exercise->filename, "/workouts/ramp.erg.sptx");
-  EXPECT_TRUE(ctx.errorTexts().isEmpty());
-  // The ride screens are prepared; offering media and the quick panel are
-  // the window's, from the outcome.
-  EXPECT_TRUE(ctx.called("displayInitExercise 1 1 0"));
-  EXPECT_FALSE(ctx.called("showMediaSelector"));
+  EXPECT_TRUE(outcome.messages.empty());
+  // The ride screens are to be prepared; the reader asks for no media (the
+  // window offers them for a text format).
+  EXPECT_TRUE(outcome.requests.prepareDisplay);
+  EXPECT_FALSE(outcome.requests.offerMedia);
   EXPECT_TRUE(outcome.fileRead);
   EXPECT_FALSE(outcome.json);
   EXPECT_EQ(outcome.result, kImported);
-  EXPECT_EQ(outcome.exercise, exercise);
 }
 
 TEST_F(ErgMrcImport, HeaderFieldsAndImportMarks) {
   ctx.makeRider(1, "Triathlon", 250);
-  ctx.giveCurrent("previous");
   const TExercise* exercise = import(
       "hdr.mrc", ergFile("VERSION = 2\nDESCRIPTION = First line\nsecond line\n / third line\n"
                          "FILE NAME =  Over unders  \n",
@@ -65,9 +63,9 @@ TEST_F(ErgMrcImport, HeaderFieldsAndImportMarks) {
   EXPECT_EQ(exercise->exerciseLevel, TExerciseLevel::ALL);
   EXPECT_EQ(exercise->exerciseType, TExerciseType::MISC);
   EXPECT_EQ(exercise->sportType, "Triathlon");
-  EXPECT_FALSE(ctx.simpleExercise);
-  EXPECT_EQ(ctx.freed, 1);  // the previous workout was released
-  EXPECT_TRUE(ctx.called("resetSkipAndGroupState"));
+  EXPECT_EQ(outcome.requests.simpleExercise, false);
+  EXPECT_TRUE(outcome.replacesCurrent);  // the window's workout is let go
+  EXPECT_TRUE(outcome.requests.resetSkipState);
 }
 
 TEST_F(ErgMrcImport, DescriptionEndsAtTheUnitsLineWhenItComesLast) {
@@ -131,16 +129,20 @@ TEST_F(ErgMrcImport, FailuresPostTheirMessageAndLeaveNoWorkoutCurrent) {
     const QString file = writeText(dir, c.name, c.text);
     const TImportOutcome outcome = importer.importWorkoutFile(file);
     EXPECT_EQ(outcome.result, kImportFailed) << c.name;
-    EXPECT_EQ(outcome.exercise, nullptr) << c.name;
-    ASSERT_EQ(window.errorTexts().size(), 1) << c.name;
-    EXPECT_TRUE(window.errorTexts()[0].startsWith(c.message.arg(file))) << window.errorTexts()[0];
-    EXPECT_EQ(window.exercise(), nullptr) << c.name;
-    EXPECT_FALSE(window.called("showMediaSelector")) << c.name;
+    EXPECT_EQ(outcome.workout, nullptr) << c.name;
+    // A reader ran: the window's workout goes all the same.
+    EXPECT_TRUE(outcome.replacesCurrent) << c.name;
+    const QStringList errors = importErrorTexts(outcome.messages);
+    ASSERT_EQ(errors.size(), 1) << c.name;
+    EXPECT_TRUE(errors[0].startsWith(c.message.arg(file))) << errors[0];
+    EXPECT_FALSE(outcome.requests.offerMedia) << c.name;
   }
   // The conversion and empty-data messages ask for the file at the support address.
   TFakeImportContext window;
-  TWorkoutImporter(window).importWorkoutFile(writeText(dir, "c.erg", cases[0].text));
-  EXPECT_TRUE(window.errorTexts()[0].contains("send us the file to support@example.org to allow"));
+  const TImportOutcome failed =
+      TWorkoutImporter(window).importWorkoutFile(writeText(dir, "c.erg", cases[0].text));
+  EXPECT_TRUE(importErrorTexts(failed.messages)[0].contains(
+      "send us the file to support@example.org to allow"));
 }
 
 // End time (minutes) and targets of the complete pairs, read without the
@@ -173,21 +175,22 @@ TEST(ErgMrcSamples, RealFilesImportWithTheirDurationAndPeak) {
                            "sweet-spot-and-sprints-60mns.mrc"}) {
     const QString path = validationFile(QString("workouts/") + name);
     TFakeImportContext ctx;
-    TWorkoutImporter(ctx).importWorkoutFile(path);
-    ASSERT_NE(ctx.exercise(), nullptr) << name;
-    EXPECT_TRUE(ctx.errorTexts().isEmpty()) << name;
+    const TImportOutcome outcome = TWorkoutImporter(ctx).importWorkoutFile(path);
+    ASSERT_NE(outcome.workout, nullptr) << name;
+    EXPECT_TRUE(outcome.messages.empty()) << name;
     const auto [seconds, peak] = summaryOf(path);
-    EXPECT_EQ(ctx.exercise()->getDuration(), seconds) << name;
-    EXPECT_EQ(ctx.exercise()->maxLevelRatioDisplay, *TImportSteps::maxRatioScaleFor(peak)) << name;
+    EXPECT_EQ(outcome.workout->getDuration(), seconds) << name;
+    EXPECT_EQ(outcome.workout->maxLevelRatioDisplay, *TImportSteps::maxRatioScaleFor(peak)) << name;
   }
   // The ramp test: ten one-minute steps from 80 % to 170 %.
   TFakeImportContext ctx;
-  TWorkoutImporter(ctx).importWorkoutFile(validationFile("workouts/10-minute-ramp-test.mrc"));
-  ASSERT_NE(ctx.exercise(), nullptr);
-  EXPECT_EQ(structureOf(*ctx.exercise()),
+  const TImportOutcome outcome =
+      TWorkoutImporter(ctx).importWorkoutFile(validationFile("workouts/10-minute-ramp-test.mrc"));
+  ASSERT_NE(outcome.workout, nullptr);
+  EXPECT_EQ(structureOf(*outcome.workout),
             "60:80/M 60:90/M 60:100/L 60:110/XL 60:120/XL 60:130/XXL 60:140/XXL 60:150/XXL "
             "60:160/XXXL 60:170/XXXL");
-  EXPECT_EQ(ctx.exercise()->name, "10 Minute Ramp Test - ergdb");
+  EXPECT_EQ(outcome.workout->name, "10 Minute Ramp Test - ergdb");
 }
 
 }  // namespace

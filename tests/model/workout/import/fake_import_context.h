@@ -1,13 +1,15 @@
 #pragma once
-// A recording stand-in for the main window as the workout importers see it:
-// it owns the current workout, keeps the riders and settings a test gives
-// it, and writes every call into `calls` (posted texts into `infos` and
+// A recording stand-in for the program as the workout importers see it: it
+// keeps the riders and settings a test gives them and, as the window of the
+// import adapter or of the route builder, owns the current workout and
+// writes every call into `calls` (posted texts into `infos` and
 // `questions`), so tests check what the window was asked to do and in which
-// order.
+// order. Its methods override those of whichever ports it stands in for.
 
 #include "../route_fixtures.h"
 #include "model/rider/rider.h"
 #include "model/workout/exercise.h"
+#include "model/workout/import/import_steps.h"
 #include "model/workout/import/workout_import_context.h"
 
 #include <QMap>
@@ -17,10 +19,10 @@
 #include <functional>
 #include <memory>
 
-// Base is the port the fake stands in for: the importers' port or one that
-// extends it.
-template <class Base = IWorkoutImportContext>
-class TFakeImportContextFor : public Base {
+// Base and More are the ports the fake stands in for: the importers' inputs
+// or a port that extends them, and the window ports of the app tests.
+template <class Base = IWorkoutImportContext, class... More>
+class TFakeImportContextFor : public Base, public More... {
 public:
   struct TPosted {
     QString text;
@@ -60,7 +62,6 @@ public:
   double startPos = 0;
   bool simpleExercise = true;
   int freed = 0;
-  int dropped = 0;
 
   TRider& makeRider(int nr, const QString& typeStr, int ftp) {
     auto rider = std::make_unique<TRider>();
@@ -78,86 +79,100 @@ public:
   }
   QStringList errorTexts() const {
     QStringList texts;
-    for (const TPosted& info : infos)
+    for (const TPosted& info : posted())
       if (info.type == TImportInfoType::Error) texts << info.text;
     return texts;
   }
   bool called(const QString& name) const { return calls.contains(name); }
 
-  // ---- the port ------------------------------------------------------------------
-  void showInfo(const QString& info, TImportInfoType infoType) override {
+  // The record of readers called on their own: what they post counts as
+  // posted here, after what the window was given.
+  TImportRecord* watched = nullptr;
+  std::vector<TPosted> posted() const {
+    std::vector<TPosted> all = infos;
+    if (watched)
+      for (const TImportMessage& message : watched->messages) all.push_back({message.text, message.type});
+    return all;
+  }
+  void clearInfos() {
+    infos.clear();
+    if (watched) watched->messages.clear();
+  }
+
+  // ---- the importers' inputs ------------------------------------------------------
+  const TRider* rider1() const { return ownRider1.get(); }
+  const TRider* rider2() const { return ownRider2.get(); }
+  bool riderTicked(int riderNr) const { return riderNr == 1 ? tick1 : tick2; }
+  int ftp1() const { return ftpEntry1; }
+  int ftp2() const { return ftpEntry2; }
+
+  QString myExerciseDirectory() const { return exerciseDirectory; }
+  QString supportAddress() const { return support; }
+
+  bool inTrainingPeaksBulk() const { return bulk; }
+  TDateTime importExerciseDate() const { return importDate; }
+  QString lastWorkoutImportID() const { return importID; }
+  QString plannedWorkoutDescription(const QString& id) const {
+    return plannedDescriptions.value(id);
+  }
+  int libraryRowsWithCode(const QString& code) const { return libraryRowsByCode.value(code, 0); }
+
+  // ---- the window ------------------------------------------------------------------
+  void showInfo(const QString& info, TImportInfoType infoType) {
     calls << "showInfo";
     infos.push_back({info, infoType});
   }
-  void showQuestion(const QString& question, int yes, int no) override {
+  void showQuestion(const QString& question, int yes, int no) {
     calls << "showQuestion";
     questions.push_back({question, yes, no});
   }
-  void setModalResultObject(const QStringList& playlist) override {
+  void setModalResultObject(const QStringList& playlist) {
     calls << "setModalResultObject";
     modalResultObject = playlist;
   }
-  void showHourglass() override { calls << "showHourglass"; }
-  void hideHourglass() override { calls << "hideHourglass"; }
-  void processMessages() override { calls << "processMessages"; }
-  void pause(int milliseconds) override { calls << "pause " + QString::number(milliseconds); }
+  void showHourglass() { calls << "showHourglass"; }
+  void hideHourglass() { calls << "hideHourglass"; }
+  void pause(int milliseconds) { calls << "pause " + QString::number(milliseconds); }
 
-  TExercise* exercise() const override { return current.get(); }
-  void freeExercise() override {
+  TExercise* exercise() const { return current.get(); }
+  void freeExercise() {
     calls << "freeExercise";
     ++freed;
     current.reset();
   }
-  TExercise& newExercise() override {
-    calls << "newExercise";
+  void adoptExercise(std::unique_ptr<TExercise> exercise) {
+    calls << "adoptExercise";
+    current = std::move(exercise);
+  }
+  // A new empty workout for a reader called on its own; the window's
+  // current one in the route tests.
+  TExercise& newExercise() {
     current = std::make_unique<TExercise>();
     return *current;
   }
-  void dropExercise() override {
-    calls << "dropExercise";
-    ++dropped;
-    current.reset();
-  }
-  void resetSkipAndGroupState() override { calls << "resetSkipAndGroupState"; }
-  void setStartPos(double pos) override { startPos = pos; }
-  void setSimpleExercise(bool simple) override { simpleExercise = simple; }
+  void resetSkipAndGroupState() { calls << "resetSkipAndGroupState"; }
+  void setStartPos(double pos) { startPos = pos; }
+  void setSimpleExercise(bool simple) { simpleExercise = simple; }
 
-  const TRider* rider1() const override { return ownRider1.get(); }
-  const TRider* rider2() const override { return ownRider2.get(); }
-  bool riderTicked(int riderNr) const override { return riderNr == 1 ? tick1 : tick2; }
-  int ftp1() const override { return ftpEntry1; }
-  int ftp2() const override { return ftpEntry2; }
-
-  QString myExerciseDirectory() const override { return exerciseDirectory; }
-  QString supportAddress() const override { return support; }
-
-  bool inTrainingPeaksBulk() const override { return bulk; }
-  TDateTime importExerciseDate() const override { return importDate; }
-  QString lastWorkoutImportID() const override { return importID; }
-  QString plannedWorkoutDescription(const QString& id) const override {
-    return plannedDescriptions.value(id);
-  }
-
-  void selectEditorMaxRatio(int value) override { editorMaxRatio = value; }
-  void setEditorName(const QString& name) override { editorName = name; }
-  void resetMediaPlayer() override { calls << "resetMediaPlayer"; }
-  void displayInitExercise(bool full, int a, int b) override {
+  void selectEditorMaxRatio(int value) { editorMaxRatio = value; }
+  void setEditorName(const QString& name) { editorName = name; }
+  void resetMediaPlayer() { calls << "resetMediaPlayer"; }
+  void displayInitExercise(bool full, int a, int b) {
     calls << QString("displayInitExercise %1 %2 %3").arg(full).arg(a).arg(b);
   }
-  void showMediaSelector() override { calls << "showMediaSelector"; }
-  // Not the importers' any more: the GPX port and the library adapter's window.
+  void showMediaSelector() { calls << "showMediaSelector"; }
   void rearrangeQuickPanel() { calls << "rearrangeQuickPanel"; }
 
-  int filterExercisesByCode(const QString& code) override {
+  int filterExercisesByCode(const QString& code) {
     calls << "filterExercisesByCode " + code;
     return libraryRowsByCode.value(code, 0);
   }
-  void openLastShownExercise() override {
+  void openLastShownExercise() {
     calls << "openLastShownExercise";
     if (libraryOpens) giveCurrent("from library");
   }
-  bool downloadsOrWizardVisible() const override { return downloadsVisible; }
-  void showWorkoutsPage() override { calls << "showWorkoutsPage"; }
+  bool downloadsOrWizardVisible() const { return downloadsVisible; }
+  void showWorkoutsPage() { calls << "showWorkoutsPage"; }
 };
 
 using TFakeImportContext = TFakeImportContextFor<>;

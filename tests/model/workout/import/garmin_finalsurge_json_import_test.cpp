@@ -40,8 +40,8 @@ TEST_F(GarminJson, StepsRepeatsDistanceAndHeartRate) {
   EXPECT_TRUE(exercise.bpmErg);
   EXPECT_TRUE(exercise.ratioExercise);  // set by the heart-rate step
   EXPECT_EQ(exercise.maxLevelRatioDisplay, 250);
-  EXPECT_FALSE(ctx.simpleExercise);
-  EXPECT_TRUE(ctx.called("showMediaSelector"));
+  EXPECT_EQ(readers.record().requests.simpleExercise, false);
+  EXPECT_TRUE(readers.record().requests.offerMedia);
   EXPECT_TRUE(ctx.errorTexts().isEmpty());
 }
 
@@ -83,6 +83,7 @@ TEST_F(GarminJson, TargetConversions) {
     TFakeImportContext window;
     window.makeRider(1, c.sport, c.sport == QString("Run") ? 300 : 200);
     TPlatformJsonReaders own(window);
+    window.watched = &own.record();
     TExercise& exercise = window.newExercise();
     const int result = own.importGarminJSON(exercise, "/w/g.sptx", 0, window.rider1(),
                                             garminStep(c.members));
@@ -115,7 +116,7 @@ TEST_F(GarminJson, UnconvertibleTypesRefuseTheWorkoutWithTheirMessage) {
   ctx.makeRider(1, "Road", 200);
   for (const auto& c : cases) {
     for (int mode : {0, 2}) {
-      ctx.infos.clear();
+      ctx.clearInfos();
       TExercise& exercise = fresh();
       EXPECT_EQ(readers.importGarminJSON(exercise, "/w/g.sptx", mode, ctx.rider1(), c.doc),
                 kImportFailed);
@@ -142,14 +143,14 @@ TEST_F(GarminJson, RecognitionAndBrokenDocuments) {
        "Unknown Import-Format in /w/g.sptx|a leg of "},
   };
   for (const auto& c : cases) {
-    ctx.infos.clear();
+    ctx.clearInfos();
     TExercise& exercise = fresh();
-    ctx.calls.clear();
+    readers.record().requests = {};
     expectFailure(ctx, readers.importGarminJSON(exercise, "/w/g.sptx", 0, ctx.rider1(), c.doc), c.doc,
                   c.message);
     // A document of another format leaves the window's state alone.
     if (!c.message) {
-      EXPECT_FALSE(ctx.called("resetSkipAndGroupState")) << c.doc;
+      EXPECT_FALSE(readers.record().requests.resetSkipState) << c.doc;
     }
   }
 }
@@ -173,9 +174,9 @@ TEST_F(GarminJson, ALibraryCodeOpensTheLibraryWorkout) {
   const int result = readers.importGarminJSON(exercise, "/w/g.sptx", 0, ctx.rider1(),
       R"({"workoutName": "Tempo [CODE:abc] x", "steps": [{"type": "WorkoutStep", "durationType": "OPEN", "targetType": "OPEN"}]})");
   EXPECT_EQ(result, kOpenedByCode);
-  EXPECT_TRUE(ctx.called("filterExercisesByCode abc"));
-  ASSERT_NE(ctx.exercise(), nullptr);
-  EXPECT_EQ(ctx.exercise()->name, "from library");
+  EXPECT_EQ(readers.record().libraryCode, "abc");
+  EXPECT_TRUE(readers.record().openByCode);
+  EXPECT_FALSE(readers.record().requests.prepareDisplay);
 }
 
 // ---- FinalSurge ----------------------------------------------------------------------------
@@ -275,7 +276,7 @@ TEST_F(FinalSurgeJson, FailuresAndTheirMessages) {
   TLogCapture log;
   ctx.makeRider(1, "Road", 200);
   for (const auto& c : cases) {
-    ctx.infos.clear();
+    ctx.clearInfos();
     TExercise& exercise = fresh();
     EXPECT_EQ(readers.importFinalSurgeJSON(exercise, "/w/fs.sptx", 0, ctx.rider1(), c.doc), kImportFailed);
     EXPECT_EQ(ctx.errorTexts(), QStringList{c.message}) << c.doc;
@@ -288,7 +289,7 @@ TEST_F(FinalSurgeJson, ReadByTheGarminReaderItIsLeftAlone) {
   TExercise& exercise = fresh();
   EXPECT_EQ(readers.importGarminJSON(exercise, "/w/fs.sptx", 0, ctx.rider1(), fixture::kFinalSurge),
             kImportFailed);
-  EXPECT_TRUE(ctx.infos.empty());
+  EXPECT_TRUE(ctx.posted().empty());
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(HumangoJson, FailuresAndTheirMessages) {
       {R"({"workout": {"summary": )", "Unknown Import-Format in /w/h.sptx|"},
   };
   for (const auto& c : cases) {
-    ctx.infos.clear();
+    ctx.clearInfos();
     TExercise& exercise = fresh();
     expectFailure(ctx, readers.importHumangoJSON(exercise, "/w/h.sptx", 0, ctx.rider1(), c.doc), c.doc,
                   c.message);
@@ -140,7 +140,7 @@ TEST_F(XertJson, FailuresAndTheirMessages) {
       {R"({"workout": [{"power_start": 1)", "Unknown Import-Format in /w/x.sptx|"},
   };
   for (const auto& c : cases) {
-    ctx.infos.clear();
+    ctx.clearInfos();
     TExercise& exercise = fresh();
     expectFailure(ctx, readers.importXertJSON(exercise, "/w/x.sptx", 0, ctx.rider1(), c.doc), c.doc,
                   c.message);
@@ -213,7 +213,7 @@ TEST_F(TrainerDayJson, FailuresAndTheirMessages) {
       {R"({"title": "T", "segments": [[5, 50], [)", "Unknown Import-Format in /w/td.sptx|"},
   };
   for (const auto& c : cases) {
-    ctx.infos.clear();
+    ctx.clearInfos();
     TExercise& exercise = fresh();
     expectFailure(ctx, readers.importTrainerDayJSON(exercise, "/w/td.sptx", 0, ctx.rider1(), c.doc), c.doc,
                   c.message);

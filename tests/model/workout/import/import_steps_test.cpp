@@ -18,16 +18,17 @@ TEST(ImportSteps, EndOfStepsDropsATrailingEmptySequenceOnly) {
   steps.endSteps(exercise, 80);
   EXPECT_EQ(exercise.sequenceList.size(), 2u);
   EXPECT_EQ(exercise.maxLevelRatioDisplay, 100);
-  EXPECT_EQ(ctx.editorMaxRatio, 100);
+  EXPECT_EQ(steps.requests().editorMaxRatio, 100);
 }
 
 TEST(ImportSteps, EmptyCheckReportsUnlessSilenced) {
   TLogCapture log;
   TFakeImportContext ctx;
   TImportSteps steps(ctx);
+  ctx.watched = &steps.record();
   TExercise exercise;
   EXPECT_FALSE(steps.checkNotEmpty(exercise, "/in/x.json", 2));
-  EXPECT_TRUE(ctx.infos.empty());
+  EXPECT_TRUE(ctx.posted().empty());
   EXPECT_TRUE(log.contains("Error in file /in/x.json"));
   exercise.addSequence();
   EXPECT_FALSE(steps.checkNotEmpty(exercise, "/in/x.json", 1));
@@ -36,23 +37,25 @@ TEST(ImportSteps, EmptyCheckReportsUnlessSilenced) {
   EXPECT_TRUE(steps.checkNotEmpty(exercise, "/in/x.json", 0));
 }
 
-TEST(ImportSteps, FinishingPreparesOnlyTheCurrentWorkout) {
+TEST(ImportSteps, FinishingAsksForTheDisplayAndMedia) {
   TFakeImportContext ctx;
   TImportSteps steps(ctx);
-  TExercise other;
-  EXPECT_EQ(steps.finishImport(other), kImported);
+  TExercise exercise;
+  EXPECT_EQ(steps.finishImport(exercise), kImported);
+  TImportRequests asked;
+  asked.prepareDisplay = asked.offerMedia = asked.hideHourglass = true;
+  EXPECT_EQ(steps.requests(), asked);
+  // The window is left alone: the adapter does it from the outcome.
   EXPECT_TRUE(ctx.calls.isEmpty());
-  EXPECT_EQ(steps.finishImport(ctx.newExercise()), kImported);
-  EXPECT_EQ(ctx.calls, (QStringList{"newExercise", "resetMediaPlayer", "displayInitExercise 1 1 0",
-                                    "pause 1000", "showMediaSelector", "hideHourglass"}));
 }
 
 TEST(ImportSteps, ExceptionsAreLoggedAndPostedBelowMode2) {
   TLogCapture log;
   TFakeImportContext ctx;
   TImportSteps steps(ctx);
+  ctx.watched = &steps.record();
   EXPECT_EQ(steps.reportException("/in/a.json", "bad value", 3), kImportFailed);
-  EXPECT_TRUE(ctx.infos.empty());
+  EXPECT_TRUE(ctx.posted().empty());
   EXPECT_TRUE(log.contains("Exception in file /in/a.json bad value"));
   EXPECT_EQ(steps.reportException("/in/a.json", "bad value", 0), kImportFailed);
   EXPECT_EQ(ctx.errorTexts(), QStringList{"Unknown Import-Format in /in/a.json|bad value"});
@@ -79,9 +82,9 @@ TEST(ImportSteps, MarkingAddsTheFirstSequence) {
   EXPECT_EQ(other.sequenceList.size(), 1u);
   EXPECT_FALSE(other.ratioExercise);
   EXPECT_EQ(other.sportType, "Rower");
-  EXPECT_TRUE(ctx.simpleExercise);  // not the current workout: the window's flag stays
-  steps.markImported(ctx.newExercise(), true);
-  EXPECT_FALSE(ctx.simpleExercise);
+  // The window's quick-workout mark is to go off.
+  EXPECT_EQ(steps.requests().simpleExercise, false);
+  EXPECT_TRUE(ctx.simpleExercise);
 }
 
 }  // namespace

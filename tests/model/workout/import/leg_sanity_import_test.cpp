@@ -36,17 +36,17 @@ TEST(LegSanity, NegativeAndAbsurdLegsAreRefusedByEveryImporter) {
     TFakeImportContext ctx;
     ctx.makeRider(1, "Road", 250);
     ctx.tick1 = true;
-    ctx.giveCurrent("previous");
     TWorkoutImporter importer(ctx);
     QString path = dir.filePath(c.file);
     if (c.content) path = writeText(dir, c.file, c.content);
     else ASSERT_TRUE(QFile::copy(validationFile(QString("bad-inputs/") + c.file), path)) << c.file;
-    EXPECT_EQ(importer.importWorkoutFile(path).result, kImportFailed) << c.file;
-    EXPECT_EQ(ctx.exercise(), nullptr) << c.file;
-    ASSERT_EQ(ctx.errorTexts().size(), 1) << c.file << ": " << ctx.errorTexts().join("; ");
-    EXPECT_TRUE(ctx.errorTexts()[0].startsWith(QString(c.message).arg(path)))
-        << c.file << ": " << ctx.errorTexts()[0];
-    EXPECT_FALSE(ctx.called("showMediaSelector")) << c.file;
+    const TImportOutcome outcome = importer.importWorkoutFile(path);
+    EXPECT_EQ(outcome.result, kImportFailed) << c.file;
+    EXPECT_EQ(outcome.workout, nullptr) << c.file;
+    const QStringList errors = importErrorTexts(outcome.messages);
+    ASSERT_EQ(errors.size(), 1) << c.file << ": " << errors.join("; ");
+    EXPECT_TRUE(errors[0].startsWith(QString(c.message).arg(path))) << c.file << ": " << errors[0];
+    EXPECT_FALSE(outcome.requests.offerMedia) << c.file;
   }
 }
 
@@ -54,12 +54,12 @@ TEST(LegSanity, LegsUpToADayAreTaken) {
   QTemporaryDir dir;
   TFakeImportContext ctx;
   TWorkoutImporter importer(ctx);
-  importer.importWorkoutFile(writeText(
+  const TImportOutcome outcome = importer.importWorkoutFile(writeText(
       dir, "day.erg",
       "[COURSE HEADER]\nMINUTES WATTS\n[END COURSE HEADER]\n[COURSE DATA]\n0 100\n1440 100\n[END COURSE DATA]\n"));
-  ASSERT_NE(ctx.exercise(), nullptr);
-  EXPECT_EQ(structureOf(*ctx.exercise()), "86400:100/XS");
-  EXPECT_TRUE(ctx.errorTexts().isEmpty());
+  ASSERT_NE(outcome.workout, nullptr);
+  EXPECT_EQ(structureOf(*outcome.workout), "86400:100/XS");
+  EXPECT_TRUE(outcome.messages.empty());
 }
 
 // Zero or negative rounds would keep legs in the library's duration that the

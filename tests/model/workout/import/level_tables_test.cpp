@@ -54,10 +54,12 @@ TEST(ChartScale, FirstScaleAboveThePeakAndNothingFrom2000) {
     steps.setMaxLevelRatioDisplay(exercise, c.peak);
     EXPECT_EQ(exercise.maxLevelRatioDisplay, c.scale) << c.peak;
   }
-  // Only the current workout's scale is selected in the editor.
+  // The editor is asked to select the last scale set (none from 2000 on).
+  EXPECT_EQ(steps.requests().editorMaxRatio, 2000);
+  TExercise exercise;
+  steps.setMaxLevelRatioDisplay(exercise, 130);
+  EXPECT_EQ(steps.requests().editorMaxRatio, 150);
   EXPECT_EQ(ctx.editorMaxRatio, -1);
-  steps.setMaxLevelRatioDisplay(ctx.newExercise(), 130);
-  EXPECT_EQ(ctx.editorMaxRatio, 150);
 }
 
 TEST(SportTypeFromRider, OnlyRiderOrTickedFirstElseSecond) {

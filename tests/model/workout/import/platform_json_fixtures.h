@@ -20,6 +20,7 @@ inline int roadSeconds(int ftp, double km, int watts) {
 class PlatformJson : public ::testing::Test {
 protected:
   void SetUp() override {
+    ctx.watched = &readers.record();
     ctx.importDate = TDateTimeUtils::encodeDate(2026, 3, 14);
   }
   // A new empty current workout, as the dispatcher hands the readers.
@@ -40,7 +41,7 @@ inline void expectFailure(const TFakeImportContext& window, int result, const QS
                           const char* message) {
   EXPECT_EQ(result, kImportFailed) << doc;
   if (!message) {
-    EXPECT_TRUE(window.infos.empty()) << doc;
+    EXPECT_TRUE(window.posted().empty()) << doc;
     return;
   }
   ASSERT_EQ(window.errorTexts().size(), 1) << doc;

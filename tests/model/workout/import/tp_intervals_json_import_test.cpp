@@ -42,10 +42,11 @@ TEST_F(TrainingPeaksJson, BikeStructureRepeatsDistanceAndShaping) {
   EXPECT_EQ(exercise.description, "From the plan");
   EXPECT_EQ(exercise.name, "TP2026-03-14 Sweet Spot Builder");
   EXPECT_EQ(exercise.filename, "/workouts/TP20260314_Sweet_Spot_Builder.sptx");
-  EXPECT_EQ(ctx.editorName, exercise.name);
+  const TImportRequests& asked = readers.record().requests;
+  EXPECT_EQ(asked.editorName, exercise.name);
   // The download callers keep the window's quick-workout flag as it is.
-  EXPECT_TRUE(ctx.simpleExercise);
-  EXPECT_TRUE(ctx.called("displayInitExercise 1 1 0"));
+  EXPECT_FALSE(asked.simpleExercise);
+  EXPECT_TRUE(asked.prepareDisplay);
   EXPECT_TRUE(ctx.errorTexts().isEmpty());
 }
 
@@ -90,6 +91,7 @@ TEST_F(TrainingPeaksJson, LengthUnitsOfDistances) {
     TFakeImportContext window;
     window.makeRider(1, c.sport, 250);
     TPlatformJsonReaders own(window);
+    window.watched = &own.record();
     const QString doc = QString(R"({"Structure": [{"Length": {"Unit": "Repetition", "Value": 1},
         "Steps": [{"Length": {"Unit": "%1", "Value": %2},
                    "IntensityTarget": {"Unit": "PercentOfFtp", "Value": %3}}]}]})")
@@ -145,8 +147,8 @@ TEST_F(TrainingPeaksJson, DownloadModeMinusTwoReportsShapingAndSkipsNaming) {
             kKeptShaping);
   EXPECT_EQ(exercise.name, "Sweet Spot Builder");
   EXPECT_EQ(exercise.description, "From the plan");
-  EXPECT_FALSE(ctx.called("resetMediaPlayer"));
-  EXPECT_EQ(ctx.editorName, "");
+  EXPECT_FALSE(readers.record().requests.prepareDisplay);
+  EXPECT_FALSE(readers.record().requests.editorName);
   // Nothing to shape: imported.
   TExercise kept;
   EXPECT_EQ(readers.importTrainingPeaksJSON(kept, "", ctx.rider1(), -2, true, true,
@@ -206,9 +208,10 @@ TEST_F(TrainingPeaksJson, FailuresAndTheirMessages) {
     TFakeImportContext window;
     window.makeRider(1, c.sport, 250);
     TPlatformJsonReaders own(window);
+    window.watched = &own.record();
     for (int mode : {0, 2, -2}) {
       for (bool messages : {true, false}) {
-        window.infos.clear();
+        window.clearInfos();
         TExercise& exercise = window.newExercise();
         EXPECT_EQ(own.importTrainingPeaksJSON(exercise, "/w/f.sptx", window.rider1(), mode,
                                               messages, false, {c.doc}, "TP"),
@@ -216,7 +219,7 @@ TEST_F(TrainingPeaksJson, FailuresAndTheirMessages) {
             << c.doc;
         const QString expected = c.message;
         if (expected.isEmpty() || !messages || mode != 0) {
-          EXPECT_TRUE(window.infos.empty()) << c.doc << " mode " << mode;
+          EXPECT_TRUE(window.posted().empty()) << c.doc << " mode " << mode;
           continue;
         }
         ASSERT_EQ(window.errorTexts().size(), 1) << c.doc;
@@ -265,7 +268,7 @@ TEST_F(IntervalsJson, StepsRepsRampsAndNaming) {
   TExercise& again = fresh();
   readers.importIntervalsJSON(again, "/w/it.sptx", fixture::kIntervals, "IT");
   EXPECT_EQ(again.name, "IT2026-03-14 Threshold 3x8");
-  EXPECT_TRUE(ctx.called("showMediaSelector"));
+  EXPECT_TRUE(readers.record().requests.offerMedia);
 }
 
 TEST_F(IntervalsJson, WattsFollowTheConnectionsPageFtp) {
@@ -313,7 +316,7 @@ TEST_F(IntervalsJson, UnreadableDocumentsOnlyLog) {
     TExercise& exercise = fresh();
     EXPECT_EQ(readers.importIntervalsJSON(exercise, "", doc, "IT"), kImportFailed) << doc;
   }
-  EXPECT_TRUE(ctx.infos.empty());
+  EXPECT_TRUE(ctx.posted().empty());
   EXPECT_TRUE(log.contains("json-parsing not possible: "));
 }
 

@@ -25,6 +25,8 @@ protected:
     exercise = &ctx.newExercise();
     return importer.importZWO(*exercise, QString(), ftp, 0, true, zwoLines(blocks, header));
   }
+  // The error texts the readers posted since the record was last cleared.
+  QStringList errors() { return importErrorTexts(importer.record().messages); }
   TFakeImportContext ctx;
   TWorkoutImporter importer{ctx};
   TExercise* exercise = nullptr;
@@ -96,18 +98,19 @@ TEST_F(ZwoImport, PeakSetsTheChartScaleAndTheWorkoutIsMarked) {
             kImported);
   // The cool-down's peak is its PowerHigh (0.5), free rides do not count.
   EXPECT_EQ(exercise->maxLevelRatioDisplay, 120);
-  EXPECT_EQ(ctx.editorMaxRatio, 120);
+  const TImportRequests& asked = importer.record().requests;
+  EXPECT_EQ(asked.editorMaxRatio, 120);
   EXPECT_TRUE(exercise->ratioExercise);
   EXPECT_TRUE(exercise->importedExercise);
   EXPECT_EQ(exercise->exerciseLevel, TExerciseLevel::ALL);
   EXPECT_EQ(exercise->exerciseType, TExerciseType::MISC);
   EXPECT_EQ(exercise->sportType, "Run");
-  EXPECT_EQ(ctx.startPos, -1);
-  EXPECT_FALSE(ctx.simpleExercise);
+  EXPECT_EQ(asked.startPos, -1);
+  EXPECT_EQ(asked.simpleExercise, false);
   EXPECT_TRUE(exercise->filename.isEmpty());  // no file, no file name
-  EXPECT_TRUE(ctx.called("displayInitExercise 1 1 0"));
+  EXPECT_TRUE(asked.prepareDisplay);
   // The media selector is the caller's to offer.
-  EXPECT_FALSE(ctx.called("showMediaSelector"));
+  EXPECT_FALSE(asked.offerMedia);
 }
 
 TEST_F(ZwoImport, CadenceRules) {
@@ -132,33 +135,33 @@ TEST_F(ZwoImport, MissingPowerFailsTheWholeImport) {
        {R"(<SteadyState Duration="60" Power="0.5"/><SteadyState Duration="600"/>)",
         R"(<Ramp Duration="60"/>)",
         R"(<IntervalsT Repeat="2" OnDuration="60" OffDuration="60" OffPower="0.5"/>)"}) {
-    ctx.infos.clear();
+    importer.record() = {};
     EXPECT_EQ(read(blocks), kImportFailed) << blocks;
-    ASSERT_EQ(ctx.errorTexts().size(), 1) << blocks;
-    EXPECT_TRUE(ctx.errorTexts()[0].startsWith("Error in file : no ERG/MRC/ZWO-Data found.|If "))
-        << ctx.errorTexts()[0];
+    ASSERT_EQ(errors().size(), 1) << blocks;
+    EXPECT_TRUE(errors()[0].startsWith("Error in file : no ERG/MRC/ZWO-Data found.|If "))
+        << errors()[0];
   }
   // A free ride needs no power.
   EXPECT_EQ(read(R"(<FreeRide Duration="60"/>)"), kImported);
   // Without blocks there is no data either; a silencing mode posts nothing.
   exercise = &ctx.newExercise();
-  ctx.infos.clear();
+  importer.record() = {};
   EXPECT_EQ(importer.importZWO(*exercise, QString(), 300, 2, true, zwoLines("")), kImportFailed);
   EXPECT_EQ(importer.importZWO(*exercise, QString(), 300, 0, false, zwoLines("")), kImportFailed);
-  EXPECT_TRUE(ctx.infos.empty());
+  EXPECT_TRUE(importer.record().messages.empty());
 }
 
 TEST_F(ZwoImport, BrokenDocumentsAreReported) {
   TLogCapture log;
   EXPECT_EQ(read("<SteadyState Duration=\"60\" Power=\"0.5\">"), kImportFailed);
-  ASSERT_EQ(ctx.errorTexts().size(), 1);
-  EXPECT_TRUE(ctx.errorTexts()[0].startsWith("Unknown Import-Format in |")) << ctx.errorTexts()[0];
-  EXPECT_TRUE(ctx.errorTexts()[0].endsWith("Thanks for your support."));
+  ASSERT_EQ(errors().size(), 1);
+  EXPECT_TRUE(errors()[0].startsWith("Unknown Import-Format in |")) << errors()[0];
+  EXPECT_TRUE(errors()[0].endsWith("Thanks for your support."));
   EXPECT_TRUE(log.contains("Unknown Import-Format "));
   // A value that is no number fails while the blocks are read.
-  ctx.infos.clear();
+  importer.record() = {};
   EXPECT_EQ(read(R"(<SteadyState Duration="long" Power="0.5"/>)"), kImportFailed);
-  EXPECT_EQ(ctx.errorTexts().size(), 1);
+  EXPECT_EQ(errors().size(), 1);
   EXPECT_TRUE(log.contains("Unknown Import-Format (2) "));
 }
 
@@ -231,13 +234,13 @@ TEST(ZwoFile, AmpersandsAreRepairedInFilesButNotInGivenLines) {
       "<SteadyState Duration=\"60\" Power=\"0.5\"/>\n</workout>\n</workout_file>\n";
   const QString path = writeText(dir, "amp.zwo", text);
   TFakeImportContext ctx;
-  TWorkoutImporter(ctx).importWorkoutFile(path);
-  ASSERT_NE(ctx.exercise(), nullptr);
-  EXPECT_EQ(ctx.exercise()->name, "Over & Under");
+  const TImportOutcome outcome = TWorkoutImporter(ctx).importWorkoutFile(path);
+  ASSERT_NE(outcome.workout, nullptr);
+  EXPECT_EQ(outcome.workout->name, "Over & Under");
   // A reference whose ";" lies six characters on counts as a bare "&".
-  EXPECT_EQ(ctx.exercise()->author, "It&#8217;s me");
-  EXPECT_EQ(ctx.exercise()->filename, "/workouts/amp.zwo.sptx");
-  EXPECT_TRUE(ctx.errorTexts().isEmpty());
+  EXPECT_EQ(outcome.workout->author, "It&#8217;s me");
+  EXPECT_EQ(outcome.workout->filename, "/workouts/amp.zwo.sptx");
+  EXPECT_TRUE(importErrorTexts(outcome.messages).isEmpty());
 
   TExercise exercise;
   EXPECT_EQ(TWorkoutImporter(ctx).importZWO(exercise, QString(), 300, 0, true, text.split('\n')),
@@ -260,9 +263,9 @@ TEST(ZwoFile, DispatcherGivesTheTickedRidersFtp) {
     TFakeImportContext ctx;
     if (c.rider) ctx.makeRider(1, "Run", 240);
     ctx.tick1 = c.tick;
-    TWorkoutImporter(ctx).importWorkoutFile(path);
-    ASSERT_NE(ctx.exercise(), nullptr);
-    EXPECT_EQ(ctx.exercise()->getDuration(), c.seconds) << c.rider << c.tick;
+    const TImportOutcome outcome = TWorkoutImporter(ctx).importWorkoutFile(path);
+    ASSERT_NE(outcome.workout, nullptr);
+    EXPECT_EQ(outcome.workout->getDuration(), c.seconds) << c.rider << c.tick;
   }
 }
 
@@ -292,10 +295,11 @@ TEST(ZwoFile, DeclaredEightBitEncodingsAreDecodedOnce) {
     file.write(c.bytes);
     file.close();
     TFakeImportContext ctx;
-    TWorkoutImporter(ctx).importWorkoutFile(file.fileName());
-    ASSERT_NE(ctx.exercise(), nullptr) << c.name << ": " << ctx.errorTexts().join("; ");
-    EXPECT_EQ(ctx.exercise()->name, c.expected) << c.name;
-    EXPECT_EQ(ctx.exercise()->author, QString::fromUtf8("Zoë")) << c.name;
+    const TImportOutcome outcome = TWorkoutImporter(ctx).importWorkoutFile(file.fileName());
+    ASSERT_NE(outcome.workout, nullptr)
+        << c.name << ": " << importErrorTexts(outcome.messages).join("; ");
+    EXPECT_EQ(outcome.workout->name, c.expected) << c.name;
+    EXPECT_EQ(outcome.workout->author, QString::fromUtf8("Zoë")) << c.name;
   }
   // Lines handed over by a download are decoded text as well.
   TFakeImportContext ctx;
@@ -307,41 +311,31 @@ TEST(ZwoFile, DeclaredEightBitEncodingsAreDecodedOnce) {
   EXPECT_EQ(exercise.name, QString::fromUtf8("Café – Über"));
 }
 
-TEST(ZwoLibraryCode, ACodeInTheNameOpensTheLibrarysWorkout) {
+// Opening the library's workout is the window's (the import adapter's tests).
+TEST(ZwoLibraryCode, ACodeTheLibraryHoldsTakesTheWorkoutsPlace) {
   const struct {
     const char* name;
     const char* code;
     int rows;
-    bool opens;
-    bool downloads;
     int result;
-  } cases[] = {{"Tempo [CODE:abc] x", "abc", 1, true, false, kOpenedByCode},
-               {"Tempo [CODE:abc", "abc", 2, true, true, kOpenedByCode},
-               {"Tempo [CODE:abc] x", "abc", 1, false, true, kCodeNotOpened},
-               {"Tempo [CODE:zzz]", "zzz", 0, true, false, kImported}};
+  } cases[] = {{"Tempo [CODE:abc] x", "abc", 1, kOpenedByCode},
+               {"Tempo [CODE:abc", "abc", 2, kOpenedByCode},
+               {"Tempo [CODE:zzz]", "zzz", 0, kImported}};
   for (const auto& c : cases) {
     TFakeImportContext ctx;
     TLogCapture log;
     ctx.libraryRowsByCode[c.code] = c.rows;
-    ctx.libraryOpens = c.opens;
-    ctx.downloadsVisible = c.downloads;
-    TExercise& exercise = ctx.newExercise();
+    TExercise exercise;
     const QStringList lines = zwoLines(R"(<SteadyState Duration="60" Power="0.5"/>)")
                                   .replaceInStrings("<name>W</name>",
                                                     QString("<name>%1</name>").arg(c.name));
-    EXPECT_EQ(TWorkoutImporter(ctx).importZWO(exercise, QString(), 300, 0, true, lines), c.result)
-        << c.name;
-    EXPECT_TRUE(ctx.called(QString("filterExercisesByCode ") + c.code)) << c.name;
+    TWorkoutImporter importer(ctx);
+    EXPECT_EQ(importer.importZWO(exercise, QString(), 300, 0, true, lines), c.result) << c.name;
+    EXPECT_EQ(importer.record().libraryCode, c.code) << c.name;
+    EXPECT_EQ(importer.record().openByCode, c.result == kOpenedByCode) << c.name;
     EXPECT_TRUE(log.contains(QString("Found code in exercise ") + c.name));
-    const bool redirected = c.result != kImported;
-    EXPECT_EQ(ctx.dropped, redirected ? 1 : 0) << c.name;
-    EXPECT_EQ(ctx.called("openLastShownExercise"), redirected) << c.name;
-    EXPECT_EQ(ctx.called("showWorkoutsPage"), c.result == kCodeNotOpened) << c.name;
-    if (c.result == kOpenedByCode) {
-      ASSERT_NE(ctx.exercise(), nullptr);
-      EXPECT_EQ(ctx.exercise()->name, "from library");
-      EXPECT_EQ(ctx.called("displayInitExercise 1 1 0"), c.downloads);
-    }
+    // The redirected workout is not shown.
+    EXPECT_EQ(importer.record().requests.prepareDisplay, c.result == kImported) << c.name;
   }
 }
 
@@ -356,20 +350,18 @@ TEST(ZwoDownloads, TextIsLaidOutAndTheWorkoutNamed) {
   ASSERT_EQ(importer.importZWOText(current, "ignored", 300, 0, true, text, "TP "), kImported);
   EXPECT_EQ(current.name, "TP 2024-03-07 Tempo Ride");
   EXPECT_EQ(current.filename, "/workouts/TP_20240307_Tempo_Ride.sptx");
-  EXPECT_EQ(ctx.editorName, current.name);
-  EXPECT_TRUE(ctx.called("showMediaSelector"));
-  EXPECT_EQ(ctx.calls.last(), "hideHourglass");
+  EXPECT_EQ(importer.record().requests.editorName, current.name);
+  EXPECT_TRUE(importer.record().requests.offerMedia);
+  EXPECT_TRUE(importer.record().requests.hideHourglass);
 
-  // In bulk the name stays and no media are offered; a workout that is not
-  // the current one is not shown in the editor.
+  // In bulk the name stays and no media are asked for.
   ctx.bulk = true;
-  ctx.calls.clear();
-  ctx.editorName.clear();
+  importer.record() = {};
   TExercise other;
   ASSERT_EQ(importer.importZWOText(other, "", 300, 0, true, text, "TP "), kImported);
   EXPECT_EQ(other.name, "Tempo Ride");
-  EXPECT_FALSE(ctx.called("showMediaSelector"));
-  EXPECT_TRUE(ctx.editorName.isEmpty());
+  EXPECT_FALSE(importer.record().requests.offerMedia);
+  EXPECT_EQ(importer.record().requests.editorName, "Tempo Ride");
   // A failed document is not named.
   TExercise broken;
   EXPECT_EQ(importer.importZWOText(broken, "", 300, 0, true, "<workout_file>", "TP "),
@@ -415,21 +407,22 @@ TEST(ZwoSamples, PublicFilesImportWithTheirTotalDuration) {
                            "vo2-30on-20off-x16x3.zwo"}) {
     const QString path = validationFile(QString("workouts/") + name);
     TFakeImportContext ctx;
-    TWorkoutImporter(ctx).importWorkoutFile(path);
-    ASSERT_NE(ctx.exercise(), nullptr) << name;
-    EXPECT_TRUE(ctx.errorTexts().isEmpty()) << name;
+    const TImportOutcome outcome = TWorkoutImporter(ctx).importWorkoutFile(path);
+    ASSERT_NE(outcome.workout, nullptr) << name;
+    EXPECT_TRUE(importErrorTexts(outcome.messages).isEmpty()) << name;
     const int expected = independentDuration(path);
     EXPECT_GT(expected, 0) << name;
-    EXPECT_EQ(ctx.exercise()->getDuration(), expected) << name;
+    EXPECT_EQ(outcome.workout->getDuration(), expected) << name;
   }
   TFakeImportContext ctx;
-  TWorkoutImporter(ctx).importWorkoutFile(validationFile("workouts/vo2-30on-20off-x16x3.zwo"));
-  ASSERT_NE(ctx.exercise(), nullptr);
-  EXPECT_EQ(structureOf(*ctx.exercise()),
+  const TImportOutcome outcome =
+      TWorkoutImporter(ctx).importWorkoutFile(validationFile("workouts/vo2-30on-20off-x16x3.zwo"));
+  ASSERT_NE(outcome.workout, nullptr);
+  EXPECT_EQ(structureOf(*outcome.workout),
             "360:50>70/XS | 30:130/XXL 20:40/XS x16 | 360:50/XS | 30:130/XXL 20:40/XS x16 | "
             "360:50/XS | 30:130/XXL 20:40/XS x16 | 120:60>40/S");
-  EXPECT_EQ(ctx.exercise()->name, "VO2 Max Intervals - 30on/20off x 16 x 3");
-  EXPECT_EQ(ctx.exercise()->maxLevelRatioDisplay, 150);
+  EXPECT_EQ(outcome.workout->name, "VO2 Max Intervals - 30on/20off x 16 x 3");
+  EXPECT_EQ(outcome.workout->maxLevelRatioDisplay, 150);
 }
 
 }  // namespace
