@@ -156,8 +156,10 @@ TEST(DeviceSetupInTheWindow, SetUpReleaseDeleteAllAndTheSelector) {
   clearAll->click();
   ASSERT_TRUE(rig.answer("Yes", "btQuestionYes"));
   EXPECT_EQ(rig.context.deviceList.count(), 0);
-  rig.wiring->saveConnections("btConnectionsSave");
+  // The page counts as changed: leaving the tab saves it.
+  rig.pages->showTabControl("connections;bpm;bpm2;connections2;zones", "connections2", true);
   ASSERT_TRUE(waitUntil([&] { return !bytesOf(file).contains("<SpindoraDevice>"); }));
+  rig.pages->showTabControl("connections;bpm;bpm2;connections2;zones", "connections", true);
   EXPECT_FALSE(bytesOf(file).contains("<trainerDeviceID>C0FFEE000001"));
   rig.setup->release()->displayDeviceGrid();
   EXPECT_EQ(grid.rowCount(), 0);
