@@ -117,31 +117,29 @@ std::optional<TSlotRef> TDeviceSlots::findSender(const TBleDevice* sender,
 void TDeviceSlots::setDevice(int rider, TSlotKind kind, std::unique_ptr<TMyBluetoothLE> device,
                              bool servedByTrainer) {
   std::unique_ptr<TMyBluetoothLE> old;
-  bool oldServed = false;
   {
     std::unique_lock lock(mutex_);
     TDeviceSlot& s = slot(rider, kind);
     old = std::move(s.device);
-    oldServed = s.servedByTrainer.exchange(servedByTrainer);
+    s.servedByTrainer = servedByTrainer;
     s.device = std::move(device);
     s.speed.reset();
     if (auto* power = dynamic_cast<TBluetoothLEPower*>(s.device.get()))
       s.speed = std::make_unique<TFitnessMachineSpeed>(*power);
     if (!s.device) s.stateKnown = false;
   }
-  if (old) retire(std::move(old), oldServed);
+  if (old) retire(std::move(old));
 }
 
 bool TDeviceSlots::moveDevice(int rider, TSlotKind kind) {
   std::unique_ptr<TMyBluetoothLE> old;
-  bool oldServed = false;
   {
     std::unique_lock lock(mutex_);
     TDeviceSlot& from = slot(rider == 1 ? 2 : 1, kind);
     if (!from.device) return false;
     TDeviceSlot& to = slot(rider, kind);
     old = std::move(to.device);
-    oldServed = to.servedByTrainer.exchange(from.servedByTrainer.exchange(false));
+    to.servedByTrainer = from.servedByTrainer.exchange(false);
     to.device = std::move(from.device);
     // Its states now show in this slot's status label.
     to.device->statusLabelX.set(controls(rider, kind).statusLabel);
@@ -150,31 +148,30 @@ bool TDeviceSlots::moveDevice(int rider, TSlotKind kind) {
     to.stateKnown = from.stateKnown.exchange(false);
     to.battery = from.battery.exchange(-1);
   }
-  if (old) retire(std::move(old), oldServed);
+  if (old) retire(std::move(old));
   return true;
 }
 
 bool TDeviceSlots::releaseDevice(int rider, TSlotKind kind, const QString& reason) {
   std::unique_ptr<TMyBluetoothLE> old;
-  bool served = false;
   {
     std::unique_lock lock(mutex_);
     TDeviceSlot& s = slot(rider, kind);
     old = std::move(s.device);
-    served = s.servedByTrainer.exchange(false);
+    s.servedByTrainer = false;
     s.speed.reset();
     s.stateKnown = false;
   }
   if (!old) return false;
-  retire(std::move(old), served, reason);
+  retire(std::move(old), reason);
   return true;
 }
 
-void TDeviceSlots::retire(std::unique_ptr<TMyBluetoothLE> old, bool wasServedByTrainer,
-                          const QString& reason) {
+void TDeviceSlots::retire(std::unique_ptr<TMyBluetoothLE> old, const QString& reason) {
   // Another slot on the same link (the trainer and its power wrapper) keeps
-  // the subscription and the queued entries.
-  bool shared = wasServedByTrainer;
+  // the subscription and the queued entries. Only a slot that holds the link
+  // now counts: a wrapper whose trainer went first is the link's last user.
+  bool shared = false;
   {
     std::shared_lock lock(mutex_);
     for (const auto& rider : slots_)

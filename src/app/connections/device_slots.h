@@ -133,7 +133,7 @@ public:
 private:
   std::optional<TSlotRef> slotOfStatusLabel(const QString& label) const;
   // reason: the link is ended with it when no other slot shares it.
-  void retire(std::unique_ptr<TMyBluetoothLE> old, bool wasServedByTrainer, const QString& reason = {});
+  void retire(std::unique_ptr<TMyBluetoothLE> old, const QString& reason = {});
 
   mutable std::shared_mutex mutex_;
   std::array<std::array<TDeviceSlot, kSlotKinds>, 2> slots_;

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,11 +31,17 @@ public:
     font_.setPixelSize(fontSize);
     font_.setBold(true);
   }
-  QRectF boundingRect() const override { return {0, 0, width_, height_}; }
+  // A text wider than its box runs over the side it is not aligned to; the
+  // item covers that part too, or the view would cut it off.
+  QRectF boundingRect() const override {
+    const qreal over = std::max<qreal>(0, QFontMetricsF(font_).horizontalAdvance(text_) - width_);
+    return trailing_ ? QRectF(-over, 0, width_ + over, height_) : QRectF(0, 0, width_ + over, height_);
+  }
   void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
     p->setFont(font_);
     p->setPen(QColor::fromRgba(kBlack));
-    p->drawText(boundingRect(), (trailing_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text_);
+    p->drawText(QRectF(0, 0, width_, height_),
+                (trailing_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextDontClip, text_);
   }
   void resize(float width, float height) {
     prepareGeometryChange();
@@ -112,6 +120,14 @@ TRaceScene::~TRaceScene() {
 }
 
 QString TRaceScene::kayakFileName(int lane) { return QString("Kayak_%1.png").arg(lane, 2, 10, QChar('0')); }
+
+QStringList TRaceScene::kayakFolders(const QString& dataRoot, const QString& external1, const QString& external2,
+                                     const QString& installation) {
+  QStringList folders;
+  for (const QString& root : {dataRoot, external1, external2, installation})
+    if (!root.isEmpty()) folders << QDir(root).filePath(QStringLiteral("downloads/media/freeMedia/Images/kayakRace"));
+  return folders;
+}
 
 QString TRaceScene::findKayakImage(int lane) const {
   for (const QString& folder : folders_ ? folders_() : QStringList()) {

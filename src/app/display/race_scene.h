@@ -13,7 +13,8 @@
 //
 // Main thread only. The kayak pictures are "Kayak_NN.png" files of eight
 // frames in a row, searched in the image folders given; they animate on the
-// injected clock once the race code starts them.
+// injected clock once the race code starts them. The program ships its own
+// pictures in the installation folder, searched after the downloaded ones.
 
 #include <QGraphicsItem>
 #include <QGraphicsView>
@@ -79,6 +80,10 @@ public:
   TRaceScene& operator=(const TRaceScene&) = delete;
 
   static QString kayakFileName(int lane);
+  // The kayak pictures' folder under each root that is set, in this order:
+  // the data root, the two external download folders, the installation.
+  static QStringList kayakFolders(const QString& dataRoot, const QString& external1, const QString& external2,
+                                  const QString& installation);
   // The kayak picture's file of a lane; empty when none exists.
   QString findKayakImage(int lane) const;
 

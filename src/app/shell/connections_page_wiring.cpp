@@ -24,6 +24,7 @@ TConnectionsPageWiring::~TConnectionsPageWiring() {
   if (TConnectionsController* c = parts_.context.connectionsController.get()) {
     c->sensors().hooks.saveConnections = {};
     c->connector().hooks.saveConnections = {};
+    if (TReconnectCore* core = c->core()) core->hooks.enableConnectionsSave = {};
     if (TDeviceChoice* choice = c->choice()) {
       choice->hooks = {};
       choice->view.layoutDeviceSlots = {};
@@ -83,6 +84,9 @@ void TConnectionsPageWiring::build() {
   // Every save of the connections is this one, on the thread that asks.
   connections.sensors().hooks.saveConnections = [this] { saveConnections(QString()); };
   connections.connector().hooks.saveConnections = [this] { saveConnections(QString()); };
+  // Releasing, deleting and searching devices mark the page changed, so
+  // leaving the tab or closing the window saves what they did.
+  if (TReconnectCore* core = connections.core()) core->hooks.enableConnectionsSave = [this] { page_->markChanged(); };
   wireDeviceChoice();
   parts_.formTexts.add(connectionsPageRows());
   parts_.formTexts.addStep([this] { page_->translateItems(); });

@@ -553,16 +553,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TDeviceSetupWiring deviceSetup(
       {context, window, layout, toolTimer, connectionsPage, &services, help.webPageOpener()});
   // The race scene fills the player page when a race asks for it (row 7);
-  // the kayak pictures come with the downloaded media.
+  // downloaded kayak pictures go before the ones the program ships.
   TRaceScene raceScene(
       window.page("tiPlayer"),
       [&context] {
-        const QString kayaks = "downloads/media/freeMedia/Images/kayakRace";
-        QStringList folders{context.folders.appPathRef + kayaks};
-        for (const char* key : {"AltDownloadPath1", "AltDownloadPath2"})
-          if (const QString root = context.configList.getStringValue(key, "", false); !root.isEmpty())
-            folders << QDir(root).filePath(kayaks);
-        return folders;
+        return TRaceScene::kayakFolders(context.folders.appPathRef, context.storage.externalDevice1,
+                                        context.storage.externalDevice2, context.folders.appPath);
       },
       [] { return QDateTime::currentMSecsSinceEpoch(); },
       {{}, [&layout] {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 const QString kBelt = QStringLiteral("Belt [AA0000000004]");
@@ -168,6 +170,79 @@ TEST(ReleasingDevices, DeleteAllReleasesEnabledSlotsAndForgetsEveryDevice) {
   EXPECT_EQ(rig->emptied, QStringList{"cbConnectionsSearchFounds"});
   // No question for the released slots.
   EXPECT_TRUE(rig->asked.empty());
+}
+
+TEST(ReleasingDevices, DeleteAllReleasesTheEnabledSlotsOfBothRidersInTurnAndSkipsDisabledOnes) {
+  auto rig = std::make_unique<TReleaseRig>();
+  auto* belt = rig->add(std::make_unique<TSimHeartRateBelt>(0xAA0000000004, "Belt"));
+  auto* belt2 = rig->add(std::make_unique<TSimHeartRateBelt>(0xAA0000000005, "Belt2"));
+  auto* bike = rig->add(std::make_unique<TSimFtmsTrainer>(0xAA0000000001, "Bike"));
+  rig->known(TDeviceType::HEARTBEAT, kBelt);
+  rig->known(TDeviceType::HEARTBEAT, "Belt2 [AA0000000005]");
+  rig->known(TDeviceType::TRAINER, kBike)->hasTrainerServiceStandard = true;
+  rig->store(1, TSlotKind::bpm, kBelt);
+  rig->store(2, TSlotKind::bpm, "Belt2 [AA0000000005]");
+  rig->store(1, TSlotKind::trainer, kBike);
+  rig->connectStored();
+  ASSERT_TRUE(rig->hasDevice(1, TSlotKind::power)) << "the trainer serves the power slot";
+  ASSERT_TRUE(rig->hasDevice(2, TSlotKind::bpm));
+  // Every other slot names a device it has not reached.
+  struct TNamed {
+    int rider;
+    TSlotKind kind;
+    const char* label;
+  };
+  const TNamed others[] = {{1, TSlotKind::rpm, "Cad [AA0000000011]"},   {1, TSlotKind::rpmII, "Spd [AA0000000012]"},
+                           {2, TSlotKind::trainer, "Bike2 [AA0000000021]"}, {2, TSlotKind::power, "Meter [AA0000000003]"},
+                           {2, TSlotKind::rpm, "Cad2 [AA0000000022]"},  {2, TSlotKind::rpmII, "Spd2 [AA0000000023]"}};
+  for (const TNamed& n : others) rig->store(n.rider, n.kind, n.label);
+  // Rider 2 paddles: the trainer and cadence slots offer no Remove.
+  rig->reconnect().sportIndex = [](int rider) { return rider == 2 ? 5 : 1; };
+  rig->reconnect().enableReconnectRemoveButtons();
+  TRider* one = rig->rider(kBelt);
+  one->trainerDeviceID = kBike;
+  TRider* two = rig->rider("Belt2 [AA0000000005]");
+  two->rpmDeviceID = "Cad2 [AA0000000022]";
+
+  // Each release refills the combos: the slot that emptied since the last
+  // refill is the one just released.
+  constexpr TSlotRef kAll[] = {{1, TSlotKind::trainer}, {1, TSlotKind::power}, {1, TSlotKind::rpm},
+                               {1, TSlotKind::rpmII},   {1, TSlotKind::bpm},   {2, TSlotKind::trainer},
+                               {2, TSlotKind::power},   {2, TSlotKind::rpm},   {2, TSlotKind::rpmII},
+                               {2, TSlotKind::bpm}};
+  QStringList released;
+  std::set<QString> empty;
+  rig->core().hooks.fillConnectionsCombos = [&] {
+    for (const TSlotRef& s : kAll) {
+      const QString name = TDeviceSlots::controls(s.rider, s.kind).nameLabel;
+      if (rig->core().label(s.rider, s.kind).isEmpty() && empty.insert(name).second) released << name;
+    }
+  };
+  rig->release->btConnectionsClearAllClick();
+  rig->answer(true);
+
+  const QStringList order{"lConnectionsTrainer1", "lConnectionsPower1", "lConnectionsRPM1",
+                          "lConnectionsRPM1II",   "lConnectionsBPM1",   "lConnectionsPower2",
+                          "lConnectionsBPM2"};
+  EXPECT_EQ(released, order);
+  EXPECT_TRUE(rig->asked.empty());
+  // The slots without Remove keep their device names; every device list entry
+  // and every rider's identifier are gone all the same.
+  EXPECT_EQ(rig->core().label(2, TSlotKind::trainer), "Bike2 [AA0000000021]");
+  EXPECT_EQ(rig->core().label(2, TSlotKind::rpmII), "Spd2 [AA0000000023]");
+  EXPECT_EQ(rig->devices.count(), 0);
+  EXPECT_EQ(one->bpmDeviceID, "");
+  EXPECT_EQ(one->trainerDeviceID, "");
+  EXPECT_EQ(two->bpmDeviceID, "");
+  EXPECT_EQ(two->rpmDeviceID, "");
+  EXPECT_EQ(rig->emptied, QStringList{"cbConnectionsSearchFounds"});
+  // No slot holds a device and no link is left, the trainer's included
+  // (its power wrapper went second and took the link down).
+  for (const TSlotRef& s : kAll) EXPECT_FALSE(rig->hasDevice(s.rider, s.kind));
+  rig->settle([&] { return !belt->isConnected() && !belt2->isConnected() && !bike->isConnected(); }, 50);
+  EXPECT_FALSE(belt->isConnected());
+  EXPECT_FALSE(belt2->isConnected());
+  EXPECT_FALSE(bike->isConnected());
 }
 
 TEST(ReleasingDevices, DeleteAllWithNoDevicesStillClearsTheRidersAndRefillsTheCombos) {

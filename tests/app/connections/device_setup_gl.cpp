@@ -2,7 +2,7 @@
 // real window on an X server, over a data root whose rider 1 has the
 // simulated trainer and heart-rate belt: the set-up icon opens the page,
 // Medium and Back store "MEDIUM/14/6/120" and the connection log shows the
-// gear table; removing the belt asks 67, "Release only" keeps it in the
+// gear table, closing the window or leaving the tab stores the page too; removing the belt asks 67, "Release only" keeps it in the
 // Extra tab's grid, "Remove" deletes it and saves; "Delete All Devices"
 // empties the grid and the file's device section; the trainer slot's
 // "Search New" opens the selector over the background and a trainer choice
@@ -110,6 +110,15 @@ TEST(DeviceSetupInTheWindow, SetUpReleaseDeleteAllAndTheSelector) {
       << rig.known(TDeviceType::TRAINER, "C0FFEE000001")->trainerVirtShifter.toStdString();
   // A page already closed stores nothing again.
   rig.setup->leaveSetupPage();
+  // Leaving the Rider tab with the page open stores it as well.
+  icon->click();
+  ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+  rig.find<QRadioButton>("rbConnectionsSetupTrainerVirtShiftEasy")->click();
+  rig.pages->showTabControl("connections;bpm;bpm2;connections2;zones", "connections2", true);
+  ASSERT_TRUE(waitUntil([&] { return rig.known(TDeviceType::TRAINER, "C0FFEE000001")->trainerVirtShifter.startsWith("EASY"); }))
+      << rig.known(TDeviceType::TRAINER, "C0FFEE000001")->trainerVirtShifter.toStdString();
+  EXPECT_FALSE(page->isVisible());
+  rig.pages->showTabControl("connections;bpm;bpm2;connections2;zones", "connections", true);
 
   // ---- releasing and removing the belt ---------------------------------------------------------
   rig.find<QPushButton>("btConnectionsBPM1Remove")->click();
@@ -147,8 +156,10 @@ TEST(DeviceSetupInTheWindow, SetUpReleaseDeleteAllAndTheSelector) {
   clearAll->click();
   ASSERT_TRUE(rig.answer("Yes", "btQuestionYes"));
   EXPECT_EQ(rig.context.deviceList.count(), 0);
-  rig.wiring->saveConnections("btConnectionsSave");
+  // The page counts as changed: leaving the tab saves it.
+  rig.pages->showTabControl("connections;bpm;bpm2;connections2;zones", "connections2", true);
   ASSERT_TRUE(waitUntil([&] { return !bytesOf(file).contains("<SpindoraDevice>"); }));
+  rig.pages->showTabControl("connections;bpm;bpm2;connections2;zones", "connections", true);
   EXPECT_FALSE(bytesOf(file).contains("<trainerDeviceID>C0FFEE000001"));
   rig.setup->release()->displayDeviceGrid();
   EXPECT_EQ(grid.rowCount(), 0);

@@ -1,6 +1,7 @@
 // The race scene on an X server: a race request with four simulated lanes
-// posted to the worker's row 7, the kayaks drawn from their sprite files
-// and animated, the scene at two sizes; screenshots go to screens/.
+// posted to the worker's row 7, the kayaks drawn from the pictures the
+// program ships and animated, the scene at two sizes; screenshots go to
+// screens/.
 
 #include "app/display/race_scene.h"
 #include "app/display/rider_display_worker.h"
@@ -8,10 +9,10 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -19,60 +20,44 @@
 
 namespace {
 
-// A kayak seen from above in eight frames: the paddle turns through a stroke.
-QImage kayakSprite(int lane) {
-  constexpr int w = 160, h = 80;
-  QImage sprite(w * TRaceScene::kFrames, h, QImage::Format_ARGB32);
-  sprite.fill(Qt::transparent);
-  QPainter p(&sprite);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QColor hull = QColor::fromHsv((lane * 53) % 360, 200, 230);
-  for (int f = 0; f < TRaceScene::kFrames; ++f) {
-    p.save();
-    p.translate(f * w, 0);
-    QPainterPath boat;
-    boat.moveTo(8, h / 2.0);
-    boat.quadTo(w / 2.0, 8, w - 8, h / 2.0);
-    boat.quadTo(w / 2.0, h - 8, 8, h / 2.0);
-    p.fillPath(boat, hull);
-    p.setPen(QPen(Qt::black, 2));
-    p.drawPath(boat);
-    p.setBrush(Qt::darkGray);
-    p.drawEllipse(QPointF(w / 2.0, h / 2.0), 10, 10);
-    p.translate(w / 2.0, h / 2.0);
-    p.rotate(-30 + f * 60.0 / (TRaceScene::kFrames - 1));
-    p.setPen(QPen(QColor(60, 40, 20), 4));
-    p.drawLine(0, -34, 0, 34);
-    p.restore();
-  }
-  return sprite;
-}
-
 bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
   QDeadlineTimer deadline(ms);
   while (!done() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
   return done();
 }
 
-void screenshot(QWidget& widget, const QString& name) {
+// Keeps the screenshot and checks that every kayak shows its picture: the
+// hull's middle is no longer water.
+void screenshot(QWidget& widget, TRaceScene& scene, int lanes, const QString& name) {
   const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
   QDir().mkpath(folder);
-  EXPECT_TRUE(widget.grab().save(folder + "/race_scene_" + name + ".png"));
+  const QImage shot = widget.grab().toImage();
+  EXPECT_TRUE(shot.save(folder + "/race_scene_" + name + ".png"));
+  const qreal ratio = shot.devicePixelRatio();
+  for (int lane = 1; lane <= lanes; ++lane) {
+    QGraphicsItem* kayak = scene.item("KAYAK" + QString::number(lane));
+    ASSERT_NE(kayak, nullptr);
+    const QRectF hull = kayak->sceneBoundingRect();
+    const QPoint middle = scene.view()->mapFromScene(hull.center() + QPointF(hull.width() / 4, 0));
+    EXPECT_NE(shot.pixelColor(middle * ratio), QColor(0, 255, 255)) << name.toStdString() << " lane " << lane;
+  }
 }
 
 }  // namespace
 
 TEST(RaceSceneOnTheScreen, FourLanesAtTwoSizes) {
-  QTemporaryDir images;
-  ASSERT_TRUE(images.isValid());
-  for (int lane = 1; lane <= 4; ++lane)
-    ASSERT_TRUE(kayakSprite(lane).save(QDir(images.path()).filePath(TRaceScene::kayakFileName(lane))));
+  // A data root without downloads: the installation's pictures.
+  QTemporaryDir dataRoot;
+  ASSERT_TRUE(dataRoot.isValid());
   QWidget player;
   player.setObjectName("tiPlayer");
   player.resize(1200, 600);
   player.show();
   qint64 now = 0;
-  TRaceScene scene(&player, [&images] { return QStringList{images.path()}; }, [&now] { return now; });
+  TRaceScene scene(
+      &player,
+      [&dataRoot] { return TRaceScene::kayakFolders(dataRoot.path(), "", "", QStringLiteral(SPINDORA_SHARE_DIR)); },
+      [&now] { return now; });
   TRiderDisplayWorker worker([&now] { return now; });
   scene.registerRows(worker);
   TRaceRequest request;
@@ -93,7 +78,7 @@ TEST(RaceSceneOnTheScreen, FourLanesAtTwoSizes) {
   worker.riderDisplayTimer();
   EXPECT_EQ(scene.kayakFrame(), 4);
   QApplication::processEvents();
-  screenshot(player, "1200x600");
+  screenshot(player, scene, 4, "1200x600");
   const double share = scene.item("KAYAK4")->x() / 1200.0;
 
   player.resize(800, 450);
@@ -101,5 +86,5 @@ TEST(RaceSceneOnTheScreen, FourLanesAtTwoSizes) {
   EXPECT_NEAR(scene.item("KAYAK4")->x() / 800.0, share, 1e-6);
   EXPECT_EQ(scene.scene()->sceneRect(), QRectF(0, 0, 800, 450));
   QApplication::processEvents();
-  screenshot(player, "800x450");
+  screenshot(player, scene, 4, "800x450");
 }

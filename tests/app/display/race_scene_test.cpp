@@ -7,6 +7,9 @@
 #include "app/display/rider_display_worker.h"
 
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QFile>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -93,6 +96,34 @@ TEST(RaceScene, TheOwnLanesLinesStandOut) {
   }
 }
 
+TEST(RaceScene, ABuoyLabelWiderThanItsBoxIsDrawnWhole) {
+  TSceneRig rig;
+  rig.scene.displayRaceBackground(lanes(4), true);
+  QGraphicsItem* finish = rig.scene.item("BUOYLABEL10");
+  ASSERT_NE(finish, nullptr);
+  const float box = 0.45f * TRaceGeometry{600, 800, 4}.s();
+  QFont font;
+  font.setPixelSize(20);
+  font.setBold(true);
+  const qreal text = QFontMetricsF(font).horizontalAdvance("Finish");
+  ASSERT_GT(text, box) << "the case this guards";
+  // Right-aligned: the text runs over the box's left side, which the item covers.
+  EXPECT_NEAR(finish->boundingRect().right(), box, 1e-3);
+  EXPECT_NEAR(finish->boundingRect().width(), text, 1e-3);
+  // Painted beyond the box's left edge, not cut off there.
+  QImage image(int(text) + 40, 40, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.translate(text - box + 20, 5);
+    finish->paint(&painter, nullptr, nullptr);
+  }
+  bool inked = false;
+  for (int x = 0; x < 20 + int(text - box) - 2; ++x)
+    for (int y = 0; y < image.height(); ++y) inked = inked || qAlpha(image.pixel(x, y)) > 0;
+  EXPECT_TRUE(inked);
+}
+
 TEST(RaceScene, KayakPicturesAreNamedByTheirLaneWithTwoDigits) {
   EXPECT_EQ(TRaceScene::kayakFileName(7), "Kayak_07.png");
   EXPECT_EQ(TRaceScene::kayakFileName(12), "Kayak_12.png");
@@ -102,6 +133,82 @@ TEST(RaceScene, KayakPicturesAreNamedByTheirLaneWithTwoDigits) {
   sprite.fill(Qt::yellow);
   ASSERT_TRUE(sprite.save(QDir(rig.images.path()).filePath("Kayak_07.png")));
   EXPECT_EQ(rig.scene.findKayakImage(7), QDir(rig.images.path()).filePath("Kayak_07.png"));
+}
+
+// The shipped pictures: installed from the repository's share folder.
+const QString kShippedKayaks = QStringLiteral(SPINDORA_SHARE_DIR "/downloads/media/freeMedia/Images/kayakRace");
+
+TEST(RaceScene, DownloadedKayakPicturesGoBeforeTheShippedOnes) {
+  EXPECT_EQ(TRaceScene::kayakFolders("/data/", "", "/ext2", "/opt/spindora/"),
+            (QStringList{"/data/downloads/media/freeMedia/Images/kayakRace",
+                         "/ext2/downloads/media/freeMedia/Images/kayakRace",
+                         "/opt/spindora/downloads/media/freeMedia/Images/kayakRace"}));
+  QTemporaryDir dataRoot;
+  const QString installation = QStringLiteral(SPINDORA_SHARE_DIR);
+  QWidget host;
+  TRaceScene scene(&host, [&] { return TRaceScene::kayakFolders(dataRoot.path(), "", "", installation); }, {});
+  // Nothing downloaded: the shipped picture.
+  EXPECT_EQ(scene.findKayakImage(12), kShippedKayaks + "/Kayak_12.png");
+  const QString downloads = dataRoot.filePath("downloads/media/freeMedia/Images/kayakRace");
+  ASSERT_TRUE(QDir().mkpath(downloads));
+  ASSERT_TRUE(QFile::copy(kShippedKayaks + "/Kayak_12.png", downloads + "/Kayak_12.png"));
+  EXPECT_EQ(scene.findKayakImage(12), downloads + "/Kayak_12.png");
+}
+
+TEST(RaceScene, TheShippedKayaksHoldEightDistinctFramesInARow) {
+  // Read by Qt's PNG reader; the paddle moves from frame to frame.
+  for (int lane : {1, 7, 12, 15}) {
+    SCOPED_TRACE(lane);
+    QImage sprite;
+    ASSERT_TRUE(sprite.load(kShippedKayaks + "/" + TRaceScene::kayakFileName(lane)));
+    ASSERT_EQ(sprite.width() % TRaceScene::kFrames, 0);
+    const int w = sprite.width() / TRaceScene::kFrames;
+    // As wide as the kayak's place in the scene: twice its height.
+    EXPECT_EQ(w, 2 * sprite.height());
+    EXPECT_TRUE(sprite.hasAlphaChannel());
+    for (int f = 0; f < TRaceScene::kFrames; ++f) {
+      const QImage frame = sprite.copy(f * w, 0, w, sprite.height());
+      const QImage next = sprite.copy((f + 1) % TRaceScene::kFrames * w, 0, w, sprite.height());
+      EXPECT_NE(frame, next) << "frame " << f;
+      // The hull fills the frame's middle; its corners are water.
+      EXPECT_EQ(qAlpha(frame.pixel(w / 2 + 30, sprite.height() / 2)), 255);
+      EXPECT_EQ(qAlpha(frame.pixel(0, 0)), 0);
+    }
+  }
+  // Each lane has its own colour.
+  QImage seven(kShippedKayaks + "/Kayak_07.png"), twelve(kShippedKayaks + "/Kayak_12.png");
+  EXPECT_NE(seven.pixel(110, 40), twelve.pixel(110, 40));
+}
+
+TEST(RaceScene, TheKayaksPaddleOnTheInjectedClock) {
+  TSceneRig rig;
+  ASSERT_TRUE(QFile::copy(kShippedKayaks + "/Kayak_01.png", rig.images.filePath("Kayak_01.png")));
+  rig.scene.displayRaceBackground(lanes(1), true);
+  QGraphicsItem* kayak = rig.scene.item("KAYAK1");
+  ASSERT_NE(kayak, nullptr);
+  const auto picture = [&] {
+    QImage image(kayak->boundingRect().size().toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    kayak->paint(&painter, nullptr, nullptr);
+    return image;
+  };
+  const QImage still = picture();
+  // Drawn from the picture, not left empty.
+  EXPECT_EQ(qAlpha(still.pixel(still.width() / 2 + 20, still.height() / 2)), 255);
+  rig.now += 2000;
+  rig.scene.animate();
+  EXPECT_EQ(picture(), still) << "stopped until the race starts them";
+  rig.scene.startKayaks();
+  rig.now += 5000 * 2 / 8;
+  rig.scene.animate();
+  EXPECT_EQ(rig.scene.kayakFrame(), 2);
+  const QImage moved = picture();
+  EXPECT_NE(moved, still);
+  // A full loop later the same frame shows again.
+  rig.now += 5000;
+  rig.scene.animate();
+  EXPECT_EQ(picture(), moved);
 }
 
 TEST(RaceScene, ARedrawLeavesNothingOfTheFirstDrawing) {
