@@ -141,6 +141,40 @@ TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
   EXPECT_TRUE(w.window.screen()->grabWindow(w.window.winId()).save(file)) << file.toStdString();
 }
 
+// The gauges' rings switch with the view, not on a second pass, and the
+// zone rings beside them follow at once.
+TEST(TRideScreenViewSwitchGl, PhoneRingsFollowTheViewAndTheZoneRingsFollowThem) {
+  TRideScreenWindow w;
+  w.riders.view(1).ftp = 250;
+  w.facts.riders[0] = {true, true, 250, 0};
+  w.facts.phoneMode = true;
+  w.layout.flags().inCompressedView = true;
+  w.open(QSize(1366, 768), 100);
+  w.layout.store().setHeight("pExercise", w.layout.frame().getTabHeight());
+  TRideScreenWidgets& widgets = *w.layout.rideScreenWidgets();
+  struct TRings {
+    int out, in, margin;
+  };
+  const auto expectRings = [&](const TRings& r) {
+    EXPECT_EQ(widgets.ringWidget("pRider1Out")->thickness(), r.out);
+    EXPECT_EQ(widgets.ringWidget("pRider1In")->thickness(), r.in);
+    EXPECT_EQ(widgets.ringWidget("pRider1In")->circleMargin(), r.margin);
+    EXPECT_GT(expectTaggedRingsOnTheirGauges(w.display->panel()), 0);
+  };
+  for (const auto& [compressed, rings] : {std::pair{true, TRings{5, 8, 13}}, std::pair{false, TRings{3, 5, 10}},
+                                          std::pair{true, TRings{5, 8, 13}}}) {
+    SCOPED_TRACE(compressed);
+    w.layout.flags().inCompressedView = compressed;
+    w.relayout();
+    expectRings(rings);
+    // A hand-set ring stays on the next pass in the same view.
+    widgets.ringWidget("pRider1In")->setCircleMargin(rings.margin + 1);
+    w.relayout();
+    EXPECT_EQ(widgets.ringWidget("pRider1In")->circleMargin(), rings.margin + 1);
+    widgets.ringWidget("pRider1In")->setCircleMargin(rings.margin);
+  }
+}
+
 std::vector<TRideCase> rideCases() {
   std::vector<TRideCase> cases;
   for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1600, 900), QSize(1920, 1080),
