@@ -103,6 +103,7 @@ TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
                          store.width("lGoneTimeExercise") + store.width("lResTimeExercise") + 8;
   if (!chartRoom) beyond.insert({"lGoneTimeExercise", "lResTimeExercise"});
   expectRideScreenInvariants(panel, beyond);
+  if (chartRoom) expectRidePartsApart(panel);
   // The zone rings of the riders' gauges were made, so the check above saw them.
   EXPECT_GT(expectTaggedRingsOnTheirGauges(panel), 0);
   // Pause lies on play (the one declared overlay of the play bar).

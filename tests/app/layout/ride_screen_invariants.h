@@ -39,6 +39,22 @@ inline int expectTaggedRingsOnTheirGauges(QWidget* panel) {
   return checked;
 }
 
+// The ride panel's parts side by side (or, compressed, the chart under
+// them): the riders' gauge panels, the chart and the progress area do not
+// overlap where the rules leave them room.
+inline void expectRidePartsApart(QWidget* panel) {
+  std::vector<QWidget*> parts;
+  for (const char* name : {"rRider1", "rRider2", "rExercise", "rProgress"})
+    if (auto* part = panel->findChild<QWidget*>(name); part && part->isVisible()) parts.push_back(part);
+  for (QWidget* a : parts)
+    for (QWidget* b : parts)
+      if (a < b && a->parentWidget() == b->parentWidget()) {
+        EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+            << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString() << " "
+            << a->x() << "+" << a->width() << " " << b->x() << "+" << b->width();
+      }
+}
+
 // beyond: controls the rules place past their parent in this case.
 inline void expectRideScreenInvariants(QWidget* panel, const std::set<QString>& beyond = {}) {
   std::vector<QWidget*> shown{panel};

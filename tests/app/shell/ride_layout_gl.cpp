@@ -46,6 +46,7 @@ void expectChecked(const TWindowView& view, const QString& name) {
   ASSERT_TRUE(panel->isVisible());
   const TSnapshot before = settled(panel);
   expectRideScreenInvariants(panel);
+  expectRidePartsApart(panel);
   EXPECT_GT(expectTaggedRingsOnTheirGauges(panel), 0) << "the rider's zone rings";
   // Riding on: the values change, the layout does not.
   const int gone = goneSeconds(view);
