@@ -7,8 +7,13 @@
 QRect physicalRect(const TLogicalRect& rect, double zoom) {
   const int x0 = TIntegerUtils::roundEven(rect.x * zoom);
   const int y0 = TIntegerUtils::roundEven(rect.y * zoom);
-  const int x1 = TIntegerUtils::roundEven((double(rect.x) + rect.width) * zoom);
-  const int y1 = TIntegerUtils::roundEven((double(rect.y) + rect.height) * zoom);
+  // The far edges summed in the store's precision: a neighbour placed at
+  // x + width got exactly this float, and a sum kept in double may lie a
+  // hair past a half pixel that the neighbour's edge rounds down from.
+  const float right = rect.x + rect.width;
+  const float bottom = rect.y + rect.height;
+  const int x1 = TIntegerUtils::roundEven(double(right) * zoom);
+  const int y1 = TIntegerUtils::roundEven(double(bottom) * zoom);
   return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 

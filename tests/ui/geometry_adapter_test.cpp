@@ -30,6 +30,28 @@ TEST(PhysicalRect, NeighboursNeitherGapNorOverlapAtAnyZoom) {
   }
 }
 
+TEST(PhysicalRect, ARowPlacedOneAfterTheOtherMeetsAtEveryEdge) {
+  // Each rectangle starts where the previous one ends, summed in the
+  // store's own precision (as the ride buttons are placed): the edges
+  // meet whatever the widths' fractions. 338.666687 is the play bar of the
+  // compressed view with two riders at 1366 x 768 and zoom 150: its third
+  // edge lands on a half pixel.
+  for (double zoom : {1.5, 1.25, 1.1})
+    for (float progress : {338.666687f, 338.5f, 512.3f, 700.0f / 3}) {
+      const float step = (progress - 20) / 4;
+      float x = 0;
+      QRect previous;
+      for (float width : {step, step + 10, step + 10, step}) {
+        const QRect rect = physicalRect({x, 0, width, 40}, zoom);
+        if (x > 0) {
+          ASSERT_EQ(rect.left(), previous.right() + 1) << zoom << " " << progress << " " << x;
+        }
+        previous = rect;
+        x += width;
+      }
+    }
+}
+
 TEST(PhysicalRect, NegativeSizesAreAppliedAsZero) {
   const QRect rect = physicalRect({10, 10, -40, -1}, 1.5);
   EXPECT_EQ(rect, QRect(15, 15, 0, 0));

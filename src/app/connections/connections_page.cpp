@@ -380,6 +380,16 @@ void TConnectionsPage::markChanged() {
 
 // ---- displaying a rider --------------------------------------------------------------
 
+void TConnectionsPage::noteRiderNumbers(int panel) {
+  if (!hooks_.riderNumbers) return;
+  const TPanel& p = panels_[size_t(panel)];
+  const int maxBPM = p.maxBPM->text().isEmpty() ? -1 : TStringUtils::myStrToInt(p.maxBPM->text(), -1);
+  const int ftp = p.ftp->text().isEmpty() ? -1 : TStringUtils::myStrToInt(p.ftp->text(), -1);
+  TRiderGuard guard(TRiderLock::mutex());
+  const TRider* shown = rider(panel);
+  hooks_.riderNumbers(panel, ftp, maxBPM, shown ? shown->best5sec : -1, shown ? shown->best1min : -1);
+}
+
 void TConnectionsPage::displayRider(TRider* rider, int panel) {
   struct TDisplayScope {
     bool& flag;
@@ -394,7 +404,6 @@ void TConnectionsPage::displayRider(TRider* rider, int panel) {
   std::vector<std::unique_ptr<QSignalBlocker>> blockers;
   for (const TPanel& p : panels_)
     for (QComboBox* c : {p.type, p.level, p.focus}) blockers.push_back(std::make_unique<QSignalBlocker>(c));
-  const TPanel& p = panels_[size_t(panel)];
   if (rider) {
     rider->updateDisplay = false;
     parts_.values.setRider(panel, rider);
@@ -411,10 +420,7 @@ void TConnectionsPage::displayRider(TRider* rider, int panel) {
     parts_.labels.addNewElementWithColor(c.statusLabel, device ? tr(1178, "not connected") : "",
                                          kStatusColour);
   }
-  const int maxBPM = p.maxBPM->text().isEmpty() ? -1 : TStringUtils::myStrToInt(p.maxBPM->text(), -1);
-  const int ftp = p.ftp->text().isEmpty() ? -1 : TStringUtils::myStrToInt(p.ftp->text(), -1);
-  if (hooks_.riderNumbers)
-    hooks_.riderNumbers(panel, ftp, maxBPM, rider ? rider->best5sec : -1, rider ? rider->best1min : -1);
+  noteRiderNumbers(panel);
   enablePanel(panel);
   noteValues(panel);
   blockers.clear();

@@ -107,6 +107,9 @@ public:
   // ---- the page ---------------------------------------------------------------------
   // Panel 0 (left) or 1 (right) shows rider (null: no rider).
   void displayRider(TRider* rider, int panel);
+  // The panel's FTP and maximum heart rate, as its edits show them, to the
+  // ride (riderNumbers); -1 for an empty edit.
+  void noteRiderNumbers(int panel);
   // rider 1 or 2; overwriteMore shows every slot; sender: who asked.
   void displayConnectionsMore(int rider, bool overwriteMore, const QString& sender = {});
   void layoutConnectionsButtons();

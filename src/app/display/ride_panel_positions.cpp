@@ -8,8 +8,9 @@
 
 namespace {
 
-// A new chart width closer than this to the last one keeps the chart and
-// its zoom box as they are (redrawing the route profile is costly).
+// A new chart width closer than this to the one kept through the switch to
+// full screen keeps the chart and its zoom box as they are (redrawing the
+// route profile is costly).
 constexpr float kChartWidthStep = 50;
 
 }  // namespace
@@ -34,8 +35,10 @@ void TRidePanelPositions::positionExerciseChart(int riders, float xwidth, float 
     }
     const float width =
         xwidth - foldWidth - reserved - store.width("rProgress") - store.x("pRider1") - 16;
+    // The old width is the full-screen switch's to keep (0 otherwise): a
+    // chart that kept its own last width would run up to 49 pixels into
+    // the progress area after a small resize.
     if (std::fabs(width - rExerciseWidthOld) >= kChartWidthStep) {
-      rExerciseWidthOld = width;
       store.setWidth("rExercise", width);
       store.setWidth("rGPXZoom", width / 5);
       mlog::info("RecreateRGPXZoom² " + QString::number(width / 5) + " 0");

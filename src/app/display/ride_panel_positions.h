@@ -26,7 +26,8 @@ public:
   void rearrangeNextLegLabels(bool routeMode, bool runDisplay);
   int getVisibleRiderCount() const;
 
-  // The chart's width when it was last resized (0: never).
+  // The chart's width kept while the window switches to full screen; 0
+  // otherwise, so every other placing gives the chart its new width.
   float rExerciseWidthOld = 0;
 
 private:

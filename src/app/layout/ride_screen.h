@@ -159,6 +159,10 @@ public:
   void setAutoFontSizes();
   // Base size B of the start page's and library's buttons for a width.
   static float baseFontSize(float xwidth);
+  // A workout counts as a run when it names the sport "run" in any case;
+  // one that names no sport (sportType empty, or none loaded) follows the
+  // running display.
+  static bool countsAsRun(const QString& sportType, bool runDisplay);
   float lastBaseFontSize() const { return baseSize; }
 
   // ---- quick panel and background -------------------------------------------

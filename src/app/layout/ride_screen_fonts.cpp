@@ -54,6 +54,11 @@ QString percent(float part, float whole) {
 
 }  // namespace
 
+bool TRideScreen::countsAsRun(const QString& sportType, bool runDisplay) {
+  if (sportType.isEmpty()) return runDisplay;
+  return sportType.compare(QLatin1String("run"), Qt::CaseInsensitive) == 0;
+}
+
 float TRideScreen::baseFontSize(float xwidth) {
   if (xwidth < 900) return 10;
   if (xwidth >= 1600) return 18;

@@ -86,6 +86,15 @@ private:
   std::function<void()> changed;
 };
 
+// A ride button's picture: an icon is drawn smaller than its largest
+// pixmap but never larger, and a button on a large screen at a high zoom
+// grows past 64 pixels.
+QIcon rideIcon(const QString& picture) {
+  QIcon icon;
+  for (int side : {64, 256}) icon.addPixmap(TBitmapContainer::getBitmap(picture, QSize(side, side)));
+  return icon;
+}
+
 template <typename T>
 bool setIfChanged(T current, T wanted, const std::function<void()>& set) {
   if (current == wanted) return false;
@@ -157,7 +166,7 @@ void TRideScreenWidgets::build() {
     if (auto* button = qobject_cast<QPushButton*>(image)) {
       button->setText({});
       button->setFlat(true);
-      button->setIcon(QIcon(TBitmapContainer::getBitmap(pictures().at(part), QSize(64, 64))));
+      button->setIcon(rideIcon(pictures().at(part)));
     } else {
       image->setEnabled(false);
     }
@@ -166,7 +175,7 @@ void TRideScreenWidgets::build() {
     if (auto* button = qobject_cast<QPushButton*>(pause)) {
       button->setText({});
       button->setFlat(true);
-      button->setIcon(QIcon(TBitmapContainer::getBitmap("PauseRound", QSize(64, 64))));
+      button->setIcon(rideIcon(pictures().at("Pause")));
     }
   }
   // Play and pause take turns: the ride enables one of them.

@@ -126,7 +126,13 @@ TConnectionsSaveHooks TConnectionsPageWiring::saveHooks() {
   h.redisplayRider = [this](int panel) {
     if (page_) page_->displayRider(page_->rider(panel), panel);
   };
-  h.ridersSaved = [this] { parts_.rideValues.riderPanels().followRiders(); };
+  h.ridersSaved = [this] {
+    // The saved FTP and maximum heart rate reach the ride's gauges: a first
+    // profile or a changed FTP shows its mark and zones without a new start.
+    if (page_)
+      for (int panel : {0, 1}) page_->noteRiderNumbers(panel);
+    parts_.rideValues.riderPanels().followRiders();
+  };
   h.pageInView = [this] {
     const TGeometryStore& s = parts_.layout.store();
     return parts_.pages.getActivePanel() == "tiConnections" && s.visible("TabControl");

@@ -136,8 +136,8 @@ void wireRideScreen(TAppContext& context, TSpindoraF& window, TMainLayout& layou
       facts.heartRateControlled = workout->bpmErg;
       facts.targetDistance = workout->containsTargetDistance();
       facts.routeParts = workout->containsGPXParts();
-      facts.run = workout->sportType.compare("run", Qt::CaseInsensitive) == 0;
     }
+    facts.run = TRideScreen::countsAsRun(workout ? workout->sportType : QString(), facts.runDisplay);
     facts.runDisplay = facts.run;
     const std::array<bool, 2> part = takingPart();
     facts.chartRiders = int(part[0]) + int(part[1]);

@@ -1,6 +1,9 @@
-// The ride screen in the real window on an X server: three sizes, two
-// zooms, normal and compressed view, one and two riders; the layout's
-// invariants on the live widgets and a screenshot of each.
+// The ride screen in the real window on an X server: five sizes from
+// 1024x600 to 3440x1440, two zooms, the normal, compressed, full-screen
+// and phone views, one and two riders, a free, a structured and a
+// distance workout; the layout's invariants on the live widgets and a
+// screenshot of each.
+#include "ride_screen_invariants.h"
 #include "ride_screen_window.h"
 
 #include "app/display/exercise_chart_view.h"
@@ -15,46 +18,39 @@
 
 namespace {
 
+enum class TView { normal, compressed, fullScreen, phone };
+
+const char* viewName(TView view) {
+  switch (view) {
+    case TView::normal: return "normal";
+    case TView::compressed: return "compressed";
+    case TView::fullScreen: return "fullscreen";
+    case TView::phone: return "phone";
+  }
+  return "";
+}
+
+const char* workoutName(TRideWorkout workout) {
+  switch (workout) {
+    case TRideWorkout::free: return "free";
+    case TRideWorkout::structured: return "structured";
+    case TRideWorkout::distance: return "distance";
+  }
+  return "";
+}
+
 struct TRideCase {
   QSize size;
   int zoom;
-  bool compressed;
+  TView view;
   bool twoRiders;
+  TRideWorkout workout;
 };
 
-// Every shown control of the ride panel inside its parent with sizes of at
-// least 0; the buttons of the play bar, the quick row and the watt-button
-// rows do not overlap (the pause image takes turns with the play image in
-// the play rectangle, so no declared overlay is left).
-void expectRideScreenInvariants(QWidget* panel) {
-  std::vector<QWidget*> shown{panel};
-  for (QWidget* widget : panel->findChildren<QWidget*>())
-    if (widget->isVisible() && !widget->objectName().isEmpty()) shown.push_back(widget);
-  for (QWidget* widget : shown) {
-    const QRect rect = widget->geometry();
-    EXPECT_GE(rect.width(), 0) << widget->objectName().toStdString();
-    EXPECT_GE(rect.height(), 0) << widget->objectName().toStdString();
-    // The set-up image's rectangle reaches half a gap past its row (the
-    // row's rule); its image stays inside.
-    if (widget->objectName().endsWith("SetupBt") && widget->objectName().startsWith("rRider"))
-      continue;
-    // One pixel of rounding: a child's edges are rounded from its parent's
-    // logical origin, the parent's own width from the grandparent's.
-    EXPECT_TRUE(widget->parentWidget()->rect().adjusted(0, 0, 1, 1).contains(rect))
-        << widget->objectName().toStdString() << " " << rect.x() << "," << rect.y() << " "
-        << rect.width() << "x" << rect.height() << " in "
-        << widget->parentWidget()->objectName().toStdString() << " "
-        << widget->parentWidget()->width() << "x" << widget->parentWidget()->height();
-  }
-  const std::set<QString> rows{"pPlay", "pQuick", "rRider1Watt", "rRider2Watt"};
-  for (QWidget* a : shown)
-    for (QWidget* b : shown) {
-      if (a >= b || a->parentWidget() != b->parentWidget()) continue;
-      if (!rows.count(a->parentWidget()->objectName())) continue;
-      if (a->width() == 0 || b->width() == 0) continue;
-      EXPECT_FALSE(a->geometry().intersects(b->geometry()))
-          << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
-    }
+std::string caseName(const TRideCase& c) {
+  return std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()) + "_" +
+         std::to_string(c.zoom) + "_" + viewName(c.view) + (c.twoRiders ? "_two_" : "_one_") +
+         workoutName(c.workout);
 }
 
 class TRideScreenGlTest : public ::testing::TestWithParam<TRideCase> {
@@ -64,24 +60,27 @@ protected:
     for (const QString& name : w.layout.store().names()) all[name] = w.layout.store().rect(name);
     return all;
   }
+  bool shown(const char* name) { return w.layout.adapter().widget(name)->isVisible(); }
   TRideScreenWindow w;
 };
 
 TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
   const TRideCase c = GetParam();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-  ASSERT_GE(w.workouts.count(), 1);
+  ASSERT_EQ(w.workouts.count(), 3);
   w.takingPart = {true, c.twoRiders};
   w.riders.view(1).ftp = 250;
   w.riders.view(2).ftp = 200;
   w.facts.riders[0] = {true, true, 250, 0};
   w.facts.riders[1] = {c.twoRiders, true, 200, 0};
-  w.layout.flags().inCompressedView = c.compressed;
-  w.open(c.size, c.zoom);
-  if (c.compressed) {
+  w.facts.phoneMode = c.view == TView::phone;
+  w.layout.flags().inCompressedView = c.view == TView::compressed;
+  w.open(c.size, c.zoom, c.workout);
+  if (c.view == TView::compressed) {
     // The compressed view gives the panel the tab's height.
     w.layout.store().setHeight("pExercise", w.layout.frame().getTabHeight());
   }
+  if (c.view == TView::fullScreen) w.layout.screenViews().displayFullScreen(true);
   w.relayout();
   const auto second = rects();
   w.relayout();
@@ -92,45 +91,107 @@ TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
 
   QWidget* panel = w.display->panel();
   ASSERT_TRUE(panel->isVisible());
-  expectRideScreenInvariants(panel);
+  const TGeometryStore& store = w.layout.store();
+  std::set<QString> beyond;
+  // The quick row lies under the strip, which ends at the compressed
+  // panel's bottom.
+  if (c.view == TView::compressed) beyond.insert("pQuick");
+  // Two riders at 683 logical pixels (1024 at zoom 150) leave the chart
+  // less room than its two time labels take; they are placed from its
+  // edges all the same.
+  const bool chartRoom = store.width("rExercise") >=
+                         store.width("lGoneTimeExercise") + store.width("lResTimeExercise") + 8;
+  if (!chartRoom) beyond.insert({"lGoneTimeExercise", "lResTimeExercise"});
+  expectRideScreenInvariants(panel, beyond);
+  if (chartRoom) expectRidePartsApart(panel);
+  // The zone rings of the riders' gauges were made, so the check above saw them.
+  EXPECT_GT(expectTaggedRingsOnTheirGauges(panel), 0);
+  // Pause lies on play (the one declared overlay of the play bar).
+  EXPECT_EQ(store.x("rPause"), store.x("rPlay"));
+  EXPECT_EQ(store.width("rPause"), store.width("rPlay"));
   // Both riders' gauges show exactly for the riders taking part.
-  EXPECT_TRUE(w.layout.adapter().widget("rRider1")->isVisible());
-  EXPECT_EQ(w.layout.adapter().widget("rRider2")->isVisible(), c.twoRiders);
+  EXPECT_TRUE(shown("rRider1"));
+  EXPECT_EQ(shown("rRider2"), c.twoRiders);
   // The line between two riders beside the chart (the compressed view
   // stacks them over it).
-  EXPECT_EQ(w.layout.adapter().widget("lRider2Diff")->isVisible(), c.twoRiders && !c.compressed);
-  // The play bar and the chart are on the screen and the chart has room.
-  EXPECT_TRUE(w.layout.adapter().widget("btPlay")->isVisible());
-  EXPECT_GT(w.display->chart()->width(), 50);
+  EXPECT_EQ(shown("lRider2Diff"), c.twoRiders && c.view != TView::compressed);
+  // The play bar's buttons for the workout: play and stop for the free
+  // training, four for a distance, six otherwise.
+  EXPECT_TRUE(shown("btPlay"));
+  EXPECT_TRUE(shown("btStop"));
+  // The ride's buttons show their pictures at their whole size.
+  for (const char* name : {"btPlay", "btStop"}) {
+    auto* button = qobject_cast<QPushButton*>(w.layout.adapter().widget(name));
+    ASSERT_NE(button, nullptr);
+    const int side = std::min(button->width(), button->height());
+    EXPECT_EQ(button->icon().actualSize(button->size()), QSize(side, side)) << name;
+  }
+  EXPECT_EQ(shown("btBackward"), c.workout == TRideWorkout::structured);
+  EXPECT_EQ(shown("btStepForward"), c.workout != TRideWorkout::free);
+  // The quick row only for the free training, never on the phone.
+  EXPECT_EQ(shown("pQuick"), c.workout == TRideWorkout::free && c.view != TView::phone);
+  // The chart has room wherever the rules leave it some.
+  if (chartRoom) {
+    EXPECT_GT(w.display->chart()->width(), 50);
+  }
 
   const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
   QDir().mkpath(folder);
-  const QString file = folder + QString("/ride_%1x%2_%3_%4_%5.png")
-                                    .arg(c.size.width())
-                                    .arg(c.size.height())
-                                    .arg(c.zoom)
-                                    .arg(c.compressed ? "compressed" : "normal")
-                                    .arg(c.twoRiders ? "two" : "one");
+  const QString file = folder + "/ride_" + QString::fromStdString(caseName(c)) + ".png";
   QApplication::processEvents();
   EXPECT_TRUE(w.window.screen()->grabWindow(w.window.winId()).save(file)) << file.toStdString();
 }
 
+// The gauges' rings switch with the view, not on a second pass, and the
+// zone rings beside them follow at once.
+TEST(TRideScreenViewSwitchGl, PhoneRingsFollowTheViewAndTheZoneRingsFollowThem) {
+  TRideScreenWindow w;
+  w.riders.view(1).ftp = 250;
+  w.facts.riders[0] = {true, true, 250, 0};
+  w.facts.phoneMode = true;
+  w.layout.flags().inCompressedView = true;
+  w.open(QSize(1366, 768), 100);
+  w.layout.store().setHeight("pExercise", w.layout.frame().getTabHeight());
+  TRideScreenWidgets& widgets = *w.layout.rideScreenWidgets();
+  struct TRings {
+    int out, in, margin;
+  };
+  const auto expectRings = [&](const TRings& r) {
+    EXPECT_EQ(widgets.ringWidget("pRider1Out")->thickness(), r.out);
+    EXPECT_EQ(widgets.ringWidget("pRider1In")->thickness(), r.in);
+    EXPECT_EQ(widgets.ringWidget("pRider1In")->circleMargin(), r.margin);
+    EXPECT_GT(expectTaggedRingsOnTheirGauges(w.display->panel()), 0);
+  };
+  for (const auto& [compressed, rings] : {std::pair{true, TRings{5, 8, 13}}, std::pair{false, TRings{3, 5, 10}},
+                                          std::pair{true, TRings{5, 8, 13}}}) {
+    SCOPED_TRACE(compressed);
+    w.layout.flags().inCompressedView = compressed;
+    w.relayout();
+    expectRings(rings);
+    // A hand-set ring stays on the next pass in the same view.
+    widgets.ringWidget("pRider1In")->setCircleMargin(rings.margin + 1);
+    w.relayout();
+    EXPECT_EQ(widgets.ringWidget("pRider1In")->circleMargin(), rings.margin + 1);
+    widgets.ringWidget("pRider1In")->setCircleMargin(rings.margin);
+  }
+}
+
 std::vector<TRideCase> rideCases() {
   std::vector<TRideCase> cases;
-  for (const QSize size : {QSize(1366, 768), QSize(1600, 900), QSize(1920, 1080)})
+  for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1600, 900), QSize(1920, 1080),
+                           QSize(3440, 1440)})
     for (int zoom : {100, 150})
-      for (bool compressed : {false, true})
-        for (bool two : {false, true}) cases.push_back({size, zoom, compressed, two});
+      for (TView view : {TView::normal, TView::compressed, TView::fullScreen, TView::phone})
+        for (bool two : {false, true})
+          for (TRideWorkout workout :
+               {TRideWorkout::free, TRideWorkout::structured, TRideWorkout::distance})
+            cases.push_back({size, zoom, view, two, workout});
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TRideScreenGlTest, ::testing::ValuesIn(rideCases()),
                          [](const ::testing::TestParamInfo<TRideCase>& info) {
-                           const TRideCase& c = info.param;
-                           return std::to_string(c.size.width()) + "x" +
-                                  std::to_string(c.size.height()) + "_" +
-                                  std::to_string(c.zoom) + (c.compressed ? "_compressed" : "_normal") +
-                                  (c.twoRiders ? "_two" : "_one");
+                           return caseName(info.param);
                          });
 
 }  // namespace

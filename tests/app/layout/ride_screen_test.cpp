@@ -13,6 +13,7 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,24 @@ TEST_F(TRideScreenTest, StripIsAFifthOfTheClientHeightAtLeast143AtAnyZoom) {
     EXPECT_FLOAT_EQ(store.height("pRider1"), c.strip);
     EXPECT_FLOAT_EQ(store.width("rRider2"), c.strip * 1.5f);
   }
+}
+
+TEST_F(TRideScreenTest, TheStripIsLoggedAndKeptThroughTheSwitchToFullScreen) {
+  TTestLog log;
+  setWindow(1366, 900);
+  screen.frameStep(3);
+  EXPECT_EQ(log.count("rExerciseHeight=180"), 1);
+  // Full screen remembers the strip: a new fifth within 100 keeps it.
+  screen.rExerciseHeightOld = 180;
+  setWindow(1366, 1000);
+  screen.frameStep(3);
+  EXPECT_FLOAT_EQ(screen.rExerciseHeight, 180);
+  EXPECT_EQ(log.count("rExerciseHeight=", true), 1);
+  // More than 100 away, it takes the new fifth.
+  setWindow(1366, 1600);
+  screen.frameStep(3);
+  EXPECT_FLOAT_EQ(screen.rExerciseHeight, 320);
+  EXPECT_EQ(log.count("rExerciseHeight=320"), 1);
 }
 
 TEST_F(TRideScreenTest, AReconnectRowLowersTheChartAndSitsBelowIt) {
@@ -335,6 +354,12 @@ TEST_F(TRideScreenTest, ValueColumnsByTheRidersSport) {
   EXPECT_FLOAT_EQ(store.x("lRider2Value2Lap"), 160);
   EXPECT_FLOAT_EQ(store.x("lRider2Type4"), 2);
   EXPECT_EQ(log.count("Rearrange Rider-Values: 200 200 270 false"), 2);
+  // With the running display the runner's columns are the cyclist's.
+  facts.runDisplay = true;
+  screen.rearrangeRiderValues();
+  EXPECT_FLOAT_EQ(store.x("lRider2Name"), 6);
+  EXPECT_FLOAT_EQ(store.x("lRider2Value2"), 66);
+  EXPECT_FLOAT_EQ(store.x("lRider2Value4Lap"), 144);
 }
 
 // ---- exercise panel -----------------------------------------------------------------
@@ -428,7 +453,9 @@ TEST_F(TRideScreenTest, WidthClassesHaveTheirUpperBoundsBelow) {
     float width, base;
   };
   for (const TCase& c : {TCase{899, 10}, TCase{900, 11}, TCase{999, 11}, TCase{1000, 12},
-                         TCase{1399, 15}, TCase{1400, 16}, TCase{1599, 17}, TCase{1600, 18}})
+                         TCase{1099, 12}, TCase{1100, 13}, TCase{1200, 14}, TCase{1300, 15},
+                         TCase{1399, 15}, TCase{1400, 16}, TCase{1500, 17}, TCase{1599, 17},
+                         TCase{1600, 18}})
     EXPECT_FLOAT_EQ(TRideScreen::baseFontSize(c.width), c.base) << c.width;
 }
 
@@ -481,6 +508,17 @@ TEST_F(TRideScreenTest, ARunShowsItsValuesSmallerAndPlain) {
   EXPECT_FLOAT_EQ(store.control("lRider2Value1").fontSize, 1.2f * size);
   EXPECT_FLOAT_EQ(store.control("lNextWattLeg").fontSize, 0.8f * size);
   EXPECT_FLOAT_EQ(store.control("lRider1Info1").fontSize, 0.9f * size);
+}
+
+TEST_F(TRideScreenTest, ARunIsTheSportRunInAnyCaseElseTheRunningDisplay) {
+  struct TCase {
+    const char* sport;
+    bool runDisplay, run;
+  };
+  for (const TCase& c : {TCase{"RUN", false, true}, TCase{"Run", false, true}, TCase{"run", false, true},
+                         TCase{"Road", true, false}, TCase{"Running", false, false},
+                         TCase{"", true, true}, TCase{"", false, false}})
+    EXPECT_EQ(TRideScreen::countsAsRun(c.sport, c.runDisplay), c.run) << c.sport << " " << c.runDisplay;
 }
 
 TEST_F(TRideScreenTest, QuickCaptionsLoseTheirUnitOnceBelow1400AndGetItBack) {
@@ -585,6 +623,46 @@ TEST_F(TRideScreenTest, IconsFollowTheDoubleDownImage) {
 }
 
 // ---- the whole ride screen ----------------------------------------------------------
+
+// The player's, the trainings' and the group session's controls are not
+// built yet, and a window may lack any of the ride screen's: every routine
+// runs on an empty store without its widget hooks.
+TEST(TRideScreenAlone, RoutinesRunWithoutTheirControls) {
+  TFakeWindow window;
+  window.geometry = QRect(0, 0, 1366, 768);
+  TFakeScreens screens;
+  TWindowScale scale{window, screens};
+  scale.InitDisplayValues();
+  TGeometryStore store;
+  TShellFlags shell;
+  TLayoutFlags view;
+  TFixedSideMenu menu{61};
+  TTabFrame frame{store, scale, shell, view, menu};
+  TRideScreen screen{store, scale, view, menu, frame};
+  for (bool compressed : {false, true}) {
+    view.inCompressedView = compressed;
+    for (int step = 1; step <= 15; ++step) screen.frameStep(step);
+    for (int rider : {1, 2}) {
+      screen.bringRiderControlsToFront(rider);
+      screen.setRiderGridRowHeight(rider, true);
+    }
+    screen.rearrangeExercisePanel("LAYOUT");
+    screen.setAutoFontSizes();
+    screen.resizeIconButtons();
+    screen.rearrangeRideLabels();
+    screen.resizeNextInfo();
+    screen.rearrangeQuickButtons();
+    screen.rearrangeQuickPanel();
+    screen.positionRaceLogo();
+    screen.displayBackground();
+  }
+  // No division by a missing control's size of 0 (the leg times' height
+  // may come out below 0 without a play bar: the widgets take 0).
+  for (const QString& name : store.names()) {
+    const TLogicalRect r = store.rect(name);
+    for (float value : {r.x, r.y, r.width, r.height}) EXPECT_TRUE(std::isfinite(value)) << name.toStdString();
+  }
+}
 
 TEST_F(TRideScreenTest, AThirdPassEqualsTheSecond) {
   for (bool compressed : {false, true}) {

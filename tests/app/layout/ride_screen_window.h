@@ -2,7 +2,9 @@
 // The ride screen in a real window for the window tests: the layout, the
 // exercise display with a loaded workout, both riders' displays and a play
 // bar made as the ride makes it (Play, Pause, Stop in pPlay), attached to
-// the layout as the program attaches them.
+// the layout as the program attaches them. Three workouts to load: a free
+// training (one leg of 900 s), a structured one (a ramp and a climb) and
+// one whose legs end at a distance.
 
 #include "app/display/exercise_display.h"
 #include "app/display/rider_display.h"
@@ -13,17 +15,22 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <array>
 #include <memory>
+
+enum class TRideWorkout { free, structured, distance };
 
 class TRideScreenWindow {
 public:
   TRideScreenWindow() {
     context.shell.finishedFormActivated = true;
-    workouts.read(QStringLiteral(SPINDORA_SHARE_DIR "/exercises/noMedia/Ramp-And-Climb.sptx"), "en",
-                  QDir::tempPath() + "/", QDir::tempPath() + "/", "", "", "");
+    readWorkout(writeWorkout("Free Training", leg("S", 50, "15:00", -1)));
+    readWorkout(QStringLiteral(SPINDORA_SHARE_DIR "/exercises/noMedia/Ramp-And-Climb.sptx"));
+    readWorkout(writeWorkout("Distance", leg("S", 60, "10:00", 3000) + leg("M", 80, "05:00", 2000)));
     riders.place(layout.store(), layout.adapter());
     // The ride's play bar, as the ride builds it on the Exercises page.
     auto* bar = new QWidget(window.page("tiExercises"));
@@ -52,11 +59,17 @@ public:
     links.ridersTakingPart = [this] { return takingPart; };
     links.nextInfoLines = [this] { return display->nextInfoLines(); };
     layout.attachRideScreen(std::move(links));
+    // Full screen as the side menu's entry switches it (without the
+    // system's full screen: the window keeps the size of the case).
+    TScreenViews& views = layout.screenViews();
+    views.pExerciseParent = &pExerciseParent;
+    views.ports.moveExercisePanelToLayout = [this] { layout.moveExercisePanelToLayout(pExerciseParent); };
+    views.ports.relayout = [this] { relayout(); };
   }
 
   // The window at size and zoom, the workout loaded, the panel above the
   // library; a re-layout as the chain runs it.
-  void open(QSize size, int zoom) {
+  void open(QSize size, int zoom, TRideWorkout kind = TRideWorkout::structured) {
     window.resize(size);
     window.show();
     QApplication::processEvents();
@@ -65,8 +78,11 @@ public:
     layout.chain().checkFormResize(nullptr, true);
     layout.store().setVisible("pWorkouts", true);
     layout.moveExercisePanelToLayout(pExerciseParent);
+    current = workouts[int(kind)];
     facts.workoutLoaded = true;
-    display->displayInitExercise(workouts[0]);
+    facts.freeTraining = kind == TRideWorkout::free;
+    facts.targetDistance = current->containsTargetDistance();
+    display->displayInitExercise(current);
     relayout();
   }
   // One general re-layout, 2 s after the last.
@@ -81,10 +97,38 @@ public:
   qint64 nowMs = 1'700'000'000'000;
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
   TRiderDisplay riders{window, context.riderGrid1, context.riderGrid2};
-  TWorkoutStartState ride{[this] { return workouts.count() > 0 ? workouts[0] : nullptr; }};
   TExerciseList workouts;
+  TExercise* current = nullptr;
+  TWorkoutStartState ride{[this] { return current; }};
   std::unique_ptr<TExerciseDisplay> display;
   TRideFacts facts;
   std::array<bool, 2> takingPart{true, false};
   QString pExerciseParent;
+
+private:
+  static QString leg(const char* level, int ratio, const char* duration, int meters) {
+    return QString("<leg><level>%1</level><levelRatio>%2</levelRatio><duration>%3</duration>"
+                   "<targetMeter>%4</targetMeter><rpm>0</rpm><bpm>0</bpm>"
+                   "<bpmDefault>false</bpmDefault><comment></comment></leg>")
+        .arg(level)
+        .arg(ratio)
+        .arg(duration)
+        .arg(meters);
+  }
+  QString writeWorkout(const QString& name, const QString& legs) {
+    const QString file = folder.path() + "/" + name + ".sptx";
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly))
+      out.write(("<?xml version=\"1.0\" ?>\n<Spindora><SpindoraExercise><name>" + name +
+                 "</name><version>6</version><sportType>Road</sportType>"
+                 "<maxLevelRatioDisplay>150</maxLevelRatioDisplay><ratioExercise>true</ratioExercise>"
+                 "<sequence><name>" + name + "</name><loops>1</loops>" + legs +
+                 "</sequence></SpindoraExercise></Spindora>\n")
+                    .toUtf8());
+    return file;
+  }
+  void readWorkout(const QString& file) {
+    workouts.read(file, "en", QDir::tempPath() + "/", QDir::tempPath() + "/", "", "", "");
+  }
+  QTemporaryDir folder;
 };
