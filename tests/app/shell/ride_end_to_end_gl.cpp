@@ -20,12 +20,17 @@ int rampWatts(int second) { return int(std::lround(125 + 62.5 * second / 600.0))
 // the ride's time.
 void rideWorkout(const TWindowView& view) {
   ASSERT_NE(trainer(), nullptr);
-  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   // The ride starts once the pedals turn (the simulated rider pedals).
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   EXPECT_EQ(trainer()->mode(), TSimFtmsTrainer::TMode::erg);
   expectTarget(rampWatts(0));
   screenshot(view.window, "riding");
+  for (const char* nm : {"btLap1", "btWattPlus1", "pRider1", "btPlay", "pPlay", "btRider1Play"})
+    for (QWidget* w : view.window.findChildren<QWidget*>(nm)) {
+      QString chain;
+      for (QWidget* p = w; p; p = p->parentWidget()) chain += p->objectName() + "<";
+      std::printf("DBG %s vis=%d en=%d geo=%d,%d %dx%d chain=%s\n", nm, w->isVisible(), w->isEnabled(), w->x(), w->y(), w->width(), w->height(), qPrintable(chain));
+    }
   // Play brought the ride's tabs, the trainings page first.
   ASSERT_TRUE(waitUntil([&] {
     auto* open = view.find<QWidget>("btTrainingsOpen");
@@ -62,8 +67,7 @@ void rideWorkout(const TWindowView& view) {
   // A few ticks of the tool timer: a moved clock would show by now.
   waitUntil([] { return false; }, 500);
   EXPECT_EQ(goneSeconds(view), pausedAt);
-  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   // Four minutes in all: four seconds went with the gauge's controls.
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 116));
   expectTarget(rampWatts(goneSeconds(view)));

@@ -37,7 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 inline QString homeFolder;
 // The screenshots' names start with it.
@@ -51,6 +53,17 @@ struct TRideTestClock {
   qint64 monotonicMs() const { return elapsedMs.load(); }
 };
 inline TRideTestClock rideClock;
+
+// The devices' clock is the ride's: a simulated device sends once a second
+// of the ride's time. A wait of the Bluetooth LE layer (a poll, a retry)
+// passes on the real clock and leaves the ride's time alone; none of them
+// waits for a time to come, they count their rounds.
+class TRideBleClock : public TBleClock {
+public:
+  qint64 nowMs() const override { return rideClock.nowMs(); }
+  void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+inline TRideBleClock rideBleClock;
 
 // The program's simulated devices.
 inline TSimBleBackend* devices = nullptr;
@@ -278,13 +291,30 @@ inline void rideFor(const TWindowView& view, int seconds) {
   }
 }
 
+// The rider pedals while the ride waits for him (its start, its return
+// after a pause, devices that connect first): time passes a second at a
+// time at about the real pace, as the connections' own steps wait on the
+// real clock; the devices send, until done(). False when it never came.
+inline bool pedalUntil(const std::function<bool()>& done, int seconds = 120) {
+  for (int i = 0; i < seconds; ++i) {
+    if (waitUntil(done, 1000)) return true;
+    rideClock.elapsedMs += 1000;
+  }
+  return waitUntil(done, 300);
+}
+
+// Play (or Play again after a pause): the ride goes once the pedals turn.
+inline void playAndPedal(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
+  ASSERT_TRUE(pedalUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+}
+
 // From the first start to a minute into the chosen workout.
 inline void rideAMinute(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
-  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
 }
 
@@ -349,12 +379,13 @@ inline int runRideProgram(const std::function<void(TSpindoraF&)>& scenario,
   if (!ready) ready = [](TSpindoraF& window) { return TQuestionView{window}.shown(); };
   TProgramHooks hooks;
   hooks.makeBleBackend = [] {
-    std::unique_ptr<TBleBackend> backend = createBleBackend(true);
+    std::unique_ptr<TBleBackend> backend = createBleBackend(true, rideBleClock);
     devices = static_cast<TSimBleBackend*>(backend.get());
     return backend;
   };
   hooks.rideNowMs = [] { return rideClock.nowMs(); };
   hooks.rideMonotonicMs = [] { return rideClock.monotonicMs(); };
+  hooks.bleClock = &rideBleClock;
   hooks.shown = [scenario, ready](TSpindoraF& window) {
     // The scenario starts from the event loop once the start's set-up is
     // done and its first question shows; until then the program's own
