@@ -878,6 +878,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   TRideProgram ride(std::move(rideDeps), std::move(rideLinks));
   ridePtr = &ride;
+  trainingPage.setTrainingLap([&ride] { ride.pause().btTrainingLapClick(); });
   // Route points without their own times get them from the first rider's model.
   loader.setSpeedCalculatorFactory(
       [&ridePtr] { return ridePtr ? ridePtr->speedModels().createSpeedCalculator() : nullptr; });

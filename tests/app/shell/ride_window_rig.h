@@ -318,6 +318,47 @@ inline void rideAMinute(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
 }
 
+// The rider's table view (a click on the gauge; a rider with an FTP or a
+// maximum heart rate first sees the percent texts and clicks again), and
+// back to the gauge with a click on the table's grid.
+inline void showTableView(const TWindowView& view, int rider) {
+  const QString n = QString::number(rider);
+  auto* table = view.find<QWidget>("pRider" + n);
+  ASSERT_NE(table, nullptr);
+  for (int click = 0; click < 2 && !table->isVisible(); ++click) {
+    ASSERT_NO_FATAL_FAILURE(view.click("rRider" + n));
+    waitUntil([table] { return table->isVisible(); }, 2000);
+  }
+  ASSERT_TRUE(table->isVisible());
+  EXPECT_FALSE(view.find<QWidget>("rRider" + n)->isVisible());
+}
+
+inline void showGaugeView(const TWindowView& view, int rider) {
+  const QString n = QString::number(rider);
+  auto* grid = view.find<QTableView>("sgRider" + n);
+  ASSERT_NE(grid, nullptr);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->viewport()->rect().center());
+  auto* gauge = view.find<QWidget>("rRider" + n);
+  ASSERT_TRUE(waitUntil([gauge] { return gauge->isVisible(); }));
+  EXPECT_FALSE(view.find<QWidget>("pRider" + n)->isVisible());
+}
+
+// The stored training's path without its suffix (after stopAndStore).
+inline QString storedBase;
+inline QString storedTraining(const QString& suffix) { return storedBase + suffix; }
+
+// The FIT's records come once a second of the devices' clock, the ride's:
+// no second missing or twice, from Play to Stop (spanSeconds apart).
+inline void expectOneRecordPerSecond(const TFitCheckResult& fit, qint64 spanSeconds) {
+  const QJsonArray records = fit.list("recordMesgs");
+  for (qsizetype i = 1; i < records.size(); ++i)
+    EXPECT_EQ(qint64(records[i].toObject()["timestamp"].toDouble()) -
+                  qint64(records[i - 1].toObject()["timestamp"].toDouble()),
+              1)
+        << "record " << i;
+  EXPECT_NEAR(double(records.size()), double(spanSeconds + 1), 1.0);
+}
+
 inline QStringList trainingFiles() {
   return QDir(dataRoot() + "myTrainings").entryList(QDir::Files, QDir::Name);
 }
@@ -344,6 +385,7 @@ inline void stopAndStore(const TWindowView& view, double riddenMs, TFitCheckResu
     return files.contains(base + ".sptt") && files.contains(base + ".fit") && files.contains(base + ".tcx");
   })) << trainingFiles().join(", ").toStdString();
   const QString stored = dataRoot() + "myTrainings/" + base;
+  storedBase = stored;
   EXPECT_EQ(run("xmllint", {"--noout", stored + ".sptt"}).exitCode, 0);
   const TRun tcx = run("xmllint", {"--noout", "--schema",
                                    validationFile("schemas/TrainingCenterDatabasev2.xsd"), stored + ".tcx"});
