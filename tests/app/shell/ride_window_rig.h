@@ -67,6 +67,12 @@ inline TRideBleClock rideBleClock;
 
 // The program's simulated devices.
 inline TSimBleBackend* devices = nullptr;
+// The peripherals a test program's devices have; empty: the simulated
+// backend's default ones (an FTMS trainer, a power meter, a heart-rate belt
+// and a cadence sensor).
+inline std::function<void(TSimBleBackend&)> addPeripherals;
+// The name under which Search New finds rider 1's trainer (C0FFEE000001).
+inline QString trainerName = QStringLiteral("SIM Smart Trainer");
 
 inline TSimFtmsTrainer* trainer() {
   return devices ? dynamic_cast<TSimFtmsTrainer*>(devices->device("C0FFEE000001")) : nullptr;
@@ -191,19 +197,20 @@ inline void searchDevices(const TWindowView& view) {
     const char* item;
     const char* nameLabel;
     const char* statusLabel;
-    const char* device;
+    const char* device;  // null: the trainer's name
   };
   const Step steps[] = {
-      {"Trainer (Bike) 1", "lConnectionsTrainer1", "lConnectionsTrainer1Status", "SIM Smart Trainer"},
+      {"Trainer (Bike) 1", "lConnectionsTrainer1", "lConnectionsTrainer1Status", nullptr},
       {"Heartbeat (BPM) 1", "lConnectionsBPM1", "lConnectionsBPM1Status", "SIM Heart Rate"},
       {"Cadence (RPM) 1", "lConnectionsRPM1", "lConnectionsRPM1Status", "SIM Speed Cadence"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.item);
+    const QString device = step.device ? QString(step.device) : trainerName;
     view.find<QComboBox>("cbConnectionsSearchFor")->setCurrentText(step.item);
     ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSearchNew"));
     ASSERT_TRUE(waitUntil([&] {
-      return view.text(step.nameLabel).contains(step.device) &&
+      return view.text(step.nameLabel).contains(device) &&
              view.text(step.statusLabel).startsWith("connected");
     })) << view.text(step.nameLabel).toStdString() << " / " << view.text(step.statusLabel).toStdString()
         << " / " << view.text("lConnectionsStatus").toStdString();
@@ -421,9 +428,16 @@ inline int runRideProgram(const std::function<void(TSpindoraF&)>& scenario,
   if (!ready) ready = [](TSpindoraF& window) { return TQuestionView{window}.shown(); };
   TProgramHooks hooks;
   hooks.makeBleBackend = [] {
-    std::unique_ptr<TBleBackend> backend = createBleBackend(true, rideBleClock);
-    devices = static_cast<TSimBleBackend*>(backend.get());
-    return backend;
+    if (!addPeripherals) {
+      std::unique_ptr<TBleBackend> backend = createBleBackend(true, rideBleClock);
+      devices = static_cast<TSimBleBackend*>(backend.get());
+      return backend;
+    }
+    auto backend = std::make_unique<TSimBleBackend>(rideBleClock);
+    addPeripherals(*backend);
+    backend->startTicking(100);
+    devices = backend.get();
+    return std::unique_ptr<TBleBackend>(std::move(backend));
   };
   hooks.rideNowMs = [] { return rideClock.nowMs(); };
   hooks.rideMonotonicMs = [] { return rideClock.monotonicMs(); };
