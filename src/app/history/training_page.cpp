@@ -29,6 +29,7 @@ constexpr int kInfoHeight = 60;     // the edits and the date and device lines
 constexpr int kActionSide = 34;     // a picture button of the action panel
 constexpr int kOpenWidth = 120;
 constexpr int kOptionsWidth = 150;  // the display-options box
+constexpr int kLapWidth = 80;
 constexpr int kEditRow = 28;
 const QString kRidePanel = QStringLiteral("pExercise");
 
@@ -155,6 +156,11 @@ void TTrainingPage::buildHeader() {
 }
 
 void TTrainingPage::buildDisplayOptions() {
+  btTrainingLap = new QPushButton(QStringLiteral("Lap"), tab);
+  btTrainingLap->setObjectName("btTrainingLap");
+  connect(btTrainingLap, &QPushButton::clicked, this, [this] {
+    if (trainingLap) trainingLap();
+  });
   cbTrainingsDisplayInfoY = new QPushButton(translation::get(1741, "Display options"), tab);
   cbTrainingsDisplayInfoY->setObjectName("cbTrainingsDisplayInfoY");
   connect(cbTrainingsDisplayInfoY, &QPushButton::clicked, this,
@@ -255,7 +261,7 @@ void TTrainingPage::placeHeader() {
   }
   btTrainingsOpen->setGeometry(x, top + 3, kOpenWidth, kActionSide - 4);
   const int actionRight = x + kOpenWidth;
-  const int w = tab->width() - (actionRight + 20) - kOptionsWidth - 15;
+  const int w = tab->width() - (actionRight + 20) - kLapWidth - kOptionsWidth - 19;
   const std::array<int, 4> widths{0, std::min(300, w - 25), std::min(300, (w - 4 - 25) / 2),
                                   std::min(300, (w - 8 - 25) / 3)};
   int left = actionRight + 20;
@@ -268,7 +274,8 @@ void TTrainingPage::placeHeader() {
     right = left + width;
     left = right + 4;
   }
-  const int boxLeft = std::max(right, tab->width() - kOptionsWidth - 5);
+  const int boxLeft = std::max(right + kLapWidth + 4, tab->width() - kOptionsWidth - 5);
+  btTrainingLap->setGeometry(boxLeft - kLapWidth - 4, top + 3, kLapWidth, kActionSide - 4);
   cbTrainingsDisplayInfoY->setGeometry(boxLeft, top + 3, kOptionsWidth, kActionSide - 4);
 
   const int y = top + kHeaderHeight;

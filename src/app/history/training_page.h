@@ -66,6 +66,8 @@ public:
   void tiTrainingsClick();
   // The Open button: choose a stored training (the save/open panel).
   void setOpenTraining(std::function<void()> open) { openTraining = std::move(open); }
+  // The header's Lap: both riders close their current laps.
+  void setTrainingLap(std::function<void()> lap) { trainingLap = std::move(lap); }
   // Paints the selection's buttons and the edits' state.
   void syncSelection();
   // The header's edits as typed.
@@ -116,6 +118,7 @@ private:
   QToolButton* btTrainingsUpload = nullptr;
   std::array<QPushButton*, 3> rbTraining{};  // rider 1, rider 2, loaded
   QPushButton* cbTrainingsDisplayInfoY = nullptr;
+  QPushButton* btTrainingLap = nullptr;
   QFrame* rTrainingsDisplayInfo = nullptr;
   std::array<QCheckBox*, TDisplayOptions::kCount> cbTrainingsDisplayInfo{};
   QToolButton* rTrainingsDisplayInfoExit = nullptr;
@@ -139,6 +142,7 @@ private:
   std::unique_ptr<TGridModel> model;
   std::function<TTraining*()> shownTraining;
   std::function<void()> openTraining;
+  std::function<void()> trainingLap;
   TTrainingPictures pictures;
   bool showsEmptyState = false;
   bool lastRunDisplay = false;

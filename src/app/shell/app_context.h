@@ -38,6 +38,7 @@
 
 class TAntHrReceiver;
 class TBleBackend;
+class TBleClock;
 
 class TAppContext {
 public:
@@ -62,6 +63,9 @@ public:
   // The Bluetooth LE backend for the whole run: the adapter's, or simulated
   // devices when the program was started with "simulate".
   std::unique_ptr<TBleBackend> bleBackend;
+  // The clock the Bluetooth LE layer times its events by; null: the
+  // system's.
+  TBleClock* bleClock = nullptr;
   // The ANT+ heart-rate receiver (the stick's, or a simulated monitor with
   // "simulate"); null: none.
   std::unique_ptr<TAntHrReceiver> antReceiver;

@@ -21,7 +21,8 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
         TConnectionsController::TParts{*context.bleBackend, context.updateLabelList,
                                        context.enableCheckBoxList, context.riderGrid1,
                                        context.riderGrid2, &context.deviceList,
-                                       context.antReceiver.get()});
+                                       context.antReceiver.get()},
+        context.bleClock);
   TConnectionsController& connections = *context.connectionsController;
   connections.registerRows(toolTimer.worker());
   connections.processor().enableRiderDisplay = [&context] {
@@ -110,7 +111,7 @@ void TRideValuesWiring::wireReconnect(TShellToolTimer& toolTimer, QWidget& windo
   };
   // The discovery periods are the tool timer's Bluetooth job.
   hooks.setBleTimerEnabled = [&context](bool enabled) { context.toolTimer.bleTimerEnabled = enabled; };
-  hooks.periodStarted = [&context, core] { context.toolTimer.lastBleTimer = core->clock.nowMs(); };
+  hooks.periodStarted = [&toolTimer] { toolTimer.dispatcher().blePeriodStarted(); };
   TDiscoveryPeriods* periods = connections.periods();
   toolTimer.dispatcher().setJob(TToolTimerJob::ble, [periods] { periods->bleTimerTimer(); });
   TMyBluetoothManager* manager = &connections.manager();

@@ -468,8 +468,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                              TStartEnvironment::forProgram(arguments.skia));
   if (!startup.FormCreate()) return 1;
   if (arguments.simulateBluetooth) mlog::info("Bluetooth LE backend: simulated devices");
-  context.bleBackend =
-      hooks.makeBleBackend ? hooks.makeBleBackend() : createBleBackend(arguments.simulateBluetooth);
+  context.bleClock = hooks.bleClock;
+  TBleClock& bleClock = hooks.bleClock ? *hooks.bleClock : TSystemBleClock::instance();
+  context.bleBackend = hooks.makeBleBackend ? hooks.makeBleBackend()
+                                            : createBleBackend(arguments.simulateBluetooth, bleClock);
   // The stick's key is in the main configuration, read later: made at its start.
   if (arguments.simulateBluetooth) context.antReceiver = createSimulatedAntReceiver();
   else
@@ -856,7 +858,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // workout, rider 1 and the devices of the connections' slots; it reads the
   // configuration once the first activation has.
   TRideProgram::TDeps rideDeps{context, window, layout, toolTimer.dispatcher(), &services,
-                               TSystemBleClock::instance(),
+                               bleClock,
                                hooks.rideNowMs ? hooks.rideNowMs : systemNowMs,
                                hooks.rideMonotonicMs ? hooks.rideMonotonicMs : systemMonotonicMs,
                                arguments.simulateBluetooth};
@@ -887,6 +889,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   TRideProgram ride(std::move(rideDeps), std::move(rideLinks));
   ridePtr = &ride;
+  trainingPage.setTrainingLap([&ride] { ride.pause().btTrainingLapClick(); });
   // Route points without their own times get them from the first rider's model.
   loader.setSpeedCalculatorFactory(
       [&ridePtr] { return ridePtr ? ridePtr->speedModels().createSpeedCalculator() : nullptr; });

@@ -10,6 +10,7 @@
 #include <memory>
 
 class TBleBackend;
+class TBleClock;
 class TSpindoraApplication;
 class TSpindoraF;
 struct TStartArguments;
@@ -21,6 +22,9 @@ struct TProgramHooks {
   std::function<qint64()> rideMonotonicMs;
   // The Bluetooth LE backend; empty: the one the command line chose.
   std::function<std::unique_ptr<TBleBackend>()> makeBleBackend;
+  // The clock of the Bluetooth LE layer: the times of the devices' values
+  // and the simulated devices' own time; null: the system's.
+  TBleClock* bleClock = nullptr;
   // Called once when the window shows, before the event loop runs.
   std::function<void(TSpindoraF& window)> shown;
 };

@@ -163,6 +163,9 @@ public:
   void setPeriodSources(TToolTimerPeriodSources periods) { this->periods = std::move(periods); }
 
   void toolTimerTimer();
+  // A discovery period starts now: the next Bluetooth job runs one period
+  // later on this dispatcher's clock (the one the ticks compare with).
+  void blePeriodStarted() { state.lastBleTimer = clock.nowMs(); }
   void setPerformanceInfo(TPerformanceInfo* info) { performanceInfo = info; }
   // Chooses interval, Bluetooth queue pause and worker period; the new
   // interval reaches the timer through onIntervalChanged.

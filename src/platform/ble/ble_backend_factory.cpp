@@ -13,9 +13,9 @@ namespace {
 constexpr int kSimTickMs = 100;
 }  // namespace
 
-std::unique_ptr<TBleBackend> createBleBackend(bool simulate) {
+std::unique_ptr<TBleBackend> createBleBackend(bool simulate, TBleClock& clock) {
   if (!simulate) return std::make_unique<TQtBleBackend>();
-  auto sim = std::make_unique<TSimBleBackend>(TSystemBleClock::instance());
+  auto sim = std::make_unique<TSimBleBackend>(clock);
   sim->addDefaultPeripherals();
   // A scenario of link drops, named by the environment, counts from now.
   if (const QString file = qEnvironmentVariable(kSimScenarioVariable); !file.isEmpty()) {
@@ -24,7 +24,7 @@ std::unique_ptr<TBleBackend> createBleBackend(bool simulate) {
       mlog::error("Simulated devices: can´t read the scenario " + file);
     } else {
       const QStringList refused =
-          sim->applyScenario(QString::fromUtf8(f.readAll()), TSystemBleClock::instance().nowMs());
+          sim->applyScenario(QString::fromUtf8(f.readAll()), clock.nowMs());
       for (const QString& line : refused) mlog::error("Simulated devices: scenario line not used: " + line);
       mlog::info("Simulated devices: scenario " + file);
     }

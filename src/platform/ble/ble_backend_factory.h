@@ -4,11 +4,12 @@
 // The program's entry calls createBleBackend once (its argument table reads
 // the word "simulate") and keeps the result for the whole run. Simulated: an
 // FTMS trainer, a power meter, a heart-rate belt and a CSC sensor ticking on
-// the system clock, for riders without Bluetooth hardware, with the link
-// drops of the scenario file SPINDORA_SIM_SCENARIO names; otherwise the
-// QtBluetooth backend.
+// clock (the system's unless a test rides on a clock of its own), for riders
+// without Bluetooth hardware, with the link drops of the scenario file
+// SPINDORA_SIM_SCENARIO names; otherwise the QtBluetooth backend.
 
 #include "platform/ble/ble_backend.h"
+#include "platform/ble/ble_clock.h"
 
 #include <memory>
 
@@ -16,4 +17,4 @@
 // (see TSimBleBackend::applyScenario).
 inline constexpr const char* kSimScenarioVariable = "SPINDORA_SIM_SCENARIO";
 
-std::unique_ptr<TBleBackend> createBleBackend(bool simulate);
+std::unique_ptr<TBleBackend> createBleBackend(bool simulate, TBleClock& clock = TSystemBleClock::instance());

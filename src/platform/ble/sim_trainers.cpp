@@ -150,7 +150,11 @@ void TSimVendorTrainer::handleWrite(TBleCharacteristic* charact, const QByteArra
 
 void TSimVendorTrainer::step(qint64 nowMs, std::vector<TSimEvent>& out) {
   if (lastStepMs_ >= 0 && nowMs > lastStepMs_) {
-    const double wanted = cadence_ <= 0 ? 0 : erg_ ? target_ : std::max(0.0, 150 + grade_ * 25);
+    // A 0 W target holds nothing: the rider pedals as on the flat (so a
+    // ride waiting for the first pedal stroke sees power).
+    const double wanted = cadence_ <= 0             ? 0
+                          : erg_ && target_ > 0     ? target_
+                                                    : std::max(0.0, 150 + (erg_ ? 0 : grade_) * 25);
     power_ += (wanted - power_) * (1.0 - std::exp(-double(nowMs - lastStepMs_) / 2000.0));
   }
   lastStepMs_ = nowMs;

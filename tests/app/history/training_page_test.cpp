@@ -99,6 +99,21 @@ TEST(TrainingPage, ThePageStartsBelowTheRidePanelOverTheTab) {
   EXPECT_EQ(grid->geometry().top(), gridTop + 180);
 }
 
+// The header's Lap stands in the button row beside the display options
+// and hands the click on.
+TEST_F(TrainingTab, TheHeadersLapClosesTheRidersLaps) {
+  int laps = 0;
+  page.setTrainingLap([&laps] { ++laps; });
+  auto* lap = tab.findChild<QPushButton*>("btTrainingLap");
+  ASSERT_NE(lap, nullptr);
+  const QRect options = tab.findChild<QPushButton*>("cbTrainingsDisplayInfoY")->geometry();
+  EXPECT_EQ(lap->geometry().top(), options.top());
+  EXPECT_LT(lap->geometry().right(), options.left());
+  EXPECT_GT(lap->geometry().width(), 0);
+  lap->click();
+  EXPECT_EQ(laps, 1);
+}
+
 // During a ride the grid keeps its rows: only the cells whose text changed
 // are written again.
 TEST_F(TrainingTab, ARideRefreshWritesOnlyTheChangedCells) {

@@ -7,6 +7,13 @@
 #include "app/display/exercise_chart_view.h"
 #include "ride_window_rig.h"
 
+#include <QJsonArray>
+
+// The second of the ride at which the rider took his lap, and the seconds
+// of the ride's clock from Play to Stop.
+int lapAtSecond = -1;
+qint64 rideSpan = 0;
+
 // The trainer's last target power reaches watts (within a rounding).
 void expectTarget(int watts) {
   EXPECT_TRUE(waitUntil([&] { return std::abs(trainer()->targetPower() - watts) <= 1.5; }))
@@ -21,9 +28,9 @@ int rampWatts(int second) { return int(std::lround(125 + 62.5 * second / 600.0))
 // the ride's time.
 void rideWorkout(const TWindowView& view) {
   ASSERT_NE(trainer(), nullptr);
-  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   // The ride starts once the pedals turn (the simulated rider pedals).
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  const qint64 startedMs = rideClock.elapsedMs;
   EXPECT_EQ(trainer()->mode(), TSimFtmsTrainer::TMode::erg);
   expectTarget(rampWatts(0));
   screenshot(view.window, "riding");
@@ -55,6 +62,24 @@ void rideWorkout(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(view.click("btRider1SetupExit"));
   expectTarget(rampWatts(goneSeconds(view)));
 
+  // The rider's table view, with the "+10 W" and "-10 W" buttons above the
+  // grid (a new profile closes its laps at each leg by itself: no Lap
+  // there); a click on the grid brings the gauge back.
+  ASSERT_NO_FATAL_FAILURE(showTableView(view, 1));
+  EXPECT_FALSE(view.find<QWidget>("btLap1")->isVisible());
+  ASSERT_NO_FATAL_FAILURE(view.click("btWattPlus1"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  EXPECT_TRUE(waitUntil([&] { return trainer()->targetPower() > rampWatts(goneSeconds(view)) + 5; }))
+      << "target " << trainer()->targetPower() << " W";
+  ASSERT_NO_FATAL_FAILURE(view.click("btWattMinus1"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  expectTarget(rampWatts(goneSeconds(view)));
+  screenshot(view.window, "table_view");
+  ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 1));
+  // The trainings page's Lap closes the rider's lap now.
+  lapAtSecond = goneSeconds(view);
+  ASSERT_NO_FATAL_FAILURE(view.click("btTrainingLap"));
+
   // Paused, the ride's clock moves while the ride's time does not.
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPlay")->isEnabled(); }));
@@ -63,12 +88,13 @@ void rideWorkout(const TWindowView& view) {
   // A few ticks of the tool timer: a moved clock would show by now.
   waitUntil([] { return false; }, 500);
   EXPECT_EQ(goneSeconds(view), pausedAt);
-  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
-  // Four minutes in all: four seconds went with the gauge's controls.
-  ASSERT_NO_FATAL_FAILURE(rideFor(view, 116));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  // Four minutes in all: six seconds went with the gauge's and the
+  // table's controls.
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 114));
   expectTarget(rampWatts(goneSeconds(view)));
   screenshot(view.window, "ride");
+  rideSpan = (rideClock.elapsedMs - startedMs) / 1000;
 }
 
 // A click on the chart's first bar describes its leg and selects its row in
@@ -130,7 +156,26 @@ void rideThroughTheWindow(TSpindoraF& window) {
   {
     SCOPED_TRACE("store");
     // Four minutes ridden.
-    stopAndStore(view, 240000.0);
+    TFitCheckResult fit;
+    stopAndStore(view, 240000.0, &fit);
+    if (::testing::Test::HasFatalFailure()) return;
+    expectOneRecordPerSecond(fit, rideSpan);
+    // The Lap closed the first lap where the rider took it; the second ran
+    // to the end.
+    const QJsonArray laps = fit.list("lapMesgs");
+    ASSERT_EQ(laps.size(), 2);
+    EXPECT_NEAR(laps[0].toObject()["totalTimerTime"].toDouble(), lapAtSecond * 1000.0, 2000.0);
+    EXPECT_NEAR(laps[1].toObject()["totalTimerTime"].toDouble(), (240 - lapAtSecond) * 1000.0, 2000.0);
+    EXPECT_EQ(fileBytes(storedTraining(".sptt")).count("<lap>"), 2);
+    // The trainings page: a row per lap, numbered, under the total.
+    const QAbstractItemModel& grid = *view.find<QTableView>("sgTrainingLaps")->model();
+    QStringList numbered;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+      bool number = false;
+      grid.index(row, 0).data().toString().toInt(&number);
+      if (number) numbered << grid.index(row, 0).data().toString();
+    }
+    EXPECT_EQ(numbered, (QStringList{"1", "2"}));
     if (::testing::Test::HasFatalFailure()) return;
   }
 }

@@ -43,7 +43,7 @@ void beltDropsAndComesBack(TSpindoraF& window) {
 
   // The belt's link drops now and it is out of reach for three seconds.
   const QStringList refused =
-      devices->applyScenario("drop " + kBelt + " at 0 back 3", TSystemBleClock::instance().nowMs());
+      devices->applyScenario("drop " + kBelt + " at 0 back 3", rideClock.nowMs());
   ASSERT_TRUE(refused.isEmpty()) << refused.join('\n').toStdString();
   const int droppedAt = goneSeconds(view);
   // The ride goes on (each second shows) while the slot tells the loss.

@@ -98,7 +98,7 @@ TEST(RideResume, AKilledRideGoesOnAtTheNextStart) {
         // agrees to connect them) and the pedals turn.
         const TQuestionView question{window};
         ASSERT_NO_FATAL_FAILURE(answer(question, "Should I connect first the following devices?", "btQuestionYes"));
-        const bool going = waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); });
+        const bool going = pedalUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); });
         screenshot(window, "continued");
         ASSERT_TRUE(going) << view.text("lConnectionsBPM1Status").toStdString() << " / "
                            << view.text("lConnectionsTrainer1Status").toStdString();

@@ -37,7 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 inline QString homeFolder;
 // The screenshots' names start with it.
@@ -52,8 +54,25 @@ struct TRideTestClock {
 };
 inline TRideTestClock rideClock;
 
+// The devices' clock is the ride's: a simulated device sends once a second
+// of the ride's time. A wait of the Bluetooth LE layer (a poll, a retry)
+// passes on the real clock and leaves the ride's time alone; none of them
+// waits for a time to come, they count their rounds.
+class TRideBleClock : public TBleClock {
+public:
+  qint64 nowMs() const override { return rideClock.nowMs(); }
+  void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+inline TRideBleClock rideBleClock;
+
 // The program's simulated devices.
 inline TSimBleBackend* devices = nullptr;
+// The peripherals a test program's devices have; empty: the simulated
+// backend's default ones (an FTMS trainer, a power meter, a heart-rate belt
+// and a cadence sensor).
+inline std::function<void(TSimBleBackend&)> addPeripherals;
+// The name under which Search New finds rider 1's trainer (C0FFEE000001).
+inline QString trainerName = QStringLiteral("SIM Smart Trainer");
 
 inline TSimFtmsTrainer* trainer() {
   return devices ? dynamic_cast<TSimFtmsTrainer*>(devices->device("C0FFEE000001")) : nullptr;
@@ -178,19 +197,20 @@ inline void searchDevices(const TWindowView& view) {
     const char* item;
     const char* nameLabel;
     const char* statusLabel;
-    const char* device;
+    const char* device;  // null: the trainer's name
   };
   const Step steps[] = {
-      {"Trainer (Bike) 1", "lConnectionsTrainer1", "lConnectionsTrainer1Status", "SIM Smart Trainer"},
+      {"Trainer (Bike) 1", "lConnectionsTrainer1", "lConnectionsTrainer1Status", nullptr},
       {"Heartbeat (BPM) 1", "lConnectionsBPM1", "lConnectionsBPM1Status", "SIM Heart Rate"},
       {"Cadence (RPM) 1", "lConnectionsRPM1", "lConnectionsRPM1Status", "SIM Speed Cadence"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.item);
+    const QString device = step.device ? QString(step.device) : trainerName;
     view.find<QComboBox>("cbConnectionsSearchFor")->setCurrentText(step.item);
     ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSearchNew"));
     ASSERT_TRUE(waitUntil([&] {
-      return view.text(step.nameLabel).contains(step.device) &&
+      return view.text(step.nameLabel).contains(device) &&
              view.text(step.statusLabel).startsWith("connected");
     })) << view.text(step.nameLabel).toStdString() << " / " << view.text(step.statusLabel).toStdString()
         << " / " << view.text("lConnectionsStatus").toStdString();
@@ -278,14 +298,72 @@ inline void rideFor(const TWindowView& view, int seconds) {
   }
 }
 
+// The rider pedals while the ride waits for him (its start, its return
+// after a pause, devices that connect first): time passes a second at a
+// time at about the real pace, as the connections' own steps wait on the
+// real clock; the devices send, until done(). False when it never came.
+inline bool pedalUntil(const std::function<bool()>& done, int seconds = 120) {
+  for (int i = 0; i < seconds; ++i) {
+    if (waitUntil(done, 1000)) return true;
+    rideClock.elapsedMs += 1000;
+  }
+  return waitUntil(done, 300);
+}
+
+// Play (or Play again after a pause): the ride goes once the pedals turn.
+inline void playAndPedal(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
+  ASSERT_TRUE(pedalUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+}
+
 // From the first start to a minute into the chosen workout.
 inline void rideAMinute(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
-  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
+}
+
+// The rider's table view (a click on the gauge; a rider with an FTP or a
+// maximum heart rate first sees the percent texts and clicks again), and
+// back to the gauge with a click on the table's grid.
+inline void showTableView(const TWindowView& view, int rider) {
+  const QString n = QString::number(rider);
+  auto* table = view.find<QWidget>("pRider" + n);
+  ASSERT_NE(table, nullptr);
+  for (int click = 0; click < 2 && !table->isVisible(); ++click) {
+    ASSERT_NO_FATAL_FAILURE(view.click("rRider" + n));
+    waitUntil([table] { return table->isVisible(); }, 2000);
+  }
+  ASSERT_TRUE(table->isVisible());
+  EXPECT_FALSE(view.find<QWidget>("rRider" + n)->isVisible());
+}
+
+inline void showGaugeView(const TWindowView& view, int rider) {
+  const QString n = QString::number(rider);
+  auto* grid = view.find<QTableView>("sgRider" + n);
+  ASSERT_NE(grid, nullptr);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->viewport()->rect().center());
+  auto* gauge = view.find<QWidget>("rRider" + n);
+  ASSERT_TRUE(waitUntil([gauge] { return gauge->isVisible(); }));
+  EXPECT_FALSE(view.find<QWidget>("pRider" + n)->isVisible());
+}
+
+// The stored training's path without its suffix (after stopAndStore).
+inline QString storedBase;
+inline QString storedTraining(const QString& suffix) { return storedBase + suffix; }
+
+// The FIT's records come once a second of the devices' clock, the ride's:
+// no second missing or twice, from Play to Stop (spanSeconds apart).
+inline void expectOneRecordPerSecond(const TFitCheckResult& fit, qint64 spanSeconds) {
+  const QJsonArray records = fit.list("recordMesgs");
+  for (qsizetype i = 1; i < records.size(); ++i)
+    EXPECT_EQ(qint64(records[i].toObject()["timestamp"].toDouble()) -
+                  qint64(records[i - 1].toObject()["timestamp"].toDouble()),
+              1)
+        << "record " << i;
+  EXPECT_NEAR(double(records.size()), double(spanSeconds + 1), 1.0);
 }
 
 inline QStringList trainingFiles() {
@@ -314,6 +392,7 @@ inline void stopAndStore(const TWindowView& view, double riddenMs, TFitCheckResu
     return files.contains(base + ".sptt") && files.contains(base + ".fit") && files.contains(base + ".tcx");
   })) << trainingFiles().join(", ").toStdString();
   const QString stored = dataRoot() + "myTrainings/" + base;
+  storedBase = stored;
   EXPECT_EQ(run("xmllint", {"--noout", stored + ".sptt"}).exitCode, 0);
   const TRun tcx = run("xmllint", {"--noout", "--schema",
                                    validationFile("schemas/TrainingCenterDatabasev2.xsd"), stored + ".tcx"});
@@ -349,12 +428,20 @@ inline int runRideProgram(const std::function<void(TSpindoraF&)>& scenario,
   if (!ready) ready = [](TSpindoraF& window) { return TQuestionView{window}.shown(); };
   TProgramHooks hooks;
   hooks.makeBleBackend = [] {
-    std::unique_ptr<TBleBackend> backend = createBleBackend(true);
-    devices = static_cast<TSimBleBackend*>(backend.get());
-    return backend;
+    if (!addPeripherals) {
+      std::unique_ptr<TBleBackend> backend = createBleBackend(true, rideBleClock);
+      devices = static_cast<TSimBleBackend*>(backend.get());
+      return backend;
+    }
+    auto backend = std::make_unique<TSimBleBackend>(rideBleClock);
+    addPeripherals(*backend);
+    backend->startTicking(100);
+    devices = backend.get();
+    return std::unique_ptr<TBleBackend>(std::move(backend));
   };
   hooks.rideNowMs = [] { return rideClock.nowMs(); };
   hooks.rideMonotonicMs = [] { return rideClock.monotonicMs(); };
+  hooks.bleClock = &rideBleClock;
   hooks.shown = [scenario, ready](TSpindoraF& window) {
     // The scenario starts from the event loop once the start's set-up is
     // done and its first question shows; until then the program's own

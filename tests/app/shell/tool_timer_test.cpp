@@ -189,6 +189,18 @@ TEST_F(ToolTimerTest, WorkerAndBluetoothTimerRunAtTheirPeriods) {
   EXPECT_EQ(bleTicks, (QList<int>{60}));  // 4,000 + 2,000 ms discovery period
 }
 
+// The devices' clock may run elsewhere (a test's ride clock ahead of the
+// system's): a period started in the middle of it is still timed on the
+// ticks' clock.
+TEST_F(ToolTimerTest, ADiscoveryPeriodStartedLaterRunsOnePeriodLater) {
+  state.bleTimerEnabled = true;
+  state.lastBleTimer = clock.now;
+  EXPECT_TRUE(tickAfter(3'000).isEmpty());
+  dispatcher.blePeriodStarted();
+  EXPECT_TRUE(tickAfter(5'900).isEmpty());
+  EXPECT_EQ(tickAfter(100), QStringList{"bleTimerTimer"});
+}
+
 TEST_F(ToolTimerTest, IntervalRuleForPlaylistsAndRoutes) {
   struct Row {
     bool video;

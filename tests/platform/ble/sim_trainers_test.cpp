@@ -93,6 +93,48 @@ TEST(SimTrainers, VendorTrainersRecordAndFollowTheirCommands) {
   }
 }
 
+// A 0 W target holds nothing: the rider's pedalling shows as power, as on
+// the FTMS trainer (a ride that waits for the first pedal stroke sees it).
+TEST(SimTrainers, VendorTrainersInErgAtZeroWattsMeasureTheRidersPedalling) {
+  struct Case {
+    TSimVendorTrainer::TDialect dialect;
+    QUuid service, control;
+    QByteArray erg0;
+  };
+  const Case cases[] = {
+      {TSimVendorTrainer::TDialect::tacx, QUuid("6E40FEC1-B5A3-F393-E0A9-E50E24DCCA9E"),
+       QUuid("6E40FEC3-B5A3-F393-E0A9-E50E24DCCA9E"), QByteArray::fromHex("A4094F0531FFFFFFFFFF00002A")},
+      {TSimVendorTrainer::TDialect::wahoo, bleShortUuid(0x1818), QUuid("A026E005-0A7D-4AB3-97FA-F1500F9FEB8B"),
+       QByteArray::fromHex("420000")},
+      {TSimVendorTrainer::TDialect::cycleops, QUuid("C0F4013A-A837-4165-BAB9-654EF70747C6"),
+       QUuid("CA31A533-A858-4DC7-A650-FDEB6DAD4C14"), QByteArray::fromHex("00100100000000000000")},
+      {TSimVendorTrainer::TDialect::bkool, QUuid("F03EEE01-4910-473C-BE46-960948C2F59C"),
+       QUuid("F03EE002-4910-473C-BE46-960948C2F59C"), QByteArray::fromHex("312D000000000000")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.dialect));
+    TSimRig rig;
+    auto* t = rig.sim.addPeripheral(std::make_unique<TSimVendorTrainer>(0xAA0000000001, "T", c.dialect));
+    TBleCharacteristic* control = rig.ready(t, c.service, c.control);
+    ASSERT_NE(control, nullptr);
+    rig.ready(t, bleShortUuid(0x1818), kPowerMeasurement);
+    rig.sim.write(t, control, c.erg0, true);
+    EXPECT_TRUE(t->ergMode());
+    for (int s = 0; s < 20; ++s) {
+      rig.clock.advance(1000);
+      rig.sim.tick();
+    }
+    EXPECT_GT(u16(rig.reads.last(kPowerMeasurement), 2), 100);
+    // Without pedalling there is none.
+    t->setCadence(0);
+    for (int s = 0; s < 20; ++s) {
+      rig.clock.advance(1000);
+      rig.sim.tick();
+    }
+    EXPECT_LT(u16(rig.reads.last(kPowerMeasurement), 2), 5);
+  }
+}
+
 TEST(SimTrainers, XplovaAddOnRecordsItsInitWrites) {
   TSimRig rig;
   auto* t = rig.sim.addPeripheral(

@@ -76,6 +76,8 @@ void TRideChangeControls::connectControls() {
     }
     onClick("btRider" + n(r) + "SetupBt", "rRider" + n(r) + "SetupBt",
             [&ergSim, r] { ergSim.btRiderSetupBtClick(r); });
+    // Rider 1's Lap is the play row's button, which his table view places.
+    if (r == 1) onClick("btLap2", {}, [this] { ride.pause().btLapClick(1); });
     makeSetupOverlay(r);
   }
   for (const char* quick : kQuickIds) {

@@ -2,7 +2,8 @@
 // The ride screen's controls that change a running ride, wired to their
 // handlers by control id: the riders' "+10 W"/"-10 W" buttons and the
 // images beside their values (and the rectangles around them), the quick
-// row with its rider choice, the four jump buttons of the play bar, and
+// row with its rider choice, the four jump buttons of the play bar, rider
+// 2's Lap, and
 // each rider's set-up image with the overlay of his three switches (unit,
 // scope, ERG/SIM) that this class makes. The controls are painted from the
 // ride's state: captions, enabled states, pictures, the pressed look.

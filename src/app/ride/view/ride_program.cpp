@@ -336,6 +336,26 @@ void TRideProgram::chooseRider1() {
   state_.sportType = rider->typeStr;
   state_.runDisplay = rider->typeStr == "Run";
   mlog::info("Rider 1 of the ride: " + rider->name + " FTP " + QString::number(r.ftp));
+  chooseRider2(today);
+}
+
+// The profile in the connections' second rider place rides beside rider 1
+// (his name, FTP and heart rate go with his training); none: no rider 2.
+void TRideProgram::chooseRider2(TDateTime today) {
+  TAppContext& c = d.context;
+  TRider* rider = nullptr;
+  if (c.riderList && c.connectionList) {
+    const QString id = c.connectionList->getStringValue("Rider2", "", false);
+    if (!id.isEmpty()) rider = c.riderList->getRider(id);
+  }
+  TRideRider& r = state_.riders[1];
+  r.rider = rider;
+  if (!rider) return;
+  r.ftp = rider->getFTP(today);
+  r.ftpS = rider->best5sec;
+  r.ftpM = rider->best1min;
+  r.maxBPM = rider->getMaxBPM(today);
+  mlog::info("Rider 2 of the ride: " + rider->name + " FTP " + QString::number(r.ftp));
 }
 
 bool TRideProgram::rideRunning() const { return state_.buttons.stopEnabled; }

@@ -132,7 +132,9 @@ public:
   const TRideSettings& settings() const { return settings_; }
 
 private:
+  // Rider 1's profile, then rider 2's.
   void chooseRider1();
+  void chooseRider2(TDateTime today);
   // Hands the ride's journal switch and position to the sensor thread.
   void syncCombiner();
   void openWorkout();

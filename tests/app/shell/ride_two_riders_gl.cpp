@@ -1,0 +1,95 @@
+// Two riders on one machine through the real program's window: rider 1 on
+// the FTMS trainer, rider 2 on the power meter. Both are set up on the
+// Rider tab, ride the same workout side by side and each gets his own
+// stored training, checked by the official FIT decoder.
+
+#include "ride_window_rig.h"
+
+namespace {
+
+// Rider 2's profile beside rider 1's and his power meter found by Search
+// New.
+void secondRider(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsNewRider"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsRider2", "Ben"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsFTP2", "200"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsMaxBPM2", "180"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsWeight2", "80"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsHeight2", "185"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
+  ASSERT_TRUE(waitUntil([] { return fileBytes(dataRoot() + "Spindora.spcc").contains("Ben"); }));
+  view.find<QComboBox>("cbConnectionsSearchFor")->setCurrentText("Power (Watt) 2");
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSearchNew"));
+  // The devices known already are offered first; the rider searches anyway.
+  ASSERT_NO_FATAL_FAILURE(answer(TQuestionView{view.window}, "Should I start a new search anyway?", "btQuestionYes"));
+  ASSERT_TRUE(waitUntil([&] {
+    return view.text("lConnectionsPower2").contains("SIM Power Meter") &&
+           view.text("lConnectionsPower2Status").startsWith("connected");
+  })) << view.text("lConnectionsPower2").toStdString() << " / " << view.text("lConnectionsPower2Status").toStdString()
+      << " / " << view.text("lConnectionsStatus").toStdString();
+  // The found device is saved with the riders.
+  ASSERT_TRUE(waitUntil([] { return fileBytes(dataRoot() + "Spindora.spcc").contains("C0FFEE000002"); }));
+}
+
+// Stop and the save panel once per rider: the stored trainings' names.
+QStringList stopAndStoreBoth(const TWindowView& view) {
+  const TQuestionView question{view.window};
+  view.click("btStop");
+  if (!waitUntil([&] { return question.shown(); })) return {};
+  answer(question, question.text().left(20), "btQuestionYes");
+  auto* name = view.find<QLineEdit>("eSaveOpenFilename");
+  QStringList stored;
+  for (int rider = 0; rider < 2 && name; ++rider) {
+    if (!waitUntil([&] { return name->isVisible() && name->text().endsWith(".sptt") && !stored.contains(name->text()); }))
+      break;
+    stored << name->text();
+    view.click("btSaveOpenOK");
+  }
+  return stored;
+}
+
+void twoRidersRide(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(secondRider(view));
+  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
+  // Both riders show beside the workout.
+  EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("rRider2")->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  const qint64 startedMs = rideClock.elapsedMs;
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
+  // Rider 2's table view has his "+10 W"; the trainings page's Lap closes
+  // both riders' laps.
+  ASSERT_NO_FATAL_FAILURE(showTableView(view, 2));
+  screenshot(window, "two_riders");
+  ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 2));
+  ASSERT_NO_FATAL_FAILURE(view.click("btTrainingLap"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
+  const qint64 span = (rideClock.elapsedMs - startedMs) / 1000;
+  const QStringList stored = stopAndStoreBoth(view);
+  ASSERT_EQ(stored.size(), 2) << stored.join(", ").toStdString();
+  EXPECT_TRUE(stored[0].startsWith("Anna_") || stored[1].startsWith("Anna_")) << stored.join(", ").toStdString();
+  EXPECT_TRUE(stored[0].startsWith("Ben_") || stored[1].startsWith("Ben_")) << stored.join(", ").toStdString();
+  for (QString file : stored) {
+    SCOPED_TRACE(file.toStdString());
+    file.chop(5);
+    const QString base = dataRoot() + "myTrainings/" + file;
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(base + ".fit") && QFile::exists(base + ".tcx"); }));
+    const TRun tcx = run("xmllint", {"--noout", "--schema",
+                                     validationFile("schemas/TrainingCenterDatabasev2.xsd"), base + ".tcx"});
+    EXPECT_EQ(tcx.exitCode, 0) << tcx.out.toStdString();
+    const TFitCheckResult fit = runFitCheck(base + ".fit");
+    ASSERT_TRUE(intact(fit)) << fit.error.toStdString();
+    EXPECT_NEAR(fit.list("sessionMesgs")[0].toObject()["totalTimerTime"].toDouble(), 120000.0, 2000.0);
+    EXPECT_EQ(fit.list("lapMesgs").size(), 2);
+    expectOneRecordPerSecond(fit, span);
+    EXPECT_GT(fit.list("recordMesgs").last().toObject()["power"].toDouble(), 50.0);
+  }
+}
+
+TEST(RideTwoRiders, TwoRidersRideAWorkoutSideBySide) { EXPECT_EQ(runRideProgram(twoRidersRide), 0); }
+
+}  // namespace
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_two_riders"); }
