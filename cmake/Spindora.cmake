@@ -49,7 +49,12 @@ set(SPINDORA_THREADED_TESTS
 # a real X server (Xvfb), and leak detection is off for them because Mesa and
 # the web engine leak at exit.
 function(spindora_test name)
-  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPENDS" ${ARGN})
+  # SCREENS: the X server's screen options of a GL test (default one screen).
+  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPENDS;SCREENS" ${ARGN})
+  if(NOT ARG_SCREENS)
+    set(ARG_SCREENS -screen 0 1600x1200x24)
+  endif()
+  list(JOIN ARG_SCREENS " " screens)
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   endif()
@@ -66,7 +71,7 @@ function(spindora_test name)
   endif()
   if(ARG_GL)
     add_test(NAME ${name}
-             COMMAND xvfb-run -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${name}>)
+             COMMAND xvfb-run -a -s "${screens}" $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0")
   else()
