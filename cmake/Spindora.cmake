@@ -43,17 +43,19 @@ set(SPINDORA_THREADED_TESTS
     devices_tests app_shell_tests app_layout_tests app_history_tests app_connections_tests
     app_display_tests app_ride_program_tests app_ride_resume_tests app_ride_route_tests)
 
-# spindora_test(<name> [GL] [SCREEN <WxH>] [SOURCES <files>...] [DEPENDS <libs>...])
+# spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...] [SCREENS <options>...])
 # One test program per call. Without SOURCES it takes every *_test.cpp of the
 # calling folder. GL marks programs that show OpenGL or web views: they run in
 # a real X server (Xvfb), and leak detection is off for them because Mesa and
-# the web engine leak at exit. SCREEN sizes that server's screen (windows
-# larger than it are cut off in screenshots); 1600x1200 by default.
+# the web engine leak at exit. SCREENS gives that server's screens (windows
+# larger than a screen are cut off in screenshots); one of 1600x1200 by default.
 function(spindora_test name)
-  cmake_parse_arguments(ARG "GL" "SCREEN" "SOURCES;DEPENDS" ${ARGN})
-  if(NOT ARG_SCREEN)
-    set(ARG_SCREEN 1600x1200)
+  # SCREENS: the X server's screen options of a GL test (default one screen).
+  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPENDS;SCREENS" ${ARGN})
+  if(NOT ARG_SCREENS)
+    set(ARG_SCREENS -screen 0 1600x1200x24)
   endif()
+  list(JOIN ARG_SCREENS " " screens)
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   endif()
@@ -70,7 +72,7 @@ function(spindora_test name)
   endif()
   if(ARG_GL)
     add_test(NAME ${name}
-             COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN}x24" $<TARGET_FILE:${name}>)
+             COMMAND xvfb-run -a -s "${screens}" $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0")
   else()

@@ -76,6 +76,7 @@ TConnectionsController::TConnectionsController(TParts parts, TBleClock* clock)
     connectFirst_ = std::make_unique<TConnectFirst>(*core_);
     core_->connectFirst = connectFirst_.get();
     choice_ = std::make_unique<TDeviceChoice>(*core_);
+    offer_ = std::make_unique<TListedDeviceOffer>(*core_, *choice_);
     search_->links.useFound = [this](const TControlId& sender) {
       choice_->btConnectionsSearchUseClickProc(sender, 0);
     };

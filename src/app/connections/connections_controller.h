@@ -15,6 +15,7 @@
 #include "app/connections/device_choice.h"
 #include "app/connections/device_connections.h"
 #include "app/connections/discovery_periods.h"
+#include "app/connections/listed_device_offer.h"
 #include "app/connections/lost_connections.h"
 #include "app/connections/reconnect.h"
 #include "app/connections/device_slots.h"
@@ -76,6 +77,8 @@ public:
   TConnectFirst* connectFirst() { return connectFirst_.get(); }
   // Choosing a known device for a slot; null without a device list.
   TDeviceChoice* choice() { return choice_.get(); }
+  // The answers to the offer of listed devices; null without a device list.
+  TListedDeviceOffer* offer() { return offer_.get(); }
   TAntPlusConnector* antConnector() { return antConnector_.get(); }
   // Registers the reconnect rows (6, 18, 19, 20, 23, 38, 42, 47) beside rows().
   void registerRows(TRiderDisplayWorker& worker);
@@ -121,6 +124,7 @@ private:
   std::unique_ptr<TAntHeartRate> antHeartRate_;
   std::unique_ptr<TConnectFirst> connectFirst_;
   std::unique_ptr<TDeviceChoice> choice_;
+  std::unique_ptr<TListedDeviceOffer> offer_;
   TSlotRequests requests_;
   TSensorNotifications sensors_;
   TSlotWorkerRows rows_;

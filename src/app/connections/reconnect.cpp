@@ -505,6 +505,9 @@ void TReconnect::btConnectionsBPM1ReconnectClick(const TControlId& sender) {
       return;
     }
     if (modalResultGiven != 10) {
+      // The belts the slot already lists are offered first, once a run;
+      // the clicked button's rider is the one whose belts are offered.
+      if (!c_.search.askUseListedDevice(sender, TDeviceSlots::controls(rider, kind).searchFor, 51)) return;
       searchNewForSlot(rider, kind, sender);
       return;
     }

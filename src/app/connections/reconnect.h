@@ -97,6 +97,9 @@ public:
 
   static constexpr qint64 kPreSearchMs = 60000;
 
+  // The slot whose reconnect button this is.
+  std::optional<TSlotRef> slotOfButton(const TControlId& button) const;
+
 private:
   struct TUnfinished;
   TUnfinished unfinishedDevices();
@@ -110,7 +113,6 @@ private:
                       QString& log) const;
   void startDiscovery(const QUuid& first);
   void reconnectButtonsTexts(const QString& count);
-  std::optional<TSlotRef> slotOfButton(const TControlId& button) const;
   void oneSlotHint(const TControlId& sender);
   void searchNewForSlot(int rider, TSlotKind kind, const TControlId& sender);
   void startOneSlot(int rider, TSlotKind kind, const TControlId& sender);

@@ -155,19 +155,21 @@ bool TSearchNew::askUseListedDevice(const TControlId& sender, int index, int cod
       view.comboItems ? view.comboItems(TDeviceSlots::controls(c.rider, c.kind).combo) : QStringList();
   if (items.isEmpty()) return true;
   mlog::info("ModalResultObject (20)");
-  questionSender = sender;
+  // The control travels with the question and is looked up at the answer.
+  QString firstListed = items.first();
+  if (firstListed.contains('[')) firstListed = firstListed.left(firstListed.indexOf('[')).trimmed();
   if (view.postQuestion)
     view.postQuestion(translation::get(3026, "Instead of searching for a new device, you can choose one of the "
                                              "following devices in the list left beside the \"New search\"-button:") +
                           "\r\n" + items.join("\r\n") + "\r\n\r\n" +
                           translation::get(3027, "Should I start a new search anyway?"),
-                      code);
+                      code, sender, firstListed);
   return false;
 }
 
-void TSearchNew::searchAnyway() {
+void TSearchNew::searchAnyway(const TControlId& sender) {
   searchNewQuestion = 1;
-  btConnectionsSearchNewClick(questionSender);
+  btConnectionsSearchNewClick(sender);
 }
 
 bool TSearchNew::waitForBluetoothEnabled() {

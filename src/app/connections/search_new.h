@@ -49,8 +49,11 @@ struct TSearchRowView {
   // Lists a found device ("HRM (Belt [id])") and selects it.
   std::function<void(const QString& text)> addFound;
   std::function<void(bool enabled)> setChoiceEnabled;
-  // The question with its follow-up code; the error information.
-  std::function<void(const QString& text, int code)> postQuestion;
+  // The offer of listed devices with its follow-up code, the control whose
+  // search it holds back and the first listed device's name; the error
+  // information.
+  std::function<void(const QString& text, int code, const TControlId& sender, const QString& firstListed)>
+      postQuestion;
   std::function<void(const QString& text)> showError;
   std::function<void()> fillConnectionsCombos;
   std::function<void(int value)> setProgress;
@@ -96,16 +99,18 @@ public:
   // The progress bar: step 100 fills it; a step beyond 100 starts it over.
   void addConnectionsProgress(int step, const QString& text);
   bool waitForBluetoothEnabled();
-  // Yes to the offer of listed devices: the search the question held back
-  // starts after all, from the control that asked for it.
-  void searchAnyway();
+  // True when the search of choice may start now; false when the offer of
+  // the slot's listed devices was posted instead (code 26 from Search New,
+  // 51 from a heart-rate slot's own button, the only one that offers belts).
+  bool askUseListedDevice(const TControlId& sender, int choice, int code);
+  // Yes to the offer of question 26: the search it held back starts after
+  // all, from the control that asked for it.
+  void searchAnyway(const TControlId& sender);
 
   int searchFor = -1;  // the current choice; -1 none
   QString searchTag = kSearchNew;
   QString checkedNewBLE;
   int searchNewQuestion = 0;
-  // The control whose search waits for the answer to the offer.
-  TControlId questionSender;
   std::atomic<int> progress{0};
   TSearchRowView view;
   TSearchLinks links;
@@ -117,7 +122,6 @@ private:
   void start(const TControlId& sender);
   void lockButtons(const TControlId& sender);
   void stop(const TControlId& sender);
-  bool askUseListedDevice(const TControlId& sender, int choice, int code);
   TDeviceType lookupType() const;
   void takeLastListed();
 

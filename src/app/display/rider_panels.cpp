@@ -53,6 +53,7 @@ bool TRiderPanels::riderToShow(int rider) const {
 
 void TRiderPanels::configureRiderDisplay() {
   for (int rider : {1, 2}) showRider(rider, riderToShow(rider));
+  showBetweenRiders();
   chooseQuick();
   if (hooks.relayout) hooks.relayout();
   const int count = getVisibleRiderCount();
@@ -69,6 +70,20 @@ void TRiderPanels::followRiders() {
   if (riderToShow(1) == shown_[0] && riderToShow(2) == shown_[1]) return;
   mlog::info("The riders to show changed");
   configureRiderDisplay();
+}
+
+// What only two riders need: the line between their displays, the radio
+// images that choose the quick buttons' rider and each rider's own pause
+// (not in a race, whose pauses the race decides).
+void TRiderPanels::showBetweenRiders() {
+  const bool both = shown_[0] && shown_[1];
+  store.setVisible("lRider2Diff", both);
+  for (const char* radio : {"rbQuick1", "rbQuick2"}) store.setVisible(radio, both);
+  const bool ownPause = both && !(hooks.raceEventOpen && hooks.raceEventOpen());
+  for (int rider : {1, 2}) {
+    store.setVisible("btRider" + n(rider) + "Play", ownPause);
+    store.setVisible("btRider" + n(rider) + "Pause", ownPause);
+  }
 }
 
 // The quick buttons act on the one rider shown; with both, the choice made

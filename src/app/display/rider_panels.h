@@ -28,6 +28,8 @@ struct TRiderPanelHooks {
   // and rider 2's place).
   std::function<void()> relayout;
   std::function<bool()> workoutLoaded;
+  // The race-event form is open (the race decides who pauses).
+  std::function<bool()> raceEventOpen;
   // The loaded workout prepared again for riding, and drawn again.
   std::function<void()> prepareWorkout;
   std::function<void()> displayExercise;
@@ -62,6 +64,7 @@ private:
   bool riderToShow(int rider) const;
   void showRider(int rider, bool shown);
   void chooseQuick();
+  void showBetweenRiders();
 
   TGeometryStore& store;
   TRiderDisplay* display;

@@ -53,9 +53,10 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
     if (TDeviceChoice* choice = connections.choice())
       choicePanel_ = std::make_unique<TDeviceChoicePanel>(window.findChild<QWidget*>("tiConnections"), *choice,
                                                           *search, *searchRow_);
-    // Question 26 is answered once the answers of the search arrive.
-    search->view.postQuestion = [&context](const QString& text, int code) {
-      context.questions.showQuestion(text, code, code);
+    // The offer carries the asking control's id and the first listed name.
+    search->view.postQuestion = [&context](const QString& text, int code, const TControlId& sender,
+                                           const QString& firstListed) {
+      context.questions.showQuestion(text, code, code, sender, firstListed);
     };
     search->view.showError = [&context](const QString& text) {
       context.questions.showInfo(text, TInfoType::error);
@@ -131,10 +132,8 @@ void TRideValuesWiring::wireReconnect(TShellToolTimer& toolTimer, QWidget& windo
     router.setNo(code, [periods](TAnswer&) { periods->continueSearchAfterQuestion(); });
   }
   router.setOK(94, [periods](TAnswer&) { periods->useOtherIdentifier(); });
-  // Yes to the offer of listed devices searches anyway; No and "Choose
-  // manual" leave the choice to the rider's pick in the slot's list.
-  if (TSearchNew* search = connections.search())
-    router.setYes(26, [search](TAnswer&) { search->searchAnyway(); });
+  // The offer of listed devices: questions 26 and 51.
+  if (TListedDeviceOffer* offer = connections.offer()) offer->registerAnswers(router);
   // Connecting before the start: questions 1 and 110.
   if (TConnectFirst* first = connections.connectFirst()) {
     first->registerAnswers(router);

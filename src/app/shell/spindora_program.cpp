@@ -329,6 +329,14 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
   p.menuShowSplit = [&layout] {
     if (layout.menu()) layout.menu()->showSplit();
   };
+  // The ride's pages are offered: the menu's full screen entry is usable.
+  p.menuActionDone = [&layout] {
+    if (TMyMenuItemList* menu = layout.menu()) {
+      menu->hideAction();
+      menu->showFullscreen();
+      menu->unselectAll();
+    }
+  };
   p.useOsFullScreen = [&context] { return context.configList.getBooleanValue("OSFullscreen", true); };
   p.offerCompressedView = [&context] { return context.configList.getBooleanValue("ShowCompressedView", false); };
   p.offerEditor = [&context] { return context.configList.getBooleanValue("ShowEditor", false); };

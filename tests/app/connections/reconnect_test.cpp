@@ -342,7 +342,7 @@ TEST(ReportUnfinished, AWrongWahooTrainerStartsTheSearchAgainWithoutTheListQuest
   TSearchNew& search = *rig.controller->search();
   QStringList questions;
   search.view.comboItems = [](const TControlId&) { return QStringList{"Kickr [AB0000000005]"}; };
-  search.view.postQuestion = [&](const QString& text, int) { questions << text; };
+  search.view.postQuestion = [&](const QString& text, int, const TControlId&, const QString&) { questions << text; };
   search.searchFor = 8;
   rig.manager().searchWahooTrainer = true;
   auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xAB0000000005, "Bike"));

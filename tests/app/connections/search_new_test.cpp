@@ -14,13 +14,19 @@ struct TSearchRig : TConnectRig {
   std::map<TControlId, QStringList> combos;
   QStringList found, questions, errors;
   std::vector<int> codes;
+  // What the last offer carried: the asking control, the first listed name.
+  TControlId asked;
+  QString firstListed;
 
   TSearchRig() {
     search.view.comboItems = [this](const TControlId& combo) { return combos[combo]; };
     search.view.addFound = [this](const QString& text) { found << text; };
-    search.view.postQuestion = [this](const QString& text, int code) {
+    search.view.postQuestion = [this](const QString& text, int code, const TControlId& sender,
+                                      const QString& first) {
       questions << text;
       codes.push_back(code);
+      asked = sender;
+      firstListed = first;
     };
     search.view.showError = [this](const QString& text) { errors << text; };
   }
@@ -133,8 +139,9 @@ TEST(SearchNew, ListedDevicesAreOfferedOnceAndNeverForHeartRate) {
   rig.search.btConnectionsSearchNewClick("btConnectionsSearchNew");
   ASSERT_EQ(rig.questions.size(), 2);
   EXPECT_FALSE(rig.searching());
-  EXPECT_EQ(rig.search.questionSender, "btConnectionsSearchNew");
-  rig.search.searchAnyway();
+  EXPECT_EQ(rig.asked, "btConnectionsSearchNew");
+  EXPECT_EQ(rig.firstListed, "Csc");
+  rig.search.searchAnyway(rig.asked);
   EXPECT_TRUE(rig.searching());
 }
 

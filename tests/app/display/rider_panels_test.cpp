@@ -91,6 +91,39 @@ TEST(RiderPanels, WithBothRidersTheQuickChoiceStays) {
   EXPECT_TRUE(rig.panels.rbQuick2Checked);
 }
 
+// The line between the riders, the quick buttons' radio images and each
+// rider's own pause show only with both riders; in a race the pause is
+// the race's.
+TEST(RiderPanels, WhatOnlyTwoRidersNeedShowsWithBothAndOwnPausesNotInARace) {
+  struct Row {
+    const char* what;
+    std::array<bool, 2> riders;
+    bool race;
+    bool between, pauses;
+  };
+  const Row rows[] = {
+      {"both riders", {true, true}, false, true, true},
+      {"both riders in a race", {true, true}, true, true, false},
+      {"rider 1 only", {true, false}, false, false, false},
+      {"rider 2 only", {false, true}, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TPanelsRig rig;
+    rig.panels.hooks.raceEventOpen = [&row] { return row.race; };
+    // Shown before: a rider who goes takes them along.
+    rig.active = rig.devices = {true, true};
+    rig.panels.configureRiderDisplay();
+    rig.active = rig.devices = row.riders;
+    rig.panels.configureRiderDisplay();
+    EXPECT_EQ(rig.store.visible("lRider2Diff"), row.between);
+    EXPECT_EQ(rig.store.visible("rbQuick1"), row.between);
+    EXPECT_EQ(rig.store.visible("rbQuick2"), row.between);
+    for (const char* pause : {"btRider1Play", "btRider1Pause", "btRider2Play", "btRider2Pause"})
+      EXPECT_EQ(rig.store.visible(pause), row.pauses) << pause;
+  }
+}
+
 TEST(RiderPanels, ANewRiderCountPreparesTheLoadedWorkoutAgain) {
   TPanelsRig rig;
   rig.active = rig.devices = {true, false};

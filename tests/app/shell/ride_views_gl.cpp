@@ -1,0 +1,215 @@
+// Choosing a known device, connecting it before the start and the ride's
+// views, through the real program's window on an X server with two screens:
+// the heart-rate belt the device list knows in no slot is picked in rider
+// 1's heart-rate list and the restarted pre-search connects it; with the
+// belt out of reach Play first asks to connect it, Yes runs the connect and
+// the ride starts by itself once the belt is back; then full screen, the
+// split view, each kept as a screenshot, and the display switch that two
+// monitors offer.
+
+#include "ride_window_rig.h"
+
+#include "platform/ble/ble_clock.h"
+
+#include <QAbstractItemView>
+
+#include <algorithm>
+
+namespace {
+
+const QString kBelt = QStringLiteral("SIM Heart Rate");
+const char* const kBpmCombo = "eConnectionsBPM1";
+
+// The program's log so far (the lines are written as they come).
+QString programLog() {
+  QString text;
+  const QDir folder(dataRoot() + "logs");
+  for (const QString& file : folder.entryList({"*.log"}, QDir::Files, QDir::Name))
+    text += QString::fromUtf8(fileBytes(folder.filePath(file)));
+  return text;
+}
+
+// The log's lines that contain one of the words, for a failure's message.
+std::string logLines(const QStringList& words) {
+  QStringList lines;
+  for (const QString& line : programLog().split('\n'))
+    if (std::any_of(words.begin(), words.end(), [&line](const QString& w) { return line.contains(w); }))
+      lines << line;
+  return lines.join('\n').right(4000).toStdString();
+}
+
+QString beltLabel(const TWindowView& view) { return view.text("lConnectionsBPM1"); }
+QString beltStatus(const TWindowView& view) { return view.text("lConnectionsBPM1Status"); }
+
+// A question about devices not found in a discovery period: the search goes on.
+void continueSearchWhenAsked(const TQuestionView& question) {
+  if (!question.shown() || !question.text().contains("Should I skip the following device")) return;
+  if (QAbstractButton* no = question.button("btQuestionNo"); no && no->isVisible()) no->click();
+}
+
+// Search New finds a simulated device for the "Search for" item.
+void searchNew(const TWindowView& view, const char* item, const char* nameLabel, const char* device) {
+  SCOPED_TRACE(item);
+  view.find<QComboBox>("cbConnectionsSearchFor")->setCurrentText(item);
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSearchNew"));
+  ASSERT_TRUE(waitUntil([&] { return view.text(nameLabel).contains(device); }))
+      << view.text(nameLabel).toStdString() << " / " << view.text("lConnectionsStatus").toStdString();
+}
+
+// Rider 1 gets the trainer; the belt is found too but released from its
+// slot, so the device list knows it in no slot.
+void beltKnownInNoSlot(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(searchNew(view, "Trainer (Bike) 1", "lConnectionsTrainer1", "SIM Smart Trainer"));
+  ASSERT_NO_FATAL_FAILURE(searchNew(view, "Heartbeat (BPM) 1", "lConnectionsBPM1", "SIM Heart Rate"));
+  ASSERT_TRUE(waitUntil([&] { return beltStatus(view).startsWith("connected"); })) << beltStatus(view).toStdString();
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsBPM1Remove"));
+  ASSERT_NO_FATAL_FAILURE(answer(TQuestionView{view.window}, "I have released the device from rider", "btQuestionYes"));
+  ASSERT_TRUE(waitUntil([&] { return beltLabel(view).isEmpty(); })) << beltLabel(view).toStdString();
+  auto* combo = view.find<QComboBox>(kBpmCombo);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return combo->findText(kBelt, Qt::MatchContains) >= 0; }));
+}
+
+// The rider opens the heart-rate list and clicks the belt.
+void pickBelt(const TWindowView& view) {
+  auto* combo = view.find<QComboBox>(kBpmCombo);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return combo->isVisible() && combo->isEnabled(); }));
+  const int item = combo->findText(kBelt, Qt::MatchContains);
+  ASSERT_GE(item, 0);
+  combo->showPopup();
+  QAbstractItemView* list = combo->view();
+  ASSERT_TRUE(waitUntil([list] { return list->isVisible(); }));
+  const QModelIndex index = list->model()->index(item, combo->modelColumn(), combo->rootModelIndex());
+  list->scrollTo(index);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+  // Stored, not connected yet, and the bar reads "Done!".
+  ASSERT_TRUE(waitUntil([&] { return beltLabel(view).contains(kBelt); })) << beltLabel(view).toStdString();
+  EXPECT_TRUE(waitUntil([&] {
+    return beltStatus(view) == "not connected" || beltStatus(view).startsWith("connected");
+  })) << beltStatus(view).toStdString();
+  EXPECT_TRUE(waitUntil([&] { return fileBytes(dataRoot() + "Spindora.spcc").contains("C0FFEE000003"); }));
+}
+
+void pickedBeltIsConnectedByThePreSearch(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(pickBelt(view));
+  const TQuestionView question{view.window};
+  ASSERT_TRUE(waitUntil([&] {
+    continueSearchWhenAsked(question);
+    return beltStatus(view).startsWith("connected");
+  })) << beltStatus(view).toStdString() << " / " << view.text("lConnectionsStatus").toStdString();
+  screenshot(view.window, "belt_picked");
+}
+
+// With the belt out of reach, Play asks to connect it first; Yes connects
+// it once it is back and the ride starts without another click.
+void playConnectsFirst(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsBPM1Remove"));
+  ASSERT_NO_FATAL_FAILURE(answer(TQuestionView{view.window}, "I have released the device from rider", "btQuestionYes"));
+  ASSERT_TRUE(waitUntil([&] { return beltLabel(view).isEmpty(); }));
+  // Out of reach for 40 s (no link to drop: it was released).
+  auto* belt = dynamic_cast<TSimPeripheral*>(devices->device("C0FFEE000003"));
+  ASSERT_NE(belt, nullptr);
+  const qint64 now = TSystemBleClock::instance().nowMs();
+  belt->setOutOfReach(now, now + 40000);
+  ASSERT_NO_FATAL_FAILURE(pickBelt(view));
+  EXPECT_EQ(beltStatus(view), "not connected");
+  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
+  const TQuestionView question{view.window};
+  ASSERT_TRUE(waitUntil([&] {
+    continueSearchWhenAsked(question);
+    return question.shown() && question.text().contains("Should I connect first the following device?");
+  })) << question.text().toStdString() << " / " << beltStatus(view).toStdString();
+  EXPECT_TRUE(question.text().contains(kBelt)) << question.text().toStdString();
+  screenshot(view.window, "connect_first");
+  ASSERT_NO_FATAL_FAILURE(answer(question, "Should I connect first the following device?", "btQuestionYes"));
+  // Play waits for the connect run.
+  EXPECT_FALSE(view.find<QWidget>("btPlay")->isEnabled());
+  ASSERT_TRUE(waitUntil([&] {
+    continueSearchWhenAsked(question);
+    return view.find<QWidget>("btPause")->isEnabled();
+  })) << beltStatus(view).toStdString() << " / " << question.text().toStdString();
+  EXPECT_TRUE(beltStatus(view).startsWith("connected")) << beltStatus(view).toStdString();
+  EXPECT_TRUE(programLog().contains("Start Training after found all connections (finish BLETimer)"))
+      << logLines({"Training", "ConnectAllDevicesFirst", "doConnectAllDevicesFirst"});
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 5));
+  screenshot(view.window, "riding_one_rider");
+}
+
+// The side menu's entry with the caption, clicked once it shows.
+void menu(const TWindowView& view, const char* caption) { ASSERT_NO_FATAL_FAILURE(clickMenu(view, caption)); }
+
+// The window's states as they change, for a failure's message.
+struct TStateTrace : QObject {
+  QStringList states;
+  explicit TStateTrace(QWidget& window) { window.installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange)
+      states << QString::number(int(static_cast<QWidget*>(watched)->windowState()));
+    return false;
+  }
+};
+
+void fullScreenAndSplit(const TWindowView& view) {
+  QWidget& window = view.window;
+  const QRect normal = window.geometry();
+  TStateTrace trace(window);
+  ASSERT_NO_FATAL_FAILURE(menu(view, "Video-Fullscreen on"));
+  ASSERT_TRUE(waitUntil([&] { return window.isFullScreen(); }))
+      << trace.states.join(' ').toStdString() << "\n" << logLines({"displayFullScreen", "FullScreen"});
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  screenshot(window, "fullscreen");
+  ASSERT_NO_FATAL_FAILURE(menu(view, "Video-Fullscreen on"));
+  ASSERT_TRUE(waitUntil([&] { return !window.isFullScreen(); }));
+  // The split view keeps the ride panel alone: the window shrinks.
+  ASSERT_NO_FATAL_FAILURE(menu(view, "Split-Mode"));
+  ASSERT_TRUE(waitUntil([&] { return window.height() < normal.height() * 2 / 3; }))
+      << window.height() << " of " << normal.height();
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  screenshot(window, "split");
+  ASSERT_NO_FATAL_FAILURE(menu(view, "Split-Mode"));
+  EXPECT_TRUE(waitUntil([&] { return window.height() >= normal.height() * 2 / 3; }))
+      << window.height() << " of " << normal.height();
+}
+
+// With two monitors the side menu offers the display switch.
+void switchOffered(const TWindowView& view) {
+  ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the X server offers two screens";
+  QLabel* row = nullptr;
+  for (QLabel* label : view.window.findChildren<QLabel*>())
+    if (label->objectName().startsWith("menuLabel") && label->text() == "Display-Switch")
+      row = view.find<QLabel>("menuRow" + label->objectName().mid(QStringLiteral("menuLabel").size()));
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->isVisible());
+}
+
+void chooseConnectAndView(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  {
+    SCOPED_TRACE("a known belt picked in its slot's list");
+    ASSERT_NO_FATAL_FAILURE(beltKnownInNoSlot(view));
+    ASSERT_NO_FATAL_FAILURE(pickedBeltIsConnectedByThePreSearch(view));
+  }
+  {
+    SCOPED_TRACE("connecting before the start");
+    ASSERT_NO_FATAL_FAILURE(playConnectsFirst(view));
+  }
+  {
+    SCOPED_TRACE("full screen and split view");
+    ASSERT_NO_FATAL_FAILURE(fullScreenAndSplit(view));
+  }
+  {
+    SCOPED_TRACE("the next monitor");
+    ASSERT_NO_FATAL_FAILURE(switchOffered(view));
+  }
+}
+
+TEST(RideViews, AKnownBeltIsPickedConnectedBeforeTheStartAndTheRideShownInEachView) {
+  EXPECT_EQ(runRideProgram(chooseConnectAndView), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_views"); }
