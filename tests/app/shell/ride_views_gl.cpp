@@ -110,14 +110,14 @@ void playConnectsFirst(const TWindowView& view) {
   // Out of reach for 40 s (no link to drop: it was released).
   auto* belt = dynamic_cast<TSimPeripheral*>(devices->device("C0FFEE000003"));
   ASSERT_NE(belt, nullptr);
-  const qint64 now = TSystemBleClock::instance().nowMs();
+  const qint64 now = rideBleClock.nowMs();
   belt->setOutOfReach(now, now + 40000);
   ASSERT_NO_FATAL_FAILURE(pickBelt(view));
   EXPECT_EQ(beltStatus(view), "not connected");
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
   ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   const TQuestionView question{view.window};
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(pedalUntil([&] {
     continueSearchWhenAsked(question);
     return question.shown() && question.text().contains("Should I connect first the following device?");
   })) << question.text().toStdString() << " / " << beltStatus(view).toStdString();
@@ -126,7 +126,7 @@ void playConnectsFirst(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(answer(question, "Should I connect first the following device?", "btQuestionYes"));
   // Play waits for the connect run.
   EXPECT_FALSE(view.find<QWidget>("btPlay")->isEnabled());
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(pedalUntil([&] {
     continueSearchWhenAsked(question);
     return view.find<QWidget>("btPause")->isEnabled();
   })) << beltStatus(view).toStdString() << " / " << question.text().toStdString();
