@@ -10,6 +10,7 @@
 #include <memory>
 
 class TBleBackend;
+class TRideState;
 class TSpindoraApplication;
 class TSpindoraF;
 struct TStartArguments;
@@ -21,6 +22,9 @@ struct TProgramHooks {
   std::function<qint64()> rideMonotonicMs;
   // The Bluetooth LE backend; empty: the one the command line chose.
   std::function<std::unique_ptr<TBleBackend>()> makeBleBackend;
+  // Called once the ride is wired, with its state: a test that kills the
+  // ride reads what the ride had recorded when its journal was written.
+  std::function<void(TRideState& ride)> rideWired;
   // Called once when the window shows, before the event loop runs.
   std::function<void(TSpindoraF& window)> shown;
 };
