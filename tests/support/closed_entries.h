@@ -33,16 +33,17 @@ inline QStringList closedEntries(const TTraining& t) {
 
 // Where after (the entries of the ride after its resume, beginning with
 // the entry that follows the journaled ones) leaves a gap of more than a
-// second between samples or goes back in time; empty: none. lastEnd: the
-// end of the last journaled entry. samples: the samples counted.
-inline QString firstGapOrRepeat(const QStringList& after, qint64 lastEnd, int& samples) {
+// second (maxGapMs) between samples or goes back in time; empty: none.
+// lastEnd: the end of the last journaled entry. samples: the samples counted.
+inline QString firstGapOrRepeat(const QStringList& after, qint64 lastEnd, int& samples,
+                                qint64 maxGapMs = 1000) {
   samples = 0;
   for (const QString& entry : after) {
     const qint64 from = entry.section('|', 0, 0).toLongLong();
     const qint64 to = entry.section('|', 1, 1).toLongLong();
     if (from < lastEnd) return "goes back: " + entry;
     if (entry.section('|', 5, 5) == "V") {
-      if (samples > 0 && from - lastEnd > 1000) return "gap before " + entry;
+      if (samples > 0 && from - lastEnd > maxGapMs) return "gap before " + entry;
       ++samples;
     }
     lastEnd = std::max(lastEnd, to);

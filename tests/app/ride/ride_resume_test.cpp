@@ -170,3 +170,31 @@ TEST_F(RideResume, AFailedRebuildLeavesNoTrainingAndKeepsTheJournal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A route workout ridden by time: the position on the route comes back
+// from the journal.
+TEST_F(RideResume, TheRoutePositionComesBack) {
+  // Five steps of 20 s and 100 m; two legs of 50 s.
+  load(routeWorkout(fivePoints(), {50, 50}));
+  state.useOfGPXData = 0;
+  start.btPlayClick("btPlay");
+  ASSERT_TRUE(timer.exerciseTimerEnabled);
+  tick(70000);  // 20 s into the second leg
+  TResumeJournals journals = crash();
+  load(routeWorkout(fivePoints(), {50, 50}));
+  state.curGPXZoomIndex = -1;
+  EXPECT_TRUE(resume.rebuild(journals, false));
+  EXPECT_EQ(state.useOfGPXData, 0);
+  EXPECT_EQ(state.curLegNr, 1);
+  // 70 s into the route: in its fourth step (the steps end at 20, 40, 60
+  // and 80 s), 10 s before its end.
+  EXPECT_EQ(state.curGPXZoomIndex, 3);
+  EXPECT_DOUBLE_EQ(state.curGpxZoomIndexDistance, 10);
+  EXPECT_EQ(state.curGpxData, 0);
+  stop.btStopClickX("btStop");
+  QFile::remove(journals[0]->filename);
+}
+
+}  // namespace

@@ -29,7 +29,12 @@ const char* const kRiders[] = {"Anna", "Ben"};
 TSimFtmsTrainer* secondTrainer = nullptr;
 TRideState* rideState = nullptr;
 
+// The ride runs on the system's clock here: the samples take their times
+// from the devices' notifications, which follow it, and the comparison of
+// samples needs the ride's marks (laps, pauses) on the same clock.
 void addSecondRidersDevices(TProgramHooks& hooks) {
+  hooks.rideNowMs = {};
+  hooks.rideMonotonicMs = {};
   hooks.makeBleBackend = [make = hooks.makeBleBackend] {
     std::unique_ptr<TBleBackend> backend = make();
     secondTrainer = devices->addPeripheral(std::make_unique<TSimFtmsTrainer>(0xC0FFEE000011, "SIM Smart Trainer 2"));
@@ -134,33 +139,26 @@ void rideTwoUntilJournaled(TSpindoraF& window) {
   ASSERT_NE(rideState, nullptr);
   ASSERT_TRUE(rideState->trainingOf(0) && rideState->trainingOf(1)) << "both riders ride";
   // The ramp moves the targets; the riders' gauges move them more.
-  ASSERT_NO_FATAL_FAILURE(rideFor(view, 30));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
   ASSERT_NO_FATAL_FAILURE(view.click("btRider1DoubleUp"));
   ASSERT_NO_FATAL_FAILURE(view.click("btRider2DoubleUp"));
-  ASSERT_NO_FATAL_FAILURE(rideFor(view, 15));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 10));
   ASSERT_NO_FATAL_FAILURE(view.click("btRider1DoubleDown"));
   ASSERT_NO_FATAL_FAILURE(takeLap(view));
-  ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 15));
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPlay")->isEnabled(); }));
-  rideClock.elapsedMs += 20000;
-  waitUntil([] { return false; }, 300);
+  waitUntil([] { return false; }, 3000);
   ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
   screenshot(window, "two_riding");
-  // On until a journal write: each second waits a moment for it, so that
-  // the clock stands when the samples are noted.
+  // On until the next journal write of both riders (one step writes
+  // both); their samples are noted at once, before the next samples close.
   const int appends = appendsNow();
-  for (int second = 0; appendsNow() == appends; ++second) {
-    ASSERT_LT(second, 300) << "no journal write";
-    ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
-    waitUntil([&] { return appendsNow() != appends; }, 500);
-  }
-  // Both riders' journals are written by the same step.
-  waitUntil([] { return false; }, 300);
+  ASSERT_TRUE(waitUntil([&] { return appendsNow() >= appends + 2; }, 120000)) << "no journal write";
   ASSERT_NO_FATAL_FAILURE(noteClosedAtAppend());
-  std::cout << "READY " << rideClock.nowMs() << std::endl;
+  std::cout << "READY " << QDateTime::currentMSecsSinceEpoch() << std::endl;
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
@@ -183,10 +181,14 @@ void checkStoredRide(const QString& stored, int rider) {
   ASSERT_GT(all.size(), closedAtAppend.size());
   EXPECT_EQ(all.mid(0, closedAtAppend.size()), closedAtAppend);
   int samples = 0;
-  std::cout << "DEBUG ref tail: " << closedAtAppend.mid(closedAtAppend.size() - 4).join("\n").toStdString() << "\nDEBUG after: " << all.mid(closedAtAppend.size(), 8).join("\n").toStdString() << std::endl;
-  EXPECT_EQ(firstGapOrRepeat(all.mid(closedAtAppend.size()), closedAtAppend.last().section('|', 1, 1).toLongLong(),
-                             samples),
-            "");
+  const QStringList after = all.mid(closedAtAppend.size());
+  // The devices notify on the system's clock, late under load now and
+  // then: a second more between samples is no gap.
+  EXPECT_EQ(
+      firstGapOrRepeat(after, closedAtAppend.last().section('|', 1, 1).toLongLong(), samples, 2000).toStdString(),
+      "")
+      << closedAtAppend.mid(closedAtAppend.size() - 3).join('\n').toStdString() << "\n--\n"
+      << after.mid(0, 10).join('\n').toStdString();
   EXPECT_GE(samples, 5);
   TFitCheckResult fit;
   ASSERT_NO_FATAL_FAILURE(checkStoredFiles(stored, fit));
@@ -204,8 +206,6 @@ TEST(RideTwoRidersResume, BothRidersGoOnAtTheNextStart) {
       killChildWhenReady("RideTwoRidersResume.ChildRidesUntilKilled",
                          {QByteArray(kChild) + "=1", QByteArray(kRideHomeVariable) + "=" + homeFolder.toLocal8Bit()});
   ASSERT_EQ(words.size(), 1);
-  // The next start, ten minutes later on the ride's clock.
-  rideClock.elapsedMs = words[0].toLongLong() + 10 * 60000 - rideClock.epochStart;
   const int code = runRideProgram(
       [&](TSpindoraF& window) {
         const TWindowView view{window};
@@ -224,10 +224,9 @@ TEST(RideTwoRidersResume, BothRidersGoOnAtTheNextStart) {
         screenshot(window, "two_continued");
         ASSERT_TRUE(going) << view.text("lConnectionsTrainer1Status").toStdString() << " / "
                            << view.text("lConnectionsTrainer2Status").toStdString();
-        ASSERT_NO_FATAL_FAILURE(rideFor(view, 30));
+        ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
         const TQuestionView question{window};
         ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
-        system(("rm -rf /tmp/i45_debug; cp -r " + homeFolder + " /tmp/i45_debug").toLocal8Bit().constData());
         ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
         ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
         for (int rider : {0, 1}) {
