@@ -7,7 +7,10 @@
 
 #include "app/ride/ride_resume.h"
 #include "foundation/file_utils.h"
+#include "model/training/gpx_track_parts.h"
 #include "model/training/training_value_list.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -169,6 +172,41 @@ TEST_F(RideResume, AFailedRebuildLeavesNoTrainingAndKeepsTheJournal) {
   EXPECT_TRUE(QFile::exists(journals[0]->filename));
 }
 
+
+// A route ridden by the rider's distance: his track part, opened with Play
+// before the journal was, comes back with its points.
+TEST_F(RideResume, TheRidersTrackPartComesBack) {
+  load(routeWorkout(fivePoints(), {50, 50}));
+  state.useOfGPXData = 1;
+  start.btPlayClick("btPlay");
+  ASSERT_TRUE(timer.exerciseTimerEnabled);
+  tick(30000);
+  std::size_t points = 0;
+  {
+    TTraining& t = *state.rider1().training;
+    TTrainingGuard guard(t.mutex());
+    ASSERT_TRUE(t.gpxValueListList && t.gpxValueListList->size() == 1u);
+    points = t.gpxValueListList->front()->size();
+  }
+  ASSERT_GT(points, 0u);
+  TResumeJournals journals = crash();
+  load(routeWorkout(fivePoints(), {50, 50}));
+  resume.rebuild(journals, false);
+  EXPECT_EQ(state.useOfGPXData, 1);
+  TTraining& t = *state.rider1().training;
+  {
+    TTrainingGuard guard(t.mutex());
+    ASSERT_TRUE(t.gpxValueListList);
+    ASSERT_EQ(t.gpxValueListList->size(), 1u) << "the route's part";
+    EXPECT_TRUE(t.dynamicGPXIncluded);
+    EXPECT_EQ(t.gpxValueListList->front()->size(), points) << "its ridden points";
+    EXPECT_EQ(t.gpxValueListList->front()->curPos, qint32(points));
+  }
+  // The part's start is journaled once.
+  EXPECT_EQ(TCrashJournal::readLines(journals[0]->filename).filter(QRegularExpression("^R\\|")).size(), 1);
+  stop.btStopClickX("btStop");
+  QFile::remove(journals[0]->filename);
+}
 }  // namespace
 
 namespace {
