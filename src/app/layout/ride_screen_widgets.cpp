@@ -269,6 +269,15 @@ void TRideScreenWidgets::showPlayOrPause() {
   const bool paused = pause->isEnabled() && !play->isEnabled();
   play->setVisible(!paused);
   pause->setVisible(paused);
+  // A Play that cannot be pressed shows grey (a continued ride too old to
+  // ride on offers only Stop).
+  if (auto* button = qobject_cast<QPushButton*>(play)) {
+    const QString picture = play->isEnabled() ? QStringLiteral("PlayRound") : QStringLiteral("PlayRoundG");
+    if (button->property("picture").toString() != picture) {
+      button->setProperty("picture", picture);
+      button->setIcon(QIcon(TBitmapContainer::getBitmap(picture, QSize(64, 64))));
+    }
+  }
 }
 
 std::array<float, 5> TRideScreenWidgets::setupRiderGrid(int rider, bool compressed, float xwidth) {

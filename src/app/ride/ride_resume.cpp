@@ -305,6 +305,7 @@ void TRideResume::restoreTrackParts(int rider, TJournalParts& parts) {
                  TStringUtils::myStrToDatetime(parts.startTimes[entry], t.myFormatSettings), false);
     t.crashFilename = journal;
   }
+  t.crashFilePartsBefore.clear();
   TTrainingGPXValueListList& own = *t.gpxValueListList;
   for (size_t i = 0; i < parts.points.size() && i < own.size(); ++i) {
     TTrainingGPXValueList& part = *own[i];

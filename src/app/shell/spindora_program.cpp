@@ -406,7 +406,8 @@ std::unique_ptr<TCrashResume> wireCrashResume(TAppContext& context, TRideProgram
   p.trainingsFolder = [&context] {
     return storeFoldersOf(context.configList, context.folders, context.storage).trainings;
   };
-  const auto riderOf = [&ride](int r) { return ride.state().riders[size_t(r)].rider; };
+  // The riders' profiles of now: the ride takes them when the workout loads.
+  const auto riderOf = [&ride](int r) { return ride.profileOf(r); };
   p.riderId = [riderOf](int r) { return riderOf(r) ? riderOf(r)->riderID : QString(); };
   p.riderSport = [riderOf](int r) { return riderOf(r) ? riderOf(r)->typeStr : QString(); };
   // The default rider of an installation without riders always rides.
@@ -872,6 +873,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                arguments.simulateBluetooth};
   TRideProgram::TLinks rideLinks;
   rideLinks.connections = context.connectionsController.get();
+  rideLinks.riderOfPanel = [&connectionsPage](int panel) {
+    TConnectionsPage* page = connectionsPage.page();
+    return page ? page->rider(panel) : nullptr;
+  };
   rideLinks.worker = &toolTimer.worker();
   rideLinks.workout.current = [&loader] { return loader.exercise(); };
   rideLinks.workout.loadFile = [&loader](const QString& file) { loader.loadFile(file); };
@@ -898,6 +903,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TRideProgram ride(std::move(rideDeps), std::move(rideLinks));
   ridePtr = &ride;
   trainingPage.setTrainingLap([&ride] { ride.pause().btTrainingLapClick(); });
+  if (hooks.rideWired) hooks.rideWired(ride.state());
   // Route points without their own times get them from the first rider's model.
   loader.setSpeedCalculatorFactory(
       [&ridePtr] { return ridePtr ? ridePtr->speedModels().createSpeedCalculator() : nullptr; });

@@ -11,6 +11,7 @@
 
 class TBleBackend;
 class TBleClock;
+class TRideState;
 class TSpindoraApplication;
 class TSpindoraF;
 struct TStartArguments;
@@ -25,6 +26,9 @@ struct TProgramHooks {
   // The clock of the Bluetooth LE layer: the times of the devices' values
   // and the simulated devices' own time; null: the system's.
   TBleClock* bleClock = nullptr;
+  // Called once the ride is wired, with its state: a test that kills the
+  // ride reads what the ride had recorded when its journal was written.
+  std::function<void(TRideState& ride)> rideWired;
   // Called once when the window shows, before the event loop runs.
   std::function<void(TSpindoraF& window)> shown;
 };

@@ -282,6 +282,8 @@ bool TTraining::initCrashFile(bool doCrashFileStoring, bool simpleExercise, cons
     return false;
   }
   crashFilename = name;
+  crashFilePending = crashFilePartsBefore;
+  crashFilePartsBefore.clear();
   crashFileLastStoredLap = crashFileLastStoredValue = 0;
   crashFileLastStoredGPXList = crashFileLastStoredGPXEntry = 0;
   crashFileLastStoredEntry = nullptr;
@@ -416,8 +418,10 @@ void TTraining::addGPXDistanceToCrashFile(double dist) {
 
 void TTraining::writeFirstTimeInMillisToCrashFile(TDateTime startTime, qint64 firstTimeInMillis) {
   TTrainingGuard guard(mutex_);
-  appendOrKeep(*this, "R|" + TCrashJournal::dateTime(startTime, myFormatSettings) + kSep +
-                          QString::number(firstTimeInMillis) + TCrashJournal::kLineEnd);
+  const QString record = "R|" + TCrashJournal::dateTime(startTime, myFormatSettings) + kSep +
+                         QString::number(firstTimeInMillis) + TCrashJournal::kLineEnd;
+  if (crashFilename.isEmpty()) crashFilePartsBefore += record;
+  else appendOrKeep(*this, record);
 }
 
 void TTraining::stopCrashFile() {
@@ -450,6 +454,5 @@ void TTraining::addNewPart(double minlat, double maxlat, double minlon, double m
   const TTrainingGPXValueList* part = gpxValueListList->addNewPartX(
       minlat, maxlat, minlon, maxlon, pGpxRatio, offset, gpxList, gpxRawList, firstTimeInMillis,
       startTime, myFormatSettings, addInitial);
-  if (part != nullptr && !crashFilename.isEmpty())
-    writeFirstTimeInMillisToCrashFile(part->startTime, firstTimeInMillis);
+  if (part != nullptr) writeFirstTimeInMillisToCrashFile(part->startTime, firstTimeInMillis);
 }

@@ -95,7 +95,7 @@ public:
       const qint64 ms = rideTime(f, 1);
       t_.lapList.push_back(std::make_unique<TLap>(qint32(ms), ms));
       t_.currentLap = t_.lapList.back().get();
-      last_ = ms;
+      lapLast_ = ms;
     } else if (letter == "Q") {
       t_.distanceInSeq = TJ::realAt(f, 1, false);
     } else if (letter == "R") {
@@ -210,19 +210,19 @@ private:
     if (isPause) {
       const bool start = reason == QLatin1String("PauseStart");
       const qint64 until = start ? ms : end;
-      l.durationBrutto += until - last_;
+      l.durationBrutto += until - lapLast_;
       t_.durationBrutto += until - last_;
-      last_ = until;
+      lapLast_ = last_ = until;
       if (start) t_.isPause = true;
       return;
     }
-    const qint64 d = end - last_;
+    const qint64 d = end - last_, lapD = end - lapLast_;
     // The end of a pause counts only as gross time, as it did while riding.
-    const qint64 net = reason == QLatin1String("PauseEnd") ? 0 : d;
+    const bool pauseEnd = reason == QLatin1String("PauseEnd");
     t_.distanceInSeq += distance;
-    l.durationNetto += net;
-    l.durationBrutto += d;
-    t_.durationNetto += net;
+    l.durationNetto += pauseEnd ? 0 : lapD;
+    l.durationBrutto += lapD;
+    t_.durationNetto += pauseEnd ? 0 : d;
     t_.durationBrutto += d;
     addSum(watt, t_.watt, t_.wattCount, l.watt, l.wattCount);
     addSum(rpm, t_.rpm, t_.rpmCount, l.rpm, l.rpmCount);
@@ -236,8 +236,8 @@ private:
       l.distance += distance;
       t_.distance += distance;
     }
-    last_ = end;
-    if (reason == QLatin1String("PauseEnd")) t_.isPause = false;
+    lapLast_ = last_ = end;
+    if (pauseEnd) t_.isPause = false;
   }
 
   static void addSum(qint32 value, qint64& sum, qint64& count, qint64& lapSum, qint64& lapCount) {
@@ -255,7 +255,9 @@ private:
   QString& lastGpxInfo_;
   const TFormatSettings& fs_;
   const qint64 longestMs_;
-  qint64 last_ = 0;
+  // The end of the entry before, in the ride and in its lap: a lap may
+  // start before or after it, and the ride's time still runs on from it.
+  qint64 last_ = 0, lapLast_ = 0;
 };
 
 // The done intervals with the open one closed at the restored position.

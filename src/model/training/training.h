@@ -148,6 +148,9 @@ public:
   std::function<qint64()> utcClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
   // Journal text that could not be written yet; it goes first into the next write.
   QString crashFilePending;
+  // The start records of the route parts opened before the journal was
+  // (the first part starts with Play): the journal's first write has them.
+  QString crashFilePartsBefore;
   // The entry journaled last: the resume position follows it when an entry
   // is put in front of it (a leg's target goes first into a short list).
   // Only compared, never read through.

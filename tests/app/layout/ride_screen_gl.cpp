@@ -176,6 +176,19 @@ TEST(TRideScreenViewSwitchGl, PhoneRingsFollowTheViewAndTheZoneRingsFollowThem) 
   }
 }
 
+// A continued ride too old to ride on offers only Stop: its Play is grey.
+TEST(RideScreenPlay, APlayThatCannotBePressedIsGrey) {
+  TRideScreenWindow w;
+  auto* play = qobject_cast<QPushButton*>(w.layout.adapter().widget("btPlay"));
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(play->property("picture").toString(), "PlayRound");
+  play->setEnabled(false);
+  EXPECT_EQ(play->property("picture").toString(), "PlayRoundG");
+  EXPECT_FALSE(play->icon().isNull());
+  play->setEnabled(true);
+  EXPECT_EQ(play->property("picture").toString(), "PlayRound");
+}
+
 std::vector<TRideCase> rideCases() {
   std::vector<TRideCase> cases;
   for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1600, 900), QSize(1920, 1080),

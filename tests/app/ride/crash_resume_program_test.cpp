@@ -15,6 +15,7 @@
 #include "app/shell/crash_resume.h"
 #include "app/shell/wizard_open_last_button.h"
 #include "foundation/file_utils.h"
+#include "closed_entries.h"
 #include "killed_child.h"
 
 #include <QSaveFile>
@@ -28,29 +29,6 @@ namespace {
 const QString kChildScenario = QStringLiteral("SPINDORA_CRASH_CHILD");
 const QString kChildRoot = QStringLiteral("SPINDORA_CRASH_ROOT");
 constexpr qint64 kStartMs = 1765540800000;
-
-// One entry as both sides compare it. A pause mark has no end of its own
-// (files and journal write its start there).
-QString entryText(const TTrainingValue& v) {
-  const bool mark = v.reason == "PauseStart" || v.reason == "PauseEnd";
-  return QStringList{QString::number(v.milliseconds),
-                     QString::number(mark ? v.milliseconds : v.millisecondsEnd),
-                     QString::number(v.watt),         QString::number(v.rpm),
-                     QString::number(v.bpm),          v.isPause ? "P" : "V",
-                     v.reason}
-      .join('|');
-}
-
-// The entries a training holds that folding has closed (no targets, no
-// raw or provisional values), lap by lap.
-QStringList closedEntries(const TTraining& t) {
-  TTrainingGuard guard(t.mutex());
-  QStringList entries;
-  for (const auto& lap : t.lapList)
-    for (const auto& v : *lap->trainingValueList)
-      if (v && !v->isTarget && v->toDisplay && v->reason != "Prov") entries << entryText(*v);
-  return entries;
-}
 
 class CrashResume : public RideWithStore {
 protected:
@@ -252,20 +230,8 @@ protected:
     // From there on: a pause over the time the program was gone, then
     // samples that follow one another without a gap or a repeat.
     const QStringList after = all.mid(closedAtAppend.size());
-    qint64 last = closedAtAppend.last().section('|', 1, 1).toLongLong();
     int samples = 0;
-    for (const QString& entry : after) {
-      const qint64 from = entry.section('|', 0, 0).toLongLong();
-      const qint64 to = entry.section('|', 1, 1).toLongLong();
-      EXPECT_GE(from, last) << entry.toStdString();
-      if (entry.section('|', 5, 5) == "V") {
-        if (samples > 0) {
-          EXPECT_LE(from - last, 1000) << "gap before " << entry.toStdString();
-        }
-        ++samples;
-      }
-      last = std::max(last, to);
-    }
+    EXPECT_EQ(firstGapOrRepeat(after, closedAtAppend.last().section('|', 1, 1).toLongLong(), samples), "");
     EXPECT_GE(samples, 5);
     QString base = stored;
     base.chop(5);

@@ -107,3 +107,51 @@ TEST_F(RideOnSlots, AReconnectedTrainerGetsTheRunningLapsTargetAgain) {
 }
 
 }  // namespace
+
+#include "ride_store_rig.h"
+
+namespace {
+
+// The Rider tab's two profiles: rider 2 rides with his own, so that his
+// training, journal and stored file are his.
+class TwoProfiles : public RideWithStore {
+protected:
+  void addLinks(TRideProgram::TLinks& links) override {
+    RideWithStore::addLinks(links);
+    auto ben = std::make_unique<TRider>();
+    ben->riderID = "{BEN}";
+    ben->name = "Ben";
+    ben->typeStr = "Road";
+    auto details = std::make_unique<TRiderDetails>();
+    details->ftp = 200;
+    ben->riderDetailsList.push_back(std::move(details));
+    context.riderList->add(std::move(ben));
+    panels = {(*context.riderList)[0].get(), (*context.riderList)[1].get()};
+    links.riderOfPanel = [this](int panel) { return panels[size_t(panel)]; };
+  }
+  std::array<TRider*, 2> panels{};
+};
+
+TEST_F(TwoProfiles, RiderTwoRidesWithTheSecondPanelsProfile) {
+  ride->activate();
+  TRideState& state = ride->state();
+  ASSERT_EQ(state.rider2().rider, panels[1]);
+  EXPECT_EQ(state.rider2().ftp, 200);
+  EXPECT_EQ(ride->profileOf(1)->riderID, "{BEN}");
+  EXPECT_EQ(state.rider1().rider, panels[0]);
+  EXPECT_EQ(state.rider1().ftp, 250);
+  // Profiles swapped on the Rider tab ride so at the next choice.
+  std::swap(panels[0], panels[1]);
+  ride->workoutChanged();
+  EXPECT_EQ(state.rider1().rider->riderID, "{BEN}");
+  EXPECT_EQ(state.rider2().rider->riderID, "{ANNA}");
+  // One profile on both panels rides once; an empty second panel: no rider 2.
+  panels[1] = panels[0];
+  ride->workoutChanged();
+  EXPECT_EQ(state.rider2().rider, nullptr);
+  EXPECT_EQ(state.rider2().ftp, -1);
+  panels[1] = nullptr;
+  EXPECT_EQ(ride->profileOf(1), nullptr);
+}
+
+}  // namespace

@@ -7,7 +7,10 @@
 
 #include "app/ride/ride_resume.h"
 #include "foundation/file_utils.h"
+#include "model/training/gpx_track_parts.h"
 #include "model/training/training_value_list.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -168,6 +171,69 @@ TEST_F(RideResume, AFailedRebuildLeavesNoTrainingAndKeepsTheJournal) {
   EXPECT_FALSE(state.rider1().training);
   EXPECT_FALSE(state.buttons.stopEnabled);
   EXPECT_TRUE(QFile::exists(journals[0]->filename));
+}
+
+
+// A route ridden by the rider's distance: his track part, opened with Play
+// before the journal was, comes back with its points.
+TEST_F(RideResume, TheRidersTrackPartComesBack) {
+  load(routeWorkout(fivePoints(), {50, 50}));
+  state.useOfGPXData = 1;
+  start.btPlayClick("btPlay");
+  ASSERT_TRUE(timer.exerciseTimerEnabled);
+  tick(30000);
+  std::size_t points = 0;
+  {
+    TTraining& t = *state.rider1().training;
+    TTrainingGuard guard(t.mutex());
+    ASSERT_TRUE(t.gpxValueListList && t.gpxValueListList->size() == 1u);
+    points = t.gpxValueListList->front()->size();
+  }
+  ASSERT_GT(points, 0u);
+  TResumeJournals journals = crash();
+  load(routeWorkout(fivePoints(), {50, 50}));
+  resume.rebuild(journals, false);
+  EXPECT_EQ(state.useOfGPXData, 1);
+  TTraining& t = *state.rider1().training;
+  {
+    TTrainingGuard guard(t.mutex());
+    ASSERT_TRUE(t.gpxValueListList);
+    ASSERT_EQ(t.gpxValueListList->size(), 1u) << "the route's part";
+    EXPECT_TRUE(t.dynamicGPXIncluded);
+    EXPECT_EQ(t.gpxValueListList->front()->size(), points) << "its ridden points";
+    EXPECT_EQ(t.gpxValueListList->front()->curPos, qint32(points));
+  }
+  // The part's start is journaled once.
+  EXPECT_EQ(TCrashJournal::readLines(journals[0]->filename).filter(QRegularExpression("^R\\|")).size(), 1);
+  stop.btStopClickX("btStop");
+  QFile::remove(journals[0]->filename);
+}
+}  // namespace
+
+namespace {
+
+// A route workout ridden by time: the position on the route comes back
+// from the journal.
+TEST_F(RideResume, TheRoutePositionComesBack) {
+  // Five steps of 20 s and 100 m; two legs of 50 s.
+  load(routeWorkout(fivePoints(), {50, 50}));
+  state.useOfGPXData = 0;
+  start.btPlayClick("btPlay");
+  ASSERT_TRUE(timer.exerciseTimerEnabled);
+  tick(70000);  // 20 s into the second leg
+  TResumeJournals journals = crash();
+  load(routeWorkout(fivePoints(), {50, 50}));
+  state.curGPXZoomIndex = -1;
+  EXPECT_TRUE(resume.rebuild(journals, false));
+  EXPECT_EQ(state.useOfGPXData, 0);
+  EXPECT_EQ(state.curLegNr, 1);
+  // 70 s into the route: in its fourth step (the steps end at 20, 40, 60
+  // and 80 s), 10 s before its end.
+  EXPECT_EQ(state.curGPXZoomIndex, 3);
+  EXPECT_DOUBLE_EQ(state.curGpxZoomIndexDistance, 10);
+  EXPECT_EQ(state.curGpxData, 0);
+  stop.btStopClickX("btStop");
+  QFile::remove(journals[0]->filename);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
 #include "model/rider/rider.h"
+#include "model/training/training_time.h"
 #include "qt_print.h"
 
 #include <QDir>
@@ -167,6 +168,70 @@ inline std::unique_ptr<TExercise> workoutOf(const std::vector<std::vector<TLegSp
       leg->levelRatio = l.levelRatio;
     }
   }
+  return e;
+}
+
+struct TPointSpec {
+  double dist = 100;
+  double sec = 20;
+  double gradient = 0;
+  double lon = 13.0;
+};
+
+// A route sequence: each step of the route starts at a recorded point, one
+// second of recording per second of the step.
+inline std::unique_ptr<TSequence> routeSequence(const std::vector<TPointSpec>& points,
+                                         const std::vector<int>& legs) {
+  auto seq = std::make_unique<TSequence>();
+  seq->gpxFilename = "route.gpx";
+  seq->gpxList = std::make_unique<TGPXList>();
+  seq->gpxRawList = std::make_unique<TGPXRawList>();
+  seq->gpxList->minHeight = 1000;
+  const TDateTime t0 = TDateTimeUtils::fromQDateTime(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+  double seconds = 0, previous = 0;
+  for (const TPointSpec& p : points) {
+    auto step = std::make_unique<TGPXData>();
+    step->dist = p.dist;
+    step->sec = p.sec;
+    step->gradient = p.gradient;
+    step->lat = 46.0;
+    step->lon = p.lon;
+    step->height = 10;
+    seq->gpxList->dist += p.dist;
+    seq->gpxList->push_back(std::move(step));
+    auto raw = std::make_unique<TGPXRawData>();
+    raw->lat = 46.0;
+    raw->lon = p.lon;
+    raw->latStr = "46.0";
+    raw->lonStr = QString::number(p.lon);
+    raw->dist = previous;
+    raw->time = TTrainingTime::addMs(t0, qint64(seconds * 1000));
+    seq->gpxRawList->push_back(std::move(raw));
+    seconds += p.sec;
+    previous = p.dist;
+  }
+  seq->minLat = seq->maxLat = 46.0;
+  seq->minLon = 13.0;
+  seq->maxLon = 13.2;
+  for (int duration : legs) {
+    TLeg* leg = seq->addLeg();
+    leg->duration = duration;
+    leg->levelRatio = 50;
+  }
+  return seq;
+}
+
+// Five steps of 100 m and 20 s: eastwards, then back west.
+inline std::vector<TPointSpec> fivePoints() {
+  return {{100, 20, 2.0, 13.0}, {100, 20, 2.05, 13.1}, {100, 20, 6.0, 13.2},
+          {100, 20, -7.0, 13.1}, {100, 20, 0.0, 13.0}};
+}
+
+inline std::unique_ptr<TExercise> routeWorkout(const std::vector<TPointSpec>& points,
+                                        const std::vector<int>& legs, bool coolDown = false) {
+  auto e = workoutOf({});
+  e->sequenceList.push_back(routeSequence(points, legs));
+  if (coolDown) e->addSequence()->addLeg()->duration = 60;
   return e;
 }
 

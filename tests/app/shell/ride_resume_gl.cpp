@@ -55,8 +55,6 @@ TKilledRide killedRide() {
   return killed;
 }
 
-QAbstractButton* openLast(TSpindoraF& window) { return window.findChild<QAbstractButton*>("btWizardOpenLast"); }
-
 TEST(RideResume, ChildRidesUntilKilled) {
   if (qEnvironmentVariableIsEmpty(kChild)) GTEST_SKIP() << "the killed ride of AKilledRideGoesOnAtTheNextStart";
   runRideProgram(rideUntilJournaled);
@@ -68,31 +66,11 @@ TEST(RideResume, AKilledRideGoesOnAtTheNextStart) {
   ASSERT_GT(killed.clockMs, 0);
   // The next start, ten minutes later on the ride's clock.
   rideClock.elapsedMs = killed.clockMs + 10 * 60000 - rideClock.epochStart;
-  const auto offered = [](TSpindoraF& window) {
-    // Once the start's set-up is done: its side menu shows.
-    QAbstractButton* b = openLast(window);
-    bool menu = false;
-    for (QLabel* row : window.findChildren<QLabel*>())
-      menu = menu || (row->objectName().startsWith("menuRow") && row->isVisible());
-    // And the start's status window is gone: the workout list is built.
-    auto* status = window.findChild<QWidget*>("lStatus");
-    return menu && b && b->isVisible() && b->text() == "Continue last workout" && !(status && status->isVisible());
-  };
   const int code = runRideProgram(
       [&](TSpindoraF& window) {
         const TWindowView view{window};
         screenshot(window, "offered");
-        // A click while the start still settles can go unanswered: the
-        // rider clicks again while the button still offers the ride.
-        const auto playReady = [&] {
-          auto* play = view.find<QWidget>("btPlay");
-          return play && play->isVisible() && play->isEnabled();
-        };
-        for (int attempt = 0; attempt < 5 && !playReady(); ++attempt) {
-          if (openLast(window)->isVisible())
-            QTest::mouseClick(openLast(window), Qt::LeftButton, {}, openLast(window)->rect().center());
-          waitUntil(playReady, 20000);
-        }
+        ASSERT_NO_FATAL_FAILURE(continueLastWorkout(view));
         ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
         // The ride goes on once the devices are connected again (the rider
         // agrees to connect them) and the pedals turn.
@@ -115,7 +93,7 @@ TEST(RideResume, AKilledRideGoesOnAtTheNextStart) {
         ASSERT_NO_FATAL_FAILURE(rideFor(view, 30));
         ASSERT_NO_FATAL_FAILURE(stopAndStore(view, journaledMs + 30000.0));
       },
-      offered);
+      continueOffered);
   EXPECT_EQ(code, 0);
 }
 

@@ -136,12 +136,17 @@ struct TWindowView {
     auto* l = find<QLabel>(label);
     return l ? l->text() : QStringLiteral("(none)");
   }
-  // A left click in the middle of the control, once it shows.
+  // A left click in the middle of the control, once it shows. Of controls
+  // of the same name (a rider's lap button on the Play row and on his
+  // panel), the one that shows.
   void click(const QString& name) const {
-    auto* control = find<QWidget>(name);
-    ASSERT_NE(control, nullptr) << name.toStdString();
-    ASSERT_TRUE(waitUntil([control] { return control->isVisible() && control->isEnabled(); }))
-        << name.toStdString();
+    ASSERT_NE(find<QWidget>(name), nullptr) << name.toStdString();
+    QWidget* control = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      for (QWidget* w : window.findChildren<QWidget*>(name))
+        if (w->isVisible() && w->isEnabled()) control = w;
+      return control != nullptr;
+    })) << name.toStdString();
     QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
   }
   // Typed as the rider types, ended with Return.
@@ -366,8 +371,73 @@ inline void expectOneRecordPerSecond(const TFitCheckResult& fit, qint64 spanSeco
   EXPECT_NEAR(double(records.size()), double(spanSeconds + 1), 1.0);
 }
 
+inline QAbstractButton* openLast(QWidget& window) {
+  return window.findChild<QAbstractButton*>("btWizardOpenLast");
+}
+
+// The start after a killed ride is done with its set-up and offers to
+// continue it: its side menu shows, its status window is gone (the workout
+// list is built) and the start page's button offers the ride.
+inline bool continueOffered(QWidget& window) {
+  QAbstractButton* b = openLast(window);
+  bool menu = false;
+  for (QLabel* row : window.findChildren<QLabel*>())
+    menu = menu || (row->objectName().startsWith("menuRow") && row->isVisible());
+  auto* status = window.findChild<QWidget*>("lStatus");
+  return menu && b && b->isVisible() && b->text() == "Continue last workout" && !(status && status->isVisible());
+}
+
+// "Continue last workout" clicked until the continued ride can be played.
+// A click while the start still settles can go unanswered: the rider
+// clicks again while the button still offers the ride.
+inline void continueLastWorkout(const TWindowView& view) {
+  const auto playReady = [&] {
+    auto* play = view.find<QWidget>("btPlay");
+    return play && play->isVisible() && play->isEnabled();
+  };
+  for (int attempt = 0; attempt < 5 && !playReady(); ++attempt) {
+    if (QAbstractButton* b = openLast(view.window); b && b->isVisible())
+      QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    waitUntil(playReady, 20000);
+  }
+  ASSERT_TRUE(playReady());
+}
+
 inline QStringList trainingFiles() {
   return QDir(dataRoot() + "myTrainings").entryList(QDir::Files, QDir::Name);
+}
+
+// The save panel proposes the rider's training; its OK stores it with its
+// exports in the trainings folder. stored: its path without ".sptt".
+inline void saveProposed(const TWindowView& view, const QString& rider, QString& stored) {
+  auto* name = view.find<QLineEdit>("eSaveOpenFilename");
+  ASSERT_NE(name, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return name->isVisible() && name->text().endsWith(".sptt") &&
+                                     name->text().startsWith(rider + "_"); }))
+      << name->text().toStdString();
+  QString base = name->text();
+  ASSERT_NO_FATAL_FAILURE(view.click("btSaveOpenOK"));
+  base.chop(5);
+  ASSERT_TRUE(waitUntil([&] {
+    const QStringList files = trainingFiles();
+    return files.contains(base + ".sptt") && files.contains(base + ".fit") && files.contains(base + ".tcx");
+  })) << trainingFiles().join(", ").toStdString();
+  stored = dataRoot() + "myTrainings/" + base;
+}
+
+// A stored training and its exports, checked by checkers we did not write;
+// fit: the FIT checker's answer.
+inline void checkStoredFiles(const QString& stored, TFitCheckResult& fit) {
+  EXPECT_EQ(run("xmllint", {"--noout", stored + ".sptt"}).exitCode, 0);
+  const TRun tcx = run("xmllint", {"--noout", "--schema",
+                                   validationFile("schemas/TrainingCenterDatabasev2.xsd"), stored + ".tcx"});
+  EXPECT_EQ(tcx.exitCode, 0) << tcx.out.toStdString();
+  if (QFile::exists(stored + ".gpx")) {
+    const TRun gpx = run("xmllint", {"--noout", "--schema", validationFile("schemas/gpx-1.1.xsd"), stored + ".gpx"});
+    EXPECT_EQ(gpx.exitCode, 0) << gpx.out.toStdString();
+  }
+  fit = runFitCheck(stored + ".fit");
+  ASSERT_TRUE(intact(fit)) << fit.error.toStdString();
 }
 
 // Stop, the question, the save panel's OK: the training and its exports
@@ -378,31 +448,11 @@ inline void stopAndStore(const TWindowView& view, double riddenMs, TFitCheckResu
   ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
   ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
   ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
-  auto* name = view.find<QLineEdit>("eSaveOpenFilename");
-  ASSERT_NE(name, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return name->isVisible() && name->text().endsWith(".sptt"); }))
-      << name->text().toStdString();
-  const QString proposed = name->text();
-  EXPECT_TRUE(proposed.startsWith("Anna_")) << proposed.toStdString();
-  ASSERT_NO_FATAL_FAILURE(view.click("btSaveOpenOK"));
-  QString base = proposed;
-  base.chop(5);
-  ASSERT_TRUE(waitUntil([&] {
-    const QStringList files = trainingFiles();
-    return files.contains(base + ".sptt") && files.contains(base + ".fit") && files.contains(base + ".tcx");
-  })) << trainingFiles().join(", ").toStdString();
-  const QString stored = dataRoot() + "myTrainings/" + base;
+  QString stored;
+  ASSERT_NO_FATAL_FAILURE(saveProposed(view, "Anna", stored));
   storedBase = stored;
-  EXPECT_EQ(run("xmllint", {"--noout", stored + ".sptt"}).exitCode, 0);
-  const TRun tcx = run("xmllint", {"--noout", "--schema",
-                                   validationFile("schemas/TrainingCenterDatabasev2.xsd"), stored + ".tcx"});
-  EXPECT_EQ(tcx.exitCode, 0) << tcx.out.toStdString();
-  if (QFile::exists(stored + ".gpx")) {
-    const TRun gpx = run("xmllint", {"--noout", "--schema", validationFile("schemas/gpx-1.1.xsd"), stored + ".gpx"});
-    EXPECT_EQ(gpx.exitCode, 0) << gpx.out.toStdString();
-  }
-  const TFitCheckResult fit = runFitCheck(stored + ".fit");
-  ASSERT_TRUE(intact(fit)) << fit.error.toStdString();
+  TFitCheckResult fit;
+  ASSERT_NO_FATAL_FAILURE(checkStoredFiles(stored, fit));
   // The time ridden on the ride's clock (a pause is not timer time).
   const QJsonObject session = fit.list("sessionMesgs")[0].toObject();
   EXPECT_NEAR(session["totalTimerTime"].toDouble(), riddenMs, 2000.0);
@@ -422,9 +472,11 @@ inline void stopAndStore(const TWindowView& view, double riddenMs, TFitCheckResu
 
 // Runs the program with "simulate", the ride's clock and the simulated
 // devices; scenario drives its window once ready (by default: the first
-// question shows), then the window closes. The program's exit code.
+// question shows), then the window closes. adjust may change the hooks
+// (more devices, a look at the ride). The program's exit code.
 inline int runRideProgram(const std::function<void(TSpindoraF&)>& scenario,
-                          std::function<bool(TSpindoraF&)> ready = {}) {
+                          std::function<bool(TSpindoraF&)> ready = {},
+                          const std::function<void(TProgramHooks&)>& adjust = {}) {
   if (!ready) ready = [](TSpindoraF& window) { return TQuestionView{window}.shown(); };
   TProgramHooks hooks;
   hooks.makeBleBackend = [] {
@@ -466,6 +518,7 @@ inline int runRideProgram(const std::function<void(TSpindoraF&)>& scenario,
     });
     poll->start(100);
   };
+  if (adjust) adjust(hooks);
   auto* app = static_cast<TSpindoraApplication*>(QCoreApplication::instance());
   return runProgram(*app, parseStartArguments({"spindora", "simulate"}), hooks);
 }

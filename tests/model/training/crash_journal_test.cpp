@@ -224,6 +224,27 @@ TEST_F(CrashJournalTest, OldLayoutsAndACutLastLineAreRead) {
   EXPECT_DOUBLE_EQ(t.exerciseDoneList->getValue(3), 700);
 }
 
+// A lap taken while a sample was open starts before that sample ends: the
+// journaled ride still lasts until its last entry ends, so that the resumed
+// ride's pause does not start inside that sample.
+TEST_F(CrashJournalTest, ALapInsideASampleDoesNotShortenTheJournaledRide) {
+  const QStringList lines{
+      "{programData}\\Trainings\\r.sptt.tmp",
+      "",
+      "S|2024-05-01 18:04:07.000|-1",
+      "L|M0",
+      "V|W180|R85|B120|L-1|C-1|H-1|S-1|C-1|D10|M0|E3000|Time",
+      "V|W181|R85|B120|L-1|C-1|H-1|S-1|C-1|D10|M3000|E6400|Time",
+      "L|M6000",
+      "V|W182|R85|B120|L-1|C-1|H-1|S-1|C-1|D10|M6400|E9000|Time",
+  };
+  TRebuild rebuild;
+  rebuild.from(lines);
+  const TTraining& t = *rebuild.ride.training;
+  ASSERT_EQ(t.lapList.size(), 2u);
+  EXPECT_EQ(t.durationBrutto, 9000);
+}
+
 struct TBrokenJournal {
   const char* name;
   QStringList records;
@@ -331,7 +352,10 @@ TEST_F(CrashJournalTest, RebuiltRideLongerThanAFileHoldsIsSavedReadably) {
                                 sample}));
   TTraining& r = *rebuild.ride.training;
   ASSERT_EQ(r.lapList.size(), 2u);
-  ASSERT_GT(r.durationBrutto, std::numeric_limits<qint32>::max());
+  // The ride lasts until its last entry ends, however its laps overlap;
+  // its sums may still pass what a file holds.
+  EXPECT_EQ(r.durationBrutto, 2147483000);
+  r.durationBrutto = r.durationNetto = 2LL * 2147483000;
   const QString name = dir.filePath("ride.sptt");
   r.save(name, r.myFormatSettings, false, false, 1, 5, -1, "", "", "", "");
   TTraining back(name);

@@ -42,9 +42,9 @@ inline void startJournaledRide(TRideFixture& ride, const QString& dir, TGPXRawLi
   t.addNewPart(47, 48, 8, 9, 100, 0, nullptr, &route, 0, at(0), true);
   ride.session->start(0, false);
   t.initCrashFile(true, false, dir, 1, positionAt(0), "/opt/spindora", "/tmp/data", "", "");
+  // The part was opened before the journal: its start went in with the
+  // journal's first write.
   t.addGPXDistanceToCrashFile(0);
-  // The part was opened before the journal: its start goes in now.
-  t.writeFirstTimeInMillisToCrashFile(t.gpxValueListList->front()->startTime, 0);
 }
 
 struct TSimulatedRide {

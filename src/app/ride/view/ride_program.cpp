@@ -164,7 +164,7 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
     if (libraryLends() && !rideRunning() && l.workout.current() != state_.exercise)
       workoutChanged();
     // The profile as it is now (its FTP may have changed since the choice).
-    if (!rideRunning()) chooseRider1();
+    if (!rideRunning()) chooseRiders();
     // The power devices' speed models ride with this rider and workout.
     speedModels_->initSpeedCalculators();
     start_->btPlayClick("btPlay");
@@ -309,7 +309,7 @@ void TRideProgram::activate() {
       c.configList.getBooleanValue("DeactivateNewAutoPause", false);
   settings_.trainingsDirectory = TFileUtils::adjustDir(resolved(
       c.configList.getStringValue("MyTrainingsDirectory", c.folders.appPathRef + "myTrainings", false)));
-  chooseRider1();
+  chooseRiders();
   if (d.simulate && standIn_) standIn_->connect();
   const QString file = c.configList.getStringValue("ExerciseFile", QString(), false);
   if (file.isEmpty()) return;
@@ -318,44 +318,43 @@ void TRideProgram::activate() {
   else loadWorkout(resolved(file));
 }
 
-void TRideProgram::chooseRider1() {
+namespace {
+// A rider's profile with its values of today.
+void takeProfile(TRideRider& r, TRider* rider) {
+  const TDateTime today = TDateTimeUtils::now();
+  r.rider = rider;
+  r.ftp = rider ? rider->getFTP(today) : -1;
+  r.ftpS = rider ? rider->best5sec : -1;
+  r.ftpM = rider ? rider->best1min : -1;
+  r.maxBPM = rider ? rider->getMaxBPM(today) : 0;
+}
+}  // namespace
+
+TRider* TRideProgram::profileOf(int rider) {
   TAppContext& c = d.context;
-  TRider* rider = c.riderList && !c.riderList->empty() ? c.riderList->front().get() : nullptr;
-  if (!rider) {
+  const auto ofPanel = [this](int panel) { return l.riderOfPanel ? l.riderOfPanel(panel) : nullptr; };
+  TRider* first = ofPanel(0);
+  if (!first && c.riderList && !c.riderList->empty()) first = c.riderList->front().get();
+  if (!first) {
     // Made once: a stored training may still point at it.
     if (!defaultRider_) defaultRider_ = defaultRider();
-    rider = defaultRider_.get();
+    first = defaultRider_.get();
   }
-  const TDateTime today = TDateTimeUtils::now();
-  TRideRider& r = state_.rider1();
-  r.rider = rider;
-  r.ftp = rider->getFTP(today);
-  r.ftpS = rider->best5sec;
-  r.ftpM = rider->best1min;
-  r.maxBPM = rider->getMaxBPM(today);
-  state_.sportType = rider->typeStr;
-  state_.runDisplay = rider->typeStr == "Run";
-  mlog::info("Rider 1 of the ride: " + rider->name + " FTP " + QString::number(r.ftp));
-  chooseRider2(today);
+  if (rider == 0) return first;
+  TRider* second = ofPanel(1);
+  return second == first ? nullptr : second;
 }
 
-// The profile in the connections' second rider place rides beside rider 1
-// (his name, FTP and heart rate go with his training); none: no rider 2.
-void TRideProgram::chooseRider2(TDateTime today) {
-  TAppContext& c = d.context;
-  TRider* rider = nullptr;
-  if (c.riderList && c.connectionList) {
-    const QString id = c.connectionList->getStringValue("Rider2", "", false);
-    if (!id.isEmpty()) rider = c.riderList->getRider(id);
-  }
-  TRideRider& r = state_.riders[1];
-  r.rider = rider;
-  if (!rider) return;
-  r.ftp = rider->getFTP(today);
-  r.ftpS = rider->best5sec;
-  r.ftpM = rider->best1min;
-  r.maxBPM = rider->getMaxBPM(today);
-  mlog::info("Rider 2 of the ride: " + rider->name + " FTP " + QString::number(r.ftp));
+void TRideProgram::chooseRiders() {
+  TRider* rider = profileOf(0);
+  takeProfile(state_.rider1(), rider);
+  state_.sportType = rider->typeStr;
+  state_.runDisplay = rider->typeStr == "Run";
+  mlog::info("Rider 1 of the ride: " + rider->name + " FTP " + QString::number(state_.rider1().ftp));
+  // Rider 2's training carries his identity: his journal, his stored file.
+  TRider* second = profileOf(1);
+  takeProfile(state_.rider2(), second);
+  if (second) mlog::info("Rider 2 of the ride: " + second->name + " FTP " + QString::number(state_.rider2().ftp));
 }
 
 bool TRideProgram::rideRunning() const { return state_.buttons.stopEnabled; }
@@ -371,7 +370,7 @@ void TRideProgram::workoutChanged(bool chosen) {
   state_.simpleExercise = current && l.workout.simple && l.workout.simple();
   // A profile made or changed since the start (the first start makes the
   // first one) rides this workout with its own FTP.
-  chooseRider1();
+  chooseRiders();
   speedModels_->initSpeedCalculators();
   start_->initExercise();
   if (current && !current->filename.isEmpty()) {

@@ -28,6 +28,7 @@
 class TAppContext;
 class TConnectionsController;
 class TExercise;
+class TRider;
 class TRiderDisplayWorker;
 class TRideConnectFirst;
 class TRideSlotDevices;
@@ -54,6 +55,9 @@ public:
   struct TLinks {
     // The riders' devices; null: the stand-in (with simulate) or none.
     TConnectionsController* connections = nullptr;
+    // The profile of the Rider tab's panel (0, 1); empty or null: rider 1
+    // is the first profile and rider 2 has none.
+    std::function<TRider*(int panel)> riderOfPanel;
     // The display worker; the ride's ramp is its row 35. Null: displayTick()
     // is called by the owner.
     TRiderDisplayWorker* worker = nullptr;
@@ -128,13 +132,17 @@ public:
   IRideDevices& devices() { return *devices_; }
   // The device connections the ride uses (null: the ride's stand-in devices).
   TConnectionsController* connections() { return l.connections; }
+  // The profile rider (0, 1) rides with now: the Rider tab's; rider 1
+  // without one rides the first profile or the default rider. Null: no
+  // rider 2.
+  TRider* profileOf(int rider);
   IRideMedia& media() { return media_; }
   const TRideSettings& settings() const { return settings_; }
 
 private:
-  // Rider 1's profile, then rider 2's.
-  void chooseRider1();
-  void chooseRider2(TDateTime today);
+  // The riders' profiles as they are now (a profile made or changed since
+  // the start rides with its own FTP and identity).
+  void chooseRiders();
   // Hands the ride's journal switch and position to the sensor thread.
   void syncCombiner();
   void openWorkout();
