@@ -275,7 +275,7 @@ void TRideScreenWidgets::showPlayOrPause() {
     const QString picture = play->isEnabled() ? QStringLiteral("PlayRound") : QStringLiteral("PlayRoundG");
     if (button->property("picture").toString() != picture) {
       button->setProperty("picture", picture);
-      button->setIcon(QIcon(TBitmapContainer::getBitmap(picture, QSize(64, 64))));
+      button->setIcon(rideIcon(picture));
     }
   }
 }

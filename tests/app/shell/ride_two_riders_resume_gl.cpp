@@ -29,12 +29,10 @@ const char* const kRiders[] = {"Anna", "Ben"};
 TSimFtmsTrainer* secondTrainer = nullptr;
 TRideState* rideState = nullptr;
 
-// The ride runs on the system's clock here: the samples take their times
-// from the devices' notifications, which follow it, and the comparison of
-// samples needs the ride's marks (laps, pauses) on the same clock.
+// The devices and the ride run on the test's clock: the samples take their
+// times from the devices' notifications, and the comparison of samples
+// needs the ride's marks (laps, pauses) on the same clock.
 void addSecondRidersDevices(TProgramHooks& hooks) {
-  hooks.rideNowMs = {};
-  hooks.rideMonotonicMs = {};
   hooks.makeBleBackend = [make = hooks.makeBleBackend] {
     std::unique_ptr<TBleBackend> backend = make();
     secondTrainer = devices->addPeripheral(std::make_unique<TSimFtmsTrainer>(0xC0FFEE000011, "SIM Smart Trainer 2"));
@@ -134,8 +132,7 @@ void rideTwoUntilJournaled(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(searchSecondRidersDevices(view));
   screenshot(window, "two_riders");
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
-  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NE(rideState, nullptr);
   ASSERT_TRUE(rideState->trainingOf(0) && rideState->trainingOf(1)) << "both riders ride";
   // The ramp moves the targets; the riders' gauges move them more.
@@ -148,17 +145,17 @@ void rideTwoUntilJournaled(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 15));
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPlay")->isEnabled(); }));
-  waitUntil([] { return false; }, 3000);
-  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+  // Three seconds of the pause.
+  pedalUntil([] { return false; }, 3);
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
   screenshot(window, "two_riding");
   // On until the next journal write of both riders (one step writes
   // both); their samples are noted at once, before the next samples close.
   const int appends = appendsNow();
-  ASSERT_TRUE(waitUntil([&] { return appendsNow() >= appends + 2; }, 120000)) << "no journal write";
+  ASSERT_TRUE(pedalUntil([&] { return appendsNow() >= appends + 2; }, 120)) << "no journal write";
   ASSERT_NO_FATAL_FAILURE(noteClosedAtAppend());
-  std::cout << "READY " << QDateTime::currentMSecsSinceEpoch() << std::endl;
+  std::cout << "READY " << rideClock.nowMs() << std::endl;
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
@@ -182,8 +179,8 @@ void checkStoredRide(const QString& stored, int rider) {
   EXPECT_EQ(all.mid(0, closedAtAppend.size()), closedAtAppend);
   int samples = 0;
   const QStringList after = all.mid(closedAtAppend.size());
-  // The devices notify on the system's clock, late under load now and
-  // then: a second more between samples is no gap.
+  // A sample may close a second late when the devices' notification of
+  // the second comes after the ride's tick: no gap.
   EXPECT_EQ(
       firstGapOrRepeat(after, closedAtAppend.last().section('|', 1, 1).toLongLong(), samples, 2000).toStdString(),
       "")
@@ -206,6 +203,8 @@ TEST(RideTwoRidersResume, BothRidersGoOnAtTheNextStart) {
       killChildWhenReady("RideTwoRidersResume.ChildRidesUntilKilled",
                          {QByteArray(kChild) + "=1", QByteArray(kRideHomeVariable) + "=" + homeFolder.toLocal8Bit()});
   ASSERT_EQ(words.size(), 1);
+  // The next start comes five minutes after the crash on the ride's clock.
+  rideClock.elapsedMs = words[0].toLongLong() + 5 * 60000 - rideClock.epochStart;
   const int code = runRideProgram(
       [&](TSpindoraF& window) {
         const TWindowView view{window};
@@ -220,7 +219,7 @@ TEST(RideTwoRidersResume, BothRidersGoOnAtTheNextStart) {
         ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
         // The rider agrees to connect the devices again.
         ASSERT_NO_FATAL_FAILURE(answerIfAsked(view, "Should I connect first the following devices?", "btQuestionYes"));
-        const bool going = waitUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); });
+        const bool going = pedalUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); });
         screenshot(window, "two_continued");
         ASSERT_TRUE(going) << view.text("lConnectionsTrainer1Status").toStdString() << " / "
                            << view.text("lConnectionsTrainer2Status").toStdString();
