@@ -38,11 +38,12 @@ int minimumFields(const QString& letter) {
 // the line is refused instead of being read with shifted fields.
 QString layoutTags(const QString& letter, int fields) {
   static const QHash<QString, QString> kTags{
-      {"T11", ".WWRBCMEDD."}, {"T10", ".WWRBCMED."}, {"T9", ".WWRBMED."},
-      {"P12", ".WRBLCHSDME."}, {"P11", ".WRBLCSDME."},
-      {"V13", ".WRBLCHSCDME."}, {"V12", ".WRBLCSCDME."},
-      {"G14", ".....WRBLCHS.D"}, {"G13", ".....WRBLCS.D"}, {"L2", ".M"}};
-  return kTags.value(letter + QString::number(fields));
+      {"T/11", ".WWRBCMEDD."}, {"T/10", ".WWRBCMED."}, {"T/9", ".WWRBMED."},
+      {"P/12", ".WRBLCHSDME."}, {"P/11", ".WRBLCSDME."},
+      {"V/13", ".WRBLCHSCDME."}, {"V/12", ".WRBLCSCDME."},
+      {"G/14", ".....WRBLCHS.D"}, {"G/13", ".....WRBLCS.D"}, {"L/2", ".M"}};
+  // The letter and the count apart: a line "T1" of one field is no "T" of 11.
+  return kTags.value(letter + '/' + QString::number(fields));
 }
 
 void checkTags(const QStringList& f) {

@@ -408,6 +408,15 @@ TEST_F(CrashJournalTest, TimeBeyondWhatTheRideCanHaveLastedSkipsItsLine) {
   EXPECT_EQ(t.lapList.front()->trainingValueList->size(), 2u);
 }
 
+// A damaged line whose letter runs into a digit ("T1" of one field) is not
+// read as a record of another field count ("T" of 11): it is passed over.
+TEST_F(CrashJournalTest, ALetterRunningIntoADigitIsNoOtherLayout) {
+  TRebuild rebuild;
+  ASSERT_NO_THROW(rebuild.from({"x", "", "S|2024-05-01 18:04:07.000|-1", "L|M0", "T1", "V1", "G1", "P1", "L2",
+                                "V|W180|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M0|E1000|Time"}));
+  EXPECT_EQ(rebuild.ride.training->durationBrutto, 1000);
+}
+
 TEST_F(CrashJournalTest, LastLineWithoutItsLineEndIsLeftOut) {
   QFile file(journal());
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
