@@ -35,6 +35,8 @@ inline QStringList closedEntries(const TTraining& t) {
 // the entry that follows the journaled ones) leaves a gap of more than a
 // second (maxGapMs) between samples or goes back in time; empty: none.
 // lastEnd: the end of the last journaled entry. samples: the samples counted.
+// A pause's end is no sample: the ride's first values after it come when
+// the rider pedals again.
 inline QString firstGapOrRepeat(const QStringList& after, qint64 lastEnd, int& samples,
                                 qint64 maxGapMs = 1000) {
   samples = 0;
@@ -42,7 +44,7 @@ inline QString firstGapOrRepeat(const QStringList& after, qint64 lastEnd, int& s
     const qint64 from = entry.section('|', 0, 0).toLongLong();
     const qint64 to = entry.section('|', 1, 1).toLongLong();
     if (from < lastEnd) return "goes back: " + entry;
-    if (entry.section('|', 5, 5) == "V") {
+    if (entry.section('|', 5, 5) == "V" && entry.section('|', 6, 6) != "PauseEnd") {
       if (samples > 0 && from - lastEnd > maxGapMs) return "gap before " + entry;
       ++samples;
     }

@@ -223,7 +223,7 @@ TEST(RideTwoRidersResume, BothRidersGoOnAtTheNextStart) {
         screenshot(window, "two_continued");
         ASSERT_TRUE(going) << view.text("lConnectionsTrainer1Status").toStdString() << " / "
                            << view.text("lConnectionsTrainer2Status").toStdString();
-        ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
+        ASSERT_NO_FATAL_FAILURE(rideFor(view, 30));
         const TQuestionView question{window};
         ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
         ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
