@@ -122,6 +122,7 @@ void TExerciseChartView::rebuild() {
   if (source) exercise = source();
   chart = route ? TExerciseChart::drawRouteProfile(*route, routeSeqNr, width(), height(), options)
                 : TExerciseChart::draw(exercise, width(), height(), options);
+  if (onWattLeg && !chart.wattLeg.isEmpty()) onWattLeg(chart.wattLeg);
   update();
 }
 

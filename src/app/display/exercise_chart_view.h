@@ -46,6 +46,9 @@ public:
   std::function<void()> onClick;
   // After a new size (the lines on the chart keep their share of it).
   std::function<void()> onResized;
+  // A workout that starts with a route: the target label's text of its
+  // first step, given at each drawing (also of a preview).
+  std::function<void(const QString& text)> onWattLeg;
 
   // The chart as a picture of the given size (the editor's workout picture
   // and the tests).

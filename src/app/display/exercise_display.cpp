@@ -145,6 +145,7 @@ TExerciseDisplay::TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widg
   rExercise->setProgress(&progressLines);
   rExercise->onBarClick = [this](const QString& key) { btRectClick(key); };
   rExercise->onResized = [this] { chartResized(); };
+  rExercise->onWattLeg = [this](const QString& text) { setWattLegText(text); };
   rExercise->onClick = [this] { rExerciseClick(); };
   widgets.bind(kChart, rExercise);
   store.setParent(kChart, kPanel);
@@ -217,6 +218,8 @@ QLabel* TExerciseDisplay::label(const QString& name) {
 }
 
 void TExerciseDisplay::setText(const QString& name, const QString& text) { label(name)->setText(text); }
+
+void TExerciseDisplay::setWattLegText(const QString& text) { setText("lWattLeg", text); }
 
 QString TExerciseDisplay::headerText(const QString& name) const {
   auto found = labels.find(name);

@@ -166,6 +166,9 @@ public:
   void inform(const QString& text, bool error) override;
   void askQuestion(const QString& text, int yes, int no) override;
   void showStartPage() override;
+  // The leg gauge's target text (the chart gives its first route step's
+  // gradient, a preview's chart too).
+  void setWattLegText(const QString& text);
 
 private:
   void windowResized();

@@ -30,6 +30,9 @@ TWorkoutOfTheDayPreviews::TWorkoutOfTheDayPreviews(QWidget* wizardPage, TGeometr
     view->onBarClick = [this, nr](const QString&) {
       if (onClick) onClick(nr);
     };
+    view->onWattLeg = [this](const QString& text) {
+      if (onWattLeg) onWattLeg(text);
+    };
     adapter.bind(name, view);
     store.setParent(name, "pWizard");
     store.setRect(name, kBoxes[nr - 1]);
@@ -44,6 +47,7 @@ TWorkoutOfTheDayPreviews::~TWorkoutOfTheDayPreviews() {
     if (!view) continue;
     view->source = nullptr;
     view->onBarClick = nullptr;
+    view->onWattLeg = nullptr;
     view->setExercise(nullptr);
   }
 }

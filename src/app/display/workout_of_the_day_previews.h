@@ -45,6 +45,8 @@ public:
 
   // iWizardWorkoutRider1Click / iWizardWorkoutRider2Click.
   std::function<void(int riderNr)> onClick;
+  // A drawn workout that starts with a route: its first step's target text.
+  std::function<void(const QString& text)> onWattLeg;
 
 private:
   TGeometryStore& store;

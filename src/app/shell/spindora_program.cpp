@@ -771,6 +771,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // The riders' workouts of the day drawn on the start page.
   TWorkoutOfTheDayPreviews workoutPreviews(window.rootLayout()->findChild<QWidget*>("pWizard"),
                                            layout.store(), layout.adapter(), workoutOfTheDay);
+  workoutPreviews.onWattLeg = [&exercisePanel](const QString& text) {
+    exercisePanel.display().setWattLegText(text);
+  };
   workoutPreviews.onClick = [](int nr) {
     mlog::info(QString("iWizardWorkoutRider%1Click (no subsystem yet)").arg(nr));
   };

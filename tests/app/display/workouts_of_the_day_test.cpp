@@ -77,6 +77,22 @@ TEST_F(WorkoutsOfTheDay, APreviewDrawsBarsWithoutGridLabelsOrFillAndReportsClick
   EXPECT_EQ(clicked, 1);
 }
 
+// A preview of a workout that starts with a route gives the leg gauge's
+// target text its first step's gradient, as the ride's chart does.
+TEST_F(WorkoutsOfTheDay, APreviewOfARouteGivesTheFirstStepsGradientToTheTargetText) {
+  QStringList texts;
+  previews.onWattLeg = [&texts](const QString& text) { texts << text; };
+  riders[0] = workoutOf({50, 100});
+  previews.show(1);
+  EXPECT_TRUE(texts.isEmpty());  // no route, no text
+  TWorkoutBuilder b;
+  b.route({3.5, 1, 2}, 10);
+  riders[0] = std::move(b.exercise);
+  previews.show(1);
+  ASSERT_FALSE(texts.isEmpty());
+  EXPECT_EQ(texts.last(), QString::fromUtf8("Ʌ 3.5%"));
+}
+
 TEST_F(WorkoutsOfTheDay, APreviewNeverRedrawsAWorkoutTheRiderLetGoOf) {
   riders[0] = workoutOf({50, 100});
   previews.show(1);
