@@ -11,7 +11,9 @@
 #include "app/shell/spindora_f.h"
 #include "app/shell/spindora_program.h"
 #include "app/shell/start_arguments.h"
+#include "foundation/format_settings.h"
 #include "foundation/main_thread.h"
+#include "model/training/training.h"
 #include "../../model/training/fit_check_support.h"
 #include "run_program.h"
 #include "test_paths.h"
@@ -26,6 +28,9 @@
 #include <QDir>
 #include <QFile>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -425,6 +430,38 @@ inline void saveProposed(const TWindowView& view, const QString& rider, QString&
   stored = dataRoot() + "myTrainings/" + base;
 }
 
+// The FIT session's totals are the ride's: the stored training's own sums
+// (as it reads back) and what its records carry, second by second.
+inline void expectSessionTotalsOfTheRide(const TFitCheckResult& fit, const QString& stored) {
+  const QJsonObject session = fit.list("sessionMesgs")[0].toObject();
+  TTraining read(stored + ".sptt");
+  ASSERT_EQ(read.read(TAppFormats::myFormatSettings(), false, QCoreApplication::applicationDirPath(), dataRoot(),
+                      {}, {}),
+            QString());
+  EXPECT_NEAR(session["totalTimerTime"].toDouble(), double(read.durationNetto), 1000.0);  // ms
+  EXPECT_NEAR(session["totalDistance"].toDouble() / 100.0, read.distance, 1.0);
+  ASSERT_GT(read.wattCount, 0);
+  EXPECT_EQ(session["avgPower"].toInt(), qRound(double(read.watt) / double(read.wattCount)));
+  if (read.bpmCount > 0) {
+    EXPECT_EQ(session["avgHeartRate"].toInt(), qRound(double(read.bpm) / double(read.bpmCount)));
+  }
+  // The records: the last one holds the session's distance, their powers
+  // average to the session's within a few watts (they are spread over the
+  // seconds, the sums count each reading).
+  const QJsonArray records = fit.list("recordMesgs");
+  ASSERT_FALSE(records.isEmpty());
+  EXPECT_NEAR(records.last().toObject()["distance"].toDouble(), session["totalDistance"].toDouble(), 100.0);
+  double power = 0;
+  int powers = 0;
+  for (const QJsonValue& record : records) {
+    if (!record.toObject().contains("power")) continue;
+    power += record.toObject()["power"].toDouble();
+    ++powers;
+  }
+  ASSERT_GT(powers, 0);
+  EXPECT_NEAR(power / powers, session["avgPower"].toDouble(), 0.05 * session["avgPower"].toDouble() + 3);
+}
+
 // A stored training and its exports, checked by checkers we did not write;
 // fit: the FIT checker's answer.
 inline void checkStoredFiles(const QString& stored, TFitCheckResult& fit) {
@@ -438,6 +475,7 @@ inline void checkStoredFiles(const QString& stored, TFitCheckResult& fit) {
   }
   fit = runFitCheck(stored + ".fit");
   ASSERT_TRUE(intact(fit)) << fit.error.toStdString();
+  ASSERT_NO_FATAL_FAILURE(expectSessionTotalsOfTheRide(fit, stored));
 }
 
 // Stop, the question, the save panel's OK: the training and its exports
