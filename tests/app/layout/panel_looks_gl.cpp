@@ -20,6 +20,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,10 +61,26 @@ protected:
 
   static bool isDark(const QColor& colour) { return colour.lightness() < 80; }
 
+  // The save/open panel with its widget on the window's layout; the
+  // widget follows every change of the panel.
+  TSaveOpenPanel& makeSaveOpenPanel() {
+    hooks.drives = [] { return QStringList{"/"}; };
+    hooks.changed = [this] {
+      if (saveOpen) saveOpen->sync();
+    };
+    panel = std::make_unique<TSaveOpenPanel>(hooks);
+    saveOpen = new TSaveOpenPanelWidget(*panel, window.rootLayout());
+    return *panel;
+  }
+
   TAppContext context;
   TSpindoraF window{context.questions, context.start};
   TMainLayout layout{window, context.shell, context.questions,
                      [] { return qint64(1'700'000'000'000); }};
+  // Made by makeSaveOpenPanel; gone before the window that holds its widget.
+  TSaveOpenHooks hooks;
+  std::unique_ptr<TSaveOpenPanel> panel;
+  TSaveOpenPanelWidget* saveOpen = nullptr;
 };
 
 }  // namespace
@@ -71,14 +89,8 @@ TEST_F(TPanelLooksTest, TheSaveOpenPanelIsDarkWithItsActionsAsLinks) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   QTemporaryDir dir;
   QDir().mkpath(dir.path() + "/trainings/2025");
-  TSaveOpenPanelWidget* widget = nullptr;
-  TSaveOpenHooks hooks;
-  hooks.drives = [] { return QStringList{"/"}; };
-  hooks.changed = [&widget] {
-    if (widget) widget->sync();
-  };
-  TSaveOpenPanel panel(hooks);
-  widget = new TSaveOpenPanelWidget(panel, window.rootLayout());
+  TSaveOpenPanel& panel = makeSaveOpenPanel();
+  TSaveOpenPanelWidget* widget = saveOpen;
   applyStyle("Dark");
   panel.ShowSaveOpen(TSaveOpenMode::SAVEFILE, "Save Training for Rider 1", dir.path() + "/trainings",
                      "ride.sptt", "*.sptt", 7, 7);
@@ -131,14 +143,8 @@ TEST_F(TPanelLooksTest, TheEmptyLapsGridShowsTheGridBackgroundNotWhite) {
 // white below its rows, so the panel follows the style both ways.
 TEST_F(TPanelLooksTest, TheSaveOpenPanelFollowsTheLightStyle) {
   QTemporaryDir dir;
-  TSaveOpenPanelWidget* widget = nullptr;
-  TSaveOpenHooks hooks;
-  hooks.drives = [] { return QStringList{"/"}; };
-  hooks.changed = [&widget] {
-    if (widget) widget->sync();
-  };
-  TSaveOpenPanel panel(hooks);
-  widget = new TSaveOpenPanelWidget(panel, window.rootLayout());
+  TSaveOpenPanel& panel = makeSaveOpenPanel();
+  TSaveOpenPanelWidget* widget = saveOpen;
   applyStyle("Light");
   panel.ShowSaveOpen(TSaveOpenMode::OPENFILE, "Open Training", dir.path(), "", "*.sptt", 11, 0);
   ASSERT_TRUE(panel.runDeferred());

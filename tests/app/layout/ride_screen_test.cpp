@@ -39,7 +39,20 @@ private:
   QTemporaryDir dir;
 };
 
-class TRideScreenTest : public ::testing::Test {
+// The ride screen on a fake window and an empty store, with its neighbours.
+struct TRideScreenParts {
+  TFakeWindow window;
+  TFakeScreens screens;
+  TWindowScale scale{window, screens};
+  TGeometryStore store;
+  TShellFlags shell;
+  TLayoutFlags view;
+  TFixedSideMenu menu{61};
+  TTabFrame frame{store, scale, shell, view, menu};
+  TRideScreen screen{store, scale, view, menu, frame};
+};
+
+class TRideScreenTest : public ::testing::Test, protected TRideScreenParts {
 protected:
   void SetUp() override {
     shell.finishedFormActivated = true;
@@ -115,15 +128,6 @@ protected:
     return all;
   }
 
-  TFakeWindow window;
-  TFakeScreens screens;
-  TWindowScale scale{window, screens};
-  TGeometryStore store;
-  TShellFlags shell;
-  TLayoutFlags view;
-  TFixedSideMenu menu{61};
-  TTabFrame frame{store, scale, shell, view, menu};
-  TRideScreen screen{store, scale, view, menu, frame};
   TRideFacts facts;
   int clientHeight = 768;
   std::map<QString, TRingOptions> rings;
@@ -628,17 +632,12 @@ TEST_F(TRideScreenTest, IconsFollowTheDoubleDownImage) {
 // built yet, and a window may lack any of the ride screen's: every routine
 // runs on an empty store without its widget hooks.
 TEST(TRideScreenAlone, RoutinesRunWithoutTheirControls) {
-  TFakeWindow window;
-  window.geometry = QRect(0, 0, 1366, 768);
-  TFakeScreens screens;
-  TWindowScale scale{window, screens};
-  scale.InitDisplayValues();
-  TGeometryStore store;
-  TShellFlags shell;
-  TLayoutFlags view;
-  TFixedSideMenu menu{61};
-  TTabFrame frame{store, scale, shell, view, menu};
-  TRideScreen screen{store, scale, view, menu, frame};
+  TRideScreenParts parts;
+  parts.window.geometry = QRect(0, 0, 1366, 768);
+  parts.scale.InitDisplayValues();
+  TRideScreen& screen = parts.screen;
+  TLayoutFlags& view = parts.view;
+  const TGeometryStore& store = parts.store;
   for (bool compressed : {false, true}) {
     view.inCompressedView = compressed;
     for (int step = 1; step <= 15; ++step) screen.frameStep(step);
