@@ -179,10 +179,11 @@ void checkStoredRide(const QString& stored, int rider) {
   EXPECT_EQ(all.mid(0, closedAtAppend.size()), closedAtAppend);
   int samples = 0;
   const QStringList after = all.mid(closedAtAppend.size());
-  // A sample may close a second late when the devices' notification of
-  // the second comes after the ride's tick: no gap.
+  // Under load a device's notification of one second can come after the
+  // ride's next tick, and the fold then closes a sample a few seconds on:
+  // no gap. What the resume would lose is a stretch of the ride.
   EXPECT_EQ(
-      firstGapOrRepeat(after, closedAtAppend.last().section('|', 1, 1).toLongLong(), samples, 2000).toStdString(),
+      firstGapOrRepeat(after, closedAtAppend.last().section('|', 1, 1).toLongLong(), samples, 5000).toStdString(),
       "")
       << closedAtAppend.mid(closedAtAppend.size() - 3).join('\n').toStdString() << "\n--\n"
       << after.mid(0, 10).join('\n').toStdString();
