@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <any>
 #include <functional>
 #include <memory>
 
@@ -122,13 +123,10 @@ public:
     calls << "showInfo";
     infos.push_back({info, infoType});
   }
-  void showQuestion(const QString& question, int yes, int no) {
+  void showQuestion(const QString& question, int yes, int no, std::any object) {
     calls << "showQuestion";
     questions.push_back({question, yes, no});
-  }
-  void setModalResultObject(const QStringList& playlist) {
-    calls << "setModalResultObject";
-    modalResultObject = playlist;
+    if (const auto* playlist = std::any_cast<QStringList>(&object)) modalResultObject = *playlist;
   }
   void showHourglass() { calls << "showHourglass"; }
   void hideHourglass() { calls << "hideHourglass"; }
