@@ -3,7 +3,7 @@
 // (".sptx") is read, other formats (ERG, MRC, ZWO, the platforms' JSON) go
 // through the workout importer; the result becomes the ride's workout and is
 // prepared for riding. It is the importers' inputs and their window for
-// that. Main thread only.
+// that, and the route builder's inputs. Main thread only.
 
 #include "app/library/workout_import_adapter.h"
 #include "app/ride/ride_ports.h"

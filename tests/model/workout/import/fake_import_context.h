@@ -1,7 +1,7 @@
 #pragma once
 // A recording stand-in for the program as the workout importers see it: it
 // keeps the riders and settings a test gives them and, as the window of the
-// import adapter or of the route builder, owns the current workout and
+// import adapter or of the route adapter, owns the current workout and
 // writes every call into `calls` (posted texts into `infos` and
 // `questions`), so tests check what the window was asked to do and in which
 // order. Its methods override those of whichever ports it stands in for.
