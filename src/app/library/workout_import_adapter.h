@@ -5,6 +5,7 @@
 // editor's scale and name, the ride screens, the library redirect, the media
 // offer, the quick panel).
 
+#include "app/library/workout_window.h"
 #include "model/workout/import/import_outcome.h"
 #include "model/workout/import/workout_import_context.h"
 
@@ -15,45 +16,22 @@
 class TExercise;
 class TWorkoutImporter;
 
-// What the adapter needs of the main window. All calls come from the main
-// thread; posting a message never blocks (the window shows it later from its
-// display timer).
-class IWorkoutImportWindow {
+// What the adapter needs of the main window beyond the shared part.
+class IWorkoutImportWindow : public IWorkoutWindow {
 public:
-  virtual ~IWorkoutImportWindow() = default;
-
-  virtual void showInfo(const QString& info, TImportInfoType infoType) = 0;
-  virtual void hideHourglass() = 0;
   // The short pause before media are offered (a test fake records it
   // instead of sleeping).
   virtual void pause(int milliseconds) = 0;
-
-  // ---- the current workout ------------------------------------------------
-  // The window's current workout; nullptr when there is none.
-  virtual TExercise* exercise() const = 0;
-  // Releases the current workout (the window keeps the ones still needed
-  // elsewhere) and clears it with the current sequence and leg.
-  virtual void freeExercise() = 0;
-  // An imported workout becomes the current one.
-  virtual void adoptExercise(std::unique_ptr<TExercise> exercise) = 0;
-  // Resets the ride engine's skip state (sequence number, map zoom and
-  // smoothing -1, skip time 0) and clears the four group-session flags.
-  virtual void resetSkipAndGroupState() = 0;
   // The start position within a route.
   virtual void setStartPos(double startPos) = 0;
-  // Marks the current workout as a simple (quick) workout or not.
-  virtual void setSimpleExercise(bool simple) = 0;
 
   // ---- editor, display and media ---------------------------------------------
   // Selects the chart scale in the editor's box.
   virtual void selectEditorMaxRatio(int maxLevelRatioDisplay) = 0;
-  virtual void setEditorName(const QString& name) = 0;
-  virtual void resetMediaPlayer() = 0;
   // Prepares the ride screens for the newly loaded current workout.
   virtual void displayInitExercise(bool full, int a, int b) = 0;
   // Offers the media selector (does nothing unless videos are enabled).
   virtual void showMediaSelector() = 0;
-  virtual void rearrangeQuickPanel() = 0;
 
   // ---- the workout library -------------------------------------------------
   // Shows only the library rows whose code is exactly code (all rows are

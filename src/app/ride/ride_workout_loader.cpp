@@ -6,9 +6,7 @@
 
 #include <QFileInfo>
 
-namespace {
-
-TInfoType infoTypeOf(TImportInfoType type) {
+TInfoType rideInfoType(TImportInfoType type) {
   switch (type) {
     case TImportInfoType::Error: return TInfoType::error;
     case TImportInfoType::Confirmation: return TInfoType::confirmation;
@@ -16,8 +14,6 @@ TInfoType infoTypeOf(TImportInfoType type) {
   }
   return TInfoType::information;
 }
-
-}  // namespace
 
 bool TRideWorkoutLoader::load(const QString& filename) {
   for (int r = 0; r < 2; ++r) {
@@ -64,7 +60,7 @@ bool TRideWorkoutLoader::load(const QString& filename) {
 }
 
 void TRideWorkoutLoader::showInfo(const QString& info, TImportInfoType infoType) {
-  p.posts.info(info, infoTypeOf(infoType));
+  p.posts.info(info, rideInfoType(infoType));
 }
 
 void TRideWorkoutLoader::freeExercise() {

@@ -3,13 +3,16 @@
 // (".sptx") is read, other formats (ERG, MRC, ZWO, the platforms' JSON) go
 // through the workout importer; the result becomes the ride's workout and is
 // prepared for riding. It is the importers' inputs and their window for
-// that. Main thread only.
+// that, and the route builder's inputs. Main thread only.
 
 #include "app/library/workout_import_adapter.h"
 #include "app/ride/ride_ports.h"
 #include "model/workout/import/workout_import_context.h"
 
 #include <functional>
+
+// The question panel's kind of an importer's message.
+TInfoType rideInfoType(TImportInfoType type);
 
 class TRideWorkoutLoader : public IWorkoutImportContext, public IWorkoutImportWindow {
 public:
@@ -20,7 +23,8 @@ public:
     std::function<bool(int rider)> riderTicked;
     // Prepares the new workout for riding (initExercise).
     std::function<void()> initExercise;
-    QString myExerciseDirectory;
+    // The folder of the rider's own workouts (route workouts go there).
+    std::function<QString()> myExerciseDirectory;
     QString language;
   };
   explicit TRideWorkoutLoader(TPorts ports) : p(std::move(ports)) {}
@@ -36,7 +40,9 @@ public:
   bool riderTicked(int riderNr) const override;
   int ftp1() const override { return p.state.riders[0].ftp; }
   int ftp2() const override { return p.state.riders[1].ftp; }
-  QString myExerciseDirectory() const override { return p.myExerciseDirectory; }
+  QString myExerciseDirectory() const override {
+    return p.myExerciseDirectory ? p.myExerciseDirectory() : QString();
+  }
   QString supportAddress() const override { return {}; }
   bool inTrainingPeaksBulk() const override { return false; }
   TDateTime importExerciseDate() const override { return 0; }

@@ -883,8 +883,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   rideLinks.worker = &toolTimer.worker();
   rideLinks.workout.current = [&loader] { return loader.exercise(); };
   rideLinks.workout.loadFile = [&loader](const QString& file) { loader.loadFile(file); };
-  rideLinks.workout.loadImported = [&loader](std::unique_ptr<TExercise> exercise) {
-    loader.loadImported(std::move(exercise));
+  rideLinks.workout.loadImported = [&loader](std::unique_ptr<TExercise> exercise, bool askWarmUp) {
+    TLoadFlags flags;
+    flags.askWarmUp = askWarmUp;
+    loader.loadImported(std::move(exercise), flags);
   };
   rideLinks.workout.simple = [&loader] { return loader.simpleExercise; };
   rideLinks.workout.reloadFreeTraining = [&loader] {

@@ -4,7 +4,9 @@
 // and its end), the store chain's save panel. A route file ridden by the
 // rider's distance leads the trainer up the route's slopes and ends the
 // ride when its end is ridden; the stored GPS track passes the GPX 1.1
-// schema and gpsbabel reads it. A free training with two "+10 W" changes is
+// schema and gpsbabel reads it. A route the rider chooses shows its facts
+// and asks for a warm-up; one that cannot be read says why and keeps the
+// loaded workout. A free training with two "+10 W" changes is
 // kept as a workout of three legs. (The route's end holding a ride whose
 // time ran out first is shown on fakes in route_follower_test.cpp.)
 
@@ -15,7 +17,11 @@
 #include "app/display/ride/ride_display_wiring.h"
 #include "model/training/gpx_track_parts.h"
 #include "model/workout/exercise_list.h"
+#include "app/shell/question_panel_widget.h"
 #include "run_program.h"
+
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 
 namespace {
 
@@ -133,6 +139,48 @@ TEST_F(RoutesAndFreeRides, ARouteRiddenByDistanceLeadsTheTrainerUpItsSlopesAndEn
   EXPECT_GT(rows.size(), 100) << "the route's points";
   ASSERT_GE(rows.size(), 2);
   EXPECT_TRUE(rows[1].contains("46.43")) << rows[1].toStdString();
+}
+
+// A route the rider chooses: its workout is kept beside his own workouts,
+// its facts show in the next-info box for ten seconds and the warm-up
+// question follows. A file that is no readable route says why and leaves
+// that workout loaded.
+TEST_F(RoutesAndFreeRides, AChosenRouteShowsItsFactsAndAsksAndABadOneKeepsIt) {
+  ride->activate();
+  const QString route = validationFile("tracks/Mojstrovka.gpx");
+  ASSERT_TRUE(ride->loadWorkout(route, true));
+  TRideState& state = ride->state();
+  TExercise* loaded = state.exercise;
+  ASSERT_TRUE(loaded);
+  const QFileInfo kept(library.settings().myExerciseDirectory + "/GPX/Mojstrovka.sptx");
+  EXPECT_TRUE(kept.exists());
+  EXPECT_EQ(QFileInfo(loaded->filename), kept);
+  EXPECT_EQ(loaded->comment, "GPX-Exercise for Mojstrovka");
+  EXPECT_TRUE(ride->row().nextInfoVisible());
+  EXPECT_EQ(context.toolTimer.showNextInfoTTL, clock.nowMs() + 10000);
+  ASSERT_TRUE(context.questions.processShowPending());
+  EXPECT_EQ(context.questions.modalFollowUpYes(), 55);
+  EXPECT_EQ(context.questions.modalFollowUpNo(), 55);
+  context.questions.btQuestionNoClick();
+
+  QFile in(route);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QString broken = QString::fromUtf8(in.readAll())
+                             .replace(QRegularExpression("lat=\"[^\"]*\""), "lat=\"north\"");
+  const QString bad = dir.filePath("broken.gpx");
+  QFile out(bad);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(broken.toUtf8());
+  out.close();
+  EXPECT_FALSE(ride->loadWorkout(bad, true));
+  EXPECT_EQ(state.exercise, loaded);
+  EXPECT_EQ(loader->exercise(), loaded);
+  EXPECT_EQ(QFileInfo(context.configList.getStringValue("ExerciseFile", QString(), false)), kept);
+  ASSERT_TRUE(context.questions.processShowPending());
+  EXPECT_EQ(context.questions.display(), TQuestionPanel::TDisplay::information);
+  EXPECT_TRUE(window->questionPanel()->lQuestion->toPlainText().trimmed().startsWith(
+      "Can´t read this gpx-file due of an unknown format: 'north'"))
+      << window->questionPanel()->lQuestion->toPlainText().toStdString();
 }
 
 TEST_F(RoutesAndFreeRides, AFreeTrainingWithTwoChangesIsKeptAsAWorkoutOfThreeLegs) {

@@ -73,8 +73,10 @@ protected:
     links.worker = &toolTimer->worker();
     links.workout.current = [this] { return loader->exercise(); };
     links.workout.loadFile = [this](const QString& file) { loader->loadFile(file); };
-    links.workout.loadImported = [this](std::unique_ptr<TExercise> e) {
-      loader->loadImported(std::move(e));
+    links.workout.loadImported = [this](std::unique_ptr<TExercise> e, bool askWarmUp) {
+      TLoadFlags flags;
+      flags.askWarmUp = askWarmUp;
+      loader->loadImported(std::move(e), flags);
     };
     addLinks(links);
     ride = std::make_unique<TRideProgram>(

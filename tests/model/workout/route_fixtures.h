@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <quazip/quazip.h>
@@ -156,3 +157,22 @@ public:
 private:
   QTemporaryDir dir_;
 };
+
+// A video route of 100 m in 100 s whose video is "ride.mp4" beside it.
+inline QByteArray videoRouteBytes() {
+  QStringList lines = {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<kwt>",
+                       "  <video-file-path>ride.mp4</video-file-path>",
+                       "  <title de=\"Bergfahrt\" en=\"Climb\" />",
+                       "  <framerate>30.0</framerate>", "  <start-frame>0</start-frame>",
+                       "  <end-frame>3000</end-frame>",
+                       "  <mapping frame=\"0\" distance=\"0\" />",
+                       "  <mapping frame=\"3000\" distance=\"100\" />"};
+  for (int metres = 0; metres <= 100; metres += 10) {
+    lines << QString("  <altitude distance=\"%1\" height=\"%2\" />").arg(metres).arg(500 + metres / 10)
+          << QString("  <position distance=\"%1\" lat=\"47.5\" lon=\"%2\" />")
+                 .arg(metres)
+                 .arg(11.0 + metres * 0.00001, 0, 'f', 6);
+  }
+  lines << "</kwt>";
+  return lines.join('\n').toUtf8();
+}

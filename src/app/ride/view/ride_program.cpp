@@ -15,6 +15,9 @@
 #include "foundation/mlog.h"
 #include "model/rider/rider.h"
 #include "model/speed/my_speed_calculator.h"
+#include "app/connections/connect_first.h"
+#include "app/connections/reconnect.h"
+#include "app/library/route_workout_adapter.h"
 #include "model/workout/import/gpx_workout_builder.h"
 #include "foundation/integer_utils.h"
 #include "foundation/translation.h"
@@ -27,6 +30,9 @@ namespace {
 
 constexpr int kDefaultFtp = 200;
 constexpr int kDefaultMaxBPM = 180;
+// The next-info box of the route facts, shown for ten seconds.
+constexpr quint32 kRouteFactsBorder = 0xFFDF2D8E;
+constexpr qint64 kNextInfoMs = 10000;
 
 std::unique_ptr<TRider> defaultRider() {
   auto rider = std::make_unique<TRider>();
@@ -141,7 +147,7 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
       {}});
   loader_ = std::make_unique<TRideWorkoutLoader>(TRideWorkoutLoader::TPorts{
       state_, settings_, posts_, [this](int rider) { return devices_->boxes(rider).rider; },
-      [this] { start_->initExercise(); }, QString(), QString()});
+      [this] { start_->initExercise(); }, [this] { return ownWorkoutsFolder(); }, QString()});
 
   start_->registerAnswers(c.questions.router());
   if (l.connections) connectFirst_ = std::make_unique<TRideConnectFirst>(*l.connections, *this);
@@ -313,7 +319,7 @@ void TRideProgram::activate() {
   if (d.simulate && standIn_) standIn_->connect();
   const QString file = c.configList.getStringValue("ExerciseFile", QString(), false);
   if (file.isEmpty()) return;
-  if (libraryLends() && file.endsWith(".gpx", Qt::CaseInsensitive)) loadRoute(resolved(file));
+  if (libraryLends() && file.endsWith(".gpx", Qt::CaseInsensitive)) loadRoute(resolved(file), false);
   else if (libraryLends()) l.workout.loadFile(resolved(file));
   else loadWorkout(resolved(file));
 }
@@ -381,48 +387,68 @@ void TRideProgram::workoutChanged(bool chosen) {
   if (chosen && current && showWorkoutPages) showWorkoutPages();
 }
 
-bool TRideProgram::loadRoute(const QString& filename) {
-  auto exercise = std::make_unique<TExercise>();
-  try {
-    const std::unique_ptr<TMySpeedCalculator> speed = speedModels_->createSpeedCalculator(filename);
-    TGpxWorkoutBuilder::fillForGPXExercise(*exercise, filename, false, speed.get(), -1, QString());
-  } catch (const std::exception& e) {
-    mlog::error("Route could not be read: " + filename + " " + QString::fromUtf8(e.what()));
-    posts_.info(translation::get(2382, "Error while reading the GPX-file (if it's a GPX-file from "
-                                       "Spindora you can download after the next app start "
-                                       "again).") + "|" + QString::fromUtf8(e.what()),
-                TInfoType::error);
-    return false;
-  }
-  if (!exercise->containsGPXParts()) return false;
+QString TRideProgram::ownWorkoutsFolder() const {
+  QString folder = l.workout.ownWorkoutsFolder ? l.workout.ownWorkoutsFolder() : QString();
+  return folder.isEmpty() ? settings_.appPathRef + "myExercises" : folder;
+}
+
+void TRideProgram::adoptRouteWorkout(std::unique_ptr<TExercise> exercise) {
   // The route workout is kept beside the rider's own workouts (the route
   // file itself is never written), so the library loads it as any workout.
-  const QString name = TGpxWorkoutBuilder::joinedRouteName({filename});
-  exercise->name = name;
-  exercise->comment = "GPX-Exercise for " + name;
   exercise->versionNr = 6;
-  QString folder = l.workout.ownWorkoutsFolder ? l.workout.ownWorkoutsFolder() : QString();
-  if (folder.isEmpty()) folder = settings_.appPathRef + "myExercises";
-  exercise->filename = TGpxWorkoutBuilder::routeWorkoutFilename(folder, name);
   try {
     QDir().mkpath(QFileInfo(exercise->filename).path());
     exercise->saveAs(settings_.appPath, settings_.appPathRef, settings_.externalDevice1,
                      settings_.externalDevice2);
   } catch (const std::exception& e) {
     mlog::error("Route workout not saved: " + exercise->filename + " " + QString::fromUtf8(e.what()));
+    return;
+  }
+  mlog::info("Route workout: " + exercise->sequenceList[0]->gpxFilename + " -> " + exercise->filename);
+  // The route builder asks its own questions.
+  l.workout.loadImported(std::move(exercise), false);
+}
+
+TRideRouteWindow::TPorts TRideProgram::routeWindowPorts() {
+  TRideRouteWindow::TPorts ports{posts_, l.workout.current,
+                                 [this](std::unique_ptr<TExercise> e) { adoptRouteWorkout(std::move(e)); },
+                                 {}, {}, {}, {}};
+  if (TConnectFirst* first = l.connections ? l.connections->connectFirst() : nullptr)
+    ports.devicesToConnect = [first] { return first->checkDevicesToConnectFirst(true); };
+  if (TReconnect* reconnect = l.connections ? l.connections->reconnect() : nullptr)
+    ports.startPreSearch = [reconnect] { reconnect->checkStartPreBLESearch(); };
+  if (d.services)
+    ports.busy = [services = d.services](bool busy) {
+      if (busy) services->showHourglass();
+      else services->hideHourglass();
+    };
+  ports.showNextInfoFor10s = [this](const QString& text) {
+    views_->showNextInfo(text, kRouteFactsBorder);
+    d.context.toolTimer.showNextInfoTTL = d.nowMs() + kNextInfoMs;
+  };
+  return ports;
+}
+
+bool TRideProgram::loadRoute(const QString& filename, bool askQuestions) {
+  const QString language = d.context.shell.language.toLower();
+  // No map service in the program yet.
+  TGpxWorkoutBuilder builder(*loader_, {false, language.isEmpty() ? QString("de") : language});
+  TRideRouteWindow window(routeWindowPorts());
+  const TRouteOutcome outcome =
+      TRouteWorkoutAdapter(builder, window).readExerciseFromGPX(filename, askQuestions);
+  if (!outcome.built) {
+    mlog::error("Route could not be read: " + filename);
     return false;
   }
-  mlog::info("Route workout: " + filename + " -> " + exercise->filename);
-  l.workout.loadImported(std::move(exercise));
   return state_.exercise != nullptr && state_.exercise == l.workout.current();
 }
 
-bool TRideProgram::loadWorkout(const QString& filename) {
+bool TRideProgram::loadWorkout(const QString& filename, bool askQuestions) {
   bool loaded = false;
   const bool route = filename.endsWith(".gpx", Qt::CaseInsensitive) ||
                      filename.endsWith(".gpx.zip", Qt::CaseInsensitive);
   if (route && libraryLends()) {
-    loaded = loadRoute(filename);
+    loaded = loadRoute(filename, askQuestions);
   } else if (!libraryLends()) {
     loaded = loader_->load(filename);
   } else if (filename.endsWith(".sptx", Qt::CaseInsensitive)) {
@@ -431,7 +457,7 @@ bool TRideProgram::loadWorkout(const QString& filename) {
   } else {
     // Other formats go through the importer; the library takes the result.
     loaded = loader_->load(filename);
-    if (loaded) l.workout.loadImported(state_.takeOwnedExercise());
+    if (loaded) l.workout.loadImported(state_.takeOwnedExercise(), true);
     loaded = loaded && state_.exercise != nullptr;
   }
   if (loaded) {
@@ -472,5 +498,6 @@ void TRideProgram::openWorkout() {
   if (!d.services) return;
   const QString file = d.services->showOpenFileDialog(
       "Open Workout", settings_.appPathRef, "Workouts (*.sptx *.erg *.mrc *.zwo *.json *.gpx)", false);
-  if (!file.isEmpty()) loadWorkout(file);
+  // Chosen by the rider: a route asks its questions.
+  if (!file.isEmpty()) loadWorkout(file, true);
 }

@@ -20,6 +20,7 @@
 #include "app/ride/ride_stop.h"
 #include "app/ride/ride_workout_loader.h"
 #include "app/ride/view/ride_play_row.h"
+#include "app/ride/view/ride_route_window.h"
 #include "app/ride/view/ride_views.h"
 
 #include <functional>
@@ -66,7 +67,9 @@ public:
     struct TWorkoutSource {
       std::function<TExercise*()> current;
       std::function<void(const QString& filename)> loadFile;
-      std::function<void(std::unique_ptr<TExercise> imported)> loadImported;
+      // askWarmUp: the library asks for a warm-up and cool-down before a
+      // route-only workout.
+      std::function<void(std::unique_ptr<TExercise> imported, bool askWarmUp)> loadImported;
       // The current workout is the free training.
       std::function<bool()> simple;
       // The free training is loaded afresh (its code "0").
@@ -91,7 +94,9 @@ public:
   // Once the first activation has read the configuration and the riders:
   // folders, rider 1, his devices and the workout under "ExerciseFile".
   void activate();
-  bool loadWorkout(const QString& filename);
+  // A route file becomes a route workout; askQuestions (the rider chose it)
+  // asks how its videos play or for a warm-up and cool-down.
+  bool loadWorkout(const QString& filename, bool askQuestions = false);
   // The library made another workout current (or none): the ride takes it
   // unless a ride runs; one the rider chose shows the ride's pages.
   void workoutChanged(bool chosen = false);
@@ -156,8 +161,14 @@ private:
   void refreshChanges();
   // The route follower, the speed models and the free training.
   void makeRoutes();
-  // A route file becomes a route workout for the library.
-  bool loadRoute(const QString& filename);
+  // A route file becomes a route workout for the library: built, saved
+  // beside the rider's own workouts and loaded; false (with the builder's
+  // message) when it cannot be, the library's workout stays then.
+  bool loadRoute(const QString& filename, bool askQuestions);
+  void adoptRouteWorkout(std::unique_ptr<TExercise> exercise);
+  TRideRouteWindow::TPorts routeWindowPorts();
+  // The rider's own workouts folder.
+  QString ownWorkoutsFolder() const;
   void saveConfiguration();
   bool libraryLends() const { return bool(l.workout.current); }
   // A running ride keeps its workout.

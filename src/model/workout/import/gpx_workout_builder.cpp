@@ -144,81 +144,62 @@ QStringList TGpxWorkoutBuilder::startImageCandidates(const QString& file) {
 
 // ---- building ----------------------------------------------------------------------
 
-void TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuestions,
-                                             bool forPicture) {
-  if (!forPicture && ctx_.checkDevicesToConnectFirst(true)) ctx_.startPreBLESearch();
-  ctx_.freeExercise();
-  ctx_.showHourglass();
-  ctx_.resetSkipAndGroupState();
-
+TRouteOutcome TGpxWorkoutBuilder::readExerciseFromGPX(const QString& files, bool askQuestions,
+                                                      bool forPicture) {
+  TRouteOutcome outcome;
+  outcome.files = files;
+  outcome.forPicture = forPicture;
+  outcome.mapsAllowed = settings_.mapsAllowed;
   TMySpeedCalculator speedModel =
       speedCalculatorFor(speedRiderFor(ctx_.rider1(), ctx_.rider2(), files));
 
-  TExercise& exercise = ctx_.initEditorForNewExercise(true);
-  exercise.importedExercise = true;
-  ctx_.setContainsGPXParts(true);
-  steps_.setSportTypeFromRider(exercise);
+  auto exercise = std::make_unique<TExercise>();
+  exercise->importedExercise = true;
+  steps_.setSportTypeFromRider(*exercise);
 
   const QStringList fileList = files.split('|');
-  if (!readRoutes(exercise, fileList, files, &speedModel)) return;
-  nameRouteWorkout(exercise, fileList);
-  ctx_.initSpeedCalculators();
-  const TSequence* first = exercise.sequenceList.empty() ? nullptr : exercise.sequenceList[0].get();
+  if (!readRoutes(*exercise, fileList, outcome, &speedModel)) return outcome;
+  nameRouteWorkout(*exercise, fileList, outcome);
+  const TSequence* first = exercise->sequenceList.empty() ? nullptr : exercise->sequenceList[0].get();
 
   // A route of one point has no step to ride: a workout of 0 s.
-  if (!first || !first->gpxList || first->gpxList->empty() || exercise.getDuration() <= 0) {
-    ctx_.hideHourglass();
-    postError(translation::get(2094, "Error in file") + " " + files + ": " +
-              translation::get(2095, "no GPX-Data found."));
-    ctx_.freeExercise();  // a workout without a route is of no use to ride
-    return;
+  if (!first || !first->gpxList || first->gpxList->empty() || exercise->getDuration() <= 0) {
+    fail(outcome, translation::get(2094, "Error in file") + " " + files + ": " +
+                      translation::get(2095, "no GPX-Data found."));
+    return outcome;
   }
-  ctx_.startRouteMap(*first->gpxList);
-  ctx_.setSimpleExercise(false);
-  ctx_.rearrangeQuickPanel();
-
-  TRouteMedia media;
-  if (!forPicture) prepareRide(exercise, fileList, media);
-  ctx_.hideHourglass();
+  if (!forPicture) {
+    collectMedia(*exercise, fileList, outcome);
+    outcome.routeFacts = first->gpxList->info(TAppFormats::myFormatSettings());
+    askAfterLoading(*exercise, outcome, askQuestions);
+  }
   mlog::info("Finish read GPX-file " + files);
-  if (forPicture) {
-    ctx_.showMapForPicture();
-    return;
-  }
-  ctx_.showRideTabs(ctx_.mapsAllowed());
-  askAfterLoading(exercise, files, media, askQuestions);
+  outcome.built = true;
+  outcome.workout = std::move(exercise);
+  return outcome;
 }
 
-void TGpxWorkoutBuilder::nameRouteWorkout(TExercise& exercise, const QStringList& fileList) {
+void TGpxWorkoutBuilder::fail(TRouteOutcome& outcome, const QString& text) {
+  outcome.messages.push_back({text, TImportInfoType::Error});
+}
+
+void TGpxWorkoutBuilder::nameRouteWorkout(TExercise& exercise, const QStringList& fileList,
+                                          TRouteOutcome& outcome) const {
   const QString name = joinedRouteName(fileList);
   exercise.name = name;
   exercise.comment = "GPX-Exercise for " + name;
   const TSequence& first = *exercise.sequenceList[0];
   if (first.gpxList)
     exercise.description = first.gpxList->info(TAppFormats::myFormatSettings()).join('|');
-  ctx_.setEditorName(exercise.name);
-  ctx_.setEditorComment(exercise.comment);
+  outcome.editorName = exercise.name;
+  outcome.editorComment = exercise.comment;
   exercise.filename = routeWorkoutFilename(ctx_.myExerciseDirectory(), name);
 }
 
-void TGpxWorkoutBuilder::prepareRide(TExercise& exercise, const QStringList& fileList,
-                                     TRouteMedia& media) {
-  ctx_.initExercise();
-  ctx_.setGpxOnlyExercise(true);
-  ctx_.displayExercise(exercise, true);
-  ctx_.displayExerciseProgress();
-  ctx_.initPlayListGrid(0, false);
-  ctx_.initPlayListGrid(1, false);
-  ctx_.resetMediaPlayer();
-  ctx_.hideStartImage();
-  collectMedia(exercise, fileList, media);
-  ctx_.showRouteFacts(exercise.sequenceList[0]->gpxList->info(TAppFormats::myFormatSettings()));
-}
-
 bool TGpxWorkoutBuilder::readRoutes(TExercise& exercise, const QStringList& fileList,
-                                    const QString& files, TMySpeedCalculator* speedModel) {
-  const bool allowOsMap = ctx_.mapsAllowed();
-  const QString language = ctx_.uiLanguage();
+                                    TRouteOutcome& outcome, TMySpeedCalculator* speedModel) const {
+  const bool allowOsMap = settings_.mapsAllowed;
+  const QString& language = settings_.uiLanguage;
   try {
     fillForGPXExercise(exercise, fileList.first(), allowOsMap, speedModel, -1, language);
     // A further file that cannot be read fails the workout like the first.
@@ -226,22 +207,22 @@ bool TGpxWorkoutBuilder::readRoutes(TExercise& exercise, const QStringList& file
       addforGPXExercise(exercise, fileList[i], allowOsMap, speedModel, -1, language);
   } catch (const std::exception& e) {
     const QString message = QString::fromUtf8(e.what());
-    mlog::info("can´t read " + files + ": " + message);
-    postError(translation::get(2305, "Can´t read this gpx-file due of an unknown format:") + " " +
-              message);
-    ctx_.freeExercise();
-    ctx_.hideHourglass();
+    mlog::info("can´t read " + outcome.files + ": " + message);
+    fail(outcome,
+         translation::get(2305, "Can´t read this gpx-file due of an unknown format:") + " " +
+             message);
     return false;
   }
   return true;
 }
 
 void TGpxWorkoutBuilder::collectMedia(TExercise& exercise, const QStringList& fileList,
-                                      TRouteMedia& media) {
+                                      TRouteOutcome& outcome) const {
+  TRouteMedia& media = outcome.media;
   for (qsizetype i = 0; i < fileList.size(); ++i) {
     const QString& file = fileList[i];
     if (!file.toLower().contains(".gpx")) {
-      addVideoRoute(exercise, file, int(i), media);
+      addVideoRoute(exercise, file, int(i), outcome);
       continue;
     }
     const QString pause = "Pause.p|" + QString::number(exercise.sequenceList[i]->getDuration());
@@ -253,20 +234,17 @@ void TGpxWorkoutBuilder::collectMedia(TExercise& exercise, const QStringList& fi
       }
     media.playlist << (video.isEmpty() ? pause : video);
     if (!video.isEmpty()) media.videoBesideGpx = true;
-    if (media.imageFound) continue;
-    for (const QString& candidate : startImageCandidates(file)) {
-      if (!exists(candidate)) continue;
-      const QString error = ctx_.showStartImage(candidate);
-      if (!error.isEmpty()) mlog::info("Can´t open the image: " + candidate + " " + error);
-      ctx_.setEditorStartImage(candidate);
-      media.imageFound = true;
-      break;
-    }
+    if (!media.startImage.isEmpty()) continue;
+    for (const QString& candidate : startImageCandidates(file))
+      if (exists(candidate)) {
+        media.startImage = candidate;
+        break;
+      }
   }
 }
 
 void TGpxWorkoutBuilder::addVideoRoute(TExercise& exercise, const QString& file, int index,
-                                       TRouteMedia& media) {
+                                       TRouteOutcome& outcome) const {
   // The video route's texts and video are those the first route carries.
   const TRLVContent* route = exercise.sequenceList[0]->rlvContent.get();
   if (!route) return;
@@ -274,34 +252,36 @@ void TGpxWorkoutBuilder::addVideoRoute(TExercise& exercise, const QString& file,
   const QString video = folder + TFileUtils::adjustFilenameToOS(route->videoFilePath);
   exercise.name = route->title;
   exercise.comment = route->description;
-  ctx_.setEditorName(exercise.name);
-  ctx_.setEditorComment(exercise.comment);
+  outcome.editorName = exercise.name;
+  outcome.editorComment = exercise.comment;
   // The description names its video beside it; a name leading elsewhere is
   // not played.
   const bool besideDescription = TFileUtils::isInsideFolders(video, {folder});
   if (!besideDescription) mlog::info("Video outside the route's folder refused: " + video);
+  TRouteMedia& media = outcome.media;
   if (besideDescription && exists(video)) {
     media.playlist << video;
     exercise.playlist = replacedFirst(exercise.filename, ".sptx", ".sptp");
-    ctx_.addFileToPlayList(video);
+    media.playlistFiles << video;
   } else {
     media.playlist << "Pause.p|" + QString::number(exercise.sequenceList[index]->getDuration());
   }
 }
 
-void TGpxWorkoutBuilder::askAfterLoading(const TExercise& exercise, const QString& files,
-                                         TRouteMedia& media, bool askQuestions) {
+void TGpxWorkoutBuilder::askAfterLoading(const TExercise& exercise, TRouteOutcome& outcome,
+                                         bool askQuestions) const {
   if (exercise.sequenceList[0]->gpxList->minHeight <= -9999) {
-    ctx_.showNextInfo();
-    postError(translation::get(2096, "File") + " " + files + ": " +
-              translation::get(2097, "contains no elevation data."));
+    outcome.noElevation = true;
+    fail(outcome, translation::get(2096, "File") + " " + outcome.files + ": " +
+                      translation::get(2097, "contains no elevation data."));
     return;
   }
-  if (askQuestions && media.videoBesideGpx) {
-    mlog::info("ModalResultObject (23)");
-    ctx_.setModalResultObject(media.playlist);
-    const QString question =
-        media.playlist.size() == 1
+  TRouteQuestion& question = outcome.question;
+  if (askQuestions && outcome.media.videoBesideGpx) {
+    question.code = 61;
+    question.object = outcome.media.playlist;
+    question.text =
+        outcome.media.playlist.size() == 1
             ? translation::get(3074, "There is a video for this gpx-file, should I play this "
                                      "video with or without sound?||With sound (info): Even if you "
                                      "ride the gpx-track with dynamic duration, the video is played "
@@ -311,11 +291,11 @@ void TGpxWorkoutBuilder::askAfterLoading(const TExercise& exercise, const QStrin
                                      "(info): Even if you ride the gpx-track with dynamic duration, "
                                      "the video is played because of the sound with fixed "
                                      "duration.");
-    ctx_.showQuestion(question, 61, 61);
     return;
   }
-  if (askQuestions && exercise.containsGPXParts() && !exercise.containsStructuredParts())
-    ctx_.showQuestion(
-        translation::get(3062, "Do you want to ride a warmup/cooldown before/after the GPX-Part"),
-        55, 55);
+  if (askQuestions && exercise.containsGPXParts() && !exercise.containsStructuredParts()) {
+    question.code = 55;
+    question.text =
+        translation::get(3062, "Do you want to ride a warmup/cooldown before/after the GPX-Part");
+  }
 }

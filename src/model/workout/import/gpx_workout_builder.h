@@ -2,28 +2,93 @@
 // A workout made of route files: one route sequence with one easy leg per
 // file, ridden at the pace the active rider's speed model gives. The
 // builder names the workout after its routes, finds the videos and the start
-// image that belong to each file, shows the route facts and asks whether to
-// add a warm-up and cool-down, or how the route videos should play.
+// image that belong to each file, and decides whether to ask for a warm-up
+// and cool-down or how the route videos should play. It hands all that back
+// in a TRouteOutcome; the window's route adapter
+// (src/app/library/route_workout_adapter.h) connects the devices, makes the
+// workout current, shows the route and asks from it. So the builder runs
+// headless and never touches the window's workout.
 
-#include "model/workout/import/gpx_workout_context.h"
+#include "model/workout/exercise.h"
 #include "model/workout/import/import_steps.h"
+#include "model/workout/import/workout_import_context.h"
 
 #include <QString>
 #include <QStringList>
 
-class TExercise;
+#include <memory>
+#include <vector>
+
 class TRider;
 class TMySpeedCalculator;
 
+// What was found beside the route files.
+struct TRouteMedia {
+  // A video or "Pause.p|<seconds>" per route file, in the files' order.
+  QStringList playlist;
+  // A video was found beside a GPX file (a video route's own video is not
+  // one).
+  bool videoBesideGpx = false;
+  // The video routes' videos for the window's video playlist.
+  QStringList playlistFiles;
+  // The first start image found beside a GPX file; empty when none.
+  QString startImage;
+};
+
+// The question that follows a built route workout.
+struct TRouteQuestion {
+  // 61: play the videos with or without sound; 55: a warm-up and cool-down;
+  // 0: none.
+  int code = 0;
+  QString text;
+  // What the answer of 61 receives: the playlist of the routes.
+  QStringList object;
+};
+
+struct TRouteOutcome {
+  // The files as given (one path, or several joined with "|").
+  QString files;
+  // A shared result picture: no ride set-up, no questions, the map shown.
+  bool forPicture = false;
+  // The routes could be read and gave a workout to ride.
+  bool built = false;
+  // The route workout; nullptr when nothing was built, and once the window
+  // has taken it.
+  std::unique_ptr<TExercise> workout;
+  // The texts to post: the reason nothing was built, or the missing
+  // elevation of a built workout.
+  std::vector<TImportMessage> messages;
+  // What the editor's name and comment fields show.
+  QString editorName;
+  QString editorComment;
+  // The first route's facts (empty for a picture).
+  QStringList routeFacts;
+  TRouteMedia media;
+  // The first route has no elevation at its start.
+  bool noElevation = false;
+  // A map service may be used: the ride tabs open on the map.
+  bool mapsAllowed = false;
+  TRouteQuestion question;
+};
+
+// The plain inputs of the builder besides the importers' context.
+struct TRouteSettings {
+  // Whether a map service is allowed (open or commercial).
+  bool mapsAllowed = false;
+  // The user-interface language code in lower case ("de" when none).
+  QString uiLanguage;
+};
+
 class TGpxWorkoutBuilder {
 public:
-  explicit TGpxWorkoutBuilder(IGpxWorkoutContext& context) : ctx_(context), steps_(context) {}
+  TGpxWorkoutBuilder(IWorkoutImportContext& context, TRouteSettings settings)
+      : ctx_(context), steps_(context), settings_(std::move(settings)) {}
 
-  // Builds the route workout of files (one path, or several joined with "|")
-  // and makes it current. askQuestions posts the warm-up or video question;
-  // forPicture (a shared result picture) connects nothing, plays nothing,
-  // asks nothing and shows the map.
-  void readExerciseFromGPX(const QString& files, bool askQuestions, bool forPicture = false);
+  // Builds the route workout of files (one path, or several joined with
+  // "|"). askQuestions chooses the warm-up or video question; forPicture (a
+  // shared result picture) collects no media and asks nothing.
+  TRouteOutcome readExerciseFromGPX(const QString& files, bool askQuestions,
+                                    bool forPicture = false);
 
   // Turns exercise into a route workout of the route file filename, reading
   // the route; raises what reading the route raises.
@@ -51,24 +116,19 @@ public:
   static QStringList startImageCandidates(const QString& file);
 
 private:
-  struct TRouteMedia {
-    QStringList playlist;  // a video or "Pause.p|<seconds>" per route file
-    bool videoBesideGpx = false;
-    bool imageFound = false;
-  };
-
-  bool readRoutes(TExercise& exercise, const QStringList& fileList, const QString& files,
-                  TMySpeedCalculator* speedModel);
+  bool readRoutes(TExercise& exercise, const QStringList& fileList, TRouteOutcome& outcome,
+                  TMySpeedCalculator* speedModel) const;
   // Name, comment, description and file name after the routes.
-  void nameRouteWorkout(TExercise& exercise, const QStringList& fileList);
-  // The ride set up: display, playlists, media beside the routes, route facts.
-  void prepareRide(TExercise& exercise, const QStringList& fileList, TRouteMedia& media);
-  void collectMedia(TExercise& exercise, const QStringList& fileList, TRouteMedia& media);
-  void addVideoRoute(TExercise& exercise, const QString& file, int index, TRouteMedia& media);
-  void postError(const QString& text) const { ctx_.showInfo(text, TImportInfoType::Error); }
-  void askAfterLoading(const TExercise& exercise, const QString& files, TRouteMedia& media,
-                       bool askQuestions);
+  void nameRouteWorkout(TExercise& exercise, const QStringList& fileList,
+                        TRouteOutcome& outcome) const;
+  void collectMedia(TExercise& exercise, const QStringList& fileList, TRouteOutcome& outcome) const;
+  void addVideoRoute(TExercise& exercise, const QString& file, int index,
+                     TRouteOutcome& outcome) const;
+  // The missing elevation, else the question that follows.
+  void askAfterLoading(const TExercise& exercise, TRouteOutcome& outcome, bool askQuestions) const;
+  static void fail(TRouteOutcome& outcome, const QString& text);
 
-  IGpxWorkoutContext& ctx_;
+  IWorkoutImportContext& ctx_;
   TImportSteps steps_;
+  TRouteSettings settings_;
 };

@@ -5,6 +5,7 @@
 // messages they posted and what they ask of the window; the window's import
 // adapter (src/app/library/workout_import_adapter.h) shows and selects from
 // it. So the importers run headless and never touch the window's workout.
+// The route builder (gpx_workout_builder.h) reads the same inputs.
 //
 // All calls come from the thread that imports (the main thread).
 

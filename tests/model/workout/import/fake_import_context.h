@@ -1,7 +1,7 @@
 #pragma once
 // A recording stand-in for the program as the workout importers see it: it
 // keeps the riders and settings a test gives them and, as the window of the
-// import adapter or of the route builder, owns the current workout and
+// import adapter or of the route adapter, owns the current workout and
 // writes every call into `calls` (posted texts into `infos` and
 // `questions`), so tests check what the window was asked to do and in which
 // order. Its methods override those of whichever ports it stands in for.
@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <any>
 #include <functional>
 #include <memory>
 
@@ -122,13 +123,10 @@ public:
     calls << "showInfo";
     infos.push_back({info, infoType});
   }
-  void showQuestion(const QString& question, int yes, int no) {
+  void showQuestion(const QString& question, int yes, int no, std::any object) {
     calls << "showQuestion";
     questions.push_back({question, yes, no});
-  }
-  void setModalResultObject(const QStringList& playlist) {
-    calls << "setModalResultObject";
-    modalResultObject = playlist;
+    if (const auto* playlist = std::any_cast<QStringList>(&object)) modalResultObject = *playlist;
   }
   void showHourglass() { calls << "showHourglass"; }
   void hideHourglass() { calls << "hideHourglass"; }
