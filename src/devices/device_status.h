@@ -43,8 +43,6 @@ public:
   // statusLabel names the slot's status (for reconnected: the status element
   // the reconnect was asked for).
   virtual void deviceStatus(const QString& statusLabel, const TDeviceStatus& status) = 0;
-  // The reconnect counters as text (trainer/power/heart rate/cadence).
-  virtual void reconnectCounters(const QString& numbers) = 0;
   virtual void bluetoothState(TBluetoothState state) = 0;
 };
 

@@ -47,12 +47,6 @@ TLocationTexts& locationTexts() {
   return texts;
 }
 
-// Decrements counter when it is above 0, also against other threads.
-void countDown(std::atomic<int>& counter) {
-  int value = counter.load();
-  while (value > 0 && !counter.compare_exchange_weak(value, value - 1)) {}
-}
-
 const char* const kPropertyWords[8] = {" Broadcast", " ExtendedProps", " Notify", " Indicate",
                                        " Read", " Write", " WriteNoResponse", " SignedWrite"};
 }  // namespace
@@ -248,63 +242,40 @@ bool TMyBluetoothLE::EnableMonitorize2nd(bool Enabled) {
 
 // ----------------------------------------------------------------- reconnect
 
-bool TMyBluetoothLE::tryToReconnect(const QString& labelText, const QString& statusElement,
-                                    bool checkbox1, bool checkbox2, const QString& labelStr,
-                                    bool force, std::atomic<int>& counter) {
-  if (!bleManager) return false;
-  TBleLog::connectionsInfo("try to reconnect");
-  bleManager->tryToReconnectRunning = true;
-  struct TClearRunning {
-    std::atomic<bool>& flag;
-    ~TClearRunning() { flag = false; }
-  } clearRunning{bleManager->tryToReconnectRunning};
-
-  const int b = bleManager->bleUpdateConnectList.indexOfSame(labelText);
-  TBleLog::connectionsInfo("try to reconnect (" + QString::number(b) + ")");
-  if (!((b >= 0 && counter > 0) || force)) return true;
-
-  bool r = false;
-  if (checkbox1 && checkbox2) {
-    TBleLog::connectionsInfo("try to get connection to " + labelStr + " " + b2s(isConnected()));
-    TBleLog::connectionsInfo("try to monitor " + labelStr + " again");
-    r = EnableMonitorize(true);
-    TBleLog::connectionsInfo("try to monitor " + labelStr + " result " + b2s(r));
-    if (!r && bleDevice) {
-      TBleLog::connectionsInfo("device is not connected -> disconnet+connect again");
-      bool done = false;
-      try {
-        done = bleDevice->disconnect();
-      } catch (const std::exception&) {
-      }
-      TBleLog::connectionsInfo("disconnet: " + b2s(done));
-      try {
-        done = bleDevice->connect();
-      } catch (const std::exception&) {
-        done = false;
-      }
-      TBleLog::connectionsInfo("connect: " + b2s(done));
-      if (isConnected()) {
-        TBleLog::connectionsInfo("try to monitor² " + labelStr);
-        r = EnableMonitorize(true);
-        TBleLog::connectionsInfo("try to monitor result² " + b2s(r));
-      }
+bool TMyBluetoothLE::reconnectLink(const QString& statusElement, const QString& labelStr) {
+  TBleLog::connectionsInfo("try to get connection to " + labelStr + " " + b2s(isConnected()));
+  TBleLog::connectionsInfo("try to monitor " + labelStr + " again");
+  bool r = EnableMonitorize(true);
+  TBleLog::connectionsInfo("try to monitor " + labelStr + " result " + b2s(r));
+  if (!r && bleDevice) {
+    TBleLog::connectionsInfo("device is not connected -> disconnet+connect again");
+    bool done = false;
+    try {
+      done = bleDevice->disconnect();
+    } catch (const std::exception&) {
     }
-    if (r) {
-      TBleLog::connectionsInfo("reconnect " + labelStr);
-      reportDeviceStatus(statusSink, statusElement,
-                         TDeviceStatus{TDeviceState::reconnected, TDeviceStatusReason::reconnect, {}});
-      countDown(counter);
-      if (b >= 0) bleManager->bleUpdateConnectList.removeSame(labelText);
-      onReconnected();
-    } else {
-      TBleLog::connectionsInfo("Can´t reconnect " + labelStr);
+    TBleLog::connectionsInfo("disconnet: " + b2s(done));
+    try {
+      done = bleDevice->connect();
+    } catch (const std::exception&) {
+      done = false;
     }
-  } else {
-    countDown(counter);
-    if (b >= 0) bleManager->bleUpdateConnectList.removeSame(labelText);
+    TBleLog::connectionsInfo("connect: " + b2s(done));
+    if (isConnected()) {
+      TBleLog::connectionsInfo("try to monitor² " + labelStr);
+      r = EnableMonitorize(true);
+      TBleLog::connectionsInfo("try to monitor result² " + b2s(r));
+    }
   }
-  if (statusSink) statusSink->reconnectCounters(bleManager->getUpdateNumbersAsString());
-  return r;
+  if (!r) {
+    TBleLog::connectionsInfo("Can´t reconnect " + labelStr);
+    return false;
+  }
+  TBleLog::connectionsInfo("reconnect " + labelStr);
+  reportDeviceStatus(statusSink, statusElement,
+                     TDeviceStatus{TDeviceState::reconnected, TDeviceStatusReason::reconnect, {}});
+  onReconnected();
+  return true;
 }
 
 // ---------------------------------------------------------------- disconnect

@@ -33,8 +33,6 @@ public:
   static inline std::atomic<quint32> connectColor{0xFF008000};
   static inline std::atomic<quint32> connectedColor{0xFF006400};
   static inline std::atomic<quint32> errorColor{0xFFA95DE4};
-  // The label that shows the reconnect counters.
-  static inline const QString reconnectSomeButton = QStringLiteral("btReconnectSome");
 
   // A device found by a scan: the backend device is taken from the
   // manager's discovered devices. Raises TBleError when it is not there.
@@ -56,13 +54,13 @@ public:
   void discoverServices(const QString& deviceType, int minServices);
   bool EnableMonitorize(bool Enabled);
   bool EnableMonitorize2nd(bool Enabled);
-  // Revives the dropped connection of one slot. labelText is the slot's
-  // device label text, statusElement the status label, checkbox1/2 the
-  // states of the rider's and the slot's check boxes, counter the manager's
-  // reconnect counter of the slot's kind.
-  bool tryToReconnect(const QString& labelText, const QString& statusElement, bool checkbox1,
-                      bool checkbox2, const QString& labelStr, bool force,
-                      std::atomic<int>& counter);
+  // Revives the dropped link: monitors again, else disconnects, connects
+  // and monitors once more. When monitoring runs again it reports
+  // `reconnected` for statusElement (the status label the reconnect was
+  // asked for) and does what the device needs after a reconnect; labelStr
+  // names the slot in the log. The device connections decide whether a
+  // slot is revived and keep its count (src/app/connections).
+  bool reconnectLink(const QString& statusElement, const QString& labelStr);
   // Drops the device's queued work (waiting for an entry in work) and
   // disconnects; the object may be freed right after.
   void disconnect(const QString& reason);
@@ -136,7 +134,7 @@ protected:
 
   // A Tacx trainer is driven without a measurement subscription.
   virtual bool skipsSubscription() const { return false; }
-  // Called after a successful reconnect (a trainer sends its target again).
+  // Called after a successful reconnectLink (a trainer sends its target again).
   virtual void onReconnected() {}
 
   // Reports the object's state for its slot to the status sink.

@@ -132,7 +132,6 @@ void TMyBluetoothManager::init() {
     bleDiscoveredListAll_.clear();
   }
   bleDiscoveredListStep.clear();
-  resetUpdateNumbers();
   bluetoothLEDeviceTypeList.clear();
 }
 
@@ -162,19 +161,6 @@ QStringList TMyBluetoothManager::discoveredIdentifiers() const {
   return ids;
 }
 
-void TMyBluetoothManager::resetUpdateNumbers() {
-  updateConnectTrainerDevices = 0;
-  updateConnectPowerDevices = 0;
-  updateConnectBPMDevices = 0;
-  updateConnectRPMDevices = 0;
-  bleUpdateConnectList.clear();
-}
-
-int TMyBluetoothManager::isReconnectSome() const {
-  return updateConnectTrainerDevices + updateConnectPowerDevices + updateConnectBPMDevices +
-         updateConnectRPMDevices;
-}
-
 QString TMyBluetoothManager::getIdentifierFor(const TBleDevice* sender) {
   if (!sender) throw TBleError("The sender is no Bluetooth device");
   return sender->identifier();
@@ -184,11 +170,6 @@ QString TMyBluetoothManager::getDeviceIDText(TDeviceType deviceType, const QStri
   if (!services.deviceList) return {};
   return services.deviceList->getDevice(deviceType, TDeviceList::parseDeviceIdentifier(id), false) ? id
                                                                                                 : QString();
-}
-
-QString TMyBluetoothManager::getUpdateNumbersAsString() const {
-  return QString::number(updateConnectTrainerDevices) + "/" + QString::number(updateConnectPowerDevices) +
-         "/" + QString::number(updateConnectBPMDevices) + "/" + QString::number(updateConnectRPMDevices);
 }
 
 void TMyBluetoothManager::removeFromQueueForSender(TBleDevice* bleDevice) {

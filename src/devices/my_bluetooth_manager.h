@@ -5,8 +5,8 @@
 // the devices a scan finds and hands them to the device connections, turns
 // notifications into queue entries, confirms writes, reports dropped links,
 // logs the services and descriptors devices offer, and keeps what its scans
-// filter with and the reconnect counters the drivers count. The device
-// connections keep the rest of the searches' and reconnects' bookkeeping
+// filter with. The searches' and reconnects' bookkeeping (the counters, the
+// lost-device list, whether a slot is revived) is the device connections'
 // (src/app/connections/ble_search_state.h).
 //
 // Every member may be used from any thread; counters and flags are atomic,
@@ -114,7 +114,7 @@ public:
   TBleManagerServices services;
 
   // Called once at the first activation of the main window: empties the
-  // lists and the reconnect counters.
+  // lists of discovered devices and of searched services.
   void init();
 
   // ---- Adapter and scans --------------------------------------------------------------
@@ -131,9 +131,7 @@ public:
   void startDiscovery(const QUuid& bluetoothLEDeviceType);
   void cancelDiscovery(bool cancelledManual);
 
-  // ---- Bookkeeping the drivers and the scans share ---------------------------------------
-  void resetUpdateNumbers();
-  int isReconnectSome() const;
+  // ---- What the drivers and the scans share ----------------------------------------------
   // Raises TBleError for a missing sender.
   static QString getIdentifierFor(const TBleDevice* sender);
   // id when the device list knows a device of that type for it, else empty.
@@ -174,15 +172,6 @@ public:
   TBleDevice* discoveredDevice(const QString& identifier) const;
   bool bleDiscoveredListAllContainsKey(const QString& identifier) const;
   QStringList discoveredIdentifiers() const;
-
-  TGuardedStringList bleUpdateConnectList;
-  std::atomic<int> updateConnectTrainerDevices{0};
-  std::atomic<int> updateConnectPowerDevices{0};
-  std::atomic<int> updateConnectBPMDevices{0};
-  std::atomic<int> updateConnectRPMDevices{0};
-  std::atomic<bool> tryToReconnectRunning{false};
-  // trainer/power/heart rate/cadence reconnect counters.
-  QString getUpdateNumbersAsString() const;
 
   // Drop a device's queued entries (not the one in work, which they wait for).
   void removeFromQueueForSender(TBleDevice* bleDevice);

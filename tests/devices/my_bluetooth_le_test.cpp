@@ -234,31 +234,21 @@ TEST_F(WrapperTest, ARefusedSecondSubscriptionDoesNotChangeTheResult) {
   EXPECT_FALSE(t->EnableMonitorize2nd(true));
 }
 
-TEST_F(WrapperTest, TryToReconnectPaths) {
+// The driver's part of a reconnect: the link alone. Whether a slot is
+// revived and its counting are the device connections' (their tests).
+TEST_F(WrapperTest, ReconnectLinkPaths) {
   struct Row {
     const char* name;
-    bool listed;
-    int counter;
-    bool force;
-    bool box1, box2;
     bool dropLink;
     bool adapterOff;
     bool result;
-    int counterAfter;
-    bool stillListed;
     QString status;
     QString lastLog;
   };
   const std::vector<Row> rows = {
-      {"not waiting, no force", false, 1, false, true, true, false, false, true, 1, false, "", "try to reconnect (-1)"},
-      {"listed but counter 0", true, 0, false, true, true, false, false, true, 0, true, "", "try to reconnect (1)"},
-      {"unchecked box", true, 2, false, true, false, false, false, false, 1, false, "", "try to reconnect (1)"},
-      {"still subscribed", true, 1, false, true, true, false, false, true, 0, false, "reconnected", "reconnect HR1"},
-      {"dropped link comes back", true, 1, false, true, true, true, false, true, 0, false, "reconnected",
-       "reconnect HR1"},
-      {"adapter off", true, 1, false, true, true, true, true, false, 1, true, "", "Can´t reconnect HR1"},
-      {"forced while not listed", false, 0, true, true, true, false, false, true, 0, false, "reconnected",
-       "reconnect HR1"},
+      {"still subscribed", false, false, true, "reconnected", "reconnect HR1"},
+      {"dropped link comes back", true, false, true, "reconnected", "reconnect HR1"},
+      {"adapter off", true, true, false, "", "Can´t reconnect HR1"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -266,35 +256,22 @@ TEST_F(WrapperTest, TryToReconnectPaths) {
     sim.setEnabled(true);
     auto s = sensor();
     ASSERT_TRUE(s->GetServiceAndCharacteristics());
-    manager.bleUpdateConnectList.clear();
-    manager.bleUpdateConnectList.append("other");
-    if (row.listed) manager.bleUpdateConnectList.append("Belt label");
-    manager.updateConnectBPMDevices = row.counter;
     if (row.dropLink) {
       belt->faults.disconnectAtMs = clock.nowMs();
       sim.tick();
     }
     if (row.adapterOff) sim.setAdapterState(TBleAdapterState::off);
     labels.set("lHR1Status", "");
-    labels.set(TMyBluetoothLE::reconnectSomeButton, "");
     log.clear();
     const int before = s->reconnected;
-    const bool r = s->tryToReconnect("Belt label", "lHR1Status", row.box1, row.box2, "HR1", row.force,
-                                     manager.updateConnectBPMDevices);
-    EXPECT_EQ(r, row.result);
-    EXPECT_EQ(manager.updateConnectBPMDevices.load(), row.counterAfter);
-    EXPECT_EQ(manager.bleUpdateConnectList.indexOf("Belt label") >= 0, row.stillListed);
-    EXPECT_EQ(manager.bleUpdateConnectList.indexOf("other"), 0);
+    EXPECT_EQ(s->reconnectLink("lHR1Status", "HR1"), row.result);
     EXPECT_EQ(labels.text("lHR1Status"), row.status);
-    EXPECT_EQ(s->reconnected - before, row.status == "reconnected" ? 1 : 0);
-    EXPECT_FALSE(manager.tryToReconnectRunning);
-    const bool answered = !row.result || row.status == "reconnected";
-    EXPECT_EQ(labels.text(TMyBluetoothLE::reconnectSomeButton),
-              answered ? "Reconnect Some (0/0/" + QString::number(row.counterAfter) + "/0)" : QString());
+    EXPECT_EQ(s->reconnected - before, row.result ? 1 : 0);
     const QStringList lines = log.lines();
     EXPECT_TRUE(lines.contains(row.lastLog)) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(log.has("try to get connection to HR1 " + QString(row.dropLink ? "false" : "true")));
+    EXPECT_EQ(log.has("device is not connected -> disconnet+connect again"), row.dropLink);
     if (row.dropLink && !row.adapterOff) {
-      EXPECT_TRUE(log.has("device is not connected -> disconnet+connect again"));
       EXPECT_TRUE(log.has("try to monitor² HR1"));
       EXPECT_TRUE(belt->isSubscribed(HR_MEASUREMENT_CHARACTERISTIC));
     }

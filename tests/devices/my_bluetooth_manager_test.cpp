@@ -630,19 +630,6 @@ TEST_F(ManagerSlotsTest, DiscoveredServicesAreLoggedOnAThreadOfTheirOwn) {
   EXPECT_TRUE(log.has("Discovered BLE-Service"));
 }
 
-// ------------------------------------------------------ reconnect counters
-
-TEST_F(ManagerTest, ReconnectCounters) {
-  manager.updateConnectTrainerDevices = 1;
-  manager.updateConnectRPMDevices = 2;
-  manager.bleUpdateConnectList.append("label");
-  EXPECT_EQ(manager.getUpdateNumbersAsString(), "1/0/0/2");
-  EXPECT_EQ(manager.isReconnectSome(), 3);
-  manager.resetUpdateNumbers();
-  EXPECT_EQ(manager.isReconnectSome(), 0);
-  EXPECT_EQ(manager.bleUpdateConnectList.count(), 0);
-}
-
 TEST_F(ManagerTest, IdentifierTextsForTheSlotLabels) {
   addDeviceTo(devices, TDeviceType::POWER, "0000000000A2");
   TAdvertisingDevice a("0000000000A1", "A", {});

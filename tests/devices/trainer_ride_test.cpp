@@ -153,8 +153,7 @@ TEST(TrainerRide, AReconnectResendsOnlyATargetAboveZero) {
     t->setWatt(target, false, false, false, false, false);
     rig.run();
     const int before = int(bike->controlPointLog().size());
-    std::atomic<int> counter{1};
-    ASSERT_TRUE(t->tryToReconnect("Trainer label", "lTrainer1Status", true, true, "Trainer1", true, counter));
+    ASSERT_TRUE(t->reconnectLink("lTrainer1Status", "Trainer1"));
     rig.run();
     const QStringList resent = hexList(bike->controlPointLog().mid(before));
     EXPECT_EQ(resent, target > 0 ? QStringList{"05 C8 00"} : QStringList{}) << target;

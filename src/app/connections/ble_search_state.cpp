@@ -1,6 +1,20 @@
 #include "app/connections/ble_search_state.h"
 
+#include "app/connections/connection_buttons.h"
+#include "app/connections/device_slots.h"
+#include "app/display/update_label_list.h"
+#include "devices/ble_log.h"
+
 #include <QStringList>
+
+namespace {
+// Decrements counter when it is above 0, also against other threads.
+void countDown(std::atomic<int>& counter) {
+  int value = counter.load();
+  while (value > 0 && !counter.compare_exchange_weak(value, value - 1)) {
+  }
+}
+}  // namespace
 
 void TBleSearchState::resetSearchNumbers() {
   reconnectAllRetries = 0;
@@ -11,7 +25,7 @@ void TBleSearchState::resetSearchNumbers() {
 
 void TBleSearchState::resetSearchNumbers(bool clearSkipped) {
   resetSearchNumbers();
-  manager_.resetUpdateNumbers();
+  resetUpdateNumbers();
   if (!clearSkipped) return;
   manager_.skippedInThisSearch.clear();
   TMyBluetoothLE::clearDiscoveredServicesList();
@@ -53,4 +67,61 @@ QString TBleSearchState::getSearchNumbersAsString(bool sumOnly) {
 void TBleSearchState::removeDiscoverDeviceType(const QUuid& bluetoothLEDeviceType) {
   manager_.bluetoothLEDeviceTypeList.removeOne(bluetoothLEDeviceType);
   reconnectAllRetries = 0;
+}
+
+// ---------------------------------------------------------------- lost slots
+
+void TBleSearchState::resetUpdateNumbers() {
+  updateConnectTrainerDevices = 0;
+  updateConnectPowerDevices = 0;
+  updateConnectBPMDevices = 0;
+  updateConnectRPMDevices = 0;
+  bleUpdateConnectList.clear();
+}
+
+int TBleSearchState::isReconnectSome() const {
+  return updateConnectTrainerDevices + updateConnectPowerDevices + updateConnectBPMDevices +
+         updateConnectRPMDevices;
+}
+
+QString TBleSearchState::getUpdateNumbersAsString() const {
+  return QString::number(updateConnectTrainerDevices) + "/" + QString::number(updateConnectPowerDevices) +
+         "/" + QString::number(updateConnectBPMDevices) + "/" + QString::number(updateConnectRPMDevices);
+}
+
+std::atomic<int>& TBleSearchState::updateConnectCounter(TSlotKind kind) {
+  switch (kind) {
+    case TSlotKind::trainer: return updateConnectTrainerDevices;
+    case TSlotKind::bpm: return updateConnectBPMDevices;
+    case TSlotKind::rpm:
+    case TSlotKind::rpmII: return updateConnectRPMDevices;
+    case TSlotKind::power:
+    case TSlotKind::powerII: break;
+  }
+  return updateConnectPowerDevices;
+}
+
+bool TBleSearchState::tryToReconnect(TMyBluetoothLE& device, TUpdateLabelList& labels,
+                                     const QString& labelText, const QString& statusElement,
+                                     bool checkbox1, bool checkbox2, const QString& labelStr,
+                                     bool force, std::atomic<int>& counter) {
+  TBleLog::connectionsInfo("try to reconnect");
+  tryToReconnectRunning = true;
+  struct TClearRunning {
+    std::atomic<bool>& flag;
+    ~TClearRunning() { flag = false; }
+  } clearRunning{tryToReconnectRunning};
+
+  const int b = bleUpdateConnectList.indexOfSame(labelText);
+  TBleLog::connectionsInfo("try to reconnect (" + QString::number(b) + ")");
+  if (!((b >= 0 && counter > 0) || force)) return true;
+
+  // An unticked box gives the slot up: it is no longer waited for.
+  const bool r = checkbox1 && checkbox2 && device.reconnectLink(statusElement, labelStr);
+  if (r || !(checkbox1 && checkbox2)) {
+    countDown(counter);
+    if (b >= 0) bleUpdateConnectList.removeSame(labelText);
+  }
+  labels.addNewElement(TConnectionButtons::kReconnectSome, "Reconnect Some (" + getUpdateNumbersAsString() + ")");
+  return r;
 }

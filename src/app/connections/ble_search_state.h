@@ -2,14 +2,16 @@
 // The device connections' bookkeeping of searches and reconnects: how many
 // devices of each kind a search still waits for (a negative count is read as
 // none), which kinds a search looks for, the slots' last connection times,
-// the reconnect list and the reconnect-all retries. The connections read and
-// set it from any thread; counters and flags are atomic, lists and texts are
+// the reconnect list and the reconnect-all retries; the lost slots (their
+// labels in the lost-device list, a count per kind) and the decision whether
+// and how a lost slot is revived, around its driver's reconnectLink. The
+// connections read and set it from any thread (a reconnect runs on the
+// connection thread); counters and flags are atomic, lists and texts are
 // guarded.
 //
 // The Bluetooth manager keeps what its scans filter with (the service UUIDs
-// of a search, the skip lists, the Wahoo and click-remote filters) and the
-// reconnect counters the drivers count; this state reaches its UUID list
-// through the manager it is made for.
+// of a search, the skip lists, the Wahoo and click-remote filters); this
+// state reaches its UUID list through the manager it is made for.
 
 #include "devices/guarded.h"
 #include "devices/my_bluetooth_manager.h"
@@ -21,6 +23,9 @@
 #include <array>
 #include <atomic>
 
+class TUpdateLabelList;
+enum class TSlotKind;
+
 class TBleSearchState {
 public:
   // The manager must outlive the state.
@@ -30,7 +35,7 @@ public:
 
   // Counters, retries and the reconnect list to 0, the search's UUIDs gone.
   void resetSearchNumbers();
-  // The same, and the manager's lost-device counters and list; clearSkipped:
+  // The same, and the lost counters and list (resetUpdateNumbers); clearSkipped:
   // also the identifiers skipped in this search and the devices whose
   // services were discovered, so that every device discovers them anew.
   void resetSearchNumbers(bool clearSkipped);
@@ -41,6 +46,34 @@ public:
   QString getSearchNumbersAsString(bool sumOnly);
   // The search no longer looks for the service; the retries start anew.
   void removeDiscoverDeviceType(const QUuid& bluetoothLEDeviceType);
+
+  // ---- Lost slots --------------------------------------------------------------------------
+  // The four lost counters 0, the lost-device list empty.
+  void resetUpdateNumbers();
+  // The lost counters summed: non-zero while reconnects are pending.
+  int isReconnectSome() const;
+  // trainer/power/heart rate/cadence lost counters.
+  QString getUpdateNumbersAsString() const;
+  // The lost counter of a slot kind (RPM II counts as RPM, Power II as power).
+  std::atomic<int>& updateConnectCounter(TSlotKind kind);
+  // Revives the lost slot whose device label shows labelText (statusElement:
+  // its status label, checkbox1/2: the rider's and the slot's boxes ticked,
+  // labelStr: its short name, counter: its kind's lost counter). A slot that
+  // is not lost (or whose counter is 0) is left alone unless forced: true.
+  // With both boxes ticked the device's link is revived (reconnectLink);
+  // when it is, or when a box is not ticked, the slot counts as lost no
+  // more. The button btReconnectSome then shows the counters, through labels.
+  // Returns whether the link runs again (false for an unticked box).
+  bool tryToReconnect(TMyBluetoothLE& device, TUpdateLabelList& labels, const QString& labelText,
+                      const QString& statusElement, bool checkbox1, bool checkbox2,
+                      const QString& labelStr, bool force, std::atomic<int>& counter);
+
+  // Slot label texts of lost devices, each once.
+  TGuardedStringList bleUpdateConnectList;
+  std::atomic<int> updateConnectTrainerDevices{0}, updateConnectPowerDevices{0},
+      updateConnectBPMDevices{0}, updateConnectRPMDevices{0};
+  // A tryToReconnect runs.
+  std::atomic<bool> tryToReconnectRunning{false};
 
   TGuarded<QUuid> lastReconnectUUID;
   TGuardedStringList bleReconnectList;

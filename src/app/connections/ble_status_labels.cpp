@@ -49,10 +49,6 @@ void TBleStatusLabels::deviceStatus(const QString& label, const TDeviceStatus& s
   }
 }
 
-void TBleStatusLabels::reconnectCounters(const QString& numbers) {
-  if (labels_) labels_->addNewElement(TMyBluetoothLE::reconnectSomeButton, "Reconnect Some (" + numbers + ")");
-}
-
 void TBleStatusLabels::bluetoothState(TBluetoothState state) {
   if (!labels_) return;
   labels_->addNewElement(connectionsStatusLabel, state == TBluetoothState::enabling

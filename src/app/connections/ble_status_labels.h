@@ -19,7 +19,6 @@ public:
       : labels_(labels), translate_(std::move(translate)) {}
 
   void deviceStatus(const QString& statusLabel, const TDeviceStatus& status) override;
-  void reconnectCounters(const QString& numbers) override;
   void bluetoothState(TBluetoothState state) override;
 
   // The connections page's line of the Bluetooth state.

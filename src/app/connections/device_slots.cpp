@@ -217,8 +217,4 @@ void TDeviceSlots::deviceStatus(const QString& statusLabel, const TDeviceStatus&
   statusLabels_->deviceStatus(statusLabel, status);
 }
 
-void TDeviceSlots::reconnectCounters(const QString& numbers) {
-  statusLabels_->reconnectCounters(numbers);
-}
-
 void TDeviceSlots::bluetoothState(TBluetoothState state) { statusLabels_->bluetoothState(state); }

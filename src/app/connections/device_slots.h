@@ -125,7 +125,6 @@ public:
 
   // IDeviceStatusSink: the state is kept for the slot, the text posted.
   void deviceStatus(const QString& statusLabel, const TDeviceStatus& status) override;
-  void reconnectCounters(const QString& numbers) override;
   void bluetoothState(TBluetoothState state) override;
   // The sink for device objects of these slots.
   IDeviceStatusSink* statusSink() { return this; }

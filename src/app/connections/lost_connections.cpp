@@ -49,16 +49,6 @@ std::atomic<TDateTime>* lastConOf(TBleSearchState& s, int rider, TSlotKind kind)
   return nullptr;
 }
 
-std::atomic<int>& lostCounter(TMyBluetoothManager& m, TSlotKind kind) {
-  switch (kind) {
-    case TSlotKind::trainer: return m.updateConnectTrainerDevices;
-    case TSlotKind::bpm: return m.updateConnectBPMDevices;
-    case TSlotKind::rpm:
-    case TSlotKind::rpmII: return m.updateConnectRPMDevices;
-    default: return m.updateConnectPowerDevices;
-  }
-}
-
 }  // namespace
 
 struct TLostConnections::TResume {
@@ -119,8 +109,8 @@ bool TLostConnections::lose(int rider, TSlotKind kind, const TBleDevice* sender,
   TBleLog::connectionsInfo(lossLog(rider, kind));
   const QString label = c_.label(rider, kind);
   // The lost-device list holds each label once: a second loss counts nothing.
-  if (label.isEmpty() || c_.manager.bleUpdateConnectList.addNew(label) >= 0) return false;
-  ++lostCounter(c_.manager, kind);
+  if (label.isEmpty() || c_.state.bleUpdateConnectList.addNew(label) >= 0) return false;
+  ++c_.state.updateConnectCounter(kind);
   // The status word changes; the location and battery items stay.
   const TControlId status = TDeviceSlots::controls(rider, kind).statusLabel;
   c_.labels.replaceTextItem(status, translation::get(1177, "disconnected"), 0,
@@ -139,7 +129,7 @@ void TLostConnections::checkLastCon(const TBleDevice* sender, TDateTime time) {
     c_.requests.setShowReconnectSome(true);
     c_.labels.addNewElement(TConnectionButtons::kReconnectSome,
                             translation::get(1338, "Click for reconnect some") + " (" +
-                                c_.manager.getUpdateNumbersAsString() + ")");
+                                c_.state.getUpdateNumbersAsString() + ")");
     c_.buttons.setTag(TConnectionButtons::kReconnectSome, QStringLiteral("Reconnect Some"));
     c_.reconnect->doResizeConnectionsProgressBar = true;
     return;
@@ -195,8 +185,8 @@ void TLostConnections::resume(std::vector<TResume> wanted, bool byUser) {
       const auto lock = c_.deviceSlots.readLock();
       TMyBluetoothLE* d = c_.deviceSlots.device(r.slot.rider, r.slot.kind);
       if (!d) continue;
-      resumed = d->tryToReconnect(r.label, r.status, r.riderBox, r.slotBox, r.name, false,
-                                  lostCounter(c_.manager, r.slot.kind));
+      resumed = c_.state.tryToReconnect(*d, c_.labels, r.label, r.status, r.riderBox, r.slotBox, r.name,
+                                        false, c_.state.updateConnectCounter(r.slot.kind));
       if (!resumed) d->disconnect("btReconnectSomeClick " + QString::number(r.place));
     }
     if (resumed) continue;

@@ -144,7 +144,7 @@ void TNotificationProcessor::processBLECharacteristicRead(const TBleNotification
   detail("displayValues " + QString::number(w.watt) + "/" + QString::number(w.cadence) + "/" +
          QString::number(w.bpm) + "/" + boolText(w.powerFlag) + "/false/false/" +
          boolText(w.bpmFlag) + "/" + boolText(w.treadmillFlag));
-  if (w.reconnectConfirmed && manager && manager->isReconnectSome() == 0 && setShowReconnectSome)
+  if (w.reconnectConfirmed && searchState && searchState->isReconnectSome() == 0 && setShowReconnectSome)
     setShowReconnectSome(false);
 }
 
@@ -160,11 +160,11 @@ bool TNotificationProcessor::cadenceSlotWorks(int rider) const {
 
 bool TNotificationProcessor::confirmSlotReconnect(int rider, TSlotKind kind,
                                                   std::atomic<int>& counter) {
-  if (!manager || counter <= 0 || !slots_.device(rider, kind)) return false;
+  if (!searchState || counter <= 0 || !slots_.device(rider, kind)) return false;
   const TSlotControls c = TDeviceSlots::controls(rider, kind);
   const QString label = labels_.getCurrentText(c.nameLabel);
   if (label.isEmpty()) return false;
-  if (!manager->bleUpdateConnectList.removeSame(label)) return false;
+  if (!searchState->bleUpdateConnectList.removeSame(label)) return false;
   --counter;
   labels_.addNewElement(c.statusLabel, "Auto reconnect");
   return true;
@@ -194,7 +194,7 @@ bool TNotificationProcessor::resolvePowerSlot(TWork& w, const QString& rawPrefix
   w.training = w.trainingHeld.get();
   // A value confirms only its sender's own slot: Power II still delivering
   // says nothing about a lost Power meter of the same rider.
-  if (manager) confirmReconnect(w, w.slot, manager->updateConnectPowerDevices);
+  if (searchState) confirmReconnect(w, w.slot, searchState->updateConnectPowerDevices);
   if (logDebug) TBleLog::connectionsDebug(rawPrefix + TMyBluetoothLE::getValueString(w.n.bytes));
   return true;
 }

@@ -86,7 +86,8 @@ public:
 
   TNotificationRide ride;
   TMyBluetoothManager* manager = nullptr;
-  // The slots' last connection times are noted here.
+  // The slots' last connection times are noted here, and a lost slot that
+  // delivers again counts as lost no more (null: neither).
   TBleSearchState* searchState = nullptr;
   TDeviceList* deviceList = nullptr;
   // The cadence and heart-rate kinds and the second chain (other parts).

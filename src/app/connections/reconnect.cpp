@@ -773,7 +773,7 @@ void TReconnect::finishConnectionsReconnect(const QString& caption) {
                                     c_.labels.getCurrentText(TConnectionButtons::kReconnectSome), true, true,
                                     TFontStyles{}, TUpdateLabel::kStyleColor, QString(), QString());
   c_.state.inReconnectAll = false;
-  if (c_.manager.isReconnectSome() == 0) {
+  if (c_.state.isReconnectSome() == 0) {
     c_.labels.addNewElement(TConnectionButtons::kReconnectSome, " " + translation::get(1172, "Reconnect Some"));
     c_.buttons.setTag(TConnectionButtons::kReconnectSome, QStringLiteral("Reconnect Some"));
     c_.requests.setShowReconnectSome(false);

@@ -113,8 +113,8 @@ void TSensorNotifications::endOfNotification(TWork& w) {
   if (processor_.logDebug && !w.valueText.isEmpty())
     TBleLog::connectionsDebug(w.n.characteristicName + " Value [" + w.n.identifier + "]: " +
                               QString::fromLatin1(w.n.bytes.toHex(' ').toUpper()) + w.valueText);
-  TMyBluetoothManager* manager = processor_.manager;
-  if (w.reconnectConfirmed && manager && manager->isReconnectSome() == 0 &&
+  TBleSearchState* state = processor_.searchState;
+  if (w.reconnectConfirmed && state && state->isReconnectSome() == 0 &&
       processor_.setShowReconnectSome)
     processor_.setShowReconnectSome(false);
 }
@@ -139,8 +139,8 @@ void TSensorNotifications::cadence(TWork& w) {
   if (processor_.enableRiderDisplay) processor_.enableRiderDisplay();
   if (!resolve(w, {TSlotKind::rpm, TSlotKind::power, TSlotKind::rpmII})) return;
   w.powerCadence = w.slot == TSlotKind::power;
-  if (TMyBluetoothManager* m = processor_.manager)
-    w.reconnectConfirmed = processor_.confirmSlotReconnect(w.rider, w.slot, m->updateConnectRPMDevices);
+  if (TBleSearchState* s = processor_.searchState)
+    w.reconnectConfirmed = processor_.confirmSlotReconnect(w.rider, w.slot, s->updateConnectRPMDevices);
   if (processor_.logDebug) TBleLog::connectionsDebug("RPM: " + TMyBluetoothLE::getValueString(w.n.bytes));
   auto* sensor = slots_.deviceAs<TBluetoothLERPM>(w.rider, w.slot);
   if (w.powerCadence) {
@@ -272,8 +272,8 @@ void TSensorNotifications::heartRate(TWork& w) {
   processor_.detail("process BPM");
   if (processor_.enableRiderDisplay) processor_.enableRiderDisplay();
   if (!resolve(w, {TSlotKind::bpm})) return;
-  if (TMyBluetoothManager* m = processor_.manager)
-    w.reconnectConfirmed = processor_.confirmSlotReconnect(w.rider, w.slot, m->updateConnectBPMDevices);
+  if (TBleSearchState* s = processor_.searchState)
+    w.reconnectConfirmed = processor_.confirmSlotReconnect(w.rider, w.slot, s->updateConnectBPMDevices);
   if (processor_.logDebug) TBleLog::connectionsDebug("HR: " + TMyBluetoothLE::getValueString(w.n.bytes));
   if (auto* h = slots_.deviceAs<TBluetoothLEHeartbeat>(w.rider, w.slot)) w.bpm = h->getHeartRate(w.n.bytes);
   slots_.slot(w.rider, w.slot).lastContact = w.date;
@@ -354,8 +354,8 @@ void TSensorNotifications::bodySensor(TWork& w, bool core) {
   if (processor_.enableRiderDisplay) processor_.enableRiderDisplay();
   if (!resolve(w, {TSlotKind::rpm, TSlotKind::rpmII})) return;
   if (!processor_.grid(w.rider).hasCoreOrSmo2.exchange(true)) processor_.rearrange(w.rider);
-  if (TMyBluetoothManager* m = processor_.manager)
-    w.reconnectConfirmed = processor_.confirmSlotReconnect(w.rider, w.slot, m->updateConnectRPMDevices);
+  if (TBleSearchState* s = processor_.searchState)
+    w.reconnectConfirmed = processor_.confirmSlotReconnect(w.rider, w.slot, s->updateConnectRPMDevices);
   if (processor_.logDebug)
     TBleLog::connectionsDebug((core ? "CORE: " : "SmO²: ") + TMyBluetoothLE::getValueString(w.n.bytes));
   auto* sensor = slots_.deviceAs<TBluetoothLERPM>(w.rider, w.slot);
@@ -413,8 +413,8 @@ void TSensorNotifications::gear(TWork& w) {
   processor_.detail("process SHIMANO-GEAR");
   if (processor_.enableRiderDisplay) processor_.enableRiderDisplay();
   if (!resolve(w, {TSlotKind::rpm, TSlotKind::rpmII})) return;
-  if (TMyBluetoothManager* m = processor_.manager)
-    w.reconnectConfirmed = processor_.confirmSlotReconnect(w.rider, w.slot, m->updateConnectRPMDevices);
+  if (TBleSearchState* s = processor_.searchState)
+    w.reconnectConfirmed = processor_.confirmSlotReconnect(w.rider, w.slot, s->updateConnectRPMDevices);
   if (processor_.logDetails && processor_.logInfo)
     TBleLog::connectionsInfo("SHIMANO-GEAR: " + TMyBluetoothLE::getValueString(w.n.bytes), false);
   auto* sensor = slots_.deviceAs<TBluetoothLERPM>(w.rider, w.slot);

@@ -335,13 +335,8 @@ void TSlotConnector::progress(int step, const QString& text) {
 
 void TSlotConnector::releaseUpdateEntry(int rider, TSlotKind kind) {
   const QString label = labels_.getCurrentText(TDeviceSlots::controls(rider, kind).nameLabel);
-  if (label.isEmpty() || !manager_.bleUpdateConnectList.removeSame(label)) return;
-  std::atomic<int>& counter = kind == TSlotKind::trainer ? manager_.updateConnectTrainerDevices
-                              : kind == TSlotKind::bpm   ? manager_.updateConnectBPMDevices
-                              : (kind == TSlotKind::rpm || kind == TSlotKind::rpmII)
-                                  ? manager_.updateConnectRPMDevices
-                                  : manager_.updateConnectPowerDevices;
-  --counter;
+  if (label.isEmpty() || !search_.bleUpdateConnectList.removeSame(label)) return;
+  --search_.updateConnectCounter(kind);
 }
 
 TProvider TSlotConnector::trainerDialect(int rider, const QString& identifier) const {

@@ -49,7 +49,6 @@ public:
   TRideDeviceFacts power(int rider) const override;
   ITrainingTrainer* trainerPort(int rider) override;
   IRideKeepAlive* keepAlivePort(int rider) override;
-  int isReconnectSome() const override { return manager_ ? manager_->isReconnectSome() : 0; }
   void setRecording(int rider, std::shared_ptr<TTraining> training) override;
   std::shared_ptr<TTraining> recording(int rider) const override;
   bool virtualShifting(int rider) const override;

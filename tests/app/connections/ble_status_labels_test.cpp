@@ -63,7 +63,7 @@ TEST(BleStatusLabels, EachStateGivesTheSlotsText) {
   }
 }
 
-TEST(BleStatusLabels, WordsAreTranslatedAndCountersAndBluetoothHaveTheirLabels) {
+TEST(BleStatusLabels, WordsAreTranslatedAndBluetoothHasItsLabel) {
   TLabels labels;
   TBleStatusLabels sink(&labels, [](int id, const QString& text) {
     return id == 1173 ? QString("verbinden") : id == 1177 ? QString("getrennt") : text;
@@ -72,8 +72,6 @@ TEST(BleStatusLabels, WordsAreTranslatedAndCountersAndBluetoothHaveTheirLabels) 
   EXPECT_EQ(labels.texts[kSlot], "verbinden");
   sink.deviceStatus(kSlot, {S::disconnected, R::unsubscribed, {}});
   EXPECT_EQ(labels.texts[kSlot], "getrennt");
-  sink.reconnectCounters("1/0/2/0");
-  EXPECT_EQ(labels.texts[TMyBluetoothLE::reconnectSomeButton], "Reconnect Some (1/0/2/0)");
   sink.bluetoothState(TBluetoothState::enabling);
   EXPECT_EQ(labels.texts["lConnectionsStatus"], "Try to enable BluetoothLE");
   sink.bluetoothState(TBluetoothState::enabled);

@@ -55,7 +55,7 @@ TEST(LostConnections, ABeltLostOutsideARideOffersReconnectSome) {
   EXPECT_EQ(rig.cell(1, TRiderGrid::heartRate).textX, "-");
   EXPECT_EQ(rig.cell(1, TRiderGrid::heartRate).color, qint64(TRiderGrid::kLightGray));
   EXPECT_EQ(rig.text("btReconnectSome"), "Click for reconnect some (0/0/1/0)");
-  EXPECT_EQ(rig.manager().updateConnectBPMDevices, 1);
+  EXPECT_EQ(rig.state().updateConnectBPMDevices, 1);
   // The worker shows the button in bold 0xFFA95DE4 (once: the request lasts).
   QList<bool> shown;
   rig.lost().showButton = [&shown](bool show) { shown << show; };
@@ -71,7 +71,7 @@ TEST(LostConnections, ABeltLostOutsideARideOffersReconnectSome) {
   EXPECT_EQ(shown, QList<bool>{true});
   // A second event for the same slot counts nothing more.
   rig.lost().checkLastCon(nullptr, -1);
-  EXPECT_EQ(rig.manager().updateConnectBPMDevices, 1);
+  EXPECT_EQ(rig.state().updateConnectBPMDevices, 1);
 }
 
 TEST(LostConnections, OnlySilenceBeyondFiveSecondsAndFinishedDevicesCount) {
@@ -90,16 +90,16 @@ TEST(LostConnections, OnlySilenceBeyondFiveSecondsAndFinishedDevicesCount) {
   }
   rig.state().bpm1LastCon = last;
   rig.lost().checkLastCon(nullptr, -1);
-  EXPECT_EQ(rig.manager().isReconnectSome(), 0);
+  EXPECT_EQ(rig.state().isReconnectSome(), 0);
   // Finished: 5,000 ms of silence are not yet a loss, 5,001 ms are.
   {
     const auto lock = rig.core().deviceSlots.readLock();
     rig.core().deviceSlots.device(1, TSlotKind::bpm)->finishedInitialisation = true;
   }
   rig.lost().checkLastCon(nullptr, last + 5000.0 / TDateTimeUtils::kMsecsPerDay);
-  EXPECT_EQ(rig.manager().isReconnectSome(), 0);
+  EXPECT_EQ(rig.state().isReconnectSome(), 0);
   rig.lost().checkLastCon(nullptr, last + 5001.0 / TDateTimeUtils::kMsecsPerDay);
-  EXPECT_EQ(rig.manager().updateConnectBPMDevices, 1);
+  EXPECT_EQ(rig.state().updateConnectBPMDevices, 1);
 }
 
 TEST(LostConnections, DuringARideAnAnsweringBeltIsResumedWithoutASearch) {
@@ -115,7 +115,7 @@ TEST(LostConnections, DuringARideAnAnsweringBeltIsResumedWithoutASearch) {
   EXPECT_TRUE(rig.hasDevice(1, TSlotKind::bpm));
   EXPECT_FALSE(rig.logged("Try to reestablish a connection to " + kBelt + " \n"));
   EXPECT_TRUE(rig.services().isEmpty());
-  EXPECT_EQ(rig.manager().isReconnectSome(), 0);
+  EXPECT_EQ(rig.state().isReconnectSome(), 0);
 }
 
 // The maker's name answered after the loss (a read asked for before the link
@@ -127,7 +127,7 @@ TEST(LostConnections, ALostBeltRenamedByItsMakerIsStillReconnectedBySome) {
     TLossRig& rig = *rigOwner;
     rig.connected(1, TSlotKind::bpm, kBelt);
     rig.drop(rig.belt);
-    ASSERT_EQ(rig.manager().isReconnectSome(), 1);
+    ASSERT_EQ(rig.state().isReconnectSome(), 1);
     const TControlId name = TDeviceSlots::controls(1, TSlotKind::bpm).nameLabel;
     rig.labels.addNewElement(name, "SimHeart " + kBelt);
     const qint64 now = rig.clock.nowMs();
@@ -139,7 +139,7 @@ TEST(LostConnections, ALostBeltRenamedByItsMakerIsStillReconnectedBySome) {
     if (!away) {
       EXPECT_TRUE(rig.settle([&] { return rig.statusWord(1, TSlotKind::bpm) == "reconnected"; }))
           << rig.status(1, TSlotKind::bpm).toStdString();
-      EXPECT_EQ(rig.manager().isReconnectSome(), 0);
+      EXPECT_EQ(rig.state().isReconnectSome(), 0);
       EXPECT_TRUE(rig.infos.isEmpty());
       continue;
     }
@@ -176,7 +176,7 @@ TEST(LostConnections, ReconnectSomeSearchesOnlyWhatDoesNotAnswer) {
     // send a value that is processed after its own drop, as if it answered.
     rig.belt->faults.disconnectAtMs = rig.clock.nowMs();
     rig.drop(cadence);
-    ASSERT_EQ(rig.manager().isReconnectSome(), 2);
+    ASSERT_EQ(rig.state().isReconnectSome(), 2);
     const qint64 now = rig.clock.nowMs();
     if (row.away >= 1) rig.belt->setOutOfReach(now, now + 3600000);
     if (row.away >= 2) cadence->setOutOfReach(now, now + 3600000);
@@ -248,7 +248,7 @@ TEST(LostConnections, ALostPowerMeterKeepsThePowerCellWhileThePowerIISlotDeliver
       ASSERT_TRUE(TMainThread::waitFor(
           [&] { return rig.controller->service().list().count() == 0; }, std::chrono::seconds(30)));
     }
-    EXPECT_EQ(rig.manager().updateConnectPowerDevices, 1) << rig.logLines.join("\n").toStdString();
+    EXPECT_EQ(rig.state().updateConnectPowerDevices, 1) << rig.logLines.join("\n").toStdString();
   }
 }
 

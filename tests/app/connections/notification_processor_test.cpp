@@ -193,16 +193,16 @@ TEST(NotificationProcessing, TheLastConfirmedReconnectHidesReconnectSome) {
   rig.connect(2, TSlotKind::power, bike2);
   rig.labels.addNewElement("lConnectionsPower1", "Bike 1 [B10000000001]");
   rig.labels.addNewElement("lConnectionsPower2", "Bike 2 [B10000000002]");
-  rig.manager->bleUpdateConnectList.append("Bike 1 [B10000000001]");
-  rig.manager->bleUpdateConnectList.append("Bike 2 [B10000000002]");
-  rig.manager->updateConnectPowerDevices = 2;
+  rig.searchState->bleUpdateConnectList.append("Bike 1 [B10000000001]");
+  rig.searchState->bleUpdateConnectList.append("Bike 2 [B10000000002]");
+  rig.searchState->updateConnectPowerDevices = 2;
   rig.notify(bike1, INDOOR_BIKE_DATA_CHARACTERISTIC, indoorBike(100, 80));
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(rig.labels.getCurrentText("lConnectionsPower1Status"), "Auto reconnect");
   rig.notify(bike2, INDOOR_BIKE_DATA_CHARACTERISTIC, indoorBike(100, 80));
   EXPECT_EQ(shown, std::vector<bool>{false});
-  EXPECT_EQ(rig.manager->updateConnectPowerDevices, 0);
-  EXPECT_EQ(rig.manager->bleUpdateConnectList.count(), 0);
+  EXPECT_EQ(rig.searchState->updateConnectPowerDevices, 0);
+  EXPECT_EQ(rig.searchState->bleUpdateConnectList.count(), 0);
 }
 
 TEST(NotificationProcessing, ThePowerMetersRecordsReachTheGridThroughTheQueue) {

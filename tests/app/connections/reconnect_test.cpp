@@ -186,11 +186,11 @@ TEST(PreSearch, ReconnectsTheStoredDevicesAndEndsWhenAllAreFound) {
   EXPECT_FALSE(rig.state().preBLESearch);
   EXPECT_FALSE(rig.state().inPreBLESearch);
   // A loss after the end is not forgotten by the pre-search's time limit.
-  rig.manager().bleUpdateConnectList.addNew(kBelt);
-  ++rig.manager().updateConnectBPMDevices;
+  rig.state().bleUpdateConnectList.addNew(kBelt);
+  ++rig.state().updateConnectBPMDevices;
   rig.clock.advance(2 * TReconnect::kPreSearchMs);
   rig.worker.riderDisplayTimer();
-  EXPECT_EQ(rig.manager().isReconnectSome(), 1);
+  EXPECT_EQ(rig.state().isReconnectSome(), 1);
   EXPECT_FALSE(rig.periods().bleTimerEnabled());
   EXPECT_TRUE(rig.logged("Found all BLE-Connection(s)"));
   EXPECT_EQ(rig.text("lConnectionsStatus"), "Finished Bluetooth-LE-Connect");

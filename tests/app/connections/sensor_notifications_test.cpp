@@ -168,16 +168,16 @@ TEST(SensorNotifications, TheTrainersHeartRateConfirmsNoReconnect) {
   trainer->useFTMSBPM = true;
   const TControlId label = TDeviceSlots::controls(1, TSlotKind::trainer).nameLabel;
   rig.labels.addNewElement(label, bike->identifier());
-  rig.manager->bleUpdateConnectList.append(bike->identifier());
-  rig.manager->updateConnectTrainerDevices = 1;
+  rig.searchState->bleUpdateConnectList.append(bike->identifier());
+  rig.searchState->updateConnectTrainerDevices = 1;
   QByteArray record;
   TBleBytes::putU16(record, 0x0200);  // heart rate present
   TBleBytes::putU16(record, 3000);
   TBleBytes::putU8(record, 133);
   rig.notify(bike, INDOOR_BIKE_DATA_CHARACTERISTIC, record);
   EXPECT_EQ(rig.cellText(1, TRiderGrid::heartRate), "133");
-  EXPECT_EQ(rig.manager->updateConnectTrainerDevices, 1);
-  EXPECT_EQ(rig.manager->bleUpdateConnectList.indexOf(bike->identifier()), 0);
+  EXPECT_EQ(rig.searchState->updateConnectTrainerDevices, 1);
+  EXPECT_EQ(rig.searchState->bleUpdateConnectList.indexOf(bike->identifier()), 0);
   EXPECT_EQ(rig.deviceSlots.slot(1, TSlotKind::trainer).lastContact.load(), 0);
 }
 

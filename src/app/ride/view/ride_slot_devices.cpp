@@ -157,7 +157,7 @@ void TRideSlotDevices::withSpeedModels(const std::function<void(TMySpeedCalculat
 IRideKeepAlive* TRideSlotDevices::keepAlivePort(int rider) { return portOf(rider); }
 
 int TRideSlotDevices::isReconnectSome() const {
-  return connections_.manager().isReconnectSome();
+  return connections_.searchState().isReconnectSome();
 }
 
 void TRideSlotDevices::reconnectSome(bool withSender) {
