@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -116,12 +117,31 @@ void TRideScreen::frameNormal() {
   for (const char* name : {"rExercise", "rGPXZoom", "pRider1", "pRider2", "rRider1", "rRider2"})
     store.setY(name, 2);
   mlog::info("Resize Rider " + QString::number(rExerciseHeight));
-  const float width = rExerciseHeight * 1.5f;
+  const float width = std::min(rExerciseHeight * 1.5f, riderRoom());
   for (const char* name : {"pRider1", "pRider2", "rRider1", "rRider2"}) {
     store.setHeight(name, rExerciseHeight);
     store.setWidth(name, width);
   }
   store.setVisible("iExercise", false);
+}
+
+// The widest rider area that leaves the chart between the riders and the
+// progress area a width of at least 0 (the chart's own rule gives it what
+// the riders, their gaps and the progress area leave). Two riders on a
+// narrow window (1024 x 600 at zoom 150) would otherwise push the chart to
+// a negative width and the second rider onto the first. The progress area
+// is taken at its widest, for the watt images' full side: a narrowed rider
+// area shrinks the images and with them the play bar's buttons, which
+// would otherwise feed back into the room from pass to pass. Even, as the
+// chart's rule rounds the riders' widths to even.
+float TRideScreen::riderRoom() const {
+  const int riders = int(store.visible("rRider1") || store.visible("pRider1")) +
+                     int(store.visible("rRider2") || store.visible("pRider2"));
+  // A panel not sized yet has nothing to share.
+  if (riders == 0 || store.width("pExercise") <= 0) return std::numeric_limits<float>::max();
+  const float progress = progressWidth(kImageShare * rExerciseHeight);
+  const float room = store.width("pExercise") - progress - 16 - float(riders);
+  return std::max(0.0f, 2 * std::floor(room / float(riders) / 2));
 }
 
 // F4

@@ -103,7 +103,10 @@ TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
                          store.width("lGoneTimeExercise") + store.width("lResTimeExercise") + 8;
   if (!chartRoom) beyond.insert({"lGoneTimeExercise", "lResTimeExercise"});
   expectRideScreenInvariants(panel, beyond);
-  if (chartRoom) expectRidePartsApart(panel);
+  // The riders leave the chart room of at least nothing: they never lie on
+  // each other or on the progress area.
+  EXPECT_GE(store.width("rExercise"), 0);
+  expectRidePartsApart(panel);
   // The zone rings of the riders' gauges were made, so the check above saw them.
   EXPECT_GT(expectTaggedRingsOnTheirGauges(panel), 0);
   // Pause lies on play (the one declared overlay of the play bar).
@@ -174,6 +177,27 @@ TEST(TRideScreenViewSwitchGl, PhoneRingsFollowTheViewAndTheZoneRingsFollowThem) 
     EXPECT_EQ(widgets.ringWidget("pRider1In")->circleMargin(), rings.margin + 1);
     widgets.ringWidget("pRider1In")->setCircleMargin(rings.margin);
   }
+}
+
+// The compressed view carries the ride panel's controls onto its tab page
+// (the widgets, not only their names' parents) and the normal view brings
+// them back above the pages.
+TEST(TRideScreenViewSwitchGl, TheCompressedViewPutsTheRidePanelOnItsPage) {
+  TRideScreenWindow w;
+  w.riders.view(1).ftp = 250;
+  w.facts.riders[0] = {true, true, 250, 0};
+  w.open(QSize(1366, 768), 100);
+  QWidget* page = w.window.page("tiCompressedView");
+  ASSERT_NE(page, nullptr);
+  const auto onPage = [&w](const char* name) { return w.layout.adapter().widget(name)->parentWidget(); };
+  w.layout.screenViews().tiCompressedViewClick();
+  for (const char* name : {"pExercise", "rRider1", "rProgress", "rExercise", "lGoneTimeExercise"})
+    EXPECT_EQ(onPage(name), page) << name;
+  EXPECT_EQ(w.display->panel()->pos(), QPoint(0, 0));
+  w.layout.screenViews().tiCompressedViewUnclick();
+  EXPECT_EQ(onPage("pExercise"), w.window.rootLayout());
+  for (const char* name : {"rRider1", "rProgress", "rExercise", "lGoneTimeExercise"})
+    EXPECT_EQ(onPage(name), w.display->panel()) << name;
 }
 
 // A continued ride too old to ride on offers only Stop: its Play is grey.
