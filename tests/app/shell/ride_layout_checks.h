@@ -78,12 +78,14 @@ inline void expectChecked(const TWindowView& view, const QString& name) {
   screenshot(view.window, name);
 }
 
-// The rider's choice of the compressed view, in the main configuration the
-// program finds at its start (before the first rider is made).
-inline void offerCompressedView() {
+// The rider's choice of the compressed view (and of the phone mode), in the
+// main configuration the program finds at its start (before the first
+// rider is made).
+inline void offerCompressedView(bool phone = false) {
   ASSERT_TRUE(QDir().mkpath(dataRoot()));
   TConfigList config;
   config.storeBooleanValue("ShowCompressedView", true);
+  if (phone) config.storeBooleanValue("PhoneMode", true);
   config.saveAs(dataRoot() + "Spindora.sptc", nullptr, nullptr, TAppFormats::myFormatSettings());
 }
 
@@ -103,6 +105,13 @@ inline void clickTab(TSpindoraF& window, const char* page) {
 inline bool panelOnPage(TSpindoraF& window, const char* page) {
   QWidget* panel = window.findChild<QWidget*>("pExercise");
   return panel && window.page(page) && window.page(page)->isAncestorOf(panel);
+}
+
+// The side menu has an entry with the text.
+inline bool menuHasEntry(TSpindoraF& window, const QString& entry) {
+  for (QLabel* label : window.findChildren<QLabel*>())
+    if (label->objectName().startsWith("menuLabel") && label->text() == entry) return true;
+  return false;
 }
 
 // The lines the layout writes while it lays the ride screen out.
@@ -146,7 +155,9 @@ inline void checkEveryView(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(clickTab(window, "tiTrainings"));
   ASSERT_TRUE(waitUntil([&] { return !panelOnPage(window, "tiCompressedView"); }));
   ASSERT_NO_FATAL_FAILURE(checkEverySize(window, "normal"));
-  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Video-Fullscreen on"));
+  // The phone's menu has the shorter text.
+  const bool phone = menuHasEntry(window, "Fullscreen on");
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, phone ? "Fullscreen on" : "Video-Fullscreen on"));
   ASSERT_NO_FATAL_FAILURE(expectChecked(view, "fullscreen"));
   expectLayoutLogged();
 }

@@ -7,12 +7,7 @@
 namespace {
 
 void rideInEveryView(TSpindoraF& window) {
-  const TWindowView view{window};
-  ASSERT_NO_FATAL_FAILURE(firstStart(view));
-  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
-  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
-  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
-  ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
+  ASSERT_NO_FATAL_FAILURE(rideAMinute(TWindowView{window}));
   ASSERT_NO_FATAL_FAILURE(ride_layout::checkEveryView(window));
 }
 

@@ -178,10 +178,14 @@ inline void answer(const TQuestionView& question, const QString& expected, const
 
 // The first start on an empty data root: the data stays in the documents
 // folder, and the first rider's profile is made and saved on the Rider tab.
-inline void firstStart(const TWindowView& view) {
+// A start in phone mode (phone) first asks whether to keep it: yes.
+inline void firstStart(const TWindowView& view, bool phone = false) {
   const TQuestionView question{view.window};
   ASSERT_NO_FATAL_FAILURE(answer(question, "Should I store all program-data", "btQuestionYes"));
   EXPECT_TRUE(QFile::exists(dataRoot() + "Spindora.cfg"));
+  if (phone) {
+    ASSERT_NO_FATAL_FAILURE(answer(question, "Should we use this smartphone-mode?", "btQuestionYes"));
+  }
   ASSERT_NO_FATAL_FAILURE(answer(question, "Would configure the first rider?", "btQuestionYes"));
   ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsNewRider"));
   ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsRider1", "Anna"));
@@ -326,9 +330,10 @@ inline void playAndPedal(const TWindowView& view) {
   ASSERT_TRUE(pedalUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
 }
 
-// From the first start to a minute into the chosen workout.
-inline void rideAMinute(const TWindowView& view) {
-  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+// From the first start (phone: in phone mode) to a minute into the chosen
+// workout.
+inline void rideAMinute(const TWindowView& view, bool phone = false) {
+  ASSERT_NO_FATAL_FAILURE(firstStart(view, phone));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
