@@ -89,7 +89,10 @@ void TRideScreen::frameCompressed() {
     store.setHeight("pRider" + n(rider), k);
     store.setWidth("pRider" + n(rider), w);
   }
+  // The quick row lies under the strip, inside the page: the strip gives it
+  // its height, as it does to the reconnect row.
   rExerciseHeight = tabHeight / 2;
+  if (store.visible("pQuick")) rExerciseHeight -= store.height("pQuick") + 1;
   store.setHeight("rExercise", store.visible("pReconnectSome")
                                    ? rExerciseHeight - store.height("pReconnectSome")
                                    : rExerciseHeight);
@@ -298,7 +301,12 @@ void TRideScreen::framePlayBar() {
 
 // F12
 void TRideScreen::framePanelHeight() {
-  if (view.inCompressedView) return;
+  // On the compressed page the panel under the riders and the chart fills
+  // the page, so that the quick row below the strip lies inside it.
+  if (view.inCompressedView) {
+    store.setHeight("pExercise", frame.getTabHeight());
+    return;
+  }
   float height = store.y("rExercise") + rExerciseHeight + 4;
   if (store.visible("pQuick")) height += store.height("pQuick") + 1;
   store.setHeight("pExercise", height);
@@ -325,7 +333,10 @@ void TRideScreen::frameReconnect() {
 
 // F14
 void TRideScreen::frameQuick() {
-  store.setRect("pQuick", {2, store.y("rExercise") + rExerciseHeight + 3, scale.getXWidth() - foldWidth() - 6,
+  // The panel's width (F1) less 6: xwidth less the folded menu less 6 in
+  // the normal view; the compressed view's panel is 12 narrower and holds
+  // the row all the same.
+  store.setRect("pQuick", {2, store.y("rExercise") + rExerciseHeight + 3, store.width("pExercise") - 6,
                            kQuickHeight});
 }
 

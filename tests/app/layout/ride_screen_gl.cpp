@@ -76,10 +76,6 @@ TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
   w.facts.phoneMode = c.view == TView::phone;
   w.layout.flags().inCompressedView = c.view == TView::compressed;
   w.open(c.size, c.zoom, c.workout);
-  if (c.view == TView::compressed) {
-    // The compressed view gives the panel the tab's height.
-    w.layout.store().setHeight("pExercise", w.layout.frame().getTabHeight());
-  }
   if (c.view == TView::fullScreen) w.layout.screenViews().displayFullScreen(true);
   w.relayout();
   const auto second = rects();
@@ -93,9 +89,6 @@ TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
   ASSERT_TRUE(panel->isVisible());
   const TGeometryStore& store = w.layout.store();
   std::set<QString> beyond;
-  // The quick row lies under the strip, which ends at the compressed
-  // panel's bottom.
-  if (c.view == TView::compressed) beyond.insert("pQuick");
   // Two riders at 683 logical pixels (1024 at zoom 150) leave the chart
   // less room than its two time labels take; they are placed from its
   // edges all the same.
