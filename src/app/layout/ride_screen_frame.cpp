@@ -21,6 +21,8 @@ constexpr float kKeptStripRange = 100;
 constexpr float kMinGridHeight = 113;
 constexpr float kReconnectHeight = 34;
 constexpr float kQuickHeight = 60;
+// The tab control's frame around its pages, top and bottom together.
+constexpr float kPageFrame = 2;
 
 QString n(int rider) { return QString::number(rider); }
 
@@ -302,9 +304,10 @@ void TRideScreen::framePlayBar() {
 // F12
 void TRideScreen::framePanelHeight() {
   // On the compressed page the panel under the riders and the chart fills
-  // the page, so that the quick row below the strip lies inside it.
+  // the page, so that the quick row below the strip lies inside it: the tab
+  // height less the tab control's frame around its pages.
   if (view.inCompressedView) {
-    store.setHeight("pExercise", frame.getTabHeight());
+    store.setHeight("pExercise", frame.getTabHeight() - kPageFrame);
     return;
   }
   float height = store.y("rExercise") + rExerciseHeight + 4;
