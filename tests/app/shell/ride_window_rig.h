@@ -261,9 +261,9 @@ inline int gridRow(const QTableView& grid, const QString& text) {
 }
 
 // The Exercises page lists the bundled workouts; the one with a ramp and a
-// slope leg is chosen with a double click, and the ride screen shows it
-// with the rider's live values.
-inline void chooseWorkout(const TWindowView& view) {
+// slope leg (or the one named) is chosen with a double click, and the ride
+// screen shows it with the rider's live values.
+inline void chooseWorkout(const TWindowView& view, const QString& workout = "Ramp and climb") {
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
   auto* grid = view.find<QTableView>("sgExercises");
   ASSERT_NE(grid, nullptr);
@@ -274,7 +274,7 @@ inline void chooseWorkout(const TWindowView& view) {
     EXPECT_GE(gridRow(*grid, name), 0) << name;
   screenshot(view.window, "exercises");
   // The row's choose button (its last column).
-  const int row = gridRow(*grid, "Ramp and climb");
+  const int row = gridRow(*grid, workout);
   const QModelIndex choose = grid->model()->index(row, kColChoose);
   grid->scrollTo(choose);
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
