@@ -38,7 +38,10 @@ void TRidePanelPositions::positionExerciseChart(int riders, float xwidth, float 
     // The old width is the full-screen switch's to keep (0 otherwise): a
     // chart that kept its own last width would run up to 49 pixels into
     // the progress area after a small resize.
-    if (std::fabs(width - rExerciseWidthOld) >= kChartWidthStep) {
+    // Without a kept width (0), every width is taken: one under the step
+    // would otherwise leave the chart at its old width, over the riders
+    // and the progress area.
+    if (rExerciseWidthOld <= 0 || std::fabs(width - rExerciseWidthOld) >= kChartWidthStep) {
       store.setWidth("rExercise", width);
       store.setWidth("rGPXZoom", width / 5);
       mlog::info("RecreateRGPXZoom² " + QString::number(width / 5) + " 0");

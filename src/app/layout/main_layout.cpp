@@ -66,6 +66,9 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   for (int i = 0; i < window.tabControl()->count(); ++i) {
     QWidget* page = window.tabControl()->widget(i);
     widgets.bindChildren(page);
+    // A page can take the ride panel's controls (the compressed view): it
+    // is their parent by name, while the tab control places the page.
+    widgets.bindHost(page->objectName(), page);
   }
   TWindowScaleHooks hooks;
   hooks.setTabControlHeight = [this] { tabFrame.setTabControlHeight(true); };

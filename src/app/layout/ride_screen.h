@@ -141,9 +141,15 @@ public:
   // The watt images' side, kept for both riders (the side menu's
   // bitmapWidthRound).
   float bitmapWidthRound = 0;
+  // The watt images' side in the normal view, as a share of the rider
+  // area's height.
+  static constexpr float kImageShare = 0.23f;
 
   // ---- exercise panel -------------------------------------------------------
   void rearrangeExercisePanel(const QString& pExerciseParent);
+  // The progress area's width (normal view) for play-bar buttons of this
+  // side.
+  float progressWidth(float button) const;
   void rearrangeRideButtons(bool allControls);
   void rearrangeRideLabels();
   void rearrangeExerciseTimeLabels();
@@ -182,6 +188,7 @@ private:
   void frameWidth();
   void frameCompressed();
   void frameNormal();
+  float riderRoom() const;
   void frameCompanions();
   void frameRingThickness();
   void frameRingPropagation();

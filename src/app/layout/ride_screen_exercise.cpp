@@ -36,8 +36,7 @@ void TRideScreen::rearrangeExercisePanel(const QString& pExerciseParent) {
                    both ? store.width("pExercise") - gauge.width - store.width("rRider2") : gauge.width,
                    gauge.height});
   } else {
-    const float button = store.width("btBackward");
-    const float width = ride.freeTraining ? std::max(rExerciseHeight, 2 * button + 34) : 6 * button + 94;
+    const float width = progressWidth(store.width("btBackward"));
     store.setRect("rProgress", {scale.getXWidth() - width - foldWidth() - 8, store.y("rExercise"),
                                 width, rExerciseHeight});
     if (hooks.setMenuHeightSmall)
@@ -89,6 +88,10 @@ void TRideScreen::placeLegCircle(bool freeTraining) {
   if (!out || !in) return;
   const int thickness = in->thickness + in->margin - out->margin;
   setRing("pOut", {thickness, thickness, out->margin});
+}
+
+float TRideScreen::progressWidth(float button) const {
+  return facts().freeTraining ? std::max(rExerciseHeight, 2 * button + 34) : 6 * button + 94;
 }
 
 void TRideScreen::rearrangeRideButtons(bool allControls) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -20,6 +21,8 @@ constexpr float kKeptStripRange = 100;
 constexpr float kMinGridHeight = 113;
 constexpr float kReconnectHeight = 34;
 constexpr float kQuickHeight = 60;
+// The tab control's frame around its pages, top and bottom together.
+constexpr float kPageFrame = 2;
 
 QString n(int rider) { return QString::number(rider); }
 
@@ -88,7 +91,10 @@ void TRideScreen::frameCompressed() {
     store.setHeight("pRider" + n(rider), k);
     store.setWidth("pRider" + n(rider), w);
   }
+  // The quick row lies under the strip, inside the page: the strip gives it
+  // its height, as it does to the reconnect row.
   rExerciseHeight = tabHeight / 2;
+  if (store.visible("pQuick")) rExerciseHeight -= store.height("pQuick") + 1;
   store.setHeight("rExercise", store.visible("pReconnectSome")
                                    ? rExerciseHeight - store.height("pReconnectSome")
                                    : rExerciseHeight);
@@ -116,12 +122,31 @@ void TRideScreen::frameNormal() {
   for (const char* name : {"rExercise", "rGPXZoom", "pRider1", "pRider2", "rRider1", "rRider2"})
     store.setY(name, 2);
   mlog::info("Resize Rider " + QString::number(rExerciseHeight));
-  const float width = rExerciseHeight * 1.5f;
+  const float width = std::min(rExerciseHeight * 1.5f, riderRoom());
   for (const char* name : {"pRider1", "pRider2", "rRider1", "rRider2"}) {
     store.setHeight(name, rExerciseHeight);
     store.setWidth(name, width);
   }
   store.setVisible("iExercise", false);
+}
+
+// The widest rider area that leaves the chart between the riders and the
+// progress area a width of at least 0 (the chart's own rule gives it what
+// the riders, their gaps and the progress area leave). Two riders on a
+// narrow window (1024 x 600 at zoom 150) would otherwise push the chart to
+// a negative width and the second rider onto the first. The progress area
+// is taken at its widest, for the watt images' full side: a narrowed rider
+// area shrinks the images and with them the play bar's buttons, which
+// would otherwise feed back into the room from pass to pass. Even, as the
+// chart's rule rounds the riders' widths to even.
+float TRideScreen::riderRoom() const {
+  const int riders = int(store.visible("rRider1") || store.visible("pRider1")) +
+                     int(store.visible("rRider2") || store.visible("pRider2"));
+  // A panel not sized yet has nothing to share.
+  if (riders == 0 || store.width("pExercise") <= 0) return std::numeric_limits<float>::max();
+  const float progress = progressWidth(kImageShare * rExerciseHeight);
+  const float room = store.width("pExercise") - progress - 16 - float(riders);
+  return std::max(0.0f, 2 * std::floor(room / float(riders) / 2));
 }
 
 // F4
@@ -278,7 +303,13 @@ void TRideScreen::framePlayBar() {
 
 // F12
 void TRideScreen::framePanelHeight() {
-  if (view.inCompressedView) return;
+  // On the compressed page the panel under the riders and the chart fills
+  // the page, so that the quick row below the strip lies inside it: the tab
+  // height less the tab control's frame around its pages.
+  if (view.inCompressedView) {
+    store.setHeight("pExercise", frame.getTabHeight() - kPageFrame);
+    return;
+  }
   float height = store.y("rExercise") + rExerciseHeight + 4;
   if (store.visible("pQuick")) height += store.height("pQuick") + 1;
   store.setHeight("pExercise", height);
@@ -305,7 +336,10 @@ void TRideScreen::frameReconnect() {
 
 // F14
 void TRideScreen::frameQuick() {
-  store.setRect("pQuick", {2, store.y("rExercise") + rExerciseHeight + 3, scale.getXWidth() - foldWidth() - 6,
+  // The panel's width (F1) less 6: xwidth less the folded menu less 6 in
+  // the normal view; the compressed view's panel is 12 narrower and holds
+  // the row all the same.
+  store.setRect("pQuick", {2, store.y("rExercise") + rExerciseHeight + 3, store.width("pExercise") - 6,
                            kQuickHeight});
 }
 

@@ -44,10 +44,12 @@ void TRideScreen::setRiderGridRowHeight(int rider, bool withBeginUpdate) {
     side = 0.18f * store.height("rRider" + r);
   } else {
     if (rider == 1) {
-      bitmapWidthRound = 0.23f * store.height("rRider1");
+      bitmapWidthRound = kImageShare * store.height("rRider1");
       if (hooks.raiseListGridRows) hooks.raiseListGridRows(bitmapWidthRound + 4);
     }
-    side = bitmapWidthRound;
+    // A rider area narrowed to leave the chart room (two riders on a
+    // narrow window) keeps its five images and their gaps inside it.
+    side = std::min(bitmapWidthRound, store.width("rRider" + r) / 6);
   }
   store.setHeight("btRider" + r + "DoubleDown", side);
   bringRiderControlsToFront(rider);

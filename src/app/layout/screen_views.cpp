@@ -174,6 +174,10 @@ void TScreenViews::tiCompressedViewClick() {
   flags.inCompressedView = true;
   mlog::info("pExercise.parent=tiCompressedView");
   for (const QString& name : compressedControls()) store.setParent(name, QStringLiteral("tiCompressedView"));
+  // The page lies right of the side menu already: the panel starts at its
+  // corner, where its width (the page's less a margin) fits.
+  store.setX("pExercise", 0);
+  store.setY("pExercise", 0);
   *pExerciseParent = QStringLiteral("COMPRESSED");
   call(ports.relayout);
 }

@@ -76,10 +76,6 @@ TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
   w.facts.phoneMode = c.view == TView::phone;
   w.layout.flags().inCompressedView = c.view == TView::compressed;
   w.open(c.size, c.zoom, c.workout);
-  if (c.view == TView::compressed) {
-    // The compressed view gives the panel the tab's height.
-    w.layout.store().setHeight("pExercise", w.layout.frame().getTabHeight());
-  }
   if (c.view == TView::fullScreen) w.layout.screenViews().displayFullScreen(true);
   w.relayout();
   const auto second = rects();
@@ -93,9 +89,6 @@ TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
   ASSERT_TRUE(panel->isVisible());
   const TGeometryStore& store = w.layout.store();
   std::set<QString> beyond;
-  // The quick row lies under the strip, which ends at the compressed
-  // panel's bottom.
-  if (c.view == TView::compressed) beyond.insert("pQuick");
   // Two riders at 683 logical pixels (1024 at zoom 150) leave the chart
   // less room than its two time labels take; they are placed from its
   // edges all the same.
@@ -103,7 +96,10 @@ TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
                          store.width("lGoneTimeExercise") + store.width("lResTimeExercise") + 8;
   if (!chartRoom) beyond.insert({"lGoneTimeExercise", "lResTimeExercise"});
   expectRideScreenInvariants(panel, beyond);
-  if (chartRoom) expectRidePartsApart(panel);
+  // The riders leave the chart room of at least nothing: they never lie on
+  // each other or on the progress area.
+  EXPECT_GE(store.width("rExercise"), 0);
+  expectRidePartsApart(panel);
   // The zone rings of the riders' gauges were made, so the check above saw them.
   EXPECT_GT(expectTaggedRingsOnTheirGauges(panel), 0);
   // Pause lies on play (the one declared overlay of the play bar).
@@ -174,6 +170,27 @@ TEST(TRideScreenViewSwitchGl, PhoneRingsFollowTheViewAndTheZoneRingsFollowThem) 
     EXPECT_EQ(widgets.ringWidget("pRider1In")->circleMargin(), rings.margin + 1);
     widgets.ringWidget("pRider1In")->setCircleMargin(rings.margin);
   }
+}
+
+// The compressed view carries the ride panel's controls onto its tab page
+// (the widgets, not only their names' parents) and the normal view brings
+// them back above the pages.
+TEST(TRideScreenViewSwitchGl, TheCompressedViewPutsTheRidePanelOnItsPage) {
+  TRideScreenWindow w;
+  w.riders.view(1).ftp = 250;
+  w.facts.riders[0] = {true, true, 250, 0};
+  w.open(QSize(1366, 768), 100);
+  QWidget* page = w.window.page("tiCompressedView");
+  ASSERT_NE(page, nullptr);
+  const auto onPage = [&w](const char* name) { return w.layout.adapter().widget(name)->parentWidget(); };
+  w.layout.screenViews().tiCompressedViewClick();
+  for (const char* name : {"pExercise", "rRider1", "rProgress", "rExercise", "lGoneTimeExercise"})
+    EXPECT_EQ(onPage(name), page) << name;
+  EXPECT_EQ(w.display->panel()->pos(), QPoint(0, 0));
+  w.layout.screenViews().tiCompressedViewUnclick();
+  EXPECT_EQ(onPage("pExercise"), w.window.rootLayout());
+  for (const char* name : {"rRider1", "rProgress", "rExercise", "lGoneTimeExercise"})
+    EXPECT_EQ(onPage(name), w.display->panel()) << name;
 }
 
 // A continued ride too old to ride on offers only Stop: its Play is grey.

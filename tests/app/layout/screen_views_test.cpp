@@ -137,9 +137,14 @@ TEST(ScreenViews, TheCompressedViewMovesItsControlsAndBack) {
   rig.views.tiCompressedViewUnclick();
   EXPECT_EQ(rig.relayouts, 0);
   EXPECT_EQ(parent, "TRAININGS");
+  // On the layout the panel lies right of the side menu.
+  rig.store.setRect("pExercise", {60, 2, 1300, 298});
   rig.views.tiCompressedViewClick();
   ASSERT_EQ(TScreenViews::compressedControls().size(), 17);
   for (const QString& name : TScreenViews::compressedControls()) EXPECT_EQ(rig.store.parent(name), "tiCompressedView");
+  // The page is right of the menu itself: the panel starts at its corner.
+  EXPECT_EQ(rig.store.x("pExercise"), 0);
+  EXPECT_EQ(rig.store.y("pExercise"), 0);
   EXPECT_EQ(parent, "COMPRESSED");
   EXPECT_TRUE(rig.flags.inCompressedView);
   rig.views.tiCompressedViewUnclick();

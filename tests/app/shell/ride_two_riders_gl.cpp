@@ -7,30 +7,6 @@
 
 namespace {
 
-// Rider 2's profile beside rider 1's and his power meter found by Search
-// New.
-void secondRider(const TWindowView& view) {
-  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsNewRider"));
-  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsRider2", "Ben"));
-  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsFTP2", "200"));
-  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsMaxBPM2", "180"));
-  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsWeight2", "80"));
-  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsHeight2", "185"));
-  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
-  ASSERT_TRUE(waitUntil([] { return fileBytes(dataRoot() + "Spindora.spcc").contains("Ben"); }));
-  view.find<QComboBox>("cbConnectionsSearchFor")->setCurrentText("Power (Watt) 2");
-  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSearchNew"));
-  // The devices known already are offered first; the rider searches anyway.
-  ASSERT_NO_FATAL_FAILURE(answer(TQuestionView{view.window}, "Should I start a new search anyway?", "btQuestionYes"));
-  ASSERT_TRUE(waitUntil([&] {
-    return view.text("lConnectionsPower2").contains("SIM Power Meter") &&
-           view.text("lConnectionsPower2Status").startsWith("connected");
-  })) << view.text("lConnectionsPower2").toStdString() << " / " << view.text("lConnectionsPower2Status").toStdString()
-      << " / " << view.text("lConnectionsStatus").toStdString();
-  // The found device is saved with the riders.
-  ASSERT_TRUE(waitUntil([] { return fileBytes(dataRoot() + "Spindora.spcc").contains("C0FFEE000002"); }));
-}
-
 // Stop and the save panel once per rider: the stored trainings' names.
 QStringList stopAndStoreBoth(const TWindowView& view) {
   const TQuestionView question{view.window};

@@ -178,10 +178,14 @@ inline void answer(const TQuestionView& question, const QString& expected, const
 
 // The first start on an empty data root: the data stays in the documents
 // folder, and the first rider's profile is made and saved on the Rider tab.
-inline void firstStart(const TWindowView& view) {
+// A start in phone mode (phone) first asks whether to keep it: yes.
+inline void firstStart(const TWindowView& view, bool phone = false) {
   const TQuestionView question{view.window};
   ASSERT_NO_FATAL_FAILURE(answer(question, "Should I store all program-data", "btQuestionYes"));
   EXPECT_TRUE(QFile::exists(dataRoot() + "Spindora.cfg"));
+  if (phone) {
+    ASSERT_NO_FATAL_FAILURE(answer(question, "Should we use this smartphone-mode?", "btQuestionYes"));
+  }
   ASSERT_NO_FATAL_FAILURE(answer(question, "Would configure the first rider?", "btQuestionYes"));
   ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsNewRider"));
   ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsRider1", "Anna"));
@@ -257,9 +261,9 @@ inline int gridRow(const QTableView& grid, const QString& text) {
 }
 
 // The Exercises page lists the bundled workouts; the one with a ramp and a
-// slope leg is chosen with a double click, and the ride screen shows it
-// with the rider's live values.
-inline void chooseWorkout(const TWindowView& view) {
+// slope leg (or the one named) is chosen with a double click, and the ride
+// screen shows it with the rider's live values.
+inline void chooseWorkout(const TWindowView& view, const QString& workout = "Ramp and climb") {
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
   auto* grid = view.find<QTableView>("sgExercises");
   ASSERT_NE(grid, nullptr);
@@ -270,7 +274,7 @@ inline void chooseWorkout(const TWindowView& view) {
     EXPECT_GE(gridRow(*grid, name), 0) << name;
   screenshot(view.window, "exercises");
   // The row's choose button (its last column).
-  const int row = gridRow(*grid, "Ramp and climb");
+  const int row = gridRow(*grid, workout);
   const QModelIndex choose = grid->model()->index(row, kColChoose);
   grid->scrollTo(choose);
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
@@ -326,13 +330,38 @@ inline void playAndPedal(const TWindowView& view) {
   ASSERT_TRUE(pedalUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
 }
 
-// From the first start to a minute into the chosen workout.
-inline void rideAMinute(const TWindowView& view) {
-  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+// From the first start (phone: in phone mode) to a minute into the chosen
+// workout.
+inline void rideAMinute(const TWindowView& view, bool phone = false) {
+  ASSERT_NO_FATAL_FAILURE(firstStart(view, phone));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
+}
+
+// Rider 2's profile beside rider 1's and his power meter found by Search
+// New.
+inline void secondRider(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsNewRider"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsRider2", "Ben"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsFTP2", "200"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsMaxBPM2", "180"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsWeight2", "80"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsHeight2", "185"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
+  ASSERT_TRUE(waitUntil([] { return fileBytes(dataRoot() + "Spindora.spcc").contains("Ben"); }));
+  view.find<QComboBox>("cbConnectionsSearchFor")->setCurrentText("Power (Watt) 2");
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSearchNew"));
+  // The devices known already are offered first; the rider searches anyway.
+  ASSERT_NO_FATAL_FAILURE(answer(TQuestionView{view.window}, "Should I start a new search anyway?", "btQuestionYes"));
+  ASSERT_TRUE(waitUntil([&] {
+    return view.text("lConnectionsPower2").contains("SIM Power Meter") &&
+           view.text("lConnectionsPower2Status").startsWith("connected");
+  })) << view.text("lConnectionsPower2").toStdString() << " / " << view.text("lConnectionsPower2Status").toStdString()
+      << " / " << view.text("lConnectionsStatus").toStdString();
+  // The found device is saved with the riders.
+  ASSERT_TRUE(waitUntil([] { return fileBytes(dataRoot() + "Spindora.spcc").contains("C0FFEE000002"); }));
 }
 
 // The rider's table view (a click on the gauge; a rider with an FTP or a

@@ -1,0 +1,165 @@
+#pragma once
+// The ride screen's layout checked through the real program's window while
+// a workout is ridden on the simulated trainer (the ride's clock is the
+// test's): at three sizes and two zooms, in the compressed view, the normal
+// view and full screen, the ride panel keeps the layout's invariants on
+// its live widgets, stands still while the ride goes on (no control moves
+// or flickers between seconds of riding), and each is saved as a
+// screenshot named by the riders, the view, the size and the zoom.
+
+#include "ride_window_rig.h"
+#include "../layout/ride_screen_invariants.h"
+#include "foundation/config_list.h"
+#include "ui/tab_control.h"
+
+#include <QSlider>
+#include <QTabBar>
+
+#include <map>
+
+namespace ride_layout {
+
+using TSnapshot = std::map<QString, QRect>;
+
+// Where every shown control of the ride screen is, and its picture's size.
+inline TSnapshot snapshot(QWidget* screen) {
+  TSnapshot shown{{screen->objectName(), screen->geometry()}};
+  for (QWidget* widget : screen->findChildren<QWidget*>())
+    if (widget->isVisible() && !widget->objectName().isEmpty())
+      shown[widget->objectName()] = widget->geometry();
+  return shown;
+}
+
+// The re-layouts after a change come at most once a second (the chain's
+// spacing, on the program's own clock): the screen has settled when it
+// stays the same for more than that.
+inline TSnapshot settled(QWidget* screen) {
+  TSnapshot last = snapshot(screen);
+  for (int round = 0; round < 20; ++round) {
+    waitUntil([] { return false; }, 1500);
+    TSnapshot now = snapshot(screen);
+    if (now == last) return now;
+    last = std::move(now);
+  }
+  ADD_FAILURE() << "the ride panel does not settle";
+  return last;
+}
+
+// The ride screen's controls lie in the ride panel, or in the compressed
+// view on its page beside the panel.
+inline QWidget* rideScreen(const TWindowView& view) {
+  QWidget* panel = view.find<QWidget>("pExercise");
+  if (!panel) return nullptr;
+  return panel->parentWidget()->objectName() == "tiCompressedView" ? panel->parentWidget() : panel;
+}
+
+inline void expectChecked(const TWindowView& view, const QString& name) {
+  QWidget* screen = rideScreen(view);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(screen->isVisible());
+  const TSnapshot before = settled(screen);
+  expectRideScreenInvariants(screen);
+  expectRidePartsApart(screen);
+  EXPECT_GT(expectTaggedRingsOnTheirGauges(screen), 0) << "the riders' zone rings";
+  // Riding on: the values change, the layout does not.
+  const int gone = goneSeconds(view);
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 5));
+  EXPECT_GE(goneSeconds(view), gone + 5);
+  waitUntil([] { return false; }, 300);
+  const TSnapshot after = snapshot(screen);
+  for (const auto& [control, rect] : before) {
+    const auto found = after.find(control);
+    if (found == after.end()) {
+      ADD_FAILURE() << control.toStdString() << " went while riding";
+      continue;
+    }
+    EXPECT_EQ(found->second, rect) << control.toStdString() << " moved while riding";
+  }
+  screenshot(view.window, name);
+}
+
+// The rider's choice of the compressed view (and of the phone mode), in the
+// main configuration the program finds at its start (before the first
+// rider is made).
+inline void offerCompressedView(bool phone = false) {
+  ASSERT_TRUE(QDir().mkpath(dataRoot()));
+  TConfigList config;
+  config.storeBooleanValue("ShowCompressedView", true);
+  if (phone) config.storeBooleanValue("PhoneMode", true);
+  config.saveAs(dataRoot() + "Spindora.sptc", nullptr, nullptr, TAppFormats::myFormatSettings());
+}
+
+// The tab of the page clicked, as the rider clicks it.
+inline void clickTab(TSpindoraF& window, const char* page) {
+  TTabControl* tabs = window.tabControl();
+  const int index = tabs->indexOf(window.page(page));
+  ASSERT_GE(index, 0) << page;
+  ASSERT_TRUE(tabs->isTabVisible(index)) << page;
+  QTabBar* bar = tabs->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+  ASSERT_TRUE(waitUntil([&] { return tabs->currentIndex() == index; })) << page;
+}
+
+// The ride panel shows on the tab's page (the compressed view) or above
+// the pages (the normal view).
+inline bool panelOnPage(TSpindoraF& window, const char* page) {
+  QWidget* panel = window.findChild<QWidget*>("pExercise");
+  return panel && window.page(page) && window.page(page)->isAncestorOf(panel);
+}
+
+// The side menu has an entry with the text.
+inline bool menuHasEntry(TSpindoraF& window, const QString& entry) {
+  for (QLabel* label : window.findChildren<QLabel*>())
+    if (label->objectName().startsWith("menuLabel") && label->text() == entry) return true;
+  return false;
+}
+
+// The lines the layout writes while it lays the ride screen out.
+inline void expectLayoutLogged() {
+  QString log;
+  const QDir folder(dataRoot() + "logs");
+  for (const QString& file : folder.entryList({"*.log"}, QDir::Files))
+    log += QString::fromUtf8(fileBytes(folder.filePath(file)));
+  for (const char* line : {"rExerciseHeight=", "Rearrange Rider-Values: ", "Base-Font-Size: "})
+    EXPECT_TRUE(log.contains(line)) << line;
+}
+
+// Three sizes and two zooms in the view shown; the screenshots are named
+// view_size_zoom after the program's prefix (the riders).
+inline void checkEverySize(TSpindoraF& window, const QString& viewName) {
+  const TWindowView view{window};
+  auto* zoom = view.find<QSlider>("tbConfigScale");
+  ASSERT_NE(zoom, nullptr);
+  for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1920, 1080)})
+    for (int percent : {100, 150}) {
+      const QString name =
+          QString("%1_%2x%3_%4").arg(viewName).arg(size.width()).arg(size.height()).arg(percent);
+      SCOPED_TRACE(name.toStdString());
+      window.resize(size);
+      // The zoom as the rider drags it on the preferences page (5 % a step).
+      zoom->setValue(percent / 5);
+      ASSERT_NO_FATAL_FAILURE(expectChecked(view, name));
+    }
+  window.resize(1366, 768);
+  zoom->setValue(100 / 5);
+}
+
+// A minute into the workout, which Play opened in the compressed view:
+// every size there, then on the trainings page in the normal view, and in
+// full screen from the side menu; the layout's log lines.
+inline void checkEveryView(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_TRUE(waitUntil([&] { return panelOnPage(window, "tiCompressedView"); }))
+      << "Play opens the compressed view";
+  ASSERT_NO_FATAL_FAILURE(checkEverySize(window, "compressed"));
+  ASSERT_NO_FATAL_FAILURE(clickTab(window, "tiTrainings"));
+  ASSERT_TRUE(waitUntil([&] { return !panelOnPage(window, "tiCompressedView"); }));
+  ASSERT_NO_FATAL_FAILURE(checkEverySize(window, "normal"));
+  // The phone's menu has the shorter text.
+  const bool phone = menuHasEntry(window, "Fullscreen on");
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, phone ? "Fullscreen on" : "Video-Fullscreen on"));
+  ASSERT_NO_FATAL_FAILURE(expectChecked(view, "fullscreen"));
+  expectLayoutLogged();
+}
+
+}  // namespace ride_layout

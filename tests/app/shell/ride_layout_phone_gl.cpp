@@ -1,0 +1,23 @@
+// The ride screen through the real program's window in phone mode (the
+// stored choice a start on a phone makes) while one rider rides a workout
+// on the simulated trainer: compressed, normal and full screen, at three
+// sizes and two zooms (see ride_layout_checks.h). Phone mode takes one
+// rider only.
+
+#include "ride_layout_checks.h"
+
+namespace {
+
+void rideInEveryViewOnThePhone(TSpindoraF& window) {
+  ASSERT_NO_FATAL_FAILURE(rideAMinute(TWindowView{window}, true));
+  ASSERT_NO_FATAL_FAILURE(ride_layout::checkEveryView(window));
+}
+
+TEST(RideLayout, ThePhoneViewHoldsItsLayoutWhileRiding) {
+  ASSERT_NO_FATAL_FAILURE(ride_layout::offerCompressedView(true));
+  EXPECT_EQ(runRideProgram(rideInEveryViewOnThePhone), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_layout_phone"); }
