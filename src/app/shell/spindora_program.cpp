@@ -182,6 +182,8 @@ void wireRideScreen(TAppContext& context, TSpindoraF& window, TMainLayout& layou
   // the Exercises tab with the ride's line.
   layout.adapter().bindHost("tiExercises", window.page("tiExercises"));
   layout.store().setParent("btOpenExercise", "tiExercises");
+  // The compressed view puts the ride panel's controls onto its page.
+  layout.adapter().bindHost("tiCompressedView", window.page("tiCompressedView"));
   layout.store().setRect("btOpenExercise", {10, 10, 130, 36});
 }
 
@@ -345,7 +347,14 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
     context.configList.storeStringValue("ScreenDisplay", QString::number(display));
     context.shell.configSaveBits |= 1;
   };
+  // The window fills the new display's work area: monitors differ in size,
+  // and a window kept at the old one's size would reach beyond the new one.
   p.sizeWindow = [&layout, &views] {
+    layout.scale().setCurrentDisplay(views.currentDisplay);
+    layout.scale().SizeWindow(true);
+    layout.scale().SetScaleValue();
+  };
+  p.displayValues = [&layout, &views] {
     layout.scale().setCurrentDisplay(views.currentDisplay);
     layout.scale().InitDisplayValues();
     layout.scale().SetScaleValue();
@@ -907,6 +916,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   ridePtr = &ride;
   trainingPage.setTrainingLap([&ride] { ride.pause().btTrainingLapClick(); });
   if (hooks.rideWired) hooks.rideWired(ride.state());
+  if (hooks.configurationWired) hooks.configurationWired(context.configList);
   // Route points without their own times get them from the first rider's model.
   loader.setSpeedCalculatorFactory(
       [&ridePtr] { return ridePtr ? ridePtr->speedModels().createSpeedCalculator() : nullptr; });
