@@ -307,8 +307,16 @@ void switchMonitors(const TWindowView& view) {
   ASSERT_EQ(monitorOf(view.window), 0) << placeText(view.window);
   ASSERT_NO_FATAL_FAILURE(switchTo(view, 1, "second_monitor"));
   EXPECT_TRUE(programLog().contains("Switch display from 0 to 1")) << logLines({"Switch display"});
+  // From full screen the side menu's switch leaves it first: the window
+  // comes to the other monitor in its normal view, sized for it.
+  QWidget& window = view.window;
+  ASSERT_NO_FATAL_FAILURE(menu(view, "Video-Fullscreen on"));
+  ASSERT_TRUE(waitUntil([&] { return window.isFullScreen(); }, 20000)) << placeText(window);
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  screenshot(window, "fullscreen_second_monitor");
   ASSERT_NO_FATAL_FAILURE(switchTo(view, 0, "first_monitor"));
   EXPECT_TRUE(programLog().contains("Switch display from 1 to 0")) << logLines({"Switch display"});
+  EXPECT_FALSE(window.isFullScreen());
 }
 
 void chooseConnectAndView(TSpindoraF& window) {
