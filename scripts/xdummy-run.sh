@@ -95,8 +95,9 @@ serverFailed() {
 }
 
 # The server picks a free display itself and writes its number once it
-# accepts clients.
-Xorg -displayfd 3 -config "$dir/xorg.conf" -configdir "$dir/conf.d" -noreset -nolisten tcp \
+# accepts clients. It shares the console's terminal and never switches it,
+# so a desktop running beside it stays where it is.
+Xorg -displayfd 3 -config "$dir/xorg.conf" -configdir "$dir/conf.d" -noreset -nolisten tcp -sharevts -novtswitch \
      -logfile "$dir/Xorg.log" 3>"$dir/display" >"$dir/Xorg.out" 2>&1 &
 xpid=$!
 for _ in $(seq 200); do
