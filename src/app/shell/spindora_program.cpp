@@ -182,9 +182,9 @@ void wireRideScreen(TAppContext& context, TSpindoraF& window, TMainLayout& layou
   // the Exercises tab with the ride's line.
   layout.adapter().bindHost("tiExercises", window.page("tiExercises"));
   layout.store().setParent("btOpenExercise", "tiExercises");
+  layout.store().setRect("btOpenExercise", {10, 10, 130, 36});
   // The compressed view puts the ride panel's controls onto its page.
   layout.adapter().bindHost("tiCompressedView", window.page("tiCompressedView"));
-  layout.store().setRect("btOpenExercise", {10, 10, 130, 36});
 }
 
 // What the answer rows need of the library, the layout, the window and the
