@@ -43,15 +43,19 @@ set(SPINDORA_THREADED_TESTS
     devices_tests app_shell_tests app_layout_tests app_history_tests app_connections_tests
     app_display_tests app_ride_program_tests app_ride_resume_tests app_ride_route_tests)
 
-# spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...] [SCREENS <options>...])
+# spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...] [SCREENS <options>...]
+#               [MONITORS <W>x<H>...])
 # One test program per call. Without SOURCES it takes every *_test.cpp of the
 # calling folder. GL marks programs that show OpenGL or web views: they run in
 # a real X server (Xvfb), and leak detection is off for them because Mesa and
 # the web engine leak at exit. SCREENS gives that server's screens (windows
 # larger than a screen are cut off in screenshots); one of 1600x1200 by default.
+# MONITORS runs a GL test on an Xorg server instead (scripts/xdummy-run.sh)
+# whose one X screen RandR splits into these monitors side by side: Xvfb
+# gives each screen one monitor, and a window cannot move between X screens.
 function(spindora_test name)
   # SCREENS: the X server's screen options of a GL test (default one screen).
-  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPENDS;SCREENS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPENDS;SCREENS;MONITORS" ${ARGN})
   if(NOT ARG_SCREENS)
     set(ARG_SCREENS -screen 0 1600x1200x24)
   endif()
@@ -71,8 +75,12 @@ function(spindora_test name)
     add_dependencies(threaded_tests ${name})
   endif()
   if(ARG_GL)
-    add_test(NAME ${name}
-             COMMAND xvfb-run -a -s "${screens}" $<TARGET_FILE:${name}>)
+    if(ARG_MONITORS)
+      set(server "${PROJECT_SOURCE_DIR}/scripts/xdummy-run.sh" ${ARG_MONITORS} --)
+    else()
+      set(server xvfb-run -a -s "${screens}")
+    endif()
+    add_test(NAME ${name} COMMAND ${server} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0")
   else()

@@ -25,6 +25,9 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libxml2-utils dbus
+  # an Xorg server whose one screen RandR splits into several monitors
+  # (scripts/xdummy-run.sh)
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # independent checkers of the exported TCX and FIT files, and of the mails
   # sent (Python's e-mail package decodes attachment names)
   gpsbabel python3

@@ -69,7 +69,17 @@ void TGeometryAdapter::applyParent(const TGeometryStore::TEntry& entry, QWidget*
   // Re-parenting hides the widget; the visibility step shows it again, or,
   // for a control its owner shows and hides, it keeps what it had.
   const bool hidden = widget->isHidden();
+  // The application's style sheet polishes the moved widget and everything
+  // on it again, which gives them back the palettes they had at their first
+  // polish: the colours set since (the panels' fills) are put back.
+  std::vector<std::pair<QPointer<QWidget>, QPalette>> ownColours;
+  QList<QWidget*> moved = widget->findChildren<QWidget*>();
+  moved.prepend(widget);
+  for (QWidget* w : moved)
+    if (w->testAttribute(Qt::WA_SetPalette)) ownColours.emplace_back(w, w->palette());
   widget->setParent(parent);
+  for (const auto& [w, palette] : ownColours)
+    if (w) w->setPalette(palette);
   if (entry.placedOnly) widget->setVisible(!hidden);
   ++changes.parent;
 }

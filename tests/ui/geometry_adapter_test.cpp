@@ -1,6 +1,7 @@
 #include "ui/geometry_adapter.h"
 #include "foundation/integer_utils.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QWidget>
 
@@ -105,6 +106,39 @@ TEST_F(TGeometryAdapterTest, VisibilityParentAndOrderFollowTheStore) {
   EXPECT_FALSE(label->isHidden());
   EXPECT_EQ(root.children().last(), left);
   EXPECT_EQ(adapter.counts().parent, 1);
+}
+
+TEST_F(TGeometryAdapterTest, AMovedPanelAndItsControlsKeepTheirOwnColoursUnderTheApplicationsStyleSheet) {
+  // The program's looks come as an application style sheet, which polishes
+  // a moved widget and everything on it again; their own fills (the ride
+  // panel's, a rider panel's on it) are their palettes and must stay.
+  const QString sheetBefore = qApp->styleSheet();
+  qApp->setStyleSheet("QMainWindow { background: #1E1E1E; } QLabel { color: #FFFFFF; }");
+  auto* host = new QWidget(&root);
+  host->setObjectName("pHost");
+  adapter.bind("pHost", host);
+  adapter.bindHost("root", &root);
+  auto* inner = new QWidget(left);
+  root.show();
+  const auto fill = [](QWidget* widget, QRgb colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(colour));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+  };
+  fill(left, 0xFF272727u);
+  fill(inner, 0xFF404040u);
+  for (const char* parent : {"pHost", "root"}) {
+    SCOPED_TRACE(parent);
+    store.setParent("pLeft", parent);
+    adapter.apply(1);
+    ASSERT_EQ(left->parentWidget(), std::string(parent) == "root" ? &root : host);
+    EXPECT_EQ(left->palette().color(QPalette::Window), QColor(0xFF272727u));
+    EXPECT_EQ(inner->palette().color(QPalette::Window), QColor(0xFF404040u));
+  }
+  // Colours they do not set themselves still come from where they stand.
+  EXPECT_EQ(inner->palette().color(QPalette::WindowText), root.palette().color(QPalette::WindowText));
+  qApp->setStyleSheet(sheetBefore);
 }
 
 TEST_F(TGeometryAdapterTest, ADestroyedWidgetIsSkipped) {

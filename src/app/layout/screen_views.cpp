@@ -94,7 +94,7 @@ void TScreenViews::showFullScreenRow() {
   if (!flags.doShowFullScreenInit) return;
   flags.doShowFullScreenInit = false;
   currentDisplay = call(ports.windowDisplay);
-  call(ports.sizeWindow);
+  call(ports.displayValues);
   call(ports.relayout);
 }
 

@@ -55,8 +55,11 @@ struct TScreenViewPorts {
   std::function<bool()> offerEditor;
   std::function<bool()> fullScreenKey;  // "FullScreen"
   std::function<void(int display)> storeScreenDisplay;
-  // The window's size for the display (SizeWindow, SetScaleValue).
+  // The window sized for the current display (SizeWindow, SetScaleValue).
   std::function<void()> sizeWindow;
+  // The current display's values taken again, the window as it stands
+  // (InitDisplayValues, SetScaleValue): full screen already fills it.
+  std::function<void()> displayValues;
   // The workout: loaded, route parts, a free training, playlist entries
   // (first, second), a group session with its video-chat address.
   std::function<bool()> workoutLoaded;

@@ -113,7 +113,7 @@ void hideExercisePanel(TMainLayout& layout, TPageController& pages) {
 // The ride screen of the window: the ride panel with the riders' displays
 // and the play bar, laid out by the form layout; the ride panel's hide
 // button and the library's page behind showExercise and hideExercise.
-void wireRideScreen(TAppContext& context, TSpindoraF& window, TMainLayout& layout,
+void wireRideScreen(TAppContext& context, TMainLayout& layout,
                     TShellToolTimer& toolTimer, TPageController& pages,
                     TExerciseLoader& loader, TExerciseDisplay& display, TRiderDisplay& riders,
                     TRiderPanels& panels, TExercisesPage& exercisesPage) {
@@ -179,8 +179,8 @@ void wireRideScreen(TAppContext& context, TSpindoraF& window, TMainLayout& layou
   };
   toolTimer.dispatcher().setNextInfo(std::move(nextInfo));
   // The play bar went into the ride panel; opening a workout file stays on
-  // the Exercises tab with the ride's line.
-  layout.adapter().bindHost("tiExercises", window.page("tiExercises"));
+  // the Exercises tab with the ride's line (every tab page is a parent by
+  // name: the layout binds them).
   layout.store().setParent("btOpenExercise", "tiExercises");
   layout.store().setRect("btOpenExercise", {10, 10, 130, 36});
 }
@@ -345,7 +345,14 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
     context.configList.storeStringValue("ScreenDisplay", QString::number(display));
     context.shell.configSaveBits |= 1;
   };
+  // The window fills the new display's work area: monitors differ in size,
+  // and a window kept at the old one's size would reach beyond the new one.
   p.sizeWindow = [&layout, &views] {
+    layout.scale().setCurrentDisplay(views.currentDisplay);
+    layout.scale().SizeWindow(true);
+    layout.scale().SetScaleValue();
+  };
+  p.displayValues = [&layout, &views] {
     layout.scale().setCurrentDisplay(views.currentDisplay);
     layout.scale().InitDisplayValues();
     layout.scale().SetScaleValue();
@@ -909,6 +916,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   ridePtr = &ride;
   trainingPage.setTrainingLap([&ride] { ride.pause().btTrainingLapClick(); });
   if (hooks.rideWired) hooks.rideWired(ride.state());
+  if (hooks.configurationWired) hooks.configurationWired(context.configList);
   // Route points without their own times get them from the first rider's model.
   loader.setSpeedCalculatorFactory(
       [&ridePtr] { return ridePtr ? ridePtr->speedModels().createSpeedCalculator() : nullptr; });
@@ -1018,7 +1026,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TTrainingSelection*& selection;
     ~TForgetSelection() { selection = nullptr; }
   } forgetSelection{selectionRef};
-  wireRideScreen(context, window, layout, toolTimer, pages, loader, exercisePanel.display(),
+  wireRideScreen(context, layout, toolTimer, pages, loader, exercisePanel.display(),
                  rideValues.display(), rideValues.riderPanels(),
                  exercisesPage);
   // The controls that change a running ride, and the keys and the wheel.

@@ -7,6 +7,8 @@
 #include "app/layout/screen_views.h"
 #include "ui/logical_geometry.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,7 +35,12 @@ struct TViewsRig {
     p.windowHeight = [this] { return height; };
     p.setWindowHeight = [this](int h) { height = h; };
     p.zoom = [] { return 1.5; };
-    p.moveToDisplay = [this](int d) { display = d; };
+    p.moveToDisplay = [this](int d) {
+      display = d;
+      calls << "moveToDisplay " + QString::number(d);
+    };
+    p.sizeWindow = [this] { calls << "sizeWindow"; };
+    p.displayValues = [this] { calls << "displayValues"; };
     p.storeScreenDisplay = [this](int d) { calls << "ScreenDisplay " + QString::number(d); };
     p.setRideAreaColors = [this](quint32 panel, quint32 menu, bool overlay) {
       calls << QString("colours %1 %2 %3").arg(panel, 0, 16).arg(menu, 0, 16).arg(overlay);
@@ -106,6 +113,10 @@ TEST(ScreenViews, TheMonitorSwitchCyclesAndReturnsToFullScreen) {
   EXPECT_EQ(seen, (QList<int>{1, 2, 0}));
   EXPECT_EQ(rig.display, 0);
   EXPECT_TRUE(rig.calls.contains("ScreenDisplay 2"));
+  // Monitors differ in size: each move sizes the window for the new one.
+  EXPECT_EQ(rig.calls.filter(QRegularExpression("^(moveToDisplay|sizeWindow)")),
+            (QStringList{"moveToDisplay 1", "sizeWindow", "moveToDisplay 2", "sizeWindow", "moveToDisplay 0",
+                         "sizeWindow"}));
   rig.views.displayFullScreen(true);
   rig.views.btSwitchClick(2);
   EXPECT_FALSE(rig.flags.inFullscreenMode);
@@ -115,6 +126,14 @@ TEST(ScreenViews, TheMonitorSwitchCyclesAndReturnsToFullScreen) {
   rig.views.showFullScreenRow();
   EXPECT_TRUE(rig.flags.inFullscreenMode);
   EXPECT_FALSE(rig.flags.doShowFullScreen);
+  // Asked to take the display again, it leaves the full-screen window's
+  // size alone.
+  rig.calls.clear();
+  rig.views.displayFullScreen(false);
+  rig.flags.doShowFullScreen = rig.flags.doShowFullScreenInit = true;
+  rig.views.showFullScreenRow();
+  EXPECT_TRUE(rig.calls.contains("displayValues"));
+  EXPECT_FALSE(rig.calls.contains("sizeWindow"));
 }
 
 TEST(ScreenViews, TheSplitViewKeepsTheRidePanelAndGrowsBack) {

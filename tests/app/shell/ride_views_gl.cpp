@@ -1,17 +1,23 @@
 // Choosing a known device, connecting it before the start and the ride's
-// views, through the real program's window on an X server with two screens:
-// the heart-rate belt the device list knows in no slot is picked in rider
-// 1's heart-rate list and the restarted pre-search connects it; with the
-// belt out of reach Play first asks to connect it, Yes runs the connect and
-// the ride starts by itself once the belt is back; then full screen, the
-// split view, each kept as a screenshot, and the display switch that two
-// monitors offer.
+// views, through the real program's window on an X server whose screen is
+// two monitors of different sizes side by side: the heart-rate belt the
+// device list knows in no slot is picked in rider 1's heart-rate list and
+// the restarted pre-search connects it; with the belt out of reach Play
+// first asks to connect it, Yes runs the connect and the ride starts by
+// itself once the belt is back, on the compressed view (offered by the
+// preferences); then the normal view, full screen, the split view and the
+// display switch onto the other monitor and back, each kept as a
+// screenshot.
 
 #include "ride_window_rig.h"
 
+#include "foundation/config_list.h"
 #include "platform/ble/ble_clock.h"
 
 #include <QAbstractItemView>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -19,6 +25,8 @@ namespace {
 
 const QString kBelt = QStringLiteral("SIM Heart Rate");
 const char* const kBpmCombo = "eConnectionsBPM1";
+// The program's configuration, as the preferences page changes it.
+TConfigList* configuration = nullptr;
 
 // The program's log so far (the lines are written as they come).
 QString programLog() {
@@ -134,7 +142,58 @@ void playConnectsFirst(const TWindowView& view) {
   EXPECT_TRUE(programLog().contains("Start Training after found all connections (finish BLETimer)"))
       << logLines({"Training", "ConnectAllDevicesFirst", "doConnectAllDevicesFirst"});
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 5));
-  screenshot(view.window, "riding_one_rider");
+}
+
+// Whether the control stands on the page (or on a control on it).
+bool standsOn(const TWindowView& view, const char* control, const char* page) {
+  const QWidget* target = view.find<QWidget>(page);
+  for (const QWidget* w = view.find<QWidget>(control); w; w = w->parentWidget())
+    if (w == target) return true;
+  return false;
+}
+
+// The tab of the page, clicked once it shows.
+void clickTab(const TWindowView& view, const char* page) {
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_NE(tabs, nullptr);
+  const int index = tabs->indexOf(view.find<QWidget>(page));
+  ASSERT_GE(index, 0) << page;
+  ASSERT_TRUE(waitUntil([&] { return tabs->isVisible() && tabs->isTabVisible(index); })) << page;
+  QTabBar* bar = tabs->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+// The rider's and the progress area keep the ride panel's fill wherever
+// they stand (white texts on them).
+void keepRideColours(const TWindowView& view) {
+  const QColor fill = view.find<QWidget>("pExercise")->palette().color(QPalette::Window);
+  EXPECT_LT(fill.lightness(), 80) << fill.name().toStdString();
+  for (const char* area : {"rRider1", "rProgress"})
+    EXPECT_EQ(view.find<QWidget>(area)->palette().color(QPalette::Window), fill) << area;
+}
+
+// The ride panel's controls stand on the page (or the panel), which shows
+// them with the ride's values and colours; the screenshot keeps it.
+void rideShownOn(const TWindowView& view, const char* page, const QString& shot) {
+  for (const char* control : {"rRider1", "rProgress", "rExercise", "lGoneTimeExercise"})
+    EXPECT_TRUE(standsOn(view, control, page)) << control;
+  EXPECT_TRUE(view.find<QWidget>("rExercise")->isVisible());
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  keepRideColours(view);
+  screenshot(view.window, shot);
+}
+
+// With the compressed view offered, the ride starts on it: the ride panel
+// and its controls fill the compressed page; the trainings tab puts them
+// back above the pages.
+void compressedAndBack(const TWindowView& view) {
+  ASSERT_TRUE(waitUntil([&] { return standsOn(view, "pExercise", "tiCompressedView"); }))
+      << logLines({"tiCompressedView", "pExercise.parent"});
+  ASSERT_NO_FATAL_FAILURE(rideShownOn(view, "tiCompressedView", "compressed"));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiTrainings"));
+  ASSERT_TRUE(waitUntil([&] { return !standsOn(view, "pExercise", "tiCompressedView"); }))
+      << logLines({"tiCompressedView", "pExercise.parent"});
+  ASSERT_NO_FATAL_FAILURE(rideShownOn(view, "pExercise", "riding_one_rider"));
 }
 
 // The side menu's entry with the caption, clicked once it shows.
@@ -173,15 +232,91 @@ void fullScreenAndSplit(const TWindowView& view) {
       << window.height() << " of " << normal.height();
 }
 
-// With two monitors the side menu offers the display switch.
-void switchOffered(const TWindowView& view) {
-  ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the X server offers two screens";
-  QLabel* row = nullptr;
-  for (QLabel* label : view.window.findChildren<QLabel*>())
-    if (label->objectName().startsWith("menuLabel") && label->text() == "Display-Switch")
-      row = view.find<QLabel>("menuRow" + label->objectName().mid(QStringLiteral("menuLabel").size()));
-  ASSERT_NE(row, nullptr);
-  EXPECT_TRUE(row->isVisible());
+// Which of the monitors shows the window: -1 while the window stands on
+// none of them alone.
+int monitorOf(const QWidget& window) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  for (int i = 0; i < screens.size(); ++i)
+    if (screens[i]->geometry().contains(window.frameGeometry())) return i;
+  return -1;
+}
+
+std::string placeText(const QWidget& window) {
+  const QRect r = window.frameGeometry();
+  QString text = QString("window %1,%2 %3x%4 on %5;").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                     .arg(window.screen() ? window.screen()->name() : QStringLiteral("none"));
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect g = screen->geometry();
+    text += QString(" monitor %1 %2,%3 %4x%5").arg(screen->name()).arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+  }
+  return text.toStdString();
+}
+
+// The ride panel is laid out for the window's width: it reaches the right
+// edge, and its right-hand controls lie within the window.
+bool ridePanelFits(const TWindowView& view) {
+  for (const char* name : {"pExercise", "rProgress", "btStop"}) {
+    const QWidget* control = view.find<QWidget>(name);
+    if (!control || !control->isVisible()) return false;
+    const QRect place(control->mapTo(&view.window, QPoint(0, 0)), control->size());
+    // A pixel of rounding aside.
+    if (!view.window.rect().adjusted(-1, -1, 1, 1).contains(place)) return false;
+  }
+  const QWidget* panel = view.find<QWidget>("pExercise");
+  // Beside it only the side menu's fold.
+  return panel->mapTo(&view.window, QPoint(panel->width(), 0)).x() >= view.window.width() * 9 / 10;
+}
+
+std::string panelText(const TWindowView& view) {
+  QString text;
+  for (const char* name : {"pExercise", "rProgress", "btStop"}) {
+    const QWidget* control = view.find<QWidget>(name);
+    if (!control) continue;
+    const QPoint at = control->mapTo(&view.window, QPoint(0, 0));
+    text += QString(" %1 %2,%3 %4x%5 %6").arg(name).arg(at.x()).arg(at.y()).arg(control->width())
+                .arg(control->height()).arg(control->isVisible() ? "shown" : "hidden");
+  }
+  return text.toStdString();
+}
+
+// The side menu's display switch moves the riding window onto the next
+// monitor, sized for it, and the ride goes on there.
+void switchTo(const TWindowView& view, int monitor, const QString& shot) {
+  QWidget& window = view.window;
+  QScreen* screen = QGuiApplication::screens().at(monitor);
+  ASSERT_NO_FATAL_FAILURE(menu(view, "Display-Switch"));
+  ASSERT_TRUE(waitUntil([&] { return window.screen() == screen && monitorOf(window) == monitor; }, 20000))
+      << placeText(window);
+  EXPECT_TRUE(waitUntil([&] { return window.frameGeometry() == screen->availableGeometry(); }, 20000))
+      << placeText(window);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(waitUntil([&] { return ridePanelFits(view); }, 20000))
+      << placeText(window) << panelText(view) << "\n"
+      << logLines({"Switch display", "SizeWindow", "InitDisplayValues", "FormResize", "MyResize"});
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  EXPECT_TRUE(window.isVisible() && window.screen() == screen) << placeText(window);
+  screenshot(window, shot);
+}
+
+// The window starts on the first monitor; the switch takes it to the
+// second, whose size differs, and back.
+void switchMonitors(const TWindowView& view) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  ASSERT_EQ(screens.size(), 2) << "the X server offers two monitors";
+  ASSERT_NE(screens[0]->geometry().size(), screens[1]->geometry().size());
+  ASSERT_EQ(monitorOf(view.window), 0) << placeText(view.window);
+  ASSERT_NO_FATAL_FAILURE(switchTo(view, 1, "second_monitor"));
+  EXPECT_TRUE(programLog().contains("Switch display from 0 to 1")) << logLines({"Switch display"});
+  // From full screen the side menu's switch leaves it first: the window
+  // comes to the other monitor in its normal view, sized for it.
+  QWidget& window = view.window;
+  ASSERT_NO_FATAL_FAILURE(menu(view, "Video-Fullscreen on"));
+  ASSERT_TRUE(waitUntil([&] { return window.isFullScreen(); }, 20000)) << placeText(window);
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  screenshot(window, "fullscreen_second_monitor");
+  ASSERT_NO_FATAL_FAILURE(switchTo(view, 0, "first_monitor"));
+  EXPECT_TRUE(programLog().contains("Switch display from 1 to 0")) << logLines({"Switch display"});
+  EXPECT_FALSE(window.isFullScreen());
 }
 
 void chooseConnectAndView(TSpindoraF& window) {
@@ -192,9 +327,16 @@ void chooseConnectAndView(TSpindoraF& window) {
     ASSERT_NO_FATAL_FAILURE(beltKnownInNoSlot(view));
     ASSERT_NO_FATAL_FAILURE(pickedBeltIsConnectedByThePreSearch(view));
   }
+  // The rider has the compressed view offered (a preference).
+  ASSERT_NE(configuration, nullptr);
+  configuration->storeBooleanValue("ShowCompressedView", true);
   {
     SCOPED_TRACE("connecting before the start");
     ASSERT_NO_FATAL_FAILURE(playConnectsFirst(view));
+  }
+  {
+    SCOPED_TRACE("the compressed view");
+    ASSERT_NO_FATAL_FAILURE(compressedAndBack(view));
   }
   {
     SCOPED_TRACE("full screen and split view");
@@ -202,12 +344,16 @@ void chooseConnectAndView(TSpindoraF& window) {
   }
   {
     SCOPED_TRACE("the next monitor");
-    ASSERT_NO_FATAL_FAILURE(switchOffered(view));
+    ASSERT_NO_FATAL_FAILURE(switchMonitors(view));
   }
 }
 
 TEST(RideViews, AKnownBeltIsPickedConnectedBeforeTheStartAndTheRideShownInEachView) {
-  EXPECT_EQ(runRideProgram(chooseConnectAndView), 0);
+  EXPECT_EQ(runRideProgram(chooseConnectAndView, {},
+                           [](TProgramHooks& hooks) {
+                             hooks.configurationWired = [](TConfigList& config) { configuration = &config; };
+                           }),
+            0);
 }
 
 }  // namespace
