@@ -9,6 +9,9 @@
 #include "platform/ble/ble_clock.h"
 
 #include <QJsonArray>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +20,31 @@ const QString kBelt = QStringLiteral("C0FFEE000003");
 constexpr int kBeltBpm = 120;
 
 QString beltStatus(const TWindowView& view) { return view.text("lConnectionsBPM1Status"); }
+
+// Every text the belt's status label shows, as it changes: the devices keep
+// the real clock while the test moves the ride's, so a short state can come
+// and go between two ridden seconds.
+struct TStatusHistory {
+  QStringList texts;
+  QTimer poll;
+  explicit TStatusHistory(const TWindowView& view) {
+    QObject::connect(&poll, &QTimer::timeout, [this, &view] {
+      const QString now = beltStatus(view);
+      if (texts.isEmpty() || texts.last() != now) texts << now;
+    });
+    poll.start(5);
+  }
+  bool showed(const QString& start) const {
+    return std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.startsWith(start); });
+  }
+};
+
+// The belt's slot has its device again: found anew ("connected") or its
+// link revived by Reconnect Some ("reconnected").
+bool beltBack(const TWindowView& view) {
+  const QString status = beltStatus(view);
+  return status.startsWith("connected") || status.startsWith("reconnected");
+}
 
 // Rides on second by second until done() or seconds have passed; false
 // when done() never came.
@@ -46,15 +74,17 @@ void beltDropsAndComesBack(TSpindoraF& window) {
       devices->applyScenario("drop " + kBelt + " at 0 back 3", rideClock.nowMs());
   ASSERT_TRUE(refused.isEmpty()) << refused.join('\n').toStdString();
   const int droppedAt = goneSeconds(view);
-  // The ride goes on (each second shows) while the slot tells the loss.
-  ASSERT_TRUE(rideUntil(view, [&] { return beltStatus(view).startsWith("disconnected"); }, 60))
-      << beltStatus(view).toStdString();
+  TStatusHistory history(view);
+  // The ride goes on (each second shows) while the slot tells the loss:
+  // "disconnected", or at once "reconnected" when Reconnect Some revived
+  // the link before the label's next update.
+  ASSERT_TRUE(rideUntil(
+      view, [&] { return history.showed("disconnected") || history.showed("reconnected"); }, 60))
+      << history.texts.join(" | ").toStdString();
   screenshot(window, "belt_lost");
   // During the ride the reconnect starts by itself.
-  ASSERT_TRUE(rideUntil(view,
-                        [&] { return beltStatus(view).startsWith("connected"); },
-                        600))
-      << beltStatus(view).toStdString();
+  ASSERT_TRUE(rideUntil(view, [&] { return beltBack(view); }, 600))
+      << history.texts.join(" | ").toStdString();
   EXPECT_GT(goneSeconds(view), droppedAt);
   screenshot(window, "belt_back");
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 30));

@@ -3,9 +3,10 @@
 // a workout is ridden on the simulated trainer (the ride's clock is the
 // test's): at three sizes and two zooms, in the compressed view, the normal
 // view and full screen, the ride panel keeps the layout's invariants on
-// its live widgets, stands still while the ride goes on (no control moves
-// or flickers between seconds of riding), and each is saved as a
-// screenshot named by the riders, the view, the size and the zoom.
+// its live widgets, stands still while the ride goes on (no control moves,
+// flickers or changes its font between seconds of riding), and each is
+// saved as a screenshot named by the riders, the view, the size and the
+// zoom.
 
 #include "ride_window_rig.h"
 #include "../layout/ride_screen_invariants.h"
@@ -19,14 +20,26 @@
 
 namespace ride_layout {
 
-using TSnapshot = std::map<QString, QRect>;
+// Where a shown control is and the size of its font: the automatic font
+// sizes follow the width class, so riding at one size changes neither.
+struct TPlaced {
+  QRect rect;
+  qreal pointSize = 0;
+  int pixelSize = 0;
+  bool operator==(const TPlaced&) const = default;
+};
+using TSnapshot = std::map<QString, TPlaced>;
 
-// Where every shown control of the ride screen is, and its picture's size.
+inline TPlaced placed(const QWidget* widget) {
+  return {widget->geometry(), widget->font().pointSizeF(), widget->font().pixelSize()};
+}
+
+// Every shown control of the ride screen.
 inline TSnapshot snapshot(QWidget* screen) {
-  TSnapshot shown{{screen->objectName(), screen->geometry()}};
+  TSnapshot shown{{screen->objectName(), placed(screen)}};
   for (QWidget* widget : screen->findChildren<QWidget*>())
     if (widget->isVisible() && !widget->objectName().isEmpty())
-      shown[widget->objectName()] = widget->geometry();
+      shown[widget->objectName()] = placed(widget);
   return shown;
 }
 
@@ -67,13 +80,15 @@ inline void expectChecked(const TWindowView& view, const QString& name) {
   EXPECT_GE(goneSeconds(view), gone + 5);
   waitUntil([] { return false; }, 300);
   const TSnapshot after = snapshot(screen);
-  for (const auto& [control, rect] : before) {
+  for (const auto& [control, was] : before) {
     const auto found = after.find(control);
     if (found == after.end()) {
       ADD_FAILURE() << control.toStdString() << " went while riding";
       continue;
     }
-    EXPECT_EQ(found->second, rect) << control.toStdString() << " moved while riding";
+    EXPECT_EQ(found->second.rect, was.rect) << control.toStdString() << " moved while riding";
+    EXPECT_EQ(found->second.pointSize, was.pointSize) << control.toStdString() << "'s font changed while riding";
+    EXPECT_EQ(found->second.pixelSize, was.pixelSize) << control.toStdString() << "'s font changed while riding";
   }
   screenshot(view.window, name);
 }
