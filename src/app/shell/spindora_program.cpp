@@ -916,7 +916,6 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   ridePtr = &ride;
   trainingPage.setTrainingLap([&ride] { ride.pause().btTrainingLapClick(); });
   if (hooks.rideWired) hooks.rideWired(ride.state());
-  if (hooks.configurationWired) hooks.configurationWired(context.configList);
   // Route points without their own times get them from the first rider's model.
   loader.setSpeedCalculatorFactory(
       [&ridePtr] { return ridePtr ? ridePtr->speedModels().createSpeedCalculator() : nullptr; });

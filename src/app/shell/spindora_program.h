@@ -11,7 +11,6 @@
 
 class TBleBackend;
 class TBleClock;
-class TConfigList;
 class TRideState;
 class TSpindoraApplication;
 class TSpindoraF;
@@ -30,9 +29,6 @@ struct TProgramHooks {
   // Called once the ride is wired, with its state: a test that kills the
   // ride reads what the ride had recorded when its journal was written.
   std::function<void(TRideState& ride)> rideWired;
-  // Called once when the program is wired, with its configuration: a test
-  // turns on a setting as a rider does in the preferences.
-  std::function<void(TConfigList& configuration)> configurationWired;
   // Called once when the window shows, before the event loop runs.
   std::function<void(TSpindoraF& window)> shown;
 };

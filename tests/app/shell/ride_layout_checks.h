@@ -10,11 +10,8 @@
 
 #include "ride_window_rig.h"
 #include "../layout/ride_screen_invariants.h"
-#include "foundation/config_list.h"
-#include "ui/tab_control.h"
 
 #include <QSlider>
-#include <QTabBar>
 
 #include <map>
 
@@ -93,35 +90,6 @@ inline void expectChecked(const TWindowView& view, const QString& name) {
   screenshot(view.window, name);
 }
 
-// The rider's choice of the compressed view (and of the phone mode), in the
-// main configuration the program finds at its start (before the first
-// rider is made).
-inline void offerCompressedView(bool phone = false) {
-  ASSERT_TRUE(QDir().mkpath(dataRoot()));
-  TConfigList config;
-  config.storeBooleanValue("ShowCompressedView", true);
-  if (phone) config.storeBooleanValue("PhoneMode", true);
-  config.saveAs(dataRoot() + "Spindora.sptc", nullptr, nullptr, TAppFormats::myFormatSettings());
-}
-
-// The tab of the page clicked, as the rider clicks it.
-inline void clickTab(TSpindoraF& window, const char* page) {
-  TTabControl* tabs = window.tabControl();
-  const int index = tabs->indexOf(window.page(page));
-  ASSERT_GE(index, 0) << page;
-  ASSERT_TRUE(tabs->isTabVisible(index)) << page;
-  QTabBar* bar = tabs->tabBar();
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-  ASSERT_TRUE(waitUntil([&] { return tabs->currentIndex() == index; })) << page;
-}
-
-// The ride panel shows on the tab's page (the compressed view) or above
-// the pages (the normal view).
-inline bool panelOnPage(TSpindoraF& window, const char* page) {
-  QWidget* panel = window.findChild<QWidget*>("pExercise");
-  return panel && window.page(page) && window.page(page)->isAncestorOf(panel);
-}
-
 // The side menu has an entry with the text.
 inline bool menuHasEntry(TSpindoraF& window, const QString& entry) {
   for (QLabel* label : window.findChildren<QLabel*>())
@@ -164,11 +132,11 @@ inline void checkEverySize(TSpindoraF& window, const QString& viewName) {
 // full screen from the side menu; the layout's log lines.
 inline void checkEveryView(TSpindoraF& window) {
   const TWindowView view{window};
-  ASSERT_TRUE(waitUntil([&] { return panelOnPage(window, "tiCompressedView"); }))
+  ASSERT_TRUE(waitUntil([&] { return standsOn(view, "pExercise", "tiCompressedView"); }))
       << "Play opens the compressed view";
   ASSERT_NO_FATAL_FAILURE(checkEverySize(window, "compressed"));
-  ASSERT_NO_FATAL_FAILURE(clickTab(window, "tiTrainings"));
-  ASSERT_TRUE(waitUntil([&] { return !panelOnPage(window, "tiCompressedView"); }));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiTrainings"));
+  ASSERT_TRUE(waitUntil([&] { return !standsOn(view, "pExercise", "tiCompressedView"); }));
   ASSERT_NO_FATAL_FAILURE(checkEverySize(window, "normal"));
   // The phone's menu has the shorter text.
   const bool phone = menuHasEntry(window, "Fullscreen on");

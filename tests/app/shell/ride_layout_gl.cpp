@@ -12,7 +12,7 @@ void rideInEveryView(TSpindoraF& window) {
 }
 
 TEST(RideLayout, TheRideScreenHoldsItsLayoutInEveryViewWhileRiding) {
-  ASSERT_NO_FATAL_FAILURE(ride_layout::offerCompressedView());
+  ASSERT_NO_FATAL_FAILURE(offerCompressedView());
   EXPECT_EQ(runRideProgram(rideInEveryView), 0);
 }
 

@@ -14,7 +14,7 @@ void rideInEveryViewOnThePhone(TSpindoraF& window) {
 }
 
 TEST(RideLayout, ThePhoneViewHoldsItsLayoutWhileRiding) {
-  ASSERT_NO_FATAL_FAILURE(ride_layout::offerCompressedView(true));
+  ASSERT_NO_FATAL_FAILURE(offerCompressedView(true));
   EXPECT_EQ(runRideProgram(rideInEveryViewOnThePhone), 0);
 }
 

@@ -21,7 +21,7 @@ void rideTwoInEveryView(TSpindoraF& window) {
 }
 
 TEST(RideLayout, TwoRidersKeepTheRideScreensLayoutInEveryViewWhileRiding) {
-  ASSERT_NO_FATAL_FAILURE(ride_layout::offerCompressedView());
+  ASSERT_NO_FATAL_FAILURE(offerCompressedView());
   EXPECT_EQ(runRideProgram(rideTwoInEveryView), 0);
 }
 

@@ -11,13 +11,10 @@
 
 #include "ride_window_rig.h"
 
-#include "foundation/config_list.h"
 #include "platform/ble/ble_clock.h"
 
 #include <QAbstractItemView>
 #include <QScreen>
-#include <QTabBar>
-#include <QTabWidget>
 
 #include <algorithm>
 
@@ -25,8 +22,6 @@ namespace {
 
 const QString kBelt = QStringLiteral("SIM Heart Rate");
 const char* const kBpmCombo = "eConnectionsBPM1";
-// The program's configuration, as the preferences page changes it.
-TConfigList* configuration = nullptr;
 
 // The program's log so far (the lines are written as they come).
 QString programLog() {
@@ -142,25 +137,6 @@ void playConnectsFirst(const TWindowView& view) {
   EXPECT_TRUE(programLog().contains("Start Training after found all connections (finish BLETimer)"))
       << logLines({"Training", "ConnectAllDevicesFirst", "doConnectAllDevicesFirst"});
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 5));
-}
-
-// Whether the control stands on the page (or on a control on it).
-bool standsOn(const TWindowView& view, const char* control, const char* page) {
-  const QWidget* target = view.find<QWidget>(page);
-  for (const QWidget* w = view.find<QWidget>(control); w; w = w->parentWidget())
-    if (w == target) return true;
-  return false;
-}
-
-// The tab of the page, clicked once it shows.
-void clickTab(const TWindowView& view, const char* page) {
-  auto* tabs = view.find<QTabWidget>("TabControl");
-  ASSERT_NE(tabs, nullptr);
-  const int index = tabs->indexOf(view.find<QWidget>(page));
-  ASSERT_GE(index, 0) << page;
-  ASSERT_TRUE(waitUntil([&] { return tabs->isVisible() && tabs->isTabVisible(index); })) << page;
-  QTabBar* bar = tabs->tabBar();
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
 }
 
 // The rider's and the progress area keep the ride panel's fill wherever
@@ -327,9 +303,6 @@ void chooseConnectAndView(TSpindoraF& window) {
     ASSERT_NO_FATAL_FAILURE(beltKnownInNoSlot(view));
     ASSERT_NO_FATAL_FAILURE(pickedBeltIsConnectedByThePreSearch(view));
   }
-  // The rider has the compressed view offered (a preference).
-  ASSERT_NE(configuration, nullptr);
-  configuration->storeBooleanValue("ShowCompressedView", true);
   {
     SCOPED_TRACE("connecting before the start");
     ASSERT_NO_FATAL_FAILURE(playConnectsFirst(view));
@@ -349,11 +322,9 @@ void chooseConnectAndView(TSpindoraF& window) {
 }
 
 TEST(RideViews, AKnownBeltIsPickedConnectedBeforeTheStartAndTheRideShownInEachView) {
-  EXPECT_EQ(runRideProgram(chooseConnectAndView, {},
-                           [](TProgramHooks& hooks) {
-                             hooks.configurationWired = [](TConfigList& config) { configuration = &config; };
-                           }),
-            0);
+  // The rider has the compressed view offered (a preference): Play opens it.
+  ASSERT_NO_FATAL_FAILURE(offerCompressedView());
+  EXPECT_EQ(runRideProgram(chooseConnectAndView), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/shell/spindora_f.h"
 #include "app/shell/spindora_program.h"
 #include "app/shell/start_arguments.h"
+#include "foundation/config_list.h"
 #include "foundation/format_settings.h"
 #include "foundation/main_thread.h"
 #include "model/training/training.h"
@@ -33,6 +34,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
@@ -328,6 +331,37 @@ inline bool pedalUntil(const std::function<bool()>& done, int seconds = 120) {
 inline void playAndPedal(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   ASSERT_TRUE(pedalUntil([&] { return view.find<QWidget>("btPause")->isEnabled(); }));
+}
+
+// The rider's choice of the compressed view (and of the phone mode), in the
+// main configuration the program finds at its start (before the first
+// rider is made).
+inline void offerCompressedView(bool phone = false) {
+  ASSERT_TRUE(QDir().mkpath(dataRoot()));
+  TConfigList config;
+  config.storeBooleanValue("ShowCompressedView", true);
+  if (phone) config.storeBooleanValue("PhoneMode", true);
+  config.saveAs(dataRoot() + "Spindora.sptc", nullptr, nullptr, TAppFormats::myFormatSettings());
+}
+
+// Whether the control stands on the page (or on a control on it).
+inline bool standsOn(const TWindowView& view, const char* control, const char* page) {
+  const QWidget* target = view.find<QWidget>(page);
+  for (const QWidget* w = view.find<QWidget>(control); w; w = w->parentWidget())
+    if (w == target) return true;
+  return false;
+}
+
+// The tab of the page, clicked as the rider clicks it once it shows.
+inline void clickTab(const TWindowView& view, const char* page) {
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_NE(tabs, nullptr);
+  const int index = tabs->indexOf(view.find<QWidget>(page));
+  ASSERT_GE(index, 0) << page;
+  ASSERT_TRUE(waitUntil([&] { return tabs->isVisible() && tabs->isTabVisible(index); })) << page;
+  QTabBar* bar = tabs->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+  ASSERT_TRUE(waitUntil([&] { return tabs->currentIndex() == index; })) << page;
 }
 
 // From the first start (phone: in phone mode) to a minute into the chosen

@@ -1,12 +1,12 @@
 #pragma once
 // The main window's part in a route workout, as the ride program has it:
 // messages and questions go to the question panel, the busy indicator
-// shows, the devices are connected first, the built workout goes to the exercise library (which
-// hands it to the ride) and the route facts to the next-info box. The
-// library's loading already does what the window's editor, ride screens and
-// speed models would do with a new workout; the map, the playlists, the
-// start image and the ride tabs have no part in the program yet, so those
-// steps do nothing here. Main thread only.
+// shows, the devices are connected first, the built workout goes to the
+// exercise library (which hands it to the ride) and the route facts to the
+// next-info box. The library's loading already does what the window's
+// editor, ride screens and speed models would do with a new workout; the
+// map, the playlists, the start image and the ride tabs have no part in the
+// program yet, so those steps do nothing here. Main thread only.
 
 #include "app/library/route_workout_adapter.h"
 #include "app/ride/ride_ports.h"
@@ -60,8 +60,9 @@ public:
   void initExercise() override {}
   void displayExercise(const TExercise&, bool) override {}
   void displayExerciseProgress() override {}
-  // No editor fields, quick panel, map, media player, playlists, start
-  // image or ride tabs in the program yet.
+  // No editor fields, map, media player, playlists, start image or ride
+  // tabs in the program yet; the quick panel is arranged by the ride
+  // screen's own layout.
   void setEditorName(const QString&) override {}
   void setEditorComment(const QString&) override {}
   void setEditorStartImage(const QString&) override {}
