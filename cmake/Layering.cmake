@@ -3,11 +3,24 @@
 # - the base and the model and device libraries use neither Qt Widgets, curl
 #   nor D-Bus anywhere in their link closure;
 # - a source folder includes no header of a layer above it (the base none
-#   of any other layer).
+#   of any other layer);
+# - the app folders include one another only downward, in their declared
+#   order; nothing includes the program.
+#
+# The top-level CMakeLists.txt includes this file before its first
+# find_package, so that every imported target is global: the check runs in
+# tests/layering, and a target a folder found for itself (Qt Bluetooth in
+# the platform) is visible there, with its interface links.
+
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set(CMAKE_FIND_PACKAGE_TARGETS_GLOBAL ON)
+endif()
 
 set(SPINDORA_LAYER_CHECKED sp_foundation sp_model_ sp_devices)
 # Matched against every name in the link closure, case-insensitively.
 set(SPINDORA_LAYER_FORBIDDEN_LINKS "widgets|dbus|curl")
+# The app folders from the bottom up: each includes only the ones before it.
+set(SPINDORA_APP_ORDER shell display layout library history connections ride program)
 # "<folder of src>=<first folders of the headers it must not include>".
 set(SPINDORA_LAYER_INCLUDE_RULES
     "foundation=platform|ui|app|model|devices|media|online"
@@ -31,13 +44,20 @@ function(_spindora_link_item_name item out)
 endfunction()
 
 # Every library target reaches when it is linked: its own and its
-# dependencies' link items, private ones of static libraries included.
-function(spindora_link_closure target out)
+# dependencies' link items, private ones of static libraries included, and
+# the interface links of the imported targets among them. unfollowed gets
+# the names of packages' targets ("Pkg::Name") that are no target here: the
+# check cannot see what they link, so it counts them as offences.
+function(spindora_link_closure target out unfollowed)
   set(seen)
+  set(blind)
   set(pending ${target})
   while(pending)
     list(POP_FRONT pending current)
     if(NOT TARGET ${current})
+      if(current MATCHES "::")
+        list(APPEND blind ${current})
+      endif()
       continue()
     endif()
     get_target_property(aliased ${current} ALIASED_TARGET)
@@ -67,6 +87,7 @@ function(spindora_link_closure target out)
     endforeach()
   endwhile()
   set(${out} ${seen} PARENT_SCOPE)
+  set(${unfollowed} ${blind} PARENT_SCOPE)
 endfunction()
 
 # Writes the closures of the checked libraries to file for the check.
@@ -74,9 +95,10 @@ function(spindora_write_link_closures file)
   set(text "# Generated at configure time: link closures of the checked libraries.\n")
   set(checked)
   foreach(target IN LISTS ARGN)
-    spindora_link_closure(${target} closure)
+    spindora_link_closure(${target} closure unfollowed)
     list(APPEND checked ${target})
     string(APPEND text "set(closure_${target} \"${closure}\")\n")
+    string(APPEND text "set(unfollowed_${target} \"${unfollowed}\")\n")
   endforeach()
   string(APPEND text "set(checked_libraries \"${checked}\")\n")
   file(WRITE "${file}" "${text}")

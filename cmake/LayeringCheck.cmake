@@ -1,6 +1,8 @@
 # cmake -DCLOSURES=<file> -DSOURCE_DIR=<src folder> -P LayeringCheck.cmake
 # Fails (with every offender named) when a checked library links what its
-# layer forbids, or a source file includes a header of a layer above its own.
+# layer forbids or an imported target it cannot look into, or a source file
+# includes a header of a layer above its own (an app folder: of a folder
+# after its own in the declared order).
 # The rule and its exceptions live in Layering.cmake.
 cmake_minimum_required(VERSION 3.25)
 
@@ -13,6 +15,9 @@ include("${CLOSURES}")
 set(offences)
 set(used_exceptions)
 foreach(library IN LISTS checked_libraries)
+  foreach(item IN LISTS unfollowed_${library})
+    list(APPEND offences "${library} links ${item}, whose own links the check cannot see")
+  endforeach()
   foreach(item IN LISTS closure_${library})
     string(TOLOWER "${item}" lower)
     if(NOT lower MATCHES "${SPINDORA_LAYER_FORBIDDEN_LINKS}")

@@ -17,7 +17,8 @@ set(expected
     "foundation/port.h includes platform/mail/curl_mail_transport.h"
     "foundation/port.h includes ui/status_form.h"
     "model/training/ring.cpp includes app/display/rider_panel.h"
-    "devices/driver.cpp includes ui/draw_utils.h")
+    "devices/driver.cpp includes ui/draw_utils.h"
+    "sp_model_rider links Fake::Kit, whose own links the check cannot see")
 foreach(line IN LISTS expected)
   string(FIND "${output}" "${line}" at)
   if(at EQUAL -1)
