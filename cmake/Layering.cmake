@@ -28,6 +28,19 @@ set(SPINDORA_LAYER_INCLUDE_RULES
     "model=platform|ui|app|media|online"
     "devices=ui|app|media|online"
     "ui=platform|app|model|devices|media|online")
+set(_above ${SPINDORA_APP_ORDER})
+foreach(_folder IN LISTS SPINDORA_APP_ORDER)
+  list(POP_FRONT _above)
+  # The program is included by nobody; it has no folder above it.
+  if(_above)
+    list(TRANSFORM _above PREPEND "app/" OUTPUT_VARIABLE _headers)
+    list(JOIN _headers "|" _headers)
+    list(APPEND SPINDORA_LAYER_INCLUDE_RULES "app/${_folder}=${_headers}")
+  endif()
+endforeach()
+unset(_above)
+unset(_folder)
+unset(_headers)
 
 # The allowed exceptions, all of them, as "<library>=<what it links>". Each
 # one names what must move before its line goes; the check fails when an

@@ -51,6 +51,15 @@ foreach(rule IN LISTS SPINDORA_LAYER_INCLUDE_RULES)
   endforeach()
 endforeach()
 
+# Every app folder has its place in the order, so that its includes are checked.
+file(GLOB app_folders LIST_DIRECTORIES true "${SOURCE_DIR}/app/*")
+foreach(dir IN LISTS app_folders)
+  get_filename_component(folder "${dir}" NAME)
+  if(IS_DIRECTORY "${dir}" AND NOT folder IN_LIST SPINDORA_APP_ORDER)
+    list(APPEND offences "app/${folder} has no place in the app folders' order (SPINDORA_APP_ORDER)")
+  endif()
+endforeach()
+
 if(offences)
   list(JOIN offences "\n  " text)
   message(FATAL_ERROR "Layering broken:\n  ${text}\n(the rule: cmake/Layering.cmake)")

@@ -18,7 +18,11 @@ set(expected
     "foundation/port.h includes ui/status_form.h"
     "model/training/ring.cpp includes app/display/rider_panel.h"
     "devices/driver.cpp includes ui/draw_utils.h"
-    "sp_model_rider links Fake::Kit, whose own links the check cannot see")
+    "sp_model_rider links Fake::Kit, whose own links the check cannot see"
+    "app/shell/menu.cpp includes app/ride/ride_state.h"
+    "app/display/chart.h includes app/program/app_context.h"
+    "app/library/grid.cpp includes app/history/training_store.h"
+    "app/stray has no place in the app folders' order")
 foreach(line IN LISTS expected)
   string(FIND "${output}" "${line}" at)
   if(at EQUAL -1)
@@ -26,7 +30,8 @@ foreach(line IN LISTS expected)
   endif()
 endforeach()
 foreach(clean IN ITEMS "sp_model_workout links Qt6::Core" "clean.cpp" "model/speed/my_speed_calculator.h"
-                     "platform/ble/ble_backend.h")
+                     "platform/ble/ble_backend.h" "app/shell/answer_router.h" "app/display/rider_grid.h"
+                     "app/ride/engine.cpp")
   string(FIND "${output}" "${clean}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "The layering check blamed \"${clean}\":\n${output}")

@@ -6,7 +6,7 @@
 #include "app/connections/notification_processor.h"
 #include "app/connections/reconnect.h"
 #include "app/connections/sensor_notifications.h"
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "devices/ant_plus_connector.h"
 #include "devices/ble_log.h"
 #include "devices/driver_clock.h"

@@ -2,7 +2,7 @@
 
 #include "app/connections/connection_buttons.h"
 #include "app/connections/device_slots.h"
-#include "app/display/update_label_list.h"
+#include "app/shell/update_label_list.h"
 #include "devices/ble_log.h"
 
 #include <QStringList>

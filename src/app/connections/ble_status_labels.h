@@ -6,7 +6,7 @@
 // battery level. Labels are written only through the window's pending
 // labels, from any thread.
 
-#include "app/display/update_label_list.h"
+#include "app/shell/update_label_list.h"
 #include "devices/ble_ports.h"
 #include "devices/device_status.h"
 

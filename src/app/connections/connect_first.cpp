@@ -5,7 +5,7 @@
 #include "app/connections/discovery_periods.h"
 #include "app/connections/reconnect.h"
 #include "app/connections/slot_worker_rows.h"
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "app/shell/answer_router.h"
 #include "devices/ant_plus_connector.h"
 #include "devices/ble_log.h"

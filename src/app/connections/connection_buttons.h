@@ -9,7 +9,7 @@
 // Threads: set on the main thread; read from any thread (the connection
 // thread asks whether Reconnect All is enabled). One lock guards the maps.
 
-#include "app/display/update_label_list.h"
+#include "app/shell/update_label_list.h"
 
 #include <functional>
 #include <map>

@@ -17,7 +17,7 @@
 
 #include "app/connections/connections_page_values.h"
 #include "app/connections/connections_save.h"
-#include "app/display/update_label_list.h"
+#include "app/shell/update_label_list.h"
 #include "ui/logical_geometry.h"
 
 #include <QObject>

@@ -17,7 +17,7 @@
 
 #include "app/connections/connections_cloud.h"
 #include "app/connections/connections_page_values.h"
-#include "app/display/update_label_list.h"
+#include "app/shell/update_label_list.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "app/connections/reconnect.h"
 #include "app/connections/slot_connector.h"
 #include "app/connections/slot_release.h"
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "app/shell/answer_router.h"
 #include "devices/ant_plus_connector.h"
 #include "devices/ble_log.h"

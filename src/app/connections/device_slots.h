@@ -15,7 +15,7 @@
 // the write lock, and a taken-out device is switched off and freed after the
 // lock is released, once the queue holds no entry of it any more.
 
-#include "app/display/update_label_list.h"
+#include "app/shell/update_label_list.h"
 #include "devices/device_list.h"
 #include "devices/device_status.h"
 #include "devices/fitness_machine_speed.h"

@@ -7,7 +7,7 @@
 #include "app/connections/search_new.h"
 #include "app/connections/slot_connector.h"
 #include "app/connections/slot_worker_rows.h"
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "devices/ble_log.h"
 #include "devices/bluetooth_le_rpm.h"
 #include "devices/driver_clock.h"

@@ -19,7 +19,7 @@
 
 #include "app/connections/device_slots.h"
 #include "app/display/rider_grid.h"
-#include "app/display/update_label_list.h"
+#include "app/shell/update_label_list.h"
 #include "devices/ble_notification.h"
 #include "model/speed/my_speed_calculator.h"
 

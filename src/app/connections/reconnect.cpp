@@ -11,7 +11,7 @@
 #include "app/connections/slot_connector.h"
 #include "app/connections/slot_release.h"
 #include "app/connections/slot_worker_rows.h"
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "devices/ant_plus_connector.h"
 #include "devices/ble_log.h"
 #include "devices/ble_uuids.h"

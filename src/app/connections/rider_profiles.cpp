@@ -2,7 +2,7 @@
 
 #include "app/connections/connections_page.h"
 #include "app/connections/profile_values.h"
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "app/shell/answer_router.h"
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"

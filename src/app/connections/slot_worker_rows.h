@@ -7,8 +7,8 @@
 // Requests are posted from any thread; the rows run on the main thread.
 
 #include "app/connections/device_slots.h"
-#include "app/display/rider_display_worker.h"
-#include "app/display/update_label_list.h"
+#include "app/shell/rider_display_worker.h"
+#include "app/shell/update_label_list.h"
 
 #include <atomic>
 #include <functional>

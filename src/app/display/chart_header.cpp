@@ -1,7 +1,7 @@
 #include "app/display/chart_header.h"
 
 #include "app/display/unit_texts.h"
-#include "app/display/update_label_list.h"
+#include "app/shell/update_label_list.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"

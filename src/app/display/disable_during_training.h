@@ -8,7 +8,7 @@
 //
 // Main thread only.
 
-#include "app/display/update_label_list.h"
+#include "app/shell/update_label_list.h"
 
 #include <QStringList>
 

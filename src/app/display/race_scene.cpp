@@ -1,6 +1,6 @@
 #include "app/display/race_scene.h"
 
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "foundation/mlog.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/display/ride_duties.h"
 
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
 #include "model/training/training_upload_list.h"

@@ -7,7 +7,7 @@
 //
 // Main thread only.
 
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "app/display/rider_grid_view.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "app/shell/first_start_answers.h"
 
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/startup_controller.h"
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
@@ -24,7 +24,7 @@ bool sameFolder(const QString& a, const QString& b) {
 void TFirstStartAnswers::registerAnswers(TAnswerRouter& router) {
   router.setYes(15, [this](TAnswer&) { keepDataInProfilePath(); });
   router.setNo(15, [this](TAnswer&) {
-    TAppContext& c = p.context;
+    TShellContext& c = p.context;
     save(kStartConfiguration);
     runAnswerOp("btConfigProgramDataDirectoryClick", p.ops.settings.btConfigProgramDataDirectoryClick);
     // A folder that already holds data needs a restart, whose notice is up.
@@ -32,7 +32,7 @@ void TFirstStartAnswers::registerAnswers(TAnswerRouter& router) {
     continueChecks(false);
   });
   router.setYes(99, [this](TAnswer&) {
-    TAppContext& c = p.context;
+    TShellContext& c = p.context;
     c.view.showAllControls = false;
     c.view.phoneModeNew = true;
     c.configList.storeBooleanValue("ShowAllControls", false);
@@ -43,7 +43,7 @@ void TFirstStartAnswers::registerAnswers(TAnswerRouter& router) {
     continueChecks(true);
   });
   router.setNo(99, [this](TAnswer&) {
-    TAppContext& c = p.context;
+    TShellContext& c = p.context;
     c.view.phoneMode = false;
     c.configList.storeBooleanValue("PhoneMode", false);
     save(kMainConfiguration);
@@ -52,7 +52,7 @@ void TFirstStartAnswers::registerAnswers(TAnswerRouter& router) {
 }
 
 bool TFirstStartAnswers::save(int bits) {
-  TAppContext& c = p.context;
+  TShellContext& c = p.context;
   c.shell.configSaveBits |= bits;
   p.startup.btConfigSaveClick();
   // A file that could not be written keeps its bit.
@@ -60,7 +60,7 @@ bool TFirstStartAnswers::save(int bits) {
 }
 
 void TFirstStartAnswers::keepDataInProfilePath() {
-  TAppContext& c = p.context;
+  TShellContext& c = p.context;
   // The start configuration names the data root, so the next start finds
   // it and is no first start; the main configuration is written with it
   // for the same reason.
@@ -87,7 +87,7 @@ void TFirstStartAnswers::keepDataInProfilePath() {
 }
 
 void TFirstStartAnswers::moveToUserDocuments() {
-  TAppContext& c = p.context;
+  TShellContext& c = p.context;
   const QString oldRoot = c.folders.appPathRef;
   const QString newRoot = TFileUtils::adjustDir(p.userDataRoot);
   mlog::info("Keep the program data in " + newRoot);

@@ -15,11 +15,11 @@
 
 #include <functional>
 
-class TAppContext;
+class TShellContext;
 class TStartupController;
 
 struct TFirstStartAnswerPorts {
-  TAppContext& context;
+  TShellContext& context;
   TStartupController& startup;
   TAnswerOps& ops;
   // The default data root of the system's documents folder, which a failed

@@ -7,7 +7,7 @@
 // next queued question), 31 (the waiting information or question) and 61
 // (an information that closes itself).
 
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "app/shell/tool_timer.h"
 
 #include <functional>

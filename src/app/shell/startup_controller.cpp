@@ -4,7 +4,7 @@
 
 #include "devices/device_list.h"
 #include "devices/my_bluetooth_le.h"
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/crash_report_offer.h"
 #include "foundation/email_utils.h"
 #include "foundation/file_utils.h"
@@ -113,7 +113,7 @@ int TDisplayFacts::logicalLongerSide() const {
 
 // ---- Window creation ---------------------------------------------------------------
 
-TStartupServices TStartupServices::of(TAppContext& c) {
+TStartupServices TStartupServices::of(TShellContext& c) {
   return {c.start,          c.folders,     c.shell,   c.configList,  c.connectionList,
           c.riderList,      c.performanceInfo, c.deviceList, c.ride, c.connections,
           c.storage,        c.cloud,       c.view,    c.tls,         c.toolTimer,

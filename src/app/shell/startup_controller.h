@@ -56,7 +56,7 @@ struct TDisplayFacts {
 };
 
 class TStatusF;
-class TAppContext;
+class TShellContext;
 class TDeviceList;
 
 // What the start reads and fills: the state groups it gives their start
@@ -83,7 +83,7 @@ struct TStartupServices {
   TStartupPorts& ports;
 
   // The members of the program's context.
-  static TStartupServices of(TAppContext& context);
+  static TStartupServices of(TShellContext& context);
 };
 
 class TStartupController {

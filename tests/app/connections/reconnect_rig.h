@@ -6,7 +6,7 @@
 // then never meet a stack frame that a later test reuses.
 
 #include "app/connections/connections_controller.h"
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "devices/ant_plus_connector.h"
 #include "devices/ble_log.h"
 #include "devices/ble_uuids.h"

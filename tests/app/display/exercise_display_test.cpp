@@ -6,7 +6,7 @@
 #include "app/display/editor_port.h"
 #include "app/display/exercise_chart_view.h"
 #include "app/display/exercise_display.h"
-#include "app/display/update_label_list.h"
+#include "app/shell/update_label_list.h"
 #include "app/display/widget_progress.h"
 #include "ui/geometry_adapter.h"
 #include "workout_builder.h"

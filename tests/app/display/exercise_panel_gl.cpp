@@ -6,7 +6,7 @@
 #include "app/display/exercise_chart_view.h"
 #include "app/display/exercise_display.h"
 #include "app/layout/main_layout.h"
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
 #include "model/workout/exercise_list.h"
 
@@ -34,7 +34,7 @@ TEST(ExercisePanelInTheWindow, TheLoadedWorkoutsChartAndItsProgressLines) {
   ASSERT_GE(workouts.count(), 1);
   const TExercise* workout = workouts[0];
 
-  TAppContext context;
+  TShellContext context;
   context.shell.finishedFormActivated = true;
   TSpindoraF window(context.questions, context.start);
   window.resize(1366, 768);

@@ -4,7 +4,7 @@
 // screens/.
 
 #include "app/display/race_scene.h"
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -4,7 +4,7 @@
 // course, and the worker's row 7.
 
 #include "app/display/race_scene.h"
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 
 #include <QDir>
 #include <QFont>

@@ -3,7 +3,7 @@
 
 #include "app/display/recording_duty_ports.h"
 #include "app/display/ride_duties.h"
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
 #include "model/training/training_upload_list.h"

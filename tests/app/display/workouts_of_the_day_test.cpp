@@ -4,7 +4,7 @@
 #include "app/display/exercise_chart_view.h"
 #include "app/display/recording_duty_ports.h"
 #include "app/display/ride_duties.h"
-#include "app/display/rider_display_worker.h"
+#include "app/shell/rider_display_worker.h"
 #include "app/display/workout_of_the_day_previews.h"
 #include "app/display/workouts_of_the_day.h"
 #include "model/training/training_upload_list.h"

@@ -1,6 +1,6 @@
 #include "app/display/widget_progress.h"
 #include "app/layout/main_layout.h"
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/question_panel_widget.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/config_list.h"
@@ -48,7 +48,7 @@ protected:
     context.questions.processPending();
   }
 
-  TAppContext context;
+  TShellContext context;
   TSpindoraF window{context.questions, context.start};
   qint64 nowMs = 1'700'000'000'000;
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};

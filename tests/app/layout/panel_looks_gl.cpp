@@ -7,7 +7,7 @@
 #include "app/layout/main_layout.h"
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/config_list.h"
 #include "test_paths.h"
@@ -73,7 +73,7 @@ protected:
     return *panel;
   }
 
-  TAppContext context;
+  TShellContext context;
   TSpindoraF window{context.questions, context.start};
   TMainLayout layout{window, context.shell, context.questions,
                      [] { return qint64(1'700'000'000'000); }};

@@ -9,7 +9,7 @@
 #include "app/display/exercise_display.h"
 #include "app/display/rider_display.h"
 #include "app/layout/main_layout.h"
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
 #include "model/workout/exercise_list.h"
 
@@ -92,11 +92,13 @@ public:
     QApplication::processEvents();
   }
 
-  TAppContext context;
+  TShellContext context;
   TSpindoraF window{context.questions, context.start};
   qint64 nowMs = 1'700'000'000'000;
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
-  TRiderDisplay riders{window, context.riderGrid1, context.riderGrid2};
+  TRiderGrid riderGrid1;
+  TRiderGrid riderGrid2;
+  TRiderDisplay riders{window, riderGrid1, riderGrid2};
   TExerciseList workouts;
   TExercise* current = nullptr;
   TWorkoutStartState ride{[this] { return current; }};

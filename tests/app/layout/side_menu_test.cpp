@@ -2,7 +2,7 @@
 // activation, its widgets where the geometry store puts them, and clicks on
 // its rows switching pages and folding or unfolding it.
 #include "app/layout/main_layout.h"
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/menu_widget.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/spindora_f.h"
@@ -58,7 +58,7 @@ protected:
     EXPECT_TRUE(window.grab().save(folder + "/menu_" + name + ".png"));
   }
 
-  TAppContext context;
+  TShellContext context;
   TSpindoraF window{context.questions, context.start};
   qint64 nowMs = 1'700'000'000'000;
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};

@@ -1,7 +1,7 @@
 // The real window on an X server: three sizes, two zooms and both styles,
 // the layout's invariants on the live widgets, and a screenshot of each.
 #include "app/layout/main_layout.h"
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/question_panel_widget.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/config_list.h"
@@ -29,7 +29,7 @@ class TWindowScreensTest : public ::testing::TestWithParam<TScreenCase> {
 protected:
   void TearDown() override { qApp->setStyleSheet({}); }
 
-  TAppContext context;
+  TShellContext context;
   TSpindoraF window{context.questions, context.start};
   qint64 nowMs = 1'700'000'000'000;
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};

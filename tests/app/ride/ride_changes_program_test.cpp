@@ -7,7 +7,7 @@
 #include "app/display/exercise_display.h"
 #include "app/display/exercise_panel.h"
 #include "app/display/rider_display.h"
-#include "app/display/ride/ride_display_wiring.h"
+#include "app/program/ride_display_wiring.h"
 #include "app/ride/view/ride_change_controls.h"
 #include "app/ride/view/ride_shortcut_ports.h"
 #include "devices/bluetooth_le_heartbeat.h"

@@ -4,7 +4,7 @@
 
 #include "app/layout/main_layout.h"
 #include "app/ride/view/ride_program.h"
-#include "app/shell/app_context.h"
+#include "ride_context.h"
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/format_settings.h"
@@ -55,7 +55,7 @@ protected:
     toolTimer = std::make_unique<TShellToolTimer>(context.toolTimer, context.questions,
                                                   context.deferredActions);
     ride = std::make_unique<TRideProgram>(TRideProgram::TDeps{
-        context, *window, *layout, toolTimer->dispatcher(), nullptr, clock,
+        context, context.riderGrid1, context.riderGrid2, *window, *layout, toolTimer->dispatcher(), nullptr, clock,
         [this] { return clock.nowMs() + wallShift; }, [this] { return clock.nowMs(); }, true});
     context.configList.storeStringValue("ExerciseFile",
                                         validationFile("workouts/over-unders.erg"));
@@ -103,7 +103,7 @@ protected:
   QTemporaryDir dir;
   TManualBleClock clock{1765537200000};
   qint64 wallShift = 0;  // the wall clock set off the monotonic one
-  TAppContext context;
+  TRideTestContext context;
   TSimBleBackend* sim = nullptr;
   TSimFtmsTrainer* bike = nullptr;
   TSimPowerMeter* meter = nullptr;

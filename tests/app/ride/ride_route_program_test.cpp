@@ -14,7 +14,7 @@
 #include "ride_store_rig.h"
 
 #include "app/display/exercise_panel.h"
-#include "app/display/ride/ride_display_wiring.h"
+#include "app/program/ride_display_wiring.h"
 #include "model/training/gpx_track_parts.h"
 #include "model/workout/exercise_list.h"
 #include "app/shell/question_panel_widget.h"

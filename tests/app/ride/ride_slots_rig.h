@@ -9,7 +9,7 @@
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/ride/view/ride_program.h"
-#include "app/shell/app_context.h"
+#include "ride_context.h"
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/spindora_f.h"
 #include "devices/bluetooth_le_power.h"
@@ -80,7 +80,7 @@ protected:
     };
     addLinks(links);
     ride = std::make_unique<TRideProgram>(
-        TRideProgram::TDeps{context, *window, *layout, toolTimer->dispatcher(), nullptr, clock,
+        TRideProgram::TDeps{context, context.riderGrid1, context.riderGrid2, *window, *layout, toolTimer->dispatcher(), nullptr, clock,
                             [this] { return clock.nowMs(); }, [this] { return clock.nowMs(); }, true},
         std::move(links));
     window->show();
@@ -156,7 +156,7 @@ protected:
 
   QTemporaryDir dir;
   TManualBleClock clock{1765540800000};
-  TAppContext context;
+  TRideTestContext context;
   TSimBleBackend* sim = nullptr;
   TSimFtmsTrainer* bike = nullptr;
   TSimPowerMeter* meter = nullptr;

@@ -1,4 +1,4 @@
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/deferred_actions.h"
 
 #include "foundation/main_thread.h"
@@ -118,7 +118,7 @@ TEST(DeferredActions, ActionPostedByAnActionRunsInTheNextRun) {
 }
 
 TEST(DeferredActions, AnswerActionsRunTheQuestionDispatchers) {
-  TAppContext context;
+  TShellContext context;
   QStringList ran;
   context.questions.router().setYes(57, [&](TAnswer& a) { ran << "yes " + a.sender; });
   context.questions.router().setNo(58, [&](TAnswer& a) { ran << "no " + a.sender; });

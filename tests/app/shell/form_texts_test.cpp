@@ -5,7 +5,7 @@
 #include "app/shell/form_texts.h"
 #include "app/shell/my_menu_item_list.h"
 #include "app/shell/spindora_f.h"
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "devices/my_bluetooth_le.h"
 #include "foundation/translation.h"
 
@@ -45,7 +45,7 @@ protected:
   }
 
   QTemporaryDir tmp;
-  TAppContext context;
+  TShellContext context;
   TSpindoraF window{context.questions, context.start};
   TFormTexts texts{&window};
   TGeometryStore store;

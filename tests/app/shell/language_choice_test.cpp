@@ -4,7 +4,7 @@
 
 #include "qt_print.h"
 
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/form_texts.h"
 #include "app/shell/language_choice.h"
 #include "app/shell/spindora_f.h"
@@ -48,7 +48,7 @@ protected:
   }
 
   QTemporaryDir tmp;
-  TAppContext context;
+  TShellContext context;
   TSpindoraF window{context.questions, context.start};
   TFormTexts texts{&window};
   TGeometryStore store;

@@ -2,7 +2,7 @@
 // panel's parent, the back-to-the-workout memory, tab moves from a worker,
 // and the side menu's clicks choosing pages and folding the menu.
 
-#include "app/shell/help_wiring.h"
+#include "app/shell/shell_page_ports.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/tab_pages.h"
 #include "foundation/main_thread.h"

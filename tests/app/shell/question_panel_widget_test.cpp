@@ -1,4 +1,4 @@
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/question_panel_widget.h"
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/spindora_f.h"
@@ -57,7 +57,7 @@ protected:
     return image;
   }
 
-  TAppContext context;
+  TShellContext context;
   TShellToolTimer timer{context.toolTimer, context.questions, context.deferredActions};
   std::unique_ptr<TSpindoraF> window;
   TQuestionPanelWidget* panel = nullptr;

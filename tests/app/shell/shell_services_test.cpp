@@ -44,7 +44,7 @@ protected:
   QStringList log() const { return logMessages(dir.path() + "/20240115_0930_Spindora.log"); }
 
   QTemporaryDir dir;
-  TAppContext context;
+  TShellContext context;
   ScriptedDialogs dialogs;
   QWidget window;
   TCountingKeepAwake* backend = new TCountingKeepAwake;

@@ -3,7 +3,7 @@
 // clock, the log as messages, readable Qt texts in failure messages.
 
 #include "qt_print.h"
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/startup_controller.h"
 #include "foundation/config_list.h"
 #include "foundation/mlog.h"
@@ -71,6 +71,6 @@ protected:
 
   QTemporaryDir dir;
   TStartEnvironment environment;
-  TAppContext context;
+  TShellContext context;
   std::unique_ptr<TStartupController> controller;
 };

@@ -1,4 +1,4 @@
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/tab_pages.h"
@@ -28,7 +28,7 @@ int threadCount() {
 }  // namespace
 
 TEST(SpindoraFTest, OpensWithItsTabPagesInOrder) {
-  TAppContext context;
+  TShellContext context;
   TSpindoraF window(context.questions, context.start);
   window.show();
   QApplication::processEvents();
@@ -46,14 +46,14 @@ TEST(SpindoraFTest, OpensWithItsTabPagesInOrder) {
 TEST(SpindoraFTest, ClosingLeavesNoStrayThreads) {
   // Qt starts its own helper threads on first use; measure after a warm-up.
   {
-    TAppContext context;
+    TShellContext context;
     TSpindoraF window(context.questions, context.start);
     window.show();
     QApplication::processEvents();
   }
   const int before = threadCount();
   {
-    TAppContext context;
+    TShellContext context;
     TSpindoraF window(context.questions, context.start);
     window.show();
     QApplication::processEvents();
@@ -64,7 +64,7 @@ TEST(SpindoraFTest, ClosingLeavesNoStrayThreads) {
 }
 
 TEST(SpindoraFTest, FirstShowRunsTheFirstActivationOnce) {
-  TAppContext context;
+  TShellContext context;
   context.start.firstActivation = true;
   TSpindoraF window(context.questions, context.start);
   int activations = 0;
@@ -85,7 +85,7 @@ TEST(SpindoraFTest, FirstShowRunsTheFirstActivationOnce) {
 }
 
 TEST(SpindoraFTest, AQuestionOnDisplayTakesTheBusyCursorAway) {
-  TAppContext context;
+  TShellContext context;
   TSpindoraF window(context.questions, context.start);
   TCountingKeepAwake* backend = new TCountingKeepAwake;
   TSystemCritical keepAwake{std::unique_ptr<TKeepAwakeBackend>(backend)};
@@ -103,7 +103,7 @@ TEST(SpindoraFTest, AQuestionOnDisplayTakesTheBusyCursorAway) {
 }
 
 TEST(SpindoraFTest, TabRowAtTheTopOrTheBottom) {
-  TAppContext context;
+  TShellContext context;
   TSpindoraF window(context.questions, context.start);
   const QTabWidget::TabPosition designed = window.tabControl()->tabPosition();
   window.placeTabRow(TTabPosition::asDesigned);

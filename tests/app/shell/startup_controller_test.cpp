@@ -454,7 +454,7 @@ TEST_F(ShellStart, SettingsReachTheToolTimerTheBluetoothLayerAndTheTabRow) {
     QDir().mkpath(dataRoot());
     writeConfig(dataRoot() + "Spindora.sptc",
                 {{"SlowHardware", c.slow}, {"IgnoreSubscribeResult", c.ignore}, {"TabPosition", c.tabs}});
-    TAppContext fresh;
+    TShellContext fresh;
     std::optional<TTabPosition> placed;
     fresh.ports.placeTabRow = [&](TTabPosition p) { placed = p; };
     TStartupController start(TStartupServices::of(fresh), environment);

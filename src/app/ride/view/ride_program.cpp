@@ -7,8 +7,8 @@
 #include "app/ride/view/ride_connect_first.h"
 #include "app/ride/view/ride_history_store.h"
 #include "app/ride/view/ride_slot_devices.h"
-#include "app/display/rider_display_worker.h"
-#include "app/shell/app_context.h"
+#include "app/shell/rider_display_worker.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/file_utils.h"
@@ -53,7 +53,7 @@ std::unique_ptr<TRider> defaultRider() {
 TRideProgram::TRideProgram(TDeps deps) : TRideProgram(std::move(deps), TLinks()) {}
 
 TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std::move(links)) {
-  TAppContext& c = d.context;
+  TShellContext& c = d.context;
   posts_.question = [&c](const QString& text, int yes, int no, std::any object) {
     c.questions.showQuestion(text, yes, no, std::move(object));
   };
@@ -185,7 +185,7 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
 // Pause, laps, auto-pause, stop and finish, with their answers and
 // deferred actions.
 void TRideProgram::makeEnd() {
-  TAppContext& c = d.context;
+  TShellContext& c = d.context;
   pause_ = std::make_unique<TRidePause>(TRidePause::TPorts{
       state_, settings_, c.toolTimer, *views_, *devices_, group_, media_, *history_, d.nowMs,
       [this](const TControlId& sender) { start_->btPlayClickInner(sender); },
@@ -234,7 +234,7 @@ void TRideProgram::saveConfiguration() {
 // The route follower on the Bluetooth service thread, the power devices'
 // speed models and the free training with its row 24 of the display worker.
 void TRideProgram::makeRoutes() {
-  TAppContext& c = d.context;
+  TShellContext& c = d.context;
   if (l.connections) service_ = &l.connections->service();
   else if (standIn_) service_ = &standIn_->service();
   speedModels_ = std::make_unique<TSpeedModels>(
@@ -270,8 +270,8 @@ void TRideProgram::makeRoutes() {
   };
   free.displayLegInfo = [this] { views_->displayLegInfo(); };
   free.displayExerciseProgress = [this] { views_->displayExerciseProgress(); };
-  free.widenGauge = [&c](int rider, int power) {
-    TRiderGrid& grid = rider == 0 ? c.riderGrid1 : c.riderGrid2;
+  free.widenGauge = [this](int rider, int power) {
+    TRiderGrid& grid = rider == 0 ? d.riderGrid1 : d.riderGrid2;
     if (grid.maxValue < power) grid.maxValue = TIntegerUtils::roundEven(power * 1.1);
   };
   free.ownWorkoutsFolder = l.workout.ownWorkoutsFolder;
@@ -300,7 +300,7 @@ QString TRideProgram::resolved(const QString& stored) const {
 }
 
 void TRideProgram::activate() {
-  TAppContext& c = d.context;
+  TShellContext& c = d.context;
   settings_.appPath = c.folders.appPath;
   settings_.appPathRef = c.folders.appPathRef;
   settings_.externalDevice1 = c.storage.externalDevice1;
@@ -337,7 +337,7 @@ void takeProfile(TRideRider& r, TRider* rider) {
 }  // namespace
 
 TRider* TRideProgram::profileOf(int rider) {
-  TAppContext& c = d.context;
+  TShellContext& c = d.context;
   const auto ofPanel = [this](int panel) { return l.riderOfPanel ? l.riderOfPanel(panel) : nullptr; };
   TRider* first = ofPanel(0);
   if (!first && c.riderList && !c.riderList->empty()) first = c.riderList->front().get();

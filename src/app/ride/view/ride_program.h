@@ -26,7 +26,8 @@
 #include <functional>
 #include <memory>
 
-class TAppContext;
+class TRiderGrid;
+class TShellContext;
 class TConnectionsController;
 class TExercise;
 class TRider;
@@ -42,7 +43,10 @@ class TTrainingStore;
 class TRideProgram {
 public:
   struct TDeps {
-    TAppContext& context;
+    TShellContext& context;
+    // The riders' live values on the ride screen.
+    TRiderGrid& riderGrid1;
+    TRiderGrid& riderGrid2;
     TSpindoraF& window;
     TMainLayout& layout;
     TToolTimerDispatcher& dispatcher;

@@ -6,12 +6,12 @@
 #include "app/display/rider_grid.h"
 #include "app/ride/view/ride_program.h"
 #include "app/ride/view/ride_slot_devices.h"
-#include "app/shell/app_context.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/shell_services.h"
 #include "foundation/performance_info.h"
 
 void TRideProgram::makeChanges() {
-  TAppContext& c = d.context;
+  TShellContext& c = d.context;
   TRideChanges::TPorts ports{
       state_,
       settings_,
@@ -32,8 +32,8 @@ void TRideProgram::makeChanges() {
     c.updateLabelList.addNewElement("lRider" + QString::number(rider + 1) + "Gear",
                                     QString::number(gear));
   };
-  ports.currentSpeedText = [&c](int rider) {
-    const TRiderGrid& grid = rider == 0 ? c.riderGrid1 : c.riderGrid2;
+  ports.currentSpeedText = [this](int rider) {
+    const TRiderGrid& grid = rider == 0 ? d.riderGrid1 : d.riderGrid2;
     return grid.get(TRiderGrid::speed, TRiderGrid::current).textX;
   };
   ports.busy = [this](bool busy) {
@@ -63,7 +63,7 @@ void TRideProgram::refreshChanges() {
 void TRideProgram::displayRiderGrid(int rider) {
   views_->displayRiderGrid(rider);
   // The live grid the rider panels paint shows the ride's head and targets.
-  TRiderGrid& live = rider == 0 ? d.context.riderGrid1 : d.context.riderGrid2;
+  TRiderGrid& live = rider == 0 ? d.riderGrid1 : d.riderGrid2;
   const TRiderGridHead& head = state_.riders[size_t(rider)].grid;
   if (!head.riderHeader.isEmpty()) live.setHeaders(head.riderHeader, live.wattHeader(), live.speedHeader());
   live.setWattInfo(head.wattInfo);

@@ -1,0 +1,35 @@
+#include "app/shell/single_instance.h"
+#include "app/shell/spindora_application.h"
+#include "app/program/spindora_program.h"
+#include "app/shell/start_arguments.h"
+#include "foundation/mlog.h"
+
+#include <QStringList>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds only: the system's D-Bus library (keep-awake, Qt's
+// platform services) keeps one buffer until the process ends. It is not
+// ours, and the program's own leaks must still fail its runs.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
+namespace {
+
+QStringList commandLine(int argc, char* argv[]) {
+  QStringList words;
+  for (int i = 0; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
+  return words;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // A second copy ends here, before any window, log or command-line word.
+  TSingleInstance instance;
+  if (instance.acquire() == TSingleInstance::TResult::alreadyRunning) return 0;
+  const TStartArguments arguments = parseStartArguments(commandLine(argc, argv));
+  TSpindoraApplication app(argc, argv);
+  const int exitCode = runProgram(app, arguments);
+  mlog::prepareFree();
+  return exitCode;
+}

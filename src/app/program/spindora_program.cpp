@@ -1,0 +1,1202 @@
+#include "app/program/spindora_program.h"
+
+#include "app/display/exercise_display_check.h"
+#include "app/display/exercise_panel.h"
+#include "app/display/race_scene.h"
+#include "app/display/workout_of_the_day_previews.h"
+#include "app/display/workouts_of_the_day.h"
+#include "app/program/ride_display_wiring.h"
+#include "app/history/training_page.h"
+#include "app/history/training_save_panel.h"
+#include "app/history/history_program.h"
+#include "app/history/training_store_window.h"
+#include "app/layout/main_layout.h"
+#include "app/library/exercise_library.h"
+#include "app/library/exercise_loader.h"
+#include "app/library/exercises_page.h"
+#include "app/library/save_open_panel.h"
+#include "app/library/save_open_panel_widget.h"
+#include "app/ride/ride_answers.h"
+#include "app/ride/view/ride_change_controls.h"
+#include "app/ride/view/ride_program.h"
+#include "app/ride/view/ride_shortcut_ports.h"
+#include "app/ride/view/ride_slot_devices.h"
+#include "media/play_list.h"
+#include "model/workout/exercise.h"
+#include "app/program/answer_wiring.h"
+#include "app/program/app_context.h"
+#include "app/connections/connections_save.h"
+#include "app/program/connections_page_wiring.h"
+#include "app/shell/crash_resume.h"
+#include "app/program/device_setup_wiring.h"
+#include "app/shell/exercise_migration.h"
+#include "app/shell/form_texts.h"
+#include "app/program/help_wiring.h"
+#include "app/shell/language_choice.h"
+#include "app/shell/page_controller.h"
+#include "app/program/ride_values_wiring.h"
+#include "app/shell/shell_close.h"
+#include "app/shell/shell_services.h"
+#include "app/shell/shell_tool_timer.h"
+#include "app/shell/single_instance.h"
+#include "app/shell/spindora_application.h"
+#include "app/shell/spindora_f.h"
+#include "app/shell/start_arguments.h"
+#include "app/shell/startup_controller.h"
+#include "app/shell/tab_switch.h"
+#include "app/shell/termination_signal.h"
+#include "app/shell/update_download.h"
+#include "app/shell/wizard_open_last_button.h"
+#include "foundation/email_utils.h"
+#include "foundation/file_utils.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "foundation/system_critical.h"
+#include "model/rider/rider_list.h"
+#include "model/training/training_upload_list.h"
+#include "platform/ble/ble_backend.h"
+#include "platform/ant/ant_receiver_factory.h"
+#include "platform/ant/deferred_ant_receiver.h"
+#include "platform/ble/ble_backend_factory.h"
+#include "platform/crash/crash_reporter_hook.h"
+#include "platform/keepawake/keep_awake.h"
+#include "platform/mail/curl_mail_transport.h"
+#include "ui/default_font.h"
+#include "ui/mail_widgets.h"
+#include "ui/status_form.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWindow>
+
+#include <chrono>
+
+
+namespace {
+
+qint64 systemNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+qint64 systemMonotonicMs() {
+  return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count());
+}
+
+void showFatalMessage(const QString& text) {
+  QMessageBox box(QMessageBox::Question, "Spindora", text, QMessageBox::Ok);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.exec();
+}
+
+// The system's side of the foundation's ports: crash reports, keep-awake,
+// the mail transport and the crash-report mail's message box.
+void wirePlatform() {
+  mlog::setCrashHook(&crashReporterHook());
+  installSystemCritical(std::make_unique<TDBusKeepAwake>());
+  TEMailUtils::setTransportFactory([] { return std::make_shared<TCurlMailTransport>(); });
+  TICSEMailUtils::setMessageDialog(TMailWidgets::showMessageDialog);
+}
+
+// The exercise panel's hide button; it rests while a question shows.
+void hideExercisePanel(TMainLayout& layout, TPageController& pages) {
+  if (layout.screenViews().btHideExerciseClick([&pages] { pages.btHideExerciseClick(); }))
+    layout.relayoutRideScreen();
+}
+
+// The ride screen of the window: the ride panel with the riders' displays
+// and the play bar, laid out by the form layout; the ride panel's hide
+// button and the library's page behind showExercise and hideExercise.
+void wireRideScreen(TAppContext& context, TMainLayout& layout,
+                    TShellToolTimer& toolTimer, TPageController& pages,
+                    TExerciseLoader& loader, TExerciseDisplay& display, TRiderDisplay& riders,
+                    TRiderPanels& panels, TExercisesPage& exercisesPage) {
+  display.placedByLayout = true;
+  TRideScreenLinks links;
+  links.panel = display.panel();
+  links.riders = {&riders.view(1), &riders.view(2)};
+  // The riders configureRiderDisplay shows: active, with a device.
+  const auto takingPart = [&panels] { return panels.shown(); };
+  links.ridersTakingPart = takingPart;
+  links.rearrangeRiderSetupPanels = [&panels](bool rider1) { panels.rearrangeRiderSetupPanels(rider1); };
+  links.facts = [&context, &loader, &riders, takingPart] {
+    TRideFacts facts;
+    facts.phoneMode = context.view.phoneMode;
+    const TExercise* workout = loader.exercise();
+    facts.workoutLoaded = workout != nullptr;
+    facts.freeTraining = workout && loader.simpleExercise;
+    if (workout) {
+      facts.ftpTest = workout->name.startsWith("FTP-Test");
+      facts.heartRateControlled = workout->bpmErg;
+      facts.targetDistance = workout->containsTargetDistance();
+      facts.routeParts = workout->containsGPXParts();
+    }
+    facts.run = TRideScreen::countsAsRun(workout ? workout->sportType : QString(), facts.runDisplay);
+    facts.runDisplay = facts.run;
+    const std::array<bool, 2> part = takingPart();
+    facts.chartRiders = int(part[0]) + int(part[1]);
+    for (int r : {1, 2}) {
+      const TRider* rider =
+          context.riderList && context.connectionList
+              ? context.riderList->getRider(context.connectionList->getStringValue(
+                    "Rider" + QString::number(r), "", false))
+              : nullptr;
+      TRiderFacts& who = facts.riders[size_t(r - 1)];
+      who.assigned = rider != nullptr;
+      who.bike = !rider || rider->isBike();
+      who.ftp = riders.view(r).ftp;
+      who.maxBPM = riders.view(r).maxBPM;
+    }
+    return facts;
+  };
+  links.pExerciseParent = [&pages] { return pages.pExerciseParent; };
+  links.nextInfoLines = [&display] {
+    return display.nextInfoVisible() ? display.nextInfoLines() : QStringList();
+  };
+  links.clearNextInfoTTL = [&display] { display.showNextInfoTTL = 0; };
+  links.redrawExercise = [&display, &loader] {
+    if (loader.exercise()) display.displayExercise(loader.exercise(), true);
+  };
+  links.resizeInfoMemo = &context.toolTimer.resizeInfoMemo;
+  layout.attachRideScreen(std::move(links));
+  layout.frame().setRidePanelHooks(
+      [&pages, &layout](QObject*) { hideExercisePanel(layout, pages); },
+      [&exercisesPage] {
+        exercisesPage.layoutColumns();
+        exercisesPage.checkForExercisesDownloadInfo();
+      });
+  // The next-info box is sized once more at the tool timer's next tick.
+  TToolTimerNextInfo nextInfo;
+  nextInfo.resizeNextInfo = [&layout] {
+    layout.rideScreen().resizeNextInfo();
+    layout.commit();
+  };
+  toolTimer.dispatcher().setNextInfo(std::move(nextInfo));
+  // The play bar went into the ride panel; opening a workout file stays on
+  // the Exercises tab with the ride's line (every tab page is a parent by
+  // name: the layout binds them).
+  layout.store().setParent("btOpenExercise", "tiExercises");
+  layout.store().setRect("btOpenExercise", {10, 10, 130, 36});
+}
+
+// What the answer rows need of the library, the layout, the window and the
+// ride, which the shell does not see.
+struct TAnswerLinks {
+  TAppContext& context;
+  TAnswerWiring& answers;
+  TSpindoraF& window;
+  TMainLayout& layout;
+  TPageController& pages;
+  TExerciseLibrary& library;
+  TExerciseLoader& loader;
+  TRideProgram& ride;
+  const TPlayList& playList;
+  const std::unique_ptr<TPlayList>& playList2;
+  std::function<void()> saveConnections;
+};
+
+std::unique_ptr<TRideAnswers> wireAnswers(const TAnswerLinks& l) {
+  TAppContext& context = l.context;
+  TAnswerOps& ops = l.answers.ops();
+  ops.window.closeWindow = [&window = l.window] { return window.close(); };
+  ops.window.normalQuestionSize = [&layout = l.layout] {
+    layout.question().setQuestionMemoHeight(false, false);
+  };
+  ops.settings.saveConnections = l.saveConnections;
+  TLibraryAnswerOps& library = ops.library;
+  library.currentWorkoutFile = [&loader = l.loader] {
+    return loader.exercise() ? loader.exercise()->filename : QString();
+  };
+  library.workoutFolders = [&context, &lib = l.library] {
+    return QStringList{lib.settings().myExerciseDirectory, context.folders.appPathRef,
+                       context.storage.externalDevice1, context.storage.externalDevice2};
+  };
+  library.exercisesTabActive = [&pages = l.pages] {
+    const QString active = pages.getActivePanel();
+    return active == "tiExercises" || active == "pWorkouts";
+  };
+  library.readAllExercises = [&context] {
+    if (context.ports.buildLibrary) context.ports.buildLibrary();
+  };
+  library.markLibraryOutdated = [&lib = l.library] { lib.updateExerciseList = true; };
+  TRideProgram& ride = l.ride;
+  // The playlists' files are checked before a ride starts.
+  ride.media().playLists = [&playList = l.playList, &playList2 = l.playList2] {
+    QStringList names;
+    for (const TPlayList* list : std::array<const TPlayList*, 2>{&playList, playList2.get()})
+      for (int i = 0; list && i < list->count(); ++i) names << (*list)[i]->filename;
+    return names;
+  };
+  // With riders, those ticked on the Rider tab ride; the default rider of
+  // an installation without riders always does.
+  if (auto* slotDevices = dynamic_cast<TRideSlotDevices*>(&ride.devices())) {
+    slotDevices->riderActive = [&context](int rider) {
+      if (!context.riderList || context.riderList->empty()) return rider == 0;
+      return context.enableCheckBoxList.getCurrentState("cbConnectionsRider" +
+                                                        QString::number(rider + 1));
+    };
+  }
+  l.answers.rideBlocksWorkoutChange = [&ride] {
+    if (!ride.state().buttons.stopEnabled) return false;
+    for (int r = 0; r < 2; ++r)
+      if (const TTraining* training = ride.state().trainingOf(r); training && training->isCrashed)
+        return false;
+    return true;
+  };
+  TRideAnswerPorts ports{ride.state(), ride.rideStart(), ride.row(), context.toolTimer,
+                         l.answers.groupSession(), l.answers.sessionTable(),
+                         [] { return QDateTime::currentMSecsSinceEpoch(); },
+                         [&context](int value) { context.questions.setModalResultGiven(value); },
+                         [&answers = l.answers](int rider) { answers.activateRider(rider); },
+                         {}, {}, {}, {}};
+  ports.downloadTarget = [&context] {
+    TDownloadTarget target{context.folders.appPath, context.folders.appPathRef,
+                           context.storage.externalDevice1, context.storage.externalDevice2,
+                           context.storage.downloadDeviceM, {}};
+    QString server = context.configList.getStringValue("DownloadURLY", "", false).trimmed();
+    if (server.isEmpty()) server = TUpdateDownload::kContentHost;
+    target.baseAddress = server.endsWith('/') ? server : server + '/';
+    return target;
+  };
+  auto rideAnswers = std::make_unique<TRideAnswers>(std::move(ports));
+  rideAnswers->registerAnswers(context.questions.router());
+  return rideAnswers;
+}
+
+// The ride display's views of the window: which riders show, full screen,
+// the split view, the next monitor, the compressed view and the ride pages
+// (the side menu's entries and the page model reach them), the worker's
+// row 2 and the connections' start that waits for its connect run.
+struct TRidePagePorts : IPagePorts {
+  TScreenViews* views = nullptr;
+  TRiderPanels* riders = nullptr;
+  std::function<void()> compressedOn, compressedOff;
+  bool inCompressedView() const override { return views && views->pExerciseParent && *views->pExerciseParent == "COMPRESSED"; }
+  void compressedViewOn() override {
+    if (compressedOn) compressedOn();
+  }
+  void compressedViewOff() override {
+    if (compressedOff) compressedOff();
+  }
+  void configureRiderDisplay() override {
+    if (riders) riders->configureRiderDisplay();
+  }
+  void showActionArea(const QString& page) override {
+    if (views) views->showActionArea(page);
+  }
+};
+
+void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout, TPageController& pages,
+                   TShellToolTimer& toolTimer, TRideValuesWiring& rideValues, TRideProgram& ride,
+                   TExerciseLoader& loader, TPlayList& playList, std::unique_ptr<TPlayList>& playList2, TRidePagePorts& ridePorts,
+                   TShellPagePorts& shellPorts) {
+  TScreenViews& views = layout.screenViews();
+  views.pExerciseParent = &pages.pExerciseParent;
+  TScreenViewPorts& p = views.ports;
+  p.osFullScreen = [&window] { return window.isFullScreen(); };
+  p.setOsFullScreen = [&window](bool on) { on ? window.showFullScreen() : window.showNormal(); };
+  p.windowDisplay = [&window] {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::max(0, int(screens.indexOf(window.screen())));
+  };
+  p.moveToDisplay = [&window](int display) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (display < 0 || display >= screens.size() || !window.windowHandle()) return;
+    window.windowHandle()->setScreen(screens[display]);
+    window.move(screens[display]->availableGeometry().topLeft());
+  };
+  p.windowHeight = [&window] { return window.height(); };
+  p.setWindowHeight = [&window](int height) { window.resize(window.width(), height); };
+  p.maximizeWindow = [&window] { window.showMaximized(); };
+  p.zoom = [&layout] { return layout.scale().zoom(); };
+  p.activePage = [&pages] { return pages.getActivePanel(); };
+  p.showTabControl = [&pages](const QString& list, const QString& active, bool click) {
+    pages.showTabControl(list, active, click);
+  };
+  p.showPanel = [&pages](const QString& panel) { pages.showPanel(panel); };
+  p.hidePanels = [&pages] { pages.hidePanel(QString()); };
+  p.relayout = [&layout] { layout.chain().MyResize(nullptr); };
+  p.moveExercisePanelToLayout = [&layout, &pages] { layout.moveExercisePanelToLayout(pages.pExerciseParent); };
+  p.menuFullscreen = [&layout](bool on) {
+    if (layout.menu()) layout.menu()->fullscreen = on;
+  };
+  p.menuShowSplit = [&layout] {
+    if (layout.menu()) layout.menu()->showSplit();
+  };
+  // The ride's pages are offered: the menu's full screen entry is usable.
+  p.menuActionDone = [&layout] {
+    if (TMyMenuItemList* menu = layout.menu()) {
+      menu->hideAction();
+      menu->showFullscreen();
+      menu->unselectAll();
+    }
+  };
+  p.useOsFullScreen = [&context] { return context.configList.getBooleanValue("OSFullscreen", true); };
+  p.offerCompressedView = [&context] { return context.configList.getBooleanValue("ShowCompressedView", false); };
+  p.offerEditor = [&context] { return context.configList.getBooleanValue("ShowEditor", false); };
+  p.fullScreenKey = [&context] { return context.configList.getBooleanValue("FullScreen", false); };
+  p.storeScreenDisplay = [&context](int display) {
+    context.configList.storeStringValue("ScreenDisplay", QString::number(display));
+    context.shell.configSaveBits |= 1;
+  };
+  // The window fills the new display's work area: monitors differ in size,
+  // and a window kept at the old one's size would reach beyond the new one.
+  p.sizeWindow = [&layout, &views] {
+    layout.scale().setCurrentDisplay(views.currentDisplay);
+    layout.scale().SizeWindow(true);
+    layout.scale().SetScaleValue();
+  };
+  p.displayValues = [&layout, &views] {
+    layout.scale().setCurrentDisplay(views.currentDisplay);
+    layout.scale().InitDisplayValues();
+    layout.scale().SetScaleValue();
+  };
+  p.workoutLoaded = [&ride] { return ride.state().exercise != nullptr; };
+  p.routeParts = [&ride] { return ride.state().exercise && ride.state().exercise->containsGPXParts(); };
+  p.freeTraining = [&loader] { return loader.simpleExercise; };
+  p.playlistEntries = [&playList, &playList2](int list) {
+    return list == 1 ? playList.count() : playList2 ? playList2->count() : 0;
+  };
+  p.groupSession = [&context] { return context.toolTimer.gs.isGroupSession; };
+  p.questionShown = [&context] { return context.questions.display() != TQuestionPanel::TDisplay::hidden; };
+  TConnectionsController& connections = *context.connectionsController;
+  p.reconnectAllRunning = [&connections] {
+    return connections.searchState().inReconnectAll && !connections.searchState().inPreBLESearch;
+  };
+  p.showReconnectInfo = [&connections] { connections.requests().setShowReconnectInfo(true); };
+  views.currentDisplay = context.configList.getStringValue("ScreenDisplay", "0", false).toInt();
+  // The side menu's full screen, split and next-monitor entries.
+  pages.setFullScreen([&views](bool on) { views.displayFullScreen(on); });
+  pages.setMenuAction(TMyMenuItemList::kFullscreen, [&layout, &views](bool) {
+    if (!layout.menu()) return;
+    if (views.viewFlags().inFullscreenMode) layout.menu()->resetFullScreen();
+    else layout.menu()->switchToFullscreen();
+  });
+  pages.setMenuAction(TMyMenuItemList::kSplit, [&views](bool) { views.btDisplayViewClick(); });
+  pages.setMenuAction(TMyMenuItemList::kSwitch, [&views] (bool) {
+    views.btSwitchClick(int(QGuiApplication::screens().size()));
+  });
+  toolTimer.worker().setRow(2, [&views] { views.showFullScreenRow(); });
+  // Which riders show.
+  TRiderPanels& riders = rideValues.riderPanels();
+  riders.hooks.relayout = [&layout] { layout.relayoutRideScreen(); };
+  riders.hooks.workoutLoaded = [&ride] { return ride.state().exercise != nullptr; };
+  riders.hooks.prepareWorkout = [&ride] {
+    if (!ride.state().buttons.stopEnabled) ride.rideStart().initExercise();
+  };
+  ridePorts.views = &views;
+  ridePorts.riders = &riders;
+  ridePorts.compressedOn = [&views] { views.tiCompressedViewClick(); };
+  ridePorts.compressedOff = [&views] { views.tiCompressedViewUnclick(); };
+  shellPorts.ridePage = &ridePorts;
+  // The connections' start that waits: the Training tab is clicked again.
+  if (TConnectFirst* first = connections.connectFirst()) {
+    first->hooks.trainingsTabActive = [&pages] { return pages.getActivePanel() == "tiTrainings"; };
+    first->hooks.tiTrainingsClick = [&pages] { pages.clickPage("trainings"); };
+  }
+}
+
+// Resuming a ride after a crash: the start page's last-workout button, the
+// journals of the riders ticked, the library's loading and the ride's rebuild.
+std::unique_ptr<TCrashResume> wireCrashResume(TAppContext& context, TRideProgram& ride,
+                                              TExerciseLoader& loader, TMainLayout& layout,
+                                              TShellServices& services,
+                                              TWizardOpenLastButton& button) {
+  TCrashResumePorts p;
+  p.ride = &ride.resume();
+  p.trainingsFolder = [&context] {
+    return storeFoldersOf(context.configList, context.folders, context.storage).trainings;
+  };
+  // The riders' profiles of now: the ride takes them when the workout loads.
+  const auto riderOf = [&ride](int r) { return ride.profileOf(r); };
+  p.riderId = [riderOf](int r) { return riderOf(r) ? riderOf(r)->riderID : QString(); };
+  p.riderSport = [riderOf](int r) { return riderOf(r) ? riderOf(r)->typeStr : QString(); };
+  // The default rider of an installation without riders always rides.
+  p.riderTicked = [&context](int r) {
+    if (!context.riderList || context.riderList->empty()) return r == 0;
+    return context.enableCheckBoxList.getCurrentState("cbConnectionsRider" + QString::number(r + 1));
+  };
+  p.switchRiderOff = [&context](int r) {
+    context.enableCheckBoxList.addNewElementUnchecked("cbConnectionsRider" + QString::number(r + 1));
+    if (context.connectionList)
+      context.connectionList->storeBooleanValue(r == 0 ? "RiderOne" : "RiderTwo", false);
+  };
+  p.resolveFile = [&context](const QString& stored) {
+    return TFileUtils::searchFilenameElseEmpty(stored, context.folders.appPath,
+                                               context.folders.appPathRef,
+                                               context.storage.externalDevice1,
+                                               context.storage.externalDevice2);
+  };
+  p.loadWorkout = [&loader, &ride](const QString& file, const QString& sport) {
+    TLoadFlags flags;
+    flags.interactive = flags.askGroupSession = flags.askWarmUp = false;
+    loader.readExerciseFromFilename(file, sport, false, flags);
+    return loader.exercise() != nullptr && ride.state().exercise == loader.exercise();
+  };
+  p.showInfo = [&context](const QString& text, TInfoType type) {
+    context.questions.showInfo(text, type);
+  };
+  p.showRide = [&layout, &ride] {
+    if (layout.menu()) layout.menu()->unselectAll();
+    if (ride.showWorkoutPages) ride.showWorkoutPages();
+  };
+  p.busy = [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); };
+  p.logsFolder = [&context] { return context.folders.appPathRef + "logs"; };
+  p.automatedSendLogs = [&context] { return automatedSendLogsAllowed(context.configList); };
+  p.mailSupport = [&context, &ride](const QString& subject, const QString& body,
+                                    const QString& attachment) {
+    const TRider* rider = ride.state().rider1().rider;
+    TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, body, attachment, false,
+                           true, "", "", 0, 0, rider ? rider->email : QString());
+  };
+  auto resume = std::make_unique<TCrashResume>(std::move(p));
+  TCrashResume* r = resume.get();
+  r->setButtonChanged([r, &button, &layout] {
+    button.show(r->button());
+    layout.commit();
+  });
+  button.show(r->button());
+  button.onClick = [r] { r->btWizardOpenLastClick(); };
+  return resume;
+}
+
+}  // namespace
+
+int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
+               const TProgramHooks& hooks) {
+  QApplication::setApplicationName("Spindora");
+  wirePlatform();
+  TAppContext context;
+  context.ports.showFatalMessage = showFatalMessage;
+  THelpWiring::wireStartPorts(context);
+  context.ports.loadFont = [](const QString& name) {
+    const bool loaded = TDefaultFont::loadFont(name);
+    if (loaded) TDefaultFont::install();
+    return loaded;
+  };
+  TStartupController startup(TStartupServices::of(context),
+                             TStartEnvironment::forProgram(arguments.skia));
+  if (!startup.FormCreate()) return 1;
+  if (arguments.simulateBluetooth) mlog::info("Bluetooth LE backend: simulated devices");
+  context.bleClock = hooks.bleClock;
+  TBleClock& bleClock = hooks.bleClock ? *hooks.bleClock : TSystemBleClock::instance();
+  context.bleBackend = hooks.makeBleBackend ? hooks.makeBleBackend()
+                                            : createBleBackend(arguments.simulateBluetooth, bleClock);
+  // The stick's key is in the main configuration, read later: made at its start.
+  if (arguments.simulateBluetooth) context.antReceiver = createSimulatedAntReceiver();
+  else
+    context.antReceiver = std::make_unique<TDeferredAntReceiver>(
+        [&context] { return createAntReceiver(context.configList); });
+  context.ports.readDeviceSection = [&context](const QString& filename,
+                                               const TFormatSettings& formats) {
+    return context.deviceList.read(filename, formats);
+  };
+  context.ports.showInfo = [&context](const QString& text, TInfoType type) {
+    context.questions.showInfo(text, type);
+  };
+  TShellToolTimer toolTimer(context.toolTimer, context.questions, context.deferredActions);
+  toolTimer.setFirstRow([&startup] { startup.runFinishInit(); });
+  context.ports.startToolTimer = [&toolTimer, &context](int ms) {
+    toolTimer.start(ms, context.performanceInfo.get());
+  };
+  TSpindoraF window(context.questions, context.start);
+  context.ports.placeTabRow = [&window](TTabPosition position) { window.placeTabRow(position); };
+  // The secondary windows (help, selectors, zones, race events, second
+  // screen, profile synchronisation) are created here, after the main
+  // window, as their subsystems arrive.
+  TQtFileDialogs dialogs;
+  TShellServices services(context.shell, context.start, systemCritical(), dialogs, &window);
+  window.setShellServices(&services);
+  TMainLayout layout(window, context.shell, context.questions,
+                     [] { return QDateTime::currentMSecsSinceEpoch(); });
+  // The riders' live values: device connections, pending lists and displays.
+  TRideValuesWiring rideValues(context, toolTimer, window, layout.store(), layout.adapter());
+  context.ports.initScale = [&layout](int display, int percent) {
+    layout.initScale(display, percent);
+  };
+  context.ports.sizeWindow = [&layout](int widthFix) { layout.sizeWindow(widthFix); };
+  context.ports.storeLayoutSettings = [&layout](TConfigList& config) {
+    layout.storeSettings(config);
+  };
+  context.ports.initStyle = [&layout](const QString& appPath, const QString& appPathRef,
+                                     const TConfigList& config) {
+    layout.initStyle(appPath, appPathRef, config);
+  };
+  TTabWidgetView tabView(window.tabControl());
+  TPageController pages(layout.store(), tabView, context.view.phoneMode);
+  // Shifter and click-remote buttons not used for shifting move between tabs.
+  context.connectionsController->sensors().hooks.moveTab = [&pages](bool left) {
+    pages.moveTab(left);
+  };
+  pages.setChanged([&layout] { layout.commit(); });
+  pages.setCloseWindow([&window] { window.close(); });
+  TTabSwitch tabSwitch(pages, context.shell, [] { return QDateTime::currentMSecsSinceEpoch(); },
+                       context.view.phoneMode);
+  tabSwitch.setZoom([&layout] { return layout.scale().zoom(); });
+  tabSwitch.install();
+  tabSwitch.watchGestures(
+      {window.page("tiPlayer"), window.page("tiTrainings"), window.page("tiGPX")});
+  // Help, log sending, links, rating and update; the data folders' answers.
+  THelpWiring help({context, &window, layout.store(), layout.adapter(),
+                    [&layout] { layout.commit(); }, pages, services, startup});
+  // The start page's routine: its bottom images. Run while hidden too, since
+  // opening the page lays nothing out again.
+  layout.chain().setPageRoutine(TLayoutPage::wizard,
+                                {[] { return true; }, [&help] { help.placeStartImages(); }});
+  help.shellPagePorts().relayoutAroundRidePanel = [&layout] { layout.relayoutRideScreen(); };
+  pages.setMenuAction(TMyMenuItemList::kZoomIn, [&layout](bool) {
+    layout.scale().btConfigScaleMinusClick(TZoomSender::plus);
+  });
+  pages.setMenuAction(TMyMenuItemList::kZoomOut, [&layout](bool) {
+    layout.scale().btConfigScaleMinusClick(TZoomSender::minus);
+  });
+  TFormTexts formTexts(&window);
+  formTexts.add(TFormTexts::tabRows());
+  formTexts.add(TFormTexts::questionPanelRows());
+  formTexts.addStep([&layout] {
+    if (layout.menu()) layout.menu()->changeLanguage();
+    layout.styles().applyWizardInfo();
+  });
+  context.ports.setDisplayTranslations = [&formTexts] { formTexts.setDisplayTranslations(); };
+  // The Rider tab: riders, profiles, choices and the save of the connections.
+  TConnectionsPageWiring connectionsPage({context, window, layout, toolTimer, pages, tabSwitch,
+                                          rideValues, help.shellPagePorts(), formTexts});
+  // Trainer set-up, removing devices and the sensor selector on that page.
+  TDeviceSetupWiring deviceSetup(
+      {context, window, layout, toolTimer, connectionsPage, &services, help.webPageOpener()});
+  // The race scene fills the player page when a race asks for it (row 7);
+  // downloaded kayak pictures go before the ones the program ships.
+  TRaceScene raceScene(
+      window.page("tiPlayer"),
+      [&context] {
+        return TRaceScene::kayakFolders(context.folders.appPathRef, context.storage.externalDevice1,
+                                        context.storage.externalDevice2, context.folders.appPath);
+      },
+      [] { return QDateTime::currentMSecsSinceEpoch(); },
+      {{}, [&layout] {
+         layout.store().setVisible("rBackground", false);
+         layout.commit();
+       }});
+  raceScene.registerRows(toolTimer.worker());
+  TLanguageChoice language(
+      window.page("tiPreferences"), layout.store(),
+      {context.configList, context.shell, context.start.versions, context.folders.appPath,
+       [&formTexts] { formTexts.setDisplayTranslations(); },
+       [&startup] { startup.btConfigSaveClick(); },
+       [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); },
+       {}});
+  layout.adapter().bind("cbConfigLanguage", language.cbConfigLanguage);
+  formTexts.addStep([&language, &context] { language.showLanguage(context.shell.language); });
+  context.ports.createMenu = [&] {
+    TMyMenuItemList::TCreation creation;
+    creation.debugShown = mlog::infoLevel > 1 || mlog::debugLevel > 1;
+    creation.severalDisplays = QGuiApplication::screens().size() > 1;
+    creation.microEnabled = context.configList.getBooleanValue("MicroEnabled", false);
+    creation.fullScreenKey = context.configList.getBooleanValue("FullScreen", false);
+    layout.createSideMenu(pages, creation, context.view.phoneMode,
+                          TStringUtils::isDarkmodeOn(layout.styles().getUsedStyle()));
+    pages.setMenu(layout.menu());
+    pages.initTabs();
+  };
+  // The training tab (laps grid, charts, zone pictures) and the storing of
+  // the trainings after a ride with the answers to its FTP questions; the
+  // ride's stop and finish hand their trainings to it (TRideHistoryStore).
+  TTrainingPage trainingPage(window.tabControl()->findChild<QWidget*>("tiTrainings"),
+                             {[&context](const QString& key, const QString& fallback) {
+                               return context.configList.getStringValue(key, fallback, false);
+                             }});
+  TTrainingUploadList trainingUploadList;
+  TTrainingStoreServices storeServices;
+  // The connections are saved by the Rider tab's save, also for a device
+  // just connected or a maker just learnt (on those threads).
+  storeServices.saveConnections = [&connectionsPage] { connectionsPage.saveConnections(); };
+  storeServices.saveConfigKeys = [&context, &startup](const std::map<QString, QString>& keys) {
+    for (const auto& [key, value] : keys) context.configList.storeStringValue(key, value);
+    context.shell.configSaveBits |= 1;
+    startup.btConfigSaveClick();
+  };
+  storeServices.showTrainingsTab = [&pages] { pages.showPanel("tiTrainings"); };
+  TTrainingStoreWindow storeWindow(context.questions, trainingPage, storeServices);
+  TTrainingStore trainingStore(storeWindow, trainingUploadList);
+  storeWindow.bind(trainingStore);
+  trainingStore.registerAnswers(context.questions.router());
+  trainingPage.setShownTraining([&trainingStore] { return trainingStore.loadedTraining.get(); });
+  trainingStore.findRider = [&context](const QString& id) -> TRider* {
+    return context.riderList ? context.riderList->getRider(id) : nullptr;
+  };
+  trainingStore.currentFolders = [&context] {
+    return storeFoldersOf(context.configList, context.folders, context.storage);
+  };
+  pages.setTabHandler("trainings", [&trainingPage] { trainingPage.tiTrainingsClick(); });
+  context.ports.showStartPage = [&pages, &tabSwitch] {
+    pages.showPanel("pWizard");
+    tabSwitch.tiWizardClick();
+  };
+  // The workout library on the full page pWorkouts, built by the second
+  // part of the set-up behind its own status window.
+  TExerciseLibrary library({});
+  TLoaderHooks loaderHooks;
+  loaderHooks.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  loaderHooks.showQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  loaderHooks.busy = [&services](bool busy) {
+    if (busy) services.showHourglass();
+    else services.hideHourglass();
+  };
+  loaderHooks.finishedFormActivated = [&context] { return context.shell.finishedFormActivated; };
+  // The two playlists of the current workout.
+  TPlayList playList;
+  std::unique_ptr<TPlayList> playList2 = std::make_unique<TPlayList>();
+  loaderHooks.openPlayLists = [&](TExercise& exercise) {
+    playList.clear();
+    playList2 = std::make_unique<TPlayList>();
+    if (exercise.playlist.isEmpty()) return;
+    const TLibrarySettings& s = library.settings();
+    playList2 = playList.open(exercise.playlist, s.appPath, s.appPathRef, s.externalDevice1,
+                              s.externalDevice2, s.language);
+    if (!playList.readResult.isEmpty()) mlog::info("Playlist: " + playList.readResult);
+  };
+  loaderHooks.playlist1HasEntries = [&playList] { return playList.count() > 0; };
+  // The exercise panel: the loaded workout's chart over the library page and
+  // the ride screen, and the worker's ride-time duties.
+  TExerciseLoader* loaderRef = nullptr;
+  TExerciseDisplayHooks panelHooks;
+  panelHooks.getCaption = [&layout] { return layout.caption().getFormCaption(); };
+  panelHooks.setCaption = [&layout](const QString& text) { layout.caption().setFormCaption(text); };
+  panelHooks.version = [&context] { return context.start.currentVersion(); };
+  panelHooks.sendLogs = [&context](const QString& addOn) {
+    if (!automatedSendLogsAllowed(context.configList)) return;
+    TEMailUtils::sendEmail(context.mailSettings.supportAddress, "Logs " + addOn, addOn,
+                           mlog::filename(), false, false, "", "", 0, 0, "");
+  };
+  panelHooks.relayout = [&layout] { layout.relayoutRideScreen(); };
+  panelHooks.inform = [&context](const QString& text, bool error) {
+    context.questions.showInfo(text, error ? TInfoType::error : TInfoType::information);
+  };
+  panelHooks.askQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  panelHooks.showStartPage = [&context] {
+    if (context.ports.showStartPage) context.ports.showStartPage();
+  };
+  panelHooks.formWidth = [&layout] { return layout.scale().getXWidth(); };
+  panelHooks.playListDuration = [&playList] { return playList.getDuration(); };
+  panelHooks.rearrangeTimeLabels = [&layout] { layout.rideScreen().rearrangeExerciseTimeLabels(); };
+  // The rider panels' lap buttons (the play row's follows the ride itself).
+  panelHooks.enableLaps = [&window, &loaderRef](bool enabled) {
+    if (loaderRef) loaderRef->testXExercise = !enabled;
+    for (const QString rider : {"1", "2"})
+      if (QWidget* panel = window.rootLayout()->findChild<QWidget*>("pRider" + rider))
+        if (QWidget* lap = panel->findChild<QWidget*>("btLap" + rider)) lap->setEnabled(enabled);
+  };
+  TExercisePanel exercisePanel(layout.store(), layout.adapter(), window.rootLayout(),
+                               toolTimer.worker(), trainingUploadList,
+                               [] { return QDateTime::currentMSecsSinceEpoch(); },
+                               [&loaderRef] { return loaderRef ? loaderRef->exercise() : nullptr; },
+                               panelHooks);
+  // "Reconnect Some" and the reconnect panel sit under the workout chart.
+  rideValues.attachUnderChart(window.rootLayout()->findChild<QWidget*>("pExercise"), layout.store(),
+                              layout.adapter(), [&layout] { layout.commit(); });
+  rideValues.saveConfiguration = [&startup] { startup.btConfigSaveClick(); };
+  // The ride is made after the loader; it takes each newly loaded workout.
+  TRideProgram* ridePtr = nullptr;
+  const auto rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
+  loaderHooks.rideRunning = rideRunning;
+  // A workout loaded again after a library rebuild was not chosen now: the
+  // rider stays on the library page.
+  bool reloadingWorkout = false;
+  TTrainingSelection* selectionRef = nullptr;
+  loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr, &reloadingWorkout, &rideValues,
+                                     &selectionRef, &trainingStore](bool interactive,
+                                                                     bool keepTrainings) {
+    exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
+    // The riders shown when the workout was prepared.
+    rideValues.riderPanels().lastRiderCount = rideValues.riderPanels().getVisibleRiderCount();
+    if (!ridePtr) return;
+    // The ride takes the workout (its legs reach the panel); the panel's
+    // times and lines follow the ride's new position.
+    ridePtr->workoutChanged(interactive && !reloadingWorkout);
+    exercisePanel.display().displayExerciseProgress();
+    // The preview of the new workout, unless an opened training brought it.
+    if (selectionRef)
+      selectionRef->workoutPrepared(keepTrainings || trainingStore.keepLoadedTraining());
+  };
+  TExerciseLoader loader(library, loaderHooks);
+  loaderRef = &loader;
+  TExercisesPage exercisesPage(library, loader,
+                               window.rootLayout()->findChild<QWidget*>("pWorkouts"));
+  // The loaded workout's row (the page is made after the loader).
+  loader.setSelectGridRow([&exercisesPage](int row) { exercisesPage.selectRow(row); });
+  exercisesPage.setOptions([&layout, &context] {
+    TExerciseGridOptions options;
+    // Rider 1 (the ride's rider) decides NP and TSS.
+    if (context.riderList && !context.riderList->empty()) {
+      options.activeRiderType = context.riderList->front()->typeStr;
+      options.activeRiderFTP = context.riderList->front()->getFTP(0);
+    }
+    // The light look is the one whose grid rows are white.
+    const bool light = layout.styles().colours().gridStandardColor == QColor(0xFFFFFFFF);
+    options.bitmapSuffix = light ? "" : "_Dark";
+    options.standardColour = layout.styles().colours().gridStandardColor;
+    options.alternateColour = layout.styles().colours().gridAlternateColor;
+    options.fontColour = layout.styles().colours().gridFontColor;
+    return options;
+  });
+  TLibraryHooks libraryHooks;
+  libraryHooks.rememberCurrent = [&loader] {
+    if (loader.simpleExercise) return QStringLiteral("SIMPLE");
+    return loader.exercise() ? loader.exercise()->filename : QString();
+  };
+  // A rebuild frees the library's workouts: it waits while one is ridden.
+  libraryHooks.rideRunning = rideRunning;
+  const auto releaseCurrentWorkout = [&loader, &ridePtr, &exercisePanel] {
+    // The chart lets go of the workout before the library frees it (a later
+    // resize redrew it from freed memory).
+    exercisePanel.display().displayExercise(nullptr);
+    loader.freeExercise();
+    if (ridePtr) ridePtr->workoutChanged();
+  };
+  libraryHooks.freeExercise = releaseCurrentWorkout;
+  // Rider 1 and rider 2 are the first two of the rider list.
+  const auto riderAt = [&context](int nr) -> TRider* {
+    if (!context.riderList || size_t(nr) > context.riderList->size()) return nullptr;
+    return (*context.riderList)[size_t(nr - 1)].get();
+  };
+  const auto workoutOfTheDay = [riderAt](int nr) -> const TDisplayExerciseBase* {
+    const TRider* rider = riderAt(nr);
+    return rider ? rider->workoutOfTheDay.get() : nullptr;
+  };
+  // The riders' workouts of the day drawn on the start page.
+  TWorkoutOfTheDayPreviews workoutPreviews(window.rootLayout()->findChild<QWidget*>("pWizard"),
+                                           layout.store(), layout.adapter(), workoutOfTheDay);
+  workoutPreviews.onWattLeg = [&exercisePanel](const QString& text) {
+    exercisePanel.display().setWattLegText(text);
+  };
+  workoutPreviews.onClick = [](int nr) {
+    mlog::info(QString("iWizardWorkoutRider%1Click (no subsystem yet)").arg(nr));
+  };
+  libraryHooks.readWorkoutOfTheDay = [&workoutPreviews](int nr, TRider&) { workoutPreviews.show(nr); };
+  libraryHooks.reloadRemembered = [&loader, &reloadingWorkout](const QString& remembered) {
+    TLoadFlags flags;
+    flags.askGroupSession = flags.askWarmUp = false;
+    reloadingWorkout = true;
+    loader.readExerciseFromFilename(remembered == "SIMPLE" ? QString() : remembered,
+                                    loader.sportType, false, flags);
+    reloadingWorkout = false;
+  };
+  // A failed folder or grouping goes to the support mailbox only when the
+  // rider allowed automatic log mails.
+  libraryHooks.sendErrorMail = [&context](const QString& subject, const QString& message) {
+    if (!automatedSendLogsAllowed(context.configList)) return;
+    TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
+                           mlog::filename(), false, false, "", "", 0, 0, "");
+  };
+  libraryHooks.riders = [riderAt] { return std::array<TRider*, 2>{riderAt(1), riderAt(2)}; };
+  library.setHooks(std::move(libraryHooks));
+  loader.setWorkoutOfTheDayCheck(
+      [&library](const TExercise* exercise) { return library.isWorkoutOfTheDay(exercise); });
+  TExercisesPageHooks pageHooks;
+  pageHooks.selectDirectory = [&services](const QString& title, const QString& folder) {
+    return services.showSelectDirectoryDialog(title, folder, false);
+  };
+  pageHooks.unselectSideMenu = [&layout] {
+    if (layout.menu()) layout.menu()->unselectAll();
+  };
+  pageHooks.showInfo = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::information);
+  };
+  exercisesPage.setHooks(std::move(pageHooks));
+  // The save/open panel over the pages; owners register their follow-up
+  // codes with saveOpen.setOk / setCancel.
+  TSaveOpenPanelWidget* saveOpenWidget = nullptr;
+  TSaveOpenHooks saveOpenHooks;
+  saveOpenHooks.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  saveOpenHooks.dataRoot = [&context] { return context.folders.appPathRef; };
+  saveOpenHooks.trainingsFolder = [&context] {
+    return storeFoldersOf(context.configList, context.folders, context.storage).trainings;
+  };
+  saveOpenHooks.trainingColumns = [&trainingStore](const QString& file) {
+    return TTrainingSavePanel::trainingColumns(trainingStore, file);
+  };
+  saveOpenHooks.changed = [&saveOpenWidget] {
+    if (saveOpenWidget) saveOpenWidget->sync();
+  };
+  TSaveOpenPanel saveOpen(saveOpenHooks);
+  saveOpenWidget = new TSaveOpenPanelWidget(saveOpen, window.rootLayout());
+  // The store chain's trainings are offered and opened in the panel.
+  TTrainingSavePanel trainingSavePanel(saveOpen, trainingStore);
+  storeWindow.attachPanel(trainingSavePanel);
+  trainingPage.setOpenTraining([&trainingSavePanel] { trainingSavePanel.openTraining(); });
+  context.ports.buildLibrary = [&] {
+    TLibrarySettings& settings = library.settings();
+    settings.appPath = context.folders.appPath;
+    settings.appPathRef = context.folders.appPathRef;
+    settings.myExerciseDirectory = context.configList.getStringValue(
+        "MyExerciseDirectory", context.folders.appPathRef + "myExercises", false);
+    // The own folder exists from the start, so workouts can be copied in.
+    QDir().mkpath(settings.myExerciseDirectory);
+    settings.externalDevice1 = context.configList.getStringValue("AltDownloadPath1", "", false);
+    settings.externalDevice2 = context.configList.getStringValue("AltDownloadPath2", "", false);
+    settings.language = context.shell.language;
+    TPlayListUtils::readBeatEntries(context.folders.appPathRef + "Spindora.beats");
+    // The second part of the set-up shows its status window meanwhile.
+    auto* status = window.findChild<TStatusF*>("StatusF");
+    library.readAllExercises([status](int percent, const QString& step) {
+      if (status) status->reportStep(percent, step);
+      else mlog::info(QString::number(percent) + "% " + step);
+    });
+    exercisesPage.refresh();
+    // The rebuild let go of the riders' workouts of the day it held.
+    for (int nr : {1, 2}) workoutPreviews.show(nr);
+  };
+  context.ports.migrateExercisesToVersion6 = [&library, &services] {
+    if (library.list().getVersionLower6Count(true) == 0) return;
+    const TLibrarySettings& s = library.settings();
+    services.showHourglass();
+    TExerciseMigration::migrateExercisesToVersion6(
+        library.list(), {s.appPath, s.appPathRef, s.externalDevice1, s.externalDevice2,
+                         s.myExerciseDirectory},
+        [](int done, int count) {
+          mlog::info(QString::number(done) + " of " + QString::number(count) + " migrated");
+          TShellServices::processMessages();
+        });
+    services.hideHourglass();
+  };
+  // The ride: the Play row on the Exercises page, the library's current
+  // workout, rider 1 and the devices of the connections' slots; it reads the
+  // configuration once the first activation has.
+  TRideProgram::TDeps rideDeps{context, context.riderGrid1, context.riderGrid2, window, layout, toolTimer.dispatcher(), &services,
+                               bleClock,
+                               hooks.rideNowMs ? hooks.rideNowMs : systemNowMs,
+                               hooks.rideMonotonicMs ? hooks.rideMonotonicMs : systemMonotonicMs,
+                               arguments.simulateBluetooth};
+  TRideProgram::TLinks rideLinks;
+  rideLinks.connections = context.connectionsController.get();
+  rideLinks.riderOfPanel = [&connectionsPage](int panel) {
+    TConnectionsPage* page = connectionsPage.page();
+    return page ? page->rider(panel) : nullptr;
+  };
+  rideLinks.worker = &toolTimer.worker();
+  rideLinks.workout.current = [&loader] { return loader.exercise(); };
+  rideLinks.workout.loadFile = [&loader](const QString& file) { loader.loadFile(file); };
+  rideLinks.workout.loadImported = [&loader](std::unique_ptr<TExercise> exercise, bool askWarmUp) {
+    TLoadFlags flags;
+    flags.askWarmUp = askWarmUp;
+    loader.loadImported(std::move(exercise), flags);
+  };
+  rideLinks.workout.simple = [&loader] { return loader.simpleExercise; };
+  rideLinks.workout.reloadFreeTraining = [&loader] {
+    TLoadFlags flags;
+    flags.interactive = flags.askGroupSession = flags.askWarmUp = false;
+    // The library's free training, as a rebuild loads it again.
+    loader.readExerciseFromFilename(QString(), loader.sportType, false, flags);
+  };
+  // Known before the library is built (a route workout loaded at start).
+  rideLinks.workout.ownWorkoutsFolder = [&context] {
+    return context.configList.getStringValue("MyExerciseDirectory",
+                                             context.folders.appPathRef + "myExercises", false);
+  };
+  rideLinks.store = &trainingStore;
+  rideLinks.saveConfiguration = [&startup] { startup.btConfigSaveClick(); };
+  rideLinks.enableConnectionsSave = [&connectionsPage] {
+    if (TConnectionsSave* save = connectionsPage.save()) save->enableConnectionsSave();
+  };
+  TRideProgram ride(std::move(rideDeps), std::move(rideLinks));
+  ridePtr = &ride;
+  trainingPage.setTrainingLap([&ride] { ride.pause().btTrainingLapClick(); });
+  if (hooks.rideWired) hooks.rideWired(ride.state());
+  // Route points without their own times get them from the first rider's model.
+  loader.setSpeedCalculatorFactory(
+      [&ridePtr] { return ridePtr ? ridePtr->speedModels().createSpeedCalculator() : nullptr; });
+  // The loader's hooks outlive the ride: they let go of it first.
+  struct TForgetRide {
+    TRideProgram*& ride;
+    ~TForgetRide() { ride = nullptr; }
+  } forgetRide{ridePtr};
+  // The worker's reload of the workouts of the day after the last upload
+  // question; it goes back to the stand-in before the riders' side goes.
+  TWorkoutsOfTheDayHooks workoutsOfTheDayHooks;
+  workoutsOfTheDayHooks.workoutOf = workoutOfTheDay;
+  workoutsOfTheDayHooks.drop = [riderAt](int nr) {
+    if (TRider* rider = riderAt(nr)) rider->workoutOfTheDay.reset();
+  };
+  workoutsOfTheDayHooks.current = [&loader] { return loader.exercise(); };
+  workoutsOfTheDayHooks.releaseCurrent = releaseCurrentWorkout;
+  workoutsOfTheDayHooks.check = [&library](int nr) { library.checkWorkoutOfTheDay(nr); };
+  workoutsOfTheDayHooks.redraw = [&workoutPreviews](int nr) { workoutPreviews.show(nr); };
+  TWorkoutsOfTheDay workoutsOfTheDay(std::move(workoutsOfTheDayHooks));
+  exercisePanel.attachLibrary(&workoutsOfTheDay);
+  struct TDetachLibrary {
+    TExercisePanel& panel;
+    ~TDetachLibrary() { panel.attachLibrary(nullptr); }
+  } detachLibrary{exercisePanel};
+  // The exercise panel and the worker's ride-time duties on the ride.
+  TRideDisplayWiring rideDisplay(
+      exercisePanel, ride, toolTimer.dispatcher(), context.toolTimer,
+      [] { return QDateTime::currentMSecsSinceEpoch(); },
+      [&window](const TControlId& id) { return window.findChild<QWidget*>(id); });
+  // The window's published checkExerciseDisplay (no control calls it).
+  TExerciseDisplayCheck exerciseDisplayCheck(
+      layout.store(),
+      {[&layout] { return layout.screenViews().viewFlags().inFullscreenMode; },
+       [&layout, &pages] { hideExercisePanel(layout, pages); },
+       [&ride] { return ride.state().curSeq && ride.state().curSeq->gpxList; }, {},
+       [&layout] { layout.commit(); }});
+  // The answer rows of the program's own questions, of the subsystems
+  // still to come and of the ride's start.
+  TAnswerWiring answers({context, pages, startup, [] { return QDateTime::currentMSecsSinceEpoch(); }});
+  const std::unique_ptr<TRideAnswers> rideAnswers = wireAnswers(
+      {context, answers, window, layout, pages, library, loader, ride, playList, playList2,
+       storeServices.saveConnections});
+  pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
+  if (TReconnectCore* core = context.connectionsController->core()) core->hooks.rideRunning = rideRunning;
+  // The training tab's choice of rider 1's, rider 2's or the loaded training,
+  // its header and buttons; an opened training brings its workout.
+  THistoryHooks historyHooks;
+  historyHooks.rider = [&ride, &trainingStore](int index) {
+    TSelectionRider r;
+    const TRideRider& rider = ride.state().riders[size_t(index)];
+    const TStoreRider& stored = trainingStore.riders[size_t(index)];
+    r.training = stored.training ? stored.training.get() : ride.state().trainingOf(index);
+    r.set = stored.training ? stored.set : r.training != nullptr;
+    r.rider = stored.rider ? stored.rider : rider.rider;
+    r.active = rider.rider != nullptr;
+    r.ftp = rider.ftp;
+    r.ftp5s = rider.ftpS;
+    r.ftp1m = rider.ftpM;
+    r.maxBPM = rider.maxBPM;
+    return r;
+  };
+  historyHooks.exercise = [&loader] { return loader.exercise(); };
+  historyHooks.workoutRidden = [&ride] { return ride.state().exerciseDurationGoneReal > 0; };
+  historyHooks.loadWorkout = [&loader](const QString& file, const QString& sport) {
+    loader.readExerciseFromFilename(file, sport, false);
+  };
+  historyHooks.redrawWorkout = [&exercisePanel, &loader] {
+    exercisePanel.display().displayExercise(loader.exercise());
+  };
+  historyHooks.findRider = trainingStore.findRider;
+  historyHooks.saveRiders = storeServices.saveConnections;
+  historyHooks.storeDisplayInfo = [&context](const QString& stored) {
+    context.configList.storeStringValue("DisplayTrainingInfoX", stored);
+    context.shell.configSaveBits |= 1;
+  };
+  historyHooks.activated = [&context] { return context.shell.finishedFormActivated; };
+  historyHooks.ctrlHeld = [] {
+    return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+  };
+  historyHooks.tabActive = [&pages] { return pages.getActivePanel() == "tiTrainings"; };
+  historyHooks.finishChanged = [&exercisePanel](bool finished) {
+    exercisePanel.duties().state.finishStoreTrainings = finished;
+  };
+  // Failure reports go out only when the rider allowed automatic mails;
+  // replies go to rider 1.
+  historyHooks.automatedSendLogs = [&context] { return automatedSendLogsAllowed(context.configList); };
+  historyHooks.failureMail = [&context, &ride](const QString& subject, const QString& message) {
+    const TRider* rider = ride.state().rider1().rider;
+    TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
+                           mlog::filename(), false, false, "", "", 0, 0,
+                           rider ? rider->email : QString());
+  };
+  historyHooks.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  historyHooks.devices = &context.deviceList;
+  historyHooks.look = [&layout] {
+    const TStyleColours& colours = layout.styles().colours();
+    return THistoryLook::fromGridColor(colours.gridStandardColor.rgba(),
+                                       colours.gridFontColor.rgba());
+  };
+  THistoryProgram history(trainingStore, trainingPage, storeWindow, trainingUploadList,
+                          std::move(historyHooks));
+  selectionRef = &history.selection();
+  struct TForgetSelection {
+    TTrainingSelection*& selection;
+    ~TForgetSelection() { selection = nullptr; }
+  } forgetSelection{selectionRef};
+  wireRideScreen(context, layout, toolTimer, pages, loader, exercisePanel.display(),
+                 rideValues.display(), rideValues.riderPanels(),
+                 exercisesPage);
+  // The controls that change a running ride, and the keys and the wheel.
+  TRideChangeControls rideChanges(
+      ride, [&window](const TControlId& id) { return window.findChild<QWidget*>(id); },
+      {[&exercisePanel] { return exercisePanel.display().ergSimShown; }, &layout.store(),
+       [&layout] { layout.relayoutRideScreen(); }});
+  TShortcuts shortcuts(rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
+    // The grid moved its selection itself when it had the key.
+    if (!exercisesPage.view()->hasFocus()) exercisesPage.sgExercisesUpClick(up);
+  }));
+  window.setKeyUpHandler([&shortcuts](int key, Qt::KeyboardModifiers modifiers) {
+    shortcuts.FormKeyUp(key, modifiers);
+  });
+  window.setWheelHandler([&shortcuts](int delta) { shortcuts.FormMouseWheel(delta); });
+  struct TForgetKeys {
+    TSpindoraF& window;
+    ~TForgetKeys() {
+      window.setKeyUpHandler({});
+      window.setWheelHandler({});
+    }
+  } forgetKeys{window};
+  TRidePagePorts ridePorts;
+  wireRideViews(context, window, layout, pages, toolTimer, rideValues, ride, loader, playList, playList2, ridePorts,
+                help.shellPagePorts());
+  // The start page offers to continue a ride that a crash left in its journals.
+  TWizardOpenLastButton openLast(window.rootLayout()->findChild<QWidget*>("pWizard"),
+                                 layout.store(), layout.adapter());
+  const std::unique_ptr<TCrashResume> crashResume =
+      wireCrashResume(context, ride, loader, layout, services, openLast);
+  // A resumed or growing free training draws its legs again.
+  ride.redrawExercise = [&exercisePanel, &loader] {
+    if (loader.exercise()) exercisePanel.display().displayExercise(loader.exercise(), true);
+  };
+  // Each time the start page shows.
+  pages.setChanged([&layout, &crashResume, wizardShown = false]() mutable {
+    layout.commit();
+    const bool shown = layout.store().visible("pWizard");
+    if (shown && !wizardShown) crashResume->checkForCrashFiles();
+    wizardShown = shown;
+  });
+  // The steps of the file and upload answers that exist in the program.
+  TFileAnswerOps& fileOps = answers.fileOps();
+  fileOps.loadedTrainingFile = [&trainingStore] {
+    return trainingStore.loadedTraining ? trainingStore.loadedTraining->filename : QString();
+  };
+  // A rider's training lives on with the ride that shares it.
+  fileOps.releaseLoadedTraining = [&trainingStore, &history] {
+    trainingStore.loadedTraining.reset();
+    history.selection().ResetLoadedTraining();
+  };
+  fileOps.showSaveOpen = [&saveOpen](TPanelMode mode, const QString& title, const QString& folder,
+                                     const QString& name, const QString& filter, int ok,
+                                     int cancel) {
+    saveOpen.ShowSaveOpen(TSaveOpenMode(int(mode)), title, folder, name, filter, ok, cancel);
+  };
+  fileOps.myExerciseDirectory = [&library] { return library.settings().myExerciseDirectory; };
+  fileOps.myTrainingsDirectory = [&context] {
+    return storeFoldersOf(context.configList, context.folders, context.storage).trainings;
+  };
+  fileOps.routeOnlyWorkout = [&loader] {
+    const TExercise* e = loader.exercise();
+    return e && e->containsGPXParts() && !e->containsStructuredParts();
+  };
+  answers.planOps().uploads = &trainingUploadList;
+  answers.planOps().openUrl = help.webPageOpener();
+  answers.planOps().openFolder = [](const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  };
+  // Play: the ride's tabs, the riders' panels with them.
+  ride.showActionArea = [&layout] { layout.screenViews().showActionArea(QString()); };
+  // A chosen workout: the ride panel above the library, where Play starts it.
+  ride.showWorkoutPages = [&pages, &layout] {
+    if (!layout.store().visible("pWorkouts")) pages.showPanel("pWorkouts");
+    layout.moveExercisePanelToLayout(pages.pExerciseParent);
+    layout.frame().showExercise(nullptr);
+  };
+  context.ports.activationFinished = [&layout, &ride] {
+    layout.chain().activationFinished();
+    ride.activate();
+  };
+  context.ports.setFormCaption = [&layout](const QString& caption) {
+    layout.caption().setFormCaption(caption);
+  };
+  window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
+  // The deferred-action worker's last row: the deferred re-layout and resize.
+  toolTimer.worker().setRow(64, [&layout] { layout.chain().riderDisplayStep(); });
+  // Row 31: an information, else a question, else the save/open panel's grid.
+  toolTimer.worker().setRow(31, [&context, &saveOpen] {
+    if (!context.questions.processShowPending()) saveOpen.runDeferred();
+  });
+  // Closing and shutdown: the refusals and questions, the close steps, the
+  // destruction's joins and the exceptions that reach the event loop.
+  TShellClosePorts closePorts;
+  closePorts.trainingRunning = [&ride] { return ride.stop().trainingRunning(); };
+  closePorts.shortTrainingExists = [&ride] { return ride.stop().shortTrainingExists(); };
+  closePorts.storeRunningTrainings = [&ride](bool store, bool stopFirst, bool raceFinished) {
+    ride.stop().storeRunningTrainings(store, stopFirst, raceFinished);
+  };
+  closePorts.showWorkouts = [&pages] { pages.showPanel("pWorkouts"); };
+  closePorts.showQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  closePorts.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  closePorts.busyCursor = [&services](bool busy) {
+    busy ? services.showHourglass() : services.hideHourglass();
+  };
+  closePorts.closeWindow = [&window] { window.close(); };
+  closePorts.processingNewDevice = [&context] {
+    return context.connectionsController->searchState().processNewDeviceRunning.load();
+  };
+  closePorts.beginClosing = [&pages, &help] {
+    pages.beginClosing();
+    help.beginClosing();
+  };
+  closePorts.performanceReport = [&context] {
+    return context.performanceInfo
+               ? context.performanceInfo->getOutput(TAppFormats::myFormatSettings())
+               : QString();
+  };
+  closePorts.saveChangedConfigAndConnections = [&startup] { startup.FormClose(); };
+  closePorts.leaveConnectionsSetup = [&deviceSetup] { deviceSetup.leaveSetupPage(); };
+  // The slots' devices go; the threads are joined by the release step below.
+  closePorts.disconnectDevices = [&context] {
+    if (TReconnect* reconnect = context.connectionsController->reconnect()) {
+      context.connectionsController->connector().waitForProcessNewDevice("FormClose");
+      reconnect->disconnectDevices(QString());
+    }
+  };
+  closePorts.stopToolTimer = [&toolTimer, &context] {
+    toolTimer.stop();
+    context.toolTimer.riderDisplayEnabled = false;
+    context.toolTimer.bleTimerEnabled = false;
+    context.toolTimer.playerTimerEnabled = false;
+    context.toolTimer.exerciseTimerEnabled = false;
+  };
+  closePorts.showFatal = showFatalMessage;
+  closePorts.quit = [](int code) { QCoreApplication::exit(code); };
+  TShellClose shellClose(context.shell, context.start, std::move(closePorts));
+  shellClose.registerAnswers(context.questions.router());
+  // Every worker is joined before what it touches goes.
+  shellClose.addRelease("connections", [&rideValues] { rideValues.close(); });
+  window.setCloseQuery([&shellClose] { return shellClose.FormCloseQuery(); });
+  window.setCloseHandler([&shellClose] { shellClose.FormClose(); });
+  app.setExceptionHandler([&shellClose](const QString& sender, const QString& message) {
+    shellClose.AppException(sender, message);
+  });
+  window.setFirstActivation([&] {
+    startup.FormActivate(TDisplayFacts::of(&window), &window);
+    TAnswerWiring::logAnswerRows(context.questions.router());
+    // The stored devices of the active riders connect in the background.
+    rideValues.firstActivation();
+    connectionsPage.firstActivation();
+    rideValues.riderPanels().configureRiderDisplay();
+    // The riders are known now: the start page looks for their journals.
+    if (layout.store().visible("pWizard")) crashResume->checkForCrashFiles();
+    deviceSetup.firstActivation();
+  });
+  window.show();
+  if (hooks.shown) hooks.shown(window);
+  // A termination request (logout, kill) closes the window at once: no one
+  // can answer a question.
+  TTerminationSignal termination([&window, &shellClose] {
+    shellClose.terminate();
+    window.close();
+  });
+  const int exitCode = app.exec();
+  app.setExceptionHandler({});
+  shellClose.FormDestroy();
+  return exitCode;
+}
+

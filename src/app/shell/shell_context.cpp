@@ -1,0 +1,18 @@
+#include "app/shell/shell_context.h"
+
+#include "platform/ant/ant_hr_receiver.h"
+#include "platform/ble/ble_backend.h"
+
+// Out of line: the backend's type is complete only here.
+TShellContext::TShellContext() {
+  deferredActions.setHandler(1, [this](const TControlId& sender) {
+    questions.processAnswerYes(sender);
+  });
+  deferredActions.setHandler(2, [this](const TControlId& sender) {
+    questions.processAnswerOK(sender);
+  });
+  deferredActions.setHandler(3, [this](const TControlId& sender) {
+    questions.processAnswerNo(sender);
+  });
+}
+TShellContext::~TShellContext() = default;

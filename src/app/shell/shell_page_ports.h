@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/shell/page_ports.h"
+
+#include <functional>
+
+// The pages' ports the shell answers itself: the side menu's Help entry;
+// the rider page's calls go to riderPage once the Rider tab is built.
+class TShellPagePorts : public IPagePorts {
+public:
+  std::function<void()> help;
+  IPagePorts* riderPage = nullptr;
+  // The ride display's views (compressed view, rider panels, ride pages).
+  IPagePorts* ridePage = nullptr;
+  // The ride panel was shown or hidden: the pages around it are laid out
+  // again, so none keeps the panel's old place.
+  std::function<void()> relayoutAroundRidePanel;
+  void ridePanelToggled(bool /*visible*/) override {
+    if (relayoutAroundRidePanel) relayoutAroundRidePanel();
+  }
+  bool inCompressedView() const override { return ridePage && ridePage->inCompressedView(); }
+  void compressedViewOn() override {
+    if (ridePage) ridePage->compressedViewOn();
+  }
+  void compressedViewOff() override {
+    if (ridePage) ridePage->compressedViewOff();
+  }
+  void configureRiderDisplay() override {
+    if (ridePage) ridePage->configureRiderDisplay();
+  }
+  void showActionArea(const QString& page) override {
+    if (ridePage) ridePage->showActionArea(page);
+  }
+  void openHelp() override {
+    if (help) help();
+  }
+  bool connectionsInfoVisible() const override {
+    return riderPage && riderPage->connectionsInfoVisible();
+  }
+  int riderCount() const override { return riderPage ? riderPage->riderCount() : 0; }
+  void displayConnectionsMore(int rider) override {
+    if (riderPage) riderPage->displayConnectionsMore(rider);
+  }
+  void inputFirstUserProfile() override {
+    if (riderPage) riderPage->inputFirstUserProfile();
+  }
+  void commitRiderEdit(const QString& handler) override {
+    if (riderPage) riderPage->commitRiderEdit(handler);
+  }
+  bool connectionsSaveEnabled() const override {
+    return riderPage && riderPage->connectionsSaveEnabled();
+  }
+  void saveConnections() override {
+    if (riderPage) riderPage->saveConnections();
+  }
+  void createFirstRider() override {
+    if (riderPage) riderPage->createFirstRider();
+  }
+  void closeRiderPanels() override {
+    if (riderPage) riderPage->closeRiderPanels();
+  }
+};

@@ -1,0 +1,141 @@
+// The deferred-action worker as the program wires it: the tool timer's ride
+// display job runs the worker, whose rows carry out the requests; here on an
+// injected clock.
+
+#include "app/shell/rider_display_worker.h"
+#include "app/shell/deferred_actions.h"
+#include "app/shell/question_panel.h"
+#include "app/shell/shell_tool_timer.h"
+#include "foundation/performance_info.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+class TFakeClock : public IToolTimerClock {
+public:
+  qint64 now = 1'700'000'000'000;
+  qint64 nowMs() override { return now; }
+  void sleepMs(qint64 ms) override { now += ms; }
+};
+
+struct TWorkerRig {
+  TFakeClock clock;
+  TToolTimerState state;
+  TQuestionPanel questions{[this] { return clock.now; }};
+  TDeferredActions deferredActions;
+  TShellToolTimer toolTimer{state, questions, deferredActions, &clock};
+  TRiderDisplayWorker& worker = toolTimer.worker();
+
+  // One tool-timer tick after ms.
+  void tick(qint64 ms) {
+    clock.now += ms;
+    toolTimer.dispatcher().toolTimerTimer();
+  }
+};
+
+}  // namespace
+
+TEST(RiderDisplayWorker, RunsAtThePeriodOfWhatThePlaylistsAndRoutePlay) {
+  struct Row {
+    bool video;
+    int useOfGPXData;
+    bool slow;
+    int period;
+  };
+  const Row rows[] = {{false, -1, false, 250}, {false, -1, true, 375}, {true, -1, false, 500},
+                      {true, 0, false, 600},   {true, 1, true, 900}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.period);
+    TWorkerRig rig;
+    int interval = 0;
+    rig.toolTimer.dispatcher().setPeriodSources(
+        {{}, [&] { return row.video; }, {}});
+    rig.toolTimer.dispatcher().onIntervalChanged = [&](int ms) { interval = ms; };
+    rig.state.useOfGPXData = row.useOfGPXData;
+    rig.state.slowHardware = row.slow;
+    rig.toolTimer.dispatcher().setToolTimerInterval();
+    std::vector<qint64> runs;
+    rig.worker.setRow(39, [&] { runs.push_back(rig.worker.runTime()); });
+    rig.state.riderDisplayEnabled = true;
+    rig.state.lastRiderDisplayTimer = rig.clock.now;
+    for (int i = 0; i < 30; ++i) rig.tick(interval);
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_EQ(runs[1] - runs[0], row.period);
+    EXPECT_EQ(runs[2] - runs[1], row.period);
+  }
+}
+
+TEST(RiderDisplayWorker, RowsRunInOrderAFailingRowIsLoggedAndOnlyTheEndingRowsEndTheRun) {
+  TWorkerRig rig;
+  QStringList order, errors;
+  TPerformanceInfo performance;
+  rig.worker.setPerformanceInfo(&performance);
+  rig.worker.logError = [&](const QString& line) { errors << line; };
+  bool endAt42 = false;
+  rig.worker.setRow(40, [&] { order << "40"; });
+  rig.worker.setRow(25, [&] {
+    order << "25";
+    throw std::runtime_error("broken request");
+  });
+  rig.worker.setRow(39, [&] { order << "39"; });
+  rig.worker.setEndingRow(42, [&] {
+    order << "42";
+    return endAt42;
+  });
+  // Row 44 may not end a run: its result is ignored.
+  rig.worker.setEndingRow(44, [&] {
+    order << "44";
+    return true;
+  });
+  rig.worker.setRow(64, [&] { order << "64"; });
+  rig.worker.riderDisplayTimer();
+  EXPECT_EQ(order, (QStringList{"25", "39", "40", "42", "44", "64"}));
+  EXPECT_EQ(errors, QStringList{"riderDisplayTimer row 25: broken request"});
+  order.clear();
+  endAt42 = true;
+  rig.worker.riderDisplayTimer();
+  EXPECT_EQ(order, (QStringList{"25", "39", "40", "42"}));
+  EXPECT_EQ(performance.entry("RiderDisplay-Timer")->counter, 2);
+}
+
+TEST(RiderDisplayWorker, DeferredActionsAndQueuedQuestionsRunOneAtATime) {
+  TWorkerRig rig;
+  QStringList pressed;
+  rig.deferredActions.setHandler(6, [&](const TControlId& sender) { pressed << sender; });
+  rig.deferredActions.post(6, "btPlay");
+  for (const auto& [text, yes] : {std::pair{"First question .", 201}, std::pair{"Second question", 203}}) {
+    TQuestionEntry entry;
+    entry.text = text;
+    entry.modalResultYes = yes;
+    entry.modalResultNo = yes + 1;
+    rig.questions.appendToQueue(std::move(entry));
+  }
+  // The answer's row lets the queue go on.
+  rig.questions.router().setYes(201, [&](TAnswer&) { rig.questions.setInQuestionQueue(false); });
+  rig.state.riderDisplayEnabled = true;
+  rig.tick(250);
+  EXPECT_EQ(pressed, QStringList{"btPlay"});
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 201);
+  rig.tick(250);
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 201);
+  EXPECT_EQ(rig.questions.queueLength(), 1);
+  rig.questions.btQuestionYesClick();
+  rig.tick(250);
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 203);
+  EXPECT_EQ(rig.questions.queueLength(), 0);
+  EXPECT_EQ(pressed.size(), 1);
+}
+
+TEST(RiderDisplayWorker, AnInformationClosesItselfAtItsTime) {
+  TWorkerRig rig;
+  rig.state.riderDisplayEnabled = true;
+  rig.questions.showInfo("Saved", TInfoType::information);
+  rig.questions.setHideInfoAt(rig.clock.now + 1000);
+  rig.tick(250);
+  EXPECT_EQ(rig.questions.display(), TQuestionPanel::TDisplay::information);
+  rig.tick(750);
+  EXPECT_EQ(rig.questions.display(), TQuestionPanel::TDisplay::hidden);
+}

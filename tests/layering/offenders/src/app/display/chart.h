@@ -1,0 +1,3 @@
+#pragma once
+// A display header that takes the program's context.
+#include "app/program/app_context.h"
