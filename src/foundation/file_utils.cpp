@@ -384,6 +384,14 @@ bool TFileUtils::isInsideFolders(const QString& filename, const QStringList& fol
   return false;
 }
 
+QStringList TFileUtils::downloadFolders(const QString& appPathRef, const QString& externalDevice1,
+                                        const QString& externalDevice2) {
+  QStringList folders;
+  for (const QString& root : {appPathRef, externalDevice1, externalDevice2})
+    if (!root.trimmed().isEmpty()) folders << adjustDir(root) + QStringLiteral("downloads");
+  return folders;
+}
+
 QString TFileUtils::adjustDir(const QString& dir) {
   if (dir.trimmed().isEmpty()) return dir;
   if (isDelimiter(dir.back())) return dir;

@@ -132,6 +132,11 @@ public:
   // as the path exists. File names taken from file content pass it before the
   // program deletes or opens what they name.
   static bool isInsideFolders(const QString& filename, const QStringList& folders);
+  // The folders of what the program downloaded ("downloads" in the data root
+  // and in the external devices' folders; empty roots are left out): the only
+  // ones where it deletes a file because its content is broken.
+  static QStringList downloadFolders(const QString& appPathRef, const QString& externalDevice1,
+                                     const QString& externalDevice2);
 
   // --- path texts (nothing is looked up on disk) ----------------------------
   static QString adjustDir(const QString& dir);
