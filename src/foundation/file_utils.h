@@ -186,6 +186,11 @@ public:
   // atomically. Throws EFileError; creates no folder.
   static void writeFile(const QString& filename, const QString& line);
   static void writeFile2(const QString& filename, const QStringList& lines);
+  // As writeFile2, for files that may hold logins: readable by the user alone
+  // from their creation on (written beside under a name made with mode 0600,
+  // synced and renamed over the old file, whose mode does not carry over).
+  static void writePrivateFile2(const QString& filename, const QStringList& lines);
+  static void writePrivateBytes(const QString& filename, const QByteArray& bytes);
   // Base64 in lines of 76 characters separated by CR LF; empty for a missing
   // file.
   static QString getBase64(const QString& filename);
