@@ -236,10 +236,18 @@ void TPlayListUtils::addBeatEntry(const QString& filename, int bpm) {
     beatFile = beats().file;
   }
   if (beatFile.isEmpty()) return;
-  QFile file(TFileUtils::adjustFilenameToOS(beatFile));
+  const QString path = TFileUtils::adjustFilenameToOS(beatFile);
+  QByteArray line = (filename + u'|' + QString::number(bpm) + QStringLiteral("\r\n")).toUtf8();
+  // A last line without its end (cut off, or edited by hand) would take the
+  // new entry into it.
+  QFile last(path);
+  if (last.open(QIODevice::ReadOnly) && last.size() > 0 && last.seek(last.size() - 1) &&
+      last.read(1) != "\n")
+    line.prepend("\r\n");
+  QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
     throw EFileError("Can´t write " + beatFile + ": " + file.errorString());
-  file.write((filename + u'|' + QString::number(bpm) + QStringLiteral("\r\n")).toUtf8());
+  file.write(line);
 }
 
 std::optional<int> TPlayListUtils::beatOf(const QString& filename) {

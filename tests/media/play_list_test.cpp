@@ -284,7 +284,13 @@ TEST_F(PlayListTest, TheFirstBeatLineOfASongWins) {
   EXPECT_EQ(TPlayListUtils::beatOf("/m/b.mp3"), -1);
   EXPECT_EQ(TPlayListUtils::beatOf("/m/c.mp3"), std::nullopt);
   TPlayListUtils::addBeatEntry("/m/d.mp3", 100);
-  EXPECT_TRUE(read(beats).endsWith("/m/d.mp3|100\r\n"));
+  EXPECT_TRUE(read(beats).endsWith("\r\n/m/d.mp3|100\r\n"));
+  // A last line cut off before its end keeps the new entry apart.
+  write(beats, "/m/a.mp3|128");
+  TPlayListUtils::addBeatEntry("/m/e.mp3", 95);
+  TPlayListUtils::readBeatEntries(beats);
+  EXPECT_EQ(TPlayListUtils::beatOf("/m/a.mp3"), 128);
+  EXPECT_EQ(TPlayListUtils::beatOf("/m/e.mp3"), 95);
   // The dictionary comes from the file only.
   EXPECT_EQ(TPlayListUtils::formatName("Song", "/m/a.mp3").bpm, 128);
 }
