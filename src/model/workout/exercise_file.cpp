@@ -281,15 +281,16 @@ void TExercise::saveAs(const QString& appPath, const QString& programData,
                        const QString& externalDevice1, const QString& externalDevice2) {
   mlog::info(QStringLiteral("saveExercise ") + filename);
   checkStorable(*this);
-  setWorkoutStruct();
-  lastUpdate = TDateTimeUtils::now();
-  const QStringList own = exerciseLines(appPath, programData, externalDevice1, externalDevice2);
   // A file may hold several workouts: the others are kept, this one replaces
-  // the one at its place.
+  // the one at its place. Read first: a save refused for them leaves this
+  // workout as it was.
   const std::vector<QStringList> existing =
       QFileInfo::exists(TFileUtils::adjustFilenameToOS(filename))
           ? exerciseElementsOf(filename, nrInFile)
           : std::vector<QStringList>{};
+  setWorkoutStruct();
+  lastUpdate = TDateTimeUtils::now();
+  const QStringList own = exerciseLines(appPath, programData, externalDevice1, externalDevice2);
   QStringList lines{kXmlDeclaration, kRootOpen};
   if (existing.size() <= 1) {
     lines << own;
