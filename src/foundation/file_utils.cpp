@@ -33,6 +33,7 @@ const QString kProgramDataPathPlaceholder = QStringLiteral("{programDataPath}");
 // The first entry of a downloaded archive is read whole; anything larger than
 // this is not a text we ship and would only exhaust memory.
 constexpr qint64 kMaxZipEntrySize = 200LL * 1024 * 1024;
+constexpr qint64 kZipReadPiece = 1024 * 1024;
 constexpr qint64 kGzChunkSize = 1048576;
 
 bool isDelimiter(QChar c) { return c == '/' || c == '\\'; }
@@ -568,9 +569,14 @@ std::optional<QStringList> TFileUtils::readFileUTF8FromZip(const QString& filena
   QuaZipFile entry(&zip);
   if (!entry.open(QIODevice::ReadOnly))
     throw EFileError(QStringLiteral("Cannot read the first entry of \"%1\"").arg(filename));
-  const QByteArray bytes = entry.read(kMaxZipEntrySize + 1);
-  if (bytes.size() > kMaxZipEntrySize)
-    throw EFileError(QStringLiteral("First entry of \"%1\" is too large").arg(filename));
+  // Read piece by piece: one read of the largest size allowed would take
+  // that much memory for every archive, however small its entry.
+  QByteArray bytes;
+  for (QByteArray piece; !(piece = entry.read(kZipReadPiece)).isEmpty();) {
+    bytes += piece;
+    if (bytes.size() > kMaxZipEntrySize)
+      throw EFileError(QStringLiteral("First entry of \"%1\" is too large").arg(filename));
+  }
   return splitLines(decodeText(bytes));
 }
 
