@@ -33,7 +33,7 @@ const QString kProgramDataPathPlaceholder = QStringLiteral("{programDataPath}");
 // The first entry of a downloaded archive is read whole; anything larger than
 // this is not a text we ship and would only exhaust memory.
 constexpr qint64 kMaxZipEntrySize = 200LL * 1024 * 1024;
-constexpr qint64 kZipReadPiece = 1024 * 1024;
+constexpr std::size_t kZipReadPiece = 16 * 1024;
 constexpr qint64 kGzChunkSize = 1048576;
 
 bool isDelimiter(QChar c) { return c == '/' || c == '\\'; }
@@ -572,8 +572,9 @@ std::optional<QStringList> TFileUtils::readFileUTF8FromZip(const QString& filena
   // Read piece by piece: one read of the largest size allowed would take
   // that much memory for every archive, however small its entry.
   QByteArray bytes;
-  for (QByteArray piece; !(piece = entry.read(kZipReadPiece)).isEmpty();) {
-    bytes += piece;
+  char piece[kZipReadPiece];
+  for (qint64 got; (got = entry.read(piece, sizeof piece)) > 0;) {
+    bytes.append(piece, got);
     if (bytes.size() > kMaxZipEntrySize)
       throw EFileError(QStringLiteral("First entry of \"%1\" is too large").arg(filename));
   }
