@@ -192,8 +192,8 @@ void TConfigList::read(const QString& filename) {
   try {
     xml.LoadFromFile(filename);
   } catch (const std::exception& error) {
-    TConfigRestore restore{filename, false, {}, QString::fromUtf8(error.what())};
     const QString backup = filename + QStringLiteral(".bak");
+    TConfigRestore restore{filename, false, QFileInfo::exists(backup), {}, QString::fromUtf8(error.what())};
     try {
       if (!QFileInfo::exists(backup)) throw;
       xml.LoadFromFile(backup);  // an unreadable backup goes to the caller
@@ -224,9 +224,13 @@ void TConfigList::record(const TConfigRestore& restore) {
 
 QString TConfigRestore::message() const {
   QString text = QStringLiteral("The settings file ") + file + QStringLiteral(" could not be read. ");
-  text += fromBackup ? QStringLiteral("Its previous copy (") + file +
-                           QStringLiteral(".bak) was used instead: changes saved after it are lost.")
-                     : QStringLiteral("Its previous copy could not be read either: the default settings are used.");
+  if (fromBackup)
+    text += QStringLiteral("Its previous copy (") + file +
+            QStringLiteral(".bak) was used instead: changes saved after it are lost.");
+  else if (backupExists)
+    text += QStringLiteral("Its previous copy could not be read either: the default settings are used.");
+  else
+    text += QStringLiteral("There is no previous copy: the default settings are used.");
   if (!damagedCopy.isEmpty()) text += QStringLiteral("|The damaged file is kept as ") + damagedCopy + u'.';
   return text;
 }

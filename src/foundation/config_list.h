@@ -29,7 +29,8 @@ class TXMLUtils;
 // place, and where the damaged file is kept.
 struct TConfigRestore {
   QString file;
-  bool fromBackup = false;  // else the defaults apply
+  bool fromBackup = false;    // else the defaults apply
+  bool backupExists = false;  // (unreadable when not fromBackup)
   QString damagedCopy;      // empty when there was nothing to keep (a missing or empty file)
   QString reason;           // the reader's error, for the log
 

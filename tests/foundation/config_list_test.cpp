@@ -272,6 +272,7 @@ TEST_F(ConfigFileTest, DamagedFilesAreReportedAndNothingReadableIsOverwritten) {
       EXPECT_TRUE(message.contains(damaged)) << message.toStdString();
       EXPECT_EQ(message.contains(".bak) was used instead"), backup == Backup::readable) << message.toStdString();
       EXPECT_EQ(message.contains("default settings are used"), backup != Backup::readable) << message.toStdString();
+      EXPECT_EQ(message.contains("There is no previous copy"), backup == Backup::none) << message.toStdString();
       EXPECT_EQ(message.contains(damaged + ".crash"), kept != olderCrash) << message.toStdString();
       if (backup == Backup::readable) {
         EXPECT_EQ(list.toLines(nullptr, nullptr, fileFormat()), previousLines);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const TFormatSettings& settings() { return TAppFormats::myFormatSettings(); }
@@ -107,6 +109,26 @@ QByteArray bytesOf(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Saves plan into dir, reads it back and saves that again: the texts come
+// back the same and so does the file, byte for byte. Returns the first file.
+QString expectSameAfterSaving(const TRiderPlan& plan, const QTemporaryDir& dir) {
+  const QString first = dir.filePath("first.sprp");
+  plan.writeXML(first, settings());
+  TRiderPlan back;
+  back.readXML(first, settings());
+  EXPECT_EQ(back.riderID, plan.riderID);
+  EXPECT_EQ(back.plan, plan.plan);
+  EXPECT_EQ(back.doneList.size(), plan.doneList.size());
+  for (std::size_t i = 0; i < std::min(back.doneList.size(), plan.doneList.size()); ++i) {
+    EXPECT_EQ(back.doneList[i]->exerciseCode, plan.doneList[i]->exerciseCode);
+    EXPECT_EQ(back.doneList[i]->exerciseFilename, plan.doneList[i]->exerciseFilename);
+  }
+  const QString again = dir.filePath("again.sprp");
+  back.writeXML(again, settings());
+  EXPECT_EQ(bytesOf(again), bytesOf(first));
+  return first;
+}
+
 // Names come from file names, the cloud and the connections file, which may
 // hold any character: a plan read back holds the same texts, and a plan read
 // and saved unchanged is the same file, byte for byte.
@@ -123,18 +145,7 @@ TEST(RiderPlanTest, TextsWithControlCharactersAndReferencesComeBackTheSame) {
     plan.activatedAt = at(1, 8);
     plan.addDoneExercise("ab12" + text, text + ".sptx", 3600, 3500, at(2, 9));
     plan.lastUpdate = at(2, 9);
-    const QString first = dir.filePath("first.sprp");
-    plan.writeXML(first, settings());
-    TRiderPlan back;
-    back.readXML(first, settings());
-    EXPECT_EQ(back.riderID, plan.riderID);
-    EXPECT_EQ(back.plan, plan.plan);
-    ASSERT_EQ(back.doneList.size(), 1u);
-    EXPECT_EQ(back.doneList[0]->exerciseCode, plan.doneList[0]->exerciseCode);
-    EXPECT_EQ(back.doneList[0]->exerciseFilename, plan.doneList[0]->exerciseFilename);
-    const QString again = dir.filePath("again.sprp");
-    back.writeXML(again, settings());
-    EXPECT_EQ(bytesOf(again), bytesOf(first));
+    const QString first = expectSameAfterSaving(plan, dir);
     QProcess xmllint;
     xmllint.start("xmllint", {"--noout", first});
     ASSERT_TRUE(xmllint.waitForFinished(30000));
@@ -157,16 +168,7 @@ TEST(RiderPlanTest, AForeignFileIsTheSameFromItsFirstSaveOn) {
   plan.readXML(foreign, settings());
   ASSERT_EQ(plan.doneList.size(), 1u);
   EXPECT_EQ(plan.riderID, "r\x01\x02");
-  const QString first = dir.filePath("first.sprp");
-  plan.writeXML(first, settings());
-  TRiderPlan back;
-  back.readXML(first, settings());
-  EXPECT_EQ(back.riderID, plan.riderID);
-  EXPECT_EQ(back.plan, plan.plan);
-  EXPECT_EQ(back.doneList[0]->exerciseCode, plan.doneList[0]->exerciseCode);
-  const QString again = dir.filePath("again.sprp");
-  back.writeXML(again, settings());
-  EXPECT_EQ(bytesOf(again), bytesOf(first));
+  expectSameAfterSaving(plan, dir);
 }
 
 void writeText(const QString& path, const QString& text) {
