@@ -54,8 +54,35 @@ done
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+# apt-get gives up at once while another package manager holds its lock
+# ("Could not get lock"): wait for it, SETUP_DEPS_LOCK_WAIT seconds at most
+# (default 600), trying again every SETUP_DEPS_LOCK_POLL seconds (default 5).
+apt_get() {
+  local waited=0 limit="${SETUP_DEPS_LOCK_WAIT:-600}" poll="${SETUP_DEPS_LOCK_POLL:-5}" told=no output status
+  while true; do
+    status=0
+    output="$($SUDO apt-get "$@" 2>&1)" || status=$?
+    if [ "$status" -eq 0 ]; then return 0; fi
+    if ! grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock' <<<"$output"; then
+      printf '%s\n' "$output" >&2
+      return "$status"
+    fi
+    if [ "$waited" -ge "$limit" ]; then
+      printf '%s\n' "$output" >&2
+      echo "setup-deps: the package lock is still held after ${waited}s; giving up" >&2
+      return "$status"
+    fi
+    if [ "$told" = no ]; then
+      echo "setup-deps: another package manager holds the lock; waiting for it (at most ${limit}s)" >&2
+      told=yes
+    fi
+    sleep "$poll"
+    waited=$((waited + poll))
+  done
+}
+
 echo "setup-deps: installing ${#missing[@]} missing package(s): ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"
 echo "setup-deps: done"

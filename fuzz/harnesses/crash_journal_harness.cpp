@@ -51,7 +51,7 @@ SPINDORA_FUZZ_HARNESS(crash_journal) {
   TFuzzRun run;
   TTrainingValueList::combineBecauseOfTimeRatio = 3000;
   const QString journal = run.write("Trainings/rider_1.sptt.tmp", input);
-  const auto route = straightRoute(60);
+  static const auto route = straightRoute(60);  // only read
   const auto recovered = rebuild(journal, route.get(), 300000);
   if (!recovered) return;
   if (resumable(*recovered)) {
@@ -67,5 +67,5 @@ SPINDORA_FUZZ_HARNESS(crash_journal) {
   // A rebuilt ride keeps 0 for the averages it has no values of where a
   // file gives -1 ("none" either way): the round trip starts from its file.
   auto saved = saveAndRead(*recovered->ride.training, run, "rider_1.sptt");
-  saveAndReadBackTraining(*saved, run, "rider_1_again.sptt");
+  saveAndReadBackTraining(*saved, run, "rider_1_again.sptt", false);
 }

@@ -9,18 +9,22 @@
 #include "route_fixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <exception>
 
 namespace {
 
-// Reads file into sequence; false for a file the reader refuses.
-bool readRoute(TSequence& sequence, const QString& file) {
-  TMySpeedCalculator speed = roadSpeedModel();
+// Reads file into sequence; false for a file the reader refuses. The map's
+// frame (withMap) is built once per input: the written copies are compared
+// by their points.
+bool readRoute(TSequence& sequence, const QString& file, bool withMap = false) {
+  static const TMySpeedCalculator model = roadSpeedModel();
+  TMySpeedCalculator speed = model;
   sequence.gpxFilename = file;
   try {
-    return sequence.readGPX(true, &speed, "Road", false, -1) && sequence.gpxRawList &&
+    return sequence.readGPX(withMap, &speed, "Road", false, -1) && sequence.gpxRawList &&
            !sequence.gpxRawList->empty();
   } catch (const std::exception&) {
     return false;
@@ -55,6 +59,11 @@ bool holdsAPause(const TGPXRawList& raw) {
   return false;
 }
 
+QByteArray bytesOf(const QString& file) {
+  QFile in(file);
+  return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 void roundTrip(const TSequence& sequence, const TFuzzRun& run) {
   const QString first = writeTrack(sequence, run.dataRoot() + "routes/first/written.gpx");
   if (first.isEmpty()) return;
@@ -62,7 +71,7 @@ void roundTrip(const TSequence& sequence, const TFuzzRun& run) {
   if (!readRoute(again, first)) fuzzFinding("a track written from a route cannot be read again");
   const QString second = writeTrack(again, run.dataRoot() + "routes/again/written.gpx");
   if (second.isEmpty()) fuzzFinding("a track read from a written track cannot be written");
-  if (holdsAPause(*sequence.gpxRawList)) return;
+  if (holdsAPause(*sequence.gpxRawList) || bytesOf(first) == bytesOf(second)) return;
   fuzzExpectEqual(TFileUtils::readFileUTF8(first), TFileUtils::readFileUTF8(second),
                   "a written track reads back different");
 }
@@ -84,7 +93,7 @@ SPINDORA_FUZZ_HARNESS(gpx_route) {
   TFuzzRun run;
   const QString file = run.write("routes/route.gpx", input);
   TSequence sequence;
-  if (!readRoute(sequence, file)) return;
+  if (!readRoute(sequence, file, true)) return;
   walkRoute(sequence);
   roundTrip(sequence, run);
   repair(file);

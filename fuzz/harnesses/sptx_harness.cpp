@@ -1,9 +1,26 @@
-// The workout file reader (.sptx): read, walk, save each workout, read again.
+// The workout file reader (.sptx): read, walk, open the playlist as loading
+// a workout does, save each workout, read again. "@OUTSIDE@" in the input
+// names the folder beside the data root (files the program never wrote).
+#include "media/play_list.h"
 #include "workout_round_trip.h"
+
+namespace {
+
+void openPlaylist(const TExercise& exercise, const TFuzzRun& run) {
+  if (exercise.playlist.isEmpty()) return;
+  TPlayList list;
+  try {
+    list.open(exercise.playlist, run.appPath(), run.dataRoot(), QString(), QString(), "EN");
+  } catch (const std::exception& e) {
+    fuzzFinding("the playlist reader let an error escape: " + QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace
 
 SPINDORA_FUZZ_HARNESS(sptx) {
   TFuzzRun run;
-  const QString file = run.write("myWorkouts/fuzz.sptx", input);
+  const QString file = run.write("myWorkouts/fuzz.sptx", run.withSandboxPaths(input));
   TExerciseList list;
   try {
     if (!list.read(file, "EN", run.appPath(), run.dataRoot(), QString(), QString(), "All")) return;
@@ -15,6 +32,7 @@ SPINDORA_FUZZ_HARNESS(sptx) {
   QList<QStringList> before;
   for (int i = 0; i < list.count(); ++i) {
     walkWorkout(*list[i]);
+    openPlaylist(*list[i], run);
     const int nr = list[i]->nrInFile;
     if (before.size() <= nr) before.resize(nr + 1);
     before[nr] = linesOf(*list[i], run);

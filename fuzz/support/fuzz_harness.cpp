@@ -7,13 +7,12 @@
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
-#if __has_include(<sanitizer/common_interface_defs.h>)
-#include <sanitizer/common_interface_defs.h>
-#endif
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,12 +79,35 @@ void fuzzExpectEqual(const QStringList& expected, const QStringList& actual, con
 
 namespace {
 
+const QString kSandboxPrefix = QStringLiteral("spindora_fuzz-");
+
 // In memory where the machine has it: the writers sync every file they
 // replace, which on a disk costs more than the readers themselves.
-QString sandboxTemplate() {
+QString sandboxParent() {
   const QString shm = QStringLiteral("/dev/shm");
   const QFileInfo info(shm);
-  return (info.isDir() && info.isWritable() ? shm : QDir::tempPath()) + "/spindora_fuzz-XXXXXX";
+  return info.isDir() && info.isWritable() ? shm : QDir::tempPath();
+}
+
+// A sandbox is named after its process ("spindora_fuzz-<pid>-XXXXXX"). A
+// process that a sanitizer or a signal ended could not remove its own (the
+// sanitizers' death callback belongs to libFuzzer, which saves the input
+// there), so each new process removes the sandboxes of processes gone.
+void removeSandboxesOfEndedProcesses(const QString& parent) {
+  const QStringList names = QDir(parent).entryList({kSandboxPrefix + "*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& name : names) {
+    bool ok = false;
+    const qint64 pid = name.mid(kSandboxPrefix.size()).section(u'-', 0, 0).toLongLong(&ok);
+    if (!ok || pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;  // still running (or not ours)
+    QDir(parent + "/" + name).removeRecursively();
+  }
+}
+
+QString sandboxTemplate() {
+  const QString parent = sandboxParent();
+  removeSandboxesOfEndedProcesses(parent);
+  return parent + "/" + kSandboxPrefix + QString::number(::getpid()) + "-XXXXXX";
 }
 
 struct TSandbox {
@@ -93,6 +115,7 @@ struct TSandbox {
   std::string dataRoot;  // ".../outer/data/"
   std::string appPath;   // ".../outer/app/"
   QStringList victims;   // small files outside both
+  QString outside;       // ".../outer/": holds both and some victims
 };
 
 std::string& sandboxPath() {
@@ -108,15 +131,14 @@ TSandbox& sandbox() {
     made->appPath = QDir::cleanPath(outer + "app").toStdString() + "/";
     // Where "..\.." and "..\..\.." from the data root's folders lead.
     made->victims = {made->root.path() + "/victim.txt", outer + "victim.txt",
-                     made->root.path() + "/x", outer + "x"};
+                     made->root.path() + "/x", outer + "x", outer + "notes.html"};
+    made->outside = outer;
     // The box is never destroyed (files may be written until the very end),
-    // so it is removed at exit, on a finding and when a sanitizer ends the
-    // run: left behind in memory, thousands of runs fill the machine.
+    // so it is removed at exit and on a finding; one a sanitizer ended goes
+    // with the next process (see removeSandboxesOfEndedProcesses). Left
+    // behind in memory, thousands of runs would fill the machine.
     sandboxPath() = made->root.path().toStdString();
     std::atexit(removeSandbox);
-#if __has_include(<sanitizer/common_interface_defs.h>)
-    __sanitizer_set_death_callback(removeSandbox);
-#endif
     return made;
   }();
   return *box;
@@ -213,24 +235,63 @@ int renameat2(int fromFd, const char* from, int toFd, const char* to, unsigned i
 }
 }
 
+namespace {
+
+// A web page: every reader that takes one for a broken download (and deletes
+// it) must keep its hands off it out here.
+const QByteArray kVictimText =
+    "<!DOCTYPE html>\n<html><body>small file the program never wrote</body></html>\n";
+
+// Empties a root of what the last run left there. Cheaper than removing and
+// making the folder again; most runs leave one or two files.
+void emptyFolder(const std::string& folder) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    std::filesystem::create_directories(folder, error);
+    return;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    std::filesystem::remove_all(entry.path(), error);
+}
+
+// The victims are written once per process: a run that deletes or changes
+// one is a finding, which ends the process.
+void writeVictimsOnce(const TSandbox& box) {
+  static const bool written = [&box] {
+    for (const QString& victim : box.victims) {
+      QFile file(victim);
+      if (file.open(QIODevice::WriteOnly)) file.write(kVictimText);
+    }
+    return true;
+  }();
+  (void)written;
+}
+
+}  // namespace
+
 TFuzzRun::TFuzzRun() {
   TSandbox& box = sandbox();
-  for (const std::string& folder : {box.dataRoot, box.appPath}) {
-    QDir dir(QString::fromStdString(folder));
-    dir.removeRecursively();
-    QDir().mkpath(dir.path());
-  }
-  for (const QString& victim : box.victims) {
-    QFile file(victim);
-    if (file.open(QIODevice::WriteOnly)) file.write("small file the program never wrote\n");
-  }
+  emptyFolder(box.dataRoot);
+  emptyFolder(box.appPath);
+  writeVictimsOnce(box);
   guardActive = true;
 }
 
 TFuzzRun::~TFuzzRun() {
   guardActive = false;
-  for (const QString& victim : sandbox().victims)
-    if (!QFileInfo::exists(victim)) fuzzFinding("a file outside the data root went missing: " + victim);
+  for (const QString& victim : sandbox().victims) {
+    QFile file(victim);
+    if (!file.open(QIODevice::ReadOnly)) fuzzFinding("a file outside the data root went missing: " + victim);
+    if (file.readAll() != kVictimText) fuzzFinding("a file outside the data root was overwritten: " + victim);
+  }
+}
+
+QString TFuzzRun::outside() const { return sandbox().outside; }
+
+QByteArray TFuzzRun::withSandboxPaths(const QByteArray& input) const {
+  static const QByteArray kPlaceholder = "@OUTSIDE@";
+  if (!input.contains(kPlaceholder)) return input;
+  return QByteArray(input).replace(kPlaceholder, QFile::encodeName(outside()));
 }
 
 QString TFuzzRun::dataRoot() const { return QString::fromStdString(sandbox().dataRoot); }

@@ -6,10 +6,11 @@
 // - harnesses register by name (SPINDORA_FUZZ_HARNESS) and get the input
 //   as bytes;
 // - a harness runs inside a TFuzzRun: a fresh data root and installation
-//   folder in one sandbox per process, with small "victim" files outside
-//   both. While a run is active, deleting or renaming anything outside the
-//   data root or the installation folder is refused and reported, so a
-//   content-driven deletion never reaches the machine's own files;
+//   folder in one sandbox per process, with small "victim" files (web
+//   pages) outside both. While a run is active, deleting or renaming
+//   anything outside the data root or the installation folder is refused
+//   and reported, so a content-driven deletion never reaches the machine's
+//   own files; a victim gone or changed after the run is reported too;
 // - a broken promise of a reader (a round trip that does not read back
 //   equal, a value out of range) is reported through fuzzFinding, which
 //   aborts: libFuzzer keeps the input, the replay test fails.
@@ -66,6 +67,13 @@ public:
   // The data root and the installation folder, with trailing "/".
   QString dataRoot() const;
   QString appPath() const;
+  // The folder both lie in, with trailing "/": it holds files the program
+  // never wrote ("victim.txt", "x", "notes.html", web pages all), which no
+  // run may delete or change.
+  QString outside() const;
+  // The input with every "@OUTSIDE@" replaced by outside(), so that a kept
+  // input can name a file out there by its full path.
+  QByteArray withSandboxPaths(const QByteArray& input) const;
   // Writes bytes to a file below the data root (folders are made) and
   // returns its path.
   QString write(const QString& relative, const QByteArray& bytes) const;

@@ -24,19 +24,22 @@ inline void checkTcx(const QString& file) {
   if (match.hasMatch()) fuzzFinding("the TCX export holds negative " + match.captured(1));
 }
 
-// Saves training as name below the data root and reads the file again;
-// either failing is a finding (the training was read or rebuilt).
+// Saves training as name below the data root (with the TCX and FIT exports
+// when withExports) and reads the file again; either failing is a finding
+// (the training was read or rebuilt).
 inline std::unique_ptr<TTraining> saveAndRead(TTraining& training, const TFuzzRun& run,
-                                              const QString& name) {
+                                              const QString& name, bool withExports = true) {
   const QString file = run.dataRoot() + "Trainings/" + name;
   const TFormatSettings& settings = TAppFormats::myFormatSettings();
   try {
-    training.save(file, settings, true, false, 1, 5, -1, run.appPath(), run.dataRoot(), QString(),
-                  QString());
+    if (!training.save(file, settings, withExports, false, 1, 5, -1, run.appPath(), run.dataRoot(),
+                       QString(), QString()) &&
+        !training.isStored)
+      fuzzFinding("a training that was read cannot be saved");
   } catch (const std::exception& e) {
     fuzzFinding("a training that was read cannot be saved: " + QString::fromUtf8(e.what()));
   }
-  checkTcx(TTrainingFile::tcxFilename(file));
+  if (withExports) checkTcx(TTrainingFile::tcxFilename(file));
   auto back = std::make_unique<TTraining>(file);
   QString error;
   try {
@@ -57,11 +60,13 @@ inline QStringList withoutDistanceDiagnosis(QStringList lines) {
 }
 
 // saveAndRead, and the training read back, saved again, must give the same
-// file (compared as files: a value may hold a line break of its own).
-inline void saveAndReadBackTraining(TTraining& training, const TFuzzRun& run, const QString& name) {
-  auto back = saveAndRead(training, run, name);
+// file (compared as files: a value may hold a line break of its own). The
+// exports are written once at most: they are not read back.
+inline void saveAndReadBackTraining(TTraining& training, const TFuzzRun& run, const QString& name,
+                                    bool withExports = true) {
+  auto back = saveAndRead(training, run, name, withExports);
   const QString again = "again_" + name;
-  saveAndRead(*back, run, again);
+  saveAndRead(*back, run, again, false);
   fuzzExpectEqual(
       withoutDistanceDiagnosis(TFileUtils::readFileUTF8(run.dataRoot() + "Trainings/" + name)),
       withoutDistanceDiagnosis(TFileUtils::readFileUTF8(run.dataRoot() + "Trainings/" + again)),

@@ -9,38 +9,67 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <algorithm>
 
 namespace {
 
-// Copies source over target, with the source's permissions; the target is
-// replaced only by a complete copy.
+// Copies source over target, readable by the user alone (a copy of the
+// connections file holds platform logins); the target is replaced only by a
+// complete copy.
 bool copyOver(const QString& source, const QString& target) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = in.readAll();
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+  try {
+    TFileUtils::writePrivateBytes(target, in.readAll());
+  } catch (const std::exception&) {
     return false;
-  QFile::setPermissions(target, in.permissions());
+  }
   return true;
+}
+
+bool isBlank(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return true;
+  const QByteArray bytes = in.readAll().trimmed();
+  return bytes.isEmpty() || bytes == QByteArray("\xEF\xBB\xBF");
+}
+
+bool readable(const QString& file) {
+  try {
+    TXMLUtils xml;
+    xml.LoadFromFile(file);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Keeps a damaged file as filename + ".crash" and returns that name; empty
+// when there is nothing to keep (the file is missing or empty: an older
+// ".crash" is worth more then) or the copy fails.
+QString keepDamaged(const QString& damaged, const QString& filename) {
+  const QString crash = filename + QStringLiteral(".crash");
+  if (!QFileInfo::exists(damaged) || isBlank(damaged)) return {};
+  if (copyOver(damaged, crash)) return crash;
+  mlog::error(QStringLiteral("Can´t keep ") + damaged + QStringLiteral(" as ") + crash);
+  return {};
 }
 
 // Sets a bad file aside as ".crash" and puts the readable backup in its place,
 // so the next start finds a readable file. A bad file that cannot be set aside
 // stays as it is: it may be all that is left to find out what went wrong. A
-// missing file (deleted while its backup exists) has nothing to set aside.
-void repairFromBackup(const QString& filename, const QString& backup) {
-  const QString crash = filename + QStringLiteral(".crash");
-  if (QFileInfo::exists(filename) && !copyOver(filename, crash)) {
-    mlog::error(QStringLiteral("Can´t keep ") + filename + QStringLiteral(" as ") + crash +
-                QStringLiteral(", left as it is"));
-    return;
+// missing or empty file has nothing to set aside. Returns where the bad file
+// is kept.
+QString repairFromBackup(const QString& filename, const QString& backup) {
+  const QString crash = keepDamaged(filename, filename);
+  if (crash.isEmpty() && QFileInfo::exists(filename) && !isBlank(filename)) {
+    mlog::error(filename + QStringLiteral(" left as it is"));
+    return filename;
   }
   if (!copyOver(backup, filename))
     mlog::error(QStringLiteral("Can´t restore ") + filename + QStringLiteral(" from ") + backup);
+  return crash;
 }
 
 TFormatSettings pointFormat() {
@@ -162,13 +191,48 @@ void TConfigList::read(const QString& filename) {
   TXMLUtils xml;
   try {
     xml.LoadFromFile(filename);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     const QString backup = filename + QStringLiteral(".bak");
-    if (!QFileInfo::exists(backup)) throw;
-    xml.LoadFromFile(backup);  // an unreadable backup goes to the caller
-    repairFromBackup(filename, backup);
+    TConfigRestore restore{filename, false, QFileInfo::exists(backup), {}, QString::fromUtf8(error.what())};
+    try {
+      if (!QFileInfo::exists(backup)) throw;
+      xml.LoadFromFile(backup);  // an unreadable backup goes to the caller
+    } catch (const std::exception&) {
+      // The next save replaces the file and then the backup: what is left of
+      // the settings is kept aside first.
+      restore.damagedCopy = keepDamaged(filename, filename);
+      if (restore.damagedCopy.isEmpty()) restore.damagedCopy = keepDamaged(backup, filename);
+      record(restore);
+      throw;
+    }
+    restore.fromBackup = true;
+    restore.damagedCopy = repairFromBackup(filename, backup);
+    record(restore);
   }
   appendEntriesOf(xml);
+}
+
+void TConfigList::record(const TConfigRestore& restore) {
+  mlog::error(QStringLiteral("Configuration ") + restore.file + QStringLiteral(" unreadable (") +
+              restore.reason + QStringLiteral("): ") +
+              (restore.fromBackup ? QStringLiteral("restored from its backup")
+                                  : QStringLiteral("no readable backup, defaults used")) +
+              (restore.damagedCopy.isEmpty() ? QStringLiteral(", nothing to keep")
+                                             : QStringLiteral(", damaged file kept as ") + restore.damagedCopy));
+  restores_.push_back(restore);
+}
+
+QString TConfigRestore::message() const {
+  QString text = QStringLiteral("The settings file ") + file + QStringLiteral(" could not be read. ");
+  if (fromBackup)
+    text += QStringLiteral("Its previous copy (") + file +
+            QStringLiteral(".bak) was used instead: changes saved after it are lost.");
+  else if (backupExists)
+    text += QStringLiteral("Its previous copy could not be read either: the default settings are used.");
+  else
+    text += QStringLiteral("There is no previous copy: the default settings are used.");
+  if (!damagedCopy.isEmpty()) text += QStringLiteral("|The damaged file is kept as ") + damagedCopy + u'.';
+  return text;
 }
 
 bool TConfigList::fileOrBackupExists(const QString& filename) {
@@ -215,10 +279,11 @@ void TConfigList::saveAs(const QString& filename, const TConfigSectionWriter* de
                          const TFormatSettings& myFormatSettings) const {
   mlog::info(QStringLiteral("Save Config: ") + filename);
   const QStringList lines = toLines(deviceList, riderList, myFormatSettings);
-  if (QFileInfo::exists(filename) && !copyOver(filename, filename + QStringLiteral(".bak")))
-    throw EFileError(QStringLiteral("Cannot copy \"%1\" to its backup").arg(filename));
-  TFileUtils::writeFile2(filename, lines);
-  // The connections file holds platform logins: readable by the user only
-  // (its backups and crash copies inherit this).
-  QFile::setPermissions(filename, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (QFileInfo::exists(filename)) {
+    if (!readable(filename))
+      mlog::error(QStringLiteral("Config ") + filename + QStringLiteral(" unreadable, not copied over its backup"));
+    else if (!copyOver(filename, filename + QStringLiteral(".bak")))
+      throw EFileError(QStringLiteral("Cannot copy \"%1\" to its backup").arg(filename));
+  }
+  TFileUtils::writePrivateFile2(filename, lines);
 }

@@ -19,9 +19,24 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TXMLUtils;
+
+// A configuration file that could not be read at start, for the user to be
+// told once: which file, whether its previous copy (".bak") was used in its
+// place, and where the damaged file is kept.
+struct TConfigRestore {
+  QString file;
+  bool fromBackup = false;    // else the defaults apply
+  bool backupExists = false;  // (unreadable when not fromBackup)
+  QString damagedCopy;      // empty when there was nothing to keep (a missing or empty file)
+  QString reason;           // the reader's error, for the log
+
+  // The text for the user.
+  QString message() const;
+};
 
 class TConfigEntry {
 public:
@@ -85,14 +100,24 @@ public:
   // Appends the entries of a configuration file. An unreadable file with a
   // readable filename + ".bak" is kept as filename + ".crash" and replaced by
   // the backup, whose entries are read. Raises (EXMLError) for an unreadable
-  // file without backup or with an unreadable backup, adding nothing.
+  // file without backup or with an unreadable backup, adding nothing; the
+  // damaged file (else its backup) is then kept as ".crash" all the same, as
+  // the next save replaces both. An empty damaged file never replaces an
+  // older ".crash". Either way the log says so and the list records a
+  // TConfigRestore.
   void read(const QString& filename);
+  // The restores read recorded since the last call, oldest first (clear()
+  // keeps them): the start shows them once.
+  std::vector<TConfigRestore> takeRestores() { return std::exchange(restores_, {}); }
   // True when read has something to read: the file or its ".bak" (from which
   // read restores a file that was deleted).
   static bool fileOrBackupExists(const QString& filename);
-  // Writes the list (and the given sections) as a configuration file. The
-  // old file is first copied to filename + ".bak"; the new one replaces it
-  // only when written completely. Raises EFileError; creates no folder.
+  // Writes the list (and the given sections) as a configuration file,
+  // readable by the user alone from its creation on (the connections file
+  // holds platform logins). The old file is first copied to filename +
+  // ".bak" when it can be read: an unreadable one never replaces the last
+  // readable copy. The new one replaces it only when written completely.
+  // Raises EFileError; creates no folder.
   void saveAs(const QString& filename, const TConfigSectionWriter* deviceList,
               const TConfigSectionWriter* riderList,
               const TFormatSettings& myFormatSettings) const;
@@ -105,4 +130,7 @@ public:
 private:
   const TConfigEntry* find(const QString& key) const;
   void appendEntriesOf(const TXMLUtils& xml);
+  void record(const TConfigRestore& restore);
+
+  std::vector<TConfigRestore> restores_;
 };

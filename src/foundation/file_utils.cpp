@@ -17,6 +17,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +33,7 @@ const QString kProgramDataPathPlaceholder = QStringLiteral("{programDataPath}");
 // The first entry of a downloaded archive is read whole; anything larger than
 // this is not a text we ship and would only exhaust memory.
 constexpr qint64 kMaxZipEntrySize = 200LL * 1024 * 1024;
+constexpr std::size_t kZipReadPiece = 16 * 1024;
 constexpr qint64 kGzChunkSize = 1048576;
 
 bool isDelimiter(QChar c) { return c == '/' || c == '\\'; }
@@ -384,6 +391,14 @@ bool TFileUtils::isInsideFolders(const QString& filename, const QStringList& fol
   return false;
 }
 
+QStringList TFileUtils::downloadFolders(const QString& appPathRef, const QString& externalDevice1,
+                                        const QString& externalDevice2) {
+  QStringList folders;
+  for (const QString& root : {appPathRef, externalDevice1, externalDevice2})
+    if (!root.trimmed().isEmpty()) folders << adjustDir(root) + QStringLiteral("downloads");
+  return folders;
+}
+
 QString TFileUtils::adjustDir(const QString& dir) {
   if (dir.trimmed().isEmpty()) return dir;
   if (isDelimiter(dir.back())) return dir;
@@ -554,9 +569,15 @@ std::optional<QStringList> TFileUtils::readFileUTF8FromZip(const QString& filena
   QuaZipFile entry(&zip);
   if (!entry.open(QIODevice::ReadOnly))
     throw EFileError(QStringLiteral("Cannot read the first entry of \"%1\"").arg(filename));
-  const QByteArray bytes = entry.read(kMaxZipEntrySize + 1);
-  if (bytes.size() > kMaxZipEntrySize)
-    throw EFileError(QStringLiteral("First entry of \"%1\" is too large").arg(filename));
+  // Read piece by piece: one read of the largest size allowed would take
+  // that much memory for every archive, however small its entry.
+  QByteArray bytes;
+  char piece[kZipReadPiece];
+  for (qint64 got; (got = entry.read(piece, sizeof piece)) > 0;) {
+    bytes.append(piece, got);
+    if (bytes.size() > kMaxZipEntrySize)
+      throw EFileError(QStringLiteral("First entry of \"%1\" is too large").arg(filename));
+  }
   return splitLines(decodeText(bytes));
 }
 
@@ -568,12 +589,56 @@ void TFileUtils::writeFile(const QString& filename, const QString& line) {
   writeFile2(filename, QStringList{line});
 }
 
-void TFileUtils::writeFile2(const QString& filename, const QStringList& lines) {
+namespace {
+
+QByteArray fileBytesOf(const QStringList& lines) {
   QByteArray bytes("\xEF\xBB\xBF");
   for (const QString& line : lines) {
     bytes += line.toUtf8();
     bytes += "\r\n";
   }
+  return bytes;
+}
+
+// Writes every byte to fd; false on the first failing write.
+bool writeAll(int fd, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += written;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TFileUtils::writePrivateFile2(const QString& filename, const QStringList& lines) {
+  writePrivateBytes(filename, fileBytesOf(lines));
+}
+
+void TFileUtils::writePrivateBytes(const QString& filename, const QByteArray& bytes) {
+  const QString path = adjustFilenameToOS(filename);
+  // mkstemp makes the file with mode 0600: no other user can open it while
+  // it is written, nor keep it open to read it later.
+  QByteArray name = QFile::encodeName(path) + ".XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0)
+    throw EFileError(QStringLiteral("Cannot write file \"%1\": %2").arg(filename, qt_error_string(errno)));
+  QString failure;
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) failure = qt_error_string(errno);
+  if (::close(fd) != 0 && failure.isEmpty()) failure = qt_error_string(errno);
+  if (failure.isEmpty() && std::rename(name.constData(), QFile::encodeName(path).constData()) != 0)
+    failure = qt_error_string(errno);
+  if (!failure.isEmpty()) {
+    ::unlink(name.constData());
+    throw EFileError(QStringLiteral("Cannot write file \"%1\": %2").arg(filename, failure));
+  }
+}
+
+void TFileUtils::writeFile2(const QString& filename, const QStringList& lines) {
+  const QByteArray bytes = fileBytesOf(lines);
   // Written beside and renamed over the old file, so a failed write never
   // leaves half a file behind.
   QSaveFile file(adjustFilenameToOS(filename));

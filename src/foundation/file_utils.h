@@ -132,6 +132,11 @@ public:
   // as the path exists. File names taken from file content pass it before the
   // program deletes or opens what they name.
   static bool isInsideFolders(const QString& filename, const QStringList& folders);
+  // The folders of what the program downloaded ("downloads" in the data root
+  // and in the external devices' folders; empty roots are left out): the only
+  // ones where it deletes a file because its content is broken.
+  static QStringList downloadFolders(const QString& appPathRef, const QString& externalDevice1,
+                                     const QString& externalDevice2);
 
   // --- path texts (nothing is looked up on disk) ----------------------------
   static QString adjustDir(const QString& dir);
@@ -181,6 +186,11 @@ public:
   // atomically. Throws EFileError; creates no folder.
   static void writeFile(const QString& filename, const QString& line);
   static void writeFile2(const QString& filename, const QStringList& lines);
+  // As writeFile2, for files that may hold logins: readable by the user alone
+  // from their creation on (written beside under a name made with mode 0600,
+  // synced and renamed over the old file, whose mode does not carry over).
+  static void writePrivateFile2(const QString& filename, const QStringList& lines);
+  static void writePrivateBytes(const QString& filename, const QByteArray& bytes);
   // Base64 in lines of 76 characters separated by CR LF; empty for a missing
   // file.
   static QString getBase64(const QString& filename);

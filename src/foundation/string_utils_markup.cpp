@@ -184,6 +184,8 @@ QString withoutCharactersForbiddenInXml(const QString& str) {
   return withoutForbiddenCharacters(str);
 }
 
+bool isForbiddenInXml(char32_t c) { return forbiddenInXml(c); }
+
 QString TStringUtils::replaceSpecialCharactersFromXML(const QString& str) {
   // Without an "&" there is nothing to decode.
   if (!str.contains(u'&')) return str;

@@ -7,3 +7,6 @@
 // TStringUtils::replaceSpecialCharactersForXML drops); the text itself, shared,
 // when it holds none.
 QString withoutCharactersForbiddenInXml(const QString& str);
+// Whether XML 1.0 forbids the character (a surrogate pair's halves count as
+// forbidden on their own).
+bool isForbiddenInXml(char32_t c);

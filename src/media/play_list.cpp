@@ -111,9 +111,16 @@ std::unique_ptr<TPlayList> TPlayList::open(const QString& filename, const QStrin
   file.close();
   const QString firstLine = QString::fromUtf8(bytes.left(bytes.indexOf('\n')));
   if (firstLine.contains(QLatin1String("<!DOCTYPE html>"))) {
-    // An error page stored in place of the playlist.
-    mlog::info("Playlist-File " + filename + " invalid, no xml, delete the file");
-    QFile::remove(file.fileName());
+    // An error page a download stored in place of the playlist goes, so that
+    // the next download replaces it. Every web page starts this way, so a
+    // page anywhere else (a workout may name any file) is only refused.
+    if (TFileUtils::isInsideFolders(file.fileName(), TFileUtils::downloadFolders(
+                                                         programData, externalDevice1, externalDevice2))) {
+      mlog::info("Playlist-File " + filename + " invalid, no xml, delete the file");
+      QFile::remove(file.fileName());
+    } else {
+      mlog::info("Playlist-File " + filename + " invalid, no xml, not downloaded here: kept");
+    }
     readResult = "no xml: Can´t read info for " + filename;
     return further;
   }
@@ -229,10 +236,18 @@ void TPlayListUtils::addBeatEntry(const QString& filename, int bpm) {
     beatFile = beats().file;
   }
   if (beatFile.isEmpty()) return;
-  QFile file(TFileUtils::adjustFilenameToOS(beatFile));
+  const QString path = TFileUtils::adjustFilenameToOS(beatFile);
+  QByteArray line = (filename + u'|' + QString::number(bpm) + QStringLiteral("\r\n")).toUtf8();
+  // A last line without its end (cut off, or edited by hand) would take the
+  // new entry into it.
+  QFile last(path);
+  if (last.open(QIODevice::ReadOnly) && last.size() > 0 && last.seek(last.size() - 1) &&
+      last.read(1) != "\n")
+    line.prepend("\r\n");
+  QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
     throw EFileError("Can´t write " + beatFile + ": " + file.errorString());
-  file.write((filename + u'|' + QString::number(bpm) + QStringLiteral("\r\n")).toUtf8());
+  file.write(line);
 }
 
 std::optional<int> TPlayListUtils::beatOf(const QString& filename) {

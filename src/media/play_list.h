@@ -48,7 +48,8 @@ public:
   // Appends the entries of the file's first block to this list and returns
   // the entries of every further block (empty when there are none). An
   // unreadable file or number leaves its reason in readResult; a file whose
-  // first line is an HTML page is deleted.
+  // first line is an HTML page is deleted when it lies in the program's
+  // downloads (of programData or an external device), else only refused.
   std::unique_ptr<TPlayList> open(const QString& filename, const QString& appPath,
                                   const QString& programData, const QString& externalDevice1,
                                   const QString& externalDevice2, const QString& language);

@@ -211,8 +211,110 @@ TEST_F(ConfigFileTest, UnreadableFileWithoutUsableBackupRaises) {
   writeBytes(path("a.sptc.bak"), "also <broken");
   EXPECT_THROW(list.read(path("a.sptc")), EXMLError);
   EXPECT_TRUE(list.empty());
-  EXPECT_FALSE(QFileInfo::exists(path("a.sptc.crash"))) << "no file is touched";
+  // Neither file is touched; what is left of the settings is kept aside, as
+  // the next save replaces them.
   EXPECT_EQ(readBytes(path("a.sptc")), "<Spindora><SpindoraConfig>");
+  EXPECT_EQ(readBytes(path("a.sptc.bak")), "also <broken");
+  EXPECT_EQ(readBytes(path("a.sptc.crash")), "<Spindora><SpindoraConfig>");
+}
+
+// A damaged settings file at start: the entries come from the last readable
+// copy when there is one, the user is told (once) what happened, and neither
+// that copy nor the damaged one is lost at the saves that follow.
+TEST_F(ConfigFileTest, DamagedFilesAreReportedAndNothingReadableIsOverwritten) {
+  enum class Backup { readable, garbled, none };
+  struct Case {
+    const char* damage;
+    QByteArray bytes;  // the damaged file; null: deleted
+    Backup backup;
+  };
+  TConfigList previous;
+  previous.storeStringValue("Language", "DE");
+  const QString file = path("Spindora.sptc");
+  const QStringList previousLines = previous.toLines(nullptr, nullptr, fileFormat());
+  previous.saveAs(file, nullptr, nullptr, fileFormat());
+  const QByteArray good = readBytes(file);
+  const QByteArray olderCrash = "<an older crash copy";
+  int run = 0;
+  for (const Backup backup : {Backup::readable, Backup::garbled, Backup::none}) {
+    for (const Case& c : {Case{"truncated", good.left(good.size() / 2), backup},
+                          Case{"garbled", QByteArray("<Spindora><SpindoraConfig>\x01\xff<"), backup},
+                          Case{"empty", QByteArray(""), backup}, Case{"deleted", QByteArray(), backup}}) {
+      if (c.bytes.isNull() && backup == Backup::none) continue;  // a first start: nothing to tell
+      SCOPED_TRACE(std::string(c.damage) + " with backup " + std::to_string(int(backup)));
+      const QString folder = path(QString::number(++run)) + "/";
+      const QString damaged = folder + "Spindora.sptc";
+      QDir().mkpath(folder);
+      if (!c.bytes.isNull()) writeBytes(damaged, c.bytes);
+      const QByteArray backupBytes = backup == Backup::readable ? good : QByteArray("<Spindora><bro");
+      if (backup != Backup::none) writeBytes(damaged + ".bak", backupBytes);
+      writeBytes(damaged + ".crash", olderCrash);
+
+      TConfigList list;
+      ASSERT_TRUE(TConfigList::fileOrBackupExists(damaged));
+      if (backup == Backup::readable) {
+        list.read(damaged);
+      } else {
+        EXPECT_THROW(list.read(damaged), EXMLError);
+      }
+      const std::vector<TConfigRestore> told = list.takeRestores();
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_TRUE(list.takeRestores().empty()) << "told once";
+      EXPECT_EQ(told[0].file, damaged);
+      EXPECT_EQ(told[0].fromBackup, backup == Backup::readable);
+      // The damaged bytes are kept aside unless there are none; then an
+      // unreadable backup is, else the older crash copy stays.
+      const QByteArray kept = !c.bytes.isEmpty() ? c.bytes
+                              : backup == Backup::garbled ? backupBytes : olderCrash;
+      EXPECT_EQ(readBytes(damaged + ".crash"), kept);
+      EXPECT_EQ(told[0].damagedCopy.isEmpty(), kept == olderCrash);
+      const QString message = told[0].message();
+      EXPECT_TRUE(message.contains(damaged)) << message.toStdString();
+      EXPECT_EQ(message.contains(".bak) was used instead"), backup == Backup::readable) << message.toStdString();
+      EXPECT_EQ(message.contains("default settings are used"), backup != Backup::readable) << message.toStdString();
+      EXPECT_EQ(message.contains("There is no previous copy"), backup == Backup::none) << message.toStdString();
+      EXPECT_EQ(message.contains(damaged + ".crash"), kept != olderCrash) << message.toStdString();
+      if (backup == Backup::readable) {
+        EXPECT_EQ(list.toLines(nullptr, nullptr, fileFormat()), previousLines);
+      } else {
+        EXPECT_TRUE(list.empty());
+      }
+
+      // The program goes on and saves twice.
+      list.storeIntValue("Width", 7);
+      list.saveAs(damaged, nullptr, nullptr, fileFormat());
+      if (backup == Backup::readable) {
+        TConfigList lastReadable;
+        lastReadable.read(damaged + ".bak");
+        EXPECT_EQ(lastReadable.toLines(nullptr, nullptr, fileFormat()), previousLines);
+      } else if (backup == Backup::garbled) {
+        EXPECT_EQ(readBytes(damaged + ".bak"), backupBytes) << "an unreadable file is never copied over it";
+      }
+      list.saveAs(damaged, nullptr, nullptr, fileFormat());
+      EXPECT_EQ(readBytes(damaged + ".crash"), kept);
+      TConfigList again;
+      again.read(damaged);
+      EXPECT_EQ(again.getIntValue("Width", 0), 7);
+      EXPECT_TRUE(again.takeRestores().empty());
+    }
+  }
+}
+
+// The file being saved over is damaged (the disk, another program): the
+// backup keeps the last readable copy.
+TEST_F(ConfigFileTest, AnUnreadableFileIsNotCopiedOverTheBackup) {
+  TConfigList list;
+  list.storeIntValue("Width", 3);
+  const QString file = path("Spindora.spcc");
+  list.saveAs(file, nullptr, nullptr, fileFormat());
+  list.saveAs(file, nullptr, nullptr, fileFormat());
+  const QByteArray backup = readBytes(file + ".bak");
+  writeBytes(file, "<Spindora><Spin");
+  list.saveAs(file, nullptr, nullptr, fileFormat());
+  EXPECT_EQ(readBytes(file + ".bak"), backup);
+  TConfigList back;
+  back.read(file);
+  EXPECT_EQ(back.getIntValue("Width", 0), 3);
 }
 
 TEST_F(ConfigFileTest, FailedSaveLeavesTheOldFile) {

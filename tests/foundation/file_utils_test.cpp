@@ -394,11 +394,18 @@ TEST_F(FileReadTest, ReadsTheFirstEntryOfAZip) {
       "  z.writestr('b.txt','second')\n"
       "with zipfile.ZipFile(sys.argv[1]+'/ansi.ZIP','w') as z:\n"
       "  z.writestr('a.txt',b'K\\xf6ln\\n')\n"
-      "zipfile.ZipFile(sys.argv[1]+'/empty.zip','w').close()\n";
+      "zipfile.ZipFile(sys.argv[1]+'/empty.zip','w').close()\n"
+      "with zipfile.ZipFile(sys.argv[1]+'/long.zip','w',zipfile.ZIP_DEFLATED) as z:\n"
+      "  z.writestr('long.txt',''.join('line %d\\n' % i for i in range(400000)))\n";
   ASSERT_NE(runTool("python3", {"-c", script, tmp.path()}), "<failed>");
   EXPECT_EQ(TFileUtils::readFileUTF8FromZip(path("track.gpx.zip")),
             (QStringList{"<gpx>", "  <name>Köln</name>", "</gpx>"}));
   EXPECT_EQ(TFileUtils::readFileUTF8FromZip(path("ansi.ZIP")), QStringList{"Köln"});
+  // An entry of several megabytes is read whole, piece by piece.
+  const std::optional<QStringList> lines = TFileUtils::readFileUTF8FromZip(path("long.zip"));
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), 400000);
+  EXPECT_EQ(lines->back(), "line 399999");
   // an archive without entries cannot be opened by the zip reader: no list
   EXPECT_EQ(TFileUtils::readFileUTF8FromZip(path("empty.zip")), std::nullopt);
   writeBytes(path("broken.zip"), "not a zip");

@@ -1,7 +1,9 @@
 // The playlist file of a workout, the beat file and song names.
 
 #include "media/play_list.h"
+#include "model/workout/exercise_list.h"
 #include "qt_print.h"
+#include "workout_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,21 +195,73 @@ TEST_F(PlayListTest, AMissingFileIsNotReplacedByASimilarOne) {
       << list.readResult.toStdString();
 }
 
-TEST_F(PlayListTest, OnlyAnHtmlPageIsDeleted) {
-  const QString html = data + "page.sptp";
+TEST_F(PlayListTest, OnlyAnHtmlPageAmongTheDownloadsIsDeleted) {
+  QDir().mkpath(data + "downloads/media");
+  const QString html = data + "downloads/media/page.sptp";
   write(html, "<!DOCTYPE html>\n<html><body>Not found</body></html>\n");
-  const QString empty = data + "empty.sptp";
+  const QString ownPage = data + "page.sptp";
+  write(ownPage, "<!DOCTYPE html>\n<html><body>Not found</body></html>\n");
+  const QString empty = data + "downloads/media/empty.sptp";
   write(empty, "");
-  const QString broken = data + "broken.sptp";
+  const QString broken = data + "downloads/media/broken.sptp";
   write(broken, "<?xml version=\"1.0\" ?>\n<Spindora><SpindoraPlaylist>");
-  for (const QString& file : {html, empty, broken}) {
+  for (const QString& file : {html, ownPage, empty, broken}) {
     TPlayList list;
     open(list, file);
     EXPECT_FALSE(list.readResult.isEmpty()) << file.toStdString();
   }
   EXPECT_FALSE(QFile::exists(html));
+  EXPECT_TRUE(QFile::exists(ownPage));
   EXPECT_TRUE(QFile::exists(empty));
   EXPECT_TRUE(QFile::exists(broken));
+}
+
+// A workout file names its playlist; loading the workout opens it as the
+// program does. Every web page starts like an error page stored in place of
+// a playlist, so a shared workout must not be able to delete one anywhere.
+TEST_F(PlayListTest, AWorkoutNamingAWebPageOutsideTheDownloadsLeavesItAlone) {
+  const QString home = dir.path() + "/home/";
+  QDir().mkpath(home + "Desktop");
+  const QString notes = home + "Desktop/notes.html";
+  const QByteArray page = "<!DOCTYPE html>\n<html><body>My notes</body></html>\n";
+  write(notes, page);
+  QDir().mkpath(data + "myWorkouts");
+  QDir().mkpath(data + "downloads/media");
+  const QString workout = data + "myWorkouts/shared.sptx";
+  const auto load = [&](const QString& playlistName) {
+    write(workout, "<?xml version=\"1.0\" ?>\r\n<Spindora><SpindoraExercise><name>Shared</name>"
+                   "<playlist>" + playlistName.toUtf8() + "</playlist><sequence><leg/></sequence>"
+                   "</SpindoraExercise></Spindora>\r\n");
+    TExerciseList workouts;
+    EXPECT_TRUE(workouts.read(workout, "EN", app, data, "", "", "All"));
+    EXPECT_EQ(workouts.count(), 1);
+    if (workouts.count() == 0 || workouts[0]->playlist.isEmpty()) return QString();
+    TPlayList list;
+    open(list, workouts[0]->playlist);
+    return workouts[0]->playlist;
+  };
+  // Relative names are opened from the working folder: the user's home.
+  const QString previousFolder = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(home));
+  TLogCapture log;
+  for (const QString& name : {notes, QString("Desktop/notes.html"), QString("../home/Desktop/notes.html"),
+                              QString("Desktop\\notes.html")}) {
+    write(notes, page);
+    const QString handedOn = load(name);
+    EXPECT_EQ(read(notes), page) << name.toStdString();
+    // A refused name is not handed on as the stored text.
+    if (name != notes) {
+      EXPECT_TRUE(handedOn.isEmpty()) << handedOn.toStdString();
+    }
+  }
+  QDir::setCurrent(previousFolder);
+  EXPECT_TRUE(log.contains("not downloaded here: kept"));
+  EXPECT_TRUE(log.contains("lies outside the data folders"));
+  // The same page among the downloads is what a broken download left: it goes.
+  const QString downloaded = data + "downloads/media/shared.sptp";
+  write(downloaded, page);
+  EXPECT_EQ(load("{programData}\\downloads\\media\\shared.sptp"), downloaded);
+  EXPECT_FALSE(QFile::exists(downloaded));
 }
 
 TEST_F(PlayListTest, SimilarEntriesByBaseName) {
@@ -230,7 +284,13 @@ TEST_F(PlayListTest, TheFirstBeatLineOfASongWins) {
   EXPECT_EQ(TPlayListUtils::beatOf("/m/b.mp3"), -1);
   EXPECT_EQ(TPlayListUtils::beatOf("/m/c.mp3"), std::nullopt);
   TPlayListUtils::addBeatEntry("/m/d.mp3", 100);
-  EXPECT_TRUE(read(beats).endsWith("/m/d.mp3|100\r\n"));
+  EXPECT_TRUE(read(beats).endsWith("\r\n/m/d.mp3|100\r\n"));
+  // A last line cut off before its end keeps the new entry apart.
+  write(beats, "/m/a.mp3|128");
+  TPlayListUtils::addBeatEntry("/m/e.mp3", 95);
+  TPlayListUtils::readBeatEntries(beats);
+  EXPECT_EQ(TPlayListUtils::beatOf("/m/a.mp3"), 128);
+  EXPECT_EQ(TPlayListUtils::beatOf("/m/e.mp3"), 95);
   // The dictionary comes from the file only.
   EXPECT_EQ(TPlayListUtils::formatName("Song", "/m/a.mp3").bpm, 128);
 }

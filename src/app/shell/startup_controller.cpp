@@ -316,6 +316,12 @@ void TStartupController::setUp(QWidget* statusHost) {
   loadTranslation();
   registerMail();
   offerCrashReports();
+  // Settings files found damaged while they were read: told once.
+  QStringList restored;
+  for (TConfigList* list : {&app.configList, app.connectionList.get()})
+    for (const TConfigRestore& restore : list ? list->takeRestores() : std::vector<TConfigRestore>{})
+      restored << restore.message();
+  if (!restored.isEmpty()) app.questions.showInfo(restored.join("||"), TInfoType::error);
   if (app.ports.createMenu) app.ports.createMenu();
   checkVersions();
   setFormCaption({});

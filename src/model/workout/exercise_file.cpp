@@ -18,6 +18,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <sstream>
@@ -152,11 +153,40 @@ void writeSequence(QStringList& lines, const TSequence& sequence, const TStoredN
   lines << QStringLiteral("    </sequence>");
 }
 
+// Deeper than the elements of any workout go (workout, sequence, leg, a text
+// and its languages, with room to spare).
+constexpr int kMaxKeptDepth = 64;
+
+// The levels of elements below element, counted until limit is passed.
+// Walked without recursion: a crafted file may nest thousands of levels.
+int depthBelow(const pugi::xml_node& element, int limit) {
+  int depth = 0;
+  int deepest = 0;
+  pugi::xml_node node = element;
+  while (deepest <= limit) {
+    if (pugi::xml_node child = node.first_child()) {
+      node = child;
+      deepest = std::max(deepest, ++depth);
+      continue;
+    }
+    while (depth > 0 && !node.next_sibling()) {
+      node = node.parent();
+      --depth;
+    }
+    if (depth == 0) break;
+    node = node.next_sibling();
+  }
+  return deepest;
+}
+
 // The <SpindoraExercise> elements of an existing file, printed as UTF-8 in
-// the indentation the writer uses. The file is decoded as the reader decodes
-// it (a windows-1252 file keeps its accents); one that cannot be read raises,
-// so that saving never replaces workouts it could not keep.
-std::vector<QStringList> exerciseElementsOf(const QString& filename) {
+// the indentation the writer uses; the one at index replaced stays empty
+// (it is written anew). The file is decoded as the reader decodes it (a
+// windows-1252 file keeps its accents); one that cannot be read raises, so
+// that saving never replaces workouts it could not keep. So does a workout to
+// keep that nests deeper than any workout: printed with its indentation, its
+// lines would grow with the square of its depth.
+std::vector<QStringList> exerciseElementsOf(const QString& filename, int replaced) {
   std::vector<QStringList> elements;
   QFile file(TFileUtils::adjustFilenameToOS(filename));
   if (!file.open(QIODevice::ReadOnly))
@@ -171,12 +201,24 @@ std::vector<QStringList> exerciseElementsOf(const QString& filename) {
   if (!parsed || !document.document_element())
     throw EXMLError(filename + QStringLiteral(" holds workouts that cannot be read (") +
                     QString::fromUtf8(parsed.description()) + QStringLiteral("): not saved over"));
-  for (pugi::xml_node child : document.document_element().children()) {
-    if (child.type() != pugi::node_element ||
-        QString::fromUtf8(child.name()).compare(kExerciseElement, Qt::CaseInsensitive) != 0)
+  std::vector<pugi::xml_node> workouts;
+  for (pugi::xml_node child : document.document_element().children())
+    if (child.type() == pugi::node_element &&
+        QString::fromUtf8(child.name()).compare(kExerciseElement, Qt::CaseInsensitive) == 0)
+      workouts.push_back(child);
+  // A file of one workout keeps nothing: this one takes its place.
+  if (workouts.size() <= 1) return std::vector<QStringList>(workouts.size());
+  for (std::size_t i = 0; i < workouts.size(); ++i) {
+    if (static_cast<int>(i) == replaced) {
+      elements.emplace_back();
       continue;
+    }
+    if (depthBelow(workouts[i], kMaxKeptDepth) > kMaxKeptDepth)
+      throw EXMLError(filename + QStringLiteral(" holds a workout (number ") + QString::number(i + 1) +
+                      QStringLiteral(") nested more than ") + QString::number(kMaxKeptDepth) +
+                      QStringLiteral(" levels deep, deeper than any workout: not saved over"));
     std::ostringstream out;
-    child.print(out, "  ", pugi::format_indent, pugi::encoding_utf8, 1);
+    workouts[i].print(out, "  ", pugi::format_indent, pugi::encoding_utf8, 1);
     QStringList lines = QString::fromStdString(out.str()).split(u'\n');
     while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     elements.push_back(lines);
@@ -239,14 +281,16 @@ void TExercise::saveAs(const QString& appPath, const QString& programData,
                        const QString& externalDevice1, const QString& externalDevice2) {
   mlog::info(QStringLiteral("saveExercise ") + filename);
   checkStorable(*this);
+  // A file may hold several workouts: the others are kept, this one replaces
+  // the one at its place. Read first: a save refused for them leaves this
+  // workout as it was.
+  const std::vector<QStringList> existing =
+      QFileInfo::exists(TFileUtils::adjustFilenameToOS(filename))
+          ? exerciseElementsOf(filename, nrInFile)
+          : std::vector<QStringList>{};
   setWorkoutStruct();
   lastUpdate = TDateTimeUtils::now();
   const QStringList own = exerciseLines(appPath, programData, externalDevice1, externalDevice2);
-  // A file may hold several workouts: the others are kept, this one replaces
-  // the one at its place.
-  const std::vector<QStringList> existing =
-      QFileInfo::exists(TFileUtils::adjustFilenameToOS(filename)) ? exerciseElementsOf(filename)
-                                                                  : std::vector<QStringList>{};
   QStringList lines{kXmlDeclaration, kRootOpen};
   if (existing.size() <= 1) {
     lines << own;
@@ -303,10 +347,7 @@ struct TReadContext {
   // The folders of what the program downloaded, the only ones it deletes
   // routes in.
   QStringList downloads() const {
-    QStringList folders;
-    for (const QString& root : {programData, externalDevice1, externalDevice2})
-      if (!root.isEmpty()) folders << TFileUtils::adjustDir(root) + QStringLiteral("downloads");
-    return folders;
+    return TFileUtils::downloadFolders(programData, externalDevice1, externalDevice2);
   }
   // Whether a workout file the reader finds broken may be deleted.
   bool mayDeleteWorkoutFile() const { return TFileUtils::isInsideFolders(filename, roots()); }
@@ -347,14 +388,25 @@ bool usableFile(const QString& stored, const QString& candidate, const TReadCont
 }
 
 // A file the workout names, looked for as stored, beside the workout file,
-// then in the data folders; the stored text stays when none exists (or none
-// may be used).
+// then in the data folders. The stored text stays when no candidate exists,
+// so that saving keeps the name. A name whose file exists only where it may
+// not be used gives nothing: the stored text handed on would be opened
+// relative to the working folder, which is where it was found.
 QString resolveFile(const QString& stored, const TReadContext& context) {
-  if (stored.isEmpty() || usableFile(stored, stored, context)) return stored;
+  if (stored.isEmpty()) return stored;
+  bool refused = false;
+  const auto usable = [&](const QString& candidate) {
+    if (!fileExists(candidate)) return false;
+    if (mayUse(stored, candidate, context)) return true;
+    refused = true;
+    return false;
+  };
+  if (usable(stored)) return stored;
   const QString beside = context.folder + TFileUtils::adjustFilenameToOS(stored);
-  if (usableFile(stored, beside, context)) return beside;
+  if (usable(beside)) return beside;
   const QString found = context.search(stored);
-  return usableFile(stored, found, context) ? found : stored;
+  if (usable(found)) return found;
+  return refused ? QString() : stored;
 }
 
 // Workouts pass when either side is "All", bike sports pass among each

@@ -1,4 +1,5 @@
 #include "model/workout/rider_plan.h"
+#include "model/workout/workout_text.h"
 
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
@@ -9,7 +10,11 @@
 
 namespace {
 
-QString escaped(const QString& text) { return TStringUtils::replaceSpecialCharactersForXML(text); }
+// The texts are decoded twice on reading (the parser, then their character
+// references): written for that, every character of a plan name, rider id or
+// file name comes back, control characters included, and a plan read and
+// saved again is the same file.
+QString escaped(const QString& text) { return TWorkoutText::escapedKeepingAll(text); }
 QString unescaped(const QString& text) { return TStringUtils::replaceSpecialCharactersFromXML(text); }
 
 QString element(const QString& indent, const QString& name, const QString& text) {

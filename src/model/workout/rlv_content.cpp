@@ -87,16 +87,29 @@ void TRLVContent::parseLine(const QString& line, const QString& language) {
 }
 
 // Times come from frame / frame rate and from interpolating between mapping
-// entries; a description that would divide by zero there is refused.
+// entries; a description that would divide by zero there is refused, and so
+// is one whose times lie beyond any filmed ride: a point's time is its
+// frame's, so mapping frames within a day of video keep every time within
+// that day.
 void TRLVContent::checkTiming() const {
+  constexpr double kLongestVideoSeconds = 24 * 3600;
   if (!(frameRate > 0))
     throw EConvertError(QStringLiteral("Video route without a frame rate above 0"));
   if (endFrame <= startFrame)
     throw EConvertError(QStringLiteral("Video route whose end frame is not after its start frame"));
-  for (std::size_t i = 1; i < mappingList.size(); ++i)
-    if (mappingList[i]->distance <= mappingList[i - 1]->distance)
+  const double lastFrame = frameRate * kLongestVideoSeconds;
+  if ((static_cast<double>(endFrame) - startFrame) > lastFrame)
+    throw EConvertError(QStringLiteral("Video route longer than a day"));
+  for (std::size_t i = 0; i < mappingList.size(); ++i) {
+    const TRLVMapping& mapping = *mappingList[i];
+    if (mapping.distance < 0 || mapping.frame < 0 || mapping.frame > lastFrame)
+      throw EConvertError(QStringLiteral("Video route mapping out of range: frame %1 at %2 m")
+                              .arg(mapping.frame)
+                              .arg(mapping.distance));
+    if (i > 0 && mapping.distance <= mappingList[i - 1]->distance)
       throw EConvertError(QStringLiteral("Video route mapping distances do not increase at %1 m")
-                              .arg(mappingList[i]->distance));
+                              .arg(mapping.distance));
+  }
 }
 
 void TRLVContent::appendPoints(TGPXRawList& target) const {
@@ -121,8 +134,12 @@ void TRLVContent::appendPoints(TGPXRawList& target) const {
       if (reaching != mappingList.end()) {
         const TRLVMapping& hi = **reaching;
         const TRLVMapping& lo = **(reaching - 1);
-        const double frame = double(position.distance - lo.distance) / (hi.distance - lo.distance) *
-                                 (hi.frame - lo.frame) + lo.frame;
+        // In double: the differences of two stored whole numbers may not fit
+        // one. A position before the first mapping would lie before the film.
+        const double frame = std::max(0.0, (double(position.distance) - lo.distance) /
+                                               (double(hi.distance) - lo.distance) *
+                                               (double(hi.frame) - lo.frame) +
+                                           lo.frame);
         time = addMs(startTime, std::nearbyint(videoMs * frame / frameCount));
       } else if (n == positionList.size() - 1) {
         time = addMs(startTime, std::nearbyint(videoMs));

@@ -57,8 +57,9 @@ public:
   // "<kwt>", else the content stays empty) and appends the route points
   // that have an altitude and a time to gpxRawDataList. language picks the
   // title and description ("en", then "de" as fallback). A malformed number,
-  // a frame rate or frame count of 0 or less, or mapping distances that do
-  // not increase raise EConvertError.
+  // a frame rate or frame count of 0 or less, mapping distances that do not
+  // increase, a negative mapping value and frames beyond a day of video raise
+  // EConvertError.
   static std::unique_ptr<TRLVContent> create(const QStringList& xml, const QString& language,
                                              TGPXRawList& gpxRawDataList);
 

@@ -31,19 +31,39 @@ QString withReturnsAsReferences(QString text) {
   return text.replace(u'\r', QLatin1String("&#13;"));
 }
 
+// Every "&" the second decoding would take for the start of a reference,
+// written as one itself; with keepForbidden, so is every character XML
+// cannot carry, which the second decoding then gives back (the NUL character
+// and lone surrogates, which it refuses, are dropped).
+QString guardedForSecondDecoding(const QString& text, bool keepForbidden) {
+  QString guarded;
+  guarded.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      guarded += c;
+      guarded += text[++i];
+    } else if (c == u'&' && startsReference(QStringView(text).mid(i))) {
+      guarded += QLatin1String("&#38;");
+    } else if (keepForbidden && isForbiddenInXml(c.unicode())) {
+      if (c.unicode() != 0 && !c.isSurrogate()) guarded += QStringLiteral("&#%1;").arg(c.unicode());
+    } else {
+      guarded += c;
+    }
+  }
+  return withReturnsAsReferences(TStringUtils::replaceSpecialCharactersForXML(guarded));
+}
+
 }  // namespace
 
 QString TWorkoutText::escaped(const QString& text) {
   // Dropped first: a character between "&" and "#" that is dropped later
   // would leave a reference unguarded.
-  const QString kept = withoutForbidden(text);
-  QString guarded;
-  guarded.reserve(kept.size());
-  for (qsizetype i = 0; i < kept.size(); ++i) {
-    if (kept[i] == u'&' && startsReference(QStringView(kept).mid(i))) guarded += QLatin1String("&#38;");
-    else guarded += kept[i];
-  }
-  return withReturnsAsReferences(TStringUtils::replaceSpecialCharactersForXML(guarded));
+  return guardedForSecondDecoding(withoutForbidden(text), false);
+}
+
+QString TWorkoutText::escapedKeepingAll(const QString& text) {
+  return guardedForSecondDecoding(text, true);
 }
 
 QString TWorkoutText::plain(const QString& text) {

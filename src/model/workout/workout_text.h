@@ -15,6 +15,11 @@ class TWorkoutText {
 public:
   // An escaped text as the file holds it.
   static QString escaped(const QString& text);
+  // An escaped text for files that keep every character (rider plans): a
+  // character XML cannot carry is written as a reference that the second
+  // decoding gives back; only NUL and lone surrogates, which no reader gives
+  // back, are dropped.
+  static QString escapedKeepingAll(const QString& text);
   // A plain text as the file holds it: the parser alone gives it back.
   static QString plain(const QString& text);
   // The text of an escaped element as the parser delivered it, decoded.

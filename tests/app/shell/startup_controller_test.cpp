@@ -418,6 +418,40 @@ TEST_F(ShellStart, UnreadableFilesAreLoggedAndTheStartGoesOnWithDefaults) {
   EXPECT_EQ(readText(dataRoot() + "Spindora.sptc"), "not xml at all <");
 }
 
+// Damaged settings files are not restored or replaced silently: the start
+// tells the user once which file, what was used and where the damaged copy
+// is, and its saves overwrite nothing readable.
+TEST_F(ShellStart, DamagedSettingsFilesAreToldOnceAndTheirCopiesKept) {
+  QDir().mkpath(dataRoot());
+  const QString main = dataRoot() + "Spindora.sptc";
+  writeConfig(main + ".bak", {{"AskForStop", "2"}});
+  const QByteArray backup = readText(main + ".bak").toUtf8();
+  writeText(main, "<Spindora><ConfigEntry key=");
+  const QString connections = dataRoot() + "Spindora.spcc";
+  writeText(connections, "<Spindora><broken");
+  TDisplayFacts display;
+  display.workArea = QSize(1920, 1080);
+  ASSERT_TRUE(startup().FormCreate());
+  startup().FormActivate(display);
+  context.questions.processPending();
+  // The start saved the main file: its backup is the copy read.
+  ASSERT_TRUE(log().contains("Save Config: " + main));
+  EXPECT_EQ(readText(main + ".bak").toUtf8(), backup);
+  startup().setUp(nullptr);  // a second activation tells nothing more
+  context.questions.processPending();
+
+  EXPECT_EQ(context.ride.askForStop, 2);
+  QStringList shown;
+  for (const QString& line : log())
+    if (line.startsWith("show: ")) shown << line;
+  ASSERT_EQ(shown.size(), 1) << log().join('\n').toStdString();
+  for (const QString& told : {main + ".bak) was used instead", main + ".crash",
+                              connections + " could not be read", connections + ".crash"})
+    EXPECT_TRUE(shown[0].contains(told)) << told.toStdString() << "\n" << shown[0].toStdString();
+  EXPECT_EQ(readText(main + ".crash"), "<Spindora><ConfigEntry key=");
+  EXPECT_EQ(readText(connections + ".crash"), "<Spindora><broken");
+}
+
 TEST_F(ShellStart, DeviceSectionErrorSkipsTheRiders) {
   QDir().mkpath(dataRoot());
   TRiderList riders;

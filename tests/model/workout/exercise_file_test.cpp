@@ -925,6 +925,51 @@ TEST_F(WorkoutFileTest, AFileThatCannotBeReadIsNotReplacedByOneWorkout) {
   EXPECT_EQ(readOne(file)->name, "Mine");
 }
 
+// Elements nested depth levels deep, as a crafted workout may hold them.
+QString nested(int depth) {
+  return QString("<x>").repeated(depth) + "deep" + QString("</x>").repeated(depth);
+}
+
+TEST_F(WorkoutFileTest, AWorkoutToKeepThatNestsDeeperThanAnyWorkoutIsNotSavedOver) {
+  const QString file = folder + "nested.sptx";
+  struct Case {
+    int depth;
+    int saved;     // the workout saved; the other one is kept
+    bool refused;
+  };
+  for (const Case& c : {Case{100000, 0, true}, Case{10000, 0, true}, Case{70, 0, true},
+                        Case{40, 0, false}, Case{100000, 1, false}}) {
+    const QByteArray bytes = workoutFile({"<name>Mine</name><sequence><leg/></sequence>",
+                                          "<name>Shared</name><sequence><leg/></sequence>" + nested(c.depth)});
+    writeBytes(file, bytes);
+    TExerciseList list;
+    ASSERT_TRUE(read(list, file));
+    ASSERT_EQ(list.count(), 2);
+    TExercise& saved = *list[c.saved];
+    saved.name = "Changed";
+    saved.nameTrans.clear();
+    const std::string what = "depth " + std::to_string(c.depth) + ", saving " + std::to_string(c.saved);
+    if (c.refused) {
+      try {
+        save(saved);
+        ADD_FAILURE() << what << ": saved";
+      } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("deeper than any workout: not saved over")) << e.what();
+      }
+      EXPECT_EQ(readBytes(file), bytes) << what;
+      continue;
+    }
+    save(saved);
+    TExerciseList back;
+    ASSERT_TRUE(read(back, file));
+    ASSERT_EQ(back.count(), 2) << what;
+    EXPECT_EQ(back[c.saved]->name, "Changed") << what;
+    EXPECT_EQ(back[1 - c.saved]->name, c.saved == 0 ? "Shared" : "Mine") << what;
+    // The workout saved is written from memory: what it nested is gone.
+    EXPECT_EQ(readBytes(file).contains("deep</x>"), c.saved == 0) << what;
+  }
+}
+
 // ---- names from the file cannot lead out of the data folders -----------------------------
 
 TEST_F(WorkoutFileTest, RouteNamesLeadingOutOfTheDataFoldersAreRefusedAndNothingThereIsDeleted) {

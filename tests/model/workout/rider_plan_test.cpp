@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -99,6 +102,73 @@ TEST(RiderPlanTest, FileLinesAndRoundTrip) {
   EXPECT_EQ(back.doneList[0]->doneDuration, 3500);
   back.readXML(file, settings());  // entries are appended to what is held
   EXPECT_EQ(back.doneList.size(), 2u);
+}
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Saves plan into dir, reads it back and saves that again: the texts come
+// back the same and so does the file, byte for byte. Returns the first file.
+QString expectSameAfterSaving(const TRiderPlan& plan, const QTemporaryDir& dir) {
+  const QString first = dir.filePath("first.sprp");
+  plan.writeXML(first, settings());
+  TRiderPlan back;
+  back.readXML(first, settings());
+  EXPECT_EQ(back.riderID, plan.riderID);
+  EXPECT_EQ(back.plan, plan.plan);
+  EXPECT_EQ(back.doneList.size(), plan.doneList.size());
+  for (std::size_t i = 0; i < std::min(back.doneList.size(), plan.doneList.size()); ++i) {
+    EXPECT_EQ(back.doneList[i]->exerciseCode, plan.doneList[i]->exerciseCode);
+    EXPECT_EQ(back.doneList[i]->exerciseFilename, plan.doneList[i]->exerciseFilename);
+  }
+  const QString again = dir.filePath("again.sprp");
+  back.writeXML(again, settings());
+  EXPECT_EQ(bytesOf(again), bytesOf(first));
+  return first;
+}
+
+// Names come from file names, the cloud and the connections file, which may
+// hold any character: a plan read back holds the same texts, and a plan read
+// and saved unchanged is the same file, byte for byte.
+TEST(RiderPlanTest, TextsWithControlCharactersAndReferencesComeBackTheSame) {
+  const QString controls = QString("a\x01b\x08\x0B\x0C\x1F\x7F") + QChar(0xFFFE) + QChar(0xFFFF) + "z";
+  for (const QString& text : {controls, QString("tab\tline\nreturn\r\nend"), QString("  \t "),
+                              QString("&#38; &amp; &#1; &lt; & x"), QString("\x02&#13;\r"),
+                              QString::fromUtf8("M\u00fcller \U0001F6B4 \u00b4")}) {
+    SCOPED_TRACE(text.toStdString());
+    QTemporaryDir dir;
+    TRiderPlan plan;
+    plan.riderID = text;
+    plan.plan = text + "plan";
+    plan.activatedAt = at(1, 8);
+    plan.addDoneExercise("ab12" + text, text + ".sptx", 3600, 3500, at(2, 9));
+    plan.lastUpdate = at(2, 9);
+    const QString first = expectSameAfterSaving(plan, dir);
+    QProcess xmllint;
+    xmllint.start("xmllint", {"--noout", first});
+    ASSERT_TRUE(xmllint.waitForFinished(30000));
+    EXPECT_EQ(xmllint.exitCode(), 0) << "well-formed for every reader";
+  }
+}
+
+// A file another program or an older version wrote with raw control
+// characters or references the second decoding takes: once saved, it stays.
+TEST(RiderPlanTest, AForeignFileIsTheSameFromItsFirstSaveOn) {
+  QTemporaryDir dir;
+  const QString foreign = dir.filePath("foreign.sprp");
+  QFile out(foreign);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write("<Spindora><SpindoraRiderPlan><riderId>r\x01&#2;</riderId><plan>&amp;#0; &amp;#38;\r\n</plan>"
+            "<doneEntry><exerciseCode>c&#x1F;</exerciseCode><exerciseFilename>f\x7F</exerciseFilename>"
+            "</doneEntry></SpindoraRiderPlan></Spindora>");
+  out.close();
+  TRiderPlan plan;
+  plan.readXML(foreign, settings());
+  ASSERT_EQ(plan.doneList.size(), 1u);
+  EXPECT_EQ(plan.riderID, "r\x01\x02");
+  expectSameAfterSaving(plan, dir);
 }
 
 void writeText(const QString& path, const QString& text) {

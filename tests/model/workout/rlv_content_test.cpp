@@ -114,6 +114,55 @@ TEST(VideoRoute, DescriptionsThatWouldDivideByZeroAreRefused) {
   }
 }
 
+// Mapping values at the ends of what a stored whole number holds: their
+// differences do not fit one (undefined behaviour before, caught by the
+// sanitizer build), and times beyond any filmed ride are refused.
+TEST(VideoRoute, MappingsAtTheLimitsOfTheirNumbersAreReadOrRefused) {
+  struct Case {
+    const char* what;
+    QStringList mappings;
+    QStringList positions;
+    bool refused;
+  };
+  const QString kMax = "2147483647";
+  const QString kMin = "-2147483648";
+  const auto mapping = [](const QString& frame, const QString& distance) {
+    return QString("  <mapping frame=\"%1\" distance=\"%2\" />").arg(frame, distance);
+  };
+  const auto at = [](const QString& distance) {
+    return QStringList{QString("  <altitude distance=\"%1\" height=\"1\" />").arg(distance),
+                       QString("  <position distance=\"%1\" lat=\"47.5\" lon=\"8.0\" />").arg(distance)};
+  };
+  const QStringList start = at("0");
+  for (const Case& c : {Case{"distances across the whole range", {mapping("0", kMin), mapping("3000", kMax)},
+                             start + at(kMax), true},
+                        Case{"frames far beyond the video", {mapping("0", "0"), mapping(kMax, "100")},
+                             start + at("50"), true},
+                        Case{"a negative frame", {mapping(kMin, "0"), mapping("3000", "100")}, start + at("50"), true},
+                        Case{"a distance at the end of the range", {mapping("0", "0"), mapping("3000", kMax)},
+                             start + at("1") + at(kMax), false},
+                        Case{"a position far before the first mapping", {mapping("0", "0"), mapping("3000", "100")},
+                             start + at(kMin) + at("50"), false}}) {
+    SCOPED_TRACE(c.what);
+    QStringList lines = description(c.positions);
+    lines.removeAt(7);
+    lines.removeAt(7);
+    for (qsizetype i = 0; i < c.mappings.size(); ++i) lines.insert(7 + i, c.mappings[i]);
+    TGPXRawList raw;
+    if (c.refused) {
+      EXPECT_THROW(TRLVContent::create(lines, "en", raw), EConvertError);
+      EXPECT_TRUE(raw.empty());
+      continue;
+    }
+    TRLVContent::create(lines, "en", raw);
+    ASSERT_FALSE(raw.empty());
+    for (const auto& point : raw) {
+      EXPECT_GE(msBetween(raw[0]->time, point->time), 0);
+      EXPECT_LE(msBetween(raw[0]->time, point->time), 100000) << "within the video";
+    }
+  }
+}
+
 TEST(VideoRoute, OtherFilesAreNoVideoRoute) {
   TGPXRawList raw;
   QStringList lines = description({altitude(0, 1), position(0, 8.0)});

@@ -11,6 +11,7 @@
 #include "model/workout/workout_math.h"
 
 #include <cmath>
+#include <iterator>
 
 const int TImportSteps::kMaxRatioScales[13] = {100, 120, 150, 200,  250,  300, 350,
                                                400, 500, 750, 1000, 1500, 2000};
@@ -54,6 +55,13 @@ int TImportSteps::legDuration(double seconds) {
   if (!(rounded >= 0 && rounded <= TLeg::kMaxDuration))
     throw EConvertError(QString("a leg of %1 s cannot be ridden").arg(seconds, 0, 'g', 12));
   return roundEven(rounded);
+}
+
+int TImportSteps::levelPercent(double percent) {
+  const double rounded = std::nearbyint(percent);
+  if (!(rounded >= 0 && rounded <= kMaxRatioScales[std::size(kMaxRatioScales) - 1]))
+    throw EConvertError(QString("a target of %1 % of the FTP cannot be ridden").arg(percent, 0, 'g', 12));
+  return roundEven(percent);
 }
 
 void TImportSteps::checkLegDurations(const TExercise& exercise) {

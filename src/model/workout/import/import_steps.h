@@ -101,6 +101,11 @@ public:
   // for a negative or absurd duration (beyond TLeg::kMaxDuration), which no
   // workout file could store and no ride could hold.
   static int legDuration(double seconds);
+  // The target of a leg as a file gives it in percent of the FTP, rounded;
+  // raises EConvertError for a negative or absurd one (above the top of the
+  // editor's chart scales, 20 times the FTP), which no workout has and whose
+  // sums would not fit an int.
+  static int levelPercent(double percent);
   // Raises EConvertError when a leg of the workout has such a duration.
   static void checkLegDurations(const TExercise& exercise);
 

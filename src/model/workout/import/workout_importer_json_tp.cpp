@@ -85,13 +85,13 @@ void readTarget(TTpRun& run, TLeg& leg, const QJsonObject& step, const QString& 
   const std::optional<double> min = numberOf(target, "MinValue");
   const std::optional<double> max = numberOf(target, "MaxValue");
   if (min && max && intensityClass == "WarmUp") {
-    leg.levelRatio = roundEven(*min);
-    leg.levelRatioEnd = roundEven(*max);
+    leg.levelRatio = TImportSteps::levelPercent(*min);
+    leg.levelRatioEnd = TImportSteps::levelPercent(*max);
   } else if (min && max && intensityClass == "CoolDown") {
-    leg.levelRatio = roundEven(*max);
-    leg.levelRatioEnd = roundEven(*min);
+    leg.levelRatio = TImportSteps::levelPercent(*max);
+    leg.levelRatioEnd = TImportSteps::levelPercent(*min);
   } else {
-    leg.levelRatio = roundEven(requiredNumber(target, "Value"));
+    leg.levelRatio = TImportSteps::levelPercent(requiredNumber(target, "Value"));
   }
 }
 

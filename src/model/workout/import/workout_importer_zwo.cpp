@@ -42,8 +42,10 @@ const TFormatSettings& fmt() { return TAppFormats::myFormatSettings(); }
 double attr(const TMyXMLNode& node, const char* name) {
   return node.findDoubleAttr(QString::fromLatin1(name), 0, fmt());
 }
+// A power attribute (a fraction of the FTP) in percent; one no workout has
+// raises.
 int percentAttr(const TMyXMLNode& node, const char* name) {
-  return roundEven(attr(node, name) * 100.0);
+  return TImportSteps::levelPercent(attr(node, name) * 100.0);
 }
 
 // The last sequence while it has no legs, else a new one.
@@ -112,9 +114,10 @@ void readRamp(TZwoRun& run, const TMyXMLNode& block, const QString& lowerName) {
   sequence.name = block.getName();
   TLeg& leg = *sequence.addLeg();
   const double power = attr(block, "Power");
-  const int low = roundEven((block.hasAttribute("PowerLow") ? attr(block, "PowerLow") : power) * 100.0);
-  const int high =
-      roundEven((block.hasAttribute("PowerHigh") ? attr(block, "PowerHigh") : power) * 100.0);
+  const int low = TImportSteps::levelPercent(
+      (block.hasAttribute("PowerLow") ? attr(block, "PowerLow") : power) * 100.0);
+  const int high = TImportSteps::levelPercent(
+      (block.hasAttribute("PowerHigh") ? attr(block, "PowerHigh") : power) * 100.0);
   if (lowerName == "warmup") {
     leg.levelRatio = std::min(low, high);
     leg.levelRatioEnd = std::max(low, high);

@@ -28,6 +28,13 @@ const TBadLegCase kBadLegs[] = {
      "Unknown Import-Format in %1|a leg of 2147483647 s"},
     {"negative_on.zwo", "<workout_file><workout><IntervalsT Repeat=\"3\" OnDuration=\"-30\" OffDuration=\"30\" OnPower=\"1\" OffPower=\"0.5\"/></workout></workout_file>",
      "Unknown Import-Format in %1|a leg of -30 s"},
+    // Powers no workout has; the ramp's pair overflowed an int when averaged.
+    {"power_overflow.zwo", "<workout_file><workout><Ramp Duration=\"60\" PowerLow=\"21474836.47\" PowerHigh=\"0.4\"/></workout></workout_file>",
+     "Unknown Import-Format in %1|a target of 2147483647 % of the FTP"},
+    {"power_huge.zwo", "<workout_file><workout><SteadyState Duration=\"60\" Power=\"1e300\"/></workout></workout_file>",
+     "Unknown Import-Format in %1|a target of 1e+302 % of the FTP"},
+    {"power_negative.zwo", "<workout_file><workout><IntervalsT Repeat=\"2\" OnDuration=\"30\" OffDuration=\"30\" OnPower=\"1\" OffPower=\"-0.5\"/></workout></workout_file>",
+     "Unknown Import-Format in %1|a target of -50 % of the FTP"},
 };
 
 TEST(LegSanity, NegativeAndAbsurdLegsAreRefusedByEveryImporter) {

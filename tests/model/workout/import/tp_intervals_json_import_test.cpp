@@ -137,6 +137,22 @@ TEST_F(TrainingPeaksJson, WarmUpAndCoolDownShaping) {
   }
 }
 
+// A target no workout has is refused: warm-up shaping added to one at the
+// end of an int overflowed.
+TEST_F(TrainingPeaksJson, AbsurdTargetsAreRefused) {
+  ctx.makeRider(1, "Road", 250);
+  for (const char* value : {"2147483647", "1e300", "-20"}) {
+    const QString doc = QString(R"({"Title": "S", "Structure": [{"IntensityClass": "WarmUp", "Name": "Warm Up",
+        "Length": {"Unit": "Second", "Value": 60},
+        "IntensityTarget": {"Unit": "PercentOfFtp", "Value": %1}}]})")
+                            .arg(value);
+    TExercise& exercise = fresh();
+    EXPECT_EQ(readers.importTrainingPeaksJSON(exercise, "/w/s.sptx", ctx.rider1(), 0, true, false, {doc}, "TP"),
+              kImportFailed)
+        << value;
+  }
+}
+
 TEST_F(TrainingPeaksJson, DownloadModeMinusTwoReportsShapingAndSkipsNaming) {
   ctx.makeRider(1, "Road", 250);
   ctx.importID = "w1";
