@@ -53,6 +53,7 @@ public:
   TWriterKind writerKind() const override { return TWriterKind::power; }
   QString writerClassName() const override { return QStringLiteral("TBluetoothLEPower"); }
   std::atomic<bool>& nextWritePossible() override { return nextWritePossible_; }
+  bool linkUp() const override { return isConnected(); }
   TBleCharacteristic* writeCharacteristic() const override { return FMeasurementGattCharactWrite; }
   void writeValue(const QByteArray& bytes) override;
 

@@ -337,6 +337,13 @@ void TBluetoothLEService::prepareWrite(IBluetoothLETrainer& writer, TBleCharacte
   if (entry.setWritePossible && c.has(bpWrite) && bleMaxWaitLoops > 0) writer.nextWritePossible() = false;
 }
 
+bool TBluetoothLEService::mayWrite(const IBluetoothLETrainer& writer, const TBluetoothLEValue& entry) const {
+  if (writer.linkUp()) return true;
+  TBleLog::info("Write skipped, the link of " + writer.writerClassName() + " is lost: " +
+                TMyBluetoothLE::getValueString(entry.aValue));
+  return false;
+}
+
 void TBluetoothLEService::processWrite(TBluetoothLEValue& entry) {
   IBluetoothLETrainer& writer = *entry.trainer;
   const auto kind = writer.writerKind();
@@ -345,6 +352,7 @@ void TBluetoothLEService::processWrite(TBluetoothLEValue& entry) {
                        " instead of TBluetoothLETrainer");
     return;
   }
+  if (!mayWrite(writer, entry)) return;
   const bool power = kind == IBluetoothLETrainer::TWriterKind::power;
   waitForNextWrite(writer, power);
   TBleCharacteristic* c = writer.writeCharacteristic();
@@ -361,7 +369,7 @@ void TBluetoothLEService::processWriteInit(TBluetoothLEValue& entry) {
     return;
   }
   TBleCharacteristic* c = writer.writeInitCharacteristic();
-  if (!acceptsWrites(c)) return;
+  if (!acceptsWrites(c) || !mayWrite(writer, entry)) return;
   TBleLog::info("execute write (Init)");
   prepareWrite(writer, *c, entry, true);
   writer.writeValueInit(entry.aValue);

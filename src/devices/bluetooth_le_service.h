@@ -40,6 +40,9 @@ public:
   virtual QString writerClassName() const = 0;
   // True while the device may be written to; the write-result event sets it.
   virtual std::atomic<bool>& nextWritePossible() = 0;
+  // False while the device's link is lost: a write then could only wait for
+  // an answer that never comes, so the worker drops it.
+  virtual bool linkUp() const { return true; }
   // The characteristic commands are written to; nullptr when not found.
   virtual TBleCharacteristic* writeCharacteristic() const = 0;
   // A trainer's characteristic for initialisation writes.
@@ -171,6 +174,8 @@ private:
   void prepareWrite(IBluetoothLETrainer& writer, TBleCharacteristic& c, const TBluetoothLEValue& entry,
                     bool keepText);
   void waitForNextWrite(IBluetoothLETrainer& writer, bool power);
+  // False (with a log line) when the writer's link is lost.
+  bool mayWrite(const IBluetoothLETrainer& writer, const TBluetoothLEValue& entry) const;
   void sendWrongEntryLogs(const QString& logText);
   void trail(const QString& text, int n);
   int removeAndWait(const std::function<bool(const TBluetoothLEValue&)>& match);

@@ -86,6 +86,7 @@ public:
   TWriterKind writerKind() const override { return TWriterKind::trainer; }
   QString writerClassName() const override { return QStringLiteral("TBluetoothLETrainer"); }
   std::atomic<bool>& nextWritePossible() override { return nextWritePossible_; }
+  bool linkUp() const override { return isConnected(); }
   TBleCharacteristic* writeCharacteristic() const override { return FMeasurementGattCharactWrite; }
   TBleCharacteristic* writeInitCharacteristic() const override { return FMeasurementGattCharactWriteInit; }
   void setLastWriteStr(const QString& s) override;

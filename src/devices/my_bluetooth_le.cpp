@@ -2,6 +2,7 @@
 
 #include "devices/ble_log.h"
 #include "devices/ble_uuids.h"
+#include "devices/driver_clock.h"
 #include "devices/my_bluetooth_manager.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
@@ -134,6 +135,20 @@ void TMyBluetoothLE::discoverRound(int round) {
     TBleLog::connectionsInfo("Found no services" + roundText + " (" + b2s(result) + ")");
 }
 
+bool TMyBluetoothLE::waitForClose() {
+  // The stack closes a link some time after it was asked to; a connect
+  // before that keeps the closing link, and a discovery on it is ignored.
+  TBleClock& clock = TDriverClock::clock(bleManager ? bleManager->bluetoothLEService : nullptr);
+  for (int waited = 0; isConnected(); waited += kClosePollMs) {
+    if (waited >= kCloseWaitMs) {
+      TBleLog::connectionsInfo("BLE-Device still connected " + QString::number(kCloseWaitMs) + " ms after disconnect");
+      return false;
+    }
+    clock.sleepMs(kClosePollMs);
+  }
+  return true;
+}
+
 void TMyBluetoothLE::discoverServices(const QString& deviceType, int minServices) {
   TBleLog::connectionsInfo("Discover " + deviceType + "-Services");
   if (!bleDevice) return;
@@ -143,6 +158,7 @@ void TMyBluetoothLE::discoverServices(const QString& deviceType, int minServices
                              " but min " + QString::number(minServices) + " (" + QString::number(k - 1) + ")");
     try {
       bleDevice->disconnect();
+      waitForClose();
       bleDevice->connect();
     } catch (const std::exception& e) {
       TBleLog::connectionsInfo(QStringLiteral("Error while discover services: ") + e.what());
@@ -252,6 +268,7 @@ bool TMyBluetoothLE::reconnectLink(const QString& statusElement, const QString& 
     bool done = false;
     try {
       done = bleDevice->disconnect();
+      waitForClose();
     } catch (const std::exception&) {
     }
     TBleLog::connectionsInfo("disconnet: " + b2s(done));

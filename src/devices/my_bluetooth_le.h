@@ -141,8 +141,14 @@ protected:
   void report(TDeviceState state, TDeviceStatusReason reason, const QString& message = QString()) const;
 
 private:
+  static constexpr int kClosePollMs = 50;
+  static constexpr int kCloseWaitMs = 5000;
+
   void init(TMyBluetoothManager* manager, TProvider provider, const QString& labelText,
             IDeviceStatusSink* sink);
+  // After a disconnect: waits (on the drivers' clock) until the link has
+  // closed, at most kCloseWaitMs; false when it is still up.
+  bool waitForClose();
   bool subscribeChange(TBleCharacteristic* charact, bool enabled, const QString& tag);
   int serviceCount() const;
   void discoverRound(int round);

@@ -206,6 +206,12 @@ void TMyBluetoothManager::onCharacteristicRead(TBleDevice* device, TBleCharacter
 
 void TMyBluetoothManager::onCharacteristicWrite(TBleDevice* device, TBleCharacteristic* charact,
                                                 int gattStatus) {
+  // A refused write ends the wait for its answer all the same; the log
+  // tells why the device does not follow.
+  if (gattStatus != 0)
+    TBleLog::connectionsInfo("Write to " + (device ? device->identifier() : QString()) + "-" +
+                             (charact ? bleBracedUuid(charact->uuid()) : QString()) + " failed: status " +
+                             QString::number(gattStatus));
   QString lastWrite;
   if (ports.writeResultDevices) {
     for (TMyBluetoothLE* d : ports.writeResultDevices()) {

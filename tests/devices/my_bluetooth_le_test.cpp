@@ -15,7 +15,9 @@ namespace {
 constexpr auto kLongWait = std::chrono::milliseconds(20000);
 const QString kStatus = "lStatus";
 
-class WrapperTest : public ::testing::Test {
+// Each case runs on the simulated backend's kind rules and on its strict
+// ones, which keep QtBluetooth's (the parameter).
+class WrapperTest : public ::testing::TestWithParam<bool> {
 protected:
   WrapperTest()
       : sim(clock),
@@ -23,6 +25,7 @@ protected:
         manager(&sim, &service, {&connections, &sendLogs, window(), {}}) {
     TMyBluetoothLE::clearDiscoveredServicesList();
     TMyBluetoothLE::ignoreSubscribeResult = false;
+    sim.setStrict(strict());
     trainer = sim.addPeripheral(std::make_unique<TSimFtmsTrainer>(0xA1, "Trainer"));
     belt = sim.addPeripheral(std::make_unique<TSimHeartRateBelt>(0xB2, "Belt"));
     sim.setEnabled(true);
@@ -30,6 +33,13 @@ protected:
     sim.tick();
   }
   ~WrapperTest() override { TMyBluetoothLE::ignoreSubscribeResult = false; }
+
+  bool strict() const { return GetParam(); }
+  // Disconnects p and lets the close complete (later, by the strict rules).
+  void closeLink(TSimPeripheral* p) {
+    p->disconnect();
+    clock.advance(TSimBleBackend::kCloseMs);
+  }
 
   IDeviceStatusSink* window() { return labels.window(); }
   std::unique_ptr<TTestSensor> sensor(const QString& id = "0000000000B2") {
@@ -51,7 +61,7 @@ protected:
   TSimHeartRateBelt* belt = nullptr;
 };
 
-TEST_F(WrapperTest, ConstructionConnectsTheDiscoveredDeviceAndShowsConnect) {
+TEST_P(WrapperTest, ConstructionConnectsTheDiscoveredDeviceAndShowsConnect) {
   EXPECT_EQ(connections.newDevices(), (QStringList{"0000000000A1", "0000000000B2"}));
   auto s = sensor();
   EXPECT_TRUE(belt->isConnected());
@@ -62,7 +72,7 @@ TEST_F(WrapperTest, ConstructionConnectsTheDiscoveredDeviceAndShowsConnect) {
   EXPECT_EQ(s->getIdentifier(), "0000000000B2");
 }
 
-TEST_F(WrapperTest, StatusWordsAreTranslated) {
+TEST_P(WrapperTest, StatusWordsAreTranslated) {
   IDeviceStatusSink* const german = labels.window([](int id, const QString& text) {
     return id == 1173 ? QString("verbinden") : id == 1174 ? QString("verbunden") : text;
   });
@@ -73,12 +83,12 @@ TEST_F(WrapperTest, StatusWordsAreTranslated) {
   EXPECT_EQ(labels.color(kStatus), TMyBluetoothLE::connectedColor);
 }
 
-TEST_F(WrapperTest, AnUnknownIdentifierFailsAfterListingTheKnownOnes) {
+TEST_P(WrapperTest, AnUnknownIdentifierFailsAfterListingTheKnownOnes) {
   EXPECT_THROW(sensor("999999999999"), TBleError);
   EXPECT_TRUE(log.has("Can´t find the following device 999999999999 in 0000000000A1,0000000000B2,"));
 }
 
-TEST_F(WrapperTest, ServiceDiscoveryRoundsAndTheirLogLines) {
+TEST_P(WrapperTest, ServiceDiscoveryRoundsAndTheirLogLines) {
   struct Row {
     const char* name;
     int tooFewRounds;
@@ -116,9 +126,13 @@ TEST_F(WrapperTest, ServiceDiscoveryRoundsAndTheirLogLines) {
     s.minServices = 2;
     s.service = TRAINER_SERVICE_STANDARD;
     s.measurement = INDOOR_BIKE_DATA_CHARACTERISTIC;
-    if (row.startDisconnected) t->disconnect();
+    if (row.startDisconnected) closeLink(t);
     log.clear();
+    const qint64 before = clock.nowMs();
     EXPECT_EQ(s.GetServiceAndCharacteristics(), row.setUp);
+    // Each round waits for its link to close: a discovery on a closing link
+    // would cost a time-out.
+    EXPECT_LT(clock.nowMs() - before, sim.qtTimeoutMs);
     QStringList discovery;
     for (const QString& l : log.lines())
       if (l.startsWith("Discover ") || l.startsWith("Found ") || l.startsWith("BLE-Device") || l.startsWith("Error"))
@@ -129,7 +143,7 @@ TEST_F(WrapperTest, ServiceDiscoveryRoundsAndTheirLogLines) {
   }
 }
 
-TEST_F(WrapperTest, ADeviceWithoutServicesShowsErrorAndIsNotSetUp) {
+TEST_P(WrapperTest, ADeviceWithoutServicesShowsErrorAndIsNotSetUp) {
   belt->faults.noServices = true;
   auto s = sensor();
   EXPECT_FALSE(s->GetServiceAndCharacteristics());
@@ -141,7 +155,7 @@ TEST_F(WrapperTest, ADeviceWithoutServicesShowsErrorAndIsNotSetUp) {
   EXPECT_FALSE(TMyBluetoothLE::discoveredServicesContains("0000000000B2"));
 }
 
-TEST_F(WrapperTest, ServicesAreDiscoveredOncePerDeviceWhileBluetoothStaysOn) {
+TEST_P(WrapperTest, ServicesAreDiscoveredOncePerDeviceWhileBluetoothStaysOn) {
   auto first = sensor();
   ASSERT_TRUE(first->GetServiceAndCharacteristics());
   EXPECT_EQ(TMyBluetoothLE::discoveredServicesList(), ",0000000000B2");
@@ -153,10 +167,12 @@ TEST_F(WrapperTest, ServicesAreDiscoveredOncePerDeviceWhileBluetoothStaysOn) {
   TMyBluetoothLE::clearDiscoveredServicesList();
   auto afterOff = sensor();
   afterOff->GetServiceAndCharacteristics();
-  EXPECT_EQ(belt->discoverRounds(), 2);
+  // The strict stack discovers a link once: the list it has stands.
+  EXPECT_EQ(belt->discoverRounds(), strict() ? 1 : 2);
+  EXPECT_TRUE(afterOff->finishedInitialisation);
 }
 
-TEST_F(WrapperTest, SubscriptionCases) {
+TEST_P(WrapperTest, SubscriptionCases) {
   struct Row {
     const char* name;
     bool refuse;
@@ -186,7 +202,7 @@ TEST_F(WrapperTest, SubscriptionCases) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    belt->disconnect();  // forget the last row's subscription
+    closeLink(belt);  // forget the last row's subscription
     auto s = sensor();
     belt->faults.refuseSubscribe = row.refuse;
     TMyBluetoothLE::ignoreSubscribeResult = row.ignoreResult;
@@ -205,7 +221,7 @@ TEST_F(WrapperTest, SubscriptionCases) {
   }
 }
 
-TEST_F(WrapperTest, DisablingUnsubscribesBothAndShowsDisconnected) {
+TEST_P(WrapperTest, DisablingUnsubscribesBothAndShowsDisconnected) {
   auto t = ftms();
   ASSERT_TRUE(t->GetServiceAndCharacteristics());
   EXPECT_TRUE(trainer->isSubscribed(INDOOR_BIKE_DATA_CHARACTERISTIC));
@@ -220,7 +236,7 @@ TEST_F(WrapperTest, DisablingUnsubscribesBothAndShowsDisconnected) {
   EXPECT_TRUE(t->finishedInitialisation) << "unchanged by disabling";
 }
 
-TEST_F(WrapperTest, ARefusedSecondSubscriptionDoesNotChangeTheResult) {
+TEST_P(WrapperTest, ARefusedSecondSubscriptionDoesNotChangeTheResult) {
   auto t = ftms();
   t->GetServiceAndCharacteristics();
   trainer->faults.refuseSubscribe = true;
@@ -236,7 +252,7 @@ TEST_F(WrapperTest, ARefusedSecondSubscriptionDoesNotChangeTheResult) {
 
 // The driver's part of a reconnect: the link alone. Whether a slot is
 // revived and its counting are the device connections' (their tests).
-TEST_F(WrapperTest, ReconnectLinkPaths) {
+TEST_P(WrapperTest, ReconnectLinkPaths) {
   struct Row {
     const char* name;
     bool dropLink;
@@ -264,7 +280,9 @@ TEST_F(WrapperTest, ReconnectLinkPaths) {
     labels.set("lHR1Status", "");
     log.clear();
     const int before = s->reconnected;
+    const qint64 startMs = clock.nowMs();
     EXPECT_EQ(s->reconnectLink("lHR1Status", "HR1"), row.result);
+    EXPECT_LT(clock.nowMs() - startMs, sim.qtTimeoutMs) << "no wait for an answer that never comes";
     EXPECT_EQ(labels.text("lHR1Status"), row.status);
     EXPECT_EQ(s->reconnected - before, row.result ? 1 : 0);
     const QStringList lines = log.lines();
@@ -340,7 +358,7 @@ TEST(WrapperLifetime, DisconnectWaitsForARouteStepUsingTheDevice) {
 // as long as they live. A later discovery of the same device (a second slot
 // after a new search) must leave them valid: the power driver's
 // unsubscription and its notifications still go through its objects.
-TEST_F(WrapperTest, ARediscoveryKeepsTheCharacteristicsOtherDriversHold) {
+TEST_P(WrapperTest, ARediscoveryKeepsTheCharacteristicsOtherDriversHold) {
   auto power = sensor("0000000000A1");
   power->kind = "PW";
   power->service = TRAINER_SERVICE_STANDARD;
@@ -351,7 +369,8 @@ TEST_F(WrapperTest, ARediscoveryKeepsTheCharacteristicsOtherDriversHold) {
   TMyBluetoothLE::clearDiscoveredServicesList();  // a new search
   auto t = ftms();
   ASSERT_TRUE(t->GetServiceAndCharacteristics());
-  EXPECT_GE(trainer->discoverRounds(), 2);
+  // The strict stack answers a link's second discovery with its first.
+  EXPECT_GE(trainer->discoverRounds(), strict() ? 1 : 2);
   EXPECT_EQ(t->FMeasurementGattCharact, held);
   clock.advance(1000);
   sim.tick();
@@ -361,7 +380,7 @@ TEST_F(WrapperTest, ARediscoveryKeepsTheCharacteristicsOtherDriversHold) {
   EXPECT_FALSE(trainer->isSubscribed(INDOOR_BIKE_DATA_CHARACTERISTIC));
 }
 
-TEST_F(WrapperTest, DisconnectingOneOfTwoWrappersOfADeviceDropsItsQueuedWork) {
+TEST_P(WrapperTest, DisconnectingOneOfTwoWrappersOfADeviceDropsItsQueuedWork) {
   auto t = ftms();
   ASSERT_TRUE(t->GetServiceAndCharacteristics());
   // A power wrapper on the same device, made with the second constructor.
@@ -379,11 +398,12 @@ TEST_F(WrapperTest, DisconnectingOneOfTwoWrappersOfADeviceDropsItsQueuedWork) {
   EXPECT_EQ(log.lines(), (QStringList{"BLE-Device disconnect: replaced", "Check to remove from queue",
                                       "Checked to remove from queue"}));
   EXPECT_EQ(service.list().describe(), (QStringList{"1 0000000000B2", "0 "}));
+  clock.advance(TSimBleBackend::kCloseMs);
   EXPECT_FALSE(trainer->isConnected());
   EXPECT_FALSE(power.isConnected()) << "one platform device for both";
 }
 
-TEST_F(WrapperTest, FreeingADeviceRightAfterDisconnectWhileTheWorkerWritesToIt) {
+TEST_P(WrapperTest, FreeingADeviceRightAfterDisconnectWhileTheWorkerWritesToIt) {
   auto t = ftms();
   ASSERT_TRUE(t->GetServiceAndCharacteristics());
   std::promise<void> release;
@@ -412,7 +432,7 @@ TEST_F(WrapperTest, FreeingADeviceRightAfterDisconnectWhileTheWorkerWritesToIt) 
   EXPECT_EQ(trainer->controlPointLog().size(), 1) << "only the command in work was written";
 }
 
-TEST_F(WrapperTest, BatteryLevelIsRequestedAndAnsweredThroughTheQueue) {
+TEST_P(WrapperTest, BatteryLevelIsRequestedAndAnsweredThroughTheQueue) {
   auto s = sensor();
   s->GetServiceAndCharacteristics();
   labels.set(kStatus, "connected");
@@ -427,7 +447,7 @@ TEST_F(WrapperTest, BatteryLevelIsRequestedAndAnsweredThroughTheQueue) {
   EXPECT_EQ(s->getBatteryLevel(quint8(p.value[0])), "92");
 }
 
-TEST_F(WrapperTest, ManagerEventsFeedTheQueueConfirmWritesAndReportDrops) {
+TEST_P(WrapperTest, ManagerEventsFeedTheQueueConfirmWritesAndReportDrops) {
   auto t = ftms();
   ASSERT_TRUE(t->GetServiceAndCharacteristics());
   manager.ports.writeResultDevices = [&] { return std::vector<TMyBluetoothLE*>{nullptr, t.get()}; };
@@ -458,6 +478,9 @@ TEST_F(WrapperTest, ManagerEventsFeedTheQueueConfirmWritesAndReportDrops) {
   ASSERT_EQ(connections.lastCon().size(), 1u);
   EXPECT_EQ(connections.lastCon()[0], std::make_pair(-1, static_cast<TBleDevice*>(trainer)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rules, WrapperTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Strict" : "Kind"; });
 
 // ------------------------------------------------------------- name helpers
 
@@ -510,7 +533,7 @@ TEST(BleNames, ServiceAndCharacteristicNames) {
   }
 }
 
-TEST_F(WrapperTest, DeviceNamesWithAndWithoutManufacturer) {
+TEST_P(WrapperTest, DeviceNamesWithAndWithoutManufacturer) {
   struct Row {
     QString manufacturer;
     QString expected;

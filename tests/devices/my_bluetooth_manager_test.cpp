@@ -494,6 +494,28 @@ TEST_F(ManagerTest, ASimulatedScanHandsOnWantedDevicesOnceAndListsThemInTheLog) 
   EXPECT_EQ(simManager.skippedInThisSearch.count(), 3);
 }
 
+// A device whose advertisement lacks the searched service and whose scan
+// response brings it: the scan's update hands it on, once, on QtBluetooth's
+// rules (every device seen sends updates).
+TEST_F(ManagerTest, AServiceSeenInAScanUpdateHandsTheDeviceOnOnce) {
+  TSimBleBackend sim(clock);
+  sim.setStrict(true);
+  TMyBluetoothManager simManager(&sim, &service, {&connections, &sendLogs, labels.window(), {}});
+  simManager.services.clock = &clock;
+  simManager.init();
+  sim.addDefaultPeripherals();
+  auto* belt = sim.addPeripheral(std::make_unique<TSimHeartRateBelt>(0xC0FFEE000005, "Late Belt"));
+  belt->faults.lateServices = true;
+  ASSERT_TRUE(simManager.enableLE());
+  simManager.startDiscovery(HR_SERVICE);
+  sim.tick();
+  EXPECT_EQ(connections.newDevices(), QStringList{"C0FFEE000003"});
+  for (int i = 0; i < 3; ++i) sim.tick();
+  EXPECT_EQ(connections.newDevices(), QStringList({"C0FFEE000003", "C0FFEE000005"}));
+  EXPECT_TRUE(log.starting("Skip").isEmpty()) << "no device offered twice";
+  EXPECT_EQ(simManager.skippedInThisSearch.count(), 0);
+}
+
 // ------------------------------------------------- write results and logs
 
 // A manager on the simulator, with two FTMS trainers a scan has found.
@@ -552,6 +574,9 @@ TEST_F(ManagerSlotsTest, WriteResultsConfirmOnlyTheFourSlots) {
     EXPECT_EQ(power2.nextWritePossible().load(), c.powerFree);
     EXPECT_EQ(sendLogs.trail().back(), c.trail);
   }
+  // Only the refused write is told in the connections log.
+  EXPECT_EQ(log.starting("Write to "),
+            QStringList{"Write to 0000000000A2-{00002AD9-0000-1000-8000-00805F9B34FB} failed: status 3"});
   sendLogs.throwOnEntry = true;
   simManager.onCharacteristicWrite(a, cp, 0);
   EXPECT_TRUE(log.has("performanceInfo not set (5)"));

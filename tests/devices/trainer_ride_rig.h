@@ -53,9 +53,11 @@ struct TSimQueueRig {
   TBluetoothLEService service;
   std::unique_ptr<TMyBluetoothManager> manager;
 
+  // strict: the simulated backend keeps QtBluetooth's rules.
   TSimQueueRig(IBleDeviceConnections& connections, ISendLogs* sendLogs,
-               std::function<std::vector<TMyBluetoothLE*>()> writeResultDevices)
+               std::function<std::vector<TMyBluetoothLE*>()> writeResultDevices, bool strict = false)
       : service(clock, {&connections, nullptr, sendLogs}) {
+    sim.setStrict(strict);
     TBleManagerPorts ports;
     ports.connections = &connections;
     ports.sendLogs = sendLogs;
@@ -87,10 +89,10 @@ struct TRideRigPorts {
 };
 
 struct TRideRig : TRideRigPorts, TSimQueueRig {
-  TRideRig()
-      : TSimQueueRig(connections, &sendLogs, [this] {
-          return std::vector<TMyBluetoothLE*>{connections.trainer, connections.power};
-        }) {}
+  explicit TRideRig(bool strict = false)
+      : TSimQueueRig(
+            connections, &sendLogs,
+            [this] { return std::vector<TMyBluetoothLE*>{connections.trainer, connections.power}; }, strict) {}
 
   std::unique_ptr<TBluetoothLETrainer> trainer(TSimPeripheral* p, TProvider provider, const QString& sport = "Road") {
     auto t = std::make_unique<TBluetoothLETrainer>(manager.get(), p->identifier(), QString(), nullptr, provider);
@@ -105,6 +107,11 @@ struct TRideRig : TRideRigPorts, TSimQueueRig {
     w->sportType = sport;
     connections.power = w.get();
     return w;
+  }
+  // The link of p drops as the backend reports it.
+  void drop(TSimPeripheral* p) {
+    p->faults.disconnectAtMs = clock.nowMs();
+    run();
   }
   // Delivers pending events and processes the queue, for ms of simulated time.
   void run(qint64 ms = 0) {

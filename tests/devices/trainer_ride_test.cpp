@@ -141,22 +141,103 @@ TEST(TrainerRide, FtmsTreadmillAndRower) {
   }
 }
 
-// A reconnect sends the ERG target again so the trainer holds it; a target
-// of 0 W is no target (the trainer would brake to nothing) and stays unsent.
+// A reconnect after a drop sends the ERG target again so the trainer holds
+// it; a target of 0 W is no target (the trainer would brake to nothing) and
+// stays unsent. Both on the simulated backend's kind rules and on
+// QtBluetooth's, where the dropped link's GATT objects work again only once
+// the new link is discovered.
 TEST(TrainerRide, AReconnectResendsOnlyATargetAboveZero) {
-  for (const int target : {0, 200}) {
-    TRideRig rig;
-    auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0x5EED00000020, "Bike"));
+  for (const bool strict : {false, true}) {
+    for (const int target : {0, 200}) {
+      SCOPED_TRACE(std::string(strict ? "strict " : "kind ") + std::to_string(target));
+      TRideRig rig(strict);
+      auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0x5EED00000020, "Bike"));
+      auto t = rig.trainer(bike, TProvider::STANDARD);
+      ASSERT_TRUE(t->GetServiceAndCharacteristics());
+      t->init();
+      t->setWatt(target, false, false, false, false, false);
+      rig.run();
+      rig.drop(bike);
+      const int before = int(bike->controlPointLog().size());
+      ASSERT_TRUE(t->reconnectLink("lTrainer1Status", "Trainer1"));
+      rig.run();
+      const QStringList resent = hexList(bike->controlPointLog().mid(before));
+      EXPECT_EQ(resent, target > 0 ? QStringList{"05 C8 00"} : QStringList{});
+      EXPECT_TRUE(bike->isSubscribed(POWER_WRITE_FTMS)) << "its answers come again";
+    }
+  }
+}
+
+// While the link is lost nothing is written to the trainer: neither new
+// targets nor the keep-alive nor commands, each of which would only wait for
+// an answer that cannot come. The target set meanwhile is sent when the link
+// is back.
+TEST(TrainerRide, NothingIsWrittenToALostLinkAndTheLatestTargetFollowsItsReturn) {
+  for (const bool strict : {false, true}) {
+    SCOPED_TRACE(strict ? "strict" : "kind");
+    TRideRig rig(strict);
+    auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0x5EED00000022, "Bike"));
     auto t = rig.trainer(bike, TProvider::STANDARD);
     ASSERT_TRUE(t->GetServiceAndCharacteristics());
     t->init();
-    t->setWatt(target, false, false, false, false, false);
+    t->setWatt(200, true, false, false, false, false);
     rig.run();
-    const int before = int(bike->controlPointLog().size());
+    ASSERT_EQ(hexList(bike->controlPointLog()), (QStringList{"00", "07", "05 C8 00"}));
+    rig.drop(bike);
+    const int trail = int(rig.sendLogs.trail().size());
+    const qint64 lostAt = rig.clock.nowMs();
+    t->setWatt(250, true, false, false, false, false);
+    ride(rig, *t, 70000);  // the keep-alive comes due
+    t->pause();
+    rig.run();
+    EXPECT_EQ(bike->controlPointLog().size(), 3);
+    for (const QString& line : rig.sendLogs.trail().mid(trail))
+      EXPECT_FALSE(line.startsWith("Wait for nextWritePossible")) << line.toStdString();
+    EXPECT_EQ(rig.clock.nowMs() - lostAt, 70000) << "no write waited";
     ASSERT_TRUE(t->reconnectLink("lTrainer1Status", "Trainer1"));
     rig.run();
-    const QStringList resent = hexList(bike->controlPointLog().mid(before));
-    EXPECT_EQ(resent, target > 0 ? QStringList{"05 C8 00"} : QStringList{}) << target;
+    EXPECT_EQ(hexList(bike->controlPointLog().mid(3)), QStringList{"05 FA 00"});
+  }
+}
+
+// A trainer that refuses a control-point write answers it with an error:
+// the refusal ends the wait for the answer at once, and the next command
+// goes out without the time-out a missing answer costs.
+TEST(TrainerRide, ARefusedControlPointWriteIsSeenAsFailedAtOnce) {
+  struct Row {
+    const char* name;
+    bool refuse;  // else no answer at all
+    bool strict;
+  };
+  for (const Row row : {Row{"refused", true, false}, Row{"refused, strict", true, true},
+                        Row{"unanswered", false, false}}) {
+    SCOPED_TRACE(row.name);
+    TRideRig rig(row.strict);
+    auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0x5EED00000023, "Bike"));
+    auto t = rig.trainer(bike, TProvider::STANDARD);
+    ASSERT_TRUE(t->GetServiceAndCharacteristics());
+    t->init();
+    rig.run();
+    bike->faults.refuseWrites = row.refuse;
+    bike->faults.noWriteResponse = !row.refuse;
+    const qint64 start = rig.clock.nowMs();
+    t->setWatt(200, true, false, false, false, false);
+    t->setWatt(210, true, false, false, false, false);
+    rig.run();
+    const qint64 waited = rig.clock.nowMs() - start;
+    const int maxWaitMs = rig.service.bleMaxWaitLoops * TBluetoothLEService::kPollMs;
+    const QString timeout = "Wait for nextWritePossible: ignore next write possible";
+    if (row.refuse) {
+      EXPECT_LT(waited, 2 * TBluetoothLEService::kPollMs);
+      EXPECT_FALSE(rig.sendLogs.trail().contains(timeout));
+      EXPECT_TRUE(rig.sendLogs.trail().contains(
+          "WriteResult 5EED00000023-{00002AD9-0000-1000-8000-00805F9B34FB} [0] 5 [1] 200 [2] 0 Res 3"))
+          << rig.sendLogs.trail().join("\n").toStdString();
+      EXPECT_EQ(bike->controlPointLog().size(), 2) << "the trainer took neither";
+    } else {
+      EXPECT_GE(waited, maxWaitMs);
+      EXPECT_TRUE(rig.sendLogs.trail().contains(timeout));
+    }
   }
 }
 

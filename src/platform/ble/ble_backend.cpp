@@ -121,6 +121,28 @@ TBleDescriptor* TBleGattTable::addDescriptor(TBleCharacteristic* charact, const 
   return added;
 }
 
+void TBleScanReports::start(const QList<QUuid>& filter) {
+  filter_ = filter;
+  seen_.clear();
+  offered_.clear();
+}
+
+bool TBleScanReports::report(const QString& identifier, const QList<QUuid>& services) {
+  QList<QUuid>& seen = seen_[identifier];
+  for (const QUuid& u : services)
+    if (!seen.contains(u)) seen.append(u);
+  if (offered_.count(identifier)) return false;
+  const bool passes = filter_.isEmpty() || std::any_of(filter_.begin(), filter_.end(),
+                                                        [&](const QUuid& u) { return seen.contains(u); });
+  if (passes) offered_.insert(identifier);
+  return passes;
+}
+
+QList<QUuid> TBleScanReports::services(const QString& identifier) const {
+  auto it = seen_.find(identifier);
+  return it == seen_.end() ? QList<QUuid>() : it->second;
+}
+
 TBleService* TBleDevice::service(const QUuid& uuid) const {
   for (TBleService* s : services())
     if (s->uuid() == uuid) return s;

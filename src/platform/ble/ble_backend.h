@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <thread>
 #include <functional>
+#include <map>
 #include <vector>
 
 // 0000xxxx-0000-1000-8000-00805F9B34FB.
@@ -34,6 +35,17 @@ QString bleIdentifierFromAddress(quint64 address);
 class TBleError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
+};
+
+// The GATT status of a failed result event, as the Attribute Protocol numbers
+// its errors; 0 is success.
+enum TBleGattStatus : int {
+  bleStatusSuccess = 0,
+  bleStatusReadNotPermitted = 0x02,   // the device refused a read
+  bleStatusWriteNotPermitted = 0x03,  // the device refused a write
+  // The request could not be made: the link is gone or the service is not
+  // (or no longer) usable.
+  bleStatusOperationFailed = 0x0E,
 };
 
 enum class TBleAdapterState { noAdapter, off, on };
@@ -135,19 +147,56 @@ private:
   std::set<const void*> taken_;
 };
 
-// One remote device as the backend knows it.
+// The reports of one scan about the devices it sees: a device is offered
+// once per scan, with its first report that shows a service of the filter
+// (every report passes an empty filter); later reports (a new signal
+// strength, services a scan response adds) bring its data up to date
+// without offering it again. Not thread-safe: the backend guards it.
+class TBleScanReports {
+public:
+  // A new scan: nothing offered, no service seen.
+  void start(const QList<QUuid>& filter);
+  // A report about identifier showing services; true when the device is to
+  // be offered now.
+  bool report(const QString& identifier, const QList<QUuid>& services);
+  // Every service the scan's reports have shown for identifier, in the order
+  // first seen.
+  QList<QUuid> services(const QString& identifier) const;
+
+private:
+  QList<QUuid> filter_;
+  std::map<QString, QList<QUuid>> seen_;
+  std::set<QString> offered_;
+};
+
+// One remote device as the backend knows it. Its link follows the rules of
+// the platform's Bluetooth stack (QtBluetooth over BlueZ), which the Qt
+// backend and the simulated backend's strict mode keep (its default mode is
+// kinder: a disconnect is done at once, GATT objects outlive their link):
+// - disconnect() asks for the link to close and returns; the link closes
+//   later, and isConnected() stays true until it has. A close the program
+//   asked for raises no onDisconnected: only a dropped link is news.
+// - connect() on a link that is up or still closing does nothing and answers
+//   isConnected(); otherwise it makes a link and waits for it.
+// - A link made anew after an earlier one re-runs service discovery when the
+//   device had a service list: GATT objects belong to one link, and the ones
+//   handed out before are mapped to the new link's services.
+// - Requests on a device without a link fail at once: subscribe and
+//   unsubscribe answer false, read and write answer false.
 class TBleDevice {
 public:
   virtual ~TBleDevice() = default;
   virtual QString identifier() const = 0;
   virtual QString deviceName() const = 0;
-  // Service UUIDs of the advertisement seen in the last scan.
+  // Service UUIDs the advertisements of the last scan showed.
   virtual QList<QUuid> advertisedServices() const = 0;
   virtual bool connect() = 0;
   virtual bool disconnect() = 0;
   virtual bool isConnected() const = 0;
   virtual bool isPaired() const = 0;
-  // Fills the service list from the device; raises TBleError on failure.
+  // Fills the service list from the device; raises TBleError on failure
+  // (no link, no answer in time). A link is discovered once: on a link
+  // discovered already it answers the list at once.
   virtual bool discoverServices() = 0;
   // False until a discovery has produced a list (also an empty one).
   virtual bool hasServiceList() const = 0;
@@ -202,9 +251,12 @@ public:
   // Return whether the device accepted; may raise TBleError.
   virtual bool subscribe(TBleDevice* device, TBleCharacteristic* charact) = 0;
   virtual bool unsubscribe(TBleDevice* device, TBleCharacteristic* charact) = 0;
-  // Asks for the value; the answer arrives as onCharacteristicRead.
+  // Asks for the value; the answer arrives as onCharacteristicRead, a
+  // refused read as one with a failed status and no value.
   virtual bool read(TBleDevice* device, TBleCharacteristic* charact) = 0;
-  // Writes value; a write with response is confirmed by onCharacteristicWrite.
+  // Writes value; true once handed to the device. A write with response is
+  // answered by onCharacteristicWrite: status 0 when done, the failure's
+  // status as soon as the device refused it or it could not be made.
   virtual bool write(TBleDevice* device, TBleCharacteristic* charact, const QByteArray& value,
                      bool withResponse) = 0;
 

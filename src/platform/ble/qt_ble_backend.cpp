@@ -1,6 +1,7 @@
 #include "platform/ble/qt_ble_backend.h"
 
 #include "foundation/mlog.h"
+#include "platform/ble/qt_ble_link.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothDeviceInfo>
@@ -32,22 +33,27 @@ QUuid toQUuid(const QBluetoothUuid& u) { return QUuid(u); }
 
 }  // namespace
 
-// One remote device. Its Qt objects live on the backend's thread; its GATT
-// table is built there and read from any thread under mutex_.
+// One remote device. Its Qt objects live on the backend's thread; what they
+// report goes through the device's TQtBleLink (plain events, its state and
+// the requests in flight) to the listener. The link and the GATT table are
+// read from any thread under mutex_; no lock is held while Qt is called, as
+// Qt may answer inside the call.
 class TQtBleDevice : public TBleDevice {
 public:
   TQtBleDevice(TQtBleBackend& backend, const QBluetoothDeviceInfo& info)
       : backend_(backend), info_(info) {
     identifier_ = bleIdentifierFromAddress(info.address().toUInt64());
-    update(info);
+    update(info, {});
   }
 
-  void update(const QBluetoothDeviceInfo& info) {
+  // A scan's report; seen holds every service the scan showed so far.
+  void update(const QBluetoothDeviceInfo& info, const QList<QUuid>& seen) {
     std::lock_guard lock(mutex_);
     info_ = info;
-    name_ = info.name();
-    advertised_.clear();
-    for (const QBluetoothUuid& u : info.serviceUuids()) advertised_.append(toQUuid(u));
+    if (!info.name().isEmpty()) name_ = info.name();
+    advertised_ = seen;
+    for (const QBluetoothUuid& u : info.serviceUuids())
+      if (!advertised_.contains(toQUuid(u))) advertised_.append(toQUuid(u));
   }
 
   QString identifier() const override { return identifier_; }
@@ -59,7 +65,10 @@ public:
     std::lock_guard lock(mutex_);
     return advertised_;
   }
-  bool isConnected() const override { return connected_; }
+  bool isConnected() const override {
+    std::lock_guard lock(mutex_);
+    return link_.linkUp();
+  }
   bool isPaired() const override {
     bool paired = false;
     backend_.runOnBleThread([&] {
@@ -70,56 +79,93 @@ public:
   }
 
   bool connect() override {
-    const bool started = backend_.runOnBleThread([this] {
+    int linkBefore = 0;
+    bool asked = false;
+    const bool handed = backend_.runOnBleThread([&] {
       if (!controller_) createController();
-      failed_ = false;
-      if (controller_->state() == QLowEnergyController::UnconnectedState) controller_->connectToDevice();
+      {
+        std::lock_guard lock(mutex_);
+        linkBefore = link_.linkId();
+        // Qt ignores a connect unless the controller is unconnected: a
+        // link that is up or still closing stays as it is.
+        if (controller_->state() != QLowEnergyController::UnconnectedState) return;
+        link_.startConnect();
+        asked = true;
+      }
+      controller_->connectToDevice();
     }, backend_.timeoutMs());
-    if (!started) return false;
-    waitUntil([this] { return connected_ || failed_; });
-    return connected_;
+    if (!handed) return false;
+    if (asked) waitUntil([](const TQtBleLink& l) { return l.linkUp() || l.failed(); });
+    bool newLink = false;
+    {
+      std::lock_guard lock(mutex_);
+      newLink = link_.linkUp() && link_.linkId() != linkBefore;
+    }
+    // The service objects of an earlier link stay invalid: the table the
+    // drivers hold is mapped to this link's services.
+    if (newLink && hasList_) {
+      try {
+        discoverServices();
+      } catch (const std::exception& e) {
+        mlog::connectionsInfo("Services of " + identifier_ + " not found again: " + QString::fromUtf8(e.what()));
+      }
+    }
+    return isConnected();
   }
 
   bool disconnect() override {
     return backend_.runOnBleThread([this] {
-      if (controller_) controller_->disconnectFromDevice();
+      if (!controller_) return;
+      {
+        std::lock_guard lock(mutex_);
+        link_.closeRequested();
+      }
+      controller_->disconnectFromDevice();
     }, backend_.timeoutMs());
   }
 
   bool discoverServices() override {
-    if (!connected_) throw TBleError("Device is not connected");
     {
       std::lock_guard lock(mutex_);
-      discoveryDone_ = false;
+      if (!link_.linkUp()) throw TBleError("Device is not connected");
+      // Qt discovers a link once; its table stands.
+      if (hasList_ && tableLink_ == link_.linkId()) return true;
     }
-    if (!backend_.runOnBleThread([this] { controller_->discoverServices(); }, backend_.timeoutMs()))
+    if (!backend_.runOnBleThread([this] {
+          {
+            std::lock_guard lock(mutex_);
+            link_.startDiscovery();
+          }
+          controller_->discoverServices();
+        }, backend_.timeoutMs()))
       throw TBleError("Bluetooth thread does not answer");
-    if (!waitUntil([this] { return discoveryDone_ || failed_; }))
+    if (!waitUntil([](const TQtBleLink& l) { return l.discoveryDone() || l.failed(); }) || !discoveryDone())
       throw TBleError("Service discovery timed out");
     // Each service's characteristics and descriptors.
     backend_.runOnBleThread([this] {
-      for (QLowEnergyService* old : qtServices_) old->deleteLater();
+      for (const auto& old : qtServices_) old.first->deleteLater();
       qtServices_.clear();
       {
         // Until the new table stands, our objects lead to no Qt object.
         std::lock_guard lock(mutex_);
+        link_.newServiceTable();
         refs_.clear();
         descriptorRefs_.clear();
       }
-      const QList<QBluetoothUuid> found = controller_->services();
-      detailsPending_ = int(found.size());
-      for (const QBluetoothUuid& u : found) {
+      for (const QBluetoothUuid& u : controller_->services()) {
         QLowEnergyService* s = controller_->createServiceObject(u, controller_);
-        if (!s) {
-          --detailsPending_;
-          continue;
+        if (!s) continue;
+        int key = 0;
+        {
+          std::lock_guard lock(mutex_);
+          key = link_.addService();
         }
-        qtServices_.push_back(s);
-        hookService(s);
+        qtServices_.push_back({s, key});
+        hookService(s, key);
         s->discoverDetails();
       }
     }, backend_.timeoutMs());
-    waitUntil([this] { return detailsPending_ <= 0; });
+    waitUntil([](const TQtBleLink& l) { return l.detailsPending() <= 0; });
     backend_.runOnBleThread([this] { buildTable(); }, backend_.timeoutMs());
     return true;
   }
@@ -130,12 +176,61 @@ public:
     return table_.services();
   }
 
+  // Switches the notifications of charact; false at once without a link,
+  // else whether the device accepted within the time-out.
+  bool setNotifications(TBleCharacteristic* charact, bool on) {
+    const auto ref = qtRef(charact);
+    if (!ref) return false;
+    int request = -1;
+    backend_.runOnBleThread([&] {
+      if (!ref->service) return;
+      const QLowEnergyDescriptor cccd =
+          ref->charact.descriptor(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration);
+      if (!cccd.isValid()) return;
+      QByteArray value = QByteArray::fromHex("0000");
+      if (on) value = charact->has(bpNotify) ? QByteArray::fromHex("0100") : QByteArray::fromHex("0200");
+      {
+        std::lock_guard lock(mutex_);
+        if (!link_.linkUp() || !link_.serviceValid(ref->key)) return;
+        request = link_.beginRequest(ref->key, TQtBleLink::TRequest::subscription, charact);
+      }
+      ref->service->writeDescriptor(cccd, value);
+      endRequest();
+    }, backend_.timeoutMs());
+    if (request < 0) return false;
+    waitUntil([request](const TQtBleLink& l) { return l.result(request) != TQtBleLink::TResult::pending; });
+    std::lock_guard lock(mutex_);
+    return link_.takeResult(request) == TQtBleLink::TResult::done;
+  }
+
+  // Hands a read or a write to Qt; false when nothing could be handed over.
+  bool request(TBleCharacteristic* charact, TQtBleLink::TRequest kind,
+               const std::function<void(QLowEnergyService&, const QLowEnergyCharacteristic&)>& call) {
+    const auto ref = qtRef(charact);
+    if (!ref) return false;
+    bool handed = false;
+    backend_.runOnBleThread([&] {
+      if (!ref->service) return;
+      {
+        std::lock_guard lock(mutex_);
+        if (!link_.linkUp() || !link_.serviceValid(ref->key)) return;
+        link_.beginRequest(ref->key, kind, charact);
+      }
+      call(*ref->service, ref->charact);
+      // A request with an answer learns a failure inside the call from it.
+      handed = endRequest() || kind != TQtBleLink::TRequest::writeNoResponse;
+    }, backend_.timeoutMs());
+    return handed;
+  }
+
+private:
   // The Qt objects behind one of ours. The service object goes when the
   // next discovery replaces it; the pointer then reads null on the
   // Bluetooth thread.
   struct TQtRef {
     QPointer<QLowEnergyService> service;
     QLowEnergyCharacteristic charact;
+    int key = -1;  // the service's key in the link
   };
   std::optional<TQtRef> qtRef(TBleCharacteristic* c) const {
     std::lock_guard lock(mutex_);
@@ -144,97 +239,88 @@ public:
     return it->second;
   }
 
-  // Waits for a condition set by the Bluetooth thread, at most the backend's
-  // time-out. On that thread itself it keeps its events running meanwhile.
-  bool waitUntil(const std::function<bool()>& ready) {
+  bool discoveryDone() const {
+    std::lock_guard lock(mutex_);
+    return link_.discoveryDone();
+  }
+
+  bool endRequest() {
+    std::lock_guard lock(mutex_);
+    return link_.endRequest();
+  }
+
+  // Waits for the link to reach a state, at most the backend's time-out. On
+  // the Bluetooth thread itself it keeps its events running meanwhile.
+  bool waitUntil(const std::function<bool(const TQtBleLink&)>& ready) {
     QDeadlineTimer deadline(backend_.timeoutMs());
+    auto check = [&] { return ready(link_); };
     if (backend_.onBleThread()) {
-      while (!ready() && !deadline.hasExpired()) {
+      for (;;) {
+        {
+          std::lock_guard lock(mutex_);
+          if (check()) return true;
+        }
+        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(2);
       }
-      return ready();
     }
-    std::unique_lock lock(waitMutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()), ready);
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()), check);
   }
 
-  void signalChange() {
-    { std::lock_guard lock(waitMutex_); }
+  // One signal of the device's Qt objects: the link reads it, waits see the
+  // change, the listener hears its events (without a lock held).
+  void apply(const TQtBleSignal& signal) {
+    std::vector<TQtBleEvent> events;
+    {
+      std::lock_guard lock(mutex_);
+      events = link_.apply(signal);
+    }
     changed_.notify_all();
+    for (const TQtBleEvent& e : events) {
+      backend_.deliver([&](IBleListener& l) {
+        switch (e.kind) {
+          case TQtBleEvent::read: l.onCharacteristicRead(this, e.charact, e.status, e.value); break;
+          case TQtBleEvent::write: l.onCharacteristicWrite(this, e.charact, e.status); break;
+          case TQtBleEvent::descriptorRead: l.onDescriptorRead(this, e.descriptor, e.status, e.value); break;
+          case TQtBleEvent::disconnected: l.onDisconnected(this); break;
+        }
+      });
+    }
   }
 
-  std::atomic<int> descriptorWrites{0};
-  std::atomic<int> descriptorErrors{0};
-
-private:
   void createController() {
     controller_ = QLowEnergyController::createCentral(info_, backend_.context_);
-    QObject::connect(controller_, &QLowEnergyController::connected, controller_, [this] {
-      connected_ = true;
-      failed_ = false;
-      signalChange();
-    });
-    QObject::connect(controller_, &QLowEnergyController::errorOccurred, controller_, [this](auto) {
-      failed_ = true;
-      signalChange();
-    });
-    QObject::connect(controller_, &QLowEnergyController::disconnected, controller_, [this] {
-      const bool was = connected_.exchange(false);
-      signalChange();
-      if (was)
-        backend_.deliver([this](IBleListener& l) { l.onDisconnected(this); });
-    });
-    QObject::connect(controller_, &QLowEnergyController::discoveryFinished, controller_, [this] {
-      {
-        std::lock_guard lock(mutex_);
-        discoveryDone_ = true;
-      }
-      signalChange();
-    });
+    QObject::connect(controller_, &QLowEnergyController::stateChanged, controller_,
+                     [this](QLowEnergyController::ControllerState s) { apply(TQtBleSignal::state(s)); });
+    QObject::connect(controller_, &QLowEnergyController::errorOccurred, controller_,
+                     [this](QLowEnergyController::Error e) { apply(TQtBleSignal::error(e)); });
   }
 
-  void hookService(QLowEnergyService* s) {
-    auto deliverRead = [this](const QLowEnergyCharacteristic& c, const QByteArray& value) {
-      TBleCharacteristic* ours = find(c);
-      if (!ours) return;
-      ours->setValue(value);
-      backend_.deliver([&](IBleListener& l) { l.onCharacteristicRead(this, ours, 0, value); });
-    };
-    auto detailsDone = [this, s] {
-      if (s->property("spDetailsDone").toBool()) return;
-      s->setProperty("spDetailsDone", true);
-      --detailsPending_;
-      signalChange();
+  void hookService(QLowEnergyService* s, int key) {
+    auto valueSignal = [this, key](TQtBleSignal::TKind kind) {
+      return [this, key, kind](const QLowEnergyCharacteristic& c, const QByteArray& value) {
+        TBleCharacteristic* ours = find(c);
+        if (ours && kind != TQtBleSignal::characteristicWritten) ours->setValue(value);
+        apply(TQtBleSignal::of(kind, key, ours, value));
+      };
     };
     QObject::connect(s, &QLowEnergyService::stateChanged, s,
-                     [detailsDone](QLowEnergyService::ServiceState state) {
-                       if (state == QLowEnergyService::RemoteServiceDiscovered ||
-                           state == QLowEnergyService::InvalidService)
-                         detailsDone();
-                     });
-    QObject::connect(s, &QLowEnergyService::characteristicChanged, s, deliverRead);
-    QObject::connect(s, &QLowEnergyService::characteristicRead, s, deliverRead);
-    QObject::connect(s, &QLowEnergyService::characteristicWritten, s,
-                     [this](const QLowEnergyCharacteristic& c, const QByteArray&) {
-                       TBleCharacteristic* ours = find(c);
-                       if (ours) backend_.deliver([&](IBleListener& l) { l.onCharacteristicWrite(this, ours, 0); });
-                     });
-    QObject::connect(s, &QLowEnergyService::descriptorWritten, s, [this](auto, auto) {
-      ++descriptorWrites;
-      signalChange();
+                     [this, key](QLowEnergyService::ServiceState state) { apply(TQtBleSignal::state(key, state)); });
+    QObject::connect(s, &QLowEnergyService::errorOccurred, s,
+                     [this, key](QLowEnergyService::ServiceError e) { apply(TQtBleSignal::error(key, e)); });
+    QObject::connect(s, &QLowEnergyService::characteristicChanged, s, valueSignal(TQtBleSignal::characteristicChanged));
+    QObject::connect(s, &QLowEnergyService::characteristicRead, s, valueSignal(TQtBleSignal::characteristicRead));
+    QObject::connect(s, &QLowEnergyService::characteristicWritten, s, valueSignal(TQtBleSignal::characteristicWritten));
+    QObject::connect(s, &QLowEnergyService::descriptorWritten, s, [this, key](auto, auto) {
+      apply(TQtBleSignal::of(TQtBleSignal::descriptorWritten, key, nullptr));
     });
     QObject::connect(s, &QLowEnergyService::descriptorRead, s,
-                     [this](const QLowEnergyDescriptor& d, const QByteArray& value) {
-                       TBleDescriptor* ours = findDescriptor(d);
-                       if (ours) backend_.deliver([&](IBleListener& l) { l.onDescriptorRead(this, ours, 0, value); });
-                     });
-    QObject::connect(s, &QLowEnergyService::errorOccurred, s,
-                     [this, detailsDone](QLowEnergyService::ServiceError e) {
-                       if (e == QLowEnergyService::DescriptorWriteError) ++descriptorErrors;
-                       if (e == QLowEnergyService::UnknownError || e == QLowEnergyService::OperationError)
-                         detailsDone();
-                       signalChange();
+                     [this, key](const QLowEnergyDescriptor& d, const QByteArray& value) {
+                       TQtBleSignal signal = TQtBleSignal::of(TQtBleSignal::descriptorRead, key, nullptr, value);
+                       signal.descriptor = findDescriptor(d);
+                       apply(signal);
                      });
   }
 
@@ -243,16 +329,17 @@ private:
     table_.beginDiscovery();
     refs_.clear();
     descriptorRefs_.clear();
-    for (QLowEnergyService* s : qtServices_) {
+    for (const auto& [s, key] : qtServices_) {
       TBleService* service = table_.addService(toQUuid(s->serviceUuid()), s->serviceName());
       for (const QLowEnergyCharacteristic& c : s->characteristics()) {
         TBleCharacteristic* ours = table_.addCharacteristic(service, toQUuid(c.uuid()), fromQt(c.properties()), c.name());
         ours->setValue(c.value());
-        refs_[ours] = {s, c};
+        refs_[ours] = {s, c, key};
         for (const QLowEnergyDescriptor& d : c.descriptors())
           descriptorRefs_.push_back({table_.addDescriptor(ours, toQUuid(d.uuid()), d.name()), d});
       }
     }
+    tableLink_ = link_.linkId();
     hasList_ = true;
   }
 
@@ -276,18 +363,15 @@ private:
   QString name_;
   QList<QUuid> advertised_;
   QLowEnergyController* controller_ = nullptr;
-  std::vector<QLowEnergyService*> qtServices_;
-  std::atomic<bool> connected_{false};
-  std::atomic<bool> failed_{false};
+  std::vector<std::pair<QLowEnergyService*, int>> qtServices_;  // with their keys
   std::atomic<bool> hasList_{false};
-  std::atomic<int> detailsPending_{0};
-  std::atomic<bool> discoveryDone_{false};
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  TQtBleLink link_;
+  int tableLink_ = -1;  // the link the table was discovered on
   TBleGattTable table_;
   std::map<TBleCharacteristic*, TQtRef> refs_;
   std::vector<std::pair<TBleDescriptor*, QLowEnergyDescriptor>> descriptorRefs_;
-  std::mutex waitMutex_;
-  std::condition_variable changed_;
 };
 
 TQtBleBackend::TQtBleBackend(int timeoutMs) : timeoutMs_(timeoutMs) {
@@ -369,11 +453,30 @@ bool TQtBleBackend::setEnabled(bool enabled) {
   return enabled_;
 }
 
+void TQtBleBackend::scanReport(const QBluetoothDeviceInfo& info) {
+  if (!(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration)) return;
+  const QString id = bleIdentifierFromAddress(info.address().toUInt64());
+  QList<QUuid> services;
+  for (const QBluetoothUuid& u : info.serviceUuids()) services.append(toQUuid(u));
+  TQtBleDevice* device = nullptr;
+  bool offer = false;
+  {
+    std::lock_guard lock(mutex_);
+    offer = reports_.report(id, services);
+    auto& slot = devices_[id];
+    // The first device object of an identifier stays for the whole run.
+    if (!slot) slot = std::make_unique<TQtBleDevice>(*this, info);
+    slot->update(info, reports_.services(id));
+    device = slot.get();
+  }
+  if (offer) deliverEvent([device](IBleListener& l) { l.onDeviceDiscovered(device); });
+}
+
 bool TQtBleBackend::startScan(int timeoutMs, const QList<QUuid>& serviceFilter) {
   if (!isEnabled()) return false;
   {
     std::lock_guard lock(mutex_);
-    filter_ = serviceFilter;
+    reports_.start(serviceFilter);
   }
   bool ok = false;
   runOnBleThread([&] {
@@ -381,27 +484,12 @@ bool TQtBleBackend::startScan(int timeoutMs, const QList<QUuid>& serviceFilter) 
     if (!agent) {
       agent = new QBluetoothDeviceDiscoveryAgent(context_);
       agent_ = agent;
-      auto found = [this](const QBluetoothDeviceInfo& info) {
-        if (!(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration)) return;
-        const QString id = bleIdentifierFromAddress(info.address().toUInt64());
-        TQtBleDevice* device = nullptr;
-        QList<QUuid> filter;
-        {
-          std::lock_guard lock(mutex_);
-          auto& slot = devices_[id];
-          // The first device object of an identifier stays for the whole run.
-          if (!slot) slot = std::make_unique<TQtBleDevice>(*this, info);
-          else slot->update(info);
-          device = slot.get();
-          filter = filter_;
-        }
-        const QList<QUuid> advertised = device->advertisedServices();
-        if (!filter.isEmpty() && std::none_of(filter.begin(), filter.end(),
-                                              [&](const QUuid& u) { return advertised.contains(u); }))
-          return;
-        deliverEvent([device](IBleListener& l) { l.onDeviceDiscovered(device); });
-      };
-      QObject::connect(agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, agent, found);
+      // A device's first report may lack services a later one shows (a scan
+      // response); both go the same way.
+      QObject::connect(agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, agent,
+                       [this](const QBluetoothDeviceInfo& info) { scanReport(info); });
+      QObject::connect(agent, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, agent,
+                       [this](const QBluetoothDeviceInfo& info, QBluetoothDeviceInfo::Fields) { scanReport(info); });
     }
     agent->setLowEnergyDiscoveryTimeout(timeoutMs);
     agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
@@ -441,23 +529,7 @@ TQtBleDevice* TQtBleBackend::qtDevice(TBleDevice* device) const {
 bool TQtBleBackend::setNotifications(TBleDevice* device, TBleCharacteristic* charact, bool on) {
   TQtBleDevice* d = qtDevice(device);
   if (!d || !charact) throw TBleError("Unknown device or characteristic");
-  const auto ref = d->qtRef(charact);
-  if (!ref || !d->isConnected()) return false;
-  const int writesBefore = d->descriptorWrites, errorsBefore = d->descriptorErrors;
-  bool started = false;
-  runOnBleThread([&] {
-    const QLowEnergyDescriptor cccd =
-        ref->charact.descriptor(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration);
-    if (!cccd.isValid()) return;
-    QByteArray value = QByteArray::fromHex("0000");
-    if (on) value = charact->has(bpNotify) ? QByteArray::fromHex("0100") : QByteArray::fromHex("0200");
-    if (!ref->service) return;
-    ref->service->writeDescriptor(cccd, value);
-    started = true;
-  }, timeoutMs_);
-  if (!started) return false;
-  d->waitUntil([&] { return d->descriptorWrites > writesBefore || d->descriptorErrors > errorsBefore; });
-  return d->descriptorWrites > writesBefore;
+  return d->setNotifications(charact, on);
 }
 
 bool TQtBleBackend::subscribe(TBleDevice* device, TBleCharacteristic* charact) {
@@ -470,28 +542,16 @@ bool TQtBleBackend::unsubscribe(TBleDevice* device, TBleCharacteristic* charact)
 
 bool TQtBleBackend::read(TBleDevice* device, TBleCharacteristic* charact) {
   TQtBleDevice* d = qtDevice(device);
-  const auto ref = d ? d->qtRef(charact) : std::nullopt;
-  if (!ref) return false;
-  bool sent = false;
-  runOnBleThread([&] {
-    if (!ref->service) return;
-    ref->service->readCharacteristic(ref->charact);
-    sent = true;
-  }, timeoutMs_);
-  return sent;
+  return d && d->request(charact, TQtBleLink::TRequest::read,
+                         [](QLowEnergyService& s, const QLowEnergyCharacteristic& c) { s.readCharacteristic(c); });
 }
 
 bool TQtBleBackend::write(TBleDevice* device, TBleCharacteristic* charact, const QByteArray& value,
                           bool withResponse) {
   TQtBleDevice* d = qtDevice(device);
-  const auto ref = d ? d->qtRef(charact) : std::nullopt;
-  if (!ref) return false;
   const auto mode = withResponse ? QLowEnergyService::WriteWithResponse : QLowEnergyService::WriteWithoutResponse;
-  bool sent = false;
-  runOnBleThread([&] {
-    if (!ref->service) return;
-    ref->service->writeCharacteristic(ref->charact, value, mode);
-    sent = true;
-  }, timeoutMs_);
-  return sent;
+  const auto kind = withResponse ? TQtBleLink::TRequest::write : TQtBleLink::TRequest::writeNoResponse;
+  return d && d->request(charact, kind, [&](QLowEnergyService& s, const QLowEnergyCharacteristic& c) {
+           s.writeCharacteristic(c, value, mode);
+         });
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 
+class QBluetoothDeviceInfo;
 class QObject;
 class TQtBleDevice;
 
@@ -51,6 +52,8 @@ private:
   friend class TQtBleDevice;
   bool setNotifications(TBleDevice* device, TBleCharacteristic* charact, bool on);
   TQtBleDevice* qtDevice(TBleDevice* device) const;
+  // A scan's first report of a device or an update of it.
+  void scanReport(const QBluetoothDeviceInfo& info);
 
   int timeoutMs_;
   QThread thread_;
@@ -58,6 +61,6 @@ private:
   QObject* agent_ = nullptr;    // the discovery agent, created on first scan
   mutable std::mutex mutex_;
   std::map<QString, std::unique_ptr<TQtBleDevice>> devices_;
-  QList<QUuid> filter_;
+  TBleScanReports reports_;
   bool enabled_ = false;
 };

@@ -11,12 +11,59 @@
 TSimPeripheral::TSimPeripheral(quint64 address, QString name, QList<QUuid> advertised)
     : identifier_(bleIdentifierFromAddress(address)),
       name_(std::move(name)),
-      advertised_(std::move(advertised)) {}
+      advertised_(std::move(advertised)),
+      seen_(advertised_) {}
+
+bool TSimPeripheral::strict() const { return backend_ && backend_->strict(); }
+
+qint64 TSimPeripheral::nowMs() const { return backend_ ? backend_->clock().nowMs() : 0; }
+
+QList<QUuid> TSimPeripheral::advertisedServices() const {
+  std::lock_guard lock(mutex_);
+  return seen_;
+}
+
+bool TSimPeripheral::closing(qint64 now) const {
+  const qint64 at = closeAtMs_;
+  return at >= 0 && now < at;
+}
+
+void TSimPeripheral::settleClose(qint64 now) {
+  const qint64 at = closeAtMs_;
+  if (at < 0 || now < at) return;
+  closeAtMs_ = -1;
+  connected_ = false;
+  subscribed_.clear();
+}
+
+bool TSimPeripheral::isConnected() const {
+  // Until its time has come, a closing link is still up.
+  const qint64 at = closeAtMs_;
+  return connected_ && (at < 0 || nowMs() < at);
+}
 
 bool TSimPeripheral::connect() {
   if (backend_ && !backend_->linkAllowed()) return false;
-  if (backend_ && outOfReach(backend_->clock().nowMs())) return false;
-  connected_ = true;
+  const qint64 now = nowMs();
+  bool newLink = false;
+  {
+    std::lock_guard lock(mutex_);
+    settleClose(now);
+    // The stack leaves a link that is up or still closing as it is.
+    if (strict() && connected_) return true;
+    if (outOfReach(now)) return false;
+    newLink = !connected_;
+    if (newLink) ++linkId_;
+    connected_ = true;
+  }
+  // As the real backend does: the objects handed out before are mapped to
+  // the new link's services.
+  if (strict() && newLink && hasServiceList_) {
+    try {
+      discoverServices();
+    } catch (const TBleError&) {
+    }
+  }
   return true;
 }
 
@@ -24,15 +71,29 @@ bool TSimPeripheral::disconnect() {
   // A disconnect the central asked for raises no event, as only a dropped
   // link is news to the program.
   std::lock_guard lock(mutex_);
+  if (strict()) {
+    if (connected_ && closeAtMs_ < 0) closeAtMs_ = nowMs() + TSimBleBackend::kCloseMs;
+    return true;
+  }
   connected_ = false;
   subscribed_.clear();
   return true;
 }
 
 bool TSimPeripheral::discoverServices() {
-  if (!connected_) throw TBleError("Device is not connected");
+  if (!isConnected()) throw TBleError("Device is not connected");
+  if (strict()) {
+    if (closing(nowMs())) {
+      // The stack ignores the request; the backend waits for an answer in vain.
+      backend_->clock().sleepMs(backend_->qtTimeoutMs);
+      throw TBleError("Service discovery timed out");
+    }
+    std::lock_guard lock(mutex_);
+    if (hasServiceList_ && tableLink_ == linkId_) return true;
+  }
   std::lock_guard lock(mutex_);
   const int round = ++discoverRounds_;
+  tableLink_ = linkId_;
   discovered_.beginDiscovery();
   if (!faults.noServices) {
     for (const auto& s : gatt_) {
@@ -47,6 +108,19 @@ bool TSimPeripheral::discoverServices() {
   }
   hasServiceList_ = true;
   return true;
+}
+
+bool TSimPeripheral::usable(const TBleCharacteristic* charact) const {
+  std::lock_guard lock(mutex_);
+  return isConnected() && !closing(nowMs()) && tableLink_ == linkId_ && model(charact) != nullptr;
+}
+
+void TSimPeripheral::dropLink(std::vector<TSimEvent>& out) {
+  faults.disconnectAtMs = -1;
+  closeAtMs_ = -1;
+  connected_ = false;
+  subscribed_.clear();
+  out.push_back({TSimEvent::disconnected, this, nullptr, 0, {}, {}});
 }
 
 std::vector<TBleService*> TSimPeripheral::services() const {
@@ -154,7 +228,7 @@ void TSimPeripheral::deliverValue(TBleCharacteristic* own, const QByteArray& val
   seen->setValue(value);
   // Each notification brings bytes of its own, as from a real adapter: the
   // service thread never shares the characteristic's buffer.
-  out.push_back({TSimEvent::read, this, seen, 0, QByteArray(value.constData(), value.size())});
+  out.push_back({TSimEvent::read, this, seen, 0, QByteArray(value.constData(), value.size()), {}});
 }
 
 void TSimPeripheral::runScripts(qint64 nowMs, std::vector<TSimEvent>& out) {
@@ -228,15 +302,18 @@ bool TSimBleBackend::linkAllowed() const {
 bool TSimBleBackend::startScan(int, const QList<QUuid>& serviceFilter) {
   std::lock_guard lock(mutex_);
   if (state_ != TBleAdapterState::on || !enabled_) return false;
+  scan_.start(serviceFilter);
   for (const auto& p : peripherals_) {
-    const QList<QUuid> advertised = p->advertisedServices();
-    const bool match =
-        serviceFilter.isEmpty() || std::any_of(serviceFilter.begin(), serviceFilter.end(),
-                                               [&](const QUuid& u) { return advertised.contains(u); });
-    if (!match || p->outOfReach(clock_.nowMs())) continue;
-    known_.insert(p->identifier());
-    const int times = p->faults.duplicateAdvertisements ? 2 : 1;
-    for (int i = 0; i < times; ++i) pending_.push_back({TSimEvent::discovered, p.get(), nullptr, 0, {}});
+    if (p->outOfReach(clock_.nowMs())) continue;
+    const QList<QUuid> advertised = p->advertised_;
+    const bool late = p->faults.lateServices;
+    pending_.push_back({TSimEvent::report, p.get(), nullptr, 0, {}, late ? QList<QUuid>() : advertised});
+    // The update a tick later: a scan response, or a new signal strength.
+    if (late || strict_) nextTick_.push_back({TSimEvent::report, p.get(), nullptr, 0, {}, advertised});
+    const bool match = serviceFilter.isEmpty() || std::any_of(serviceFilter.begin(), serviceFilter.end(),
+                                                               [&](const QUuid& u) { return advertised.contains(u); });
+    if (p->faults.duplicateAdvertisements && match)
+      pending_.push_back({TSimEvent::discovered, p.get(), nullptr, 0, {}, {}});
   }
   return true;
 }
@@ -287,6 +364,8 @@ TSimPeripheral* TSimBleBackend::sim(TBleDevice* device) const {
 bool TSimBleBackend::subscribe(TBleDevice* device, TBleCharacteristic* charact) {
   TSimPeripheral* p = sim(device);
   if (!p || !charact) throw TBleError("Unknown device or characteristic");
+  // The strict stack fails a request without a usable link at once.
+  if (strict_ && !p->usable(charact)) return false;
   if (!p->isConnected()) throw TBleError("Device is not connected");
   std::lock_guard lock(p->mutex_);
   if (p->faults.refuseSubscribe || !(charact->has(bpNotify) || charact->has(bpIndicate)))
@@ -298,6 +377,7 @@ bool TSimBleBackend::subscribe(TBleDevice* device, TBleCharacteristic* charact) 
 bool TSimBleBackend::unsubscribe(TBleDevice* device, TBleCharacteristic* charact) {
   TSimPeripheral* p = sim(device);
   if (!p || !charact) throw TBleError("Unknown device or characteristic");
+  if (strict_ && !p->usable(charact)) return false;
   std::lock_guard lock(p->mutex_);
   if (!p->isConnected()) return false;
   p->subscribed_.erase(charact->uuid());
@@ -307,6 +387,7 @@ bool TSimBleBackend::unsubscribe(TBleDevice* device, TBleCharacteristic* charact
 bool TSimBleBackend::read(TBleDevice* device, TBleCharacteristic* charact) {
   TSimPeripheral* p = sim(device);
   if (!p || !charact || !p->isConnected() || !charact->has(bpRead)) return false;
+  if (strict_ && !p->usable(charact)) return false;
   TBleCharacteristic* own = p->model(charact);
   if (!own) return false;
   QByteArray value;
@@ -315,7 +396,7 @@ bool TSimBleBackend::read(TBleDevice* device, TBleCharacteristic* charact) {
     value = p->readValue(own);
   }
   charact->setValue(value);
-  post({TSimEvent::read, p, charact, 0, value});
+  post({TSimEvent::read, p, charact, 0, value, {}});
   return true;
 }
 
@@ -323,19 +404,28 @@ bool TSimBleBackend::write(TBleDevice* device, TBleCharacteristic* charact,
                            const QByteArray& value, bool withResponse) {
   TSimPeripheral* p = sim(device);
   if (!p || !charact || !p->isConnected()) return false;
+  if (strict_ && !p->usable(charact)) return false;
   if (!(charact->has(bpWrite) || charact->has(bpWriteNoResponse))) return false;
   TBleCharacteristic* own = p->model(charact);
   if (!own) return false;
+  const bool answered = withResponse && charact->has(bpWrite);
   std::vector<TSimEvent> out;
   bool confirm = false;
+  bool refused = false;
   {
     std::lock_guard lock(p->mutex_);
-    p->handleWrite(own, value, clock_.nowMs(), out);
-    confirm = withResponse && charact->has(bpWrite) && !p->faults.noWriteResponse;
+    // A refusing device answers with an error and does nothing.
+    refused = p->faults.refuseWrites;
+    if (!refused) p->handleWrite(own, value, clock_.nowMs(), out);
+    confirm = answered && !p->faults.noWriteResponse;
   }
   std::lock_guard lock(mutex_);
+  if (refused) {
+    if (answered) pending_.push_back({TSimEvent::write, p, charact, bleStatusWriteNotPermitted, {}, {}});
+    return true;
+  }
   // The write response comes before the indications the command causes.
-  if (confirm) pending_.push_back({TSimEvent::write, p, charact, 0, {}});
+  if (confirm) pending_.push_back({TSimEvent::write, p, charact, 0, {}, {}});
   for (auto& e : out) pending_.push_back(std::move(e));
   return true;
 }
@@ -355,12 +445,8 @@ void TSimBleBackend::tick() {
   std::vector<TSimEvent> out;
   for (TSimPeripheral* p : all) {
     std::lock_guard lock(p->mutex_);
-    if (p->faults.disconnectAtMs >= 0 && now >= p->faults.disconnectAtMs && p->connected_) {
-      p->faults.disconnectAtMs = -1;
-      p->connected_ = false;
-      p->subscribed_.clear();
-      out.push_back({TSimEvent::disconnected, p, nullptr, 0, {}});
-    }
+    p->settleClose(now);
+    if (p->faults.disconnectAtMs >= 0 && now >= p->faults.disconnectAtMs && p->connected_) p->dropLink(out);
     if (!p->connected_) continue;
     p->runScripts(now, out);
     p->step(now, out);
@@ -369,6 +455,7 @@ void TSimBleBackend::tick() {
   {
     std::lock_guard lock(mutex_);
     events.swap(pending_);
+    pending_.swap(nextTick_);
   }
   for (auto& e : out) events.push_back(std::move(e));
   for (const TSimEvent& e : events) deliver(e);
@@ -376,8 +463,27 @@ void TSimBleBackend::tick() {
 
 void TSimBleBackend::deliver(const TSimEvent& event) {
   std::lock_guard lock(deliverMutex_);
+  if (event.kind == TSimEvent::report || event.kind == TSimEvent::discovered) {
+    auto* p = static_cast<TSimPeripheral*>(event.device);
+    bool offer = event.kind == TSimEvent::discovered;
+    QList<QUuid> seen;
+    {
+      std::lock_guard lock(mutex_);
+      if (event.kind == TSimEvent::report) {
+        offer = scan_.report(p->identifier(), event.services);
+        seen = scan_.services(p->identifier());
+      }
+      if (offer) known_.insert(p->identifier());
+    }
+    if (event.kind == TSimEvent::report) {
+      std::lock_guard lock(p->mutex_);
+      p->seen_ = seen;
+    }
+    if (!offer) return;
+  }
   deliverEvent([&event](IBleListener& l) {
     switch (event.kind) {
+      case TSimEvent::report:
       case TSimEvent::discovered: l.onDeviceDiscovered(event.device); break;
       case TSimEvent::read: l.onCharacteristicRead(event.device, event.charact, event.status, event.value); break;
       case TSimEvent::write: l.onCharacteristicWrite(event.device, event.charact, event.status); break;

@@ -2,6 +2,16 @@
 // The simulated Bluetooth LE backend: deterministic in-process peripherals
 // with real GATT tables and byte layouts, driven by an injected clock.
 //
+// Two sets of rules: by default the backend is kind (a disconnect is done at
+// once, GATT objects outlive their link, a device shows every service in its
+// first scan report). setStrict(true) keeps QtBluetooth's rules as the real
+// backend meets them (see TBleDevice): a disconnect completes later; a link
+// is discovered once; the GATT objects of a dropped link stay unusable until
+// a connect has discovered the new link (as the real backend's connect
+// does); requests without a usable link fail at once; a discovery asked for
+// on a closing link is ignored, costing the real backend's time-out on the
+// clock; and every device seen by a scan sends an update a tick later.
+//
 // Nothing happens by itself: tick() runs the peripherals' models and scripts
 // up to the clock's time and delivers every pending event (scan results,
 // notifications, read answers, write results, disconnects) to the listener,
@@ -31,15 +41,20 @@ struct TSimFaults {
   bool noWriteResponse = false;        // writes with response are never confirmed
   qint64 disconnectAtMs = -1;          // clock time at which the link drops (-1: never)
   bool duplicateAdvertisements = false;  // every scan reports the device twice
+  bool refuseWrites = false;           // writes with response fail (write not permitted)
+  bool lateServices = false;           // a scan's first report shows no service, its update all
 };
 
 // One event on its way to the listener.
 struct TSimEvent {
-  enum Kind { discovered, read, write, disconnected } kind;
+  // report: a scan's report showing services, offered when the scan's
+  // rules say so; discovered: offered as it is.
+  enum Kind { discovered, read, write, disconnected, report } kind;
   TBleDevice* device = nullptr;
   TBleCharacteristic* charact = nullptr;
   int status = 0;
   QByteArray value;
+  QList<QUuid> services;
 };
 
 // A simulated peripheral. Subclasses build the GATT table in their
@@ -50,10 +65,12 @@ public:
 
   QString identifier() const override { return identifier_; }
   QString deviceName() const override { return name_; }
-  QList<QUuid> advertisedServices() const override { return advertised_; }
+  // What the scans showed of the advertised services (all of them until a
+  // scan reports the device).
+  QList<QUuid> advertisedServices() const override;
   bool connect() override;
   bool disconnect() override;
-  bool isConnected() const override { return connected_; }
+  bool isConnected() const override;
   bool isPaired() const override { return false; }
   bool discoverServices() override;
   bool hasServiceList() const override { return hasServiceList_; }
@@ -67,8 +84,11 @@ public:
     outOfReachUntil_ = untilMs;
   }
   bool outOfReach(qint64 nowMs) const { return nowMs >= outOfReachFrom_ && nowMs < outOfReachUntil_; }
-  // Number of service discoveries so far.
+  // Number of service discoveries so far (a link already discovered
+  // answers without one in the strict mode).
   int discoverRounds() const { return discoverRounds_; }
+  // Links made so far.
+  int links() const { return linkId_; }
   bool isSubscribed(const QUuid& charact) const;
 
   // Replaces the model's notifications of charact by these values, each sent
@@ -109,6 +129,15 @@ protected:
   TSimBleBackend* backend_ = nullptr;
 
 private:
+  bool strict() const;
+  qint64 nowMs() const;
+  // A close asked for is done once its time has come.
+  void settleClose(qint64 nowMs);
+  bool closing(qint64 nowMs) const;
+  // The strict rules' test of a request: a link that is up and not closing,
+  // discovered on this link, and charact part of that discovery.
+  bool usable(const TBleCharacteristic* charact) const;
+  void dropLink(std::vector<TSimEvent>& out);
   void runScripts(qint64 nowMs, std::vector<TSimEvent>& out);
   // Stores value in the peripheral's characteristic and the central's, and
   // queues its notification.
@@ -119,7 +148,11 @@ private:
   QList<QUuid> advertised_;
   std::vector<std::unique_ptr<TBleService>> gatt_;  // the peripheral's side
   TBleGattTable discovered_;                        // the central's side
+  QList<QUuid> seen_;  // what the last scan showed of advertised_
   std::atomic<bool> connected_{false};
+  std::atomic<qint64> closeAtMs_{-1};  // a close asked for is done then
+  std::atomic<int> linkId_{0};
+  int tableLink_ = -1;  // the link of the last discovery
   std::atomic<bool> hasServiceList_{false};
   std::atomic<int> discoverRounds_{0};
   std::atomic<qint64> outOfReachFrom_{-1}, outOfReachUntil_{-1};
@@ -150,6 +183,13 @@ public:
   // "Adapter off" or "no adapter" for fault tests; on by default.
   void setAdapterState(TBleAdapterState state);
   TBleClock& clock() const { return clock_; }
+  // QtBluetooth's rules (see above) instead of the kind ones.
+  void setStrict(bool strict) { strict_ = strict; }
+  bool strict() const { return strict_; }
+  // How long a closing link takes, and the real backend's wait for an
+  // answer that QtBluetooth never gives (strict mode).
+  static constexpr int kCloseMs = 200;
+  std::atomic<int> qtTimeoutMs{10000};
 
   // Runs models and scripts up to the clock's time and delivers every
   // pending event to the listener.
@@ -185,7 +225,10 @@ private:
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<TSimPeripheral>> peripherals_;
   std::deque<TSimEvent> pending_;
-  std::set<QString> known_;  // identifiers reported by a scan
+  std::deque<TSimEvent> nextTick_;  // events for the tick after the next
+  std::set<QString> known_;  // identifiers offered by a scan
+  TBleScanReports scan_;
+  std::atomic<bool> strict_{false};
   TBleAdapterState state_ = TBleAdapterState::on;
   bool enabled_ = false;
   std::mutex deliverMutex_;  // one event at a time

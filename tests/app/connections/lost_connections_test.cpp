@@ -17,6 +17,7 @@ const QString kBelt = QStringLiteral("Belt [AA0000000004]");
 const QString kMeter = QStringLiteral("Meter [AA0000000003]");
 
 struct TLossRig : TReconnectRig {
+  explicit TLossRig(bool strict = false) : TReconnectRig(strict) {}
   TSimHeartRateBelt* belt = add(std::make_unique<TSimHeartRateBelt>(0xAA0000000004, "Belt"));
 
   // The slot's stored device is found and connected by a reconnect.
@@ -102,20 +103,30 @@ TEST(LostConnections, OnlySilenceBeyondFiveSecondsAndFinishedDevicesCount) {
   EXPECT_EQ(rig.state().updateConnectBPMDevices, 1);
 }
 
+// On the simulated backend's kind rules and on QtBluetooth's, where the
+// dropped link's GATT objects work again only on a discovered new link, and
+// a request that waits for an answer that never comes costs a time-out.
 TEST(LostConnections, DuringARideAnAnsweringBeltIsResumedWithoutASearch) {
-  auto rigOwner = std::make_unique<TLossRig>();
-  TLossRig& rig = *rigOwner;
-  rig.connected(1, TSlotKind::bpm, kBelt);
-  rig.rideRunning = true;
-  rig.drop(rig.belt);
-  // The loss starts the reconnect at once; the belt answers.
-  ASSERT_TRUE(rig.settle([&] { return rig.logged("start finishConnectionsReconnect for Finish Reconnect Some!"); }));
-  EXPECT_TRUE(rig.logged("AutoReconnect active"));
-  EXPECT_EQ(rig.statusWord(1, TSlotKind::bpm), "reconnected");
-  EXPECT_TRUE(rig.hasDevice(1, TSlotKind::bpm));
-  EXPECT_FALSE(rig.logged("Try to reestablish a connection to " + kBelt + " \n"));
-  EXPECT_TRUE(rig.services().isEmpty());
-  EXPECT_EQ(rig.state().isReconnectSome(), 0);
+  for (const bool strict : {false, true}) {
+    SCOPED_TRACE(strict ? "strict" : "kind");
+    auto rigOwner = std::make_unique<TLossRig>(strict);
+    TLossRig& rig = *rigOwner;
+    rig.connected(1, TSlotKind::bpm, kBelt);
+    rig.rideRunning = true;
+    const qint64 droppedAt = rig.clock.nowMs();
+    rig.drop(rig.belt);
+    // The loss starts the reconnect at once; the belt answers.
+    ASSERT_TRUE(rig.settle([&] { return rig.logged("start finishConnectionsReconnect for Finish Reconnect Some!"); }));
+    EXPECT_TRUE(rig.logged("AutoReconnect active"));
+    EXPECT_EQ(rig.statusWord(1, TSlotKind::bpm), "reconnected");
+    EXPECT_TRUE(rig.hasDevice(1, TSlotKind::bpm));
+    EXPECT_FALSE(rig.logged("Try to reestablish a connection to " + kBelt + " \n"));
+    EXPECT_TRUE(rig.services().isEmpty());
+    EXPECT_EQ(rig.state().isReconnectSome(), 0);
+    EXPECT_FALSE(rig.logged("Can´t reconnect BPM1"));
+    // Within one discovery period of the drop.
+    EXPECT_LT(rig.clock.nowMs() - droppedAt, rig.manager().discoveryMs + rig.manager().discoveryMsWait);
+  }
 }
 
 // The maker's name answered after the loss (a read asked for before the link
@@ -154,9 +165,12 @@ TEST(LostConnections, ReconnectSomeSearchesOnlyWhatDoesNotAnswer) {
     int away;  // devices out of reach
     const char* end;
   };
-  for (const Row row : {Row{0, "Finish Reconnect Some!"}, Row{1, "one"}, Row{2, "all"}}) {
-    SCOPED_TRACE(row.away);
-    auto rigOwner = std::make_unique<TLossRig>();
+  std::vector<std::pair<Row, bool>> cases;  // each row on the kind rules and the strict ones
+  for (const Row row : {Row{0, "Finish Reconnect Some!"}, Row{1, "one"}, Row{2, "all"}})
+    for (const bool strict : {false, true}) cases.push_back({row, strict});
+  for (const auto& [row, strict] : cases) {
+    SCOPED_TRACE(std::to_string(row.away) + (strict ? " strict" : " kind"));
+    auto rigOwner = std::make_unique<TLossRig>(strict);
     TLossRig& rig = *rigOwner;
     auto* cadence = rig.add(std::make_unique<TSimCscSensor>(0xAA0000000005, "Cadence"));
     rig.store(1, TSlotKind::rpm, "Cadence [AA0000000005]");

@@ -44,7 +44,9 @@ struct TReconnectRig {
   mutable std::mutex logMutex;
   QStringList logLines;
 
-  TReconnectRig() {
+  // strict: the simulated backend keeps QtBluetooth's rules.
+  explicit TReconnectRig(bool strict = false) {
+    sim.setStrict(strict);
     TMainThread::adopt();
     TMyBluetoothLE::clearDiscoveredServicesList();
     controller = std::make_unique<TConnectionsController>(

@@ -108,7 +108,9 @@ void beltDropsAndComesBack(TSpindoraF& window) {
   EXPECT_LE(lastBpm, kBeltBpm);
 }
 
+// The devices keep QtBluetooth's rules, as a real adapter's do.
 TEST(RideInterruptions, TheHeartRateBeltDropsAndComesBackDuringARide) {
+  strictDevices = true;
   EXPECT_EQ(runRideProgram(beltDropsAndComesBack), 0);
 }
 

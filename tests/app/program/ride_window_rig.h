@@ -79,6 +79,8 @@ inline TSimBleBackend* devices = nullptr;
 // backend's default ones (an FTMS trainer, a power meter, a heart-rate belt
 // and a cadence sensor).
 inline std::function<void(TSimBleBackend&)> addPeripherals;
+// The simulated devices keep QtBluetooth's rules (TSimBleBackend::setStrict).
+inline bool strictDevices = false;
 // The name under which Search New finds rider 1's trainer (C0FFEE000001).
 inline QString trainerName = QStringLiteral("SIM Smart Trainer");
 
@@ -587,9 +589,11 @@ inline int runRideProgram(const std::function<void(TSpindoraF&)>& scenario,
     if (!addPeripherals) {
       std::unique_ptr<TBleBackend> backend = createBleBackend(true, rideBleClock);
       devices = static_cast<TSimBleBackend*>(backend.get());
+      devices->setStrict(strictDevices);
       return backend;
     }
     auto backend = std::make_unique<TSimBleBackend>(rideBleClock);
+    backend->setStrict(strictDevices);
     addPeripherals(*backend);
     backend->startTicking(100);
     devices = backend.get();

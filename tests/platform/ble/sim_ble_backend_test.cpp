@@ -14,6 +14,7 @@ struct TRecordedEvent {
   QString device;
   QUuid charact;
   QByteArray value;
+  int status = 0;
 };
 
 class TRecorder : public IBleListener {
@@ -23,8 +24,8 @@ public:
   void onCharacteristicRead(TBleDevice* d, TBleCharacteristic* c, int, const QByteArray& v) override {
     events.push_back({"read", d->identifier(), c->uuid(), v});
   }
-  void onCharacteristicWrite(TBleDevice* d, TBleCharacteristic* c, int) override {
-    events.push_back({"write", d->identifier(), c->uuid(), {}});
+  void onCharacteristicWrite(TBleDevice* d, TBleCharacteristic* c, int status) override {
+    events.push_back({"write", d->identifier(), c->uuid(), {}, status});
   }
   void onDescriptorRead(TBleDevice*, TBleDescriptor*, int, const QByteArray&) override {}
   void onDisconnected(TBleDevice* d) override { events.push_back({"disconnected", d->identifier(), {}, {}}); }
@@ -356,6 +357,161 @@ TEST_F(SimBackendTest, ARediscoveryKeepsTheCharacteristicsAndTheirNotifications)
   EXPECT_FALSE(recorder.values(bleShortUuid(0x2A37)).empty());
   EXPECT_FALSE(held->value().isEmpty());  // the central's object got the value
   EXPECT_TRUE(sim.unsubscribe(strap, held));
+}
+
+// ------------------------------------------------------------ scan reports
+
+TEST(BleScanReports, ADeviceIsOfferedOncePerScanWithItsFirstReportPassingTheFilter) {
+  const QUuid hr = bleShortUuid(0x180D), battery = bleShortUuid(0x180F), ftms = bleShortUuid(0x1826);
+  struct Row {
+    const char* name;
+    QList<QUuid> filter;
+    std::vector<QList<QUuid>> reports;  // of one device, in order
+    std::vector<bool> offered;
+    QList<QUuid> seen;
+  };
+  const std::vector<Row> rows = {
+      {"at once", {hr}, {{hr}, {hr}, {}}, {true, false, false}, {hr}},
+      {"the service in an update", {hr}, {{}, {battery}, {hr, battery}, {hr}}, {false, false, true, false}, {battery, hr}},
+      {"never the filtered service", {ftms}, {{hr}, {battery}}, {false, false}, {hr, battery}},
+      {"one of two filtered services", {ftms, hr}, {{battery}, {hr}}, {false, true}, {battery, hr}},
+      {"no filter: the first report", {}, {{}, {hr}}, {true, false}, {hr}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TBleScanReports scan;
+    scan.start(row.filter);
+    std::vector<bool> offered;
+    for (const QList<QUuid>& services : row.reports) offered.push_back(scan.report("A1", services));
+    EXPECT_EQ(offered, row.offered);
+    EXPECT_EQ(scan.services("A1"), row.seen);
+  }
+  // A new scan offers afresh and forgets what the last one saw.
+  TBleScanReports scan;
+  scan.start({hr});
+  EXPECT_TRUE(scan.report("A1", {hr}));
+  EXPECT_FALSE(scan.report("B2", {battery}));
+  scan.start({hr});
+  EXPECT_TRUE(scan.services("A1").isEmpty());
+  EXPECT_TRUE(scan.report("A1", {hr}));
+}
+
+TEST_F(SimBackendTest, AServiceSeenOnlyInAScanUpdateStillOffersTheDeviceOnce) {
+  for (const bool strict : {false, true}) {
+    SCOPED_TRACE(strict ? "strict" : "kind");
+    sim.setStrict(strict);
+    belt->faults.lateServices = true;
+    recorder.events.clear();
+    ASSERT_TRUE(sim.startScan(4000, {bleShortUuid(0x180D)}));
+    sim.tick();
+    EXPECT_EQ(recorder.count("found"), 0) << "the first report shows no service";
+    EXPECT_TRUE(belt->advertisedServices().isEmpty());
+    for (int i = 0; i < 3; ++i) sim.tick();
+    ASSERT_EQ(recorder.count("found"), 1);
+    EXPECT_EQ(recorder.events[0].device, "112233445566");
+    EXPECT_EQ(belt->advertisedServices(), QList<QUuid>{bleShortUuid(0x180D)});
+    EXPECT_EQ(sim.device("112233445566"), belt);
+  }
+}
+
+// The strict mode: every device seen sends an update a tick later, which
+// offers nothing new.
+TEST_F(SimBackendTest, StrictScanUpdatesNeverOfferADeviceTwice) {
+  sim.setStrict(true);
+  ASSERT_TRUE(sim.startScan(4000, {}));
+  for (int i = 0; i < 3; ++i) sim.tick();
+  QStringList found;
+  for (const auto& e : recorder.events) found << e.device;
+  EXPECT_EQ(found, (QStringList{"0000AABBCCDD", "112233445566"}));
+  ASSERT_TRUE(sim.startScan(4000, {}));
+  for (int i = 0; i < 3; ++i) sim.tick();
+  EXPECT_EQ(recorder.count("found"), 4) << "once more in the next scan";
+}
+
+TEST_F(SimBackendTest, ARefusedWriteIsAnsweredWithItsStatusAndChangesNothing) {
+  for (const bool strict : {false, true}) {
+    SCOPED_TRACE(strict ? "strict" : "kind");
+    sim.setStrict(strict);
+    ready(trainer, bleShortUuid(0x1826), kControlPoint);
+    trainer->faults.refuseWrites = true;
+    recorder.events.clear();
+    const int logged = int(trainer->controlPointLog().size());
+    writeControl(command({0x00}));
+    sim.tick();
+    ASSERT_EQ(recorder.events.size(), 1u) << "no indication follows";
+    EXPECT_EQ(recorder.events[0].kind, "write");
+    EXPECT_EQ(recorder.events[0].status, int(bleStatusWriteNotPermitted));
+    EXPECT_EQ(trainer->controlPointLog().size(), logged);
+    writeControl(command({0x00}), false);
+    sim.tick();
+    EXPECT_EQ(recorder.events.size(), 1u) << "a write without response has no answer";
+    trainer->faults.refuseWrites = false;
+  }
+}
+
+// A dropped link takes its GATT objects with it: requests on them fail at
+// once, without an event, until a new link is made, which the connect
+// discovers again as the real backend's does; the objects held from before
+// then lead to the new link's services.
+TEST_F(SimBackendTest, StrictTheObjectsOfADroppedLinkWorkAgainOnlyOnADiscoveredNewLink) {
+  sim.setStrict(true);
+  ready(belt, bleShortUuid(0x180D), kHeartRate);
+  TBleCharacteristic* hr = belt->findCharacteristic(bleShortUuid(0x180D), kHeartRate);
+  TBleCharacteristic* battery = belt->findCharacteristic(bleShortUuid(0x180F), bleShortUuid(0x2A19));
+  belt->faults.disconnectAtMs = clock.nowMs();
+  sim.tick();
+  ASSERT_EQ(recorder.count("disconnected"), 1);
+  recorder.events.clear();
+  EXPECT_FALSE(sim.subscribe(belt, hr)) << "fails at once, no exception";
+  EXPECT_FALSE(sim.unsubscribe(belt, hr));
+  EXPECT_FALSE(sim.read(belt, battery));
+  EXPECT_THROW(belt->discoverServices(), TBleError);
+  runFor(2000);
+  EXPECT_TRUE(recorder.events.empty());
+
+  ASSERT_TRUE(belt->connect());
+  EXPECT_EQ(belt->links(), 2);
+  EXPECT_EQ(belt->discoverRounds(), 2) << "the connect discovered the new link";
+  EXPECT_EQ(belt->findCharacteristic(bleShortUuid(0x180D), kHeartRate), hr);
+  ASSERT_TRUE(sim.subscribe(belt, hr));
+  runFor(2000);
+  EXPECT_EQ(recorder.values(kHeartRate).size(), 2u);
+  EXPECT_TRUE(belt->discoverServices());
+  EXPECT_EQ(belt->discoverRounds(), 2) << "a link is discovered once";
+
+  // A new link whose discovery no longer shows the service: what was held
+  // of it stays unusable.
+  belt->faults.disconnectAtMs = clock.nowMs();
+  sim.tick();
+  belt->faults.noServices = true;
+  ASSERT_TRUE(belt->connect());
+  EXPECT_FALSE(sim.subscribe(belt, hr));
+}
+
+TEST_F(SimBackendTest, StrictADisconnectCompletesLaterAndTheClosingLinkIgnoresRequests) {
+  sim.setStrict(true);
+  ready(belt, bleShortUuid(0x180D), kHeartRate);
+  ASSERT_TRUE(belt->disconnect());
+  EXPECT_TRUE(belt->isConnected()) << "still closing";
+  EXPECT_TRUE(belt->connect()) << "a closing link is left as it is";
+  EXPECT_EQ(belt->links(), 1);
+  const qint64 before = clock.nowMs();
+  EXPECT_THROW(belt->discoverServices(), TBleError);
+  EXPECT_EQ(clock.nowMs() - before, sim.qtTimeoutMs) << "the backend waited for an answer in vain";
+  EXPECT_FALSE(belt->isConnected()) << "closed meanwhile";
+  sim.tick();
+  EXPECT_EQ(recorder.count("disconnected"), 0) << "a close asked for is no drop";
+  EXPECT_FALSE(belt->isSubscribed(kHeartRate));
+  ASSERT_TRUE(belt->connect());
+  EXPECT_EQ(belt->links(), 2);
+  EXPECT_EQ(belt->discoverRounds(), 2);
+
+  // Closed in time for the next request.
+  ASSERT_TRUE(belt->disconnect());
+  clock.advance(TSimBleBackend::kCloseMs);
+  EXPECT_FALSE(belt->isConnected());
+  EXPECT_THROW(belt->discoverServices(), TBleError);
+  EXPECT_EQ(recorder.count("disconnected"), 0);
 }
 
 TEST(SimRevolutions, CountAndLastEventTimeFollowTheCadence) {
