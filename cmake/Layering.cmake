@@ -5,7 +5,7 @@
 # - a source folder includes no header of a layer above it (the base none
 #   of any other layer).
 
-set(SPINDORA_LAYER_CHECKED sp_foundation sp_model_ sp_devices)
+set(SPINDORA_LAYER_CHECKED sp_foundation sp_model_ sp_devices sp_media_engine)
 # Matched against every name in the link closure, case-insensitively.
 set(SPINDORA_LAYER_FORBIDDEN_LINKS "widgets|dbus|curl")
 # "<folder of src>=<first folders of the headers it must not include>".
@@ -14,7 +14,8 @@ set(SPINDORA_LAYER_INCLUDE_RULES
     "platform=ui|app|model|devices|media|online"
     "model=platform|ui|app|media|online"
     "devices=ui|app|media|online"
-    "ui=platform|app|model|devices|media|online")
+    "ui=platform|app|model|devices|media|online"
+    "media/engine=platform|ui|app|devices|online|media/views")
 
 # The allowed exceptions, all of them, as "<library>=<what it links>". Each
 # one names what must move before its line goes; the check fails when an
