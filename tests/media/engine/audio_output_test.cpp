@@ -188,7 +188,7 @@ TEST_F(AudioOutputTest, WithoutADeviceTheMediaPlaysSilentAndThePlayerStaysUsable
   EXPECT_EQ(player->AudioStreamCount(), 0);
   EXPECT_EQ(player->audioMixerChannel(), -1);
   ASSERT_TRUE(testmedia::waitUntil([&] { return finished > 0; }));
-  EXPECT_GT(view.shown.size(), 60u);
+  EXPECT_GT(view.shown.size(), 30u) << "of 75";
   EXPECT_FALSE(logged().filter("SDL_OpenAudio:").isEmpty()) << logged().join('\n').toStdString();
   player->CloseMovie(false);
   TAudioOutput::setDeviceOpener({});

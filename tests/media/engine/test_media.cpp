@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QThread>
@@ -25,13 +26,12 @@ QString mediaDir() {
   return dir;
 }
 
-bool runFfmpeg(const QStringList& arguments, QByteArray* output = nullptr) {
+bool runFfmpeg(const QStringList& arguments) {
   QProcess ffmpeg;
   ffmpeg.setProgram("ffmpeg");
   ffmpeg.setArguments(QStringList{"-hide_banner", "-loglevel", "error", "-nostdin"} + arguments);
   ffmpeg.start();
   if (!ffmpeg.waitForFinished(120000)) return false;
-  if (output) *output = ffmpeg.readAllStandardOutput();
   if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
     ADD_FAILURE() << "ffmpeg " << arguments.join(' ').toStdString() << ":\n"
                   << ffmpeg.readAllStandardError().toStdString();
@@ -172,18 +172,46 @@ QString smallGarbage() {
   });
 }
 
+QString bgraHalfAlpha() {
+  return clip("bgra-half-alpha.nut", {"-f", "lavfi", "-i", "color=c=red@0.5:s=32x32:r=25:d=0.4,format=bgra",
+                                      "-c:v", "rawvideo", "-pix_fmt", "bgra"});
+}
+
+void prepareAll() {
+  av();
+  timecode();
+  odd1918();
+  tiny8();
+  rot90();
+  sar1615();
+  songWithCover();
+  withSubtitles();
+  tone(440, 1.5);
+  tone(1000, 1.5);
+  tone(1000, 1.0);
+  tone(440, 0.5);
+  silence(3);
+  silence(8);
+  twoAudioStreams();
+  truncatedMp4();
+  htmlAsMp4();
+  smallGarbage();
+  bgraHalfAlpha();
+  ffmpegFrameMd5(av());
+}
+
 QString missing() { return mediaDir() + "/no-such-file.mp4"; }
 
 QStringList ffmpegFrameMd5(const QString& file) {
-  QByteArray output;
-  if (!runFfmpeg({"-i", file, "-map", "0:v:0", "-pix_fmt", "bgra", "-f", "framemd5", "-"}, &output))
-    return {};
-  QStringList sums;
-  for (const QByteArray& line : output.split('\n')) {
+  const QString name = QFileInfo(file).completeBaseName() + ".framemd5";
+  QFile sums(clip(name, {"-i", file, "-map", "0:v:0", "-pix_fmt", "bgra", "-f", "framemd5"}));
+  if (!sums.open(QIODevice::ReadOnly)) return {};
+  QStringList result;
+  for (const QByteArray& line : sums.readAll().split('\n')) {
     if (line.isEmpty() || line.startsWith('#')) continue;
-    sums << QString::fromLatin1(line.split(',').last().trimmed());
+    result << QString::fromLatin1(line.split(',').last().trimmed());
   }
-  return sums;
+  return result;
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -223,9 +251,16 @@ std::vector<int16_t> readDiskAudio() {
 
 namespace {
 
-// Before main(): SDL reads the driver when the first player starts it.
+class TMediaEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { testmedia::prepareAll(); }
+};
+
+// Before main(): SDL reads the driver when the first player starts it; the
+// clips are made before the first test.
 const bool diskDriverChosen = [] {
   testmedia::setUpAudioOutput();
+  ::testing::AddGlobalTestEnvironment(new TMediaEnvironment);
   return true;
 }();
 

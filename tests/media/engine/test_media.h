@@ -31,8 +31,14 @@ QString silence(double seconds);              // stereo silence, WAV
 QString twoAudioStreams();                    // 440 Hz then 1 kHz stream, 6 s, Matroska
 QString truncatedMp4();  // the first third of a file whose index is at the end
 QString htmlAsMp4();     // an HTML page named .mp4
+QString bgraHalfAlpha();  // 32x32 red at half alpha, decoded as BGRA (raw video)
 QString smallGarbage();  // 500 bytes of noise named .mp4
 QString missing();       // a path where no file is
+
+// Makes every clip above that is missing. The test programs do it before
+// the first test (a fork once players ran threads is not safe under
+// ThreadSanitizer).
+void prepareAll();
 
 // The MD5 of each decoded picture as BGRA, by ffmpeg's framemd5 muxer.
 QStringList ffmpegFrameMd5(const QString& file);

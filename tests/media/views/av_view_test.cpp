@@ -164,10 +164,7 @@ TEST_F(AVViewTest, OutsideRgbModeNothingIsDrawnAndTheFaultIsLoggedOnce) {
 }
 
 TEST_F(AVViewTest, PicturesOfABgraDecoderBecomeOpaque) {
-  const QString file = testmedia::clip(
-      "bgra-half-alpha.nut", {"-f", "lavfi", "-i", "color=c=red@0.5:s=32x32:r=25:d=0.4,format=bgra",
-                              "-c:v", "rawvideo", "-pix_fmt", "bgra"});
-  playUntilPictures(file, 1);
+  playUntilPictures(testmedia::bgraHalfAlpha(), 1);
   ASSERT_EQ(player->DecoderPixelFormat(), int(AV_PIX_FMT_BGRA));
   const QImage& bitmap = widget->bitmap();
   ASSERT_FALSE(bitmap.isNull());
