@@ -12,8 +12,11 @@ QString errorText(int code) {
 
 double displayRotation(const AVStream* stream, const AVFrame* frame) {
   const int32_t* matrix = nullptr;
-  if (frame) {
-    if (const AVFrameSideData* side = av_frame_get_side_data(frame, AV_FRAME_DATA_DISPLAYMATRIX))
+  // The frame's side data may come from a decoder's own thread, handed over
+  // inside FFmpeg; a copy made here is this thread's to read.
+  TFramePtr props(av_frame_alloc());
+  if (frame && props && av_frame_copy_props(props.get(), frame) >= 0) {
+    if (const AVFrameSideData* side = av_frame_get_side_data(props.get(), AV_FRAME_DATA_DISPLAYMATRIX))
       matrix = reinterpret_cast<const int32_t*>(side->data);
   }
   if (!matrix && stream) {

@@ -168,12 +168,14 @@ void TFFPlayer::setPosition(double seconds) {
   if (!playing_ || !FIc) return;
   int64_t base = startTime_;
   if (base == kNoTime) base = FIc->start_time != AV_NOPTS_VALUE ? FIc->start_time : 0;
-  double current = Position();
+  // Where playback is now, on the input's own time line, never before the
+  // input's start: the distance to the target sets the seek's bounds.
+  double current = double(base) / 1000000.0 + Position();
   if (FIc->start_time != AV_NOPTS_VALUE)
     current = std::max(current, double(FIc->start_time) / 1000000.0);
   const double target = double(base) / 1000000.0 + seconds;
   const auto pos = int64_t(std::trunc(target * 1000000.0));
-  const auto rel = int64_t(std::trunc((target - (double(base) / 1000000.0 + current)) * 1000000.0));
+  const auto rel = int64_t(std::trunc((target - current) * 1000000.0));
   // A request arriving while one is pending is dropped.
   if (FSeekReq) return;
   FSeekPos = pos;

@@ -196,6 +196,9 @@ private:
   AVDictionary* streamCodecOptions(AVStream* stream, const AVCodec* codec);
   void addStreamProperties(TStreamList& list, AVStream* stream);
   void fillMetadatas();
+  // Removes the stream at index from its list (its component could not be
+  // opened); index becomes -1.
+  void dropStream(TStreamList& list, std::atomic<int>& index);
   static int InterruptCallback(void* player);
   static AVPixelFormat GetHardwareFormat(AVCodecContext* ctx, const AVPixelFormat* formats);
   void announceFrameSize(int width, int height, bool clear);
@@ -233,6 +236,8 @@ private:
   void performSeek();
   void PutEofMarker(int& lastPktType);
   void switchStreams();
+  void switchStream(std::atomic<bool>& changed, std::atomic<int>& index, TStreamList& list,
+                    void (TFFPlayer::*close)(), bool (TFFPlayer::*open)());
   bool readAllowed() const;
 
   // Sound (ff_player_audio.cpp).

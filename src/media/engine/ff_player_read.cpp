@@ -81,74 +81,38 @@ void TFFPlayer::performSeek() {
   if (FPaused) StepForward();
 }
 
+void TFFPlayer::switchStream(std::atomic<bool>& changed, std::atomic<int>& index, TStreamList& list,
+                             void (TFFPlayer::*close)(), bool (TFFPlayer::*open)()) {
+  if (!changed) return;
+  const int wanted = index;
+  (this->*close)();
+  index = wanted;
+  bool opened = false;
+  try {
+    opened = wanted >= 0 && (this->*open)();
+  } catch (const EAVError& error) {
+    logError(error.message());
+  }
+  changed = false;
+  if (opened)
+    startDecoderThreads();
+  else
+    dropStream(list, index);
+  fillMetadatas();
+}
+
 void TFFPlayer::switchStreams() {
-  auto dropFrom = [this](TStreamList& list, std::atomic<int>& index) {
-    std::lock_guard guard(streamsMutex_);
-    const int at = index;
-    if (at >= 0 && at < int(list.streams.size())) {
-      list.streams.erase(list.streams.begin() + at);
-      list.properties.erase(list.properties.begin() + at);
-    }
-    index = -1;
-  };
-  if (FVideoStreamChanged) {
-    const int wanted = videoIndex_;
-    CloseVideoStream();
-    videoIndex_ = wanted;
-    bool opened = false;
-    try {
-      opened = wanted >= 0 && OpenVideoStream();
-    } catch (const EAVError& error) {
-      logError(error.message());
-    }
-    FVideoStreamChanged = false;
-    if (opened) {
-      setPosition(FSavedPosition);
-      startDecoderThreads();
-    } else {
-      dropFrom(FVideoIdxList, videoIndex_);
-    }
-    fillMetadatas();
-  }
-  if (FAudioStreamChanged) {
-    // The feed plays silence while the switch is pending.
-    const int wanted = audioIndex_;
-    CloseAudioStream();
-    audioIndex_ = wanted;
-    {
-      std::lock_guard guard(TAudioOutput::mixerMutex());
-      resetAudioBuffer();
-    }
-    bool opened = false;
-    try {
-      opened = wanted >= 0 && OpenAudioStream();
-    } catch (const EAVError& error) {
-      logError(error.message());
-    }
-    FAudioStreamChanged = false;
-    if (opened)
-      startDecoderThreads();
-    else
-      dropFrom(FAudioIdxList, audioIndex_);
-    fillMetadatas();
-  }
-  if (FSubtitleStreamChanged) {
-    const int wanted = subtitleIndex_;
-    CloseSubtitleStream();
-    subtitleIndex_ = wanted;
-    bool opened = false;
-    try {
-      opened = wanted >= 0 && OpenSubtitleStream();
-    } catch (const EAVError& error) {
-      logError(error.message());
-    }
-    FSubtitleStreamChanged = false;
-    if (opened)
-      startDecoderThreads();
-    else if (wanted >= 0)
-      dropFrom(FSubtitleIdxList, subtitleIndex_);
-    fillMetadatas();
-  }
+  const bool video = FVideoStreamChanged;
+  switchStream(FVideoStreamChanged, videoIndex_, FVideoIdxList, &TFFPlayer::CloseVideoStream,
+               &TFFPlayer::OpenVideoStream);
+  // The new picture stream starts where the old one was.
+  if (video && hasVideoStream_) setPosition(FSavedPosition);
+  // The feed plays silence while the audio switch is pending
+  // (FAudioStreamChanged); what it had not played yet goes with the close.
+  switchStream(FAudioStreamChanged, audioIndex_, FAudioIdxList, &TFFPlayer::CloseAudioStream,
+               &TFFPlayer::OpenAudioStream);
+  switchStream(FSubtitleStreamChanged, subtitleIndex_, FSubtitleIdxList, &TFFPlayer::CloseSubtitleStream,
+               &TFFPlayer::OpenSubtitleStream);
 }
 
 void TFFPlayer::readThread() {

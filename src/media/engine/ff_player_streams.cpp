@@ -64,6 +64,16 @@ void TFFPlayer::addStreamProperties(TStreamList& list, AVStream* stream) {
   list.properties.push_back(std::move(properties));
 }
 
+void TFFPlayer::dropStream(TStreamList& list, std::atomic<int>& index) {
+  std::lock_guard guard(streamsMutex_);
+  const int at = index;
+  if (at >= 0 && at < int(list.streams.size())) {
+    list.streams.erase(list.streams.begin() + at);
+    list.properties.erase(list.properties.begin() + at);
+  }
+  index = -1;
+}
+
 void TFFPlayer::fillMetadatas() {
   QStringList lines;
   if (FIc) metaLines(FIc->metadata, lines);
@@ -187,22 +197,13 @@ void TFFPlayer::OpenStreams() {
   }
 
   if (videoIndex_ < 0 && audioIndex_ < 0) throw EAVError("Could not open codecs");
-  auto dropFrom = [this](TStreamList& list, std::atomic<int>& index) {
-    std::lock_guard guard(streamsMutex_);
-    const int at = index;
-    if (at >= 0 && at < int(list.streams.size())) {
-      list.streams.erase(list.streams.begin() + at);
-      list.properties.erase(list.properties.begin() + at);
-    }
-    index = -1;
-  };
   if (videoIndex_ < 0) {
     subtitleIndex_ = -1;
   } else if (!OpenVideoStream()) {
-    dropFrom(FVideoIdxList, videoIndex_);
+    dropStream(FVideoIdxList, videoIndex_);
   }
-  if (audioIndex_ >= 0 && !OpenAudioStream()) dropFrom(FAudioIdxList, audioIndex_);
-  if (subtitleIndex_ >= 0 && !OpenSubtitleStream()) dropFrom(FSubtitleIdxList, subtitleIndex_);
+  if (audioIndex_ >= 0 && !OpenAudioStream()) dropStream(FAudioIdxList, audioIndex_);
+  if (subtitleIndex_ >= 0 && !OpenSubtitleStream()) dropStream(FSubtitleIdxList, subtitleIndex_);
   if (!FVideoStream && !FAudioStream) throw EAVError("Could not open codecs");
 
   fillMetadatas();

@@ -1,6 +1,13 @@
 // Opening media: what is found, what fails and how failures are reported.
 #include "player_fixture.h"
 
+#include "foundation/format_settings.h"
+#include "foundation/keep_awake_backend.h"
+#include "foundation/mlog.h"
+#include "qt_print.h"
+
+#include <QTemporaryDir>
+
 namespace {
 
 using PlayerOpenTest = PlayerTest;
@@ -171,6 +178,42 @@ TEST_F(PlayerOpenTest, AnAudioOnlyFileWithACoverListsThePictureAsVideo) {
   EXPECT_EQ(view.shown.size(), 1u) << "the cover is queued once after opening";
   player->setPosition(1.0);
   ASSERT_TRUE(waitForPictures(2)) << "and again after a seek";
+}
+
+TEST_F(PlayerOpenTest, WithoutAHandlerFFmpegsLinesGoToTheLogWithThePlayersName) {
+  QTemporaryDir dir;
+  const QString logFile = dir.path() + "/20240501_0942_Spindora.log";
+  mlog::init(TAppFormats::myFormatSettings(), logFile, "1010", false);
+  TFFPlayer routeVideo("route video");
+  int failures = 0;
+  routeVideo.OnConnectionError = [&](TAVPlayer&, const QString&) { ++failures; };
+  const QString path = testmedia::missing();
+  routeVideo.OpenMovie(path, false, false);
+  ASSERT_TRUE(testmedia::waitUntil([&] { return failures == 1; }));
+  mlog::prepareFree();
+  EXPECT_TRUE(logMessages(logFile).contains("AVPlayer route video: " + path + ": No such file or directory"))
+      << logMessages(logFile).join('\n').toStdString();
+}
+
+TEST_F(PlayerOpenTest, TheKeepAwakeRequestIsHeldWhileMediaIsOpen) {
+  TCountingKeepAwake* system = nullptr;
+  TFFPlayer keeping("keeping", [&system] {
+    auto backend = std::make_unique<TCountingKeepAwake>();
+    system = backend.get();
+    return backend;
+  });
+  ASSERT_NE(system, nullptr);
+  keeping.keepAwakeTick();
+  EXPECT_EQ(system->calls, 0) << "nothing open, nothing asked";
+  keeping.OpenMovie(testmedia::timecode(), true, true);
+  keeping.keepAwakeTick();
+  keeping.keepAwakeTick();
+  EXPECT_EQ(system->onCalls, 1);
+  EXPECT_TRUE(system->critical);
+  keeping.CloseMovie(false);
+  keeping.keepAwakeTick();
+  EXPECT_EQ(system->offCalls, 1);
+  EXPECT_FALSE(system->critical);
 }
 
 }  // namespace

@@ -172,9 +172,11 @@ TEST_F(PlaybackTest, ALiveSetptsFilterChangesTheSpeedFromTheNextFrame) {
   player->setVideoFilters("");
   testmedia::serveFor(300ms);
   const double again = picturesPerSecond(view);
-  EXPECT_NEAR(normal, 25.0, 5.0);
-  EXPECT_NEAR(slow, 12.5, 3.5);
-  EXPECT_NEAR(again, 25.0, 5.0);
+  // Rates relative to the first, so that a busy machine that shows fewer
+  // than 25 pictures a second still tells half speed from full.
+  EXPECT_GT(normal, 10.0);
+  EXPECT_NEAR(slow / normal, 0.5, 0.2);
+  EXPECT_NEAR(again / normal, 1.0, 0.3);
   EXPECT_GE(view.clears, 3) << "every graph build clears the views";
   // Only pictures waiting in the queue at a change may be missing.
   for (size_t i = 1; i < view.shown.size(); ++i) {
