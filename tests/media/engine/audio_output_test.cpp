@@ -182,13 +182,14 @@ TEST_F(AudioOutputTest, TheDeviceReopensAtTheRateFoundFirst) {
 
 TEST_F(AudioOutputTest, WithoutADeviceTheMediaPlaysSilentAndThePlayerStaysUsable) {
   TAudioOutput::setDeviceOpener([](int, const char*, int*) { return false; });
+  player->setFrameDrop(false);
   player->RegisterView(&view);
   openAndWait(testmedia::av());
   EXPECT_EQ(player->AudioStreamIndex(), -1);
   EXPECT_EQ(player->AudioStreamCount(), 0);
   EXPECT_EQ(player->audioMixerChannel(), -1);
-  ASSERT_TRUE(testmedia::waitUntil([&] { return finished > 0; }));
-  EXPECT_GT(view.shown.size(), 30u) << "of 75";
+  ASSERT_TRUE(testmedia::waitUntil([&] { return finished > 0 && view.shown.size() == 75u; }))
+      << view.shown.size() << " pictures";
   EXPECT_FALSE(logged().filter("SDL_OpenAudio:").isEmpty()) << logged().join('\n').toStdString();
   player->CloseMovie(false);
   TAudioOutput::setDeviceOpener({});

@@ -2,8 +2,6 @@
 // positions, seeking, stepping, dropping late pictures and live filters.
 #include "player_fixture.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -146,43 +144,40 @@ TEST_F(PlaybackTest, TheMasterClockFollowsTheStreamsThereAre) {
   EXPECT_EQ(player->masterSyncType(), TAVClock::clVideo);
 }
 
-// Pictures shown per second of wall time over one second.
-double picturesPerSecond(TRecordingView& view) {
-  const size_t before = view.shown.size();
-  QElapsedTimer timer;
-  timer.start();
-  testmedia::serveFor(1000ms);
-  return double(view.shown.size() - before) * 1000.0 / double(timer.elapsed());
-}
-
 TEST_F(PlaybackTest, ALiveSetptsFilterChangesTheSpeedFromTheNextFrame) {
   // Far enough into the clip that doubled timestamps leave the clocks'
   // sync range at once, as in a long route video.
-  player->setStartTime(12000000);
+  constexpr double kStart = 12.0;
+  player->setStartTime(int64_t(kStart * 1000000));
   player->setFrameDrop(false);
+  // Where the player's clock stood when each picture was shown: a picture
+  // is shown when the clock reaches its time, so the clock's time per
+  // picture of the clip is the playing speed.
+  std::vector<double> clockAt;
+  view.onShow = [&](const AVFrame*) { clockAt.push_back(kStart + player->Position()); };
   player->RegisterView(&view);
   openAndWait(testmedia::timecode());
-  ASSERT_TRUE(waitForPictures(5));
-  const double normal = picturesPerSecond(view);
-  const size_t beforeSlow = view.shown.size();
+  ASSERT_TRUE(waitForPictures(10));
+  const size_t slowFrom = view.shown.size();
   player->setVideoFilters("setpts=2*PTS");
-  testmedia::serveFor(300ms);
-  const double slow = picturesPerSecond(view);
-  const size_t beforeNormal = view.shown.size();
+  ASSERT_TRUE(waitForPictures(slowFrom + 20));
+  const size_t normalFrom = view.shown.size();
   player->setVideoFilters("");
-  testmedia::serveFor(300ms);
-  const double again = picturesPerSecond(view);
-  // Rates relative to the first, so that a busy machine that shows fewer
-  // than 25 pictures a second still tells half speed from full.
-  EXPECT_GT(normal, 10.0);
-  EXPECT_NEAR(slow / normal, 0.5, 0.2);
-  EXPECT_NEAR(again / normal, 1.0, 0.3);
+  ASSERT_TRUE(waitForPictures(normalFrom + 20));
   EXPECT_GE(view.clears, 3) << "every graph build clears the views";
+
+  auto clipTime = [&](size_t i) { return view.shown[i].frameIndex / 25.0; };
+  // Seconds of clock per second of clip over the pictures [from, to).
+  auto speedFactor = [&](size_t from, size_t to) {
+    return (clockAt[to - 1] - clockAt[from]) / (clipTime(to - 1) - clipTime(from));
+  };
+  EXPECT_NEAR(speedFactor(2, slowFrom), 1.0, 0.25);
+  EXPECT_NEAR(speedFactor(slowFrom + 8, normalFrom), 2.0, 0.4) << "half speed";
+  EXPECT_NEAR(speedFactor(normalFrom + 8, view.shown.size()), 1.0, 0.25);
   // Only pictures waiting in the queue at a change may be missing.
   for (size_t i = 1; i < view.shown.size(); ++i) {
     const int step = view.shown[i].frameIndex - view.shown[i - 1].frameIndex;
-    const bool atChange = (i >= beforeSlow && i <= beforeSlow + 15) ||
-                          (i >= beforeNormal && i <= beforeNormal + 15);
+    const bool atChange = (i >= slowFrom && i <= slowFrom + 8) || (i >= normalFrom && i <= normalFrom + 8);
     if (atChange)
       EXPECT_LE(step, 5) << "at " << i;
     else
