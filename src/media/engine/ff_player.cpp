@@ -314,25 +314,18 @@ bool TFFPlayer::IsStreamed() const {
   return !(FIc->pb->seekable & AVIO_SEEKABLE_NORMAL);
 }
 
-QString TFFPlayer::GetShoutcastMeta() const {
+QString TFFPlayer::protocolOption(const char* name) const {
   if (!playing_ || !FIc || !FIc->pb) return {};
   uint8_t* value = nullptr;
-  if (av_opt_get(FIc->pb, "icy_metadata_packet", AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value)
-    return {};
+  if (av_opt_get(FIc->pb, name, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value) return {};
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
   av_free(value);
   return text;
 }
 
-QString TFFPlayer::GetShoutcastMetaHeader() const {
-  if (!playing_ || !FIc || !FIc->pb) return {};
-  uint8_t* value = nullptr;
-  if (av_opt_get(FIc->pb, "icy_metadata_headers", AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value)
-    return {};
-  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
-  av_free(value);
-  return text;
-}
+QString TFFPlayer::GetShoutcastMeta() const { return protocolOption("icy_metadata_packet"); }
+
+QString TFFPlayer::GetShoutcastMetaHeader() const { return protocolOption("icy_metadata_headers"); }
 
 // ------------------------------------------------------------------- views
 

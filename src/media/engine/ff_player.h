@@ -175,6 +175,9 @@ private:
   int avLogLevel() const override { return avLevelOf(logLevel_); }
   void avLog(int level, const QString& line) override;
   void logError(const QString& message);
+  // An option of the input's protocol (through its I/O context), empty
+  // when there is none.
+  QString protocolOption(const char* name) const;
 
   // Opening and closing (ff_player.cpp, ff_player_streams.cpp).
   void openStep(int generation);
@@ -193,7 +196,10 @@ private:
   AVFilterContext* InsertFilter(AVFilterGraph* graph, const char* name, const char* args,
                                 AVFilterContext* last);
   AVCodecContext* makeCodecContext(AVStream* stream, const AVCodec* codec);
-  AVDictionary* streamCodecOptions(AVStream* stream, const AVCodec* codec);
+  // Opens ctx with the codec options of the stream ("threads" auto unless
+  // given). On failure ctx is freed and the result false; an option the
+  // codec did not take raises "Option %s not found!" when asked to.
+  bool openCodec(AVCodecContext*& ctx, AVStream* stream, const AVCodec* codec, bool raiseOnUnusedOption);
   void addStreamProperties(TStreamList& list, AVStream* stream);
   void fillMetadatas();
   // Removes the stream at index from its list (its component could not be

@@ -245,11 +245,18 @@ AVCodecContext* TFFPlayer::makeCodecContext(AVStream* stream, const AVCodec* cod
   return ctx;
 }
 
-AVDictionary* TFFPlayer::streamCodecOptions(AVStream* stream, const AVCodec* codec) {
-  AVDictionary* opts =
-      TFFOptionContext::filter_codec_opts(codec_opts, codec->id, FIc, stream, codec);
+bool TFFPlayer::openCodec(AVCodecContext*& ctx, AVStream* stream, const AVCodec* codec,
+                          bool raiseOnUnusedOption) {
+  AVDictionary* opts = TFFOptionContext::filter_codec_opts(codec_opts, codec->id, FIc, stream, codec);
   if (!av_dict_get(opts, "threads", nullptr, 0)) av_dict_set(&opts, "threads", "auto", 0);
-  return opts;
+  const int opened = avcodec_open2(ctx, codec, &opts);
+  const AVDictionaryEntry* left = av_dict_get(opts, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+  const QString unused = left ? QString::fromUtf8(left->key) : QString();
+  av_dict_free(&opts);
+  if (opened >= 0 && unused.isEmpty()) return true;
+  avcodec_free_context(&ctx);
+  if (opened >= 0 && raiseOnUnusedOption) throw EAVError(QStringLiteral("Option %1 not found!").arg(unused));
+  return false;
 }
 
 bool TFFPlayer::OpenVideoStream() {
@@ -291,19 +298,7 @@ bool TFFPlayer::OpenVideoStream() {
       }
     }
   }
-  AVDictionary* opts = streamCodecOptions(stream, codec);
-  if (avcodec_open2(ctx, codec, &opts) < 0) {
-    av_dict_free(&opts);
-    avcodec_free_context(&ctx);
-    return false;
-  }
-  if (const AVDictionaryEntry* left = av_dict_get(opts, "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
-    const QString key = QString::fromUtf8(left->key);
-    av_dict_free(&opts);
-    avcodec_free_context(&ctx);
-    throw EAVError(QStringLiteral("Option %1 not found!").arg(key));
-  }
-  av_dict_free(&opts);
+  if (!openCodec(ctx, stream, codec, true)) return false;
   stream->discard = AVDISCARD_DEFAULT;
   FVideoStream = stream;
   FVideoDecoder = codec;
@@ -332,14 +327,7 @@ bool TFFPlayer::OpenAudioStream() {
   AVCodecContext* ctx = makeCodecContext(stream, nullptr);
   if (!ctx) return false;
   ctx->codec_id = codec->id;
-  AVDictionary* opts = streamCodecOptions(stream, codec);
-  const int opened = avcodec_open2(ctx, codec, &opts);
-  const bool leftOver = av_dict_get(opts, "", nullptr, AV_DICT_IGNORE_SUFFIX) != nullptr;
-  av_dict_free(&opts);
-  if (opened < 0 || leftOver) {
-    avcodec_free_context(&ctx);
-    return false;
-  }
+  if (!openCodec(ctx, stream, codec, false)) return false;
   audio_filter_src.freq = ctx->sample_rate;
   av_channel_layout_uninit(&audio_filter_src.ch_layout);
   if (av_channel_layout_copy(&audio_filter_src.ch_layout, &ctx->ch_layout) < 0) {
@@ -412,19 +400,7 @@ bool TFFPlayer::OpenSubtitleStream() {
   AVCodecContext* ctx = makeCodecContext(stream, nullptr);
   if (!ctx) return false;
   ctx->codec_id = codec->id;
-  AVDictionary* opts = streamCodecOptions(stream, codec);
-  if (avcodec_open2(ctx, codec, &opts) < 0) {
-    av_dict_free(&opts);
-    avcodec_free_context(&ctx);
-    return false;
-  }
-  if (const AVDictionaryEntry* left = av_dict_get(opts, "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
-    const QString key = QString::fromUtf8(left->key);
-    av_dict_free(&opts);
-    avcodec_free_context(&ctx);
-    throw EAVError(QStringLiteral("Option %1 not found!").arg(key));
-  }
-  av_dict_free(&opts);
+  if (!openCodec(ctx, stream, codec, true)) return false;
   stream->discard = AVDISCARD_DEFAULT;
   FSubtitleStream = stream;
   subdec = std::make_unique<TDecoder>(nullptr, [this] { wakeReader(); }, FSubtitleQ.get(), ctx);
