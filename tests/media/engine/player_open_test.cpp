@@ -216,4 +216,15 @@ TEST_F(PlayerOpenTest, TheKeepAwakeRequestIsHeldWhileMediaIsOpen) {
   EXPECT_FALSE(system->critical);
 }
 
+TEST_F(PlayerOpenTest, WithoutAHardwareDecoderTheVideoIsDecodedInSoftware) {
+  player->setHardwareAccelerated(true);
+  player->RegisterView(&view);
+  openAndWait(testmedia::av());
+  ASSERT_TRUE(waitForPictures(3));
+  if (!QFile::exists("/dev/dri/renderD128")) {
+    EXPECT_EQ(logged().filter("Failed to create hw device").size(), 1) << logged().join('\n').toStdString();
+  }
+  EXPECT_EQ(player->DecoderPixelFormat(), int(AV_PIX_FMT_YUV420P));
+}
+
 }  // namespace
