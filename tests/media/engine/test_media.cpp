@@ -254,6 +254,8 @@ namespace {
 class TMediaEnvironment : public ::testing::Environment {
 public:
   void SetUp() override { testmedia::prepareAll(); }
+  // Every test process has its own sound file.
+  void TearDown() override { QFile::remove(testmedia::diskAudioFile()); }
 };
 
 // Before main(): SDL reads the driver when the first player starts it; the
