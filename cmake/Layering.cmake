@@ -16,7 +16,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   set(CMAKE_FIND_PACKAGE_TARGETS_GLOBAL ON)
 endif()
 
-set(SPINDORA_LAYER_CHECKED sp_foundation sp_model_ sp_devices)
+set(SPINDORA_LAYER_CHECKED sp_foundation sp_model_ sp_devices sp_media_engine)
 # Matched against every name in the link closure, case-insensitively.
 set(SPINDORA_LAYER_FORBIDDEN_LINKS "widgets|dbus|curl")
 # The app folders from the bottom up: each includes only the ones before it.
@@ -27,7 +27,8 @@ set(SPINDORA_LAYER_INCLUDE_RULES
     "platform=ui|app|model|devices|media|online"
     "model=platform|ui|app|media|online"
     "devices=ui|app|media|online"
-    "ui=platform|app|model|devices|media|online")
+    "ui=platform|app|model|devices|media|online"
+    "media/engine=platform|ui|app|devices|online|media/views")
 set(_above ${SPINDORA_APP_ORDER})
 foreach(_folder IN LISTS SPINDORA_APP_ORDER)
   list(POP_FRONT _above)

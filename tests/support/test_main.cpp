@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
 #endif
   testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Sound goes nowhere unless a test program chose SDL's disk driver.
+  if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
   // Only tests run the web engine as root; the program never does.
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   TMainThread::adopt();

@@ -21,6 +21,7 @@
 #include "app/ride/view/ride_program.h"
 #include "app/ride/view/ride_shortcut_ports.h"
 #include "app/ride/view/ride_slot_devices.h"
+#include "media/engine/media_engine.h"
 #include "media/play_list.h"
 #include "model/workout/exercise.h"
 #include "app/program/answer_links.h"
@@ -103,6 +104,7 @@ void showFatalMessage(const QString& text) {
 void wirePlatform() {
   mlog::setCrashHook(&crashReporterHook());
   installSystemCritical(std::make_unique<TDBusKeepAwake>());
+  mediaEngine().setKeepAwakeFactory([] { return std::make_unique<TDBusKeepAwake>(); });
   TEMailUtils::setTransportFactory([] { return std::make_shared<TCurlMailTransport>(); });
   TICSEMailUtils::setMessageDialog(TMailWidgets::showMessageDialog);
 }
@@ -818,6 +820,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   });
   window.setFirstActivation([&] {
     startup.FormActivate(TDisplayFacts::of(&window), &window);
+    mediaEngine().prepareAudioOutput();
     TAnswerWiring::logAnswerRows(context.questions.router());
     // The stored devices of the active riders connect in the background.
     rideValues.firstActivation();

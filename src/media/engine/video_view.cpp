@@ -1,0 +1,39 @@
+#include "media/engine/video_view.h"
+
+#include "media/engine/ff_compat.h"
+
+#include <algorithm>
+#include <cstring>
+
+void TAVBitmap::resize(int newWidth, int newHeight) {
+  width = std::max(0, newWidth);
+  height = std::max(0, newHeight);
+  pitch = width * 4;
+  pixels = QByteArray(qsizetype(pitch) * height, '\0');
+}
+
+void copyBgraFrame(const AVFrame* frame, uint8_t* dst, int dstPitch, int dstWidth, int dstHeight,
+                   bool forceOpaque) {
+  if (!frame || !frame->data[0] || frame->linesize[0] <= 0 || !dst || dstWidth <= 0 || dstHeight <= 0)
+    return;
+  const int height = std::min(frame->height, dstHeight);
+  int copiedWidth;
+  if (frame->linesize[0] == dstPitch && dstWidth == roundVideoWidth(frame->width) &&
+      dstHeight == frame->height) {
+    // The usual case: the player sizes its pictures to the rounded width,
+    // so FFmpeg's line padding lines up with the view's pitch.
+    std::memcpy(dst, frame->data[0], size_t(dstWidth) * height * 4);
+    copiedWidth = dstWidth;
+  } else {
+    copiedWidth = std::min(frame->linesize[0] / 4, dstWidth);
+    uint8_t* dstData[4] = {dst, nullptr, nullptr, nullptr};
+    int dstLines[4] = {dstPitch, 0, 0, 0};
+    av_image_copy(dstData, dstLines, const_cast<const uint8_t**>(frame->data), frame->linesize,
+                  AV_PIX_FMT_BGRA, copiedWidth, height);
+  }
+  if (!forceOpaque) return;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* line = dst + size_t(y) * dstPitch;
+    for (int x = 0; x < copiedWidth; ++x) line[x * 4 + 3] = 255;
+  }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What a player hands its pictures to: a video view. The player does not
+// draw; every due picture goes to each view registered with it, always on
+// the main thread.
+
+#include <QByteArray>
+
+#include <cstdint>
+
+struct AVFrame;
+class TAVPlayer;
+
+class IAVView {
+public:
+  virtual ~IAVView() = default;
+  // Show this picture: 32-bit BGRA when the player's RGB mode is on, planar
+  // YUV 4:2:0 otherwise. The frame belongs to the player and is valid only
+  // during the call: copy or upload it before returning.
+  virtual void showFrame(const AVFrame* frame) = 0;
+  // The pictures that follow have this size; the width of video is rounded
+  // to a multiple of 16 (roundVideoWidth). 0 x 0: no picture size is known
+  // (no cover image, or the media closed).
+  virtual void setFrameSize(int width, int height) = 0;
+  // Fill the picture area with a colour (ARGB).
+  virtual void clearView(uint32_t argb) = 0;
+  // The player this view is registered with is being destroyed; it forgets
+  // the view right after.
+  virtual void playerDestroyed(TAVPlayer* player) { (void)player; }
+};
+
+// The width given to views and picture slots: width + 8 rounded down to a
+// multiple of 16 (the nearest multiple, halves up); 0 becomes 16.
+inline int roundVideoWidth(int width) {
+  const int rounded = (width + 8) & ~15;
+  return rounded == 0 ? 16 : rounded;
+}
+
+// A 32-bit BGRA picture in memory (the cover image, DrawVideo's surface).
+struct TAVBitmap {
+  int width = 0;
+  int height = 0;
+  int pitch = 0;  // bytes per line
+  QByteArray pixels;
+
+  bool isEmpty() const { return width <= 0 || height <= 0; }
+  void resize(int newWidth, int newHeight);
+};
+
+// Copies a BGRA frame into memory of dstWidth x dstHeight pixels with
+// dstPitch bytes per line, as the standard view does: one move when the
+// frame's line size equals the pitch and the sizes agree, else line by line
+// (at most dstWidth pixels and dstHeight lines). forceOpaque sets every
+// alpha byte of the copied area to 255 (for decoders whose own format is
+// BGRA).
+void copyBgraFrame(const AVFrame* frame, uint8_t* dst, int dstPitch, int dstWidth, int dstHeight,
+                   bool forceOpaque);

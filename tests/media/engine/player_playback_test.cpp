@@ -1,0 +1,292 @@
+// Playing: the pictures that reach the views, the end of the media,
+// positions, seeking, stepping, dropping late pictures and live filters.
+#include "player_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using PlaybackTest = PlayerTest;
+
+TEST_F(PlaybackTest, PicturesEqualFFmpegsOwnDecodingAndTheEndIsReportedOnce) {
+  const QStringList expected = testmedia::ffmpegFrameMd5(testmedia::av());
+  ASSERT_EQ(expected.size(), 75);
+  player->setFrameDrop(false);
+  player->RegisterView(&view);
+  openAndWait(testmedia::av());
+  ASSERT_TRUE(testmedia::waitUntil([&] { return finished > 0; }));
+  ASSERT_TRUE(waitForPictures(size_t(expected.size()), 5s));
+  testmedia::serveFor(500ms);
+  EXPECT_EQ(finished, 1);
+  QStringList got;
+  for (const auto& entry : view.shown) got << QString::fromLatin1(entry.md5);
+  EXPECT_EQ(got, expected);
+  EXPECT_TRUE(player->Playing()) << "the end does not close the medium";
+}
+
+TEST_F(PlaybackTest, LoopStartsAgainAfterTheEnd) {
+  player->setLoop(true);
+  player->setEndTime(2500000);
+  player->RegisterView(&view);
+  openAndWait(testmedia::timecode());
+  ASSERT_TRUE(testmedia::waitUntil([&] { return finished >= 2; }));
+  // Seconds shown: 0, 1, then 0 again.
+  bool sawOne = false, backAtZero = false;
+  for (const auto& entry : view.shown) {
+    if (entry.second == 1) sawOne = true;
+    if (sawOne && entry.second == 0) backAtZero = true;
+  }
+  EXPECT_TRUE(backAtZero);
+}
+
+TEST_F(PlaybackTest, StartTimeMakesPositionZeroThatFarIntoTheFile) {
+  player->setStartTime(10000000);
+  player->RegisterView(&view);
+  openAndWait(testmedia::timecode());
+  ASSERT_TRUE(waitForPictures(1));
+  EXPECT_EQ(view.shown.front().second, 10);
+  EXPECT_NEAR(player->Duration(), 20.0, 0.05);
+  EXPECT_LT(player->Position(), 2.0);
+  EXPECT_GE(player->Position(), 0.0);
+}
+
+TEST_F(PlaybackTest, EndTimeEndsThePlaybackEarly) {
+  player->setEndTime(2000000);
+  player->RegisterView(&view);
+  openAndWait(testmedia::timecode());
+  EXPECT_NEAR(player->Duration(), 2.0, 0.01);
+  ASSERT_TRUE(testmedia::waitUntil([&] { return finished > 0; }));
+  testmedia::serveFor(500ms);
+  EXPECT_EQ(finished, 1);
+  EXPECT_LE(view.lastSecond(), 2);
+  EXPECT_LE(player->Position(), 2.0);
+}
+
+TEST_F(PlaybackTest, ASeekWhilePausedShowsTheNewPictureAndStaysPaused) {
+  player->RegisterView(&view);
+  openAndWait(testmedia::timecode(), true);
+  ASSERT_TRUE(waitForPictures(1)) << "a paused open shows the first picture";
+  EXPECT_TRUE(player->Paused());
+  EXPECT_EQ(view.lastSecond(), 0);
+  player->setPosition(12.5);
+  ASSERT_TRUE(testmedia::waitUntil([&] { return view.lastSecond() == 12; }));
+  const size_t shown = view.shown.size();
+  testmedia::serveFor(300ms);
+  EXPECT_TRUE(player->Paused());
+  EXPECT_EQ(view.shown.size(), shown) << "nothing more plays";
+  // The clock ran during the step that showed the picture.
+  EXPECT_GE(player->Position(), 12.0);
+  EXPECT_LT(player->Position(), 20.0);
+}
+
+TEST_F(PlaybackTest, AStepShowsOnePictureAndPausesAgain) {
+  player->RegisterView(&view);
+  openAndWait(testmedia::timecode(), true);
+  ASSERT_TRUE(waitForPictures(1));
+  testmedia::serveFor(200ms);
+  ASSERT_EQ(view.shown.size(), 1u);
+  player->StepForward();
+  ASSERT_TRUE(waitForPictures(2));
+  testmedia::serveFor(300ms);
+  EXPECT_EQ(view.shown.size(), 2u);
+  EXPECT_EQ(view.shown[1].frameIndex, view.shown[0].frameIndex + 1);
+  EXPECT_TRUE(player->Paused());
+  player->Play();
+  ASSERT_TRUE(waitForPictures(5));
+  EXPECT_FALSE(player->Paused());
+}
+
+struct TDropCase {
+  bool frameDrop;
+  bool expectGaps;
+};
+
+class FrameDropTest : public PlayerTest, public ::testing::WithParamInterface<TDropCase> {};
+
+TEST_P(FrameDropTest, LatePicturesAreSkippedOnlyWithFrameDrop) {
+  player->setFrameDrop(GetParam().frameDrop);
+  // A slow view: each picture costs 60 ms of the main thread, more than
+  // the 40 ms a picture lasts.
+  view.onShow = [](const AVFrame*) { std::this_thread::sleep_for(60ms); };
+  player->RegisterView(&view);
+  openAndWait(testmedia::timecode());
+  ASSERT_TRUE(waitForPictures(25));
+  player->Pause();
+  int gaps = 0;
+  for (size_t i = 1; i < view.shown.size(); ++i) {
+    const int step = view.shown[i].frameIndex - view.shown[i - 1].frameIndex;
+    EXPECT_GE(step, 1) << "pictures keep their order";
+    if (step > 1) ++gaps;
+  }
+  if (GetParam().expectGaps) {
+    EXPECT_GT(gaps, 0);
+    EXPECT_GT(player->droppedFrames(), 0);
+  } else {
+    EXPECT_EQ(gaps, 0);
+    EXPECT_EQ(player->droppedFrames(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameDropTest,
+                         ::testing::Values(TDropCase{true, true}, TDropCase{false, false}),
+                         [](const auto& info) {
+                           return std::string(info.param.frameDrop ? "DropOn" : "DropOff");
+                         });
+
+TEST_F(PlaybackTest, TheMasterClockFollowsTheStreamsThereAre) {
+  openAndWait(testmedia::timecode());
+  EXPECT_EQ(player->ClockType(), TAVClock::clAudio);
+  EXPECT_EQ(player->masterSyncType(), TAVClock::clExternal) << "video only";
+  player->CloseMovie(false);
+  started = 0;
+  openAndWait(testmedia::av());
+  EXPECT_EQ(player->masterSyncType(), TAVClock::clAudio);
+  player->setClockType(TAVClock::clVideo);
+  EXPECT_EQ(player->masterSyncType(), TAVClock::clVideo);
+}
+
+TEST_F(PlaybackTest, ALiveSetptsFilterChangesTheSpeedFromTheNextFrame) {
+  // Far enough into the clip that doubled timestamps leave the clocks'
+  // sync range at once, as in a long route video.
+  constexpr double kStart = 12.0;
+  player->setStartTime(int64_t(kStart * 1000000));
+  player->setFrameDrop(false);
+  // Where the player's clock stood when each picture was shown: a picture
+  // is shown when the clock reaches its time, so the clock's time per
+  // picture of the clip is the playing speed.
+  std::vector<double> clockAt;
+  view.onShow = [&](const AVFrame*) { clockAt.push_back(kStart + player->Position()); };
+  player->RegisterView(&view);
+  openAndWait(testmedia::timecode());
+  ASSERT_TRUE(waitForPictures(10));
+  const size_t slowFrom = view.shown.size();
+  player->setVideoFilters("setpts=2*PTS");
+  ASSERT_TRUE(waitForPictures(slowFrom + 20));
+  const size_t normalFrom = view.shown.size();
+  player->setVideoFilters("");
+  ASSERT_TRUE(waitForPictures(normalFrom + 20));
+  EXPECT_GE(view.clears, 3) << "every graph build clears the views";
+
+  auto clipTime = [&](size_t i) { return view.shown[i].frameIndex / 25.0; };
+  // Seconds of clock per second of clip over the pictures [from, to).
+  auto speedFactor = [&](size_t from, size_t to) {
+    return (clockAt[to - 1] - clockAt[from]) / (clipTime(to - 1) - clipTime(from));
+  };
+  EXPECT_NEAR(speedFactor(2, slowFrom), 1.0, 0.25);
+  EXPECT_NEAR(speedFactor(slowFrom + 8, normalFrom), 2.0, 0.4) << "half speed";
+  EXPECT_NEAR(speedFactor(normalFrom + 8, view.shown.size()), 1.0, 0.25);
+  // Only pictures waiting in the queue at a change may be missing.
+  for (size_t i = 1; i < view.shown.size(); ++i) {
+    const int step = view.shown[i].frameIndex - view.shown[i - 1].frameIndex;
+    const bool atChange = (i >= slowFrom && i <= slowFrom + 8) || (i >= normalFrom && i <= normalFrom + 8);
+    if (atChange)
+      EXPECT_LE(step, 5) << "at " << i;
+    else
+      EXPECT_EQ(step, 1) << "at " << i;
+  }
+}
+
+TEST_F(PlaybackTest, ARotatedVideoReachesTheViewsTurned) {
+  player->RegisterView(&view);
+  openAndWait(testmedia::rot90());
+  ASSERT_TRUE(waitForPictures(1));
+  EXPECT_EQ(player->VideoWidth(), 240);
+  EXPECT_EQ(player->VideoHeight(), 320);
+  EXPECT_EQ(view.sizes.back(), QSize(240, 320));
+  EXPECT_EQ(view.shown.front().width, 240);
+  EXPECT_EQ(view.lastClear, 0xFF000000u);
+}
+
+struct TWidthCase {
+  const char* name;
+  QString (*file)();
+  int width;
+  int rounded;
+};
+
+class WidthRoundingTest : public PlayerTest, public ::testing::WithParamInterface<TWidthCase> {};
+
+TEST_P(WidthRoundingTest, ViewsGetTheWidthRoundedToSixteen) {
+  player->RegisterView(&view);
+  openAndWait(GetParam().file());
+  ASSERT_TRUE(waitForPictures(1));
+  EXPECT_EQ(view.sizes.front(), QSize(0, 0)) << "no cover image: 0 x 0 first";
+  EXPECT_EQ(view.sizes.back().width(), GetParam().rounded);
+  EXPECT_EQ(view.shown.front().width, GetParam().width);
+  // A view registering later learns the rounded size at once.
+  TRecordingView late;
+  player->RegisterView(&late);
+  ASSERT_EQ(late.sizes.size(), 1u);
+  EXPECT_EQ(late.sizes.front().width(), GetParam().rounded);
+  player->UnRegisterView(&late);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WidthRoundingTest,
+                         ::testing::Values(TWidthCase{"w1918", testmedia::odd1918, 1918, 1920},
+                                           TWidthCase{"w8", testmedia::tiny8, 8, 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlaybackTest, CloseAnnouncesNoPictureSize) {
+  player->RegisterView(&view);
+  openAndWait(testmedia::av());
+  ASSERT_TRUE(waitForPictures(1));
+  player->CloseMovie(false);
+  EXPECT_FALSE(player->Playing());
+  EXPECT_EQ(view.sizes.back(), QSize(0, 0));
+  EXPECT_EQ(player->Position(), 0.0);
+}
+
+TEST_F(PlaybackTest, ACloseWhileADisplayHandOverWaitsIsClean) {
+  player->RegisterView(&view);
+  openAndWait(testmedia::av());
+  ASSERT_TRUE(waitForPictures(1));
+  // Leave the next display waiting on the main thread, then close.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (TMainThread::pendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_GT(TMainThread::pendingCount(), 0);
+  const size_t shown = view.shown.size();
+  player->CloseMovie(false);
+  EXPECT_FALSE(player->Playing());
+  EXPECT_EQ(view.shown.size(), shown) << "a display served during the close shows nothing";
+}
+
+TEST_F(PlaybackTest, ACloseFromInsideTheDisplayDoesNotWaitForItself) {
+  bool closed = false;
+  view.onShow = [&](const AVFrame*) {
+    if (closed) return;
+    closed = true;
+    player->CloseMovie(false);
+  };
+  player->RegisterView(&view);
+  openAndWait(testmedia::av());
+  ASSERT_TRUE(testmedia::waitUntil([&] { return closed; }));
+  EXPECT_FALSE(player->Playing());
+  // The player opens the next medium as usual.
+  started = 0;
+  view.onShow = nullptr;
+  openAndWait(testmedia::timecode());
+  ASSERT_TRUE(testmedia::waitUntil([&] { return view.lastSecond() == 0; }));
+}
+
+TEST_F(PlaybackTest, OpeningAgainClosesTheOldMedium) {
+  player->RegisterView(&view);
+  openAndWait(testmedia::av());
+  started = 0;
+  openAndWait(testmedia::timecode());
+  ASSERT_TRUE(testmedia::waitUntil([&] { return view.lastSecond() == 0; }));
+  EXPECT_EQ(player->AudioStreamCount(), 0);
+}
+
+TEST_F(PlaybackTest, ManyOpenAndCloseCyclesLeaveNothingBehind) {
+  player->RegisterView(&view);
+  for (int i = 0; i < 200; ++i) {
+    player->OpenMovie(i % 2 ? testmedia::av() : testmedia::timecode(), i % 3 == 0, i % 4 == 0);
+    if (i % 5 == 0) testmedia::serveFor(5ms);
+    player->CloseMovie(false);
+    ASSERT_FALSE(player->Playing()) << i;
+  }
+  EXPECT_EQ(TAVLogRouter::registeredCount(), 0) << "every thread's log entry is gone";
+  EXPECT_EQ(TAudioOutput::userCount(), 0);
+}
+
+}  // namespace
