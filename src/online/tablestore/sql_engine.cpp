@@ -89,10 +89,9 @@ void TSqlEngine::run(QSqlQuery& query) {
   if (query.exec()) return;
   const QSqlError error = query.lastError();
   // A lost server connection (a restarted PostgreSQL) is opened again by
-  // the next request.
-  QSqlDatabase db = QSqlDatabase::database(connection_, false);
-  if (error.type() == QSqlError::ConnectionError) db.close();
-  else if (dialect_ == TSqlDialect::postgres && !QSqlQuery(db).exec("SELECT 1")) db.close();
+  // the next request (ensureOpen; the driver also reports a broken
+  // connection as closed).
+  if (error.type() == QSqlError::ConnectionError) QSqlDatabase::database(connection_, false).close();
   throw TStoreError(error.text().toStdString());
 }
 

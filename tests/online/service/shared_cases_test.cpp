@@ -220,6 +220,16 @@ TEST_P(SharedCasesTest, EveryCaseAnswersAlike) {
                        "information_schema.columns WHERE table_name = 'cloudExercisesContent'"),
               expected);
     EXPECT_EQ(pg->psql("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"), "11");
+    // The database drops the service's connection (a restart): the request
+    // that meets it fails, the next one is served on a new connection.
+    pg->psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+             "WHERE pid <> pg_backend_pid() AND backend_type = 'client backend'");
+    const TTableCall call{"POST", path("cloudGroupSession", "query"), {{"filters", QJsonArray{eq("sessionCode", "qids")}}}};
+    const int first = backend->send(call).status;
+    EXPECT_TRUE(first == 200 || first == 500) << first;
+    const TTableAnswer again = backend->send(call);
+    EXPECT_EQ(again.status, 200) << again.error.toStdString();
+    EXPECT_EQ(rowsOf(again).size(), 3);
   } else {
     const TRun r = run("sqlite3", {"-batch", dir.filePath("cloud.sqlite"),
                                    "SELECT group_concat(name, ',') FROM pragma_table_info('cloudExercisesContent')"});
