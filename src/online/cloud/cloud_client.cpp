@@ -2,11 +2,8 @@
 
 #include "foundation/main_thread.h"
 
-#include <chrono>
-
-TCloudClient::TCloudClient(TBackendFactory factory) : factory_(std::move(factory)), thread_(*this) {
-  thread_.setObjectName("cloud client");
-  thread_.start();
+TCloudClient::TCloudClient(TBackendFactory factory) : factory_(std::move(factory)) {
+  thread_ = std::thread([this] { serve(); });
 }
 
 TCloudClient::~TCloudClient() {
@@ -17,7 +14,7 @@ TCloudClient::~TCloudClient() {
     if (backend_) backend_->abort();
   }
   wake_.notify_all();
-  thread_.wait();
+  thread_.join();
 }
 
 void TCloudClient::post(TWork work, TDone done) {
@@ -27,12 +24,6 @@ void TCloudClient::post(TWork work, TDone done) {
     items_.push_back({std::move(work), std::move(done)});
   }
   wake_.notify_all();
-}
-
-bool TCloudClient::waitUntilSent(int timeoutMs) {
-  std::unique_lock guard(lock_);
-  return wake_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                        [this] { return stopping_ || (items_.empty() && running_ == 0); });
 }
 
 void TCloudClient::serve() {
@@ -49,15 +40,9 @@ void TCloudClient::serve() {
       if (stopping_) break;
       item = std::move(items_.front());
       items_.pop_front();
-      ++running_;
     }
     const TTableAnswer answer = item.work(*backend);
     TMainThread::queue([done = std::move(item.done), answer] { done(answer); });
-    {
-      std::lock_guard guard(lock_);
-      --running_;
-    }
-    wake_.notify_all();
   }
   {
     std::lock_guard guard(lock_);

@@ -6,13 +6,12 @@
 
 #include "online/cloud/table_backend.h"
 
-#include <QThread>
-
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class TCloudClient {
 public:
@@ -33,21 +32,8 @@ public:
 
   // Any thread.
   void post(TWork work, TDone done);
-  // Any thread: waits until every request posted so far has run and its
-  // answer is queued for the main thread. False when the time ran out.
-  bool waitUntilSent(int timeoutMs);
 
 private:
-  class TThread : public QThread {
-  public:
-    explicit TThread(TCloudClient& client) : client_(client) {}
-
-  protected:
-    void run() override { client_.serve(); }
-
-  private:
-    TCloudClient& client_;
-  };
   struct TItem {
     TWork work;
     TDone done;
@@ -60,7 +46,8 @@ private:
   std::condition_variable wake_;
   std::deque<TItem> items_;  // guarded by lock_
   bool stopping_ = false;    // guarded by lock_
-  int running_ = 0;          // guarded by lock_: requests taken and not yet answered
   TTableBackend* backend_ = nullptr;  // guarded by lock_; owned by the thread
-  TThread thread_;
+  // A plain thread: Qt gives it an event dispatcher when the HTTP backend
+  // waits for its reply.
+  std::thread thread_;
 };

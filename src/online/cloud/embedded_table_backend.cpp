@@ -3,7 +3,6 @@
 #include "online/tablestore/sql_engine.h"
 #include "online/tablestore/table_api.h"
 
-#include <QFile>
 #include <QJsonDocument>
 
 TTableAnswer answerOf(const TApiResponse& response) {
@@ -17,9 +16,6 @@ TEmbeddedTableBackend::TEmbeddedTableBackend(const QString& file) {
     engine_ = TSqlEngine::openSqlite(file);
     api_ = std::make_unique<TTableApi>(*engine_);
     api_->setTrustedAccount(kAccount);
-    // Riders' profiles and tokens: readable by the user alone (SQLite gives
-    // its journal files the same rights).
-    if (file != ":memory:") QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
   } catch (const TStoreError& e) {
     error_ = QString::fromUtf8(e.what());
   }

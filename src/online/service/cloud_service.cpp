@@ -84,8 +84,8 @@ bool TCloudService::handleRequest(const QHttpServerRequest& request, QTcpSocket*
   } else if (path.startsWith("/content/")) {
     status = serveContent(request, socket, path.mid(int(qstrlen("/content/"))));
   } else {
-    makeResponder(request, socket).write(QJsonDocument(QJsonObject{{"error", "no such path"}}),
-                                         statusCode(404));
+    makeResponder(request, socket).write(TApiResponse{404, {{"error", "no such path"}}}.json(),
+                                         "application/json", statusCode(404));
   }
   // Never the headers: they carry the key.
   if (log_)
@@ -101,7 +101,7 @@ void TCloudService::missingHandler(const QHttpServerRequest& request, QTcpSocket
 int TCloudService::serveApi(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path) {
   TApiRequest call{methodName(request.method()), path, request.body(), header(request, "Authorization")};
   const TApiResponse response = api_.handle(call);
-  makeResponder(request, socket).write(QJsonDocument(response.body), statusCode(response.status));
+  makeResponder(request, socket).write(response.json(), "application/json", statusCode(response.status));
   return response.status;
 }
 

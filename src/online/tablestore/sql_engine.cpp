@@ -1,6 +1,7 @@
 #include "online/tablestore/sql_engine.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -75,7 +76,12 @@ void TSqlEngine::open(const QString& target) {
     db.setConnectOptions(target);
   }
   ensureOpen();
-  if (sqlite && target != ":memory:") runSql("PRAGMA journal_mode=WAL");
+  if (sqlite && target != ":memory:") {
+    runSql("PRAGMA journal_mode=WAL");
+    // Accounts' rows and key hashes: readable by the owner alone (SQLite
+    // gives its journal files the same rights).
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+  }
   ensureSchema();
 }
 

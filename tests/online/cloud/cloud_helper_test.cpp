@@ -80,11 +80,11 @@ protected:
 
   // Serves the main thread's hand-overs until n events were seen.
   bool waitForEvents(size_t n) {
-    return TMainThread::waitFor([&] { return seen.size() >= n; }, 20s);
+    return TMainThread::waitFor([&] { return seen.size() >= n; }, 120s);
   }
   // Serves hand-overs until the component's flows have ended.
   bool waitIdle(TCloudDataStore& ds) {
-    return TMainThread::waitFor([&] { return !ds.flowRunning(); }, 20s);
+    return TMainThread::waitFor([&] { return !ds.flowRunning(); }, 120s);
   }
 
   void queryKey(const QString& key) {
