@@ -57,8 +57,8 @@ TTableAnswer sendBatches(TTableBackend& backend, const std::vector<TTableCall>& 
 
 }  // namespace
 
-TCloudDataStore::TCloudDataStore(QString name, TCloudClient& client)
-    : name_(std::move(name)), client_(client) {}
+TCloudDataStore::TCloudDataStore(QString name, QString tokenName, TCloudClient& client)
+    : name_(std::move(name)), tokenName_(std::move(tokenName)), client_(client) {}
 
 TCloudDataStore::~TCloudDataStore() = default;
 
@@ -153,10 +153,7 @@ void TCloudDataStore::send(TOp op, TCloudClient::TWork work, std::function<void(
       // Sent as a flow of its own, under the state and table it was asked with.
       gate_.waiting.push_back([this, op, work, then, state, table] {
         state_.store(state);
-        {
-          std::lock_guard tableGuard(tableLock_);
-          table_ = table;
-        }
+        selectTable(table);
         send(op, work, then);
       });
       return;
@@ -221,13 +218,20 @@ void TCloudDataStore::raise(TOp op, const TCloudResult& result, const std::funct
     if (handler) handler(result);
   };
   if (op == TOp::connect) {
-    if (!result.success) return call(events.onRequestTestTokensResult);
+    if (!result.success) {
+      mlog::error(tokenName_ + "RequestTestTokensResult not successful: " + result.resultText);
+      return call(events.onRequestTestTokensResult);
+    }
     connected_.store(true);
     if (then) then();
     else call(events.onConnected);
     return;
   }
-  if (result.status == 403) return call(events.onAccessDenied);
+  if (result.status == 403) {
+    // The flow stops here unless the component's owner goes on.
+    mlog::error(name_ + " accessDenied: " + result.resultText);
+    return call(events.onAccessDenied);
+  }
   switch (op) {
     case TOp::connect: break;
     case TOp::metadata:
@@ -270,9 +274,11 @@ void TCloudDataStore::query(const TCloudFilterList& filters, const TCloudSortLis
        {});
 }
 
-void TCloudDataStore::insert(const TCloudValues& values) { insertAll({values}); }
+void TCloudDataStore::insert(const TCloudValues& values) { insertRows(TOp::insert, {values}); }
 
-void TCloudDataStore::insertAll(const std::vector<TCloudValues>& rows) {
+void TCloudDataStore::insertAll(const std::vector<TCloudValues>& rows) { insertRows(TOp::insertAll, rows); }
+
+void TCloudDataStore::insertRows(TOp op, const std::vector<TCloudValues>& rows) {
   const QString table = tableName();
   std::vector<TTableCall> calls;
   for (size_t from = 0; from < rows.size(); from += kInsertBatch) {
@@ -280,7 +286,7 @@ void TCloudDataStore::insertAll(const std::vector<TCloudValues>& rows) {
     for (size_t i = from; i < rows.size() && i < from + kInsertBatch; ++i) batch.append(rows[i].toJson());
     calls.push_back({"POST", tablePath(table) + "/rows", QJsonObject{{"rows", batch}}});
   }
-  send(rows.size() == 1 ? TOp::insert : TOp::insertAll,
+  send(op,
        [table, calls](TTableBackend& backend) {
          if (table.isEmpty()) return noTable();
          if (calls.empty()) return TTableAnswer{400, {}, "no rows"};

@@ -50,7 +50,10 @@ public:
   static constexpr int kInsertBatch = 100;
   static constexpr int kIdBatch = 1000;
 
-  TCloudDataStore(QString name, TCloudClient& client);
+  // name: the log prefix of refused requests ("<name> accessDenied: ");
+  // tokenName: that of failed connects ("<tokenName>RequestTestTokensResult
+  // not successful: ").
+  TCloudDataStore(QString name, QString tokenName, TCloudClient& client);
   ~TCloudDataStore();
   TCloudDataStore(const TCloudDataStore&) = delete;
   TCloudDataStore& operator=(const TCloudDataStore&) = delete;
@@ -99,6 +102,7 @@ private:
     std::deque<std::function<void()>> waiting;
   };
 
+  void insertRows(TOp op, const std::vector<TCloudValues>& rows);
   void send(TOp op, TCloudClient::TWork work, std::function<void()> then);
   void deliver(TOp op, const TTableAnswer& answer, int state, const QString& table,
                const std::function<void()>& then);
@@ -109,6 +113,7 @@ private:
   QString tablePath(const QString& table) const;
 
   const QString name_;
+  const QString tokenName_;
   TCloudClient& client_;
   std::atomic<int> state_{0};
   std::atomic<bool> connected_{false};

@@ -20,7 +20,7 @@ void THttpTableBackend::abort() {
 TTableAnswer THttpTableBackend::send(const TTableCall& call) {
   if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
   QUrl url = base_;
-  url.setPath(base_.path().chopped(base_.path().endsWith('/') ? 1 : 0) + call.path);
+  url.setPath(base_.path().chopped(base_.path().endsWith('/') ? 1 : 0) + call.path, QUrl::TolerantMode);
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
   if (!key_.isEmpty()) request.setRawHeader("Authorization", "Bearer " + key_);

@@ -40,10 +40,10 @@ TMyCloudHelper::TMyCloudHelper(TCloudClient::TBackendFactory backend, TCloudSett
     : settings_(std::move(settings)),
       ports_(std::move(ports)),
       client_(std::make_unique<TCloudClient>(std::move(backend))),
-      csEventTables_(std::make_unique<TCloudDataStore>("csEventTables", *client_)),
-      csSessionTable_(std::make_unique<TCloudDataStore>("csSessionTables", *client_)),
-      csStellarDS_(std::make_unique<TCloudDataStore>("csStellarDS", *client_)),
-      csRiderDS_(std::make_unique<TCloudDataStore>("csRiderDS", *client_)) {
+      csEventTables_(std::make_unique<TCloudDataStore>("csEventTables", "csEventTables", *client_)),
+      csSessionTable_(std::make_unique<TCloudDataStore>("csSessionTables", "csSessionTable", *client_)),
+      csStellarDS_(std::make_unique<TCloudDataStore>("csStellarDS", "csStellarDS", *client_)),
+      csRiderDS_(std::make_unique<TCloudDataStore>("csRiderDS", "csRiderTable", *client_)) {
   // The idle values, also those whose first value is not 0 in spirit.
   setCurEventTable(TCSEventTable::UNKNOWN_EVENT);
   setCurSessionTable(TCSSessionTable::UNKNOWN_SESSION);
@@ -84,7 +84,10 @@ void TMyCloudHelper::callTable(TCloudDataStore& ds, int state, const QString& ta
                                std::function<void()> request) {
   ds.startFlow([this, &ds, state, table, request] {
     ds.setState(state);
-    const auto toTable = [this, &ds, table, request] {
+    // Each step sends under the flow's state again: a state set meanwhile
+    // outside the flow does not carry over.
+    const auto toTable = [this, &ds, state, table, request] {
+      ds.setState(state);
       if (ds.tableName() == table && ds.tableId() >= 0) return request();
       if (!ds.selectTable(table)) {
         if (ports_.showError)
@@ -92,7 +95,10 @@ void TMyCloudHelper::callTable(TCloudDataStore& ds, int state, const QString& ta
         mlog::error("Can´t connect to " + table + " database");
         return;
       }
-      ds.getMetaData(request);
+      ds.getMetaData([&ds, state, request] {
+        ds.setState(state);
+        request();
+      });
     };
     if (!ds.connected()) ds.connect(toTable);
     else toTable();

@@ -2,12 +2,12 @@
 // select, metadata and request; flows one after the other per component;
 // answers on the main thread, also for requests from worker threads.
 
-#include "foundation/format_settings.h"
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
 #include "online/cloud/embedded_table_backend.h"
 #include "online/cloud/fake_table_backend.h"
 #include "online/cloud/my_cloud_helper.h"
+#include "log_capture.h"
 #include "qt_print.h"
 
 #include <QDateTime>
@@ -25,20 +25,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-class LogCapture {
-public:
-  LogCapture() {
-    file_ = dir_.path() + "/20240501_0942_Spindora.log";
-    mlog::init(TAppFormats::myFormatSettings(), file_, "1010", false);
-  }
-  ~LogCapture() { mlog::prepareFree(); }
-  QStringList messages() const { return logMessages(file_); }
-
-private:
-  QTemporaryDir dir_;
-  QString file_;
-};
 
 // What one event saw.
 struct TSeen {
@@ -157,6 +143,7 @@ TEST_F(CloudHelperTest, ATableTheProjectLacksEndsTheFlowWithItsMessage) {
 }
 
 TEST_F(CloudHelperTest, ARefusedKeyRaisesTheConnectFailureAndTheNextFlowConnectsAgain) {
+  LogCapture log;
   control->setRefuseKey(true);
   TCloudDataStore& ds = helper->csStellarDS();
   helper->callTable(ds, kReadExercises, "cloudExercises", [this] { queryKey("K1"); });
@@ -167,6 +154,11 @@ TEST_F(CloudHelperTest, ARefusedKeyRaisesTheConnectFailureAndTheNextFlowConnects
   EXPECT_EQ(seen[0].state, kReadExercises);
   EXPECT_FALSE(helper->connectedStellarDS());
   ASSERT_TRUE(waitIdle(ds));
+  // Each component tells its own failed connect.
+  helper->callTable(helper->csRiderDS(), 0, "SpindoraRider", [] {});
+  ASSERT_TRUE(waitIdle(helper->csRiderDS()));
+  EXPECT_EQ(log.messages(), (QStringList{"csStellarDSRequestTestTokensResult not successful: missing or unknown key",
+                                         "csRiderTableRequestTestTokensResult not successful: missing or unknown key"}));
 
   control->setRefuseKey(false);
   control->clearCalls();
@@ -203,6 +195,7 @@ TEST_F(CloudHelperTest, AServiceOutOfReachClearsTheConnectionAndIsLogged) {
 }
 
 TEST_F(CloudHelperTest, ARefusedRequestRaisesAccessDeniedOnly) {
+  LogCapture log;
   TCloudDataStore& ds = helper->csStellarDS();
   // Listing every workout is not allowed.
   helper->callTable(ds, kReadExercises, "cloudExercises", [&ds] { ds.query({}); });
@@ -212,6 +205,8 @@ TEST_F(CloudHelperTest, ARefusedRequestRaisesAccessDeniedOnly) {
   EXPECT_EQ(seen[0].event, "accessDenied");
   EXPECT_EQ(seen[0].status, 403);
   EXPECT_TRUE(helper->connectedStellarDS());
+  EXPECT_EQ(log.messages(),
+            QStringList{"csStellarDS accessDenied: a query of cloudExercises must name uploadDownloadKey"});
 }
 
 TEST_F(CloudHelperTest, ASecondFlowWaitsUntilTheFirstHasEnded) {
@@ -238,6 +233,32 @@ TEST_F(CloudHelperTest, ASecondFlowWaitsUntilTheFirstHasEnded) {
                          "POST /v1/tables/cloudExercises/query", "GET /v1/tables/cloudExercisesContent",
                          "POST /v1/tables/cloudExercisesContent/query", "GET /v1/tables/cloudExercises",
                          "POST /v1/tables/cloudExercises/query"}));
+}
+
+TEST_F(CloudHelperTest, ARequestOutsideTheRunningFlowGoesAfterItUnderItsOwnState) {
+  TCloudDataStore& ds = helper->csStellarDS();
+  helper->callTable(ds, kReadExercises, "cloudExercises", [this] { queryKey("K1"); });
+  // A generic delete meanwhile (no flow of its own): it waits.
+  helper->setCurStellarDSTable(TCSStellarDSTable::DELETE_EXERCISE_STEP2);
+  helper->dbDeleteAllCS(ds, {42, 5000000000LL});
+  ASSERT_TRUE(waitForEvents(2));
+  ASSERT_TRUE(waitIdle(ds));
+  EXPECT_EQ(seen[0].event, "query");
+  EXPECT_EQ(seen[0].state, kReadExercises);
+  EXPECT_EQ(seen[1].event, "deleteAll");
+  EXPECT_EQ(seen[1].state, int(TCSStellarDSTable::DELETE_EXERCISE_STEP2));
+  EXPECT_TRUE(seen[1].success);
+  EXPECT_EQ(control->calls().last(), "POST /v1/tables/cloudExercises/delete");
+}
+
+TEST_F(CloudHelperTest, InsertAllIsAnsweredAsInsertAllAlsoForOneRow) {
+  TCloudDataStore& ds = helper->csSessionTable();
+  helper->callTable(ds, 1, "cloudGroupSession", [&ds] { ds.insertAll({TCloudValues().add("sessionCode", "q1")}); });
+  helper->callTable(ds, 2, "cloudGroupSession", [&ds] { ds.insert(TCloudValues().add("sessionCode", "q1")); });
+  ASSERT_TRUE(waitForEvents(2));
+  EXPECT_EQ(seen[0].event, "insertAll");
+  EXPECT_EQ(seen[0].rows, 1);
+  EXPECT_EQ(seen[1].event, "insert");
 }
 
 TEST_F(CloudHelperTest, RequestsFromWorkerThreadsAreAnsweredOnTheMainThreadUnderTheirOwnState) {

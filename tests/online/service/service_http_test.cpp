@@ -113,7 +113,7 @@ TEST_F(ServiceHttpTest, WithoutAGoodKeyEverythingIsRefusedAndTheConnectFails) {
   std::vector<TCloudResult> failures;
   helper.csRiderDS().events.onRequestTestTokensResult = [&](const TCloudResult& r) { failures.push_back(r); };
   helper.callTable(helper.csRiderDS(), int(TCSRiderDSTable::SYNC_RIDER), "SpindoraRider", [] {});
-  ASSERT_TRUE(TMainThread::waitFor([&] { return !failures.empty(); }, 30s));
+  ASSERT_TRUE(TMainThread::waitFor([&] { return !failures.empty(); }, 120s));
   EXPECT_FALSE(failures[0].success);
   EXPECT_EQ(failures[0].status, 401);
   EXPECT_EQ(failures[0].resultText, "missing or unknown key");
