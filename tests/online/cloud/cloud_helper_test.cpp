@@ -238,16 +238,19 @@ TEST_F(CloudHelperTest, ASecondFlowWaitsUntilTheFirstHasEnded) {
 TEST_F(CloudHelperTest, ARequestOutsideTheRunningFlowGoesAfterItUnderItsOwnState) {
   TCloudDataStore& ds = helper->csStellarDS();
   helper->callTable(ds, kReadExercises, "cloudExercises", [this] { queryKey("K1"); });
+  ASSERT_TRUE(waitForEvents(1));
+  ASSERT_TRUE(waitIdle(ds));
+  helper->callTable(ds, kQCode, "cloudExercises", [this] { queryKey("qab12"); });
   // A generic delete meanwhile (no flow of its own): it waits.
   helper->setCurStellarDSTable(TCSStellarDSTable::DELETE_EXERCISE_STEP2);
   helper->dbDeleteAllCS(ds, {42, 5000000000LL});
-  ASSERT_TRUE(waitForEvents(2));
+  ASSERT_TRUE(waitForEvents(3));
   ASSERT_TRUE(waitIdle(ds));
-  EXPECT_EQ(seen[0].event, "query");
-  EXPECT_EQ(seen[0].state, kReadExercises);
-  EXPECT_EQ(seen[1].event, "deleteAll");
-  EXPECT_EQ(seen[1].state, int(TCSStellarDSTable::DELETE_EXERCISE_STEP2));
-  EXPECT_TRUE(seen[1].success);
+  EXPECT_EQ(seen[1].event, "query");
+  EXPECT_EQ(seen[1].state, kQCode);
+  EXPECT_EQ(seen[2].event, "deleteAll");
+  EXPECT_EQ(seen[2].state, int(TCSStellarDSTable::DELETE_EXERCISE_STEP2));
+  EXPECT_TRUE(seen[2].success);
   EXPECT_EQ(control->calls().last(), "POST /v1/tables/cloudExercises/delete");
 }
 
