@@ -36,6 +36,10 @@ PACKAGES=(
   # fuzzing the readers (scripts/fuzz.sh): clang with libFuzzer and the
   # sanitizer runtimes
   clang libclang-rt-14-dev
+  # the cloud table service spindora-cloud: HTTP server, SQLite and
+  # PostgreSQL drivers, the server itself for its tests and the CLIs that
+  # check the stored tables
+  qt6-httpserver-dev libqt6sql6-sqlite libqt6sql6-psql postgresql-15 sqlite3
 )
 # The FIT checker runs on Node.js; a newer Node already on the PATH is kept.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then

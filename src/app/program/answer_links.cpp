@@ -10,8 +10,8 @@
 #include "app/ride/view/ride_slot_devices.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/spindora_f.h"
-#include "app/shell/update_download.h"
 #include "media/play_list.h"
+#include "online/cloud/my_cloud_helper.h"
 #include "model/workout/exercise.h"
 
 #include <QDateTime>
@@ -74,9 +74,8 @@ std::unique_ptr<TRideAnswers> wireAnswerLinks(const TAnswerLinks& l) {
     TDownloadTarget target{context.folders.appPath, context.folders.appPathRef,
                            context.storage.externalDevice1, context.storage.externalDevice2,
                            context.storage.downloadDeviceM, {}};
-    QString server = context.configList.getStringValue("DownloadURLY", "", false).trimmed();
-    if (server.isEmpty()) server = TUpdateDownload::kContentHost;
-    target.baseAddress = server.endsWith('/') ? server : server + '/';
+    target.baseAddress = TMyCloudHelper::contentBaseAddress(
+        context.myCloudHelper.get(), context.configList.getStringValue("DownloadURLY", "", false));
     return target;
   };
   auto rideAnswers = std::make_unique<TRideAnswers>(std::move(ports));

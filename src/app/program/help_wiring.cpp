@@ -8,6 +8,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
+#include "online/cloud/my_cloud_helper.h"
 #include "ui/logical_geometry.h"
 #include "ui/mail_widgets.h"
 
@@ -114,7 +115,8 @@ THelpWiring::THelpWiring(THelpWiringParts p) : parts(std::move(p)) {
     parts.commitLayout();
   };
   updatePorts.downloadServer = [&context] {
-    return context.configList.getStringValue("DownloadURLY", "", false);
+    return TMyCloudHelper::contentBaseAddress(
+        context.myCloudHelper.get(), context.configList.getStringValue("DownloadURLY", "", false));
   };
   updatePorts.showStartPage = [&context] {
     if (context.ports.showStartPage) context.ports.showStartPage();

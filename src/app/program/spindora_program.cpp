@@ -58,6 +58,7 @@
 #include "foundation/system_critical.h"
 #include "model/rider/rider_list.h"
 #include "model/training/training_upload_list.h"
+#include "online/cloud/my_cloud_helper.h"
 #include "platform/ble/ble_backend.h"
 #include "platform/ant/ant_receiver_factory.h"
 #include "platform/ant/deferred_ant_receiver.h"
@@ -118,6 +119,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TAppContext context;
   context.ports.showFatalMessage = showFatalMessage;
   THelpWiring::wireStartPorts(context);
+  // The start configuration (or the environment) names the cloud service.
+  context.ports.createCloudHelper = [&context](const QString&) {
+    context.myCloudHelper = TMyCloudHelper::createForProgram(
+        TCloudSettings::read(context.configList, context.folders.appPathRef),
+        {[&context](const QString& text) { context.questions.showInfo(text, TInfoType::error); }});
+  };
   context.ports.loadFont = [](const QString& name) {
     const bool loaded = TDefaultFont::loadFont(name);
     if (loaded) TDefaultFont::install();

@@ -1,5 +1,7 @@
 #include "app/shell/shell_context.h"
 
+#include "online/cloud/my_cloud_helper.h"
+
 #include "platform/ant/ant_hr_receiver.h"
 #include "platform/ble/ble_backend.h"
 

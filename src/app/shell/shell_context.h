@@ -13,8 +13,8 @@
 //
 // Still to come with their owners (the initialisation routine leaves a port
 // in TStartupPorts or nothing for them): the play lists and known-media lists (media), the group-session
-// state (group riding), the download list, program version and cloud helper
-// with its keys "LastCloudKey"/"LastAdminKey" (cloud), the workout list
+// state (group riding), the download list, program version and the cloud
+// keys "LastCloudKey"/"LastAdminKey" (cloud), the workout list
 // (library), the upload
 // list (platforms), the app rater (settings). Values set at start for
 // others: the training record's sample-combining interval (3000 ms) and its
@@ -39,6 +39,7 @@
 class TAntHrReceiver;
 class TBleBackend;
 class TBleClock;
+class TMyCloudHelper;
 
 class TShellContext {
 public:
@@ -98,4 +99,8 @@ public:
   TMailSettings mailSettings;
 
   TStartupPorts ports;
+
+  // The cloud helper (four data-store components on one client thread),
+  // made at the window's creation; its answers come on the main thread.
+  std::unique_ptr<TMyCloudHelper> myCloudHelper;
 };

@@ -8,6 +8,7 @@
 // Also the answers of code 21 (a new program version: update?).
 
 #include "app/shell/answer_router.h"
+#include "online/cloud/cloud_settings.h"
 
 #include <QString>
 
@@ -50,7 +51,7 @@ struct TUpdatePorts {
 
 class TUpdateDownload {
 public:
-  static inline const QString kContentHost = QStringLiteral("https://content.spindora.example.org/");
+  static inline const QString kContentHost = TCloudSettings::kDefaultContentHost;
 
   explicit TUpdateDownload(TUpdatePorts ports);
   // Waits for a download that still runs.

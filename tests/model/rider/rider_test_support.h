@@ -2,6 +2,7 @@
 // Shared pieces of the rider model tests: a fixed model clock, the log as
 // lines, readable Qt texts in failure messages.
 
+#include "log_capture.h"
 #include "qt_print.h"
 #include "foundation/mlog.h"
 #include "model/rider/rider.h"
@@ -30,27 +31,6 @@ public:
 
 private:
   TDateTime now_;
-};
-
-// Starts the log into a temporary file; messages() gives the messages of the
-// lines written since, without time, thread and level.
-class LogCapture {
-public:
-  LogCapture() {
-    file_ = dir_.path() + "/20240501_0942_Spindora.log";
-    mlog::init(TAppFormats::myFormatSettings(), file_, "1010", false);
-  }
-  ~LogCapture() { mlog::prepareFree(); }
-
-  QStringList messages() const { return logMessages(file_); }
-  QString text() const {
-    QFile file(file_);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-  }
-
-private:
-  QTemporaryDir dir_;
-  QString file_;
 };
 
 // Appends a dated set of body values.
