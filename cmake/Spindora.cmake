@@ -12,7 +12,8 @@ set(SPINDORA_FOLDERS
     app/shell app/ride app/connections app/display app/library app/history
     media app/editor
     online/platforms online/cloud online/group
-    app/settings app/layout)
+    app/settings app/layout
+    online/group/tether online/group/remote)
 
 set(SPINDORA_SRC_DIR "${PROJECT_SOURCE_DIR}/src")
 # Validation data (schemas, real sample files) lives beside the repository.
@@ -41,7 +42,8 @@ endfunction()
 set(SPINDORA_THREADED_TESTS
     foundation_tests platform_ble_tests platform_ant_tests model_training_tests
     devices_tests app_shell_tests app_layout_tests app_history_tests app_connections_tests
-    app_display_tests app_ride_program_tests app_ride_resume_tests app_ride_route_tests)
+    app_display_tests app_ride_program_tests app_ride_resume_tests app_ride_route_tests
+    online_group_tether_tests)
 
 # spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...] [SCREENS <options>...]
 #               [MONITORS <W>x<H>...])

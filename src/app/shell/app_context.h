@@ -39,6 +39,7 @@
 class TAntHrReceiver;
 class TBleBackend;
 class TBleClock;
+class TTetheringManager;
 
 class TAppContext {
 public:
@@ -102,6 +103,11 @@ public:
   // The mail server and mailboxes of the start configuration, registered
   // with the mail sender at the first activation.
   TMailSettings mailSettings;
+
+  // The remote link's tethering manager "FMXManager" (text
+  // "Spindora_TetheringManager", network adapter only, disabled until the
+  // start-up applies the stored "RemoteOn").
+  std::unique_ptr<TTetheringManager> fmxManager;
 
   TStartupPorts ports;
 };
