@@ -294,12 +294,10 @@ bool TTetheringBTComm::connectOnMainThread(const QString& target) {
         QStringLiteral("Invalid Bluetooth Target format \"%1\", expected Device$GUID").arg(target));
   const QString deviceText = target.left(dollar);
   const QUuid guid = QUuid::fromString(target.mid(dollar + 1));
+  // The buffer's lock may be held by the reader that asked for this
+  // reconnect: nothing here takes it.
   socket_ = nullptr;
   internalSocket_.reset();
-  {
-    std::lock_guard guard(bufferLock_);
-    internalBuffer_.clear();
-  }
   TBtRadio& radio = TBtRadio::Current();
   std::optional<TBtPairedDevice> device;
   for (const TBtPairedDevice& paired : radio.LastPairedDevices()) {
@@ -319,7 +317,13 @@ bool TTetheringBTComm::connectOnMainThread(const QString& target) {
   }
   if (guid.data2 == kListenerData2) {
     std::unique_ptr<TBtSocket> handshake;
-    if (requestWithRetries(*device, guid, guid, handshake) != QString::fromLatin1(kOk)) return false;
+    QByteArray rest;
+    if (requestWithRetries(*device, guid, guid, handshake, rest) != QString::fromLatin1(kOk))
+      return false;
+    {
+      std::lock_guard guard(restLock_);
+      handshakeRest_ = rest;  // the listener's list may have come with its "ok"
+    }
     internalSocket_ = std::move(handshake);
     socket_ = internalSocket_.get();
     return true;
@@ -328,12 +332,9 @@ bool TTetheringBTComm::connectOnMainThread(const QString& target) {
   for (const QUuid& service : device->Services) {
     if (!IsTetheringBTListenerGUID(service)) continue;
     std::unique_ptr<TBtSocket> handshake;
-    if (requestWithRetries(*device, service, guid, handshake) != QString::fromLatin1(kOk)) continue;
-    QByteArray reply;
-    {
-      std::lock_guard guard(bufferLock_);
-      reply.swap(internalBuffer_);  // what came with the "ok"
-    }
+    QByteArray reply;  // what came with the "ok"
+    if (requestWithRetries(*device, service, guid, handshake, reply) != QString::fromLatin1(kOk))
+      continue;
     for (int i = 0; i < 3 && reply.isEmpty(); ++i) {
       try {
         reply = handshake->Receive(kReceiveWaitMs);
@@ -360,11 +361,12 @@ bool TTetheringBTComm::connectOnMainThread(const QString& target) {
 
 QString TTetheringBTComm::requestWithRetries(const TBtPairedDevice& device, const QUuid& service,
                                              const QUuid& wanted,
-                                             std::unique_ptr<TBtSocket>& handshake) {
+                                             std::unique_ptr<TBtSocket>& handshake,
+                                             QByteArray& rest) {
   QString answer;
   for (int attempt = 0; attempt < kRedirectAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kRedirectPauseMs));
-    answer = RequestRedirect(device, service, wanted, handshake);
+    answer = RequestRedirect(device, service, wanted, handshake, rest);
     if (answer != QStringLiteral("retry")) break;
   }
   return answer;
@@ -372,7 +374,9 @@ QString TTetheringBTComm::requestWithRetries(const TBtPairedDevice& device, cons
 
 QString TTetheringBTComm::RequestRedirect(const TBtPairedDevice& device, const QUuid& service,
                                           const QUuid& wanted,
-                                          std::unique_ptr<TBtSocket>& handshake) {
+                                          std::unique_ptr<TBtSocket>& handshake,
+                                          QByteArray& rest) {
+  rest.clear();
   handshake = TBtRadio::Current().CreateClientSocket(device, service, Secured);
   if (!handshake || !handshake->Connect()) {
     if (handshake) handshake->Close();
@@ -393,8 +397,7 @@ QString TTetheringBTComm::RequestRedirect(const TBtPairedDevice& device, const Q
   // The next message may come in the same read as the "ok"; it is kept
   // for whoever reads next.
   if (reply.startsWith(kOk) && !reply.startsWith(kRedirectRead)) {
-    std::lock_guard guard(bufferLock_);
-    internalBuffer_ = reply.mid(kOk.size());
+    rest = reply.mid(kOk.size());
     return QString::fromLatin1(kOk);
   }
   handshake->Close();
@@ -415,6 +418,14 @@ void TTetheringBTComm::noConnection() const {
 }
 
 QByteArray TTetheringBTComm::receive(int waitMs) {
+  {
+    std::lock_guard guard(restLock_);
+    if (!handshakeRest_.isEmpty()) {
+      QByteArray rest;
+      rest.swap(handshakeRest_);
+      return rest;
+    }
+  }
   try {
     if (socket_ == nullptr) throw ETetheringCommException(QStringLiteral("No socket"));
     return socket_->Receive(waitMs);

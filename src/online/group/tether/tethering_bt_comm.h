@@ -55,10 +55,12 @@ protected:
 private:
   bool connectOnMainThread(const QString& target);
   // "ok" (socket kept in handshake), "not found" or "retry".
+  // rest: what arrived after the "ok" in the same read.
   QString RequestRedirect(const TBtPairedDevice& device, const QUuid& service, const QUuid& wanted,
-                          std::unique_ptr<TBtSocket>& handshake);
+                          std::unique_ptr<TBtSocket>& handshake, QByteArray& rest);
   QString requestWithRetries(const TBtPairedDevice& device, const QUuid& service,
-                             const QUuid& wanted, std::unique_ptr<TBtSocket>& handshake);
+                             const QUuid& wanted, std::unique_ptr<TBtSocket>& handshake,
+                             QByteArray& rest);
   // One receive with the error rule: reconnect once, then give up.
   QByteArray receive(int waitMs);
   void send(const QByteArray& data);
@@ -66,6 +68,9 @@ private:
 
   std::mutex bufferLock_;
   QByteArray internalBuffer_;
+  // Bytes that came with the handshake's "ok", read first.
+  std::mutex restLock_;
+  QByteArray handshakeRest_;
   std::unique_ptr<TBtSocket> internalSocket_;
   TBtSocket* socket_ = nullptr;
 };

@@ -65,6 +65,7 @@ public:
 
   // How long a communication thread waits for the password handler.
   static constexpr int kPasswordRequestTimeoutMs = 10000;
+  void SetPasswordRequestTimeout(int ms) { passwordRequestTimeoutMs_ = ms; }
   // Time-out of the profile discovery after every pairing.
   static constexpr int kProfilesDiscoveryTimeoutMs = 5000;
 
@@ -229,6 +230,7 @@ private:
   std::atomic<bool> enabled_{true};
   std::atomic<bool> synchronizeEvents_{true};
   std::atomic<bool> autoConnect_{false};
+  std::atomic<int> passwordRequestTimeoutMs_{kPasswordRequestTimeoutMs};
 
   mutable std::mutex adaptersLock_;
   std::vector<std::unique_ptr<TTetheringAdapter>> adapters_;

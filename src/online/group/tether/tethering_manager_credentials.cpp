@@ -55,7 +55,7 @@ QString TTetheringManager::DoRequestManagerPassword(const QString& remoteIdentif
         answer->done.notify_all();
       });
       std::unique_lock lock(answer->lock);
-      if (answer->done.wait_for(lock, std::chrono::milliseconds(kPasswordRequestTimeoutMs),
+      if (answer->done.wait_for(lock, std::chrono::milliseconds(passwordRequestTimeoutMs_.load()),
                                 [&] { return answer->answered; }))
         password = answer->password;
       else

@@ -42,12 +42,15 @@ struct TRegistry {
 
 TRegistry<TTetheringAdapterFactory>& adapterRegistry() {
   static TRegistry<TTetheringAdapterFactory> registry;
-  // The layer's own adapters, before anyone looks.
-  static const bool builtIn = [] {
+  // The layer's own adapters, before anyone looks. Registering them comes
+  // back here on the same thread, which the recursive lock lets through.
+  static std::recursive_mutex builtInLock;
+  static bool builtIn = false;
+  std::lock_guard guard(builtInLock);
+  if (!builtIn) {
+    builtIn = true;
     RegisterNetworkAdapters();
-    return true;
-  }();
-  (void)builtIn;
+  }
   return registry;
 }
 
