@@ -41,7 +41,7 @@ private:
   mutable std::mutex lock_;
   std::condition_variable event_;
   std::deque<QString> queue_;
-  bool woken_ = false;
+  std::atomic<bool> woken_{false};
 };
 
 // What the thread knows of one peer connection.

@@ -6,6 +6,7 @@
 #include "online/group/tether/tethering_log.h"
 
 #include <QIODevice>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -109,6 +110,8 @@ TTetheringNetworkServerComm::TTetheringNetworkServerComm(TIPVersionPeer ipVersio
       io_(std::make_unique<TTetheringIoThread>(QStringLiteral("TetheringTcpServer"))) {
   io_->run([this] {
     server_ = new QTcpServer(io_->context());
+    // Peers are on the local network: no proxy is ever asked for.
+    server_->setProxy(QNetworkProxy::NoProxy);
     QObject::connect(server_, &QTcpServer::newConnection, [this] { accept(); });
   });
 }
@@ -187,23 +190,27 @@ void TTetheringNetworkServerComm::accept() {
 }
 
 // The connection's own thread: its events while it is open. Execute runs
-// whenever new bytes wait (the handlers read them); without a handler the
-// bytes are dropped.
+// whenever bytes wait that the last run did not leave behind untouched (the
+// handlers read them); without a handler the bytes are dropped.
 void TTetheringNetworkServerComm::serve(TTetheringCustomComm* link, TTetheringTcpStream* stream) {
   DoOnConnect(link);
-  qsizetype left = 0;  // bytes the last execute left unread
+  qint64 beyond = 0;  // execute runs once more than this was received in all
   while (!stopping_.load()) {
-    if (!stream->WaitForMore(left, 100)) {
+    if (!stream->WaitForReceived(beyond, 100)) {
       if (!stream->Connected()) break;
       continue;
     }
     if (!OnExecute) {
       stream->Read();
-      left = 0;
+      beyond = stream->Taken();
       continue;
     }
+    const qint64 taken = stream->Taken();
+    const qint64 received = taken + stream->Available();
     FireExecute(link);
-    left = stream->Available();
+    // A handler that took nothing waits for new bytes; one that took some
+    // runs again while any wait, also those that came meanwhile.
+    beyond = stream->Taken() == taken ? received : stream->Taken();
   }
   DoOnDisconnect(link);
 }

@@ -1,5 +1,6 @@
 #include "online/group/tether/tethering_socket_stream.h"
 
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 #include <chrono>
@@ -23,15 +24,28 @@ bool TTetheringSocketStream::WaitForMore(qsizetype than, int ms) const {
   return buffer_.size() > than;
 }
 
+qint64 TTetheringSocketStream::Taken() const {
+  std::lock_guard lock(mutex_);
+  return taken_;
+}
+
+bool TTetheringSocketStream::WaitForReceived(qint64 beyond, int ms) const {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, milliseconds(ms), [&] { return received_ > beyond || !connected_; });
+  return received_ > beyond;
+}
+
 QByteArray TTetheringSocketStream::Read(qsizetype maxBytes) {
   std::lock_guard lock(mutex_);
   if (maxBytes < 0 || maxBytes >= buffer_.size()) {
     QByteArray all;
     all.swap(buffer_);
+    taken_ += all.size();
     return all;
   }
   QByteArray part = buffer_.left(maxBytes);
   buffer_.remove(0, maxBytes);
+  taken_ += part.size();
   return part;
 }
 
@@ -42,6 +56,7 @@ bool TTetheringSocketStream::ReadExactly(qsizetype n, QByteArray& out, int timeo
   if (buffer_.size() < n) return false;
   out = buffer_.left(n);
   buffer_.remove(0, n);
+  taken_ += n;
   return true;
 }
 
@@ -72,6 +87,7 @@ void TTetheringSocketStream::onReadyRead(QIODevice* device) {
   if (data.isEmpty()) return;
   std::lock_guard lock(mutex_);
   buffer_.append(data);
+  received_ += data.size();
   changed_.notify_all();
 }
 
@@ -99,6 +115,7 @@ void TTetheringSocketStream::resetState() {
   connected_ = false;
   failed_ = false;
   error_.clear();
+  taken_ += buffer_.size();
   buffer_.clear();
 }
 
@@ -113,6 +130,8 @@ bool TTetheringSocketStream::waitConnected(int timeoutMs) {
 TTetheringTcpStream::TTetheringTcpStream(TTetheringIoThread& io) : TTetheringSocketStream(io) {
   io_.run([this] {
     socket_ = new QTcpSocket(io_.context());
+    // Peers are on the local network: no proxy is ever asked for.
+    socket_->setProxy(QNetworkProxy::NoProxy);
     attach();
   });
 }

@@ -28,6 +28,11 @@ public:
   // time passed or the connection closed without them.
   bool WaitForMore(qsizetype than, int ms) const;
   bool WaitForData(int ms) const { return WaitForMore(0, ms); }
+  // Bytes taken by reads so far, and all bytes received so far.
+  qint64 Taken() const;
+  // Waits up to ms until more than `beyond` bytes were received in all;
+  // false when the time passed or the connection closed first.
+  bool WaitForReceived(qint64 beyond, int ms) const;
   // Takes up to maxBytes buffered bytes (all of them with -1).
   QByteArray Read(qsizetype maxBytes = -1);
   // Takes exactly n bytes, waiting up to timeoutMs for them to arrive; false
@@ -61,6 +66,8 @@ protected:
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   QByteArray buffer_;
+  qint64 received_ = 0;
+  qint64 taken_ = 0;
   bool connected_ = false;
   bool failed_ = false;
   QString error_;

@@ -7,6 +7,7 @@
 #include "online/group/tether/tethering_network_settings.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 namespace {
@@ -60,6 +61,7 @@ TTetheringNetworkServerCommUDP::TTetheringNetworkServerCommUDP(TIPVersionPeer ip
   }
   io_->run([this] {
     socket_ = new QUdpSocket(io_->context());
+    socket_->setProxy(QNetworkProxy::NoProxy);  // the local network only
     QObject::connect(socket_, &QUdpSocket::readyRead, [this] { DoUDPRead(); });
     QObject::connect(socket_, &QUdpSocket::errorOccurred, [this](QAbstractSocket::SocketError e) {
       if (OnUDPException)
@@ -194,6 +196,8 @@ TTetheringNetworkServerCommMulticast::TTetheringNetworkServerCommMulticast(TIPVe
   io_->run([this] {
     sender_ = new QUdpSocket(io_->context());
     receiver_ = new QUdpSocket(io_->context());
+    sender_->setProxy(QNetworkProxy::NoProxy);
+    receiver_->setProxy(QNetworkProxy::NoProxy);
     QObject::connect(receiver_, &QUdpSocket::readyRead, [this] { DoMulticastRead(); });
   });
 }

@@ -12,9 +12,12 @@
 #include "online/group/tether/tethering_profile.h"
 #include "online/group/tether/tethering_protocol.h"
 
+#include <QNetworkProxyFactory>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QUdpSocket>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -22,6 +25,15 @@
 #include <vector>
 
 namespace tethertest {
+
+// The tests' own sockets ask for no proxy either: the system's look-up runs
+// a library with threads of its own for every socket.
+class TNoProxyEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { QNetworkProxyFactory::setUseSystemConfiguration(false); }
+};
+inline ::testing::Environment* const kNoProxyEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TNoProxyEnvironment);
 
 // Serves the main thread's hand-overs until done() or the time-out.
 inline bool waitUntil(const std::function<bool()>& done, int ms = 5000) {

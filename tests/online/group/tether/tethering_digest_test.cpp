@@ -1,22 +1,22 @@
 // Digests and tokens checked against tools we did not write: coreutils'
 // sha1sum over the UTF-8 bytes.
 #include "online/group/tether/tethering_digest.h"
+#include "run_program.h"
 
-#include <QProcess>
 #include <QSet>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 QString sha1sum(const QByteArray& bytes) {
-  QProcess process;
-  process.start("sha1sum", {"-"});
-  if (!process.waitForStarted()) return {};
-  process.write(bytes);
-  process.closeWriteChannel();
-  process.waitForFinished();
-  return QString::fromLatin1(process.readAllStandardOutput()).section(u' ', 0, 0);
+  QTemporaryFile file;
+  if (!file.open()) return {};
+  file.write(bytes);
+  file.flush();
+  const TRun result = run("sha1sum", {file.fileName()}, false);
+  return result.exitCode == 0 ? result.out.section(u' ', 0, 0) : result.out;
 }
 
 TEST(TetheringDigestTest, DigestsAreTheSha1OfTheUtf8Text) {

@@ -4,10 +4,10 @@
 // range of the test's own and broadcasts stay on 127.0.0.1.
 #include "online/group/tether/tethering_manager.h"
 #include "online/group/tether/tethering_network_adapter.h"
+#include "run_program.h"
 #include "tether_test_support.h"
 
 #include <QNetworkDatagram>
-#include <QProcess>
 #include <QTcpServer>
 #include <QUdpSocket>
 
@@ -204,13 +204,12 @@ TEST(TetheringNetworkAdapterTest, TheProbeFindsTheManager) {
   manager->SetEnabled(true);
   ASSERT_TRUE(manager->Enabled());
   const QString port = QString::number(portOf(ownConnection(*manager)));
-  QProcess probe;
-  probe.start(TETHER_PROBE_PATH, {"--host", "127.0.0.1", "--ports",
-                                  QString::number(scope.first()) + "-" + QString::number(scope.last()),
-                                  "--wait", "1500"});
-  ASSERT_TRUE(probe.waitForFinished(20000));
-  const QString output = QString::fromLocal8Bit(probe.readAllStandardOutput());
-  EXPECT_EQ(probe.exitCode(), 0) << output.toStdString();
+  // A plain fork: see run_program.h.
+  const TRun probe = run(TETHER_PROBE_PATH, {"--host", "127.0.0.1", "--ports",
+                                             QString::number(scope.first()) + "-" + QString::number(scope.last()),
+                                             "--wait", "1500"});
+  const QString output = probe.out;
+  EXPECT_EQ(probe.exitCode, 0) << output.toStdString();
   EXPECT_TRUE(output.contains("manager \"Spindora_TetheringManager\" name FMXManager id " +
                               manager->Identifier() + " port " + port))
       << output.toStdString();
