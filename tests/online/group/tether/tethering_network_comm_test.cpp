@@ -202,51 +202,57 @@ protected:
   void TearDown() override { TTetheringNetworkSettings::Reset(); }
 };
 
+// A UDP listener on a free loopback port that records "sender|text".
+class TUdpRecorder {
+public:
+  TUdpRecorder() {
+    listener.OnUDPData = [this](const QString& connection, const QByteArray& data) {
+      std::lock_guard guard(lock_);
+      got_ << connection + "|" + QString::fromUtf8(data);
+    };
+    listener.SetTarget("0");
+    started = listener.StartServer();
+  }
+  ~TUdpRecorder() { listener.StopServer(); }  // before the fields it records into
+  QStringList waitForFirst() {
+    waitUntil([this] {
+      std::lock_guard guard(lock_);
+      return !got_.isEmpty();
+    });
+    std::lock_guard guard(lock_);
+    return got_;
+  }
+
+  TTetheringNetworkServerCommUDP listener{TIPVersionPeer::IP_IPv4, "127.0.0.1"};
+  bool started = false;
+
+private:
+  std::mutex lock_;
+  QStringList got_;
+};
+
 TEST_F(TUdpTest, AZeroLengthDatagramIsDropped) {
-  std::mutex lock;
-  QStringList got;
-  TTetheringNetworkServerCommUDP listener(TIPVersionPeer::IP_IPv4, "127.0.0.1");
-  listener.OnUDPData = [&](const QString& connection, const QByteArray& data) {
-    std::lock_guard guard(lock);
-    got << connection + "|" + QString::fromUtf8(data);
-  };
-  listener.SetTarget("0");
-  ASSERT_TRUE(listener.StartServer());
+  TUdpRecorder recorder;
+  ASSERT_TRUE(recorder.started);
   QUdpSocket sender;
   ASSERT_TRUE(sender.bind(QHostAddress::LocalHost, 0));
-  sender.writeDatagram(QByteArray(), QHostAddress::LocalHost, listener.UDPPort());
-  sender.writeDatagram("x", QHostAddress::LocalHost, listener.UDPPort());
-  ASSERT_TRUE(waitUntil([&] {
-    std::lock_guard guard(lock);
-    return !got.isEmpty();
-  }));
-  std::lock_guard guard(lock);
-  EXPECT_EQ(got, QStringList({"127.0.0.1$" + QString::number(sender.localPort()) + "|x"}));
+  sender.writeDatagram(QByteArray(), QHostAddress::LocalHost, recorder.listener.UDPPort());
+  sender.writeDatagram("x", QHostAddress::LocalHost, recorder.listener.UDPPort());
+  EXPECT_EQ(recorder.waitForFirst(),
+            QStringList({"127.0.0.1$" + QString::number(sender.localPort()) + "|x"}));
 }
 
 TEST_F(TUdpTest, UnicastReachesEveryPortOfTheRange) {
-  std::mutex lock;
-  QStringList got;
-  TTetheringNetworkServerCommUDP a(TIPVersionPeer::IP_IPv4, "127.0.0.1");
-  a.OnUDPData = [&](const QString& connection, const QByteArray& data) {
-    std::lock_guard guard(lock);
-    got << connection + "|" + QString::fromUtf8(data);
-  };
-  a.SetTarget("0");
-  ASSERT_TRUE(a.StartServer());
-  TTetheringNetworkServerCommUDP b(TIPVersionPeer::IP_IPv4, "127.0.0.1");
-  b.SetTarget("0");
-  ASSERT_TRUE(b.StartServer());
-  const int port = a.UDPPort();
+  TUdpRecorder recorder;
+  ASSERT_TRUE(recorder.started);
+  TTetheringNetworkServerCommUDP sender(TIPVersionPeer::IP_IPv4, "127.0.0.1");
+  sender.SetTarget("0");
+  ASSERT_TRUE(sender.StartServer());
+  const int port = recorder.listener.UDPPort();
   // Ports without a listener around it do not make the send fail.
-  b.BroadcastData("TetheringDiscoverManagers|EMPTYTOKEN$1|1|1~", "127.0.0.1", port - 1, port + 1);
-  ASSERT_TRUE(waitUntil([&] {
-    std::lock_guard guard(lock);
-    return !got.isEmpty();
-  }));
-  std::lock_guard guard(lock);
-  EXPECT_EQ(got.value(0), "127.0.0.1$" + QString::number(b.UDPPort()) +
-                              "|TetheringDiscoverManagers|EMPTYTOKEN$1|1|1~");
+  sender.BroadcastData("TetheringDiscoverManagers|EMPTYTOKEN$1|1|1~", "127.0.0.1", port - 1, port + 1);
+  EXPECT_EQ(recorder.waitForFirst().value(0), "127.0.0.1$" + QString::number(sender.UDPPort()) +
+                                                  "|TetheringDiscoverManagers|EMPTYTOKEN$1|1|1~");
 }
 
 struct TSend {
