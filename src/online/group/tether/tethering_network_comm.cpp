@@ -1,5 +1,6 @@
 #include "online/group/tether/tethering_network_comm.h"
 
+#include "foundation/main_thread.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "online/group/tether/tethering_exceptions.h"
@@ -185,7 +186,10 @@ void TTetheringNetworkServerComm::accept() {
     TTetheringNetworkComm* link = GetComm(socket);
     std::lock_guard guard(contextsLock_);
     TConnection& entry = contexts_[socket];
-    entry.thread = std::thread([this, link, stream = entry.stream.get()] { serve(link, stream); });
+    entry.thread = std::thread([this, link, stream = entry.stream.get(), done = entry.done] {
+      serve(link, stream);
+      *done = true;
+    });
   }
 }
 
@@ -217,20 +221,23 @@ void TTetheringNetworkServerComm::serve(TTetheringCustomComm* link, TTetheringTc
 
 void TTetheringNetworkServerComm::stopConnections() {
   stopping_ = true;
-  std::vector<std::thread> threads;
+  std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> threads;
   std::vector<TTetheringTcpStream*> streams;
   {
     std::lock_guard guard(contextsLock_);
     for (auto& [socket, entry] : contexts_) {
       if (entry.stream) streams.push_back(entry.stream.get());
-      if (entry.thread.joinable()) threads.push_back(std::move(entry.thread));
+      if (entry.thread.joinable()) threads.emplace_back(std::move(entry.thread), entry.done);
     }
   }
   for (TTetheringTcpStream* stream : streams) stream->Close();
-  for (std::thread& thread : threads) {
-    if (thread.get_id() == std::this_thread::get_id())
+  for (auto& [thread, done] : threads) {
+    if (thread.get_id() == std::this_thread::get_id()) {
       thread.detach();  // a handler stopping its own listener; it ends right after
-    else
-      thread.join();
+      continue;
+    }
+    // A handler may wait for the main thread: it is served meanwhile.
+    TMainThread::waitFor([done = done] { return done->load(); });
+    thread.join();
   }
 }

@@ -84,6 +84,7 @@ private:
     std::unique_ptr<TTetheringTcpStream> stream;
     std::unique_ptr<TTetheringNetworkComm> link;
     std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
   };
   void accept();  // socket thread
   void serve(TTetheringCustomComm* link, TTetheringTcpStream* stream);

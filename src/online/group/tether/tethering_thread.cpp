@@ -1,5 +1,7 @@
 #include "online/group/tether/tethering_thread.h"
 
+#include "foundation/main_thread.h"
+
 #include <cassert>
 #include <chrono>
 
@@ -30,6 +32,9 @@ void TTetheringThread::WaitFor() {
     thread_.detach();  // stopped from its own body: it ends when the body returns
     return;
   }
+  // The main thread keeps serving hand-overs meanwhile: the body may be
+  // waiting for one (the password request) before it can end.
+  TMainThread::waitFor([this] { return finished_.load(); });
   thread_.join();
 }
 

@@ -108,4 +108,35 @@ TEST(TetheringCredentialsTest, APasswordRequestGivesUpWhenTheMainThreadIsBusy) {
   EXPECT_EQ(manager.KnownManagers(), QStringList({"{R}=" + TetheringDigest("stored", "T")}));
 }
 
+// A thread that asks for the password as soon as it runs.
+class TAskingThread : public TTetheringThread {
+public:
+  TAskingThread(TTetheringManager& manager) : manager_(manager) {}
+  ~TAskingThread() override { Stop(); }
+  QString answer;
+
+protected:
+  void Execute() override {
+    answer = manager_.DoRequestManagerPassword("{R}");
+    while (!Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+private:
+  TTetheringManager& manager_;
+};
+
+TEST(TetheringCredentialsTest, StoppingAThreadServesItsPasswordRequest) {
+  TTetheringManager manager;
+  manager.SetPassword("stored");
+  manager.OnRequestManagerPassword = [](TTetheringManager*, const QString&, QString& password) {
+    password += "+asked";
+  };
+  TAskingThread thread(manager);
+  thread.Start();
+  // The main thread stops it at once, as disabling the manager does; the
+  // request is answered meanwhile instead of timing out.
+  thread.Stop();
+  EXPECT_EQ(thread.answer, "stored+asked");
+}
+
 }  // namespace
