@@ -14,9 +14,9 @@
 #include <QStringList>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #if defined(__SANITIZE_THREAD__)
 // The probe is a tool of the tests: races inside Qt's and GLib's own
@@ -68,7 +68,6 @@ int main(int argc, char* argv[]) {
 
   // The answers come over TCP to the port named in the request.
   std::mutex lock;
-  std::condition_variable arrived;
   QString buffer;
   QStringList answers;
   TTetheringNetworkServerComm answers_server(TIPVersionPeer::IP_IPv4);
@@ -88,7 +87,6 @@ int main(int argc, char* argv[]) {
       answers << buffer.left(end);
       buffer.remove(0, end + 1);
     }
-    arrived.notify_all();
   };
   answers_server.SetTarget("0");
   if (!answers_server.StartServer()) {
@@ -109,10 +107,8 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
-  {
-    std::unique_lock guard(lock);
-    arrived.wait_for(guard, std::chrono::milliseconds(options.waitMs), [] { return false; });
-  }
+  // Every manager on the host may answer: all of them get the whole wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(options.waitMs));
   QStringList seen;
   {
     std::lock_guard guard(lock);
