@@ -13,6 +13,7 @@ set(SPINDORA_FOLDERS
     media app/editor
     online/platforms online/cloud online/group
     app/settings app/layout
+    online/group/tether online/group/remote
     online/tablestore online/service
     media/engine media/views app/program)
 
@@ -45,7 +46,7 @@ set(SPINDORA_THREADED_TESTS
     devices_tests app_shell_tests app_layout_tests app_history_tests app_connections_tests
     app_display_tests app_ride_program_tests app_ride_resume_tests app_ride_route_tests
     app_program_tests media_engine_tests media_views_tests
-    online_cloud_tests)
+    online_cloud_tests online_group_tether_tests online_group_remote_tests)
 
 # spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...] [SCREENS <options>...]
 #               [MONITORS <W>x<H>...])

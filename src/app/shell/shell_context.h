@@ -40,6 +40,7 @@ class TAntHrReceiver;
 class TBleBackend;
 class TBleClock;
 class TMyCloudHelper;
+class TTetheringManager;
 
 class TShellContext {
 public:
@@ -97,6 +98,11 @@ public:
   // The mail server and mailboxes of the start configuration, registered
   // with the mail sender at the first activation.
   TMailSettings mailSettings;
+
+  // The remote link's tethering manager "FMXManager" (text
+  // "Spindora_TetheringManager", network adapter only, disabled until the
+  // start-up applies the stored "RemoteOn").
+  std::unique_ptr<TTetheringManager> fmxManager;
 
   TStartupPorts ports;
 

@@ -11,6 +11,8 @@
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
+#include "online/group/remote/remote_link_start.h"
+#include "online/group/tether/tethering_manager.h"
 #include "ui/my_device_info.h"
 #include "ui/status_form.h"
 
@@ -117,7 +119,7 @@ TStartupServices TStartupServices::of(TShellContext& c) {
   return {c.start,          c.folders,     c.shell,   c.configList,  c.connectionList,
           c.riderList,      c.performanceInfo, c.deviceList, c.ride, c.connections,
           c.storage,        c.cloud,       c.view,    c.tls,         c.toolTimer,
-          c.questions,      c.mailSettings, c.ports};
+          c.questions,      c.mailSettings, c.ports,   c.fmxManager.get()};
 }
 
 TStartupController::TStartupController(TStartupServices services, TStartEnvironment environment)
@@ -339,6 +341,14 @@ void TStartupController::setUp(QWidget* statusHost) {
   setStatusProgress(statusWindow.get(), 100, QStringLiteral("Initialized Spindora"));
   statusWindow.reset();
   if (app.ports.activationFinished) app.ports.activationFinished();
+  if (app.fmxManager) {
+    bool changed = false;
+    TRemoteLinkStart::applyStoredState(
+        app.configList, *app.fmxManager,
+        {app.start.currentVersion(), app.folders.windowsStore, app.view.phoneMode}, changed,
+        [this](const QString& text) { app.questions.showInfo(text, TInfoType::information); });
+    if (changed) app.shell.configSaveBits |= 1;
+  }
   countRatingEvent();
   decideFirstStart();
   // The closing block: whatever the start-up marked changed is written now.

@@ -58,6 +58,7 @@ struct TDisplayFacts {
 class TStatusF;
 class TShellContext;
 class TDeviceList;
+class TTetheringManager;
 
 // What the start reads and fills: the state groups it gives their start
 // values, the stores it reads the files into, and the services it calls.
@@ -81,6 +82,8 @@ struct TStartupServices {
   TQuestionPanel& questions;
   TMailSettings& mailSettings;
   TStartupPorts& ports;
+  // The remote link's tethering manager (none: no remote link).
+  TTetheringManager* fmxManager = nullptr;
 
   // The members of the program's context.
   static TStartupServices of(TShellContext& context);

@@ -4,6 +4,7 @@
 #include "app/shell/start_settings.h"
 #include "model/rider/rider.h"
 #include "devices/my_bluetooth_le.h"
+#include "online/group/tether/tethering_manager.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -596,9 +597,15 @@ TEST_F(ShellStart, FirstActivationShowsTheStatusProgressAfterTheInitialisation) 
                          "40 - 40% Initialize Spindora", "50 - 50% Initialize Spindora",
                          "70 - 70% Initialize Spindora", "80 - 80% Initialize Spindora",
                          "Activate side", "90 - 90% Initialize Spindora",
-                         "100 - 100% Initialized Spindora", "Finished FormActivate (0)",
+                         "100 - 100% Initialized Spindora",
+                         // The remote link: a first start makes the password.
+                         "Remote link: new installation password stored",
+                         "Remote link: tethering manager FMXManager (Spindora_TetheringManager) "
+                         "created, identifier " + context.fmxManager->Identifier(),
+                         "Finished FormActivate (0)",
                          "Need to save config", "Save Config: " + dataRoot() + "Spindora.sptc",
                          "set doFinishInit"}));
+  EXPECT_FALSE(context.fmxManager->Enabled());  // "RemoteOn" is off by default
   // A clean data root: the data-folder question, and the start counted
   // towards the rating question is saved.
   context.questions.processPending();
