@@ -459,7 +459,8 @@ TEST_F(DeviceFile, SampleConnectionsFileIsMigratedAndWrittenBackExactly) {
   EXPECT_EQ(lines, expected.mid(5, expected.size() - 6));
 
   const QString xmllint = QStandardPaths::findExecutable("xmllint");
-  if (xmllint.isEmpty()) GTEST_SKIP() << "xmllint is not installed";
+  // scripts/setup-deps.sh installs it; a missing checker fails the test.
+  ASSERT_FALSE(xmllint.isEmpty()) << "xmllint is missing (package libxml2-utils)";
   const TRun check = run(xmllint, {"--noout", out});
   EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
 }
