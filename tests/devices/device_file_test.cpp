@@ -3,6 +3,7 @@
 // exact lines written back.
 
 #include "ble_fakes.h"
+#include "device_test_basics.h"
 #include "devices/device_list.h"
 #include "foundation/config_list.h"
 #include "foundation/format_settings.h"
@@ -19,10 +20,6 @@
 namespace {
 
 using T = TDeviceType;
-
-TDevice* addDevice(TDeviceList& list, TDeviceType type, const QString& id, const QString& description = {}) {
-  return list.add(std::make_unique<TDevice>(type, id, description));
-}
 
 class DeviceFile : public ::testing::Test {
 protected:
