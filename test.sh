@@ -2,21 +2,57 @@
 # Sets up what is missing, builds the test build (Debug with AddressSanitizer
 # and UndefinedBehaviorSanitizer) and runs every test headless; then builds
 # the test programs that run threads under ThreadSanitizer (the tsan preset)
-# and runs them again.
+# and runs them again. Ends with one line of the time each stage took.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+# The stages' times, printed as one line on the way out (also when a stage
+# fails, which the line then names).
+times=()
+stage=""
+stage_start=$SECONDS
+clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+begin() { stage=$1; stage_start=$SECONDS; }
+end() { times+=("$stage $(clock $((SECONDS - stage_start)))"); stage=""; }
+summary() {
+  local rc=$? line
+  [ -n "$stage" ] && times+=("$stage $(clock $((SECONDS - stage_start))) (failed)")
+  line=$(printf '%s, ' "${times[@]}")
+  echo "test.sh times: ${line%, }; total $(clock $SECONDS)"
+  exit $rc
+}
+trap summary EXIT
+
+begin set-up
 scripts/setup-deps.sh
+# Every command the build and the tests run is there, or one line names the
+# package that brings it.
+scripts/setup-deps.sh --check
+end
+
 # Let ccache reuse objects between clones in different folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 export QT_QPA_PLATFORM=offscreen
+
+begin "sanitizer build"
 cmake --preset test >/dev/null
 cmake --build --preset test
+end
+
+begin tests
 ctest --preset test -j "$(nproc)"
+end
+
+begin "tsan build"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
+end
+
+begin "tsan tests"
 # This ThreadSanitizer fails to start where the kernel randomises more
 # address bits than it supports; without randomisation it runs everywhere
 # (where a container forbids switching it off, it runs as is).
 without_aslr=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then without_aslr=(setarch "$(uname -m)" -R); fi
 "${without_aslr[@]}" ctest --preset tsan -j "$(nproc)"
+end

@@ -35,6 +35,13 @@ function(spindora_library target)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${SPINDORA_SRC_DIR}")
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  # The widgets' folders share the larger precompiled header (cmake/BuildSpeed.cmake).
+  file(RELATIVE_PATH folder "${SPINDORA_SRC_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(folder MATCHES "^(ui|app)(/|$)")
+    spindora_speed_up(${target} widgets)
+  else()
+    spindora_speed_up(${target} core)
+  endif()
 endfunction()
 
 # Test programs that run threads of their own; they carry the CTest label
@@ -50,8 +57,10 @@ set(SPINDORA_THREADED_TESTS
 
 # spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...] [SCREENS <options>...]
 #               [MONITORS <W>x<H>...])
-# One test program per call. Without SOURCES it takes every *_test.cpp of the
-# calling folder. GL marks programs that show OpenGL or web views: they run in
+# One test program per name. Without SOURCES it takes every *_test.cpp of the
+# calling folder. A folder that names the program of an earlier folder joins
+# it: its sources and libraries go into that program, so that small test
+# folders over the same libraries share one program and one link. GL marks programs that show OpenGL or web views: they run in
 # a real X server (Xvfb), and leak detection is off for them because Mesa and
 # the web engine leak at exit. SCREENS gives that server's screens (windows
 # larger than a screen are cut off in screenshots); one of 1600x1200 by default.
@@ -68,8 +77,18 @@ function(spindora_test name)
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   endif()
+  if(TARGET ${name})
+    if(ARG_GL)
+      message(FATAL_ERROR "${name}: a GL test program takes no other folder's tests")
+    endif()
+    target_sources(${name} PRIVATE ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+    spindora_unity_skips(${name} ${ARG_SOURCES})
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE sp_test_support ${ARG_DEPENDS})
+  spindora_speed_up(${name} tests)
   set(properties)
   if(name IN_LIST SPINDORA_THREADED_TESTS)
     set(properties PROPERTIES LABELS threaded)

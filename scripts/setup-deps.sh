@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package needed to build, run and test Spindora.
 # Idempotent: quiet when everything is present; runs apt-get update only when
-# something is missing; uses sudo when not run as root.
+# something is missing; uses sudo when not run as root. While another package
+# manager holds apt's lock it waits (SETUP_DEPS_LOCK_WAIT seconds, default
+# 600) instead of failing at once.
+#
+#   scripts/setup-deps.sh           install what is missing
+#   scripts/setup-deps.sh --check   install nothing; fail with one line naming
+#                                   the package of every missing command
+#   scripts/setup-deps.sh --list    the commands and their packages
+#
+# Every program that a build, a test or a script starts is a row of COMMANDS
+# ("command package [folder]", the folder for a command outside the PATH),
+# so the check finds it missing and the install brings its package. The check
+# itself runs no program at all: it holds with any PATH.
 set -euo pipefail
 
+# Libraries, headers and data (no command of their own to look for).
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   qt6-connectivity-dev qt6-websockets-dev qt6-webengine-dev
@@ -16,77 +29,136 @@ PACKAGES=(
   libgl-dev libgl1-mesa-dri libglu1-mesa-dev
   libsdl2-dev libsdl2-mixer-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
-  libswresample-dev libavfilter-dev libavdevice-dev ffmpeg
+  libswresample-dev libavfilter-dev libavdevice-dev
   # formats, network, compression
   libpugixml-dev libcurl4-openssl-dev libquazip1-qt6-dev zlib1g-dev
   libssl-dev libusb-1.0-0-dev
   # fonts embedded in the program
   fonts-inter
   # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth libxml2-utils dbus
-  # an Xorg server whose one screen RandR splits into several monitors
-  # (scripts/xdummy-run.sh)
-  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-  # independent checkers of the exported TCX and FIT files, and of the mails
-  # sent (Python's e-mail package decodes attachment names)
-  gpsbabel python3
-  # the log archive and the desktop starter are checked by their own tools
-  unzip desktop-file-utils
-  # fuzzing the readers (scripts/fuzz.sh): clang with libFuzzer and the
-  # sanitizer runtimes
-  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev dbus
+  # the dummy video driver of the multi-monitor Xorg server (scripts/xdummy-run.sh)
+  xserver-xorg-video-dummy
+  # the sanitizer runtimes of clang's libFuzzer (scripts/fuzz.sh)
+  libclang-rt-14-dev
   # the cloud table service spindora-cloud: HTTP server, SQLite and
-  # PostgreSQL drivers, the server itself for its tests and the CLIs that
-  # check the stored tables
-  qt6-httpserver-dev libqt6sql6-sqlite libqt6sql6-psql postgresql-15 sqlite3
+  # PostgreSQL drivers, the server itself for its tests
+  qt6-httpserver-dev libqt6sql6-sqlite libqt6sql6-psql postgresql-15
 )
-# The FIT checker runs on Node.js; a newer Node already on the PATH is kept.
-if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
-  PACKAGES+=(nodejs npm)
-fi
 
+# "command package": what builds, tests and scripts run, and where it comes from.
+COMMANDS=(
+  # the build: compiler, generator, cache, linker (cmake/Spindora.cmake)
+  "cmake cmake" "ninja ninja-build" "ccache ccache" "c++ g++" "pkg-config pkg-config"
+  "mold mold" "git git"
+  # the official FIT decoder of the export tests (tests/tools/fit-check)
+  "node nodejs" "npm npm"
+  # X servers of the GL tests: Xvfb, and Xorg split into monitors
+  # (scripts/xdummy-run.sh)
+  "xvfb-run xvfb" "Xvfb xvfb" "xauth xauth"
+  "Xorg xserver-xorg-core" "xrandr x11-xserver-utils" "cvt xcvt"
+  # independent checkers of the files the program writes, and of its mails
+  "xmllint libxml2-utils" "gpsbabel gpsbabel" "unzip unzip" "python3 python3"
+  "desktop-file-validate desktop-file-utils" "gunzip gzip" "base64 coreutils" "true coreutils"
+  "ffmpeg ffmpeg" "ffprobe ffmpeg"
+  # the CLI that checks the cloud's stored tables; the throw-away PostgreSQL
+  # clusters of the cloud service's tests (outside the PATH, in the
+  # server's own folder), started as the server's user when run as root
+  "sqlite3 sqlite3" "initdb postgresql-15 /usr/lib/postgresql/15/bin"
+  "pg_ctl postgresql-15 /usr/lib/postgresql/15/bin" "runuser util-linux"
+  # the tethering tests' independent digest
+  "sha1sum coreutils"
+  # the keep-awake tests' private message bus
+  "dbus-daemon dbus-daemon"
+  # ThreadSanitizer without address randomisation (test.sh), two pinned
+  # cores (scripts/ci-time.sh)
+  "setarch util-linux" "taskset util-linux"
+  # libFuzzer (scripts/fuzz.sh)
+  "clang clang" "clang++ clang"
+)
+
+me="setup-deps"
+
+# --check: one line naming each missing command's package; no program runs.
+check() {
+  local row name package folder missing=() packages=()
+  for row in "${COMMANDS[@]}"; do
+    read -r name package folder <<<"$row"
+    if [ -n "$folder" ]; then
+      [ -x "$folder/$name" ] && continue
+    elif command -v "$name" >/dev/null 2>&1; then
+      continue
+    fi
+    missing+=("$name (package $package)")
+    [[ " ${packages[*]-} " == *" $package "* ]] || packages+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local names="" m
+  for m in "${missing[@]}"; do names+="${names:+, }$m"; done
+  echo "$me: missing command(s): $names; scripts/setup-deps.sh installs them (apt-get install ${packages[*]})" >&2
+  return 1
+}
+
+case "${1:-}" in
+  --check) check; exit ;;
+  --list) printf '%s\n' "${COMMANDS[@]}"; exit 0 ;;
+  "") ;;
+  *) echo "$me: unknown argument '$1' (--check, --list or none)" >&2; exit 2 ;;
+esac
+
+for row in "${COMMANDS[@]}"; do
+  read -r _ package _ <<<"$row"
+  # A newer Node.js already on the PATH (with its own npm) is kept.
+  if [ "$package" = nodejs ] || [ "$package" = npm ]; then
+    command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 && continue
+  fi
+  [[ " ${PACKAGES[*]} " == *" $package "* ]] || PACKAGES+=("$package")
+done
+
+# One question to dpkg for all of them; it fails when it knows some of them
+# not at all (never installed), and still names the others.
+installed=" $({ dpkg-query -W -f='${Package}:${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true; } |
+              sed -n 's/:install ok installed$//p' | tr '\n' ' ') "
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+SUDO=()
+if [ "$EUID" -ne 0 ]; then SUDO=(sudo); fi
+lock_wait=${SETUP_DEPS_LOCK_WAIT:-600}
+lock_poll=${SETUP_DEPS_LOCK_POLL:-5}
 
-# apt-get gives up at once while another package manager holds its lock
-# ("Could not get lock"): wait for it, SETUP_DEPS_LOCK_WAIT seconds at most
-# (default 600), trying again every SETUP_DEPS_LOCK_POLL seconds (default 5).
+# apt-get with the given arguments; while another package manager (another
+# set-up, unattended-upgrades) holds apt's or dpkg's lock it tries again,
+# for lock_wait seconds at most. Other failures end it at once.
 apt_get() {
-  local waited=0 limit="${SETUP_DEPS_LOCK_WAIT:-600}" poll="${SETUP_DEPS_LOCK_POLL:-5}" told=no output status
-  while true; do
-    status=0
-    output="$($SUDO apt-get "$@" 2>&1)" || status=$?
-    if [ "$status" -eq 0 ]; then return 0; fi
-    if ! grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock' <<<"$output"; then
-      printf '%s\n' "$output" >&2
-      return "$status"
+  local deadline=$((SECONDS + lock_wait)) waiting="" out rc
+  while :; do
+    rc=0
+    out=$("${SUDO[@]}" apt-get "$@" 2>&1) || rc=$?
+    [ $rc -eq 0 ] && return 0
+    if ! grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock' <<<"$out"; then
+      printf '%s\n' "$out" >&2
+      return $rc
     fi
-    if [ "$waited" -ge "$limit" ]; then
-      printf '%s\n' "$output" >&2
-      echo "setup-deps: the package lock is still held after ${waited}s; giving up" >&2
-      return "$status"
+    if [ $SECONDS -ge $deadline ]; then
+      echo "$me: apt is still locked by another package manager after ${lock_wait} s; giving up:" >&2
+      printf '%s\n' "$out" >&2
+      return $rc
     fi
-    if [ "$told" = no ]; then
-      echo "setup-deps: another package manager holds the lock; waiting for it (at most ${limit}s)" >&2
-      told=yes
+    if [ -z "$waiting" ]; then
+      echo "$me: another package manager holds apt's lock; waiting for it (at most ${lock_wait} s)"
+      waiting=yes
     fi
-    sleep "$poll"
-    waited=$((waited + poll))
+    sleep "$lock_poll"
   done
 }
 
-echo "setup-deps: installing ${#missing[@]} missing package(s): ${missing[*]}"
+echo "$me: installing ${#missing[@]} missing package(s): ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt_get update -qq
 apt_get install -y -qq --no-install-recommends "${missing[@]}"
-echo "setup-deps: done"
+echo "$me: done"

@@ -4,6 +4,7 @@
 // short or garbled notification can never be read past its end.
 
 #include <QByteArray>
+#include <bit>
 #include <optional>
 
 class TBleBytes {
@@ -29,6 +30,17 @@ public:
   static std::optional<int> u24(const QByteArray& data, int pos) {
     if (!has(data, pos, 3)) return std::nullopt;
     return int(quint8(data[pos])) | (int(quint8(data[pos + 1])) << 8) | (int(quint8(data[pos + 2])) << 16);
+  }
+  static std::optional<quint32> u32(const QByteArray& data, int pos) {
+    const auto low = u16(data, pos), high = u16(data, pos + 2);
+    if (!low || !high) return std::nullopt;
+    return quint32(*low) | (quint32(*high) << 16);
+  }
+  // An IEEE 754 single, as the sensors with float fields send it.
+  static std::optional<float> float32(const QByteArray& data, int pos) {
+    const auto bits = u32(data, pos);
+    if (!bits) return std::nullopt;
+    return std::bit_cast<float>(*bits);
   }
 
   static void putU8(QByteArray& data, int value) { data.append(char(quint8(value))); }

@@ -3,6 +3,9 @@
 // channel; a capture, when set, sees the same lines, so that tests can check
 // the drivers' log texts without reading log files.
 
+#include "foundation/string_utils.h"
+
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,3 +28,11 @@ public:
   // Installs (or, with an empty function, removes) the capture.
   static void setCapture(TCapture capture);
 };
+
+// The drivers' short forms for their log lines; a driver's file takes the
+// ones it uses with `using`.
+namespace ble_log {
+inline void log(const QString& text) { TBleLog::connectionsInfo(text); }
+inline QString b2s(bool value) { return TStringUtils::BoolToStr(value); }
+inline QString num(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+}  // namespace ble_log

@@ -7,7 +7,7 @@
 #include "foundation/string_utils.h"
 
 namespace {
-void log(const QString& text) { TBleLog::connectionsInfo(text); }
+using ble_log::log;
 
 QString contactText(TSensorContactStatus status) {
   switch (status) {

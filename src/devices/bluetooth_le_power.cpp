@@ -22,7 +22,7 @@ using P = TFtmsRecords::TPowerField;
 
 QString n(qint64 value) { return QString::number(value); }
 QString hexOf(const QByteArray& data) { return TStringUtils::BytesToString(data); }
-void log(const QString& text) { TBleLog::connectionsInfo(text); }
+using ble_log::log;
 bool flagSet(int flags, int bit) { return (flags >> bit) & 1; }
 }  // namespace
 

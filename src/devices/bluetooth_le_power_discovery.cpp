@@ -10,8 +10,8 @@
 #include "foundation/string_utils.h"
 
 namespace {
-QString b2s(bool value) { return TStringUtils::BoolToStr(value); }
-void log(const QString& text) { TBleLog::connectionsInfo(text); }
+using ble_log::b2s;
+using ble_log::log;
 }  // namespace
 
 void TBluetoothLEPower::resetForConnection() {

@@ -7,27 +7,15 @@
 #include "devices/ble_log.h"
 #include "devices/sensor_support.h"
 
-#include <bit>
 #include <cmath>
 #include <optional>
 
 namespace {
 using Sensor = TSensorSupport;
 
-
-std::optional<quint32> u32(const QByteArray& data, int pos) {
-  const auto low = TBleBytes::u16(data, pos), high = TBleBytes::u16(data, pos + 2);
-  if (!low || !high) return std::nullopt;
-  return quint32(*low) | (quint32(*high) << 16);
-}
-std::optional<float> float32(const QByteArray& data, int pos) {
-  const auto bits = u32(data, pos);
-  if (!bits) return std::nullopt;
-  return std::bit_cast<float>(*bits);
-}
 // A logged float field in hundredths; empty when absent or not a number.
 QString hundredths(const QByteArray& data, int pos) {
-  const auto v = float32(data, pos);
+  const auto v = TBleBytes::float32(data, pos);
   return v && std::isfinite(*v) && std::fabs(*v) < 1e7 ? Sensor::n(TIntegerUtils::roundEven(*v * 100.0)) : QString();
 }
 }  // namespace
@@ -36,7 +24,7 @@ int TBluetoothLERPM::getMuscleOxygen(const QByteArray& data) {
   if (isTrainRedSensor) {
     const int result = decodeTrainRedMuscleOxygen(data).value_or(-1);
     if (logDue(nextLogSMO2)) {
-      const auto counter = u32(data, 13);
+      const auto counter = TBleBytes::u32(data, 13);
       Sensor::log("getMuscleOxygen " + Sensor::n(data.size()) + " " + Sensor::hex(data) + "/" + Sensor::n(result) + "/" + hundredths(data, 4) + "/" +
           hundredths(data, 8) + "/" + (data.size() > 12 ? Sensor::n(quint8(data[12])) : QString()) + "/" +
           (counter ? Sensor::n(*counter) : QString()));

@@ -22,7 +22,7 @@ constexpr int kWaitPollMs = 50;
 constexpr int kWaitPolls = 100;  // 5 s
 constexpr int kNoGrade = -990;
 
-QString num(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+using ble_log::num;
 TDateTime dateOf(qint64 ms) { return TDriverClock::dateOf(ms); }
 }  // namespace
 

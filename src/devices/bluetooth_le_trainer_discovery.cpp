@@ -17,8 +17,8 @@
 #include <optional>
 
 namespace {
-QString num(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
-void log(const QString& text) { TBleLog::connectionsInfo(text); }
+using ble_log::num;
+using ble_log::log;
 }  // namespace
 
 QUuid TBluetoothLETrainer::getTrainerServiceUUID() const {

@@ -6,8 +6,8 @@
 #include "foundation/string_utils.h"
 
 namespace {
-void log(const QString& text) { TBleLog::connectionsInfo(text); }
-QString b2s(bool value) { return TStringUtils::BoolToStr(value); }
+using ble_log::log;
+using ble_log::b2s;
 }  // namespace
 
 bool TDriverDiscovery::requestRead(TMyBluetoothLE& device, TBleCharacteristic* charact) {

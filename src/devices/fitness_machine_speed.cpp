@@ -16,7 +16,6 @@ namespace {
 using Sensor = TSensorSupport;
 constexpr int kRowerPaceMetres = 500;
 constexpr qint64 kRowerWindowMs = 15000;
-constexpr int kNoPace = 0xFFFF;
 constexpr double kMaxVirtualKmh = 90;
 constexpr double kMaxVirtualDistance = 1000;
 
@@ -109,7 +108,7 @@ std::unique_ptr<TMySpeed> TFitnessMachineSpeed::rowerSample(TDateTime newDate, c
     // Metres rowed in this interval at the current pace (s per 500 m); a
     // record without the pace field keeps the last pace.
     const int pace = power_.getInstaneousPaceForRower(data);
-    if (pace == kNoPace || pace == 0) lastMillisRower10 = 0;
+    if (pace == TFtmsRecords::kNoPace || pace == 0) lastMillisRower10 = 0;
     else if (pace > 0) lastMillisRower10 = qint64(pace) * 1000;
     const double fix = power_.speedFix;
     lastDistanceRower10 = fix > 0 ? TIntegerUtils::roundEven(fix * kRowerPaceMetres) : kRowerPaceMetres;

@@ -23,6 +23,9 @@ public:
   };
   enum class TPowerField { pedalPowerBalance, accumulatedTorque, wheelRevolutions, crankRevolutions, crankEventTime };
 
+  // A rower's pace field with this value has no data.
+  static constexpr int kNoPace = 0xFFFF;
+
   // The 16-bit flags of an FTMS or Cycling Power record; none when shorter.
   static std::optional<int> flags16(const QByteArray& data) {
     if (data.size() < 2) return std::nullopt;

@@ -11,7 +11,7 @@
 #include <mutex>
 
 namespace {
-QString b2s(bool value) { return TStringUtils::BoolToStr(value); }
+using ble_log::b2s;
 
 // ------------------------------------------------------ shared driver state
 

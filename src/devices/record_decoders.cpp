@@ -11,7 +11,6 @@ namespace {
 using B = TFtmsRecords::TBikeField;
 using R = TFtmsRecords::TRowerField;
 using P = TFtmsRecords::TPowerField;
-constexpr int kNoPace = 0xFFFF;
 constexpr int kMinHeartRate = 20;
 constexpr int kMaxHeartRate = 300;
 
@@ -28,7 +27,7 @@ std::optional<int> rowerPos(const QByteArray& data, R field) {
 
 bool rowerPaceSaysNoData(const QByteArray& data) {
   const auto pos = rowerPos(data, R::instantaneousPace);
-  return pos && TBleBytes::u16(data, *pos) == kNoPace;
+  return pos && TBleBytes::u16(data, *pos) == TFtmsRecords::kNoPace;
 }
 
 std::optional<int> atMost(std::optional<int> value, int limit) {

@@ -4,7 +4,6 @@
 #include "devices/driver_clock.h"
 #include "foundation/integer_utils.h"
 
-#include <bit>
 #include <cmath>
 
 namespace {
@@ -12,16 +11,11 @@ constexpr int kMaxCoreTemperature = 4999;  // 0.01 °C
 constexpr double kMaxSmO2Percent = 100;
 constexpr int kGearReportSize = 17;
 
-std::optional<float> float32(const QByteArray& data, int pos) {
-  const auto low = TBleBytes::u16(data, pos), high = TBleBytes::u16(data, pos + 2);
-  if (!low || !high) return std::nullopt;
-  return std::bit_cast<float>(quint32(*low) | (quint32(*high) << 16));
-}
 }  // namespace
 
 std::optional<int> decodeTrainRedMuscleOxygen(const QByteArray& data) {
   // A saturation that is no number or outside 0..100 % is no reading.
-  const auto v = float32(data, 0);
+  const auto v = TBleBytes::float32(data, 0);
   if (!v || !std::isfinite(*v) || *v < 0 || *v > kMaxSmO2Percent) return std::nullopt;
   return TIntegerUtils::roundEven(*v * 100.0);
 }

@@ -5,13 +5,13 @@
 
 #include "ble_fakes.h"
 #include "ble_test_devices.h"
+#include "device_test_basics.h"
 #include "platform/ble/sim_peripherals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr auto kLongWait = std::chrono::milliseconds(20000);
 
 // Remembers the order in which the backend delivered notifications, then
 // hands every event on to the manager.

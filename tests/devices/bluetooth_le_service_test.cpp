@@ -2,6 +2,7 @@
 // failure handling and the removal of a device's entries.
 
 #include "ble_fakes.h"
+#include "device_test_basics.h"
 #include "devices/ble_uuids.h"
 #include "devices/bluetooth_le_service.h"
 #include "platform/ble/sim_peripherals.h"
@@ -13,7 +14,6 @@
 namespace {
 
 using TKind = IBluetoothLETrainer::TWriterKind;
-constexpr auto kLongWait = std::chrono::milliseconds(20000);
 
 class QueueTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // exact lines written back.
 
 #include "ble_fakes.h"
+#include "device_test_basics.h"
 #include "devices/device_list.h"
 #include "foundation/config_list.h"
 #include "foundation/format_settings.h"
@@ -19,10 +20,6 @@
 namespace {
 
 using T = TDeviceType;
-
-TDevice* addDevice(TDeviceList& list, TDeviceType type, const QString& id, const QString& description = {}) {
-  return list.add(std::make_unique<TDevice>(type, id, description));
-}
 
 class DeviceFile : public ::testing::Test {
 protected:
@@ -459,7 +456,8 @@ TEST_F(DeviceFile, SampleConnectionsFileIsMigratedAndWrittenBackExactly) {
   EXPECT_EQ(lines, expected.mid(5, expected.size() - 6));
 
   const QString xmllint = QStandardPaths::findExecutable("xmllint");
-  if (xmllint.isEmpty()) GTEST_SKIP() << "xmllint is not installed";
+  // scripts/setup-deps.sh installs it; a missing checker fails the test.
+  ASSERT_FALSE(xmllint.isEmpty()) << "xmllint is missing (package libxml2-utils)";
   const TRun check = run(xmllint, {"--noout", out});
   EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
 }

@@ -2,6 +2,7 @@
 // the load clean-up and the services a device offers.
 
 #include "ble_fakes.h"
+#include "device_test_basics.h"
 #include "devices/ble_uuids.h"
 #include "devices/device_list.h"
 
@@ -11,10 +12,6 @@
 namespace {
 
 using T = TDeviceType;
-
-TDevice* addDevice(TDeviceList& list, TDeviceType type, const QString& id, const QString& description = {}) {
-  return list.add(std::make_unique<TDevice>(type, id, description));
-}
 
 QString idOf(const TDevice* d) { return d ? d->getDeviceID() : QStringLiteral("<none>"); }
 

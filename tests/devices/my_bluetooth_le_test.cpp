@@ -3,6 +3,7 @@
 
 #include "ble_fakes.h"
 #include "ble_test_devices.h"
+#include "device_test_basics.h"
 #include "platform/ble/sim_peripherals.h"
 
 #include <condition_variable>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr auto kLongWait = std::chrono::milliseconds(20000);
 const QString kStatus = "lStatus";
 
 // Each case runs on the simulated backend's kind rules and on its strict

@@ -1,5 +1,6 @@
 // The record decoders from hex records, without a device or a manager.
 
+#include "device_test_basics.h"
 #include "devices/record_decoders.h"
 
 #include <QByteArray>
@@ -8,7 +9,6 @@
 #include <optional>
 
 namespace {
-QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text)); }
 
 using TDecoder = std::function<std::optional<int>(const QByteArray&)>;
 struct TCase {

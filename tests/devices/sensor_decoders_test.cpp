@@ -1,12 +1,12 @@
 // The vendor sensor and remote decoders from hex records.
 
+#include "device_test_basics.h"
 #include "devices/sensor_decoders.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text)); }
 constexpr double kMs = 1.0 / 86400000;
 }  // namespace
 

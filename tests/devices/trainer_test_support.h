@@ -3,6 +3,7 @@
 // queue and clock it needs, for the trainer control tests.
 
 #include "ble_fakes.h"
+#include "device_test_basics.h"
 #include "devices/bluetooth_le_trainer.h"
 #include "devices/my_bluetooth_manager.h"
 #include "platform/ble/sim_ble_backend.h"
@@ -35,7 +36,6 @@ struct TTrainerRig {
   }
 };
 
-inline QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text)); }
 inline QStringList hexList(const QList<QByteArray>& list) {
   QStringList r;
   for (const QByteArray& b : list) r << QString::fromLatin1(b.toHex(' ').toUpper());

@@ -53,15 +53,15 @@ run() {
 # The lock is held for two tries: the set-up waits, then installs.
 run waits 2 30
 [ "$status" -eq 0 ] || fail "waiting: exit $status: $out"
-grep -q "holds the lock; waiting for it (at most 30s)" <<<"$out" || fail "waiting: no message: $out"
-[ "$(grep -c "holds the lock" <<<"$out")" -eq 1 ] || fail "waiting: told more than once: $out"
+grep -q "holds apt's lock; waiting for it (at most 30 s)" <<<"$out" || fail "waiting: no message: $out"
+[ "$(grep -c "holds apt.s lock" <<<"$out")" -eq 1 ] || fail "waiting: told more than once: $out"
 grep -q "^update -qq" "$work/calls" 2>/dev/null || fail "waiting: no update"
 grep -q "^install -y -qq --no-install-recommends" "$work/calls" 2>/dev/null || fail "waiting: no install"
 
 # The lock stays held: the wait ends after its bound, with a message.
 run gives-up 1000 2
 [ "$status" -ne 0 ] || fail "bound: succeeded"
-grep -q "still held after 2s; giving up" <<<"$out" || fail "bound: no message: $out"
+grep -q "still locked by another package manager after 2 s; giving up" <<<"$out" || fail "bound: no message: $out"
 [ "$calls" -le 4 ] || fail "bound: $calls tries"
 
 # Another error ends the set-up at once, with apt-get's message.
@@ -69,7 +69,7 @@ run other-error 0 30 "Unable to locate package nosuchpackage"
 [ "$status" -ne 0 ] || fail "other error: succeeded"
 [ "$calls" -eq 1 ] || fail "other error: $calls tries"
 grep -q "Unable to locate package" <<<"$out" || fail "other error: message lost: $out"
-grep -q "holds the lock" <<<"$out" && fail "other error: waited: $out"
+grep -q "holds apt.s lock" <<<"$out" && fail "other error: waited: $out"
 
 [ "$failures" -eq 0 ] && echo "setup-deps lock tests passed"
 exit "$failures"

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double kTenSeconds = 10.0 / 86400.0;
 constexpr double kOneSecond = 1.0 / 86400.0;
 
 QString dateText(TDateTime value, const TTraining& training) {

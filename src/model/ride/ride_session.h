@@ -58,6 +58,9 @@ public:
   int getDiffInPercent();
 
 private:
+  // The next check of the trainer's power follows this long after (days).
+  static constexpr double kTenSeconds = 10.0 / 86400.0;
+
   // A power target as every run-control and target step sends it.
   static void sendWatt(ITrainingTrainer& trainer, qint32 watt, bool forceSim = false) {
     trainer.setWatt(watt, true, false, false, false, forceSim);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr double kTenSeconds = 10.0 / 86400.0;
-
 // The plan's value of a power the rider rides at ratio percent: 0 at a ratio of 0.
 int planOf(int value, int ratio) { return ratio == 0 ? 0 : roundEven(value / (ratio / 100.0)); }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-qint64 rnd(double value) { return std::llrint(value); }
+using fit_numbers::rnd;
 
 constexpr double kSemicircles = 11930464.7111;
 

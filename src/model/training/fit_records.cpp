@@ -13,8 +13,7 @@
 
 namespace {
 
-// Nearest integer, halves to the even neighbour (the default rounding mode).
-qint64 rnd(double value) { return std::llrint(value); }
+using fit_numbers::rnd;
 
 bool present(int value) { return value >= 1; }
 

@@ -15,9 +15,15 @@
 
 #include <QString>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace fit_numbers {
+// Nearest integer, halves to the even neighbour (the default rounding mode).
+inline qint64 rnd(double value) { return std::llrint(value); }
+}  // namespace fit_numbers
 
 class TTraining;
 class TLap;

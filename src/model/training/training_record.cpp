@@ -12,7 +12,7 @@
 
 namespace {
 
-int average(qint64 sum, qint64 count) { return roundEven(double(sum) / double(count)); }
+int roundedAverage(qint64 sum, qint64 count) { return roundEven(double(sum) / double(count)); }
 
 // Where one measured quantity keeps its sum and count in the training and
 // in the lap, and the lap average kept up to date (none for the incline).
@@ -46,7 +46,7 @@ void addToSums(TTraining& training, TLap& lap, const TQuantity& q, int value) {
   ++(training.*q.count);
   lap.*q.lapSum += value;
   ++(lap.*q.lapCount);
-  if (q.lapAverage != nullptr) lap.*q.lapAverage = average(lap.*q.lapSum, lap.*q.lapCount);
+  if (q.lapAverage != nullptr) lap.*q.lapAverage = roundedAverage(lap.*q.lapSum, lap.*q.lapCount);
 }
 
 // The figures of a value: the value, the lap average and the training's

@@ -34,9 +34,7 @@ QString escaped(const QString& text) { return TWorkoutText::escaped(text); }
 QString plain(const QString& text) { return TWorkoutText::plain(text); }
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-QString element(const QString& indent, const QString& name, const QString& text) {
-  return indent + u'<' + name + u'>' + text + QStringLiteral("</") + name + u'>';
-}
+using workout_xml::element;
 
 bool fileExists(const QString& filename) {
   return !filename.isEmpty() && QFileInfo(TFileUtils::adjustFilenameToOS(filename)).isFile();

@@ -5,6 +5,7 @@
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/xml_utils.h"
+#include "model/workout/workout_text.h"
 
 #include <exception>
 
@@ -14,12 +15,10 @@ namespace {
 // references): written for that, every character of a plan name, rider id or
 // file name comes back, control characters included, and a plan read and
 // saved again is the same file.
-QString escaped(const QString& text) { return TWorkoutText::escapedKeepingAll(text); }
-QString unescaped(const QString& text) { return TStringUtils::replaceSpecialCharactersFromXML(text); }
+QString xmlEscaped(const QString& text) { return TWorkoutText::escapedKeepingAll(text); }
+QString xmlUnescaped(const QString& text) { return TStringUtils::replaceSpecialCharactersFromXML(text); }
 
-QString element(const QString& indent, const QString& name, const QString& text) {
-  return indent + u'<' + name + u'>' + text + QStringLiteral("</") + name + u'>';
-}
+using workout_xml::element;
 
 }  // namespace
 
@@ -69,15 +68,15 @@ QStringList TRiderPlan::fileLines(const TFormatSettings& settings) const {
   QStringList lines{QStringLiteral("<?xml version=\"1.0\" ?>"), QStringLiteral("<Spindora>"),
                     QStringLiteral("  <SpindoraRiderPlan>")};
   const QString head(4, u' ');
-  lines << element(head, QStringLiteral("riderId"), escaped(riderID))
-        << element(head, QStringLiteral("plan"), escaped(plan))
+  lines << element(head, QStringLiteral("riderId"), xmlEscaped(riderID))
+        << element(head, QStringLiteral("plan"), xmlEscaped(plan))
         << element(head, QStringLiteral("activatedAt"), dateTime(activatedAt))
         << element(head, QStringLiteral("lastUpdate"), dateTime(lastUpdate));
   const QString body(6, u' ');
   for (const auto& entry : doneList) {
     lines << head + QStringLiteral("<doneEntry>")
-          << element(body, QStringLiteral("exerciseCode"), escaped(entry->exerciseCode))
-          << element(body, QStringLiteral("exerciseFilename"), escaped(entry->exerciseFilename))
+          << element(body, QStringLiteral("exerciseCode"), xmlEscaped(entry->exerciseCode))
+          << element(body, QStringLiteral("exerciseFilename"), xmlEscaped(entry->exerciseFilename))
           << element(body, QStringLiteral("doneAt"), dateTime(entry->doneAt))
           << element(body, QStringLiteral("planDuration"), QString::number(entry->planDuration))
           << element(body, QStringLiteral("doneDuration"), QString::number(entry->doneDuration))
@@ -106,18 +105,18 @@ void TRiderPlan::readXML(const QString& filename, const TFormatSettings& setting
     const auto plans = xml.DocumentElement()->findNodes(QStringLiteral("SpindoraRiderPlan"));
     if (plans->size() != 1) return;
     const TMyXMLNode& node = *(*plans)[0];
-    read.riderID = unescaped(node.findStringProperty(QStringLiteral("riderId"), QString()));
-    read.plan = unescaped(node.findStringProperty(QStringLiteral("plan"), QString()));
+    read.riderID = xmlUnescaped(node.findStringProperty(QStringLiteral("riderId"), QString()));
+    read.plan = xmlUnescaped(node.findStringProperty(QStringLiteral("plan"), QString()));
     read.activatedAt = node.findDatetimeProperty(QStringLiteral("activatedAt"), 0, settings);
     read.lastUpdate = node.findDatetimeProperty(QStringLiteral("lastUpdate"), 0, settings);
     const auto entries = node.findNodes(QStringLiteral("doneEntry"));
     for (const auto& entryNode : *entries) {
-      const QString code = unescaped(entryNode->findStringProperty(QStringLiteral("exerciseCode"), QString()));
+      const QString code = xmlUnescaped(entryNode->findStringProperty(QStringLiteral("exerciseCode"), QString()));
       if (code.isEmpty()) continue;
       auto entry = std::make_unique<TRiderPlanDoneEntry>();
       entry->exerciseCode = code;
       entry->exerciseFilename =
-          unescaped(entryNode->findStringProperty(QStringLiteral("exerciseFilename"), QString()));
+          xmlUnescaped(entryNode->findStringProperty(QStringLiteral("exerciseFilename"), QString()));
       entry->doneAt = entryNode->findDatetimeProperty(QStringLiteral("doneAt"), 0, settings);
       entry->planDuration = entryNode->findIntProperty(QStringLiteral("planDuration"), 0);
       entry->doneDuration = entryNode->findIntProperty(QStringLiteral("doneDuration"), 0);

@@ -27,3 +27,10 @@ public:
   // The text of a plain element as the parser delivered it.
   static QString readPlain(const QString& parsed);
 };
+
+namespace workout_xml {
+// One element on a line of its own: the indent, then <name>text</name>.
+inline QString element(const QString& indent, const QString& name, const QString& text) {
+  return indent + u'<' + name + u'>' + text + QStringLiteral("</") + name + u'>';
+}
+}  // namespace workout_xml

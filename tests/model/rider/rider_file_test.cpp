@@ -20,7 +20,7 @@ namespace {
 
 const TFormatSettings& fs() { return TAppFormats::myFormatSettings(); }
 
-const TDateTime kNow = dateOf(2025, 3, 4, 12, 0, 0);
+const TDateTime kFileNow = dateOf(2025, 3, 4, 12, 0, 0);
 
 void writeText(const QString& path, const QString& text) {
   QFile file(path);
@@ -78,7 +78,7 @@ std::unique_ptr<TRider> fullRider(const QString& id, const QString& email) {
     ++n;
     rider->refreshToken(info.platform) = QString("refresh-%1-%2").arg(id).arg(n);
     rider->bearer(info.platform) = QString("bearer-%1-%2").arg(id).arg(n);
-    rider->bearerLifetime(info.platform) = kNow + n / 24.0 + 0.123 / 86400.0;
+    rider->bearerLifetime(info.platform) = kFileNow + n / 24.0 + 0.123 / 86400.0;
   }
   rider->athleticaAthletId = "ath-" + id;
   rider->corosOpenId = "open-" + id;
@@ -230,7 +230,7 @@ protected:
   QString appPathRef() const { return dir.path() + "/"; }
 
   QTemporaryDir dir;
-  FixedRiderClock clock{kNow};
+  FixedRiderClock clock{kFileNow};
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::unique_ptr<TRider> riderOfType(const QString& type) {
+std::unique_ptr<TRider> namedRiderOfType(const QString& type) {
   auto rider = std::make_unique<TRider>();
   rider->typeStr = type;
   rider->name = "R";
@@ -221,11 +221,11 @@ TEST(RiderSport, TypeTextsAndSportComparisons) {
                             {"Walk", "Walk"},   {"", ""}};
   for (const TypeCase& c : types) EXPECT_EQ(TRider::getTypeStrInfo(c.type), c.display) << c.type;
 
-  auto road = riderOfType("road");
-  auto mtb = riderOfType("MTB");
-  auto run = riderOfType("Run");
-  auto run2 = riderOfType("Run");
-  auto runLower = riderOfType("run");
+  auto road = namedRiderOfType("road");
+  auto mtb = namedRiderOfType("MTB");
+  auto run = namedRiderOfType("Run");
+  auto run2 = namedRiderOfType("Run");
+  auto runLower = namedRiderOfType("run");
   EXPECT_TRUE(road->isBike());
   EXPECT_FALSE(run->isBike());
   EXPECT_TRUE(road->isSameSportType(nullptr));
@@ -333,11 +333,11 @@ TEST(RiderList, QueriesOverTheList) {
   auto empty = std::make_unique<TRider>();
   empty->riderID = "{e}";
   list.add(std::move(empty));
-  auto a = riderOfType("Road");
+  auto a = namedRiderOfType("Road");
   a->riderID = "{a}";
   a->powerDeviceID = "pm";
   list.add(std::move(a));
-  auto b = riderOfType("Road");
+  auto b = namedRiderOfType("Road");
   b->riderID = "{b}";
   list.add(std::move(b));
 
@@ -365,7 +365,7 @@ TEST(RiderList, HasDifferentTypeOfRiderTable) {
     TRiderList list;
     QString label;
     for (const char* type : c.types) {
-      list.add(riderOfType(type));
+      list.add(namedRiderOfType(type));
       label += QString(type) + ",";
     }
     EXPECT_EQ(list.hasDifferentTypeOfRider(), c.expected) << label.toStdString();

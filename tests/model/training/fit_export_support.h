@@ -101,14 +101,18 @@ inline TTrainingGPXValueList& addRoutePart(TTraining& t, qint64 fromMs, int poin
   return part;
 }
 
-// The general log's lines while it lives.
-class TLogCapture {
+// The program's number and date formats, as the exports use them.
+inline const TFormatSettings& formatSettings() { return TAppFormats::myFormatSettings(); }
+
+// The general log's memo lines while it lives (named apart from the other
+// folders' log captures: a test program may hold several folders).
+class TMemoLogCapture {
 public:
-  TLogCapture() {
+  TMemoLogCapture() {
     mlog::memoActive = true;
     mlog::takeMemoLines();
   }
-  ~TLogCapture() { mlog::memoActive = false; }
+  ~TMemoLogCapture() { mlog::memoActive = false; }
   // Some line so far holds text.
   bool has(const QString& text) {
     lines_ << mlog::takeMemoLines();

@@ -182,7 +182,7 @@ TEST(FitExport, ImplausibleSpeedsAreCorrected) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TLogCapture log;
+    TMemoLogCapture log;
     auto t = startedTraining();
     TLap& lap = appendLap(*t, 0, c.samples.back().first);
     int start = 0;

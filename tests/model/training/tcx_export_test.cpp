@@ -2,12 +2,12 @@
 #include "model/training/tcx_export.h"
 #include "foundation/file_utils.h"
 #include "model/training/training_file.h"
+#include "run_program.h"
 #include "test_paths.h"
 #include "time_zone_scope.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,24 +16,10 @@
 
 namespace {
 
-const TFormatSettings& fs() { return TAppFormats::myFormatSettings(); }
-
 QString writeTcx(TTraining& t, const QDir& dir, bool noPower = false) {
   const QString name = dir.filePath("ride.tcx");
-  t.writeTcxFile(name, fs(), noPower, TTrainingFile::gpxEle(t, noPower), 1, 5);
+  t.writeTcxFile(name, formatSettings(), noPower, TTrainingFile::gpxEle(t, noPower), 1, 5);
   return name;
-}
-
-struct TRun {
-  QString output;
-  int exitCode;
-};
-
-TRun run(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(60000)) return {program + " did not run: " + p.errorString(), -1};
-  return {QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()), p.exitCode()};
 }
 
 // The sample pattern of a lap: 'a' active with 8 m, 'p' pause; 1 s each.
@@ -250,15 +236,15 @@ TEST(TcxExport, SchemaAndGpsbabelAcceptSimulatedAndRouteRides) {
     if (route) addRoutePart(*t, 0, 61);
     const QString name = writeTcx(*t, dir.path());
     const TRun lint = run("xmllint", {"--noout", "--schema", schema, name});
-    EXPECT_EQ(lint.exitCode, 0) << lint.output.toStdString();
+    EXPECT_EQ(lint.exitCode, 0) << lint.out.toStdString();
     const int points = readText(name).count("<Trackpoint>");
     EXPECT_GT(points, 30);
     const TRun babel =
         run("gpsbabel", {"-t", "-i", "gtrnctr", "-f", name, "-o", "unicsv", "-F", "-"});
-    ASSERT_EQ(babel.exitCode, 0) << babel.output.toStdString();
+    ASSERT_EQ(babel.exitCode, 0) << babel.out.toStdString();
     // gpsbabel keeps only trackpoints with a position: all of a route ride's.
-    const int rows = babel.output.split('\n', Qt::SkipEmptyParts).size() - 1;  // header line
-    EXPECT_EQ(rows, route ? points : 0) << babel.output.left(400).toStdString();
+    const int rows = babel.out.split('\n', Qt::SkipEmptyParts).size() - 1;  // header line
+    EXPECT_EQ(rows, route ? points : 0) << babel.out.left(400).toStdString();
   }
 }
 
@@ -288,7 +274,7 @@ TEST(TcxRework, TrainingPeaksVariantDropsTimeOnlyRestingTrackpoints) {
   QTemporaryDir dir;
   const QString name = dir.filePath("a.tcx");
   TFileUtils::writeFile2(name, in);
-  EXPECT_EQ(TTraining::reworkTcxFile(name, "", fs(), TTcxExport::kTrainingPeaks),
+  EXPECT_EQ(TTraining::reworkTcxFile(name, "", formatSettings(), TTcxExport::kTrainingPeaks),
             dir.filePath("a_tp.tcx"));
   EXPECT_EQ(TFileUtils::readFileUTF8(dir.filePath("a_tp.tcx")), out);
 }
@@ -308,7 +294,7 @@ TEST(TcxRework, TimeGapsAreFilled) {
       "            </Trackpoint>",
   };
   bool filled = false;
-  const QStringList out = TTcxExport::fillTimeGaps(in, fs(), filled);
+  const QStringList out = TTcxExport::fillTimeGaps(in, formatSettings(), filled);
   EXPECT_TRUE(filled);
   const QStringList times = matches(out.join('\n'), "<Time>([^<]+)</Time>");
   EXPECT_EQ(times, (QStringList{"2024-05-01T16:04:08.000Z", "2024-05-01T16:04:09.080Z",
@@ -321,11 +307,11 @@ TEST(TcxRework, TimeGapsAreFilled) {
   QTemporaryDir dir;
   const QString name = dir.filePath("b.tcx");
   TFileUtils::writeFile2(name, in);
-  EXPECT_EQ(TTraining::reworkTcxFile(name, "", fs(), 1), dir.filePath("b_td.tcx"));
+  EXPECT_EQ(TTraining::reworkTcxFile(name, "", formatSettings(), 1), dir.filePath("b_td.tcx"));
   const QString full = dir.filePath("c.tcx");
   TFileUtils::writeFile2(full, {in[0], in[1], in[2], in[3], in[5]});
-  TLogCapture log;
-  EXPECT_EQ(TTraining::reworkTcxFile(full, "", fs(), 1), full);  // nothing to fill
+  TMemoLogCapture log;
+  EXPECT_EQ(TTraining::reworkTcxFile(full, "", formatSettings(), 1), full);  // nothing to fill
   EXPECT_TRUE(log.has("Can´t find one"));
   EXPECT_FALSE(QFile::exists(dir.filePath("c_td.tcx")));
 }
@@ -337,8 +323,8 @@ TEST(TcxRework, LongGapsAndBadStampsAreLeftAlone) {
   QTemporaryDir dir;
   const QString tenDays = dir.filePath("gap.tcx");
   QFile::copy(validationFile("bad-inputs/06-tcx-10-day-gap.tcx"), tenDays);
-  TLogCapture log;
-  EXPECT_EQ(TTraining::reworkTcxFile(tenDays, "", fs(), 1), tenDays);
+  TMemoLogCapture log;
+  EXPECT_EQ(TTraining::reworkTcxFile(tenDays, "", formatSettings(), 1), tenDays);
   EXPECT_TRUE(log.has("Can´t find one"));
   EXPECT_FALSE(QFile::exists(dir.filePath("gap_td.tcx")));
 
@@ -346,7 +332,7 @@ TEST(TcxRework, LongGapsAndBadStampsAreLeftAlone) {
   QFile::copy(validationFile("bad-inputs/06-tcx-one-earlier-timestamp.tcx"), early);
   bool filled = false;
   const QStringList in = TFileUtils::readFileUTF8(early);
-  const QStringList out = TTcxExport::fillTimeGaps(in, fs(), filled);
+  const QStringList out = TTcxExport::fillTimeGaps(in, formatSettings(), filled);
   EXPECT_LT(out.size(), in.size() + 20);
   const QStringList times = matches(out.join('\n'), "<Time>([^<]+)</Time>");
   EXPECT_TRUE(times.contains("2024-04-01T18:04:09Z"));  // the bad stamp as it was
@@ -356,12 +342,12 @@ TEST(TcxRework, LongGapsAndBadStampsAreLeftAlone) {
 
 TEST(TcxRework, DiagnosticsReadAWrittenFileAndSurviveABrokenOne) {
   QTemporaryDir dir;
-  TLogCapture log;
+  TMemoLogCapture log;
   auto t = patternRide("aaaa");
-  TTraining::readTCXFile(writeTcx(*t, dir.path()), fs());
+  TTraining::readTCXFile(writeTcx(*t, dir.path()), formatSettings());
   EXPECT_TRUE(log.has("avg 8m/s 0%   min: 8ms/s 0%   max m/s: 8m/s 0%"));
   const QString broken = dir.filePath("broken.tcx");
   TFileUtils::writeFile2(broken, {"<TrainingCenterDatabase>"});
-  TTraining::readTCXFile(broken, fs());
+  TTraining::readTCXFile(broken, formatSettings());
   EXPECT_TRUE(log.has("can´t read tcx-file: "));
 }

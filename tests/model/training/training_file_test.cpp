@@ -11,8 +11,6 @@
 
 namespace {
 
-const TFormatSettings& fs() { return TAppFormats::myFormatSettings(); }
-
 std::unique_ptr<TTrainingValue> value(int ms, int msEnd, const QString& reason) {
   auto v = std::make_unique<TTrainingValue>();
   v->milliseconds = ms;
@@ -171,7 +169,7 @@ int xmllintOk(const QString& file) {
 
 TEST(TrainingFile, GoldenLines) {
   auto t = goldenTraining();
-  const QStringList lines = t->trainingFileLines(fs(), "/app", "/data", "", "");
+  const QStringList lines = t->trainingFileLines(formatSettings(), "/app", "/data", "", "");
   EXPECT_EQ(lines.join('\n').toStdString(), std::string(kGolden));
   // The save gave the sample without an end one in the training itself.
   EXPECT_EQ((*t->lapList[0]->trainingValueList)[0]->millisecondsEnd, 5000);
@@ -203,7 +201,7 @@ TEST(TrainingFile, SaveIsUtf8WithBomAndCrLfAndReadsBackInFull) {
   t->exerciseCode = "A<B";
   (*t->lapList[0]->trainingValueList)[0]->reason = "T&me";
   const QString name = dir.filePath("ride.sptt");
-  EXPECT_FALSE(t->save(name, fs(), false, false, 1, 5, -1, "/app", "/data", "", ""));
+  EXPECT_FALSE(t->save(name, formatSettings(), false, false, 1, 5, -1, "/app", "/data", "", ""));
   QFile f(name);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray bytes = f.readAll();
@@ -212,7 +210,7 @@ TEST(TrainingFile, SaveIsUtf8WithBomAndCrLfAndReadsBackInFull) {
   EXPECT_EQ(xmllintOk(name), 0) << "special characters must be escaped";
 
   TTraining back(name);
-  EXPECT_EQ(back.read(fs(), false, "/app", "/data", "", ""), "");
+  EXPECT_EQ(back.read(formatSettings(), false, "/app", "/data", "", ""), "");
   EXPECT_EQ(back.riderID, "r<&>1");
   EXPECT_EQ(back.sportType, "Road & Co");
   EXPECT_EQ(back.exerciseCode, "A<B");
@@ -275,7 +273,7 @@ TEST(TrainingFile, WorkoutPathIsStoredRelativeAndResolvedOnReading) {
   t->exerciseFilename = workout;
   const QString name = data.filePath("ride.sptt");
   // Folders are handed over with their trailing delimiter.
-  t->save(name, fs(), false, false, 1, 5, -1, app.path() + "/", data.path() + "/", "", "");
+  t->save(name, formatSettings(), false, false, 1, 5, -1, app.path() + "/", data.path() + "/", "", "");
   QFile f(name);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readAll().contains("<exerciseFilename>{appPath}\\workouts\\hill.spwo<"));
@@ -284,7 +282,7 @@ TEST(TrainingFile, WorkoutPathIsStoredRelativeAndResolvedOnReading) {
   QDir(moved.path()).mkpath("workouts");
   writeText(moved.path(), "workouts/hill.spwo", "x");
   TTraining back(name);
-  EXPECT_EQ(back.read(fs(), true, moved.path() + "/", data.path() + "/", "", ""), "");
+  EXPECT_EQ(back.read(formatSettings(), true, moved.path() + "/", data.path() + "/", "", ""), "");
   EXPECT_EQ(QFileInfo(back.exerciseFilename).canonicalFilePath(),
             QFileInfo(moved.filePath("workouts/hill.spwo")).canonicalFilePath())
       << back.exerciseFilename.toStdString();
@@ -310,14 +308,14 @@ TEST(TrainingFile, UnresolvedWorkoutPathReadsBackAsStored) {
     auto t = goldenTraining();
     t->exerciseFilename = c.stored;
     const QString name = dir.filePath("ride.sptt");
-    t->save(name, fs(), false, false, 1, 5, -1, "", "", "", "");
+    t->save(name, formatSettings(), false, false, 1, 5, -1, "", "", "", "");
     TTraining back(name);
-    ASSERT_EQ(back.read(fs(), true, "", "", "", ""), "");
+    ASSERT_EQ(back.read(formatSettings(), true, "", "", "", ""), "");
     EXPECT_EQ(back.exerciseFilename.toStdString(), c.readBack);
     // A second save and read changes nothing more.
-    back.save(name, fs(), false, false, 1, 5, -1, "", "", "", "");
+    back.save(name, formatSettings(), false, false, 1, 5, -1, "", "", "", "");
     TTraining again(name);
-    ASSERT_EQ(again.read(fs(), true, "", "", "", ""), "");
+    ASSERT_EQ(again.read(formatSettings(), true, "", "", "", ""), "");
     EXPECT_EQ(again.exerciseFilename.toStdString(), c.readBack);
   }
 }
@@ -326,9 +324,9 @@ TEST(TrainingFile, HeaderOnlyReadLeavesLapsAndListsAlone) {
   QTemporaryDir dir;
   auto t = goldenTraining();
   const QString name = dir.filePath("ride.sptt");
-  t->save(name, fs(), false, false, 1, 5, -1, "", "", "", "");
+  t->save(name, formatSettings(), false, false, 1, 5, -1, "", "", "", "");
   TTraining back(name);
-  EXPECT_EQ(back.read(fs(), true, "", "", "", ""), "");
+  EXPECT_EQ(back.read(formatSettings(), true, "", "", "", ""), "");
   EXPECT_EQ(back.bpm, 2);
   EXPECT_TRUE(back.lapList.empty());
   EXPECT_FALSE(back.targetWattLevelCounterList);
@@ -355,7 +353,7 @@ TEST(TrainingFile, HeaderValueForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.inner.toStdString());
     TTraining back(writeText(dir.path(), QString("h%1.sptt").arg(n++), header(c.inner)));
-    EXPECT_EQ(back.read(fs(), true, "", "", "", ""), "");
+    EXPECT_EQ(back.read(formatSettings(), true, "", "", "", ""), "");
     EXPECT_EQ(back.uploadedToPlatform, c.uploaded);
     EXPECT_EQ(back.isRun, c.isRun);
     EXPECT_DOUBLE_EQ(back.distance, c.distance);
@@ -368,7 +366,7 @@ TEST(TrainingFile, DamagedFilesGiveAnErrorTextOrSaneExports) {
   const QString inside = validationFile("bad-inputs/09-sptt-element-inside-ended.sptt");
   TTraining nested(inside);
   QString error;
-  ASSERT_NO_THROW(error = nested.read(fs(), false, "", "", "", ""));
+  ASSERT_NO_THROW(error = nested.read(formatSettings(), false, "", "", "", ""));
   EXPECT_TRUE(error.endsWith(": Can´t read info for " + inside)) << error.toStdString();
   EXPECT_EQ(nested.riderID, "a");  // what was read before stays
 
@@ -376,8 +374,8 @@ TEST(TrainingFile, DamagedFilesGiveAnErrorTextOrSaneExports) {
   const QString farStart = validationFile("bad-inputs/10-sptt-started-year-4048.sptt");
   QFile::copy(farStart, dir.filePath("far.sptt"));
   TTraining far(dir.filePath("far.sptt"));
-  ASSERT_EQ(far.read(fs(), false, "", "", "", ""), "");
-  ASSERT_NO_THROW(far.writeTcxFile(dir.filePath("far.tcx"), fs(), false, "0", 1, 5));
+  ASSERT_EQ(far.read(formatSettings(), false, "", "", "", ""), "");
+  ASSERT_NO_THROW(far.writeTcxFile(dir.filePath("far.tcx"), formatSettings(), false, "0", 1, 5));
   const QString text = readText(dir.filePath("far.tcx"));
   const QStringList calories = matches(text, "<Calories>(-?\\d+)</Calories>");
   ASSERT_FALSE(calories.isEmpty());
@@ -393,18 +391,18 @@ TEST(TrainingFile, BadFilesReadNothing) {
       "<Spindora><SpindoraTraining><riderID>a</riderID></SpindoraTraining>"
       "<SpindoraTraining><riderID>b</riderID></SpindoraTraining></Spindora>";
   TTraining twice(writeText(dir.path(), "two.sptt", two));
-  EXPECT_EQ(twice.read(fs(), false, "", "", "", ""), "");
+  EXPECT_EQ(twice.read(formatSettings(), false, "", "", "", ""), "");
   EXPECT_EQ(twice.riderID, "");
   EXPECT_FALSE(twice.isStored);
 
   const QString broken = writeText(dir.path(), "broken.sptt", "<Spindora><Spindora");
   TTraining bad(broken);
-  const QString error = bad.read(fs(), false, "", "", "", "");
+  const QString error = bad.read(formatSettings(), false, "", "", "", "");
   EXPECT_TRUE(error.endsWith(": Can´t read info for " + broken)) << error.toStdString();
   EXPECT_FALSE(bad.isStored);
 
   TTraining badNumber(writeText(dir.path(), "num.sptt", header("    <ftp>fast</ftp>")));
-  EXPECT_THROW(badNumber.read(fs(), false, "", "", "", ""), std::exception);
+  EXPECT_THROW(badNumber.read(formatSettings(), false, "", "", "", ""), std::exception);
 }
 
 TEST(TrainingFile, FailedSaveKeepsTheJournalAndTheTrainingUnstored) {
@@ -412,17 +410,17 @@ TEST(TrainingFile, FailedSaveKeepsTheJournalAndTheTrainingUnstored) {
   auto t = goldenTraining();
   t->crashFilename = writeText(dir.path(), "r1.sptt.tmp", "journal");
   const QString unwritable = dir.filePath("missing/ride.sptt");
-  TLogCapture log;
-  EXPECT_FALSE(t->save(unwritable, fs(), false, false, 1, 5, -1, "", "", "", ""));
+  TMemoLogCapture log;
+  EXPECT_FALSE(t->save(unwritable, formatSettings(), false, false, 1, 5, -1, "", "", "", ""));
   EXPECT_TRUE(log.has("Training.save-error: "));
   EXPECT_FALSE(t->isStored);
   EXPECT_TRUE(QFile::exists(dir.filePath("r1.sptt.tmp")));
-  EXPECT_THROW(t->save(unwritable, fs(), true, false, 1, 5, -1, "", "", "", ""), EFileError);
+  EXPECT_THROW(t->save(unwritable, formatSettings(), true, false, 1, 5, -1, "", "", "", ""), EFileError);
   EXPECT_TRUE(QFile::exists(dir.filePath("r1.sptt.tmp")));
 
   // A good save replaces the old file whole and only then drops the journal.
   const QString name = writeText(dir.path(), "ride.sptt", "old content");
-  EXPECT_FALSE(t->save(name, fs(), false, false, 1, 5, -1, "", "", "", ""));
+  EXPECT_FALSE(t->save(name, formatSettings(), false, false, 1, 5, -1, "", "", "", ""));
   EXPECT_TRUE(t->isStored);
   EXPECT_FALSE(QFile::exists(dir.filePath("r1.sptt.tmp")));
   EXPECT_EQ(xmllintOk(name), 0);
@@ -448,7 +446,7 @@ TEST(TrainingFile, SaveWithExportsWritesTheFilesThatAreDue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
-    TLogCapture log;
+    TMemoLogCapture log;
     auto t = startedTraining();
     TLap& lap = appendLap(*t, 0, 10000);
     if (c.content) {
@@ -457,7 +455,7 @@ TEST(TrainingFile, SaveWithExportsWritesTheFilesThatAreDue) {
     }
     finish(*t);
     t->crashFilename = writeText(dir.path(), "r1.sptt.tmp", "journal");
-    EXPECT_EQ(t->save(dir.filePath("a.sptt"), fs(), true, c.garmin, 1, 5, c.productId, "", "",
+    EXPECT_EQ(t->save(dir.filePath("a.sptt"), formatSettings(), true, c.garmin, 1, 5, c.productId, "", "",
                       "", ""),
               c.result);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), c.files);
@@ -482,7 +480,7 @@ TEST(TrainingFile, SavedRouteRideIsAcceptedByTheIndependentCheckers) {
   finish(*t);
   addRoutePart(*t, 0, 91);
   const QString name = dir.filePath("route.sptt");
-  ASSERT_TRUE(t->save(name, fs(), true, true, 1, 5, -1, "", "", "", ""));
+  ASSERT_TRUE(t->save(name, formatSettings(), true, true, 1, 5, -1, "", "", "", ""));
 
   EXPECT_EQ(xmllintOk(name), 0);
   const QString tcx = dir.filePath("route.tcx");

@@ -9,7 +9,7 @@
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
+void writeListBytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(bytes);
@@ -18,7 +18,7 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 TEST(CodeListTest, ReadingLines) {
   QTemporaryDir dir;
   const QString file = dir.filePath("codes.txt");
-  writeBytes(file, "\xEF\xBB\xBFIntervals.sptx|AB12\r\nno bar here\r\nodd|name.sptx|cd34\r\n|ef56\r\n");
+  writeListBytes(file, "\xEF\xBB\xBFIntervals.sptx|AB12\r\nno bar here\r\nodd|name.sptx|cd34\r\n|ef56\r\n");
   TMyCodeList list;
   list.add("kept", "zz00");
   list.readList(file);  // appends

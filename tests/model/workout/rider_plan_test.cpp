@@ -17,7 +17,7 @@ namespace {
 
 const TFormatSettings& settings() { return TAppFormats::myFormatSettings(); }
 
-TDateTime at(int day, int hour) { return TDateTimeUtils::encodeDateTime(2024, 5, day, hour, 0, 0); }
+TDateTime planAt(int day, int hour) { return TDateTimeUtils::encodeDateTime(2024, 5, day, hour, 0, 0); }
 
 QString codes(const TRiderPlan& plan) {
   QStringList result;
@@ -28,24 +28,24 @@ QString codes(const TRiderPlan& plan) {
 
 TEST(RiderPlanTest, AddingReplacesTheEntryOfTheSameWorkout) {
   TRiderPlan plan;
-  plan.addDoneExercise("ab12", "a.sptx", 3600, 3500, at(1, 8));
-  plan.addDoneExercise("cd34", "x.sptx", 1800, 1800, at(2, 8));
-  plan.addDoneExercise("ab12", "a2.sptx", 3600, 3600, at(3, 8));
+  plan.addDoneExercise("ab12", "a.sptx", 3600, 3500, planAt(1, 8));
+  plan.addDoneExercise("cd34", "x.sptx", 1800, 1800, planAt(2, 8));
+  plan.addDoneExercise("ab12", "a2.sptx", 3600, 3600, planAt(3, 8));
   EXPECT_EQ(codes(plan), "ab12/a2.sptx,cd34/x.sptx");
-  EXPECT_EQ(plan.doneList[0]->doneAt, at(3, 8));
+  EXPECT_EQ(plan.doneList[0]->doneAt, planAt(3, 8));
   EXPECT_EQ(plan.doneList[0]->doneDuration, 3600);
   // Without a code the file name is the key, whatever the entry's code.
-  plan.addDoneExercise("", "x.sptx", 100, 90, at(4, 8));
+  plan.addDoneExercise("", "x.sptx", 100, 90, planAt(4, 8));
   EXPECT_EQ(codes(plan), "ab12/a2.sptx,/x.sptx");
-  plan.addDoneExercise("", "new.sptx", 100, 90, at(4, 8));
+  plan.addDoneExercise("", "new.sptx", 100, 90, planAt(4, 8));
   EXPECT_EQ(plan.doneList.size(), 3u);
   EXPECT_GT(plan.lastUpdate, 0);
 }
 
 TEST(RiderPlanTest, RemovingTakesTheLastEntryOfTheCode) {
   TRiderPlan plan;
-  plan.addDoneExercise("ab12", "a.sptx", 1, 1, at(1, 8));
-  plan.addDoneExercise("cd34", "b.sptx", 1, 1, at(1, 8));
+  plan.addDoneExercise("ab12", "a.sptx", 1, 1, planAt(1, 8));
+  plan.addDoneExercise("cd34", "b.sptx", 1, 1, planAt(1, 8));
   // A second entry with the same code, as a file read from disk may hold.
   plan.doneList.push_back(std::make_unique<TRiderPlanDoneEntry>());
   plan.doneList.back()->exerciseCode = "ab12";
@@ -65,15 +65,15 @@ TEST(RiderPlanTest, FileLinesAndRoundTrip) {
   TRiderPlan plan;
   plan.riderID = "r1";
   plan.plan = "Base & Build";
-  plan.activatedAt = at(1, 8);
-  plan.lastUpdate = at(2, 9);
-  plan.addDoneExercise("ab12", "/w/M\u00fcller.sptx", 3600, 3500, at(2, 9));
-  plan.lastUpdate = at(2, 9);
+  plan.activatedAt = planAt(1, 8);
+  plan.lastUpdate = planAt(2, 9);
+  plan.addDoneExercise("ab12", "/w/M\u00fcller.sptx", 3600, 3500, planAt(2, 9));
+  plan.lastUpdate = planAt(2, 9);
   plan.writeXML(file, settings());
   QFile raw(file);
   ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-  const QString stamp1 = TStringUtils::myDatetimeToStr(at(1, 8), settings());
-  const QString stamp2 = TStringUtils::myDatetimeToStr(at(2, 9), settings());
+  const QString stamp1 = TStringUtils::myDatetimeToStr(planAt(1, 8), settings());
+  const QString stamp2 = TStringUtils::myDatetimeToStr(planAt(2, 9), settings());
   EXPECT_EQ(QString::fromUtf8(raw.readAll()),
             "\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraRiderPlan>\r\n"
             "    <riderId>r1</riderId>\r\n    <plan>Base &#38; Build</plan>\r\n"
@@ -93,11 +93,11 @@ TEST(RiderPlanTest, FileLinesAndRoundTrip) {
   back.readXML(file, settings());
   EXPECT_EQ(back.riderID, "r1");
   EXPECT_EQ(back.plan, "Base & Build");
-  EXPECT_EQ(back.activatedAt, at(1, 8));
-  EXPECT_EQ(back.lastUpdate, at(2, 9));
+  EXPECT_EQ(back.activatedAt, planAt(1, 8));
+  EXPECT_EQ(back.lastUpdate, planAt(2, 9));
   ASSERT_EQ(back.doneList.size(), 1u);
   EXPECT_EQ(back.doneList[0]->exerciseFilename, "/w/M\u00fcller.sptx");
-  EXPECT_EQ(back.doneList[0]->doneAt, at(2, 9));
+  EXPECT_EQ(back.doneList[0]->doneAt, planAt(2, 9));
   EXPECT_EQ(back.doneList[0]->planDuration, 3600);
   EXPECT_EQ(back.doneList[0]->doneDuration, 3500);
   back.readXML(file, settings());  // entries are appended to what is held
@@ -171,7 +171,7 @@ TEST(RiderPlanTest, AForeignFileIsTheSameFromItsFirstSaveOn) {
   expectSameAfterSaving(plan, dir);
 }
 
-void writeText(const QString& path, const QString& text) {
+void writePlanText(const QString& path, const QString& text) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(text.toUtf8());
@@ -180,14 +180,14 @@ void writeText(const QString& path, const QString& text) {
 TEST(RiderPlanTest, ReadingSkipsWhatItCannotUse) {
   QTemporaryDir dir;
   const QString two = dir.filePath("two.sprp");
-  writeText(two, "<Spindora><SpindoraRiderPlan><riderId>a</riderId></SpindoraRiderPlan>"
+  writePlanText(two, "<Spindora><SpindoraRiderPlan><riderId>a</riderId></SpindoraRiderPlan>"
                  "<SpindoraRiderPlan><riderId>b</riderId></SpindoraRiderPlan></Spindora>");
   TRiderPlan plan;
   plan.riderID = "kept";
   plan.readXML(two, settings());
   EXPECT_EQ(plan.riderID, "kept");
   const QString entries = dir.filePath("entries.sprp");
-  writeText(entries, "<Spindora><SpindoraRiderPlan><riderId>r</riderId>"
+  writePlanText(entries, "<Spindora><SpindoraRiderPlan><riderId>r</riderId>"
                      "<doneEntry><exerciseFilename>no code</exerciseFilename></doneEntry>"
                      "<doneEntry><exerciseCode></exerciseCode></doneEntry>"
                      "<doneEntry><exerciseCode>ok12</exerciseCode></doneEntry>"
@@ -205,12 +205,12 @@ TEST(RiderPlanTest, FailuresAreLoggedAndChangeNothing) {
   QTemporaryDir dir;
   TRiderPlan plan;
   plan.riderID = "r1";
-  plan.addDoneExercise("ab12", "a.sptx", 1, 1, at(1, 8));
+  plan.addDoneExercise("ab12", "a.sptx", 1, 1, planAt(1, 8));
   const QString broken = dir.filePath("broken.sprp");
-  writeText(broken, "<Spindora><SpindoraRiderPlan><riderId>x</riderId>");
+  writePlanText(broken, "<Spindora><SpindoraRiderPlan><riderId>x</riderId>");
   plan.readXML(broken, settings());
   const QString badNumber = dir.filePath("bad.sprp");
-  writeText(badNumber, "<Spindora><SpindoraRiderPlan><riderId>x</riderId><doneEntry>"
+  writePlanText(badNumber, "<Spindora><SpindoraRiderPlan><riderId>x</riderId><doneEntry>"
                        "<exerciseCode>c</exerciseCode><planDuration>long</planDuration>"
                        "</doneEntry></SpindoraRiderPlan></Spindora>");
   plan.readXML(badNumber, settings());

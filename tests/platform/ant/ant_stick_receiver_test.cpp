@@ -13,7 +13,7 @@
 namespace {
 
 // Made up for the tests; not the ANT+ network key.
-const TAntNetworkKey kTestKey{0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
+const TAntNetworkKey kStickKey{0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
 
 // "id:data" in hexadecimal, e.g. "4b:00" for opening channel 0.
 QStringList texts(const std::vector<TAntMessage>& messages) {
@@ -44,7 +44,7 @@ protected:
   AntStickReceiverTest() {
     auto transport = std::make_unique<TFakeAntStick>();
     stick = transport.get();
-    receiver = std::make_unique<TAntStickReceiver>(std::move(transport), kTestKey);
+    receiver = std::make_unique<TAntStickReceiver>(std::move(transport), kStickKey);
   }
   void start() {
     ASSERT_TRUE(receiver->initANTplus());
@@ -91,7 +91,7 @@ TEST(AntStickReceiverStart, FailuresLeaveNoThreadAndTheStickClosed) {
     stick->present = c.present;
     stick->acceptsKey = c.acceptsKey;
     TAntStickReceiver receiver(std::move(transport),
-                               c.withKey ? std::optional(kTestKey) : std::nullopt);
+                               c.withKey ? std::optional(kStickKey) : std::nullopt);
     EXPECT_FALSE(receiver.initANTplus());
     EXPECT_FALSE(receiver.readerRunning());
     EXPECT_FALSE(stick->isOpen());

@@ -46,7 +46,7 @@ struct TSimRig {
   }
 };
 
-int u16(const QByteArray& b, int at) { return quint8(b[at]) | (quint8(b[at + 1]) << 8); }
+int le16(const QByteArray& b, int at) { return quint8(b[at]) | (quint8(b[at + 1]) << 8); }
 
 TEST(SimTrainers, VendorTrainersRecordAndFollowTheirCommands) {
   struct Case {
@@ -83,8 +83,8 @@ TEST(SimTrainers, VendorTrainersRecordAndFollowTheirCommands) {
     }
     const QByteArray record = rig.reads.last(kPowerMeasurement);
     ASSERT_EQ(record.size(), 9);
-    EXPECT_EQ(u16(record, 0), 0x21);
-    EXPECT_NEAR(u16(record, 2), 200, 2);
+    EXPECT_EQ(le16(record, 0), 0x21);
+    EXPECT_NEAR(le16(record, 2), 200, 2);
     EXPECT_EQ(quint8(record[4]), 100);
     rig.sim.write(t, control, c.sim5, true);
     EXPECT_FALSE(t->ergMode());
@@ -124,14 +124,14 @@ TEST(SimTrainers, VendorTrainersInErgAtZeroWattsMeasureTheRidersPedalling) {
       rig.clock.advance(1000);
       rig.sim.tick();
     }
-    EXPECT_GT(u16(rig.reads.last(kPowerMeasurement), 2), 100);
+    EXPECT_GT(le16(rig.reads.last(kPowerMeasurement), 2), 100);
     // Without pedalling there is none.
     t->setCadence(0);
     for (int s = 0; s < 20; ++s) {
       rig.clock.advance(1000);
       rig.sim.tick();
     }
-    EXPECT_LT(u16(rig.reads.last(kPowerMeasurement), 2), 5);
+    EXPECT_LT(le16(rig.reads.last(kPowerMeasurement), 2), 5);
   }
 }
 
@@ -161,8 +161,8 @@ TEST(SimTrainers, TreadmillFollowsSpeedAndSignedIncline) {
   rig.sim.tick();
   const QByteArray record = rig.reads.last(bleShortUuid(0x2ACD));
   ASSERT_EQ(record.size(), 8);
-  EXPECT_EQ(u16(record, 2), 1200);
-  EXPECT_EQ(qint16(u16(record, 4)), -25);
+  EXPECT_EQ(le16(record, 2), 1200);
+  EXPECT_EQ(qint16(le16(record, 4)), -25);
   EXPECT_EQ(rig.reads.last(bleShortUuid(0x2AD9)), QByteArray::fromHex("800301"));
   EXPECT_EQ(t->controlPointLog().size(), 5);
 }
@@ -178,11 +178,11 @@ TEST(SimTrainers, RowerNotifiesStrokesDistancePaceAndPower) {
   }
   const QByteArray record = rig.reads.last(bleShortUuid(0x2AD1));
   ASSERT_EQ(record.size(), 12);
-  EXPECT_EQ(u16(record, 0), 0x2C);
+  EXPECT_EQ(le16(record, 0), 0x2C);
   EXPECT_EQ(quint8(record[2]), 56);
-  EXPECT_EQ(u16(record, 5), 50);  // 10 s at 5 m/s
-  EXPECT_EQ(u16(record, 8), 100);
-  EXPECT_EQ(u16(record, 10), 210);
+  EXPECT_EQ(le16(record, 5), 50);  // 10 s at 5 m/s
+  EXPECT_EQ(le16(record, 8), 100);
+  EXPECT_EQ(le16(record, 10), 210);
 }
 
 // Stop and Pause carry their parameter (01 stop, 02 pause). A compliant

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString readText(const QString& path) {
+QString readReport(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
@@ -67,11 +67,11 @@ TEST_F(CrashReporterHookTest, UnhandledExceptionIsLoggedBeforeTheProcessEnds) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status));
-  const QStringList lines = readText(logFile).split("\r\n", Qt::SkipEmptyParts);
+  const QStringList lines = readReport(logFile).split("\r\n", Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].endsWith("-Exception unhandled exception: escaped"))
       << lines[0].toStdString();
-  EXPECT_TRUE(readText(dir.filePath("bugreportLog.txt")).contains("unhandled exception: escaped"));
+  EXPECT_TRUE(readReport(dir.filePath("bugreportLog.txt")).contains("unhandled exception: escaped"));
 }
 
 }  // namespace

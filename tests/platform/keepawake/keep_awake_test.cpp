@@ -88,7 +88,9 @@ protected:
 
   void SetUp() override {
     daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-    if (!daemon.waitForReadyRead(10000)) GTEST_SKIP() << "dbus-daemon did not start";
+    // scripts/setup-deps.sh installs it; without the bus the tests fail.
+    ASSERT_TRUE(daemon.waitForReadyRead(10000))
+        << "dbus-daemon did not start (package dbus-daemon): " << daemon.errorString().toStdString();
     address = QString::fromUtf8(daemon.readLine()).trimmed();
     QDBusConnection service = QDBusConnection::connectToBus(address, "keepawake-service");
     ASSERT_TRUE(service.isConnected());

@@ -69,6 +69,12 @@ void TImportSteps::checkLegDurations(const TExercise& exercise) {
     for (const auto& leg : sequence->legList) legDuration(leg->duration);
 }
 
+TSequence& TImportSteps::freshSequence(TExercise& exercise) {
+  if (!exercise.sequenceList.empty() && exercise.sequenceList.back()->legList.empty())
+    return *exercise.sequenceList.back();
+  return *exercise.addSequence();
+}
+
 void TImportSteps::setLegLevelFromPercent(TLeg& leg, int percent) {
   if (percent <= 55) leg.legLevel = TLegLevel::XS;
   else if (percent <= 75) leg.legLevel = TLegLevel::S;

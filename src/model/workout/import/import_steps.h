@@ -21,6 +21,7 @@
 #include <vector>
 
 class TExercise;
+class TSequence;
 
 constexpr int kImportFailed = -1;
 constexpr int kImported = 0;
@@ -109,6 +110,8 @@ public:
   // Raises EConvertError when a leg of the workout has such a duration.
   static void checkLegDurations(const TExercise& exercise);
 
+  // The last sequence of the workout while it has no legs, else a new one.
+  static TSequence& freshSequence(TExercise& exercise);
   static void setLegLevelFromPercent(TLeg& leg, int percent);
   static void setLegLevelFromZone(TLeg& leg, int zone);
   // The active rider's sport type: the only rider present, or with both

@@ -134,19 +134,12 @@ void readStep(TTpRun& run, TSequence& sequence, const QJsonObject& step, bool in
   sequence.addLeg(std::move(leg));
 }
 
-// The last sequence while it has no legs, else a new one.
-TSequence& freshSequence(TExercise& exercise) {
-  if (!exercise.sequenceList.empty() && exercise.sequenceList.back()->legList.empty())
-    return *exercise.sequenceList.back();
-  return *exercise.addSequence();
-}
-
 void readStructureElement(TTpRun& run, const QJsonObject& element) {
   const QJsonObject length = requiredObject(element, "Length");
   const QString unit = textOf(length, "Unit").value_or(QString());
   if (unit == "Repetition") {
     run.previous = TStepKind::Repetition;
-    TSequence& sequence = freshSequence(run.exercise);
+    TSequence& sequence = TImportSteps::freshSequence(run.exercise);
     sequence.loops = loopsOf(requiredNumber(length, "Value"));
     for (const QJsonValue& step : requiredArray(element, "Steps"))
       readStep(run, sequence, step.toObject(), true);
@@ -157,7 +150,8 @@ void readStructureElement(TTpRun& run, const QJsonObject& element) {
   const bool warmCool = intensityClass == "WarmUp" || intensityClass == "CoolDown";
   const bool continues =
       !warmCool && (run.previous == TStepKind::None || run.previous == TStepKind::Single);
-  TSequence& sequence = continues ? *run.exercise.sequenceList.back() : freshSequence(run.exercise);
+  TSequence& sequence =
+      continues ? *run.exercise.sequenceList.back() : TImportSteps::freshSequence(run.exercise);
   if (warmCool) sequence.name = intensityClass;
   run.previous = warmCool ? TStepKind::WarmCool : TStepKind::Single;
   sequence.loops = 1;

@@ -48,13 +48,6 @@ int percentAttr(const TMyXMLNode& node, const char* name) {
   return TImportSteps::levelPercent(attr(node, name) * 100.0);
 }
 
-// The last sequence while it has no legs, else a new one.
-TSequence& freshSequence(TExercise& exercise) {
-  if (!exercise.sequenceList.empty() && exercise.sequenceList.back()->legList.empty())
-    return *exercise.sequenceList.back();
-  return *exercise.addSequence();
-}
-
 // Steady and free-ride blocks continue the sequence of a steady or free-ride
 // block before them (or the first sequence); after a ramp or intervals they
 // need a sequence of their own.
@@ -62,7 +55,7 @@ TSequence& sequenceForRuleA(TZwoRun& run) {
   if (run.previous == TBlockKind::Steady || run.previous == TBlockKind::FreeRide ||
       run.previous == TBlockKind::None)
     return *run.exercise.sequenceList.back();
-  return freshSequence(run.exercise);
+  return TImportSteps::freshSequence(run.exercise);
 }
 
 // A run's distance block (plan marker, sport "run", pace "2") holds metres in
@@ -110,7 +103,7 @@ bool hasAnyPower(const TMyXMLNode& block) {
 
 void readRamp(TZwoRun& run, const TMyXMLNode& block, const QString& lowerName) {
   if (!hasAnyPower(block)) run.powerMissing = true;
-  TSequence& sequence = freshSequence(run.exercise);
+  TSequence& sequence = TImportSteps::freshSequence(run.exercise);
   sequence.name = block.getName();
   TLeg& leg = *sequence.addLeg();
   const double power = attr(block, "Power");
@@ -158,7 +151,7 @@ void readSteady(TZwoRun& run, const TMyXMLNode& block) {
 
 void readIntervals(TZwoRun& run, const TMyXMLNode& block) {
   if (!block.hasAttribute("OnPower")) run.powerMissing = true;
-  TSequence& sequence = freshSequence(run.exercise);
+  TSequence& sequence = TImportSteps::freshSequence(run.exercise);
   // No rounds at all would leave legs in the file that the ride skips.
   sequence.loops = std::max(1, block.findIntAttr("Repeat", 1));
   // Like a workout file, a downloaded document gets no more rounds than a

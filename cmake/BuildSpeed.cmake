@@ -1,0 +1,131 @@
+# What makes a cold build fast (CI builds from scratch on two cores): the
+# sources of a target compiled in batches (unity build), the Qt and standard
+# headers that most files include precompiled once per tier, and a linker
+# that links the many test programs in parallel. spindora_library and
+# spindora_test (cmake/Spindora.cmake) call spindora_speed_up for their
+# targets, so every folder gets it.
+
+option(SPINDORA_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(SPINDORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+option(SPINDORA_PCH "Precompile the Qt and standard headers most files include" ON)
+
+# Targets that stay out of the unity build, each with its reason: sources of
+# theirs that define the same names at file scope and clash when compiled
+# together. Renaming or sharing those helpers lets a target join.
+set(SPINDORA_UNITY_OFF_TARGETS
+    # help_form.cpp's TRow against TFormTexts::TRow; the key tables of
+    # shortcuts.cpp; kMainConfiguration and kStartConfiguration of
+    # startup_controller.cpp; tab_switch.cpp's page names
+    sp_app_shell
+    # roundEven in four files (and against TIntegerUtils'), riderTag, the
+    # kNextInfoMs/kRunDisplayCheckMs/kAutoPauseCheckMs/kBpmErgCheckMs/kMsPerDay
+    # times, boolText
+    sp_app_ride
+    # lower and duration of leg_info.cpp, kBlack and TResizeWatch of
+    # race_scene.cpp, roundEven, kPercentSign
+    sp_app_display
+    # tr(int, const char*) in four files, kLine and kRow, riderBox
+    sp_app_connections
+    # bool2 of training_selection.cpp and training_store.cpp
+    sp_app_history
+    # boolText in three files, n(int), kQuickButtons/kWattParts/TCaptioned
+    # of ride_screen_widgets.cpp
+    sp_app_layout)
+
+# Single sources that cannot join a batch (paths from the repository root);
+# a folder may also set SKIP_UNITY_BUILD_INCLUSION on a source itself.
+set(SPINDORA_UNITY_OFF_SOURCES)
+
+# A library's sources compile without waiting for the libraries it links:
+# a cold build keeps every core busy instead of climbing the layers one by one.
+# The same for moc: no target generates headers that another's moc reads.
+set(CMAKE_OPTIMIZE_DEPENDENCIES ON)
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
+# --- linker -----------------------------------------------------------------
+# mold (scripts/setup-deps.sh installs it), else lld, else the default.
+include(CheckLinkerFlag)
+set(SPINDORA_LINKER "" CACHE STRING "Linker for -fuse-ld (empty: the first of mold, lld)")
+if(NOT SPINDORA_LINKER)
+  foreach(linker mold lld)
+    check_linker_flag(CXX "-fuse-ld=${linker}" SPINDORA_LINKER_${linker}_WORKS)
+    if(SPINDORA_LINKER_${linker}_WORKS)
+      set(SPINDORA_LINKER ${linker})
+      break()
+    endif()
+  endforeach()
+endif()
+if(SPINDORA_LINKER)
+  add_link_options(-fuse-ld=${SPINDORA_LINKER})
+  message(STATUS "Linker: ${SPINDORA_LINKER}")
+endif()
+
+# --- ccache with precompiled headers ---------------------------------------
+# ccache reuses objects compiled with a precompiled header only with these
+# sloppiness settings: it cannot see __TIME__/__DATE__ or the defines behind a
+# precompiled header, and the header is newer than the cache's start check.
+if(CCACHE_PROGRAM AND SPINDORA_PCH)
+  set(launcher "${CMAKE_COMMAND}" -E env
+      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      "${CCACHE_PROGRAM}")
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+endif()
+
+# --- precompiled headers ----------------------------------------------------
+# One precompiled header per tier, made by a small donor library and reused by
+# every target of the tier (all compile with the same flags): "core" for the
+# libraries below the widgets (Qt Core, the standard library), "widgets" for
+# src/ui and src/app, "tests" for the test programs (widgets and GoogleTest).
+# Only the headers that cost most and that most files include: GCC loads the
+# whole precompiled header into every compile, and a larger one costs more
+# to load than it saves (measured on the sanitizer build). The lists hold
+# only headers from outside the project; a file still names what it uses.
+set(SPINDORA_PCH_CORE <QObject> <QString> <QStringList> <algorithm> <functional> <memory> <vector>)
+set(SPINDORA_PCH_WIDGETS ${SPINDORA_PCH_CORE} <QWidget>)
+set(SPINDORA_PCH_TESTS ${SPINDORA_PCH_WIDGETS} <gtest/gtest.h>)
+
+if(SPINDORA_PCH)
+  set(tiers core widgets)
+  if(TARGET GTest::gtest)
+    list(APPEND tiers tests)
+  endif()
+  foreach(tier IN LISTS tiers)
+    add_library(sp_pch_${tier} STATIC "${CMAKE_CURRENT_LIST_DIR}/pch_donor.cpp")
+    string(TOUPPER ${tier} upper)
+    target_precompile_headers(sp_pch_${tier} PRIVATE ${SPINDORA_PCH_${upper}})
+  endforeach()
+  target_link_libraries(sp_pch_core PRIVATE Qt6::Core)
+  target_link_libraries(sp_pch_widgets PRIVATE Qt6::Widgets)
+  if(TARGET sp_pch_tests)
+    target_link_libraries(sp_pch_tests PRIVATE Qt6::Widgets GTest::gtest)
+  endif()
+endif()
+
+# spindora_unity_skips(<target> <sources>...): keeps the listed sources of
+# SPINDORA_UNITY_OFF_SOURCES out of the target's batches (called from the
+# folder of the sources).
+function(spindora_unity_skips target)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
+    if(relative IN_LIST SPINDORA_UNITY_OFF_SOURCES)
+      set_source_files_properties("${path}" TARGET_DIRECTORY ${target}
+                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# spindora_speed_up(<target> <tier>): batches and the tier's precompiled
+# header (tier: core, widgets or tests).
+function(spindora_speed_up target tier)
+  if(SPINDORA_UNITY AND NOT target IN_LIST SPINDORA_UNITY_OFF_TARGETS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${SPINDORA_UNITY_BATCH_SIZE})
+    get_target_property(sources ${target} SOURCES)
+    spindora_unity_skips(${target} ${sources})
+  endif()
+  if(SPINDORA_PCH)
+    target_precompile_headers(${target} REUSE_FROM sp_pch_${tier})
+  endif()
+endfunction()
