@@ -30,7 +30,14 @@ set(SPINDORA_UNITY_OFF_TARGETS
     sp_app_history
     # boolText in three files, n(int), kQuickButtons/kWattParts/TCaptioned
     # of ride_screen_widgets.cpp
-    sp_app_layout)
+    sp_app_layout
+    # TRig of tethering_manager_test.cpp and of the adapter tests
+    online_group_tether_tests)
+
+# Folders whose targets stay out of the unity build: the window tests' rigs
+# and helpers at file scope share names across their files (kWait, grades,
+# the rigs' fixtures); a folder's programs join once those are renamed.
+set(SPINDORA_UNITY_OFF_FOLDERS tests/app)
 
 # Single sources that cannot join a batch (paths from the repository root);
 # a folder may also set SKIP_UNITY_BUILD_INCLUSION on a source itself.
@@ -119,7 +126,14 @@ endfunction()
 # spindora_speed_up(<target> <tier>): batches and the tier's precompiled
 # header (tier: core, widgets or tests).
 function(spindora_speed_up target tier)
-  if(SPINDORA_UNITY AND NOT target IN_LIST SPINDORA_UNITY_OFF_TARGETS)
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(folder_off OFF)
+  foreach(off IN LISTS SPINDORA_UNITY_OFF_FOLDERS)
+    if(folder STREQUAL off OR folder MATCHES "^${off}/")
+      set(folder_off ON)
+    endif()
+  endforeach()
+  if(SPINDORA_UNITY AND NOT folder_off AND NOT target IN_LIST SPINDORA_UNITY_OFF_TARGETS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${SPINDORA_UNITY_BATCH_SIZE})
     get_target_property(sources ${target} SOURCES)

@@ -295,6 +295,9 @@ private:
   std::atomic<bool> playing_{false};
   std::atomic<bool> FPaused{false};
   std::atomic<int> FReadPauseReturn{0};
+  // A step's parts still to show: the sound's and the picture's.
+  static constexpr int kStepAudio = 1;
+  static constexpr int kStepVideo = 2;
   std::atomic<int> FStep{0};
   std::atomic<bool> FPlaybackFinished{false};
   std::atomic<bool> FSeekReq{false};

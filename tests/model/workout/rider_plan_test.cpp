@@ -142,9 +142,9 @@ TEST(RiderPlanTest, TextsWithControlCharactersAndReferencesComeBackTheSame) {
     TRiderPlan plan;
     plan.riderID = text;
     plan.plan = text + "plan";
-    plan.activatedAt = at(1, 8);
-    plan.addDoneExercise("ab12" + text, text + ".sptx", 3600, 3500, at(2, 9));
-    plan.lastUpdate = at(2, 9);
+    plan.activatedAt = planAt(1, 8);
+    plan.addDoneExercise("ab12" + text, text + ".sptx", 3600, 3500, planAt(2, 9));
+    plan.lastUpdate = planAt(2, 9);
     const QString first = expectSameAfterSaving(plan, dir);
     QProcess xmllint;
     xmllint.start("xmllint", {"--noout", first});
