@@ -32,7 +32,9 @@ set(SPINDORA_UNITY_OFF_TARGETS
     # of ride_screen_widgets.cpp
     sp_app_layout
     # TRig of tethering_manager_test.cpp and of the adapter tests
-    online_group_tether_tests)
+    online_group_tether_tests
+    # eq() of service_http_test.cpp and of shared_cases_test.cpp
+    online_service_tests)
 
 # Folders whose targets stay out of the unity build: the window tests' rigs
 # and helpers at file scope share names across their files (kWait, grades,

@@ -30,6 +30,9 @@ bool useGermanCLocale() {
   return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
 }
 
+}  // namespace
+
+// Outside the anonymous namespace: the test classes derive from it.
 class PlayListTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -74,6 +77,8 @@ protected:
   QString data;
   QLocale previous;
 };
+
+namespace {
 
 TPlayEntry& entry(TPlayList& list, const QString& filename, double start, double duration,
                   double max, const QString& info = QString()) {
