@@ -275,11 +275,21 @@ TEST(PlatformJsonRobustness, HugeNumbersAreBounded) {
   TExercise& tp = window.newExercise();
   ASSERT_EQ(readers.importTrainingPeaksJSON(tp, "", window.rider1(), -2, false, true, {R"({"Structure": [
       {"Length": {"Unit": "Repetition", "Value": 1e300}, "Steps": [
-        {"Length": {"Unit": "Second", "Value": 600}, "IntensityTarget": {"Unit": "PercentOfFtp", "Value": 1e300}}]}]})"},
+        {"Length": {"Unit": "Second", "Value": 600}, "IntensityTarget": {"Unit": "PercentOfFtp", "Value": 90}}]}]})"},
                                             "TP"),
             kImported);
   EXPECT_EQ(tp.sequenceList[0]->loops, TSequence::kMaxLoops);
-  EXPECT_EQ(tp.sequenceList[0]->legList[0]->levelRatio, INT_MAX);
+  EXPECT_EQ(tp.sequenceList[0]->legList[0]->levelRatio, 90);
+  // A target of 1e300 % of the FTP is no target any trainer can hold.
+  TExercise& huge = window.newExercise();
+  EXPECT_EQ(readers.importTrainingPeaksJSON(huge, "/w/h.sptx", window.rider1(), 0, true, true, {R"({"Structure": [
+      {"Length": {"Unit": "Second", "Value": 600}, "IntensityTarget": {"Unit": "PercentOfFtp", "Value": 1e300}}]})"},
+                                            "TP"),
+            kImportFailed);
+  ASSERT_EQ(window.errorTexts().size(), 1);
+  EXPECT_TRUE(window.errorTexts()[0].startsWith("Unknown Import-Format in /w/h.sptx|a target of"))
+      << window.errorTexts()[0];
+  window.clearInfos();
   // A leg of 1e308 s (saturated to INT_MAX) is no leg any ride can hold.
   TExercise& endless = window.newExercise();
   EXPECT_EQ(readers.importTrainingPeaksJSON(endless, "/w/t.sptx", window.rider1(), 0, true, true, {R"({"Structure": [
