@@ -11,8 +11,11 @@ void TSystemBleClock::sleepMs(int ms) {
 }
 
 TSystemBleClock& TSystemBleClock::instance() {
-  static TSystemBleClock clock;
-  return clock;
+  // Never destroyed: the simulated devices' tick thread and the Bluetooth
+  // service thread may still read it while the process exits (Qt ends the
+  // process with exit() when the X server goes away).
+  static TSystemBleClock* const clock = new TSystemBleClock;
+  return *clock;
 }
 
 void TManualBleClock::sleepMs(int ms) {

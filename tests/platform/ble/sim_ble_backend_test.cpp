@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 struct TRecordedEvent {
@@ -526,3 +528,18 @@ TEST(SimRevolutions, CountAndLastEventTimeFollowTheCadence) {
 }
 
 }  // namespace
+
+// The system clock outlives the static objects: the simulated devices' tick
+// thread may still read it while the process exits after them (Qt ends the
+// process with exit() when the X server goes away). The exit handler below
+// runs after the statics made later than it are destroyed.
+TEST(BleClockDeathTest, TheSystemClockStillAnswersAfterTheStaticsAreDestroyed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit([] { std::_Exit(TSystemBleClock::instance().nowMs() > 0 ? 0 : 3); });
+        (void)TSystemBleClock::instance().nowMs();
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
