@@ -53,6 +53,7 @@ bool TRiderPanels::riderToShow(int rider) const {
 
 void TRiderPanels::configureRiderDisplay() {
   for (int rider : {1, 2}) showRider(rider, riderToShow(rider));
+  if (hooks.shownDecided) hooks.shownDecided(shown_);
   showBetweenRiders();
   chooseQuick();
   if (hooks.relayout) hooks.relayout();

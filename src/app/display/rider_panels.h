@@ -33,6 +33,8 @@ struct TRiderPanelHooks {
   // The loaded workout prepared again for riding, and drawn again.
   std::function<void()> prepareWorkout;
   std::function<void()> displayExercise;
+  // The riders shown were decided (rider 1, rider 2).
+  std::function<void(std::array<bool, 2> shown)> shownDecided;
 };
 
 class TRiderPanels {

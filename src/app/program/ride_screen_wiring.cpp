@@ -195,6 +195,8 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
   riders.hooks.prepareWorkout = [&ride] {
     if (!ride.state().buttons.stopEnabled) ride.rideStart().initExercise();
   };
+  // The ride's own pauses and start checks go by the panels shown.
+  riders.hooks.shownDecided = [&ride](std::array<bool, 2> shown) { ride.setRiderPanelsShown(shown); };
   ridePorts.views = &views;
   ridePorts.riders = &riders;
   ridePorts.compressedOn = [&views] { views.tiCompressedViewClick(); };

@@ -82,11 +82,25 @@
 #include <QWindow>
 
 #include <chrono>
+#include <optional>
 
 
 namespace {
 
 qint64 systemNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// The tool timer on a clock of the hooks': its waits still pass on the
+// system's.
+class THookToolTimerClock : public IToolTimerClock {
+public:
+  explicit THookToolTimerClock(std::function<qint64()> nowMs) : now(std::move(nowMs)) {}
+  qint64 nowMs() override { return now(); }
+  void sleepMs(qint64 ms) override { system.sleepMs(ms); }
+
+private:
+  std::function<qint64()> now;
+  TSystemToolTimerClock system;
+};
 
 qint64 systemMonotonicMs() {
   return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -150,7 +164,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   context.ports.showInfo = [&context](const QString& text, TInfoType type) {
     context.questions.showInfo(text, type);
   };
-  TShellToolTimer toolTimer(context.toolTimer, context.questions, context.deferredActions);
+  std::optional<THookToolTimerClock> toolTimerClock;
+  if (hooks.toolTimerNowMs) toolTimerClock.emplace(hooks.toolTimerNowMs);
+  TShellToolTimer toolTimer(context.toolTimer, context.questions, context.deferredActions,
+                            toolTimerClock ? &*toolTimerClock : nullptr);
   toolTimer.setFirstRow([&startup] { startup.runFinishInit(); });
   context.ports.startToolTimer = [&toolTimer, &context](int ms) {
     toolTimer.start(ms, context.performanceInfo.get());

@@ -21,6 +21,9 @@ struct TProgramHooks {
   // steps); empty: the system's.
   std::function<qint64()> rideNowMs;
   std::function<qint64()> rideMonotonicMs;
+  // The tool timer's clock, by which its periodic jobs come due (a slope
+  // led up in steps, the next-info box's time-out); empty: the system's.
+  std::function<qint64()> toolTimerNowMs;
   // The Bluetooth LE backend; empty: the one the command line chose.
   std::function<std::unique_ptr<TBleBackend>()> makeBleBackend;
   // The clock of the Bluetooth LE layer: the times of the devices' values

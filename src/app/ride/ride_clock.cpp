@@ -295,6 +295,9 @@ void TRideClock::timerStep(bool manual, bool jump, bool lapGPX, double step) {
     // The route's end stepped the clock back itself.
     if (routeHeld) return;
   }
+  // A step back into an earlier leg starts that leg as a step forward
+  // starts the next one: its laps and targets.
+  if (legEnteredBackwards) startLegTargets();
   if (p.route) p.route->stepEnded();
   if (legChanged && p.displayLegInfo) p.displayLegInfo();
   if (qint64(s.legDurationGone) != wholeSecondsBefore && p.displayExerciseProgress)
@@ -456,10 +459,19 @@ void TRideClock::startNextLeg(double overshoot) {
   s.legDurationRest = duration - s.legDurationGone;
   s.legDurationGoneReal = s.legDurationGone;
   s.legDuration = duration;
+  startLegTargets();
+}
+
+// What starts every leg the position enters, forwards or backwards: a
+// distance leg measures from here, a ramp steps from now on and the riders
+// get the leg's targets.
+void TRideClock::startLegTargets() {
+  TRideState& s = p.state;
+  legEnteredBackwards = false;
   checkForTargetMeter(0);
   if (s.isTargetDistance) {
     s.legDurationGone = s.legDurationGoneReal = 0;
-    s.legDurationRest = duration;
+    s.legDurationRest = s.legDuration;
   }
   if (s.curLeg->levelRatio != s.curLeg->levelRatioEnd)
     s.lastChangeWattForRamp = rideDateTime(p.nowMs());
@@ -502,6 +514,7 @@ void TRideClock::initLastNr(bool atLegEnd) {
   }
   mlog::info("(XXX) initLastNr: " + QString::number(s.curLegNr));
   s.curLeg = s.curSeq->legList[size_t(s.curLegNr)].get();
+  legEnteredBackwards = true;
   if (p.displayLegInfo) p.displayLegInfo();
   s.legDuration = s.curLeg->duration;
   s.legDurationGone = s.legDurationGoneReal = atLegEnd ? s.legDuration : 0;

@@ -58,7 +58,8 @@ public:
   // Prepares exercise.sequenceList[curSeqNr]; without force only when the
   // sequence changed (or a route sequence is entered in a later round).
   void initCurSeq(bool force);
-  // One position one leg back; atLegEnd puts it at that leg's end.
+  // One position one leg back; atLegEnd puts it at that leg's end. The
+  // leg's targets follow at the end of the next step (timerStep).
   void initLastNr(bool atLegEnd);
 
   // The tick of the tool timer while the ride clock runs.
@@ -88,6 +89,7 @@ private:
   // False when the loop of leg ends is over.
   bool endLegs(int& zeroLegs, bool& legChanged);
   void startNextLeg(double overshoot);
+  void startLegTargets();
   void journalPosition();
   // Power matching, the wrong-gear hint and the keep-alive, once per period
   // after a combination.
@@ -98,6 +100,9 @@ private:
   qint64 lastStepMono = 0;
   // The route's end held the ride in this step (isNotGpxEnd stepped back).
   bool routeHeld = false;
+  // initLastNr moved the position into an earlier leg whose targets are
+  // not set yet.
+  bool legEnteredBackwards = false;
 
   TPorts p;
 };

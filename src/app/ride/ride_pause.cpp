@@ -121,6 +121,7 @@ void TRidePause::pauseTraining(int rider) {
 void TRidePause::resumeTraining(int rider) {
   TRideState& s = p.state;
   TRideRider& r = s.riders[size_t(rider)];
+  if (p.beforeRiderResume) p.beforeRiderResume(rider);
   r.session->resume(s.getWorkoutInfo(), false);
   r.exerciseDoneStart = s.exerciseDurationGonePlanned;
   if (!p.timer.gs.isGroupSession) return;

@@ -35,6 +35,9 @@ public:
     // The sample combining is timed again from this moment (after a pause
     // or a lap); may stay empty.
     std::function<void(TDateTime when)> restartCombination;
+    // A rider's own resume is about to command his trainer (the ramp leads
+    // it to where the ramp is now); may stay empty.
+    std::function<void(int rider)> beforeRiderResume = {};
   };
   explicit TRidePause(TPorts ports) : p(std::move(ports)) {}
 

@@ -1,5 +1,7 @@
 #include "app/ride/ride_targets.h"
 
+#include "app/display/leg_texts.h"
+
 #include "foundation/integer_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
@@ -107,13 +109,16 @@ void TRideTargets::setTargetValues(int rider, bool hasRoute, bool fromLeg, bool 
 
   TRiderGridHead& grid = r.grid;
   const int watt = applyOffset(rider, leg, r.forceSIMMode, t.watt);
+  const int slope = legSlope(leg, s.useLevelResistanceAlt);
   // The target row of the grid: power (or pace), cadence, heart rate.
   grid.targetValue = {watt, t.rpm, t.bpm};
   grid.targetText[1] = t.rpm < 1 ? QStringLiteral("-") : QString::number(t.rpm);
-  grid.targetText[2] = t.bpm < 1 ? QStringLiteral("-") : QString::number(t.bpm);
+  heartRateCell(leg, r.maxBPM, grid);
   if (leg.levelRatio < 0 || hasRoute)
-    grid.targetText[0] = QStringLiteral("-");
-  else if (r.ftp < 1 || s.runDisplay)
+    routeCell(grid);
+  else if (s.runDisplay)
+    paceCell(leg, r.ftp, basis.ratioExercise, slope, grid);
+  else if (r.ftp < 1)
     grid.targetText[0] = QString::number(watt);
   else if (basis.ratioExercise && fromLeg && leg.levelRatio5s >= 1 && r.ftpS >= 1)
     grid.targetText[0] = QString::number(watt) + "-" + QString::number(leg.levelRatio5s) + "s";
@@ -127,7 +132,6 @@ void TRideTargets::setTargetValues(int rider, bool hasRoute, bool fromLeg, bool 
 
   // The route follower leads the trainers to the route's first slope at once.
   if (hasRoute && s.buttons.pauseEnabled && p.addGpxCheck) p.addGpxCheck();
-  const int slope = legSlope(leg, s.useLevelResistanceAlt);
   int slopeSent = slope;
   {
     // The route follower leads the trainers too, on the Bluetooth thread.
@@ -145,6 +149,43 @@ void TRideTargets::setTargetValues(int rider, bool hasRoute, bool fromLeg, bool 
   grid.hasRow1Changes = true;
   if (p.displayRiderGrid) p.displayRiderGrid(rider);
   mlog::info("setTargetValues done");
+}
+
+// The heart-rate target and the leg's middle of its range in percent of
+// the maximum heart rate; the percentage alone without a maximum.
+void TRideTargets::heartRateCell(const TLeg& leg, int maxBPM, TRiderGridHead& grid) {
+  if (leg.bpmMin < 1) {
+    grid.targetText[2] = QStringLiteral("-");
+    grid.targetValue[2] = 0;
+    return;
+  }
+  const int middle = roundEven((leg.bpmMin + leg.bpmMax) / 2.0);
+  if (maxBPM < 1) {
+    grid.targetText[2] = QString::number(middle) + "٪";
+    grid.targetValue[2] = middle;
+    return;
+  }
+  grid.targetText[2] = QString::number(grid.targetValue[2]) + "-" + QString::number(middle) + "٪";
+}
+
+// A leg ridden by slope or along a route shows the route's first gradient.
+void TRideTargets::routeCell(TRiderGridHead& grid) {
+  const TSequence* seq = p.state.curSeq;
+  grid.targetValue[0] = 0;
+  if (!seq || !seq->gpxList || seq->gpxList->empty()) {
+    grid.targetText[0] = QStringLiteral("-");
+    return;
+  }
+  grid.targetText[0] = QString::number((*seq->gpxList)[0]->gradient, 'f', 1) + "٪";
+}
+
+// A run's pace as minutes and seconds, with the incline when it climbs.
+void TRideTargets::paceCell(const TLeg& leg, int ftp, bool ratioExercise, int slope,
+                            TRiderGridHead& grid) {
+  int pace = leg.levelRatio;
+  if (ratioExercise && ftp >= 1) pace = leg.levelRatio > 0 ? roundEven(ftp * (100.0 / leg.levelRatio)) : 0;
+  grid.targetText[0] = TLegTexts::getTimeAndSlopeText(pace, float(slope));
+  grid.targetValue[0] = pace;
 }
 
 int TRideTargets::applyOffset(int rider, const TLeg& leg, bool forceSIM, int target) {
@@ -225,6 +266,14 @@ int TRideTargets::flatStep(const TLeg& leg, bool hasRoute, bool forceSIM, int sl
   return sent;
 }
 
+std::optional<double> TRideTargets::rampLevel() const {
+  const TRideState& s = p.state;
+  const TLeg* leg = s.curLeg;
+  // A leg of no length has no ramp to follow.
+  if (s.curGpxData != -1 || !leg || leg->levelRatioEnd < 0 || leg->duration <= 0) return std::nullopt;
+  return (leg->levelRatioEnd - leg->levelRatio) * (s.legDurationGone / leg->duration) + leg->levelRatio;
+}
+
 void TRideTargets::changeWattForRamp() {
   TRideState& s = p.state;
   s.riderGridDisplayEnabled = true;
@@ -236,26 +285,31 @@ void TRideTargets::changeWattForRamp() {
   const qint64 period = s.runDisplay ? 20000 : 3000;
   if (std::llabs(now - last) < period) return;
   s.lastChangeWattForRamp = rideDateTime(now);
-  // A leg of no length has no ramp to follow.
-  if (leg->duration <= 0) return;
-  const double level =
-      (leg->levelRatioEnd - leg->levelRatio) * (s.legDurationGone / leg->duration) + leg->levelRatio;
+  const std::optional<double> level = rampLevel();
+  if (!level) return;
   for (int r = 0; r < 2; ++r)
-    if (s.riders[size_t(r)].trainingSet) rampRider(r, level);
+    if (s.riders[size_t(r)].trainingSet) rampRider(r, *level);
 }
 
-void TRideTargets::rampRider(int rider, double level) {
+void TRideTargets::rampBeforeResume(int rider) {
+  TRideRider& r = p.state.riders[size_t(rider)];
+  const std::optional<double> level = rampLevel();
+  if (!level || !r.trainingSet || !r.training || !r.session) return;
+  if (const std::optional<double> target = rampTarget(rider, *level))
+    r.session->setResumeWatt(roundEven(*target));
+}
+
+std::optional<double> TRideTargets::rampTarget(int rider, double level) {
   TRideState& s = p.state;
   TRideRider& r = s.riders[size_t(rider)];
-  if (!r.training || !r.session) return;
   TTraining& t = *r.training;
   if (r.ftp > 0 && s.exercise && s.exercise->isRatioExercise()) {
-    if (s.runDisplay && level <= 0) return;  // no pace for a level of 0
+    if (s.runDisplay && level <= 0) return std::nullopt;  // no pace for a level of 0
     level = s.runDisplay ? 100.0 / level * r.ftp : level / 100.0 * r.ftp;
   }
   const bool scope = r.rider && r.rider->wattAdjustScope;
   const bool inWatts = r.rider && r.rider->wattAdjustMode;
-  int wattOffset = 0, percentOffset = 100, currentWatt = 0;
+  int wattOffset = 0, percentOffset = 100;
   {
     TTrainingGuard guard(t.mutex());
     wattOffset = scope ? r.session->getCurrentWattDiff() : t.wattRatio;
@@ -264,14 +318,29 @@ void TRideTargets::rampRider(int rider, double level) {
       t.currentLap->targetWattRamp = roundEven(level);
       t.currentLap->targetWattAverage = roundEven((t.currentLap->targetWatt + t.currentLap->targetWattRamp) / 2.0);
     }
-    currentWatt = t.currentWatt;
   }
   if (rider == 1) mlog::info("ChangeWattForRamp " + QString::number(level));
-  double target = level;
-  if (inWatts) target = level + wattOffset;
-  else if (percentOffset != 100)
-    target = s.runDisplay ? level / 100.0 * (200 - percentOffset) : level / 100.0 * percentOffset;
-  const int change = roundEven(target - currentWatt);
+  if (inWatts) return level + wattOffset;
+  if (percentOffset != 100)
+    return s.runDisplay ? level / 100.0 * (200 - percentOffset) : level / 100.0 * percentOffset;
+  return level;
+}
+
+void TRideTargets::rampRider(int rider, double level) {
+  TRideRider& r = p.state.riders[size_t(rider)];
+  if (!r.training || !r.session) return;
+  TTraining& t = *r.training;
+  int currentWatt = 0;
+  {
+    TTrainingGuard guard(t.mutex());
+    // A paused training is not led along: its resume takes the ramp's
+    // level of that moment (rampBeforeResume).
+    if (!t.isStarted || t.isPause) return;
+    currentWatt = t.currentWatt;
+  }
+  const std::optional<double> target = rampTarget(rider, level);
+  if (!target) return;
+  const int change = roundEven(*target - currentWatt);
   r.session->changeWatt(change, false, false);
   TRiderGridHead& grid = r.grid;
   const int watt = r.session->getCurrentWattExt();

@@ -8,6 +8,7 @@
 #include "app/ride/ride_state.h"
 
 #include <functional>
+#include <optional>
 
 // What the target of a leg depends on besides the leg.
 struct TTargetBasis {
@@ -53,6 +54,9 @@ public:
                        const TLeg& leg);
   // Leads the power along a ramp leg; throttles itself (every 3 s, runs 20 s).
   void changeWattForRamp();
+  // Before a rider's own resume on a ramp leg: the trainer resumes with the
+  // ramp's level of now.
+  void rampBeforeResume(int rider);
 
 private:
   // The rider's offset applied to the target, and its text.
@@ -60,6 +64,16 @@ private:
   // The slope leads each trainer in steps when it jumps; the slope to send.
   int flatStep(const TLeg& leg, bool hasRoute, bool forceSIM, int slope);
   void rampRider(int rider, double level);
+  // The target row's heart-rate, route and pace cells.
+  static void heartRateCell(const TLeg& leg, int maxBPM, TRiderGridHead& grid);
+  void routeCell(TRiderGridHead& grid);
+  static void paceCell(const TLeg& leg, int ftp, bool ratioExercise, int slope, TRiderGridHead& grid);
+  // The ramp's level of the current position (percent or watts as the leg
+  // has it); none off a ramp.
+  std::optional<double> rampLevel() const;
+  // The rider's power (or pace) target at level, with his offset; the
+  // lap's ramp targets follow. None for a run's level of 0.
+  std::optional<double> rampTarget(int rider, double level);
 
   TPorts p;
 };

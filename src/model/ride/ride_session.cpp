@@ -124,17 +124,24 @@ void TRideSession::resume(std::unique_ptr<TWorkoutInfo> workoutInfo, bool fromCr
     if (fromCrash) {
       training_.nextWattCheck = now() + kOneSecond;
     } else {
+      bool powerSent = true;
       if (trainer->isRunning()) {
-        if (!training_.containsGPXParts)
-          sendWatt(*trainer, training_.wattBeforePause, training_.forceSimMode);
+        powerSent = !training_.containsGPXParts;
+        if (powerSent) sendWatt(*trainer, training_.wattBeforePause, training_.forceSimMode);
         trainer->setResistance(training_.resistanceBeforePause, true, training_.forceSimMode);
       } else if (training_.wattBeforePause < 0 || training_.forceSimMode) {
-        if (training_.forceSimMode) trainer->setCurrentWatt(training_.wattBeforePause);
+        powerSent = training_.forceSimMode;
+        if (powerSent) trainer->setCurrentWatt(training_.wattBeforePause);
         trainer->setResistance(training_.resistanceBeforePause, true, training_.forceSimMode);
       } else {
         if (trainer->useLevelResistanceERG())
           trainer->calcLevelResistanceForWatt(training_.wattBeforePause);
         sendWatt(*trainer, training_.wattBeforePause, training_.forceSimMode);
+      }
+      // The power the trainer has now is the one later changes start from.
+      if (powerSent && training_.wattBeforePause >= 0) {
+        TTrainingGuard guard(training_.mutex());
+        training_.currentWatt = training_.wattBeforePause;
       }
       training_.nextWattCheck = now() + kTenSeconds;
     }

@@ -47,6 +47,8 @@ public:
                   bool wontSentWatt, std::unique_ptr<TWorkoutInfo> workoutInfo);
   void changeWatt(int addWatt, bool setNextWattCheck, bool recalcLevelResistance);
   void setWatt(int newWatt);
+  // The power a paused training resumes with (a ramp moved on meanwhile).
+  void setResumeWatt(int watt);
   void changeResistance(int addResistance);
   void changeWattRatio(int addWattRatio, bool myWattRatioInPercent);
   void changeGpxRatio(int addGpxRatio);

@@ -133,6 +133,12 @@ void TRideSession::changeWatt(int addWatt, bool setNextWattCheck, bool recalcLev
   if (setNextWattCheck) training_.nextWattCheck = now() + kTenSeconds;
 }
 
+void TRideSession::setResumeWatt(int watt) {
+  TTrainingGuard guard(training_.mutex());
+  // A trainer that resumes by its slope alone keeps it.
+  if (training_.isPause && training_.wattBeforePause >= 0) training_.wattBeforePause = watt;
+}
+
 void TRideSession::setWatt(int newWatt) {
   if (!training_.isStarted || training_.isPause) return;
   if (trainer != nullptr) sendWatt(*trainer, newWatt, training_.forceSimMode);

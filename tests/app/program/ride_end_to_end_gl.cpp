@@ -53,9 +53,13 @@ void rideWorkout(const TWindowView& view) {
   // The set-up overlay's ERG/SIM switch puts the trainer on the slope and
   // back on the target power.
   ASSERT_NO_FATAL_FAILURE(view.click("btRider1SetupBt"));
+  const qsizetype beforeSim = trainer()->controlPointLog().size();
   ASSERT_NO_FATAL_FAILURE(view.click("btRider1ERGSIM"));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
   EXPECT_TRUE(waitUntil([] { return trainer()->mode() == TSimFtmsTrainer::TMode::sim; }));
+  // A flat road: the rider leads from there with his gears.
+  EXPECT_EQ(trainerCommands(beforeSim).filter("grade"), QStringList{"grade 0"});
+  EXPECT_EQ(trainer()->gradePercent(), 0.0);
   ASSERT_NO_FATAL_FAILURE(view.click("btRider1ERGSIM"));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
   EXPECT_TRUE(waitUntil([] { return trainer()->mode() == TSimFtmsTrainer::TMode::erg; }));

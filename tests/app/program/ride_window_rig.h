@@ -88,6 +88,20 @@ inline TSimFtmsTrainer* trainer() {
   return devices ? dynamic_cast<TSimFtmsTrainer*>(devices->device("C0FFEE000001")) : nullptr;
 }
 
+// The trainer's commands from entry from of its control point's log on:
+// "power W" for a target power, "grade G" (0.01 %) for a simulation.
+inline QStringList trainerCommands(qsizetype from = 0) {
+  QStringList commands;
+  const QList<QByteArray> log = trainer()->controlPointLog();
+  const auto int16At = [](const QByteArray& b, int i) { return qint16(quint8(b[i]) | (quint8(b[i + 1]) << 8)); };
+  for (qsizetype i = from; i < log.size(); ++i) {
+    const QByteArray& b = log[i];
+    if (b.size() >= 3 && quint8(b[0]) == 0x05) commands << "power " + QString::number(int16At(b, 1));
+    else if (b.size() >= 5 && quint8(b[0]) == 0x11) commands << "grade " + QString::number(int16At(b, 3));
+  }
+  return commands;
+}
+
 inline QString dataRoot() { return homeFolder + "/Documents/Spindora/"; }
 
 // Serves the event loop until done() or ms have passed (generous: the

@@ -472,6 +472,64 @@ TEST_F(RideJumps, BackwardAndForwardStayWithinTheWorkout) {
   EXPECT_EQ(finished, 1) << "the end of the last leg is the workout's end";
 }
 
+// Every way the position reaches another leg starts that leg: the trainer
+// gets its target once and the lap holds it, backwards as forwards.
+enum class TMove { stepBackward, stepForward, backward, forward, correction, groupSync };
+struct TLegChange {
+  const char* name;
+  double ridden;   // s ridden before the move
+  TMove move;
+  double seconds;  // of a correction or a group's synchronisation
+  int leg;         // the leg ridden after it
+  QStringList commands;
+  int lapTarget;
+};
+
+void PrintTo(const TLegChange& c, std::ostream* os) { *os << c.name; }
+
+class LegChanges : public RideJumps, public ::testing::WithParamInterface<TLegChange> {
+protected:
+  void move(const TLegChange& c) {
+    switch (c.move) {
+      case TMove::stepBackward: jumps().btStepBackwardClickX("btStepBackward"); break;
+      case TMove::stepForward: jumps().btStepForwardClickX("btStepForward"); break;
+      case TMove::backward: jumps().btBackwardClickX("btBackward"); break;
+      case TMove::forward: jumps().btForwardClickX("btForward"); break;
+      // A video or route correction: not ridden, no jump.
+      case TMove::correction: clock.timerStep(true, false, false, c.seconds); break;
+      case TMove::groupSync: clock.timerStep(true, true, true, c.seconds); break;
+    }
+  }
+};
+
+TEST_P(LegChanges, TheTrainerAndTheLapFollowTheLegNowRidden) {
+  const TLegChange& c = GetParam();
+  // Legs of 60 s at 50, 80, 60 and 90 % of 250 W: 125, 200, 150 and 225 W.
+  ride(workoutOf({{{60, 50}, {60, 80}, {60, 60}, {60, 90}}}));
+  rideOn(c.ridden);
+  trainer.commands.clear();
+  move(c);
+  EXPECT_EQ(state.curLegNr, c.leg);
+  EXPECT_EQ(trainer.commands, c.commands);
+  EXPECT_EQ(training().currentLap->targetWatt, c.lapTarget);
+  EXPECT_EQ(trainer.watt, c.lapTarget);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RideJumps, LegChanges,
+    ::testing::Values(
+        TLegChange{"StepBackwardNearALegStart", 123, TMove::stepBackward, 0, 1, {"setWatt 200"}, 200},
+        TLegChange{"StepBackwardWithinALegStaysInIt", 140, TMove::stepBackward, 0, 2, {}, 150},
+        TLegChange{"Backward60s", 140, TMove::backward, 0, 1, {"setWatt 200"}, 200},
+        TLegChange{"Forward60s", 140, TMove::forward, 0, 3, {"setWatt 225"}, 225},
+        TLegChange{"StepForward", 140, TMove::stepForward, 0, 3, {"setWatt 225"}, 225},
+        TLegChange{"CorrectionBack", 140, TMove::correction, -30, 1, {"setWatt 200"}, 200},
+        TLegChange{"CorrectionForward", 140, TMove::correction, 45, 3, {"setWatt 225"}, 225},
+        TLegChange{"GroupSyncBackOverTwoLegs", 140, TMove::groupSync, -100, 0, {"setWatt 125"}, 125},
+        TLegChange{"GroupSyncForwardOverTwoLegs", 20, TMove::groupSync, 100, 2,
+                   {"setWatt 200", "setWatt 150"}, 150}),
+    [](const ::testing::TestParamInfo<TLegChange>& info) { return std::string(info.param.name); });
+
 TEST_F(RideJumps, StepForwardOnAOneLegRouteJumpsTenMinutes) {
   ride(workoutOf({{{3600, 50}}}));
   state.curGpxData = 0;

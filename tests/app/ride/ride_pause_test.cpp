@@ -69,6 +69,35 @@ TEST_F(RidePause, BesideASecondRiderOnlyHePausesAndTheClockRunsOn) {
   EXPECT_DOUBLE_EQ(state.riders[1].exerciseDoneStart, state.exerciseDurationGonePlanned);
 }
 
+// A rider who paused himself on a ramp is not led along meanwhile: his
+// resume takes the ramp where it is then, and the ramp goes on from there.
+TEST_F(RidePause, ARidersOwnPauseOnARampResumesAtTheRampsLevelOfThen) {
+  addRider2();
+  auto e = workoutOf({{{300, 150}}}, false);  // 150 to 250 W over 300 s
+  e->sequenceList[0]->legList[0]->levelRatioEnd = 250;
+  ride(std::move(e));
+  // Seconds as the program rides them: a tick, then the display worker's ramp step.
+  auto rideOn = [this](int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      tick(1000);
+      targets.changeWattForRamp();
+    }
+  };
+  auto rampLevel = [this] { return 150 + 100 * state.legDurationGone / 300; };
+  rideOn(10);
+  pause.btRiderPlayClick(0);
+  ASSERT_TRUE(training(0).isPause);
+  trainer.commands.clear();
+  rideOn(90);
+  ASSERT_TRUE(timer.exerciseTimerEnabled) << "rider 2 rides on";
+  EXPECT_EQ(trainer.commands, QStringList{}) << "nothing while he pauses";
+  pause.btRiderPlayClick(0);
+  EXPECT_EQ(trainer.commands.join(","), "resume,setWatt 183");  // 183.3 W at 100 s
+  rideOn(20);
+  EXPECT_NEAR(trainer.watt, rampLevel(), 1.0);
+  EXPECT_EQ(training(0).currentWatt, trainer.watt);
+}
+
 TEST_F(RidePause, GroupPausesWriteTheirRowsAndUnmarkTheGridInEveryCase) {
   addRider2();
   settings.riderPanelShown = {true, false};  // the session makes it two riders

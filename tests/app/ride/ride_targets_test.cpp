@@ -123,6 +123,61 @@ TEST_F(RideTargets, OnlyWhenRunningLeavesAPausedTrainingAlone) {
   EXPECT_EQ(grid().wattInfo, "");
 }
 
+// The target row's heart-rate cell: the target and the middle of the leg's
+// range in percent; the percentage alone without a maximum heart rate.
+TEST_F(RideTargets, HeartRateCellShowsTheTargetAndTheRangesMiddle) {
+  auto e = workoutOf({{{300, 50}}});
+  TLeg& leg = *e->sequenceList[0]->legList[0];
+  leg.bpmMin = 60;
+  leg.bpmMax = 71;
+  ride(std::move(e));
+  struct TCase {
+    int maxBPM, bpmMin;
+    QString text;
+    int value;
+  };
+  for (const TCase& c : {TCase{180, 60, "118-66٪", 118}, TCase{0, 60, "66٪", 66}, TCase{180, 0, "-", 0}}) {
+    SCOPED_TRACE(c.text.toStdString());
+    state.rider1().maxBPM = c.maxBPM;
+    state.curLeg->bpmMin = c.bpmMin;
+    targetsAgain();
+    EXPECT_EQ(grid().targetText[2], c.text);
+    EXPECT_EQ(grid().targetValue[2], c.value);
+  }
+}
+
+// A leg without a power target, or along a route, shows the route's first
+// gradient, "-" without route points.
+TEST_F(RideTargets, SlopeAndRouteLegsShowTheRoutesFirstGradient) {
+  auto e = workoutOf({{{300, -1}}});
+  e->sequenceList[0]->legList[0]->levelResistance = 4;
+  ride(std::move(e));
+  EXPECT_EQ(grid().targetText[0], "-");
+  EXPECT_EQ(grid().targetValue[0], 0);
+  const std::unique_ptr<TSequence> route = routeSequence(fivePoints(), {60});
+  TSequence* ridden = std::exchange(state.curSeq, route.get());
+  targets.setTargetValues(0, true, true, true, *route->legList[0]);
+  state.curSeq = ridden;
+  EXPECT_EQ(grid().targetText[0], "2.0٪");
+  EXPECT_EQ(grid().targetValue[0], 0);
+}
+
+// A run's pace as minutes and seconds, with the incline when it climbs.
+TEST_F(RideTargets, RunPaceShowsMinutesSecondsAndTheIncline) {
+  auto e = workoutOf({{{300, 80}, {300, 80}}});
+  e->sportType = "Run";
+  e->sequenceList[0]->legList[1]->levelResistance = 2;
+  load(std::move(e));
+  setFtp(0, 300);  // s/km
+  state.runDisplay = true;
+  const TSequence& seq = *state.exercise->sequenceList[0];
+  targets.setTargetValues(0, false, true, false, *seq.legList[0]);
+  EXPECT_EQ(grid().targetText[0], "6:15");  // 300 s/km at 80 %
+  EXPECT_EQ(grid().targetValue[0], 375);
+  targets.setTargetValues(0, false, true, false, *seq.legList[1]);
+  EXPECT_EQ(grid().targetText[0], "6:15 Ʌ2%");
+}
+
 TEST_F(RideTargets, RampLeadsThePowerAlongTheLeg) {
   auto e = workoutOf({{{300, 150}}}, false);  // watts
   e->sequenceList[0]->legList[0]->levelRatioEnd = 250;

@@ -338,7 +338,8 @@ protected:
                     [this](int rider) { return route.initRouteRecording(rider); }}};
   TRidePause pause{{state, settings, timer, view, devices, group, media, history,
                     [this] { return nowMs; },
-                    [this](const TControlId& sender) { start.btPlayClickInner(sender); }, {}}};
+                    [this](const TControlId& sender) { start.btPlayClickInner(sender); }, {},
+                    [this](int r) { targets.rampBeforeResume(r); }}};
   // The configuration steps of the end, recorded.
   QStringList configSteps;
   bool gpxWorkoutRemembered = false;

@@ -186,10 +186,12 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
 // deferred actions.
 void TRideProgram::makeEnd() {
   TShellContext& c = d.context;
-  pause_ = std::make_unique<TRidePause>(TRidePause::TPorts{
+  TRidePause::TPorts pausePorts{
       state_, settings_, c.toolTimer, *views_, *devices_, group_, media_, *history_, d.nowMs,
       [this](const TControlId& sender) { start_->btPlayClickInner(sender); },
-      [this](TDateTime when) { combiner_->restartPeriod(when); }});
+      [this](TDateTime when) { combiner_->restartPeriod(when); }};
+  pausePorts.beforeRiderResume = [this](int rider) { targets_->rampBeforeResume(rider); };
+  pause_ = std::make_unique<TRidePause>(pausePorts);
   TRideStop::TPorts ports{state_, settings_, c.toolTimer, posts_, *views_, *devices_, group_, media_,
                           *history_, *start_, *pause_, d.nowMs,
                           [this](bool on) {

@@ -147,6 +147,8 @@ public:
   TRider* profileOf(int rider);
   IRideMedia& media() { return media_; }
   const TRideSettings& settings() const { return settings_; }
+  // The ride screen shows these riders' panels now (rider 1, rider 2).
+  void setRiderPanelsShown(std::array<bool, 2> shown) { settings_.riderPanelShown = shown; }
 
 private:
   // The riders' profiles as they are now (a profile made or changed since
