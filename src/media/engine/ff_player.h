@@ -295,6 +295,8 @@ private:
   std::atomic<bool> playing_{false};
   std::atomic<bool> FPaused{false};
   std::atomic<int> FReadPauseReturn{0};
+  // The streams that still owe their frame of a step (kStepAudio, kStepVideo).
+  static constexpr int kStepAudio = 1, kStepVideo = 2;
   std::atomic<int> FStep{0};
   std::atomic<bool> FPlaybackFinished{false};
   std::atomic<bool> FSeekReq{false};

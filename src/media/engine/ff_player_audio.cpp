@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kStepAudio = 1;
 constexpr int kAudioDiffAvgNb = 20;
 
 }  // namespace

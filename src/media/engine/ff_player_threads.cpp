@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kStepAudio = 1;
-constexpr int kStepVideo = 2;
 constexpr double kSyncThresholdMin = 0.04;
 constexpr double kSyncThresholdMax = 0.1;
 constexpr double kFrameDupThreshold = 0.1;
