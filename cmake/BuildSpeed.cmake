@@ -30,7 +30,9 @@ set(SPINDORA_UNITY_OFF_TARGETS
     sp_app_history
     # boolText in three files, n(int), kQuickButtons/kWattParts/TCaptioned
     # of ride_screen_widgets.cpp
-    sp_app_layout)
+    sp_app_layout
+    # the simulated devices' names kBelt, kBike and kMeter in several tests
+    app_connections_tests)
 
 # Single sources that cannot join a batch (paths from the repository root);
 # a folder may also set SKIP_UNITY_BUILD_INCLUSION on a source itself.
