@@ -63,11 +63,33 @@ inline QWidget* rideScreen(const TWindowView& view) {
   return panel->parentWidget()->objectName() == "tiCompressedView" ? panel->parentWidget() : panel;
 }
 
+inline QRect inWindow(const QWidget& window, const QWidget* widget) {
+  return {widget->mapTo(&window, QPoint(0, 0)), widget->size()};
+}
+
+// The ride band leaves every entry of the side menu uncovered; outside the
+// compressed view it reaches the window's right edge.
+inline void expectBesideTheSideMenu(const TWindowView& view, const QWidget* screen) {
+  const QRect band = inWindow(view.window, screen);
+  for (const QLabel* row : view.window.findChildren<QLabel*>()) {
+    if (!row->objectName().startsWith("menuRow") || !row->isVisible()) continue;
+    const QRect entry = inWindow(view.window, row);
+    EXPECT_FALSE(band.intersects(entry)) << "the ride band " << band.x() << "," << band.y() << " "
+                                         << band.width() << "x" << band.height() << " covers "
+                                         << row->objectName().toStdString() << " at " << entry.x() << ","
+                                         << entry.y();
+  }
+  if (screen->objectName() == "pExercise")
+    EXPECT_GE(band.right(), view.window.width() - 4) << "the ride band ends at " << band.right() << " of "
+                                                     << view.window.width();
+}
+
 inline void expectChecked(const TWindowView& view, const QString& name) {
   QWidget* screen = rideScreen(view);
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(screen->isVisible());
   const TSnapshot before = settled(screen);
+  expectBesideTheSideMenu(view, screen);
   expectRideScreenInvariants(screen);
   expectRidePartsApart(screen);
   EXPECT_GT(expectTaggedRingsOnTheirGauges(screen), 0) << "the riders' zone rings";
@@ -113,7 +135,7 @@ inline void checkEverySize(TSpindoraF& window, const QString& viewName) {
   const TWindowView view{window};
   auto* zoom = view.find<QSlider>("tbConfigScale");
   ASSERT_NE(zoom, nullptr);
-  for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1920, 1080)})
+  for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1600, 900), QSize(1920, 1080)})
     for (int percent : {100, 150}) {
       const QString name =
           QString("%1_%2x%3_%4").arg(viewName).arg(size.width()).arg(size.height()).arg(percent);

@@ -6,8 +6,33 @@
 
 namespace {
 
+// A chosen workout brings the ride band above the workout list, beside the
+// side menu, at the sizes of a desk's screens: chosen in a window of the
+// first size (no resize lays it out again), then the window resized.
+void checkChosenWorkout(TSpindoraF& window) {
+  const TWindowView view{window};
+  window.resize(1600, 900);
+  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
+  QWidget* band = view.find<QWidget>("pExercise");
+  ASSERT_NE(band, nullptr);
+  for (const QSize size : {QSize(1600, 900), QSize(1920, 1080)}) {
+    const QString name = QString("chosen_%1x%2").arg(size.width()).arg(size.height());
+    SCOPED_TRACE(name.toStdString());
+    window.resize(size);
+    ride_layout::settled(band);
+    ride_layout::expectBesideTheSideMenu(view, band);
+    screenshot(window, name);
+  }
+  window.resize(1366, 768);
+}
+
 void rideInEveryView(TSpindoraF& window) {
-  ASSERT_NO_FATAL_FAILURE(rideAMinute(TWindowView{window}));
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(checkChosenWorkout(window));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
   ASSERT_NO_FATAL_FAILURE(ride_layout::checkEveryView(window));
 }
 
