@@ -257,6 +257,7 @@ void TConnectionsPageWiring::wireDeviceChoice() {
     const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::rpmII);
     for (const QString& name : {c.checkBox, c.combo, c.removeButton, c.reconnectButton, c.nameLabel, c.statusLabel})
       store.setVisible(name, true);
+    page_->fitStatusLabels(rider);
     parts_.layout.commit();
   };
   v.moreSensorsVisible = [&store](int rider) { return store.visible("btConnectionsMore" + QString::number(rider)); };

@@ -26,10 +26,27 @@ void checkChosenWorkout(TSpindoraF& window) {
   window.resize(1366, 768);
 }
 
+// The Rider tab after the devices were found, at the sizes of a desk's
+// screens.
+void checkProfilePage(TSpindoraF& window) {
+  const TWindowView view{window};
+  QWidget* page = view.find<QWidget>("tiConnections");
+  ASSERT_NE(page, nullptr);
+  for (const QSize size : {QSize(1600, 900), QSize(1920, 1080)}) {
+    const QString name = QString("profile_%1x%2").arg(size.width()).arg(size.height());
+    SCOPED_TRACE(name.toStdString());
+    window.resize(size);
+    ride_layout::settled(page);
+    ride_layout::expectNothingCoveredOrCut(view, page);
+    screenshot(window, name);
+  }
+}
+
 void rideInEveryView(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(checkProfilePage(window));
   ASSERT_NO_FATAL_FAILURE(checkChosenWorkout(window));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
