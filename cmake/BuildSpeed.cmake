@@ -32,7 +32,9 @@ set(SPINDORA_UNITY_OFF_TARGETS
     # of ride_screen_widgets.cpp
     sp_app_layout
     # the simulated devices' names kBelt, kBike and kMeter in several tests
-    app_connections_tests)
+    app_connections_tests
+    # kFixture of the Rider tab's and the device set-up's window tests
+    app_program_connections_gl_tests)
 
 # Single sources that cannot join a batch (paths from the repository root);
 # a folder may also set SKIP_UNITY_BUILD_INCLUSION on a source itself.
