@@ -6,40 +6,38 @@
 
 namespace {
 
+// At each size of a desk's screen: the window resized, the part settled,
+// checked and saved as screenshot prefix_size.
+void atDeskSizes(TSpindoraF& window, const QString& prefix, QWidget* part,
+                 const std::function<void(const TWindowView&, QWidget*)>& check) {
+  for (const QSize size : {QSize(1600, 900), QSize(1920, 1080)}) {
+    const QString name = QString("%1_%2x%3").arg(prefix).arg(size.width()).arg(size.height());
+    SCOPED_TRACE(name.toStdString());
+    window.resize(size);
+    ride_layout::settled(part);
+    check(TWindowView{window}, part);
+    screenshot(window, name);
+  }
+}
+
 // A chosen workout brings the ride band above the workout list, beside the
-// side menu, at the sizes of a desk's screens: chosen in a window of the
-// first size (no resize lays it out again), then the window resized.
+// side menu: chosen in a window of the first size (no resize lays it out
+// again), then the window resized.
 void checkChosenWorkout(TSpindoraF& window) {
   const TWindowView view{window};
   window.resize(1600, 900);
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
   QWidget* band = view.find<QWidget>("pExercise");
   ASSERT_NE(band, nullptr);
-  for (const QSize size : {QSize(1600, 900), QSize(1920, 1080)}) {
-    const QString name = QString("chosen_%1x%2").arg(size.width()).arg(size.height());
-    SCOPED_TRACE(name.toStdString());
-    window.resize(size);
-    ride_layout::settled(band);
-    ride_layout::expectBesideTheSideMenu(view, band);
-    screenshot(window, name);
-  }
+  atDeskSizes(window, "chosen", band, ride_layout::expectBesideTheSideMenu);
   window.resize(1366, 768);
 }
 
-// The Rider tab after the devices were found, at the sizes of a desk's
-// screens.
+// The Rider tab after the devices were found.
 void checkProfilePage(TSpindoraF& window) {
-  const TWindowView view{window};
-  QWidget* page = view.find<QWidget>("tiConnections");
+  QWidget* page = TWindowView{window}.find<QWidget>("tiConnections");
   ASSERT_NE(page, nullptr);
-  for (const QSize size : {QSize(1600, 900), QSize(1920, 1080)}) {
-    const QString name = QString("profile_%1x%2").arg(size.width()).arg(size.height());
-    SCOPED_TRACE(name.toStdString());
-    window.resize(size);
-    ride_layout::settled(page);
-    ride_layout::expectNothingCoveredOrCut(view, page);
-    screenshot(window, name);
-  }
+  atDeskSizes(window, "profile", page, ride_layout::expectNothingCoveredOrCut);
 }
 
 void rideInEveryView(TSpindoraF& window) {
