@@ -714,6 +714,20 @@ void TConnectionsPage::displayConnectionsMore(int r, bool overwriteMore, const Q
   parts_.store.setX("btConnectionsTutorial", parts_.store.x("btConnectionsStartPage") +
                                                  parts_.store.width("btConnectionsStartPage") +
                                                  (r == 1 ? 20 : 10));
+  fitStatusLabels(r);
+}
+
+void TConnectionsPage::fitStatusLabels(int r) {
+  TGeometryStore& s = parts_.store;
+  const TSlotControls trainer = TDeviceSlots::controls(r, TSlotKind::trainer);
+  const float rowEnd = s.x(trainer.removeButton) + s.width(trainer.removeButton);
+  for (TSlotKind kind : kAllSlots) {
+    const TSlotControls c = TDeviceSlots::controls(r, kind);
+    if (c.statusLabel.isEmpty() || c.nameLabel.isEmpty()) continue;
+    const float left = s.x(c.nameLabel) + (s.visible(c.nameLabel) ? s.width(c.nameLabel) : 0);
+    s.setX(c.statusLabel, left);
+    s.setWidth(c.statusLabel, std::max(0.0f, rowEnd - left));
+  }
 }
 
 void TConnectionsPage::showConnectionsInfo(bool visible, bool force) {
@@ -747,30 +761,35 @@ std::vector<QString> TConnectionsPage::panelControls(int panel) const {
 
 void TConnectionsPage::layoutConnectionsButtons() {
   TGeometryStore& s = parts_.store;
-  const float w = std::min((s.width("pConnections") - 50) / 5, 250.0f);
   const QString names[] = {"btConnectionsNewRider",       "btConnectionsDeleteRider",
                            "btConnectionsClearAll",       "btConnectionsBatteryStatusY",
                            "btConnectionsReconnectAll",   "btConnectionsStartPage",
                            "btConnectionsTutorial"};
+  const float left = s.x("cbConnectionsRider1") + 5;
+  // One row under the panels, the page's width less its margins: five
+  // buttons of one width (at most 250), Save and the tip button in theirs,
+  // so that none lies over another at any window width.
+  constexpr float kGap = 10, kSaveWidth = 200, kTipWidth = 28;
+  const float row = s.width("pConnections") - 2 * left;
+  const float w = std::clamp((row - kSaveWidth - kTipWidth - 6 * kGap) / 5, 60.0f, 250.0f);
   const float y = s.y("pConnections1") + s.height("pConnections1") + 13;
   for (const QString& name : names) {
     s.setWidth(name, w);
     s.setHeight(name, kButtonHeight);
     s.setY(name, y);
   }
-  s.setY("btConnectionsSave", y);
-  s.setY("btConnectionsTip", y);
-  const float left = s.x("cbConnectionsRider1") + 5;
+  s.setRect("btConnectionsTip", {left + 2 * (w + kGap), y, kTipWidth, kButtonHeight});
+  s.setRect("btConnectionsSave", {left + 2 * (w + kGap) + kTipWidth + kGap, y, kSaveWidth, kButtonHeight});
   const int action = hooks_.connectionAction ? hooks_.connectionAction() : -1;
   if (action == 0) {
     s.setX("btConnectionsNewRider", left);
     s.setVisible("btConnectionsNewRider", true);
-    s.setX("btConnectionsDeleteRider", left + w + 10);
+    s.setX("btConnectionsDeleteRider", left + w + kGap);
     s.setVisible("btConnectionsDeleteRider", panelVisible(0) != panelVisible(1));
-    const float right = s.width("pConnections") - s.x("cbConnectionsRider1") - w - 5;
+    const float right = left + row - w;
     s.setX("btConnectionsReconnectAll", right);
-    s.setX("btConnectionsBatteryStatusY", right - w - 10);
-    s.setX("btConnectionsClearAll", right - 2 * (w + 10));
+    s.setX("btConnectionsBatteryStatusY", right - w - kGap);
+    s.setX("btConnectionsClearAll", right - 2 * (w + kGap));
     const bool devices = parts_.deviceList.count() > 0;
     for (const char* name : {"btConnectionsReconnectAll", "btConnectionsBatteryStatusY", "btConnectionsClearAll"})
       s.setVisible(name, devices);
@@ -778,7 +797,7 @@ void TConnectionsPage::layoutConnectionsButtons() {
     s.setVisible("btConnectionsTutorial", false);
   } else if (action == 1) {
     s.setX("btConnectionsStartPage", left);
-    s.setX("btConnectionsTutorial", left + w + 10);
+    s.setX("btConnectionsTutorial", left + w + kGap);
     s.setVisible("btConnectionsStartPage", true);
     s.setVisible("btConnectionsTutorial", true);
     for (const char* name : {"btConnectionsNewRider", "btConnectionsDeleteRider", "btConnectionsReconnectAll",

@@ -113,6 +113,9 @@ public:
   // rider 1 or 2; overwriteMore shows every slot; sender: who asked.
   void displayConnectionsMore(int rider, bool overwriteMore, const QString& sender = {});
   void layoutConnectionsButtons();
+  // A slot's status runs from its name label (or where that is, hidden)
+  // to the end of the slot's buttons, so that a long status is not cut.
+  void fitStatusLabels(int r);
   void showConnectionsInfo(bool visible, bool force);
   void setRunModeFields(bool isRun, bool firstRider);
   void disableTrainerSlot(bool firstRider);

@@ -53,6 +53,19 @@ void TSlotConnector::close() {
   thread_.reset();  // joins, serving the main thread's hand-overs meanwhile
 }
 
+void TSlotConnector::setTrainerRider(int rider, const TTrainerRider& who) {
+  if (rider < 1 || rider > 2) return;
+  const TTrainerRider before = trainerRiders_[rider - 1].get();
+  trainerRiders_[rider - 1].set(who);
+  if (who.weight != before.weight)
+    TBleLog::connectionsInfo("Rider " + QString::number(rider) + " weight for the trainer: " +
+                                 QString::number(who.weight / 10.0, 'f', 1),
+                             false);
+  const auto lock = slots_.readLock();
+  // Its sport counts only for the set-up, which is past: only the weight.
+  if (auto* t = slots_.deviceAs<TBluetoothLETrainer>(rider, TSlotKind::trainer)) t->riderWeight = who.weight;
+}
+
 void TSlotConnector::handOver(const QString& identifier, const QString& name, bool firstContact) {
   addNewDeviceIdentifier.set(identifier);
   addNewDeviceName.set(name);
@@ -442,6 +455,10 @@ bool TSlotConnector::newTrainerDevice(int rider, const QString& name, const QStr
   try {
     auto t = make<TBluetoothLETrainer>(rider, TSlotKind::trainer, identifier);
     t->useFTMSBPM = heartRateFromTrainer(rider);
+    // Before the set-up: the service discovery reads the sport.
+    const TTrainerRider who = trainerRider(rider);
+    t->riderWeight = who.weight;
+    t->sportType = who.sportType;
     progress(10, translation::get(2138, "Request services for") + " " + name);
     const bool ok = t->GetServiceAndCharacteristics();
     // Only its effects count here: a wrong Wahoo trainer repeats the search.

@@ -9,7 +9,8 @@
 // new driver object, set up with its services. A trainer that reads power
 // also serves an empty Power slot; a power meter with a trainer service
 // fills an empty Trainer slot; a Wahoo trainer and its power meter share one
-// link. After a trainer reconnect the ride's target is sent again. Every run
+// link. A new trainer takes the slot's rider's weight and sport
+// (setTrainerRider). After a trainer reconnect the ride's target is sent again. Every run
 // ends by keeping alive the trainers that have no target yet; the display
 // worker also starts a run for that alone once a minute.
 //
@@ -65,6 +66,14 @@ struct TConnectHooks {
   std::function<void()> handOverDone;
 };
 
+// Who rides on a rider's trainer: the weight in 0.1 kg (0: not known, the
+// trainer then assumes 70 kg in SIM mode) and the sport ("Road", "Run" ...).
+struct TTrainerRider {
+  int weight = 0;
+  QString sportType;
+  bool operator==(const TTrainerRider&) const = default;
+};
+
 class TSlotConnector {
 public:
   TSlotConnector(TDeviceSlots& deviceSlots, TUpdateLabelList& labels, TEnableCheckBoxList& checkBoxes,
@@ -91,6 +100,11 @@ public:
   void waitForProcessNewDevice(const QString& caller);
   // Joins the thread; later starts are refused.
   void close();
+  // The slot's rider and his weight (any thread): the rider's trainers made
+  // from now on take weight and sport before their set-up; the trainer he
+  // rides already takes the weight at once, so the next SIM frame carries it.
+  void setTrainerRider(int rider, const TTrainerRider& who);
+  TTrainerRider trainerRider(int rider) const { return trainerRiders_[rider - 1].get(); }
   // A rider's set-up trainer waits without a target and its last keep-alive
   // lies more than a minute back (the layer's clock): a run is due for the
   // keep-alive alone.
@@ -165,4 +179,5 @@ private:
   // Bounds the power ↔ power-from-trainer repetition to one retry.
   static thread_local int powerDepth_;
   std::unique_ptr<TWorkerThread> thread_;
+  TGuarded<TTrainerRider> trainerRiders_[2];
 };

@@ -12,8 +12,11 @@ namespace {
 constexpr std::array<TSlotKind, kSlotKinds> kKinds{TSlotKind::trainer, TSlotKind::power,
                                                    TSlotKind::powerII, TSlotKind::rpm,
                                                    TSlotKind::rpmII, TSlotKind::bpm};
-constexpr float kRow = 46, kBoxWidth = 150, kComboWidth = 170, kLine = 20, kNameWidth = 220,
-                kStatusWidth = 180, kButtonWidth = 100, kRemoveWidth = 60;
+// Remove needs 80 to show its caption; the combo gives the room. The status
+// runs to the end of the button row, so that its text is not cut.
+constexpr float kRow = 46, kBoxWidth = 150, kComboWidth = 150, kLine = 20, kNameWidth = 220,
+                kButtonWidth = 100, kRemoveWidth = 80,
+                kStatusWidth = kBoxWidth + kComboWidth + kButtonWidth + kRemoveWidth + 8 - 20 - kNameWidth;
 
 }  // namespace
 

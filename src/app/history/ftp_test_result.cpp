@@ -1,5 +1,7 @@
 #include "app/history/ftp_test_result.h"
 
+#include "foundation/mlog.h"
+#include "model/training/lap.h"
 #include "model/training/training.h"
 #include "model/workout/workout_math.h"
 
@@ -70,8 +72,23 @@ TFtpTestResult TFtpTestEstimate::of(const QString& code, bool ended, const TBest
   return result;
 }
 
+bool TFtpTestEstimate::rampRidden(const TTraining& training) {
+  if (training.lapList.empty()) return false;
+  const int warmUp = training.lapList.front()->targetWatt;
+  for (const auto& lap : training.lapList) {
+    const int target = lap->targetWatt;
+    if (training.ftp > 0 ? target >= training.ftp : target > warmUp) return true;
+  }
+  return false;
+}
+
 TFtpTestResult TFtpTestEstimate::of(TTraining& training) {
   TTrainingGuard guard(training.mutex());
+  if (training.ended > 0 && training.exerciseOriginalCode == "rampt" && !rampRidden(training)) {
+    mlog::info("No FTP estimate: the Ramp-Test ended before a step at FTP " +
+               QString::number(training.ftp) + " W was reached");
+    return {};
+  }
   return of(
       training.exerciseOriginalCode, training.ended > 0,
       [&training](int windowMs) { return training.getMaxWattMin(windowMs); },

@@ -29,8 +29,14 @@ public:
   // fromSamples, the others fromStored (the training's stored best values).
   static TFtpTestResult of(const QString& code, bool ended, const TBest& fromSamples,
                            const TBest& fromStored);
-  // The estimate of a training, read under its lock.
+  // The estimate of a training, read under its lock. A Ramp-Test stopped
+  // before its ramp was ridden gives none (and logs why): three quarters of
+  // the best warm-up minute would offer far too low an FTP.
   static TFtpTestResult of(TTraining& training);
+  // The ridden laps reached the ramp: a lap's target at or above the
+  // rider's FTP, or, without an FTP, above the first lap's target (the
+  // warm-up). Call under the training's lock.
+  static bool rampRidden(const TTraining& training);
   // True for the test codes that measure an FTP.
   static bool isTestCode(const QString& code);
 };

@@ -1,6 +1,7 @@
 #include "app/program/connections_page_wiring.h"
 
 #include "app/connections/device_slots.h"
+#include "app/connections/slot_connector.h"
 #include "app/layout/main_layout.h"
 #include "app/program/app_context.h"
 #include "app/program/help_wiring.h"
@@ -12,6 +13,7 @@
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
+#include "model/rider/rider.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -166,6 +168,11 @@ TConnectionsPageHooks TConnectionsPageWiring::pageHooks() {
       profiles_->ftp[size_t(panel)] = ftp;
       profiles_->maxBPM[size_t(panel)] = maxBPM;
     }
+    // The page calls this under the riders' lock, for a shown rider and after
+    // every save: the trainer rides with the saved weight.
+    const TRider* shown = page_ ? page_->rider(panel) : nullptr;
+    connections.connector().setTrainerRider(
+        r, shown ? TTrainerRider{shown->getWeight(0), shown->typeStr} : TTrainerRider{});
   };
   h.enableReconnectRemoveButtons = [&connections] {
     if (TReconnect* reconnect = connections.reconnect()) reconnect->enableReconnectRemoveButtons();
@@ -250,6 +257,7 @@ void TConnectionsPageWiring::wireDeviceChoice() {
     const TSlotControls c = TDeviceSlots::controls(rider, TSlotKind::rpmII);
     for (const QString& name : {c.checkBox, c.combo, c.removeButton, c.reconnectButton, c.nameLabel, c.statusLabel})
       store.setVisible(name, true);
+    page_->fitStatusLabels(rider);
     parts_.layout.commit();
   };
   v.moreSensorsVisible = [&store](int rider) { return store.visible("btConnectionsMore" + QString::number(rider)); };

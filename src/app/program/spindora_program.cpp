@@ -769,6 +769,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     if (!layout.store().visible("pWorkouts")) pages.showPanel("pWorkouts");
     layout.moveExercisePanelToLayout(pages.pExerciseParent);
     layout.frame().showExercise(nullptr);
+    // The workout's display laid the panel out before it moved beside the
+    // side menu: placed now, not at the next resize.
+    layout.commit();
   };
   context.ports.activationFinished = [&layout, &ride] {
     layout.chain().activationFinished();

@@ -115,22 +115,29 @@ TEST(ConnectionsPage, RidersOfSportsWithoutTrainerLoseTheTrainerSlot) {
   }
 }
 
-TEST(ConnectionsPage, PageButtonsAreAFifthOfThePageAtMost250Wide) {
-  struct Case {
-    float page;
-    float width;
-  } cases[] = {{1000, 190}, {2000, 250}};
-  for (const Case& c : cases) {
+TEST(ConnectionsPage, PageButtonsShareOneRowInsideThePageAtMost250Wide) {
+  const char* const row[] = {"btConnectionsNewRider", "btConnectionsDeleteRider", "btConnectionsTip",
+                             "btConnectionsSave",     "btConnectionsClearAll",    "btConnectionsBatteryStatusY",
+                             "btConnectionsReconnectAll"};
+  for (const float page : {1000.0f, 1300.0f, 2000.0f}) {
+    SCOPED_TRACE(page);
     TPageRig rig;
-    rig.store.setWidth("pConnections", c.page);
+    rig.store.setWidth("pConnections", page);
     rig.connections->layoutConnectionsButtons();
-    for (const char* name : {"btConnectionsNewRider", "btConnectionsReconnectAll", "btConnectionsTutorial"})
-      EXPECT_EQ(rig.store.width(name), c.width) << name << " at " << c.page;
+    const float w = rig.store.width("btConnectionsNewRider");
+    EXPECT_LE(w, 250);
+    if (page == 2000) EXPECT_EQ(w, 250);
+    for (const char* name : {"btConnectionsReconnectAll", "btConnectionsTutorial"}) EXPECT_EQ(rig.store.width(name), w);
     EXPECT_EQ(rig.store.y("btConnectionsNewRider"),
               rig.store.y("pConnections1") + rig.store.height("pConnections1") + 13);
+    // Left to right without overlap (Save and the tip button were covered
+    // by the right group on pages of a desk's width), inside the page.
+    for (size_t i = 0; i + 1 < std::size(row); ++i)
+      EXPECT_LE(rig.store.x(row[i]) + rig.store.width(row[i]), rig.store.x(row[i + 1])) << row[i];
+    EXPECT_LE(rig.store.x(row[6]) + rig.store.width(row[6]), page);
     // From the start page: Create New, and Delete Profile beside it for one panel.
     EXPECT_TRUE(rig.store.visible("btConnectionsNewRider"));
-    EXPECT_EQ(rig.store.x("btConnectionsDeleteRider"), rig.store.x("btConnectionsNewRider") + c.width + 10);
+    EXPECT_EQ(rig.store.x("btConnectionsDeleteRider"), rig.store.x("btConnectionsNewRider") + w + 10);
   }
   TPageRig first;
   first.action = 1;

@@ -3,7 +3,8 @@
 // power meter's cross-connects, a failing connect, the re-send after a
 // trainer reconnect, one thread at a time and the bounded wait; the
 // keep-alive of trainers without a target, a Wahoo trainer's shared link,
-// the heart rate from a trainer's FTMS data and the wrong-device hints.
+// the heart rate from a trainer's FTMS data, the rider's weight on the
+// trainer and the wrong-device hints.
 
 #include "connect_rig.h"
 #include "devices/bluetooth_le_rpm.h"
@@ -330,6 +331,35 @@ TEST(SlotConnector, ATrainerDeliversTheHeartRateOnlyWhenItsBeltIsReadOverFtms) {
     ASSERT_NE(trainer, nullptr);
     EXPECT_EQ(trainer->useFTMSBPM.load(), c.trainerBpm);
   }
+}
+
+TEST(SlotConnector, ATrainerRidesWithItsRidersWeightFromItsSetUpOn) {
+  TConnectRig rig;
+  rig.service.startWork();
+  rig.connector.setTrainerRider(1, {825, "Run"});
+  rig.connector.setTrainerRider(2, {640, "Road"});
+  auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xDB0000000001, "Bike"));
+  const QString id = bike->identifier();
+  rig.wants(1, TSlotKind::trainer, id);
+  rig.labels.addNewElement(TDeviceSlots::controls(1, TSlotKind::power).nameLabel, "other");
+  rig.connect(id, "Bike [" + id + "]");
+  const auto trainer = [&rig] { return rig.deviceSlots.deviceAs<TBluetoothLETrainer>(1, TSlotKind::trainer); };
+  {
+    const auto lock = rig.deviceSlots.readLock();
+    ASSERT_NE(trainer(), nullptr);
+    EXPECT_EQ(trainer()->riderWeight.load(), 825);
+    EXPECT_EQ(trainer()->sportType, "Run");
+  }
+  // A weight saved later reaches the trainer at once; the other rider's
+  // does not.
+  rig.connector.setTrainerRider(1, {790, "Run"});
+  rig.connector.setTrainerRider(2, {700, "Road"});
+  {
+    const auto lock = rig.deviceSlots.readLock();
+    EXPECT_EQ(trainer()->riderWeight.load(), 790);
+  }
+  ASSERT_TRUE(TMainThread::waitFor([&] { return rig.service.list().count() == 0; }, std::chrono::seconds(30)));
+  rig.service.stop();
 }
 
 TEST(SlotConnector, ABeltReadOverFtmsGetsNoObjectAndAnEmptyStatus) {

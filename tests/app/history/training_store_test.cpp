@@ -140,6 +140,7 @@ TEST_F(StoreChain, OnlyRider2OpensHisPanelAndAnUnnamedRiderIsNamedByNumber) {
 TEST_F(StoreChain, Rider1ThenTheFtpQuestionThenRider2) {
   auto test = finishedRide(130000);
   test->exerciseOriginalCode = "rampt";
+  test->currentLap->targetWatt = 400;  // a ramp step above the rider's FTP
   for (auto& value : *test->currentLap->trainingValueList)
     if (value->milliseconds >= 60000) value->watt = 400;
   take(0, test, &anna);
@@ -181,6 +182,7 @@ TEST_F(StoreChain, Rider1ThenTheFtpQuestionThenRider2) {
 TEST_F(StoreChain, NoToTheFtpQuestionGoesOnAndRider2EndsTheChain) {
   auto test = finishedRide(130000);
   test->exerciseOriginalCode = "rampt";
+  test->currentLap->targetWatt = 400;  // a ramp step above the rider's FTP
   take(0, test, &anna);
   TAnswerRouter router;
   store.registerAnswers(router);
@@ -362,6 +364,7 @@ TEST_F(PanelChain, TheRideOpensThePanelWithTheProposedNameInTheTrainingsFolder) 
 TEST_F(PanelChain, Rider1ThenTheFtpQuestionThenRider2AndOkWritesTheFiles) {
   auto test = finishedRide(130000, "Ramp Test");
   test->exerciseOriginalCode = "rampt";
+  test->currentLap->targetWatt = 400;  // a ramp step above the rider's FTP
   for (auto& value : *test->currentLap->trainingValueList)
     if (value->milliseconds >= 60000) value->watt = 400;
   journal(*test, "rider1.sptc");

@@ -64,10 +64,78 @@ TEST(FtpTestEstimate, ATrainingIsEstimatedFromItsSamplesOnceEnded) {
   auto training = startedTraining();
   training->exerciseOriginalCode = "rampt";
   TLap& lap = *training->currentLap;
+  lap.targetWatt = 250;  // a step at FTP: the ramp was ridden
   for (int s = 1; s < 130; ++s) addSample(lap, s * 1000, s * 1000 + 999, s < 60 ? 200 : 400);
   EXPECT_EQ(TFtpTestEstimate::of(*training).estimate, -1);
   training->ended = at(120000);
   EXPECT_EQ(TFtpTestEstimate::of(*training).estimate, 300);
+}
+
+// The bundled Ramp-Test for a rider at FTP 250: five minutes' warm-up at
+// 125 W, then one-minute steps from 150 W up by 25 W. The rider holds each
+// target and stops after `seconds`.
+std::unique_ptr<TTraining> rampRide(int seconds, int ftp = 250) {
+  auto training = startedTraining(190, ftp);
+  training->exerciseOriginalCode = "rampt";
+  std::vector<int> targets{125};
+  for (int step = 150; step <= 500; step += 25) targets.push_back(step);
+  int legStart = 0;
+  for (size_t leg = 0; leg < targets.size() && legStart < seconds; ++leg) {
+    if (leg > 0) {
+      training->lapList.push_back(std::make_unique<TLap>(0, qint64(legStart) * 1000));
+      training->currentLap = training->lapList.back().get();
+    }
+    TLap& lap = *training->currentLap;
+    lap.targetWatt = targets[leg];
+    lap.wattMode = true;
+    const int legEnd = std::min(legStart + (leg == 0 ? 300 : 60), seconds);
+    for (int s = legStart; s < legEnd; ++s) addSample(lap, s * 1000, s * 1000 + 999, targets[leg]);
+    legStart = legEnd;
+  }
+  training->ended = at(qint64(seconds) * 1000);
+  return training;
+}
+
+TEST(FtpTestEstimate, ARampTestOffersAnFtpOnlyOnceTheRampWasRidden) {
+  struct TCase {
+    const char* what;
+    int seconds, ftp;
+    int bestMinute;  // the last full step's power; -1: no offer
+  };
+  const TCase cases[] = {
+      // 75 % of the warm-up's 125 W would offer 94.
+      {"stopped in the warm-up", 240, 250, -1},
+      {"stopped on the first steps below FTP", 300 + 3 * 60 + 30, 250, -1},
+      {"stopped after the step at FTP", 300 + 5 * 60, 250, 250},
+      {"stopped mid-ramp", 300 + 7 * 60, 250, 300},
+      {"ridden to the end", 300 + 15 * 60, 250, 500},
+      // Without an FTP any step above the warm-up counts.
+      {"no FTP, warm-up only", 200, 0, -1},
+      {"no FTP, first step ridden", 300 + 60, 0, 150},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto training = rampRide(c.seconds, c.ftp);
+    const int estimate = TFtpTestEstimate::of(*training).estimate;
+    if (c.bestMinute < 0) {
+      EXPECT_EQ(estimate, -1);
+      continue;
+    }
+    // Three quarters of the best minute, which is the last full step's.
+    const int best = training->getMaxWattMin(60000);
+    EXPECT_NEAR(best, c.bestMinute, 2);
+    EXPECT_EQ(estimate, roundEven(best * 0.75));
+  }
+}
+
+TEST(FtpTestEstimate, AManualLapInTheWarmUpIsNoRamp) {
+  auto training = rampRide(200);
+  training->lapList.push_back(std::make_unique<TLap>(0, 200000));
+  training->currentLap = training->lapList.back().get();
+  training->currentLap->targetWatt = 125;
+  for (int s = 200; s < 290; ++s) addSample(*training->currentLap, s * 1000, s * 1000 + 999, 125);
+  training->ended = at(290000);
+  EXPECT_EQ(TFtpTestEstimate::of(*training).estimate, -1);
 }
 
 std::unique_ptr<TLevelCounterList> zones(const std::vector<std::pair<int, int>>& seconds) {

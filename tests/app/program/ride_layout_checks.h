@@ -11,6 +11,9 @@
 #include "ride_window_rig.h"
 #include "../layout/ride_screen_invariants.h"
 
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QProgressBar>
 #include <QSlider>
 
 #include <map>
@@ -63,11 +66,81 @@ inline QWidget* rideScreen(const TWindowView& view) {
   return panel->parentWidget()->objectName() == "tiCompressedView" ? panel->parentWidget() : panel;
 }
 
+inline QRect inWindow(const QWidget& window, const QWidget* widget) {
+  return {widget->mapTo(&window, QPoint(0, 0)), widget->size()};
+}
+
+// The ride band leaves every entry of the side menu uncovered; outside the
+// compressed view it reaches the window's right edge.
+inline void expectBesideTheSideMenu(const TWindowView& view, const QWidget* screen) {
+  const QRect band = inWindow(view.window, screen);
+  for (const QLabel* row : view.window.findChildren<QLabel*>()) {
+    if (!row->objectName().startsWith("menuRow") || !row->isVisible()) continue;
+    const QRect entry = inWindow(view.window, row);
+    EXPECT_FALSE(band.intersects(entry)) << "the ride band " << band.x() << "," << band.y() << " "
+                                         << band.width() << "x" << band.height() << " covers "
+                                         << row->objectName().toStdString() << " at " << entry.x() << ","
+                                         << entry.y();
+  }
+  if (screen->objectName() == "pExercise")
+    EXPECT_GE(band.right(), view.window.width() - 4) << "the ride band ends at " << band.right() << " of "
+                                                     << view.window.width();
+}
+
+// The shown controls of a page a rider reads or clicks: labels, buttons,
+// edits, lists and bars (the panels behind them are frames only).
+inline std::vector<QWidget*> shownLeaves(QWidget* page) {
+  std::vector<QWidget*> leaves;
+  for (QWidget* widget : page->findChildren<QWidget*>()) {
+    if (!widget->isVisible() || widget->objectName().isEmpty() || widget->objectName().startsWith("qt_")) continue;
+    if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+        qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+        qobject_cast<QProgressBar*>(widget) || qobject_cast<QPlainTextEdit*>(widget))
+      leaves.push_back(widget);
+  }
+  return leaves;
+}
+
+// A label's or button's caption is cut when its one line is wider than the
+// room the control gives it.
+inline bool captionCut(const QWidget* widget) {
+  QString text;
+  int room = 0;
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+    if (label->wordWrap() || label->text().contains('\n') || label->textFormat() == Qt::RichText) return false;
+    text = label->text();
+    room = label->contentsRect().width() - 2 * label->margin() - label->indent();
+  } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+    text = button->text();
+    room = button->width() - (button->icon().isNull() ? 4 : button->iconSize().width() + 8);
+    if (qobject_cast<const QCheckBox*>(widget)) room -= 20;
+  }
+  text.remove('&');
+  return !text.isEmpty() && widget->fontMetrics().horizontalAdvance(text) > room;
+}
+
+// No two shown controls of the page overlap and no caption is cut.
+inline void expectNothingCoveredOrCut(const TWindowView& view, QWidget* page) {
+  const std::vector<QWidget*> leaves = shownLeaves(page);
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    const QRect a = inWindow(view.window, leaves[i]);
+    EXPECT_FALSE(captionCut(leaves[i])) << leaves[i]->objectName().toStdString() << " cuts its caption";
+    for (size_t j = i + 1; j < leaves.size(); ++j) {
+      const QRect b = inWindow(view.window, leaves[j]);
+      EXPECT_FALSE(a.intersects(b)) << leaves[i]->objectName().toStdString() << " " << a.x() << "," << a.y() << " "
+                                    << a.width() << "x" << a.height() << " overlaps "
+                                    << leaves[j]->objectName().toStdString() << " " << b.x() << "," << b.y() << " "
+                                    << b.width() << "x" << b.height();
+    }
+  }
+}
+
 inline void expectChecked(const TWindowView& view, const QString& name) {
   QWidget* screen = rideScreen(view);
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(screen->isVisible());
   const TSnapshot before = settled(screen);
+  expectBesideTheSideMenu(view, screen);
   expectRideScreenInvariants(screen);
   expectRidePartsApart(screen);
   EXPECT_GT(expectTaggedRingsOnTheirGauges(screen), 0) << "the riders' zone rings";
@@ -113,7 +186,7 @@ inline void checkEverySize(TSpindoraF& window, const QString& viewName) {
   const TWindowView view{window};
   auto* zoom = view.find<QSlider>("tbConfigScale");
   ASSERT_NE(zoom, nullptr);
-  for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1920, 1080)})
+  for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1600, 900), QSize(1920, 1080)})
     for (int percent : {100, 150}) {
       const QString name =
           QString("%1_%2x%3_%4").arg(viewName).arg(size.width()).arg(size.height()).arg(percent);

@@ -6,8 +6,48 @@
 
 namespace {
 
+// At each size of a desk's screen: the window resized, the part settled,
+// checked and saved as screenshot prefix_size.
+void atDeskSizes(TSpindoraF& window, const QString& prefix, QWidget* part,
+                 const std::function<void(const TWindowView&, QWidget*)>& check) {
+  for (const QSize size : {QSize(1600, 900), QSize(1920, 1080)}) {
+    const QString name = QString("%1_%2x%3").arg(prefix).arg(size.width()).arg(size.height());
+    SCOPED_TRACE(name.toStdString());
+    window.resize(size);
+    ride_layout::settled(part);
+    check(TWindowView{window}, part);
+    screenshot(window, name);
+  }
+}
+
+// A chosen workout brings the ride band above the workout list, beside the
+// side menu: chosen in a window of the first size (no resize lays it out
+// again), then the window resized.
+void checkChosenWorkout(TSpindoraF& window) {
+  const TWindowView view{window};
+  window.resize(1600, 900);
+  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
+  QWidget* band = view.find<QWidget>("pExercise");
+  ASSERT_NE(band, nullptr);
+  atDeskSizes(window, "chosen", band, ride_layout::expectBesideTheSideMenu);
+  window.resize(1366, 768);
+}
+
+// The Rider tab after the devices were found.
+void checkProfilePage(TSpindoraF& window) {
+  QWidget* page = TWindowView{window}.find<QWidget>("tiConnections");
+  ASSERT_NE(page, nullptr);
+  atDeskSizes(window, "profile", page, ride_layout::expectNothingCoveredOrCut);
+}
+
 void rideInEveryView(TSpindoraF& window) {
-  ASSERT_NO_FATAL_FAILURE(rideAMinute(TWindowView{window}));
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(checkProfilePage(window));
+  ASSERT_NO_FATAL_FAILURE(checkChosenWorkout(window));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
   ASSERT_NO_FATAL_FAILURE(ride_layout::checkEveryView(window));
 }
 
