@@ -35,6 +35,21 @@ void rideUntilJournaled(TSpindoraF& window) {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
+// The continued ride shows the ride's tab set with the trainings tab
+// active, not the library.
+void expectRideTabsOnTrainings(const TWindowView& view) {
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return tabs->isVisible(); }));
+  EXPECT_EQ(tabs->currentWidget(), view.find<QWidget>("tiTrainings"));
+  for (const char* page : {"tiPlayer", "tiTrainings"}) {
+    const int index = tabs->indexOf(view.find<QWidget>(page));
+    ASSERT_GE(index, 0) << page;
+    EXPECT_TRUE(tabs->isTabVisible(index)) << page;
+  }
+  screenshot(view.window, "continued-tabs");
+}
+
 struct TKilledRide {
   qint64 clockMs = 0;  // the ride's clock at the kill
   int seconds = 0;     // the ride's seconds at the last journal write
@@ -71,6 +86,7 @@ TEST(RideResume, AKilledRideGoesOnAtTheNextStart) {
         const TWindowView view{window};
         screenshot(window, "offered");
         ASSERT_NO_FATAL_FAILURE(continueLastWorkout(view));
+        ASSERT_NO_FATAL_FAILURE(expectRideTabsOnTrainings(view));
         ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
         // The ride goes on once the devices are connected again (the rider
         // agrees to connect them) and the pedals turn.
