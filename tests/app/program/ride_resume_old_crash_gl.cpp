@@ -7,30 +7,11 @@
 #include "killed_child.h"
 #include "ride_window_rig.h"
 
-#include "model/training/crash_journal.h"
-
 #include <QRegularExpression>
-
-#include <iostream>
-#include <thread>
 
 namespace {
 
 const char* const kChild = "SPINDORA_RIDE_CHILD";
-
-void rideUntilJournaled(TSpindoraF& window) {
-  const TWindowView view{window};
-  ASSERT_NO_FATAL_FAILURE(rideAMinute(view));
-  const int appends = TCrashJournal::syncedAppends.load();
-  while (TCrashJournal::syncedAppends.load() == appends) {
-    ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
-    ASSERT_LT(goneSeconds(view), 600) << "no journal write";
-  }
-  // A few seconds more that no journal holds.
-  ASSERT_NO_FATAL_FAILURE(rideFor(view, 4));
-  std::cout << "READY " << rideClock.nowMs() << std::endl;
-  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-}
 
 // The times of a TCX file's laps, in seconds.
 double tcxSeconds(const QString& file) {
@@ -43,7 +24,8 @@ double tcxSeconds(const QString& file) {
 
 TEST(RideResumeOldCrash, ChildRidesUntilKilled) {
   if (qEnvironmentVariableIsEmpty(kChild)) GTEST_SKIP() << "the killed ride";
-  runRideProgram(rideUntilJournaled);
+  // A few seconds more that no journal holds.
+  runRideProgram([](TSpindoraF& window) { rideUntilJournaled(window, 4); });
 }
 
 TEST(RideResumeOldCrash, StoppedWithoutPlayItKeepsTheJournaledTimes) {
@@ -51,7 +33,7 @@ TEST(RideResumeOldCrash, StoppedWithoutPlayItKeepsTheJournaledTimes) {
   const QList<QByteArray> words = killChildWhenReady(
       "RideResumeOldCrash.ChildRidesUntilKilled",
       {QByteArray(kChild) + "=1", QByteArray(kRideHomeVariable) + "=" + homeFolder.toLocal8Bit()});
-  ASSERT_EQ(words.size(), 1);
+  ASSERT_EQ(words.size(), 2);
   rideClock.elapsedMs = words[0].toLongLong() + 120 * 60000 - rideClock.epochStart;
   const int code = runRideProgram(
       [&](TSpindoraF& window) {
