@@ -304,9 +304,9 @@ bool TTrainingStore::askBeforeReplacing(int code, const QString& folder, const Q
   const QString name = targetName(folder, typedName);
   if (!QFileInfo::exists(name)) return false;
   mlog::info("Save over a stored training asked: " + name);
-  const QString text = QStringLiteral("A training named \"%1\" is stored already. "
-                                               "Should I replace it with this one?")
-                           .arg(QFileInfo(name).fileName());
+  const QString text =
+      QStringLiteral("A training named \"%1\" is stored already. Should I replace it with this one?")
+          .arg(QFileInfo(name).fileName());
   const int replace = replaceCodeOf(code);
   window.showQuestion(text, replace, replace,
                       std::make_shared<TReplaceRequest>(TReplaceRequest{code, folder, typedName}));
@@ -337,13 +337,7 @@ void TTrainingStore::offerPanelAgain(int code, const QString& folder) {
       TTrainingGuard guard(loadedTraining->mutex());
       filename = loadedTraining->filename;
     }
-    TSaveOpenRequest request;
-    request.title = translation::get(4017, "Save Training");
-    request.folder = withDelimiter(folder.isEmpty() ? folders.trainings : folder);
-    request.proposedName = QFileInfo(filename).fileName();
-    request.okCode = kStoreLoaded;
-    request.cancelCode = 0;
-    window.showSaveOpen(request);
+    showLoadedPanel(folder.isEmpty() ? folders.trainings : folder, filename);
     return;
   }
   const int index = code == kStoreRider1 ? 0 : 1;
@@ -706,12 +700,17 @@ QString TTrainingStore::btTrainingsSaveClick(TSaveSender sender, const TTraining
     window.loadedTrainingSaved();
     return {};
   }
+  showLoadedPanel(folders.trainings, filename);
+  return {};
+}
+
+// The save panel for the loaded training (code 21), proposing its file name.
+void TTrainingStore::showLoadedPanel(const QString& folder, const QString& filename) {
   TSaveOpenRequest request;
   request.title = translation::get(4017, "Save Training");
-  request.folder = withDelimiter(folders.trainings);
+  request.folder = withDelimiter(folder);
   request.proposedName = QFileInfo(filename).fileName();
   request.okCode = kStoreLoaded;
   request.cancelCode = 0;
   window.showSaveOpen(request);
-  return {};
 }

@@ -206,6 +206,7 @@ private:
   void writeOk(int code, const QString& folder, const QString& typedName);
   bool askBeforeReplacing(int code, const QString& folder, const QString& typedName);
   void offerPanelAgain(int code, const QString& folder);
+  void showLoadedPanel(const QString& folder, const QString& filename);
   void saveLoaded(const QString& name);
   void storeRiderTraining(int index, const QString& folder, const QString& typedName);
   void storeFailed(int index, TTraining& training, const QString& message);
