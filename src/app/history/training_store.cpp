@@ -46,6 +46,25 @@ QString bool2(bool value) { return value ? QStringLiteral("true") : QStringLiter
 // Extra FIT file for Garmin: bit 3 of the rider's platforms.
 bool garminOf(const TRider* rider) { return rider && (rider->useTrainingDataPlatform & 0x8) != 0; }
 
+// A save that waits for the rider's answer whether to replace the training
+// stored under its name: the panel's follow-up code, folder and typed name.
+struct TReplaceRequest {
+  int code = 0;
+  QString folder, name;
+};
+
+int replaceCodeOf(int storeCode) {
+  return storeCode == kStoreRider1 ? kReplaceRider1
+         : storeCode == kStoreRider2 ? kReplaceRider2
+                                     : kReplaceLoaded;
+}
+
+int storeCodeOf(int replaceCode) {
+  return replaceCode == kReplaceRider1 ? kStoreRider1
+         : replaceCode == kReplaceRider2 ? kStoreRider2
+                                         : kStoreLoaded;
+}
+
 }  // namespace
 
 TTrainingStore::TTrainingStore(ITrainingStoreWindow& window, TTrainingUploadList& uploads,
@@ -148,6 +167,7 @@ void TTrainingStore::storeTrainings() {
       training.sendResultTo = exercise->sendResultTo;
     training.leaderboard = exercise->leaderboard;
   }
+  dropJournalsNotWorthStoring();
   const bool first = takesPart(0) && worthStoring(riders[0].training.get());
   const bool second = rider2Follows();
   if (!first && !second) {
@@ -169,6 +189,21 @@ void TTrainingStore::storeTrainings() {
   }
   QDir().mkpath(folders.trainings);
   openPanel(first ? 0 : 1, folders.trainings);
+}
+
+// A stopped ride too short to store ends its recovery here: its journal
+// would otherwise offer "Continue last workout" at every start.
+void TTrainingStore::dropJournalsNotWorthStoring() {
+  for (int index = 0; index < 2; ++index) {
+    if (!takesPart(index) || worthStoring(riders[index].training.get())) continue;
+    TTraining& training = *riders[index].training;
+    {
+      TTrainingGuard guard(training.mutex());
+      if (training.crashFilename.isEmpty()) continue;
+      mlog::info(QString("Journal of rider %1 removed: nothing to store").arg(index + 1));
+    }
+    training.deleteCrashFile();
+  }
 }
 
 void TTrainingStore::storeExercise() {
@@ -241,7 +276,79 @@ void TTrainingStore::writeResumeKeys(const TTraining& training) {
   window.saveConfigKeys(keys);
 }
 
+QString TTrainingStore::targetName(const QString& folder, const QString& typedName) const {
+  if (typedName.trimmed().isEmpty()) {
+    // No name typed: a free one, never a stored training's.
+    const QString base = withDelimiter(folders.trainings) + "XXXX_";
+    QString name;
+    for (int n = QRandomGenerator::global()->bounded(1000); name.isEmpty() || QFile::exists(name); ++n)
+      name = base + QString::number(n) + ".sptt";
+    return name;
+  }
+  QString name = withDelimiter(folder) + typedName;
+  if (!name.toLower().endsWith(".sptt")) name += ".sptt";
+  return name;
+}
+
 void TTrainingStore::saveOk(int code, const QString& folder, const QString& typedName) {
+  if (code != kStoreRider1 && code != kStoreRider2 && code != kStoreLoaded) return;
+  if (code == kStoreLoaded && !loadedTraining) return;
+  if (askBeforeReplacing(code, folder, typedName)) return;
+  writeOk(code, folder, typedName);
+}
+
+// A stored training is never written over without the rider's word: its
+// ride would be lost.
+bool TTrainingStore::askBeforeReplacing(int code, const QString& folder, const QString& typedName) {
+  if (typedName.trimmed().isEmpty()) return false;
+  const QString name = targetName(folder, typedName);
+  if (!QFileInfo::exists(name)) return false;
+  mlog::info("Save over a stored training asked: " + name);
+  const QString text =
+      QStringLiteral("A training named \"%1\" is stored already. Should I replace it with this one?")
+          .arg(QFileInfo(name).fileName());
+  const int replace = replaceCodeOf(code);
+  window.showQuestion(text, replace, replace,
+                      std::make_shared<TReplaceRequest>(TReplaceRequest{code, folder, typedName}));
+  return true;
+}
+
+void TTrainingStore::answerReplace(int code, bool yes, const std::any& object) {
+  const auto* shared = std::any_cast<std::shared_ptr<TReplaceRequest>>(&object);
+  const TReplaceRequest request = shared != nullptr && *shared
+                                      ? **shared
+                                      : TReplaceRequest{storeCodeOf(code), folders.trainings, {}};
+  if (yes && !request.name.isEmpty()) {
+    mlog::info("Replace the stored training: " + targetName(request.folder, request.name));
+    writeOk(request.code, request.folder, request.name);
+    return;
+  }
+  mlog::info("Stored training kept: " + request.name);
+  offerPanelAgain(request.code, request.folder);
+}
+
+// After No the save is offered again (another name, or Cancel); the chain
+// goes on from there.
+void TTrainingStore::offerPanelAgain(int code, const QString& folder) {
+  if (code == kStoreLoaded) {
+    if (!loadedTraining) return;
+    QString filename;
+    {
+      TTrainingGuard guard(loadedTraining->mutex());
+      filename = loadedTraining->filename;
+    }
+    showLoadedPanel(folder.isEmpty() ? folders.trainings : folder, filename);
+    return;
+  }
+  const int index = code == kStoreRider1 ? 0 : 1;
+  if (!riders[index].training) {
+    setFinish(true);
+    return;
+  }
+  openPanel(index, folder.isEmpty() ? folders.trainings : folder);
+}
+
+void TTrainingStore::writeOk(int code, const QString& folder, const QString& typedName) {
   if (code == kStoreRider1 || code == kStoreRider2) {
     try {
       storeRiderTraining(code == kStoreRider1 ? 0 : 1, folder, typedName);
@@ -254,14 +361,15 @@ void TTrainingStore::saveOk(int code, const QString& folder, const QString& type
     }
     return;
   }
-  if (code != kStoreLoaded || !loadedTraining) return;
+  if (code == kStoreLoaded && loadedTraining) saveLoaded(targetName(folder, typedName));
+}
+
+void TTrainingStore::saveLoaded(const QString& name) {
   if (currentFolders) folders = currentFolders();
   TTraining& training = *loadedTraining;
   TTrainingGuard guard(training.mutex());
   TRider* rider = findRider ? findRider(training.riderID) : nullptr;
   const bool wasStored = training.isStored;
-  QString name = withDelimiter(folder) + typedName;
-  if (!name.toLower().endsWith(".sptt")) name += ".sptt";
   training.filename = name;
   try {
     training.save(name, training.myFormatSettings, !wasStored, garminOf(rider), majorVersion,
@@ -287,12 +395,9 @@ void TTrainingStore::storeRiderTraining(int index, const QString& folder, const 
   TRider* rider = riders[index].rider;
   lastFolder = folder;
   inStoreProcess = true;
-  QString name = typedName.trimmed().isEmpty()
-                     ? withDelimiter(folders.trainings) + "XXXX_" +
-                           QString::number(QRandomGenerator::global()->bounded(1000)) + ".sptt"
-                     : withDelimiter(folder) + typedName;
-  if (!name.toLower().endsWith(".sptt")) name += ".sptt";
+  const QString name = targetName(folder, typedName);
   bool saved = false;
+  QString failure;
   {
     TTrainingGuard guard(training.mutex());
     training.filename = name;
@@ -304,6 +409,7 @@ void TTrainingStore::storeRiderTraining(int index, const QString& folder, const 
     } catch (const std::exception& e) {
       // The journal stays: the ride can still be recovered at the next start.
       mlog::error(QString("Store Training-Results(%1): ").arg(index + 7) + e.what());
+      failure = QString::fromUtf8(e.what());
     }
     mlog::info(QString("Stored for Rider %1: ").arg(index + 1) + name);
     inStoreProcess = false;
@@ -312,6 +418,10 @@ void TTrainingStore::storeRiderTraining(int index, const QString& folder, const 
       mlog::info("Check for GPX-file");
       training.gpxValueListList->save(name, training.myFormatSettings);
     }
+  }
+  if (!saved) {
+    storeFailed(index, training, failure);
+    return;
   }
   loadedTraining = shared;
   mlog::info("Check for Rider Achievement");
@@ -333,11 +443,36 @@ void TTrainingStore::storeRiderTraining(int index, const QString& folder, const 
     TTrainingGuard guard(training.mutex());
     carriesResult = !training.sendResultTo.isEmpty() || !training.leaderboard.isEmpty();
   }
-  if (riders[index].set && rider && saved && (rider->useTrainingDataPlatform > 0 || carriesResult))
+  if (riders[index].set && rider && (rider->useTrainingDataPlatform > 0 || carriesResult))
     uploads.addTraining(shared, *rider);
-  if (saved && askFtp(index, training)) return;
+  if (askFtp(index, training)) return;
   if (index == 0)
     rider2OrFinish(folder);
+  else
+    setFinish(true);
+}
+
+// A ride whose training could not be written is not stored: nothing is
+// counted, uploaded or shown as stored. The rider reads why and where the
+// ride is kept; "Continue last workout" offers it again at the next start,
+// and only the save that succeeds counts it.
+void TTrainingStore::storeFailed(int index, TTraining& training, const QString& message) {
+  QString journal;
+  {
+    TTrainingGuard guard(training.mutex());
+    journal = training.crashFilename;
+  }
+  skipDisplayTraining = false;
+  QString text = QString("The training of rider %1 could not be stored").arg(index + 1);
+  if (!message.isEmpty()) text += ": " + message;
+  text += journal.isEmpty() || !QFileInfo::exists(journal)
+              ? QStringLiteral(".")
+              : ". The ride is kept in " + QDir::toNativeSeparators(journal) +
+                    "; \"Continue last workout\" offers it again at the next start.";
+  mlog::error("Training not stored: " + text);
+  window.showError(text);
+  if (index == 0)
+    rider2OrFinish(lastFolder);
   else
     setFinish(true);
 }
@@ -463,6 +598,14 @@ void TTrainingStore::registerAnswers(TAnswerRouter& router) {
     router.setYes(code, [this, code](TAnswer& answer) { answerFtp(code, true, answer.object); });
     router.setNo(code, [this, code](TAnswer& answer) { answerFtp(code, false, answer.object); });
   }
+  for (int code : {kReplaceRider1, kReplaceRider2, kReplaceLoaded}) {
+    router.setYes(code, [this, code](TAnswer& answer) { answerReplace(code, true, answer.object); });
+    router.setNo(code, [this, code](TAnswer& answer) { answerReplace(code, false, answer.object); });
+    // Dropped unanswered: nothing is replaced, the save is offered again.
+    router.setRelease(code, [this, code](TAnswer& answer) {
+      answerReplace(code, false, answer.object);
+    });
+  }
 }
 
 QString TTrainingStore::openStoredTraining(QString filename) {
@@ -557,12 +700,17 @@ QString TTrainingStore::btTrainingsSaveClick(TSaveSender sender, const TTraining
     window.loadedTrainingSaved();
     return {};
   }
+  showLoadedPanel(folders.trainings, filename);
+  return {};
+}
+
+// The save panel for the loaded training (code 21), proposing its file name.
+void TTrainingStore::showLoadedPanel(const QString& folder, const QString& filename) {
   TSaveOpenRequest request;
   request.title = translation::get(4017, "Save Training");
-  request.folder = withDelimiter(folders.trainings);
+  request.folder = withDelimiter(folder);
   request.proposedName = QFileInfo(filename).fileName();
   request.okCode = kStoreLoaded;
   request.cancelCode = 0;
   window.showSaveOpen(request);
-  return {};
 }

@@ -44,6 +44,10 @@ enum TStoreCode {
   kFtpRider2 = 28,
   kFtpListRider1 = 34,
   kFtpListRider2 = 35,
+  // Whether a save may replace a stored training of the same name.
+  kReplaceRider1 = 7307,
+  kReplaceRider2 = 7308,
+  kReplaceLoaded = 7321,
 };
 
 struct TSaveOpenRequest {
@@ -161,8 +165,12 @@ public:
   void storeExercise();
   void updateRiderAchievement(TRider* rider, TTraining& training, bool sendProfile,
                               bool skipWithoutDistance);
-  // The panel's OK and Cancel for codes 7, 8 and 21.
+  // The panel's OK and Cancel for codes 7, 8 and 21. A name that is taken
+  // in the folder is asked about first: Yes writes over it, No (or a
+  // question dropped unanswered) offers the panel again.
   void saveOk(int code, const QString& folder, const QString& typedName);
+  // The answer to the question whether to replace a stored training.
+  void answerReplace(int code, bool yes, const std::any& object);
   void saveCancel(int code, const QString& folder, const QString& proposedName);
   // The answers to the FTP questions.
   void answerFtp(int code, bool yes, const std::any& object);
@@ -187,12 +195,22 @@ public:
   static QString timeStamp(const QDateTime& now);
   // Whether a training is long enough to store (more than 10,000 ms).
   static bool worthStoring(const TTraining* training);
+  // The file a save panel's OK writes: the typed name in the folder, with
+  // ".sptt"; no name: a free "XXXX_n.sptt" in the trainings folder.
+  QString targetName(const QString& folder, const QString& typedName) const;
 
 private:
   bool takesPart(int index) const;
   bool rider2Follows() const;
   void openPanel(int index, const QString& folder);
+  void writeOk(int code, const QString& folder, const QString& typedName);
+  bool askBeforeReplacing(int code, const QString& folder, const QString& typedName);
+  void offerPanelAgain(int code, const QString& folder);
+  void showLoadedPanel(const QString& folder, const QString& filename);
+  void saveLoaded(const QString& name);
   void storeRiderTraining(int index, const QString& folder, const QString& typedName);
+  void storeFailed(int index, TTraining& training, const QString& message);
+  void dropJournalsNotWorthStoring();
   void writeResumeKeys(const TTraining& training);
   bool askFtp(int index, TTraining& training);
   void rider2OrFinish(const QString& folder);

@@ -51,9 +51,12 @@ std::unique_ptr<TCrashResume> wireCrashResume(TAppContext& context, TRideProgram
   p.showInfo = [&context](const QString& text, TInfoType type) {
     context.questions.showInfo(text, type);
   };
+  // The continued ride shows as a ride does: its tab set, here with the
+  // trainings tab active (the ride's panel placed first, as for Play).
   p.showRide = [&layout, &ride] {
     if (layout.menu()) layout.menu()->unselectAll();
     if (ride.showWorkoutPages) ride.showWorkoutPages();
+    layout.screenViews().showActionArea(QStringLiteral("trainings"));
   };
   p.busy = [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); };
   p.logsFolder = [&context] { return context.folders.appPathRef + "logs"; };

@@ -369,14 +369,19 @@ std::unique_ptr<TTraining> TTraining::deepCopy() const {
 }
 
 // A pause at the very end of a ride is no part of it: its marks go, and the
-// gross durations lose the time they covered.
+// gross durations lose the time they covered. Only time the gross duration
+// counted is taken back: a training rebuilt from its journal counts no time
+// while it waits, yet its devices may add pause entries meanwhile (entry
+// times and the gross duration both run from the start).
 void TTraining::removeTrailingPauseEntries() {
   TTrainingGuard guard(mutex_);
   if (currentLap == nullptr) return;
   TTrainingValueList& list = *currentLap->trainingValueList;
   while (list.size() > 1 && list.back() && list.back()->isPause) {
     const TTrainingValue* before = list[list.size() - 2].get();
-    const qint64 span = entryEnd(*list.back()) - (before != nullptr ? entryEnd(*before) : 0);
+    const qint64 from = before != nullptr ? entryEnd(*before) : 0;
+    const qint64 to = std::min<qint64>(entryEnd(*list.back()), durationBrutto);
+    const qint64 span = std::max<qint64>(0, to - from);
     durationBrutto -= span;
     currentLap->durationBrutto -= span;
     list.pop_back();

@@ -533,4 +533,189 @@ TEST_F(PanelChain, AStoredRidePassesTheCheckersAndLosesItsJournal) {
   EXPECT_TRUE(store.finishStoreTrainings);
 }
 
+// The file's bytes; empty when it cannot be read.
+QByteArray bytesOf(const QString& name) {
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int workoutsCounted(TRider& rider) {
+  return rider.achievementList.getRiderAchievement(2025)->workouts;
+}
+
+// A name a stored training already has: the rider is asked first. No (or
+// the question dropped unanswered) keeps the stored file as it was and
+// offers the panel again; Yes writes over it. Clicking the stored
+// training's row in the panel names it as typing its name does.
+TEST_F(PanelChain, SavingUnderAStoredTrainingsNameAsksBeforeReplacingIt) {
+  const QString stored = trainings() + "/evening.sptt";
+  take(0, finishedRide(60000), &anna);
+  store.storeTrainings();
+  panel.setFilename("evening");
+  panel.btSaveOpenOKClick();
+  ASSERT_TRUE(QFile::exists(stored));
+  ASSERT_TRUE(window.questions.empty());
+
+  const auto typed = [this] { panel.setFilename("evening"); };
+  const auto clicked = [this] {
+    panel.runDeferred();
+    for (int row = 0; row < panel.grid().rowCount(); ++row)
+      if (panel.grid().cell(row, 0) == "evening.sptt") panel.sgSaveOpenSelectCell(row);
+    EXPECT_EQ(panel.filename, "evening.sptt");
+  };
+  const struct {
+    const char* how;
+    std::function<void()> name;
+    bool dropped;  // the question is dropped instead of answered No
+  } cases[] = {{"typed", typed, false}, {"row clicked", clicked, true}};
+  qint64 ms = 60000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const QByteArray before = bytesOf(stored);
+    const int counted = workoutsCounted(anna);
+    ms += 30000;
+    take(0, finishedRide(ms), &anna);
+    window.questions.clear();
+    store.storeTrainings();
+    ASSERT_TRUE(panel.visible);
+    c.name();
+    panel.btSaveOpenOKClick();
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(window.questions[0].yes, kReplaceRider1);
+    EXPECT_TRUE(window.questions[0].text.contains("evening.sptt"));
+    EXPECT_EQ(bytesOf(stored), before);
+    EXPECT_FALSE(store.finishStoreTrainings);
+
+    if (c.dropped) {
+      std::any object = window.questions[0].object;
+      QString text;
+      TAnswer reply{kReplaceRider1, kReplaceRider1, object, text, {}, {}};
+      (*router.releaseRow(kReplaceRider1))(reply);
+    } else {
+      answer(kReplaceRider1, false);
+    }
+    EXPECT_EQ(bytesOf(stored), before);
+    EXPECT_EQ(workoutsCounted(anna), counted);
+    ASSERT_TRUE(panel.visible) << "the save is offered again";
+    EXPECT_EQ(panel.saveOpenFollowUpOK, kStoreRider1);
+    EXPECT_NE(panel.filename, "evening.sptt");
+
+    c.name();
+    panel.btSaveOpenOKClick();
+    ASSERT_EQ(window.questions.size(), 2u);
+    answer(kReplaceRider1, true);
+    TTraining reread(stored);
+    ASSERT_TRUE(reread.read(reread.myFormatSettings, true, "", "", "", "").isEmpty());
+    EXPECT_EQ(reread.durationNetto, ms);
+    EXPECT_EQ(workoutsCounted(anna), counted + 1);
+    EXPECT_TRUE(store.finishStoreTrainings);
+  }
+  EXPECT_EQ(QDir(trainings()).entryList({"*.sptt"}), QStringList{"evening.sptt"});
+}
+
+// The trainings page's Save of the loaded training asks the same way.
+TEST_F(PanelChain, SavingTheLoadedTrainingUnderAStoredName) {
+  const QString stored = trainings() + "/kept.sptt";
+  QDir().mkpath(trainings());
+  const auto earlier = finishedRide(60000);
+  earlier->save(stored, earlier->myFormatSettings, false, false, 1, 0, -1, "", "", "", "");
+  ASSERT_TRUE(QFile::exists(stored));
+  const QByteArray before = bytesOf(stored);
+  store.loadedTraining = finishedRide(90000);
+  store.loadedTraining->filename = trainings() + "/kept.sptt";
+  store.btTrainingsSaveClick(TSaveSender::save, nullptr);
+  ASSERT_TRUE(panel.visible);
+  EXPECT_EQ(panel.filename, "kept.sptt");
+  panel.btSaveOpenOKClick();
+  ASSERT_EQ(window.questions.size(), 1u);
+  EXPECT_EQ(window.questions[0].yes, kReplaceLoaded);
+  answer(kReplaceLoaded, false);
+  EXPECT_EQ(bytesOf(stored), before);
+  EXPECT_EQ(window.loadedSaves, 0);
+  ASSERT_TRUE(panel.visible);
+  panel.btSaveOpenOKClick();
+  answer(kReplaceLoaded, true);
+  EXPECT_EQ(window.loadedSaves, 1);
+  EXPECT_NE(bytesOf(stored), before);
+}
+
+// The trainings folder cannot be written (a file stands where it should
+// be: the tests may run as root, whom no folder mode stops). The rider
+// reads the error and where the ride is kept; nothing is counted, uploaded
+// or shown as stored, and the journal stays. The ride recovered from that
+// journal and stored later counts once.
+TEST_F(PanelChain, AFailedSaveIsReportedAndOnlyTheRecoveredRidesSaveCountsIt) {
+  TSimulatedRide live(dir.path());
+  TTraining& t = live.rideAndStop(240);
+  const QString journal = t.crashFilename;
+  ASSERT_TRUE(QFile::exists(journal));
+  anna.useTrainingDataPlatform = 1;
+  take(0, std::shared_ptr<TTraining>(&t, [](TTraining*) {}), &anna);
+  store.storeTrainings();
+  ASSERT_TRUE(panel.visible);
+  ASSERT_TRUE(touch(trainings() + "/blocked"));
+  panel.setFilename("blocked\\ride");
+  panel.btSaveOpenOKClick();
+
+  ASSERT_EQ(window.errors.size(), 1);
+  EXPECT_TRUE(window.errors[0].contains("could not be stored")) << window.errors[0].toStdString();
+  EXPECT_TRUE(window.errors[0].contains(QDir::toNativeSeparators(journal))) << window.errors[0].toStdString();
+  EXPECT_TRUE(QFile::exists(journal));
+  EXPECT_EQ(workoutsCounted(anna), 0);
+  EXPECT_EQ(window.connectionSaves, 0);
+  EXPECT_TRUE(window.displays.empty()) << "not shown as stored";
+  EXPECT_TRUE(uploads.empty());
+  EXPECT_TRUE(store.finishStoreTrainings);
+
+  TRecovered recovered(journal, live.route.get(), 300000);
+  recovered.ride.session->stop(nullptr);
+  take(0, recovered.ride.training, &anna);
+  store.storeTrainings();
+  ASSERT_TRUE(panel.visible);
+  panel.btSaveOpenOKClick();
+  EXPECT_EQ(window.errors.size(), 1);
+  EXPECT_TRUE(recovered.ride.training->isStored);
+  EXPECT_FALSE(QFile::exists(journal));
+  EXPECT_EQ(workoutsCounted(anna), 1);
+  EXPECT_EQ(window.connectionSaves, 1);
+}
+
+// A stopped ride too short to store ends its recovery: its journal goes,
+// so the next start offers no "Continue last workout". A ride of 5 s, and
+// one killed before a sample was journaled, continued and stopped.
+TEST_F(PanelChain, AStoppedRideTooShortToStoreLosesItsJournal) {
+  const auto fiveSeconds = [this] {
+    auto live = std::make_shared<TSimulatedRide>(dir.path());
+    live->rideAndStop(5);
+    return std::shared_ptr<TTraining>(live, live->ride.training.get());
+  };
+  const auto killedEarly = [this] {
+    std::shared_ptr<TRecovered> recovered;
+    {
+      TSimulatedRide killed(dir.path());
+      for (int s = 0; s < 20; ++s) killed.step();
+      recovered = std::make_shared<TRecovered>(killed.ride.training->crashFilename, killed.route.get(), 600000);
+    }
+    recovered->ride.session->stop(nullptr);
+    return std::shared_ptr<TTraining>(recovered, recovered->ride.training.get());
+  };
+  const struct {
+    const char* ride;
+    std::function<std::shared_ptr<TTraining>()> make;
+  } cases[] = {{"5 s", fiveSeconds}, {"killed early", killedEarly}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ride);
+    const std::shared_ptr<TTraining> training = c.make();
+    const QString journal = training->crashFilename;
+    ASSERT_FALSE(journal.isEmpty());
+    ASSERT_TRUE(QFile::exists(journal));
+    take(0, training, &anna);
+    store.storeTrainings();
+    EXPECT_FALSE(panel.visible);
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.sptt.tmp"}).isEmpty());
+    EXPECT_TRUE(store.finishStoreTrainings);
+  }
+}
+
 }  // namespace

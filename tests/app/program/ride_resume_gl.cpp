@@ -10,29 +10,26 @@
 #include "killed_child.h"
 #include "ride_window_rig.h"
 
-#include "model/training/crash_journal.h"
-
 #include <QRegularExpression>
 
-#include <iostream>
-#include <thread>
 
 namespace {
 
 const char* const kChild = "SPINDORA_RIDE_CHILD";
 
-// The child's ride: until a journal write after a minute, then it tells
-// the ride's clock and the ride's seconds and waits to be killed.
-void rideUntilJournaled(TSpindoraF& window) {
-  const TWindowView view{window};
-  ASSERT_NO_FATAL_FAILURE(rideAMinute(view));
-  const int appends = TCrashJournal::syncedAppends.load();
-  while (TCrashJournal::syncedAppends.load() == appends) {
-    ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
-    ASSERT_LT(goneSeconds(view), 600) << "no journal write";
+// The continued ride shows the ride's tab set with the trainings tab
+// active, not the library.
+void expectRideTabsOnTrainings(const TWindowView& view) {
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return tabs->isVisible(); }));
+  EXPECT_EQ(tabs->currentWidget(), view.find<QWidget>("tiTrainings"));
+  for (const char* page : {"tiPlayer", "tiTrainings"}) {
+    const int index = tabs->indexOf(view.find<QWidget>(page));
+    ASSERT_GE(index, 0) << page;
+    EXPECT_TRUE(tabs->isTabVisible(index)) << page;
   }
-  std::cout << "READY " << rideClock.nowMs() << " " << goneSeconds(view) << std::endl;
-  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  screenshot(view.window, "continued-tabs");
 }
 
 struct TKilledRide {
@@ -57,7 +54,7 @@ TKilledRide killedRide() {
 
 TEST(RideResume, ChildRidesUntilKilled) {
   if (qEnvironmentVariableIsEmpty(kChild)) GTEST_SKIP() << "the killed ride of AKilledRideGoesOnAtTheNextStart";
-  runRideProgram(rideUntilJournaled);
+  runRideProgram([](TSpindoraF& window) { rideUntilJournaled(window); });
 }
 
 TEST(RideResume, AKilledRideGoesOnAtTheNextStart) {
@@ -71,6 +68,7 @@ TEST(RideResume, AKilledRideGoesOnAtTheNextStart) {
         const TWindowView view{window};
         screenshot(window, "offered");
         ASSERT_NO_FATAL_FAILURE(continueLastWorkout(view));
+        ASSERT_NO_FATAL_FAILURE(expectRideTabsOnTrainings(view));
         ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
         // The ride goes on once the devices are connected again (the rider
         // agrees to connect them) and the pedals turn.

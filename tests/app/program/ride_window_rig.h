@@ -14,6 +14,7 @@
 #include "foundation/config_list.h"
 #include "foundation/format_settings.h"
 #include "foundation/main_thread.h"
+#include "model/training/crash_journal.h"
 #include "model/training/training.h"
 #include "../../model/training/fit_check_support.h"
 #include "run_program.h"
@@ -47,6 +48,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 inline QString homeFolder;
@@ -388,6 +390,24 @@ inline void rideAMinute(const TWindowView& view, bool phone = false) {
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
+}
+
+// The killed ride of the resume tests: a minute into the workout and on
+// to its next journal write, then afterSeconds more that no journal holds.
+// It tells the ride's clock and the ride's seconds at that write, and waits
+// to be killed.
+inline void rideUntilJournaled(TSpindoraF& window, int afterSeconds = 0) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(rideAMinute(view));
+  const int appends = TCrashJournal::syncedAppends.load();
+  while (TCrashJournal::syncedAppends.load() == appends) {
+    ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+    ASSERT_LT(goneSeconds(view), 600) << "no journal write";
+  }
+  const int journaled = goneSeconds(view);
+  if (afterSeconds > 0) ASSERT_NO_FATAL_FAILURE(rideFor(view, afterSeconds));
+  std::cout << "READY " << rideClock.nowMs() << " " << journaled << std::endl;
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 // Rider 2's profile beside rider 1's and his power meter found by Search

@@ -18,6 +18,8 @@
 #include "closed_entries.h"
 #include "killed_child.h"
 
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -99,6 +101,11 @@ protected:
   // The child's ride up to the moment it is killed.
   void rideUntilKilled(const QString& scenario) {
     startRiding();
+    if (scenario == "firstMinute") {
+      // Killed before the journal took a sample.
+      pedal(20000);
+      return;
+    }
     pedal(35000);
     ride->row().btLap1()->click();
     pedal(30000);
@@ -275,5 +282,97 @@ TEST_F(CrashResume, AfterMoreThanAnHourTheRideCanOnlyBeStoppedAndStored) {
   while (!expected.isEmpty() && expected.last().endsWith("|P|PauseStart")) expected.removeLast();
   EXPECT_EQ(closedEntries(*read), expected) << "nothing but the journaled ride";
 }
+
+// Killed before a sample was journaled, continued and stopped: nothing to
+// store, and the recovery ends with the ride, so the next start offers no
+// "Continue last workout".
+TEST_F(CrashResume, KilledInTheFirstMinuteContinuedAndStoppedLeavesNoJournal) {
+  const qint64 killedAt = killedRide("firstMinute");
+  ASSERT_GT(killedAt, 0);
+  useDataRoot(dir.path() + "/shared/");
+  ASSERT_TRUE(QFile::exists(journal()));
+  clock.set(killedAt + 5 * 60000);
+  wireResume();
+  resume->checkForCrashFiles();
+  ASSERT_EQ(openLast->button->text(), "Continue last workout");
+  openLast->button->click();
+  ASSERT_TRUE(ride->state().rider1().training) << log().join("\n").toStdString();
+  ride->row().btStop()->click();
+  context.questions.processShowPending();
+  if (context.questions.modalFollowUpYes() == 100) context.questions.btQuestionYesClick();
+  EXPECT_FALSE(saveOpen->visible) << "a ride without samples is not offered for storing";
+  EXPECT_FALSE(QFile::exists(journal()));
+  resume->checkForCrashFiles();
+  EXPECT_EQ(openLast->button->text(), "Last workout");
+}
+
+// The lap and session times a TCX file gives, in seconds.
+double tcxSeconds(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return -1;
+  double sum = 0;
+  const QRegularExpression time("<TotalTimeSeconds>([0-9.]+)</TotalTimeSeconds>");
+  for (auto m = time.globalMatch(QString::fromUtf8(in.readAll())); m.hasNext();)
+    sum += m.next().captured(1).toDouble();
+  return sum;
+}
+
+// A crash two hours old can only be stopped and stored. The stored
+// training is the journaled ride: its net time within its gross time, its
+// laps adding up to its totals, the FIT (through the official decoder)
+// and TCX files telling the same times.
+struct OldCrash : CrashResume {
+  void stoppedWithoutPlay(const QString& scenario) {
+    const qint64 killedAt = killedRide(scenario);
+    ASSERT_GT(killedAt, 0);
+    useDataRoot(dir.path() + "/shared/");
+    const QStringList closedAtAppend = reference();
+    clock.set(killedAt + 120 * 60000);
+    wireResume();
+    resume->checkForCrashFiles();
+    openLast->button->click();
+    ASSERT_TRUE(ride->state().rider1().training);
+    EXPECT_FALSE(ride->state().buttons.playEnabled);
+    qint64 journaledNet = 0, journaledGross = 0;
+    {
+      const TTraining& t = *ride->state().rider1().training;
+      TTrainingGuard guard(t.mutex());
+      journaledNet = t.durationNetto;
+      journaledGross = t.durationBrutto;
+    }
+    EXPECT_LE(journaledNet, journaledGross);
+    // The rider looks at the continued ride a while; the devices send on.
+    pedal(5000);
+    QString stored;
+    const std::unique_ptr<TTraining> read = stopAndStore(stored);
+    ASSERT_GT(read->durationBrutto, 0);
+    EXPECT_LE(read->durationNetto, read->durationBrutto);
+    EXPECT_EQ(read->durationNetto, journaledNet);
+    EXPECT_LE(read->durationBrutto, journaledGross);
+    qint64 lapNet = 0, lapGross = 0;
+    for (const auto& lap : read->lapList) {
+      EXPECT_LE(lap->durationNetto, lap->durationBrutto) << lap->started;
+      lapNet += lap->durationNetto;
+      lapGross += lap->durationBrutto;
+    }
+    EXPECT_NEAR(double(lapNet), double(read->durationNetto), double(read->lapList.size()) * 2);
+    EXPECT_NEAR(double(lapGross), double(read->durationBrutto), double(read->lapList.size()) * 2);
+    QString base = stored;
+    base.chop(5);
+    const TFitCheckResult fit = runFitCheck(base + ".fit");
+    ASSERT_TRUE(intact(fit)) << fit.error.toStdString();
+    const QJsonObject session = fit.list("sessionMesgs")[0].toObject();
+    EXPECT_NEAR(session["totalTimerTime"].toDouble(), double(read->durationNetto), 1000.0);
+    EXPECT_NEAR(session["totalElapsedTime"].toDouble(), double(read->durationBrutto), 1000.0);
+    EXPECT_LE(session["totalTimerTime"].toDouble(), session["totalElapsedTime"].toDouble());
+    EXPECT_NEAR(tcxSeconds(base + ".tcx"), double(read->durationBrutto) / 1000.0, 2.0);
+    QStringList expected = closedAtAppend;
+    while (!expected.isEmpty() && expected.last().endsWith("|P|PauseStart")) expected.removeLast();
+    EXPECT_EQ(closedEntries(*read), expected);
+  }
+};
+
+TEST_F(OldCrash, KilledRidingThenStoppedWithoutPlay) { stoppedWithoutPlay("afterAppend"); }
+TEST_F(OldCrash, KilledInAPauseThenStoppedWithoutPlay) { stoppedWithoutPlay("inPause"); }
 
 }  // namespace

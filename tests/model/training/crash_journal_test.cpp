@@ -103,6 +103,28 @@ TEST_F(CrashJournalTest, RideIsRebuiltContinuedAndJournaledWithoutDuplicates) {
   EXPECT_EQ(again.ride.training->gpxValueListList->front()->size(), part.size());
 }
 
+// A ride rebuilt too late to go on is only stopped. While it waits, its
+// devices still add pause entries, over time no duration counted: the stop
+// takes back none of the journaled time, and the net time stays within the
+// gross time.
+TEST_F(CrashJournalTest, RebuiltRideStoppedWhileItWaitsKeepsItsJournaledTimes) {
+  TSimulatedRide live(dir.path());
+  while (live.second < 240) live.step();
+  TRecovered recovered(journal(), live.route.get(), 240000 + 2 * 3600000);
+  TTraining& r = *recovered.ride.training;
+  const qint64 net = r.durationNetto, gross = r.durationBrutto;
+  ASSERT_GT(net, 0);
+  ASSERT_LE(net, gross);
+  for (int s = 0; s < 5; ++s) {
+    recovered.ride.ms += 1000;
+    r.addWatt(150, 50, at(recovered.ride.ms));
+  }
+  recovered.ride.session->stop(nullptr);
+  EXPECT_EQ(r.durationNetto, net);
+  EXPECT_EQ(r.durationBrutto, gross);
+  EXPECT_LE(r.currentLap->durationNetto, r.currentLap->durationBrutto);
+}
+
 TEST_F(CrashJournalTest, RecordsCarryTheirEndsAndTheJumpIsJournaledInOrder) {
   TSimulatedRide live(dir.path());
   while (live.second < 205) live.step();
