@@ -417,8 +417,10 @@ TEST(TetheringManagerTest, DestroyingTheManagerDetachesItsProfiles) {
 TEST(TetheringThreadTimerTest, ATimerCallsBackOnceUnlessCancelledOrFreed) {
   std::atomic<int> fired{0}, cancelled{0}, freed{0};
   TTetheringThreadTimer timer(20, [&] { ++fired; });
-  TTetheringThreadTimer stopped(20, [&] { ++cancelled; });
-  auto dropped = std::make_unique<TTetheringThreadTimer>(20, [&] { ++freed; });
+  // Long enough that the cancel and the free come before they are due, also
+  // on a slow, loaded machine; the wait below lets them come due.
+  TTetheringThreadTimer stopped(300, [&] { ++cancelled; });
+  auto dropped = std::make_unique<TTetheringThreadTimer>(300, [&] { ++freed; });
   timer.Start();
   stopped.Start();
   dropped->Start();
@@ -427,7 +429,7 @@ TEST(TetheringThreadTimerTest, ATimerCallsBackOnceUnlessCancelledOrFreed) {
   EXPECT_TRUE(stopped.Cancelled());
   ASSERT_TRUE(waitUntil([&] { return fired.load() == 1; }));
   EXPECT_FALSE(timer.Running());
-  waitUntil([] { return false; }, 100);
+  waitUntil([] { return false; }, 400);
   EXPECT_EQ(fired.load(), 1);
   EXPECT_EQ(cancelled.load(), 0);
   EXPECT_EQ(freed.load(), 0);
