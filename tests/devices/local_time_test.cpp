@@ -5,7 +5,6 @@
 #include <ctime>
 #include <gtest/gtest.h>
 
-namespace {
 // Runs the test body in a named zone and restores the process's zone after.
 class LocalTimeTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -34,7 +33,6 @@ private:
   bool hadTz_ = false;
   std::string oldTz_;
 };
-}  // namespace
 
 // Every second around both switches of the year, in order and then once
 // back across them: the kept offset must never outlive its span.

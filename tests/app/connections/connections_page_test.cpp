@@ -126,7 +126,9 @@ TEST(ConnectionsPage, PageButtonsShareOneRowInsideThePageAtMost250Wide) {
     rig.connections->layoutConnectionsButtons();
     const float w = rig.store.width("btConnectionsNewRider");
     EXPECT_LE(w, 250);
-    if (page == 2000) EXPECT_EQ(w, 250);
+    if (page == 2000) {
+      EXPECT_EQ(w, 250);
+    }
     for (const char* name : {"btConnectionsReconnectAll", "btConnectionsTutorial"}) EXPECT_EQ(rig.store.width(name), w);
     EXPECT_EQ(rig.store.y("btConnectionsNewRider"),
               rig.store.y("pConnections1") + rig.store.height("pConnections1") + 13);

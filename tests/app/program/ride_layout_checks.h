@@ -82,9 +82,10 @@ inline void expectBesideTheSideMenu(const TWindowView& view, const QWidget* scre
                                          << row->objectName().toStdString() << " at " << entry.x() << ","
                                          << entry.y();
   }
-  if (screen->objectName() == "pExercise")
+  if (screen->objectName() == "pExercise") {
     EXPECT_GE(band.right(), view.window.width() - 4) << "the ride band ends at " << band.right() << " of "
                                                      << view.window.width();
+  }
 }
 
 // The shown controls of a page a rider reads or clicks: labels, buttons,

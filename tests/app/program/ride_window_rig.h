@@ -405,7 +405,9 @@ inline void rideUntilJournaled(TSpindoraF& window, int afterSeconds = 0) {
     ASSERT_LT(goneSeconds(view), 600) << "no journal write";
   }
   const int journaled = goneSeconds(view);
-  if (afterSeconds > 0) ASSERT_NO_FATAL_FAILURE(rideFor(view, afterSeconds));
+  if (afterSeconds > 0) {
+    ASSERT_NO_FATAL_FAILURE(rideFor(view, afterSeconds));
+  }
   std::cout << "READY " << rideClock.nowMs() << " " << journaled << std::endl;
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }

@@ -16,7 +16,9 @@
 
 #include <thread>
 
-namespace {
+// Named: the fixture below derives test classes, which must not use types
+// of an anonymous namespace.
+namespace rider_file_test {
 
 const TFormatSettings& fs() { return TAppFormats::myFormatSettings(); }
 
@@ -233,7 +235,9 @@ protected:
   FixedRiderClock clock{kFileNow};
 };
 
-}  // namespace
+}  // namespace rider_file_test
+
+using namespace rider_file_test;
 
 TEST_F(RiderFileTest, TwoRidersRoundTripThroughTheConfigurationStore) {
   TRiderList riders;
