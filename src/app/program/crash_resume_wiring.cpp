@@ -57,6 +57,8 @@ std::unique_ptr<TCrashResume> wireCrashResume(TAppContext& context, TRideProgram
     if (layout.menu()) layout.menu()->unselectAll();
     if (ride.showWorkoutPages) ride.showWorkoutPages();
     layout.screenViews().showActionArea(QStringLiteral("trainings"));
+    // The tab set is shown now, not at the next re-layout.
+    layout.commit();
   };
   p.busy = [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); };
   p.logsFolder = [&context] { return context.folders.appPathRef + "logs"; };

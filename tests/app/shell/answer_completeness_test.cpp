@@ -33,6 +33,12 @@ std::map<int, const char*> awaited(const std::map<const char*, TCodes>& owners) 
   return codes;
 }
 
+// Our own questions beside the tables: a save that would replace a stored
+// training asks first (rider 1, rider 2, the trainings page's Save).
+constexpr int kReplaceStored1 = 7307;
+constexpr int kReplaceStored2 = 7308;
+constexpr int kReplaceStoredPage = 7321;
+
 const std::vector<TTable>& tables() {
   static const std::vector<TTable> all{
       {"Yes",
@@ -41,22 +47,23 @@ const std::vector<TTable>& tables() {
         54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64,  67,  69,  70,  73,  77,  80,  81,  82,  83,
         85, 86, 87, 89, 90, 91, 92, 93, 95, 99, 100, 102, 103, 104, 105, 106, 107, 108, 111, 112,
         113, 114, 115, 116, 117, 118, 119, 121, 122, 123, 124, 125, 126, 127, 128, 133, 134, 135,
-        136, 41, 109, 110, 137},
+        136, 41, 109, 110, 137, kReplaceStored1, kReplaceStored2, kReplaceStoredPage},
        {41, 91, 109, 110, 115, 116, 117, 118, 119, 137},
        {3,  4,  5,  6,  8,  9,  10, 12,  13,  15,  16,  22,  23,  31,  36,  37,  38,  39,  42,  44,
         45, 46, 47, 48, 49, 52, 55, 56, 60,  61,  63,  69,  70,  77,  80,  81,  82,  83,  85,  86,
         87, 89, 90, 95, 99, 102, 103, 104, 105, 106, 107, 108, 111, 112, 125, 126, 127, 128, 133,
-        134, 135, 136},
+        134, 135, 136, kReplaceStored1, kReplaceStored2, kReplaceStoredPage},
        awaited({{"device connections", {1, 2, 94, 7, 26, 51, 62, 67, 113, 121, 122, 123, 124}},
                 {"ride end and jumps", {40, 53, 54, 100, 114}}})},
       {"No",
        {1,  2,  94, 26, 51, 67, 24, 25, 40, 42, 53, 54, 58,  59,  92,  93,  102, 103, 9,   10,
         12, 13, 52, 55, 61, 63, 114, 133, 3, 4, 45, 56, 27, 28, 34,  35,  36,  37,  38,  60,
         77, 111, 125, 128, 134, 7, 16, 135, 136, 126, 127, 15, 21, 31, 39, 57, 64, 70, 99, 46, 47,
-        48},
+        48, kReplaceStored1, kReplaceStored2, kReplaceStoredPage},
        {26, 53, 54},
        {3,  4,  9,  10, 12, 13, 15, 16, 31,  36,  37,  38,  39,  42,  45,  46,  47, 48, 52, 55,
-        56, 60, 61, 63, 70, 77, 99, 102, 103, 111, 125, 126, 127, 128, 133, 134, 135, 136},
+        56, 60, 61, 63, 70, 77, 99, 102, 103, 111, 125, 126, 127, 128, 133, 134, 135, 136,
+        kReplaceStored1, kReplaceStored2, kReplaceStoredPage},
        awaited({{"device connections", {1, 2, 94, 51, 67, 7}},
                 {"ride end and jumps", {40, 114}}})},
       {"No by Yes code", {80, 81, 82, 83, 91}, {}, {80, 81, 82, 83},
