@@ -140,6 +140,10 @@ function(spindora_speed_up target tier)
                           UNITY_BUILD_BATCH_SIZE ${SPINDORA_UNITY_BATCH_SIZE})
     get_target_property(sources ${target} SOURCES)
     spindora_unity_skips(${target} ${sources})
+    # In a batch every source is an included file, and GCC then warns about
+    # test classes deriving from a fixture of the file's anonymous namespace;
+    # the batch is one translation unit, so that linkage is what it should be.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   if(SPINDORA_PCH)
     target_precompile_headers(${target} REUSE_FROM sp_pch_${tier})
