@@ -12,34 +12,12 @@ option(SPINDORA_PCH "Precompile the Qt and standard headers most files include" 
 # Targets that stay out of the unity build, each with its reason: sources of
 # theirs that define the same names at file scope and clash when compiled
 # together. Renaming or sharing those helpers lets a target join.
-set(SPINDORA_UNITY_OFF_TARGETS
-    # help_form.cpp's TRow against TFormTexts::TRow; the key tables of
-    # shortcuts.cpp; kMainConfiguration and kStartConfiguration of
-    # startup_controller.cpp; tab_switch.cpp's page names
-    sp_app_shell
-    # roundEven in four files (and against TIntegerUtils'), riderTag, the
-    # kNextInfoMs/kRunDisplayCheckMs/kAutoPauseCheckMs/kBpmErgCheckMs/kMsPerDay
-    # times, boolText
-    sp_app_ride
-    # lower and duration of leg_info.cpp, kBlack and TResizeWatch of
-    # race_scene.cpp, roundEven, kPercentSign
-    sp_app_display
-    # tr(int, const char*) in four files, kLine and kRow, riderBox
-    sp_app_connections
-    # bool2 of training_selection.cpp and training_store.cpp
-    sp_app_history
-    # boolText in three files, n(int), kQuickButtons/kWattParts/TCaptioned
-    # of ride_screen_widgets.cpp
-    sp_app_layout
-    # TRig of tethering_manager_test.cpp and of the adapter tests
-    online_group_tether_tests
-    # eq() of service_http_test.cpp and of shared_cases_test.cpp
-    online_service_tests)
+set(SPINDORA_UNITY_OFF_TARGETS)
 
 # Folders whose targets stay out of the unity build: the window tests' rigs
 # and helpers at file scope share names across their files (kWait, grades,
 # the rigs' fixtures); a folder's programs join once those are renamed.
-set(SPINDORA_UNITY_OFF_FOLDERS tests/app)
+set(SPINDORA_UNITY_OFF_FOLDERS)
 
 # Single sources that cannot join a batch (paths from the repository root);
 # a folder may also set SKIP_UNITY_BUILD_INCLUSION on a source itself.
@@ -50,6 +28,27 @@ set(SPINDORA_UNITY_OFF_SOURCES)
 # The same for moc: no target generates headers that another's moc reads.
 set(CMAKE_OPTIMIZE_DEPENDENCIES ON)
 set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
+# --- debug information -------------------------------------------------------
+# Full debug information (-g) takes a third of a sanitizer build's compile time
+# and most of its object size; the sanitizers' reports need only file and line
+# (-g1). Sanitizer builds therefore default to lines; "full" brings -g back for
+# a session in the debugger.
+set(SPINDORA_DEBUG_INFO "" CACHE STRING
+    "Debug information: full (-g) or lines (-g1); empty: lines in sanitizer builds")
+set_property(CACHE SPINDORA_DEBUG_INFO PROPERTY STRINGS "" full lines)
+set(debug_info ${SPINDORA_DEBUG_INFO})
+if(NOT debug_info)
+  if(SPINDORA_SANITIZE)
+    set(debug_info lines)
+  else()
+    set(debug_info full)
+  endif()
+endif()
+if(debug_info STREQUAL "lines")
+  # After CMAKE_<LANG>_FLAGS_DEBUG's -g on the command line: the last level wins.
+  add_compile_options($<$<CONFIG:Debug>:-g1>)
+endif()
 
 # --- linker -----------------------------------------------------------------
 # mold (scripts/setup-deps.sh installs it), else lld, else the default.

@@ -14,6 +14,7 @@
 #include "model/rider/rider_list.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
+#include "app/connections/connections_common.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +53,7 @@ constexpr float kInfoHeight = 120;
 // The status colour of "not connected" (the style's own).
 constexpr quint32 kStatusColour = 0xFFA95DE4;
 
-QString tr(int id, const char* text) { return translation::get(id, QString::fromUtf8(text)); }
+using connections_common::tr;
 
 // The rider's slot identifier of a kind.
 QString slotId(const TRider& r, TSlotKind kind) {

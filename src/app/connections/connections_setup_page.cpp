@@ -7,6 +7,7 @@
 #include "model/rider/rider.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
+#include "app/connections/connections_common.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,9 +22,9 @@
 
 namespace {
 
-constexpr float kLine = 26, kGap = 8, kLeft = 20, kWidth = 900;
+constexpr float kSetupLine = 26, kGap = 8, kLeft = 20, kWidth = 900;
 
-QString tr(int id, const char* text) { return translation::get(id, QString::fromUtf8(text)); }
+using connections_common::tr;
 
 template <class T>
 T* named(QWidget* parent, const QString& name, std::vector<QWidget*>& controls, const QString& text = {}) {
@@ -120,7 +121,7 @@ void TConnectionsSetupPage::place() {
     placeNamedControl(store_, adapter_, controls_, name, rect);
     store_.setParent(name, kPage);
   };
-  const auto row = [&](std::initializer_list<std::pair<const char*, float>> cells, float height = kLine) {
+  const auto row = [&](std::initializer_list<std::pair<const char*, float>> cells, float height = kSetupLine) {
     float x = kLeft;
     for (const auto& [name, width] : cells) {
       put(name, {x, y, width, height});
@@ -137,12 +138,12 @@ void TConnectionsSetupPage::place() {
   row({{"lConnectionsSetupTrainerLevel", 200}, {"cbConnectionsSetupTrainerLevelERG", 220},
        {"cbConnectionsSetupTrainerLevelERGmax", 170}});
   // The SIM box under the ERG box.
-  put("cbConnectionsSetupTrainerLevelSIM", {kLeft + 200 + kGap, y, 220, kLine});
-  put("cbConnectionsSetupTrainerLevelSIMmax", {kLeft + 200 + 220 + 2 * kGap, y, 170, kLine});
-  y += kLine + 2 * kGap;
-  row({{"lConnectionsSetupPower", kWidth}}, 2 * kLine);
+  put("cbConnectionsSetupTrainerLevelSIM", {kLeft + 200 + kGap, y, 220, kSetupLine});
+  put("cbConnectionsSetupTrainerLevelSIMmax", {kLeft + 200 + 220 + 2 * kGap, y, 170, kSetupLine});
+  y += kSetupLine + 2 * kGap;
+  row({{"lConnectionsSetupPower", kWidth}}, 2 * kSetupLine);
   row({{"rbConnectionsSetupPowerCP", 250}, {"rbConnectionsSetupPowerFTMS", 250}});
-  row({{"lConnectionsSetupShifter", kWidth}}, kLine);
+  row({{"lConnectionsSetupShifter", kWidth}}, kSetupLine);
   row({{"rbConnectionsSetupShifterShift", 250}, {"rbConnectionsSetupShifterPaging", 250}});
   y += kGap;
   row({{"btConnectionsSetupBack", 160}}, 30);

@@ -13,6 +13,7 @@
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
 #include "model/rider/rider.h"
+#include "app/connections/connections_common.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::vector<TControlId> combosOf(TDeviceType type) {
   return combos;
 }
 
-QString riderBox(int rider) { return "cbConnectionsRider" + QString::number(rider); }
+using connections_common::riderBox;
 
 }  // namespace
 

@@ -15,10 +15,11 @@
 #include "model/rider/rider_list.h"
 #include "ui/bitmap_container.h"
 #include "ui/grid_view.h"
+#include "app/connections/connections_common.h"
 
 namespace {
 
-QString tr(int id, const char* text) { return translation::get(id, QString::fromUtf8(text)); }
+using connections_common::tr;
 
 // The remove order of "Delete All Devices".
 constexpr std::array<TSlotRef, 10> kClearOrder{

@@ -18,7 +18,6 @@ namespace {
 
 const QString kPercentSign = QString(QChar(0x066A));
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString hexPairs(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
 
@@ -142,8 +141,8 @@ void TNotificationProcessor::processBLECharacteristicRead(const TBleNotification
   else if (w.powerFlag) powerDisplay(w);
   else if (otherKind) otherKind(TNotificationKind::none, n);
   detail("displayValues " + QString::number(w.watt) + "/" + QString::number(w.cadence) + "/" +
-         QString::number(w.bpm) + "/" + boolText(w.powerFlag) + "/false/false/" +
-         boolText(w.bpmFlag) + "/" + boolText(w.treadmillFlag));
+         QString::number(w.bpm) + "/" + TStringUtils::BoolToStr(w.powerFlag) + "/false/false/" +
+         TStringUtils::BoolToStr(w.bpmFlag) + "/" + TStringUtils::BoolToStr(w.treadmillFlag));
   if (w.reconnectConfirmed && searchState && searchState->isReconnectSome() == 0 && setShowReconnectSome)
     setShowReconnectSome(false);
 }
@@ -201,7 +200,7 @@ bool TNotificationProcessor::resolvePowerSlot(TWork& w, const QString& rawPrefix
 
 void TNotificationProcessor::power(TWork& w) {
   w.powerFlag = true;
-  detail("process POWER (" + boolText(w.cyclingPower) + ")");
+  detail("process POWER (" + TStringUtils::BoolToStr(w.cyclingPower) + ")");
   if (!resolvePowerSlot(w, "POWER: ")) {
     w.powerFlag = false;
     return;

@@ -20,6 +20,7 @@
 #include "foundation/main_thread.h"
 #include "foundation/translation.h"
 #include "platform/ble/ble_clock.h"
+#include "app/connections/connections_common.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ const QString kTagStopReconnectAll = QStringLiteral("Stop Reconnect All");
 constexpr TSlotKind kButtonKinds[] = {TSlotKind::bpm, TSlotKind::rpm, TSlotKind::rpmII,
                                       TSlotKind::power, TSlotKind::trainer};
 
-QString riderBox(int rider) { return "cbConnectionsRider" + QString::number(rider); }
+using connections_common::riderBox;
 
 // "Search New" hints by slot kind.
 QString searchHint(TSlotKind kind) {

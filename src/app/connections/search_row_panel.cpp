@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float kLine = 24;
+constexpr float kSearchLine = 24;
 
 }  // namespace
 
@@ -84,11 +84,11 @@ void TSearchRowPanel::place(TGeometryStore& store, TGeometryAdapter& adapter, fl
   const auto put = [&](const QString& name, const TLogicalRect& rect) {
     placeNamedControl(store, adapter, controls_, name, rect);
   };
-  put("cbConnectionsSearchFor", {x, y, 200, kLine});
-  put("btConnectionsSearchNew", {x + 205, y, 130, kLine});
-  put("cbConnectionsSearchFounds", {x + 340, y, 300, kLine});
-  put("btConnectionsSearchUse", {x + 645, y, 40, kLine});
-  put("pbConnections", {x, y + kLine + 6, 685, 8});
-  put(TBleStatusLabels::connectionsStatusLabel, {x, y + kLine + 18, 685, kLine});
+  put("cbConnectionsSearchFor", {x, y, 200, kSearchLine});
+  put("btConnectionsSearchNew", {x + 205, y, 130, kSearchLine});
+  put("cbConnectionsSearchFounds", {x + 340, y, 300, kSearchLine});
+  put("btConnectionsSearchUse", {x + 645, y, 40, kSearchLine});
+  put("pbConnections", {x, y + kSearchLine + 6, 685, 8});
+  put(TBleStatusLabels::connectionsStatusLabel, {x, y + kSearchLine + 18, 685, kSearchLine});
   progress_->setWidthAndHeight(685, 8);
 }

@@ -18,7 +18,7 @@
 namespace {
 
 // Texts by number; "|" is a line break in buttons and labels.
-QString tr(int id, const char* text) {
+QString trLines(int id, const char* text) {
   return translation::get(id, QString::fromUtf8(text)).replace('|', "\r\n");
 }
 
@@ -61,66 +61,66 @@ TSensorSelectorTexts TfSensorSelector::translate(int context, bool flag, int sto
     case 3:
       t.question = questionText(3123, "What kind of sensor should we search for?");
       // A choice that searches what the rider's other cadence slot holds is off.
-      c[0] = choice(tr(1735, "Cadence"),
-                    flag ? tr(3016, "Your Powermeter is getting the RPM also, do you really want a dedicated RPM "
+      c[0] = choice(trLines(1735, "Cadence"),
+                    flag ? trLines(3016, "Your Powermeter is getting the RPM also, do you really want a dedicated RPM "
                                     "device?")
-                         : tr(7464, "get the cadence and/or the speed"),
+                         : trLines(7464, "get the cadence and/or the speed"),
                     storedKind != 0);
-      c[1] = choice(tr(1750, "Speed-Sensor"), tr(7474, kSpeedLabel), storedKind != 1);
-      c[2] = choice(tr(1736, "Core Body Temperature"), tr(7465, "Measure the body temperatur during your training"),
+      c[1] = choice(trLines(1750, "Speed-Sensor"), trLines(7474, kSpeedLabel), storedKind != 1);
+      c[2] = choice(trLines(1736, "Core Body Temperature"), trLines(7465, "Measure the body temperatur during your training"),
                     storedKind != 2);
-      c[3] = choice(tr(1792, "Shimano Di2"),
-                    tr(7504, "newer generations of Shimano Di2 drivetrain can interact with the app"),
+      c[3] = choice(trLines(1792, "Shimano Di2"),
+                    trLines(7504, "newer generations of Shimano Di2 drivetrain can interact with the app"),
                     storedKind != 4);
-      c[4] = choice(tr(1807, "Muscle Oxygen"),
-                    tr(7509, "Muscle-Oxygen-Sensor (e.g. Train.Red/Moxy) to measure the muscle oxygen "
+      c[4] = choice(trLines(1807, "Muscle Oxygen"),
+                    trLines(7509, "Muscle-Oxygen-Sensor (e.g. Train.Red/Moxy) to measure the muscle oxygen "
                              "saturation (SmO²)"),
                     storedKind != 5);
-      c[5] = choice(tr(1803, "RemoteClick"), tr(7507, "RemoteClick|please click once to enable the virtual gear-shifter"),
+      c[5] = choice(trLines(1803, "RemoteClick"), trLines(7507, "RemoteClick|please click once to enable the virtual gear-shifter"),
                     storedKind != 3);
       break;
     case 1:
       t.question = questionText(3071, "Please define the type of trainer-bike/turbo-trainer you use");
-      c[0] = choice(tr(1744, "Wahoo KICKR >=V6/KICKR Bike >=V2"), tr(7466, "starting 2022 the FTMS-Protocol has to be used"));
-      c[1] = choice(tr(1745, "Wahoo KICKR <=V5/KICKR Bike V1"), tr(7467, "until 2021 we use a Wahoo-Protocol"));
-      c[2] = choice(tr(1746, "Wahoo KICKR Core/Snap, BKool"), tr(7468, "also here we use a Wahoo-Protocol"));
-      c[3] = choice(tr(1747, "Elite, Zwift Hub, JetBlack, FTMS"), tr(7469, "here we are using the FTMS-protocol"));
-      c[4] = choice(tr(1748, "Tacx, Saris, CycleOps, Dare2Ride, Xplova, Stages, Zycle, Cycplus, Magene, ..."),
-                    tr(7470, "misc protocols"));
-      c[5] = choice(tr(1749, "Spinning-Bike with Power-Info at the bike"), tr(7471, "resistance is controlled on the bike"));
+      c[0] = choice(trLines(1744, "Wahoo KICKR >=V6/KICKR Bike >=V2"), trLines(7466, "starting 2022 the FTMS-Protocol has to be used"));
+      c[1] = choice(trLines(1745, "Wahoo KICKR <=V5/KICKR Bike V1"), trLines(7467, "until 2021 we use a Wahoo-Protocol"));
+      c[2] = choice(trLines(1746, "Wahoo KICKR Core/Snap, BKool"), trLines(7468, "also here we use a Wahoo-Protocol"));
+      c[3] = choice(trLines(1747, "Elite, Zwift Hub, JetBlack, FTMS"), trLines(7469, "here we are using the FTMS-protocol"));
+      c[4] = choice(trLines(1748, "Tacx, Saris, CycleOps, Dare2Ride, Xplova, Stages, Zycle, Cycplus, Magene, ..."),
+                    trLines(7470, "misc protocols"));
+      c[5] = choice(trLines(1749, "Spinning-Bike with Power-Info at the bike"), trLines(7471, "resistance is controlled on the bike"));
       break;
     case 2:
       t.question = questionText(3124, "What type of powermeter are you using?|If it won´t work with CyclingPower "
                                       "please check with FitnessMachine additional.");
-      c[0] = choice(tr(1464, "Standard (CyclingPower)"),
-                    tr(7472, "Pedal/crank/hub power meter on the bike or trainer|(the most powermeter are using "
+      c[0] = choice(trLines(1464, "Standard (CyclingPower)"),
+                    trLines(7472, "Pedal/crank/hub power meter on the bike or trainer|(the most powermeter are using "
                              "the BLE-CyclingPower-Protocol)"));
-      c[1] = choice(tr(1465, "FTMS (FitnessMachine)"),
-                    tr(7473, "FTMS power meter, as typically found on spinning bikes|(some powermeter are using "
+      c[1] = choice(trLines(1465, "FTMS (FitnessMachine)"),
+                    trLines(7473, "FTMS power meter, as typically found on spinning bikes|(some powermeter are using "
                              "the BLE-FitnessMachine-Protocol)"));
-      c[2] = choice(tr(1750, "Speedsensor"), tr(7474, kSpeedLabel));
+      c[2] = choice(trLines(1750, "Speedsensor"), trLines(7474, kSpeedLabel));
       break;
     case 4:
     case 5: {
       // Context 5 is context 4 without ANT+; both explain FTMS the same way.
       t.question = questionText(3123, "What kind of sensor should we search for?");
-      c[0] = choice(tr(1754, "Heartrate-Sensor BluetoothLE (BLE)"),
-                    tr(7475, "If the sensor is not found, please check if it supports BluetoothLE (BLE) at all"));
-      const TChoice ftms = choice(tr(1757, "Heartrate via FTMS"), tr(7477, kFtmsHeartRateLabel), flag);
+      c[0] = choice(trLines(1754, "Heartrate-Sensor BluetoothLE (BLE)"),
+                    trLines(7475, "If the sensor is not found, please check if it supports BluetoothLE (BLE) at all"));
+      const TChoice ftms = choice(trLines(1757, "Heartrate via FTMS"), trLines(7477, kFtmsHeartRateLabel), flag);
       if (context == 5) {
         c[1] = ftms;
         break;
       }
-      c[1] = choice(tr(1755, "Heartrate-Sensor ANT+"), tr(7476, "An ANT+ USB stick is required to connect to ANT+"));
+      c[1] = choice(trLines(1755, "Heartrate-Sensor ANT+"), trLines(7476, "An ANT+ USB stick is required to connect to ANT+"));
       c[2] = ftms;
       break;
     }
     case 6:
       t.question = questionText(3133, "What type of treadmill you are using?");
-      c[0] = choice(tr(1776, "Treadmill (FTMS)"),
-                    tr(7501, "Spindora controls the Treadmill-Pace for structured workouts"));
-      c[1] = choice(tr(1777, "Treadmill (FTMS: R)"),
-                    tr(7502, "Spindora get the pace and the grade from the Treadmill but you control it onn the "
+      c[0] = choice(trLines(1776, "Treadmill (FTMS)"),
+                    trLines(7501, "Spindora controls the Treadmill-Pace for structured workouts"));
+      c[1] = choice(trLines(1777, "Treadmill (FTMS: R)"),
+                    trLines(7502, "Spindora get the pace and the grade from the Treadmill but you control it onn the "
                              "Treadmill"));
       break;
     default: break;

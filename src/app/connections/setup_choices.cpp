@@ -3,10 +3,11 @@
 #include "devices/device_list.h"
 #include "foundation/translation.h"
 #include "model/rider/rider.h"
+#include "app/connections/connections_common.h"
 
 namespace {
 
-QString tr(int id, const char* text) { return translation::get(id, QString::fromUtf8(text)); }
+using connections_common::tr;
 
 TDevice* known(const TDeviceList& devices, TDeviceType type, const QString& id) {
   if (id.isEmpty()) return nullptr;

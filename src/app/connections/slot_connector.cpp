@@ -16,12 +16,13 @@
 #include "foundation/translation.h"
 #include "model/training/training.h"
 #include "platform/ble/ble_clock.h"
+#include "app/connections/connections_common.h"
 
 thread_local int TSlotConnector::powerDepth_ = 0;
 
 namespace {
 
-QString riderBox(int rider) { return "cbConnectionsRider" + QString::number(rider); }
+using connections_common::riderBox;
 
 // A trainer that was never given a power or a grade.
 constexpr int kNoGrade = -990;

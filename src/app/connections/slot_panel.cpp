@@ -14,7 +14,7 @@ constexpr std::array<TSlotKind, kSlotKinds> kKinds{TSlotKind::trainer, TSlotKind
                                                    TSlotKind::rpmII, TSlotKind::bpm};
 // Remove needs 80 to show its caption; the combo gives the room. The status
 // runs to the end of the button row, so that its text is not cut.
-constexpr float kRow = 46, kBoxWidth = 150, kComboWidth = 150, kLine = 20, kNameWidth = 220,
+constexpr float kSlotRow = 46, kBoxWidth = 150, kComboWidth = 150, kSlotLine = 20, kNameWidth = 220,
                 kButtonWidth = 100, kRemoveWidth = 80,
                 kStatusWidth = kBoxWidth + kComboWidth + kButtonWidth + kRemoveWidth + 8 - 20 - kNameWidth;
 
@@ -69,13 +69,13 @@ void TSlotPanel::place(TGeometryStore& store, TGeometryAdapter& adapter, float x
       placeNamedControl(store, adapter, controls_, name, rect);
     };
     if (kind != TSlotKind::powerII) {
-      put(c.checkBox, {x, top, kBoxWidth, kLine});
-      put(c.combo, {x + kBoxWidth, top, kComboWidth, kLine});
-      put(c.reconnectButton, {x + kBoxWidth + kComboWidth + 4, top, kButtonWidth, kLine});
-      put(c.removeButton, {x + kBoxWidth + kComboWidth + kButtonWidth + 8, top, kRemoveWidth, kLine});
+      put(c.checkBox, {x, top, kBoxWidth, kSlotLine});
+      put(c.combo, {x + kBoxWidth, top, kComboWidth, kSlotLine});
+      put(c.reconnectButton, {x + kBoxWidth + kComboWidth + 4, top, kButtonWidth, kSlotLine});
+      put(c.removeButton, {x + kBoxWidth + kComboWidth + kButtonWidth + 8, top, kRemoveWidth, kSlotLine});
     }
-    put(c.nameLabel, {x + 20, top + kLine + 2, kNameWidth, kLine});
-    put(c.statusLabel, {x + 20 + kNameWidth, top + kLine + 2, kStatusWidth, kLine});
-    top += kRow;
+    put(c.nameLabel, {x + 20, top + kSlotLine + 2, kNameWidth, kSlotLine});
+    put(c.statusLabel, {x + 20 + kNameWidth, top + kSlotLine + 2, kStatusWidth, kSlotLine});
+    top += kSlotRow;
   }
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr quint32 kChartFill = 0xFF272727;
 constexpr quint32 kGridColour = 0xFF717981;
-constexpr quint32 kBlack = 0xFF000000;
+constexpr quint32 kChartBlack = 0xFF000000;
 constexpr double kMinBarWidth = 5;
 
 // Vertical grid lines at 1 .. whole units of a width holding units units,
@@ -228,7 +228,7 @@ private:
     line.width = 2;
     line.thickness = 2;
     line.height = shape.height;
-    line.colour = kBlack;
+    line.colour = kChartBlack;
     out.separators.push_back(line);
   }
 

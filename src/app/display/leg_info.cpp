@@ -11,8 +11,8 @@
 
 namespace {
 
-QString lower(int id, const char* english) { return translation::get(id, english).toLower(); }
-QString duration(double seconds) { return TStringUtils::getDurationStr(seconds, true, false, false); }
+QString lowerText(int id, const char* english) { return translation::get(id, english).toLower(); }
+QString legDurationText(double seconds) { return TStringUtils::getDurationStr(seconds, true, false, false); }
 
 const TSequence* sequenceAt(const TExercise& exercise, int seqNr) {
   if (seqNr < 0 || seqNr >= static_cast<int>(exercise.sequenceList.size())) return nullptr;
@@ -56,7 +56,7 @@ void currentLeg(const TExercise& exercise, const TLeg& leg, const TRideProgress&
   QString time;
   if (race || ride.dynamicDurationDisplay) time.clear();
   else if (leg.targetMeter > 0) time = TStringUtils::getDistanceStr(leg.targetMeter, {});
-  else time = duration(leg.duration);
+  else time = legDurationText(leg.duration);
   info.texts.push_back({"lTimeLeg", time});
   // The ERG/SIM switch is offered where the leg is ridden on power.
   if (hasRoute(current) || TLegTexts::slopeSet(effectiveSlope(leg, riders.useLevelResistanceAlt)) ||
@@ -83,12 +83,12 @@ void nextLeg(const TExercise& exercise, const TLegInfoCall& call, const TLeg& le
     info.texts.push_back({"lNextLegType", "rpm"});
     if (exercise.bpmErg) {
       info.texts.push_back({"lNextWattLeg", heartRateTarget(leg, riders)});
-      info.texts.push_back({"lNextWattType", lower(1081, "bpm")});
+      info.texts.push_back({"lNextWattType", lowerText(1081, "bpm")});
     } else {
       info.texts.push_back({"lNextWattLeg", target});
       info.texts.push_back({"lNextWattType", TLegTexts::isRun(exercise)
                                                  ? translation::getUnit(1762, riders.metric).toLower()
-                                                 : lower(1079, "watt")});
+                                                 : lowerText(1079, "watt")});
     }
   }
   QString time, type;
@@ -96,14 +96,14 @@ void nextLeg(const TExercise& exercise, const TLegInfoCall& call, const TLeg& le
     // A route ridden by distance has no times ahead.
   } else if (leg.targetMeter > 0) {
     time = TStringUtils::getDistanceStr(leg.targetMeter, {});
-    type = lower(1887, "dist");
+    type = lowerText(1887, "dist");
   } else {
     const TSequence* following = sequenceAt(exercise, ride.curSeqNr + 1);
     if (hasRoute(sequenceAt(exercise, ride.curSeqNr)) && hasRoute(following) && following->legCount() > 0)
-      time = duration(following->legList.front()->duration);
+      time = legDurationText(following->legList.front()->duration);
     else if (!hasRoute(sequenceAt(exercise, call.seqNr)))
-      time = duration(leg.duration);
-    if (!time.isEmpty()) type = lower(1605, "time");
+      time = legDurationText(leg.duration);
+    if (!time.isEmpty()) type = lowerText(1605, "time");
   }
   info.texts.push_back({"lNextTimeLeg", time});
   info.texts.push_back({"lNextTimeType", type});

@@ -7,12 +7,11 @@
 #include "model/workout/exercise.h"
 #include "model/workout/leg.h"
 #include "model/workout/sequence.h"
+#include "model/workout/workout_math.h"
 
 namespace {
 
 const QString kSlope = QString::fromUtf8("Ʌ");
-
-int roundEven(double value) { return TIntegerUtils::roundEven(value); }
 
 QString num(int value) { return QString::number(value); }
 

@@ -94,9 +94,9 @@ int numberAfter(const QString& tag, int start) {
 }
 
 // Follows the player area's size.
-class TResizeWatch : public QObject {
+class TRaceResizeWatch : public QObject {
 public:
-  TResizeWatch(QObject* parent, std::function<void()> resized) : QObject(parent), resized_(std::move(resized)) {}
+  TRaceResizeWatch(QObject* parent, std::function<void()> resized) : QObject(parent), resized_(std::move(resized)) {}
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -221,7 +221,7 @@ void TRaceScene::displayRaceBackground(const TRaceRequest& request, bool firstDi
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setRenderHint(QPainter::Antialiasing);
-    host_->installEventFilter(new TResizeWatch(view_, [this] { resizeRaceBackground(); }));
+    host_->installEventFilter(new TRaceResizeWatch(view_, [this] { resizeRaceBackground(); }));
   }
   scene_->setBackgroundBrush(QColor::fromRgba(kWater));
   view_->setGeometry(host_->rect());

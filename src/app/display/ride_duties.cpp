@@ -4,13 +4,13 @@
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
 #include "model/training/training_upload_list.h"
+#include "foundation/string_utils.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-QString boolText(bool value) { return value ? "true" : "false"; }
 double round2(double value) { return std::round(value * 100) / 100; }
 constexpr double kPlayerUnitsPerSecond = 1e7;  // 100-ns units
 // A player time in the log: whole units, never in exponent form.
@@ -311,7 +311,7 @@ void TRideDuties::logRideCheck(const TRouteRide& route, double ratio, double dif
   if (route.useOfGPXData != 1 && route.useOfGPXData != 2) return;
   const auto rider = ports.route ? ports.route->routeEndState() : std::nullopt;
   if (!rider) return;
-  QString line = QString("Rider %1 (").arg(route.useOfGPXData) + boolText(state.useDynamicVideoSpeed) +
+  QString line = QString("Rider %1 (").arg(route.useOfGPXData) + TStringUtils::BoolToStr(state.useDynamicVideoSpeed) +
                  "): " + QString::number(rider->distanceInSeq) + "/" +
                  QString::number(rider->lastListDistance) + " SpeedRatio: " + QString::number(ratio);
   if (!ward.isNull())
@@ -360,7 +360,7 @@ void TRideDuties::rideCheck() {
   QString ward = video ? QString("") : QString();  // null: no route video
   if (check.wattAvg > -0.5 && check.wattAvg < 0.5 && check.stopped) {
     mlog::info("set AutoPauseEnter: " + QString::number(check.wattAvg) + " " +
-               boolText(check.stopped));
+               TStringUtils::BoolToStr(check.stopped));
     *autoPause[0].enter = true;
   } else if (video) {
     ward = applyVideoCheck(t, diff, ratio);

@@ -5,14 +5,14 @@
 
 namespace {
 
-const QString kPercentSign = QString(QChar(0x066A));
+const QString kSharePercentSign = QString(QChar(0x066A));
 const QString kClimbSign = QStringLiteral(" ") + QChar(0x0245);
 
 int average(qint64 sum, qint64 count) { return roundEven(double(sum) / double(count)); }
 
 // "152-80٪": a value with its share of a reference.
 QString withShare(int value, double share) {
-  return QString::number(value) + "-" + QString::number(roundEven(share * 100.0)) + kPercentSign;
+  return QString::number(value) + "-" + QString::number(roundEven(share * 100.0)) + kSharePercentSign;
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include "foundation/mlog.h"
 #include "model/rider/rider.h"
+#include "foundation/string_utils.h"
 
 #include <QStringList>
 
 namespace {
 
-QString bool2(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // The older key's value when every switch it knew was off: it stood for "not set".
 const QString kOldNone = QStringLiteral("false|false|false|false|false|false|false");
@@ -26,7 +26,7 @@ TDisplayOptions::TStates TDisplayOptions::parse(const QString& stored) {
 
 QString TDisplayOptions::stored(const TStates& states) {
   QStringList words;
-  for (bool on : states) words << bool2(on);
+  for (bool on : states) words << TStringUtils::BoolToStr(on);
   return words.join('|');
 }
 
@@ -55,7 +55,7 @@ bool TDisplayOptions::setCbTrainingsDisplayInfo(const TRider* rider, int riderNu
       choice = sources.configValue("DisplayTrainingInfoX", older);
     }
   }
-  mlog::info(prefix + choice + " " + bool2(riderNumber == 1) + "/" + bool2(riderNumber == 2) +
+  mlog::info(prefix + choice + " " + TStringUtils::BoolToStr(riderNumber == 1) + "/" + TStringUtils::BoolToStr(riderNumber == 2) +
              " vs " + current);
   if (choice == current) {
     lastDisplayTrainingInfo = current;

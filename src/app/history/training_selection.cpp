@@ -6,12 +6,12 @@
 #include "foundation/translation.h"
 #include "model/rider/rider.h"
 #include "model/training/training.h"
+#include "foundation/string_utils.h"
 
 #include <QFile>
 
 namespace {
 
-QString bool2(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 struct TFileFacts {
   bool hasFile = false;
@@ -121,7 +121,7 @@ void TTrainingSelection::rbTrainingLoadedXChange() {
     return;
   }
   TTraining* training = store.loadedTraining.get();
-  mlog::info("rbTrainingLoadedXChange: rbTrainingLoadedX.isChecked " + bool2(training != nullptr));
+  mlog::info("rbTrainingLoadedXChange: rbTrainingLoadedX.isChecked " + TStringUtils::BoolToStr(training != nullptr));
   check(loaded);
   bool neverStarted = false;
   if (training != nullptr) {
@@ -140,7 +140,7 @@ void TTrainingSelection::rbTrainingLoadedXChange() {
       hooks.setDisplayOptions(store.findRider ? store.findRider(riderID) : nullptr, 0);
     }
     mlog::info("rbTrainingLoadedXChange: displayTraining false true " +
-               bool2(hooks.tabActive && hooks.tabActive()));
+               TStringUtils::BoolToStr(hooks.tabActive && hooks.tabActive()));
     if (hooks.display) hooks.display(training, "L");
   }
   setActions(training);

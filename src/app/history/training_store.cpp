@@ -41,7 +41,6 @@ QString workoutSportOf(const QString& trainingSport) {
   return QStringLiteral("All");
 }
 
-QString bool2(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // Extra FIT file for Garmin: bit 3 of the rider's platforms.
 bool garminOf(const TRider* rider) { return rider && (rider->useTrainingDataPlatform & 0x8) != 0; }
@@ -214,9 +213,9 @@ void TTrainingStore::storeExercise() {
     }
     const bool imported = exercise->importedExercise && !exercise->filename.isEmpty();
     if (!imported && !(!simpleExercise && editorSaveEnabled)) {
-      mlog::info("exercise not stored: " + bool2(exercise->importedExercise) + " " +
-                 exercise->filename + " playlist " + bool2(simpleExercise) + " " +
-                 bool2(editorSaveEnabled));
+      mlog::info("exercise not stored: " + TStringUtils::BoolToStr(exercise->importedExercise) + " " +
+                 exercise->filename + " playlist " + TStringUtils::BoolToStr(simpleExercise) + " " +
+                 TStringUtils::BoolToStr(editorSaveEnabled));
       return;
     }
     mlog::info("storeExercise");
@@ -435,9 +434,9 @@ void TTrainingStore::storeRiderTraining(int index, const QString& folder, const 
   } catch (const std::exception& e) {
     mlog::info(QString("DisplayTraining.free: not possible: ") + e.what());
   }
-  mlog::info(QString("Check for training-upload(%1): ").arg(index + 1) + bool2(riders[index].set) +
-             " " + bool2(rider != nullptr) + " " + name + " " +
-             QString::number(rider ? rider->useTrainingDataPlatform : 0) + " " + bool2(saved));
+  mlog::info(QString("Check for training-upload(%1): ").arg(index + 1) + TStringUtils::BoolToStr(riders[index].set) +
+             " " + TStringUtils::BoolToStr(rider != nullptr) + " " + name + " " +
+             QString::number(rider ? rider->useTrainingDataPlatform : 0) + " " + TStringUtils::BoolToStr(saved));
   bool carriesResult = false;
   {
     TTrainingGuard guard(training.mutex());

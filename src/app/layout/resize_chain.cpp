@@ -3,6 +3,7 @@
 #include "app/layout/window_scale.h"
 #include "app/shell/shell_state.h"
 #include "foundation/mlog.h"
+#include "foundation/string_utils.h"
 
 #include <QDateTime>
 #include <QPoint>
@@ -16,7 +17,6 @@ constexpr qint64 kFormResizeSpacingMs = 100;
 constexpr qint64 kMyResizeSpacingMs = 1000;
 constexpr qint64 kFullScreenMenuResetMs = 5000;
 
-QString boolText(bool value) { return value ? "true" : "false"; }
 
 template <typename F, typename... A>
 void call(const F& hook, A&&... args) {
@@ -69,7 +69,7 @@ void TResizeChain::checkFormResize(QObject* sender, bool force) {
   }
   mlog::info("FormResize " + QString::number(scale.getXWidth()) + " " + QString::number(w) + " " +
              QString::number(scale.getXHeight()) + " " + QString::number(h) + " " +
-             boolText(force));
+             TStringUtils::BoolToStr(force));
   if (hooks.getFormCaption) call(hooks.setFormCaption, hooks.getFormCaption());
   scale.InitDisplayValues();
   if (lastFormResize == 0) {

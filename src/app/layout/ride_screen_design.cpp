@@ -81,7 +81,7 @@ constexpr TDesign kDesign[] = {
 };
 
 // Each rider's watt-button row: five rectangles, each with its image.
-constexpr const char* kWattParts[] = {"DoubleUp", "Up", "Down", "DoubleDown", "SetupBt"};
+constexpr const char* kDesignWattParts[] = {"DoubleUp", "Up", "Down", "DoubleDown", "SetupBt"};
 // The play bar's rectangles with their images (the pause image lies on
 // the play rectangle: pause and play take turns in one place).
 constexpr const char* kRideButtons[] = {"StepBackward", "Backward", "Play", "Stop", "Forward",
@@ -110,7 +110,7 @@ void TRideScreen::loadDesignParents(TGeometryStore& store) {
 void TRideScreen::loadDesign(TGeometryStore& store) {
   for (const TDesign& d : kDesign) set(store, d.name, d.parent, d.rect, d.visible);
   for (const QString& r : {QStringLiteral("1"), QStringLiteral("2")}) {
-    for (const char* part : kWattParts) {
+    for (const char* part : kDesignWattParts) {
       set(store, "rRider" + r + part, "rRider" + r + "Watt", {0, 0, 54, 61}, true);
       set(store, "btRider" + r + part, "rRider" + r + part, {7, 15, 41, 41}, true);
     }

@@ -32,7 +32,7 @@ const char* const kStartPageControls[] = {
     "lWizardRider1Info", "lWizardRider2Info", "lWizardExercises", "lWizardOther1",
     "lWizardOther2", "lWizardOther3", "lWizardIPInfo"};
 
-const char* const kQuickButtons[] = {"btQuickPlus1",  "btQuickPlus25", "btQuickMinus25",
+const char* const kQuickButtonNames[] = {"btQuickPlus1",  "btQuickPlus25", "btQuickMinus25",
                                      "btQuickMinus1", "btQuickMinus10", "btQuickPlus10",
                                      "btQuickPlus50", "btQuickMinus50"};
 // The quick captions that carry " W" on a wide window.
@@ -106,7 +106,7 @@ void TRideScreen::fontWattButtons(float xwidth) {
   for (const char* button : {"btWattPlus1", "btWattPlus2", "btWattMinus1", "btWattMinus2", "btLap1",
                              "btLap2", "btRider1Play", "btRider2Play"})
     store.setFontSize(button, size);
-  for (const char* button : kQuickButtons) store.setFontSize(button, size);
+  for (const char* button : kQuickButtonNames) store.setFontSize(button, size);
 }
 
 void TRideScreen::fontCompact(float xwidth) {
@@ -121,7 +121,7 @@ void TRideScreen::fontCompact(float xwidth) {
         if (std::optional<QString> text = hooks.caption(button); text && !text->contains(" W"))
           hooks.setCaption(button, *text + " W");
     const float size = store.control("btWattPlus1").fontSize;
-    for (const char* button : kQuickButtons) store.setFontSize(button, size);
+    for (const char* button : kQuickButtonNames) store.setFontSize(button, size);
     return;
   }
   if (hooks.setPerformanceFontSize) {
@@ -135,7 +135,7 @@ void TRideScreen::fontCompact(float xwidth) {
   if (store.control("lConnectionsBPM1").fontSize != 10)
     for (const char* label : kConnectionLabels) store.setFontSize(label, 10);
   if (store.control("btQuickPlus1").fontSize != kQuickCompactFont) {
-    for (const char* button : kQuickButtons) store.setFontSize(button, kQuickCompactFont);
+    for (const char* button : kQuickButtonNames) store.setFontSize(button, kQuickCompactFont);
     if (hooks.caption && hooks.setCaption)
       for (const char* button : kQuickWithUnit)
         if (std::optional<QString> text = hooks.caption(button); text && text->contains(" W"))

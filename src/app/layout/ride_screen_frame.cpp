@@ -24,7 +24,6 @@ constexpr float kQuickHeight = 60;
 // The tab control's frame around its pages, top and bottom together.
 constexpr float kPageFrame = 2;
 
-QString n(int rider) { return QString::number(rider); }
 
 // Ring options of one view: outer thickness, inner thickness and margin,
 // the pause image's height.
@@ -84,12 +83,12 @@ void TRideScreen::frameCompressed() {
   const bool both = store.visible("rRider1") && store.visible("rRider2");
   const float w = both ? (panel - 6) * 0.3f : (panel - 3) / 2;
   for (int rider : {1, 2}) {
-    store.setY("rRider" + n(rider), 0);
-    store.setHeight("rRider" + n(rider), k);
-    store.setWidth("rRider" + n(rider), w);
-    store.setY("pRider" + n(rider), 0);
-    store.setHeight("pRider" + n(rider), k);
-    store.setWidth("pRider" + n(rider), w);
+    store.setY("rRider" + QString::number(rider), 0);
+    store.setHeight("rRider" + QString::number(rider), k);
+    store.setWidth("rRider" + QString::number(rider), w);
+    store.setY("pRider" + QString::number(rider), 0);
+    store.setHeight("pRider" + QString::number(rider), k);
+    store.setWidth("pRider" + QString::number(rider), w);
   }
   // The quick row lies under the strip, inside the page: the strip gives it
   // its height, as it does to the reconnect row.
@@ -234,7 +233,7 @@ void TRideScreen::frameRingSizes() {
   else side = (facts().phoneMode ? 0.75f : 0.7f) * gauge.height;
   for (int rider : {1, 2})
     for (const char* part : {"Out", "In", "Balance", "FTP"}) {
-      const QString name = "pRider" + n(rider) + part;
+      const QString name = "pRider" + QString::number(rider) + part;
       store.setWidth(name, side);
       store.setHeight(name, side);
     }
@@ -245,8 +244,8 @@ void TRideScreen::frameRingSizes() {
 void TRideScreen::frameRingPositions() {
   const float inset = view.inCompressedView ? 10 : 2;
   for (int rider : {1, 2}) {
-    const QString r = "pRider" + n(rider);
-    const float x = store.width("rRider" + n(rider)) - store.width(r + "Out") - inset;
+    const QString r = "pRider" + QString::number(rider);
+    const float x = store.width("rRider" + QString::number(rider)) - store.width(r + "Out") - inset;
     for (const char* part : {"Out", "In", "Balance", "FTP"}) store.setX(r + part, x);
   }
 }
@@ -254,26 +253,26 @@ void TRideScreen::frameRingPositions() {
 // F9
 void TRideScreen::frameRiderPanels() {
   for (int rider : {1, 2})
-    store.setX("btWattPlus" + n(rider),
-               store.width("pRider" + n(rider)) - store.width("btWattPlus" + n(rider)));
+    store.setX("btWattPlus" + QString::number(rider),
+               store.width("pRider" + QString::number(rider)) - store.width("btWattPlus" + QString::number(rider)));
   store.setHeight("lRider2Diff", store.height("rRider2") + 2);
   const float panel = store.height("pRider1");
   const float grid =
       std::max(float(TIntegerUtils::roundEven(panel * 0.65)), kMinGridHeight);
   const float buttons = panel - grid - 2;
   for (int rider : {1, 2}) {
-    store.setHeight("sgRider" + n(rider), grid);
-    for (const QString& button : {"btWattPlus" + n(rider), "btWattMinus" + n(rider),
-                                  "btLap" + n(rider), "btRider" + n(rider) + "Play"})
+    store.setHeight("sgRider" + QString::number(rider), grid);
+    for (const QString& button : {"btWattPlus" + QString::number(rider), "btWattMinus" + QString::number(rider),
+                                  "btLap" + QString::number(rider), "btRider" + QString::number(rider) + "Play"})
       store.setHeight(button, buttons);
-    store.setY("sgRider" + n(rider), store.height("btWattPlus" + n(rider)) + 1);
+    store.setY("sgRider" + QString::number(rider), store.height("btWattPlus" + QString::number(rider)) + 1);
   }
   for (int rider : {1, 2}) fitGridColumns(rider);
 }
 
 void TRideScreen::fitGridColumns(int rider) {
-  const QString grid = "sgRider" + n(rider);
-  store.setWidth(grid, store.width("pRider" + n(rider)));
+  const QString grid = "sgRider" + QString::number(rider);
+  store.setWidth(grid, store.width("pRider" + QString::number(rider)));
   if (!hooks.setupRiderGrid || !hooks.setGridColumns) return;
   std::array<float, 5> c = hooks.setupRiderGrid(rider);
   c[1] = store.width(grid) - (c[0] + c[2] + c[3] + c[4]);

@@ -5,6 +5,7 @@
 #include "app/layout/window_scale.h"
 #include "foundation/mlog.h"
 #include "ui/logical_geometry.h"
+#include "foundation/string_utils.h"
 
 #include <cmath>
 
@@ -24,7 +25,6 @@ constexpr TQuickButton kQuickRow[] = {
     {"btQuickMinus1", 9, false},  {"btQuickPlus1", 9, false},   {"btQuickPlus10", 6, false},
     {"btQuickPlus25", 3, true},   {"btQuickPlus50", 0, false}};
 
-QString boolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
@@ -57,8 +57,8 @@ void TRideScreen::rearrangeQuickButtons() {
   const bool compact = button < kCompactButton;
   if (compact) button = radio ? (width - 142) / 6 : (width - 22) / 6;
   mlog::info("rearrangeQuickButtons " + QString::number(scale.getXWidth()) + " " +
-             QString::number(width) + " " + QString::number(button) + " " + boolText(compact) +
-             " " + boolText(radio) + " " + boolText(store.visible("rbQuick2")));
+             QString::number(width) + " " + QString::number(button) + " " + TStringUtils::BoolToStr(compact) +
+             " " + TStringUtils::BoolToStr(radio) + " " + TStringUtils::BoolToStr(store.visible("rbQuick2")));
   store.setRect("rbQuick1", {20, (height - kRadio) / 2, kRadio, kRadio});
   float x = first;
   const float tallest = height - 2;

@@ -10,7 +10,6 @@
 
 namespace {
 
-QString n(int rider) { return QString::number(rider); }
 float rounded(float value) { return float(TIntegerUtils::roundEven(value)); }
 
 constexpr float kGridRow = 22;
@@ -31,7 +30,7 @@ void TRideScreen::setRiderGridRowHeight(int rider, bool withBeginUpdate) {
   Q_UNUSED(withBeginUpdate);  // the grid's updates are bracketed by setGridRows
   mlog::info("setRiderGridRowHeight");
   if (rider != 1) rider = 2;
-  const QString r = n(rider);
+  const QString r = QString::number(rider);
   const TRideFacts ride = facts();
   const float height = store.height("sgRider" + r);
   float header = view.inCompressedView ? height / 5 : kGridRow;
@@ -91,7 +90,7 @@ void TRideScreen::setRiderGridRowHeight(int rider, bool withBeginUpdate) {
 
 void TRideScreen::bringRiderControlsToFront(int rider) {
   if (rider != 1 && rider != 2) return;
-  const QString r = n(rider);
+  const QString r = QString::number(rider);
   std::vector<QString> names;
   for (const char* part : {"Out", "In", "FTP", "Balance"}) names.push_back("pRider" + r + part);
   for (const char* image : {"DoubleUp", "Up", "Down", "DoubleDown"})
@@ -157,8 +156,8 @@ void TRideScreen::rearrangeRiderValues() {
 }
 
 void TRideScreen::rearrangeRiderValues(int rider, const TRideFacts& ride) {
-  const QString r = "lRider" + n(rider);
-  const float room = store.x("pRider" + n(rider) + "Out");
+  const QString r = "lRider" + QString::number(rider);
+  const float room = store.x("pRider" + QString::number(rider) + "Out");
   float nameX = 0, valueX = 0, lapX = 0;
   std::optional<float> valueWidth;
   if (view.inCompressedView) {
@@ -182,7 +181,7 @@ void TRideScreen::rearrangeRiderValues(int rider, const TRideFacts& ride) {
   }
   store.setX(r + "Name", nameX);
   store.setWidth(r + "Name", 1.2f * (room - nameX));
-  const bool fixedValue = valueWidth && store.width("rRider" + n(rider)) > 400;
+  const bool fixedValue = valueWidth && store.width("rRider" + QString::number(rider)) > 400;
   for (const char* row : {"2", "3", "4"}) {
     store.setX(r + "Type" + row, nameX);
     store.setWidth(r + "Type" + row, valueX - nameX);
@@ -192,6 +191,6 @@ void TRideScreen::rearrangeRiderValues(int rider, const TRideFacts& ride) {
     store.setWidth(r + "Value" + row + "Lap", room - lapX);
   }
   mlog::info("Rearrange Rider-Values: " + QString::number(room) + " " + QString::number(room) +
-             " " + QString::number(store.width("rRider" + n(rider))) + " " +
+             " " + QString::number(store.width("rRider" + QString::number(rider))) + " " +
              (view.inCompressedView ? "true" : "false"));
 }

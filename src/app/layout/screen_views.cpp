@@ -14,7 +14,6 @@ constexpr quint32 kRideAreaColor = 0xFF272727;
 // The aspect that counts as 16:9.
 constexpr float kAspectTolerance = 0.05f;
 
-QString boolText(bool value) { return TStringUtils::BoolToStr(value); }
 
 template <class F, class... A>
 auto call(const std::function<F>& f, A&&... args) {
@@ -53,7 +52,7 @@ TOverlayFit TScreenViews::overlayFit(float width, float height, float tabHeader,
 // ------------------------------------------------------------------ full screen
 
 void TScreenViews::displayFullScreen(bool on) {
-  mlog::info("displayFullScreen " + boolText(on));
+  mlog::info("displayFullScreen " + TStringUtils::BoolToStr(on));
   if (on) {
     wasOSFullscreenBefore = call(ports.osFullScreen);
     // The browser page keeps its window: its view cannot follow the switch.
@@ -81,7 +80,7 @@ void TScreenViews::displayFullScreen(bool on) {
     call(ports.menuFullscreen, false);
   }
   call(ports.relayout);
-  mlog::info("displayFullScreen " + boolText(on) + " finished");
+  mlog::info("displayFullScreen " + TStringUtils::BoolToStr(on) + " finished");
 }
 
 void TScreenViews::showFullScreenRow() {

@@ -5,6 +5,7 @@
 #include "app/shell/shell_state.h"
 #include "foundation/mlog.h"
 #include "ui/logical_geometry.h"
+#include "foundation/string_utils.h"
 
 #include <QWidget>
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-QString boolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
@@ -29,7 +29,7 @@ float TTabFrame::getTabHeight() const {
 }
 
 void TTabFrame::placeTop(bool setPositionY) {
-  const QString prefix = "Set TabControlHeight " + boolText(setPositionY) + " " +
+  const QString prefix = "Set TabControlHeight " + TStringUtils::BoolToStr(setPositionY) + " " +
                          QString::number(store.y("TabControl")) + " ";
   if (!setPositionY) {
     mlog::info(prefix.trimmed());

@@ -1,16 +1,17 @@
 #include "app/ride/erg_sim_switch.h"
+#include "app/ride/ride_timing.h"
 
 #include "app/ride/ride_captions.h"
 #include "foundation/integer_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "model/rider/rider.h"
+#include "model/workout/workout_math.h"
 
 namespace {
 
-int roundEven(double value) { return TIntegerUtils::roundEven(value); }
+using ride_timing::riderTag;
 
-QString riderTag(int rider) { return QString::number(rider + 1); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "foundation/integer_utils.h"
 #include "foundation/mlog.h"
 #include "model/workout/exercise_list.h"
+#include "model/workout/workout_math.h"
 
 #include <QDir>
 
@@ -11,8 +12,6 @@
 #include <array>
 
 namespace {
-
-int roundEven(double value) { return TIntegerUtils::roundEven(value); }
 
 }  // namespace
 

@@ -1,22 +1,23 @@
 #include "app/ride/manual_changes.h"
+#include "app/ride/ride_timing.h"
 
 #include "app/ride/ride_captions.h"
 #include "foundation/integer_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "model/rider/rider.h"
+#include "model/workout/workout_math.h"
 
 #include <algorithm>
 #include <map>
 
 namespace {
 
+using ride_timing::kRunDisplayCheckMs;
+
 constexpr qint64 kPressedMs = 500;
-constexpr qint64 kRunDisplayCheckMs = 10000;
 constexpr int kRemoteLimit = 500;
 constexpr double kSecondsPerHour = 3600.0;
-
-int roundEven(double value) { return TIntegerUtils::roundEven(value); }
 
 const char* const kImageNames[] = {"DoubleUp", "Up", "Down", "DoubleDown"};
 // The quick buttons in the order of the caption table.

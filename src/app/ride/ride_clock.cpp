@@ -1,4 +1,5 @@
 #include "app/ride/ride_clock.h"
+#include "app/ride/ride_timing.h"
 
 #include "foundation/format_settings.h"
 #include "foundation/integer_utils.h"
@@ -12,6 +13,8 @@
 #include <cstdlib>
 
 namespace {
+
+using ride_timing::kNextInfoMs;
 
 QString position(int seq, int loop, int leg) {
   return QString::number(seq) + "/" + QString::number(loop) + "/" + QString::number(leg);
@@ -186,7 +189,6 @@ namespace {
 
 constexpr double kNextInfoSeconds = 5.0;
 constexpr double kNextInfoMetres = 10.0;
-constexpr qint64 kNextInfoMs = 10000;
 
 QString dateText(TDateTime value) {
   return TStringUtils::myDatetimeToStr(value, TAppFormats::myFormatSettings());

@@ -1,4 +1,5 @@
 #include "app/ride/ride_pause.h"
+#include "app/ride/ride_timing.h"
 
 #include "foundation/mlog.h"
 #include "model/training/training.h"
@@ -7,8 +8,9 @@
 
 namespace {
 
-constexpr qint64 kAutoPauseCheckMs = 4000;
-constexpr double kMsPerDay = 86400000.0;
+using ride_timing::kAutoPauseCheckMs;
+using ride_timing::kMsPerDay;
+
 constexpr int kAutoPauseMinTarget = 10;  // W: a lap target up to this never auto-pauses
 
 // Started and not stopped, read under the training's lock.

@@ -1,4 +1,5 @@
 #include "app/ride/ride_resume.h"
+#include "app/ride/ride_timing.h"
 
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
@@ -15,10 +16,11 @@
 
 namespace {
 
+using ride_timing::riderTag;
+
 constexpr double kLastFreeLegSeconds = 900;
 constexpr qint64 kMinuteMs = 60000;
 
-QString riderTag(int rider) { return QString::number(rider + 1); }
 
 // The first target entry of a lap.
 const TTrainingValue* targetOf(const TLap& lap) {

@@ -1,4 +1,5 @@
 #include "app/ride/ride_start.h"
+#include "app/ride/ride_timing.h"
 
 #include "app/ride/ride_captions.h"
 
@@ -15,16 +16,16 @@
 
 namespace {
 
+using ride_timing::kAutoPauseCheckMs;
+using ride_timing::kBpmErgCheckMs;
+using ride_timing::kRunDisplayCheckMs;
+using ride_timing::kNextInfoMs;
+using ride_timing::riderTag;
+
 constexpr qint64 kCrashFileWriteMs = 60000;
-constexpr qint64 kAutoPauseCheckMs = 4000;
-constexpr qint64 kBpmErgCheckMs = 60000;
-constexpr qint64 kRunDisplayCheckMs = 10000;
-constexpr qint64 kNextInfoMs = 10000;
 constexpr qint64 kPreRestartPhase1Ms = 3000;
 constexpr qint64 kPreRestartPhase2Ms = 10000;
 
-QString boolText(bool value) { return TStringUtils::BoolToStr(value); }
-QString riderTag(int rider) { return QString::number(rider + 1); }
 
 // Device identifiers of two slots: both joined by "/", else the one given.
 QString joinedIds(const QString& first, const QString& second) {
@@ -164,7 +165,7 @@ void TRideStart::postGroupState(int rider, int sessionStatus, int userStatus) {
 void TRideStart::btPlayClickInner(const TControlId& sender) {
   TRideState& s = p.state;
   mlog::info("Start Play " + QString::number(p.modalResultGiven()) + " " +
-             boolText(s.checkedProfiles));
+             TStringUtils::BoolToStr(s.checkedProfiles));
   p.view.showActionArea();
   if (!checkRiders()) return;
   if (s.exercise && !checkSport()) return;
@@ -492,8 +493,8 @@ void TRideStart::initTrainings(const TControlId& /*sender*/) {
   for (int r = 0; r < 2; ++r)
     if (p.devices.boxes(r).rider && !s.riders[size_t(r)].trainingSet) createTraining(r);
   mlog::info("Update DisplayTraining");
-  mlog::info("check initTrainings with " + boolText(s.rider1().trainingSet) + "/" +
-             boolText(s.rider2().trainingSet));
+  mlog::info("check initTrainings with " + TStringUtils::BoolToStr(s.rider1().trainingSet) + "/" +
+             TStringUtils::BoolToStr(s.rider2().trainingSet));
 }
 
 // A finished or never started training, or one whose rider no longer
@@ -550,7 +551,7 @@ void TRideStart::createTraining(int rider) {
   else if (power.isRower) t.sportType = "ROWER";
   r.trainingSet = true;
   mlog::info("initTrainings: create trainingRider" + n + " (canUseERGMode: " +
-             boolText(canUseERGMode) + ") true " + QString::number(s.skipDistance));
+             TStringUtils::BoolToStr(canUseERGMode) + ") true " + QString::number(s.skipDistance));
   if (!p.initRouteRecording || !p.initRouteRecording(rider)) {
     mlog::info("No GPX-Value-List for trainingRider" + n);
     t.dynamicGPXIncluded = false;

@@ -1,4 +1,5 @@
 #include "app/ride/ride_stop.h"
+#include "app/ride/ride_timing.h"
 
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
@@ -15,9 +16,10 @@
 
 namespace {
 
+using ride_timing::riderTag;
+
 constexpr double kAskAfterSeconds = 10.0;
 
-QString riderTag(int rider) { return QString::number(rider + 1); }
 
 bool runs(const TTraining& t) {
   TTrainingGuard guard(t.mutex());

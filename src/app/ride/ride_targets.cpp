@@ -1,4 +1,5 @@
 #include "app/ride/ride_targets.h"
+#include "app/ride/ride_timing.h"
 
 #include "app/display/leg_texts.h"
 
@@ -6,6 +7,7 @@
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "model/rider/rider.h"
+#include "model/workout/workout_math.h"
 
 #include <QDateTime>
 
@@ -15,10 +17,9 @@
 
 namespace {
 
-int roundEven(double value) { return TIntegerUtils::roundEven(value); }
+using ride_timing::kBpmErgCheckMs;
+using ride_timing::kRunDisplayCheckMs;
 
-constexpr qint64 kBpmErgCheckMs = 60000;
-constexpr qint64 kRunDisplayCheckMs = 10000;
 
 // The power target and the ramp's end by the first matching row.
 void powerTargets(const TLeg& leg, const TTargetBasis& b, TLegTargets& t) {

@@ -6,14 +6,13 @@
 #include "model/rider/rider.h"
 #include "model/training/gpx_track_parts.h"
 #include "model/workout/sequence.h"
+#include "model/workout/workout_math.h"
 
 #include <QtMath>
 
 #include <cmath>
 
 namespace {
-
-int roundEven(double value) { return TIntegerUtils::roundEven(value); }
 
 // The route counts as ridden this close to its distance (m).
 constexpr double kEndMargin = 0.0005;

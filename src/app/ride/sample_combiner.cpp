@@ -1,4 +1,5 @@
 #include "app/ride/sample_combiner.h"
+#include "app/ride/ride_timing.h"
 
 #include "foundation/mlog.h"
 #include "model/training/training.h"
@@ -7,7 +8,8 @@
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
+using ride_timing::kMsPerDay;
+
 constexpr double kJournalPeriod = 60000 / kMsPerDay;
 constexpr double kBestPowerPeriod = 180000 / kMsPerDay;
 

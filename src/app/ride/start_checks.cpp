@@ -14,9 +14,8 @@
 namespace {
 
 constexpr quint32 kNextInfoBorder = 0xFFDF2D8E;
-constexpr qint64 kNextInfoMs = 60000;
+constexpr qint64 kStartHintMs = 60000;
 
-QString boolText(bool value) { return TStringUtils::BoolToStr(value); }
 
 // The stored form of a file inside the data folder: "{programData}\" and its
 // relative path with back slashes.
@@ -42,7 +41,7 @@ bool TStartChecks::checkStartPossible() {
   }
   if (!askLevelResistanceAlt()) return false;
   if (!s.skipPlaylistCheck && !checkMediaFiles()) return false;
-  mlog::info("checkStartPossible " + boolText(s.trainingDevicesCheckYet));
+  mlog::info("checkStartPossible " + TStringUtils::BoolToStr(s.trainingDevicesCheckYet));
   if (!s.trainingDevicesCheckYet) {
     s.trainingDevicesCheckYet = true;
     if (p.devices.checkDevicesToConnectFirst()) {
@@ -165,12 +164,12 @@ bool TStartChecks::checkAutoPauseForStart() {
   TRideState& s = p.state;
   const bool run = s.sportType.compare("run", Qt::CaseInsensitive) == 0;
   if (p.settings.deactivateNewAutoPause || run || p.timer.gs.isGroupSession) {
-    mlog::info("No checkAutoPauseForStart: " + boolText(p.settings.deactivateNewAutoPause) + " " +
+    mlog::info("No checkAutoPauseForStart: " + TStringUtils::BoolToStr(p.settings.deactivateNewAutoPause) + " " +
                s.sportType);
     return true;
   }
   auto readyText = [this](int r) {
-    return p.devices.power(r).exists ? boolText(powerReady(r)) : QStringLiteral("not");
+    return p.devices.power(r).exists ? TStringUtils::BoolToStr(powerReady(r)) : QStringLiteral("not");
   };
   auto lastWatt = [this, &s](int r) {
     return p.devices.lastWatt(r).value_or(s.lastWatt[size_t(r)].load());
@@ -182,7 +181,7 @@ bool TStartChecks::checkAutoPauseForStart() {
     s.autoPauseForStart = true;
     p.view.showNextInfo(translation::get(2619, "The workouts starts as soon you begin."),
                         kNextInfoBorder);
-    p.timer.showNextInfoTTL = p.nowMs() + kNextInfoMs;
+    p.timer.showNextInfoTTL = p.nowMs() + kStartHintMs;
     return false;
   }
   return true;

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kMainConfiguration = 1;
-constexpr int kStartConfiguration = 2;
+constexpr int kMainConfigurationChoice = 1;
+constexpr int kStartConfigurationChoice = 2;
 constexpr int kRestartNotice = 118;
 
 bool sameFolder(const QString& a, const QString& b) {
@@ -25,7 +25,7 @@ void TFirstStartAnswers::registerAnswers(TAnswerRouter& router) {
   router.setYes(15, [this](TAnswer&) { keepDataInProfilePath(); });
   router.setNo(15, [this](TAnswer&) {
     TShellContext& c = p.context;
-    save(kStartConfiguration);
+    save(kStartConfigurationChoice);
     runAnswerOp("btConfigProgramDataDirectoryClick", p.ops.settings.btConfigProgramDataDirectoryClick);
     // A folder that already holds data needs a restart, whose notice is up.
     if (c.questions.modalFollowUpYes() == kRestartNotice) return;
@@ -38,7 +38,7 @@ void TFirstStartAnswers::registerAnswers(TAnswerRouter& router) {
     c.configList.storeBooleanValue("ShowAllControls", false);
     c.configList.storeBooleanValue("ShowCompressedView", true);
     c.configList.storeBooleanValue("PhoneModeNew", true);
-    save(kMainConfiguration);
+    save(kMainConfigurationChoice);
     runAnswerOp("cbConfigShowEditorClick", p.ops.settings.cbConfigShowEditorClick);
     continueChecks(true);
   });
@@ -46,7 +46,7 @@ void TFirstStartAnswers::registerAnswers(TAnswerRouter& router) {
     TShellContext& c = p.context;
     c.view.phoneMode = false;
     c.configList.storeBooleanValue("PhoneMode", false);
-    save(kMainConfiguration);
+    save(kMainConfigurationChoice);
     continueChecks(true);
   });
 }
@@ -65,7 +65,7 @@ void TFirstStartAnswers::keepDataInProfilePath() {
   // it and is no first start; the main configuration is written with it
   // for the same reason.
   c.configList.storeStringValue("ProgramDataDirectory", c.folders.appPathRef);
-  bool failed = !save(kStartConfiguration | kMainConfiguration);
+  bool failed = !save(kStartConfigurationChoice | kMainConfigurationChoice);
   if (!failed && p.checkForUpdates) {
     try {
       p.checkForUpdates();
@@ -103,7 +103,7 @@ void TFirstStartAnswers::moveToUserDocuments() {
   c.folders.appPathRefInit = newRoot;
   p.startup.writeIniPathToRegistry(newRoot);
   c.configList.storeStringValue("ProgramDataDirectory", newRoot);
-  if (!save(kStartConfiguration | kMainConfiguration))
+  if (!save(kStartConfigurationChoice | kMainConfigurationChoice))
     mlog::error("Can´t save the configuration in " + newRoot);
 }
 

@@ -8,13 +8,13 @@
 #include <QTabWidget>
 
 namespace {
-const QString kTabControl = QStringLiteral("TabControl");
-const QString kWizard = QStringLiteral("pWizard");
+const QString kPageTabControl = QStringLiteral("TabControl");
+const QString kPageWizard = QStringLiteral("pWizard");
 const QString kWorkouts = QStringLiteral("pWorkouts");
 const QString kDownload = QStringLiteral("tiDownload");
 const QString kDebug = QStringLiteral("pDebug");
 const QString kHelp = QStringLiteral("pHelp");
-const QString kExercise = QStringLiteral("pExercise");
+const QString kPageExercise = QStringLiteral("pExercise");
 
 QString toQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -80,7 +80,7 @@ void TPageController::setTabVisibility(const std::function<bool(size_t)>& shown)
 }
 
 void TPageController::hideFullPages(const QString& except) {
-  for (const QString& page : {kWizard, kWorkouts, kDownload, kDebug, kHelp}) {
+  for (const QString& page : {kPageWizard, kWorkouts, kDownload, kDebug, kHelp}) {
     if (!except.isEmpty() && page == except) continue;
     // The library's open detail rows close with their page.
     if (page == kWorkouts && store.visible(kWorkouts)) ports->closeExerciseDetailRows();
@@ -89,18 +89,18 @@ void TPageController::hideFullPages(const QString& except) {
 }
 
 void TPageController::btHideExerciseClick() {
-  const bool visible = !store.visible(kExercise);
-  store.setVisible(kExercise, visible);
+  const bool visible = !store.visible(kPageExercise);
+  store.setVisible(kPageExercise, visible);
   ports->ridePanelToggled(visible);
 }
 
 void TPageController::hideRidePanel() {
-  if (store.visible(kExercise)) btHideExerciseClick();
+  if (store.visible(kPageExercise)) btHideExerciseClick();
 }
 
 void TPageController::tabClickCheck(bool hideBrowsers, bool redisplay, bool hideExercise) {
   if (hideBrowsers) ports->hideImageVideo();
-  const QString active = store.visible(kTabControl) ? getActivePanel() : QString();
+  const QString active = store.visible(kPageTabControl) ? getActivePanel() : QString();
   if (active != "tiGPX") ports->hideGPXMap();
   // The log copies its lines into the rider page's and the debug page's
   // views only while they are shown.
@@ -108,7 +108,7 @@ void TPageController::tabClickCheck(bool hideBrowsers, bool redisplay, bool hide
   mlog::debugPanelVisible = store.visible(kDebug);
   mlog::info("tabClickCheck " + TStringUtils::BoolToStr(hideBrowsers) + " " +
              TStringUtils::BoolToStr(redisplay) + " " + TStringUtils::BoolToStr(hideExercise));
-  if (hideExercise == store.visible(kExercise)) btHideExerciseClick();
+  if (hideExercise == store.visible(kPageExercise)) btHideExerciseClick();
   if (redisplay) ports->redisplayPlay();
 }
 
@@ -119,8 +119,8 @@ void TPageController::placeRidePanel(const QString& tab) {
     if (ports->layoutPageIfNeeded(tab)) return;
     if (inFullscreenMode || pExerciseParent == ride.parent) return;
     mlog::info("pExercise.parent=" + tab);
-    store.setParent(kExercise, tab);
-    store.setX(kExercise, 0);
+    store.setParent(kPageExercise, tab);
+    store.setX(kPageExercise, 0);
     pExerciseParent = ride.parent;
     return;
   }
@@ -129,20 +129,20 @@ void TPageController::placeRidePanel(const QString& tab) {
 
 void TPageController::showPanel(const QString& panel) {
   hideFullPages(panel);
-  const bool fullPage = panel == kWizard || panel == kDebug || panel == kWorkouts ||
+  const bool fullPage = panel == kPageWizard || panel == kDebug || panel == kWorkouts ||
                         panel == kDownload || panel == kHelp;
-  if (panel.isEmpty()) store.setVisible(kTabControl, true);
+  if (panel.isEmpty()) store.setVisible(kPageTabControl, true);
   if (fullPage) {
     hideRidePanel();
-    store.setVisible(kTabControl, false);
+    store.setVisible(kPageTabControl, false);
   }
-  if (panel == kWizard || panel == kHelp) ports->layoutPageIfNeeded(kWizard);
+  if (panel == kPageWizard || panel == kHelp) ports->layoutPageIfNeeded(kPageWizard);
   if (menu) {
     // The start page and help have room for the menu's texts; every other
     // page takes the width.
-    if (panel == kWizard || panel == kHelp) menu->unfoldMenu();
+    if (panel == kPageWizard || panel == kHelp) menu->unfoldMenu();
     else menu->foldMenu();
-    if (panel == kWizard) menu->menuItemClickForTransId(TMyMenuItemList::kHome, false);
+    if (panel == kPageWizard) menu->menuItemClickForTransId(TMyMenuItemList::kHome, false);
   }
   if (panel == kWorkouts) {
     // A lone "Free" filter came from a start-page shortcut, not the user.
@@ -151,7 +151,7 @@ void TPageController::showPanel(const QString& panel) {
     if (menu) menu->menuItemClickForTransId(TMyMenuItemList::kWorkouts, false);
   }
   if (isTabItem(panel)) {
-    store.setVisible(kTabControl, true);
+    store.setVisible(kPageTabControl, true);
     tabs.setCurrentIndex(tabIndex(panel));
     // The control may have moved to this tab by itself while tab items were
     // hidden; the change is reported all the same.
@@ -174,7 +174,7 @@ void TPageController::hidePanel(const QString& panel) {
     store.setVisible(panel, false);
   } else {
     hideFullPages({});
-    store.setVisible(kTabControl, false);
+    store.setVisible(kPageTabControl, false);
   }
   notify();
 }
@@ -192,7 +192,7 @@ void TPageController::showTabControl(const QString& displayPages, const QString&
     if (key == active) page = toQString(kTabPages[i].name);
     return shown;
   });
-  if (!rideTabShown) store.setVisible(kExercise, false);
+  if (!rideTabShown) store.setVisible(kPageExercise, false);
   if (page.isEmpty()) page = toQString(kTabPages[static_cast<size_t>(tabs.currentIndex())].name);
   showPanel(page);
   if (doClick) clickPage(active);
@@ -220,7 +220,7 @@ bool TPageController::showBackToAction() {
     return false;
   }
   if (!lastPages.isEmpty()) return true;
-  const bool tabControlShown = store.visible(kTabControl);
+  const bool tabControlShown = store.visible(kPageTabControl);
   for (std::string_view ride : kRideKeys) {
     for (size_t i = 0; i < kTabPages.size(); ++i) {
       if (kTabPages[i].key != ride || !tabs.isTabVisible(static_cast<int>(i))) continue;
@@ -233,9 +233,9 @@ bool TPageController::showBackToAction() {
 }
 
 QString TPageController::getActivePanel() const {
-  if (store.visible(kTabControl))
+  if (store.visible(kPageTabControl))
     return toQString(kTabPages[static_cast<size_t>(tabs.currentIndex())].name);
-  for (const QString& page : {kWizard, kHelp})
+  for (const QString& page : {kPageWizard, kHelp})
     if (store.visible(page)) return page;
   return menu ? menu->activePanel : QString();
 }
@@ -243,7 +243,7 @@ QString TPageController::getActivePanel() const {
 void TPageController::moveTab(bool moveLeft) {
   if (closing) return;
   TMainThread::synchronize([this, moveLeft] {
-    if (closing || !store.visible(kTabControl)) return;
+    if (closing || !store.visible(kPageTabControl)) return;
     const int count = static_cast<int>(kTabPages.size());
     int index = tabs.currentIndex();
     // One pass at most: with no visible tab the search ends.
@@ -271,7 +271,7 @@ void TPageController::runAction(int transId, bool selected) {
       leaveModes();
       if (menu) menu->unfoldMenu();
       runTabChange();
-      showPanel(kWizard);
+      showPanel(kPageWizard);
       break;
     case TMyMenuItemList::kWorkouts:
       leaveModes();
@@ -316,9 +316,9 @@ void TPageController::runAction(int transId, bool selected) {
 }
 
 void TPageController::showAction(bool editor) {
-  if (store.visible(kTabControl) && getActivePanel() == "tiConnections")
+  if (store.visible(kPageTabControl) && getActivePanel() == "tiConnections")
     ports->configureRiderDisplay();
-  if (!store.visible(kExercise)) tabClickCheck(true, true, false);
+  if (!store.visible(kPageExercise)) tabClickCheck(true, true, false);
   if (menu && !menu->folded) menu->foldMenu();
   ports->showActionArea(editor ? QStringLiteral("editor") : lastActivePage);
   lastActivePage.clear();
@@ -346,7 +346,7 @@ void TPageController::showProfile() {
 
 QString TPageController::activePanelFor(int transId) const {
   switch (transId) {
-    case TMyMenuItemList::kHome: return kWizard;
+    case TMyMenuItemList::kHome: return kPageWizard;
     case TMyMenuItemList::kWorkouts: return kWorkouts;
     case TMyMenuItemList::kProfile:
     case TMyMenuItemList::kSetup:

@@ -16,17 +16,17 @@
 
 namespace {
 
-struct TSearchRig {
+struct TBleSearchRig {
   TManualBleClock clock;
   TSimBleBackend sim{clock};
   TBluetoothLEService service{clock, {}};
   TMyBluetoothManager manager{&sim, &service, {}};
   TBleSearchState state{manager};
-  ~TSearchRig() { service.stop(); }
+  ~TBleSearchRig() { service.stop(); }
 };
 
 TEST(BleSearchState, CountersAreSummedShownAndReset) {
-  TSearchRig rig;
+  TBleSearchRig rig;
   TBleSearchState& state = rig.state;
   state.searchTrainerDevicesTacx = -1;
   EXPECT_EQ(state.remainSearchNumber(), -1) << "summed as they are";
@@ -58,7 +58,7 @@ TEST(BleSearchState, CountersAreSummedShownAndReset) {
 }
 
 TEST(BleSearchState, EndingTheSearchForOneKindStartsTheRetriesAnew) {
-  TSearchRig rig;
+  TBleSearchRig rig;
   rig.manager.bluetoothLEDeviceTypeList.append(HR_SERVICE);
   rig.manager.bluetoothLEDeviceTypeList.append(RPM_SERVICE);
   rig.manager.bluetoothLEDeviceTypeList.append(HR_SERVICE);
@@ -69,7 +69,7 @@ TEST(BleSearchState, EndingTheSearchForOneKindStartsTheRetriesAnew) {
 }
 
 TEST(BleSearchState, LostCountersAreSummedShownAndReset) {
-  TSearchRig rig;
+  TBleSearchRig rig;
   TBleSearchState& state = rig.state;
   state.updateConnectTrainerDevices = 1;
   state.updateConnectRPMDevices = 2;

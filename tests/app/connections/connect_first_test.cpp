@@ -13,9 +13,6 @@
 
 namespace {
 
-const QString kBelt = QStringLiteral("Belt [AA0000000004]");
-const QString kMeter = QStringLiteral("Meter [AA0000000003]");
-const QString kBike = QStringLiteral("Bike [AA0000000001]");
 
 struct TFirstRig : TReconnectRig {
   TAnswerRouter router;

@@ -15,9 +15,6 @@
 
 namespace {
 
-const QString kBelt = QStringLiteral("Belt [AA0000000004]");
-const QString kBike = QStringLiteral("Bike [AA0000000001]");
-const QString kMeter = QStringLiteral("Meter [AA0000000003]");
 
 struct TReleaseRig : TReconnectRig {
   TRiderList riders;

@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString kBelt = QStringLiteral("Belt [AA0000000004]");
-const QString kBike = QStringLiteral("Bike [AA0000000001]");
 
 struct TOfferRig : TReconnectRig {
   TAnswerRouter router;

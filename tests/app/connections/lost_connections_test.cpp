@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kBelt = QStringLiteral("Belt [AA0000000004]");
-const QString kMeter = QStringLiteral("Meter [AA0000000003]");
 
 struct TLossRig : TReconnectRig {
   explicit TLossRig(bool strict = false) : TReconnectRig(strict) {}

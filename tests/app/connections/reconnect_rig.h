@@ -20,6 +20,11 @@
 #include <memory>
 #include <mutex>
 
+// The simulated devices as the device lists name them ("name [address]").
+inline const QString kBike = QStringLiteral("Bike [AA0000000001]");
+inline const QString kMeter = QStringLiteral("Meter [AA0000000003]");
+inline const QString kBelt = QStringLiteral("Belt [AA0000000004]");
+
 struct TReconnectRig {
   TManualBleClock clock;
   TSimBleBackend sim{clock};

@@ -17,8 +17,6 @@ namespace {
 
 const QString kTacx = QStringLiteral("Neo [AA0000000001]");
 const QString kKickr = QStringLiteral("Kickr [AA0000000002]");
-const QString kMeter = QStringLiteral("Meter [AA0000000003]");
-const QString kBelt = QStringLiteral("Belt [AA0000000004]");
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kPercent = QString(QChar(0x066A));
+const QString kArabicPercent = QString(QChar(0x066A));
 
 struct TSensorRig : TSlotsRig {
   TSlotRequests requests;
@@ -102,7 +102,7 @@ TEST(SensorNotifications, HeartRateCellsOfTheStrap) {
   rig.notify(ble, HR_MEASUREMENT_CHARACTERISTIC, heartRate(80, true));
   EXPECT_FALSE(rig.grid1.hasRow0Changes);
   // A value with and without the rider's maximum.
-  for (const auto& [maxBPM, text] : {std::pair{190, "152-80" + kPercent}, std::pair{0, QString("152")}}) {
+  for (const auto& [maxBPM, text] : {std::pair{190, "152-80" + kArabicPercent}, std::pair{0, QString("152")}}) {
     rig.sensors.rider(1).maxBPM = maxBPM;
     rig.notify(ble, HR_MEASUREMENT_CHARACTERISTIC, heartRate(152));
     EXPECT_EQ(rig.cellText(1, TRiderGrid::heartRate), text);

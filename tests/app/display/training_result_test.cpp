@@ -6,12 +6,12 @@
 
 namespace {
 
-const QString kPercent = QString(QChar(0x066A));
+const QString kSharePercent = QString(QChar(0x066A));
 
 TEST(TrainingRecording, HeartRateSumsLapAverageEntryAndTexts) {
   auto training = startedTraining(190);
   TTrainingResult first = training->addBPM(152, at(1500));
-  EXPECT_EQ(first.curValue, "152-80" + kPercent);
+  EXPECT_EQ(first.curValue, "152-80" + kSharePercent);
   EXPECT_EQ(first.curValueInt, 152);
   const TTrainingResult second = training->addBPM(151, at(2600));
   EXPECT_EQ(training->bpm, 303);
@@ -19,9 +19,9 @@ TEST(TrainingRecording, HeartRateSumsLapAverageEntryAndTexts) {
   EXPECT_EQ(training->currentLap->bpmCount, 2);
   EXPECT_EQ(training->currentLap->lapBPM, 152);  // 151.5 goes to the even 152
   EXPECT_EQ(second.lapValueInt, 152);
-  EXPECT_EQ(second.lapValue, "152-80" + kPercent);
+  EXPECT_EQ(second.lapValue, "152-80" + kSharePercent);
   // The total's percentage is taken from the unrounded mean: 151.5 / 190.
-  EXPECT_EQ(second.totalValue, "152-80" + kPercent);
+  EXPECT_EQ(second.totalValue, "152-80" + kSharePercent);
   const auto& entries = *training->currentLap->trainingValueList;
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1]->reason, "BPM");
@@ -45,10 +45,10 @@ TEST(TrainingRecording, HeartRateSumsLapAverageEntryAndTexts) {
 TEST(TrainingRecording, PowerFeedsTheWindowTheHistoryAndTheSums) {
   auto training = startedTraining(190, 200);
   const TTrainingResult first = training->addWatt(200, 102, at(1000));
-  EXPECT_EQ(first.curValue, "200-100" + kPercent);
+  EXPECT_EQ(first.curValue, "200-100" + kSharePercent);
   const TTrainingResult second = training->addWatt(100, -1, at(2000));
   EXPECT_EQ(second.curValueInt, 150);  // the 3.5-s mean, not the value
-  EXPECT_EQ(second.curValue, "150-75" + kPercent);
+  EXPECT_EQ(second.curValue, "150-75" + kSharePercent);
   EXPECT_EQ(second.lapValueInt, 150);
   EXPECT_EQ(training->watt, 300);
   EXPECT_EQ(training->balance, 102);

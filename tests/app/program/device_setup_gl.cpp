@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kFixture = QStringLiteral(SPINDORA_FIXTURES_DIR "/setup/Spindora.spcc");
+const QString kSetupFixture = QStringLiteral(SPINDORA_FIXTURES_DIR "/setup/Spindora.spcc");
 
 // The connection log's lines while it lives.
 struct TConnectionLog {
@@ -71,7 +71,7 @@ TEST(DeviceSetupInTheWindow, SetUpReleaseDeleteAllAndTheSelector) {
   ASSERT_TRUE(dir.isValid());
   const QString root = dir.path() + "/";
   const QString file = root + "Spindora.spcc";
-  ASSERT_TRUE(QFile::copy(kFixture, file));
+  ASSERT_TRUE(QFile::copy(kSetupFixture, file));
   QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   TConnectionLog log;
   TSetupWindow rig(root);

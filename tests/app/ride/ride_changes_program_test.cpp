@@ -29,7 +29,7 @@ QList<int> powers(const QList<QByteArray>& log) {
     if (b.size() == 3 && quint8(b[0]) == 0x05) p << qint16(quint8(b[1]) | (quint8(b[2]) << 8));
   return p;
 }
-QList<int> grades(const QList<QByteArray>& log) {
+QList<int> sentGrades(const QList<QByteArray>& log) {
   QList<int> g;
   for (const QByteArray& b : log)
     if (b.size() >= 5 && quint8(b[0]) == 0x11) g << qint16(quint8(b[3]) | (quint8(b[4]) << 8));
@@ -214,11 +214,11 @@ TEST_F(RideChangesInTheWindow, KeysButtonsErgSimAndStepForwardReachTheTrainerAnd
   QPushButton* ergSim = button("btRider1ERGSIM");
   ASSERT_NE(ergSim, nullptr);
   EXPECT_TRUE(ergSim->isVisible());
-  const qsizetype before = grades(bike->controlPointLog()).size();
+  const qsizetype before = sentGrades(bike->controlPointLog()).size();
   ergSim->click();
   EXPECT_TRUE(state.rider1().forceSIMMode);
-  ASSERT_TRUE(runUntil([&] { return grades(bike->controlPointLog()).size() > before; }));
-  EXPECT_EQ(grades(bike->controlPointLog()).last(), 0);
+  ASSERT_TRUE(runUntil([&] { return sentGrades(bike->controlPointLog()).size() > before; }));
+  EXPECT_EQ(sentGrades(bike->controlPointLog()).last(), 0);
   EXPECT_EQ(context.riderGrid1.riderHeader(), "SIM");
   EXPECT_EQ(context.riderGrid1.wattInfo(), "Ʌ 0%");
   EXPECT_EQ(plus->text(), "+1% Ʌ");

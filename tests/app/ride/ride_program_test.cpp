@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr auto kWait = std::chrono::seconds(60);
+constexpr auto kRideWait = std::chrono::seconds(60);
 
 class RideProgram : public ::testing::Test {
 protected:
@@ -96,7 +96,7 @@ protected:
           run(100);
           return done();
         },
-        kWait);
+        kRideWait);
   }
   QStringList log() const { return logMessages(mlog::filename()); }
 

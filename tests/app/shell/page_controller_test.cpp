@@ -31,7 +31,7 @@ struct TFakeTabs : ITabView {
   }
 };
 
-int indexOf(const char* name) {
+int pageIndexOf(const char* name) {
   for (size_t i = 0; i < kTabPages.size(); ++i)
     if (kTabPages[i].name == name) return static_cast<int>(i);
   return -1;
@@ -64,7 +64,7 @@ TEST_F(PagesTest, AtStartEveryTabIsHiddenAndTrainingIsActive) {
   TPageController other(store, fresh, false);
   other.initTabs();
   EXPECT_TRUE(fresh.visibleNames().isEmpty());
-  EXPECT_EQ(fresh.current, indexOf("tiTrainings"));
+  EXPECT_EQ(fresh.current, pageIndexOf("tiTrainings"));
   EXPECT_TRUE(store.visible("pWizard"));
   EXPECT_FALSE(menu.folded);
   EXPECT_TRUE(menu.item(menu.indexOf(8000)).selected);
@@ -78,7 +78,7 @@ TEST_F(PagesTest, ShowTabControlMatchesWholeWordsInAnyCase) {
     pages.showTabControl(list, "Connections", true);
     EXPECT_EQ(tabs.visibleNames(), (QStringList{"tiConnections", "tiZones", "tiBPM", "tiBPM2",
                                                 "tiConnections2"}));
-    EXPECT_EQ(tabs.current, indexOf("tiConnections"));
+    EXPECT_EQ(tabs.current, pageIndexOf("tiConnections"));
     EXPECT_EQ(clicked, QStringList{"connections"});
     EXPECT_TRUE(store.visible("TabControl"));
     EXPECT_FALSE(store.visible("pWizard"));
@@ -88,7 +88,7 @@ TEST_F(PagesTest, ShowTabControlMatchesWholeWordsInAnyCase) {
   // current tab.
   pages.showTabControl("browser", "", false);
   EXPECT_EQ(tabs.visibleNames(), QStringList{"tiBrowser"});
-  EXPECT_EQ(tabs.current, indexOf("tiConnections"));
+  EXPECT_EQ(tabs.current, pageIndexOf("tiConnections"));
 }
 
 TEST_F(PagesTest, RidePanelMovesOnlyWhenItsParentDiffers) {
@@ -130,7 +130,7 @@ TEST_F(PagesTest, ShowBackToActionKeepsItsFirstMemory) {
   EXPECT_FALSE(pages.showBackToAction());
   loaded = true;
   pages.showTabControl("player;gpx;trainings", "gpx", false);
-  tabs.setTabVisible(indexOf("tiPlayer"), false);
+  tabs.setTabVisible(pageIndexOf("tiPlayer"), false);
   EXPECT_TRUE(pages.showBackToAction());
   EXPECT_EQ(pages.lastPages, "gpx;trainings;");
   EXPECT_EQ(pages.lastActivePage, "gpx");
@@ -153,18 +153,18 @@ TEST_F(PagesTest, MoveTabFromAWorkerWrapsAndSkipsHiddenTabs) {
   });
   ASSERT_TRUE(worker.waitFor(std::chrono::seconds(30)));
   EXPECT_EQ(clicked, (QStringList{"trainings", "player", "gpx"}));
-  EXPECT_EQ(tabs.current, indexOf("tiGPX"));
+  EXPECT_EQ(tabs.current, pageIndexOf("tiGPX"));
 }
 
 TEST_F(PagesTest, MoveTabStopsWhenNoTabIsVisibleAndDoesNothingWhileClosing) {
   pages.showTabControl("player", "player", false);
   tabs.shown.fill(false);
   pages.moveTab(true);
-  EXPECT_EQ(tabs.current, indexOf("tiPlayer"));
+  EXPECT_EQ(tabs.current, pageIndexOf("tiPlayer"));
   pages.showTabControl("player;gpx", "player", false);
   pages.beginClosing();
   pages.moveTab(false);
-  EXPECT_EQ(tabs.current, indexOf("tiPlayer"));
+  EXPECT_EQ(tabs.current, pageIndexOf("tiPlayer"));
 }
 
 TEST_F(PagesTest, MenuClickTable) {

@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QJsonObject eq(const QString& column, const QJsonValue& value) {
+QJsonObject eqFilter(const QString& column, const QJsonValue& value) {
   return {{"column", column}, {"value", value}, {"op", "and"}};
 }
 
@@ -104,7 +104,7 @@ TEST_F(ServiceHttpTest, WithoutAGoodKeyEverythingIsRefusedAndTheConnectFails) {
     THttpTableBackend backend = client(wrong);
     EXPECT_EQ(backend.send({"GET", "/v1/tables", {}}).status, 401);
     EXPECT_EQ(backend.send({"POST", "/v1/tables/cloudGroupSession/query",
-                            {{"filters", QJsonArray{eq("sessionCode", "q1")}}}}).status, 401);
+                            {{"filters", QJsonArray{eqFilter("sessionCode", "q1")}}}}).status, 401);
   }
   // The program's component sees its connect fail.
   TCloudSettings settings;
@@ -139,7 +139,7 @@ TEST_F(ServiceHttpTest, AccountsSeeTheirOwnTokensAndTheTablesRulesHold) {
   ASSERT_EQ(local.send({"POST", "/v1/tables/SpindoraPlatformTokens/rows",
                         {{"rows", QJsonArray{QJsonObject{{"email", "E1"}, {"Strava", "r|b|2024-01-01 10:00:00"}}}}}})
                 .status, 200);
-  const QJsonObject byEmail{{"filters", QJsonArray{eq("email", "E1")}}};
+  const QJsonObject byEmail{{"filters", QJsonArray{eqFilter("email", "E1")}}};
   EXPECT_EQ(local.send({"POST", "/v1/tables/SpindoraPlatformTokens/query", byEmail}).body.value("rows").toArray().size(), 1);
   const TTableAnswer hidden = other.send({"POST", "/v1/tables/SpindoraPlatformTokens/query", byEmail});
   EXPECT_EQ(hidden.status, 200);
@@ -147,7 +147,7 @@ TEST_F(ServiceHttpTest, AccountsSeeTheirOwnTokensAndTheTablesRulesHold) {
 
   EXPECT_EQ(local.send({"POST", "/v1/tables/cloudExercises/query", {{"filters", QJsonArray{}}}}).status, 403);
   const TTableAnswer event =
-      local.send({"POST", "/v1/tables/cloudRaceEvent/query", {{"filters", QJsonArray{eq("password", "pw1")}}}});
+      local.send({"POST", "/v1/tables/cloudRaceEvent/query", {{"filters", QJsonArray{eqFilter("password", "pw1")}}}});
   ASSERT_EQ(event.body.value("rows").toArray().size(), 1);
   const QString id = event.body.value("rows").toArray().first().toObject().value("id").toString();
   EXPECT_EQ(local.send({"PATCH", "/v1/tables/cloudRaceEvent/rows",

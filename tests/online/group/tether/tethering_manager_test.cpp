@@ -209,8 +209,8 @@ TEST(TetheringManagerTest, ASecondAnnouncementAddsItsConnection) {
 }
 
 // A manager with one recording adapter, enabled.
-struct TRig {
-  TRig() {
+struct TManagerRig {
+  TManagerRig() {
     auto owned = std::make_unique<TTestAdapter>("Network");
     adapter = owned.get();
     manager.AddAdapter(std::move(owned));
@@ -230,7 +230,7 @@ struct TRig {
 };
 
 TEST(TetheringManagerTest, PairingTwiceKeepsOnePairedEntry) {
-  TRig rig;
+  TManagerRig rig;
   int events = 0;
   rig.manager.OnPairedFromLocal = [&](TTetheringManager*, const TTetheringManagerInfo&) { ++events; };
   rig.adapter->capture()->WithNetworkInfo("10.0.0.9$2020", [](TNetworkInfo&) {});
@@ -265,7 +265,7 @@ private:
 };
 
 TEST(TetheringManagerTest, ARemoteShutdownDisconnectsItsProfilesAfterReleasingTheLists) {
-  TRig rig;
+  TManagerRig rig;
   TCuriousProfile local(rig.manager);
   rig.manager.RegisterProfile(&local);
   QStringList shutdowns;
@@ -362,7 +362,7 @@ TEST(TetheringManagerTest, AFailedNotificationReachesTheHandlerOnTheMainThread) 
 }
 
 TEST(TetheringManagerTest, AProfilesResultDuringAnAutoConnectConnectsTheGroup) {
-  TRig rig;
+  TManagerRig rig;
   TFakeProfile grouped("{L1}", "Text", "Group"), loner("{L2}", "Text", "");
   rig.manager.RegisterProfile(&grouped);
   rig.manager.RegisterProfile(&loner);
