@@ -55,6 +55,27 @@ set(SPINDORA_THREADED_TESTS
     app_program_tests media_engine_tests media_views_tests
     online_cloud_tests online_group_tether_tests online_group_remote_tests)
 
+# A test program runs under CTest as a few processes, each taking its share
+# of the program's tests (GoogleTest's sharding), not as one process per test:
+# a sanitizer build of a program that links Qt takes seconds to start, which
+# over thousands of tests was most of the test stage. Failures print only the
+# failing tests (GTEST_BRIEF). One test by hand:
+#   build/test/tests/app/shell/app_shell_tests --gtest_filter='AnswerRowsTest.*'
+set(SPINDORA_TEST_SHARDS 3 CACHE STRING "Processes a test program is split into under CTest")
+
+# The test main sets the platform (offscreen), the sanitizer options and the
+# data paths itself, so only the shard is passed in the environment.
+function(spindora_test_shards name)
+  math(EXPR last "${SPINDORA_TEST_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    set(test ${name}.${index})
+    add_test(NAME ${test} COMMAND ${name})
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT
+        "GTEST_TOTAL_SHARDS=${SPINDORA_TEST_SHARDS};GTEST_SHARD_INDEX=${index};GTEST_BRIEF=1"
+        ${ARGN})
+  endforeach()
+endfunction()
+
 # spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...] [SCREENS <options>...]
 #               [MONITORS <W>x<H>...])
 # One test program per name. Without SOURCES it takes every *_test.cpp of the
@@ -91,7 +112,7 @@ function(spindora_test name)
   spindora_speed_up(${name} tests)
   set(properties)
   if(name IN_LIST SPINDORA_THREADED_TESTS)
-    set(properties PROPERTIES LABELS threaded)
+    set(properties LABELS threaded)
     # One target builds them all (the tsan build preset).
     if(NOT TARGET threaded_tests)
       add_custom_target(threaded_tests)
@@ -108,10 +129,6 @@ function(spindora_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0")
   else()
-    # The test main sets the platform (offscreen), the sanitizer options and
-    # the data paths itself, so no environment is passed here.
-    # Listing the tests of a sanitizer build takes seconds on a loaded
-    # machine; the default 5 s would fail the whole run.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${properties})
+    spindora_test_shards(${name} ${properties})
   endif()
 endfunction()
