@@ -42,6 +42,20 @@ size_t soundStart(const std::vector<int16_t>& stereo) {
   return stereo.size() / 2;
 }
 
+// Level of one channel over half a second of the tone. The silence the disk
+// driver writes before and after it depends on how busy the machine is, so
+// it stays out.
+double toneRms(const std::vector<int16_t>& stereo, int channel) {
+  const size_t from = soundStart(stereo) + 2048, frames = 22050;
+  double sum = 0;
+  size_t count = 0;
+  for (size_t i = from; i < from + frames && 2 * i + channel < stereo.size(); ++i) {
+    sum += double(stereo[2 * i + channel]) * stereo[2 * i + channel];
+    ++count;
+  }
+  return count ? std::sqrt(sum / double(count)) : 0.0;
+}
+
 int peak(const std::vector<int16_t>& stereo, int channel) {
   int most = 0;
   for (size_t i = channel; i < stereo.size(); i += 2) most = std::max(most, std::abs(int(stereo[i])));
@@ -113,7 +127,7 @@ TEST_F(AudioOutputTest, HalfVolumeHalvesTheSamples) {
   const auto half = playAlone(testmedia::tone(1000, 1.0));
   ASSERT_GT(peak(full, 0), 1000);
   EXPECT_NEAR(double(peak(half, 0)) / peak(full, 0), 0.5, 0.01) << "mixed at SDL volume 64 of 128";
-  EXPECT_NEAR(rms(half, 1) / rms(full, 1), 0.5, 0.03);
+  EXPECT_NEAR(toneRms(half, 1) / toneRms(full, 1), 0.5, 0.03);
 }
 
 TEST_F(AudioOutputTest, PanningActsOnTheSecondChannelAtFullLevel) {
