@@ -14,6 +14,7 @@
 #include "online/cloud/my_cloud_helper.h"
 
 #include <QFileInfo>
+#include <QNetworkProxy>
 #include <QPushButton>
 
 namespace {
@@ -35,6 +36,28 @@ private:
     return state;
   }
 };
+
+// Qt's clients take the application proxy; libcurl (mail, uploads) reads
+// the proxy variables of the environment for every transfer it starts.
+void applyHttpProxy(const QString& text) {
+  const int colon = text.lastIndexOf(':');
+  const QString host = colon > 0 ? text.left(colon) : text;
+  const int port = colon > 0 ? text.mid(colon + 1).toInt() : 80;
+  // The environment's own proxy stays unless the setting replaced it.
+  static bool replaced = false;
+  if (host.isEmpty()) {
+    if (!replaced) return;
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY"}) qunsetenv(name);
+    replaced = false;
+    return;
+  }
+  replaced = true;
+  QNetworkProxy::setApplicationProxy(
+      QNetworkProxy(QNetworkProxy::HttpProxy, host, quint16(port > 0 ? port : 80)));
+  const QByteArray url = "http://" + host.toUtf8() + ":" + QByteArray::number(port > 0 ? port : 80);
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY"}) qputenv(name, url);
+}
 
 }  // namespace
 
@@ -86,13 +109,14 @@ TSettingsWiring::TSettingsWiring(TSettingsWiringParts p) : parts(std::move(p)) {
   facts.gridRowHeight = [] { return 25.0F; };
   settingsLayout = std::make_unique<TSettingsLayout>(layout.store(), std::move(facts));
   layout.chain().setPageRoutine(TLayoutPage::config,
-                                {[this] { return !settingsLayout->needResizeConfig; },
+                                // The routines check their pages themselves.
+                                {[] { return true; },
                                  [this] {
                                    settingsLayout->myResizeConfig();
                                    if (widgets) widgets->sync();
                                  }});
   layout.chain().setPageRoutine(TLayoutPage::debug,
-                                {[&layout] { return layout.store().visible("pDebug"); },
+                                {[] { return true; },
                                  [this] { settingsLayout->myResizeDebug(); }});
 
   TSettingsPagesHosts hosts;
@@ -120,6 +144,12 @@ TSettingsWiring::TSettingsWiring(TSettingsWiringParts p) : parts(std::move(p)) {
   ops.untickAllFunctionalities = [this] { preferencePage->untickAllFunctionalities(); };
   ops.cbConfigShowEditorClick = [this] { preferencePage->cbConfigShowEditorClick(false); };
   parts.help.shellPagePorts().settingsPage = this;
+  // The browser settings share the settings pages' layout.
+  parts.pages.setTabHandler("browserconfig", [this] {
+    mlog::info("tiBrowserConfigClick");
+    parts.pages.tabClickCheck(true, true, true);
+    layoutPageIfNeeded("tiConfig");
+  });
 }
 
 TSettingsWiring::~TSettingsWiring() {
@@ -249,5 +279,6 @@ TConfigPagePorts TSettingsWiring::configPorts() {
   };
   p.storeExerciseName = [&c](const QString& name) { c.configList.storeStringValue("ExerciseName", name); };
   p.showBrowser = [this] { parts.pages.clickPage("browser"); };
+  p.applyHttpProxy = [](const QString& proxy) { applyHttpProxy(proxy); };
   return p;
 }

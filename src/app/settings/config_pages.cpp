@@ -81,6 +81,7 @@ void TConfigPages::load(const TConfigList& c, const QString& downloadServerItem0
   myTrainingsDirectory = folder("MyTrainingsDirectory", roots.appPathRef + "myTrainings/");
   myMediaDirectory = folder("MyMediaDirectory", QString());
   httpProxy = c.getStringValue("HttpProxy", QString(), false);
+  if (ports.applyHttpProxy) ports.applyHttpProxy(httpProxy.trimmed());
   downloadServers = QStringList{downloadServerItem0} + alternativeServers;
   const QString server = c.getStringValue("DownloadURLY", QString(), false);
   downloadServer = std::max(0, int(downloadServers.indexOf(server)));
@@ -150,7 +151,10 @@ void TConfigPages::storeKeys(TConfigList& c) const {
 
 // ---- configuration page -------------------------------------------------------------------
 
-void TConfigPages::eConfigExerciseFileExit() { mark(true); }
+void TConfigPages::eConfigExerciseFileExit() {
+  if (ports.applyHttpProxy) ports.applyHttpProxy(httpProxy.trimmed());
+  mark(true);
+}
 
 void TConfigPages::eConfigMyExerciseDirectoryExit() {
   if (!myExerciseDirectory.trimmed().isEmpty()) return mark(true);

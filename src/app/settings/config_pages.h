@@ -47,6 +47,8 @@ struct TConfigPagePorts {
   std::function<void()> fillBrowserUrlCombo;
   // Back to the browser: tab switch, ride tabs, training view.
   std::function<void()> showBrowser;
+  // The HTTP clients' proxy ("host:port", empty: none).
+  std::function<void(const QString& proxy)> applyHttpProxy;
   // The embedded browsers' cookies (the main and the video-chat browser).
   std::function<void()> deleteBrowserCookies;
 };

@@ -333,9 +333,41 @@ void TSettingsPages::showDataFolder(const QString& folder) {
 
 void TSettingsPages::addTexts(TFormTexts& texts) {
   using P = TFormTexts::TProperty;
+  // The English texts of the translated captions.
+  static const std::map<QString, QString> english = {
+      {"cbConfigStoreTokens", "Save Token in Cloud"},
+      {"cbConfigDisableEditorHeight", "Deactivate Height-Adjustment"},
+      {"cbConfigSplitToDown", "Split to down"},
+      {"cbConfigShowTime", "Show Time"},
+      {"cbConfigVideoFullscreenWithOverlay", "Video-Fullscreen with Overlays"},
+      {"cbConfigOSFullscreen", "Video-Fullscreen -> App-Fullscreen"},
+      {"cbConfigTrainingDisplay", "new Training-Line-Display"},
+      {"cbConfigDeactivateNewAutoPause", "Deactivate the new Auto-Pause"},
+      {"cbConfigLessButtonOnStartPage", "Startpage with less buttons"},
+      {"cbConfigUseVulkan", "Use Vulkan Graphic Engine"},
+      {"cbConfigShowCompressedView", "\"Compressed\"-Display"},
+      {"cbConfigShowAllControls", "Show all control elements"},
+      {"cbConfigShowVideos", "Show Videos"},
+      {"cbConfigShowEditor", "Show Editor"},
+      {"cbConfigTcxByMail", "TCX by mail"},
+      {"cbConfigDisplayMediaInfo", "Display Media Info"},
+      {"cbConfigAutomatedSendLogs", "automated send logs in error case"},
+      {"cbConfigDownloadInThread", "download in thread"},
+      {"cbConfigAllowRemote", "Allow remote control"},
+      {"cbConfigDisablePreBLESearch", "Deactivate Pre-BLE-Search"},
+      {"cbConfigDeactivateLogging", "Deactivate Logging"},
+      {"cbConfigAskForStop", "Ask after Stop"},
+      {"cbConfigVideoBlockMode", "Video-Block-Mode"},
+      {"cbConfigVideoHardwareAccelerated", "Video HW-Accelerated"},
+      {"cbConfigActivateFullScreen", "Fullscreen-Display"},
+      {"cbConfigVideoH265", "Videos in H.265 (HEVC)-Quality"},
+      {"cbConfigSmallUpdates", "Download quality improvements as update of the workout"},
+      {"cbConfigPhoneMode", "Phone Mode"}};
   for (const TBoxDef& def : TPreferencePage::boxes()) {
+    const auto text = english.find(def.name);
     if (def.textId > 0)
-      texts.add({def.name, P::text, def.textId, def.caption.trimmed(), def.blank ? " " : ""});
+      texts.add({def.name, P::text, def.textId,
+                 text != english.end() ? text->second : def.caption.trimmed(), def.blank ? " " : ""});
     if (def.hint > 0) texts.add({def.name, P::hint, def.hint, def.caption.trimmed(), ""});
   }
   const std::vector<TFormTexts::TRow> rows = {
