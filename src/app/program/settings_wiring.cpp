@@ -174,6 +174,12 @@ void TSettingsWiring::applyStartValues() {
   if (widgets) widgets->showDataFolder(c.folders.appPathRef);
 }
 
+void TSettingsWiring::markChanged(int bit) {
+  preferencePage->storeKeys(parts.context.configList);
+  config->storeKeys(parts.context.configList);
+  configSave->configSaveEnabled(bit);
+}
+
 bool TSettingsWiring::configSaveEnabled() const { return configSave->saveButtonEnabled(); }
 
 void TSettingsWiring::saveConfig() { configSave->btConfigSaveClick(); }
@@ -199,11 +205,7 @@ TPreferencePorts TSettingsWiring::preferencePorts() {
   TMainLayout& layout = parts.layout;
   TPreferencePorts p;
   // Every change writes the pages' keys into the configuration at once.
-  p.configSaveEnabled = [this, &c](int bit) {
-    preferencePage->storeKeys(c.configList);
-    config->storeKeys(c.configList);
-    configSave->configSaveEnabled(bit);
-  };
+  p.configSaveEnabled = [this](int bit) { markChanged(bit); };
   p.save = [this] { configSave->btConfigSaveClick(); };
   p.finishedFormActivated = [&c] { return c.shell.finishedFormActivated; };
   p.showInfo = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::information); };
@@ -253,11 +255,7 @@ TPreferencePorts TSettingsWiring::preferencePorts() {
 TConfigPagePorts TSettingsWiring::configPorts() {
   TAppContext& c = parts.context;
   TConfigPagePorts p;
-  p.configSaveEnabled = [this, &c](int bit) {
-    preferencePage->storeKeys(c.configList);
-    config->storeKeys(c.configList);
-    configSave->configSaveEnabled(bit);
-  };
+  p.configSaveEnabled = [this](int bit) { markChanged(bit); };
   p.saveWithoutBackup = [this, &c] {
     config->storeKeys(c.configList);
     configSave->refreshBackupAtNextSave();

@@ -57,6 +57,8 @@ private:
   TPreferencePorts preferencePorts();
   TConfigPagePorts configPorts();
   void applyStartValues();
+  // A user's change: the pages' keys into the configuration, the bit marked.
+  void markChanged(int bit);
 
   TSettingsWiringParts parts;
   std::unique_ptr<IMediaPlayerState> mediaState;
