@@ -89,6 +89,15 @@ TSettingsWiring::TSettingsWiring(TSettingsWiringParts p) : parts(std::move(p)) {
   configSave->addKeyWriter([&layout](TConfigList& list) { layout.storeSettings(list); });
   c.ports.saveConfiguration = [this] { configSave->btConfigSaveClick(); };
   c.ports.applyPageSettings = [this] { applyStartValues(); };
+  // The side menu is made after the settings were read: its clock follows
+  // "Show Time" from the start.
+  c.ports.createMenu = [this, create = c.ports.createMenu] {
+    if (create) create();
+    if (TMyMenuItemList* menu = parts.layout.menu()) {
+      menu->showTime = preferencePage->tick("cbConfigShowTime");
+      menu->resizeMenu();
+    }
+  };
 
   TDebugPagePorts debugPorts;
   debugPorts.media = mediaState.get();
