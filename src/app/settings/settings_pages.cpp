@@ -20,17 +20,17 @@ namespace {
 // Check boxes by column of the preferences page (design places).
 const std::vector<std::pair<float, std::vector<QString>>>& boxColumns() {
   static const std::vector<std::pair<float, std::vector<QString>>> columns = {
-      {300, {"cbConfigAllowRemote", "cbConfigAskForStop", "cbConfigDisablePreBLESearch",
+      {430, {"cbConfigAllowRemote", "cbConfigAskForStop", "cbConfigDisablePreBLESearch",
              "cbConfigDisplayMediaInfo", "cbConfigDownloadInThread", "cbConfigTcxByMail",
              "cbConfigActivateFullScreen", "cbConfigShowVideos", "cbConfigShowEditor",
              "cbConfigShowAllControls", "cbConfigDisableEditorHeight", "cbConfigStoreTokens",
              "cbConfigShowTime", "cbConfigAutomatedSendLogs"}},
-      {560, {"cbConfigPhoneMode", "cbConfigVideoBlockMode", "cbConfigVideoFullscreenWithOverlay",
+      {690, {"cbConfigPhoneMode", "cbConfigVideoBlockMode", "cbConfigVideoFullscreenWithOverlay",
              "cbConfigOSFullscreen", "cbConfigVideoHardwareAccelerated", "cbConfigVideoH265",
              "cbConfigSmallUpdates", "cbConfigSlowHardware", "cbConfigTrainingDisplay",
              "cbConfigLessButtonOnStartPage", "cbWizardActiveAllFunctionalities",
              "cbConfigSplitToDown"}},
-      {820, {"cbConfigUseFFMPEGAudioPlayer", "cbConfigShowCompressedView", "cbConfigUseVulkan",
+      {950, {"cbConfigUseFFMPEGAudioPlayer", "cbConfigShowCompressedView", "cbConfigUseVulkan",
              "cbConfigDeactivateNewAutoPause", "cbConfigDeactivateLogging"}},
   };
   return columns;
