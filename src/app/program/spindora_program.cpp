@@ -36,7 +36,8 @@
 #include "app/shell/exercise_migration.h"
 #include "app/shell/form_texts.h"
 #include "app/program/help_wiring.h"
-#include "app/shell/language_choice.h"
+#include "app/program/settings_wiring.h"
+#include "app/settings/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/program/ride_values_wiring.h"
 #include "app/shell/shell_close.h"
@@ -509,8 +510,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TLibrarySettings& settings = library.settings();
     settings.appPath = context.folders.appPath;
     settings.appPathRef = context.folders.appPathRef;
-    settings.myExerciseDirectory = context.configList.getStringValue(
-        "MyExerciseDirectory", context.folders.appPathRef + "myExercises", false);
+    // The stored folder names the program's roots by placeholders.
+    settings.myExerciseDirectory =
+        storeFoldersOf(context.configList, context.folders, context.storage).ownWorkouts;
     // The own folder exists from the start, so workouts can be copied in.
     QDir().mkpath(settings.myExerciseDirectory);
     settings.externalDevice1 = context.configList.getStringValue("AltDownloadPath1", "", false);
@@ -571,8 +573,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   // Known before the library is built (a route workout loaded at start).
   rideLinks.workout.ownWorkoutsFolder = [&context] {
-    return context.configList.getStringValue("MyExerciseDirectory",
-                                             context.folders.appPathRef + "myExercises", false);
+    return storeFoldersOf(context.configList, context.folders, context.storage).ownWorkouts;
   };
   rideLinks.store = &trainingStore;
   rideLinks.saveConfiguration = [&startup] { startup.btConfigSaveClick(); };
@@ -627,6 +628,13 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
       {context, answers, window, layout, pages, library, loader, ride, playList, playList2,
        storeServices.saveConnections});
   pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
+  // The settings pages, the configuration save and answer 70.
+  TSettingsWiring settings({context, window, layout, pages, services, formTexts, help, answers,
+                            [&loader]() -> std::optional<TLoadedWorkout> {
+                              const TExercise* exercise = loader.exercise();
+                              if (!exercise || loader.simpleExercise) return std::nullopt;
+                              return TLoadedWorkout{exercise->filename, exercise->name};
+                            }});
   if (TReconnectCore* core = context.connectionsController->core()) core->hooks.rideRunning = rideRunning;
   // The training tab's choice of rider 1's, rider 2's or the loaded training,
   // its header and buttons; an opened training brings its workout.

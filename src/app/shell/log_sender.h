@@ -68,6 +68,8 @@ public:
   static inline const TControlId kHelpSendLogs = QStringLiteral("btHelpSendLogs");
 
   TLogSender(TLogSenderSettings settings, TLogSenderPorts ports);
+  // The debug page's state report, written before the logs are packed.
+  void setLogPerformanceInfo(std::function<void()> report) { ports_.logPerformanceInfo = std::move(report); }
 
   TLogSenderSettings& settings() { return settings_; }
   // The overall progress of the download page (may stay null).

@@ -12,6 +12,15 @@ public:
   IPagePorts* riderPage = nullptr;
   // The ride display's views (compressed view, rider panels, ride pages).
   IPagePorts* ridePage = nullptr;
+  // The settings pages: the configuration save and their layouts.
+  IPagePorts* settingsPage = nullptr;
+  bool configSaveEnabled() const override { return settingsPage && settingsPage->configSaveEnabled(); }
+  void saveConfig() override {
+    if (settingsPage) settingsPage->saveConfig();
+  }
+  bool layoutPageIfNeeded(const QString& panel) override {
+    return settingsPage && settingsPage->layoutPageIfNeeded(panel);
+  }
   // The ride panel was shown or hidden: the pages around it are laid out
   // again, so none keeps the panel's old place.
   std::function<void()> relayoutAroundRidePanel;

@@ -294,6 +294,7 @@ void TStartupController::initTool(const TDisplayFacts& display) {
   if (app.ports.startToolTimer) app.ports.startToolTimer(kToolTimerInterval);
   if (app.ports.readKnownMediaFiles) app.ports.readKnownMediaFiles();
   applyPhoneMode();
+  if (app.ports.applyPageSettings) app.ports.applyPageSettings();
   readDevicesAndRiders();
   app.start.toolInitialised = true;
   mlog::info("Tool initialised");
@@ -514,6 +515,7 @@ void TStartupController::saveConfiguration(const QString& file, int bit) {
 }
 
 void TStartupController::btConfigSaveClick() {
+  if (app.ports.saveConfiguration) return app.ports.saveConfiguration();
   // Nothing is saved before the first activation has read the configuration.
   if (!app.shell.finishedFormActivated) return;
   if (app.shell.configSaveBits & 1) {
@@ -526,6 +528,10 @@ void TStartupController::btConfigSaveClick() {
 
 void TStartupController::FormClose() {
   app.shell.startClose = true;
+  if (app.ports.saveConfiguration) {
+    if (app.shell.configSaveBits != 0) app.ports.saveConfiguration();
+    return;
+  }
   // Nothing is saved before the first activation has read the configuration.
   if (!app.shell.finishedFormActivated || (app.shell.configSaveBits & 1) == 0) return;
   if (app.ports.storeLayoutSettings) app.ports.storeLayoutSettings(app.configList);

@@ -89,6 +89,12 @@ struct TStartupPorts {
   std::function<void()> activationFinished;
   // Closing: the layout's keys into the main configuration before it is saved.
   std::function<void(TConfigList& config)> storeLayoutSettings;
+  // Settings: the save of the marked configuration files (empty: the main
+  // list is written as it stands).
+  std::function<void()> saveConfiguration;
+  // Settings: the pages take the values read at start, before the first
+  // activation finishes (their handlers mark nothing then).
+  std::function<void()> applyPageSettings;
 
   // ---- first activation, further steps --------------------------------------
   // Cloud: reads the downloaded and the installed version file. Empty: no

@@ -6,7 +6,7 @@
 
 #include "app/shell/shell_context.h"
 #include "app/shell/form_texts.h"
-#include "app/shell/language_choice.h"
+#include "app/settings/language_choice.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/translation.h"
 #include "ui/logical_geometry.h"

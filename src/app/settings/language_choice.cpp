@@ -1,4 +1,4 @@
-#include "app/shell/language_choice.h"
+#include "app/settings/language_choice.h"
 
 #include "foundation/config_list.h"
 #include "foundation/mlog.h"

@@ -1,0 +1,91 @@
+// The settings pages in the real program's window on an X server: after the
+// first start the Setup pages show, a change of units and of the folder
+// edits enables "Save Config", the save writes both configuration files
+// (owner-only, xmllint clean), and the full mode's box asks its question.
+// Screenshots of the pages in the dark and the light look go to screens/.
+
+#include "ride_window_rig.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
+
+namespace {
+
+bool xmlClean(const QString& file) {
+  QProcess xmllint;
+  xmllint.start("xmllint", {"--noout", file});
+  return xmllint.waitForFinished(30000) && xmllint.exitCode() == 0;
+}
+
+bool ownerOnly(const QString& file) {
+  return (QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                      QFileDevice::WriteGroup | QFileDevice::WriteOther)) == 0;
+}
+
+void choose(const TWindowView& view, const char* combo, int index) {
+  auto* box = view.find<QComboBox>(combo);
+  ASSERT_NE(box, nullptr) << combo;
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+}
+
+void settingsThroughTheWindow(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Setup"));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPreferences"));
+  screenshot(window, "preferences_dark");
+  auto* save = view.find<QPushButton>("btConfigSave");
+  ASSERT_NE(save, nullptr);
+  ASSERT_NO_FATAL_FAILURE(choose(view, "cbConfigUnits", 1));
+  EXPECT_TRUE(save->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(choose(view, "cbConfigLogging", 5));  // hidden in the simple mode
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiConfig"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConfigHttpProxy", ""));
+  screenshot(window, "config_dark");
+  ASSERT_NO_FATAL_FAILURE(view.click("btConfigSave"));
+  ASSERT_TRUE(waitUntil([save] { return !save->isEnabled(); }));
+  for (const QString& file : {dataRoot() + "Spindora.sptc", dataRoot() + "Spindora.cfg"}) {
+    EXPECT_TRUE(xmlClean(file)) << file.toStdString();
+    EXPECT_TRUE(ownerOnly(file)) << file.toStdString();
+  }
+  TConfigList main;
+  main.read(dataRoot() + "Spindora.sptc");
+  EXPECT_EQ(main.getIntValue("Units", 0), 1);
+  TConfigList start;
+  start.read(dataRoot() + "Spindora.cfg");
+  EXPECT_EQ(start.getStringValue("LoggingConfig", "", false), "2121");
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiBrowserConfig"));
+  screenshot(window, "browser_dark");
+  // The light look.
+  auto* styles = view.find<QComboBox>("cbConfigStyles");
+  ASSERT_NE(styles, nullptr);
+  const int light = styles->findText("Light", Qt::MatchFixedString);
+  if (light >= 0) {
+    ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPreferences"));
+    ASSERT_NO_FATAL_FAILURE(choose(view, "cbConfigStyles", light));
+    screenshot(window, "preferences_light");
+    ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiConfig"));
+    screenshot(window, "config_light");
+  }
+  // Entering the full mode asks first; its controls show at once.
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPreferences"));
+  ASSERT_NO_FATAL_FAILURE(view.click("cbWizardActiveAllFunctionalities"));
+  EXPECT_TRUE(view.find<QComboBox>("cbConfigLogging")->isVisible());
+  const TQuestionView question{window};
+  ASSERT_NO_FATAL_FAILURE(answer(question, "Should I proceed?", "btQuestionYes"));
+  EXPECT_TRUE(view.find<QCheckBox>("cbWizardActiveAllFunctionalities")->isChecked());
+  TConfigList saved;
+  saved.read(dataRoot() + "Spindora.sptc");
+  EXPECT_TRUE(saved.getBooleanValue("ActiveAllFunctionalities2", false));
+}
+
+}  // namespace
+
+TEST(SettingsInTheWindow, PagesShowSaveAndAskForTheFullMode) {
+  EXPECT_EQ(runRideProgram(settingsThroughTheWindow), 0);
+}
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "settings"); }
