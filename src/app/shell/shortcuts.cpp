@@ -7,21 +7,21 @@ namespace {
 
 // The port's answer, or the fallback where the port is not there.
 template <typename F, typename R, typename... A>
-R call(const F& f, R fallback, A&&... args) {
+R answerOr(const F& f, R fallback, A&&... args) {
   return f ? R(f(std::forward<A>(args)...)) : fallback;
 }
 
 }  // namespace
 
 bool TShortcuts::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
-  if (key == Qt::Key_Escape && call(p.inFullscreenMode, false)) {
+  if (key == Qt::Key_Escape && answerOr(p.inFullscreenMode, false)) {
     if (p.resetFullScreen) p.resetFullScreen();
     return true;
   }
-  const bool tabs = call(p.tabControlVisible, false);
-  if (key == Qt::Key_P && call(p.ctrlHeld, false) && tabs &&
-      call(p.activeTab, QString()) == "tiEditor") {
-    const int row = call(p.playListSelectedRow, -1);
+  const bool tabs = answerOr(p.tabControlVisible, false);
+  if (key == Qt::Key_P && answerOr(p.ctrlHeld, false) && tabs &&
+      answerOr(p.activeTab, QString()) == "tiEditor") {
+    const int row = answerOr(p.playListSelectedRow, -1);
     if (row > 0) {
       if (p.makePlayListPause) p.makePlayListPause(row);
       return true;
@@ -30,7 +30,7 @@ bool TShortcuts::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers held =
       modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
   if (key == Qt::Key_F && held == Qt::ControlModifier && tabs &&
-      call(p.tabVisible, false, QString("tiPlayer"))) {
+      answerOr(p.tabVisible, false, QString("tiPlayer"))) {
     if (p.toggleSecondScreen) p.toggleSecondScreen();
     return true;
   }
@@ -38,7 +38,7 @@ bool TShortcuts::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
                        key == Qt::Key_PageDown;
   if (!listKey) return false;
   // While the workout list shows, its keys move the list and never a power.
-  if (call(p.workoutsShown, false)) {
+  if (answerOr(p.workoutsShown, false)) {
     if (p.moveWorkoutList) p.moveWorkoutList(key == Qt::Key_Up || key == Qt::Key_PageUp);
     return true;
   }
@@ -56,7 +56,7 @@ bool TShortcuts::riderKey(int key) {
   // With both riders' buttons usable the keyboard acts on rider 1.
   for (const QString& rider : {QString("1"), QString("2")}) {
     const TControlId image = "btRider" + rider + part;
-    if (!call(p.usable, false, image)) continue;
+    if (!answerOr(p.usable, false, image)) continue;
     if (p.press) p.press(image);
     return true;
   }
@@ -64,8 +64,8 @@ bool TShortcuts::riderKey(int key) {
 }
 
 void TShortcuts::FormMouseWheel(int delta) {
-  if (!call(p.playerShowsMedia, false)) return;
-  const QString tab = call(p.activeTab, QString());
+  if (!answerOr(p.playerShowsMedia, false)) return;
+  const QString tab = answerOr(p.activeTab, QString());
   if (tab != "tiCompressedView" && tab != "tiTrainings" && tab != "tiPlayer") return;
-  if (p.setVolume) p.setVolume(std::clamp(call(p.volume, 0) + delta / 10, 0, 100));
+  if (p.setVolume) p.setVolume(std::clamp(answerOr(p.volume, 0) + delta / 10, 0, 100));
 }
