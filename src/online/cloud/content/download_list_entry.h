@@ -19,7 +19,8 @@ struct TDownloadListEntrySource {
   // The names of the window's first (music) and second (video) playlists.
   QStringList playList1, playList2;
   QString appPath, appPathRef, externalDevice1, externalDevice2;
-  TDateTime now = 0;  // the free-media list's date
+  // The free-media list's date: the catalogue's clock, UTC+1 as its stamps.
+  TDateTime now = 0;
   // The known duration of a media file in seconds (-1 when unknown).
   std::function<int(const QString& file)> mediaDuration;
   // Where the entry goes when no list is given.

@@ -104,36 +104,21 @@ QStringList TFileUsage::getDuplicateDirs(int downloadDeviceM) const {
     add(TFileUtils::getPath(originalFilename));
     return dirs;
   }
-  const bool local = !appPath.isEmpty() || !appPathRef.isEmpty();
-  const bool d1 = !externalDevice1.isEmpty(), d2 = !externalDevice2.isEmpty();
-  // A copy in the program folder is never surplus.
-  switch (downloadDeviceM) {
-    case 0:
-      if (local) {
-        add(externalDevice1);
-        add(externalDevice2);
-      } else if (d1 && d2) {
-        add(externalDevice2);
-      }
-      break;
-    case 1:
-      if (d1) {
-        add(appPathRef);
-        add(externalDevice2);
-      } else if (local && d2) {
-        add(externalDevice2);
-      }
-      break;
-    case 2:
-      if (d2) {
-        add(appPathRef);
-        add(externalDevice1);
-      } else if (local && d1) {
-        add(externalDevice1);
-      }
-      break;
-    default:
-      break;
+  if (downloadDeviceM < 0 || downloadDeviceM > 2) return dirs;
+  // The places 0 (program or data folder), 1 and 2 (the devices); a copy in
+  // the program folder counts as one but is never surplus.
+  const bool has[3] = {!appPath.isEmpty() || !appPathRef.isEmpty(), !externalDevice1.isEmpty(),
+                       !externalDevice2.isEmpty()};
+  const QString folder[3] = {appPathRef, externalDevice1, externalDevice2};
+  const int preferred = downloadDeviceM;
+  const int first = preferred == 0 ? 1 : 0, second = preferred == 2 ? 1 : 2;
+  if (has[preferred]) {
+    // Every other copy goes.
+    add(folder[first]);
+    add(folder[second]);
+  } else if (has[first] && has[second]) {
+    // No copy where wanted: the later of the other two goes.
+    add(folder[second]);
   }
   return dirs;
 }
