@@ -11,7 +11,7 @@ set(SPINDORA_FOLDERS
     devices
     app/shell app/ride app/connections app/display app/library app/history
     media app/editor
-    online/platforms online/cloud online/group
+    online/platforms online/cloud/content online/cloud online/group
     app/settings app/layout
     online/group/tether online/group/remote
     online/tablestore online/service

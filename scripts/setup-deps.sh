@@ -58,7 +58,7 @@ COMMANDS=(
   "xvfb-run xvfb" "Xvfb xvfb" "xauth xauth"
   "Xorg xserver-xorg-core" "xrandr x11-xserver-utils" "cvt xcvt"
   # independent checkers of the files the program writes, and of its mails
-  "xmllint libxml2-utils" "gpsbabel gpsbabel" "unzip unzip" "python3 python3"
+  "xmllint libxml2-utils" "gpsbabel gpsbabel" "unzip unzip" "zip zip" "python3 python3"
   "desktop-file-validate desktop-file-utils" "gunzip gzip" "base64 coreutils" "true coreutils"
   "ffmpeg ffmpeg" "ffprobe ffmpeg"
   # the CLI that checks the cloud's stored tables; the throw-away PostgreSQL

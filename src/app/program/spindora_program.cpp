@@ -26,6 +26,7 @@
 #include "model/workout/exercise.h"
 #include "app/program/answer_links.h"
 #include "app/program/answer_wiring.h"
+#include "app/program/content_wiring.h"
 #include "app/program/crash_resume_wiring.h"
 #include "app/program/ride_screen_wiring.h"
 #include "app/program/app_context.h"
@@ -213,10 +214,17 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // Help, log sending, links, rating and update; the data folders' answers.
   THelpWiring help({context, &window, layout.store(), layout.adapter(),
                     [&layout] { layout.commit(); }, pages, services, startup});
-  // The start page's routine: its bottom images. Run while hidden too, since
-  // opening the page lays nothing out again.
-  layout.chain().setPageRoutine(TLayoutPage::wizard,
-                                {[] { return true; }, [&help] { help.placeStartImages(); }});
+  // The content catalogue: the version record, the start page's picture and
+  // the catalogue's workouts in the library.
+  TContentWiring content({context, window.findChild<QWidget*>("pWizard"), layout.store(),
+                          layout.adapter(), help.webPageOpener()});
+  content.wireStartPorts();
+  // The start page's routine: its picture and its bottom images. Run while
+  // hidden too, since opening the page lays nothing out again.
+  layout.chain().setPageRoutine(TLayoutPage::wizard, {[] { return true; }, [&help, &content] {
+                                  help.placeStartImages();
+                                  content.placeStartPage();
+                                }});
   help.shellPagePorts().relayoutAroundRidePanel = [&layout] { layout.relayoutRideScreen(); };
   pages.setMenuAction(TMyMenuItemList::kZoomIn, [&layout](bool) {
     layout.scale().btConfigScaleMinusClick(TZoomSender::plus);
@@ -434,6 +442,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     if (ridePtr) ridePtr->workoutChanged();
   };
   libraryHooks.freeExercise = releaseCurrentWorkout;
+  libraryHooks.addDownloadsToExercises = [&content](TDisplayExerciseList& list) {
+    content.addDownloadsToExercises(list);
+  };
   // Rider 1 and rider 2 are the first two of the rider list.
   const auto riderAt = [&context](int nr) -> TRider* {
     if (!context.riderList || size_t(nr) > context.riderList->size()) return nullptr;

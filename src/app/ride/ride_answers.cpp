@@ -66,9 +66,7 @@ void TRideAnswers::setPlayEnabled(bool enabled, const QString& why) {
 
 void TRideAnswers::downloadMissingFiles(const QStringList& storedNames) {
   const TDownloadTarget target = p.downloadTarget ? p.downloadTarget() : TDownloadTarget{};
-  const QString lastUpdate =
-      TStringUtils::myDatetimeToStr(rideDateTime(p.nowMs()), TAppFormats::myFormatSettings());
-  TNecessaryFileList files = necessaryFilesFor(storedNames, target, lastUpdate);
+  TNecessaryFileList files = necessaryFilesFor(storedNames, target, rideDateTime(p.nowMs()));
   for (const TNecessaryFile& file : files)
     mlog::info("Download for the workout: " + file.ftpFilename + " -> " + file.filename);
   if (!p.downloadFiles) {

@@ -4,7 +4,7 @@
 // start without an activated rider (102, 103). Each answer that starts the
 // ride starts it once. Main thread.
 
-#include "app/ride/missing_file_download.h"
+#include "online/cloud/content/necessary_file.h"
 #include "app/ride/ride_start.h"
 #include "app/shell/group_session.h"
 

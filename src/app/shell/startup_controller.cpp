@@ -378,7 +378,8 @@ void TStartupController::checkVersions() {
   files.next = app.folders.appPathRef + "Spindora.version.next";
   files.installed = app.folders.appPath + "docs/Spindora.version";
   files.downloadList = downloads + "Spindora.dlst.zip";
-  files.startPage = downloads + "startPage_" + app.shell.language + ".zip";
+  // The content host names the start-page archives in lower case.
+  files.startPage = downloads + "startPage_" + app.shell.language.toLower() + ".zip";
   files.language = app.shell.language;
   TVersionCheck::run(v, files, now(), app.ports.readVersionFiles, app.ports.checkForUpdates);
 }

@@ -3,6 +3,7 @@
 #include "foundation/mlog.h"
 #include "model/workout/exercise.h"
 #include "model/workout/rider_plan.h"
+#include "online/cloud/content/download_exercise.h"
 
 #include <algorithm>
 #include <array>
@@ -272,4 +273,23 @@ TDisplayExerciseBase* TDisplayExerciseList::getNextPlanExercise(const TRiderPlan
   return *std::min_element(open.begin(), open.end(), [](const auto* a, const auto* b) {
     return TDisplayExerciseBaseList::Comparer(*a, *b) < 0;
   });
+}
+
+void TDisplayExercise::removeFile(const TDownloadExercise* downloadExercise, const QString& filename) {
+  try {
+    for (TDisplayExerciseBase* slot : {audioExercise, videoExercise, audioVideoExercise, exerciseOnly}) {
+      auto* other = dynamic_cast<TDownloadExercise*>(slot);
+      if (other && other != downloadExercise) other->necessaryFileList.removeFile(filename);
+    }
+  } catch (const std::exception& e) {
+    mlog::info("TDisplayExercise.removeFile-error: " + QString::fromUtf8(e.what()));
+  }
+}
+
+void TDisplayExerciseList::removeFiles(const TDownloadExercise* downloadExercise) {
+  if (!downloadExercise) return;
+  QStringList files;
+  for (const TNecessaryFile& file : downloadExercise->necessaryFileList) files << file.filename;
+  for (const auto& item : items_)
+    for (const QString& file : files) item->removeFile(downloadExercise, file);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class TDownloadExercise;
 class TExercise;
 class TRiderPlan;
 
@@ -70,6 +71,9 @@ public:
   void removeExercise(TDisplayExerciseBase* exerciseBase);
   // Whether some slot holds the object.
   bool holds(const TDisplayExerciseBase* variant) const;
+  // Deletes the files with this local name from the needed files of every
+  // downloadable variant but downloadExercise.
+  void removeFile(const TDownloadExercise* downloadExercise, const QString& filename);
 
 private:
   void release(TDisplayExerciseBase* variant);
@@ -102,6 +106,9 @@ public:
   // The entry whose slots hold the workout, or -1.
   int indexOf(const TDisplayExerciseBase* variant) const;
   int getVersionLower6Count(bool onlyRatioExercise) const;
+  // After downloadExercise's files were fetched: no other downloadable
+  // variant offers them again.
+  void removeFiles(const TDownloadExercise* downloadExercise);
   // The next workout of a rider's plan not yet done (by name), or nothing.
   TDisplayExerciseBase* getNextPlanExercise(const TRiderPlan* riderPlan) const;
 

@@ -5,6 +5,8 @@
 #include "../../foundation/test_files.h"
 #include "app/ride/ride_answers.h"
 #include "app/shell/question_panel.h"
+#include "foundation/date_time.h"
+#include "foundation/string_utils.h"
 #include "ride_test_support.h"
 
 #include <QFile>
@@ -134,19 +136,21 @@ TEST(MissingFileDownload, LocalNamesFollowTheDownloadDevice) {
       {2, {usb2 + "downloads/media/Song One.mp3"}}};
   for (const TCase& c : cases) {
     const TNecessaryFileList files = necessaryFilesFor(
-        stored, {app, data, usb1, usb2, c.device, "https://content.example.org/"}, "2024-01-15 09:30");
+        stored, {app, data, usb1, usb2, c.device, "https://content.example.org/"},
+        TDateTimeUtils::encodeDateTime(2024, 1, 15, 9, 30, 0, 0));
     QStringList local;
     for (const TNecessaryFile& f : files) local << f.filename;
     EXPECT_EQ(local, c.local) << c.device;
     ASSERT_FALSE(files.empty());
     EXPECT_EQ(files[0].ftpFilename, "https://content.example.org/downloads/media/Song%20One.mp3");
     EXPECT_EQ(files[0].originalFilename, stored[0]);
-    EXPECT_EQ(files[0].lastUpdate, "2024-01-15 09:30");
+    EXPECT_EQ(TStringUtils::myDatetimeToStr(files[0].lastUpdate, TAppFormats::myShortFormatSettings()),
+              "2024-01-15 09:30");
     EXPECT_EQ(files[0].filesize, -1);
     EXPECT_EQ(files[0].duration, -1);
   }
   const TNecessaryFileList app0 =
-      necessaryFilesFor({stored[1]}, {app, data, usb1, usb2, 0, "https://h/"}, {});
+      necessaryFilesFor({stored[1]}, {app, data, usb1, usb2, 0, "https://h/"}, 0);
   ASSERT_EQ(app0.size(), 1u);
   EXPECT_EQ(app0[0].ftpFilename, "https://h/media/Intro%231.mp4");
 }
@@ -168,11 +172,11 @@ TEST(MissingFileDownload, NamesLeadingOutOfTheirFolderAreRefused) {
                             "/etc/passwd",
                             "media\\x.mp3",
                             "{programData}\\"};
-  EXPECT_TRUE(necessaryFilesFor(refused, {dir.path() + "/app/", data, {}, {}, 0, "https://h/"}, {})
+  EXPECT_TRUE(necessaryFilesFor(refused, {dir.path() + "/app/", data, {}, {}, 0, "https://h/"}, 0)
                   .empty());
   // An external device that is not set up receives nothing.
   EXPECT_TRUE(necessaryFilesFor({"{programData}\\downloads\\x.mp3"},
-                                {dir.path() + "/app/", data, {}, {}, 1, "https://h/"}, {})
+                                {dir.path() + "/app/", data, {}, {}, 1, "https://h/"}, 0)
                   .empty());
   EXPECT_EQ(logMessages(mlog::filename())
                 .filter("Download refused, the name leads outside the program's folders")

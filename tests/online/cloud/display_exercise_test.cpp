@@ -3,6 +3,7 @@
 
 #include "model/workout/exercise.h"
 #include "model/workout/rider_plan.h"
+#include "online/cloud/content/download_exercise.h"
 #include "online/cloud/display_exercise.h"
 
 #include <gtest/gtest.h>
@@ -177,4 +178,39 @@ TEST(DisplayExerciseList, TheNextPlanWorkoutIsTheFirstByNameNotDone) {
   EXPECT_EQ(list.getNextPlanExercise(&plan), week3);
   plan.addDoneExercise("w3", "", 60, 60, 1);
   EXPECT_EQ(list.getNextPlanExercise(&plan), nullptr);
+}
+
+// A catalogue entry joins the row of its code; once its files are fetched,
+// the other downloadable variants no longer offer them.
+TEST(DisplayExerciseList, CatalogueEntriesShareFetchedFiles) {
+  const auto entry = [](const QString& code, bool audio, bool video, const QStringList& files) {
+    auto e = std::make_unique<TDownloadExercise>();
+    e->code = code;
+    e->containsAudio = audio;
+    e->containsVideo = video;
+    for (const QString& file : files) {
+      auto f = std::make_unique<TNecessaryFile>();
+      f->filename = file;
+      e->necessaryFileList.add(std::move(f));
+    }
+    return e;
+  };
+  TDisplayExerciseList list;
+  auto audio = entry("c1", true, false, {"/d/w.sptx", "/d/song.mp3"});
+  auto both = entry("C1", true, true, {"/d/w.sptx", "/d/song.mp3", "/d/ride.mp4"});
+  auto other = entry("c2", false, false, {"/d/w.sptx"});
+  TDownloadExercise* audioEntry = audio.get();
+  TDownloadExercise* bothEntry = both.get();
+  list.addEntry(audio.release());
+  list.addEntry(both.release());
+  list.addEntry(other.release());
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list[0]->getDownloadCount(), 2);
+  EXPECT_EQ(list[0]->getCurrentExerciseType(TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_BOTH, kForDownload),
+            bothEntry);
+  list.removeFiles(audioEntry);
+  ASSERT_EQ(bothEntry->necessaryFileList.count(), 1);
+  EXPECT_EQ(bothEntry->necessaryFileList[0].filename, "/d/ride.mp4");
+  EXPECT_EQ(audioEntry->necessaryFileList.count(), 2);
+  EXPECT_EQ(static_cast<TDownloadExercise*>(list[1]->exerciseOnly)->necessaryFileList.count(), 0);
 }
