@@ -508,6 +508,7 @@ void TNotificationProcessor::treadmillDisplay(TWork& w) {
     options.tableColours = options.lapTableColours = g.tableVisible;
     g.setRiderGridValues(TTrainingResult(*w.runResult), TRiderGrid::power, targets.first,
                          targets.first, options);
+    if (ride.checkRunDisplay) ride.checkRunDisplay(w.rider, kmh);
   } else {
     const int value = kmh > 0 ? roundEven(3600.0 / kmh) : 0;
     const QString text = gridTimeAndSlopeText(value, w.climb);

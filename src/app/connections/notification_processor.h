@@ -60,6 +60,9 @@ struct TNotificationRide {
   std::function<void()> pressPlay;
   // The distance text of the target row while distanceDisplay is on.
   std::function<QString(TTraining& training)> distanceText;
+  // The running display's check after each recorded treadmill value (the
+  // rider, the belt's speed in km/h): the treadmill and the header's info.
+  std::function<void(int rider, double kmh)> checkRunDisplay;
 };
 
 // What the processing keeps per rider.

@@ -281,7 +281,12 @@ void TExerciseDisplay::setCaption(const TExercise* workout) {
 }
 
 void TExerciseDisplay::displayHeader(const TExercise& workout) {
-  for (const THeaderLabel& h : kHeader) setText(h.name, {});
+  // A redraw of the same workout (a new size, a zoom, full screen) keeps
+  // the texts the leg display wrote (the next leg's target and time); a new
+  // workout starts from empty labels.
+  if (headerOf != &workout)
+    for (const THeaderLabel& h : kHeader) setText(h.name, {});
+  headerOf = &workout;
   const TChartExerciseHeader header =
       TChartExerciseHeader::of(workout, hooks.metric ? hooks.metric() : true);
   for (const auto& [name, text] : header.texts) setText(name, text);
@@ -296,6 +301,7 @@ void TExerciseDisplay::displayExercise(const TExercise* workout, bool full) {
     step = 1;
     rExercise->setExercise(nullptr);
     if (workout == nullptr) {
+      headerOf = nullptr;
       showDescriptionBadge(nullptr, full);
       setCaption(nullptr);
       return;
@@ -355,6 +361,7 @@ void TExerciseDisplay::displayInitExercise(const TExercise* workout) {
   place();
   store.setVisible(kPanel, workout != nullptr && !fullPageShown());
   if (hooks.relayout) hooks.relayout();
+  headerOf = nullptr;  // a loaded workout's header starts afresh
   displayExercise(workout, true);
   displayExerciseProgress();
   if (hooks.enableLaps)
@@ -535,7 +542,9 @@ void TExerciseDisplay::showNextInfo(const QStringList& lines, quint32 border) {
                                .arg(border & 0xFFFFFF, 6, 16, QChar('0')));
   store.setVisible(kNextInfo, true);
   store.bringToFront(kNextInfo);
-  mNextInfo->setVisible(true);
+  // Sized and placed to its text before it shows, not at the next re-layout.
+  resizeNextInfo();
+  mNextInfo->setVisible(store.visible(kNextInfo));
   mNextInfo->raise();
 }
 

@@ -47,6 +47,9 @@ struct TExerciseDisplayHooks {
   // The next-information box's time of going (0: none); the tool timer
   // hides it once the time has passed.
   std::function<void(qint64 until)> nextInfoUntil;
+  // Sizes and places the next-information box to its text (the form
+  // layout's resizeNextInfo); the box is shown with it.
+  std::function<void()> resizeNextInfo;
   // The workout times' place beside the description badge
   // (rearrangeExerciseTimeLabels).
   std::function<void()> rearrangeTimeLabels;
@@ -106,6 +109,12 @@ public:
   void setRideState(IRideStatePort& state);
   // Where the next-information box's time of going is kept.
   void setNextInfoUntil(std::function<void(qint64 until)> hook) { hooks.nextInfoUntil = std::move(hook); }
+  void setNextInfoResize(std::function<void()> hook) { hooks.resizeNextInfo = std::move(hook); }
+  // The box sized to its text once more (the tool timer's tick after a
+  // re-layout asks for it).
+  void resizeNextInfo() const {
+    if (hooks.resizeNextInfo) hooks.resizeNextInfo();
+  }
   // The panel's and its controls' design geometry for the present page.
   void place();
   // The design rectangles (also for the tests).
@@ -199,6 +208,9 @@ private:
   TWidgetProgress* pOut = nullptr;
   std::map<QString, QLabel*> labels;
   const TExercise* exercise = nullptr;
+  // The workout whose header the labels show: a redraw of it keeps the
+  // next leg's texts.
+  const TExercise* headerOf = nullptr;
   TExerciseProgress progressLines;
   QStringList nextInfo;
   qint64 doHideGearRectTime = 0;

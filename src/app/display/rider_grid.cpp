@@ -147,6 +147,26 @@ void TRiderGrid::setHeaders(const QString& riderHeader, const QString& wattHeade
   hasHeaderChanges = true;
 }
 
+QString TRiderGrid::riderName() const {
+  std::lock_guard lock(mutex_);
+  return riderName_;
+}
+
+void TRiderGrid::setRiderName(const QString& name) {
+  {
+    std::lock_guard lock(mutex_);
+    if (riderName_ == name) return;
+    riderName_ = name;
+  }
+  hasHeaderChanges = true;
+}
+
+QString TRiderGrid::gaugeName() const {
+  std::lock_guard lock(mutex_);
+  const bool mode = riderHeader_ == "ERG" || riderHeader_ == "SIM" || riderHeader_ == "BPM";
+  return mode && !riderName_.isEmpty() ? riderHeader_ + " - " + riderName_ : riderHeader_;
+}
+
 void TRiderGrid::setWattInfo(const QString& wattInfo) {
   {
     std::lock_guard lock(mutex_);

@@ -90,6 +90,11 @@ public:
   void setHeaders(const QString& riderHeader, const QString& wattHeader,
                   const QString& speedHeader);
   void setWattInfo(const QString& wattInfo);
+  // The riding rider's name (empty: none). The gauge names a rider header
+  // that is a mode ("ERG", "SIM", "BPM") with it: "ERG - Anna".
+  QString riderName() const;
+  void setRiderName(const QString& name);
+  QString gaugeName() const;
 
   std::atomic<bool> visible{true};
   std::atomic<bool> hasWatt{false}, hasRPM{false}, hasBPM{false}, hasSpeed{false},
@@ -112,4 +117,5 @@ private:
   QString wattInfo_;
   QString speedHeader_ = QStringLiteral("km/h");
   QString riderHeader_;
+  QString riderName_;
 };

@@ -307,7 +307,7 @@ void TRiderGridView::paintHeaders(bool table) {
     sgRider->item(0, 4)->setText(model_.speedHeader());
     return;  // the table's headers are written again on every run
   }
-  nameLabel->setText(model_.riderHeader());
+  nameLabel->setText(model_.gaugeName());
   if (model_.hasWatt && bound.wattType) {
     bound.wattType->setText(model_.wattHeader().toLower());
     if (bound.wattInfo) bound.wattInfo->setText(model_.wattInfo());

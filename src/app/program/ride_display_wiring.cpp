@@ -54,8 +54,11 @@ TRideDisplayWiring::TRideDisplayWiring(TExercisePanel& panel, TRideProgram& ride
   TExerciseDisplay& display = panel.display();
   ride.moveDistanceLine = [&display](double share) { display.applyDistanceLineGPXPos(share); };
   display.setNextInfoUntil([&timer](qint64 until) { timer.showNextInfoTTL = until; });
+  // The tool timer's next-info hooks have this one owner: it hides the box
+  // when its time is up and sizes it once more after a re-layout.
   dispatcher.setNextInfo({[&display] { return display.nextInfoVisible(); },
-                          [&display] { display.hideNextInfo(); }, {}});
+                          [&display] { display.hideNextInfo(); },
+                          [&display] { display.resizeNextInfo(); }});
 }
 
 TRideDisplayWiring::~TRideDisplayWiring() {

@@ -25,8 +25,7 @@ void hideExercisePanel(TMainLayout& layout, TPageController& pages) {
     layout.relayoutRideScreen();
 }
 
-void wireRideScreen(TAppContext& context, TMainLayout& layout,
-                    TShellToolTimer& toolTimer, TPageController& pages,
+void wireRideScreen(TAppContext& context, TMainLayout& layout, TPageController& pages,
                     TExerciseLoader& loader, TExerciseDisplay& display, TRiderDisplay& riders,
                     TRiderPanels& panels, TExercisesPage& exercisesPage) {
   display.placedByLayout = true;
@@ -83,13 +82,13 @@ void wireRideScreen(TAppContext& context, TMainLayout& layout,
         exercisesPage.layoutColumns();
         exercisesPage.checkForExercisesDownloadInfo();
       });
-  // The next-info box is sized once more at the tool timer's next tick.
-  TToolTimerNextInfo nextInfo;
-  nextInfo.resizeNextInfo = [&layout] {
+  // The next-info box is sized by the ride screen whenever it shows (and
+  // once more at the tool timer's tick after a re-layout, through the
+  // display's wiring).
+  display.setNextInfoResize([&layout] {
     layout.rideScreen().resizeNextInfo();
     layout.commit();
-  };
-  toolTimer.dispatcher().setNextInfo(std::move(nextInfo));
+  });
   // The play bar went into the ride panel; opening a workout file stays on
   // the Exercises tab with the ride's line (every tab page is a parent by
   // name: the layout binds them).

@@ -56,8 +56,7 @@ void hideExercisePanel(TMainLayout& layout, TPageController& pages);
 // The ride screen of the window: the ride panel with the riders' displays
 // and the play bar, laid out by the form layout; the ride panel's hide
 // button and the library's page behind showExercise and hideExercise.
-void wireRideScreen(TAppContext& context, TMainLayout& layout,
-                    TShellToolTimer& toolTimer, TPageController& pages,
+void wireRideScreen(TAppContext& context, TMainLayout& layout, TPageController& pages,
                     TExerciseLoader& loader, TExerciseDisplay& display, TRiderDisplay& riders,
                     TRiderPanels& panels, TExercisesPage& exercisesPage);
 

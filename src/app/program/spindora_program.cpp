@@ -711,7 +711,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TTrainingSelection*& selection;
     ~TForgetSelection() { selection = nullptr; }
   } forgetSelection{selectionRef};
-  wireRideScreen(context, layout, toolTimer, pages, loader, exercisePanel.display(),
+  wireRideScreen(context, layout, pages, loader, exercisePanel.display(),
                  rideValues.display(), rideValues.riderPanels(),
                  exercisesPage);
   // The controls that change a running ride, and the keys and the wheel.

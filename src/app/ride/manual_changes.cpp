@@ -306,6 +306,14 @@ void TManualChanges::displayWattChange(int rider) {
     grid.targetText[0] = r.ftp > 0 ? QString::number(watt) + "-" +
                                          QString::number(roundEven(watt * 100.0 / r.ftp)) + "٪"
                                    : QString::number(watt);
+    // The change moves the whole leg: a ramp's start with it, so the lap's
+    // target follows the new one.
+    if (grid.targetValue[0] >= 0 && grid.legStartValue >= 0) {
+      grid.legStartValue += watt - grid.targetValue[0];
+      grid.lapTargetValue += watt - grid.targetValue[0];
+    } else {
+      grid.legStartValue = grid.lapTargetValue = watt;
+    }
     grid.targetValue[0] = watt;
     grid.hasHeaderChanges = true;
     grid.hasRow1Changes = true;

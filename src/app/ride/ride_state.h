@@ -68,6 +68,11 @@ struct TRiderGridHead {
   // The target row: power (or pace), cadence, heart rate, as text and value.
   std::array<QString, 3> targetText;
   std::array<int, 3> targetValue{-1, -1, -1};
+  // The power (or pace) target the leg began with, and the one the lap's
+  // value is measured against: the current target, or on a ramp the mean
+  // of its start and its current step.
+  int legStartValue = -1;
+  int lapTargetValue = -1;
 };
 
 // One rider as the ride sees him: the profile, the reference powers used for

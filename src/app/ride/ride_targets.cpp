@@ -130,6 +130,8 @@ void TRideTargets::setTargetValues(int rider, bool hasRoute, bool fromLeg, bool 
   else
     grid.targetText[0] =
         QString::number(watt) + "-" + QString::number(roundEven(watt * 100.0 / r.ftp)) + "٪";
+  // A new leg measures its lap against the target it begins with.
+  grid.legStartValue = grid.lapTargetValue = grid.targetValue[0];
 
   // The route follower leads the trainers to the route's first slope at once.
   if (hasRoute && s.buttons.pauseEnabled && p.addGpxCheck) p.addGpxCheck();
@@ -349,6 +351,7 @@ void TRideTargets::rampRider(int rider, double level) {
                                  : QString::number(watt) + "-" +
                                        QString::number(roundEven(watt * 100.0 / r.ftp)) + "٪";
   grid.targetValue[0] = watt;
+  grid.lapTargetValue = grid.legStartValue > 0 ? roundEven((grid.legStartValue + watt) / 2.0) : watt;
   grid.hasRow1Changes = true;
   if (p.displayRiderGrid) p.displayRiderGrid(rider);
 }

@@ -142,6 +142,7 @@ void TRouteFollower::applyToRide() {
     if (text.hasTarget) {
       grid.targetText[0] = text.target;
       grid.targetValue[0] = 0;
+      grid.legStartValue = grid.lapTargetValue = 0;  // a slope has no power share
     }
     grid.wattInfo = text.wattInfo;
     grid.hasHeaderChanges = true;

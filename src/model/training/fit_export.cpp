@@ -24,6 +24,13 @@ qint64 nearestSecond(qint64 ms) { return qint64(rnd(ms / 1000.0)) * 1000; }
 
 quint32 wholeSecondsMs(qint64 ms) { return quint32(nearestSecond(ms)); }
 
+// The timer stops in pauses, the elapsed time runs on: a timer longer than
+// the elapsed time (a training stored before its stop kept them in step)
+// is written as the elapsed time.
+quint32 timerSecondsMs(qint64 netMs, qint64 grossMs) {
+  return std::min(wholeSecondsMs(netMs), wholeSecondsMs(grossMs));
+}
+
 quint16 avgSpeed(double metres, qint64 netMs) {
   if (netMs <= 0) return 0;
   return quint16(rnd(metres / (netMs / 1000.0) * 1000.0));
@@ -225,7 +232,7 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
     msg->timestamp = TFITTool::ConvertUtcMs(startUtc + nearestSecond(startMs + lap.durationBrutto));
     lapMessages.push_back(msg.get());
     msg->totalElapsedTime = wholeSecondsMs(lap.durationBrutto);
-    msg->totalTimerTime = msg->totalMovingTime = wholeSecondsMs(lap.durationNetto);
+    msg->totalTimerTime = msg->totalMovingTime = timerSecondsMs(lap.durationNetto, lap.durationBrutto);
     // A lap read back from the training file without distance holds -1.
     const double lapDistance = std::max(0.0, lap.distance);
     lapsDistance += lapDistance;
@@ -269,7 +276,8 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
   session->timestamp = endTime;
   session->startTime = startTime;
   session->totalElapsedTime = wholeSecondsMs(training.durationBrutto);
-  session->totalTimerTime = session->totalMovingTime = wholeSecondsMs(training.durationNetto);
+  session->totalTimerTime = session->totalMovingTime =
+      timerSecondsMs(training.durationNetto, training.durationBrutto);
   const double sessionDistance = std::max(lapsDistance, records.totalDistance);
   session->totalDistance = quint32(rnd(sessionDistance * 100));
   session->avgSpeed = avgSpeed(sessionDistance, training.durationNetto);
@@ -317,7 +325,7 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
   auto activity = std::make_unique<TFITActivityMesg>(training.ended, 0, 26, 1, 0);
   activity->timestamp = endTime;
   activity->numSessions = 1;
-  activity->totalTimerTime = wholeSecondsMs(training.durationNetto);
+  activity->totalTimerTime = timerSecondsMs(training.durationNetto, training.durationBrutto);
   activity->localTimestamp = TFITTool::ConvertLocalClock(training.ended);
   out.push_back(std::move(activity));
   return file;

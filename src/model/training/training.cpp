@@ -372,7 +372,9 @@ std::unique_ptr<TTraining> TTraining::deepCopy() const {
 // gross durations lose the time they covered. Only time the gross duration
 // counted is taken back: a training rebuilt from its journal counts no time
 // while it waits, yet its devices may add pause entries meanwhile (entry
-// times and the gross duration both run from the start).
+// times and the gross duration both run from the start). The span from the
+// last sample to the mark can hold ridden time too, which the net duration
+// counts: only paused time comes off, so the net never exceeds the gross.
 void TTraining::removeTrailingPauseEntries() {
   TTrainingGuard guard(mutex_);
   if (currentLap == nullptr) return;
@@ -382,8 +384,12 @@ void TTraining::removeTrailingPauseEntries() {
     const qint64 from = before != nullptr ? entryEnd(*before) : 0;
     const qint64 to = std::min<qint64>(entryEnd(*list.back()), durationBrutto);
     const qint64 span = std::max<qint64>(0, to - from);
-    durationBrutto -= span;
-    currentLap->durationBrutto -= span;
+    const auto paused = [span](qint64 brutto, qint64 netto) {
+      return std::clamp<qint64>(brutto - netto, 0, span);
+    };
+    const qint64 lapSpan = paused(currentLap->durationBrutto, currentLap->durationNetto);
+    durationBrutto -= paused(durationBrutto, durationNetto);
+    currentLap->durationBrutto -= lapSpan;
     list.pop_back();
   }
 }

@@ -282,6 +282,45 @@ TEST_F(ExerciseDisplay, ALegChangeFillsTheGaugeRecoloursTheLineAndMovesTheHeader
   EXPECT_EQ(display->progress().curDurationLineColor(), TExerciseProgress::kLineColourHigh);
 }
 
+// The window's re-layout after a zoom or full screen draws the workout
+// again: the upcoming segment keeps its values; another workout starts
+// from an empty header.
+TEST_F(ExerciseDisplay, ARedrawOfTheSameWorkoutKeepsTheUpcomingSegment) {
+  ride.riderTexts.ftp1 = 200;
+  ride.state.nextSeqNr = ride.state.nextLoopNr = 0;
+  ride.state.nextLegNr = 1;
+  display->displayInitExercise(b.exercise.get());
+  const QStringList names = {"lNextInfo", "lNextWattLeg", "lNextTimeLeg", "lNextTimeType", "lNextLegInfo"};
+  QStringList before;
+  for (const QString& name : names) before << display->headerText(name);
+  ASSERT_EQ(before, (QStringList{"upcoming segment", "110%-220W", "05:00", "time", "95"}));
+  display->displayExercise(b.exercise.get(), true);
+  QStringList after;
+  for (const QString& name : names) after << display->headerText(name);
+  EXPECT_EQ(after, before);
+  TWorkoutBuilder other;
+  other.exercise->name = "Other";
+  other.leg(600, 60, TLegLevel::S);
+  display->displayExercise(other.exercise.get(), true);
+  EXPECT_EQ(display->headerText("lNextWattLeg"), "");
+  EXPECT_EQ(display->headerText("lNextTimeLeg"), "");
+}
+
+// A bar's description is sized and placed by the layout as it shows.
+TEST_F(ExerciseDisplay, TheDescriptionIsSizedAsItShows) {
+  int sized = 0;
+  bool shownWhenSized = false;
+  display->setNextInfoResize([&] {
+    ++sized;
+    shownWhenSized = display->nextInfoVisible() && !display->nextInfoLines().isEmpty();
+  });
+  display->displayInitExercise(b.exercise.get());
+  display->btRectClick("RECT_0_0_1");
+  EXPECT_EQ(sized, 1);
+  EXPECT_TRUE(shownWhenSized);
+  EXPECT_TRUE(display->nextInfoVisible());
+}
+
 TEST_F(ExerciseDisplay, TheClockStepMovesTheLegGaugeAndTheLegTimes) {
   display->displayInitExercise(b.exercise.get());
   ride.state.exerciseDurationPlanned = 1200;

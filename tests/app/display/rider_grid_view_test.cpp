@@ -138,3 +138,31 @@ TEST(RiderGauge, ARiderWithoutFtpOrMaxHeartRateGoesStraightToTheTable) {
   EXPECT_TRUE(view.tableShown());
   EXPECT_FALSE(grid.altTextVisible);
 }
+
+// The gauge names the rider after a mode header: mode, " - ", name; the
+// table keeps the header as it is.
+TEST(RiderGauge, AModeHeaderIsFollowedByTheRidersName) {
+  const struct {
+    const char* header;
+    const char* name;
+    const char* gauge;
+  } rows[] = {{"ERG", "Rider One", "ERG - Rider One"}, {"SIM", "Rider One", "SIM - Rider One"},
+              {"BPM", "Rider One", "BPM - Rider One"}, {"ERG", "", "ERG"},
+              {"Rider One", "Rider One", "Rider One"}, {"ERGO", "Rider One", "ERGO"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.gauge);
+    QWidget parent;
+    TRiderGrid grid;
+    TRiderGridView view(1, grid, &parent);
+    view.setupRiderGrid(false, 1366);
+    grid.setRiderName(row.name);
+    grid.setHeaders(row.header, "Watt", "km/h");
+    view.displayRiderGridVal(true);
+    auto* name = view.gauge()->findChild<QLabel*>("lRider1Name");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), row.gauge);
+    view.rRiderClick();  // no FTP: the table
+    ASSERT_TRUE(view.tableShown());
+    EXPECT_EQ(view.grid()->item(0, 0)->text(), row.header);
+  }
+}

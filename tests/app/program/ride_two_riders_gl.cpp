@@ -58,6 +58,11 @@ void twoRidersRide(TSpindoraF& window) {
     const TFitCheckResult fit = runFitCheck(base + ".fit");
     ASSERT_TRUE(intact(fit)) << fit.error.toStdString();
     EXPECT_NEAR(fit.list("sessionMesgs")[0].toObject()["totalTimerTime"].toDouble(), 120000.0, 2000.0);
+    // The timer never runs longer than the time that passed, in the session
+    // and in every lap.
+    for (const char* list : {"sessionMesgs", "lapMesgs"})
+      for (const QJsonValue& m : fit.list(list))
+        EXPECT_LE(m.toObject()["totalTimerTime"].toDouble(), m.toObject()["totalElapsedTime"].toDouble()) << list;
     EXPECT_EQ(fit.list("lapMesgs").size(), 2);
     expectOneRecordPerSecond(fit, span);
     EXPECT_GT(fit.list("recordMesgs").last().toObject()["power"].toDouble(), 50.0);

@@ -13,11 +13,14 @@
 #include "devices/bluetooth_le_heartbeat.h"
 #include "model/rider/rider_list.h"
 #include "model/training/training_upload_list.h"
+#include "model/workout/workout_math.h"
 #include "ride_slots_rig.h"
 
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <future>
 
 namespace {
 
@@ -257,6 +260,137 @@ TEST_F(RideChangesInTheWindow, AHeartRateWorkoutNudgesTheTargetFromTheBelt) {
   run(12000);
   EXPECT_TRUE(log().contains("BPMERG: fine (140 vs 142)"));
   EXPECT_EQ(trainerPowers().last(), 128);
+}
+
+}  // namespace
+
+namespace {
+
+// One leg of 200 W for every rider (no FTP in the way), then a second.
+QString twoHundredWattsSptx() {
+  return "<?xml version=\"1.0\" ?>\n<Spindora><SpindoraExercise><name>Shares</name>"
+         "<version>6</version><sportType>Road</sportType><exerciseLevel>BEGINNER</exerciseLevel>"
+         "<exerciseType>ENDURANCE</exerciseType><maxLevelRatioDisplay>150</maxLevelRatioDisplay>"
+         "<ratioExercise>false</ratioExercise><sequence><name>Main</name><loops>1</loops>" +
+         leg(200, "10:00", "0") + leg(150, "05:00", "0") + "</sequence></SpindoraExercise></Spindora>\n";
+}
+
+// Both riders on the Rider tab's panels: rider 2 rides on a power meter of
+// his own in his slot and steps in watts like rider 1.
+class TwoRidersInTheWindow : public RideChangesInTheWindow {
+protected:
+  void addLinks(TRideProgram::TLinks& links) override {
+    auto ben = std::make_unique<TRider>();
+    ben->riderID = "{Rider2}";
+    ben->name = "Rider Two";
+    ben->typeStr = "Road";
+    ben->wattAdjustMode = true;
+    ben->wattAdjustScope = true;
+    auto details = std::make_unique<TRiderDetails>();
+    details->ftp = 200;
+    ben->riderDetailsList.push_back(std::move(details));
+    context.riderList->push_back(std::move(ben));
+    links.riderOfPanel = [this](int panel) { return (*context.riderList)[size_t(panel)].get(); };
+  }
+
+  void startBoth() {
+    const QString file = context.folders.appPathRef + "Shares.sptx";
+    writeFile(file, twoHundredWattsSptx());
+    context.configList.storeStringValue("ExerciseFile", file);
+    ride->activate();
+    ASSERT_TRUE(ride->state().exercise);
+    connectRider1();
+    meter2 = sim->addPeripheral(std::make_unique<TSimPowerMeter>(0xC0FFEE000014, "SIM Power Meter 2"));
+    connections->manager().addDiscovered(meter2);
+    TDeviceSlots& deviceSlots = connections->deviceSlots();
+    auto power = std::make_unique<TBluetoothLEPower>(
+        &connections->manager(), meter2->identifier(), TDeviceSlots::controls(2, TSlotKind::power).statusLabel,
+        deviceSlots.statusSink(), TProvider::STANDARD);
+    power->sportType = "Road";
+    auto setUp = std::async(std::launch::async, [&] { return power->GetServiceAndCharacteristics(); });
+    ASSERT_TRUE(runUntil([&] { return setUp.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(setUp.get());
+    deviceSlots.setDevice(2, TSlotKind::power, std::move(power));
+    ASSERT_TRUE(runUntil([&] { return ride->devices().trainer(0).initialised && ride->devices().power(1).initialised; }));
+    pedal(150);
+    ride->row().btPlay()->click();
+    ASSERT_TRUE(runUntil([&] { return context.toolTimer.exerciseTimerEnabled.load(); }));
+    ASSERT_TRUE(ride->state().rider2().training) << "rider 2 rides on his power meter";
+    ASSERT_TRUE(trainerGot(200));
+  }
+  void pedal(double watt) {
+    meter->setPower(watt);
+    if (meter2) meter2->setPower(watt);
+  }
+  TRiderGrid& grid(int rider) { return rider == 1 ? context.riderGrid1 : context.riderGrid2; }
+  // The rider's table cell (column 1: power; row 1 current, 3 lap) as painted.
+  quint32 tableColour(int rider, int row) {
+    riders->displayRiderGridVal();  // the worker's row 39
+    return riders->view(rider).grid()->item(row, 1)->background().color().rgba();
+  }
+
+  TSimPowerMeter* meter2 = nullptr;
+};
+
+TEST_F(TwoRidersInTheWindow, CurrentAndLapCellsAndTheRingTakeTheColoursOfTheirShareOfTheTarget) {
+  ASSERT_NO_FATAL_FAILURE(startBoth());
+  // Rider 1's gauge names his mode and himself.
+  riders->displayRiderGridVal();
+  auto* name = riders->view(1).gauge()->findChild<QLabel*>("lRider1Name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), "ERG - Rider 1");
+  for (int rider : {1, 2}) {
+    riders->view(rider).rRiderClick();  // no FTP on the view: the table at once
+    ASSERT_TRUE(grid(rider).tableVisible);
+  }
+  const struct {
+    int watt;
+    quint32 colour;
+  } shares[] = {{180, 0xFFFFFF00}, {200, 0xFF32CD32}, {230, 0xFF00BFFF}};  // 90, 100, 115 %
+  for (int target : {200, 210}) {
+    if (target == 210) {
+      // "+10 W" on each rider's current target: the colours follow it.
+      for (const char* plus : {"btWattPlus1", "btWattPlus2"}) {
+        QPushButton* b = button(plus);
+        ASSERT_NE(b, nullptr) << plus;
+        EXPECT_EQ(b->text(), "+10 W");
+        b->click();
+      }
+      ASSERT_TRUE(trainerGot(210));
+    }
+    for (const auto& share : shares) {
+      const int watt = roundEven(share.watt / 200.0 * target);
+      SCOPED_TRACE(QString("%1 W of %2 W").arg(watt).arg(target).toStdString());
+      pedal(watt);
+      run(4000);
+      for (int rider : {1, 2}) {
+        SCOPED_TRACE(rider);
+        const TRiderGridCell current = grid(rider).get(TRiderGrid::power, TRiderGrid::current);
+        EXPECT_EQ(current.value, watt);
+        EXPECT_EQ(current.color, qint64(share.colour));
+        EXPECT_EQ(tableColour(rider, 1), share.colour);
+        // The lap's mean of every value so far, against the same target.
+        const TRiderGridCell lap = grid(rider).get(TRiderGrid::power, TRiderGrid::lap);
+        ASSERT_GT(lap.value, 0);
+        EXPECT_EQ(lap.color, qint64(TRiderGrid::percentColor(roundEven(lap.value * 100.0 / target))));
+        EXPECT_EQ(tableColour(rider, 3), quint32(lap.color));
+      }
+    }
+  }
+  // The gauge: both rings take the gauge colour of a value with a target.
+  for (int rider : {1, 2}) {
+    riders->view(rider).sgRiderClick();
+    ASSERT_FALSE(grid(rider).tableVisible);
+  }
+  run(3000);
+  riders->displayRiderGridVal();
+  for (int rider : {1, 2}) {
+    SCOPED_TRACE(rider);
+    TRiderGridView& view = riders->view(rider);
+    EXPECT_EQ(grid(rider).get(TRiderGrid::power, TRiderGrid::current).color, qint64(TRiderGrid::kGaugeColor));
+    EXPECT_EQ(view.ringIn()->circleFillColor().rgba(), TRiderGrid::kGaugeColor);
+    EXPECT_EQ(view.ringOut()->circleFillColor().rgba(), TRiderGrid::kGaugeColor);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class RunControlTest : public ::testing::Test {
@@ -75,22 +77,41 @@ TEST_F(RunControlTest, ShortLapIsAdjustedAndForcedLapOpensANewOne) {
   EXPECT_TRUE(ride.session->lap(false, nullptr));  // the new lap is past 1000 ms
 }
 
-TEST_F(RunControlTest, StopDropsTrailingPauseMarksFromTheGrossDurations) {
-  ride.session->start(0, false);
-  ride.training->addWatt(180, -1, at(1000));
-  ride.training->addWatt(190, -1, at(2000));
-  ride.ms = 5000;
-  ride.session->pause(nullptr);
-  ASSERT_EQ(ride.entries().back()->reason, "PauseStart");
-  const qint32 sampleEnd = ride.entries()[ride.entries().size() - 2]->millisecondsEnd;
-  ride.ms = 8000;
-  ride.session->stop(nullptr);
-  EXPECT_TRUE(ride.training->isStopped);
-  EXPECT_NE(ride.entries().back()->reason, "PauseStart");
-  EXPECT_EQ(ride.training->durationNetto, 5000);  // the pause counted only as gross time
-  EXPECT_EQ(ride.training->durationBrutto, 8000 - (5001 - sampleEnd));
-  EXPECT_EQ(ride.trainer.commands.mid(ride.trainer.commands.size() - 3),
-            QStringList({"setWatt 0", "stop", "reset"}));
+// The span from the last sample to the pause mark comes off the gross
+// durations, but never more than was paused: a stop soon after the pause
+// (the stop question pauses the ride) leaves the net within the gross.
+TEST(RunControl, StopDropsTrailingPauseMarksFromTheGrossDurations) {
+  const struct {
+    const char* name;
+    qint64 pauseAt, stopAt;
+  } cases[] = {{"long pause", 2100, 8000}, {"pause longer than the gap", 5000, 8000},
+               {"stop at once", 5000, 5000}, {"stop a moment later", 5000, 5300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTrainingValueList::combineBecauseOfTimeRatio = 3000;
+    TRideFixture ride;
+    ride.lap().targetWatt = 200;
+    ride.lap().wattMode = true;
+    ride.session->start(0, false);
+    ride.training->addWatt(180, -1, at(1000));
+    ride.training->addWatt(190, -1, at(2000));
+    ride.ms = c.pauseAt;
+    ride.session->pause(nullptr);
+    ASSERT_EQ(ride.entries().back()->reason, "PauseStart");
+    const qint32 sampleEnd = ride.entries()[ride.entries().size() - 2]->millisecondsEnd;
+    ride.ms = c.stopAt;
+    ride.session->stop(nullptr);
+    EXPECT_TRUE(ride.training->isStopped);
+    EXPECT_NE(ride.entries().back()->reason, "PauseStart");
+    const TTraining& t = *ride.training;
+    EXPECT_EQ(t.durationNetto, c.pauseAt);  // the pause counted only as gross time
+    const qint64 gap = c.pauseAt + 1 - sampleEnd;
+    EXPECT_EQ(t.durationBrutto, c.stopAt - std::clamp<qint64>(gap, 0, c.stopAt - c.pauseAt));
+    EXPECT_LE(t.durationNetto, t.durationBrutto);
+    EXPECT_LE(t.currentLap->durationNetto, t.currentLap->durationBrutto);
+    EXPECT_EQ(ride.trainer.commands.mid(ride.trainer.commands.size() - 3),
+              QStringList({"setWatt 0", "stop", "reset"}));
+  }
 }
 
 TEST_F(RunControlTest, SlopeLegPauseKeepsTheSlopeForTheResume) {

@@ -642,3 +642,26 @@ TEST(FitExport, OfficialDecoderAcceptsSimulatedAndRouteRides) {
     }
   }
 }
+
+// A training stored with a net duration a second longer than its gross one
+// (a pause dropped at the stop took ridden time with it): the official
+// decoder reads no timer time beyond the elapsed time, in the session, the
+// laps and the activity.
+TEST(FitExport, TimerTimeNeverExceedsTheElapsedTime) {
+  QTemporaryDir dir;
+  auto t = startedTraining();
+  TLap& lap = appendLap(*t, 0, 155000, 156000);
+  for (int s = 0; s < 155; ++s) ride(*t, lap, s * 1000, (s + 1) * 1000, 200, 8);
+  finish(*t);
+  const QString sptt = dir.filePath("rider2.sptt");
+  ASSERT_TRUE(t->writeFitFile(sptt, false, false, 1, 5, -1, 0));
+  const TFitCheckResult check = runFitCheck(TFitExport::fitFilename(sptt, false));
+  ASSERT_TRUE(intact(check)) << check.error.toStdString();
+  for (const char* list : {"sessionMesgs", "lapMesgs"}) {
+    SCOPED_TRACE(list);
+    const QJsonObject m = check.list(list)[0].toObject();
+    EXPECT_EQ(m["totalElapsedTime"].toDouble(), 155000.0);
+    EXPECT_LE(m["totalTimerTime"].toDouble(), m["totalElapsedTime"].toDouble());
+  }
+  EXPECT_LE(check.list("activityMesgs")[0].toObject()["totalTimerTime"].toDouble(), 155000.0);
+}

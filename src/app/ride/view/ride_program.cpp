@@ -12,7 +12,9 @@
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/file_utils.h"
+#include "foundation/main_thread.h"
 #include "foundation/mlog.h"
+#include "model/workout/leg.h"
 #include "model/rider/rider.h"
 #include "model/speed/my_speed_calculator.h"
 #include "app/connections/connect_first.h"
@@ -226,6 +228,38 @@ void TRideProgram::makeEnd() {
   c.deferredActions.setHandler(11, [this](const TControlId&) { pause_->toggleRiderPause(0); });
   c.deferredActions.setHandler(12, [this](const TControlId&) { pause_->toggleRiderPause(1); });
   if (slotDevices_) slotDevices_->watchAutoPause(*pause_);
+  if (slotDevices_) makeRunDisplay();
+}
+
+void TRideProgram::makeRunDisplay() {
+  TRunDisplayCheck::TPorts ports;
+  ports.nowMs = d.nowMs;
+  ports.treadmill = [this](int rider, const std::function<void(TRunTreadmill&)>& use) {
+    return slotDevices_->withTreadmill(rider, use);
+  };
+  // The free training's redisplay and scale, on the main thread.
+  ports.redisplaySimpleExercise = [this](int rider) {
+    TMainThread::synchronize([this, rider] {
+      state_.doRedisplaySimpleExercise = true;
+      free_->adjustFreeTrainingScale(rider - 1);
+    });
+  };
+  runDisplay_ = std::make_unique<TRunDisplayCheck>(std::move(ports));
+  slotDevices_->watchRunDisplay(*runDisplay_);
+}
+
+void TRideProgram::showRunDisplayFacts() {
+  if (!runDisplay_) return;
+  const TRideState& s = state_;
+  TRunDisplayCheck::TFacts facts;
+  facts.runDisplay = s.runDisplay;
+  facts.rampLeg = s.curGpxData == -1 && s.curLeg && s.curLeg->levelRatioEnd >= 0;
+  facts.simpleExercise = s.simpleExercise;
+  for (size_t r = 0; r < 2; ++r) facts.inSeconds[r] = s.riders[r].rider && s.riders[r].rider->wattAdjustMode;
+  const TRunDisplayCheck::TFacts before = runDisplay_->facts();
+  runDisplay_->setFacts(facts);
+  // A new leg (a ramp begins or ends) is looked at again soon.
+  if (before.rampLeg != facts.rampLeg) runDisplay_->nextCheckRunDisplay = 0;
 }
 
 void TRideProgram::saveConfiguration() {

@@ -9,6 +9,7 @@
 // it, else the ride's own loader reads it. main() and the program tests
 // build it the same way.
 
+#include "app/display/run_display_check.h"
 #include "app/ride/ride_changes.h"
 #include "app/ride/free_training.h"
 #include "app/ride/ride_devices_stand_in.h"
@@ -162,6 +163,9 @@ private:
   void makeChanges();
   // The rider's grid head and target row reach the view and the live grid.
   void displayRiderGrid(int rider);
+  // The running display's check and what it needs of the ride.
+  void makeRunDisplay();
+  void showRunDisplayFacts();
   // The changes' controls after a tick; the heart-rate checks' schedule
   // handed to the sensor path.
   void refreshChanges();
@@ -196,6 +200,9 @@ private:
   std::unique_ptr<TSampleCombiner> combiner_;
   std::unique_ptr<TRideDevicesStandIn> standIn_;
   std::unique_ptr<TRideSlotDevices> slotDevices_;
+  // The running display's treadmill check on the sensor path (with the
+  // device connections only).
+  std::unique_ptr<TRunDisplayCheck> runDisplay_;
   std::unique_ptr<TRideConnectFirst> connectFirst_;
   IRideDevices* devices_ = &noDevices_;
   std::unique_ptr<TRidePlayRow> row_;

@@ -9,6 +9,7 @@
 #include "app/shell/shell_context.h"
 #include "app/shell/shell_services.h"
 #include "foundation/performance_info.h"
+#include "model/rider/rider.h"
 
 void TRideProgram::makeChanges() {
   TShellContext& c = d.context;
@@ -66,6 +67,8 @@ void TRideProgram::displayRiderGrid(int rider) {
   TRiderGrid& live = rider == 0 ? d.riderGrid1 : d.riderGrid2;
   const TRiderGridHead& head = state_.riders[size_t(rider)].grid;
   if (!head.riderHeader.isEmpty()) live.setHeaders(head.riderHeader, live.wattHeader(), live.speedHeader());
+  const TRider* profile = state_.riders[size_t(rider)].rider;
+  live.setRiderName(profile ? profile->name : QString());
   live.setWattInfo(head.wattInfo);
   live.hasHeaderChanges = true;
   live.hasSpecialChanges = true;
@@ -75,7 +78,12 @@ void TRideProgram::displayRiderGrid(int rider) {
     if (head.targetText[i].isEmpty()) continue;
     TRiderGridCell cell(head.targetText[i], TRiderGridCell::kNoColor);
     cell.value = head.targetValue[i];
+    // The running display compares the runner's pace with this one.
+    if (i == 0) cell.value2 = head.targetValue[0];
     live.set(kColumns[i], TRiderGrid::target, cell);
   }
   live.hasRow1Changes = true;
+  // The sensor path colours the rider's values by these targets from now on.
+  if (slotDevices_) slotDevices_->showTargets(rider, head.targetValue[0], head.lapTargetValue);
+  showRunDisplayFacts();
 }

@@ -21,6 +21,14 @@ int lapTargetWatt(const std::shared_ptr<TTraining>& training) {
   return training->currentLap ? training->currentLap->targetWatt : 0;
 }
 
+quint64 targetPair(int current, int lap) {
+  return (quint64(quint32(current)) << 32) | quint32(lap);
+}
+
+std::pair<int, int> targetsOf(quint64 pair) {
+  return {int(qint32(quint32(pair >> 32))), int(qint32(quint32(pair)))};
+}
+
 bool forcedSim(const std::shared_ptr<TTraining>& training) {
   if (!training) return false;
   TTrainingGuard guard(training->mutex());
@@ -35,6 +43,10 @@ TRideSlotDevices::TRideSlotDevices(TConnectionsController& connections, TRideSta
   TNotificationRide& ride = connections.processor().ride;
   ride.training = [this](int rider) { return recording(rider - 1); };
   ride.autoPauseForStart = [&state] { return state.autoPauseForStart.load(); };
+  ride.lapTargetWatt = [this](int rider) {
+    if (rider < 1 || rider > 2) return std::pair{0, 0};
+    return targetsOf(targets_[size_t(rider - 1)].load());
+  };
   if (combiner_)
     ride.combineTrainingValues = [this](TDateTime date) {
       combiner_->combineTrainingValues(false, date);
@@ -49,6 +61,8 @@ TRideSlotDevices::~TRideSlotDevices() {
   TNotificationRide& ride = connections_.processor().ride;
   ride.training = {};
   ride.autoPauseForStart = {};
+  ride.lapTargetWatt = {};
+  ride.checkRunDisplay = {};
   ride.combineTrainingValues = {};
   ride.autoPause = {};
   ride.checkAutoPauseEnter = {};
@@ -238,6 +252,29 @@ void TRideSlotDevices::watchHeartRate(THeartRateErg& check) {
     if (target < 1 || current < 1) return;
     check.checkBPMERG(rider - 1, target, current);
   };
+}
+
+void TRideSlotDevices::watchRunDisplay(TRunDisplayCheck& check) {
+  connections_.processor().ride.checkRunDisplay = [this, &check](int rider, double kmh) {
+    check.checkRunDisplay(connections_.processor().grid(rider), rider, kmh);
+  };
+}
+
+bool TRideSlotDevices::withTreadmill(int rider, const std::function<void(TRunTreadmill&)>& use) {
+  const TDeviceSlots& deviceSlots = connections_.deviceSlots();
+  const auto lock = deviceSlots.readLock();
+  auto* device = deviceSlots.deviceAs<TBluetoothLETrainer>(rider, TSlotKind::trainer);
+  if (!device || !device->isTreadmill) return false;
+  TRunTreadmill kept{device->currentWatt, device->currentResistance};
+  use(kept);
+  device->currentWatt = kept.currentWatt;
+  device->currentResistance = kept.currentResistance;
+  return true;
+}
+
+void TRideSlotDevices::showTargets(int rider, int current, int lap) {
+  if (rider < 0 || rider > 1) return;
+  targets_[size_t(rider)] = targetPair(current, lap);
 }
 
 void TRideSlotDevices::syncHeartRate(bool bpmErg, const std::array<TDateTime, 2>& next) {

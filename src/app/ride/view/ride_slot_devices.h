@@ -9,6 +9,7 @@
 // Threads: the ride's calls come on the main thread; the processing reads
 // the recording trainings on the Bluetooth service thread, under a lock.
 
+#include "app/display/run_display_check.h"
 #include "app/ride/ride_pause.h"
 #include "app/ride/ride_ports.h"
 #include "app/ride/trainer_port.h"
@@ -65,6 +66,14 @@ public:
   // next checks as the ride set them at the leg's start).
   void watchHeartRate(THeartRateErg& check);
   void syncHeartRate(bool bpmErg, const std::array<TDateTime, 2>& next);
+  // The treadmill path runs the running display's check after each value.
+  void watchRunDisplay(TRunDisplayCheck& check);
+  // The rider's (1 or 2) treadmill in his trainer slot, handed to use with
+  // the pace and speed it keeps (written back); false without one.
+  bool withTreadmill(int rider, const std::function<void(TRunTreadmill&)>& use);
+  // The rider's (0 or 1) current target and lap target as the ride shows
+  // them: the sensor path colours each power value by its share of them.
+  void showTargets(int rider, int current, int lap);
 
 private:
   TBluetoothLETrainerPort* portOf(int rider);
@@ -81,5 +90,8 @@ private:
   };
   std::array<TPort, 2> ports_;
   std::atomic<bool> bpmErg_{false};
+  // Current and lap target of each rider, one word for both: the sensor
+  // thread never reads a pair half old.
+  std::array<std::atomic<quint64>, 2> targets_{};
   std::array<TDateTime, 2> nextBPMERGCheck_{};
 };
