@@ -432,7 +432,6 @@ void TPlaylistPlayer::tickList2(qint64 now) {
     if (center.getImageCurrentTime() == startImageMediaTime) {
       if (++sameImageMediaTime == 60) {
         if (p.replayImage) p.replayImage();
-        ++replayCountImage;
       }
     } else {
       startImageMediaToCheck = false;

@@ -113,7 +113,6 @@ public:
   bool startVideoMediaToCheck = false, startImageMediaToCheck = false;
   int sameVideoMediaTime = 0, sameImageMediaTime = 0;
   int restartCountVideo = 0, restartCountImage = 0;
-  int replayCountImage = 0;
   double exerciseMediaStart = 0;
   std::vector<std::pair<int, int>> legPlaylist;  // (leg number, list-1 entry)
   bool playerTimerEnabled = false;
