@@ -709,7 +709,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // The media: center, playlists on the player job, the player tab and the second screen.
   TMediaWiring media({context, window, layout, pages, toolTimer.dispatcher(), ride, exercisePanel,
                       playList, playList2, TScreenList::ofApplication(&window),
-                      [] { return QDateTime::currentMSecsSinceEpoch(); }});
+                      hooks.rideNowMs ? hooks.rideNowMs : systemNowMs});
   mediaRef = &media;
   struct TForgetMedia {
     TMediaWiring*& media;
