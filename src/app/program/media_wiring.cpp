@@ -17,33 +17,16 @@
 #include "media/views/media_control.h"
 #include "model/workout/exercise.h"
 
+#include "ui/resize_watch.h"
+
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
-
-namespace {
-
-// Keeps the video panel on the player area's size.
-class TResizeWatch : public QObject {
-public:
-  TResizeWatch(QObject* parent, std::function<void()> resized)
-      : QObject(parent), resized(std::move(resized)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize) resized();
-    return QObject::eventFilter(watched, event);
-  }
-
-private:
-  std::function<void()> resized;
-};
-
-}  // namespace
 
 TScreenList TScreenList::ofApplication(QWidget* window) {
   TScreenList list;
@@ -172,6 +155,7 @@ void TMediaWiring::makePanel() {
   imageControl_->setAlignment(Qt::AlignCenter);
   imageControl_->hide();
   pVideo_->lower();
+  // The panel keeps the player area's size.
   pageFilter_ = new TResizeWatch(page_, [this] { placePanel(); });
   page_->installEventFilter(pageFilter_);
   center_->setParent(pVideo_);

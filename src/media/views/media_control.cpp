@@ -86,6 +86,8 @@ std::unique_ptr<IMediaControl> TMediaViewHost::createView(TMediaViewKind /*kind*
 TSecond::TSecond() : QWidget(nullptr, Qt::Window) {
   setWindowTitle("Spindora-Video");
   setAttribute(Qt::WA_DeleteOnClose, false);
+  // The main window's close ends the program even while the video shows here.
+  setAttribute(Qt::WA_QuitOnClose, false);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::black);
   setPalette(palette);
