@@ -30,6 +30,8 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libswresample-dev libavfilter-dev libavdevice-dev
+  # MP3 and WAV playing time and ID3 frames (TBPM)
+  libtag1-dev
   # formats, network, compression
   libpugixml-dev libcurl4-openssl-dev libquazip1-qt6-dev zlib1g-dev
   libssl-dev libusb-1.0-0-dev

@@ -62,3 +62,8 @@ void TExercisePanel::attachLibrary(ILibraryPort* port) {
   current.library = port ? port : standIns.ports().library;
   duties_.setPorts(current);
 }
+
+void TExercisePanel::attachMedia(IMediaPort* port) {
+  current.media = port ? port : standIns.ports().media;
+  duties_.setPorts(current);
+}

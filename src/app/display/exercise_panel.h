@@ -33,6 +33,9 @@ public:
   // The riders' workouts of the day (not owned) replace the stand-in;
   // nullptr goes back to it before they go.
   void attachLibrary(ILibraryPort* library);
+  // The media center's route video (not owned) replaces the stand-in;
+  // nullptr goes back to it before the media go.
+  void attachMedia(IMediaPort* media);
 
 private:
   TRideDutyPorts standInPorts();

@@ -41,6 +41,7 @@
 #include "app/settings/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/program/ride_values_wiring.h"
+#include "app/program/media_wiring.h"
 #include "app/shell/shell_close.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
@@ -332,14 +333,19 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // The two playlists of the current workout.
   TPlayList playList;
   std::unique_ptr<TPlayList> playList2 = std::make_unique<TPlayList>();
+  // The media once they exist: a new workout's playlists start from their top.
+  TMediaWiring* mediaRef = nullptr;
   loaderHooks.openPlayLists = [&](TExercise& exercise) {
+    if (mediaRef) mediaRef->resetMediaPlayer();
     playList.clear();
     playList2 = std::make_unique<TPlayList>();
-    if (exercise.playlist.isEmpty()) return;
-    const TLibrarySettings& s = library.settings();
-    playList2 = playList.open(exercise.playlist, s.appPath, s.appPathRef, s.externalDevice1,
-                              s.externalDevice2, s.language);
-    if (!playList.readResult.isEmpty()) mlog::info("Playlist: " + playList.readResult);
+    if (!exercise.playlist.isEmpty()) {
+      const TLibrarySettings& s = library.settings();
+      playList2 = playList.open(exercise.playlist, s.appPath, s.appPathRef, s.externalDevice1,
+                                s.externalDevice2, s.language);
+      if (!playList.readResult.isEmpty()) mlog::info("Playlist: " + playList.readResult);
+    }
+    if (mediaRef) mediaRef->playListsOpened();
   };
   loaderHooks.playlist1HasEntries = [&playList] { return playList.count() > 0; };
   // The exercise panel: the loaded workout's chart over the library page and
@@ -719,10 +725,21 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
       ride, [&window](const TControlId& id) { return window.findChild<QWidget*>(id); },
       {[&exercisePanel] { return exercisePanel.display().ergSimShown; }, &layout.store(),
        [&layout] { layout.relayoutRideScreen(); }});
-  TShortcuts shortcuts(rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
+  // The media: center, playlists on the player job, the player tab and the second screen.
+  TMediaWiring media({context, window, layout, pages, toolTimer.dispatcher(), ride, exercisePanel,
+                      playList, playList2, TScreenList::ofApplication(&window),
+                      hooks.rideNowMs ? hooks.rideNowMs : systemNowMs});
+  mediaRef = &media;
+  struct TForgetMedia {
+    TMediaWiring*& media;
+    ~TForgetMedia() { media = nullptr; }
+  } forgetMedia{mediaRef};
+  TShortcuts::TPorts shortcutPorts = rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
     // The grid moved its selection itself when it had the key.
     if (!exercisesPage.view()->hasFocus()) exercisesPage.sgExercisesUpClick(up);
-  }));
+  });
+  shortcutPorts.toggleSecondScreen = [&media] { media.toggleSecondScreen(); };
+  TShortcuts shortcuts(std::move(shortcutPorts));
   window.setKeyUpHandler([&shortcuts](int key, Qt::KeyboardModifiers modifiers) {
     shortcuts.FormKeyUp(key, modifiers);
   });

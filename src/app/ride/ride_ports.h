@@ -211,14 +211,52 @@ public:
   virtual QStringList playListFiles() const { return playLists ? playLists() : QStringList(); }
   virtual bool inDownloadFiles() const { return false; }
   virtual void initAlarmSound() {}
+  virtual void playAlarm() {}
   // The player follows the ride ("Sync").
   virtual bool syncWithRide() const { return false; }
+  // Play of the ride ("btPlay"): both playlists start or resume.
+  virtual void startPlayer(const TControlId& /*sender*/) {}
   virtual void pausePlayer(const TControlId& /*sender*/) {}
+  // Both playlists back to their start (a play file was previewed).
+  virtual void resetMediaPlayer() {}
+  // A training continued after a crash: both playlists start at the
+  // workout's elapsed time.
+  virtual void syncPlayListsToExerciseTime() {}
+  // The workout needs the video panel: the player page opens unless the
+  // player, browser or video-chat page is shown.
+  virtual void openPlayerPageIfNeeded() {}
+  // A leg begins (route rides pair playlist 1 with the legs).
+  virtual void legStarted(int /*seqNr*/, int /*legNr*/) {}
   virtual void hideMediaControl() {}
   // Shows a picture in the image view.
   virtual void showImage(const QString& /*filename*/) {}
   // The workout's end ends the playlists.
   virtual void playlistEndReached() {}
+};
+
+// The ride's media: the program's media link once it is set, else the
+// empty defaults above.
+class TRideMediaSlot : public IRideMedia {
+public:
+  IRideMedia* target = nullptr;
+  // The lists the program handed the slot itself come first.
+  QStringList playListFiles() const override {
+    if (playLists || !target) return IRideMedia::playListFiles();
+    return target->playListFiles();
+  }
+  bool inDownloadFiles() const override { return target && target->inDownloadFiles(); }
+  void initAlarmSound() override { if (target) target->initAlarmSound(); }
+  void playAlarm() override { if (target) target->playAlarm(); }
+  bool syncWithRide() const override { return target && target->syncWithRide(); }
+  void startPlayer(const TControlId& sender) override { if (target) target->startPlayer(sender); }
+  void pausePlayer(const TControlId& sender) override { if (target) target->pausePlayer(sender); }
+  void resetMediaPlayer() override { if (target) target->resetMediaPlayer(); }
+  void syncPlayListsToExerciseTime() override { if (target) target->syncPlayListsToExerciseTime(); }
+  void openPlayerPageIfNeeded() override { if (target) target->openPlayerPageIfNeeded(); }
+  void legStarted(int seqNr, int legNr) override { if (target) target->legStarted(seqNr, legNr); }
+  void hideMediaControl() override { if (target) target->hideMediaControl(); }
+  void showImage(const QString& filename) override { if (target) target->showImage(filename); }
+  void playlistEndReached() override { if (target) target->playlistEndReached(); }
 };
 
 // ---- training history ----------------------------------------------------------------------

@@ -169,7 +169,11 @@ void TRideStart::btPlayClickInner(const TControlId& sender) {
   p.view.showActionArea();
   if (!checkRiders()) return;
   if (s.exercise && !checkSport()) return;
-  s.previewUsed = false;
+  if (s.previewUsed) {
+    // A play file was previewed: both playlists start again from their top.
+    s.previewUsed = false;
+    p.media.resetMediaPlayer();
+  }
   if (!participantTrainingPaused()) {
     s.buttons.playEnabled = false;
     p.view.renderButtons(s.buttons);
@@ -221,6 +225,8 @@ void TRideStart::btPlayClickInner(const TControlId& sender) {
     const TTraining* t = s.trainingOf(r);
     if (t && !t->isStarted) newStart = true;
   }
+  p.media.openPlayerPageIfNeeded();
+  if (!s.runDisplay && p.media.syncWithRide() && sender == "btPlay") p.media.startPlayer(sender);
   if (file.contains("Spindora_Tutorial") && s.exerciseDurationGoneReal == 0)
     p.posts.info(translation::get(2167, "You can train yet while watching the tutorial. We started "
                                         "an easy exercise for this."),

@@ -161,6 +161,10 @@ public:
     this->groupSession = std::move(groupSession);
   }
   void setPeriodSources(TToolTimerPeriodSources periods) { this->periods = std::move(periods); }
+  // The media's answer alone (the playlists hold a video).
+  void setPlayListsContainVideo(std::function<bool()> ask) {
+    periods.playListsContainVideo = std::move(ask);
+  }
 
   void toolTimerTimer();
   // A discovery period starts now: the next Bluetooth job runs one period

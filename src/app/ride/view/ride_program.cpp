@@ -108,12 +108,14 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
   clockPorts.resetWattButtons = [this] { changes_->ergSim().resetWattButtons(); };
   clockPorts.setLegTargets = [this] {
     if (beforeLegTargets) beforeLegTargets();
+    media_.legStarted(state_.curSeqNr, state_.curLegNr);
     route_->routeLegStarted();
     start_->setLegTargets();
   };
   clockPorts.setSpeedCalculatorGradeZero = [this] { speedModels_->setSpeedCalculatorGrade(0, 0); };
   clockPorts.route = route_.get();
   clockPorts.extendFreeTraining = [this] { free_->extend(); };
+  clockPorts.playAlarm = [this] { media_.playAlarm(); };
   clock_ = std::make_unique<TRideClock>(clockPorts);
   targets_ = std::make_unique<TRideTargets>(TRideTargets::TPorts{
       state_, d.nowMs, [this](int rider) { displayRiderGrid(rider); },

@@ -147,6 +147,8 @@ public:
   // rider 2.
   TRider* profileOf(int rider);
   IRideMedia& media() { return media_; }
+  // The program's media link (null: none); it outlives the ride's use of it.
+  void setMedia(IRideMedia* target) { media_.target = target; }
   const TRideSettings& settings() const { return settings_; }
   // The ride screen shows these riders' panels now (rider 1, rider 2).
   void setRiderPanelsShown(std::array<bool, 2> shown) { settings_.riderPanelShown = shown; }
@@ -193,7 +195,7 @@ private:
   std::unique_ptr<TRider> defaultRider_;
   IRideDevices noDevices_;
   IRideGroup group_;
-  IRideMedia media_;
+  TRideMediaSlot media_;
   IRideHistory noHistory_;
   std::unique_ptr<IRideHistory> storeHistory_;
   IRideHistory* history_ = &noHistory_;

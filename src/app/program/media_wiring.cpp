@@ -1,0 +1,354 @@
+#include "app/program/media_wiring.h"
+
+#include "app/display/exercise_panel.h"
+#include "app/layout/main_layout.h"
+#include "app/ride/view/ride_program.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/shell_context.h"
+#include "app/shell/spindora_f.h"
+#include "app/shell/tool_timer.h"
+#include "media/av_media_player.h"
+#include "media/engine/av_player.h"
+#include "media/engine/media_engine.h"
+#include "media/media_center.h"
+#include "media/play_list.h"
+#include "media/playlist_player.h"
+#include "media/video_panel.h"
+#include "media/views/media_control.h"
+#include "model/workout/exercise.h"
+
+#include "ui/resize_watch.h"
+
+#include "foundation/mlog.h"
+#include "foundation/translation.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+
+TScreenList TScreenList::ofApplication(QWidget* window) {
+  TScreenList list;
+  list.count = [] { return int(QGuiApplication::screens().size()); };
+  list.geometry = [](int index) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return index >= 0 && index < screens.size() ? screens[index]->geometry() : QRect();
+  };
+  list.windowDisplay = [window] {
+    return window && window->screen() ? int(QGuiApplication::screens().indexOf(window->screen()))
+                                      : 0;
+  };
+  return list;
+}
+
+TMediaWiring::TMediaWiring(TDeps deps) : d(std::move(deps)) {
+  makeCenter();
+  makePlayer();
+  makePanel();
+  d.ride.setMedia(this);
+  d.exercisePanel.attachMedia(this);
+  d.dispatcher.setJob(TToolTimerJob::player, [this] { tick(); });
+  d.dispatcher.setPlayListsContainVideo([this] { return player_->playListsContainVideo(); });
+  d.pages.setTabHandler("player", [this] { tiPlayerClick(); });
+}
+
+TMediaWiring::~TMediaWiring() {
+  d.context.toolTimer.playerTimerEnabled = false;
+  d.dispatcher.setJob(TToolTimerJob::player, {});
+  d.dispatcher.setPlayListsContainVideo({});
+  d.pages.setTabHandler("player", {});
+  d.exercisePanel.attachMedia(nullptr);
+  d.ride.setMedia(nullptr);
+  if (second_) second_->onClose = nullptr;
+  // The view forgets its player before the players go.
+  center_.reset();
+}
+
+void TMediaWiring::makeCenter() {
+  TConfigList& config = d.context.configList;
+  TMediaCenterDeps deps;
+  deps.createPlayer = [](const QString& name) { return mediaEngine().createPlayer(name); };
+  deps.createPlatformPlayer = [] {
+    return std::make_unique<TAVMediaPlayer>(mediaEngine().createPlayer("Music"));
+  };
+  viewHost_ = std::make_unique<TMediaViewHost>();
+  viewHost_->onDoubleClick = [this] { panel_->pVideoDblClick(TVideoPanel::TSender::video); };
+  deps.viewHost = viewHost_.get();
+  deps.audioDeviceNames = [] { return mediaEngine().audioDeviceNames(); };
+  deps.processorCount = QThread::idealThreadCount();
+  deps.appPathRef = d.context.folders.appPathRef;
+  deps.hardwareFailed = [this] {
+    d.context.configList.storeBooleanValue("VideoHardwareAccelerated", false);
+    d.context.shell.configSaveBits |= 1;
+    d.context.questions.showInfo(
+        translation::get(2758, "We had to deactivate the hardware-acceleration for "
+                               "Music/Video-Player. Please restart Spindora once to get the "
+                               "video displayed also."),
+        TInfoType::information);
+  };
+  center_ = std::make_unique<TMyMediaCenter>(
+      deps, config.getBooleanValue("VideoHardwareAccelerated", true),
+      config.getBooleanValue("FFMPEGAudioPlayer", false),
+      config.getStringValue("VideoPlayer", "Standard+", false));
+  center_->muteImage();
+  center_->openMovieBlock =
+      config.getBooleanValue("VideoOpenBlockMode", TMyMediaCenter::openMovieBlockOSDefault);
+}
+
+void TMediaWiring::makePlayer() {
+  TRideState& s = d.ride.state();
+  TPlaylistPlayerPorts ports;
+  ports.list = [this](int list) -> TPlayList* {
+    return list == 1 ? &d.playList : d.playList2.get();
+  };
+  ports.legDurationRest = [&s] { return s.legDurationRest; };
+  ports.legRuns = [&s] { return s.curLeg != nullptr; };
+  ports.curLegNr = [&s] { return s.curLegNr; };
+  ports.curGpxData = [&s] { return s.curGpxData; };
+  ports.useOfGPXData = [&s] { return s.useOfGPXData.load(); };
+  ports.exerciseDurationGonePlanned = [&s] { return s.exerciseDurationGonePlanned; };
+  ports.currentSequence = [&s]() -> std::optional<TPlayerSequence> {
+    if (!s.curSeq || !s.exercise) return std::nullopt;
+    TPlayerSequence sequence;
+    for (const auto& leg : s.curSeq->legList) sequence.legDurations.push_back(leg->duration);
+    sequence.hasRoutePoints = s.curSeq->gpxList != nullptr;
+    sequence.lastSequence = s.curSeqNr >= int(s.exercise->sequenceList.size()) - 1;
+    return sequence;
+  };
+  ports.checkStartPossible = [] { return true; };
+  ports.startRide = [this] { d.ride.rideStart().btPlayClickInner("btPlayerPlay"); };
+  ports.pauseRide = [this] { d.ride.pause().btPauseClickX("btPlayerPause"); };
+  ports.showPicture = [this](const QString& file) { showPicture(file); };
+  ports.hidePicture = [this] {
+    if (imageControl_) imageControl_->hide();
+  };
+  ports.playerTabActive = [this] { return d.pages.getActivePanel() == "tiPlayer"; };
+  ports.openPlayerTab = [this] { d.pages.showPanel("tiPlayer"); };
+  ports.showError = [this](const QString& text) {
+    d.context.questions.showInfo(text, TInfoType::error);
+  };
+  ports.toolTimerIntervalMs = [this] {
+    return toolTimerPeriods(player_->playListsContainVideo(), d.context.toolTimer.useOfGPXData,
+                            d.context.toolTimer.slowHardware)
+        .interval;
+  };
+  ports.timerEnabledChanged = [this](bool enabled) {
+    d.context.toolTimer.playerTimerEnabled = enabled;
+  };
+  ports.replayImage = [this] { panel_->replayImage(true); };
+  player_ = std::make_unique<TPlaylistPlayer>(*center_, std::move(ports), d.nowMs);
+  // A workout read for riding ticks "Sync".
+  player_->sync = true;
+}
+
+void TMediaWiring::makePanel() {
+  page_ = d.window.page("tiPlayer");
+  pVideo_ = new QWidget(page_);
+  pVideo_->setObjectName("pVideo");
+  pVideo_->setAutoFillBackground(true);
+  QPalette palette = pVideo_->palette();
+  palette.setColor(QPalette::Window, QColor::fromRgba(0xFF272727u));
+  pVideo_->setPalette(palette);
+  imageControl_ = new QLabel(pVideo_);
+  imageControl_->setObjectName("ImageControl");
+  imageControl_->setAlignment(Qt::AlignCenter);
+  imageControl_->hide();
+  pVideo_->lower();
+  // The panel keeps the player area's size.
+  pageFilter_ = new TResizeWatch(page_, [this] { placePanel(); });
+  page_->installEventFilter(pageFilter_);
+  center_->setParent(pVideo_);
+
+  TVideoPanelPorts ports;
+  ports.screenCount = d.screens.count;
+  ports.screenGeometry = d.screens.geometry;
+  ports.currentDisplay = d.screens.windowDisplay;
+  ports.inFullscreen = [this] { return d.layout.screenViews().viewFlags().inFullscreenMode; };
+  ports.leaveFullscreen = [this] {
+    if (d.layout.menu()) d.layout.menu()->resetFullScreen();
+  };
+  ports.secondExists = [this] { return second_ != nullptr; };
+  ports.createSecond = [this] {
+    second_ = std::make_unique<TSecond>();
+    second_->onClose = [this] { panel_->secondClosed(); };
+    second_->onKeyUp = [this](int key, Qt::KeyboardModifiers modifiers) {
+      panel_->secondKeyUp(key, modifiers == Qt::ControlModifier);
+    };
+    second_->onResize = [this] {
+      pVideo_->setGeometry(second_->rect());
+      panel_->secondResized(second_->size());
+    };
+  };
+  ports.setSecondNoResize = [this](bool noResize) {
+    if (second_) second_->noResize = noResize;
+  };
+  ports.showSecondOn = [this](const QRect& bounds) {
+    second_->setWindowState(Qt::WindowNoState);
+    second_->setGeometry(bounds);
+    second_->showMaximized();
+  };
+  ports.closeSecond = [this] { second_->close(); };
+  ports.movePanelToSecond = [this] {
+    pVideo_->setParent(second_.get());
+    pVideo_->setGeometry(second_->rect());
+    pVideo_->show();
+    return second_->size();
+  };
+  ports.movePanelBack = [this] {
+    pVideo_->setParent(page_);
+    placePanel();
+    pVideo_->show();
+  };
+  ports.raisePanel = [this] {
+    pVideo_->show();
+    pVideo_->raise();
+  };
+  ports.sizeImageControlLikePanel = [this] { imageControl_->setGeometry(pVideo_->rect()); };
+  ports.showTrainingsPage = [this] { d.pages.showPanel("tiTrainings"); };
+  ports.showPlayerTab = [this] { d.pages.showPanel("tiPlayer"); };
+  ports.routeRide = [this] { return d.ride.state().useOfGPXData > 0; };
+  ports.configurationChanged = [this] { d.context.shell.configSaveBits |= 1; };
+  ports.playerTabActive = [this] { return d.pages.getActivePanel() == "tiPlayer"; };
+  panel_ = std::make_unique<TVideoPanel>(*center_, *player_, std::move(ports));
+  panel_->useDynamicVideoSpeed =
+      d.context.configList.getBooleanValue("DynamicVideo", TVideoPanel::useDynamicVideoSpeedDefault);
+  panel_->cbPlayDynamicVideoSpeedChange(false);
+  placePanel();
+}
+
+void TMediaWiring::placePanel() {
+  if (!pVideo_ || pVideo_->parentWidget() != page_) return;
+  pVideo_->setGeometry(page_->rect());
+  imageControl_->setGeometry(pVideo_->rect());
+  TGeometryStore& store = d.layout.store();
+  const double zoom = d.layout.scale().zoom() > 0 ? d.layout.scale().zoom() : 1;
+  store.setRect("pVideo", {0, 0, float(page_->width() / zoom), float(page_->height() / zoom)});
+  center_->resize(pVideo_->width(), pVideo_->height(), zoom);
+  if (!player_->firstRealImageLoaded) drawHint();
+}
+
+void TMediaWiring::showPicture(const QString& file) {
+  QPixmap picture(file);
+  imageControl_->setPixmap(picture.isNull() ? QPixmap()
+                                            : picture.scaled(pVideo_->size(), Qt::KeepAspectRatio,
+                                                             Qt::SmoothTransformation));
+  imageControl_->setGeometry(pVideo_->rect());
+  imageControl_->show();
+  imageControl_->raise();
+}
+
+void TMediaWiring::drawHint() {
+  const bool workout = d.ride.state().exercise != nullptr;
+  const bool empty = d.playList.count() == 0 && (!d.playList2 || d.playList2->count() == 0);
+  const QString text = panel_->playerHint(workout, empty);
+  const QSize size = imageControl_->size().isEmpty() ? QSize(640, 360) : imageControl_->size();
+  QPixmap hint(size);
+  hint.fill(QColor::fromRgba(0xFF272727u));
+  if (!text.isEmpty()) {
+    QPainter painter(&hint);
+    QFont font = painter.font();
+    font.setPixelSize(25);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const int width = std::max(10, size.width() - 10);
+    painter.drawText(QRect((size.width() - width) / 2, 0, width, size.height()),
+                     Qt::AlignCenter | Qt::TextWordWrap, text);
+  }
+  imageControl_->setPixmap(hint);
+  imageControl_->show();
+}
+
+void TMediaWiring::tiPlayerClick() {
+  mlog::info("tiPlayerClick");
+  placePanel();
+  mlog::info("tiPlayerClick: check2");
+  if (player_->displayVideo || player_->displayVideo2) {
+    pVideo_->show();
+    center_->showMediaControl();
+  } else if (player_->displayImage || player_->displayImage2) {
+    pVideo_->show();
+    imageControl_->show();
+  }
+  mlog::info("tiPlayerClick: finished");
+}
+
+void TMediaWiring::toggleSecondScreen() { panel_->pVideoDblClick(TVideoPanel::TSender::mainWindow); }
+
+void TMediaWiring::playListsOpened() {
+  player_->resetMediaPlayer();
+  player_->playlistsDeactivated = false;
+  player_->sync = true;
+  player_->mapPlayListToLegs();
+  if (!player_->firstRealImageLoaded) drawHint();
+}
+
+void TMediaWiring::tick() {
+  player_->playerTimerTimer();
+  // The display duties compare the route video with the ride.
+  TRideDutyState& duties = d.exercisePanel.duties().state;
+  duties.startImageMediaTimeX = player_->startImageMediaTimeX;
+  duties.exerciseMediaStart = player_->exerciseMediaStart;
+  duties.useDynamicVideoSpeed = panel_->useDynamicVideoSpeed;
+}
+
+// ---- the ride ------------------------------------------------------------------------------
+
+void TMediaWiring::initAlarmSound() { center_->initAlarmSound(d.context.folders.appPath); }
+
+void TMediaWiring::playAlarm() { center_->playAlarm(); }
+
+bool TMediaWiring::syncWithRide() const { return player_->sync; }
+
+void TMediaWiring::startPlayer(const TControlId& sender) { player_->startPlayer(sender); }
+
+void TMediaWiring::pausePlayer(const TControlId& sender) { player_->pausePlayer(sender); }
+
+void TMediaWiring::resetMediaPlayer() { player_->resetMediaPlayer(); }
+
+void TMediaWiring::syncPlayListsToExerciseTime() {
+  player_->syncPlayListToExerciseTime(false);
+  player_->syncPlayListToExerciseTime(true);
+}
+
+void TMediaWiring::openPlayerPageIfNeeded() {
+  if (!player_->needsVideoPanel()) return;
+  const QString active = d.pages.getActivePanel();
+  if (active != "tiPlayer" && active != "tiBrowser" && active != "tiVideoChat")
+    d.pages.showPanel("tiPlayer");
+}
+
+void TMediaWiring::legStarted(int seqNr, int legNr) {
+  const bool sequenceChanged = seqNr != lastSeqNr_;
+  lastSeqNr_ = seqNr;
+  const TRideState& s = d.ride.state();
+  if (sequenceChanged && s.curSeq && s.curSeq->gpxList) player_->mapPlayListToLegs();
+  player_->nextLeg(legNr, sequenceChanged && legNr != 0);
+}
+
+void TMediaWiring::hideMediaControl() { center_->hideMediaControl(); }
+
+void TMediaWiring::showImage(const QString& filename) {
+  if (!filename.isEmpty()) showPicture(filename);
+}
+
+void TMediaWiring::playlistEndReached() {
+  player_->playlistEndReached(false);
+  player_->playlistEndReached(true);
+  player_->setPlayerTimerEnabled(false);
+}
+
+// ---- the route video -----------------------------------------------------------------------
+
+bool TMediaWiring::routeVideoPlaying() const { return player_->displayVideo2; }
+qint64 TMediaWiring::imageCurrentTime() const { return center_->getImageCurrentTime(); }
+double TMediaWiring::imageCurrentPos() const { return center_->getImageCurrentPos(); }
+void TMediaWiring::setImageCurrentTime(qint64 time) { center_->setImageCurrentTime(time); }
+void TMediaWiring::resetSpeedForImage() { center_->resetSpeedForImage(); }
+void TMediaWiring::changeSpeedForImage(double factor) { center_->changeSpeedForImage(factor); }
+double TMediaWiring::imageSpeed() const { return center_->getImageSpeed(); }
+double TMediaWiring::routeVideoOffset() const { return std::max(0, d.ride.state().curGpxData); }
+bool TMediaWiring::endReached2() const { return player_->endReached2; }
+void TMediaWiring::movePlayDurationStart2(double seconds) {
+  player_->playDurationStart2 -= qRound64(seconds * 1000);
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The media in the running program: the media center with its view, the
+// playback of the workout's playlists on the tool timer's player job, the
+// video panel on the "tiPlayer" tab with its picture control and hint, the
+// second screen behind the display list, the ride's media link and the
+// display duties' route video. main() builds it once the ride exists.
+
+#include "app/display/ride_duty_ports.h"
+#include "app/ride/ride_ports.h"
+
+#include <QRect>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QWidget;
+class TExercisePanel;
+class TMainLayout;
+class TMyMediaCenter;
+class TMediaViewHost;
+class TPageController;
+class TPlayList;
+class TPlaylistPlayer;
+class TRideProgram;
+class TSecond;
+class TShellContext;
+class TSpindoraF;
+class TToolTimerDispatcher;
+class TVideoPanel;
+
+// The displays the second screen chooses from (the program's: Qt's screens).
+struct TScreenList {
+  std::function<int()> count;
+  std::function<QRect(int index)> geometry;
+  // The display the main window is on.
+  std::function<int()> windowDisplay;
+  static TScreenList ofApplication(QWidget* window);
+};
+
+class TMediaWiring : public IRideMedia, public IMediaPort {
+public:
+  struct TDeps {
+    TShellContext& context;
+    TSpindoraF& window;
+    TMainLayout& layout;
+    TPageController& pages;
+    TToolTimerDispatcher& dispatcher;
+    TRideProgram& ride;
+    TExercisePanel& exercisePanel;
+    TPlayList& playList;
+    std::unique_ptr<TPlayList>& playList2;
+    TScreenList screens;
+    std::function<qint64()> nowMs;
+  };
+  explicit TMediaWiring(TDeps deps);
+  ~TMediaWiring() override;
+  TMediaWiring(const TMediaWiring&) = delete;
+  TMediaWiring& operator=(const TMediaWiring&) = delete;
+
+  TMyMediaCenter& center() { return *center_; }
+  TPlaylistPlayer& player() { return *player_; }
+  TVideoPanel& panel() { return *panel_; }
+  QWidget* pVideo() const { return pVideo_; }
+  TSecond* second() const { return second_.get(); }
+  // Ctrl+F on the main window.
+  void toggleSecondScreen();
+  // The player tab opened (tiPlayerClick).
+  void tiPlayerClick();
+  // The loader opened a workout's playlists.
+  void playListsOpened();
+
+  // IRideMedia.
+  void initAlarmSound() override;
+  void playAlarm() override;
+  bool syncWithRide() const override;
+  void startPlayer(const TControlId& sender) override;
+  void pausePlayer(const TControlId& sender) override;
+  void resetMediaPlayer() override;
+  void syncPlayListsToExerciseTime() override;
+  void openPlayerPageIfNeeded() override;
+  void legStarted(int seqNr, int legNr) override;
+  void hideMediaControl() override;
+  void showImage(const QString& filename) override;
+  void playlistEndReached() override;
+
+  // IMediaPort: the route video for the display duties.
+  bool routeVideoPlaying() const override;
+  qint64 imageCurrentTime() const override;
+  double imageCurrentPos() const override;
+  void setImageCurrentTime(qint64 time) override;
+  void resetSpeedForImage() override;
+  void changeSpeedForImage(double factor) override;
+  double imageSpeed() const override;
+  double routeVideoOffset() const override;
+  bool endReached2() const override;
+  void movePlayDurationStart2(double seconds) override;
+
+private:
+  void makeCenter();
+  void makePlayer();
+  void makePanel();
+  void placePanel();
+  void showPicture(const QString& file);
+  void drawHint();
+  void tick();
+
+  TDeps d;
+  std::unique_ptr<TMediaViewHost> viewHost_;
+  std::unique_ptr<TMyMediaCenter> center_;
+  std::unique_ptr<TPlaylistPlayer> player_;
+  std::unique_ptr<TVideoPanel> panel_;
+  std::unique_ptr<TSecond> second_;
+  QWidget* page_ = nullptr;
+  QWidget* pVideo_ = nullptr;
+  QLabel* imageControl_ = nullptr;
+  QObject* pageFilter_ = nullptr;
+  int lastSeqNr_ = -1;
+};

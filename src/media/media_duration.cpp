@@ -1,0 +1,48 @@
+#include "media/media_duration.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+#include <taglib/fileref.h>
+#include <taglib/id3v2frame.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+int TMediaDuration::mpegSeconds(const QString& file) {
+  const QByteArray path = QFile::encodeName(file);
+  TagLib::FileRef ref(path.constData(), true, TagLib::AudioProperties::Accurate);
+  if (ref.isNull() || !ref.audioProperties()) return 0;
+  return ref.audioProperties()->lengthInSeconds();
+}
+
+double TMediaDuration::probeSeconds(const QString& file) {
+  AVFormatContext* context = nullptr;
+  const QByteArray path = QFile::encodeName(file);
+  const int opened = avformat_open_input(&context, path.constData(), nullptr, nullptr);
+  if (opened < 0) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(opened, text, sizeof text);
+    throw std::runtime_error("Failed to open the file: " + std::string(text));
+  }
+  double seconds = 0;
+  if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+    seconds = double(context->duration) / AV_TIME_BASE;
+  avformat_close_input(&context);
+  return seconds;
+}
+
+std::optional<QString> TMediaDuration::bpmFrame(const QString& file) {
+  const QByteArray path = QFile::encodeName(file);
+  TagLib::MPEG::File mpeg(path.constData(), false);
+  if (!mpeg.isValid()) throw std::runtime_error("not an MPEG file");
+  TagLib::ID3v2::Tag* tag = mpeg.ID3v2Tag(false);
+  if (!tag) return std::nullopt;
+  const TagLib::ID3v2::FrameList& frames = tag->frameListMap()["TBPM"];
+  if (frames.isEmpty()) return std::nullopt;
+  return QString::fromStdString(frames.front()->toString().to8Bit(true));
+}

@@ -1,0 +1,140 @@
+// A workout with music and a route clip ridden through the real program's
+// window: its playlist names two songs and a route video, all made by the
+// ffmpeg tool. Play of the ride starts both playlists, the route clip shows
+// in the video panel on the player tab, the first song (cut short) fades
+// into the second on the ride's clock, and Pause of the ride pauses the
+// players. The log tells each step.
+
+#include "ride_window_rig.h"
+
+#include "media/views/av_view.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+bool makeClip(const QString& file, const QStringList& arguments) {
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} +
+                             arguments + QStringList{file});
+  return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+QString folder() { return dataRoot() + "myExercises/"; }
+
+// Two songs of 6 s and a route clip of 20 s; the first song plays 4 s of
+// its 6 (a cut entry fades out), the second 5 s.
+void writeWorkout() {
+  ASSERT_TRUE(QDir().mkpath(folder()));
+  ASSERT_TRUE(makeClip(folder() + "song1.mp3", {"-f", "lavfi", "-i", "sine=f=440:sample_rate=44100:d=6",
+                                               "-c:a", "libmp3lame"}));
+  ASSERT_TRUE(makeClip(folder() + "song2.mp3", {"-f", "lavfi", "-i", "sine=f=660:sample_rate=44100:d=6",
+                                               "-c:a", "libmp3lame"}));
+  ASSERT_TRUE(makeClip(folder() + "route.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=20",
+                                               "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"}));
+  auto entry = [](const QString& file, int duration, int maxDuration) {
+    return QString("    <entry>\r\n      <filename>%1</filename>\r\n      <startPos>0</startPos>\r\n"
+                   "      <duration>%2</duration>\r\n      <maxDuration>%3</maxDuration>\r\n"
+                   "    </entry>\r\n")
+        .arg(folder() + file)
+        .arg(duration)
+        .arg(maxDuration);
+  };
+  QFile playlist(folder() + "Music-Ride.sptp");
+  ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+  playlist.write(("\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraPlaylist>\r\n" +
+                  entry("song1.mp3", 4, 6) + entry("song2.mp3", 5, 6) +
+                  "  </SpindoraPlaylist>\r\n  <SpindoraPlaylist>\r\n" + entry("route.mp4", 20, 20) +
+                  "  </SpindoraPlaylist>\r\n</Spindora>\r\n")
+                     .toUtf8());
+  playlist.close();
+  QFile workout(folder() + "Music-Ride.sptx");
+  ASSERT_TRUE(workout.open(QIODevice::WriteOnly));
+  workout.write(QString("\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraExercise>\r\n"
+                        "    <name>Music ride</name>\r\n    <code>musicride</code>\r\n"
+                        "    <version>6</version>\r\n    <sportType>Road</sportType>\r\n"
+                        "    <ratioExercise>true</ratioExercise>\r\n"
+                        "    <playlist>%1</playlist>\r\n"
+                        "    <sequence>\r\n      <name>Ride</name>\r\n      <loops>1</loops>\r\n"
+                        "      <leg>\r\n        <level>S</level>\r\n        <levelRatio>50</levelRatio>\r\n"
+                        "        <duration>05:00</duration>\r\n        <targetMeter>-1</targetMeter>\r\n"
+                        "        <rpm>0</rpm>\r\n        <bpm>0</bpm>\r\n      </leg>\r\n"
+                        "    </sequence>\r\n  </SpindoraExercise>\r\n</Spindora>\r\n")
+                    .arg(folder() + "Music-Ride.sptp")
+                    .toUtf8());
+}
+
+QString logText() {
+  const QFileInfoList logs =
+      QDir(dataRoot() + "logs").entryInfoList({"*_Spindora.log"}, QDir::Files, QDir::Time);
+  if (logs.isEmpty()) return {};
+  QFile file(logs.first().absoluteFilePath());
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool logShows(const QString& text) {
+  return waitUntil([&] { return logText().contains(text); }, 30000);
+}
+
+void chooseMusicRide(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  auto* grid = view.find<QTableView>("sgExercises");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible() && gridRow(*grid, "Music ride") >= 0; }));
+  const QModelIndex choose = grid->model()->index(gridRow(*grid, "Music ride"), kColChoose);
+  grid->scrollTo(choose);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
+  ASSERT_TRUE(waitUntil([&] {
+    auto* play = view.find<QWidget>("btPlay");
+    return play && play->isVisible() && play->isEnabled();
+  }));
+}
+
+void rideWithMusic(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseMusicRide(view));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  const QString folderText = folder();
+  EXPECT_TRUE(logShows("PlayMedia: entry 0 " + folderText + "song1.mp3"));
+  EXPECT_TRUE(logShows("PlayMedia2: entry 0 " + folderText + "route.mp4"));
+  EXPECT_TRUE(logShows("setVideoFile (musicMode): " + folderText + "song1.mp3"));
+  // The route clip shows in the video panel of the player tab.
+  auto* pVideo = view.find<QWidget>("pVideo");
+  ASSERT_NE(pVideo, nullptr);
+  EXPECT_TRUE(waitUntil([&] {
+    auto* control = pVideo->findChild<TAVView*>("MediaPlayerControl");
+    return pVideo->isVisible() && control && control->isVisible() && !control->bitmap().isNull();
+  })) << "the route clip in the video panel";
+  // A picture of the clip (not the black of the view's start) is shown.
+  auto* control = pVideo->findChild<TAVView*>("MediaPlayerControl");
+  EXPECT_TRUE(waitUntil([control] {
+    const QImage& bitmap = control->bitmap();
+    return !bitmap.isNull() && (bitmap.pixel(bitmap.width() / 2, bitmap.height() / 2) & 0xFFFFFF) != 0;
+  })) << "a picture of the route clip";
+  QTest::qWait(200);
+  screenshot(window, "player_tab");
+  // The first song fades over its last second into the second.
+  const int gone = goneSeconds(view);
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, std::max(1, 6 - gone)));
+  EXPECT_TRUE(logShows("PlayMedia: fade out entry 0"));
+  EXPECT_TRUE(logShows("PlayMedia: entry 1 " + folderText + "song2.mp3"));
+  // Pause of the ride pauses the players.
+  ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
+  EXPECT_TRUE(logShows("Player paused (btPause)"));
+}
+
+}  // namespace
+
+TEST(RideMedia, PlaylistsPlayWithTheRide) {
+  ASSERT_NO_FATAL_FAILURE(writeWorkout());
+  // Sound goes into a file: the disk driver of SDL.
+  qputenv("SDL_AUDIODRIVER", "disk");
+  qputenv("SDL_DISKAUDIOFILE", (homeFolder + "/sound.raw").toUtf8());
+  EXPECT_EQ(runRideProgram(rideWithMusic), 0);
+  EXPECT_GT(QFileInfo(homeFolder + "/sound.raw").size(), 0) << "music written by the sound driver";
+}
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_media"); }

@@ -1,0 +1,202 @@
+// The media center's rules over players that play nothing: units, the
+// ".###" marker, the route video's speed filter, music mode and the sound
+// device, and the duration measuring with its deletion of broken downloads.
+
+#include "fake_av_player.h"
+#include "media/media_center.h"
+#include "media/media_duration.h"
+#include "test_media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TFakePlatformPlayer : public IPlatformMediaPlayer {
+public:
+  QString file;
+  bool playing = false;
+  int64_t time = 0, length = 0;
+  double volume = 1;
+  void setFileName(const QString& value) override { file = value; }
+  QString fileName() const override { return file; }
+  bool hasMedia() const override { return !file.isEmpty(); }
+  void play() override { playing = true; }
+  void stop() override { playing = false; }
+  void clear() override {
+    file.clear();
+    playing = false;
+  }
+  int64_t currentTime() const override { return time; }
+  void setCurrentTime(int64_t value) override { time = value; }
+  int64_t duration() const override { return length; }
+  void setVolume(double value) override { volume = value; }
+  TState state() const override {
+    return file.isEmpty() ? TState::Unavailable : playing ? TState::Playing : TState::Stopped;
+  }
+};
+
+struct MediaCenterFixture : ::testing::Test {
+  std::vector<TFakeAVPlayer*> players;
+  std::vector<TFakePlatformPlayer*> platform;
+  QTemporaryDir root;
+  std::unique_ptr<TMyMediaCenter> center;
+
+  void SetUp() override { make(false); }
+  void make(bool ffmpegAudio) {
+    TMediaCenterDeps deps;
+    deps.createPlayer = [this](const QString& name) {
+      auto player = std::make_unique<TFakeAVPlayer>(name);
+      players.push_back(player.get());
+      return player;
+    };
+    deps.createPlatformPlayer = [this] {
+      auto player = std::make_unique<TFakePlatformPlayer>();
+      platform.push_back(player.get());
+      return player;
+    };
+    deps.audioDeviceNames = [] { return QStringList{"Speakers", "Headphones"}; };
+    deps.processorCount = 8;
+    deps.appPathRef = root.path() + "/";
+    center = std::make_unique<TMyMediaCenter>(deps, true, ffmpegAudio, "Standard+");
+  }
+  TFakeAVPlayer* image() { return static_cast<TFakeAVPlayer*>(center->imagePlayer()); }
+  TFakeAVPlayer* video() { return static_cast<TFakeAVPlayer*>(center->videoPlayer()); }
+};
+
+TEST_F(MediaCenterFixture, MarkerIsKeptInTheNameButStrippedBeforeOpening) {
+  center->setVideoFileWithStart("/m/clip.mp4.###", 25'000'000);
+  EXPECT_EQ(center->getVideoFile(), "/m/clip.mp4.###");
+  EXPECT_EQ(video()->startTime, 2'500'000);  // 100 ns -> microseconds
+  center->playVideo();
+  EXPECT_EQ(video()->opened, "/m/clip.mp4");
+  EXPECT_EQ(stripMediaMarker("a.###b.###"), "ab.###");
+}
+
+TEST_F(MediaCenterFixture, ImageTimeIsInTheVideosOwnTimeLine) {
+  center->checkForPlayerImage();
+  EXPECT_TRUE(image()->disableAudio);
+  EXPECT_EQ(image()->threads, 4);  // eight processors
+  center->changeSpeedForImage(1.5);
+  image()->position = 30;
+  EXPECT_EQ(center->getImageCurrentTime(), 200'000'000);
+  EXPECT_DOUBLE_EQ(center->getImageCurrentPos(), 30);
+}
+
+TEST_F(MediaCenterFixture, SpeedFilterChangesOnlyBeyondOneHundredth) {
+  center->checkForPlayerImage();
+  center->changeSpeedForImage(1.504);
+  EXPECT_EQ(image()->videoFilters, "setpts=3/2*PTS");
+  image()->calls.clear();
+  center->changeSpeedForImage(1.496);
+  EXPECT_TRUE(image()->calls.isEmpty());
+  center->changeSpeedForImage(0.75);
+  EXPECT_EQ(image()->videoFilters, "setpts=3/4*PTS");
+  EXPECT_DOUBLE_EQ(center->getImageSpeed(), 0.75);
+  center->resetSpeedForImage();
+  EXPECT_EQ(image()->videoFilters, "");
+  EXPECT_DOUBLE_EQ(center->getImageSpeed(), 1.0);
+}
+
+TEST(SpeedFilter, ReducesByTheFirstDivisor) {
+  const std::pair<double, const char*> cases[] = {
+      {1.5, "setpts=3/2*PTS"},    {2.0, "setpts=4/2*PTS"},    {1.3, "setpts=13/10*PTS"},
+      {1.02, "setpts=51/50*PTS"}, {1.01, "setpts=101/100*PTS"}, {0.75, "setpts=3/4*PTS"},
+      {1.0, "setpts=2/2*PTS"},
+  };
+  for (const auto& [ratio, filter] : cases) EXPECT_EQ(speedFilterFor(ratio), filter) << ratio;
+}
+
+TEST_F(MediaCenterFixture, ResetAtNearlyNormalSpeedLeavesTheFilter) {
+  center->checkForPlayerImage();
+  image()->setVideoFilters("setpts=201/200*PTS");
+  // 1.005 is within a hundredth of 1.0: the factor stays and so does the filter.
+  center->changeSpeedForImage(1.005);
+  center->resetSpeedForImage();
+  EXPECT_EQ(image()->videoFilters, "setpts=201/200*PTS");
+}
+
+TEST_F(MediaCenterFixture, AudioDeviceIsUnknownUntilPlayerOneHasPlayed) {
+  center->checkForPlayerVideo();
+  EXPECT_EQ(center->getAudioDevice(), -1);
+  center->setVideoFileWithStart("/m/clip.mp4.###", 0);
+  EXPECT_EQ(center->getAudioDevice(), -1);
+  center->playVideo();
+  video()->setAudioDevice(0);
+  EXPECT_EQ(center->getAudioDevice(), 0);
+}
+
+TEST_F(MediaCenterFixture, MusicModeUntilASoundDeviceIsChosen) {
+  center->setVideoFileWithStart("/m/song.mp3.###", 30'000'000);
+  ASSERT_TRUE(center->musicMode());
+  EXPECT_EQ(platform[0]->file, "/m/song.mp3");
+  EXPECT_EQ(platform[0]->time, 30'000'000);
+  center->playVideo();
+  EXPECT_TRUE(center->isVideoPlaying());
+  EXPECT_EQ(center->getVideoStateStrX(), "PLAY");
+
+  EXPECT_EQ(center->setAudioDevice(1), "Headphones");
+  EXPECT_FALSE(center->musicMode());
+  EXPECT_TRUE(platform[0]->file.isEmpty());
+  EXPECT_EQ(video()->opened, "/m/song.mp3");
+  EXPECT_EQ(video()->startTime, 3'000'000);
+  EXPECT_FALSE(video()->paused);
+  // The same file set again plays through FFmpeg from now on.
+  center->setVideoFileWithStart("/m/song.mp3.###", 0);
+  EXPECT_FALSE(center->musicMode());
+  EXPECT_TRUE(center->useFFMPEGAudio());
+}
+
+TEST_F(MediaCenterFixture, VolumeRules) {
+  center->checkForPlayerVideo();
+  center->setVideoFileWithStart("/m/clip.mp4.###", 0);
+  center->setVideoVolume(0.5);
+  EXPECT_DOUBLE_EQ(video()->volume, 0.5);
+  center->setVideoVolume(0.503);  // below 0.005: ignored
+  EXPECT_DOUBLE_EQ(center->getVolume(), 0.5);
+  center->setVideoVolume(0.008);
+  EXPECT_DOUBLE_EQ(video()->volume, 0);
+}
+
+// ---- durations on files made by the ffmpeg tool -----------------------------------------------
+
+void writeBytes(const QString& path, int size) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(size, 'x'));
+}
+
+TEST_F(MediaCenterFixture, SmallDownloadIsDeletedOnlyInsideTheDownloadsFolder) {
+  const QString inside = root.path() + "/downloads/media/broken.mp4";
+  writeBytes(inside, 500);
+  EXPECT_EQ(center->getDurationGetter(inside), 0);
+  EXPECT_FALSE(QFile::exists(inside));
+
+  // Outside, and through "..": never deleted, measured (and failing) instead.
+  const QString outside = root.path() + "/elsewhere/broken.mp4";
+  writeBytes(outside, 500);
+  const QString sneaky = root.path() + "/downloads/../elsewhere/broken.mp4";
+  const QString sneakyStored = root.path() + "/downloads\\..\\elsewhere\\broken.mp4";
+  for (const QString& path : {outside, sneaky, sneakyStored}) {
+    EXPECT_LT(center->getDurationGetter(path), 1) << path.toStdString();
+    EXPECT_TRUE(QFile::exists(outside)) << path.toStdString();
+  }
+}
+
+TEST_F(MediaCenterFixture, DurationsOfRealFilesAgreeWithTheirLength) {
+  const QString song = testmedia::clip(
+      "song3s.mp3", {"-f", "lavfi", "-i", "sine=f=440:sample_rate=44100:d=3", "-c:a", "libmp3lame",
+                     "-metadata", "TBPM=128"});
+  EXPECT_EQ(TMediaDuration::mpegSeconds(song), 3);
+  EXPECT_EQ(center->getDurationGetter(song), 3);
+  EXPECT_EQ(TMediaDuration::bpmFrame(song).value_or(""), "128");
+  const double video = center->getDurationGetter(testmedia::av());
+  EXPECT_NEAR(video, 3.0, 0.1);
+  EXPECT_LE(center->getDurationGetter(root.path() + "/none.mp4"), 0);
+}
+
+}  // namespace
