@@ -36,6 +36,7 @@
 #include "app/shell/exercise_migration.h"
 #include "app/shell/form_texts.h"
 #include "app/program/help_wiring.h"
+#include "app/program/library_wiring.h"
 #include "app/shell/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/program/ride_values_wiring.h"
@@ -757,6 +758,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     const TExercise* e = loader.exercise();
     return e && e->containsGPXParts() && !e->containsStructuredParts();
   };
+  // The workouts page's clicks, info panel, marks, export and plans.
+  TLibraryPageWiring libraryPage({context, exercisesPage, library, loader, toolTimer, services,
+                                  answers, window,
+                                  [riderAt] { return std::array<TRider*, 2>{riderAt(1), riderAt(2)}; },
+                                  [&connectionsPage] {
+                                    if (TConnectionsSave* save = connectionsPage.save())
+                                      save->enableConnectionsSave();
+                                  }});
   answers.planOps().uploads = &trainingUploadList;
   answers.planOps().openUrl = help.webPageOpener();
   answers.planOps().openFolder = [](const QString& folder) {
