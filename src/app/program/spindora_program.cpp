@@ -603,6 +603,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   workoutsOfTheDayHooks.releaseCurrent = releaseCurrentWorkout;
   workoutsOfTheDayHooks.check = [&library](int nr) { library.checkWorkoutOfTheDay(nr); };
   workoutsOfTheDayHooks.redraw = [&workoutPreviews](int nr) { workoutPreviews.show(nr); };
+  // A finished event download (a grid code by now) opens at once; the
+  // grid's filters are cleared so its row shows.
+  workoutsOfTheDayHooks.openDownloadedExercise = [&loader, &exercisesPage](const QString& file) {
+    loader.readExerciseFromFilename(file, loader.sportType, false, TLoadFlags{});
+    exercisesPage.btExercisesClearFilterClick();
+  };
   TWorkoutsOfTheDay workoutsOfTheDay(std::move(workoutsOfTheDayHooks));
   exercisePanel.attachLibrary(&workoutsOfTheDay);
   struct TDetachLibrary {
