@@ -106,8 +106,6 @@ QPushButton* TExerciseFilterBar::addButton(QWidget* page, const QString& name,
                                            const QString& caption) {
   auto* b = new QPushButton(caption, page);
   b->setObjectName(name);
-  b->setFlat(true);
-  b->setAutoFillBackground(true);
   return b;
 }
 
@@ -161,19 +159,24 @@ int TExerciseFilterBar::place(int x, int y, int width) {
   eExerciseSearch->setGeometry(x, y, searchWidth, kRowHeight);
   btExercisesClearFilter->setGeometry(x + searchWidth + 6, y, kRowHeight, kRowHeight);
   cbExercisesDurations->setGeometry(x + searchWidth + kRowHeight + 12, y, 120, kRowHeight);
-  const int rowY = y + kRowHeight + 6;
-  const int count = int(durationButtons.size() + mediaButtons.size() + typeButtons.size());
-  const int gaps = 2 * 12;
-  const int each = std::max(20, (width - gaps) / std::max(1, count));
-  int at = x;
-  for (const auto* row : {&durationButtons, &mediaButtons, &typeButtons}) {
-    for (QPushButton* b : *row) {
-      b->setGeometry(at, rowY, each - 2, kRowHeight);
-      at += each;
+  // Row 2: duration and media buttons; row 3: the type buttons.
+  const auto placeRow = [x, width](const std::vector<std::vector<QPushButton*>*>& rows, int rowY) {
+    int count = 0;
+    for (const auto* row : rows) count += int(row->size());
+    const int gaps = 12 * int(rows.size() - 1);
+    const int each = std::max(20, (width - gaps) / std::max(1, count));
+    int at = x;
+    for (const auto* row : rows) {
+      for (QPushButton* b : *row) {
+        b->setGeometry(at, rowY, each - 2, kRowHeight);
+        at += each;
+      }
+      at += 12;
     }
-    at += 12;
-  }
-  return 2 * kRowHeight + 6;
+  };
+  placeRow({&durationButtons, &mediaButtons}, y + kRowHeight + 6);
+  placeRow({&typeButtons}, y + 2 * (kRowHeight + 6));
+  return 3 * kRowHeight + 12;
 }
 
 bool TExerciseFilterBar::eventFilter(QObject* watched, QEvent* event) {

@@ -186,12 +186,23 @@ void TExercisesPage::applyFilters() {
     });
   }
   sgExercises->applyRows(kRowHeight);
-  TExerciseGrid::updateExerciseCount(grid);
+  updateExerciseCount();
   layoutColumns();
   placePanel();
 }
 
 int TExercisesPage::shownRows() const { return grid.rowCount() - grid.hiddenCount(); }
+
+void TExercisesPage::updateExerciseCount() {
+  // The info panel's detail rows are no workouts.
+  int hidden = grid.hiddenCount();
+  int rows = grid.rowCount();
+  if (sgExercicesLastRow >= 0) {
+    rows -= sgExercicesLastRowCount;
+    if (!grid.passes(sgExercicesLastRow)) hidden -= sgExercicesLastRowCount;
+  }
+  grid.setHeader(kColName, TExerciseLibrary::countHeader(rows - hidden, hidden));
+}
 
 void TExercisesPage::syncChoices() {
   const TFilterMarks& marks = exerciseFilters.marks();
@@ -387,6 +398,11 @@ void TExercisesPage::btExerciseOpenClick(Qt::KeyboardModifiers modifiers) {
 
 void TExercisesPage::checkForExercisesDownloadInfo(bool ownOnly) {
   mlog::info("checkForExercisesDownloadInfo");
+  if (sgExercicesLastRow >= 0) {
+    // The info panel lies over the rows.
+    lExercisesInfo->hide();
+    return;
+  }
   const int gridHeight = sgExercises->height();
   int rowsHeight = sgExercises->horizontalHeader()->height();
   for (int row = 0; row < grid.rowCount(); ++row) {

@@ -197,6 +197,8 @@ private:
   void placePlanButton();
   int rowOfGridCode(const QString& gridCode) const;
   int shownRows() const;
+  // The count in the name column's header, without the detail rows.
+  void updateExerciseCount();
   void placeControls();
 
   TExerciseLibrary& library;

@@ -80,6 +80,7 @@ void TExercisesPage::sgExercisesCellClickInner(int row) {
   TExerciseMarks marks(marksContext);
   context.marks = &marks;
   inviteForGroupSession = false;
+  lExercisesInfo->hide();
   const TExerciseInfoView view = TExerciseInfo::read(code, context);
   const int oldCount = sgExercicesLastRowCount;
   const int before = closeExerciseDetailRows();

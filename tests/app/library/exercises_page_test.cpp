@@ -108,7 +108,7 @@ TEST(ExercisesPage, TheGridFillsItsPageAndChooseLoadsTheRow) {
 
   TGridView* view = exercises.view();
   EXPECT_EQ(view->objectName(), "sgExercises");
-  EXPECT_EQ(view->geometry(), QRect(10, 132, 1180, 458));  // below the page's controls and filter rows
+  EXPECT_EQ(view->geometry(), QRect(10, 168, 1180, 422));  // below the page's controls and filter rows
   EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), "Name (4)");
   for (int hidden : {kColGroup, kColContent, kColCode, kColGridCode})
     EXPECT_TRUE(view->isColumnHidden(hidden)) << hidden;
@@ -318,8 +318,10 @@ TEST(ExercisesPage, TheInfoPanelOpensUnderTheRowMovesAndCloses) {
   TExercisesPage& page = *wired.page;
   const int rows = page.model().rowCount();
   const int alpha = rowNamed(page, "Alpha");
+  const QString count = headerOf(page);
   page.sgExercisesCellClick(alpha, kColName);
   ASSERT_EQ(page.detailRow(), alpha + 1);
+  EXPECT_EQ(headerOf(page), count);  // detail rows are no workouts
   EXPECT_EQ(page.model().rowCount(), rows + page.detailRowCount());
   EXPECT_FALSE(page.infoPanel()->isHidden());
   // The detail rows copy their row, so filters treat them alike.
