@@ -1,5 +1,8 @@
 #include "ui/grid_model.h"
 
+#include <algorithm>
+#include <numeric>
+
 TGridModel::TGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TGridModel::reset(int rows, int columnCount) {
@@ -126,4 +129,50 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   return header(section);
+}
+
+void TGridModel::insertRowCopies(int row, int count) {
+  if (row < 0 || row >= cells.size() || count <= 0) return;
+  beginInsertRows(QModelIndex(), row + 1, row + count);
+  for (int i = 0; i < count; ++i) {
+    cells.insert(row + 1, cells[row]);
+    rowColours.insert(row + 1, rowColours[row]);
+    rowHeights.insert(row + 1, rowHeights[row]);
+  }
+  endInsertRows();
+}
+
+void TGridModel::removeRowsAt(int row, int count) {
+  count = std::min<int>(count, int(cells.size()) - row);
+  if (row < 0 || count <= 0) return;
+  beginRemoveRows(QModelIndex(), row, row + count - 1);
+  cells.remove(row, count);
+  rowColours.remove(row, count);
+  rowHeights.remove(row, count);
+  endRemoveRows();
+}
+
+void TGridModel::sortRows(int keyColumn, Qt::SortOrder order,
+                          const std::function<bool(const QString&, const QString&)>& less) {
+  if (keyColumn < 0 || keyColumn >= columns) return;
+  std::vector<int> order_(size_t(cells.size()));
+  std::iota(order_.begin(), order_.end(), 0);
+  std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+    const QString& x = cells[a][keyColumn].text;
+    const QString& y = cells[b][keyColumn].text;
+    return order == Qt::AscendingOrder ? less(x, y) : less(y, x);
+  });
+  emit layoutAboutToBeChanged();
+  QVector<QVector<TCell>> sortedCells;
+  QVector<QColor> sortedColours;
+  QVector<int> sortedHeights;
+  for (int i : order_) {
+    sortedCells << cells[i];
+    sortedColours << rowColours[i];
+    sortedHeights << rowHeights[i];
+  }
+  cells = std::move(sortedCells);
+  rowColours = std::move(sortedColours);
+  rowHeights = std::move(sortedHeights);
+  emit layoutChanged();
 }

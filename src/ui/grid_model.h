@@ -52,6 +52,15 @@ public:
   void setRowHeight(int row, int height);
   int rowHeight(int row) const;  // 0: the view's default
 
+  // Inserts count copies of a row (every cell, colour and height) after it.
+  void insertRowCopies(int row, int count);
+  // Removes count rows from row on.
+  void removeRowsAt(int row, int count);
+  // Orders the rows by the texts of keyColumn, keeping the order of equal
+  // keys; less compares two keys.
+  void sortRows(int keyColumn, Qt::SortOrder order,
+                const std::function<bool(const QString&, const QString&)>& less);
+
   void setPictureSource(TPictureSource source) { pictures = std::move(source); }
   void setRowFilter(TRowFilter filter) { rowFilter = std::move(filter); }
   bool passes(int row) const { return !rowFilter || rowFilter(row); }

@@ -5,8 +5,6 @@
 #include "foundation/translation.h"
 #include "ui/grid_model.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <array>
 
@@ -31,45 +29,6 @@ constexpr std::array<TTypeButton, 6> kTypeButtons{{
 }};
 
 QString quoted(const QString& text) { return u'"' + text + u'"'; }
-
-// Splits at sep where it stands outside double quotes.
-QStringList splitOutsideQuotes(const QString& text, QChar sep) {
-  QStringList parts;
-  QString part;
-  bool inQuotes = false;
-  for (const QChar c : text) {
-    if (c == u'"') inQuotes = !inQuotes;
-    if (c == sep && !inQuotes) {
-      parts << part;
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  parts << part;
-  return parts;
-}
-
-// One pattern: exact text, quoted exact text, or a pattern with "*".
-bool matchesPattern(const QString& cell, QString pattern) {
-  if (pattern.size() >= 2 && pattern.startsWith(u'"') && pattern.endsWith(u'"'))
-    return cell == pattern.mid(1, pattern.size() - 2);
-  if (!pattern.contains(u'*')) return cell == pattern;
-  QStringList pieces = pattern.split(u'*');
-  for (QString& piece : pieces) piece = QRegularExpression::escape(piece);
-  const QString expression = pieces.join(QStringLiteral(".*"));
-  return QRegularExpression(QRegularExpression::anchoredPattern(expression),
-                            QRegularExpression::DotMatchesEverythingOption)
-      .match(cell)
-      .hasMatch();
-}
-
-bool matchesFactor(const QString& cell, QString factor) {
-  factor = factor.trimmed();
-  const bool negated = factor.startsWith(u'!');
-  if (negated) factor = factor.mid(1).trimmed();
-  return matchesPattern(cell, factor) != negated;
-}
 
 }  // namespace
 
@@ -142,30 +101,11 @@ TGridFilter TExerciseTypeChoice::filterFor(const TTypeChoiceItem& item,
 }
 
 bool TExerciseTypeChoice::matches(const QString& cell, const QString& condition) {
-  for (const QString& term : splitOutsideQuotes(condition, u'|')) {
-    const QStringList factors = splitOutsideQuotes(term, u'&');
-    if (std::all_of(factors.begin(), factors.end(),
-                    [&cell](const QString& factor) { return matchesFactor(cell, factor); }))
-      return true;
-  }
-  return false;
+  return TGridFilterMatcher::matches(cell, condition);
 }
 
 bool TExerciseTypeChoice::passes(const TGridModel& grid, int row, const TGridFilter& filter) {
-  // Items joined with OR form one group; the groups hold together.
-  bool result = true;
-  bool group = false;
-  for (size_t i = 0; i < filter.size(); ++i) {
-    const TGridFilterItem& item = filter[i];
-    const bool match = matches(grid.cell(row, item.column), item.condition);
-    if (i > 0 && item.orWithPrevious) {
-      group = group || match;
-    } else {
-      if (i > 0) result = result && group;
-      group = match;
-    }
-  }
-  return filter.empty() || (result && group);
+  return TGridFilterMatcher::passes(grid, row, filter);
 }
 
 QStringList TExerciseMediaChoice::items() {

@@ -5,6 +5,7 @@
 // the grid; and the media choice (cbExercisesMedia), which also decides
 // the variant each row shows. Widget-free; TExercisesPage shows both.
 
+#include "app/library/grid_filter.h"
 #include "online/cloud/display_exercise.h"
 
 #include <QString>
@@ -23,14 +24,6 @@ struct TTypeChoiceItem {
   bool operator==(const TTypeChoiceItem&) const = default;
 };
 
-// One condition on one column of the workout grid; the items of a filter
-// hold together unless an item is joined to the ones before it with OR.
-struct TGridFilterItem {
-  int column = 0;
-  QString condition;
-  bool orWithPrevious = false;
-};
-using TGridFilter = std::vector<TGridFilterItem>;
 
 class TExerciseTypeChoice {
 public:
@@ -47,10 +40,7 @@ public:
   // favouriteCodes: the workout codes the active riders marked.
   static TGridFilter filterFor(const TTypeChoiceItem& item, const QStringList& favouriteCodes);
 
-  // Whether a cell matches a condition of the grid's filter expressions:
-  // "*" stands for any text, a text in double quotes (or one without "*")
-  // for exactly that text, "!" before a pattern for "does not match";
-  // " & " and " | " join patterns.
+  // Whether a cell matches a condition (TGridFilterMatcher's language).
   static bool matches(const QString& cell, const QString& condition);
   // Whether a data row of the grid passes every item of the filter.
   static bool passes(const TGridModel& grid, int row, const TGridFilter& filter);

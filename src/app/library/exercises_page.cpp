@@ -7,8 +7,17 @@
 #include "ui/bitmap_container.h"
 #include "ui/grid_view.h"
 
+#include "app/library/exercise_export.h"
+#include "app/library/exercise_filter_bar.h"
+#include "app/library/exercise_info_panel.h"
+#include "foundation/file_utils.h"
+#include "model/workout/exercise.h"
+#include "model/workout/exercise_list.h"
+
 #include <QComboBox>
 #include <QEvent>
+#include <QMenu>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -38,7 +47,8 @@ QPixmap gridPicture(const QString& name, int height) {
 }  // namespace
 
 TExercisesPage::TExercisesPage(TExerciseLibrary& library, TExerciseLoader& loader, QWidget* page)
-    : QObject(page), library(library), loader(loader), page(page) {
+    : QObject(page), library(library), loader(loader), page(page),
+      exerciseFilters(grid, library.currContentType) {
   grid.setPictureSource(gridPicture);
   sgExercises = new TGridView(page);
   sgExercises->setObjectName("sgExercises");
@@ -63,24 +73,60 @@ TExercisesPage::TExercisesPage(TExerciseLibrary& library, TExerciseLoader& loade
   cbExercisesMedia = new QComboBox(page);
   cbExercisesMedia->setObjectName("cbExercisesMedia");
   cbExercisesMedia->addItems(TExerciseMediaChoice::items());
+  btExercisesActivatePlan = new QPushButton(translation::get(3102, QStringLiteral("Activate Plan")), page);
+  btExercisesActivatePlan->setObjectName("btExercisesActivatePlan");
+  btExercisesActivatePlan->hide();
+  TFilterBarHooks barHooks;
+  barHooks.duration = [this](TDurationButton b) { durationClick(b); };
+  barHooks.media = [this](TMediaButton b) { mediaClick(b); };
+  barHooks.type = [this](const TTypeChoiceItem& item) { typeClick(item); };
+  barHooks.search = [this](const QString& text) { eExerciseSearchExit(text); };
+  barHooks.clear = [this] { btExercisesClearFilterClick(); };
+  bar = new TExerciseFilterBar(page, std::move(barHooks));
+  sgExercisesPanel = new TExerciseInfoPanel(sgExercises->viewport());
+  TInfoPanelHooks panelHooks;
+  panelHooks.variantClick = [this](const QString& tag) { variantClick(tag); };
+  panelHooks.doneClick = [this](const QString& tag) { sgExercisesDoneClick(tag); };
+  panelHooks.favouriteClick = [this](const QString& tag) { sgExercisesFavoritsClick(tag); };
+  panelHooks.groupClick = [this](const QString& code) { sgExercisesGroupClick(code); };
+  panelHooks.exportClick = [this](const QString& code) { sgExercisesZWOClick(code); };
+  panelHooks.deleteClick = [this](const QString& code) { btExerciseDeleteClick(code); };
+  panelHooks.closeClick = [this] { closeExerciseDetailRows(); };
+  sgExercisesPanel->setHooks(std::move(panelHooks));
   QObject::connect(cbExercisesMedia, &QComboBox::currentIndexChanged, this,
                    [this](int index) { cbExercisesMediaChange(index); });
   QObject::connect(btExerciseNew, &QPushButton::clicked, this,
                    [this] { btExerciseNewClick(QGuiApplication::queryKeyboardModifiers()); });
   QObject::connect(cbExercisesType, &QComboBox::currentIndexChanged, this,
                    [this](int index) { cbExercisesTypeChange(index); });
+  QObject::connect(btExercisesActivatePlan, &QPushButton::clicked, this,
+                   [this] { btExercisesActivatePlanClick(); });
   page->installEventFilter(this);
-  QObject::connect(sgExercises, &TGridView::cellClicked, this, [this](int row, int column) {
-    if (column == kColChoose) choose(row);
-  });
+  QObject::connect(sgExercises, &TGridView::cellClicked, this,
+                   [this](int row, int column) { sgExercisesCellClick(row, column); });
+  // A double click acts as a click on the row's Choose picture.
   QObject::connect(sgExercises, &TGridView::cellDoubleClicked, this,
-                   [this](int row, int) { choose(row); });
-}
-
-void TExercisesPage::choose(int row) {
-  const QString code = grid.cell(row, kColGridCode);
-  if (code.isEmpty()) return;
-  loader.readExercise(code);
+                   [this](int row, int) { sgExercisesCellClick(row, kColChoose); });
+  QObject::connect(sgExercises->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                   [this] { placePanel(); });
+  QHeaderView* header = sgExercises->horizontalHeader();
+  header->setSectionsClickable(true);
+  header->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+    const Qt::SortOrder order = column == lastSortColumn ? Qt::DescendingOrder : Qt::AscendingOrder;
+    lastSortColumn = order == Qt::DescendingOrder ? -1 : column;
+    sortColumn(column, order);
+  });
+  QObject::connect(header, &QHeaderView::customContextMenuRequested, this,
+                   [this, header](const QPoint& at) {
+                     const int column = header->logicalIndexAt(at);
+                     const QStringList values = filterDropDownData(column);
+                     if (values.isEmpty()) return;
+                     QMenu menu;
+                     for (const QString& value : values) menu.addAction(value);
+                     if (const QAction* chosen = menu.exec(header->mapToGlobal(at)))
+                       sgExercisesFilterSelect(column, chosen->text());
+                   });
 }
 
 void TExercisesPage::fill() {
@@ -91,13 +137,11 @@ void TExercisesPage::fill() {
 
 void TExercisesPage::refresh() {
   // A rebuilt library starts with every filter off.
-  typeFilter.clear();
-  mediaFilter.clear();
-  library.currContentType = TDisplayExerciseType::NONE_DISPLAY_EXERCISE_TYPE;
-  {
-    const QSignalBlocker quiet(cbExercisesMedia);
-    cbExercisesMedia->setCurrentIndex(0);
-  }
+  sgExercicesLastRow = -1;
+  sgExercisesPanel->hide();
+  exerciseFilters.reset();
+  syncChoices();
+  bar->clearSearch();
   fill();
   updateTypeChoice(false);
   applyFilters();
@@ -107,7 +151,10 @@ void TExercisesPage::refresh() {
 }
 
 void TExercisesPage::refreshExerciseGrid() {
+  storeExercisesFilter();
   library.updateExerciseDisplay = false;
+  sgExercicesLastRow = -1;
+  sgExercisesPanel->hide();
   fill();
   updateTypeChoice(true);
   applyFilters();
@@ -128,87 +175,197 @@ void TExercisesPage::updateTypeChoice(bool keep) {
     if (keep && typeItems[i] == before) index = int(i);
   }
   cbExercisesType->setCurrentIndex(index);
-  if (index == 0) typeFilter.clear();
 }
 
 void TExercisesPage::applyFilters() {
-  if (typeFilter.empty() && mediaFilter.empty()) {
+  if (!exerciseFilters.hasFilters()) {
     grid.setRowFilter(nullptr);
   } else {
-    grid.setRowFilter([this, type = typeFilter, media = mediaFilter](int row) {
-      return TExerciseTypeChoice::passes(grid, row, type) &&
-             TExerciseTypeChoice::passes(grid, row, media);
+    grid.setRowFilter([this, filter = exerciseFilters.filter()](int row) {
+      return TGridFilterMatcher::passes(grid, row, filter);
     });
   }
   sgExercises->applyRows(kRowHeight);
-  TExerciseGrid::updateExerciseCount(grid);
+  updateExerciseCount();
   layoutColumns();
+  placePanel();
 }
 
 int TExercisesPage::shownRows() const { return grid.rowCount() - grid.hiddenCount(); }
 
-void TExercisesPage::tellNothingFits() {
-  lExercisesInfo->hide();
-  if (hooks.showInfo)
-    hooks.showInfo(translation::get(2063, QStringLiteral("No fitting exercise found. You can create also your own workouts \"create new workout\".")));
+void TExercisesPage::updateExerciseCount() {
+  // The info panel's detail rows are no workouts.
+  int hidden = grid.hiddenCount();
+  int rows = grid.rowCount();
+  if (sgExercicesLastRow >= 0) {
+    rows -= sgExercicesLastRowCount;
+    if (!grid.passes(sgExercicesLastRow)) hidden -= sgExercicesLastRowCount;
+  }
+  grid.setHeader(kColName, TExerciseLibrary::countHeader(rows - hidden, hidden));
 }
 
-void TExercisesPage::resetMedia() {
-  mediaFilter.clear();
-  library.currContentType = TDisplayExerciseType::NONE_DISPLAY_EXERCISE_TYPE;
+void TExercisesPage::syncChoices() {
+  const TFilterMarks& marks = exerciseFilters.marks();
+  bar->showMarks(marks);
+  bar->syncDurationChoice(marks.duration);
+  const QSignalBlocker quietMedia(cbExercisesMedia);
+  int media = 0;
+  if (!marks.mediaAll) media = marks.music && marks.video ? 3 : marks.video ? 2 : marks.music ? 1 : 0;
+  cbExercisesMedia->setCurrentIndex(media);
+  if (marks.type == QLatin1String("btExercisesAll")) {
+    const QSignalBlocker quietType(cbExercisesType);
+    cbExercisesType->setCurrentIndex(0);
+  }
+}
+
+void TExercisesPage::finish(const TFilterOutcome& outcome) {
   updateExerciseChooseBitmaps();
-  const QSignalBlocker quiet(cbExercisesMedia);
-  cbExercisesMedia->setCurrentIndex(0);
+  applyFilters();
+  syncChoices();
+  bar->setClearEnabled(outcome.clearEnabled || exerciseFilters.hasFilters() || grid.hiddenCount() > 0);
+  if (outcome.infoText != 0) {
+    lExercisesInfo->hide();
+    if (outcome.infoText == 2278) {
+      if (hooks.showInfo)
+        hooks.showInfo(translation::get(2278, QStringLiteral("The FTP-Tests have no backgound music and/or video. So we removed this filter.")));
+    } else if (hooks.showInfo) {
+      hooks.showInfo(translation::get(2063, QStringLiteral("No fitting exercise found. You can create also your own workouts \"create new workout\".")));
+    }
+    return;
+  }
+  switch (outcome.hint) {
+    case TFilterOutcome::THint::hide: lExercisesInfo->hide(); break;
+    case TFilterOutcome::THint::shortListOwn: checkForExercisesDownloadInfo(true); break;
+    case TFilterOutcome::THint::shortList: checkForExercisesDownloadInfo(false); break;
+  }
+}
+
+void TExercisesPage::durationClick(TDurationButton button) {
+  closeExerciseDetailRows();
+  if (hooks.markConfigChanged) hooks.markConfigChanged();
+  finish(exerciseFilters.durationClick(button));
+}
+
+void TExercisesPage::mediaClick(TMediaButton button) {
+  closeExerciseDetailRows();
+  if (hooks.markConfigChanged) hooks.markConfigChanged();
+  finish(exerciseFilters.mediaToggle(button));
+}
+
+void TExercisesPage::cbExercisesMediaChange(int index) {
+  closeExerciseDetailRows();
+  if (hooks.markConfigChanged) hooks.markConfigChanged();
+  finish(exerciseFilters.mediaChoice(index));
+}
+
+void TExercisesPage::typeClick(const TTypeChoiceItem& item) {
+  btExercisesActivatePlan->hide();
+  if (hooks.markConfigChanged) hooks.markConfigChanged();
+  closeExerciseDetailRows();
+  const TFilterOutcome outcome = exerciseFilters.typeClick(item, library.favouriteCodes());
+  const bool plan = !item.textObject.isEmpty() && item.textObject != QLatin1String("GROUP_SESSIONS") &&
+                    item.textObject != QLatin1String("FAVORITS");
+  if (plan && outcome.infoText == 0) {
+    // The plan's condition rides on the activate button; riders may take it.
+    const TGridFilterItem* condition = TGridFilterMatcher::itemOn(exerciseFilters.filter(), kColGroup);
+    activatePlanTag = condition ? condition->condition : item.textObject;
+    TMarksContext context = hooks.marksContext ? hooks.marksContext() : TMarksContext();
+    if (TExerciseMarks(context).activatePlanQuestion() != 0) {
+      placePlanButton();
+      btExercisesActivatePlan->show();
+      btExercisesActivatePlan->raise();
+    }
+  }
+  finish(outcome);
+  if (outcome.infoText == 2063) {
+    // No type filter is left: the choice shows "all" again.
+    const QSignalBlocker quiet(cbExercisesType);
+    cbExercisesType->setCurrentIndex(0);
+  }
 }
 
 void TExercisesPage::cbExercisesTypeChange(int index) {
   if (index < 0 || index >= int(typeItems.size())) return;
-  const TTypeChoiceItem& item = typeItems[size_t(index)];
-  // An item of the library's own (plans, favourites, group sessions) stands alone.
-  if (!item.textObject.isEmpty()) resetMedia();
-  typeFilter = TExerciseTypeChoice::filterFor(item, library.favouriteCodes());
+  typeClick(typeItems[size_t(index)]);
+}
+
+void TExercisesPage::eExerciseSearchExit(const QString& text) {
+  closeExerciseDetailRows();
+  exerciseFilters.search(text);
   applyFilters();
-  const bool ftpTests = item.button == QLatin1String("btExercisesOpenFTP");
-  if (typeFilter.empty() || shownRows() > 0) {
-    if (ftpTests) lExercisesInfo->hide();
-    else checkForExercisesDownloadInfo(item.button == QLatin1String("btExercisesOpenMy"));
-    return;
-  }
-  // The tests come without media: a media filter gives way to them.
-  if (ftpTests && !mediaFilter.empty()) {
-    resetMedia();
-    applyFilters();
-    if (shownRows() > 0) {
-      lExercisesInfo->hide();
-      if (hooks.showInfo)
-        hooks.showInfo(translation::get(2278, QStringLiteral("The FTP-Tests have no backgound music and/or video. So we removed this filter.")));
-      return;
-    }
-  }
-  // Nothing fits: the filter is taken back and the choice shows "all" again.
-  typeFilter.clear();
+  bar->setClearEnabled(true);
+}
+
+void TExercisesPage::btExercisesClearFilterClick() {
+  closeExerciseDetailRows();
+  loader.sgExercisesRow = 1;
+  exerciseFilters.clear();
+  btExercisesActivatePlan->hide();
+  lExercisesInfo->hide();
+  bar->clearSearch();
+  updateExerciseChooseBitmaps();
   applyFilters();
+  bar->setClearEnabled(false);
+  syncChoices();
   {
     const QSignalBlocker quiet(cbExercisesType);
     cbExercisesType->setCurrentIndex(0);
   }
-  tellNothingFits();
+  if (hooks.markConfigChanged) hooks.markConfigChanged();
 }
 
-void TExercisesPage::cbExercisesMediaChange(int index) {
-  const TMediaChoice choice = TExerciseMediaChoice::choose(index);
-  mediaFilter = choice.filter;
-  library.currContentType = choice.contentType;
-  updateExerciseChooseBitmaps();
+QStringList TExercisesPage::filterDropDownData(int column) const {
+  if (!TExerciseFilters::hasDropDown(column, !removeExercisesGroup)) return {};
+  QStringList cells;
+  // Duration and TSS classes come from every row, shown or hidden; the
+  // other columns offer what is shown.
+  const bool everyRow = column == kColDuration || column == kColTSS;
+  for (int row = 0; row < grid.rowCount(); ++row)
+    if (everyRow || grid.passes(row)) cells << grid.cell(row, column);
+  return TExerciseFilters::dropDownValues(column, cells);
+}
+
+void TExercisesPage::sgExercisesFilterSelect(int column, const QString& text) {
+  closeExerciseDetailRows();
+  if (hooks.markConfigChanged) hooks.markConfigChanged();
+  const bool set = exerciseFilters.filterSelect(column, text);
   applyFilters();
-  if (mediaFilter.empty() || shownRows() > 0) {
-    checkForExercisesDownloadInfo();
-    return;
+  lExercisesInfo->hide();
+  bar->setClearEnabled(set || exerciseFilters.hasFilters() || grid.hiddenCount() > 0);
+}
+
+void TExercisesPage::sortColumn(int column, Qt::SortOrder order) {
+  if (column == kColDiagram || column < 0 || column >= kExerciseColumns) return;
+  closeExerciseDetailRows();
+  int key = column;
+  if ((column == kColMedia || column == kColChoose) && grid.rowCount() > 0) {
+    // The content column holds "/C:n" then "P:X/" or "D:X/"; reversed it
+    // begins with "/X:" and sorts local before downloadable.
+    const QString first = grid.cell(0, kColContent);
+    const bool reverse = column == kColMedia ? first.startsWith(QLatin1String("/X:"))
+                                             : first.startsWith(QLatin1String("/C:"));
+    if (reverse) {
+      for (int row = 0; row < grid.rowCount(); ++row) {
+        QString text = grid.cell(row, kColContent);
+        std::reverse(text.begin(), text.end());
+        grid.setCell(row, kColContent, text);
+      }
+    }
+    key = kColContent;
   }
-  // Nothing fits: the choice shows "all" again, and so do the rows.
-  resetMedia();
+  const bool plain = key == kColContent;
+  grid.sortRows(key, order, [plain](const QString& a, const QString& b) {
+    if (plain) return a < b;
+    return QString::localeAwareCompare(a, b) < 0;
+  });
+  sgExercises->selectRow(-1);
   applyFilters();
-  tellNothingFits();
+}
+
+void TExercisesPage::storeExercisesFilter() {
+  if (!hooks.storeString) return;
+  hooks.storeString(QStringLiteral("ExercisesFilter2"), exerciseFilters.storedFilter2());
+  hooks.storeString(QStringLiteral("ExercisesFilterBt"), exerciseFilters.storedFilterBt());
 }
 
 void TExercisesPage::updateExerciseChooseBitmaps() {
@@ -241,6 +398,11 @@ void TExercisesPage::btExerciseOpenClick(Qt::KeyboardModifiers modifiers) {
 
 void TExercisesPage::checkForExercisesDownloadInfo(bool ownOnly) {
   mlog::info("checkForExercisesDownloadInfo");
+  if (sgExercicesLastRow >= 0) {
+    // The info panel lies over the rows.
+    lExercisesInfo->hide();
+    return;
+  }
   const int gridHeight = sgExercises->height();
   int rowsHeight = sgExercises->horizontalHeader()->height();
   for (int row = 0; row < grid.rowCount(); ++row) {
@@ -342,8 +504,11 @@ void TExercisesPage::placeControls() {
     label->setGeometry(x, kMargin, labelWidth, kControlHeight);
     x -= 20;
   }
-  const int gridY = 2 * kMargin + kControlHeight;
+  const int barY = 2 * kMargin + kControlHeight;
+  const int gridY = barY + bar->place(kMargin, barY, width) + kMargin;
   sgExercises->setGeometry(kMargin, gridY, width, std::max(0, page->height() - gridY - kMargin));
+  placePlanButton();
+  placePanel();
 }
 
 bool TExercisesPage::eventFilter(QObject* watched, QEvent* event) {

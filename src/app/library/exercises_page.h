@@ -1,12 +1,19 @@
 #pragma once
 // The workouts page: the workout grid sgExercises on the page pWorkouts,
 // filled from the library, with the count in its header. A click on a row's
-// Choose picture, or a double click, loads that entry's local variant for
-// the ride. Above the grid: the new-workout button (with Ctrl: read the
-// workouts of a chosen folder) and the media and workout type choices,
-// which filter the grid.
+// Choose picture, or a double click, opens that entry (a local variant is
+// loaded, downloads are offered); a click elsewhere opens the info panel
+// under the row. Above the grid: the new-workout button (with Ctrl: read the
+// workouts of a chosen folder), the media and workout type choices, the
+// filter button rows, the duration choice, the search field and the clear
+// button (TExerciseFilterBar); the column headers offer filter drop-downs
+// (right click) and sort (click).
 
+#include "app/library/exercise_filters.h"
 #include "app/library/exercise_grid.h"
+#include "app/library/exercise_info.h"
+#include "app/library/exercise_marks.h"
+#include "app/library/exercise_opener.h"
 #include "app/library/exercise_type_choice.h"
 #include "ui/grid_model.h"
 
@@ -22,6 +29,9 @@ class QWidget;
 class TExerciseLibrary;
 class TExerciseLoader;
 class TGridView;
+class TExerciseFilterBar;
+class TExerciseInfoPanel;
+class TDisplayExerciseBase;
 
 // What the page asks of the window; empty hooks are skipped.
 struct TExercisesPageHooks {
@@ -33,6 +43,42 @@ struct TExercisesPageHooks {
   std::function<void()> unselectSideMenu;
   // An information for the rider (not an error).
   std::function<void(const QString& text)> showInfo;
+  std::function<void(const QString& text)> showError;
+  // A question with its follow-up codes; string rides along to the answer.
+  std::function<void(const QString& text, int yes, int no, const QString& string)> showQuestion;
+  // Clicks wait for the tool timer's next tick (selectSGExercisesRow,
+  // selectSGExercisesInfoRow); empty: carried out at once.
+  std::function<void(int row)> requestOpen;
+  std::function<void(int row)> requestInfo;
+  std::function<int()> pendingOpen;
+  std::function<int()> pendingInfo;
+  // The configuration: a value stored, the main file marked changed.
+  std::function<void(const QString& key, const QString& value)> storeString;
+  std::function<void()> markConfigChanged;
+  std::function<void()> markConnectionsChanged;
+  std::function<void(bool busy)> busy;
+  // "Show Videos" is ticked.
+  std::function<bool()> showVideos;
+  // An event with a race code is being prepared; its download flag; the
+  // event's group session joined.
+  std::function<bool()> eventRace;
+  std::function<void()> setInEventDownloadFiles;
+  std::function<void()> prepareGroupSession;
+  // The download port: a downloadable variant's download starts.
+  std::function<void(TDisplayExerciseBase& variant)> startWorkoutDownload;
+  // After a workout was loaded from the grid (checkRiderFTPForExercise).
+  std::function<void()> afterGridLoad;
+  // The group session of a loaded workout.
+  std::function<void()> createGroupSession;
+  // The system's save dialog: the chosen file, empty when cancelled.
+  std::function<QString(const QString& title, const QString& folder, const QString& filter,
+                        const QString& name)>
+      saveFileDialog;
+  // The folder exports are offered in.
+  std::function<QString()> downloadsFolder;
+  // What the info panel and the marks need (riders, folders, host).
+  std::function<TExerciseInfoContext()> infoContext;
+  std::function<TMarksContext()> marksContext;
 };
 
 class TExercisesPage : public QObject {
@@ -43,6 +89,7 @@ public:
   // The grid's options at each fill (look, active rider).
   void setOptions(std::function<TExerciseGridOptions()> source) { options = std::move(source); }
   void setHooks(TExercisesPageHooks pageHooks) { hooks = std::move(pageHooks); }
+  const TExercisesPageHooks& pageHooks() const { return hooks; }
 
   // After a rebuild of the library: showSgExercises with the count and the
   // column layout; the type choice starts again at "all".
@@ -62,6 +109,53 @@ public:
   // cbExercisesMediaChange: the rows with the chosen media, each showing
   // that variant; a filter that leaves no row is taken back.
   void cbExercisesMediaChange(int index);
+  // The filter buttons (btExercises45minClick, btExercisesWithMusicClick,
+  // btExercisesOpenMyClick), the search and the clear button.
+  void durationClick(TDurationButton button);
+  void mediaClick(TMediaButton button);
+  void typeClick(const TTypeChoiceItem& item);
+  void eExerciseSearchExit(const QString& text);
+  void btExercisesClearFilterClick();
+  // sgExercisesFilterSelect: a drop-down's choice on a column.
+  void sgExercisesFilterSelect(int column, const QString& text);
+  // The values a column's drop-down offers; empty: none.
+  QStringList filterDropDownData(int column) const;
+  // A header click: sorts by the column (pictures by the content column).
+  void sortColumn(int column, Qt::SortOrder order);
+  // storeExercisesFilter: the two stored filter keys.
+  void storeExercisesFilter();
+  TExerciseFilters& filters() { return exerciseFilters; }
+
+  // sgExercisesCellClick: opening (Choose column) or the info panel.
+  void sgExercisesCellClick(int row, int column);
+  // The tool timer's steps for a pending click.
+  void sgExercisesCellButtonClickInner(int row, bool askWarmUp);
+  void sgExercisesCellClickInner(int row);
+  // Removes the detail rows and hides the panel; the former first detail
+  // row, or -1.
+  int closeExerciseDetailRows();
+  void openOrDownloadExercise(const QString& gridCode, int row, bool askGroup, bool askWarmUp);
+  // sgExercisesDblClickInner: opens the selected row's workout.
+  void sgExercisesDblClickInner(bool askGroup, bool askWarmUp, bool fromGrid = false);
+  TDisplayExerciseBase* getSelectedDisplayExercise();
+  // The info panel's buttons.
+  void variantClick(const QString& tag);
+  void sgExercisesDoneClick(const QString& tag);
+  void sgExercisesFavoritsClick(const QString& tag);
+  void sgExercisesGroupClick(const QString& gridCode);
+  void sgExercisesZWOClick(const QString& gridCode);
+  void btExerciseDeleteClick(const QString& gridCode);
+  // btExercisesActivatePlanClick: the question for the riders present.
+  void btExercisesActivatePlanClick();
+  // The plan offered on the activate button; the button hidden.
+  QString offeredPlan() const { return activatePlanTag; }
+  void hidePlanButton();
+  // updateExerciseGrid: a finished download replaces its library entry's
+  // variant in place; downloadSPTXFilename becomes the variant's grid code.
+  void updateExerciseGrid(TDisplayExerciseBase* download, QString& downloadSPTXFilename);
+  int detailRow() const { return sgExercicesLastRow; }
+  int detailRowCount() const { return sgExercicesLastRowCount; }
+  bool inviteForGroupSession = false;
   // The picture of each row's Choose column for the current content type.
   void updateExerciseChooseBitmaps();
   // When the page is opened: a rebuild skipped during a ride runs now, or the
@@ -77,6 +171,9 @@ public:
   void checkForExercisesDownloadInfo(bool ownOnly = false);
 
   TGridModel& model() { return grid; }
+  TExerciseInfoPanel* infoPanel() const { return sgExercisesPanel; }
+  TExerciseFilterBar* filterBar() const { return bar; }
+  QPushButton* activatePlanButton() const { return btExercisesActivatePlan; }
   TGridView* view() const { return sgExercises; }
   QLabel* infoLabel() const { return lExercisesInfo; }
   QComboBox* typeChoice() const { return cbExercisesType; }
@@ -88,16 +185,20 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void choose(int row);
   void fill();
   // The type choice's items after a fill; keep: the chosen item stays
   // chosen when the library still offers it.
   void updateTypeChoice(bool keep);
   void applyFilters();
-  // The media choice back at "all" (content type 0), without its handler.
-  void resetMedia();
-  void tellNothingFits();
+  // The outcome of a filter change: marks, hint, information, clear button.
+  void finish(const TFilterOutcome& outcome);
+  void syncChoices();
+  void placePanel();
+  void placePlanButton();
+  int rowOfGridCode(const QString& gridCode) const;
   int shownRows() const;
+  // The count in the name column's header, without the detail rows.
+  void updateExerciseCount();
   void placeControls();
 
   TExerciseLibrary& library;
@@ -112,8 +213,14 @@ private:
   QLabel* lExercisesMediaFilter = nullptr;
   QComboBox* cbExercisesMedia = nullptr;
   std::vector<TTypeChoiceItem> typeItems;
-  TGridFilter typeFilter;
-  TGridFilter mediaFilter;
+  TExerciseFilters exerciseFilters;
+  TExerciseFilterBar* bar = nullptr;
+  TExerciseInfoPanel* sgExercisesPanel = nullptr;
+  QPushButton* btExercisesActivatePlan = nullptr;
+  QString activatePlanTag;
+  int sgExercicesLastRow = -1;
+  int sgExercicesLastRowCount = 0;
+  int lastSortColumn = -1;
   TExercisesPageHooks hooks;
   std::function<TExerciseGridOptions()> options;
   bool displayTSS = false;

@@ -37,6 +37,7 @@
 #include "app/shell/exercise_migration.h"
 #include "app/shell/form_texts.h"
 #include "app/program/help_wiring.h"
+#include "app/program/library_wiring.h"
 #include "app/program/settings_wiring.h"
 #include "app/settings/language_choice.h"
 #include "app/shell/page_controller.h"
@@ -620,6 +621,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   workoutsOfTheDayHooks.releaseCurrent = releaseCurrentWorkout;
   workoutsOfTheDayHooks.check = [&library](int nr) { library.checkWorkoutOfTheDay(nr); };
   workoutsOfTheDayHooks.redraw = [&workoutPreviews](int nr) { workoutPreviews.show(nr); };
+  // A finished event download (a grid code by now) opens at once; the
+  // grid's filters are cleared so its row shows.
+  workoutsOfTheDayHooks.openDownloadedExercise = [&loader, &exercisesPage](const QString& file) {
+    loader.readExerciseFromFilename(file, loader.sportType, false, TLoadFlags{});
+    exercisesPage.btExercisesClearFilterClick();
+  };
   TWorkoutsOfTheDay workoutsOfTheDay(std::move(workoutsOfTheDayHooks));
   exercisePanel.attachLibrary(&workoutsOfTheDay);
   struct TDetachLibrary {
@@ -793,6 +800,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     const TExercise* e = loader.exercise();
     return e && e->containsGPXParts() && !e->containsStructuredParts();
   };
+  // The workouts page's clicks, info panel, marks, export and plans.
+  TLibraryPageWiring libraryPage({context, exercisesPage, library, loader, toolTimer, services,
+                                  answers, window,
+                                  [riderAt] { return std::array<TRider*, 2>{riderAt(1), riderAt(2)}; },
+                                  [&connectionsPage] {
+                                    if (TConnectionsSave* save = connectionsPage.save())
+                                      save->enableConnectionsSave();
+                                  }});
   answers.planOps().uploads = &trainingUploadList;
   answers.planOps().openUrl = help.webPageOpener();
   answers.planOps().openFolder = [](const QString& folder) {

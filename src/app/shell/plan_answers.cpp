@@ -143,12 +143,13 @@ void TPlanAnswers::activatePlan(int riderIndex) {
   plan.remove('"');
   rider->currentPlan = plan;
   rider->downloadTrainingDataPlatform = kActivatedPlan;
-  runAnswerOp("showNextPlanWorkout", o.showNextPlanWorkout, *rider, riderIndex == 0);
   rider->riderPlan = std::make_unique<TRiderPlan>();
   rider->riderPlan->createNewRiderPlan(rider->riderID, plan);
   const QString file = riderPlanFile(p.dataRoot ? p.dataRoot() : QString(), rider->riderID);
   if (file.isEmpty()) mlog::error("No plan file for rider " + rider->riderID);
   else rider->riderPlan->writeXML(file, TAppFormats::myFormatSettings());
+  // The next workout is the new plan's, so the plan is made first.
+  runAnswerOp("showNextPlanWorkout", o.showNextPlanWorkout, *rider, riderIndex == 0);
   runAnswerOp("hidePlanButton", o.hidePlanButton);
   runAnswerOp("markConnectionsChanged", p.ops.settings.markConnectionsChanged);
   runAnswerOp("saveConnections", p.ops.settings.saveConnections);

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <random>
+
 class TExercise : public TDisplayExerciseBase {
 public:
   QString playlist;          // full path of the playlist file
@@ -90,9 +92,10 @@ public:
   // Workout file.
   void saveAs(const QString& appPath, const QString& programData,
               const QString& externalDevice1, const QString& externalDevice2);
+  // random: the source of a new code; null: the system's.
   QString checkForCode(const QString& codeFilename, const QString& appPath,
                        const QString& programData, const QString& externalDevice1,
-                       const QString& externalDevice2);
+                       const QString& externalDevice2, std::mt19937* random = nullptr);
   // The lines of this workout's <SpindoraExercise> element as saveAs writes
   // them.
   QStringList exerciseLines(const QString& appPath, const QString& programData,

@@ -304,10 +304,11 @@ void TExercise::saveAs(const QString& appPath, const QString& programData,
 
 QString TExercise::checkForCode(const QString& codeFilename, const QString& appPath,
                                 const QString& programData, const QString& externalDevice1,
-                                const QString& externalDevice2) {
+                                const QString& externalDevice2, std::mt19937* random) {
   if (!code.isEmpty()) return code;
   try {
     TMyCodeList codes;
+    codes.setRandom(random);
     codes.readList(codeFilename);
     code = codes.getCode(filename, 4);
     saveAs(appPath, programData, externalDevice1, externalDevice2);

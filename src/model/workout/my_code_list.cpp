@@ -71,10 +71,12 @@ QString codeOfIndex(qint64 index, int length) {
 
 }  // namespace
 
-QString TMyCodeList::randomCode(int length) {
+QString TMyCodeList::randomCode(int length) const {
   QString code;
+  std::uniform_int_distribution<int> character(0, kCodeCharCount - 1);
   for (int i = 0; i < length; ++i)
-    code += QLatin1Char(kCodeChars[QRandomGenerator::global()->bounded(kCodeCharCount)]);
+    code += QLatin1Char(kCodeChars[random_ ? character(*random_)
+                                           : QRandomGenerator::global()->bounded(kCodeCharCount)]);
   return code;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 class TMyCode {
@@ -37,11 +38,15 @@ public:
 
   static QString codeKey(const QString& filename);
 
+  // The random source of new codes; null (the default): the system's.
+  void setRandom(std::mt19937* generator) { random_ = generator; }
+
 private:
   // A code of codeLen characters beginning with firstChar that no entry has
   // (nor, with keepReservedFree, beginning with q, x or y).
   QString newCode(const QString& firstChar, int codeLen, bool keepReservedFree) const;
-  static QString randomCode(int length);
+  QString randomCode(int length) const;
 
   std::vector<std::unique_ptr<TMyCode>> items_;
+  std::mt19937* random_ = nullptr;
 };

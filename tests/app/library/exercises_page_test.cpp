@@ -1,12 +1,17 @@
 // The workouts page: the grid on its page, the count in the header, and
 // Choose or a double click loading the row's workout.
 
+#include "app/library/exercise_filter_bar.h"
+#include "app/library/exercise_info_panel.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
 #include "library_fixtures.h"
 #include "ui/grid_view.h"
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
+#include <QProcess>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -103,7 +108,7 @@ TEST(ExercisesPage, TheGridFillsItsPageAndChooseLoadsTheRow) {
 
   TGridView* view = exercises.view();
   EXPECT_EQ(view->objectName(), "sgExercises");
-  EXPECT_EQ(view->geometry(), QRect(10, 56, 1180, 534));  // below the page's controls
+  EXPECT_EQ(view->geometry(), QRect(10, 168, 1180, 422));  // below the page's controls and filter rows
   EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), "Name (4)");
   for (int hidden : {kColGroup, kColContent, kColCode, kColGridCode})
     EXPECT_TRUE(view->isColumnHidden(hidden)) << hidden;
@@ -288,4 +293,205 @@ TEST(ExercisesPage, TheMediaChoiceShowsTheRowsWithThatMediaAndTheirVariant) {
   EXPECT_EQ(wired.library.currContentType, TDisplayExerciseType::NONE_DISPLAY_EXERCISE_TYPE);
   EXPECT_EQ(picture("pl01"), "Choose");
   EXPECT_EQ(wired.infos.size(), 1);
+}
+
+namespace {
+
+class TOffer : public TDisplayExerciseBase {
+public:
+  int getDuration() const override { return 1800; }
+};
+
+int rowNamed(TExercisesPage& page, const QString& name) {
+  for (int row = 0; row < page.model().rowCount(); ++row)
+    if (page.model().cell(row, kColName) == name) return row;
+  return -1;
+}
+
+}  // namespace
+
+TEST(ExercisesPage, TheInfoPanelOpensUnderTheRowMovesAndCloses) {
+  LibraryFolders folders;
+  for (const char* name : {"Alpha.sptx", "Bravo.sptx", "Charlie.sptx"})
+    folders.add("data/myExercises", name, QString(name).left(2).toLower() + "01");
+  WiredPage wired(folders);
+  TExercisesPage& page = *wired.page;
+  const int rows = page.model().rowCount();
+  const int alpha = rowNamed(page, "Alpha");
+  const QString count = headerOf(page);
+  page.sgExercisesCellClick(alpha, kColName);
+  ASSERT_EQ(page.detailRow(), alpha + 1);
+  EXPECT_EQ(headerOf(page), count);  // detail rows are no workouts
+  EXPECT_EQ(page.model().rowCount(), rows + page.detailRowCount());
+  EXPECT_FALSE(page.infoPanel()->isHidden());
+  // The detail rows copy their row, so filters treat them alike.
+  EXPECT_EQ(page.model().cell(alpha + 1, kColGridCode), page.model().cell(alpha, kColGridCode));
+  // Its own row again: closed.
+  page.sgExercisesCellClick(alpha, kColName);
+  EXPECT_EQ(page.detailRow(), -1);
+  EXPECT_EQ(page.model().rowCount(), rows);
+  EXPECT_TRUE(page.infoPanel()->isHidden());
+  // Another row below the open panel: the panel moves under it.
+  page.sgExercisesCellClick(alpha, kColName);
+  const int charlieShown = rowNamed(page, "Charlie");
+  page.sgExercisesCellClick(charlieShown, kColName);
+  const int charlie = rowNamed(page, "Charlie");
+  EXPECT_EQ(charlie, charlieShown - 4);
+  EXPECT_EQ(page.detailRow(), charlie + 1);
+  EXPECT_EQ(page.model().rowCount(), rows + page.detailRowCount());
+  EXPECT_EQ(page.infoPanel()->info().gridCode, page.model().cell(charlie, kColGridCode));
+  // Any filter change closes the panel first.
+  page.durationClick(TDurationButton::min45);
+  EXPECT_EQ(page.detailRow(), -1);
+  EXPECT_EQ(page.model().rowCount(), rows);
+}
+
+TEST(ExercisesPage, ThePictureOfTheNewestFetchWins) {
+  LibraryFolders folders;
+  WiredPage wired(folders);
+  TExerciseInfoPanel& panel = *wired.page->infoPanel();
+  TExerciseInfoView view;
+  view.pictureUrl = "http://127.0.0.1:9/first.jpg";
+  panel.showInfo(view);
+  view.pictureUrl = "http://127.0.0.1:9/second.jpg";
+  panel.showInfo(view);
+  ASSERT_EQ(panel.downloadImageIndex(), 2);
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  // The answers arrive in reverse order: the newer one stays.
+  panel.pictureArrived(2, png, "second");
+  panel.pictureArrived(1, png, "first");
+  EXPECT_EQ(panel.shownPicture(), "second");
+  // A broken answer is logged and changes nothing.
+  panel.pictureArrived(2, "not a picture", "broken");
+  EXPECT_EQ(panel.shownPicture(), "second");
+}
+
+TEST(ExercisesPage, OpeningDownloadingAndTheRefreshAfterADownload) {
+  LibraryFolders folders;
+  folders.add("data/myExercises", "Mine.sptx", "mi01");
+  WiredPage wired(folders);
+  TExercisesPage& page = *wired.page;
+  std::vector<TDisplayExerciseBase*> downloads;
+  TExercisesPageHooks hooks = page.pageHooks();
+  hooks.startWorkoutDownload = [&downloads](TDisplayExerciseBase& v) { downloads.push_back(&v); };
+  hooks.showVideos = [] { return false; };
+  page.setHooks(hooks);
+  auto* offer = new TOffer;
+  offer->code = "dn07";
+  offer->name = "Offered";
+  offer->containsAudio = true;
+  offer->group = "freeAudio\\Road";
+  wired.library.list().addEntry(offer);
+  page.refresh();
+  const QString code = wired.codeOf("dn07");
+  const int row = rowNamed(page, "Offered");
+  ASSERT_GE(row, 0);
+  // One download only: it starts at once (the recording port takes it).
+  page.sgExercisesCellClick(row, kColChoose);
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(downloads[0], offer);
+  EXPECT_EQ(wired.loader->exercise(), nullptr);
+  // The port finishes it: the downloaded workout takes the entry's slot.
+  const QString saved = folders.add("data/downloads/exercises", "Offered.sptx", "dn07",
+                                    "vo2-30on-20off-x16x3.zwo", true, false);
+  QString downloadSPTXFilename = folders.path("data/downloads/exercises/Offered.sptx");
+  page.updateExerciseGrid(offer, downloadSPTXFilename);
+  EXPECT_EQ(downloadSPTXFilename, code + "-A");
+  EXPECT_EQ(page.model().picture(row, kColChoose), "Choose");
+  EXPECT_EQ(page.model().picture(row, kColMedia), "ContentAudio");
+  const TDisplayExerciseBase* now = wired.library.getDisplayExerciseByCode(downloadSPTXFilename, 1);
+  ASSERT_NE(now, nullptr);
+  EXPECT_TRUE(TDisplayExercise::isLocal(now));
+  EXPECT_EQ(now->group, "freeAudio\\Road");
+  // A double click (the Choose column) now loads it.
+  page.sgExercisesCellClick(row, kColName);  // the panel first, to see it closes
+  page.sgExercisesCellClick(row, kColChoose);
+  ASSERT_NE(wired.loader->exercise(), nullptr);
+  EXPECT_EQ(wired.loader->exercise()->code, "dn07");
+  EXPECT_EQ(page.detailRow(), -1);
+  // A file that is no workout leaves the library as it was.
+  QString broken = folders.path("data/downloads/exercises/Broken.sptx");
+  folders.addBroken("data/downloads/exercises", "Broken.sptx");
+  auto* other = new TOffer;
+  other->code = "zz01";
+  wired.library.list().addEntry(other);
+  const int entries = wired.library.list().count();
+  page.updateExerciseGrid(other, broken);
+  EXPECT_EQ(wired.library.list().count(), entries);
+  EXPECT_TRUE(wired.library.list()[entries - 1]->holds(other));
+  (void)saved;
+}
+
+TEST(ExercisesPage, TheExportWritesTheFileChosenInTheSaveDialog) {
+  LibraryFolders folders;
+  folders.add("data/myExercises", "Ratio & Co.sptx", "rc01");
+  WiredPage wired(folders);
+  TExercisesPage& page = *wired.page;
+  QString asked;
+  const QString target = folders.path("export.zwo");
+  TExercisesPageHooks hooks = page.pageHooks();
+  hooks.downloadsFolder = [] { return QString("/downloads"); };
+  hooks.saveFileDialog = [&](const QString& title, const QString& folder, const QString& filter,
+                             const QString& name) {
+    asked = title + "|" + folder + "|" + filter + "|" + name;
+    return target;
+  };
+  page.setHooks(hooks);
+  const QString code = wired.codeOf("rc01");
+  page.sgExercisesZWOClick(code);
+  EXPECT_EQ(asked, "Store the zwo-File|/downloads|ZWO-Files (*.zwo)|*.zwo|Ratio & Co.zwo");
+  ASSERT_TRUE(QFile::exists(target));
+  QProcess lint;
+  lint.start("xmllint", {"--noout", target});
+  lint.waitForFinished(30000);
+  EXPECT_EQ(lint.exitCode(), 0);
+  // Cancelled: nothing written.
+  QFile::remove(target);
+  hooks.saveFileDialog = [](const QString&, const QString&, const QString&, const QString&) {
+    return QString();
+  };
+  page.setHooks(hooks);
+  page.sgExercisesZWOClick(code);
+  EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(ExercisesPage, FilterButtonsSearchAndClear) {
+  LibraryFolders folders;
+  folders.add("data/myExercises", "Short.sptx", "sh01", "vo2-30on-20off-x16x3.zwo");
+  folders.add("data/myExercises", "Other.sptx", "ot01");
+  WiredPage wired(folders);
+  TExercisesPage& page = *wired.page;
+  QMap<QString, QString> stored;
+  TExercisesPageHooks hooks = page.pageHooks();
+  hooks.storeString = [&stored](const QString& key, const QString& value) { stored[key] = value; };
+  page.setHooks(hooks);
+  const int all = page.model().rowCount();
+  page.eExerciseSearchExit("shor");
+  EXPECT_EQ(shownNames(page), QStringList{"Short"});
+  EXPECT_TRUE(page.filterBar()->clearButton()->isEnabled());
+  page.eExerciseSearchExit("ot01");  // a code
+  EXPECT_EQ(shownNames(page), QStringList{"Other"});
+  page.storeExercisesFilter();
+  EXPECT_EQ(stored["ExercisesFilter2"], "10:ot01");
+  EXPECT_EQ(stored["ExercisesFilterBt"], "btExercisesAllMin|btExercisesWithAll|btExercisesAllExerciseTypes|");
+  page.filterBar()->clearButton()->click();
+  EXPECT_EQ(int(shownNames(page).size()), all);
+  EXPECT_FALSE(page.filterBar()->clearButton()->isEnabled());
+  EXPECT_TRUE(page.filterBar()->searchText().isEmpty());
+  // The buttons carry their marks in their captions' colours.
+  page.filterBar()->button("btExercisesOpenMy")->click();
+  EXPECT_TRUE(page.filterBar()->button("btExercisesOpenMy")->property("marked").toBool());
+  EXPECT_FALSE(page.filterBar()->button("btExercisesAll")->property("marked").toBool());
+  // Sorting the content picture column by the hidden content column.
+  page.sortColumn(kColMedia, Qt::AscendingOrder);
+  EXPECT_TRUE(page.model().cell(0, kColContent).startsWith("/C:"));
+  page.sortColumn(kColChoose, Qt::AscendingOrder);
+  EXPECT_TRUE(page.model().cell(0, kColContent).startsWith("/X:"));
+  page.sortColumn(kColMedia, Qt::AscendingOrder);
+  EXPECT_TRUE(page.model().cell(0, kColContent).startsWith("/C:"));
 }

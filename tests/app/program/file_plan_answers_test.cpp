@@ -10,6 +10,7 @@
 #include "model/rider/rider_list.h"
 #include "model/training/training.h"
 #include "model/training/training_upload_list.h"
+#include "model/workout/rider_plan.h"
 #include "page_ports_fake.h"
 #include "shell_test_support.h"
 
@@ -164,7 +165,13 @@ TEST_F(FilePlanAnswers, AnActivatedPlanIsWrittenForItsRider) {
   answers.planOps().offeredPlan = [] { return QStringLiteral("\"base-8w\""); };
   int saved = 0;
   answers.ops().settings.saveConnections = [&] { ++saved; };
+  // The next workout is looked up in the new plan, not the one before.
+  QString planSeen;
+  answers.planOps().showNextPlanWorkout = [&](TRider& rider, bool) {
+    planSeen = rider.riderPlan ? rider.riderPlan->plan : QString("(none)");
+  };
   answer(86, 86, "yes");
+  EXPECT_EQ(planSeen, "base-8w");
   const TRider& ben = *(*context.riderList)[1];
   EXPECT_EQ(ben.currentPlan, "base-8w");
   EXPECT_EQ(ben.downloadTrainingDataPlatform, 256);

@@ -1,0 +1,220 @@
+#include "app/library/exercise_info_panel.h"
+
+#include "foundation/mlog.h"
+#include "foundation/translation.h"
+#include "ui/bitmap_container.h"
+
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+
+namespace {
+
+// Shows the workout's own rich text and nothing it points to: no links are
+// followed and no pictures or style sheets are loaded, from anywhere.
+class TRestrictedText : public QTextBrowser {
+public:
+  explicit TRestrictedText(QWidget* parent) : QTextBrowser(parent) {
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+  }
+  QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+const std::array<const char*, kSlotCount> kVariantNames{
+    "sgDownloadMusic", "sgDownloadMusicAndVideo", "sgDownloadVideo", "sgDownloadExerciseOnly"};
+
+constexpr int kButtonWidth = 170;
+constexpr int kButtonHeight = 32;
+constexpr int kConnectTimeoutMs = 2000;
+constexpr int kResponseTimeoutMs = 5000;
+
+}  // namespace
+
+TExerciseInfoPanel::TExerciseInfoPanel(QWidget* grid) : QFrame(grid) {
+  setObjectName("sgExercisesPanel");
+  setFrameShape(QFrame::Box);
+  setAutoFillBackground(true);
+  sgExercisesMemo = new TRestrictedText(this);
+  sgExercisesMemo->setObjectName("sgExercisesMemo");
+  sgExercisesPlaylist = new QPlainTextEdit(this);
+  sgExercisesPlaylist->setObjectName("sgExercisesPlaylist");
+  sgExercisesPlaylist->setReadOnly(true);
+  sgExercisesImage = new QLabel(this);
+  sgExercisesImage->setObjectName("sgExercisesImage");
+  sgExercisesImage->setScaledContents(false);
+  sgExercisesImage->setAlignment(Qt::AlignCenter);
+  for (size_t i = 0; i < kSlotCount; ++i) {
+    variantButtons[i] = new QPushButton(this);
+    variantButtons[i]->setObjectName(kVariantNames[i]);
+    variantTitles[i] = new QLabel(this);
+    variantTitles[i]->setObjectName(QLatin1String(kVariantNames[i]) + "Title");
+    connect(variantButtons[i], &QPushButton::clicked, this, [this, i] {
+      if (hooks.variantClick) hooks.variantClick(current.buttons[i].tag);
+    });
+  }
+  variantTitles[kSlotMusic]->setText(translation::get(1513, QStringLiteral("with music")));
+  variantTitles[kSlotBoth]->setText(translation::get(1611, QStringLiteral("with video and music")));
+  variantTitles[kSlotVideo]->setText(translation::get(1514, QStringLiteral("with video")));
+  variantTitles[kSlotOnly]->setText(translation::get(1612, QStringLiteral("workout only")));
+  const auto make = [this](const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    return b;
+  };
+  sgExercisesDone = make("sgExercisesDone", QString());
+  sgExercisesFavorits = make("sgExercisesFavorits", QString());
+  sgExercisesGroup = make("sgExercisesGroup", translation::get(1654, QStringLiteral("create Group-Session")));
+  sgExercisesZWO = make("sgExercisesZWO", translation::get(1643, QStringLiteral("export ZWO")));
+  sgExercisesDelete = make("sgExercisesDelete", translation::get(1656, QStringLiteral("Delete")));
+  iExercisesPanelClose = make("iExercisesPanelClose", QString());
+  iExercisesPanelClose->setFlat(true);
+  iExercisesPanelClose->setIcon(QIcon(TBitmapContainer::getBitmap("ClosePanel", QSize(24, 24))));
+  connect(sgExercisesDone, &QPushButton::clicked, this, [this] {
+    if (hooks.doneClick) hooks.doneClick(current.done.tag);
+  });
+  connect(sgExercisesFavorits, &QPushButton::clicked, this, [this] {
+    if (hooks.favouriteClick) hooks.favouriteClick(current.favourite.tag);
+  });
+  connect(sgExercisesGroup, &QPushButton::clicked, this, [this] {
+    if (hooks.groupClick) hooks.groupClick(current.gridCode);
+  });
+  connect(sgExercisesZWO, &QPushButton::clicked, this, [this] {
+    if (hooks.exportClick) hooks.exportClick(current.gridCode);
+  });
+  connect(sgExercisesDelete, &QPushButton::clicked, this, [this] {
+    if (hooks.deleteClick) hooks.deleteClick(current.gridCode);
+  });
+  connect(iExercisesPanelClose, &QPushButton::clicked, this, [this] {
+    if (hooks.closeClick) hooks.closeClick();
+  });
+  network = new QNetworkAccessManager(this);
+  hide();
+}
+
+void TExerciseInfoPanel::showInfo(const TExerciseInfoView& view) {
+  current = view;
+  sgExercisesMemo->setHtml(view.html);
+  sgExercisesPlaylist->setPlainText(view.mediaList.join(u'\n'));
+  sgExercisesPlaylist->setVisible(view.showMediaList);
+  for (size_t i = 0; i < kSlotCount; ++i) {
+    const TVariantButton& b = view.buttons[i];
+    if (b.offered) {
+      variantButtons[i]->setText(b.title);
+      variantButtons[i]->setProperty("look", b.look);
+      variantButtons[i]->setStyleSheet(b.look.endsWith(QLatin1String("Pink"))
+                                           ? QStringLiteral("background:#D81B60;color:white;")
+                                           : QStringLiteral("background:#7E57C2;color:white;"));
+    }
+    variantButtons[i]->setVisible(b.visible);
+    variantTitles[i]->setVisible(b.visible);
+  }
+  const bool free = view.freeTraining;
+  sgExercisesDone->setVisible(!free && view.showDone);
+  sgExercisesDone->setText(view.done.caption);
+  sgExercisesDone->setIcon(QIcon(TBitmapContainer::getBitmap(view.done.picture, QSize(24, 24))));
+  sgExercisesFavorits->setVisible(!free && view.showFavourite);
+  setFavourite(view.favourite);
+  sgExercisesGroup->setVisible(!free && view.showGroup);
+  sgExercisesZWO->setVisible(!free && view.showExport);
+  sgExercisesZWO->setText(view.exportCaption);
+  sgExercisesZWO->setToolTip(view.exportHint);
+  sgExercisesDelete->setVisible(!free && view.showDelete);
+  if (!view.pictureUrl.isEmpty()) fetchPicture(view.pictureUrl);
+  else showPictureFile(view.pictureFile);
+  arrange();
+}
+
+void TExerciseInfoPanel::setFavourite(const TFavouriteLook& look) {
+  current.favourite = look;
+  sgExercisesFavorits->setText(look.caption);
+  sgExercisesFavorits->setIcon(QIcon(TBitmapContainer::getBitmap(look.picture, QSize(24, 24))));
+  sgExercisesFavorits->setProperty("picture", look.picture);
+}
+
+void TExerciseInfoPanel::showInvitation(const std::array<bool, kSlotCount>& canInvite) {
+  sgExercisesGroup->hide();
+  sgExercisesDelete->hide();
+  sgExercisesZWO->hide();
+  for (size_t i = 0; i < kSlotCount; ++i) {
+    variantButtons[i]->setVisible(canInvite[i]);
+    variantTitles[i]->setVisible(canInvite[i]);
+    if (canInvite[i]) variantButtons[i]->setText(translation::get(1655, QStringLiteral("Invite")));
+  }
+}
+
+void TExerciseInfoPanel::showPictureFile(const QString& file) {
+  QPixmap picture;
+  if (!file.isEmpty() && !picture.load(file)) mlog::info("can´t load bitmap: " + file + " unreadable");
+  pictureName = file;
+  sgExercisesImage->setPixmap(picture.isNull() ? QPixmap()
+                                               : picture.scaled(sgExercisesImage->size(), Qt::KeepAspectRatio,
+                                                                Qt::SmoothTransformation));
+}
+
+void TExerciseInfoPanel::fetchPicture(const QString& address) {
+  // Counted here on the main thread before the request leaves, so an answer
+  // knows whether a later request has begun.
+  const int generation = ++imageIndex;
+  mlog::info("getImage: " + address);
+  QNetworkRequest request{QUrl(address)};
+  request.setTransferTimeout(kConnectTimeoutMs + kResponseTimeoutMs);
+  QNetworkReply* reply = network->get(request);
+  connect(reply, &QNetworkReply::finished, this, [this, reply, generation, address] {
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+      mlog::info("can´t load bitmap: " + address + " " + reply->errorString());
+      return;
+    }
+    pictureArrived(generation, reply->readAll(), address);
+  });
+}
+
+void TExerciseInfoPanel::pictureArrived(int generation, const QByteArray& bytes,
+                                        const QString& address) {
+  if (generation != imageIndex) return;  // a later fetch has begun
+  QPixmap picture;
+  if (!picture.loadFromData(bytes)) {
+    mlog::info("can´t load bitmap: " + address + " not a picture");
+    return;
+  }
+  pictureName = address;
+  sgExercisesImage->setPixmap(
+      picture.scaled(sgExercisesImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TExerciseInfoPanel::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  arrange();
+}
+
+void TExerciseInfoPanel::arrange() {
+  const int m = 8;
+  const int pictureWidth = std::min(220, width() / 4);
+  const int textWidth = std::max(100, width() - pictureWidth - kButtonWidth - 4 * m - 30);
+  const int fullHeight = height() - 2 * m;
+  const int textHeight = !sgExercisesPlaylist->isHidden() ? fullHeight * 2 / 3 : fullHeight;
+  sgExercisesMemo->setGeometry(m, m, textWidth, textHeight);
+  sgExercisesPlaylist->setGeometry(m, m + textHeight + 4, textWidth, fullHeight - textHeight - 4);
+  sgExercisesImage->setGeometry(2 * m + textWidth, m, pictureWidth, std::min(fullHeight, pictureWidth));
+  int x = 3 * m + textWidth + pictureWidth;
+  int y = m;
+  for (size_t i = 0; i < kSlotCount; ++i) {
+    if (variantButtons[i]->isHidden()) continue;
+    variantTitles[i]->setGeometry(x, y, kButtonWidth, 18);
+    variantButtons[i]->setGeometry(x, y + 18, kButtonWidth, kButtonHeight);
+    y += 18 + kButtonHeight + 4;
+  }
+  for (QPushButton* b : {sgExercisesDone, sgExercisesFavorits, sgExercisesGroup, sgExercisesZWO,
+                         sgExercisesDelete}) {
+    if (b->isHidden()) continue;
+    b->setGeometry(x, y, kButtonWidth, kButtonHeight);
+    y += kButtonHeight + 4;
+  }
+  iExercisesPanelClose->setGeometry(width() - 30, 4, 26, 26);
+}

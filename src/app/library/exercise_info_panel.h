@@ -1,0 +1,85 @@
+#pragma once
+// The workout info panel over the grid, under the clicked row: the
+// description as restricted rich text (no links opened, no resources
+// loaded), the media list, the picture, a button per media variant, the
+// done or favourite toggle, and group session, export and delete. The
+// picture of a downloadable workout is fetched from the content host; a
+// fetch started later wins over an earlier one still on its way.
+
+#include "app/library/exercise_info.h"
+
+#include <QFrame>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class QNetworkAccessManager;
+class QPlainTextEdit;
+class QPushButton;
+class QTextBrowser;
+
+struct TInfoPanelHooks {
+  std::function<void(const QString& tag)> variantClick;
+  std::function<void(const QString& tag)> doneClick;
+  std::function<void(const QString& tag)> favouriteClick;
+  std::function<void(const QString& gridCode)> groupClick;
+  std::function<void(const QString& gridCode)> exportClick;
+  std::function<void(const QString& gridCode)> deleteClick;
+  std::function<void()> closeClick;
+};
+
+class TExerciseInfoPanel : public QFrame {
+public:
+  explicit TExerciseInfoPanel(QWidget* grid);
+
+  void setHooks(TInfoPanelHooks panelHooks) { hooks = std::move(panelHooks); }
+  // Fills the panel (readExerciseInfo's result); a picture address starts
+  // its fetch.
+  void showInfo(const TExerciseInfoView& view);
+  const TExerciseInfoView& info() const { return current; }
+  // The favourite toggle after a click.
+  void setFavourite(const TFavouriteLook& look);
+  // The group button's invitation: the variant buttons that load a local
+  // variant say "Invite", the others and group, delete and export hide.
+  void showInvitation(const std::array<bool, kSlotCount>& canInvite);
+
+  // A picture answer of fetch number generation; only the newest is shown.
+  void pictureArrived(int generation, const QByteArray& bytes, const QString& address);
+  int downloadImageIndex() const { return imageIndex; }
+  QString shownPicture() const { return pictureName; }
+  QPushButton* variantButton(int slot) const { return variantButtons[size_t(slot)]; }
+  QLabel* variantTitle(int slot) const { return variantTitles[size_t(slot)]; }
+  QPushButton* doneButton() const { return sgExercisesDone; }
+  QPushButton* favouriteButton() const { return sgExercisesFavorits; }
+  QPushButton* exportButton() const { return sgExercisesZWO; }
+  QPushButton* deleteButton() const { return sgExercisesDelete; }
+  QPushButton* groupButton() const { return sgExercisesGroup; }
+  QTextBrowser* memo() const { return sgExercisesMemo; }
+  QPlainTextEdit* playlist() const { return sgExercisesPlaylist; }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void fetchPicture(const QString& address);
+  void showPictureFile(const QString& file);
+  void arrange();
+
+  TInfoPanelHooks hooks;
+  TExerciseInfoView current;
+  QTextBrowser* sgExercisesMemo = nullptr;
+  QPlainTextEdit* sgExercisesPlaylist = nullptr;
+  QLabel* sgExercisesImage = nullptr;
+  std::array<QPushButton*, kSlotCount> variantButtons{};
+  std::array<QLabel*, kSlotCount> variantTitles{};
+  QPushButton* sgExercisesDone = nullptr;
+  QPushButton* sgExercisesFavorits = nullptr;
+  QPushButton* sgExercisesGroup = nullptr;
+  QPushButton* sgExercisesZWO = nullptr;
+  QPushButton* sgExercisesDelete = nullptr;
+  QPushButton* iExercisesPanelClose = nullptr;
+  QNetworkAccessManager* network = nullptr;
+  int imageIndex = 0;
+  QString pictureName;
+};
