@@ -4,6 +4,7 @@
 #include "tsan_hooks.h"
 
 #include <QApplication>
+#include <QByteArray>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,14 @@ int main(int argc, char** argv) {
 #if defined(__SANITIZE_THREAD__)
   tsanNoteModules();
 #endif
+  // CTest runs a program in shards and never names tests; a run that names
+  // them (by hand, or a test starting its own program as a child for one
+  // test) runs all it names, which a shard of the parent's would not.
+  for (int i = 1; i < argc; ++i)
+    if (QByteArray(argv[i]).startsWith("--gtest_filter")) {
+      qunsetenv("GTEST_TOTAL_SHARDS");
+      qunsetenv("GTEST_SHARD_INDEX");
+    }
   testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Sound goes nowhere unless a test program chose SDL's disk driver.
