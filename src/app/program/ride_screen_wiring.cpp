@@ -142,7 +142,12 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
     }
   };
   p.useOsFullScreen = [&context] { return context.configList.getBooleanValue("OSFullscreen", true); };
-  p.offerCompressedView = [&context] { return context.configList.getBooleanValue("ShowCompressedView", false); };
+  // The preferences keep "ShowCompressedView" only where it differs from the
+  // mode's default: on in phone mode, off otherwise.
+  p.offerCompressedView = [&context] {
+    const TConfigList& c = context.configList;
+    return c.getBooleanValue("ShowCompressedView", c.getBooleanValue("PhoneMode", false));
+  };
   p.offerEditor = [&context] { return context.configList.getBooleanValue("ShowEditor", false); };
   p.fullScreenKey = [&context] { return context.configList.getBooleanValue("FullScreen", false); };
   p.storeScreenDisplay = [&context](int display) {
