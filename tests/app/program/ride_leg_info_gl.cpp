@@ -70,7 +70,9 @@ void legTexts(TSpindoraF& window) {
   ASSERT_TRUE(waitUntil([&] { return chart->isVisible() && !chart->geometry().shapes.empty(); }));
   auto* box = view.find<QLabel>("mNextInfo");
   ASSERT_NE(box, nullptr);
-  ASSERT_FALSE(box->isVisible());
+  // The description the start showed hides after its 10 s on the tool
+  // timer's clock, the system's: a fast machine rides 20 s in less.
+  ASSERT_TRUE(waitUntil([&] { return !box->isVisible(); }, 20000)) << box->text().toStdString();
   ASSERT_NO_FATAL_FAILURE(clickClimbBar(*chart));
   QApplication::processEvents();
   ASSERT_TRUE(box->isVisible());
