@@ -12,11 +12,6 @@
 
 namespace {
 
-class TCatalogueEntry : public TDisplayExerciseBase {
-public:
-  int getDuration() const override { return 1800; }
-};
-
 TExercise* localWorkout(const QString& code, const QString& file, bool audio, bool video) {
   auto* e = new TExercise;
   e->code = code;

@@ -11,11 +11,6 @@
 
 namespace {
 
-class TCatalogueEntry : public TDisplayExerciseBase {
-public:
-  int getDuration() const override { return 1800; }
-};
-
 TCatalogueEntry* catalogue(const QString& code, bool audio, bool video) {
   auto* entry = new TCatalogueEntry;
   entry->code = code;

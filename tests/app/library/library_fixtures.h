@@ -5,6 +5,7 @@
 
 #include "app/library/exercise_library.h"
 #include "fake_import_context.h"
+#include "model/workout/display_exercise_base.h"
 #include "model/workout/exercise.h"
 #include "model/workout/exercise_list.h"
 #include "model/workout/import/workout_importer.h"
@@ -17,6 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+// A catalogue offer of half an hour: an entry the library lists without a
+// workout file of its own.
+class TCatalogueEntry : public TDisplayExerciseBase {
+public:
+  int getDuration() const override { return 1800; }
+};
 
 class LibraryFolders {
 public:
