@@ -85,6 +85,12 @@ void rideOnFec(TSpindoraF& window) {
   expectFecTarget(rampWatts(goneSeconds(view)));
   ASSERT_NO_FATAL_FAILURE(rideInSimWithTheProfilesWeight(view));
   expectFecTarget(rampWatts(goneSeconds(view)));
+  // Back in ERG the trainer leaves SIM's power for the target over seconds
+  // of the ride's clock: the last seconds are ridden at the target.
+  const auto settled = [] { return std::abs(fecTrainer()->power() - fecTrainer()->targetPower()) <= 2; };
+  for (int second = 0; second < 30 && !settled(); ++second) ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  EXPECT_TRUE(settled()) << fecTrainer()->power() << " W at a target of " << fecTrainer()->targetPower();
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 3));
   // Every command went out as an FE-C page: sync, length 9, acknowledged
   // message, channel 5.
   const QList<QByteArray> written = fecTrainer()->controlPointLog();
