@@ -10,6 +10,7 @@
 #include "model/workout/leg.h"
 #include "model/workout/sequence.h"
 #include "ui/geometry_adapter.h"
+#include "ui/resize_watch.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -72,22 +73,6 @@ protected:
 
 private:
   std::function<void()> clicked;
-};
-
-// Calls back after its widget changed size.
-class TResizeWatch : public QObject {
-public:
-  TResizeWatch(QObject* parent, std::function<void()> resized)
-      : QObject(parent), resized(std::move(resized)) {}
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize) resized();
-    return QObject::eventFilter(watched, event);
-  }
-
-private:
-  std::function<void()> resized;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/shell/rider_display_worker.h"
 #include "foundation/mlog.h"
+#include "ui/resize_watch.h"
 
 #include <QDir>
 #include <QEvent>
@@ -92,21 +93,6 @@ int numberAfter(const QString& tag, int start) {
   for (int i = start; i < tag.size() && tag[i].isDigit(); ++i) digits += tag[i];
   return digits.toInt();
 }
-
-// Follows the player area's size.
-class TRaceResizeWatch : public QObject {
-public:
-  TRaceResizeWatch(QObject* parent, std::function<void()> resized) : QObject(parent), resized_(std::move(resized)) {}
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize) resized_();
-    return QObject::eventFilter(watched, event);
-  }
-
-private:
-  std::function<void()> resized_;
-};
 
 }  // namespace
 
@@ -221,7 +207,7 @@ void TRaceScene::displayRaceBackground(const TRaceRequest& request, bool firstDi
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setRenderHint(QPainter::Antialiasing);
-    host_->installEventFilter(new TRaceResizeWatch(view_, [this] { resizeRaceBackground(); }));
+    host_->installEventFilter(new TResizeWatch(view_, [this] { resizeRaceBackground(); }));
   }
   scene_->setBackgroundBrush(QColor::fromRgba(kWater));
   view_->setGeometry(host_->rect());
