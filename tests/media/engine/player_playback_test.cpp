@@ -2,6 +2,8 @@
 // positions, seeking, stepping, dropping late pictures and live filters.
 #include "player_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -146,34 +148,62 @@ TEST_F(PlaybackTest, TheMasterClockFollowsTheStreamsThereAre) {
 
 TEST_F(PlaybackTest, ALiveSetptsFilterChangesTheSpeedFromTheNextFrame) {
   // Far enough into the clip that doubled timestamps leave the clocks'
-  // sync range at once, as in a long route video.
-  constexpr double kStart = 12.0;
+  // sync range (10 s) at once, as in a long route video, yet near enough
+  // that they stay below the clip's end, where the position stops.
+  constexpr double kStart = 10.5;
+  // Pictures per stretch of one speed; long enough that a busy machine
+  // holding the player up for a while still leaves pictures shown on time.
+  constexpr size_t kStretch = 40;
   player->setStartTime(int64_t(kStart * 1000000));
   player->setFrameDrop(false);
-  // Where the player's clock stood when each picture was shown: a picture
-  // is shown when the clock reaches its time, so the clock's time per
-  // picture of the clip is the playing speed.
+  // Where the player's clock stood when each picture was shown.
   std::vector<double> clockAt;
   view.onShow = [&](const AVFrame*) { clockAt.push_back(kStart + player->Position()); };
   player->RegisterView(&view);
   openAndWait(testmedia::timecode());
-  ASSERT_TRUE(waitForPictures(10));
+  ASSERT_TRUE(waitForPictures(kStretch));
   const size_t slowFrom = view.shown.size();
   player->setVideoFilters("setpts=2*PTS");
-  ASSERT_TRUE(waitForPictures(slowFrom + 20));
+  ASSERT_TRUE(waitForPictures(slowFrom + kStretch));
   const size_t normalFrom = view.shown.size();
   player->setVideoFilters("");
-  ASSERT_TRUE(waitForPictures(normalFrom + 20));
+  ASSERT_TRUE(waitForPictures(normalFrom + kStretch));
   EXPECT_GE(view.clears, 3) << "every graph build clears the views";
 
+  // A picture is shown once the clock reaches its time: at speed s the
+  // clock reads s * clip time + an offset that a graph build may move.
+  // A held-up player shows some pictures late and then catches up, so the
+  // pictures shown earliest for their clip time are the ones on time. Over
+  // a stretch played at the expected speed the earliest of its first and
+  // of its last pictures keep the same offset; at the wrong speed they
+  // drift apart by the speed's error times the clip time between them.
   auto clipTime = [&](size_t i) { return view.shown[i].frameIndex / 25.0; };
-  // Seconds of clock per second of clip over the pictures [from, to).
-  auto speedFactor = [&](size_t from, size_t to) {
-    return (clockAt[to - 1] - clockAt[from]) / (clipTime(to - 1) - clipTime(from));
+  auto driftOver = [&](size_t from, size_t to, double speed) {
+    constexpr size_t kWindow = 10;
+    auto earliest = [&](size_t a, size_t b) {
+      double best = 1e9;
+      for (size_t i = a; i < b; ++i) best = std::min(best, clockAt[i] - speed * clipTime(i));
+      return best;
+    };
+    return earliest(to - kWindow, to) - earliest(from, from + kWindow);
   };
-  EXPECT_NEAR(speedFactor(2, slowFrom), 1.0, 0.25);
-  EXPECT_NEAR(speedFactor(slowFrom + 8, normalFrom), 2.0, 0.4) << "half speed";
-  EXPECT_NEAR(speedFactor(normalFrom + 8, view.shown.size()), 1.0, 0.25);
+  // The position follows the new timestamps at once: without the clocks
+  // taking them up it would stay more than 10 s away from them.
+  for (size_t last : {slowFrom - 1, normalFrom - 1, view.shown.size() - 1}) {
+    const double speed = last == normalFrom - 1 ? 2.0 : 1.0;
+    EXPECT_NEAR(clockAt[last], speed * clipTime(last), 2.0) << "picture " << last;
+  }
+#if !defined(__SANITIZE_THREAD__)
+  // The clip time between the windows is about 0.9 s or more, so a wrong
+  // speed (1 for 2 or 2 for 1) drifts by about that much. Under the thread
+  // checker the player can stay behind for seconds: the speed is not
+  // measurable there, the races are what that build looks for.
+  EXPECT_NEAR(driftOver(2, slowFrom, 1.0), 0.0, 0.25) << "normal speed";
+  EXPECT_NEAR(driftOver(slowFrom + 8, normalFrom, 2.0), 0.0, 0.25) << "half speed";
+  EXPECT_NEAR(driftOver(normalFrom + 8, view.shown.size(), 1.0), 0.0, 0.25) << "normal again";
+#else
+  (void)driftOver;
+#endif
   // Only pictures waiting in the queue at a change may be missing.
   for (size_t i = 1; i < view.shown.size(); ++i) {
     const int step = view.shown[i].frameIndex - view.shown[i - 1].frameIndex;
