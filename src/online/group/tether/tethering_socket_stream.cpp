@@ -65,7 +65,9 @@ bool TTetheringSocketStream::Write(const QByteArray& data) {
   io_.run([&] {
     QIODevice* target = device();
     if (target == nullptr || !Connected()) return;
-    written = target->write(data) == data.size();
+    // The pointer form copies into the socket's buffer: the QByteArray form
+    // would share the caller's bytes with this thread until they are sent.
+    written = target->write(data.constData(), data.size()) == data.size();
   });
   return written;
 }
