@@ -393,4 +393,45 @@ TEST_F(TwoRidersInTheWindow, CurrentAndLapCellsAndTheRingTakeTheColoursOfTheirSh
   }
 }
 
+bool trainingPaused(const TTraining& t) {
+  TTrainingGuard guard(t.mutex());
+  return t.isPause;
+}
+
+TEST_F(TwoRidersInTheWindow, ARidersOwnPauseStopsOnlyHimAndItsButtonsShowIt) {
+  ASSERT_NO_FATAL_FAILURE(startBoth());
+  // Both rider panels are shown, as the ride screen tells the program.
+  ride->setRiderPanelsShown({true, true});
+  controls->refresh();
+  TRideState& state = ride->state();
+  QPushButton* own = button("btRider1Play");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->text(), "||");
+  EXPECT_TRUE(own->isEnabled());
+  EXPECT_EQ(own->toolTip(), "Pause training for rider 1");
+
+  own->click();
+  EXPECT_TRUE(trainingPaused(*state.rider1().training));
+  EXPECT_FALSE(trainingPaused(*state.rider2().training));
+  EXPECT_EQ(own->text(), ">>");
+  EXPECT_TRUE(own->isEnabled());
+  EXPECT_EQ(own->toolTip(), "Resume training for rider 1");
+  EXPECT_EQ(window->findChild<QWidget*>("btRider1Pause")->property("picture").toString(), "PlayRound");
+  // The clock and rider 2 ride on.
+  const double before = state.exerciseDurationGonePlanned;
+  run(5000);
+  EXPECT_TRUE(context.toolTimer.exerciseTimerEnabled.load());
+  EXPECT_GE(state.exerciseDurationGonePlanned, before + 4.0);
+  EXPECT_TRUE(trainingPaused(*state.rider1().training));
+  EXPECT_FALSE(trainingPaused(*state.rider2().training));
+
+  // The image on his gauge resumes him; the trainer gets the leg's target.
+  const qsizetype sent = trainerPowers().size();
+  clickImage("btRider1Pause");
+  EXPECT_FALSE(trainingPaused(*state.rider1().training));
+  EXPECT_EQ(own->text(), "||");
+  ASSERT_TRUE(runUntil([&] { return trainerPowers().size() > sent; }));
+  EXPECT_EQ(trainerPowers().last(), 200);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/ride/view/ride_change_controls.h"
 
 #include "app/ride/view/ride_program.h"
+#include "foundation/translation.h"
 #include "model/rider/rider.h"
 #include "ui/logical_geometry.h"
 
@@ -76,6 +77,10 @@ void TRideChangeControls::connectControls() {
     }
     onClick("btRider" + n(r) + "SetupBt", "rRider" + n(r) + "SetupBt",
             [&ergSim, r] { ergSim.btRiderSetupBtClick(r); });
+    // The rider's own pause: the text button of his table view and the
+    // image on his gauge toggle the same way.
+    for (const QString& id : {"btRider" + n(r) + "Play", "btRider" + n(r) + "Pause"})
+      onClick(id, {}, [this, r] { ride.pause().btRiderPlayClick(r); });
     // Rider 1's Lap is the play row's button, which his table view places.
     if (r == 1) onClick("btLap2", {}, [this] { ride.pause().btLapClick(1); });
     makeSetupOverlay(r);
@@ -258,8 +263,31 @@ void TRideChangeControls::paintQuick() {
   setPicture(lookup("rbQuick2"), state.quickRider == 1 ? "SelectorSelected" : "SelectorUnselected");
 }
 
+void TRideChangeControls::paintRiderPause(int rider) {
+  const TRideButtons& b = state.buttons;
+  const bool selfPaused = b.riderSelfPaused[size_t(rider)];
+  const bool enabled = b.riderPlayEnabled[size_t(rider)];
+  const QString hint =
+      selfPaused ? translation::get(rider == 0 ? 7026 : 7027, "Resume training for rider " + n(rider))
+                 : translation::get(rider == 0 ? 7028 : 7029, "Pause training for rider " + n(rider));
+  if (auto* play = qobject_cast<QPushButton*>(lookup("btRider" + n(rider) + "Play"))) {
+    const QString caption = selfPaused ? QStringLiteral(">>") : QStringLiteral("||");
+    if (play->text() != caption) play->setText(caption);
+    play->setEnabled(enabled);
+    play->setToolTip(hint);
+  }
+  if (QWidget* image = lookup("btRider" + n(rider) + "Pause")) {
+    image->setEnabled(enabled);
+    image->setToolTip(hint);
+    setPicture(image, selfPaused ? "PlayRound" : "PauseRound");
+  }
+}
+
 void TRideChangeControls::refresh() {
-  for (int r = 0; r < 2; ++r) paintRider(r);
+  for (int r = 0; r < 2; ++r) {
+    paintRider(r);
+    paintRiderPause(r);
+  }
   paintWard();
   paintQuick();
 }

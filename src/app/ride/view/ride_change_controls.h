@@ -3,8 +3,8 @@
 // handlers by control id: the riders' "+10 W"/"-10 W" buttons and the
 // images beside their values (and the rectangles around them), the quick
 // row with its rider choice, the four jump buttons of the play bar, rider
-// 2's Lap, and
-// each rider's set-up image with the overlay of his three switches (unit,
+// 2's Lap, each rider's own pause (his "||"/">>" button and the image on his
+// gauge), and each rider's set-up image with the overlay of his three switches (unit,
 // scope, ERG/SIM) that this class makes. The controls are painted from the
 // ride's state: captions, enabled states, pictures, the pressed look.
 // Main thread only.
@@ -58,6 +58,7 @@ private:
   void onClick(const TControlId& id, const TControlId& rectangle, std::function<void()> action);
   void makeSetupOverlay(int rider);
   void paintRider(int rider);
+  void paintRiderPause(int rider);
   void paintWard();
   void paintQuick();
   void paintPressed(const TControlId& id, QWidget* widget);

@@ -77,6 +77,10 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
   views_->windowActionArea = [this] {
     if (showActionArea) showActionArea();
   };
+  // The riders' own pause buttons follow the ride's buttons at once.
+  views_->buttonsRendered = [this] {
+    if (changesShown) changesShown();
+  };
   makeRoutes();
   auto setInterval = [this] {
     d.context.toolTimer.useOfGPXData = state_.useOfGPXData;

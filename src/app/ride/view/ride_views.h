@@ -14,10 +14,13 @@ public:
   IRideView* screen = nullptr;  // not owned; null until attached
   // The window's ride tabs, which neither the row nor the screen owns.
   std::function<void()> windowActionArea;
+  // Runs after the buttons were rendered (controls painted elsewhere follow).
+  std::function<void()> buttonsRendered;
 
   void renderButtons(const TRideButtons& buttons) override {
     row.renderButtons(buttons);
     if (screen) screen->renderButtons(buttons);
+    if (buttonsRendered) buttonsRendered();
   }
   void showCountdown(int width, const QString& text) override {
     row.showCountdown(width, text);
