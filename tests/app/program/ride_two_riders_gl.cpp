@@ -5,6 +5,8 @@
 
 #include "ride_window_rig.h"
 
+#include <QPushButton>
+
 namespace {
 
 // Stop and the save panel once per rider: the stored trainings' names.
@@ -41,7 +43,21 @@ void twoRidersRide(TSpindoraF& window) {
   screenshot(window, "two_riders");
   ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 2));
   ASSERT_NO_FATAL_FAILURE(view.click("btTrainingLap"));
-  ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 30));
+  // Rider 1 pauses himself for 10 s with the image on his gauge: the clock
+  // and rider 2 ride on; his table view's button reads ">>" meanwhile.
+  auto* own = view.find<QPushButton>("btRider1Play");
+  auto* image = view.find<QWidget>("btRider1Pause");
+  ASSERT_TRUE(own && image);
+  EXPECT_EQ(own->text(), "||");
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1Pause"));
+  EXPECT_EQ(own->text(), ">>");
+  EXPECT_EQ(image->property("picture").toString(), "PlayRound");
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 10));
+  ASSERT_NO_FATAL_FAILURE(view.click("btRider1Pause"));
+  EXPECT_EQ(own->text(), "||");
+  EXPECT_EQ(image->property("picture").toString(), "PauseRound");
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
   const qint64 span = (rideClock.elapsedMs - startedMs) / 1000;
   const QStringList stored = stopAndStoreBoth(view);
   ASSERT_EQ(stored.size(), 2) << stored.join(", ").toStdString();
@@ -57,7 +73,9 @@ void twoRidersRide(TSpindoraF& window) {
     EXPECT_EQ(tcx.exitCode, 0) << tcx.out.toStdString();
     const TFitCheckResult fit = runFitCheck(base + ".fit");
     ASSERT_TRUE(intact(fit)) << fit.error.toStdString();
-    EXPECT_NEAR(fit.list("sessionMesgs")[0].toObject()["totalTimerTime"].toDouble(), 120000.0, 2000.0);
+    // Rider 1 (Anna) paused himself for 10 s of the 120.
+    const double timer = file.startsWith("Anna_") ? 110000.0 : 120000.0;
+    EXPECT_NEAR(fit.list("sessionMesgs")[0].toObject()["totalTimerTime"].toDouble(), timer, 2000.0);
     // The timer never runs longer than the time that passed, in the session
     // and in every lap.
     for (const char* list : {"sessionMesgs", "lapMesgs"})

@@ -434,4 +434,68 @@ TEST_F(TwoRidersInTheWindow, ARidersOwnPauseStopsOnlyHimAndItsButtonsShowIt) {
   EXPECT_EQ(trainerPowers().last(), 200);
 }
 
+// Both riders on trainers of their own; rider 2's FTP is unknown. The
+// workout's legs all name a resistance for riding in SIM.
+struct TPanelsCase {
+  const char* name;
+  std::array<bool, 2> panelsShown;
+  int questionCode;  // 59: no FTP, ride by the shifter; 93: ERG or SIM
+  int useLevelResistanceAlt;
+};
+
+class TwoTrainersAtTheStart : public RideChangesInTheWindow,
+                              public ::testing::WithParamInterface<TPanelsCase> {
+protected:
+  void addLinks(TRideProgram::TLinks& links) override {
+    auto second = std::make_unique<TRider>();
+    second->riderID = "{Rider2}";
+    second->name = "Rider Two";
+    second->typeStr = "Road";
+    second->riderDetailsList.push_back(std::make_unique<TRiderDetails>());  // FTP 0
+    context.riderList->push_back(std::move(second));
+    links.riderOfPanel = [this](int panel) { return (*context.riderList)[size_t(panel)].get(); };
+  }
+  void connectRider2Trainer() {
+    bike2 = sim->addPeripheral(std::make_unique<TSimFtmsTrainer>(0xC0FFEE000015, "SIM Smart Trainer 2"));
+    connections->manager().addDiscovered(bike2);
+    TDeviceSlots& deviceSlots = connections->deviceSlots();
+    auto trainer = std::make_unique<TBluetoothLETrainer>(
+        &connections->manager(), bike2->identifier(),
+        TDeviceSlots::controls(2, TSlotKind::trainer).statusLabel, deviceSlots.statusSink(),
+        TProvider::STANDARD);
+    auto setUp = std::async(std::launch::async, [&] { return trainer->GetServiceAndCharacteristics(); });
+    ASSERT_TRUE(runUntil([&] { return setUp.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(setUp.get());
+    deviceSlots.setDevice(2, TSlotKind::trainer, std::move(trainer));
+  }
+  TSimFtmsTrainer* bike2 = nullptr;
+};
+
+TEST_P(TwoTrainersAtTheStart, TheUnknownFtpCheckLooksAtTheTrainersOfTheShownPanels) {
+  QString workout = workoutSptx(false);
+  workout.replace("<comment>", "<levelResistanceAlt1>2</levelResistanceAlt1><comment>");
+  const QString file = context.folders.appPathRef + "Shifter.sptx";
+  writeFile(file, workout);
+  context.configList.storeStringValue("ExerciseFile", file);
+  ride->activate();
+  ASSERT_TRUE(ride->state().exercise);
+  ASSERT_TRUE(ride->state().exercise->containsLevelResistanceAlt());
+  ASSERT_NO_FATAL_FAILURE(connectRider1());
+  ASSERT_NO_FATAL_FAILURE(connectRider2Trainer());
+  ASSERT_TRUE(runUntil([&] { return ride->devices().trainer(0).initialised; }));
+  // The panels the ride screen shows, as it tells the program.
+  ride->setRiderPanelsShown(GetParam().panelsShown);
+  ride->row().btPlay()->click();
+  run(500);
+  context.questions.processShowPending();
+  EXPECT_EQ(context.questions.modalFollowUpYes(), GetParam().questionCode);
+  EXPECT_EQ(ride->state().useLevelResistanceAlt, GetParam().useLevelResistanceAlt);
+  EXPECT_FALSE(context.toolTimer.exerciseTimerEnabled.load()) << "the ride waits for the answer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, TwoTrainersAtTheStart,
+                         ::testing::Values(TPanelsCase{"BothShown", {true, true}, 59, 2},
+                                           TPanelsCase{"Rider1Only", {true, false}, 93, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
