@@ -11,6 +11,8 @@
 #include "model/training/training_fold.h"
 #include "model/training/training_time.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kOneSecond = 1.0 / 86400.0;
@@ -185,8 +187,16 @@ bool TRideSession::lap(bool force, std::unique_ptr<TWorkoutInfo> /*workoutInfo*/
   training_.currentLap = training_.lapList.back().get();
   TTrainingFold::combineValues(*previous->trainingValueList, true, training_.gpxValueListList.get(),
                                training_.myFormatSettings, 1);
-  training_.currentLap->trainingValueList->lastStoredMilliseconds =
-      previous->trainingValueList->lastStoredMilliseconds;
+  const TTrainingValueList& before = *previous->trainingValueList;
+  TTrainingValueList& fresh = *training_.currentLap->trainingValueList;
+  fresh.lastStoredMilliseconds = before.lastStoredMilliseconds;
+  // Without a power device's speed time the distance window would start at
+  // the ride's start, and the new lap's first sample would get only a
+  // sliver of the distance ridden since the last one: it starts where the
+  // previous lap shared out its last distance.
+  if (w <= 0)
+    fresh.millisecondsDistanceStart = fresh.millisecondsDistanceEnd =
+        std::max(before.millisecondsDistanceEnd, before.lastStoredMilliseconds);
   if (training_.gpxValueListList != nullptr &&
       training_.gpxValueListList->size() == training_.lapList.size() &&
       training_.gpxValueListList->back()->size() == 1) {

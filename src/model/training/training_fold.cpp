@@ -136,6 +136,11 @@ private:
       }
     }
     if (v.distance > -1) group_.distSum += v.distance;
+    // A raw entry opening a list's first group (a new lap) widens the
+    // window to its time like any later entry: a group of that entry alone
+    // would otherwise find the window empty and drop the distance.
+    if (v.rawValue && v.distance > 0 && v.milliseconds > list_.millisecondsDistanceEnd)
+      list_.millisecondsDistanceEnd = v.milliseconds;
   }
 
   void group() {

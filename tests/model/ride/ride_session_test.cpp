@@ -77,6 +77,37 @@ TEST_F(RunControlTest, ShortLapIsAdjustedAndForcedLapOpensANewOne) {
   EXPECT_TRUE(ride.session->lap(false, nullptr));  // the new lap is past 1000 ms
 }
 
+// Speed readings every 250 ms (2 m each) folded every second, with a lap
+// after a minute: each lap's samples share out all of the lap's distance,
+// the second lap's too (its first samples once got a sliver of theirs, so
+// the exports' records fell short of the laps).
+TEST_F(RunControlTest, EachLapsSamplesCarryTheLapsWholeDistance) {
+  ride.session->start(0, false);
+  for (qint64 t = 250; t <= 120000; t += 250) {
+    ride.ms = t;
+    auto reading = std::make_unique<TMySpeed>();
+    reading->lastDistance = 2.0;
+    reading->millis = 250;
+    ride.training->addSpeed(reading, true, false, at(t));
+    if (t % 1000 == 0) {
+      ride.training->cumulateDistance(false, at(t));
+      ride.training->combineValues(false, 0);
+    }
+    if (t == 60000) {
+      ASSERT_TRUE(ride.session->lap(false, nullptr));
+    }
+  }
+  ride.training->combineValues(true, 0);
+  ASSERT_EQ(ride.training->lapList.size(), 2u);
+  for (const auto& lap : ride.training->lapList) {
+    double shared = 0;
+    for (const auto& v : *lap->trainingValueList)
+      if (v && !v->isTarget && !v->rawValue && v->distance > 0) shared += v->distance;
+    EXPECT_NEAR(lap->distance, 480.0, 8.0);
+    EXPECT_NEAR(shared, lap->distance, 4.0) << "lap started at " << lap->started;
+  }
+}
+
 // The span from the last sample to the pause mark comes off the gross
 // durations, but never more than was paused: a stop soon after the pause
 // (the stop question pauses the ride) leaves the net within the gross.

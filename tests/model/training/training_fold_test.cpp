@@ -152,9 +152,25 @@ TEST_F(FoldTest, ClosedSampleGetsItsShareOfTheDistanceWindow) {
   EXPECT_EQ(list.lastStoredMilliseconds, 2500);
 }
 
-TEST_F(FoldTest, EmptyDistanceWindowGivesNoDistance) {
+TEST_F(FoldTest, AListsFirstRawEntryKeepsItsDistance) {
+  // A new lap's list: the window starts where the last lap's distance ended.
+  list.millisecondsDistanceStart = list.millisecondsDistanceEnd = list.lastStoredMilliseconds = 500;
   TTrainingValue* head = list.addWattValue(1000, 100, -1, false);
-  head->distance = 30;  // but the window from 0 to 0 is empty
+  head->distance = 30;
+  fold(true);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_DOUBLE_EQ(list[0]->distance, 30.0);
+  EXPECT_EQ(list.lastStoredMilliseconds, 1000);
+}
+
+TEST_F(FoldTest, EmptyDistanceWindowGivesNoDistance) {
+  // A provisional sample's distance was counted when it was folded: a
+  // forced pass over it alone has no new window to share.
+  list.millisecondsDistanceStart = list.millisecondsDistanceEnd = 1000;
+  TTrainingValue* head = list.addWattValue(1000, 100, -1, false);
+  head->distance = 30;
+  fold(false);
+  ASSERT_EQ(list[0]->reason, "Prov");
   fold(true);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_DOUBLE_EQ(list[0]->distance, 0.0);
