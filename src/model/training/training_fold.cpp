@@ -241,6 +241,11 @@ private:
       gpx_->back()->addValues(head, head.millisecondsEnd - list_.lastStoredMilliseconds,
                               settings_);
     list_.lastStoredMilliseconds = head.millisecondsEnd;
+    // The distance up to here is shared out: the next group's window starts
+    // after it also when this close was forced and the list goes on (a
+    // close by time restarts it anyway), or that group would share its
+    // distance over this one's time as well.
+    list_.millisecondsDistanceStart = list_.millisecondsDistanceEnd;
   }
 
   void keepProvisional() {

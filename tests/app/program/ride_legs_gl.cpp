@@ -2,7 +2,8 @@
 // the bundled "Ramp and climb" (a power ramp, a 4 % climb ridden on the
 // slope, a last power leg) on the simulated FTMS trainer, every leg change
 // on the test's clock, and Step Backward and Step Forward clicked across a
-// leg start. What the trainer was sent follows each leg.
+// leg start. What the trainer was sent follows each leg, and the stored
+// ride's exports carry the distance of all its laps.
 
 #include "ride_window_rig.h"
 
@@ -66,6 +67,7 @@ void rideAcrossTheLegs(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  const qint64 startedMs = rideClock.elapsedMs;
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 540 - workoutSecond(view)));
   qsizetype from = trainer()->controlPointLog().size();
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
@@ -90,6 +92,9 @@ void rideAcrossTheLegs(TSpindoraF& window) {
   EXPECT_EQ(trainerCommands(from), QStringList{"power 138"});
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 5));
   screenshot(window, "last_leg");
+  // Stored with its exports: the records carry the distance of every lap
+  // the leg changes and the jumps closed.
+  ASSERT_NO_FATAL_FAILURE(stopAndStore(view, double(rideClock.elapsedMs - startedMs)));
 }
 
 }  // namespace

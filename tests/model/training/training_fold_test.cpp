@@ -177,4 +177,29 @@ TEST_F(FoldTest, EmptyDistanceWindowGivesNoDistance) {
   EXPECT_EQ(list.lastStoredMilliseconds, 0);
 }
 
+// Distance readings every 250 ms (2 m each) beside power readings, folded
+// once by force in the middle of the list (a jump, a lap of the other
+// rider) and again at the end: the samples share out every metre.
+TEST_F(FoldTest, AForcedPassInTheMiddleLosesNoDistance) {
+  double ridden = 0;
+  auto ride = [&](int from, int to) {
+    for (int ms = from; ms <= to; ms += 250) {
+      list.addWattValue(ms, 200, -1, false);
+      list.addDistanceValue(ms + 1, 2.0, false);
+      ridden += 2.0;
+    }
+  };
+  ride(250, 4000);
+  fold(false);
+  ride(4250, 6000);
+  fold(true);
+  ride(6250, 12000);
+  fold(false);
+  fold(true);
+  double shared = 0;
+  for (const auto& v : list)
+    if (!v->rawValue && v->distance > 0) shared += v->distance;
+  EXPECT_NEAR(shared, ridden, 0.01);
+}
+
 }  // namespace
