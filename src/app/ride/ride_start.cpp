@@ -331,9 +331,14 @@ void TRideStart::startRider(int rider, bool newStart) {
     if (crashed) {
       if (s.curLeg) p.targets.setTargetValues(rider, s.curSeq && s.curSeq->gpxList, true, false, *s.curLeg);
       p.view.displayLegInfo();
-      TTrainingGuard guard(t.mutex());
-      t.isCrashed = false;
+      {
+        TTrainingGuard guard(t.mutex());
+        t.isCrashed = false;
+      }
       s.exerciseDoneStart = s.exerciseDurationGonePlanned;
+      // The music and video go on where the workout stands (once for both
+      // riders).
+      if (rider == 0 || !s.rider1().trainingSet) p.media.syncPlayListsToExerciseTime();
     }
     return;
   }

@@ -62,6 +62,7 @@ TEST_F(RideResume, TheRideStandsWhereItsJournalLeftItAndPlayGoesOnWithinTheHour)
   // -120: the clock was set back two hours since the crash.
   for (const TCase c : {TCase{60, true}, TCase{61, false}, TCase{-120, false}}) {
     SCOPED_TRACE(c.minutes);
+    media.playListSyncs = 0;
     ride(twoSequences());
     tick(100000);  // into the second leg
     TResumeJournals journals = crash();
@@ -85,6 +86,7 @@ TEST_F(RideResume, TheRideStandsWhereItsJournalLeftItAndPlayGoesOnWithinTheHour)
       start.btPlayClick("btPlay");
       EXPECT_FALSE(t.isPause);
       EXPECT_FALSE(t.isCrashed);
+      EXPECT_EQ(media.playListSyncs, 1) << "the playlists go on at the workout's time";
       tick(5000);
       EXPECT_GT(state.exerciseDurationGoneReal, ridden);
     }

@@ -140,6 +140,8 @@ public:
   bool sync = false;
   QStringList pauses;        // senders of the player's pauses
   bool failPause = false;    // the player fails when paused
+  int playListSyncs = 0;     // playlists put to the workout's time
+  void syncPlayListsToExerciseTime() override { ++playListSyncs; }
   bool syncWithRide() const override { return sync; }
   void pausePlayer(const TControlId& sender) override {
     pauses << sender;
