@@ -49,6 +49,8 @@ public:
   int checkForPlayerImage() override;
   void createView();
   bool useFFMPEGAudio() const override { return useFFMPEGAudioPlayer; }
+  // Music files of playlists opened from now on play through FFmpeg.
+  void setUseFFMPEGAudio(bool on) { useFFMPEGAudioPlayer = on; }
   void setVideoHWAccelerated(bool on);
   TAVPlayer* videoPlayer() const { return avPlayerVideo.get(); }
   TAVPlayer* imagePlayer() const { return avPlayerImage.get(); }

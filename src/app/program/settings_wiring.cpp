@@ -223,6 +223,7 @@ TPreferencePorts TSettingsWiring::preferencePorts() {
     busy ? parts.services.showHourglass() : parts.services.hideHourglass();
   };
   p.storeTokensKey = [&c](bool on) { c.configList.storeBooleanValue("StoreTokens", on); };
+  p.mediaCenter = &mediaCenterSettings;
   p.showDebugMenuItem = [&layout](bool shown) {
     if (!layout.menu()) return;
     shown ? layout.menu()->showDebug() : layout.menu()->hideDebug();

@@ -4,6 +4,7 @@
 // behind "Save Config" and every save trigger, answer 70 (full mode), the
 // debug report before logs are mailed, and the pages' layout routines.
 
+#include "app/program/media_center_settings.h"
 #include "app/settings/config_pages.h"
 #include "app/settings/config_save.h"
 #include "app/settings/debug_page.h"
@@ -47,6 +48,8 @@ public:
   TConfigSave& save() { return *configSave; }
   TPreferencePage& preferences() { return *preferencePage; }
   TConfigPages& configPages() { return *config; }
+  // The media's center for the preferences' switches (null once it is gone).
+  void setMediaCenter(TMyMediaCenter* center) { mediaCenterSettings.setCenter(center); }
 
   // IPagePorts: leaving a tab saves; opening a page lays it out.
   bool configSaveEnabled() const override;
@@ -62,6 +65,7 @@ private:
 
   TSettingsWiringParts parts;
   std::unique_ptr<IMediaPlayerState> mediaState;
+  TMediaCenterSettings mediaCenterSettings;
   std::unique_ptr<TConfigSave> configSave;
   std::unique_ptr<TPreferencePage> preferencePage;
   std::unique_ptr<TConfigPages> config;

@@ -741,6 +741,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TMediaWiring*& media;
     ~TForgetMedia() { media = nullptr; }
   } forgetMedia{mediaRef};
+  // The preferences' media switches act on the center while it exists.
+  settings.setMediaCenter(&media.center());
+  struct TForgetCenter {
+    TSettingsWiring& settings;
+    ~TForgetCenter() { settings.setMediaCenter(nullptr); }
+  } forgetCenter{settings};
   TShortcuts::TPorts shortcutPorts = rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
     // The grid moved its selection itself when it had the key.
     if (!exercisesPage.view()->hasFocus()) exercisesPage.sgExercisesUpClick(up);

@@ -1,7 +1,8 @@
 // The settings pages in the real program's window on an X server: after the
 // first start the Setup pages show, a change of units and of the folder
 // edits enables "Save Config", the save writes both configuration files
-// (owner-only, xmllint clean), and the full mode's box asks its question.
+// (owner-only, xmllint clean), the full mode's box asks its question, and
+// the media center's block mode is switched and kept.
 // Screenshots of the pages in the dark and the light look go to screens/.
 
 #include "ride_window_rig.h"
@@ -70,6 +71,22 @@ void settingsThroughTheWindow(TSpindoraF& window) {
     ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiConfig"));
     screenshot(window, "config_light");
   }
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPreferences"));
+  // The media center's block mode: the box turns it on, the save keeps it
+  // (the key is written only away from the system's default).
+  auto* block = view.find<QCheckBox>("cbConfigVideoBlockMode");
+  ASSERT_NE(block, nullptr);
+  EXPECT_FALSE(block->isChecked());
+  ASSERT_NO_FATAL_FAILURE(view.click("cbConfigVideoBlockMode"));
+  EXPECT_TRUE(block->isChecked());
+  EXPECT_TRUE(save->isEnabled());
+  // Leaving the settings saves them.
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_TRUE(waitUntil([save] { return !save->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Setup"));
+  TConfigList blocked;
+  blocked.read(dataRoot() + "Spindora.sptc");
+  EXPECT_EQ(blocked.getStringValue("VideoOpenBlockMode", "", false), "true");
   // Entering the full mode asks first; its controls show at once.
   ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPreferences"));
   ASSERT_NO_FATAL_FAILURE(view.click("cbWizardActiveAllFunctionalities"));
