@@ -167,6 +167,7 @@ void TPlayerPageWiring::wirePlayback() {
   hooks.showPlayerState = [this](bool playing) {
     if (playing) controls_->showPlayerPlaying();
     else controls_->showPlayerStopped();
+    relayout();
   };
   hooks.knownDuration = [this](const QString& file, int seconds) {
     library_->updateKnownMediaFileDuration(file, seconds);
@@ -174,7 +175,12 @@ void TPlayerPageWiring::wirePlayback() {
   hooks.videoArea = [this](float width, float height) {
     const bool list2 = d.playList2 && d.playList2->count() > 0;
     const TLogicalRect video = d.layout.store().rect("pVideo");
-    const QRectF area = page_->layout(width, height, *controls_, list2,
+    // The ride's panel lies over the top of the tab while it is the panel's page.
+    const TGeometryStore& store = d.layout.store();
+    const float top = d.pages.pExerciseParent == "PLAYER" && store.visible("pExercise")
+                          ? store.height("pExercise")
+                          : 0;
+    const QRectF area = page_->layout(top, width, height, *controls_, list2,
                                       d.media.center().videoOnSecondScreen(),
                                       QRectF(video.x, video.y, video.width, video.height));
     d.layout.commit();

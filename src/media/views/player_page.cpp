@@ -181,13 +181,12 @@ void TPlayerPage::place(const QString& name, float x, float y, float w, float h_
   store.setVisible(name, visible);
 }
 
-QRectF TPlayerPage::layout(float width, float height, const TPlayerControls& s, bool list2Shown,
-                           bool videoOnSecondScreen, const QRectF& currentVideo) {
+QRectF TPlayerPage::layout(float top, float width, float height, const TPlayerControls& s,
+                           bool list2Shown, bool videoOnSecondScreen, const QRectF& currentVideo) {
   const float fold = 40;
   const float gridWidth = float(TPlayListGridRows::gridWidth(width, height, fold, s.displayLeft,
                                                             false, true));
-  const float top = 0;
-  const float area = std::max(0.0f, height - kBarHeight);
+  const float area = std::max(0.0f, height - kBarHeight - top);
   // Left: the filters above the play-files grid.
   const float filterHeight = 26;
   const float third = gridWidth / 3;
@@ -195,6 +194,7 @@ QRectF TPlayerPage::layout(float width, float height, const TPlayerControls& s, 
     place(filters[i]->objectName(), i * third, top, third - 2, filterHeight, s.displayLeft);
   place("sgPlayFiles", 0, top + filterHeight + 2, gridWidth, area - filterHeight - 2,
         s.displayLeft);
+  const float bottom = top + area;
   // Right: the two playlist grids stacked, the information buttons below.
   const float x = width - gridWidth;
   const float infoHeight = 28;
@@ -204,19 +204,25 @@ QRectF TPlayerPage::layout(float width, float height, const TPlayerControls& s, 
   place("sgPlayList2", x, top + first + 4, gridWidth, lists - first - 4,
         s.displayRight && list2Shown);
   const float infoWidth = list2Shown ? (gridWidth - 10) / 3 : (gridWidth - 5) / 2;
-  place("btPlayer_DisplayAudioInfo", x, area - infoHeight, infoWidth, infoHeight, s.displayRight);
-  place("btPlayer_DisplayVideoInfo", x + infoWidth + 5, area - infoHeight, infoWidth, infoHeight,
-        s.displayRight && list2Shown);
-  place("btPlayer_DisplayLyrics", width - infoWidth, area - infoHeight, infoWidth, infoHeight,
+  place("btPlayer_DisplayAudioInfo", x, bottom - infoHeight, infoWidth, infoHeight,
+        s.displayRight);
+  place("btPlayer_DisplayVideoInfo", x + infoWidth + 5, bottom - infoHeight, infoWidth,
+        infoHeight, s.displayRight && list2Shown);
+  place("btPlayer_DisplayLyrics", width - infoWidth, bottom - infoHeight, infoWidth, infoHeight,
         s.displayRight);
   const float memoHeight = std::min(200.0f, std::max(100.0f, area - infoHeight - 4));
-  store.setRect("mMediaInfo", {x, area - infoHeight - 4 - memoHeight, gridWidth, memoHeight});
+  store.setRect("mMediaInfo", {x, bottom - infoHeight - 4 - memoHeight, gridWidth, memoHeight});
   store.bringToFront("mMediaInfo");
 
   // The control row.
   const float c = 40;
   const float y = height - kBarHeight + 3;
   float bx = 5;
+  const double zoom = adapter.zoom() > 0 ? adapter.zoom() : 1;
+  for (const auto& [name, picture] : kPlayerRowButtons) {
+    Q_UNUSED(picture);
+    buttons[name]->setIconSize(QSize(int((c - 6) * zoom), int((c - 6) * zoom)));
+  }
   auto next = [&bx, c, y, this](const QString& name, bool visible = true) {
     place(name, bx, y, c, c, visible);
     if (visible) bx += c + 4;
@@ -251,7 +257,7 @@ QRectF TPlayerPage::layout(float width, float height, const TPlayerControls& s, 
   if (videoOnSecondScreen) return currentVideo;
   const float left = s.displayLeft ? gridWidth + 2 : 0;
   const float right = s.displayRight ? gridWidth + 2 : 0;
-  return QRectF(left, 0, std::max(0.0f, width - left - right), area);
+  return QRectF(left, top, std::max(0.0f, width - left - right), area);
 }
 
 void TPlayerPage::render(const TPlayerControls& s) {

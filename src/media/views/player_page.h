@@ -56,8 +56,9 @@ public:
 
   // Places everything on a page width × height logical pixels; returns the
   // video panel's rectangle (unchanged when the video is on the second screen).
-  QRectF layout(float width, float height, const TPlayerControls& state, bool list2Shown,
-                bool videoOnSecondScreen, const QRectF& currentVideo);
+  // top: where the page is free (below the ride's panel when it lies over the tab).
+  QRectF layout(float top, float width, float height, const TPlayerControls& state,
+                bool list2Shown, bool videoOnSecondScreen, const QRectF& currentVideo);
   void render(const TPlayerControls& state);
 
   void showPlayFiles(const std::vector<TPlayFileRow>& rows, bool narrowWindow);
