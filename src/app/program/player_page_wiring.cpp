@@ -1,6 +1,7 @@
 #include "app/program/player_page_wiring.h"
 
 #include "app/layout/main_layout.h"
+#include "app/library/save_open_panel.h"
 #include "app/program/media_wiring.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_context.h"
@@ -14,6 +15,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
+#include "foundation/translation.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -84,6 +86,12 @@ TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
   page_ = std::make_unique<TPlayerPage>(d.media.playerPage(), d.layout.store(),
                                         d.layout.adapter(), std::move(h));
   wirePlayback();
+  if (d.saveOpen) {
+    for (int number = 1; number <= 2; ++number)
+      d.saveOpen->setOk(16 + number, [this, number](const QString& folder, const QString& name) {
+        replaceMissingFile(number, folder, name);
+      });
+  }
   controls_->lastVolume = d.media.center().getVolume();
   controls_->updateVolumeDisplay();
   controls_->showPlayerStopped();
@@ -91,6 +99,10 @@ TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
 }
 
 TPlayerPageWiring::~TPlayerPageWiring() {
+  if (d.saveOpen) {
+    d.saveOpen->setOk(17, {});
+    d.saveOpen->setOk(18, {});
+  }
   library_->cancelMeasuring();
   TMediaWiring::TPageHooks none;
   d.media.pageHooks = none;
@@ -345,11 +357,21 @@ void TPlayerPageWiring::playListDoubleClicked(int number, int row) {
     return file.contains("://") || QFileInfo::exists(file);
   };
   for (int l = 1; l <= 2; ++l) {
-    if (!list(l)) continue;
+    if (!list(l) || !d.saveOpen) continue;
     const int missing = TPlayListGridRows::findMissing(*list(l), exists);
     if (missing < 0) continue;
-    d.context.questions.showInfo("Replace file " + (*list(l))[missing]->filename,
-                                 TInfoType::error);
+    replaceGrid_ = number;
+    replaceRow_ = row;
+    replaceIndex_ = missing;
+    const QString old = (*list(l))[missing]->filename;
+    QString folder = TFileUtils::getPath(old);
+    if (!QFileInfo(folder).isDir())
+      folder = TFileUtils::adjustDir(TFileUtils::adjustFilenameToOS(
+          d.context.configList.getStringValue("MyMediaDirectory", "", true)));
+    d.saveOpen->ShowSaveOpen(TSaveOpenMode::SELECTFILE,
+                             translation::get(4004, "Replace file") + " " + old, folder,
+                             TPlayFilesLibrary::bareName(old), "*." + TFileUtils::getSuffix(old),
+                             l == 1 ? 17 : 18, 0);
     return;
   }
   TPlaylistPlayer& player = d.media.player();
@@ -357,6 +379,28 @@ void TPlayerPageWiring::playListDoubleClicked(int number, int row) {
   if (number == 2) player.playMedia2(-1, row - 1, 0, true, true, true, d.media.nowMs());
   else player.playMedia(-1, row - 1, 0, true, true, true, d.media.nowMs());
   player.setPlayerTimerEnabled(true);
+}
+
+void TPlayerPageWiring::replaceMissingFile(int number, const QString& folder,
+                                           const QString& name) {
+  TPlayList* changed = list(number);
+  if (!changed || replaceIndex_ < 0 || replaceIndex_ >= changed->count()) return;
+  (*changed)[replaceIndex_]->filename = TFileUtils::adjustDir(folder) + name;
+  replaceIndex_ = -1;
+  const QString file = d.playlistFile ? d.playlistFile() : QString();
+  if (!file.isEmpty()) {
+    TShellContext& c = d.context;
+    try {
+      d.playList.saveAs(file, c.folders.appPath, c.folders.programDataDirectory,
+                        c.storage.externalDevice1, c.storage.externalDevice2, d.playList2.get());
+    } catch (const std::exception& e) {
+      mlog::error("Can´t save playlist " + file + ": " + QString::fromUtf8(e.what()));
+      c.questions.showInfo(QString::fromUtf8(e.what()), TInfoType::error);
+    }
+  }
+  displayPlayList();
+  d.media.player().mapPlayListToLegs();
+  playListDoubleClicked(replaceGrid_, replaceRow_);
 }
 
 void TPlayerPageWiring::showPlayFiles() {

@@ -18,6 +18,7 @@ class TMediaWiring;
 class TPageController;
 class TPlayList;
 class TPlayerPage;
+class TSaveOpenPanel;
 class TShellContext;
 
 class TPlayerPageWiring {
@@ -36,6 +37,10 @@ public:
     std::function<void(bool enable)> enabledWardButtons;
     // The ride runs (its Pause control is usable).
     std::function<bool()> rideRunning;
+    // The save/open panel (a missing file is replaced through it) and the
+    // loaded workout's playlist file.
+    TSaveOpenPanel* saveOpen = nullptr;
+    std::function<QString()> playlistFile;
   };
   explicit TPlayerPageWiring(TDeps deps);
   ~TPlayerPageWiring();
@@ -65,6 +70,9 @@ private:
   void clicked(const QString& control);
   void chooseList(int list);
   void playListDoubleClicked(int list, int row);
+  // The panel's OK (codes 17, 18): the chosen file replaces the missing
+  // entry, the playlists are saved and the double click runs again.
+  void replaceMissingFile(int list, const QString& folder, const QString& name);
   void rowDragged(int list, int fromRow, int toRow);
   void showPlayFiles();
   void showInfo(int kind);
@@ -82,4 +90,8 @@ private:
   QString startedFile_[2];
   qint64 memoUntilMs_ = 0;
   double listDuration_[2] = {0, 0};
+  // The double click waiting for a replaced file (saveOpenObject, saveOpenString).
+  int replaceGrid_ = 0;
+  int replaceRow_ = 0;
+  int replaceIndex_ = -1;
 };

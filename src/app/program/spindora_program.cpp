@@ -758,7 +758,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
          return ride.changes().jumps().confirmGPXJump(sender);
        },
        [&ride](bool enable) { ride.changes().jumps().enabledWardButtons(enable); },
-       [&ride] { return ride.row().btPause() && ride.row().btPause()->isEnabled(); }});
+       [&ride] { return ride.row().btPause() && ride.row().btPause()->isEnabled(); },
+       &saveOpen,
+       [&ride] { return ride.state().exercise ? ride.state().exercise->playlist : QString(); }});
   answers.ops().media.deactivatePlaylists = [&playerPage] {
     playerPage.controls().deactivatePlaylists();
   };
