@@ -25,14 +25,22 @@ QString playFilesDurationText(double seconds) {
   return TStringUtils::getDurationStr(seconds, true, false, false);
 }
 
-// "path|seconds" split at the last "|"; false for a blank line or one without "|".
-bool splitDurationLine(const QString& line, QString& path, QString& seconds) {
-  if (line.trimmed().isEmpty()) return false;
-  const int bar = line.lastIndexOf(u'|');
-  if (bar < 0) return false;
-  path = line.left(bar);
-  seconds = line.mid(bar + 1).trimmed();
-  return true;
+// Each "path|seconds" line of a duration list, split at its last "|"; blank
+// lines and lines without "|" are skipped, and so is a line whose seconds are
+// no whole number (logged), the lines after it are read.
+void eachDurationLine(const QStringList& lines, const QString& source,
+                      const std::function<void(const QString& path, int seconds)>& take) {
+  for (const QString& line : lines) {
+    const int bar = int(line.lastIndexOf(u'|'));
+    if (line.trimmed().isEmpty() || bar < 0) continue;
+    bool ok = false;
+    const int seconds = line.mid(bar + 1).trimmed().toInt(&ok);
+    if (!ok) {
+      mlog::error("Can´t read duration in " + source + ": " + line);
+      continue;
+    }
+    take(line.left(bar), seconds);
+  }
 }
 
 QString normalisedFolder(const QString& folder) {
@@ -66,19 +74,11 @@ void TKnownMediaFiles::read(const QString& file) {
     mlog::error("readKnownMediaFiles-error: " + QString::fromUtf8(e.what()));
     return;
   }
-  for (const QString& line : lines) {
-    QString path, seconds;
-    if (!splitDurationLine(line, path, seconds)) continue;
-    bool ok = false;
-    const int value = seconds.toInt(&ok);
-    if (!ok) {
-      mlog::error("readKnownMediaFiles: no duration in line: " + line);
-      continue;
-    }
-    if (value <= 0) continue;
+  eachDurationLine(lines, file, [this](const QString& path, int seconds) {
+    if (seconds <= 0) return;
     files.append(TFileUtils::adjustFilenameToOS(path));
-    durations.append(value);
-  }
+    durations.append(seconds);
+  });
 }
 
 bool TKnownMediaFiles::write(const QString& file) const {
@@ -99,19 +99,12 @@ bool TKnownMediaFiles::write(const QString& file) const {
 
 void TKnownMediaFiles::readFolderList(const QString& listFile) {
   const QString folder = TFileUtils::getPath(listFile);
-  const QStringList lines = TFileUtils::readFileUTF8(listFile);
-  for (const QString& line : lines) {
-    QString path, seconds;
-    if (!splitDurationLine(line, path, seconds)) continue;
-    bool ok = false;
-    const int value = seconds.toInt(&ok);
-    if (!ok) {
-      mlog::error("Can´t read duration in " + listFile + ": " + line);
-      continue;
-    }
-    toolFiles.append(TFileUtils::adjustFilenameToOS(folder + path.mid(2)));
-    toolDurations.append(value);
-  }
+  // The first two characters of a line are not part of the path.
+  eachDurationLine(TFileUtils::readFileUTF8(listFile), listFile,
+                   [this, &folder](const QString& path, int seconds) {
+                     toolFiles.append(TFileUtils::adjustFilenameToOS(folder + path.mid(2)));
+                     toolDurations.append(seconds);
+                   });
 }
 
 int TKnownMediaFiles::duration(const QString& file) const {
