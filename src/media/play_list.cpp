@@ -68,6 +68,13 @@ TPlayEntry* TPlayList::add(std::unique_ptr<TPlayEntry> entry) {
   return entries.back().get();
 }
 
+void TPlayList::move(int from, int to) {
+  if (from < 0 || to < 0 || from >= count() || to >= count() || from == to) return;
+  auto entry = std::move(entries[size_t(from)]);
+  entries.erase(entries.begin() + from);
+  entries.insert(entries.begin() + to, std::move(entry));
+}
+
 int TPlayList::Comparer(const TPlayEntry& a, const TPlayEntry& b) {
   return static_cast<int>(std::round(a.maxDuration - b.maxDuration));
 }

@@ -44,6 +44,9 @@ public:
   TPlayEntry* operator[](int index) const { return entries[static_cast<size_t>(index)].get(); }
   TPlayEntry* add(std::unique_ptr<TPlayEntry> entry);
   void clear() { entries.clear(); }
+  // Moves the entry at from to index to, the entries between shift by one;
+  // indexes out of range change nothing.
+  void move(int from, int to);
 
   // Appends the entries of the file's first block to this list and returns
   // the entries of every further block (empty when there are none). An

@@ -142,6 +142,18 @@ void TGridModel::insertRowCopies(int row, int count) {
   endInsertRows();
 }
 
+bool TGridModel::moveRowTo(int from, int to) {
+  const int rows = int(cells.size());
+  if (from < 0 || to < 0 || from >= rows || to >= rows || from == to) return false;
+  // Qt names the row before which the moved one lands.
+  beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+  cells.move(from, to);
+  rowColours.move(from, to);
+  rowHeights.move(from, to);
+  endMoveRows();
+  return true;
+}
+
 void TGridModel::removeRowsAt(int row, int count) {
   count = std::min<int>(count, int(cells.size()) - row);
   if (row < 0 || count <= 0) return;

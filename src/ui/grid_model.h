@@ -54,6 +54,9 @@ public:
 
   // Inserts count copies of a row (every cell, colour and height) after it.
   void insertRowCopies(int row, int count);
+  // Moves a row (texts, colour, height) to index to; the rows between shift.
+  // False when either index is out of range or they are equal.
+  bool moveRowTo(int from, int to);
   // Removes count rows from row on.
   void removeRowsAt(int row, int count);
   // Orders the rows by the texts of keyColumn, keeping the order of equal

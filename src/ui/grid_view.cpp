@@ -2,7 +2,9 @@
 
 #include "ui/grid_model.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 
 TGridView::TGridView(QWidget* parent) : QTableView(parent) {
   verticalHeader()->hide();
@@ -55,4 +57,33 @@ void TGridView::selectRow(int row) {
 int TGridView::selectedRow() const {
   const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
   return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TGridView::mousePressEvent(QMouseEvent* event) {
+  dragRow = rowDrag && event->button() == Qt::LeftButton ? rowAt(event->pos().y()) : -1;
+  dragStart = event->pos();
+  dragging = false;
+  QTableView::mousePressEvent(event);
+}
+
+void TGridView::mouseMoveEvent(QMouseEvent* event) {
+  if (dragRow >= 0 && (event->buttons() & Qt::LeftButton) &&
+      (event->pos() - dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+    dragging = true;
+    return;  // no rubber-band selection while a row is carried
+  }
+  QTableView::mouseMoveEvent(event);
+}
+
+void TGridView::mouseReleaseEvent(QMouseEvent* event) {
+  const int from = dragRow;
+  const bool dropped = dragging && from >= 0;
+  dragRow = -1;
+  dragging = false;
+  QTableView::mouseReleaseEvent(event);
+  if (!dropped) return;
+  // Above the first row (the header) counts as the header.
+  const int to = event->pos().y() < 0 ? -1 : rowAt(event->pos().y());
+  const int target = to < 0 && event->pos().y() >= 0 ? model()->rowCount() - 1 : to;
+  if (target != from) emit rowDragged(from, target);
 }

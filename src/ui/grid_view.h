@@ -25,11 +25,25 @@ public:
   // Selects a data row (-1 clears) without scrolling it out of view.
   void selectRow(int row);
   int selectedRow() const;
+  // Rows can be dragged onto other rows; the model is not changed, the
+  // view reports the drag (rowDragged) and its owner moves what it shows.
+  void setRowDragEnabled(bool enabled) { rowDrag = enabled; }
 
 signals:
   void cellClicked(int row, int column);
   void cellDoubleClicked(int row, int column);
+  // A data row was dropped on another one; to is -1 for the header.
+  void rowDragged(int from, int to);
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
   TGridModel* grid = nullptr;
+  bool rowDrag = false;
+  int dragRow = -1;
+  QPoint dragStart;
+  bool dragging = false;
 };

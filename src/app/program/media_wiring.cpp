@@ -17,6 +17,7 @@
 #include "media/views/media_control.h"
 #include "model/workout/exercise.h"
 
+#include "ui/logical_geometry.h"
 #include "ui/resize_watch.h"
 
 #include "foundation/mlog.h"
@@ -137,6 +138,18 @@ void TMediaWiring::makePlayer() {
     d.context.toolTimer.playerTimerEnabled = enabled;
   };
   ports.replayImage = [this] { panel_->replayImage(true); };
+  ports.showDuration = [this](int list, double duration, bool resetTrack) {
+    if (pageHooks.showDuration) pageHooks.showDuration(list, duration, resetTrack);
+  };
+  ports.showPosition = [this](int list, double position, double duration) {
+    if (pageHooks.showPosition) pageHooks.showPosition(list, position, duration);
+  };
+  ports.showPlayerState = [this](bool playing) {
+    if (pageHooks.showPlayerState) pageHooks.showPlayerState(playing);
+  };
+  ports.knownDuration = [this](const QString& file, int seconds) {
+    if (pageHooks.knownDuration) pageHooks.knownDuration(file, seconds);
+  };
   player_ = std::make_unique<TPlaylistPlayer>(*center_, std::move(ports), d.nowMs);
   // A workout read for riding ticks "Sync".
   player_->sync = true;
@@ -219,11 +232,17 @@ void TMediaWiring::makePanel() {
 
 void TMediaWiring::placePanel() {
   if (!pVideo_ || pVideo_->parentWidget() != page_) return;
-  pVideo_->setGeometry(page_->rect());
-  imageControl_->setGeometry(pVideo_->rect());
   TGeometryStore& store = d.layout.store();
   const double zoom = d.layout.scale().zoom() > 0 ? d.layout.scale().zoom() : 1;
-  store.setRect("pVideo", {0, 0, float(page_->width() / zoom), float(page_->height() / zoom)});
+  const float width = float(page_->width() / zoom);
+  const float height = float(page_->height() / zoom);
+  const QRectF area = pageHooks.videoArea ? pageHooks.videoArea(width, height)
+                                          : QRectF(0, 0, width, height);
+  const TLogicalRect rect{float(area.x()), float(area.y()), float(area.width()),
+                          float(area.height())};
+  store.setRect("pVideo", rect);
+  pVideo_->setGeometry(physicalRect(rect, zoom));
+  imageControl_->setGeometry(pVideo_->rect());
   center_->resize(pVideo_->width(), pVideo_->height(), zoom);
   if (!player_->firstRealImageLoaded) drawHint();
 }
@@ -280,6 +299,7 @@ void TMediaWiring::playListsOpened() {
   player_->playlistsDeactivated = false;
   player_->sync = true;
   player_->mapPlayListToLegs();
+  if (pageHooks.listsOpened) pageHooks.listsOpened();
   if (!player_->firstRealImageLoaded) drawHint();
 }
 

@@ -9,6 +9,7 @@
 #include "app/ride/ride_ports.h"
 
 #include <QRect>
+#include <QRectF>
 #include <QStringList>
 
 #include <functional>
@@ -63,13 +64,30 @@ public:
   TPlaylistPlayer& player() { return *player_; }
   TVideoPanel& panel() { return *panel_; }
   QWidget* pVideo() const { return pVideo_; }
+  QWidget* playerPage() const { return page_; }
   TSecond* second() const { return second_.get(); }
+  qint64 nowMs() const { return d.nowMs(); }
   // Ctrl+F on the main window.
   void toggleSecondScreen();
   // The player tab opened (tiPlayerClick).
   void tiPlayerClick();
   // The loader opened a workout's playlists.
   void playListsOpened();
+  // Lays the player tab out again (the video panel and the page around it).
+  void placePanel();
+
+  // The player page's part of the playback's display (filled by the page).
+  struct TPageHooks {
+    std::function<void(int list, double duration, bool resetTrack)> showDuration;
+    std::function<void(int list, double position, double duration)> showPosition;
+    std::function<void(bool playing)> showPlayerState;
+    std::function<void(const QString& file, int seconds)> knownDuration;
+    // The video panel's logical rectangle on a page of that logical size;
+    // unset: the whole page.
+    std::function<QRectF(float width, float height)> videoArea;
+    std::function<void()> listsOpened;
+  };
+  TPageHooks pageHooks;
 
   // IRideMedia.
   void initAlarmSound() override;
@@ -101,7 +119,6 @@ private:
   void makeCenter();
   void makePlayer();
   void makePanel();
-  void placePanel();
   void showPicture(const QString& file);
   void drawHint();
   void tick();

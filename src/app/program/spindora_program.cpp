@@ -43,6 +43,7 @@
 #include "app/shell/page_controller.h"
 #include "app/program/ride_values_wiring.h"
 #include "app/program/media_wiring.h"
+#include "app/program/player_page_wiring.h"
 #include "app/shell/shell_close.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
@@ -747,11 +748,56 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TSettingsWiring& settings;
     ~TForgetCenter() { settings.setMediaCenter(nullptr); }
   } forgetCenter{settings};
+  // The player tab's controls, grids and play files.
+  TPlayerPageWiring playerPage(
+      {context, layout, pages, media, playList, playList2,
+       [riderAt, &context] {
+         for (int nr = 1; nr <= 2; ++nr) {
+           const TRider* rider = riderAt(nr);
+           const bool active =
+               nr == 1 || context.enableCheckBoxList.getCurrentState("cbConnectionsRider2");
+           if (rider && active) return rider->typeStr;
+         }
+         return QString();
+       },
+       [&ride](const QString& sender) {
+         return ride.changes().jumps().confirmGPXJump(sender);
+       },
+       [&ride](bool enable) { ride.changes().jumps().enabledWardButtons(enable); },
+       [&ride] { return ride.row().btPause() && ride.row().btPause()->isEnabled(); },
+       &saveOpen,
+       [&ride] { return ride.state().exercise ? ride.state().exercise->playlist : QString(); }});
+  answers.ops().media.deactivatePlaylists = [&playerPage] {
+    playerPage.controls().deactivatePlaylists();
+  };
+  context.deferredActions.setHandler(13, [&playerPage](const TControlId& sender) {
+    playerPage.playerStep(sender, false);
+  });
+  context.deferredActions.setHandler(14, [&playerPage](const TControlId& sender) {
+    playerPage.playerStep(sender, false);
+  });
+  ride.changes().setOtherConfirmed([&playerPage](const TControlId& control) {
+    if (control.startsWith("btPlayerStep")) playerPage.playerStep(control, true);
+  });
+  struct TForgetPlayerPage {
+    TAnswerWiring& answers;
+    TShellContext& context;
+    TRideProgram& ride;
+    ~TForgetPlayerPage() {
+      ride.changes().setOtherConfirmed({});
+      answers.ops().media.deactivatePlaylists = {};
+      context.deferredActions.setHandler(13, {});
+      context.deferredActions.setHandler(14, {});
+    }
+  } forgetPlayerPage{answers, context, ride};
   TShortcuts::TPorts shortcutPorts = rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
     // The grid moved its selection itself when it had the key.
     if (!exercisesPage.view()->hasFocus()) exercisesPage.sgExercisesUpClick(up);
   });
   shortcutPorts.toggleSecondScreen = [&media] { media.toggleSecondScreen(); };
+  shortcutPorts.playerShowsMedia = [&playerPage] { return playerPage.showsMedia(); };
+  shortcutPorts.volume = [&playerPage] { return playerPage.volumePercent(); };
+  shortcutPorts.setVolume = [&playerPage](int volume) { playerPage.setVolumePercent(volume); };
   TShortcuts shortcuts(std::move(shortcutPorts));
   window.setKeyUpHandler([&shortcuts](int key, Qt::KeyboardModifiers modifiers) {
     shortcuts.FormKeyUp(key, modifiers);
@@ -876,6 +922,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                : QString();
   };
   closePorts.saveChangedConfigAndConnections = [&startup] { startup.FormClose(); };
+  closePorts.writeKnownMediaFiles = [&playerPage] { playerPage.writeKnownMediaFiles(); };
   closePorts.leaveConnectionsSetup = [&deviceSetup] { deviceSetup.leaveSetupPage(); };
   // The slots' devices go; the threads are joined by the release step below.
   closePorts.disconnectDevices = [&context] {
@@ -905,6 +952,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   window.setFirstActivation([&] {
     startup.FormActivate(TDisplayFacts::of(&window), &window);
     mediaEngine().prepareAudioOutput();
+    playerPage.firstActivation();
     TAnswerWiring::logAnswerRows(context.questions.router());
     // The stored devices of the active riders connect in the background.
     rideValues.firstActivation();

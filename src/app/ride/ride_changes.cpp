@@ -46,6 +46,8 @@ void TRideChanges::answerYes(const TControlId& control, const QString& string) {
   else if (control == "btWizardRemote") {
     const int bar = string.indexOf('|');
     manual_.changeWattRemote(string.left(bar), bar >= 0 && string.mid(bar + 1) == "true");
+  } else if (otherConfirmed_) {
+    otherConfirmed_(control);
   }
 }
 

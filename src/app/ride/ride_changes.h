@@ -58,6 +58,11 @@ public:
   TErgSimSwitch& ergSim() { return ergSim_; }
   TRideJumps& jumps() { return jumps_; }
   THeartRateErg& heartRate() { return heartRate_; }
+  // The Yes to question 40 for a control of another part (the player's
+  // step buttons) runs that part's step.
+  void setOtherConfirmed(std::function<void(const TControlId& control)> handler) {
+    otherConfirmed_ = std::move(handler);
+  }
 
 private:
   // The hidden heart-rate button of the rider pressed with a caption.
@@ -70,6 +75,7 @@ private:
   TErgSimSwitch ergSim_;
   TRideJumps jumps_;
   THeartRateErg heartRate_;
+  std::function<void(const TControlId& control)> otherConfirmed_;
   // What refresh() saw last.
   bool clockRan_ = false;
   std::array<int, 3> position_{-1, -1, -1};

@@ -9,6 +9,9 @@
 
 #include "media/views/av_view.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -33,6 +36,15 @@ void writeWorkout() {
                                                "-c:a", "libmp3lame"}));
   ASSERT_TRUE(makeClip(folder() + "route.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=20",
                                                "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"}));
+  // The play files: generated songs and a clip among the downloaded media.
+  const QString media = dataRoot() + "downloads/media/";
+  ASSERT_TRUE(QDir().mkpath(media + "Rock"));
+  ASSERT_TRUE(makeClip(media + "Rock/Riff.mp3", {"-f", "lavfi", "-i", "sine=f=330:sample_rate=44100:d=7",
+                                                "-c:a", "libmp3lame"}));
+  ASSERT_TRUE(makeClip(media + "Intro.mp3", {"-f", "lavfi", "-i", "sine=f=550:sample_rate=44100:d=3",
+                                            "-c:a", "libmp3lame"}));
+  ASSERT_TRUE(makeClip(media + "Hill.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=9",
+                                           "-c:v", "libx264", "-pix_fmt", "yuv420p"}));
   auto entry = [](const QString& file, int duration, int maxDuration) {
     return QString("    <entry>\r\n      <filename>%1</filename>\r\n      <startPos>0</startPos>\r\n"
                    "      <duration>%2</duration>\r\n      <maxDuration>%3</maxDuration>\r\n"
@@ -91,6 +103,51 @@ void chooseMusicRide(const TWindowView& view) {
   }));
 }
 
+// The player tab's grids and controls: both playlists, the play files with
+// their measured durations, the volume, and a dragged row enabling Save.
+void checkPlayerPage(const TWindowView& view) {
+  auto* list1 = view.find<QTableView>("sgPlayList");
+  auto* list2 = view.find<QTableView>("sgPlayList2");
+  auto* files = view.find<QTableView>("sgPlayFiles");
+  ASSERT_TRUE(list1 && list2 && files);
+  EXPECT_EQ(list1->model()->rowCount(), 2);
+  EXPECT_EQ(list2->model()->rowCount(), 1);
+  EXPECT_EQ(list1->model()->index(1, 5).data().toString(), "00:09");
+  EXPECT_TRUE(list1->isVisible() && list2->isVisible() && files->isVisible());
+  // The durations of the play files come from the background.
+  EXPECT_TRUE(waitUntil([files] {
+    if (files->model()->rowCount() != 3) return false;
+    for (int row = 0; row < 3; ++row)
+      if (files->model()->index(row, 4).data().toString().isEmpty()) return false;
+    return true;
+  })) << "the play files with their durations";
+  QStringList groups;
+  for (int row = 0; row < files->model()->rowCount(); ++row)
+    groups.append(files->model()->index(row, 1).data().toString());
+  EXPECT_TRUE(groups.contains("Rock"));
+  // Mute and back.
+  auto* volume = view.find<QLabel>("lPlayVolume");
+  ASSERT_NE(volume, nullptr);
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlayLMute"));
+  EXPECT_EQ(volume->text(), "0%");
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlayLUnmute"));
+  EXPECT_EQ(volume->text(), "100%");
+  // The second song dragged onto the first row: Save is enabled.
+  auto* save = view.find<QWidget>("btPlayListSave");
+  ASSERT_NE(save, nullptr);
+  EXPECT_FALSE(save->isEnabled());
+  const QPoint from = list1->visualRect(list1->model()->index(1, 0)).center();
+  const QPoint to = list1->visualRect(list1->model()->index(0, 0)).center();
+  QTest::mousePress(list1->viewport(), Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, to, list1->viewport()->mapToGlobal(to), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list1->viewport(), &move);
+  QTest::mouseRelease(list1->viewport(), Qt::LeftButton, {}, to);
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_EQ(list1->model()->index(0, 6).data().toString(), folder() + "song2.mp3");
+  screenshot(view.window, "player_page");
+}
+
 void rideWithMusic(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -124,6 +181,7 @@ void rideWithMusic(TSpindoraF& window) {
   // Pause of the ride pauses the players.
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
   EXPECT_TRUE(logShows("Player paused (btPause)"));
+  ASSERT_NO_FATAL_FAILURE(checkPlayerPage(view));
 }
 
 }  // namespace
@@ -135,6 +193,12 @@ TEST(RideMedia, PlaylistsPlayWithTheRide) {
   qputenv("SDL_DISKAUDIOFILE", (homeFolder + "/sound.raw").toUtf8());
   EXPECT_EQ(runRideProgram(rideWithMusic), 0);
   EXPECT_GT(QFileInfo(homeFolder + "/sound.raw").size(), 0) << "music written by the sound driver";
+  // The measured durations were kept at close.
+  QFile known(dataRoot() + "Spindora.sptf");
+  ASSERT_TRUE(known.open(QIODevice::ReadOnly));
+  const QString lines = QString::fromUtf8(known.readAll());
+  EXPECT_TRUE(lines.contains("Rock/Riff.mp3|7\r\n")) << lines.toStdString();
+  EXPECT_TRUE(lines.contains("Hill.mp4|9\r\n")) << lines.toStdString();
 }
 
 int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_media"); }

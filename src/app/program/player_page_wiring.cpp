@@ -1,0 +1,448 @@
+#include "app/program/player_page_wiring.h"
+
+#include "app/layout/main_layout.h"
+#include "app/library/save_open_panel.h"
+#include "app/program/media_wiring.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/shell_context.h"
+#include "media/media_center.h"
+#include "media/media_duration.h"
+#include "media/play_list.h"
+#include "media/playlist_grid_rows.h"
+#include "media/playlist_player.h"
+#include "media/views/player_page.h"
+
+#include "foundation/file_utils.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "foundation/translation.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace {
+
+// Seconds of a media file for the play-files library; runs on its worker.
+double measurePlayFile(const QString& file) {
+  try {
+    if (TFileUtils::isAudio(file)) {
+      const int seconds = TMediaDuration::mpegSeconds(file);
+      if (seconds > 0) return seconds;
+    }
+    const double seconds = TMediaDuration::probeSeconds(file);
+    return seconds > 0 ? seconds : -1;
+  } catch (const std::exception& e) {
+    mlog::info("getDuration: " + file + ": " + QString::fromUtf8(e.what()));
+    return -1;
+  }
+}
+
+QStringList playerTextLines(const QString& file) {
+  QStringList lines;
+  for (const QString& line : TFileUtils::readFileUTF8Safe(file))
+    if (!line.trimmed().isEmpty()) lines.append(line);
+  return lines;
+}
+
+}  // namespace
+
+TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
+  TShellContext& c = d.context;
+  TPlayFilesPorts files;
+  files.settings = [this, &c] {
+    TPlayFilesSettings s;
+    s.programDataDirectory =
+        c.folders.programDataDirectory.isEmpty() ? c.folders.appPathRef : c.folders.programDataDirectory;
+    s.myMediaDirectory =
+        TFileUtils::adjustFilenameToOS(c.configList.getStringValue("MyMediaDirectory", "", true));
+    s.externalDevice1 = c.storage.externalDevice1;
+    s.externalDevice2 = c.storage.externalDevice2;
+    s.riderType = d.riderType ? d.riderType() : QString();
+    s.narrowWindow = d.layout.store().width("tcMain") > 0 && d.layout.store().width("tcMain") < 1400;
+    return s;
+  };
+  files.knownMediaFile = [&c] { return c.folders.appPathRef + "Spindora.sptf"; };
+  files.measure = measurePlayFile;
+  files.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  files.rowsChanged = [this] { showPlayFiles(); };
+  files.durationsChanged = [this](const std::vector<int>& rows) {
+    if (page_) page_->updatePlayFileDurations(library_->rows, rows);
+  };
+  library_ = std::make_unique<TPlayFilesLibrary>(std::move(files));
+  wireControls();
+
+  TPlayerPageHandlers h;
+  h.clicked = [this](const QString& control) { clicked(control); };
+  h.volumeChanged = [this](int percent) { controls_->tbPlayVolumeValueChanged(percent); };
+  h.listChosen = [this](int list) { chooseList(list); };
+  h.playListClicked = [this](int list, int) { chooseList(list); };
+  h.playListDoubleClicked = [this](int list, int row) { playListDoubleClicked(list, row); };
+  h.playListRowDragged = [this](int list, int from, int to) { rowDragged(list, from, to); };
+  h.playFileDoubleClicked = [](int row) {
+    mlog::info("sgPlayFilesDblClick " + QString::number(row) + ": adding to playlists comes later");
+  };
+  page_ = std::make_unique<TPlayerPage>(d.media.playerPage(), d.layout.store(),
+                                        d.layout.adapter(), std::move(h));
+  wirePlayback();
+  if (d.saveOpen) {
+    for (int number = 1; number <= 2; ++number)
+      d.saveOpen->setOk(16 + number, [this, number](const QString& folder, const QString& name) {
+        replaceMissingFile(number, folder, name);
+      });
+  }
+  controls_->lastVolume = d.media.center().getVolume();
+  controls_->updateVolumeDisplay();
+  controls_->showPlayerStopped();
+  displayPlayList();
+}
+
+TPlayerPageWiring::~TPlayerPageWiring() {
+  if (d.saveOpen) {
+    d.saveOpen->setOk(17, {});
+    d.saveOpen->setOk(18, {});
+  }
+  library_->cancelMeasuring();
+  TMediaWiring::TPageHooks none;
+  d.media.pageHooks = none;
+}
+
+TPlayList* TPlayerPageWiring::list(int number) const {
+  return number == 1 ? &d.playList : d.playList2.get();
+}
+
+void TPlayerPageWiring::wireControls() {
+  TShellContext& c = d.context;
+  TMyMediaCenter& center = d.media.center();
+  TPlaylistPlayer& player = d.media.player();
+  TPlayerControlsPorts p;
+  p.playerVolume = [&center] { return center.getVolume(); };
+  p.setPlayerVolume = [&center](double volume) { center.setVideoVolume(volume); };
+  p.allowAudioDeviceChange = [&center] { return center.getAudioDeviceNameList().size() > 1; };
+  p.videoPlayerState = [&center] { return center.videoPlayerState(); };
+  p.setUpVideoPlayer = [&center] { return center.checkForPlayerVideo(); };
+  p.nextAudioDevice = [&center] { return center.nextAudioDevice(); };
+  p.showNotice = [this](const QString& text, int seconds) {
+    page_->showMemo(text, 18);
+    memoUntilMs_ = d.media.nowMs() + seconds * 1000;
+  };
+  p.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  p.showQuestion = [&c](const QString& text, int yes, int no) {
+    c.questions.showQuestion(text, yes, no);
+  };
+  p.listCount = [this](int number) { return list(number) ? list(number)->count() : 0; };
+  p.playlistsDeactivated = [&player] { return player.playlistsDeactivated; };
+  p.setPlaylistsDeactivated = [&player](bool off) { player.playlistsDeactivated = off; };
+  p.syncExercise = [this] { d.media.syncPlayListsToExerciseTime(); };
+  p.allFunctionalities = [] { return true; };
+  p.inFullscreen = [this] { return d.layout.screenViews().viewFlags().inFullscreenMode; };
+  p.confirmGPXJump = d.confirmGPXJump;
+  p.enabledWardButtons = d.enabledWardButtons;
+  p.playStep = [this, &player](bool list2, int direction) {
+    if (list2) player.playMedia2(direction, -1, 0, true, true, false, d.media.nowMs());
+    else player.playMedia(direction, -1, 0, true, true, false, d.media.nowMs());
+  };
+  p.changed = [this] { render(); };
+  controls_ = std::make_unique<TPlayerControls>(std::move(p));
+}
+
+void TPlayerPageWiring::wirePlayback() {
+  TMediaWiring::TPageHooks& hooks = d.media.pageHooks;
+  hooks.showDuration = [this](int number, double duration, bool) {
+    listDuration_[number == 2 ? 1 : 0] = duration;
+    TPlaylistPlayer& player = d.media.player();
+    const int index = number == 2 ? player.mediaIndex2 : player.mediaIndex;
+    if (number == 2) controls_->setStepButtonsList2(index, index >= 0);
+    else controls_->setStepButtonsList1(index, index >= 0);
+    mediaStarted(number);
+  };
+  hooks.showPosition = [this](int number, double position, double duration) {
+    const int shown = controls_->shownList;
+    if (number == shown) {
+      page_->setTimes(TStringUtils::getDurationStr(position, true, false, false),
+                      TStringUtils::getDurationStr(std::max(0.0, duration - position), true,
+                                                   false, false),
+                      TStringUtils::getDurationStr(duration, true, false, false), int(position),
+                      int(duration));
+    }
+    const qint64 now = d.media.nowMs();
+    if (page_->memoVisible() && !controls_->isDisplayedLyrics && memoUntilMs_ > 0 &&
+        now > memoUntilMs_) {
+      page_->hideMemo();
+      memoUntilMs_ = 0;
+    }
+    // One line of a list's information automatically: list 1 after 10 s, list 2 after 60 s.
+    const int k = number == 2 ? 1 : 0;
+    if (controls_->mediaTextToDisplay[k] && position >= (k == 1 ? 60 : 10)) showInfo(number);
+  };
+  hooks.showPlayerState = [this](bool playing) {
+    if (playing) controls_->showPlayerPlaying();
+    else controls_->showPlayerStopped();
+    relayout();
+  };
+  hooks.knownDuration = [this](const QString& file, int seconds) {
+    library_->updateKnownMediaFileDuration(file, seconds);
+  };
+  hooks.videoArea = [this](float width, float height) {
+    const bool list2 = d.playList2 && d.playList2->count() > 0;
+    const TLogicalRect video = d.layout.store().rect("pVideo");
+    // The ride's panel lies over the top of the tab while it is the panel's page.
+    const TGeometryStore& store = d.layout.store();
+    const float top = d.pages.pExerciseParent == "PLAYER" && store.visible("pExercise")
+                          ? store.height("pExercise")
+                          : 0;
+    const QRectF area = page_->layout(top, width, height, *controls_, list2,
+                                      d.media.center().videoOnSecondScreen(),
+                                      QRectF(video.x, video.y, video.width, video.height));
+    d.layout.commit();
+    return area;
+  };
+  hooks.listsOpened = [this] { displayPlayList(); };
+  relayout();
+}
+
+// ---- the controls --------------------------------------------------------------------------
+
+void TPlayerPageWiring::clicked(const QString& control) {
+  TPlaylistPlayer& player = d.media.player();
+  if (control == "btPlayerPlay") player.startPlayer(control);
+  else if (control == "btPlayerPause") player.pausePlayer(control);
+  else if (control == "btPlayerStepBackward") controls_->playerStepBackward(control);
+  else if (control == "btPlayerStepForward") controls_->playerStepForward(control);
+  else if (control == "btPlayLMute") controls_->btPlayLMuteClick();
+  else if (control == "btPlayLUnmute") controls_->btPlayLUnmuteClick(true);
+  else if (control == "btPlayerOpenListFold") {
+    controls_->toggleLeft();
+    relayout();
+  } else if (control == "btPlayPlayListFold") {
+    controls_->toggleRight();
+    relayout();
+  } else if (control == "btPlayer_DisplayAudioInfo") showInfo(1);
+  else if (control == "btPlayer_DisplayVideoInfo") showInfo(2);
+  else if (control == "btPlayer_DisplayLyrics") toggleLyrics();
+  else if (control == "cbSync") player.sync = !player.sync;
+  else mlog::info(control + "Click: the playlist tools come later");
+}
+
+void TPlayerPageWiring::playerStep(const QString& sender, bool confirmed) {
+  const int direction = sender.contains("Backward") ? -1 : 1;
+  if (confirmed) {
+    controls_->modalResultGiven = 1;
+    controls_->doPlayerStep(sender, direction);
+  } else if (direction < 0) {
+    controls_->playerStepBackward(sender);
+  } else {
+    controls_->playerStepForward(sender);
+  }
+}
+
+void TPlayerPageWiring::chooseList(int number) {
+  controls_->shownList = number;
+  page_->setChosenList(number);
+  TPlayList* shown = list(number);
+  page_->setToolButtons(shown ? shown->count() : 0);
+  TPlaylistPlayer& player = d.media.player();
+  const int index = number == 2 ? player.mediaIndex2 : player.mediaIndex;
+  if (number == 2) controls_->setStepButtonsList2(index, index >= 0);
+  else controls_->setStepButtonsList1(index, index >= 0);
+  const double duration = shown ? shown->getDuration() : 0;
+  page_->setTimes({}, {}, TStringUtils::getDurationStr(duration, true, false, false), 0,
+                  int(duration));
+}
+
+void TPlayerPageWiring::showInfo(int kind) {
+  const bool list2Video = d.media.player().displayVideo2;
+  int seconds = 0;
+  const QString line = controls_->showMediaInfo(kind, list2Video, &seconds);
+  if (line.isEmpty()) return;
+  page_->showMemo(line, 18);
+  memoUntilMs_ = d.media.nowMs() + seconds * 1000;
+}
+
+void TPlayerPageWiring::toggleLyrics() {
+  if (controls_->isDisplayedLyrics) {
+    page_->hideMemo();
+    controls_->isDisplayedLyrics = false;
+    return;
+  }
+  page_->showMemo(lyricsLines_.join("\n"), 14);
+  controls_->isDisplayedLyrics = true;
+}
+
+void TPlayerPageWiring::mediaStarted(int number) {
+  TPlaylistPlayer& player = d.media.player();
+  TPlayList* playing = list(number);
+  const int index = number == 2 ? player.mediaIndex2 : player.mediaIndex;
+  const QString file = playing && index >= 0 && index < playing->count()
+                           ? (*playing)[index]->filename
+                           : QString();
+  const int k = number == 2 ? 1 : 0;
+  if (file == startedFile_[k]) return;
+  startedFile_[k] = file;
+  if (file.isEmpty() || (*playing)[index]->isPause()) return;
+  QStringList lines;
+  for (const QString& candidate :
+       TPlayerControls::mediaTextCandidates(file, d.context.shell.language.isEmpty()
+                                                      ? QString("EN")
+                                                      : d.context.shell.language)) {
+    if (QFileInfo::exists(candidate)) lines = playerTextLines(candidate);
+    if (!lines.isEmpty()) break;
+  }
+  controls_->setMediaText(number, lines);
+  controls_->collectMediaInfo(number,
+                              d.context.configList.getBooleanValue("DisplayMediaInfo", true),
+                              [](std::vector<int>& indexes) {
+                                std::shuffle(indexes.begin(), indexes.end(),
+                                             *QRandomGenerator::global());
+                              });
+  if (number == 1) {
+    if (page_->memoVisible() && !controls_->isDisplayedLyrics) page_->hideMemo();
+    const QString lyrics = TPlayerControls::lyricsFile(file);
+    lyricsLines_ = QFileInfo::exists(lyrics) ? playerTextLines(lyrics) : QStringList();
+    controls_->lyrics.enabled = !lyricsLines_.isEmpty() && !player.playlistsDeactivated;
+    render();
+  }
+}
+
+// ---- the grids -----------------------------------------------------------------------------
+
+void TPlayerPageWiring::displayPlayList() {
+  TShellContext& c = d.context;
+  TPlayListGridContext context;
+  context.externalDevice1 = c.storage.externalDevice1;
+  context.externalDevice2 = c.storage.externalDevice2;
+  context.fileExists = [](const QString& file) { return QFileInfo::exists(file); };
+  const bool narrow = d.layout.store().width("tcMain") > 0 && d.layout.store().width("tcMain") < 1400;
+  for (int number = 1; number <= 2; ++number) {
+    static const TPlayList kEmptyPlayList;
+    const TPlayList& shown = list(number) ? *list(number) : kEmptyPlayList;
+    const float width = d.layout.store().width(number == 1 ? "sgPlayList" : "sgPlayList2");
+    page_->showPlayList(number, TPlayListGridRows::rows(shown, context),
+                        TPlayListGridRows::columnWidths(number == 2, false, true, width), narrow);
+  }
+  page_->setSaveEnabled(false);
+  const bool list2Empty = !d.playList2 || d.playList2->count() == 0;
+  chooseList(list2Empty || d.playList.count() > 0 ? 1 : 2);
+  library_->recolorPlayfiles({&d.playList, d.playList2.get()});
+  showPlayFiles();
+  relayout();
+}
+
+void TPlayerPageWiring::rowDragged(int number, int fromRow, int toRow) {
+  TPlayList* moved = list(number);
+  if (!moved) return;
+  mlog::debug("Drag from " + QString::number(fromRow) + " to " + QString::number(toRow));
+  const QString name = fromRow >= 1 && fromRow <= moved->count()
+                           ? TPlayListGridRows::nameOf((*moved)[fromRow - 1]->filename, {})
+                           : QString();
+  if (!TPlayListGridRows::moveEntry(*moved, fromRow, toRow, name)) return;
+  TPlayListGridContext context;
+  context.externalDevice1 = d.context.storage.externalDevice1;
+  context.externalDevice2 = d.context.storage.externalDevice2;
+  context.fileExists = [](const QString& file) { return QFileInfo::exists(file); };
+  const float width = d.layout.store().width(number == 1 ? "sgPlayList" : "sgPlayList2");
+  page_->showPlayList(number, TPlayListGridRows::rows(*moved, context),
+                      TPlayListGridRows::columnWidths(number == 2, false, true, width), false);
+  page_->selectPlayListRow(number, std::max(1, toRow));
+  page_->setSaveEnabled(true);
+}
+
+void TPlayerPageWiring::playListDoubleClicked(int number, int row) {
+  if (d.rideRunning && !d.rideRunning()) return;
+  chooseList(number);
+  controls_->modalResultGiven = -1;
+  if (d.confirmGPXJump && !d.confirmGPXJump(number == 2 ? "sgPlayList2" : "sgPlayList")) return;
+  const auto exists = [](const QString& file) {
+    return file.contains("://") || QFileInfo::exists(file);
+  };
+  for (int l = 1; l <= 2; ++l) {
+    if (!list(l) || !d.saveOpen) continue;
+    const int missing = TPlayListGridRows::findMissing(*list(l), exists);
+    if (missing < 0) continue;
+    replaceGrid_ = number;
+    replaceRow_ = row;
+    replaceIndex_ = missing;
+    const QString old = (*list(l))[missing]->filename;
+    QString folder = TFileUtils::getPath(old);
+    if (!QFileInfo(folder).isDir())
+      folder = TFileUtils::adjustDir(TFileUtils::adjustFilenameToOS(
+          d.context.configList.getStringValue("MyMediaDirectory", "", true)));
+    d.saveOpen->ShowSaveOpen(TSaveOpenMode::SELECTFILE,
+                             translation::get(4004, "Replace file") + " " + old, folder,
+                             TPlayFilesLibrary::bareName(old), "*." + TFileUtils::getSuffix(old),
+                             l == 1 ? 17 : 18, 0);
+    return;
+  }
+  TPlaylistPlayer& player = d.media.player();
+  controls_->showPlayerPlaying();
+  if (number == 2) player.playMedia2(-1, row - 1, 0, true, true, true, d.media.nowMs());
+  else player.playMedia(-1, row - 1, 0, true, true, true, d.media.nowMs());
+  player.setPlayerTimerEnabled(true);
+}
+
+void TPlayerPageWiring::replaceMissingFile(int number, const QString& folder,
+                                           const QString& name) {
+  TPlayList* changed = list(number);
+  if (!changed || replaceIndex_ < 0 || replaceIndex_ >= changed->count()) return;
+  (*changed)[replaceIndex_]->filename = TFileUtils::adjustDir(folder) + name;
+  replaceIndex_ = -1;
+  const QString file = d.playlistFile ? d.playlistFile() : QString();
+  if (!file.isEmpty()) {
+    TShellContext& c = d.context;
+    try {
+      d.playList.saveAs(file, c.folders.appPath, c.folders.programDataDirectory,
+                        c.storage.externalDevice1, c.storage.externalDevice2, d.playList2.get());
+    } catch (const std::exception& e) {
+      mlog::error("Can´t save playlist " + file + ": " + QString::fromUtf8(e.what()));
+      c.questions.showInfo(QString::fromUtf8(e.what()), TInfoType::error);
+    }
+  }
+  displayPlayList();
+  d.media.player().mapPlayListToLegs();
+  playListDoubleClicked(replaceGrid_, replaceRow_);
+}
+
+void TPlayerPageWiring::showPlayFiles() {
+  if (!page_) return;
+  page_->showPlayFiles(library_->rows, library_->rows.size() > 0 &&
+                                           d.layout.store().width("tcMain") > 0 &&
+                                           d.layout.store().width("tcMain") < 1400);
+}
+
+// ---- the program ---------------------------------------------------------------------------
+
+void TPlayerPageWiring::firstActivation() {
+  library_->readKnownMediaFiles();
+  readPlayFiles();
+}
+
+void TPlayerPageWiring::readPlayFiles() {
+  library_->readPlayFiles();
+  library_->recolorPlayfiles({&d.playList, d.playList2.get()});
+  showPlayFiles();
+}
+
+void TPlayerPageWiring::writeKnownMediaFiles() {
+  library_->cancelMeasuring();
+  library_->writeKnownMediaFiles();
+}
+
+int TPlayerPageWiring::volumePercent() const { return controls_->sliderPercent; }
+
+void TPlayerPageWiring::setVolumePercent(int percent) {
+  controls_->tbPlayVolumeValueChanged(percent);
+}
+
+bool TPlayerPageWiring::showsMedia() const {
+  const TPlaylistPlayer& player = d.media.player();
+  return player.displayAudio || player.displayVideo;
+}
+
+void TPlayerPageWiring::render() {
+  if (!page_) return;
+  page_->render(*controls_);
+  d.layout.commit();
+}
+
+void TPlayerPageWiring::relayout() { d.media.placePanel(); }

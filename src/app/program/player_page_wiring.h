@@ -1,0 +1,97 @@
+#pragma once
+// The player tab's controls in the running program: the play-files library
+// (read at the first activation, its durations measured in the background,
+// the known-media file written at close), the two playlist grids of the
+// loaded workout, and the transport, sound and fold controls over the media
+// center and the playback of the lists. main() builds it after the media.
+
+#include "media/play_files.h"
+#include "media/player_controls.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TMainLayout;
+class TMediaWiring;
+class TPageController;
+class TPlayList;
+class TPlayerPage;
+class TSaveOpenPanel;
+class TShellContext;
+
+class TPlayerPageWiring {
+public:
+  struct TDeps {
+    TShellContext& context;
+    TMainLayout& layout;
+    TPageController& pages;
+    TMediaWiring& media;
+    TPlayList& playList;
+    std::unique_ptr<TPlayList>& playList2;
+    // The first active rider's sport ("Road", "Swim", ...); empty: none.
+    std::function<QString()> riderType;
+    // The route-recording check of the ride (false: question 40 posted).
+    std::function<bool(const QString& sender)> confirmGPXJump;
+    std::function<void(bool enable)> enabledWardButtons;
+    // The ride runs (its Pause control is usable).
+    std::function<bool()> rideRunning;
+    // The save/open panel (a missing file is replaced through it) and the
+    // loaded workout's playlist file.
+    TSaveOpenPanel* saveOpen = nullptr;
+    std::function<QString()> playlistFile;
+  };
+  explicit TPlayerPageWiring(TDeps deps);
+  ~TPlayerPageWiring();
+  TPlayerPageWiring(const TPlayerPageWiring&) = delete;
+  TPlayerPageWiring& operator=(const TPlayerPageWiring&) = delete;
+
+  TPlayerControls& controls() { return *controls_; }
+  TPlayFilesLibrary& library() { return *library_; }
+
+  // The first activation: the known durations, then the library.
+  void firstActivation();
+  void readPlayFiles();
+  // The close: the measuring stops, the known-media file is written.
+  void writeKnownMediaFiles();
+  // Both playlists into their grids.
+  void displayPlayList();
+  // The wheel's volume (0..100) and whether the player shows media.
+  int volumePercent() const;
+  void setVolumePercent(int percent);
+  bool showsMedia() const;
+  // The player's steps (deferred actions 13 and 14, the Yes to question 40).
+  void playerStep(const QString& sender, bool confirmed);
+
+private:
+  void wireControls();
+  void wirePlayback();
+  void clicked(const QString& control);
+  void chooseList(int list);
+  void playListDoubleClicked(int list, int row);
+  // The panel's OK (codes 17, 18): the chosen file replaces the missing
+  // entry, the playlists are saved and the double click runs again.
+  void replaceMissingFile(int list, const QString& folder, const QString& name);
+  void rowDragged(int list, int fromRow, int toRow);
+  void showPlayFiles();
+  void showInfo(int kind);
+  void toggleLyrics();
+  void mediaStarted(int list);
+  void render();
+  void relayout();
+  TPlayList* list(int number) const;
+
+  TDeps d;
+  std::unique_ptr<TPlayFilesLibrary> library_;
+  std::unique_ptr<TPlayerControls> controls_;
+  std::unique_ptr<TPlayerPage> page_;
+  QStringList lyricsLines_;
+  QString startedFile_[2];
+  qint64 memoUntilMs_ = 0;
+  double listDuration_[2] = {0, 0};
+  // The double click waiting for a replaced file (saveOpenObject, saveOpenString).
+  int replaceGrid_ = 0;
+  int replaceRow_ = 0;
+  int replaceIndex_ = -1;
+};

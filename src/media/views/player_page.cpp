@@ -1,0 +1,407 @@
+#include "media/views/player_page.h"
+
+#include "media/player_controls.h"
+
+#include "ui/bitmap_container.h"
+#include "ui/geometry_adapter.h"
+#include "ui/grid_model.h"
+#include "ui/grid_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+// The transport row, left to right, with the picture each starts with.
+const std::pair<const char*, const char*> kPlayerRowButtons[] = {
+    {"btPlayerOpenListFold", "SongListFoldA"}, {"btPlayerStepBackward", "PlayBackwardD"},
+    {"btPlayerPlay", "PlayRound"},             {"btPlayerPause", "PauseRoundG"},
+    {"btPlayerStepForward", "PlayForwardD"},   {"btPlayListOpen", "OpenA"},
+    {"btPlayListSave", "SaveD"},               {"btPlaylistDelete", "DeleteD"},
+    {"btPlaylistClear", "ListClearD"},         {"btPlaylistShuffle", "ShuffleD"},
+    {"btPlayLMute", "VolumeMuteA"},            {"btPlayLUnmute", "VolumeUnmuteD"},
+    {"btPlayPlayListFold", "PlayListFoldA"}};
+
+const char* const kInfoButtons[] = {"btPlayer_DisplayAudioInfo", "btPlayer_DisplayVideoInfo",
+                                    "btPlayer_DisplayLyrics"};
+
+void fillPlayerGrid(TGridModel& model, const QStringList& headers, int rows) {
+  model.reset(rows, int(headers.size()));
+  for (int c = 0; c < headers.size(); ++c) model.setHeader(c, headers[c]);
+  model.setTextColour(QColor::fromRgba(0xFFFFFFFFu));
+}
+
+}  // namespace
+
+TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter& adapter,
+                         TPlayerPageHandlers handlers)
+    : page(page), store(store), adapter(adapter), h(std::move(handlers)) {
+  for (const auto& [name, picture] : kPlayerRowButtons) pictureButton(name, picture);
+  for (const char* name : kInfoButtons) {
+    auto* button = new QToolButton(page);
+    button->setObjectName(name);
+    button->setEnabled(false);
+    const QString control = name;
+    connect(button, &QToolButton::clicked, this, [this, control] {
+      if (h.clicked) h.clicked(control);
+    });
+    buttons[name] = button;
+    adapter.bind(name, button);
+  }
+  buttons["btPlayer_DisplayAudioInfo"]->setText("Display Audio Info");
+  buttons["btPlayer_DisplayVideoInfo"]->setText("Display Video Info");
+  buttons["btPlayer_DisplayLyrics"]->setText("Display Lyrics");
+
+  volume = new QSlider(Qt::Horizontal, page);
+  volume->setObjectName("tbPlayVolume");
+  volume->setRange(0, 100);
+  volume->setValue(100);
+  connect(volume, &QSlider::valueChanged, this, [this](int value) {
+    if (h.volumeChanged) h.volumeChanged(value);
+  });
+  track = new QSlider(Qt::Horizontal, page);
+  track->setObjectName("playTrackBar");
+  track->setEnabled(false);  // shows the position only
+  volumeLabel = new QLabel("100%", page);
+  volumeLabel->setObjectName("lPlayVolume");
+  gone = new QLabel(page);
+  gone->setObjectName("lPlayerGone");
+  rest = new QLabel(page);
+  rest->setObjectName("lPlayerRest");
+  duration = new QLabel(page);
+  duration->setObjectName("lPlayerDur");
+  video = new QRadioButton("Video/Audio", page);
+  video->setObjectName("rbPlayVideo");
+  video->setChecked(true);
+  image = new QRadioButton("Video(m)/Images", page);
+  image->setObjectName("rbPlayImage");
+  connect(video, &QRadioButton::clicked, this, [this] {
+    if (h.listChosen) h.listChosen(1);
+  });
+  connect(image, &QRadioButton::clicked, this, [this] {
+    if (h.listChosen) h.listChosen(2);
+  });
+  sync = new QCheckBox("Sync", page);
+  sync->setObjectName("cbSync");
+  connect(sync, &QCheckBox::clicked, this, [this] {
+    if (h.clicked) h.clicked("cbSync");
+  });
+  memo = new QPlainTextEdit(page);
+  memo->setObjectName("mMediaInfo");
+  memo->setReadOnly(true);
+  memo->setStyleSheet("QPlainTextEdit { background: #FFA07A; color: black; }");
+  memo->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{volume, track, volumeLabel, gone, rest,
+                                                     duration, video, image, sync, memo})
+    adapter.bind(w->objectName(), w);
+  store.setPlacedOnly("mMediaInfo");
+
+  filesModel = new TGridModel(this);
+  filesView = new TGridView(page);
+  filesView->setObjectName("sgPlayFiles");
+  filesView->setGridModel(filesModel);
+  filesModel->setRowFilter([this](int row) {
+    return row < int(filterRows.size()) && playFilePasses(filterRows[size_t(row)]);
+  });
+  connect(filesView, &TGridView::cellDoubleClicked, this, [this](int row, int) {
+    if (h.playFileDoubleClicked) h.playFileDoubleClicked(row);
+  });
+  adapter.bind("sgPlayFiles", filesView);
+  const char* filterNames[] = {"cbPlayFilesName", "cbPlayFilesGroup", "cbPlayFilesBPM"};
+  for (int i = 0; i < 3; ++i) {
+    filters[i] = new QComboBox(page);
+    filters[i]->setObjectName(filterNames[i]);
+    connect(filters[i], &QComboBox::activated, this, [this, i](int) {
+      const int column = i == 2 ? TPlayFileRow::bpm : i;
+      const QString value = filters[i]->currentText();
+      conditions[i] = TPlayFilesFilters::condition(column, value == "(All)" ? "*" : value);
+      filesView->applyRows(25);
+      if (h.playFilesFilterChanged) h.playFilesFilterChanged();
+    });
+    adapter.bind(filterNames[i], filters[i]);
+  }
+
+  for (int l = 0; l < 2; ++l) {
+    listModels[l] = new TGridModel(this);
+    listViews[l] = new TGridView(page);
+    listViews[l]->setObjectName(l == 0 ? "sgPlayList" : "sgPlayList2");
+    listViews[l]->setGridModel(listModels[l]);
+    listViews[l]->setRowDragEnabled(true);
+    fillPlayerGrid(*listModels[l], TPlayListGridRows::headers(), 0);
+    const int list = l + 1;
+    connect(listViews[l], &TGridView::cellClicked, this, [this, list](int row, int) {
+      if (h.playListClicked) h.playListClicked(list, row + 1);
+    });
+    connect(listViews[l], &TGridView::cellDoubleClicked, this, [this, list](int row, int) {
+      if (h.playListDoubleClicked) h.playListDoubleClicked(list, row + 1);
+    });
+    connect(listViews[l], &TGridView::rowDragged, this, [this, list](int from, int to) {
+      if (h.playListRowDragged) h.playListRowDragged(list, from + 1, to + 1);
+    });
+    adapter.bind(listViews[l]->objectName(), listViews[l]);
+  }
+}
+
+TPlayerPage::~TPlayerPage() = default;
+
+QAbstractButton* TPlayerPage::pictureButton(const QString& name, const QString& picture) {
+  auto* button = new QToolButton(page);
+  button->setObjectName(name);
+  button->setAutoRaise(true);
+  button->setIcon(QIcon(TBitmapContainer::getBitmap(picture, QSize(64, 64))));
+  button->setProperty("picture", picture);
+  connect(button, &QToolButton::clicked, this, [this, name] {
+    if (h.clicked) h.clicked(name);
+  });
+  buttons[name] = button;
+  adapter.bind(name, button);
+  return button;
+}
+
+void TPlayerPage::setPicture(const QString& name, const TPlayerButton& state) {
+  QAbstractButton* button = buttons[name];
+  button->setEnabled(state.enabled);
+  store.setVisible(name, state.visible);
+  if (!state.picture.isEmpty() && button->property("picture").toString() != state.picture) {
+    button->setProperty("picture", state.picture);
+    button->setIcon(QIcon(TBitmapContainer::getBitmap(state.picture, QSize(64, 64))));
+  }
+}
+
+void TPlayerPage::place(const QString& name, float x, float y, float w, float h_,
+                        bool visible) {
+  store.setRect(name, {x, y, w, h_});
+  store.setVisible(name, visible);
+}
+
+QRectF TPlayerPage::layout(float top, float width, float height, const TPlayerControls& s,
+                           bool list2Shown, bool videoOnSecondScreen, const QRectF& currentVideo) {
+  const float fold = 40;
+  const float gridWidth = float(TPlayListGridRows::gridWidth(width, height, fold, s.displayLeft,
+                                                            false, true));
+  const float area = std::max(0.0f, height - kBarHeight - top);
+  // Left: the filters above the play-files grid.
+  const float filterHeight = 26;
+  const float third = gridWidth / 3;
+  for (int i = 0; i < 3; ++i)
+    place(filters[i]->objectName(), i * third, top, third - 2, filterHeight, s.displayLeft);
+  place("sgPlayFiles", 0, top + filterHeight + 2, gridWidth, area - filterHeight - 2,
+        s.displayLeft);
+  const float bottom = top + area;
+  // Right: the two playlist grids stacked, the information buttons below.
+  const float x = width - gridWidth;
+  const float infoHeight = 28;
+  const float lists = area - infoHeight - 4;
+  const float first = list2Shown ? lists * 0.6f : lists;
+  place("sgPlayList", x, top, gridWidth, first, s.displayRight);
+  place("sgPlayList2", x, top + first + 4, gridWidth, lists - first - 4,
+        s.displayRight && list2Shown);
+  const float infoWidth = list2Shown ? (gridWidth - 10) / 3 : (gridWidth - 5) / 2;
+  place("btPlayer_DisplayAudioInfo", x, bottom - infoHeight, infoWidth, infoHeight,
+        s.displayRight);
+  place("btPlayer_DisplayVideoInfo", x + infoWidth + 5, bottom - infoHeight, infoWidth,
+        infoHeight, s.displayRight && list2Shown);
+  place("btPlayer_DisplayLyrics", width - infoWidth, bottom - infoHeight, infoWidth, infoHeight,
+        s.displayRight);
+  const float memoHeight = std::min(200.0f, std::max(100.0f, area - infoHeight - 4));
+  store.setRect("mMediaInfo", {x, bottom - infoHeight - 4 - memoHeight, gridWidth, memoHeight});
+  store.bringToFront("mMediaInfo");
+
+  // The control row.
+  const float c = 40;
+  const float y = height - kBarHeight + 3;
+  float bx = 5;
+  const double zoom = adapter.zoom() > 0 ? adapter.zoom() : 1;
+  for (const auto& [name, picture] : kPlayerRowButtons) {
+    Q_UNUSED(picture);
+    buttons[name]->setIconSize(QSize(int((c - 6) * zoom), int((c - 6) * zoom)));
+  }
+  auto next = [&bx, c, y, this](const QString& name, bool visible = true) {
+    place(name, bx, y, c, c, visible);
+    if (visible) bx += c + 4;
+  };
+  next("btPlayerOpenListFold");
+  next("btPlayerStepBackward");
+  place("btPlayerPlay", bx, y, c, c, s.play.visible);
+  place("btPlayerPause", bx, y, c, c, s.pause.visible);
+  bx += c + 4;
+  next("btPlayerStepForward");
+  place("lPlayerGone", bx, y, 60, c / 2);
+  place("lPlayerRest", bx + 60, y, 60, c / 2);
+  place("lPlayerDur", bx + 120, y, 60, c / 2);
+  place("playTrackBar", bx, y + c / 2, 180, c / 2);
+  bx += 186;
+  for (const char* tool :
+       {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete", "btPlaylistClear",
+        "btPlaylistShuffle"})
+    next(tool, s.displayLeft);
+  place("rbPlayVideo", bx, y, 130, c / 2, s.displayLeft);
+  place("rbPlayImage", bx, y + c / 2, 130, c / 2, s.displayLeft);
+  if (s.displayLeft) bx += 134;
+  place("cbSync", bx, y, 70, c, s.displayLeft);
+  if (s.displayLeft) bx += 74;
+  place("btPlayLMute", bx, y, c, c, s.mute.visible);
+  place("btPlayLUnmute", bx, y, c, c, s.unmute.visible);
+  bx += c + 4;
+  place("tbPlayVolume", bx, y, 110, c);
+  place("lPlayVolume", bx + 114, y, 50, c);
+  place("btPlayPlayListFold", width - c - 5, y, c, c);
+
+  if (videoOnSecondScreen) return currentVideo;
+  const float left = s.displayLeft ? gridWidth + 2 : 0;
+  const float right = s.displayRight ? gridWidth + 2 : 0;
+  return QRectF(left, top, std::max(0.0f, width - left - right), area);
+}
+
+void TPlayerPage::render(const TPlayerControls& s) {
+  setPicture("btPlayerPlay", s.play);
+  setPicture("btPlayerPause", s.pause);
+  setPicture("btPlayerStepBackward", s.stepBackward);
+  setPicture("btPlayerStepForward", s.stepForward);
+  setPicture("btPlayLMute", s.mute);
+  setPicture("btPlayLUnmute", s.unmute);
+  setPicture("btPlayerOpenListFold", {true, true, s.displayLeft ? "SongListFoldA" : "SongListUnfoldA"});
+  setPicture("btPlayPlayListFold", {true, true, s.displayRight ? "PlayListFoldA" : "PlayListUnfoldA"});
+  buttons["btPlayer_DisplayAudioInfo"]->setEnabled(s.audioInfo.enabled);
+  buttons["btPlayer_DisplayVideoInfo"]->setEnabled(s.videoInfo.enabled);
+  buttons["btPlayer_DisplayLyrics"]->setEnabled(s.lyrics.enabled);
+  volumeLabel->setText(s.volumeLabel);
+  if (volume->value() != s.sliderPercent) {
+    const QSignalBlocker quiet(volume);
+    volume->setValue(s.sliderPercent);
+  }
+  setPlayListsEnabled(s.gridsEnabled);
+  setChosenList(s.shownList);
+}
+
+void TPlayerPage::setChosenList(int list) {
+  const QSignalBlocker a(video), b(image);
+  (list == 2 ? image : video)->setChecked(true);
+}
+
+void TPlayerPage::showPlayFiles(const std::vector<TPlayFileRow>& rows, bool narrowWindow) {
+  filterRows = rows;
+  fillPlayerGrid(*filesModel, {"Name", "Group", "B", "T", "D", "Filename"}, int(rows.size()));
+  for (int r = 0; r < int(rows.size()); ++r) {
+    for (int c = 0; c < TPlayFileRow::columnCount; ++c)
+      filesModel->setCell(r, c, rows[size_t(r)].cells[c]);
+    filesModel->setRowColour(r, QColor::fromRgba(rows[size_t(r)].colour));
+  }
+  QFont font = filesView->font();
+  if (narrowWindow) font.setPointSize(10);
+  filesView->setFont(font);
+  filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
+  filesView->resizeColumnsToContents();
+  filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
+  filesView->applyRows(25);
+  fillFilters(rows);
+}
+
+void TPlayerPage::updatePlayFileDurations(const std::vector<TPlayFileRow>& rows,
+                                          const std::vector<int>& changed) {
+  for (int r : changed) {
+    if (r < 0 || r >= int(rows.size()) || r >= filesModel->rowCount()) continue;
+    filterRows[size_t(r)] = rows[size_t(r)];
+    filesModel->setCell(r, TPlayFileRow::duration, rows[size_t(r)].cells[TPlayFileRow::duration]);
+  }
+}
+
+void TPlayerPage::fillFilters(const std::vector<TPlayFileRow>& rows) {
+  QStringList bpms;
+  for (const TPlayFileRow& row : rows)
+    if (!bpms.contains(row.cells[TPlayFileRow::bpm])) bpms.append(row.cells[TPlayFileRow::bpm]);
+  const QStringList values[] = {TPlayFilesFilters::nameValues(rows),
+                                TPlayFilesFilters::groupValues(rows),
+                                TPlayFilesFilters::bpmValues(bpms)};
+  for (int i = 0; i < 3; ++i) {
+    const QSignalBlocker quiet(filters[i]);
+    const QString chosen = filters[i]->currentText();
+    filters[i]->clear();
+    filters[i]->addItems(values[i]);
+    const int keep = filters[i]->findText(chosen);
+    filters[i]->setCurrentIndex(keep >= 0 ? keep : 0);
+    if (keep < 0) conditions[i].clear();
+  }
+}
+
+bool TPlayerPage::playFilePasses(const TPlayFileRow& row) const {
+  return TPlayFilesFilters::passes(row.cells[TPlayFileRow::name], conditions[0]) &&
+         TPlayFilesFilters::passes(row.cells[TPlayFileRow::group], conditions[1]) &&
+         TPlayFilesFilters::passes(row.cells[TPlayFileRow::bpm], conditions[2]);
+}
+
+void TPlayerPage::showPlayList(int list, const std::vector<TPlayListGridRow>& rows,
+                               const std::array<int, TPlayListGridRows::columnCount>& widths,
+                               bool narrowWindow) {
+  const int l = list == 2 ? 1 : 0;
+  TGridModel& model = *listModels[l];
+  fillPlayerGrid(model, TPlayListGridRows::headers(), int(rows.size()));
+  for (int r = 0; r < int(rows.size()); ++r) {
+    const TPlayListGridRow& row = rows[size_t(r)];
+    for (int c = 0; c < row.cells.size(); ++c) model.setCell(r, c, row.cells[c]);
+    model.setRowColour(r, QColor::fromRgba(row.colour));
+    model.setRowHeight(r, row.height);
+  }
+  for (int c = 0; c < TPlayListGridRows::columnCount; ++c)
+    listViews[l]->setGridColumnWidth(c, widths[size_t(c)]);
+  QFont font = listViews[l]->font();
+  if (narrowWindow) font.setPointSize(10);
+  listViews[l]->setFont(font);
+  listViews[l]->applyRows(25);
+  if (!rows.empty()) listViews[l]->selectRow(0);
+}
+
+void TPlayerPage::selectPlayListRow(int list, int row) {
+  listViews[list == 2 ? 1 : 0]->selectRow(row - 1);
+}
+
+void TPlayerPage::setPlayListsEnabled(bool enabled) {
+  listViews[0]->setEnabled(enabled);
+  listViews[1]->setEnabled(enabled);
+}
+
+void TPlayerPage::setSaveEnabled(bool enabled) {
+  setPicture("btPlayListSave", {enabled, store.visible("btPlayListSave"), enabled ? "SaveA" : "SaveD"});
+}
+
+void TPlayerPage::setToolButtons(int rows) {
+  setPicture("btPlaylistShuffle", {rows >= 2, store.visible("btPlaylistShuffle"),
+                                   rows >= 2 ? "ShuffleA" : "ShuffleD"});
+  setPicture("btPlaylistDelete", {rows >= 1, store.visible("btPlaylistDelete"),
+                                  rows >= 1 ? "DeleteA" : "DeleteD"});
+  setPicture("btPlaylistClear", {rows >= 1, store.visible("btPlaylistClear"),
+                                 rows >= 1 ? "ListClearA" : "ListClearD"});
+}
+
+void TPlayerPage::setTimes(const QString& goneText, const QString& restText,
+                           const QString& durationText, int position, int maximum) {
+  gone->setText(goneText);
+  rest->setText(restText);
+  duration->setText(durationText);
+  track->setMaximum(std::max(0, maximum));
+  track->setValue(std::clamp(position, 0, std::max(0, maximum)));
+}
+
+void TPlayerPage::showMemo(const QString& text, int fontSize) {
+  QFont font = memo->font();
+  font.setPointSize(fontSize);
+  memo->setFont(font);
+  memo->setPlainText(text);
+  store.setVisible("mMediaInfo", true);
+  memo->show();
+  memo->raise();
+}
+
+void TPlayerPage::hideMemo() {
+  store.setVisible("mMediaInfo", false);
+  memo->hide();
+}
+
+bool TPlayerPage::memoVisible() const { return memo->isVisible(); }

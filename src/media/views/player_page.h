@@ -1,0 +1,112 @@
+#pragma once
+// The player tab's widgets around the video panel: the play-files grid on
+// the left, the two playlist grids on the right, the row of transport,
+// playlist and sound controls below, the information memo. The widgets are
+// named as the layout knows them and placed through the geometry store; they
+// show the state of TPlayerControls and the rows of the library and lists,
+// and hand every click to their owner. Main thread only.
+
+#include "media/play_files.h"
+#include "media/playlist_grid_rows.h"
+
+#include <QObject>
+#include <QRectF>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+class QPlainTextEdit;
+class QRadioButton;
+class QCheckBox;
+class QComboBox;
+class QSlider;
+class QWidget;
+class TGeometryAdapter;
+class TGeometryStore;
+class TGridModel;
+class TGridView;
+class TPlayerControls;
+struct TPlayerButton;
+
+struct TPlayerPageHandlers {
+  // A picture button or check box by its name ("btPlayerPlay", ...).
+  std::function<void(const QString& control)> clicked;
+  std::function<void(int percent)> volumeChanged;
+  std::function<void(int list)> listChosen;  // the radio buttons
+  // Playlist grids (list 1, 2; grid rows 1-based as the lists count them).
+  std::function<void(int list, int row)> playListClicked;
+  std::function<void(int list, int row)> playListDoubleClicked;
+  std::function<void(int list, int fromRow, int toRow)> playListRowDragged;
+  std::function<void(int row)> playFileDoubleClicked;  // 0-based
+  std::function<void()> playFilesFilterChanged;
+};
+
+class TPlayerPage : public QObject {
+public:
+  static constexpr float kBarHeight = 46;
+
+  TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter& adapter,
+              TPlayerPageHandlers handlers);
+  ~TPlayerPage() override;
+
+  // Places everything on a page width × height logical pixels; returns the
+  // video panel's rectangle (unchanged when the video is on the second screen).
+  // top: where the page is free (below the ride's panel when it lies over the tab).
+  QRectF layout(float top, float width, float height, const TPlayerControls& state,
+                bool list2Shown, bool videoOnSecondScreen, const QRectF& currentVideo);
+  void render(const TPlayerControls& state);
+
+  void showPlayFiles(const std::vector<TPlayFileRow>& rows, bool narrowWindow);
+  void updatePlayFileDurations(const std::vector<TPlayFileRow>& rows,
+                               const std::vector<int>& changed);
+  void showPlayList(int list, const std::vector<TPlayListGridRow>& rows,
+                    const std::array<int, TPlayListGridRows::columnCount>& widths,
+                    bool narrowWindow);
+  void selectPlayListRow(int list, int row);
+  void setPlayListsEnabled(bool enabled);
+  void setSaveEnabled(bool enabled);
+  void setToolButtons(int rows);
+  void setTimes(const QString& gone, const QString& rest, const QString& duration,
+                int position, int maximum);
+  void showMemo(const QString& text, int fontSize);
+  void hideMemo();
+  bool memoVisible() const;
+  // The filter conditions chosen above the play-files grid (column → condition).
+  bool playFilePasses(const TPlayFileRow& row) const;
+  void setChosenList(int list);
+
+private:
+  QAbstractButton* pictureButton(const QString& name, const QString& picture);
+  void setPicture(const QString& name, const TPlayerButton& button);
+  void fillFilters(const std::vector<TPlayFileRow>& rows);
+  void place(const QString& name, float x, float y, float w, float h, bool visible = true);
+
+  QWidget* page;
+  TGeometryStore& store;
+  TGeometryAdapter& adapter;
+  TPlayerPageHandlers h;
+  std::map<QString, QAbstractButton*> buttons;
+  TGridModel* filesModel = nullptr;
+  TGridModel* listModels[2] = {nullptr, nullptr};
+  TGridView* filesView = nullptr;
+  TGridView* listViews[2] = {nullptr, nullptr};
+  QSlider* volume = nullptr;
+  QSlider* track = nullptr;
+  QLabel* volumeLabel = nullptr;
+  QLabel* gone = nullptr;
+  QLabel* rest = nullptr;
+  QLabel* duration = nullptr;
+  QRadioButton* video = nullptr;
+  QRadioButton* image = nullptr;
+  QCheckBox* sync = nullptr;
+  QCheckBox* edit = nullptr;
+  QPlainTextEdit* memo = nullptr;
+  QComboBox* filters[3] = {nullptr, nullptr, nullptr};
+  QString conditions[3];
+  std::vector<TPlayFileRow> filterRows;
+};
