@@ -264,7 +264,8 @@ TUploadOutcome TStravaUpload::upload(const TStravaJob& job, const QString& beare
     ports.markUploadButton("STRAVA", "Strava");
   if (ports.enableUploadButton) ports.enableUploadButton();
   if (ports.makeSharePicture) ports.makeSharePicture();
-  if (photo) *photo = {bearer, reply.text(), reply.status, job.pictureFile};
+  if (photo)
+    *photo = {bearer, reply.text(), reply.status, job.pictureFile, bool(ports.makeSharePicture)};
   return TUploadOutcome::done;
 }
 
@@ -310,7 +311,7 @@ void TStravaUpload::sendPhoto(const TStravaPhotoJob& job) {
     address = answer.mid(from, end < 0 ? -1 : end - from).replace("\\u0026", "&");
   }
   int pictureWaits = 0;
-  while (!QFileInfo::exists(job.pictureFile) && pictureWaits < 60) {
+  while (job.pictureComing && !QFileInfo::exists(job.pictureFile) && pictureWaits < 60) {
     ++pictureWaits;
     mlog::info("Wait for Photo to be created");
     if (ports.wait) ports.wait(2000);

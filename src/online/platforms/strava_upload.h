@@ -42,6 +42,7 @@ struct TStravaPhotoJob {
   QString uploadBody;
   int uploadStatus = 0;
   QString pictureFile;
+  bool pictureComing = true;  // the share picture is being made: worth waiting for
 };
 
 class TStravaUpload {
