@@ -137,7 +137,8 @@ TRider* TPlatformsController::riderOf(const std::shared_ptr<TTraining>& training
     TTrainingGuard guard(training->mutex());
     id = training->riderID;
   }
-  return p.riders ? p.riders->getRider(id) : nullptr;
+  TRiderList* list = p.riders ? p.riders() : nullptr;
+  return list ? list->getRider(id) : nullptr;
 }
 
 // ---- the upload question ---------------------------------------------------------------
@@ -272,8 +273,9 @@ void TPlatformsController::uploadTrainingStrava(const std::shared_ptr<TTraining>
     });
   };
   const QString proxy = p.proxy ? p.proxy() : QString();
-  worker->post([this, weak, job, proxy] {
-    TStravaUpload strava(p.endpoints, *p.riders, run, proxy);
+  TRiderList* riders = p.riders();
+  worker->post([this, weak, job, proxy, riders] {
+    TStravaUpload strava(p.endpoints, *riders, run, proxy);
     TStravaPhotoJob photo;
     const TUploadOutcome outcome = strava.run(job, &photo);
     queueWhileAlive(weak, [this, outcome] { finishRoutine(outcome); });

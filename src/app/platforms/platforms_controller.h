@@ -42,7 +42,8 @@ public:
 
 struct TPlatformsPorts {
   TQuestionPanel* questions = nullptr;
-  TRiderList* riders = nullptr;
+  // The rider list in use (it is replaced when the riders are read anew).
+  std::function<TRiderList*()> riders;
   TTrainingUploadList* uploads = nullptr;
   std::atomic<bool>* startUploadTraining = nullptr;
   IUrlOpener* urls = nullptr;

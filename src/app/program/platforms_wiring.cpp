@@ -58,7 +58,7 @@ TPlatformsWiring::TPlatformsWiring(TPlatformsWiringParts parts) : parts(parts) {
       });
   TPlatformsPorts ports;
   ports.questions = &context.questions;
-  ports.riders = context.riderList.get();
+  ports.riders = [&context] { return context.riderList.get(); };
   ports.uploads = &parts.uploads;
   ports.startUploadTraining = &parts.startUploadTraining;
   ports.urls = &urls;

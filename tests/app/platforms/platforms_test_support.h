@@ -56,7 +56,7 @@ public:
     training = makeTraining("ride");
     TPlatformsPorts ports;
     ports.questions = &questions;
-    ports.riders = &riders;
+    ports.riders = [this] { return &riders; };
     ports.uploads = &uploads;
     ports.startUploadTraining = &startUploadTraining;
     ports.urls = &urls;

@@ -220,7 +220,7 @@ private:
         queryValue(r, "redirect_uri").toHtmlEscaped().toUtf8() + "'>";
     if (r.headers.value("cookie").contains("fake_session=1")) return allowPage(hidden);
     return {200,
-            "<html><body><form id='login' method='get' action='/oauth/login'>" + hidden +
+            "<html><body><form id='login' method='post' action='/oauth/login'>" + hidden +
                 "<input id='email' name='email'><input id='password' name='password' "
                 "type='password'><button id='signin' type='submit'>Log In</button></form></body></html>",
             "text/html"};
@@ -232,10 +232,15 @@ private:
             "text/html"};
   }
   TFakeAnswer login(TFakeRequest& r) {
+    // The form is posted, so no password shows in an address.
+    auto posted = [&r](const char* name) {
+      const TFakeField* field = r.field(QString::fromLatin1(name));
+      return field ? QString::fromUtf8(field->value) : QString();
+    };
     const QByteArray hidden =
-        "<input type='hidden' name='state' value='" + queryValue(r, "state").toHtmlEscaped().toUtf8() +
+        "<input type='hidden' name='state' value='" + posted("state").toHtmlEscaped().toUtf8() +
         "'><input type='hidden' name='redirect_uri' value='" +
-        queryValue(r, "redirect_uri").toHtmlEscaped().toUtf8() + "'>";
+        posted("redirect_uri").toHtmlEscaped().toUtf8() + "'>";
     TFakeAnswer page = allowPage(hidden);
     page.cookie = "fake_session=1; Path=/";
     return page;
