@@ -22,15 +22,6 @@
 
 namespace {
 
-// The training's file with ".sptt" replaced, letter case ignored; empty
-// when the name has no ".sptt".
-QString platformFileOf(const QString& filename, const QString& extension) {
-  QString name = filename;
-  const qsizetype at = name.lastIndexOf(".sptt", -1, Qt::CaseInsensitive);
-  if (at < 0) return {};
-  return name.replace(at, 5, extension);
-}
-
 // Runs fn on the main thread later, unless the controller has gone.
 void queueWhileAlive(const std::weak_ptr<bool>& alive, std::function<void()> fn) {
   TMainThread::queue([alive, fn = std::move(fn)] {
@@ -121,6 +112,17 @@ void TPlatformsController::fillRunPorts() {
     run.makeSharePicture = [this, weak] {
       queueWhileAlive(weak, [this] { p.makeSharePicture(); });
     };
+  run.signIn = [this, weak](const QUrl& url, const QString& state, const QString& hint) {
+    queueWhileAlive(weak, [this, url, state, hint] {
+      // Another sign-in that still waited is given up for this one.
+      trainingToUpload = uploadInRun;
+      pendingState = state;
+      waitingForStrava = true;
+      mlog::info("Strava: sign-in in the browser tab");
+      if (p.browser) p.browser->open(url);
+      if (p.questions) p.questions->showQuestion(hint, 116, 0);
+    });
+  };
   run.wait = [this](int ms) {
     if (p.wait) p.wait(ms);
     else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -155,7 +157,7 @@ void TPlatformsController::askForTrainingUpload(const std::shared_ptr<TTraining>
     endUpload();
     return;
   }
-  if (!QFileInfo::exists(platformFileOf(filename, ".fit"))) {
+  if (!QFileInfo::exists(platformTrainingFile(filename, ".fit"))) {
     mlog::info("nothing for upload");
     endUpload();
     return;
@@ -215,8 +217,8 @@ void TPlatformsController::uploadTrainingStrava(const std::shared_ptr<TTraining>
   TStravaJob job;
   if (training) {
     TTrainingGuard guard(training->mutex());
-    job.fitFile = platformFileOf(training->filename, ".fit");
-    job.pictureFile = platformFileOf(training->filename, ".jpeg");
+    job.fitFile = platformTrainingFile(training->filename, ".fit");
+    job.pictureFile = platformTrainingFile(training->filename, ".jpeg");
     job.name = training->exercise;
     job.sportType = training->sportType;
     job.startedUtc = TStringUtils::getZuluTime(training->started, false);
@@ -260,18 +262,9 @@ void TPlatformsController::uploadTrainingStrava(const std::shared_ptr<TTraining>
     if (p.questions && p.questions->modalFollowUpYes() == 116) p.questions->btQuestionOKClick();
   }
   job.state = TSignInRedirect::newState();
+  // A sign-in this run starts resumes this training.
+  uploadInRun = training;
   const std::weak_ptr<bool> weak = alive;
-  run.signIn = [this, weak, training, state = job.state](const QUrl& url, const QString&,
-                                                         const QString& hint) {
-    queueWhileAlive(weak, [this, training, state, url, hint] {
-      trainingToUpload = training;
-      pendingState = state;
-      waitingForStrava = true;
-      mlog::info("Strava: sign-in in the browser tab");
-      if (p.browser) p.browser->open(url);
-      if (p.questions) p.questions->showQuestion(hint, 116, 0);
-    });
-  };
   const QString proxy = p.proxy ? p.proxy() : QString();
   TRiderList* riders = p.riders();
   worker->post([this, weak, job, proxy, riders] {

@@ -106,6 +106,7 @@ private:
   bool waitingForStrava = false;
   QString pendingState;
   std::shared_ptr<TTraining> trainingToUpload;
+  std::shared_ptr<TTraining> uploadInRun;  // the training of the Strava run last handed over
   QString lastURL;
   QString keptDateInfo;
   std::unique_ptr<TPlatformWorker> worker;  // last: joined first

@@ -11,18 +11,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace {
-
-// The training's file with ".sptt" replaced, letter case ignored.
-QString handOverFile(const QString& filename, const QString& extension) {
-  QString name = filename;
-  const qsizetype at = name.lastIndexOf(".sptt", -1, Qt::CaseInsensitive);
-  if (at < 0) return {};
-  return name.replace(at, 5, extension);
-}
-
-}  // namespace
-
 TPlatformHandOver::TPlatformHandOver(THandOverPorts ports, QStringList folders)
     : ports(std::move(ports)), folders(std::move(folders)) {}
 
@@ -81,13 +69,13 @@ TUploadOutcome TPlatformHandOver::garmin(const std::shared_ptr<TTraining>& train
     uploaded = training->uploadedToPlatform;
   }
   if ((uploaded & TPlatformBits::kGarmin) || filename.isEmpty()) return TUploadOutcome::stopped;
-  const QString fit = handOverFile(filename, ".fit");
+  const QString fit = platformTrainingFile(filename, ".fit");
   if (fit.isEmpty() || !QFileInfo::exists(fit)) {
     mlog::info("fit-File don\u00B4t exists");
     return TUploadOutcome::stopped;
   }
   if (!knownRider(training, rider)) return TUploadOutcome::stopped;
-  const QString garminFit = handOverFile(filename, "_garmin.fit");
+  const QString garminFit = platformTrainingFile(filename, "_garmin.fit");
   const QString source = QFileInfo::exists(garminFit) ? garminFit : fit;
   dragDropFileName = source;
   static const char* const kMissing[] = {"AppSharedDownloadsPath won\u00B4t exists: ",
@@ -134,7 +122,7 @@ TUploadOutcome TPlatformHandOver::polar(const std::shared_ptr<TTraining>& traini
     uploaded = training->uploadedToPlatform;
   }
   if ((uploaded & TPlatformBits::kPolar) || filename.isEmpty()) return TUploadOutcome::stopped;
-  const QString tcx = handOverFile(filename, ".tcx");
+  const QString tcx = platformTrainingFile(filename, ".tcx");
   if (tcx.isEmpty() || !QFileInfo::exists(tcx)) {
     mlog::info("tcx-File don\u00B4t exists");
     return TUploadOutcome::stopped;

@@ -38,6 +38,11 @@ struct TPlatformRunPorts {
   std::function<void(int ms)> wait;
 };
 
+// A file beside a training: its name with ".sptt" (any letter case)
+// replaced by extension (".fit", "_garmin.fit", ".tcx", ".jpeg"); empty
+// when the name has no ".sptt".
+QString platformTrainingFile(const QString& filename, const QString& extension);
+
 // How an upload routine ended, for the upload flag: it stays set while a
 // sign-in waits, a failure question is open or a hand-over asks its question.
 enum class TUploadOutcome { done, stopped, signInStarted, failed, asked };

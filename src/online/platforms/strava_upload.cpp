@@ -106,8 +106,7 @@ TUploadOutcome TStravaUpload::startSignIn(const TStravaJob& job) {
     mlog::info("Strava: no browser for the sign-in");
     return TUploadOutcome::stopped;
   }
-  const QString state = job.state.isEmpty() ? QString() : job.state;
-  ports.signIn(authorizeUrl(state), state, signInHint(job.rider->name));
+  ports.signIn(authorizeUrl(job.state), job.state, signInHint(job.rider->name));
   return TUploadOutcome::signInStarted;
 }
 

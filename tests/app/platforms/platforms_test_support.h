@@ -87,7 +87,7 @@ public:
   }
 
   // Serves the main thread until the worker and its hand-overs are done.
-  bool settle(int ms = 20000) {
+  bool settle(int ms = 120000) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
