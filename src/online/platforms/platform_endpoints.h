@@ -2,8 +2,8 @@
 // Where the training platforms live and how the program is registered with
 // them: per platform its sign-in, API and web hosts and the program's
 // client id and secret, plus the program's redirect addresses. None of it is
-// in the source: a JSON file named by SPINDORA_PLATFORM_CONFIG (or the
-// file "platforms.json" in the data root) gives the values; a platform
+// in the source: a JSON file named by SPINDORA_PLATFORM_CONFIG (or a
+// fallback file the caller names) gives the values; a platform
 // without an API host or client id is "not configured" and its uploads stop
 // with a log line. The public web pages have built-in hosts the file may
 // override.
