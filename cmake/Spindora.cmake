@@ -12,7 +12,7 @@ set(SPINDORA_FOLDERS
     app/shell app/ride app/connections app/display app/library app/history
     media app/editor
     online/platforms online/cloud/content online/cloud online/group
-    app/settings app/layout
+    app/settings app/platforms app/layout
     online/group/tether online/group/remote
     online/tablestore online/service
     media/engine media/views app/program)
@@ -53,7 +53,8 @@ set(SPINDORA_THREADED_TESTS
     devices_tests app_shell_tests app_layout_tests app_history_tests app_connections_tests
     app_display_tests app_ride_program_tests app_ride_resume_tests app_ride_route_tests
     app_program_tests media_engine_tests media_views_tests media_tests
-    online_cloud_tests online_group_tether_tests online_group_remote_tests)
+    online_cloud_tests online_group_tether_tests online_group_remote_tests
+    online_platforms_tests app_platforms_tests)
 
 # A test program runs under CTest as a few processes, each taking its share
 # of the program's tests (GoogleTest's sharding), not as one process per test:

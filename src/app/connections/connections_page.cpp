@@ -12,6 +12,7 @@
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
 #include "model/rider/rider_list.h"
+#include "online/platforms/platform_bits.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 #include "app/connections/connections_common.h"
@@ -471,7 +472,7 @@ void TConnectionsPage::showRiderValues(TRider& rider, int panel) {
     const QSignalBlocker blocker(p.autoLap);
     p.autoLap->setChecked(rider.autoLap);
   }
-  p.platforms->setEditText(tr(1447, "Choose: Strava,..."));
+  p.platforms->setEditText(TPlatformBits::listText(rider.useTrainingDataPlatform));
   p.gender->setCurrentIndex(TProfileValues::genderIndex(rider.gender));
   const int type = TProfileValues::typeIndex(rider.typeStr);
   p.type->setCurrentIndex(type);

@@ -67,3 +67,8 @@ void TExercisePanel::attachMedia(IMediaPort* port) {
   current.media = port ? port : standIns.ports().media;
   duties_.setPorts(current);
 }
+
+void TExercisePanel::attachUploads(IUploadPort* port) {
+  current.uploads = port ? port : standIns.ports().uploads;
+  duties_.setPorts(current);
+}

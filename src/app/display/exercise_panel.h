@@ -36,6 +36,9 @@ public:
   // The media center's route video (not owned) replaces the stand-in;
   // nullptr goes back to it before the media go.
   void attachMedia(IMediaPort* media);
+  // The training platforms' upload question (not owned) replaces the
+  // stand-in; nullptr goes back to it before they go.
+  void attachUploads(IUploadPort* uploads);
 
 private:
   TRideDutyPorts standInPorts();

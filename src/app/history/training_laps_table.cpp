@@ -7,6 +7,7 @@
 #include "model/training/training.h"
 #include "model/training/training_time.h"
 #include "model/workout/workout_math.h"
+#include "online/platforms/platform_bits.h"
 
 #include <array>
 
@@ -81,36 +82,17 @@ bool showsDrop(const QString& code, int index, const QString& label) {
   return (code == "pdtl6" || code == "pdtl5") && index > 0;
 }
 
-struct TPlatformMark {
-  qint64 bit;
-  const char* tag;
-  const char* picture;
-};
-
-constexpr std::array<TPlatformMark, 20> kMarks{{
-    {0x4, "TP", "TrainingPeaks"},       {0x1, "STRAVA", "Strava"},
-    {0x8, "GC", "GarminConnect"},       {0x10, "PL", "PolarFlow"},
-    {0x20, "TD", "TodaysPlan"},         {0x40, "TR", "Tredict"},
-    {0x80, "IT", "Intervals"},          {0x200, "SV", "SpeedVille"},
-    {0x400, "RU", "Runalyze"},          {0x800, "PU", "PushingLimits"},
-    {0x1000, "2P", "2Peak"},            {0x2000, "SU", "Suunto"},
-    {0x4000, "FS", "FinalSurge"},       {0x8000, "TX", "TrainerDay"},
-    {0x10000, "AT", "Athletica"},       {0x20000, "WA", "Wahoo"},
-    {0x40000, "CO", "Coros"},           {0x80000, "HU", "Humango"},
-    {0x100000, "XE", "Xert"},           {0x200000, "MM", "MapMyTracks"},
-}};
 
 }  // namespace
 
 TUploadMark TUploadMark::of(bool riderKnown, qint64 riderPlatforms, qint64 uploadedToPlatform,
                             bool hasFilename, bool fitFileExists) {
-  const bool allDone = (uploadedToPlatform & riderPlatforms) == riderPlatforms;
+  const bool allDone = TPlatformBits::allUploadsDone(riderPlatforms, uploadedToPlatform);
   if (riderKnown && riderPlatforms > 0 && !allDone && hasFilename && fitFileExists)
     return {"", "Upload", true, false};
   if (!riderKnown || !hasFilename) return {"", "UploadD", false, false};
-  const qint64 low = uploadedToPlatform & 0xFFFFFFFF;
-  for (const TPlatformMark& mark : kMarks)
-    if (low & mark.bit) return {mark.tag, mark.picture, true, false};
+  if (const TPlatformMarkRow* mark = TPlatformBits::firstUploaded(uploadedToPlatform))
+    return {mark->tag, mark->bitmap, true, false};
   return {"", "", false, true};
 }
 

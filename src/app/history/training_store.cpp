@@ -363,6 +363,21 @@ void TTrainingStore::writeOk(int code, const QString& folder, const QString& typ
   if (code == kStoreLoaded && loadedTraining) saveLoaded(targetName(folder, typedName));
 }
 
+bool TTrainingStore::saveInPlace(TTraining& training) {
+  if (currentFolders) folders = currentFolders();
+  TTrainingGuard guard(training.mutex());
+  if (training.filename.isEmpty()) return false;
+  try {
+    training.save(training.filename, training.myFormatSettings, false, false, majorVersion,
+                  minorVersion, -1, folders.appPath, folders.programData, folders.externalDevice1,
+                  folders.externalDevice2);
+  } catch (const std::exception& e) {
+    mlog::error("Save training " + training.filename + ": " + e.what());
+    return false;
+  }
+  return true;
+}
+
 void TTrainingStore::saveLoaded(const QString& name) {
   if (currentFolders) folders = currentFolders();
   TTraining& training = *loadedTraining;

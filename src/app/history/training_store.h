@@ -128,6 +128,9 @@ public:
   using TClock = std::function<QDateTime()>;
 
   TTrainingStore(ITrainingStoreWindow& window, TTrainingUploadList& uploads, TClock clock = {});
+  // Writes a stored training again to its own file (its exports stay);
+  // false, with the error logged, when that failed.
+  bool saveInPlace(TTraining& training);
 
   // ---- state the ride engine and the window share with the chain --------------
   std::array<TStoreRider, 2> riders;

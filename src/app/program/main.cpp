@@ -4,6 +4,7 @@
 #include "app/shell/start_arguments.h"
 #include "foundation/mlog.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -28,6 +29,8 @@ int main(int argc, char* argv[]) {
   TSingleInstance instance;
   if (instance.acquire() == TSingleInstance::TResult::alreadyRunning) return 0;
   const TStartArguments arguments = parseStartArguments(commandLine(argc, argv));
+  // The web engine of the sign-in view shares its GL contexts with the window.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TSpindoraApplication app(argc, argv);
   const int exitCode = runProgram(app, arguments);
   mlog::prepareFree();

@@ -43,6 +43,7 @@
 #include "app/shell/page_controller.h"
 #include "app/program/ride_values_wiring.h"
 #include "app/program/media_wiring.h"
+#include "app/program/platforms_wiring.h"
 #include "app/program/player_page_wiring.h"
 #include "app/shell/shell_close.h"
 #include "app/shell/shell_services.h"
@@ -661,6 +662,17 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                               return TLoadedWorkout{exercise->filename, exercise->name};
                             }});
   if (TReconnectCore* core = context.connectionsController->core()) core->hooks.rideRunning = rideRunning;
+  // The training platforms: the upload questions of the duties, their
+  // answers, the sign-in on the browser tab and the platform pages.
+  TPlatformsWiring platforms({context, pages, window, trainingUploadList, trainingStore,
+                              exercisePanel.duties().state.startUploadTraining, selectionRef,
+                              storeServices.saveConnections});
+  platforms.wireAnswers(answers);
+  exercisePanel.attachUploads(&platforms.controller());
+  struct TDetachUploads {
+    TExercisePanel& panel;
+    ~TDetachUploads() { panel.attachUploads(nullptr); }
+  } detachUploads{exercisePanel};
   // The training tab's choice of rider 1's, rider 2's or the loaded training,
   // its header and buttons; an opened training brings its workout.
   THistoryHooks historyHooks;
@@ -713,6 +725,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     context.questions.showInfo(text, TInfoType::error);
   };
   historyHooks.devices = &context.deviceList;
+  historyHooks.platforms = &platforms.controller();
   historyHooks.look = [&layout] {
     const TStyleColours& colours = layout.styles().colours();
     return THistoryLook::fromGridColor(colours.gridStandardColor.rgba(),

@@ -79,6 +79,9 @@ struct TLibraryAnswerOps {
 struct TPlatformAnswerOps {
   // startUploadTraining := false.
   std::function<void()> endUpload;
+  // The sign-in hint (116) was closed by the rider: a sign-in still waiting
+  // for its code is given up and the upload queue goes on.
+  std::function<void()> signInHintClosed;
   // kind 0 the queued question, 1 power zones, 2 heart-rate zones.
   std::function<void(TRider& rider, bool rider1, int kind)> applyPlatformZones;
   // The next unverified rider gets his code mail, or the tokens are read.

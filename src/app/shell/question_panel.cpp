@@ -1,11 +1,21 @@
 #include "app/shell/question_panel.h"
 
 #include "foundation/mlog.h"
+#include "model/training/training.h"
+#include "model/training/training_upload_list.h"
 
 #include <QDateTime>
 
 namespace {
 constexpr int kNoWindowCode = 116;  // platform login: the window stays usable
+
+// The name of the training an upload question carries.
+QString uploadTrainingName(const std::any& object) {
+  const auto* upload = std::any_cast<std::shared_ptr<TTrainingUpload>>(&object);
+  if (!upload || !*upload || !(*upload)->training) return {};
+  TTrainingGuard guard((*upload)->training->mutex());
+  return (*upload)->training->exercise;
+}
 }  // namespace
 
 TQuestionPanel::TQuestionPanel(TClock clock) : clock(std::move(clock)) {}
@@ -197,6 +207,9 @@ void TQuestionPanel::showQuestionDlg(TQuestionEntry entry) {
   TQuestionFacts facts = window->facts();
   facts.modalResultString = entry.modalResultString;
   const int code = entry.modalResultYes;
+  // The upload question's edit field starts with the training's name: Yes
+  // renames the training to whatever the field holds then.
+  if (code == 36 || code == 37) facts.uploadWorkoutName = uploadTrainingName(entry.modalResultObject);
   shownLayout = questionLayout(code, facts);
   if (shownLayout.showBackground) window->showBackground();
   mlog::info("Ask: " + entry.text + " " + QString::number(code) + "/" +

@@ -190,9 +190,10 @@ TRider* TSubsystemAnswers::riderOf(TAnswer& answer, const char* label) {
 void TSubsystemAnswers::registerPlatforms(TAnswerRouter& router) {
   TPlatformAnswerOps& pl = p.ops.platforms;
   router.setOK(41, [&pl](TAnswer&) { runAnswerOp("endUpload", pl.endUpload); });
-  router.setOK(116, [this](TAnswer&) {
+  router.setOK(116, [this, &pl](TAnswer&) {
     mlog::info("Reset 116-Login-Info");
     p.questions.setModalFollowUpYes(-1);
+    runAnswerOp("signInHintClosed", pl.signInHintClosed);
   });
   // A queued question: whatever the answer, the queue goes on.
   router.setYes(125, [this, &pl](TAnswer& answer) {

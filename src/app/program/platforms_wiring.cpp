@@ -1,0 +1,106 @@
+#include "app/program/platforms_wiring.h"
+
+#include "app/history/training_selection.h"
+#include "app/history/training_store.h"
+#include "app/program/answer_wiring.h"
+#include "app/program/app_context.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/spindora_f.h"
+#include "foundation/mlog.h"
+#include "model/rider/rider_list.h"
+#include "model/training/training.h"
+#include "online/platforms/hand_over.h"
+#include "platform/web/sign_in_view.h"
+
+#include <stdexcept>
+
+TSignInBrowser::TSignInBrowser(QWidget* page, std::function<void()> showTab,
+                               std::function<void(const QString&)> loaded)
+    : page(page), showTab(std::move(showTab)), loaded(std::move(loaded)) {}
+
+TSignInBrowser::~TSignInBrowser() { delete view.data(); }
+
+void TSignInBrowser::open(const QUrl& url) {
+  if (!page) {
+    mlog::error("Sign-in: no browser tab");
+    return;
+  }
+  // Each sign-in on a fresh view: nothing of an earlier one is kept.
+  close();
+  view = new TSignInView(page);
+  view->setObjectName("browser");
+  view->setPageLoaded([this](const QString& address) {
+    if (loaded) loaded(address);
+  });
+  if (showTab) showTab();
+  view->setGeometry(page->rect());
+  view->show();
+  view->raise();
+  view->load(url);
+}
+
+void TSignInBrowser::close() {
+  if (!view) return;
+  // The view may be inside its own load event: it goes once that has returned.
+  view->setPageLoaded({});
+  view->hide();
+  view->deleteLater();
+  view.clear();
+}
+
+TPlatformsWiring::TPlatformsWiring(TPlatformsWiringParts parts) : parts(parts) {
+  TAppContext& context = parts.context;
+  browser = std::make_unique<TSignInBrowser>(
+      parts.window.page("tiBrowser"),
+      [&pages = parts.pages] { pages.showTabControl("browser", "browser", false); },
+      [this](const QString& address) {
+        if (controller_) controller_->browserDidFinishLoad(address);
+      });
+  TPlatformsPorts ports;
+  ports.questions = &context.questions;
+  ports.riders = [&context] { return context.riderList.get(); };
+  ports.uploads = &parts.uploads;
+  ports.startUploadTraining = &parts.startUploadTraining;
+  ports.urls = &urls;
+  ports.browser = browser.get();
+  ports.endpoints = TPlatformEndpoints::load(QString());
+  ports.downloadFolders = TPlatformHandOver::desktopDownloadFolders();
+  ports.germanLanguage = [&context] { return context.shell.language == "DE"; };
+  ports.connectionsProgress = [](int percent, const QString& text) {
+    mlog::info("Upload " + QString::number(percent) + "%: " + text);
+  };
+  ports.saveTraining = [&store = parts.store](TTraining& training) {
+    return store.saveInPlace(training);
+  };
+  ports.saveConnections = parts.saveConnections;
+  TTrainingSelection*& selection = parts.selection;
+  ports.setUploadButton = [&selection](bool enabled, const QString& picture, const QString& tag) {
+    if (!selection) return;
+    selection->btUpload = {enabled, picture, tag};
+    selection->refreshButtons();
+  };
+  ports.showTrainings = [&pages = parts.pages] { pages.showPanel("tiTrainings"); };
+  controller_ = std::make_unique<TPlatformsController>(std::move(ports));
+}
+
+TPlatformsWiring::~TPlatformsWiring() {
+  controller_.reset();
+  browser.reset();
+}
+
+void TPlatformsWiring::wireAnswers(TAnswerWiring& answers) {
+  TPlatformsController& c = *controller_;
+  answers.planOps().upload = [&c](const std::shared_ptr<TTraining>& training, int uploadType) {
+    c.upload(training, uploadType);
+  };
+  answers.planOps().saveTraining = [&store = parts.store](TTraining& training) {
+    if (!store.saveInPlace(training)) throw std::runtime_error("the training could not be saved");
+  };
+  answers.planOps().enableUploadButton = [&selection = parts.selection] {
+    if (!selection) return;
+    selection->btUpload = {true, "Upload", {}};
+    selection->refreshButtons();
+  };
+  answers.ops().platforms.endUpload = [&c] { c.endUpload(); };
+  answers.ops().platforms.signInHintClosed = [&c] { c.signInHintClosed(); };
+}

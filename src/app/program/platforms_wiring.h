@@ -1,0 +1,64 @@
+#pragma once
+// The training platforms in the program: the controller with its
+// configuration, the sign-in view on the browser tab, the desktop's browser
+// for the platform pages, and the answers and duties that reach them.
+
+#include "app/platforms/platforms_controller.h"
+#include "app/shell/url_opener.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+
+class TAnswerWiring;
+class TAppContext;
+class TPageController;
+class TSignInView;
+class TSpindoraF;
+class TTrainingSelection;
+class TTrainingStore;
+class TTrainingUploadList;
+
+// The sign-in view inside the browser tab's page.
+class TSignInBrowser : public ISignInBrowser {
+public:
+  TSignInBrowser(QWidget* page, std::function<void()> showTab,
+                 std::function<void(const QString& address)> loaded);
+  ~TSignInBrowser() override;
+  void open(const QUrl& url) override;
+  void close() override;
+
+private:
+  QWidget* page;
+  std::function<void()> showTab;
+  std::function<void(const QString&)> loaded;
+  QPointer<TSignInView> view;
+};
+
+struct TPlatformsWiringParts {
+  TAppContext& context;
+  TPageController& pages;
+  TSpindoraF& window;
+  TTrainingUploadList& uploads;
+  TTrainingStore& store;
+  std::atomic<bool>& startUploadTraining;
+  TTrainingSelection*& selection;  // null until the trainings page exists
+  std::function<void()> saveConnections;  // the rider file with the tokens
+};
+
+class TPlatformsWiring {
+public:
+  explicit TPlatformsWiring(TPlatformsWiringParts parts);
+  ~TPlatformsWiring();
+
+  TPlatformsController& controller() { return *controller_; }
+  // The upload answers (36, 37, 41, 116) reach the controller.
+  void wireAnswers(TAnswerWiring& answers);
+
+private:
+  TPlatformsWiringParts parts;
+  TDesktopUrlOpener urls;
+  std::unique_ptr<TSignInBrowser> browser;
+  std::unique_ptr<TPlatformsController> controller_;
+};

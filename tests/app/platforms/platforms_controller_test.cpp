@@ -1,0 +1,168 @@
+// The platforms controller: the upload question, the Strava upload with the
+// sign-in's redirect (the browser here a double), the flag that holds the
+// upload queue, the hand-over and the platform pages.
+
+#include "platforms_test_support.h"
+
+#include <QUrlQuery>
+
+namespace {
+
+class RecordingSignInBrowser : public ISignInBrowser {
+public:
+  QStringList opened;
+  int closed = 0;
+  void open(const QUrl& url) override { opened << url.toString(); }
+  void close() override { ++closed; }
+  QString state() const {
+    return opened.isEmpty() ? QString()
+                            : QUrlQuery(QUrl(opened.last())).queryItemValue("state");
+  }
+};
+
+class PlatformsControllerTest : public ::testing::Test {
+protected:
+  RecordingSignInBrowser browser;
+  TPlatformsRig rig{&browser};
+  TPlatformsController& c = *rig.controller;
+
+  // The redirect the platform sends after "Allow".
+  QString redirectWith(const QString& state, const QString& code) {
+    return rig.fake.endpoints().redirect + "?state=" + state + "&code=" + code;
+  }
+};
+
+TEST_F(PlatformsControllerTest, QuestionCodeFollowsTheQueueAndTheNameIsOffered) {
+  rig.rider->useTrainingDataPlatform = 0x1 | 0x4;
+  rig.uploads.addTraining(rig.training, *rig.rider);
+  ASSERT_EQ(rig.uploads.size(), 2u);
+  // The duties take the first entry off the queue before asking.
+  std::unique_ptr<TTrainingUpload> first = std::move(rig.uploads.front());
+  rig.uploads.erase(rig.uploads.begin());
+  c.askForTrainingUpload(first->training, first->uploadType);
+  EXPECT_TRUE(rig.startUploadTraining);
+  EXPECT_EQ(rig.shown(), "Anna: Upload Training-Results to Strava ?");
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 36);  // TrainingPeaks still follows
+  EXPECT_EQ(rig.view.layout.inputText, "Hill repeats");
+  EXPECT_EQ(rig.button, "0 UploadD ");
+  rig.questions.btQuestionNoClick();
+  c.askForTrainingUpload(rig.uploads.front()->training, rig.uploads.front()->uploadType);
+  EXPECT_EQ(rig.shown(), "Anna: Upload Training-Results to TrainingPeaks ?");
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 37);
+}
+
+TEST_F(PlatformsControllerTest, StravaForSpeedVilleIsAskedWithBothNames) {
+  rig.rider->useTrainingDataPlatform = 0x200;
+  c.askForTrainingUpload(rig.training, 0x1);
+  EXPECT_EQ(rig.shown(), "Anna: Upload Training-Results to Strava+SpeedVille ?");
+}
+
+TEST_F(PlatformsControllerTest, NothingToAskFreesTheQueue) {
+  const std::shared_ptr<TTraining> noFit = std::make_shared<TTraining>(rig.dir.filePath("x.sptt"));
+  noFit->riderID = "r1";
+  const std::shared_ptr<TTraining> stranger = rig.makeTraining("other");
+  stranger->riderID = "nobody";
+  for (const auto& t : {std::shared_ptr<TTraining>(), noFit, stranger}) {
+    rig.startUploadTraining = true;
+    c.askForTrainingUpload(t, 0x1);
+    EXPECT_FALSE(rig.startUploadTraining);
+    EXPECT_EQ(rig.shown(), "");
+  }
+}
+
+TEST_F(PlatformsControllerTest, SignInRedirectResumesTheUpload) {
+  rig.startUploadTraining = true;
+  c.upload(rig.training, 0x1);
+  ASSERT_TRUE(rig.settle());
+  ASSERT_EQ(browser.opened.size(), 1);
+  EXPECT_TRUE(c.waitForStravaLogin());
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 116);
+  EXPECT_TRUE(rig.startUploadTraining);  // the queue waits for the sign-in
+  const QString state = browser.state();
+  ASSERT_FALSE(state.isEmpty());
+  const QString code = rig.fake.issueCode();
+  // Pages that are no redirect of this sign-in change nothing.
+  c.browserDidFinishLoad(rig.fake.base() + "/oauth/authorize?state=" + state + "&code=" + code);
+  c.browserDidFinishLoad(redirectWith("other-state", code));
+  c.browserDidFinishLoad(rig.fake.endpoints().redirect + "?state=" + state);
+  EXPECT_TRUE(c.waitForStravaLogin());
+  EXPECT_EQ(browser.closed, 0);
+  c.browserDidFinishLoad(redirectWith(state, code));
+  EXPECT_FALSE(c.waitForStravaLogin());
+  EXPECT_EQ(browser.closed, 1);
+  EXPECT_EQ(rig.trainingsShown, 1);
+  EXPECT_FALSE(rig.view.visible);  // the hint went with its OK
+  ASSERT_TRUE(rig.settle());
+  ASSERT_EQ(rig.requestsAt("/api/v3/uploads"), 1);
+  EXPECT_EQ(rig.fake.requestsTo("/api/v3/uploads")[0].field("file")->value, "FIT:ride");
+  EXPECT_EQ(rig.training->uploadedToPlatform, 0x1);
+  EXPECT_FALSE(rig.rider->stravaPlatformRefreshToken.isEmpty());
+  EXPECT_GE(rig.connectionSaves, 1);
+  EXPECT_EQ(rig.button, "1 Strava STRAVA");
+  EXPECT_FALSE(rig.startUploadTraining);
+  // The same redirect once more is no sign-in any longer.
+  c.browserDidFinishLoad(redirectWith(state, code));
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(rig.requestsAt("/api/v3/uploads"), 1);
+}
+
+TEST_F(PlatformsControllerTest, ClosingTheHintWithoutACodeFreesTheQueue) {
+  rig.startUploadTraining = true;
+  c.upload(rig.training, 0x1);
+  ASSERT_TRUE(rig.settle());
+  const QString state = browser.state();
+  c.signInHintClosed();
+  EXPECT_FALSE(rig.startUploadTraining);
+  EXPECT_FALSE(c.waitForStravaLogin());
+  EXPECT_EQ(browser.closed, 1);
+  c.browserDidFinishLoad(redirectWith(state, rig.fake.issueCode()));
+  ASSERT_TRUE(rig.settle());
+  EXPECT_TRUE(rig.fake.requestsTo("/api/v3/").isEmpty());
+}
+
+TEST_F(PlatformsControllerTest, FailureHoldsTheQueueUntilItsOk) {
+  rig.rider->stravaPlatformRefreshToken = "refresh-1";
+  rig.fake.acceptRefreshToken("refresh-1");
+  rig.fake.setScenario("refresh", TFakeScenario::error500);
+  rig.startUploadTraining = true;
+  c.upload(rig.training, 0x1);
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 41);
+  EXPECT_TRUE(rig.shown().startsWith("Strava-Communication not successful: 500")) << rig.shown().toStdString();
+  EXPECT_TRUE(rig.startUploadTraining);
+  c.endUpload();  // what OK on 41 runs
+  EXPECT_FALSE(rig.startUploadTraining);
+}
+
+TEST_F(PlatformsControllerTest, PlatformsNotBuiltYetFreeTheQueue) {
+  rig.startUploadTraining = true;
+  c.upload(rig.training, 0x4);
+  EXPECT_FALSE(rig.startUploadTraining);
+  EXPECT_TRUE(rig.fake.requests().isEmpty());
+}
+
+TEST_F(PlatformsControllerTest, PlatformPagesOpenThroughTheUrlOpener) {
+  c.openPlatformPage("STRAVA");
+  c.openPlatformPage("nonsense");
+  c.openPlatformPage("RU");
+  EXPECT_EQ(rig.urls.urls(),
+            QStringList({rig.fake.base() + "/web/strava", "https://runalyze.com/dashboard"}));
+}
+
+TEST(PlatformsControllerHandOver, GarminAsks38AndHoldsTheQueue) {
+  QTemporaryDir downloads;
+  TPlatformsRig rig(nullptr, {downloads.path()});
+  rig.rider->useTrainingDataPlatform = 0x8;
+  rig.startUploadTraining = true;
+  rig.controller->upload(rig.training, 0x8);
+  ASSERT_TRUE(rig.settle());
+  EXPECT_TRUE(QFile::exists(downloads.filePath("ride.fit")));
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 38);
+  EXPECT_EQ(rig.questions.modalResultString(), downloads.path());
+  EXPECT_EQ(rig.training->uploadedToPlatform, 0x8);
+  EXPECT_EQ(rig.button, "1 GarminConnect GC");
+  EXPECT_TRUE(rig.startUploadTraining);
+  EXPECT_EQ(rig.controller->dragDropFileName(), rig.dir.filePath("ride.fit"));
+}
+
+}  // namespace

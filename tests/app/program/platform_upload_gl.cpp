@@ -1,0 +1,84 @@
+// After a ride through the real program's window, its Strava upload against
+// the fake platforms: Save asks the upload question, Yes opens the fake's
+// sign-in page in the browser tab, "Allow" brings the rider back and the
+// stored training's FIT file reaches the platform byte for byte. No token
+// reaches the log.
+
+#include "fake_platforms.h"
+#include "ride_window_rig.h"
+
+#include "app/ride/ride_state.h"
+#include "model/rider/rider.h"
+#include "platform/web/sign_in_view.h"
+
+#include <QWebEnginePage>
+
+namespace {
+
+TEST(PlatformUploadWindow, SaveAsksThenSignInAndUploadToStrava) {
+  TFakePlatforms fake;
+  ASSERT_NE(fake.port(), 0);
+  QTemporaryDir configDir;
+  const QString config = configDir.filePath("platforms.json");
+  {
+    QFile out(config);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(fake.endpoints().toJson());
+  }
+  qputenv("SPINDORA_PLATFORM_CONFIG", config.toUtf8());
+  TRideState* rideState = nullptr;
+  const int code = runRideProgram(
+      [&](TSpindoraF& window) {
+        const TWindowView view{window};
+        ASSERT_NO_FATAL_FAILURE(rideAMinute(view));
+        // The rider sends his trainings to Strava (the platform chooser
+        // is not on the Rider tab yet).
+        ASSERT_NE(rideState, nullptr);
+        ASSERT_NE(rideState->riders[0].rider, nullptr);
+        rideState->riders[0].rider->useTrainingDataPlatform = 0x1;
+        const TQuestionView question{window};
+        ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+        ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
+        ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
+        QString stored;
+        ASSERT_NO_FATAL_FAILURE(saveProposed(view, "Anna", stored));
+        ASSERT_NO_FATAL_FAILURE(
+            answer(question, "Anna: Upload Training-Results to Strava ?", "btQuestionYes"));
+        // The sign-in page in the browser tab; the rider signs in and allows.
+        TSignInView* signIn = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (signIn = window.findChild<TSignInView*>()) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return question.text().contains("log in to Strava"); }))
+            << question.text().toStdString();
+        screenshot(window, "sign_in");
+        QPointer<TSignInView> live(signIn);
+        auto uploads = [&fake] {
+          int n = 0;
+          for (const TFakeRequest& r : fake.requests()) n += r.path == "/api/v3/uploads";
+          return n;
+        };
+        ASSERT_TRUE(waitUntil([&] {
+          if (live)
+            live->page()->runJavaScript(
+                "var b = document.getElementById('signin') || document.getElementById('authorize');"
+                "if (b) { b.id = 'pressed'; b.click(); }");
+          return uploads() == 1;
+        }, 60000));
+        const QList<TFakeRequest> sent = fake.requestsTo("/api/v3/uploads");
+        EXPECT_EQ(sent[0].field("file")->value, fileBytes(stored + ".fit"));
+        EXPECT_TRUE(sent[0].contractError.isEmpty()) << sent[0].contractError.toStdString();
+        // Back on the trainings page; the hint went and the view with it.
+        EXPECT_TRUE(waitUntil([&] { return !question.text().contains("log in to Strava") || !question.shown(); }));
+        EXPECT_TRUE(waitUntil([&] { return live.isNull(); }));
+        EXPECT_TRUE(waitUntil([&] { return standsOn(view, "sgTrainingLaps", "tiTrainings"); }));
+        screenshot(window, "uploaded");
+        const QByteArray bearer = sent[0].headers.value("authorization").mid(7);
+        ASSERT_FALSE(bearer.isEmpty());
+        EXPECT_FALSE(fileBytes(mlog::filename()).contains(bearer));
+      },
+      {}, [&](TProgramHooks& hooks) { hooks.rideWired = [&](TRideState& s) { rideState = &s; }; });
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "platform_upload"); }

@@ -1,0 +1,455 @@
+#include "fake_platforms.h"
+
+#include <QAbstractHttpServer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QUrlQuery>
+
+#include <future>
+#include <set>
+
+struct TFakePlatforms::TState {
+  mutable std::mutex lock;
+  quint16 port = 0;
+  QList<TFakeRequest> log;
+  std::map<QString, std::deque<TFakeScenario>> scenarios;
+  std::set<QString> codes, refreshTokens, bearers;
+  int processingPolls = 1;
+  int nextId = 1000;
+  std::map<int, int> pollsLeft;  // upload id -> "null" answers still to give
+  std::map<int, bool> duplicates;
+  int tokenSerial = 0;
+
+  TFakeScenario take(const QString& endpoint) {
+    auto it = scenarios.find(endpoint);
+    if (it == scenarios.end() || it->second.empty()) return TFakeScenario::ok;
+    const TFakeScenario next = it->second.front();
+    if (it->second.size() > 1) it->second.pop_front();
+    else it->second.front() = TFakeScenario::ok;
+    return next;
+  }
+  QString newToken(const char* kind) {
+    return QString("%1%2%3").arg(kind).arg(++tokenSerial).arg(
+        QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+  }
+};
+
+const TFakeField* TFakeRequest::field(const QString& name) const {
+  for (const TFakeField& f : fields)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+namespace {
+
+QByteArray fakeMethodName(QHttpServerRequest::Method method) {
+  switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    default: return "OTHER";
+  }
+}
+
+QList<TFakeField> parseMultipart(const QByteArray& contentType, const QByteArray& body) {
+  QList<TFakeField> fields;
+  const qsizetype at = contentType.indexOf("boundary=");
+  if (at < 0) return fields;
+  QByteArray boundary = contentType.mid(at + 9);
+  if (boundary.startsWith('"')) boundary = boundary.mid(1, boundary.indexOf('"', 1) - 1);
+  const QByteArray marker = "--" + boundary;
+  qsizetype pos = body.indexOf(marker);
+  while (pos >= 0) {
+    pos += marker.size();
+    if (body.mid(pos, 2) == "--") break;
+    pos += 2;  // CR LF
+    const qsizetype headerEnd = body.indexOf("\r\n\r\n", pos);
+    const qsizetype next = body.indexOf("\r\n" + marker, headerEnd);
+    if (headerEnd < 0 || next < 0) break;
+    TFakeField field;
+    for (const QByteArray& line : body.mid(pos, headerEnd - pos).split('\n')) {
+      const QByteArray trimmed = line.trimmed();
+      if (trimmed.toLower().startsWith("content-type:")) field.contentType = trimmed.mid(13).trimmed();
+      if (trimmed.toLower().startsWith("content-disposition:")) {
+        const qsizetype n = trimmed.indexOf("name=\"");
+        if (n >= 0) field.name = QString::fromUtf8(trimmed.mid(n + 6, trimmed.indexOf('"', n + 6) - n - 6));
+        const qsizetype f = trimmed.indexOf("filename=\"");
+        if (f >= 0)
+          field.fileName = QString::fromUtf8(trimmed.mid(f + 10, trimmed.indexOf('"', f + 10) - f - 10));
+      }
+    }
+    field.value = body.mid(headerEnd + 4, next - headerEnd - 4);
+    fields << field;
+    pos = next + 2;
+  }
+  return fields;
+}
+
+QList<TFakeField> parseUrlEncoded(const QByteArray& body) {
+  QList<TFakeField> fields;
+  for (const QByteArray& pair : body.split('&')) {
+    if (pair.isEmpty()) continue;
+    const qsizetype eq = pair.indexOf('=');
+    fields << TFakeField{QUrl::fromPercentEncoding(pair.left(eq)),
+                         QByteArray::fromPercentEncoding(eq < 0 ? QByteArray() : pair.mid(eq + 1)),
+                         {}, {}};
+  }
+  return fields;
+}
+
+// The names in the order the contract wants, else the first difference.
+QString fieldOrderError(const QList<TFakeField>& fields, const QStringList& wanted) {
+  QStringList names;
+  for (const TFakeField& f : fields) names << f.name;
+  if (names != wanted) return "fields " + names.join(",") + " instead of " + wanted.join(",");
+  return {};
+}
+
+struct TFakeAnswer {
+  TFakeAnswer(int status = 200, QByteArray body = {}, QByteArray contentType = "application/json",
+              QByteArray location = {})
+      : status(status), body(std::move(body)), contentType(std::move(contentType)),
+        location(std::move(location)) {}
+  int status;
+  QByteArray body;
+  QByteArray contentType;
+  QByteArray location;
+  QByteArray cookie;
+};
+
+TFakeAnswer failureAnswer(TFakeScenario scenario) {
+  switch (scenario) {
+    case TFakeScenario::invalidGrant400:
+      return {400, R"({"error":"invalid_grant","message":"Bad Request"})"};
+    case TFakeScenario::unauthorized401:
+      return {401, R"({"message":"Authorization Error","errors":[{"resource":"Athlete","code":"invalid"}]})"};
+    case TFakeScenario::forbidden403: return {403, R"({"message":"Forbidden"})"};
+    case TFakeScenario::unprocessable422: return {422, R"({"message":"Unprocessable"})"};
+    case TFakeScenario::tooMany429: return {429, R"({"message":"Rate Limit Exceeded"})"};
+    case TFakeScenario::error500: return {500, R"({"message":"error"})"};
+    case TFakeScenario::conflict409: return {409, R"({"message":"Conflict"})"};
+    case TFakeScenario::html:
+      return {502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"};
+    case TFakeScenario::malformed: return {200, R"({"access_token":)"};
+    default: return {};
+  }
+}
+
+}  // namespace
+
+class TFakePlatformServer : public QAbstractHttpServer {
+public:
+  explicit TFakePlatformServer(TFakePlatforms::TState& state) : state(state) {}
+
+protected:
+  bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
+    TFakeRequest logged;
+    logged.method = fakeMethodName(request.method());
+    logged.path = request.url().path(QUrl::FullyEncoded);
+    logged.query = request.url().query(QUrl::FullyEncoded);
+    for (const auto& [key, value] : request.headers()) logged.headers.insert(key.toLower(), value);
+    logged.contentType = logged.headers.value("content-type");
+    logged.body = request.body();
+    if (logged.contentType.startsWith("multipart/form-data"))
+      logged.fields = parseMultipart(logged.contentType, logged.body);
+    else if (logged.contentType.startsWith("application/x-www-form-urlencoded"))
+      logged.fields = parseUrlEncoded(logged.body);
+    TFakeAnswer answer;
+    {
+      std::lock_guard guard(state.lock);
+      answer = route(logged, request);
+      logged.status = answer.status;
+      state.log << logged;
+    }
+    QHttpServerResponder responder = makeResponder(request, socket);
+    const auto status = static_cast<QHttpServerResponder::StatusCode>(answer.status);
+    if (!answer.location.isEmpty())
+      responder.write(answer.body, {{"Content-Type", answer.contentType}, {"Location", answer.location}},
+                      status);
+    else if (!answer.cookie.isEmpty())
+      responder.write(answer.body, {{"Content-Type", answer.contentType}, {"Set-Cookie", answer.cookie}},
+                      status);
+    else
+      responder.write(answer.body, {{"Content-Type", answer.contentType}}, status);
+    return true;
+  }
+  void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+  }
+
+private:
+  TFakeAnswer route(TFakeRequest& r, const QHttpServerRequest& request) {
+    const QString& path = r.path;
+    if (path == "/oauth/authorize") return authorize(r);
+    if (path == "/oauth/login") return login(r);
+    if (path == "/oauth/allow") return allow(r);
+    if (path == "/api/v3/oauth/token") return token(r);
+    if (path == "/api/v3/uploads" && r.method == "POST") return upload(r);
+    if (path.startsWith("/api/v3/uploads/") && r.method == "GET") return uploadStatus(r);
+    if (path.startsWith("/api/v3/activities/") && path.endsWith("/upload_media")) return media(r);
+    if (path.startsWith("/media/") && r.method == "PUT") return photo(r);
+    if (path.startsWith("/redirect"))
+      return {200, "<html><body><p>Signed in.</p></body></html>", "text/html"};
+    if (path.startsWith("/web/"))
+      return {200, "<html><body><p>" + path.toUtf8() + "</p></body></html>", "text/html"};
+    Q_UNUSED(request);
+    return {404, R"({"message":"Record Not Found"})"};
+  }
+
+  static QString queryValue(const TFakeRequest& r, const QString& key) {
+    return QUrlQuery(r.query).queryItemValue(key, QUrl::FullyDecoded);
+  }
+
+  TFakeAnswer authorize(TFakeRequest& r) {
+    QStringList keys;
+    for (const auto& item : QUrlQuery(r.query).queryItems()) keys << item.first;
+    const QStringList wanted{"client_id", "response_type", "redirect_uri", "approval_prompt",
+                             "scope", "state"};
+    if (keys != wanted) r.contractError = "query keys " + keys.join(",");
+    else if (queryValue(r, "client_id") != TFakePlatforms::kClientId) r.contractError = "client_id";
+    else if (queryValue(r, "scope") != "activity:write,activity:read") r.contractError = "scope";
+    if (!r.contractError.isEmpty()) return {400, "<html><body>bad request</body></html>", "text/html"};
+    const QByteArray hidden =
+        "<input type='hidden' name='state' value='" + queryValue(r, "state").toHtmlEscaped().toUtf8() +
+        "'><input type='hidden' name='redirect_uri' value='" +
+        queryValue(r, "redirect_uri").toHtmlEscaped().toUtf8() + "'>";
+    if (r.headers.value("cookie").contains("fake_session=1")) return allowPage(hidden);
+    return {200,
+            "<html><body><form id='login' method='post' action='/oauth/login'>" + hidden +
+                "<input id='email' name='email'><input id='password' name='password' "
+                "type='password'><button id='signin' type='submit'>Log In</button></form></body></html>",
+            "text/html"};
+  }
+  static TFakeAnswer allowPage(const QByteArray& hidden) {
+    return {200,
+            "<html><body><form id='allow' method='get' action='/oauth/allow'>" + hidden +
+                "<button id='authorize' type='submit'>Allow</button></form></body></html>",
+            "text/html"};
+  }
+  TFakeAnswer login(TFakeRequest& r) {
+    // The form is posted, so no password shows in an address.
+    auto posted = [&r](const char* name) {
+      const TFakeField* field = r.field(QString::fromLatin1(name));
+      return field ? QString::fromUtf8(field->value) : QString();
+    };
+    const QByteArray hidden =
+        "<input type='hidden' name='state' value='" + posted("state").toHtmlEscaped().toUtf8() +
+        "'><input type='hidden' name='redirect_uri' value='" +
+        posted("redirect_uri").toHtmlEscaped().toUtf8() + "'>";
+    TFakeAnswer page = allowPage(hidden);
+    page.cookie = "fake_session=1; Path=/";
+    return page;
+  }
+  TFakeAnswer allow(TFakeRequest& r) {
+    const QString code = state.newToken("code");
+    state.codes.insert(code);
+    const QString target = queryValue(r, "redirect_uri") + "?state=" +
+                           QUrl::toPercentEncoding(queryValue(r, "state")) + "&code=" + code +
+                           "&scope=read,activity:write";
+    return {302, {}, "text/html", target.toUtf8()};
+  }
+
+  QByteArray tokenBody(const QString& bearer, const QString& refresh) {
+    state.bearers.insert(bearer);
+    state.refreshTokens.insert(refresh);
+    return QString(R"({"token_type":"Bearer","expires_at":1900000000,"refresh_token":"%1","access_token":"%2","expires_in":21600})")
+        .arg(refresh, bearer)
+        .toUtf8();
+  }
+
+  TFakeAnswer token(TFakeRequest& r) {
+    if (r.method != "POST") r.contractError = "method " + r.method;
+    const TFakeField* grant = r.field("grant_type");
+    const bool refresh = grant && grant->value == "refresh_token";
+    if (refresh) {
+      if (!r.contentType.startsWith("application/x-www-form-urlencoded"))
+        r.contractError = "content type " + r.contentType;
+      const QString order = fieldOrderError(r.fields, {"client_id", "client_secret", "grant_type",
+                                                       "refresh_token"});
+      if (!order.isEmpty()) r.contractError = order;
+    } else {
+      if (!r.contentType.startsWith("multipart/form-data"))
+        r.contractError = "content type " + r.contentType;
+      const QString order = fieldOrderError(r.fields, {"client_id", "client_secret", "code", "grant_type"});
+      if (!order.isEmpty()) r.contractError = order;
+    }
+    const TFakeField* id = r.field("client_id");
+    const TFakeField* secret = r.field("client_secret");
+    if (!id || id->value != TFakePlatforms::kClientId.toUtf8() || !secret ||
+        secret->value != TFakePlatforms::kClientSecret.toUtf8())
+      r.contractError = "client credentials";
+    if (!r.contractError.isEmpty()) return {400, R"({"message":"Bad Request"})"};
+    const TFakeScenario scenario = state.take(refresh ? "refresh" : "token");
+    if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
+    if (refresh) {
+      const QString given = QString::fromUtf8(r.field("refresh_token")->value);
+      if (!state.refreshTokens.count(given)) return failureAnswer(TFakeScenario::invalidGrant400);
+      return {200, tokenBody(state.newToken("bearer"), given)};
+    }
+    const QString code = QString::fromUtf8(r.field("code")->value);
+    if (!state.codes.erase(code)) return failureAnswer(TFakeScenario::invalidGrant400);
+    return {200, tokenBody(state.newToken("bearer"), state.newToken("refresh"))};
+  }
+
+  bool bearerOk(TFakeRequest& r) {
+    const QByteArray auth = r.headers.value("authorization");
+    if (!auth.startsWith("Bearer ") || !state.bearers.count(QString::fromUtf8(auth.mid(7)))) {
+      r.contractError = "bearer";
+      return false;
+    }
+    return true;
+  }
+
+  TFakeAnswer upload(TFakeRequest& r) {
+    if (!bearerOk(r)) return failureAnswer(TFakeScenario::unauthorized401);
+    QStringList wanted{"sport_type"};
+    if (r.field("trainer")) wanted << "trainer";
+    wanted << QStringList{"commute", "name", "start_date", "start_date_local", "description",
+                          "external_id", "data_type", "file"};
+    const QString order = fieldOrderError(r.fields, wanted);
+    if (!order.isEmpty()) {
+      r.contractError = order;
+      return failureAnswer(TFakeScenario::unprocessable422);
+    }
+    const TFakeScenario scenario = state.take("upload");
+    const int id = ++state.nextId;
+    if (scenario == TFakeScenario::duplicate) {
+      state.duplicates[id] = true;
+    } else if (scenario != TFakeScenario::ok) {
+      return failureAnswer(scenario);
+    }
+    state.pollsLeft[id] = state.processingPolls;
+    return {201, QString(R"({"id":%1,"id_str":"%1","external_id":"%2","error":null,"status":"Your activity is still being processed.","activity_id":null})")
+                     .arg(id)
+                     .arg(QString::fromUtf8(r.field("external_id")->value))
+                     .toUtf8()};
+  }
+
+  TFakeAnswer uploadStatus(TFakeRequest& r) {
+    if (!bearerOk(r)) return failureAnswer(TFakeScenario::unauthorized401);
+    const int id = r.path.section('/', -1).toInt();
+    if (state.duplicates.count(id))
+      return {200, QString(R"({"id":%1,"error":"x.fit duplicate of activity 99","status":"There was an error processing your activity.","activity_id":null})")
+                       .arg(id)
+                       .toUtf8()};
+    int& left = state.pollsLeft[id];
+    if (left > 0) {
+      --left;
+      return {200, QString(R"({"id":%1,"status":"Your activity is still being processed.","activity_id":null})").arg(id).toUtf8()};
+    }
+    return {200, QString(R"({"id":%1,"status":"Your activity is ready.","activity_id":%2})").arg(id).arg(id + 5000).toUtf8()};
+  }
+
+  TFakeAnswer media(TFakeRequest& r) {
+    if (!bearerOk(r)) return failureAnswer(TFakeScenario::unauthorized401);
+    if (!r.contentType.startsWith("application/json")) r.contractError = "content type " + r.contentType;
+    const TFakeScenario scenario = state.take("media");
+    if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
+    const QString activity = r.path.section('/', 4, 4);
+    return {200, QString(R"({"media_metadata":[[{"uri":"http://127.0.0.1:%1/media/%2?sig=abc\u0026exp=1"}]]})")
+                     .arg(state.port)
+                     .arg(activity)
+                     .toUtf8()};
+  }
+
+  TFakeAnswer photo(TFakeRequest& r) {
+    if (r.contentType != "image/jpeg") r.contractError = "content type " + r.contentType;
+    if (!QUrlQuery(r.query).hasQueryItem("exp")) r.contractError = "query " + r.query;
+    const TFakeScenario scenario = state.take("photo");
+    if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
+    return {200, {}};
+  }
+
+  TFakePlatforms::TState& state;
+};
+
+TFakePlatforms::TFakePlatforms() : state(std::make_shared<TState>()) {
+  std::promise<quint16> started;
+  std::future<quint16> port = started.get_future();
+  thread = std::thread([this, &started] {
+    QEventLoop events;
+    TFakePlatformServer server(*state);
+    auto* tcp = new QTcpServer(&server);
+    quint16 listening = 0;
+    if (tcp->listen(QHostAddress::LocalHost, 0)) {
+      server.bind(tcp);
+      listening = tcp->serverPort();
+    }
+    {
+      std::lock_guard guard(state->lock);
+      state->port = listening;
+    }
+    loop = &events;
+    started.set_value(listening);
+    if (listening != 0) events.exec();
+  });
+  port_ = port.get();
+}
+
+TFakePlatforms::~TFakePlatforms() {
+  if (port_ != 0)
+    QMetaObject::invokeMethod(static_cast<QEventLoop*>(loop), "quit", Qt::QueuedConnection);
+  thread.join();
+}
+
+TPlatformEndpoints TFakePlatforms::endpoints() const {
+  TPlatformEndpoints e;
+  e.redirect = base() + "/redirect/";
+  e.redirect2 = base() + "/redirect2/";
+  e.platforms.insert("strava", {base(), base(), base() + "/web/strava", kClientId, kClientSecret});
+  e.platforms.insert("garmin", {{}, {}, base() + "/web/garmin", {}, {}});
+  e.platforms.insert("polar", {{}, {}, base() + "/web/polar", {}, {}});
+  return e;
+}
+
+void TFakePlatforms::setScenario(const QString& endpoint, TFakeScenario scenario, int times) {
+  std::lock_guard guard(state->lock);
+  std::deque<TFakeScenario>& queue = state->scenarios[endpoint];
+  queue.clear();
+  for (int i = 0; i < times; ++i) queue.push_back(scenario);
+  queue.push_back(TFakeScenario::ok);
+}
+
+QString TFakePlatforms::issueCode() {
+  std::lock_guard guard(state->lock);
+  const QString code = state->newToken("code");
+  state->codes.insert(code);
+  return code;
+}
+
+void TFakePlatforms::acceptRefreshToken(const QString& token) {
+  std::lock_guard guard(state->lock);
+  state->refreshTokens.insert(token);
+}
+
+void TFakePlatforms::acceptBearer(const QString& bearer) {
+  std::lock_guard guard(state->lock);
+  state->bearers.insert(bearer);
+}
+
+void TFakePlatforms::setProcessingPolls(int polls) {
+  std::lock_guard guard(state->lock);
+  state->processingPolls = polls;
+}
+
+QList<TFakeRequest> TFakePlatforms::requests() const {
+  std::lock_guard guard(state->lock);
+  return state->log;
+}
+
+QList<TFakeRequest> TFakePlatforms::requestsTo(const QString& pathStart) const {
+  QList<TFakeRequest> found;
+  for (const TFakeRequest& r : requests())
+    if (r.path.startsWith(pathStart)) found << r;
+  return found;
+}
+
+void TFakePlatforms::clearRequests() {
+  std::lock_guard guard(state->lock);
+  state->log.clear();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Fake training platforms on 127.0.0.1 (a free port), served on a thread of
+// their own by one handler over the raw paths. Strava's side is complete:
+// the authorization page with a login form and "Allow" that redirects with
+// code and state, single-use codes, the token endpoint (code and refresh),
+// the uploads with their status, the media registration and the photo PUT.
+// Each request is checked against the platform's contract (method, content
+// type, fields in order, bearer) and kept in the request log; a scenario per
+// endpoint makes the next answers fail in the ways platforms fail.
+
+#include "online/platforms/platform_endpoints.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct TFakeField {
+  QString name;
+  QByteArray value;
+  QString fileName;
+  QByteArray contentType;
+};
+
+struct TFakeRequest {
+  QByteArray method;
+  QString path;   // raw, as sent
+  QString query;
+  QMap<QByteArray, QByteArray> headers;  // names in lower case
+  QByteArray contentType;
+  QList<TFakeField> fields;  // multipart or URL-encoded, in order
+  QByteArray body;
+  QString contractError;  // empty when the request kept the contract
+  int status = 0;         // what the fake answered
+  const TFakeField* field(const QString& name) const;
+};
+
+enum class TFakeScenario { ok, invalidGrant400, unauthorized401, forbidden403, unprocessable422,
+                           tooMany429, error500, conflict409, html, malformed, duplicate };
+
+class TFakePlatformServer;
+
+class TFakePlatforms {
+public:
+  TFakePlatforms();
+  ~TFakePlatforms();
+  TFakePlatforms(const TFakePlatforms&) = delete;
+  TFakePlatforms& operator=(const TFakePlatforms&) = delete;
+
+  quint16 port() const { return port_; }
+  QString base() const { return "http://127.0.0.1:" + QString::number(port_); }
+  // The addresses and registrations to give the program.
+  TPlatformEndpoints endpoints() const;
+
+  // The next answers of an endpoint ("token", "refresh", "upload",
+  // "uploadStatus", "media", "photo"); the last one stays.
+  void setScenario(const QString& endpoint, TFakeScenario scenario, int times = 1);
+  // Tokens the fake hands out and accepts.
+  QString issueCode();               // as "Allow" would
+  void acceptRefreshToken(const QString& token);
+  void acceptBearer(const QString& bearer);
+  // The processing polls the upload status answers with "null" first.
+  void setProcessingPolls(int polls);
+
+  QList<TFakeRequest> requests() const;
+  QList<TFakeRequest> requestsTo(const QString& pathStart) const;
+  void clearRequests();
+
+  static inline const QString kClientId = QStringLiteral("12345");
+  static inline const QString kClientSecret = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+
+private:
+  friend class TFakePlatformServer;
+  struct TState;
+  std::shared_ptr<TState> state;
+  std::thread thread;
+  quint16 port_ = 0;
+  void* loop = nullptr;  // the thread's QEventLoop
+};
