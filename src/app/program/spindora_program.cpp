@@ -39,6 +39,7 @@
 #include "app/program/help_wiring.h"
 #include "app/program/library_wiring.h"
 #include "app/program/settings_wiring.h"
+#include "app/program/zones_wiring.h"
 #include "app/settings/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/program/ride_values_wiring.h"
@@ -659,6 +660,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                               if (!exercise || loader.simpleExercise) return std::nullopt;
                               return TLoadedWorkout{exercise->filename, exercise->name};
                             }});
+  // The zones editor on the Zones tab and answers 126/127.
+  TZonesWiring zones({context, window, layout, pages, answers, help, connectionsPage});
   if (TReconnectCore* core = context.connectionsController->core()) core->hooks.rideRunning = rideRunning;
   // The training tab's choice of rider 1's, rider 2's or the loaded training,
   // its header and buttons; an opened training brings its workout.
