@@ -94,7 +94,7 @@ void TFBPM::processBPMForm(bool active1, bool active2, TRider* r1, TRider* r2, f
 // ---- best values and ranges -------------------------------------------------------------
 
 void TFBPM::fillSlot(int slot, TRider* rider) {
-  TBPMSlot& s = slots[size_t(slot - 1)];
+  TBPMSlot& s = riderSlots[size_t(slot - 1)];
   slotFTP[size_t(slot - 1)] = 0;
   s.shown = rider != nullptr;
   if (!rider) {

@@ -68,7 +68,7 @@ public:
   float tabWidth = 0;
 
   // The panel, the memo, the legend labels and the grid as last built.
-  std::array<TBPMSlot, 2> slots;
+  std::array<TBPMSlot, 2> riderSlots;
   bool panelVisible = false;
   float panelWidth = 590;
   static constexpr float kPanelHeight = 287;
