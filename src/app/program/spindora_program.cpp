@@ -40,6 +40,7 @@
 #include "app/program/library_wiring.h"
 #include "app/program/settings_wiring.h"
 #include "app/program/zones_wiring.h"
+#include "app/program/performance_wiring.h"
 #include "app/settings/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/program/ride_values_wiring.h"
@@ -662,6 +663,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                             }});
   // The zones editor on the Zones tab and answers 126/127.
   TZonesWiring zones({context, window, layout, pages, answers, help, connectionsPage});
+  // The performance window on Watt/BPM and BPM (min/max); a new leg bolds its heart-rate rows.
+  TPerformanceWiring performance({context, window, layout, pages, connectionsPage,
+                                  [&ride]() -> const TLeg* { return ride.state().curLeg; }});
+  rideDisplay.link().legShown = [&performance](const TLeg* leg) { performance.legShown(leg); };
   if (TReconnectCore* core = context.connectionsController->core()) core->hooks.rideRunning = rideRunning;
   // The training tab's choice of rider 1's, rider 2's or the loaded training,
   // its header and buttons; an opened training brings its workout.
