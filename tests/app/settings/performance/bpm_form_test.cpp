@@ -20,6 +20,15 @@ std::unique_ptr<TRider> bpmRider(const QString& name, int ftp, int maxBPM, int w
   return rider;
 }
 
+// The diagnostic's three tests: 20 s 900 W, 4 min 380 W, 20 min 300 W.
+std::unique_ptr<TRider> diyRider(const QString& name, int weight10, int height) {
+  auto rider = bpmRider(name, 0, 0, weight10, height);
+  rider->best20sec = 900;
+  rider->best4min = 380;
+  rider->best20min = 300;
+  return rider;
+}
+
 // The percentage rows (not the two header rows) in bold.
 QStringList boldRows(const TCellTable& grid, int column) {
   QStringList rows;
@@ -211,10 +220,7 @@ TEST_F(BPMForm, ProfileTablesRunStraightBetweenTheirEnds) {
 }
 
 TEST_F(BPMForm, DiagnosticOfTheThreeTests) {
-  auto rider = bpmRider("Anna", 0, 0, 760, 1800);
-  rider->best20sec = 900;
-  rider->best4min = 380;
-  rider->best20min = 300;
+  auto rider = diyRider("Anna", 760, 1800);
   ranges(rider.get(), nullptr);
   form->btBPMDIYClick(1);
   const TCellTable& g = form->grid;
@@ -248,10 +254,7 @@ TEST_F(BPMForm, DiagnosticOfTheThreeTests) {
   EXPECT_EQ(form->grid.text(1, 3), bpmformat::general(70.9));
 
   // No weight: the relative values stay empty instead of dividing by zero.
-  auto light = bpmRider("Ben", 0, 0, 0, 0);
-  light->best20sec = 900;
-  light->best4min = 380;
-  light->best20min = 300;
+  auto light = diyRider("Ben", 0, 0);
   ranges(light.get(), nullptr);
   form->btBPMDIYClick(1);
   EXPECT_TRUE(form->grid.text(1, 11).isEmpty());
