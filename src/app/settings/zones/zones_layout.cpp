@@ -139,6 +139,12 @@ void TZonesLayout::arrangeTwo(float xwidth, float xheight) {
   }
   const float bpmY = wattY + store.height(watt1) + (k > 80 ? 80 : k / 2);
   const float namesWidth = w - store.width(zn::valuesBox(1, kWatt));
+  // A one-column arrangement moved the heart-rate header and add image
+  // beside the power list; in two columns they stand over their list again.
+  for (int r = 1; r <= 2; ++r) {
+    store.setX(zn::header(r, kBPM), store.x(zn::header(r, kWatt)));
+    store.setX(zn::add(r, kBPM), store.x(zn::add(r, kWatt)));
+  }
   for (int r = 1; r <= 2; ++r) {
     store.setY(zn::namesBox(r, kWatt), wattY);
     store.setY(zn::valuesBox(r, kWatt), wattY);
@@ -199,6 +205,10 @@ void TZonesLayout::placeHeaders() {
       store.setY(zn::reset(r, list), y);
     }
   }
-  const QString bpm1 = zn::namesBox(1, kBPM);
-  store.setHeight(zn::column(1), store.y(bpm1) + store.height(bpm1));
+  // Both columns reach down to their heart-rate lists: a column of design
+  // height would cut the lower rows off on a tall page.
+  for (int r = 1; r <= 2; ++r) {
+    const QString bpm = zn::namesBox(r, kBPM);
+    store.setHeight(zn::column(r), store.y(bpm) + store.height(bpm));
+  }
 }

@@ -196,6 +196,13 @@ TEST_F(ZonesForm, LayoutForThePageSize) {
   EXPECT_NEAR(store.y(zn::square(1, "Watt", 1)), gap + 38, 1e-4);
   EXPECT_NEAR(gap, 18.21, 0.01);
   EXPECT_FLOAT_EQ(store.y(zn::remove(2, "BPM", 3)), store.y(zn::square(1, "Watt", 3)) - 5);
+  // After the one-column arrangement the heart-rate header is back over its
+  // list, and column 2 reaches down to its heart-rate list too.
+  EXPECT_FLOAT_EQ(store.x(zn::header(1, "BPM")), store.x(zn::header(1, "Watt")));
+  EXPECT_FLOAT_EQ(store.x(zn::add(1, "BPM")), 8);
+  EXPECT_FLOAT_EQ(store.height(zn::column(2)), store.height(zn::column(1)));
+  EXPECT_GE(store.height(zn::column(2)),
+            store.y(zn::namesBox(2, "BPM")) + store.height(zn::namesBox(2, "BPM")));
 }
 
 TEST_F(ZonesForm, TypedBoundIsAppliedSortedAndStoredOnlyOnLeavingTheTab) {
