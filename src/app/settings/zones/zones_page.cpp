@@ -78,6 +78,7 @@ void TZonesPage::buildList(int r, const QString& list, QWidget* column) {
     name->setStyleSheet(kZonesEditStyle);
     roles[name] = {r, heartRate, k - 1, 0};
     name->installEventFilter(this);
+    connect(name, &QLineEdit::textEdited, this, [this, name] { takeText(name); });
     auto* square = make<QWidget>(values, zn::square(r, list, k));
     square->setAttribute(Qt::WA_StyledBackground);
     square->setStyleSheet(QString("background-color: %1;").arg(kZoneSquareFills[k - 1]));
@@ -97,6 +98,7 @@ void TZonesPage::buildList(int r, const QString& list, QWidget* column) {
       upper->setValidator(kind == "Pace" ? paceChars : digits);
       roles[upper] = {r, heartRate, k - 1, kind == "Pace" ? 2 : 1};
       upper->installEventFilter(this);
+      connect(upper, &QLineEdit::textEdited, this, [this, upper] { takeText(upper); });
       // Leaving a bound applies the rider's edits (not while the page itself
       // rewrites the edits).
       connect(upper, &QLineEdit::editingFinished, this, [this, r] {
@@ -110,15 +112,21 @@ void TZonesPage::buildList(int r, const QString& list, QWidget* column) {
   }
 }
 
+void TZonesPage::takeText(QObject* edit) {
+  auto it = roles.find(edit);
+  if (it == roles.end()) return;
+  const TEditRole role = it->second;
+  TZoneRow& row = form.column(role.rider).list(role.heartRate).rows[size_t(role.row)];
+  const QString text = static_cast<QLineEdit*>(edit)->text();
+  (role.part == 0 ? row.name : role.part == 1 ? row.upperWatt : row.upperPace) = text;
+}
+
 bool TZonesPage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyRelease) return false;
   auto it = roles.find(watched);
   if (it == roles.end()) return false;
-  const TEditRole role = it->second;
-  TZoneRow& row = form.column(role.rider).list(role.heartRate).rows[size_t(role.row)];
-  const QString text = static_cast<QLineEdit*>(watched)->text();
-  (role.part == 0 ? row.name : role.part == 1 ? row.upperWatt : row.upperPace) = text;
-  form.keyUp(role.rider, role.heartRate);
+  takeText(watched);
+  form.keyUp(it->second.rider, it->second.heartRate);
   return false;
 }
 

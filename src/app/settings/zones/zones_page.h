@@ -36,6 +36,8 @@ private:
   void build(QWidget* host);
   void buildList(int rider, const QString& list, QWidget* column);
   void setText(const QString& name, const QString& text);
+  // The edit's text into its row of the form.
+  void takeText(QObject* edit);
 
   TfZones& form;
   TGeometryStore& store;
