@@ -261,6 +261,7 @@ void TRideDisplayLink::displayLegInfo() {
                            s.curSeqNr);
   display.displayLegInfo(*s.exercise, {s.curSeqNr, s.curLoopNr, s.curLegNr, false, true});
   display.displayLegInfo(*s.exercise, {s.nextSeqNr, s.nextLoopNr, s.nextLegNr, true, false});
+  if (legShown) legShown(s.curLeg);
 }
 
 void TRideDisplayLink::displayLegDescription(int seqNr, int legNr, int loopNr) {

@@ -20,6 +20,7 @@
 class TMySpeed;
 class TRideState;
 class TTraining;
+class TLeg;
 
 // What the ride does on the duties' requests (each may stay empty).
 struct TRideDisplayHooks {
@@ -45,6 +46,8 @@ class TRideDisplayLink : public IRideStatePort,
 public:
   TRideDisplayLink(TRideState& state, IRideDevices& devices, TExerciseDisplay& display,
                    TRideDisplayHooks hooks);
+  // A leg's information was shown (the heart-rate table bolds the leg's rows).
+  std::function<void(const TLeg* leg)> legShown;
 
   // The laps of the riders whose box "Auto Lap" is ticked close at a new
   // leg (before its targets, which belong to the new lap).

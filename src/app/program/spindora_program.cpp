@@ -39,6 +39,8 @@
 #include "app/program/help_wiring.h"
 #include "app/program/library_wiring.h"
 #include "app/program/settings_wiring.h"
+#include "app/program/zones_wiring.h"
+#include "app/program/performance_wiring.h"
 #include "app/settings/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/program/ride_values_wiring.h"
@@ -661,6 +663,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                               if (!exercise || loader.simpleExercise) return std::nullopt;
                               return TLoadedWorkout{exercise->filename, exercise->name};
                             }});
+  // The zones editor on the Zones tab and answers 126/127.
+  TZonesWiring zones({context, window, layout, pages, answers, help, connectionsPage});
+  // The performance window on Watt/BPM and BPM (min/max); a new leg bolds its heart-rate rows.
+  TPerformanceWiring performance({context, window, layout, pages, connectionsPage,
+                                  [&ride]() -> const TLeg* { return ride.state().curLeg; }});
+  rideDisplay.link().legShown = [&performance](const TLeg* leg) { performance.legShown(leg); };
   if (TReconnectCore* core = context.connectionsController->core()) core->hooks.rideRunning = rideRunning;
   // The training platforms: the upload questions of the duties, their
   // answers, the sign-in on the browser tab and the platform pages.

@@ -14,6 +14,11 @@ public:
   IPagePorts* ridePage = nullptr;
   // The settings pages: the configuration save and their layouts.
   IPagePorts* settingsPage = nullptr;
+  // The zones editor: leaving its tab stores the riders' edits.
+  IPagePorts* zonesPage = nullptr;
+  void saveZones() override {
+    if (zonesPage) zonesPage->saveZones();
+  }
   bool configSaveEnabled() const override { return settingsPage && settingsPage->configSaveEnabled(); }
   void saveConfig() override {
     if (settingsPage) settingsPage->saveConfig();

@@ -207,23 +207,7 @@ void TSubsystemAnswers::registerPlatforms(TAnswerRouter& router) {
     answer.object.reset();
     p.questions.setInQuestionQueue(false);
   });
-  for (int code : {126, 127}) {
-    const bool power = code == 126;
-    router.setYes(code, [this, &pl, power](TAnswer& answer) {
-      TRider* rider = riderOf(answer, power ? "72" : "73");
-      if (!rider) return;
-      runAnswerOp("applyPlatformZones", pl.applyPlatformZones, *rider, isRider1(*rider), power ? 1 : 2);
-      runAnswerOp("displayZones", p.ops.settings.displayZones, *rider, isRider1(*rider));
-    });
-    // The program's standard zones apply again.
-    router.setNo(code, [this, power](TAnswer& answer) {
-      TRider* rider = riderOf(answer, power ? "46" : "47");
-      if (!rider) return;
-      (power ? rider->pwrZones : rider->bpmZones).reset();
-      runAnswerOp("displayZones", p.ops.settings.displayZones, *rider, isRider1(*rider));
-      runAnswerOp("saveConnections", p.ops.settings.saveConnections);
-    });
-  }
+  // 126 and 127 (the reset question of the zones editor) belong to the editor.
 }
 
 bool TSubsystemAnswers::isRider1(const TRider& rider) const {

@@ -19,8 +19,8 @@ constexpr qint64 kGestureGapMs = 500;
 // Pages whose handler runs again when a tab change opens them; the others
 // keep what they show.
 constexpr const char* kReopenedKeys[] = {"player", "trainings", "gpx",     "connections",
-                                         "editor", "bpm",       "beat",    "config",
-                                         "storage", "debug"};
+                                         "editor", "bpm",       "bpm2",    "zones",
+                                         "beat",   "config",    "storage", "debug"};
 
 // The edits of the Rider tab in the order they are committed.
 struct TRiderEdit {

@@ -346,29 +346,6 @@ TEST_F(AnswerRowsTest, QueuedZonesQuestionReopensTheQueueWhateverItCarries) {
   EXPECT_TRUE(log().contains("Question 125: the attached object is no rider"));
 }
 
-TEST_F(AnswerRowsTest, PlatformZonesOrTheStandardZones) {
-  recordAll(ops, calls);
-  ask(126, 126, &rider);
-  answer(TKind::yes);
-  EXPECT_EQ(calls, QStringList({"applyPlatformZones(Anna,true,1)", "displayZones(Anna,true)"}));
-  EXPECT_TRUE(rider.pwrZones);
-
-  calls.clear();
-  ask(127, 127, &rider);
-  answer(TKind::no);
-  EXPECT_EQ(calls, QStringList({"displayZones(Anna,true)", "saveConnections()"}));
-  EXPECT_FALSE(rider.bpmZones);
-  EXPECT_TRUE(rider.pwrZones);
-  EXPECT_TRUE(log().contains("ModalResultObject (47)"));
-
-  // Another kind of object changes no rider.
-  calls.clear();
-  ask(126, 126, QString("Anna"));
-  answer(TKind::no);
-  EXPECT_TRUE(calls.isEmpty());
-  EXPECT_TRUE(rider.pwrZones);
-}
-
 TEST_F(AnswerRowsTest, FinishedPlatformLoginEndsItsCode) {
   ask(116, 0);
   panel.btQuestionOKClick();

@@ -136,16 +136,19 @@ TEST_F(TabSwitchTest, NothingHappensWhileTheSavePanelStores) {
 }
 
 TEST_F(TabSwitchTest, TheOpenedPageRunsAgainOnlyAfterTheStartUp) {
-  pages.showTabControl("player;gpx;trainings;bpm;bpm2;zones", "", false);
+  pages.showTabControl("player;gpx;trainings;bpm;bpm2;zones;connections2", "", false);
   clicked.clear();
   pages.showPanel("tiPlayer");
   EXPECT_TRUE(clicked.isEmpty());
   shell.finishedFormActivated = true;
   pages.showPanel("tiTrainings");
   pages.showPanel("tiBPM");
-  pages.showPanel("tiBPM2");  // not prepared again
-  pages.showPanel("tiZones");  // neither
-  EXPECT_EQ(clicked, (QStringList{"trainings", "bpm"}));
+  // Both performance pages and the zones editor show the riders' values of
+  // the moment at every opening.
+  pages.showPanel("tiBPM2");
+  pages.showPanel("tiZones");
+  pages.showPanel("tiConnections2");  // not prepared again
+  EXPECT_EQ(clicked, (QStringList{"trainings", "bpm", "bpm2", "zones"}));
 }
 
 TEST_F(TabSwitchTest, LeavingTheCompressedViewRevertsFullScreenFirst) {

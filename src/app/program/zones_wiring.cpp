@@ -1,0 +1,81 @@
+#include "app/program/zones_wiring.h"
+
+#include "app/connections/connections_cloud.h"
+#include "app/layout/main_layout.h"
+#include "app/program/answer_wiring.h"
+#include "app/program/app_context.h"
+#include "app/program/connections_page_wiring.h"
+#include "app/program/help_wiring.h"
+#include "app/settings/zones/zones_page.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/spindora_f.h"
+#include "foundation/mlog.h"
+#include "model/rider/rider.h"
+#include "model/rider/rider_list.h"
+
+TRider* zonesRiderOf(TAppContext& c, int rider) {
+  if (!c.riderList || !c.connectionList) return nullptr;
+  const QString id = c.connectionList->getStringValue("Rider" + QString::number(rider), "", false);
+  return id.isEmpty() ? nullptr : c.riderList->getRider(id);
+}
+
+TZonesWiring::TZonesWiring(TZonesWiringParts p) : parts(p) {
+  TAppContext& c = parts.context;
+  TZonesPorts ports;
+  ports.saveConnections = [this] { parts.connectionsPage.saveConnections(QString()); };
+  ports.setSendRiderXMLNext = [this](int rider) {
+    parts.connectionsPage.cloud().setSendRiderXMLNext(rider);
+  };
+  ports.showQuestion = [&c](const QString& text, int yes, int no, const QString& riderID) {
+    c.questions.showQuestion(text, yes, no, riderID);
+  };
+  ports.applyPlatformZones = [this](TRider& rider, bool rider1, int kind) {
+    TPlatformAnswerOps& platforms = parts.answers.ops().platforms;
+    if (platforms.applyPlatformZones) {
+      platforms.applyPlatformZones(rider, rider1, kind);
+      return;
+    }
+    // The training platforms are not connected yet: their zones stay where they are.
+    mlog::info("Platforms (not connected): applyPlatformZones " + rider.riderID + " " +
+               QString::number(kind));
+  };
+  ports.findRider = [&c](const QString& id) -> TRider* {
+    return c.riderList && !id.isEmpty() ? c.riderList->getRider(id) : nullptr;
+  };
+  ports.isRider1 = [&c](const TRider& rider) { return zonesRiderOf(c, 1) == &rider; };
+  ports.changed = [this] {
+    if (page) page->render();
+  };
+  zones = std::make_unique<TfZones>(parts.layout.store(), std::move(ports));
+  zones->registerAnswers(c.questions.router());
+  parts.answers.ops().settings.displayZones = [this](TRider& rider, bool rider1) {
+    zones->displayZones(&rider, rider1, false, -1, -1);
+  };
+  parts.pages.setTabHandler("zones", [this] { tiZonesClick(); });
+  parts.help.shellPagePorts().zonesPage = this;
+}
+
+TZonesWiring::~TZonesWiring() {
+  parts.help.shellPagePorts().zonesPage = nullptr;
+  parts.answers.ops().settings.displayZones = {};
+}
+
+void TZonesWiring::tiZonesClick() {
+  mlog::info("tiZonesClick");
+  parts.pages.tabClickCheck(true, true, true);
+  TAppContext& c = parts.context;
+  if (!page) {
+    zones->layout().setDesign("tiZones");
+    page = new TZonesPage(parts.window.page("tiZones"), *zones, parts.layout.store(),
+                          parts.layout.adapter(), [this] { parts.layout.commit(); });
+  }
+  zones->init(c.shell.metricSystem);
+  const TMyMenuItemList* menu = parts.layout.menu();
+  const float width = parts.layout.scale().getXWidth() - (menu ? menu->getFoldWidth() : 0);
+  zones->tiZonesClick(zonesRiderOf(c, 1), zonesRiderOf(c, 2), width,
+                      parts.layout.frame().getTabHeight());
+}
+
+void TZonesWiring::saveZones() {
+  if (page) zones->leaveTab();
+}

@@ -1,0 +1,245 @@
+#include "app/settings/performance/bpm_page.h"
+
+#include "app/settings/performance/bpm_form.h"
+#include "foundation/translation.h"
+#include "ui/geometry_adapter.h"
+#include "ui/logical_geometry.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+
+namespace {
+
+QColor bpmColour(quint32 argb) { return QColor::fromRgba(argb); }
+
+Qt::Alignment bpmAlignment(TCellAlign align) {
+  switch (align) {
+    case TCellAlign::right: return Qt::AlignRight | Qt::AlignVCenter;
+    case TCellAlign::centre: return Qt::AlignCenter;
+    case TCellAlign::left: break;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QString bpmTr(int id, const char* text) { return translation::get(id, QString::fromUtf8(text)); }
+
+// The six rows of the panel: edit y and duration label y.
+constexpr float kBPMEditY[6] = {72, 108, 144, 180, 216, 252};
+const char* const kBPMEditNames[6] = {"eBPM5s", "eBPM20s", "eBPM1m", "eBPM4m", "eBPM5m", "eBPM20m"};
+const char* const kBPMResultNames[4] = {"lBPMVO2MAX", "lBPMAWC", "lBPMCP", "lBPMFTP"};
+constexpr float kBPMResultY[4] = {76, 146, 218, 254};
+
+}  // namespace
+
+void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelShown, float xwidth) {
+  table.setUpdatesEnabled(false);
+  table.clearSpans();
+  table.clear();
+  table.setRowCount(cells.rowCount());
+  table.setColumnCount(cells.columnCount());
+  table.setStyleSheet(QString("QTableWidget { background-color: %1; gridline-color: transparent; }")
+                          .arg(bpmColour(cells.background).name(QColor::HexArgb)));
+  table.setVerticalScrollBarPolicy(cells.verticalScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  QLinearGradient fixedFill(0, 0, 0, 1);
+  fixedFill.setCoordinateMode(QGradient::ObjectMode);
+  fixedFill.setColorAt(0, bpmColour(0xFF41484F));
+  fixedFill.setColorAt(1, bpmColour(0xFF343638));
+  for (int c = 0; c < cells.columnCount(); ++c) table.setColumnWidth(c, int(cells.columnWidths[size_t(c)]));
+  for (int r = 0; r < cells.rowCount(); ++r) {
+    table.setRowHeight(r, int(cells.rowHeights[size_t(r)]));
+    for (int c = 0; c < cells.columnCount(); ++c) {
+      const TCell& cell = cells.at(c, r);
+      auto* item = new QTableWidgetItem(cell.text);
+      item->setFlags(Qt::ItemIsEnabled);
+      item->setTextAlignment(bpmAlignment(cell.align));
+      if (cell.fill != 0) item->setBackground(bpmColour(cell.fill));
+      QFont font = item->font();
+      font.setBold(cell.bold);
+      // The grid's look comes last: it wins over what the cell set.
+      const bool fixed = r < cells.fixedRows;
+      if (fixed) item->setBackground(QBrush(fixedFill));
+      if (panelShown || !fixed) {
+        font.setPixelSize(panelShown || xwidth < 1100 ? 16 : 18);
+        item->setForeground(QColor(Qt::white));
+      }
+      item->setFont(font);
+      table.setItem(r, c, item);
+    }
+  }
+  for (const auto& [at, span] : cells.spans())
+    if (span.columns > 1 || span.rows > 1) table.setSpan(at.second, at.first, span.rows, span.columns);
+  if (cells.scrollToRow >= 0 && cells.columnCount() > 0)
+    table.scrollToItem(table.item(cells.scrollToRow, 1), QAbstractItemView::PositionAtCenter);
+  table.setUpdatesEnabled(true);
+}
+
+TBPMPage::TBPMPage(QWidget* host, TFBPM& form, TGeometryStore& store, TGeometryAdapter& adapter,
+                   std::function<void()> commit)
+    : QObject(host), form(form), store(store), adapter(adapter), commit(std::move(commit)) {
+  build(host);
+  translate();
+}
+
+template <typename T>
+T* TBPMPage::make(QWidget* parent, const QString& name, float x, float y, float w, float h) {
+  auto* widget = new T(parent);
+  widget->setObjectName(name);
+  store.setRect(name, {x, y, w, h});
+  store.setParent(name, parent->objectName());
+  adapter.bind(name, widget);
+  return widget;
+}
+
+void TBPMPage::build(QWidget* host) {
+  panel = make<QWidget>(host, "pBPM", 5, 5, 778, TFBPM::kPanelHeight);
+  panel->setAttribute(Qt::WA_StyledBackground);
+  panel->setStyleSheet("#pBPM { background-color: #272727; } QLabel { color: white; }");
+  titles[0] = make<QLabel>(panel, "lBPMTitle1", 8, 8, 230, 26);
+  titles[1] = make<QLabel>(panel, "lBPMTitle2", 240, 8, 273, 26);
+  const char* const durations[6] = {"lBPM5s", "lBPM20s", "lBPM1m", "lBPM4m", "lBPM5m", "lBPM20m"};
+  for (int i = 0; i < 6; ++i) {
+    titles[size_t(i + 2)] = make<QLabel>(panel, durations[i], 288, kBPMEditY[i] + 4, 200, 26);
+    titles[size_t(i + 2)]->setAlignment(Qt::AlignCenter);
+    titles[size_t(i + 2)]->setStyleSheet("font-size: 18px;");
+  }
+  auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
+  for (int s = 1; s <= 2; ++s) {
+    const QString n = QString::number(s);
+    const char* colour = s == 1 ? "#EA4FA3" : "#A95DE4";
+    riderNames[size_t(s - 1)] =
+        make<QLabel>(panel, "lBPMRider" + n, s == 1 ? 48 : 493, s == 1 ? 42 : 41, 240, 26);
+    riderNames[size_t(s - 1)]->setStyleSheet(QString("color: %1; font-size: 16px;").arg(colour));
+    if (s == 1) riderNames[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (int i = 0; i < 6; ++i) {
+      auto* edit = make<QLineEdit>(panel, kBPMEditNames[i] + n, s == 1 ? 219 : 491, kBPMEditY[i], 70, 30);
+      edit->setAlignment(Qt::AlignRight);
+      edit->setValidator(digits);
+      edit->setStyleSheet(QString("color: %1; font-size: 18px;").arg(colour));
+      edits[size_t(s - 1)][size_t(i)] = edit;
+      connect(edit, &QLineEdit::textEdited, this, [this] {
+        if (changed) changed();
+      });
+      connect(edit, &QLineEdit::editingFinished, this, [this, s, i, edit] {
+        if (rendering) return;
+        form.editExit(s, i, edit->text());
+        render();
+      });
+    }
+    for (int j = 0; j < 4; ++j) {
+      auto* label = make<QLabel>(panel, kBPMResultNames[j] + n, s == 1 ? 8 : 559, kBPMResultY[j], 210, 26);
+      label->setStyleSheet("font-size: 16px;");
+      if (s == 2) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      results[size_t(s - 1)][size_t(j)] = label;
+    }
+    auto* profile = make<QPushButton>(panel, "btBPMProfile" + n, s == 1 ? 296 : 400, 40, 89, 25);
+    auto* diy = make<QPushButton>(panel, "btBPMDIY" + n, s == 1 ? 8 : 689, 40, 89, 25);
+    for (QPushButton* button : {profile, diy}) {
+      button->setStyleSheet("font-size: 14px; border-radius: 3px;");
+      button->installEventFilter(this);
+    }
+    profileButtons[size_t(s - 1)] = profile;
+    diyButtons[size_t(s - 1)] = diy;
+    connect(profile, &QPushButton::clicked, this, [this, s] {
+      form.btBPMProfileClick(s);
+      render();
+    });
+    connect(diy, &QPushButton::clicked, this, [this, s] {
+      form.btBPMDIYClick(s);
+      render();
+    });
+  }
+  grid = make<QTableWidget>(host, "sgBPM", 5, 292, 590, 300);
+  grid->horizontalHeader()->hide();
+  grid->verticalHeader()->hide();
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setWordWrap(true);
+  memo = make<QPlainTextEdit>(host, "mBPM", 600, 5, 300, 400);
+  memo->setReadOnly(true);
+  memo->setStyleSheet("font-size: 14px;");
+  for (int i = 0; i < 2; ++i) {
+    legends[size_t(i)] = make<QLabel>(host, "lBPMZones" + QString::number(i + 1), 7, 0, 600, 25);
+    legends[size_t(i)]->setAlignment(Qt::AlignCenter);
+    legends[size_t(i)]->setStyleSheet(i == 0 ? "font-size: 18px;" : "font-size: 12px;");
+  }
+}
+
+void TBPMPage::translate() {
+  titles[0]->setText(bpmTr(1307, "Power-Ranges") + ":");
+  titles[1]->setText(bpmTr(1308, "Please input your best values"));
+  const std::pair<int, const char*> durations[6] = {{1309, "5 sec"}, {1726, "20 sec"}, {1310, "1 min"},
+                                                    {1730, "4 min"}, {1311, "5 min"}, {1312, "20 min"}};
+  const char* const marks[6] = {"**", "*", "**", "*", "**", "*/**"};
+  for (int i = 0; i < 6; ++i)
+    titles[size_t(i + 2)]->setText(bpmTr(durations[i].first, durations[i].second) + marks[i]);
+  for (int s = 0; s < 2; ++s) {
+    profileButtons[size_t(s)]->setText(bpmTr(1457, "Profile") + "**");
+    diyButtons[size_t(s)]->setText(bpmTr(2522, "DIY") + "*");
+  }
+  legends[0]->setText(bpmTr(5012, "Health zone") + " (50-60%) - " +
+                      bpmTr(5013, "Fatburning/Basic endurance BE1") + " (60-70%) - " +
+                      bpmTr(5014, "Aerobic zone/Basic endurance BE2") + " (70-80%)");
+  legends[1]->setText(bpmTr(5015, "Anaerobic zone/Development zone DZ") + " (80-90%) -  " +
+                      bpmTr(5016, "Danger zone") + " (90-100%) - " + bpmTr(5017, "Maximum") + " (100%)");
+}
+
+bool TBPMPage::eventFilter(QObject* watched, QEvent* event) {
+  // The corner buttons' hover look.
+  if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+    auto* button = static_cast<QPushButton*>(watched);
+    button->setProperty("hover", event->type() == QEvent::Enter);
+    button->setStyleSheet(event->type() == QEvent::Enter
+                              ? "font-size: 14px; border-radius: 3px; background-color: #505050; color: white;"
+                              : "font-size: 14px; border-radius: 3px;");
+  }
+  return false;
+}
+
+void TBPMPage::render(const QString& tabPage) {
+  rendering = true;
+  page = tabPage;
+  for (const char* name : {"pBPM", "sgBPM", "mBPM", "lBPMZones1", "lBPMZones2"}) store.setParent(name, page);
+  store.setVisible("pBPM", form.panelVisible);
+  store.setWidth("pBPM", form.panelWidth);
+  for (int s = 0; s < 2; ++s) {
+    const TBPMSlot& slot = form.riderSlots[size_t(s)];
+    const QString n = QString::number(s + 1);
+    riderNames[size_t(s)]->setText(slot.name);
+    store.setVisible("lBPMRider" + n, slot.shown);
+    for (int i = 0; i < 6; ++i) {
+      QLineEdit* edit = edits[size_t(s)][size_t(i)];
+      if (!edit->hasFocus() && edit->text() != slot.edits[size_t(i)]) edit->setText(slot.edits[size_t(i)]);
+      store.setVisible(edit->objectName(), slot.shown);
+    }
+    const std::array<QString, 4> texts{slot.vo2max, slot.awc, slot.cp, slot.ftp};
+    for (int j = 0; j < 4; ++j) {
+      results[size_t(s)][size_t(j)]->setText(texts[size_t(j)]);
+      store.setVisible(results[size_t(s)][size_t(j)]->objectName(), slot.shown);
+    }
+    profileButtons[size_t(s)]->setEnabled(slot.profileEnabled);
+    diyButtons[size_t(s)]->setEnabled(slot.diyEnabled);
+    store.setVisible("btBPMProfile" + n, slot.shown && slot.profileShown);
+    store.setVisible("btBPMDIY" + n, slot.shown);
+  }
+  const TCellTable& cells = form.grid;
+  store.setRect("sgBPM", {cells.x, cells.y, cells.width, cells.height});
+  store.setVisible("sgBPM", true);
+  store.bringToFront("sgBPM");
+  renderCellTable(*grid, cells, form.panelVisible, form.xwidth);
+  memo->setPlainText(form.memo);
+  store.setRect("mBPM", {form.memoX, form.memoY, form.memoWidth, form.memoHeight});
+  store.setVisible("mBPM", form.memoVisible);
+  for (int i = 0; i < 2; ++i) {
+    const QString name = "lBPMZones" + QString::number(i + 1);
+    store.setVisible(name, form.legendVisible);
+    store.setRect(name, {7, i == 0 ? form.legendY1 : form.legendY2, form.legendWidth, 25});
+  }
+  if (commit) commit();
+  rendering = false;
+}

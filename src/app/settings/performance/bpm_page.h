@@ -1,0 +1,66 @@
+#pragma once
+// The performance window's widgets: the input panel pBPM, the grid sgBPM,
+// the memo mBPM and the heart-rate legends, built once and placed through
+// the geometry store on the page that is opened (Watt/BPM or BPM (min/max)).
+// They are drawn from TFBPM; edits, buttons and hovers go back to it.
+// Main thread only.
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QWidget;
+class TCellTable;
+class TFBPM;
+class TGeometryAdapter;
+class TGeometryStore;
+
+// Draws a cell table into a table widget; the look runs after every cell's
+// own settings, so what it sets wins.
+void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelShown, float xwidth);
+
+class TBPMPage : public QObject {
+public:
+  TBPMPage(QWidget* host, TFBPM& form, TGeometryStore& store, TGeometryAdapter& adapter,
+           std::function<void()> commit);
+
+  // The texts of the current language.
+  void translate();
+  // Moves the page's controls onto the tab page of that name and draws them.
+  void render(const QString& tabPage);
+  void render() { render(page); }
+  // The edits' user changes (the connections page's save button).
+  std::function<void()> changed;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  template <typename T>
+  T* make(QWidget* parent, const QString& name, float x, float y, float w, float h);
+  void build(QWidget* host);
+
+  TFBPM& form;
+  TGeometryStore& store;
+  TGeometryAdapter& adapter;
+  std::function<void()> commit;
+  QString page = QStringLiteral("tiBPM");
+  QWidget* panel = nullptr;
+  QTableWidget* grid = nullptr;
+  QPlainTextEdit* memo = nullptr;
+  std::array<QLabel*, 2> legends{};
+  std::array<QLabel*, 2> riderNames{};
+  std::array<std::array<QLineEdit*, 6>, 2> edits{};
+  std::array<std::array<QLabel*, 4>, 2> results{};
+  std::array<QPushButton*, 2> profileButtons{};
+  std::array<QPushButton*, 2> diyButtons{};
+  std::array<QLabel*, 8> titles{};
+  bool rendering = false;
+};

@@ -1,0 +1,214 @@
+#include "app/settings/zones/zones_layout.h"
+
+#include "app/settings/zones/zone_list_edit.h"
+#include "ui/logical_geometry.h"
+
+#include <algorithm>
+
+namespace zonesnames {
+namespace {
+QString numbered(const char* base, int rider) { return base + QString::number(rider); }
+QString rowName(const QString& base, int rider, int row) {
+  return base + QString::number(rider) + "_" + QString::number(row);
+}
+}  // namespace
+
+QString column(int rider) { return numbered("rZonesUser", rider); }
+QString profileName(int rider) { return numbered("lZonesProfileName", rider); }
+QString save(int rider) { return numbered("btZonesSave", rider); }
+QString header(int rider, const QString& list) { return "lZones" + list + QString::number(rider); }
+QString namesBox(int rider, const QString& list) { return "rZonesUser" + list + QString::number(rider); }
+QString valuesBox(int rider, const QString& list) {
+  return "rZonesUser" + list + "Values" + QString::number(rider);
+}
+QString name(int rider, const QString& list, int row) { return rowName("lZones" + list, rider, row); }
+QString square(int rider, const QString& list, int row) {
+  return rowName("rZones" + list + "Rect", rider, row);
+}
+QString lower(int rider, const QString& list, int row) {
+  return rowName("eZones" + list + "From", rider, row);
+}
+QString dash(int rider, const QString& list, int row) { return rowName("lZones" + list + "X", rider, row); }
+QString upper(int rider, const QString& kind, int row) { return rowName("eZones" + kind, rider, row); }
+QString remove(int rider, const QString& list, int row) {
+  return rowName("btZones" + list + "Delete", rider, row);
+}
+QString add(int rider, const QString& list) { return "btZones" + list + "Add" + QString::number(rider); }
+QString reset(int rider, const QString& list) {
+  return "btReset" + list + "Zones" + QString::number(rider);
+}
+}  // namespace zonesnames
+
+namespace zn = zonesnames;
+
+namespace {
+const QString kWatt = QStringLiteral("Watt");
+const QString kBPM = QStringLiteral("BPM");
+constexpr float kRowHeight = 25;
+}  // namespace
+
+void TZonesLayout::setDesign(const QString& host) {
+  for (int r = 1; r <= 2; ++r) {
+    const QString col = zn::column(r);
+    store.setRect(col, {r == 1 ? 10.0F : 480.0F, 5, 470, 624});
+    store.setParent(col, host);
+    auto inColumn = [&](const QString& name, TLogicalRect rect) {
+      store.setRect(name, rect);
+      store.setParent(name, col);
+    };
+    inColumn(zn::profileName(r), {48, 5, 400, 25});
+    inColumn(zn::save(r), {412, 5, 32, 33});
+    for (const QString& list : {kWatt, kBPM}) {
+      const float y = list == kWatt ? 50 : 340;
+      inColumn(zn::namesBox(r, list), {0, y, 220, 280});
+      inColumn(zn::valuesBox(r, list), {225, y, 230, 280});
+      inColumn(zn::header(r, list), {48, y, 400, 30});
+      inColumn(zn::add(r, list), {8, y, 32, 33});
+      inColumn(zn::reset(r, list), {420, y, 32, 33});
+      const QString names = zn::namesBox(r, list);
+      const QString values = zn::valuesBox(r, list);
+      for (int k = 1; k <= kZoneRows; ++k) {
+        const float rowY = 38 + 33 * (k - 1);
+        store.setRect(zn::name(r, list, k), {8, rowY, 180, kRowHeight});
+        store.setParent(zn::name(r, list, k), names);
+        auto inValues = [&](const QString& name, float x, float w, float h) {
+          store.setRect(name, {x, rowY, w, h});
+          store.setParent(name, values);
+        };
+        inValues(zn::square(r, list, k), 0, 23, kRowHeight);
+        inValues(zn::lower(r, list, k), 32, 57, kRowHeight);
+        inValues(zn::dash(r, list, k), 87, 17, kRowHeight);
+        inValues(zn::remove(r, list, k), 187, 32, 33);
+        if (list == kWatt) {
+          inValues(zn::upper(r, "Watt", k), 106, 57, kRowHeight);
+          inValues(zn::upper(r, "Pace", k), 106, 57, kRowHeight);
+        } else {
+          inValues(zn::upper(r, "BPM", k), 106, 57, kRowHeight);
+        }
+      }
+    }
+  }
+}
+
+void TZonesLayout::placeZoneRows(float height, bool twoColumns) {
+  const float h = store.height(zn::name(1, kWatt, 1));
+  float gap = twoColumns ? (height - 70 - 15 * h) / 14 : (height - 55 - 7 * h) / 7;
+  gap = std::min(gap, 20.0F);
+  for (int k = 1; k <= kZoneRows; ++k) {
+    const float y = k * gap + 38 + 33 * (k - 1);
+    for (int r = 1; r <= 2; ++r)
+      for (const QString& list : {kWatt, kBPM}) {
+        for (const QString& name : {zn::square(r, list, k), zn::name(r, list, k), zn::lower(r, list, k),
+                                    zn::dash(r, list, k)})
+          store.setY(name, y);
+        for (const QString& kind : list == kWatt ? QStringList{"Watt", "Pace"} : QStringList{"BPM"})
+          store.setY(zn::upper(r, kind, k), y);
+        store.setY(zn::remove(r, list, k), y - 5);
+      }
+  }
+  const QString last = zn::remove(1, kWatt, kZoneRows);
+  const float boxHeight = store.y(last) + store.height(last) + 3;
+  for (int r = 1; r <= 2; ++r)
+    for (const QString& list : {kWatt, kBPM}) {
+      store.setHeight(zn::namesBox(r, list), boxHeight);
+      store.setHeight(zn::valuesBox(r, list), boxHeight);
+    }
+}
+
+void TZonesLayout::arrange(float xwidth, float xheight, bool twoColumns) {
+  placeZoneRows(xheight, twoColumns);
+  twoColumns ? arrangeTwo(xwidth, xheight) : arrangeOne(xwidth);
+}
+
+void TZonesLayout::arrangeTwo(float xwidth, float xheight) {
+  const float x1 = store.x(zn::column(1));
+  const float w = std::min((xwidth - 3 * x1) / 2, 700.0F);
+  store.setWidth(zn::column(1), w);
+  store.setWidth(zn::column(2), w);
+  const float free = xwidth - (x1 + 2 * w);
+  store.setX(zn::column(2), x1 + w + std::min(free, 100.0F));
+  for (int r = 1; r <= 2; ++r)
+    for (const QString& list : {kWatt, kBPM}) store.setX(zn::namesBox(r, list), 0);
+  const QString watt1 = zn::namesBox(1, kWatt);
+  const QString bpm1 = zn::namesBox(1, kBPM);
+  float k = xheight - store.height(watt1) - store.height(bpm1) - 33;
+  float wattY = 33;
+  if (k > 70) {
+    wattY = 50;
+    k -= 17;
+  }
+  const float bpmY = wattY + store.height(watt1) + (k > 80 ? 80 : k / 2);
+  const float namesWidth = w - store.width(zn::valuesBox(1, kWatt));
+  // A one-column arrangement moved the heart-rate header and add image
+  // beside the power list; in two columns they stand over their list again.
+  for (int r = 1; r <= 2; ++r) {
+    store.setX(zn::header(r, kBPM), store.x(zn::header(r, kWatt)));
+    store.setX(zn::add(r, kBPM), store.x(zn::add(r, kWatt)));
+  }
+  for (int r = 1; r <= 2; ++r) {
+    store.setY(zn::namesBox(r, kWatt), wattY);
+    store.setY(zn::valuesBox(r, kWatt), wattY);
+    store.setY(zn::namesBox(r, kBPM), bpmY);
+    store.setY(zn::valuesBox(r, kBPM), bpmY);
+    for (const QString& list : {kWatt, kBPM}) {
+      store.setWidth(zn::namesBox(r, list), namesWidth);
+      store.setX(zn::valuesBox(r, list), store.x(watt1) + namesWidth);
+      for (int row = 1; row <= kZoneRows; ++row)
+        store.setWidth(zn::name(r, list, row), namesWidth - store.x(zn::name(1, kWatt, 1)) - 3);
+    }
+    store.setX(zn::save(r), store.x(zn::valuesBox(r, kWatt)) + store.x(zn::remove(r, kWatt, 1)));
+    for (const QString& list : {kWatt, kBPM})
+      store.setX(zn::reset(r, list), store.width(zn::column(r)) - store.width(zn::reset(r, list)) - 10);
+  }
+}
+
+void TZonesLayout::arrangeOne(float xwidth) {
+  const QString watt = zn::namesBox(1, kWatt);
+  const QString bpm = zn::namesBox(1, kBPM);
+  const QString wattValues = zn::valuesBox(1, kWatt);
+  const QString bpmValues = zn::valuesBox(1, kBPM);
+  const float x1 = store.x(zn::column(1));
+  store.setWidth(zn::column(1), xwidth);
+  const float w =
+      std::min((xwidth - (store.width(bpmValues) + store.width(wattValues) + 3 * x1)) / 2, 400.0F);
+  store.setWidth(watt, w);
+  store.setWidth(bpm, w);
+  store.setY(watt, 50);
+  store.setY(wattValues, 50);
+  store.setX(wattValues, store.x(watt) + w);
+  const float free = xwidth - (x1 + 2 * w + store.width(wattValues) + store.width(bpmValues));
+  store.setX(bpm, store.x(wattValues) + store.width(wattValues) + std::min(free, 100.0F));
+  store.setX(zn::add(1, kBPM), store.x(bpm));
+  store.setX(zn::header(1, kBPM), store.x(bpm) + 40);
+  store.setX(bpmValues, store.x(bpm) + w);
+  store.setY(bpm, 50);
+  store.setY(bpmValues, store.y(wattValues));
+  for (const QString& list : {kWatt, kBPM})
+    for (int row = 1; row <= kZoneRows; ++row)
+      store.setWidth(zn::name(1, list, row), w - store.x(zn::name(1, kWatt, 1)) - 3);
+  store.setX(zn::save(1), store.x(wattValues) + store.x(zn::remove(1, kWatt, 1)));
+  const QString resetWatt = zn::reset(1, kWatt);
+  const QString resetBPM = zn::reset(1, kBPM);
+  store.setX(resetWatt, store.x(wattValues) + store.width(wattValues) - store.width(resetWatt) - 10);
+  store.setX(resetBPM, store.x(bpmValues) + store.width(bpmValues) - store.width(resetBPM) - 10);
+}
+
+void TZonesLayout::placeHeaders() {
+  for (int r = 1; r <= 2; ++r) {
+    const QString col = zn::column(r);
+    for (const QString& list : {kWatt, kBPM}) {
+      const QString header = zn::header(r, list);
+      store.setWidth(header, store.width(col) - store.x(zn::header(r, kWatt)) - 3);
+      const float y = store.y(zn::namesBox(r, list));
+      store.setY(header, y);
+      store.setY(zn::add(r, list), y);
+      store.setY(zn::reset(r, list), y);
+    }
+  }
+  // Both columns reach down to their heart-rate lists: a column of design
+  // height would cut the lower rows off on a tall page.
+  for (int r = 1; r <= 2; ++r) {
+    const QString bpm = zn::namesBox(r, kBPM);
+    store.setHeight(zn::column(r), store.y(bpm) + store.height(bpm));
+  }
+}

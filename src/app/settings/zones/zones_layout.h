@@ -1,0 +1,47 @@
+#pragma once
+// The zones editor's placement in the geometry store: the controls' design
+// rectangles and parents, the rows' vertical placement from the page height,
+// the one- and two-column arrangements from the page width, and the list
+// headers. Everything in logical units relative to the parent control.
+
+#include <QString>
+
+class TGeometryStore;
+
+namespace zonesnames {
+// Control names; rider 1 or 2, row 1 to 7, list "Watt" or "BPM".
+QString column(int rider);
+QString profileName(int rider);
+QString save(int rider);
+QString header(int rider, const QString& list);
+QString namesBox(int rider, const QString& list);
+QString valuesBox(int rider, const QString& list);
+QString name(int rider, const QString& list, int row);
+QString square(int rider, const QString& list, int row);
+QString lower(int rider, const QString& list, int row);
+QString dash(int rider, const QString& list, int row);
+// The upper-bound edit: list "Watt", "Pace" or "BPM".
+QString upper(int rider, const QString& kind, int row);
+QString remove(int rider, const QString& list, int row);
+QString add(int rider, const QString& list);
+QString reset(int rider, const QString& list);
+}  // namespace zonesnames
+
+class TZonesLayout {
+public:
+  explicit TZonesLayout(TGeometryStore& store) : store(store) {}
+
+  // Design rectangles and parents of every control, below the host page.
+  void setDesign(const QString& host);
+  // Vertical placement of the rows and the height of every list container.
+  void placeZoneRows(float height, bool twoColumns);
+  // The arrangement of the window for the page size (after placeZoneRows).
+  void arrange(float xwidth, float xheight, bool twoColumns);
+  // Header labels, add and reset images at their lists; column 1's height.
+  void placeHeaders();
+
+private:
+  void arrangeTwo(float xwidth, float xheight);
+  void arrangeOne(float xwidth);
+  TGeometryStore& store;
+};
