@@ -1,0 +1,1 @@
+#include "app/editor/view/editor_page.h"
