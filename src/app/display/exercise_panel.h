@@ -36,6 +36,9 @@ public:
   // The media center's route video (not owned) replaces the stand-in;
   // nullptr goes back to it before the media go.
   void attachMedia(IMediaPort* media);
+  // The workout editor (not owned) replaces the logging stand-in; nullptr
+  // goes back to it before the editor goes.
+  void attachEditor(IEditorPort* editor) { display_.setEditor(editor ? editor : &editorStandIn); }
 
 private:
   TRideDutyPorts standInPorts();
