@@ -319,6 +319,33 @@ bool TLegOperations::moveLeg(int fromSeq, int fromLeg, int toLeg, int toSeq) {
   return true;
 }
 
+bool TLegOperations::canDragRows() const {
+  const TExercise* e = workout();
+  return e != nullptr && !e->containsLoops();
+}
+
+bool TLegOperations::dropRow(int fromRow, int toRow) {
+  TExercise* e = workout();
+  if (!canDragRows() || e->sequenceList.empty()) return false;
+  if (toRow <= 0) toRow = 1;
+  int fromSeq = -1, fromLeg = -1, toSeq = -1, toLeg = -1;
+  int row = 0;
+  for (int s = 0; s < int(e->sequenceList.size()); ++s)
+    for (int l = 0; l < e->sequenceList[size_t(s)]->legCount(); ++l) {
+      ++row;
+      if (row == fromRow) fromSeq = s, fromLeg = l;
+      if (row == toRow) toSeq = s, toLeg = l;
+    }
+  // Below the last leg: the last sequence, behind its last leg.
+  if (toSeq < 0) toSeq = int(e->sequenceList.size()) - 1;
+  if (toLeg < 0) toLeg = std::max(0, e->sequenceList[size_t(toSeq)]->legCount() - 1);
+  if (fromSeq < 0 || fromLeg < 0 || (fromSeq == toSeq && fromLeg == toLeg)) return false;
+  const int legs = e->sequenceList[size_t(toSeq)]->legCount();
+  if (toSeq > fromSeq) toLeg = legs > 0 ? 1 : 0;
+  else if (toSeq < fromSeq) toLeg = legs > 0 ? legs - 1 : 0;
+  return moveLeg(fromSeq, fromLeg, toLeg, toSeq);
+}
+
 bool TLegOperations::setLegDuration(int seconds) {
   if (edit.leg == nullptr || edit.seq == nullptr) return false;
   seconds = std::clamp(seconds, 0, TLeg::kMaxDuration);

@@ -82,6 +82,13 @@ public:
   // Moves one leg (its object, with its translations) within or between
   // sequences; an emptied sequence goes.
   bool moveLeg(int fromSeq, int fromLeg, int toLeg, int toSeq);
+  // Rows are dragged only while no sequence repeats.
+  bool canDragRows() const;
+  // A leg row dragged from one grid row to another (1-based; beyond the
+  // last row: behind the last leg): the leg moves as the drop asks, into
+  // another sequence behind its first leg (later) or before its last
+  // (earlier). False when refused or nothing moved.
+  bool dropRow(int fromRow, int toRow);
   bool setLegDuration(int seconds);
   // Adds legs behind the last leg until the workout is as long as the
   // playlist; the number of legs added.

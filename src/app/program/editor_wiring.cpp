@@ -120,6 +120,7 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
     if (page_) page_->exerciseToGrid(false, true);
     d.layout.commit();
   };
+  d.formTexts.add(TEditorPage::formTextRows());
   d.formTexts.addStep([this] {
     if (!page_) return;
     auto* level = qobject_cast<QComboBox*>(page_->control("cbEditorLevel"));

@@ -185,3 +185,24 @@ TEST_F(EditorPageTest, UnitSwitchAsksToRecalculateAndYesConverts) {
   EXPECT_EQ(exercise->sequenceList[0]->legList[0]->levelRatio, 150);
   EXPECT_EQ(cell(1, 2), "150");
 }
+
+TEST_F(EditorPageTest, DraggingARowMovesItsLegUnlessASequenceRepeats) {
+  auto* grid = qobject_cast<TGridView*>(page->control("sgExercise"));
+  ASSERT_NE(grid, nullptr);
+  const auto drag = [grid](int fromRow, int toRow) {
+    const QPoint from = grid->visualRect(grid->model()->index(fromRow - 1, 0)).center();
+    const QPoint to = grid->visualRect(grid->model()->index(toRow - 1, 0)).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(grid->viewport(), to);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+  };
+  drag(1, 3);  // the repeated sequence refuses
+  EXPECT_EQ(editorTestNames(*exercise), "A|B C|D");
+  EXPECT_FALSE(page->changed());
+  exercise->sequenceList[1]->loops = 1;
+  page->exerciseToGrid(true, false);
+  drag(2, 3);
+  EXPECT_EQ(editorTestNames(*exercise), "A|C B|D");
+  EXPECT_EQ(cell(3, 0), "2-2");
+  EXPECT_TRUE(page->changed());
+}

@@ -334,3 +334,26 @@ TEST_F(LegOperationsTest, MovingALegKeepsItsObjectAndRemovesAnEmptiedSequence) {
   EXPECT_EQ(state.curLegNr, 0);
   EXPECT_DOUBLE_EQ(state.legDurationGone, 0);
 }
+
+TEST_F(LegOperationsTest, DraggedRowsMoveTheirLegsOnlyWhileNoSequenceRepeats) {
+  load(editorTestWorkout({{{{"A", 60}, {"B", 60}, {"C", 60}}}, {{{"D", 60}}}, {{{"E", 60}, {"F", 60}}}}));
+  struct TCase {
+    int from, to;
+    const char* names;
+  } cases[] = {
+      {1, 3, "B C A|D|E F"},  // within a sequence
+      {4, 6, "B C A|E D F"},  // the only leg of a sequence: behind the later one's first, its own goes
+      {5, 1, "B C D A|E F"},  // to an earlier sequence: before its last leg
+      {2, 99, "B D A|E C F"}, // below the last row: into the last sequence, behind its first leg
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(QString("%1 to %2").arg(c.from).arg(c.to).toStdString());
+    ASSERT_TRUE(ops.dropRow(c.from, c.to));
+    EXPECT_EQ(editorTestNames(*exercise), c.names);
+  }
+  EXPECT_FALSE(ops.dropRow(2, 2));
+  exercise->sequenceList[1]->loops = 2;
+  EXPECT_FALSE(ops.canDragRows());
+  EXPECT_FALSE(ops.dropRow(1, 3));
+  EXPECT_EQ(editorTestNames(*exercise), "B D A|E C F");
+}

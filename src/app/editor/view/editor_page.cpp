@@ -8,7 +8,9 @@
 #include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -56,6 +59,40 @@ protected:
 private:
   std::function<bool(QChar)> allowed;
   std::function<void()> enter;
+};
+
+// A row pressed and let go on another row of the grid: the drag of a row.
+class TEditorRowDrag : public QObject {
+public:
+  TEditorRowDrag(TGridView* view, std::function<void(int from, int to)> dropped)
+      : QObject(view), view(view), dropped(std::move(dropped)) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton) {
+        from = view->rowAt(mouse->position().toPoint().y());
+        start = mouse->position().toPoint();
+      }
+    } else if (event->type() == QEvent::MouseButtonRelease && from >= 0) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint at = mouse->position().toPoint();
+      const int pressed = std::exchange(from, -1);
+      if ((at - start).manhattanLength() >= QApplication::startDragDistance()) {
+        int to = view->rowAt(at.y());
+        if (to < 0) to = view->model()->rowCount();
+        if (to != pressed && dropped) dropped(pressed + 1, to + 1);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  TGridView* view;
+  std::function<void(int, int)> dropped;
+  int from = -1;
+  QPoint start;
 };
 
 QComboBox* editorCombo(QWidget* w) { return qobject_cast<QComboBox*>(w); }
@@ -177,6 +214,8 @@ void TEditorPage::connectControls() {
   click("btEditorSave", [this] { btEditorSaveClick(); });
   click("lEditorSeqLeg", [this] { lEditorSeqLegClick(); });
   connect(sgExercise, &TGridView::cellClicked, this, [this](int row, int) { sgExerciseCellClick(row + 1); });
+  sgExercise->viewport()->installEventFilter(
+      new TEditorRowDrag(sgExercise, [this](int from, int to) { sgExerciseRowDragged(from, to); }));
   for (const bool first : {true, false}) {
     auto* box = qobject_cast<QCheckBox*>(control(first ? "cbEditorSkipFirstLeg" : "cbEditorSkipLastLeg"));
     connect(box, &QCheckBox::toggled, this, [this, first](bool on) { cbEditorSkipChange(first, on); });
@@ -469,6 +508,62 @@ void TEditorPage::workoutLoaded() {
   exerciseToGrid(true, false);
 }
 
+std::vector<TFormTexts::TRow> TEditorPage::formTextRows() {
+  using P = TFormTexts::TProperty;
+  std::vector<TFormTexts::TRow> rows = {
+      {"lEditorName", P::text, 1019, "Name", {}},
+      {"lEditorComment", P::text, 1025, "Comment", {}},
+      {"lEditorStartImange", P::text, 1097, "Start-Image", {}},
+      {"lEditorLoop", P::text, 1565, "Increase/decrease loops of the sequence", {}},
+      {"cbEditorSkipFirstLeg", P::text, 1568, "skip first leg", {}},
+      {"cbEditorSkipLastLeg", P::text, 1569, "skip last leg", {}},
+      {"lEditorSeqLeg", P::text, 1571, "Help", {}},
+  };
+  const struct {
+    const char* control;
+    int number;
+    const char* text;
+  } hints[] = {
+      {"sgExercise", 7316, "The segments of the workout as they are ridden; click one to edit it."},
+      {"eEditorName", 7320, "The name of the workout."},
+      {"eEditorStartImage", 7321, "The picture shown when the workout starts."},
+      {"cbEditorLevel", 7323, "For whom the workout is meant."},
+      {"cbEditorType", 7324, "The kind of training of the workout."},
+      {"eEditorComment", 7325, "A description of the workout."},
+      {"btEditorSave", 7327, "Save the workout."},
+      {"eEditorSeqName", 7329, "The name of the sequence."},
+      {"eEditorAuthor", 7330, "The author of the workout."},
+      {"cbEditorMaxRatio", 7331, "The top of the workout chart's scale."},
+      {"cbLegSequence", 7332, "The sequence of the segment."},
+      {"cbEditorSeqLoops", 7333, "How often the sequence is repeated; \"-\" leaves out its last segment in the last round."},
+      {"btEditorSeqNew", 7334, "Add a new sequence behind this one."},
+      {"btEditorSeqDelete", 7335, "Delete this sequence with all its segments."},
+      {"btEditorSeqUnloop", 7336, "Turn the repetitions of this sequence into single segments."},
+      {"btLegClear", 7337, "Delete all segments and sequences."},
+      {"eEditorSeqComment", 7339, "A comment on the sequence."},
+      {"eLegPosition", 7340, "The position shown while the segment is ridden."},
+      {"eLegComment", 7341, "The comment shown while the segment is ridden."},
+      {"cbLegLevel", 7342, "The training zone of the segment."},
+      {"cbLegRPM", 7343, "The target cadence of the segment."},
+      {"cbLegRatio", 7344, "The target of the segment: e.g. 60, a ramp 50-60, 200/90s or 200/85m."},
+      {"cbLegBPMMin", 7345, "The lowest heart rate of the segment, in % of your maximum."},
+      {"cbLegBPMmax", 7346, "The highest heart rate of the segment, in % of your maximum."},
+      {"teLegDuration", 7347, "The duration of the segment."},
+      {"btLegNew", 7312, "Add a segment behind the selected one."},
+      {"btLegDelete", 7313, "Delete the selected segment."},
+      {"btLegFillToPlaylist", 7350, "Add segments until the workout is as long as the playlist."},
+      {"btLegMerge", 7351, "Join the next segment to the selected one."},
+      {"btEditorLoopPlus", 7391, "One repetition more."},
+      {"btEditorLoopMinus", 7392, "One repetition less."},
+      {"btEditorPrevSeq", 7393, "Edit the previous sequence."},
+      {"btEditorNextSeq", 7394, "Edit the next sequence."},
+      {"cbEditorSkipFirstLeg", 7395, "Leave out the first segment in the first round."},
+      {"cbEditorSkipLastLeg", 7396, "Leave out the last segment in the last round."},
+  };
+  for (const auto& hint : hints) rows.push_back({hint.control, P::hint, hint.number, hint.text, {}});
+  return rows;
+}
+
 // ---- edits --------------------------------------------------------------------------------
 
 void TEditorPage::structureChanged(bool selectFirstRow) {
@@ -498,6 +593,10 @@ void TEditorPage::btLegNewClick(bool newSequence) {
   if (leg == nullptr) return;
   leg->comment.clear();
   structureChanged();
+}
+
+void TEditorPage::sgExerciseRowDragged(int fromRow, int toRow) {
+  if (ops.dropRow(fromRow, toRow)) structureChanged();
 }
 
 void TEditorPage::btLegDeleteClick() {

@@ -13,6 +13,7 @@
 #include "app/editor/editor_grid.h"
 #include "app/editor/leg_fields.h"
 #include "app/editor/leg_operations.h"
+#include "app/shell/form_texts.h"
 #include "ui/grid_model.h"
 
 #include <QObject>
@@ -69,6 +70,8 @@ public:
   void exerciseToGrid(bool selectFirstRow, bool selectEditRow);
   // A grid row chosen (sgExerciseCellClick): 1-based, 0 the header.
   void sgExerciseCellClick(int row);
+  // A leg row dragged onto another row (1-based; beyond the last: below it).
+  void sgExerciseRowDragged(int fromRow, int toRow);
   // A newly loaded workout: its fields, the grid on its first row.
   void workoutLoaded();
   // On every tick of the ride clock: the buttons the ride forbids now.
@@ -81,6 +84,9 @@ public:
   void convertLegsRatioToWatt(int code);
   void convertLegsWattToRatio(int code);
   void btEditorSaveClick();
+
+  // The captions and hints of the page's controls in the window's language.
+  static std::vector<TFormTexts::TRow> formTextRows();
 
   // The controls by name (tests and the layout).
   QWidget* control(const QString& name) const;
