@@ -234,20 +234,30 @@ bool TLegOperations::deleteLeg() {
     ride.clearPosition();
     edit = {};
   } else {
-    if (ridden || sequenceGone) {
-      // The ridden leg is gone: the ride goes on at its sequence's start.
-      ride.moveToSequenceStart(*e, std::max(0, edit.seqNr));
-      ride.initNextNr();
-    } else {
-      keepRide(noted, std::max(0, edit.seqNr));
-    }
-    settleDurations();
+    // The ridden leg gone, the ride goes on at its sequence's start.
+    afterRemoval(noted, ridden || sequenceGone);
   }
+  finishRemoval("btLegDeleteClick");
+  return true;
+}
+
+void TLegOperations::afterRemoval(const TRideAnchor& noted, bool riddenGone) {
+  TExercise* e = workout();
+  const int seqNr = std::max(0, edit.seqNr);
+  if (riddenGone) {
+    ride.moveToSequenceStart(*e, seqNr);
+    ride.initNextNr();
+  } else {
+    keepRide(noted, seqNr);
+  }
+  settleDurations();
+}
+
+void TLegOperations::finishRemoval(const char* by) {
   follow();
-  if (!hasLegs()) ride.setPlayEnabled(false, "btLegDeleteClick");
+  if (!hasLegs()) ride.setPlayEnabled(false, by);
   ride.displayExerciseProgress();
   ride.logDurationLine();
-  return true;
 }
 
 bool TLegOperations::mergeLeg() {
@@ -512,18 +522,9 @@ bool TLegOperations::deleteSequence() {
     ride.clearPosition();
     edit = {};
   } else {
-    if (wasRidden) {
-      ride.moveToSequenceStart(*e, edit.seqNr);
-      ride.initNextNr();
-    } else {
-      keepRide(noted, edit.seqNr);
-    }
-    settleDurations();
+    afterRemoval(noted, wasRidden);
   }
-  follow();
-  if (!hasLegs()) ride.setPlayEnabled(false, "btEditorSeqDeleteClick");
-  ride.displayExerciseProgress();
-  ride.logDurationLine();
+  finishRemoval("btEditorSeqDeleteClick");
   return true;
 }
 

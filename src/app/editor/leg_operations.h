@@ -130,6 +130,11 @@ private:
   // ridden stays what it was (a change in a round already passed moves
   // nothing).
   void settleDurations();
+  // After a leg or sequence went (sequences remain): the ride stays on its
+  // leg, or starts the edited sequence when its leg went with it.
+  void afterRemoval(const TRideAnchor& noted, bool riddenGone);
+  // The editing position, Play (by: the log's caller) and the progress.
+  void finishRemoval(const char* by);
 
   bool sequenceIndex(int seqNr) const;
   void changeSequence(TSequence& seq, int loops, bool skipFirst, bool skipLast);

@@ -139,10 +139,15 @@ TEditorWiring::~TEditorWiring() {
   d.answers.ops().editor = {};
 }
 
-TExercise* TEditorWiring::workout() const {
+TExercise* TEditorWiring::workout() {
   // A running ride keeps its workout; otherwise it is the library's loaded one.
-  if (d.ride.state().exercise) return d.ride.state().exercise;
-  return d.loader.exercise();
+  TExercise* current = d.ride.state().exercise ? d.ride.state().exercise : d.loader.exercise();
+  // The editing position never points into a workout that is gone.
+  if (current != lastWorkout) {
+    lastWorkout = current;
+    ops.edit = {};
+  }
+  return current;
 }
 
 TEditorPage* TEditorWiring::page() const { return page_.data(); }

@@ -54,10 +54,12 @@ public:
   TLegOperations& operations() { return ops; }
 
 private:
-  TExercise* workout() const;
+  TExercise* workout();
   bool save(TExercise& exercise);
 
   TEditorWiringDeps d;
+  // The workout the editing position points into; another one drops it.
+  const TExercise* lastWorkout = nullptr;
   TEditorRidePort ridePort;
   TLegOperations ops;
   QPointer<TEditorPage> page_;

@@ -445,12 +445,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   // A rebuild frees the library's workouts: it waits while one is ridden.
   libraryHooks.rideRunning = rideRunning;
-  const auto releaseCurrentWorkout = [&loader, &ridePtr, &exercisePanel] {
+  const auto releaseCurrentWorkout = [&loader, &ridePtr, &exercisePanel, &editorRef] {
     // The chart lets go of the workout before the library frees it (a later
     // resize redrew it from freed memory).
     exercisePanel.display().displayExercise(nullptr);
     loader.freeExercise();
     if (ridePtr) ridePtr->workoutChanged();
+    // The editor lets go of the freed legs too.
+    if (editorRef) editorRef->workoutLoaded();
   };
   libraryHooks.freeExercise = releaseCurrentWorkout;
   libraryHooks.addDownloadsToExercises = [&content](TDisplayExerciseList& list) {

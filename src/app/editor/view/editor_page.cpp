@@ -689,21 +689,17 @@ void TEditorPage::cbLegRatioClosePopup(int index) {
   legValueChanged(false);
 }
 
-void TEditorPage::convertLegsRatioToWatt(int code) {
-  TExercise* e = ops.workout();
-  bool rider2 = code == 81;
-  const int ftp = hooks.ftp ? hooks.ftp(rider2) : 0;
-  if (e == nullptr || !TLegFields::convertRatioToWatt(*e, ftp, targetContext().run)) return;
-  fillWorkoutFields();
-  ops.ridePort().legTargetsChanged(ops.ridePort().state().curLeg);
-  refreshEditor(true, true, true, true, false);
-}
+void TEditorPage::convertLegsRatioToWatt(int code) { convertLegs(true, code == 81); }
 
-void TEditorPage::convertLegsWattToRatio(int code) {
+void TEditorPage::convertLegsWattToRatio(int code) { convertLegs(false, code == 83); }
+
+void TEditorPage::convertLegs(bool toAbsolute, bool rider2) {
   TExercise* e = ops.workout();
-  bool rider2 = code == 83;
   const int ftp = hooks.ftp ? hooks.ftp(rider2) : 0;
-  if (e == nullptr || !TLegFields::convertWattToRatio(*e, ftp, targetContext().run)) return;
+  const bool run = targetContext().run;
+  if (e == nullptr) return;
+  if (!(toAbsolute ? TLegFields::convertRatioToWatt(*e, ftp, run) : TLegFields::convertWattToRatio(*e, ftp, run)))
+    return;
   fillWorkoutFields();
   ops.ridePort().legTargetsChanged(ops.ridePort().state().curLeg);
   refreshEditor(true, true, true, true, false);

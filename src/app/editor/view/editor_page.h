@@ -115,6 +115,8 @@ private:
   void takeWorkoutFields(TExercise& exercise) const;
   void updateEditorUnitControls();
   void checkEditorSelection();
+  // Every leg's target recalculated with the FTP of rider 1 (rider2: 2).
+  void convertLegs(bool toAbsolute, bool rider2);
   void adjustLegButtons(int row);
   TTargetContext targetContext() const;
   // After a structural edit: grid, chart, ride rows, changed mark.
