@@ -94,9 +94,10 @@ TEST_F(EditorPageTest, GridShowsTheRiddenLegsAndAClickEditsOne) {
   EXPECT_EQ(cell(3, 0), "2-2");
   EXPECT_EQ(cell(4, 0), "2-1¹");
   EXPECT_EQ(page->selectedRow(), 1);
-  // The chart's click on a bar goes through the editor port.
-  page->selectRow(5);
-  page->cellClick(1, 5);
+  // The chart's click on a bar goes through the editor port (leg rows from 0).
+  page->selectRow(4);
+  page->cellClick(1, 4);
+  EXPECT_EQ(page->selectedRow(), 5);
   EXPECT_EQ(ops.edit.leg->comment, "C");
   EXPECT_EQ(ops.edit.loopNr, 1);
   EXPECT_EQ(find<QComboBox>("cbEditorSeqLoops")->currentText(), "2");
@@ -126,7 +127,7 @@ TEST_F(EditorPageTest, TypedTargetChangesTheLegAndReachesTheRideOnlyForTheRidden
 
 TEST_F(EditorPageTest, MinusIsDisabledOnTheTickOnceTheRideIsInTheLastRound) {
   page->displayLegEditor(1, 0, 1);
-  page->cellClick(1, 3);
+  page->sgExerciseCellClick(3);
   rideAt(1, 0, 0);
   page->enableLiveEditButtons();
   EXPECT_TRUE(find<QPushButton>("btEditorLoopMinus")->isEnabled());
@@ -134,12 +135,12 @@ TEST_F(EditorPageTest, MinusIsDisabledOnTheTickOnceTheRideIsInTheLastRound) {
   page->enableLiveEditButtons();
   EXPECT_FALSE(find<QPushButton>("btEditorLoopMinus")->isEnabled());
   // The ridden leg cannot be deleted either.
-  page->cellClick(1, 4);
+  page->sgExerciseCellClick(4);
   EXPECT_FALSE(find<QPushButton>("btLegDelete")->isEnabled());
 }
 
 TEST_F(EditorPageTest, StructuralEditsRebuildTheGridAndSetTheChangedMark) {
-  page->cellClick(1, 1);
+  page->sgExerciseCellClick(1);
   QTest::mouseClick(find<QPushButton>("btLegNew"), Qt::LeftButton);
   ASSERT_EQ(page->gridModel().rowCount(), 7);
   EXPECT_EQ(cell(2, 0), "1-2");

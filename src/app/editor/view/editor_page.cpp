@@ -337,7 +337,7 @@ void TEditorPage::exerciseToGrid(bool selectFirstRow, bool selectEditRow) {
       found = TEditorGrid::rowOf(*e, s.curSeqNr, s.curLoopNr, s.curLegNr);
     if (found > 0) row = found;
   }
-  selectRow(row);
+  selectRow(row - 1);
   sgExerciseCellClick(row);
   checkEditorSelection();
 }
@@ -792,7 +792,8 @@ bool TEditorPage::legCommentPending() const {
 
 void TEditorPage::commitLegComment() { eLegTextExit(false); }
 
-int TEditorPage::topRow() const { return sgExercise->rowAt(0) + 1; }
+// The port counts the grid's leg rows from 0 (the chart's leg index).
+int TEditorPage::topRow() const { return std::max(0, sgExercise->rowAt(0)); }
 
 int TEditorPage::visibleRowCount() const {
   const int height = std::max(1, sgExercise->verticalHeader()->defaultSectionSize());
@@ -801,13 +802,13 @@ int TEditorPage::visibleRowCount() const {
 
 void TEditorPage::selectRow(int row) {
   const QSignalBlocker block(sgExercise);
-  sgExercise->selectRow(row - 1);
+  sgExercise->selectRow(row);
 }
 
-void TEditorPage::cellClick(int /*column*/, int row) { sgExerciseCellClick(row); }
+void TEditorPage::cellClick(int /*column*/, int row) { sgExerciseCellClick(row + 1); }
 
 void TEditorPage::setTopRow(int row) {
-  if (row >= 1 && row <= grid.rowCount()) sgExercise->scrollTo(grid.index(row - 1, 0), QAbstractItemView::PositionAtTop);
+  if (row >= 0 && row < grid.rowCount()) sgExercise->scrollTo(grid.index(row, 0), QAbstractItemView::PositionAtTop);
 }
 
 void TEditorPage::setLegFillToPlaylistEnabled(bool enabled) {

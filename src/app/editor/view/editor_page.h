@@ -93,7 +93,7 @@ public:
   TGridModel& gridModel() { return grid; }
   int selectedRow() const;  // 1-based; 0 none
 
-  // IEditorPort
+  // IEditorPort: rows are the grid's leg rows counted from 0.
   bool legCommentPending() const override;
   void commitLegComment() override;
   int topRow() const override;
