@@ -34,6 +34,7 @@
 #include "app/program/connections_page_wiring.h"
 #include "app/shell/crash_resume.h"
 #include "app/program/device_setup_wiring.h"
+#include "app/program/editor_wiring.h"
 #include "app/shell/exercise_migration.h"
 #include "app/shell/form_texts.h"
 #include "app/program/help_wiring.h"
@@ -402,9 +403,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // rider stays on the library page.
   bool reloadingWorkout = false;
   TTrainingSelection* selectionRef = nullptr;
+  // The workout editor, once it is made, shows each newly loaded workout.
+  TEditorWiring* editorRef = nullptr;
   loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr, &reloadingWorkout, &rideValues,
-                                     &selectionRef, &trainingStore](bool interactive,
-                                                                     bool keepTrainings) {
+                                     &selectionRef, &trainingStore, &editorRef](bool interactive,
+                                                                                bool keepTrainings) {
     exercisePanel.display().displayInitExercise(loaderRef ? loaderRef->exercise() : nullptr);
     // The riders shown when the workout was prepared.
     rideValues.riderPanels().lastRiderCount = rideValues.riderPanels().getVisibleRiderCount();
@@ -416,6 +419,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     // The preview of the new workout, unless an opened training brought it.
     if (selectionRef)
       selectionRef->workoutPrepared(keepTrainings || trainingStore.keepLoadedTraining());
+    if (editorRef) editorRef->workoutLoaded();
   };
   TExerciseLoader loader(library, loaderHooks);
   loaderRef = &loader;
@@ -445,12 +449,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   // A rebuild frees the library's workouts: it waits while one is ridden.
   libraryHooks.rideRunning = rideRunning;
-  const auto releaseCurrentWorkout = [&loader, &ridePtr, &exercisePanel] {
+  const auto releaseCurrentWorkout = [&loader, &ridePtr, &exercisePanel, &editorRef] {
     // The chart lets go of the workout before the library frees it (a later
     // resize redrew it from freed memory).
     exercisePanel.display().displayExercise(nullptr);
     loader.freeExercise();
     if (ridePtr) ridePtr->workoutChanged();
+    // The editor lets go of the freed legs too.
+    if (editorRef) editorRef->workoutLoaded();
   };
   libraryHooks.freeExercise = releaseCurrentWorkout;
   libraryHooks.addDownloadsToExercises = [&content](TDisplayExerciseList& list) {
@@ -754,6 +760,24 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
       ride, [&window](const TControlId& id) { return window.findChild<QWidget*>(id); },
       {[&exercisePanel] { return exercisePanel.display().ergSimShown; }, &layout.store(),
        [&layout] { layout.relayoutRideScreen(); }});
+  // The workout editor on the Editor tab: it edits the loaded workout in
+  // place, also while it is ridden; its live-edit buttons follow each tick.
+  TEditorWiring editor({context, window, layout, ride, exercisePanel, loader, library, playList, answers,
+                        tabSwitch, formTexts});
+  editorRef = &editor;
+  struct TForgetEditor {
+    TEditorWiring*& editor;
+    TRideProgram& ride;
+    std::function<void()> changesShown;
+    ~TForgetEditor() {
+      editor = nullptr;
+      ride.changesShown = changesShown;
+    }
+  } forgetEditor{editorRef, ride, ride.changesShown};
+  ride.changesShown = [shown = forgetEditor.changesShown, &editor] {
+    if (shown) shown();
+    editor.clockTick();
+  };
   // The media: center, playlists on the player job, the player tab and the second screen.
   TMediaWiring media({context, window, layout, pages, toolTimer.dispatcher(), ride, exercisePanel,
                       playList, playList2, TScreenList::ofApplication(&window),

@@ -283,6 +283,7 @@ void TTabSwitch::tiEditorClick() {
     playListOwner = 1;
     mlog::info("tiEditorClick finished");
   }
+  if (editorOpened) editorOpened();
   pages.pagePorts().layoutPageIfNeeded("tiEditor");
 }
 

@@ -77,6 +77,8 @@ public:
   bool ignoreConnectionResizing = false;
   // 1 while the playlist grids sit on the Editor tab.
   int playListOwner = 0;
+  // The Editor tab was opened: the workout editor shows the loaded workout.
+  std::function<void()> editorOpened;
 
 private:
   QString tabKey(int index) const;

@@ -102,7 +102,7 @@ void rideWorkout(const TWindowView& view) {
 }
 
 // A click on the chart's first bar describes its leg and selects its row in
-// the workout editor (still to come: its stand-in logs the row); a click on
+// the workout editor's legs grid; a click on
 // the box hides it. The start page holds the riders' workout-of-the-day
 // boxes, empty without a plan.
 void clickFirstBar(const TWindowView& view) {
@@ -117,7 +117,11 @@ void clickFirstBar(const TWindowView& view) {
   EXPECT_TRUE(box->isVisible());
   const QString log = QString::fromUtf8(fileBytes(mlog::filename()));
   EXPECT_TRUE(log.contains("Select row 0"));
-  EXPECT_TRUE(log.contains("Editor (no subsystem yet): selectRow 0"));
+  // The workout editor's legs grid follows: its first leg row.
+  auto* legs = view.find<QTableView>("sgExercise");
+  ASSERT_NE(legs, nullptr);
+  ASSERT_EQ(legs->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(legs->selectionModel()->selectedRows().front().row(), 0);
   QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
   EXPECT_FALSE(box->isVisible());
   for (const char* name : {"iWizardWorkoutRider1", "iWizardWorkoutRider2"}) {

@@ -1,0 +1,66 @@
+#pragma once
+// The workout editor in the program: the Editor tab's page over the loaded
+// workout and the ride's state, the exercise panel's editor port, the answer
+// rows of the unit switch (80 to 83), the live-edit buttons on every tick of
+// the ride clock and the save into the rider's own workouts folder.
+
+#include "app/editor/editor_ride_port.h"
+#include "app/editor/leg_operations.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class TAnswerWiring;
+class TAppContext;
+class TEditorPage;
+class TExerciseLibrary;
+class TExerciseLoader;
+class TExercisePanel;
+class TFormTexts;
+class TMainLayout;
+class TPlayList;
+class TRideProgram;
+class TSpindoraF;
+class TTabSwitch;
+
+struct TEditorWiringDeps {
+  TAppContext& context;
+  TSpindoraF& window;
+  TMainLayout& layout;
+  TRideProgram& ride;
+  TExercisePanel& panel;
+  TExerciseLoader& loader;
+  TExerciseLibrary& library;
+  TPlayList& playList;
+  TAnswerWiring& answers;
+  TTabSwitch& tabSwitch;
+  TFormTexts& formTexts;
+};
+
+class TEditorWiring {
+public:
+  explicit TEditorWiring(TEditorWiringDeps deps);
+  ~TEditorWiring();
+  TEditorWiring(const TEditorWiring&) = delete;
+  TEditorWiring& operator=(const TEditorWiring&) = delete;
+
+  // A workout was loaded (or freed): the editor shows it from its start.
+  void workoutLoaded();
+  // The ride clock's tick: the buttons the running ride forbids.
+  void clockTick();
+  TEditorPage* page() const;
+  TLegOperations& operations() { return ops; }
+
+private:
+  TExercise* workout();
+  bool save(TExercise& exercise);
+
+  TEditorWiringDeps d;
+  // The workout the editing position points into; another one drops it.
+  const TExercise* lastWorkout = nullptr;
+  TEditorRidePort ridePort;
+  TLegOperations ops;
+  QPointer<TEditorPage> page_;
+};

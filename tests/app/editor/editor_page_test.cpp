@@ -1,0 +1,209 @@
+#include "app/editor/view/editor_page.h"
+
+#include "editor_test_workouts.h"
+#include "ui/geometry_adapter.h"
+#include "ui/grid_view.h"
+#include "ui/logical_geometry.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The Editor tab's page over a workout and a ride state, with what the page
+// asks of the program recorded.
+class EditorPageTest : public ::testing::Test {
+protected:
+  QWidget tab;
+  TGeometryStore store;
+  TGeometryAdapter adapter{store};
+  TRideState state;
+  int targetCalls = 0;
+  QStringList questions;
+  std::vector<QString> savedNames;
+  std::unique_ptr<TExercise> exercise =
+      editorTestWorkout({{{{"A", 60}}}, {{{"B", 120}, {"C", 30}}, 2}, {{{"D", 200}}}});
+  TEditorRidePort port{state, rideHooks()};
+  TLegOperations ops{[this] { return exercise.get(); }, port};
+  std::unique_ptr<TEditorPage> page;
+
+  TEditorRideHooks rideHooks() {
+    TEditorRideHooks h;
+    h.legTargetsChanged = [this] { ++targetCalls; };
+    return h;
+  }
+
+  void SetUp() override {
+    tab.setObjectName("tiEditor");
+    adapter.bindHost("tiEditor", &tab);
+    state.exercise = exercise.get();
+    TEditorPageHooks hooks;
+    hooks.gridOptions = [this] {
+      TEditorGridOptions o;
+      o.ratioExercise = exercise->ratioExercise;
+      return o;
+    };
+    hooks.ftp = [](bool& rider2) {
+      rider2 = false;
+      return 250;
+    };
+    hooks.askQuestion = [this](const QString& text, int code) { questions << QString::number(code) + " " + text; };
+    hooks.save = [this](TExercise& e) {
+      savedNames.push_back(e.name);
+      return true;
+    };
+    page = std::make_unique<TEditorPage>(&tab, store, adapter, ops, std::move(hooks));
+    adapter.apply(1.0);
+    tab.resize(1200, 700);
+    tab.show();
+    page->workoutLoaded();
+  }
+
+  template <class T> T* find(const QString& name) { return qobject_cast<T*>(page->control(name)); }
+  QString cell(int row, int column) { return page->gridModel().cell(row - 1, column); }
+  void typeTarget(const QString& text) {
+    QLineEdit* edit = find<QComboBox>("cbLegRatio")->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+  // The ride runs in leg (seq, loop, leg).
+  void rideAt(int seq, int loop, int leg) {
+    state.buttons.pauseEnabled = true;
+    state.curSeqNr = seq;
+    state.curLoopNr = loop;
+    state.curLegNr = leg;
+    state.curSeq = exercise->sequenceList[size_t(seq)].get();
+    state.curLeg = state.curSeq->legList[size_t(leg)].get();
+  }
+};
+
+}  // namespace
+
+TEST_F(EditorPageTest, GridShowsTheRiddenLegsAndAClickEditsOne) {
+  ASSERT_EQ(page->gridModel().rowCount(), 6);
+  EXPECT_EQ(cell(3, 0), "2-2");
+  EXPECT_EQ(cell(4, 0), "2-1¹");
+  EXPECT_EQ(page->selectedRow(), 1);
+  // The chart's click on a bar goes through the editor port (leg rows from 0).
+  page->selectRow(4);
+  page->cellClick(1, 4);
+  EXPECT_EQ(page->selectedRow(), 5);
+  EXPECT_EQ(ops.edit.leg->comment, "C");
+  EXPECT_EQ(ops.edit.loopNr, 1);
+  EXPECT_EQ(find<QComboBox>("cbEditorSeqLoops")->currentText(), "2");
+  EXPECT_TRUE(find<QPushButton>("btEditorLoopMinus")->isEnabled());
+  EXPECT_FALSE(page->changed());
+  EXPECT_FALSE(find<QPushButton>("btEditorSave")->isEnabled());
+}
+
+TEST_F(EditorPageTest, TypedTargetChangesTheLegAndReachesTheRideOnlyForTheRiddenLeg) {
+  rideAt(1, 0, 0);
+  page->displayLegEditor(1, 0, 0);
+  typeTarget("200/90s");
+  EXPECT_EQ(exercise->sequenceList[1]->legList[0]->levelRatio5s, 90);
+  EXPECT_EQ(targetCalls, 1);
+  EXPECT_TRUE(page->changed());
+  // Characters outside the set never reach the field: "x" is dropped.
+  page->displayLegEditor(2, 0, 0);
+  typeTarget("7x0");
+  EXPECT_EQ(exercise->sequenceList[2]->legList[0]->levelRatio, 70);
+  EXPECT_EQ(targetCalls, 1);
+  // Garbage changes nothing.
+  page->setChanged(false);
+  typeTarget("90s");
+  EXPECT_EQ(exercise->sequenceList[2]->legList[0]->levelRatio, 70);
+  EXPECT_FALSE(page->changed());
+}
+
+TEST_F(EditorPageTest, MinusIsDisabledOnTheTickOnceTheRideIsInTheLastRound) {
+  page->displayLegEditor(1, 0, 1);
+  page->sgExerciseCellClick(3);
+  rideAt(1, 0, 0);
+  page->enableLiveEditButtons();
+  EXPECT_TRUE(find<QPushButton>("btEditorLoopMinus")->isEnabled());
+  rideAt(1, 1, 0);
+  page->enableLiveEditButtons();
+  EXPECT_FALSE(find<QPushButton>("btEditorLoopMinus")->isEnabled());
+  // The ridden leg cannot be deleted either.
+  page->sgExerciseCellClick(4);
+  EXPECT_FALSE(find<QPushButton>("btLegDelete")->isEnabled());
+}
+
+TEST_F(EditorPageTest, StructuralEditsRebuildTheGridAndSetTheChangedMark) {
+  page->sgExerciseCellClick(1);
+  QTest::mouseClick(find<QPushButton>("btLegNew"), Qt::LeftButton);
+  ASSERT_EQ(page->gridModel().rowCount(), 7);
+  EXPECT_EQ(cell(2, 0), "1-2");
+  EXPECT_EQ(page->selectedRow(), 2);
+  EXPECT_TRUE(page->changed());
+  QTest::mouseClick(find<QPushButton>("btLegClear"), Qt::LeftButton);
+  EXPECT_EQ(page->gridModel().rowCount(), 0);
+  EXPECT_FALSE(find<QPushButton>("btLegDelete")->isEnabled());
+  EXPECT_FALSE(state.buttons.playEnabled);
+}
+
+TEST_F(EditorPageTest, AuthorFilterAndSaveTakeTheWorkoutFields) {
+  QLineEdit* author = find<QLineEdit>("eEditorAuthor");
+  author->clear();
+  author->setFocus();
+  // Typed key by key, as the keyboard sends them (Qt's test keys know ASCII only).
+  for (const QChar c : QString("Jo é/Ann")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(author, &press);
+  }
+  EXPECT_EQ(author->text(), "Jo Ann");
+  find<QLineEdit>("eEditorName")->setText("Edited");
+  page->setChanged(true);
+  page->btEditorSaveClick();
+  ASSERT_EQ(savedNames.size(), 1u);
+  EXPECT_EQ(savedNames.front(), "Edited");
+  EXPECT_EQ(exercise->author, "Jo Ann");
+  EXPECT_FALSE(page->changed());
+}
+
+TEST_F(EditorPageTest, UnitSwitchAsksToRecalculateAndYesConverts) {
+  auto* ratio = find<QComboBox>("cbLegRatio");
+  ASSERT_EQ(ratio->itemText(ratio->count() - 1), "-> Watt");
+  page->displayLegEditor(0, 0, 0);
+  QMetaObject::invokeMethod(ratio, "activated", Q_ARG(int, ratio->count() - 1));
+  EXPECT_FALSE(exercise->ratioExercise);
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions.front().startsWith("80 Should we recalculate the FTP-percentage-values"));
+  EXPECT_EQ(page->gridModel().header(2), "Watt");
+  // No leaves the numbers; Yes makes watts of them.
+  EXPECT_EQ(exercise->sequenceList[0]->legList[0]->levelRatio, 60);
+  page->convertLegsRatioToWatt(80);
+  EXPECT_EQ(exercise->sequenceList[0]->legList[0]->levelRatio, 150);
+  EXPECT_EQ(cell(1, 2), "150");
+}
+
+TEST_F(EditorPageTest, DraggingARowMovesItsLegUnlessASequenceRepeats) {
+  auto* grid = qobject_cast<TGridView*>(page->control("sgExercise"));
+  ASSERT_NE(grid, nullptr);
+  const auto drag = [grid](int fromRow, int toRow) {
+    const QPoint from = grid->visualRect(grid->model()->index(fromRow - 1, 0)).center();
+    const QPoint to = grid->visualRect(grid->model()->index(toRow - 1, 0)).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(grid->viewport(), to);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+  };
+  drag(1, 3);  // the repeated sequence refuses
+  EXPECT_EQ(editorTestNames(*exercise), "A|B C|D");
+  EXPECT_FALSE(page->changed());
+  exercise->sequenceList[1]->loops = 1;
+  page->exerciseToGrid(true, false);
+  drag(2, 3);
+  EXPECT_EQ(editorTestNames(*exercise), "A|C B|D");
+  EXPECT_EQ(cell(3, 0), "2-2");
+  EXPECT_TRUE(page->changed());
+}

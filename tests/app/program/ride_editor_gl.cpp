@@ -1,0 +1,116 @@
+// The workout editor while the workout is ridden, through the real
+// program's window: the Editor tab shows the bundled "Ramp and climb" leg
+// by leg; the ridden leg's target typed there reaches the trainer on the
+// next tick; a later leg added and deleted again keeps the ride on its leg
+// with the remaining time following; the edited workout is saved into the
+// rider's own workouts folder.
+
+#include "ride_window_rig.h"
+
+#include <QDirIterator>
+
+namespace {
+
+// The time left that the ride screen shows ("-19:00"), in seconds.
+int secondsLeft(const TWindowView& view) {
+  int left = 0;
+  for (const QString& part : view.text("lResTimeExercise").remove('-').split(':')) {
+    bool ok = false;
+    left = left * 60 + part.toInt(&ok);
+    if (!ok) return -1;
+  }
+  return left;
+}
+
+QStringList savedWorkouts() {
+  QStringList files;
+  QDirIterator it(dataRoot(), {"*.sptx"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << it.next();
+  return files;
+}
+
+// The grid's row (from 0) whose first cell holds the leg number.
+int legRow(QTableView& grid, const QString& number) {
+  for (int row = 0; row < grid.model()->rowCount(); ++row)
+    if (grid.model()->index(row, 0).data().toString() == number) return row;
+  return -1;
+}
+
+void clickLegRow(QTableView& grid, int row) {
+  const QModelIndex cell = grid.model()->index(row, 0);
+  grid.scrollTo(cell);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+}
+
+void editWhileRiding(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
+  auto* grid = view.find<QTableView>("sgExercise");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible(); }));
+  // One row per leg, the ridden ramp selected.
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->model()->index(0, 2).data().toString(), "50-75");
+  EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "2-1");
+  EXPECT_EQ(grid->model()->index(2, 6).data().toString(), "23:00");
+  EXPECT_EQ(grid->model()->index(0, 7).data().toString(), "0_0_0");
+  ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(grid->selectionModel()->selectedRows().front().row(), 0);
+  screenshot(window, "editor");
+
+  // The ridden leg's target: 60 % of FTP 250 on the trainer at the next tick.
+  auto* ratio = view.find<QComboBox>("cbLegRatio");
+  ASSERT_NE(ratio, nullptr);
+  ratio->lineEdit()->setFocus();
+  ratio->lineEdit()->selectAll();
+  QTest::keyClicks(ratio->lineEdit(), "60");
+  QTest::keyClick(ratio->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(grid->model()->index(0, 2).data().toString(), "60");
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  EXPECT_TRUE(waitUntil([] { return std::abs(trainer()->targetPower() - 150) <= 0.5; }))
+      << trainer()->targetPower() << " W";
+
+  // A leg added behind the last one: five minutes more, the ride stays on the ramp.
+  const int left = secondsLeft(view);
+  clickLegRow(*grid, legRow(*grid, "2-2"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btLegNew"));
+  ASSERT_TRUE(waitUntil([grid] { return grid->model()->rowCount() == 4; }));
+  EXPECT_EQ(grid->model()->index(3, 0).data().toString(), "2-3");
+  EXPECT_TRUE(waitUntil([&] { return secondsLeft(view) == left + 300; })) << secondsLeft(view) << " vs " << left;
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  EXPECT_TRUE(std::abs(trainer()->targetPower() - 150) <= 0.5) << trainer()->targetPower() << " W";
+  // Deleted again: the time left is the one before, less the second ridden.
+  clickLegRow(*grid, 3);
+  ASSERT_NO_FATAL_FAILURE(view.click("btLegDelete"));
+  ASSERT_TRUE(waitUntil([grid] { return grid->model()->rowCount() == 3; }));
+  EXPECT_TRUE(waitUntil([&] { return secondsLeft(view) == left - 1; })) << secondsLeft(view) << " vs " << left;
+  // The ridden leg cannot be deleted.
+  clickLegRow(*grid, 0);
+  EXPECT_FALSE(view.find<QWidget>("btLegDelete")->isEnabled());
+  screenshot(window, "editor_edited");
+
+  // Saved into the own workouts folder, beside (not over) the bundled file.
+  const QStringList before = savedWorkouts();
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorSave"));
+  EXPECT_TRUE(waitUntil([&] { return savedWorkouts().size() == before.size() + 1; }))
+      << savedWorkouts().join(", ").toStdString();
+  const QStringList saved = savedWorkouts().filter("Ramp_and_climb");
+  ASSERT_EQ(saved.size(), 1) << savedWorkouts().join(", ").toStdString();
+  EXPECT_TRUE(fileBytes(saved.first()).contains("<levelRatio>60</levelRatio>"));
+  EXPECT_FALSE(view.find<QWidget>("btEditorSave")->isEnabled());
+}
+
+}  // namespace
+
+TEST(RideEditor, EditsWhileRidingReachTheTrainerAndKeepTheRideOnItsLeg) {
+  EXPECT_EQ(runRideProgram(editWhileRiding), 0);
+}
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_editor"); }
