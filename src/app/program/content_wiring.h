@@ -54,6 +54,8 @@ public:
   void addDownloadsToExercises(TDisplayExerciseList& list);
 
   const TProgramVersion& programVersion() const { return version; }
+  // The record the update check read.
+  void setProgramVersion(const TProgramVersion& read) { version = read; }
   // The start-page archive of a language: "downloads/startPage_<lang>.zip".
   static QString startPageArchive(const QString& programDataDirectory, const QString& language);
 

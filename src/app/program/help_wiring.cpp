@@ -181,6 +181,9 @@ TLogSenderSettings THelpWiring::logSettings() const {
 
 void THelpWiring::createHelp() {
   THelpActions actions;
+  actions.manual = [this] {
+    if (openManual) openManual();
+  };
   actions.contact = [this] { links_->btContactClick(); };
   actions.videos = [this] { links_->btWizardVideoHelpClick(); };
   actions.website = [this] { links_->btWizardWebsiteClick(); };

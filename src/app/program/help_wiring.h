@@ -61,6 +61,8 @@ public:
     return [this](const QString& url) { links_->requestURLinDefaultBrowser(url); };
   }
   TFHelp* helpForm() { return help.get(); }
+  // The manual button (the content downloads open or fetch it).
+  std::function<void()> openManual;
   TStartSocialImages* startImages() { return socialImages.get(); }
   TShellPagePorts& shellPagePorts() { return pagePorts; }
 
