@@ -92,6 +92,7 @@ THelpWiring::THelpWiring(THelpWiringParts p) : parts(std::move(p)) {
   logs->registerAnswers(context.questions.router(), [this] { links_->btContactClick(); });
 
   TUpdatePorts updatePorts;
+  updatePorts.http = &http;
   updatePorts.isControlKeyPressed = &TShellServices::isControlKeyPressed;
   updatePorts.isAltKeyPressed = &TShellServices::isAltKeyPressed;
   updatePorts.openReleaseNotes = [this] { links_->open(TLinkTexts::releaseNotes); };

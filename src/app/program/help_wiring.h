@@ -10,6 +10,7 @@
 #include "app/shell/start_social_images.h"
 #include "app/shell/update_download.h"
 #include "app/shell/url_opener.h"
+#include "platform/http/http_fetch_curl.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -72,6 +73,7 @@ private:
 
   THelpWiringParts parts;
   TDesktopUrlOpener opener;
+  THttpFetch http;
   TShellPagePorts pagePorts;
   std::atomic<bool> closing{false};
   std::unique_ptr<TLinks> links_;
