@@ -52,6 +52,11 @@ public:
   void placeStartPage();
   // The catalogue's downloadable workouts join the library's list.
   void addDownloadsToExercises(TDisplayExerciseList& list);
+  // What the merge asks of the downloads (TDownloadWiring fills them).
+  std::function<bool()> listDownloadRunning;
+  std::function<void()> forceListDownload;
+  std::function<void()> refreshFreeMedia;
+  std::function<void(const QString& subject, const QString& text)> sendErrorMail;
 
   const TProgramVersion& programVersion() const { return version; }
   // The record the update check read.

@@ -9,10 +9,12 @@
 #include "foundation/mlog.h"
 #include "foundation/system_critical.h"
 #include "foundation/translation.h"
+#include "online/cloud/content/catalogue_library.h"
 #include "online/cloud/content/download_exercise.h"
 #include "online/cloud/my_cloud_helper.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QUrl>
 
@@ -134,6 +136,18 @@ TDownloadWiring::TDownloadWiring(TDownloadWiringParts parts) : p(std::move(parts
   hp.showQuestion = [&c](const QString& text, int yes, int no) { c.questions.showQuestion(text, yes, no); };
   helpDocs = std::make_unique<THelpDocuments>(std::move(hp));
 
+  p.content.listDownloadRunning = [this] { return engine_->running(); };
+  p.content.forceListDownload = [this, save] {
+    p.context.start.versions.currentDownloadVersion = 0;
+    p.context.configList.storeIntValue("DownloadVersion", 0);
+    save();
+  };
+  p.content.refreshFreeMedia = [this, base, &c] {
+    engine_->startBackground([this, base, folder = c.folders.appPathRef](TDownloadInfo& info) {
+      downloadFreeMediaSptf(*engine_, base, folder, info, QDateTime::currentMSecsSinceEpoch());
+      info.update([](auto& v) { v.freeDownloadInfo = true; });
+    });
+  };
   c.ports.checkForUpdates = [this] { check->btDownloadCheckForUpdatesClick(TUpdateCheckSender::window); };
   registerRows();
 }

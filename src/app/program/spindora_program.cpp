@@ -492,6 +492,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
                            mlog::filename(), false, false, "", "", 0, 0, "");
   };
+  content.sendErrorMail = libraryHooks.sendErrorMail;
   libraryHooks.riders = [riderAt] { return std::array<TRider*, 2>{riderAt(1), riderAt(2)}; };
   library.setHooks(std::move(libraryHooks));
   loader.setWorkoutOfTheDayCheck(
