@@ -88,6 +88,11 @@ void TContentWiring::placeStartPage() {
   image->lower();
 }
 
+void TContentWiring::startPagesArrived() {
+  startPages.reset();
+  placeStartPage();
+}
+
 void TContentWiring::addDownloadsToExercises(TDisplayExerciseList& list) {
   const TShellContext& c = p.context;
   TCatalogueMergePorts ports;

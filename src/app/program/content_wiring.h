@@ -50,6 +50,8 @@ public:
   // The start page's routine: the picture behind the page's controls. The
   // rotation is read once, when the language is known.
   void placeStartPage();
+  // A new start-page archive arrived: the rotation is read again.
+  void startPagesArrived();
   // The catalogue's downloadable workouts join the library's list.
   void addDownloadsToExercises(TDisplayExerciseList& list);
   // What the merge asks of the downloads (TDownloadWiring fills them).

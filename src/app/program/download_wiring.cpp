@@ -110,6 +110,7 @@ TDownloadWiring::TDownloadWiring(TDownloadWiringParts parts) : p(std::move(parts
     p.context.start.versions.currentStartPageVersion = version;
     p.context.configList.storeIntValue("StartPageVersion", version);
     save();
+    p.content.startPagesArrived();
   };
   up.requestLibraryRebuild = [this] {
     if (rebuildLibrary) rebuildLibrary();
