@@ -75,8 +75,7 @@ TDownloadWiring::TDownloadWiring(TDownloadWiringParts parts) : p(std::move(parts
   up.appPath = [&c] { return c.folders.appPath; };
   up.language = [&c] { return c.shell.language.isEmpty() ? QStringLiteral("EN") : c.shell.language; };
   up.windowsStore = [&c] { return c.folders.windowsStore; };
-  const QString base = contentBase(c);
-  up.baseAddress = [base] { return base; };
+  up.baseAddress = [&c] { return contentBase(c); };
   up.downloadDeviceE = [&c] { return c.storage.downloadDeviceE; };
   up.downloadDeviceM = [&c] { return c.storage.downloadDeviceM; };
   up.deviceFolder = [&c](int device) {
@@ -122,9 +121,9 @@ TDownloadWiring::TDownloadWiring(TDownloadWiringParts parts) : p(std::move(parts
   hp.engine = engine_.get();
   hp.dataRoot = [&c] { return c.folders.programDataDirectory; };
   hp.appPath = [&c] { return c.folders.appPath; };
-  hp.manualAddress = [base, &c] {
+  hp.manualAddress = [&c] {
     const QString lang = c.shell.language.isEmpty() ? QStringLiteral("EN") : c.shell.language.toUpper();
-    return base + "pdf/Spindora_" + lang + ".pdf";
+    return contentBase(c) + "pdf/Spindora_" + lang + ".pdf";
   };
   hp.helpVersion = [this] { return p.content.programVersion().helpVersion; };
   hp.currentHelpVersion = [&c] { return c.start.versions.currentHelpVersion; };
@@ -143,8 +142,8 @@ TDownloadWiring::TDownloadWiring(TDownloadWiringParts parts) : p(std::move(parts
     p.context.configList.storeIntValue("DownloadVersion", 0);
     save();
   };
-  p.content.refreshFreeMedia = [this, base, &c] {
-    engine_->startBackground([this, base, folder = c.folders.appPathRef](TDownloadInfo& info) {
+  p.content.refreshFreeMedia = [this, &c] {
+    engine_->startBackground([this, base = contentBase(c), folder = c.folders.appPathRef](TDownloadInfo& info) {
       downloadFreeMediaSptf(*engine_, base, folder, info, QDateTime::currentMSecsSinceEpoch());
       info.update([](auto& v) { v.freeDownloadInfo = true; });
     });

@@ -104,6 +104,7 @@ void TDownloadProgress::onReceiveData(qint64 contentLength, qint64 readCount,
 
 TDownloadEngine::TDownloadEngine(TDownloadEnginePorts p) : ports(std::move(p)) {
   if (!ports.clockMs) ports.clockMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  takeRunSettings();
 }
 
 TDownloadEngine::~TDownloadEngine() { worker.reset(); }
@@ -131,6 +132,14 @@ bool TDownloadEngine::writeDownloadedFilesRecord(const QString& filename,
   return true;
 }
 
+void TDownloadEngine::takeRunSettings() {
+  settings.options = ports.clientOptions ? ports.clientOptions() : THttpFetchOptions{};
+  settings.dataFolder = TFileUtils::adjustDir(ports.dataFolder ? ports.dataFolder() : QString());
+  settings.videoH265 = ports.videoH265 && ports.videoH265();
+  settings.showDownloadDetails = ports.showDownloadDetails ? ports.showDownloadDetails() : 5000;
+  settings.serverPosition = ports.serverPosition ? ports.serverPosition() : 0;
+}
+
 bool TDownloadEngine::running() const { return running_ || downloadInfo != nullptr; }
 
 void TDownloadEngine::waitForRun() {
@@ -150,6 +159,7 @@ bool TDownloadEngine::startBackground(std::function<void(TDownloadInfo& info)> b
     return false;
   }
   worker.reset();  // the last one has finished: joined
+  takeRunSettings();
   running_ = true;
   backgroundRun_ = true;
   downloadInfo = std::make_shared<TDownloadInfo>();
@@ -189,6 +199,7 @@ bool TDownloadEngine::downloadFiles(TNecessaryFileList list, TDownloadExercise* 
     });
   }
   mlog::info("Download in main-thread");
+  takeRunSettings();
   backgroundRun_ = false;
   running_ = true;
   const bool wasAwake = ports.isKeptAwake && ports.isKeptAwake();
@@ -231,7 +242,7 @@ TDownloadEngine::TFetchOutcome TDownloadEngine::fetchInto(const QString& url, co
     outcome.error = "Can´t create " + tmp + ": " + file.errorString();
     return outcome;
   }
-  THttpFetchOptions options = ports.clientOptions ? ports.clientOptions() : THttpFetchOptions{};
+  THttpFetchOptions options = settings.options;
   if (progress.enabled())
     options.progress = [this, &progress, &info](qint64 length, qint64 read) {
       progress.onReceiveData(length, read, info);
@@ -258,13 +269,11 @@ TDownloadEngine::TFetchOutcome TDownloadEngine::fetchInto(const QString& url, co
 
 QString TDownloadEngine::fetchWithRetry(const QString& url, const QString& target,
                                         TDownloadInfo& info) {
-  TDownloadProgress progress(ports.clockMs,
-                             ports.showDownloadDetails ? ports.showDownloadDetails() : 5000);
+  TDownloadProgress progress(ports.clockMs, settings.showDownloadDetails);
   const QString tmp = target + ".tmp";
   TFetchOutcome outcome = fetchInto(url, tmp, -1, progress, info);
   if (!outcome.ok) {
-    mlog::error("Can´t download file (" +
-                QString::number(ports.serverPosition ? ports.serverPosition() : 0) +
+    mlog::error("Can´t download file (" + QString::number(settings.serverPosition) +
                 ") but try again for " + url + ": " + outcome.error);
     progress.reset();
     outcome = fetchInto(url, tmp, -1, progress, info);
@@ -287,17 +296,17 @@ TDownloadRunResult TDownloadEngine::downloadFileList(TNecessaryFileList& list,
   hasDownloadErrors_ = false;
   TDownloadRunResult result;
   bool lastFailed = false;
-  const QString dataFolder = TFileUtils::adjustDir(ports.dataFolder ? ports.dataFolder() : QString());
+  const QString dataFolder = settings.dataFolder;
   const QString recordFile = dataFolder + "Spindora.dwlt";
   TDownloadedFiles record = readDownloadedFilesRecord(recordFile);
-  const THttpFetchOptions probe = ports.clientOptions ? ports.clientOptions() : THttpFetchOptions{};
-  const QString note =
-      probe.proxy.trimmed().isEmpty() ? QString() : "Update Application via Proxy " + probe.proxy;
+  const QString note = settings.options.proxy.trimmed().isEmpty()
+                           ? QString()
+                           : "Update Application via Proxy " + settings.options.proxy;
   result.fetched = additionalDownloaded_.exchange(0);
   const int total = std::max(allMax_.load(), list.count());
-  const bool h265 = ports.videoH265 && ports.videoH265();
-  TDownloadProgress progress(ports.clockMs, ports.showDownloadDetails ? ports.showDownloadDetails() : 5000);
-  const int server = ports.serverPosition ? ports.serverPosition() : 0;
+  const bool h265 = settings.videoH265;
+  TDownloadProgress progress(ports.clockMs, settings.showDownloadDetails);
+  const int server = settings.serverPosition;
   for (int i = 0; i < list.count(); ++i) {
     TNecessaryFile& file = list[size_t(i)];
     const QString tmp = file.filename + ".tmp";

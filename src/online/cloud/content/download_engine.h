@@ -106,6 +106,16 @@ struct TDownloadRunResult {
   QString summary;
 };
 
+// What a run reads of the configuration, taken on the main thread when the
+// run starts, so its thread never reads the configuration itself.
+struct TDownloadRunSettings {
+  THttpFetchOptions options;
+  QString dataFolder;
+  bool videoH265 = false;
+  int showDownloadDetails = 5000;
+  int serverPosition = 0;
+};
+
 class TDownloadEngine {
 public:
   explicit TDownloadEngine(TDownloadEnginePorts ports);
@@ -163,6 +173,10 @@ public:
   static bool writeDownloadedFilesRecord(const QString& filename, const TDownloadedFiles& record);
 
   const TDownloadEnginePorts& enginePorts() const { return ports; }
+  // The settings of the run in progress (its thread) or of the next one.
+  const TDownloadRunSettings& runSettings() const { return settings; }
+  // Main thread: takes the settings for a run (startBackground does).
+  void takeRunSettings();
 
 private:
   struct TFetchOutcome {
@@ -175,6 +189,8 @@ private:
   void finishMainThreadRun(const TDownloadRunResult& result, bool requestDownloadList);
 
   TDownloadEnginePorts ports;
+  // Written on the main thread before a run's thread starts, read by it.
+  TDownloadRunSettings settings;
   std::unique_ptr<TWorkerThread> worker;
   std::atomic<bool> running_{false};
   // The record of the background run in progress; main thread only.

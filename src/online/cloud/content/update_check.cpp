@@ -56,19 +56,27 @@ bool TUpdateCheck::btDownloadCheckForUpdatesClick(TUpdateCheckSender sender) {
     return false;
   }
   if (ports.downloadButtonsEnabled) ports.downloadButtonsEnabled(false);
-  return ports.engine->startBackground(
-      [this, sender, allMax](TDownloadInfo& info) { run(sender, allMax, info); });
+  TUpdateCheckPlace place;
+  place.programDataDirectory = TFileUtils::adjustDir(ports.programDataDirectory());
+  place.dataFolder = TFileUtils::adjustDir(ports.dataFolder());
+  place.appPath = TFileUtils::adjustDir(ports.appPath());
+  place.language = ports.language();
+  place.baseAddress = ports.baseAddress ? ports.baseAddress() : QString();
+  place.windowsStore = ports.windowsStore && ports.windowsStore();
+  return ports.engine->startBackground([this, sender, allMax, place](TDownloadInfo& info) {
+    run(sender, allMax, place, info);
+  });
 }
 
-void TUpdateCheck::run(TUpdateCheckSender sender, int allMax, TDownloadInfo& info) {
+void TUpdateCheck::run(TUpdateCheckSender sender, int allMax, const TUpdateCheckPlace& place,
+                       TDownloadInfo& info) {
   const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
-  const auto clientOptions = ports.engine->enginePorts().clientOptions;
-  const QString proxy = clientOptions ? clientOptions().proxy.trimmed() : QString();
+  const QString proxy = ports.engine->runSettings().options.proxy.trimmed();
   const QString n = proxy.isEmpty() ? QString() : "Update Application via Proxy " + proxy;
   const QString s = "https:";
-  const QString base = ports.baseAddress ? ports.baseAddress() : QString();
-  const QString root = TFileUtils::adjustDir(ports.programDataDirectory());
-  const QString dataFolder = TFileUtils::adjustDir(ports.dataFolder());
+  const QString& base = place.baseAddress;
+  const QString& root = place.programDataDirectory;
+  const QString& dataFolder = place.dataFolder;
   int step = 1;
   bool downloadVersion = false, downloadDlst = false, downloadStartPage = false;
   bool newerDownloadVersion = false, newerStartPageVersion = false;
@@ -91,8 +99,7 @@ void TUpdateCheck::run(TUpdateCheckSender sender, int allMax, TDownloadInfo& inf
   };
 
   if (!checkedUpdatesYet_) {
-    const QString r = ports.windowsStore && ports.windowsStore() ? "Spindora.version.winStore"
-                                                                 : "Spindora.version.win";
+    const QString r = place.windowsStore ? "Spindora.version.winStore" : "Spindora.version.win";
     if (sender != TUpdateCheckSender::wizardCode && sender != TUpdateCheckSender::grid) {
       const QString text = n + " " + s + "//.../installer/" + r;
       showStep(text);
@@ -114,8 +121,8 @@ void TUpdateCheck::run(TUpdateCheckSender sender, int allMax, TDownloadInfo& inf
       }
     }
     downloadVersion = true;
-    version.read(dataFolder + "Spindora.version.next",
-                 TFileUtils::adjustDir(ports.appPath()) + "docs/Spindora.version", ports.language());
+    version.read(dataFolder + "Spindora.version.next", place.appPath + "docs/Spindora.version",
+                 place.language);
     newerDownloadVersion = version.currentDownloadVersion < version.downloadVersion;
     mlog::info("Newer DownloadVersion: " + boolText(newerDownloadVersion) + " " +
                QString::number(version.downloadVersion) + " " +
@@ -133,6 +140,29 @@ void TUpdateCheck::run(TUpdateCheckSender sender, int allMax, TDownloadInfo& inf
     newerStartPageVersion = version.currentStartPageVersion < version.startPageVersion;
   }
 
+  // One archive of the "downloads" folder; shown names the file in the
+  // error texts, tag tells the log lines apart.
+  const auto fetchArchive = [&](const QString& target, const QString& shown, const QString& tag) {
+    const QString name = QFileInfo(target).fileName();
+    const QString text = n + " " + s + "//.../downloads/" + name;
+    showStep(text);
+    ++step;
+    const QString url = base + "downloads/" + name;
+    mlog::info("get dlst.zip from " + url);
+    const QString error = ports.engine->fetchWithRetry(url, target, info);
+    if (error.isEmpty()) {
+      mlog::info("got dlst.zip from " + url);
+      finishStep(text);
+      return true;
+    }
+    const QString named = shown.isEmpty() ? url : shown;
+    mlog::error("Can´t download file " + named + " (" + tag + "): " + error);
+    info.update([&](auto& v) {
+      v.errorText = translation::get(2013, "Can´t download file ") + named + ": " + error;
+    });
+    return false;
+  };
+
   const QString downloads = root + "downloads/";
   const QString list = downloads + "Spindora.dlst.zip";
   bool foldersOk = true;
@@ -142,24 +172,11 @@ void TUpdateCheck::run(TUpdateCheckSender sender, int allMax, TDownloadInfo& inf
     if (!foldersOk) mlog::error("Can´t create the folder " + downloads);
     if (foldersOk && !checkedDownloadsYet_) {
       info.update([](auto& v) { v.downloadAllValue = 1; });
-      const QString text = n + " " + s + "//.../downloads/Spindora.dlst.zip";
-      showStep(text);
-      ++step;
-      const QString url = base + "downloads/Spindora.dlst.zip";
-      mlog::info("get dlst.zip from " + url);
-      const QString error = ports.engine->fetchWithRetry(url, list, info);
-      if (error.isEmpty()) {
-        mlog::info("got dlst.zip from " + url);
+      if (fetchArchive(list, {}, "b")) {
         version.currentDownloadVersion = version.downloadVersion;
         onMain([&] {
           if (ports.downloadListFetched) ports.downloadListFetched(version.downloadVersion);
           if (ports.requestLibraryRebuild) ports.requestLibraryRebuild();
-        });
-        finishStep(text);
-      } else {
-        mlog::error("Can´t download file " + url + " (b): " + error);
-        info.update([&](auto& v) {
-          v.errorText = translation::get(2013, "Can´t download file ") + url + ": " + error;
         });
       }
       checkedDownloadsYet_ = true;
@@ -167,28 +184,13 @@ void TUpdateCheck::run(TUpdateCheckSender sender, int allMax, TDownloadInfo& inf
     }
   }
 
-  const QString startPage = downloads + "startPage_" + ports.language().toLower() + ".zip";
+  const QString startPage = downloads + "startPage_" + place.language.toLower() + ".zip";
   if (foldersOk && (newerStartPageVersion || missingOrEmptyArchive(startPage)) &&
       !checkedStartPageYet_) {
-    QDir().mkpath(downloads);
-    const QString name = QFileInfo(startPage).fileName();
-    const QString text = n + " " + s + "//.../downloads/" + name;
-    showStep(text);
-    ++step;
-    const QString url = base + "downloads/" + name;
-    mlog::info("get dlst.zip from " + url);
-    const QString error = ports.engine->fetchWithRetry(url, startPage, info);
-    if (error.isEmpty()) {
-      mlog::info("got dlst.zip from " + url);
+    if (fetchArchive(startPage, QFileInfo(startPage).fileName(), "c")) {
       version.currentStartPageVersion = version.startPageVersion;
       onMain([&] {
         if (ports.startPageFetched) ports.startPageFetched(version.startPageVersion);
-      });
-      finishStep(text);
-    } else {
-      mlog::error("Can´t download file " + name + " (c): " + error);
-      info.update([&](auto& v) {
-        v.errorText = translation::get(2013, "Can´t download file ") + name + ": " + error;
       });
     }
     checkedStartPageYet_ = true;

@@ -25,6 +25,12 @@ enum class TUpdateCheckSender {
   other,
 };
 
+// Where a check fetches from and to, taken on the main thread at its start.
+struct TUpdateCheckPlace {
+  QString programDataDirectory, dataFolder, appPath, language, baseAddress;
+  bool windowsStore = false;
+};
+
 struct TUpdateCheckPorts {
   TDownloadEngine* engine = nullptr;
   // Folders, each ending in a delimiter: the data root (the "downloads"
@@ -74,7 +80,8 @@ public:
   void markOutdated();
 
   // The work of the worker thread.
-  void run(TUpdateCheckSender sender, int allMax, TDownloadInfo& info);
+  void run(TUpdateCheckSender sender, int allMax, const TUpdateCheckPlace& place,
+           TDownloadInfo& info);
 
 private:
   TUpdateCheckPorts ports;

@@ -47,6 +47,8 @@ protected:
     p.videoH265 = [this] { return h265; };
     p.showDownloadDetails = [] { return 1000; };
     p.showError = [this](const QString& text) { shownErrors << text; };
+    p.showAll = [this](int, const QString& text) { allTexts << text; };
+    p.showStep = [this](int, const QString& text) { stepTexts << text; };
     return p;
   }
 
@@ -66,6 +68,7 @@ protected:
   std::atomic<qint64> clock{1700000000000};
   bool h265 = false;
   QStringList shownErrors;
+  QStringList allTexts, stepTexts;  // as the main thread showed them
 };
 
 TEST_F(DownloadEngineTest, NamesAreEncodedAndAFirstFailureIsTriedAgain) {
@@ -282,6 +285,30 @@ TEST_F(ContentPackTest, TheGridAsSenderReadsTheVersionFileAndNamesTheNewestVersi
   EXPECT_EQ(server->count("/content/installer/Spindora.version.win"), 0);
   EXPECT_EQ(server->count("/content/downloads/Spindora.dlst.zip"), 1);
   EXPECT_FALSE(current.programVersion.isEmpty());
+}
+
+TEST_F(ContentPackTest, EverythingCurrentFetchesNothing) {
+  const QString pack = CONTENT_PACK_DIR;
+  putEngineFile(data + "Spindora.version.next",
+                engineFileBytes(pack + "/installer/Spindora.version.win"));
+  putEngineFile(data + "downloads/Spindora.dlst.zip",
+                engineFileBytes(pack + "/downloads/Spindora.dlst.zip"));
+  putEngineFile(data + "downloads/startPage_en.zip",
+                engineFileBytes(pack + "/downloads/startPage_en.zip"));
+  TProgramVersion announced;
+  announced.read(data + "Spindora.version.next", data + "app/docs/Spindora.version", "EN");
+  ASSERT_GT(announced.downloadVersion, 0);
+  current.currentDownloadVersion = announced.downloadVersion;
+  current.currentStartPageVersion = announced.startPageVersion;
+  TUpdateCheck check(checkPorts());
+  runCheck(check, TUpdateCheckSender::grid);
+  engine->applyDownloadInfo();
+  EXPECT_TRUE(server->requests().empty());
+  ASSERT_FALSE(allTexts.isEmpty());
+  EXPECT_EQ(allTexts.last(), "Check for updates.");
+  EXPECT_EQ(stepTexts.last(), "Newest program version: " + announced.programVersion + " from " +
+                                  announced.programDate);
+  EXPECT_TRUE(shownErrors.isEmpty());
 }
 
 TEST_F(ContentPackTest, AMissingDeviceFolderStopsTheCheck) {
