@@ -109,10 +109,10 @@ TDownloadWiring::TDownloadWiring(TDownloadWiringParts parts) : p(std::move(parts
     p.context.start.versions.currentStartPageVersion = version;
     p.context.configList.storeIntValue("StartPageVersion", version);
     save();
-    p.content.startPagesArrived();
+    if (!closing) p.content.startPagesArrived();
   };
   up.requestLibraryRebuild = [this] {
-    if (rebuildLibrary) rebuildLibrary();
+    if (rebuildLibrary && !closing) rebuildLibrary();
   };
   up.requestUpdateInfo = [this] { showUpdateInfo = true; };
   check = std::make_unique<TUpdateCheck>(std::move(up));
@@ -155,6 +155,9 @@ TDownloadWiring::TDownloadWiring(TDownloadWiringParts parts) : p(std::move(parts
 TDownloadWiring::~TDownloadWiring() { beginClosing(); }
 
 void TDownloadWiring::beginClosing() {
+  // A run that ends while the window closes leaves the library alone (the
+  // pages may be gone already).
+  closing = true;
   if (engine_) engine_->waitForRun();
 }
 
@@ -182,7 +185,8 @@ void TDownloadWiring::registerRows() {
     if (helpDocs->takeShowHelp()) helpDocs->btHelpLocaleClick(false);
   });
   w.setRow(53, [this] {
-    if (TDownloadExercise* entry = engine_->takeUpdateExerciseGrid(); entry && updateExerciseGrid)
+    if (TDownloadExercise* entry = engine_->takeUpdateExerciseGrid();
+        entry && updateExerciseGrid && !closing)
       updateExerciseGrid(entry);
   });
   w.setRow(56, [this] {

@@ -58,5 +58,6 @@ private:
   std::unique_ptr<TUpdateCheck> check;
   std::unique_ptr<THelpDocuments> helpDocs;
   bool showUpdateInfo = false;
+  bool closing = false;
   QString contentUser, contentPassword;
 };

@@ -447,6 +447,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   // A rebuild frees the library's workouts: it waits while one is ridden.
   libraryHooks.rideRunning = rideRunning;
+  libraryHooks.inDownloadFiles = [&downloads] { return downloads.engine().holdsLibraryEntry(); };
   const auto releaseCurrentWorkout = [&loader, &ridePtr, &exercisePanel] {
     // The chart lets go of the workout before the library frees it (a later
     // resize redrew it from freed memory).
@@ -884,9 +885,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   closePorts.processingNewDevice = [&context] {
     return context.connectionsController->searchState().processNewDeviceRunning.load();
   };
-  closePorts.beginClosing = [&pages, &help] {
+  closePorts.beginClosing = [&pages, &help, &downloads] {
     pages.beginClosing();
     help.beginClosing();
+    downloads.beginClosing();
   };
   closePorts.performanceReport = [&context] {
     return context.performanceInfo

@@ -159,6 +159,9 @@ public:
   void requestShowDownloadList() { showDownloadList = true; }
 
   bool inDownloadFiles() const { return inDownloadFiles_; }
+  // A file loop runs, or its entry waits for its library row: the library's
+  // list must not be rebuilt (the entry belongs to it).
+  bool holdsLibraryEntry() const { return inDownloadFiles_ || doUpdateExerciseGrid; }
   bool hasDownloadErrors() const { return hasDownloadErrors_; }
   // The total the all-files bar counts to (the caller sets it).
   void setAllMax(int max) { allMax_ = max; }
