@@ -5,7 +5,7 @@
 set(SPINDORA_FOLDERS
     foundation
     platform/crash platform/keepawake platform/ble platform/ant platform/mail
-    platform/web
+    platform/web platform/http
     ui
     model/speed model/workout model/workout/import model/rider model/training model/ride
     devices
@@ -53,8 +53,8 @@ set(SPINDORA_THREADED_TESTS
     devices_tests app_shell_tests app_layout_tests app_history_tests app_connections_tests
     app_display_tests app_ride_program_tests app_ride_resume_tests app_ride_route_tests
     app_program_tests media_engine_tests media_views_tests media_tests
-    online_cloud_tests online_group_tether_tests online_group_remote_tests
-    online_platforms_tests app_platforms_tests)
+    online_cloud_tests online_content_tests platform_http_tests online_group_tether_tests
+    online_group_remote_tests online_platforms_tests app_platforms_tests)
 
 # A test program runs under CTest as a few processes, each taking its share
 # of the program's tests (GoogleTest's sharding), not as one process per test:

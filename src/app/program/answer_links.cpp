@@ -78,6 +78,7 @@ std::unique_ptr<TRideAnswers> wireAnswerLinks(const TAnswerLinks& l) {
         context.myCloudHelper.get(), context.configList.getStringValue("DownloadURLY", "", false));
     return target;
   };
+  ports.downloadFiles = l.downloadFiles;
   auto rideAnswers = std::make_unique<TRideAnswers>(std::move(ports));
   rideAnswers->registerAnswers(context.questions.router());
   return rideAnswers;

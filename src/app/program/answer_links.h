@@ -2,6 +2,8 @@
 // The steps of the shell's answer rows that the library, the layout, the
 // window and the ride give, and the ride's own answer rows.
 
+#include "online/cloud/content/necessary_file.h"
+
 #include <functional>
 #include <memory>
 
@@ -30,6 +32,8 @@ struct TAnswerLinks {
   const TPlayList& playList;
   const std::unique_ptr<TPlayList>& playList2;
   std::function<void()> saveConnections;
+  // The ride's missing files go through the download engine.
+  std::function<void(TNecessaryFileList files, std::function<void()> done)> downloadFiles;
 };
 
 // Fills the answer operations and registers the ride's answer rows (kept

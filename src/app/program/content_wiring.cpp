@@ -3,7 +3,7 @@
 #include "app/shell/shell_context.h"
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
-#include "online/cloud/content/download_list.h"
+#include "online/cloud/content/catalogue_library.h"
 #include "online/cloud/display_exercise.h"
 #include "ui/bitmap_container.h"
 #include "ui/geometry_adapter.h"
@@ -88,32 +88,41 @@ void TContentWiring::placeStartPage() {
   image->lower();
 }
 
+void TContentWiring::startPagesArrived() {
+  startPages.reset();
+  placeStartPage();
+}
+
 void TContentWiring::addDownloadsToExercises(TDisplayExerciseList& list) {
-  mlog::info("addDownloadsToExercises");
   const TShellContext& c = p.context;
-  TDownloadedFiles record =
-      readDownloadedFilesRecord(TFileUtils::adjustDir(c.folders.appPathRef) + "Spindora.dwlt");
-  TDownloadListRead args;
-  args.filename = TFileUtils::adjustDir(c.folders.programDataDirectory) + "downloads/Spindora.dlst.zip";
-  args.appPath = c.folders.appPath;
-  args.programData = c.folders.appPathRef;
-  args.externalDevice1 = c.storage.externalDevice1;
-  args.externalDevice2 = c.storage.externalDevice2;
-  args.downloadedFiles = &record;
-  args.language = c.shell.language;
-  args.downloadTypeE = c.storage.downloadDeviceE;
-  args.downloadTypeM = c.storage.downloadDeviceM;
-  args.filterExisting = true;
-  args.sort = true;
-  args.clearList = false;
-  args.exerciseMode = 0;  // the category choice "All Exercise-Types"
-  TDownloadList catalogue;
-  if (catalogue.read(args) == -1) {
-    mlog::info("No download list to add");
-    return;
-  }
-  catalogue.workGroup();
-  mlog::info("add " + QString::number(catalogue.downloadExerciseList.count()) + " new downloads");
-  for (auto& entry : catalogue.downloadExerciseList.takeAll())
-    if (!TDownloadExercise::isMediaCode(entry->code)) list.addEntry(entry.release());
+  TCatalogueMergePorts ports;
+  ports.readArgs = [&c] {
+    TDownloadListRead args;
+    args.filename =
+        TFileUtils::adjustDir(c.folders.programDataDirectory) + "downloads/Spindora.dlst.zip";
+    args.appPath = c.folders.appPath;
+    args.programData = c.folders.appPathRef;
+    args.externalDevice1 = c.storage.externalDevice1;
+    args.externalDevice2 = c.storage.externalDevice2;
+    args.language = c.shell.language;
+    args.downloadTypeE = c.storage.downloadDeviceE;
+    args.downloadTypeM = c.storage.downloadDeviceM;
+    args.hideVideo = !c.configList.getBooleanValue("ShowVideos2", true);
+    args.smallUpdates = c.configList.getBooleanValue("SmallUpdates", true);
+    args.filterExisting = true;
+    args.sort = true;
+    return args;
+  };
+  ports.recordFile = [&c] { return TFileUtils::adjustDir(c.folders.appPathRef) + "Spindora.dwlt"; };
+  ports.currentDownloadVersion = [&c] { return c.start.versions.currentDownloadVersion; };
+  ports.downloadVersion = [&c] { return c.start.versions.downloadVersion; };
+  ports.listDownloadRunning = listDownloadRunning;
+  // The category choice of the downloads page: "All Exercise-Types" until
+  // the page keeps its own.
+  ports.exerciseMode = [] { return 0; };
+  ports.forceListDownload = forceListDownload;
+  ports.refreshFreeMedia = refreshFreeMedia;
+  ports.sendErrorMail = sendErrorMail;
+  for (auto& entry : TCatalogueMerge(std::move(ports)).addDownloadsToExercises())
+    list.addEntry(entry.release());
 }

@@ -50,10 +50,19 @@ public:
   // The start page's routine: the picture behind the page's controls. The
   // rotation is read once, when the language is known.
   void placeStartPage();
+  // A new start-page archive arrived: the rotation is read again.
+  void startPagesArrived();
   // The catalogue's downloadable workouts join the library's list.
   void addDownloadsToExercises(TDisplayExerciseList& list);
+  // What the merge asks of the downloads (TDownloadWiring fills them).
+  std::function<bool()> listDownloadRunning;
+  std::function<void()> forceListDownload;
+  std::function<void()> refreshFreeMedia;
+  std::function<void(const QString& subject, const QString& text)> sendErrorMail;
 
   const TProgramVersion& programVersion() const { return version; }
+  // The record the update check read.
+  void setProgramVersion(const TProgramVersion& read) { version = read; }
   // The start-page archive of a language: "downloads/startPage_<lang>.zip".
   static QString startPageArchive(const QString& programDataDirectory, const QString& language);
 

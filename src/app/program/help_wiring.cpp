@@ -92,6 +92,7 @@ THelpWiring::THelpWiring(THelpWiringParts p) : parts(std::move(p)) {
   logs->registerAnswers(context.questions.router(), [this] { links_->btContactClick(); });
 
   TUpdatePorts updatePorts;
+  updatePorts.http = &http;
   updatePorts.isControlKeyPressed = &TShellServices::isControlKeyPressed;
   updatePorts.isAltKeyPressed = &TShellServices::isAltKeyPressed;
   updatePorts.openReleaseNotes = [this] { links_->open(TLinkTexts::releaseNotes); };
@@ -181,6 +182,9 @@ TLogSenderSettings THelpWiring::logSettings() const {
 
 void THelpWiring::createHelp() {
   THelpActions actions;
+  actions.manual = [this] {
+    if (openManual) openManual();
+  };
   actions.contact = [this] { links_->btContactClick(); };
   actions.videos = [this] { links_->btWizardVideoHelpClick(); };
   actions.website = [this] { links_->btWizardWebsiteClick(); };

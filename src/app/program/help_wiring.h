@@ -10,6 +10,7 @@
 #include "app/shell/start_social_images.h"
 #include "app/shell/update_download.h"
 #include "app/shell/url_opener.h"
+#include "platform/http/http_fetch_curl.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -61,6 +62,8 @@ public:
     return [this](const QString& url) { links_->requestURLinDefaultBrowser(url); };
   }
   TFHelp* helpForm() { return help.get(); }
+  // The manual button (the content downloads open or fetch it).
+  std::function<void()> openManual;
   TStartSocialImages* startImages() { return socialImages.get(); }
   TShellPagePorts& shellPagePorts() { return pagePorts; }
 
@@ -70,6 +73,7 @@ private:
 
   THelpWiringParts parts;
   TDesktopUrlOpener opener;
+  THttpFetch http;
   TShellPagePorts pagePorts;
   std::atomic<bool> closing{false};
   std::unique_ptr<TLinks> links_;

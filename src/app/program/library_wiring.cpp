@@ -61,11 +61,6 @@ void TLibraryPageWiring::wirePage() {
     else l.services.hideHourglass();
   };
   hooks.showVideos = [&c] { return c.configList.getBooleanValue("ShowVideos2", true); };
-  // Content downloads start in the content subsystem; until it takes them
-  // the request is logged.
-  hooks.startWorkoutDownload = [](TDisplayExerciseBase& variant) {
-    mlog::info("startWorkoutDownload (no subsystem yet): " + variant.code + " " + variant.name);
-  };
   hooks.afterGridLoad = [this] { checkRiderFTPForExercise(); };
   hooks.createGroupSession = [] { mlog::info("btExercisesCreateGroupSessionClick (no subsystem yet)"); };
   hooks.saveFileDialog = [this](const QString& title, const QString& folder, const QString& filter,

@@ -3,8 +3,8 @@
 // deferred grid clicks, questions and information, the configuration keys
 // of the filters, riders and folders for the info panel and the marks, the
 // export's save dialog, the plan and delete answers, the description
-// badge on the workout panel (and answer 105), and the stand-in for content
-// downloads until the content subsystem starts them.
+// badge on the workout panel (and answer 105). Content downloads are the
+// program's TDownloadWiring.
 
 #include <QObject>
 

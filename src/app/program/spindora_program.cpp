@@ -27,6 +27,7 @@
 #include "app/program/answer_links.h"
 #include "app/program/answer_wiring.h"
 #include "app/program/content_wiring.h"
+#include "app/program/download_wiring.h"
 #include "app/program/crash_resume_wiring.h"
 #include "app/program/ride_screen_wiring.h"
 #include "app/program/app_context.h"
@@ -399,6 +400,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TRideProgram* ridePtr = nullptr;
   const auto rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
   loaderHooks.rideRunning = rideRunning;
+  // Content downloads: the engine, the update check and the manual.
+  TDesktopUrlOpener documentOpener;
+  TDownloadWiring downloads({context, content, startup, toolTimer.worker(), documentOpener,
+                             rideRunning});
+  help.openManual = [&downloads] { downloads.help().btHelpLocaleClick(true); };
   // A workout loaded again after a library rebuild was not chosen now: the
   // rider stays on the library page.
   bool reloadingWorkout = false;
@@ -449,6 +455,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   // A rebuild frees the library's workouts: it waits while one is ridden.
   libraryHooks.rideRunning = rideRunning;
+  libraryHooks.inDownloadFiles = [&downloads] { return downloads.engine().holdsLibraryEntry(); };
   const auto releaseCurrentWorkout = [&loader, &ridePtr, &exercisePanel, &editorRef] {
     // The chart lets go of the workout before the library frees it (a later
     // resize redrew it from freed memory).
@@ -496,6 +503,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TEMailUtils::sendEmail(context.mailSettings.supportAddress, subject, message,
                            mlog::filename(), false, false, "", "", 0, 0, "");
   };
+  content.sendErrorMail = libraryHooks.sendErrorMail;
   libraryHooks.riders = [riderAt] { return std::array<TRider*, 2>{riderAt(1), riderAt(2)}; };
   library.setHooks(std::move(libraryHooks));
   loader.setWorkoutOfTheDayCheck(
@@ -660,7 +668,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TAnswerWiring answers({context, pages, startup, [] { return QDateTime::currentMSecsSinceEpoch(); }});
   const std::unique_ptr<TRideAnswers> rideAnswers = wireAnswerLinks(
       {context, answers, window, layout, pages, library, loader, ride, playList, playList2,
-       storeServices.saveConnections});
+       storeServices.saveConnections,
+       [&downloads](TNecessaryFileList files, std::function<void()> done) {
+         downloads.downloadFiles(std::move(files), std::move(done));
+       }});
   pages.setHasWorkout([&ride] { return ride.state().exercise != nullptr; });
   // The settings pages, the configuration save and answer 70.
   TSettingsWiring settings({context, window, layout, pages, services, formTexts, help, answers,
@@ -905,6 +916,20 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                     if (TConnectionsSave* save = connectionsPage.save())
                                       save->enableConnectionsSave();
                                   }});
+  {
+    TExercisesPageHooks withDownloads = exercisesPage.pageHooks();
+    withDownloads.startWorkoutDownload = [&downloads](TDisplayExerciseBase& variant) {
+      downloads.startWorkoutDownload(variant);
+    };
+    exercisesPage.setHooks(std::move(withDownloads));
+  }
+  downloads.updateExerciseGrid = [&exercisesPage](TDisplayExerciseBase* entry) {
+    QString downloadSPTXFilename;
+    exercisesPage.updateExerciseGrid(entry, downloadSPTXFilename);
+  };
+  downloads.rebuildLibrary = [&context] {
+    if (context.ports.buildLibrary) context.ports.buildLibrary();
+  };
   answers.planOps().uploads = &trainingUploadList;
   answers.planOps().openUrl = help.webPageOpener();
   answers.planOps().openFolder = [](const QString& folder) {
@@ -957,9 +982,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   closePorts.processingNewDevice = [&context] {
     return context.connectionsController->searchState().processNewDeviceRunning.load();
   };
-  closePorts.beginClosing = [&pages, &help] {
+  closePorts.beginClosing = [&pages, &help, &downloads] {
     pages.beginClosing();
     help.beginClosing();
+    downloads.beginClosing();
   };
   closePorts.performanceReport = [&context] {
     return context.performanceInfo

@@ -18,7 +18,8 @@ struct TRow {
   const char* label;
 };
 constexpr TRow kRows[] = {
-    {"btHelpContact", nullptr},           {"btHelpVideos", nullptr},
+    {"btHelpLocale", nullptr},            {"btHelpContact", nullptr},
+    {"btHelpVideos", nullptr},
     {"btHelpWebsite", nullptr},           {"btHelpNewsletter", nullptr},
     {"btHelpSendLogs", "lHelpSendLogs"},  {"btHelpUpdate", "lHelpUpdate"},
     {"btHelpStore", "lHelpStore"},        {nullptr, "lHelpDownloadVersion"},
@@ -34,6 +35,7 @@ TFHelp::TFHelp(QWidget* parent, TGeometryStore& store, TGeometryAdapter& adapter
   pHelp->setAutoFillBackground(true);
   adapter.bind("pHelp", pHelp);
   store.setVisible("pHelp", false);
+  addLink("btHelpLocale", this->actions.manual);
   addLink("btHelpContact", this->actions.contact);
   addLink("btHelpVideos", this->actions.videos);
   addLink("btHelpWebsite", this->actions.website);
@@ -75,6 +77,7 @@ void TFHelp::translate() {
   const auto text = [this](const char* name, const QString& value) {
     if (auto* button = pHelp->findChild<QPushButton*>(name)) button->setText(value);
   };
+  text("btHelpLocale", "Help");
   text("btHelpContact", "Contact");
   text("btHelpVideos", "Help videos");
   text("btHelpWebsite", "Website");

@@ -1,6 +1,6 @@
 #pragma once
 // The help page (TFHelp): a panel over the start page's place with the
-// links to the contact form, the help videos, the website and the
+// manual, the links to the contact form, the help videos, the website and the
 // newsletter, the send-logs, store and update controls with their labels,
 // and the download list's version. Its controls are named controls of the
 // geometry store; myResizeTab places them and the adapter carries them onto
@@ -18,6 +18,7 @@ class TGeometryAdapter;
 class TGeometryStore;
 
 struct THelpActions {
+  std::function<void()> manual;      // btHelpLocaleClick: the manual
   std::function<void()> contact;     // btContactClick
   std::function<void()> videos;      // btWizardVideoHelpClick
   std::function<void()> website;     // btWizardWebsiteClick

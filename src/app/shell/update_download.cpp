@@ -11,70 +11,17 @@
 #include <QDir>
 #include <QFile>
 
-#include <curl/curl.h>
-
-#include <mutex>
 
 namespace {
 
-constexpr long kConnectTimeoutS = 180;
-constexpr long kTransferTimeoutS = 18000;
-
-struct TSink {
-  QIODevice* file = nullptr;
-  QByteArray* bytes = nullptr;
-  TMyProgressHandler* progress = nullptr;
-  bool writeFailed = false;
-};
-
-size_t writeChunk(char* data, size_t size, size_t count, void* user) {
-  auto* sink = static_cast<TSink*>(user);
-  const qint64 length = qint64(size * count);
-  if (sink->bytes) {
-    sink->bytes->append(data, length);
-    return size * count;
-  }
-  if (sink->file->write(data, length) != length) {
-    sink->writeFailed = true;
-    return 0;
-  }
-  return size * count;
-}
-
-int reportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
-  auto* sink = static_cast<TSink*>(user);
-  if (sink->progress && total > 0) sink->progress->setMaxAndValue(100, int(received * 100 / total));
-  return 0;
-}
-
-// Fetches an http or https address into the sink; the error text, empty on
-// success (a status of 400 and above is an error). Blocks the calling worker.
-QString fetch(const QString& url, TSink sink) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CURL* curl = curl_easy_init();
-  if (!curl) return QStringLiteral("HTTP client not available");
-  const QByteArray address = url.toUtf8();
-  char message[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutS);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeChunk);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  const CURLcode result = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
-  if (sink.writeFailed) return "Can´t write: " + sink.file->errorString();
-  if (result == CURLE_OK) return {};
-  return QString::fromUtf8(*message ? message : curl_easy_strerror(result));
+// The installer's progress on the step bar.
+THttpFetchOptions installerOptions(TMyProgressHandler* progress) {
+  THttpFetchOptions options;
+  if (progress)
+    options.progress = [progress](qint64 total, qint64 received) {
+      if (total > 0) progress->setMaxAndValue(100, int(received * 100 / total));
+    };
+  return options;
 }
 
 }  // namespace
@@ -145,10 +92,11 @@ void TUpdateDownload::download(const QString& source, const QString& target) {
   {
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly)) error = file.errorString();
-    if (error.isEmpty()) error = fetch(source, {&file, nullptr, stepHandler});
+    IHttpFetch& http = *ports.http;
+    if (error.isEmpty()) error = http.get(source, file, installerOptions(stepHandler)).error;
     file.close();
     QByteArray published;
-    if (error.isEmpty()) error = fetch(source + ".sha256", {nullptr, &published, nullptr});
+    if (error.isEmpty()) error = http.get(source + ".sha256", published, {}).error;
     if (error.isEmpty() && !hashMatches(part, published))
       error = "SHA-256 of " + QFileInfo(target).fileName() + " does not match";
   }

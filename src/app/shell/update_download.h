@@ -8,6 +8,7 @@
 // Also the answers of code 21 (a new program version: update?).
 
 #include "app/shell/answer_router.h"
+#include "foundation/http_fetch.h"
 #include "online/cloud/cloud_settings.h"
 
 #include <QString>
@@ -20,6 +21,8 @@ class TMyProgressHandler;
 class TWorkerThread;
 
 struct TUpdatePorts {
+  // The HTTP client (the program's THttpFetch).
+  IHttpFetch* http = nullptr;
   std::function<bool()> isControlKeyPressed;  // the beta installer
   std::function<bool()> isAltKeyPressed;      // only the release notes
   std::function<void()> openReleaseNotes;

@@ -4,7 +4,11 @@
 
 #include "../../foundation/test_files.h"
 #include "app/program/app_context.h"
+#include "app/program/content_wiring.h"
+#include "app/program/download_wiring.h"
 #include "app/program/help_wiring.h"
+#include "app/shell/rider_display_worker.h"
+#include "../../support/fault_http_server.h"
 #include "app/shell/my_menu_item_list.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_services.h"
@@ -164,6 +168,42 @@ TEST_F(HelpWiringTest, RestartNoticeClosesTheWindowAndReportsARefusal) {
   ASSERT_TRUE(context.questions.processShowPending());
   context.questions.btQuestionOKClick();
   EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The help page's manual button: the missing manual is fetched from the
+// content server, the deferred-action worker opens it afterwards.
+TEST_F(HelpWiringTest, TheManualButtonFetchesTheMissingManualAndOpensIt) {
+  TFaultHttpServer server(CONTENT_PACK_DIR);
+  context.configList.storeStringValue("DownloadURLY", server.base());
+  context.folders.programDataDirectory = context.folders.appPathRef;
+  context.shell.language = "EN";
+  THelpWiring help({context, &window, store, adapter, [] {}, pages, services, startup});
+  TContentWiring content({context, window.findChild<QWidget*>("pWizard"), store, adapter, {}});
+  TRiderDisplayWorker worker([] { return qint64(0); });
+  TRecordingUrlOpener opener;
+  TDownloadWiring downloads({context, content, startup, worker, opener, [] { return false; }});
+  help.openManual = [&downloads] { downloads.help().btHelpLocaleClick(true); };
+
+  menu.menuItemClickForTransId(TMyMenuItemList::kHelp, true);
+  ASSERT_NE(help.helpForm(), nullptr);
+  auto* manual = help.helpForm()->pHelp->findChild<QPushButton*>("btHelpLocale");
+  ASSERT_NE(manual, nullptr);
+  manual->click();
+  downloads.engine().waitForRun();
+  EXPECT_TRUE(opener.urls().isEmpty());
+  worker.riderDisplayTimer();
+  const QString pdf = context.folders.appPathRef + "Spindora.pdf";
+  EXPECT_EQ(opener.urls(), QStringList{QUrl::fromLocalFile(pdf).toString()});
+  EXPECT_EQ(readBytes(pdf), readBytes(QString(CONTENT_PACK_DIR) + "/pdf/Spindora_EN.pdf"));
+  EXPECT_EQ(server.count("/content/pdf/Spindora_EN.pdf"), 1);
+  // Present and current: opened at once, nothing fetched.
+  manual->click();
+  EXPECT_EQ(opener.urls().size(), 2);
+  EXPECT_EQ(server.count("/content/pdf/Spindora_EN.pdf"), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Links, the rating and newsletter questions, the desktop starter and the
 // update download against a local HTTP server on 127.0.0.1.
 
+#include "platform/http/http_fetch_curl.h"
 #include "../../foundation/test_files.h"
 #include "app/shell/links.h"
 #include "checker_process.h"
@@ -260,6 +261,7 @@ protected:
   }
   std::unique_ptr<TUpdateDownload> update(const QString& server) {
     TUpdatePorts ports;
+    ports.http = &http;
     ports.isControlKeyPressed = [this] { return ctrl; };
     ports.isAltKeyPressed = [this] { return alt; };
     ports.openReleaseNotes = [this] { links().open(TLinkTexts::releaseNotes); };
@@ -272,6 +274,7 @@ protected:
     return std::make_unique<TUpdateDownload>(ports);
   }
 
+  THttpFetch http;
   QString served;
   bool alt = false;
   QStringList events;

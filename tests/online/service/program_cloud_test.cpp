@@ -2,6 +2,7 @@
 // service, the service named by the environment, and the update fetched
 // from the service's content folder.
 
+#include "platform/http/http_fetch_curl.h"
 #include "app/shell/update_download.h"
 #include "cloud_test_support.h"
 #include "foundation/config_list.h"
@@ -136,7 +137,9 @@ TEST(ServiceContentTest, TheUpdateComesFromTheServicesContentFolder) {
   env.insert("SPINDORA_CLOUD_URL", service.url().toString());
   const TCloudSettings settings = TCloudSettings::read(TConfigList(), dir.path(), env);
   QStringList events;
+  THttpFetch http;
   TUpdatePorts ports;
+  ports.http = &http;
   ports.showError = [&](const QString& t) { events << "error:" + t; };
   ports.showInformation = [&](const QString& t) { events << "info:" + t; };
   // No server chosen on the configuration page: the service's content.

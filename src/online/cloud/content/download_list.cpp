@@ -17,7 +17,10 @@ TDownloadedFiles readDownloadedFilesRecord(const QString& filename) {
   try {
     for (const QString& line : TFileUtils::readFileUTF8(filename)) {
       const int bar = line.lastIndexOf('|');
-      if (bar > 0) record.insert(line.left(bar), line.mid(bar + 1).trimmed());
+      // Names are keyed as the reader decodes the list's names.
+      if (bar > 0)
+        record.insert(TStringUtils::replaceSpecialCharactersFromXML(line.left(bar)),
+                      line.mid(bar + 1).trimmed());
     }
   } catch (const std::exception& e) {
     mlog::error("Can´t read " + filename + ": " + e.what());

@@ -1,0 +1,63 @@
+#pragma once
+// The program's content downloads: the HTTP client, the download engine
+// with its rows of the deferred-action worker, the update check behind the
+// start's checkForUpdates port, the manual of the help page, the library's
+// Download/Update and the ride's missing files.
+
+#include "online/cloud/content/download_engine.h"
+#include "online/cloud/content/help_documents.h"
+#include "online/cloud/content/update_check.h"
+#include "platform/http/http_fetch_curl.h"
+
+#include <functional>
+#include <memory>
+
+class TAppContext;
+class TContentWiring;
+class TDisplayExerciseBase;
+class TRiderDisplayWorker;
+class TStartupController;
+class IUrlOpener;
+
+struct TDownloadWiringParts {
+  TAppContext& context;
+  TContentWiring& content;
+  TStartupController& startup;
+  TRiderDisplayWorker& worker;
+  IUrlOpener& opener;
+  std::function<bool()> rideRunning;
+};
+
+class TDownloadWiring {
+public:
+  explicit TDownloadWiring(TDownloadWiringParts parts);
+  ~TDownloadWiring();
+
+  // The library's Download/Update of a catalogue variant.
+  void startWorkoutDownload(TDisplayExerciseBase& variant);
+  // The ride's missing files (answer 42).
+  void downloadFiles(TNecessaryFileList files, std::function<void()> done);
+  // The library row of a finished download (updateExerciseGrid).
+  std::function<void(TDisplayExerciseBase* entry)> updateExerciseGrid;
+  // The library is read again (a new list arrived).
+  std::function<void()> rebuildLibrary;
+
+  THelpDocuments& help() { return *helpDocs; }
+  TUpdateCheck& updates() { return *check; }
+  TDownloadEngine& engine() { return *engine_; }
+  // The window closes: a running download is waited for.
+  void beginClosing();
+
+private:
+  THttpFetchOptions clientOptions() const;
+  void registerRows();
+
+  TDownloadWiringParts p;
+  THttpFetch http;
+  std::unique_ptr<TDownloadEngine> engine_;
+  std::unique_ptr<TUpdateCheck> check;
+  std::unique_ptr<THelpDocuments> helpDocs;
+  bool showUpdateInfo = false;
+  bool closing = false;
+  QString contentUser, contentPassword;
+};
