@@ -414,9 +414,10 @@ void TDownloadEngine::applyDownloadInfo() {
   if (ports.showAll) ports.showAll(int(std::lround(v.downloadAllValue)), v.downloadAllText);
   if (ports.showStep) ports.showStep(int(std::lround(v.downloadStepValue)), v.downloadStepText);
   if (!v.freeDownloadInfo) return;
-  // The run's thread wrote its last field: the record goes.
+  // The run's thread wrote its last field: the record goes. No events are
+  // processed here: this runs as a row of the display worker, and events
+  // handled inside it would wait for the worker's own later rows.
   downloadInfo.reset();
-  if (ports.processMessages) ports.processMessages();
   if (v.rereadExercise && ports.workoutLoaded && ports.workoutLoaded() && ports.reloadWorkout)
     ports.reloadWorkout();
   const bool rideRunning = ports.rideRunning && ports.rideRunning();

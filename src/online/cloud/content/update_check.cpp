@@ -157,9 +157,12 @@ void TUpdateCheck::run(TUpdateCheckSender sender, int allMax, const TUpdateCheck
     }
     const QString named = shown.isEmpty() ? url : shown;
     mlog::error("Can´t download file " + named + " (" + tag + "): " + error);
-    info.update([&](auto& v) {
-      v.errorText = translation::get(2013, "Can´t download file ") + named + ": " + error;
-    });
+    // The routine check at the start stays as silent as for the version
+    // file: without a connection every part fails, and the rider did not ask.
+    if (sender != TUpdateCheckSender::window)
+      info.update([&](auto& v) {
+        v.errorText = translation::get(2013, "Can´t download file ") + named + ": " + error;
+      });
     return false;
   };
 

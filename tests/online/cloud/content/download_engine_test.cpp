@@ -202,7 +202,12 @@ TEST(DownloadProgressTest, SmallFilesShowPercentBigOnesSizesAndSpeed) {
 TEST_F(DownloadEngineTest, ABackgroundRunHandsItsEndToTheMainThread) {
   TRecordingHttpFetch http;
   http.add("https://host/a.sptx", {200, "a", {}});
-  TDownloadEngine engine(ports(http));
+  TDownloadEnginePorts enginePorts = ports(http);
+  // The end is taken over as a row of the display worker: handling events
+  // there would run the worker's later rows inside this one.
+  int eventRounds = 0;
+  enginePorts.processMessages = [&eventRounds] { ++eventRounds; };
+  TDownloadEngine engine(std::move(enginePorts));
   TNecessaryFileList list;
   list.add(file(data + "a.sptx", "https://host/a.sptx", "{programData}\\a.sptx"));
   bool done = false;
@@ -216,6 +221,7 @@ TEST_F(DownloadEngineTest, ABackgroundRunHandsItsEndToTheMainThread) {
   EXPECT_TRUE(engine.takeShowDownloadList());
   EXPECT_TRUE(engine.takeEnableDownloadButtons());
   EXPECT_EQ(engineFileBytes(data + "a.sptx"), "a");
+  EXPECT_EQ(eventRounds, 0);
 }
 
 // The update check and the manual against the test content pack.
@@ -275,6 +281,23 @@ TEST_F(ContentPackTest, AnOutdatedListIsFetchedOnceInARun) {
   EXPECT_EQ(server->count("/content/downloads/Spindora.dlst.zip"), 1);
   EXPECT_EQ(server->count("/content/downloads/startPage_en.zip"), 1);
   engine->applyDownloadInfo();
+}
+
+// Without a connection every part fails: the routine check at the start
+// only logs it, a check the rider asked for shows it.
+TEST_F(ContentPackTest, AnUnreachableHostIsShownOnlyWhenTheRiderAsked) {
+  for (const auto& [sender, shown] : {std::pair{TUpdateCheckSender::window, false},
+                                      std::pair{TUpdateCheckSender::button, true}}) {
+    SCOPED_TRACE(int(sender));
+    shownErrors.clear();
+    TUpdateCheckPorts p = checkPorts();
+    p.baseAddress = [] { return QStringLiteral("http://127.0.0.1:1/content/"); };
+    TUpdateCheck check(std::move(p));
+    runCheck(check, sender);
+    engine->applyDownloadInfo();
+    EXPECT_EQ(!shownErrors.isEmpty(), shown) << shownErrors.join(" | ").toStdString();
+    EXPECT_FALSE(engine->running());
+  }
 }
 
 TEST_F(ContentPackTest, TheGridAsSenderReadsTheVersionFileAndNamesTheNewestVersion) {
