@@ -38,6 +38,40 @@ bool TPlatformHandOver::knownRider(const std::shared_ptr<TTraining>& training,
   return false;
 }
 
+QString TPlatformHandOver::pendingFile(const std::shared_ptr<TTraining>& training, qint64 bit,
+                                       const QString& suffix, const QString& kind) {
+  QString filename;
+  qint64 uploaded = 0;
+  {
+    TTrainingGuard guard(training->mutex());
+    filename = training->filename;
+    uploaded = training->uploadedToPlatform;
+  }
+  if ((uploaded & bit) || filename.isEmpty()) return {};
+  const QString file = platformTrainingFile(filename, suffix);
+  if (file.isEmpty() || !QFileInfo::exists(file)) {
+    mlog::info(kind + "-File don\u00B4t exists");
+    return {};
+  }
+  return file;
+}
+
+bool TPlatformHandOver::placeFile(const QString& source, const QString& folder, const QString& kind,
+                                  QString& target) {
+  target = QDir(folder).filePath(QFileInfo(source).fileName());
+  mlog::info("search " + kind + "-file " + target);
+  if (QFileInfo::exists(target)) {
+    mlog::info("found " + kind + "-file " + target);
+    return true;
+  }
+  mlog::info("copy to " + target);
+  // Never beside the program: a folder that is not there stops the hand-over.
+  if (!folder.isEmpty() && QDir(folder).exists() && QFile::copy(source, target)) return true;
+  mlog::error("Hand-over: can't copy to " + target);
+  if (ports.run && ports.run->showError) ports.run->showError("Can\u00B4t copy the file to " + target);
+  return false;
+}
+
 void TPlatformHandOver::mark(TTraining& training, qint64 bit, const char* tag, const char* bitmap,
                              qint64 riderPlatforms, bool progress) {
   qint64 uploaded = 0;
@@ -61,20 +95,13 @@ TUploadOutcome TPlatformHandOver::garmin(const std::shared_ptr<TTraining>& train
                                          const TRider* rider) {
   mlog::info("uploadTrainingGarmin");
   if (!training) return TUploadOutcome::stopped;
+  const QString fit = pendingFile(training, TPlatformBits::kGarmin, ".fit", "fit");
+  if (fit.isEmpty() || !knownRider(training, rider)) return TUploadOutcome::stopped;
   QString filename;
-  qint64 uploaded = 0;
   {
     TTrainingGuard guard(training->mutex());
     filename = training->filename;
-    uploaded = training->uploadedToPlatform;
   }
-  if ((uploaded & TPlatformBits::kGarmin) || filename.isEmpty()) return TUploadOutcome::stopped;
-  const QString fit = platformTrainingFile(filename, ".fit");
-  if (fit.isEmpty() || !QFileInfo::exists(fit)) {
-    mlog::info("fit-File don\u00B4t exists");
-    return TUploadOutcome::stopped;
-  }
-  if (!knownRider(training, rider)) return TUploadOutcome::stopped;
   const QString garminFit = platformTrainingFile(filename, "_garmin.fit");
   const QString source = QFileInfo::exists(garminFit) ? garminFit : fit;
   dragDropFileName = source;
@@ -92,10 +119,8 @@ TUploadOutcome TPlatformHandOver::garmin(const std::shared_ptr<TTraining>& train
                                             "Directory to store the Garmin-File before the upload."));
     return TUploadOutcome::stopped;
   }
-  const QString target = QDir(folder).filePath(QFileInfo(source).fileName());
-  mlog::info("search fit-file " + target);
-  if (QFileInfo::exists(target)) mlog::info("found fit-file " + target);
-  else if (!QFile::copy(source, target)) mlog::error("Hand-over: can't copy to " + target);
+  QString target;
+  if (!placeFile(source, folder, "fit", target)) return TUploadOutcome::stopped;
   mark(*training, TPlatformBits::kGarmin, "GC", "GarminConnect",
        rider->useTrainingDataPlatform, true);
   if (ports.ask)
@@ -114,30 +139,12 @@ TUploadOutcome TPlatformHandOver::polar(const std::shared_ptr<TTraining>& traini
                                         const TRider* rider) {
   mlog::info("uploadTrainingPolar");
   if (!training) return TUploadOutcome::stopped;
-  QString filename;
-  qint64 uploaded = 0;
-  {
-    TTrainingGuard guard(training->mutex());
-    filename = training->filename;
-    uploaded = training->uploadedToPlatform;
-  }
-  if ((uploaded & TPlatformBits::kPolar) || filename.isEmpty()) return TUploadOutcome::stopped;
-  const QString tcx = platformTrainingFile(filename, ".tcx");
-  if (tcx.isEmpty() || !QFileInfo::exists(tcx)) {
-    mlog::info("tcx-File don\u00B4t exists");
-    return TUploadOutcome::stopped;
-  }
-  if (!knownRider(training, rider)) return TUploadOutcome::stopped;
+  const QString tcx = pendingFile(training, TPlatformBits::kPolar, ".tcx", "tcx");
+  if (tcx.isEmpty() || !knownRider(training, rider)) return TUploadOutcome::stopped;
   dragDropFileName = tcx;
   const QString folder = folders.value(0);
-  const QString target = QDir(folder).filePath(QFileInfo(tcx).fileName());
-  mlog::info("search tcx-file " + target);
-  if (QFileInfo::exists(target)) {
-    mlog::info("found tcx-file " + target);
-  } else {
-    mlog::info("copy to " + target);
-    if (!QFile::copy(tcx, target)) mlog::error("Hand-over: can't copy to " + target);
-  }
+  QString target;
+  if (!placeFile(tcx, folder, "tcx", target)) return TUploadOutcome::stopped;
   mark(*training, TPlatformBits::kPolar, "PL", "PolarFlow", rider->useTrainingDataPlatform, false);
   if (ports.ask)
     ports.ask(translation::get(2218, "The tcx-file for the manual import to Polar-Flow is stored in "

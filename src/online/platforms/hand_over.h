@@ -40,6 +40,15 @@ public:
 
 private:
   bool knownRider(const std::shared_ptr<TTraining>& training, const TRider* rider);
+  // The training's exported file (its name with suffix) when it exists and
+  // the platform's bit is not set yet; empty otherwise (kind names the file
+  // in the log).
+  QString pendingFile(const std::shared_ptr<TTraining>& training, qint64 bit,
+                      const QString& suffix, const QString& kind);
+  // Puts source into folder unless a file of its name is there; false, with
+  // the rider told, when it cannot be put there.
+  bool placeFile(const QString& source, const QString& folder, const QString& kind,
+                 QString& target);
   void mark(TTraining& training, qint64 bit, const char* tag, const char* bitmap,
             qint64 riderPlatforms, bool progress);
 

@@ -104,6 +104,21 @@ TEST_F(HandOverTest, MissingFilesAndRidersStopSilentlyOrWithTheRidersId) {
   EXPECT_EQ(training->uploadedToPlatform, 0);
 }
 
+// A file that cannot be put into the downloads folder is not reported as
+// stored, and the platform stays open for another try.
+TEST_F(HandOverTest, AFileThatCannotBeStoredIsNotMarkedAsHandedOver) {
+  write("trainings/ride.tcx", "<tcx/>");
+  TPlatformHandOver gone(ports, {home.filePath("no-such-folder")});
+  EXPECT_EQ(gone.polar(training, &rider), TUploadOutcome::stopped);
+  TPlatformHandOver none(ports, {});
+  EXPECT_EQ(none.polar(training, &rider), TUploadOutcome::stopped);
+  EXPECT_FALSE(QFile::exists("ride.tcx")) << "never beside the program";
+  EXPECT_EQ(errors.size(), 2);
+  EXPECT_TRUE(asked.isEmpty());
+  EXPECT_EQ(training->uploadedToPlatform, 0);
+  EXPECT_EQ(saves, 0);
+}
+
 TEST_F(HandOverTest, GarminWithoutAnyDownloadsFolderTellsTheRider) {
   write("trainings/ride.fit", "plain");
   QStringList infos;
