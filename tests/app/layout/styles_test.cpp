@@ -5,11 +5,20 @@
 #include "qt_print.h"
 #include "test_paths.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -167,6 +176,55 @@ TEST_F(TStylesTest, InformationLineDeviceAndPerformanceColoursFollowTheMode) {
   ASSERT_EQ(texts.size(), 2);
   EXPECT_TRUE(texts[1].contains("<font color=\"#B3B3B3\">more info...</font>"));
   EXPECT_TRUE(texts[1].contains("<font color=\"#FFFFFF\"><b>Info:</b>"));
+}
+
+// Luminance as the contrast rule defines it, from 0 (black) to 1 (white).
+double relativeLuminance(QRgb rgb) {
+  auto channel = [](int value) {
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+// The contrast between a drawn list's background (its most frequent colour) and its text
+// (the colour farthest from it).
+double listContrast(const QImage& image) {
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+  const QRgb background =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first;
+  const double lb = relativeLuminance(background);
+  double best = 1;
+  for (const auto& [colour, count] : counts) {
+    const double lc = relativeLuminance(colour);
+    best = std::max(best, (std::max(lb, lc) + 0.05) / (std::min(lb, lc) + 0.05));
+  }
+  return best;
+}
+
+TEST(ShippedStyles, ADropDownListIsReadableInBothLooks) {
+  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+    QFile file(style.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    QComboBox combo;
+    combo.addItems({"Heart Rate", "Power", "Speed/Cadence", "Trainer"});
+    combo.resize(200, 30);
+    combo.show();
+    combo.showPopup();  // the list is laid out and styled as the rider sees it
+    QAbstractItemView* list = combo.view();
+    list->selectionModel()->clear();
+    list->setCurrentIndex(QModelIndex());
+    const QImage shot = list->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const double contrast = listContrast(shot);
+    EXPECT_GE(contrast, 4.5) << style.name.toStdString();
+  }
+  qApp->setStyleSheet({});
 }
 
 TEST(ShippedStyles, DarkAndLightParseAndSetNoFontSize) {
