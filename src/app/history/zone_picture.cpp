@@ -151,13 +151,16 @@ void TZonePicture::draw(QImage& image, const TLevelCounterList& list, TZoneKind 
   const int n = rowsShown(list);
   if (n <= 0) return;
   const TZoneSums sums = sumsOf(list, n);
-  const double e = sharePixels(list, n, w);
   const double v = double(h) / n;
   double o = legFontSize;
   if (v / 2 < o + 4) o = nextFontSize;
   if (v / 2 < o + 4) o = v / 2 - 4;
   const double b = (v - 16) / 2;
-  const double scale = sums.maxAny > 0 ? w / (1.2 * sums.maxAny) : 0;
+  // The bars are scaled to the room left of the upright row labels (centred on w - 30, one
+  // font size either side), so even the widest share bar leaves its label readable.
+  const int barRoom = std::max(1, int(w - 30 - o - 2));
+  const double e = sharePixels(list, n, barRoom);
+  const double scale = sums.maxAny > 0 ? barRoom / (1.2 * sums.maxAny) : 0;
   const QString label = n > 3 ? (kind == TZoneKind::heartRate ? "B " : kind == TZoneKind::power ? "W " : "P ")
                               : prefixOf(kind) + " ";
   for (int i = 0; i < n; ++i) {
@@ -184,7 +187,7 @@ void TZonePicture::draw(QImage& image, const TLevelCounterList& list, TZoneKind 
     if (row.actualSeconds > 0) {
       const QColor fill = QColor::fromRgba(TLeg::getLegLevelColorX(i));
       const double share = e > 0 ? e * row.actualSeconds * 100.0 / sums.actual
-                                 : w * row.actualSeconds / (1.2 * sums.actual);
+                                 : barRoom * row.actualSeconds / (1.2 * sums.actual);
       drawBar(painter, 0, y + 8, scale * row.actualSeconds, b, fill);
       drawBar(painter, 0, y + v / 2 + 8, share, b, fill);
       const int actualShare = roundEven(row.actualSeconds * 100.0 / sums.actual);

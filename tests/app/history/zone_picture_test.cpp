@@ -208,4 +208,28 @@ TEST(ZonePicture, BarsAreDrawnInTheLevelColours) {
   EXPECT_EQ(image.pixelColor(100, 150).rgba(), 0xFFFFFFFFu);
 }
 
+TEST(ZonePicture, NoBarRunsUnderTheRowLabels) {
+  // A ride that spent 86 % of its time in the first zone against 45 % planned: the widest
+  // share bar of a narrow picture.
+  auto list = zones({{450, 860}, {90, 140}, {460, 0}});
+  const int w = 150, h = 300, fontSize = 12;
+  QImage image(w, h, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  TZonePicture::draw(image, *list, TZoneKind::power, THistoryLook{}, fontSize, 10);
+  // The labels stand upright, centred on x = w - 30, one font size either side.
+  for (int row = 0; row < 3; ++row) {
+    const QRgb opaque = QColor::fromRgba(TLeg::getLegLevelColorX(row)).rgba();
+    bool barInRow = false;
+    for (int y = row * 100; y < (row + 1) * 100; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (image.pixel(x, y) != opaque) continue;
+        barInRow = true;
+        EXPECT_LT(x, w - 30 - fontSize) << "row " << row << " y " << y;
+        if (x >= w - 30 - fontSize) break;
+      }
+    }
+    EXPECT_EQ(barInRow, row < 2) << row;
+  }
+}
+
 }  // namespace
