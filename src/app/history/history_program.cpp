@@ -74,3 +74,33 @@ THistoryProgram::~THistoryProgram() {
   store.finishChanged = nullptr;
   store.failureMail = nullptr;
 }
+
+TTraining* THistoryProgram::runningTraining(int rider) const {
+  const TSelectionRider r = hooks.rider ? hooks.rider(rider) : TSelectionRider{};
+  if (!r.takesPart()) return nullptr;
+  TTrainingGuard guard(r.training->mutex());
+  return r.training->isStarted ? r.training : nullptr;
+}
+
+void THistoryProgram::rideStarted() {
+  selection_.displayRBTraining(TTrainingSelection::kRideStarts);
+}
+
+void THistoryProgram::rideRefresh() {
+  if (!tabShown()) return;
+  if (selection_.autoSwitch && runningTraining(0) && runningTraining(1)) {
+    selection_.rbTrainingRiderClick(selection_.checked == TTrainingSelection::rider1 ? 1 : 0);
+    return;
+  }
+  for (int rider : {0, 1}) {
+    if (int(selection_.checked) != rider) continue;
+    if (TTraining* training = runningTraining(rider))
+      page.view().displayTraining(training, false, rider == 0 ? "I" : "J", false, false);
+  }
+}
+
+void THistoryProgram::lapTaken(int rider) {
+  if (!tabShown() || int(selection_.checked) != rider) return;
+  if (TTraining* training = runningTraining(rider))
+    page.view().displayTraining(training, false, "X", false, false);
+}

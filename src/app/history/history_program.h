@@ -60,7 +60,21 @@ public:
   TTrainingSelection& selection() { return selection_; }
   TTrainingActions& actions() { return actions_; }
 
+  // ---- the training tab during a ride ------------------------------------------------
+  // The ride started: the header offers the riders' trainings and shows the first.
+  void rideStarted();
+  // The ride's clock has combined new samples: the tab, when it is the active page,
+  // shows the chosen rider's running training (or, with " Auto Switch", the other
+  // rider's), rewriting only the rows from the running lap on.
+  void rideRefresh();
+  // A lap was closed by hand: the tab shows it at once when it shows that rider.
+  void lapTaken(int rider);
+
 private:
+  // The rider's training when it belongs to the ride and has been started.
+  TTraining* runningTraining(int rider) const;
+  bool tabShown() const { return hooks.tabActive && hooks.tabActive(); }
+
   TTrainingStore& store;
   TTrainingPage& page;
   TTrainingStoreWindow& window;

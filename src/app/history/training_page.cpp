@@ -430,6 +430,7 @@ void TTrainingPage::syncSelection() {
     button->setText(state.caption);
     button->setEnabled(state.enabled || i == TTrainingSelection::loaded);
     button->setIcon(TBitmapContainer::getBitmap(state.picture(), button->iconSize()));
+    button->setProperty("picture", state.picture());
     button->setProperty("shown", state.shown);
     button->setProperty("share", state.share);
     button->setVisible(state.shown);

@@ -81,6 +81,8 @@ public:
   TActionButton btDelete, btSave, btShare, btExport, btUpload;
   bool editsEnabled = false;
   int lastFromPlayValue = -1;
+  // The header's " Auto Switch": during a ride with two riders the tab alternates.
+  bool autoSwitch = false;
 
   // ---- the radio buttons' change handlers and the header buttons ---------------------
   void showTrainingOfRider(int index, bool redisplay);

@@ -409,6 +409,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // rider stays on the library page.
   bool reloadingWorkout = false;
   TTrainingSelection* selectionRef = nullptr;
+  // The history's wiring, built after the ride: the ride reaches the training tab through it.
+  THistoryProgram* historyRef = nullptr;
   // The workout editor, once it is made, shows each newly loaded workout.
   TEditorWiring* editorRef = nullptr;
   loaderHooks.displayInitExercise = [&exercisePanel, &loaderRef, &ridePtr, &reloadingWorkout, &rideValues,
@@ -612,6 +614,15 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     return storeFoldersOf(context.configList, context.folders, context.storage).ownWorkouts;
   };
   rideLinks.store = &trainingStore;
+  rideLinks.trainingTab.rideStarted = [&historyRef] {
+    if (historyRef) historyRef->rideStarted();
+  };
+  rideLinks.trainingTab.refresh = [&historyRef] {
+    if (historyRef) historyRef->rideRefresh();
+  };
+  rideLinks.trainingTab.lapTaken = [&historyRef](int rider) {
+    if (historyRef) historyRef->lapTaken(rider);
+  };
   rideLinks.saveConfiguration = [&startup] { startup.btConfigSaveClick(); };
   rideLinks.enableConnectionsSave = [&connectionsPage] {
     if (TConnectionsSave* save = connectionsPage.save()) save->enableConnectionsSave();
@@ -759,10 +770,15 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   THistoryProgram history(trainingStore, trainingPage, storeWindow, trainingUploadList,
                           std::move(historyHooks));
   selectionRef = &history.selection();
+  historyRef = &history;
   struct TForgetSelection {
     TTrainingSelection*& selection;
-    ~TForgetSelection() { selection = nullptr; }
-  } forgetSelection{selectionRef};
+    THistoryProgram*& history;
+    ~TForgetSelection() {
+      selection = nullptr;
+      history = nullptr;
+    }
+  } forgetSelection{selectionRef, historyRef};
   wireRideScreen(context, layout, pages, loader, exercisePanel.display(),
                  rideValues.display(), rideValues.riderPanels(),
                  exercisesPage);

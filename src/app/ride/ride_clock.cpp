@@ -219,6 +219,7 @@ void TRideClock::timerTimer() {
   }
   timerStep(false, false, true, step);
   renewal(now);
+  if (p.trainingTabRefresh) p.trainingTabRefresh();
   s.lastStepTimer = now;
   lastStepMono = mono;
 }

@@ -48,6 +48,8 @@ public:
     IRideClockRoute* route = nullptr;
     // A free training's leg ended: it grows by a new leg.
     std::function<void()> extendFreeTraining = {};
+    // After each tick: the training tab follows the samples combined since the last one.
+    std::function<void()> trainingTabRefresh = {};
   };
   explicit TRideClock(TPorts ports) : p(std::move(ports)) {}
 

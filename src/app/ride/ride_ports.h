@@ -277,4 +277,6 @@ public:
   virtual void showStoredTraining(const std::shared_ptr<TTraining>& /*training*/) {}
   // The training tab shows rider's training: it is drawn again.
   virtual void refreshTraining(int /*rider*/) {}
+  // New samples were combined: the training tab, when shown, follows the running training.
+  virtual void refreshRunningTraining() {}
 };

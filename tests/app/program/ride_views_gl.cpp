@@ -14,6 +14,7 @@
 #include "platform/ble/ble_clock.h"
 
 #include <QAbstractItemView>
+#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
@@ -159,6 +160,49 @@ void rideShownOn(const TWindowView& view, const char* page, const QString& shot)
   screenshot(view.window, shot);
 }
 
+// The laps grid's numbered rows, top to bottom.
+QStringList numberedLapRows(const TWindowView& view) {
+  const QAbstractItemModel& grid = *view.find<QTableView>("sgTrainingLaps")->model();
+  QStringList numbered;
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    bool number = false;
+    grid.index(row, 0).data().toString().toInt(&number);
+    if (number) numbered << grid.index(row, 0).data().toString();
+  }
+  return numbered;
+}
+
+// The cells of the lap's row, joined.
+QString lapRowText(const TWindowView& view, const QString& lap) {
+  const QAbstractItemModel& grid = *view.find<QTableView>("sgTrainingLaps")->model();
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    if (grid.index(row, 0).data().toString() != lap) continue;
+    QStringList cells;
+    for (int column = 0; column < grid.columnCount(); ++column)
+      cells << grid.index(row, column).data().toString();
+    return cells.join('|');
+  }
+  return {};
+}
+
+// While riding, the trainings tab shows the rider's running training, not the
+// workout's plan, and a lap taken by hand shows at once, before anything is saved.
+void trainingTabFollowsTheRide(const TWindowView& view) {
+  auto* riderButton = view.find<QPushButton>("rbTrainingRider1");
+  ASSERT_NE(riderButton, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return riderButton->property("picture").toString() == "CheckedL"; }))
+      << logLines({"rbTraining", "displayRBTraining"});
+  EXPECT_TRUE(waitUntil([&] { return numberedLapRows(view) == QStringList{"1"}; }))
+      << numberedLapRows(view).join(',').toStdString();
+  ASSERT_NO_FATAL_FAILURE(view.click("btTrainingLap"));
+  EXPECT_TRUE(waitUntil([&] { return numberedLapRows(view) == (QStringList{"1", "2"}); }))
+      << numberedLapRows(view).join(',').toStdString();
+  // The running lap's row follows the ride from one refresh to the next.
+  const QString before = lapRowText(view, "2");
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 12));
+  EXPECT_TRUE(waitUntil([&] { return lapRowText(view, "2") != before; })) << before.toStdString();
+}
+
 // With the compressed view offered, the ride starts on it: the ride panel
 // and its controls fill the compressed page; the trainings tab puts them
 // back above the pages.
@@ -170,6 +214,7 @@ void compressedAndBack(const TWindowView& view) {
   ASSERT_TRUE(waitUntil([&] { return !standsOn(view, "pExercise", "tiCompressedView"); }))
       << logLines({"tiCompressedView", "pExercise.parent"});
   ASSERT_NO_FATAL_FAILURE(rideShownOn(view, "pExercise", "riding_one_rider"));
+  ASSERT_NO_FATAL_FAILURE(trainingTabFollowsTheRide(view));
 }
 
 // The side menu's entry with the caption, clicked once it shows.

@@ -7,17 +7,36 @@
 
 #include "app/ride/ride_ports.h"
 
+#include <functional>
+
 class TTrainingStore;
+
+// The training tab's side during a ride, filled by the program.
+struct TRideTrainingTab {
+  std::function<void()> rideStarted;
+  std::function<void()> refresh;
+  std::function<void(int rider)> lapTaken;
+};
 
 class TRideHistoryStore : public IRideHistory {
 public:
-  TRideHistoryStore(TTrainingStore& store, const TRideState& state, const TRideSettings& settings)
-      : store(store), state(state), settings(settings) {}
+  TRideHistoryStore(TTrainingStore& store, const TRideState& state, const TRideSettings& settings,
+                    const TRideTrainingTab* tab = nullptr)
+      : store(store), state(state), settings(settings), tab(tab) {}
 
   void freeLoadedTraining() override;
   void storeTrainings() override;
   void storeImportedExercise() override;
   void showStoredTraining(const std::shared_ptr<TTraining>& training) override;
+  void displayRBTraining() override {
+    if (tab && tab->rideStarted) tab->rideStarted();
+  }
+  void refreshTraining(int rider) override {
+    if (tab && tab->lapTaken) tab->lapTaken(rider);
+  }
+  void refreshRunningTraining() override {
+    if (tab && tab->refresh) tab->refresh();
+  }
 
 private:
   // The ride's riders, workout and route position as the chain reads them.
@@ -26,4 +45,5 @@ private:
   TTrainingStore& store;
   const TRideState& state;
   const TRideSettings& settings;
+  const TRideTrainingTab* tab;
 };

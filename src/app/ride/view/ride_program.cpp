@@ -120,12 +120,15 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
   clockPorts.route = route_.get();
   clockPorts.extendFreeTraining = [this] { free_->extend(); };
   clockPorts.playAlarm = [this] { media_.playAlarm(); };
+  clockPorts.trainingTabRefresh = [this] {
+    if (combiner_->takeTrainingRefresh()) history_->refreshRunningTraining();
+  };
   clock_ = std::make_unique<TRideClock>(clockPorts);
   targets_ = std::make_unique<TRideTargets>(TRideTargets::TPorts{
       state_, d.nowMs, [this](int rider) { displayRiderGrid(rider); },
       [this] { route_->addGpxCheck(); }});
   if (l.store) {
-    storeHistory_ = std::make_unique<TRideHistoryStore>(*l.store, state_, settings_);
+    storeHistory_ = std::make_unique<TRideHistoryStore>(*l.store, state_, settings_, &l.trainingTab);
     history_ = storeHistory_.get();
   }
   TRideStart::TPorts ports{state_, settings_, c.toolTimer, posts_, *views_, *devices_, group_,

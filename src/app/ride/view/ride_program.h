@@ -20,6 +20,7 @@
 #include "app/ride/ride_start.h"
 #include "app/ride/ride_stop.h"
 #include "app/ride/ride_workout_loader.h"
+#include "app/ride/view/ride_history_store.h"
 #include "app/ride/view/ride_play_row.h"
 #include "app/ride/view/ride_route_window.h"
 #include "app/ride/view/ride_views.h"
@@ -85,6 +86,8 @@ public:
     // The training history's store chain; null: a stopped ride's trainings
     // stay with the ride.
     TTrainingStore* store = nullptr;
+    // The training tab during the ride (the history's selection).
+    TRideTrainingTab trainingTab;
     // Saves the main configuration's changes (the settings page's Save).
     std::function<void()> saveConfiguration;
     // A rider's set-up switch changed: the riders are saved with the connections.
