@@ -222,6 +222,11 @@ TSimFtmsTreadmill::TSimFtmsTreadmill(quint64 address, QString name) : TSimFtmsMa
   addStandardServices(QStringLiteral("SimRun"), 100);
 }
 
+void TSimFtmsTreadmill::setBeltSpeed(double kmh) {
+  std::lock_guard lock(mutex_);
+  speed_ = kmh;
+}
+
 double TSimFtmsTreadmill::speedKmh() const {
   std::lock_guard lock(mutex_);
   return speed_;

@@ -81,6 +81,9 @@ private:
 class TSimFtmsTreadmill : public TSimFtmsMachine {
 public:
   TSimFtmsTreadmill(quint64 address, QString name);
+  // The runner's own speed buttons on the machine: the belt runs at this speed
+  // until the next target speed arrives.
+  void setBeltSpeed(double kmh);
   double speedKmh() const;
   double inclinePercent() const;
 

@@ -54,7 +54,7 @@ protected:
     layout = std::make_unique<TMainLayout>(*window, context.shell, context.questions,
                                            [this] { return clock.nowMs(); });
     toolTimer = std::make_unique<TShellToolTimer>(context.toolTimer, context.questions,
-                                                  context.deferredActions);
+                                                  context.deferredActions, &timerClock);
     connections = std::make_unique<TConnectionsController>(
         TConnectionsController::TParts{*context.bleBackend, context.updateLabelList,
                                        context.enableCheckBoxList, context.riderGrid1,
@@ -154,8 +154,17 @@ protected:
   }
   QStringList log() const { return logMessages(mlog::filename()); }
 
+  // The tool timer reads the same manual clock as the ride and the devices.
+  struct TRigTimerClock : IToolTimerClock {
+    TManualBleClock& clock;
+    explicit TRigTimerClock(TManualBleClock& c) : clock(c) {}
+    qint64 nowMs() override { return clock.nowMs(); }
+    void sleepMs(qint64 ms) override { clock.advance(ms); }
+  };
+
   QTemporaryDir dir;
   TManualBleClock clock{1765540800000};
+  TRigTimerClock timerClock{clock};
   TRideTestContext context;
   TSimBleBackend* sim = nullptr;
   TSimFtmsTrainer* bike = nullptr;
