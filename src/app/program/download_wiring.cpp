@@ -225,3 +225,10 @@ void TDownloadWiring::downloadFiles(TNecessaryFileList files, std::function<void
     if (done) done();
   }
 }
+
+void TDownloadWiring::lHelpDownloadVersionClick() {
+  p.context.start.versions.currentDownloadVersion = -1;
+  p.context.start.versions.currentStartPageVersion = -1;
+  check->markOutdated();
+  check->btDownloadCheckForUpdatesClick(TUpdateCheckSender::grid);
+}

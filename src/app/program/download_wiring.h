@@ -42,6 +42,10 @@ public:
   // The library is read again (a new list arrived).
   std::function<void()> rebuildLibrary;
 
+  // The help page's version line: the list and the start pages count as
+  // outdated and the check fetches both again, even when this run had them.
+  void lHelpDownloadVersionClick();
+
   THelpDocuments& help() { return *helpDocs; }
   TUpdateCheck& updates() { return *check; }
   TDownloadEngine& engine() { return *engine_; }

@@ -190,6 +190,9 @@ void THelpWiring::createHelp() {
   actions.website = [this] { links_->btWizardWebsiteClick(); };
   actions.newsletter = [this] { links_->btNewsletterClick(); };
   actions.update = [this] { update->btDownloadUpdateToolClick(); };
+  actions.downloadVersion = [this] {
+    if (checkDownloadList) checkDownloadList();
+  };
   actions.store = [this] { links_->openStore(); };
   actions.sendLogs = [this] {
     parts.context.questions.showQuestion(

@@ -64,6 +64,8 @@ public:
   TFHelp* helpForm() { return help.get(); }
   // The manual button (the content downloads open or fetch it).
   std::function<void()> openManual;
+  // The version line: the workout list and the start pages are fetched again.
+  std::function<void()> checkDownloadList;
   TStartSocialImages* startImages() { return socialImages.get(); }
   TShellPagePorts& shellPagePorts() { return pagePorts; }
 

@@ -405,6 +405,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TDownloadWiring downloads({context, content, startup, toolTimer.worker(), documentOpener,
                              rideRunning});
   help.openManual = [&downloads] { downloads.help().btHelpLocaleClick(true); };
+  help.checkDownloadList = [&downloads] { downloads.lHelpDownloadVersionClick(); };
   // A workout loaded again after a library rebuild was not chosen now: the
   // rider stays on the library page.
   bool reloadingWorkout = false;

@@ -4,10 +4,25 @@
 #include "foundation/translation.h"
 #include "ui/geometry_adapter.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
 namespace {
+
+// The version line is a text the rider clicks.
+class THelpLineClick : public QObject {
+public:
+  THelpLineClick(QObject* parent, std::function<void()> click)
+      : QObject(parent), click_(std::move(click)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease && click_) click_();
+    return false;
+  }
+
+private:
+  std::function<void()> click_;
+};
 
 // An offered update stands out in this colour.
 const QColor kUpdateColour(0xA9, 0x5D, 0xE4);
@@ -47,6 +62,12 @@ TFHelp::TFHelp(QWidget* parent, TGeometryStore& store, TGeometryAdapter& adapter
   btHelpStore = addLink("btHelpStore", this->actions.store);
   lHelpStore = addLabel("lHelpStore");
   lHelpDownloadVersion = addLabel("lHelpDownloadVersion");
+  lHelpDownloadVersion->setCursor(Qt::PointingHandCursor);
+  lHelpDownloadVersion->installEventFilter(new THelpLineClick(lHelpDownloadVersion, [this] {
+    if (!this->actions.downloadVersion) return;
+    this->actions.downloadVersion();
+    lHelpDownloadVersion->setText(translation::get(1828, "Updated Workout-List"));
+  }));
   translate();
 }
 

@@ -26,6 +26,8 @@ struct THelpActions {
   std::function<void()> update;      // btDownloadUpdateToolClick
   std::function<void()> store;       // openStore
   std::function<void()> sendLogs;    // asks question 3090 (code 73)
+  // lHelpDownloadVersionClick: the workout list and the start pages fetched again.
+  std::function<void()> downloadVersion;
 };
 
 // What the update texts show.

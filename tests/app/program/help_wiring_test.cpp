@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -204,6 +205,42 @@ TEST_F(HelpWiringTest, TheManualButtonFetchesTheMissingManualAndOpensIt) {
   manual->click();
   EXPECT_EQ(opener.urls().size(), 2);
   EXPECT_EQ(server.count("/content/pdf/Spindora_EN.pdf"), 1);
+}
+
+TEST_F(HelpWiringTest, TheVersionLineFetchesTheListAndTheStartPageAgainEachTime) {
+  TFaultHttpServer server(CONTENT_PACK_DIR);
+  context.configList.storeStringValue("DownloadURLY", server.base());
+  context.folders.programDataDirectory = context.folders.appPathRef;
+  context.shell.language = "EN";
+  THelpWiring help({context, &window, store, adapter, [] {}, pages, services, startup});
+  TContentWiring content({context, window.findChild<QWidget*>("pWizard"), store, adapter, {}});
+  TRiderDisplayWorker worker([] { return qint64(0); });
+  TRecordingUrlOpener opener;
+  TDownloadWiring downloads({context, content, startup, worker, opener, [] { return false; }});
+  help.checkDownloadList = [&downloads] { downloads.lHelpDownloadVersionClick(); };
+  menu.menuItemClickForTransId(TMyMenuItemList::kHelp, true);
+  ASSERT_NE(help.helpForm(), nullptr);
+  QLabel* line = help.helpForm()->lHelpDownloadVersion;
+  const QString list = "/content/downloads/Spindora.dlst.zip";
+  const QString startPage = "/content/downloads/startPage_en.zip";
+  for (int click = 1; click <= 2; ++click) {
+    SCOPED_TRACE(click);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(line, &press);
+    QApplication::sendEvent(line, &release);
+    EXPECT_EQ(line->text(), "Updated Workout-List");
+    downloads.engine().waitForRun();
+    worker.riderDisplayTimer();
+    // Fetched on every click, although one run fetches each at most once otherwise.
+    EXPECT_EQ(server.count(list), click);
+    EXPECT_EQ(server.count(startPage), click);
+    // The fetched list is recorded as current again.
+    EXPECT_NE(context.start.versions.currentDownloadVersion, -1);
+  }
+  EXPECT_TRUE(QFile::exists(context.folders.appPathRef + "downloads/Spindora.dlst.zip"));
 }
 
 }  // namespace

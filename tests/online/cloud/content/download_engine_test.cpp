@@ -224,6 +224,67 @@ TEST_F(DownloadEngineTest, ABackgroundRunHandsItsEndToTheMainThread) {
   EXPECT_EQ(eventRounds, 0);
 }
 
+TEST_F(DownloadEngineTest, OnTheMainThreadTheRunShowsItsProgressAndEndsBeforeItReturns) {
+  struct TCase {
+    const char* name;
+    bool requestList;
+    bool secondFails;
+  };
+  const TCase cases[] = {{"a workout's files", false, false},
+                         {"the list's files", true, false},
+                         {"a failure", false, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRecordingHttpFetch http;
+    http.add("https://host/a.sptx", {200, "a", {}});
+    http.add("https://host/b.sptx", {c.secondFails ? 404 : 200, "b", {}});
+    TDownloadEnginePorts enginePorts = ports(http, false);
+    QStringList calls;
+    enginePorts.enablePanels = [&calls](bool on) { calls << (on ? "panels on" : "panels off"); };
+    bool awake = false;
+    enginePorts.isKeptAwake = [&awake] { return awake; };
+    enginePorts.keepAwake = [&calls, &awake](bool on) {
+      awake = on;
+      calls << (on ? "awake" : "may sleep");
+    };
+    enginePorts.workoutLoaded = [] { return true; };
+    enginePorts.reloadWorkout = [&calls] { calls << "reload"; };
+    shownErrors.clear();
+    allTexts.clear();
+    TDownloadEngine engine(std::move(enginePorts));
+    TNecessaryFileList list;
+    list.add(file(data + "a.sptx", "https://host/a.sptx", "{programData}\\a.sptx"));
+    list.add(file(data + "b.sptx", "https://host/b.sptx", "{programData}\\b.sptx"));
+    bool done = false;
+    LogCapture log;
+    ASSERT_TRUE(engine.downloadFiles(std::move(list), nullptr, c.requestList, [&] {
+      // The end comes before the call returns, with the engine free again.
+      EXPECT_FALSE(engine.running());
+      done = true;
+    }));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(log.text().contains("Download in main-thread"));
+    EXPECT_FALSE(allTexts.isEmpty());  // shown while it ran, on this thread
+    EXPECT_EQ(engineFileBytes(data + "a.sptx"), "a");
+    QStringList expected{"awake", "panels off", "panels on", "may sleep"};
+    if (!c.requestList) expected << "reload";
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(engine.takeShowDownloadList(), c.requestList);
+    EXPECT_TRUE(engine.takeEnableDownloadButtons());
+    if (c.secondFails) {
+      ASSERT_EQ(shownErrors.size(), 1);
+      EXPECT_TRUE(shownErrors[0].contains("https://host/b.sptx")) << qPrintable(shownErrors[0]);
+      EXPECT_FALSE(QFile::exists(data + "b.sptx"));
+    } else {
+      EXPECT_TRUE(shownErrors.isEmpty());
+      EXPECT_EQ(engineFileBytes(data + "b.sptx"), "b");
+    }
+    QFile::remove(data + "a.sptx");
+    QFile::remove(data + "b.sptx");
+    QFile::remove(data + "Spindora.dwlt");
+  }
+}
+
 // The update check and the manual against the test content pack.
 class ContentPackTest : public DownloadEngineTest {
 protected:
