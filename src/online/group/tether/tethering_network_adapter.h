@@ -43,6 +43,14 @@ public:
   virtual void SendBroadcast(const QString& data, const QString& host) = 0;
   // One received datagram from connection ("address$port").
   void DoOnReceiveData(const QString& connection, const QByteArray& data);
+  // Reads one accepted manager-channel TCP connection until its buffer ends
+  // in "~", then queues each command with the peer's connection string.
+  void DoTCPExecute(TTetheringCustomComm* comm);
+
+  // A TCP buffer is dropped when it grows past this without ending in "~",
+  // or after this many empty reads in a row.
+  static constexpr qsizetype kMaxTcpBuffer = 64 * 1024;
+  static constexpr int kMaxEmptyReads = 5000;
 
   // The port it listens on, as decimal text.
   QString Target() const;
@@ -59,6 +67,18 @@ protected:
 private:
   void announce();
   void commandLoop();
+  // The datagram server failed in a way a restart on the same port mends.
+  static bool needsListenerRestart(const QString& message);
+  // Learns the own address from the own announcement heard back; the
+  // command's connection string takes the learnt value.
+  void learnOwnAddress(const QString& source, TTetheringManagerCommand& cmd);
+  // "TetheringNewManager" and "TetheringShutdown" in state; false: the base
+  // state machine answers.
+  bool processNetworkCommand(const TTetheringManagerCommand& cmd, const QString& connection,
+                             TPairingState state);
+  // Whether a shutdown naming identifier may come from connection: only from
+  // an address recorded for that manager.
+  bool shutdownFromRecordedAddress(const QString& identifier, const QString& connection) const;
   TTetheringNetworkComm* GetClientConnection(const QString& connection);  // under clientLock_
 
   mutable std::mutex targetLock_;
