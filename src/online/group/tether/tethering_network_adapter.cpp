@@ -438,7 +438,7 @@ TTetheringNetworkAdapterCommon::TTetheringNetworkAdapterCommon(TIPVersionPeer ip
 TTetheringNetworkAdapterCommon::~TTetheringNetworkAdapterCommon() { Shutdown(); }
 
 QString TTetheringNetworkAdapterCommon::GetTargetConnection(int port, int) const {
-  return QString::number(port + 2040);
+  return QString::number(port + TTetheringNetworkSettings::FirstProfilePort());
 }
 
 std::unique_ptr<TTetheringCustomComm> TTetheringNetworkAdapterCommon::GetClientPeer(const QString&) {

@@ -40,4 +40,7 @@ public:
   virtual void ClearProtocols() = 0;
   // The manager is being freed: the profile lets go of it.
   virtual void ManagerRemoved() = 0;
+  // A data frame that arrived through one of its protocols; what the
+  // profile sends through that protocol meanwhile goes back to the sender.
+  virtual void DoOnIncomingData(TTetheringProtocol* protocol, const QByteArray& data) = 0;
 };

@@ -6,6 +6,7 @@
 #include "online/group/tether/tethering_manager.h"
 #include "online/group/tether/tethering_network_adapter.h"
 #include "online/group/tether/tethering_profile.h"
+#include "online/group/tether/tethering_tcp_protocol.h"
 
 #include <mutex>
 #include <utility>
@@ -56,6 +57,14 @@ TRegistry<TTetheringAdapterFactory>& adapterRegistry() {
 
 TRegistry<TTetheringProtocolFactory>& protocolRegistry() {
   static TRegistry<TTetheringProtocolFactory> registry;
+  // "TCP" before anyone looks, as the adapters above.
+  static std::recursive_mutex builtInLock;
+  static bool builtIn = false;
+  std::lock_guard guard(builtInLock);
+  if (!builtIn) {
+    builtIn = true;
+    RegisterTcpProtocol();
+  }
   return registry;
 }
 
