@@ -1,6 +1,7 @@
 #include "online/group/tether/tethering_protocol.h"
 
 #include "online/group/tether/tethering_adapter.h"
+#include "online/group/tether/tethering_bluetooth_adapter.h"
 #include "online/group/tether/tethering_digest.h"
 #include "online/group/tether/tethering_exceptions.h"
 #include "online/group/tether/tethering_manager.h"
@@ -51,6 +52,7 @@ TRegistry<TTetheringAdapterFactory>& adapterRegistry() {
   if (!builtIn) {
     builtIn = true;
     RegisterNetworkAdapters();
+    RegisterBluetoothAdapter();
   }
   return registry;
 }
