@@ -36,6 +36,12 @@ const QString kUdpExceptionMarker = QString(3, QChar(27)) + "Exception";
 void RegisterNetworkAdapters() {
   TTetheringAdapters::RegisterAdapter([] { return std::make_unique<TTetheringNetworkAdapterV4_UDP>(); },
                                       QStringLiteral("Network"));
+  TTetheringAdapters::RegisterAdapter(
+      [] { return std::make_unique<TTetheringNetworkAdapterMulticast_V4>(); },
+      QStringLiteral("Network_V4"));
+  TTetheringAdapters::RegisterAdapter(
+      [] { return std::make_unique<TTetheringNetworkAdapterMulticast_V6>(); },
+      QStringLiteral("Network_V6"));
 }
 
 QString CombineConnection(const QString& a, const QString& b) {
@@ -430,6 +436,60 @@ void TTetheringNetworkManagerCommunicationThread_UDP::SendBroadcast(const QStrin
                                 TTetheringNetworkSettings::LastManagerPort());
 }
 
+// ---- multicast thread ---------------------------------------------------------------
+
+TTetheringNetworkManagerCommunicationThread_Multicast::
+    TTetheringNetworkManagerCommunicationThread_Multicast(TTetheringAdapter* adapter,
+                                                          TIPVersionPeer ipVersion,
+                                                          const QString& bindToAddress)
+    : TTetheringNetworkManagerCommunicationThread(adapter, ipVersion, bindToAddress) {
+  TTetheringLog::Trace(TTetheringLogItem::CommThread,
+                       "Creating TTetheringNetworkManagerCommunicationThread_Multicast(" +
+                           IPVersionName(ipVersion) + ")");
+  serverCommMulticast_ = std::make_unique<TTetheringNetworkServerCommMulticast>(ipVersion);
+  serverCommMulticast_->OnMulticastData = [this](const QString& connection, const QByteArray& data) {
+    DoOnReceiveData(connection, data);
+  };
+  TTetheringLog::Trace(TTetheringLogItem::CommThread,
+                       "Created TTetheringNetworkManagerCommunicationThread_Multicast(" +
+                           IPVersionName(ipVersion) + ")");
+}
+
+TTetheringNetworkManagerCommunicationThread_Multicast::
+    ~TTetheringNetworkManagerCommunicationThread_Multicast() {
+  Stop();
+  serverCommMulticast_->StopServer();
+}
+
+bool TTetheringNetworkManagerCommunicationThread_Multicast::IsListening() {
+  return TTetheringNetworkManagerCommunicationThread::IsListening() && serverCommMulticast_->Active();
+}
+
+bool TTetheringNetworkManagerCommunicationThread_Multicast::StartListening(const QString& target) {
+  TTetheringLog::Trace(TTetheringLogItem::CommThread,
+                       QStringLiteral("TTetheringNetworkManagerCommunicationThread_Multicast.StartListening"));
+  const bool tcp = TTetheringNetworkManagerCommunicationThread::StartListening(target);
+  serverCommMulticast_->SetTarget(target);
+  const bool started = tcp && serverCommMulticast_->StartServer();
+  TTetheringLog::Trace(TTetheringLogItem::CommThread,
+                       QStringLiteral("TTetheringNetworkManagerCommunicationThread_Multicast.StartListening: ") +
+                           (started ? "True" : "False"));
+  return started;
+}
+
+void TTetheringNetworkManagerCommunicationThread_Multicast::StopListening() {
+  TTetheringLog::Trace(TTetheringLogItem::CommThread,
+                       QStringLiteral("TTetheringNetworkManagerCommunicationThread_Multicast.StopListening"));
+  serverCommMulticast_->StopServer();
+  TTetheringNetworkManagerCommunicationThread::StopListening();
+}
+
+void TTetheringNetworkManagerCommunicationThread_Multicast::SendBroadcast(const QString& data,
+                                                                          const QString& host) {
+  serverCommMulticast_->MulticastData(data.toUtf8(), host, TTetheringNetworkSettings::FirstManagerPort(),
+                                      TTetheringNetworkSettings::LastManagerPort());
+}
+
 // ---- adapters -------------------------------------------------------------------------
 
 TTetheringNetworkAdapterCommon::TTetheringNetworkAdapterCommon(TIPVersionPeer ipVersion)
@@ -547,4 +607,18 @@ std::unique_ptr<TTetheringManagerCommunicationThread> TTetheringNetworkAdapterV4
     const QString& bindAddress) {
   return std::make_unique<TTetheringNetworkManagerCommunicationThread_UDP>(this, ipVersion_,
                                                                            bindAddress);
+}
+
+TTetheringNetworkAdapterMulticast::TTetheringNetworkAdapterMulticast(TIPVersionPeer ipVersion)
+    : TTetheringNetworkAdapterCommon(ipVersion) {
+  TTetheringLog::Trace(TTetheringLogItem::Adapter,
+                       "Created TTetheringNetworkAdapterMulticast(" + IPVersionName(ipVersion_) + ")");
+}
+
+TTetheringNetworkAdapterMulticast::~TTetheringNetworkAdapterMulticast() { Shutdown(); }
+
+std::unique_ptr<TTetheringManagerCommunicationThread>
+TTetheringNetworkAdapterMulticast::CreateCommThread(const QString& bindAddress) {
+  return std::make_unique<TTetheringNetworkManagerCommunicationThread_Multicast>(this, ipVersion_,
+                                                                                 bindAddress);
 }

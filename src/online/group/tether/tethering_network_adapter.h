@@ -108,6 +108,24 @@ private:
   std::unique_ptr<TTetheringNetworkServerCommUDP> serverCommUDP_;
 };
 
+class TTetheringNetworkManagerCommunicationThread_Multicast
+    : public TTetheringNetworkManagerCommunicationThread {
+public:
+  TTetheringNetworkManagerCommunicationThread_Multicast(TTetheringAdapter* adapter,
+                                                        TIPVersionPeer ipVersion,
+                                                        const QString& bindToAddress);
+  ~TTetheringNetworkManagerCommunicationThread_Multicast() override;
+
+  bool IsListening() override;
+  bool StartListening(const QString& target) override;
+  void StopListening() override;
+  // To the multicast group (host empty) or the group host names.
+  void SendBroadcast(const QString& data, const QString& host) override;
+
+private:
+  std::unique_ptr<TTetheringNetworkServerCommMulticast> serverCommMulticast_;
+};
+
 class TTetheringNetworkAdapterCommon : public TTetheringAdapter {
 public:
   explicit TTetheringNetworkAdapterCommon(TIPVersionPeer ipVersion);
@@ -151,4 +169,31 @@ public:
 protected:
   std::unique_ptr<TTetheringManagerCommunicationThread> CreateCommThread(
       const QString& bindAddress) override;
+};
+
+// The multicast adapters: the same manager channel over a multicast group.
+class TTetheringNetworkAdapterMulticast : public TTetheringNetworkAdapterCommon {
+public:
+  explicit TTetheringNetworkAdapterMulticast(TIPVersionPeer ipVersion);
+  ~TTetheringNetworkAdapterMulticast() override;
+
+protected:
+  std::unique_ptr<TTetheringManagerCommunicationThread> CreateCommThread(
+      const QString& bindAddress) override;
+};
+
+class TTetheringNetworkAdapterMulticast_V4 : public TTetheringNetworkAdapterMulticast {
+public:
+  TTetheringNetworkAdapterMulticast_V4() : TTetheringNetworkAdapterMulticast(TIPVersionPeer::IP_IPv4) {}
+  QString AdapterType() const override { return QStringLiteral("Network_V4"); }
+};
+
+class TTetheringNetworkAdapterMulticast_V6 : public TTetheringNetworkAdapterMulticast {
+public:
+  TTetheringNetworkAdapterMulticast_V6() : TTetheringNetworkAdapterMulticast(TIPVersionPeer::IP_IPv6) {}
+  QString AdapterType() const override { return QStringLiteral("Network_V6"); }
+  // An IPv6 address holds ":"; subnets are not swept.
+  bool IsIPAddress(const QString& target) const override { return target.contains(u':'); }
+  bool IsSubnetAddress(const QString&) const override { return false; }
+  void BroadcastToSubnet(const QString&, const TTetheringManagerCommand&) override {}
 };

@@ -6,6 +6,7 @@
 #include "online/group/tether/tethering_exceptions.h"
 #include "online/group/tether/tethering_manager.h"
 #include "online/group/tether/tethering_network_adapter.h"
+#include "online/group/tether/tethering_protocol.h"
 #include "tether_test_support.h"
 
 #include <QTemporaryDir>
@@ -224,6 +225,28 @@ TEST(TetheringNetworkIntakeTest, ADiscoverySweepsASubnetAndSurvivesAnUnknownName
   EXPECT_EQ(filtered.Params, (QStringList{adapter->recorder()->Target(),
                                           "Spindora_TetheringAppProfile", "EMPTYTOKEN"}));
   manager.SetEnabled(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TetheringNetworkIntakeTest, TheMulticastAdaptersAreRegisteredWithTheirAddressRules) {
+  const QStringList registered = TTetheringAdapters::RegisteredAdapters();
+  EXPECT_LT(registered.indexOf("Network"), registered.indexOf("Network_V4"));
+  EXPECT_LT(registered.indexOf("Network_V4"), registered.indexOf("Network_V6"));
+  const auto v4 = TTetheringAdapters::GetAdapterInstance("Network_V4");
+  const auto v6 = TTetheringAdapters::GetAdapterInstance("Network_V6");
+  ASSERT_NE(v4, nullptr);
+  ASSERT_NE(v6, nullptr);
+  EXPECT_EQ(v4->AdapterType(), "Network_V4");
+  EXPECT_EQ(v6->AdapterType(), "Network_V6");
+  auto& ipv6 = static_cast<TTetheringNetworkAdapterCommon&>(*v6);
+  EXPECT_TRUE(ipv6.IsIPAddress("fe80::1"));
+  EXPECT_FALSE(ipv6.IsIPAddress("192.168.1.0"));
+  EXPECT_FALSE(ipv6.IsSubnetAddress("fe80::0"));
+  auto& ipv4 = static_cast<TTetheringNetworkAdapterCommon&>(*v4);
+  EXPECT_TRUE(ipv4.IsSubnetAddress("192.168.1.0"));
 }
 
 }  // namespace
