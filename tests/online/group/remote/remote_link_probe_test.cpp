@@ -39,12 +39,13 @@ TEST(RemoteLinkProbeTest, TheProbePairsWithTheInstallationPasswordOnly) {
   manager.SetAllowedAdapters("Network");
   manager.SetPassword(password);
   manager.CreateAdapters();
-  manager.SetEnabled(true);
-  ASSERT_TRUE(manager.Enabled());
+  // Events are set before the manager's threads run.
   std::atomic<int> paired{0};
   std::atomic<int> refused{0};
   manager.OnPairedFromLocal = [&](TTetheringManager*, const TTetheringManagerInfo&) { ++paired; };
   manager.OnAuthErrorFromLocal = [&](TTetheringManager*, const QString&) { ++refused; };
+  manager.SetEnabled(true);
+  ASSERT_TRUE(manager.Enabled());
 
   struct TCase {
     const char* name;
