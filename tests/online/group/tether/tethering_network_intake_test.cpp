@@ -250,3 +250,45 @@ TEST(TetheringNetworkIntakeTest, TheMulticastAdaptersAreRegisteredWithTheirAddre
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TetheringNetworkIntakeTest, TheOwnAddressIsLearntOnlyFromThisMachine) {
+  struct TCase {
+    const char* name;
+    QString source;
+    int subnets;
+    QString learnt;  // the own connection string after
+  };
+  const TCase cases[] = {
+      {"heard on the loopback", "127.0.0.1$40000", 0, "127.0.0.1$"},
+      {"on a host of two subnets", "127.0.0.1$40000", 2, "MULTIHOMED$"},
+      {"our identifier from elsewhere", "203.0.113.9$40000", 0, "EMPTYTOKEN$2020"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTetheringNetworkSettings::SetIPv4SubnetProvider([n = c.subnets] {
+      QList<TIPv4Subnet> subnets;
+      for (int i = 0; i < n; ++i)
+        subnets << TIPv4Subnet{QString("10.0.%1.2").arg(i), 0x0A000000u + (i << 8), 0xFFFFFF00u, {}};
+      return subnets;
+    });
+    TTetheringManager manager("FMXManager");
+    manager.SetEnabled(false);
+    manager.SetAllowedAdapters("Network");
+    manager.CreateAdapters();
+    TTetheringAdapter* adapter = manager.Adapters().value(0);
+    ASSERT_NE(adapter, nullptr);
+    adapter->SetAdapterConnectionString("EMPTYTOKEN$2020");
+    // Not started: it listens nowhere and its port text is empty.
+    TTetheringNetworkManagerCommunicationThread_UDP thread(adapter, TIPVersionPeer::IP_IPv4, {});
+    thread.DoOnReceiveData(c.source, ManagerCommandToText(FillManagerCommand(
+                                          "TetheringNewManager", "EMPTYTOKEN$2020", 1,
+                                          {manager.Identifier(), "FMXManager", "T", "2020"}))
+                                          .toUtf8());
+    EXPECT_EQ(adapter->AdapterConnectionString(), c.learnt);
+    TTetheringNetworkSettings::Reset();
+  }
+}
+
+}  // namespace
