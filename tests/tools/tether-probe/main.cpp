@@ -1,12 +1,25 @@
 // tether-probe [--host H] [--ports FIRST-LAST] [--wait MS]
+//              [--pair --config FILE [--link PORT]]
 //
 // Sends "TetheringDiscoverManagers" to every manager-channel port of a host
 // (127.0.0.1 and 2020-2039 unless told otherwise), listens on a TCP port of
 // its own for the answers, and prints each answer as it arrives, then one
 // line per manager: its text, name, identifier and the port it listens on.
 // Exit code 0 when at least one manager answered.
+//
+// With --pair it goes on as the companion application does, with a manager
+// of its own: it pairs with the first manager found, using the password
+// stored as "RemotePassword" in the configuration FILE (never printed), and
+// with --link opens an authenticated TCP profile link to PORT of the host.
+// Exit code 0 when the pairing (and the link) succeeded.
 
+#include "foundation/config_list.h"
+#include "foundation/main_thread.h"
+#include "online/group/remote/remote_link_start.h"
+#include "online/group/tether/tethering_manager.h"
 #include "online/group/tether/tethering_network_comm.h"
+#include "online/group/tether/tethering_network_settings.h"
+#include "online/group/tether/tethering_protocol.h"
 #include "online/group/tether/tethering_texts.h"
 #include "online/group/tether/tethering_udp_comm.h"
 
@@ -31,6 +44,9 @@ struct TOptions {
   int firstPort = 2020;
   int lastPort = 2039;
   int waitMs = 3000;
+  bool pair = false;
+  QString config;
+  int linkPort = 0;
 };
 
 bool parse(const QStringList& args, TOptions& options) {
@@ -43,17 +59,93 @@ bool parse(const QStringList& args, TOptions& options) {
       options.lastPort = value.section(u'-', 1, 1).toInt();
     } else if (args[i] == "--wait") {
       options.waitMs = value.toInt();
+    } else if (args[i] == "--pair") {
+      options.pair = true;
+      continue;
+    } else if (args[i] == "--config") {
+      options.config = value;
+    } else if (args[i] == "--link") {
+      options.linkPort = value.toInt();
     } else {
       return false;
     }
     ++i;
   }
-  return !options.host.isEmpty() && options.firstPort > 0 && options.lastPort >= options.firstPort;
+  return !options.host.isEmpty() && options.firstPort > 0 && options.lastPort >= options.firstPort &&
+         (!options.pair || !options.config.isEmpty());
 }
 
 void print(const QString& line) {
   std::printf("%s\n", line.toLocal8Bit().constData());
   std::fflush(stdout);
+}
+
+// Pairs as the companion does; see the head of this file.
+int pairWithFirstManager(const TOptions& options) {
+  TConfigList config;
+  try {
+    config.read(options.config);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tether-probe: %s\n", e.what());
+    return 2;
+  }
+  const QString password = TRemoteLinkStart::storedPassword(config);
+  if (password.isEmpty()) {
+    std::fprintf(stderr, "tether-probe: no RemotePassword in the configuration\n");
+    return 2;
+  }
+  // The probe's own manager listens on the same range and talks to the
+  // host only.
+  TTetheringNetworkSettings::SetManagerPorts(options.firstPort, options.lastPort);
+  TTetheringNetworkSettings::SetBroadcastAddress(options.host);
+  TTetheringManager manager(QStringLiteral("ProbeManager"));
+  manager.SetEnabled(false);
+  manager.SetText(QStringLiteral("tether-probe"));
+  manager.SetAllowedAdapters(QStringLiteral("Network"));
+  manager.SetPassword(password);
+  manager.CreateAdapters();
+  manager.SetEnabled(true);
+  if (!manager.Enabled()) {
+    print("tether-probe: no manager-channel port free");
+    return 2;
+  }
+  bool ended = false;
+  TTetheringManagerInfoList found;
+  manager.OnEndManagersDiscovery = [&](TTetheringManager*, const TTetheringManagerInfoList& list) {
+    found = list;
+    ended = true;
+  };
+  manager.DiscoverManagers(options.waitMs, options.host);
+  TMainThread::waitFor([&] { return ended; }, std::chrono::milliseconds(options.waitMs + 5000));
+  if (found.isEmpty()) {
+    print("tether-probe: no manager answered");
+    return 1;
+  }
+  const TTetheringManagerInfo remote = found.first();
+  print("pairing with \"" + remote.ManagerText + "\" id " + remote.ManagerIdentifier + " at " +
+        remote.ConnectionString);
+  enum class TOutcome { Waiting, Paired, Refused } outcome = TOutcome::Waiting;
+  manager.OnPairedToRemote = [&](TTetheringManager*, const TTetheringManagerInfo&) {
+    outcome = TOutcome::Paired;
+  };
+  manager.OnAuthErrorFromRemote = [&](TTetheringManager*, const QString&) {
+    outcome = TOutcome::Refused;
+  };
+  manager.PairManager(remote);
+  TMainThread::waitFor([&] { return outcome != TOutcome::Waiting; }, std::chrono::milliseconds(15000));
+  if (outcome != TOutcome::Paired) {
+    print(outcome == TOutcome::Refused ? "pairing refused" : "pairing: no answer");
+    return 1;
+  }
+  print("paired");
+  if (options.linkPort <= 0) return 0;
+  std::unique_ptr<TTetheringProtocol> link = TTetheringProtocols::GetProtocolInstance(
+      nullptr, QStringLiteral("TCP"), manager.Adapters().value(0), true);
+  const QString target = options.host + "$" + QString::number(options.linkPort);
+  const bool linked = link && link->Connect(TTetheringConnection(target, QStringLiteral("TCP")), 5000);
+  print(linked ? "link ok " + target : "link refused " + target);
+  link.reset();
+  return linked ? 0 : 1;
 }
 
 }  // namespace
@@ -62,9 +154,12 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   TOptions options;
   if (!parse(app.arguments(), options)) {
-    std::fprintf(stderr, "usage: tether-probe [--host H] [--ports FIRST-LAST] [--wait MS]\n");
+    std::fprintf(stderr,
+                 "usage: tether-probe [--host H] [--ports FIRST-LAST] [--wait MS] "
+                 "[--pair --config FILE [--link PORT]]\n");
     return 2;
   }
+  if (options.pair) return pairWithFirstManager(options);
 
   // The answers come over TCP to the port named in the request.
   std::mutex lock;

@@ -28,9 +28,14 @@ void logStart(const TRemoteLinkFacts& facts) {
 
 }  // namespace
 
-QString TRemoteLinkStart::installationPassword(TConfigList& config, bool& changed) {
+QString TRemoteLinkStart::storedPassword(const TConfigList& config) {
   const QString stored = unscrambleFromHex(config.getStringValue(kPasswordEntry, {}, false), kPasswordKey);
-  if (stored.size() == kTetheringTokenLength) return stored;
+  return stored.size() == kTetheringTokenLength ? stored : QString();
+}
+
+QString TRemoteLinkStart::installationPassword(TConfigList& config, bool& changed) {
+  const QString stored = storedPassword(config);
+  if (!stored.isEmpty()) return stored;
   const QString password = RandomText(kTetheringTokenLength);
   config.storeStringValue(kPasswordEntry, scrambleToHex(password, kPasswordKey));
   changed = true;

@@ -27,6 +27,9 @@ public:
   // alphabet from the system's secure generator; changed is then set (the
   // main configuration must be saved).
   static QString installationPassword(TConfigList& config, bool& changed);
+  // The stored password as it stands (empty when none or unreadable);
+  // nothing is made or stored.
+  static QString storedPassword(const TConfigList& config);
 
   // The start-up step: the password set on the manager, its adapters made
   // while the link is allowed, the remote log switched to the choice, and

@@ -181,6 +181,24 @@ public:
     return present;
   }
 
+  bool PoweredOn() override {
+    bool on = false;
+    io_->run([&] {
+      QBluetoothLocalDevice local;
+      on = local.isValid() && local.hostMode() != QBluetoothLocalDevice::HostPoweredOff;
+    });
+    return on;
+  }
+
+  QString LocalAddress() override {
+    QString address;
+    io_->run([&] {
+      QBluetoothLocalDevice local;
+      if (local.isValid()) address = local.address().toString();
+    });
+    return address;
+  }
+
   QList<TBtPairedDevice> LastPairedDevices() override {
     if (!HasAdapter()) return {};
     // BlueZ reports the devices it knows first; only paired ones count.

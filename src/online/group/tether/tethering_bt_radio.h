@@ -45,6 +45,10 @@ class TBtRadio {
 public:
   virtual ~TBtRadio() = default;
   virtual bool HasAdapter() = 0;
+  // A usable radio: an adapter that is switched on.
+  virtual bool PoweredOn() { return HasAdapter(); }
+  // The local adapter's address (empty when unknown).
+  virtual QString LocalAddress() { return {}; }
   // The devices paired last, in the radio's order.
   virtual QList<TBtPairedDevice> LastPairedDevices() = 0;
   virtual std::unique_ptr<TBtSocket> CreateClientSocket(const TBtPairedDevice& device,

@@ -4,6 +4,7 @@
 #include "online/group/tether/tethering_digest.h"
 #include "online/group/tether/tethering_log.h"
 #include "online/group/tether/tethering_manager.h"
+#include "foundation/mlog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,8 +60,10 @@ void TCommandQueue::Wake() {
 
 TTetheringManagerCommunicationThread::TTetheringManagerCommunicationThread(
     TTetheringAdapter* adapter)
-    : adapter_(adapter) {
+    : adapter_(adapter), clock_([] { return std::chrono::steady_clock::now(); }) {
   addDiscoveryRows();
+  addPairingRows();
+  addPairedRows();
 }
 
 TTetheringManagerCommunicationThread::~TTetheringManagerCommunicationThread() {
@@ -346,6 +349,11 @@ void TTetheringManagerCommunicationThread::dispatch(TExchange& x, int depth) {
                                 PairingStateName(x.state), x.cmd.CommandText));
   const auto row = rows_.find({x.state, x.cmd.CommandText});
   const bool handled = row != rows_.end() && row->second(x);
+  if (handled && x.again && depth == 0) {
+    x.again = false;
+    dispatch(x, depth + 1);
+    return;
+  }
   if (!handled) {
     // Anything else: Waiting ignores it; a pairing in progress falls back
     // to Waiting; a paired connection falls back and handles it anew.
@@ -359,4 +367,220 @@ void TTetheringManagerCommunicationThread::dispatch(TExchange& x, int depth) {
                        QStringLiteral("Out(%1): state: %2; Resp: <%3>")
                            .arg(x.connection, PairingStateName(PairingStateOf(x.connection)),
                                 x.response));
+}
+
+// ---- pairing -------------------------------------------------------------------------
+
+void TTetheringManagerCommunicationThread::SetClock(TClock clock) {
+  std::lock_guard guard(failuresLock_);
+  clock_ = std::move(clock);
+}
+
+namespace {
+QString tetherHostOfConnection(const QString& connection) { return connection.section(u'$', 0, 0); }
+}  // namespace
+
+bool TTetheringManagerCommunicationThread::passwordLockedOut(const QString& connection) {
+  std::lock_guard guard(failuresLock_);
+  const auto it = passwordFailures_.find(tetherHostOfConnection(connection));
+  if (it == passwordFailures_.end()) return false;
+  const auto now = clock_();
+  while (!it->second.empty() && now - it->second.front() >= kPasswordLockout) it->second.pop_front();
+  return static_cast<int>(it->second.size()) >= kPasswordFailureLimit;
+}
+
+void TTetheringManagerCommunicationThread::notePasswordFailure(const QString& connection) {
+  const QString host = tetherHostOfConnection(connection);
+  std::lock_guard guard(failuresLock_);
+  auto& failures = passwordFailures_[host];
+  failures.push_back(clock_());
+  if (static_cast<int>(failures.size()) >= kPasswordFailureLimit)
+    mlog::remoteInfo("Pairing: " + QString::number(failures.size()) + " wrong passwords from " +
+                     host + "; its passwords go unanswered for " +
+                     QString::number(kPasswordLockout.count()) + " s");
+}
+
+void TTetheringManagerCommunicationThread::sendNow(TExchange& x) {
+  SendCommand(x.connection, x.response);
+  TTetheringLog::Trace(TTetheringLogItem::Adapter,
+                       QStringLiteral("Send(%1): state: %2; Resp: <%3>")
+                           .arg(x.connection, PairingStateName(PairingStateOf(x.connection)),
+                                x.response));
+  x.response.clear();
+}
+
+bool TTetheringManagerCommunicationThread::IsFirstCommonAdapter(const QString& remoteAdapters) const {
+  const QStringList own = AllowedAdaptersText().split(u'|', Qt::SkipEmptyParts);
+  const QString type = adapter_->AdapterType();
+  if (remoteAdapters == own.join(u'|')) return !own.isEmpty() && own.first() == type;
+  const QStringList remote = remoteAdapters.split(u'|');
+  for (const QString& candidate : own)
+    if (remote.contains(candidate)) return candidate == type;
+  return false;
+}
+
+bool TTetheringManagerCommunicationThread::answerPairRequest(TExchange& x) {
+  if (!(x.n() == 4 || (x.n() == 5 && IsFirstCommonAdapter(x.p(5))))) return false;
+  const int version = std::min(x.cmd.Version, OwnVersion());
+  WithNetworkInfo(x.connection, [&](TNetworkInfo& info) { info.ManagerVersion = version; });
+  const TTetheringManager* manager = adapter_->Manager();
+  const QString password = manager != nullptr ? manager->Password() : QString();
+  if (password.isEmpty()) {
+    Reply(x, QStringLiteral("TetheringPairAccepted"), version,
+          {OwnId(), OwnName(), OwnText(), kTetheringEmptyToken});
+    SetState(x.connection, TPairingState::Paired);
+    SetManagerId(x.connection, x.p(1));
+    sendNow(x);
+    adapter_->DoPairedFromLocal(x.p(1), x.p(2), version, x.connection, x.p(3));
+    return true;
+  }
+  // The trust store's lines are "identifier=digest".
+  const QStringList trusted = adapter_->KnownManagers();
+  const bool known = std::any_of(trusted.cbegin(), trusted.cend(), [&](const QString& line) {
+    return line.startsWith(x.p(1) + u'=');
+  });
+  const QString reply =
+      known ? QStringLiteral("TetheringPairingToken") : QStringLiteral("TetheringRequestPassword");
+  Reply(x, reply, version, {OwnId(), NewPairingToken(x.connection)});
+  SetState(x.connection, TPairingState::WaitingPassword);
+  return true;
+}
+
+void TTetheringManagerCommunicationThread::unpairRequester(TExchange& x) {
+  TTetheringManagerInfo info;
+  info.ManagerIdentifier = x.p(1);
+  info.ManagerName = x.p(2);
+  info.ManagerText = x.p(3);
+  info.Version = x.version;
+  info.ConnectionString = x.connection;
+  info.ManagerAdapters = adapter_->AdapterType();
+  info.Adapter = adapter_;
+  SetState(x.connection, TPairingState::Waiting);
+  adapter_->DoUnPairManager(info);
+}
+
+void TTetheringManagerCommunicationThread::deliverProfiles(const QString& listText) {
+  TTetheringProfileInfoList list;
+  for (const QString& text : ProfileListTexts(listText)) list << ProfileInfoFromText(text);
+  TProfilesCallback notify;
+  {
+    std::lock_guard guard(callbackLock_);
+    notify = notifyEndProfileDiscovery_;
+  }
+  if (notify) notify(&list);
+}
+
+void TTetheringManagerCommunicationThread::addPairingRows() {
+  using S = TPairingState;
+  AddRow(S::Waiting, QStringLiteral("TetheringRequestPair"),
+         [this](TExchange& x) { return answerPairRequest(x); });
+
+  // The side that asked to pair.
+  const auto answerPasswordRequest = [this](TExchange& x) {
+    const QString password = adapter_->DoRequestManagerPassword(x.p(1));
+    Reply(x, QStringLiteral("TetheringPassword"), x.version,
+          {HashText(password + x.p(2)), OwnId(), OwnName(), OwnText()});
+  };
+  AddRow(S::WaitingPairResponse, QStringLiteral("TetheringPairingToken"),
+         [this, answerPasswordRequest](TExchange& x) {
+           if (x.n() != 2) return false;
+           const QString digest = adapter_->GetKnownManagerDigest(x.p(1), x.p(2));
+           if (digest.isEmpty())
+             answerPasswordRequest(x);
+           else
+             Reply(x, QStringLiteral("TetheringGeneratedToken"), x.version,
+                   {OwnId(), OwnName(), OwnText(), digest});
+           return true;
+         });
+  AddRow(S::WaitingPairResponse, QStringLiteral("TetheringRequestPassword"),
+         [answerPasswordRequest](TExchange& x) {
+           if (x.n() != 2) return false;
+           answerPasswordRequest(x);
+           return true;
+         });
+  AddRow(S::WaitingPairResponse, QStringLiteral("TetheringPairDenied"), [this](TExchange& x) {
+    if (x.n() != 1) return false;
+    adapter_->DoAuthErrorFromRemote(x.p(1));
+    SetState(x.connection, S::Waiting);
+    return true;
+  });
+  AddRow(S::WaitingPairResponse, QStringLiteral("TetheringPairAccepted"), [this](TExchange& x) {
+    if (x.n() != 4) return false;
+    SetState(x.connection, S::Paired);
+    SetManagerId(x.connection, x.p(1));
+    adapter_->StoreKnownManagerFromTempPassword(x.p(1), x.p(4));
+    adapter_->DoPairedToRemote(x.p(1), x.p(2), x.version, x.connection, x.p(3));
+    return true;
+  });
+
+  // The side that was asked.
+  AddRow(S::WaitingPassword, QStringLiteral("TetheringPassword"), [this](TExchange& x) {
+    if (x.n() != 4) return false;
+    if (passwordLockedOut(x.connection)) {
+      mlog::remoteInfo("Pairing: password from " + tetherHostOfConnection(x.connection) +
+                       " ignored (too many wrong ones)");
+      return true;  // no answer; the record stays WaitingPassword
+    }
+    if (adapter_->CheckPasswordDigest(x.p(1), GetPairingToken(x.connection))) {
+      const QString token = NewPairingToken(x.connection);
+      Reply(x, QStringLiteral("TetheringPairAccepted"), x.version,
+            {OwnId(), OwnName(), OwnText(), token});
+      adapter_->StoreKnownManager(x.p(2), token);
+      SetState(x.connection, S::Paired);
+      SetManagerId(x.connection, x.p(2));
+      sendNow(x);
+      adapter_->DoPairedFromLocal(x.p(2), x.p(3), x.version, x.connection, x.p(4));
+    } else {
+      notePasswordFailure(x.connection);
+      Reply(x, QStringLiteral("TetheringPairDenied"), x.version, {OwnId()});
+      SetState(x.connection, S::Waiting);
+      SetManagerId(x.connection, x.p(2));
+      adapter_->DoAuthErrorFromLocal(x.p(2));
+    }
+    return true;
+  });
+  AddRow(S::WaitingPassword, QStringLiteral("TetheringGeneratedToken"), [this](TExchange& x) {
+    if (x.n() != 4) return false;
+    if (!adapter_->CheckKnownManagerDigest(x.p(1), GetPairingToken(x.connection), x.p(4)))
+      return true;  // a wrong token gets no answer at all
+    Reply(x, QStringLiteral("TetheringPairAccepted"), x.version,
+          {OwnId(), OwnName(), OwnText(), kTetheringEmptyToken});
+    SetState(x.connection, S::Paired);
+    SetManagerId(x.connection, x.p(1));
+    sendNow(x);
+    adapter_->DoPairedFromLocal(x.p(1), x.p(2), x.version, x.connection, x.p(3));
+    return true;
+  });
+}
+
+void TTetheringManagerCommunicationThread::addPairedRows() {
+  using S = TPairingState;
+  AddRow(S::Paired, QStringLiteral("TetheringDiscoverProfiles"), [this](TExchange& x) {
+    Reply(x, QStringLiteral("TetheringBeginProfiles"), x.version,
+          {adapter_->GetProfilesText() + kTetheringEndProfiles});
+    return true;
+  });
+  AddRow(S::Paired, QStringLiteral("TetheringNotification"), [this](TExchange& x) {
+    if (x.n() != 3) return false;
+    adapter_->DoRemoteNotification(x.p(1), x.p(2), x.p(3));
+    return true;
+  });
+  AddRow(S::Paired, QStringLiteral("TetheringBeginProfiles"), [this](TExchange& x) {
+    const bool waited = IsEndProfilesTimerRunning(x.connection);
+    StopEndProfilesTimer(x.connection);
+    // A list that arrives after its time-out or cancellation is dropped.
+    if (waited) deliverProfiles(x.n() >= 1 ? x.p(1) : kTetheringEndProfiles);
+    return true;
+  });
+  AddRow(S::Paired, QStringLiteral("TetheringRequestUnPair"), [this](TExchange& x) {
+    if (x.n() != 3) return false;
+    unpairRequester(x);
+    return true;
+  });
+  AddRow(S::Paired, QStringLiteral("TetheringRequestPair"), [this](TExchange& x) {
+    if (x.n() < 4) return false;
+    unpairRequester(x);
+    x.again = true;
+    return true;
+  });
 }

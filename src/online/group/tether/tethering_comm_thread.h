@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -111,6 +112,14 @@ public:
   void SetNotifyEndProfileDiscovery(TProfilesCallback callback);
   TTetheringAdapter* Adapter() const { return adapter_; }
 
+  // Wrong pairing passwords: after kPasswordFailureLimit of them from one
+  // host inside kPasswordLockout, further passwords from that host go
+  // unanswered until the lockout has passed.
+  using TClock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr int kPasswordFailureLimit = 5;
+  static constexpr std::chrono::seconds kPasswordLockout{30};
+  void SetClock(TClock clock);
+
 protected:
   virtual void DoSendCommand(const QString& connection, const QString& data) = 0;
   void WakeUp() override { queue_.Wake(); }
@@ -122,6 +131,7 @@ protected:
     QString& response;
     TPairingState state;
     int version;  // agreed with this connection
+    bool again = false;  // handle the same command anew (now in Waiting)
     int n() const { return ParamCount(cmd); }
     const QString& p(int i) const { return cmd.Params[i - 1]; }
   };
@@ -143,6 +153,18 @@ protected:
 
 private:
   void addDiscoveryRows();
+  void addPairingRows();
+  void addPairedRows();
+  // Writes the reply at once (before the event that follows it).
+  void sendNow(TExchange& x);
+  // Answers a pair request in Waiting; false when its conditions fail.
+  bool answerPairRequest(TExchange& x);
+  bool IsFirstCommonAdapter(const QString& remoteAdapters) const;
+  // The remote on x's connection unpaired: back to Waiting, the manager told.
+  void unpairRequester(TExchange& x);
+  void deliverProfiles(const QString& listText);
+  bool passwordLockedOut(const QString& connection);
+  void notePasswordFailure(const QString& connection);
   void dispatch(TExchange& x, int depth);
 
   TTetheringAdapter* adapter_;
@@ -156,4 +178,7 @@ private:
   std::mutex callbackLock_;
   TProfilesCallback notifyEndProfileDiscovery_;
   std::map<std::pair<TPairingState, QString>, TRow> rows_;
+  std::mutex failuresLock_;
+  TClock clock_;
+  std::map<QString, std::deque<std::chrono::steady_clock::time_point>> passwordFailures_;
 };

@@ -7,7 +7,11 @@
 #include "online/group/tether/tethering_protocol.h"
 
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
 
 #include <thread>
 
@@ -15,11 +19,29 @@ namespace {
 
 QString hostOf(const QString& connection) { return connection.section(u'$', 0, 0); }
 
+// Whether host is an address of one of this machine's interfaces.
+bool isOwnInterfaceAddress(const QString& host) {
+  const QHostAddress address(host);
+  if (address.isNull()) return false;
+  if (address.isLoopback()) return true;
+  for (const QHostAddress& own : QNetworkInterface::allAddresses())
+    if (own.isEqual(address, QHostAddress::TolerantConversion)) return true;
+  return false;
+}
+
+const QString kUdpExceptionMarker = QString(3, QChar(27)) + "Exception";
+
 }  // namespace
 
 void RegisterNetworkAdapters() {
   TTetheringAdapters::RegisterAdapter([] { return std::make_unique<TTetheringNetworkAdapterV4_UDP>(); },
                                       QStringLiteral("Network"));
+  TTetheringAdapters::RegisterAdapter(
+      [] { return std::make_unique<TTetheringNetworkAdapterMulticast_V4>(); },
+      QStringLiteral("Network_V4"));
+  TTetheringAdapters::RegisterAdapter(
+      [] { return std::make_unique<TTetheringNetworkAdapterMulticast_V6>(); },
+      QStringLiteral("Network_V6"));
 }
 
 QString CombineConnection(const QString& a, const QString& b) {
@@ -34,6 +56,7 @@ TTetheringNetworkManagerCommunicationThread::TTetheringNetworkManagerCommunicati
     : TTetheringManagerCommunicationThread(adapter),
       ipVersion_(ipVersion),
       serverComm_(std::make_unique<TTetheringNetworkServerComm>(ipVersion)) {
+  serverComm_->OnExecute = [this](TTetheringCustomComm* comm) { DoTCPExecute(comm); };
   if (bindToAddress.isEmpty()) {
     const QList<TIPv4Subnet> subnets = TTetheringNetworkSettings::IPv4Subnets();
     // Only a host on several subnets needs to tell its peers apart.
@@ -122,6 +145,15 @@ void TTetheringNetworkManagerCommunicationThread::commandLoop() {
       try {
         const QStringList entry = SplitEscaped(CommandQueue().Dequeue(), kTetheringFieldSeparator);
         if (entry.size() < 2) continue;
+        if (entry[0] == kUdpExceptionMarker) {
+          if (needsListenerRestart(entry[1])) {
+            mlog::remoteInfo("Restarting the manager channel on port " + Target() + ": " + entry[1]);
+            const QString target = Target();
+            StopListening();
+            StartListening(target);
+          }
+          continue;
+        }
         QString connection = entry[0];
         QString response;
         ProcessResponse(entry[1], connection, response);
@@ -147,12 +179,14 @@ void TTetheringNetworkManagerCommunicationThread::DoOnReceiveData(const QString&
   const QString own = Adapter()->AdapterConnectionString();
   for (const QString& piece : SplitEscaped(text, kTetheringCommandTerminator)) {
     if (piece.isEmpty()) continue;
-    const TTetheringManagerCommand cmd = ParseManagerCommand(piece);
+    TTetheringManagerCommand cmd = ParseManagerCommand(piece);
     if (!cmd.ValidCommand) return;
+    learnOwnAddress(connection, cmd);
     // Without a port there is nowhere to answer.
     if (!cmd.ConnectionString.contains(u'$')) continue;
     const QString reply = CombineConnection(connection, cmd.ConnectionString);
-    if (reply == own) continue;  // our own words, heard back
+    if (reply == Adapter()->AdapterConnectionString() || reply == own)
+      continue;  // our own words, heard back
     QString commandText = ManagerCommandToText(cmd);
     commandText.chop(1);
     const QString entry = JoinEscaped(kTetheringFieldSeparator, {reply, commandText});
@@ -160,6 +194,123 @@ void TTetheringNetworkManagerCommunicationThread::DoOnReceiveData(const QString&
                          "DoOnReceiveData - Enqueue Command: \"" + entry + "\"");
     CommandQueue().Enqueue(entry);
   }
+}
+
+void TTetheringNetworkManagerCommunicationThread::learnOwnAddress(const QString& source,
+                                                                  TTetheringManagerCommand& cmd) {
+  if (cmd.CommandText != QStringLiteral("TetheringNewManager") || ParamCount(cmd) < 4 ||
+      !cmd.ConnectionString.startsWith(kTetheringEmptyToken))
+    return;
+  if (cmd.ConnectionString == kTetheringEmptyToken)
+    cmd.ConnectionString = kTetheringEmptyToken + "$" + cmd.Params[3];
+  const QString own = Adapter()->AdapterConnectionString();
+  const TTetheringManager* manager = Adapter()->Manager();
+  if (!(own.isEmpty() || own.startsWith(kTetheringEmptyToken)) || manager == nullptr ||
+      cmd.Params[0] != manager->Identifier())
+    return;
+  // Our identifier in a datagram from elsewhere is someone else's echo or a
+  // forgery: only what this machine sent itself tells its address.
+  const QString host = hostOf(source);
+  if (!isOwnInterfaceAddress(host)) {
+    mlog::remoteInfo("Own announcement from foreign address " + host + " ignored");
+    return;
+  }
+  const QString learnt = (subnetTable_.isEmpty() ? host : QStringLiteral("MULTIHOMED")) + "$" + Target();
+  Adapter()->SetAdapterConnectionString(learnt);
+  cmd.ConnectionString = learnt;
+  TTetheringLog::Trace(TTetheringLogItem::CommThread,
+                       "DoOnReceiveData Updating Connection string to: \"" + learnt + "\"");
+}
+
+void TTetheringNetworkManagerCommunicationThread::DoTCPExecute(TTetheringCustomComm* comm) {
+  auto* link = dynamic_cast<TTetheringNetworkComm*>(comm);
+  const QString peer = link != nullptr ? link->RemoteConnectionString() : QString();
+  QByteArray buffer;
+  int emptyReads = 0;
+  while (!Terminated()) {
+    const QByteArray chunk = comm->ReadData();
+    if (chunk.isEmpty()) {
+      if (buffer.isEmpty() || ++emptyReads > kMaxEmptyReads || !comm->Connected()) {
+        if (!buffer.isEmpty())
+          mlog::remoteInfo("TCP OnExecute: unfinished command from " + peer + " dropped");
+        return;
+      }
+      continue;
+    }
+    emptyReads = 0;
+    buffer += chunk;
+    if (buffer.endsWith('~')) break;
+    if (buffer.size() > kMaxTcpBuffer) {
+      mlog::remoteInfo("TCP OnExecute: " + QString::number(buffer.size()) + " bytes from " + peer +
+                       " without command end dropped");
+      return;
+    }
+  }
+  if (Terminated()) return;
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const QString text = decoder.decode(buffer);
+  if (decoder.hasError()) {
+    mlog::remoteInfo("TCP OnExecute: data from " + peer + " is not UTF-8; dropped");
+    return;
+  }
+  for (const QString& piece : SplitEscaped(text, kTetheringCommandTerminator)) {
+    if (piece.isEmpty()) continue;
+    const QString entry = JoinEscaped(kTetheringFieldSeparator, {peer, piece});
+    TTetheringLog::Trace(TTetheringLogItem::CommThread, "TCP OnExecute \"" + entry + "\"");
+    CommandQueue().Enqueue(entry);
+  }
+}
+
+bool TTetheringNetworkManagerCommunicationThread::needsListenerRestart(const QString& message) {
+  return message.contains(QStringLiteral("# 57")) ||
+         message.contains(QString::fromLocal8Bit(std::strerror(ENOTCONN)), Qt::CaseInsensitive);
+}
+
+bool TTetheringNetworkManagerCommunicationThread::shutdownFromRecordedAddress(
+    const QString& identifier, const QString& connection) const {
+  const QString host = hostOf(connection);
+  const QString paired = FindNetworkInfoByManager(identifier);
+  if (!paired.isEmpty() && hostOf(paired) == host) return true;
+  for (const TTetheringManagerInfo& info : Adapter()->RemoteManagers())
+    if (info.ManagerIdentifier == identifier && hostOf(info.ConnectionString) == host) return true;
+  if (const TTetheringManager* manager = Adapter()->Manager()) {
+    for (const TTetheringManagerInfo& info : manager->RemoteManagers())
+      if (info.ManagerIdentifier == identifier && hostOf(info.ConnectionString) == host) return true;
+    for (const TTetheringManagerInfo& info : manager->PairedManagers())
+      if (info.ManagerIdentifier == identifier && hostOf(info.ConnectionString) == host) return true;
+  }
+  return false;
+}
+
+bool TTetheringNetworkManagerCommunicationThread::processNetworkCommand(
+    const TTetheringManagerCommand& cmd, const QString& connection, TPairingState state) {
+  const TTetheringManager* manager = Adapter()->Manager();
+  const QString ownId = manager != nullptr ? manager->Identifier() : QString();
+  if (state == TPairingState::Waiting && cmd.CommandText == QStringLiteral("TetheringNewManager") &&
+      ParamCount(cmd) == 4 && cmd.Params[0] != ownId) {
+    WithNetworkInfo(connection, [&](TNetworkInfo& info) { info.ManagerVersion = cmd.Version; });
+    TTetheringManagerInfo info;
+    info.ManagerIdentifier = cmd.Params[0];
+    info.ManagerName = cmd.Params[1];
+    info.ManagerText = cmd.Params[2];
+    info.Version = cmd.Version;
+    info.ConnectionString = connection;
+    info.ManagerAdapters = Adapter()->AdapterType();
+    Adapter()->DoNewManager(info);
+    return true;
+  }
+  const bool shutdown = cmd.CommandText == QStringLiteral("TetheringShutdown") && ParamCount(cmd) == 1;
+  if (!shutdown || !(state == TPairingState::Paired ||
+                     (state == TPairingState::Waiting && cmd.Params[0] != ownId)))
+    return false;
+  if (!shutdownFromRecordedAddress(cmd.Params[0], connection)) {
+    mlog::remoteInfo("TetheringShutdown of " + cmd.Params[0] + " from " + hostOf(connection) +
+                     " ignored: not that manager's address");
+    return true;
+  }
+  if (!FindNetworkInfoByManager(cmd.Params[0]).isEmpty()) SetState(connection, TPairingState::Waiting);
+  Adapter()->DoRemoteManagerShutdown(cmd.Params[0]);
+  return true;
 }
 
 void TTetheringNetworkManagerCommunicationThread::ProcessResponse(const QString& command,
@@ -183,7 +334,8 @@ void TTetheringNetworkManagerCommunicationThread::ProcessResponse(const QString&
   TTetheringLog::Trace(TTetheringLogItem::CommThread,
                        "Net-In(" + connection + "): " + (manager ? manager->Text() : QString()) +
                            ": " + PairingStateName(PairingStateOf(connection)) + " -> " + command);
-  ProcessCommand(cmd, connection, response);
+  if (!processNetworkCommand(cmd, connection, PairingStateOf(connection)))
+    ProcessCommand(cmd, connection, response);
   TTetheringLog::Trace(TTetheringLogItem::CommThread,
                        "Net-Out(" + connection + "): state: " +
                            PairingStateName(PairingStateOf(connection)) + "; Resp: " + response);
@@ -284,6 +436,60 @@ void TTetheringNetworkManagerCommunicationThread_UDP::SendBroadcast(const QStrin
                                 TTetheringNetworkSettings::LastManagerPort());
 }
 
+// ---- multicast thread ---------------------------------------------------------------
+
+TTetheringNetworkManagerCommunicationThread_Multicast::
+    TTetheringNetworkManagerCommunicationThread_Multicast(TTetheringAdapter* adapter,
+                                                          TIPVersionPeer ipVersion,
+                                                          const QString& bindToAddress)
+    : TTetheringNetworkManagerCommunicationThread(adapter, ipVersion, bindToAddress) {
+  TTetheringLog::Trace(TTetheringLogItem::CommThread,
+                       "Creating TTetheringNetworkManagerCommunicationThread_Multicast(" +
+                           IPVersionName(ipVersion) + ")");
+  serverCommMulticast_ = std::make_unique<TTetheringNetworkServerCommMulticast>(ipVersion);
+  serverCommMulticast_->OnMulticastData = [this](const QString& connection, const QByteArray& data) {
+    DoOnReceiveData(connection, data);
+  };
+  TTetheringLog::Trace(TTetheringLogItem::CommThread,
+                       "Created TTetheringNetworkManagerCommunicationThread_Multicast(" +
+                           IPVersionName(ipVersion) + ")");
+}
+
+TTetheringNetworkManagerCommunicationThread_Multicast::
+    ~TTetheringNetworkManagerCommunicationThread_Multicast() {
+  Stop();
+  serverCommMulticast_->StopServer();
+}
+
+bool TTetheringNetworkManagerCommunicationThread_Multicast::IsListening() {
+  return TTetheringNetworkManagerCommunicationThread::IsListening() && serverCommMulticast_->Active();
+}
+
+bool TTetheringNetworkManagerCommunicationThread_Multicast::StartListening(const QString& target) {
+  TTetheringLog::Trace(TTetheringLogItem::CommThread,
+                       QStringLiteral("TTetheringNetworkManagerCommunicationThread_Multicast.StartListening"));
+  const bool tcp = TTetheringNetworkManagerCommunicationThread::StartListening(target);
+  serverCommMulticast_->SetTarget(target);
+  const bool started = tcp && serverCommMulticast_->StartServer();
+  TTetheringLog::Trace(TTetheringLogItem::CommThread,
+                       QStringLiteral("TTetheringNetworkManagerCommunicationThread_Multicast.StartListening: ") +
+                           (started ? "True" : "False"));
+  return started;
+}
+
+void TTetheringNetworkManagerCommunicationThread_Multicast::StopListening() {
+  TTetheringLog::Trace(TTetheringLogItem::CommThread,
+                       QStringLiteral("TTetheringNetworkManagerCommunicationThread_Multicast.StopListening"));
+  serverCommMulticast_->StopServer();
+  TTetheringNetworkManagerCommunicationThread::StopListening();
+}
+
+void TTetheringNetworkManagerCommunicationThread_Multicast::SendBroadcast(const QString& data,
+                                                                          const QString& host) {
+  serverCommMulticast_->MulticastData(data.toUtf8(), host, TTetheringNetworkSettings::FirstManagerPort(),
+                                      TTetheringNetworkSettings::LastManagerPort());
+}
+
 // ---- adapters -------------------------------------------------------------------------
 
 TTetheringNetworkAdapterCommon::TTetheringNetworkAdapterCommon(TIPVersionPeer ipVersion)
@@ -292,7 +498,7 @@ TTetheringNetworkAdapterCommon::TTetheringNetworkAdapterCommon(TIPVersionPeer ip
 TTetheringNetworkAdapterCommon::~TTetheringNetworkAdapterCommon() { Shutdown(); }
 
 QString TTetheringNetworkAdapterCommon::GetTargetConnection(int port, int) const {
-  return QString::number(port + 2040);
+  return QString::number(port + TTetheringNetworkSettings::FirstProfilePort());
 }
 
 std::unique_ptr<TTetheringCustomComm> TTetheringNetworkAdapterCommon::GetClientPeer(const QString&) {
@@ -401,4 +607,18 @@ std::unique_ptr<TTetheringManagerCommunicationThread> TTetheringNetworkAdapterV4
     const QString& bindAddress) {
   return std::make_unique<TTetheringNetworkManagerCommunicationThread_UDP>(this, ipVersion_,
                                                                            bindAddress);
+}
+
+TTetheringNetworkAdapterMulticast::TTetheringNetworkAdapterMulticast(TIPVersionPeer ipVersion)
+    : TTetheringNetworkAdapterCommon(ipVersion) {
+  TTetheringLog::Trace(TTetheringLogItem::Adapter,
+                       "Created TTetheringNetworkAdapterMulticast(" + IPVersionName(ipVersion_) + ")");
+}
+
+TTetheringNetworkAdapterMulticast::~TTetheringNetworkAdapterMulticast() { Shutdown(); }
+
+std::unique_ptr<TTetheringManagerCommunicationThread>
+TTetheringNetworkAdapterMulticast::CreateCommThread(const QString& bindAddress) {
+  return std::make_unique<TTetheringNetworkManagerCommunicationThread_Multicast>(this, ipVersion_,
+                                                                                 bindAddress);
 }

@@ -43,6 +43,14 @@ public:
   virtual void SendBroadcast(const QString& data, const QString& host) = 0;
   // One received datagram from connection ("address$port").
   void DoOnReceiveData(const QString& connection, const QByteArray& data);
+  // Reads one accepted manager-channel TCP connection until its buffer ends
+  // in "~", then queues each command with the peer's connection string.
+  void DoTCPExecute(TTetheringCustomComm* comm);
+
+  // A TCP buffer is dropped when it grows past this without ending in "~",
+  // or after this many empty reads in a row.
+  static constexpr qsizetype kMaxTcpBuffer = 64 * 1024;
+  static constexpr int kMaxEmptyReads = 5000;
 
   // The port it listens on, as decimal text.
   QString Target() const;
@@ -59,6 +67,18 @@ protected:
 private:
   void announce();
   void commandLoop();
+  // The datagram server failed in a way a restart on the same port mends.
+  static bool needsListenerRestart(const QString& message);
+  // Learns the own address from the own announcement heard back; the
+  // command's connection string takes the learnt value.
+  void learnOwnAddress(const QString& source, TTetheringManagerCommand& cmd);
+  // "TetheringNewManager" and "TetheringShutdown" in state; false: the base
+  // state machine answers.
+  bool processNetworkCommand(const TTetheringManagerCommand& cmd, const QString& connection,
+                             TPairingState state);
+  // Whether a shutdown naming identifier may come from connection: only from
+  // an address recorded for that manager.
+  bool shutdownFromRecordedAddress(const QString& identifier, const QString& connection) const;
   TTetheringNetworkComm* GetClientConnection(const QString& connection);  // under clientLock_
 
   mutable std::mutex targetLock_;
@@ -86,6 +106,24 @@ public:
 
 private:
   std::unique_ptr<TTetheringNetworkServerCommUDP> serverCommUDP_;
+};
+
+class TTetheringNetworkManagerCommunicationThread_Multicast
+    : public TTetheringNetworkManagerCommunicationThread {
+public:
+  TTetheringNetworkManagerCommunicationThread_Multicast(TTetheringAdapter* adapter,
+                                                        TIPVersionPeer ipVersion,
+                                                        const QString& bindToAddress);
+  ~TTetheringNetworkManagerCommunicationThread_Multicast() override;
+
+  bool IsListening() override;
+  bool StartListening(const QString& target) override;
+  void StopListening() override;
+  // To the multicast group (host empty) or the group host names.
+  void SendBroadcast(const QString& data, const QString& host) override;
+
+private:
+  std::unique_ptr<TTetheringNetworkServerCommMulticast> serverCommMulticast_;
 };
 
 class TTetheringNetworkAdapterCommon : public TTetheringAdapter {
@@ -131,4 +169,31 @@ public:
 protected:
   std::unique_ptr<TTetheringManagerCommunicationThread> CreateCommThread(
       const QString& bindAddress) override;
+};
+
+// The multicast adapters: the same manager channel over a multicast group.
+class TTetheringNetworkAdapterMulticast : public TTetheringNetworkAdapterCommon {
+public:
+  explicit TTetheringNetworkAdapterMulticast(TIPVersionPeer ipVersion);
+  ~TTetheringNetworkAdapterMulticast() override;
+
+protected:
+  std::unique_ptr<TTetheringManagerCommunicationThread> CreateCommThread(
+      const QString& bindAddress) override;
+};
+
+class TTetheringNetworkAdapterMulticast_V4 : public TTetheringNetworkAdapterMulticast {
+public:
+  TTetheringNetworkAdapterMulticast_V4() : TTetheringNetworkAdapterMulticast(TIPVersionPeer::IP_IPv4) {}
+  QString AdapterType() const override { return QStringLiteral("Network_V4"); }
+};
+
+class TTetheringNetworkAdapterMulticast_V6 : public TTetheringNetworkAdapterMulticast {
+public:
+  TTetheringNetworkAdapterMulticast_V6() : TTetheringNetworkAdapterMulticast(TIPVersionPeer::IP_IPv6) {}
+  QString AdapterType() const override { return QStringLiteral("Network_V6"); }
+  // An IPv6 address holds ":"; subnets are not swept.
+  bool IsIPAddress(const QString& target) const override { return target.contains(u':'); }
+  bool IsSubnetAddress(const QString&) const override { return false; }
+  void BroadcastToSubnet(const QString&, const TTetheringManagerCommand&) override {}
 };

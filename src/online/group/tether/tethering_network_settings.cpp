@@ -13,6 +13,8 @@ constexpr int kLastManagerPort = 2039;
 
 std::atomic<int> gFirstPort{kFirstManagerPort};
 std::atomic<int> gLastPort{kLastManagerPort};
+constexpr int kFirstProfilePort = 2040;
+std::atomic<int> gFirstProfilePort{kFirstProfilePort};
 
 struct TState {
   std::mutex lock;
@@ -56,6 +58,9 @@ void TTetheringNetworkSettings::SetManagerPorts(int first, int last) {
   gLastPort = last;
 }
 
+int TTetheringNetworkSettings::FirstProfilePort() { return gFirstProfilePort.load(); }
+void TTetheringNetworkSettings::SetFirstProfilePort(int port) { gFirstProfilePort = port; }
+
 QString TTetheringNetworkSettings::BroadcastAddress() {
   std::lock_guard guard(state().lock);
   return state().broadcast;
@@ -83,6 +88,7 @@ void TTetheringNetworkSettings::SetIPv4SubnetProvider(
 
 void TTetheringNetworkSettings::Reset() {
   SetManagerPorts(kFirstManagerPort, kLastManagerPort);
+  SetFirstProfilePort(kFirstProfilePort);
   SetBroadcastAddress(QStringLiteral("255.255.255.255"));
   SetIPv4SubnetProvider({});
 }

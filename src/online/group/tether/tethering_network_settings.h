@@ -29,6 +29,11 @@ public:
   static int LastManagerPort();
   static void SetManagerPorts(int first, int last);
 
+  // The first profile TCP port (2040); the profile servers try it and the
+  // ports after it.
+  static int FirstProfilePort();
+  static void SetFirstProfilePort(int port);
+
   // Destination of a broadcast on all addresses: "255.255.255.255".
   static QString BroadcastAddress();
   static void SetBroadcastAddress(const QString& address);

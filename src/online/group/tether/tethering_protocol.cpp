@@ -1,11 +1,13 @@
 #include "online/group/tether/tethering_protocol.h"
 
 #include "online/group/tether/tethering_adapter.h"
+#include "online/group/tether/tethering_bluetooth_adapter.h"
 #include "online/group/tether/tethering_digest.h"
 #include "online/group/tether/tethering_exceptions.h"
 #include "online/group/tether/tethering_manager.h"
 #include "online/group/tether/tethering_network_adapter.h"
 #include "online/group/tether/tethering_profile.h"
+#include "online/group/tether/tethering_tcp_protocol.h"
 
 #include <mutex>
 #include <utility>
@@ -50,12 +52,21 @@ TRegistry<TTetheringAdapterFactory>& adapterRegistry() {
   if (!builtIn) {
     builtIn = true;
     RegisterNetworkAdapters();
+    RegisterBluetoothAdapter();
   }
   return registry;
 }
 
 TRegistry<TTetheringProtocolFactory>& protocolRegistry() {
   static TRegistry<TTetheringProtocolFactory> registry;
+  // "TCP" before anyone looks, as the adapters above.
+  static std::recursive_mutex builtInLock;
+  static bool builtIn = false;
+  std::lock_guard guard(builtInLock);
+  if (!builtIn) {
+    builtIn = true;
+    RegisterTcpProtocol();
+  }
   return registry;
 }
 

@@ -109,9 +109,18 @@ public:
   void CreateProtocols() override {}
   void ClearProtocols() override {}
   void ManagerRemoved() override { ++managerRemoved; }
+  // Records the frame; with echo set, answers "re:" + frame.
+  void DoOnIncomingData(TTetheringProtocol* protocol, const QByteArray& data) override {
+    {
+      std::lock_guard guard(lock);
+      frames << QString::fromUtf8(data);
+    }
+    if (echo) protocol->SendData("re:" + QString::fromUtf8(data));
+  }
 
   std::mutex lock;
-  QStringList notified, connected, disconnected, removedManagers;
+  QStringList notified, connected, disconnected, removedManagers, frames;
+  std::atomic<bool> echo{false};
   QList<TTetheringProtocol*> protocols;
   std::atomic<int> started{0}, stopped{0}, managerRemoved{0};
 

@@ -198,14 +198,15 @@ TEST(TetheringAdapterTest, TheOwnConnectionStringIgnoresEmptyTokens) {
 }
 
 TEST(TetheringRegistryTest, AnAdapterTypeKeepsItsFirstRegistration) {
-  TTetheringAdapters::RegisterAdapter([] { return std::make_unique<TTestAdapter>("first"); }, "Bluetooth");
-  TTetheringAdapters::RegisterAdapter([] { return std::make_unique<TTestAdapter>("second"); }, "Bluetooth");
-  const auto adapter = TTetheringAdapters::GetAdapterInstance("Bluetooth");
+  TTetheringAdapters::RegisterAdapter([] { return std::make_unique<TTestAdapter>("first"); }, "Radio-test");
+  TTetheringAdapters::RegisterAdapter([] { return std::make_unique<TTestAdapter>("second"); }, "Radio-test");
+  const auto adapter = TTetheringAdapters::GetAdapterInstance("Radio-test");
   ASSERT_NE(adapter, nullptr);
   EXPECT_EQ(adapter->AdapterType(), "first");
   EXPECT_TRUE(TTetheringAdapters::RegisteredAdapters().contains("Network"));  // the layer's own
-  TTetheringAdapters::UnRegisterAdapter("Bluetooth");
-  EXPECT_EQ(TTetheringAdapters::GetAdapterInstance("Bluetooth"), nullptr);
+  EXPECT_TRUE(TTetheringAdapters::RegisteredAdapters().contains("Bluetooth"));
+  TTetheringAdapters::UnRegisterAdapter("Radio-test");
+  EXPECT_EQ(TTetheringAdapters::GetAdapterInstance("Radio-test"), nullptr);
   EXPECT_EQ(TTetheringAdapters::GetAdapterInstance("Unknown"), nullptr);
 }
 

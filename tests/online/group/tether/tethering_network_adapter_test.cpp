@@ -84,13 +84,15 @@ TEST(TetheringNetworkAdapterTest, AnEnabledManagerAnnouncesItselfAndAnswersDisco
   auto manager = programManager();
   manager->SetEnabled(true);
   ASSERT_TRUE(manager->Enabled());
-  const QString own = ownConnection(*manager);
-  const int port = portOf(own);
-  EXPECT_EQ(own, "EMPTYTOKEN$" + QString::number(port));
+  const int port = portOf(ownConnection(*manager));
   EXPECT_GE(port, scope.first());
   EXPECT_LT(port, scope.last());
   const QString id = manager->Identifier();
 
+  // The manager hears its own announcement on the loopback and learns its
+  // address from it, without answering itself.
+  const QString own = "127.0.0.1$" + QString::number(port);
+  ASSERT_TRUE(waitUntil([&] { return ownConnection(*manager) == own; }));
   ASSERT_TRUE(waitUntil([&] { return !peer.heard().isEmpty(); }));
   EXPECT_EQ(peer.heard()[0], "TetheringNewManager|EMPTYTOKEN$" + QString::number(port) + "|1|" + id +
                                  "|FMXManager|Spindora_TetheringManager|" + QString::number(port) + "~");
@@ -119,11 +121,16 @@ TEST(TetheringNetworkAdapterTest, ASecondManagerTakesTheNextFreePort) {
   auto first = programManager();
   first->SetEnabled(true);
   ASSERT_TRUE(first->Enabled());
+  TPeer peer(scope.last());
+  ASSERT_TRUE(peer.bound);
   auto second = programManager();
   second->SetEnabled(true);
   ASSERT_TRUE(second->Enabled());
-  EXPECT_GT(portOf(ownConnection(*second)), portOf(ownConnection(*first)));
-  EXPECT_TRUE(ownConnection(*second).startsWith("EMPTYTOKEN$"));
+  const int port = portOf(ownConnection(*second));
+  EXPECT_GT(port, portOf(ownConnection(*first)));
+  // It announces itself on its own port, not knowing its address yet.
+  ASSERT_TRUE(waitUntil([&] { return !peer.heard().isEmpty(); }));
+  EXPECT_TRUE(peer.heard()[0].startsWith("TetheringNewManager|EMPTYTOKEN$" + QString::number(port) + "|"));
   EXPECT_NE(first->Identifier(), second->Identifier());
 }
 
