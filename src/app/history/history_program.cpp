@@ -63,6 +63,21 @@ THistoryProgram::THistoryProgram(TTrainingStore& store, TTrainingPage& page,
   links.activated = hooks.activated;
   links.ctrlHeld = hooks.ctrlHeld;
   links.look = hooks.look;
+  if (hooks.saveOpen != nullptr) {
+    TTrainingFilesHooks fileHooks;
+    fileHooks.rider = hooks.rider;
+    fileHooks.showQuestion = hooks.showQuestion;
+    fileHooks.showError = hooks.showError;
+    fileHooks.tabClickCheck = hooks.tabClickCheck;
+    fileHooks.downloadsFolder = hooks.downloadsFolder;
+    fileHooks.exportByMail = hooks.exportByMail;
+    fileHooks.replyTo = hooks.replyTo;
+    fileHooks.edits = [&page] { return page.edits(); };
+    fileHooks.devices = devices.get();
+    files_ = std::make_unique<TTrainingFiles>(store, selection_, *hooks.saveOpen,
+                                              std::move(fileHooks));
+    links.files = files_.get();
+  }
   page.setLinks(std::move(links));
 }
 

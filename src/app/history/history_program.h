@@ -9,6 +9,7 @@
 
 #include "app/history/history_look.h"
 #include "app/history/training_actions.h"
+#include "app/history/training_files.h"
 #include "app/history/training_header.h"
 #include "app/history/training_selection.h"
 
@@ -49,6 +50,13 @@ struct THistoryHooks {
   std::function<THistoryLook()> look;
   const TDeviceList* devices = nullptr;
   ITrainingPlatforms* platforms = nullptr;
+  // The file buttons' panel and questions; without a panel they do nothing.
+  TSaveOpenPanel* saveOpen = nullptr;
+  std::function<void(const QString& text, int yes, int no)> showQuestion;
+  std::function<void()> tabClickCheck;
+  std::function<QString()> downloadsFolder;
+  std::function<bool()> exportByMail;
+  std::function<QString()> replyTo;
 };
 
 class THistoryProgram {
@@ -59,6 +67,8 @@ public:
 
   TTrainingSelection& selection() { return selection_; }
   TTrainingActions& actions() { return actions_; }
+  // Null without the save/open panel.
+  TTrainingFiles* files() { return files_.get(); }
 
 private:
   TTrainingStore& store;
@@ -68,4 +78,5 @@ private:
   std::unique_ptr<TKnownDevices> devices;
   TTrainingSelection selection_;
   TTrainingActions actions_;
+  std::unique_ptr<TTrainingFiles> files_;
 };

@@ -1,6 +1,7 @@
 #include "app/history/training_page.h"
 
 #include "app/history/training_actions.h"
+#include "app/history/training_files.h"
 #include "app/history/training_selection.h"
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
@@ -15,6 +16,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -77,7 +79,8 @@ TTrainingPage::TTrainingPage(QWidget* tab, TDisplayOptions::TSources optionSourc
   btTrainingsOpen->setObjectName("btTrainingsOpen");
   btTrainingsOpen->setText(translation::get(4001, "Open Training"));
   connect(btTrainingsOpen, &QPushButton::clicked, this, [this] {
-    if (openTraining) openTraining();
+    if (links.files) links.files->btTrainingsOpenClick(links.ctrlHeld && links.ctrlHeld());
+    else if (openTraining) openTraining();
   });
   grid->setObjectName("sgTrainingLaps");
   chart->setObjectName("iTraining");
@@ -87,6 +90,7 @@ TTrainingPage::TTrainingPage(QWidget* tab, TDisplayOptions::TSources optionSourc
   grid->setGridModel(model.get());
   buildHeader();
   buildDisplayOptions();
+  buildCsvMenu();
   tab->installEventFilter(this);
   syncSelection();
   place();
@@ -100,6 +104,14 @@ void TTrainingPage::setLinks(TTrainingPageLinks pageLinks) {
 }
 
 void TTrainingPage::buildHeader() {
+  btTrainingsDelete = pictureButton(tab, "btTrainingsDelete");
+  connect(btTrainingsDelete, &QToolButton::clicked, this, [this] {
+    if (links.files) links.files->btTrainingsDeleteClick();
+  });
+  btTrainingsToDownload = pictureButton(tab, "btTrainingsToDownload");
+  connect(btTrainingsToDownload, &QToolButton::clicked, this, [this] {
+    if (links.files) links.files->btTrainingsToDownloadClick();
+  });
   btTrainingsSave = pictureButton(tab, "btTrainingsSave");
   connect(btTrainingsSave, &QToolButton::clicked, this, [this] {
     if (links.actions) links.actions->btTrainingsSaveClick(edits(), links.ctrlHeld && links.ctrlHeld());
@@ -120,7 +132,7 @@ void TTrainingPage::buildHeader() {
     });
     rbTraining[size_t(i)] = button;
   }
-  for (QToolButton* button : {btTrainingsSave, btTrainingsUpload}) button->installEventFilter(this);
+  for (QToolButton* button : actionButtons()) button->installEventFilter(this);
 
   lTrainingsRiderName = caption(tab, "lTrainingsRiderName", translation::get(1085, "User"));
   lTrainingsExercise = caption(tab, "lTrainingsExercise", translation::get(1086, "Workout"));
@@ -192,6 +204,30 @@ void TTrainingPage::buildDisplayOptions() {
   syncDisplayOptions();
 }
 
+// The laps grid's context menu: "Export CSV", enabled for a training that was ridden.
+void TTrainingPage::buildCsvMenu() {
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* menu = new QMenu(grid);
+  menu->setObjectName("exportTrainingCSVPopup");
+  QAction* item = menu->addAction(translation::get(1466, "Export CSV"));
+  item->setObjectName("exportTrainingCSV");
+  item->setEnabled(false);
+  connect(item, &QAction::triggered, this, [this] {
+    if (links.files) links.files->exportTrainingCSV();
+  });
+  connect(grid, &QWidget::customContextMenuRequested, this, [this, menu, item](const QPoint& at) {
+    item->setEnabled(csvExportEnabled());
+    menu->popup(grid->viewport()->mapToGlobal(at));
+  });
+}
+
+bool TTrainingPage::csvExportEnabled() const {
+  const TTraining* training = links.selection ? links.selection->selectedTraining() : nullptr;
+  if (training == nullptr || links.files == nullptr) return false;
+  TTrainingGuard guard(training->mutex());
+  return training->started > 0;
+}
+
 bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (watched == tab && (type == QEvent::Resize || type == QEvent::Show)) place();
@@ -255,7 +291,7 @@ int TTrainingPage::infoAreaHeight() const { return kInfoHeight; }
 void TTrainingPage::placeHeader() {
   const int top = pageTop();
   int x = 0;
-  for (QToolButton* button : {btTrainingsSave, btTrainingsUpload}) {
+  for (QToolButton* button : actionButtons()) {
     button->setGeometry(x, top + 1, kActionSide, kActionSide);
     x += kActionSide + 4;
   }
@@ -421,7 +457,10 @@ void TTrainingPage::syncSelection() {
   const TTrainingSelection* selection = links.selection;
   if (selection == nullptr) {
     for (QPushButton* button : rbTraining) button->hide();
-    for (QToolButton* button : {btTrainingsSave, btTrainingsUpload}) showPicture(button, button == btTrainingsSave ? "SaveD" : "UploadD", false);
+    showPicture(btTrainingsDelete, "DeleteD", false);
+    showPicture(btTrainingsSave, "SaveD", false);
+    showPicture(btTrainingsToDownload, "tcxD", false);
+    showPicture(btTrainingsUpload, "UploadD", false);
     return;
   }
   for (int i = 0; i < 3; ++i) {
@@ -434,7 +473,9 @@ void TTrainingPage::syncSelection() {
     button->setProperty("share", state.share);
     button->setVisible(state.shown);
   }
+  showPicture(btTrainingsDelete, selection->btDelete.picture, selection->btDelete.enabled);
   showPicture(btTrainingsSave, selection->btSave.picture, selection->btSave.enabled);
+  showPicture(btTrainingsToDownload, selection->btExport.picture, selection->btExport.enabled);
   showPicture(btTrainingsUpload, selection->btUpload.picture, selection->btUpload.enabled);
   for (QLineEdit* edit : {eTrainingsRiderName, eTrainingsExercise, eTrainingsFTP, eTrainingsMaxBPM})
     edit->setEnabled(selection->editsEnabled);

@@ -30,12 +30,15 @@ class QWidget;
 class TGridModel;
 class TGridView;
 class TTrainingActions;
+class TTrainingFiles;
 class TTrainingSelection;
 
 // What the page uses of the program besides the view.
 struct TTrainingPageLinks {
   TTrainingSelection* selection = nullptr;
   TTrainingActions* actions = nullptr;
+  // Open, Delete, Export and the laps grid's CSV export.
+  TTrainingFiles* files = nullptr;
   // The rider of a training (by its rider id); null when unknown.
   std::function<TRider*(const TTraining& training)> riderOf;
   const ITrainingDeviceList* devices = nullptr;
@@ -79,6 +82,8 @@ public:
   // The display-options panel opens below its box, or closes.
   void cbTrainingsDisplayInfoYClick();
   bool displayInfoOpen() const;
+  // The laps grid's "Export CSV" is offered (a ridden training is shown).
+  bool csvExportEnabled() const;
 
   // ITrainingViewPort
   bool isShown() const override;
@@ -98,6 +103,10 @@ protected:
 private:
   void buildHeader();
   void buildDisplayOptions();
+  void buildCsvMenu();
+  std::array<QToolButton*, 4> actionButtons() const {
+    return {btTrainingsDelete, btTrainingsSave, btTrainingsToDownload, btTrainingsUpload};
+  }
   void place();
   void placeHeader();
   void fillGrid(bool full);
@@ -114,7 +123,9 @@ private:
   QWidget* tab;
   QPointer<QWidget> ridePanel;
   QPushButton* btTrainingsOpen;
+  QToolButton* btTrainingsDelete = nullptr;
   QToolButton* btTrainingsSave = nullptr;
+  QToolButton* btTrainingsToDownload = nullptr;
   QToolButton* btTrainingsUpload = nullptr;
   std::array<QPushButton*, 3> rbTraining{};  // rider 1, rider 2, loaded
   QPushButton* cbTrainingsDisplayInfoY = nullptr;

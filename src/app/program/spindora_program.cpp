@@ -541,6 +541,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // The store chain's trainings are offered and opened in the panel.
   TTrainingSavePanel trainingSavePanel(saveOpen, trainingStore);
   storeWindow.attachPanel(trainingSavePanel);
+  // The Open button's checks run in the history's file buttons (wired below).
   trainingPage.setOpenTraining([&trainingSavePanel] { trainingSavePanel.openTraining(); });
   context.ports.buildLibrary = [&] {
     TLibrarySettings& settings = library.settings();
@@ -751,6 +752,19 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   historyHooks.devices = &context.deviceList;
   historyHooks.platforms = &platforms.controller();
+  // Open, Delete, Export and the CSV export of the training tab.
+  historyHooks.saveOpen = &saveOpen;
+  historyHooks.showQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  historyHooks.tabClickCheck = [&pages] { pages.tabClickCheck(true, true, true); };
+  historyHooks.downloadsFolder = [&context] {
+    return TFileUtils::getAppSharedDownloadsPath(context.folders.appPathRef);
+  };
+  historyHooks.exportByMail = [&context] {
+    return context.configList.getBooleanValue("TCXByMail", false);
+  };
+  historyHooks.replyTo = [&context] { return context.mailSettings.supportAddress; };
   historyHooks.look = [&layout] {
     const TStyleColours& colours = layout.styles().colours();
     return THistoryLook::fromGridColor(colours.gridStandardColor.rgba(),
