@@ -21,6 +21,9 @@ TSelectionHooks selectionHooks(const THistoryHooks& hooks, TTrainingPage& page) 
   result.showError = hooks.showError;
   result.tabActive = hooks.tabActive;
   result.changed = [&page] { page.syncSelection(); };
+  result.arrangeFolds = [&page](int trigger, int previous, bool riderRuns) {
+    page.arrangeFolds(trigger, previous, riderRuns);
+  };
   return result;
 }
 
@@ -35,6 +38,7 @@ THistoryProgram::THistoryProgram(TTrainingStore& store, TTrainingPage& page,
       actions_(store, selection_, uploads, hooks.platforms) {
   store.workouts = {hooks.workoutRidden, hooks.loadWorkout, hooks.redrawWorkout};
   store.finishChanged = hooks.finishChanged;
+  store.displayRBTraining = [this](int trigger) { selection_.displayRBTraining(trigger); };
   store.failureMail = [this](const QString& subject, const QString& message) {
     if (!this->hooks.failureMail || !this->hooks.automatedSendLogs ||
         !this->hooks.automatedSendLogs()) {
@@ -63,6 +67,7 @@ THistoryProgram::THistoryProgram(TTrainingStore& store, TTrainingPage& page,
   links.activated = hooks.activated;
   links.ctrlHeld = hooks.ctrlHeld;
   links.look = hooks.look;
+  links.foldConfig = hooks.foldConfig;
   if (hooks.saveOpen != nullptr) {
     TTrainingFilesHooks fileHooks;
     fileHooks.rider = hooks.rider;
@@ -87,5 +92,6 @@ THistoryProgram::~THistoryProgram() {
   window.attachSelection(nullptr);
   store.workouts = {};
   store.finishChanged = nullptr;
+  store.displayRBTraining = nullptr;
   store.failureMail = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "app/history/history_look.h"
 #include "app/history/training_actions.h"
 #include "app/history/training_files.h"
+#include "app/history/training_folds.h"
 #include "app/history/training_header.h"
 #include "app/history/training_selection.h"
 
@@ -57,6 +58,8 @@ struct THistoryHooks {
   std::function<QString()> downloadsFolder;
   std::function<bool()> exportByMail;
   std::function<QString()> replyTo;
+  // The training page's fold keys in the main configuration.
+  TTrainingFoldConfig foldConfig;
 };
 
 class THistoryProgram {

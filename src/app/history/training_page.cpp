@@ -33,6 +33,7 @@ constexpr int kOpenWidth = 120;
 constexpr int kOptionsWidth = 150;  // the display-options box
 constexpr int kLapWidth = 80;
 constexpr int kEditRow = 28;
+constexpr int kFoldWidth = 14;      // a fold control beside the grid or the pictures
 const QString kRidePanel = QStringLiteral("pExercise");
 
 QToolButton* pictureButton(QWidget* parent, const QString& name) {
@@ -91,6 +92,7 @@ TTrainingPage::TTrainingPage(QWidget* tab, TDisplayOptions::TSources optionSourc
   buildHeader();
   buildDisplayOptions();
   buildCsvMenu();
+  buildFolds();
   tab->installEventFilter(this);
   syncSelection();
   place();
@@ -100,6 +102,7 @@ TTrainingPage::~TTrainingPage() { grid->setGridModel(nullptr); }
 
 void TTrainingPage::setLinks(TTrainingPageLinks pageLinks) {
   links = std::move(pageLinks);
+  folds_.setConfig(links.foldConfig);
   syncSelection();
 }
 
@@ -221,6 +224,49 @@ void TTrainingPage::buildCsvMenu() {
   });
 }
 
+void TTrainingPage::buildFolds() {
+  iTrainingLapFold = new QToolButton(tab);
+  iTrainingLapFold->setObjectName("iTrainingLapFold");
+  connect(iTrainingLapFold, &QToolButton::clicked, this, [this] { iTrainingLapFoldClick(true); });
+  iTrainingWattBPMFold = new QToolButton(tab);
+  iTrainingWattBPMFold->setObjectName("iTrainingWattBPMFold");
+  connect(iTrainingWattBPMFold, &QToolButton::clicked, this,
+          [this] { iTrainingWattBPMFoldClick(true); });
+  for (QToolButton* fold : {iTrainingLapFold, iTrainingWattBPMFold}) {
+    fold->setAutoRaise(true);
+    fold->setIconSize(QSize(kFoldWidth, kFoldWidth * 2));
+    fold->installEventFilter(this);
+  }
+  foldsChanged();
+}
+
+void TTrainingPage::arrangeFolds(int trigger, int previousTrigger, bool riderRuns) {
+  if (folds_.arrange(trigger, previousTrigger, riderRuns)) foldsChanged();
+}
+
+void TTrainingPage::iTrainingLapFoldClick(bool user) {
+  folds_.iTrainingLapFoldClick(user, links.selection && links.selection->rideUnstored());
+  foldsChanged();
+}
+
+void TTrainingPage::iTrainingWattBPMFoldClick(bool user) {
+  folds_.iTrainingWattBPMFoldClick(user, links.selection && links.selection->rideUnstored());
+  foldsChanged();
+}
+
+// The fold pictures follow the state; the page is laid out again and the
+// shown training's pictures drawn for the new room.
+void TTrainingPage::foldsChanged() {
+  iTrainingLapFold->setIcon(
+      TBitmapContainer::getBitmap(folds_.lapFoldPicture(false), iTrainingLapFold->iconSize()));
+  iTrainingWattBPMFold->setIcon(TBitmapContainer::getBitmap(folds_.wattBPMFoldPicture(false),
+                                                            iTrainingWattBPMFold->iconSize()));
+  place();
+  TTraining* training = links.selection ? links.selection->selectedTraining()
+                                        : (shownTraining ? shownTraining() : nullptr);
+  if (training != nullptr && isShown() && !showsEmptyState) showCharts(*training, false);
+}
+
 bool TTrainingPage::csvExportEnabled() const {
   const TTraining* training = links.selection ? links.selection->selectedTraining() : nullptr;
   if (training == nullptr || links.files == nullptr) return false;
@@ -235,6 +281,15 @@ bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
       (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move ||
        type == QEvent::Resize || type == QEvent::ParentChange))
     place();
+  if ((watched == iTrainingLapFold || watched == iTrainingWattBPMFold) &&
+      (type == QEvent::Enter || type == QEvent::Leave)) {
+    auto* fold = static_cast<QToolButton*>(watched);
+    const bool hover = type == QEvent::Enter;
+    fold->setIcon(TBitmapContainer::getBitmap(fold == iTrainingLapFold
+                                                  ? folds_.lapFoldPicture(hover)
+                                                  : folds_.wattBPMFoldPicture(hover),
+                                              fold->iconSize()));
+  }
   // Picture buttons show their hover picture while enabled.
   auto* button = qobject_cast<QToolButton*>(watched);
   if (button != nullptr && button->isEnabled() &&
@@ -267,15 +322,26 @@ int TTrainingPage::pageTop() {
   return std::clamp(panel.bottom() + 1 - page.top(), 0, tab->height());
 }
 
+int TTrainingPage::chartLeft() const {
+  return (folds_.lapsFolded ? 0 : view_.table().gridWidth()) + kFoldWidth + kGap;
+}
+
 void TTrainingPage::place() {
   placeHeader();
   const int top = pageTop() + kHeaderHeight + infoAreaHeight() + 3;
   const int height = std::max(0, tab->height() - top);
-  const int gridWidth = view_.table().gridWidth();
+  const int gridWidth = folds_.lapsFolded ? 0 : view_.table().gridWidth();
   grid->setGeometry(0, top, gridWidth, height);
-  const bool zones = !pictures.bpmZones.isNull() || !pictures.wattZones.isNull();
-  const int chartWidth = tab->width() - gridWidth - kGap - (zones ? kZoneWidth + 3 : 0);
-  chart->setGeometry(gridWidth + kGap, top, std::max(0, chartWidth), height);
+  grid->setVisible(!folds_.lapsFolded);
+  const int foldTop = top + std::max(0, height / 2 - kFoldWidth);
+  iTrainingLapFold->setGeometry(gridWidth, foldTop, kFoldWidth, 2 * kFoldWidth);
+  const bool zones = !folds_.hideBPMWattRect &&
+                     (!pictures.bpmZones.isNull() || !pictures.wattZones.isNull());
+  const int zoneRoom = zones ? kZoneWidth + 3 : 0;
+  const int chartWidth = tab->width() - chartLeft() - zoneRoom - kFoldWidth;
+  chart->setGeometry(chartLeft(), top, std::max(0, chartWidth), height);
+  iTrainingWattBPMFold->setGeometry(tab->width() - zoneRoom - kFoldWidth, foldTop, kFoldWidth,
+                                    2 * kFoldWidth);
   const int zoneX = tab->width() - kZoneWidth;
   bpmZones->setGeometry(zoneX, top + pictures.bpmTop, kZoneWidth, pictures.bpmZones.height());
   wattZones->setGeometry(zoneX, top + pictures.wattTop, kZoneWidth, pictures.wattZones.height());
@@ -297,9 +363,10 @@ void TTrainingPage::placeHeader() {
   }
   btTrainingsOpen->setGeometry(x, top + 3, kOpenWidth, kActionSide - 4);
   const int actionRight = x + kOpenWidth;
-  const int w = tab->width() - (actionRight + 20) - kLapWidth - kOptionsWidth - 19;
-  const std::array<int, 4> widths{0, std::min(300, w - 25), std::min(300, (w - 4 - 25) / 2),
-                                  std::min(300, (w - 8 - 25) / 3)};
+  // The lap button takes its room from the options box's side.
+  const TTrainingButtonWidths shares =
+      TTrainingButtonWidths::of(tab->width(), true, actionRight, kOptionsWidth + kLapWidth + 4);
+  const std::array<int, 4> widths{0, int(shares.one), int(shares.two), int(shares.three)};
   int left = actionRight + 20;
   int right = left;
   for (QPushButton* button : rbTraining) {
@@ -418,11 +485,11 @@ void TTrainingPage::showCharts(TTraining& training, bool /*offerFtpResult*/) {
   }
   options.applyTo(chartOptions);
   applyLook();
-  const int gridWidth = view_.table().gridWidth();
   TTrainingPicturesSize size;
   size.gridHeight = std::max(1, grid->height());
-  size.chartWidthAlone = std::max(1, tab->width() - gridWidth - kGap);
-  size.chartWidth = std::max(1, size.chartWidthAlone - kZoneWidth - 3);
+  size.chartWidthAlone = std::max(1, tab->width() - chartLeft() - kFoldWidth);
+  size.chartWidth = folds_.hideBPMWattRect ? size.chartWidthAlone
+                                           : std::max(1, size.chartWidthAlone - kZoneWidth - 3);
   size.infoLabelWidth = kZoneWidth;
   pictures = TTrainingCharts::prepare(training, chartOptions, size);
   options.setAvailable(pictures.available);

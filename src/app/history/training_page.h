@@ -10,6 +10,7 @@
 // picture when there is none).
 
 #include "app/history/display_options.h"
+#include "app/history/training_folds.h"
 #include "app/history/training_charts.h"
 #include "app/history/training_view.h"
 
@@ -52,6 +53,8 @@ struct TTrainingPageLinks {
   std::function<bool()> ctrlHeld;
   // The look of the style in use (light or dark pictures).
   std::function<THistoryLook()> look;
+  // The folds' configuration keys.
+  TTrainingFoldConfig foldConfig;
 };
 
 class TTrainingPage : public QObject, public ITrainingViewPort {
@@ -81,6 +84,12 @@ public:
   void cbTrainingsDisplayInfoChange(bool user);
   // The display-options panel opens below its box, or closes.
   void cbTrainingsDisplayInfoYClick();
+  // displayRBTraining's fold step; lays the page out again when a fold changed.
+  void arrangeFolds(int trigger, int previousTrigger, bool riderRuns);
+  // The fold controls (user: the rider clicked).
+  void iTrainingLapFoldClick(bool user);
+  void iTrainingWattBPMFoldClick(bool user);
+  const TTrainingFolds& folds() const { return folds_; }
   bool displayInfoOpen() const;
   // The laps grid's "Export CSV" is offered (a ridden training is shown).
   bool csvExportEnabled() const;
@@ -104,6 +113,8 @@ private:
   void buildHeader();
   void buildDisplayOptions();
   void buildCsvMenu();
+  void buildFolds();
+  void foldsChanged();
   std::array<QToolButton*, 4> actionButtons() const {
     return {btTrainingsDelete, btTrainingsSave, btTrainingsToDownload, btTrainingsUpload};
   }
@@ -116,6 +127,7 @@ private:
   void showPicture(QToolButton* button, const QString& picture, bool enabled);
   TRider* selectedRider(QString& tag) const;
   int infoAreaHeight() const;
+  int chartLeft() const;
   // Where the page's own controls start: below the ride panel while it is
   // shown over this tab, else at the top.
   int pageTop();
@@ -147,6 +159,9 @@ private:
   QLabel* chart;
   QLabel* bpmZones;
   QLabel* wattZones;
+  QToolButton* iTrainingLapFold = nullptr;
+  QToolButton* iTrainingWattBPMFold = nullptr;
+  TTrainingFolds folds_;
   TTrainingView view_;
   TDisplayOptions options;
   TTrainingPageLinks links;

@@ -45,6 +45,9 @@ struct TSelectionHooks {
   std::function<bool()> tabActive;
   // The state changed: the page paints it.
   std::function<void()> changed;
+  // The folds of the page for an event after the previous one (the page
+  // lays itself out again when one changed).
+  std::function<void(int trigger, int previousTrigger, bool riderRuns)> arrangeFolds;
 };
 
 // A header button.
@@ -91,6 +94,8 @@ public:
   void refreshTrainingDisplay();
   // Whether the rider takes part in the ride with his training.
   bool takesPart(int index) const { return riderOf(index).takesPart(); }
+  // A rider's training runs and is not stored yet.
+  bool rideUnstored() const;
   // The training the selection shows now; null when none.
   TTraining* selectedTraining() const;
 

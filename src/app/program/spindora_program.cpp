@@ -765,6 +765,13 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     return context.configList.getBooleanValue("TCXByMail", false);
   };
   historyHooks.replyTo = [&context] { return context.mailSettings.supportAddress; };
+  historyHooks.foldConfig.read = [&context](const QString& key, bool defaultValue) {
+    return context.configList.getBooleanValue(key, defaultValue);
+  };
+  historyHooks.foldConfig.store = [&context](const QString& key, bool value) {
+    context.configList.storeBooleanValue(key, value);
+    context.shell.configSaveBits |= 1;
+  };
   historyHooks.look = [&layout] {
     const TStyleColours& colours = layout.styles().colours();
     return THistoryLook::fromGridColor(colours.gridStandardColor.rgba(),

@@ -15,6 +15,8 @@ public:
       : store(store), state(state), settings(settings) {}
 
   void freeLoadedTraining() override;
+  // A ride starts: the training page folds as the configuration says.
+  void displayRBTraining() override;
   void storeTrainings() override;
   void storeImportedExercise() override;
   void showStoredTraining(const std::shared_ptr<TTraining>& training) override;
