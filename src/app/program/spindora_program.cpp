@@ -16,6 +16,7 @@
 #include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
+#include "app/library/workout_of_the_day.h"
 #include "app/ride/ride_answers.h"
 #include "app/ride/view/ride_change_controls.h"
 #include "app/ride/view/ride_program.h"
@@ -98,6 +99,18 @@
 namespace {
 
 qint64 systemNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// The platforms' planned-workout downloads are not part of the program yet:
+// a fetch finds nothing and says so (the fetch button stays for another try).
+class TPlatformPlanFetch : public IPlannedWorkoutFetch {
+public:
+  std::shared_ptr<TDisplayExerciseBase> fetchWorkoutOfTheDay(
+      const TPlanFetchRequest& request) override {
+    mlog::info(QString("Workout of the day: no planned-workout download for platform %1 yet")
+                   .arg(request.platform));
+    return nullptr;
+  }
+};
 
 // The tool timer on a clock of the hooks': its waits still pass on the
 // system's.
@@ -487,7 +500,33 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   workoutPreviews.onClick = [](int nr) {
     mlog::info(QString("iWizardWorkoutRider%1Click (no subsystem yet)").arg(nr));
   };
-  libraryHooks.readWorkoutOfTheDay = [&workoutPreviews](int nr, TRider&) { workoutPreviews.show(nr); };
+  // Today's planned workout of a rider's plan platform, fetched on a worker
+  // per rider and drawn in his box.
+  TWorkoutOfTheDayHooks fetchHooks;
+  fetchHooks.riders = [riderAt] { return std::array<TRider*, 2>{riderAt(1), riderAt(2)}; };
+  fetchHooks.fetch = std::make_shared<TPlatformPlanFetch>();
+  fetchHooks.showFetchButton = [&workoutPreviews](int nr, bool shown) {
+    workoutPreviews.setFetchButton(nr, shown);
+  };
+  fetchHooks.draw = [&workoutPreviews](int nr, const TDisplayExerciseBase& workout,
+                                       QString& error) {
+    return workoutPreviews.draw(nr, workout, error);
+  };
+  fetchHooks.clear = [&workoutPreviews](int nr) {
+    workoutPreviews.show(nr);
+    workoutPreviews.showImage(nr, QImage());
+  };
+  fetchHooks.setDateWindow = [](const QDate& start, int rangeItem) {
+    mlog::info("Workout of the day: from " + start.toString("yyyy-MM-dd") + ", " +
+               QString::number(rangeItem) + " days");
+  };
+  TWorkoutOfTheDay workoutOfTheDayFetch(std::move(fetchHooks));
+  workoutPreviews.onFetch = [&workoutOfTheDayFetch](int nr) {
+    workoutOfTheDayFetch.readWorkoutOfTheDay(nr);
+  };
+  libraryHooks.readWorkoutOfTheDay = [&workoutOfTheDayFetch](int nr, TRider&) {
+    workoutOfTheDayFetch.readWorkoutOfTheDay(nr);
+  };
   libraryHooks.reloadRemembered = [&loader, &reloadingWorkout](const QString& remembered) {
     TLoadFlags flags;
     flags.askGroupSession = flags.askWarmUp = false;
@@ -638,7 +677,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   workoutsOfTheDayHooks.current = [&loader] { return loader.exercise(); };
   workoutsOfTheDayHooks.releaseCurrent = releaseCurrentWorkout;
-  workoutsOfTheDayHooks.check = [&library](int nr) { library.checkWorkoutOfTheDay(nr); };
+  workoutsOfTheDayHooks.check = [&library, &workoutOfTheDayFetch](int nr) {
+    library.checkWorkoutOfTheDay(nr);
+    workoutOfTheDayFetch.checkWorkoutOfTheDay(nr == 1);
+  };
   workoutsOfTheDayHooks.redraw = [&workoutPreviews](int nr) { workoutPreviews.show(nr); };
   // A finished event download (a grid code by now) opens at once; the
   // grid's filters are cleared so its row shows.
@@ -900,10 +942,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     if (loader.exercise()) exercisePanel.display().displayExercise(loader.exercise(), true);
   };
   // Each time the start page shows.
-  pages.setChanged([&layout, &crashResume, wizardShown = false]() mutable {
+  pages.setChanged([&layout, &crashResume, &workoutOfTheDayFetch, wizardShown = false]() mutable {
     layout.commit();
     const bool shown = layout.store().visible("pWizard");
-    if (shown && !wizardShown) crashResume->checkForCrashFiles();
+    if (shown && !wizardShown) {
+      crashResume->checkForCrashFiles();
+      // The start page greets the riders with their plans of today.
+      for (bool rider1 : {true, false}) workoutOfTheDayFetch.checkWorkoutOfTheDay(rider1);
+    }
     wizardShown = shown;
   });
   // The steps of the file and upload answers that exist in the program.
