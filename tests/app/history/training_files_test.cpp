@@ -12,6 +12,7 @@
 #include "log_capture.h"
 #include "model/training/training_upload_list.h"
 #include "run_program.h"
+#include "store_window_fake.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,19 +47,6 @@ TCsvRows readCsvWithPython(const QString& file) {
   return rows;
 }
 
-struct FilesStoreWindow : ITrainingStoreWindow {
-  void showSaveOpen(const TSaveOpenRequest& request) override { panels.push_back(request); }
-  void showQuestion(const QString&, int, int, std::any) override {}
-  void displayTraining(TTraining*, bool, const QString&, bool, bool) override {}
-  void saveConnections() override {}
-  void applyFtp(int, int, bool) override {}
-  void saveConfigKeys(const std::map<QString, QString>&) override {}
-  void saveExercise(TExercise&) override {}
-  void showError(const QString& text) override { errors << text; }
-  void displayTrainingPage(const QString&) override {}
-  std::vector<TSaveOpenRequest> panels;
-  QStringList errors;
-};
 
 // Laps of 60 s at the given powers (0: the lap has no power), each with heart rate.
 std::shared_ptr<TTraining> lapsRide(const QString& riderID, const std::vector<int>& powers) {
@@ -84,7 +72,7 @@ std::shared_ptr<TTraining> lapsRide(const QString& riderID, const std::vector<in
 
 struct TrainingFilesTest : testing::Test {
   QTemporaryDir dir;
-  FilesStoreWindow window;
+  TRecordingStoreWindow window;
   TTrainingUploadList uploads;
   TTrainingStore store{window, uploads};
   std::unique_ptr<TRider> anna = riderWith("Road", 190, 250, 725);

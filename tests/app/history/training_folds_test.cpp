@@ -7,6 +7,7 @@
 #include "app/history/training_store.h"
 #include "history_test_support.h"
 #include "model/training/training_upload_list.h"
+#include "store_window_fake.h"
 #include "ui/grid_view.h"
 
 #include <QLabel>
@@ -67,16 +68,7 @@ TEST(TrainingFolds, EventsFoldAtARideStartAndUnfoldOtherwise) {
 // Rider 2 rides alone and folds the Watt/BPM pictures: the choice is stored
 // and the next ride starts with them folded.
 TEST(TrainingFolds, ARidersClickDuringARideIsKeptForTheNextRide) {
-  struct NoWindow : ITrainingStoreWindow {
-    void showSaveOpen(const TSaveOpenRequest&) override {}
-    void showQuestion(const QString&, int, int, std::any) override {}
-    void displayTraining(TTraining*, bool, const QString&, bool, bool) override {}
-    void saveConnections() override {}
-    void applyFtp(int, int, bool) override {}
-    void saveConfigKeys(const std::map<QString, QString>&) override {}
-    void saveExercise(TExercise&) override {}
-    void displayTrainingPage(const QString&) override {}
-  } window;
+  TRecordingStoreWindow window;
   TTrainingUploadList uploads;
   TTrainingStore store(window, uploads);
   std::shared_ptr<TTraining> ride = startedTraining();
