@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -210,6 +211,45 @@ TEST_F(TrainingFilesTest, TwoRidersStandSideBySideWithTheComparisonToTheLastRow)
   for (int row : {19, 20})
     EXPECT_EQ(rows[size_t(row)].mid(0, 8), QStringList(8, "")) << "filler of the shorter block";
   EXPECT_EQ(rows[4].mid(9, 2), (QStringList{"km", "0.0"})) << "the second block keeps its columns";
+}
+
+// The export opened in LibreOffice Calc (told to start at the second line,
+// as it does not read "sep=" itself) and saved as a spreadsheet: its
+// formulas give the shares the laps grid shows.
+TEST_F(TrainingFilesTest, ASpreadsheetEvaluatesTheFormulas) {
+  std::shared_ptr<TTraining> first = lapsRide("{anna}", {231, 250});
+  std::shared_ptr<TTraining> second = lapsRide("{ben}", {200, 200});
+  first->exerciseFilename = "/w/Tempo.sptx";
+  riders[0] = {first.get(), true, anna.get(), true};
+  riders[1] = {second.get(), true, ben.get(), true};
+  selection->checked = TTrainingSelection::rider1;
+  exportCsv();
+  const QString csv = dir.filePath("Downloads/" + panel.filename);
+  const QStringList profile{"-env:UserInstallation=file://" + dir.filePath("office")};
+  const TRun toOds = run("soffice", profile + QStringList{"--headless", "--norestore",
+                                                          "--infilter=CSV:44,34,76,2",
+                                                          "--convert-to", "ods", "--outdir",
+                                                          dir.filePath("ods"), csv});
+  ASSERT_EQ(toOds.exitCode, 0) << toOds.out.toStdString();
+  const QString ods = dir.filePath("ods/" + QFileInfo(csv).completeBaseName() + ".ods");
+  ASSERT_TRUE(QFile::exists(ods)) << toOds.out.toStdString();
+  const TRun toCsv =
+      run("soffice", profile + QStringList{"--headless", "--norestore", "--convert-to",
+                                           "csv:Text - txt - csv (StarCalc):44,34,76,1",
+                                           "--outdir", dir.filePath("values"), ods});
+  ASSERT_EQ(toCsv.exitCode, 0) << toCsv.out.toStdString();
+  const TCsvRows values =
+      readCsvWithPython(dir.filePath("values/" + QFileInfo(csv).completeBaseName() + ".csv"));
+  // No "sep=" line here: row n is values[n - 1].
+  ASSERT_GE(values.size(), 15u);
+  const auto number = [&values](int row, int column) {
+    return values[size_t(row - 1)].value(column).toDouble();
+  };
+  EXPECT_NEAR(number(6, 7), 250.0 / 72.5, 1e-6) << "Max W per kg";
+  EXPECT_NEAR(number(14, 3), 231.0 / 250.0 * 100, 1e-6) << "lap 1 in % of FTP";
+  EXPECT_NEAR(number(14, 6), 140.0 / 190.0 * 100, 1e-6) << "lap 1 in % of max heart rate";
+  EXPECT_NEAR(number(14, 18), 100 - 231.0 / 200.0 * 100, 1e-6) << "rider 1 against rider 2";
+  EXPECT_NEAR(number(14, 16), 200.0 / 72.0, 1e-6) << "rider 2's lap per kg";
 }
 
 TEST(TrainingCsvNames, TheProposedNameFollowsTheTrainingOrItsWorkout) {
