@@ -24,6 +24,9 @@ TSelectionHooks selectionHooks(const THistoryHooks& hooks, TTrainingPage& page) 
   result.arrangeFolds = [&page](int trigger, int previous, bool riderRuns) {
     page.arrangeFolds(trigger, previous, riderRuns);
   };
+  result.arrangePanels = [&page](int trigger, bool riderRuns, bool stoppedOrStored) {
+    page.setHeaderPanels(TTrainingHeaderPanels::of(trigger, riderRuns, stoppedOrStored));
+  };
   return result;
 }
 

@@ -50,6 +50,15 @@ QString TTrainingFolds::wattBPMFoldPicture(bool hover) const {
   return hideBPMWattRect ? "BrowserBackwardA" : "BrowserForwardA";
 }
 
+TTrainingHeaderPanels TTrainingHeaderPanels::of(int trigger, bool riderRuns,
+                                                bool stoppedOrStored) {
+  if (riderRuns) return {false, false, 0};
+  if (stoppedOrStored) return {true, true, 60};
+  const bool afterStore =
+      trigger == TTrainingSelection::kRider1Stored || trigger == TTrainingSelection::kRider2Stored;
+  return {afterStore, true, 40};
+}
+
 TTrainingButtonWidths TTrainingButtonWidths::of(int tabWidth, bool actionPanelShown,
                                                 int shareRight, int optionsWidth) {
   const double w = actionPanelShown ? tabWidth - (shareRight + 20) - optionsWidth - 15

@@ -44,6 +44,21 @@ private:
   TTrainingFoldConfig config;
 };
 
+// The header's two panels for the state of the ride: the action buttons
+// and the information panel (edits, date and device lines) give way to the
+// running ride; they show at full height for a stopped ride or a stored
+// training; otherwise the information shows low, the actions only after a
+// rider's training was stored.
+struct TTrainingHeaderPanels {
+  bool actionShown = true;
+  bool infoShown = true;
+  int infoHeight = 60;
+  bool operator==(const TTrainingHeaderPanels&) const = default;
+  // riderRuns: a rider's training runs; stoppedOrStored: a rider's training
+  // was stopped or the loaded training is stored.
+  static TTrainingHeaderPanels of(int trigger, bool riderRuns, bool stoppedOrStored);
+};
+
 // The widths the training-choice buttons share: the page's width less the
 // action panel (up to the Share button's right edge, when shown) and the
 // display-options box.

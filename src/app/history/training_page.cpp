@@ -27,7 +27,6 @@ namespace {
 constexpr int kZoneWidth = 300;
 constexpr int kGap = 5;
 constexpr int kHeaderHeight = 36;   // the action and choice buttons
-constexpr int kInfoHeight = 60;     // the edits and the date and device lines
 constexpr int kActionSide = 34;     // a picture button of the action panel
 constexpr int kOpenWidth = 120;
 constexpr int kOptionsWidth = 150;  // the display-options box
@@ -349,7 +348,17 @@ void TTrainingPage::place() {
   wattZones->setVisible(zones && !pictures.wattZones.isNull());
 }
 
-int TTrainingPage::infoAreaHeight() const { return kInfoHeight; }
+int TTrainingPage::infoAreaHeight() const { return panels_.infoShown ? panels_.infoHeight : 0; }
+
+void TTrainingPage::setHeaderPanels(const TTrainingHeaderPanels& panels) {
+  if (panels == panels_) return;
+  panels_ = panels;
+  mlog::info(QString("Training header: actions %1, information %2 (%3)")
+                 .arg(panels.actionShown ? "shown" : "hidden", panels.infoShown ? "shown" : "hidden")
+                 .arg(panels.infoHeight));
+  // The grid and the pictures get the room the header leaves.
+  foldsChanged();
+}
 
 // The action panel on the left, the choice buttons after it sharing the
 // width the display-options box leaves (at most 300 each), the box on the
@@ -359,13 +368,16 @@ void TTrainingPage::placeHeader() {
   int x = 0;
   for (QToolButton* button : actionButtons()) {
     button->setGeometry(x, top + 1, kActionSide, kActionSide);
+    button->setVisible(panels_.actionShown);
     x += kActionSide + 4;
   }
+  // Open stays: a stored training can be opened whatever the ride's state.
+  if (!panels_.actionShown) x = 0;
   btTrainingsOpen->setGeometry(x, top + 3, kOpenWidth, kActionSide - 4);
   const int actionRight = x + kOpenWidth;
   // The lap button takes its room from the options box's side.
-  const TTrainingButtonWidths shares =
-      TTrainingButtonWidths::of(tab->width(), true, actionRight, kOptionsWidth + kLapWidth + 4);
+  const TTrainingButtonWidths shares = TTrainingButtonWidths::of(
+      tab->width(), panels_.actionShown, actionRight, kOptionsWidth + kLapWidth + 4);
   const std::array<int, 4> widths{0, int(shares.one), int(shares.two), int(shares.three)};
   int left = actionRight + 20;
   int right = left;
@@ -393,9 +405,14 @@ void TTrainingPage::placeHeader() {
   pair(lTrainingsFTP, eTrainingsFTP, 40, 60);
   pair(lTrainingsMaxBPM, eTrainingsMaxBPM, 85, 50);
   const int lineTop = y + kEditRow + 2;
-  lTrainingsDate->setGeometry(0, lineTop, 420, kInfoHeight - kEditRow - 2);
-  lTrainingsDevices->setGeometry(430, lineTop, std::max(0, tab->width() - 430),
-                                 kInfoHeight - kEditRow - 2);
+  const int lineHeight = std::max(12, infoAreaHeight() - kEditRow - 2);
+  lTrainingsDate->setGeometry(0, lineTop, 420, lineHeight);
+  lTrainingsDevices->setGeometry(430, lineTop, std::max(0, tab->width() - 430), lineHeight);
+  for (QWidget* info : std::initializer_list<QWidget*>{
+           lTrainingsRiderName, eTrainingsRiderName, lTrainingsExercise, eTrainingsExercise,
+           lTrainingsFTP, eTrainingsFTP, lTrainingsMaxBPM, eTrainingsMaxBPM, lTrainingsDate,
+           lTrainingsDevices})
+    info->setVisible(panels_.infoShown);
   if (rTrainingsDisplayInfo->isVisible()) {
     rTrainingsDisplayInfo->hide();
     cbTrainingsDisplayInfoYClick();

@@ -90,6 +90,9 @@ public:
   void iTrainingLapFoldClick(bool user);
   void iTrainingWattBPMFoldClick(bool user);
   const TTrainingFolds& folds() const { return folds_; }
+  // The action and information panels as displayRBTraining arranges them.
+  void setHeaderPanels(const TTrainingHeaderPanels& panels);
+  const TTrainingHeaderPanels& headerPanels() const { return panels_; }
   bool displayInfoOpen() const;
   // The laps grid's "Export CSV" is offered (a ridden training is shown).
   bool csvExportEnabled() const;
@@ -162,6 +165,7 @@ private:
   QToolButton* iTrainingLapFold = nullptr;
   QToolButton* iTrainingWattBPMFold = nullptr;
   TTrainingFolds folds_;
+  TTrainingHeaderPanels panels_;
   TTrainingView view_;
   TDisplayOptions options;
   TTrainingPageLinks links;

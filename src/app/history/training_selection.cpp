@@ -272,6 +272,16 @@ void TTrainingSelection::workoutPrepared(bool keepLoadedTraining) {
 bool TTrainingSelection::displayRBTraining(int trigger) {
   if (trigger == kSideMenu) return false;
   if (hooks.arrangeFolds) hooks.arrangeFolds(trigger, lastFromPlayValue, ridesNow());
+  if (hooks.arrangePanels) {
+    bool stoppedOrStored = store.loadedTraining && factsOf(*store.loadedTraining).stored;
+    for (int index : {0, 1}) {
+      const TSelectionRider rider = riderOf(index);
+      if (!rider.takesPart()) continue;
+      TTrainingGuard guard(rider.training->mutex());
+      stoppedOrStored = stoppedOrStored || rider.training->isStopped;
+    }
+    hooks.arrangePanels(trigger, ridesNow(), stoppedOrStored);
+  }
   lastFromPlayValue = trigger;
   // A rider whose training belongs to the ride can be chosen.
   for (int index : {0, 1})

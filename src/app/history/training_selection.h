@@ -48,6 +48,9 @@ struct TSelectionHooks {
   // The folds of the page for an event after the previous one (the page
   // lays itself out again when one changed).
   std::function<void(int trigger, int previousTrigger, bool riderRuns)> arrangeFolds;
+  // The header's panels for an event (a rider's training runs; one was
+  // stopped or the loaded training is stored).
+  std::function<void(int trigger, bool riderRuns, bool stoppedOrStored)> arrangePanels;
 };
 
 // A header button.

@@ -137,3 +137,45 @@ TEST(TrainingButtonWidths, TheChoiceButtonsShareWhatTheActionPanelAndTheBoxLeave
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrainingHeaderPanels, TheHeaderGivesWayToARunningRide) {
+  struct TCase {
+    int trigger;
+    bool riderRuns, stoppedOrStored;
+    TTrainingHeaderPanels panels;
+  };
+  const std::vector<TCase> cases{
+      {4, true, false, {false, false, 0}},   // a ride starts
+      {4, true, true, {false, false, 0}},    // one rider stopped, the other rides on
+      {7, false, true, {true, true, 60}},    // stored after the ride
+      {1, false, true, {true, true, 60}},    // a stored training opened
+      {5, false, false, {false, true, 40}},  // a workout prepared: its preview
+      {8, false, false, {true, true, 40}},   // rider 2's saving cancelled
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
+    EXPECT_EQ(TTrainingHeaderPanels::of(c.trigger, c.riderRuns, c.stoppedOrStored), c.panels) << i;
+  }
+
+  QWidget tab;
+  tab.resize(1200, 600);
+  TTrainingPage page(&tab);  // made before the tab shows, as in the window
+  tab.show();
+  auto* grid = tab.findChild<TGridView*>("sgTrainingLaps");
+  auto* save = tab.findChild<QToolButton*>("btTrainingsSave");
+  auto* rider = tab.findChild<QWidget*>("eTrainingsRiderName");
+  ASSERT_TRUE(grid && save && rider);
+  const int gridTop = grid->geometry().top();
+  page.setHeaderPanels({false, false, 0});
+  EXPECT_FALSE(save->isVisible());
+  EXPECT_FALSE(rider->isVisible());
+  EXPECT_TRUE(tab.findChild<QWidget*>("btTrainingsOpen")->isVisible()) << "Open stays";
+  EXPECT_EQ(grid->geometry().top(), gridTop - 60) << "the grid takes the information's room";
+  page.setHeaderPanels({true, true, 40});
+  EXPECT_TRUE(save->isVisible() && rider->isVisible());
+  EXPECT_EQ(grid->geometry().top(), gridTop - 20);
+}
+
+}  // namespace
