@@ -252,6 +252,24 @@ TEST_F(TrainingFilesTest, ASpreadsheetEvaluatesTheFormulas) {
   EXPECT_NEAR(number(14, 16), 200.0 / 72.0, 1e-6) << "rider 2's lap per kg";
 }
 
+// Without the rider (no longer in the list) his id stands for the name, the
+// weight is 0, the per-kg cells of the best powers stay empty, and every
+// row keeps its eight cells.
+TEST(TrainingCsvBlock, ARiderWithoutWeightKeepsTheColumns) {
+  std::shared_ptr<TTraining> training = lapsRide("{gone}", {180, 0});
+  const QStringList lines =
+      TTrainingCsv::trainingCSVLines(*training, nullptr, nullptr, TCsvBlock::first());
+  ASSERT_EQ(lines.size(), 15);
+  EXPECT_TRUE(lines[0].startsWith("Rider,\"{gone}\",Weight,0,")) << lines[0].toStdString();
+  for (int row = 6; row <= 10; ++row) {
+    EXPECT_EQ(lines[row - 1].count(','), 7) << row;
+    EXPECT_TRUE(lines[row - 1].endsWith(',')) << row;
+  }
+  EXPECT_EQ(lines[5], "Max W,,180,,,,,");
+  EXPECT_TRUE(lines[14].endsWith(",=C15/D1")) << lines[14].toStdString();
+  EXPECT_EQ(lines[14].count(','), 7);
+}
+
 TEST(TrainingCsvNames, TheProposedNameFollowsTheTrainingOrItsWorkout) {
   const QDate day(2025, 5, 1);
   struct TCase {
