@@ -63,6 +63,8 @@ COMMANDS=(
   "xmllint libxml2-utils" "gpsbabel gpsbabel" "unzip unzip" "zip zip" "python3 python3"
   "desktop-file-validate desktop-file-utils" "gunzip gzip" "base64 coreutils" "true coreutils"
   "ffmpeg ffmpeg" "ffprobe ffmpeg"
+  # the spreadsheet that opens the training CSV export with its formulas
+  "soffice libreoffice-calc-nogui"
   # the CLI that checks the cloud's stored tables; the throw-away PostgreSQL
   # clusters of the cloud service's tests (outside the PATH, in the
   # server's own folder), started as the server's user when run as root

@@ -3,14 +3,30 @@
 #include "app/display/exercise_chart_view.h"
 #include "model/workout/exercise.h"
 #include "ui/geometry_adapter.h"
+#include "ui/bitmap_utils.h"
 #include "ui/logical_geometry.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
 
 namespace {
 
 // Below the last-workout button, side by side.
 constexpr TLogicalRect kBoxes[] = {{40, 290, 320, 70}, {380, 290, 320, 70}};
+// The fetch buttons under the boxes.
+constexpr TLogicalRect kFetchButtons[] = {{40, 364, 120, 24}, {380, 364, 120, 24}};
 
 }  // namespace
+
+QString TWorkoutOfTheDayPreviews::pictureName(int riderNr) {
+  return boxName(riderNr) + "X";
+}
+
+QString TWorkoutOfTheDayPreviews::fetchButtonName(int riderNr) {
+  return "btWizardDownloadRider" + QString::number(riderNr) + "TP";
+}
 
 QString TWorkoutOfTheDayPreviews::boxName(int riderNr) {
   return "iWizardWorkoutRider" + QString::number(riderNr);
@@ -39,10 +55,35 @@ TWorkoutOfTheDayPreviews::TWorkoutOfTheDayPreviews(QWidget* wizardPage, TGeometr
     store.setVisible(name, false);
     view->setVisible(false);
     boxes[size_t(nr - 1)] = view;
+
+    auto* picture = new QLabel(wizardPage);
+    picture->setObjectName(pictureName(nr));
+    picture->setScaledContents(true);
+    adapter.bind(pictureName(nr), picture);
+    store.setParent(pictureName(nr), "pWizard");
+    store.setRect(pictureName(nr), kBoxes[nr - 1]);
+    store.setVisible(pictureName(nr), false);
+    picture->setVisible(false);
+    pictures[size_t(nr - 1)] = picture;
+
+    auto* fetch = new QPushButton(QStringLiteral("Workout of the day"), wizardPage);
+    fetch->setObjectName(fetchButtonName(nr));
+    QObject::connect(fetch, &QPushButton::clicked, fetch, [this, nr] {
+      if (onFetch) onFetch(nr);
+    });
+    adapter.bind(fetchButtonName(nr), fetch);
+    store.setParent(fetchButtonName(nr), "pWizard");
+    store.setRect(fetchButtonName(nr), kFetchButtons[nr - 1]);
+    store.setVisible(fetchButtonName(nr), false);
+    fetch->setVisible(false);
+    fetchButtons[size_t(nr - 1)] = fetch;
   }
 }
 
 TWorkoutOfTheDayPreviews::~TWorkoutOfTheDayPreviews() {
+  // The buttons' clicks reach this object no more.
+  for (const QPointer<QPushButton>& button : fetchButtons)
+    if (button) QObject::disconnect(button, &QPushButton::clicked, button, nullptr);
   for (const QPointer<TExerciseChartView>& view : boxes) {
     if (!view) continue;
     view->source = nullptr;
@@ -64,4 +105,38 @@ void TWorkoutOfTheDayPreviews::show(int riderNr) {
   view->setExercise(workout);
   store.setVisible(boxName(riderNr), workout != nullptr);
   view->setVisible(workout != nullptr);
+  // A drawn profile replaces a picture shown before.
+  if (workout != nullptr) showImage(riderNr, QImage());
+}
+
+bool TWorkoutOfTheDayPreviews::draw(int riderNr, const TDisplayExerciseBase& workout,
+                                    QString& error) {
+  if (dynamic_cast<const TExercise*>(&workout) != nullptr) {
+    show(riderNr);
+    return true;
+  }
+  const std::optional<QImage> picture = TBitmapUtils::base64ToBitmap(workout.image);
+  if (!picture || picture->isNull()) {
+    error = "the picture of the workout cannot be read";
+    return false;
+  }
+  show(riderNr);
+  showImage(riderNr, *picture);
+  return true;
+}
+
+void TWorkoutOfTheDayPreviews::showImage(int riderNr, const QImage& image) {
+  QLabel* picture = pictures[size_t(riderNr - 1)];
+  if (picture == nullptr) return;
+  picture->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+  store.setVisible(pictureName(riderNr), !image.isNull());
+  picture->setVisible(!image.isNull());
+  if (!image.isNull()) picture->raise();
+}
+
+void TWorkoutOfTheDayPreviews::setFetchButton(int riderNr, bool shown) {
+  QPushButton* button = fetchButtons[size_t(riderNr - 1)];
+  if (button == nullptr) return;
+  store.setVisible(fetchButtonName(riderNr), shown);
+  button->setVisible(shown);
 }

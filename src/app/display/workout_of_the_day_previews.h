@@ -17,6 +17,9 @@
 #include <array>
 #include <functional>
 
+class QImage;
+class QLabel;
+class QPushButton;
 class QWidget;
 class TDisplayExerciseBase;
 class TExercise;
@@ -38,6 +41,16 @@ public:
   // The rider's box shows his workout of the day when it is a full workout
   // and is emptied and hidden otherwise.
   void show(int riderNr);
+  // Draws a rider's workout of the day: a full workout's profile, else the
+  // platform's picture (Base64). False when neither can be shown (error: why).
+  bool draw(int riderNr, const TDisplayExerciseBase& workout, QString& error);
+  // The platform's picture of a workout instead of its profile
+  // (iWizardWorkoutRider1X, iWizardWorkoutRider2X); a null image empties it.
+  void showImage(int riderNr, const QImage& image);
+  // The rider's fetch button (btWizardDownloadRider1TP, btWizardDownloadRider2TP).
+  void setFetchButton(int riderNr, bool shown);
+  static QString pictureName(int riderNr);
+  static QString fetchButtonName(int riderNr);
   // The full workout a box draws (nullptr: none).
   const TExercise* exerciseOf(int riderNr) const;
   TExerciseChartView* box(int riderNr) const { return boxes[size_t(riderNr - 1)]; }
@@ -45,6 +58,8 @@ public:
 
   // iWizardWorkoutRider1Click / iWizardWorkoutRider2Click.
   std::function<void(int riderNr)> onClick;
+  // A fetch button was clicked.
+  std::function<void(int riderNr)> onFetch;
   // A drawn workout that starts with a route: its first step's target text.
   std::function<void(const QString& text)> onWattLeg;
 
@@ -52,4 +67,6 @@ private:
   TGeometryStore& store;
   TWorkoutOf workoutOf;
   std::array<QPointer<TExerciseChartView>, 2> boxes{};
+  std::array<QPointer<QLabel>, 2> pictures{};
+  std::array<QPointer<QPushButton>, 2> fetchButtons{};
 };

@@ -21,6 +21,12 @@ TSelectionHooks selectionHooks(const THistoryHooks& hooks, TTrainingPage& page) 
   result.showError = hooks.showError;
   result.tabActive = hooks.tabActive;
   result.changed = [&page] { page.syncSelection(); };
+  result.arrangeFolds = [&page](int trigger, int previous, bool riderRuns) {
+    page.arrangeFolds(trigger, previous, riderRuns);
+  };
+  result.arrangePanels = [&page](int trigger, bool riderRuns, bool stoppedOrStored) {
+    page.setHeaderPanels(TTrainingHeaderPanels::of(trigger, riderRuns, stoppedOrStored));
+  };
   return result;
 }
 
@@ -35,6 +41,7 @@ THistoryProgram::THistoryProgram(TTrainingStore& store, TTrainingPage& page,
       actions_(store, selection_, uploads, hooks.platforms) {
   store.workouts = {hooks.workoutRidden, hooks.loadWorkout, hooks.redrawWorkout};
   store.finishChanged = hooks.finishChanged;
+  store.displayRBTraining = [this](int trigger) { selection_.displayRBTraining(trigger); };
   store.failureMail = [this](const QString& subject, const QString& message) {
     if (!this->hooks.failureMail || !this->hooks.automatedSendLogs ||
         !this->hooks.automatedSendLogs()) {
@@ -63,6 +70,22 @@ THistoryProgram::THistoryProgram(TTrainingStore& store, TTrainingPage& page,
   links.activated = hooks.activated;
   links.ctrlHeld = hooks.ctrlHeld;
   links.look = hooks.look;
+  links.foldConfig = hooks.foldConfig;
+  if (hooks.saveOpen != nullptr) {
+    TTrainingFilesHooks fileHooks;
+    fileHooks.rider = hooks.rider;
+    fileHooks.showQuestion = hooks.showQuestion;
+    fileHooks.showError = hooks.showError;
+    fileHooks.tabClickCheck = hooks.tabClickCheck;
+    fileHooks.downloadsFolder = hooks.downloadsFolder;
+    fileHooks.exportByMail = hooks.exportByMail;
+    fileHooks.replyTo = hooks.replyTo;
+    fileHooks.edits = [&page] { return page.edits(); };
+    fileHooks.devices = devices.get();
+    files_ = std::make_unique<TTrainingFiles>(store, selection_, *hooks.saveOpen,
+                                              std::move(fileHooks));
+    links.files = files_.get();
+  }
   page.setLinks(std::move(links));
 }
 
@@ -72,6 +95,7 @@ THistoryProgram::~THistoryProgram() {
   window.attachSelection(nullptr);
   store.workouts = {};
   store.finishChanged = nullptr;
+  store.displayRBTraining = nullptr;
   store.failureMail = nullptr;
 }
 
@@ -80,10 +104,6 @@ TTraining* THistoryProgram::runningTraining(int rider) const {
   if (!r.takesPart()) return nullptr;
   TTrainingGuard guard(r.training->mutex());
   return r.training->isStarted ? r.training : nullptr;
-}
-
-void THistoryProgram::rideStarted() {
-  selection_.displayRBTraining(TTrainingSelection::kRideStarts);
 }
 
 void THistoryProgram::rideRefresh() {

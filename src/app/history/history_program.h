@@ -9,6 +9,8 @@
 
 #include "app/history/history_look.h"
 #include "app/history/training_actions.h"
+#include "app/history/training_files.h"
+#include "app/history/training_folds.h"
 #include "app/history/training_header.h"
 #include "app/history/training_selection.h"
 
@@ -49,6 +51,15 @@ struct THistoryHooks {
   std::function<THistoryLook()> look;
   const TDeviceList* devices = nullptr;
   ITrainingPlatforms* platforms = nullptr;
+  // The file buttons' panel and questions; without a panel they do nothing.
+  TSaveOpenPanel* saveOpen = nullptr;
+  std::function<void(const QString& text, int yes, int no)> showQuestion;
+  std::function<void()> tabClickCheck;
+  std::function<QString()> downloadsFolder;
+  std::function<bool()> exportByMail;
+  std::function<QString()> replyTo;
+  // The training page's fold keys in the main configuration.
+  TTrainingFoldConfig foldConfig;
 };
 
 class THistoryProgram {
@@ -59,10 +70,10 @@ public:
 
   TTrainingSelection& selection() { return selection_; }
   TTrainingActions& actions() { return actions_; }
+  // Null without the save/open panel.
+  TTrainingFiles* files() { return files_.get(); }
 
   // ---- the training tab during a ride ------------------------------------------------
-  // The ride started: the header offers the riders' trainings and shows the first.
-  void rideStarted();
   // The ride's clock has combined new samples: the tab, when it is the active page,
   // shows the chosen rider's running training (or, with " Auto Switch", the other
   // rider's), rewriting only the rows from the running lap on.
@@ -82,4 +93,5 @@ private:
   std::unique_ptr<TKnownDevices> devices;
   TTrainingSelection selection_;
   TTrainingActions actions_;
+  std::unique_ptr<TTrainingFiles> files_;
 };

@@ -1,6 +1,7 @@
 #include "app/history/training_page.h"
 
 #include "app/history/training_actions.h"
+#include "app/history/training_files.h"
 #include "app/history/training_selection.h"
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
@@ -15,6 +16,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -25,12 +27,12 @@ namespace {
 constexpr int kZoneWidth = 300;
 constexpr int kGap = 5;
 constexpr int kHeaderHeight = 36;   // the action and choice buttons
-constexpr int kInfoHeight = 60;     // the edits and the date and device lines
 constexpr int kActionSide = 34;     // a picture button of the action panel
 constexpr int kOpenWidth = 120;
 constexpr int kOptionsWidth = 150;  // the display-options box
 constexpr int kLapWidth = 80;
 constexpr int kEditRow = 28;
+constexpr int kFoldWidth = 14;      // a fold control beside the grid or the pictures
 const QString kRidePanel = QStringLiteral("pExercise");
 
 QToolButton* pictureButton(QWidget* parent, const QString& name) {
@@ -77,7 +79,8 @@ TTrainingPage::TTrainingPage(QWidget* tab, TDisplayOptions::TSources optionSourc
   btTrainingsOpen->setObjectName("btTrainingsOpen");
   btTrainingsOpen->setText(translation::get(4001, "Open Training"));
   connect(btTrainingsOpen, &QPushButton::clicked, this, [this] {
-    if (openTraining) openTraining();
+    if (links.files) links.files->btTrainingsOpenClick(links.ctrlHeld && links.ctrlHeld());
+    else if (openTraining) openTraining();
   });
   grid->setObjectName("sgTrainingLaps");
   chart->setObjectName("iTraining");
@@ -87,6 +90,8 @@ TTrainingPage::TTrainingPage(QWidget* tab, TDisplayOptions::TSources optionSourc
   grid->setGridModel(model.get());
   buildHeader();
   buildDisplayOptions();
+  buildCsvMenu();
+  buildFolds();
   tab->installEventFilter(this);
   syncSelection();
   place();
@@ -96,10 +101,19 @@ TTrainingPage::~TTrainingPage() { grid->setGridModel(nullptr); }
 
 void TTrainingPage::setLinks(TTrainingPageLinks pageLinks) {
   links = std::move(pageLinks);
+  folds_.setConfig(links.foldConfig);
   syncSelection();
 }
 
 void TTrainingPage::buildHeader() {
+  btTrainingsDelete = pictureButton(tab, "btTrainingsDelete");
+  connect(btTrainingsDelete, &QToolButton::clicked, this, [this] {
+    if (links.files) links.files->btTrainingsDeleteClick();
+  });
+  btTrainingsToDownload = pictureButton(tab, "btTrainingsToDownload");
+  connect(btTrainingsToDownload, &QToolButton::clicked, this, [this] {
+    if (links.files) links.files->btTrainingsToDownloadClick();
+  });
   btTrainingsSave = pictureButton(tab, "btTrainingsSave");
   connect(btTrainingsSave, &QToolButton::clicked, this, [this] {
     if (links.actions) links.actions->btTrainingsSaveClick(edits(), links.ctrlHeld && links.ctrlHeld());
@@ -120,7 +134,7 @@ void TTrainingPage::buildHeader() {
     });
     rbTraining[size_t(i)] = button;
   }
-  for (QToolButton* button : {btTrainingsSave, btTrainingsUpload}) button->installEventFilter(this);
+  for (QToolButton* button : actionButtons()) button->installEventFilter(this);
 
   lTrainingsRiderName = caption(tab, "lTrainingsRiderName", translation::get(1085, "User"));
   lTrainingsExercise = caption(tab, "lTrainingsExercise", translation::get(1086, "Workout"));
@@ -192,6 +206,73 @@ void TTrainingPage::buildDisplayOptions() {
   syncDisplayOptions();
 }
 
+// The laps grid's context menu: "Export CSV", enabled for a training that was ridden.
+void TTrainingPage::buildCsvMenu() {
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* menu = new QMenu(grid);
+  menu->setObjectName("exportTrainingCSVPopup");
+  QAction* item = menu->addAction(translation::get(1466, "Export CSV"));
+  item->setObjectName("exportTrainingCSV");
+  item->setEnabled(false);
+  connect(item, &QAction::triggered, this, [this] {
+    if (links.files) links.files->exportTrainingCSV();
+  });
+  connect(grid, &QWidget::customContextMenuRequested, this, [this, menu, item](const QPoint& at) {
+    item->setEnabled(csvExportEnabled());
+    menu->popup(grid->viewport()->mapToGlobal(at));
+  });
+}
+
+void TTrainingPage::buildFolds() {
+  iTrainingLapFold = new QToolButton(tab);
+  iTrainingLapFold->setObjectName("iTrainingLapFold");
+  connect(iTrainingLapFold, &QToolButton::clicked, this, [this] { iTrainingLapFoldClick(true); });
+  iTrainingWattBPMFold = new QToolButton(tab);
+  iTrainingWattBPMFold->setObjectName("iTrainingWattBPMFold");
+  connect(iTrainingWattBPMFold, &QToolButton::clicked, this,
+          [this] { iTrainingWattBPMFoldClick(true); });
+  for (QToolButton* fold : {iTrainingLapFold, iTrainingWattBPMFold}) {
+    fold->setAutoRaise(true);
+    fold->setIconSize(QSize(kFoldWidth, kFoldWidth * 2));
+    fold->installEventFilter(this);
+  }
+  foldsChanged();
+}
+
+void TTrainingPage::arrangeFolds(int trigger, int previousTrigger, bool riderRuns) {
+  if (folds_.arrange(trigger, previousTrigger, riderRuns)) foldsChanged();
+}
+
+void TTrainingPage::iTrainingLapFoldClick(bool user) {
+  folds_.iTrainingLapFoldClick(user, links.selection && links.selection->rideUnstored());
+  foldsChanged();
+}
+
+void TTrainingPage::iTrainingWattBPMFoldClick(bool user) {
+  folds_.iTrainingWattBPMFoldClick(user, links.selection && links.selection->rideUnstored());
+  foldsChanged();
+}
+
+// The fold pictures follow the state; the page is laid out again and the
+// shown training's pictures drawn for the new room.
+void TTrainingPage::foldsChanged() {
+  iTrainingLapFold->setIcon(
+      TBitmapContainer::getBitmap(folds_.lapFoldPicture(false), iTrainingLapFold->iconSize()));
+  iTrainingWattBPMFold->setIcon(TBitmapContainer::getBitmap(folds_.wattBPMFoldPicture(false),
+                                                            iTrainingWattBPMFold->iconSize()));
+  place();
+  TTraining* training = links.selection ? links.selection->selectedTraining()
+                                        : (shownTraining ? shownTraining() : nullptr);
+  if (training != nullptr && isShown() && !showsEmptyState) showCharts(*training, false);
+}
+
+bool TTrainingPage::csvExportEnabled() const {
+  const TTraining* training = links.selection ? links.selection->selectedTraining() : nullptr;
+  if (training == nullptr || links.files == nullptr) return false;
+  TTrainingGuard guard(training->mutex());
+  return training->started > 0;
+}
+
 bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (watched == tab && (type == QEvent::Resize || type == QEvent::Show)) place();
@@ -199,6 +280,15 @@ bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
       (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move ||
        type == QEvent::Resize || type == QEvent::ParentChange))
     place();
+  if ((watched == iTrainingLapFold || watched == iTrainingWattBPMFold) &&
+      (type == QEvent::Enter || type == QEvent::Leave)) {
+    auto* fold = static_cast<QToolButton*>(watched);
+    const bool hover = type == QEvent::Enter;
+    fold->setIcon(TBitmapContainer::getBitmap(fold == iTrainingLapFold
+                                                  ? folds_.lapFoldPicture(hover)
+                                                  : folds_.wattBPMFoldPicture(hover),
+                                              fold->iconSize()));
+  }
   // Picture buttons show their hover picture while enabled.
   auto* button = qobject_cast<QToolButton*>(watched);
   if (button != nullptr && button->isEnabled() &&
@@ -231,15 +321,26 @@ int TTrainingPage::pageTop() {
   return std::clamp(panel.bottom() + 1 - page.top(), 0, tab->height());
 }
 
+int TTrainingPage::chartLeft() const {
+  return (folds_.lapsFolded ? 0 : view_.table().gridWidth()) + kFoldWidth + kGap;
+}
+
 void TTrainingPage::place() {
   placeHeader();
   const int top = pageTop() + kHeaderHeight + infoAreaHeight() + 3;
   const int height = std::max(0, tab->height() - top);
-  const int gridWidth = view_.table().gridWidth();
+  const int gridWidth = folds_.lapsFolded ? 0 : view_.table().gridWidth();
   grid->setGeometry(0, top, gridWidth, height);
-  const bool zones = !pictures.bpmZones.isNull() || !pictures.wattZones.isNull();
-  const int chartWidth = tab->width() - gridWidth - kGap - (zones ? kZoneWidth + 3 : 0);
-  chart->setGeometry(gridWidth + kGap, top, std::max(0, chartWidth), height);
+  grid->setVisible(!folds_.lapsFolded);
+  const int foldTop = top + std::max(0, height / 2 - kFoldWidth);
+  iTrainingLapFold->setGeometry(gridWidth, foldTop, kFoldWidth, 2 * kFoldWidth);
+  const bool zones = !folds_.hideBPMWattRect &&
+                     (!pictures.bpmZones.isNull() || !pictures.wattZones.isNull());
+  const int zoneRoom = zones ? kZoneWidth + 3 : 0;
+  const int chartWidth = tab->width() - chartLeft() - zoneRoom - kFoldWidth;
+  chart->setGeometry(chartLeft(), top, std::max(0, chartWidth), height);
+  iTrainingWattBPMFold->setGeometry(tab->width() - zoneRoom - kFoldWidth, foldTop, kFoldWidth,
+                                    2 * kFoldWidth);
   const int zoneX = tab->width() - kZoneWidth;
   bpmZones->setGeometry(zoneX, top + pictures.bpmTop, kZoneWidth, pictures.bpmZones.height());
   wattZones->setGeometry(zoneX, top + pictures.wattTop, kZoneWidth, pictures.wattZones.height());
@@ -247,7 +348,17 @@ void TTrainingPage::place() {
   wattZones->setVisible(zones && !pictures.wattZones.isNull());
 }
 
-int TTrainingPage::infoAreaHeight() const { return kInfoHeight; }
+int TTrainingPage::infoAreaHeight() const { return panels_.infoShown ? panels_.infoHeight : 0; }
+
+void TTrainingPage::setHeaderPanels(const TTrainingHeaderPanels& panels) {
+  if (panels == panels_) return;
+  panels_ = panels;
+  mlog::info(QString("Training header: actions %1, information %2 (%3)")
+                 .arg(panels.actionShown ? "shown" : "hidden", panels.infoShown ? "shown" : "hidden")
+                 .arg(panels.infoHeight));
+  // The grid and the pictures get the room the header leaves.
+  foldsChanged();
+}
 
 // The action panel on the left, the choice buttons after it sharing the
 // width the display-options box leaves (at most 300 each), the box on the
@@ -255,15 +366,19 @@ int TTrainingPage::infoAreaHeight() const { return kInfoHeight; }
 void TTrainingPage::placeHeader() {
   const int top = pageTop();
   int x = 0;
-  for (QToolButton* button : {btTrainingsSave, btTrainingsUpload}) {
+  for (QToolButton* button : actionButtons()) {
     button->setGeometry(x, top + 1, kActionSide, kActionSide);
+    button->setVisible(panels_.actionShown);
     x += kActionSide + 4;
   }
+  // Open stays: a stored training can be opened whatever the ride's state.
+  if (!panels_.actionShown) x = 0;
   btTrainingsOpen->setGeometry(x, top + 3, kOpenWidth, kActionSide - 4);
   const int actionRight = x + kOpenWidth;
-  const int w = tab->width() - (actionRight + 20) - kLapWidth - kOptionsWidth - 19;
-  const std::array<int, 4> widths{0, std::min(300, w - 25), std::min(300, (w - 4 - 25) / 2),
-                                  std::min(300, (w - 8 - 25) / 3)};
+  // The lap button takes its room from the options box's side.
+  const TTrainingButtonWidths shares = TTrainingButtonWidths::of(
+      tab->width(), panels_.actionShown, actionRight, kOptionsWidth + kLapWidth + 4);
+  const std::array<int, 4> widths{0, int(shares.one), int(shares.two), int(shares.three)};
   int left = actionRight + 20;
   int right = left;
   for (QPushButton* button : rbTraining) {
@@ -290,9 +405,14 @@ void TTrainingPage::placeHeader() {
   pair(lTrainingsFTP, eTrainingsFTP, 40, 60);
   pair(lTrainingsMaxBPM, eTrainingsMaxBPM, 85, 50);
   const int lineTop = y + kEditRow + 2;
-  lTrainingsDate->setGeometry(0, lineTop, 420, kInfoHeight - kEditRow - 2);
-  lTrainingsDevices->setGeometry(430, lineTop, std::max(0, tab->width() - 430),
-                                 kInfoHeight - kEditRow - 2);
+  const int lineHeight = std::max(12, infoAreaHeight() - kEditRow - 2);
+  lTrainingsDate->setGeometry(0, lineTop, 420, lineHeight);
+  lTrainingsDevices->setGeometry(430, lineTop, std::max(0, tab->width() - 430), lineHeight);
+  for (QWidget* info : std::initializer_list<QWidget*>{
+           lTrainingsRiderName, eTrainingsRiderName, lTrainingsExercise, eTrainingsExercise,
+           lTrainingsFTP, eTrainingsFTP, lTrainingsMaxBPM, eTrainingsMaxBPM, lTrainingsDate,
+           lTrainingsDevices})
+    info->setVisible(panels_.infoShown);
   if (rTrainingsDisplayInfo->isVisible()) {
     rTrainingsDisplayInfo->hide();
     cbTrainingsDisplayInfoYClick();
@@ -382,11 +502,11 @@ void TTrainingPage::showCharts(TTraining& training, bool /*offerFtpResult*/) {
   }
   options.applyTo(chartOptions);
   applyLook();
-  const int gridWidth = view_.table().gridWidth();
   TTrainingPicturesSize size;
   size.gridHeight = std::max(1, grid->height());
-  size.chartWidthAlone = std::max(1, tab->width() - gridWidth - kGap);
-  size.chartWidth = std::max(1, size.chartWidthAlone - kZoneWidth - 3);
+  size.chartWidthAlone = std::max(1, tab->width() - chartLeft() - kFoldWidth);
+  size.chartWidth = folds_.hideBPMWattRect ? size.chartWidthAlone
+                                           : std::max(1, size.chartWidthAlone - kZoneWidth - 3);
   size.infoLabelWidth = kZoneWidth;
   pictures = TTrainingCharts::prepare(training, chartOptions, size);
   options.setAvailable(pictures.available);
@@ -421,7 +541,10 @@ void TTrainingPage::syncSelection() {
   const TTrainingSelection* selection = links.selection;
   if (selection == nullptr) {
     for (QPushButton* button : rbTraining) button->hide();
-    for (QToolButton* button : {btTrainingsSave, btTrainingsUpload}) showPicture(button, button == btTrainingsSave ? "SaveD" : "UploadD", false);
+    showPicture(btTrainingsDelete, "DeleteD", false);
+    showPicture(btTrainingsSave, "SaveD", false);
+    showPicture(btTrainingsToDownload, "tcxD", false);
+    showPicture(btTrainingsUpload, "UploadD", false);
     return;
   }
   for (int i = 0; i < 3; ++i) {
@@ -435,7 +558,9 @@ void TTrainingPage::syncSelection() {
     button->setProperty("share", state.share);
     button->setVisible(state.shown);
   }
+  showPicture(btTrainingsDelete, selection->btDelete.picture, selection->btDelete.enabled);
   showPicture(btTrainingsSave, selection->btSave.picture, selection->btSave.enabled);
+  showPicture(btTrainingsToDownload, selection->btExport.picture, selection->btExport.enabled);
   showPicture(btTrainingsUpload, selection->btUpload.picture, selection->btUpload.enabled);
   for (QLineEdit* edit : {eTrainingsRiderName, eTrainingsExercise, eTrainingsFTP, eTrainingsMaxBPM})
     edit->setEnabled(selection->editsEnabled);

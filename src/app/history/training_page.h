@@ -10,6 +10,7 @@
 // picture when there is none).
 
 #include "app/history/display_options.h"
+#include "app/history/training_folds.h"
 #include "app/history/training_charts.h"
 #include "app/history/training_view.h"
 
@@ -30,12 +31,15 @@ class QWidget;
 class TGridModel;
 class TGridView;
 class TTrainingActions;
+class TTrainingFiles;
 class TTrainingSelection;
 
 // What the page uses of the program besides the view.
 struct TTrainingPageLinks {
   TTrainingSelection* selection = nullptr;
   TTrainingActions* actions = nullptr;
+  // Open, Delete, Export and the laps grid's CSV export.
+  TTrainingFiles* files = nullptr;
   // The rider of a training (by its rider id); null when unknown.
   std::function<TRider*(const TTraining& training)> riderOf;
   const ITrainingDeviceList* devices = nullptr;
@@ -49,6 +53,8 @@ struct TTrainingPageLinks {
   std::function<bool()> ctrlHeld;
   // The look of the style in use (light or dark pictures).
   std::function<THistoryLook()> look;
+  // The folds' configuration keys.
+  TTrainingFoldConfig foldConfig;
 };
 
 class TTrainingPage : public QObject, public ITrainingViewPort {
@@ -78,7 +84,18 @@ public:
   void cbTrainingsDisplayInfoChange(bool user);
   // The display-options panel opens below its box, or closes.
   void cbTrainingsDisplayInfoYClick();
+  // displayRBTraining's fold step; lays the page out again when a fold changed.
+  void arrangeFolds(int trigger, int previousTrigger, bool riderRuns);
+  // The fold controls (user: the rider clicked).
+  void iTrainingLapFoldClick(bool user);
+  void iTrainingWattBPMFoldClick(bool user);
+  const TTrainingFolds& folds() const { return folds_; }
+  // The action and information panels as displayRBTraining arranges them.
+  void setHeaderPanels(const TTrainingHeaderPanels& panels);
+  const TTrainingHeaderPanels& headerPanels() const { return panels_; }
   bool displayInfoOpen() const;
+  // The laps grid's "Export CSV" is offered (a ridden training is shown).
+  bool csvExportEnabled() const;
 
   // ITrainingViewPort
   bool isShown() const override;
@@ -98,6 +115,12 @@ protected:
 private:
   void buildHeader();
   void buildDisplayOptions();
+  void buildCsvMenu();
+  void buildFolds();
+  void foldsChanged();
+  std::array<QToolButton*, 4> actionButtons() const {
+    return {btTrainingsDelete, btTrainingsSave, btTrainingsToDownload, btTrainingsUpload};
+  }
   void place();
   void placeHeader();
   void fillGrid(bool full);
@@ -107,6 +130,7 @@ private:
   void showPicture(QToolButton* button, const QString& picture, bool enabled);
   TRider* selectedRider(QString& tag) const;
   int infoAreaHeight() const;
+  int chartLeft() const;
   // Where the page's own controls start: below the ride panel while it is
   // shown over this tab, else at the top.
   int pageTop();
@@ -114,7 +138,9 @@ private:
   QWidget* tab;
   QPointer<QWidget> ridePanel;
   QPushButton* btTrainingsOpen;
+  QToolButton* btTrainingsDelete = nullptr;
   QToolButton* btTrainingsSave = nullptr;
+  QToolButton* btTrainingsToDownload = nullptr;
   QToolButton* btTrainingsUpload = nullptr;
   std::array<QPushButton*, 3> rbTraining{};  // rider 1, rider 2, loaded
   QPushButton* cbTrainingsDisplayInfoY = nullptr;
@@ -136,6 +162,10 @@ private:
   QLabel* chart;
   QLabel* bpmZones;
   QLabel* wattZones;
+  QToolButton* iTrainingLapFold = nullptr;
+  QToolButton* iTrainingWattBPMFold = nullptr;
+  TTrainingFolds folds_;
+  TTrainingHeaderPanels panels_;
   TTrainingView view_;
   TDisplayOptions options;
   TTrainingPageLinks links;

@@ -60,6 +60,16 @@ bool TTrainingSelection::ridesNow() const {
   return false;
 }
 
+bool TTrainingSelection::rideUnstored() const {
+  for (int index : {0, 1}) {
+    const TSelectionRider rider = riderOf(index);
+    if (!rider.takesPart() || !runs(rider.training)) continue;
+    TTrainingGuard guard(rider.training->mutex());
+    if (!rider.training->isStored) return true;
+  }
+  return false;
+}
+
 void TTrainingSelection::notify() {
   if (hooks.changed) hooks.changed();
 }
@@ -261,6 +271,17 @@ void TTrainingSelection::workoutPrepared(bool keepLoadedTraining) {
 
 bool TTrainingSelection::displayRBTraining(int trigger) {
   if (trigger == kSideMenu) return false;
+  if (hooks.arrangeFolds) hooks.arrangeFolds(trigger, lastFromPlayValue, ridesNow());
+  if (hooks.arrangePanels) {
+    bool stoppedOrStored = store.loadedTraining && factsOf(*store.loadedTraining).stored;
+    for (int index : {0, 1}) {
+      const TSelectionRider rider = riderOf(index);
+      if (!rider.takesPart()) continue;
+      TTrainingGuard guard(rider.training->mutex());
+      stoppedOrStored = stoppedOrStored || rider.training->isStopped;
+    }
+    hooks.arrangePanels(trigger, ridesNow(), stoppedOrStored);
+  }
   lastFromPlayValue = trigger;
   // A rider whose training belongs to the ride can be chosen.
   for (int index : {0, 1})

@@ -45,6 +45,12 @@ struct TSelectionHooks {
   std::function<bool()> tabActive;
   // The state changed: the page paints it.
   std::function<void()> changed;
+  // The folds of the page for an event after the previous one (the page
+  // lays itself out again when one changed).
+  std::function<void(int trigger, int previousTrigger, bool riderRuns)> arrangeFolds;
+  // The header's panels for an event (a rider's training runs; one was
+  // stopped or the loaded training is stored).
+  std::function<void(int trigger, bool riderRuns, bool stoppedOrStored)> arrangePanels;
 };
 
 // A header button.
@@ -93,6 +99,8 @@ public:
   void refreshTrainingDisplay();
   // Whether the rider takes part in the ride with his training.
   bool takesPart(int index) const { return riderOf(index).takesPart(); }
+  // A rider's training runs and is not stored yet.
+  bool rideUnstored() const;
   // The training the selection shows now; null when none.
   TTraining* selectedTraining() const;
 

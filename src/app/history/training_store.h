@@ -151,6 +151,8 @@ public:
   std::function<TRider*(const QString&)> findRider;
   // The workout of an opened training.
   TTrainingWorkouts workouts;
+  // Arranges the training page for an event (displayRBTraining's trigger).
+  std::function<void(int trigger)> displayRBTraining;
   // Told when finishStoreTrainings changes (the upload question waits for it).
   std::function<void(bool finished)> finishChanged;
   // The FTP a finished test measured (the test workouts' rules).

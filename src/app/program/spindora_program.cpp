@@ -16,6 +16,8 @@
 #include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
+#include "app/library/start_openers.h"
+#include "app/library/workout_of_the_day.h"
 #include "app/ride/ride_answers.h"
 #include "app/ride/view/ride_change_controls.h"
 #include "app/ride/view/ride_program.h"
@@ -98,6 +100,18 @@
 namespace {
 
 qint64 systemNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// The platforms' planned-workout downloads are not part of the program yet:
+// a fetch finds nothing and says so (the fetch button stays for another try).
+class TPlatformPlanFetch : public IPlannedWorkoutFetch {
+public:
+  std::shared_ptr<TDisplayExerciseBase> fetchWorkoutOfTheDay(
+      const TPlanFetchRequest& request) override {
+    mlog::info(QString("Workout of the day: no planned-workout download for platform %1 yet")
+                   .arg(request.platform));
+    return nullptr;
+  }
+};
 
 // The tool timer on a clock of the hooks': its waits still pass on the
 // system's.
@@ -490,7 +504,33 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   workoutPreviews.onClick = [](int nr) {
     mlog::info(QString("iWizardWorkoutRider%1Click (no subsystem yet)").arg(nr));
   };
-  libraryHooks.readWorkoutOfTheDay = [&workoutPreviews](int nr, TRider&) { workoutPreviews.show(nr); };
+  // Today's planned workout of a rider's plan platform, fetched on a worker
+  // per rider and drawn in his box.
+  TWorkoutOfTheDayHooks fetchHooks;
+  fetchHooks.riders = [riderAt] { return std::array<TRider*, 2>{riderAt(1), riderAt(2)}; };
+  fetchHooks.fetch = std::make_shared<TPlatformPlanFetch>();
+  fetchHooks.showFetchButton = [&workoutPreviews](int nr, bool shown) {
+    workoutPreviews.setFetchButton(nr, shown);
+  };
+  fetchHooks.draw = [&workoutPreviews](int nr, const TDisplayExerciseBase& workout,
+                                       QString& error) {
+    return workoutPreviews.draw(nr, workout, error);
+  };
+  fetchHooks.clear = [&workoutPreviews](int nr) {
+    workoutPreviews.show(nr);
+    workoutPreviews.showImage(nr, QImage());
+  };
+  fetchHooks.setDateWindow = [](const QDate& start, int rangeItem) {
+    mlog::info("Workout of the day: from " + start.toString("yyyy-MM-dd") + ", " +
+               QString::number(rangeItem) + " days");
+  };
+  TWorkoutOfTheDay workoutOfTheDayFetch(std::move(fetchHooks));
+  workoutPreviews.onFetch = [&workoutOfTheDayFetch](int nr) {
+    workoutOfTheDayFetch.readWorkoutOfTheDay(nr);
+  };
+  libraryHooks.readWorkoutOfTheDay = [&workoutOfTheDayFetch](int nr, TRider&) {
+    workoutOfTheDayFetch.readWorkoutOfTheDay(nr);
+  };
   libraryHooks.reloadRemembered = [&loader, &reloadingWorkout](const QString& remembered) {
     TLoadFlags flags;
     flags.askGroupSession = flags.askWarmUp = false;
@@ -544,6 +584,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // The store chain's trainings are offered and opened in the panel.
   TTrainingSavePanel trainingSavePanel(saveOpen, trainingStore);
   storeWindow.attachPanel(trainingSavePanel);
+  // The Open button's checks run in the history's file buttons (wired below).
   trainingPage.setOpenTraining([&trainingSavePanel] { trainingSavePanel.openTraining(); });
   context.ports.buildLibrary = [&] {
     TLibrarySettings& settings = library.settings();
@@ -615,9 +656,6 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     return storeFoldersOf(context.configList, context.folders, context.storage).ownWorkouts;
   };
   rideLinks.store = &trainingStore;
-  rideLinks.trainingTab.rideStarted = [&historyRef] {
-    if (historyRef) historyRef->rideStarted();
-  };
   rideLinks.trainingTab.refresh = [&historyRef] {
     if (historyRef) historyRef->rideRefresh();
   };
@@ -649,7 +687,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   workoutsOfTheDayHooks.current = [&loader] { return loader.exercise(); };
   workoutsOfTheDayHooks.releaseCurrent = releaseCurrentWorkout;
-  workoutsOfTheDayHooks.check = [&library](int nr) { library.checkWorkoutOfTheDay(nr); };
+  workoutsOfTheDayHooks.check = [&library, &workoutOfTheDayFetch](int nr) {
+    library.checkWorkoutOfTheDay(nr);
+    workoutOfTheDayFetch.checkWorkoutOfTheDay(nr == 1);
+  };
   workoutsOfTheDayHooks.redraw = [&workoutPreviews](int nr) { workoutPreviews.show(nr); };
   // A finished event download (a grid code by now) opens at once; the
   // grid's filters are cleared so its row shows.
@@ -763,6 +804,26 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   historyHooks.devices = &context.deviceList;
   historyHooks.platforms = &platforms.controller();
+  // Open, Delete, Export and the CSV export of the training tab.
+  historyHooks.saveOpen = &saveOpen;
+  historyHooks.showQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  historyHooks.tabClickCheck = [&pages] { pages.tabClickCheck(true, true, true); };
+  historyHooks.downloadsFolder = [&context] {
+    return TFileUtils::getAppSharedDownloadsPath(context.folders.appPathRef);
+  };
+  historyHooks.exportByMail = [&context] {
+    return context.configList.getBooleanValue("TCXByMail", false);
+  };
+  historyHooks.replyTo = [&context] { return context.mailSettings.supportAddress; };
+  historyHooks.foldConfig.read = [&context](const QString& key, bool defaultValue) {
+    return context.configList.getBooleanValue(key, defaultValue);
+  };
+  historyHooks.foldConfig.store = [&context](const QString& key, bool value) {
+    context.configList.storeBooleanValue(key, value);
+    context.shell.configSaveBits |= 1;
+  };
   historyHooks.look = [&layout] {
     const TStyleColours& colours = layout.styles().colours();
     return THistoryLook::fromGridColor(colours.gridStandardColor.rgba(),
@@ -891,15 +952,79 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                  layout.store(), layout.adapter());
   const std::unique_ptr<TCrashResume> crashResume =
       wireCrashResume(context, ride, loader, layout, services, openLast);
+  // "Last Exercise" without a crashed ride, its question 104 and the tutorial.
+  TStartOpenersHooks openerHooks;
+  openerHooks.config = [&context](const QString& key, const QString& defaultValue) {
+    return context.configList.getStringValue(key, defaultValue, false);
+  };
+  openerHooks.resolve = [&context](const QString& stored) {
+    return stored.isEmpty() ? QString()
+                            : TFileUtils::searchFilenameElseEmpty(
+                                  stored, context.folders.appPath, context.folders.appPathRef,
+                                  context.storage.externalDevice1, context.storage.externalDevice2);
+  };
+  openerHooks.rideRuns = [&ride] { return ride.state().buttons.stopEnabled; };
+  openerHooks.showActionView = [&layout] {
+    layout.screenViews().showActionArea(QStringLiteral("trainings"));
+    layout.commit();
+  };
+  openerHooks.showQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  openerHooks.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  openerHooks.setResume = [&loader](int sequence, int point, int smoothing) {
+    loader.skipCurSeqNr = sequence;
+    loader.skipCurGPXZoom = point;
+    loader.skipCurGPXSmooth = smoothing;
+  };
+  openerHooks.load = [&loader](const QString& file, const TLoadFlags& flags) {
+    loader.readExerciseFromFilename(file, loader.sportType, false, flags);
+    return loader.exercise() != nullptr;
+  };
+  openerHooks.showRide = [&ride, &layout] {
+    if (ride.showWorkoutPages) ride.showWorkoutPages();
+    layout.screenViews().showActionArea(QStringLiteral("trainings"));
+    layout.commit();
+  };
+  openerHooks.busy = [&services](bool busy) {
+    busy ? services.showHourglass() : services.hideHourglass();
+  };
+  openerHooks.appPath = [&context] { return context.folders.appPath; };
+  openerHooks.language = [&context] { return context.shell.language; };
+  openerHooks.openPlayerTab = [&pages] { pages.showPanel("tiPlayer"); };
+  openerHooks.startRide = [&ride] { ride.rideStart().btPlayClick(QStringLiteral("btWizardTutorial")); };
+  TStartOpeners openers(std::move(openerHooks));
+  crashResume->openLastWorkout = [&openers] { openers.btWizardOpenLastClick(); };
+  answers.ops().library.openLastWorkout = [&openers](bool continueLast) {
+    openers.openLastWorkout(continueLast);
+  };
+  if (TConnectionsPage* page = connectionsPage.page())
+    page->hooks().startTutorial = [&openers] { openers.btWizardTutorialClick(); };
+  struct TForgetOpeners {
+    TCrashResume& resume;
+    TAnswerWiring& answers;
+    TConnectionsPageWiring& connections;
+    ~TForgetOpeners() {
+      resume.openLastWorkout = nullptr;
+      answers.ops().library.openLastWorkout = nullptr;
+      if (TConnectionsPage* page = connections.page()) page->hooks().startTutorial = nullptr;
+    }
+  } forgetOpeners{*crashResume, answers, connectionsPage};
   // A resumed or growing free training draws its legs again.
   ride.redrawExercise = [&exercisePanel, &loader] {
     if (loader.exercise()) exercisePanel.display().displayExercise(loader.exercise(), true);
   };
   // Each time the start page shows.
-  pages.setChanged([&layout, &crashResume, wizardShown = false]() mutable {
+  pages.setChanged([&layout, &crashResume, &workoutOfTheDayFetch, wizardShown = false]() mutable {
     layout.commit();
     const bool shown = layout.store().visible("pWizard");
-    if (shown && !wizardShown) crashResume->checkForCrashFiles();
+    if (shown && !wizardShown) {
+      crashResume->checkForCrashFiles();
+      // The start page greets the riders with their plans of today.
+      for (bool rider1 : {true, false}) workoutOfTheDayFetch.checkWorkoutOfTheDay(rider1);
+    }
     wizardShown = shown;
   });
   // The steps of the file and upload answers that exist in the program.

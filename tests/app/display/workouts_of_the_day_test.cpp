@@ -12,7 +12,11 @@
 #include "workout_builder.h"
 #include "qt_print.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -191,4 +195,43 @@ TEST_F(WorkoutsOfTheDay, TheWorkerReloadsThirtySecondsAfterTheLastUploadQuestion
   worker.riderDisplayTimer();
   EXPECT_EQ(box(1).geometry().shapes.size(), 3u);
   EXPECT_FALSE(duties.state.doReloadWorkoutOfTheDay);
+}
+
+// A workout of the day that is only the platform's picture shows the
+// picture, not a chart; a profile drawn later takes its place again, and a
+// picture that cannot be read is refused.
+TEST_F(WorkoutsOfTheDay, APictureOnlyWorkoutShowsThePicture) {
+  QImage image(40, 20, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(image.save(&buffer, "PNG"));
+  auto picture = std::make_shared<TPictureOnly>();
+  picture->image = QString::fromLatin1(png.toBase64());
+  riders[1] = picture;
+  QString error;
+  ASSERT_TRUE(previews.draw(2, *picture, error));
+  const QString pictureBox = TWorkoutOfTheDayPreviews::pictureName(2);
+  EXPECT_TRUE(store.visible(pictureBox));
+  EXPECT_FALSE(store.visible("iWizardWorkoutRider2"));
+  auto* label = page.findChild<QLabel*>(pictureBox);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->pixmap().size(), QSize(40, 20));
+
+  riders[1] = workoutOf({60, 90});
+  ASSERT_TRUE(previews.draw(2, *riders[1], error));
+  EXPECT_TRUE(store.visible("iWizardWorkoutRider2"));
+  EXPECT_FALSE(store.visible(pictureBox));
+
+  picture->image = "not a picture";
+  EXPECT_FALSE(previews.draw(2, *picture, error));
+  EXPECT_FALSE(error.isEmpty());
+
+  previews.setFetchButton(1, true);
+  EXPECT_TRUE(store.visible(TWorkoutOfTheDayPreviews::fetchButtonName(1)));
+  int fetched = 0;
+  previews.onFetch = [&fetched](int nr) { fetched = nr; };
+  page.findChild<QPushButton*>("btWizardDownloadRider1TP")->click();
+  EXPECT_EQ(fetched, 1);
 }

@@ -11,26 +11,14 @@
 #include "model/training/training_upload_list.h"
 
 #include <QFile>
+#include "store_window_fake.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct RecordingWindow : ITrainingStoreWindow {
-  void showSaveOpen(const TSaveOpenRequest& request) override { panels.push_back(request); }
-  void showQuestion(const QString&, int, int, std::any) override {}
-  void displayTraining(TTraining*, bool, const QString&, bool, bool) override {}
-  void saveConnections() override {}
-  void applyFtp(int, int, bool) override {}
-  void saveConfigKeys(const std::map<QString, QString>&) override {}
-  void saveExercise(TExercise&) override {}
-  void showError(const QString& text) override { errors << text; }
-  void displayTrainingPage(const QString&) override {}
-  void loadedTrainingSaved() override { ++saved; }
-  std::vector<TSaveOpenRequest> panels;
-  QStringList errors;
-  int saved = 0;
-};
+using RecordingWindow = TRecordingStoreWindow;
 
 // A workout of two legs of 5 minutes at 50 % and 100 % of the FTP.
 std::unique_ptr<TExercise> twoLegs() {

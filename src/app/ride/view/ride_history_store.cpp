@@ -26,6 +26,10 @@ void TRideHistoryStore::freeLoadedTraining() {
   store.loadedTraining.reset();
 }
 
+void TRideHistoryStore::displayRBTraining() {
+  if (store.displayRBTraining) store.displayRBTraining(4);  // a ride starts
+}
+
 void TRideHistoryStore::storeTrainings() {
   handOver();
   store.storeTrainings();

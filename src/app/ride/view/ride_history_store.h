@@ -13,7 +13,6 @@ class TTrainingStore;
 
 // The training tab's side during a ride, filled by the program.
 struct TRideTrainingTab {
-  std::function<void()> rideStarted;
   std::function<void()> refresh;
   std::function<void(int rider)> lapTaken;
 };
@@ -25,12 +24,11 @@ public:
       : store(store), state(state), settings(settings), tab(tab) {}
 
   void freeLoadedTraining() override;
+  // A ride starts: the training page folds as the configuration says.
+  void displayRBTraining() override;
   void storeTrainings() override;
   void storeImportedExercise() override;
   void showStoredTraining(const std::shared_ptr<TTraining>& training) override;
-  void displayRBTraining() override {
-    if (tab && tab->rideStarted) tab->rideStarted();
-  }
   void refreshTraining(int rider) override {
     if (tab && tab->lapTaken) tab->lapTaken(rider);
   }
