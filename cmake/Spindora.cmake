@@ -9,7 +9,7 @@ set(SPINDORA_FOLDERS
     ui
     model/speed model/workout model/workout/import model/rider model/training model/ride
     devices
-    app/shell app/ride app/connections app/display app/library app/history
+    app/shell app/ride app/connections app/display app/library app/downloads app/history
     media app/editor
     online/platforms online/cloud/content online/cloud online/group
     app/settings app/settings/zones app/settings/performance app/platforms app/layout

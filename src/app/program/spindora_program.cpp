@@ -28,6 +28,7 @@
 #include "app/program/answer_wiring.h"
 #include "app/program/content_wiring.h"
 #include "app/program/download_wiring.h"
+#include "app/program/downloads_page_wiring.h"
 #include "app/program/crash_resume_wiring.h"
 #include "app/program/ride_screen_wiring.h"
 #include "app/program/app_context.h"
@@ -923,6 +924,16 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     };
     exercisesPage.setHooks(std::move(withDownloads));
   }
+  // The downloads page beside the side menu: the catalogue, the cloud's
+  // workouts and the uploads of an Admin-Key.
+  TDownloadsPageWiring downloadsPage(
+      {context, pages, layout.store(), layout.adapter(), window.rootLayout(), downloads, library, loader,
+       exercisesPage, answers.ops(), help.shellPagePorts(), rideRunning,
+       [&layout] {
+         const float left = layout.menu() ? layout.menu()->getFoldWidth() : 0.f;
+         return std::pair{left, layout.scale().getXWidth()};
+       },
+       [&layout] { layout.commit(); }, help.webPageOpener()});
   downloads.updateExerciseGrid = [&exercisesPage](TDisplayExerciseBase* entry) {
     QString downloadSPTXFilename;
     exercisesPage.updateExerciseGrid(entry, downloadSPTXFilename);
