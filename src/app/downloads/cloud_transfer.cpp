@@ -100,6 +100,10 @@ int buildCloudListing(const TCloudExerciseList& uploads, TDownloadList& list, TC
     TDownloadListRead read = args.read;
     read.xmlStream = QString(e.dlstStr).replace(kCloudLineMarker, "\n");
     read.clearList = false;
+    read.filename = QStringLiteral("cloud");
+    // A current copy stays listed (as downloaded).
+    read.filterExisting = false;
+    read.sort = false;
     const int before = list.downloadExerciseList.count();
     list.clearList = false;
     list.read(read);

@@ -34,9 +34,9 @@ const char* const kOverCondition = ">3:00:00";
 
 QString two(int v) { return QString::number(v).rightJustified(2, '0'); }
 
-// "<=a", ">a", "=a" or "=" against seconds (an empty cell is "").
+// "<=a", ">a", "=a" or "=" (no duration) against a cell's seconds.
 bool termMatches(const QString& term, const QString& cell) {
-  if (term == "=") return cell.trimmed().isEmpty() || cell == "-";
+  if (term == "=") return durationSeconds(cell) <= 0;
   const int seconds = durationSeconds(cell);
   if (term.startsWith("<=")) return seconds <= durationSeconds(term.mid(2));
   if (term.startsWith(">=")) return seconds >= durationSeconds(term.mid(2));

@@ -438,10 +438,10 @@ bool TDownloadsPage::startWorkoutDownload(TDownloadExercise* entry) {
 
 void TDownloadsPage::btDownloadsDownloadFromCloudClick(bool info) {
   if (!cloud) return;
-  if (!(cloudKey.size() == 5 || cloudKey.startsWith('q'))) {
-    keyEditExit(false);
-    keyEditExit(true);
-  }
+  // A key set by a start-page code shows masked and stays; a typed one
+  // replaces it.
+  keyEditExit(false);
+  keyEditExit(true);
   const QString rule = translation::get(2083, "Minimum one lower case, one upper case one number and beside the "
                                               "space only the following special characters _-+:() are allowed.");
   const auto refuse = [this](const QString& text) {
@@ -519,7 +519,6 @@ void TDownloadsPage::showCloudExercises() {
     TDownloadedFiles record =
         hooks.recordFile ? TDownloadsGrid::readDownloadedFiles(hooks.recordFile()) : TDownloadedFiles{};
     args.read.downloadedFiles = &record;
-    args.read.filename.clear();
     args.progress = [this, &info](int percent) {
       showStep(percent, info + " (" + QString::number(percent) + "%)");
     };
