@@ -109,9 +109,13 @@ void TDownloadsPageWiring::open(TDownloadsMode mode) {
 
 void TDownloadsPageWiring::layoutPage() {
   if (l.place) {
-    const auto [left, width] = l.place();
+    const auto [left, width, height] = l.place();
     l.store.setX("tiDownload", left);
     l.store.setWidth("tiDownload", std::max(0.f, width - left));
+    // Below the tab row, as the tab frame places it on a resize.
+    const float top = l.store.y("TabControl");
+    l.store.setY("tiDownload", top);
+    l.store.setHeight("tiDownload", std::max(0.f, height - top));
   }
   if (l.commit) l.commit();
   downloadsPage->layoutColumns();

@@ -7,6 +7,7 @@
 #include "app/downloads/downloads_page.h"
 #include "online/cloud/cloud_workouts.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -35,8 +36,9 @@ struct TDownloadsPageLinks {
   TAnswerOps& ops;
   TShellPagePorts& pagePorts;
   std::function<bool()> rideRunning;
-  // The page's place: left edge (the folded menu) and the window's width.
-  std::function<std::pair<float, float>()> place;
+  // The page's place: left edge (the folded menu), the window's width and
+  // height.
+  std::function<std::array<float, 3>()> place;
   std::function<void()> commit;
   std::function<void(const QString& url)> openUrl;
 };

@@ -29,6 +29,7 @@
 #include "app/program/content_wiring.h"
 #include "app/program/download_wiring.h"
 #include "app/program/downloads_page_wiring.h"
+#include "app/editor/view/editor_page.h"
 #include "app/program/crash_resume_wiring.h"
 #include "app/program/ride_screen_wiring.h"
 #include "app/program/app_context.h"
@@ -931,9 +932,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        exercisesPage, answers.ops(), help.shellPagePorts(), rideRunning,
        [&layout] {
          const float left = layout.menu() ? layout.menu()->getFoldWidth() : 0.f;
-         return std::pair{left, layout.scale().getXWidth()};
+         return std::array<float, 3>{left, layout.scale().getXWidth(), layout.scale().getXHeight()};
        },
        [&layout] { layout.commit(); }, help.webPageOpener()});
+  if (TEditorPage* editorPage = editor.page())
+    editorPage->uploadToCloud = [&downloadsPage] { downloadsPage.open(TDownloadsMode::cloudUpload); };
   downloads.updateExerciseGrid = [&exercisesPage](TDisplayExerciseBase* entry) {
     QString downloadSPTXFilename;
     exercisesPage.updateExerciseGrid(entry, downloadSPTXFilename);
