@@ -101,7 +101,7 @@ void fill(TGridModel& grid, const TDownloadExerciseList& list) {
     grid.setCell(row, kDurationColumn, durationText(e.getDuration()));
     grid.setCell(row, kCommentColumn, e.comment);
     if (!e.image.isEmpty()) grid.setPicture(row, 11, "Diagram:" + QString::number(row));
-    grid.setPicture(row, 12, "Info");
+    grid.setPicture(row, 12, "WorkoutInfo");
     grid.setPicture(row, 13, e.workoutfilename.isEmpty() ? "Download" : "Choose");
     grid.setCell(row, 14, e.code);
     grid.setCell(row, 15, QString::number(row));

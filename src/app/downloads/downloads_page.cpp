@@ -4,6 +4,7 @@
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
+#include "ui/bitmap_container.h"
 #include "ui/grid_view.h"
 
 #include <QComboBox>
@@ -47,6 +48,17 @@ const char* const kFilterSuffixes[] = {" (All)", " (A+V)", " (A)", " (V)", " (E)
 }  // namespace
 
 TDownloadsPage::TDownloadsPage(QWidget* pageWidget) : page(pageWidget) {
+  // Named pictures; "Diagram:<row>" is the entry's own diagram (base64).
+  grid.setPictureSource([this](const QString& name, int height) -> QPixmap {
+    if (name.startsWith(QLatin1String("Diagram:"))) {
+      const TDownloadExercise* entry = entryOfRow(name.mid(8).toInt());
+      QPixmap pixmap;
+      if (!entry || !pixmap.loadFromData(QByteArray::fromBase64(entry->image.toLatin1()))) return {};
+      return pixmap.scaledToHeight(std::max(1, height - 4), Qt::SmoothTransformation);
+    }
+    const int side = std::max(1, height - 8);
+    return TBitmapContainer::getBitmap(name, QSize(side, side));
+  });
   build();
   page->installEventFilter(this);
 }
