@@ -3,6 +3,7 @@
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/program/app_context.h"
+#include "app/program/content_wiring.h"
 #include "app/program/download_wiring.h"
 #include "app/shell/answer_ports.h"
 #include "app/shell/page_controller.h"
@@ -150,20 +151,8 @@ void TDownloadsPageWiring::wireHooks() {
   };
   h.requestLibraryReread = [this] { l.library.updateExerciseList = true; };
   h.readArgs = [&c] {
-    TDownloadListRead args;
-    args.filename = TFileUtils::adjustDir(c.folders.programDataDirectory) + "downloads/Spindora.dlst.zip";
-    args.appPath = c.folders.appPath;
-    args.programData = c.folders.appPathRef;
-    args.externalDevice1 = c.storage.externalDevice1;
-    args.externalDevice2 = c.storage.externalDevice2;
-    args.language = c.shell.language;
+    TDownloadListRead args = TContentWiring::catalogueReadArgs(c);
     args.sportType = activeSport(c);
-    args.downloadTypeE = c.storage.downloadDeviceE;
-    args.downloadTypeM = c.storage.downloadDeviceM;
-    args.hideVideo = !c.configList.getBooleanValue("ShowVideos2", true);
-    args.smallUpdates = c.configList.getBooleanValue("SmallUpdates", true);
-    args.filterExisting = true;
-    args.sort = true;
     return args;
   };
   h.recordFile = [&c] { return TFileUtils::adjustDir(c.folders.appPathRef) + "Spindora.dwlt"; };
