@@ -553,9 +553,12 @@ void TDownloadsPage::showCloudExercises() {
 void TDownloadsPage::showNoCloudExercises() {
   if (cloud && TCloudWorkoutTexts::isGroupCode(cloud->listedKey())) {
     enabledDownloadButtons(true);
-    if (hooks.showError)
-      hooks.showError(translation::get(2103, "The code") + " " + cloud->listedKey() + " " +
-                      translation::get(2104, " is not existing in our database."));
+    QString text = translation::get(2103, "The code") + " " + cloud->listedKey() + " " +
+                   translation::get(2104, " is not existing in our database.");
+    if (hooks.differentSports && hooks.differentSports())
+      text += "|" + translation::get(2746, "Hint: Perhaps you need to select the user profil with the correct "
+                                           "type of sport first.");
+    if (hooks.showError) hooks.showError(text);
     if (hooks.backToStart) hooks.backToStart();
     return;
   }

@@ -64,6 +64,8 @@ struct TDownloadsPageHooks {
   std::function<void()> unselectSideMenu;
   std::function<void()> showHelp;
   std::function<void()> mediaCodecs;
+  // The riders are of different sports (the hint of an unknown group code).
+  std::function<bool()> differentSports;
   // A group code matched nothing: back to the start page.
   std::function<void()> backToStart;
   // The platform bar's owner (a platform's planned workouts).

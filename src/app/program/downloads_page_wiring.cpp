@@ -13,6 +13,7 @@
 #include "foundation/scramble.h"
 #include "foundation/translation.h"
 #include "model/rider/rider.h"
+#include "model/rider/rider_list.h"
 #include "model/workout/exercise.h"
 #include "online/cloud/content/catalogue_library.h"
 #include "online/cloud/content/download_list_entry.h"
@@ -130,7 +131,7 @@ void TDownloadsPageWiring::wireHooks() {
   h.showQuestion = [&c](const QString& text, int yes, int no) { c.questions.showQuestion(text, yes, no); };
   h.allFunctionalities = [&c] { return c.configList.getBooleanValue("ActiveAllFunctionalities2", false); };
   h.rideRunning = l.rideRunning;
-  h.hasWebMediaPlaylist = [] { return false; };
+  h.hasWebMediaPlaylist = l.hasWebMediaPlaylist;
   h.downloadRunning = [this] { return l.downloads.engine().inDownloadFiles() || l.downloads.engine().running(); };
   h.downloadFiles = [this](TNecessaryFileList files, TDownloadExercise* entry) {
     return l.downloads.downloadEntry(std::move(files), entry);
@@ -190,6 +191,7 @@ void TDownloadsPageWiring::wireHooks() {
     if (l.ops.cloud.btDownloadMediaCodecsClick) l.ops.cloud.btDownloadMediaCodecsClick();
   };
   h.showHelp = [this] { l.pagePorts.openHelp(); };
+  h.differentSports = [&c] { return c.riderList && c.riderList->hasDifferentTypeOfRider(); };
   h.backToStart = [this] { l.pages.showPanel("pWizard"); };
   downloadsPage->setHooks(std::move(h));
 }

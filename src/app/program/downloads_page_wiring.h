@@ -36,6 +36,8 @@ struct TDownloadsPageLinks {
   TAnswerOps& ops;
   TShellPagePorts& pagePorts;
   std::function<bool()> rideRunning;
+  // An entry of either playlist is a web address (hasWebMediaPlaylist).
+  std::function<bool()> hasWebMediaPlaylist;
   // The page's place: left edge (the folded menu), the window's width and
   // height.
   std::function<std::array<float, 3>()> place;

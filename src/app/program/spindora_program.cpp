@@ -930,6 +930,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TDownloadsPageWiring downloadsPage(
       {context, pages, layout.store(), layout.adapter(), window.rootLayout(), downloads, library, loader,
        exercisesPage, answers.ops(), help.shellPagePorts(), rideRunning,
+       [&playList, &playList2] {
+         for (const TPlayList* list : {&playList, playList2.get()})
+           for (int i = 0; list && i < list->count(); ++i)
+             if ((*list)[i]->filename.contains("http:") || (*list)[i]->filename.contains("https:")) return true;
+         return false;
+       },
        [&layout] {
          const float left = layout.menu() ? layout.menu()->getFoldWidth() : 0.f;
          return std::array<float, 3>{left, layout.scale().getXWidth(), layout.scale().getXHeight()};

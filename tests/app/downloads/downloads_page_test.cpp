@@ -72,6 +72,7 @@ protected:
       return args;
     };
     h.backToStart = [this] { ++backToStart; };
+    h.differentSports = [this] { return differentSports; };
     page->setHooks(std::move(h));
   }
 
@@ -93,7 +94,7 @@ protected:
   std::unique_ptr<TDownloadsPage> page;
   QStringList infos, errors, questions, downloads, opened, jumped;
   bool allFunctionalities = false, rideRunning = false, webMedia = false, running = false;
-  bool libraryHasCode = true;
+  bool libraryHasCode = true, differentSports = false;
   int allMax = 0, additional = -1, rereads = 0, backToStart = 0;
 };
 
@@ -258,6 +259,13 @@ TEST_F(DownloadsCloudTest, AGroupCodeWithOneWorkoutAsksAndYesDownloadsIt) {
   listKey("qzz99");
   EXPECT_EQ(errors, QStringList{"The code qzz99  is not existing in our database."});
   EXPECT_EQ(backToStart, 1);
+  // Riders of different sports get the hint.
+  differentSports = true;
+  errors.clear();
+  listKey("qzz98");
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].endsWith("|Hint: Perhaps you need to select the user profil with the correct type of sport first."))
+      << errors[0].toStdString();
 }
 
 TEST_F(DownloadsCloudTest, ALocalCopyDifferingInBlanksAndDatesIsCurrent) {
