@@ -233,6 +233,20 @@ TLayout layoutColumns(const TLayoutInput& in) {
   return layoutList(in);
 }
 
+void applyLook(TGridModel& grid, const QString& tag, bool dropDownsOn, const TLook& look) {
+  if (look.font.isValid()) grid.setTextColour(look.font);
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    const int designerRow = row + 1;  // the header is the designer's row 0
+    const bool alternate = tag == "CODE" && !dropDownsOn
+                               ? designerRow == 3 || designerRow == 4 || designerRow == 7 || designerRow == 8
+                               : designerRow % 2 == 0;
+    const QColor& colour = alternate ? look.alternate : look.standard;
+    if (colour.isValid()) grid.setRowColour(row, colour);
+  }
+}
+
+int cellFontSize(int windowWidth) { return windowWidth < 1200 ? 12 : 14; }
+
 QString durationBucket(int seconds) {
   if (seconds <= 0) return "-";
   for (const TBucket& b : kBuckets)

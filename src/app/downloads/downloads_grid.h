@@ -6,6 +6,7 @@
 
 #include "online/cloud/content/download_list.h"
 
+#include <QColor>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,16 @@ struct TLayout {
 bool isOwnAuthor(const QString& author);
 TLayout layoutColumns(const TLayoutInput& in);
 bool isPlatformTag(const QString& tag);
+
+// The rows' colours (sgDownloadsGetCellLayout): standard on the designer's
+// odd rows, alternate on the even ones; a "CODE" list without drop-downs
+// marks its rows 3, 4, 7 and 8 instead.
+struct TLook {
+  QColor standard, alternate, font;
+};
+void applyLook(TGridModel& grid, const QString& tag, bool dropDownsOn, const TLook& look);
+// The cells' font size for the window width.
+int cellFontSize(int windowWidth);
 
 // The drop-down values of a column (none for 11, 12 and 13).
 QStringList dropDownValues(int column, const QStringList& cells);

@@ -262,6 +262,10 @@ void TDownloadsPage::fillDownloadsGrid() {
 
 void TDownloadsPage::layoutColumns() {
   if (!sgDownloads || grid.columnCount() <= 1 || grid.rowCount() < 1) return;
+  QFont font = sgDownloads->font();
+  font.setPixelSize(TDownloadsGrid::cellFontSize(hooks.windowWidth ? hooks.windowWidth() : page->width()));
+  sgDownloads->setFont(font);
+  if (hooks.look) TDownloadsGrid::applyLook(grid, gridTag, dropDownsOn, hooks.look());
   TDownloadsGrid::TLayoutInput in;
   in.tag = gridTag;
   in.gridWidth = sgDownloads->viewport()->width();

@@ -66,6 +66,9 @@ struct TDownloadsPageHooks {
   std::function<void()> mediaCodecs;
   // The riders are of different sports (the hint of an unknown group code).
   std::function<bool()> differentSports;
+  // The grids' colours of the present style; the window's width.
+  std::function<TDownloadsGrid::TLook()> look;
+  std::function<int()> windowWidth;
   // A group code matched nothing: back to the start page.
   std::function<void()> backToStart;
   // The platform bar's owner (a platform's planned workouts).

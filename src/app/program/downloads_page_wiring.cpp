@@ -191,6 +191,8 @@ void TDownloadsPageWiring::wireHooks() {
     if (l.ops.cloud.btDownloadMediaCodecsClick) l.ops.cloud.btDownloadMediaCodecsClick();
   };
   h.showHelp = [this] { l.pagePorts.openHelp(); };
+  h.look = l.look;
+  h.windowWidth = [this] { return l.place ? int(l.place()[1]) : 0; };
   h.differentSports = [&c] { return c.riderList && c.riderList->hasDifferentTypeOfRider(); };
   h.backToStart = [this] { l.pages.showPanel("pWizard"); };
   downloadsPage->setHooks(std::move(h));

@@ -43,6 +43,8 @@ struct TDownloadsPageLinks {
   std::function<std::array<float, 3>()> place;
   std::function<void()> commit;
   std::function<void(const QString& url)> openUrl;
+  // The grids' colours of the present style.
+  std::function<TDownloadsGrid::TLook()> look;
 };
 
 class TDownloadsPageWiring {

@@ -940,7 +940,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
          const float left = layout.menu() ? layout.menu()->getFoldWidth() : 0.f;
          return std::array<float, 3>{left, layout.scale().getXWidth(), layout.scale().getXHeight()};
        },
-       [&layout] { layout.commit(); }, help.webPageOpener()});
+       [&layout] { layout.commit(); }, help.webPageOpener(),
+       [&layout] {
+         const auto& colours = layout.styles().colours();
+         return TDownloadsGrid::TLook{colours.gridStandardColor, colours.gridAlternateColor,
+                                      colours.gridFontColor};
+       }});
   if (TEditorPage* editorPage = editor.page())
     editorPage->uploadToCloud = [&downloadsPage] { downloadsPage.open(TDownloadsMode::cloudUpload); };
   downloads.updateExerciseGrid = [&exercisesPage](TDisplayExerciseBase* entry) {

@@ -113,6 +113,8 @@ TStellarDSHandlers::TStellarDSHandlers(TMyCloudHelper& cloud) : helper(cloud) {
   };
 }
 
+TStellarDSHandlers::~TStellarDSHandlers() { helper.csStellarDS().events = {}; }
+
 void TStellarDSHandlers::registerState(TCSStellarDSTable state, TSteps s) { steps[int(state)] = std::move(s); }
 
 void TStellarDSHandlers::dispatch(TKind kind, const TCloudResult& r) {

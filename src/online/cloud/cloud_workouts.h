@@ -78,6 +78,11 @@ public:
 
   // Binds csStellarDS's events.
   explicit TStellarDSHandlers(TMyCloudHelper& helper);
+  // The component's events are unbound: an answer still on its way finds
+  // no handler.
+  ~TStellarDSHandlers();
+  TStellarDSHandlers(const TStellarDSHandlers&) = delete;
+  TStellarDSHandlers& operator=(const TStellarDSHandlers&) = delete;
   void registerState(TCSStellarDSTable state, TSteps steps);
 
 private:

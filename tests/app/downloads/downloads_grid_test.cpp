@@ -3,6 +3,7 @@
 // conditions, and the downloaded-files record.
 
 #include "app/downloads/downloads_grid.h"
+#include "ui/grid_model.h"
 #include "qt_print.h"
 
 #include <QFile>
@@ -103,6 +104,24 @@ TEST(DownloadsGridFilters, GroupsOfferTheirPrefixesOnceAndMatchTheirSubgroups) {
   EXPECT_EQ(filterCondition(kAuthorColumn, "Bo"), "Bo*");
   EXPECT_TRUE(cellMatches(kAuthorColumn, "Bo*", "Bob"));
   EXPECT_EQ(filterCondition(kGroupColumn, "(All)"), QString());
+}
+
+TEST(DownloadsGridLook, RowsAlternateAndACodeListMarksItsPairs) {
+  TGridModel grid;
+  grid.reset(8, 16);
+  const TLook look{QColor(Qt::white), QColor(Qt::gray), QColor(Qt::black)};
+  const auto colours = [&grid] {
+    QString marks;
+    for (int row = 0; row < grid.rowCount(); ++row)
+      marks += grid.data(grid.index(row, 0), Qt::BackgroundRole).value<QColor>() == QColor(Qt::gray) ? "A" : "s";
+    return marks;
+  };
+  applyLook(grid, "DW", true, look);
+  EXPECT_EQ(colours(), "sAsAsAsA");
+  applyLook(grid, "CODE", false, look);
+  EXPECT_EQ(colours(), "ssAAssAA");
+  EXPECT_EQ(cellFontSize(1199), 12);
+  EXPECT_EQ(cellFontSize(1920), 14);
 }
 
 TEST(DownloadsGridRecord, TheFirstLineOfANameWinsAndLinesWithoutBarAreSkipped) {
