@@ -9,7 +9,7 @@ set(SPINDORA_FOLDERS
     ui
     model/speed model/workout model/workout/import model/rider model/training model/ride
     devices
-    app/shell app/ride app/connections app/display app/library app/history
+    app/shell app/ride app/connections app/display app/library app/downloads app/history
     media app/editor
     online/platforms online/cloud/content online/cloud online/group
     app/settings app/settings/zones app/settings/performance app/platforms app/layout
@@ -54,7 +54,8 @@ set(SPINDORA_THREADED_TESTS
     app_display_tests app_ride_program_tests app_ride_resume_tests app_ride_route_tests
     app_program_tests media_engine_tests media_views_tests media_tests
     online_cloud_tests online_content_tests platform_http_tests online_group_tether_tests
-    online_group_remote_tests online_platforms_tests app_platforms_tests app_library_day_tests)
+    online_group_remote_tests online_platforms_tests app_platforms_tests app_library_day_tests
+    app_downloads_tests)
 
 # A test program runs under CTest as a few processes, each taking its share
 # of the program's tests (GoogleTest's sharding), not as one process per test:

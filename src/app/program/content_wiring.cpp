@@ -93,26 +93,28 @@ void TContentWiring::startPagesArrived() {
   placeStartPage();
 }
 
+TDownloadListRead TContentWiring::catalogueReadArgs(const TShellContext& c) {
+  TDownloadListRead args;
+  args.filename =
+      TFileUtils::adjustDir(c.folders.programDataDirectory) + "downloads/Spindora.dlst.zip";
+  args.appPath = c.folders.appPath;
+  args.programData = c.folders.appPathRef;
+  args.externalDevice1 = c.storage.externalDevice1;
+  args.externalDevice2 = c.storage.externalDevice2;
+  args.language = c.shell.language;
+  args.downloadTypeE = c.storage.downloadDeviceE;
+  args.downloadTypeM = c.storage.downloadDeviceM;
+  args.hideVideo = !c.configList.getBooleanValue("ShowVideos2", true);
+  args.smallUpdates = c.configList.getBooleanValue("SmallUpdates", true);
+  args.filterExisting = true;
+  args.sort = true;
+  return args;
+}
+
 void TContentWiring::addDownloadsToExercises(TDisplayExerciseList& list) {
   const TShellContext& c = p.context;
   TCatalogueMergePorts ports;
-  ports.readArgs = [&c] {
-    TDownloadListRead args;
-    args.filename =
-        TFileUtils::adjustDir(c.folders.programDataDirectory) + "downloads/Spindora.dlst.zip";
-    args.appPath = c.folders.appPath;
-    args.programData = c.folders.appPathRef;
-    args.externalDevice1 = c.storage.externalDevice1;
-    args.externalDevice2 = c.storage.externalDevice2;
-    args.language = c.shell.language;
-    args.downloadTypeE = c.storage.downloadDeviceE;
-    args.downloadTypeM = c.storage.downloadDeviceM;
-    args.hideVideo = !c.configList.getBooleanValue("ShowVideos2", true);
-    args.smallUpdates = c.configList.getBooleanValue("SmallUpdates", true);
-    args.filterExisting = true;
-    args.sort = true;
-    return args;
-  };
+  ports.readArgs = [&c] { return catalogueReadArgs(c); };
   ports.recordFile = [&c] { return TFileUtils::adjustDir(c.folders.appPathRef) + "Spindora.dwlt"; };
   ports.currentDownloadVersion = [&c] { return c.start.versions.currentDownloadVersion; };
   ports.downloadVersion = [&c] { return c.start.versions.downloadVersion; };

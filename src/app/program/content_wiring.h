@@ -4,6 +4,7 @@
 // language's start-page archive, placed by the start page's layout
 // routine), and the catalogue's workouts in the library's list.
 
+#include "online/cloud/content/download_list.h"
 #include "online/cloud/content/program_version.h"
 #include "online/cloud/content/start_page_list.h"
 
@@ -54,6 +55,8 @@ public:
   void startPagesArrived();
   // The catalogue's downloadable workouts join the library's list.
   void addDownloadsToExercises(TDisplayExerciseList& list);
+  // The catalogue's read: its archive, folders, language, devices, filters.
+  static TDownloadListRead catalogueReadArgs(const TShellContext& c);
   // What the merge asks of the downloads (TDownloadWiring fills them).
   std::function<bool()> listDownloadRunning;
   std::function<void()> forceListDownload;

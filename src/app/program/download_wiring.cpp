@@ -66,6 +66,12 @@ TDownloadWiring::TDownloadWiring(TDownloadWiringParts parts) : p(std::move(parts
   ports.processMessages = [] { QCoreApplication::processEvents(); };
   ports.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
   ports.rideRunning = p.rideRunning;
+  ports.showAll = [this](int value, const QString& text) {
+    if (showAll && !closing) showAll(value, text);
+  };
+  ports.showStep = [this](int value, const QString& text) {
+    if (showStep && !closing) showStep(value, text);
+  };
   engine_ = std::make_unique<TDownloadEngine>(std::move(ports));
 
   TUpdateCheckPorts up;
@@ -178,7 +184,9 @@ void TDownloadWiring::registerRows() {
     if (engine_->takeReadAllPlayfiles()) mlog::info("readPlayFiles after a download");
   });
   w.setRow(26, [this] {
-    if (engine_->takeEnableDownloadButtons()) mlog::info("enabledDownloadButtons true");
+    if (!engine_->takeEnableDownloadButtons()) return;
+    mlog::info("enabledDownloadButtons true");
+    if (enableDownloadButtons && !closing) enableDownloadButtons();
   });
   w.setRow(41, [this] { engine_->applyDownloadInfo(); });
   w.setRow(52, [this] {
@@ -190,7 +198,9 @@ void TDownloadWiring::registerRows() {
       updateExerciseGrid(entry);
   });
   w.setRow(56, [this] {
-    if (engine_->takeShowDownloadList()) mlog::info("displayDownloadList requested");
+    if (!engine_->takeShowDownloadList()) return;
+    mlog::info("displayDownloadList requested");
+    if (displayDownloadList && !closing) displayDownloadList();
   });
   w.setRow(58, [this] {
     if (!std::exchange(showUpdateInfo, false)) return;
@@ -231,4 +241,10 @@ void TDownloadWiring::lHelpDownloadVersionClick() {
   p.context.start.versions.currentStartPageVersion = -1;
   check->markOutdated();
   check->btDownloadCheckForUpdatesClick(TUpdateCheckSender::grid);
+}
+
+bool TDownloadWiring::downloadEntry(TNecessaryFileList files, TDownloadExercise* entry) {
+  mlog::info("startWorkoutDownload " + (entry ? entry->code + " " + entry->name : QString()) + " (" +
+             QString::number(files.count()) + " files)");
+  return engine_->downloadFiles(std::move(files), entry, true);
 }

@@ -41,6 +41,14 @@ public:
   std::function<void(TDisplayExerciseBase* entry)> updateExerciseGrid;
   // The library is read again (a new list arrived).
   std::function<void()> rebuildLibrary;
+  // The downloads page: its bars (files done, percent of the file), its
+  // buttons enabled again after a run, its list shown afresh.
+  std::function<void(int filesDone, const QString& text)> showAll;
+  std::function<void(int percent, const QString& text)> showStep;
+  std::function<void()> enableDownloadButtons;
+  std::function<void()> displayDownloadList;
+  // A catalogue entry of the downloads page; false while a run goes on.
+  bool downloadEntry(TNecessaryFileList files, TDownloadExercise* entry);
 
   // The help page's version line: the list and the start pages count as
   // outdated and the check fetches both again, even when this run had them.

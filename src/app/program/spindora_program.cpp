@@ -30,6 +30,8 @@
 #include "app/program/answer_wiring.h"
 #include "app/program/content_wiring.h"
 #include "app/program/download_wiring.h"
+#include "app/program/downloads_page_wiring.h"
+#include "app/editor/view/editor_page.h"
 #include "app/program/crash_resume_wiring.h"
 #include "app/program/ride_screen_wiring.h"
 #include "app/program/app_context.h"
@@ -1065,6 +1067,29 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     };
     exercisesPage.setHooks(std::move(withDownloads));
   }
+  // The downloads page beside the side menu: the catalogue, the cloud's
+  // workouts and the uploads of an Admin-Key.
+  TDownloadsPageWiring downloadsPage(
+      {context, pages, layout.store(), layout.adapter(), window.rootLayout(), downloads, library, loader,
+       exercisesPage, answers.ops(), help.shellPagePorts(), rideRunning,
+       [&playList, &playList2] {
+         for (const TPlayList* list : {&playList, playList2.get()})
+           for (int i = 0; list && i < list->count(); ++i)
+             if ((*list)[i]->filename.contains("http:") || (*list)[i]->filename.contains("https:")) return true;
+         return false;
+       },
+       [&layout] {
+         const float left = layout.menu() ? layout.menu()->getFoldWidth() : 0.f;
+         return std::array<float, 3>{left, layout.scale().getXWidth(), layout.scale().getXHeight()};
+       },
+       [&layout] { layout.commit(); }, help.webPageOpener(),
+       [&layout] {
+         const auto& colours = layout.styles().colours();
+         return TDownloadsGrid::TLook{colours.gridStandardColor, colours.gridAlternateColor,
+                                      colours.gridFontColor};
+       }});
+  if (TEditorPage* editorPage = editor.page())
+    editorPage->uploadToCloud = [&downloadsPage] { downloadsPage.open(TDownloadsMode::cloudUpload); };
   downloads.updateExerciseGrid = [&exercisesPage](TDisplayExerciseBase* entry) {
     QString downloadSPTXFilename;
     exercisesPage.updateExerciseGrid(entry, downloadSPTXFilename);

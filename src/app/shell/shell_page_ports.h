@@ -48,6 +48,11 @@ public:
   void openHelp() override {
     if (help) help();
   }
+  // The full pages' own layout on each opening (the downloads page).
+  std::function<void(const QString& panel)> fullPageLayout;
+  void layoutFullPage(const QString& panel) override {
+    if (fullPageLayout) fullPageLayout(panel);
+  }
   bool connectionsInfoVisible() const override {
     return riderPage && riderPage->connectionsInfoVisible();
   }

@@ -52,7 +52,8 @@ TTableDef cloudExercises() {
                {"uploaded", text, false}},
               {}};
   t.policy.changesByOwner = true;
-  t.policy.requiredFilter = {"uploadDownloadKey"};
+  // The uploader lists his own uploads by the Admin-Key.
+  t.policy.requiredFilter = {"uploadDownloadKey", "adminKey"};
   return t;
 }
 

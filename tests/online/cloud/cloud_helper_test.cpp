@@ -206,7 +206,7 @@ TEST_F(CloudHelperTest, ARefusedRequestRaisesAccessDeniedOnly) {
   EXPECT_EQ(seen[0].status, 403);
   EXPECT_TRUE(helper->connectedStellarDS());
   EXPECT_EQ(log.messages(),
-            QStringList{"csStellarDS accessDenied: a query of cloudExercises must name uploadDownloadKey"});
+            QStringList{"csStellarDS accessDenied: a query of cloudExercises must name uploadDownloadKey or adminKey"});
 }
 
 TEST_F(CloudHelperTest, ASecondFlowWaitsUntilTheFirstHasEnded) {

@@ -114,6 +114,9 @@ TEST_F(TableApiPolicyTest, QueriesMustBeBoundByTheTablesKey) {
       {"workouts by key or key", "cloudExercises",
        {eq("uploadDownloadKey", "K1"), eq("uploadDownloadKey", "K2", "or")}, 200},
       {"workouts by a null key", "cloudExercises", {eq("uploadDownloadKey", QJsonValue())}, 403},
+      // The uploader's own list.
+      {"workouts by admin key", "cloudExercises", {eq("adminKey", "A")}, 200},
+      {"workouts by a null admin key", "cloudExercises", {eq("adminKey", QJsonValue())}, 403},
       {"contents by workout IDs", "cloudExercisesContent",
        {eq("cloudExercisesID", "1"), eq("cloudExercisesID", "2", "or")}, 200},
       {"contents by type", "cloudExercisesContent", {eq("contentType", "0")}, 403},

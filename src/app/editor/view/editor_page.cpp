@@ -146,6 +146,7 @@ void TEditorPage::createControls(QWidget* page) {
   add<QLineEdit>(page, "eEditorAuthor", kRight + 85, 45, 260, kRowH);
   add<QComboBox>(page, "cbEditorMaxRatio", kRight + 355, 45, 120, kRowH)->addItems(TLegFields::maxRatioItems());
   button(page, "btEditorSave", "Save", kRight + 485, 45, 130);
+  button(page, "btEditorUpload", "Upload", kRight + 625, 45, 100);
   add<QLabel>(page, "lEditorComment", kRight, 80, 80, kRowH)->setText(translation::get(1025, "Comment"));
   add<QLineEdit>(page, "eEditorComment", kRight + 85, 80, 530, kRowH);
   add<QLabel>(page, "lEditorStartImange", kRight, 115, 80, kRowH)->setText(translation::get(1097, "Start-Image"));
@@ -212,6 +213,9 @@ void TEditorPage::connectControls() {
   click("btEditorSeqDelete", [this] { btEditorSeqDeleteClick(); });
   click("btEditorSeqUnloop", [this] { btEditorSeqUnloopClick(); });
   click("btEditorSave", [this] { btEditorSaveClick(); });
+  click("btEditorUpload", [this] {
+    if (uploadToCloud) uploadToCloud();
+  });
   click("lEditorSeqLeg", [this] { lEditorSeqLegClick(); });
   connect(sgExercise, &TGridView::cellClicked, this, [this](int row, int) { sgExerciseCellClick(row + 1); });
   sgExercise->viewport()->installEventFilter(
@@ -406,6 +410,8 @@ void TEditorPage::enableLiveEditButtons() {
 void TEditorPage::setChanged(bool changed) {
   changedMark = changed;
   control("btEditorSave")->setEnabled(changed);
+  // Only a stored workout goes to the cloud.
+  control("btEditorUpload")->setEnabled(!changed);
 }
 
 // ---- filling ------------------------------------------------------------------------------
@@ -531,6 +537,7 @@ std::vector<TFormTexts::TRow> TEditorPage::formTextRows() {
       {"cbEditorType", 7324, "The kind of training of the workout."},
       {"eEditorComment", 7325, "A description of the workout."},
       {"btEditorSave", 7327, "Save the workout."},
+      {"btEditorUpload", 7318, "Upload the workout to the cloud."},
       {"eEditorSeqName", 7329, "The name of the sequence."},
       {"eEditorAuthor", 7330, "The author of the workout."},
       {"cbEditorMaxRatio", 7331, "The top of the workout chart's scale."},

@@ -62,6 +62,8 @@ public:
   TEditorPage(QWidget* page, TGeometryStore& store, TGeometryAdapter& adapter, TLegOperations& ops,
               TEditorPageHooks hooks);
   ~TEditorPage() override;
+  // btEditorUpload: the downloads page opens for the cloud upload.
+  std::function<void()> uploadToCloud;
 
   // The hub after an edit (refreshEditor).
   void refreshEditor(bool showExercise, bool rebuildGrid, bool selectEditRow, bool refreshRideRows,

@@ -1,0 +1,70 @@
+#pragma once
+// The downloads page in the window: the page tiDownload beside the side
+// menu, its list from the catalogue and the download engine, the cloud
+// workouts on csStellarDS, the start page's cloud button, the library's
+// media buttons and the answers 22 and 49.
+
+#include "app/downloads/downloads_page.h"
+#include "online/cloud/cloud_workouts.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TAppContext;
+class TDownloadWiring;
+class TExerciseLibrary;
+class TExerciseLoader;
+class TExercisesPage;
+class TGeometryAdapter;
+class TGeometryStore;
+class TPageController;
+class TShellPagePorts;
+struct TAnswerOps;
+
+struct TDownloadsPageLinks {
+  TAppContext& context;
+  TPageController& pages;
+  TGeometryStore& store;
+  TGeometryAdapter& adapter;
+  QWidget* root;  // the window's root layout
+  TDownloadWiring& downloads;
+  TExerciseLibrary& library;
+  TExerciseLoader& loader;
+  TExercisesPage& exercisesPage;
+  TAnswerOps& ops;
+  TShellPagePorts& pagePorts;
+  std::function<bool()> rideRunning;
+  // An entry of either playlist is a web address (hasWebMediaPlaylist).
+  std::function<bool()> hasWebMediaPlaylist;
+  // The page's place: left edge (the folded menu), the window's width and
+  // height.
+  std::function<std::array<float, 3>()> place;
+  std::function<void()> commit;
+  std::function<void(const QString& url)> openUrl;
+  // The grids' colours of the present style.
+  std::function<TDownloadsGrid::TLook()> look;
+};
+
+class TDownloadsPageWiring {
+public:
+  explicit TDownloadsPageWiring(TDownloadsPageLinks links);
+  ~TDownloadsPageWiring();
+
+  TDownloadsPage& page() { return *downloadsPage; }
+  // tiDownloadClick from elsewhere (content mode, or the cloud's modes).
+  void open(TDownloadsMode mode);
+
+private:
+  void wireHooks();
+  void wireCloud();
+  void layoutPage();
+
+  TDownloadsPageLinks l;
+  QWidget* tiDownload = nullptr;
+  std::unique_ptr<TDownloadsPage> downloadsPage;
+  std::unique_ptr<TStellarDSHandlers> handlers;
+  std::unique_ptr<TCloudWorkouts> workouts;
+  int allMax = 1;
+};

@@ -1,0 +1,88 @@
+// The downloads page in the real program's window: the loaded workout
+// uploaded from the editor under a Cloud-Key and an Admin-Key into the
+// program's embedded cloud store, listed from the start page's cloud
+// button as a new workout (at two window sizes), then listed by the
+// Admin-Key and deleted.
+
+#include "ride_window_rig.h"
+
+#include <QProgressBar>
+#include <QTabWidget>
+
+namespace {
+
+QTableView* downloadsGrid(const TWindowView& view) { return view.find<QTableView>("sgDownloads"); }
+
+void uploadListAndDelete(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+
+  // The editor's Upload opens the page with both keys.
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
+  auto* upload = view.find<QWidget>("btEditorUpload");
+  ASSERT_NE(upload, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return upload->isVisible() && upload->isEnabled(); }, 20000))
+      << upload->isVisible() << upload->isEnabled() << " " << upload->geometry().x() << ","
+      << upload->geometry().width() << " in " << upload->parentWidget()->width() << " "
+      << view.find<QWidget>("tiEditor")->isVisible();
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorUpload"));
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("tiDownload")->isVisible(); }, 20000));
+  ASSERT_NO_FATAL_FAILURE(view.type("eDownloadsCloudKey", "Club-Key 1"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eDownloadsAdminKey", "Admin1Admin"));
+  EXPECT_EQ(view.find<QLineEdit>("eDownloadsCloudKey")->text(), "**********");
+  ASSERT_NO_FATAL_FAILURE(view.click("btDownloadUploadToCloud"));
+  ASSERT_TRUE(waitUntil([&] { return view.text("lDownloadStep") == "Workout stored in Spindora-Cloud"; }))
+      << view.text("lDownloadStep").toStdString();
+  EXPECT_EQ(view.find<QProgressBar>("pbDownloadStep")->value(), 100);
+  EXPECT_TRUE(QString::fromUtf8(fileBytes(mlog::filename())).contains("Workout inserted in Spindora-Cloud"));
+  screenshot(window, "uploaded");
+
+  // The start page's cloud button lists the key's workouts.
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btWizardDownloadCloud"));
+  QTableView* grid = downloadsGrid(view);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->model()->rowCount() == 1; }))
+      << view.text("lDownloadAll").toStdString();
+  EXPECT_EQ(view.text("lDownloadAll"), "Check cloud for news: one new workout found.");
+  EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "New");
+  window.resize(1920, 1080);
+  waitUntil([] { return false; }, 500);
+  screenshot(window, "cloud_list_1920x1080");
+  window.resize(1280, 720);
+  waitUntil([] { return false; }, 500);
+  screenshot(window, "cloud_list_1280x720");
+
+  // Its download writes the workout into the rider's folder.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualRect(grid->model()->index(0, 13)).center());
+  ASSERT_TRUE(waitUntil([&] {
+    return QString::fromUtf8(fileBytes(mlog::filename())).contains("Write ");
+  }));
+
+  // The uploader's list by the Admin-Key, and the deletion.
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "to training"));
+  tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorUpload"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btDownloadsInfo"));
+  ASSERT_TRUE(waitUntil([&] { return grid->model()->columnCount() == 9 && grid->model()->rowCount() == 1; }));
+  screenshot(window, "cloud_info");
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualRect(grid->model()->index(0, 6)).center());
+  ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() == 0; }));
+  EXPECT_TRUE(QString::fromUtf8(fileBytes(mlog::filename())).contains("Delete Exericse from Cloud"));
+}
+
+}  // namespace
+
+TEST(RideDownloads, AWorkoutGoesToTheCloudIsListedDownloadedAndDeleted) {
+  EXPECT_EQ(runRideProgram(uploadListAndDelete), 0);
+}
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_downloads"); }
