@@ -6,9 +6,8 @@
 #include "library_fixtures.h"
 #include "online/cloud/display_exercise.h"
 #include "qt_print.h"
+#include "run_program.h"
 #include "workout_fixtures.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +38,7 @@ protected:
   }
 
   static bool xmlClean(const QString& file) {
-    return QProcess::execute("xmllint", {"--noout", file}) == 0;
+    return run("xmllint", {"--noout", file}).exitCode == 0;
   }
 
   LibraryFolders folders;
@@ -150,10 +149,8 @@ TEST_F(ExerciseSaveTest, RoutesFromElsewhereAreCopiedIntoTheOwnFolderOnce) {
   EXPECT_EQ(e->sequenceList[0]->gpxFilename, own + "ride.gpx.zip");
   EXPECT_EQ(e->sequenceList[1]->gpxFilename, own + "hill.gpx.zip");
   EXPECT_EQ(e->sequenceList[2]->gpxFilename, inside);
-  QProcess unzip;
-  unzip.start("unzip", {"-t", own + "ride.gpx.zip"});
-  ASSERT_TRUE(unzip.waitForFinished());
-  EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAll().toStdString();
+  const TRun unzip = run("unzip", {"-t", own + "ride.gpx.zip"});
+  EXPECT_EQ(unzip.exitCode, 0) << unzip.out.toStdString();
   EXPECT_TRUE(log.contains("Zip GPX-File " + gpx + " to myExercises: " + own + "ride.gpx.zip"));
   // Present copies are neither copied nor packed again.
   e->sequenceList[0]->gpxFilename = gpx;
