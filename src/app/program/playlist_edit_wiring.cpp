@@ -16,6 +16,7 @@
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
 #include "model/workout/exercise.h"
+#include "online/cloud/my_cloud_helper.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,6 +54,22 @@ bool ctrlHeld() { return QGuiApplication::keyboardModifiers() & Qt::ControlModif
 
 TPlaylistEditWiring::TPlaylistEditWiring(TDeps deps)
     : d(std::move(deps)), saver_(d.library, d.saveHooks) {
+  TVideoCataloguePorts catalogue;
+  catalogue.baseAddress = [this] {
+    return TMyCloudHelper::contentBaseAddress(
+        d.context.myCloudHelper.get(), d.context.configList.getStringValue("DownloadURLY", "", false));
+  };
+  catalogue.file = [this] { return dataRoot() + TVideoCatalogue::kPath; };
+  catalogue.appPath = [this] { return d.library.settings().appPath; };
+  catalogue.dataRoot = [this] { return dataRoot(); };
+  catalogue.externalDevice1 = [this] { return d.library.settings().externalDevice1; };
+  catalogue.externalDevice2 = [this] { return d.library.settings().externalDevice2; };
+  catalogue.language = [this] { return d.library.settings().language; };
+  // The new texts go to the entries of the videos' list.
+  catalogue.downloaded = [this] {
+    if (d.playList2 && d.playList2->count() > 0) catalogue_->addVideoInfoToAll(*d.playList2);
+  };
+  catalogue_ = std::make_unique<TVideoCatalogue>(std::move(catalogue));
   TPlayerPageWiring::TEditHooks& h = d.player.editHooks;
   h.clicked = [this](const QString& control) { return clicked(control); };
   h.playFileDoubleClicked = [this](int row) { sgPlayFilesDblClick(row); };
@@ -185,6 +202,7 @@ void TPlaylistEditWiring::addFileToPlayList(const QString& text, bool toList2, b
   const QString duration = QString::number(made.entry->duration);
   mlog::info(toList2 ? "Add to playlist2 with duration " + duration
                      : "Add to playlist1 with duration " + duration);
+  if (toList2 && !made.entry->isPause()) catalogue_->addVideoInfo(*made.entry);
   const QString file = made.entry->filename;
   target.add(std::move(made.entry));
   if (TFileUtils::isAudio(file)) target.containsAudio = true;

@@ -7,6 +7,7 @@
 
 #include "app/library/exercise_save.h"
 #include "media/play_list_edit.h"
+#include "media/video_catalogue.h"
 
 #include <QString>
 
@@ -49,6 +50,7 @@ public:
   TPlaylistEditWiring& operator=(const TPlaylistEditWiring&) = delete;
 
   TExerciseSaver& saver() { return saver_; }
+  TVideoCatalogue& catalogue() { return *catalogue_; }
   // A newly loaded workout's playlist file (the lists are already open).
   void workoutOpened(const TExercise& exercise);
 
@@ -84,4 +86,5 @@ private:
 
   TDeps d;
   TExerciseSaver saver_;
+  std::unique_ptr<TVideoCatalogue> catalogue_;
 };

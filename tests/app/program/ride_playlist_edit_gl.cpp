@@ -147,6 +147,16 @@ TEST(RidePlaylistEdit, ListsBuiltOnThePlayerTabAreSavedWithTheWorkout) {
   const QString saved = QString::fromUtf8(fileBytes(workout));
   EXPECT_TRUE(saved.contains("<name>Cadence ride</name>")) << saved.toStdString();
   EXPECT_TRUE(saved.contains("<rpm>88</rpm>")) << saved.toStdString();
+  // The video catalogue was asked for once, from the content host.
+  const QFileInfoList logs =
+      QDir(dataRoot() + "logs").entryInfoList({"*_Spindora.log"}, QDir::Files, QDir::Time);
+  ASSERT_FALSE(logs.isEmpty());
+  QFile log(logs.first().absoluteFilePath());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(log.readAll())
+                .count("Download Video-Info-File: https://content.spindora.example.org/"
+                       "downloads/exercises/freeVideo/AllVideos.sptp"),
+            1);
 }
 
 int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_playlist_edit"); }
