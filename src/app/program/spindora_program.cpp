@@ -51,6 +51,7 @@
 #include "app/program/platforms_wiring.h"
 #include "app/program/player_page_wiring.h"
 #include "app/program/playlist_edit_wiring.h"
+#include "media/play_list_fill.h"
 #include "app/shell/shell_close.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
@@ -87,6 +88,7 @@
 #include <QImage>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QUrl>
@@ -361,6 +363,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     if (mediaRef) mediaRef->playListsOpened();
   };
   loaderHooks.playlist1HasEntries = [&playList] { return playList.count() > 0; };
+  // The metronome files come with the content downloads.
+  loaderHooks.hasMetronomeFiles = [&library] {
+    const QString folder = QFileInfo(TPlayListFill::metronomeFile(library.settings().appPathRef, 90)).path();
+    return !QDir(folder).entryList({"*-bpm-Spindora.mp3"}, QDir::Files).isEmpty();
+  };
   // The exercise panel: the loaded workout's chart over the library page and
   // the ride screen, and the worker's ride-time duties.
   TExerciseLoader* loaderRef = nullptr;

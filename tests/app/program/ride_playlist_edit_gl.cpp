@@ -1,7 +1,8 @@
 // The playlists of a workout built on the player tab of the real program's
-// window: play files double-clicked into both lists, a pause added, an
-// entry deleted, then Save writes the playlist file and the workout beside
-// it through the save/open panel, and both pass xmllint.
+// window: the metronome list accepted at loading, play files
+// double-clicked into both lists, a pause added, an entry deleted, then
+// Save writes the playlist file and the workout beside it through the
+// save/open panel, and both pass xmllint.
 
 #include "ride_window_rig.h"
 
@@ -27,6 +28,9 @@ void writeCadenceWorkout() {
   ASSERT_TRUE(QDir().mkpath(media + "Rock"));
   ASSERT_TRUE(makeMedia(media + "Rock/Riff.mp3", {"-f", "lavfi", "-i", "sine=f=330:sample_rate=44100:d=7",
                                                  "-c:a", "libmp3lame"}));
+  ASSERT_TRUE(QDir().mkpath(media + "freeMedia/metronome"));
+  ASSERT_TRUE(makeMedia(media + "freeMedia/metronome/090-bpm-Spindora.mp3",
+                        {"-f", "lavfi", "-i", "sine=f=880:sample_rate=44100:d=2", "-c:a", "libmp3lame"}));
   ASSERT_TRUE(makeMedia(media + "Hill.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=9",
                                             "-c:v", "libx264", "-pix_fmt", "yuv420p"}));
   QFile workout(ownFolder() + "CadenceRide.sptx");
@@ -52,6 +56,10 @@ void chooseCadenceRide(const TWindowView& view) {
   const QModelIndex choose = grid->model()->index(gridRow(*grid, "Cadence ride"), kColChoose);
   grid->scrollTo(choose);
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
+  // The workout has cadences and the metronome files are there.
+  ASSERT_NO_FATAL_FAILURE(answer(TQuestionView{view.window},
+                                 "Should we add the cadence help with the metronome files?",
+                                 "btQuestionYes"));
   ASSERT_TRUE(waitUntil([&] {
     auto* play = view.find<QWidget>("btPlay");
     return play && play->isVisible() && play->isEnabled();
@@ -97,12 +105,18 @@ void buildAndSave(TSpindoraF& window) {
     (fileOfRow(*files, row).endsWith(".mp3") ? song : video) = row;
   ASSERT_TRUE(song >= 0 && video >= 0);
 
-  // A song into list 1, a pause after it (no leg starts at 7 s: 180 s).
-  doubleClickRow(*files, song);
-  ASSERT_TRUE(waitUntil([list1] { return list1->model()->rowCount() == 1; }));
-  ASSERT_NO_FATAL_FAILURE(view.click("btPlayListAddPause"));
-  ASSERT_TRUE(waitUntil([list1] { return list1->model()->rowCount() == 2; }));
+  // The metronome list: the 88 rpm leg at the 90 beat, the leg without
+  // cadence a pause.
+  ASSERT_EQ(list1->model()->rowCount(), 2);
+  EXPECT_EQ(fileOfRow(*list1, 0), dataRoot() + "downloads/media/freeMedia/metronome/090-bpm-Spindora.mp3");
   EXPECT_EQ(fileOfRow(*list1, 1), "Pause.p");
+  // A song into list 1, a pause after it (no leg starts at 427 s: 180 s).
+  doubleClickRow(*files, song);
+  ASSERT_TRUE(waitUntil([list1] { return list1->model()->rowCount() == 3; }));
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlayListAddPause"));
+  ASSERT_TRUE(waitUntil([list1] { return list1->model()->rowCount() == 4; }));
+  EXPECT_EQ(fileOfRow(*list1, 3), "Pause.p");
+  EXPECT_EQ(list1->model()->index(3, 4).data().toString(), "03:00");
   EXPECT_TRUE(view.find<QWidget>("btPlayListSave")->isEnabled());
 
   // With "Video(m)/Images" chosen the video goes to list 2; deleted and added again.
@@ -144,9 +158,11 @@ TEST(RidePlaylistEdit, ListsBuiltOnThePlayerTabAreSavedWithTheWorkout) {
   EXPECT_TRUE(text.contains("Riff.mp3")) << text.toStdString();
   EXPECT_TRUE(text.contains("Pause.p")) << text.toStdString();
   EXPECT_TRUE(text.contains("Hill.mp4")) << text.toStdString();
+  EXPECT_TRUE(text.contains("090-bpm-Spindora.mp3")) << text.toStdString();
   const QString saved = QString::fromUtf8(fileBytes(workout));
   EXPECT_TRUE(saved.contains("<name>Cadence ride</name>")) << saved.toStdString();
-  EXPECT_TRUE(saved.contains("<rpm>88</rpm>")) << saved.toStdString();
+  // The metronome list keeps the rounded cadence in the workout.
+  EXPECT_TRUE(saved.contains("<rpm>90</rpm>")) << saved.toStdString();
   // The video catalogue was asked for once, from the content host.
   const QFileInfoList logs =
       QDir(dataRoot() + "logs").entryInfoList({"*_Spindora.log"}, QDir::Files, QDir::Time);
