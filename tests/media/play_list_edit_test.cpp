@@ -2,6 +2,7 @@
 
 #include "media/play_list_edit.h"
 #include "media/play_list_fill.h"
+#include "media/media_selector.h"
 #include "model/workout/exercise.h"
 #include "qt_print.h"
 #include "workout_fixtures.h"
@@ -328,4 +329,34 @@ TEST_F(AutoFillTest, AtBeginPutsTheNewSongsInFront) {
   ASSERT_TRUE(fill(false, true));
   ASSERT_EQ(list.count(), 3);
   EXPECT_EQ(list[2]->filename, "/m/own.mp3");
+}
+
+// ---- media selector -------------------------------------------------------------------------
+
+TEST(MediaSelectorTest, OnlyVideosAsLongAsTheWorkoutSortedByGroupAndName) {
+  TPlayList files;
+  auto video = [&files](const QString& file, double seconds, const QString& group,
+                        const QString& info = {}) {
+    TPlayEntry* e = addSong(files, file, seconds);
+    e->group = group;
+    e->info = info;
+  };
+  video("/v/short.mp4", 44 * 60 + 59, "");
+  video("/v/exact.mp4", 45 * 60, "Rides");
+  video("/v/mine.mp4", 3600, "My", "A ride of mine");
+  video("/v/plain.mp4", 3000, "");
+  addSong(files, "/m/long.mp3", 7200);
+  const std::vector<QStringList> rows = TMediaSelectorRows::localVideos(files, 45 * 60);
+  ASSERT_EQ(rows.size(), 3u);
+  // "My" sorts among the videos without group (after "Rides": the sort
+  // key begins with the group, "|" after letters).
+  EXPECT_EQ(rows[0][TMediaSelectorRows::name], "exact.mp4");
+  EXPECT_EQ(rows[0][TMediaSelectorRows::group], "Rides");
+  EXPECT_EQ(rows[0][TMediaSelectorRows::duration], "45:00");
+  EXPECT_EQ(rows[0][TMediaSelectorRows::file], "/v/exact.mp4|2700");
+  EXPECT_EQ(rows[1][TMediaSelectorRows::name], "A ride of mine");
+  EXPECT_EQ(rows[1][TMediaSelectorRows::group], "My");
+  EXPECT_EQ(rows[2][TMediaSelectorRows::name], "plain.mp4");
+  EXPECT_EQ(rows[2][TMediaSelectorRows::group], "My");
+  EXPECT_EQ(rows[2][TMediaSelectorRows::kind], "P");
 }

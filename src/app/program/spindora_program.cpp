@@ -303,6 +303,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                              }});
   TTrainingUploadList trainingUploadList;
   TTrainingStoreServices storeServices;
+  // The workout of a stored ride goes through the library's saver once it exists.
+  TPlaylistEditWiring* playlistEditRef = nullptr;
+  storeServices.saveExercise = [&playlistEditRef](TExercise& exercise) {
+    if (!playlistEditRef) return false;
+    playlistEditRef->saver().saveExercise(exercise, TFileUtils::removePath(exercise.filename),
+                                          TFileUtils::getPath(exercise.filename), false, false);
+    return true;
+  };
   // The connections are saved by the Rider tab's save, also for a device
   // just connected or a maker just learnt (on those threads).
   storeServices.saveConnections = [&connectionsPage] { connectionsPage.saveConnections(); };
@@ -348,7 +356,6 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   std::unique_ptr<TPlayList> playList2 = std::make_unique<TPlayList>();
   // The media once they exist: a new workout's playlists start from their top.
   TMediaWiring* mediaRef = nullptr;
-  TPlaylistEditWiring* playlistEditRef = nullptr;
   loaderHooks.openPlayLists = [&](TExercise& exercise) {
     if (mediaRef) mediaRef->resetMediaPlayer();
     playList.clear();
