@@ -119,6 +119,26 @@ void buildAndSave(TSpindoraF& window) {
   EXPECT_EQ(list1->model()->index(3, 4).data().toString(), "03:00");
   EXPECT_TRUE(view.find<QWidget>("btPlayListSave")->isEnabled());
 
+  // Edit: the song (7 s) cannot play 3 s from 0:05; from 0:02 it can.
+  const TQuestionView question{view.window};
+  QTest::mouseClick(list1->viewport(), Qt::LeftButton, {},
+                    list1->visualRect(list1->model()->index(2, 0)).center());
+  ASSERT_NO_FATAL_FAILURE(view.click("cbPlayEdit"));
+  auto* start = view.find<QLineEdit>("teStartPos");
+  ASSERT_TRUE(start && waitUntil([start] { return start->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(view.type("teDuration", "0:00:03,0"));
+  ASSERT_NO_FATAL_FAILURE(view.type("teStartPos", "0:00:05,0"));
+  ASSERT_NO_FATAL_FAILURE(answer(question, "StartPos+Duration 00:08 longer as max duration (00:07)",
+                                 "btQuestionOK"));
+  EXPECT_EQ(start->text(), "0:00:04");
+  ASSERT_NO_FATAL_FAILURE(view.type("teStartPos", "0:00:02,0"));
+  ASSERT_TRUE(waitUntil([list1] { return list1->model()->index(2, 3).data().toString() == "00:02"; }))
+      << list1->model()->index(2, 3).data().toString().toStdString();
+  EXPECT_EQ(list1->model()->index(2, 4).data().toString(), "00:03");
+  // Edit off asks whether to save; not now.
+  ASSERT_NO_FATAL_FAILURE(view.click("cbPlayEdit"));
+  ASSERT_NO_FATAL_FAILURE(answer(question, "Should I save the playlist?", "btQuestionNo"));
+
   // With "Video(m)/Images" chosen the video goes to list 2; deleted and added again.
   ASSERT_NO_FATAL_FAILURE(view.click("rbPlayImage"));
   doubleClickRow(*files, video);
@@ -159,6 +179,7 @@ TEST(RidePlaylistEdit, ListsBuiltOnThePlayerTabAreSavedWithTheWorkout) {
   EXPECT_TRUE(text.contains("Pause.p")) << text.toStdString();
   EXPECT_TRUE(text.contains("Hill.mp4")) << text.toStdString();
   EXPECT_TRUE(text.contains("090-bpm-Spindora.mp3")) << text.toStdString();
+  EXPECT_TRUE(text.contains("<startPos>2</startPos>")) << text.toStdString();
   const QString saved = QString::fromUtf8(fileBytes(workout));
   EXPECT_TRUE(saved.contains("<name>Cadence ride</name>")) << saved.toStdString();
   // The metronome list keeps the rounded cadence in the workout.
