@@ -3,6 +3,7 @@
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/save_open_panel.h"
+#include "app/library/warm_up_cool_down.h"
 #include "app/program/player_page_wiring.h"
 #include "app/shell/answer_ports.h"
 #include "app/shell/shell_context.h"
@@ -82,6 +83,9 @@ TPlaylistEditWiring::TPlaylistEditWiring(TDeps deps)
                                  const TControlId&) { addFileToPlayList(file, !videoAudio, ctrl); };
   ops.btPlayListSaveClick = [this](const TControlId& sender) { btPlayListSaveClick(sender); };
   ops.createMetronomePlayList = [this] { createMetronomePlayList(); };
+  d.libraryOps.addWarmUpCoolDown = [this](bool warmUp, bool coolDown) {
+    addWarmUpCoolDown(warmUp, coolDown);
+  };
 
   d.saveOpen.setOk(16, [this](const QString& folder, const QString& name) {
     openExercisePlayList(TFileUtils::adjustDir(folder) + name);
@@ -104,6 +108,7 @@ TPlaylistEditWiring::~TPlaylistEditWiring() {
   d.mediaOps.addFileToPlayList = {};
   d.mediaOps.btPlayListSaveClick = {};
   d.mediaOps.createMetronomePlayList = {};
+  d.libraryOps.addWarmUpCoolDown = {};
   for (int code : {9, 10, 16, 26, 27}) {
     d.saveOpen.setOk(code, {});
     d.saveOpen.setCancel(code, {});
@@ -335,6 +340,20 @@ void TPlaylistEditWiring::createMetronomePlayList() {
   if (!exercise) return;
   TPlayListFill::createMetronomeEntries(d.playList, exercise->getAllLegs(), dataRoot());
   d.player.displayPlayList();
+}
+
+void TPlaylistEditWiring::addWarmUpCoolDown(bool warmUp, bool coolDown) {
+  TExercise* exercise = d.loader.exercise();
+  if (!exercise) return;
+  if (warmUp && d.loader.skipCurSeqNr >= 0) {
+    ++d.loader.skipCurSeqNr;
+    mlog::info("set skipCurSeqNr to (addWarmUp) " + QString::number(d.loader.skipCurSeqNr));
+  }
+  const bool listsChanged = TWarmUpCoolDown::addWarmUpCoolDown(
+      *exercise, warmUp, coolDown, d.library.settings().myExerciseDirectory, saver_,
+      {&d.playList, d.playList2.get(), &d.player.library().playfileList}, random);
+  if (d.redrawWorkout) d.redrawWorkout();
+  if (listsChanged) d.player.displayPlayList();
 }
 
 // ---- saving ----------------------------------------------------------------------------------

@@ -23,6 +23,7 @@ class TPlayerPageWiring;
 class TSaveOpenPanel;
 class TShellContext;
 struct TMediaAnswerOps;
+struct TLibraryAnswerOps;
 
 class TPlaylistEditWiring {
 public:
@@ -35,6 +36,7 @@ public:
     TExerciseLibrary& library;
     TSaveOpenPanel& saveOpen;
     TMediaAnswerOps& mediaOps;
+    TLibraryAnswerOps& libraryOps;
     std::function<bool()> playerTabActive;
     // The player tab's click again (its grids and controls refreshed).
     std::function<void()> refreshPlayerTab;
@@ -43,6 +45,8 @@ public:
     // The first active rider's sport; empty: none.
     std::function<QString()> riderType;
     TExerciseSaveHooks saveHooks;
+    // The loaded workout's chart and ride screens drawn again.
+    std::function<void()> redrawWorkout;
   };
   explicit TPlaylistEditWiring(TDeps deps);
   ~TPlaylistEditWiring();
@@ -66,6 +70,8 @@ public:
   void openExercisePlayList(const QString& filename);
   void btPlayListSaveClick(const QString& sender);
   void createMetronomePlayList();
+  // Answers 55: the warm-up (and cool-down) variant of a route workout.
+  void addWarmUpCoolDown(bool warmUp, bool coolDown);
 
   QString playListFilename;
   std::mt19937 random{std::random_device{}()};

@@ -887,11 +887,13 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   TPlaylistEditWiring playlistEdit(
       {context, playerPage, playList, playList2, loader, library, saveOpen, answers.ops().media,
+       answers.ops().library,
        [&pages] { return pages.getActivePanel() == "tiPlayer"; },
        [&pages] {
          if (pages.getActivePanel() == "tiPlayer") pages.clickPage("player");
        },
-       [&media] { media.resetMediaPlayer(); }, firstActiveRiderType, std::move(saveHooks)});
+       [&media] { media.resetMediaPlayer(); }, firstActiveRiderType, std::move(saveHooks),
+       [&exercisePanel, &loader] { exercisePanel.display().displayInitExercise(loader.exercise()); }});
   playlistEditRef = &playlistEdit;
   struct TForgetPlaylistEdit {
     TPlaylistEditWiring*& edit;
