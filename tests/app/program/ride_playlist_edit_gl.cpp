@@ -13,25 +13,18 @@
 
 namespace {
 
-bool makeMedia(const QString& file, const QStringList& arguments) {
-  QProcess ffmpeg;
-  ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} +
-                             arguments + QStringList{file});
-  return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
-
 QString ownFolder() { return dataRoot() + "myExercises/"; }
 
 void writeCadenceWorkout() {
   ASSERT_TRUE(QDir().mkpath(ownFolder()));
   const QString media = dataRoot() + "downloads/media/";
   ASSERT_TRUE(QDir().mkpath(media + "Rock"));
-  ASSERT_TRUE(makeMedia(media + "Rock/Riff.mp3", {"-f", "lavfi", "-i", "sine=f=330:sample_rate=44100:d=7",
+  ASSERT_TRUE(makeMediaFile(media + "Rock/Riff.mp3", {"-f", "lavfi", "-i", "sine=f=330:sample_rate=44100:d=7",
                                                  "-c:a", "libmp3lame"}));
   ASSERT_TRUE(QDir().mkpath(media + "freeMedia/metronome"));
-  ASSERT_TRUE(makeMedia(media + "freeMedia/metronome/090-bpm-Spindora.mp3",
+  ASSERT_TRUE(makeMediaFile(media + "freeMedia/metronome/090-bpm-Spindora.mp3",
                         {"-f", "lavfi", "-i", "sine=f=880:sample_rate=44100:d=2", "-c:a", "libmp3lame"}));
-  ASSERT_TRUE(makeMedia(media + "Hill.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=9",
+  ASSERT_TRUE(makeMediaFile(media + "Hill.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=9",
                                             "-c:v", "libx264", "-pix_fmt", "yuv420p"}));
   QFile workout(ownFolder() + "CadenceRide.sptx");
   ASSERT_TRUE(workout.open(QIODevice::WriteOnly));
