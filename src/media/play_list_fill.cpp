@@ -271,8 +271,8 @@ void TPlayListFill::createMetronomeEntries(TPlayList& list, const TLegRefs& legs
     while (left > 0) {
       auto entry = std::make_unique<TPlayEntry>();
       entry->filename = file;
-      entry->duration = std::min(left, kMetronomePiece);
-      entry->maxDuration = kMetronomePiece;
+      entry->duration = std::min(left, kMetronomeEntrySeconds);
+      entry->maxDuration = kMetronomeEntrySeconds;
       entry->bpm = leg->rpm;
       left -= int(entry->duration);
       list.add(std::move(entry));

@@ -27,7 +27,7 @@ struct TAutoFillArgs {
 
 class TPlayListFill {
 public:
-  static constexpr int kMetronomePiece = 300;
+  static constexpr int kMetronomeEntrySeconds = 300;
 
   // Fills list so that it covers legs, from where it ends now. False when a
   // leg found no song left; the entries made so far stay.
