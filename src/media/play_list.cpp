@@ -75,6 +75,22 @@ void TPlayList::move(int from, int to) {
   entries.insert(entries.begin() + to, std::move(entry));
 }
 
+TPlayEntry* TPlayList::insert(int index, std::unique_ptr<TPlayEntry> entry) {
+  const int at = std::clamp(index, 0, count());
+  return entries.insert(entries.begin() + at, std::move(entry))->get();
+}
+
+bool TPlayList::removeAt(int index) {
+  if (index < 0 || index >= count()) return false;
+  entries.erase(entries.begin() + index);
+  return true;
+}
+
+void TPlayList::swap(int a, int b) {
+  if (a < 0 || b < 0 || a >= count() || b >= count()) return;
+  std::swap(entries[size_t(a)], entries[size_t(b)]);
+}
+
 int TPlayList::Comparer(const TPlayEntry& a, const TPlayEntry& b) {
   return static_cast<int>(std::round(a.maxDuration - b.maxDuration));
 }
@@ -89,6 +105,8 @@ int TPlayList::getNotPauseCount() const {
   return static_cast<int>(std::count_if(entries.begin(), entries.end(),
                                         [](const auto& e) { return !e->isPause(); }));
 }
+
+QString TPlayList::similarName(const QString& filename) { return baseName(filename); }
 
 bool TPlayList::foundSimilar(const QString& filename) const {
   const QString base = baseName(filename);

@@ -47,6 +47,11 @@ public:
   // Moves the entry at from to index to, the entries between shift by one;
   // indexes out of range change nothing.
   void move(int from, int to);
+  // Inserts at index (clamped to 0..count).
+  TPlayEntry* insert(int index, std::unique_ptr<TPlayEntry> entry);
+  // Removes the entry at index; false when there is none.
+  bool removeAt(int index);
+  void swap(int a, int b);
 
   // Appends the entries of the file's first block to this list and returns
   // the entries of every further block (empty when there are none). An
@@ -68,6 +73,8 @@ public:
   // Whether some entry's file name contains the base name of filename.
   bool foundSimilar(const QString& filename) const;
   void deleteSimilar(const QString& filename);
+  // What foundSimilar looks for: the name without folder and extension.
+  static QString similarName(const QString& filename);
 
   // Orders by maxDuration.
   static int Comparer(const TPlayEntry& a, const TPlayEntry& b);

@@ -108,6 +108,8 @@ public:
   QString volumeLabel = "100%";
   bool gridsEnabled = true;
   int shownList = 1;  // "Video/Audio" 1, "Video(m)/Images" 2
+  // "Edit" ticked: the start and play time edits replace the list choice.
+  bool playEdit = false;
   bool displayLeft = true;
   bool displayRight = true;
   bool isDisplayedLyrics = false;

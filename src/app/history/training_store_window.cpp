@@ -79,6 +79,7 @@ void TTrainingStoreWindow::saveConfigKeys(const std::map<QString, QString>& keys
 }
 
 void TTrainingStoreWindow::saveExercise(TExercise& exercise) {
+  if (services.saveExercise && services.saveExercise(exercise)) return;
   if (store == nullptr) return;
   const TStoreFolders& folders = store->folders;
   exercise.saveAs(folders.appPath, folders.programData, folders.externalDevice1,

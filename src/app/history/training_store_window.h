@@ -25,6 +25,9 @@ struct TTrainingStoreServices {
   std::function<void()> saveConnections;
   std::function<void(const std::map<QString, QString>&)> saveConfigKeys;
   std::function<void()> showTrainingsTab;
+  // Saves a workout under its file name with the library's bookkeeping;
+  // false (or empty): it is written here directly.
+  std::function<bool(TExercise& exercise)> saveExercise;
 };
 
 class TTrainingStoreWindow : public ITrainingStoreWindow {

@@ -77,11 +77,17 @@ TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
   h.clicked = [this](const QString& control) { clicked(control); };
   h.volumeChanged = [this](int percent) { controls_->tbPlayVolumeValueChanged(percent); };
   h.listChosen = [this](int list) { chooseList(list); };
-  h.playListClicked = [this](int list, int) { chooseList(list); };
+  h.playListClicked = [this](int list, int row) {
+    chooseList(list);
+    if (editHooks.playListClicked) editHooks.playListClicked(list, row);
+  };
+  h.timeEdited = [this](const QString& edit) {
+    if (editHooks.timeEdited) editHooks.timeEdited(edit);
+  };
   h.playListDoubleClicked = [this](int list, int row) { playListDoubleClicked(list, row); };
   h.playListRowDragged = [this](int list, int from, int to) { rowDragged(list, from, to); };
-  h.playFileDoubleClicked = [](int row) {
-    mlog::info("sgPlayFilesDblClick " + QString::number(row) + ": adding to playlists comes later");
+  h.playFileDoubleClicked = [this](int row) {
+    if (editHooks.playFileDoubleClicked) editHooks.playFileDoubleClicked(row);
   };
   page_ = std::make_unique<TPlayerPage>(d.media.playerPage(), d.layout.store(),
                                         d.layout.adapter(), std::move(h));
@@ -222,7 +228,8 @@ void TPlayerPageWiring::clicked(const QString& control) {
   else if (control == "btPlayer_DisplayVideoInfo") showInfo(2);
   else if (control == "btPlayer_DisplayLyrics") toggleLyrics();
   else if (control == "cbSync") player.sync = !player.sync;
-  else mlog::info(control + "Click: the playlist tools come later");
+  else if (!editHooks.clicked || !editHooks.clicked(control))
+    mlog::info(control + "Click: nothing to do");
 }
 
 void TPlayerPageWiring::playerStep(const QString& sender, bool confirmed) {
@@ -326,6 +333,24 @@ void TPlayerPageWiring::displayPlayList() {
   chooseList(list2Empty || d.playList.count() > 0 ? 1 : 2);
   library_->recolorPlayfiles({&d.playList, d.playList2.get()});
   showPlayFiles();
+  relayout();
+}
+
+void TPlayerPageWiring::showList(int number, int selectRow, bool changed) {
+  TPlayList* shown = list(number);
+  if (!shown) return;
+  TPlayListGridContext context;
+  context.externalDevice1 = d.context.storage.externalDevice1;
+  context.externalDevice2 = d.context.storage.externalDevice2;
+  context.fileExists = [](const QString& file) { return QFileInfo::exists(file); };
+  const float width = d.layout.store().width(number == 1 ? "sgPlayList" : "sgPlayList2");
+  const bool narrow = d.layout.store().width("tcMain") > 0 && d.layout.store().width("tcMain") < 1400;
+  page_->showPlayList(number, TPlayListGridRows::rows(*shown, context),
+                      TPlayListGridRows::columnWidths(number == 2, false, true, width), narrow);
+  if (selectRow > 0) page_->selectPlayListRow(number, selectRow);
+  if (changed) page_->setSaveEnabled(true);
+  if (controls_->shownList == number) page_->setToolButtons(shown->count());
+  library_->recolorPlayfiles({&d.playList, d.playList2.get()});
   relayout();
 }
 

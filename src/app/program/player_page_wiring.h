@@ -64,11 +64,32 @@ public:
   // The player's steps (deferred actions 13 and 14, the Yes to question 40).
   void playerStep(const QString& sender, bool confirmed);
 
+  // The playlist editing plugs in here: the tool buttons it handles (true),
+  // the play files' double click (0-based row), a playlist row clicked and
+  // a time edit left.
+  struct TEditHooks {
+    std::function<bool(const QString& control)> clicked;
+    std::function<void(int row)> playFileDoubleClicked;
+    std::function<void(int list, int row)> playListClicked;
+    std::function<void(const QString& edit)> timeEdited;
+  };
+  TEditHooks editHooks;
+  TPlayerPage& page() { return *page_; }
+  TPlayList* list(int number) const;
+  // One list's grid again with row selected (1-based; 0: none); the Save
+  // button and the list tools follow.
+  void showList(int number, int selectRow, bool changed);
+  void chooseList(int list);
+  // The controls' state shown again and the page laid out.
+  void refresh() {
+    render();
+    relayout();
+  }
+
 private:
   void wireControls();
   void wirePlayback();
   void clicked(const QString& control);
-  void chooseList(int list);
   void playListDoubleClicked(int list, int row);
   // The panel's OK (codes 17, 18): the chosen file replaces the missing
   // entry, the playlists are saved and the double click runs again.
@@ -80,7 +101,6 @@ private:
   void mediaStarted(int list);
   void render();
   void relayout();
-  TPlayList* list(int number) const;
 
   TDeps d;
   std::unique_ptr<TPlayFilesLibrary> library_;

@@ -1,6 +1,7 @@
 #include "app/program/spindora_program.h"
 
 #include "app/display/exercise_display_check.h"
+#include "app/display/exercise_chart_view.h"
 #include "app/display/exercise_panel.h"
 #include "app/display/race_scene.h"
 #include "app/display/workout_of_the_day_previews.h"
@@ -53,6 +54,8 @@
 #include "app/program/media_wiring.h"
 #include "app/program/platforms_wiring.h"
 #include "app/program/player_page_wiring.h"
+#include "app/program/playlist_edit_wiring.h"
+#include "media/play_list_fill.h"
 #include "app/shell/shell_close.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/shell_tool_timer.h"
@@ -85,8 +88,11 @@
 #include "ui/status_form.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QUrl>
@@ -313,6 +319,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                              }});
   TTrainingUploadList trainingUploadList;
   TTrainingStoreServices storeServices;
+  // The workout of a stored ride goes through the library's saver once it exists.
+  TPlaylistEditWiring* playlistEditRef = nullptr;
+  storeServices.saveExercise = [&playlistEditRef](TExercise& exercise) {
+    if (!playlistEditRef) return false;
+    playlistEditRef->saver().saveExercise(exercise, TFileUtils::removePath(exercise.filename),
+                                          TFileUtils::getPath(exercise.filename), false, false);
+    return true;
+  };
   // The connections are saved by the Rider tab's save, also for a device
   // just connected or a maker just learnt (on those threads).
   storeServices.saveConnections = [&connectionsPage] { connectionsPage.saveConnections(); };
@@ -368,9 +382,15 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                 s.externalDevice2, s.language);
       if (!playList.readResult.isEmpty()) mlog::info("Playlist: " + playList.readResult);
     }
+    if (playlistEditRef) playlistEditRef->workoutOpened(exercise);
     if (mediaRef) mediaRef->playListsOpened();
   };
   loaderHooks.playlist1HasEntries = [&playList] { return playList.count() > 0; };
+  // The metronome files come with the content downloads.
+  loaderHooks.hasMetronomeFiles = [&library] {
+    const QString folder = QFileInfo(TPlayListFill::metronomeFile(library.settings().appPathRef, 90)).path();
+    return !QDir(folder).entryList({"*-bpm-Spindora.mp3"}, QDir::Files).isEmpty();
+  };
   // The exercise panel: the loaded workout's chart over the library page and
   // the ride screen, and the worker's ride-time duties.
   TExerciseLoader* loaderRef = nullptr;
@@ -885,17 +905,17 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     ~TForgetCenter() { settings.setMediaCenter(nullptr); }
   } forgetCenter{settings};
   // The player tab's controls, grids and play files.
+  const auto firstActiveRiderType = [riderAt, &context] {
+    for (int nr = 1; nr <= 2; ++nr) {
+      const TRider* rider = riderAt(nr);
+      const bool active =
+          nr == 1 || context.enableCheckBoxList.getCurrentState("cbConnectionsRider2");
+      if (rider && active) return rider->typeStr;
+    }
+    return QString();
+  };
   TPlayerPageWiring playerPage(
-      {context, layout, pages, media, playList, playList2,
-       [riderAt, &context] {
-         for (int nr = 1; nr <= 2; ++nr) {
-           const TRider* rider = riderAt(nr);
-           const bool active =
-               nr == 1 || context.enableCheckBoxList.getCurrentState("cbConnectionsRider2");
-           if (rider && active) return rider->typeStr;
-         }
-         return QString();
-       },
+      {context, layout, pages, media, playList, playList2, firstActiveRiderType,
        [&ride](const QString& sender) {
          return ride.changes().jumps().confirmGPXJump(sender);
        },
@@ -926,6 +946,40 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
       context.deferredActions.setHandler(14, {});
     }
   } forgetPlayerPage{answers, context, ride};
+  // Building and saving the playlists, and saving workouts.
+  TExerciseSaveHooks saveHooks;
+  saveHooks.riderSportType = firstActiveRiderType;
+  saveHooks.diagramBase64 = [](const TExercise& exercise, int maxWidth) {
+    const QImage picture = TExerciseChartView::render(&exercise, QSize(maxWidth, maxWidth / 3),
+                                                      TExerciseChartOptions{});
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) return QString();
+    return QString::fromLatin1(png.toBase64());
+  };
+  saveHooks.setLastWorkout = [&context, &settings](const QString& file, const QString& name) {
+    settings.configPages().exerciseFile = file;
+    context.configList.storeStringValue("ExerciseName", name);
+  };
+  saveHooks.showError = [&context](const QString& text) {
+    context.questions.showInfo(text, TInfoType::error);
+  };
+  TPlaylistEditWiring playlistEdit(
+      {context, playerPage, playList, playList2, loader, library, saveOpen, answers.ops().media,
+       answers.ops().library,
+       [&pages] { return pages.getActivePanel() == "tiPlayer"; },
+       [&pages] {
+         if (pages.getActivePanel() == "tiPlayer") pages.clickPage("player");
+       },
+       [&media] { media.resetMediaPlayer(); }, firstActiveRiderType, std::move(saveHooks),
+       [&exercisePanel, &loader] { exercisePanel.display().displayInitExercise(loader.exercise()); }});
+  playlistEditRef = &playlistEdit;
+  struct TForgetPlaylistEdit {
+    TPlaylistEditWiring*& edit;
+    ~TForgetPlaylistEdit() { edit = nullptr; }
+  } forgetPlaylistEdit{playlistEditRef};
+  if (loader.exercise()) playlistEdit.workoutOpened(*loader.exercise());
   TShortcuts::TPorts shortcutPorts = rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
     // The grid moved its selection itself when it had the key.
     if (!exercisesPage.view()->hasFocus()) exercisesPage.sgExercisesUpClick(up);

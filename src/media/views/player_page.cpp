@@ -12,6 +12,8 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSlider>
@@ -93,13 +95,35 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
   connect(sync, &QCheckBox::clicked, this, [this] {
     if (h.clicked) h.clicked("cbSync");
   });
+  edit = new QCheckBox("Edit", page);
+  edit->setObjectName("cbPlayEdit");
+  connect(edit, &QCheckBox::clicked, this, [this] {
+    if (h.clicked) h.clicked("cbPlayEdit");
+  });
+  auto* addPause = new QPushButton("add Pause", page);
+  addPause->setObjectName("btPlayListAddPause");
+  connect(addPause, &QPushButton::clicked, this, [this] {
+    if (h.clicked) h.clicked("btPlayListAddPause");
+  });
+  buttons["btPlayListAddPause"] = addPause;
+  startEdit = new QLineEdit("0:00:00,0", page);
+  startEdit->setObjectName("teStartPos");
+  durationEdit = new QLineEdit("0:00:00,0", page);
+  durationEdit->setObjectName("teDuration");
+  for (QLineEdit* time : {startEdit, durationEdit}) {
+    const QString name = time->objectName();
+    connect(time, &QLineEdit::editingFinished, this, [this, name] {
+      if (h.timeEdited) h.timeEdited(name);
+    });
+  }
   memo = new QPlainTextEdit(page);
   memo->setObjectName("mMediaInfo");
   memo->setReadOnly(true);
   memo->setStyleSheet("QPlainTextEdit { background: #FFA07A; color: black; }");
   memo->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{volume, track, volumeLabel, gone, rest,
-                                                     duration, video, image, sync, memo})
+                                                     duration, video, image, sync, memo, edit,
+                                                     addPause, startEdit, durationEdit})
     adapter.bind(w->objectName(), w);
   store.setPlacedOnly("mMediaInfo");
 
@@ -242,9 +266,17 @@ QRectF TPlayerPage::layout(float top, float width, float height, const TPlayerCo
        {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete", "btPlaylistClear",
         "btPlaylistShuffle"})
     next(tool, s.displayLeft);
-  place("rbPlayVideo", bx, y, 130, c / 2, s.displayLeft);
-  place("rbPlayImage", bx, y + c / 2, 130, c / 2, s.displayLeft);
+  const bool choose = s.displayLeft && !s.playEdit;
+  const bool times = s.displayLeft && s.playEdit;
+  place("rbPlayVideo", bx, y, 130, c / 2, choose);
+  place("rbPlayImage", bx, y + c / 2, 130, c / 2, choose);
+  place("teStartPos", bx, y, 130, c / 2, times);
+  place("teDuration", bx, y + c / 2, 130, c / 2, times);
   if (s.displayLeft) bx += 134;
+  place("btPlayListAddPause", bx, y, 90, c, choose);
+  if (s.displayLeft) bx += 94;
+  place("cbPlayEdit", bx, y, 60, c, s.displayLeft);
+  if (s.displayLeft) bx += 64;
   place("cbSync", bx, y, 70, c, s.displayLeft);
   if (s.displayLeft) bx += 74;
   place("btPlayLMute", bx, y, c, c, s.mute.visible);
@@ -279,6 +311,22 @@ void TPlayerPage::render(const TPlayerControls& s) {
   }
   setPlayListsEnabled(s.gridsEnabled);
   setChosenList(s.shownList);
+  if (edit->isChecked() != s.playEdit) {
+    const QSignalBlocker quiet(edit);
+    edit->setChecked(s.playEdit);
+  }
+}
+
+int TPlayerPage::selectedPlayListRow(int list) const {
+  return listViews[list == 2 ? 1 : 0]->selectedRow() + 1;
+}
+
+QString TPlayerPage::timeText(const QString& name) const {
+  return (name == "teStartPos" ? startEdit : durationEdit)->text();
+}
+
+void TPlayerPage::setTimeText(const QString& name, const QString& text) {
+  (name == "teStartPos" ? startEdit : durationEdit)->setText(text);
 }
 
 void TPlayerPage::setChosenList(int list) {

@@ -23,6 +23,7 @@ class QLabel;
 class QPlainTextEdit;
 class QRadioButton;
 class QCheckBox;
+class QLineEdit;
 class QComboBox;
 class QSlider;
 class QWidget;
@@ -44,6 +45,8 @@ struct TPlayerPageHandlers {
   std::function<void(int list, int fromRow, int toRow)> playListRowDragged;
   std::function<void(int row)> playFileDoubleClicked;  // 0-based
   std::function<void()> playFilesFilterChanged;
+  // A time edit (teStartPos, teDuration) was left.
+  std::function<void(const QString& edit)> timeEdited;
 };
 
 class TPlayerPage : public QObject {
@@ -79,6 +82,11 @@ public:
   // The filter conditions chosen above the play-files grid (column → condition).
   bool playFilePasses(const TPlayFileRow& row) const;
   void setChosenList(int list);
+  // The selected row of a playlist grid (1-based), 0 when none.
+  int selectedPlayListRow(int list) const;
+  // The start and play time edits ("h:mm:ss,t").
+  QString timeText(const QString& edit) const;
+  void setTimeText(const QString& edit, const QString& text);
 
 private:
   QAbstractButton* pictureButton(const QString& name, const QString& picture);
@@ -105,6 +113,8 @@ private:
   QRadioButton* image = nullptr;
   QCheckBox* sync = nullptr;
   QCheckBox* edit = nullptr;
+  QLineEdit* startEdit = nullptr;
+  QLineEdit* durationEdit = nullptr;
   QPlainTextEdit* memo = nullptr;
   QComboBox* filters[3] = {nullptr, nullptr, nullptr};
   QString conditions[3];

@@ -17,33 +17,26 @@
 
 namespace {
 
-bool makeClip(const QString& file, const QStringList& arguments) {
-  QProcess ffmpeg;
-  ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} +
-                             arguments + QStringList{file});
-  return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
-
 QString folder() { return dataRoot() + "myExercises/"; }
 
 // Two songs of 6 s and a route clip of 20 s; the first song plays 4 s of
 // its 6 (a cut entry fades out), the second 5 s.
 void writeWorkout() {
   ASSERT_TRUE(QDir().mkpath(folder()));
-  ASSERT_TRUE(makeClip(folder() + "song1.mp3", {"-f", "lavfi", "-i", "sine=f=440:sample_rate=44100:d=6",
+  ASSERT_TRUE(makeMediaFile(folder() + "song1.mp3", {"-f", "lavfi", "-i", "sine=f=440:sample_rate=44100:d=6",
                                                "-c:a", "libmp3lame"}));
-  ASSERT_TRUE(makeClip(folder() + "song2.mp3", {"-f", "lavfi", "-i", "sine=f=660:sample_rate=44100:d=6",
+  ASSERT_TRUE(makeMediaFile(folder() + "song2.mp3", {"-f", "lavfi", "-i", "sine=f=660:sample_rate=44100:d=6",
                                                "-c:a", "libmp3lame"}));
-  ASSERT_TRUE(makeClip(folder() + "route.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=20",
+  ASSERT_TRUE(makeMediaFile(folder() + "route.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=20",
                                                "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"}));
   // The play files: generated songs and a clip among the downloaded media.
   const QString media = dataRoot() + "downloads/media/";
   ASSERT_TRUE(QDir().mkpath(media + "Rock"));
-  ASSERT_TRUE(makeClip(media + "Rock/Riff.mp3", {"-f", "lavfi", "-i", "sine=f=330:sample_rate=44100:d=7",
+  ASSERT_TRUE(makeMediaFile(media + "Rock/Riff.mp3", {"-f", "lavfi", "-i", "sine=f=330:sample_rate=44100:d=7",
                                                 "-c:a", "libmp3lame"}));
-  ASSERT_TRUE(makeClip(media + "Intro.mp3", {"-f", "lavfi", "-i", "sine=f=550:sample_rate=44100:d=3",
+  ASSERT_TRUE(makeMediaFile(media + "Intro.mp3", {"-f", "lavfi", "-i", "sine=f=550:sample_rate=44100:d=3",
                                             "-c:a", "libmp3lame"}));
-  ASSERT_TRUE(makeClip(media + "Hill.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=9",
+  ASSERT_TRUE(makeMediaFile(media + "Hill.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=9",
                                            "-c:v", "libx264", "-pix_fmt", "yuv420p"}));
   auto entry = [](const QString& file, int duration, int maxDuration) {
     return QString("    <entry>\r\n      <filename>%1</filename>\r\n      <startPos>0</startPos>\r\n"

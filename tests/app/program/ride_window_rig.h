@@ -35,6 +35,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -120,6 +121,15 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 120000) {
 inline QByteArray fileBytes(const QString& file) {
   QFile f(file);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A media file made by the ffmpeg tool from the arguments (an input such as
+// "-f lavfi -i sine=..." and the encoder).
+inline bool makeMediaFile(const QString& file, const QStringList& arguments) {
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} +
+                             arguments + QStringList{file});
+  return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
 }
 
 inline void screenshot(QWidget& window, const QString& name) {

@@ -1,0 +1,129 @@
+#include "media/video_catalogue.h"
+
+#include "foundation/file_utils.h"
+#include "foundation/mlog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+TVideoCatalogue::TVideoCatalogue(TVideoCataloguePorts ports)
+    : p(std::move(ports)), manager(new QNetworkAccessManager(this)) {}
+
+TVideoCatalogue::~TVideoCatalogue() {
+  if (reply) {
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+  }
+}
+
+QString TVideoCatalogue::address() const {
+  QString base = p.baseAddress ? p.baseAddress() : QString();
+  if (!base.isEmpty() && !base.endsWith(u'/')) base += u'/';
+  return base + kPath;
+}
+
+bool TVideoCatalogue::isWebPage(const QByteArray& body) {
+  QByteArray start = body.left(512).trimmed();
+  if (start.startsWith("\xEF\xBB\xBF")) start = start.mid(3).trimmed();
+  start = start.toLower();
+  return start.startsWith("<!doctype html") || start.startsWith("<html");
+}
+
+bool TVideoCatalogue::checkAllVideosSptp() {
+  if (reply) return false;
+  asked = true;
+  const QString url = address();
+  const QString file = p.file();
+  mlog::info("Download Video-Info-File: " + url);
+  QDir().mkpath(QFileInfo(file).path());
+  if (QFileInfo::exists(file)) mlog::info("Continue with Video-File");
+  else mlog::info("Continue without Video-File");
+  mlog::info("get Video-Info-File");
+  reply = manager->get(QNetworkRequest(QUrl(url)));
+  connect(reply, &QNetworkReply::finished, this, [this] { finished(); });
+  return true;
+}
+
+void TVideoCatalogue::finished() {
+  QNetworkReply* done = reply;
+  reply = nullptr;
+  done->deleteLater();
+  const QString url = address();
+  const int status = done->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const QByteArray body = done->readAll();
+  QString problem;
+  if (done->error() != QNetworkReply::NoError && status == 0) problem = done->errorString();
+  else if (status < 200 || status > 299) problem = "HTTP " + QString::number(status);
+  else if (isWebPage(body)) problem = "a web page instead of the catalogue";
+  if (problem.isEmpty()) {
+    mlog::info("got Video-Info-File");
+    // Written beside and renamed over the old catalogue.
+    QSaveFile target(p.file());
+    if (!target.open(QIODevice::WriteOnly) || target.write(body) != body.size() || !target.commit())
+      problem = target.errorString();
+  }
+  if (!problem.isEmpty()) {
+    mlog::error("Can´t download file" + url + ": " + problem);
+    return;
+  }
+  mlog::info("Downloaded Video-Info-File");
+  if (p.downloaded) p.downloaded();
+}
+
+std::unique_ptr<TPlayList> TVideoCatalogue::readCatalogue() {
+  const auto value = [](const std::function<QString()>& f) { return f ? f() : QString(); };
+  TPlayList first;
+  std::unique_ptr<TPlayList> rest =
+      first.open(p.file(), value(p.appPath), value(p.dataRoot), value(p.externalDevice1),
+                 value(p.externalDevice2), value(p.language));
+  if (!first.readResult.isEmpty()) mlog::info("addVideoInfo: " + first.readResult);
+  return rest;
+}
+
+bool TVideoCatalogue::fetchOnce() {
+  if (asked) return false;
+  asked = true;
+  return checkAllVideosSptp();
+}
+
+bool TVideoCatalogue::addVideoInfo(TPlayEntry& entry) {
+  if (!QFileInfo::exists(p.file())) {
+    fetchOnce();
+    return false;
+  }
+  mlog::info("addVideoInfo: start");
+  const std::unique_ptr<TPlayList> catalogue = readCatalogue();
+  for (int i = 0; catalogue && i < catalogue->count(); ++i) {
+    const TPlayEntry& known = *(*catalogue)[i];
+    if (known.filename != entry.filename) continue;
+    entry.info = known.info;
+    entry.infoTrans = known.infoTrans.deepCopy();
+    mlog::info("addVideoInfo: finished");
+    return true;
+  }
+  mlog::info("addVideoInfo: finished²");
+  return true;
+}
+
+bool TVideoCatalogue::addVideoInfoToAll(TPlayList& list) {
+  if (!QFileInfo::exists(p.file())) {
+    fetchOnce();
+    return false;
+  }
+  if (list.count() == 0) return true;
+  const std::unique_ptr<TPlayList> catalogue = readCatalogue();
+  for (int i = 0; catalogue && i < list.count(); ++i) {
+    TPlayEntry& entry = *list[i];
+    for (int k = 0; k < catalogue->count(); ++k)
+      if ((*catalogue)[k]->filename == entry.filename) {
+        entry.info = (*catalogue)[k]->info;
+        break;
+      }
+  }
+  return true;
+}

@@ -1,0 +1,132 @@
+// The video catalogue fetched from a fake content host: fetched once however
+// often asked, only a good answer stored, the info texts copied by file.
+
+#include "media/video_catalogue.h"
+#include "fault_http_server.h"
+#include "qt_print.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class VideoCatalogueTest : public ::testing::Test {
+protected:
+  VideoCatalogueTest() : server(content.path()) {
+    data = root.path() + "/";
+    video = data + "downloads/media/freeMedia/Hill.mp4";
+    QDir().mkpath(data + "downloads/media/freeMedia");
+    QFile(video).open(QIODevice::WriteOnly);
+    TVideoCataloguePorts p;
+    p.baseAddress = [this] { return server.base(); };
+    p.file = [this] { return data + TVideoCatalogue::kPath; };
+    p.dataRoot = [this] { return data; };
+    p.language = [] { return QString("EN"); };
+    p.downloaded = [this] { ++downloads; };
+    catalogue = std::make_unique<TVideoCatalogue>(std::move(p));
+  }
+
+  // A catalogue naming the video with an info text.
+  QByteArray catalogueBytes(const QString& info) {
+    TPlayList first, second;
+    auto entry = std::make_unique<TPlayEntry>();
+    entry->filename = video;
+    entry->duration = entry->maxDuration = 9;
+    entry->info = info;
+    second.add(std::move(entry));
+    const QString file = root.path() + "/made.sptp";
+    first.saveAs(file, "", data, "", "", &second);
+    QFile made(file);
+    made.open(QIODevice::ReadOnly);
+    return made.readAll();
+  }
+
+  void waitForDownload() {
+    QElapsedTimer guard;
+    guard.start();
+    while (catalogue->running() && guard.elapsed() < 20000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(catalogue->running());
+  }
+
+  QString stored() const {
+    QFile file(data + TVideoCatalogue::kPath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  const QString path = "/content/" + TVideoCatalogue::kPath;
+  QTemporaryDir root, content;
+  TFaultHttpServer server;
+  QString data, video;
+  std::unique_ptr<TVideoCatalogue> catalogue;
+  int downloads = 0;
+};
+
+}  // namespace
+
+TEST_F(VideoCatalogueTest, MissingCatalogueIsFetchedOnceAndAnnotates) {
+  server.script(path, {{200, catalogueBytes("Hill climb"), {}, false}});
+  TPlayEntry entry;
+  entry.filename = video;
+  EXPECT_FALSE(catalogue->addVideoInfo(entry));
+  EXPECT_FALSE(catalogue->addVideoInfo(entry));
+  EXPECT_FALSE(catalogue->checkAllVideosSptp());
+  ASSERT_NO_FATAL_FAILURE(waitForDownload());
+  EXPECT_EQ(server.count(path), 1);
+  EXPECT_EQ(downloads, 1);
+  ASSERT_TRUE(catalogue->addVideoInfo(entry));
+  EXPECT_EQ(entry.info, "Hill climb");
+  TPlayList list;
+  auto other = std::make_unique<TPlayEntry>();
+  other->filename = video;
+  list.add(std::move(other));
+  ASSERT_TRUE(catalogue->addVideoInfoToAll(list));
+  EXPECT_EQ(list[0]->info, "Hill climb");
+}
+
+TEST_F(VideoCatalogueTest, AFailedHostIsNotAskedForEveryEntry) {
+  server.script(path, {{404, "gone", {}, false}});
+  TPlayEntry entry;
+  entry.filename = video;
+  EXPECT_FALSE(catalogue->addVideoInfo(entry));
+  ASSERT_NO_FATAL_FAILURE(waitForDownload());
+  TPlayList list;
+  EXPECT_FALSE(catalogue->addVideoInfo(entry));
+  EXPECT_FALSE(catalogue->addVideoInfoToAll(list));
+  EXPECT_FALSE(catalogue->running());
+  EXPECT_EQ(server.count(path), 1);
+  EXPECT_TRUE(entry.info.isEmpty());
+}
+
+TEST_F(VideoCatalogueTest, OnlyAGoodAnswerReplacesTheStoredCatalogue) {
+  QDir().mkpath(QFileInfo(data + TVideoCatalogue::kPath).path());
+  const QByteArray old = catalogueBytes("Old text");
+  QFile file(data + TVideoCatalogue::kPath);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(old);
+  file.close();
+  struct TCase {
+    int status;
+    QByteArray body;
+    bool replaced;
+  } cases[] = {
+      {404, "not here", false},
+      {200, "<!DOCTYPE html><html><body>Error</body></html>", false},
+      {500, catalogueBytes("Broken"), false},
+      {200, catalogueBytes("New text"), true},
+  };
+  for (const TCase& c : cases) {
+    server.script(path, {{c.status, c.body, {}, false}});
+    ASSERT_TRUE(catalogue->checkAllVideosSptp());
+    ASSERT_NO_FATAL_FAILURE(waitForDownload());
+    EXPECT_EQ(stored().contains("New text"), c.replaced) << c.status;
+    EXPECT_EQ(stored().contains("Old text"), !c.replaced) << c.status;
+  }
+  EXPECT_EQ(downloads, 1);
+  EXPECT_FALSE(QFile::exists(data + TVideoCatalogue::kPath + ".tmp"));
+}
