@@ -87,6 +87,7 @@
 #include "ui/mail_widgets.h"
 #include "ui/status_form.h"
 
+#include <QPushButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
