@@ -103,6 +103,7 @@ void TStorageTransfer::setStatus(const QString& text) {
 void TStorageTransfer::clear() {
   grid.reset(0, kTransferColumns);
   ticks_.clear();
+  tag.clear();
   processEnabled = false;
   locations_.lStorage.clear();
 }

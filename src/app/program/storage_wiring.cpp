@@ -1,0 +1,99 @@
+#include "app/program/storage_wiring.h"
+
+#include "app/layout/main_layout.h"
+#include "app/program/app_context.h"
+#include "app/program/settings_wiring.h"
+#include "app/settings/storage/storage_page.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/shell_services.h"
+#include "app/shell/spindora_f.h"
+#include "foundation/mlog.h"
+
+TStorageWiring::TStorageWiring(TStorageWiringParts p) : parts(std::move(p)) {
+  TAppContext& c = parts.context;
+  TStorageLocationPorts lp;
+  lp.configSaveEnabled = [this](int bit) {
+    storeKeys();
+    parts.settings.save().configSaveEnabled(bit);
+  };
+  lp.selectFolder = [this](const QString& title, const QString& start) {
+    return parts.services.showSelectDirectoryDialog(title, start, false);
+  };
+  lp.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  lp.rereadLibrary = [this, &c] {
+    storeKeys();
+    if (c.ports.buildLibrary) c.ports.buildLibrary();
+    if (parts.readPlayFiles) parts.readPlayFiles();
+  };
+  lp.setUpdateExerciseList = [this] {
+    storeKeys();
+    if (parts.setUpdateExerciseList) parts.setUpdateExerciseList();
+  };
+  lp.hourglass = [this](bool busy) {
+    busy ? parts.services.showHourglass() : parts.services.hideHourglass();
+  };
+  lp.refreshFileList = [this] {
+    if (transfer) transfer->refreshList();
+  };
+  lp.changed = [this] {
+    if (page) page->sync();
+  };
+  locations_ = std::make_unique<TStorageLocations>(c.storage, c.folders.appPath, c.folders.appPathRef,
+                                                   volumes, std::move(lp));
+  TStorageTransferPorts tp;
+  tp.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  tp.showInfo = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::information); };
+  tp.hourglass = [this](bool busy) {
+    busy ? parts.services.showHourglass() : parts.services.hideHourglass();
+  };
+  tp.language = [this] { return parts.languageItem ? parts.languageItem() : QString(); };
+  tp.processMessages = [] { TShellServices::processMessages(); };
+  tp.changed = [this] {
+    if (page) page->sync();
+  };
+  transfer = std::make_unique<TStorageTransfer>(*locations_, ops, std::move(tp));
+  parts.pages.setTabHandler("storage", [this] { tiStorageClick(); });
+  parts.layout.chain().setPageRoutine(TLayoutPage::storage,
+                                      {[] { return true; }, [this] { myResizeStorage(); }});
+}
+
+TStorageWiring::~TStorageWiring() { parts.pages.setTabHandler("storage", {}); }
+
+// The library and the downloads read the locations from the configuration.
+void TStorageWiring::storeKeys() {
+  TAppContext& c = parts.context;
+  c.configList.storeStringValue("AltDownloadPath1", c.storage.externalDevice1);
+  c.configList.storeStringValue("AltDownloadPath2", c.storage.externalDevice2);
+  c.configList.storeIntValue("DownloadDeviceE", c.storage.downloadDeviceE);
+  c.configList.storeIntValue("DownloadDeviceM", c.storage.downloadDeviceM);
+}
+
+void TStorageWiring::tiStorageClick() {
+  parts.pages.tabClickCheck(true, true, true);
+  QWidget* host = parts.window.page("tiStorage");
+  if (!page && host) {
+    page = new TStoragePage(host, *locations_, *transfer);
+    needResizeStorage = true;
+  }
+  locations_->setAppPathRef(parts.context.folders.appPathRef);
+  transfer->clear();
+  if (needResizeStorage) myResizeStorage();
+  locations_->tiStorageClick();
+  transfer->clear();
+  if (page) page->sync();
+}
+
+void TStorageWiring::btWizardExternalStorageClick() {
+  parts.services.showHourglass();
+  parts.pages.clickPage("storage");
+  parts.services.hideHourglass();
+}
+
+void TStorageWiring::myResizeStorage() {
+  if (!page || parts.pages.getActivePanel() != "tiStorage") {
+    needResizeStorage = true;
+    return;
+  }
+  page->layout();
+  needResizeStorage = false;
+}

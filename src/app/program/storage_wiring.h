@@ -1,0 +1,60 @@
+#pragma once
+// The storage page in the running program: the tab handler of tiStorage
+// (the page's widgets are built on the first opening), the alternative
+// paths and download locations in the main configuration, the folder
+// dialog, the library rebuild after the drive search, and the page's
+// layout routine. Main thread only.
+
+#include "app/settings/storage/safe_file_ops.h"
+#include "app/settings/storage/storage_locations.h"
+#include "app/settings/storage/storage_transfer.h"
+#include "app/settings/storage/volume_provider.h"
+
+#include <functional>
+#include <memory>
+
+class TAppContext;
+class TMainLayout;
+class TPageController;
+class TSettingsWiring;
+class TShellServices;
+class TSpindoraF;
+class TStoragePage;
+
+struct TStorageWiringParts {
+  TAppContext& context;
+  TSpindoraF& window;
+  TMainLayout& layout;
+  TPageController& pages;
+  TShellServices& services;
+  TSettingsWiring& settings;
+  // The text of the chosen language item.
+  std::function<QString()> languageItem;
+  // The play files are read again (after new paths were found).
+  std::function<void()> readPlayFiles;
+  // The library is rebuilt before it is next shown.
+  std::function<void()> setUpdateExerciseList;
+};
+
+class TStorageWiring {
+public:
+  explicit TStorageWiring(TStorageWiringParts parts);
+  ~TStorageWiring();
+
+  void tiStorageClick();
+  // The start page's button: the storage tab opens.
+  void btWizardExternalStorageClick();
+  TStorageLocations& locations() { return *locations_; }
+
+private:
+  void storeKeys();
+  void myResizeStorage();
+
+  TStorageWiringParts parts;
+  TVolumeProvider volumes;
+  TSafeFileOps ops;
+  std::unique_ptr<TStorageLocations> locations_;
+  std::unique_ptr<TStorageTransfer> transfer;
+  TStoragePage* page = nullptr;
+  bool needResizeStorage = false;
+};
