@@ -1,13 +1,19 @@
 #include "app/program/storage_wiring.h"
 
 #include "app/layout/main_layout.h"
+#include "app/library/exercise_library.h"
 #include "app/program/app_context.h"
 #include "app/program/settings_wiring.h"
 #include "app/settings/storage/storage_page.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
+#include "foundation/file_utils.h"
 #include "foundation/mlog.h"
+#include "media/play_list.h"
+#include "model/workout/exercise.h"
+
+#include <QPushButton>
 
 TStorageWiring::TStorageWiring(TStorageWiringParts p) : parts(std::move(p)) {
   TAppContext& c = parts.context;
@@ -51,7 +57,11 @@ TStorageWiring::TStorageWiring(TStorageWiringParts p) : parts(std::move(p)) {
   tp.changed = [this] {
     if (page) page->sync();
   };
+  tp.runCleanUp = [this] {
+    if (cleanUp) cleanUp->btStorageCleanUpClick();
+  };
   transfer = std::make_unique<TStorageTransfer>(*locations_, ops, std::move(tp));
+  cleanUp = std::make_unique<TCleanUpScan>(*locations_, *transfer, cleanUpPorts());
   parts.pages.setTabHandler("storage", [this] { tiStorageClick(); });
   parts.layout.chain().setPageRoutine(TLayoutPage::storage,
                                       {[] { return true; }, [this] { myResizeStorage(); }});
@@ -73,6 +83,8 @@ void TStorageWiring::tiStorageClick() {
   QWidget* host = parts.window.page("tiStorage");
   if (!page && host) {
     page = new TStoragePage(host, *locations_, *transfer);
+    QObject::connect(page->btStorageCleanUp, &QPushButton::clicked, page,
+                     [this] { run([this] { cleanUp->btStorageCleanUpClick(); }); });
     needResizeStorage = true;
   }
   locations_->setAppPathRef(parts.context.folders.appPathRef);
@@ -96,4 +108,70 @@ void TStorageWiring::myResizeStorage() {
   }
   page->layout();
   needResizeStorage = false;
+}
+
+void TStorageWiring::run(const std::function<void()>& work) {
+  if (page) page->setBusy(true);
+  work();
+  if (page) page->setBusy(false);
+}
+
+namespace {
+
+// A configured folder with its placeholders replaced ("" when not set).
+QString storageConfiguredFolder(const TAppContext& c, const QString& key) {
+  QString folder = c.configList.getStringValue(key, QString(), false);
+  folder.replace("{programData}\\", c.folders.appPathRef).replace("{appPath}\\", c.folders.appPath);
+  return TFileUtils::adjustDir(TFileUtils::adjustFilenameToOS(folder));
+}
+
+}  // namespace
+
+TCleanUpPorts TStorageWiring::cleanUpPorts() {
+  TAppContext& c = parts.context;
+  TCleanUpPorts p;
+  p.workouts = [this] {
+    QVector<TCleanUpWorkout> result;
+    const TDisplayExerciseList& list = parts.library.list();
+    for (int i = 0; i < list.count(); ++i) {
+      const TDisplayExercise* entry = list[i];
+      for (TDisplayExerciseBase* variant : {entry->audioVideoExercise, entry->audioExercise,
+                                            entry->videoExercise, entry->exerciseOnly}) {
+        const TExercise* exercise = TDisplayExercise::asLocal(variant);
+        if (!exercise) continue;
+        TCleanUpWorkout w{exercise->filename, exercise->startImage, exercise->playlist, {}};
+        for (const auto& sequence : exercise->sequenceList)
+          if (sequence && !sequence->gpxFilename.isEmpty()) w.gpxFiles << sequence->gpxFilename;
+        result.append(w);
+      }
+    }
+    return result;
+  };
+  p.playlistEntries = [&c](const QString& file) -> std::optional<QStringList> {
+    TPlayList first;
+    std::unique_ptr<TPlayList> second;
+    try {
+      second = first.open(file, c.folders.appPath, c.folders.appPathRef, c.storage.externalDevice1,
+                          c.storage.externalDevice2, c.shell.language);
+    } catch (const std::exception& e) {
+      mlog::error("Clean-up: cannot read " + file + ": " + QString::fromUtf8(e.what()));
+      return std::nullopt;
+    }
+    QStringList names;
+    for (const TPlayList* block : {&first, second.get()})
+      for (int i = 0; block && i < block->count(); ++i) names << (*block)[i]->filename;
+    return names;
+  };
+  p.libraryBuilt = [&c] { return c.shell.firstReadExercisesDone; };
+  p.myMediaDirectory = [&c] { return storageConfiguredFolder(c, "MyMediaDirectory"); };
+  p.myExerciseDirectory = [&c] { return storageConfiguredFolder(c, "MyExerciseDirectory"); };
+  p.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  p.hourglass = [this](bool busy) {
+    busy ? parts.services.showHourglass() : parts.services.hideHourglass();
+  };
+  p.processMessages = [this] {
+    if (page) page->sync();
+    TShellServices::processMessages();
+  };
+  return p;
 }

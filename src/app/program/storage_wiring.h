@@ -5,6 +5,7 @@
 // dialog, the library rebuild after the drive search, and the page's
 // layout routine. Main thread only.
 
+#include "app/settings/storage/clean_up_scan.h"
 #include "app/settings/storage/safe_file_ops.h"
 #include "app/settings/storage/storage_locations.h"
 #include "app/settings/storage/storage_transfer.h"
@@ -14,6 +15,7 @@
 #include <memory>
 
 class TAppContext;
+class TExerciseLibrary;
 class TMainLayout;
 class TPageController;
 class TSettingsWiring;
@@ -28,6 +30,7 @@ struct TStorageWiringParts {
   TPageController& pages;
   TShellServices& services;
   TSettingsWiring& settings;
+  TExerciseLibrary& library;
   // The text of the chosen language item.
   std::function<QString()> languageItem;
   // The play files are read again (after new paths were found).
@@ -48,6 +51,9 @@ public:
 
 private:
   void storeKeys();
+  TCleanUpPorts cleanUpPorts();
+  // A run on the page: its controls are locked meanwhile.
+  void run(const std::function<void()>& work);
   void myResizeStorage();
 
   TStorageWiringParts parts;
@@ -55,6 +61,7 @@ private:
   TSafeFileOps ops;
   std::unique_ptr<TStorageLocations> locations_;
   std::unique_ptr<TStorageTransfer> transfer;
+  std::unique_ptr<TCleanUpScan> cleanUp;
   TStoragePage* page = nullptr;
   bool needResizeStorage = false;
 };

@@ -41,6 +41,7 @@ public:
   // The data folder moved (a data-folder change).
   void setAppPathRef(const QString& folder) { appPathRef_ = folder; }
   const QString& appPathRef() const { return appPathRef_; }
+  const QString& appPath() const { return appPath_; }
   const TStorageStartSettings& storage() const { return storage_; }
 
   // The page opens: header, folders, marks and links, then the sizes.
