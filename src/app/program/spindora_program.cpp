@@ -825,7 +825,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        &saveOpen,
        [&ride] { return ride.state().exercise ? ride.state().exercise->playlist : QString(); }});
   // The storage page: the three locations, the copy/move/delete list.
-  TStorageWiring storage({context, window, layout, pages, services, settings, library,
+  TStorageWiring storage({context, window, layout, pages, services, settings, library, startup, answers,
                           [&language] {
                             return language.cbConfigLanguage ? language.cbConfigLanguage->currentText()
                                                              : QString();

@@ -5,7 +5,11 @@
 #include "app/program/app_context.h"
 #include "app/program/settings_wiring.h"
 #include "app/settings/storage/storage_page.h"
+#include "app/shell/answer_ports.h"
+#include "app/shell/data_folders.h"
 #include "app/shell/page_controller.h"
+#include "app/shell/startup_controller.h"
+#include "app/program/answer_wiring.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/file_utils.h"
@@ -13,6 +17,8 @@
 #include "media/play_list.h"
 #include "model/workout/exercise.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 TStorageWiring::TStorageWiring(TStorageWiringParts p) : parts(std::move(p)) {
@@ -63,11 +69,17 @@ TStorageWiring::TStorageWiring(TStorageWiringParts p) : parts(std::move(p)) {
   transfer = std::make_unique<TStorageTransfer>(*locations_, ops, std::move(tp));
   cleanUp = std::make_unique<TCleanUpScan>(*locations_, *transfer, cleanUpPorts());
   parts.pages.setTabHandler("storage", [this] { tiStorageClick(); });
+  wireDataFolder();
   parts.layout.chain().setPageRoutine(TLayoutPage::storage,
                                       {[] { return true; }, [this] { myResizeStorage(); }});
 }
 
-TStorageWiring::~TStorageWiring() { parts.pages.setTabHandler("storage", {}); }
+TStorageWiring::~TStorageWiring() {
+  parts.pages.setTabHandler("storage", {});
+  TSettingsAnswerOps& ops = parts.answers.ops().settings;
+  ops.btConfigProgramDataDirectoryClick = {};
+  ops.copyOrMoveProgramData = {};
+}
 
 // The library and the downloads read the locations from the configuration.
 void TStorageWiring::storeKeys() {
@@ -173,5 +185,71 @@ TCleanUpPorts TStorageWiring::cleanUpPorts() {
     if (page) page->sync();
     TShellServices::processMessages();
   };
+  return p;
+}
+
+void TStorageWiring::wireDataFolder() {
+  TAppContext& c = parts.context;
+  shownDataFolder = c.folders.appPathRef;
+  if (c.folders.programDataDirectory.isEmpty()) c.folders.programDataDirectory = c.folders.appPathRef;
+  dataFolder_ = std::make_unique<TDataFolderChange>(
+      TDataFolderFields{c.folders.appPathRef, c.folders.programDataDirectory,
+                        c.folders.appPathRefInit, shownDataFolder, c.start.emptyCfgListAtStart},
+      volumes, ops, dataFolderPorts());
+  TSettingsAnswerOps& answerOps = parts.answers.ops().settings;
+  // The first start asks through the dialog without a sender.
+  answerOps.btConfigProgramDataDirectoryClick = [this] {
+    dataFolder_->btConfigProgramDataDirectoryClick(false);
+  };
+  answerOps.copyOrMoveProgramData = [this](bool copy) { dataFolder_->copyOrMoveProgramData(copy); };
+  if (auto* button = parts.window.findChild<QPushButton*>("btConfigProgramDataDirectory")) {
+    button->setEnabled(true);
+    button->setText(QStringLiteral("..."));
+    QObject::connect(button, &QPushButton::clicked, button, [this] {
+      parts.context.folders.programDataDirectory = parts.context.folders.appPathRef;
+      dataFolder_->btConfigProgramDataDirectoryClick(true);
+    });
+  }
+}
+
+TDataFolderChangePorts TStorageWiring::dataFolderPorts() {
+  TAppContext& c = parts.context;
+  TDataFolderChangePorts p;
+  p.selectFolder = [this](const QString& title, const QString& start) {
+    return parts.services.showSelectDirectoryDialog(title, start, false);
+  };
+  p.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  p.showQuestion = [&c](const QString& text, int yes, int no) { c.questions.showQuestion(text, yes, no); };
+  p.questionVisible = [&c] { return c.questions.display() == TQuestionPanel::TDisplay::question; };
+  p.answerQuestionOK = [&c] { c.questions.btQuestionOKClick(); };
+  p.writeIniPath = [this](const QString& folder) { parts.startup.writeIniPathToRegistry(folder); };
+  p.moveConfiguration = [&c](const QString& from, const QString& to) {
+    TDataFolders folders({c.folders.appPath, from, c.storage.externalDevice1, c.storage.externalDevice2},
+                         {&mlog::moveLogfile, {}, {}});
+    return folders.miniMoveNewAppPathRef(from, to);
+  };
+  TConfigPages& config = parts.settings.configPages();
+  p.exerciseDirectory = [&config] { return config.myExerciseDirectory; };
+  p.setExerciseDirectory = [&config](const QString& folder) { config.myExerciseDirectory = folder; };
+  p.trainingsDirectory = [&config] { return config.myTrainingsDirectory; };
+  p.setTrainingsDirectory = [&config](const QString& folder) { config.myTrainingsDirectory = folder; };
+  p.saveConfiguration = [this, &c] {
+    locations_->setAppPathRef(c.folders.appPathRef);
+    if (auto* edit = parts.window.findChild<QLineEdit*>("eConfigProgramDataDirectory"))
+      edit->setText(shownDataFolder);
+    parts.settings.save().configSaveEnabled(2);
+    parts.settings.save().configSaveEnabled(1);
+    parts.settings.saveConfig();
+  };
+  p.showProgress = [this](const QString& text) {
+    if (auto* label = parts.window.findChild<QLabel*>("lConfigCopyMove")) label->setText(text);
+  };
+  p.busy = [this](bool busy) {
+    busy ? parts.services.showHourglass() : parts.services.hideHourglass();
+    if (auto* button = parts.window.findChild<QPushButton*>("btConfigProgramDataDirectory"))
+      button->setEnabled(!busy);
+    if (page) page->setBusy(busy);
+  };
+  p.processMessages = [] { TShellServices::processMessages(); };
   return p;
 }

@@ -2,10 +2,13 @@
 // The storage page in the running program: the tab handler of tiStorage
 // (the page's widgets are built on the first opening), the alternative
 // paths and download locations in the main configuration, the folder
-// dialog, the library rebuild after the drive search, and the page's
-// layout routine. Main thread only.
+// dialog, the library rebuild after the drive search, the page's layout
+// routine, and the change of the data folder (the configuration page's
+// button, the first start and the save/open panel's folder mode, the
+// answers to the copy/move question). Main thread only.
 
 #include "app/settings/storage/clean_up_scan.h"
+#include "app/settings/storage/data_folder_change.h"
 #include "app/settings/storage/safe_file_ops.h"
 #include "app/settings/storage/storage_locations.h"
 #include "app/settings/storage/storage_transfer.h"
@@ -14,12 +17,14 @@
 #include <functional>
 #include <memory>
 
+class TAnswerWiring;
 class TAppContext;
 class TExerciseLibrary;
 class TMainLayout;
 class TPageController;
 class TSettingsWiring;
 class TShellServices;
+class TStartupController;
 class TSpindoraF;
 class TStoragePage;
 
@@ -31,6 +36,8 @@ struct TStorageWiringParts {
   TShellServices& services;
   TSettingsWiring& settings;
   TExerciseLibrary& library;
+  TStartupController& startup;
+  TAnswerWiring& answers;
   // The text of the chosen language item.
   std::function<QString()> languageItem;
   // The play files are read again (after new paths were found).
@@ -48,10 +55,13 @@ public:
   // The start page's button: the storage tab opens.
   void btWizardExternalStorageClick();
   TStorageLocations& locations() { return *locations_; }
+  TDataFolderChange& dataFolder() { return *dataFolder_; }
 
 private:
   void storeKeys();
   TCleanUpPorts cleanUpPorts();
+  TDataFolderChangePorts dataFolderPorts();
+  void wireDataFolder();
   // A run on the page: its controls are locked meanwhile.
   void run(const std::function<void()>& work);
   void myResizeStorage();
@@ -62,6 +72,8 @@ private:
   std::unique_ptr<TStorageLocations> locations_;
   std::unique_ptr<TStorageTransfer> transfer;
   std::unique_ptr<TCleanUpScan> cleanUp;
+  QString shownDataFolder;  // the text of eConfigProgramDataDirectory
+  std::unique_ptr<TDataFolderChange> dataFolder_;
   TStoragePage* page = nullptr;
   bool needResizeStorage = false;
 };
