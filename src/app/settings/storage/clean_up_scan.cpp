@@ -34,7 +34,9 @@ bool cleanUpProgramFile(const QString& lowerName) {
       ".txt", ".spll", ".dwlt", ".log", ".sptt", ".sptc", ".spcc", ".bak", ".pdf", ".cfg",
       ".csv", ".style",
       // Files the program keeps for itself: never offered for deletion.
-      ".tmp", ".fit", ".sprp", ".crash", ".bak2", ".bck", ".h265", ".log.zip"};
+      ".tmp", ".fit", ".sprp", ".crash", ".bak2", ".bck", ".h265", ".log.zip",
+      // The local cloud service's database and its companions.
+      ".sqlite", ".sqlite-shm", ".sqlite-wal", ".sqlite-journal"};
   for (const QString& e : endings)
     if (lowerName.endsWith(e)) return true;
   return lowerName.contains(".lang.") || TFileUtils::matchesMask(lowerName, "startpage_*.zip") ||

@@ -62,6 +62,10 @@ TStoragePage::TStoragePage(QWidget* host, TStorageLocations& locations, TStorage
   btStorageProcessCopy = button("btStorageProcessCopy", translation::get(1049, "Copy"));
   btStorageProcessMove = button("btStorageProcessMove", translation::get(1050, "Move"));
   btStorageCleanUp->setGeometry(kStorageMargin, 0, kStorageButtonWidth, kStorageButtonHeight);
+  // The page is built when it first opens: children of a shown host start hidden.
+  for (QWidget* w : std::initializer_list<QWidget*>{sgStorage, sgStorageFiles, lStorage, btStorageRefresh,
+                                                    btStorageSearch, btStorageCleanUp, btStorageProcessCopy})
+    w->show();
 
   connect(sgStorage, &TGridView::cellClicked, this, [this](int row, int column) {
     if (busy) return;

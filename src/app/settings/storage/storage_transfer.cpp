@@ -70,7 +70,9 @@ bool transferDropped(const TFileInfo& file, const QString& folder, const QString
   static const QStringList endings{
       ".sptf", ".txt", ".spll", ".dwlt", ".log", ".sptt", ".sptc", ".spcc", ".bak", ".pdf",
       ".csv", ".bak2", ".bck", ".version.next", ".cfg", ".h265", ".crash", ".sprp", ".dlst.zip",
-      "startpage_en.zip", "startpage_de.zip", "logfiles.zip"};
+      "startpage_en.zip", "startpage_de.zip", "logfiles.zip",
+      // The local cloud service's database stays with the service.
+      ".sqlite", ".sqlite-shm", ".sqlite-wal", ".sqlite-journal"};
   static const QStringList folders{"import", "logs", "mdownloads", "xdownloads", "ydownloads",
                                    "mytrainings", "metronome", "styles"};
   const QString name = file.name.toLower();

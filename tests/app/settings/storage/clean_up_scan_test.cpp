@@ -100,7 +100,8 @@ TEST_F(CleanUpScan, ListsUnusedDuplicateAndMissingFiles) {
   for (const char* kept : {"downloads/media/Song.EN.TXT", "downloads/exercises/R.GPX",
                            "myTrainings/2024.sptt", "myTrainings/ride.fit", "logs/x.zip",
                            "a.tmp", "b.crash", "c.sprp", "d.bak2", "LogFiles_1.zip", "plan.spll",
-                           "import/x.mp3", "styles/dark.png", "metronome/tick.wav"})
+                           "import/x.mp3", "styles/dark.png", "metronome/tick.wav",
+                           "SpindoraCloud.sqlite", "SpindoraCloud.sqlite-wal"})
     put(data + kept);
   put(data + "stray.mp3");
 

@@ -38,6 +38,8 @@ TEST(StoragePage, HiddenColumnsAndLockedControls) {
   TStorageTransfer transfer(locations, ops, {});
   QWidget host;
   host.resize(1200, 700);
+  // The page is built on a host that shows already (its first opening).
+  host.show();
   TStoragePage page(&host, locations, transfer);
   locations.tiStorageClick();
   page.layout();
@@ -48,6 +50,8 @@ TEST(StoragePage, HiddenColumnsAndLockedControls) {
   EXPECT_GT(grid->columnWidth(1), 0);
   auto* search = host.findChild<QPushButton*>("btStorageSearch");
   auto* copy = host.findChild<QPushButton*>("btStorageProcessCopy");
+  EXPECT_TRUE(search->isVisible());
+  EXPECT_TRUE(grid->isVisible());
   EXPECT_TRUE(search->isEnabled());
   EXPECT_FALSE(copy->isEnabled());
   page.setBusy(true);
