@@ -198,7 +198,9 @@ void TStorageWiring::wireDataFolder() {
       volumes, ops, dataFolderPorts());
   TSettingsAnswerOps& answerOps = parts.answers.ops().settings;
   // The first start asks through the dialog without a sender.
+  // The edit shows the data folder the start settled on.
   answerOps.btConfigProgramDataDirectoryClick = [this] {
+    shownDataFolder = parts.context.folders.appPathRef;
     dataFolder_->btConfigProgramDataDirectoryClick(false);
   };
   answerOps.copyOrMoveProgramData = [this](bool copy) { dataFolder_->copyOrMoveProgramData(copy); };
@@ -207,6 +209,7 @@ void TStorageWiring::wireDataFolder() {
     button->setText(QStringLiteral("..."));
     QObject::connect(button, &QPushButton::clicked, button, [this] {
       parts.context.folders.programDataDirectory = parts.context.folders.appPathRef;
+      shownDataFolder = parts.context.folders.appPathRef;
       dataFolder_->btConfigProgramDataDirectoryClick(true);
     });
   }

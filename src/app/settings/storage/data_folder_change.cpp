@@ -83,7 +83,8 @@ QString TDataFolderChange::fixFolder(const QString& current, const QString& oldF
 
 bool TDataFolderChange::changeProgramDataDirectory(const QString& folder) {
   const QString target = TFileUtils::adjustDir(folder);
-  const QString old = f.shownFolder;
+  // The edit names the folder in use; an empty one means the data folder.
+  const QString old = f.shownFolder.isEmpty() ? f.appPathRef : f.shownFolder;
   if (target == old) {
     f.appPathRef = target;
     return false;
