@@ -31,7 +31,7 @@ struct TStorageLocationPorts {
   std::function<void()> changed;
 };
 
-// Spec row numbers: 1 standard path, 2 alternative path 1, 3 alternative path 2.
+// Row numbers as the page counts them: 1 standard path, 2 alternative path 1, 3 alternative path 2.
 class TStorageLocations {
 public:
   TStorageLocations(TStorageStartSettings& storage, const QString& appPath,
