@@ -12,7 +12,7 @@ set(SPINDORA_FOLDERS
     app/shell app/ride app/connections app/display app/library app/downloads app/history
     media app/editor
     online/platforms online/cloud/content online/cloud online/group
-    app/settings app/settings/zones app/settings/performance app/platforms app/layout
+    app/settings/storage app/settings app/settings/zones app/settings/performance app/platforms app/layout
     online/group/tether online/group/remote
     online/tablestore online/service
     media/engine media/views app/program)

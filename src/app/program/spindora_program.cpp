@@ -48,6 +48,7 @@
 #include "app/program/settings_wiring.h"
 #include "app/program/zones_wiring.h"
 #include "app/program/performance_wiring.h"
+#include "app/program/storage_wiring.h"
 #include "app/settings/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/program/ride_values_wiring.h"
@@ -924,6 +925,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        [&ride] { return ride.row().btPause() && ride.row().btPause()->isEnabled(); },
        &saveOpen,
        [&ride] { return ride.state().exercise ? ride.state().exercise->playlist : QString(); }});
+  // The storage page: the three locations, the copy/move/delete list.
+  TStorageWiring storage({context, window, layout, pages, services, settings, library, startup, answers,
+                          [&language] {
+                            return language.cbConfigLanguage ? language.cbConfigLanguage->currentText()
+                                                             : QString();
+                          },
+                          [&playerPage] { playerPage.readPlayFiles(); },
+                          [&library] { library.updateExerciseList = true; }});
   answers.ops().media.deactivatePlaylists = [&playerPage] {
     playerPage.controls().deactivatePlaylists();
   };

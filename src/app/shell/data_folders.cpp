@@ -136,13 +136,16 @@ void removeEmptyTree(const QString& path) {
 }
 
 // Moves a file unless the target exists; only files inside the given roots.
-void moveKeeping(const QString& source, const QString& target, const QStringList& roots) {
-  if (!exists(source) || exists(target)) return;
+// False when the file is there and could not be moved.
+bool moveKeeping(const QString& source, const QString& target, const QStringList& roots) {
+  if (!exists(source) || exists(target)) return true;
   if (!TFileUtils::isInsideFolders(source, roots)) {
     mlog::error("Can´t move " + source + ": outside the data folders");
-    return;
+    return false;
   }
-  if (!QFile::rename(source, target)) mlog::error("Can´t move " + source + " to " + target);
+  if (QFile::rename(source, target)) return true;
+  mlog::error("Can´t move " + source + " to " + target);
+  return false;
 }
 
 }  // namespace
@@ -328,18 +331,18 @@ bool TDataFolders::migrateFilenames2() {
   return true;
 }
 
-void TDataFolders::miniMoveNewAppPathRef(const QString& oldPath, const QString& newPath) {
+bool TDataFolders::miniMoveNewAppPathRef(const QString& oldPath, const QString& newPath) {
   const QString from = folder(oldPath);
   const QString to = folder(newPath);
-  if (QString::compare(from, to, Qt::CaseInsensitive) == 0) return;
+  if (QString::compare(from, to, Qt::CaseInsensitive) == 0) return true;
   const QStringList movable = {from, paths_.externalDevice1, paths_.externalDevice2};
   const bool hadConfiguration = exists(to + "Spindora.sptc") || exists(to + "Spindora.spcc");
-  QDir().mkpath(to);
+  bool moved = QDir().mkpath(to);
   // The connections (riders, devices) move with the main configuration, or
   // the next start would miss them.
   for (const QString& name : QStringList{"Spindora.sptc", "Spindora.sptc.bak", "Spindora.version.next",
                               "Spindora.spcc", "Spindora.spcc.bak"})
-    moveKeeping(from + name, to + name, movable);
+    moved = moveKeeping(from + name, to + name, movable) && moved;
   QDir().mkpath(to + "logs");
   if (ports_.moveLogfile) {
     try {
@@ -351,7 +354,7 @@ void TDataFolders::miniMoveNewAppPathRef(const QString& oldPath, const QString& 
   QDir().rmdir(from + "logs");  // only when it is empty
   if (exists(from + kDownloadList)) {
     QDir().mkpath(to + "downloads");
-    moveKeeping(from + kDownloadList, to + kDownloadList, movable);
+    moved = moveKeeping(from + kDownloadList, to + kDownloadList, movable) && moved;
     removeEmptyTree(from + "downloads");
   } else if (!hadConfiguration && ports_.checkForUpdates) {
     ports_.checkForUpdates();
@@ -360,6 +363,7 @@ void TDataFolders::miniMoveNewAppPathRef(const QString& oldPath, const QString& 
     ports_.showQuestion(translation::get(2341, "Spindora will be closed now, please start to "
                                                "reread the configuration again."),
                         89, 0);
+  return moved;
 }
 
 void TDataFolders::registerAnswers(TAnswerRouter& router, std::function<void()> closeWindow,

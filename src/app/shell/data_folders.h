@@ -56,7 +56,8 @@ public:
 
   // The user chose a new data root: the configuration files, the log and
   // the download list move there, never overwriting a file that is there.
-  void miniMoveNewAppPathRef(const QString& oldPath, const QString& newPath);
+  // False when one of them is still in the old folder.
+  bool miniMoveNewAppPathRef(const QString& oldPath, const QString& newPath);
 
   // Yes and OK of code 89 (restart to read the configuration): close.
   static void registerAnswers(TAnswerRouter& router, std::function<void()> closeWindow,

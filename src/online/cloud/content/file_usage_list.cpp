@@ -68,7 +68,9 @@ bool TFileUsageList::isFileUsed(const QString& filename) const {
   const QString folder = TFileUtils::getPath(filename), bare = TFileUtils::removePath(filename);
   for (const auto& item : items_) {
     if (item->useageCounter <= 0) continue;
-    if (TFileUtils::removePath(item->originalFilename) != bare) continue;
+    // A reference names its file without regard to case.
+    if (TFileUtils::removePath(item->originalFilename).compare(bare, Qt::CaseInsensitive) != 0)
+      continue;
     for (const QString* place :
          {&item->appPath, &item->appPathRef, &item->externalDevice1, &item->externalDevice2})
       if (!place->isEmpty() && *place == folder) return true;
