@@ -198,9 +198,10 @@ void trainingTabFollowsTheRide(const TWindowView& view) {
   EXPECT_TRUE(waitUntil([&] { return numberedLapRows(view) == (QStringList{"1", "2"}); }))
       << numberedLapRows(view).join(',').toStdString();
   // The running lap's row follows the ride from one refresh to the next.
+  // The rider pedals on at about the real pace, so the devices' samples keep coming
+  // (a loaded machine must not let the ride pause itself).
   const QString before = lapRowText(view, "2");
-  ASSERT_NO_FATAL_FAILURE(rideFor(view, 12));
-  EXPECT_TRUE(waitUntil([&] { return lapRowText(view, "2") != before; })) << before.toStdString();
+  EXPECT_TRUE(pedalUntil([&] { return lapRowText(view, "2") != before; })) << before.toStdString();
 }
 
 // With the compressed view offered, the ride starts on it: the ride panel
