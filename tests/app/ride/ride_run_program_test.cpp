@@ -4,8 +4,6 @@
 // workout's target pace, and when the runner sets another speed on the
 // machine the watt header of his panel says how far he is off the target.
 
-#include "devices/bluetooth_le_power.h"
-#include "devices/bluetooth_le_trainer.h"
 #include "model/rider/rider_list.h"
 #include "platform/ble/sim_trainers.h"
 #include "ride_slots_rig.h"
@@ -53,35 +51,14 @@ protected:
   }
   bool inSeconds() const { return GetParam(); }
 
-  // The treadmill in rider 1's trainer and power slots, set up on a thread as
-  // the connections do.
+  // The treadmill in rider 1's trainer and power slots, as the connections
+  // hand it over: the machine's control is asked for.
   void connectTreadmill() {
-    TMyBluetoothManager& manager = connections->manager();
-    ASSERT_TRUE(manager.enableLE());
-    connections->service().startWork();
-    sim->startScan(1000, {});
-    manager.addDiscovered(mill);
-    TDeviceSlots& deviceSlots = connections->deviceSlots();
-    auto trainer = std::make_unique<TBluetoothLETrainer>(
-        &manager, mill->identifier(), TDeviceSlots::controls(1, TSlotKind::trainer).statusLabel,
-        deviceSlots.statusSink(), TProvider::STANDARD);
-    auto power = std::make_unique<TBluetoothLEPower>(
-        &manager, mill->identifier(), TDeviceSlots::controls(1, TSlotKind::power).statusLabel,
-        deviceSlots.statusSink(), TProvider::STANDARD);
-    power->sportType = "Run";
-    auto setUp = std::async(std::launch::async, [&] {
-      return trainer->GetServiceAndCharacteristics() && power->GetServiceAndCharacteristics();
-    });
-    ASSERT_TRUE(runUntil([&] {
-      return setUp.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }));
-    ASSERT_TRUE(setUp.get());
-    treadmill = trainer.get();
+    treadmill = connectToSlots(mill, mill, "Run");
+    ASSERT_NE(treadmill, nullptr);
     EXPECT_TRUE(treadmill->isTreadmill);
-    // As the connections' hand-over does: the machine's control is asked for.
+    const auto lock = connections->deviceSlots().readLock();
     treadmill->init();
-    deviceSlots.setDevice(1, TSlotKind::trainer, std::move(trainer));
-    deviceSlots.setDevice(1, TSlotKind::power, std::move(power));
   }
 
   // The world moves on with the whole tool timer, count-down included, as

@@ -102,30 +102,41 @@ protected:
 
   // Rider 1's trainer and power meter set up (on a thread, as the
   // connections do) and put into his slots.
-  void connectRider1() {
+  void connectRider1() { ASSERT_NE(connectToSlots(bike, meter, "Road"), nullptr); }
+
+  // The machine in rider 1's trainer slot and the one in his power slot (a
+  // treadmill can be both); the trainer device, or null on a failure.
+  TBluetoothLETrainer* connectToSlots(TSimPeripheral* trainerDevice, TSimPeripheral* powerDevice,
+                                      const QString& sportType) {
     TMyBluetoothManager& manager = connections->manager();
-    ASSERT_TRUE(manager.enableLE());
+    EXPECT_TRUE(manager.enableLE());
     connections->service().startWork();
     sim->startScan(1000, {});
-    manager.addDiscovered(bike);
-    manager.addDiscovered(meter);
+    manager.addDiscovered(trainerDevice);
+    if (powerDevice != trainerDevice) manager.addDiscovered(powerDevice);
     TDeviceSlots& deviceSlots = connections->deviceSlots();
     auto trainer = std::make_unique<TBluetoothLETrainer>(
-        &manager, bike->identifier(), TDeviceSlots::controls(1, TSlotKind::trainer).statusLabel,
+        &manager, trainerDevice->identifier(), TDeviceSlots::controls(1, TSlotKind::trainer).statusLabel,
         deviceSlots.statusSink(), TProvider::STANDARD);
     auto power = std::make_unique<TBluetoothLEPower>(
-        &manager, meter->identifier(), TDeviceSlots::controls(1, TSlotKind::power).statusLabel,
+        &manager, powerDevice->identifier(), TDeviceSlots::controls(1, TSlotKind::power).statusLabel,
         deviceSlots.statusSink(), TProvider::STANDARD);
-    power->sportType = "Road";
+    power->sportType = sportType;
     auto setUp = std::async(std::launch::async, [&] {
       return trainer->GetServiceAndCharacteristics() && power->GetServiceAndCharacteristics();
     });
-    ASSERT_TRUE(runUntil([&] {
+    const bool answered = runUntil([&] {
       return setUp.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }));
-    ASSERT_TRUE(setUp.get());
+    });
+    EXPECT_TRUE(answered);
+    if (!answered || !setUp.get()) {
+      ADD_FAILURE() << "the devices' set-up failed";
+      return nullptr;
+    }
+    TBluetoothLETrainer* made = trainer.get();
     deviceSlots.setDevice(1, TSlotKind::trainer, std::move(trainer));
     deviceSlots.setDevice(1, TSlotKind::power, std::move(power));
+    return made;
   }
 
   // Moves the simulated world on; the tool timer's ride clock and the
