@@ -192,16 +192,17 @@ void trainingTabFollowsTheRide(const TWindowView& view) {
   ASSERT_NE(riderButton, nullptr);
   EXPECT_TRUE(waitUntil([&] { return riderButton->property("picture").toString() == "CheckedL"; }))
       << logLines({"rbTraining", "displayRBTraining"});
-  EXPECT_TRUE(waitUntil([&] { return numberedLapRows(view) == QStringList{"1"}; }))
-      << numberedLapRows(view).join(',').toStdString();
+  ASSERT_TRUE(waitUntil([&] { return !numberedLapRows(view).isEmpty(); }));
+  const QStringList laps = numberedLapRows(view);
+  const QString next = QString::number(laps.last().toInt() + 1);
   ASSERT_NO_FATAL_FAILURE(view.click("btTrainingLap"));
-  EXPECT_TRUE(waitUntil([&] { return numberedLapRows(view) == (QStringList{"1", "2"}); }))
-      << numberedLapRows(view).join(',').toStdString();
-  // The running lap's row follows the ride from one refresh to the next.
-  // The rider pedals on at about the real pace, so the devices' samples keep coming
+  EXPECT_TRUE(waitUntil([&] { return numberedLapRows(view) == QStringList(laps) << next; }))
+      << laps.join(',').toStdString() << " -> " << numberedLapRows(view).join(',').toStdString();
+  // The running lap's row follows the ride from one refresh to the next; the
+  // rider pedals on at about the real pace, so the devices' samples keep coming
   // (a loaded machine must not let the ride pause itself).
-  const QString before = lapRowText(view, "2");
-  EXPECT_TRUE(pedalUntil([&] { return lapRowText(view, "2") != before; })) << before.toStdString();
+  const QString before = lapRowText(view, next);
+  EXPECT_TRUE(pedalUntil([&] { return lapRowText(view, next) != before; })) << before.toStdString();
 }
 
 // With the compressed view offered, the ride starts on it: the ride panel
@@ -215,7 +216,6 @@ void compressedAndBack(const TWindowView& view) {
   ASSERT_TRUE(waitUntil([&] { return !standsOn(view, "pExercise", "tiCompressedView"); }))
       << logLines({"tiCompressedView", "pExercise.parent"});
   ASSERT_NO_FATAL_FAILURE(rideShownOn(view, "pExercise", "riding_one_rider"));
-  ASSERT_NO_FATAL_FAILURE(trainingTabFollowsTheRide(view));
 }
 
 // The side menu's entry with the caption, clicked once it shows.
@@ -364,6 +364,11 @@ void chooseConnectAndView(TSpindoraF& window) {
   {
     SCOPED_TRACE("the next monitor");
     ASSERT_NO_FATAL_FAILURE(switchMonitors(view));
+  }
+  {
+    SCOPED_TRACE("the trainings tab while riding");
+    ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiTrainings"));
+    ASSERT_NO_FATAL_FAILURE(trainingTabFollowsTheRide(view));
   }
 }
 
