@@ -112,11 +112,10 @@ void THistoryProgram::rideRefresh() {
     selection_.rbTrainingRiderClick(selection_.checked == TTrainingSelection::rider1 ? 1 : 0);
     return;
   }
-  for (int rider : {0, 1}) {
-    if (int(selection_.checked) != rider) continue;
-    if (TTraining* training = runningTraining(rider))
-      page.view().displayTraining(training, false, rider == 0 ? "I" : "J", false, false);
-  }
+  if (selection_.checked == TTrainingSelection::loaded) return;
+  const int rider = int(selection_.checked);
+  if (TTraining* training = runningTraining(rider))
+    page.view().displayTraining(training, false, rider == 0 ? "I" : "J", false, false);
 }
 
 void THistoryProgram::lapTaken(int rider) {
