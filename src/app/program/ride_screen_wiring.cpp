@@ -127,8 +127,13 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
   p.hidePanels = [&pages] { pages.hidePanel(QString()); };
   p.relayout = [&layout] { layout.chain().MyResize(nullptr); };
   p.moveExercisePanelToLayout = [&layout, &pages] { layout.moveExercisePanelToLayout(pages.pExerciseParent); };
+  // The menu is laid out for the mode at once: in full screen it offers
+  // only its full-screen entry.
   p.menuFullscreen = [&layout](bool on) {
-    if (layout.menu()) layout.menu()->fullscreen = on;
+    if (TMyMenuItemList* menu = layout.menu()) {
+      menu->fullscreen = on;
+      menu->resizeMenu();
+    }
   };
   p.menuShowSplit = [&layout] {
     if (layout.menu()) layout.menu()->showSplit();

@@ -218,6 +218,16 @@ void compressedAndBack(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(rideShownOn(view, "pExercise", "riding_one_rider"));
 }
 
+// Whether the side menu shows the row of the entry with the caption.
+bool menuRowShown(const TWindowView& view, const QString& caption) {
+  for (QLabel* label : view.window.findChildren<QLabel*>()) {
+    if (!label->objectName().startsWith("menuLabel") || label->text() != caption) continue;
+    const auto* row = view.find<QLabel>("menuRow" + label->objectName().mid(QStringLiteral("menuLabel").size()));
+    return row && row->isVisible();
+  }
+  return false;
+}
+
 // The side menu's entry with the caption, clicked once it shows.
 void menu(const TWindowView& view, const char* caption) { ASSERT_NO_FATAL_FAILURE(clickMenu(view, caption)); }
 
@@ -329,13 +339,18 @@ void switchMonitors(const TWindowView& view) {
   ASSERT_EQ(monitorOf(view.window), 0) << placeText(view.window);
   ASSERT_NO_FATAL_FAILURE(switchTo(view, 1, "second_monitor"));
   EXPECT_TRUE(programLog().contains("Switch display from 0 to 1")) << logLines({"Switch display"});
-  // From full screen the side menu's switch leaves it first: the window
-  // comes to the other monitor in its normal view, sized for it.
+  // In full screen the side menu offers only its full-screen entry; once
+  // the rider leaves full screen, the switch takes the window back, sized
+  // for the first monitor.
   QWidget& window = view.window;
   ASSERT_NO_FATAL_FAILURE(menu(view, "Video-Fullscreen on"));
   ASSERT_TRUE(waitUntil([&] { return window.isFullScreen(); }, 20000)) << placeText(window);
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  EXPECT_FALSE(menuRowShown(view, "Display-Switch"));
+  EXPECT_TRUE(menuRowShown(view, "Video-Fullscreen on"));
   screenshot(window, "fullscreen_second_monitor");
+  ASSERT_NO_FATAL_FAILURE(menu(view, "Video-Fullscreen on"));
+  ASSERT_TRUE(waitUntil([&] { return !window.isFullScreen(); }, 20000)) << placeText(window);
   ASSERT_NO_FATAL_FAILURE(switchTo(view, 0, "first_monitor"));
   EXPECT_TRUE(programLog().contains("Switch display from 1 to 0")) << logLines({"Switch display"});
   EXPECT_FALSE(window.isFullScreen());
