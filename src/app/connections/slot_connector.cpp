@@ -114,7 +114,9 @@ void TSlotConnector::run() {
       TRun r;
       r.identifier = addNewDeviceIdentifier.get();
       r.name = addNewDeviceName.get();
-      r.firstContact = addNewDeviceFirstContact;
+      // The first-contact mark goes with the hand-over read here: one made
+      // while this run works keeps its own mark for the next run.
+      r.firstContact = addNewDeviceFirstContact.exchange(false);
       try {
         TBleLog::connectionsInfo("Found device to connect: " + r.name, false);
         offer(r);
@@ -124,12 +126,10 @@ void TSlotConnector::run() {
       } catch (...) {
         TBleLog::connectionsInfo("set processNewDeviceRunning to false for addNewDevice", false);
         search_.processNewDeviceRunning = false;
-        addNewDeviceFirstContact = false;
         throw;
       }
       TBleLog::connectionsInfo("set processNewDeviceRunning to false for addNewDevice", false);
       search_.processNewDeviceRunning = false;
-      addNewDeviceFirstContact = false;
     }
     runJobs();
     if (!closing_) keepAliveTrainers();

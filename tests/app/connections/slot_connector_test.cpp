@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 int lineIndex(const QStringList& lines, const QString& start) {
@@ -100,6 +102,31 @@ TEST(SlotConnector, APowerMeterWithATrainerServiceFillsTheEmptyTrainerSlot) {
   // The known trainer's service decides the dialect.
   const auto lock = rig.deviceSlots.readLock();
   EXPECT_EQ(rig.deviceSlots.device(1, TSlotKind::trainer)->provider, TProvider::WAHOO);
+}
+
+// A device chosen in Search New is handed over while the connection
+// thread still works on the one before (the trainer's services take a
+// while): its first contact is kept for the next run, so it is connected
+// to the slot it was chosen for, whose box is not ticked yet.
+TEST(SlotConnector, AHandOverDuringARunKeepsItsFirstContact) {
+  TConnectRig rig;
+  auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xD80000000001, "Bike"));
+  auto* belt = rig.add(std::make_unique<TSimHeartRateBelt>(0xD80000000002, "Belt"));
+  const QString beltId = belt->identifier();
+  rig.labels.addNewElement(TDeviceSlots::controls(1, TSlotKind::trainer).nameLabel, bike->identifier());
+  rig.labels.addNewElement(TDeviceSlots::controls(1, TSlotKind::bpm).nameLabel, beltId);
+  bool handedOver = false;
+  rig.connector.hooks.handOverDone = [&] {
+    if (std::exchange(handedOver, true)) return;
+    rig.connector.handOver(beltId, "Belt [" + beltId + "]", true);
+  };
+  rig.connect(bike->identifier(), "Bike [" + bike->identifier() + "]", true);
+  ASSERT_TRUE(rig.filled(1, TSlotKind::trainer));
+  ASSERT_TRUE(rig.connector.addNewDevice);  // waiting for the next run
+  ASSERT_TRUE(rig.connector.processBLEInitialisation());
+  ASSERT_TRUE(TMainThread::waitFor([&] { return !rig.connector.inProcessBLEInitialisation; },
+                                   std::chrono::seconds(60)));
+  EXPECT_TRUE(rig.filled(1, TSlotKind::bpm));
 }
 
 TEST(SlotConnector, AFailingConnectClearsOnlyItsOwnSlot) {
