@@ -258,7 +258,8 @@ inline void searchDevices(const TWindowView& view) {
       return view.text(step.nameLabel).contains(device) &&
              view.text(step.statusLabel).startsWith("connected");
     })) << view.text(step.nameLabel).toStdString() << " / " << view.text(step.statusLabel).toStdString()
-        << " / " << view.text("lConnectionsStatus").toStdString();
+        << " / " << view.text("lConnectionsStatus").toStdString() << "\n"
+        << QString::fromUtf8(fileBytes(mlog::filename())).right(12000).toStdString();
   }
   // The trainer serves the power slot too.
   EXPECT_TRUE(view.text("lConnectionsPower1Status").startsWith("connected to C0FFEE000001"));
