@@ -38,7 +38,8 @@ QString activeSport(const TAppContext& c) {
 TDownloadsPageWiring::TDownloadsPageWiring(TDownloadsPageLinks links) : l(std::move(links)) {
   tiDownload = new QWidget(l.root);
   tiDownload->setObjectName("tiDownload");
-  tiDownload->setAutoFillBackground(true);
+  // The page lies over the others: it paints the look's page colour.
+  tiDownload->setAttribute(Qt::WA_StyledBackground);
   l.adapter.bind("tiDownload", tiDownload);
   downloadsPage = std::make_unique<TDownloadsPage>(tiDownload);
   wireHooks();
