@@ -215,9 +215,9 @@ TPlannedDownloadPorts TPlannedDownloads::mainThreadPorts() {
       if (weak.lock() && p.platformZones && rider) p.platformZones(body, *rider, "TrainingPeaks");
     });
   };
-  ports.showList = [this, weak](std::shared_ptr<TTrainingPeaksExerciseList> list, const QString&) {
+  ports.showList = [this, weak](std::shared_ptr<const TTrainingPeaksExerciseList> list, const QString&) {
     queuePlanned(weak, [this, list] {
-      tpEntryList = std::make_unique<TTrainingPeaksExerciseList>(std::move(*list));
+      tpEntryList = list;
       QList<QStringList> rows;
       for (int i = 0; i < tpEntryList->count(); ++i) rows << gridRow(tpEntryList->at(i), i);
       if (p.showGrid) p.showGrid("TP", gridHeader(), rows);
@@ -285,7 +285,7 @@ std::unique_ptr<TExercise> TPlannedDownloads::importExercise(const QStringList& 
   TPlatformJsonReaders readers(context);
   auto exercise = std::make_unique<TExercise>();
   exercise->platformSource = int(TPlatformBits::kTrainingPeaks);
-  const int result = readers.importTrainingPeaksJSON(*exercise, QString(), rider, mode, true, constant, lines, "TP");
+  const int result = readers.importTrainingPeaksJSON(*exercise, QString(), rider, mode, true, constant, lines, "TP ");
   for (const QString& text : importErrorTexts(readers.record().messages))
     if (p.questions && mode < 2) p.questions->showInfo(text, TInfoType::error);
   if (result < 0) return nullptr;
@@ -303,7 +303,7 @@ bool TPlannedDownloads::hasWarmUpOrCoolDown(const QString& body, const TRider* r
   TPlannedImportContext context(p, importExerciseDate, {}, nullptr);
   TPlatformJsonReaders readers(context);
   TExercise probe;
-  return readers.importTrainingPeaksJSON(probe, QString(), rider, -2, true, false, {body}, "TP") == kKeptShaping;
+  return readers.importTrainingPeaksJSON(probe, QString(), rider, -2, true, false, {body}, "TP ") == kKeptShaping;
 }
 
 void TPlannedDownloads::importDownloaded(const QString& body, const TPlannedDownloadJob& job) {

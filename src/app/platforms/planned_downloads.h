@@ -116,7 +116,8 @@ private:
   TPlannedDownloadsPorts p;
   TPlatformWorker& worker;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-  std::unique_ptr<TTrainingPeaksExerciseList> tpEntryList;
+  // The records the grid shows, until the next list.
+  std::shared_ptr<const TTrainingPeaksExerciseList> tpEntryList;
   // The run parked while the browser sign-in waits.
   bool waitingForLogin = false;
   TPlannedDownloadJob parked;

@@ -283,10 +283,11 @@ void TTrainingPeaksDownload::list(const TPlannedDownloadJob& job, bool again) {
   }
   mlog::info("Found " + QString::number(records->count()) + " entries");
   if (job.listing()) {
-    if (ports.showList) ports.showList(records, range);
     label(job, translation::get(2185, "Checked TrainingPeaks for workouts,") + ": " +
                    QString::number(records->count()) + " " + translation::get(2186, "entries found") + " (" +
                    range + ")");
+    // The records go to the main thread: this run no longer reads them.
+    if (ports.showList) ports.showList(std::move(records), range);
     return;
   }
   const TTrainingPeaksExercise* found = records->getWorkoutOfTheDay(job.riderType, job.now);

@@ -73,7 +73,7 @@ struct TPlannedDownloadPorts {
   // The zones answer for the rider (read, then the zones question).
   std::function<void(const QString& body, TRider* rider)> zones;
   // Modes 0 and 1: the records for the grid and the range text.
-  std::function<void(std::shared_ptr<TTrainingPeaksExerciseList> list, const QString& rangeText)>
+  std::function<void(std::shared_ptr<const TTrainingPeaksExerciseList> list, const QString& rangeText)>
       showList;
   // Modes 0 and 1: the workout's JSON becomes the current workout.
   std::function<void(const QString& body, const TPlannedDownloadJob& job)> importWorkout;

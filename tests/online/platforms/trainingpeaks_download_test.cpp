@@ -39,7 +39,7 @@ protected:
     ports.saveConnections = [this] { ++saves; };
     ports.sendLogs = [this](const QString& marker) { mails << marker; };
     ports.zones = [this](const QString& body, TRider*) { zones << body; };
-    ports.showList = [this](std::shared_ptr<TTrainingPeaksExerciseList> list, const QString& range) {
+    ports.showList = [this](std::shared_ptr<const TTrainingPeaksExerciseList> list, const QString& range) {
       shown = std::move(list);
       ranges << range;
     };
@@ -91,7 +91,7 @@ protected:
   QStringList labels, errors, infos, hints, logins, mails, zones, ranges, imported, ofTheDay;
   QList<QUrl> signIns;
   TPlannedDownloadJob resumed;
-  std::shared_ptr<TTrainingPeaksExerciseList> shown;
+  std::shared_ptr<const TTrainingPeaksExerciseList> shown;
   int saves = 0;
 };
 
