@@ -212,7 +212,9 @@ TPlannedDownloadPorts TPlannedDownloads::mainThreadPorts() {
   };
   ports.zones = [this, weak](const QString& body, TRider* rider) {
     TMainThread::synchronize([&] {
-      if (weak.lock() && p.platformZones && rider) p.platformZones(body, *rider, "TrainingPeaks");
+      if (!weak.lock() || !rider) return;
+      rider->readZonesFromTrainingPeaksJSON(body);
+      askPlatformZonesImport(*rider, "TrainingPeaks");
     });
   };
   ports.showList = [this, weak](std::shared_ptr<const TTrainingPeaksExerciseList> list, const QString&) {
@@ -340,6 +342,27 @@ std::shared_ptr<TExercise> TPlannedDownloads::importWorkoutOfTheDay(const QStrin
   }
   if (workout->description.isEmpty()) workout->description = description;
   return workout;
+}
+
+// ---- the zones question ------------------------------------------------------------------
+
+void TPlannedDownloads::askPlatformZonesImport(TRider& rider, const QString& platform) {
+  const QString text = TPlatformZonesImport::question(rider, platform);
+  if (text.isEmpty() || !p.questions) return;
+  TQuestionEntry entry;
+  entry.text = text;
+  entry.modalResultYes = entry.modalResultNo = 125;
+  entry.modalResultObject = &rider;
+  p.questions->appendToQueue(std::move(entry));
+  mlog::info("Add Question to queue (zones of " + platform + ")");
+  // The zones count as asked from now on, also after a restart.
+  if (p.saveConnections) p.saveConnections();
+}
+
+void TPlannedDownloads::applyPlatformZones(TRider& rider, bool rider1, int type) {
+  const TAppliedPlatformValues values = TPlatformZonesImport::apply(rider, type);
+  if (p.setRiderValues) p.setRiderValues(rider1, values);
+  if (p.saveConnections) p.saveConnections();
 }
 
 // ---- the sign-in ----------------------------------------------------------------------------

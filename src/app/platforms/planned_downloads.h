@@ -3,8 +3,9 @@
 // download routine of each platform (downloadExerciseTrainingPeaks) in its
 // modes, the downloads grid of the listed workouts and its click, the
 // warm-up question of a downloaded workout (answer 52), the login question
-// of a background run (answer 128), the sign-in through the browser tab,
-// and the workout of the day the start page fetches.
+// of a background run (answer 128), the zones question of a platform
+// (answer 125), the sign-in through the browser tab, and the workout of the
+// day the start page fetches.
 //
 // Threads: the routines run on the platform worker (modes 0, 1, 4, 5) or
 // on the start page's worker of a rider (2, 3) with a job copied on the
@@ -15,6 +16,7 @@
 #include "model/workout/import/workout_import_context.h"
 #include "online/platforms/planned_workouts.h"
 #include "online/platforms/platform_endpoints.h"
+#include "online/platforms/platform_zones_import.h"
 #include "online/platforms/trainingpeaks_download.h"
 
 #include <QDate>
@@ -50,8 +52,9 @@ struct TPlannedDownloadsPorts {
   // The range the page shows: first day and range item.
   std::function<QDate()> firstDay;
   std::function<int()> rangeItem;
-  // The zones answer: read for the rider, then the zones question.
-  std::function<void(const QString& body, TRider& rider, const QString& platform)> platformZones;
+  // The connections page takes the platform's FTP, pace or maximum heart
+  // rate over for rider 1 or rider 2.
+  std::function<void(bool rider1, const TAppliedPlatformValues& values)> setRiderValues;
   // The imported workout becomes the current one (null: the import failed).
   std::function<void(std::unique_ptr<TExercise> exercise)> loadImported;
   // The rider's workout of the day was set: his box is drawn again.
@@ -88,6 +91,12 @@ public:
   void importTrainingPeaks(const QStringList& lines, const QString& riderId, bool constantWarmUp);
   // Whether the import would turn a constant warm-up or cool-down into a ramp.
   bool hasWarmUpOrCoolDown(const QString& body, const TRider* rider);
+
+  // ---- the zones question (125) ------------------------------------------------------------
+  // The rider's platform zones, just read: the question is queued once per change.
+  void askPlatformZonesImport(TRider& rider, const QString& platform);
+  // type 0 all, 1 FTP and power zones, 2 maximum heart rate and heart-rate zones.
+  void applyPlatformZones(TRider& rider, bool rider1, int type);
 
   // ---- the sign-in --------------------------------------------------------------------------
   // True when the address belonged to a download's sign-in.

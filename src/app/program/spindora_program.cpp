@@ -13,6 +13,7 @@
 #include "app/history/training_store_window.h"
 #include "app/layout/main_layout.h"
 #include "app/library/exercise_library.h"
+#include "app/connections/rider_profiles.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
@@ -102,6 +103,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWindow>
 
@@ -808,8 +810,26 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     planned.myExerciseDirectory = [&context] {
       return storeFoldersOf(context.configList, context.folders, context.storage).ownWorkouts;
     };
-    planned.platformZones = [](const QString& body, TRider& rider, const QString& platform) {
-      if (platform == "TrainingPeaks") rider.readZonesFromTrainingPeaksJSON(body);
+    // Taken-over zone values go into the rider's edits as if typed there.
+    planned.setRiderValues = [&window, &connectionsPage](bool rider1, const TAppliedPlatformValues& values) {
+      const int nr = rider1 ? 1 : 2;
+      const QString n = QString::number(nr);
+      const auto setEdit = [&window](const QString& name, const QString& text) {
+        if (auto* edit = window.rootLayout()->findChild<QLineEdit*>(name)) edit->setText(text);
+      };
+      TRiderProfiles* profiles = connectionsPage.profiles();
+      if (values.ftp) {
+        setEdit("eConnectionsFTP" + n, QString::number(*values.ftp));
+        if (!values.pace.isEmpty()) setEdit("eConnectionsTPace" + n, values.pace);
+        if (profiles) values.pace.isEmpty() ? profiles->eConnectionsFTPExit(nr) : profiles->eConnectionsTPaceExit(nr);
+      }
+      if (values.maxBPM) {
+        setEdit("eConnectionsMaxBPM" + n, QString::number(*values.maxBPM));
+        if (profiles) profiles->eConnectionsMaxBPMExit(nr);
+      }
+    };
+    answers.ops().platforms.applyPlatformZones = [&platforms](TRider& rider, bool rider1, int kind) {
+      platforms.planned().applyPlatformZones(rider, rider1, kind);
     };
     platformPlanFetch->setTarget(platforms.plannedShared());
   }

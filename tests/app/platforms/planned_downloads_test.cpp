@@ -36,6 +36,9 @@ protected:
       loaded = std::move(exercise);
     };
     ports.workoutOfTheDayChanged = [this](int nr) { changed << nr; };
+    ports.setRiderValues = [this](bool rider1, const TAppliedPlatformValues& values) {
+      taken << QString("%1 %2 %3").arg(rider1).arg(values.ftp.value_or(-1)).arg(values.maxBPM.value_or(-1));
+    };
     planned = std::make_shared<TPlannedDownloads>(std::move(ports), rig.controller->platformWorker());
   }
 
@@ -53,6 +56,7 @@ protected:
   QList<QStringList> gridRows;
   std::unique_ptr<TExercise> loaded;
   QList<int> changed;
+  QStringList taken;
 };
 
 }  // namespace
@@ -148,4 +152,25 @@ TEST_F(PlannedDownloadsTest, WorkoutOfTheDayOnTheStartPageWorker) {
       << drawn.value(0).toStdString();
   EXPECT_EQ(rig.rider->workoutOfTheDay->description, "Two blocks at sweet spot");
   EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
+}
+
+TEST_F(PlannedDownloadsTest, ThePlatformsZonesAreAskedAboutOnceAndTakenOver) {
+  signedIn();
+  for (int i = 0; i < 2; ++i) {
+    planned->btDownloadsTPClick(rig.rider, 1);
+    ASSERT_TRUE(rig.settle());
+  }
+  rig.questions.processQueue();
+  EXPECT_TRUE(rig.shown().startsWith("Anna TrainingPeaks: Should we import your Power-/Heartrate-Zones?"));
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 125);
+  rig.questions.btQuestionOKClick();
+  rig.questions.processQueue();
+  EXPECT_EQ(rig.shown(), "");
+  EXPECT_GE(saves, 1);  // the zones count as asked after a restart too
+
+  planned->applyPlatformZones(*rig.rider, true, 0);
+  EXPECT_EQ(taken, QStringList{"1 250 185"});
+  ASSERT_TRUE(rig.rider->pwrZones);
+  EXPECT_EQ((*rig.rider->pwrZones)[0]->max, 55);
+  EXPECT_EQ((*rig.rider->pwrZones)[0]->maxAbs, 137);
 }
