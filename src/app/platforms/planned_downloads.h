@@ -113,6 +113,7 @@ public:
   TRider* riderToDownload = nullptr;
   // Hooks the program fills once the pages they reach exist.
   TPlannedDownloadsPorts& ports() { return p; }
+  const TPlatformEndpoints& endpoints() const { return p.endpoints; }
 
 private:
   TPlannedDownloadJob makeJob(TRider* rider, const QString& workoutId, int mode, const QString& code);

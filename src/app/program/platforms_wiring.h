@@ -58,6 +58,7 @@ public:
   // The platforms' planned workouts (also the start page's workout-of-the-day fetch).
   TPlannedDownloads& planned() { return *planned_; }
   std::shared_ptr<TPlannedDownloads> plannedShared() { return planned_; }
+  IUrlOpener& urlOpener() { return urls; }
   // The upload answers (36, 37, 41, 116) reach the controller.
   void wireAnswers(TAnswerWiring& answers);
 

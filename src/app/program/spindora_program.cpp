@@ -14,6 +14,7 @@
 #include "app/layout/main_layout.h"
 #include "app/library/exercise_library.h"
 #include "app/connections/rider_profiles.h"
+#include "app/platforms/planned_downloads_bar.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
@@ -102,6 +103,8 @@
 #include <QUrl>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -1218,6 +1221,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        [&platforms](int row, int column, const QString& indexCell) {
          platforms.planned().platformClick(row, column, indexCell);
        }});
+  std::unique_ptr<TPlannedDownloadsBar> plannedBar;
   {
     // The planned workouts of a platform on the downloads page.
     TPlannedDownloadsPorts& planned = platforms.planned().ports();
@@ -1233,16 +1237,24 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     planned.showGrid = [&page](const QString& tag, const QStringList& header, const QList<QStringList>& rows) {
       page.showPlatformGrid(tag, header, rows);
     };
-    // A rider's TrainingPeaks button lists his planned workouts on the page.
-    workoutPreviews.onFetch = [&downloadsPage, &platforms, &workoutOfTheDayFetch, riderAt](int nr) {
-      TRider* rider = riderAt(nr);
-      if (!rider || rider->getDownloadTrainingDataPlatform() != int(TPlatformBits::kTrainingPeaks)) {
-        workoutOfTheDayFetch.readWorkoutOfTheDay(nr);
-        return;
-      }
-      downloadsPage.open(TDownloadsMode::platform);
-      platforms.planned().btDownloadsTPClick(rider, 1);
+    // The platform bar of the page, built for a rider by his start-page button.
+    TPlannedDownloadsBarPorts barPorts;
+    barPorts.rider = riderAt;
+    barPorts.urls = &platforms.urlOpener();
+    barPorts.endpoints = &platforms.planned().endpoints();
+    barPorts.openDownloads = planned.openDownloads;
+    barPorts.showOwnPlan = [&pages](TRider& rider) {
+      mlog::info("btWizardDownloadRider1TPClick: own plan " + rider.currentPlan);
+      pages.showPanel("pWorkouts");
     };
+    barPorts.markConnectionsChanged = [&answers] {
+      if (answers.ops().settings.markConnectionsChanged) answers.ops().settings.markConnectionsChanged();
+    };
+    plannedBar = std::make_unique<TPlannedDownloadsBar>(page.platformBar(), platforms.planned(), std::move(barPorts));
+    TPlannedDownloadsBar& bar = *plannedBar;
+    planned.firstDay = [&bar] { return bar.dateEdit()->date(); };
+    planned.rangeItem = [&bar] { return bar.rangeBox()->currentIndex(); };
+    workoutPreviews.onFetch = [&bar](int nr) { bar.btWizardDownloadRiderTPClick(nr); };
   }
   if (TEditorPage* editorPage = editor.page())
     editorPage->uploadToCloud = [&downloadsPage] { downloadsPage.open(TDownloadsMode::cloudUpload); };
