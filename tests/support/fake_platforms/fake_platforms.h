@@ -4,6 +4,9 @@
 // the authorization page with a login form and "Allow" that redirects with
 // code and state, single-use codes, the token endpoint (code and refresh),
 // the uploads with their status, the media registration and the photo PUT.
+// TrainingPeaks (under "/tp"): "Allow" without login, its token endpoint
+// (multipart, code and refresh), the athlete's zones, the planned workouts
+// of a range and a workout's structure.
 // Each request is checked against the platform's contract (method, content
 // type, fields in order, bearer) and kept in the request log; a scenario per
 // endpoint makes the next answers fail in the ways platforms fail.
