@@ -407,7 +407,6 @@ TTrainingPeaksExerciseList::TTrainingPeaksExerciseList(const QString& answer, TD
     } catch (const std::exception& error) {
       mlog::info("Can`t read this entry: " + QString::fromStdString(error.what()) + " " + text);
       hasError = true;
-      break;
     }
   }
   if (kind == TPlannedKind::trainerDay || kind == TPlannedKind::athletica) sort();
@@ -431,7 +430,6 @@ void TTrainingPeaksExerciseList::readXert(const std::vector<QString>& texts) {
     } catch (const std::exception& error) {
       mlog::info("Can`t read this entry: " + QString::fromStdString(error.what()) + " " + text);
       hasError = true;
-      break;
     }
   }
 }

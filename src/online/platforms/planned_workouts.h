@@ -6,8 +6,8 @@
 // names carry the first platform's name but serve all twelve kinds.
 //
 // Each record is read on its own: a record that cannot be read (broken
-// JSON, a date or number that is not one) ends the reading with a log line
-// and hasError; the records read before it stay. Numbers are JSON numbers,
+// JSON, a date or number that is not one) is left out with a log line and
+// sets hasError; the others are kept. Numbers are JSON numbers,
 // never read with the locale's decimal separator.
 
 #include "foundation/date_time.h"

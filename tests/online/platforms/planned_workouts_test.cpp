@@ -189,18 +189,23 @@ TEST(PlannedWorkouts, XertKeepsTheFiftyLowestScoresSelectedFirst) {
   EXPECT_DOUBLE_EQ(list.at(1).workoutDay, -1);
 }
 
-// A record that cannot be read ends the reading; the ones before it stay,
-// whatever the process's locale.
-TEST(PlannedWorkouts, ABrokenRecordKeepsTheOnesBefore) {
+// A record that cannot be read is left out; the others stay, whatever the
+// process's locale.
+TEST(PlannedWorkouts, ABrokenRecordKeepsTheOthers) {
   const QString good = R"({"Id":%1,"Title":"t","WorkoutDay":"2026-12-13T00:00:00","WorkoutType":"Bike",)"
                        R"("Completed":false,"TotalTimePlanned":1.25,"LastModifiedDate":"2026-12-01T00:00:00Z"})";
   const struct {
     const char* name;
     QString third;
+    QStringList ids;
   } cases[] = {
-      {"a date that is none", R"({"Id":3,"Title":"t","WorkoutDay":"soon","LastModifiedDate":"2026-12-01T00:00:00Z"})"},
-      {"a number that is none", R"({"Id":3,"WorkoutDay":"2026-12-13T00:00:00","TotalTimePlanned":"1,5","LastModifiedDate":"2026-12-01T00:00:00Z"})"},
-      {"a record cut off", R"({"Id":3,"Title":"t","WorkoutDay":"2026-12-13T00:00)"},
+      {"a date that is none", R"({"Id":3,"Title":"t","WorkoutDay":"soon","LastModifiedDate":"2026-12-01T00:00:00Z"})",
+       {"1", "2", "4"}},
+      {"a number that is none",
+       R"({"Id":3,"WorkoutDay":"2026-12-13T00:00:00","TotalTimePlanned":"1,5","LastModifiedDate":"2026-12-01T00:00:00Z"})",
+       {"1", "2", "4"}},
+      // The cut record runs into the next one: both are lost.
+      {"a record cut off", R"({"Id":3,"Title":"t","WorkoutDay":"2026-12-13T00:00)", {"1", "2"}},
   };
   const QLocale before;
   const std::string cBefore = std::setlocale(LC_ALL, nullptr);
@@ -213,7 +218,7 @@ TEST(PlannedWorkouts, ABrokenRecordKeepsTheOnesBefore) {
                                                 good.arg(4) + "]",
                                             0, TPlannedKind::trainingPeaks);
       EXPECT_TRUE(list.hasError);
-      EXPECT_EQ(idsOf(list), QStringList({"1", "2"}));
+      EXPECT_EQ(idsOf(list), c.ids);
       if (list.count() > 0) {
         EXPECT_DOUBLE_EQ(list.at(0).duration, 4500);
       }

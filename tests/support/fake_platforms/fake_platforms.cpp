@@ -280,13 +280,19 @@ private:
       const QString order = fieldOrderError(r.fields, {"client_id", "client_secret", "code", "grant_type"});
       if (!order.isEmpty()) r.contractError = order;
     }
+    return issueTokens(r, refresh, refresh ? "refresh" : "token");
+  }
+
+  // The client's credentials checked, then new tokens for a known refresh
+  // token or a single-use code.
+  TFakeAnswer issueTokens(TFakeRequest& r, bool refresh, const char* scenarioName) {
     const TFakeField* id = r.field("client_id");
     const TFakeField* secret = r.field("client_secret");
     if (!id || id->value != TFakePlatforms::kClientId.toUtf8() || !secret ||
         secret->value != TFakePlatforms::kClientSecret.toUtf8())
       r.contractError = "client credentials";
     if (!r.contractError.isEmpty()) return {400, R"({"message":"Bad Request"})"};
-    const TFakeScenario scenario = state.take(refresh ? "refresh" : "token");
+    const TFakeScenario scenario = state.take(QString::fromLatin1(scenarioName));
     if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
     if (refresh) {
       const QString given = QString::fromUtf8(r.field("refresh_token")->value);
@@ -443,22 +449,7 @@ private:
                                           : QStringList{"client_id", "grant_type", "code", "redirect_uri",
                                                         "client_secret"});
     if (!order.isEmpty()) r.contractError = order;
-    const TFakeField* id = r.field("client_id");
-    const TFakeField* secret = r.field("client_secret");
-    if (!id || id->value != TFakePlatforms::kClientId.toUtf8() || !secret ||
-        secret->value != TFakePlatforms::kClientSecret.toUtf8())
-      r.contractError = "client credentials";
-    if (!r.contractError.isEmpty()) return {400, R"({"message":"Bad Request"})"};
-    const TFakeScenario scenario = state.take(refresh ? "tpRefresh" : "tpToken");
-    if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
-    if (refresh) {
-      const QString given = QString::fromUtf8(r.field("refresh_token")->value);
-      if (!state.refreshTokens.count(given)) return failureAnswer(TFakeScenario::invalidGrant400);
-      return {200, tokenBody(state.newToken("bearer"), given)};
-    }
-    if (!state.codes.erase(QString::fromUtf8(r.field("code")->value)))
-      return failureAnswer(TFakeScenario::invalidGrant400);
-    return {200, tokenBody(state.newToken("bearer"), state.newToken("refresh"))};
+    return issueTokens(r, refresh, refresh ? "tpRefresh" : "tpToken");
   }
 
   TFakePlatforms::TState& state;
