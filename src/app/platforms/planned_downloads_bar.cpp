@@ -67,7 +67,14 @@ TPlannedDownloadsBar::TPlannedDownloadsBar(QWidget* bar, TPlannedDownloads& down
   build(bar);
 }
 
-void TPlannedDownloadsBar::build(QWidget* bar) {
+void TPlannedDownloadsBar::build(QWidget* barPanel) {
+  // The page may give the bar a layout of its own: the controls go into a
+  // panel inside it.
+  QWidget* bar = barPanel;
+  if (QLayout* outer = barPanel->layout()) {
+    bar = new QWidget(barPanel);
+    outer->addWidget(bar);
+  }
   auto* grid = new QGridLayout(bar);
   const auto button = [bar](const char* name, const QString& text) {
     auto* b = new QPushButton(text, bar);
