@@ -138,7 +138,8 @@ void TPlannedDownloads::downloadPlanned(int platform, TRider& rider, int mode) {
   riderToDownload = &rider;
   if (platform == int(TPlatformBits::kTrainingPeaks)) return downloadExerciseTrainingPeaks(&rider, {}, mode, {});
   mlog::info(QString("Planned workouts of platform %1: not available yet").arg(platform));
-  if (p.questions) p.questions->setInQuestionQueue(false);
+  // The login question's Yes starts no run: the queue goes on.
+  if (mode >= kPlannedSignInRider1 && p.questions) p.questions->setInQuestionQueue(false);
 }
 
 void TPlannedDownloads::btDownloadsTPClick(TRider* rider, int mode) {

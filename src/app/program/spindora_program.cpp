@@ -1255,6 +1255,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     planned.firstDay = [&bar] { return bar.dateEdit()->date(); };
     planned.rangeItem = [&bar] { return bar.rangeBox()->currentIndex(); };
     workoutPreviews.onFetch = [&bar](int nr) { bar.btWizardDownloadRiderTPClick(nr); };
+    // A box without a ready workout of the day lists the rider's planned workouts.
+    workoutPreviews.onClick = [&bar, riderAt, opened = workoutPreviews.onClick](int nr) {
+      TRider* rider = riderAt(nr);
+      if (rider && !rider->workoutOfTheDay) bar.btWizardDownloadRiderTPClick(nr);
+      else if (opened) opened(nr);
+    };
   }
   if (TEditorPage* editorPage = editor.page())
     editorPage->uploadToCloud = [&downloadsPage] { downloadsPage.open(TDownloadsMode::cloudUpload); };
