@@ -15,6 +15,7 @@
 #include "app/library/exercise_library.h"
 #include "app/connections/rider_profiles.h"
 #include "app/platforms/planned_downloads_bar.h"
+#include "app/library/exercise_grid.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
@@ -1243,9 +1244,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     barPorts.urls = &platforms.urlOpener();
     barPorts.endpoints = &platforms.planned().endpoints();
     barPorts.openDownloads = planned.openDownloads;
-    barPorts.showOwnPlan = [&pages](TRider& rider) {
+    // The own plan: the workout library filtered to the plan's group.
+    barPorts.showOwnPlan = [&pages, &exercisesPage](TRider& rider) {
       mlog::info("btWizardDownloadRider1TPClick: own plan " + rider.currentPlan);
       pages.showPanel("pWorkouts");
+      exercisesPage.sgExercisesFilterSelect(kColGroup, rider.currentPlan);
     };
     barPorts.markConnectionsChanged = [&answers] {
       if (answers.ops().settings.markConnectionsChanged) answers.ops().settings.markConnectionsChanged();
