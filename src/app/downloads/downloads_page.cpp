@@ -251,6 +251,23 @@ void TDownloadsPage::displayDownloadList() {
   fillDownloadsGrid();
 }
 
+void TDownloadsPage::showPlatformGrid(const QString& tag, const QStringList& header,
+                                      const QList<QStringList>& rows) {
+  gridTag = tag;
+  filters.clear();
+  dropDownsOn = false;
+  grid.reset(int(rows.size()), int(header.size()));
+  for (int c = 0; c < header.size(); ++c) grid.setHeader(c, header[c]);
+  for (int r = 0; r < rows.size(); ++r)
+    for (int c = 0; c < rows[r].size() && c < header.size(); ++c) {
+      const QString& cell = rows[r][c];
+      if (cell == "Info" || cell == "Download") grid.setPicture(r, c, cell == "Info" ? "WorkoutInfo" : cell);
+      else grid.setCell(r, c, cell);
+    }
+  sgDownloads->applyRows();
+  layoutColumns();
+}
+
 void TDownloadsPage::fillDownloadsGrid() {
   gridTag = "DW";
   filters.clear();

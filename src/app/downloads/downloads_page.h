@@ -86,6 +86,10 @@ public:
   // The catalogue read afresh and shown (displayDownloadList).
   void displayDownloadList();
   void fillDownloadsGrid();
+  // A platform's planned workouts under its tag ("TP", ...): the last
+  // column holds the record's index; "Info" and "Download" cells show their
+  // pictures.
+  void showPlatformGrid(const QString& tag, const QStringList& header, const QList<QStringList>& rows);
   // sgDownloadsApplyStyleLookup.
   void layoutColumns();
   void enabledDownloadButtons(bool enabled);

@@ -92,6 +92,8 @@ public:
 
   // No routine runs or waits on the platform worker.
   bool idle() const;
+  // The worker the platform routines run on, one at a time.
+  TPlatformWorker& platformWorker() { return *worker; }
   const QString& dragDropFileName() const { return handOver.dragDropFileName; }
 
 private:

@@ -196,6 +196,10 @@ void TDownloadsPageWiring::wireHooks() {
   h.windowWidth = [this] { return l.place ? int(l.place()[1]) : 0; };
   h.differentSports = [&c] { return c.riderList && c.riderList->hasDifferentTypeOfRider(); };
   h.backToStart = [this] { l.pages.showPanel("pWizard"); };
+  h.platformClick = [this](int row, int column) {
+    const TGridModel& grid = downloadsPage->model();
+    if (l.platformClick) l.platformClick(row, column, grid.cell(row, grid.columnCount() - 1));
+  };
   downloadsPage->setHooks(std::move(h));
 }
 

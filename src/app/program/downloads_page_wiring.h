@@ -45,6 +45,8 @@ struct TDownloadsPageLinks {
   std::function<void(const QString& url)> openUrl;
   // The grids' colours of the present style.
   std::function<TDownloadsGrid::TLook()> look;
+  // A click into a platform's grid: row, column and the row's index cell.
+  std::function<void(int row, int column, const QString& indexCell)> platformClick;
 };
 
 class TDownloadsPageWiring {

@@ -54,6 +54,7 @@ TPlatformsWiring::TPlatformsWiring(TPlatformsWiringParts parts) : parts(parts) {
       parts.window.page("tiBrowser"),
       [&pages = parts.pages] { pages.showTabControl("browser", "browser", false); },
       [this](const QString& address) {
+        if (planned_ && planned_->browserDidFinishLoad(address)) return;
         if (controller_) controller_->browserDidFinishLoad(address);
       });
   TPlatformsPorts ports;
@@ -64,6 +65,12 @@ TPlatformsWiring::TPlatformsWiring(TPlatformsWiringParts parts) : parts(parts) {
   ports.urls = &urls;
   ports.browser = browser.get();
   ports.endpoints = TPlatformEndpoints::load(QString());
+  TPlannedDownloadsPorts planned;
+  planned.questions = &context.questions;
+  planned.riders = ports.riders;
+  planned.browser = browser.get();
+  planned.endpoints = ports.endpoints;
+  planned.saveConnections = parts.saveConnections;
   ports.downloadFolders = TPlatformHandOver::desktopDownloadFolders();
   ports.germanLanguage = [&context] { return context.shell.language == "DE"; };
   ports.connectionsProgress = [](int percent, const QString& text) {
@@ -81,10 +88,13 @@ TPlatformsWiring::TPlatformsWiring(TPlatformsWiringParts parts) : parts(parts) {
   };
   ports.showTrainings = [&pages = parts.pages] { pages.showPanel("tiTrainings"); };
   controller_ = std::make_unique<TPlatformsController>(std::move(ports));
+  planned_ = std::make_shared<TPlannedDownloads>(std::move(planned), controller_->platformWorker());
 }
 
 TPlatformsWiring::~TPlatformsWiring() {
+  // The worker goes first: no routine of the downloads runs after.
   controller_.reset();
+  planned_.reset();
   browser.reset();
 }
 
@@ -102,5 +112,16 @@ void TPlatformsWiring::wireAnswers(TAnswerWiring& answers) {
     selection->refreshButtons();
   };
   answers.ops().platforms.endUpload = [&c] { c.endUpload(); };
-  answers.ops().platforms.signInHintClosed = [&c] { c.signInHintClosed(); };
+  answers.ops().platforms.signInHintClosed = [&c, planned = planned_.get()] {
+    planned->signInHintClosed();
+    c.signInHintClosed();
+  };
+  TPlannedDownloads& planned = *planned_;
+  answers.planOps().importTrainingPeaks = [&planned](const QStringList& lines, const QString& riderId,
+                                                     bool constantWarmUp) {
+    planned.importTrainingPeaks(lines, riderId, constantWarmUp);
+  };
+  answers.planOps().downloadPlanned = [&planned](int platform, TRider& rider, int option) {
+    planned.downloadPlanned(platform, rider, option);
+  };
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The training platforms in the program: the controller with its
 // configuration, the sign-in view on the browser tab, the desktop's browser
-// for the platform pages, and the answers and duties that reach them.
+// for the platform pages, the planned-workout downloads, and the answers
+// and duties that reach them.
 
+#include "app/platforms/planned_downloads.h"
 #include "app/platforms/platforms_controller.h"
 #include "app/shell/url_opener.h"
 
@@ -53,6 +55,10 @@ public:
   ~TPlatformsWiring();
 
   TPlatformsController& controller() { return *controller_; }
+  // The platforms' planned workouts (also the start page's workout-of-the-day fetch).
+  TPlannedDownloads& planned() { return *planned_; }
+  std::shared_ptr<TPlannedDownloads> plannedShared() { return planned_; }
+  IUrlOpener& urlOpener() { return urls; }
   // The upload answers (36, 37, 41, 116) reach the controller.
   void wireAnswers(TAnswerWiring& answers);
 
@@ -61,4 +67,5 @@ private:
   TDesktopUrlOpener urls;
   std::unique_ptr<TSignInBrowser> browser;
   std::unique_ptr<TPlatformsController> controller_;
+  std::shared_ptr<TPlannedDownloads> planned_;
 };

@@ -13,6 +13,9 @@
 #include "app/history/training_store_window.h"
 #include "app/layout/main_layout.h"
 #include "app/library/exercise_library.h"
+#include "app/connections/rider_profiles.h"
+#include "app/platforms/planned_downloads_bar.h"
+#include "app/library/exercise_grid.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
@@ -77,6 +80,7 @@
 #include "model/rider/rider_list.h"
 #include "model/training/training_upload_list.h"
 #include "online/cloud/my_cloud_helper.h"
+#include "online/platforms/platform_bits.h"
 #include "platform/ble/ble_backend.h"
 #include "platform/ant/ant_receiver_factory.h"
 #include "platform/ant/deferred_ant_receiver.h"
@@ -100,10 +104,15 @@
 #include <QUrl>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWindow>
 
 #include <chrono>
+#include <mutex>
 #include <optional>
 
 
@@ -111,16 +120,30 @@ namespace {
 
 qint64 systemNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
-// The platforms' planned-workout downloads are not part of the program yet:
-// a fetch finds nothing and says so (the fetch button stays for another try).
+// The start page's fetch of a workout of the day, handed to the platforms'
+// downloads once they exist (until then a fetch finds nothing and says so).
 class TPlatformPlanFetch : public IPlannedWorkoutFetch {
 public:
+  void setTarget(std::shared_ptr<IPlannedWorkoutFetch> fetch) {
+    std::lock_guard guard(lock);
+    target = std::move(fetch);
+  }
   std::shared_ptr<TDisplayExerciseBase> fetchWorkoutOfTheDay(
       const TPlanFetchRequest& request) override {
+    std::shared_ptr<IPlannedWorkoutFetch> fetch;
+    {
+      std::lock_guard guard(lock);
+      fetch = target;
+    }
+    if (fetch) return fetch->fetchWorkoutOfTheDay(request);
     mlog::info(QString("Workout of the day: no planned-workout download for platform %1 yet")
                    .arg(request.platform));
     return nullptr;
   }
+
+private:
+  std::mutex lock;
+  std::shared_ptr<IPlannedWorkoutFetch> target;
 };
 
 // The tool timer on a clock of the hooks': its waits still pass on the
@@ -532,7 +555,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // per rider and drawn in his box.
   TWorkoutOfTheDayHooks fetchHooks;
   fetchHooks.riders = [riderAt] { return std::array<TRider*, 2>{riderAt(1), riderAt(2)}; };
-  fetchHooks.fetch = std::make_shared<TPlatformPlanFetch>();
+  const auto platformPlanFetch = std::make_shared<TPlatformPlanFetch>();
+  fetchHooks.fetch = platformPlanFetch;
   fetchHooks.showFetchButton = [&workoutPreviews](int nr, bool shown) {
     workoutPreviews.setFetchButton(nr, shown);
   };
@@ -770,6 +794,49 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                               exercisePanel.duties().state.startUploadTraining, selectionRef,
                               storeServices.saveConnections});
   platforms.wireAnswers(answers);
+  {
+    TPlannedDownloadsPorts& planned = platforms.planned().ports();
+    planned.rider = riderAt;
+    planned.sendLogs = [&context](const QString& addOn) {
+      if (!automatedSendLogsAllowed(context.configList)) return;
+      TEMailUtils::sendEmail(context.mailSettings.supportAddress, "Logs " + addOn, addOn,
+                             mlog::filename(), false, false, "", "", 0, 0, "");
+    };
+    planned.loadImported = [&loader](std::unique_ptr<TExercise> exercise) {
+      TLoadFlags flags;
+      flags.askWarmUp = false;  // the download asked its own warm-up question
+      loader.loadImported(std::move(exercise), flags);
+    };
+    planned.workoutOfTheDayChanged = [&workoutOfTheDayFetch](int nr) {
+      workoutOfTheDayFetch.readWorkoutOfTheDay(nr);
+    };
+    planned.rideRunning = rideRunning;
+    planned.myExerciseDirectory = [&context] {
+      return storeFoldersOf(context.configList, context.folders, context.storage).ownWorkouts;
+    };
+    // Taken-over zone values go into the rider's edits as if typed there.
+    planned.setRiderValues = [&window, &connectionsPage](bool rider1, const TAppliedPlatformValues& values) {
+      const int nr = rider1 ? 1 : 2;
+      const QString n = QString::number(nr);
+      const auto setEdit = [&window](const QString& name, const QString& text) {
+        if (auto* edit = window.rootLayout()->findChild<QLineEdit*>(name)) edit->setText(text);
+      };
+      TRiderProfiles* profiles = connectionsPage.profiles();
+      if (values.ftp) {
+        setEdit("eConnectionsFTP" + n, QString::number(*values.ftp));
+        if (!values.pace.isEmpty()) setEdit("eConnectionsTPace" + n, values.pace);
+        if (profiles) values.pace.isEmpty() ? profiles->eConnectionsFTPExit(nr) : profiles->eConnectionsTPaceExit(nr);
+      }
+      if (values.maxBPM) {
+        setEdit("eConnectionsMaxBPM" + n, QString::number(*values.maxBPM));
+        if (profiles) profiles->eConnectionsMaxBPMExit(nr);
+      }
+    };
+    answers.ops().platforms.applyPlatformZones = [&platforms](TRider& rider, bool rider1, int kind) {
+      platforms.planned().applyPlatformZones(rider, rider1, kind);
+    };
+    platformPlanFetch->setTarget(platforms.plannedShared());
+  }
   exercisePanel.attachUploads(&platforms.controller());
   struct TDetachUploads {
     TExercisePanel& panel;
@@ -1151,7 +1218,53 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
          const auto& colours = layout.styles().colours();
          return TDownloadsGrid::TLook{colours.gridStandardColor, colours.gridAlternateColor,
                                       colours.gridFontColor};
+       },
+       [&platforms](int row, int column, const QString& indexCell) {
+         platforms.planned().platformClick(row, column, indexCell);
        }});
+  std::unique_ptr<TPlannedDownloadsBar> plannedBar;
+  {
+    // The planned workouts of a platform on the downloads page.
+    TPlannedDownloadsPorts& planned = platforms.planned().ports();
+    TDownloadsPage& page = downloadsPage.page();
+    planned.openDownloads = [&downloadsPage] { downloadsPage.open(TDownloadsMode::platform); };
+    planned.label = [&page](const QString& text) { page.showAll(page.allValue(), text); };
+    planned.overallBar = [&page](int max, int value, const QString& text) {
+      page.showAll(max > 0 ? value * 100 / max : 0, text.isEmpty() ? page.allLabel()->text() : text);
+    };
+    planned.stepBar = [&page](int max, int value, const QString& text) {
+      page.showStep(max > 0 ? value * 100 / max : 0, text);
+    };
+    planned.showGrid = [&page](const QString& tag, const QStringList& header, const QList<QStringList>& rows) {
+      page.showPlatformGrid(tag, header, rows);
+    };
+    // The platform bar of the page, built for a rider by his start-page button.
+    TPlannedDownloadsBarPorts barPorts;
+    barPorts.rider = riderAt;
+    barPorts.urls = &platforms.urlOpener();
+    barPorts.endpoints = &platforms.planned().endpoints();
+    barPorts.openDownloads = planned.openDownloads;
+    // The own plan: the workout library filtered to the plan's group.
+    barPorts.showOwnPlan = [&pages, &exercisesPage](TRider& rider) {
+      mlog::info("btWizardDownloadRider1TPClick: own plan " + rider.currentPlan);
+      pages.showPanel("pWorkouts");
+      exercisesPage.sgExercisesFilterSelect(kColGroup, rider.currentPlan);
+    };
+    barPorts.markConnectionsChanged = [&answers] {
+      if (answers.ops().settings.markConnectionsChanged) answers.ops().settings.markConnectionsChanged();
+    };
+    plannedBar = std::make_unique<TPlannedDownloadsBar>(page.platformBar(), platforms.planned(), std::move(barPorts));
+    TPlannedDownloadsBar& bar = *plannedBar;
+    planned.firstDay = [&bar] { return bar.dateEdit()->date(); };
+    planned.rangeItem = [&bar] { return bar.rangeBox()->currentIndex(); };
+    workoutPreviews.onFetch = [&bar](int nr) { bar.btWizardDownloadRiderTPClick(nr); };
+    // A box without a ready workout of the day lists the rider's planned workouts.
+    workoutPreviews.onClick = [&bar, riderAt, opened = workoutPreviews.onClick](int nr) {
+      TRider* rider = riderAt(nr);
+      if (rider && !rider->workoutOfTheDay) bar.btWizardDownloadRiderTPClick(nr);
+      else if (opened) opened(nr);
+    };
+  }
   if (TEditorPage* editorPage = editor.page())
     editorPage->uploadToCloud = [&downloadsPage] { downloadsPage.open(TDownloadsMode::cloudUpload); };
   downloads.updateExerciseGrid = [&exercisesPage](TDisplayExerciseBase* entry) {

@@ -22,6 +22,7 @@ public:
   TPlatformBits() = delete;
   static constexpr qint64 kStrava = 0x1;
   static constexpr qint64 kLeaderboard = 0x2;
+  static constexpr qint64 kTrainingPeaks = 0x4;
   static constexpr qint64 kGarmin = 0x8;
   static constexpr qint64 kPolar = 0x10;
   static constexpr qint64 kTodaysPlan = 0x20;

@@ -135,6 +135,29 @@ TEST_F(DownloadsPageTest, ClicksOpenJumpDownloadOrShowDetails) {
   EXPECT_EQ(downloads.size(), 1);
 }
 
+// A platform's list replaces the catalogue: its own tag, pictures for the
+// info and download cells, and clicks go to the platform's owner.
+TEST_F(DownloadsPageTest, APlatformsListAndItsClicks) {
+  fillThree();
+  QList<QPair<int, int>> clicks;
+  TDownloadsPageHooks h;
+  h.platformClick = [&clicks](int row, int column) { clicks.append({row, column}); };
+  page->setHooks(std::move(h));
+  page->tiDownloadClick(TDownloadsMode::platform);
+  page->showPlatformGrid("TP", {"Title", "Date", "Type", "Duration", "Last update", "Completed", "", "", "Index"},
+                         {{"Sweet Spot", "2026-12-13", "Bike", "1:00:00", "2026-12-11 08:00", "No", "Info", "Download", "0"},
+                          {"Easy", "2026-12-14", "Bike", "?", "2026-12-11 08:00", "No", "", "Download", "1"}});
+  EXPECT_EQ(page->tag(), "TP");
+  EXPECT_EQ(page->model().rowCount(), 2);
+  EXPECT_EQ(page->model().picture(0, 6), "WorkoutInfo");
+  EXPECT_EQ(page->model().picture(1, 6), "");
+  EXPECT_EQ(page->model().picture(1, 7), "Download");
+  EXPECT_EQ(page->model().cell(1, 8), "1");
+  page->sgDownloadsCellClick(1, 0);
+  EXPECT_EQ(clicks, (QList<QPair<int, int>>{{1, 0}}));
+  EXPECT_TRUE(opened.isEmpty());
+}
+
 TEST_F(DownloadsPageTest, DownloadsAreRefusedDuringAWebMediaRideAndWhileOneRuns) {
   fillThree();
   webMedia = rideRunning = true;

@@ -23,6 +23,7 @@ struct TFakePlatforms::TState {
   std::map<int, int> pollsLeft;  // upload id -> "null" answers still to give
   std::map<int, bool> duplicates;
   int tokenSerial = 0;
+  QByteArray tpList;  // empty: two workouts, today and tomorrow
 
   TFakeScenario take(const QString& endpoint) {
     auto it = scenarios.find(endpoint);
@@ -193,6 +194,7 @@ private:
     if (path.startsWith("/api/v3/uploads/") && r.method == "GET") return uploadStatus(r);
     if (path.startsWith("/api/v3/activities/") && path.endsWith("/upload_media")) return media(r);
     if (path.startsWith("/media/") && r.method == "PUT") return photo(r);
+    if (path.startsWith("/tp/")) return trainingPeaks(r);
     if (path.startsWith("/redirect"))
       return {200, "<html><body><p>Signed in.</p></body></html>", "text/html"};
     if (path.startsWith("/web/"))
@@ -278,13 +280,19 @@ private:
       const QString order = fieldOrderError(r.fields, {"client_id", "client_secret", "code", "grant_type"});
       if (!order.isEmpty()) r.contractError = order;
     }
+    return issueTokens(r, refresh, refresh ? "refresh" : "token");
+  }
+
+  // The client's credentials checked, then new tokens for a known refresh
+  // token or a single-use code.
+  TFakeAnswer issueTokens(TFakeRequest& r, bool refresh, const char* scenarioName) {
     const TFakeField* id = r.field("client_id");
     const TFakeField* secret = r.field("client_secret");
     if (!id || id->value != TFakePlatforms::kClientId.toUtf8() || !secret ||
         secret->value != TFakePlatforms::kClientSecret.toUtf8())
       r.contractError = "client credentials";
     if (!r.contractError.isEmpty()) return {400, R"({"message":"Bad Request"})"};
-    const TFakeScenario scenario = state.take(refresh ? "refresh" : "token");
+    const TFakeScenario scenario = state.take(QString::fromLatin1(scenarioName));
     if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
     if (refresh) {
       const QString given = QString::fromUtf8(r.field("refresh_token")->value);
@@ -365,6 +373,85 @@ private:
     return {200, {}};
   }
 
+  // ---- TrainingPeaks ----------------------------------------------------------------
+  TFakeAnswer trainingPeaks(TFakeRequest& r) {
+    const QString path = r.path.mid(3);
+    if (path == "/OAuth/Authorize") return tpAuthorize(r);
+    if (path == "/oauth/token") return tpToken(r);
+    if (!bearerOk(r) || r.headers.value("accept") != "application/json")
+      return failureAnswer(TFakeScenario::unauthorized401);
+    if (path == "/v1/athlete/profile/zones") {
+      const TFakeScenario scenario = state.take("tpZones");
+      if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
+      return {200, TFakePlatforms::kTrainingPeaksZones};
+    }
+    if (path.startsWith("/v2/workouts/wod/file/")) {
+      const TFakeScenario scenario = state.take("tpWorkout");
+      if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
+      if (queryValue(r, "format") != "json") r.contractError = "query " + r.query;
+      return {200, TFakePlatforms::kTrainingPeaksWorkout};
+    }
+    if (path.startsWith("/v2/workouts/")) {
+      const TFakeScenario scenario = state.take("tpList");
+      if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
+      if (queryValue(r, "includeDescription") != "true") r.contractError = "query " + r.query;
+      if (!state.tpList.isEmpty()) return {200, state.tpList};
+      return {200, tpPlanned(QDate::fromString(path.section('/', 3, 3), "yyyy-MM-dd"),
+                             QDate::fromString(path.section('/', 4, 4), "yyyy-MM-dd"))};
+    }
+    return {404, R"({"message":"Record Not Found"})"};
+  }
+
+  // Today's and tomorrow's workouts, as far as the range asks.
+  static QByteArray tpPlanned(const QDate& from, const QDate& to) {
+    QStringList records;
+    const QDate today = QDate::currentDate();
+    const struct {
+      int id;
+      int day;
+      const char* title;
+      const char* description;
+    } planned[] = {{101, 0, "Sweet Spot 2x20", "Two blocks at sweet spot"}, {102, 1, "Endurance", ""}};
+    for (const auto& w : planned) {
+      const QDate day = today.addDays(w.day);
+      if (day < from || day > to) continue;
+      records << QString(R"({"Id":%1,"Title":"%2","Description":"%3","WorkoutDay":"%4T00:00:00",)"
+                         R"("WorkoutType":"Bike","Completed":false,"TotalTimePlanned":1.0,)"
+                         R"("LastModifiedDate":"%5T08:00:00Z"})")
+                     .arg(w.id)
+                     .arg(w.title, w.description, day.toString("yyyy-MM-dd"),
+                          today.addDays(-2).toString("yyyy-MM-dd"));
+    }
+    return "[" + records.join(",").toUtf8() + "]";
+  }
+
+  TFakeAnswer tpAuthorize(TFakeRequest& r) {
+    QStringList keys;
+    for (const auto& item : QUrlQuery(r.query).queryItems()) keys << item.first;
+    if (keys != QStringList{"response_type", "client_id", "scope", "redirect_uri", "state"})
+      r.contractError = "query keys " + keys.join(",");
+    else if (queryValue(r, "scope") != "file:write workouts:read workouts:wod athlete:profile")
+      r.contractError = "scope";
+    if (!r.contractError.isEmpty()) return {400, "<html><body>bad request</body></html>", "text/html"};
+    return allowPage("<input type='hidden' name='state' value='" +
+                     queryValue(r, "state").toHtmlEscaped().toUtf8() +
+                     "'><input type='hidden' name='redirect_uri' value='" +
+                     queryValue(r, "redirect_uri").toHtmlEscaped().toUtf8() + "'>");
+  }
+
+  TFakeAnswer tpToken(TFakeRequest& r) {
+    if (r.method != "POST") r.contractError = "method " + r.method;
+    if (!r.contentType.startsWith("multipart/form-data")) r.contractError = "content type " + r.contentType;
+    const TFakeField* grant = r.field("grant_type");
+    const bool refresh = grant && grant->value == "refresh_token";
+    const QString order =
+        fieldOrderError(r.fields, refresh ? QStringList{"client_id", "client_secret", "grant_type", "refresh_token"}
+                                          : QStringList{"client_id", "grant_type", "code", "redirect_uri",
+                                                        "client_secret"});
+    if (!order.isEmpty()) r.contractError = order;
+    return issueTokens(r, refresh, refresh ? "tpRefresh" : "tpToken");
+  }
+
   TFakePlatforms::TState& state;
 };
 
@@ -402,6 +489,7 @@ TPlatformEndpoints TFakePlatforms::endpoints() const {
   e.redirect = base() + "/redirect/";
   e.redirect2 = base() + "/redirect2/";
   e.platforms.insert("strava", {base(), base(), base() + "/web/strava", kClientId, kClientSecret});
+  e.platforms.insert("trainingpeaks", {base() + "/tp", base() + "/tp", base() + "/web/tp", kClientId, kClientSecret});
   e.platforms.insert("garmin", {{}, {}, base() + "/web/garmin", {}, {}});
   e.platforms.insert("polar", {{}, {}, base() + "/web/polar", {}, {}});
   return e;
@@ -452,4 +540,9 @@ QList<TFakeRequest> TFakePlatforms::requestsTo(const QString& pathStart) const {
 void TFakePlatforms::clearRequests() {
   std::lock_guard guard(state->lock);
   state->log.clear();
+}
+
+void TFakePlatforms::setTrainingPeaksList(const QByteArray& answer) {
+  std::lock_guard guard(state->lock);
+  state->tpList = answer;
 }

@@ -4,6 +4,9 @@
 // the authorization page with a login form and "Allow" that redirects with
 // code and state, single-use codes, the token endpoint (code and refresh),
 // the uploads with their status, the media registration and the photo PUT.
+// TrainingPeaks (under "/tp"): "Allow" without login, its token endpoint
+// (multipart, code and refresh), the athlete's zones, the planned workouts
+// of a range and a workout's structure.
 // Each request is checked against the platform's contract (method, content
 // type, fields in order, bearer) and kept in the request log; a scenario per
 // endpoint makes the next answers fail in the ways platforms fail.
@@ -58,7 +61,8 @@ public:
   // The addresses and registrations to give the program.
   TPlatformEndpoints endpoints() const;
 
-  // The next answers of an endpoint ("token", "refresh", "upload",
+  // The next answers of an endpoint ("token", "refresh", "upload", TrainingPeaks'
+  // "tpToken", "tpRefresh", "tpZones", "tpList", "tpWorkout",
   // "uploadStatus", "media", "photo"); the last one stays.
   void setScenario(const QString& endpoint, TFakeScenario scenario, int times = 1);
   // Tokens the fake hands out and accepts.
@@ -68,10 +72,24 @@ public:
   // The processing polls the upload status answers with "null" first.
   void setProcessingPolls(int polls);
 
+  // TrainingPeaks' list answer (empty: today's and tomorrow's workouts,
+  // 101 and 102, as far as the requested range reaches).
+  void setTrainingPeaksList(const QByteArray& answer);
+
   QList<TFakeRequest> requests() const;
   QList<TFakeRequest> requestsTo(const QString& pathStart) const;
   void clearRequests();
 
+  // TrainingPeaks' zones and the structure of every planned workout.
+  static inline const QByteArray kTrainingPeaksZones = R"({"HeartRateZones":{"Bike":{"MaximumHeartRate":185,)"
+      R"("Zones":[{"Label":"HR1","Minimum":0,"Maximum":120},{"Label":"HR2","Minimum":121,"Maximum":-1}]}},)"
+      R"("PowerZones":{"Bike":{"Threshold":250,"Zones":[{"Label":"Z1","Maximum":137},)"
+      R"({"Label":"Z2","Maximum":187},{"Label":"Z3","Maximum":-1}]}}})";
+  static inline const QByteArray kTrainingPeaksWorkout = R"({"Title":"Sweet Spot 2x20","Type":"Bike",)"
+      R"("Structure":[{"IntensityClass":"Active","Name":"Block","Type":"Step",)"
+      R"("Length":{"Unit":"Second","Value":1200},"IntensityTarget":{"Unit":"PercentOfFtp","Value":90}},)"
+      R"({"IntensityClass":"Rest","Name":"Easy","Type":"Step",)"
+      R"("Length":{"Unit":"Second","Value":300},"IntensityTarget":{"Unit":"PercentOfFtp","Value":55}}]})";
   static inline const QString kClientId = QStringLiteral("12345");
   static inline const QString kClientSecret = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
 

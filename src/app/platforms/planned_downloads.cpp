@@ -1,0 +1,428 @@
+#include "app/platforms/planned_downloads.h"
+
+#include "app/platforms/platforms_controller.h"
+#include "model/workout/import/import_steps.h"
+#include "app/shell/question_panel.h"
+#include "foundation/main_thread.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "foundation/translation.h"
+#include "model/rider/rider.h"
+#include "model/rider/rider_list.h"
+#include "model/workout/exercise.h"
+#include "model/workout/import/platform_json_readers.h"
+#include "online/platforms/platform_bits.h"
+#include "online/platforms/platform_worker.h"
+#include "online/platforms/sign_in_redirect.h"
+
+namespace {
+
+// Runs fn on the main thread later, unless the downloads have gone.
+void queuePlanned(const std::weak_ptr<bool>& alive, std::function<void()> fn) {
+  TMainThread::queue([alive, fn = std::move(fn)] {
+    if (alive.lock()) fn();
+  });
+}
+
+// What the JSON reader asks while it imports a planned workout.
+class TPlannedImportContext : public IWorkoutImportContext {
+public:
+  TPlannedImportContext(const TPlannedDownloadsPorts& p, TDateTime day, QString id,
+                        const TTrainingPeaksExerciseList* entries)
+      : p(p), day(day), id(std::move(id)), entries(entries) {}
+  const TRider* rider1() const override { return p.rider ? p.rider(1) : nullptr; }
+  const TRider* rider2() const override { return p.rider ? p.rider(2) : nullptr; }
+  bool riderTicked(int riderNr) const override { return (p.rider ? p.rider(riderNr) : nullptr) != nullptr; }
+  int ftp1() const override { return -1; }
+  int ftp2() const override { return -1; }
+  QString myExerciseDirectory() const override {
+    return p.myExerciseDirectory ? p.myExerciseDirectory() : QString();
+  }
+  QString supportAddress() const override { return {}; }
+  bool inTrainingPeaksBulk() const override { return false; }
+  TDateTime importExerciseDate() const override { return day; }
+  QString lastWorkoutImportID() const override { return id; }
+  QString plannedWorkoutDescription(const QString& key) const override {
+    const TTrainingPeaksExercise* record = entries ? entries->find(key) : nullptr;
+    return record ? record->description : QString();
+  }
+  int libraryRowsWithCode(const QString&) const override { return 0; }
+
+private:
+  const TPlannedDownloadsPorts& p;
+  TDateTime day;
+  QString id;
+  const TTrainingPeaksExerciseList* entries;
+};
+
+QString plannedGridDate(TDateTime t) {
+  QString text = TDateTimeUtils::toQDateTime(t).toString("yyyy-MM-dd hh:mm:ss.zzz");
+  return text.replace(" 00:00:00.000", "");
+}
+
+}  // namespace
+
+TPlannedDownloads::TPlannedDownloads(TPlannedDownloadsPorts ports, TPlatformWorker& worker)
+    : p(std::move(ports)), worker(worker) {
+  if (!p.now) p.now = [] { return QDateTime::currentDateTime(); };
+}
+
+TPlannedDownloads::~TPlannedDownloads() { *alive = false; }
+
+TRider* TPlannedDownloads::riderById(const QString& id) const {
+  TRiderList* list = p.riders ? p.riders() : nullptr;
+  return list ? list->getRider(id) : nullptr;
+}
+
+int TPlannedDownloads::riderNrOf(const TRider* rider) const {
+  for (int nr : {1, 2})
+    if (p.rider && rider && p.rider(nr) == rider) return nr;
+  return 0;
+}
+
+TPlannedDownloadJob TPlannedDownloads::makeJob(TRider* rider, const QString& workoutId, int mode,
+                                               const QString& code) {
+  TPlannedDownloadJob job;
+  job.rider = rider;
+  job.riderName = rider->name;
+  job.riderID = rider->riderID;
+  job.riderType = rider->typeStr;
+  const QString type = rider->typeStr.toLower();
+  job.readZones = rider->isBike() || type == "run" || type == "rower";
+  job.workoutId = workoutId;
+  job.mode = mode;
+  job.code = code;
+  job.state = TSignInRedirect::newState();
+  // The range as the page shows it now, or the workout-of-the-day window.
+  job.first = p.firstDay ? p.firstDay() : p.now().addSecs(-72 * 3600).date();
+  job.rangeItem = p.rangeItem ? p.rangeItem() : 7;
+  if (mode >= 2) {
+    job.first = p.now().addSecs(-72 * 3600).date();
+    job.rangeItem = 7;
+  }
+  job.now = TDateTimeUtils::fromQDateTime(p.now());
+  job.workoutDay = importExerciseDate;
+  return job;
+}
+
+// ---- the routine ------------------------------------------------------------------------
+
+void TPlannedDownloads::downloadExerciseTrainingPeaks(TRider* rider, const QString& workoutId, int mode,
+                                                      const QString& code) {
+  if (!rider) return;
+  bool hasLogin = !code.isEmpty();
+  {
+    TRiderGuard guard(TRiderLock::mutex());
+    hasLogin = hasLogin || !rider->tpPlatformRefreshToken.isEmpty();
+  }
+  if (hasLogin && waitingForLogin) {
+    // The sign-in is over: its hint goes.
+    waitingForLogin = false;
+    if (p.questions) {
+      p.questions->setInQuestionQueue(false);
+      if (p.questions->modalFollowUpYes() == 116) p.questions->btQuestionOKClick();
+    }
+  }
+  lastWorkoutImportID = mode < 2 ? workoutId : QString();
+  const TPlannedDownloadJob job = makeJob(rider, workoutId, mode, code);
+  const QString proxy = p.proxy ? p.proxy() : QString();
+  auto ports = std::make_shared<TPlannedDownloadPorts>(mainThreadPorts());
+  TRiderList* riders = p.riders ? p.riders() : nullptr;
+  if (!riders) return;
+  worker.post([this, job, proxy, ports, riders] {
+    TTrainingPeaksDownload(p.endpoints, *riders, *ports, proxy).run(job);
+  });
+}
+
+void TPlannedDownloads::downloadPlanned(int platform, TRider& rider, int mode) {
+  riderToDownload = &rider;
+  if (platform == int(TPlatformBits::kTrainingPeaks)) return downloadExerciseTrainingPeaks(&rider, {}, mode, {});
+  mlog::info(QString("Planned workouts of platform %1: not available yet").arg(platform));
+  // The login question's Yes starts no run: the queue goes on.
+  if (mode >= kPlannedSignInRider1 && p.questions) p.questions->setInQuestionQueue(false);
+}
+
+void TPlannedDownloads::btDownloadsTPClick(TRider* rider, int mode) {
+  riderToDownload = rider;
+  downloadExerciseTrainingPeaks(rider, {}, mode, {});
+}
+
+TPlannedDownloadPorts TPlannedDownloads::mainThreadPorts() {
+  const std::weak_ptr<bool> weak = alive;
+  TPlannedDownloadPorts ports;
+  ports.label = [this, weak](const QString& text) {
+    queuePlanned(weak, [this, text] {
+      if (p.label) p.label(text);
+    });
+  };
+  ports.showError = [this, weak](const QString& text) {
+    queuePlanned(weak, [this, text] {
+      if (p.questions) p.questions->showInfo(text, TInfoType::error);
+    });
+  };
+  ports.showInformation = [this, weak](const QString& text) {
+    queuePlanned(weak, [this, text] {
+      if (p.questions) p.questions->showInfo(text, TInfoType::information);
+    });
+  };
+  ports.failure = [this, weak](const QString& text) {
+    queuePlanned(weak, [this, text] {
+      if (p.questions) p.questions->showQuestion(text, 41, 0);
+    });
+  };
+  ports.overallBar = [this, weak](int max, int value, const QString& text) {
+    queuePlanned(weak, [this, max, value, text] {
+      if (p.overallBar) p.overallBar(max, value, text);
+    });
+  };
+  ports.stepBar = [this, weak](int max, int value, const QString& text) {
+    queuePlanned(weak, [this, max, value, text] {
+      if (p.stepBar) p.stepBar(max, value, text);
+    });
+  };
+  ports.signIn = [this, weak](const QUrl& url, const QString&, const QString& hint, const TPlannedDownloadJob& job) {
+    queuePlanned(weak, [this, url, hint, job] {
+      parked = job;
+      waitingForLogin = true;
+      mlog::info("TrainingPeaks: sign-in in the browser tab");
+      if (p.browser) p.browser->open(url);
+      if (p.questions) p.questions->showQuestion(hint, 116, 0);
+    });
+  };
+  ports.queueLogin = [this, weak](const QString& text, TRider* rider) {
+    // The queue is the main thread's: the entry is handed over.
+    queuePlanned(weak, [this, text, rider] {
+      if (!p.questions) return;
+      TQuestionEntry entry;
+      entry.text = text;
+      entry.modalResultYes = entry.modalResultNo = 128;
+      entry.modalResultObject = rider;
+      entry.modalResultString = QString::number(TPlatformBits::kTrainingPeaks);
+      p.questions->appendToQueue(std::move(entry));
+    });
+  };
+  ports.saveConnections = [this, weak] {
+    queuePlanned(weak, [this] {
+      if (p.saveConnections) p.saveConnections();
+    });
+  };
+  ports.sendLogs = [this, weak](const QString& marker) {
+    queuePlanned(weak, [this, marker] {
+      if (p.sendLogs) p.sendLogs(marker);
+    });
+  };
+  ports.zones = [this, weak](const QString& body, TRider* rider) {
+    TMainThread::synchronize([&] {
+      if (!weak.lock() || !rider) return;
+      rider->readZonesFromTrainingPeaksJSON(body);
+      askPlatformZonesImport(*rider, "TrainingPeaks");
+    });
+  };
+  ports.showList = [this, weak](std::shared_ptr<const TTrainingPeaksExerciseList> list, const QString&) {
+    queuePlanned(weak, [this, list] {
+      tpEntryList = list;
+      QList<QStringList> rows;
+      for (int i = 0; i < tpEntryList->count(); ++i) rows << gridRow(tpEntryList->at(i), i);
+      if (p.showGrid) p.showGrid("TP", gridHeader(), rows);
+    });
+  };
+  ports.importWorkout = [this, weak](const QString& body, const TPlannedDownloadJob& job) {
+    queuePlanned(weak, [this, body, job] { importDownloaded(body, job); });
+  };
+  ports.importWorkoutOfTheDay = [this, weak](const QString& body, const TPlannedDownloadJob& job,
+                                             const QString& description) {
+    queuePlanned(weak, [this, body, job, description] {
+      TRider* rider = riderById(job.riderID);
+      if (!rider) return;
+      std::shared_ptr<TExercise> workout = importWorkoutOfTheDay(body, *rider, job.workoutDay, description);
+      if (!workout) return;
+      rider->workoutOfTheDay = workout;
+      if (const int nr = riderNrOf(rider); nr && p.workoutOfTheDayChanged) p.workoutOfTheDayChanged(nr);
+    });
+  };
+  return ports;
+}
+
+// ---- the grid -----------------------------------------------------------------------------
+
+QStringList TPlannedDownloads::gridHeader() {
+  return {translation::get(1370, "Title"),       translation::get(1371, "Date"),
+          translation::get(1377, "Type"),        translation::get(1372, "Duration"),
+          translation::get(1373, "Last update"), translation::get(1379, "Completed"),
+          QString(),                             QString(),
+          "Index"};
+}
+
+QStringList TPlannedDownloads::gridRow(const TTrainingPeaksExercise& r, int index) {
+  return {r.title.isEmpty() ? translation::get(1378, "no title") : r.title,
+          plannedGridDate(r.workoutDay),
+          r.workoutType,
+          r.duration > 0 ? TStringUtils::getDurationStr(r.duration, true, false, false) : QString("?"),
+          TDateTimeUtils::toQDateTime(r.lastModifiedDate).toString("yyyy-MM-dd hh:mm"),
+          r.completed ? translation::get(1000, "Yes") : translation::get(1001, "No"),
+          r.description.isEmpty() ? QString() : QString("Info"),
+          QString("Download"),
+          QString::number(index)};
+}
+
+void TPlannedDownloads::platformClick(int row, int column, const QString& indexCell) {
+  bool ok = false;
+  const int index = indexCell.toInt(&ok);
+  if (!tpEntryList || !ok || index < 0 || index >= tpEntryList->count() || row < 0) return;
+  const TTrainingPeaksExercise& record = tpEntryList->at(index);
+  if (column == 6) {
+    if (!record.description.isEmpty() && p.questions)
+      p.questions->showInfo(QString(record.description).replace("|", "\n"), TInfoType::information);
+    return;
+  }
+  if (p.rideRunning && p.rideRunning()) return;
+  importExerciseDate = record.workoutDay;
+  downloadExerciseTrainingPeaks(riderToDownload, record.id, 0, {});
+}
+
+// ---- the import ----------------------------------------------------------------------------
+
+std::unique_ptr<TExercise> TPlannedDownloads::importExercise(const QStringList& lines, const TRider* rider,
+                                                             int mode, bool constant) {
+  TPlannedImportContext context(p, importExerciseDate, lastWorkoutImportID, tpEntryList.get());
+  TPlatformJsonReaders readers(context);
+  auto exercise = std::make_unique<TExercise>();
+  exercise->platformSource = int(TPlatformBits::kTrainingPeaks);
+  const int result = readers.importTrainingPeaksJSON(*exercise, QString(), rider, mode, true, constant, lines, "TP ");
+  for (const QString& text : importErrorTexts(readers.record().messages))
+    if (p.questions && mode < 2) p.questions->showInfo(text, TInfoType::error);
+  if (result < 0) return nullptr;
+  if (rider) exercise->sportType = rider->typeStr;
+  return exercise;
+}
+
+bool TPlannedDownloads::hasWarmUpOrCoolDown(const QString& body, const TRider* rider) {
+  const QString lower = body.toLower();
+  if (lower.contains("<warmup ") || lower.contains("<cooldown ")) return true;
+  QString compact = lower;
+  compact.remove(' ');
+  if (!compact.contains("\"intensityclass\":\"warmup\"") && !compact.contains("\"intensityclass\":\"cooldown\""))
+    return false;
+  TPlannedImportContext context(p, importExerciseDate, {}, nullptr);
+  TPlatformJsonReaders readers(context);
+  TExercise probe;
+  return readers.importTrainingPeaksJSON(probe, QString(), rider, -2, true, false, {body}, "TP ") == kKeptShaping;
+}
+
+void TPlannedDownloads::importDownloaded(const QString& body, const TPlannedDownloadJob& job) {
+  TRider* rider = riderById(job.riderID);
+  if (hasWarmUpOrCoolDown(body, rider)) {
+    mlog::info("ModalResultObject (16)");
+    if (p.questions)
+      p.questions->showQuestion(
+          translation::get(3060, "This workout contains WarmUp and/or CoolDown-Segments.|This will be displayed "
+                                 "in TrainingPeaks as constant resistance|but exported as increasing respectively "
+                                 "decreasing resistance.||How we should import it?"),
+          52, 52, QStringList{body}, job.riderID);
+    return;
+  }
+  if (p.loadImported) p.loadImported(importExercise({body}, rider, job.mode, false));
+}
+
+void TPlannedDownloads::importTrainingPeaks(const QStringList& lines, const QString& riderId, bool constantWarmUp) {
+  if (p.loadImported) p.loadImported(importExercise(lines, riderById(riderId), 0, constantWarmUp));
+}
+
+std::shared_ptr<TExercise> TPlannedDownloads::importWorkoutOfTheDay(const QString& body, TRider& rider,
+                                                                    TDateTime day, const QString& description) {
+  const TDateTime keptDate = importExerciseDate;
+  importExerciseDate = day;
+  const QString keptId = lastWorkoutImportID;
+  lastWorkoutImportID.clear();
+  std::shared_ptr<TExercise> workout = importExercise({body}, &rider, 2, false);
+  importExerciseDate = keptDate;
+  lastWorkoutImportID = keptId;
+  if (!workout) {
+    mlog::info("TrainingPeaks: the workout of the day cannot be imported");
+    return nullptr;
+  }
+  if (workout->description.isEmpty()) workout->description = description;
+  return workout;
+}
+
+// ---- the zones question ------------------------------------------------------------------
+
+void TPlannedDownloads::askPlatformZonesImport(TRider& rider, const QString& platform) {
+  const QString text = TPlatformZonesImport::question(rider, platform);
+  if (text.isEmpty() || !p.questions) return;
+  TQuestionEntry entry;
+  entry.text = text;
+  entry.modalResultYes = entry.modalResultNo = 125;
+  entry.modalResultObject = &rider;
+  p.questions->appendToQueue(std::move(entry));
+  mlog::info("Add Question to queue (zones of " + platform + ")");
+  // The zones count as asked from now on, also after a restart.
+  if (p.saveConnections) p.saveConnections();
+}
+
+void TPlannedDownloads::applyPlatformZones(TRider& rider, bool rider1, int type) {
+  const TAppliedPlatformValues values = TPlatformZonesImport::apply(rider, type);
+  if (p.setRiderValues) p.setRiderValues(rider1, values);
+  if (p.saveConnections) p.saveConnections();
+}
+
+// ---- the sign-in ----------------------------------------------------------------------------
+
+bool TPlannedDownloads::browserDidFinishLoad(const QString& address) {
+  if (!waitingForLogin) return false;
+  mlog::info("Wait for TrainingPeaks");
+  const QString code =
+      TSignInRedirect::capture(address, {p.endpoints.redirect, p.endpoints.redirect2}, parked.state);
+  if (code.isEmpty()) return true;
+  mlog::info("Allow TrainingPeaks with code " + maskToken(code));
+  if (p.browser) p.browser->close();
+  TRider* rider = riderById(parked.riderID);
+  if (rider) downloadExerciseTrainingPeaks(rider, parked.workoutId, parked.mode, code);
+  waitingForLogin = false;
+  if (parked.mode < 2 && p.openDownloads) p.openDownloads();
+  return true;
+}
+
+void TPlannedDownloads::signInHintClosed() {
+  if (!waitingForLogin) return;
+  mlog::info("TrainingPeaks: sign-in given up");
+  waitingForLogin = false;
+  if (p.browser) p.browser->close();
+}
+
+// ---- the workout of the day -----------------------------------------------------------------
+
+std::shared_ptr<TDisplayExerciseBase> TPlannedDownloads::fetchWorkoutOfTheDay(const TPlanFetchRequest& request) {
+  if (request.platform != int(TPlatformBits::kTrainingPeaks)) {
+    mlog::info(QString("Workout of the day: no planned-workout download for platform %1 yet").arg(request.platform));
+    return nullptr;
+  }
+  // The job is copied on the main thread; the run stays on this worker.
+  TPlannedDownloadJob job;
+  TRiderList* riders = nullptr;
+  QString proxy;
+  const std::weak_ptr<bool> weak = alive;
+  TMainThread::synchronize([&] {
+    if (!weak.lock()) return;
+    TRider* rider = riderById(request.riderID);
+    riders = p.riders ? p.riders() : nullptr;
+    if (!rider || !riders) return;
+    job = makeJob(rider, {}, request.callerMode, {});
+    job.first = request.start;
+    job.rangeItem = request.rangeDays;
+    proxy = p.proxy ? p.proxy() : QString();
+  });
+  if (!job.rider || !riders) return nullptr;
+  TPlannedDownloadPorts ports = mainThreadPorts();
+  std::shared_ptr<TExercise> found;
+  ports.importWorkoutOfTheDay = [this, weak, &found](const QString& body, const TPlannedDownloadJob& day,
+                                                     const QString& description) {
+    // The import runs on the main thread; this worker waits for it.
+    TMainThread::synchronize([&] {
+      TRider* rider = weak.lock() ? riderById(day.riderID) : nullptr;
+      if (rider) found = importWorkoutOfTheDay(body, *rider, day.workoutDay, description);
+    });
+  };
+  TTrainingPeaksDownload(p.endpoints, *riders, ports, proxy).run(job);
+  return found;
+}

@@ -1,0 +1,137 @@
+#pragma once
+// Planned workouts from the training platforms in the window: the
+// download routine of each platform (downloadExerciseTrainingPeaks) in its
+// modes, the downloads grid of the listed workouts and its click, the
+// warm-up question of a downloaded workout (answer 52), the login question
+// of a background run (answer 128), the zones question of a platform
+// (answer 125), the sign-in through the browser tab, and the workout of the
+// day the start page fetches.
+//
+// Threads: the routines run on the platform worker (modes 0, 1, 4, 5) or
+// on the start page's worker of a rider (2, 3) with a job copied on the
+// main thread; what they show, import or queue comes back to the main
+// thread. The import of a workout runs on the main thread only.
+
+#include "app/library/workout_of_the_day.h"
+#include "model/workout/import/workout_import_context.h"
+#include "online/platforms/planned_workouts.h"
+#include "online/platforms/platform_endpoints.h"
+#include "online/platforms/platform_zones_import.h"
+#include "online/platforms/trainingpeaks_download.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TDisplayExerciseBase;
+class TExercise;
+class TPlatformWorker;
+class TQuestionPanel;
+class TRider;
+class TRiderList;
+class ISignInBrowser;
+
+struct TPlannedDownloadsPorts {
+  TQuestionPanel* questions = nullptr;
+  std::function<TRiderList*()> riders;
+  // Rider 1 and rider 2 (null: none).
+  std::function<TRider*(int riderNr)> rider;
+  ISignInBrowser* browser = nullptr;
+  TPlatformEndpoints endpoints;
+  std::function<QString()> proxy;
+  std::function<void()> saveConnections;
+  std::function<void(const QString& marker)> sendLogs;
+  // The downloads page: opened for the platforms, its label, bars and grid.
+  std::function<void()> openDownloads;
+  std::function<void(const QString& text)> label;
+  std::function<void(int max, int value, const QString& text)> overallBar, stepBar;
+  std::function<void(const QString& tag, const QStringList& header, const QList<QStringList>& rows)> showGrid;
+  // The range the page shows: first day and range item.
+  std::function<QDate()> firstDay;
+  std::function<int()> rangeItem;
+  // The connections page takes the platform's FTP, pace or maximum heart
+  // rate over for rider 1 or rider 2.
+  std::function<void(bool rider1, const TAppliedPlatformValues& values)> setRiderValues;
+  // The imported workout becomes the current one (null: the import failed).
+  std::function<void(std::unique_ptr<TExercise> exercise)> loadImported;
+  // The rider's workout of the day was set: his box is drawn again.
+  std::function<void(int riderNr)> workoutOfTheDayChanged;
+  std::function<bool()> rideRunning;
+  // The folder of the rider's own workouts (the import names its file there).
+  std::function<QString()> myExerciseDirectory;
+  std::function<QDateTime()> now;
+};
+
+class TPlannedDownloads : public IPlannedWorkoutFetch {
+public:
+  TPlannedDownloads(TPlannedDownloadsPorts ports, TPlatformWorker& worker);
+  ~TPlannedDownloads() override;
+
+  // ---- the download routine --------------------------------------------------------------
+  // mode: 0 interactive, 1 quiet, 4/5 workout of the day after the login question.
+  void downloadExerciseTrainingPeaks(TRider* rider, const QString& workoutId, int mode, const QString& code);
+  // The planned workout of a platform for the rider (the "Yes" to 128).
+  void downloadPlanned(int platform, TRider& rider, int mode);
+  // The downloads page's download button for the rider's platform.
+  void btDownloadsTPClick(TRider* rider, int mode);
+
+  // ---- the grid ----------------------------------------------------------------------------
+  static QStringList gridHeader();
+  static QStringList gridRow(const TTrainingPeaksExercise& record, int index);
+  // A click on a row of a platform's grid.
+  void platformClick(int row, int column, const QString& indexCell);
+  const TTrainingPeaksExerciseList* entries() const { return tpEntryList.get(); }
+
+  // ---- the warm-up question (52) -----------------------------------------------------------
+  // A downloaded workout: asked about its warm-up, or imported.
+  void importDownloaded(const QString& body, const TPlannedDownloadJob& job);
+  void importTrainingPeaks(const QStringList& lines, const QString& riderId, bool constantWarmUp);
+  // Whether the import would turn a constant warm-up or cool-down into a ramp.
+  bool hasWarmUpOrCoolDown(const QString& body, const TRider* rider);
+
+  // ---- the zones question (125) ------------------------------------------------------------
+  // The rider's platform zones, just read: the question is queued once per change.
+  void askPlatformZonesImport(TRider& rider, const QString& platform);
+  // type 0 all, 1 FTP and power zones, 2 maximum heart rate and heart-rate zones.
+  void applyPlatformZones(TRider& rider, bool rider1, int type);
+
+  // ---- the sign-in --------------------------------------------------------------------------
+  // True when the address belonged to a download's sign-in.
+  bool browserDidFinishLoad(const QString& address);
+  void signInHintClosed();
+  bool waitForTrainingPeaksLogin() const { return waitingForLogin; }
+
+  // ---- the workout of the day (a start-page worker) ---------------------------------------
+  std::shared_ptr<TDisplayExerciseBase> fetchWorkoutOfTheDay(const TPlanFetchRequest& request) override;
+  // Main thread: a workout's JSON as the rider's workout of the day; null when not importable.
+  std::shared_ptr<TExercise> importWorkoutOfTheDay(const QString& body, TRider& rider, TDateTime day,
+                                                   const QString& description);
+
+  TRider* riderToDownload = nullptr;
+  // Hooks the program fills once the pages they reach exist.
+  TPlannedDownloadsPorts& ports() { return p; }
+  const TPlatformEndpoints& endpoints() const { return p.endpoints; }
+
+private:
+  TPlannedDownloadJob makeJob(TRider* rider, const QString& workoutId, int mode, const QString& code);
+  TPlannedDownloadPorts mainThreadPorts();
+  std::unique_ptr<TExercise> importExercise(const QStringList& lines, const TRider* rider, int mode,
+                                            bool constant);
+  TRider* riderById(const QString& id) const;
+  int riderNrOf(const TRider* rider) const;
+
+  TPlannedDownloadsPorts p;
+  TPlatformWorker& worker;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // The records the grid shows, until the next list.
+  std::shared_ptr<const TTrainingPeaksExerciseList> tpEntryList;
+  // The run parked while the browser sign-in waits.
+  bool waitingForLogin = false;
+  TPlannedDownloadJob parked;
+  // What the import reads of the workout being imported.
+  TDateTime importExerciseDate = 0;
+  QString lastWorkoutImportID;
+};

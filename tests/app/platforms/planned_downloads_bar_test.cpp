@@ -1,0 +1,123 @@
+// The downloads page's platform bar: the picker's items per rider, the page
+// built for a platform, the switch of platform stored with the rider, and
+// Garmin Connect alone opening its calendar.
+
+#include "platforms_test_support.h"
+
+#include "app/platforms/planned_downloads.h"
+#include "app/platforms/planned_downloads_bar.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+QStringList pickerTexts(const QList<QPair<QString, int>>& items) {
+  QStringList texts;
+  for (const auto& [text, bit] : items) texts << text + "=" + QString::number(bit);
+  return texts;
+}
+
+class PlannedDownloadsBarTest : public ::testing::Test {
+protected:
+  PlannedDownloadsBarTest() : rig(nullptr) {
+    TPlannedDownloadsPorts ports;
+    ports.questions = &rig.questions;
+    ports.riders = [this] { return &rig.riders; };
+    ports.rider = [this](int nr) { return nr == 1 ? rig.rider : nullptr; };
+    ports.endpoints = rig.fake.endpoints();
+    endpoints = ports.endpoints;
+    planned = std::make_unique<TPlannedDownloads>(std::move(ports), rig.controller->platformWorker());
+    TPlannedDownloadsBarPorts barPorts;
+    barPorts.rider = [this](int nr) { return nr == 1 ? rig.rider : nullptr; };
+    barPorts.urls = &rig.urls;
+    barPorts.endpoints = &endpoints;
+    barPorts.openDownloads = [this] { ++opened; };
+    barPorts.showOwnPlan = [this](TRider&) { ++ownPlans; };
+    barPorts.markConnectionsChanged = [this] { ++changes; };
+    bar = std::make_unique<TPlannedDownloadsBar>(&page, *planned, std::move(barPorts));
+  }
+
+  TPlatformsRig rig;
+  TPlatformEndpoints endpoints;
+  QWidget page;
+  std::unique_ptr<TPlannedDownloads> planned;
+  std::unique_ptr<TPlannedDownloadsBar> bar;
+  int opened = 0, ownPlans = 0, changes = 0;
+};
+
+}  // namespace
+
+TEST(PlannedDownloadsBarItems, PickerItemsPerRider) {
+  const struct {
+    const char* name;
+    qint64 platforms;
+    int platform;
+    QString plan;
+    QStringList items;
+  } cases[] = {
+      {"one platform", 0x4, 0x4, "", {" TrainingPeaks=4"}},
+      {"chosen first, others in order", 0x4 | 0x80 | 0x1, 0x80, "", {" Intervals=128", " TrainingPeaks=4"}},
+      {"a plan after the chosen one", 0x4, 0x4, "Base", {" TrainingPeaks=4", "Base=256"}},
+      {"the plan chosen", 0x4 | 0x100000, 256, "Base", {"Base=256", " TrainingPeaks=4", " Xert=1048576"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRider rider;
+    rider.useTrainingDataPlatform = c.platforms;
+    rider.currentPlan = c.plan;
+    EXPECT_EQ(pickerTexts(TPlannedDownloadsBar::pickerItems(rider, c.platform)), c.items);
+  }
+  TRider garmin;
+  garmin.useTrainingDataPlatform = 0x8 | 0x1;
+  EXPECT_TRUE(TPlannedDownloadsBar::garminOnly(garmin));
+  garmin.useTrainingDataPlatform |= 0x4;
+  EXPECT_FALSE(TPlannedDownloadsBar::garminOnly(garmin));
+}
+
+TEST_F(PlannedDownloadsBarTest, APlatformsPageAndTheSwitchToAnother) {
+  rig.rider->useTrainingDataPlatform = 0x4;
+  rig.rider->downloadTrainingDataPlatform = 0x4;
+  bar->btWizardDownloadRiderTPClick(1);
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(bar->picker()->isVisibleTo(&page));  // one platform: no picker
+  EXPECT_EQ(bar->currentTrainingPlatform, 0x4);
+  EXPECT_EQ(bar->downloadButton()->text(), "Read TrainingPeaks-Workout-List");
+  EXPECT_TRUE(bar->info()->text().startsWith("Anna: You can download your workouts from TrainingPeaks"));
+  EXPECT_EQ(bar->dateEdit()->date(), QDate::currentDate().addDays(-3));
+  EXPECT_TRUE(bar->dateEdit()->isVisibleTo(&page));
+  EXPECT_EQ(planned->riderToDownload, rig.rider);
+
+  // Two platforms: the picker shows both; a choice is stored with the rider.
+  rig.rider->useTrainingDataPlatform = 0x4 | 0x4000;
+  bar->btWizardDownloadRiderTPClick(1);
+  ASSERT_TRUE(rig.settle());
+  ASSERT_TRUE(bar->picker()->isVisibleTo(&page));
+  EXPECT_EQ(bar->picker()->itemText(0), " TrainingPeaks");
+  EXPECT_EQ(bar->picker()->itemText(1), " Final Surge");
+  bar->chooseTrainingPlatform(1);
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(rig.rider->downloadTrainingDataPlatform, 0x4000);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(bar->picker()->itemText(0), " Final Surge");
+  EXPECT_FALSE(bar->dateEdit()->isVisibleTo(&page));  // Final Surge lists without a range
+}
+
+TEST_F(PlannedDownloadsBarTest, GarminAloneOpensItsCalendarAndThePlanItsLibrary) {
+  rig.rider->useTrainingDataPlatform = 0x8;
+  bar->btWizardDownloadRiderTPClick(1);
+  ASSERT_EQ(rig.urls.urls().size(), 1);
+  EXPECT_TRUE(rig.urls.urls()[0].endsWith("/modern/calendar"));
+  EXPECT_EQ(opened, 0);
+
+  rig.rider->useTrainingDataPlatform = 0x4;
+  rig.rider->currentPlan = "Base";
+  rig.rider->downloadTrainingDataPlatform = 256;
+  bar->btWizardDownloadRiderTPClick(1);
+  EXPECT_EQ(ownPlans, 1);
+  EXPECT_EQ(opened, 0);
+}

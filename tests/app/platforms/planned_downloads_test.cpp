@@ -1,0 +1,176 @@
+// The planned workouts of TrainingPeaks in the window against the fake
+// platform: the grid of the listed workouts and its click importing the
+// current workout, the warm-up question, and the workout of the day fetched
+// on a start-page worker while the main thread only serves hand-overs.
+
+#include "platforms_test_support.h"
+
+#include "app/library/workout_of_the_day.h"
+#include "app/platforms/planned_downloads.h"
+#include "model/workout/exercise.h"
+#include "model/workout/leg.h"
+#include "model/workout/sequence.h"
+
+namespace {
+
+class PlannedDownloadsTest : public ::testing::Test {
+protected:
+  PlannedDownloadsTest() : rig(nullptr) {
+    rig.rider->typeStr = "Road";
+    rig.rider->useTrainingDataPlatform = 0x4;
+    rig.rider->downloadTrainingDataPlatform = 0x4;
+    TPlannedDownloadsPorts ports;
+    ports.questions = &rig.questions;
+    ports.riders = [this] { return &rig.riders; };
+    ports.rider = [this](int nr) { return nr == 1 ? rig.rider : nullptr; };
+    ports.endpoints = rig.fake.endpoints();
+    ports.saveConnections = [this] { ++saves; };
+    ports.label = [this](const QString& text) { labels << text; };
+    ports.showGrid = [this](const QString& tag, const QStringList& header, const QList<QStringList>& rows) {
+      gridTag = tag;
+      gridHeader = header;
+      gridRows = rows;
+    };
+    ports.loadImported = [this](std::unique_ptr<TExercise> exercise) {
+      ++loads;
+      loaded = std::move(exercise);
+    };
+    ports.workoutOfTheDayChanged = [this](int nr) { changed << nr; };
+    ports.setRiderValues = [this](bool rider1, const TAppliedPlatformValues& values) {
+      taken << QString("%1 %2 %3").arg(rider1).arg(values.ftp.value_or(-1)).arg(values.maxBPM.value_or(-1));
+    };
+    planned = std::make_shared<TPlannedDownloads>(std::move(ports), rig.controller->platformWorker());
+  }
+
+  void signedIn() {
+    rig.riders.setTPRefreshToken("tp-refresh", rig.rider);
+    rig.fake.acceptRefreshToken("tp-refresh");
+  }
+
+  TPlatformsRig rig;
+  std::shared_ptr<TPlannedDownloads> planned;
+  int saves = 0, loads = 0;
+  QStringList labels;
+  QString gridTag;
+  QStringList gridHeader;
+  QList<QStringList> gridRows;
+  std::unique_ptr<TExercise> loaded;
+  QList<int> changed;
+  QStringList taken;
+};
+
+}  // namespace
+
+TEST_F(PlannedDownloadsTest, TheListFillsTheGridAndAClickLoadsTheWorkout) {
+  signedIn();
+  planned->btDownloadsTPClick(rig.rider, 0);
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(gridTag, "TP");
+  EXPECT_EQ(gridHeader.first(), "Title");
+  ASSERT_EQ(gridRows.size(), 2);
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  EXPECT_EQ(gridRows[0].mid(0, 6),
+            QStringList({"Sweet Spot 2x20", today, "Bike", "1:00:00",
+                         QDate::currentDate().addDays(-2).toString("yyyy-MM-dd") + " 08:00", "No"}));
+  EXPECT_EQ(gridRows[0][6], "Info");  // a description to show
+  EXPECT_EQ(gridRows[1][6], "");
+  EXPECT_EQ(gridRows[1].last(), "1");
+  EXPECT_TRUE(labels.last().contains("2 entries found")) << labels.join("|").toStdString();
+
+  // The description column shows the text; another column downloads.
+  planned->platformClick(0, 6, "0");
+  EXPECT_EQ(rig.shown(), "Two blocks at sweet spot");
+  rig.questions.btQuestionOKClick();
+  planned->platformClick(0, 0, "0");
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(rig.requestsAt("/tp/v2/workouts/wod/file/101/"), 1);
+  ASSERT_EQ(loads, 1);
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(loaded->name.startsWith("TP " + today)) << loaded->name.toStdString();
+  EXPECT_EQ(loaded->sportType, "Road");
+  EXPECT_EQ(loaded->platformSource, 4);
+}
+
+TEST_F(PlannedDownloadsTest, AWarmUpIsAskedAboutAndImportedAsAnswered) {
+  const QString body = R"({"Title":"W","Structure":[{"IntensityClass":"WarmUp","Name":"Warm up","Type":"Step",)"
+                       R"("Length":{"Unit":"Second","Value":600},"IntensityTarget":{"Unit":"PercentOfFtp","Value":50}},)"
+                       R"({"IntensityClass":"Active","Name":"On","Type":"Step","Length":{"Unit":"Second","Value":600},)"
+                       R"("IntensityTarget":{"Unit":"PercentOfFtp","Value":90}}]})";
+  TPlannedDownloadJob job;
+  job.riderID = "r1";
+  planned->importDownloaded(body, job);
+  EXPECT_EQ(loads, 0);
+  EXPECT_TRUE(rig.shown().startsWith("This workout contains WarmUp and/or CoolDown-Segments."));
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 52);
+
+  // Either answer loads the workout; "Constant" keeps the warm-up flat.
+  QString shapes[2];
+  for (const bool constant : {true, false}) {
+    planned->importTrainingPeaks({body}, "r1", constant);
+    ASSERT_TRUE(loaded);
+    const TLeg& first = *loaded->sequenceList.front()->legList.front();
+    shapes[constant] = QString::number(first.levelRatio) + ">" + QString::number(first.levelRatioEnd);
+  }
+  EXPECT_EQ(shapes[1], "50>-1");
+  EXPECT_EQ(shapes[0], "40>60");
+  EXPECT_EQ(loads, 2);
+}
+
+TEST_F(PlannedDownloadsTest, WorkoutOfTheDayOnTheStartPageWorker) {
+  QStringList drawn;
+  TWorkoutOfTheDayHooks hooks;
+  hooks.riders = [this] { return std::array<TRider*, 2>{rig.rider, nullptr}; };
+  hooks.fetch = planned;
+  hooks.draw = [&drawn](int nr, const TDisplayExerciseBase& workout, QString&) {
+    drawn << QString::number(nr) + ":" + workout.name;
+    return true;
+  };
+  TWorkoutOfTheDay day(std::move(hooks));
+
+  // Without a login the question is queued once, on the main thread.
+  for (int i = 0; i < 2; ++i) {
+    day.readWorkoutOfTheDay(1);
+    day.waitForFetches();
+    ASSERT_TRUE(rig.settle());
+  }
+  rig.questions.processQueue();
+  EXPECT_TRUE(rig.shown().startsWith("Anna: You need to login once for TrainingPeaks"));
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 128);
+  rig.questions.btQuestionOKClick();
+  rig.questions.processQueue();
+  EXPECT_EQ(rig.shown(), "");
+  EXPECT_TRUE(drawn.isEmpty());
+
+  // Signed in: today's workout lands in rider 1's box.
+  signedIn();
+  day.readWorkoutOfTheDay(1);
+  day.waitForFetches();
+  ASSERT_TRUE(rig.settle());
+  ASSERT_TRUE(rig.rider->workoutOfTheDay);
+  EXPECT_EQ(drawn.size(), 1);
+  EXPECT_TRUE(drawn.value(0).startsWith("1:TP " + QDate::currentDate().toString("yyyy-MM-dd")))
+      << drawn.value(0).toStdString();
+  EXPECT_EQ(rig.rider->workoutOfTheDay->description, "Two blocks at sweet spot");
+  EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
+}
+
+TEST_F(PlannedDownloadsTest, ThePlatformsZonesAreAskedAboutOnceAndTakenOver) {
+  signedIn();
+  for (int i = 0; i < 2; ++i) {
+    planned->btDownloadsTPClick(rig.rider, 1);
+    ASSERT_TRUE(rig.settle());
+  }
+  rig.questions.processQueue();
+  EXPECT_TRUE(rig.shown().startsWith("Anna TrainingPeaks: Should we import your Power-/Heartrate-Zones?"));
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 125);
+  rig.questions.btQuestionOKClick();
+  rig.questions.processQueue();
+  EXPECT_EQ(rig.shown(), "");
+  EXPECT_GE(saves, 1);  // the zones count as asked after a restart too
+
+  planned->applyPlatformZones(*rig.rider, true, 0);
+  EXPECT_EQ(taken, QStringList{"1 250 185"});
+  ASSERT_TRUE(rig.rider->pwrZones);
+  EXPECT_EQ((*rig.rider->pwrZones)[0]->max, 55);
+  EXPECT_EQ((*rig.rider->pwrZones)[0]->maxAbs, 137);
+}
