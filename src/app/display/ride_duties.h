@@ -142,7 +142,8 @@ struct TRideDutyState {
   QString showDownloadCode;
   QString downloadSPTXFilename;
   bool hasDownloadErrors = false;
-  bool askForOpenDownload = false;
+  // A finished workout download is offered for opening until "Today never".
+  bool askForOpenDownload = true;
   bool inEventDownloadFiles = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/program/app_context.h"
 #include "app/program/content_wiring.h"
+#include "app/program/downloaded_workout.h"
 #include "app/shell/rider_display_worker.h"
 #include "app/shell/startup_controller.h"
 #include "app/shell/url_opener.h"
@@ -195,7 +196,7 @@ void TDownloadWiring::registerRows() {
   w.setRow(53, [this] {
     if (TDownloadExercise* entry = engine_->takeUpdateExerciseGrid();
         entry && updateExerciseGrid && !closing)
-      updateExerciseGrid(entry);
+      updateExerciseGrid(entry, downloadedWorkoutFile(*entry));
   });
   w.setRow(56, [this] {
     if (!engine_->takeShowDownloadList()) return;

@@ -37,8 +37,9 @@ public:
   void startWorkoutDownload(TDisplayExerciseBase& variant);
   // The ride's missing files (answer 42).
   void downloadFiles(TNecessaryFileList files, std::function<void()> done);
-  // The library row of a finished download (updateExerciseGrid).
-  std::function<void(TDisplayExerciseBase* entry)> updateExerciseGrid;
+  // A finished download: its library row (updateExerciseGrid) and its
+  // workout file, offered for opening.
+  std::function<void(TDisplayExerciseBase* entry, const QString& workoutFile)> updateExerciseGrid;
   // The library is read again (a new list arrived).
   std::function<void()> rebuildLibrary;
   // The downloads page: its bars (files done, percent of the file), its

@@ -34,6 +34,7 @@
 #include "app/program/answer_wiring.h"
 #include "app/program/content_wiring.h"
 #include "app/program/download_wiring.h"
+#include "app/program/downloaded_workout.h"
 #include "app/program/downloads_page_wiring.h"
 #include "app/editor/view/editor_page.h"
 #include "app/program/crash_resume_wiring.h"
@@ -742,10 +743,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   workoutsOfTheDayHooks.redraw = [&workoutPreviews](int nr) { workoutPreviews.show(nr); };
   // A finished event download (a grid code by now) opens at once; the
   // grid's filters are cleared so its row shows.
-  workoutsOfTheDayHooks.openDownloadedExercise = [&loader, &exercisesPage](const QString& file) {
+  const auto openDownloadedWorkout = [&loader, &exercisesPage](const QString& file) {
     loader.readExerciseFromFilename(file, loader.sportType, false, TLoadFlags{});
     exercisesPage.btExercisesClearFilterClick();
   };
+  workoutsOfTheDayHooks.openDownloadedExercise = openDownloadedWorkout;
   TWorkoutsOfTheDay workoutsOfTheDay(std::move(workoutsOfTheDayHooks));
   exercisePanel.attachLibrary(&workoutsOfTheDay);
   struct TDetachLibrary {
@@ -1267,9 +1269,20 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   }
   if (TEditorPage* editorPage = editor.page())
     editorPage->uploadToCloud = [&downloadsPage] { downloadsPage.open(TDownloadsMode::cloudUpload); };
-  downloads.updateExerciseGrid = [&exercisesPage](TDisplayExerciseBase* entry) {
-    QString downloadSPTXFilename;
-    exercisesPage.updateExerciseGrid(entry, downloadSPTXFilename);
+  // A finished workout download: its library row, then the worker's offer
+  // to open it (question 31) and the answers.
+  TDownloadedWorkout downloadedWorkout(
+      exercisePanel.duties().state,
+      {[&exercisesPage](TDisplayExerciseBase* entry, QString& name) { exercisesPage.updateExerciseGrid(entry, name); },
+       openDownloadedWorkout, {}, [&layout] { layout.screenViews().showActionArea(QString()); },
+       [] { mlog::info("Join the event's group session: not available yet"); }});
+  downloadedWorkout.fill(answers.ops().library);
+  struct TForgetDownloadedWorkout {
+    TLibraryAnswerOps& ops;
+    ~TForgetDownloadedWorkout() { ops.openDownloadedExercise = {}; ops.forgetDownloadedExercise = {}; }
+  } forgetDownloadedWorkout{answers.ops().library};
+  downloads.updateExerciseGrid = [&downloadedWorkout](TDisplayExerciseBase* entry, const QString& workoutFile) {
+    downloadedWorkout.downloaded(entry, workoutFile);
   };
   downloads.rebuildLibrary = [&context] {
     if (context.ports.buildLibrary) context.ports.buildLibrary();
