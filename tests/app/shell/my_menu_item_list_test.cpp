@@ -424,7 +424,7 @@ TEST_F(MenuTest, SwitchEntriesFollowTheirOwnersState) {
   creation.microEnabled = true;
   creation.alarmOn = true;
   make(creation);
-  EXPECT_EQ(entry(8009).controls.text, "Alarm on") << "the alarm starts as stored";
+  EXPECT_EQ(entry(8009).getText(), "Alarm on") << "the alarm starts as stored";
   int changes = 0;
   menu->setChanged([&changes] { ++changes; });
   struct TCase {
