@@ -139,6 +139,7 @@ int TMyMediaCenter::checkForPlayerImage() {
 
 void TMyMediaCenter::createView() {
   if (!d.viewHost) return;
+  if (d.videoPlayer) videoPlayerKind = d.videoPlayer();
   if (videoPlayerKind == "OpenGL") {
     mlog::info("Use OpenGL-Video-Player");
     avPlayerControl = d.viewHost->createView(TMediaViewKind::OpenGL);

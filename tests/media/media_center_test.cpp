@@ -259,3 +259,18 @@ TEST(MediaCenterViewChoice, TheConfiguredKindIsMadeAndAKindNotOfferedFallsBack) 
     EXPECT_EQ(host.interpolationOff, c.interpolationOff) << c.setting.toStdString();
   }
 }
+
+TEST(MediaCenterViewChoice, TheKindIsReadWhenTheViewIsMade) {
+  // A first start reads the configuration after the center was made.
+  TKindsViewHost host;
+  host.makes = {TMediaViewKind::Standard, TMediaViewKind::OpenGL};
+  QString setting = "Standard+";
+  TMediaCenterDeps deps;
+  deps.createPlayer = [](const QString& name) { return std::make_unique<TFakeAVPlayer>(name); };
+  deps.viewHost = &host;
+  deps.videoPlayer = [&setting] { return setting; };
+  TMyMediaCenter center(deps, false, false, "Standard+");
+  setting = "OpenGL";
+  center.checkForPlayerImage();
+  EXPECT_EQ(host.asked, std::vector<TMediaViewKind>({TMediaViewKind::OpenGL}));
+}
