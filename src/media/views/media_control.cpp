@@ -16,6 +16,17 @@ void TMediaGLViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (onDoubleClick) onDoubleClick();
 }
 
+void TMediaSDLViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  if (onDoubleClick) onDoubleClick();
+}
+
+TMediaControl::TMediaControl(TMediaSDLViewWidget* view)
+    : view_(view),
+      playerOf_([view] { return view->Player(); }),
+      bind_([view](TAVPlayer* player) { view->setPlayer(player); }),
+      interpolation_([](bool) {}) {}
+
 TMediaControl::TMediaControl(TMediaViewWidget* view)
     : view_(view),
       playerOf_([view] { return view->Player(); }),
@@ -99,7 +110,14 @@ std::unique_ptr<IMediaControl> TMediaViewHost::createView(TMediaViewKind kind) {
     };
     return std::make_unique<TMediaControl>(view);
   }
-  if (kind == TMediaViewKind::SDL) return nullptr;  // not offered yet
+  if (kind == TMediaViewKind::SDL) {
+    auto* view = new TMediaSDLViewWidget();
+    view->setObjectName("MediaPlayerControl");
+    view->onDoubleClick = [this] {
+      if (onDoubleClick) onDoubleClick();
+    };
+    return std::make_unique<TMediaControl>(view);
+  }
   auto* view = new TMediaViewWidget();
   view->setObjectName("MediaPlayerControl");
   view->setWrapMode(TImageWrapMode::Fit);

@@ -1,11 +1,13 @@
 #pragma once
-// The media center's view on the Qt side: the standard view (TAVView) or
-// the OpenGL view (TAVGLView) as the center moves and binds it, the host
+// The media center's view on the Qt side: the standard view (TAVView), the
+// OpenGL view (TAVGLView) or the SDL view (TAVSDLView) as the center moves
+// and binds it, the host
 // that makes them with their double click bound, and the second-screen
 // window "Spindora-Video".
 
 #include "media/media_ports.h"
 #include "media/views/av_gl_view.h"
+#include "media/views/av_sdl_view.h"
 #include "media/views/av_view.h"
 
 #include <QPointer>
@@ -33,11 +35,22 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
+// The SDL view with the double click.
+class TMediaSDLViewWidget : public TAVSDLView {
+public:
+  explicit TMediaSDLViewWidget(QWidget* parent = nullptr) : TAVSDLView(parent) {}
+  std::function<void()> onDoubleClick;
+
+protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
 // One view widget as the media center moves and binds it.
 class TMediaControl : public IMediaControl {
 public:
   explicit TMediaControl(TMediaViewWidget* view);
   explicit TMediaControl(TMediaGLViewWidget* view);
+  explicit TMediaControl(TMediaSDLViewWidget* view);
   ~TMediaControl() override;
   QWidget* widget() const { return view_; }
 

@@ -49,7 +49,12 @@ void writeRouteRide() {
                         "    </sequence>\r\n  </SpindoraExercise>\r\n</Spindora>\r\n")
                     .arg(viewsFolder() + "Route-Ride.sptp")
                     .toUtf8());
-  // The rider chose the OpenGL view and allowed the microphone.
+  // A data root the program knows from an earlier start (its start file),
+  // whose main configuration is read at the start: the rider chose the
+  // OpenGL view and allowed the microphone.
+  TConfigList start;
+  start.storeStringValue("ProgramDataDirectory", dataRoot());
+  start.saveAs(dataRoot() + "Spindora.cfg", nullptr, nullptr, TAppFormats::myFormatSettings());
   TConfigList config;
   config.storeStringValue("VideoPlayer", "OpenGL");
   config.storeBooleanValue("MicroEnabled", true);
@@ -74,7 +79,7 @@ bool menuShows(const TWindowView& view, const QString& text) {
 
 void rideThroughTheGLView(TSpindoraF& window) {
   const TWindowView view{window};
-  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
   auto* grid = view.find<QTableView>("sgExercises");
