@@ -54,13 +54,16 @@ TAudioWiring::TAudioWiring(TAudioWiringParts parts) : d(std::move(parts)) {
   controls_ = std::make_unique<TAudioControls>(*backend_, std::move(ports));
   if (d.page) widgets_ = new TAudioPage(d.page, d.layout.store(), d.layout.adapter(), *controls_);
   TAudioPage::addTexts(d.formTexts);
-  controls_->init(d.context.ride.alarmOn,
-                  d.context.configList.getBooleanValue("MicroEnabled", false));
   // The switches of the side menu (the menu has flipped its own entry).
   d.pages.setMenuAction(TMyMenuItemList::kMicrophone,
                         [this](bool) { controls_->btMicroClick(false); });
   d.pages.setMenuAction(TMyMenuItemList::kAlarm,
                         [this](bool) { controls_->btPlayerAlarmClick(true); });
+}
+
+void TAudioWiring::start() {
+  controls_->init(d.context.ride.alarmOn,
+                  d.context.configList.getBooleanValue("MicroEnabled", false));
   controls_->btConfigAudioDeviceRefreshClick();
 }
 

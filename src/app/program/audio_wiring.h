@@ -42,6 +42,10 @@ public:
   TAudioWiring& operator=(const TAudioWiring&) = delete;
 
   TAudioControls& controls() { return *controls_; }
+  // The main configuration has been read: the alarm and microphone switches
+  // from "AlarmOn" and "MicroEnabled", the microphone checked, the output
+  // list read (before the side menu is made).
+  void start();
   // The audio tab opened.
   void tabOpened();
   // The window closes.

@@ -309,6 +309,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     creation.debugShown = mlog::infoLevel > 1 || mlog::debugLevel > 1;
     creation.severalDisplays = QGuiApplication::screens().size() > 1;
     // The microphone item as its start-up check left it.
+    if (audioRef) audioRef->start();
     creation.microEnabled = audioRef ? audioRef->controls().microItemVisible
                                      : context.configList.getBooleanValue("MicroEnabled", false);
     creation.alarmOn = context.ride.alarmOn;
