@@ -1,5 +1,6 @@
 // The route clip of a ride shown through the OpenGL view ("VideoPlayer"
-// "OpenGL" in the configuration the program starts with), and the side
+// "OpenGL" in the configuration the program starts with; the SDL view when
+// SPINDORA_TEST_VIDEO_PLAYER is "SDL", as CTest runs it a second time), and the side
 // menu's Alarm and Microphone switches with the simulated microphone:
 // they relabel, the alarm is stored, the window's close switches the
 // microphone off.
@@ -7,12 +8,15 @@
 #include "ride_window_rig.h"
 
 #include "media/views/av_gl_view.h"
+#include "media/views/av_sdl_view.h"
 
 #include <QLabel>
 
 namespace {
 
 QString viewsFolder() { return dataRoot() + "myExercises/"; }
+
+QString viewKind() { return qEnvironmentVariable("SPINDORA_TEST_VIDEO_PLAYER", "OpenGL"); }
 
 void writeRouteRide() {
   ASSERT_TRUE(QDir().mkpath(viewsFolder()));
@@ -56,7 +60,7 @@ void writeRouteRide() {
   start.storeStringValue("ProgramDataDirectory", dataRoot());
   start.saveAs(dataRoot() + "Spindora.cfg", nullptr, nullptr, TAppFormats::myFormatSettings());
   TConfigList config;
-  config.storeStringValue("VideoPlayer", "OpenGL");
+  config.storeStringValue("VideoPlayer", viewKind());
   config.storeBooleanValue("MicroEnabled", true);
   config.saveAs(dataRoot() + "Spindora.sptc", nullptr, nullptr, TAppFormats::myFormatSettings());
 }
@@ -93,20 +97,30 @@ void rideThroughTheGLView(TSpindoraF& window) {
     return play && play->isVisible() && play->isEnabled();
   }));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
-  EXPECT_TRUE(waitUntil([] { return viewsLog().contains("Use OpenGL-Video-Player"); }));
+  EXPECT_TRUE(waitUntil([] { return viewsLog().contains("Use " + viewKind() + "-Video-Player"); }));
   auto* pVideo = view.find<QWidget>("pVideo");
   ASSERT_NE(pVideo, nullptr);
-  TAVGLView* gl = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    gl = pVideo->findChild<TAVGLView*>("MediaPlayerControl");
-    return pVideo->isVisible() && gl && gl->isVisible();
-  })) << "the OpenGL view in the video panel";
   // A picture of the clip, not the clearing, is drawn.
-  EXPECT_TRUE(waitUntil([gl] {
-    const QImage shown = gl->grabFramebuffer();
+  const auto centreLit = [](const QImage& shown) {
     return !shown.isNull() && (shown.pixel(shown.width() / 2, shown.height() / 2) & 0xFFFFFF) != 0;
-  })) << "a picture of the route clip";
-  screenshot(window, "gl_view");
+  };
+  if (viewKind() == "SDL") {
+    TAVSDLView* sdl = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      sdl = pVideo->findChild<TAVSDLView*>("MediaPlayerControl");
+      return pVideo->isVisible() && sdl && sdl->isVisible();
+    })) << "the SDL view in the video panel";
+    EXPECT_TRUE(waitUntil([&] { return centreLit(sdl->rendered()); })) << "a picture of the route clip";
+  } else {
+    TAVGLView* gl = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      gl = pVideo->findChild<TAVGLView*>("MediaPlayerControl");
+      return pVideo->isVisible() && gl && gl->isVisible();
+    })) << "the OpenGL view in the video panel";
+    EXPECT_TRUE(waitUntil([&] { return centreLit(gl->grabFramebuffer()); }))
+        << "a picture of the route clip";
+  }
+  screenshot(window, viewKind() + "_view");
 
   // The alarm switch relabels and is stored at once.
   ASSERT_TRUE(menuShows(view, "Alarm off"));
