@@ -139,10 +139,19 @@ int TMyMediaCenter::checkForPlayerImage() {
 
 void TMyMediaCenter::createView() {
   if (!d.viewHost) return;
-  if (videoPlayerKind == "OpenGL" || videoPlayerKind == "SDL") {
-    // Only the standard view is built so far.
-    mlog::info("Video player " + videoPlayerKind + " not available, use Standard-Video-Player");
+  if (d.videoPlayer) videoPlayerKind = d.videoPlayer();
+  if (videoPlayerKind == "OpenGL") {
+    mlog::info("Use OpenGL-Video-Player");
+    avPlayerControl = d.viewHost->createView(TMediaViewKind::OpenGL);
+    if (avPlayerControl) return;
+  } else if (videoPlayerKind == "SDL") {
+    mlog::info("Use SDL-Video-Player");
+    avPlayerControl = d.viewHost->createView(TMediaViewKind::SDL);
+    if (avPlayerControl) return;
   }
+  // A kind the host cannot make falls back to the standard view.
+  if (videoPlayerKind == "OpenGL" || videoPlayerKind == "SDL")
+    mlog::info("Video player " + videoPlayerKind + " not available, use Standard-Video-Player");
   avPlayerControl = d.viewHost->createView(TMediaViewKind::Standard);
   avPlayerControl->setInterpolationOff(true);
   if (videoPlayerKind == "Standard-") {

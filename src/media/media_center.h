@@ -28,6 +28,10 @@ struct TMediaCenterDeps {
   // A hardware decoder failed: the preferences' switch is unticked, the
   // configuration saved and the rider told (runs on the main thread).
   std::function<void()> hardwareFailed;
+  // The configured view kind ("VideoPlayer"), read when the view is made:
+  // a first start reads its configuration after the center exists. Unset:
+  // the kind given at construction.
+  std::function<QString()> videoPlayer;
 };
 
 class TMyMediaCenter : public IMediaCenter {

@@ -200,3 +200,77 @@ TEST_F(MediaCenterFixture, DurationsOfRealFilesAgreeWithTheirLength) {
 }
 
 }  // namespace
+
+// A view host that makes the kinds it is given; the others it cannot.
+struct TKindsViewHost : IMediaViewHost {
+  struct TControl : IMediaControl {
+    bool* interpolationOff;
+    explicit TControl(bool* off) : interpolationOff(off) {}
+    TAVPlayer* player() const override { return nullptr; }
+    void setPlayer(TAVPlayer*) override {}
+    double x() const override { return 0; }
+    double y() const override { return 0; }
+    double width() const override { return 0; }
+    double height() const override { return 0; }
+    void setPosition(double, double) override {}
+    void setWidth(double) override {}
+    void setHeight(double) override {}
+    bool hasParent() const override { return true; }
+    void setParentPanel(QObject*) override {}
+    bool visible() const override { return true; }
+    void setVisible(bool) override {}
+    void bringToFront() override {}
+    void setInterpolationOff(bool off) override { *interpolationOff = off; }
+    void beginUpdate() override {}
+    void endUpdate() override {}
+  };
+  std::vector<TMediaViewKind> makes, asked;
+  bool interpolationOff = false;
+  std::unique_ptr<IMediaControl> createView(TMediaViewKind kind) override {
+    asked.push_back(kind);
+    if (std::find(makes.begin(), makes.end(), kind) == makes.end()) return nullptr;
+    return std::make_unique<TControl>(&interpolationOff);
+  }
+};
+
+TEST(MediaCenterViewChoice, TheConfiguredKindIsMadeAndAKindNotOfferedFallsBack) {
+  using K = TMediaViewKind;
+  struct TCase {
+    QString setting;
+    std::vector<K> makes, asked;
+    bool interpolationOff;
+  } cases[] = {
+      {"OpenGL", {K::Standard, K::OpenGL}, {K::OpenGL}, false},
+      {"SDL", {K::Standard, K::OpenGL, K::SDL}, {K::SDL}, false},
+      {"SDL", {K::Standard}, {K::SDL, K::Standard}, false},
+      {"Standard-", {K::Standard, K::OpenGL}, {K::Standard}, true},
+      {"Standard+", {K::Standard, K::OpenGL}, {K::Standard}, false},
+      {"opengl", {K::Standard, K::OpenGL}, {K::Standard}, false},
+  };
+  for (const TCase& c : cases) {
+    TKindsViewHost host;
+    host.makes = c.makes;
+    TMediaCenterDeps deps;
+    deps.createPlayer = [](const QString& name) { return std::make_unique<TFakeAVPlayer>(name); };
+    deps.viewHost = &host;
+    TMyMediaCenter center(deps, false, false, c.setting);
+    center.checkForPlayerImage();
+    EXPECT_EQ(host.asked, c.asked) << c.setting.toStdString();
+    EXPECT_EQ(host.interpolationOff, c.interpolationOff) << c.setting.toStdString();
+  }
+}
+
+TEST(MediaCenterViewChoice, TheKindIsReadWhenTheViewIsMade) {
+  // A first start reads the configuration after the center was made.
+  TKindsViewHost host;
+  host.makes = {TMediaViewKind::Standard, TMediaViewKind::OpenGL};
+  QString setting = "Standard+";
+  TMediaCenterDeps deps;
+  deps.createPlayer = [](const QString& name) { return std::make_unique<TFakeAVPlayer>(name); };
+  deps.viewHost = &host;
+  deps.videoPlayer = [&setting] { return setting; };
+  TMyMediaCenter center(deps, false, false, "Standard+");
+  setting = "OpenGL";
+  center.checkForPlayerImage();
+  EXPECT_EQ(host.asked, std::vector<TMediaViewKind>({TMediaViewKind::OpenGL}));
+}

@@ -20,8 +20,8 @@ public:
   void setHardwareDecoding(bool on) override;
   void setUseFFMPEGAudioPlayer(bool on) override;
   void setInterpolation(bool on) override;
-  // The OpenGL and SDL views fall back to the standard view for now.
-  bool allowsOpenGLOrSDL() const override { return false; }
+  // The OpenGL and SDL views are offered.
+  bool allowsOpenGLOrSDL() const override { return true; }
 
 private:
   TMyMediaCenter* center = nullptr;

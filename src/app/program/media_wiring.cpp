@@ -88,6 +88,9 @@ void TMediaWiring::makeCenter() {
                                "video displayed also."),
         TInfoType::information);
   };
+  deps.videoPlayer = [this] {
+    return d.context.configList.getStringValue("VideoPlayer", "Standard+", false);
+  };
   center_ = std::make_unique<TMyMediaCenter>(
       deps, config.getBooleanValue("VideoHardwareAccelerated", true),
       config.getBooleanValue("FFMPEGAudioPlayer", false),

@@ -68,6 +68,8 @@
 #include "app/shell/spindora_application.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/start_arguments.h"
+#include "app/program/audio_wiring.h"
+#include "media/audio_controls.h"
 #include "app/shell/startup_controller.h"
 #include "app/shell/tab_switch.h"
 #include "app/shell/termination_signal.h"
@@ -325,11 +327,16 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        {}});
   layout.adapter().bind("cbConfigLanguage", language.cbConfigLanguage);
   formTexts.addStep([&language, &context] { language.showLanguage(context.shell.language); });
+  TAudioWiring* audioRef = nullptr;
   context.ports.createMenu = [&] {
     TMyMenuItemList::TCreation creation;
     creation.debugShown = mlog::infoLevel > 1 || mlog::debugLevel > 1;
     creation.severalDisplays = QGuiApplication::screens().size() > 1;
-    creation.microEnabled = context.configList.getBooleanValue("MicroEnabled", false);
+    // The microphone item as its start-up check left it.
+    if (audioRef) audioRef->start();
+    creation.microEnabled = audioRef ? audioRef->controls().microItemVisible
+                                     : context.configList.getBooleanValue("MicroEnabled", false);
+    creation.alarmOn = context.ride.alarmOn;
     creation.fullScreenKey = context.configList.getBooleanValue("FullScreen", false);
     layout.createSideMenu(pages, creation, context.view.phoneMode,
                           TStringUtils::isDarkmodeOn(layout.styles().getUsedStyle()));
@@ -969,6 +976,20 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TMediaWiring*& media;
     ~TForgetMedia() { media = nullptr; }
   } forgetMedia{mediaRef};
+  // The audio page: output list, alarm and microphone switches.
+  TAudioWiring audio({context, window.page("tiAudio"), layout, pages, services, formTexts,
+                      media.center(), ride, [&startup] { startup.btConfigSaveClick(); },
+                      arguments.simulateBluetooth});
+  audioRef = &audio;
+  struct TForgetAudio {
+    TAudioWiring*& audio;
+    ~TForgetAudio() { audio = nullptr; }
+  } forgetAudio{audioRef};
+  tabSwitch.audioOpened = [&audio] { audio.tabOpened(); };
+  struct TForgetAudioTab {
+    TTabSwitch& tabs;
+    ~TForgetAudioTab() { tabs.audioOpened = {}; }
+  } forgetAudioTab{tabSwitch};
   // The preferences' media switches act on the center while it exists.
   settings.setMediaCenter(&media.center());
   struct TForgetCenter {
@@ -1339,7 +1360,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   closePorts.processingNewDevice = [&context] {
     return context.connectionsController->searchState().processNewDeviceRunning.load();
   };
-  closePorts.beginClosing = [&pages, &help, &downloads] {
+  closePorts.beginClosing = [&pages, &help, &downloads, &audio] {
+    audio.formClose();
     pages.beginClosing();
     help.beginClosing();
     downloads.beginClosing();

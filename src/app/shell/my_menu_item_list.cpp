@@ -150,6 +150,15 @@ void TMyMenuItemList::setHide(int transId, bool hide) {
   resizeMenu();
 }
 
+void TMyMenuItemList::setToggle(int transId, bool on) {
+  TMyMenuItem* entry = find(transId);
+  if (!entry || entry->selectable != TMyMenuItem::kToggle || entry->selected == on) return;
+  entry->selected = on;
+  refreshLook(*entry);
+  refreshTexts(*entry);
+  notify();
+}
+
 void TMyMenuItemList::showAction(bool showEditor) {
   TMyMenuItem* chosen = find(showEditor ? kEditor : kAction);
   TMyMenuItem* other = find(showEditor ? kAction : kEditor);

@@ -88,6 +88,9 @@ public:
   void hideFullscreen();
   void showSplit() { setHide(kSplit, false); }
   void hideSplit() { setHide(kSplit, true); }
+  // A switch entry's state as its owner has it (the switch failed, or went
+  // off elsewhere): look and text follow.
+  void setToggle(int transId, bool on);
   void showAlarm() { setHide(kAlarm, false); }
   void hideAlarm() { setHide(kAlarm, true); }
   void showSwitch() { setHide(kSwitch, false); }

@@ -240,7 +240,10 @@ void TTabSwitch::settingsPageClick(const char* handler) {
   pages.pagePorts().layoutPageIfNeeded("tiConfig");
 }
 
-void TTabSwitch::tiAudioClick() { settingsPageClick("tiAudioClick"); }
+void TTabSwitch::tiAudioClick() {
+  settingsPageClick("tiAudioClick");
+  if (audioOpened) audioOpened();
+}
 void TTabSwitch::tiConfigClick() { settingsPageClick("tiConfigClick"); }
 void TTabSwitch::tiPreferencesClick() { settingsPageClick("tiPreferencesClick"); }
 

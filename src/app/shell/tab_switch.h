@@ -47,6 +47,8 @@ public:
 
   void tiWizardClick();
   void tiAudioClick();
+  // The audio tab opened: its output list is read again.
+  std::function<void()> audioOpened;
   void tiConfigClick();
   void tiPreferencesClick();
   void tiConnectionsClick();

@@ -11,17 +11,45 @@ void TMediaViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (onDoubleClick) onDoubleClick();
 }
 
+void TMediaGLViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  if (onDoubleClick) onDoubleClick();
+}
+
+void TMediaSDLViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  if (onDoubleClick) onDoubleClick();
+}
+
+TMediaControl::TMediaControl(TMediaSDLViewWidget* view)
+    : view_(view),
+      playerOf_([view] { return view->Player(); }),
+      bind_([view](TAVPlayer* player) { view->setPlayer(player); }),
+      interpolation_([](bool) {}) {}
+
+TMediaControl::TMediaControl(TMediaViewWidget* view)
+    : view_(view),
+      playerOf_([view] { return view->Player(); }),
+      bind_([view](TAVPlayer* player) { view->setPlayer(player); }),
+      interpolation_([view](bool off) { view->setDisableInterpolation(off); }) {}
+
+TMediaControl::TMediaControl(TMediaGLViewWidget* view)
+    : view_(view),
+      playerOf_([view] { return view->Player(); }),
+      bind_([view](TAVPlayer* player) { view->setPlayer(player); }),
+      interpolation_([](bool) {}) {}
+
 TMediaControl::~TMediaControl() {
   if (view_) {
-    view_->setPlayer(nullptr);
+    bind_(nullptr);
     delete view_.data();
   }
 }
 
-TAVPlayer* TMediaControl::player() const { return view_ ? view_->Player() : nullptr; }
+TAVPlayer* TMediaControl::player() const { return view_ ? playerOf_() : nullptr; }
 
 void TMediaControl::setPlayer(TAVPlayer* player) {
-  if (view_) view_->setPlayer(player);
+  if (view_) bind_(player);
 }
 
 double TMediaControl::x() const { return view_ ? view_->x() : 0; }
@@ -46,7 +74,7 @@ bool TMediaControl::hasParent() const { return view_ && view_->parentWidget(); }
 void TMediaControl::setParentPanel(QObject* panel) {
   auto* widget = qobject_cast<QWidget*>(panel);
   if (!view_ || !widget) return;
-  const bool shown = view_->isVisibleTo(view_->parentWidget() ? view_->parentWidget() : view_);
+  const bool shown = view_->isVisibleTo(view_->parentWidget() ? view_->parentWidget() : view_.data());
   view_->setParent(widget);
   view_->setVisible(shown);
 }
@@ -62,7 +90,7 @@ void TMediaControl::bringToFront() {
 }
 
 void TMediaControl::setInterpolationOff(bool off) {
-  if (view_) view_->setDisableInterpolation(off);
+  if (view_) interpolation_(off);
 }
 
 void TMediaControl::beginUpdate() {
@@ -73,7 +101,23 @@ void TMediaControl::endUpdate() {
   if (view_) view_->setUpdatesEnabled(true);
 }
 
-std::unique_ptr<IMediaControl> TMediaViewHost::createView(TMediaViewKind /*kind*/) {
+std::unique_ptr<IMediaControl> TMediaViewHost::createView(TMediaViewKind kind) {
+  if (kind == TMediaViewKind::OpenGL) {
+    auto* view = new TMediaGLViewWidget();
+    view->setObjectName("MediaPlayerControl");
+    view->onDoubleClick = [this] {
+      if (onDoubleClick) onDoubleClick();
+    };
+    return std::make_unique<TMediaControl>(view);
+  }
+  if (kind == TMediaViewKind::SDL) {
+    auto* view = new TMediaSDLViewWidget();
+    view->setObjectName("MediaPlayerControl");
+    view->onDoubleClick = [this] {
+      if (onDoubleClick) onDoubleClick();
+    };
+    return std::make_unique<TMediaControl>(view);
+  }
   auto* view = new TMediaViewWidget();
   view->setObjectName("MediaPlayerControl");
   view->setWrapMode(TImageWrapMode::Fit);

@@ -1,9 +1,13 @@
 #pragma once
-// The media center's view on the Qt side: the standard view (TAVView) as
-// the center moves and binds it, the host that makes it with its double
-// click bound, and the second-screen window "Spindora-Video".
+// The media center's view on the Qt side: the standard view (TAVView), the
+// OpenGL view (TAVGLView) or the SDL view (TAVSDLView) as the center moves
+// and binds it, the host
+// that makes them with their double click bound, and the second-screen
+// window "Spindora-Video".
 
 #include "media/media_ports.h"
+#include "media/views/av_gl_view.h"
+#include "media/views/av_sdl_view.h"
 #include "media/views/av_view.h"
 
 #include <QPointer>
@@ -21,11 +25,34 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
+// The OpenGL view with the double click.
+class TMediaGLViewWidget : public TAVGLView {
+public:
+  explicit TMediaGLViewWidget(QWidget* parent = nullptr) : TAVGLView(parent) {}
+  std::function<void()> onDoubleClick;
+
+protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// The SDL view with the double click.
+class TMediaSDLViewWidget : public TAVSDLView {
+public:
+  explicit TMediaSDLViewWidget(QWidget* parent = nullptr) : TAVSDLView(parent) {}
+  std::function<void()> onDoubleClick;
+
+protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// One view widget as the media center moves and binds it.
 class TMediaControl : public IMediaControl {
 public:
-  explicit TMediaControl(TMediaViewWidget* view) : view_(view) {}
+  explicit TMediaControl(TMediaViewWidget* view);
+  explicit TMediaControl(TMediaGLViewWidget* view);
+  explicit TMediaControl(TMediaSDLViewWidget* view);
   ~TMediaControl() override;
-  TMediaViewWidget* widget() const { return view_; }
+  QWidget* widget() const { return view_; }
 
   TAVPlayer* player() const override;
   void setPlayer(TAVPlayer* player) override;
@@ -46,7 +73,11 @@ public:
   void endUpdate() override;
 
 private:
-  QPointer<TMediaViewWidget> view_;
+  QPointer<QWidget> view_;
+  // The kind's own calls; the standard view alone knows interpolation.
+  std::function<TAVPlayer*()> playerOf_;
+  std::function<void(TAVPlayer*)> bind_;
+  std::function<void(bool)> interpolation_;
 };
 
 class TMediaViewHost : public IMediaViewHost {

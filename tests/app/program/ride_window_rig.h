@@ -209,10 +209,13 @@ inline void answer(const TQuestionView& question, const QString& expected, const
 
 // The first start on an empty data root: the data stays in the documents
 // folder, and the first rider's profile is made and saved on the Rider tab.
-// A start in phone mode (phone) first asks whether to keep it: yes.
-inline void firstStart(const TWindowView& view, bool phone = false) {
+// A start in phone mode (phone) first asks whether to keep it: yes. A data
+// root whose start file a test wrote (dataRootKnown) is not asked for.
+inline void firstStart(const TWindowView& view, bool phone = false, bool dataRootKnown = false) {
   const TQuestionView question{view.window};
-  ASSERT_NO_FATAL_FAILURE(answer(question, "Should I store all program-data", "btQuestionYes"));
+  if (!dataRootKnown) {
+    ASSERT_NO_FATAL_FAILURE(answer(question, "Should I store all program-data", "btQuestionYes"));
+  }
   EXPECT_TRUE(QFile::exists(dataRoot() + "Spindora.cfg"));
   if (phone) {
     ASSERT_NO_FATAL_FAILURE(answer(question, "Should we use this smartphone-mode?", "btQuestionYes"));

@@ -416,3 +416,33 @@ TEST_F(MenuTest, ClickTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuTest, SwitchEntriesFollowTheirOwnersState) {
+  TMyMenuItemList::TCreation creation;
+  creation.microEnabled = true;
+  creation.alarmOn = true;
+  make(creation);
+  EXPECT_EQ(entry(8009).getText(), "Alarm on") << "the alarm starts as stored";
+  int changes = 0;
+  menu->setChanged([&changes] { ++changes; });
+  struct TCase {
+    int id;
+    bool on;
+    const char* text;
+  } cases[] = {{8007, true, "Microphon on"}, {8007, false, "Microphon off"},
+               {8009, false, "Alarm off"}, {8009, true, "Alarm on"}};
+  for (const TCase& c : cases) {
+    menu->setToggle(c.id, c.on);
+    EXPECT_EQ(entry(c.id).selected, c.on) << c.id;
+    EXPECT_EQ(entry(c.id).controls.text, c.text) << c.id;
+  }
+  EXPECT_EQ(changes, 4);
+  // A page entry is no switch: left alone.
+  menu->setToggle(8001, true);
+  EXPECT_FALSE(entry(8001).selected);
+  EXPECT_EQ(changes, 4);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// The SDL video view: each picture goes into an SDL streaming texture in its
+// own pixel format (YUV 4:2:0 or the RGB layouts of the table) and SDL's
+// renderer scales it into the view, keeping the picture's aspect ratio and
+// converting YUV with the picture's colour range and space. The renderer is
+// SDL's software one drawing into a surface of the widget's size, which the
+// widget paints: it works on X11, Wayland and without a screen alike, and
+// the view never takes the keyboard focus. Main thread only.
+
+#include "media/engine/av_player.h"
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <cstdint>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+class TAVSDLView : public QWidget, public IAVView {
+public:
+  explicit TAVSDLView(QWidget* parent = nullptr);
+  ~TAVSDLView() override;
+
+  TAVPlayer* Player() const { return FPlayer; }
+  // Unregisters from the old player and registers with the new one.
+  void setPlayer(TAVPlayer* player);
+
+  // Uploads and draws the picture; the texture follows each picture's size.
+  void showFrame(const AVFrame* frame) override;
+  void setFrameSize(int, int) override {}
+  void clearView(uint32_t) override {}
+  void playerDestroyed(TAVPlayer* player) override;
+
+  // The picture's rectangle in a control of that size: as high as the
+  // control, or as wide when it would be wider, even sizes, centred; the
+  // aspect is the picture's with its sample aspect ratio (1 when 0).
+  static QRect CalcDisplayRect(const AVFrame* frame, QSize control);
+  // SDL's texture format for an FFmpeg pixel format (SDL_PixelFormatEnum),
+  // 0 when the table has none; blend: drawn with alpha blending.
+  static uint32_t GetSDLPixelFormat(int avFormat, bool& blend);
+  // SDL's YUV conversion mode for the picture (SDL_YUV_CONVERSION_MODE).
+  static int YUVConversionModeFor(const AVFrame* frame);
+
+  // What the renderer drew last, and how often a texture was made.
+  const QImage& rendered() const { return image_; }
+  int textureCreations() const { return textureCreations_; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  bool ensureRenderer();
+  void releaseRenderer();
+  int UploadTexture(const AVFrame* frame);
+  int ReallocTexture(uint32_t format, int width, int height, bool blend);
+
+  TAVPlayer* FPlayer = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* Fvid_texture = nullptr;
+  QImage image_;
+  int textureCreations_ = 0;
+};

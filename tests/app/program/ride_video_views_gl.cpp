@@ -1,0 +1,160 @@
+// The route clip of a ride shown through the OpenGL view ("VideoPlayer"
+// "OpenGL" in the configuration the program starts with; the SDL view when
+// SPINDORA_TEST_VIDEO_PLAYER is "SDL", as CTest runs it a second time), and the side
+// menu's Alarm and Microphone switches with the simulated microphone:
+// they relabel, the alarm is stored, the window's close switches the
+// microphone off.
+
+#include "ride_window_rig.h"
+
+#include "media/views/av_gl_view.h"
+#include "media/views/av_sdl_view.h"
+
+#include <QLabel>
+
+namespace {
+
+QString viewsFolder() { return dataRoot() + "myExercises/"; }
+
+QString viewKind() { return qEnvironmentVariable("SPINDORA_TEST_VIDEO_PLAYER", "OpenGL"); }
+
+void writeRouteRide() {
+  ASSERT_TRUE(QDir().mkpath(viewsFolder()));
+  ASSERT_TRUE(makeMediaFile(viewsFolder() + "song.mp3", {"-f", "lavfi", "-i",
+                                                         "sine=f=440:sample_rate=44100:d=20",
+                                                         "-c:a", "libmp3lame"}));
+  ASSERT_TRUE(makeMediaFile(viewsFolder() + "route.mp4", {"-f", "lavfi", "-i",
+                                                          "testsrc2=s=320x240:r=25:d=20", "-c:v",
+                                                          "libx264", "-pix_fmt", "yuv420p", "-g", "25"}));
+  auto entry = [](const QString& file) {
+    return QString("    <entry>\r\n      <filename>%1</filename>\r\n      <startPos>0</startPos>\r\n"
+                   "      <duration>20</duration>\r\n      <maxDuration>20</maxDuration>\r\n"
+                   "    </entry>\r\n")
+        .arg(viewsFolder() + file);
+  };
+  QFile playlist(viewsFolder() + "Route-Ride.sptp");
+  ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+  playlist.write(("\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraPlaylist>\r\n" +
+                  entry("song.mp3") + "  </SpindoraPlaylist>\r\n  <SpindoraPlaylist>\r\n" +
+                  entry("route.mp4") + "  </SpindoraPlaylist>\r\n</Spindora>\r\n")
+                     .toUtf8());
+  playlist.close();
+  QFile workout(viewsFolder() + "Route-Ride.sptx");
+  ASSERT_TRUE(workout.open(QIODevice::WriteOnly));
+  workout.write(QString("\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraExercise>\r\n"
+                        "    <name>Route ride</name>\r\n    <code>routeride</code>\r\n"
+                        "    <version>6</version>\r\n    <sportType>Road</sportType>\r\n"
+                        "    <ratioExercise>true</ratioExercise>\r\n"
+                        "    <playlist>%1</playlist>\r\n"
+                        "    <sequence>\r\n      <name>Ride</name>\r\n      <loops>1</loops>\r\n"
+                        "      <leg>\r\n        <level>S</level>\r\n        <levelRatio>50</levelRatio>\r\n"
+                        "        <duration>05:00</duration>\r\n        <targetMeter>-1</targetMeter>\r\n"
+                        "        <rpm>0</rpm>\r\n        <bpm>0</bpm>\r\n      </leg>\r\n"
+                        "    </sequence>\r\n  </SpindoraExercise>\r\n</Spindora>\r\n")
+                    .arg(viewsFolder() + "Route-Ride.sptp")
+                    .toUtf8());
+  // A data root the program knows from an earlier start (its start file),
+  // whose main configuration is read at the start: the rider chose the
+  // OpenGL view and allowed the microphone.
+  TConfigList start;
+  start.storeStringValue("ProgramDataDirectory", dataRoot());
+  start.saveAs(dataRoot() + "Spindora.cfg", nullptr, nullptr, TAppFormats::myFormatSettings());
+  TConfigList config;
+  config.storeStringValue("VideoPlayer", viewKind());
+  config.storeBooleanValue("MicroEnabled", true);
+  config.saveAs(dataRoot() + "Spindora.sptc", nullptr, nullptr, TAppFormats::myFormatSettings());
+}
+
+QString viewsLog() {
+  const QFileInfoList logs =
+      QDir(dataRoot() + "logs").entryInfoList({"*_Spindora.log"}, QDir::Files, QDir::Time);
+  if (logs.isEmpty()) return {};
+  QFile file(logs.first().absoluteFilePath());
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool menuShows(const TWindowView& view, const QString& text) {
+  return waitUntil([&] {
+    for (QLabel* label : view.window.findChildren<QLabel*>())
+      if (label->objectName().startsWith("menuLabel") && label->text() == text) return true;
+    return false;
+  });
+}
+
+void rideThroughTheGLView(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  auto* grid = view.find<QTableView>("sgExercises");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible() && gridRow(*grid, "Route ride") >= 0; }));
+  const QModelIndex choose = grid->model()->index(gridRow(*grid, "Route ride"), kColChoose);
+  grid->scrollTo(choose);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
+  ASSERT_TRUE(waitUntil([&] {
+    auto* play = view.find<QWidget>("btPlay");
+    return play && play->isVisible() && play->isEnabled();
+  }));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  EXPECT_TRUE(waitUntil([] { return viewsLog().contains("Use " + viewKind() + "-Video-Player"); }));
+  auto* pVideo = view.find<QWidget>("pVideo");
+  ASSERT_NE(pVideo, nullptr);
+  // A picture of the clip, not the clearing, is drawn.
+  const auto centreLit = [](const QImage& shown) {
+    return !shown.isNull() && (shown.pixel(shown.width() / 2, shown.height() / 2) & 0xFFFFFF) != 0;
+  };
+  if (viewKind() == "SDL") {
+    TAVSDLView* sdl = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      sdl = pVideo->findChild<TAVSDLView*>("MediaPlayerControl");
+      return pVideo->isVisible() && sdl && sdl->isVisible();
+    })) << "the SDL view in the video panel";
+    EXPECT_TRUE(waitUntil([&] { return centreLit(sdl->rendered()); })) << "a picture of the route clip";
+  } else {
+    TAVGLView* gl = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      gl = pVideo->findChild<TAVGLView*>("MediaPlayerControl");
+      return pVideo->isVisible() && gl && gl->isVisible();
+    })) << "the OpenGL view in the video panel";
+    EXPECT_TRUE(waitUntil([&] { return centreLit(gl->grabFramebuffer()); }))
+        << "a picture of the route clip";
+  }
+  screenshot(window, viewKind() + "_view");
+
+  // The alarm switch relabels and is stored at once.
+  ASSERT_TRUE(menuShows(view, "Alarm off"));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Alarm off"));
+  EXPECT_TRUE(menuShows(view, "Alarm on"));
+  EXPECT_TRUE(waitUntil([] {
+    TConfigList stored;
+    try {
+      stored.read(dataRoot() + "Spindora.sptc");
+    } catch (const std::exception&) {
+      return false;
+    }
+    return stored.getBooleanValue("AlarmOn", false);
+  })) << "AlarmOn stored";
+  // The microphone over the simulated backend.
+  ASSERT_TRUE(menuShows(view, "Microphon off"));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Microphon off"));
+  EXPECT_TRUE(menuShows(view, "Microphon on"));
+  EXPECT_EQ(view.text("lConfigMicroStatus"), "Micro on");
+  // The audio page lists the simulated outputs with the default marked.
+  auto* outputs = view.find<QComboBox>("cbConfigAudioDevice");
+  ASSERT_NE(outputs, nullptr);
+  EXPECT_GT(outputs->count(), 0);
+}
+
+}  // namespace
+
+TEST(RideVideoViews, RouteClipThroughTheOpenGLViewAndTheMenuSwitches) {
+  ASSERT_NO_FATAL_FAILURE(writeRouteRide());
+  qputenv("SDL_AUDIODRIVER", "disk");
+  qputenv("SDL_DISKAUDIOFILE", (homeFolder + "/sound.raw").toUtf8());
+  EXPECT_EQ(runRideProgram(rideThroughTheGLView), 0);
+  // The window's close switched the microphone off.
+  EXPECT_TRUE(viewsLog().contains("Micro: Micro off")) << "microphone off at close";
+}
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_video_views"); }
