@@ -16,7 +16,9 @@ const QString kPasswordEntry = QStringLiteral("RemotePassword");
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-void logStart(const TRemoteLinkFacts& facts) {
+}  // namespace
+
+void TRemoteLinkStart::logStarted(const TRemoteLinkFacts& facts) {
   mlog::remoteInfo("Started SpindoraRemoteBase " + facts.version);
   mlog::remoteInfo("OS-Name/Version    " + QSysInfo::prettyProductName() + " " +
                    QSysInfo::kernelVersion() + " (" + QSysInfo::kernelType() + "-" +
@@ -25,8 +27,6 @@ void logStart(const TRemoteLinkFacts& facts) {
                                       : QStringLiteral("Windows-Installer version"));
   mlog::remoteInfo(QSysInfo::kernelType() + " (" + QString::number(QSysInfo::WordSize) + "-bit)");
 }
-
-}  // namespace
 
 QString TRemoteLinkStart::storedPassword(const TConfigList& config) {
   const QString stored = unscrambleFromHex(config.getStringValue(kPasswordEntry, {}, false), kPasswordKey);
@@ -60,7 +60,7 @@ bool TRemoteLinkStart::applyStoredState(
   }
   mlog::remoteActive = remoteOn;
   if (!remoteOn) return false;
-  logStart(facts);
+  logStarted(facts);
   if (manager.Enabled()) return true;
   const QString before = flag(manager.Enabled()) + "/" + flag(false);
   mlog::remoteInfo("fmxManager.enable " + before);

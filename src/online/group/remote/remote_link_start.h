@@ -31,6 +31,9 @@ public:
   // nothing is made or stored.
   static QString storedPassword(const TConfigList& config);
 
+  // The lines that open the remote log when the link starts.
+  static void logStarted(const TRemoteLinkFacts& facts);
+
   // The start-up step: the password set on the manager, its adapters made
   // while the link is allowed, the remote log switched to the choice, and
   // the manager enabled when the link is on. A manager that cannot listen
