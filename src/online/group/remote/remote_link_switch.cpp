@@ -3,13 +3,29 @@
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
 
+#include <QStringList>
+
 namespace {
 
 QString remoteSwitchFlag(bool value) {
   return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+QString remoteFirstDollarAsColon(QString text) {
+  const qsizetype at = text.indexOf(QLatin1Char('$'));
+  if (at >= 0) text[at] = QLatin1Char(':');
+  return text;
+}
+
 }  // namespace
+
+QString remoteIpInfo(const std::vector<std::pair<QString, QString>>& adapters) {
+  QStringList parts;
+  for (const auto& [local, remote] : adapters)
+    parts << remoteFirstDollarAsColon(local) +
+                 (remote.isEmpty() ? QString() : "->" + remoteFirstDollarAsColon(remote));
+  return "IP-Info: " + parts.join(QLatin1Char(','));
+}
 
 void TRemoteLinkSwitch::applyRemoteControlState(TRemoteSwitchSender sender) {
   bool offLook = false;

@@ -9,6 +9,14 @@
 
 #include <functional>
 
+#include <utility>
+#include <vector>
+
+// "IP-Info: " and the tethering adapters separated by ",": each adapter's
+// connection string and, when it has one, "->" and the remote one, each
+// with its first "$" as ":".
+QString remoteIpInfo(const std::vector<std::pair<QString, QString>>& adapters);
+
 enum class TRemoteSwitchSender {
   none,         // start-up: only the stored state is applied
   button,       // the start page's remote button (the Yes to question 69)

@@ -109,3 +109,13 @@ TEST_F(TRemoteLinkSwitchTest, ACarrierThatCannotStartTurnsTheLinkOff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RemoteIpInfoTest, AdaptersAreListedWithTheirRemoteEnds) {
+  EXPECT_EQ(remoteIpInfo({}), "IP-Info: ");
+  EXPECT_EQ(remoteIpInfo({{"192.168.1.20$2020", ""}, {"10.0.0.5$2021$x", "10.0.0.9$2020"}}),
+            "IP-Info: 192.168.1.20:2020,10.0.0.5:2021$x->10.0.0.9:2020");
+}
+
+}  // namespace

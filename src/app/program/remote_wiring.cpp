@@ -1,0 +1,306 @@
+#include "app/program/remote_wiring.h"
+
+#include "app/history/training_selection.h"
+#include "app/layout/main_layout.h"
+#include "app/program/answer_wiring.h"
+#include "app/program/app_context.h"
+#include "app/ride/view/ride_program.h"
+#include "app/settings/preference_page.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/shell_tool_timer.h"
+#include "app/shell/spindora_f.h"
+#include "app/shell/startup_controller.h"
+#include "foundation/config_list.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "media/play_list.h"
+#include "media/player_controls.h"
+#include "online/group/remote/remote_link_start.h"
+#include "online/group/tether/tethering_adapter.h"
+#include "online/group/tether/tethering_manager.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const char* remoteTabName(TRemoteTab tab) {
+  switch (tab) {
+    case TRemoteTab::player: return "tiPlayer";
+    case TRemoteTab::training: return "tiTrainings";
+    case TRemoteTab::gpx: return "tiGPX";
+    case TRemoteTab::videoChat: return "tiVideoChat";
+    case TRemoteTab::browser: return "tiBrowser";
+  }
+  return "";
+}
+
+QString remoteLabelText(const QWidget* root, const QString& name) {
+  const auto* label = root ? root->findChild<QLabel*>(name) : nullptr;
+  return label ? label->text() : QString();
+}
+
+bool remoteShown(const QWidget* root, const QString& name) {
+  const auto* widget = root ? root->findChild<QWidget*>(name) : nullptr;
+  return widget && widget->isVisible();
+}
+
+}  // namespace
+
+TRemoteWiring::TRemoteWiring(TRemoteWiringParts parts) : p(parts) {
+  controller_ = std::make_unique<TRemoteController>(ports());
+  bool changed = false;
+  controller_->setAccessCode(TRemoteController::accessCode(p.context.configList, changed));
+  if (changed) p.context.shell.configSaveBits |= 1;
+  TMainLayout& layout = p.layout;
+  widgets = std::make_unique<TRemoteWidgets>(p.window.findChild<QWidget*>("pWizard"),
+                                             p.window.rootLayout(), layout.store(), layout.adapter(),
+                                             [&layout] { layout.commit(); });
+  widgets->onRemoteClick = [this] { controller_->btWizardRemoteClick(); };
+  widgets->onHelpOpened = [this] { refreshRemoteHelp(); };
+  widgets->onRefresh = [this] { refreshRemoteHelp(); };
+  widgets->onSendLogs = [this] { sendRemoteLogs(); };
+  widgets->onRenewCode = [this] {
+    controller_->setAccessCode(TRemoteController::renewAccessCode(p.context.configList));
+    p.context.shell.configSaveBits |= 1;
+    p.startup.btConfigSaveClick();
+    refreshRemoteHelp();
+  };
+  widgets->onRenewPassword = [this] {
+    p.context.configList.storeStringValue("RemotePassword", QString());
+    bool made = false;
+    const QString password = TRemoteLinkStart::installationPassword(p.context.configList, made);
+    if (p.context.fmxManager) p.context.fmxManager->SetPassword(password);
+    p.context.shell.configSaveBits |= 1;
+    p.startup.btConfigSaveClick();
+    refreshRemoteHelp();
+  };
+  // Yes to question 69: the start page's button switches the link.
+  p.answers.ops().group.applyRemoteControlState = [this] {
+    controller_->applyRemoteControlState(TRemoteSwitchSender::button);
+  };
+  p.preferences.setRemoteLink(
+      [this] { return controller_->remoteOn(); },
+      [this] { controller_->allowRemoteUnticked(); },
+      [this](bool, bool) { showLook(); });
+  // Row 11 of the deferred-action worker: the status line.
+  p.toolTimer.worker().setRow(11, [this] { controller_->statusTick(); });
+  showLook();
+}
+
+TRemoteWiring::~TRemoteWiring() {
+  p.answers.ops().group.applyRemoteControlState = {};
+  p.preferences.setRemoteLink({}, {}, {});
+  p.toolTimer.worker().setRow(11, {});
+  controller_->webSocketServer().deactivate();
+}
+
+void TRemoteWiring::afterStart() {
+  const TConfigList& config = p.context.configList;
+  const bool allowed = p.context.view.phoneMode ? config.getBooleanValue("RemoteOn", false)
+                                                : config.getBooleanValue("AllowRemote", true);
+  controller_->setRemoteOn(allowed && config.getBooleanValue("RemoteOn", false));
+  controller_->applyRemoteControlState(TRemoteSwitchSender::none);
+  showLook();
+}
+
+TRemotePorts TRemoteWiring::ports() {
+  TRemotePorts r;
+  r.commands = commandPorts();
+  r.statusState = [this] { return statusState(); };
+  r.managerEnabled = [this] { return p.context.fmxManager && p.context.fmxManager->Enabled(); };
+  r.setManagerEnabled = [this](bool on) -> QString {
+    TTetheringManager* manager = p.context.fmxManager.get();
+    if (!manager) return on ? QStringLiteral("no tethering manager") : QString();
+    manager->SetEnabled(on);
+    if (on && !manager->Enabled()) return QStringLiteral("no adapter can listen");
+    return QString();
+  };
+  r.storeRemoteOn = [this](bool on) {
+    p.context.configList.storeBooleanValue("RemoteOn", on);
+    p.context.shell.configSaveBits |= 1;
+    p.startup.btConfigSaveClick();
+  };
+  r.showQuestion = [this](const QString& text, int yes, int no) {
+    p.context.questions.showQuestion(text, yes, no);
+  };
+  r.showInformation = [this](const QString& text) {
+    p.context.questions.showInfo(text, TInfoType::information);
+  };
+  r.localIp = [] {
+    const QString ip = TStringUtils::getLocalIPAddress();
+    return ip == QLatin1String("127.0.0.1") ? QString() : ip;
+  };
+  r.logStarted = [this] {
+    TRemoteLinkStart::logStarted({p.context.start.currentVersion(), p.context.folders.windowsStore,
+                                  p.context.view.phoneMode});
+  };
+  r.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  r.changed = [this] {
+    if (widgets) showLook();
+  };
+  return r;
+}
+
+TRemoteCommandPorts TRemoteWiring::commandPorts() {
+  TRemoteCommandPorts c;
+  c.remoteWatt = [this](const QString& value, bool forRider1) {
+    p.ride.changes().manual().processRemoteWatt(value, forRider1);
+  };
+  c.playEnabled = [this](TRemotePlay button) {
+    const TRideButtons& b = p.ride.state().buttons;
+    const TWardButtons& w = p.ride.changes().controls().ward;
+    switch (button) {
+      case TRemotePlay::stepForward: return w.stepForward;
+      case TRemotePlay::stepBackward: return w.stepBackward;
+      case TRemotePlay::forward: return w.forward;
+      case TRemotePlay::backward: return w.backward;
+      case TRemotePlay::play: return b.playEnabled;
+      case TRemotePlay::pause: return b.pauseEnabled;
+      case TRemotePlay::stop: return b.stopEnabled;
+    }
+    return false;
+  };
+  c.press = [this](TRemotePlay button) {
+    TRideJumps& jumps = p.ride.changes().jumps();
+    TRidePlayRow& row = p.ride.row();
+    switch (button) {
+      case TRemotePlay::stepForward: jumps.stepForward("btStepForward"); break;
+      case TRemotePlay::stepBackward: jumps.stepBackward("btStepBackward"); break;
+      case TRemotePlay::forward: jumps.jumpForward("btForward"); break;
+      case TRemotePlay::backward: jumps.jumpBackward("btBackward"); break;
+      case TRemotePlay::play: if (row.onPlay) row.onPlay(); break;
+      case TRemotePlay::pause: if (row.onPause) row.onPause(); break;
+      case TRemotePlay::stop: if (row.onStop) row.onStop(); break;
+    }
+  };
+  c.tabVisible = [this](TRemoteTab tab) {
+    return p.pages.tabItemVisible(remoteTabName(tab));
+  };
+  c.tabActive = [this](TRemoteTab tab) {
+    return p.pages.getActivePanel() == QLatin1String(remoteTabName(tab));
+  };
+  c.selectTab = [this](TRemoteTab tab) { p.pages.showPanel(remoteTabName(tab)); };
+  c.fullScreen = [this] { return p.layout.screenViews().viewFlags().inFullscreenMode; };
+  c.setFullScreen = [this](bool on) { p.pages.displayFullScreen(on); };
+  c.speaker = [this](const QString& argument) { p.player.remoteSpeaker(argument); };
+  c.answer = [this](TRemoteAnswer answer) {
+    TQuestionPanel& q = p.context.questions;
+    if (answer == TRemoteAnswer::yes) q.btQuestionYesClick();
+    else if (answer == TRemoteAnswer::no) q.btQuestionNoClick();
+    else q.btQuestionOKClick();
+    controller_->statusSoon();
+  };
+  c.riderChecked = [this](int rider) {
+    TTrainingSelection* selection = p.selection ? p.selection() : nullptr;
+    return selection && int(selection->checked) == rider - 1;
+  };
+  c.selectRider = [this](int rider) {
+    if (TTrainingSelection* selection = p.selection ? p.selection() : nullptr)
+      selection->rbTrainingRiderClick(rider - 1);
+  };
+  return c;
+}
+
+TRemoteStatusState TRemoteWiring::statusState() {
+  TRemoteStatusState s;
+  s.language = p.languageBox ? p.languageBox->currentText() : QString();
+  const TQuestionPanel& q = p.context.questions;
+  s.questionVisible = q.display() != TQuestionPanel::TDisplay::hidden;
+  if (s.questionVisible) {
+    const TQuestionLayout& l = q.layoutOnDisplay();
+    s.question = {l.yesVisible,
+                  l.okVisible,
+                  l.noVisible,
+                  l.yesCaption,
+                  l.okCaption,
+                  l.noCaption,
+                  QStringLiteral("ButtonCStyle_Pink"),
+                  QStringLiteral("ButtonCStyle_Yellow"),
+                  l.noStyle == TNoButtonStyle::grey ? QStringLiteral("ButtonCStyle_Grey")
+                                                    : QStringLiteral("ButtonCStyle_Lila")};
+    return s;
+  }
+  const TRideButtons& b = p.ride.state().buttons;
+  const TWardButtons& w = p.ride.changes().controls().ward;
+  s.buttons = {w.stepBackward, w.backward, b.playEnabled, b.pauseEnabled,
+               w.forward,      w.stepForward, b.stopEnabled};
+  s.routeDrives = p.ride.state().useOfGPXData >= 0;
+  const QWidget* root = p.window.rootLayout();
+  for (int i = 0; i < 2; ++i) {
+    const QString n = QString::number(i + 1);
+    TRemoteRiderStatus& r = s.riders[size_t(i)];
+    r.shown = remoteShown(root, "pRider" + n) || remoteShown(root, "rRider" + n);
+    if (!r.shown) continue;
+    const TRider* rider = p.ride.profileOf(i);
+    r.name = rider ? rider->name : remoteLabelText(root, "lRider" + n + "Name");
+    r.lapValue = remoteLabelText(root, "lRider" + n + "Value1Lap");
+    r.typeText = remoteLabelText(root, "lRider" + n + "Type1");
+    r.info = remoteLabelText(root, "lRider" + n + "Info1");
+    r.virtShift = p.ride.state().riders[size_t(i)].virtShift;
+    r.hasProfile = rider != nullptr;
+    r.forceSIM = p.ride.state().riders[size_t(i)].forceSIMMode;
+    r.wattAdjust = rider && rider->wattAdjustMode;
+    r.quickMinusCaption = remoteLabelText(root, "btQuickMinus25");
+    if (const auto* quick = root ? root->findChild<QAbstractButton*>("btQuickMinus25") : nullptr)
+      r.quickMinusCaption = quick->text();
+  }
+  const auto tab = [this](const char* name, bool& visible, bool& active) {
+    visible = p.pages.tabItemVisible(name);
+    active = p.pages.getActivePanel() == QLatin1String(name);
+  };
+  tab("tiPlayer", s.playerVisible, s.playerActive);
+  tab("tiGPX", s.gpxVisible, s.gpxActive);
+  tab("tiTrainings", s.trainingVisible, s.trainingActive);
+  tab("tiBrowser", s.browserVisible, s.browserActive);
+  tab("tiVideoChat", s.videoChatVisible, s.videoChatActive);
+  s.volume = p.player.lastVolume;
+  s.playlistEntries = p.playList.count();
+  if (const QWidget* browser = p.window.page("tiBrowser"))
+    if (const auto* address = browser->findChild<QLineEdit*>()) s.browserAddress = address->text();
+  return s;
+}
+
+void TRemoteWiring::showLook() {
+  const TRemoteLinkSwitch& link = controller_->linkState();
+  const TConfigList& config = p.context.configList;
+  TRemoteStartLook look;
+  look.allowed = p.context.view.phoneMode || config.getBooleanValue("AllowRemote", true);
+  look.on = controller_->remoteOn();
+  look.bitmap = link.buttonBitmap;
+  look.hint = link.buttonHint;
+  look.ip = link.ipLabel;
+  widgets->showStart(look);
+}
+
+QString TRemoteWiring::ipInfo() const {
+  std::vector<std::pair<QString, QString>> adapters;
+  if (TTetheringManager* manager = p.context.fmxManager.get())
+    for (const TTetheringAdapter* adapter : manager->Adapters())
+      adapters.emplace_back(adapter->AdapterConnectionString(), adapter->RemoteAdapterConnectionString());
+  return remoteIpInfo(adapters);
+}
+
+void TRemoteWiring::refreshRemoteHelp() {
+  TRemoteHelpLook look;
+  look.newLogLines = mlog::takeRemoteMemoLines();
+  look.time = QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm:ss");
+  look.ipInfo = ipInfo();
+  look.accessCode = controller_->accessCode();
+  look.password = TRemoteLinkStart::storedPassword(p.context.configList);
+  const TRemoteController::TStateLine send = controller_->sendState();
+  const TRemoteController::TStateLine receive = controller_->receiveState();
+  look.sendIcon = send.icon;
+  look.sendText = send.text;
+  look.receiveIcon = receive.icon;
+  look.receiveText = receive.text;
+  widgets->showHelp(look);
+}
+
+void TRemoteWiring::sendRemoteLogs() {
+  mlog::remoteInfo(ipInfo() + " [" + TStringUtils::getLocalIPAddress() + "]");
+  mlog::info("Remote link: sending the remote logs is not available yet");
+}
