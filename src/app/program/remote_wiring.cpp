@@ -52,6 +52,7 @@ bool remoteShown(const QWidget* root, const QString& name) {
 
 TRemoteWiring::TRemoteWiring(TRemoteWiringParts parts) : p(parts) {
   controller_ = std::make_unique<TRemoteController>(ports());
+  if (p.webSocketPort >= 0) controller_->webSocketServer().setPort(quint16(p.webSocketPort));
   bool changed = false;
   controller_->setAccessCode(TRemoteController::accessCode(p.context.configList, changed));
   if (changed) p.context.shell.configSaveBits |= 1;

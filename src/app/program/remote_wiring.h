@@ -39,6 +39,8 @@ struct TRemoteWiringParts {
   QComboBox* languageBox;
   // The training tab's rider selection (null while it is not made).
   std::function<TTrainingSelection*()> selection;
+  // The WebSocket port; -1: the companion's 5050.
+  int webSocketPort = -1;
 };
 
 class TRemoteWiring {

@@ -1196,7 +1196,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // 69, "Allow Remote Control" and the status line to the companion.
   TRemoteWiring remote({context, window, layout, pages, toolTimer, startup, answers, ride,
                         playerPage.controls(), playList, settings.preferences(),
-                        language.cbConfigLanguage, [&selectionRef] { return selectionRef; }});
+                        language.cbConfigLanguage, [&selectionRef] { return selectionRef; },
+                        hooks.remoteWebSocketPort});
   // Closing and shutdown: the refusals and questions, the close steps, the
   // destruction's joins and the exceptions that reach the event loop.
   TShellClosePorts closePorts;
