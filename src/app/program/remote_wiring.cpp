@@ -15,6 +15,7 @@
 #include "foundation/string_utils.h"
 #include "media/play_list.h"
 #include "media/player_controls.h"
+#include "online/group/remote/remote_app_profile.h"
 #include "online/group/remote/remote_link_start.h"
 #include "online/group/tether/tethering_adapter.h"
 #include "online/group/tether/tethering_manager.h"
@@ -93,6 +94,8 @@ TRemoteWiring::TRemoteWiring(TRemoteWiringParts parts) : p(parts) {
 }
 
 TRemoteWiring::~TRemoteWiring() {
+  *alive = nullptr;
+  profileSender.waitFor();
   p.answers.ops().group.applyRemoteControlState = {};
   p.preferences.setRemoteLink({}, {}, {});
   p.toolTimer.worker().setRow(11, {});
@@ -104,6 +107,7 @@ void TRemoteWiring::afterStart() {
   const bool allowed = p.context.view.phoneMode ? config.getBooleanValue("RemoteOn", false)
                                                 : config.getBooleanValue("AllowRemote", true);
   controller_->setRemoteOn(allowed && config.getBooleanValue("RemoteOn", false));
+  hookAppProfile();
   controller_->applyRemoteControlState(TRemoteSwitchSender::none);
   showLook();
 }
@@ -120,6 +124,7 @@ TRemotePorts TRemoteWiring::ports() {
     if (on && !manager->Enabled()) return QStringLiteral("no adapter can listen");
     return QString();
   };
+  r.sendToRemoteProfiles = [this](const QString& line) { return sendToRemoteProfiles(line); };
   r.storeRemoteOn = [this](bool on) {
     p.context.configList.storeBooleanValue("RemoteOn", on);
     p.context.shell.configSaveBits |= 1;
@@ -304,4 +309,64 @@ void TRemoteWiring::refreshRemoteHelp() {
 void TRemoteWiring::sendRemoteLogs() {
   mlog::remoteInfo(ipInfo() + " [" + TStringUtils::getLocalIPAddress() + "]");
   mlog::info("Remote link: sending the remote logs is not available yet");
+}
+
+void TRemoteWiring::hookAppProfile() {
+  TTetheringAppProfile* profile = p.context.fmxAppProfile.get();
+  if (!profile || profileHooked) return;
+  profileHooked = true;
+  // The profile's events come on its links' threads; the wiring acts on the
+  // main thread, in arrival order.
+  std::shared_ptr<TRemoteWiring*> target = alive;
+  profile->OnResourceReceived = [target](TTetheringAppProfile*, const TRemoteResource& resource) {
+    const QString line = resource.Value.AsString();
+    TMainThread::queue([target, line] {
+      if (*target) (*target)->controller_->remoteReceived(line);
+    });
+  };
+  const auto recount = [target](TTetheringProfile* sender, const TTetheringProfileInfo& info, bool connect) {
+    const TTetheringProfileInfoList known = sender->GetConnectedProfiles();
+    bool remoteLeft = false;
+    for (const TTetheringProfileInfo& p : known) remoteLeft = remoteLeft || remoteprofile::isRemoteApp(p);
+    mlog::remoteInfo(QString(connect ? "Connect" : "Disconnect") + " remote profile (" +
+                     QString::number(known.size()) + ")");
+    if (!connect)
+      mlog::remoteInfo(remoteprofile::isRemoteApp(info)
+                           ? "Disconnect remote profile: found " + remoteprofile::kRemoteProfileText
+                           : "Disconnect remote profile: other " + info.ProfileText);
+    TMainThread::queue([target, connect, remoteLeft] {
+      if (*target) (*target)->remoteProfilesChanged(connect, remoteLeft);
+    });
+  };
+  profile->OnAfterConnectProfile = [recount](TTetheringProfile* sender, const TTetheringProfileInfo& info) {
+    recount(sender, info, true);
+  };
+  profile->OnDisconnect = [recount](TTetheringProfile* sender, const TTetheringProfileInfo& info) {
+    recount(sender, info, false);
+  };
+}
+
+void TRemoteWiring::remoteProfilesChanged(bool connect, bool remoteKnown) {
+  if (connect && remoteKnown) controller_->remoteProfileConnected();
+  else if (!connect) controller_->remoteProfileDisconnected(remoteKnown);
+}
+
+bool TRemoteWiring::sendToRemoteProfiles(const QString& line) {
+  TTetheringAppProfile* profile = p.context.fmxAppProfile.get();
+  if (!profile) return false;
+  TTetheringProfileInfoList targets;
+  for (const TTetheringProfileInfo& info : profile->GetConnectedProfiles())
+    if (remoteprofile::isRemoteApp(info)) targets << info;
+  if (targets.isEmpty()) return false;
+  // The reply of each profile is awaited off the main thread.
+  profileSender.start([profile, targets, line] {
+    for (const TTetheringProfileInfo& info : targets) {
+      try {
+        profile->SendString(info, remoteprofile::kStatusDescription, line);
+      } catch (const std::exception& e) {
+        mlog::remoteInfo("Error during send remote update: " + QString::fromUtf8(e.what()));
+      }
+    }
+  });
+  return true;
 }

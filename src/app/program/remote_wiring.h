@@ -6,6 +6,7 @@
 
 #include "app/remote/remote_controller.h"
 #include "app/remote/remote_widgets.h"
+#include "foundation/main_thread.h"
 
 #include <functional>
 #include <memory>
@@ -62,8 +63,17 @@ private:
   void refreshRemoteHelp();
   void sendRemoteLogs();
   QString ipInfo() const;
+  // The companion's tethering profile: its events reach the main thread.
+  void hookAppProfile();
+  void remoteProfilesChanged(bool connect, bool remoteKnown);
+  bool sendToRemoteProfiles(const QString& line);
 
   TRemoteWiringParts p;
   std::unique_ptr<TRemoteController> controller_;
   std::unique_ptr<TRemoteWidgets> widgets;
+  // Cleared when the wiring goes: the profile's queued events find nobody.
+  std::shared_ptr<TRemoteWiring*> alive = std::make_shared<TRemoteWiring*>(this);
+  bool profileHooked = false;
+  // Status lines to the companion's profiles leave on this thread.
+  TWorkerThread profileSender;
 };

@@ -40,6 +40,7 @@ class TAntHrReceiver;
 class TBleBackend;
 class TBleClock;
 class TMyCloudHelper;
+class TTetheringAppProfile;
 class TTetheringManager;
 
 class TShellContext {
@@ -103,6 +104,9 @@ public:
   // "Spindora_TetheringManager", network adapter only, disabled until the
   // start-up applies the stored "RemoteOn").
   std::unique_ptr<TTetheringManager> fmxManager;
+  // Its application profile "FMXAppProfile", made by the start-up while
+  // "Allow Remote Control" is ticked; goes before the manager.
+  std::unique_ptr<TTetheringAppProfile> fmxAppProfile;
 
   TStartupPorts ports;
 

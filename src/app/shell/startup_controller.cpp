@@ -119,7 +119,7 @@ TStartupServices TStartupServices::of(TShellContext& c) {
   return {c.start,          c.folders,     c.shell,   c.configList,  c.connectionList,
           c.riderList,      c.performanceInfo, c.deviceList, c.ride, c.connections,
           c.storage,        c.cloud,       c.view,    c.tls,         c.toolTimer,
-          c.questions,      c.mailSettings, c.ports,   c.fmxManager.get()};
+          c.questions,      c.mailSettings, c.ports,   c.fmxManager.get(), &c.fmxAppProfile};
 }
 
 TStartupController::TStartupController(TStartupServices services, TStartEnvironment environment)
@@ -347,7 +347,8 @@ void TStartupController::setUp(QWidget* statusHost) {
     TRemoteLinkStart::applyStoredState(
         app.configList, *app.fmxManager,
         {app.start.currentVersion(), app.folders.windowsStore, app.view.phoneMode}, changed,
-        [this](const QString& text) { app.questions.showInfo(text, TInfoType::information); });
+        [this](const QString& text) { app.questions.showInfo(text, TInfoType::information); },
+        app.fmxAppProfile);
     if (changed) app.shell.configSaveBits |= 1;
   }
   countRatingEvent();

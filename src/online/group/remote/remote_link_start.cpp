@@ -1,5 +1,7 @@
 #include "online/group/remote/remote_link_start.h"
 
+#include "online/group/remote/remote_app_profile.h"
+
 #include "foundation/config_list.h"
 #include "foundation/mlog.h"
 #include "foundation/scramble.h"
@@ -45,7 +47,8 @@ QString TRemoteLinkStart::installationPassword(TConfigList& config, bool& change
 
 bool TRemoteLinkStart::applyStoredState(
     TConfigList& config, TTetheringManager& manager, const TRemoteLinkFacts& facts, bool& changed,
-    const std::function<void(const QString& text)>& postInformation) {
+    const std::function<void(const QString& text)>& postInformation,
+    std::unique_ptr<TTetheringAppProfile>* appProfile) {
   manager.SetPassword(installationPassword(config, changed));
   const bool storedOn = config.getBooleanValue(QStringLiteral("RemoteOn"), false);
   const bool allowed =
@@ -55,6 +58,7 @@ bool TRemoteLinkStart::applyStoredState(
     // What attaching the application profile does: the adapters and the
     // manager's identifier for this run.
     manager.CreateAdapters();
+    if (appProfile && !*appProfile) *appProfile = remoteprofile::attach(manager);
     mlog::info("Remote link: tethering manager " + manager.Name() + " (" + manager.Text() +
                ") created, identifier " + manager.Identifier());
   }
