@@ -10,7 +10,11 @@
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/startup_controller.h"
+#include "app/shell/log_sender.h"
 #include "foundation/config_list.h"
+#include "foundation/email_utils.h"
+#include "foundation/translation.h"
+#include "model/rider/rider.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "media/play_list.h"
@@ -23,6 +27,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -308,7 +313,42 @@ void TRemoteWiring::refreshRemoteHelp() {
 
 void TRemoteWiring::sendRemoteLogs() {
   mlog::remoteInfo(ipInfo() + " [" + TStringUtils::getLocalIPAddress() + "]");
-  mlog::info("Remote link: sending the remote logs is not available yet");
+  const TRemoteLinkSwitch& link = controller_->linkState();
+  const TRemoteController& c = *controller_;
+  const auto time = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString("dd.MM.yyyy HH:mm:ss"); };
+  if (!link.remoteConnectionStarted) {
+    mlog::remoteInfo("Connection not started");
+  } else {
+    if (c.remoteLastSended <= 0) mlog::remoteInfo("Send: Connection not started");
+    else if (c.remoteLastSendedOK) mlog::remoteInfo("OK: Last send: " + time(c.remoteLastSended));
+    else mlog::remoteInfo("KO: Send not possible: " + time(c.remoteLastSended) + " " + c.remoteLastSendedError);
+    mlog::remoteInfo(c.remoteLastReceived() > 0 ? "OK: Last received: " + time(c.remoteLastReceived())
+                                                 : QStringLiteral("KO: Nothing received"));
+  }
+  mlog::remoteInfo("Start to send mail");
+  widgets->setLogsBusy(true, translation::get(2710, "Zip logfiles"));
+  const QString logs = QFileInfo(mlog::filename()).path();
+  TFileInfoListLog found;
+  TFileInfoListLog::getFileList(found, logs, "20*_SpindoraRemoteBase.log", true);
+  TFileInfoListLog::getFileList(found, logs, "bugreport.txt", true);
+  QStringList files;
+  for (const auto& file : found) files << file->getFilename();
+  const QString archive = p.context.folders.appPathRef + "LogFiles.zip";
+  const bool zipped = TLogSender::zipFiles(archive, files);
+  mlog::remoteInfo(zipped ? QStringLiteral("Zipped files") : QStringLiteral("Zip of the remote logs failed"));
+  widgets->setLogsBusy(true, translation::get(2711, "Send logfiles"));
+  mlog::remoteInfo("Try to send Remote-Mail");
+  TRider* active = p.ride.profileOf(0);
+  TEMailUtils::sendEmail(
+      p.context.mailSettings.supportAddress,
+      "SpindoraBaseRemote-Log-Files from " + TStringUtils::getComputerName() + " " +
+          p.context.start.currentVersion(),
+      "Log-Files", archive, false, true,
+      translation::get(2642, "Remote log files send, please also send this in the SpindoraRemote app, "
+                             "so that we can keep both log files against each other."),
+      translation::get(2643, "Error during send of Remote-Logfiles."), 0, 0,
+      active ? active->email : QString());
+  widgets->setLogsBusy(false, translation::get(2711, "Send logfiles"));
 }
 
 void TRemoteWiring::hookAppProfile() {
