@@ -329,8 +329,8 @@ void TRemoteWiring::sendRemoteLogs() {
   widgets->setLogsBusy(true, translation::get(2710, "Zip logfiles"));
   const QString logs = QFileInfo(mlog::filename()).path();
   TFileInfoListLog found;
-  TFileInfoListLog::getFileList(found, logs, "20*_SpindoraRemoteBase.log", true);
-  TFileInfoListLog::getFileList(found, logs, "bugreport.txt", true);
+  mlog::getFileList(found, logs, "20*_SpindoraRemoteBase.log", true);
+  mlog::getFileList(found, logs, "bugreport.txt", true);
   QStringList files;
   for (const auto& file : found) files << file->getFilename();
   const QString archive = p.context.folders.appPathRef + "LogFiles.zip";

@@ -2,11 +2,16 @@
 // remote button asks question 69, Yes switches the link on and the help
 // panel shows the access code; a WebSocket client with the code pauses the
 // ride and hears the status lines, one without the code is closed and
-// changes nothing, and the panel tells what was received.
+// changes nothing, and the panel tells what was received. Then remote-sim
+// pairs over tethering and pauses the ride again.
 
 #include "ride_window_rig.h"
 
+#include "online/group/tether/tethering_network_settings.h"
+
+#include <QRandomGenerator>
 #include <QTcpServer>
+#include <QUdpSocket>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -20,6 +25,34 @@ quint16 freePort() {
   QTcpServer probe;
   if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
   return probe.serverPort();
+}
+
+// The tethering ports of this test: a manager-channel range of 20 ports
+// and a profile port for the program and one for remote-sim, all far from
+// the program's own and free a moment ago.
+int managerFirstPort = 0;
+int simProfilePort = 0;
+
+bool rangeFree(int from, int to) {
+  for (int port = from; port <= to; ++port) {
+    QTcpServer tcp;
+    QUdpSocket udp;
+    if (!tcp.listen(QHostAddress::AnyIPv4, quint16(port)) || !udp.bind(QHostAddress::AnyIPv4, quint16(port)))
+      return false;
+  }
+  return true;
+}
+
+void moveTetheringPorts() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    managerFirstPort = 30000 + int(QRandomGenerator::global()->bounded(25000));
+    if (rangeFree(managerFirstPort, managerFirstPort + 19)) break;
+  }
+  TTetheringNetworkSettings::SetManagerPorts(managerFirstPort, managerFirstPort + 19);
+  TTetheringNetworkSettings::SetBroadcastAddress("127.0.0.1");
+  TTetheringNetworkSettings::SetIPv4SubnetProvider([] { return QList<TIPv4Subnet>(); });
+  TTetheringNetworkSettings::SetFirstProfilePort(freePort());
+  simProfilePort = freePort();
 }
 
 // A client of the remote link with what it heard.
@@ -107,11 +140,31 @@ void remoteControlsTheRide(TSpindoraF& window) {
   view.find<QAbstractButton>("btRemoteBack")->click();
   client.socket.close();
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+
+  // The companion over tethering: pairs with the installation's password,
+  // connects its profile and sends a power change and a pause.
+  QProcess sim;
+  sim.setProcessChannelMode(QProcess::MergedChannels);
+  sim.start(REMOTE_SIM_PATH, {"--ports", QString::number(managerFirstPort) + "-" + QString::number(managerFirstPort + 19),
+                              "--profile-port", QString::number(simProfilePort), "--wait", "2000",
+                              "--listen", "4000", "--config", dataRoot() + "Spindora.sptc",
+                              "ACTION|WATT|1|10", "ACTION|PLAY|PAUSE"});
+  ASSERT_TRUE(waitUntil([&] { return sim.state() == QProcess::NotRunning; }, 90000));
+  const QString out = QString::fromUtf8(sim.readAll());
+  EXPECT_EQ(sim.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("sent ACTION|WATT|1|10")) << out.toStdString();
+  EXPECT_TRUE(out.contains("received V3|")) << out.toStdString();
+  ASSERT_TRUE(waitUntil([&] { return !view.find<QWidget>("btPause")->isEnabled(); }, 20000));
+  view.find<QAbstractButton>("btWizardRemoteHelp")->click();
+  ASSERT_TRUE(waitUntil([&] { return view.text("lRemoteReceived").endsWith("(Tethering)"); }, 20000))
+      << view.text("lRemoteReceived").toStdString();
+  view.find<QAbstractButton>("btRemoteBack")->click();
 }
 
 TEST(RideRemote, TheRemoteLinkPausesTheRideWithTheAccessCodeOnly) {
   remoteTestPort = freePort();
   ASSERT_NE(remoteTestPort, 0);
+  moveTetheringPorts();
   EXPECT_EQ(runRideProgram(remoteControlsTheRide, {},
                            [](TProgramHooks& hooks) { hooks.remoteWebSocketPort = remoteTestPort; }),
             0);
