@@ -92,7 +92,10 @@ TRemoteWiring::TRemoteWiring(TRemoteWiringParts parts) : p(parts) {
   p.preferences.setRemoteLink(
       [this] { return controller_->remoteOn(); },
       [this] { controller_->allowRemoteUnticked(); },
-      [this](bool, bool) { showLook(); });
+      [this](bool allowed, bool) {
+        allowedByBox = allowed;
+        showLook();
+      });
   // Row 11 of the deferred-action worker: the status line.
   p.toolTimer.worker().setRow(11, [this] { controller_->statusTick(); });
   showLook();
@@ -279,7 +282,8 @@ void TRemoteWiring::showLook() {
   const TRemoteLinkSwitch& link = controller_->linkState();
   const TConfigList& config = p.context.configList;
   TRemoteStartLook look;
-  look.allowed = p.context.view.phoneMode || config.getBooleanValue("AllowRemote", true);
+  look.allowed = p.context.view.phoneMode ||
+                 allowedByBox.value_or(config.getBooleanValue("AllowRemote", true));
   look.on = controller_->remoteOn();
   look.bitmap = link.buttonBitmap;
   look.hint = link.buttonHint;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TAppContext;
 class TAnswerWiring;
@@ -74,6 +75,9 @@ private:
   // Cleared when the wiring goes: the profile's queued events find nobody.
   std::shared_ptr<TRemoteWiring*> alive = std::make_shared<TRemoteWiring*>(this);
   bool profileHooked = false;
+  // "Allow Remote Control" as the preference page last showed it (before
+  // that: as stored).
+  std::optional<bool> allowedByBox;
   // Status lines to the companion's profiles leave on this thread.
   TWorkerThread profileSender;
 };
