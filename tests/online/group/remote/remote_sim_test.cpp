@@ -10,11 +10,14 @@
 #include "online/group/remote/remote_link_start.h"
 #include "online/group/tether/tethering_manager.h"
 #include "online/group/tether/tethering_network_settings.h"
+#include "run_program.h"
 #include "tether_test_support.h"
+
+#include <atomic>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -61,17 +64,21 @@ TEST(RemoteSimTest, TheCompanionConnectsSendsCommandsAndHearsTheStatus) {
     connected << info;
   };
 
-  QProcess sim;
-  sim.setProcessChannelMode(QProcess::MergedChannels);
-  sim.start(REMOTE_SIM_PATH,
-            {"--ports", QString::number(scope.first()) + "-" + QString::number(scope.last()),
-             "--profile-port", QString::number(simProfilePort), "--wait", "1500", "--listen", "6000",
-             "--config", file, "ACTION|WATT|1|10", "ACTION|PLAY|PAUSE"});
+  // A plain fork (see run_program.h) on a thread of its own.
+  std::atomic<bool> finished{false};
+  TRun result;
+  std::thread sim([&] {
+    result = run(REMOTE_SIM_PATH,
+                 {"--ports", QString::number(scope.first()) + "-" + QString::number(scope.last()),
+                  "--profile-port", QString::number(simProfilePort), "--wait", "1500", "--listen", "6000",
+                  "--config", file, "ACTION|WATT|1|10", "ACTION|PLAY|PAUSE"});
+    finished = true;
+  });
   // The program's side: once the companion's profile is connected back, a
   // status line to it.
   bool statusSent = false;
   QDeadlineTimer deadline(60000);
-  while (sim.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+  while (!finished && !deadline.hasExpired()) {
     TMainThread::checkSynchronize();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     TTetheringProfileInfo target;
@@ -83,9 +90,9 @@ TEST(RemoteSimTest, TheCompanionConnectsSendsCommandsAndHearsTheStatus) {
       statusSent = profile->SendString(target, remoteprofile::kStatusDescription, "V3|English|true|");
     }
   }
-  sim.waitForFinished(2000);
-  const QString out = QString::fromUtf8(sim.readAll());
-  EXPECT_EQ(sim.exitCode(), 0) << out.toStdString();
+  sim.join();
+  const QString out = result.out;
+  EXPECT_EQ(result.exitCode, 0) << out.toStdString();
   EXPECT_TRUE(out.contains("profile connected")) << out.toStdString();
   EXPECT_TRUE(statusSent);
   EXPECT_TRUE(out.contains("received V3|English|true|")) << out.toStdString();

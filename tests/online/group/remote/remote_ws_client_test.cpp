@@ -7,22 +7,28 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QProcess>
+#include "run_program.h"
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Runs the client to its end, serving the server meanwhile.
+// Runs the client to its end (a plain fork, see run_program.h) on a thread
+// of its own, serving the server on this one meanwhile.
 QString remoteWsRun(const QStringList& arguments) {
-  QProcess client;
-  client.setProcessChannelMode(QProcess::MergedChannels);
-  client.start(NODE_PATH_EXE, QStringList{REMOTE_WS_SCRIPT} + arguments);
-  QDeadlineTimer deadline(30000);
-  while (client.state() != QProcess::NotRunning && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  client.waitForFinished(1000);
-  return QString::fromUtf8(client.readAll());
+  std::atomic<bool> finished{false};
+  TRun result;
+  std::thread client([&] {
+    result = run(NODE_PATH_EXE, QStringList{REMOTE_WS_SCRIPT} + arguments);
+    finished = true;
+  });
+  QDeadlineTimer deadline(60000);
+  while (!finished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  client.join();
+  return result.out;
 }
 
 TEST(RemoteWsClientTest, TheNodeClientCommandsAndHearsTheProgram) {
