@@ -98,11 +98,14 @@ TRemoteWiring::TRemoteWiring(TRemoteWiringParts parts) : p(parts) {
       });
   // Row 11 of the deferred-action worker: the status line.
   p.toolTimer.worker().setRow(11, [this] { controller_->statusTick(); });
+  // The application profile is made by the first activation.
+  p.context.prepareAppProfile = [this](TTetheringAppProfile& profile) { hookAppProfile(profile); };
   showLook();
 }
 
 TRemoteWiring::~TRemoteWiring() {
   *alive = nullptr;
+  p.context.prepareAppProfile = {};
   profileSender.waitFor();
   p.answers.ops().group.applyRemoteControlState = {};
   p.preferences.setRemoteLink({}, {}, {});
@@ -115,7 +118,7 @@ void TRemoteWiring::afterStart() {
   const bool allowed = p.context.view.phoneMode ? config.getBooleanValue("RemoteOn", false)
                                                 : config.getBooleanValue("AllowRemote", true);
   controller_->setRemoteOn(allowed && config.getBooleanValue("RemoteOn", false));
-  hookAppProfile();
+
   controller_->applyRemoteControlState(TRemoteSwitchSender::none);
   showLook();
 }
@@ -355,10 +358,8 @@ void TRemoteWiring::sendRemoteLogs() {
   widgets->setLogsBusy(false, translation::get(2711, "Send logfiles"));
 }
 
-void TRemoteWiring::hookAppProfile() {
-  TTetheringAppProfile* profile = p.context.fmxAppProfile.get();
-  if (!profile || profileHooked) return;
-  profileHooked = true;
+void TRemoteWiring::hookAppProfile(TTetheringAppProfile& appProfile) {
+  TTetheringAppProfile* profile = &appProfile;
   // The profile's events come on its links' threads; the wiring acts on the
   // main thread, in arrival order.
   std::shared_ptr<TRemoteWiring*> target = alive;

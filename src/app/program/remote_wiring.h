@@ -65,7 +65,7 @@ private:
   void sendRemoteLogs();
   QString ipInfo() const;
   // The companion's tethering profile: its events reach the main thread.
-  void hookAppProfile();
+  void hookAppProfile(TTetheringAppProfile& profile);
   void remoteProfilesChanged(bool connect, bool remoteKnown);
   bool sendToRemoteProfiles(const QString& line);
 
@@ -74,7 +74,6 @@ private:
   std::unique_ptr<TRemoteWidgets> widgets;
   // Cleared when the wiring goes: the profile's queued events find nobody.
   std::shared_ptr<TRemoteWiring*> alive = std::make_shared<TRemoteWiring*>(this);
-  bool profileHooked = false;
   // "Allow Remote Control" as the preference page last showed it (before
   // that: as stored).
   std::optional<bool> allowedByBox;

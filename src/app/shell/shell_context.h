@@ -34,6 +34,7 @@
 #include "foundation/performance_info.h"
 #include "model/rider/rider_list.h"
 
+#include <functional>
 #include <memory>
 
 class TAntHrReceiver;
@@ -107,6 +108,8 @@ public:
   // Its application profile "FMXAppProfile", made by the start-up while
   // "Allow Remote Control" is ticked; goes before the manager.
   std::unique_ptr<TTetheringAppProfile> fmxAppProfile;
+  // Sets the profile's events when it is made (the remote link's wiring).
+  std::function<void(TTetheringAppProfile&)> prepareAppProfile;
 
   TStartupPorts ports;
 

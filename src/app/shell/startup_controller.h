@@ -89,6 +89,7 @@ struct TStartupServices {
   TTetheringManager* fmxManager = nullptr;
   // Where its application profile is kept (none: no profile is made).
   std::unique_ptr<TTetheringAppProfile>* fmxAppProfile = nullptr;
+  const std::function<void(TTetheringAppProfile&)>* prepareAppProfile = nullptr;
 
   // The members of the program's context.
   static TStartupServices of(TShellContext& context);

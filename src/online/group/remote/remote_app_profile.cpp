@@ -4,7 +4,8 @@
 
 namespace remoteprofile {
 
-std::unique_ptr<TTetheringAppProfile> attach(TTetheringManager& manager) {
+std::unique_ptr<TTetheringAppProfile> attach(
+    TTetheringManager& manager, const std::function<void(TTetheringAppProfile&)>& prepare) {
   TTetheringAppProfile::RegisterType();
   auto profile = std::make_unique<TTetheringAppProfile>(QStringLiteral("FMXAppProfile"));
   profile->SetText(kAppProfileText);
@@ -16,6 +17,7 @@ std::unique_ptr<TTetheringAppProfile> attach(TTetheringManager& manager) {
   }
   profile->SetImplementedProtocolAdapters(
       TTetheringProfiles::GetProfileProtocolAdapters(QString::fromLatin1(TTetheringAppProfile::kType)));
+  if (prepare) prepare(*profile);
   profile->SetManager(&manager);
   return profile;
 }

@@ -7,6 +7,7 @@
 
 #include "online/group/tether/tethering_app_profile.h"
 
+#include <functional>
 #include <memory>
 
 class TTetheringManager;
@@ -18,7 +19,9 @@ inline const QString kRemoteProfileText = QStringLiteral("Spindora_TetheringAppP
 inline const QString kStatusDescription = QStringLiteral("UI");
 
 // Made and attached to the manager (whose adapters exist).
-std::unique_ptr<TTetheringAppProfile> attach(TTetheringManager& manager);
+// prepare sets its events before it joins the manager.
+std::unique_ptr<TTetheringAppProfile> attach(
+    TTetheringManager& manager, const std::function<void(TTetheringAppProfile&)>& prepare = {});
 inline bool isRemoteApp(const TTetheringProfileInfo& profile) {
   return profile.ProfileText == kRemoteProfileText;
 }

@@ -48,7 +48,8 @@ QString TRemoteLinkStart::installationPassword(TConfigList& config, bool& change
 bool TRemoteLinkStart::applyStoredState(
     TConfigList& config, TTetheringManager& manager, const TRemoteLinkFacts& facts, bool& changed,
     const std::function<void(const QString& text)>& postInformation,
-    std::unique_ptr<TTetheringAppProfile>* appProfile) {
+    std::unique_ptr<TTetheringAppProfile>* appProfile,
+    const std::function<void(TTetheringAppProfile&)>& prepareProfile) {
   manager.SetPassword(installationPassword(config, changed));
   const bool storedOn = config.getBooleanValue(QStringLiteral("RemoteOn"), false);
   const bool allowed =
@@ -58,7 +59,7 @@ bool TRemoteLinkStart::applyStoredState(
     // What attaching the application profile does: the adapters and the
     // manager's identifier for this run.
     manager.CreateAdapters();
-    if (appProfile && !*appProfile) *appProfile = remoteprofile::attach(manager);
+    if (appProfile && !*appProfile) *appProfile = remoteprofile::attach(manager, prepareProfile);
     mlog::info("Remote link: tethering manager " + manager.Name() + " (" + manager.Text() +
                ") created, identifier " + manager.Identifier());
   }

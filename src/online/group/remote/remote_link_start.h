@@ -41,11 +41,13 @@ public:
   // while the link is allowed, the remote log switched to the choice, and
   // the manager enabled when the link is on. With appProfile, the
   // program's application profile is made on the manager while the link is
-  // allowed. A manager that cannot listen
+  // allowed; prepareProfile sets its events before the manager's threads
+  // can raise them. A manager that cannot listen
   // turns the link off ("RemoteOn" stored off, changed set) and posts
   // information 3068 through postInformation. Whether the link is on.
   static bool applyStoredState(TConfigList& config, TTetheringManager& manager,
                                const TRemoteLinkFacts& facts, bool& changed,
                                const std::function<void(const QString& text)>& postInformation,
-                               std::unique_ptr<TTetheringAppProfile>* appProfile = nullptr);
+                               std::unique_ptr<TTetheringAppProfile>* appProfile = nullptr,
+                               const std::function<void(TTetheringAppProfile&)>& prepareProfile = {});
 };

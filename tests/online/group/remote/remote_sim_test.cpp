@@ -46,23 +46,25 @@ TEST(RemoteSimTest, TheCompanionConnectsSendsCommandsAndHearsTheStatus) {
   manager.SetEnabled(false);
   manager.SetText("Spindora_TetheringManager");
   manager.SetAllowedAdapters("Network");
-  std::unique_ptr<TTetheringAppProfile> profile;
-  ASSERT_TRUE(TRemoteLinkStart::applyStoredState(config, manager, {"test", false, false}, changed, {}, &profile));
-  ASSERT_NE(profile, nullptr);
-  const QString file = dir.path() + "/Spindora.sptc";
-  config.saveAs(file, nullptr, nullptr, TAppFormats::myFormatSettings());
-
   std::mutex lock;
   QStringList commands;
   QList<TTetheringProfileInfo> connected;
-  profile->OnResourceReceived = [&](TTetheringAppProfile*, const TRemoteResource& resource) {
-    std::lock_guard guard(lock);
-    commands << resource.Value.AsString();
+  const auto prepare = [&](TTetheringAppProfile& made) {
+    made.OnResourceReceived = [&](TTetheringAppProfile*, const TRemoteResource& resource) {
+      std::lock_guard guard(lock);
+      commands << resource.Value.AsString();
+    };
+    made.OnAfterConnectProfile = [&](TTetheringProfile*, const TTetheringProfileInfo& info) {
+      std::lock_guard guard(lock);
+      connected << info;
+    };
   };
-  profile->OnAfterConnectProfile = [&](TTetheringProfile*, const TTetheringProfileInfo& info) {
-    std::lock_guard guard(lock);
-    connected << info;
-  };
+  std::unique_ptr<TTetheringAppProfile> profile;
+  ASSERT_TRUE(TRemoteLinkStart::applyStoredState(config, manager, {"test", false, false}, changed, {},
+                                                 &profile, prepare));
+  ASSERT_NE(profile, nullptr);
+  const QString file = dir.path() + "/Spindora.sptc";
+  config.saveAs(file, nullptr, nullptr, TAppFormats::myFormatSettings());
 
   // A plain fork (see run_program.h) on a thread of its own.
   std::atomic<bool> finished{false};
