@@ -60,6 +60,7 @@
 #include "app/program/platforms_wiring.h"
 #include "app/program/player_page_wiring.h"
 #include "app/program/playlist_edit_wiring.h"
+#include "app/program/remote_wiring.h"
 #include "media/play_list_fill.h"
 #include "app/shell/shell_close.h"
 #include "app/shell/shell_services.h"
@@ -1338,6 +1339,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   toolTimer.worker().setRow(31, [&context, &saveOpen] {
     if (!context.questions.processShowPending()) saveOpen.runDeferred();
   });
+  // The remote link: the start page's remote button and help panel, answer
+  // 69, "Allow Remote Control" and the status line to the companion.
+  TRemoteWiring remote({context, window, layout, pages, toolTimer, startup, answers, ride,
+                        playerPage.controls(), playList, settings.preferences(),
+                        language.cbConfigLanguage, [&selectionRef] { return selectionRef; },
+                        hooks.remoteWebSocketPort});
   // Closing and shutdown: the refusals and questions, the close steps, the
   // destruction's joins and the exceptions that reach the event loop.
   TShellClosePorts closePorts;
@@ -1401,6 +1408,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   });
   window.setFirstActivation([&] {
     startup.FormActivate(TDisplayFacts::of(&window), &window);
+    remote.afterStart();
     mediaEngine().prepareAudioOutput();
     playerPage.firstActivation();
     TAnswerWiring::logAnswerRows(context.questions.router());

@@ -32,6 +32,9 @@ struct TProgramHooks {
   // Called once the ride is wired, with its state: a test that kills the
   // ride reads what the ride had recorded when its journal was written.
   std::function<void(TRideState& ride)> rideWired;
+  // The remote link's WebSocket port (tests: 0 for any free one); -1: the
+  // companion's 5050.
+  int remoteWebSocketPort = -1;
   // Called once when the window shows, before the event loop runs.
   std::function<void(TSpindoraF& window)> shown;
 };

@@ -60,6 +60,13 @@ struct TPreferenceStart {
 class TPreferencePage {
 public:
   explicit TPreferencePage(TPreferencePorts ports);
+  // The remote link joins once it is made (after the pages).
+  void setRemoteLink(std::function<bool()> remoteOn, std::function<void()> switchRemoteOff,
+                     std::function<void(bool allowed, bool remoteOn)> showRemoteButton) {
+    ports.remoteOn = std::move(remoteOn);
+    ports.switchRemoteOff = std::move(switchRemoteOff);
+    ports.showRemoteButton = std::move(showRemoteButton);
+  }
 
   static const std::vector<TBoxDef>& boxes();
   static const QStringList& loggingItems();

@@ -86,6 +86,11 @@ public:
   void showTabControl(const QString& displayPages, const QString& activePage, bool doClick);
   bool showBackToAction() override;
   QString getActivePanel() const;
+  // A tab item (tiPlayer, tiGPX, ...) shown in the tab control's row.
+  bool tabItemVisible(const QString& name) const {
+    const int index = tabIndex(name);
+    return index >= 0 && tabs.isTabVisible(index);
+  }
   // The remote buttons and shifters: the next visible tab to the left or
   // right, wrapping. Any thread; nothing once closing has begun.
   void moveTab(bool moveLeft);

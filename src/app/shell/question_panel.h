@@ -159,6 +159,8 @@ public:
 
   // The state on display.
   TDisplay display() const { return displayState; }
+  // The buttons of the panel on display (the remote link mirrors them).
+  const TQuestionLayout& layoutOnDisplay() const { return shownLayout; }
   int modalFollowUpYes() const { return shown.modalResultYes; }
   int modalFollowUpNo() const { return shown.modalResultNo; }
   // A row that ends its question's code (116 sets -1, 125 sets 0).

@@ -2,6 +2,7 @@
 
 #include "online/cloud/my_cloud_helper.h"
 
+#include "online/group/tether/tethering_app_profile.h"
 #include "online/group/tether/tethering_manager.h"
 #include "platform/ant/ant_hr_receiver.h"
 #include "platform/ble/ble_backend.h"

@@ -34,12 +34,14 @@
 #include "foundation/performance_info.h"
 #include "model/rider/rider_list.h"
 
+#include <functional>
 #include <memory>
 
 class TAntHrReceiver;
 class TBleBackend;
 class TBleClock;
 class TMyCloudHelper;
+class TTetheringAppProfile;
 class TTetheringManager;
 
 class TShellContext {
@@ -103,6 +105,11 @@ public:
   // "Spindora_TetheringManager", network adapter only, disabled until the
   // start-up applies the stored "RemoteOn").
   std::unique_ptr<TTetheringManager> fmxManager;
+  // Its application profile "FMXAppProfile", made by the start-up while
+  // "Allow Remote Control" is ticked; goes before the manager.
+  std::unique_ptr<TTetheringAppProfile> fmxAppProfile;
+  // Sets the profile's events when it is made (the remote link's wiring).
+  std::function<void(TTetheringAppProfile&)> prepareAppProfile;
 
   TStartupPorts ports;
 

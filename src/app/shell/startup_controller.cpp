@@ -119,7 +119,8 @@ TStartupServices TStartupServices::of(TShellContext& c) {
   return {c.start,          c.folders,     c.shell,   c.configList,  c.connectionList,
           c.riderList,      c.performanceInfo, c.deviceList, c.ride, c.connections,
           c.storage,        c.cloud,       c.view,    c.tls,         c.toolTimer,
-          c.questions,      c.mailSettings, c.ports,   c.fmxManager.get()};
+          c.questions,      c.mailSettings, c.ports,   c.fmxManager.get(), &c.fmxAppProfile,
+          &c.prepareAppProfile};
 }
 
 TStartupController::TStartupController(TStartupServices services, TStartEnvironment environment)
@@ -347,7 +348,9 @@ void TStartupController::setUp(QWidget* statusHost) {
     TRemoteLinkStart::applyStoredState(
         app.configList, *app.fmxManager,
         {app.start.currentVersion(), app.folders.windowsStore, app.view.phoneMode}, changed,
-        [this](const QString& text) { app.questions.showInfo(text, TInfoType::information); });
+        [this](const QString& text) { app.questions.showInfo(text, TInfoType::information); },
+        app.fmxAppProfile,
+        app.prepareAppProfile ? *app.prepareAppProfile : std::function<void(TTetheringAppProfile&)>{});
     if (changed) app.shell.configSaveBits |= 1;
   }
   countRatingEvent();

@@ -6,6 +6,8 @@
 // on the state and services it is given only, so it tests without a window.
 
 #include "app/shell/question_panel.h"
+
+#include <memory>
 #include "app/shell/shell_state.h"
 #include "app/shell/start_settings.h"
 #include "app/shell/startup_ports.h"
@@ -58,6 +60,7 @@ struct TDisplayFacts {
 class TStatusF;
 class TShellContext;
 class TDeviceList;
+class TTetheringAppProfile;
 class TTetheringManager;
 
 // What the start reads and fills: the state groups it gives their start
@@ -84,6 +87,9 @@ struct TStartupServices {
   TStartupPorts& ports;
   // The remote link's tethering manager (none: no remote link).
   TTetheringManager* fmxManager = nullptr;
+  // Where its application profile is kept (none: no profile is made).
+  std::unique_ptr<TTetheringAppProfile>* fmxAppProfile = nullptr;
+  const std::function<void(TTetheringAppProfile&)>* prepareAppProfile = nullptr;
 
   // The members of the program's context.
   static TStartupServices of(TShellContext& context);

@@ -1,5 +1,7 @@
 #include "online/group/remote/remote_link_start.h"
 
+#include "online/group/remote/remote_app_profile.h"
+
 #include "foundation/config_list.h"
 #include "foundation/mlog.h"
 #include "foundation/scramble.h"
@@ -16,7 +18,9 @@ const QString kPasswordEntry = QStringLiteral("RemotePassword");
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-void logStart(const TRemoteLinkFacts& facts) {
+}  // namespace
+
+void TRemoteLinkStart::logStarted(const TRemoteLinkFacts& facts) {
   mlog::remoteInfo("Started SpindoraRemoteBase " + facts.version);
   mlog::remoteInfo("OS-Name/Version    " + QSysInfo::prettyProductName() + " " +
                    QSysInfo::kernelVersion() + " (" + QSysInfo::kernelType() + "-" +
@@ -25,8 +29,6 @@ void logStart(const TRemoteLinkFacts& facts) {
                                       : QStringLiteral("Windows-Installer version"));
   mlog::remoteInfo(QSysInfo::kernelType() + " (" + QString::number(QSysInfo::WordSize) + "-bit)");
 }
-
-}  // namespace
 
 QString TRemoteLinkStart::storedPassword(const TConfigList& config) {
   const QString stored = unscrambleFromHex(config.getStringValue(kPasswordEntry, {}, false), kPasswordKey);
@@ -45,7 +47,9 @@ QString TRemoteLinkStart::installationPassword(TConfigList& config, bool& change
 
 bool TRemoteLinkStart::applyStoredState(
     TConfigList& config, TTetheringManager& manager, const TRemoteLinkFacts& facts, bool& changed,
-    const std::function<void(const QString& text)>& postInformation) {
+    const std::function<void(const QString& text)>& postInformation,
+    std::unique_ptr<TTetheringAppProfile>* appProfile,
+    const std::function<void(TTetheringAppProfile&)>& prepareProfile) {
   manager.SetPassword(installationPassword(config, changed));
   const bool storedOn = config.getBooleanValue(QStringLiteral("RemoteOn"), false);
   const bool allowed =
@@ -55,12 +59,13 @@ bool TRemoteLinkStart::applyStoredState(
     // What attaching the application profile does: the adapters and the
     // manager's identifier for this run.
     manager.CreateAdapters();
+    if (appProfile && !*appProfile) *appProfile = remoteprofile::attach(manager, prepareProfile);
     mlog::info("Remote link: tethering manager " + manager.Name() + " (" + manager.Text() +
                ") created, identifier " + manager.Identifier());
   }
   mlog::remoteActive = remoteOn;
   if (!remoteOn) return false;
-  logStart(facts);
+  logStarted(facts);
   if (manager.Enabled()) return true;
   const QString before = flag(manager.Enabled()) + "/" + flag(false);
   mlog::remoteInfo("fmxManager.enable " + before);

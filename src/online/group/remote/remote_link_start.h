@@ -9,7 +9,10 @@
 
 #include <functional>
 
+#include <memory>
+
 class TConfigList;
+class TTetheringAppProfile;
 class TTetheringManager;
 
 struct TRemoteLinkFacts {
@@ -31,12 +34,20 @@ public:
   // nothing is made or stored.
   static QString storedPassword(const TConfigList& config);
 
+  // The lines that open the remote log when the link starts.
+  static void logStarted(const TRemoteLinkFacts& facts);
+
   // The start-up step: the password set on the manager, its adapters made
   // while the link is allowed, the remote log switched to the choice, and
-  // the manager enabled when the link is on. A manager that cannot listen
+  // the manager enabled when the link is on. With appProfile, the
+  // program's application profile is made on the manager while the link is
+  // allowed; prepareProfile sets its events before the manager's threads
+  // can raise them. A manager that cannot listen
   // turns the link off ("RemoteOn" stored off, changed set) and posts
   // information 3068 through postInformation. Whether the link is on.
   static bool applyStoredState(TConfigList& config, TTetheringManager& manager,
                                const TRemoteLinkFacts& facts, bool& changed,
-                               const std::function<void(const QString& text)>& postInformation);
+                               const std::function<void(const QString& text)>& postInformation,
+                               std::unique_ptr<TTetheringAppProfile>* appProfile = nullptr,
+                               const std::function<void(TTetheringAppProfile&)>& prepareProfile = {});
 };

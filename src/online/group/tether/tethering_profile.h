@@ -150,6 +150,8 @@ protected:
   virtual TTetheringCommand ExchangeCommand(TTetheringConnection* connection,
                                             const TTetheringCommand& command);
   void setVersion(int version) { version_ = version; }
+  // The lock that serialises one request/reply exchange on a connection.
+  std::mutex& ConnectionLock(TTetheringConnection* connection) { return lockOf(connection); }
 
 private:
   struct TStoredConnection;
