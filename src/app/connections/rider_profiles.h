@@ -98,6 +98,7 @@ public:
   void registerRows(TRiderDisplayWorker& worker);
   void place();
   TGridModel& grid() { return *grid_; }
+  TRiderProfilesHooks& hooks() { return hooks_; }
   TGridView* gridView() { return view_; }
 
 private:

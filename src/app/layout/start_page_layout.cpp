@@ -270,11 +270,19 @@ void TStartPageLayout::placeColumns(float W) {
   const float bw = three ? (W - 4 * m) / 3 : (W - 5 * m) / 4;
   for (const QString& button : D::buttonRows())
     if (button != "btWizardDownloadCloud") setW(button, bw);
-  setX("btWizardOpenFreeTraining", m);
-  setX("btWizardOpenFTPTest", m + bw + m);
-  setX("btWizardStructuredExercises", m + 2 * (bw + m));
+  rows_.columns = {m, m + bw + m, m + 2 * (bw + m)};
+  setX("btWizardOpenFreeTraining", rows_.columns[0]);
+  setX("btWizardOpenFTPTest", rows_.columns[1]);
+  setX("btWizardStructuredExercises", rows_.columns[2]);
   rows_.margin = m;
   rows_.width = bw;
+}
+
+float TStartPageLayout::column(int nr) const {
+  static const char* const buttons[] = {"btWizardOpenFreeTraining", "btWizardOpenFTPTest",
+                                        "btWizardStructuredExercises"};
+  const char* button = buttons[nr - 1];
+  return has(button) ? x(button) : rows_.columns[size_t(nr - 1)];
 }
 
 void TStartPageLayout::placeBoxContents(int box) {
@@ -317,7 +325,7 @@ void TStartPageLayout::placeBoxContents(int box) {
 
 void TStartPageLayout::placeRemainingColumns(float W) {
   const float m = rows_.margin, bw = rows_.width;
-  const float col1 = x("btWizardOpenFreeTraining"), col3 = x("btWizardStructuredExercises");
+  const float col1 = column(1), col3 = column(3);
   setX("iWizardCreateFirstRider", (W - w("iWizardCreateFirstRider")) / 2);
   setX("btWizardOpenMy", col1);
   setX("btWizardOpenLast", col1 + bw + m);
@@ -357,8 +365,9 @@ void TStartPageLayout::placeRemainingColumns(float W) {
     text("btWizardGPXExercises", 1258, "Real Course (GPX)");
     setVisible("btWizardGPXExercises", true);
   }
-  setX("btWizardGPXExercises", shown("btWizardGPXExercises") ? col3 + bw + m : col3);
-  setX("btWizardDownloadCloud", shown("btWizardOpenNew") ? x("btWizardGPXExercises") : col3);
+  const float gpxX = shown("btWizardGPXExercises") ? col3 + bw + m : col3;
+  setX("btWizardGPXExercises", gpxX);
+  setX("btWizardDownloadCloud", shown("btWizardOpenNew") ? gpxX : col3);
   setX("btWizardLoadTraining", x("btWizardImportERG") + bw + m);
   setW("btWizardDownloadCloud", bw);
 }
@@ -395,8 +404,9 @@ void TStartPageLayout::placeBottomIcons(float H, bool phone) {
 void TStartPageLayout::rearrangeWizardRiderBoxes() {
   const float W = store.width(kPage);
   const bool three = ask(ports.lessButtons);
-  const float col1 = x("btWizardOpenFreeTraining"), col2 = x("btWizardOpenFTPTest");
-  const float col3 = x("btWizardStructuredExercises");
+  const float col1 = column(1), col2 = column(2), col3 = column(3);
+  const float bw = has("btWizardOpenFTPTest") ? w("btWizardOpenFTPTest") : rows_.width;
+  const float bw3 = has("btWizardStructuredExercises") ? w("btWizardStructuredExercises") : rows_.width;
   const bool one = shown("rWizardRider1"), two = shown("rWizardRider2");
   if (!two) {
     setW("rWizardRider1", 0.7f * W);
@@ -405,8 +415,7 @@ void TStartPageLayout::rearrangeWizardRiderBoxes() {
     setW("rWizardRider2", 0.7f * W);
     setW("rWizardRider1", w("rWizardRider2"));
   } else {
-    const float span = three ? col2 + w("btWizardOpenFTPTest") / 2 - 10 - col1
-                             : col2 + w("btWizardOpenFTPTest") - col1;
+    const float span = three ? col2 + bw / 2 - 10 - col1 : col2 + bw - col1;
     setW("rWizardRider1", span);
     setW("rWizardRider2", span);
   }
@@ -415,7 +424,7 @@ void TStartPageLayout::rearrangeWizardRiderBoxes() {
   if (!one && two)
     setX("rWizardRider2", (W - w("rWizardRider2")) / 2);
   else if (three)
-    setX("rWizardRider2", col3 + w("btWizardStructuredExercises") - w("rWizardRider2"));
+    setX("rWizardRider2", col3 + bw3 - w("rWizardRider2"));
   else
     setX("rWizardRider2", col3);
   placeSelector(2);
@@ -476,8 +485,7 @@ void TStartPageLayout::rearrangeWizardOtherActions() {
 }
 
 void TStartPageLayout::rearrangeWizardButtons() {
-  const float col1 = x("btWizardOpenFreeTraining"), col2 = x("btWizardOpenFTPTest");
-  const float col3 = x("btWizardStructuredExercises");
+  const float col1 = column(1), col2 = column(2), col3 = column(3);
   const bool load = shown("btWizardLoadTraining"), last = shown("btWizardOpenLast"),
              my = shown("btWizardOpenMy");
   // Row 3 packed from the left by the visible buttons; with none visible

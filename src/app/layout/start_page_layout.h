@@ -92,6 +92,7 @@ public:
   struct TRows {
     float boxHeight = 0, boxTop = 0, free = 0, button = 0, gap = 0, title = 0, extra = 0;
     float margin = 0, width = 0;
+    std::array<float, 3> columns{0, 0, 0};
   };
   const TRows& rows() const { return rows_; }
 
@@ -105,6 +106,9 @@ private:
   void placeRemainingColumns(float W);
   void placeBottomIcons(float H, bool phone);
   void placeSelector(int box);
+  // Column 1, 2 or 3: the X of the first row's buttons, or of the last
+  // pass where the program has not built them.
+  float column(int nr) const;
   // The store's values of known controls; writes skip unknown ones.
   bool has(const QString& name) const;
   bool shown(const QString& name) const;

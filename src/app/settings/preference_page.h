@@ -60,6 +60,8 @@ struct TPreferenceStart {
 class TPreferencePage {
 public:
   explicit TPreferencePage(TPreferencePorts ports);
+  // The ports filled in by parts built after the page (the start page).
+  TPreferencePorts& wiredPorts() { return ports; }
 
   static const std::vector<TBoxDef>& boxes();
   static const QStringList& loggingItems();

@@ -19,9 +19,13 @@ struct TStartPageRig {
   int embedded = 0, greetings = 0;
   TStartPageLayout layout{store, ports()};
 
-  TStartPageRig(float width = 1200, float height = 740) {
+  // buttons: the row buttons that exist (all of them when empty).
+  TStartPageRig(float width = 1200, float height = 740, const QStringList& buttons = {}) {
     store.setRect("pWizard", {60, 0, width, height});
     for (const QString& name : TStartPageDesign::controls()) {
+      if (!buttons.isEmpty() && TStartPageDesign::buttonRows().contains(name) &&
+          !buttons.contains(name))
+        continue;
       store.setRect(name, TStartPageDesign::initialRect(name));
       store.setParent(name, "pWizard");
     }
@@ -297,6 +301,25 @@ TEST(StartPageLayout, RowThreePacksTheVisibleButtons) {
     expect("btWizardOpenMy", c.myCol);
     expect("btWizardOpenLast", c.lastCol);
     expect("btWizardLoadTraining", c.loadCol);
+  }
+}
+
+TEST(StartPageLayout, ColumnsHoldWhereOnlySomeButtonsAreBuilt) {
+  for (bool less : {true, false}) {
+    TStartPageRig rig(1000, 700, {"btWizardOpenLast", "btWizardDownloadCloud"});
+    rig.less = less;
+    rig.store.setVisible("rWizardRider2", false);
+    rig.layout.myResizeWizard(true);
+    const float m = 20, bw = less ? (1000 - 4 * m) / 3 : (1000 - 5 * m) / 4;
+    EXPECT_FALSE(rig.store.contains("btWizardOpenFreeTraining"));
+    // Last alone in row 3 goes to column 1; the cloud button, with no GPX
+    // import and no "New" in its row, to column 2.
+    EXPECT_FLOAT_EQ(rig.r("btWizardOpenLast").x, m) << less;
+    EXPECT_FLOAT_EQ(rig.r("btWizardDownloadCloud").x, m + bw + m);
+    EXPECT_FLOAT_EQ(rig.r("btWizardDownloadCloud").width, bw);
+    EXPECT_LT(rig.r("btWizardDownloadCloud").y + rig.r("btWizardDownloadCloud").height,
+              rig.r("btWizardOpenLast").y);
+    EXPECT_FLOAT_EQ(rig.r("rWizardRider1").x + rig.r("rWizardRider1").width / 2, 500);
   }
 }
 
