@@ -49,6 +49,7 @@ TLogicalRect TStartPageDesign::initialRect(const QString& name) {
   if (name == "lWizardOther1") return {other1X, 0, 0, 0};
   if (name == "eWizardCode") return {0, codeEditY, 0, 0};
   if (name == "rWizardCode") return {0, codeBoxY, 0, 0};
+  if (name == "lWizardRider1" || name == "lWizardRider2") return {0, 0, 0, nameHeight};
   return {};
 }
 
@@ -66,8 +67,10 @@ TStartPageLayout::TStartPageLayout(TGeometryStore& store, TStartPageLayoutPorts 
 
 // ---- store access ---------------------------------------------------------------------------
 
-bool TStartPageLayout::has(const QString& name) const { return store.contains(name); }
-bool TStartPageLayout::shown(const QString& name) const { return store.visible(name); }
+bool TStartPageLayout::has(const QString& name) const {
+  return ports.built ? ports.built(name) : store.contains(name);
+}
+bool TStartPageLayout::shown(const QString& name) const { return has(name) && store.visible(name); }
 void TStartPageLayout::setX(const QString& n, float v) { if (has(n)) store.setX(n, v); }
 void TStartPageLayout::setY(const QString& n, float v) { if (has(n)) store.setY(n, v); }
 void TStartPageLayout::setW(const QString& n, float v) { if (has(n)) store.setWidth(n, v); }

@@ -31,6 +31,7 @@ struct TStartPageDesign {
   static constexpr float codeBoxY = 1;        // rWizardCode Y before the first layout
   static constexpr float greetingHeight = 27;
   static constexpr float nameFontSize = 18;   // lWizardRider1 / 2 before a style sets one
+  static constexpr float nameHeight = 26;     // lWizardRider1 / 2
   static constexpr float codeFontSize = 16;   // btWizardImportERG before a style sets one
   // Every control of the page, for the owners that build them and the tests.
   static const QStringList& controls();
@@ -40,6 +41,9 @@ struct TStartPageDesign {
 };
 
 struct TStartPageLayoutPorts {
+  // Whether the program built the control; empty: every control the store
+  // knows (other parts may name controls there that were never built).
+  std::function<bool(const QString& control)> built;
   std::function<bool()> phoneMode;
   // The logical window size (xwidth, xheight).
   std::function<float()> xwidth;

@@ -61,6 +61,11 @@ TStartPageWiring::~TStartPageWiring() {
 void TStartPageWiring::wireLayout() {
   TStartPageLayoutPorts ports;
   TAppContext& c = p.context;
+  // The header picture is drawn by iStartPage from iWizardPic's rectangle;
+  // the store names controls of other pages that were never built.
+  ports.built = [this](const QString& control) {
+    return control == "iWizardPic" || p.layout.adapter().widget(control) != nullptr;
+  };
   ports.phoneMode = [&c] { return c.view.phoneMode; };
   ports.xwidth = [this] { return p.layout.scale().getXWidth(); };
   ports.xheight = [this] { return p.layout.scale().getXHeight(); };
@@ -144,7 +149,13 @@ void TStartPageWiring::wireGreeting() {
     if (TRiderProfiles* profiles = p.connections.profiles())
       profiles->chooseProfile(choice.row, choice.col, choice.riderID);
   };
-  g.checkForCrashFiles = [this] { p.crashResume.checkForCrashFiles(); };
+  // The greeting sets the last-workout button up, then the journals may
+  // turn it into "Continue last workout"; row 3 is packed for what shows.
+  g.checkForCrashFiles = [this] {
+    p.crashResume.checkForCrashFiles();
+    p.openLast.show(p.crashResume.button());
+    layout_->rearrangeWizardButtons();
+  };
   g.typeFilter = [this] { return typeFilter; };
   g.setTypeFilter = [this](int index) { typeFilter = index; };
   g.sportTypeChanged = [](const QString& sportType) {

@@ -128,7 +128,7 @@ void TStartGreetingPage::buildWidgets(QWidget* wizardPage, TGeometryAdapter& a) 
     auto* name = new QPushButton(frame);
     name->setFlat(true);
     name->setStyleSheet("QPushButton { text-align: left; border: none; background: transparent; "
-                        "font-weight: bold; }");
+                        "font-weight: bold; color: #202020; }");
     place("lWizardRider" + N, name, "rWizardRider" + N, a);
     store.setFontSize("lWizardRider" + N, TStartPageDesign::nameFontSize);
     QObject::connect(name, &QPushButton::clicked, name, [this, box, N] {
@@ -138,7 +138,7 @@ void TStartGreetingPage::buildWidgets(QWidget* wizardPage, TGeometryAdapter& a) 
     auto* info = new QLabel(frame);
     info->setWordWrap(true);
     info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    info->setStyleSheet("QLabel { border: none; background: transparent; }");
+    info->setStyleSheet("QLabel { border: none; background: transparent; color: #404040; }");
     place("lWizardRider" + N + "Info", info, "rWizardRider" + N, a);
     infos[i] = info;
     // The workout of the day's chart, its picture and fetch icon live in the box.
