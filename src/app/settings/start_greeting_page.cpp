@@ -6,15 +6,12 @@
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
 #include "model/rider/rider_list.h"
-#include "ui/bitmap_container.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 
 namespace {
@@ -33,47 +30,6 @@ QString boxStyle(bool active) {
 }
 
 }  // namespace
-
-// ---- the picture ----------------------------------------------------------------------------
-
-TGreetingPicture::TGreetingPicture(QWidget* parent, std::function<void()> clicked)
-    : QWidget(parent), clicked(std::move(clicked)) {}
-
-void TGreetingPicture::setPictures(const QString& normal, const QString& hover) {
-  this->normal = normal;
-  this->hover = hover;
-  setCursor(hover.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-  update();
-}
-
-void TGreetingPicture::enterEvent(QEnterEvent* event) {
-  hovered = true;
-  update();
-  QWidget::enterEvent(event);
-}
-
-void TGreetingPicture::leaveEvent(QEvent* event) {
-  hovered = false;
-  update();
-  QWidget::leaveEvent(event);
-}
-
-void TGreetingPicture::mousePressEvent(QMouseEvent* event) {
-  event->setAccepted(event->button() == Qt::LeftButton);
-}
-
-void TGreetingPicture::mouseReleaseEvent(QMouseEvent* event) {
-  // Only pictures with a hover picture take clicks (the selected rider does not).
-  if (event->button() == Qt::LeftButton && !hover.isEmpty() &&
-      rect().contains(event->position().toPoint()) && clicked)
-    clicked();
-}
-
-void TGreetingPicture::paintEvent(QPaintEvent*) {
-  if (normal.isEmpty()) return;
-  QPainter painter(this);
-  painter.drawPixmap(rect(), TBitmapContainer::getBitmap(picture(), size(), devicePixelRatioF()));
-}
 
 // ---- the page -------------------------------------------------------------------------------
 
@@ -94,7 +50,7 @@ TStartGreetingPage::~TStartGreetingPage() {
   if (exercises) QObject::disconnect(exercises, nullptr, nullptr, nullptr);
   if (createFirst) createFirst->setPictures({}, {});
   for (auto& row : selectors)
-    for (QPointer<TGreetingPicture>& picture : row)
+    for (QPointer<TSocialImage>& picture : row)
       if (picture) picture->setPictures({}, {});
 }
 
@@ -147,7 +103,7 @@ void TStartGreetingPage::buildWidgets(QWidget* wizardPage, TGeometryAdapter& a) 
       if (store.contains(inside)) store.setParent(inside, "rWizardRider" + N);
     store.setVisible("rWizardRider" + N, false);
   }
-  createFirst = new TGreetingPicture(wizardPage, [this] {
+  createFirst = new TSocialImage(wizardPage, "Plus2", [this] {
     mlog::info("iWizardCreateFirstRiderClick");
     if (ports.inputFirstUserProfile) ports.inputFirstUserProfile();
   });
@@ -249,7 +205,7 @@ void TStartGreetingPage::paintBox(int box, const TGreetingBox& content, const QS
 void TStartGreetingPage::showRiderSelector(int box) {
   const size_t i = size_t(box - 1);
   const std::vector<TSelectorPicture>& pictures = view_.selectors[i];
-  std::vector<QPointer<TGreetingPicture>>& row = selectors[i];
+  std::vector<QPointer<TSocialImage>>& row = selectors[i];
   const QString boxName = "rWizardRider" + QString::number(box);
   const float n = float(pictures.size());
   const float x0 = store.width(boxName) / 2 + store.x(boxName) - (n / 2) * 40 + 10;
@@ -257,7 +213,7 @@ void TStartGreetingPage::showRiderSelector(int box) {
   for (size_t k = 0; k < pictures.size(); ++k) {
     const QString name = selectorName(box, int(k));
     if (row.size() <= k || !row[k]) {
-      auto* picture = new TGreetingPicture(page, [this, box, k] {
+      auto* picture = new TSocialImage(page, "SelectorUnselected", [this, box, k] {
         const size_t b = size_t(box - 1);
         if (k < view_.selectors[b].size()) chooseRiderFromSelector(view_.selectors[b][k].tag);
       });
@@ -319,5 +275,4 @@ void TStartGreetingPage::btActivateRiderClick(int box, const QString& sender) {
   if (ports.riderCheckChanged) ports.riderCheckChanged(sender);
   if (ports.enableConnectionsSave) ports.enableConnectionsSave();
   displayRiderHello(sender);
-  if (ports.riderCountChanged) ports.riderCountChanged();
 }

@@ -10,6 +10,7 @@
 // Main thread only. Geometry through the store; TStartPageLayout places.
 
 #include "app/settings/start_greeting.h"
+#include "app/shell/start_social_images.h"
 
 #include <QPointer>
 #include <QString>
@@ -28,27 +29,6 @@ class TGeometryAdapter;
 class TGeometryStore;
 class TStartPageLayout;
 struct TFormatSettings;
-
-// A small picture that reports clicks and shows another picture under the
-// mouse (the rider pictures, the create-first-rider picture).
-class TGreetingPicture : public QWidget {
-public:
-  TGreetingPicture(QWidget* parent, std::function<void()> clicked);
-  void setPictures(const QString& normal, const QString& hover);
-  QString picture() const { return hovered && !hover.isEmpty() ? hover : normal; }
-
-protected:
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
-private:
-  QString normal, hover;
-  bool hovered = false;
-  std::function<void()> clicked;
-};
 
 struct TStartGreetingPorts {
   std::function<TRiderList*()> riders;
@@ -74,8 +54,6 @@ struct TStartGreetingPorts {
   std::function<void(int index)> setTypeFilter;
   // The sport type or the filter changed: the library is read again.
   std::function<void(const QString& sportType)> sportTypeChanged;
-  // A rider was switched on or off (the ride panels follow).
-  std::function<void()> riderCountChanged;
   std::function<void()> inputFirstUserProfile;
   std::function<void()> chooseWorkout;
   // The logical geometry onto the widgets.
@@ -127,8 +105,8 @@ private:
   std::array<QPointer<QCheckBox>, 2> checks{};
   std::array<QPointer<QPushButton>, 2> names{};
   std::array<QPointer<QLabel>, 2> infos{};
-  QPointer<TGreetingPicture> createFirst;
-  std::array<std::vector<QPointer<TGreetingPicture>>, 2> selectors;
+  QPointer<TSocialImage> createFirst;
+  std::array<std::vector<QPointer<TSocialImage>>, 2> selectors;
   std::array<int, 2> selectorCount{0, 0};
   bool painting = false;
 };
