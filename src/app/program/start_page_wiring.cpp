@@ -76,6 +76,7 @@ void TStartPageWiring::wireLayout() {
   ports.displayRiderHello = [this] {
     if (greeting_) greeting_->displayRiderHello();
   };
+  ports.phoneStartPicture = [this] { p.content.usePhoneStartPicture(); };
   ports.drawWorkoutOfTheDay = [this](int box) {
     TRider* rider = p.connections.page() ? p.connections.page()->rider(box - 1) : nullptr;
     if (!rider || !rider->workoutOfTheDay) return;
@@ -106,9 +107,11 @@ void TStartPageWiring::wireLayout() {
   // The page's routine runs while the page is hidden too: it then only
   // notes that the page must be laid out when it is opened.
   p.layout.chain().setPageRoutine(TLayoutPage::wizard, {[] { return true; }, [this] {
-                                    layout_->myResizeWizard(false);
-                                    // The header picture behind the page's controls.
+                                    // The header picture behind the page's
+                                    // controls, read before the phone mode
+                                    // may swap it.
                                     p.content.placeStartPage();
+                                    layout_->myResizeWizard(false);
                                     TGeometryStore& store = p.layout.store();
                                     if (store.contains("iStartPage") && store.contains("iWizardPic"))
                                       store.setRect("iStartPage", store.rect("iWizardPic"));
