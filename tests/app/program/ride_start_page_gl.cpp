@@ -52,6 +52,28 @@ void startPage(TSpindoraF& window) {
   // Of row 3 only the last-workout button is built: it stands in column 1,
   // under rider box 1's left edge.
   EXPECT_EQ(view.find<QWidget>("btWizardOpenLast")->x(), view.find<QWidget>("rWizardRider1")->x());
+
+  // Smaller and larger windows keep every shown control of the page on it.
+  auto* page = view.find<QWidget>("pWizard");
+  ASSERT_NE(page, nullptr);
+  for (const QSize size : {QSize(1024, 600), QSize(1920, 1080)}) {
+    SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    window.resize(size);
+    ASSERT_TRUE(waitUntil([&] { return page->width() < size.width() && page->width() > size.width() / 2; }));
+    // The boxes follow the page: box 1 starts in column 1, box 2 ends inside the page.
+    ASSERT_TRUE(waitUntil([&] {
+      const QRect box2 = view.find<QWidget>("rWizardRider2")->geometry();
+      return box2.right() <= page->width() && box2.right() > page->width() / 2;
+    }));
+    for (QWidget* child : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisible() || child->objectName() == "iStartPage") continue;
+      const QRect r = child->geometry();
+      EXPECT_GE(r.left(), 0) << child->objectName().toStdString();
+      EXPECT_LE(r.right(), page->width()) << child->objectName().toStdString();
+      EXPECT_LE(r.bottom(), page->height()) << child->objectName().toStdString();
+    }
+    screenshot(window, QString("size_%1x%2").arg(size.width()).arg(size.height()));
+  }
 }
 
 }  // namespace
