@@ -21,6 +21,8 @@
 #include <QRegularExpressionValidator>
 #include <QUuid>
 
+#include <utility>
+
 #include <algorithm>
 
 namespace {
@@ -360,6 +362,15 @@ void TRiderProfiles::sgProfilesCellClick(int row, int column) {
   if (row < 0 || (column != kColProfile1 && column != kColProfile2 && column != kColDelete)) return;
   doProcessProfileRow = grid_->cell(row, kColIndex).toInt();
   doProcessProfileCol = column;
+  doProcessProfileRiderID.clear();
+  if (view_) view_->setEnabled(false);
+  doProcessProfile = true;
+}
+
+void TRiderProfiles::chooseProfile(int index, int column, const QString& riderID) {
+  doProcessProfileRow = index;
+  doProcessProfileCol = column;
+  doProcessProfileRiderID = riderID;
   if (view_) view_->setEnabled(false);
   doProcessProfile = true;
 }
@@ -452,7 +463,18 @@ void TRiderProfiles::registerAnswers(TAnswerRouter& router) {
 void TRiderProfiles::registerRows(TRiderDisplayWorker& worker) {
   worker.setRow(54, [this] {
     if (!doProcessProfile.exchange(false)) return;
-    processProfile(doProcessProfileRow, doProcessProfileCol);
+    const QString expected = std::exchange(doProcessProfileRiderID, QString());
+    const TRiderList& riders = page_.parts().riders;
+    const int row = doProcessProfileRow;
+    const bool known = row >= 0 && row < int(riders.size());
+    if (!expected.isEmpty() && (!known || riders[size_t(row)]->riderID != expected)) {
+      // The list changed since the choice: the index names someone else now.
+      mlog::info("chooseRiderFromSelector: rider " + expected + " is no longer at " +
+                 QString::number(row) + ", ignored");
+      if (view_) view_->setEnabled(true);
+      return;
+    }
+    processProfile(row, doProcessProfileCol);
   });
 }
 

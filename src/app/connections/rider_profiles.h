@@ -88,11 +88,17 @@ public:
   std::atomic<bool> doProcessProfile{false};
   int doProcessProfileRow = -1;
   int doProcessProfileCol = -1;
+  // The rider a start-page choice was made for; empty for the grid's. A list
+  // that changed before the row ran must not put another rider in the slot.
+  QString doProcessProfileRiderID;
+  // The start page's rider picture: the rider at index into slot -1 or -2.
+  void chooseProfile(int index, int column, const QString& riderID);
 
   void registerAnswers(TAnswerRouter& router);
   void registerRows(TRiderDisplayWorker& worker);
   void place();
   TGridModel& grid() { return *grid_; }
+  TRiderProfilesHooks& hooks() { return hooks_; }
   TGridView* gridView() { return view_; }
 
 private:

@@ -88,6 +88,13 @@ void TContentWiring::placeStartPage() {
   image->lower();
 }
 
+void TContentWiring::usePhoneStartPicture() {
+  if (!image || !startPages || startPages->count() != 1 || !(*startPages)[0].defaultPage) return;
+  const QImage phone =
+      TBitmapContainer::getBitmap("StartPageDefault2", QSize(540, 960), 1.0).toImage();
+  image->show(TStartPage(phone, (*startPages)[0].link, true));
+}
+
 void TContentWiring::startPagesArrived() {
   startPages.reset();
   placeStartPage();

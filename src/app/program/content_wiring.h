@@ -53,6 +53,8 @@ public:
   void placeStartPage();
   // A new start-page archive arrived: the rotation is read again.
   void startPagesArrived();
+  // Phone mode: the standard start page alone shows its phone picture.
+  void usePhoneStartPicture();
   // The catalogue's downloadable workouts join the library's list.
   void addDownloadsToExercises(TDisplayExerciseList& list);
   // The catalogue's read: its archive, folders, language, devices, filters.

@@ -50,6 +50,8 @@
 #include "app/program/help_wiring.h"
 #include "app/program/library_wiring.h"
 #include "app/program/settings_wiring.h"
+#include "app/program/start_page_wiring.h"
+#include "app/settings/start_greeting_page.h"
 #include "app/program/zones_wiring.h"
 #include "app/program/performance_wiring.h"
 #include "app/program/storage_wiring.h"
@@ -278,8 +280,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TContentWiring content({context, window.findChild<QWidget*>("pWizard"), layout.store(),
                           layout.adapter(), help.webPageOpener()});
   content.wireStartPorts();
-  // The start page's routine: its picture and its bottom images. Run while
-  // hidden too, since opening the page lays nothing out again.
+  // The start page's routine until the start page's own layout takes over
+  // (TStartPageWiring): its picture and its bottom images.
   layout.chain().setPageRoutine(TLayoutPage::wizard, {[] { return true; }, [&help, &content] {
                                   help.placeStartImages();
                                   content.placeStartPage();
@@ -1174,14 +1176,16 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     if (loader.exercise()) exercisePanel.display().displayExercise(loader.exercise(), true);
   };
   // Each time the start page shows.
-  pages.setChanged([&layout, &crashResume, &workoutOfTheDayFetch, wizardShown = false]() mutable {
+  // The start page: the greeting, the rider boxes and the page's layout.
+  TStartPageWiring startPage({context, window, layout, pages, connectionsPage, content,
+                              *crashResume, openLast, workoutOfTheDayFetch, workoutPreviews,
+                              &settings.preferences()});
+  // Each time the start page shows it greets the riders with their plans of
+  // today and looks for the journals of an unfinished ride.
+  pages.setChanged([&layout, &startPage, wizardShown = false]() mutable {
     layout.commit();
     const bool shown = layout.store().visible("pWizard");
-    if (shown && !wizardShown) {
-      crashResume->checkForCrashFiles();
-      // The start page greets the riders with their plans of today.
-      for (bool rider1 : {true, false}) workoutOfTheDayFetch.checkWorkoutOfTheDay(rider1);
-    }
+    if (shown && !wizardShown) startPage.pageShown();
     wizardShown = shown;
   });
   // The steps of the file and upload answers that exist in the program.
@@ -1417,7 +1421,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     connectionsPage.firstActivation();
     rideValues.riderPanels().configureRiderDisplay();
     // The riders are known now: the start page looks for their journals.
-    if (layout.store().visible("pWizard")) crashResume->checkForCrashFiles();
+    if (layout.store().visible("pWizard")) startPage.greeting().displayRiderHello();
     deviceSetup.firstActivation();
   });
   window.show();

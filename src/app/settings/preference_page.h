@@ -67,6 +67,8 @@ public:
     ports.switchRemoteOff = std::move(switchRemoteOff);
     ports.showRemoteButton = std::move(showRemoteButton);
   }
+  // The ports filled in by parts built after the page (the start page).
+  TPreferencePorts& wiredPorts() { return ports; }
 
   static const std::vector<TBoxDef>& boxes();
   static const QStringList& loggingItems();

@@ -18,8 +18,15 @@ constexpr float kGreetingHeight = 27;
 
 TSocialImage::TSocialImage(QWidget* parent, const QString& picture,
                            std::function<void()> clicked)
-    : QWidget(parent), picture(picture), clicked(std::move(clicked)) {
-  setCursor(Qt::PointingHandCursor);
+    : QWidget(parent), clicked(std::move(clicked)) {
+  setPictures(picture, picture + "_H");
+}
+
+void TSocialImage::setPictures(const QString& normal, const QString& hoverPicture) {
+  picture = normal;
+  hover = hoverPicture;
+  setCursor(hover.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  update();
 }
 
 void TSocialImage::enterEvent(QEnterEvent* event) {
@@ -41,12 +48,13 @@ void TSocialImage::mousePressEvent(QMouseEvent* event) {
 
 void TSocialImage::mouseReleaseEvent(QMouseEvent* event) {
   // A press dragged off the image is no click.
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-      clicked)
+  if (event->button() == Qt::LeftButton && !hover.isEmpty() &&
+      rect().contains(event->position().toPoint()) && clicked)
     clicked();
 }
 
 void TSocialImage::paintEvent(QPaintEvent*) {
+  if (picture.isEmpty()) return;
   QPainter painter(this);
   painter.drawPixmap(rect(), TBitmapContainer::getBitmap(currentPicture(), size(),
                                                          devicePixelRatioF()));

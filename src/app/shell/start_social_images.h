@@ -12,12 +12,15 @@
 class TGeometryAdapter;
 class TGeometryStore;
 
-// One image: its picture follows the mouse, a click reports.
+// One image: its picture follows the mouse, a click reports. An image
+// without a hover picture takes no clicks (the start page's selected rider).
 class TSocialImage : public QWidget {
 public:
+  // The hover picture is the picture's "_H" one.
   TSocialImage(QWidget* parent, const QString& picture, std::function<void()> clicked);
+  void setPictures(const QString& normal, const QString& hover);
   // The picture shown now ("StartFacebook" or "StartFacebook_H").
-  QString currentPicture() const { return hovered ? picture + "_H" : picture; }
+  QString currentPicture() const { return hovered && !hover.isEmpty() ? hover : picture; }
 
 protected:
   void enterEvent(QEnterEvent* event) override;
@@ -27,7 +30,8 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  const QString picture;
+  QString picture;
+  QString hover;
   std::function<void()> clicked;
   bool hovered = false;
 };

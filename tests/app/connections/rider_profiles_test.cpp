@@ -7,6 +7,7 @@
 
 #include "page_rig.h"
 
+#include "app/shell/rider_display_worker.h"
 #include "ui/grid_model.h"
 
 #include <QUuid>
@@ -197,6 +198,29 @@ TEST(RiderProfiles, AsProfileTwoOnRiderOneSwapsTheRiders) {
   // A row past the list does nothing.
   rig.profiles->processProfile(7, 2);
   EXPECT_EQ(rig.connections->rider(0), b);
+}
+
+TEST(RiderProfiles, AStartPageChoiceTakesItsRiderOnlyWhileTheListStillHoldsHimThere) {
+  TPageRig rig;
+  TRider* a = rig.addRider("A");
+  TRider* b = rig.addRider("B");
+  TRider* c = rig.addRider("C");
+  rig.connections->displayRider(a, 0);
+  rig.connections->displayRider(b, 1);
+  TRiderDisplayWorker worker([] { return qint64(0); });
+  rig.profiles->registerRows(worker);
+  // The picture of C under box 2, then the list changes before the row runs:
+  // its index names rider 1 now, who must not be swapped into slot 2.
+  rig.profiles->chooseProfile(2, -2, c->riderID);
+  std::swap(rig.riders[0], rig.riders[2]);
+  worker.riderDisplayTimer();
+  EXPECT_FALSE(rig.profiles->doProcessProfile);
+  EXPECT_EQ(rig.connections->rider(1), b);
+  // Asked again with the list as it stands, C goes into slot 2.
+  rig.profiles->chooseProfile(0, -2, c->riderID);
+  worker.riderDisplayTimer();
+  EXPECT_EQ(rig.connections->rider(1), c);
+  EXPECT_EQ(rig.connections->rider(0), a);
 }
 
 TEST(RiderProfiles, DeletingRiderOneMovesRiderTwoUpAndTheAnswerFindsTheRiderAgain) {

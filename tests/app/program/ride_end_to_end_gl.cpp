@@ -127,7 +127,9 @@ void clickFirstBar(const TWindowView& view) {
   for (const char* name : {"iWizardWorkoutRider1", "iWizardWorkoutRider2"}) {
     auto* preview = view.find<QWidget>(name);
     ASSERT_NE(preview, nullptr) << name;
-    EXPECT_EQ(preview->parentWidget()->objectName(), "pWizard");
+    // The preview lies in its rider's box on the start page.
+    EXPECT_EQ(preview->parentWidget()->objectName(),
+              QString(name).replace("iWizardWorkoutRider", "rWizardRider"));
     EXPECT_FALSE(preview->isVisible());
   }
 }

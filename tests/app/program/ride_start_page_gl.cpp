@@ -1,0 +1,82 @@
+// The start page through the real program's window on an empty data root:
+// the create-first-rider picture before any rider, the greeting of both
+// riders once two are made on the Rider tab, and unticking a rider's box
+// on the start page switches him off on the Rider tab too.
+
+#include "ride_window_rig.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace {
+
+void startPage(TSpindoraF& window) {
+  const TWindowView view{window};
+  auto* createFirst = view.find<QWidget>("iWizardCreateFirstRider");
+  ASSERT_NE(createFirst, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return createFirst->isVisible(); }));
+  EXPECT_EQ(view.text("lWizardHelloActiveRider"), "Create Rider:");
+  screenshot(window, "no_rider");
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsNewRider"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsRider2", "Ben"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
+  ASSERT_TRUE(waitUntil([] { return fileBytes(dataRoot() + "Spindora.spcc").contains("Ben"); }));
+
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  ASSERT_TRUE(waitUntil([&] {
+    return view.text("lWizardHelloActiveRider") == "Hello Anna and Ben, what is your next step?";
+  })) << view.text("lWizardHelloActiveRider").toStdString();
+  for (const char* box : {"rWizardRider1", "rWizardRider2"}) {
+    auto* frame = view.find<QWidget>(box);
+    ASSERT_NE(frame, nullptr) << box;
+    EXPECT_TRUE(frame->isVisible()) << box;
+  }
+  EXPECT_FALSE(createFirst->isVisible());
+  EXPECT_EQ(view.find<QPushButton>("lWizardRider1")->text(), "Anna");
+  EXPECT_EQ(view.find<QPushButton>("lWizardRider2")->text(), "Ben");
+  screenshot(window, "two_riders");
+
+  // Ben's box unticked: the greeting names Anna alone, the Rider tab follows.
+  auto* check = view.find<QCheckBox>("iWizardRider2Check");
+  ASSERT_NE(check, nullptr);
+  QTest::mouseClick(check, Qt::LeftButton, {}, check->rect().center());
+  ASSERT_TRUE(waitUntil([&] {
+    return view.text("lWizardHelloActiveRider") == "Hello Anna, what is your next step?";
+  })) << view.text("lWizardHelloActiveRider").toStdString();
+  auto* riderTwo = view.find<QCheckBox>("cbConnectionsRider2");
+  ASSERT_NE(riderTwo, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return !riderTwo->isChecked(); }));
+  EXPECT_TRUE(view.find<QWidget>("rWizardRider2")->isVisible());
+  screenshot(window, "rider_two_off");
+  // Of row 3 only the last-workout button is built: it stands in column 1,
+  // under rider box 1's left edge.
+  EXPECT_EQ(view.find<QWidget>("btWizardOpenLast")->x(), view.find<QWidget>("rWizardRider1")->x());
+
+  // Smaller and larger windows keep every shown control of the page on it.
+  auto* page = view.find<QWidget>("pWizard");
+  ASSERT_NE(page, nullptr);
+  for (const QSize size : {QSize(1024, 600), QSize(1920, 1080)}) {
+    SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    window.resize(size);
+    ASSERT_TRUE(waitUntil([&] { return page->width() < size.width() && page->width() > size.width() / 2; }));
+    // The boxes follow the page: box 1 starts in column 1, box 2 ends inside the page.
+    ASSERT_TRUE(waitUntil([&] {
+      const QRect box2 = view.find<QWidget>("rWizardRider2")->geometry();
+      return box2.right() <= page->width() && box2.right() > page->width() / 2;
+    }));
+    for (QWidget* child : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisible() || child->objectName() == "iStartPage") continue;
+      const QRect r = child->geometry();
+      EXPECT_GE(r.left(), 0) << child->objectName().toStdString();
+      EXPECT_LE(r.right(), page->width()) << child->objectName().toStdString();
+      EXPECT_LE(r.bottom(), page->height()) << child->objectName().toStdString();
+    }
+    screenshot(window, QString("size_%1x%2").arg(size.width()).arg(size.height()));
+  }
+}
+
+}  // namespace
+
+TEST(StartPage, GreetsTheRidersMadeOnTheRiderTab) { EXPECT_EQ(runRideProgram(startPage), 0); }
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "start_page"); }

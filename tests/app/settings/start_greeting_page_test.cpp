@@ -1,0 +1,166 @@
+#include "app/settings/start_greeting_page.h"
+
+#include "app/layout/start_page_layout.h"
+#include "app/shell/update_label_list.h"
+#include "foundation/format_settings.h"
+#include "model/rider/rider_list.h"
+#include "ui/geometry_adapter.h"
+#include "ui/logical_geometry.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The start page on its own: riders in the two slots, the pending ticks of
+// the Rider tab and what the greeting asks of its neighbours.
+struct TGreetingPageRig {
+  QWidget page;
+  TGeometryStore store;
+  TGeometryAdapter adapter{store};
+  TEnableCheckBoxList boxes;
+  TRiderList riders;
+  std::array<TRider*, 2> slot{nullptr, nullptr};
+  std::vector<TSelectorChoice> choices;
+  std::vector<QString> riderChanges;
+  int crashChecks = 0, filter = 0;
+  std::unique_ptr<TStartGreetingPage> greeting;
+
+  TGreetingPageRig() {
+    page.setObjectName("pWizard");
+    adapter.bindHost("pWizard", &page);
+    store.setRect("pWizard", {0, 0, 1000, 700});
+    TStartGreetingPorts p;
+    p.riders = [this] { return &riders; };
+    p.slotRider = [this](int s) { return slot[size_t(s - 1)]; };
+    p.format = []() -> const TFormatSettings& { return TAppFormats::myFormatSettings(); };
+    p.displayRider = [this](TRider* rider, int panel) { slot[size_t(panel)] = rider; };
+    p.riderCheckChanged = [this](const QString& sender) { riderChanges.push_back(sender); };
+    p.chooseProfile = [this](const TSelectorChoice& c) { choices.push_back(c); };
+    p.checkForCrashFiles = [this] { ++crashChecks; };
+    p.typeFilter = [this] { return filter; };
+    p.setTypeFilter = [this](int index) { filter = index; };
+    greeting = std::make_unique<TStartGreetingPage>(&page, store, adapter, boxes, std::move(p));
+  }
+  TRider* add(const QString& name, const QString& type = "Road") {
+    auto rider = std::make_unique<TRider>();
+    rider->name = name;
+    rider->riderID = "{" + name + "}";
+    rider->typeStr = type;
+    return riders.add(std::move(rider));
+  }
+  void tick(int rider, bool on) {
+    const QString n = QString::number(rider);
+    boxes.addNewElementStatus("cbConnectionsRider" + n, on);
+    boxes.addNewElementStatus("cbRSRider" + n, on);
+  }
+  bool ticked(const QString& box) const { return boxes.getCurrentState(box); }
+  QString greetingText() const { return page.findChild<QLabel*>("lWizardHelloActiveRider")->text(); }
+};
+
+TEST(StartGreetingPage, RebuildingShowsBothRidersAndLooksForJournals) {
+  TGreetingPageRig rig;
+  rig.slot = {rig.add("Anna"), rig.add("Ben")};
+  rig.tick(1, true);
+  rig.tick(2, true);
+  rig.greeting->displayRiderHello();
+  EXPECT_EQ(rig.greetingText(), "Hello Anna and Ben, what is your next step?");
+  EXPECT_TRUE(rig.store.visible("rWizardRider1"));
+  EXPECT_TRUE(rig.store.visible("rWizardRider2"));
+  EXPECT_FALSE(rig.store.visible("iWizardCreateFirstRider"));
+  EXPECT_EQ(rig.page.findChild<QPushButton*>("lWizardRider2")->text(), "Ben");
+  EXPECT_EQ(rig.crashChecks, 1);
+  EXPECT_EQ(rig.greeting->sportType, "Road");
+}
+
+TEST(StartGreetingPage, TickingABoxTogglesItsRiderAndAnIncompatibleRiderGoesOff) {
+  struct TCase {
+    const char* what;
+    const char* type2;
+    bool rider2After;
+  };
+  const TCase cases[] = {{"two road riders ride together", "Road", true},
+                         {"a runner does not ride with a road rider", "Run", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TGreetingPageRig rig;
+    rig.slot = {rig.add("Anna"), rig.add("Ben", c.type2)};
+    rig.tick(1, false);
+    rig.tick(2, true);
+    rig.greeting->displayRiderHello();
+    rig.greeting->btActivateRiderClick(1, "iWizardRider1Check");
+    EXPECT_TRUE(rig.ticked("cbRSRider1"));
+    EXPECT_TRUE(rig.ticked("cbConnectionsRider1"));
+    EXPECT_EQ(rig.ticked("cbRSRider2"), c.rider2After);
+    EXPECT_EQ(rig.ticked("cbConnectionsRider2"), c.rider2After);
+    ASSERT_EQ(rig.riderChanges.size(), 1u);
+    EXPECT_EQ(rig.riderChanges[0], "iWizardRider1Check");
+    // Ticking again switches rider 1 off.
+    rig.greeting->btActivateRiderClick(1, "lWizardRider1");
+    EXPECT_FALSE(rig.ticked("cbConnectionsRider1"));
+  }
+}
+
+TEST(StartGreetingPage, ABoxOfferingAnotherRiderMovesHimIntoTheSlotWhenTicked) {
+  TGreetingPageRig rig;
+  TRider* anna = rig.add("Anna");
+  TRider* ben = rig.add("Ben");
+  rig.slot = {anna, nullptr};
+  rig.tick(1, true);
+  rig.greeting->displayRiderHello();
+  EXPECT_EQ(rig.greeting->boxTag(2), ben->riderID);
+  rig.greeting->btActivateRiderClick(2, "iWizardRider2Check");
+  EXPECT_EQ(rig.slot[1], ben);
+  EXPECT_EQ(rig.greeting->boxTag(2), "RIDER2");
+  EXPECT_TRUE(rig.ticked("cbConnectionsRider2"));
+  EXPECT_EQ(rig.greetingText(), "Hello Anna and Ben, what is your next step?");
+}
+
+TEST(StartGreetingPage, RiderPicturesHandTheirRiderOnAndBadTagsAreLogged) {
+  TGreetingPageRig rig;
+  TRider* anna = rig.add("Anna");
+  rig.add("Ben");
+  TRider* carl = rig.add("Carl");
+  rig.slot = {anna, carl};
+  rig.tick(1, true);
+  rig.tick(2, true);
+  rig.greeting->displayRiderHello();
+  ASSERT_EQ(rig.greeting->selectorPictures(1).size(), 3);
+  ASSERT_EQ(rig.greeting->selectorPictures(2).size(), 3);
+  EXPECT_FALSE(rig.store.visible("lWizardExercises"));
+  // Selector pictures sit under their box, 40 apart.
+  const QStringList row = rig.greeting->selectorPictures(1);
+  EXPECT_FLOAT_EQ(rig.store.x(row[1]) - rig.store.x(row[0]), 40);
+  EXPECT_FLOAT_EQ(rig.store.y(row[0]),
+                  rig.store.y("rWizardRider1") + rig.store.height("rWizardRider1") + 15);
+  rig.greeting->chooseRiderFromSelector("2-1");
+  ASSERT_EQ(rig.choices.size(), 1u);
+  EXPECT_EQ(rig.choices[0].row, 1);
+  EXPECT_EQ(rig.choices[0].col, -2);
+  EXPECT_EQ(rig.choices[0].riderID, "{Ben}");
+  rig.greeting->chooseRiderFromSelector("2-9");
+  EXPECT_EQ(rig.choices.size(), 1u);
+  // Fewer riders: the pictures left over are hidden.
+  rig.riders.pop_back();
+  rig.slot = {anna, nullptr};
+  rig.greeting->displayRiderHello();
+  EXPECT_EQ(rig.greeting->selectorPictures(1).size(), 0);
+  EXPECT_FALSE(rig.store.visible("riderSelector1_2"));
+}
+
+TEST(StartGreetingPage, TheTypeFilterFollowsTheActiveRider) {
+  TGreetingPageRig rig;
+  TRider* anna = rig.add("Anna", "MTB");
+  anna->levelStr = "Beginner";
+  anna->distStr = "Long";
+  rig.slot = {anna, nullptr};
+  rig.tick(1, true);
+  rig.greeting->displayRiderHello();
+  EXPECT_EQ(TStartGreeting::typeFilterItems()[rig.filter], "MTB-Advanced");
+}
+
+}  // namespace
