@@ -46,6 +46,8 @@ PACKAGES=(
   # the cloud table service spindora-cloud: HTTP server, SQLite and
   # PostgreSQL drivers, the server itself for its tests
   qt6-httpserver-dev libqt6sql6-sqlite libqt6sql6-psql postgresql-15
+  # the route map's web page: Leaflet from disk, the page's channel to the program
+  libjs-leaflet qt6-webchannel-dev
 )
 
 # "command package": what builds, tests and scripts run, and where it comes from.
