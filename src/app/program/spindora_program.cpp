@@ -44,6 +44,7 @@
 #include "app/shell/exercise_migration.h"
 #include "app/shell/form_texts.h"
 #include "app/program/help_wiring.h"
+#include "app/program/gpx_map_wiring.h"
 #include "app/program/library_wiring.h"
 #include "app/program/settings_wiring.h"
 #include "app/program/zones_wiring.h"
@@ -775,6 +776,16 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TExercisePanel& panel;
     ~TDetachUploads() { panel.attachUploads(nullptr); }
   } detachUploads{exercisePanel};
+  // The GPX tab's route map: the riders' markers, following and the tab.
+  TGpxMapWiring gpxMap({window.page("tiGPX"), ride, exercisePanel, tabSwitch, help.shellPagePorts(),
+                        [&settings] { return settings.configPages().gMapsKey; },
+                        context.configList.getStringValue("MapTileURL", "", false),
+                        TMyCloudHelper::contentBaseAddress(
+                            context.myCloudHelper.get(),
+                            context.configList.getStringValue("DownloadURLY", "", false)),
+                        [] { return QDateTime::currentMSecsSinceEpoch(); }});
+  // Either map kind draws the routes' map frames.
+  loader.routeMaps = ride.routeMaps = true;
   // The training tab's choice of rider 1's, rider 2's or the loaded training,
   // its header and buttons; an opened training brings its workout.
   THistoryHooks historyHooks;

@@ -48,6 +48,11 @@ public:
   void openHelp() override {
     if (help) help();
   }
+  // The GPX tab's map: hidden whenever something covers the tab.
+  std::function<void()> hideMap;
+  void hideGPXMap() override {
+    if (hideMap) hideMap();
+  }
   // The full pages' own layout on each opening (the downloads page).
   std::function<void(const QString& panel)> fullPageLayout;
   void layoutFullPage(const QString& panel) override {
