@@ -74,9 +74,28 @@ TGpxMapWiring::TGpxMapWiring(TGpxMapWiringParts parts) : p(std::move(parts)) {
   p.pagePorts.hideMap = [this] { map_->hideGPXMap(); };
   p.panel.duties().routeMarkers = [this](TRideDutyState& state) { feedDuties(state); };
   p.panel.attachMap(this);
+  if (p.store && p.widgets) {
+    TGpxZoomPanel::TSource source;
+    source.steps = [this]() -> const TGPXList* {
+      const TSequence* seq = p.ride.state().curSeq;
+      return seq ? seq->gpxList.get() : nullptr;
+    };
+    source.maxStepDur = [this] {
+      const TSequence* seq = p.ride.state().curSeq;
+      return seq ? int(seq->maxGpxStepDur) : -1;
+    };
+    source.windowWidth = [this] {
+      const QWidget* panel = p.panel.display().panel();
+      return panel && panel->window() ? double(panel->window()->width()) : 0.0;
+    };
+    source.boxX = [this](double x, double width) { return p.panel.display().progress().zoomBoxX(x, width); };
+    zoom_ = std::make_unique<TGpxZoomPanel>(*p.store, *p.widgets, p.panel.display().panel(),
+                                            std::move(source));
+  }
 }
 
 TGpxMapWiring::~TGpxMapWiring() {
+  zoom_.reset();
   p.panel.attachMap(nullptr);
   p.panel.duties().routeMarkers = nullptr;
   p.pagePorts.hideMap = nullptr;
@@ -139,4 +158,20 @@ void TGpxMapWiring::feedDuties(TRideDutyState& state) {
   state.googleMap = map_->allowGMap;
   state.contentHost = p.iconHost;
   if (ride.exercise) state.sportType = ride.exercise->sportType;
+  followProfile();
+}
+
+void TGpxMapWiring::followProfile() {
+  if (!zoom_) return;
+  const TRideState& ride = p.ride.state();
+  const bool route = ride.exercise && ride.curSeq && ride.curSeq->gpxList && ride.curSeqNr >= 0;
+  const int seq = route ? ride.curSeqNr : -1;
+  if (seq != zoomSeq) {
+    zoomSeq = seq;
+    if (route) zoom_->routeSequenceStarted(std::max(0, int(ride.curGPXZoomIndex)));
+    else zoom_->hideAll();
+    if (p.commitLayout) p.commitLayout();
+    return;
+  }
+  if (route && ride.curGPXZoomIndex != zoom_->drawnFrom()) zoom_->recreateRGPXZoom(ride.curGPXZoomIndex, false);
 }

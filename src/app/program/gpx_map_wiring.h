@@ -5,6 +5,7 @@
 // (the riders' markers and following). It lets go of the panel and the tab
 // before it goes.
 
+#include "app/display/gpx_zoom_panel.h"
 #include "app/display/ride_duty_ports.h"
 #include "media/gpx_map.h"
 
@@ -13,6 +14,8 @@
 #include <memory>
 
 class QLabel;
+class TGeometryAdapter;
+class TGeometryStore;
 class QWidget;
 class TExercisePanel;
 class TRideProgram;
@@ -30,6 +33,10 @@ struct TGpxMapWiringParts {
   QString tileUrl;     // tile address template; empty: the OpenStreetMap tiles
   QString iconHost;    // host of the marker icons
   std::function<qint64()> nowMs;
+  // The ride panel's controls: the slope profile's box and button.
+  TGeometryStore* store = nullptr;
+  TGeometryAdapter* widgets = nullptr;
+  std::function<void()> commitLayout;
 };
 
 class TGpxMapWiring : public IMapPort {
@@ -42,6 +49,7 @@ public:
   TGpxMapWiring& operator=(const TGpxMapWiring&) = delete;
 
   TGpxMap& map() { return *map_; }
+  TGpxZoomPanel* zoomPanel() { return zoom_.get(); }
 
   // IMapPort: the ride duties' markers and following.
   bool isMapVisible() const override { return map_->isMapVisible(); }
@@ -60,11 +68,15 @@ private:
   void placeView();
   // The route positions for the duties' marker row; a new route redraws.
   void feedDuties(TRideDutyState& state);
+  // The slope profile follows the route sequence and the step ridden.
+  void followProfile();
 
   TGpxMapWiringParts p;
   QPointer<QLabel> notice;
   std::unique_ptr<QObject> resizeWatch;
   std::unique_ptr<TGpxMap> map_;
+  std::unique_ptr<TGpxZoomPanel> zoom_;
   const void* shownExercise = nullptr;
   int shownSeq = -2;
+  int zoomSeq = -2;  // the route sequence the profile shows; -1 none
 };

@@ -783,7 +783,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                         TMyCloudHelper::contentBaseAddress(
                             context.myCloudHelper.get(),
                             context.configList.getStringValue("DownloadURLY", "", false)),
-                        [] { return QDateTime::currentMSecsSinceEpoch(); }});
+                        [] { return QDateTime::currentMSecsSinceEpoch(); }, &layout.store(),
+                        &layout.adapter(), [&layout] { layout.commit(); }});
   // Either map kind draws the routes' map frames.
   loader.routeMaps = ride.routeMaps = true;
   // The training tab's choice of rider 1's, rider 2's or the loaded training,
