@@ -45,6 +45,7 @@
 #include "app/shell/form_texts.h"
 #include "app/program/help_wiring.h"
 #include "app/program/gpx_map_wiring.h"
+#include "app/program/browser_wiring.h"
 #include "app/program/library_wiring.h"
 #include "app/program/settings_wiring.h"
 #include "app/program/zones_wiring.h"
@@ -785,6 +786,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                             context.configList.getStringValue("DownloadURLY", "", false)),
                         [] { return QDateTime::currentMSecsSinceEpoch(); }, &layout.store(),
                         &layout.adapter(), [&layout] { layout.commit(); }});
+  // The browser tab: address bar, web view and the cookie file.
+  TBrowserWiring browser({window.page("tiBrowser"), pages, help.shellPagePorts(), settings.configPages(),
+                          answers.ops().media, context.folders.appPathRef + "Spindora.bck"});
   // Either map kind draws the routes' map frames.
   loader.routeMaps = ride.routeMaps = true;
   // The training tab's choice of rider 1's, rider 2's or the loaded training,
