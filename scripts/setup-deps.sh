@@ -39,6 +39,8 @@ PACKAGES=(
   fonts-inter
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev dbus
+  # the local FTP server of the share picture's upload test
+  python3-pyftpdlib
   # the dummy video driver of the multi-monitor Xorg server (scripts/xdummy-run.sh)
   xserver-xorg-video-dummy
   # the sanitizer runtimes of clang's libFuzzer (scripts/fuzz.sh)
