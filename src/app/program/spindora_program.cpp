@@ -46,6 +46,8 @@
 #include "app/program/help_wiring.h"
 #include "app/program/gpx_map_wiring.h"
 #include "app/program/browser_wiring.h"
+#include "app/program/share_wiring.h"
+#include "app/shell/url_opener.h"
 #include "app/program/library_wiring.h"
 #include "app/program/settings_wiring.h"
 #include "app/program/zones_wiring.h"
@@ -1111,6 +1113,20 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   });
   // The steps of the file and upload answers that exist in the program.
   TFileAnswerOps& fileOps = answers.fileOps();
+  // The share button: the result picture, its question, upload and link.
+  TDesktopUrlOpener shareOpener;
+  TShareWiring share({context, &window, exercisePanel, gpxMap, fileOps, shareOpener,
+                      [&trainingStore]() -> TTraining* {
+                        if (trainingStore.loadedTraining) return trainingStore.loadedTraining.get();
+                        for (const TStoreRider& stored : trainingStore.riders)
+                          if (stored.training) return stored.training.get();
+                        return nullptr;
+                      }});
+  trainingPage.setShare([&share] { share.btTrainingsShareClick(); });
+  struct TForgetShare {
+    TTrainingPage& page;
+    ~TForgetShare() { page.setShare(nullptr); }
+  } forgetShare{trainingPage};
   fileOps.loadedTrainingFile = [&trainingStore] {
     return trainingStore.loadedTraining ? trainingStore.loadedTraining->filename : QString();
   };
