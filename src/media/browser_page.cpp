@@ -160,7 +160,12 @@ int TBrowserCookieFile::read(TCookieStore& store, const QString& filename, const
     cookie.setExpirationDate(expiry);
     cookie.setSecure(f[5].toLower() == "true");
     cookie.setHttpOnly(f[6].toLower() == "true");
-    cookie.setSameSitePolicy(sameSiteOf(f[8]));
+    // The engine drops a cookie that is cross-site without being secure:
+    // such a cookie keeps the engine's default instead.
+    const QNetworkCookie::SameSite sameSite = sameSiteOf(f[8]);
+    cookie.setSameSitePolicy(sameSite == QNetworkCookie::SameSite::None && !cookie.isSecure()
+                                 ? QNetworkCookie::SameSite::Default
+                                 : sameSite);
     try {
       store.addCookie(cookie);
       ++added;

@@ -140,6 +140,24 @@ TEST(BrowserCookieFile, RoundTripSkipsBrokenAndExpiredLines) {
   EXPECT_TRUE(text.contains("Added 1 cookies"));
 }
 
+TEST(BrowserCookieFile, CrossSiteWithoutSecureKeepsTheEngineDefault) {
+  QTemporaryDir dir;
+  const QString file = dir.path() + "/Spindora.bck";
+  QNetworkCookie plain("plain", "1"), secure("secure", "2");
+  for (QNetworkCookie* c : {&plain, &secure}) {
+    c->setDomain("127.0.0.1");
+    c->setPath("/");
+    c->setExpirationDate(QDateTime::currentDateTime().addDays(1));
+    c->setSameSitePolicy(QNetworkCookie::SameSite::None);
+  }
+  secure.setSecure(true);
+  ASSERT_TRUE(TBrowserCookieFile::write(file, {plain, secure}));
+  TMemoryCookieStore store;
+  ASSERT_EQ(TBrowserCookieFile::read(store, file, QDateTime::currentDateTime()), 2);
+  EXPECT_EQ(store.cookies()[0].sameSitePolicy(), QNetworkCookie::SameSite::Default);
+  EXPECT_EQ(store.cookies()[1].sameSitePolicy(), QNetworkCookie::SameSite::None);
+}
+
 TEST(BrowserCookieFile, NothingToWriteKeepsTheFileAndAFailedWriteIsLogged) {
   LogCapture log;
   QTemporaryDir dir;

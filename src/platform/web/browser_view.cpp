@@ -18,7 +18,7 @@ void allowBrowserEngineForRoot() {
 
 TBrowserView::TBrowserView(const QString& storageName, QWidget* parent)
     : QWebEngineView((allowBrowserEngineForRoot(), parent)) {
-  profile_ = new QWebEngineProfile(storageName, this);
+  profile_ = storageName.isEmpty() ? new QWebEngineProfile(this) : new QWebEngineProfile(storageName, this);
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
   setPage(new QWebEnginePage(profile_, this));
   cookies_ = std::make_unique<TWebEngineCookieStore>(profile_);

@@ -16,7 +16,8 @@ class TWebEngineCookieStore;
 class TBrowserView : public QWebEngineView {
   Q_OBJECT
 public:
-  // storageName: the profile's folder name under the application data.
+  // storageName: the profile's folder name under the application data;
+  // empty: off the record, nothing on disk.
   explicit TBrowserView(const QString& storageName, QWidget* parent = nullptr);
   ~TBrowserView() override;
 

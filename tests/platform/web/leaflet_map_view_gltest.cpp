@@ -3,7 +3,7 @@
 // line, answers zoom and bounds through the channel, and reports tiles it
 // cannot fetch.
 
-#include "foundation/main_thread.h"
+#include "web_serve.h"
 #include "platform/web/leaflet_map_view.h"
 
 #include <QBuffer>
@@ -17,15 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool serveMapUntil(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(30000);
-  while (!done() && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    TMainThread::checkSynchronize();
-  }
-  return done();
-}
 
 // Answers every request with a small PNG tile and remembers the paths.
 class TFakeTileServer : public QObject {
@@ -62,7 +53,7 @@ public:
 int pageLineCount(TLeafletMapView& view) {
   int count = -1;
   view.page()->runJavaScript("spindora.lineCount()", [&](const QVariant& v) { count = v.toInt(); });
-  serveMapUntil([&] { return count >= 0; });
+  serveWebUntil([&] { return count >= 0; });
   return count;
 }
 
@@ -84,16 +75,16 @@ TEST(LeafletMapView, DrawsTheRouteAndReportsZoomAndBounds) {
   // Asked before the page has loaded: done in order once it has.
   view.zoomToBounds({47.1, 8.1}, {46.9, 7.9});
   view.addPolyline({{46.9, 7.9}, {47.0, 8.0}, {47.1, 8.1}}, 0xFFFF00FF, 2, 255);
-  ASSERT_TRUE(serveMapUntil([&] { return ready; }));
+  ASSERT_TRUE(serveWebUntil([&] { return ready; }));
   EXPECT_EQ(pageLineCount(view), 1);
   view.requestZoomLevel();
-  ASSERT_TRUE(serveMapUntil([&] { return zoom.has_value(); }));
+  ASSERT_TRUE(serveWebUntil([&] { return zoom.has_value(); }));
   EXPECT_GE(*zoom, 8);
   view.requestBounds();
-  ASSERT_TRUE(serveMapUntil([&] { return bounds.has_value(); }));
+  ASSERT_TRUE(serveWebUntil([&] { return bounds.has_value(); }));
   EXPECT_GE(bounds->first.lat, 47.0);
   EXPECT_LE(bounds->second.lat, 47.0);
-  ASSERT_TRUE(serveMapUntil([&] { return !tiles.paths.isEmpty(); }));
+  ASSERT_TRUE(serveWebUntil([&] { return !tiles.paths.isEmpty(); }));
   EXPECT_TRUE(tiles.paths.first().endsWith(".png")) << tiles.paths.first().toStdString();
   EXPECT_FALSE(failed);
   view.clearPolylines();
@@ -115,7 +106,7 @@ TEST(LeafletMapView, TilesThatCannotBeFetchedAreReported) {
   view.resize(320, 240);
   view.show();
   view.zoomToBounds({47.1, 8.1}, {46.9, 7.9});
-  ASSERT_TRUE(serveMapUntil([&] { return !reason.isEmpty(); }));
+  ASSERT_TRUE(serveWebUntil([&] { return !reason.isEmpty(); }));
 }
 
 TEST(LeafletMapView, AMissingMapLibraryFailsTheCreation) {
