@@ -39,6 +39,8 @@ PACKAGES=(
   fonts-inter
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev dbus
+  # the local FTP server of the share picture's upload test
+  python3-pyftpdlib
   # the dummy video driver of the multi-monitor Xorg server (scripts/xdummy-run.sh)
   xserver-xorg-video-dummy
   # the sanitizer runtimes of clang's libFuzzer (scripts/fuzz.sh)
@@ -46,6 +48,8 @@ PACKAGES=(
   # the cloud table service spindora-cloud: HTTP server, SQLite and
   # PostgreSQL drivers, the server itself for its tests
   qt6-httpserver-dev libqt6sql6-sqlite libqt6sql6-psql postgresql-15
+  # the route map's web page: Leaflet from disk, the page's channel to the program
+  libjs-leaflet qt6-webchannel-dev
 )
 
 # "command package": what builds, tests and scripts run, and where it comes from.

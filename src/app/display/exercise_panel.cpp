@@ -72,3 +72,8 @@ void TExercisePanel::attachUploads(IUploadPort* port) {
   current.uploads = port ? port : standIns.ports().uploads;
   duties_.setPorts(current);
 }
+
+void TExercisePanel::attachMap(IMapPort* port) {
+  current.map = port ? port : standIns.ports().map;
+  duties_.setPorts(current);
+}

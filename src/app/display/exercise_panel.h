@@ -39,6 +39,9 @@ public:
   // The training platforms' upload question (not owned) replaces the
   // stand-in; nullptr goes back to it before they go.
   void attachUploads(IUploadPort* uploads);
+  // The GPX tab's map (not owned) replaces the stand-in; nullptr goes back
+  // to it before the map goes.
+  void attachMap(IMapPort* map);
   // The workout editor (not owned) replaces the logging stand-in; nullptr
   // goes back to it before the editor goes.
   void attachEditor(IEditorPort* editor) { display_.setEditor(editor ? editor : &editorStandIn); }

@@ -249,6 +249,7 @@ void TRideDuties::updateMarker(int rider) {
 
 void TRideDuties::mapMarkers() {
   if (!ports.map) return;
+  if (routeMarkers) routeMarkers(state);
   for (int rider : {2, 1}) {
     std::atomic<bool>& changed = rider == 2 ? state.curGPX2Changed : state.curGPXChanged;
     if (!changed || !ports.map->isMapVisible()) continue;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -160,6 +161,10 @@ public:
   TRideDuties(TRiderDisplayWorker& worker, TRideDutyPorts ports, TTrainingUploadList& uploads);
 
   TRideDutyState state;
+  // Row 29 first asks for the riders' route positions (the ride engine's
+  // follower and the map fill the state's marker fields); none: the
+  // fields stay as they are.
+  std::function<void(TRideDutyState&)> routeMarkers;
 
   // Registers rows 15, 21, 27, 28, 29, 32, 33, 34, 44, 45, 51, 56 and 57.
   void registerRows();

@@ -118,6 +118,10 @@ void TTrainingPage::buildHeader() {
   connect(btTrainingsSave, &QToolButton::clicked, this, [this] {
     if (links.actions) links.actions->btTrainingsSaveClick(edits(), links.ctrlHeld && links.ctrlHeld());
   });
+  btTrainingsShare = pictureButton(tab, "btTrainingsShare");
+  connect(btTrainingsShare, &QToolButton::clicked, this, [this] {
+    if (shareTraining) shareTraining();
+  });
   btTrainingsUpload = pictureButton(tab, "btTrainingsUpload");
   connect(btTrainingsUpload, &QToolButton::clicked, this, [this] {
     if (links.actions) links.actions->btTrainingsUploadClick(edits());

@@ -74,6 +74,8 @@ public:
   void setOpenTraining(std::function<void()> open) { openTraining = std::move(open); }
   // The header's Lap: both riders close their current laps.
   void setTrainingLap(std::function<void()> lap) { trainingLap = std::move(lap); }
+  // The share button's picture and upload (btTrainingsShareClick).
+  void setShare(std::function<void()> share) { shareTraining = std::move(share); }
   // Paints the selection's buttons and the edits' state.
   void syncSelection();
   // The header's edits as typed.
@@ -142,6 +144,7 @@ private:
   QToolButton* btTrainingsSave = nullptr;
   QToolButton* btTrainingsToDownload = nullptr;
   QToolButton* btTrainingsUpload = nullptr;
+  QToolButton* btTrainingsShare = nullptr;
   std::array<QPushButton*, 3> rbTraining{};  // rider 1, rider 2, loaded
   QPushButton* cbTrainingsDisplayInfoY = nullptr;
   QPushButton* btTrainingLap = nullptr;
@@ -173,6 +176,7 @@ private:
   std::function<TTraining*()> shownTraining;
   std::function<void()> openTraining;
   std::function<void()> trainingLap;
+  std::function<void()> shareTraining;
   TTrainingPictures pictures;
   bool showsEmptyState = false;
   bool lastRunDisplay = false;

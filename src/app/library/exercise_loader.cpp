@@ -197,7 +197,7 @@ TExerciseLoader::TRouteResult TExerciseLoader::readRoutes() {
   try {
     const std::unique_ptr<TMySpeedCalculator> speed =
         hooks.createSpeedCalculator ? hooks.createSpeedCalculator() : nullptr;
-    result.error = !current->readGPXData(false, speed.get(), false, skipCurGPXSmooth);
+    result.error = !current->readGPXData(routeMaps, speed.get(), false, skipCurGPXSmooth);
   } catch (const std::exception& e) {
     result.error = true;
     mlog::info("Can´t read GPX-File: " + QString::fromUtf8(e.what()));

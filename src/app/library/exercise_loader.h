@@ -115,6 +115,8 @@ public:
   int skipCurSeqNr = -1;
   int skipCurGPXZoom = -1;
   int skipCurGPXSmooth = -1;
+  // A route map is there: the routes are read with their map frames.
+  bool routeMaps = false;
   double skipCurGPXTime = 0;
   int sgExercisesRow = 0;
   QString sportType = QStringLiteral("All");

@@ -10,9 +10,12 @@
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/mlog.h"
+#include "media/gpx_elevation_tools.h"
+#include "model/workout/gpx_time_repair.h"
 #include "foundation/translation.h"
 #include "online/cloud/my_cloud_helper.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QPushButton>
@@ -107,6 +110,7 @@ TSettingsWiring::TSettingsWiring(TSettingsWiringParts p) : parts(std::move(p)) {
                              : QString();
   };
   debugPorts.toolTimerInterval = [] { return 100; };
+  debugPorts.recalcElevation = [this, &c](bool alt) { recalcElevation(c, alt); };
   debugPage = std::make_unique<TDebugPage>(std::move(debugPorts));
   parts.help.logSender().setLogPerformanceInfo([this] { debugPage->logPerformanceInfo(); });
 
@@ -289,4 +293,29 @@ TConfigPagePorts TSettingsWiring::configPorts() {
   p.showBrowser = [this] { parts.pages.clickPage("browser"); };
   p.applyHttpProxy = [](const QString& proxy) { applyHttpProxy(proxy); };
   return p;
+}
+
+void TSettingsWiring::recalcElevation(TAppContext& c, bool alt) {
+  const QString filter = "GPX-Files (*.gpx;*.gpx.zip)|*.gpx;*.gpx.zip";
+  if (alt) {
+    const QString first = parts.services.showOpenFileDialog("Choose a old-gpx-file", QString(), filter, false);
+    if (first.isEmpty()) return;
+    const QString second =
+        parts.services.showOpenFileDialog("Choose a GarminConnect-gpx-file", QString(), filter, false);
+    if (second.isEmpty()) return;
+    try {
+      TGpxElevationTools::copyHeightsFile(first, second);
+    } catch (const std::exception& e) {
+      mlog::error(QString("Recalc Elevation: ") + e.what());
+    }
+    return;
+  }
+  const QString climb = QDir(c.folders.programDataDirectory).filePath("downloads/media/freeMedia/Climb");
+  const QString file = parts.services.showOpenFileDialog("Choose a gpx-file", climb, filter, false);
+  if (file.isEmpty()) return;
+  try {
+    TGPXTimeRepair::addElevationsToGPXFile(file);
+  } catch (const std::exception& e) {
+    mlog::error(QString("Recalc Elevation: ") + e.what());
+  }
 }

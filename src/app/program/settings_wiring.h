@@ -57,6 +57,8 @@ public:
   bool layoutPageIfNeeded(const QString& panel) override;
 
 private:
+  // The debug page's "Recalc Elevation".
+  void recalcElevation(TAppContext& c, bool alt);
   TPreferencePorts preferencePorts();
   TConfigPagePorts configPorts();
   void applyStartValues();

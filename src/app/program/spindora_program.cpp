@@ -48,6 +48,10 @@
 #include "app/shell/exercise_migration.h"
 #include "app/shell/form_texts.h"
 #include "app/program/help_wiring.h"
+#include "app/program/gpx_map_wiring.h"
+#include "app/program/browser_wiring.h"
+#include "app/program/share_wiring.h"
+#include "app/shell/url_opener.h"
 #include "app/program/library_wiring.h"
 #include "app/program/settings_wiring.h"
 #include "app/program/start_page_wiring.h"
@@ -854,6 +858,20 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TExercisePanel& panel;
     ~TDetachUploads() { panel.attachUploads(nullptr); }
   } detachUploads{exercisePanel};
+  // The GPX tab's route map: the riders' markers, following and the tab.
+  TGpxMapWiring gpxMap({window.page("tiGPX"), ride, exercisePanel, tabSwitch, help.shellPagePorts(),
+                        [&settings] { return settings.configPages().gMapsKey; },
+                        context.configList.getStringValue("MapTileURL", "", false),
+                        TMyCloudHelper::contentBaseAddress(
+                            context.myCloudHelper.get(),
+                            context.configList.getStringValue("DownloadURLY", "", false)),
+                        [] { return QDateTime::currentMSecsSinceEpoch(); }, &layout.store(),
+                        &layout.adapter(), [&layout] { layout.commit(); }});
+  // The browser tab: address bar, web view and the cookie file.
+  TBrowserWiring browser({window.page("tiBrowser"), pages, help.shellPagePorts(), settings.configPages(),
+                          answers.ops().media, context.folders.appPathRef + "Spindora.bck"});
+  // Either map kind draws the routes' map frames.
+  loader.routeMaps = ride.routeMaps = true;
   // The training tab's choice of rider 1's, rider 2's or the loaded training,
   // its header and buttons; an opened training brings its workout.
   THistoryHooks historyHooks;
@@ -1190,6 +1208,20 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   });
   // The steps of the file and upload answers that exist in the program.
   TFileAnswerOps& fileOps = answers.fileOps();
+  // The share button: the result picture, its question, upload and link.
+  TDesktopUrlOpener shareOpener;
+  TShareWiring share({context, &window, exercisePanel, gpxMap, fileOps, shareOpener,
+                      [&trainingStore]() -> TTraining* {
+                        if (trainingStore.loadedTraining) return trainingStore.loadedTraining.get();
+                        for (const TStoreRider& stored : trainingStore.riders)
+                          if (stored.training) return stored.training.get();
+                        return nullptr;
+                      }});
+  trainingPage.setShare([&share] { share.btTrainingsShareClick(); });
+  struct TForgetShare {
+    TTrainingPage& page;
+    ~TForgetShare() { page.setShare(nullptr); }
+  } forgetShare{trainingPage};
   fileOps.loadedTrainingFile = [&trainingStore] {
     return trainingStore.loadedTraining ? trainingStore.loadedTraining->filename : QString();
   };

@@ -110,6 +110,13 @@ void TRouteFollower::clear() {
   index_.reset();
 }
 
+std::array<TRouteMarker, 2> TRouteFollower::takeMarkers() {
+  std::lock_guard lock(p.state.routeMutex);
+  const std::array<TRouteMarker, 2> markers{route_.rider, route_.ghost};
+  route_.rider.changed = route_.ghost.changed = false;
+  return markers;
+}
+
 TRouteState TRouteFollower::snapshot() const {
   std::lock_guard lock(p.state.routeMutex);
   return route_;

@@ -109,6 +109,9 @@ public:
   // The pending clock correction of a rider followed by distance, taken.
   std::optional<double> takeNextTimeDiff();
   TRouteState snapshot() const;
+  // The riders' map markers (rider, then ghost); their changed flags are
+  // cleared, so each move reaches the map once.
+  std::array<TRouteMarker, 2> takeMarkers();
   // The route recording of a rider's new training when the route follows
   // his distance; false when he records none.
   bool initRouteRecording(int rider);

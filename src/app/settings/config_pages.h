@@ -56,6 +56,8 @@ struct TConfigPagePorts {
 class TConfigPages {
 public:
   explicit TConfigPages(TConfigPagePorts ports);
+  // The ports the browser tab fills in once it is built.
+  TConfigPagePorts& pagePorts() { return ports; }
 
   static const QStringList& downloadDetailItems();
   static int downloadDetailMs(int index);

@@ -40,6 +40,9 @@ struct TDebugPagePorts {
   std::function<int()> toolTimerInterval;
   std::function<void()> replayVideo;
   std::function<void()> replayImage;
+  // "Recalc Elevation": with Alt the heights copy between two files, else
+  // one file's rework.
+  std::function<void(bool alt)> recalcElevation;
 };
 
 class TDebugPage {
@@ -51,6 +54,9 @@ public:
   void btDebugCheckClick();
   void btDebugPlayVideoClick() const;
   void btDebugPlayImageClick() const;
+  void btRecalcElevationClick(bool alt) const {
+    if (ports.recalcElevation) ports.recalcElevation(alt);
+  }
 
   QString lDebugPlayerVideo;
   QString lDebugPlayerImage;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -254,6 +255,9 @@ void TSettingsPages::buildDebug(QWidget* host) {
   });
   button("btDebugPlayVideo", "PL Video", 90, [this] { debug.btDebugPlayVideoClick(); });
   button("btDebugPlayImage", "PL Image", 175, [this] { debug.btDebugPlayImageClick(); });
+  button("btRecalcElevation", "Recalc Elevation", 720, [this] {
+    debug.btRecalcElevationClick(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
+  });
   lDebugPlayerVideo = make<QLabel>(host, "lDebugPlayerVideo", 260, 5, 300, 18);
   lDebugPlayerImage = make<QLabel>(host, "lDebugPlayerImage", 260, 25, 300, 18);
   cbDebugAutoScroll = make<QCheckBox>(host, "cbDebugAutoScroll", 600, 10, 110, 30);

@@ -48,6 +48,22 @@ public:
   void openHelp() override {
     if (help) help();
   }
+  // The browser tab: its view hidden, its cookies asked for to be saved.
+  std::function<void()> hideBrowser;
+  std::function<bool()> cookiesWanted;
+  std::function<void()> requestCookies;
+  void hideImageVideo() override {
+    if (hideBrowser) hideBrowser();
+  }
+  bool browserCookiesWanted() const override { return cookiesWanted && cookiesWanted(); }
+  void requestBrowserCookies() override {
+    if (requestCookies) requestCookies();
+  }
+  // The GPX tab's map: hidden whenever something covers the tab.
+  std::function<void()> hideMap;
+  void hideGPXMap() override {
+    if (hideMap) hideMap();
+  }
   // The full pages' own layout on each opening (the downloads page).
   std::function<void(const QString& panel)> fullPageLayout;
   void layoutFullPage(const QString& panel) override {

@@ -296,8 +296,9 @@ void TTabSwitch::tiGPXClick() {
   if (!store.visible(kExercise)) h -= store.height(kExercise);
   mlog::info("tiGPX-Click " + QString::number(h));
   pages.tabClickCheck(true, true, phoneMode && h < 300);
-  if (pages.pagePorts().layoutPageIfNeeded("tiGPX")) return;
-  if (!pages.inFullscreenMode) moveRidePanelTo("tiGPX", "GPX");
+  if (!pages.pagePorts().layoutPageIfNeeded("tiGPX") && !pages.inFullscreenMode)
+    moveRidePanelTo("tiGPX", "GPX");
+  if (gpxOpened) gpxOpened();
 }
 
 void TTabSwitch::tiBeatClick() {

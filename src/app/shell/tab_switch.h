@@ -81,6 +81,8 @@ public:
   int playListOwner = 0;
   // The Editor tab was opened: the workout editor shows the loaded workout.
   std::function<void()> editorOpened;
+  // The GPX tab was opened: its map shows (showGPXMap).
+  std::function<void()> gpxOpened;
 
 private:
   QString tabKey(int index) const;

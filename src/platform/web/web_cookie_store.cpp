@@ -1,5 +1,7 @@
 #include "platform/web/web_cookie_store.h"
 
+#include <QUrl>
+
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
@@ -25,7 +27,17 @@ void TWebEngineCookieStore::getCookies(const QString& uri, TCookiesHandler handl
 
 void TWebEngineCookieStore::addCookie(const QNetworkCookie& cookie) {
   upsert(known_, cookie);
-  if (store_) store_->setCookie(cookie);
+  if (!store_) return;
+  // A cookie of one host (its domain without a leading dot, an address
+  // among them) goes in with that host as its origin and no domain
+  // attribute: the engine refuses a domain attribute that names an address.
+  QNetworkCookie engineCookie = cookie;
+  QUrl origin;
+  if (!cookie.domain().isEmpty() && !cookie.domain().startsWith('.')) {
+    origin = QUrl((cookie.isSecure() ? "https://" : "http://") + cookie.domain() + "/");
+    engineCookie.setDomain(QString());
+  }
+  store_->setCookie(engineCookie, origin);
 }
 
 void TWebEngineCookieStore::deleteAllCookies() {

@@ -2,7 +2,7 @@
 // added is reported back, a request for another site does not see it, and
 // deleting all leaves none.
 
-#include "foundation/main_thread.h"
+#include "web_serve.h"
 #include "platform/web/web_cookie_store.h"
 
 #include <QCoreApplication>
@@ -13,16 +13,6 @@
 
 namespace {
 
-// Serves the event loop until done() or a generous bound passes.
-bool serveUntil(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(30000);
-  while (!done() && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    TMainThread::checkSynchronize();
-  }
-  return done();
-}
-
 QList<QNetworkCookie> request(TCookieStore& store, const QString& uri) {
   bool answered = false;
   QList<QNetworkCookie> result;
@@ -30,7 +20,7 @@ QList<QNetworkCookie> request(TCookieStore& store, const QString& uri) {
     result = cookies;
     answered = true;
   });
-  EXPECT_TRUE(serveUntil([&] { return answered; }));
+  EXPECT_TRUE(serveWebUntil([&] { return answered; }));
   return result;
 }
 
@@ -42,7 +32,7 @@ TEST(WebEngineCookieStore, AddGetAndDeleteAll) {
   cookie.setPath("/");
   store.addCookie(cookie);
   // The engine confirms the cookie through its own report.
-  ASSERT_TRUE(serveUntil([&] { return !store.knownCookies().isEmpty(); }));
+  ASSERT_TRUE(serveWebUntil([&] { return !store.knownCookies().isEmpty(); }));
 
   const QList<QNetworkCookie> found = request(store, "https://www.example.org/page");
   ASSERT_EQ(found.size(), 1);

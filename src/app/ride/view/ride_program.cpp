@@ -476,8 +476,7 @@ TRideRouteWindow::TPorts TRideProgram::routeWindowPorts() {
 
 bool TRideProgram::loadRoute(const QString& filename, bool askQuestions) {
   const QString language = d.context.shell.language.toLower();
-  // No map service in the program yet.
-  TGpxWorkoutBuilder builder(*loader_, {false, language.isEmpty() ? QString("de") : language});
+  TGpxWorkoutBuilder builder(*loader_, {routeMaps, language.isEmpty() ? QString("de") : language});
   TRideRouteWindow window(routeWindowPorts());
   const TRouteOutcome outcome =
       TRouteWorkoutAdapter(builder, window).readExerciseFromGPX(filename, askQuestions);

@@ -120,6 +120,8 @@ public:
   // The ride screen takes the view's calls after the row (null: the row only).
   void setScreen(IRideView* screen) { views_->screen = screen; }
   // Runs when a new leg begins, before its targets are set (its laps).
+  // A route map is there: imported routes keep their map frames.
+  bool routeMaps = false;
   std::function<void()> beforeLegTargets;
   // Runs after each tick once the changes' controls are up to date (their view).
   std::function<void()> changesShown;

@@ -1,0 +1,188 @@
+#include "app/program/browser_wiring.h"
+
+#include "app/settings/config_pages.h"
+#include "app/shell/answer_ports.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/shell_page_ports.h"
+#include "foundation/mlog.h"
+#include "platform/web/browser_view.h"
+#include "platform/web/web_cookie_store.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// Keeps the bar and the view filling the tab.
+class TBrowserPageWatch : public QObject {
+public:
+  explicit TBrowserPageWatch(std::function<void()> resized) : resized(std::move(resized)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) resized();
+    return false;
+  }
+
+private:
+  std::function<void()> resized;
+};
+
+QPushButton* browserButton(QWidget* bar, const char* name, const QString& text, const QString& tip) {
+  auto* button = new QPushButton(text, bar);
+  button->setObjectName(name);
+  button->setToolTip(tip);
+  button->setFixedWidth(36);
+  bar->layout()->addWidget(button);
+  return button;
+}
+
+}  // namespace
+
+TBrowserWiring::TBrowserWiring(TBrowserWiringParts parts) : p(std::move(parts)) {
+  TBrowserPagePorts ports;
+  ports.createBrowser = [this] { createBrowser(); };
+  ports.navigate = [this](const QString& address) {
+    if (!view_) throw std::runtime_error("no browser");
+    view_->load(QUrl(address));
+    view_->show();
+  };
+  ports.fillCombo = [this] { fillBrowserUrlCombo(); };
+  ports.configChanged = [this] {
+    if (p.config.pagePorts().configSaveEnabled) p.config.pagePorts().configSaveEnabled(1);
+  };
+  ports.setAddressText = [this](const QString& text) {
+    if (edit_) edit_->setText(text);
+  };
+  page_ = std::make_unique<TBrowserPage>(p.config.favourites, p.config.browserHistory, std::move(ports));
+  if (p.browserPage) {
+    buildBar();
+    watch_ = std::make_unique<TBrowserPageWatch>([this] { placeWidgets(); });
+    p.browserPage->installEventFilter(watch_.get());
+  }
+  p.pages.setTabHandler("browser", [this] { showTab(); });
+  p.pagePorts.hideBrowser = [this] {
+    if (view_ && view_->isVisible()) {
+      mlog::debug("Hide Browser");
+      view_->hide();
+      mlog::debug("Hided Browser");
+    }
+  };
+  p.pagePorts.cookiesWanted = [this] { return page_->storeCookies && view_; };
+  p.pagePorts.requestCookies = [this] { requestBrowserCookies(); };
+  p.mediaOps.showBrowser = [this] { showTab(); };
+  p.config.pagePorts().fillBrowserUrlCombo = [this] { fillBrowserUrlCombo(); };
+  p.config.pagePorts().deleteBrowserCookies = [this] {
+    if (view_) view_->cookies().deleteAllCookies();
+  };
+}
+
+TBrowserWiring::~TBrowserWiring() {
+  p.config.pagePorts().fillBrowserUrlCombo = nullptr;
+  p.config.pagePorts().deleteBrowserCookies = nullptr;
+  p.mediaOps.showBrowser = nullptr;
+  p.pagePorts.hideBrowser = nullptr;
+  p.pagePorts.cookiesWanted = nullptr;
+  p.pagePorts.requestCookies = nullptr;
+  p.pages.setTabHandler("browser", nullptr);
+  if (p.browserPage) p.browserPage->removeEventFilter(watch_.get());
+  // At the close the engine answers no more requests: what it reported so
+  // far is saved, so a ride's cookies outlive the run.
+  if (view_ && page_->storeCookies) TBrowserCookieFile::write(p.cookieFile, view_->cookies().knownCookies());
+  delete view_.data();
+  delete bar_.data();
+}
+
+void TBrowserWiring::buildBar() {
+  bar_ = new QWidget(p.browserPage);
+  bar_->setObjectName("rBrowserBar");
+  auto* row = new QHBoxLayout(bar_);
+  row->setContentsMargins(4, 4, 4, 4);
+  edit_ = new QLineEdit("https://", bar_);
+  edit_->setObjectName("eBrowserUrl");
+  row->addWidget(edit_, 2);
+  combo_ = new QComboBox(bar_);
+  combo_->setObjectName("cbBrowserURL");
+  row->addWidget(combo_, 2);
+  QObject::connect(edit_, &QLineEdit::returnPressed, edit_, [this] {
+    mlog::info("eBrowserUrlKeyDown");
+    page_->eBrowserUrlChange(edit_->text());
+  });
+  QObject::connect(combo_, &QComboBox::activated, combo_, [this](int index) {
+    const QSignalBlocker block(combo_);
+    page_->cbBrowserUrlChange(index);
+    combo_->setCurrentIndex(0);
+  });
+  QPushButton* back = browserButton(bar_, "bBrowserBackward", "<", "Back");
+  QObject::connect(back, &QPushButton::clicked, back, [this] {
+    if (view_) view_->back();
+  });
+  QPushButton* forward = browserButton(bar_, "bBrowserForward", ">", "Forward");
+  QObject::connect(forward, &QPushButton::clicked, forward, [this] {
+    if (view_) view_->forward();
+  });
+  QPushButton* stop = browserButton(bar_, "bBrowserStop", "x", "Stop");
+  QObject::connect(stop, &QPushButton::clicked, stop, [this] {
+    if (view_) view_->stop();
+  });
+  QPushButton* reload = browserButton(bar_, "bBrowserReload", "R", "Reload");
+  QObject::connect(reload, &QPushButton::clicked, reload, [this] {
+    if (!view_) return;
+    mlog::info("Reload Browser");
+    view_->reload();
+  });
+  QPushButton* favourite = browserButton(bar_, "bBrowserAddFavorit", "+", "Add favourite");
+  QObject::connect(favourite, &QPushButton::clicked, favourite,
+                   [this] { page_->addFavourite(edit_->text()); });
+  QPushButton* setup = browserButton(bar_, "bBrowserSetup", "...", "Browser settings");
+  QObject::connect(setup, &QPushButton::clicked, setup, [this] {
+    p.pages.showTabControl("preferences;config;audio;storage;browserconfig", "browserconfig", true);
+  });
+  fillBrowserUrlCombo();
+  placeWidgets();
+}
+
+void TBrowserWiring::placeWidgets() {
+  if (!p.browserPage) return;
+  const QRect area = p.browserPage->rect();
+  if (bar_) bar_->setGeometry(0, 0, area.width(), kBarHeight);
+  if (view_) view_->setGeometry(0, kBarHeight, area.width(), std::max(0, area.height() - kBarHeight));
+}
+
+void TBrowserWiring::fillBrowserUrlCombo() {
+  if (!combo_) return;
+  const QSignalBlocker block(combo_);
+  combo_->clear();
+  const QStringList entries = page_->comboEntries();
+  combo_->addItems(entries);
+  combo_->setVisible(!entries.isEmpty());
+  combo_->setCurrentIndex(0);
+}
+
+void TBrowserWiring::createBrowser() {
+  if (view_ || !p.browserPage) return;
+  mlog::info("Create FNC-Browser");
+  view_ = new TBrowserView("SpindoraBrowser", p.browserPage);
+  view_->setObjectName("browserView");
+  placeWidgets();
+  TBrowserCookieFile::read(view_->cookies(), p.cookieFile, QDateTime::currentDateTime());
+  mlog::info("Browser-Initialized");
+}
+
+void TBrowserWiring::showTab() {
+  fillBrowserUrlCombo();
+  if (!view_) return;
+  placeWidgets();
+  view_->show();
+  view_->raise();
+}
+
+void TBrowserWiring::requestBrowserCookies() {
+  if (!view_) return;
+  const QString file = p.cookieFile;
+  view_->cookies().getCookies(QString(), [file](const QList<QNetworkCookie>& cookies) {
+    TBrowserCookieFile::write(file, cookies);
+  });
+}

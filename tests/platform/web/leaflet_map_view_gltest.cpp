@@ -1,0 +1,117 @@
+// The route map's page in a real web view: it loads Leaflet from disk,
+// fetches its tiles from a tile server on 127.0.0.1, receives the route
+// line, answers zoom and bounds through the channel, and reports tiles it
+// cannot fetch.
+
+#include "web_serve.h"
+#include "platform/web/leaflet_map_view.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers every request with a small PNG tile and remembers the paths.
+class TFakeTileServer : public QObject {
+public:
+  TFakeTileServer() {
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(Qt::green);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    server.listen(QHostAddress::LocalHost, 0);
+    connect(&server, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          const QByteArray request = socket->readAll();
+          paths << QString::fromLatin1(request.split(' ').value(1));
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nAccess-Control-Allow-Origin: *\r\n"
+                        "Connection: close\r\nContent-Length: " +
+                        QByteArray::number(png.size()) + "\r\n\r\n" + png);
+          socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  QString tileUrl() const {
+    return QString("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server.serverPort());
+  }
+  QTcpServer server;
+  QByteArray png;
+  QStringList paths;
+};
+
+int pageLineCount(TLeafletMapView& view) {
+  int count = -1;
+  view.page()->runJavaScript("spindora.lineCount()", [&](const QVariant& v) { count = v.toInt(); });
+  serveWebUntil([&] { return count >= 0; });
+  return count;
+}
+
+TEST(LeafletMapView, DrawsTheRouteAndReportsZoomAndBounds) {
+  TFakeTileServer tiles;
+  ASSERT_TRUE(tiles.server.isListening());
+  TLeafletMapView view(tiles.tileUrl(), "test tiles");
+  bool ready = false, failed = false;
+  std::optional<double> zoom;
+  std::optional<std::pair<TMapPoint, TMapPoint>> bounds;
+  TMapViewEvents events;
+  events.initialised = [&] { ready = true; };
+  events.zoomLevel = [&](double z) { zoom = z; };
+  events.bounds = [&](TMapPoint ne, TMapPoint sw) { bounds = {ne, sw}; };
+  events.tilesFailed = [&](const QString&) { failed = true; };
+  view.setEvents(events);
+  view.resize(640, 480);
+  view.show();
+  // Asked before the page has loaded: done in order once it has.
+  view.zoomToBounds({47.1, 8.1}, {46.9, 7.9});
+  view.addPolyline({{46.9, 7.9}, {47.0, 8.0}, {47.1, 8.1}}, 0xFFFF00FF, 2, 255);
+  ASSERT_TRUE(serveWebUntil([&] { return ready; }));
+  EXPECT_EQ(pageLineCount(view), 1);
+  view.requestZoomLevel();
+  ASSERT_TRUE(serveWebUntil([&] { return zoom.has_value(); }));
+  EXPECT_GE(*zoom, 8);
+  view.requestBounds();
+  ASSERT_TRUE(serveWebUntil([&] { return bounds.has_value(); }));
+  EXPECT_GE(bounds->first.lat, 47.0);
+  EXPECT_LE(bounds->second.lat, 47.0);
+  ASSERT_TRUE(serveWebUntil([&] { return !tiles.paths.isEmpty(); }));
+  EXPECT_TRUE(tiles.paths.first().endsWith(".png")) << tiles.paths.first().toStdString();
+  EXPECT_FALSE(failed);
+  view.clearPolylines();
+  EXPECT_EQ(pageLineCount(view), 0);
+}
+
+TEST(LeafletMapView, TilesThatCannotBeFetchedAreReported) {
+  quint16 port = 0;
+  {
+    QTcpServer closed;  // a free port nobody listens on afterwards
+    closed.listen(QHostAddress::LocalHost, 0);
+    port = closed.serverPort();
+  }
+  TLeafletMapView view(QString("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(port), "");
+  QString reason;
+  TMapViewEvents events;
+  events.tilesFailed = [&](const QString& r) { reason = r; };
+  view.setEvents(events);
+  view.resize(320, 240);
+  view.show();
+  view.zoomToBounds({47.1, 8.1}, {46.9, 7.9});
+  ASSERT_TRUE(serveWebUntil([&] { return !reason.isEmpty(); }));
+}
+
+TEST(LeafletMapView, AMissingMapLibraryFailsTheCreation) {
+  EXPECT_THROW(TLeafletMapView("http://127.0.0.1:1/{z}/{x}/{y}.png", "", nullptr, "/nonexistent"),
+               std::runtime_error);
+}
+
+}  // namespace
