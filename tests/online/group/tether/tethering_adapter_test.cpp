@@ -63,9 +63,11 @@ TEST(TetheringAdapterTest, ACancelledDiscoveryReportsNoEnd) {
   TRig rig;
   int ends = 0;
   rig.manager.OnEndManagersDiscovery = [&](TTetheringManager*, const TTetheringManagerInfoList&) { ++ends; };
-  rig.adapter->StartManagersDiscovery(50, QStringList{}, {}, {});
+  // The cancel follows at once; the discovery's time-out is long enough
+  // that a loaded machine cannot let it run out first.
+  rig.adapter->StartManagersDiscovery(1000, QStringList{}, {}, {});
   rig.manager.CancelDiscoverManagers();
-  tethertest::waitUntil([] { return false; }, 200);
+  tethertest::waitUntil([] { return false; }, 1500);
   EXPECT_EQ(ends, 0);
 }
 
