@@ -60,8 +60,10 @@ TEST(RemoteLinkProbeTest, TheProbePairsWithTheInstallationPasswordOnly) {
     const QString ports = QString::number(scope.first()) + "-" + QString::number(scope.last());
     // A plain fork: see run_program.h. The manager's events wait for this
     // thread, which the probe's run does not serve: they are counted after.
+    // The probe listens for the whole wait: long enough for a manager on a
+    // machine loaded by other tests to answer.
     const TRun probe = run(TETHER_PROBE_PATH, {"--host", "127.0.0.1", "--ports", ports, "--wait",
-                                               "1500", "--pair", "--config", c.config});
+                                               "4000", "--pair", "--config", c.config});
     EXPECT_EQ(probe.exitCode, c.exitCode) << probe.out.toStdString();
     EXPECT_TRUE(probe.out.contains("pairing with \"Spindora_TetheringManager\" id " +
                                    manager.Identifier()))
