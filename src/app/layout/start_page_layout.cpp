@@ -479,10 +479,14 @@ void TStartPageLayout::rearrangeWizardOtherActions() {
   const float W = store.width(kPage);
   const float linkW = shown("btWizardRemote") ? (W - 40) / 3 : (W - 30) / 2;
   for (const char* link : {"lWizardOther1", "lWizardOther2", "lWizardOther3"}) setW(link, linkW);
-  setX("lWizardOther2", x("lWizardOther1") + linkW + 10);
-  setX("lWizardOther3", x("lWizardOther2") + linkW + 10);
-  setX("btWizardInvite", x("lWizardOther2"));
-  setX("btWizardRemote", x("lWizardOther3"));
+  // The columns are the links' also where the links are not built: the
+  // invite and remote buttons stand in them.
+  const float x1 = has("lWizardOther1") ? x("lWizardOther1") : TStartPageDesign::initialRect("lWizardOther1").x;
+  const float x2 = x1 + linkW + 10, x3 = x2 + linkW + 10;
+  setX("lWizardOther2", x2);
+  setX("lWizardOther3", x3);
+  setX("btWizardInvite", x2);
+  setX("btWizardRemote", x3);
   setX("btWizardRemoteHelp", x("btWizardRemote") + w("btWizardRemote") + 10);
   setX("lWizardIPInfo", x("btWizardRemoteHelp") + w("btWizardRemoteHelp") + 10);
 }

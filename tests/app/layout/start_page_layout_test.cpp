@@ -35,8 +35,11 @@ struct TStartPageRig {
                                "iWizardWorkoutRider1", "iWizardWorkoutRider2"})
       store.setVisible(hidden, false);
   }
+  // Controls the program has not built (their store entries may exist).
+  QStringList notBuilt;
   TStartPageLayoutPorts ports() {
     TStartPageLayoutPorts p;
+    p.built = [this](const QString& name) { return store.contains(name) && !notBuilt.contains(name); };
     p.phoneMode = [this] { return phone; };
     p.xwidth = [this] { return xwidth; };
     p.xheight = [this] { return xheight; };
@@ -269,6 +272,26 @@ TEST(StartPageLayout, OtherActionLinksSplitTheWidth) {
     EXPECT_FLOAT_EQ(rig.r("lWizardOther1").width, linkW) << remote;
     EXPECT_FLOAT_EQ(rig.r("lWizardOther2").x, 12 + linkW + 10);
     EXPECT_FLOAT_EQ(rig.r("btWizardRemote").x, rig.r("lWizardOther3").x);
+  }
+}
+
+// Without the links, the remote button keeps the third link's column and
+// stays clear of the social pictures in the bottom row.
+TEST(StartPageLayout, TheRemoteButtonKeepsItsColumnWithoutTheLinks) {
+  TStartPageRig withLinks(1000, 700);
+  withLinks.remote = true;
+  withLinks.layout.myResizeWizard(true);
+  TStartPageRig rig(1000, 700);
+  rig.remote = true;
+  rig.notBuilt = {"lWizardOther1", "lWizardOther2", "lWizardOther3"};
+  rig.layout.myResizeWizard(true);
+  ASSERT_TRUE(rig.store.visible("btWizardRemote"));
+  EXPECT_FLOAT_EQ(rig.r("btWizardRemote").x, withLinks.r("btWizardRemote").x);
+  EXPECT_GT(rig.r("btWizardRemote").x, 1000.0f / 2);
+  for (const char* social : {"btWizardYouTube", "btWizardFacebook", "btWizardStrava"}) {
+    const TLogicalRect a = rig.r("btWizardRemote"), b = rig.r(social);
+    EXPECT_FALSE(a.x + a.width > b.x && b.x + b.width > a.x && a.y + a.height > b.y && b.y + b.height > a.y)
+        << social;
   }
 }
 
