@@ -137,8 +137,12 @@ function(spindora_test name)
       set(server xvfb-run -a -s "${screens}")
     endif()
     add_test(NAME ${name} COMMAND ${server} $<TARGET_FILE:${name}>)
+    # No session bus: without an address, the first D-Bus user (the
+    # accessibility bridge of a web view, the keep-awake) has libdbus fork
+    # dbus-launch from a threaded, sanitized process, and that child can
+    # hang for good. An address that does not exist fails at once.
     set_tests_properties(${name} PROPERTIES ENVIRONMENT
-        "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0")
+        "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/spindora-test-bus")
   else()
     spindora_test_shards(${name} ${properties})
   endif()
