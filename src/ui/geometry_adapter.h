@@ -55,3 +55,16 @@ private:
   double appliedZoom = 1.0;
   TAdapterCounts changes;
 };
+
+// Creates a named child of parent at its design place, filed under the
+// parent's name, and binds it: from the next apply the adapter shows it.
+template <typename T>
+T* makePlacedControl(TGeometryStore& store, TGeometryAdapter& adapter, QWidget* parent,
+                     const QString& name, const TLogicalRect& rect) {
+  auto* widget = new T(parent);
+  widget->setObjectName(name);
+  store.setRect(name, rect);
+  store.setParent(name, parent->objectName());
+  adapter.bind(name, widget);
+  return widget;
+}

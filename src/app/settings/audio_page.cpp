@@ -58,12 +58,7 @@ TAudioPage::TAudioPage(QWidget* page, TGeometryStore& store, TGeometryAdapter& a
 
 template <typename T>
 T* TAudioPage::make(QWidget* host, const QString& name, float x, float y, float w, float h) {
-  auto* widget = new T(host);
-  widget->setObjectName(name);
-  store.setRect(name, {x, y, w, h});
-  store.setParent(name, host->objectName());
-  adapter.bind(name, widget);
-  return widget;
+  return makePlacedControl<T>(store, adapter, host, name, {x, y, w, h});
 }
 
 void TAudioPage::addTexts(TFormTexts& texts) {

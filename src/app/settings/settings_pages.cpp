@@ -56,12 +56,7 @@ TSettingsPages::TSettingsPages(TSettingsPagesHosts hosts, TGeometryStore& store,
 
 template <typename T>
 T* TSettingsPages::make(QWidget* host, const QString& name, float x, float y, float w, float h) {
-  auto* widget = new T(host);
-  widget->setObjectName(name);
-  store.setRect(name, {x, y, w, h});
-  store.setParent(name, host->objectName());
-  adapter.bind(name, widget);
-  return widget;
+  return makePlacedControl<T>(store, adapter, host, name, {x, y, w, h});
 }
 
 // ---- preferences ---------------------------------------------------------------------------

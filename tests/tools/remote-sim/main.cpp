@@ -11,11 +11,9 @@
 // ("received V3|...") for --listen MS (default 3000).
 // Exit code 0 when the profile connected and every line was taken.
 
-#include "foundation/config_list.h"
+#include "companion/companion_pairing.h"
 #include "foundation/main_thread.h"
 #include "online/group/remote/remote_app_profile.h"
-#include "online/group/remote/remote_link_start.h"
-#include "online/group/tether/tethering_manager.h"
 #include "online/group/tether/tethering_network_settings.h"
 
 #include <QCoreApplication>
@@ -64,37 +62,16 @@ bool parseSim(const QStringList& args, TSimOptions& o) {
   return !o.config.isEmpty() && o.firstPort > 0 && o.lastPort >= o.firstPort;
 }
 
-void simPrint(const QString& line) {
-  std::printf("%s\n", line.toLocal8Bit().constData());
-  std::fflush(stdout);
-}
+void simPrint(const QString& line) { companion::printLine(line); }
 
-bool simWait(const std::function<bool()>& done, int ms) {
-  return TMainThread::waitFor(done, std::chrono::milliseconds(ms));
-}
+bool simWait(const std::function<bool()>& done, int ms) { return companion::waitUntil(done, ms); }
 
 int runSim(const TSimOptions& o) {
-  TConfigList config;
-  try {
-    config.read(o.config);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "remote-sim: %s\n", e.what());
-    return 2;
-  }
-  const QString password = TRemoteLinkStart::storedPassword(config);
-  if (password.isEmpty()) {
-    std::fprintf(stderr, "remote-sim: no RemotePassword in the configuration\n");
-    return 2;
-  }
-  TTetheringNetworkSettings::SetManagerPorts(o.firstPort, o.lastPort);
-  TTetheringNetworkSettings::SetBroadcastAddress(o.host);
+  QString password;
+  if (const int failed = companion::readPassword("remote-sim", o.config, password)) return failed;
   if (o.profilePort > 0) TTetheringNetworkSettings::SetFirstProfilePort(o.profilePort);
   TTetheringManager manager(QStringLiteral("RemoteSimManager"));
-  manager.SetEnabled(false);
-  manager.SetText(QStringLiteral("remote-sim"));
-  manager.SetAllowedAdapters(QStringLiteral("Network"));
-  manager.SetPassword(password);
-  manager.CreateAdapters();
+  companion::prepareManager(manager, QStringLiteral("remote-sim"), o.host, o.firstPort, o.lastPort, password);
   // The companion's own profile, known to its manager before the pairing.
   TTetheringAppProfile::RegisterType();
   TTetheringAppProfile profile(QStringLiteral("RemoteSimProfile"));
@@ -110,33 +87,8 @@ int runSim(const TSimOptions& o) {
     simPrint("received " + resource.Value.AsString());
   };
   profile.SetManager(&manager);
-  manager.SetEnabled(true);
-  if (!manager.Enabled()) {
-    simPrint("remote-sim: no manager-channel port free");
-    return 2;
-  }
-  bool ended = false;
-  TTetheringManagerInfoList found;
-  manager.OnEndManagersDiscovery = [&](TTetheringManager*, const TTetheringManagerInfoList& list) {
-    found = list;
-    ended = true;
-  };
-  manager.DiscoverManagers(o.waitMs, o.host);
-  simWait([&] { return ended; }, o.waitMs + 5000);
-  if (found.isEmpty()) {
-    simPrint("remote-sim: no manager answered");
-    return 1;
-  }
-  const TTetheringManagerInfo remote = found.first();
-  enum class TSimOutcome { Waiting, Paired, Refused } outcome = TSimOutcome::Waiting;
-  manager.OnPairedToRemote = [&](TTetheringManager*, const TTetheringManagerInfo&) { outcome = TSimOutcome::Paired; };
-  manager.OnAuthErrorFromRemote = [&](TTetheringManager*, const QString&) { outcome = TSimOutcome::Refused; };
-  manager.PairManager(remote);
-  simWait([&] { return outcome != TSimOutcome::Waiting; }, 15000);
-  if (outcome != TSimOutcome::Paired) {
-    simPrint(outcome == TSimOutcome::Refused ? "pairing refused" : "pairing: no answer");
-    return 1;
-  }
+  TTetheringManagerInfo remote;
+  if (const int failed = companion::pairWithFirst("remote-sim", manager, o.host, o.waitMs, remote)) return failed;
   simPrint("paired with \"" + remote.ManagerText + "\"");
   // The program's application profile among the remote manager's profiles.
   TTetheringProfileInfo target;

@@ -13,12 +13,8 @@
 // with --link opens an authenticated TCP profile link to PORT of the host.
 // Exit code 0 when the pairing (and the link) succeeded.
 
-#include "foundation/config_list.h"
-#include "foundation/main_thread.h"
-#include "online/group/remote/remote_link_start.h"
-#include "online/group/tether/tethering_manager.h"
+#include "companion/companion_pairing.h"
 #include "online/group/tether/tethering_network_comm.h"
-#include "online/group/tether/tethering_network_settings.h"
 #include "online/group/tether/tethering_protocol.h"
 #include "online/group/tether/tethering_texts.h"
 #include "online/group/tether/tethering_udp_comm.h"
@@ -75,68 +71,18 @@ bool parse(const QStringList& args, TOptions& options) {
          (!options.pair || !options.config.isEmpty());
 }
 
-void print(const QString& line) {
-  std::printf("%s\n", line.toLocal8Bit().constData());
-  std::fflush(stdout);
-}
+void print(const QString& line) { companion::printLine(line); }
 
 // Pairs as the companion does; see the head of this file.
 int pairWithFirstManager(const TOptions& options) {
-  TConfigList config;
-  try {
-    config.read(options.config);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tether-probe: %s\n", e.what());
-    return 2;
-  }
-  const QString password = TRemoteLinkStart::storedPassword(config);
-  if (password.isEmpty()) {
-    std::fprintf(stderr, "tether-probe: no RemotePassword in the configuration\n");
-    return 2;
-  }
-  // The probe's own manager listens on the same range and talks to the
-  // host only.
-  TTetheringNetworkSettings::SetManagerPorts(options.firstPort, options.lastPort);
-  TTetheringNetworkSettings::SetBroadcastAddress(options.host);
+  QString password;
+  if (const int failed = companion::readPassword("tether-probe", options.config, password)) return failed;
   TTetheringManager manager(QStringLiteral("ProbeManager"));
-  manager.SetEnabled(false);
-  manager.SetText(QStringLiteral("tether-probe"));
-  manager.SetAllowedAdapters(QStringLiteral("Network"));
-  manager.SetPassword(password);
-  manager.CreateAdapters();
-  manager.SetEnabled(true);
-  if (!manager.Enabled()) {
-    print("tether-probe: no manager-channel port free");
-    return 2;
-  }
-  bool ended = false;
-  TTetheringManagerInfoList found;
-  manager.OnEndManagersDiscovery = [&](TTetheringManager*, const TTetheringManagerInfoList& list) {
-    found = list;
-    ended = true;
-  };
-  manager.DiscoverManagers(options.waitMs, options.host);
-  TMainThread::waitFor([&] { return ended; }, std::chrono::milliseconds(options.waitMs + 5000));
-  if (found.isEmpty()) {
-    print("tether-probe: no manager answered");
-    return 1;
-  }
-  const TTetheringManagerInfo remote = found.first();
-  print("pairing with \"" + remote.ManagerText + "\" id " + remote.ManagerIdentifier + " at " +
-        remote.ConnectionString);
-  enum class TOutcome { Waiting, Paired, Refused } outcome = TOutcome::Waiting;
-  manager.OnPairedToRemote = [&](TTetheringManager*, const TTetheringManagerInfo&) {
-    outcome = TOutcome::Paired;
-  };
-  manager.OnAuthErrorFromRemote = [&](TTetheringManager*, const QString&) {
-    outcome = TOutcome::Refused;
-  };
-  manager.PairManager(remote);
-  TMainThread::waitFor([&] { return outcome != TOutcome::Waiting; }, std::chrono::milliseconds(15000));
-  if (outcome != TOutcome::Paired) {
-    print(outcome == TOutcome::Refused ? "pairing refused" : "pairing: no answer");
-    return 1;
-  }
+  companion::prepareManager(manager, QStringLiteral("tether-probe"), options.host, options.firstPort,
+                            options.lastPort, password);
+  TTetheringManagerInfo remote;
+  if (const int failed = companion::pairWithFirst("tether-probe", manager, options.host, options.waitMs, remote))
+    return failed;
   print("paired");
   if (options.linkPort <= 0) return 0;
   std::unique_ptr<TTetheringProtocol> link = TTetheringProtocols::GetProtocolInstance(

@@ -89,12 +89,7 @@ TBPMPage::TBPMPage(QWidget* host, TFBPM& form, TGeometryStore& store, TGeometryA
 
 template <typename T>
 T* TBPMPage::make(QWidget* parent, const QString& name, float x, float y, float w, float h) {
-  auto* widget = new T(parent);
-  widget->setObjectName(name);
-  store.setRect(name, {x, y, w, h});
-  store.setParent(name, parent->objectName());
-  adapter.bind(name, widget);
-  return widget;
+  return makePlacedControl<T>(store, adapter, parent, name, {x, y, w, h});
 }
 
 void TBPMPage::build(QWidget* host) {
