@@ -246,6 +246,67 @@ TEST_F(RideChangesInTheWindow, KeysButtonsErgSimAndStepForwardReachTheTrainerAnd
   EXPECT_TRUE(text.contains("\nW|")) << qPrintable(text.right(400));
 }
 
+// Counts the changes a paint makes to a widget: tool tips, enabled states,
+// palettes, texts.
+class TChangeCounter : public QObject {
+public:
+  int changes = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ToolTipChange:
+      case QEvent::EnabledChange:
+      case QEvent::PaletteChange:
+      case QEvent::FontChange:
+        ++changes;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+TEST_F(RideChangesInTheWindow, EachControlIsSearchedForOnceAndAnUnchangedPaintTouchesNoWidget) {
+  startRide(false);
+  ASSERT_TRUE(trainerGot(125));
+  // The same controls, with the window's search counted.
+  controls.reset();
+  std::map<QString, int> searches;
+  controls = std::make_unique<TRideChangeControls>(
+      *ride,
+      [this, &searches](const TControlId& id) {
+        ++searches[id];
+        return window->findChild<QWidget*>(id);
+      },
+      TRideChangeControls::TLinks{{}, &layout->store(), [this] { layout->relayoutRideScreen(); }});
+  run(5000);
+  ASSERT_FALSE(searches.empty());
+  for (const auto& [id, count] : searches)
+    if (window->findChild<QWidget*>(id)) EXPECT_EQ(count, 1) << qPrintable(id);
+    else ADD_FAILURE() << "searched for a control the window does not have: " << qPrintable(id);
+
+  // Two paints with nothing changed between them: the second sets nothing.
+  TChangeCounter counter;
+  const QStringList watched = {"btWattPlus1", "btRider1Up", "btRider1Play", "btRider1Pause", "btQuickPlus10",
+                               "btStepForward"};
+  for (const QString& id : watched)
+    if (QWidget* w = window->findChild<QWidget*>(id)) w->installEventFilter(&counter);
+  controls->refresh();
+  counter.changes = 0;
+  controls->refresh();
+  EXPECT_EQ(counter.changes, 0);
+
+  // A change still shows at once: the rider's own pause.
+  ride->pause().btRiderPlayClick(0);
+  controls->refresh();
+  EXPECT_GT(counter.changes, 0);
+  EXPECT_EQ(button("btRider1Play")->toolTip(), "Resume training for rider 1");
+  for (const QString& id : watched)
+    if (QWidget* w = window->findChild<QWidget*>(id)) w->removeEventFilter(&counter);
+}
+
 TEST_F(RideChangesInTheWindow, AHeartRateWorkoutNudgesTheTargetFromTheBelt) {
   belt->setHeartRate(130);
   startRide(true);

@@ -104,7 +104,15 @@ int runSim(const TSimOptions& o) {
     simPrint("remote-sim: no " + remoteprofile::kAppProfileText + " profile");
     return 1;
   }
-  if (!profile.Connect(target)) {
+  // The program learns of this profile by asking the paired manager for its
+  // profiles, on its own time: until then it refuses the connection.
+  QDeadlineTimer connectBy(o.waitMs + 10000);
+  bool connected = profile.Connect(target);
+  while (!connected && !connectBy.hasExpired()) {
+    simWait([] { return false; }, 250);
+    connected = profile.Connect(target);
+  }
+  if (!connected) {
     simPrint("profile connect refused");
     return 1;
   }

@@ -45,22 +45,22 @@ TRideChangeControls::~TRideChangeControls() { ride.changesShown = nullptr; }
 
 void TRideChangeControls::onClick(const TControlId& id, const TControlId& rectangle,
                                   std::function<void()> action) {
-  QWidget* control = lookup(id);
-  if (!control) return;
+  QWidget* actor = control(id);
+  if (!actor) return;
   auto run = [this, action] {
     action();
     refresh();
   };
-  if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+  if (auto* button = qobject_cast<QAbstractButton*>(actor)) {
     QObject::connect(button, &QAbstractButton::clicked, this, run);
   } else {
-    control->installEventFilter(this);
-    clicks[control] = {control, run};
+    actor->installEventFilter(this);
+    clicks[actor] = {actor, run};
   }
   if (rectangle.isEmpty()) return;
-  if (QWidget* around = lookup(rectangle)) {
+  if (QWidget* around = control(rectangle)) {
     around->installEventFilter(this);
-    clicks[around] = {control, run};
+    clicks[around] = {actor, run};
   }
 }
 
@@ -98,7 +98,7 @@ void TRideChangeControls::connectControls() {
 }
 
 void TRideChangeControls::makeSetupOverlay(int rider) {
-  QWidget* gauge = lookup("rRider" + n(rider));
+  QWidget* gauge = control("rRider" + n(rider));
   if (!gauge) return;
   TOverlay& o = overlays[size_t(rider)];
   o.panel = new QWidget(gauge);
@@ -161,6 +161,19 @@ bool TRideChangeControls::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
+QWidget* TRideChangeControls::control(const TControlId& id) {
+  // The window's search walks all its widgets; the paint runs every tick.
+  // A control not made yet is searched for again on the next paint.
+  QPointer<QWidget>& known = found[id];
+  if (!known) known = lookup(id);
+  return known;
+}
+
+void TRideChangeControls::setHint(QWidget* widget, const QString& hint) {
+  // Each new tool tip is an event to the widget, even an equal one.
+  if (widget->toolTip() != hint) widget->setToolTip(hint);
+}
+
 void TRideChangeControls::setPicture(QWidget* widget, const QString& picture) {
   if (!widget || widget->property("picture").toString() == picture) return;
   widget->setProperty("picture", picture);
@@ -183,7 +196,7 @@ void TRideChangeControls::paintRider(int rider) {
   const std::pair<QString, QString> texts[] = {{"btWattMinus" + n(rider), captions.minus},
                                                {"btWattPlus" + n(rider), captions.plus}};
   for (const auto& [id, caption] : texts) {
-    auto* button = qobject_cast<QPushButton*>(lookup(id));
+    auto* button = qobject_cast<QPushButton*>(control(id));
     if (!button) continue;
     if (!caption.isEmpty() && button->text() != caption) button->setText(caption);
     button->setEnabled(c.enabled);
@@ -191,10 +204,10 @@ void TRideChangeControls::paintRider(int rider) {
   }
   bool layoutChanged = false;
   for (int i = 0; i < 4; ++i) {
-    QWidget* image = lookup("btRider" + n(rider) + kImages[i]);
+    QWidget* image = control("btRider" + n(rider) + kImages[i]);
     if (!image) continue;
     image->setEnabled(c.enabled);
-    image->setToolTip(captions.imageHints[size_t(i)]);
+    setHint(image, captions.imageHints[size_t(i)]);
     const bool shift = r.virtShift && (i == 1 || i == 2);
     const QString picture = shift ? QString(i == 1 ? "ShiftPlus" : "ShiftMinus") + (c.enabled ? "" : "D")
                                   : QString(kWattPictures[i]) + (c.enabled ? "" : "G");
@@ -208,7 +221,7 @@ void TRideChangeControls::paintRider(int rider) {
       layoutChanged = true;
     }
   }
-  if (QWidget* setup = lookup("btRider" + n(rider) + "SetupBt")) setup->setEnabled(c.setupButtonShown);
+  if (QWidget* setup = control("btRider" + n(rider) + "SetupBt")) setup->setEnabled(c.setupButtonShown);
   if (layoutChanged && links.relayout) links.relayout();
 
   const TOverlay& o = overlays[size_t(rider)];
@@ -241,26 +254,26 @@ void TRideChangeControls::paintWard() {
                                                   {"Backward", w.backward},
                                                   {"Forward", w.forward}};
   for (const auto& [part, enabled] : buttons) {
-    QWidget* image = lookup(QString("bt") + part);
+    QWidget* image = control(QString("bt") + part);
     if (!image) continue;
     image->setEnabled(enabled);
     setPicture(image, QString(part) + (enabled ? "A" : "D"));
-    if (QWidget* around = lookup(QString("r") + part)) around->setEnabled(enabled);
+    if (QWidget* around = control(QString("r") + part)) around->setEnabled(enabled);
   }
 }
 
 void TRideChangeControls::paintQuick() {
   const bool enabled = changes.controls().riders[size_t(state.quickRider)].enabled;
   for (size_t i = 0; i < 8; ++i) {
-    auto* button = qobject_cast<QPushButton*>(lookup(kQuickIds[i]));
+    auto* button = qobject_cast<QPushButton*>(control(kQuickIds[i]));
     if (!button) continue;
     const QString& caption = state.quickButtons[i];
     if (!caption.isEmpty() && button->text() != caption) button->setText(caption);
     button->setEnabled(enabled);
     paintPressed(kQuickIds[i], button);
   }
-  setPicture(lookup("rbQuick1"), state.quickRider == 0 ? "SelectorSelected" : "SelectorUnselected");
-  setPicture(lookup("rbQuick2"), state.quickRider == 1 ? "SelectorSelected" : "SelectorUnselected");
+  setPicture(control("rbQuick1"), state.quickRider == 0 ? "SelectorSelected" : "SelectorUnselected");
+  setPicture(control("rbQuick2"), state.quickRider == 1 ? "SelectorSelected" : "SelectorUnselected");
 }
 
 void TRideChangeControls::paintRiderPause(int rider) {
@@ -270,15 +283,15 @@ void TRideChangeControls::paintRiderPause(int rider) {
   const QString hint =
       selfPaused ? translation::get(rider == 0 ? 7026 : 7027, "Resume training for rider " + n(rider))
                  : translation::get(rider == 0 ? 7028 : 7029, "Pause training for rider " + n(rider));
-  if (auto* play = qobject_cast<QPushButton*>(lookup("btRider" + n(rider) + "Play"))) {
+  if (auto* play = qobject_cast<QPushButton*>(control("btRider" + n(rider) + "Play"))) {
     const QString caption = selfPaused ? QStringLiteral(">>") : QStringLiteral("||");
     if (play->text() != caption) play->setText(caption);
     play->setEnabled(enabled);
-    play->setToolTip(hint);
+    setHint(play, hint);
   }
-  if (QWidget* image = lookup("btRider" + n(rider) + "Pause")) {
+  if (QWidget* image = control("btRider" + n(rider) + "Pause")) {
     image->setEnabled(enabled);
-    image->setToolTip(hint);
+    setHint(image, hint);
     setPicture(image, selfPaused ? "PlayRound" : "PauseRound");
   }
 }

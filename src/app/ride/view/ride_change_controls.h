@@ -62,6 +62,9 @@ private:
   void paintWard();
   void paintQuick();
   void paintPressed(const TControlId& id, QWidget* widget);
+  // The control of an id, searched for once while it lives.
+  QWidget* control(const TControlId& id);
+  void setHint(QWidget* widget, const QString& hint);
   void setPicture(QWidget* widget, const QString& picture);
 
   TRideProgram& ride;
@@ -70,6 +73,7 @@ private:
   TLookup lookup;
   TLinks links;
   std::map<QObject*, TClick> clicks;
+  std::map<TControlId, QPointer<QWidget>> found;
   struct TOverlay {
     QPointer<QWidget> panel;
     QPushButton* unit = nullptr;
