@@ -31,6 +31,7 @@ constexpr int kActionSide = 34;     // a picture button of the action panel
 constexpr int kOpenWidth = 120;
 constexpr int kOptionsWidth = 150;  // the display-options box
 constexpr int kLapWidth = 80;
+constexpr int kAutoSwitchWidth = 120;
 constexpr int kEditRow = 28;
 constexpr int kFoldWidth = 14;      // a fold control beside the grid or the pictures
 const QString kRidePanel = QStringLiteral("pExercise");
@@ -174,6 +175,14 @@ void TTrainingPage::buildHeader() {
 }
 
 void TTrainingPage::buildDisplayOptions() {
+  // With both riders' trainings running, the ride's refresh alternates
+  // between them while this is ticked.
+  cbTrainingAutoSwitch = new QCheckBox(QStringLiteral(" Auto Switch"), tab);
+  cbTrainingAutoSwitch->setObjectName("cbTrainingAutoSwitch");
+  cbTrainingAutoSwitch->hide();
+  connect(cbTrainingAutoSwitch, &QCheckBox::toggled, this, [this](bool on) {
+    if (links.selection) links.selection->autoSwitch = on;
+  });
   btTrainingLap = new QPushButton(QStringLiteral("Lap"), tab);
   btTrainingLap->setObjectName("btTrainingLap");
   connect(btTrainingLap, &QPushButton::clicked, this, [this] {
@@ -393,6 +402,7 @@ void TTrainingPage::placeHeader() {
     right = left + width;
     left = right + 4;
   }
+  placeAutoSwitch();
   const int boxLeft = std::max(right + kLapWidth + 4, tab->width() - kOptionsWidth - 5);
   btTrainingLap->setGeometry(boxLeft - kLapWidth - 4, top + 3, kLapWidth, kActionSide - 4);
   cbTrainingsDisplayInfoY->setGeometry(boxLeft, top + 3, kOptionsWidth, kActionSide - 4);
@@ -539,6 +549,22 @@ void TTrainingPage::showPicture(QToolButton* button, const QString& picture, boo
   button->setProperty("picture", picture);
   button->setIcon(TBitmapContainer::getBitmap(picture, button->iconSize()));
   button->setToolTip(picture);
+}
+
+// Beside rider 2's button while both riders' buttons stand alone and a
+// rider's training runs unsaved; otherwise unticked and hidden.
+void TTrainingPage::placeAutoSwitch() {
+  const auto shown = [this](int i) { return rbTraining[size_t(i)]->property("shown").toBool(); };
+  const bool riders = shown(TTrainingSelection::rider1) && shown(TTrainingSelection::rider2) &&
+                      !shown(TTrainingSelection::loaded);
+  if (riders && links.selection && links.selection->rideUnstored()) {
+    const QRect two = rbTraining[TTrainingSelection::rider2]->geometry();
+    cbTrainingAutoSwitch->setGeometry(two.right() + 1 + 6, two.top() + 9, kAutoSwitchWidth, 20);
+    cbTrainingAutoSwitch->show();
+    return;
+  }
+  cbTrainingAutoSwitch->setChecked(false);
+  cbTrainingAutoSwitch->hide();
 }
 
 void TTrainingPage::syncSelection() {

@@ -125,6 +125,7 @@ private:
   }
   void place();
   void placeHeader();
+  void placeAutoSwitch();
   void fillGrid(bool full);
   void syncDisplayOptions();
   void applyLook();
@@ -148,6 +149,7 @@ private:
   std::array<QPushButton*, 3> rbTraining{};  // rider 1, rider 2, loaded
   QPushButton* cbTrainingsDisplayInfoY = nullptr;
   QPushButton* btTrainingLap = nullptr;
+  QCheckBox* cbTrainingAutoSwitch = nullptr;
   QFrame* rTrainingsDisplayInfo = nullptr;
   std::array<QCheckBox*, TDisplayOptions::kCount> cbTrainingsDisplayInfo{};
   QToolButton* rTrainingsDisplayInfoExit = nullptr;

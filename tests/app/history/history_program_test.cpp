@@ -344,3 +344,49 @@ TEST_F(HistoryProgramTest, AFailedFtpStepIsMailedOnlyWithConsentAndTheChainGoesO
 }
 
 }  // namespace
+
+// Two riders ride: the Auto Switch box stands beside rider 2's button and
+// alternates the shown rider on each refresh. When the trainings are
+// stored, the box is unticked and goes.
+TEST_F(HistoryProgramTest, AutoSwitchAlternatesTheRidersWhileBothRideUnsaved) {
+  bool tabActive = true;
+  hooks.tabActive = [&tabActive] { return tabActive; };
+  program.reset();  // the old program lets go of the page first
+  program = std::make_unique<THistoryProgram>(store, page, storeWindow, uploads, hooks);
+  std::array<std::shared_ptr<TTraining>, 2> rides{finishedRide(60000), finishedRide(60000)};
+  for (size_t i = 0; i < 2; ++i) {
+    rides[i]->isStopped = false;
+    store.riders[i] = {rides[i], true, i == 0 ? anna.get() : nullptr};
+  }
+  TTrainingSelection& selection = program->selection();
+  selection.displayRBTraining(TTrainingSelection::kRideStarts);
+  auto* box = control<QCheckBox>("cbTrainingAutoSwitch");
+  auto* two = control<QPushButton>("rbTrainingRider2");
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(two->isVisible());
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->x(), two->x() + two->width() + 6);
+  EXPECT_EQ(box->y(), two->y() + 9);
+
+  // Unticked, the refresh keeps the rider; ticked, each refresh shows the other.
+  const TTrainingSelection::TShown first = selection.checked;
+  program->rideRefresh();
+  EXPECT_EQ(selection.checked, first);
+  box->click();
+  EXPECT_TRUE(selection.autoSwitch);
+  program->rideRefresh();
+  EXPECT_NE(selection.checked, first);
+  program->rideRefresh();
+  EXPECT_EQ(selection.checked, first);
+  // Off the tab nothing alternates.
+  tabActive = false;
+  program->rideRefresh();
+  EXPECT_EQ(selection.checked, first);
+
+  // Both trainings stored: no running unsaved training, so the box goes.
+  for (auto& ride : rides) ride->isStored = true;
+  selection.displayRBTraining(TTrainingSelection::kRideStarts);
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(selection.autoSwitch);
+}
