@@ -1,8 +1,8 @@
 // The route follower's update at 100,000 route points and 100,000 recorded
 // points: one route step as the Bluetooth service thread runs it, the rider
-// moving forward, in time and in distance mode; and the first step of a
-// sequence, which lays the route out for searching. The budget is 1 ms per
-// update.
+// moving forward, in time and in distance mode; the first step of a
+// sequence; and the sequence's start, which lays the route out for
+// searching on the ride clock's thread. The budget is 1 ms per update.
 
 #include "app/ride/route_follower.h"
 
@@ -74,13 +74,24 @@ void BM_RouteStep(benchmark::State& s) {
 }
 BENCHMARK(BM_RouteStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The first step of a sequence as the service thread runs it: the route
+// was laid out when the sequence started.
 void BM_RouteStepFirstOfSequence(benchmark::State& s) {
   TRig rig(1);
   for (auto _ : s) {
+    s.PauseTiming();
     rig.follower.sequenceStarted(true);
+    s.ResumeTiming();
     rig.update(50000, 10000);
   }
 }
-BENCHMARK(BM_RouteStepFirstOfSequence)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteStepFirstOfSequence)->Unit(benchmark::kMicrosecond);
+
+// Laying the route out as a sequence starts, on the ride clock's thread.
+void BM_RouteSequenceStart(benchmark::State& s) {
+  TRig rig(1);
+  for (auto _ : s) rig.follower.sequenceStarted(true);
+}
+BENCHMARK(BM_RouteSequenceStart)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -104,6 +104,11 @@ void TRouteFollower::addGpxCheck() {
   if (p.queueStep) p.queueStep();
 }
 
+bool TRouteFollower::routeLaidOut() const {
+  std::lock_guard lock(p.state.routeMutex);
+  return index_ && index_->sequence() == p.state.curSeq;
+}
+
 void TRouteFollower::clear() {
   std::lock_guard lock(p.state.routeMutex);
   clock_ = TClock();
@@ -358,6 +363,11 @@ void TRouteFollower::initGPXDistanceLine() {
 
 void TRouteFollower::sequenceStarted(bool route) {
   TRideState& s = p.state;
+  // The route is laid out for searching here, before the lock: a long route
+  // takes tens of milliseconds, which the Bluetooth service thread's first
+  // step would otherwise spend while notifications wait.
+  std::unique_ptr<TRouteIndex> laidOut;
+  if (route && s.curSeq && s.curSeq->gpxList) laidOut = std::make_unique<TRouteIndex>(*s.curSeq);
   {
     std::lock_guard lock(s.routeMutex);
     const bool skip = route_.skipSetCurrentGPXStep;
@@ -367,7 +377,7 @@ void TRouteFollower::sequenceStarted(bool route) {
     route_.skipSetCurrentGPXStep = skip;
     route_.seqDurationStart = s.exerciseDurationGoneReal;
     s.curGPXZoomIndex = -1;
-    index_.reset();
+    index_ = std::move(laidOut);
   }
   if (!route) {
     for (int r = 0; r < 2; ++r) {

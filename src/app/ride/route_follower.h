@@ -109,6 +109,8 @@ public:
   // The pending clock correction of a rider followed by distance, taken.
   std::optional<double> takeNextTimeDiff();
   TRouteState snapshot() const;
+  // The current sequence's route is laid out for the steps' searches.
+  bool routeLaidOut() const;
   // The riders' map markers (rider, then ghost); their changed flags are
   // cleared, so each move reaches the map once.
   std::array<TRouteMarker, 2> takeMarkers();

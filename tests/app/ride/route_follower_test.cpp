@@ -293,3 +293,23 @@ TEST_F(RouteFollowing, PlannedClockFollowsARiderFollowedByDistance) {
 }
 
 }  // namespace
+
+namespace {
+
+// The route is laid out for searching when its sequence starts, on the
+// clock's thread, so the service thread's first step finds it ready; a
+// structured sequence keeps none.
+TEST_F(RouteFollowing, ARouteSequenceIsLaidOutWhenItStarts) {
+  rideRoute(routeWorkout(fivePoints(), {100}), 0);
+  EXPECT_TRUE(route.routeLaidOut());
+  sequences.push_back(routeSequence({{100, 20, 2.0, 13.0}, {100, 20, 2.0, 13.1}}, {40}));
+  state.curSeq = sequences.back().get();
+  EXPECT_FALSE(route.routeLaidOut()) << "still the sequence before";
+  route.sequenceStarted(true);
+  EXPECT_TRUE(route.routeLaidOut());
+  state.curSeq->gpxList.reset();
+  route.sequenceStarted(false);
+  EXPECT_FALSE(route.routeLaidOut());
+}
+
+}  // namespace
