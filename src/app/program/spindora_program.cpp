@@ -21,6 +21,7 @@
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
 #include "app/library/start_openers.h"
+#include "app/library/workout_of_the_day_start.h"
 #include "app/library/workout_of_the_day.h"
 #include "app/ride/ride_answers.h"
 #include "app/ride/view/ride_change_controls.h"
@@ -108,6 +109,7 @@
 #include <QImage>
 #include <QComboBox>
 #include <QDir>
+#include <QTimer>
 #include <QFileInfo>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -563,9 +565,39 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   workoutPreviews.onWattLeg = [&exercisePanel](const QString& text) {
     exercisePanel.display().setWattLegText(text);
   };
-  workoutPreviews.onClick = [](int nr) {
-    mlog::info(QString("iWizardWorkoutRider%1Click (no subsystem yet)").arg(nr));
+  // A click on a box rides the rider's workout of the day, or lists his
+  // planned workouts when none is ready on disk.
+  std::function<void(int nr)> listPlannedWorkouts;
+  TWorkoutOfTheDayStartHooks dayStartHooks;
+  dayStartHooks.workoutOf = workoutOfTheDay;
+  dayStartHooks.listPlanned = [&listPlannedWorkouts](int nr) {
+    if (listPlannedWorkouts) listPlannedWorkouts(nr);
   };
+  dayStartHooks.refusedDuringRide = [&loader] { return loader.refusedDuringRide(); };
+  dayStartHooks.load = [&loader](const QString& file, const QString&) -> TExercise* {
+    const TExercise* before = loader.exercise();
+    loader.readExerciseFromFilename(file, "All", false);
+    TExercise* now = loader.exercise();
+    return now != nullptr && now != before ? now : nullptr;
+  };
+  dayStartHooks.resetRideStart = [&loader, &context] {
+    loader.skipCurSeqNr = loader.skipCurGPXZoom = loader.skipCurGPXSmooth = -1;
+    loader.skipCurGPXTime = 0;
+    TGroupStartState& gs = context.toolTimer.gs;
+    gs.isGroupSession = gs.isGroupSessionHost = gs.isGroupSessionHostReady = gs.isGroupSessionStarted = false;
+  };
+  dayStartHooks.afterASecond = [&window](std::function<void()> action) {
+    QTimer::singleShot(1000, &window, std::move(action));
+  };
+  dayStartHooks.hasMetronomeFiles = loaderHooks.hasMetronomeFiles;
+  dayStartHooks.playlist1HasEntries = loaderHooks.playlist1HasEntries;
+  dayStartHooks.showQuestion = [&context](const QString& text, int yes, int no) {
+    context.questions.showQuestion(text, yes, no);
+  };
+  dayStartHooks.showMediaSelector = [] { mlog::info("showMediaSelector (no media selector yet)"); };
+  dayStartHooks.busy = loaderHooks.busy;
+  TWorkoutOfTheDayStart dayStart(std::move(dayStartHooks));
+  workoutPreviews.onClick = [&dayStart](int nr) { dayStart.iWizardWorkoutChoose2Click(nr); };
   // Today's planned workout of a rider's plan platform, fetched on a worker
   // per rider and drawn in his box.
   TWorkoutOfTheDayHooks fetchHooks;
@@ -1318,12 +1350,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     planned.firstDay = [&bar] { return bar.dateEdit()->date(); };
     planned.rangeItem = [&bar] { return bar.rangeBox()->currentIndex(); };
     workoutPreviews.onFetch = [&bar](int nr) { bar.btWizardDownloadRiderTPClick(nr); };
-    // A box without a ready workout of the day lists the rider's planned workouts.
-    workoutPreviews.onClick = [&bar, riderAt, opened = workoutPreviews.onClick](int nr) {
-      TRider* rider = riderAt(nr);
-      if (rider && !rider->workoutOfTheDay) bar.btWizardDownloadRiderTPClick(nr);
-      else if (opened) opened(nr);
-    };
+    listPlannedWorkouts = [&bar](int nr) { bar.btWizardDownloadRiderTPClick(nr); };
   }
   if (TEditorPage* editorPage = editor.page())
     editorPage->uploadToCloud = [&downloadsPage] { downloadsPage.open(TDownloadsMode::cloudUpload); };
