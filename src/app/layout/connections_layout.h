@@ -21,8 +21,8 @@ struct TConnectionsDesign {
   static constexpr float line = 24;          // a control's height in the blocks
   static constexpr float labelX = 5;
   static constexpr float nameX = 130;        // the name edit's design X
-  static constexpr float slotCheckX = 5, slotLabelX = 30, slotComboX = 30, slotTop = 40,
-                         slotPitch = 46, slotLabelY = 22;
+  static constexpr float slotCheckX = 5, slotLabelX = 30, slotComboX = 30, slotTop = 5,
+                         slotPitch = 38, slotLabelY = 22;
   static constexpr float buttonWidth = 28, statusWidth = 110, moreWidth = 150;
   static constexpr float editWidth = 60;
   static constexpr float iconSize = 28;

@@ -261,3 +261,73 @@ TEST(ConnectionsLayout, SetupAndCloudIconsOfASinglePanel) {
 }
 
 }  // namespace
+
+namespace {
+
+bool insideOf(const TLogicalRect& inner, const TLogicalRect& outer) {
+  constexpr float e = 1e-3f;
+  return inner.x >= -e && inner.y >= -e && inner.x + inner.width <= outer.width + e &&
+         inner.y + inner.height <= outer.height + e;
+}
+
+bool overlapping(const TLogicalRect& a, const TLogicalRect& b) {
+  constexpr float e = 1e-3f;
+  return a.x < b.x + b.width - e && b.x < a.x + a.width - e && a.y < b.y + b.height - e &&
+         b.y < a.y + a.height - e;
+}
+
+}  // namespace
+
+// Windows from 1024x600 to 3440x1440 at zoom 100 and 150, in phone mode and
+// with one or two riders: the blocks stay inside their panels and apart, the
+// panels inside the area, no size below 0, and the second pass is the last
+// that changes anything.
+TEST(ConnectionsLayout, InvariantsOverTheWindowMatrix) {
+  const QSize windows[] = {{1024, 600}, {1280, 800}, {1920, 1080}, {2560, 1440}, {3440, 1440}};
+  for (const QSize window : windows)
+    for (float zoom : {1.0f, 1.5f})
+      for (int riders : {1, 2})
+        for (bool phone : {false, true}) {
+          const float xwidth = float(window.width()) / zoom;
+          const float xheight = float(window.height()) / zoom;
+          TConnectionsRig rig(xwidth - 61 - 8, xheight);
+          if (riders == 2) rig.twoRiders();
+          rig.phone = phone;
+          rig.layout.rearrangeConnections({});
+          rig.layout.rearrangeConnections({});
+          const auto second = rig.snapshot();
+          rig.layout.rearrangeConnections({});
+          SCOPED_TRACE(QString("%1x%2 zoom %3 riders %4 phone %5")
+                           .arg(window.width()).arg(window.height()).arg(double(zoom))
+                           .arg(riders).arg(phone).toStdString());
+          const TGeometryStore& s = rig.store;
+          for (const auto& [name, rect] : rig.snapshot()) {
+            EXPECT_EQ(rect, second.at(name)) << name.toStdString();
+            if (!s.visible(name)) continue;
+            if (name.startsWith("pConnections") || name == "mConnections" ||
+                name == "pbConnections") {
+              EXPECT_GE(rect.width, 0) << name.toStdString();
+              EXPECT_GE(rect.height, 0) << name.toStdString();
+            }
+          }
+          const bool both = riders == 2 && !phone;
+          EXPECT_EQ(s.visible("pConnections2"), both);
+          for (int r = 1; r <= (both ? 2 : 1); ++r) {
+            const QString p = "pConnections" + QString::number(r);
+            EXPECT_TRUE(insideOf(s.rect(p), s.rect("pConnections"))) << p.toStdString();
+            const QString blocks[] = {p + "General", p + "Values", p + "Devices"};
+            for (const QString& block : blocks) {
+              EXPECT_TRUE(insideOf(s.rect(block), s.rect(p))) << block.toStdString();
+              for (const QString& other : blocks)
+                if (block < other) EXPECT_FALSE(overlapping(s.rect(block), s.rect(other)))
+                    << block.toStdString() << " " << other.toStdString();
+            }
+            // The profile rows stay inside their block.
+            for (const QString& control : CD::profileControls(r))
+              if (s.visible(control))
+                EXPECT_TRUE(insideOf(s.rect(control), s.rect(p + "General"))) << control.toStdString();
+          }
+          if (both) EXPECT_FALSE(overlapping(s.rect("pConnections1"), s.rect("pConnections2")));
+          EXPECT_GE(s.height("mConnections"), 100);
+        }
+}

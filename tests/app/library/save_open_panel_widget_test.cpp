@@ -50,3 +50,37 @@ TEST(SaveOpenPanelWidget, OpensOverThePageAndSavesThroughItsControls) {
   EXPECT_EQ(saved, QStringList{dir.path() + "/trainings/Evening_ride.sptt"});
   EXPECT_FALSE(widget->isVisible());
 }
+
+TEST(SaveOpenPanelWidget, TheWindowLayoutPlacesItWhenAttached) {
+  QWidget page;
+  page.resize(1000, 700);
+  TSaveOpenPanelWidget* widget = nullptr;
+  TSaveOpenHooks hooks;
+  hooks.drives = [] { return QStringList{"/"}; };
+  hooks.changed = [&widget] {
+    if (widget) widget->sync();
+  };
+  TSaveOpenPanel panel(hooks);
+  widget = new TSaveOpenPanelWidget(panel, &page);
+  // The placement resizes the panel, as the layout's commit does: that
+  // resize must not run the placement again.
+  int placements = 0;
+  widget->setPlacement([&] {
+    ++placements;
+    widget->setGeometry(60, 250, 900, 450);
+    widget->sgSaveOpen->setGeometry(5, 80, 890, 360);
+  });
+  page.show();
+  QTemporaryDir dir;
+  panel.ShowSaveOpen(TSaveOpenMode::OPENFILE, "Open", dir.path(), "", "*.sptt", 21, 0);
+  ASSERT_TRUE(panel.runDeferred());
+  EXPECT_GE(placements, 1);
+  const int shown = placements;
+  EXPECT_EQ(widget->geometry(), QRect(60, 250, 900, 450));
+  EXPECT_EQ(widget->sgSaveOpen->geometry(), QRect(5, 80, 890, 360));
+  // Detached again, the panel fills its parent by itself.
+  widget->setPlacement({});
+  widget->resize(800, 400);
+  EXPECT_EQ(placements, shown);
+  EXPECT_EQ(widget->geometry(), page.rect());
+}
