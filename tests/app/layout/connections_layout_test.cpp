@@ -319,15 +319,20 @@ TEST(ConnectionsLayout, InvariantsOverTheWindowMatrix) {
             for (const QString& block : blocks) {
               EXPECT_TRUE(insideOf(s.rect(block), s.rect(p))) << block.toStdString();
               for (const QString& other : blocks)
-                if (block < other) EXPECT_FALSE(overlapping(s.rect(block), s.rect(other)))
-                    << block.toStdString() << " " << other.toStdString();
+                if (block < other) {
+                  EXPECT_FALSE(overlapping(s.rect(block), s.rect(other)))
+                      << block.toStdString() << " " << other.toStdString();
+                }
             }
             // The profile rows stay inside their block.
             for (const QString& control : CD::profileControls(r))
-              if (s.visible(control))
+              if (s.visible(control)) {
                 EXPECT_TRUE(insideOf(s.rect(control), s.rect(p + "General"))) << control.toStdString();
+              }
           }
-          if (both) EXPECT_FALSE(overlapping(s.rect("pConnections1"), s.rect("pConnections2")));
+          if (both) {
+            EXPECT_FALSE(overlapping(s.rect("pConnections1"), s.rect("pConnections2")));
+          }
           EXPECT_GE(s.height("mConnections"), 100);
         }
 }

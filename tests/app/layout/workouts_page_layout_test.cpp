@@ -211,3 +211,46 @@ TEST(WorkoutsPageLayout, SecondPassSettlesAndThirdChangesNothing) {
 }
 
 }  // namespace
+
+// Windows from 1024x600 to 3440x1440 at zoom 100 and 150: every control of
+// both pages keeps a size of at least 0 and stays inside its page, and the
+// second pass is the last that changes anything.
+TEST(WorkoutsPageLayout, InvariantsOverTheWindowMatrix) {
+  const QSize windows[] = {{1024, 600}, {1280, 800}, {1920, 1080}, {2560, 1440}, {3440, 1440}};
+  for (const QSize window : windows)
+    for (float zoom : {1.0f, 1.5f}) {
+      const float xwidth = float(window.width()) / zoom, xheight = float(window.height()) / zoom;
+      const float page = xwidth - 61;
+      TWorkoutsRig rig(page - 20);
+      rig.xheight = xheight;
+      rig.store.setRect("tiDownload", {61, 0, page, xheight});
+      for (int pass = 0; pass < 2; ++pass) {
+        rig.layout.myResizeExercises();
+        rig.layout.myResizeDownload();
+      }
+      std::map<QString, TLogicalRect> second;
+      for (const QString& name : rig.store.names()) second[name] = rig.store.rect(name);
+      rig.layout.myResizeExercises();
+      rig.layout.myResizeDownload();
+      SCOPED_TRACE(QString("%1x%2 zoom %3").arg(window.width()).arg(window.height()).arg(double(zoom))
+                       .toStdString());
+      const TGeometryStore& s = rig.store;
+      const TLogicalRect workouts{0, 0, s.width("pWorkouts"), s.height("pWorkouts")};
+      for (const QString& name : s.names()) {
+        EXPECT_EQ(s.rect(name), second[name]) << name.toStdString();
+        if (!s.visible(name) || name == "pExercise") continue;
+        const TLogicalRect r = s.rect(name);
+        EXPECT_GE(r.width, 0) << name.toStdString();
+        EXPECT_GE(r.height, 0) << name.toStdString();
+        if (s.parent(name) == "pWorkouts") {
+          EXPECT_GE(r.x, 0) << name.toStdString();
+          EXPECT_LE(r.x + r.width, workouts.width + 1e-3) << name.toStdString();
+          EXPECT_LE(r.y + r.height, workouts.height + 1e-3) << name.toStdString();
+        }
+        if (s.parent(name) == "tiDownload" || s.parent(name).startsWith("pDownload")) {
+          EXPECT_GE(r.x, 0) << name.toStdString();
+          EXPECT_LE(r.x + r.width, page + 1e-3) << name.toStdString();
+        }
+      }
+    }
+}

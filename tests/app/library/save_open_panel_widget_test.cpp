@@ -15,19 +15,36 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The panel's widgets over a 1000x700 page, showing the panel's state.
+struct TSaveOpenPageRig {
+  QWidget page;
+  TSaveOpenPanelWidget* widget = nullptr;
+  TSaveOpenPanel panel{hooks()};
+  TSaveOpenPageRig() {
+    page.resize(1000, 700);
+    widget = new TSaveOpenPanelWidget(panel, &page);
+  }
+  TSaveOpenHooks hooks() {
+    TSaveOpenHooks h;
+    h.drives = [] { return QStringList{"/"}; };
+    h.changed = [this] {
+      if (widget) widget->sync();
+    };
+    return h;
+  }
+};
+
+}  // namespace
+
 TEST(SaveOpenPanelWidget, OpensOverThePageAndSavesThroughItsControls) {
   QTemporaryDir dir;
   QDir().mkpath(dir.path() + "/trainings/2025");
-  QWidget page;
-  page.resize(1000, 700);
-  TSaveOpenPanelWidget* widget = nullptr;
-  TSaveOpenHooks hooks;
-  hooks.drives = [] { return QStringList{"/"}; };
-  hooks.changed = [&widget] {
-    if (widget) widget->sync();
-  };
-  TSaveOpenPanel panel(hooks);
-  widget = new TSaveOpenPanelWidget(panel, &page);
+  TSaveOpenPageRig rig;
+  QWidget& page = rig.page;
+  TSaveOpenPanelWidget* widget = rig.widget;
+  TSaveOpenPanel& panel = rig.panel;
   QStringList saved;
   panel.setOk(21, [&saved](const QString& folder, const QString& name) { saved << folder + name; });
   page.show();
@@ -52,16 +69,10 @@ TEST(SaveOpenPanelWidget, OpensOverThePageAndSavesThroughItsControls) {
 }
 
 TEST(SaveOpenPanelWidget, TheWindowLayoutPlacesItWhenAttached) {
-  QWidget page;
-  page.resize(1000, 700);
-  TSaveOpenPanelWidget* widget = nullptr;
-  TSaveOpenHooks hooks;
-  hooks.drives = [] { return QStringList{"/"}; };
-  hooks.changed = [&widget] {
-    if (widget) widget->sync();
-  };
-  TSaveOpenPanel panel(hooks);
-  widget = new TSaveOpenPanelWidget(panel, &page);
+  TSaveOpenPageRig rig;
+  QWidget& page = rig.page;
+  TSaveOpenPanelWidget* widget = rig.widget;
+  TSaveOpenPanel& panel = rig.panel;
   // The placement resizes the panel, as the layout's commit does: that
   // resize must not run the placement again.
   int placements = 0;
