@@ -103,6 +103,9 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
     commit();
   };
   chainHooks.resizeQuestion = [this] { resizeQuestion(); };
+  chainHooks.rearrangeSaveOpenPanel = [this] {
+    if (saveOpenRoutine) saveOpenRoutine();
+  };
   chainHooks.setQuestionMemoHeight = [this] {
     questionGeometry.setQuestionMemoHeight(questionGeometry.questionDlgHasFullSize(), false);
   };
@@ -122,6 +125,9 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
     return static_cast<float>(tabs->tabBar()->sizeHint().height() / windowScale.zoom());
   };
   frameHooks.visibleTabCount = [tabs] { return tabs->visibleTabCount(); };
+  frameHooks.resizeWorkoutInfo = [this] {
+    if (workoutInfoRoutine) workoutInfoRoutine();
+  };
   frameHooks.setTabWidth = [this, tabs](float width) {
     tabs->equalTabBar()->setTabWidth(TIntegerUtils::roundEven(width * windowScale.zoom()));
   };

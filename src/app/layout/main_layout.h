@@ -81,6 +81,12 @@ public:
   // Carries the store onto the widgets at the present zoom.
   void commit();
 
+  // Panels over the pages that their owners attach: the save/open panel's
+  // routine runs in the general re-layout, the workout info panel's width
+  // pass with every frame layout.
+  std::function<void()> saveOpenRoutine;
+  std::function<void()> workoutInfoRoutine;
+
   // The ride screen: made by the program once the ride panel, the riders'
   // views and the play bar exist; until then the re-layout leaves it out.
   void attachRideScreen(TRideScreenLinks links);
@@ -102,6 +108,8 @@ public:
   void createSideMenu(IMenuHost& host, const TMyMenuItemList::TCreation& creation,
                       bool phoneMode, bool darkMode);
   TMyMenuItemList* menu() const { return sideMenuList.get(); }
+  // The side menu's folded width (its stand-in's before the menu exists).
+  float foldedMenuWidth() const { return sideMenu.foldedWidth(); }
   TMenuWidget* menuWidget() const { return sideMenuWidget; }
 
 private:

@@ -145,6 +145,7 @@ void TResizeChain::MyResize(QObject* sender) {
   call(hooks.rearrangeQuickButtons);
   call(hooks.setTabControlHeight, true);
   mlog::info("Resize SaveOpen");
+  call(hooks.rearrangeSaveOpenPanel);
   call(hooks.myResizeTabs);
   myResizeTabControl();
   call(hooks.redrawExercise);

@@ -61,6 +61,7 @@ struct TResizeHooks {
   std::function<void()> resizeQuestion;
   std::function<void()> setQuestionMemoHeight;  // with the present full-size flag
   std::function<void(bool setPositionY)> setTabControlHeight;
+  std::function<void()> rearrangeSaveOpenPanel;
   std::function<void()> myResizeTabs;
   std::function<bool()> editorVisible;  // the visible page is tiEditor
   std::function<void(QObject* sender)> openEditor;

@@ -78,6 +78,15 @@ void TSaveOpenPanelWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void TSaveOpenPanelWidget::place() {
+  if (placement) {
+    // The layout's commit resizes the panel, which comes back here.
+    if (placing) return;
+    placing = true;
+    placement();
+    placing = false;
+    sizeColumns();
+    return;
+  }
   if (parentWidget()) setGeometry(parentWidget()->rect());
   const int w = width();
   constexpr int kGap = 6;
@@ -97,6 +106,10 @@ void TSaveOpenPanelWidget::place() {
   btSaveOpenCancel->setGeometry(kGap + 210, y, 200, 32);
   const int gridTop = y + 32 + 7;
   sgSaveOpen->setGeometry(kGap, gridTop, w - 2 * kGap, std::max(0, height() - gridTop - 10));
+  sizeColumns();
+}
+
+void TSaveOpenPanelWidget::sizeColumns() {
   const int columns = panel.grid().columnCount();
   if (columns <= 0) return;
   // The name column takes what the fixed columns leave.

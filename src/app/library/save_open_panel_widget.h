@@ -6,6 +6,8 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -19,6 +21,9 @@ public:
 
   // Shows the panel's state (its hook "changed" calls this).
   void sync();
+  // The window's layout places the panel and its controls; without it the
+  // panel fills its parent with its own arrangement.
+  void setPlacement(std::function<void()> place) { placement = std::move(place); }
 
   QLabel* lSaveOpenInfo = nullptr;
   QComboBox* cbSaveOpenDrives = nullptr;
@@ -34,6 +39,10 @@ protected:
 private:
   void place();
 
+  void sizeColumns();
+
   TSaveOpenPanel& panel;
+  std::function<void()> placement;
+  bool placing = false;
   bool syncing = false;
 };

@@ -51,6 +51,7 @@
 #include "app/program/help_wiring.h"
 #include "app/program/gpx_map_wiring.h"
 #include "app/program/browser_wiring.h"
+#include "app/program/save_open_wiring.h"
 #include "app/program/share_wiring.h"
 #include "app/shell/url_opener.h"
 #include "app/program/library_wiring.h"
@@ -676,6 +677,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   TSaveOpenPanel saveOpen(saveOpenHooks);
   saveOpenWidget = new TSaveOpenPanelWidget(saveOpen, window.rootLayout());
+  TSaveOpenWiring saveOpenWiring(layout, *saveOpenWidget);
   // The store chain's trainings are offered and opened in the panel.
   TTrainingSavePanel trainingSavePanel(saveOpen, trainingStore);
   storeWindow.attachPanel(trainingSavePanel);

@@ -1,0 +1,533 @@
+#include "app/layout/connections_layout.h"
+
+#include "foundation/mlog.h"
+#include "ui/logical_geometry.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using CD = TConnectionsDesign;
+
+const QString kArea = QStringLiteral("pConnections");
+const QString kConnectionsTab = QStringLiteral("tiConnections");
+const QString kBackground = QStringLiteral("rBackground");
+const QString kBar = QStringLiteral("pbConnections");
+const QString kLog = QStringLiteral("mConnections");
+const QString kLogging = QStringLiteral("cbConnectionsLogging");
+const QString kSetup = QStringLiteral("pConnectionsSetup");
+
+QString riderName(const char* stem, int r, const char* tail = "") {
+  return QString::fromLatin1(stem) + QString::number(r) + QString::fromLatin1(tail);
+}
+QString panelOf(int r) { return riderName("pConnections", r); }
+QString generalOf(int r) { return riderName("pConnections", r, "General"); }
+QString valuesOf(int r) { return riderName("pConnections", r, "Values"); }
+QString devicesOf(int r) { return riderName("pConnections", r, "Devices"); }
+
+// The device slots from top to bottom: the part of their names.
+constexpr std::array<const char*, 6> kConnectionSlots{"BPM", "RPM", "RPM%II", "Power", "Power%II",
+                                                      "Trainer"};
+
+QString slotBase(const char* slot, int r) {
+  QString base = QString::fromLatin1(slot);
+  if (!base.contains('%')) base += '%';
+  return base.replace('%', QString::number(r));
+}
+
+// The profile rows in their order: a row's controls share its Y.
+QStringList profileRow(int row, int r) {
+  switch (row) {
+    case 0: return {riderName("eConnectionsRider", r), riderName("cbConnectionsRider", r)};
+    case 1: return {riderName("eConnectionsEmail", r), riderName("lConnectionsEmail", r)};
+    case 2: return {riderName("cbConnectionsStrava", r, "X"), riderName("lConnectionsPlatform", r)};
+    case 3:
+      return {riderName("eConnectionsBirthday", r), riderName("lConnectionsBirthday", r),
+              riderName("btConnectionsBirthdayClean", r)};
+    case 4: return {riderName("cbConnectionsGender", r), riderName("lConnectionsGender", r)};
+    case 5: return {riderName("cbConnectionsRiderType", r), riderName("lConnectionsRiderType", r)};
+    case 6: return {riderName("cbConnectionsRiderLevel", r), riderName("lConnectionsRiderLevel", r)};
+    default: return {riderName("cbConnectionsRiderDist", r), riderName("lConnectionsRiderDist", r)};
+  }
+}
+constexpr int kProfileRows = 8;
+
+}  // namespace
+
+QStringList TConnectionsDesign::profileControls(int r) {
+  QStringList names;
+  for (int row = 0; row < kProfileRows; ++row) names << profileRow(row, r);
+  names << riderName("cbConnectionsAutoLap", r);
+  return names;
+}
+
+QStringList TConnectionsDesign::valuesControls(int r) {
+  QStringList names;
+  for (const char* stem : {"lConnectionsMaxBPM", "eConnectionsMaxBPM", "lConnectionsFTP",
+                           "eConnectionsFTP", "eConnectionsTPace", "lConnectionsWeight",
+                           "eConnectionsWeight", "lConnectionsHeight", "eConnectionsHeight",
+                           "lConnectionsBMI"})
+    names << riderName(stem, r);
+  return names;
+}
+
+QStringList TConnectionsDesign::deviceControls(int r) {
+  QStringList names;
+  for (const char* slot : kConnectionSlots) {
+    const QString base = slotBase(slot, r);
+    names << "lConnections" + base << "lConnections" + base + "Status";
+    if (base.endsWith("II") && base.startsWith("Power")) continue;
+    names << "cbConnections" + base << "eConnections" + base << "btConnections" + base + "Reconnect"
+          << "btConnections" + base + "Remove";
+  }
+  names << riderName("btConnectionsMore", r) << riderName("btConnections", r, "DevicesSetup")
+        << riderName("btConnections", r, "Cloud");
+  return names;
+}
+
+void TConnectionsDesign::seed(TGeometryStore& store) {
+  const auto put = [&store](const QString& name, const TLogicalRect& rect, const QString& parent) {
+    if (store.contains(name) && !store.parent(name).isEmpty()) return;
+    store.setRect(name, rect);
+    store.setParent(name, parent);
+  };
+  put(kArea, {0, 0, 0, 0}, kConnectionsTab);
+  put(kSetup, {0, 0, 0, 0}, kConnectionsTab);
+  put("lConnectionsInfo", {10, 10, 0, 0}, kArea);
+  put(kBar, {6, 0, 0, barHeight}, kArea);
+  put("btConnectionsTip", {0, 0, iconSize, iconSize}, kArea);
+  put(kLog, {logX, 0, 0, 0}, kArea);
+  put(kLogging, {0, 0, loggingWidth, line}, kArea);
+  for (int r : {1, 2}) {
+    put(panelOf(r), {0, panelY, 0, 0}, kArea);
+    put(generalOf(r), {0, 0, 0, 0}, panelOf(r));
+    put(valuesOf(r), {0, 0, 0, 0}, panelOf(r));
+    put(devicesOf(r), {0, 0, 0, 0}, panelOf(r));
+    for (const QString& name : profileControls(r))
+      put(name, {labelX, 0, name.startsWith("bt") ? buttonWidth : 0, line}, generalOf(r));
+    store.setY(riderName("cbConnectionsAutoLap", r), 296);
+    store.setWidth(riderName("cbConnectionsAutoLap", r), 150);
+    for (const QString& name : valuesControls(r))
+      put(name, {labelX, 0, name.startsWith("e") ? editWidth : 0, line}, valuesOf(r));
+    float y = slotTop;
+    for (const char* slot : kConnectionSlots) {
+      const QString base = slotBase(slot, r);
+      put("cbConnections" + base, {slotCheckX, y, 22, line}, devicesOf(r));
+      put("eConnections" + base, {slotComboX, y, 0, line}, devicesOf(r));
+      put("btConnections" + base + "Reconnect", {0, y, buttonWidth, line}, devicesOf(r));
+      put("btConnections" + base + "Remove", {0, y, buttonWidth, line}, devicesOf(r));
+      put("lConnections" + base, {slotLabelX, y + slotLabelY, 0, line}, devicesOf(r));
+      put("lConnections" + base + "Status", {0, y + slotLabelY, statusWidth, line}, devicesOf(r));
+      y += slotPitch;
+    }
+    put(riderName("btConnectionsMore", r), {0, 0, moreWidth, line}, devicesOf(r));
+    put(riderName("btConnections", r, "DevicesSetup"), {0, 0, iconSize, iconSize}, devicesOf(r));
+    put(riderName("btConnections", r, "Cloud"), {0, 0, iconSize, iconSize}, devicesOf(r));
+  }
+  for (const char* name : {"lConnectionsSetupTrainerVirtualShifter", "lConnectionsSetupShifter",
+                           "lConnectionsSetupTrainerLevel", "lConnectionsSetupTrainer",
+                           "lConnectionsSetupPower", "eConnectionsSetupTrainerVirtualShifter",
+                           "btConnectionsSetupBack"})
+    put(name, {15, 0, name[0] == 'l' ? 0.0f : 160.0f, setupChoiceHeight}, kSetup);
+}
+
+TConnectionsLayout::TConnectionsLayout(TGeometryStore& store, TConnectionsLayoutPorts ports)
+    : store(store), ports(std::move(ports)) {}
+
+TConnectionsRiderFacts TConnectionsLayout::facts(int r) const {
+  return ports.rider ? ports.rider(r) : TConnectionsRiderFacts{};
+}
+
+void TConnectionsLayout::myResizeConnections(const QString& sender) {
+  if (ports.pageActive && ports.pageActive()) {
+    rearrangeConnections(sender);
+    needResizeConnections = false;
+  } else {
+    needResizeConnections = true;
+  }
+}
+
+QString TConnectionsLayout::chooseRider(const QString& sender) const {
+  static const QStringList explicitSenders{"btWizardCreateNewRider1", "pConnections1",
+                                           "btWizardConfigureRider1", "btWizardCreateNewRider2",
+                                           "pConnections2", "btWizardConfigureRider2"};
+  const bool phone = ports.phoneMode && ports.phoneMode();
+  const int riders = ports.riderCount ? ports.riderCount() : 0;
+  if (explicitSenders.contains(sender) || riders <= 1 || phone) return sender;
+  const TConnectionsRiderFacts one = facts(1), two = facts(2);
+  if (one.present && two.present) {
+    // A rider of a bike sport and one of another sport show one at a time.
+    if (one.isBike != two.isBike && one.typeStr != two.typeStr)
+      return ports.rider2Checked && ports.rider2Checked() ? "pConnections2" : "pConnections1";
+    return sender;
+  }
+  if (one.present) return "pConnections1";
+  if (two.present) return "pConnections2";
+  return sender;
+}
+
+void TConnectionsLayout::rearrangeConnections(const QString& givenSender) {
+  TGeometryStore& s = store;
+  // A. The area.
+  if (s.visible(kBackground) && ports.onBackground && ports.onBackground()) {
+    s.setParent(kArea, kBackground);
+    if (ports.hideExercise) ports.hideExercise();
+    const TLogicalRect bg = s.rect(kBackground);
+    const float w = 0.8f * bg.width, h = bg.height - 60;
+    s.setRect(kArea, {(bg.width - w) / 2, (bg.height - h) / 2, w, h});
+  } else {
+    float top = 0;
+    if (s.visible("pExercise")) {
+      s.setParent("pExercise", kConnectionsTab);
+      s.setX("pExercise", 0);
+      s.setY("pExercise", 0);
+      if (ports.setExerciseParent) ports.setExerciseParent("CONNECTIONS");
+      mlog::info("pExercise.parent=tiConnections (" + QString::number(double(s.x("pExercise"))) + ")");
+      top = s.y("pExercise") + s.height("pExercise");
+    }
+    s.setParent(kArea, kConnectionsTab);
+    const float tabHeight = ports.tabHeight ? ports.tabHeight() : s.height("TabControl");
+    s.setRect(kArea, {0, top, s.width("TabControl"), tabHeight - top});
+  }
+  // B, C, D.
+  const bool both = placePanels(chooseRider(givenSender));
+  for (int r : {1, 2}) placeBlocks(r, both);
+  // E, F.
+  placeLog();
+  placeSlotLabels();
+  for (int r : {1, 2}) {
+    placeValues(r, both);
+    placeProfile(r);
+    placeSlots(r, both);
+  }
+  s.setWidth("lConnectionsInfo", s.width(kArea) - 2 * s.x("lConnectionsInfo"));
+  // J.
+  s.setRect(kSetup, s.rect(kArea));
+  s.setParent(kSetup, s.parent(kArea));
+  for (int r : {1, 2}) placeIcons(r, both);
+  layoutConnectionsSetup();
+  // K.
+  if (ports.updateSearchNewVisibility) ports.updateSearchNewVisibility();
+  if (ports.layoutDeviceSlots) ports.layoutDeviceSlots();
+  positionConnectionsProgress();
+  if (ports.layoutConnectionsButtons) ports.layoutConnectionsButtons();
+}
+
+bool TConnectionsLayout::placePanels(const QString& sender) {
+  TGeometryStore& s = store;
+  const float W = s.width(kArea);
+  const auto profileHeight = [&s](int r) {
+    return s.visible(riderName("cbConnectionsAutoLap", r)) ? 330.0f : 294.0f;
+  };
+  const auto alone = [&](int shown, int hidden) {
+    s.setX(panelOf(shown), 20);
+    s.setX(panelOf(hidden), 20);
+    s.setWidth(panelOf(shown), W - 40);
+    s.setWidth(panelOf(hidden), W - 40);
+    const float h = profileHeight(shown);
+    s.setHeight(generalOf(shown), h);
+    s.setHeight(panelOf(1), h);
+    s.setHeight(panelOf(2), h);
+    s.setVisible(panelOf(shown), true);
+    s.setVisible(panelOf(hidden), false);
+  };
+  if (sender == "btWizardCreateNewRider1" || sender == "pConnections1" ||
+      sender == "btWizardConfigureRider1" || sender == "profileSync") {
+    alone(1, 2);
+    if (sender == "pConnections1" && ports.displayConnectionsMore) ports.displayConnectionsMore(1);
+    return false;
+  }
+  if (sender == "btWizardCreateNewRider2" || sender == "pConnections2" ||
+      sender == "btWizardConfigureRider2") {
+    alone(2, 1);
+    if (sender == "pConnections2" && ports.displayConnectionsMore) ports.displayConnectionsMore(2);
+    return false;
+  }
+  const int riders = ports.riderCount ? ports.riderCount() : 0;
+  if (riders < 2 || (ports.phoneMode && ports.phoneMode())) {
+    alone(1, 2);
+    return false;
+  }
+  const float w = (W - 2 * 2) / 2 - 5;
+  s.setX(panelOf(1), 2);
+  s.setWidth(panelOf(1), w);
+  s.setX(panelOf(2), 2 + w + 5);
+  s.setWidth(panelOf(2), w);
+  for (int r : {1, 2}) {
+    s.setHeight(generalOf(r), 271);
+    s.setHeight(panelOf(r), 271 + 72);
+    s.setVisible(panelOf(r), true);
+  }
+  return true;
+}
+
+void TConnectionsLayout::placeBlocks(int r, bool both) {
+  TGeometryStore& s = store;
+  const QString general = generalOf(r), values = valuesOf(r), devices = devicesOf(r);
+  const float panel = s.width(panelOf(r));
+  const float px = s.x(general), py = s.y(general), ph = s.height(general);
+  s.setHeight(devices, ph);
+  TWidths& out = widths_[r - 1];
+  if (both) {
+    const float g = std::min(panel / 2, 300.0f);
+    s.setWidth(general, g);
+    s.setRect(values, {px, py + ph, g, 72});
+    s.setRect(devices, {px + g, py, panel - g, ph});
+    static constexpr float kRowsBoth[kProfileRows] = {3, 36, 70, 104, 138, 172, 206, 240};
+    for (int row = 0; row < kProfileRows; ++row)
+      for (const QString& name : profileRow(row, r)) s.setY(name, kRowsBoth[row]);
+    for (const char* stem : {"MaxBPM", "Weight"})
+      for (const char* kind : {"lConnections", "eConnections"})
+        s.setY(riderName((QString(kind) + stem).toLatin1().constData(), r), 3);
+    for (const char* name : {"lConnectionsFTP", "eConnectionsFTP", "eConnectionsTPace",
+                             "lConnectionsHeight", "eConnectionsHeight"})
+      s.setY(riderName(name, r), 37);
+    s.setVisible(riderName("lConnectionsBMI", r), false);
+    out = {g, g, panel - g, 0, 0};
+    return;
+  }
+  const float valuesWidth = 160;
+  const float devicesWidth = (panel - valuesWidth) / 2;
+  const float profile = std::min(devicesWidth, 300.0f);
+  const float spare = panel - profile - valuesWidth - devicesWidth;
+  if (s.visible(panelOf(r)))
+    mlog::info("Connection-widths: " + QString::number(double(profile)) + "/" +
+               QString::number(double(valuesWidth)) + "/" + QString::number(double(devicesWidth)) +
+               "->" + QString::number(double(spare)));
+  out = {profile, valuesWidth, devicesWidth, spare, spare};
+  if (spare > 0) {
+    // The width class is read before the devices block grows.
+    if (devicesWidth < 450) {
+      const float u = spare / 7;
+      out = {profile + 0.5f * u, valuesWidth + 0.5f * u, devicesWidth + 4 * u, u, spare};
+    } else if (devicesWidth <= 500) {
+      const float u = spare / 6;
+      out = {profile + u, valuesWidth + u, devicesWidth + 2 * u, u, spare};
+    } else if (devicesWidth <= 700) {
+      const float u = spare / 6;
+      out = {profile + u, valuesWidth + u, devicesWidth + u, 1.5f * u, spare};
+    } else {
+      const float u = spare / 6;
+      out = {profile + u, valuesWidth + u, devicesWidth, 2 * u, spare};
+    }
+  }
+  s.setWidth(general, out.profile);
+  s.setRect(values, {px + out.profile + out.gap, py, out.values, ph});
+  s.setRect(devices, {s.x(values) + out.values + out.gap, py, out.devices, ph});
+  static constexpr float kRowsAlone[kProfileRows] = {5, 42, 79, 116, 153, 190, 227, 264};
+  for (int row = 0; row < kProfileRows; ++row)
+    for (const QString& name : profileRow(row, r)) s.setY(name, kRowsAlone[row]);
+  const auto rowY = [&](std::initializer_list<const char*> names, float y) {
+    for (const char* name : names) s.setY(riderName(name, r), y);
+  };
+  rowY({"lConnectionsMaxBPM", "eConnectionsMaxBPM"}, 5);
+  rowY({"lConnectionsFTP", "eConnectionsFTP", "eConnectionsTPace"}, 43);
+  rowY({"lConnectionsWeight", "eConnectionsWeight"}, 81);
+  rowY({"lConnectionsHeight", "eConnectionsHeight"}, 119);
+  rowY({"lConnectionsBMI"}, 157);
+  s.setVisible(riderName("lConnectionsBMI", r), true);
+}
+
+void TConnectionsLayout::placeLog() {
+  TGeometryStore& s = store;
+  const float W = s.width(kArea);
+  const float x = s.x(kLog);
+  s.setWidth(kLog, s.visible(kLogging) ? W - x - s.width(kLogging) - 10 : W - 2 * x);
+  s.setY(kLog, s.y(panelOf(1)) + s.height(panelOf(1)) + 2 + s.height(kBar));
+  s.setHeight(kLog, std::max(s.height(kArea) - s.y(kLog) - 3, 100.0f));
+  s.setWidth("cbConnectionsMoreLogs", W - s.x("cbConnectionsMoreLogs") - 10);
+  for (const char* name : {"cbConnectionsRenewWatt", "cbConnectionsSecondPowerDevice",
+                           "cbConnectionsOverwriteDT"})
+    s.setWidth(name, s.width("TabControl") - s.x(name) - 10);
+  s.setX(kLogging, s.x(kLog) + s.width(kLog) + 5);
+  if (ports.showConnectionsLog) ports.showConnectionsLog();
+}
+
+void TConnectionsLayout::placeSlotLabels() {
+  TGeometryStore& s = store;
+  const float L = s.x("eConnectionsBPM1") + s.width("eConnectionsBPM1") +
+                  s.width("btConnectionsBPM1Reconnect") - s.x("lConnectionsBPM1");
+  for (const char* name : {"lConnectionsBPM1", "lConnectionsBPM2", "lConnectionsRPM1",
+                           "lConnectionsRPM1II", "lConnectionsRPM2", "lConnectionsRPM2II",
+                           "lConnectionsPower1", "lConnectionsPower1II", "lConnectionsPower2",
+                           "lConnectionsPower2II", "lConnectionsTrainer1", "lConnectionsTrainer2"})
+    s.setWidth(name, L);
+}
+
+void TConnectionsLayout::placeValues(int r, bool both) {
+  TGeometryStore& s = store;
+  const auto n = [r](const char* stem) { return riderName(stem, r); };
+  if (both) {
+    s.setX(n("lConnectionsMaxBPM"), 5);
+    s.setX(n("lConnectionsFTP"), 5);
+    const float editX = s.x(n("eConnectionsRider"));
+    for (const char* edit : {"eConnectionsMaxBPM", "eConnectionsFTP", "eConnectionsTPace"})
+      s.setX(n(edit), editX);
+    const float labelX = s.x(n("eConnectionsMaxBPM")) + s.width(n("eConnectionsMaxBPM")) + 10;
+    s.setX(n("lConnectionsWeight"), labelX);
+    s.setX(n("lConnectionsHeight"), labelX);
+    const float right = s.x(n("cbConnectionsRiderDist")) + s.width(n("cbConnectionsRiderDist"));
+    for (const char* edit : {"eConnectionsWeight", "eConnectionsHeight"})
+      s.setX(n(edit), right - s.width(n(edit)));
+  } else {
+    for (const char* label : {"lConnectionsMaxBPM", "lConnectionsFTP", "lConnectionsWeight",
+                              "lConnectionsHeight"})
+      s.setX(n(label), 5);
+    const float editX = s.width(valuesOf(r)) - s.width(n("eConnectionsMaxBPM")) - 5;
+    for (const char* edit : {"eConnectionsMaxBPM", "eConnectionsFTP", "eConnectionsTPace",
+                             "eConnectionsWeight", "eConnectionsHeight"})
+      s.setX(n(edit), editX);
+  }
+  s.setWidth(n("lConnectionsBMI"), s.width(valuesOf(r)) - s.x(n("lConnectionsMaxBPM")));
+  const float weight = s.x(n("eConnectionsWeight")) - s.x(n("lConnectionsWeight"));
+  s.setWidth(n("lConnectionsWeight"), weight);
+  s.setWidth(n("lConnectionsHeight"), weight);
+  const float ftp = s.x(n("eConnectionsFTP")) - s.x(n("lConnectionsFTP"));
+  s.setWidth(n("lConnectionsFTP"), ftp);
+  s.setWidth(n("lConnectionsMaxBPM"), ftp);
+}
+
+void TConnectionsLayout::placeProfile(int r) {
+  TGeometryStore& s = store;
+  const auto n = [r](const char* stem, const char* tail = "") { return riderName(stem, r, tail); };
+  // Measured against the design X, so that a narrow block settles at once
+  // instead of swapping between two places on every pass.
+  const float profile = s.width(generalOf(r));
+  const float free = profile - CD::nameX - 5;
+  float x = CD::nameX, w = free;
+  if (free <= 135) {
+    x = std::max(5.0f, free - 5);
+    w = profile - x - 5;
+  }
+  const QString name = n("eConnectionsRider");
+  s.setX(name, x);
+  s.setWidth(name, w);
+  for (const QString& control : {n("eConnectionsEmail"), n("cbConnectionsStrava", "X"),
+                                 n("eConnectionsBirthday"), n("cbConnectionsGender"),
+                                 n("cbConnectionsRiderType"), n("cbConnectionsRiderLevel")})
+    s.setX(control, x);
+  const QString clean = n("btConnectionsBirthdayClean");
+  const float birthday = s.visible(clean) ? w - s.width(clean) - 5 : w;
+  s.setWidth(n("eConnectionsBirthday"), birthday);
+  s.setX(clean, x + birthday + 5);
+  for (const QString& combo : {n("cbConnectionsGender"), n("cbConnectionsRiderType"),
+                               n("cbConnectionsRiderLevel"), n("cbConnectionsRiderDist")})
+    s.setWidth(combo, w);
+  s.setX(n("cbConnectionsRiderDist"), s.x(n("cbConnectionsRiderLevel")));
+  const float label = x - s.x(n("lConnectionsRiderLevel"));
+  for (const QString& control : {n("lConnectionsRiderLevel"), n("lConnectionsRiderType"),
+                                 n("lConnectionsGender"), n("lConnectionsBirthday"),
+                                 n("lConnectionsPlatform"), n("lConnectionsEmail"),
+                                 n("cbConnectionsRider")})
+    s.setWidth(control, label);
+  s.setWidth(n("eConnectionsEmail"), w);
+  s.setWidth(n("cbConnectionsStrava", "X"), w);
+}
+
+void TConnectionsLayout::placeSlots(int r, bool both) {
+  TGeometryStore& s = store;
+  const float devices = s.width(devicesOf(r));
+  const QString bpm = riderName("eConnectionsBPM", r);
+  const QString remove = riderName("btConnectionsBPM", r, "Remove");
+  const QString search = riderName("btConnectionsBPM", r, "Reconnect");
+  const float c = both ? devices - s.x(bpm) - s.width(remove) - 10
+                       : devices - s.x(bpm) - s.width(search) - s.width(remove) - 20;
+  const float removeX = s.x(bpm) + c + 3;
+  const float statusX = devices - s.width(riderName("lConnectionsBPM", r, "Status")) - 10;
+  for (const char* slot : kConnectionSlots) {
+    const QString base = slotBase(slot, r);
+    s.setX("lConnections" + base + "Status", statusX);
+    if (base.startsWith("Power") && base.endsWith("II")) continue;
+    s.setWidth("eConnections" + base, c);
+    s.setX("btConnections" + base + "Remove", removeX);
+    // The search button follows its remove button on the slot's row.
+    s.setX("btConnections" + base + "Reconnect", removeX + s.width("btConnections" + base + "Remove") + 3);
+  }
+  const QString more = riderName("btConnectionsMore", r);
+  s.setX(more, devices - s.width(more) - 10);
+  s.setY(more, s.y(riderName("btConnectionsPower", r, "Reconnect")));
+}
+
+void TConnectionsLayout::placeIcons(int r, bool both) {
+  TGeometryStore& s = store;
+  const QString devices = devicesOf(r);
+  const QString setup = riderName("btConnections", r, "DevicesSetup");
+  const QString cloud = riderName("btConnections", r, "Cloud");
+  s.setX(setup, s.width(devices) - s.width(setup) - (r == 1 ? 1 : 10));
+  s.setY(setup, s.height(devices) - s.height(setup));
+  s.setY(cloud, s.y(setup));
+  if (both) {
+    s.setVisible(setup, false);
+    s.setVisible(cloud, false);
+  } else {
+    const TConnectionsRiderFacts f = facts(r);
+    s.setVisible(setup, f.present && f.hasSetupDetails);
+    s.setVisible(cloud, f.present && !f.email.isEmpty());
+  }
+  s.setX(cloud, s.visible(setup) ? s.x(setup) - s.width(cloud) - 15 : s.x(setup));
+}
+
+void TConnectionsLayout::positionConnectionsProgress() {
+  TGeometryStore& s = store;
+  const bool shown = (ports.tabShown && ports.tabShown()) ||
+                     (s.visible(kBackground) && ports.onBackground && ports.onBackground());
+  if (!shown) {
+    s.setParent(kBar, "pReconnectSome");
+    s.setRect(kBar, {0, 0, s.width("pReconnectSome"), s.height("pReconnectSome")});
+    return;
+  }
+  if (ports.setShowReconnectInfo) ports.setShowReconnectInfo(false);
+  const QString tip = "btConnectionsTip";
+  s.setX(tip, s.width(kArea) - s.width(tip) - 2);
+  s.setParent(kBar, kArea);
+  const float below = s.visible("cbConnectionsSearchFor") ? 90 : 60;
+  const float y = s.y(panelOf(1)) + s.height(panelOf(1)) + below;
+  s.setRect(kBar, {6, y, s.x(tip) - 6 - 5, CD::barHeight});
+  s.setY(tip, y - (s.height(tip) - CD::barHeight));
+  s.setY(kLog, y + CD::barHeight + 5);
+  s.setHeight(kLog, std::max(s.height(kArea) - s.y(kLog) - 3, 100.0f));
+  s.setY(kLogging, s.y(kLog));
+}
+
+void TConnectionsLayout::layoutConnectionsSetup() {
+  TGeometryStore& s = store;
+  const float Ws = s.width(kSetup), Hs = s.height(kSetup);
+  const float a = std::min((Ws - 30) / 4, 220.0f);
+  const float f = std::max(0.75f * Hs, s.y(kBar) + s.height(kBar) - 20) / 21;
+  static const std::array<QStringList, 5> kSections{
+      QStringList{"rbConnectionsSetupTrainerVirtShiftOff", "rbConnectionsSetupTrainerVirtShiftEasy",
+                  "rbConnectionsSetupTrainerVirtShiftMedium",
+                  "rbConnectionsSetupTrainerVirtShiftHard"},
+      QStringList{"rbConnectionsSetupShifterPaging", "rbConnectionsSetupShifterShift"},
+      QStringList{"cbConnectionsSetupTrainerLevelERG", "cbConnectionsSetupTrainerLevelERGmax",
+                  "cbConnectionsSetupTrainerLevelSIM", "cbConnectionsSetupTrainerLevelSIMmax"},
+      QStringList{"rbConnectionsSetupTrainerFTMS", "rbConnectionsSetupTrainerProvider"},
+      QStringList{"rbConnectionsSetupPowerCP", "rbConnectionsSetupPowerFTMS"}};
+  static const std::array<const char*, 5> kLabels{
+      "lConnectionsSetupTrainerVirtualShifter", "lConnectionsSetupShifter",
+      "lConnectionsSetupTrainerLevel", "lConnectionsSetupTrainer", "lConnectionsSetupPower"};
+  // The trainer-level row follows the virtual-shifter row of the last pass.
+  std::array<float, 4> shifterX{};
+  for (size_t i = 0; i < 4; ++i) shifterX[i] = s.x(kSections[0][int(i)]);
+  float y = 10;
+  for (size_t section = 0; section < kSections.size(); ++section) {
+    const QString label = kLabels[section];
+    s.setRect(label, {15, y, std::min(Ws - 2 * 15, 900.0f), 2 * f});
+    const QStringList& choices = kSections[section];
+    for (int i = 0; i < choices.size(); ++i) {
+      const float x = section == 2 ? shifterX[size_t(i)] : 15 + float(i) * a;
+      s.setX(choices[i], x);
+      s.setY(choices[i], y + 2 * f);
+      s.setWidth(choices[i], a);
+      if (s.height(choices[i]) <= 0) s.setHeight(choices[i], CD::setupChoiceHeight);
+    }
+    y += 4 * f;
+  }
+  const QString shifter = "eConnectionsSetupTrainerVirtualShifter";
+  s.setY(shifter, s.y(kLabels[0]));
+  s.setX(shifter, Ws - s.width(shifter) - 5);
+  const QString last = "rbConnectionsSetupPowerFTMS";
+  s.setX("btConnectionsSetupBack", 15);
+  s.setY("btConnectionsSetupBack", s.y(last) + s.height(last) + 2 * f);
+}

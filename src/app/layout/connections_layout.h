@@ -1,0 +1,102 @@
+#pragma once
+// The Rider tab's layout: the connections area pConnections on its tab (or
+// centred on the background while the first profile is entered), one rider
+// panel across with its profile, values and devices blocks side by side, or
+// both panels side by side with profile and values stacked left of the
+// devices; the log, the progress bar of device searches (on the page, or in
+// the reconnect row while the page is away) and the device-setup overlay.
+// Works on the geometry store's logical rectangles; controls lie in their
+// blocks, blocks in their panels, panels in pConnections. Main thread only.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TGeometryStore;
+
+// The page's design values the rules read and never set.
+struct TConnectionsDesign {
+  static constexpr float panelY = 10;
+  static constexpr float line = 24;          // a control's height in the blocks
+  static constexpr float labelX = 5;
+  static constexpr float nameX = 130;        // the name edit's design X
+  static constexpr float slotCheckX = 5, slotLabelX = 30, slotComboX = 30, slotTop = 5,
+                         slotPitch = 38, slotLabelY = 22;
+  static constexpr float buttonWidth = 28, statusWidth = 110, moreWidth = 150;
+  static constexpr float editWidth = 60;
+  static constexpr float iconSize = 28;
+  static constexpr float barHeight = 27;
+  static constexpr float logX = 10, loggingWidth = 200;
+  static constexpr float setupChoiceHeight = 24;
+  // The controls of rider r's blocks and every block, for the owners and
+  // the tests.
+  static QStringList profileControls(int r);
+  static QStringList valuesControls(int r);
+  static QStringList deviceControls(int r);
+  static void seed(TGeometryStore& store);
+};
+
+struct TConnectionsRiderFacts {
+  bool present = false;
+  bool isBike = true;
+  QString typeStr;
+  QString email;
+  bool hasSetupDetails = false;
+};
+
+struct TConnectionsLayoutPorts {
+  // The tab control shows and its active tab is tiConnections.
+  std::function<bool()> pageActive;
+  // The tab control and tiConnections are visible.
+  std::function<bool()> tabShown;
+  std::function<bool()> onBackground;  // connectionsOnBackground
+  std::function<float()> tabHeight;    // getTabHeight
+  std::function<void()> hideExercise;
+  std::function<void(const QString& parent)> setExerciseParent;  // pExerciseParent
+  std::function<int()> riderCount;     // riderList's count
+  std::function<TConnectionsRiderFacts(int rider)> rider;  // 1 or 2
+  std::function<bool()> phoneMode;
+  std::function<bool()> rider2Checked;                     // cbConnectionsRider2
+  std::function<void(int rider)> displayConnectionsMore;
+  std::function<void()> showConnectionsLog;
+  std::function<void()> updateSearchNewVisibility;
+  std::function<void()> layoutDeviceSlots;
+  std::function<void()> layoutConnectionsButtons;
+  std::function<void(bool show)> setShowReconnectInfo;
+};
+
+class TConnectionsLayout {
+public:
+  TConnectionsLayout(TGeometryStore& store, TConnectionsLayoutPorts ports);
+
+  // Senders are control names; "profileSync" stands for the profile
+  // synchronisation window (it counts as rider 1).
+  void myResizeConnections(const QString& sender);
+  void rearrangeConnections(const QString& sender);
+  void positionConnectionsProgress();
+  void layoutConnectionsSetup();
+
+  bool needResizeConnections = false;
+  // The widths of the last single-panel pass and its spare (the log line).
+  struct TWidths {
+    float profile = 0, values = 0, devices = 0, gap = 0, spare = 0;
+  };
+  const TWidths& widths(int panel) const { return widths_[panel == 2 ? 1 : 0]; }
+
+private:
+  QString chooseRider(const QString& sender) const;
+  bool placePanels(const QString& sender);
+  void placeBlocks(int r, bool both);
+  void placeLog();
+  void placeSlotLabels();
+  void placeValues(int r, bool both);
+  void placeProfile(int r);
+  void placeSlots(int r, bool both);
+  void placeIcons(int r, bool both);
+  TConnectionsRiderFacts facts(int r) const;
+
+  TGeometryStore& store;
+  TConnectionsLayoutPorts ports;
+  TWidths widths_[2];
+};

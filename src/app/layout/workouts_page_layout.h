@@ -1,0 +1,79 @@
+#pragma once
+// The workouts page (pWorkouts: category buttons, search box, tool buttons,
+// filter combos, duration and media buttons, the grid sgExercises with its
+// scroll arrows), the downloads page (tiDownload with its stacked panels
+// pDownload1..4 and the content grid sgDownloads) and the two download
+// progress bars, which stand on the workouts page while content is fetched.
+// Each page is laid out only while it shows; otherwise its flag notes that
+// its opening must lay it out. Works on the geometry store only; main thread.
+
+#include <QString>
+
+#include <functional>
+
+class TGeometryStore;
+struct TLogicalRect;
+
+// The design values the rules read and never set (the rows' Y, the sizes of
+// the buttons), one table per page for the window and the tests.
+struct TWorkoutsPageDesign {
+  static constexpr float gridX = 10;
+  static constexpr float toolRowY = 8, categoryRowY = 45, filterRowY = 80, durationRowY = 98;
+  static constexpr float buttonHeight = 27, clearWidth = 32, rowHeight = 25;
+  static constexpr float filterX = 10, filterLabelWidth = 80;
+  static constexpr float raceHeight = 20;
+  static void seed(TGeometryStore& store);
+};
+
+struct TDownloadsPageDesign {
+  static constexpr float panel1Height = 50, panel3Y = 50, panel3Height = 40, panel4Y = 90,
+                         panel4Height = 40, panel2Y = 130;
+  static constexpr float margin = 10, buttonHeight = 32, barHeight = 27;
+  static constexpr float gridY = 105;
+  static void seed(TGeometryStore& store);
+};
+
+struct TWorkoutsPageLayoutPorts {
+  std::function<float()> xheight;
+  std::function<bool()> showVideos;            // cbConfigShowVideos
+  std::function<float()> gridRowHeight;        // getGridRowHeight
+  std::function<void()> moveExercisePanelToLayout;
+  std::function<void()> applyExerciseColumns;  // sgExercisesApplyStyleLookup
+  // The downloads grid: its columns, one column's width, the height of its
+  // row 0, its column filter's drop-down height, its look and its format.
+  std::function<int()> downloadsColumns;
+  std::function<void(float width)> setSingleColumnWidth;
+  std::function<float()> downloadsRow0Height;
+  std::function<void(int height)> setFilterDropDownHeight;
+  std::function<void()> applyDownloadsLook;
+  std::function<void()> formatDownloadsGrid;
+  // The progress handlers of the bars ("pbDownloadStep", "pbDownloadAll"):
+  // empty ones leave the store's rectangle as the routine set it.
+  std::function<void(const QString& bar, float x, float y)> setBarPosition;
+  std::function<void(const QString& bar, float width, float height)> setBarSize;
+};
+
+class TWorkoutsPageLayout {
+public:
+  TWorkoutsPageLayout(TGeometryStore& store, TWorkoutsPageLayoutPorts ports);
+
+  void myResizeExercises();
+  void resizeExerciseFilter();
+  void myResizeDownload();
+  // rearrangeDownloadProgress: both bars shown and placed on pWorkouts.
+  void rearrangeDownloadProgress();
+
+  bool needResizeExercises = false;
+  bool needResizeDownload = false;
+
+private:
+  void placeCategoryRow(float gx, float G);
+  void placeToolButtons(float gx);
+  void placeDurationRow(float gx, float G);
+  void placeHeader(float gx, float G);
+  void placeScrollArrows(float G);
+  void setBar(const QString& bar, const TLogicalRect& rect);
+
+  TGeometryStore& store;
+  TWorkoutsPageLayoutPorts ports;
+};

@@ -1,0 +1,41 @@
+#include "app/program/save_open_wiring.h"
+
+#include "app/layout/main_layout.h"
+#include "app/layout/save_open_layout.h"
+#include "app/layout/window_scale.h"
+#include "app/library/save_open_panel_widget.h"
+#include "ui/geometry_adapter.h"
+#include "ui/logical_geometry.h"
+
+#include <QWidget>
+
+TSaveOpenWiring::TSaveOpenWiring(TMainLayout& layout, TSaveOpenPanelWidget& widget)
+    : main(layout), widget(&widget) {
+  TGeometryStore& store = layout.store();
+  TSaveOpenDesign::seed(store);
+  store.setParent("pSaveOpen", "layout");
+  // The panel and its controls show and hide with the panel's mode.
+  layout.adapter().bind("pSaveOpen", &widget);
+  store.setPlacedOnly("pSaveOpen");
+  for (QWidget* child : widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->objectName().isEmpty() || !store.contains(child->objectName())) continue;
+    layout.adapter().bind(child->objectName(), child);
+    store.setPlacedOnly(child->objectName());
+  }
+  TSaveOpenLayoutPorts ports;
+  ports.xwidth = [&layout] { return layout.scale().getXWidth(); };
+  ports.xheight = [&layout] { return layout.scale().getXHeight(); };
+  ports.sideMenuExists = [&layout] { return layout.menu() != nullptr; };
+  ports.foldedMenuWidth = [&layout] { return layout.foldedMenuWidth(); };
+  layout_ = std::make_unique<TSaveOpenLayout>(store, std::move(ports));
+  layout.saveOpenRoutine = [this] { layout_->rearrangeSaveOpenPanel(); };
+  widget.setPlacement([this] {
+    layout_->rearrangeSaveOpenPanel();
+    main.commit();
+  });
+}
+
+TSaveOpenWiring::~TSaveOpenWiring() {
+  main.saveOpenRoutine = {};
+  if (widget) widget->setPlacement({});
+}

@@ -1,0 +1,338 @@
+#include "app/layout/connections_layout.h"
+
+#include "ui/logical_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using CD = TConnectionsDesign;
+
+// The Rider tab with both riders' controls at their design places; the tab
+// control is width + 8 wide so that pConnections gets `width`.
+struct TConnectionsRig {
+  TGeometryStore store;
+  bool active = true, shown = true, background = false, phone = false, rider2Checked = false;
+  int riders = 1;
+  TConnectionsRiderFacts one{true, true, "Road", "a@example.org", true};
+  TConnectionsRiderFacts two{false, true, "Road", "", false};
+  QStringList calls;
+  QString exerciseParent;
+  TConnectionsLayout layout{store, ports()};
+
+  explicit TConnectionsRig(float width = 1040, float height = 900) {
+    store.setRect("TabControl", {60, 0, width, height});
+    store.setRect("pExercise", {0, 0, width, 250});
+    store.setVisible("pExercise", false);
+    store.setRect("pReconnectSome", {0, 0, 400, 30});
+    store.setRect("rBackground", {0, 0, width, height});
+    store.setVisible("rBackground", false);
+    store.setVisible("cbConnectionsSearchFor", false);
+    CD::seed(store);
+    for (int r : {1, 2}) store.setVisible("cbConnectionsAutoLap" + QString::number(r), false);
+  }
+  TConnectionsLayoutPorts ports() {
+    TConnectionsLayoutPorts p;
+    p.pageActive = [this] { return active; };
+    p.tabShown = [this] { return shown; };
+    p.onBackground = [this] { return background; };
+    p.tabHeight = [this] { return store.height("TabControl") - 30; };
+    p.hideExercise = [this] { store.setVisible("pExercise", false); calls << "hideExercise"; };
+    p.setExerciseParent = [this](const QString& parent) { exerciseParent = parent; };
+    p.riderCount = [this] { return riders; };
+    p.rider = [this](int r) { return r == 1 ? one : two; };
+    p.phoneMode = [this] { return phone; };
+    p.rider2Checked = [this] { return rider2Checked; };
+    p.displayConnectionsMore = [this](int r) { calls << "more" + QString::number(r); };
+    p.showConnectionsLog = [this] { calls << "log"; };
+    p.updateSearchNewVisibility = [this] { calls << "search"; };
+    p.layoutDeviceSlots = [this] { calls << "slots"; };
+    p.layoutConnectionsButtons = [this] { calls << "buttons"; };
+    p.setShowReconnectInfo = [this](bool show) { calls << (show ? "info on" : "info off"); };
+    return p;
+  }
+  void twoRiders() {
+    riders = 2;
+    two = {true, true, "MTB", "", false};
+  }
+  std::map<QString, TLogicalRect> snapshot() const {
+    std::map<QString, TLogicalRect> all;
+    for (const QString& name : store.names()) all[name] = store.rect(name);
+    return all;
+  }
+};
+
+TEST(ConnectionsLayout, SinglePanelSharesItsSpareByTheDevicesWidth) {
+  struct TCase { float panel, profile, values, devices, gap; };
+  const TCase cases[] = {{1000, 300 + 60 / 7.0f, 160 + 60 / 7.0f, 420 + 480 / 7.0f, 120 / 7.0f},
+                         {2000, 300 + 620 / 6.0f, 160 + 620 / 6.0f, 920, 2 * 620 / 6.0f},
+                         // 450 to 500: devices grow by two units.
+                         {1100, 300 + 170 / 6.0f, 160 + 170 / 6.0f, 470 + 340 / 6.0f, 170 / 6.0f},
+                         // 500 to 700: gaps of one and a half units.
+                         {1400, 300 + 320 / 6.0f, 160 + 320 / 6.0f, 620 + 320 / 6.0f, 480 / 6.0f}};
+  for (const TCase& c : cases) {
+    TConnectionsRig rig(c.panel + 40);
+    rig.layout.rearrangeConnections({});
+    SCOPED_TRACE(c.panel);
+    const TGeometryStore& s = rig.store;
+    ASSERT_FLOAT_EQ(s.width("pConnections1"), c.panel);
+    EXPECT_NEAR(s.width("pConnections1General"), c.profile, 1e-3);
+    EXPECT_NEAR(s.width("pConnections1Values"), c.values, 1e-3);
+    EXPECT_NEAR(s.width("pConnections1Devices"), c.devices, 1e-3);
+    EXPECT_NEAR(s.x("pConnections1Values") - c.profile, c.gap, 1e-3);
+    EXPECT_NEAR(s.x("pConnections1Devices") + c.devices, c.panel, 1e-2);
+    EXPECT_FALSE(s.visible("pConnections2"));
+    EXPECT_FLOAT_EQ(s.y("eConnectionsWeight1"), 81);
+    EXPECT_TRUE(s.visible("lConnectionsBMI1"));
+  }
+  // The two worked examples of the page, rounded as the rider sees them.
+  TConnectionsRig rig(1040);
+  rig.layout.rearrangeConnections({});
+  EXPECT_NEAR(rig.layout.widths(1).profile, 308.6, 0.05);
+  EXPECT_NEAR(rig.layout.widths(1).values, 168.6, 0.05);
+  EXPECT_NEAR(rig.layout.widths(1).devices, 488.6, 0.05);
+  EXPECT_NEAR(rig.layout.widths(1).gap, 17.1, 0.05);
+}
+
+TEST(ConnectionsLayout, TwoPanelsStackProfileAndValuesLeftOfTheDevices) {
+  // Panels 600 wide: (P - 4) / 2 - 5 = 600.
+  TConnectionsRig rig(1214);
+  rig.twoRiders();
+  rig.layout.rearrangeConnections({});
+  const TGeometryStore& s = rig.store;
+  for (int r : {1, 2}) {
+    const QString n = QString::number(r);
+    EXPECT_TRUE(s.visible("pConnections" + n));
+    EXPECT_FLOAT_EQ(s.width("pConnections" + n), 600);
+    EXPECT_FLOAT_EQ(s.width("pConnections" + n + "General"), 300);
+    EXPECT_EQ(s.rect("pConnections" + n + "Values"), (TLogicalRect{0, 271, 300, 72}));
+    EXPECT_EQ(s.rect("pConnections" + n + "Devices"), (TLogicalRect{300, 0, 300, 271}));
+    EXPECT_FLOAT_EQ(s.height("pConnections" + n), 343);
+    EXPECT_FALSE(s.visible("lConnectionsBMI" + n));
+    EXPECT_FALSE(s.visible("btConnections" + n + "DevicesSetup"));
+    EXPECT_FLOAT_EQ(s.y("cbConnectionsRiderDist" + n), 240);
+  }
+  EXPECT_FLOAT_EQ(s.x("pConnections2"), 2 + 600 + 5);
+}
+
+TEST(ConnectionsLayout, WhichRiderShows) {
+  struct TCase {
+    const char* label;
+    bool bikeAndRunner, rider2Checked, phone;
+    QString sender;
+    bool panel1, panel2;
+  };
+  const TCase cases[] = {
+      {"two bike riders", false, false, false, {}, true, true},
+      {"bike and runner, rider 2 ticked", true, true, false, {}, false, true},
+      {"bike and runner, rider 2 not ticked", true, false, false, {}, true, false},
+      {"phone mode", false, false, true, {}, true, false},
+      {"rider 2's button", false, false, false, "btWizardConfigureRider2", false, true},
+      {"profile sync window", false, false, false, "profileSync", true, false},
+  };
+  for (const TCase& c : cases) {
+    TConnectionsRig rig(1400);
+    rig.twoRiders();
+    if (c.bikeAndRunner) rig.two = {true, false, "Runner", "", false};
+    rig.rider2Checked = c.rider2Checked;
+    rig.phone = c.phone;
+    rig.layout.rearrangeConnections(c.sender);
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(rig.store.visible("pConnections1"), c.panel1);
+    EXPECT_EQ(rig.store.visible("pConnections2"), c.panel2);
+    if (c.panel1 != c.panel2) {
+      const QString shown = c.panel1 ? "pConnections1" : "pConnections2";
+      EXPECT_FLOAT_EQ(rig.store.x(shown), 20);
+      EXPECT_FLOAT_EQ(rig.store.width(shown), 1400 - 40);
+    }
+  }
+  // The panel itself as sender opens its more-sensors view.
+  TConnectionsRig rig;
+  rig.layout.rearrangeConnections("pConnections1");
+  EXPECT_TRUE(rig.calls.contains("more1"));
+}
+
+TEST(ConnectionsLayout, AreaBelowTheExercisePanelOrOnTheBackground) {
+  TConnectionsRig rig;
+  rig.layout.rearrangeConnections({});
+  EXPECT_EQ(rig.store.rect("pConnections"), (TLogicalRect{0, 0, 1040, 870}));
+  EXPECT_EQ(rig.store.parent("pConnections"), "tiConnections");
+  rig.store.setVisible("pExercise", true);
+  rig.layout.rearrangeConnections({});
+  EXPECT_FLOAT_EQ(rig.store.y("pConnections"), 250);
+  EXPECT_FLOAT_EQ(rig.store.height("pConnections"), 870 - 250);
+  EXPECT_EQ(rig.store.parent("pExercise"), "tiConnections");
+  EXPECT_EQ(rig.exerciseParent, "CONNECTIONS");
+  // The first profile: centred on the background, the ride panel hidden.
+  rig.background = true;
+  rig.store.setVisible("rBackground", true);
+  rig.layout.rearrangeConnections({});
+  EXPECT_EQ(rig.store.parent("pConnections"), "rBackground");
+  EXPECT_EQ(rig.store.rect("pConnections"), (TLogicalRect{104, 30, 832, 840}));
+  EXPECT_FALSE(rig.store.visible("pExercise"));
+  EXPECT_EQ(rig.store.rect("pConnectionsSetup"), rig.store.rect("pConnections"));
+}
+
+TEST(ConnectionsLayout, ProgressBarOnThePageOrInTheReconnectRow) {
+  TConnectionsRig rig;
+  rig.layout.rearrangeConnections({});
+  const TGeometryStore& s = rig.store;
+  EXPECT_EQ(s.parent("pbConnections"), "pConnections");
+  const float barY = s.y("pConnections1") + s.height("pConnections1") + 60;
+  EXPECT_FLOAT_EQ(s.y("pbConnections"), barY);
+  EXPECT_FLOAT_EQ(s.x("btConnectionsTip") + s.width("btConnectionsTip"), 1040 - 2);
+  EXPECT_FLOAT_EQ(s.x("pbConnections") + s.width("pbConnections"), s.x("btConnectionsTip") - 5);
+  EXPECT_FLOAT_EQ(s.y("btConnectionsTip") + s.height("btConnectionsTip"), barY + 27);
+  EXPECT_FLOAT_EQ(s.y("mConnections"), barY + 32);
+  EXPECT_TRUE(rig.calls.contains("info off"));
+  // The search row shows: the bar moves down under it.
+  rig.store.setVisible("cbConnectionsSearchFor", true);
+  rig.layout.positionConnectionsProgress();
+  EXPECT_FLOAT_EQ(s.y("pbConnections"), barY + 30);
+  // The page away: the bar fills the reconnect row.
+  rig.shown = false;
+  rig.layout.positionConnectionsProgress();
+  EXPECT_EQ(s.parent("pbConnections"), "pReconnectSome");
+  EXPECT_EQ(s.rect("pbConnections"), (TLogicalRect{0, 0, 400, 30}));
+}
+
+TEST(ConnectionsLayout, LogNeverShorterThan100) {
+  for (float height : {500.0f, 900.0f}) {
+    TConnectionsRig rig(1040, height);
+    rig.layout.rearrangeConnections({});
+    const TGeometryStore& s = rig.store;
+    const float free = s.height("pConnections") - s.y("mConnections") - 3;
+    EXPECT_FLOAT_EQ(s.height("mConnections"), std::max(free, 100.0f)) << height;
+  }
+}
+
+TEST(ConnectionsLayout, NarrowProfileSettlesAtOnce) {
+  // Two panels of 500: profile blocks 250 wide. The profile block is the
+  // same from the first pass on; the values and slot labels read places
+  // the profile and slot steps set later, so the page settles on pass 2.
+  TConnectionsRig rig(1014);
+  rig.twoRiders();
+  rig.layout.rearrangeConnections({});
+  ASSERT_FLOAT_EQ(rig.store.width("pConnections1General"), 250);
+  EXPECT_FLOAT_EQ(rig.store.x("eConnectionsRider1"), 250 - 135 - 5);
+  EXPECT_FLOAT_EQ(rig.store.width("eConnectionsRider1"), 250 - 110 - 5);
+  const auto first = rig.snapshot();
+  rig.layout.rearrangeConnections({});
+  const auto second = rig.snapshot();
+  rig.layout.rearrangeConnections({});
+  for (int r : {1, 2})
+    for (const QString& name : CD::profileControls(r))
+      EXPECT_EQ(rig.store.rect(name), first.at(name)) << name.toStdString();
+  for (const auto& [name, rect] : rig.snapshot())
+    EXPECT_EQ(rect, second.at(name)) << name.toStdString();
+}
+
+TEST(ConnectionsLayout, HiddenPageOnlyNotesItsLayout) {
+  TConnectionsRig rig;
+  rig.active = false;
+  rig.layout.myResizeConnections({});
+  EXPECT_TRUE(rig.layout.needResizeConnections);
+  EXPECT_TRUE(rig.calls.isEmpty());
+  rig.active = true;
+  rig.layout.myResizeConnections({});
+  EXPECT_FALSE(rig.layout.needResizeConnections);
+  // The owners' routines run after the blocks are placed, in this order.
+  EXPECT_EQ(rig.calls, (QStringList{"log", "search", "slots", "info off", "buttons"}));
+}
+
+TEST(ConnectionsLayout, SetupAndCloudIconsOfASinglePanel) {
+  struct TCase { bool setup; QString email; bool setupShown, cloudShown; };
+  const TCase cases[] = {{true, "a@example.org", true, true}, {false, "a@example.org", false, true},
+                         {true, "", true, false}};
+  for (const TCase& c : cases) {
+    TConnectionsRig rig;
+    rig.one.hasSetupDetails = c.setup;
+    rig.one.email = c.email;
+    rig.layout.rearrangeConnections({});
+    const TGeometryStore& s = rig.store;
+    EXPECT_EQ(s.visible("btConnections1DevicesSetup"), c.setupShown);
+    EXPECT_EQ(s.visible("btConnections1Cloud"), c.cloudShown);
+    const float setupX = s.x("btConnections1DevicesSetup");
+    EXPECT_FLOAT_EQ(setupX + CD::iconSize, s.width("pConnections1Devices") - 1);
+    EXPECT_FLOAT_EQ(s.x("btConnections1Cloud"), c.setupShown ? setupX - CD::iconSize - 15 : setupX);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool insideOf(const TLogicalRect& inner, const TLogicalRect& outer) {
+  constexpr float e = 1e-3f;
+  return inner.x >= -e && inner.y >= -e && inner.x + inner.width <= outer.width + e &&
+         inner.y + inner.height <= outer.height + e;
+}
+
+bool overlapping(const TLogicalRect& a, const TLogicalRect& b) {
+  constexpr float e = 1e-3f;
+  return a.x < b.x + b.width - e && b.x < a.x + a.width - e && a.y < b.y + b.height - e &&
+         b.y < a.y + a.height - e;
+}
+
+}  // namespace
+
+// Windows from 1024x600 to 3440x1440 at zoom 100 and 150, in phone mode and
+// with one or two riders: the blocks stay inside their panels and apart, the
+// panels inside the area, no size below 0, and the second pass is the last
+// that changes anything.
+TEST(ConnectionsLayout, InvariantsOverTheWindowMatrix) {
+  const QSize windows[] = {{1024, 600}, {1280, 800}, {1920, 1080}, {2560, 1440}, {3440, 1440}};
+  for (const QSize window : windows)
+    for (float zoom : {1.0f, 1.5f})
+      for (int riders : {1, 2})
+        for (bool phone : {false, true}) {
+          const float xwidth = float(window.width()) / zoom;
+          const float xheight = float(window.height()) / zoom;
+          TConnectionsRig rig(xwidth - 61 - 8, xheight);
+          if (riders == 2) rig.twoRiders();
+          rig.phone = phone;
+          rig.layout.rearrangeConnections({});
+          rig.layout.rearrangeConnections({});
+          const auto second = rig.snapshot();
+          rig.layout.rearrangeConnections({});
+          SCOPED_TRACE(QString("%1x%2 zoom %3 riders %4 phone %5")
+                           .arg(window.width()).arg(window.height()).arg(double(zoom))
+                           .arg(riders).arg(phone).toStdString());
+          const TGeometryStore& s = rig.store;
+          for (const auto& [name, rect] : rig.snapshot()) {
+            EXPECT_EQ(rect, second.at(name)) << name.toStdString();
+            if (!s.visible(name)) continue;
+            if (name.startsWith("pConnections") || name == "mConnections" ||
+                name == "pbConnections") {
+              EXPECT_GE(rect.width, 0) << name.toStdString();
+              EXPECT_GE(rect.height, 0) << name.toStdString();
+            }
+          }
+          const bool both = riders == 2 && !phone;
+          EXPECT_EQ(s.visible("pConnections2"), both);
+          for (int r = 1; r <= (both ? 2 : 1); ++r) {
+            const QString p = "pConnections" + QString::number(r);
+            EXPECT_TRUE(insideOf(s.rect(p), s.rect("pConnections"))) << p.toStdString();
+            const QString blocks[] = {p + "General", p + "Values", p + "Devices"};
+            for (const QString& block : blocks) {
+              EXPECT_TRUE(insideOf(s.rect(block), s.rect(p))) << block.toStdString();
+              for (const QString& other : blocks)
+                if (block < other) {
+                  EXPECT_FALSE(overlapping(s.rect(block), s.rect(other)))
+                      << block.toStdString() << " " << other.toStdString();
+                }
+            }
+            // The profile rows stay inside their block.
+            for (const QString& control : CD::profileControls(r))
+              if (s.visible(control)) {
+                EXPECT_TRUE(insideOf(s.rect(control), s.rect(p + "General"))) << control.toStdString();
+              }
+          }
+          if (both) {
+            EXPECT_FALSE(overlapping(s.rect("pConnections1"), s.rect("pConnections2")));
+          }
+          EXPECT_GE(s.height("mConnections"), 100);
+        }
+}
