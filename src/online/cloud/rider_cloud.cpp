@@ -67,10 +67,14 @@ void TRiderCloud::prepareRiderInfo(TRider& rider) {
 void TRiderCloud::checkSendRiderXML() {
   bool any = false;
   for (const auto& rider : ports.riders()) {
-    if (!rider->sendRiderXML) continue;
+    {
+      // The Rider tab marks riders from the save's thread.
+      TRiderGuard guard(TRiderLock::mutex());
+      if (!rider->sendRiderXML) continue;
+      // The mark is set again when the write fails.
+      rider->sendRiderXML = false;
+    }
     mlog::info("Prepare start write rider info");
-    // The mark is set again when the write fails.
-    rider->sendRiderXML = false;
     prepareRiderInfo(*rider);
     any = true;
   }
@@ -159,7 +163,7 @@ void TRiderCloud::onInsert(const TCloudResult& r) {
   } else if (!r.success) {
     mlog::info("csRider-Insert not successful: " + r.resultText);
     // The rider goes with the next upload again.
-    if (front && front->rider) front->rider->sendRiderXML = true;
+    if (front && front->rider) markAgain(*front->rider);
   }
   if (!riderInfoList.empty()) {
     mlog::info("csRiderDSInsert² (" + QString::number(riderInfoList.size()) + ")");
@@ -179,16 +183,21 @@ void TRiderCloud::onUpdated(const TCloudResult& r) {
   std::unique_ptr<TRiderInfo> written = std::move(pendingWrite);
   if (!r.success) {
     mlog::info("csRider-Update not successful: " + r.resultText);
-    if (written && written->rider) written->rider->sendRiderXML = true;
+    if (written && written->rider) markAgain(*written->rider);
   } else if (state == TCSRiderDSTable::WRITE_RIDER && r.affected == 0 && written && written->rider) {
     // The row is gone (deleted on another computer): the next upload looks
     // the rider up again instead of updating nothing for ever.
     mlog::info("csRider-Update found no row " + written->id);
     if (written->rider->dbID == written->id) written->rider->dbID.clear();
-    written->rider->sendRiderXML = true;
+    markAgain(*written->rider);
   }
   if (state == TCSRiderDSTable::DELETE_RIDER) return;
   processRiderInfo();
+}
+
+void TRiderCloud::markAgain(TRider& rider) {
+  TRiderGuard guard(TRiderLock::mutex());
+  rider.sendRiderXML = true;
 }
 
 void TRiderCloud::monthlyMark() {

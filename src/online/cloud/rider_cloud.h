@@ -117,6 +117,7 @@ private:
   void applySync(const std::vector<TCloudRow>& rows);
   void writeQueried(const TCloudResult& r);
   void monthlyMark();
+  static void markAgain(TRider& rider);
   TCloudValues rowValues(const TRiderInfo& entry, bool withLinks) const;
   TCloudDataStore& ds() { return helper.csRiderDS(); }
   QDateTime now() const { return ports.now ? ports.now() : QDateTime::currentDateTime(); }
