@@ -134,7 +134,7 @@ TEST(RiderInfo, WorkoutPlanInfo) {
   TConfigList parsed;
   parsed.readFromString(rider.getWorkoutplanInfo(cloudSettings()));
   EXPECT_EQ(entryValue(parsed, "entry0"), "C1;one.sptx;2024-02-03 04:05;3600;3500");
-  EXPECT_EQ(entryValue(parsed, "entry1"), ";two/x.sptx;2024-02-04 05:06;60;61");
+  EXPECT_EQ(entryValue(parsed, "entry1"), ";two&#124;x.sptx;2024-02-04 05:06;60;61");
 }
 
 TEST(RiderInfo, ShortInfo) {
