@@ -20,6 +20,15 @@ namespace {
 
 constexpr int kProfileCodeQuestion = 134;
 
+// The host's name; "?" when it cannot be told.
+QString cloudComputerName() {
+  try {
+    return TStringUtils::getComputerName();
+  } catch (const std::exception&) {
+    return QStringLiteral("?");
+  }
+}
+
 TRider* cloudPanelRider(TConnectionsPageWiring& connections, int panel) {
   TConnectionsPage* page = connections.page();
   return page ? page->rider(panel) : nullptr;
@@ -37,7 +46,7 @@ QString TCloudProfilesWiring::knownEmailAddress(const QString& toolEmailAddress,
 
 TCloudProfilesWiring::TCloudProfilesWiring(TCloudProfilesParts parts) : p(std::move(parts)) {
   TAppContext& c = p.context;
-  const QString computer = TStringUtils::getComputerName();
+  const QString computer = cloudComputerName();
   if (c.myCloudHelper && p.handlers) {
     tokens_ = std::make_unique<TPlatformTokenCloud>(*c.myCloudHelper, *p.handlers,
                                                     TPlatformTokenPorts{[this] { markConnectionsChanged(); }});
@@ -108,6 +117,8 @@ void TCloudProfilesWiring::wireConnections() {
         });
       });
   p.pagePorts.sendMarkedRiders = [this] {
+    // Every tab change leaves the Rider tab's panel: it closes as its button would.
+    if (panel_ && panel_->isVisible()) panel_->btSyncCloseClick();
     if (riders_ && p.context.riderList) riders_->checkSendRiderXML();
   };
   p.ops.cloud.showProfileSync = [this](TRider* rider) { showProfileSync(rider, false); };
@@ -207,7 +218,7 @@ void TCloudProfilesWiring::showProfileSync(TRider* rider, bool afterQuery) {
       if (p.saveConfiguration) p.saveConfiguration();
     };
     sp.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
-    sp.thisComputerName = TStringUtils::getComputerName();
+    sp.thisComputerName = cloudComputerName();
     panel_ = std::make_unique<TFProfileSync>(&p.window, std::move(sp));
   }
   panel_->translate(rider, true, riders_->rows());
