@@ -57,15 +57,8 @@ void readRiderInfoBody(TRider& rider, const QString& text, const QHash<QString, 
   const int weight = TRiderInfoTexts::numberAfter(text, "weight>");
   const int height = TRiderInfoTexts::numberAfter(text, "height>");
   if (maxBPM <= 0 && ftp <= 0 && weight <= 0 && height <= 0) return;
-  const TRiderDetails* now = rider.getRiderDetails(TRiderClock::now());
-  if (now && now->maxBPM == maxBPM && now->ftp == ftp && now->weight == weight && now->height == height) return;
-  auto details = std::make_unique<TRiderDetails>();
-  details->date = TRiderClock::now();
-  details->maxBPM = maxBPM;
-  details->ftp = ftp;
-  details->weight = weight;
-  details->height = height;
-  rider.riderDetailsList.push_back(std::move(details));
+  // A new dated entry unless the values now in force are the same.
+  rider.checkForNewRiderDetails(maxBPM, ftp, weight, height);
 }
 
 void readRiderInfoPlan(TRider& rider, const QString& workoutplanInfo) {
