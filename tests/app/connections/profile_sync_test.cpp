@@ -2,6 +2,7 @@
 // linked, the link lists it writes when a profile is linked or unlinked, and
 // what closing it after a change uploads and switches.
 
+#include "app/connections/cloud_connections.h"
 #include "app/connections/profile_sync_panel.h"
 #include "model/rider/rider_list.h"
 #include "online/cloud/rider_cloud.h"
@@ -151,6 +152,33 @@ TEST_F(ProfileSyncPanelTest, ForbiddingAndClosingClearsTheLinksAndUploads) {
   panel->translate(rider.get(), true, {});
   panel->btSyncCloseClick();
   EXPECT_EQ(uploaded, QStringList{"A"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CloudConnections, ATokenWriteFromTheSaveThreadRunsOnTheMainThread) {
+  TCloudConnections cloud;
+  TRiderList riders;
+  // Not connected yet: the call is only logged, nothing runs.
+  cloud.writePlatformTokens(riders);
+  bool onMain = false;
+  int writes = 0;
+  QStringList deleted;
+  cloud.connect(
+      [&](TRiderList& list) {
+        onMain = TMainThread::isMainThread() && &list == &riders;
+        ++writes;
+      },
+      [&](const QString& dbID) { deleted << dbID; }, {});
+  TWorkerThread save([&] { cloud.writePlatformTokens(riders); });
+  ASSERT_TRUE(save.waitFor());
+  ASSERT_TRUE(TMainThread::waitFor([&] { return writes == 1; }, std::chrono::seconds(60)));
+  EXPECT_TRUE(onMain);
+  cloud.processDeleteRider("17");
+  EXPECT_EQ(deleted, QStringList{"17"});
+  cloud.setSendRiderXMLNext(1);  // no marking function: nothing happens
 }
 
 }  // namespace
