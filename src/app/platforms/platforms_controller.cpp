@@ -202,6 +202,11 @@ void TPlatformsController::upload(const std::shared_ptr<TTraining>& training, in
     case int(TPlatformBits::kStrava): uploadTrainingStrava(training, QString()); return;
     case int(TPlatformBits::kGarmin): uploadTrainingGarmin(training); return;
     case int(TPlatformBits::kPolar): uploadTrainingPolar(training); return;
+    case int(TPlatformBits::kLeaderboard):
+      if (!uploadTrainingToLeaderboard) break;
+      uploadTrainingToLeaderboard(training);
+      endUpload();
+      return;
     default: break;
   }
   const TPlatformMarkRow* row = TPlatformBits::markOf(uploadType);

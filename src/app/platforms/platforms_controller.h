@@ -79,6 +79,9 @@ public:
   void uploadTrainingPolar(const std::shared_ptr<TTraining>& training);
   // startUploadTraining := false: the next queued upload may be asked.
   void endUpload();
+  // The result of a leaderboard workout (bit 0x2) goes to the cloud's
+  // leaderboard; set by the program once the cloud is wired.
+  std::function<void(const std::shared_ptr<TTraining>& training)> uploadTrainingToLeaderboard;
 
   // ---- the sign-in ----------------------------------------------------------------
   // After every page load of the sign-in view.

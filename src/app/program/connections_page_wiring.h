@@ -6,7 +6,7 @@
 // first activation, once the riders and the connections file are read.
 // Main thread, except the save, which any thread may run.
 
-#include "app/connections/connections_cloud.h"
+#include "app/connections/cloud_connections.h"
 #include "app/connections/connections_page.h"
 #include "app/connections/connections_page_values.h"
 #include "app/connections/connections_save.h"
@@ -57,7 +57,7 @@ public:
   TConnectionsSave* save() { return save_.get(); }
   TConnectionsPage* page() { return page_.get(); }
   TRiderProfiles* profiles() { return profiles_.get(); }
-  TRecordingConnectionsCloud& cloud() { return cloud_; }
+  TCloudConnections& cloud() { return cloud_; }
 
   // ---- IPagePorts: the rider page -------------------------------------------------------
   bool connectionsInfoVisible() const override;
@@ -83,7 +83,7 @@ private:
   void wireDeviceChoice();
 
   TConnectionsPageWiringParts parts_;
-  TRecordingConnectionsCloud cloud_;
+  TCloudConnections cloud_;
   TConnectionsPageValues values_;
   std::unique_ptr<TConnectionsSave> save_;
   std::unique_ptr<TConnectionsPage> page_;

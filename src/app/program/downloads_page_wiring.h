@@ -58,6 +58,9 @@ public:
   // tiDownloadClick from elsewhere (content mode, or the cloud's modes).
   void open(TDownloadsMode mode);
 
+  // csStellarDS's events by state; null without a cloud helper.
+  TStellarDSHandlers* stellarHandlers() { return handlers.get(); }
+
 private:
   void wireHooks();
   void wireCloud();

@@ -42,6 +42,7 @@
 #include "app/program/ride_screen_wiring.h"
 #include "app/program/app_context.h"
 #include "app/connections/connections_save.h"
+#include "app/program/cloud_profiles_wiring.h"
 #include "app/program/connections_page_wiring.h"
 #include "app/shell/crash_resume.h"
 #include "app/program/device_setup_wiring.h"
@@ -1316,6 +1317,21 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        [&platforms](int row, int column, const QString& indexCell) {
          platforms.planned().platformClick(row, column, indexCell);
        }});
+  // The riders' cloud rows: platform logins, profiles and their panel, and
+  // leaderboard results.
+  TCloudProfilesWiring cloudProfiles({context, window, connectionsPage, help.shellPagePorts(), answers.ops(),
+                                      downloadsPage.stellarHandlers(),
+                                      [&context, &startup] {
+                                        context.shell.configSaveBits |= 1;
+                                        startup.btConfigSaveClick();
+                                      },
+                                      [&trainingStore](TTraining& training) {
+                                        return trainingStore.saveInPlace(training);
+                                      }});
+  if (TLeaderboardCloud* board = cloudProfiles.leaderboard())
+    platforms.controller().uploadTrainingToLeaderboard = [board](const std::shared_ptr<TTraining>& training) {
+      board->uploadTrainingToLeaderboard(training);
+    };
   std::unique_ptr<TPlannedDownloadsBar> plannedBar;
   {
     // The planned workouts of a platform on the downloads page.
@@ -1480,6 +1496,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     // The stored devices of the active riders connect in the background.
     rideValues.firstActivation();
     connectionsPage.firstActivation();
+    cloudProfiles.afterStart();
     rideValues.riderPanels().configureRiderDisplay();
     // The riders are known now: the start page looks for their journals.
     if (layout.store().visible("pWizard")) startPage.greeting().displayRiderHello();

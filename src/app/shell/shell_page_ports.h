@@ -72,6 +72,11 @@ public:
   bool connectionsInfoVisible() const override {
     return riderPage && riderPage->connectionsInfoVisible();
   }
+  // The marked riders go to the cloud (the cloud's profile rows fill it).
+  std::function<void()> sendMarkedRiders;
+  void checkSendRiderXML() override {
+    if (sendMarkedRiders) sendMarkedRiders();
+  }
   int riderCount() const override { return riderPage ? riderPage->riderCount() : 0; }
   void displayConnectionsMore(int rider) override {
     if (riderPage) riderPage->displayConnectionsMore(rider);

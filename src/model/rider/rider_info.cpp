@@ -17,10 +17,11 @@ namespace {
 constexpr int kCloudEmailKey = 6819;
 
 // A value of a "key=value|" text. The cloud splits the text at every "|", so a
-// "|" inside a value would start a piece of its own.
+// "|" inside a value is written as its character reference; readers unescape
+// the values and get it back.
 QString pieceValue(const QString& value) {
   QString text = value;
-  return text.replace('|', '/');
+  return text.replace("|", "&#124;");
 }
 
 void addPiece(QString& text, const QString& key, const QString& value) {

@@ -141,6 +141,16 @@ TEST_F(PlatformsControllerTest, PlatformsNotBuiltYetFreeTheQueue) {
   EXPECT_TRUE(rig.fake.requests().isEmpty());
 }
 
+TEST_F(PlatformsControllerTest, ALeaderboardResultGoesToTheCloudsLeaderboardAndFreesTheQueue) {
+  std::vector<std::shared_ptr<TTraining>> sent;
+  c.uploadTrainingToLeaderboard = [&sent](const std::shared_ptr<TTraining>& t) { sent.push_back(t); };
+  rig.startUploadTraining = true;
+  c.upload(rig.training, 0x2);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], rig.training);
+  EXPECT_FALSE(rig.startUploadTraining);
+}
+
 TEST_F(PlatformsControllerTest, PlatformPagesOpenThroughTheUrlOpener) {
   c.openPlatformPage("STRAVA");
   c.openPlatformPage("nonsense");

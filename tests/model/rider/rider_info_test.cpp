@@ -91,11 +91,12 @@ TEST(RiderInfo, SeparatorsInValuesCannotInjectPieces) {
   rider.pwrZones = zoneList("", {{0, 55, -1, -1}}, "Z|1");
   TConfigList parsed;
   parsed.readFromString(rider.getRiderInfo(cloudSettings()));
-  EXPECT_EQ(entryValue(parsed, "name"), "Eve/email=evil");
+  // A "|" travels as its character reference, which readers unescape.
+  EXPECT_EQ(entryValue(parsed, "name"), "Eve&#124;email=evil");
   EXPECT_EQ(entryValue(parsed, "email"), scrambleToHex("", 6819));
-  EXPECT_EQ(entryValue(parsed, "favorits"), "a/ftp>1");
+  EXPECT_EQ(entryValue(parsed, "favorits"), "a&#124;ftp>1");
   EXPECT_EQ(entryValue(parsed, "displayConfig"), "x=y");
-  EXPECT_EQ(entryValue(parsed, "pwr0"), "Z/1\\0\\55%");
+  EXPECT_EQ(entryValue(parsed, "pwr0"), "Z&#124;1\\0\\55%");
   EXPECT_EQ(entryValue(parsed, "ftp>1"), "<missing>");
 }
 
@@ -133,7 +134,7 @@ TEST(RiderInfo, WorkoutPlanInfo) {
   TConfigList parsed;
   parsed.readFromString(rider.getWorkoutplanInfo(cloudSettings()));
   EXPECT_EQ(entryValue(parsed, "entry0"), "C1;one.sptx;2024-02-03 04:05;3600;3500");
-  EXPECT_EQ(entryValue(parsed, "entry1"), ";two/x.sptx;2024-02-04 05:06;60;61");
+  EXPECT_EQ(entryValue(parsed, "entry1"), ";two&#124;x.sptx;2024-02-04 05:06;60;61");
 }
 
 TEST(RiderInfo, ShortInfo) {
