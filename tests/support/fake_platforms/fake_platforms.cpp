@@ -492,8 +492,11 @@ private:
       // The client's credentials come only as the answer to this challenge.
       const QByteArray expected =
           "Basic " + (TFakePlatforms::kClientId + ":" + TFakePlatforms::kClientSecret).toUtf8().toBase64();
-      if (r.headers.value("authorization") != expected)
-        return {401, "{}", "application/json", {}};
+      if (r.headers.value("authorization") != expected) {
+        TFakeAnswer challenge{401, "{}"};
+        challenge.challenge = "Basic realm=\"humango\"";
+        return challenge;
+      }
     }
     QString grant;
     if (const TFakeField* field = r.field("grant_type")) grant = QString::fromUtf8(field->value);
