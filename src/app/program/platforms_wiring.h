@@ -5,7 +5,10 @@
 // and duties that reach them.
 
 #include "app/platforms/planned_downloads.h"
+#include "app/platforms/platform_chooser.h"
+#include "app/platforms/platform_token_verification.h"
 #include "app/platforms/platforms_controller.h"
+#include "online/platforms/platform_token_cloud.h"
 #include "app/shell/url_opener.h"
 
 #include <QPointer>
@@ -15,6 +18,7 @@
 
 class TAnswerWiring;
 class TAppContext;
+class TConnectionsPage;
 class TPageController;
 class TSignInView;
 class TSpindoraF;
@@ -59,8 +63,14 @@ public:
   TPlannedDownloads& planned() { return *planned_; }
   std::shared_ptr<TPlannedDownloads> plannedShared() { return planned_; }
   IUrlOpener& urlOpener() { return urls; }
-  // The upload answers (36, 37, 41, 116) reach the controller.
+  // The upload answers (36, 37, 41, 116) reach the controller; 111's rows
+  // reach the e-mail check of the tokens' cloud copy.
   void wireAnswers(TAnswerWiring& answers);
+  // The Rider tab is built: its platform fields open the chooser.
+  void attachChooser(TConnectionsPage& page);
+  TPlatformTokenVerification& tokenVerification() { return *verification_; }
+  // The cloud's token table (an in-memory stand-in until the cloud client has it).
+  TMemoryTokenCloud& tokenCloud() { return tokenCloud_; }
 
 private:
   TPlatformsWiringParts parts;
@@ -68,4 +78,7 @@ private:
   std::unique_ptr<TSignInBrowser> browser;
   std::unique_ptr<TPlatformsController> controller_;
   std::shared_ptr<TPlannedDownloads> planned_;
+  TMemoryTokenCloud tokenCloud_;
+  std::unique_ptr<TPlatformTokenVerification> verification_;
+  std::unique_ptr<TPlatformChooser> chooser_;
 };

@@ -810,6 +810,25 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                               exercisePanel.duties().state.startUploadTraining, selectionRef,
                               storeServices.saveConnections});
   platforms.wireAnswers(answers);
+  // The tokens' cloud copy: written with the connections, the e-mail check
+  // started by "Store platform token", its Cancel unticking the box.
+  connectionsPage.cloud().tokenTable = [&platforms](TRiderList& riders) {
+    platforms.tokenCloud().writePlatformTokens(riders);
+  };
+  {
+    TPreferencePorts& preference = settings.preferences().wiredPorts();
+    preference.startTokenVerification = [&platforms] {
+      platforms.tokenVerification().verifyEmailForPlatformTokens();
+    };
+    preference.storeTokensKey = [&context, &connectionsPage](bool on) {
+      context.configList.storeBooleanValue("StoreTokens", on);
+      connectionsPage.setStoreTokens(on);
+    };
+    answers.ops().platforms.storeTokensOff = [&settings, &connectionsPage] {
+      settings.preferences().setTick("cbConfigStoreTokens", false);
+      connectionsPage.setStoreTokens(false);
+    };
+  }
   {
     TPlannedDownloadsPorts& planned = platforms.planned().ports();
     planned.rider = riderAt;
@@ -1451,6 +1470,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     // The stored devices of the active riders connect in the background.
     rideValues.firstActivation();
     connectionsPage.firstActivation();
+    if (TConnectionsPage* page = connectionsPage.page()) platforms.attachChooser(*page);
     rideValues.riderPanels().configureRiderDisplay();
     // The riders are known now: the start page looks for their journals.
     if (layout.store().visible("pWizard")) startPage.greeting().displayRiderHello();
