@@ -228,6 +228,31 @@ void TPlatformsController::upload(const std::shared_ptr<TTraining>& training, in
 
 // ---- Strava ----------------------------------------------------------------------------------
 
+TRider* TPlatformsController::uploadRider(const std::shared_ptr<TTraining>& training,
+                                          bool alreadySent, const QString& fitFile) {
+  if (!training || alreadySent || fitFile.isEmpty()) {
+    endUpload();
+    return nullptr;
+  }
+  if (!QFileInfo::exists(fitFile)) {
+    mlog::info("fit-File don\u00B4t exists");
+    endUpload();
+    return nullptr;
+  }
+  TRider* rider = riderOf(training);
+  if (!rider) {
+    QString id;
+    {
+      TTrainingGuard guard(training->mutex());
+      id = training->riderID;
+    }
+    if (p.questions)
+      p.questions->showInfo(translation::get(2108, "Rider unknown") + ": " + id, TInfoType::error);
+    endUpload();
+  }
+  return rider;
+}
+
 void TPlatformsController::uploadTrainingStrava(const std::shared_ptr<TTraining>& training,
                                                 const QString& code) {
   TStravaJob job;
@@ -243,27 +268,8 @@ void TPlatformsController::uploadTrainingStrava(const std::shared_ptr<TTraining>
     job.dynamicGPXIncluded = training->dynamicGPXIncluded;
     job.uploaded = training->uploadedToPlatform;
   }
-  if (!training || (job.uploaded & TPlatformBits::kStrava) || job.fitFile.isEmpty()) {
-    endUpload();
-    return;
-  }
-  if (!QFileInfo::exists(job.fitFile)) {
-    mlog::info("fit-File don\u00B4t exists");
-    endUpload();
-    return;
-  }
-  job.rider = riderOf(training);
-  if (!job.rider) {
-    QString id;
-    {
-      TTrainingGuard guard(training->mutex());
-      id = training->riderID;
-    }
-    if (p.questions)
-      p.questions->showInfo(translation::get(2108, "Rider unknown") + ": " + id, TInfoType::error);
-    endUpload();
-    return;
-  }
+  job.rider = uploadRider(training, job.uploaded & TPlatformBits::kStrava, job.fitFile);
+  if (!job.rider) return;
   job.training = training;
   job.code = code;
   job.riderPlatforms = job.rider->useTrainingDataPlatform;
@@ -308,25 +314,9 @@ void TPlatformsController::uploadTrainingPlatform(const std::shared_ptr<TTrainin
     job.durationMs = training->durationBrutto;
     uploaded = training->uploadedToPlatform;
   }
-  if (!platform || !training || (uploaded & bit) || job.fitFile.isEmpty()) {
-    endUpload();
-    return;
-  }
-  if (!QFileInfo::exists(job.fitFile)) {
-    mlog::info("fit-File don\u00B4t exists");
-    endUpload();
-    return;
-  }
-  job.rider = riderOf(training);
+  job.rider = platform ? uploadRider(training, uploaded & bit, job.fitFile) : nullptr;
   if (!job.rider) {
-    QString id;
-    {
-      TTrainingGuard guard(training->mutex());
-      id = training->riderID;
-    }
-    if (p.questions)
-      p.questions->showInfo(translation::get(2108, "Rider unknown") + ": " + id, TInfoType::error);
-    endUpload();
+    if (!platform) endUpload();
     return;
   }
   job.training = training;

@@ -107,6 +107,10 @@ private:
   void fillRunPorts();
   void finishRoutine(TUploadOutcome outcome);
   TRider* riderOf(const std::shared_ptr<TTraining>& training);
+  // The rider of a training to send, else null with the queue freed (nothing
+  // to send, no FIT file, or an unknown rider, which is shown).
+  TRider* uploadRider(const std::shared_ptr<TTraining>& training, bool alreadySent,
+                      const QString& fitFile);
 
   TPlatformsPorts p;
   TPlatformRunPorts run;

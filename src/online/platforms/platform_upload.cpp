@@ -275,16 +275,6 @@ QString TPlatformUpload::fieldValue(const QString& spec, const TPlatformUploadJo
   return {};
 }
 
-TPlatformReply TPlatformUpload::sendToken(TPlatformRequest request) {
-  if (platform.humangoChallenge) {
-    const QUrl url(hosts.api);
-    request.challengeOrigin = url.scheme() + "://" + url.authority();
-    request.challengeUser = hosts.clientId;
-    request.challengePassword = hosts.clientSecret;
-  }
-  return http.send(request);
-}
-
 namespace {
 
 QByteArray uploadHeaderValue(const QString& spec, const TPlatformHosts& hosts) {
@@ -308,13 +298,14 @@ QString uploadNormalised(const QString& body) {
 
 }  // namespace
 
-TPlatformUpload::TStep TPlatformUpload::exchangeCode(const TPlatformUploadJob& job) {
-  mlog::info("get new " + QString(platform.logName) + " refreshToken");
+TPlatformReply TPlatformUpload::sendToken(
+    const char* path, const std::vector<const char*>& fieldSpecs,
+    const std::vector<std::pair<const char*, const char*>>& headers, const TPlatformUploadJob& job) {
   TPlatformRequest request;
   request.method = "POST";
-  QString url = uploadHostOf(platform.tokenHost, hosts) + QString(platform.tokenPath).replace("{key}", hosts.tokenKey);
+  QString url = uploadHostOf(platform.tokenHost, hosts) + QString(path).replace("{key}", hosts.tokenKey);
   QList<QPair<QString, QString>> fields;
-  for (const char* spec : platform.exchangeFields) {
+  for (const char* spec : fieldSpecs) {
     const QString text = spec;
     fields.append({text.section('=', 0, 0), fieldValue(text, job)});
   }
@@ -322,15 +313,28 @@ TPlatformUpload::TStep TPlatformUpload::exchangeCode(const TPlatformUploadJob& j
   if (platform.tokenForm == TForm::multipart) {
     for (const auto& [name, value] : fields) request.multipart.append({name, value.toUtf8(), {}, {}});
   } else if (platform.tokenForm == TForm::query) {
+    // The fields travel in the address; the body stays empty.
     url += "?" + QString::fromLatin1(TPlatformHttp::encodeForm(fields));
     request.contentType = "application/x-www-form-urlencoded";
   } else {
     request.urlEncoded = fields;
   }
   request.url = QUrl(url);
-  for (const auto& [name, value] : platform.tokenHeaders)
-    request.headers.append({name, uploadHeaderValue(value, hosts)});
-  const TPlatformReply reply = sendToken(request);
+  for (const auto& [name, value] : headers) request.headers.append({name, uploadHeaderValue(value, hosts)});
+  if (platform.humangoChallenge) {
+    const QUrl url(hosts.api);
+    request.challengeOrigin = url.scheme() + "://" + url.authority();
+    request.challengeUser = hosts.clientId;
+    request.challengePassword = hosts.clientSecret;
+  }
+  return http.send(request);
+}
+
+
+TPlatformUpload::TStep TPlatformUpload::exchangeCode(const TPlatformUploadJob& job) {
+  mlog::info("get new " + QString(platform.logName) + " refreshToken");
+  const TPlatformReply reply =
+      sendToken(platform.tokenPath, platform.exchangeFields, platform.tokenHeaders, job);
   if (!reply.answered) {
     using TRaise = TUploadDescriptor::TExchangeRaise;
     if (platform.exchangeRaise == TRaise::information) {
@@ -367,29 +371,10 @@ TPlatformUpload::TStep TPlatformUpload::refresh(const TPlatformUploadJob& job) {
   mlog::info(platform.platform == TPlatform::Coros ? QString("refresh Coros bearer")
                                                    : "get new " + QString(platform.refreshLogName) +
                                                          " bearer");
-  TPlatformRequest request;
-  request.method = "POST";
-  QString url = uploadHostOf(platform.tokenHost, hosts) +
-                QString(platform.refreshPath ? platform.refreshPath : platform.tokenPath)
-                    .replace("{key}", hosts.tokenKey);
-  QList<QPair<QString, QString>> fields;
-  for (const char* spec : platform.refreshFields) {
-    const QString text = spec;
-    fields.append({text.section('=', 0, 0), fieldValue(text, job)});
-  }
-  using TForm = TUploadDescriptor::TTokenForm;
-  if (platform.tokenForm == TForm::multipart) {
-    for (const auto& [name, value] : fields) request.multipart.append({name, value.toUtf8(), {}, {}});
-  } else if (platform.tokenForm == TForm::query) {
-    url += "?" + QString::fromLatin1(TPlatformHttp::encodeForm(fields));
-    request.contentType = "application/x-www-form-urlencoded";
-  } else {
-    request.urlEncoded = fields;
-  }
-  request.url = QUrl(url);
-  const auto& headers = platform.refreshHeaders.empty() ? platform.tokenHeaders : platform.refreshHeaders;
-  for (const auto& [name, value] : headers) request.headers.append({name, uploadHeaderValue(value, hosts)});
-  const TPlatformReply reply = sendToken(request);
+  const TPlatformReply reply =
+      sendToken(platform.refreshPath ? platform.refreshPath : platform.tokenPath,
+                platform.refreshFields,
+                platform.refreshHeaders.empty() ? platform.tokenHeaders : platform.refreshHeaders, job);
   if (!reply.answered) {
     fail(platform.communication.get() + ": " + reply.error);
     return TStep::failed;
@@ -587,7 +572,6 @@ TUploadOutcome TPlatformUpload::upload(const TPlatformUploadJob& job, bool& retr
   switch (answer) {
     case TAnswer::success: return succeed(job);
     case TAnswer::signIn:
-    case TAnswer::signInAndAsk:
       // The platform refused the login: gone, sign in again (once).
       if (platform.platform == TPlatform::Intervals) {
         riders.setIntervalsAthletToken(QString(), job.rider);
@@ -602,7 +586,6 @@ TUploadOutcome TPlatformUpload::upload(const TPlatformUploadJob& job, bool& retr
       if (ports.saveConnections) ports.saveConnections();
       retry = true;
       return TUploadOutcome::failed;
-    case TAnswer::stopSilently: return TUploadOutcome::stopped;
     default: break;
   }
   fail(failureText);

@@ -93,7 +93,10 @@ private:
   QString fieldValue(const QString& spec, const TPlatformUploadJob& job) const;
   QString site(bool slash) const;
   QString refreshTokenOf(TRider* rider) const;
-  TPlatformReply sendToken(TPlatformRequest request);
+  // A token request of the platform's form: the fields of the specs in order.
+  TPlatformReply sendToken(const char* path, const std::vector<const char*>& fieldSpecs,
+                           const std::vector<std::pair<const char*, const char*>>& headers,
+                           const TPlatformUploadJob& job);
   void logResponse(const char* prefix, const TPlatformReply& reply, bool withStatusText) const;
 
   const TUploadDescriptor& platform;
@@ -156,15 +159,15 @@ struct TUploadDescriptor {
   TExchangeFailure exchangeFailure = TExchangeFailure::signIn;
   TExchangeRaise exchangeRaise = TExchangeRaise::authText;
   bool humangoChallenge = false;  // client credentials only by the server's challenge
-  bool exchangeIdHook = false;    // Intervals' athlete id, Coros' open id
   bool athleteLookUp = false;     // Athletica
 
   // Upload.
   // Builds the request; false when there is nothing to send (an error was shown).
   bool (*buildUpload)(const TPlatformUpload::TCall&, TPlatformRequest&) = nullptr;
-  // 0: success, else the outcome of a non-success answer (see the course).
-  enum class TAnswer { success, failure, signIn, signInAndAsk, stopSilently, retryWithoutId,
-                       second };
+  // What an upload answer means: done, question 41, the login refused (sign
+  // in again), the platform's id of the rider refused (cleared, the run
+  // starts again), or a second request follows (Suunto).
+  enum class TAnswer { success, failure, signIn, retryWithoutId, second };
   TAnswer (*judgeUpload)(const TPlatformUpload::TCall&, const TPlatformReply&) = nullptr;
   bool responseWithStatusText = true;
   // Only the training's whole set marks the upload button (else all uploads done).
