@@ -602,10 +602,8 @@ TUploadOutcome TPlatformUpload::succeed(const TPlatformUploadJob& job) {
   if (ports.saveTraining && !ports.saveTraining(*job.training))
     mlog::error(QString(platform.routine) + ": the training could not be saved");
   if (ports.progress) ports.progress(100, translation::get(1614, "Training-result uploaded"));
-  const bool mark = platform.markOnlyWhenSetsEqual
-                        ? uploaded == job.riderPlatforms
-                        : TPlatformBits::allUploadsDone(job.riderPlatforms, uploaded);
-  if (mark && ports.markUploadButton) ports.markUploadButton(platform.tag, platform.bitmap);
+  // The mark shows once every platform of the rider has the training.
+  if (TPlatformBits::allUploadsDone(job.riderPlatforms, uploaded) && ports.markUploadButton) ports.markUploadButton(platform.tag, platform.bitmap);
   if (ports.enableUploadButton) ports.enableUploadButton();
   return TUploadOutcome::done;
 }

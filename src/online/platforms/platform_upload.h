@@ -170,8 +170,6 @@ struct TUploadDescriptor {
   enum class TAnswer { success, failure, signIn, retryWithoutId, second };
   TAnswer (*judgeUpload)(const TPlatformUpload::TCall&, const TPlatformReply&) = nullptr;
   bool responseWithStatusText = true;
-  // Only the training's whole set marks the upload button (else all uploads done).
-  bool markOnlyWhenSetsEqual = false;
   const char* tag = "";
   const char* bitmap = "";
 };

@@ -249,7 +249,7 @@ std::vector<TUploadDescriptor> makeUploadDescriptors() {
     d.refreshFields = {"client_id", "client_secret", "grant_type=refresh_token", "refresh_token"};
     d.exchangeFailure = D::TExchangeFailure::ask; d.exchangeRaise = D::TExchangeRaise::uploadText;
     d.buildUpload = trainingPeaksRequest; d.judgeUpload = trainingPeaksAnswer;
-    d.markOnlyWhenSetsEqual = true; d.tag = "TP"; d.bitmap = "TrainingPeaks";
+    d.tag = "TP"; d.bitmap = "TrainingPeaks";
     add(d);
   }
   {

@@ -427,7 +427,7 @@ TEST_F(PlatformUploadTest, TrainingPeaksAnswer422MarksOnlyAnAlreadyProcessedFile
   fake.setScenario("trainingpeaksUpload", TFakeScenario::alreadyProcessed422);
   EXPECT_EQ(runUpload(0x4), TUploadOutcome::done);
   EXPECT_EQ(training->uploadedToPlatform, 0x4);
-  EXPECT_TRUE(marks.isEmpty()) << "the training's set differs from the rider's";
+  EXPECT_TRUE(marks.isEmpty()) << "the leaderboard's result is still to go";
   training->uploadedToPlatform = 0;
   fake.setScenario("trainingpeaksUpload", TFakeScenario::unprocessable422);
   EXPECT_EQ(runUpload(0x4), TUploadOutcome::failed);
@@ -473,6 +473,31 @@ TEST_F(PlatformUploadTest, TodaysPlanCompressesAboveOneHundredThousandBytes) {
     EXPECT_EQ(gunzip.exitCode(), 0);
     EXPECT_EQ(gunzip.readAllStandardOutput(), bytes);
   }
+}
+
+TEST_F(PlatformUploadTest, WahooSendsTheFileAsBase64InLinesOf76) {
+  giveLogin(0x20000, true);
+  QByteArray bytes(300, '\0');
+  for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 31);
+  writeFit(bytes);
+  ASSERT_EQ(runUpload(0x20000), TUploadOutcome::done);
+  const QList<TFakeRequest> uploads = fake.requestsTo("/pf/wahoo/v1/workout_file_uploads");
+  ASSERT_EQ(uploads.size(), 1);
+  const QByteArray value = uploads[0].field("workout_file_upload[file]")->value;
+  ASSERT_TRUE(value.startsWith("data:application/vnd.fit;base64,"));
+  const QList<QByteArray> lines = value.mid(32).split('\n');
+  ASSERT_GT(lines.size(), 1);
+  for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].size(), 77) << i;  // 76 and the carriage return
+    EXPECT_TRUE(lines[i].endsWith('\r'));
+  }
+  // The standard alphabet, padded, and the file back whole (the base64 tool decodes it).
+  QProcess base64;
+  base64.start("base64", {"-d", "-i"});
+  base64.write(value.mid(32));
+  base64.closeWriteChannel();
+  ASSERT_TRUE(base64.waitForFinished(30000));
+  EXPECT_EQ(base64.readAllStandardOutput(), bytes);
 }
 
 TEST_F(PlatformUploadTest, TodaysPlanValidBearerWithoutEmailSendsNoTokenRequest) {
