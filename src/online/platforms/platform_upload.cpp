@@ -553,7 +553,11 @@ TUploadOutcome TPlatformUpload::upload(const TPlatformUploadJob& job, bool& retr
   TAnswer answer = platform.judgeUpload(call, reply);
   if (answer == TAnswer::second) {
     const auto target = TPlatformAnswer::textValue(reply.text(), "url");
-    if (!target) return TUploadOutcome::stopped;  // nothing to send to
+    if (!target) {
+      // Accepted, but with nowhere to put the file: the training is not there.
+      fail(platform.failure.get() + ": " + QString::number(reply.status) + " - " + reply.text());
+      return TUploadOutcome::failed;
+    }
     TPlatformRequest put;
     put.method = "PUT";
     put.url = QUrl(*target);

@@ -587,11 +587,12 @@ TEST_F(PlatformUploadTest, CorosRefreshOkExtendsTheStoredBearerAndInvalidOpenIdS
   TRiderClock::set({});
 }
 
-TEST_F(PlatformUploadTest, SuuntoWithoutUploadAddressEndsSilently) {
+TEST_F(PlatformUploadTest, SuuntoWithoutUploadAddressIsAFailureNotASilence) {
   giveLogin(0x2000, true);
   fake.setScenario("suuntoUpload", TFakeScenario::noUploadUrl);
-  EXPECT_EQ(runUpload(0x2000), TUploadOutcome::stopped);
-  EXPECT_TRUE(failures.isEmpty());
+  EXPECT_EQ(runUpload(0x2000), TUploadOutcome::failed);
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_TRUE(failures[0].startsWith("Suunto-Upload not successful: 200 - "));
   EXPECT_EQ(training->uploadedToPlatform, 0);
   EXPECT_TRUE(fake.requestsTo("/pf/suunto/blob/").isEmpty());
 }
