@@ -197,8 +197,9 @@ TUploadOutcome TPlatformUpload::run(const TPlatformUploadJob& job) {
     mlog::info(QString(platform.display) + ": not configured");
     return TUploadOutcome::stopped;
   }
-  // A stopped upload ends at once: a second answer of the same kind would
-  // only repeat the first (bounded re-runs).
+  // A run starts again at most once (a platform refusing the rider's id, or
+  // the athlete look-up refusing a fresh bearer), so a platform that keeps
+  // refusing can't keep it going.
   int retries = 1;
   runBearer.clear();
   TPlatformUploadJob current = job;
