@@ -57,7 +57,9 @@ COMMANDS=(
   # the build: compiler, generator, cache, linker (cmake/Spindora.cmake)
   "cmake cmake" "ninja ninja-build" "ccache ccache" "c++ g++" "pkg-config pkg-config"
   "mold mold" "git git"
-  # the official FIT decoder of the export tests (tests/tools/fit-check)
+  # the official FIT decoder of the export tests (tests/tools/fit-check) and
+  # busboy, the platform tests' multipart reader (tests/tools/multipart-check);
+  # both installed by `npm ci` from their lock files with the test build
   "node nodejs" "npm npm"
   # X servers of the GL tests: Xvfb, and Xorg split into monitors
   # (scripts/xdummy-run.sh)
@@ -65,6 +67,7 @@ COMMANDS=(
   "Xorg xserver-xorg-core" "xrandr x11-xserver-utils" "cvt xcvt"
   # independent checkers of the files the program writes, and of its mails
   "xmllint libxml2-utils" "gpsbabel gpsbabel" "unzip unzip" "zip zip" "python3 python3"
+  "jq jq"
   "desktop-file-validate desktop-file-utils" "gunzip gzip" "base64 coreutils" "true coreutils"
   "ffmpeg ffmpeg" "ffprobe ffmpeg"
   # the spreadsheet that opens the training CSV export with its formulas

@@ -11,3 +11,6 @@ QString scrambleToHex(const QString& text, int key);
 // The text back; empty for "null", an empty or odd-length text, or a pair
 // that is not hexadecimal. Lower-case digits are accepted.
 QString unscrambleFromHex(const QString& hex, int key);
+
+// The key verified e-mail addresses are stored scrambled with.
+constexpr int kVerifiedEmailKey = 9148;

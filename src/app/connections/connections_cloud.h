@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <mutex>
 
 class TRiderList;
@@ -26,7 +27,12 @@ public:
 
 class TRecordingConnectionsCloud : public IConnectionsCloud {
 public:
-  void writePlatformTokens(TRiderList&) override { note("writePlatformTokens"); }
+  void writePlatformTokens(TRiderList& riders) override {
+    note("writePlatformTokens");
+    if (tokenTable) tokenTable(riders);
+  }
+  // Where the tokens go meanwhile (the program's in-memory token table).
+  std::function<void(TRiderList& riders)> tokenTable;
   void processDeleteRider(const QString& dbID) override { note("processDeleteRider " + dbID); }
   void setSendRiderXMLNext(int rider) override {
     std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 
 #include "app/shell/question_panel.h"
 #include "app/shell/url_opener.h"
+#include "foundation/date_time.h"
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
@@ -69,6 +70,11 @@ void TPlatformsController::fillRunPorts() {
       if (p.questions) p.questions->showQuestion(text, 41, 0);
     });
   };
+  run.showInfo = [this, weak](const QString& text) {
+    queueWhileAlive(weak, [this, text] {
+      if (p.questions) p.questions->showInfo(text, TInfoType::information);
+    });
+  };
   run.showError = [this, weak](const QString& text) {
     queueWhileAlive(weak, [this, text] {
       if (p.questions) p.questions->showInfo(text, TInfoType::error);
@@ -117,7 +123,8 @@ void TPlatformsController::fillRunPorts() {
       // Another sign-in that still waited is given up for this one.
       trainingToUpload = uploadInRun;
       pendingState = state;
-      waitingForStrava = true;
+      pendingVerifier.clear();
+      waitingBit = TPlatformBits::kStrava;
       mlog::info("Strava: sign-in in the browser tab");
       if (p.browser) p.browser->open(url);
       if (p.questions) p.questions->showQuestion(hint, 116, 0);
@@ -209,6 +216,15 @@ void TPlatformsController::upload(const std::shared_ptr<TTraining>& training, in
       return;
     default: break;
   }
+  if (const TUploadDescriptor* platform = TPlatformUpload::descriptorOf(uploadType)) {
+    if (platform->kind == TUploadDescriptor::TKind::none) {
+      // Its results reach it through the rider's Strava upload; nothing to send.
+      endUpload();
+      return;
+    }
+    uploadTrainingPlatform(training, uploadType, QString());
+    return;
+  }
   const TPlatformMarkRow* row = TPlatformBits::markOf(uploadType);
   mlog::info("Upload to " + (row ? QString::fromUtf8(row->label) : QString::number(uploadType)) +
              ": not available yet");
@@ -216,6 +232,31 @@ void TPlatformsController::upload(const std::shared_ptr<TTraining>& training, in
 }
 
 // ---- Strava ----------------------------------------------------------------------------------
+
+TRider* TPlatformsController::uploadRider(const std::shared_ptr<TTraining>& training,
+                                          bool alreadySent, const QString& fitFile) {
+  if (!training || alreadySent || fitFile.isEmpty()) {
+    endUpload();
+    return nullptr;
+  }
+  if (!QFileInfo::exists(fitFile)) {
+    mlog::info("fit-File don\u00B4t exists");
+    endUpload();
+    return nullptr;
+  }
+  TRider* rider = riderOf(training);
+  if (!rider) {
+    QString id;
+    {
+      TTrainingGuard guard(training->mutex());
+      id = training->riderID;
+    }
+    if (p.questions)
+      p.questions->showInfo(translation::get(2108, "Rider unknown") + ": " + id, TInfoType::error);
+    endUpload();
+  }
+  return rider;
+}
 
 void TPlatformsController::uploadTrainingStrava(const std::shared_ptr<TTraining>& training,
                                                 const QString& code) {
@@ -232,27 +273,8 @@ void TPlatformsController::uploadTrainingStrava(const std::shared_ptr<TTraining>
     job.dynamicGPXIncluded = training->dynamicGPXIncluded;
     job.uploaded = training->uploadedToPlatform;
   }
-  if (!training || (job.uploaded & TPlatformBits::kStrava) || job.fitFile.isEmpty()) {
-    endUpload();
-    return;
-  }
-  if (!QFileInfo::exists(job.fitFile)) {
-    mlog::info("fit-File don\u00B4t exists");
-    endUpload();
-    return;
-  }
-  job.rider = riderOf(training);
-  if (!job.rider) {
-    QString id;
-    {
-      TTrainingGuard guard(training->mutex());
-      id = training->riderID;
-    }
-    if (p.questions)
-      p.questions->showInfo(translation::get(2108, "Rider unknown") + ": " + id, TInfoType::error);
-    endUpload();
-    return;
-  }
+  job.rider = uploadRider(training, job.uploaded & TPlatformBits::kStrava, job.fitFile);
+  if (!job.rider) return;
   job.training = training;
   job.code = code;
   job.riderPlatforms = job.rider->useTrainingDataPlatform;
@@ -263,7 +285,7 @@ void TPlatformsController::uploadTrainingStrava(const std::shared_ptr<TTraining>
   }
   if (hasLogin) {
     // The sign-in is over: its hint goes.
-    waitingForStrava = false;
+    if (waitingBit == TPlatformBits::kStrava) waitingBit = 0;
     if (p.questions && p.questions->modalFollowUpYes() == 116) p.questions->btQuestionOKClick();
   }
   job.state = TSignInRedirect::newState();
@@ -279,6 +301,69 @@ void TPlatformsController::uploadTrainingStrava(const std::shared_ptr<TTraining>
     queueWhileAlive(weak, [this, outcome] { finishRoutine(outcome); });
     // The photo follows on the worker; the queue goes on meanwhile.
     if (outcome == TUploadOutcome::done) strava.sendPhoto(photo);
+  });
+}
+
+void TPlatformsController::uploadTrainingPlatform(const std::shared_ptr<TTraining>& training,
+                                                  qint64 bit, const QString& code) {
+  const TUploadDescriptor* platform = TPlatformUpload::descriptorOf(bit);
+  TPlatformUploadJob job;
+  qint64 uploaded = 0;
+  if (training) {
+    TTrainingGuard guard(training->mutex());
+    job.fitFile = platformTrainingFile(training->filename, ".fit");
+    job.garminFitFile = platformTrainingFile(training->filename, "_garmin.fit");
+    job.name = training->exercise;
+    job.sportType = training->sportType;
+    job.started = TDateTimeUtils::toQDateTime(training->started);
+    job.durationMs = training->durationBrutto;
+    uploaded = training->uploadedToPlatform;
+  }
+  job.rider = platform ? uploadRider(training, uploaded & bit, job.fitFile) : nullptr;
+  if (!job.rider) {
+    if (!platform) endUpload();
+    return;
+  }
+  job.training = training;
+  job.code = code;
+  job.riderName = job.rider->name;
+  job.email = job.rider->email;
+  job.riderPlatforms = job.rider->useTrainingDataPlatform;
+  if (!code.isEmpty()) {
+    // The sign-in is over: its hint goes; its proof key goes with the code.
+    job.proof.verifier = pendingVerifier;
+    if (waitingBit == bit) waitingBit = 0;
+    if (p.questions && p.questions->modalFollowUpYes() == 116) p.questions->btQuestionOKClick();
+  } else if (platform->proofKey) {
+    job.proof = TSignInProof::make();
+  }
+  job.state = platform->fixedState ? QString::fromLatin1(platform->fixedState)
+              : platform->proofKey ? job.proof.state
+              : platform->randomState ? TSignInRedirect::newState()
+                                      : QString();
+  uploadInRun = training;
+  // This run's ports: a sign-in it starts waits for this platform's redirect.
+  auto ports = std::make_shared<TPlatformRunPorts>(run);
+  const std::weak_ptr<bool> weak = alive;
+  const QString verifier = job.proof.verifier;
+  ports->signIn = [this, weak, bit, verifier](const QUrl& url, const QString& state,
+                                              const QString& hint) {
+    queueWhileAlive(weak, [this, url, state, hint, bit, verifier] {
+      trainingToUpload = uploadInRun;
+      pendingState = state;
+      pendingVerifier = verifier;
+      waitingBit = bit;
+      mlog::info("Upload: sign-in in the browser tab");
+      if (p.browser) p.browser->open(url);
+      if (p.questions) p.questions->showQuestion(hint, 116, 0);
+    });
+  };
+  const QString proxy = p.proxy ? p.proxy() : QString();
+  TRiderList* riders = p.riders();
+  worker->post([this, weak, job, proxy, riders, platform, ports] {
+    TPlatformUpload routine(*platform, p.endpoints, *riders, *ports, proxy);
+    const TUploadOutcome outcome = routine.run(job);
+    queueWhileAlive(weak, [this, outcome] { finishRoutine(outcome); });
   });
 }
 
@@ -304,27 +389,31 @@ void TPlatformsController::uploadTrainingPolar(const std::shared_ptr<TTraining>&
 // ---- the sign-in's redirect --------------------------------------------------------------------
 
 void TPlatformsController::browserDidFinishLoad(const QString& address) {
-  if (!waitingForStrava) return;
-  mlog::info("Wait for Strava: " + maskedAddress(address));
+  if (waitingBit == 0) return;
+  mlog::info("Wait for sign-in: " + maskedAddress(address));
   const QString code = TSignInRedirect::capture(
       address, {p.endpoints.redirect, p.endpoints.redirect2}, pendingState);
   if (code.isEmpty()) return;
   if (p.showTrainings) p.showTrainings();
   lastURL = maskedAddress(address);
-  mlog::info("Allow write to Strava with code " + maskToken(code));
+  mlog::info("Allow write with code " + maskToken(code));
   if (p.browser) p.browser->close();
-  waitingForStrava = false;
+  const qint64 bit = waitingBit;
+  waitingBit = 0;
   pendingState.clear();
   if (p.questions && p.questions->modalFollowUpYes() == 116) p.questions->btQuestionOKClick();
   const std::shared_ptr<TTraining> training = std::move(trainingToUpload);
   trainingToUpload.reset();
-  uploadTrainingStrava(training, code);
+  if (bit == TPlatformBits::kStrava) uploadTrainingStrava(training, code);
+  else uploadTrainingPlatform(training, bit, code);
+  pendingVerifier.clear();
 }
 
 void TPlatformsController::signInHintClosed() {
-  if (!waitingForStrava) return;
-  mlog::info("Strava: sign-in given up");
-  waitingForStrava = false;
+  if (waitingBit == 0) return;
+  mlog::info("Sign-in given up");
+  waitingBit = 0;
+  pendingVerifier.clear();
   pendingState.clear();
   trainingToUpload.reset();
   if (p.browser) p.browser->close();

@@ -15,6 +15,7 @@
 #include "online/platforms/hand_over.h"
 #include "online/platforms/platform_endpoints.h"
 #include "online/platforms/platform_run.h"
+#include "online/platforms/platform_upload.h"
 
 #include <QString>
 #include <QUrl>
@@ -77,6 +78,10 @@ public:
   void uploadTrainingStrava(const std::shared_ptr<TTraining>& training, const QString& code);
   void uploadTrainingGarmin(const std::shared_ptr<TTraining>& training);
   void uploadTrainingPolar(const std::shared_ptr<TTraining>& training);
+  // Every other platform of the upload table by its bit (uploadTrainingTrainingPeaks,
+  // uploadWahoo, ...); code: from the sign-in's redirect, else empty.
+  void uploadTrainingPlatform(const std::shared_ptr<TTraining>& training, qint64 bit,
+                              const QString& code);
   // startUploadTraining := false: the next queued upload may be asked.
   void endUpload();
   // The result of a leaderboard workout (bit 0x2) goes to the cloud's
@@ -88,7 +93,9 @@ public:
   void browserDidFinishLoad(const QString& address);
   // The rider closed the sign-in hint: a sign-in without its code is given up.
   void signInHintClosed();
-  bool waitForStravaLogin() const { return waitingForStrava; }
+  bool waitForStravaLogin() const { return waitingBit == 0x1; }
+  // The platform bit whose sign-in waits for its redirect, 0 for none.
+  qint64 waitingPlatform() const { return waitingBit; }
 
   // ---- the upload button's platform page -----------------------------------------
   void openPlatformPage(const QString& tag) override;
@@ -103,13 +110,18 @@ private:
   void fillRunPorts();
   void finishRoutine(TUploadOutcome outcome);
   TRider* riderOf(const std::shared_ptr<TTraining>& training);
+  // The rider of a training to send, else null with the queue freed (nothing
+  // to send, no FIT file, or an unknown rider, which is shown).
+  TRider* uploadRider(const std::shared_ptr<TTraining>& training, bool alreadySent,
+                      const QString& fitFile);
 
   TPlatformsPorts p;
   TPlatformRunPorts run;
   TPlatformHandOver handOver;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-  bool waitingForStrava = false;
+  qint64 waitingBit = 0;
   QString pendingState;
+  QString pendingVerifier;  // the proof key of the sign-in that waits
   std::shared_ptr<TTraining> trainingToUpload;
   std::shared_ptr<TTraining> uploadInRun;  // the training of the Strava run last handed over
   QString lastURL;

@@ -50,6 +50,13 @@ TCloudProfilesWiring::TCloudProfilesWiring(TCloudProfilesParts parts) : p(std::m
   if (c.myCloudHelper && p.handlers) {
     tokens_ = std::make_unique<TPlatformTokenCloud>(*c.myCloudHelper, *p.handlers,
                                                     TPlatformTokenPorts{[this] { markConnectionsChanged(); }});
+    struct TCloudTokenTable : IPlatformTokenCloud {
+      explicit TCloudTokenTable(TPlatformTokenCloud& cloud) : cloud(cloud) {}
+      void writePlatformTokens(TRiderList& riders) override { cloud.writePlatformTokens(riders); }
+      void readPlatformTokens(TRiderList& riders) override { cloud.readPlatformTokens(riders); }
+      TPlatformTokenCloud& cloud;
+    };
+    tokenTable_ = std::make_unique<TCloudTokenTable>(*tokens_);
     TLeaderboardPorts lb;
     lb.riders = [&c] { return c.riderList.get(); };
     lb.knownEmail = [this] { return knownEmailAddress(toolEmailAddress(), p.context.riderList.get()); };

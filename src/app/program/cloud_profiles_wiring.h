@@ -8,6 +8,7 @@
 #include "online/cloud/leaderboard_cloud.h"
 #include "online/cloud/platform_token_cloud.h"
 #include "online/cloud/rider_cloud.h"
+#include "online/platforms/platform_token_cloud.h"
 
 #include <functional>
 #include <memory>
@@ -40,6 +41,9 @@ public:
   // Verification, query, then the panel.
   void showProfileSync(TRider* rider, bool afterQuery);
   TLeaderboardCloud* leaderboard() { return leaderboard_.get(); }
+  // The token rows as the platforms' e-mail check reads them; null without
+  // a cloud helper.
+  IPlatformTokenCloud* tokenTable() { return tokenTable_.get(); }
   TRiderCloud* riderCloud() { return riders_.get(); }
 
   // getKnownEmailAddress: the installation address when valid, else the
@@ -55,6 +59,7 @@ private:
 
   TCloudProfilesParts p;
   std::unique_ptr<TPlatformTokenCloud> tokens_;
+  std::unique_ptr<IPlatformTokenCloud> tokenTable_;
   std::unique_ptr<TRiderCloud> riders_;
   std::unique_ptr<TLeaderboardCloud> leaderboard_;
   std::unique_ptr<TFProfileSync> panel_;

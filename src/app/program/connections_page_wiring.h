@@ -58,6 +58,8 @@ public:
   TConnectionsPage* page() { return page_.get(); }
   TRiderProfiles* profiles() { return profiles_.get(); }
   TCloudConnections& cloud() { return cloud_; }
+  // "Store platform token" ticked or unticked: the next save follows it.
+  void setStoreTokens(bool on) { storeTokens_ = on; }
 
   // ---- IPagePorts: the rider page -------------------------------------------------------
   bool connectionsInfoVisible() const override;

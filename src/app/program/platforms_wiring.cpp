@@ -1,11 +1,13 @@
 #include "app/program/platforms_wiring.h"
 
+#include "app/connections/connections_page.h"
 #include "app/history/training_selection.h"
 #include "app/history/training_store.h"
 #include "app/program/answer_wiring.h"
 #include "app/program/app_context.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/spindora_f.h"
+#include "foundation/email_utils.h"
 #include "foundation/mlog.h"
 #include "model/rider/rider_list.h"
 #include "model/training/training.h"
@@ -89,9 +91,43 @@ TPlatformsWiring::TPlatformsWiring(TPlatformsWiringParts parts) : parts(parts) {
   ports.showTrainings = [&pages = parts.pages] { pages.showPanel("tiTrainings"); };
   controller_ = std::make_unique<TPlatformsController>(std::move(ports));
   planned_ = std::make_shared<TPlannedDownloads>(std::move(planned), controller_->platformWorker());
+  tokenTable_.target = &tokenCloud_;
+  TPlatformTokenVerificationPorts tokens;
+  tokens.questions = &context.questions;
+  tokens.riders = [&context] { return context.riderList.get(); };
+  tokens.cloud = &tokenTable_;
+  tokens.storeTokens = [&context] { return context.configList.getBooleanValue("StoreTokens", false); };
+  tokens.verifiedEmailAddress = [&context] {
+    return context.configList.getStringValue("verifiedEmailAddress", "", false);
+  };
+  tokens.sendMail = [](const QString& receiver, const QString& subject, const QString& body,
+                       std::function<void(bool, const QString&)> done) {
+    // The outcome comes back to the main thread; the question carries the code.
+    TEMailUtils::sendHTMLEmailWithCallback(
+        receiver, subject, body, "", false, false, "", "", "", 0, 0,
+        [done] { done(TEMailUtils::mailSent(), TEMailUtils::mailErrorMessage()); }, true);
+  };
+  verification_ = std::make_unique<TPlatformTokenVerification>(std::move(tokens));
+}
+
+void TPlatformsWiring::attachChooser(TConnectionsPage& page) {
+  TPlatformChooserPorts ports;
+  ports.page = page.page();
+  ports.riders = [&context = parts.context] { return context.riderList.get(); };
+  ports.rider = [&page](int panel) { return page.rider(panel); };
+  ports.platformField = [&page](int panel) {
+    return page.control("cbConnectionsStrava" + TConnectionsPage::n(panel) + "X");
+  };
+  ports.riderPanel = [&page](int panel) {
+    return page.panelVisible(panel) ? page.control("pConnections" + TConnectionsPage::n(panel))
+                                    : nullptr;
+  };
+  ports.enableConnectionsSave = [&page] { page.markChanged(); };
+  chooser_ = std::make_unique<TPlatformChooser>(std::move(ports));
 }
 
 TPlatformsWiring::~TPlatformsWiring() {
+  chooser_.reset();
   // The worker goes first: no routine of the downloads runs after.
   controller_.reset();
   planned_.reset();
@@ -115,6 +151,10 @@ void TPlatformsWiring::wireAnswers(TAnswerWiring& answers) {
   answers.ops().platforms.signInHintClosed = [&c, planned = planned_.get()] {
     planned->signInHintClosed();
     c.signInHintClosed();
+  };
+  TPlatformTokenVerification& tokens = *verification_;
+  answers.ops().platforms.verifyEmailForPlatformTokens = [&tokens] {
+    tokens.verifyEmailForPlatformTokens();
   };
   TPlannedDownloads& planned = *planned_;
   answers.planOps().importTrainingPeaks = [&planned](const QStringList& lines, const QString& riderId,

@@ -5,7 +5,10 @@
 // and duties that reach them.
 
 #include "app/platforms/planned_downloads.h"
+#include "app/platforms/platform_chooser.h"
+#include "app/platforms/platform_token_verification.h"
 #include "app/platforms/platforms_controller.h"
+#include "online/platforms/platform_token_cloud.h"
 #include "app/shell/url_opener.h"
 
 #include <QPointer>
@@ -15,6 +18,7 @@
 
 class TAnswerWiring;
 class TAppContext;
+class TConnectionsPage;
 class TPageController;
 class TSignInView;
 class TSpindoraF;
@@ -59,8 +63,16 @@ public:
   TPlannedDownloads& planned() { return *planned_; }
   std::shared_ptr<TPlannedDownloads> plannedShared() { return planned_; }
   IUrlOpener& urlOpener() { return urls; }
-  // The upload answers (36, 37, 41, 116) reach the controller.
+  // The upload answers (36, 37, 41, 116) reach the controller; 111's rows
+  // reach the e-mail check of the tokens' cloud copy.
   void wireAnswers(TAnswerWiring& answers);
+  // The Rider tab is built: its platform fields open the chooser.
+  void attachChooser(TConnectionsPage& page);
+  TPlatformTokenVerification& tokenVerification() { return *verification_; }
+  // The cloud's token table: kept in memory until the cloud's own table is
+  // given (no cloud helper: it stays in memory).
+  TMemoryTokenCloud& tokenCloud() { return tokenCloud_; }
+  void useTokenCloud(IPlatformTokenCloud& cloud) { tokenTable_.target = &cloud; }
 
 private:
   TPlatformsWiringParts parts;
@@ -68,4 +80,13 @@ private:
   std::unique_ptr<TSignInBrowser> browser;
   std::unique_ptr<TPlatformsController> controller_;
   std::shared_ptr<TPlannedDownloads> planned_;
+  TMemoryTokenCloud tokenCloud_;
+  // What the e-mail check reads from: the memory table or the cloud's.
+  struct TTokenTable : IPlatformTokenCloud {
+    IPlatformTokenCloud* target = nullptr;
+    void writePlatformTokens(TRiderList& riders) override { target->writePlatformTokens(riders); }
+    void readPlatformTokens(TRiderList& riders) override { target->readPlatformTokens(riders); }
+  } tokenTable_;
+  std::unique_ptr<TPlatformTokenVerification> verification_;
+  std::unique_ptr<TPlatformChooser> chooser_;
 };

@@ -845,6 +845,25 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                               exercisePanel.duties().state.startUploadTraining, selectionRef,
                               storeServices.saveConnections});
   platforms.wireAnswers(answers);
+  // The tokens' cloud copy: written with the connections, the e-mail check
+  // started by "Store platform token", its Cancel unticking the box.
+  connectionsPage.cloud().tokenTable = [&platforms](TRiderList& riders) {
+    platforms.tokenCloud().writePlatformTokens(riders);
+  };
+  {
+    TPreferencePorts& preference = settings.preferences().wiredPorts();
+    preference.startTokenVerification = [&platforms] {
+      platforms.tokenVerification().verifyEmailForPlatformTokens();
+    };
+    preference.storeTokensKey = [&context, &connectionsPage](bool on) {
+      context.configList.storeBooleanValue("StoreTokens", on);
+      connectionsPage.setStoreTokens(on);
+    };
+    answers.ops().platforms.storeTokensOff = [&settings, &connectionsPage] {
+      settings.preferences().setTick("cbConfigStoreTokens", false);
+      connectionsPage.setStoreTokens(false);
+    };
+  }
   {
     TPlannedDownloadsPorts& planned = platforms.planned().ports();
     planned.rider = riderAt;
@@ -1328,6 +1347,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                       [&trainingStore](TTraining& training) {
                                         return trainingStore.saveInPlace(training);
                                       }});
+  // The platforms' e-mail check reads the tokens from the cloud's rows.
+  if (IPlatformTokenCloud* tokenTable = cloudProfiles.tokenTable())
+    platforms.useTokenCloud(*tokenTable);
+  else
+    mlog::info("Platform tokens: cloud not available, the token table is kept in memory");
   if (TLeaderboardCloud* board = cloudProfiles.leaderboard())
     platforms.controller().uploadTrainingToLeaderboard = [board](const std::shared_ptr<TTraining>& training) {
       board->uploadTrainingToLeaderboard(training);
@@ -1497,6 +1521,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     rideValues.firstActivation();
     connectionsPage.firstActivation();
     cloudProfiles.afterStart();
+    if (TConnectionsPage* page = connectionsPage.page()) platforms.attachChooser(*page);
     rideValues.riderPanels().configureRiderDisplay();
     // The riders are known now: the start page looks for their journals.
     if (layout.store().visible("pWizard")) startPage.greeting().displayRiderHello();

@@ -4,10 +4,9 @@
 // and in any case; an empty code, typed or expected, never matches. After
 // five wrong tries the code is spent: the caller voids it.
 
-#include <QString>
+#include "foundation/scramble.h"
 
-// The key verified e-mail addresses are stored scrambled with.
-constexpr int kVerifiedEmailKey = 9148;
+#include <QString>
 
 class TMailedCodeCheck {
 public:

@@ -67,9 +67,13 @@ TPlatformEndpoints TPlatformEndpoints::fromJson(const QByteArray& json, QString*
       return {};
     }
     const QJsonObject p = it.value().toObject();
-    endpoints.platforms.insert(it.key(), {p.value("auth").toString(), p.value("api").toString(),
-                                          p.value("web").toString(), p.value("clientId").toString(),
-                                          p.value("clientSecret").toString()});
+    TPlatformHosts hosts{p.value("auth").toString(), p.value("api").toString(),
+                         p.value("web").toString(), p.value("clientId").toString(),
+                         p.value("clientSecret").toString()};
+    hosts.tokenKey = p.value("tokenKey").toString();
+    hosts.uploadKey = p.value("uploadKey").toString();
+    hosts.subscriptionKey = p.value("subscriptionKey").toString();
+    endpoints.platforms.insert(it.key(), hosts);
   }
   if (error) error->clear();
   return endpoints;
@@ -96,12 +100,18 @@ TPlatformEndpoints TPlatformEndpoints::load(const QString& fallbackFile) {
 
 QByteArray TPlatformEndpoints::toJson() const {
   QJsonObject platformsObject;
-  for (auto it = platforms.begin(); it != platforms.end(); ++it)
-    platformsObject.insert(it.key(), QJsonObject{{"auth", it->auth},
-                                                 {"api", it->api},
-                                                 {"web", it->web},
-                                                 {"clientId", it->clientId},
-                                                 {"clientSecret", it->clientSecret}});
+  for (auto it = platforms.begin(); it != platforms.end(); ++it) {
+    QJsonObject hosts{{"auth", it->auth},
+                      {"api", it->api},
+                      {"web", it->web},
+                      {"clientId", it->clientId},
+                      {"clientSecret", it->clientSecret}};
+    // Keys only some platforms have.
+    if (!it->tokenKey.isEmpty()) hosts.insert("tokenKey", it->tokenKey);
+    if (!it->uploadKey.isEmpty()) hosts.insert("uploadKey", it->uploadKey);
+    if (!it->subscriptionKey.isEmpty()) hosts.insert("subscriptionKey", it->subscriptionKey);
+    platformsObject.insert(it.key(), hosts);
+  }
   return QJsonDocument(QJsonObject{{"redirect", redirect},
                                    {"redirect2", redirect2},
                                    {"platforms", platformsObject}})

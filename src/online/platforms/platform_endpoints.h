@@ -12,6 +12,9 @@
 //  "platforms": {"strava": {"auth": "https://...", "api": "https://...",
 //                           "web": "https://...", "clientId": "...",
 //                           "clientSecret": "..."}, ...}}
+// A platform may add "tokenKey", "uploadKey" (parts of its paths) and
+// "subscriptionKey". Tredict's and Intervals' "clientSecret" are kept
+// scrambled (scrambleToHex) and made plain for one request at a time.
 
 #include <QMap>
 #include <QString>
@@ -20,6 +23,8 @@
 struct TPlatformHosts {
   QString auth, api, web;
   QString clientId, clientSecret;
+  // Path keys of the token and upload addresses, an API subscription key.
+  QString tokenKey = {}, uploadKey = {}, subscriptionKey = {};
   bool configured() const { return !api.isEmpty() && !clientId.isEmpty(); }
 };
 

@@ -1,5 +1,6 @@
 #include "online/platforms/platform_http.h"
 
+#include <QAuthenticator>
 #include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -47,6 +48,23 @@ std::unique_ptr<QHttpMultiPart> platformMultipart(const QList<TPlatformFormField
 TPlatformReply TPlatformHttp::send(const TPlatformRequest& request) const {
   QNetworkAccessManager manager;
   if (proxy) manager.setProxy(*proxy);
+  if (!request.challengeOrigin.isEmpty()) {
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(&manager, &QNetworkAccessManager::authenticationRequired, &manager,
+                     [request, answered](QNetworkReply* challenged, QAuthenticator* auth) {
+                       const QUrl origin(request.challengeOrigin);
+                       const QUrl from = challenged->url();
+                       const bool sameOrigin =
+                           from.scheme() == origin.scheme() &&
+                           from.host().compare(origin.host(), Qt::CaseInsensitive) == 0 &&
+                           from.port(-1) == origin.port(-1);
+                       // Wrong credentials are not offered again and again.
+                       if (!sameOrigin || *answered) return;
+                       *answered = true;
+                       auth->setUser(request.challengeUser);
+                       auth->setPassword(request.challengePassword);
+                     });
+  }
   QNetworkRequest out(request.url);
   out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   for (const auto& [name, value] : request.headers) out.setRawHeader(name, value);

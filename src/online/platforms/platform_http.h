@@ -32,6 +32,9 @@ struct TPlatformRequest {
   QByteArray body;                                // else this body
   QByteArray contentType;                         // of the body
   int timeoutMs = 180000;
+  // Answers a server's authentication challenge once, and only when the
+  // challenge comes from this origin ("scheme://host:port").
+  QString challengeOrigin, challengeUser, challengePassword;
 };
 
 struct TPlatformReply {

@@ -16,6 +16,8 @@ struct TPlatformRunPorts {
   std::function<void(const QString& text)> failure;
   // An information of type error.
   std::function<void(const QString& text)> showError;
+  // An information of type information.
+  std::function<void(const QString& text)> showInfo;
   // The connections page's progress and status text.
   std::function<void(int percent, const QString& text)> progress;
   // The trainings page's date label shows text; restore() gives back the old one.

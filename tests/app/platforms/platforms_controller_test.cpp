@@ -1,5 +1,5 @@
-// The platforms controller: the upload question, the Strava upload with the
-// sign-in's redirect (the browser here a double), the flag that holds the
+// The platforms controller: the upload question, the Strava upload and the
+// other platforms' uploads with the sign-in's redirect (the browser here a double), the flag that holds the
 // upload queue, the hand-over and the platform pages.
 
 #include "platforms_test_support.h"
@@ -134,11 +134,53 @@ TEST_F(PlatformsControllerTest, FailureHoldsTheQueueUntilItsOk) {
   EXPECT_FALSE(rig.startUploadTraining);
 }
 
-TEST_F(PlatformsControllerTest, PlatformsNotBuiltYetFreeTheQueue) {
+TEST_F(PlatformsControllerTest, TrainerDayFreesTheQueueAndSendsNothing) {
   rig.startUploadTraining = true;
-  c.upload(rig.training, 0x4);
+  c.upload(rig.training, 0x8000);
   EXPECT_FALSE(rig.startUploadTraining);
   EXPECT_TRUE(rig.fake.requests().isEmpty());
+  EXPECT_EQ(rig.training->uploadedToPlatform, 0);
+}
+
+TEST_F(PlatformsControllerTest, OtherPlatformsSignInOnceAndResumeWithTheCode) {
+  const struct {
+    qint64 bit;
+    const char* uploadPath;
+    const char* tag;
+  } platforms[] = {{0x4, "/tp/v3/file", "TP"},
+                   {0x20000, "/pf/wahoo/v1/workout_file_uploads", "WA"},
+                   {0x2000, "/pf/suunto/v2/upload/", "SU"},
+                   {0x10000, "/pf/athletica/api/v1/athletes/57/sessions/logFiles", "AT"}};
+  for (const auto& p : platforms) {
+    SCOPED_TRACE(p.tag);
+    rig.rider->useTrainingDataPlatform = p.bit;
+    rig.startUploadTraining = true;
+    browser.opened.clear();
+    c.upload(rig.training, int(p.bit));
+    ASSERT_TRUE(rig.settle());
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(c.waitingPlatform(), p.bit);
+    EXPECT_EQ(rig.questions.modalFollowUpYes(), 116);
+    EXPECT_TRUE(rig.startUploadTraining);
+    const QString state = browser.state();
+    ASSERT_FALSE(state.isEmpty());
+    // Another state is no redirect of this sign-in.
+    c.browserDidFinishLoad(redirectWith("other-state", rig.fake.issueCode()));
+    EXPECT_EQ(c.waitingPlatform(), p.bit);
+    c.browserDidFinishLoad(redirectWith(state, rig.fake.issueCode()));
+    EXPECT_EQ(c.waitingPlatform(), 0);
+    ASSERT_TRUE(rig.settle());
+    ASSERT_EQ(rig.requestsAt(p.uploadPath), 1);
+    EXPECT_EQ(rig.training->uploadedToPlatform & p.bit, p.bit);
+    EXPECT_EQ(rig.button, QString("1 %1 %2").arg(TPlatformUpload::descriptorOf(p.bit)->bitmap, p.tag));
+    EXPECT_FALSE(rig.startUploadTraining);
+  }
+  // Athletica's code went with the verifier of its own sign-in.
+  const QString challenge = QUrlQuery(QUrl(browser.opened.last())).queryItemValue("code_challenge");
+  const QList<TFakeRequest> exchanges = rig.fake.requestsTo("/pf/athletica/oauth/token");
+  ASSERT_EQ(exchanges.size(), 1);
+  EXPECT_EQ(TSignInProof::challengeOf(QString::fromUtf8(exchanges[0].field("code_verifier")->value)),
+            challenge);
 }
 
 TEST_F(PlatformsControllerTest, ALeaderboardResultGoesToTheCloudsLeaderboardAndFreesTheQueue) {
@@ -156,7 +198,7 @@ TEST_F(PlatformsControllerTest, PlatformPagesOpenThroughTheUrlOpener) {
   c.openPlatformPage("nonsense");
   c.openPlatformPage("RU");
   EXPECT_EQ(rig.urls.urls(),
-            QStringList({rig.fake.base() + "/web/strava", "https://runalyze.com/dashboard"}));
+            QStringList({rig.fake.base() + "/web/strava", rig.fake.base() + "/pf/runalyze/dashboard"}));
 }
 
 TEST(PlatformsControllerHandOver, GarminAsks38AndHoldsTheQueue) {

@@ -6,6 +6,10 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QRandomGenerator>
+#include "foundation/scramble.h"
+#include "online/platforms/platform_upload.h"
+
+#include <QDateTime>
 #include <QTcpServer>
 #include <QUrlQuery>
 
@@ -121,6 +125,7 @@ struct TFakeAnswer {
   QByteArray contentType;
   QByteArray location;
   QByteArray cookie;
+  QByteArray challenge;  // WWW-Authenticate
 };
 
 TFakeAnswer failureAnswer(TFakeScenario scenario) {
@@ -172,6 +177,10 @@ protected:
     if (!answer.location.isEmpty())
       responder.write(answer.body, {{"Content-Type", answer.contentType}, {"Location", answer.location}},
                       status);
+    else if (!answer.challenge.isEmpty())
+      responder.write(answer.body,
+                      {{"Content-Type", answer.contentType}, {"WWW-Authenticate", answer.challenge}},
+                      status);
     else if (!answer.cookie.isEmpty())
       responder.write(answer.body, {{"Content-Type", answer.contentType}, {"Set-Cookie", answer.cookie}},
                       status);
@@ -195,6 +204,7 @@ private:
     if (path.startsWith("/api/v3/activities/") && path.endsWith("/upload_media")) return media(r);
     if (path.startsWith("/media/") && r.method == "PUT") return photo(r);
     if (path.startsWith("/tp/")) return trainingPeaks(r);
+    if (path.startsWith("/pf/")) return uploadPlatform(r);
     if (path.startsWith("/redirect"))
       return {200, "<html><body><p>Signed in.</p></body></html>", "text/html"};
     if (path.startsWith("/web/"))
@@ -380,6 +390,10 @@ private:
     if (path == "/oauth/token") return tpToken(r);
     if (!bearerOk(r) || r.headers.value("accept") != "application/json")
       return failureAnswer(TFakeScenario::unauthorized401);
+    if (path == "/v3/file" && r.method == "POST") {
+      if (!r.contentType.startsWith("application/json")) r.contractError = "content type " + r.contentType;
+      return uploadReceive(r, "trainingpeaks", path);
+    }
     if (path == "/v1/athlete/profile/zones") {
       const TFakeScenario scenario = state.take("tpZones");
       if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
@@ -452,6 +466,119 @@ private:
     return issueTokens(r, refresh, refresh ? "tpRefresh" : "tpToken");
   }
 
+  // ---- the other platforms' uploads ---------------------------------------------------
+  TFakeAnswer uploadPlatform(TFakeRequest& r) {
+    const QString key = r.path.section('/', 2, 2);
+    const QString rest = r.path.mid(4 + key.size());
+    if (rest.startsWith("/allow")) return uploadAllow(r);
+    if (rest.startsWith("/blob/")) return uploadBlob(r);
+    if (r.method == "POST" && rest.contains("token")) return uploadToken(r, key);
+    if (r.method == "GET" && !r.headers.contains("authorization") && !r.headers.contains("token"))
+      return allowPage("<input type='hidden' name='platform' value='" + key.toUtf8() +
+                       "'><input type='hidden' name='state' value='" +
+                       queryValue(r, "state").toHtmlEscaped().toUtf8() + "'>");
+    return uploadReceive(r, key, rest);
+  }
+  TFakeAnswer uploadAllow(TFakeRequest& r) {
+    const QString code = state.newToken("code");
+    state.codes.insert(code);
+    QString target = QString("http://127.0.0.1:%1/redirect/?").arg(state.port);
+    if (!queryValue(r, "state").isEmpty())
+      target += "state=" + QUrl::toPercentEncoding(queryValue(r, "state")) + "&";
+    return {302, {}, "text/html", (target + "code=" + code).toUtf8()};
+  }
+  TFakeAnswer uploadToken(TFakeRequest& r, const QString& key) {
+    if (key == "humango") {
+      // The client's credentials come only as the answer to this challenge.
+      const QByteArray expected =
+          "Basic " + (TFakePlatforms::kClientId + ":" + TFakePlatforms::kClientSecret).toUtf8().toBase64();
+      if (r.headers.value("authorization") != expected) {
+        TFakeAnswer challenge{401, "{}"};
+        challenge.challenge = "Basic realm=\"humango\"";
+        return challenge;
+      }
+    }
+    QString grant;
+    if (const TFakeField* field = r.field("grant_type")) grant = QString::fromUtf8(field->value);
+    else grant = queryValue(r, "grant_type");
+    auto given = [&r, this](const char* name) {
+      if (const TFakeField* field = r.field(QString::fromLatin1(name))) return QString::fromUtf8(field->value);
+      return queryValue(r, QString::fromLatin1(name));
+    };
+    const bool refresh = grant == "refresh_token";
+    const TFakeScenario scenario = state.take(key + (refresh ? "Refresh" : "Token"));
+    if (scenario == TFakeScenario::resultOk) return {200, R"({"result":"0000","message":"OK"})"};
+    if (scenario == TFakeScenario::noAccessToken) return {200, R"({"error":"none"})"};
+    if (scenario != TFakeScenario::ok && scenario != TFakeScenario::noRefreshToken &&
+        scenario != TFakeScenario::noExpiry)
+      return failureAnswer(scenario);
+    if (refresh) {
+      if (!state.refreshTokens.count(given("refresh_token"))) return failureAnswer(TFakeScenario::invalidGrant400);
+    } else if (!state.codes.erase(given("code"))) {
+      return failureAnswer(TFakeScenario::invalidGrant400);
+    }
+    const QString bearer = state.newToken("bearer");
+    const QString refreshToken = scenario == TFakeScenario::noRefreshToken ? QString() : state.newToken("refresh");
+    state.bearers.insert(bearer);
+    if (!refreshToken.isEmpty()) state.refreshTokens.insert(refreshToken);
+    const QString expiry = scenario == TFakeScenario::noExpiry ? QString() : QString(",\"expires_in\":3600");
+    const QString refreshMember =
+        refreshToken.isEmpty() ? QString() : ",\"refresh_token\":\"" + refreshToken + '"';
+    if (key == "pushinglimits") {
+      QString body = "{\"accessToken\":\"" + bearer + '"';
+      if (!refreshToken.isEmpty()) body += ",\"refreshToken\":\"" + refreshToken + '"';
+      if (scenario != TFakeScenario::noExpiry)
+        body += ",\"accessTokenExpiresAt\":\"" +
+                QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODateWithMs) + '"';
+      return {200, (body + "}").toUtf8()};
+    }
+    if (key == "finalsurge") return {200, ("{\"access_token\": \"" + bearer + "\"}").toUtf8()};
+    if (key == "intervals")
+      return {200, ("{\"access_token\":\"" + bearer + "\",\"athlete\":{\"id\":\"" +
+                    TFakePlatforms::kIntervalsAthlete + "\",\"name\":\"Anna\"}}").toUtf8()};
+    QString body = "{\"access_token\":\"" + bearer + '"' + refreshMember + expiry;
+    if (key == "coros") body += ",\"openId\":\"" + TFakePlatforms::kCorosOpenId + '"';
+    body += "}";
+    if (key == "humango") body.replace("\":", "\": ");
+    return {200, body.toUtf8()};
+  }
+  TFakeAnswer uploadBlob(TFakeRequest& r) {
+    if (r.method != "PUT" || r.headers.value("x-ms-blob-type") != "BlockBlob" ||
+        r.headers.contains("authorization")) {
+      r.contractError = "blob request";
+      return {400, "{}"};
+    }
+    return {201, {}};
+  }
+  TFakeAnswer uploadReceive(TFakeRequest& r, const QString& key, const QString& rest) {
+    const QByteArray bearer = key == "coros" ? r.headers.value("token")
+                                             : r.headers.value("authorization").mid(7);
+    if (!state.bearers.count(QString::fromUtf8(bearer))) {
+      r.contractError = "bearer";
+      return failureAnswer(TFakeScenario::unauthorized401);
+    }
+    if (key == "athletica" && rest == "/api/v1/athlete") {
+      const TFakeScenario scenario = state.take("athleticaAthlete");
+      if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
+      return {200, ("{\"id\":" + TFakePlatforms::kAthleticaId + ",\"name\":\"Anna\"}").toUtf8()};
+    }
+    const TFakeScenario scenario = state.take(key + "Upload");
+    switch (scenario) {
+      case TFakeScenario::ok: break;
+      case TFakeScenario::alreadyProcessed422:
+        return {422, R"({"message":"File already processed"})"};
+      case TFakeScenario::invalidOpenId: return {200, R"({"result":"1001","message":"invalid openid"})"};
+      case TFakeScenario::noUploadUrl: return {200, R"({"id":"u1"})"};
+      default: return failureAnswer(scenario);
+    }
+    if (key == "suunto")
+      return {200, QString(R"({"id":"u1","url":"http://127.0.0.1:%1/pf/suunto/blob/u1?sig=x"})")
+                       .arg(state.port).toUtf8()};
+    if (key == "coros") return {200, R"({"result":"0000","message":"OK"})"};
+    if (key == "trainingpeaks") return {201, R"({"Id":1})"};
+    return {201, R"({"id":1})"};
+  }
+
   TFakePlatforms::TState& state;
 };
 
@@ -490,9 +617,34 @@ TPlatformEndpoints TFakePlatforms::endpoints() const {
   e.redirect2 = base() + "/redirect2/";
   e.platforms.insert("strava", {base(), base(), base() + "/web/strava", kClientId, kClientSecret});
   e.platforms.insert("trainingpeaks", {base() + "/tp", base() + "/tp", base() + "/web/tp", kClientId, kClientSecret});
+  for (const QString& key : uploadPlatforms()) {
+    if (key == "trainingpeaks") continue;  // shares the "/tp" platform above
+    const QString host = base() + "/pf/" + key;
+    TPlatformHosts hosts{host, host, host, kClientId, kClientSecret};
+    if (key == "tredict") {
+      hosts.clientSecret = scrambleToHex(
+          QString::fromLatin1((kClientId + ":" + kClientSecret).toUtf8().toBase64()),
+          TPlatformUpload::kScrambleKey);
+      hosts.tokenKey = "tkKEY123";
+      hosts.uploadKey = "upKEY456";
+    }
+    if (key == "intervals") hosts.clientSecret = scrambleToHex(kClientSecret, TPlatformUpload::kScrambleKey);
+    if (key == "suunto") hosts.subscriptionKey = "00112233445566778899aabbccddeeff";
+    e.platforms.insert(key, hosts);
+  }
   e.platforms.insert("garmin", {{}, {}, base() + "/web/garmin", {}, {}});
   e.platforms.insert("polar", {{}, {}, base() + "/web/polar", {}, {}});
   return e;
+}
+
+const QStringList& TFakePlatforms::uploadPlatforms() {
+  static const QStringList keys = [] {
+    QStringList list;
+    for (const TUploadDescriptor& d : TPlatformUpload::descriptors())
+      if (d.kind != TUploadDescriptor::TKind::none) list << QString::fromLatin1(d.config);
+    return list;
+  }();
+  return keys;
 }
 
 void TFakePlatforms::setScenario(const QString& endpoint, TFakeScenario scenario, int times) {

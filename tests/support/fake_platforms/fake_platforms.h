@@ -7,6 +7,12 @@
 // TrainingPeaks (under "/tp"): "Allow" without login, its token endpoint
 // (multipart, code and refresh), the athlete's zones, the planned workouts
 // of a range and a workout's structure.
+// The other platforms' uploads (under "/pf/<platform>"): an "Allow" page
+// for any sign-in address, the token endpoints (codes single-use, refresh
+// tokens and bearers known, each platform's way of writing its answer),
+// Humango's authentication challenge, and an upload endpoint per platform
+// that keeps what it received (Suunto: the address of a blob store that
+// wants "x-ms-blob-type" and no bearer).
 // Each request is checked against the platform's contract (method, content
 // type, fields in order, bearer) and kept in the request log; a scenario per
 // endpoint makes the next answers fail in the ways platforms fail.
@@ -18,6 +24,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <memory>
@@ -45,7 +52,10 @@ struct TFakeRequest {
 };
 
 enum class TFakeScenario { ok, invalidGrant400, unauthorized401, forbidden403, unprocessable422,
-                           tooMany429, error500, conflict409, html, malformed, duplicate };
+                           tooMany429, error500, conflict409, html, malformed, duplicate,
+                           // the other platforms' own answers
+                           alreadyProcessed422, invalidOpenId, noUploadUrl, resultOk,
+                           noAccessToken, noRefreshToken, noExpiry };
 
 class TFakePlatformServer;
 
@@ -63,7 +73,8 @@ public:
 
   // The next answers of an endpoint ("token", "refresh", "upload", TrainingPeaks'
   // "tpToken", "tpRefresh", "tpZones", "tpList", "tpWorkout",
-  // "uploadStatus", "media", "photo"); the last one stays.
+  // "uploadStatus", "media", "photo"; the other platforms' "<platform>Token",
+  // "<platform>Refresh", "<platform>Upload", "<platform>Athlete").
   void setScenario(const QString& endpoint, TFakeScenario scenario, int times = 1);
   // Tokens the fake hands out and accepts.
   QString issueCode();               // as "Allow" would
@@ -90,6 +101,11 @@ public:
       R"("Length":{"Unit":"Second","Value":1200},"IntensityTarget":{"Unit":"PercentOfFtp","Value":90}},)"
       R"({"IntensityClass":"Rest","Name":"Easy","Type":"Step",)"
       R"("Length":{"Unit":"Second","Value":300},"IntensityTarget":{"Unit":"PercentOfFtp","Value":55}}]})";
+  // The platforms of the upload table, by their configuration key.
+  static const QStringList& uploadPlatforms();
+  static inline const QString kIntervalsAthlete = QStringLiteral("i4711");
+  static inline const QString kCorosOpenId = QStringLiteral("open-42");
+  static inline const QString kAthleticaId = QStringLiteral("57");
   static inline const QString kClientId = QStringLiteral("12345");
   static inline const QString kClientSecret = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
 

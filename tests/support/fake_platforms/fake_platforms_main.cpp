@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
     for (; printed < requests.size(); ++printed) {
       const TFakeRequest& r = requests[printed];
       QString line = QString::fromLatin1(r.method) + " " + r.path + " " + QString::number(r.status);
-      if (const TFakeField* file = r.field("file")) line += " file=" + file->fileName;
+      for (const char* part : {"file", "attachment", "sportFile"})
+        if (const TFakeField* file = r.field(part)) line += " file=" + file->fileName;
+      if (r.method != "GET") line += " bytes=" + QString::number(r.body.size());
       if (!r.contractError.isEmpty()) line += " CONTRACT: " + r.contractError;
       std::printf("%s\n", qPrintable(line));
     }
