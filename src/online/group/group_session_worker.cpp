@@ -24,7 +24,7 @@ qint64 userStatusColour(int userStatus, int position) {
     case 0: return 0xFFC0C0C0;
     case 1: return 0xFF90EE90;
     case 2: return 0xFF00FF00;
-    case 3: return position % 2 == 0 ? 0xFFFFFFE0 : -1;
+    case 3: return position % 2 == 0 ? qint64(0xFFFFFFE0) : qint64(-1);
     case 4: return 0xFFE0FFFF;
     case 5: return 0xFFF08080;
     default: return -1;

@@ -69,3 +69,13 @@ std::optional<qint64> TSntpClient::measure() const {
   if (r.serverMs >= r.t0 && r.serverMs <= r.t1) return 0;
   return r.serverMs - r.t1;
 }
+
+qint64 TSntpClient::syncTime() const {
+  const std::optional<qint64> diff = measure();
+  if (!diff) {
+    mlog::info(QString::fromUtf8("syncTime: not possible²"));
+    return 0;
+  }
+  mlog::info("syncTime: " + QString::number(double(*diff) / 1000.0, 'f', 3) + "s");
+  return *diff;
+}

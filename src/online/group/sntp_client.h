@@ -29,6 +29,10 @@ public:
   // "syncTime: retry 1" / "syncTime: retry 2".
   std::optional<qint64> measure() const;
 
+  // measure() with its log: "syncTime: " + seconds with 3 decimals + "s",
+  // or "syncTime: not possible²" (then 0).
+  qint64 syncTime() const;
+
   // "TimeServer" of the configuration: "host" or "host:port"; default
   // pool.ntp.org:123.
   static std::pair<QString, quint16> server(const QString& configured);
