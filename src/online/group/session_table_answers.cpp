@@ -78,6 +78,7 @@ void TSessionTableAnswers::csSessionTableQuery(const TCloudResult& result) {
       mlog::info("Query csSessionTable: done");
       if (result.rows.empty()) {
         mlog::info("Group Session-Database not found");
+        if (hooks.joinNotFound) hooks.joinNotFound();
         break;
       }
       if (hooks.joinRowsFound) hooks.joinRowsFound(result.rows);
