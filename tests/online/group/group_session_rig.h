@@ -20,7 +20,7 @@ public:
   TSessionStoreRig() : file_(dir_.path() + "/SpindoraCloud.sqlite") {
     reader_ = helper();
     TCloudDataStore& ds = reader_->csSessionTable();
-    ds.events.onInsertAll = ds.events.onQuery = [this](const TCloudResult& r) {
+    ds.events.onInsertAll = ds.events.onQuery = ds.events.onUpdateAll = [this](const TCloudResult& r) {
       answered_ = true;
       last_ = r;
     };
@@ -56,6 +56,9 @@ public:
 
   bool seed(const std::vector<TCloudValues>& rows) {
     return call([rows](TCloudDataStore& ds) { ds.insertAll(rows); });
+  }
+  bool update(qint64 id, const TCloudValues& values) {
+    return call([id, values](TCloudDataStore& ds) { ds.update({id}, values); });
   }
   std::vector<TCloudRow> rows(const QString& code = "qab12") {
     if (!call([code](TCloudDataStore& ds) { ds.query({{"sessionCode", code}}, {{"ID"}}); })) return {};
