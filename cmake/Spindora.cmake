@@ -13,7 +13,7 @@ set(SPINDORA_FOLDERS
     media app/editor
     online/platforms online/cloud/content online/cloud online/group
     app/settings/storage app/settings app/settings/zones app/settings/performance app/platforms app/layout
-    online/group/tether online/group/remote app/remote
+    online/group/tether online/group/remote app/remote app/group
     online/tablestore online/service
     media/engine media/views app/program)
 

@@ -7,6 +7,7 @@
 // the session worker, races) is not here.
 
 #include "app/shell/tool_timer.h"
+#include "online/group/group_session_entity.h"
 
 #include <QString>
 
@@ -15,18 +16,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-// One row of the session table.
-struct TGroupSessionEntity {
-  QString ID;
-  bool isHost = false;
-  QString computerName;
-  QString hostName;
-  int userStatus = 0;
-  int sessionStatus = 0;
-  double currentDuration = 0;  // seconds of workout time
-  QString currentTimeStampZulu;
-};
 
 using TNameValuePairs = std::vector<std::pair<QString, QString>>;
 

@@ -96,12 +96,12 @@ TGroupSessionWorkingThread::TGroupSessionWorkingThread(TGroupSessionInfo& gs, TM
 
 TGroupSessionWorkingThread::~TGroupSessionWorkingThread() {
   terminate();
-  if (thread_.joinable()) thread_.join();
+  thread_.waitFor();
 }
 
 void TGroupSessionWorkingThread::start() {
   working_ = true;
-  thread_ = std::thread([this] { process(); });
+  thread_.start([this] { process(); });
 }
 
 void TGroupSessionWorkingThread::terminate() {

@@ -4,6 +4,7 @@
 // and works out how to follow the host (start time, drift correction,
 // pause, resume, stop), leaving those requests in gs for the display tick.
 
+#include "foundation/main_thread.h"
 #include "online/group/group_session_info.h"
 #include "online/group/session_table_answers.h"
 
@@ -12,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <functional>
-#include <thread>
 #include <utility>
 
 class TPerformanceInfo;
@@ -52,7 +52,8 @@ public:
 
   TGroupSessionWorkingThread(TGroupSessionInfo& gs, TMyCloudHelper* helper, TSessionTableAnswers* answers,
                              TGroupPassInput input, TGroupWorkerPorts ports);
-  // Asks a running pass to end and waits for it.
+  // Asks a running pass to end and waits for it (on the main thread
+  // serving the answers and hand-overs the pass waits for).
   ~TGroupSessionWorkingThread();
   TGroupSessionWorkingThread(const TGroupSessionWorkingThread&) = delete;
   TGroupSessionWorkingThread& operator=(const TGroupSessionWorkingThread&) = delete;
@@ -83,5 +84,6 @@ private:
   TGroupWorkerPorts ports;
   std::atomic<bool> working_{false};
   std::atomic<bool> terminated_{false};
-  std::thread thread_;
+  // Waiting for it serves the main thread's hand-overs meanwhile.
+  TWorkerThread thread_;
 };
