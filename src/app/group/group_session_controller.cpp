@@ -56,7 +56,7 @@ void TGroupSessionController::takeOverGroupSessionHost() { join_->takeOverGroupS
 
 void TGroupSessionController::syncTime() {
   if (synctimeDiffSet_ || timeThread_.running()) return;
-  const auto [host, port] = TSntpClient::server(ports.timeServer);
+  const auto [host, port] = TSntpClient::server(ports.timeServer ? ports.timeServer() : QString());
   std::weak_ptr<int> alive = alive_;
   timeThread_.start([this, alive, host = host, port = port] {
     const TSntpClient client(host, port);

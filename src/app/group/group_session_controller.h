@@ -39,7 +39,7 @@ struct TGroupControllerPorts {
   std::function<void(bool busy)> setBusy;
   std::function<void(bool distance)> setTableHeaders;
   // "TimeServer" of the configuration.
-  QString timeServer;
+  std::function<QString()> timeServer;
   TPerformanceInfo* performance = nullptr;
 };
 

@@ -23,6 +23,7 @@ class TRideProgram;
 class TShellToolTimer;
 class TSpindoraF;
 class TStartupController;
+class TTetheringAppProfile;
 class TTrainingSelection;
 class QComboBox;
 

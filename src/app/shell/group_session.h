@@ -45,6 +45,23 @@ private:
   std::vector<std::pair<QString, TNameValuePairs>> queue;
 };
 
+// The table the answers write through: the session's own once it is there
+// (target), the logging stand-in before.
+class TGroupSessionTableSlot : public IGroupSessionTable {
+public:
+  IGroupSessionTable* target = nullptr;
+  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs) override { now().dbUpdateX(rowId, pairs); }
+  void queueHostUpdate(const QString& rowId, const TNameValuePairs& pairs) override {
+    now().queueHostUpdate(rowId, pairs);
+  }
+  int queuedUpdates() const override { return target ? target->queuedUpdates() : standIn.queuedUpdates(); }
+  void dbSessionUpdateEntry(int index) override { now().dbSessionUpdateEntry(index); }
+
+private:
+  IGroupSessionTable& now() { return target ? *target : standIn; }
+  TGroupSessionTableStandIn standIn;
+};
+
 // A rider as the host role is handed to him.
 struct TGroupRider {
   bool active = false;  // the rider's box on the Rider tab is ticked
