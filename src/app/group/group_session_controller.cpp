@@ -119,6 +119,11 @@ void TGroupSessionController::restartGroupSessionThread() {
       mlog::error(QString("GroupSessionThreadTerminate/Free: not possible: ") + e.what());
     }
   }
+  // The host's pause made this rider wait for the next start (display tick).
+  if (gs.inPause && gs.isGroupSessionUserReady && !timerGs.isGroupSessionUserReady) {
+    timerGs.isGroupSessionUserReady = true;
+    timerGs.groupSessionStartAt = 0;
+  }
   gs.isGroupSessionUserReady = timerGs.isGroupSessionUserReady;
   gs.isGroupSessionHost = timerGs.isGroupSessionHost;
   TGroupPassInput input = ports.passInput ? ports.passInput() : TGroupPassInput{};
@@ -139,7 +144,6 @@ void TGroupSessionController::displayRaceLanes() {
   timerGs.isGroupSessionHost = gs.isGroupSessionHost;
   if (gs.groupSessionStartAt != 0 && timerGs.groupSessionStartAt == 0 && !timerGs.isGroupSessionHost)
     timerGs.groupSessionStartAt = gs.groupSessionStartAt;
-  if (gs.isGroupSessionUserReady) timerGs.isGroupSessionUserReady = true;
   const int hostStatus = shellGroup.hostEntity ? shellGroup.hostEntity->sessionStatus : -1;
   shareWithShell();
   // The host's own count-down stays as the start confirmation wrote it.
