@@ -46,10 +46,12 @@ void TGroupSessionPainter::paintTable(const TRiderGroupSessionGrid& grid, TGridM
 TRaceLanes TGroupSessionPainter::raceLanes(const TRiderGroupSessionGrid& grid, bool eventRace) {
   TRaceLanes result;
   for (const TGroupGridRow& row : grid.rows)
-    if (row.cells.size() > 3 && row.cells[3].value > 0) result.leader = std::max(result.leader, row.cells[3].value);
-  for (size_t i = 0; i < grid.rows.size(); ++i) {
+    if (row.cells.size() > 4 && row.cells[3].value > 0) result.leader = std::max(result.leader, row.cells[3].value);
+  // The model ends with its separator and status rows: they take no lane.
+  const size_t participants = grid.rows.size() >= 2 ? grid.rows.size() - 2 : 0;
+  for (size_t i = 0; i < participants; ++i) {
     const TGroupGridRow& row = grid.rows[i];
-    if (row.cells.size() < 5) continue;  // separator and status rows of the model
+    if (row.cells.size() < 5) continue;
     TRaceLane lane;
     lane.row = int(i);
     lane.lane = eventRace ? laneDigits(row.cells[0].text) : int(i) + 1;

@@ -100,8 +100,8 @@ TEST(GroupSessionPainterTest, EventRacesNumberLanesByTheDigitsOfTheName) {
   EXPECT_EQ(table.cell(2, 3), "-100m");
 
   // A first row with three cells paints nothing.
-  TRiderGroupSessionGrid broken;
-  broken.rows.push_back({{{"x", -1}, {"y", -1}, {"z", -1}}, 3});
+  TRiderGroupSessionGrid broken = modelOf({});
+  broken.rows.insert(broken.rows.begin(), TGroupGridRow{{{"x", -1}, {"y", -1}, {"z", -1}}, 3});
   EXPECT_TRUE(TGroupSessionPainter::raceLanes(broken, false).lanes.empty());
 }
 
