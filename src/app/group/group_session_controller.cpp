@@ -7,6 +7,7 @@
 #include "online/group/sntp_client.h"
 #include "ui/grid_model.h"
 
+#include <cmath>
 #include <exception>
 
 using TState = TCSSessionTable;
@@ -149,6 +150,18 @@ void TGroupSessionController::displayRaceLanes() {
   // The host's own count-down stays as the start confirmation wrote it.
   if (timerGs.isGroupSessionHost && shellGroup.hostEntity && hostStatus == 2 && shellGroup.hostEntity->sessionStatus < 2)
     shellGroup.hostEntity->sessionStatus = hostStatus;
+}
+
+void TGroupSessionController::prepareGroupSessionDistances(const TLapList& laps, TGroupPassRider& rider) {
+  for (auto it = laps.rbegin(); it != laps.rend(); ++it) {
+    const TLap& lap = **it;
+    if (lap.distanceTarget <= 0) continue;
+    rider.distance = lap.distance < lap.distanceTarget ? int(std::trunc(lap.distance * 1000.0)) : -2;
+    rider.distanceTime = int(lap.recalcDurationForDistanceTarget());
+    return;
+  }
+  rider.distance = -1;
+  rider.distanceTime = -1;
 }
 
 bool TGroupSessionController::hostStarted() const {

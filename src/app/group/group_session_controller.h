@@ -9,6 +9,7 @@
 #include "app/ride/ride_ports.h"
 #include "app/shell/group_session.h"
 #include "foundation/main_thread.h"
+#include "model/training/lap.h"
 #include "online/group/group_join.h"
 #include "online/group/group_session_worker.h"
 #include "online/group/session_table_answers.h"
@@ -76,6 +77,11 @@ public:
   void queueHostUpdate(const QString& rowId, const TNameValuePairs& pairs) override;
   int queuedUpdates() const override;
   void dbSessionUpdateEntry(int index) override;
+
+  // A rider's distance lap for the pass (distance sessions): the last lap
+  // with a distance target gives its millimetres (-2 once reached) and its
+  // time up to the target; none gives -1 and -1.
+  static void prepareGroupSessionDistances(const TLapList& laps, TGroupPassRider& rider);
 
   TSessionTableAnswers& answers() { return *answers_; }
   TGroupJoin& join() { return *join_; }

@@ -65,8 +65,9 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
   ports.hasDistanceTargets = [&loader = p.loader] {
     return loader.exercise() && loader.exercise()->containsTargetDistance();
   };
-  ports.passInput = [&c, &ride = p.ride] {
+  ports.passInput = [&c, &ride = p.ride, &gs = p.exercisePanel.duties().state.gs] {
     TGroupPassInput input;
+    const bool distanceSession = gs.hasTargetDistance;
     const TRideState& s = ride.state();
     input.exerciseDurationGonePlanned = s.exerciseDurationGonePlanned;
     input.pauseEnabled = s.buttons.pauseEnabled;
@@ -80,6 +81,7 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
         TTrainingGuard guard(t->mutex());
         rider.trainingSet = true;
         rider.trainingStatus = groupTrainingStatus(*t);
+        if (distanceSession) TGroupSessionController::prepareGroupSessionDistances(t->lapList, rider);
       }
     }
     return input;

@@ -90,3 +90,32 @@ TEST_F(GroupControllerTest, AnotherWorkoutEndsTheSessionsPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroupDistancesTest, TheLastDistanceLapGivesTheRidersDistance) {
+  struct TCase {
+    double distance;
+    qint32 target;
+    int expectedDistance, expectedTime;
+  };
+  const std::vector<TCase> cases{{1234.5678, 2000, 1234567, 61000}, {1999.9, 2000, 1999900, 61000},
+                                 {2000.0, 2000, -2, 61000}, {0, -1, -1, -1}};
+  for (const TCase& c : cases) {
+    TLapList laps;
+    laps.push_back(std::make_unique<TLap>(0, 0));
+    laps.back()->distanceTarget = 500;  // an earlier lap with a target counts less than the last one
+    laps.back()->distance = 500;
+    laps.push_back(std::make_unique<TLap>(0, 0));
+    laps.back()->distance = c.distance;
+    laps.back()->distanceTarget = c.target;
+    laps.back()->durationNetto = 61000;
+    if (c.target < 0) laps.erase(laps.begin());
+    TGroupPassRider rider;
+    TGroupSessionController::prepareGroupSessionDistances(laps, rider);
+    EXPECT_EQ(rider.distance, c.expectedDistance) << c.distance;
+    EXPECT_EQ(rider.distanceTime, c.expectedTime) << c.distance;
+  }
+}
+
+}  // namespace
