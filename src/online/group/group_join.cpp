@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+#include <stdexcept>
+
 using TState = TCSSessionTable;
 
 namespace {
@@ -25,8 +27,8 @@ TGroupJoin::TGroupJoin(TGroupSessionInfo& gs, TMyCloudHelper& helper, TSessionTa
   TSessionFlowHooks& h = answers.hooks;
   h.joinQueryStep = [this] { prepareGroupSessionX_Query(); };
   h.joinRowsFound = [this](const std::vector<TCloudRow>& rows) { prepareGroupSessionX_Step1(rows); };
-  h.joinNotFound = [this] {
-    // The join ends here; Play stays off for a workout without a session.
+  h.joinEnded = [this] {
+    // The join ends here; Play stays off (no session, or no database).
     ++generation;
     this->gs.checkForGroupSession = false;
     if (this->ports.setBusy) this->ports.setBusy(false);
@@ -58,6 +60,15 @@ void TGroupJoin::armLimit() {
     if (ports.setBusy) ports.setBusy(false);
     if (ports.enablePlay) ports.enablePlay(true);
   });
+}
+
+void TGroupJoin::sendFirstEntry() {
+  armLimit();
+  try {
+    helper.dbSessionUpdateEntry(0);
+  } catch (const std::out_of_range&) {
+    // A running worker pass sent it; its answer continues the join.
+  }
 }
 
 void TGroupJoin::prepareGroupSessionX(bool checkDifferentComputerName) {
@@ -110,10 +121,7 @@ void TGroupJoin::prepareGroupSessionX_Step1(const std::vector<TCloudRow>& rows) 
   const int queued = helper.sessionUpdateList.count();
   mlog::info("prepareGroupSessionX_Step1: finished (" + QString::number(queued) + ")");
   if (queued == 0) prepareGroupSessionX_Step2();
-  else {
-    armLimit();
-    helper.dbSessionUpdateEntry(0);
-  }
+  else sendFirstEntry();
 }
 
 void TGroupJoin::prepareGroupSessionX_Step2() {
@@ -169,8 +177,7 @@ void TGroupJoin::prepareGroupSessionX_Step2() {
   mlog::info("prepareGroupSessionX_Step2: finished (" + QString::number(queued) + "/" +
              (hostQuestion ? "true" : "false") + ")");
   if (queued > 0) {
-    armLimit();
-    helper.dbSessionUpdateEntry(0);
+    sendFirstEntry();
   } else {
     afterStep2Updates();
   }

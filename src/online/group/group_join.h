@@ -71,6 +71,7 @@ private:
   void inserted(int rider, const TCloudResult& result);
   void request(TCSSessionTable state, std::function<void(TCloudDataStore&)> send);
   void armLimit();
+  void sendFirstEntry();
   void publishEntities();
   QString stamp() const;
 

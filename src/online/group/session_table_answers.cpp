@@ -4,6 +4,7 @@
 #include "foundation/translation.h"
 
 #include <chrono>
+#include <stdexcept>
 
 using TState = TCSSessionTable;
 
@@ -39,8 +40,10 @@ void TSessionTableAnswers::csSessionTableAccessDenied(const TCloudResult& result
 
 void TSessionTableAnswers::csSessionTableRequestTestTokensResult(const TCloudResult& result) {
   mlog::error("csSessionTableRequestTestTokensResult not successful: " + result.resultText);
-  if (inState(result, TState::PREPARE_GROUP_SESSION_QUERY) && ports.showError)
-    ports.showError(translation::get(2068, "Can´t connect to Spindora-Cloud"));
+  if (inState(result, TState::PREPARE_GROUP_SESSION_QUERY)) {
+    if (ports.showError) ports.showError(translation::get(2068, "Can´t connect to Spindora-Cloud"));
+    if (hooks.joinEnded) hooks.joinEnded();
+  }
   if (inState(result, TState::GROUP_SESSION_QUERY_STATE)) workerFailed();
   signal();
 }
@@ -61,6 +64,7 @@ void TSessionTableAnswers::csSessionTableGetMetaData(const TCloudResult& result)
   if (inState(result, TState::PREPARE_GROUP_SESSION_QUERY)) {
     mlog::error("Can´t connect to Spindora-Cloud: breaks prepareGroupSession");
     if (ports.showError) ports.showError(translation::get(2068, "Can´t connect to Spindora-Cloud"));
+    if (hooks.joinEnded) hooks.joinEnded();
   } else if (inState(result, TState::GROUP_SESSION_QUERY_STATE)) {
     workerFailed();
   }
@@ -73,12 +77,13 @@ void TSessionTableAnswers::csSessionTableQuery(const TCloudResult& result) {
       if (!result.success) {
         mlog::error("Can´t connect to Spindora-Cloud: breaks prepareGroupSession");
         if (ports.showError) ports.showError(connectionMessage(result.resultText));
+        if (hooks.joinEnded) hooks.joinEnded();
         break;
       }
       mlog::info("Query csSessionTable: done");
       if (result.rows.empty()) {
         mlog::info("Group Session-Database not found");
-        if (hooks.joinNotFound) hooks.joinNotFound();
+        if (hooks.joinEnded) hooks.joinEnded();
         break;
       }
       if (hooks.joinRowsFound) hooks.joinRowsFound(result.rows);
@@ -134,7 +139,11 @@ void TSessionTableAnswers::csSessionTableInsert(const TCloudResult& result) {
 }
 
 void TSessionTableAnswers::sendNextEntry() {
-  if (helper.sessionUpdateList.count() > 0) helper.dbSessionUpdateEntry(0);
+  try {
+    if (helper.sessionUpdateList.count() > 0) helper.dbSessionUpdateEntry(0);
+  } catch (const std::out_of_range&) {
+    // The worker sent the last entry meanwhile.
+  }
 }
 
 void TSessionTableAnswers::csSessionTableDelete(const TCloudResult& result) {

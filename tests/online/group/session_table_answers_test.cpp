@@ -76,13 +76,20 @@ TEST_F(SessionAnswersTest, AFailedJoinUpdateIsShownAndTheJoinGoesOn) {
   EXPECT_EQ(steps, 1);
 }
 
-TEST_F(SessionAnswersTest, AJoinQueryWithoutRowsEndsTheJoin) {
+TEST_F(SessionAnswersTest, AJoinQueryWithoutRowsOrAnswerEndsTheJoin) {
+  int ended = 0;
   bool found = false;
+  answers->hooks.joinEnded = [&] { ++ended; };
   answers->hooks.joinRowsFound = [&](const std::vector<TCloudRow>&) { found = true; };
   answers->csSessionTableQuery(answer(TCSSessionTable::PREPARE_GROUP_SESSION_QUERY, true));
-  EXPECT_FALSE(found);
   EXPECT_TRUE(log.messages().contains("Group Session-Database not found"));
   EXPECT_TRUE(shown.isEmpty());
+  EXPECT_EQ(ended, 1);
+  // A failed query says why.
+  answers->csSessionTableQuery(answer(TCSSessionTable::PREPARE_GROUP_SESSION_QUERY, false));
+  EXPECT_EQ(shown, QStringList{"Can´t connect to session database: service unavailable"});
+  EXPECT_EQ(ended, 2);
+  EXPECT_FALSE(found);
 }
 
 }  // namespace
