@@ -78,11 +78,21 @@ void TGroupSessionController::syncTime() {
 void TGroupSessionController::enterGroupMode() {
   timerGs.isGroupSession = true;
   timerGs.isGroupSessionHost = gs.isGroupSessionHost;
+  sharedHost_ = gs.isGroupSessionHost;
   timerGs.isGroupSessionUserReady = false;
   timerGs.isGroupSessionWaitForStart = false;
   timerGs.groupSessionStartAt = 0;
   shareWithShell();
   if (ports.showTable) ports.showTable(true);
+}
+
+// A pass that found another installation's host row ended the role (the
+// worker's side changed); a take-over by answer 112 starts it (the tool
+// timer's side changed).
+void TGroupSessionController::syncHostFlag() {
+  if (gs.isGroupSessionHost != sharedHost_) timerGs.isGroupSessionHost = gs.isGroupSessionHost;
+  gs.isGroupSessionHost = timerGs.isGroupSessionHost;
+  sharedHost_ = timerGs.isGroupSessionHost;
 }
 
 // The answers' rows (48, 112) work on copies of the latest rows.
@@ -126,7 +136,7 @@ void TGroupSessionController::restartGroupSessionThread() {
     timerGs.groupSessionStartAt = 0;
   }
   gs.isGroupSessionUserReady = timerGs.isGroupSessionUserReady;
-  gs.isGroupSessionHost = timerGs.isGroupSessionHost;
+  syncHostFlag();
   TGroupPassInput input = ports.passInput ? ports.passInput() : TGroupPassInput{};
   if (shellGroup.hostEntity) input.hostSessionStatus = shellGroup.hostEntity->sessionStatus;
   TGroupWorkerPorts workerPorts{ports.nowMs, ports.enabledWardButtons, ports.performance, 10000};
@@ -142,7 +152,7 @@ void TGroupSessionController::displayRaceLanes() {
   TGroupSessionPainter::paintTable(model->grid, table);
   gs.inPaint = false;
   // What the pass asked of the main thread's own copies.
-  timerGs.isGroupSessionHost = gs.isGroupSessionHost;
+  syncHostFlag();
   if (gs.groupSessionStartAt != 0 && timerGs.groupSessionStartAt == 0 && !timerGs.isGroupSessionHost)
     timerGs.groupSessionStartAt = gs.groupSessionStartAt;
   const int hostStatus = shellGroup.hostEntity ? shellGroup.hostEntity->sessionStatus : -1;

@@ -89,6 +89,7 @@ public:
 private:
   void enterGroupMode();
   void shareWithShell();
+  void syncHostFlag();
   QString stamp() const;
 
   TGroupSessionInfo& gs;
@@ -102,5 +103,7 @@ private:
   std::unique_ptr<TGroupSessionWorkingThread> worker_;
   TWorkerThread timeThread_;
   bool synctimeDiffSet_ = false;
+  // The host flag as last handed to the worker's side.
+  bool sharedHost_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

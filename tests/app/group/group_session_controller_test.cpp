@@ -80,6 +80,18 @@ TEST_F(GroupControllerTest, AParticipantJoinsFollowsTheStartAndWritesItsRow) {
   EXPECT_FALSE(log.messages().contains("begin: syncExercise"));
 }
 
+TEST_F(GroupControllerTest, AHostRoleTheWorkerEndedStaysEndedAtTheNextRestart) {
+  timerGs.isGroupSession = true;
+  timerGs.isGroupSessionHost = true;  // taken over by answer 112
+  controller->restartGroupSessionThread();
+  EXPECT_TRUE(gs.isGroupSessionHost);
+  // The pass met another installation's host row.
+  gs.isGroupSessionHost = false;
+  controller->restartGroupSessionThread();
+  EXPECT_FALSE(timerGs.isGroupSessionHost);
+  EXPECT_FALSE(gs.isGroupSessionHost);
+}
+
 TEST_F(GroupControllerTest, AnotherWorkoutEndsTheSessionsPasses) {
   gs.isGroupSession = true;
   timerGs.isGroupSession = false;
