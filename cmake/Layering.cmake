@@ -20,7 +20,7 @@ set(SPINDORA_LAYER_CHECKED sp_foundation sp_model_ sp_devices sp_media_engine)
 # Matched against every name in the link closure, case-insensitively.
 set(SPINDORA_LAYER_FORBIDDEN_LINKS "widgets|dbus|curl")
 # The app folders from the bottom up: each includes only the ones before it.
-set(SPINDORA_APP_ORDER shell display layout library downloads history connections ride editor settings platforms remote program)
+set(SPINDORA_APP_ORDER shell display layout library downloads history connections ride group editor settings platforms remote program)
 # "<folder of src>=<first folders of the headers it must not include>".
 set(SPINDORA_LAYER_INCLUDE_RULES
     "foundation=platform|ui|app|model|devices|media|online"

@@ -57,6 +57,16 @@ void TGridModel::setRowColour(int row, const QColor& colour) {
   emit dataChanged(index(row, 0), index(row, std::max(0, columns - 1)));
 }
 
+void TGridModel::setCellColour(int row, int column, const QColor& colour) {
+  if (!valid(row, column)) return;
+  cells[row][column].colour = colour;
+  emit dataChanged(index(row, column), index(row, column));
+}
+
+QColor TGridModel::cellColour(int row, int column) const {
+  return valid(row, column) ? cells[row][column].colour : QColor();
+}
+
 void TGridModel::setColumnLook(int column, const TColumnLook& look) {
   if (column < 0 || column >= columns) return;
   columnLooks[column] = look;
@@ -101,6 +111,8 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
       return pixmap.isNull() ? QVariant() : QVariant(pixmap);
     }
     case Qt::BackgroundRole: {
+      const QColor& own = cells[index.row()][index.column()].colour;
+      if (own.isValid()) return own;
       const QColor& colour = rowColours[index.row()];
       return colour.isValid() ? QVariant(colour) : QVariant();
     }

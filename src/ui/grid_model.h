@@ -38,6 +38,9 @@ public:
   void setPicture(int row, int column, const QString& name);
   QString picture(int row, int column) const;
   void setRowColour(int row, const QColor& colour);
+  // One cell's background; it wins over the row's colour (invalid: none).
+  void setCellColour(int row, int column, const QColor& colour);
+  QColor cellColour(int row, int column) const;
   // The text colour of every data cell; invalid: the view's palette.
   void setTextColour(const QColor& colour) { textColour = colour; }
   // The look of one column's data cells (an action column stands out);
@@ -78,6 +81,7 @@ private:
   struct TCell {
     QString text;
     QString picture;
+    QColor colour;
   };
   bool valid(int row, int column) const;
 

@@ -59,6 +59,10 @@ TEST_F(GridLookTest, ARowColourOfTheModelWinsOverTheLook) {
   model.setRowColour(1, QColor(Qt::red));
   EXPECT_EQ(pixel(1, 0), QColor(Qt::red));
   EXPECT_EQ(pixel(2, 0), TStyleColours::forMode(true).gridStandardColor);
+  // A cell's own colour wins over its row's.
+  model.setCellColour(1, 1, QColor(Qt::green));
+  EXPECT_EQ(pixel(1, 1), QColor(Qt::green));
+  EXPECT_EQ(pixel(1, 0), QColor(Qt::red));
 }
 
 TEST_F(GridLookTest, HeaderTakesTheGradientAndFontOfTheStyle) {

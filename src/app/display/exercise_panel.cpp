@@ -77,3 +77,8 @@ void TExercisePanel::attachMap(IMapPort* port) {
   current.map = port ? port : standIns.ports().map;
   duties_.setPorts(current);
 }
+
+void TExercisePanel::attachGroup(IGroupPort* port) {
+  current.group = port ? port : standIns.ports().group;
+  duties_.setPorts(current);
+}

@@ -42,6 +42,9 @@ public:
   // The GPX tab's map (not owned) replaces the stand-in; nullptr goes back
   // to it before the map goes.
   void attachMap(IMapPort* map);
+  // The group session (not owned) replaces the stand-in; nullptr goes back
+  // to it before the session goes.
+  void attachGroup(IGroupPort* group);
   // The workout editor (not owned) replaces the logging stand-in; nullptr
   // goes back to it before the editor goes.
   void attachEditor(IEditorPort* editor) { display_.setEditor(editor ? editor : &editorStandIn); }

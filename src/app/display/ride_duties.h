@@ -11,6 +11,7 @@
 // Main thread, except where a field says otherwise.
 
 #include "app/display/ride_duty_ports.h"
+#include "online/group/group_session_info.h"
 
 #include <QString>
 
@@ -126,16 +127,7 @@ struct TRideDutyState {
   bool doReloadWorkoutOfTheDay = false;
   qint64 reloadWorkoutOfTheDayTime = 0;
   // Row 51: the group session, written by the session worker.
-  struct TGroupSession {
-    std::atomic<bool> isGroupSession{false};
-    std::atomic<int> nextGroupSessionTodo{0};  // 3 start, 4 pause, 5 stop
-    std::atomic<double> nextGroupSessionTimeStep{0};
-    std::atomic<qint64> nextGroupSessionTimeStepAt{0};
-    std::atomic<bool> readyToPaint{false};
-    std::atomic<bool> isGroupSessionUserReady{false};
-    std::atomic<qint64> groupSessionStartAt{0};
-    double diffNextInfo = 10;
-  } gs;
+  TGroupSessionInfo gs;
   qint64 nextGroupSessionInfo = 0;
   int askForStop = 0;
   // Rows 56, 57.

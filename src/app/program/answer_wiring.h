@@ -41,6 +41,8 @@ public:
   TPlanAnswerOps& planOps() { return planOps_; }
   TGroupSession& groupSession() { return group_; }
   IGroupSessionTable& sessionTable() { return table_; }
+  // The group session's table (not owned); nullptr goes back to the stand-in.
+  void setSessionTable(IGroupSessionTable* table) { table_.target = table; }
   TProgramAnswers& programAnswers() { return *program_; }
   // The ride's side of the shell's rows: a ride runs whose trainings are
   // not resumed crashed ones.
@@ -51,13 +53,15 @@ public:
   // Logs the codes of every answer row, "Answer rows Yes: …".
   static void logAnswerRows(const TAnswerRouter& router);
 
-private:
+  // The riders as the group session sees them (Rider tab boxes, profiles).
   std::array<TGroupRider, 2> groupRiders() const;
+
+private:
 
   TAnswerWiringParts parts;
   TAnswerOps ops_;
   TGroupSession group_;
-  TGroupSessionTableStandIn table_;
+  TGroupSessionTableSlot table_;
   std::unique_ptr<TProgramAnswers> program_;
   std::unique_ptr<TSubsystemAnswers> subsystems_;
   std::unique_ptr<TFirstStartAnswers> firstStart_;

@@ -69,6 +69,7 @@
 #include "app/program/platforms_wiring.h"
 #include "app/program/player_page_wiring.h"
 #include "app/program/playlist_edit_wiring.h"
+#include "app/program/group_wiring.h"
 #include "app/program/remote_wiring.h"
 #include "media/play_list_fill.h"
 #include "app/shell/shell_close.h"
@@ -1450,6 +1451,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                         playerPage.controls(), playList, settings.preferences(),
                         language.cbConfigLanguage, [&selectionRef] { return selectionRef; },
                         hooks.remoteWebSocketPort});
+  // Group sessions: joins, the worker's passes, the session table.
+  TGroupWiring group({context, window, answers, ride, exercisePanel, loader});
   // Closing and shutdown: the refusals and questions, the close steps, the
   // destruction's joins and the exceptions that reach the event loop.
   TShellClosePorts closePorts;

@@ -201,6 +201,27 @@ public:
   virtual void resetNextRace() {}
 };
 
+// The ride's group session: the session's own operations once it is there
+// (target), the defaults before.
+class TRideGroupSlot : public IRideGroup {
+public:
+  IRideGroup* target = nullptr;
+  bool hostStarted() const override { return target && target->hostStarted(); }
+  bool checkForGroupSession() override { return target && target->checkForGroupSession(); }
+  void prepareGroupSessionX() override { if (target) target->prepareGroupSessionX(); }
+  bool rideRaceLane() const override { return target && target->rideRaceLane(); }
+  bool raceWithCode() const override { return target && target->raceWithCode(); }
+  bool myRunHasLane() const override { return target && target->myRunHasLane(); }
+  void postState(int rider, int sessionStatus, int userStatus, double currentDuration) override {
+    if (target) target->postState(rider, sessionStatus, userStatus, currentDuration);
+  }
+  void syncExercise() override { if (target) target->syncExercise(); }
+  void setInUpdate(bool inUpdate) override { if (target) target->setInUpdate(inUpdate); }
+  bool eventRace() const override { return target && target->eventRace(); }
+  bool raceSceneShown() const override { return target && target->raceSceneShown(); }
+  void resetNextRace() override { if (target) target->resetNextRace(); }
+};
+
 // ---- media ---------------------------------------------------------------------------------
 class IRideMedia {
 public:

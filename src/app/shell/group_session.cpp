@@ -56,7 +56,7 @@ bool TGroupSession::prepareHostStart(TGroupStartState& gs, IGroupSessionTable& t
   host.currentDuration = -10.0;
   host.currentTimeStampZulu = zuluText(start + gs.syncTimeDiff);
   try {
-    table.dbUpdateX(host.ID, {{"sessionStatus", "2"},
+    table.dbUpdateX(QString::number(host.ID), {{"sessionStatus", "2"},
                               {"userStatus", "2"},
                               {"currentDuration", QString::number(qint64(host.currentDuration * 1000))},
                               {"currentTimeStampZulu", host.currentTimeStampZulu}});
@@ -100,12 +100,12 @@ void TGroupSession::takeOverHostRole(TGroupStartState& gs, IGroupSessionTable& t
     riderEntities[size_t(active)]->isHost = true;
     hostEntity->hostName = hostName;
   }
-  table.queueHostUpdate(hostEntity->ID, {{"hostName", hostEntity->hostName}, {"isHost", "false"}});
-  mlog::info("GROUP_SESSION_UPDATE_RIDER " + hostEntity->ID + "->false");
+  table.queueHostUpdate(QString::number(hostEntity->ID), {{"hostName", hostEntity->hostName}, {"isHost", "false"}});
+  mlog::info("GROUP_SESSION_UPDATE_RIDER " + QString::number(hostEntity->ID) + "->false");
   if (active >= 0) {
     const std::shared_ptr<TGroupSessionEntity>& entity = riderEntities[size_t(active)];
-    table.queueHostUpdate(entity->ID, {{"hostName", hostEntity->hostName}, {"isHost", "true"}});
-    mlog::info("GROUP_SESSION_UPDATE_RIDER " + entity->ID + "->true");
+    table.queueHostUpdate(QString::number(entity->ID), {{"hostName", hostEntity->hostName}, {"isHost", "true"}});
+    mlog::info("GROUP_SESSION_UPDATE_RIDER " + QString::number(entity->ID) + "->true");
     hostEntity = entity;
     hostID = riderIDs[size_t(active)];
   }

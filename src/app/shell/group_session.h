@@ -7,6 +7,7 @@
 // the session worker, races) is not here.
 
 #include "app/shell/tool_timer.h"
+#include "online/group/group_session_entity.h"
 
 #include <QString>
 
@@ -15,18 +16,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-// One row of the session table.
-struct TGroupSessionEntity {
-  QString ID;
-  bool isHost = false;
-  QString computerName;
-  QString hostName;
-  int userStatus = 0;
-  int sessionStatus = 0;
-  double currentDuration = 0;  // seconds of workout time
-  QString currentTimeStampZulu;
-};
 
 using TNameValuePairs = std::vector<std::pair<QString, QString>>;
 
@@ -54,6 +43,23 @@ public:
 
 private:
   std::vector<std::pair<QString, TNameValuePairs>> queue;
+};
+
+// The table the answers write through: the session's own once it is there
+// (target), the logging stand-in before.
+class TGroupSessionTableSlot : public IGroupSessionTable {
+public:
+  IGroupSessionTable* target = nullptr;
+  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs) override { now().dbUpdateX(rowId, pairs); }
+  void queueHostUpdate(const QString& rowId, const TNameValuePairs& pairs) override {
+    now().queueHostUpdate(rowId, pairs);
+  }
+  int queuedUpdates() const override { return target ? target->queuedUpdates() : standIn.queuedUpdates(); }
+  void dbSessionUpdateEntry(int index) override { now().dbSessionUpdateEntry(index); }
+
+private:
+  IGroupSessionTable& now() { return target ? *target : standIn; }
+  TGroupSessionTableStandIn standIn;
 };
 
 // A rider as the host role is handed to him.

@@ -268,7 +268,7 @@ TEST_F(RideAnswersTest, WithoutADownloadPlayStaysUsable) {
 
 TEST_F(RideAnswersTest, HostStartsTheGroupOrGivesPlayBack) {
   group.hostEntity = std::make_shared<TGroupSessionEntity>();
-  group.hostEntity->ID = "H1";
+  group.hostEntity->ID = 11;
   timer.gs.isGroupSession = true;
   timer.gs.isGroupSessionHost = true;
   load(workoutOf({{{60, 50}}}));
@@ -284,7 +284,7 @@ TEST_F(RideAnswersTest, HostStartsTheGroupOrGivesPlayBack) {
   start.btPlayClick("btPlay");
   ASSERT_EQ(shownCode(), 48);
   panel.btQuestionYesClick();
-  EXPECT_EQ(table.writes, QStringList({"H1:4"}));
+  EXPECT_EQ(table.writes, QStringList({"11:4"}));
   EXPECT_TRUE(timer.gs.isGroupSessionHostReady);
   EXPECT_EQ(timer.gs.groupSessionStartAt, nowMs + 10000);
 }

@@ -629,7 +629,7 @@ TEST_F(RefusedVerificationMailTest, ARefusedMailStillAsksForTheCodeWithTheError)
 
 class GroupSessionTest : public AnswerRowsTest {
 protected:
-  static std::shared_ptr<TGroupSessionEntity> entity(const QString& id) {
+  static std::shared_ptr<TGroupSessionEntity> entity(qint64 id) {
     auto row = std::make_shared<TGroupSessionEntity>();
     row->ID = id;
     return row;
@@ -642,9 +642,9 @@ protected:
     table.queued.clear();
     table.sent = 0;
     timer.gs = TGroupStartState();
-    group.hostEntity = entity("H1");
+    group.hostEntity = entity(11);
     group.hostID = "H1";
-    group.riderEntities = {entity("R1"), entity("R2")};
+    group.riderEntities = {entity(21), entity(22)};
     group.riderIDs = {"S1", "S2"};
   }
 };
@@ -658,7 +658,7 @@ TEST_F(GroupSessionTest, HostStartWritesItsRowAndStartsTenSecondsAfterTheAnswer)
   };
   const qint64 answered = nowMs;
   ASSERT_TRUE(group.prepareHostStart(timer.gs, table, [this] { return nowMs; }));
-  EXPECT_EQ(table.writes, QStringList({"H1:sessionStatus=2 userStatus=2 currentDuration=-10000 "
+  EXPECT_EQ(table.writes, QStringList({"11:sessionStatus=2 userStatus=2 currentDuration=-10000 "
                                        "currentTimeStampZulu=2024-01-15T09:30:00.250Z"}));
   EXPECT_EQ(timer.gs.groupSessionStartAt, answered + 10000);
   EXPECT_TRUE(timer.gs.isGroupSessionHostReady);
@@ -685,13 +685,13 @@ TEST_F(GroupSessionTest, TakingOverTheHostRole) {
   };
   const std::vector<TCase> cases{
       // Nobody rides here: only the old host row gives up the role.
-      {{}, {"H1:hostName= isHost=false"}, "H1"},
+      {{}, {"11:hostName= isHost=false"}, "H1"},
       {{TGroupRider{true, "anna@spindora.test", "Anna"}, TGroupRider{true, "", "Ben"}},
-       {"H1:hostName=anna@spindora.test isHost=false", "R1:hostName=anna@spindora.test isHost=true"},
+       {"11:hostName=anna@spindora.test isHost=false", "21:hostName=anna@spindora.test isHost=true"},
        "S1"},
       // Without an address of his own the program's address names the host.
       {{TGroupRider{false, "anna@spindora.test", "Anna"}, TGroupRider{true, "", "Ben"}},
-       {"H1:hostName=me@spindora.test isHost=false", "R2:hostName=me@spindora.test isHost=true"},
+       {"11:hostName=me@spindora.test isHost=false", "22:hostName=me@spindora.test isHost=true"},
        "S2"}};
   for (const TCase& c : cases) {
     resetSession();

@@ -154,6 +154,8 @@ public:
   IRideMedia& media() { return media_; }
   // The program's media link (null: none); it outlives the ride's use of it.
   void setMedia(IRideMedia* target) { media_.target = target; }
+  // The group session's operations (not owned); nullptr before it goes.
+  void setGroup(IRideGroup* target) { group_.target = target; }
   const TRideSettings& settings() const { return settings_; }
   // The ride screen shows these riders' panels now (rider 1, rider 2).
   void setRiderPanelsShown(std::array<bool, 2> shown) { settings_.riderPanelShown = shown; }
@@ -199,7 +201,7 @@ private:
   TRidePosts posts_;
   std::unique_ptr<TRider> defaultRider_;
   IRideDevices noDevices_;
-  IRideGroup group_;
+  TRideGroupSlot group_;
   TRideMediaSlot media_;
   IRideHistory noHistory_;
   std::unique_ptr<IRideHistory> storeHistory_;

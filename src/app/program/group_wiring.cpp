@@ -1,0 +1,138 @@
+#include "app/program/group_wiring.h"
+
+#include "app/display/exercise_panel.h"
+#include "app/group/group_session_controller.h"
+#include "app/library/exercise_loader.h"
+#include "app/program/answer_wiring.h"
+#include "app/program/app_context.h"
+#include "app/ride/view/ride_program.h"
+#include "foundation/mlog.h"
+#include "foundation/translation.h"
+#include "model/workout/exercise.h"
+#include "ui/grid_model.h"
+#include "ui/grid_view.h"
+
+#include <QSysInfo>
+
+namespace {
+
+// The current cells of a rider's four value columns, copied under the grid's lock.
+std::array<std::pair<QString, qint64>, 4> groupCellsOf(const TRiderGrid& grid) {
+  std::array<std::pair<QString, qint64>, 4> cells;
+  for (int c = 0; c < 4; ++c) {
+    const TRiderGridCell cell = grid.get(TRiderGrid::TColumn(c), TRiderGrid::current);
+    cells[size_t(c)] = {cell.textX, cell.color};
+  }
+  return cells;
+}
+
+int groupTrainingStatus(const TTraining& t) {
+  if (t.isStopped) return 5;
+  if (t.isPause) return 4;
+  if (t.isStarted) return 3;
+  return 2;
+}
+
+}  // namespace
+
+TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
+  TAppContext& c = p.context;
+  if (!c.myCloudHelper) {
+    mlog::info("Group sessions: no cloud helper");
+    return;
+  }
+  table_ = std::make_unique<TGridModel>();
+  table_->reset(0, 5);
+  // The table takes the player list's place while a session runs.
+  if (QWidget* list = p.window.findChild<QWidget*>("sgPlayList")) {
+    view_ = new TGridView(list->parentWidget());
+    view_->setObjectName("sgGroupSession");
+    view_->setGridModel(table_.get());
+    view_->hide();
+  }
+  TGroupControllerPorts ports;
+  ports.computerName = [&c] {
+    const QString configured = c.configList.getStringValue("ComputerName", "", false).trimmed();
+    return configured.isEmpty() ? QSysInfo::machineHostName() : configured;
+  };
+  ports.riders = [&answers = p.answers] {
+    std::array<TGroupJoinRider, 2> riders;
+    const std::array<TGroupRider, 2> known = answers.groupRiders();
+    for (size_t r = 0; r < 2; ++r) riders[r] = {known[r].active, known[r].name, known[r].email};
+    return riders;
+  };
+  ports.workoutCode = [&loader = p.loader] { return loader.exercise() ? loader.exercise()->code : QString(); };
+  ports.hasDistanceTargets = [&loader = p.loader] {
+    return loader.exercise() && loader.exercise()->containsTargetDistance();
+  };
+  ports.passInput = [&c, &ride = p.ride, &gs = p.exercisePanel.duties().state.gs] {
+    TGroupPassInput input;
+    const bool distanceSession = gs.hasTargetDistance;
+    const TRideState& s = ride.state();
+    input.exerciseDurationGonePlanned = s.exerciseDurationGonePlanned;
+    input.pauseEnabled = s.buttons.pauseEnabled;
+    input.stopEnabled = s.buttons.stopEnabled;
+    input.exerciseTimerEnabled = c.toolTimer.exerciseTimerEnabled;
+    const TRiderGrid* grids[2] = {&c.riderGrid1, &c.riderGrid2};
+    for (int r = 0; r < 2; ++r) {
+      TGroupPassRider& rider = input.riders[size_t(r)];
+      rider.cells = groupCellsOf(*grids[r]);
+      if (const TTraining* t = s.trainingOf(r)) {
+        TTrainingGuard guard(t->mutex());
+        rider.trainingSet = true;
+        rider.trainingStatus = groupTrainingStatus(*t);
+        if (distanceSession) TGroupSessionController::prepareGroupSessionDistances(t->lapList, rider);
+      }
+    }
+    return input;
+  };
+  ports.enabledWardButtons = [&ride = p.ride](bool enable) { ride.changes().jumps().enabledWardButtons(enable); };
+  ports.enablePlay = [&ride = p.ride](bool enabled) {
+    ride.state().buttons.playEnabled = enabled;
+    ride.view().renderButtons(ride.state().buttons);
+  };
+  ports.pressPlay = [&ride = p.ride] { ride.rideStart().btPlayClickX("btPlay"); };
+  ports.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  ports.askHostQuestion = [&c] {
+    c.questions.showQuestion(translation::get(3054, "Are you the host of the group-workout?"), 47, 47);
+  };
+  ports.showTable = [this](bool shown) { showTable(shown); };
+  ports.setTableHeaders = [this, &loader = p.loader](bool distance) {
+    const bool kayak = loader.sportType.toLower() == "kayak";
+    const QStringList headers{"", "Watt", "RPM", distance ? QString("Dist") : translation::get(1081, "BPM"),
+                              kayak ? QString("500m") : QString("km/h")};
+    for (int col = 0; col < headers.size(); ++col) table_->setHeader(col, headers[col]);
+  };
+  ports.timeServer = [&c] { return c.configList.getStringValue("TimeServer", "", false); };
+  ports.performance = c.performanceInfo.get();
+  controller_ = std::make_unique<TGroupSessionController>(p.exercisePanel.duties().state.gs, c.toolTimer.gs,
+                                                          p.answers.groupSession(), *c.myCloudHelper, *table_,
+                                                          std::move(ports));
+  TGroupAnswerOps& ops = p.answers.ops().group;
+  ops.prepareGroupSessionX = [this](bool check) { controller_->prepareGroupSessionX(check); };
+  ops.takeOverGroupSessionHost = [this] { controller_->takeOverGroupSessionHost(); };
+  ops.hideGroupDisplay = [this] { showTable(false); };
+  p.answers.setSessionTable(controller_.get());
+  p.ride.setGroup(controller_.get());
+  p.exercisePanel.attachGroup(controller_.get());
+}
+
+TGroupWiring::~TGroupWiring() {
+  if (!controller_) return;
+  parts.exercisePanel.attachGroup(nullptr);
+  parts.ride.setGroup(nullptr);
+  parts.answers.setSessionTable(nullptr);
+  TGroupAnswerOps& ops = parts.answers.ops().group;
+  ops.prepareGroupSessionX = {};
+  ops.takeOverGroupSessionHost = {};
+  ops.hideGroupDisplay = {};
+  controller_.reset();
+}
+
+void TGroupWiring::showTable(bool shown) {
+  if (!view_) return;
+  QWidget* list = parts.window.findChild<QWidget*>("sgPlayList");
+  if (shown && list) view_->setGeometry(list->geometry());
+  view_->setVisible(shown);
+  if (list) list->setVisible(!shown);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The group session in the program: the session table (sgGroupSession)
+// beside the player's list, the controller behind the ride's, the display
+// duties' and the answers' group ports, and answers 46 and 47.
+
+#include <memory>
+
+class QWidget;
+class TAnswerWiring;
+class TAppContext;
+class TExerciseLoader;
+class TExercisePanel;
+class TGridModel;
+class TGridView;
+class TGroupSessionController;
+class TRideProgram;
+
+struct TGroupWiringParts {
+  TAppContext& context;
+  QWidget& window;
+  TAnswerWiring& answers;
+  TRideProgram& ride;
+  TExercisePanel& exercisePanel;
+  TExerciseLoader& loader;
+};
+
+class TGroupWiring {
+public:
+  explicit TGroupWiring(TGroupWiringParts parts);
+  ~TGroupWiring();
+  TGroupWiring(const TGroupWiring&) = delete;
+  TGroupWiring& operator=(const TGroupWiring&) = delete;
+
+  // Null when the program has no cloud helper.
+  TGroupSessionController* controller() { return controller_.get(); }
+
+private:
+  void showTable(bool shown);
+
+  TGroupWiringParts parts;
+  std::unique_ptr<TGridModel> table_;
+  TGridView* view_ = nullptr;
+  std::unique_ptr<TGroupSessionController> controller_;
+};

@@ -1,0 +1,133 @@
+// The window's group session over a real session table: a participant
+// joins, a worker pass follows the host's start, the paint hands the start
+// to the tool timer and fills the table, and ride events write the rows.
+
+#include "app/group/group_session_controller.h"
+#include "group_session_rig.h"
+#include "log_capture.h"
+#include "qt_print.h"
+#include "ui/grid_model.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+class GroupControllerTest : public ::testing::Test {
+protected:
+  GroupControllerTest() : helper(rig.helper()) {
+    TGroupControllerPorts ports;
+    ports.nowMs = [this] { return clock.load(); };
+    ports.computerName = [] { return QString("pc-b"); };
+    ports.riders = [] { return std::array<TGroupJoinRider, 2>{TGroupJoinRider{true, "Ben", ""}, {}}; };
+    ports.workoutCode = [] { return QString("qab12"); };
+    ports.showTable = [this](bool shown) { calls << QString("showTable %1").arg(shown); };
+    ports.enablePlay = [this](bool on) { calls << QString("enablePlay %1").arg(on); };
+    ports.passInput = [] { return TGroupPassInput{}; };
+    controller = std::make_unique<TGroupSessionController>(gs, timerGs, shellGroup, *helper, table, ports);
+  }
+  bool idle() {
+    return TSessionStoreRig::serve([this] { return !helper->csSessionTable().flowRunning(); });
+  }
+
+  LogCapture log;
+  TSessionStoreRig rig;
+  std::unique_ptr<TMyCloudHelper> helper;
+  std::atomic<qint64> clock{1710072000000};
+  TGroupSessionInfo gs;
+  TGroupStartState timerGs;
+  TGroupSession shellGroup;
+  TGridModel table;
+  QStringList calls;
+  std::unique_ptr<TGroupSessionController> controller;
+};
+
+TEST_F(GroupControllerTest, AParticipantJoinsFollowsTheStartAndWritesItsRow) {
+  ASSERT_TRUE(rig.seed({TSessionStoreRig::row("pc-a", "Anna", true)}));
+  // Play during the join only asks to be pressed at its end.
+  controller->prepareGroupSessionX(true);
+  EXPECT_TRUE(controller->checkForGroupSession());
+  ASSERT_TRUE(TSessionStoreRig::serve([this] { return !gs.checkForGroupSession; }));
+  ASSERT_TRUE(idle());
+  EXPECT_TRUE(timerGs.isGroupSession);
+  EXPECT_FALSE(timerGs.isGroupSessionHost);
+  EXPECT_TRUE(calls.contains("showTable 1"));
+  ASSERT_TRUE(shellGroup.hostEntity);
+  const qint64 hostID = shellGroup.hostEntity->ID;
+
+  TCloudValues start;
+  start.add("sessionStatus", "2").add("currentDuration", "-10000");
+  start.add("currentTimeStampZulu", TGroupSessionCodec::zuluText(clock));
+  ASSERT_TRUE(rig.update(hostID, start));
+  controller->restartGroupSessionThread();
+  ASSERT_TRUE(TSessionStoreRig::serve([this] { return gs.readyToPaint.load(); }));
+  controller->displayRaceLanes();
+  EXPECT_EQ(timerGs.groupSessionStartAt, clock + 10000);
+  ASSERT_EQ(table.rowCount(), 4);
+  EXPECT_EQ(table.cell(0, 0), "Anna*");
+  EXPECT_EQ(table.cell(3, 1), "starts soon");
+  EXPECT_EQ(shellGroup.hostEntity->sessionStatus, 2);
+
+  // The rider waits for the start: its row says so.
+  controller->postState(0, -1, 2, 0);
+  ASSERT_TRUE(idle());
+  const auto rows = rig.rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].text("userStatus"), "2");
+  // A participant writes no host position.
+  controller->syncExercise();
+  EXPECT_FALSE(log.messages().contains("begin: syncExercise"));
+}
+
+TEST_F(GroupControllerTest, AHostRoleTheWorkerEndedStaysEndedAtTheNextRestart) {
+  timerGs.isGroupSession = true;
+  timerGs.isGroupSessionHost = true;  // taken over by answer 112
+  controller->restartGroupSessionThread();
+  EXPECT_TRUE(gs.isGroupSessionHost);
+  // The pass met another installation's host row.
+  gs.isGroupSessionHost = false;
+  controller->restartGroupSessionThread();
+  EXPECT_FALSE(timerGs.isGroupSessionHost);
+  EXPECT_FALSE(gs.isGroupSessionHost);
+}
+
+TEST_F(GroupControllerTest, AnotherWorkoutEndsTheSessionsPasses) {
+  gs.isGroupSession = true;
+  timerGs.isGroupSession = false;
+  controller->restartGroupSessionThread();
+  EXPECT_FALSE(gs.isGroupSession);
+  EXPECT_EQ(calls, QStringList{"showTable 0"});
+  EXPECT_FALSE(log.messages().contains("GroupSession: worker pass"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GroupDistancesTest, TheLastDistanceLapGivesTheRidersDistance) {
+  struct TCase {
+    double distance;
+    qint32 target;
+    int expectedDistance, expectedTime;
+  };
+  const std::vector<TCase> cases{{1234.5678, 2000, 1234567, 61000}, {1999.9, 2000, 1999900, 61000},
+                                 {2000.0, 2000, -2, 61000}, {0, -1, -1, -1}};
+  for (const TCase& c : cases) {
+    TLapList laps;
+    laps.push_back(std::make_unique<TLap>(0, 0));
+    laps.back()->distanceTarget = 500;  // an earlier lap with a target counts less than the last one
+    laps.back()->distance = 500;
+    laps.push_back(std::make_unique<TLap>(0, 0));
+    laps.back()->distance = c.distance;
+    laps.back()->distanceTarget = c.target;
+    laps.back()->durationNetto = 61000;
+    if (c.target < 0) laps.erase(laps.begin());
+    TGroupPassRider rider;
+    TGroupSessionController::prepareGroupSessionDistances(laps, rider);
+    EXPECT_EQ(rider.distance, c.expectedDistance) << c.distance;
+    EXPECT_EQ(rider.distanceTime, c.expectedTime) << c.distance;
+  }
+}
+
+}  // namespace
