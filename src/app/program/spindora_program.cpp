@@ -846,11 +846,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                               exercisePanel.duties().state.startUploadTraining, selectionRef,
                               storeServices.saveConnections});
   platforms.wireAnswers(answers);
-  // The tokens' cloud copy: written with the connections, the e-mail check
-  // started by "Store platform token", its Cancel unticking the box.
-  connectionsPage.cloud().tokenTable = [&platforms](TRiderList& riders) {
-    platforms.tokenCloud().writePlatformTokens(riders);
-  };
+  // The tokens' cloud copy is written with the connections (the cloud
+  // rows below); the e-mail check is started by "Store platform token", its
+  // Cancel unticking the box.
   {
     TPreferencePorts& preference = settings.preferences().wiredPorts();
     preference.startTokenVerification = [&platforms] {

@@ -15,9 +15,9 @@ const QString TLeaderboardCloud::kTable = QStringLiteral("SpindoraLeaderboard");
 TLeaderboardCloud::TLeaderboardCloud(TMyCloudHelper& cloud, TStellarDSHandlers& handlers, TLeaderboardPorts p)
     : helper(cloud), ports(std::move(p)) {
   TStellarDSHandlers::TSteps steps;
-  steps.insert = [this](const TCloudResult& r) { answered(r); };
+  steps.insert = lifetime_.guard([this](const TCloudResult& r) { answered(r); });
   steps.insertFailed = steps.insert;
-  const auto stopped = [this](const TCloudResult& r) { chainStopped(r); };
+  const auto stopped = lifetime_.guard([this](const TCloudResult& r) { chainStopped(r); });
   steps.metaDataFailed = stopped;
   steps.testTokensFailed = stopped;
   steps.accessDenied = stopped;
@@ -79,10 +79,10 @@ void TLeaderboardCloud::writeLeaderboardEntry(TRider* rider, const std::shared_p
 
 void TLeaderboardCloud::startChain() {
   chainQueued = true;
-  helper.callTable(ds(), int(TCSStellarDSTable::LEADERBOARD_INSERT), kTable, [this] {
+  helper.callTable(ds(), int(TCSStellarDSTable::LEADERBOARD_INSERT), kTable, lifetime_.guard([this] {
     chainQueued = false;
     insertLeaderboardEntry();
-  });
+  }));
 }
 
 void TLeaderboardCloud::insertLeaderboardEntry() {

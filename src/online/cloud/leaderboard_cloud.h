@@ -5,6 +5,7 @@
 // insert at a time, on csStellarDS (state LEADERBOARD_INSERT); all on the
 // main thread.
 
+#include "foundation/lifetime.h"
 #include "online/cloud/cloud_workouts.h"
 
 #include <QString>
@@ -70,4 +71,6 @@ private:
   TLeaderboardList leaderboardList;
   bool awaitingInsert = false;
   bool chainQueued = false;  // started, the table not reached yet
+  // Last: queued flows and answers do nothing once this object is gone.
+  TLifetime lifetime_;
 };

@@ -71,11 +71,11 @@ TPlatformTokenCloud::TPlatformTokenCloud(TMyCloudHelper& cloud, TStellarDSHandle
     : helper(cloud), ports(std::move(p)) {
   using TSteps = TStellarDSHandlers::TSteps;
   TSteps read;
-  read.query = [this](const TCloudResult& r) {
+  read.query = lifetime_.guard([this](const TCloudResult& r) {
     if (!readRiders) return;
     readPlatformTokensAfterRead(*readRiders, r.rows);
     if (ports.connectionsChanged) ports.connectionsChanged();
-  };
+  });
   // A failed read ends silently: the riders keep their tokens.
   read.queryFailed = [](const TCloudResult& r) { mlog::info("Read Platform Tokens failed: " + r.resultText); };
   read.metaDataFailed = read.queryFailed;
@@ -84,17 +84,17 @@ TPlatformTokenCloud::TPlatformTokenCloud(TMyCloudHelper& cloud, TStellarDSHandle
   handlers.registerState(TCSStellarDSTable::READ_TOKEN, std::move(read));
 
   TSteps write;
-  write.query = [this](const TCloudResult& r) {
+  write.query = lifetime_.guard([this](const TCloudResult& r) {
     lastRows = r.rows;
     writePlatformTokensAfterRead();
-  };
-  write.insert = [this](const TCloudResult&) { writePlatformTokensAfterRead(); };
+  });
+  write.insert = lifetime_.guard([this](const TCloudResult&) { writePlatformTokensAfterRead(); });
   write.deleted = write.insert;  // the update of a found row
-  write.insertFailed = [this](const TCloudResult&) { writeFailed("Can´t insert " + kTable); };
-  write.deleteFailed = [this](const TCloudResult& r) {
+  write.insertFailed = lifetime_.guard([this](const TCloudResult&) { writeFailed("Can´t insert " + kTable); });
+  write.deleteFailed = lifetime_.guard([this](const TCloudResult& r) {
     writeFailed("Can´t update " + kTable + ": " + r.resultText);
-  };
-  write.queryFailed = [this](const TCloudResult& r) { writeFailed("Write Platform Tokens failed: " + r.resultText); };
+  });
+  write.queryFailed = lifetime_.guard([this](const TCloudResult& r) { writeFailed("Write Platform Tokens failed: " + r.resultText); });
   write.metaDataFailed = write.queryFailed;
   write.testTokensFailed = write.queryFailed;
   write.accessDenied = write.queryFailed;
@@ -135,7 +135,7 @@ void TPlatformTokenCloud::readPlatformTokens(TRiderList& riders) {
   if (selected.empty()) return;
   readRiders = &riders;
   const TCloudFilterList filter = helper.csStellarDSFilter;
-  helper.callTable(ds(), int(TCSStellarDSTable::READ_TOKEN), kTable, [this, filter] { ds().query(filter); });
+  helper.callTable(ds(), int(TCSStellarDSTable::READ_TOKEN), kTable, lifetime_.guard([this, filter] { ds().query(filter); }));
 }
 
 void TPlatformTokenCloud::readPlatformTokensAfterRead(TRiderList& riders, const std::vector<TCloudRow>& rows) {
@@ -189,7 +189,7 @@ void TPlatformTokenCloud::writePlatformTokens(TRiderList& riders) {
   writeRiders = &riders;
   writeOk = true;
   const TCloudFilterList filter = helper.csStellarDSFilter;
-  helper.callTable(ds(), int(TCSStellarDSTable::WRITE_TOKEN), kTable, [this, filter] { ds().query(filter); });
+  helper.callTable(ds(), int(TCSStellarDSTable::WRITE_TOKEN), kTable, lifetime_.guard([this, filter] { ds().query(filter); }));
 }
 
 void TPlatformTokenCloud::writePlatformTokensAfterRead() {

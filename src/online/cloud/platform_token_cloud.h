@@ -8,6 +8,7 @@
 // answer handled on the main thread. Tokens never reach the log: only the
 // scrambled address and counts do.
 
+#include "foundation/lifetime.h"
 #include "online/cloud/cloud_workouts.h"
 
 #include <QString>
@@ -67,4 +68,6 @@ private:
   TRiderList* readRiders = nullptr;
   TRiderList* writeRiders = nullptr;
   bool writeOk = true;
+  // Last: queued flows and answers do nothing once this object is gone.
+  TLifetime lifetime_;
 };

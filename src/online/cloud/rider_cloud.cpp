@@ -111,7 +111,7 @@ void TRiderCloud::processRiderInfo() {
     }
     return;
   }
-  helper.callTable(ds(), int(TCSRiderDSTable::WRITE_RIDER), kTable, [this] {
+  helper.callTable(ds(), int(TCSRiderDSTable::WRITE_RIDER), kTable, lifetime_.guard([this] {
     if (riderInfoList.empty()) return processRiderInfo();
     const QString count = QString::number(riderInfoList.size());
     TRiderInfo& front = *riderInfoList.front();
@@ -128,7 +128,7 @@ void TRiderCloud::processRiderInfo() {
     helper.csRiderFilter.clear();
     helper.csRiderFilter.push_back({"riderId", front.riderId});
     ds().query(helper.csRiderFilter);
-  });
+  }));
 }
 
 void TRiderCloud::writeQueried(const TCloudResult& r) {
@@ -211,11 +211,11 @@ void TRiderCloud::monthlyMark() {
 void TRiderCloud::processDeleteRider(const QString& dbID) {
   if (dbID.isEmpty()) return;
   deleteRiderID = dbID;
-  helper.callTable(ds(), int(TCSRiderDSTable::DELETE_RIDER), kTable, [this] {
+  helper.callTable(ds(), int(TCSRiderDSTable::DELETE_RIDER), kTable, lifetime_.guard([this] {
     const qint64 id = deleteRiderID.toLongLong();
     deleteRiderID.clear();
     if (id > 0) ds().deleteRow(id);
-  });
+  }));
 }
 
 // ---- synchronisation ----------------------------------------------------------------------
@@ -227,15 +227,15 @@ void TRiderCloud::syncRiderInfo(const QString& email) {
     return;
   }
   const QString key = cloudEmail(email);
-  helper.callTable(ds(), int(TCSRiderDSTable::SYNC_RIDER), kTable, [this, key] {
+  helper.callTable(ds(), int(TCSRiderDSTable::SYNC_RIDER), kTable, lifetime_.guard([this, key] {
     helper.csRiderFilter.clear();
     helper.csRiderFilter.push_back({"email", key});
     ds().query(helper.csRiderFilter, helper.csRiderSort);
-  });
+  }));
 }
 
 void TRiderCloud::updateLinks(const std::vector<qint64>& ids, const QString& linkedRiderId) {
-  helper.callTable(ds(), int(TCSRiderDSTable::UPDATE_SYNC), kTable, [this, ids, linkedRiderId] {
+  helper.callTable(ds(), int(TCSRiderDSTable::UPDATE_SYNC), kTable, lifetime_.guard([this, ids, linkedRiderId] {
     for (TCloudRow& row : lastRows) {
       if (std::find(ids.begin(), ids.end(), row.id()) == ids.end()) continue;
       QJsonObject values = row.values();
@@ -243,7 +243,7 @@ void TRiderCloud::updateLinks(const std::vector<qint64>& ids, const QString& lin
       row = TCloudRow(values);
     }
     ds().update(ids, TCloudValues().add("linkedRiderId", linkedRiderId));
-  });
+  }));
 }
 
 void TRiderCloud::onQuery(const TCloudResult& r) {

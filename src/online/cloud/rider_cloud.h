@@ -10,6 +10,7 @@
 // answers of csRiderDS continue the flows by its state value.
 
 #include "foundation/format_settings.h"
+#include "foundation/lifetime.h"
 #include "online/cloud/my_cloud_helper.h"
 
 #include <QDateTime>
@@ -129,4 +130,6 @@ private:
   std::unique_ptr<TRiderInfo> pendingWrite;
   std::vector<TCloudRow> lastRows;
   QString deleteRiderID;
+  // Last: queued flows and answers do nothing once this object is gone.
+  TLifetime lifetime_;
 };

@@ -350,4 +350,18 @@ TEST_F(RiderCloudTest, DeletingARowLeavesTheOthers) {
   EXPECT_EQ(left[0].text("riderId"), "13");
 }
 
+// The program lets go of the rider rows before its last main-thread work
+// runs: a request still waiting behind another flow then does nothing.
+TEST_F(RiderCloudTest, ARequestWaitingBehindAnotherFlowDoesNothingOnceTheRowsAreGone) {
+  auto a = install("PC-A");
+  addRow(*a, "12", "2024-05-01 10:00", "");
+  const auto rows = rowsOf(*a);
+  ASSERT_EQ(rows.size(), 1u);
+  a->cloud->syncRiderInfo("r@example.org");
+  a->cloud->processDeleteRider(QString::number(rows[0].id()));  // waits for the sync
+  a->cloud.reset();
+  ASSERT_TRUE(a->idle());
+  EXPECT_EQ(rowsOf(*a).size(), 1u);
+}
+
 }  // namespace
