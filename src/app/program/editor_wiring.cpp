@@ -210,6 +210,8 @@ void TEditorWiring::workoutLoaded() {
 
 TSimpleEditorPanel* TEditorWiring::simplePanel() const { return simple_.data(); }
 
+TFEditorSelector* TEditorWiring::editorSelector() const { return selector_.data(); }
+
 void TEditorWiring::showEditorSelector() {
   TGeometryStore& store = d.layout.store();
   if (!selector_) {

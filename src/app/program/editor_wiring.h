@@ -59,7 +59,7 @@ public:
   void clockTick();
   TEditorPage* page() const;
   TSimpleEditorPanel* simplePanel() const;
-  TFEditorSelector* editorSelector() const { return selector_.data(); }
+  TFEditorSelector* editorSelector() const;
   // The "New" button: the selector over the window (made on first use).
   void showEditorSelector();
   // A choice of the selector: the empty workout with its first leg, the

@@ -8,6 +8,7 @@
 #include "ride_window_rig.h"
 
 #include <QDirIterator>
+#include <QPushButton>
 
 namespace {
 
@@ -155,6 +156,11 @@ void newWorkoutByClicks(TSpindoraF& window) {
       << savedWorkouts().join(", ").toStdString();
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  // Play shows the ride screen; the editor is a tab away.
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
+  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible(); }));
   clickLegRow(*grid, 0);
   ASSERT_NO_FATAL_FAILURE(view.click("btSEWatt75"));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
