@@ -23,6 +23,7 @@ constexpr float kSimpleTop = 270;
 constexpr float kSimpleWidth = 725;
 constexpr float kSimpleHeight = 430;
 constexpr float kSequenceLeft = 1190;
+constexpr float kSequenceWidth = 270;
 constexpr float kSimpleRowH = 34;
 constexpr float kSimpleStep = 40;
 
@@ -228,20 +229,20 @@ void TSimpleEditorPanel::createControls(QWidget* tab) {
   imageButton(panel, p, "btEditorSaveAs", "SaveAs", 145, row(8) + 5, 50, 44);
   imageButton(panel, p, "btEditorAutoMusic2", "AutoMusic", 200, row(8) + 5, 50, 44);
   // The sequence panel with the quick-add images and the second mode button.
-  auto* sequence = add<QWidget>(tab, "tiEditor", "pEditorSequence", kSequenceLeft, 160, 400, 540);
+  auto* sequence = add<QWidget>(tab, "tiEditor", "pEditorSequence", kSequenceLeft, 160, kSequenceWidth, 540);
   sequence->setAttribute(Qt::WA_StyledBackground);
   sequence->setStyleSheet("QWidget#pEditorSequence { background-color: #2B2B2B; }");
   const QString s = "pEditorSequence";
-  add<QLabel>(sequence, s, "lEditorExample", 3, 5, 394, 24)
+  add<QLabel>(sequence, s, "lEditorExample", 3, 5, kSequenceWidth - 6, 24)
       ->setText(translation::get(1570, "Create workout template:"));
-  const float w = (400 - 20) / 3.0f, h = 110;
+  const float w = (kSequenceWidth - 20) / 3.0f, h = 110;
   for (int i = 0; i < 9; ++i) {
     const float y = i < 3 ? 32 : 32 + h + 34 + (i < 6 ? 0 : h + 3);
     auto* b = button(sequence, s, kSimpleQuickAdds[i].name, kSimpleQuickAddText[i], 5 + (i % 3) * (w + 5), y, w, h);
     b->setStyleSheet(grey);
     b->setToolTip(translation::get(7399 + i, kSimpleQuickAddText[i]));
   }
-  add<QLabel>(sequence, s, "lEditorSeqExample", 3, 32 + h + 8, 394, 24)
+  add<QLabel>(sequence, s, "lEditorSeqExample", 3, 32 + h + 8, kSequenceWidth - 6, 24)
       ->setText(translation::get(1572, "Create sequence template:"));
   button(sequence, s, "btEditorProMode2", {}, 3, 540 - 40, 150, 34);
   button(tab, "tiEditor", "btEditorProMode", {}, kSequenceLeft, 10, 150, 30);
