@@ -329,6 +329,33 @@ bool TLegOperations::moveLeg(int fromSeq, int fromLeg, int toLeg, int toSeq) {
   return true;
 }
 
+bool TLegOperations::moveLegToNewSequence(int fromSeq, int fromLeg, int at) {
+  TExercise* e = workout();
+  if (e == nullptr || !sequenceIndex(fromSeq)) return false;
+  if (fromLeg < 0 || fromLeg >= e->sequenceList[size_t(fromSeq)]->legCount()) return false;
+  at = std::clamp(at, 0, int(e->sequenceList.size()));
+  // One lock over both steps: the ride never sees the empty sequence.
+  auto guard = ride.lock();
+  auto seq = std::make_unique<TSequence>();
+  seq->name = "Seq " + QString::number(e->sequenceList.size() + 1);
+  e->sequenceList.insert(e->sequenceList.begin() + at, std::move(seq));
+  if (fromSeq >= at) ++fromSeq;
+  return moveLeg(fromSeq, fromLeg, 0, at);
+}
+
+TLeg* TLegOperations::appendLeg(std::unique_ptr<TLeg> leg) {
+  TExercise* e = workout();
+  if (e == nullptr || leg == nullptr || edit.seq == nullptr || !sequenceIndex(edit.seqNr)) return nullptr;
+  auto guard = ride.lock();
+  const TRideAnchor noted = ride.anchor();
+  TLeg* made = leg.get();
+  edit.seq->legList.push_back(std::move(leg));
+  if (noted.leg != nullptr) keepRide(noted, ride.state().curSeqNr);
+  settleDurations();
+  ride.displayExerciseProgress();
+  return made;
+}
+
 bool TLegOperations::canDragRows() const {
   const TExercise* e = workout();
   return e != nullptr && !e->containsLoops();

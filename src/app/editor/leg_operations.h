@@ -82,6 +82,12 @@ public:
   // Moves one leg (its object, with its translations) within or between
   // sequences; an emptied sequence goes.
   bool moveLeg(int fromSeq, int fromLeg, int toLeg, int toSeq);
+  // Moves one leg into a new sequence made at place at (0 = in front of
+  // the first); the leg's old sequence goes when emptied.
+  bool moveLegToNewSequence(int fromSeq, int fromLeg, int at);
+  // A leg of its own (not a copy) behind the last leg of the edited
+  // sequence; the editing position stays where it is.
+  TLeg* appendLeg(std::unique_ptr<TLeg> leg);
   // Rows are dragged only while no sequence repeats.
   bool canDragRows() const;
   // A leg row dragged from one grid row to another (1-based; beyond the

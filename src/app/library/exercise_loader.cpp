@@ -118,6 +118,15 @@ void TExerciseLoader::freeExercise() {
   library.suppressVideo = false;
 }
 
+void TExerciseLoader::adoptNew(std::unique_ptr<TExercise> made) {
+  if (!made) return;
+  freeExercise();
+  simpleExercise = false;
+  containsGPXParts = false;
+  owned = std::move(made);
+  current = owned.get();
+}
+
 bool TExerciseLoader::refusedDuringRide() const {
   if (loadingAllowed()) return false;
   if (hooks.showError)

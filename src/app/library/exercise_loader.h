@@ -96,6 +96,9 @@ public:
   // import (null) keeps the current workout.
   void loadImported(std::unique_ptr<TExercise> imported, const TLoadFlags& flags = {});
   void freeExercise();
+  // A workout made in the editor becomes current as it is (no loading, no
+  // questions); the loader owns it until it is freed.
+  void adoptNew(std::unique_ptr<TExercise> made);
   // A ride runs (and no rider's training was restored from a crash): the
   // rider is told to stop it first, true.
   bool refusedDuringRide() const;

@@ -89,6 +89,8 @@ public:
   // The grid's options at each fill (look, active rider).
   void setOptions(std::function<TExerciseGridOptions()> source) { options = std::move(source); }
   void setHooks(TExercisesPageHooks pageHooks) { hooks = std::move(pageHooks); }
+  // The editor selector's owner arrives after the page's other hooks.
+  void setShowEditorSelector(std::function<void()> show) { hooks.showEditorSelector = std::move(show); }
   const TExercisesPageHooks& pageHooks() const { return hooks; }
 
   // After a rebuild of the library: showSgExercises with the count and the

@@ -1,7 +1,14 @@
 #include "app/program/editor_wiring.h"
 
 #include "app/display/exercise_panel.h"
+#include "app/editor/new_workout.h"
 #include "app/editor/view/editor_page.h"
+#include "app/editor/view/editor_selector.h"
+#include "app/editor/view/simple_editor_panel.h"
+#include "app/library/exercises_page.h"
+#include "app/shell/page_controller.h"
+#include "ui/geometry_adapter.h"
+#include "app/shell/my_menu_item_list.h"
 #include "app/layout/main_layout.h"
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
@@ -19,6 +26,7 @@
 #include "model/workout/exercise.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -73,7 +81,7 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
     o.playlistsHaveEntries = false;
     return o;
   };
-  hooks.simMode = [] { return false; };
+  hooks.simMode = [this] { return simple_ && simple_->editorSIMMode; };
   hooks.ftp = [&context](bool& rider2) {
     rider2 = false;
     if (!context.riderList) return 0;
@@ -103,6 +111,44 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
   QWidget* tab = d.window.page("tiEditor");
   page_ = new TEditorPage(tab, d.layout.store(), d.layout.adapter(), ops, std::move(hooks));
   d.panel.attachEditor(page_);
+  TSimpleEditorHooks simpleHooks;
+  simpleHooks.context = [this, &context] {
+    TSimpleContext c;
+    const TExercise* e = workout();
+    c.runDisplay = d.ride.state().runDisplay;
+    c.run = TEditorGrid::isRunWorkout(e, c.runDisplay);
+    c.ratio = e ? e->ratioExercise : false;
+    c.sim = simple_ && simple_->editorSIMMode;
+    c.metric = context.shell.metricSystem;
+    c.sportType = d.ride.state().sportType;
+    return c;
+  };
+  simpleHooks.ftp = [&context] {
+    if (!context.riderList) return 0;
+    for (size_t nr : {size_t(0), size_t(1)})
+      if (nr < context.riderList->size() && (*context.riderList)[nr]->getFTP(0) > 0)
+        return int((*context.riderList)[nr]->getFTP(0));
+    return 0;
+  };
+  simpleHooks.controlPressed = [] {
+    return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+  };
+  simpleHooks.showError = [&context](const QString& text) { context.questions.showInfo(text, TInfoType::error); };
+  simpleHooks.updateTrainingTargetLevels = [this] {
+    for (int rider : {0, 1})
+      if (TTraining* training = d.ride.state().trainingOf(rider))
+        if (training->isStarted) training->updateTargetLevelLists(workout());
+  };
+  simpleHooks.createGroupSession = [] {
+    mlog::info("btExercisesCreateGroupSessionClick: group sessions from the editor are not available yet");
+  };
+  // The compact page: the editor's grids lower than 400.
+  simpleHooks.lowHeight = [this] {
+    return d.layout.store().height("sgExercise") < TEditorModes::kLowHeightLimit;
+  };
+  simpleHooks.commitLayout = [this] { d.layout.commit(); };
+  simple_ = new TSimpleEditorPanel(tab, d.layout.store(), d.layout.adapter(), *page_, ops, std::move(simpleHooks));
+  d.exercisesPage.setShowEditorSelector([this] { showEditorSelector(); });
   TEditorAnswerOps& answerOps = d.answers.ops().editor;
   answerOps.convertLegsRatioToWatt = [this](int code) {
     if (page_) page_->convertLegsRatioToWatt(code);
@@ -118,6 +164,10 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
   };
   d.tabSwitch.editorOpened = [this] {
     if (page_) page_->exerciseToGrid(false, true);
+    if (simple_) {
+      simple_->workoutShown();
+      simple_->btEditorProModeClick(false);
+    }
     d.layout.commit();
   };
   d.formTexts.add(TEditorPage::formTextRows());
@@ -134,6 +184,7 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
 }
 
 TEditorWiring::~TEditorWiring() {
+  d.exercisesPage.setShowEditorSelector(nullptr);
   d.panel.attachEditor(nullptr);
   d.tabSwitch.editorOpened = nullptr;
   d.answers.ops().editor = {};
@@ -154,6 +205,78 @@ TEditorPage* TEditorWiring::page() const { return page_.data(); }
 
 void TEditorWiring::workoutLoaded() {
   if (page_) page_->workoutLoaded();
+  if (simple_) simple_->workoutShown();
+}
+
+TSimpleEditorPanel* TEditorWiring::simplePanel() const { return simple_.data(); }
+
+TFEditorSelector* TEditorWiring::editorSelector() const { return selector_.data(); }
+
+void TEditorWiring::showEditorSelector() {
+  TGeometryStore& store = d.layout.store();
+  if (!selector_) {
+    QWidget* background = d.layout.adapter().widget("rBackground");
+    if (!background) background = d.window.rootLayout()->findChild<QWidget*>("rBackground");
+    if (!background) background = d.window.rootLayout();
+    TEditorSelectorHooks hooks;
+    hooks.choose = [this](const TNewWorkoutChoice& choice) { createNewExerciseX(choice); };
+    hooks.toChange = [this] { d.pages.showPanel("pWorkouts"); };
+    hooks.cancel = [this] {
+      d.tabSwitch.tabControlChange();
+      if (d.context.ports.showStartPage) d.context.ports.showStartPage();
+      if (d.layout.menu()) d.layout.menu()->selectHome();
+    };
+    hooks.commitLayout = [this] { d.layout.commit(); };
+    selector_ = new TFEditorSelector(background, store, d.layout.adapter(), std::move(hooks));
+  }
+  selector_->prepare(d.ride.state().sportType);
+  const TWindowScale& scale = d.layout.scale();
+  selector_->myResizeTab(scale.getXWidth(), scale.getXHeight());
+  selector_->translate();
+  d.layout.rideScreen().displayBackground();
+  selector_->show();
+}
+
+void TEditorWiring::initEditorForNewExercise() {
+  const TRideState& s = d.ride.state();
+  TNewWorkout::TStart start;
+  start.sportType = s.sportType;
+  if (d.context.riderList)
+    for (const auto& rider : *d.context.riderList) start.anyFtp = start.anyFtp || rider->getFTP(0) > 0;
+  start.runDisplay = s.runDisplay;
+  d.loader.adoptNew(TNewWorkout::emptyWorkout(start));
+  ops.edit = {};
+  if (page_) page_->workoutLoaded();
+}
+
+void TEditorWiring::createNewExerciseX(const TNewWorkoutChoice& choice) {
+  if (d.layout.menu()) d.layout.menu()->unselectAll();
+  if (!d.pages.tabItemVisible("tiEditor")) d.pages.showTabControl("editor", "editor", true);
+  initEditorForNewExercise();
+  TExercise* e = workout();
+  if (e == nullptr || !page_ || !simple_) return;
+  e->ratioExercise = choice.ratio;
+  e->bpmErg = choice.bpmErg;
+  e->sportType = d.ride.state().sportType;
+  TRideState& s = d.ride.state();
+  s.resetForceSIMMode();
+  ridePort.clearPosition();
+  s.useLevelResistanceAlt = -1;
+  ridePort.displayExerciseProgress();
+  d.loader.simpleExercise = false;
+  d.tabSwitch.tiEditorClick();
+  // The mode flips before the first leg, so the leg gets the target the
+  // new workout's unit asks for (never a slope left from the last one).
+  if (choice.simMode != simple_->editorSIMMode) simple_->btEditorERGSIMClick(true);
+  else simple_->setSEButtonsForUnit();
+  page_->btLegNewClick(false);
+  if (!simple_->editorSIMMode) simple_->click("btSEWatt60");
+  simple_->showSwitches(choice.ergSimSwitchShown, choice.unitSwitch);
+  if (simple_->editorMode <= 0) {
+    const bool low = d.layout.store().height("sgExercise") < TEditorModes::kLowHeightLimit;
+    page_->showIntroRow(TNewWorkout::introText(low), QColor(0xFF2B2B2B), QColor(0xFFFFFFFF));
+  }
+  mlog::info("btExerciseNewClick Finished");
 }
 
 void TEditorWiring::clockTick() {

@@ -15,6 +15,11 @@
 class TAnswerWiring;
 class TAppContext;
 class TEditorPage;
+class TExercisesPage;
+class TFEditorSelector;
+class TPageController;
+class TSimpleEditorPanel;
+struct TNewWorkoutChoice;
 class TExerciseLibrary;
 class TExerciseLoader;
 class TExercisePanel;
@@ -37,6 +42,8 @@ struct TEditorWiringDeps {
   TAnswerWiring& answers;
   TTabSwitch& tabSwitch;
   TFormTexts& formTexts;
+  TPageController& pages;
+  TExercisesPage& exercisesPage;
 };
 
 class TEditorWiring {
@@ -51,6 +58,15 @@ public:
   // The ride clock's tick: the buttons the running ride forbids.
   void clockTick();
   TEditorPage* page() const;
+  TSimpleEditorPanel* simplePanel() const;
+  TFEditorSelector* editorSelector() const;
+  // The "New" button: the selector over the window (made on first use).
+  void showEditorSelector();
+  // A choice of the selector: the empty workout with its first leg, the
+  // editor opened on it.
+  void createNewExerciseX(const TNewWorkoutChoice& choice);
+  // The empty workout replaces the loaded one; the editor's fields follow.
+  void initEditorForNewExercise();
   TLegOperations& operations() { return ops; }
 
 private:
@@ -63,4 +79,6 @@ private:
   TEditorRidePort ridePort;
   TLegOperations ops;
   QPointer<TEditorPage> page_;
+  QPointer<TSimpleEditorPanel> simple_;
+  QPointer<TFEditorSelector> selector_;
 };

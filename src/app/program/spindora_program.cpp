@@ -1026,7 +1026,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // The workout editor on the Editor tab: it edits the loaded workout in
   // place, also while it is ridden; its live-edit buttons follow each tick.
   TEditorWiring editor({context, window, layout, ride, exercisePanel, loader, library, playList, answers,
-                        tabSwitch, formTexts});
+                        tabSwitch, formTexts, pages, exercisesPage});
   editorRef = &editor;
   struct TForgetEditor {
     TEditorWiring*& editor;

@@ -8,6 +8,7 @@
 #include "ride_window_rig.h"
 
 #include <QDirIterator>
+#include <QPushButton>
 
 namespace {
 
@@ -107,7 +108,75 @@ void editWhileRiding(TSpindoraF& window) {
   EXPECT_FALSE(view.find<QWidget>("btEditorSave")->isEnabled());
 }
 
+// A new workout made by clicks alone: "New" on the workout page, the first
+// choice of the selector, the pyramid example, then saved and ridden; a
+// target button on the ridden leg reaches the trainer on the next tick.
+void newWorkoutByClicks(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btExerciseNew"));
+  ASSERT_TRUE(waitUntil([&] {
+    auto* panel = view.find<QWidget>("pEditorSelector");
+    return panel && panel->isVisible();
+  }));
+  EXPECT_EQ(view.find<QPushButton>("btEditorERG")->text(), "Resistance with ERG-Mode");
+  EXPECT_TRUE(view.find<QWidget>("btEditorBPM")->isVisible()) << "a bike rider gets four choices";
+  screenshot(window, "editor_selector");
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorERG"));
+  auto* grid = view.find<QTableView>("sgExercise");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible(); }));
+  EXPECT_FALSE(view.find<QWidget>("pEditorSelector")->isVisible());
+  // One leg at 60 % and, below it, the introduction row of the simple mode.
+  ASSERT_EQ(grid->model()->rowCount(), 2);
+  EXPECT_EQ(grid->model()->index(0, 2).data().toString(), "60");
+  EXPECT_TRUE(grid->model()->index(1, 0).data().toString().startsWith("Your are in the Editor"));
+  EXPECT_TRUE(view.find<QWidget>("pEditorSimple")->isVisible());
+  EXPECT_EQ(view.find<QPushButton>("btEditorProMode")->text(), "Pro-Mode");
+  EXPECT_FALSE(view.find<QWidget>("eEditorAuthor")->isVisible());
+  // The pyramid: 49 minutes in three sequences.
+  ASSERT_NO_FATAL_FAILURE(view.click("iEditorW3"));
+  ASSERT_TRUE(waitUntil([grid] { return grid->model()->rowCount() == 15; })) << grid->model()->rowCount();
+  EXPECT_EQ(grid->model()->index(14, 6).data().toString(), "49:00");
+  screenshot(window, "editor_simple");
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorProMode"));
+  EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("eEditorAuthor")->isVisible(); }));
+  EXPECT_TRUE(view.find<QWidget>("cbEditorMaxRatio")->isVisible());
+  EXPECT_FALSE(view.find<QWidget>("pEditorSimple")->isVisible());
+  EXPECT_EQ(view.find<QPushButton>("btEditorProMode")->text(), "Simple-Mode");
+  screenshot(window, "editor_pro");
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorProMode"));
+  EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
+  // Saved into the own folder, then ridden.
+  const QStringList before = savedWorkouts();
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorSave"));
+  EXPECT_TRUE(waitUntil([&] { return savedWorkouts().size() == before.size() + 1; }))
+      << savedWorkouts().join(", ").toStdString();
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  // Play shows the ride screen; the editor is a tab away.
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
+  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible(); }));
+  clickLegRow(*grid, 0);
+  ASSERT_NO_FATAL_FAILURE(view.click("btSEWatt75"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  EXPECT_TRUE(waitUntil([] { return std::abs(trainer()->targetPower() - 187.5) <= 1; }))
+      << trainer()->targetPower() << " W";
+  // The longer ridden leg: the duration fields follow.
+  const int left = secondsLeft(view);
+  ASSERT_NO_FATAL_FAILURE(view.click("btSEMinPlus60"));
+  EXPECT_TRUE(waitUntil([&] { return secondsLeft(view) == left + 60; })) << secondsLeft(view) << " vs " << left;
+}
+
 }  // namespace
+
+TEST(RideEditor, NewWorkoutByClicksIsSavedAndRidden) {
+  EXPECT_EQ(runRideProgram(newWorkoutByClicks), 0);
+}
 
 TEST(RideEditor, EditsWhileRidingReachTheTrainerAndKeepTheRideOnItsLeg) {
   EXPECT_EQ(runRideProgram(editWhileRiding), 0);

@@ -308,6 +308,7 @@ void TEditorPage::exerciseToGrid(bool selectFirstRow, bool selectEditRow) {
   const TExercise* e = ops.workout();
   const std::vector<TEditorRow> rows = TEditorGrid::rows(e, options);
   const QSignalBlocker blockGrid(sgExercise);
+  sgExercise->clearSpans();  // a new workout's introduction row is gone
   grid.reset(int(rows.size()), TEditorRow::kColumns);
   const auto headers = TEditorGrid::headers(options);
   for (int c = 0; c < TEditorRow::kColumns; ++c) grid.setHeader(c, headers[size_t(c)]);
@@ -600,6 +601,24 @@ void TEditorPage::btLegNewClick(bool newSequence) {
   if (leg == nullptr) return;
   leg->comment.clear();
   structureChanged();
+}
+
+void TEditorPage::showIntroRow(const QString& text, QColor background, QColor font) {
+  // Only under the single leg of a new workout.
+  if (grid.rowCount() != 1) return;
+  grid.insertRowCopies(0, 1);
+  for (int c = 0; c < TEditorRow::kColumns; ++c) grid.setCell(1, c, {});
+  grid.setCell(1, 0, text);
+  grid.setRowColour(1, background);
+  grid.setTextColour(font);
+  const int header = sgExercise->horizontalHeader()->height();
+  const int first = sgExercise->rowHeight(0);
+  const int height = std::max(first, sgExercise->height() - header - first - 5);
+  grid.setRowHeight(1, height);
+  sgExercise->setRowHeight(1, height);
+  sgExercise->setSpan(1, 0, 1, TEditorRow::kColumns);
+  sgExercise->setWordWrap(true);
+  sgExercise->selectRow(0);
 }
 
 void TEditorPage::sgExerciseRowDragged(int fromRow, int toRow) {

@@ -16,6 +16,7 @@
 #include "app/shell/form_texts.h"
 #include "ui/grid_model.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 
@@ -86,6 +87,13 @@ public:
   void convertLegsRatioToWatt(int code);
   void convertLegsWattToRatio(int code);
   void btEditorSaveClick();
+  // The leg buttons the simple editor shares (btSEAdd, btSEDelete) and the
+  // unit switch's conversion (the ratio choice's last item).
+  void btLegNewClick(bool newSequence);
+  void btLegDeleteClick();
+  void cbLegRatioClosePopup(int index);
+  // A new workout's merged introduction row below its first leg (simple mode).
+  void showIntroRow(const QString& text, QColor background, QColor font);
 
   // The captions and hints of the page's controls in the window's language.
   static std::vector<TFormTexts::TRow> formTextRows();
@@ -126,8 +134,6 @@ private:
   // After a value edit of the edited leg.
   void legValueChanged(bool rebuild);
 
-  void btLegNewClick(bool newSequence);
-  void btLegDeleteClick();
   void btLegMergeClick();
   void btLegClearClick();
   void btLegFillToPlaylistClick();
@@ -139,7 +145,6 @@ private:
   void btEditorSeqUnloopClick();
   void cbLegLevelExit();
   void cbLegRatioExit();
-  void cbLegRatioClosePopup(int index);
   void cbLegRPMExit();
   void cbLegBPMExit(bool minimum);
   void teLegDurationExit();

@@ -1,0 +1,38 @@
+#pragma once
+// The editor's two modes without widgets: which controls each mode shows,
+// the mode a click or a re-apply leads to, the mode buttons' texts, and the
+// top row's widths in simple mode (where the comment takes the author's
+// place). The mode lives in memory: every start begins in simple mode.
+
+#include <QString>
+#include <QStringList>
+
+struct TModeButtonTexts {
+  QString text, hint;
+};
+
+// The simple-mode top row: the name's width and the shift of what follows it.
+struct TSimpleTopRow {
+  float nameWidth = 220;
+  float shift = 0;          // cbEditorLevel, cbEditorType and the comment move right
+  float commentWidth = 0;
+};
+
+class TEditorModes {
+public:
+  static constexpr int simple = 0;
+  static constexpr int pro = 1;
+  // The play-files grid below this height makes the page compact.
+  static constexpr float kLowHeightLimit = 400;
+
+  // clicked: a mode button (not a re-apply without sender).
+  static int nextMode(int editorMode, bool clicked);
+  static TModeButtonTexts buttonTexts(int mode);
+  static const QStringList& proOnlyControls();
+  static const QStringList& simpleOnlyControls();
+  // Hidden in the compact simple page.
+  static const QStringList& compactHiddenControls();
+  // commentWidth: from the comment's place to 19 before the point two
+  // button widths left of btEditorOpen; above 250 the name gets 30 % of it.
+  static TSimpleTopRow simpleTopRow(float commentWidth);
+};

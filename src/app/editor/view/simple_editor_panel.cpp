@@ -1,0 +1,529 @@
+#include "app/editor/view/simple_editor_panel.h"
+
+#include "app/editor/view/editor_page.h"
+#include "foundation/mlog.h"
+#include "foundation/translation.h"
+#include "model/workout/exercise.h"
+#include "ui/bitmap_container.h"
+#include "ui/geometry_adapter.h"
+#include "ui/logical_geometry.h"
+
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr float kSimpleLeft = 455;  // beside the legs grid, over the leg editor
+constexpr float kSimpleTop = 270;
+constexpr float kSimpleWidth = 725;
+constexpr float kSimpleHeight = 430;
+constexpr float kSequenceLeft = 1190;
+constexpr float kSequenceWidth = 270;
+constexpr float kSimpleRowH = 34;
+constexpr float kSimpleStep = 40;
+
+const char* const kSimpleLevelButtons[] = {"btSEXS", "btSES", "btSEM", "btSEL", "btSEXL", "btSEXXL", "btSEXXXL"};
+const char* const kSimpleLevelText[] = {"XS", "S", "M", "L", "XL", "XXL", "XXXL"};
+const char* const kSimpleLevelColours[] = {"#9C6ADE", "#C7A8F0", "#E85AA8", "#F08080",
+                                           "#F4B6B6", "#F2D024", "#F7E58A"};
+const char* const kSimpleRpmButtons[] = {"btSERPM60", "btSERPM70", "btSERPM80", "btSERPM90",
+                                         "btSERPM100", "btSERPM110", "btSERPMMinus5", "btSERPMPlus5"};
+const char* const kSimpleBpmButtons[] = {"btSEBPM50", "btSEBPM60", "btSEBPM70", "btSEBPM80",
+                                         "btSEBPM90", "btSEBPM100", "btSEBPMMinus5", "btSEBPMPlus5"};
+const struct {
+  const char* name;
+  const char* text;
+  int seconds;
+} kSimpleDurations[] = {{"btSEMinMinus300", "-5m", -300}, {"btSEMinMinus60", "-1m", -60},
+                        {"btSEMinMinus10", "-10s", -10},   {"btSEMinMinus1", "-1s", -1},
+                        {"btSEMinPlus1", "+1s", 1},        {"btSEMinPlus10", "+10s", 10},
+                        {"btSEMinPlus60", "+1m", 60},      {"btSEMinPlus300", "+5m", 300}};
+const struct {
+  const char* name;
+  TQuickAdd which;
+} kSimpleQuickAdds[] = {{"iEditorW1", TQuickAdd::W1}, {"iEditorW2", TQuickAdd::W2}, {"iEditorW3", TQuickAdd::W3},
+                        {"iEditorS1", TQuickAdd::S1}, {"iEditorS2", TQuickAdd::S2}, {"iEditorS3", TQuickAdd::S3},
+                        {"iEditorS4", TQuickAdd::S4}, {"iEditorS5", TQuickAdd::S5}, {"iEditorS6", TQuickAdd::S6}};
+const char* const kSimpleQuickAddText[] = {"Warm-up, loop, cool-down", "Warm-up, loop, cool-down (steps)",
+                                           "Pyramid (49 min)", "Ramp up", "Ramp down", "One leg",
+                                           "Intervals A", "Intervals B", "Intervals A (full)"};
+
+// An image button shows its bitmap's "A" look, "H" under the mouse and
+// "D" while disabled (when the collection has one).
+class TSimpleImageLook : public QObject {
+public:
+  TSimpleImageLook(QPushButton* button, std::function<QString()> stem) : QObject(button), b(button), stem(std::move(stem)) {
+    button->installEventFilter(this);
+    show(false);
+  }
+  void show(bool hover) {
+    const QString base = stem();
+    QString name = base + (hover ? "H" : "A");
+    if (!b->isEnabled() && TBitmapContainer::contains(base + "D")) name = base + "D";
+    if (!TBitmapContainer::contains(name)) name = base;
+    b->setIcon(QIcon(TBitmapContainer::getBitmap(name, QSize(64, 64))));
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Enter) show(true);
+    else if (event->type() == QEvent::Leave || event->type() == QEvent::EnabledChange) show(false);
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  QPushButton* b;
+  std::function<QString()> stem;
+};
+
+// A label that acts as a switch when clicked.
+class TSimpleLabelClick : public QObject {
+public:
+  TSimpleLabelClick(QWidget* label, std::function<void()> clicked) : QObject(label), clicked(std::move(clicked)) {
+    label->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) clicked();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> clicked;
+};
+
+// Enter runs the edit's exit; the distance edit takes digits only.
+class TSimpleEditKeys : public QObject {
+public:
+  TSimpleEditKeys(QLineEdit* edit, bool digitsOnly, std::function<void()> enter)
+      : QObject(edit), digitsOnly(digitsOnly), enter(std::move(enter)) {
+    edit->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      enter();
+      return true;
+    }
+    const QString text = key->text();
+    if (digitsOnly && !text.isEmpty() && text[0].isPrint() && !text[0].isDigit()) return true;
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  bool digitsOnly;
+  std::function<void()> enter;
+};
+
+}  // namespace
+
+TSimpleEditorPanel::TSimpleEditorPanel(QWidget* page, TGeometryStore& store, TGeometryAdapter& adapter,
+                                       TEditorPage& editorPage, TLegOperations& ops, TSimpleEditorHooks hooks)
+    : QObject(page), store(store), adapter(adapter), page(editorPage), ops(ops), hooks(std::move(hooks)),
+      simple(ops) {
+  createControls(page);
+  connectControls();
+  setSEButtonsForUnit();
+  btEditorProModeClick(false);
+}
+
+TSimpleEditorPanel::~TSimpleEditorPanel() = default;
+
+template <class T>
+T* TSimpleEditorPanel::add(QWidget* parent, const QString& parentName, const QString& name, float x, float y,
+                           float w, float h) {
+  auto* widget = new T(parent);
+  widget->setObjectName(name);
+  controls[name] = widget;
+  adapter.bind(name, widget);
+  store.setParent(name, parentName);
+  store.setRect(name, {x, y, w, h});
+  store.setVisible(name, true);
+  return widget;
+}
+
+QPushButton* TSimpleEditorPanel::button(QWidget* parent, const QString& parentName, const QString& name,
+                                        const QString& text, float x, float y, float w, float h) {
+  auto* b = add<QPushButton>(parent, parentName, name, x, y, w, h);
+  b->setText(text);
+  return b;
+}
+
+QPushButton* TSimpleEditorPanel::imageButton(QWidget* parent, const QString& parentName, const QString& name,
+                                             const QString& bitmap, float x, float y, float w, float h) {
+  auto* b = button(parent, parentName, name, {}, x, y, w, h);
+  b->setIconSize(QSize(int(h) - 6, int(h) - 6));
+  b->setFlat(true);
+  bitmaps[name] = bitmap;
+  new TSimpleImageLook(b, [this, name] { return bitmaps[name]; });
+  return b;
+}
+
+QWidget* TSimpleEditorPanel::control(const QString& name) const {
+  const auto found = controls.find(name);
+  if (found != controls.end()) return found->second.data();
+  return page.control(name);
+}
+
+void TSimpleEditorPanel::setVisible(const QString& name, bool visible) {
+  if (store.contains(name)) store.setVisible(name, visible);
+  if (QWidget* w = control(name)) w->setVisible(visible);
+}
+
+void TSimpleEditorPanel::createControls(QWidget* tab) {
+  auto* panel = add<QWidget>(tab, "tiEditor", "pEditorSimple", kSimpleLeft, kSimpleTop, kSimpleWidth, kSimpleHeight);
+  panel->setAttribute(Qt::WA_StyledBackground);
+  panel->setStyleSheet("QWidget#pEditorSimple { background-color: #2B2B2B; }");
+  const QString p = "pEditorSimple";
+  const QString grey = "QPushButton { background-color: #D0D0D0; color: black; }";
+  const auto row = [](int nr) { return 5 + nr * kSimpleStep; };
+  add<QLabel>(panel, p, "lSELevel", 5, row(0), 80, kSimpleRowH)->setText(translation::get(1324, "Level"));
+  for (int i = 0; i < 7; ++i)
+    button(panel, p, kSimpleLevelButtons[i], kSimpleLevelText[i], 90 + i * 70, row(0), 65, kSimpleRowH)
+        ->setStyleSheet(QString("QPushButton { background-color: %1; color: black; }").arg(kSimpleLevelColours[i]));
+  add<QLabel>(panel, p, "lSEFTPWatt", 5, row(1), 80, kSimpleRowH)->setText("%-FTP");
+  for (int i = 0; i < 8; ++i) {
+    button(panel, p, TSimpleEditor::targetButtonNames()[size_t(i)], {}, 90 + i * 70, row(1), 65, kSimpleRowH)
+        ->setStyleSheet(grey);
+    button(panel, p, TSimpleEditor::targetButtonNames()[size_t(8 + i)], {}, 90 + i * 70, row(2), 65, kSimpleRowH)
+        ->setStyleSheet(grey);
+  }
+  button(panel, p, "btSEFTP2Watt", "%FTP -> Watt", 5, row(2), 80, kSimpleRowH)
+      ->setStyleSheet("QPushButton { background-color: black; color: white; }");
+  add<QLineEdit>(panel, p, "eSEFTPWatt", 650, row(1), 70, kSimpleRowH);
+  add<QLabel>(panel, p, "lSERPM", 5, row(3), 80, kSimpleRowH)->setText(translation::get(1325, "RPM"));
+  add<QLabel>(panel, p, "lSEBPM", 5, row(4), 80, kSimpleRowH)->setText("%-BPM");
+  for (int i = 0; i < 8; ++i) {
+    button(panel, p, kSimpleRpmButtons[i], {}, 90 + i * 70, row(3), 65, kSimpleRowH)->setStyleSheet(grey);
+    const QString bpm = i < 6 ? QString::number(50 + 10 * i) : i == 6 ? "-5" : "+5";
+    button(panel, p, kSimpleBpmButtons[i], bpm, 90 + i * 70, row(4), 65, kSimpleRowH)->setStyleSheet(grey);
+  }
+  add<QLineEdit>(panel, p, "eSERPM", 650, row(3), 70, kSimpleRowH);
+  add<QLineEdit>(panel, p, "eSEBPM", 650, row(4), 70, kSimpleRowH);
+  add<QLabel>(panel, p, "lSEMin", 5, row(5), 80, kSimpleRowH)->setText(translation::get(1327, "Duration"));
+  for (int i = 0; i < 8; ++i)
+    button(panel, p, kSimpleDurations[i].name, kSimpleDurations[i].text, 90 + i * 70, row(5), 65, kSimpleRowH)
+        ->setStyleSheet(grey);
+  add<QLabel>(panel, p, "lSETargetMeter", 90, row(6), 120, kSimpleRowH)->setText("Target Meter:");
+  add<QLineEdit>(panel, p, "eSETargetMeter", 215, row(6), 100, kSimpleRowH);
+  store.setVisible("lSETargetMeter", false);
+  store.setVisible("eSETargetMeter", false);
+  const char* legButtons[][3] = {{"btSEAdd", "Add", "1328"}, {"btSEDelete", "Delete", "1329"},
+                                 {"btSEUp", "Up/Le", "1330"}, {"btSEDown", "Down/Ri", "1331"}};
+  for (int i = 0; i < 4; ++i)
+    button(panel, p, legButtons[i][0], translation::get(QString(legButtons[i][2]).toInt(), legButtons[i][1]),
+           90 + i * 105, row(7), 100, kSimpleRowH)
+        ->setStyleSheet(grey);
+  for (const char* name : {"btSEDelete", "btSEUp", "btSEDown"}) control(name)->setEnabled(false);
+  imageButton(panel, p, "btEditorERGSIM", "ERGSIM_", 520, row(7), 60, kSimpleRowH + 4);
+  imageButton(panel, p, "btEditorGroupSession", "GroupSession", 90, row(8) + 5, 50, 44);
+  imageButton(panel, p, "btEditorSaveAs", "SaveAs", 145, row(8) + 5, 50, 44);
+  imageButton(panel, p, "btEditorAutoMusic2", "AutoMusic", 200, row(8) + 5, 50, 44);
+  // The sequence panel with the quick-add images and the second mode button.
+  auto* sequence = add<QWidget>(tab, "tiEditor", "pEditorSequence", kSequenceLeft, 160, kSequenceWidth, 540);
+  sequence->setAttribute(Qt::WA_StyledBackground);
+  sequence->setStyleSheet("QWidget#pEditorSequence { background-color: #2B2B2B; }");
+  const QString s = "pEditorSequence";
+  add<QLabel>(sequence, s, "lEditorExample", 3, 5, kSequenceWidth - 6, 24)
+      ->setText(translation::get(1570, "Create workout template:"));
+  const float w = (kSequenceWidth - 20) / 3.0f, h = 110;
+  for (int i = 0; i < 9; ++i) {
+    const float y = i < 3 ? 32 : 32 + h + 34 + (i < 6 ? 0 : h + 3);
+    auto* b = button(sequence, s, kSimpleQuickAdds[i].name, kSimpleQuickAddText[i], 5 + (i % 3) * (w + 5), y, w, h);
+    b->setStyleSheet(grey);
+    b->setToolTip(translation::get(7399 + i, kSimpleQuickAddText[i]));
+  }
+  add<QLabel>(sequence, s, "lEditorSeqExample", 3, 32 + h + 8, kSequenceWidth - 6, 24)
+      ->setText(translation::get(1572, "Create sequence template:"));
+  button(sequence, s, "btEditorProMode2", {}, 3, 540 - 40, 150, 34);
+  button(tab, "tiEditor", "btEditorProMode", {}, kSequenceLeft, 10, 150, 30);
+}
+
+void TSimpleEditorPanel::connectControls() {
+  for (auto& [name, widget] : controls) {
+    auto* b = qobject_cast<QPushButton*>(widget.data());
+    if (b == nullptr) continue;
+    connect(b, &QPushButton::clicked, this, [this, name = name] { click(name); });
+  }
+  const auto exitOn = [this](const char* name, bool digits, std::function<void()> exit) {
+    auto* edit = qobject_cast<QLineEdit*>(control(name));
+    new TSimpleEditKeys(edit, digits, exit);
+    connect(edit, &QLineEdit::editingFinished, this, [exit] { exit(); });
+  };
+  exitOn("eSEBPM", true, [this] { eSEBPMExit(); });
+  exitOn("eSERPM", true, [this] { eSERPMExit(); });
+  exitOn("eSETargetMeter", true, [this] { eSETargetMeterExit(); });
+  new TSimpleLabelClick(control("lSEBPM"), [this] { bpmKindClick(true); });
+  new TSimpleLabelClick(control("lSEFTPWatt"), [this] { bpmKindClick(false); });
+  // The typed target goes the way of the leg editor's target box.
+  auto* typed = qobject_cast<QLineEdit*>(control("eSEFTPWatt"));
+  connect(typed, &QLineEdit::editingFinished, this, [this, typed] {
+    if (typed->text().isEmpty()) return;
+    if (auto* ratio = qobject_cast<QComboBox*>(page.control("cbLegRatio"))) {
+      ratio->setEditText(typed->text());
+      typed->clear();
+      if (ratio->lineEdit()) emit ratio->lineEdit()->editingFinished();
+    }
+  });
+}
+
+void TSimpleEditorPanel::click(const QString& name) {
+  const TSimpleContext c = hooks.context ? hooks.context() : TSimpleContext{};
+  for (int i = 0; i < 7; ++i)
+    if (name == kSimpleLevelButtons[i]) {
+      if (simple.levelClick(i, c)) finishValueEdit();
+      return;
+    }
+  const auto& targets = TSimpleEditor::targetButtonNames();
+  for (int i = 0; i < TSimpleEditor::kTargetButtons; ++i)
+    if (name == targets[size_t(i)]) return targetClick(i);
+  for (int i = 0; i < 8; ++i) {
+    if (name == kSimpleRpmButtons[i]) {
+      if (simple.cadenceClick(i, c)) finishValueEdit();
+      return;
+    }
+    if (name == kSimpleBpmButtons[i]) {
+      const bool changed = i < 6 ? simple.bpmClick(50 + 10 * i, false) : simple.bpmClick(i == 6 ? -5 : 5, true);
+      if (changed) finishValueEdit();
+      showBpmEdit();
+      return;
+    }
+    if (name == kSimpleDurations[i].name) return durationClick(kSimpleDurations[i].seconds);
+  }
+  for (const auto& quick : kSimpleQuickAdds)
+    if (name == quick.name) return quickAdd(quick.which);
+  if (name == "btSEAdd") page.btLegNewClick(false);
+  else if (name == "btSEDelete") page.btLegDeleteClick();
+  else if (name == "btSEUp" || name == "btSEDown") {
+    if (simple.moveLeg(name == "btSEUp")) finishStructureEdit();
+  } else if (name == "btSEFTP2Watt") btSEFTP2WattClick();
+  else if (name == "btEditorERGSIM") btEditorERGSIMClick(true);
+  else if (name == "btEditorProMode" || name == "btEditorProMode2") btEditorProModeClick(true);
+  else if (name == "btEditorGroupSession") {
+    if (hooks.createGroupSession) hooks.createGroupSession();
+  } else if (name == "btEditorSaveAs") page.btEditorSaveClick();
+  else if (name == "btEditorAutoMusic2") mlog::info("btEditorAutoMusicClick: no playlist on the Editor tab");
+  enableMoveButtons();
+}
+
+void TSimpleEditorPanel::targetClick(int index) {
+  auto* b = qobject_cast<QPushButton*>(control(TSimpleEditor::targetButtonNames()[size_t(index)]));
+  const TSimpleContext c = hooks.context ? hooks.context() : TSimpleContext{};
+  if (simple.targetClick(index, b->text(), c)) finishValueEdit();
+}
+
+void TSimpleEditorPanel::durationClick(int seconds) {
+  if (hooks.controlPressed && hooks.controlPressed()) {
+    setVisible("lSETargetMeter", true);
+    setVisible("eSETargetMeter", true);
+    return;
+  }
+  if (!simple.durationClick(seconds)) return;
+  page.refreshEditor(true, true, true, false, false);
+  page.setChanged(true);
+}
+
+void TSimpleEditorPanel::quickAdd(TQuickAdd which) {
+  const TSimpleContext c = hooks.context ? hooks.context() : TSimpleContext{};
+  simple.quickAdd(which, c);
+  page.refreshEditor(true, true, true, false, false);
+  page.setChanged(true);
+  ops.ridePort().initNextNr();
+  ops.ridePort().setPlayEnabled(true, "iEditorS1Click");
+  enableMoveButtons();
+}
+
+void TSimpleEditorPanel::finishValueEdit() {
+  page.refreshEditor(true, false, true, false, false);
+  page.setChanged(true);
+}
+
+void TSimpleEditorPanel::finishStructureEdit() {
+  page.refreshEditor(true, true, true, false, false);
+  page.setChanged(true);
+}
+
+void TSimpleEditorPanel::enableMoveButtons() {
+  const TExercise* e = ops.workout();
+  const int row = page.selectedRow();
+  const int rows = page.gridModel().rowCount();
+  const bool firstEmpty = e && e->sequenceList.size() > 1 && e->sequenceList.front()->legList.empty();
+  const bool repeats = ops.edit.seq && ops.edit.seq->loops >= 2;
+  control("btSEUp")->setEnabled(ops.edit.leg && ops.canMoveLegUp() && (row >= 2 || firstEmpty || repeats));
+  control("btSEDown")->setEnabled(ops.edit.leg && row + 1 <= rows && row >= 1 && ops.canMoveLegDown() &&
+                                  (row < rows || repeats || (e && ops.edit.seqNr < int(e->sequenceList.size()))));
+  control("btSEDelete")->setEnabled(ops.edit.leg && ops.canDeleteLeg());
+  control("btSEAdd")->setEnabled(ops.canAddLeg());
+}
+
+void TSimpleEditorPanel::showBpmEdit() {
+  const TLeg* leg = ops.edit.leg;
+  setVisible("eSEBPM", leg && leg->bpmMin == leg->bpmMax);
+  if (leg) qobject_cast<QLineEdit*>(control("eSEBPM"))->setText(QString::number(leg->bpmMin));
+}
+
+void TSimpleEditorPanel::eSEBPMExit() {
+  QString error;
+  if (!simple.typedBpm(qobject_cast<QLineEdit*>(control("eSEBPM"))->text(), error)) return;
+  if (!error.isEmpty()) {
+    qobject_cast<QLineEdit*>(control("eSEBPM"))->setText("100");
+    if (hooks.showError) hooks.showError(error);
+  }
+  page.refreshEditor(false, true, true, false, false);
+  page.setChanged(true);
+  if (hooks.updateTrainingTargetLevels) hooks.updateTrainingTargetLevels();
+}
+
+void TSimpleEditorPanel::eSERPMExit() {
+  if (!simple.typedCadence(qobject_cast<QLineEdit*>(control("eSERPM"))->text())) return;
+  page.refreshEditor(false, true, true, false, false);
+  page.setChanged(true);
+}
+
+void TSimpleEditorPanel::eSETargetMeterExit() {
+  if (!simple.typedTargetMeter(qobject_cast<QLineEdit*>(control("eSETargetMeter"))->text())) return;
+  page.refreshEditor(false, true, true, false, false);
+  page.setChanged(true);
+}
+
+void TSimpleEditorPanel::btSEFTP2WattClick() {
+  auto* ratio = qobject_cast<QComboBox*>(page.control("cbLegRatio"));
+  if (ratio == nullptr || ops.workout() == nullptr) return;
+  page.cbLegRatioClosePopup(ratio->count() - 1);
+  unitSwitchTag = unitSwitchTag == "RATIO" ? "NORATIO" : unitSwitchTag.isEmpty() ? "NORATIO" : "RATIO";
+  setSEButtonsForUnit();
+}
+
+void TSimpleEditorPanel::setCaptions(const std::array<TSimpleCaption, TSimpleEditor::kTargetButtons>& captions) {
+  const auto& names = TSimpleEditor::targetButtonNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto* b = qobject_cast<QPushButton*>(control(names[i]));
+    b->setText(captions[i].text);
+    b->setToolTip(captions[i].hint);
+  }
+}
+
+void TSimpleEditorPanel::setSEButtonsSIM() { setCaptions(TSimpleEditor::captionsSIM()); }
+void TSimpleEditorPanel::setSEButtonsRatio(bool run) { setCaptions(TSimpleEditor::captionsRatio(run)); }
+void TSimpleEditorPanel::setSEButtonsAbsolute(bool run) {
+  const TSimpleContext c = hooks.context ? hooks.context() : TSimpleContext{};
+  setCaptions(TSimpleEditor::captionsAbsolute(run, hooks.ftp ? hooks.ftp() : 0, c.metric));
+}
+
+void TSimpleEditorPanel::setSEButtonsForUnit() {
+  const TSimpleContext c = hooks.context ? hooks.context() : TSimpleContext{};
+  if (editorSIMMode && !c.run) return setSEButtonsSIM();
+  if (c.ratio) setSEButtonsRatio(c.run);
+  else setSEButtonsAbsolute(c.run);
+  qobject_cast<QLabel*>(control("lSEFTPWatt"))->setText(c.ratio ? "%FTP" : "Watt");
+}
+
+void TSimpleEditorPanel::btEditorERGSIMClick(bool clicked) {
+  if (clicked) editorSIMMode = !editorSIMMode;
+  simple.applySimMode(editorSIMMode);
+  bitmaps["btEditorERGSIM"] = editorSIMMode ? "SIMERG_" : "ERGSIM_";
+  const bool low = hooks.lowHeight && hooks.lowHeight();
+  if (editorSIMMode) {
+    setSEButtonsSIM();
+    qobject_cast<QLabel*>(control("lSEFTPWatt"))->setText("%SIM");
+    setVisible("btSEFTP2Watt", false);
+  } else {
+    setSEButtonsForUnit();
+    setVisible("btSEFTP2Watt", !low);
+  }
+  for (QObject* child : control("btEditorERGSIM")->children())
+    if (auto* look = dynamic_cast<TSimpleImageLook*>(child)) look->show(false);
+  page.refreshEditor(true, true, true, true, false);
+  if (hooks.commitLayout) hooks.commitLayout();
+}
+
+void TSimpleEditorPanel::setSportEditorPresets() {
+  const TSimpleContext c = hooks.context ? hooks.context() : TSimpleContext{};
+  const TSimpleEditor::TCadenceSet set = TSimpleEditor::cadenceSet(c);
+  const QString key = QString::number(set.values[0]);
+  if (presetSport == key) return;
+  presetSport = key;
+  for (int i = 0; i < 6; ++i)
+    qobject_cast<QPushButton*>(control(kSimpleRpmButtons[i]))->setText(QString::number(set.values[size_t(i)]));
+  qobject_cast<QPushButton*>(control("btSERPMMinus5"))->setText("-" + QString::number(set.step));
+  qobject_cast<QPushButton*>(control("btSERPMPlus5"))->setText("+" + QString::number(set.step));
+  const bool bike = set.values[0] == 60;
+  if (!bike) {
+    editorSIMMode = false;
+    setSEButtonsForUnit();
+    setVisible("btEditorERGSIM", false);
+  } else {
+    setVisible("btEditorERGSIM", !(hooks.lowHeight && hooks.lowHeight()));
+    btEditorERGSIMClick(false);
+  }
+}
+
+void TSimpleEditorPanel::styleSimpleEditorLabels() {
+  const TExercise* e = ops.workout();
+  const bool heartRate = e && e->bpmErg;
+  const auto style = [](QLabel* label, bool active) {
+    QFont font = label->font();
+    font.setBold(active);
+    label->setFont(font);
+    label->setStyleSheet(active ? "color: #FFFFFF;" : "color: #000000;");
+  };
+  style(qobject_cast<QLabel*>(control("lSEBPM")), heartRate);
+  style(qobject_cast<QLabel*>(control("lSEFTPWatt")), !heartRate);
+}
+
+void TSimpleEditorPanel::bpmKindClick(bool heartRate) {
+  TExercise* e = ops.workout();
+  if (e == nullptr || !e->isBike() || e->bpmErg == heartRate) return;
+  e->bpmErg = heartRate;
+  styleSimpleEditorLabels();
+  page.setChanged(true);
+}
+
+void TSimpleEditorPanel::setImageEnabled(const QString& name, bool enabled) {
+  if (QWidget* w = control(name)) w->setEnabled(enabled);
+}
+
+void TSimpleEditorPanel::showSwitches(bool ergSim, int unitSwitch) {
+  setVisible("btEditorERGSIM", ergSim);
+  if (unitSwitch >= 0) setVisible("btSEFTP2Watt", unitSwitch > 0);
+  if (hooks.commitLayout) hooks.commitLayout();
+}
+
+void TSimpleEditorPanel::workoutShown() {
+  setSportEditorPresets();
+  styleSimpleEditorLabels();
+  showBpmEdit();
+  enableMoveButtons();
+}
+
+void TSimpleEditorPanel::btEditorProModeClick(bool clicked) {
+  editorMode = TEditorModes::nextMode(editorMode, clicked);
+  const bool pro = editorMode == TEditorModes::pro;
+  const TModeButtonTexts texts = TEditorModes::buttonTexts(editorMode);
+  for (const char* name : {"btEditorProMode", "btEditorProMode2"}) {
+    auto* b = qobject_cast<QPushButton*>(control(name));
+    b->setText(texts.text);
+    b->setToolTip(texts.hint);
+  }
+  // A re-apply keeps the panel as the last click left it.
+  if (clicked) {
+    setVisible("pEditorSimple", !pro);
+    setVisible("pEditorSequence", !pro);
+  }
+  if (!pro) store.bringToFront("pEditorSimple");
+  for (const QString& name : TEditorModes::proOnlyControls()) setVisible(name, pro);
+  for (const QString& name : TEditorModes::simpleOnlyControls()) setVisible(name, !pro);
+  const bool low = hooks.lowHeight && hooks.lowHeight();
+  for (const QString& name : TEditorModes::compactHiddenControls()) setVisible(name, pro || !low);
+  mlog::info(QString("btEditorProModeClick: ") + (pro ? "Pro" : "Simple"));
+  if (hooks.commitLayout) hooks.commitLayout();
+}

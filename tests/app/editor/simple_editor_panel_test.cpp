@@ -1,0 +1,166 @@
+#include "app/editor/view/simple_editor_panel.h"
+
+#include "app/editor/view/editor_page.h"
+#include "app/editor/view/editor_selector.h"
+#include "editor_test_workouts.h"
+#include "ui/geometry_adapter.h"
+#include "ui/logical_geometry.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The Editor tab's page with the simple panel over one workout; Ctrl and
+// the compact page are set by the test.
+class SimplePanelTest : public ::testing::Test {
+protected:
+  QWidget tab;
+  TGeometryStore store;
+  TGeometryAdapter adapter{store};
+  TRideState state;
+  bool ctrl = false;
+  bool low = false;
+  QStringList errors;
+  std::unique_ptr<TExercise> exercise = editorTestWorkout({{{{"A", 60}, {"B", 120}}}});
+  TEditorRidePort port{state, {}};
+  TLegOperations ops{[this] { return exercise.get(); }, port};
+  std::unique_ptr<TEditorPage> page;
+  TSimpleEditorPanel* panel = nullptr;
+
+  void SetUp() override {
+    tab.setObjectName("tiEditor");
+    adapter.bindHost("tiEditor", &tab);
+    state.exercise = exercise.get();
+    TEditorPageHooks hooks;
+    hooks.gridOptions = [this] {
+      TEditorGridOptions o;
+      o.ratioExercise = exercise->ratioExercise;
+      return o;
+    };
+    hooks.simMode = [this] { return panel && panel->editorSIMMode; };
+    page = std::make_unique<TEditorPage>(&tab, store, adapter, ops, std::move(hooks));
+    TSimpleEditorHooks simpleHooks;
+    simpleHooks.context = [this] {
+      TSimpleContext c;
+      c.ratio = exercise->ratioExercise;
+      c.sim = panel && panel->editorSIMMode;
+      c.sportType = "Road";
+      return c;
+    };
+    simpleHooks.controlPressed = [this] { return ctrl; };
+    simpleHooks.lowHeight = [this] { return low; };
+    simpleHooks.showError = [this](const QString& text) { errors << text; };
+    panel = new TSimpleEditorPanel(&tab, store, adapter, *page, ops, std::move(simpleHooks));
+    page->sgExerciseCellClick(1);
+  }
+  QString text(const QString& name) const { return qobject_cast<QPushButton*>(panel->control(name))->text(); }
+};
+
+TEST_F(SimplePanelTest, ModesShowTheirControls) {
+  EXPECT_EQ(panel->editorMode, TEditorModes::simple);
+  EXPECT_EQ(text("btEditorProMode"), "Pro-Mode");
+  EXPECT_TRUE(store.visible("pEditorSimple"));
+  EXPECT_FALSE(store.visible("eEditorAuthor"));
+  EXPECT_TRUE(store.visible("btEditorUpload"));
+  panel->click("btEditorProMode2");
+  EXPECT_EQ(panel->editorMode, TEditorModes::pro);
+  EXPECT_EQ(text("btEditorProMode"), "Simple-Mode");
+  for (const char* name : {"eEditorAuthor", "cbEditorMaxRatio", "btLegClear", "eEditorStartImage"})
+    EXPECT_TRUE(store.visible(name)) << name;
+  EXPECT_FALSE(store.visible("pEditorSimple"));
+  EXPECT_FALSE(store.visible("btEditorUpload"));
+  // A re-apply without a click keeps the mode and the panel.
+  panel->btEditorProModeClick(false);
+  EXPECT_EQ(panel->editorMode, TEditorModes::pro);
+  EXPECT_FALSE(store.visible("pEditorSimple"));
+  // The compact page hides the second mode button and the skip boxes in simple mode.
+  low = true;
+  panel->click("btEditorProMode");
+  for (const char* name : {"btEditorProMode2", "cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"})
+    EXPECT_FALSE(store.visible(name)) << name;
+  low = false;
+  panel->btEditorProModeClick(false);
+  EXPECT_TRUE(store.visible("btEditorProMode2"));
+}
+
+TEST_F(SimplePanelTest, ButtonsEditTheSelectedLegAndCtrlOnlyShowsTheDistance) {
+  ASSERT_EQ(ops.edit.legNr, 0);
+  panel->click("btSEWatt70");
+  EXPECT_EQ(exercise->sequenceList[0]->legList[0]->levelRatio, 70);
+  EXPECT_TRUE(page->changed());
+  panel->click("btSEXXL");
+  EXPECT_EQ(exercise->sequenceList[0]->legList[0]->levelRatio, 130);
+  EXPECT_EQ(page->gridModel().cell(0, 2), "130");
+  ctrl = true;
+  panel->click("btSEMinPlus60");
+  EXPECT_EQ(exercise->sequenceList[0]->legList[0]->duration, 60) << "Ctrl changes nothing";
+  EXPECT_TRUE(store.visible("eSETargetMeter"));
+  ctrl = false;
+  panel->click("btSEMinPlus60");
+  EXPECT_EQ(exercise->sequenceList[0]->legList[0]->duration, 120);
+  panel->click("btSEDown");
+  EXPECT_EQ(editorTestNames(*exercise), "B A");
+}
+
+TEST_F(SimplePanelTest, ErgSimSwitchChangesCaptionsAndKeepsTheSlope) {
+  TLeg& leg = *exercise->sequenceList[0]->legList[0];
+  EXPECT_EQ(text("btSEWatt55"), "55");
+  panel->click("btEditorERGSIM");
+  EXPECT_TRUE(panel->editorSIMMode);
+  EXPECT_EQ(text("btSEWatt55"), "0%");
+  EXPECT_EQ(qobject_cast<QLabel*>(panel->control("lSEFTPWatt"))->text(), "%SIM");
+  panel->click("btSEWatt65");
+  EXPECT_EQ(leg.levelResistance, 2);
+  panel->click("btEditorERGSIM");
+  EXPECT_EQ(text("btSEWatt55"), "55");
+  EXPECT_EQ(leg.levelResistance, -99);
+  panel->click("btEditorERGSIM");
+  EXPECT_EQ(leg.levelResistance, 2);
+  EXPECT_EQ(leg.levelRatio, 60);
+}
+
+TEST(EditorSelectorTest, ChoicesFollowTheSportAndExitsKeepTheWorkout) {
+  QWidget background;
+  background.setObjectName("rBackground");
+  TGeometryStore store;
+  TGeometryAdapter adapter{store};
+  adapter.bindHost("rBackground", &background);
+  std::vector<TNewWorkoutChoice> chosen;
+  int cancelled = 0;
+  TEditorSelectorHooks hooks;
+  hooks.choose = [&](const TNewWorkoutChoice& c) { chosen.push_back(c); };
+  hooks.cancel = [&] { ++cancelled; };
+  TFEditorSelector selector(&background, store, adapter, std::move(hooks));
+  selector.prepare("Rower");
+  selector.translate();
+  EXPECT_FALSE(selector.isBike);
+  EXPECT_FALSE(store.visible("btEditorMixed"));
+  EXPECT_FALSE(store.visible("btEditorBPM"));
+  EXPECT_EQ(qobject_cast<QPushButton*>(selector.control("btEditorSIM"))->text(), "Resistance in Watt");
+  selector.choiceClick(TNewWorkout::TChoice::bpm);
+  EXPECT_TRUE(chosen.empty()) << "a hidden choice does nothing";
+  selector.show();
+  selector.choiceClick(TNewWorkout::TChoice::sim);
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_FALSE(chosen[0].ratio);
+  EXPECT_FALSE(chosen[0].simMode);
+  EXPECT_FALSE(selector.visible());
+  // The same dialog again for a bike sport: four choices, SIM on ratio.
+  selector.prepare("");
+  selector.translate();
+  EXPECT_TRUE(store.visible("btEditorBPM"));
+  EXPECT_FALSE(store.visible("rbERG_Ratio")) << "the toggle stays hidden";
+  selector.myResizeTab(1600, 1000);
+  EXPECT_FLOAT_EQ(store.width("pEditorSelector"), 1280);
+  selector.show();
+  selector.btEditorSelectorCancelClick();
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(chosen.size(), 1u);
+  EXPECT_FALSE(selector.visible());
+}
+
+}  // namespace
