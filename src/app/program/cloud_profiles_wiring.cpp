@@ -1,6 +1,7 @@
 #include "app/program/cloud_profiles_wiring.h"
 
 #include "app/program/app_context.h"
+#include "app/program/computer_name.h"
 #include "app/program/connections_page_wiring.h"
 #include "app/shell/answer_ports.h"
 #include "app/shell/shell_page_ports.h"
@@ -20,15 +21,6 @@ namespace {
 
 constexpr int kProfileCodeQuestion = 134;
 
-// The host's name; "?" when it cannot be told.
-QString cloudComputerName() {
-  try {
-    return TStringUtils::getComputerName();
-  } catch (const std::exception&) {
-    return QStringLiteral("?");
-  }
-}
-
 TRider* cloudPanelRider(TConnectionsPageWiring& connections, int panel) {
   TConnectionsPage* page = connections.page();
   return page ? page->rider(panel) : nullptr;
@@ -46,7 +38,7 @@ QString TCloudProfilesWiring::knownEmailAddress(const QString& toolEmailAddress,
 
 TCloudProfilesWiring::TCloudProfilesWiring(TCloudProfilesParts parts) : p(std::move(parts)) {
   TAppContext& c = p.context;
-  const QString computer = cloudComputerName();
+  const QString computer = installationComputerName(c.configList);
   if (c.myCloudHelper && p.handlers) {
     tokens_ = std::make_unique<TPlatformTokenCloud>(*c.myCloudHelper, *p.handlers,
                                                     TPlatformTokenPorts{[this] { markConnectionsChanged(); }});
@@ -225,7 +217,7 @@ void TCloudProfilesWiring::showProfileSync(TRider* rider, bool afterQuery) {
       if (p.saveConfiguration) p.saveConfiguration();
     };
     sp.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
-    sp.thisComputerName = cloudComputerName();
+    sp.thisComputerName = installationComputerName(p.context.configList);
     panel_ = std::make_unique<TFProfileSync>(&p.window, std::move(sp));
   }
   panel_->translate(rider, true, riders_->rows());

@@ -5,6 +5,7 @@
 #include "app/library/exercise_loader.h"
 #include "app/program/answer_wiring.h"
 #include "app/program/app_context.h"
+#include "app/program/computer_name.h"
 #include "app/ride/view/ride_program.h"
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
@@ -12,7 +13,6 @@
 #include "ui/grid_model.h"
 #include "ui/grid_view.h"
 
-#include <QSysInfo>
 
 namespace {
 
@@ -51,10 +51,7 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
     view_->hide();
   }
   TGroupControllerPorts ports;
-  ports.computerName = [&c] {
-    const QString configured = c.configList.getStringValue("ComputerName", "", false).trimmed();
-    return configured.isEmpty() ? QSysInfo::machineHostName() : configured;
-  };
+  ports.computerName = [&c] { return installationComputerName(c.configList); };
   ports.riders = [&answers = p.answers] {
     std::array<TGroupJoinRider, 2> riders;
     const std::array<TGroupRider, 2> known = answers.groupRiders();
