@@ -57,6 +57,27 @@ int initAudioWithFallbacks() {
   return -1;
 }
 
+// SDL's audio subsystem is up only while a device is open or the devices
+// are listed: with the ALSA driver it keeps a thread that looks for new
+// devices ten times a second, which would cost an idle program CPU all day.
+// SDL counts these holds itself.
+bool holdAudio() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+
+void letGoOfAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+class TAudioHold {
+public:
+  TAudioHold() : held_(holdAudio()) {}
+  ~TAudioHold() {
+    if (held_) letGoOfAudio();
+  }
+  TAudioHold(const TAudioHold&) = delete;
+  TAudioHold& operator=(const TAudioHold&) = delete;
+
+private:
+  bool held_;
+};
+
 }  // namespace
 
 void TAudioOutput::LoadSDL() {
@@ -73,8 +94,13 @@ void TAudioOutput::LoadSDL() {
     state().driver = driver ? QString::fromUtf8(driver) : QString();
     state().audio = result == 0;
     mlog::info("SDL-Initialization: " + QString::number(result) + " " + state().driver);
-    if (result != 0)
+    if (result != 0) {
       mlog::error("SDL audio is not available: media play without sound");
+    } else {
+      // Later holds bring the same driver up again.
+      SDL_setenv("SDL_AUDIODRIVER", driver, 0);
+      letGoOfAudio();
+    }
     if (QCoreApplication::instance()) qAddPostRoutine(TAudioOutput::UnloadSDL);
   });
 }
@@ -104,6 +130,7 @@ int TAudioOutput::acquireDevice(int deviceIndex) {
   TOutputState& s = state();
   if (!s.open) {
     if (!s.audio) throw EAVError("SDL_OpenAudio:SDL audio is not available");
+    if (!holdAudio()) throw EAVError("SDL_OpenAudio:" + QString::fromUtf8(SDL_GetError()));
     QByteArray name;
     if (deviceIndex >= 0) name = GetAudioDeviceName(deviceIndex).toUtf8();
     const char* deviceName = deviceIndex >= 0 ? name.constData() : nullptr;
@@ -120,7 +147,11 @@ int TAudioOutput::acquireDevice(int deviceIndex) {
     } else {
       opened = open(kRates[s.rateIndex], deviceName, &actual);
     }
-    if (!opened) throw EAVError("SDL_OpenAudio:" + QString::fromUtf8(SDL_GetError()));
+    if (!opened) {
+      const QString error = QString::fromUtf8(SDL_GetError());
+      letGoOfAudio();
+      throw EAVError("SDL_OpenAudio:" + error);
+    }
     s.open = true;
     s.rate = actual;
     ++s.generation;
@@ -134,6 +165,7 @@ void TAudioOutput::releaseDevice() {
   if (s.users > 0) --s.users;
   if (s.users == 0 && s.open) {
     Mix_CloseAudio();
+    letGoOfAudio();
     s.open = false;
     s.rate = 0;
   }
@@ -142,7 +174,10 @@ void TAudioOutput::releaseDevice() {
 void TAudioOutput::closeDevice() {
   std::lock_guard guard(deviceMutex());
   TOutputState& s = state();
-  if (s.open) Mix_CloseAudio();
+  if (s.open) {
+    Mix_CloseAudio();
+    letGoOfAudio();
+  }
   s.open = false;
   s.rate = 0;
   s.users = 0;
@@ -178,17 +213,21 @@ int TAudioOutput::rateIndex() {
 
 int TAudioOutput::GetAudioDeviceCount() {
   if (!audioAvailable()) return 0;
+  TAudioHold hold;
   return std::max(0, SDL_GetNumAudioDevices(0));
 }
 
 QString TAudioOutput::GetAudioDeviceName(int index) {
   if (!audioAvailable()) return {};
+  TAudioHold hold;
   const char* name = SDL_GetAudioDeviceName(index, 0);
   return name ? QString::fromUtf8(name) : QString();
 }
 
 QStringList TAudioOutput::GetAudioDeviceNames() {
   QStringList names;
+  if (!audioAvailable()) return names;
+  TAudioHold hold;  // one listing for all the names
   const int count = GetAudioDeviceCount();
   for (int i = 0; i < count; ++i) names << GetAudioDeviceName(i);
   return names;

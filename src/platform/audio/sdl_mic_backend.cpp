@@ -50,7 +50,20 @@ bool TSdlMicBackend::ensureAudio() {
 
 std::vector<TMicDevice> TSdlMicBackend::devices(bool capture) {
   std::vector<TMicDevice> list;
+  // A listing alone leaves SDL's audio as it found it: with ALSA it watches
+  // for new devices on a thread of its own as long as it is up.
+  const bool wasUp = audioUp_;
   if (!ensureAudio()) return list;
+  list = listDevices(capture);
+  if (!wasUp) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioUp_ = false;
+  }
+  return list;
+}
+
+std::vector<TMicDevice> TSdlMicBackend::listDevices(bool capture) {
+  std::vector<TMicDevice> list;
   const int count = SDL_GetNumAudioDevices(capture ? 1 : 0);
   QString defaultName;
   char* name = nullptr;

@@ -30,6 +30,7 @@ public:
 
 private:
   bool ensureAudio();
+  std::vector<TMicDevice> listDevices(bool capture);
   std::vector<TMicDevice> devices(bool capture);
 
   TMicLoop loop_;

@@ -3,6 +3,7 @@
 // device opens and closes.
 #include "player_fixture.h"
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <cmath>
@@ -192,6 +193,30 @@ TEST_F(AudioOutputTest, TheDeviceReopensAtTheRateFoundFirst) {
   openAndWait(testmedia::tone(440, 0.5));
   EXPECT_EQ(TAudioOutput::deviceRate(), 48000);
   EXPECT_EQ(tried, std::vector<int>{48000}) << "no second search";
+}
+
+// SDL's audio (and, with ALSA, its device-watching thread) runs only while
+// something sounds or the devices are listed.
+TEST_F(AudioOutputTest, SDLAudioIsUpOnlyWhileTheDeviceIsOpen) {
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "a made player lists the devices and lets go";
+  EXPECT_FALSE(TAudioOutput::GetAudioDeviceNames().isEmpty());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  openAndWait(testmedia::tone(440, 0.5));
+  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  EXPECT_EQ(TAudioOutput::GetAudioDeviceCount(), 1) << "listing while it plays keeps it up";
+  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  player->CloseMovie(false);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  TAudioOutput::setDeviceOpener([](int, const char*, int*) { return false; });
+  {
+    std::lock_guard guard(TAudioOutput::deviceMutex());
+    EXPECT_THROW(TAudioOutput::acquireDevice(-1), EAVError);
+  }
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "a device that did not open holds nothing";
+  TAudioOutput::setDeviceOpener({});
+  started = finished = 0;
+  openAndWait(testmedia::tone(440, 0.5));
+  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the driver comes up again";
 }
 
 TEST_F(AudioOutputTest, WithoutADeviceTheMediaPlaysSilentAndThePlayerStaysUsable) {
