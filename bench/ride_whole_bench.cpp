@@ -1,0 +1,174 @@
+// What a ride costs: the real program (its window offscreen on an X server,
+// the ride screen, the display duties, the simulated devices) with two
+// riders on the free training, measured three ways:
+//  - idle: the start page with nothing happening, per second of the real
+//    clock;
+//  - at the real pace: the ride's clock follows the real one for a slice of
+//    wall-clock time, CPU time per real second (the share of a core a rider
+//    sees);
+//  - fast-forwarded: an hour of ride time as fast as the ride screen shows
+//    each second, CPU time per ride-minute.
+// It prints peak RSS and, while riding, the longest main-thread stall (gaps
+// of a 20 ms heartbeat timer beyond its period); an empty Qt window served
+// the same way is the reference.
+//
+// Run it under an X server: xvfb-run -a build/bench/bench/ride_whole_bench
+// (RIDE_BENCH_REAL_S and RIDE_BENCH_MINUTES change the slice and the hour).
+
+#include "../tests/app/program/ride_window_rig.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+long peakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The main thread's longest stall: a timer that should fire every 20 ms.
+class TStallMeter {
+public:
+  TStallMeter() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      if (last_ >= 0) longest_ = std::max(longest_, now - last_ - kPeriodMs * 1000000);
+      last_ = now;
+    });
+  }
+  void start() {
+    longest_ = 0;
+    last_ = -1;
+    clock_.start();
+    timer_.start(kPeriodMs);
+  }
+  double stop() {
+    timer_.stop();
+    return double(longest_) / 1e6;
+  }
+
+private:
+  static constexpr int kPeriodMs = 20;
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = -1;
+  qint64 longest_ = 0;
+};
+
+int envInt(const char* name, int fallback) {
+  bool ok = false;
+  const int value = qEnvironmentVariableIntValue(name, &ok);
+  return ok && value > 0 ? value : fallback;
+}
+
+struct TPhase {
+  double cpu = 0, wall = 0, stallMs = 0;
+};
+
+// Serves the event loop for seconds of the real clock; with ride, the
+// ride's clock follows the real one. Idle, nothing else ticks: the stall
+// meter and the pace would cost more than what is measured.
+TPhase serveRealTime(int seconds, bool ride) {
+  TStallMeter stall;
+  if (ride) stall.start();
+  QElapsedTimer wall;
+  wall.start();
+  const double cpu = cpuSeconds();
+  const qint64 rideStart = rideClock.elapsedMs;
+  QEventLoop loop;
+  QTimer pace;
+  QObject::connect(&pace, &QTimer::timeout, [&] {
+    TMainThread::checkSynchronize();
+    if (ride) rideClock.elapsedMs = rideStart + wall.elapsed();
+    if (wall.elapsed() >= seconds * 1000) loop.quit();
+  });
+  if (ride) {
+    pace.start(50);
+  } else {
+    pace.setSingleShot(true);
+    pace.start(seconds * 1000);
+  }
+  loop.exec();
+  return {cpuSeconds() - cpu, double(wall.elapsed()) / 1000, stall.stop()};
+}
+
+void printPhase(const char* name, const TPhase& phase, double perUnit, const char* unit) {
+  std::printf("%-26s cpu %8.3f s  wall %8.1f s  %7.3f %% of a core  %8.2f ms cpu/%s  stall %7.1f ms  rss %6ld MB\n",
+              name, phase.cpu, phase.wall, 100 * phase.cpu / std::max(phase.wall, 1e-9), 1000 * phase.cpu / perUnit,
+              unit, phase.stallMs, peakRssKb() / 1024);
+}
+
+void chooseFreeTraining(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  auto* grid = view.find<QTableView>("sgExercises");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible() && gridRow(*grid, "Free Training") >= 0; }));
+  const QModelIndex choose = grid->model()->index(gridRow(*grid, "Free Training"), kColChoose);
+  grid->scrollTo(choose);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
+  ASSERT_TRUE(waitUntil([&] {
+    auto* play = view.find<QWidget>("btPlay");
+    return play && play->isVisible() && play->isEnabled();
+  }));
+}
+
+void wholeRide(TSpindoraF& window) {
+  const TWindowView view{window};
+  const int realSeconds = envInt("RIDE_BENCH_REAL_S", 60);
+  const int minutes = envInt("RIDE_BENCH_MINUTES", 60);
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  const TPhase idle = serveRealTime(realSeconds, false);
+  printPhase("idle start page", idle, idle.wall, "s");
+
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Setup"));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiConnections"));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(secondRider(view));
+  ASSERT_NO_FATAL_FAILURE(chooseFreeTraining(view));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+
+  const TPhase real = serveRealTime(realSeconds, true);
+  printPhase("two riders, real pace", real, real.wall, "s");
+
+  TStallMeter stall;
+  stall.start();
+  QElapsedTimer wall;
+  wall.start();
+  const double cpu = cpuSeconds();
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, minutes * 60));
+  const TPhase fast{cpuSeconds() - cpu, double(wall.elapsed()) / 1000, stall.stop()};
+  printPhase("two riders, fast-forward", fast, minutes, "ride-min");
+  std::fflush(stdout);
+}
+
+// The reference: an empty window of the same size, served for the slice.
+void emptyWindow() {
+  QWidget empty;
+  empty.resize(1600, 1000);
+  empty.show();
+  const TPhase phase = serveRealTime(std::min(envInt("RIDE_BENCH_REAL_S", 60), 20), false);
+  printPhase("empty Qt window", phase, phase.wall, "s");
+}
+
+TEST(RideWholeBench, EmptyWindow) { emptyWindow(); }
+
+TEST(RideWholeBench, TwoRidersFreeTraining) { EXPECT_EQ(runRideProgram(wholeRide), 0); }
+
+}  // namespace
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_whole_bench"); }
