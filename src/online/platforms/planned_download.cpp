@@ -177,7 +177,8 @@ TPlannedPlatformDownload::TStep TPlannedPlatformDownload::transportFailed(const 
 TPlannedPlatformDownload::TStep TPlannedPlatformDownload::refuse(const TRefusal& refusal, int status) {
   mlog::info(refusal.log);
   label(translation::get(2187, "New authorization necessary."));
-  tokens.forgetTokens(current.rider, refusal.bearer, refusal.refresh);
+  // A refused login takes its bearer along: the start-over signs in.
+  tokens.forgetTokens(current.rider, refusal.bearer || refusal.refresh, refusal.refresh);
   if (!current.listing() && !refusal.everyMode) return TStep::ended;
   // One start-over per kind of refusal: a platform that refuses a fresh
   // token the same way again ends the run.

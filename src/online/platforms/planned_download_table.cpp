@@ -305,8 +305,9 @@ TStep twoPeakZones(TRun& run) {
 }
 
 TStep twoPeakList(TRun& run) {
-  const QDateTime from(run.job().first, QTime(0, 0), QTimeZone::utc());
-  const QDateTime to(run.lastDay(), QTime(23, 59, 59), QTimeZone::utc());
+  // Written with "Z": the platform wants UTC bounds.
+  const QDateTime from(run.job().first, QTime(0, 0), Qt::UTC);
+  const QDateTime to(run.lastDay(), QTime(23, 59, 59), Qt::UTC);
   QString query = "startDate=" + from.toString(Qt::ISODateWithMs) + "&endDate=" + to.toString(Qt::ISODateWithMs);
   query.remove(".000");
   run.bars(run.descriptor().check.get());
