@@ -541,7 +541,7 @@ std::vector<TDownloadDescriptor> makeDownloadDescriptors() {
     D& d = add(0x200, TPlatform::SpeedVille, "speedville", "downloadExerciseSpeedVille", " SpeedVille ", "SV",
                TPlannedKind::speedVille, "(readSpeedVille-Error)");
     d.check = {2374, "Check SpeedVille for workouts"};
-    d.checked = {2374, "Check SpeedVille for workouts"};
+    d.checked = {2374, "Checked SpeedVille for workouts"};
     d.failed = {2373, "Download from SpeedVille-Workouts not successful"};
     d.noStructure = {2377, "SpeedVille-Workout has no structure to import"};
     d.downloading = {2378, "Download workouts from SpeedVille"};
@@ -552,7 +552,7 @@ std::vector<TDownloadDescriptor> makeDownloadDescriptors() {
     D& d = add(0x800, TPlatform::PushingLimits, "pushinglimits", "downloadExercisePushingLimits", " PushingLimits ",
                "PU", TPlannedKind::pushingLimits, "(readPushingLimits-Error)");
     d.check = {2539, "Check Pushing-Limits for workouts"};
-    d.checked = {2539, "Check Pushing-Limits for workouts"};
+    d.checked = {2539, "Checked Pushing-Limits for workouts"};
     d.failed = {2538, "Download from Pushing-Limits-Workouts not successful"};
     d.noStructure = {2540, "PushingLimits-Workout has no structure to import"};
     d.list = pushingLimitsList; d.workout = pushingLimitsWorkout;
