@@ -47,6 +47,18 @@ protected:
     rig.fake.acceptRefreshToken("tp-refresh");
   }
 
+  // The start page's workout of the day for rider 1, drawn into drawn.
+  TWorkoutOfTheDayHooks dayHooks(QStringList& drawn) {
+    TWorkoutOfTheDayHooks hooks;
+    hooks.riders = [this] { return std::array<TRider*, 2>{rig.rider, nullptr}; };
+    hooks.fetch = planned;
+    hooks.draw = [&drawn](int nr, const TDisplayExerciseBase& workout, QString&) {
+      drawn << QString::number(nr) + ":" + workout.name;
+      return true;
+    };
+    return hooks;
+  }
+
   TPlatformsRig rig;
   std::shared_ptr<TPlannedDownloads> planned;
   int saves = 0, loads = 0;
@@ -118,14 +130,7 @@ TEST_F(PlannedDownloadsTest, AWarmUpIsAskedAboutAndImportedAsAnswered) {
 
 TEST_F(PlannedDownloadsTest, WorkoutOfTheDayOnTheStartPageWorker) {
   QStringList drawn;
-  TWorkoutOfTheDayHooks hooks;
-  hooks.riders = [this] { return std::array<TRider*, 2>{rig.rider, nullptr}; };
-  hooks.fetch = planned;
-  hooks.draw = [&drawn](int nr, const TDisplayExerciseBase& workout, QString&) {
-    drawn << QString::number(nr) + ":" + workout.name;
-    return true;
-  };
-  TWorkoutOfTheDay day(std::move(hooks));
+  TWorkoutOfTheDay day(dayHooks(drawn));
 
   // Without a login the question is queued once, on the main thread.
   for (int i = 0; i < 2; ++i) {
@@ -223,14 +228,7 @@ TEST_F(PlannedDownloadsTest, PlatformWorkoutOfTheDayInTheBackground) {
   rig.rider->useTrainingDataPlatform = 0x10000;
   rig.rider->downloadTrainingDataPlatform = 0x10000;
   QStringList drawn;
-  TWorkoutOfTheDayHooks hooks;
-  hooks.riders = [this] { return std::array<TRider*, 2>{rig.rider, nullptr}; };
-  hooks.fetch = planned;
-  hooks.draw = [&drawn](int nr, const TDisplayExerciseBase& workout, QString&) {
-    drawn << QString::number(nr) + ":" + workout.name;
-    return true;
-  };
-  TWorkoutOfTheDay day(std::move(hooks));
+  TWorkoutOfTheDay day(dayHooks(drawn));
   for (int i = 0; i < 2; ++i) {
     day.readWorkoutOfTheDay(1);
     day.waitForFetches();
