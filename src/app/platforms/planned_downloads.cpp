@@ -14,6 +14,10 @@
 #include "online/platforms/platform_bits.h"
 #include "online/platforms/platform_worker.h"
 #include "online/platforms/sign_in_redirect.h"
+#include "model/workout/import/workout_importer.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -102,6 +106,8 @@ TPlannedDownloadJob TPlannedDownloads::makeJob(TRider* rider, const QString& wor
   }
   job.now = TDateTimeUtils::fromQDateTime(p.now());
   job.workoutDay = importExerciseDate;
+  job.email = rider->email;
+  job.bike = rider->isBike();
   return job;
 }
 
@@ -137,9 +143,45 @@ void TPlannedDownloads::downloadExerciseTrainingPeaks(TRider* rider, const QStri
 void TPlannedDownloads::downloadPlanned(int platform, TRider& rider, int mode) {
   riderToDownload = &rider;
   if (platform == int(TPlatformBits::kTrainingPeaks)) return downloadExerciseTrainingPeaks(&rider, {}, mode, {});
+  if (TPlannedPlatformDownload::descriptorOf(platform)) return downloadExercisePlatform(platform, &rider, {}, mode, {});
   mlog::info(QString("Planned workouts of platform %1: not available yet").arg(platform));
   // The login question's Yes starts no run: the queue goes on.
   if (mode >= kPlannedSignInRider1 && p.questions) p.questions->setInQuestionQueue(false);
+}
+
+void TPlannedDownloads::downloadExercisePlatform(qint64 platform, TRider* rider, const QString& workoutId, int mode,
+                                                 const QString& code, const QString& workoutText) {
+  const TDownloadDescriptor* descriptor = TPlannedPlatformDownload::descriptorOf(platform);
+  TRiderList* riders = p.riders ? p.riders() : nullptr;
+  if (!rider || !descriptor || !riders) return;
+  if (waitingForLogin && (!code.isEmpty() || mode < 2)) {
+    // A new run of the downloads: the sign-in's hint goes.
+    waitingForLogin = false;
+    if (p.questions) {
+      p.questions->setInQuestionQueue(false);
+      if (p.questions->modalFollowUpYes() == 116) p.questions->btQuestionOKClick();
+    }
+  }
+  lastWorkoutImportID = mode < 2 ? workoutId : QString();
+  TPlannedDownloadJob job = makeJob(rider, workoutId, mode, code);
+  job.platform = platform;
+  job.workoutText = workoutText;
+  const TUploadDescriptor* tokens = TPlatformUpload::descriptorOf(platform);
+  if (!code.isEmpty() && parked.platform == platform) {
+    // The sign-in's proof key and state go with its code.
+    job.proof = parked.proof;
+    job.state = parked.state;
+  } else if (tokens && tokens->proofKey) {
+    job.proof = TSignInProof::make();
+    job.state = job.proof.state;
+  } else if (tokens && tokens->fixedState) {
+    job.state = QString::fromLatin1(tokens->fixedState);
+  }
+  const QString proxy = p.proxy ? p.proxy() : QString();
+  auto ports = std::make_shared<TPlannedDownloadPorts>(mainThreadPorts());
+  worker.post([this, job, proxy, ports, riders, descriptor] {
+    TPlannedPlatformDownload(*descriptor, p.endpoints, *riders, *ports, proxy).run(job);
+  });
 }
 
 void TPlannedDownloads::btDownloadsTPClick(TRider* rider, int mode) {
@@ -218,9 +260,59 @@ TPlannedDownloadPorts TPlannedDownloads::mainThreadPorts() {
       askPlatformZonesImport(*rider, "TrainingPeaks");
     });
   };
+  ports.queuePlatformLogin = [this, weak](const QString& text, TRider* rider, qint64 platform) {
+    queuePlanned(weak, [this, text, rider, platform] {
+      if (!p.questions) return;
+      TQuestionEntry entry;
+      entry.text = text;
+      entry.modalResultYes = entry.modalResultNo = 128;
+      entry.modalResultObject = rider;
+      entry.modalResultString = QString::number(platform);
+      p.questions->appendToQueue(std::move(entry));
+    });
+  };
+  ports.platformZones = [this, weak](qint64 platform, const QString& body, const QString& second, TRider* rider) {
+    TMainThread::synchronize([&] {
+      if (weak.lock() && rider) readPlatformZones(platform, body, second, *rider);
+    });
+  };
+  ports.showPlatformList = [this, weak](std::shared_ptr<const TTrainingPeaksExerciseList> list,
+                                        const TPlannedDownloadJob& job) {
+    queuePlanned(weak, [this, list, platform = job.platform] {
+      const TDownloadDescriptor* descriptor = TPlannedPlatformDownload::descriptorOf(platform);
+      if (!descriptor) return;
+      tpEntryList = list;
+      entryPlatform = platform;
+      QList<QStringList> rows;
+      for (int i = 0; i < tpEntryList->count(); ++i) rows << platformGridRow(*descriptor, tpEntryList->at(i), i);
+      if (p.showGrid) p.showGrid(descriptor->tag, platformGridHeader(*descriptor), rows);
+    });
+  };
+  ports.importPlanned = [this, weak](const TPlannedImportRequest& request, const TPlannedDownloadJob& job) {
+    int result = kImportFailed;
+    // The import is the main thread's; the routine waits for its result.
+    TMainThread::synchronize([&] {
+      if (!weak.lock()) return;
+      if (job.mode >= 2) {
+        std::shared_ptr<TExercise> found;
+        platformWorkoutOfTheDay(request, job, &found);
+        result = found ? kImported : kImportFailed;
+        TRider* rider = riderById(job.riderID);
+        if (!found || !rider) return;
+        rider->workoutOfTheDay = found;
+        if (const int nr = riderNrOf(rider); nr && p.workoutOfTheDayChanged) p.workoutOfTheDayChanged(nr);
+        return;
+      }
+      std::unique_ptr<TExercise> exercise;
+      result = importPlannedWorkout(request, job, exercise);
+      if (exercise && p.loadImported) p.loadImported(std::move(exercise));
+    });
+    return result;
+  };
   ports.showList = [this, weak](std::shared_ptr<const TTrainingPeaksExerciseList> list, const QString&) {
     queuePlanned(weak, [this, list] {
       tpEntryList = list;
+      entryPlatform = TPlatformBits::kTrainingPeaks;
       QList<QStringList> rows;
       for (int i = 0; i < tpEntryList->count(); ++i) rows << gridRow(tpEntryList->at(i), i);
       if (p.showGrid) p.showGrid("TP", gridHeader(), rows);
@@ -265,6 +357,29 @@ QStringList TPlannedDownloads::gridRow(const TTrainingPeaksExercise& r, int inde
           QString::number(index)};
 }
 
+QStringList TPlannedDownloads::platformGridHeader(const TDownloadDescriptor& platform) {
+  QStringList header = gridHeader();
+  header[4] = platform.column4.number ? platform.column4.get() : QString(platform.column4.text);
+  return header;
+}
+
+QStringList TPlannedDownloads::platformGridRow(const TDownloadDescriptor& platform, const TTrainingPeaksExercise& r,
+                                               int index) {
+  QStringList row = gridRow(r, index);
+  if (r.workoutDay < 0) row[1].clear();
+  if (r.duration <= 0) row[3].clear();
+  const QString column4 = platform.column4.text;
+  if (column4 == "Completed") row[4] = r.completed ? translation::get(1000, "Yes") : translation::get(1001, "No");
+  else if (column4 == "Level/Prio" || column4 == "Level") row[4] = r.level;
+  else if (r.lastModifiedDate <= 0) row[4].clear();
+  // Only workouts with steps can be ridden.
+  const bool ridable = platform.bit == 0x80 ? r.hasSteps == 1
+                       : platform.bit == 0x4000 ? r.hasSteps > 0 || r.id.contains("://")
+                                                : true;
+  if (!ridable) row[7].clear();
+  return row;
+}
+
 void TPlannedDownloads::platformClick(int row, int column, const QString& indexCell) {
   bool ok = false;
   const int index = indexCell.toInt(&ok);
@@ -277,6 +392,12 @@ void TPlannedDownloads::platformClick(int row, int column, const QString& indexC
   }
   if (p.rideRunning && p.rideRunning()) return;
   importExerciseDate = record.workoutDay;
+  if (entryPlatform != TPlatformBits::kTrainingPeaks) {
+    // The record's own workout text goes along: a record of the same id
+    // imports its own workout.
+    downloadExercisePlatform(entryPlatform, riderToDownload, record.id, 0, {}, record.zwo);
+    return;
+  }
   downloadExerciseTrainingPeaks(riderToDownload, record.id, 0, {});
 }
 
@@ -377,7 +498,10 @@ bool TPlannedDownloads::browserDidFinishLoad(const QString& address) {
   mlog::info("Allow TrainingPeaks with code " + maskToken(code));
   if (p.browser) p.browser->close();
   TRider* rider = riderById(parked.riderID);
-  if (rider) downloadExerciseTrainingPeaks(rider, parked.workoutId, parked.mode, code);
+  if (rider && parked.platform != TPlatformBits::kTrainingPeaks)
+    downloadExercisePlatform(parked.platform, rider, parked.workoutId, parked.mode, code, parked.workoutText);
+  else if (rider)
+    downloadExerciseTrainingPeaks(rider, parked.workoutId, parked.mode, code);
   waitingForLogin = false;
   if (parked.mode < 2 && p.openDownloads) p.openDownloads();
   return true;
@@ -393,7 +517,8 @@ void TPlannedDownloads::signInHintClosed() {
 // ---- the workout of the day -----------------------------------------------------------------
 
 std::shared_ptr<TDisplayExerciseBase> TPlannedDownloads::fetchWorkoutOfTheDay(const TPlanFetchRequest& request) {
-  if (request.platform != int(TPlatformBits::kTrainingPeaks)) {
+  const TDownloadDescriptor* descriptor = TPlannedPlatformDownload::descriptorOf(request.platform);
+  if (request.platform != int(TPlatformBits::kTrainingPeaks) && !descriptor) {
     mlog::info(QString("Workout of the day: no planned-workout download for platform %1 yet").arg(request.platform));
     return nullptr;
   }
@@ -423,6 +548,110 @@ std::shared_ptr<TDisplayExerciseBase> TPlannedDownloads::fetchWorkoutOfTheDay(co
       if (rider) found = importWorkoutOfTheDay(body, *rider, day.workoutDay, description);
     });
   };
+  if (descriptor) {
+    job.platform = request.platform;
+    const TUploadDescriptor* tokens = TPlatformUpload::descriptorOf(request.platform);
+    if (tokens && tokens->fixedState) job.state = QString::fromLatin1(tokens->fixedState);
+    ports.importPlanned = [this, weak, &found](const TPlannedImportRequest& planned, const TPlannedDownloadJob& day) {
+      TMainThread::synchronize([&] {
+        if (weak.lock()) platformWorkoutOfTheDay(planned, day, &found);
+      });
+      return found ? kImported : kImportFailed;
+    };
+    TPlannedPlatformDownload(*descriptor, p.endpoints, *riders, ports, proxy).run(job);
+    return found;
+  }
   TTrainingPeaksDownload(p.endpoints, *riders, ports, proxy).run(job);
   return found;
+}
+
+// ---- the other platforms' workouts and zones --------------------------------------------------
+
+int TPlannedDownloads::importPlannedWorkout(const TPlannedImportRequest& r, const TPlannedDownloadJob& job,
+                                            std::unique_ptr<TExercise>& out) {
+  using TFormat = TPlannedImportRequest::TFormat;
+  TRider* rider = riderById(job.riderID);
+  const QString folder = p.myExerciseDirectory ? p.myExerciseDirectory() : QString();
+  // The name is a plain file name (no folder in it): the file stays in the folder.
+  const QString path = r.fileName.isEmpty() ? QString() : QDir(folder).filePath(QFileInfo(r.fileName).fileName());
+  if (r.format == TFormat::libraryFile) {
+    if (job.mode >= 2 || !p.openLibraryWorkout || !QFileInfo::exists(path)) return kImportFailed;
+    return p.openLibraryWorkout(path) ? kImported : kImportFailed;
+  }
+  TPlannedImportContext context(p, job.workoutDay, job.workoutId, tpEntryList.get());
+  auto exercise = std::make_unique<TExercise>();
+  exercise->platformSource = int(job.platform);
+  const int ftp = rider ? rider->getFTP(0) : 0;
+  const int mode = job.mode;
+  int result = kImportFailed;
+  std::vector<TImportMessage> messages;
+  if (r.format == TFormat::zwoLines || r.format == TFormat::zwoText) {
+    TWorkoutImporter importer(context);
+    result = r.format == TFormat::zwoLines
+                 ? importer.importZWOLines(*exercise, {}, ftp, mode, r.showMessages, {r.text}, r.prefix)
+                 : importer.importZWOText(*exercise, {}, ftp, mode, r.showMessages, r.text, r.prefix);
+    messages = importer.record().messages;
+  } else {
+    TPlatformJsonReaders readers(context);
+    switch (r.format) {
+      case TFormat::intervalsJson: result = readers.importIntervalsJSON(*exercise, {}, r.text, r.prefix); break;
+      case TFormat::garminJson: result = readers.importGarminJSON(*exercise, path, mode, rider, r.text); break;
+      case TFormat::finalSurgeJson: result = readers.importFinalSurgeJSON(*exercise, path, mode, rider, r.text); break;
+      case TFormat::trainerDayJson: result = readers.importTrainerDayJSON(*exercise, path, mode, rider, r.text); break;
+      case TFormat::humangoJson: result = readers.importHumangoJSON(*exercise, path, mode, rider, r.text); break;
+      case TFormat::xertJson: result = readers.importXertJSON(*exercise, path, mode, rider, r.text); break;
+      default: break;
+    }
+    messages = readers.record().messages;
+  }
+  if (mode < 2 && p.questions && r.showMessages)
+    for (const QString& text : importErrorTexts(messages)) p.questions->showInfo(text, TInfoType::error);
+  if (result != kImported) {
+    mlog::info("Planned workout of platform " + QString::number(job.platform) + " not imported: " +
+               QString::number(result));
+    return result;
+  }
+  if (rider) exercise->sportType = rider->typeStr;
+  if (!r.name.isEmpty()) exercise->name = QString(r.name).replace("{name}", exercise->name);
+  out = std::move(exercise);
+  return result;
+}
+
+void TPlannedDownloads::platformWorkoutOfTheDay(const TPlannedImportRequest& request, const TPlannedDownloadJob& job,
+                                                std::shared_ptr<TExercise>* found) {
+  const TDateTime keptDate = importExerciseDate;
+  importExerciseDate = job.workoutDay;
+  std::unique_ptr<TExercise> exercise;
+  importPlannedWorkout(request, job, exercise);
+  importExerciseDate = keptDate;
+  if (exercise) *found = std::move(exercise);
+}
+
+void TPlannedDownloads::readPlatformZones(qint64 platform, const QString& body, const QString& second, TRider& rider) {
+  if (platform == TPlatformBits::kTodaysPlan) {
+    // Today's Plan's zones go into the rider's own lists.
+    if (!rider.pwrZones) rider.pwrZones = std::make_unique<TRiderZoneList>();
+    if (!rider.bpmZones) rider.bpmZones = std::make_unique<TRiderZoneList>();
+    try {
+      const TDateTime now = TDateTimeUtils::fromQDateTime(p.now());
+      if (TPlannedPlatformDownload::readTodaysPlanZones(body, rider.getMaxBPM(now), *rider.pwrZones, *rider.bpmZones) &&
+          p.saveConnections)
+        p.saveConnections();
+    } catch (const std::exception& e) {
+      mlog::info("Cant read zone information for rider: " + QString::fromUtf8(e.what()));
+      rider.pwrZones->clear();
+      rider.bpmZones->clear();
+    }
+    return;
+  }
+  QString name;
+  switch (platform) {
+    case 0x40: rider.readZonesFromTredictJSON(body, second); name = "Tredict"; break;
+    case 0x80: rider.readZonesFromIntervalsJSON(body); name = "Intervals"; break;
+    case 0x1000: rider.readZonesFrom2PeakJSON(body); name = "2Peak"; break;
+    case 0x10000: rider.readZonesFromAthleticaJSON(body); name = "Athletica"; break;
+    case 0x100000: rider.readZonesFromXertJSON(body); name = "Xert"; break;
+    default: return;
+  }
+  askPlatformZonesImport(rider, name);
 }

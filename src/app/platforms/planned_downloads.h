@@ -14,6 +14,7 @@
 
 #include "app/library/workout_of_the_day.h"
 #include "model/workout/import/workout_import_context.h"
+#include "online/platforms/planned_download.h"
 #include "online/platforms/planned_workouts.h"
 #include "online/platforms/platform_endpoints.h"
 #include "online/platforms/platform_zones_import.h"
@@ -63,6 +64,9 @@ struct TPlannedDownloadsPorts {
   // The folder of the rider's own workouts (the import names its file there).
   std::function<QString()> myExerciseDirectory;
   std::function<QDateTime()> now;
+  // A workout downloaded before, opened from the library by its file
+  // (Final Surge's entries without their own address); false when absent.
+  std::function<bool(const QString& path)> openLibraryWorkout;
 };
 
 class TPlannedDownloads : public IPlannedWorkoutFetch {
@@ -73,6 +77,10 @@ public:
   // ---- the download routine --------------------------------------------------------------
   // mode: 0 interactive, 1 quiet, 4/5 workout of the day after the login question.
   void downloadExerciseTrainingPeaks(TRider* rider, const QString& workoutId, int mode, const QString& code);
+  // The other platforms' routine (downloadExerciseTodaysPlan, ...): the
+  // list (no id), or the workout of the clicked record with its own text.
+  void downloadExercisePlatform(qint64 platform, TRider* rider, const QString& workoutId, int mode,
+                                const QString& code, const QString& workoutText = {});
   // The planned workout of a platform for the rider (the "Yes" to 128).
   void downloadPlanned(int platform, TRider& rider, int mode);
   // The downloads page's download button for the rider's platform.
@@ -81,6 +89,9 @@ public:
   // ---- the grid ----------------------------------------------------------------------------
   static QStringList gridHeader();
   static QStringList gridRow(const TTrainingPeaksExercise& record, int index);
+  static QStringList platformGridHeader(const TDownloadDescriptor& platform);
+  static QStringList platformGridRow(const TDownloadDescriptor& platform, const TTrainingPeaksExercise& record,
+                                     int index);
   // A click on a row of a platform's grid.
   void platformClick(int row, int column, const QString& indexCell);
   const TTrainingPeaksExerciseList* entries() const { return tpEntryList.get(); }
@@ -109,6 +120,10 @@ public:
   // Main thread: a workout's JSON as the rider's workout of the day; null when not importable.
   std::shared_ptr<TExercise> importWorkoutOfTheDay(const QString& body, TRider& rider, TDateTime day,
                                                    const QString& description);
+  // Main thread: another platform's workout through the importer of its
+  // format into a new workout; the importer's result.
+  int importPlannedWorkout(const TPlannedImportRequest& request, const TPlannedDownloadJob& job,
+                           std::unique_ptr<TExercise>& exercise);
 
   TRider* riderToDownload = nullptr;
   // Hooks the program fills once the pages they reach exist.
@@ -126,8 +141,14 @@ private:
   TPlannedDownloadsPorts p;
   TPlatformWorker& worker;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-  // The records the grid shows, until the next list.
+  // The records the grid shows, until the next list, and their platform.
   std::shared_ptr<const TTrainingPeaksExerciseList> tpEntryList;
+  qint64 entryPlatform = 0x4;
+  // The planned workout of a background run (the worker waits for it).
+  void platformWorkoutOfTheDay(const TPlannedImportRequest& request, const TPlannedDownloadJob& job,
+                               std::shared_ptr<TExercise>* found);
+  // Main thread: a platform's zone answers read into the rider.
+  void readPlatformZones(qint64 platform, const QString& body, const QString& second, TRider& rider);
   // The run parked while the browser sign-in waits.
   bool waitingForLogin = false;
   TPlannedDownloadJob parked;

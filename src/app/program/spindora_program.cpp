@@ -880,6 +880,13 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
       workoutOfTheDayFetch.readWorkoutOfTheDay(nr);
     };
     planned.rideRunning = rideRunning;
+    planned.openLibraryWorkout = [&library, &loader](const QString& path) {
+      QString code = library.list().searchForFilename(path);
+      if (code.isEmpty()) code = library.list().searchForFilename(QFileInfo(path).fileName());
+      if (code.isEmpty()) return false;
+      loader.readExercise(code);
+      return true;
+    };
     planned.myExerciseDirectory = [&context] {
       return storeFoldersOf(context.configList, context.folders, context.storage).ownWorkouts;
     };

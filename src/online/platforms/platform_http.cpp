@@ -92,7 +92,10 @@ TPlatformReply TPlatformHttp::send(const TPlatformRequest& request) const {
     timedOut = true;
     reply->abort();
   });
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  // By name: Qt's network thread may hold the last reference to this
+  // connection, and a functor connection's slot object would then be freed
+  // there by code compiled into this program, out of sight of Qt's locks.
+  QObject::connect(reply, SIGNAL(finished()), &loop, SLOT(quit()));
   timer.start(request.timeoutMs);
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   TPlatformReply answer;

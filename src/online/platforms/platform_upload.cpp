@@ -204,27 +204,12 @@ TUploadOutcome TPlatformUpload::run(const TPlatformUploadJob& job) {
   runBearer.clear();
   TPlatformUploadJob current = job;
   for (;;) {
-    QString refreshToken, bearer, id;
+    QString bearer;
     {
       TRiderGuard guard(TRiderLock::mutex());
-      refreshToken = current.rider->refreshToken(platform.platform);
       bearer = current.rider->getPlatformBearer(platform.platform);
-      if (platform.platform == TPlatform::Coros) id = current.rider->corosOpenId;
     }
-    using TLogin = TUploadDescriptor::TLogin;
-    bool hasLogin = !current.code.isEmpty();
-    switch (platform.loginWhen) {
-      case TLogin::refresh: hasLogin = hasLogin || !refreshToken.isEmpty() || !bearer.isEmpty(); break;
-      case TLogin::refreshAndEmail:
-        hasLogin = hasLogin || !bearer.isEmpty() || (!refreshToken.isEmpty() && !current.email.isEmpty());
-        break;
-      case TLogin::bearerOnly: hasLogin = hasLogin || !bearer.isEmpty(); break;
-      case TLogin::bearerAndId: hasLogin = hasLogin || (!bearer.isEmpty() && !refreshToken.isEmpty()); break;
-      case TLogin::refreshAndOpenId:
-        hasLogin = hasLogin || (!id.isEmpty() && (!refreshToken.isEmpty() || !bearer.isEmpty()));
-        break;
-    }
-    if (!hasLogin) return startSignIn(current);
+    if (!hasLogin(current)) return startSignIn(current);
     mlog::info("try to authorize");
     if (ports.showDateInfo) ports.showDateInfo(platform.status.get());
     TStep step = TStep::ok;
@@ -256,6 +241,57 @@ TUploadOutcome TPlatformUpload::run(const TPlatformUploadJob& job) {
     current.code.clear();
     runBearer.clear();
   }
+}
+
+bool TPlatformUpload::hasLogin(const TPlatformUploadJob& job) const {
+  QString refreshToken, bearer, id;
+  {
+    TRiderGuard guard(TRiderLock::mutex());
+    refreshToken = job.rider->refreshToken(platform.platform);
+    bearer = job.rider->getPlatformBearer(platform.platform);
+    if (platform.platform == TPlatform::Coros) id = job.rider->corosOpenId;
+  }
+  using TLogin = TUploadDescriptor::TLogin;
+  if (!job.code.isEmpty()) return true;
+  switch (platform.loginWhen) {
+    case TLogin::refresh: return !refreshToken.isEmpty() || !bearer.isEmpty();
+    case TLogin::refreshAndEmail: return !bearer.isEmpty() || (!refreshToken.isEmpty() && !job.email.isEmpty());
+    case TLogin::bearerOnly: return !bearer.isEmpty();
+    case TLogin::bearerAndId: return !bearer.isEmpty() && !refreshToken.isEmpty();
+    case TLogin::refreshAndOpenId: return !id.isEmpty() && (!refreshToken.isEmpty() || !bearer.isEmpty());
+  }
+  return false;
+}
+
+TPlatformUpload::TLoginStep TPlatformUpload::login(const TPlatformUploadJob& job, QString& bearer) {
+  bearer.clear();
+  runBearer.clear();
+  if (!hasLogin(job)) return TLoginStep::signIn;
+  mlog::info("try to authorize");
+  QString stored;
+  {
+    TRiderGuard guard(TRiderLock::mutex());
+    stored = job.rider->getPlatformBearer(platform.platform);
+  }
+  TStep step = TStep::ok;
+  if (!job.code.isEmpty()) step = exchangeCode(job);
+  if (step == TStep::ok && runBearer.isEmpty()) {
+    if (!stored.isEmpty()) runBearer = stored;
+    else step = refresh(job);
+  }
+  int retries = 1;
+  if (step == TStep::ok && platform.athleteLookUp) step = athleteLookUp(job, retries);
+  if (step == TStep::signIn) return TLoginStep::signIn;
+  if (step != TStep::ok) return TLoginStep::ended;
+  bearer = runBearer;
+  return TLoginStep::ok;
+}
+
+void TPlatformUpload::forgetTokens(TRider* rider, bool bearer, bool refreshToken) {
+  if (platform.platform == TPlatform::Intervals && bearer) riders.setIntervalsAthletToken(QString(), rider);
+  if (refreshToken) riders.setPlatformRefreshToken(platform.platform, QString(), rider);
+  if (bearer) riders.setPlatformBearer(platform.platform, QString(), 0, 0, rider);
+  if (ports.saveConnections) ports.saveConnections();
 }
 
 QString TPlatformUpload::fieldValue(const QString& spec, const TPlatformUploadJob& job) const {

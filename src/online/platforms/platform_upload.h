@@ -79,6 +79,16 @@ public:
   // Used by the descriptors' hooks.
   struct TCall;
 
+  // The token part alone, for the planned-workout downloads: whether the
+  // rider holds a login, and the bearer for the data requests (signIn: the
+  // rider has to sign in first; ended: the failure was shown).
+  enum class TLoginStep { ok, signIn, ended };
+  bool hasLogin(const TPlatformUploadJob& job) const;
+  TLoginStep login(const TPlatformUploadJob& job, QString& bearer);
+  // A refused token: bearer, refresh token or both (Intervals' athlete id
+  // with its bearer), written at once.
+  void forgetTokens(TRider* rider, bool bearer, bool refreshToken);
+
 private:
   enum class TStep { ok, failed, signIn, stopped };
   TStep exchangeCode(const TPlatformUploadJob& job);

@@ -16,6 +16,7 @@
 #include "online/platforms/planned_workouts.h"
 #include "online/platforms/platform_endpoints.h"
 #include "online/platforms/platform_http.h"
+#include "online/platforms/platform_upload.h"
 
 #include <QDate>
 #include <QString>
@@ -50,8 +51,27 @@ struct TPlannedDownloadJob {
   int rangeItem = 7;
   TDateTime now = 0;       // the workout of the day is looked for around it
   TDateTime workoutDay = 0;  // the listed day of the workout being downloaded
+  // The other platforms: which one, the rider's e-mail and sport, the
+  // sign-in's proof key, and the clicked record's own workout text.
+  qint64 platform = 0x4;
+  QString email;
+  bool bike = false;
+  TSignInProof proof;
+  QString workoutText;
 
   bool listing() const { return mode < 2; }
+};
+
+// A downloaded workout for the importer of its format.
+struct TPlannedImportRequest {
+  enum class TFormat { zwoLines, zwoText, intervalsJson, garminJson, finalSurgeJson, trainerDayJson,
+                       humangoJson, xertJson, libraryFile };
+  TFormat format = TFormat::zwoLines;
+  QString text;
+  QString fileName;  // where the import files it; libraryFile: the file to load
+  QString prefix;    // of the name the importer gives
+  QString name;      // the workout's name afterwards, when not empty
+  bool showMessages = true;
 };
 
 struct TPlannedDownloadPorts {
@@ -81,6 +101,19 @@ struct TPlannedDownloadPorts {
   // description: the listed record's, for a workout without its own.
   std::function<void(const QString& body, const TPlannedDownloadJob& job, const QString& description)>
       importWorkoutOfTheDay;
+
+  // The other platforms. The login question of the job's platform.
+  std::function<void(const QString& text, TRider* rider, qint64 platform)> queuePlatformLogin;
+  // The zone answers of a platform for the rider (the second: Tredict's
+  // capacity), read on the main thread and handed to the zones question.
+  std::function<void(qint64 platform, const QString& body, const QString& second, TRider* rider)> platformZones;
+  // Modes 0 and 1: the records for the grid of the job's platform.
+  std::function<void(std::shared_ptr<const TTrainingPeaksExerciseList> list, const TPlannedDownloadJob& job)>
+      showPlatformList;
+  // A workout imported on the main thread while the routine waits: as the
+  // current workout (modes 0, 1) or the rider's workout of the day (2 to 5);
+  // the importer's result (-1: nothing importable).
+  std::function<int(const TPlannedImportRequest& request, const TPlannedDownloadJob& job)> importPlanned;
 };
 
 class TTrainingPeaksDownload {

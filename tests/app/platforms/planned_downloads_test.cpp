@@ -47,6 +47,18 @@ protected:
     rig.fake.acceptRefreshToken("tp-refresh");
   }
 
+  // The start page's workout of the day for rider 1, drawn into drawn.
+  TWorkoutOfTheDayHooks dayHooks(QStringList& drawn) {
+    TWorkoutOfTheDayHooks hooks;
+    hooks.riders = [this] { return std::array<TRider*, 2>{rig.rider, nullptr}; };
+    hooks.fetch = planned;
+    hooks.draw = [&drawn](int nr, const TDisplayExerciseBase& workout, QString&) {
+      drawn << QString::number(nr) + ":" + workout.name;
+      return true;
+    };
+    return hooks;
+  }
+
   TPlatformsRig rig;
   std::shared_ptr<TPlannedDownloads> planned;
   int saves = 0, loads = 0;
@@ -118,14 +130,7 @@ TEST_F(PlannedDownloadsTest, AWarmUpIsAskedAboutAndImportedAsAnswered) {
 
 TEST_F(PlannedDownloadsTest, WorkoutOfTheDayOnTheStartPageWorker) {
   QStringList drawn;
-  TWorkoutOfTheDayHooks hooks;
-  hooks.riders = [this] { return std::array<TRider*, 2>{rig.rider, nullptr}; };
-  hooks.fetch = planned;
-  hooks.draw = [&drawn](int nr, const TDisplayExerciseBase& workout, QString&) {
-    drawn << QString::number(nr) + ":" + workout.name;
-    return true;
-  };
-  TWorkoutOfTheDay day(std::move(hooks));
+  TWorkoutOfTheDay day(dayHooks(drawn));
 
   // Without a login the question is queued once, on the main thread.
   for (int i = 0; i < 2; ++i) {
@@ -173,4 +178,76 @@ TEST_F(PlannedDownloadsTest, ThePlatformsZonesAreAskedAboutOnceAndTakenOver) {
   ASSERT_TRUE(rig.rider->pwrZones);
   EXPECT_EQ((*rig.rider->pwrZones)[0]->max, 55);
   EXPECT_EQ((*rig.rider->pwrZones)[0]->maxAbs, 137);
+}
+
+namespace {
+
+// A rider signed in to a download platform: bearer, refresh token and ids.
+void signedInTo(TPlatformsRig& rig, qint64 bit) {
+  const TDownloadDescriptor& d = *TPlannedPlatformDownload::descriptorOf(bit);
+  const QString bearer = "bearer-" + QString(d.config);
+  rig.riders.setPlatformBearer(d.platform, bearer, 3600, 0, rig.rider);
+  rig.fake.acceptBearer(bearer);
+  rig.riders.setPlatformRefreshToken(d.platform, "refresh-" + QString(d.config), rig.rider);
+  rig.fake.acceptRefreshToken("refresh-" + QString(d.config));
+  if (bit == 0x80) rig.riders.setIntervalsAthletToken(TFakePlatforms::kIntervalsAthlete, rig.rider);
+}
+
+}  // namespace
+
+TEST_F(PlannedDownloadsTest, EachPlatformListsItsWorkoutsAndAClickLoadsOneReadyToRide) {
+  struct TCase {
+    qint64 bit;
+    QString tag;
+    int row;
+  };
+  const TCase cases[] = {{0x20, "TD", 0},     {0x40, "TR", 0},     {0x80, "IT", 0},   {0x200, "SV", 0},
+                         {0x800, "PU", 1},    {0x1000, "2P", 1},   {0x4000, "FS", 0}, {0x8000, "TX", 1},
+                         {0x10000, "AT", 1},  {0x80000, "HU", 0},  {0x100000, "XE", 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.tag.toStdString());
+    signedInTo(rig, c.bit);
+    gridRows.clear();
+    loaded.reset();
+    planned->downloadPlanned(int(c.bit), *rig.rider, 0);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(gridTag, c.tag);
+    ASSERT_GT(gridRows.size(), c.row);
+    EXPECT_FALSE(gridRows[c.row][7].isEmpty());  // a download to click
+    planned->platformClick(c.row, 0, gridRows[c.row].last());
+    ASSERT_TRUE(rig.settle());
+    ASSERT_TRUE(loaded) << rig.shown().toStdString();
+    EXPECT_EQ(loaded->platformSource, int(c.bit));
+    EXPECT_FALSE(loaded->sequenceList.empty());
+    EXPECT_EQ(loaded->sportType, "Road");
+    rig.questions.processQueue();
+  }
+}
+
+TEST_F(PlannedDownloadsTest, PlatformWorkoutOfTheDayInTheBackground) {
+  rig.rider->useTrainingDataPlatform = 0x10000;
+  rig.rider->downloadTrainingDataPlatform = 0x10000;
+  QStringList drawn;
+  TWorkoutOfTheDay day(dayHooks(drawn));
+  for (int i = 0; i < 2; ++i) {
+    day.readWorkoutOfTheDay(1);
+    day.waitForFetches();
+    ASSERT_TRUE(rig.settle());
+  }
+  rig.questions.processQueue();
+  EXPECT_TRUE(rig.shown().startsWith("Anna: You need to login once for Athletica"));
+  EXPECT_EQ(rig.questions.modalResultString(), "65536");
+  rig.questions.btQuestionOKClick();
+  rig.questions.processQueue();
+  EXPECT_EQ(rig.shown(), "");  // asked once, no other message
+  EXPECT_TRUE(drawn.isEmpty());
+
+  signedInTo(rig, 0x10000);
+  day.readWorkoutOfTheDay(1);
+  day.waitForFetches();
+  ASSERT_TRUE(rig.settle());
+  ASSERT_TRUE(rig.rider->workoutOfTheDay);
+  EXPECT_EQ(rig.rider->workoutOfTheDay->platformSource, 0x10000);
+  EXPECT_EQ(drawn.size(), 1);
+  EXPECT_TRUE(labels.isEmpty());
 }

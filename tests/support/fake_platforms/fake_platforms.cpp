@@ -7,13 +7,17 @@
 #include <QHttpServerResponder>
 #include <QRandomGenerator>
 #include "foundation/scramble.h"
+#include "online/platforms/planned_download.h"
 #include "online/platforms/platform_upload.h"
 
 #include <QDateTime>
 #include <QTcpServer>
 #include <QUrlQuery>
+#include <QLocale>
+#include <QTimeZone>
 
 #include <future>
+#include <optional>
 #include <set>
 
 struct TFakePlatforms::TState {
@@ -28,6 +32,7 @@ struct TFakePlatforms::TState {
   std::map<int, bool> duplicates;
   int tokenSerial = 0;
   QByteArray tpList;  // empty: two workouts, today and tomorrow
+  std::map<QString, std::pair<int, QByteArray>> plannedAnswers;  // endpoint -> fixed answer
 
   TFakeScenario take(const QString& endpoint) {
     auto it = scenarios.find(endpoint);
@@ -562,6 +567,7 @@ private:
       if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
       return {200, ("{\"id\":" + TFakePlatforms::kAthleticaId + ",\"name\":\"Anna\"}").toUtf8()};
     }
+    if (std::optional<TFakeAnswer> answer = plannedWorkouts(r, key, rest)) return *answer;
     const TFakeScenario scenario = state.take(key + "Upload");
     switch (scenario) {
       case TFakeScenario::ok: break;
@@ -577,6 +583,179 @@ private:
     if (key == "coros") return {200, R"({"result":"0000","message":"OK"})"};
     if (key == "trainingpeaks") return {201, R"({"Id":1})"};
     return {201, R"({"id":1})"};
+  }
+
+
+  // ---- the planned workouts of the platforms --------------------------------------------
+  // The first day a list request names (else today): the fake plans its
+  // workouts on it and the day after.
+  static QDate plannedFirstDay(const TFakeRequest& r) {
+    const QUrlQuery query(r.query);
+    for (const char* name : {"startDate", "from", "start", "oldest", "start_date"})
+      if (query.hasQueryItem(name))
+        return QDate::fromString(query.queryItemValue(name, QUrl::FullyDecoded).left(10), Qt::ISODate);
+    const qsizetype at = r.body.indexOf("\"fromTs\":");
+    if (at >= 0) {
+      const QByteArray number = r.body.mid(at + 9, r.body.indexOf(',', at) - at - 9);
+      return QDateTime::fromMSecsSinceEpoch(number.toLongLong(), QTimeZone::utc()).date();
+    }
+    return QDate::currentDate();
+  }
+  static QByteArray plannedJsonString(const QByteArray& text) {
+    QByteArray quoted = text;
+    return '"' + quoted.replace('\\', "\\\\").replace('"', "\\\"") + '"';
+  }
+  // Endpoint names: "<key>List", "<key>Zones", "<key>Workout".
+  std::optional<TFakeAnswer> plannedWorkouts(TFakeRequest& r, const QString& key, const QString& rest) {
+    // Every planned-workout request is a GET but Today's Plan's search; the
+    // uploads to the same hosts are POSTs.
+    const bool search = key == "todaysplan" && rest.startsWith("/rest/users/activities/search/");
+    if ((r.method == "GET") == search) return std::nullopt;
+    const QString endpoint = plannedEndpoint(key, rest);
+    if (endpoint.isEmpty()) return std::nullopt;
+    const TFakeScenario scenario = state.take(key + endpoint);
+    if (scenario != TFakeScenario::ok) return failureAnswer(scenario);
+    const auto fixed = state.plannedAnswers.find(key + endpoint);
+    if (fixed != state.plannedAnswers.end()) return TFakeAnswer{fixed->second.first, fixed->second.second};
+    if (endpoint == "Zones") return TFakeAnswer{200, plannedZones(key, rest)};
+    if (endpoint == "Workout") return plannedWorkout(r, key, rest);
+    return TFakeAnswer{200, plannedList(r, key)};
+  }
+  static QString plannedEndpoint(const QString& key, const QString& rest) {
+    static const QMap<QString, QList<QPair<QString, QString>>> paths{
+        {"todaysplan", {{"/rest/users/zones/getAll/ride", "Zones"}, {"/rest/users/activities/search/0/99", "List"},
+                        {"/rest/workouts/download/power/zwo/", "Workout"}}},
+        {"tredict", {{"/api/oauth/v2/zones/", "Zones"}, {"/api/oauth/v2/capacity/", "Zones"},
+                     {"/api/oauth/v2/plannedTrainingList/", "List"}, {"/api/oauth/v2/plannedTraining/file/", "Workout"}}},
+        {"intervals", {{"/api/v1/athlete/" + TFakePlatforms::kIntervalsAthlete + "/events/", "Workout"},
+                       {"/api/v1/athlete/" + TFakePlatforms::kIntervalsAthlete + "/events", "List"},
+                       {"/api/v1/athlete/" + TFakePlatforms::kIntervalsAthlete, "Zones"}}},
+        {"speedville", {{"/api/ExternalClient/calendar", "List"}, {"/api/ExternalClient/", "Workout"}}},
+        {"pushinglimits", {{"/api/oauth/get_zwo_files", "List"}, {"/api/oauth//get_running_zwo_files", "List"}}},
+        {"2peak", {{"/v3/athlete/zones", "Zones"}, {"/v3/activities/spindora", "List"}}},
+        {"finalsurge", {{"/API/v1/UpcomingWorkouts", "List"}, {"/API/v1/workout", "Workout"}}},
+        {"trainerday", {{"/api/v1/calendar", "List"}}},
+        {"athletica", {{"/api/v1/athletes/" + TFakePlatforms::kAthleticaId + "/zones", "Zones"},
+                       {"/api/v1/athletes/" + TFakePlatforms::kAthleticaId + "/sessions/zwoExport", "List"}}},
+        {"humango", {{"/workouts", "List"}}},
+        {"xert", {{"/oauth/training_info", "Zones"}, {"/oauth/workouts", "List"}, {"/oauth/workout/", "Workout"}}}};
+    for (const auto& [path, endpoint] : paths.value(key))
+      if (rest.startsWith(path)) return endpoint;
+    return {};
+  }
+  static QByteArray plannedZones(const QString& key, const QString& rest) {
+    if (key == "todaysplan")
+      return R"([{"type":"pwr","threshold":250,"zones":[{"min":0,"max":55,"name":"Recovery"},)"
+             R"({"min":56,"max":75,"name":"Endurance"}]},{"type":"bpm","threshold":171,"zones":[)"
+             R"({"min":0,"max":80,"name":"HR1"},{"min":81,"max":100,"name":"HR2"}]}])";
+    if (key == "tredict")
+      return rest.contains("capacity") ? R"({"_embedded":{"capacityList":[{"sportType":"cycling","ftp":260}]}})"
+                                       : R"({"_embedded":{"zoneList":[]}})";
+    if (key == "intervals")
+      return R"({"id":"i4711","sportSettings":[{"types":["Ride"],"ftp":250,"power_zones":[55,75,90,105,120,150,999]}]})";
+    if (key == "2peak") return R"({"Cycling":{"power":{"z1":{"min":0,"max":150}},"heart_rate":{}}})";
+    if (key == "athletica") return R"({"bike":[{"powerEnd":150},{"powerEnd":200}]})";
+    if (key == "xert") return R"({"success":true,"signature":{"ftp":250,"ltp":200},"wotd":{"workoutId":"climb-1"}})";
+    return "{}";
+  }
+  static inline const QByteArray kPlannedZwo =
+      R"(<workout_file><name>Fake Tempo</name><description>line one)"
+      "\r\n"
+      R"(line two</description><sportType>bike</sportType><workout><SteadyState Duration="600" Power="0.75"/>)"
+      R"(<SteadyState Duration="300" Power="0.5"/></workout></workout_file>)";
+  static QByteArray plannedZwo(const QByteArray& name, int watts) {
+    return "<workout_file><name>" + name + "</name><sportType>bike</sportType><workout><SteadyState Duration=\"600\" "
+           "Power=\"0." + QByteArray::number(watts) + "\"/></workout></workout_file>";
+  }
+  static QByteArray plannedGarmin(const QByteArray& name, int percent) {
+    return R"({"workoutName":")" + name + R"(","sport":"CYCLING","steps":[{"type":"WorkoutStep","durationType":"TIME",)"
+           R"("durationValue":600,"targetType":"POWER","targetValue":)" + QByteArray::number(percent) +
+           R"(,"targetValueType":"PERCENT"}]})";
+  }
+  QByteArray plannedList(const TFakeRequest& r, const QString& key) const {
+    const QDate d1 = plannedFirstDay(r);
+    const QByteArray day1 = d1.toString(Qt::ISODate).toUtf8(), day2 = d1.addDays(1).toString(Qt::ISODate).toUtf8();
+    if (key == "todaysplan") {
+      const QByteArray ms = QByteArray::number(QDateTime(d1, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+      return R"([{"id":1,"workoutId":501,"name":"TD Tempo","startTs":)" + ms +
+             R"(,"type":"ride","durationSecs":3600},{"id":2,"workoutId":502,"name":"TD Easy","startTs":)" + ms +
+             R"(,"type":"ride","durationSecs":1800}])";
+    }
+    if (key == "tredict")
+      return R"([{"id":"tr1","title":"TR Sweet Spot","date":")" + day1 +
+             R"(","updatedAt":"2025-01-01T00:00:00Z","sportType":"cycling"},{"id":"tr2","title":"TR Easy","date":")" +
+             day2 + R"(","updatedAt":"2025-01-01T00:00:00Z","sportType":"cycling"}])";
+    if (key == "intervals")
+      return R"([{"id":77,"name":"IT VO2","updated":"2025-01-01T00:00:00Z","start_date_local":")" + day1 +
+             R"(T00:00:00","type":"Ride","moving_time":3600,"workout_doc":{"steps":[{"duration":600}]}},)"
+             R"({"id":78,"name":"IT HR","target":"HR","updated":"2025-01-01T00:00:00Z","start_date_local":")" + day2 +
+             R"(T00:00:00","type":"Ride","moving_time":1800,"workout_doc":{"steps":[{"duration":600}]}}])";
+    if (key == "speedville")
+      return R"([{"trainingsessionId":"sv1","workoutName":"SV Climb","date":")" + day1 +
+             R"(T06:00:00Z","level":3,"prio":1,"isDone":false}])";
+    if (key == "pushinglimits")
+      return R"([{"name":"PU One","date":")" + day1 + R"(T00:00:00Z","sport":"Bike","zwo":)" +
+             plannedJsonString(plannedZwo("PU One", 60)) + R"(},{"name":"PU Two","date":")" + day1 +
+             R"(T00:00:00Z","sport":"Bike","zwo":)" + plannedJsonString(plannedZwo("PU Two", 80)) + "}]";
+    if (key == "2peak") {
+      // Two workouts of one day: the same id.
+      QByteArray one = plannedGarmin("2P One", 60), two = plannedGarmin("2P Two", 80);
+      one.chop(1);
+      two.chop(1);
+      return "[" + one + R"(,"date":")" + day1 + R"("},)" + two + R"(,"date":")" + day1 + R"("}])";
+    }
+    if (key == "finalsurge") {
+      const QByteArray host = "http://127.0.0.1:" + QByteArray::number(state.port) + "/pf/finalsurge";
+      return R"([{"WorkoutKey":"k1","json_fs_v1":")" + host + R"(/API/v1/workout?format=json&id=k1","WorkoutDate":")" +
+             QDate::currentDate().toString(Qt::ISODate).toUtf8() +
+             R"(","WorkoutTitle":"FS Over-Unders","WorkoutTypeName":"Rad","HasStructuredWorkout":true},)"
+             R"({"WorkoutKey":"k2","WorkoutDate":")" + QDate::currentDate().addDays(1).toString(Qt::ISODate).toUtf8() +
+             R"(","WorkoutTitle":"FS Run","WorkoutTypeName":"Laufen","HasStructuredWorkout":false}])";
+    }
+    if (key == "trainerday")
+      return R"([{"date":")" + day1 + R"(","title":"TD Ramps","workoutType":"bike","segments":[[10,60,null]]},)"
+             R"({"date":")" + day1 + R"(","title":"TD Ramps","workoutType":"bike","segments":[[10,90,null]]}])";
+    if (key == "athletica")
+      return R"([{"workout_date":")" + day1 + R"(","workout_name":"AT Base","planned_duration":3600,)"
+             R"("workout_file_base64":")" + plannedZwo("AT One", 60).toBase64() +
+             R"("},{"workout_date":")" + day1 + R"(","workout_name":"AT Base","planned_duration":3600,)"
+             R"("workout_file_base64":")" + plannedZwo("AT Two", 80).toBase64() + R"("}])";
+    if (key == "humango") {
+      const QByteArray date = QLocale::c().toString(d1, "ddd, dd MMM yyyy").toUtf8() + " 00:00:00 GMT";
+      auto record = [&date](int id, int watts) {
+        return R"({"completed":false,"workout_id":)" + QByteArray::number(id) +
+               R"(,"name":"HU Tempo","sport":"Bike","date":")" + date +
+               R"(","duration":600,"workout":{"summary":{"name":"HU Tempo","zone_unit":"POWER","description":{}},)"
+               R"("blocks":[{"type":"work","measurement_unit":"second","duration":600,"target_range":{"low":)" +
+               QByteArray::number(watts) + R"(,"high":)" + QByteArray::number(watts) + "}}]}}";
+      };
+      return "[" + record(9, 150) + "," + record(10, 200) + "]";
+    }
+    if (key == "xert")
+      return R"([{"_id":"x1","path":"climb-1","name":"Xert Climb","updated_at":"2025-01-01T00:00:00Z",)"
+             R"("advisorScore":3.2,"selected":true,"adu":1800},{"_id":"x2","path":"flat-2","name":"Xert Flat",)"
+             R"("updated_at":"2025-01-01T00:00:00Z","advisorScore":4.1,"selected":false,"adu":1200}])";
+    return "[]";
+  }
+  TFakeAnswer plannedWorkout(const TFakeRequest& r, const QString& key, const QString& rest) const {
+    if (key == "todaysplan") return {200, kPlannedZwo, "application/xml"};
+    if (key == "tredict") return {200, plannedGarmin("TR Sweet Spot", 88)};
+    if (key == "intervals") {
+      if (rest.endsWith("/download.json"))
+        return {200, R"({"description":"IT","target":"POWER","steps":[{"duration":600,"power":{"units":"%ftp","value":75}}]})"};
+      return {200, kPlannedZwo, "application/xml"};
+    }
+    if (key == "speedville")
+      return {200, R"({"fileName":"sv1.zwo","fileContents":")" + kPlannedZwo.toBase64() + "\"}"};
+    if (key == "finalsurge")
+      return {200, R"({"workoutName":"FS Over-Unders","steps":[{"type":"WorkoutStep","durationType":"TIME",)"
+                   R"("durationValue":600,"primaryTargetType":"POWER","primaryTargetValue":180}]})"};
+    if (key == "xert")
+      return {200, R"({"success":true,"steps":2,"workout":{"_id":"5f1","name":"Xert Climb","workout":[)"
+                   R"({"_id":"a","name":"Warm-up","power_start":125,"power_end":200,"duration":600},)"
+                   R"({"_id":"b","name":"Climb","power_start":250,"power_end":250,"duration":1200}]}})"};
+    Q_UNUSED(r);
+    return {404, R"({"message":"Record Not Found"})"};
   }
 
   TFakePlatforms::TState& state;
@@ -631,6 +810,13 @@ TPlatformEndpoints TFakePlatforms::endpoints() const {
     if (key == "intervals") hosts.clientSecret = scrambleToHex(kClientSecret, TPlatformUpload::kScrambleKey);
     if (key == "suunto") hosts.subscriptionKey = "00112233445566778899aabbccddeeff";
     e.platforms.insert(key, hosts);
+  }
+  // Platforms that only download planned workouts here.
+  for (const TDownloadDescriptor& d : TPlannedPlatformDownload::descriptors()) {
+    const QString key = QString::fromLatin1(d.config);
+    if (e.platforms.contains(key)) continue;
+    const QString host = base() + "/pf/" + key;
+    e.platforms.insert(key, {host, host, host, kClientId, kClientSecret});
   }
   e.platforms.insert("garmin", {{}, {}, base() + "/web/garmin", {}, {}});
   e.platforms.insert("polar", {{}, {}, base() + "/web/polar", {}, {}});
@@ -697,4 +883,9 @@ void TFakePlatforms::clearRequests() {
 void TFakePlatforms::setTrainingPeaksList(const QByteArray& answer) {
   std::lock_guard guard(state->lock);
   state->tpList = answer;
+}
+
+void TFakePlatforms::setPlannedAnswer(const QString& endpoint, int status, const QByteArray& body) {
+  std::lock_guard guard(state->lock);
+  state->plannedAnswers[endpoint] = {status, body};
 }

@@ -13,6 +13,9 @@
 // Humango's authentication challenge, and an upload endpoint per platform
 // that keeps what it received (Suunto: the address of a blob store that
 // wants "x-ms-blob-type" and no bearer).
+// The planned workouts of the eleven download platforms under the same
+// hosts: zones, the list of a range (dated on the range's first day and
+// the next) and a workout, in each platform's own shape.
 // Each request is checked against the platform's contract (method, content
 // type, fields in order, bearer) and kept in the request log; a scenario per
 // endpoint makes the next answers fail in the ways platforms fail.
@@ -86,6 +89,10 @@ public:
   // TrainingPeaks' list answer (empty: today's and tomorrow's workouts,
   // 101 and 102, as far as the requested range reaches).
   void setTrainingPeaksList(const QByteArray& answer);
+
+  // A fixed answer of a planned-workout endpoint ("<platform>List",
+  // "<platform>Zones", "<platform>Workout"); the scenarios name the same.
+  void setPlannedAnswer(const QString& endpoint, int status, const QByteArray& body);
 
   QList<TFakeRequest> requests() const;
   QList<TFakeRequest> requestsTo(const QString& pathStart) const;
