@@ -2,16 +2,25 @@
 
 #include "app/display/exercise_panel.h"
 #include "app/group/group_session_controller.h"
+#include "app/group/group_table_controls.h"
+#include "app/history/training_store_window.h"
+#include "app/program/cloud_profiles_wiring.h"
 #include "app/library/exercise_loader.h"
 #include "app/program/answer_wiring.h"
 #include "app/program/app_context.h"
 #include "app/program/computer_name.h"
 #include "app/ride/view/ride_program.h"
+#include "foundation/email_utils.h"
+#include "foundation/file_utils.h"
 #include "foundation/mlog.h"
+#include "foundation/string_utils.h"
 #include "foundation/translation.h"
 #include "model/workout/exercise.h"
 #include "ui/grid_model.h"
 #include "ui/grid_view.h"
+
+#include <QComboBox>
+#include <QHeaderView>
 
 
 namespace {
@@ -49,6 +58,9 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
     view_->setObjectName("sgGroupSession");
     view_->setGridModel(table_.get());
     view_->hide();
+    display_ = new QComboBox(list->parentWidget());
+    display_->setObjectName("cbGroupSessionDisplay");
+    display_->hide();
   }
   TGroupControllerPorts ports;
   ports.computerName = [&c] { return installationComputerName(c.configList); };
@@ -70,6 +82,7 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
     input.pauseEnabled = s.buttons.pauseEnabled;
     input.stopEnabled = s.buttons.stopEnabled;
     input.exerciseTimerEnabled = c.toolTimer.exerciseTimerEnabled;
+    input.displayMode = controls_ ? controls_->displayMode() : 0;
     const TRiderGrid* grids[2] = {&c.riderGrid1, &c.riderGrid2};
     for (int r = 0; r < 2; ++r) {
       TGroupPassRider& rider = input.riders[size_t(r)];
@@ -112,6 +125,36 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
   p.answers.setSessionTable(controller_.get());
   p.ride.setGroup(controller_.get());
   p.exercisePanel.attachGroup(controller_.get());
+  wireTableControls();
+}
+
+// The display choice beside the table and the result mail of its top left cell.
+void TGroupWiring::wireTableControls() {
+  if (!view_ || !display_) return;
+  TAppContext& c = parts.context;
+  TGroupTableControlPorts ports;
+  ports.isHost = [this] { return parts.exercisePanel.duties().state.gs.isGroupSessionHost.load(); };
+  ports.showQuestion = [&c](const QString& text, int yes, int no) { c.questions.showQuestion(text, yes, no); };
+  ports.showInfo = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::information); };
+  ports.distanceSession = [this] { return parts.exercisePanel.duties().state.gs.hasTargetDistance.load(); };
+  ports.recipient = [this, &c] {
+    for (const TGroupRider& rider : parts.answers.groupRiders())
+      if (rider.active && !rider.email.trimmed().isEmpty()) return rider.email.trimmed();
+    return TCloudProfilesWiring::knownEmailAddress(c.configList.getStringValue("EmailAddress", "", false).trimmed(),
+                                                   c.riderList.get());
+  };
+  ports.trainingsFolder = [&c] {
+    return TFileUtils::adjustDir(storeFoldersOf(c.configList, c.folders, c.storage).trainings);
+  };
+  ports.sessionCode = [this] { return parts.exercisePanel.duties().state.gs.sessionCode(); };
+  ports.sendMail = [](const QString& receiver, const QString& subject, const QString& body, const QString& file) {
+    TEMailUtils::sendEmail(receiver, subject, body, file, true, false,
+                           translation::get(2390, "mail send successfully:") + " " + receiver,
+                           translation::get(2391, "mail can´t be sent to:") + " " + receiver, 0, 0, QString());
+  };
+  controls_ = std::make_unique<TGroupTableControls>(display_, *table_, std::move(ports));
+  QObject::connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, view_,
+                   [this](int column) { controls_->sgGroupSessionFixedCellClick(0, column); });
 }
 
 TGroupWiring::~TGroupWiring() {
@@ -123,6 +166,7 @@ TGroupWiring::~TGroupWiring() {
   ops.prepareGroupSessionX = {};
   ops.takeOverGroupSessionHost = {};
   ops.hideGroupDisplay = {};
+  controls_.reset();
   controller_.reset();
 }
 
@@ -131,5 +175,14 @@ void TGroupWiring::showTable(bool shown) {
   QWidget* list = parts.window.findChild<QWidget*>("sgPlayList");
   if (shown && list) view_->setGeometry(list->geometry());
   view_->setVisible(shown);
+  if (display_) {
+    // The choice sits under the table, which gives it its height.
+    if (shown && list) {
+      const QRect r = list->geometry();
+      view_->setGeometry(r.x(), r.y(), r.width(), std::max(0, r.height() - 30));
+      display_->setGeometry(r.x(), r.y() + std::max(0, r.height() - 28), std::min(r.width(), 220), 26);
+    }
+    display_->setVisible(shown);
+  }
   if (list) list->setVisible(!shown);
 }

@@ -13,6 +13,8 @@ class TExercisePanel;
 class TGridModel;
 class TGridView;
 class TGroupSessionController;
+class TGroupTableControls;
+class QComboBox;
 class TRideProgram;
 
 struct TGroupWiringParts {
@@ -36,9 +38,12 @@ public:
 
 private:
   void showTable(bool shown);
+  void wireTableControls();
 
   TGroupWiringParts parts;
   std::unique_ptr<TGridModel> table_;
   TGridView* view_ = nullptr;
+  QComboBox* display_ = nullptr;  // cbGroupSessionDisplay
+  std::unique_ptr<TGroupTableControls> controls_;
   std::unique_ptr<TGroupSessionController> controller_;
 };
