@@ -3,6 +3,9 @@
 #include "app/display/exercise_panel.h"
 #include "app/group/group_session_controller.h"
 #include "app/group/group_table_controls.h"
+#include "app/group/video_chat_page.h"
+#include "app/shell/url_opener.h"
+#include "platform/web/video_chat_view.h"
 #include "app/history/training_store_window.h"
 #include "app/program/cloud_profiles_wiring.h"
 #include "app/library/exercise_loader.h"
@@ -21,6 +24,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QTimer>
 
 
 namespace {
@@ -74,7 +78,7 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
   ports.hasDistanceTargets = [&loader = p.loader] {
     return loader.exercise() && loader.exercise()->containsTargetDistance();
   };
-  ports.passInput = [&c, &ride = p.ride, &gs = p.exercisePanel.duties().state.gs] {
+  ports.passInput = [this, &c, &ride = p.ride, &gs = p.exercisePanel.duties().state.gs] {
     TGroupPassInput input;
     const bool distanceSession = gs.hasTargetDistance;
     const TRideState& s = ride.state();
@@ -115,6 +119,7 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
   };
   ports.timeServer = [&c] { return c.configList.getStringValue("TimeServer", "", false); };
   ports.performance = c.performanceInfo.get();
+  wireVideoChat(ports);
   controller_ = std::make_unique<TGroupSessionController>(p.exercisePanel.duties().state.gs, c.toolTimer.gs,
                                                           p.answers.groupSession(), *c.myCloudHelper, *table_,
                                                           std::move(ports));
@@ -127,6 +132,48 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
   p.exercisePanel.attachGroup(controller_.get());
   wireTableControls();
 }
+
+// The room link of a joined session on the video-chat tab, or in the
+// system's browser when the embedded page is off ("VideoChatEmbedded").
+void TGroupWiring::wireVideoChat(TGroupControllerPorts& ports) {
+  TAppContext& c = parts.context;
+  QWidget* tab = parts.window.findChild<QWidget*>("tiVideoChat");
+  TVideoChatPagePorts chat;
+  chat.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  if (tab && c.configList.getBooleanValue("VideoChatEmbedded", true))
+    chat.createBrowser = [this, tab]() -> IVideoChatBrowser* {
+      struct TEmbeddedVideoChat : IVideoChatBrowser {
+        explicit TEmbeddedVideoChat(TVideoChatView* view) : view(view) {}
+        void navigate(const QString& link) override { view->navigateTo(QUrl(link)); }
+        void reload() override { view->reload(); }
+        TVideoChatView* view;
+      };
+      auto* view = new TVideoChatView(tab);
+      view->setObjectName("videoChat");
+      view->setGeometry(tab->rect());
+      QObject::connect(view, &QWebEngineView::loadFinished, view, [this] { videoChat_->videoChatDidFinishLoad(); });
+      view->show();
+      browser_ = std::make_unique<TEmbeddedVideoChat>(view);
+      // The view is ready once made; a link given meanwhile goes now.
+      QTimer::singleShot(0, view, [this] { videoChat_->videoChatInitialized(); });
+      return browser_.get();
+    };
+  chat.showTab = [this] {
+    if (parts.showVideoChatTab) parts.showVideoChatTab();
+  };
+  urlOpener_ = std::make_unique<TDesktopUrlOpener>();
+  chat.openExternal = [this](const QString& link) { urlOpener_->openUrl(QUrl(link)); };
+  videoChat_ = std::make_unique<TVideoChatPage>(std::move(chat));
+  videoChatTick_ = new QTimer(&parts.window);
+  QObject::connect(videoChatTick_, &QTimer::timeout, videoChatTick_, [this] { videoChat_->tick(); });
+  videoChatTick_->start(500);
+  ports.openVideoChat = [this](const QString& link) {
+    mlog::info("Video-Chat-URL: " + link);
+    videoChat_->openVideoChatPage(link);
+  };
+}
+
+QString TGroupWiring::videoChatUrl() const { return videoChat_ ? videoChat_->videoChatUrl() : QString(); }
 
 // The display choice beside the table and the result mail of its top left cell.
 void TGroupWiring::wireTableControls() {
@@ -168,6 +215,7 @@ TGroupWiring::~TGroupWiring() {
   ops.hideGroupDisplay = {};
   controls_.reset();
   controller_.reset();
+  if (videoChatTick_) videoChatTick_->stop();
 }
 
 void TGroupWiring::showTable(bool shown) {

@@ -3,6 +3,9 @@
 // beside the player's list, the controller behind the ride's, the display
 // duties' and the answers' group ports, and answers 46 and 47.
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -14,6 +17,10 @@ class TGridModel;
 class TGridView;
 class TGroupSessionController;
 class TGroupTableControls;
+class TVideoChatPage;
+class IVideoChatBrowser;
+class TDesktopUrlOpener;
+class QTimer;
 class QComboBox;
 class TRideProgram;
 
@@ -24,6 +31,8 @@ struct TGroupWiringParts {
   TRideProgram& ride;
   TExercisePanel& exercisePanel;
   TExerciseLoader& loader;
+  // Switches the ride screen to the video-chat tab.
+  std::function<void()> showVideoChatTab;
 };
 
 class TGroupWiring {
@@ -35,15 +44,22 @@ public:
 
   // Null when the program has no cloud helper.
   TGroupSessionController* controller() { return controller_.get(); }
+  // The joined session's room link; empty without one.
+  QString videoChatUrl() const;
 
 private:
   void showTable(bool shown);
   void wireTableControls();
+  void wireVideoChat(struct TGroupControllerPorts& ports);
 
   TGroupWiringParts parts;
   std::unique_ptr<TGridModel> table_;
   TGridView* view_ = nullptr;
   QComboBox* display_ = nullptr;  // cbGroupSessionDisplay
   std::unique_ptr<TGroupTableControls> controls_;
+  std::unique_ptr<TVideoChatPage> videoChat_;
+  std::unique_ptr<IVideoChatBrowser> browser_;
+  std::unique_ptr<TDesktopUrlOpener> urlOpener_;
+  QTimer* videoChatTick_ = nullptr;
   std::unique_ptr<TGroupSessionController> controller_;
 };

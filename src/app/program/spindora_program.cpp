@@ -1451,7 +1451,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                         language.cbConfigLanguage, [&selectionRef] { return selectionRef; },
                         hooks.remoteWebSocketPort});
   // Group sessions: joins, the worker's passes, the session table.
-  TGroupWiring group({context, window, answers, ride, exercisePanel, loader});
+  TGroupWiring group({context, window, answers, ride, exercisePanel, loader,
+                      [&layout] { layout.screenViews().showActionArea(QStringLiteral("videochat")); }});
+  layout.screenViews().ports.videoChatUrl = [&group] { return group.videoChatUrl(); };
+  // The tab list stops asking for the room link before the group sessions go.
+  struct TVideoChatUrlReset {
+    TScreenViews& views;
+    ~TVideoChatUrlReset() { views.ports.videoChatUrl = {}; }
+  } videoChatUrlReset{layout.screenViews()};
   // Creating group sessions: the invitation form, the session workout's
   // upload, the host row and the mails.
   TGroupCreateWiring groupCreate(
