@@ -102,6 +102,8 @@ void TFInvite::myResizeTab(float y, float x, float height, float width) {
   if (ports.commit) ports.commit();
 }
 
+QDateTime TFInvite::proposedStart(const QDateTime& now) { return QDateTime(now.date().addDays(1), QTime(18, 0)); }
+
 void TFInvite::show(const TInviteSetup& setup) {
   qCode_ = setup.qCode;
   backToEditor_ = setup.backToEditor;

@@ -66,6 +66,8 @@ public:
 
   void btInviteClick();
   void btInviteCancelClick();
+  // The start the form proposes: the next day at 18:00.
+  static QDateTime proposedStart(const QDateTime& now);
   // The session row is stored: the mails go out.
   void processInvitationMails();
   void displayGroupSessionError(const QString& message);

@@ -137,8 +137,7 @@ void TGroupCreateWiring::showGroupSessionInvitation(const QString& code) {
     }
   setup.videoChatShown = c.configList.getBooleanValue("AllowedForVideoChat", false);
   setup.videoChatChecked = c.configList.getBooleanValue("LastVideoChat", true);
-  const QDateTime now = QDateTime::currentDateTime();
-  setup.start = QDateTime(now.date().addDays(1), QTime(18, 0));
+  setup.start = TFInvite::proposedStart(QDateTime::currentDateTime());
   const TExercise* exercise = parts.loader.exercise();
   setup.text = TInvitationTexts::templateText(c.configList.getBooleanValue("AllowedForVideoChat", true), code,
                                               exercise ? exercise->name : QString(),

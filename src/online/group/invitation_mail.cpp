@@ -121,19 +121,6 @@ QString TInvitationTexts::templateText(bool videoChat, const QString& code, cons
   return text;
 }
 
-QString TInvitationTexts::stampComment(const QString& comment, const QString& sender, const QDateTime& when,
-                                       const QString& language, bool sessionWorkout) {
-  const QString prefix = translation::get(1386, "Group-Session with") + " " + sender + " " +
-                         translation::get(1387, "at") + " " + dateText(when.date(), language) + " " +
-                         translation::get(1388, "at") + " " + when.time().toString("hh:mm");
-  QString rest = comment;
-  if (sessionWorkout) {
-    const qsizetype at = rest.indexOf(": ");
-    if (at >= 0) rest = rest.mid(at + 2);
-  }
-  return rest.isEmpty() ? prefix : prefix + ": " + rest;
-}
-
 TInvitationSending::TInvitationSending(TInvitationSenderPorts ports) : ports(std::move(ports)) {}
 
 bool TInvitationSending::processInvitationMails(const QStringList& receivers, const QString& from,

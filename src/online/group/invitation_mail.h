@@ -47,10 +47,6 @@ public:
   // The form's template text with the code and the workout's name filled in.
   static QString templateText(bool videoChat, const QString& code, const QString& workoutName,
                               const TInvitationLinks& links);
-  // "Group-Session with <sender> at <date> at <time>" before the workout's
-  // comment; an old prefix of a session workout is dropped first.
-  static QString stampComment(const QString& comment, const QString& sender, const QDateTime& when,
-                              const QString& language, bool sessionWorkout);
 };
 
 // One mail of a sending; done is to be run when it has finished.

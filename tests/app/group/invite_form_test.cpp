@@ -65,6 +65,12 @@ TEST_F(InviteFormTest, OpensWithTheSenderAsFirstReceiver) {
   EXPECT_EQ(store.y("btInvite"), store.y("mInviteText") + store.height("mInviteText") + 5);
 }
 
+TEST(InviteFormStart, NextDayAtSixWhateverTheHour) {
+  for (const QTime time : {QTime(0, 0), QTime(17, 59), QTime(18, 0), QTime(23, 59)})
+    EXPECT_EQ(TFInvite::proposedStart(QDateTime(QDate(2024, 2, 28), time)),
+              QDateTime(QDate(2024, 2, 29), QTime(18, 0)));
+}
+
 TEST_F(InviteFormTest, BadInputIsRefusedBeforeTheUpload) {
   form->receivers()->setPlainText("   ");
   form->btInviteClick();

@@ -71,15 +71,6 @@ TEST(InvitationTexts, TemplateNamesTheProgramAndTheCode) {
   EXPECT_FALSE(text.contains("Zuduzi"));
 }
 
-TEST(InvitationTexts, CommentStamp) {
-  const QDateTime when(QDate(2024, 3, 11), QTime(18, 0));
-  const QString stamped = TInvitationTexts::stampComment("Hard intervals", "Anna", when, "EN", false);
-  EXPECT_EQ(stamped, "Group-Session with Anna at Mon, 11 Mar 2024 at 18:00: Hard intervals");
-  // A session workout invited again carries one prefix, the new one.
-  EXPECT_EQ(TInvitationTexts::stampComment(stamped, "Ben", when, "EN", true),
-            "Group-Session with Ben at Mon, 11 Mar 2024 at 18:00: Hard intervals");
-}
-
 const QString kInviteAccount = "invite@spindora.test";
 
 class InvitationSendingTest : public ::testing::Test {
