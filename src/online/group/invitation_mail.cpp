@@ -130,8 +130,9 @@ bool TInvitationSending::processInvitationMails(const QStringList& receivers, co
   mailReceiver.clear();
   for (const QString& r : receivers)
     if (!r.trimmed().isEmpty()) mailReceiver << r;
-  // The inviter gets a copy of what his friends receive.
-  if (dateShown && !mailReceiver.contains(from)) mailReceiver << from;
+  // The inviter gets a copy of what his friends receive, when he gave an
+  // address to send it to.
+  if (dateShown && !mailReceiver.contains(from) && TStringUtils::isValidEmailAddress(from)) mailReceiver << from;
   sender = from;
   infoText = body;
   unsuccessfulReceiver.clear();

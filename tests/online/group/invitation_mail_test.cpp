@@ -135,8 +135,8 @@ TEST_F(InvitationSendingTest, EveryReceiverAndTheSenderGetTheMail) {
 }
 
 TEST_F(InvitationSendingTest, ASenderByNameStillSends) {
-  // A name is no reply address; the mails go out without one.
-  ASSERT_TRUE(send({"a@ex.org"}, "Anna", false));
+  // A name is no reply address and gets no copy; the mails go out without either.
+  ASSERT_TRUE(send({"a@ex.org"}, "Anna", true));
   ASSERT_EQ(server->mails().size(), 1u);
   EXPECT_EQ(parseMail(server->mails()[0].data).headers.count("reply-to"), 0u);
   EXPECT_TRUE(allSent);
