@@ -38,6 +38,8 @@ TFInvite::TFInvite(QWidget* parent, TGeometryStore& store, TInviteFormPorts port
     : store(store), ports(std::move(ports)) {
   pInvite = inviteControl<QWidget>(parent, "pInvite");
   pInvite->hide();
+  // Hidden in the layout too, or the next layout pass would show it empty.
+  store.setVisible("pInvite", false);
   lInviteSender = inviteControl<QLabel>(pInvite, "lInviteSender");
   eInviteSender = inviteControl<QLineEdit>(pInvite, "eInviteSender");
   lInviteReceiver = inviteControl<QLabel>(pInvite, "lInviteReceiver");

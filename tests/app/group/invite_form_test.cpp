@@ -38,6 +38,8 @@ protected:
       p.lastError = [] { return QString("550 no such mailbox"); };
     };
     form = std::make_unique<TFInvite>(&window, store, std::move(ports));
+    // Until it is asked for, the layout keeps the form hidden.
+    hiddenAtFirst = !store.visible("pInvite");
     form->myResizeTab(0, 100, 700, 600);
     TInviteSetup setup;
     setup.qCode = "qab12";
@@ -53,9 +55,12 @@ protected:
   std::unique_ptr<TFInvite> form;
   QStringList errors, infos, uploads, pages;
   std::vector<TInvitationMail> mails;
+  bool hiddenAtFirst = false;
 };
 
 TEST_F(InviteFormTest, OpensWithTheSenderAsFirstReceiver) {
+  EXPECT_TRUE(hiddenAtFirst);
+  EXPECT_TRUE(store.visible("pInvite"));
   EXPECT_EQ(form->receivers()->toPlainText(), "anna@spindora.test");
   EXPECT_EQ(form->text()->toPlainText(), "Hi\nlet us ride on [DATE] at [TIME]");
   EXPECT_EQ(form->dateTime()->dateTime(), QDateTime(QDate(2024, 3, 11), QTime(18, 0)));

@@ -7,6 +7,7 @@
 #include "../../platform/mail/smtp_test_server.h"
 #include "foundation/email_utils.h"
 #include "platform/mail/curl_mail_transport.h"
+#include "qt_print.h"
 #include "ride_window_rig.h"
 
 #include <QPlainTextEdit>
@@ -68,6 +69,12 @@ void createAndInvite(TSpindoraF& window) {
   EXPECT_TRUE(log.contains("Check for free qcode first: " + code.captured(1)));
   EXPECT_TRUE(log.contains("createGroupSessionX_Step2: finished"));
   EXPECT_FALSE(log.contains(password));
+  // The report shows on the question panel until the rider acknowledges it.
+  const TQuestionView question{window};
+  ASSERT_TRUE(waitUntil([&] { return question.shown(); }, 20000));
+  EXPECT_EQ(question.text().trimmed(), "1 mail(s) send successfully.");
+  ASSERT_NO_FATAL_FAILURE(view.click("btQuestionOK"));
+  ASSERT_TRUE(waitUntil([&] { return !question.shown(); }, 20000));
   TEMailUtils::setSettings({});
 }
 
