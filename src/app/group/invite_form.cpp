@@ -38,6 +38,9 @@ TFInvite::TFInvite(QWidget* parent, TGeometryStore& store, TInviteFormPorts port
     : store(store), ports(std::move(ports)) {
   pInvite = inviteControl<QWidget>(parent, "pInvite");
   pInvite->hide();
+  pInvite->setAutoFillBackground(true);
+  // The captions stand on the panel's light ground.
+  pInvite->setStyleSheet("QLabel { color: black; }");
   // Hidden in the layout too, or the next layout pass would show it empty.
   store.setVisible("pInvite", false);
   lInviteSender = inviteControl<QLabel>(pInvite, "lInviteSender");
@@ -111,10 +114,15 @@ void TFInvite::show(const TInviteSetup& setup) {
   backToEditor_ = setup.backToEditor;
   lInviteInfo->setStyleSheet("color: black; font-weight: normal;");
   lInviteInfo->setText(translation::get(1385, "You can invite for a group exercise-session:"));
-  cbInviteWithVideoChat->setVisible(setup.videoChatShown);
+  // The layout applies what the store says: both learn what shows.
+  const auto shown = [this](QWidget* widget, bool on) {
+    store.setVisible(widget->objectName(), on);
+    widget->setVisible(on);
+  };
+  shown(cbInviteWithVideoChat, setup.videoChatShown);
   cbInviteWithVideoChat->setChecked(setup.videoChatShown && setup.videoChatChecked);
-  lInviteGroupSessionDateTime->show();
-  eInviteGroupSessionDateTime->show();
+  shown(lInviteGroupSessionDateTime, true);
+  shown(eInviteGroupSessionDateTime, true);
   eInviteGroupSessionDateTime->setDateTime(setup.start);
   eInviteSender->setText(setup.sender);
   // An address of the sender is the first receiver.

@@ -57,7 +57,9 @@ TGroupCreateWiring::TGroupCreateWiring(TGroupCreateWiringParts p) : parts(p) {
   invitePorts.links = programInvitationLinks(c.configList);
   invite_ = std::make_unique<TFInvite>(p.window.rootLayout(), p.layout.store(), std::move(invitePorts));
   p.layout.adapter().bind("pInvite", invite_->panel());
-  p.layout.adapter().bindChildren(invite_->panel());
+  // The controls get their places at the first showing; bound now by name.
+  for (QWidget* child : invite_->panel()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->objectName().isEmpty()) p.layout.adapter().bind(child->objectName(), child);
 
   TGroupCreationPorts ports;
   ports.computerName = [&c] { return installationComputerName(c.configList); };
