@@ -63,12 +63,7 @@ TGroupCreateWiring::TGroupCreateWiring(TGroupCreateWiringParts p) : parts(p) {
 
   TGroupCreationPorts ports;
   ports.computerName = [&c] { return installationComputerName(c.configList); };
-  ports.riders = [&answers = p.answers] {
-    std::array<TGroupJoinRider, 2> riders;
-    const std::array<TGroupRider, 2> known = answers.groupRiders();
-    for (size_t r = 0; r < 2; ++r) riders[r] = {known[r].active, known[r].name, known[r].email};
-    return riders;
-  };
+  ports.riders = [&answers = p.answers] { return groupJoinRiders(answers); };
   ports.setBusy = [&s = p.services](bool busy) { busy ? s.showHourglass() : s.hideHourglass(); };
   ports.showGroupSessionInvitation = [this](const QString& code) { showGroupSessionInvitation(code); };
   ports.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };

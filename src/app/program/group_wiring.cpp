@@ -48,6 +48,13 @@ int groupTrainingStatus(const TTraining& t) {
 
 }  // namespace
 
+std::array<TGroupJoinRider, 2> groupJoinRiders(const TAnswerWiring& answers) {
+  std::array<TGroupJoinRider, 2> riders;
+  const std::array<TGroupRider, 2> known = answers.groupRiders();
+  for (size_t r = 0; r < 2; ++r) riders[r] = {known[r].active, known[r].name, known[r].email};
+  return riders;
+}
+
 TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
   TAppContext& c = p.context;
   if (!c.myCloudHelper) {
@@ -68,12 +75,7 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
   }
   TGroupControllerPorts ports;
   ports.computerName = [&c] { return installationComputerName(c.configList); };
-  ports.riders = [&answers = p.answers] {
-    std::array<TGroupJoinRider, 2> riders;
-    const std::array<TGroupRider, 2> known = answers.groupRiders();
-    for (size_t r = 0; r < 2; ++r) riders[r] = {known[r].active, known[r].name, known[r].email};
-    return riders;
-  };
+  ports.riders = [&answers = p.answers] { return groupJoinRiders(answers); };
   ports.workoutCode = [&loader = p.loader] { return loader.exercise() ? loader.exercise()->code : QString(); };
   ports.hasDistanceTargets = [&loader = p.loader] {
     return loader.exercise() && loader.exercise()->containsTargetDistance();

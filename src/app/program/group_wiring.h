@@ -3,7 +3,11 @@
 // beside the player's list, the controller behind the ride's, the display
 // duties' and the answers' group ports, and answers 46 and 47.
 
+#include "online/group/group_join.h"
+
 #include <QString>
+
+#include <array>
 
 #include <functional>
 #include <memory>
@@ -34,6 +38,9 @@ struct TGroupWiringParts {
   // Switches the ride screen to the video-chat tab.
   std::function<void()> showVideoChatTab;
 };
+
+// The riders of the Rider tab as a group session's rows name them.
+std::array<TGroupJoinRider, 2> groupJoinRiders(const TAnswerWiring& answers);
 
 class TGroupWiring {
 public:

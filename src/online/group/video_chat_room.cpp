@@ -10,6 +10,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <optional>
+
 TVideoChatRoomBooker::TVideoChatRoomBooker(TVideoChatService service)
     : service_(std::move(service)), network_(std::make_unique<QNetworkAccessManager>()) {}
 
@@ -113,25 +115,31 @@ void TVideoChatRoomBooker::createVideoChatRoom(const TVideoChatRoomRequest& requ
 
 namespace {
 
-int videoChatStatus(QNetworkReply* reply) {
-  return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+// The answer of a 200; otherwise the booking ends here with the status
+// (none when the service was not reached).
+std::optional<QByteArray> videoChatAnswer(QNetworkReply* reply, const TVideoChatRoomBooker::TDone& done) {
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const QByteArray answer = reply->readAll();
+  if (status == 0) {
+    mlog::error("Video-Chat-Creation not successful: " + reply->errorString());
+    done({});
+    return std::nullopt;
+  }
+  if (status != 200) {
+    mlog::error("Video-Chat-Creation not successful: " + QString::number(status) + " - " + QString::fromUtf8(answer));
+    done({QString::number(status)});
+    return std::nullopt;
+  }
+  return answer;
 }
 
 }  // namespace
 
 void TVideoChatRoomBooker::roomPut(QNetworkReply* reply, TDone done) {
-  const int status = videoChatStatus(reply);
-  const QByteArray answer = reply->readAll();
-  if (status == 0) {
-    mlog::error("Video-Chat-Creation not successful: " + reply->errorString());
-    return done({});
-  }
-  if (status != 200) {
-    mlog::error("Video-Chat-Creation not successful: " + QString::number(status) + " - " + QString::fromUtf8(answer));
-    return done({QString::number(status)});
-  }
-  mlog::info("Video-Chat-Creation successful: " + QString::number(status) + " - " + QString::fromUtf8(answer));
-  const QString roomId = jsonTextAfter(answer, "roomId");
+  const std::optional<QByteArray> answer = videoChatAnswer(reply, done);
+  if (!answer) return;
+  mlog::info("Video-Chat-Creation successful: 200 - " + QString::fromUtf8(*answer));
+  const QString roomId = jsonTextAfter(*answer, "roomId");
   if (roomId.isEmpty()) {
     // Without the room's identity there is no room to read the link of.
     mlog::error("Video-Chat-Creation not successful: no roomId in the answer");
@@ -146,18 +154,10 @@ void TVideoChatRoomBooker::roomPut(QNetworkReply* reply, TDone done) {
 }
 
 void TVideoChatRoomBooker::roomGot(QNetworkReply* reply, TDone done) {
-  const int status = videoChatStatus(reply);
-  const QByteArray answer = reply->readAll();
-  if (status == 0) {
-    mlog::error("Video-Chat-Creation not successful: " + reply->errorString());
-    return done({});
-  }
-  if (status != 200) {
-    mlog::error("Video-Chat-Creation not successful: " + QString::number(status) + " - " + QString::fromUtf8(answer));
-    return done({QString::number(status)});
-  }
-  mlog::info("Video-Chat-Export successful: " + QString::number(status) + " - " + QString::fromUtf8(answer));
-  const QString link = jsonTextAfter(answer, "participantLink");
+  const std::optional<QByteArray> answer = videoChatAnswer(reply, done);
+  if (!answer) return;
+  mlog::info("Video-Chat-Export successful: 200 - " + QString::fromUtf8(*answer));
+  const QString link = jsonTextAfter(*answer, "participantLink");
   if (link.isEmpty()) {
     mlog::error("Video-Chat-Creation not successful: no participantLink in the answer");
     return done({});
