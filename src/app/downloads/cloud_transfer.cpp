@@ -42,7 +42,9 @@ TPreparedUpload prepareCloudUpload(TExercise* exercise, const QString& cloudKey,
       gpx = TCloudWorkoutTexts::normaliseGpx(lines->join(kCloudLineMarker));
   }
   if (exercise->filename.isEmpty()) return {std::nullopt, noWorkout};
-  if (const QString keys = TCloudWorkouts::checkUploadKeys(cloudKey, adminKey); !keys.isEmpty())
+  // A session workout goes under its drawn code; the key rules are for riders' keys.
+  const bool sessionWorkout = adminKey == "GROUP_SESSION" && TCloudWorkoutTexts::isGroupCode(cloudKey);
+  if (const QString keys = TCloudWorkouts::checkUploadKeys(cloudKey, adminKey); !sessionWorkout && !keys.isEmpty())
     return {std::nullopt, keys};
 
   TCloudUpload u;

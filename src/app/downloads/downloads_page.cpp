@@ -508,6 +508,19 @@ void TDownloadsPage::btDownloadUploadToCloudClick() {
   cloud->upload(*prepared.upload);
 }
 
+QString TDownloadsPage::uploadForInvitation(const QString& code, const QString& author) {
+  if (!cloud || !hooks.prepareUpload) return translation::get(2068, "Can´t connect to Spindora-Cloud");
+  TPreparedUpload prepared = hooks.prepareUpload(code, "GROUP_SESSION");
+  if (!prepared.upload) return prepared.error;
+  prepared.upload->fromInvitation = true;
+  if (prepared.upload->author.trimmed().isEmpty()) prepared.upload->author = author;
+  enabledDownloadButtons(false);
+  showStep(0, "Upload in Spindora-Cloud");
+  showAll(0, {});
+  cloud->upload(*prepared.upload);
+  return {};
+}
+
 void TDownloadsPage::btWizardDownloadCloudClick() {
   lDownloadsCloudInfo->setText(translation::get(
       2180, "You can download workouts uploaded from your trainer or yourself from our cloud here. You need to "

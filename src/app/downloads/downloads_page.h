@@ -106,6 +106,10 @@ public:
   // Cloud.
   void btDownloadsDownloadFromCloudClick(bool info);
   void btDownloadUploadToCloudClick();
+  // The loaded workout under a session code for an invitation (admin key
+  // "GROUP_SESSION"; an empty author becomes author): the error text, empty
+  // when the upload started.
+  QString uploadForInvitation(const QString& code, const QString& author);
   void btWizardDownloadCloudClick();
   void showCloudExercises();
   void showNoCloudExercises();

@@ -32,7 +32,10 @@ TGroupSessionController::TGroupSessionController(TGroupSessionInfo& gs, TGroupSt
   };
   join.setTableHeaders = this->ports.setTableHeaders;
   join.askHostQuestion = this->ports.askHostQuestion;
-  join.enterGroupMode = [this](const QString&) { enterGroupMode(); };
+  join.enterGroupMode = [this](const QString& videoChatUrl) {
+    enterGroupMode();
+    if (!videoChatUrl.isEmpty() && this->ports.openVideoChat) this->ports.openVideoChat(videoChatUrl);
+  };
   join.pressPlay = this->ports.pressPlay;
   join.enablePlay = this->ports.enablePlay;
   join.showError = this->ports.showError;

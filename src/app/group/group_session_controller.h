@@ -37,6 +37,8 @@ struct TGroupControllerPorts {
   std::function<void()> askHostQuestion;
   // The session table and its frame are shown (group mode) or hidden.
   std::function<void(bool shown)> showTable;
+  // The session's video-chat room link (the join found one).
+  std::function<void(const QString& link)> openVideoChat;
   std::function<void(bool busy)> setBusy;
   std::function<void(bool distance)> setTableHeaders;
   // "TimeServer" of the configuration.

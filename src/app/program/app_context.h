@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <functional>
+
 class TAppContext : public TShellContext {
 public:
   TAppContext();
@@ -22,4 +24,7 @@ public:
   // The device connections over bleBackend (its service thread, manager and
   // slots); made with the backend in main(), closed with the window.
   std::unique_ptr<TConnectionsController> connectionsController;
+  // btExercisesCreateGroupSessionClick of the workouts page and the editor;
+  // filled by the group sessions' wiring (empty without a cloud helper).
+  std::function<void()> createGroupSession;
 };

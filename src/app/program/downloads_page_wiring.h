@@ -60,6 +60,7 @@ public:
 
   // csStellarDS's events by state; null without a cloud helper.
   TStellarDSHandlers* stellarHandlers() { return handlers.get(); }
+  TCloudWorkouts* cloudWorkouts() { return workouts.get(); }
 
 private:
   void wireHooks();

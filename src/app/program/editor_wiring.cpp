@@ -139,8 +139,9 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
       if (TTraining* training = d.ride.state().trainingOf(rider))
         if (training->isStarted) training->updateTargetLevelLists(workout());
   };
-  simpleHooks.createGroupSession = [] {
-    mlog::info("btExercisesCreateGroupSessionClick: group sessions from the editor are not available yet");
+  simpleHooks.createGroupSession = [&context] {
+    if (context.createGroupSession) context.createGroupSession();
+    else mlog::info("btExercisesCreateGroupSessionClick: no cloud helper");
   };
   // The compact page: the editor's grids lower than 400.
   simpleHooks.lowHeight = [this] {

@@ -2,16 +2,29 @@
 
 #include "app/display/exercise_panel.h"
 #include "app/group/group_session_controller.h"
+#include "app/group/group_table_controls.h"
+#include "app/group/video_chat_page.h"
+#include "app/shell/url_opener.h"
+#include "platform/web/video_chat_view.h"
+#include "app/history/training_store_window.h"
+#include "app/program/cloud_profiles_wiring.h"
 #include "app/library/exercise_loader.h"
 #include "app/program/answer_wiring.h"
 #include "app/program/app_context.h"
 #include "app/program/computer_name.h"
 #include "app/ride/view/ride_program.h"
+#include "foundation/email_utils.h"
+#include "foundation/file_utils.h"
 #include "foundation/mlog.h"
+#include "foundation/string_utils.h"
 #include "foundation/translation.h"
 #include "model/workout/exercise.h"
 #include "ui/grid_model.h"
 #include "ui/grid_view.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTimer>
 
 
 namespace {
@@ -35,6 +48,13 @@ int groupTrainingStatus(const TTraining& t) {
 
 }  // namespace
 
+std::array<TGroupJoinRider, 2> groupJoinRiders(const TAnswerWiring& answers) {
+  std::array<TGroupJoinRider, 2> riders;
+  const std::array<TGroupRider, 2> known = answers.groupRiders();
+  for (size_t r = 0; r < 2; ++r) riders[r] = {known[r].active, known[r].name, known[r].email};
+  return riders;
+}
+
 TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
   TAppContext& c = p.context;
   if (!c.myCloudHelper) {
@@ -49,20 +69,18 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
     view_->setObjectName("sgGroupSession");
     view_->setGridModel(table_.get());
     view_->hide();
+    display_ = new QComboBox(list->parentWidget());
+    display_->setObjectName("cbGroupSessionDisplay");
+    display_->hide();
   }
   TGroupControllerPorts ports;
   ports.computerName = [&c] { return installationComputerName(c.configList); };
-  ports.riders = [&answers = p.answers] {
-    std::array<TGroupJoinRider, 2> riders;
-    const std::array<TGroupRider, 2> known = answers.groupRiders();
-    for (size_t r = 0; r < 2; ++r) riders[r] = {known[r].active, known[r].name, known[r].email};
-    return riders;
-  };
+  ports.riders = [&answers = p.answers] { return groupJoinRiders(answers); };
   ports.workoutCode = [&loader = p.loader] { return loader.exercise() ? loader.exercise()->code : QString(); };
   ports.hasDistanceTargets = [&loader = p.loader] {
     return loader.exercise() && loader.exercise()->containsTargetDistance();
   };
-  ports.passInput = [&c, &ride = p.ride, &gs = p.exercisePanel.duties().state.gs] {
+  ports.passInput = [this, &c, &ride = p.ride, &gs = p.exercisePanel.duties().state.gs] {
     TGroupPassInput input;
     const bool distanceSession = gs.hasTargetDistance;
     const TRideState& s = ride.state();
@@ -70,6 +88,7 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
     input.pauseEnabled = s.buttons.pauseEnabled;
     input.stopEnabled = s.buttons.stopEnabled;
     input.exerciseTimerEnabled = c.toolTimer.exerciseTimerEnabled;
+    input.displayMode = controls_ ? controls_->displayMode() : 0;
     const TRiderGrid* grids[2] = {&c.riderGrid1, &c.riderGrid2};
     for (int r = 0; r < 2; ++r) {
       TGroupPassRider& rider = input.riders[size_t(r)];
@@ -102,6 +121,7 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
   };
   ports.timeServer = [&c] { return c.configList.getStringValue("TimeServer", "", false); };
   ports.performance = c.performanceInfo.get();
+  wireVideoChat(ports);
   controller_ = std::make_unique<TGroupSessionController>(p.exercisePanel.duties().state.gs, c.toolTimer.gs,
                                                           p.answers.groupSession(), *c.myCloudHelper, *table_,
                                                           std::move(ports));
@@ -112,6 +132,78 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
   p.answers.setSessionTable(controller_.get());
   p.ride.setGroup(controller_.get());
   p.exercisePanel.attachGroup(controller_.get());
+  wireTableControls();
+}
+
+// The room link of a joined session on the video-chat tab, or in the
+// system's browser when the embedded page is off ("VideoChatEmbedded").
+void TGroupWiring::wireVideoChat(TGroupControllerPorts& ports) {
+  TAppContext& c = parts.context;
+  QWidget* tab = parts.window.findChild<QWidget*>("tiVideoChat");
+  TVideoChatPagePorts chat;
+  chat.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  if (tab && c.configList.getBooleanValue("VideoChatEmbedded", true))
+    chat.createBrowser = [this, tab]() -> IVideoChatBrowser* {
+      struct TEmbeddedVideoChat : IVideoChatBrowser {
+        explicit TEmbeddedVideoChat(TVideoChatView* view) : view(view) {}
+        void navigate(const QString& link) override { view->navigateTo(QUrl(link)); }
+        void reload() override { view->reload(); }
+        TVideoChatView* view;
+      };
+      auto* view = new TVideoChatView(tab);
+      view->setObjectName("videoChat");
+      view->setGeometry(tab->rect());
+      QObject::connect(view, &QWebEngineView::loadFinished, view, [this] { videoChat_->videoChatDidFinishLoad(); });
+      view->show();
+      browser_ = std::make_unique<TEmbeddedVideoChat>(view);
+      // The view is ready once made; a link given meanwhile goes now.
+      QTimer::singleShot(0, view, [this] { videoChat_->videoChatInitialized(); });
+      return browser_.get();
+    };
+  chat.showTab = [this] {
+    if (parts.showVideoChatTab) parts.showVideoChatTab();
+  };
+  urlOpener_ = std::make_unique<TDesktopUrlOpener>();
+  chat.openExternal = [this](const QString& link) { urlOpener_->openUrl(QUrl(link)); };
+  videoChat_ = std::make_unique<TVideoChatPage>(std::move(chat));
+  videoChatTick_ = new QTimer(&parts.window);
+  QObject::connect(videoChatTick_, &QTimer::timeout, videoChatTick_, [this] { videoChat_->tick(); });
+  videoChatTick_->start(500);
+  ports.openVideoChat = [this](const QString& link) {
+    mlog::info("Video-Chat-URL: " + link);
+    videoChat_->openVideoChatPage(link);
+  };
+}
+
+QString TGroupWiring::videoChatUrl() const { return videoChat_ ? videoChat_->videoChatUrl() : QString(); }
+
+// The display choice beside the table and the result mail of its top left cell.
+void TGroupWiring::wireTableControls() {
+  if (!view_ || !display_) return;
+  TAppContext& c = parts.context;
+  TGroupTableControlPorts ports;
+  ports.isHost = [this] { return parts.exercisePanel.duties().state.gs.isGroupSessionHost.load(); };
+  ports.showQuestion = [&c](const QString& text, int yes, int no) { c.questions.showQuestion(text, yes, no); };
+  ports.showInfo = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::information); };
+  ports.distanceSession = [this] { return parts.exercisePanel.duties().state.gs.hasTargetDistance.load(); };
+  ports.recipient = [this, &c] {
+    for (const TGroupRider& rider : parts.answers.groupRiders())
+      if (rider.active && !rider.email.trimmed().isEmpty()) return rider.email.trimmed();
+    return TCloudProfilesWiring::knownEmailAddress(c.configList.getStringValue("EmailAddress", "", false).trimmed(),
+                                                   c.riderList.get());
+  };
+  ports.trainingsFolder = [&c] {
+    return TFileUtils::adjustDir(storeFoldersOf(c.configList, c.folders, c.storage).trainings);
+  };
+  ports.sessionCode = [this] { return parts.exercisePanel.duties().state.gs.sessionCode(); };
+  ports.sendMail = [](const QString& receiver, const QString& subject, const QString& body, const QString& file) {
+    TEMailUtils::sendEmail(receiver, subject, body, file, true, false,
+                           translation::get(2390, "mail send successfully:") + " " + receiver,
+                           translation::get(2391, "mail can´t be sent to:") + " " + receiver, 0, 0, QString());
+  };
+  controls_ = std::make_unique<TGroupTableControls>(display_, *table_, std::move(ports));
+  QObject::connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, view_,
+                   [this](int column) { controls_->sgGroupSessionFixedCellClick(0, column); });
 }
 
 TGroupWiring::~TGroupWiring() {
@@ -123,7 +215,9 @@ TGroupWiring::~TGroupWiring() {
   ops.prepareGroupSessionX = {};
   ops.takeOverGroupSessionHost = {};
   ops.hideGroupDisplay = {};
+  controls_.reset();
   controller_.reset();
+  if (videoChatTick_) videoChatTick_->stop();
 }
 
 void TGroupWiring::showTable(bool shown) {
@@ -131,5 +225,14 @@ void TGroupWiring::showTable(bool shown) {
   QWidget* list = parts.window.findChild<QWidget*>("sgPlayList");
   if (shown && list) view_->setGeometry(list->geometry());
   view_->setVisible(shown);
+  if (display_) {
+    // The choice sits under the table, which gives it its height.
+    if (shown && list) {
+      const QRect r = list->geometry();
+      view_->setGeometry(r.x(), r.y(), r.width(), std::max(0, r.height() - 30));
+      display_->setGeometry(r.x(), r.y() + std::max(0, r.height() - 28), std::min(r.width(), 220), 26);
+    }
+    display_->setVisible(shown);
+  }
   if (list) list->setVisible(!shown);
 }

@@ -3,6 +3,13 @@
 // beside the player's list, the controller behind the ride's, the display
 // duties' and the answers' group ports, and answers 46 and 47.
 
+#include "online/group/group_join.h"
+
+#include <QString>
+
+#include <array>
+
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -13,6 +20,12 @@ class TExercisePanel;
 class TGridModel;
 class TGridView;
 class TGroupSessionController;
+class TGroupTableControls;
+class TVideoChatPage;
+class IVideoChatBrowser;
+class TDesktopUrlOpener;
+class QTimer;
+class QComboBox;
 class TRideProgram;
 
 struct TGroupWiringParts {
@@ -22,7 +35,12 @@ struct TGroupWiringParts {
   TRideProgram& ride;
   TExercisePanel& exercisePanel;
   TExerciseLoader& loader;
+  // Switches the ride screen to the video-chat tab.
+  std::function<void()> showVideoChatTab;
 };
+
+// The riders of the Rider tab as a group session's rows name them.
+std::array<TGroupJoinRider, 2> groupJoinRiders(const TAnswerWiring& answers);
 
 class TGroupWiring {
 public:
@@ -33,12 +51,22 @@ public:
 
   // Null when the program has no cloud helper.
   TGroupSessionController* controller() { return controller_.get(); }
+  // The joined session's room link; empty without one.
+  QString videoChatUrl() const;
 
 private:
   void showTable(bool shown);
+  void wireTableControls();
+  void wireVideoChat(struct TGroupControllerPorts& ports);
 
   TGroupWiringParts parts;
   std::unique_ptr<TGridModel> table_;
   TGridView* view_ = nullptr;
+  QComboBox* display_ = nullptr;  // cbGroupSessionDisplay
+  std::unique_ptr<TGroupTableControls> controls_;
+  std::unique_ptr<TVideoChatPage> videoChat_;
+  std::unique_ptr<IVideoChatBrowser> browser_;
+  std::unique_ptr<TDesktopUrlOpener> urlOpener_;
+  QTimer* videoChatTick_ = nullptr;
   std::unique_ptr<TGroupSessionController> controller_;
 };

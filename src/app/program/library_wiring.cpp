@@ -62,7 +62,10 @@ void TLibraryPageWiring::wirePage() {
   };
   hooks.showVideos = [&c] { return c.configList.getBooleanValue("ShowVideos2", true); };
   hooks.afterGridLoad = [this] { checkRiderFTPForExercise(); };
-  hooks.createGroupSession = [] { mlog::info("btExercisesCreateGroupSessionClick (no subsystem yet)"); };
+  hooks.createGroupSession = [&c] {
+    if (c.createGroupSession) c.createGroupSession();
+    else mlog::info("btExercisesCreateGroupSessionClick: no cloud helper");
+  };
   hooks.saveFileDialog = [this](const QString& title, const QString& folder, const QString& filter,
                                 const QString& name) {
     return l.services.showSaveFileDialog(title, folder, filter, name);

@@ -69,6 +69,7 @@
 #include "app/program/platforms_wiring.h"
 #include "app/program/player_page_wiring.h"
 #include "app/program/playlist_edit_wiring.h"
+#include "app/program/group_create_wiring.h"
 #include "app/program/group_wiring.h"
 #include "app/program/remote_wiring.h"
 #include "media/play_list_fill.h"
@@ -1457,7 +1458,18 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                         language.cbConfigLanguage, [&selectionRef] { return selectionRef; },
                         hooks.remoteWebSocketPort});
   // Group sessions: joins, the worker's passes, the session table.
-  TGroupWiring group({context, window, answers, ride, exercisePanel, loader});
+  TGroupWiring group({context, window, answers, ride, exercisePanel, loader,
+                      [&layout] { layout.screenViews().showActionArea(QStringLiteral("videochat")); }});
+  layout.screenViews().ports.videoChatUrl = [&group] { return group.videoChatUrl(); };
+  // The tab list stops asking for the room link before the group sessions go.
+  struct TVideoChatUrlReset {
+    TScreenViews& views;
+    ~TVideoChatUrlReset() { views.ports.videoChatUrl = {}; }
+  } videoChatUrlReset{layout.screenViews()};
+  // Creating group sessions: the invitation form, the session workout's
+  // upload, the host row and the mails.
+  TGroupCreateWiring groupCreate(
+      {context, window, layout, pages, services, answers, loader, downloadsPage, group, language.cbConfigLanguage});
   // Closing and shutdown: the refusals and questions, the close steps, the
   // destruction's joins and the exceptions that reach the event loop.
   TShellClosePorts closePorts;

@@ -132,6 +132,11 @@ public:
   // The character rule alone (letters of both cases, a digit, "_-+:() ").
   static bool keyMatchesRule(const QString& key);
 
+  // An upload for a group-session invitation ends here: failed, or stored.
+  void setInvitationHooks(std::function<void(const QString& text)> error, std::function<void()> done) {
+    ports.invitationError = std::move(error);
+    ports.invitationDone = std::move(done);
+  }
   // Upload steps 9 to 13: the record, its chunks and the chain's start.
   void upload(const TCloudUpload& upload);
   // The listing (info: by the Admin-Key) of the given keys.

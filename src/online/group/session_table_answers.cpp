@@ -12,6 +12,17 @@ namespace {
 
 bool inState(const TCloudResult& result, TState state) { return TState(result.state) == state; }
 
+bool inCreation(const TCloudResult& result) {
+  switch (TState(result.state)) {
+    case TState::CREATE_GROUP_SESSION:
+    case TState::CREATE_GROUP_SESSION_QUERY:
+    case TState::CREATE_GROUP_SESSION_UPDATE:
+    case TState::CREATE_GROUP_SESSION_DELETE:
+    case TState::CREATE_GROUP_SESSION_INSERT: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 TSessionTableAnswers::TSessionTableAnswers(TMyCloudHelper& helper, TSessionTableAnswerPorts ports)
@@ -30,6 +41,14 @@ TSessionTableAnswers::TSessionTableAnswers(TMyCloudHelper& helper, TSessionTable
 
 TSessionTableAnswers::~TSessionTableAnswers() { helper.csSessionTable().events = {}; }
 
+bool TSessionTableAnswers::creationFailed(const TCloudResult& result) {
+  if (result.success || !inCreation(result)) return false;
+  mlog::error("Error during create Group-Session: " + result.resultText);
+  if (createHooks.failed) createHooks.failed(result.resultText);
+  signal();
+  return true;
+}
+
 QString TSessionTableAnswers::connectionMessage(const QString& resultText) {
   return translation::get(2753, "Can´t connect to session database") + ": " + resultText;
 }
@@ -40,6 +59,7 @@ void TSessionTableAnswers::csSessionTableAccessDenied(const TCloudResult& result
 
 void TSessionTableAnswers::csSessionTableRequestTestTokensResult(const TCloudResult& result) {
   mlog::error("csSessionTableRequestTestTokensResult not successful: " + result.resultText);
+  if (creationFailed(result)) return;
   if (inState(result, TState::PREPARE_GROUP_SESSION_QUERY)) {
     if (ports.showError) ports.showError(translation::get(2068, "Can´t connect to Spindora-Cloud"));
     if (hooks.joinEnded) hooks.joinEnded();
@@ -56,6 +76,7 @@ void TSessionTableAnswers::csSessionTableConnected(const TCloudResult& result) {
 }
 
 void TSessionTableAnswers::csSessionTableGetMetaData(const TCloudResult& result) {
+  if (creationFailed(result)) return;
   if (result.success) {
     mlog::info("MetaData for csSessionTable");
     if (inState(result, TState::PREPARE_GROUP_SESSION_QUERY) && hooks.joinQueryStep) hooks.joinQueryStep();
@@ -72,6 +93,7 @@ void TSessionTableAnswers::csSessionTableGetMetaData(const TCloudResult& result)
 }
 
 void TSessionTableAnswers::csSessionTableQuery(const TCloudResult& result) {
+  if (creationFailed(result)) return;
   switch (TState(result.state)) {
     case TState::PREPARE_GROUP_SESSION_QUERY:
       if (!result.success) {
@@ -87,6 +109,9 @@ void TSessionTableAnswers::csSessionTableQuery(const TCloudResult& result) {
         break;
       }
       if (hooks.joinRowsFound) hooks.joinRowsFound(result.rows);
+      break;
+    case TState::CREATE_GROUP_SESSION_QUERY:
+      if (createHooks.rowsFound) createHooks.rowsFound(result.rows);
       break;
     case TState::GROUP_SESSION_QUERY_STATE:
       if (!result.success) {
@@ -123,7 +148,11 @@ void TSessionTableAnswers::workerFailed() {
 }
 
 void TSessionTableAnswers::csSessionTableInsert(const TCloudResult& result) {
+  if (creationFailed(result)) return;
   switch (TState(result.state)) {
+    case TState::CREATE_GROUP_SESSION_INSERT:
+      if (createHooks.inserted) createHooks.inserted(result);
+      break;
     case TState::PREPARE_GROUP_SESSION_STEP3_1:
     case TState::PREPARE_GROUP_SESSION_STEP3_2: {
       const int rider = inState(result, TState::PREPARE_GROUP_SESSION_STEP3_1) ? 1 : 2;
@@ -147,11 +176,20 @@ void TSessionTableAnswers::sendNextEntry() {
 }
 
 void TSessionTableAnswers::csSessionTableDelete(const TCloudResult& result) {
+  if (creationFailed(result)) return;
   const auto failed = [&](const QString& prefix) {
     mlog::error(prefix + result.resultText);
     if (ports.showError) ports.showError(connectionMessage(result.resultText));
   };
   switch (TState(result.state)) {
+    case TState::CREATE_GROUP_SESSION_UPDATE:
+      mlog::info("Update/DeleteAll csSessionTable: done");
+      if (createHooks.resetDone) createHooks.resetDone();
+      break;
+    case TState::CREATE_GROUP_SESSION_DELETE:
+      mlog::info("Update/DeleteAll csSessionTable: done");
+      if (createHooks.deleteDone) createHooks.deleteDone();
+      break;
     case TState::PREPARE_GROUP_SESSION_STEP1:
     case TState::PREPARE_GROUP_SESSION_STEP2: {
       const bool step1 = inState(result, TState::PREPARE_GROUP_SESSION_STEP1);

@@ -30,6 +30,16 @@ struct TSessionFlowHooks {
   std::function<void(int rider, const TCloudResult& result)> joinInserted;  // states 9, 10
 };
 
+// The creation's steps (states CREATE_GROUP_SESSION*); failed gets the
+// service's text of any failed answer in those states.
+struct TSessionCreateHooks {
+  std::function<void(const std::vector<TCloudRow>& rows)> rowsFound;  // the race code's rows
+  std::function<void()> resetDone;                                   // participant rows reset
+  std::function<void()> deleteDone;                                  // old host rows deleted
+  std::function<void(const TCloudResult& result)> inserted;          // the host row
+  std::function<void(const QString& resultText)> failed;
+};
+
 class TSessionTableAnswers {
 public:
   static constexpr int kMessageAfterErrors = 8;
@@ -41,6 +51,7 @@ public:
   TSessionTableAnswers& operator=(const TSessionTableAnswers&) = delete;
 
   TSessionFlowHooks hooks;
+  TSessionCreateHooks createHooks;
 
   // The events (main thread); bound to the component by the constructor.
   void csSessionTableConnected(const TCloudResult& result);
@@ -66,6 +77,8 @@ public:
 
 private:
   void workerFailed();
+  // A failed answer of the creation: handed to its hook; true when it was one.
+  bool creationFailed(const TCloudResult& result);
   void sendNextEntry();
   void signal();
 

@@ -1,0 +1,146 @@
+#include "app/program/group_create_wiring.h"
+
+#include "app/downloads/downloads_page.h"
+#include "app/group/group_session_controller.h"
+#include "app/group/invite_form.h"
+#include "app/layout/main_layout.h"
+#include "app/library/exercise_loader.h"
+#include "app/program/answer_wiring.h"
+#include "app/program/app_context.h"
+#include "app/program/computer_name.h"
+#include "app/program/downloads_page_wiring.h"
+#include "app/program/group_wiring.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/shell_services.h"
+#include "app/shell/spindora_f.h"
+#include "foundation/mlog.h"
+#include "model/workout/exercise.h"
+#include "online/cloud/cloud_workouts.h"
+#include "online/group/group_session_creation.h"
+
+#include <QComboBox>
+
+namespace {
+
+TInvitationLinks programInvitationLinks(const TConfigList& config) {
+  TInvitationLinks links;
+  links.webAddress = config.getStringValue("ProgramWebAddress", "", false);
+  return links;
+}
+
+}  // namespace
+
+TGroupCreateWiring::TGroupCreateWiring(TGroupCreateWiringParts p) : parts(p) {
+  TAppContext& c = p.context;
+  TGroupSessionController* controller = p.group.controller();
+  TStellarDSHandlers* stellar = p.downloadsPage.stellarHandlers();
+  TCloudWorkouts* workouts = p.downloadsPage.cloudWorkouts();
+  if (!c.myCloudHelper || !controller || !stellar || !workouts) return;
+
+  const QString service = c.configList.getStringValue("VideoChatService", "", false);
+  if (!service.isEmpty())
+    booker_ = std::make_unique<TVideoChatRoomBooker>(
+        TVideoChatService{service, c.configList.getStringValue("VideoChatToken", "", false)});
+
+  TInviteFormPorts invitePorts;
+  invitePorts.setBusy = [&s = p.services](bool busy) { busy ? s.showHourglass() : s.hideHourglass(); };
+  invitePorts.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  invitePorts.showInfo = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::information); };
+  invitePorts.language = [&combo = p.cbConfigLanguage] {
+    return combo ? combo->currentText() : QStringLiteral("EN");
+  };
+  invitePorts.upload = [&d = p.downloadsPage](const QString& code, const QString& sender, const QDateTime&) {
+    return d.page().uploadForInvitation(code, sender);
+  };
+  invitePorts.backToPage = [&pages = p.pages](bool editor) { pages.showPanel(editor ? "pEditor" : "pWorkouts"); };
+  invitePorts.commit = [&layout = p.layout] { layout.commit(); };
+  invitePorts.links = programInvitationLinks(c.configList);
+  invite_ = std::make_unique<TFInvite>(p.window.rootLayout(), p.layout.store(), std::move(invitePorts));
+  p.layout.adapter().bind("pInvite", invite_->panel());
+  // The controls get their places at the first showing; bound now by name.
+  for (QWidget* child : invite_->panel()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->objectName().isEmpty()) p.layout.adapter().bind(child->objectName(), child);
+
+  TGroupCreationPorts ports;
+  ports.computerName = [&c] { return installationComputerName(c.configList); };
+  ports.riders = [&answers = p.answers] { return groupJoinRiders(answers); };
+  ports.setBusy = [&s = p.services](bool busy) { busy ? s.showHourglass() : s.hideHourglass(); };
+  ports.showGroupSessionInvitation = [this](const QString& code) { showGroupSessionInvitation(code); };
+  ports.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  ports.displayGroupSessionError = [this](const QString& text) {
+    invite_->setMessageStr(text);
+    invite_->displayGroupSessionError(text);
+  };
+  ports.processInvitationMails = [this] { invite_->processInvitationMails(); };
+  ports.videoChatShown = [this] { return invite_->videoChatShown(); };
+  ports.videoChatChecked = [this] { return invite_->videoChatChecked(); };
+  ports.lastVideoChat = [&c] { return c.configList.getBooleanValue("LastVideoChat", true); };
+  ports.storeLastVideoChat = [&c](bool on) {
+    c.configList.storeBooleanValue("LastVideoChat", on);
+    c.shell.configSaveBits |= 1;
+  };
+  if (booker_)
+    ports.createVideoChatRoom = [this](const TVideoChatRoomRequest& request, TVideoChatRoomBooker::TDone done) {
+      booker_->createVideoChatRoom(request, std::move(done));
+    };
+  ports.meetingUrl = [&c] { return c.configList.getStringValue("VideoChatURL", "", false); };
+  TDownloadsPage& page = p.downloadsPage.page();
+  ports.stepBar = [&page](int value, const QString& text) { page.showStep(value, text); };
+  ports.allBar = [&page](int value, const QString& text) { page.showAll(value, text); };
+  ports.enableDownloadButtons = [&page](bool on) { page.enabledDownloadButtons(on); };
+  creation_ = std::make_unique<TGroupSessionCreation>(*c.myCloudHelper, *stellar, controller->answers(), ports);
+
+  // The workout is stored under the code: the session row follows.
+  workouts->setInvitationHooks([this](const QString& text) { invite_->displayGroupSessionError(text); },
+                               [this, &loader = p.loader] {
+                                 TGroupCreationRequest request;
+                                 request.code = invite_->qCode();
+                                 request.withVideoChat = invite_->videoChatChecked();
+                                 request.displayProgress = true;
+                                 request.invitor = invite_->senderText();
+                                 request.start = invite_->chosenStart();
+                                 if (const TExercise* e = loader.exercise()) {
+                                   request.workoutName = e->name;
+                                   request.durationSeconds = e->getDuration();
+                                 }
+                                 creation_->createGroupSessionX(request);
+                               });
+  c.createGroupSession = [this] { creation_->btExercisesCreateGroupSessionClick(); };
+}
+
+TGroupCreateWiring::~TGroupCreateWiring() {
+  parts.context.createGroupSession = {};
+  if (TCloudWorkouts* workouts = parts.downloadsPage.cloudWorkouts()) workouts->setInvitationHooks({}, {});
+  creation_.reset();
+}
+
+void TGroupCreateWiring::placeInvite() {
+  TMainLayout& layout = parts.layout;
+  const float left = layout.menu() ? layout.menu()->getFoldWidth() : 0.f;
+  const float width = std::min(640.f, std::max(320.f, layout.scale().getXWidth() - left));
+  invite_->myResizeTab(0, left, layout.scale().getXHeight(), width);
+}
+
+void TGroupCreateWiring::showGroupSessionInvitation(const QString& code) {
+  TAppContext& c = parts.context;
+  mlog::info("Activate tab");
+  TInviteSetup setup;
+  setup.qCode = code;
+  const std::array<TGroupRider, 2> riders = parts.answers.groupRiders();
+  for (const QString& candidate : {riders[0].email, riders[1].email, riders[0].name, riders[1].name})
+    if (!candidate.trimmed().isEmpty()) {
+      setup.sender = candidate.trimmed();
+      break;
+    }
+  setup.videoChatShown = c.configList.getBooleanValue("AllowedForVideoChat", false);
+  setup.videoChatChecked = c.configList.getBooleanValue("LastVideoChat", true);
+  setup.start = TFInvite::proposedStart(QDateTime::currentDateTime());
+  const TExercise* exercise = parts.loader.exercise();
+  setup.text = TInvitationTexts::templateText(c.configList.getBooleanValue("AllowedForVideoChat", true), code,
+                                              exercise ? exercise->name : QString(),
+                                              programInvitationLinks(c.configList));
+  setup.backToEditor = !parts.layout.store().visible("pWorkouts");
+  placeInvite();
+  parts.services.hideHourglass();
+  invite_->show(setup);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Creating group sessions in the program: the workouts page's and the
+// editor's group-session button, the invitation form beside the side menu,
+// the upload of the workout under the session code, the host row with its
+// video-chat room, and the invitation mails.
+
+#include <memory>
+
+class QComboBox;
+class TAnswerWiring;
+class TAppContext;
+class TDownloadsPageWiring;
+class TExerciseLoader;
+class TFInvite;
+class TGroupSessionCreation;
+class TGroupWiring;
+class TMainLayout;
+class TPageController;
+class TShellServices;
+class TSpindoraF;
+class TVideoChatRoomBooker;
+
+struct TGroupCreateWiringParts {
+  TAppContext& context;
+  TSpindoraF& window;
+  TMainLayout& layout;
+  TPageController& pages;
+  TShellServices& services;
+  TAnswerWiring& answers;
+  TExerciseLoader& loader;
+  TDownloadsPageWiring& downloadsPage;
+  TGroupWiring& group;
+  QComboBox*& cbConfigLanguage;
+};
+
+class TGroupCreateWiring {
+public:
+  explicit TGroupCreateWiring(TGroupCreateWiringParts parts);
+  ~TGroupCreateWiring();
+  TGroupCreateWiring(const TGroupCreateWiring&) = delete;
+  TGroupCreateWiring& operator=(const TGroupCreateWiring&) = delete;
+
+  TFInvite* invite() { return invite_.get(); }
+
+private:
+  void showGroupSessionInvitation(const QString& code);
+  void placeInvite();
+
+  TGroupCreateWiringParts parts;
+  std::unique_ptr<TVideoChatRoomBooker> booker_;
+  std::unique_ptr<TFInvite> invite_;
+  std::unique_ptr<TGroupSessionCreation> creation_;
+  bool backToEditor_ = false;
+};

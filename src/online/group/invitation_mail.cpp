@@ -1,0 +1,196 @@
+#include "online/group/invitation_mail.h"
+
+#include "foundation/email_utils.h"
+#include "foundation/mlog.h"
+#include "foundation/string_utils.h"
+#include "foundation/translation.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+QString replaceFirstOf(QString text, const QString& what, const QString& with) {
+  const qsizetype at = text.indexOf(what);
+  if (at >= 0) text.replace(at, what.size(), with);
+  return text;
+}
+
+QString invitationLink(const QString& address, const QString& text) {
+  return "<a href=\"" + TInvitationTexts::htmlEscape(address) + "\">" + text + "</a>";
+}
+
+QLocale invitationLocale(const QString& language) {
+  return language.toUpper() == "DE" ? QLocale(QLocale::German, QLocale::Germany)
+                                    : QLocale(QLocale::English, QLocale::UnitedKingdom);
+}
+
+}  // namespace
+
+QStringList TInvitationTexts::splitReceivers(const QStringList& lines) {
+  static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+  QStringList receivers;
+  for (const QString& line : lines)
+    for (const QString& part : line.split(separators, Qt::SkipEmptyParts)) receivers << part;
+  return receivers;
+}
+
+QString TInvitationTexts::checkInput(const TInvitationInput& input, QStringList* receivers) {
+  QString error;
+  const QStringList split = splitReceivers(input.receiverLines);
+  if (input.sender.trimmed().isEmpty())
+    error = translation::get(3034, "You have to fill in your name/eMail-Address");
+  else if (split.isEmpty())
+    error = translation::get(3035, "You have to fill minimum one receiver eMail-Address(es)");
+  else if (input.textLines.join("").trimmed().isEmpty())
+    error = translation::get(3036, "You have to fill an info for your friend");
+  for (const QString& receiver : split)
+    if (!TStringUtils::isValidEmailAddress(receiver))
+      error = receiver + " " + translation::get(3037, "is not a valid eMail-address");
+  if (error.isEmpty() && split.size() > kMaxReceivers)
+    error = QString("At most %1 receivers per invitation").arg(kMaxReceivers);
+  if (receivers) *receivers = split;
+  return error;
+}
+
+QString TInvitationTexts::htmlEscape(const QString& text) {
+  QString out;
+  for (uint c : text.toUcs4()) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      default:
+        if (c >= 128) out += "&#" + QString::number(c) + ";";
+        else out += QChar(char16_t(c));
+    }
+  }
+  return out;
+}
+
+QString TInvitationTexts::dateText(const QDate& date, const QString& language) {
+  return invitationLocale(language).toString(date, "ddd, dd MMM yyyy");
+}
+
+QString TInvitationTexts::body(const QStringList& textLines, const QString& language, const QDateTime& when,
+                               bool dateShown, bool videoChat, const TInvitationLinks& links) {
+  const bool german = language.toUpper() == "DE";
+  QString info;
+  for (const QString& line : textLines) info += htmlEscape(line) + "<br>";
+  if (dateShown) {
+    info = replaceFirstOf(info, "[DATE]", htmlEscape(dateText(when.date(), language)));
+    info = replaceFirstOf(info, "[TIME]", when.time().toString("hh:mm"));
+  }
+  for (const QString& test : {QStringLiteral("Do-It-Your-Self-Performance-Test (FTP-Test)"),
+                              QStringLiteral("Do-It-Your-Self-Leistungstest (FTP-Test)")})
+    info = replaceFirstOf(info, test, "<i>" + test + "</i>");
+  if (!links.webAddress.isEmpty()) {
+    info += "<br><br>" + translation::get(1320, "You can download your Spindora-version here") + ":<br>";
+    info += invitationLink(links.webAddress, htmlEscape(links.programName)) + "<br>";
+  }
+  if (dateShown) {
+    if (!links.tutorialAddress.isEmpty())
+      info += "<br>" +
+              invitationLink(links.tutorialAddress,
+                             german ? "Tutorial Gruppen-Einheiten" : "Tutorial Group-Sessions") +
+              "<br>";
+    if (!videoChat && !links.audioSetupAddress.isEmpty())
+      info += invitationLink(links.audioSetupAddress,
+                             german ? "Video-Konferenz-Audio-Konfiguration (wenn die Spindora-Musik stummgeschaltet ist)"
+                                    : "Video-Conference-Audio-Setup (if Spindora-Music is muted)") +
+              "<br>";
+  }
+  return info;
+}
+
+QString TInvitationTexts::templateText(bool videoChat, const QString& code, const QString& workoutName,
+                                       const TInvitationLinks& links) {
+  const QString site = links.webAddress.isEmpty() ? links.programName : links.webAddress;
+  const QString head = "Hi,||let´s ride together the " + links.programName +
+                       "-Cycling-workout [NAME]. The exercise-code is [CODE], you can input this code on "
+                       "startpage|and we start on [DATE] at [TIME]. ";
+  const QString tail = "|You find more info for this app on " + site + ".||Best regards";
+  QString text =
+      videoChat ? translation::get(3111, head + "There is a video-chat in the embedded browser also." + tail)
+                : translation::get(3051, head + "We can skype to have a conversation also." + tail);
+  // The stored default names another product; the program's own name holds.
+  text.replace("Zuduzi", links.programName);
+  text.replace("[CODE]", "'" + code + "'");
+  text.replace("[NAME]", "'" + workoutName + "'");
+  return text;
+}
+
+TInvitationSending::TInvitationSending(TInvitationSenderPorts ports) : ports(std::move(ports)) {}
+
+bool TInvitationSending::processInvitationMails(const QStringList& receivers, const QString& from,
+                                                const QString& body, bool dateShown) {
+  if (running_) return false;
+  running_ = true;
+  mailReceiver.clear();
+  for (const QString& r : receivers)
+    if (!r.trimmed().isEmpty()) mailReceiver << r;
+  // The inviter gets a copy of what his friends receive, when he gave an
+  // address to send it to.
+  if (dateShown && !mailReceiver.contains(from) && TStringUtils::isValidEmailAddress(from)) mailReceiver << from;
+  sender = from;
+  infoText = body;
+  unsuccessfulReceiver.clear();
+  sendSuccessful = sendError = index = 0;
+  processNextMailReceiver();
+  return true;
+}
+
+void TInvitationSending::processNextMailReceiver() {
+  if (index > 0) {
+    if (ports.lastSent && ports.lastSent()) {
+      ++sendSuccessful;
+    } else {
+      ++sendError;
+      unsuccessfulReceiver << mailReceiver[index - 1].trimmed() + ": " + (ports.lastError ? ports.lastError() : "");
+    }
+  }
+  if (index >= mailReceiver.size()) return processResult();
+  const int count = int(mailReceiver.size());
+  mlog::info("processNextMailReceiver: " + QString::number(index + 1) + "-" + QString::number(count));
+  if (ports.progress)
+    ports.progress(translation::get(1403, "Please wait until the mail(s) was sended...") + " - " +
+                   QString::number(index + 1) + " " + translation::get(1058, "of") + " " + QString::number(count));
+  TInvitationMail mail;
+  mail.receiver = mailReceiver[index].trimmed();
+  ++index;
+  mail.subject = translation::get(2158, "Invitation from a friend") + ": " + sender;
+  mail.body = infoText;
+  // A reply goes to the inviter only when he gave an address.
+  if (TStringUtils::isValidEmailAddress(sender.trimmed())) mail.replyTo = sender.trimmed();
+  ports.send(mail, [this] { processNextMailReceiver(); });
+}
+
+QString TInvitationSending::resultText(int sent, int failed, const QStringList& unsuccessful,
+                                       const QString& lastError) {
+  const QString sentText = QLocale(QLocale::German).toString(sent) + " " +
+                           translation::get(2323, "mail(s) send successfully.");
+  if (failed == 0) return sentText;
+  if (sent == 0) return translation::get(2326, "Mail(s) can´t be sent") + ": " + lastError;
+  return sentText + "|" + QString::number(failed) + " " + translation::get(2324, "mail(s) can´t be sent.") + "|" +
+         translation::get(2325, "The following receiver won´t be reached:") + "|" + unsuccessful.join("|");
+}
+
+void TInvitationSending::processResult() {
+  mlog::info("TFInvite.processResult");
+  running_ = false;
+  const QString text = resultText(sendSuccessful, sendError, unsuccessfulReceiver,
+                                  ports.lastError ? ports.lastError() : QString());
+  mailReceiver.clear();
+  unsuccessfulReceiver.clear();
+  if (ports.finished) ports.finished(text, sendError == 0);
+}
+
+void TInvitationSending::useMailSender(TInvitationSenderPorts& ports) {
+  ports.send = [](const TInvitationMail& mail, std::function<void()> done) {
+    TEMailUtils::sendHTMLEmailWithCallback(mail.receiver, mail.subject, mail.body, QString(), false, false,
+                                           mail.replyTo, QString(), QString(), 0, 0, std::move(done), true);
+  };
+  ports.lastSent = [] { return TEMailUtils::mailSent(); };
+  ports.lastError = [] { return TEMailUtils::mailErrorMessage(); };
+}

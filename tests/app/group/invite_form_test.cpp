@@ -1,0 +1,117 @@
+// The invitation form: what Invite refuses before anything is uploaded,
+// the receivers it splits, the body it builds, and the report of a sending.
+
+#include "app/group/invite_form.h"
+#include "log_capture.h"
+#include "qt_print.h"
+#include "ui/logical_geometry.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class InviteFormTest : public ::testing::Test {
+protected:
+  InviteFormTest() {
+    TInviteFormPorts ports;
+    ports.showError = [this](const QString& t) { errors << t; };
+    ports.showInfo = [this](const QString& t) { infos << t; };
+    ports.upload = [this](const QString& code, const QString& sender, const QDateTime&) {
+      uploads << code + " " + sender;
+      return QString();
+    };
+    ports.backToPage = [this](bool editor) { pages << (editor ? "editor" : "workouts"); };
+    ports.mailSender = [this](TInvitationSenderPorts& p) {
+      p.send = [this](const TInvitationMail& mail, std::function<void()> done) {
+        mails.push_back(mail);
+        done();
+      };
+      p.lastSent = [this] { return !mails.back().receiver.startsWith("refused"); };
+      p.lastError = [] { return QString("550 no such mailbox"); };
+    };
+    form = std::make_unique<TFInvite>(&window, store, std::move(ports));
+    // Until it is asked for, the layout keeps the form hidden.
+    hiddenAtFirst = !store.visible("pInvite");
+    form->myResizeTab(0, 100, 700, 600);
+    TInviteSetup setup;
+    setup.qCode = "qab12";
+    setup.sender = "anna@spindora.test";
+    setup.text = "Hi|let us ride on [DATE] at [TIME]";
+    setup.start = QDateTime(QDate(2024, 3, 11), QTime(18, 0));
+    form->show(setup);
+  }
+
+  LogCapture log;
+  QWidget window;
+  TGeometryStore store;
+  std::unique_ptr<TFInvite> form;
+  QStringList errors, infos, uploads, pages;
+  std::vector<TInvitationMail> mails;
+  bool hiddenAtFirst = false;
+};
+
+TEST_F(InviteFormTest, OpensWithTheSenderAsFirstReceiver) {
+  EXPECT_TRUE(hiddenAtFirst);
+  EXPECT_TRUE(store.visible("pInvite"));
+  EXPECT_EQ(form->receivers()->toPlainText(), "anna@spindora.test");
+  EXPECT_EQ(form->text()->toPlainText(), "Hi\nlet us ride on [DATE] at [TIME]");
+  EXPECT_EQ(form->dateTime()->dateTime(), QDateTime(QDate(2024, 3, 11), QTime(18, 0)));
+  EXPECT_FALSE(form->videoChatShown());
+  // Cancel and the text memo keep their distances to the panel's edges.
+  EXPECT_EQ(store.x("btInviteCancel") + store.width("btInviteCancel"), 600 - 5);
+  EXPECT_EQ(store.y("btInvite"), store.y("mInviteText") + store.height("mInviteText") + 5);
+}
+
+TEST(InviteFormStart, NextDayAtSixWhateverTheHour) {
+  for (const QTime time : {QTime(0, 0), QTime(17, 59), QTime(18, 0), QTime(23, 59)})
+    EXPECT_EQ(TFInvite::proposedStart(QDateTime(QDate(2024, 2, 28), time)),
+              QDateTime(QDate(2024, 2, 29), QTime(18, 0)));
+}
+
+TEST_F(InviteFormTest, BadInputIsRefusedBeforeTheUpload) {
+  form->receivers()->setPlainText("   ");
+  form->btInviteClick();
+  EXPECT_EQ(errors, QStringList{"You have to fill minimum one receiver eMail-Address(es)"});
+  EXPECT_TRUE(uploads.isEmpty());
+  EXPECT_TRUE(form->inviteButton()->isEnabled());
+  EXPECT_EQ(form->receivers()->toPlainText(), "   ");
+}
+
+TEST_F(InviteFormTest, InviteUploadsThenMailsEveryoneAndReturns) {
+  form->receivers()->setPlainText("ben@spindora.test; cleo@spindora.test");
+  form->text()->setPlainText("<b>Hi</b> [DATE]");
+  form->btInviteClick();
+  EXPECT_EQ(uploads, QStringList{"qab12 anna@spindora.test"});
+  EXPECT_EQ(form->receivers()->toPlainText(), "ben@spindora.test\ncleo@spindora.test");
+  EXPECT_FALSE(form->inviteButton()->isEnabled());
+  form->processInvitationMails();
+  ASSERT_EQ(mails.size(), 3u);
+  EXPECT_EQ(mails[2].receiver, "anna@spindora.test");
+  EXPECT_TRUE(mails[0].body.startsWith("&lt;b&gt;Hi&lt;/b&gt; Mon, 11 Mar 2024<br>")) << mails[0].body.toStdString();
+  EXPECT_EQ(infos, QStringList{"3 mail(s) send successfully."});
+  EXPECT_EQ(pages, QStringList{"workouts"});
+  EXPECT_FALSE(form->visible());
+}
+
+TEST_F(InviteFormTest, FailuresStayOnTheForm) {
+  form->receivers()->setPlainText("ben@spindora.test\nrefused@spindora.test");
+  form->btInviteClick();
+  form->processInvitationMails();
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].contains("refused@spindora.test: 550 no such mailbox"));
+  EXPECT_TRUE(pages.isEmpty());
+  EXPECT_TRUE(form->inviteButton()->isEnabled());
+
+  form->displayGroupSessionError("Error creating the video-chat (401)");
+  EXPECT_EQ(form->info()->text(), "Error during create Group-Session: Error creating the video-chat (401)");
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// The video-chat page: the link that waits for the browser, the reload
+// after the first load, and the system's browser when the page is off.
+
+#include "app/group/video_chat_page.h"
+#include "log_capture.h"
+#include "qt_print.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRecordingVideoChatBrowser : IVideoChatBrowser {
+  void navigate(const QString& link) override { calls << "navigate " + link; }
+  void reload() override { calls << "reload"; }
+  QStringList calls;
+};
+
+class VideoChatPageTest : public ::testing::Test {
+protected:
+  TVideoChatPage page(bool embedded) {
+    TVideoChatPagePorts ports;
+    ports.nowMs = [this] { return now; };
+    if (embedded) ports.createBrowser = [this]() -> IVideoChatBrowser* { return &browser; };
+    ports.showTab = [this] { external << "tab"; };
+    ports.openExternal = [this](const QString& link) { external << link; };
+    return TVideoChatPage(ports);
+  }
+
+  LogCapture log;
+  qint64 now = 1000000;
+  TRecordingVideoChatBrowser browser;
+  QStringList external;
+};
+
+TEST_F(VideoChatPageTest, TheLinkWaitsForTheBrowserThreeSecondsAtMost) {
+  {
+    TVideoChatPage chat = page(true);
+    chat.openVideoChatPage("https://meet.test/qab12");
+    EXPECT_TRUE(browser.calls.isEmpty());
+    chat.videoChatInitialized();
+    EXPECT_EQ(browser.calls, QStringList{"navigate https://meet.test/qab12"});
+    chat.tick();
+    now += 5000;
+    chat.tick();
+    EXPECT_EQ(browser.calls.size(), 1);  // shown once, not again by the tick
+  }
+  browser.calls.clear();
+  TVideoChatPage chat = page(true);
+  chat.openVideoChatPage("https://meet.test/qab12");
+  now += TVideoChatPage::kNavigateWaitMs;
+  chat.tick();
+  EXPECT_TRUE(browser.calls.isEmpty());
+  now += 1;
+  chat.tick();
+  EXPECT_EQ(browser.calls, QStringList{"navigate https://meet.test/qab12"});
+  chat.videoChatInitialized();
+  EXPECT_EQ(browser.calls.size(), 1);
+}
+
+TEST_F(VideoChatPageTest, OneReloadTenSecondsAfterTheFirstLoad) {
+  TVideoChatPage chat = page(true);
+  chat.openVideoChatPage("https://meet.test/qab12");
+  chat.videoChatInitialized();
+  chat.videoChatDidFinishLoad();
+  now += TVideoChatPage::kReloadAfterMs + 1;
+  chat.tick();
+  chat.videoChatDidFinishLoad();  // the reload's own load
+  now += TVideoChatPage::kReloadAfterMs + 1;
+  chat.tick();
+  EXPECT_EQ(browser.calls, (QStringList{"navigate https://meet.test/qab12", "navigate https://meet.test/qab12"}));
+}
+
+TEST_F(VideoChatPageTest, WithoutTheEmbeddedPageTheSystemBrowserOpensIt) {
+  TVideoChatPage chat = page(false);
+  chat.openVideoChatPage("https://meet.test/qab12");
+  EXPECT_EQ(external, QStringList{"https://meet.test/qab12"});
+  EXPECT_EQ(chat.videoChatUrl(), "https://meet.test/qab12");
+}
+
+}  // namespace

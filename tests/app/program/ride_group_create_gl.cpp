@@ -1,0 +1,87 @@
+// Creating a group session in the real program's window: the editor's
+// group button draws a free code and opens the invitation form; Invite
+// stores the workout under the code in the program's embedded cloud store,
+// inserts the host row and mails the friend the code and the date through
+// a local SMTP server.
+
+#include "../../platform/mail/smtp_test_server.h"
+#include "foundation/email_utils.h"
+#include "platform/mail/curl_mail_transport.h"
+#include "qt_print.h"
+#include "ride_window_rig.h"
+
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QUuid>
+
+namespace {
+
+void createAndInvite(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+
+  QTemporaryDir mailDir;
+  const QString account = "invite@spindora.test";
+  const QString password = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  smtptest::TSmtpTestServer smtp({{account, password}}, {}, mailDir.path());
+  TMailSettings mail;
+  mail.host = "127.0.0.1";
+  mail.port = smtp.port();
+  mail.caFile = smtp.caFile();
+  mail.logSender = mail.inviteSender = {account, account, password};
+  TEMailUtils::setTransportFactory([] { return std::make_shared<TCurlMailTransport>(); });
+  TEMailUtils::setSettings(mail);
+
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
+  auto* group = view.find<QWidget>("btEditorGroupSession");
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return group->isVisible() && group->isEnabled(); }, 20000));
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorGroupSession"));
+  auto* form = view.find<QWidget>("pInvite");
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
+  auto* text = view.find<QPlainTextEdit>("mInviteText");
+  const QRegularExpressionMatch code = QRegularExpression("'(q[0-9a-z]{4})'").match(text->toPlainText());
+  ASSERT_TRUE(code.hasMatch()) << text->toPlainText().toStdString();
+  EXPECT_EQ(view.find<QLineEdit>("eInviteSender")->text(), "Anna");
+  screenshot(window, "invitation");
+
+  view.find<QPlainTextEdit>("mInviteReceiver")->setPlainText("b@example.org");
+  ASSERT_NO_FATAL_FAILURE(view.click("btInvite"));
+  ASSERT_TRUE(waitUntil([&] { return !form->isVisible(); }))
+      << view.text("lInviteInfo").toStdString();
+  const std::vector<smtptest::TReceivedMail> mails = smtp.mails();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].receivers, QStringList{"b@example.org"});
+  const smtptest::TParsedMail received = smtptest::parseMail(mails[0].data);
+  ASSERT_FALSE(received.parts.empty());
+  const QString body = QString::fromUtf8(received.parts[0].body);
+  EXPECT_TRUE(body.contains("'" + code.captured(1) + "'")) << body.toStdString();
+  EXPECT_TRUE(body.contains(" at 18:00")) << body.toStdString();
+  const QString log = QString::fromUtf8(fileBytes(mlog::filename()));
+  EXPECT_TRUE(log.contains("Check for free qcode first: " + code.captured(1)));
+  EXPECT_TRUE(log.contains("createGroupSessionX_Step2: finished"));
+  EXPECT_FALSE(log.contains(password));
+  // The report shows on the question panel until the rider acknowledges it.
+  const TQuestionView question{window};
+  ASSERT_TRUE(waitUntil([&] { return question.shown(); }, 20000));
+  EXPECT_EQ(question.text().trimmed(), "1 mail(s) send successfully.");
+  ASSERT_NO_FATAL_FAILURE(view.click("btQuestionOK"));
+  ASSERT_TRUE(waitUntil([&] { return !question.shown(); }, 20000));
+  TEMailUtils::setSettings({});
+}
+
+}  // namespace
+
+TEST(RideGroupCreate, AnInvitationCreatesTheSessionAndMailsTheCode) {
+  EXPECT_EQ(runRideProgram(createAndInvite), 0);
+}
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_group_create"); }
