@@ -50,12 +50,13 @@ QString renamedEntryPath(const QString& entry, const TBeatRename& rename,
 }
 
 int renameEntriesOf(TPlayList& list, const TBeatRename& rename,
-                    const TStoredPlaylistPaths& paths) {
+                    const TStoredPlaylistPaths& paths, int beat) {
   int changed = 0;
   for (int k = 0; k < list.count(); ++k) {
     const QString renamed = renamedEntryPath(list[k]->filename, rename, paths);
     if (renamed.isEmpty()) continue;
     list[k]->filename = renamed;
+    if (beat > 0) list[k]->bpm = beat;
     ++changed;
   }
   return changed;
@@ -130,8 +131,8 @@ TBeatRename TBeatFiles::renameSong(const QString& fullPath, int beat, const TMov
 }
 
 int TBeatFiles::replaceInList(TPlayList& list, const TBeatRename& rename,
-                              const TStoredPlaylistPaths& paths) {
-  return renameEntriesOf(list, rename, paths);
+                              const TStoredPlaylistPaths& paths, int beat) {
+  return renameEntriesOf(list, rename, paths, beat);
 }
 
 int TBeatFiles::replaceInStoredPlaylists(const QString& folder, const TBeatRename& rename,
@@ -156,8 +157,8 @@ int TBeatFiles::replaceInStoredPlaylists(const QString& folder, const TBeatRenam
       if (error) error(first.readResult);
       continue;
     }
-    int changed = renameEntriesOf(first, rename, paths);
-    if (second) changed += renameEntriesOf(*second, rename, paths);
+    int changed = renameEntriesOf(first, rename, paths, 0);
+    if (second) changed += renameEntriesOf(*second, rename, paths, 0);
     if (changed == 0) continue;
     try {
       first.saveAs(path, paths.appPath, paths.programData, paths.externalDevice1,

@@ -51,9 +51,10 @@ public:
 
   // Entries of an open playlist naming the old song or partner (same file
   // name, and the same folder when the entry has one; stored forms resolved
-  // through paths) get the new file name; returns how many changed.
+  // through paths) get the new file name, and beat when it is above 0;
+  // returns how many changed.
   static int replaceInList(TPlayList& list, const TBeatRename& rename,
-                           const TStoredPlaylistPaths& paths);
+                           const TStoredPlaylistPaths& paths, int beat = 0);
   // The *.sptp files directly in folder: entries naming the old song or
   // partner (same file name, and the same folder when the entry has one) get
   // the new name; only files with a change are written, atomically. A file

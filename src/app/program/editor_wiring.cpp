@@ -139,6 +139,10 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
       if (TTraining* training = d.ride.state().trainingOf(rider))
         if (training->isStarted) training->updateTargetLevelLists(workout());
   };
+  simpleHooks.autoMusic = [this] {
+    if (autoMusic) autoMusic();
+    else mlog::info("btEditorAutoMusicClick: no playlist on the Editor tab");
+  };
   simpleHooks.createGroupSession = [] {
     mlog::info("btExercisesCreateGroupSessionClick: group sessions from the editor are not available yet");
   };

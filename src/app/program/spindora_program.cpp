@@ -60,6 +60,7 @@
 #include "app/program/start_page_wiring.h"
 #include "app/settings/start_greeting_page.h"
 #include "app/program/zones_wiring.h"
+#include "app/program/editor_media_wiring.h"
 #include "app/program/performance_wiring.h"
 #include "app/program/storage_wiring.h"
 #include "app/settings/language_choice.h"
@@ -1154,6 +1155,13 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     ~TForgetPlaylistEdit() { edit = nullptr; }
   } forgetPlaylistEdit{playlistEditRef};
   if (loader.exercise()) playlistEdit.workoutOpened(*loader.exercise());
+  // The editor's music fill, the climb rebuild and the Beat page.
+  TEditorMediaWiring editorMedia({context, window, tabSwitch, pages, answers, editor, playerPage,
+                                  playlistEdit, media, loader, library, ride, playList, playList2,
+                                  [&exercisePanel, &loader] {
+                                    exercisePanel.display().displayInitExercise(loader.exercise());
+                                  },
+                                  {}});
   TShortcuts::TPorts shortcutPorts = rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
     // The grid moved its selection itself when it had the key.
     if (!exercisesPage.view()->hasFocus()) exercisesPage.sgExercisesUpClick(up);

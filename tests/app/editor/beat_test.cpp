@@ -1,10 +1,12 @@
 // Tap tempo on an injected clock, and a saved tempo carried into the song's
 // name, its partner, the open playlists and the stored playlist files.
+#include "app/editor/beat_controller.h"
 #include "app/editor/beat_files.h"
 #include "app/editor/beat_tap.h"
 
 #include "foundation/file_utils.h"
 #include "media/play_list.h"
+#include "../../media/fake_media_center.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 TEST(BeatTapTest, TempoFromTheMeanInterval) {
   qint64 now = 0;
@@ -207,4 +211,63 @@ TEST(BeatFilesTest, StoredPlaylistsFollowTheNewName) {
   EXPECT_EQ((*second)[0]->duration, 200);
   // Nothing to do for a missing folder.
   EXPECT_EQ(TBeatFiles::replaceInStoredPlaylists(dir.filePath("none"), r, paths, {}), 0);
+}
+
+TEST(BeatControllerTest, PlayingSongRestartsUnderItsNewName) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString song = dir.filePath("song.mp3");
+  writeBeatFile(song);
+  qint64 now = 0;
+  TFakeMediaCenter center(now);
+  center.setVideoFileWithStart(song, 0);
+  center.playVideo();
+  now = 42'000;  // 42 s into the song
+  center.calls.clear();
+
+  TPlayList list1;
+  addBeatEntry(list1, song);
+  std::vector<std::function<void()>> queued;
+  std::vector<int> errors;
+  QStringList texts;
+  int listsShown = 0;
+  TBeatPorts ports;
+  ports.postText = [&](const QString& control, const QString& text) {
+    texts << control + "=" + text;
+  };
+  ports.showError = [&](int code, const QString&) { errors.push_back(code); };
+  ports.queue = [&](std::function<void()> step) { queued.push_back(std::move(step)); };
+  ports.center = &center;
+  ports.openLists = [&] { return std::vector<TPlayList*>{&list1, nullptr}; };
+  ports.listsChanged = [&] { ++listsShown; };
+  TBeatController beat([&] { return now; }, std::move(ports));
+
+  beat.setBeatMediaFile(song);
+  EXPECT_FALSE(beat.btBeatSave1Click("151"));
+  EXPECT_FALSE(beat.btBeatSave1Click(""));
+  EXPECT_EQ(errors, (std::vector<int>{2017, 2016}));
+  EXPECT_TRUE(QFileInfo::exists(song));
+  EXPECT_TRUE(center.calls.isEmpty());
+
+  ASSERT_TRUE(beat.btBeatSave1Click("128"));
+  const QString renamed = dir.filePath("128 - song.mp3");
+  EXPECT_EQ(beat.currentFile(), renamed);
+  EXPECT_EQ(list1[0]->filename, renamed);
+  EXPECT_EQ(list1[0]->bpm, 128);
+  EXPECT_EQ(listsShown, 1);
+  // Stopped before the move, started again only in the queued step.
+  EXPECT_EQ(center.calls, QStringList{"stopVideoPlaying"});
+  ASSERT_EQ(queued.size(), 1u);
+  queued.front()();
+  EXPECT_EQ(center.calls,
+            (QStringList{"stopVideoPlaying", "setVideoFileWithStart " + renamed + " 42",
+                         "playVideo"}));
+
+  // Taps reach the page through the deferred texts.
+  beat.tapBeat();
+  now += 500;
+  beat.tapBeat();
+  EXPECT_TRUE(texts.contains("btBeat=Beat: 120/60"));
+  EXPECT_TRUE(texts.contains("eBeat1=120"));
+  EXPECT_TRUE(texts.contains("eBeat2=60"));
 }
