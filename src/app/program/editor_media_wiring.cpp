@@ -1,12 +1,15 @@
 #include "app/program/editor_media_wiring.h"
 
+#include "app/editor/media_selector_pick.h"
 #include "app/editor/strength_climb.h"
+#include "app/editor/view/media_selector_dialog.h"
 #include "app/editor/view/beat_page.h"
 #include "app/editor/view/editor_page.h"
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/program/answer_wiring.h"
 #include "app/program/app_context.h"
+#include "app/layout/main_layout.h"
 #include "app/program/editor_wiring.h"
 #include "app/program/media_wiring.h"
 #include "app/program/player_page_wiring.h"
@@ -18,6 +21,7 @@
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
 #include "media/media_center.h"
+#include "media/media_selector.h"
 #include "media/play_files.h"
 #include "media/play_list.h"
 
@@ -36,7 +40,7 @@ TEditorMediaWiring::TEditorMediaWiring(TEditorMediaWiringDeps deps) : d(std::mov
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
   };
   music.showVideosChecked = [&c] { return c.configList.getBooleanValue("ShowVideos2", true); };
-  if (d.showMediaSelector) music.showMediaSelector = d.showMediaSelector;
+  music.showMediaSelector = [this] { showMediaSelector(); };
   music.hourglass = [](bool on) {
     if (on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     else QGuiApplication::restoreOverrideCursor();
@@ -199,4 +203,56 @@ void TEditorMediaWiring::generateStrengthClimb() {
   d.editor.workoutLoaded();
   afterPlaylistChange();
   if (d.redrawWorkout) d.redrawWorkout();
+}
+
+void TEditorMediaWiring::enableWindowPanels(bool enabled) {
+  for (const char* name : {"pMenu", "pExercise"})
+    if (QWidget* w = d.window.findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(enabled);
+}
+
+void TEditorMediaWiring::showMediaSelector() {
+  mlog::info("showMediaSelector");
+  const TExercise* exercise = d.loader.exercise();
+  if (!exercise) return;
+  if (!mediaSelectorForm) {
+    QWidget* background = d.layout.adapter().widget("rBackground");
+    if (!background) background = d.window.findChild<QWidget*>("rBackground");
+    if (!background) background = &d.window;
+    TMediaSelectorHooks hooks;
+    hooks.autoMusic = [this] { btEditorAutoMusicClick(QStringLiteral("btQuestionYes")); };
+    hooks.picked = [this](const QString& kind, const QString& file) { videoPicked(kind, file); };
+    hooks.closed = [this] { enableWindowPanels(true); };
+    mediaSelectorForm = new TfMediaSelector(background, std::move(hooks));
+  }
+  QRect area = mediaSelectorForm->parentWidget()->rect();
+  if (const QWidget* tabs = d.window.findChild<QWidget*>("TabControl"))
+    area = QRect(tabs->mapTo(d.window.window(), QPoint(0, 0)) -
+                     mediaSelectorForm->parentWidget()->mapTo(d.window.window(), QPoint(0, 0)),
+                 tabs->size());
+  mediaSelectorForm->myResizeTab(area.width(), area.height(), area.x(), area.y());
+  enableWindowPanels(false);
+  mediaSelectorForm->showRows(TMediaSelectorRows::headers().join(QLatin1Char('|')),
+                              TMediaSelectorRows::localVideos(d.playerPage.library().playfileList,
+                                                              exercise->getDuration()));
+}
+
+void TEditorMediaWiring::videoPicked(const QString& kind, const QString& file) {
+  TExercise* exercise = d.loader.exercise();
+  if (!exercise || file.isEmpty()) return;
+  if (!d.playList2) d.playList2 = std::make_unique<TPlayList>();
+  TMediaSelectorPick::choose(*exercise, *d.playList2,
+                             TMediaSelectorPick::entryOf(file, exercise->getDuration()));
+  mlog::info("Media selector: video " + file);
+  afterPlaylistChange();
+  if (kind == QLatin1String("P") || (downloading && downloading())) return;
+  QString error;
+  std::optional<TNecessaryFileList> fetch = TMediaSelectorPick::downloadFor(
+      videoDownloadEntry ? videoDownloadEntry() : nullptr, kind, error);
+  if (!fetch) {
+    mlog::info("Media selector: " + error);
+    d.context.questions.showInfo(error, TInfoType::information);
+    return;
+  }
+  if (downloadFiles) downloadFiles(std::move(*fetch));
+  else mlog::info("Media selector: downloads are not available");
 }

@@ -14,9 +14,13 @@
 class TAnswerWiring;
 class TAppContext;
 class TBeatPage;
+class TDownloadExercise;
+class TNecessaryFileList;
+class TfMediaSelector;
 class TEditorWiring;
 class TExerciseLibrary;
 class TExerciseLoader;
+class TMainLayout;
 class TMediaWiring;
 class TPageController;
 class TPlayList;
@@ -29,6 +33,7 @@ class TTabSwitch;
 struct TEditorMediaWiringDeps {
   TAppContext& context;
   TSpindoraF& window;
+  TMainLayout& layout;
   TTabSwitch& tabSwitch;
   TPageController& pages;
   TAnswerWiring& answers;
@@ -43,8 +48,6 @@ struct TEditorMediaWiringDeps {
   std::unique_ptr<TPlayList>& playList2;
   // The loaded workout's chart and ride screens drawn again.
   std::function<void()> redrawWorkout;
-  // The media selector over the tab control; unset: the fill runs instead.
-  std::function<void()> showMediaSelector;
 };
 
 class TEditorMediaWiring {
@@ -58,6 +61,14 @@ public:
   void btEditorAutoMusicClick(const QString& sender);
   void generateStrengthClimb();
   TBeatController& beat() { return *beat_; }
+  // showMediaSelector: the local videos long enough for the workout.
+  void showMediaSelector();
+
+  // The content downloads, set once they exist: the entry "video", whether
+  // a download runs, and a download of files.
+  std::function<TDownloadExercise*()> videoDownloadEntry;
+  std::function<bool()> downloading;
+  std::function<void(TNecessaryFileList files)> downloadFiles;
 
 private:
   // The double click on a play file: true when it asked the climb question.
@@ -68,7 +79,11 @@ private:
   TEditorMediaWiringDeps d;
   std::unique_ptr<TEditorAutoMusic> autoMusic_;
   std::unique_ptr<TBeatController> beat_;
+  void videoPicked(const QString& kind, const QString& file);
+  void enableWindowPanels(bool enabled);
+
   TBeatPage* beatPage_ = nullptr;
+  TfMediaSelector* mediaSelectorForm = nullptr;
   QString modalResultString;
   std::mt19937 random{std::random_device{}()};
 };
