@@ -53,6 +53,7 @@ TEditorMediaWiring::TEditorMediaWiring(TEditorMediaWiringDeps deps) : d(std::mov
     btEditorAutoMusicClick(sender);
   };
   d.editor.autoMusic = [this] { btEditorAutoMusicClick(QStringLiteral("btEditorAutoMusic")); };
+  d.editor.secondPlayList = [this] { return static_cast<const TPlayList*>(d.playList2.get()); };
   d.answers.ops().media.generateStrengthClimb = [this](const TControlId&) {
     generateStrengthClimb();
     if (d.pages.getActivePanel() == "tiPlayer") d.pages.clickPage("player");
@@ -122,6 +123,7 @@ TEditorMediaWiring::~TEditorMediaWiring() {
   d.answers.ops().editor.btEditorAutoMusicClick = {};
   d.answers.ops().media.generateStrengthClimb = {};
   d.editor.autoMusic = {};
+  d.editor.secondPlayList = {};
   d.playlistEdit.playFileChosen = {};
   d.tabSwitch.beatOpened = {};
 }

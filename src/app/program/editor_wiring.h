@@ -70,6 +70,8 @@ public:
   TLegOperations& operations() { return ops; }
   // The simple editor's music button (btEditorAutoMusic2); unset: logged.
   std::function<void()> autoMusic;
+  // Playlist 2 for the leg buttons; unset: none.
+  std::function<const TPlayList*()> secondPlayList;
 
 private:
   TExercise* workout();
