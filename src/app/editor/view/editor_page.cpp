@@ -550,6 +550,10 @@ std::vector<TFormTexts::TRow> TEditorPage::formTextRows() {
       {"cbEditorSkipFirstLeg", P::text, 1568, "skip first leg", {}},
       {"cbEditorSkipLastLeg", P::text, 1569, "skip last leg", {}},
       {"lEditorSeqLeg", P::text, 1571, "Help", {}},
+      // The playlists' buttons beside the grid (applied once the controls exist).
+      {"btEditorPlaylist1AddPause", P::text, 1098, "+Pause", {}},
+      {"btEditorPlaylist2AddPause", P::text, 1098, "+Pause", {}},
+      {"btEditorPlaylist2AdjustStart", P::text, 1100, "*Start", {}},
   };
   const struct {
     const char* control;
@@ -587,6 +591,20 @@ std::vector<TFormTexts::TRow> TEditorPage::formTextRows() {
       {"btLegFillToPlaylist", 7350, "Add segments until the workout is as long as the playlist."},
       {"btLegDownToNextEnd", 7348, "The segment ends where the next playlist entry ends."},
       {"btLegToNextEnd", 7349, "The segment grows until the next playlist entry ends."},
+      {"btEditorAutoMusic", 7317, "Fill the music playlist with songs that suit the segments' cadence."},
+      {"teEditorPlaylist1Start", 7352, "Where in the file the selected song starts."},
+      {"teEditorPlaylist1Duration", 7353, "How long the selected song plays."},
+      {"teEditorPlaylist2Start", 7354, "Where in the file the selected video starts."},
+      {"teEditorPlaylist2Duration", 7355, "How long the selected video plays."},
+      {"btEditorPlaylist2DownToNextEnd", 7356, "The video ends where the next song ends."},
+      {"btEditorPlaylist2ToNextEnd", 7357, "The video plays on until the next song ends."},
+      {"btEditorPlaylist2AdjustStart", 7358, "The video continues where its earlier entry stopped."},
+      {"btEditorPlaylist1AddPause", 7359, "Add a pause to the music playlist."},
+      {"btEditorPlaylist2AddPause", 7360, "Add a pause to the video playlist."},
+      {"btEditorPlaylist1Delete", 7361, "Delete the selected song from the playlist."},
+      {"btEditorPlaylist1Clear", 7362, "Empty the music playlist."},
+      {"btEditorPlaylist2Delete", 7363, "Delete the selected video from the playlist."},
+      {"btEditorPlaylist2Clear", 7364, "Empty the video playlist."},
       {"btLegMerge", 7351, "Join the next segment to the selected one."},
       {"btEditorLoopPlus", 7391, "One repetition more."},
       {"btEditorLoopMinus", 7392, "One repetition less."},
