@@ -73,7 +73,10 @@ TEditorMediaWiring::TEditorMediaWiring(TEditorMediaWiringDeps deps) : d(std::mov
   ports.showError = [&c](int code, const QString& text) {
     c.questions.showInfo(code > 0 ? translation::get(code, text) : text, TInfoType::error);
   };
-  ports.queue = [](std::function<void()> step) { QTimer::singleShot(0, std::move(step)); };
+  // The step is dropped with the window when the program closes first.
+  ports.queue = [this](std::function<void()> step) {
+    QTimer::singleShot(0, &d.window, std::move(step));
+  };
   ports.center = &d.media.center();
   ports.openLists = [this] { return std::vector<TPlayList*>{&d.playList, d.playList2.get()}; };
   ports.listsChanged = [this] { d.playerPage.displayPlayList(); };
@@ -105,21 +108,25 @@ TEditorMediaWiring::TEditorMediaWiring(TEditorMediaWiringDeps deps) : d(std::mov
   d.tabSwitch.beatOpened = [this] { beat_->clearTaps(); };
   // The player's file and playlist choices are the file to measure.
   auto& hooks = d.playerPage.editHooks;
-  hooks.playListClicked = [this, before = hooks.playListClicked](int list, int row) {
-    if (before) before(list, row);
+  playListClickedBefore = hooks.playListClicked;
+  playFileDoubleClickedBefore = hooks.playFileDoubleClicked;
+  hooks.playListClicked = [this](int list, int row) {
+    if (playListClickedBefore) playListClickedBefore(list, row);
     const TPlayList* l = list == 2 ? d.playList2.get() : &d.playList;
     if (l && row >= 0 && row < l->count() && !(*l)[row]->isPause())
       beat_->setBeatMediaFile((*l)[row]->filename);
   };
-  hooks.playFileDoubleClicked = [this, before = hooks.playFileDoubleClicked](int row) {
+  hooks.playFileDoubleClicked = [this](int row) {
     const auto& rows = d.playerPage.library().rows;
     if (row >= 0 && row < int(rows.size()))
       beat_->setBeatMediaFile(rows[size_t(row)].cells[TPlayFileRow::filename]);
-    if (before) before(row);
+    if (playFileDoubleClickedBefore) playFileDoubleClickedBefore(row);
   };
 }
 
 TEditorMediaWiring::~TEditorMediaWiring() {
+  d.playerPage.editHooks.playListClicked = playListClickedBefore;
+  d.playerPage.editHooks.playFileDoubleClicked = playFileDoubleClickedBefore;
   d.answers.ops().editor.btEditorAutoMusicClick = {};
   d.answers.ops().media.generateStrengthClimb = {};
   d.editor.autoMusic = {};

@@ -82,6 +82,9 @@ private:
   void videoPicked(const QString& kind, const QString& file);
   void enableWindowPanels(bool enabled);
 
+  // The player's hooks as they were before the Beat page joined them.
+  std::function<void(int list, int row)> playListClickedBefore;
+  std::function<void(int row)> playFileDoubleClickedBefore;
   TBeatPage* beatPage_ = nullptr;
   TfMediaSelector* mediaSelectorForm = nullptr;
   QString modalResultString;
