@@ -106,7 +106,9 @@ TEditorMediaWiring::TEditorMediaWiring(TEditorMediaWiringDeps deps) : d(std::mov
     beatPage_->resetClicked = [this] { beat_->clearTaps(); };
   }
   d.tabSwitch.beatOpened = [this] { beat_->clearTaps(); };
-  // The player's file and playlist choices are the file to measure.
+  // The media started and the player's file and playlist choices are the
+  // file to measure.
+  d.playerPage.mediaFileStarted = [this](const QString& file) { beat_->setBeatMediaFile(file); };
   auto& hooks = d.playerPage.editHooks;
   playListClickedBefore = hooks.playListClicked;
   playFileDoubleClickedBefore = hooks.playFileDoubleClicked;
@@ -125,6 +127,7 @@ TEditorMediaWiring::TEditorMediaWiring(TEditorMediaWiringDeps deps) : d(std::mov
 }
 
 TEditorMediaWiring::~TEditorMediaWiring() {
+  d.playerPage.mediaFileStarted = {};
   d.playerPage.editHooks.playListClicked = playListClickedBefore;
   d.playerPage.editHooks.playFileDoubleClicked = playFileDoubleClickedBefore;
   d.answers.ops().editor.btEditorAutoMusicClick = {};
