@@ -121,6 +121,9 @@ TConnectionsSaveHooks TConnectionsPageWiring::saveHooks() {
   h.storeTokens = [this] { return storeTokens_.load(); };
   h.showQuestion = [&c](const QString& text, int yes, int no) { c.questions.showQuestion(text, yes, no); };
   h.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  h.setBPMTabTitles = [this] {
+    if (setBPMTabTitlesHook) setBPMTabTitlesHook();
+  };
   h.setSaveEnabled = [this](bool enabled) {
     if (page_)
       if (QWidget* b = page_->control("btConnectionsSave")) b->setEnabled(enabled);

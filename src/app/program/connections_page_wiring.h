@@ -75,6 +75,8 @@ public:
   }
   // The device set-up panel stores and closes (leaving the tab).
   std::function<void()> closeRiderPanelsHook;
+  // After a save: the Watt/BPM tabs' titles (the performance window's).
+  std::function<void()> setBPMTabTitlesHook;
 
 private:
   void build();

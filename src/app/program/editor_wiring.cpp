@@ -95,6 +95,10 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
   hooks.displayExercise = [this] { d.panel.display().displayExercise(workout(), true); };
   hooks.displayRideLegs = [&ride] { ride.view().displayLegInfo(); };
   hooks.playListSeconds = [&playList = d.playList] { return playList.getDuration(); };
+  hooks.playLists = [this] {
+    return std::pair<const TPlayList*, const TPlayList*>(
+        &d.playList, secondPlayList ? secondPlayList() : nullptr);
+  };
   hooks.playListParts = [&playList = d.playList] {
     std::vector<TPlaylistPart> parts;
     for (int i = 0; i < playList.count(); ++i) parts.push_back({playList[i]->duration, playList[i]->bpm});
@@ -138,6 +142,10 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
     for (int rider : {0, 1})
       if (TTraining* training = d.ride.state().trainingOf(rider))
         if (training->isStarted) training->updateTargetLevelLists(workout());
+  };
+  simpleHooks.autoMusic = [this] {
+    if (autoMusic) autoMusic();
+    else mlog::info("btEditorAutoMusicClick: no playlist on the Editor tab");
   };
   simpleHooks.createGroupSession = [&context] {
     if (context.createGroupSession) context.createGroupSession();

@@ -68,6 +68,10 @@ public:
   // The empty workout replaces the loaded one; the editor's fields follow.
   void initEditorForNewExercise();
   TLegOperations& operations() { return ops; }
+  // The simple editor's music button (btEditorAutoMusic2); unset: logged.
+  std::function<void()> autoMusic;
+  // Playlist 2 for the leg buttons; unset: none.
+  std::function<const TPlayList*()> secondPlayList;
 
 private:
   TExercise* workout();

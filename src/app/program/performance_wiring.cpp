@@ -9,9 +9,12 @@
 #include "app/shell/spindora_f.h"
 #include "foundation/date_time.h"
 #include "foundation/mlog.h"
+#include "foundation/translation.h"
+#include "model/rider/rider.h"
 #include "model/workout/leg.h"
 
 #include <QLineEdit>
+#include <QTabWidget>
 
 TPerformanceWiring::TPerformanceWiring(TPerformanceWiringParts p) : parts(std::move(p)) {
   TBPMPorts ports;
@@ -29,9 +32,35 @@ TPerformanceWiring::TPerformanceWiring(TPerformanceWiringParts p) : parts(std::m
   bpm = std::make_unique<TFBPM>(std::move(ports));
   parts.pages.setTabHandler("bpm", [this] { openPage(false); });
   parts.pages.setTabHandler("bpm2", [this] { openPage(true); });
+  parts.connectionsPage.setBPMTabTitlesHook = [this] { setBPMTabTitles(false); };
 }
 
-TPerformanceWiring::~TPerformanceWiring() = default;
+TPerformanceWiring::~TPerformanceWiring() { parts.connectionsPage.setBPMTabTitlesHook = {}; }
+
+bool TPerformanceWiring::setBPMTabTitles(bool retitle) {
+  TAppContext& c = parts.context;
+  bool riderValues = false;
+  const TDateTime today = TDateTimeUtils::now();
+  for (int nr : {1, 2}) {
+    const TRider* rider = riderActive(nr) ? zonesRiderOf(c, nr) : nullptr;
+    if (rider && rider->getFTP(today) > 0 && rider->getMaxBPM(today) > 0) riderValues = true;
+  }
+  if (!retitle) return riderValues;
+  const auto retitleTab = [this](const char* name, int number, const char* defaultText) {
+    QWidget* page = parts.window.page(QString::fromLatin1(name));
+    const QString text = translation::get(number, QString::fromLatin1(defaultText));
+    for (QWidget* up = page ? page->parentWidget() : nullptr; up; up = up->parentWidget()) {
+      if (auto* tabs = qobject_cast<QTabWidget*>(up)) {
+        const int index = tabs->indexOf(page);
+        if (index >= 0 && tabs->tabText(index) != text) tabs->setTabText(index, text);
+        return;
+      }
+    }
+  };
+  retitleTab("tiBPM", 1591, "Power-Profile(s)");
+  retitleTab("tiBPM2", 1592, "BPM-Table");
+  return riderValues;
+}
 
 bool TPerformanceWiring::riderActive(int rider) const {
   TAppContext& c = parts.context;
@@ -49,6 +78,7 @@ void TPerformanceWiring::openPage(bool forceBPM) {
     page->changed = [this] {
       if (TConnectionsSave* save = parts.connectionsPage.save()) save->enableConnectionsSave();
     };
+    setBPMTabTitles(true);
   }
   bpm->decimalSeparator = TAppFormats::myFormatSettings().decimalSeparator;
   bpm->metricSystem = c.shell.metricSystem;

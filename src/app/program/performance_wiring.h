@@ -38,6 +38,9 @@ public:
   // The ride display showed a new leg.
   void legShown(const TLeg* leg);
   TFBPM& form() { return *bpm; }
+  // Whether an active rider has an FTP and a maximum heart rate today; with
+  // retitle, the two tabs get their translated captions.
+  bool setBPMTabTitles(bool retitle);
 
 private:
   bool riderActive(int rider) const;

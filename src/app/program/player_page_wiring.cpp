@@ -288,6 +288,7 @@ void TPlayerPageWiring::mediaStarted(int number) {
   if (file == startedFile_[k]) return;
   startedFile_[k] = file;
   if (file.isEmpty() || (*playing)[index]->isPause()) return;
+  if (mediaFileStarted) mediaFileStarted(file);
   QStringList lines;
   for (const QString& candidate :
        TPlayerControls::mediaTextCandidates(file, d.context.shell.language.isEmpty()

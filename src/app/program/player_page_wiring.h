@@ -74,6 +74,8 @@ public:
     std::function<void(const QString& edit)> timeEdited;
   };
   TEditHooks editHooks;
+  // A media file of either list started (the Beat page measures it).
+  std::function<void(const QString& file)> mediaFileStarted;
   TPlayerPage& page() { return *page_; }
   TPlayList* list(int number) const;
   // One list's grid again with row selected (1-based; 0: none); the Save

@@ -175,6 +175,7 @@ void TPlaylistEditWiring::sgPlayFilesDblClick(int row) {
     return;
   }
   mlog::info("Select file: " + QString::number(row + 1) + " " + file);
+  if (playFileChosen && playFileChosen(file)) return;
   const int number = TPlayListEdit::playerListFor(file, shownList() == 2);
   addFileToPlayList(file, number == 2, ctrlHeld());
 }

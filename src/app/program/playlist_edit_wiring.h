@@ -74,6 +74,9 @@ public:
   void addWarmUpCoolDown(bool warmUp, bool coolDown);
 
   QString playListFilename;
+  // A play file's double click, before it is added: true when another part
+  // took the file (a question asked instead).
+  std::function<bool(const QString& file)> playFileChosen;
   std::mt19937 random{std::random_device{}()};
 
 private:

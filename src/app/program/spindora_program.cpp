@@ -60,6 +60,7 @@
 #include "app/program/start_page_wiring.h"
 #include "app/settings/start_greeting_page.h"
 #include "app/program/zones_wiring.h"
+#include "app/program/editor_media_wiring.h"
 #include "app/program/performance_wiring.h"
 #include "app/program/storage_wiring.h"
 #include "app/settings/language_choice.h"
@@ -1162,6 +1163,16 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     ~TForgetPlaylistEdit() { edit = nullptr; }
   } forgetPlaylistEdit{playlistEditRef};
   if (loader.exercise()) playlistEdit.workoutOpened(*loader.exercise());
+  // The editor's music fill, the climb rebuild and the Beat page.
+  TEditorMediaWiring editorMedia({context, window, layout, tabSwitch, pages, answers, editor,
+                                  playerPage, playlistEdit, media, loader, library, ride, playList,
+                                  playList2, [&exercisePanel, &loader] {
+                                    exercisePanel.display().displayInitExercise(loader.exercise());
+                                  }});
+  editorMedia.downloading = [&downloads] { return downloads.engine().inDownloadFiles(); };
+  editorMedia.downloadFiles = [&downloads](TNecessaryFileList files) {
+    downloads.downloadFiles(std::move(files), {});
+  };
   TShortcuts::TPorts shortcutPorts = rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
     // The grid moved its selection itself when it had the key.
     if (!exercisesPage.view()->hasFocus()) exercisesPage.sgExercisesUpClick(up);
@@ -1343,6 +1354,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        [&platforms](int row, int column, const QString& indexCell) {
          platforms.planned().platformClick(row, column, indexCell);
        }});
+  // The media selector fetches its videos with the download entry "video".
+  editorMedia.videoDownloadEntry = [&downloadsPage] {
+    return downloadsPage.page().downloadList().getForCode(QStringLiteral("video"));
+  };
+  struct TForgetVideoEntry {
+    TEditorMediaWiring& media;
+    ~TForgetVideoEntry() { media.videoDownloadEntry = {}; }
+  } forgetVideoEntry{editorMedia};
   // The riders' cloud rows: platform logins, profiles and their panel, and
   // leaderboard results.
   TCloudProfilesWiring cloudProfiles({context, window, connectionsPage, help.shellPagePorts(), answers.ops(),

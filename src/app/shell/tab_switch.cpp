@@ -304,6 +304,7 @@ void TTabSwitch::tiGPXClick() {
 void TTabSwitch::tiBeatClick() {
   mlog::info("tiBeatClick");
   pages.tabClickCheck(true, true, true);
+  if (beatOpened) beatOpened();
 }
 
 void TTabSwitch::tiExercisesClick(bool zoomClick) {

@@ -49,6 +49,8 @@ public:
   void tiAudioClick();
   // The audio tab opened: its output list is read again.
   std::function<void()> audioOpened;
+  // The Beat page was opened: its taps start over.
+  std::function<void()> beatOpened;
   void tiConfigClick();
   void tiPreferencesClick();
   void tiConnectionsClick();

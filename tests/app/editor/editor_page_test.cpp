@@ -1,6 +1,7 @@
 #include "app/editor/view/editor_page.h"
 
 #include "editor_test_workouts.h"
+#include "media/play_list.h"
 #include "ui/geometry_adapter.h"
 #include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
@@ -34,6 +35,7 @@ protected:
   TEditorRidePort port{state, rideHooks()};
   TLegOperations ops{[this] { return exercise.get(); }, port};
   std::unique_ptr<TEditorPage> page;
+  TPlayList songs;  // playlist 1 for the leg buttons
 
   TEditorRideHooks rideHooks() {
     TEditorRideHooks h;
@@ -60,6 +62,7 @@ protected:
       savedNames.push_back(e.name);
       return true;
     };
+    hooks.playLists = [this] { return std::pair<const TPlayList*, const TPlayList*>(&songs, nullptr); };
     page = std::make_unique<TEditorPage>(&tab, store, adapter, ops, std::move(hooks));
     adapter.apply(1.0);
     tab.resize(1200, 700);
@@ -206,4 +209,29 @@ TEST_F(EditorPageTest, DraggingARowMovesItsLegUnlessASequenceRepeats) {
   EXPECT_EQ(editorTestNames(*exercise), "A|C B|D");
   EXPECT_EQ(cell(3, 0), "2-2");
   EXPECT_TRUE(page->changed());
+}
+
+TEST_F(EditorPageTest, LegButtonsReachTheNextSongEnd) {
+  // Songs end at 240 and 480; D rides from 360 to 560, B repeats.
+  for (int i = 0; i < 2; ++i) {
+    auto song = std::make_unique<TPlayEntry>();
+    song->filename = "/m/song" + QString::number(i) + ".mp3";
+    song->duration = 240;
+    songs.add(std::move(song));
+  }
+  page->sgExerciseCellClick(6);
+  auto* toEnd = find<QPushButton>("btLegToNextEnd");
+  auto* downToEnd = find<QPushButton>("btLegDownToNextEnd");
+  EXPECT_FALSE(toEnd->isEnabled());
+  ASSERT_TRUE(downToEnd->isEnabled());
+  QTest::mouseClick(downToEnd, Qt::LeftButton);
+  EXPECT_EQ(exercise->sequenceList[2]->legList[0]->duration, 120);
+  EXPECT_TRUE(page->changed());
+  page->sgExerciseCellClick(2);
+  EXPECT_FALSE(toEnd->isEnabled());
+  EXPECT_FALSE(downToEnd->isEnabled());
+  page->sgExerciseCellClick(1);
+  ASSERT_TRUE(toEnd->isEnabled());
+  QTest::mouseClick(toEnd, Qt::LeftButton);
+  EXPECT_EQ(exercise->sequenceList[0]->legList[0]->duration, 240);
 }

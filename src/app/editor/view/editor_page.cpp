@@ -1,5 +1,6 @@
 #include "app/editor/view/editor_page.h"
 
+#include "app/editor/editor_playlists.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
@@ -188,6 +189,8 @@ void TEditorPage::createControls(QWidget* page) {
   button(page, "btLegClear", "Clear", kRight + 315, 350, 100);
   button(page, "btLegFillToPlaylist", "Fill to playlist", kRight + 420, 350, 195)->setEnabled(false);
   button(page, "lEditorSeqLeg", translation::get(1571, "Help"), kRight, 395, 100)->setFlat(true);
+  button(page, "btLegDownToNextEnd", "down to End", kRight + 420, 395, 95)->setEnabled(false);
+  button(page, "btLegToNextEnd", "to next End", kRight + 520, 395, 95)->setEnabled(false);
 }
 
 QWidget* TEditorPage::control(const QString& name) const {
@@ -206,6 +209,8 @@ void TEditorPage::connectControls() {
   click("btLegMerge", [this] { btLegMergeClick(); });
   click("btLegClear", [this] { btLegClearClick(); });
   click("btLegFillToPlaylist", [this] { btLegFillToPlaylistClick(); });
+  click("btLegToNextEnd", [this] { legToNextEndClick(false); });
+  click("btLegDownToNextEnd", [this] { legToNextEndClick(true); });
   click("btEditorLoopPlus", [this] { btEditorLoopClick(+1); });
   click("btEditorLoopMinus", [this] { btEditorLoopClick(-1); });
   click("btEditorPrevSeq", [this] { btEditorPrevSeqClick(-1); });
@@ -380,6 +385,26 @@ void TEditorPage::adjustLegButtons(int row) {
   const int last = e ? int(e->sequenceList.size()) - 1 : -1;
   control("btEditorPrevSeq")->setEnabled(ops.edit.seqNr > 0);
   control("btEditorNextSeq")->setEnabled(ops.edit.seqNr >= 0 && ops.edit.seqNr < last);
+  control("btLegToNextEnd")->setEnabled(leg && legToNextEnd(false).has_value());
+  control("btLegDownToNextEnd")->setEnabled(leg && legToNextEnd(true).has_value());
+}
+
+std::optional<int> TEditorPage::legToNextEnd(bool fromStart) const {
+  const TExercise* e = ops.workout();
+  if (!e || !ops.edit.leg || !hooks.playLists) return std::nullopt;
+  const auto [list1, list2] = hooks.playLists();
+  const TPlayList empty;
+  const TLegRefs legs = e->getAllLegs();
+  const auto at = std::find(legs.begin(), legs.end(), ops.edit.leg);
+  if (at == legs.end()) return std::nullopt;
+  return TEditorPlaylists::legToNextEnd(*e, list1 ? *list1 : empty, list2 ? *list2 : empty,
+                                        static_cast<int>(at - legs.begin()), fromStart);
+}
+
+void TEditorPage::legToNextEndClick(bool fromStart) {
+  const std::optional<int> seconds = legToNextEnd(fromStart);
+  if (!seconds || !ops.setLegDuration(*seconds)) return;
+  structureChanged();
 }
 
 void TEditorPage::checkEditorSelection() {
@@ -525,6 +550,10 @@ std::vector<TFormTexts::TRow> TEditorPage::formTextRows() {
       {"cbEditorSkipFirstLeg", P::text, 1568, "skip first leg", {}},
       {"cbEditorSkipLastLeg", P::text, 1569, "skip last leg", {}},
       {"lEditorSeqLeg", P::text, 1571, "Help", {}},
+      // The playlists' buttons beside the grid (applied once the controls exist).
+      {"btEditorPlaylist1AddPause", P::text, 1098, "+Pause", {}},
+      {"btEditorPlaylist2AddPause", P::text, 1098, "+Pause", {}},
+      {"btEditorPlaylist2AdjustStart", P::text, 1100, "*Start", {}},
   };
   const struct {
     const char* control;
@@ -560,6 +589,22 @@ std::vector<TFormTexts::TRow> TEditorPage::formTextRows() {
       {"btLegNew", 7312, "Add a segment behind the selected one."},
       {"btLegDelete", 7313, "Delete the selected segment."},
       {"btLegFillToPlaylist", 7350, "Add segments until the workout is as long as the playlist."},
+      {"btLegDownToNextEnd", 7348, "The segment ends where the next playlist entry ends."},
+      {"btLegToNextEnd", 7349, "The segment grows until the next playlist entry ends."},
+      {"btEditorAutoMusic", 7317, "Fill the music playlist with songs that suit the segments' cadence."},
+      {"teEditorPlaylist1Start", 7352, "Where in the file the selected song starts."},
+      {"teEditorPlaylist1Duration", 7353, "How long the selected song plays."},
+      {"teEditorPlaylist2Start", 7354, "Where in the file the selected video starts."},
+      {"teEditorPlaylist2Duration", 7355, "How long the selected video plays."},
+      {"btEditorPlaylist2DownToNextEnd", 7356, "The video ends where the next song ends."},
+      {"btEditorPlaylist2ToNextEnd", 7357, "The video plays on until the next song ends."},
+      {"btEditorPlaylist2AdjustStart", 7358, "The video continues where its earlier entry stopped."},
+      {"btEditorPlaylist1AddPause", 7359, "Add a pause to the music playlist."},
+      {"btEditorPlaylist2AddPause", 7360, "Add a pause to the video playlist."},
+      {"btEditorPlaylist1Delete", 7361, "Delete the selected song from the playlist."},
+      {"btEditorPlaylist1Clear", 7362, "Empty the music playlist."},
+      {"btEditorPlaylist2Delete", 7363, "Delete the selected video from the playlist."},
+      {"btEditorPlaylist2Clear", 7364, "Empty the video playlist."},
       {"btLegMerge", 7351, "Join the next segment to the selected one."},
       {"btEditorLoopPlus", 7391, "One repetition more."},
       {"btEditorLoopMinus", 7392, "One repetition less."},

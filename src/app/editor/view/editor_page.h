@@ -21,6 +21,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <map>
 
 class QCheckBox;
@@ -28,6 +30,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TPlayList;
 class QTimeEdit;
 class QWidget;
 class TGeometryAdapter;
@@ -49,6 +52,8 @@ struct TEditorPageHooks {
   // The first playlist's length in seconds and its entries for the fill.
   std::function<double()> playListSeconds;
   std::function<std::vector<TPlaylistPart>()> playListParts;
+  // Playlist 1 and 2 as the leg buttons line legs up with them (null: none).
+  std::function<std::pair<const TPlayList*, const TPlayList*>()> playLists;
   std::function<void(const QString& text, int code)> askQuestion;
   std::function<void(const QString& text)> showInfo;
   // The riders' started trainings recount their time per zone.
@@ -137,6 +142,9 @@ private:
   void btLegMergeClick();
   void btLegClearClick();
   void btLegFillToPlaylistClick();
+  // btLegToNextEndClick (fromStart false) and btLegDownToNextEndClick.
+  void legToNextEndClick(bool fromStart);
+  std::optional<int> legToNextEnd(bool fromStart) const;
   void btEditorLoopClick(int delta);
   void cbEditorSkipChange(bool first, bool checked);
   void cbEditorSeqLoopsExit();

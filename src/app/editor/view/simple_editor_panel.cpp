@@ -311,7 +311,10 @@ void TSimpleEditorPanel::click(const QString& name) {
   else if (name == "btEditorGroupSession") {
     if (hooks.createGroupSession) hooks.createGroupSession();
   } else if (name == "btEditorSaveAs") page.btEditorSaveClick();
-  else if (name == "btEditorAutoMusic2") mlog::info("btEditorAutoMusicClick: no playlist on the Editor tab");
+  else if (name == "btEditorAutoMusic2") {
+    if (hooks.autoMusic) hooks.autoMusic();
+    else mlog::info("btEditorAutoMusicClick: no playlist on the Editor tab");
+  }
   enableMoveButtons();
 }
 

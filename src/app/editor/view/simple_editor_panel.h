@@ -36,6 +36,8 @@ struct TSimpleEditorHooks {
   std::function<void()> updateTrainingTargetLevels;
   // The group session made from the edited workout (its port).
   std::function<void()> createGroupSession;
+  // btEditorAutoMusic2: the automatic music fill (unset: logged only).
+  std::function<void()> autoMusic;
   // The compact page (the play-files grid lower than 400).
   std::function<bool()> lowHeight;
   // The layout applied after visibility or places changed.

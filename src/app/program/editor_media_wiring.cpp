@@ -1,0 +1,270 @@
+#include "app/program/editor_media_wiring.h"
+
+#include "app/editor/media_selector_pick.h"
+#include "app/editor/strength_climb.h"
+#include "app/editor/view/media_selector_dialog.h"
+#include "app/editor/view/beat_page.h"
+#include "app/editor/view/editor_page.h"
+#include "app/library/exercise_library.h"
+#include "app/library/exercise_loader.h"
+#include "app/program/answer_wiring.h"
+#include "app/program/app_context.h"
+#include "app/layout/main_layout.h"
+#include "app/program/editor_wiring.h"
+#include "app/program/media_wiring.h"
+#include "app/program/player_page_wiring.h"
+#include "app/program/playlist_edit_wiring.h"
+#include "app/ride/view/ride_program.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/spindora_f.h"
+#include "app/shell/tab_switch.h"
+#include "foundation/mlog.h"
+#include "foundation/translation.h"
+#include "media/media_center.h"
+#include "media/media_selector.h"
+#include "media/play_files.h"
+#include "media/play_list.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+TEditorMediaWiring::TEditorMediaWiring(TEditorMediaWiringDeps deps) : d(std::move(deps)) {
+  TAppContext& c = d.context;
+  TAutoMusicPorts music;
+  music.ctrlHeld = [] {
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+  };
+  music.showVideosChecked = [&c] { return c.configList.getBooleanValue("ShowVideos2", true); };
+  music.showMediaSelector = [this] { showMediaSelector(); };
+  music.hourglass = [](bool on) {
+    if (on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else QGuiApplication::restoreOverrideCursor();
+  };
+  music.showError = [&c](int code, const QString& text) {
+    c.questions.showInfo(translation::get(code, text), TInfoType::error);
+  };
+  autoMusic_ = std::make_unique<TEditorAutoMusic>(std::move(music));
+  d.answers.ops().editor.btEditorAutoMusicClick = [this](const TControlId& sender) {
+    btEditorAutoMusicClick(sender);
+  };
+  d.editor.autoMusic = [this] { btEditorAutoMusicClick(QStringLiteral("btEditorAutoMusic")); };
+  d.editor.secondPlayList = [this] { return static_cast<const TPlayList*>(d.playList2.get()); };
+  d.answers.ops().media.generateStrengthClimb = [this](const TControlId&) {
+    generateStrengthClimb();
+    if (d.pages.getActivePanel() == "tiPlayer") d.pages.clickPage("player");
+  };
+  d.playlistEdit.playFileChosen = [this](const QString& file) { return offerStrengthClimb(file); };
+
+  // The Beat page: taps on the monotonic clock.
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  TBeatPorts ports;
+  ports.postText = [&c](const QString& control, const QString& text) {
+    c.updateLabelList.addNewElement(control, text);
+  };
+  ports.showFile = [this](const QString& file) {
+    if (beatPage_) beatPage_->showFile(file);
+  };
+  ports.showError = [&c](int code, const QString& text) {
+    c.questions.showInfo(code > 0 ? translation::get(code, text) : text, TInfoType::error);
+  };
+  // The step is dropped with the window when the program closes first.
+  ports.queue = [this](std::function<void()> step) {
+    QTimer::singleShot(0, &d.window, std::move(step));
+  };
+  ports.center = &d.media.center();
+  ports.openLists = [this] { return std::vector<TPlayList*>{&d.playList, d.playList2.get()}; };
+  ports.listsChanged = [this] { d.playerPage.displayPlayList(); };
+  ports.playFilesRenamed = [this](const TBeatRename& r, int beat) {
+    auto& rows = d.playerPage.library().rows;
+    for (TPlayFileRow& row : rows) {
+      QString& file = row.cells[TPlayFileRow::filename];
+      if (!r.newPath.isEmpty() && file == r.oldPath) file = r.newPath;
+      else if (!r.newPartner.isEmpty() && file == r.oldPartner) file = r.newPartner;
+      else continue;
+      row.cells[TPlayFileRow::bpm] = QString::number(beat);
+    }
+    d.playerPage.refresh();
+  };
+  ports.workoutFolders = [this] {
+    const TExerciseLibrary& l = d.library;
+    return QStringList{l.exercisePath1, l.exercisePath2, l.exercisePath3, l.exercisePath4,
+                       l.exercisePath5};
+  };
+  ports.storedPaths = [this] { return storedPaths(); };
+  beat_ = std::make_unique<TBeatController>([clock] { return clock->elapsed(); },
+                                            std::move(ports));
+  if (QWidget* host = d.window.page("tiBeat")) {
+    beatPage_ = new TBeatPage(host, *beat_);
+    auto* fill = host->layout() ? nullptr : new QVBoxLayout(host);
+    if (fill) fill->addWidget(beatPage_);
+    beatPage_->resetClicked = [this] { beat_->clearTaps(); };
+  }
+  d.tabSwitch.beatOpened = [this] { beat_->clearTaps(); };
+  // The media started and the player's file and playlist choices are the
+  // file to measure.
+  d.playerPage.mediaFileStarted = [this](const QString& file) { beat_->setBeatMediaFile(file); };
+  auto& hooks = d.playerPage.editHooks;
+  playListClickedBefore = hooks.playListClicked;
+  playFileDoubleClickedBefore = hooks.playFileDoubleClicked;
+  hooks.playListClicked = [this](int list, int row) {
+    if (playListClickedBefore) playListClickedBefore(list, row);
+    const TPlayList* l = list == 2 ? d.playList2.get() : &d.playList;
+    if (l && row >= 0 && row < l->count() && !(*l)[row]->isPause())
+      beat_->setBeatMediaFile((*l)[row]->filename);
+  };
+  hooks.playFileDoubleClicked = [this](int row) {
+    const auto& rows = d.playerPage.library().rows;
+    if (row >= 0 && row < int(rows.size()))
+      beat_->setBeatMediaFile(rows[size_t(row)].cells[TPlayFileRow::filename]);
+    if (playFileDoubleClickedBefore) playFileDoubleClickedBefore(row);
+  };
+}
+
+TEditorMediaWiring::~TEditorMediaWiring() {
+  d.playerPage.mediaFileStarted = {};
+  d.playerPage.editHooks.playListClicked = playListClickedBefore;
+  d.playerPage.editHooks.playFileDoubleClicked = playFileDoubleClickedBefore;
+  d.answers.ops().editor.btEditorAutoMusicClick = {};
+  d.answers.ops().media.generateStrengthClimb = {};
+  d.editor.autoMusic = {};
+  d.editor.secondPlayList = {};
+  d.playlistEdit.playFileChosen = {};
+  d.tabSwitch.beatOpened = {};
+}
+
+TStoredPlaylistPaths TEditorMediaWiring::storedPaths() const {
+  const TLibrarySettings& s = d.library.settings();
+  return {s.appPath, s.appPathRef, s.externalDevice1, s.externalDevice2, s.language};
+}
+
+void TEditorMediaWiring::afterPlaylistChange() {
+  d.playerPage.displayPlayList();
+  if (TEditorPage* page = d.editor.page()) {
+    page->exerciseToGrid(false, true);
+    page->setChanged(true);
+  }
+}
+
+void TEditorMediaWiring::btEditorAutoMusicClick(const QString& sender) {
+  mlog::info("btEditorAutoMusicClick " + sender);
+  TExercise* exercise = d.loader.exercise();
+  if (!exercise) {
+    mlog::info("btEditorAutoMusicClick: no workout");
+    return;
+  }
+  const bool listWasEmpty = d.playList.count() == 0;
+  const TAutoMusicOutcome outcome =
+      autoMusic_->run(sender == "btEditorAutoMusic", *exercise, d.playList, d.playList2.get(),
+                      d.playerPage.library().playfileList, random);
+  if (outcome == TAutoMusicOutcome::selectorShown) return;
+  mlog::info("displayPlaylist");
+  afterPlaylistChange();
+  if (listWasEmpty) mlog::info("checkFormyResizeEditorSimple");
+  mlog::info("Finished: btEditorAutoMusicClick");
+}
+
+bool TEditorMediaWiring::offerStrengthClimb(const QString& file) {
+  const TExercise* exercise = d.loader.exercise();
+  if (!exercise) return false;
+  const bool list2Empty = !d.playList2 || d.playList2->count() == 0;
+  const bool rideStarted = d.ride.state().exerciseDurationGonePlanned > 0;
+  if (!TStrengthClimb::offered(file, list2Empty, QFileInfo::exists(TStrengthClimb::routeFileOf(file)),
+                               *exercise, rideStarted))
+    return false;
+  modalResultString = file;
+  d.context.questions.showQuestion(
+      translation::get(3063, "Should I use the video for a realistic "
+                             "Strength-Intervals-Training-With-Climb?"),
+      56, 56, {}, file);
+  return true;
+}
+
+void TEditorMediaWiring::generateStrengthClimb() {
+  TExercise* exercise = d.loader.exercise();
+  if (!exercise || modalResultString.isEmpty()) return;
+  if (!d.playList2) d.playList2 = std::make_unique<TPlayList>();
+  const int seconds = d.playerPage.library().getKnownMediaFileDuration(modalResultString);
+  if (!TStrengthClimb::generate(*exercise, *d.playList2, modalResultString, seconds)) {
+    mlog::info("generateStrengthClimb: no length known for " + modalResultString);
+    return;
+  }
+  exercise->containsVideo = true;
+  try {
+    if (!exercise->readGPXData(d.loader.routeMaps, nullptr, false, d.loader.skipCurGPXSmooth))
+      mlog::info("generateStrengthClimb: route not read for " + modalResultString);
+  } catch (const std::exception& e) {
+    mlog::info("Can´t read GPX-File: " + QString::fromUtf8(e.what()));
+  }
+  TRideState& state = d.ride.state();
+  if (state.exercise == exercise && !exercise->sequenceList.empty()) {
+    // The first leg that exists: a workout that began with a hard leg lost
+    // its empty first sequence.
+    state.curSeqNr = 0;
+    state.curLoopNr = 0;
+    state.curLegNr = 0;
+    state.curSeq = exercise->sequenceList.front().get();
+    state.curLeg = state.curSeq->legList.empty() ? nullptr : state.curSeq->legList.front().get();
+    d.ride.clock().initNextNr();
+  }
+  d.editor.workoutLoaded();
+  afterPlaylistChange();
+  if (d.redrawWorkout) d.redrawWorkout();
+}
+
+void TEditorMediaWiring::enableWindowPanels(bool enabled) {
+  for (const char* name : {"pMenu", "pExercise"})
+    if (QWidget* w = d.window.findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(enabled);
+}
+
+void TEditorMediaWiring::showMediaSelector() {
+  mlog::info("showMediaSelector");
+  const TExercise* exercise = d.loader.exercise();
+  if (!exercise) return;
+  if (!mediaSelectorForm) {
+    QWidget* background = d.layout.adapter().widget("rBackground");
+    if (!background) background = d.window.findChild<QWidget*>("rBackground");
+    if (!background) background = &d.window;
+    TMediaSelectorHooks hooks;
+    hooks.autoMusic = [this] { btEditorAutoMusicClick(QStringLiteral("btQuestionYes")); };
+    hooks.picked = [this](const QString& kind, const QString& file) { videoPicked(kind, file); };
+    hooks.closed = [this] { enableWindowPanels(true); };
+    mediaSelectorForm = new TfMediaSelector(background, std::move(hooks));
+  }
+  QRect area = mediaSelectorForm->parentWidget()->rect();
+  if (const QWidget* tabs = d.window.findChild<QWidget*>("TabControl"))
+    area = QRect(tabs->mapTo(d.window.window(), QPoint(0, 0)) -
+                     mediaSelectorForm->parentWidget()->mapTo(d.window.window(), QPoint(0, 0)),
+                 tabs->size());
+  mediaSelectorForm->myResizeTab(area.width(), area.height(), area.x(), area.y());
+  enableWindowPanels(false);
+  mediaSelectorForm->showRows(TMediaSelectorRows::headers().join(QLatin1Char('|')),
+                              TMediaSelectorRows::localVideos(d.playerPage.library().playfileList,
+                                                              exercise->getDuration()));
+}
+
+void TEditorMediaWiring::videoPicked(const QString& kind, const QString& file) {
+  TExercise* exercise = d.loader.exercise();
+  if (!exercise || file.isEmpty()) return;
+  if (!d.playList2) d.playList2 = std::make_unique<TPlayList>();
+  TMediaSelectorPick::choose(*exercise, *d.playList2,
+                             TMediaSelectorPick::entryOf(file, exercise->getDuration()));
+  mlog::info("Media selector: video " + file);
+  afterPlaylistChange();
+  if (kind == QLatin1String("P") || (downloading && downloading())) return;
+  QString error;
+  std::optional<TNecessaryFileList> fetch = TMediaSelectorPick::downloadFor(
+      videoDownloadEntry ? videoDownloadEntry() : nullptr, kind, error);
+  if (!fetch) {
+    mlog::info("Media selector: " + error);
+    d.context.questions.showInfo(error, TInfoType::information);
+    return;
+  }
+  if (downloadFiles) downloadFiles(std::move(*fetch));
+  else mlog::info("Media selector: downloads are not available");
+}

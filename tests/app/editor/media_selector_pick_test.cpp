@@ -1,0 +1,72 @@
+// A video picked in the media selector: playlist 2 holds it alone, and a
+// video from the content host is fetched with the durations list.
+#include "app/editor/media_selector_pick.h"
+
+#include "model/workout/exercise.h"
+#include "online/cloud/content/download_exercise.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TDownloadExercise> videoDownloadEntry() {
+  auto entry = std::make_unique<TDownloadExercise>();
+  entry->code = "video";
+  for (const char* name : {"/d/media/freeMedia/a.mp4", "/d/media/freeMedia/freeMedia.sptf",
+                           "/d/media/freeMedia/b.mp4"}) {
+    auto file = std::make_unique<TNecessaryFile>();
+    file->filename = name;
+    entry->necessaryFileList.add(std::move(file));
+  }
+  return entry;
+}
+
+}  // namespace
+
+TEST(MediaSelectorPickTest, PickFillsPlaylistTwoAndFetchesTwoFiles) {
+  TExercise exercise;
+  exercise.filename = "/w/Climb.sptx";
+  TPlayList list2;
+  list2.add(std::make_unique<TPlayEntry>());
+  TMediaSelectorPick::choose(exercise, list2,
+                             TMediaSelectorPick::entryOf("/d/media/freeMedia/b.mp4|3600", 1800));
+  ASSERT_EQ(list2.count(), 1);
+  EXPECT_EQ(list2[0]->filename, "/d/media/freeMedia/b.mp4");
+  EXPECT_EQ(list2[0]->maxDuration, 3600);
+  EXPECT_EQ(list2[0]->duration, 1800);
+  EXPECT_EQ(list2[0]->startPos, 0);
+  EXPECT_TRUE(exercise.containsVideo);
+  EXPECT_EQ(exercise.playlist, "/w/Climb.sptp");
+  // Without a length the workout's is taken.
+  EXPECT_EQ(TMediaSelectorPick::entryOf("/v/x.mp4", 1800)->maxDuration, 1800);
+
+  const auto entry = videoDownloadEntry();
+  QString error;
+  const auto fetch = TMediaSelectorPick::downloadFor(entry.get(), "2", error);
+  ASSERT_TRUE(fetch);
+  ASSERT_EQ(fetch->count(), 2);
+  EXPECT_EQ((*fetch)[0].filename, "/d/media/freeMedia/freeMedia.sptf");
+  EXPECT_EQ((*fetch)[1].filename, "/d/media/freeMedia/b.mp4");
+  EXPECT_TRUE(error.isEmpty());
+}
+
+TEST(MediaSelectorPickTest, LocalOrUnknownVideosFetchNothing) {
+  const auto entry = videoDownloadEntry();
+  struct Case {
+    const TDownloadExercise* entry;
+    const char* kind;
+    bool error;
+  };
+  const Case cases[] = {
+      {entry.get(), "P", false},  // present here: played without a download
+      {nullptr, "1", true},       // no download entry "video"
+      {entry.get(), "3", true},   // index beyond the entry's files
+      {entry.get(), "-1", true},
+      {entry.get(), "x", true},
+  };
+  for (const Case& c : cases) {
+    QString error;
+    EXPECT_FALSE(TMediaSelectorPick::downloadFor(c.entry, c.kind, error)) << c.kind;
+    EXPECT_EQ(!error.isEmpty(), c.error) << c.kind;
+  }
+}
