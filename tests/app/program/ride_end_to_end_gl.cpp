@@ -80,9 +80,9 @@ void rideWorkout(const TWindowView& view) {
   expectTarget(rampWatts(goneSeconds(view)));
   screenshot(view.window, "table_view");
   ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 1));
-  // The trainings page's Lap closes the rider's lap now.
+  // The rider's Lap closes his lap now.
   lapAtSecond = goneSeconds(view);
-  ASSERT_NO_FATAL_FAILURE(view.click("btTrainingLap"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btLap1"));
 
   // Paused, the ride's clock moves while the ride's time does not.
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));

@@ -195,7 +195,9 @@ void trainingTabFollowsTheRide(const TWindowView& view) {
   ASSERT_TRUE(waitUntil([&] { return !numberedLapRows(view).isEmpty(); }));
   const QStringList laps = numberedLapRows(view);
   const QString next = QString::number(laps.last().toInt() + 1);
-  ASSERT_NO_FATAL_FAILURE(view.click("btTrainingLap"));
+  // A structured workout: the rider's own Lap (the tab's Lap is for routes).
+  EXPECT_TRUE(view.find<QWidget>("btTrainingLap")->isHidden());
+  ASSERT_NO_FATAL_FAILURE(view.click("btLap1"));
   EXPECT_TRUE(waitUntil([&] { return numberedLapRows(view) == QStringList(laps) << next; }))
       << laps.join(',').toStdString() << " -> " << numberedLapRows(view).join(',').toStdString();
   // The running lap's row follows the ride from one refresh to the next; the
