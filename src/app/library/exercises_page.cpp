@@ -95,6 +95,16 @@ TExercisesPage::TExercisesPage(TExerciseLibrary& library, TExerciseLoader& loade
   sgExercisesPanel->setHooks(std::move(panelHooks));
   QObject::connect(cbExercisesMedia, &QComboBox::currentIndexChanged, this,
                    [this](int index) { cbExercisesMediaChange(index); });
+  btExerciseReadGPX = new QPushButton(translation::get(1257, QStringLiteral("Import GPX-file")), page);
+  btExerciseReadGPX->setObjectName("btExerciseReadGPX");
+  btExerciseImport = new QPushButton(translation::get(1266, QStringLiteral("Import ERG/MRC/ZWO-file")), page);
+  btExerciseImport->setObjectName("btExerciseImport");
+  QObject::connect(btExerciseReadGPX, &QPushButton::clicked, this, [this] {
+    if (importHooks.readRoute) importHooks.readRoute();
+  });
+  QObject::connect(btExerciseImport, &QPushButton::clicked, this, [this] {
+    if (importHooks.importFiles) importHooks.importFiles();
+  });
   QObject::connect(btExerciseNew, &QPushButton::clicked, this,
                    [this] { btExerciseNewClick(QGuiApplication::queryKeyboardModifiers()); });
   QObject::connect(cbExercisesType, &QComboBox::currentIndexChanged, this,
@@ -550,7 +560,13 @@ void TExercisesPage::layoutColumns() {
 
 void TExercisesPage::placeControls() {
   const int width = std::max(0, page->width() - 2 * kMargin);
-  btExerciseNew->setGeometry(kMargin, kMargin, std::min(240, width / 4), kControlHeight);
+  // The new-workout button, then the two imports the start page offers too.
+  const int buttonWidth = std::min(240, width / 6);
+  int left = kMargin;
+  for (QPushButton* button : {btExerciseNew, btExerciseReadGPX, btExerciseImport}) {
+    button->setGeometry(left, kMargin, buttonWidth, kControlHeight);
+    left += buttonWidth + 10;
+  }
   // The choices from the right: type, then media, each after its label.
   const int choiceWidth = std::min(260, width / 5);
   const int labelWidth = 150;

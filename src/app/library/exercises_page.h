@@ -92,6 +92,12 @@ public:
   // The editor selector's owner arrives after the page's other hooks.
   void setShowEditorSelector(std::function<void()> show) { hooks.showEditorSelector = std::move(show); }
   const TExercisesPageHooks& pageHooks() const { return hooks; }
+  // The page's two import buttons run the start page's openers, made later.
+  struct TImportHooks {
+    std::function<void()> readRoute;
+    std::function<void()> importFiles;
+  };
+  void setImportHooks(TImportHooks value) { importHooks = std::move(value); }
 
   // After a rebuild of the library: showSgExercises with the count and the
   // column layout; the type choice starts again at "all".
@@ -222,6 +228,9 @@ private:
   TGridView* sgExercises = nullptr;
   QLabel* lExercisesInfo = nullptr;
   QPushButton* btExerciseNew = nullptr;
+  QPushButton* btExerciseReadGPX = nullptr;
+  QPushButton* btExerciseImport = nullptr;
+  TImportHooks importHooks;
   QLabel* lExercisesTypeFilter = nullptr;
   QComboBox* cbExercisesType = nullptr;
   QLabel* lExercisesMediaFilter = nullptr;

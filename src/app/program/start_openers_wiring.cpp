@@ -39,6 +39,7 @@ TStartOpenersWiring::~TStartOpenersWiring() {
   library.btWizardStructuredExercisesClick = nullptr;
   library.btWizardGPXExercisesClick = nullptr;
   if (TConnectionsPage* page = p.connections.page()) page->hooks().startTutorial = nullptr;
+  p.exercisesPage.setImportHooks({});
 }
 
 void TStartOpenersWiring::wireHooks() {
@@ -184,6 +185,9 @@ void TStartOpenersWiring::wireButtons() {
           [&o] { o.btWizardImportERGClick(true); });
   onClick(addButton("btWizardOpenMy", 1250, "My workouts", 2, 1),
           [&o] { o.btWizardOpenKindClick(TWizardKind::own); });
+  // The workouts page repeats the two imports; its import never asks.
+  p.exercisesPage.setImportHooks({[&o] { o.btWizardGPXReadClick(); },
+                                  [&o] { o.btWizardImportERGClick(false); }});
 }
 
 void TStartOpenersWiring::wireAnswers() {

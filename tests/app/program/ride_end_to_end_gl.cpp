@@ -79,10 +79,10 @@ void rideWorkout(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
   expectTarget(rampWatts(goneSeconds(view)));
   screenshot(view.window, "table_view");
-  ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 1));
-  // The rider's Lap closes his lap now.
+  // The rider's Lap beside his values closes his lap now.
   lapAtSecond = goneSeconds(view);
   ASSERT_NO_FATAL_FAILURE(view.click("btLap1"));
+  ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 1));
 
   // Paused, the ride's clock moves while the ride's time does not.
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
@@ -139,6 +139,9 @@ void rideThroughTheWindow(TSpindoraF& window) {
   {
     SCOPED_TRACE("first start");
     firstStart(view);
+    if (::testing::Test::HasFatalFailure()) return;
+    // The rider takes his lap himself below.
+    untickAutoLap(view, 1);
     if (::testing::Test::HasFatalFailure()) return;
   }
   {

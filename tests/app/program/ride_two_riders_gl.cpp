@@ -31,6 +31,9 @@ void twoRidersRide(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(secondRider(view));
+  // Each rider takes his lap himself below.
+  ASSERT_NO_FATAL_FAILURE(untickAutoLap(view, 1));
+  ASSERT_NO_FATAL_FAILURE(untickAutoLap(view, 2));
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
   // Both riders show beside the workout.
   EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("rRider2")->isVisible(); }));
@@ -41,9 +44,11 @@ void twoRidersRide(TSpindoraF& window) {
   // (the trainings page's Lap is offered only on a route of one leg).
   ASSERT_NO_FATAL_FAILURE(showTableView(view, 2));
   screenshot(window, "two_riders");
-  ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 2));
-  ASSERT_NO_FATAL_FAILURE(view.click("btLap1"));
   ASSERT_NO_FATAL_FAILURE(view.click("btLap2"));
+  ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 2));
+  ASSERT_NO_FATAL_FAILURE(showTableView(view, 1));
+  ASSERT_NO_FATAL_FAILURE(view.click("btLap1"));
+  ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 1));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 30));
   // Rider 1 pauses himself for 10 s with the image on his gauge: the clock
   // and rider 2 ride on; his table view's button reads ">>" meanwhile.
