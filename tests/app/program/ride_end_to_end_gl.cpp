@@ -67,10 +67,10 @@ void rideWorkout(const TWindowView& view) {
   expectTarget(rampWatts(goneSeconds(view)));
 
   // The rider's table view, with the "+10 W" and "-10 W" buttons above the
-  // grid (a new profile closes its laps at each leg by itself: no Lap
-  // there); a click on the grid brings the gauge back.
+  // grid and his Lap (Auto Lap is off for him); a click on the grid brings
+  // the gauge back.
   ASSERT_NO_FATAL_FAILURE(showTableView(view, 1));
-  EXPECT_FALSE(view.find<QWidget>("btLap1")->isVisible());
+  EXPECT_TRUE(view.find<QWidget>("btLap1")->isVisible());
   ASSERT_NO_FATAL_FAILURE(view.click("btWattPlus1"));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
   EXPECT_TRUE(waitUntil([&] { return trainer()->targetPower() > rampWatts(goneSeconds(view)) + 5; }))

@@ -84,7 +84,9 @@ void startPage(TSpindoraF& window) {
   auto* yes = view.find<QWidget>("btQuestionYes");
   ASSERT_TRUE(workouts && yes);
   ASSERT_TRUE(waitUntil([&] { return workouts->isVisible() || yes->isVisible(); }));
-  if (!workouts->isVisible()) ASSERT_NO_FATAL_FAILURE(view.click("btQuestionYes"));
+  if (!workouts->isVisible()) {
+    ASSERT_NO_FATAL_FAILURE(view.click("btQuestionYes"));
+  }
   ASSERT_TRUE(waitUntil([&] { return workouts->isVisible(); }));
   auto* grid = view.find<QTableView>("sgExercises");
   ASSERT_NE(grid, nullptr);
