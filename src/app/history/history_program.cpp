@@ -24,8 +24,11 @@ TSelectionHooks selectionHooks(const THistoryHooks& hooks, TTrainingPage& page) 
   result.arrangeFolds = [&page](int trigger, int previous, bool riderRuns) {
     page.arrangeFolds(trigger, previous, riderRuns);
   };
-  result.arrangePanels = [&page](int trigger, bool riderRuns, bool stoppedOrStored) {
-    page.setHeaderPanels(TTrainingHeaderPanels::of(trigger, riderRuns, stoppedOrStored));
+  result.arrangePanels = [&page, singleLegRoute = hooks.singleLegRoute](int trigger, bool riderRuns,
+                                                                        bool stoppedOrStored) {
+    TTrainingHeaderPanels panels = TTrainingHeaderPanels::of(trigger, riderRuns, stoppedOrStored);
+    panels.lapShown = riderRuns && singleLegRoute && singleLegRoute();
+    page.setHeaderPanels(panels);
   };
   return result;
 }

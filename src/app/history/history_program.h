@@ -27,6 +27,8 @@ struct THistoryHooks {
   // The ride's rider (his training, profile and reference values).
   std::function<TSelectionRider(int index)> rider;
   std::function<TExercise*()> exercise;
+  // The ride's current sequence follows a route and has exactly one leg.
+  std::function<bool()> singleLegRoute;
   // The opened training's workout (see TTrainingWorkouts).
   std::function<bool()> workoutRidden;
   std::function<void(const QString& filename, const QString& sportType)> loadWorkout;

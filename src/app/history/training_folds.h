@@ -53,6 +53,9 @@ struct TTrainingHeaderPanels {
   bool actionShown = true;
   bool infoShown = true;
   int infoHeight = 60;
+  // The header's Lap: only while a rider's training runs along a route
+  // sequence of one leg (other rides have their laps in the legs).
+  bool lapShown = false;
   bool operator==(const TTrainingHeaderPanels&) const = default;
   // riderRuns: a rider's training runs; stoppedOrStored: a rider's training
   // was stopped or the loaded training is stored.

@@ -403,8 +403,12 @@ void TTrainingPage::placeHeader() {
     left = right + 4;
   }
   placeAutoSwitch();
-  const int boxLeft = std::max(right + kLapWidth + 4, tab->width() - kOptionsWidth - 5);
-  btTrainingLap->setGeometry(boxLeft - kLapWidth - 4, top + 3, kLapWidth, kActionSide - 4);
+  // The Lap keeps the right edge; the options box stands before it, or
+  // there itself when the Lap is hidden.
+  const int lapLeft = tab->width() - kLapWidth - 5;
+  btTrainingLap->setGeometry(lapLeft, top + 3, kLapWidth, kActionSide - 4);
+  btTrainingLap->setVisible(panels_.lapShown);
+  const int boxLeft = std::max(right, (panels_.lapShown ? lapLeft : tab->width()) - kOptionsWidth - 5);
   cbTrainingsDisplayInfoY->setGeometry(boxLeft, top + 3, kOptionsWidth, kActionSide - 4);
 
   const int y = top + kHeaderHeight;

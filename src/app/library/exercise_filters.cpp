@@ -13,6 +13,7 @@ using THint = TFilterOutcome::THint;
 
 constexpr int kNoFittingExercise = 2063;
 constexpr int kFtpTestsWithoutMedia = 2278;
+constexpr int kNoOwnExercise = 2277;
 
 // Conditions on the duration column, by button.
 constexpr std::array<const char*, 6> kDurationConditions{
@@ -229,6 +230,31 @@ TFilterOutcome TExerciseFilters::typeClick(const TTypeChoiceItem& item,
   for (const TGridFilterItem& a : added) TGridFilterMatcher::removeColumn(items, a.column);
   marks_.type.clear();
   return {kNoFittingExercise, THint::hide, false};
+}
+
+QString TExerciseFilters::wizardButton(TWizardKind kind) {
+  switch (kind) {
+    case TWizardKind::ftpTest: return QStringLiteral("btExercisesOpenFTP");
+    case TWizardKind::own: return QStringLiteral("btExercisesOpenMy");
+    case TWizardKind::structured: return QStringLiteral("btExercisesOpenStruct");
+    case TWizardKind::route: return QStringLiteral("btExercisesOpenGPX");
+    case TWizardKind::freeTraining: break;
+  }
+  return {};
+}
+
+TFilterOutcome TExerciseFilters::wizardFilter(TWizardKind kind, const QStringList& favouriteCodes) {
+  if (kind == TWizardKind::freeTraining) {
+    // The library always holds the free training; no button shows it.
+    items.push_back({kColGroup, QStringLiteral("\"Free\"")});
+    return {0, THint::hide, true};
+  }
+  TFilterOutcome outcome = typeClick({{}, wizardButton(kind), {}}, favouriteCodes);
+  if (outcome.infoText == kNoFittingExercise) {
+    if (kind == TWizardKind::own) outcome.infoText = kNoOwnExercise;
+    else if (kind == TWizardKind::ftpTest) outcome.infoText = 0;
+  }
+  return outcome;
 }
 
 QString TExerciseFilters::classCondition(int column, const QString& chosen) {

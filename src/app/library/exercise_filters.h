@@ -21,6 +21,9 @@ enum class TDurationButton : int { all = 0, min45, min60, min80, min100, min120 
 // The media row.
 enum class TMediaButton : int { all = 0, music, video };
 
+// The kinds of workout the start page's buttons open the library with.
+enum class TWizardKind : int { freeTraining, ftpTest, own, structured, route };
+
 // The marked buttons of the three rows (their caption colour black).
 struct TFilterMarks {
   int duration = 0;  // a TDurationButton; -1: none marked
@@ -60,6 +63,16 @@ public:
   // btExercisesOpenMyClick: a type button, or a text object of the type
   // choice (group sessions, favourites, a training plan).
   TFilterOutcome typeClick(const TTypeChoiceItem& item, const QStringList& favouriteCodes);
+  // The start page's filter of one kind, on a grid whose filters were just
+  // cleared. An empty result takes the filter back: own workouts name 2277,
+  // routes and structured ones 2063, the FTP tests nothing (the page goes on
+  // without a filter).
+  TFilterOutcome wizardFilter(TWizardKind kind, const QStringList& favouriteCodes);
+  // resetExercisesFilterButtons: the "all" buttons marked, the others not;
+  // the filters stay.
+  void resetMarks() { marks_ = TFilterMarks(); }
+  // The type button a kind marks; empty for the free training.
+  static QString wizardButton(TWizardKind kind);
   // sgExercisesFilterSelect: the drop-down's chosen text on a column;
   // false when the column's filter was removed ("(All)").
   bool filterSelect(int column, const QString& text);

@@ -62,6 +62,9 @@ constexpr qint64 kPlanSource = 256;
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // The index part of a grid code; -1 when it is not a number.
+// A free training not yet ridden lasts one loop of 15 minutes.
+constexpr int kFreeTrainingSeconds = 900;
+
 int codeIndex(const QString& code) {
   bool ok = false;
   const int index = code.section(u'-', 0, 0).toInt(&ok);
@@ -165,6 +168,22 @@ void TExerciseLibrary::addToList(TExerciseList& exercises, const QString& folder
     ++added;
   }
   mlog::info("Found " + TStringUtils::IntToStrFormated(added) + " new exercises");
+}
+
+TExercise* TExerciseLibrary::staleFreeTraining() const {
+  const TDisplayExercise* first = displayExerciseList.at(0);
+  TExercise* freeTraining = first ? TDisplayExercise::asLocal(first->exerciseOnly) : nullptr;
+  if (!freeTraining || freeTraining->group != QLatin1String("Free")) return nullptr;
+  return freeTraining->getDuration() != kFreeTrainingSeconds ? freeTraining : nullptr;
+}
+
+void TExerciseLibrary::replaceFreeTraining() {
+  TExercise* stale = staleFreeTraining();
+  if (!stale) return;
+  mlog::info("replace free training of " + QString::number(stale->getDuration()) + " s");
+  std::unique_ptr<TExercise> fresh = TExerciseList::createEmptyExerciseX(settings_.isRun, settings_.sportType);
+  fresh->nameSuffix = stale->nameSuffix;
+  displayExerciseList.at(0)->put(fresh.release());
 }
 
 void TExerciseLibrary::setFolders() {

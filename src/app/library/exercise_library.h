@@ -69,6 +69,12 @@ public:
   // Reads every workout file below one folder into the list.
   void readExercises(const QString& folder, bool addFreeTraining, bool ownExercises,
                      bool builtIn);
+  // The free training of the first entry once a ride let it grow (its
+  // duration is no longer 900 s); null when it is fresh or missing.
+  TExercise* staleFreeTraining() const;
+  // A fresh free training takes the stale one's place, which is freed: the
+  // caller lets go of it first.
+  void replaceFreeTraining();
   // Empties the list and reads one folder as own workouts; the current
   // workout is loaded again afterwards. False (nothing read) during a ride.
   bool readExercisesFromFolder(const QString& folder);

@@ -95,6 +95,16 @@ TExercisesPage::TExercisesPage(TExerciseLibrary& library, TExerciseLoader& loade
   sgExercisesPanel->setHooks(std::move(panelHooks));
   QObject::connect(cbExercisesMedia, &QComboBox::currentIndexChanged, this,
                    [this](int index) { cbExercisesMediaChange(index); });
+  btExerciseReadGPX = new QPushButton(translation::get(1257, QStringLiteral("Import GPX-file")), page);
+  btExerciseReadGPX->setObjectName("btExerciseReadGPX");
+  btExerciseImport = new QPushButton(translation::get(1266, QStringLiteral("Import ERG/MRC/ZWO-file")), page);
+  btExerciseImport->setObjectName("btExerciseImport");
+  QObject::connect(btExerciseReadGPX, &QPushButton::clicked, this, [this] {
+    if (importHooks.readRoute) importHooks.readRoute();
+  });
+  QObject::connect(btExerciseImport, &QPushButton::clicked, this, [this] {
+    if (importHooks.importFiles) importHooks.importFiles();
+  });
   QObject::connect(btExerciseNew, &QPushButton::clicked, this,
                    [this] { btExerciseNewClick(QGuiApplication::queryKeyboardModifiers()); });
   QObject::connect(cbExercisesType, &QComboBox::currentIndexChanged, this,
@@ -228,6 +238,9 @@ void TExercisesPage::finish(const TFilterOutcome& outcome) {
     if (outcome.infoText == 2278) {
       if (hooks.showInfo)
         hooks.showInfo(translation::get(2278, QStringLiteral("The FTP-Tests have no backgound music and/or video. So we removed this filter.")));
+    } else if (outcome.infoText == 2277) {
+      if (hooks.showInfo)
+        hooks.showInfo(translation::get(2277, QStringLiteral("No fitting exercise found, please create them first with \"Create new workout\" on startpage.")));
     } else if (hooks.showInfo) {
       hooks.showInfo(translation::get(2063, QStringLiteral("No fitting exercise found. You can create also your own workouts \"create new workout\".")));
     }
@@ -282,6 +295,62 @@ void TExercisesPage::typeClick(const TTypeChoiceItem& item) {
     const QSignalBlocker quiet(cbExercisesType);
     cbExercisesType->setCurrentIndex(0);
   }
+}
+
+bool TExercisesPage::wizardFilter(TWizardKind kind) {
+  btExercisesActivatePlan->hide();
+  closeExerciseDetailRows();
+  // Routes may be narrowed by their group; structured workouts may not.
+  if (kind == TWizardKind::route) removeExercisesGroup = false;
+  else if (kind == TWizardKind::structured) removeExercisesGroup = true;
+  const TFilterOutcome outcome = exerciseFilters.wizardFilter(kind, library.favouriteCodes());
+  finish(outcome);
+  const QString button = TExerciseFilters::wizardButton(kind);
+  const QSignalBlocker quiet(cbExercisesType);
+  int index = 0;
+  if (outcome.infoText == 0 && exerciseFilters.marks().type == button) {
+    for (size_t i = 0; i < typeItems.size(); ++i)
+      if (typeItems[i].button == button && !button.isEmpty()) index = int(i);
+  }
+  cbExercisesType->setCurrentIndex(index);
+  return outcome.infoText == 0;
+}
+
+void TExercisesPage::resetExercisesFilterButtons() {
+  exerciseFilters.resetMarks();
+  bar->showMarks(exerciseFilters.marks());
+}
+
+bool TExercisesPage::openLastShownRow() {
+  for (int row = grid.rowCount() - 1; row >= 0; --row) {
+    if (!grid.passes(row)) continue;
+    sgExercises->selectRow(row);
+    sgExercisesDblClickInner(false, false);
+    return true;
+  }
+  return false;
+}
+
+bool TExercisesPage::openFtpTest(bool rideRuns) {
+  closeExerciseDetailRows();
+  // Four rows are needed to see which test is offered.
+  const int room = sgExercises->height() - sgExercises->horizontalHeader()->height();
+  if (rideRuns || room <= 4 * kRowHeight) return false;
+  int only = -1, ramp = -1;
+  int shown = 0;
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    if (!grid.passes(row)) continue;
+    ++shown;
+    only = row;
+    const TExercise* local =
+        TDisplayExercise::asLocal(library.getDisplayExerciseByCode(grid.cell(row, kColGridCode), kForShow));
+    if (ramp < 0 && local && local->filename.contains(QLatin1String("Ramp-Test.sptx"))) ramp = row;
+  }
+  const int row = shown == 1 ? only : ramp;
+  if (row < 0) return false;
+  sgExercises->selectRow(row);
+  sgExercisesDblClickInner(false, false);
+  return true;
 }
 
 void TExercisesPage::cbExercisesTypeChange(int index) {
@@ -491,7 +560,13 @@ void TExercisesPage::layoutColumns() {
 
 void TExercisesPage::placeControls() {
   const int width = std::max(0, page->width() - 2 * kMargin);
-  btExerciseNew->setGeometry(kMargin, kMargin, std::min(240, width / 4), kControlHeight);
+  // The new-workout button, then the two imports the start page offers too.
+  const int buttonWidth = std::min(240, width / 6);
+  int left = kMargin;
+  for (QPushButton* button : {btExerciseNew, btExerciseReadGPX, btExerciseImport}) {
+    button->setGeometry(left, kMargin, buttonWidth, kControlHeight);
+    left += buttonWidth + 10;
+  }
   // The choices from the right: type, then media, each after its label.
   const int choiceWidth = std::min(260, width / 5);
   const int labelWidth = 150;

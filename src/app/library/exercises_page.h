@@ -92,6 +92,12 @@ public:
   // The editor selector's owner arrives after the page's other hooks.
   void setShowEditorSelector(std::function<void()> show) { hooks.showEditorSelector = std::move(show); }
   const TExercisesPageHooks& pageHooks() const { return hooks; }
+  // The page's two import buttons run the start page's openers, made later.
+  struct TImportHooks {
+    std::function<void()> readRoute;
+    std::function<void()> importFiles;
+  };
+  void setImportHooks(TImportHooks value) { importHooks = std::move(value); }
 
   // After a rebuild of the library: showSgExercises with the count and the
   // column layout; the type choice starts again at "all".
@@ -118,6 +124,18 @@ public:
   void typeClick(const TTypeChoiceItem& item);
   void eExerciseSearchExit(const QString& text);
   void btExercisesClearFilterClick();
+  // The start page's opener of one kind: the kind's filter on a grid whose
+  // filters were cleared, the type choice showing it; false when nothing
+  // fitted (the rider was told, the filter taken back).
+  bool wizardFilter(TWizardKind kind);
+  // resetExercisesFilterButtons: every "all" button marked, the others not.
+  void resetExercisesFilterButtons();
+  // The last row shown opened as by a double click, without the group and
+  // warm-up questions; false when no row is shown.
+  bool openLastShownRow();
+  // The start page's FTP test: with room for more than four rows and no
+  // ride running, the only test shown, else the ramp test, is opened.
+  bool openFtpTest(bool rideRuns);
   // sgExercisesFilterSelect: a drop-down's choice on a column.
   void sgExercisesFilterSelect(int column, const QString& text);
   // The values a column's drop-down offers; empty: none.
@@ -210,6 +228,9 @@ private:
   TGridView* sgExercises = nullptr;
   QLabel* lExercisesInfo = nullptr;
   QPushButton* btExerciseNew = nullptr;
+  QPushButton* btExerciseReadGPX = nullptr;
+  QPushButton* btExerciseImport = nullptr;
+  TImportHooks importHooks;
   QLabel* lExercisesTypeFilter = nullptr;
   QComboBox* cbExercisesType = nullptr;
   QLabel* lExercisesMediaFilter = nullptr;

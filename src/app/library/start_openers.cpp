@@ -4,6 +4,9 @@
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 QString TStartOpeners::config(const QString& key, const QString& defaultValue) const {
   return hooks.config ? hooks.config(key, defaultValue) : defaultValue;
 }
@@ -85,4 +88,104 @@ void TStartOpeners::btWizardTutorialClick() {
     mlog::error("Tutorial not available: " + file);
   }
   if (hooks.busy) hooks.busy(false);
+}
+
+void TStartOpeners::btWizardOpenKindClick(TWizardKind kind) {
+  if (hooks.eventTakesClick && hooks.eventTakesClick()) return;
+  if (hooks.busy) hooks.busy(true);
+  mlog::info("WizardOpen");
+  if (hooks.prepareLibrary) hooks.prepareLibrary();
+  static const char* const logLines[] = {"WizardOpen: OpenFreeTraining", "WizardOpen: OpenFTPTest",
+                                         "WizardOpen: OpenMy", "WizardOpen: StructuredExercises",
+                                         "WizardOpen: GPXExercises"};
+  mlog::info(logLines[int(kind)]);
+  if (kind == TWizardKind::freeTraining) {
+    if (hooks.replaceStaleFreeTraining) hooks.replaceStaleFreeTraining();
+    if (hooks.filterLibrary) hooks.filterLibrary(kind);
+    if (hooks.openLastRow) hooks.openLastRow();
+    if (hooks.showTrainings) hooks.showTrainings();
+    if (hooks.busy) hooks.busy(false);
+    return;
+  }
+  const bool matched = !hooks.filterLibrary || hooks.filterLibrary(kind);
+  if (kind != TWizardKind::own && hooks.markConfigChanged) hooks.markConfigChanged();
+  if (kind == TWizardKind::ftpTest && hooks.ridersReadyForTest && !hooks.ridersReadyForTest() &&
+      hooks.showInfo)
+    hooks.showInfo(translation::get(2064, "If you have a smart trainer and/or a powermeter, you should activate it in the rider configuration before starting the test"));
+  if (!matched) {
+    if (hooks.busy) hooks.busy(false);
+    return;
+  }
+  mlog::info("WizardOpen: activeTab");
+  if (hooks.showWorkoutsPage) hooks.showWorkoutsPage();
+  if (kind == TWizardKind::ftpTest) {
+    if (hooks.openFtpTest) hooks.openFtpTest();
+  } else if (hooks.updateDownloadHint) {
+    hooks.updateDownloadHint();
+  }
+  if (hooks.markConfigChanged) hooks.markConfigChanged();
+  if (hooks.busy) hooks.busy(false);
+}
+
+void TStartOpeners::btWizardStructuredExercisesClick(bool fromButton) {
+  if (!fromButton || (hooks.gpxButtonsShown && hooks.gpxButtonsShown())) {
+    btWizardOpenKindClick(TWizardKind::structured);
+    return;
+  }
+  if (hooks.showQuestion)
+    hooks.showQuestion(translation::get(3132, "Choose the type of workout:"), kOpenKindQuestion,
+                       kOpenKindQuestion);
+}
+
+void TStartOpeners::btWizardGPXReadClick() {
+  if (hooks.refusedDuringRide && hooks.refusedDuringRide()) return;
+  const QString routes = hooks.routeFolder ? hooks.routeFolder() : QString();
+  const QString folder = !routes.isEmpty() && QDir(routes).exists()
+                             ? routes
+                             : (hooks.ownFolder ? hooks.ownFolder() : QString());
+  const QString file =
+      hooks.openFileDialog
+          ? hooks.openFileDialog(translation::get(4018, "Choose a gpx-file"), folder,
+                                 "GPX-Files (*.gpx;*.gpx.zip)/Real-Video-XML (*.xml)|*.gpx;*.gpx.zip;*.xml",
+                                 false)
+          : QString();
+  if (file.isEmpty()) return;
+  mlog::info("WizardOpen: GPX " + file);
+  if (hooks.readRoute) hooks.readRoute(file);
+}
+
+void TStartOpeners::btWizardImportERGClick(bool fromStartButton) {
+  if (hooks.refusedDuringRide && hooks.refusedDuringRide()) return;
+  if (fromStartButton && hooks.gpxButtonsShown && !hooks.gpxButtonsShown()) {
+    if (hooks.showQuestion)
+      hooks.showQuestion(translation::get(3131, "Would you to import a real course (GPX) or|a structured workout (ZWO/ERG/MRC)?"),
+                         kImportKindQuestion, kImportKindQuestion);
+    return;
+  }
+  const QString chosen =
+      hooks.openFileDialog
+          ? hooks.openFileDialog(translation::get(4019, "Choose a erg/mrc/zwo/json-file"),
+                                 hooks.ownFolder ? hooks.ownFolder() : QString(),
+                                 "ERG-Files (*.txt;*.erg;*.mrc;*.zwo;*.json)|*.txt;*.erg;*.mrc;*.zwo;*.json",
+                                 true)
+          : QString();
+  if (chosen.isEmpty()) return;
+  const QStringList files = chosen.split(u'|', Qt::SkipEmptyParts);
+  if (files.size() == 1) {
+    if (hooks.importFile) hooks.importFile(files.front());
+    return;
+  }
+  importFiles(files);
+}
+
+void TStartOpeners::importFiles(const QStringList& files) {
+  QStringList notes;
+  for (const QString& file : files) {
+    const QString name = hooks.importAndSave ? hooks.importAndSave(file) : QString();
+    // A file that could not be imported was reported by the import itself.
+    if (name.isEmpty()) continue;
+    notes << name + " (" + QFileInfo(file).fileName() + ")";
+  }
+  if (notes.isEmpty() || !hooks.showInfo) return;
+  hooks.showInfo(translation::get(2335, "Following workouts was imported:") + "|" + notes.join(u'|'));
 }

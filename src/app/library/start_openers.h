@@ -1,13 +1,18 @@
 #pragma once
-// The start page's openers that reopen what the rider rode last: "Last
-// Exercise" continues the last ride along a route, opens the last workout,
-// or asks which of the two (question 104); during a ride it only returns to
-// the ride. The tutorial opens the tutorial workout of the rider's
-// language and starts it.
+// The start page's openers. The kind buttons (free training, FTP test, own,
+// structured and route workouts) open the workout library filtered to their
+// kind. "Last Exercise" continues the last ride along a route, opens the
+// last workout, or asks which of the two (question 104); during a ride it
+// only returns to the ride. The import buttons read foreign workout files
+// (several at once are saved as workouts of their own) or a route file. The
+// tutorial opens the tutorial workout of the rider's language and starts it.
 //
 // Main thread only.
 
+#include "app/library/exercise_filters.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -37,6 +42,47 @@ struct TStartOpenersHooks {
   std::function<QString()> language;
   std::function<void()> openPlayerTab;
   std::function<void()> startRide;
+
+  // The kind buttons. An event being prepared takes every click (true).
+  std::function<bool()> eventTakesClick;
+  // The library read again when it is out of date, the device search
+  // started, every filter and filter button reset.
+  std::function<void()> prepareLibrary;
+  // The kind's filter on the grid; false when nothing fitted (told).
+  std::function<bool(TWizardKind kind)> filterLibrary;
+  // A free training that grew in a ride is replaced by a fresh one.
+  std::function<void()> replaceStaleFreeTraining;
+  // The last shown row opened as by a double click.
+  std::function<void()> openLastRow;
+  // The ride's "trainings" tab set with its trainings tab.
+  std::function<void()> showTrainings;
+  std::function<void()> showWorkoutsPage;
+  // The hint under a short list.
+  std::function<void()> updateDownloadHint;
+  // The FTP test: neither rider ready for a test; the test opened from the
+  // grid (unless in phone mode).
+  std::function<bool()> ridersReadyForTest;
+  std::function<void()> openFtpTest;
+  std::function<void()> markConfigChanged;
+  std::function<void(const QString& text)> showInfo;
+  // The start page shows its GPX buttons (else one button asks which kind).
+  std::function<bool()> gpxButtonsShown;
+  // A ride runs and loading is refused: the rider was told (true).
+  std::function<bool()> refusedDuringRide;
+  // The system's open-file dialog; several chosen files joined by "|".
+  std::function<QString(const QString& title, const QString& folder, const QString& filter,
+                        bool multiple)>
+      openFileDialog;
+  // Folders: the downloaded free routes, the own workouts.
+  std::function<QString()> routeFolder;
+  std::function<QString()> ownFolder;
+  // A route file becomes the current workout, its questions asked.
+  std::function<void(const QString& file)> readRoute;
+  // One foreign file imported; it goes on by itself.
+  std::function<void(const QString& file)> importFile;
+  // One of several files imported and saved where it was made; the saved
+  // workout's name, empty when it could not be imported.
+  std::function<QString(const QString& file)> importAndSave;
 };
 
 class TStartOpeners {
@@ -50,6 +96,17 @@ public:
   // Continue the last route ride (true) or open the last workout (false).
   void openLastWorkout(bool continueLast);
   void btWizardTutorialClick();
+  // btWizardOpenWeekExerciseXClick for the kind buttons.
+  void btWizardOpenKindClick(TWizardKind kind);
+  // fromButton: the start page's click (false: a question's answer).
+  void btWizardStructuredExercisesClick(bool fromButton);
+  void btWizardGPXExercisesClick() { btWizardOpenKindClick(TWizardKind::route); }
+  void btWizardGPXReadClick();
+  void btWizardImportERGClick(bool fromStartButton);
+  // Several files imported at once: each saved, all named in one information.
+  void importFiles(const QStringList& files);
+  static constexpr int kImportKindQuestion = 107;
+  static constexpr int kOpenKindQuestion = 108;
   // The tutorial workout of a language ("DE", else English).
   static QString tutorialFile(const QString& appPath, const QString& language);
 

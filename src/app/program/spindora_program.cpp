@@ -20,7 +20,6 @@
 #include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
-#include "app/library/start_openers.h"
 #include "app/library/workout_of_the_day_start.h"
 #include "app/library/workout_of_the_day.h"
 #include "app/ride/ride_answers.h"
@@ -58,6 +57,7 @@
 #include "app/program/library_wiring.h"
 #include "app/program/settings_wiring.h"
 #include "app/program/start_page_wiring.h"
+#include "app/program/start_openers_wiring.h"
 #include "app/settings/start_greeting_page.h"
 #include "app/program/zones_wiring.h"
 #include "app/program/editor_media_wiring.h"
@@ -952,6 +952,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     return r;
   };
   historyHooks.exercise = [&loader] { return loader.exercise(); };
+  historyHooks.singleLegRoute = [&ride] {
+    const TSequence* sequence = ride.state().curSeq;
+    return sequence && sequence->gpxList && sequence->legCount() == 1;
+  };
   historyHooks.workoutRidden = [&ride] { return ride.state().exerciseDurationGoneReal > 0; };
   historyHooks.loadWorkout = [&loader](const QString& file, const QString& sport) {
     loader.readExerciseFromFilename(file, sport, false);
@@ -1201,66 +1205,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                  layout.store(), layout.adapter());
   const std::unique_ptr<TCrashResume> crashResume =
       wireCrashResume(context, ride, loader, layout, services, openLast);
-  // "Last Exercise" without a crashed ride, its question 104 and the tutorial.
-  TStartOpenersHooks openerHooks;
-  openerHooks.config = [&context](const QString& key, const QString& defaultValue) {
-    return context.configList.getStringValue(key, defaultValue, false);
-  };
-  openerHooks.resolve = [&context](const QString& stored) {
-    return stored.isEmpty() ? QString()
-                            : TFileUtils::searchFilenameElseEmpty(
-                                  stored, context.folders.appPath, context.folders.appPathRef,
-                                  context.storage.externalDevice1, context.storage.externalDevice2);
-  };
-  openerHooks.rideRuns = [&ride] { return ride.state().buttons.stopEnabled; };
-  openerHooks.showActionView = [&layout] {
-    layout.screenViews().showActionArea(QStringLiteral("trainings"));
-    layout.commit();
-  };
-  openerHooks.showQuestion = [&context](const QString& text, int yes, int no) {
-    context.questions.showQuestion(text, yes, no);
-  };
-  openerHooks.showError = [&context](const QString& text) {
-    context.questions.showInfo(text, TInfoType::error);
-  };
-  openerHooks.setResume = [&loader](int sequence, int point, int smoothing) {
-    loader.skipCurSeqNr = sequence;
-    loader.skipCurGPXZoom = point;
-    loader.skipCurGPXSmooth = smoothing;
-  };
-  openerHooks.load = [&loader](const QString& file, const TLoadFlags& flags) {
-    loader.readExerciseFromFilename(file, loader.sportType, false, flags);
-    return loader.exercise() != nullptr;
-  };
-  openerHooks.showRide = [&ride, &layout] {
-    if (ride.showWorkoutPages) ride.showWorkoutPages();
-    layout.screenViews().showActionArea(QStringLiteral("trainings"));
-    layout.commit();
-  };
-  openerHooks.busy = [&services](bool busy) {
-    busy ? services.showHourglass() : services.hideHourglass();
-  };
-  openerHooks.appPath = [&context] { return context.folders.appPath; };
-  openerHooks.language = [&context] { return context.shell.language; };
-  openerHooks.openPlayerTab = [&pages] { pages.showPanel("tiPlayer"); };
-  openerHooks.startRide = [&ride] { ride.rideStart().btPlayClick(QStringLiteral("btWizardTutorial")); };
-  TStartOpeners openers(std::move(openerHooks));
-  crashResume->openLastWorkout = [&openers] { openers.btWizardOpenLastClick(); };
-  answers.ops().library.openLastWorkout = [&openers](bool continueLast) {
-    openers.openLastWorkout(continueLast);
-  };
-  if (TConnectionsPage* page = connectionsPage.page())
-    page->hooks().startTutorial = [&openers] { openers.btWizardTutorialClick(); };
-  struct TForgetOpeners {
-    TCrashResume& resume;
-    TAnswerWiring& answers;
-    TConnectionsPageWiring& connections;
-    ~TForgetOpeners() {
-      resume.openLastWorkout = nullptr;
-      answers.ops().library.openLastWorkout = nullptr;
-      if (TConnectionsPage* page = connections.page()) page->hooks().startTutorial = nullptr;
-    }
-  } forgetOpeners{*crashResume, answers, connectionsPage};
+  // The start page's openers, "Last Exercise" without a crashed ride, their
+  // answers and the tutorial.
+  TStartOpenersWiring openers({context, window, layout, pages, services, library, loader, exercisesPage,
+                               ride, answers, connectionsPage, *crashResume, [&playlistEditRef] {
+                                 return playlistEditRef ? &playlistEditRef->saver() : nullptr;
+                               }});
   // A resumed or growing free training draws its legs again.
   ride.redrawExercise = [&exercisePanel, &loader] {
     if (loader.exercise()) exercisePanel.display().displayExercise(loader.exercise(), true);

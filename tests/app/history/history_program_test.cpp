@@ -390,3 +390,26 @@ TEST_F(HistoryProgramTest, AutoSwitchAlternatesTheRidersWhileBothRideUnsaved) {
   EXPECT_FALSE(box->isChecked());
   EXPECT_FALSE(selection.autoSwitch);
 }
+
+TEST_F(HistoryProgramTest, TheHeadersLapShowsOnlyWhileARiderRidesARouteOfOneLeg) {
+  bool singleLegRoute = true;
+  hooks.singleLegRoute = [&singleLegRoute] { return singleLegRoute; };
+  program.reset();  // the old program lets go of the page first
+  program = std::make_unique<THistoryProgram>(store, page, storeWindow, uploads, hooks);
+  std::shared_ptr<TTraining> ride = finishedRide(60000);
+  ride->isStopped = false;
+  store.riders[0] = {ride, true, anna.get()};
+  TTrainingSelection& selection = program->selection();
+  struct TCase {
+    bool route;
+    bool stopped;
+    bool shown;
+  };
+  for (const TCase& c : {TCase{true, false, true}, TCase{false, false, false},
+                         TCase{true, true, false}, TCase{true, false, true}}) {
+    singleLegRoute = c.route;
+    ride->isStopped = c.stopped;
+    selection.displayRBTraining(TTrainingSelection::kRideStarts);
+    EXPECT_EQ(page.headerPanels().lapShown, c.shown) << c.route << c.stopped;
+  }
+}

@@ -99,19 +99,32 @@ TEST(TrainingPage, ThePageStartsBelowTheRidePanelOverTheTab) {
   EXPECT_EQ(grid->geometry().top(), gridTop + 180);
 }
 
-// The header's Lap stands in the button row beside the display options
-// and hands the click on.
+// The header's Lap shows only for a route of one leg: it then keeps the
+// row's right edge with the display options before it, and hands the click
+// on; otherwise the options take the right edge.
 TEST_F(TrainingTab, TheHeadersLapClosesTheRidersLaps) {
   int laps = 0;
   page.setTrainingLap([&laps] { ++laps; });
   auto* lap = tab.findChild<QPushButton*>("btTrainingLap");
-  ASSERT_NE(lap, nullptr);
-  const QRect options = tab.findChild<QPushButton*>("cbTrainingsDisplayInfoY")->geometry();
-  EXPECT_EQ(lap->geometry().top(), options.top());
-  EXPECT_LT(lap->geometry().right(), options.left());
-  EXPECT_GT(lap->geometry().width(), 0);
+  auto* options = tab.findChild<QPushButton*>("cbTrainingsDisplayInfoY");
+  ASSERT_TRUE(lap && options);
+  EXPECT_TRUE(lap->isHidden());
+  EXPECT_EQ(options->geometry().right() + 1, tab.width() - 5);
+
+  TTrainingHeaderPanels panels = page.headerPanels();
+  panels.lapShown = true;
+  page.setHeaderPanels(panels);
+  EXPECT_FALSE(lap->isHidden());
+  EXPECT_EQ(lap->geometry().right() + 1, tab.width() - 5);
+  EXPECT_EQ(lap->geometry().top(), options->geometry().top());
+  EXPECT_EQ(options->geometry().right() + 1, lap->geometry().left() - 5);
   lap->click();
   EXPECT_EQ(laps, 1);
+
+  panels.lapShown = false;
+  page.setHeaderPanels(panels);
+  EXPECT_TRUE(lap->isHidden());
+  EXPECT_EQ(options->geometry().right() + 1, tab.width() - 5);
 }
 
 // During a ride the grid keeps its rows: only the cells whose text changed

@@ -270,3 +270,44 @@ TEST_F(FilterGrid, StoredKeys) {
                                               {kColCode, "ab12"}}),
             "5:=0:15:00^10:ab12");
 }
+
+TEST_F(FilterGrid, TheStartPageKindsFilterTheirRowsAndTellWhatIsMissing) {
+  struct TCase {
+    TWizardKind kind;
+    std::vector<TRow> rows;  // empty: the standard grid
+    QStringList shown;
+    int infoText;
+    QString mark;
+  };
+  const std::vector<TRow> noOwn{{"Tempo", "freeAudio\\Road", "Endurance", "0:45:00", "50", "/C:2P:X/", "tm01"},
+                                {"Free Training", "Free", "Endurance", "0:15:00", "", "/C:1P:X/", ""}};
+  const std::vector<TCase> cases{
+      {TWizardKind::route, {}, {"Alpe"}, 0, "btExercisesOpenGPX"},
+      {TWizardKind::structured, {}, {"Tempo", "Sprints", "Long ride"}, 0, "btExercisesOpenStruct"},
+      {TWizardKind::ftpTest, {}, {"Ramp Test"}, 0, "btExercisesOpenFTP"},
+      {TWizardKind::own, {}, {"Long ride"}, 0, "btExercisesOpenMy"},
+      {TWizardKind::freeTraining, noOwn, {"Free Training"}, 0, "btExercisesAll"},
+      // Nothing of the kind: the filter goes, own workouts have their own text,
+      // the FTP test says nothing and the page goes on.
+      {TWizardKind::own, noOwn, {"Tempo", "Free Training"}, 2277, ""},
+      {TWizardKind::route, noOwn, {"Tempo", "Free Training"}, 2063, ""},
+      {TWizardKind::ftpTest, noOwn, {"Tempo", "Free Training"}, 0, ""},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
+    if (!c.rows.empty()) fill(c.rows);
+    else SetUp();
+    filters.reset();
+    const TFilterOutcome outcome = filters.wizardFilter(c.kind, {});
+    EXPECT_EQ(shown(), c.shown) << i;
+    EXPECT_EQ(outcome.infoText, c.infoText) << i;
+    EXPECT_EQ(filters.marks().type, c.mark) << i;
+  }
+  // The buttons' reset marks the "all" buttons and keeps the filter.
+  filters.reset();
+  filters.durationClick(TDurationButton::min60);
+  filters.wizardFilter(TWizardKind::structured, {});
+  filters.resetMarks();
+  EXPECT_EQ(filters.marks(), TFilterMarks());
+  EXPECT_TRUE(filters.hasFilters());
+}

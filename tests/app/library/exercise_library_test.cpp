@@ -319,3 +319,31 @@ TEST(ExerciseGrid, TheChooseColumnFollowsTheContentType) {
   TExerciseGrid::updateExerciseChooseBitmaps(grid, library);
   EXPECT_EQ(grid.picture(1, kColChoose), "Choose");
 }
+
+TEST(ExerciseLibrary, AFreeTrainingThatGrewInARideIsReplacedByAFreshOne) {
+  LibraryFolders folders;
+  folders.add("data/myExercises", "Own.sptx", "own1");
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  ASSERT_GT(library.list().count(), 0);
+  TDisplayExercise& first = *library.list()[0];
+  auto* fresh = static_cast<TExercise*>(first.exerciseOnly);
+  ASSERT_EQ(fresh->group, "Free");
+  EXPECT_EQ(fresh->getDuration(), 900);
+  EXPECT_EQ(library.staleFreeTraining(), nullptr);
+  library.replaceFreeTraining();
+  EXPECT_EQ(first.exerciseOnly, fresh) << "a fresh free training stays";
+
+  // A ride let it grow by a second loop.
+  fresh->sequenceList[0]->addLeg()->setStandardLeg();
+  ASSERT_NE(fresh->getDuration(), 900);
+  EXPECT_EQ(library.staleFreeTraining(), fresh);
+  const QString suffix = fresh->nameSuffix;
+  library.replaceFreeTraining();
+  auto* replaced = static_cast<TExercise*>(first.exerciseOnly);
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(replaced->getDuration(), 900);
+  EXPECT_EQ(replaced->group, "Free");
+  EXPECT_EQ(replaced->nameSuffix, suffix);
+  EXPECT_EQ(library.staleFreeTraining(), nullptr);
+}

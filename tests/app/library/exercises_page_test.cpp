@@ -495,3 +495,37 @@ TEST(ExercisesPage, FilterButtonsSearchAndClear) {
   page.sortColumn(kColMedia, Qt::AscendingOrder);
   EXPECT_TRUE(page.model().cell(0, kColContent).startsWith("/C:"));
 }
+
+// The start page's kinds on the page: the type choice follows, a kind with
+// no workout leaves every row with the rider told, the filter buttons go
+// back to "all", and the free training is opened from the last shown row.
+TEST(ExercisesPage, TheStartPagesKindsFilterTheGridAndOpenTheFreeTraining) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Steady.sptx", "st01");
+  folders.add("app/exercises/noMedia", "Ramp check.sptx", "rmp1", "vo2-30on-20off-x16x3.zwo",
+              false, false, 6, [](TExercise& e) { e.exerciseType = TExerciseType::TEST; });
+  WiredPage w(folders);
+  TExercisesPage& page = *w.page;
+  const int all = shownNames(page).size();
+
+  page.btExercisesClearFilterClick();
+  EXPECT_TRUE(page.wizardFilter(TWizardKind::ftpTest));
+  EXPECT_EQ(shownNames(page), QStringList{"Ramp check"});
+  EXPECT_EQ(page.typeChoice()->currentText(), "FTP-Tests");
+  page.resetExercisesFilterButtons();
+  EXPECT_EQ(page.filters().marks(), TFilterMarks());
+
+  page.btExercisesClearFilterClick();
+  EXPECT_FALSE(page.wizardFilter(TWizardKind::own));
+  EXPECT_EQ(shownNames(page).size(), all);
+  EXPECT_EQ(page.typeChoice()->currentIndex(), 0);
+  ASSERT_FALSE(w.infos.isEmpty());
+  EXPECT_TRUE(w.infos.last().startsWith("No fitting exercise found, please create them first"));
+
+  page.btExercisesClearFilterClick();
+  EXPECT_TRUE(page.wizardFilter(TWizardKind::freeTraining));
+  EXPECT_EQ(shownNames(page).size(), 1);
+  EXPECT_TRUE(page.openLastShownRow());
+  ASSERT_NE(w.loader->exercise(), nullptr);
+  EXPECT_EQ(w.loader->exercise()->group, "Free");
+}

@@ -1,8 +1,12 @@
 // The start page's "Last Exercise" without a crashed ride, the reopening of
-// the last workout or route ride, and the tutorial by language.
+// the last workout or route ride, the tutorial by language, the buttons
+// that open the library filtered to one kind, and the imports.
 
 #include "app/library/exercise_loader.h"
 #include "app/library/start_openers.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,12 @@ struct StartOpeners : testing::Test {
   std::vector<TLoad> loads;
   bool loadWorks = true;
   std::array<int, 3> resume{-2, -2, -2};
+  bool eventRuns = false;
+  bool kindMatches = true;
+  bool readyForTest = true;
+  bool gpxButtons = true;
+  QString chosen;
+  QString routeFolder;
   TStartOpeners openers{hooks()};
 
   TStartOpenersHooks hooks() {
@@ -50,6 +60,40 @@ struct StartOpeners : testing::Test {
     h.language = [this] { return config["Language"]; };
     h.openPlayerTab = [this] { calls << "player"; };
     h.startRide = [this] { calls << "play"; };
+    // The kind buttons and the imports.
+    h.eventTakesClick = [this] { return eventRuns; };
+    h.prepareLibrary = [this] { calls << "prepare"; };
+    h.filterLibrary = [this](TWizardKind kind) {
+      calls << QString("filter %1").arg(int(kind));
+      return kindMatches;
+    };
+    h.replaceStaleFreeTraining = [this] { calls << "replace stale"; };
+    h.openLastRow = [this] { calls << "open last row"; };
+    h.showTrainings = [this] { calls << "trainings"; };
+    h.showWorkoutsPage = [this] { calls << "workouts"; };
+    h.updateDownloadHint = [this] { calls << "hint"; };
+    h.ridersReadyForTest = [this] { return readyForTest; };
+    h.openFtpTest = [this] { calls << "open test"; };
+    h.showInfo = [this](const QString& text) { calls << "info " + text; };
+    h.gpxButtonsShown = [this] { return gpxButtons; };
+    h.refusedDuringRide = [this] {
+      if (rideRuns) calls << "refused";
+      return rideRuns;
+    };
+    h.openFileDialog = [this](const QString& title, const QString& folder, const QString& filter,
+                              bool multiple) {
+      calls << QString("dialog %1 %2 %3 %4").arg(title, folder, filter.section(u'|', 1)).arg(int(multiple));
+      return chosen;
+    };
+    h.routeFolder = [this] { return routeFolder; };
+    h.ownFolder = [] { return QStringLiteral("/data/my"); };
+    h.readRoute = [this](const QString& file) { calls << "route " + file; };
+    h.importFile = [this](const QString& file) { calls << "import " + file; };
+    h.importAndSave = [this](const QString& file) -> QString {
+      calls << "import and save " + file;
+      // A file the importer refused gives no workout.
+      return file.contains("broken") ? QString() : QFileInfo(file).baseName().toUpper();
+    };
     return h;
   }
 };
@@ -135,6 +179,108 @@ TEST_F(StartOpeners, TheTutorialOfTheLanguageIsLoadedAndStarted) {
   calls.clear();
   openers.btWizardTutorialClick();
   EXPECT_TRUE(calls.isEmpty()) << "nothing starts without the tutorial";
+}
+
+TEST_F(StartOpeners, KindButtonsOpenTheLibraryFilteredOrStopWhenNothingFits) {
+  struct TCase {
+    TWizardKind kind;
+    bool matches;
+    bool ready;
+    QStringList calls;
+  };
+  const QString notReady =
+      "info If you have a smart trainer and/or a powermeter, you should activate it in the rider "
+      "configuration before starting the test";
+  const std::vector<TCase> cases{
+      // The free training: a stale one replaced, then opened and ridden.
+      {TWizardKind::freeTraining, true, true,
+       {"prepare", "replace stale", "filter 0", "open last row", "trainings"}},
+      {TWizardKind::route, true, true, {"prepare", "filter 4", "workouts", "hint"}},
+      {TWizardKind::structured, true, true, {"prepare", "filter 3", "workouts", "hint"}},
+      {TWizardKind::own, true, true, {"prepare", "filter 2", "workouts", "hint"}},
+      // Nothing fits: the page was told and stays where it is.
+      {TWizardKind::route, false, true, {"prepare", "filter 4"}},
+      {TWizardKind::own, false, true, {"prepare", "filter 2"}},
+      // The FTP test opens the test itself, and warns when no rider can do it.
+      {TWizardKind::ftpTest, true, true, {"prepare", "filter 1", "workouts", "open test"}},
+      {TWizardKind::ftpTest, true, false, {"prepare", "filter 1", notReady, "workouts", "open test"}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
+    kindMatches = c.matches;
+    readyForTest = c.ready;
+    calls.clear();
+    openers.btWizardOpenKindClick(c.kind);
+    EXPECT_EQ(calls, c.calls) << i;
+  }
+  // A prepared event takes every kind button.
+  eventRuns = true;
+  calls.clear();
+  openers.btWizardOpenKindClick(TWizardKind::route);
+  EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(StartOpeners, WithoutGpxButtonsTheStartPageAsksWhichKind) {
+  gpxButtons = false;
+  openers.btWizardStructuredExercisesClick(true);
+  EXPECT_EQ(calls, QStringList{"question 108/108: Choose the type of workout:"});
+  calls.clear();
+  openers.btWizardImportERGClick(true);
+  EXPECT_EQ(calls, QStringList{"question 107/107: Would you to import a real course (GPX) or|"
+                               "a structured workout (ZWO/ERG/MRC)?"});
+  // The answers come without a sender and go on.
+  calls.clear();
+  openers.btWizardStructuredExercisesClick(false);
+  EXPECT_EQ(calls, (QStringList{"prepare", "filter 3", "workouts", "hint"}));
+  calls.clear();
+  openers.btWizardImportERGClick(false);
+  EXPECT_EQ(calls.value(0).left(13), "dialog Choose");
+}
+
+TEST_F(StartOpeners, ImportsAreRefusedDuringARideAndSeveralFilesAreSavedAndListedOnce) {
+  rideRuns = true;
+  openers.btWizardImportERGClick(true);
+  openers.btWizardGPXReadClick();
+  EXPECT_EQ(calls, (QStringList{"refused", "refused"})) << "no dialog during a ride";
+  rideRuns = false;
+
+  // Cancelled: nothing.
+  calls.clear();
+  openers.btWizardImportERGClick(true);
+  EXPECT_EQ(calls, QStringList{"dialog Choose a erg/mrc/zwo/json-file /data/my "
+                               "*.txt;*.erg;*.mrc;*.zwo;*.json 1"});
+  // One file goes on by itself.
+  chosen = "/in/Tempo.erg";
+  calls.clear();
+  openers.btWizardImportERGClick(true);
+  EXPECT_EQ(calls.mid(1), QStringList{"import /in/Tempo.erg"});
+  // Three files: each saved, all in one information; a broken one is left out.
+  chosen = "/in/a.erg|/in/b.zwo|/in/broken.mrc|/in/c.json";
+  calls.clear();
+  openers.btWizardImportERGClick(true);
+  EXPECT_EQ(calls.mid(1), (QStringList{"import and save /in/a.erg", "import and save /in/b.zwo",
+                                       "import and save /in/broken.mrc", "import and save /in/c.json",
+                                       "info Following workouts was imported:|A (a.erg)|B (b.zwo)|C (c.json)"}));
+  // Nothing imported: no information.
+  chosen = "/in/broken1.erg|/in/broken2.erg";
+  calls.clear();
+  openers.btWizardImportERGClick(true);
+  EXPECT_EQ(calls.size(), 3);
+}
+
+TEST_F(StartOpeners, ARouteIsChosenFromTheFreeRoutesWhenTheyExistElseTheOwnFolder) {
+  const QString filter = "*.gpx;*.gpx.zip;*.xml";
+  routeFolder = "/nowhere/gpx";
+  chosen = "/data/my/Alps.gpx";
+  openers.btWizardGPXReadClick();
+  EXPECT_EQ(calls, (QStringList{"dialog Choose a gpx-file /data/my " + filter + " 0",
+                                "route /data/my/Alps.gpx"}));
+  QTemporaryDir routes;
+  routeFolder = routes.path();
+  chosen.clear();
+  calls.clear();
+  openers.btWizardGPXReadClick();
+  EXPECT_EQ(calls, QStringList{"dialog Choose a gpx-file " + routes.path() + " " + filter + " 0"});
 }
 
 }  // namespace

@@ -67,10 +67,10 @@ void rideWorkout(const TWindowView& view) {
   expectTarget(rampWatts(goneSeconds(view)));
 
   // The rider's table view, with the "+10 W" and "-10 W" buttons above the
-  // grid (a new profile closes its laps at each leg by itself: no Lap
-  // there); a click on the grid brings the gauge back.
+  // grid and his Lap (Auto Lap is off for him); a click on the grid brings
+  // the gauge back.
   ASSERT_NO_FATAL_FAILURE(showTableView(view, 1));
-  EXPECT_FALSE(view.find<QWidget>("btLap1")->isVisible());
+  EXPECT_TRUE(view.find<QWidget>("btLap1")->isVisible());
   ASSERT_NO_FATAL_FAILURE(view.click("btWattPlus1"));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
   EXPECT_TRUE(waitUntil([&] { return trainer()->targetPower() > rampWatts(goneSeconds(view)) + 5; }))
@@ -79,10 +79,10 @@ void rideWorkout(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
   expectTarget(rampWatts(goneSeconds(view)));
   screenshot(view.window, "table_view");
-  ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 1));
-  // The trainings page's Lap closes the rider's lap now.
+  // The rider's Lap beside his values closes his lap now.
   lapAtSecond = goneSeconds(view);
-  ASSERT_NO_FATAL_FAILURE(view.click("btTrainingLap"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btLap1"));
+  ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 1));
 
   // Paused, the ride's clock moves while the ride's time does not.
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
@@ -139,6 +139,9 @@ void rideThroughTheWindow(TSpindoraF& window) {
   {
     SCOPED_TRACE("first start");
     firstStart(view);
+    if (::testing::Test::HasFatalFailure()) return;
+    // The rider takes his lap himself below.
+    untickAutoLap(view, 1);
     if (::testing::Test::HasFatalFailure()) return;
   }
   {

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTableView>
 
 namespace {
 
@@ -49,9 +50,10 @@ void startPage(TSpindoraF& window) {
   EXPECT_TRUE(waitUntil([&] { return !riderTwo->isChecked(); }));
   EXPECT_TRUE(view.find<QWidget>("rWizardRider2")->isVisible());
   screenshot(window, "rider_two_off");
-  // Of row 3 only the last-workout button is built: it stands in column 1,
-  // under rider box 1's left edge.
-  EXPECT_EQ(view.find<QWidget>("btWizardOpenLast")->x(), view.find<QWidget>("rWizardRider1")->x());
+  // Row 3 starts with the own workouts in column 1, under rider box 1's
+  // left edge; the last workout follows.
+  EXPECT_EQ(view.find<QWidget>("btWizardOpenMy")->x(), view.find<QWidget>("rWizardRider1")->x());
+  EXPECT_GT(view.find<QWidget>("btWizardOpenLast")->x(), view.find<QWidget>("btWizardOpenMy")->x());
 
   // Smaller and larger windows keep every shown control of the page on it.
   auto* page = view.find<QWidget>("pWizard");
@@ -74,6 +76,27 @@ void startPage(TSpindoraF& window) {
     }
     screenshot(window, QString("size_%1x%2").arg(size.width()).arg(size.height()));
   }
+
+  // The structured workouts button opens the library with only structured
+  // workouts (with fewer buttons on the page it first asks which kind).
+  ASSERT_NO_FATAL_FAILURE(view.click("btWizardStructuredExercises"));
+  auto* workouts = view.find<QWidget>("pWorkouts");
+  auto* yes = view.find<QWidget>("btQuestionYes");
+  ASSERT_TRUE(workouts && yes);
+  ASSERT_TRUE(waitUntil([&] { return workouts->isVisible() || yes->isVisible(); }));
+  if (!workouts->isVisible()) {
+    ASSERT_NO_FATAL_FAILURE(view.click("btQuestionYes"));
+  }
+  ASSERT_TRUE(waitUntil([&] { return workouts->isVisible(); }));
+  auto* grid = view.find<QTableView>("sgExercises");
+  ASSERT_NE(grid, nullptr);
+  QStringList shown;
+  for (int row = 0; row < grid->model()->rowCount(); ++row)
+    if (!grid->isRowHidden(row)) shown << grid->model()->index(row, 0).data().toString();
+  EXPECT_FALSE(shown.isEmpty());
+  EXPECT_LT(shown.size(), grid->model()->rowCount()) << "the free training is left out";
+  for (const QString& name : shown) EXPECT_FALSE(name.contains("Free Training")) << name.toStdString();
+  screenshot(window, "structured_workouts");
 }
 
 }  // namespace

@@ -31,18 +31,24 @@ void twoRidersRide(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(secondRider(view));
+  // Each rider takes his lap himself below.
+  ASSERT_NO_FATAL_FAILURE(untickAutoLap(view, 1));
+  ASSERT_NO_FATAL_FAILURE(untickAutoLap(view, 2));
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
   // Both riders show beside the workout.
   EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("rRider2")->isVisible(); }));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   const qint64 startedMs = rideClock.elapsedMs;
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 60));
-  // Rider 2's table view has his "+10 W"; the trainings page's Lap closes
-  // both riders' laps.
+  // Rider 2's table view has his "+10 W"; each rider's Lap closes his lap
+  // (the trainings page's Lap is offered only on a route of one leg).
   ASSERT_NO_FATAL_FAILURE(showTableView(view, 2));
   screenshot(window, "two_riders");
+  ASSERT_NO_FATAL_FAILURE(view.click("btLap2"));
   ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 2));
-  ASSERT_NO_FATAL_FAILURE(view.click("btTrainingLap"));
+  ASSERT_NO_FATAL_FAILURE(showTableView(view, 1));
+  ASSERT_NO_FATAL_FAILURE(view.click("btLap1"));
+  ASSERT_NO_FATAL_FAILURE(showGaugeView(view, 1));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 30));
   // Rider 1 pauses himself for 10 s with the image on his gauge: the clock
   // and rider 2 ride on; his table view's button reads ">>" meanwhile.

@@ -193,16 +193,15 @@ void trainingTabFollowsTheRide(const TWindowView& view) {
   EXPECT_TRUE(waitUntil([&] { return riderButton->property("picture").toString() == "CheckedL"; }))
       << logLines({"rbTraining", "displayRBTraining"});
   ASSERT_TRUE(waitUntil([&] { return !numberedLapRows(view).isEmpty(); }));
-  const QStringList laps = numberedLapRows(view);
-  const QString next = QString::number(laps.last().toInt() + 1);
-  ASSERT_NO_FATAL_FAILURE(view.click("btTrainingLap"));
-  EXPECT_TRUE(waitUntil([&] { return numberedLapRows(view) == QStringList(laps) << next; }))
-      << laps.join(',').toStdString() << " -> " << numberedLapRows(view).join(',').toStdString();
+  // A structured workout: the header's Lap is offered only on a route of one
+  // leg, and this rider's laps close at each leg by themselves.
+  EXPECT_TRUE(view.find<QWidget>("btTrainingLap")->isHidden());
   // The running lap's row follows the ride from one refresh to the next; the
   // rider pedals on at about the real pace, so the devices' samples keep coming
   // (a loaded machine must not let the ride pause itself).
-  const QString before = lapRowText(view, next);
-  EXPECT_TRUE(pedalUntil([&] { return lapRowText(view, next) != before; })) << before.toStdString();
+  const QString running = numberedLapRows(view).last();
+  const QString before = lapRowText(view, running);
+  EXPECT_TRUE(pedalUntil([&] { return lapRowText(view, running) != before; })) << before.toStdString();
 }
 
 // With the compressed view offered, the ride starts on it: the ride panel

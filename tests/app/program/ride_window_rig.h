@@ -238,6 +238,18 @@ inline void firstStart(const TWindowView& view, bool phone = false, bool dataRoo
   EXPECT_TRUE(fileBytes(dataRoot() + "Spindora.spcc").contains("Anna"));
 }
 
+// The rider closes his laps himself: Auto Lap unticked on the Rider tab and
+// saved, so that his own Lap shows beside his values. The first start keeps
+// the box hidden until the page leaves its first-start look; the box's own
+// click gives the profile the same state.
+inline void untickAutoLap(const TWindowView& view, int rider) {
+  auto* box = view.find<QAbstractButton>("cbConnectionsAutoLap" + QString::number(rider));
+  ASSERT_NE(box, nullptr);
+  if (box->isChecked()) box->click();
+  ASSERT_FALSE(box->isChecked());
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
+}
+
 // Search New finds each simulated device of rider 1; it connects and its
 // values show.
 inline void searchDevices(const TWindowView& view) {
