@@ -1088,7 +1088,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        [&ride](bool enable) { ride.changes().jumps().enabledWardButtons(enable); },
        [&ride] { return ride.row().btPause() && ride.row().btPause()->isEnabled(); },
        &saveOpen,
-       [&ride] { return ride.state().exercise ? ride.state().exercise->playlist : QString(); }});
+       [&ride] { return ride.state().exercise ? ride.state().exercise->playlist : QString(); },
+       [&ride] {
+         return ride.state().exercise && !ride.state().simpleExercise &&
+                ride.state().exercise->containsStructuredParts();
+       }});
   // The storage page: the three locations, the copy/move/delete list.
   TStorageWiring storage({context, window, layout, pages, services, settings, library, startup, answers,
                           [&language] {
