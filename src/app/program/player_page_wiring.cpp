@@ -464,6 +464,9 @@ bool TPlayerPageWiring::showsMedia() const {
 void TPlayerPageWiring::render() {
   if (!page_) return;
   page_->render(*controls_);
+  // The page's rules decide what of the media's state shows; an unchanged
+  // state touches no widget.
+  if (layout_) layout_->updatePlayerControls();
   d.layout.commit();
 }
 
