@@ -16,9 +16,9 @@ struct TPlayerPageDesign {
   static constexpr float button = 50, buttonY = 3;
   // The images inside the fold buttons fill them: 3 px of air.
   static constexpr float foldImage = 50;
-  static constexpr float labelWidth = 60, labelHeight = 17;
+  static constexpr float labelWidth = 45, labelHeight = 17;
   static constexpr float syncWidth = 70, syncHeight = 20;
-  static constexpr float radioVideoWidth = 110, radioImageWidth = 130, radioHeight = 20;
+  static constexpr float radioVideoWidth = 110, radioImageWidth = 130, radioHeight = 17;
   static constexpr float addPauseWidth = 90, addPauseHeight = 22;
   static constexpr float timeEditWidth = 100, timeEditHeight = 24;
   static constexpr float dynamicWidth = 150, dynamicHeight = 30;

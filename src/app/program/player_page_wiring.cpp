@@ -464,6 +464,11 @@ bool TPlayerPageWiring::showsMedia() const {
 void TPlayerPageWiring::render() {
   if (!page_) return;
   page_->render(*controls_);
+  // A fold of the playlists changes the page: laid out again.
+  if (followPlayList1()) {
+    relayout();
+    return;
+  }
   // The page's rules decide what of the media's state shows; an unchanged
   // state touches no widget.
   if (layout_) layout_->updatePlayerControls();
@@ -556,7 +561,7 @@ void TPlayerPageWiring::makePlayerLayout() {
     state.fullscreen = d.layout.screenViews().viewFlags().inFullscreenMode;
     TVideoPanelLayout::myResizeVideoPanel(store, state);
   };
-  p.foldPlayLists = [this] { controls_->toggleRight(); };
+  p.foldPlayLists = [this] { followPlayList1(); };
   layout_ = std::make_unique<TPlayerPageLayout>(store, std::move(p));
   d.layout.chain().setPageRoutine(
       TLayoutPage::player,
@@ -573,6 +578,7 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
   // Only the shown page is laid out; its opening lays it out again.
   if (d.pages.getActivePanel() != "tiPlayer") return current;
   pageSize_ = QSizeF(width, height);
+  followPlayList1();
   store.setVisible("sgPlayFiles", controls_->displayLeft);
   store.setVisible("sgPlayList", controls_->displayRight);
   store.setVisible("sgPlayList2", controls_->displayRight && list(2) && list(2)->count() > 0);
@@ -616,4 +622,22 @@ void TPlayerPageWiring::placePlayerExtras() {
   store.setY("mMediaInfo", store.y("sgPlayList"));
   store.setHeight("mMediaInfo", std::min(200.0f, store.height("sgPlayList")));
   store.bringToFront("mMediaInfo");
+}
+
+bool TPlayerPageWiring::followPlayList1() {
+  const bool entries = d.playList.count() > 0;
+  // An empty first playlist folds the playlists; its first entries unfold
+  // what that fold took, never a fold of the rider's.
+  if (!entries && controls_->displayRight) {
+    controls_->displayRight = false;
+    playListsAutoFolded_ = true;
+    return true;
+  }
+  if (entries && playListsAutoFolded_ && !controls_->displayRight) {
+    controls_->displayRight = true;
+    playListsAutoFolded_ = false;
+    return true;
+  }
+  if (controls_->displayRight) playListsAutoFolded_ = false;
+  return false;
 }

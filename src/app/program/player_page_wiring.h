@@ -111,6 +111,9 @@ private:
   void makePlayerLayout();
   QRectF layoutPage(float width, float height);
   void placePlayerExtras();
+  // Folds the playlists while the first is empty and unfolds them again for
+  // its entries; true when the fold changed.
+  bool followPlayList1();
 
   TDeps d;
   std::unique_ptr<TPlayFilesLibrary> library_;
@@ -121,6 +124,7 @@ private:
   QWidget* rPlayer_ = nullptr;
   QWidget* rSound_ = nullptr;
   QSizeF pageSize_;
+  bool playListsAutoFolded_ = false;
   QStringList lyricsLines_;
   QString startedFile_[2];
   qint64 memoUntilMs_ = 0;

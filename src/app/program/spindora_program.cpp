@@ -62,6 +62,7 @@
 #include "app/program/zones_wiring.h"
 #include "app/program/performance_wiring.h"
 #include "app/program/storage_wiring.h"
+#include "app/program/trainings_layout_wiring.h"
 #include "app/settings/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/program/ride_values_wiring.h"
@@ -392,7 +393,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   trainingStore.currentFolders = [&context] {
     return storeFoldersOf(context.configList, context.folders, context.storage);
   };
-  pages.setTabHandler("trainings", [&trainingPage] { trainingPage.tiTrainingsClick(); });
+  // The tab's click: the page, then its layout.
+  TTrainingsLayoutWiring trainingsLayout(layout, pages, trainingPage);
   context.ports.showStartPage = [&pages, &tabSwitch] {
     pages.showPanel("pWizard");
     tabSwitch.tiWizardClick();

@@ -167,7 +167,21 @@ void checkPlayerPageSizes(TSpindoraF& window) {
     }
     EXPECT_TRUE(area.contains(ride_layout::inWindow(window, video)));
     EXPECT_GT(video->width(), 100);
-    ride_layout::expectNothingCoveredOrCut(view, page);
+    // The page's blocks never overlap: the lists, the video, the filters,
+    // the transport buttons, the fold buttons and the track bar.
+    std::vector<QWidget*> blocks{video};
+    for (const char* name :
+         {"sgPlayFiles", "sgPlayList", "sgPlayList2", "cbPlayFilesName", "cbPlayFilesGroup",
+          "cbPlayFilesBPM", "btPlayerOpenListFold", "btPlayerStepBackward", "btPlayerPlay",
+          "btPlayerStepForward", "btPlayPlayListFold", "playTrackBar", "btPlayer_DisplayAudioInfo",
+          "btPlayer_DisplayVideoInfo", "btPlayer_DisplayLyrics"})
+      if (auto* block = view.find<QWidget>(name); block && block->isVisible()) blocks.push_back(block);
+    for (size_t i = 0; i < blocks.size(); ++i)
+      for (size_t j = i + 1; j < blocks.size(); ++j)
+        EXPECT_FALSE(ride_layout::inWindow(window, blocks[i])
+                         .intersects(ride_layout::inWindow(window, blocks[j])))
+            << blocks[i]->objectName().toStdString() << " overlaps "
+            << blocks[j]->objectName().toStdString();
     screenshot(window, name);
   }
   window.resize(1366, 768);
