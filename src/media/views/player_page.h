@@ -1,8 +1,8 @@
 #pragma once
 // The player tab's widgets around the video panel: the play-files grid on
-// the left, the two playlist grids on the right, the row of transport,
-// playlist and sound controls below, the information memo. The widgets are
-// named as the layout knows them and placed through the geometry store; they
+// the left, the two playlist grids on the right, the transport, playlist and
+// sound controls, the information memo. The widgets are named as the page
+// layout knows them, which places them through the geometry store; they
 // show the state of TPlayerControls and the rows of the library and lists,
 // and hand every click to their owner. Main thread only.
 
