@@ -562,6 +562,16 @@ void TPlayerPageWiring::makePlayerLayout() {
     TVideoPanelLayout::myResizeVideoPanel(store, state);
   };
   p.foldPlayLists = [this] { followPlayList1(); };
+  p.groupSession = [this] { return d.context.toolTimer.gs.isGroupSession; };
+  p.rearrangeGroupSessionGrid = [this, &store] {
+    TGroupGridState state;
+    state.playListContainsVideo = d.playList.containsVideo;
+    state.playList2HasEntries = list(2) && list(2)->count() > 0;
+    state.xwidth = d.layout.scale().getXWidth();
+    state.tabControlWidth = pageSize_.width();
+    state.tabHeight = pageSize_.height();
+    TGroupGridLayout::rearrangeGroupSessionGrid(store, state);
+  };
   layout_ = std::make_unique<TPlayerPageLayout>(store, std::move(p));
   d.layout.chain().setPageRoutine(
       TLayoutPage::player,

@@ -79,3 +79,67 @@ TEST(VideoPanelLayout, GroupGridLeftOfTheVideo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroupGridLayout, WidthAndFirstColumnFollowTheVideo) {
+  struct TCase { bool video; bool list2; bool race; float width; float column0; };
+  for (const TCase c : {TCase{false, false, false, 380, 150}, TCase{true, false, false, 300, 70},
+                        TCase{false, true, false, 300, 70}, TCase{true, false, true, 380, 150}}) {
+    TGeometryStore store;
+    store.setRect("sgPlayFiles", {0, 56, 300, 500});
+    store.setRect("lGroupSessionTime", {0, 0, 80, 24});
+    store.setRect("cbGroupSessionDisplay", {0, 0, 0, 24});
+    TGroupGridState state;
+    state.playListContainsVideo = c.video;
+    state.playList2HasEntries = c.list2;
+    state.raceBackground = c.race;
+    EXPECT_FLOAT_EQ(TGroupGridLayout::rearrangeGroupSessionGrid(store, state), c.width);
+    EXPECT_FLOAT_EQ(TGroupGridLayout::columnWidths(c.width)[0], c.column0);
+    EXPECT_FLOAT_EQ(store.width("cbGroupSessionDisplay"), c.width - 80);
+    if (!c.race) {
+      EXPECT_FLOAT_EQ(store.height("sgGroupSession"), 500 - 24 - 5);
+      EXPECT_FLOAT_EQ(store.x("rGroupSessionTime"), c.width - 80);
+    }
+  }
+}
+
+TEST(GroupGridLayout, CellFontsByWidth) {
+  struct TCase { float xwidth; float value; float edge; };
+  for (const TCase c : {TCase{1400, 16, 12}, TCase{1399, 14, 11}}) {
+    const int rows = 4;
+    EXPECT_FLOAT_EQ(TGroupGridLayout::cellFontSize(1, 2, rows, c.xwidth), c.value);
+    EXPECT_FLOAT_EQ(TGroupGridLayout::cellFontSize(0, 2, rows, c.xwidth), c.edge);
+    EXPECT_FLOAT_EQ(TGroupGridLayout::cellFontSize(2, 0, rows, c.xwidth), c.edge);
+    EXPECT_FLOAT_EQ(TGroupGridLayout::cellFontSize(3, 2, rows, c.xwidth), c.edge);
+    // A grid of one row holds only header cells.
+    for (int column = 0; column < TGroupGridLayout::kColumns; ++column)
+      EXPECT_FLOAT_EQ(TGroupGridLayout::cellFontSize(0, column, 1, c.xwidth), c.edge);
+  }
+}
+
+TEST(GroupGridLayout, BrowserRightOfTheGridOnlyWhenItStandsRightOfTheEdge) {
+  for (const float browserX : {0.0f, 120.0f}) {
+    TGeometryStore store;
+    store.setRect("sgPlayFiles", {0, 56, 300, 500});
+    store.setRect("sgGroupSession", {0, 80, 0, 0});
+    store.setRect("cbGroupSessionDisplay", {0, 0, 0, 24});
+    store.setRect("rBrowser", {0, 250, 1400, 600});
+    store.setRect("browser", {browserX, 40, 800, 560});
+    TGroupGridState state;
+    state.browserExists = true;
+    state.tabControlWidth = 1400;
+    state.tabHeight = 850;
+    TGroupGridLayout::rearrangeGroupSessionGrid(store, state);
+    if (browserX > 0) {
+      EXPECT_FLOAT_EQ(store.x("browser"), 380);
+      EXPECT_FLOAT_EQ(store.width("browser"), 1400 - 380);
+      EXPECT_FLOAT_EQ(store.height("sgGroupSession"), 850 - 40 - 29);
+    } else {
+      EXPECT_FLOAT_EQ(store.x("browser"), 0);
+      EXPECT_FLOAT_EQ(store.width("browser"), 800);
+    }
+  }
+}
+
+}  // namespace
