@@ -50,8 +50,9 @@ void TPlayerPageDesign::seed(TGeometryStore& store) {
   put("playTrackBar", {0, 17, 40, D::trackHeight});
   for (const char* name : {"lPlayerGone", "lPlayerDur", "lPlayerRest"})
     put(name, {0, 3, D::labelWidth, D::labelHeight});
-  put("cbSync", {0, 30, D::syncWidth, D::syncHeight});
-  put("cbPlayEdit", {0, 30, D::syncWidth, D::syncHeight});
+  // "Sync" in the time labels' row, "Edit" under it at the same x.
+  put("cbSync", {0, 3, D::syncWidth, D::syncHeight});
+  put("cbPlayEdit", {0, 28, D::syncWidth, D::syncHeight});
   put("rbPlayVideo", {0, 7, D::radioVideoWidth, D::radioHeight});
   put("rbPlayImage", {0, 7, D::radioImageWidth, D::radioHeight});
   put("btPlayListAddPause", {0, 7, D::addPauseWidth, D::addPauseHeight});

@@ -600,7 +600,8 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
     store.setVisible(name, choose);
   store.setVisible("teStartPos", !choose);
   store.setVisible("teDuration", !choose);
-  store.setVisible("cbPlayEdit", false);
+  store.setVisible("cbPlayEdit", controls_->displayLeft);
+  store.setVisible("cbSync", controls_->displayLeft);
   layout_->myResizePlayer();
   layout_->updatePlayerControls();
   placePlayerExtras();
