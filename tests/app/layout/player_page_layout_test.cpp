@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 struct TPlayerRig {
@@ -276,6 +278,33 @@ TEST(PlayerPageLayout, SecondPlaylistSharesTheColumnByRows) {
   rig.right = false;
   rig.layout.updatePlayerControls();
   EXPECT_FALSE(rig.store.visible("sgPlayList2"));
+}
+
+}  // namespace
+
+namespace {
+
+// Each run recomputes every place from the same sizes and flags: a second
+// layout, and the player's ticks after it, change nothing in the store.
+TEST(PlayerPageLayout, RunningAgainChangesNothing) {
+  for (const bool right : {true, false}) {
+    TPlayerRig rig;
+    rig.right = right;
+    rig.count[1] = 1;
+    rig.rows[1] = 1;
+    rig.layout.myResizePlayer();
+    rig.layout.updatePlayerControls();
+    std::map<QString, TGeometryStore::TEntry> first;
+    for (const QString& name : rig.store.names()) first[name] = *rig.store.find(name);
+    rig.layout.myResizePlayer();
+    for (int tick = 0; tick < 3; ++tick) rig.layout.updatePlayerControls();
+    for (const QString& name : rig.store.names()) {
+      const TGeometryStore::TEntry& now = *rig.store.find(name);
+      EXPECT_EQ(now.rect, first[name].rect) << name.toStdString();
+      EXPECT_EQ(now.visible, first[name].visible) << name.toStdString();
+      EXPECT_EQ(now.fontSize, first[name].fontSize) << name.toStdString();
+    }
+  }
 }
 
 }  // namespace
