@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPlayerPage = QStringLiteral("rPlayer");
@@ -234,8 +236,13 @@ void TPlayerPageLayout::placeSound() {
     s.setRect(kPlayerSound, {s.x(kPlayerFoldRight), playerBottom(s, kPlayerFoldRight) + 5,
                              s.width(kPlayerFoldRight), foldedSoundHeight(h)});
     s.setX("btPlayLMute", 0);
-    s.setRect("tbPlayVolume", {0, playerBottom(s, "btPlayLMute") + 7, s.width("btPlayLMute"),
-                               s.height(kPlayerSound) - s.height("btPlayLMute") - 4});
+    // The upright bar ends at the sound control's bottom: under the mute
+    // button and its 7 px of air the control's height less the button's and
+    // 4 would run 6 px past it.
+    const float barY = playerBottom(s, "btPlayLMute") + 7;
+    const float barHeight =
+        std::min(s.height(kPlayerSound) - s.height("btPlayLMute") - 4, s.height(kPlayerSound) - barY);
+    s.setRect("tbPlayVolume", {0, barY, s.width("btPlayLMute"), std::max(0.0f, barHeight)});
     volumeVertical = true;
     s.setVisible("cbPlayDynamicVideoSpeed", false);
   }

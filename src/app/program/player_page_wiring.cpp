@@ -24,6 +24,7 @@
 #include "foundation/translation.h"
 
 #include <QFileInfo>
+#include <QRegion>
 #include <QWidget>
 #include <QRandomGenerator>
 
@@ -609,7 +610,22 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
   page_->setButtonIconSize(store.width("btPlayerPlay"));
   const bool second = d.media.center().videoOnSecondScreen();
   const TLogicalRect video = store.rect("pVideo");
+  // Under the folded playlists the sound control stands beside the video's
+  // room: it goes onto the page, above the video.
+  if (controls_->displayRight) {
+    store.setParent("rSound", "rPlayer");
+  } else {
+    store.setParent("rSound", "tiPlayer");
+    store.setY("rSound", store.y("rSound") + store.y("rPlayer"));
+    store.bringToFront("rSound");
+  }
   d.layout.commit();
+  // Only its buttons and bar take clicks: the controls under its empty room
+  // stay usable.
+  QRegion shown;
+  for (QWidget* child : rSound_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->isHidden()) shown += child->geometry();
+  rSound_->setMask(shown.isEmpty() ? QRegion(0, 0, 1, 1) : shown);
   if (second) return current;
   // The video panel stands on the page, the controls in rPlayer below the ride panel.
   return QRectF(video.x, video.y + store.y("rPlayer"), std::max(0.0f, video.width),

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -33,6 +34,33 @@ const std::pair<const char*, const char*> kPlayerRowButtons[] = {
 
 const char* const kInfoButtons[] = {"btPlayer_DisplayAudioInfo", "btPlayer_DisplayVideoInfo",
                                     "btPlayer_DisplayLyrics"};
+
+// The volume's percentage inside the bar; upright along a vertical bar.
+class TPlayerVolumeLabel : public QLabel {
+public:
+  using QLabel::QLabel;
+  void setUpright(bool value) {
+    if (upright == value) return;
+    upright = value;
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!upright) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.translate(width(), 0);
+    painter.rotate(90);
+    painter.drawText(QRect(0, 0, height(), width()), int(alignment()), text());
+  }
+
+private:
+  bool upright = false;
+};
 
 void fillPlayerGrid(TGridModel& model, const QStringList& headers, int rows) {
   model.reset(rows, int(headers.size()));
@@ -71,7 +99,7 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
   track = new QSlider(Qt::Horizontal, page);
   track->setObjectName("playTrackBar");
   track->setEnabled(false);  // shows the position only
-  volumeLabel = new QLabel("100%", page);
+  volumeLabel = new TPlayerVolumeLabel("100%", page);
   volumeLabel->setObjectName("lPlayVolume");
   gone = new QLabel(page);
   gone->setObjectName("lPlayerGone");
@@ -211,6 +239,7 @@ void TPlayerPage::setButtonIconSize(float logical) {
 void TPlayerPage::setVolumeVertical(bool vertical) {
   const Qt::Orientation orientation = vertical ? Qt::Vertical : Qt::Horizontal;
   if (volume->orientation() != orientation) volume->setOrientation(orientation);
+  static_cast<TPlayerVolumeLabel*>(volumeLabel)->setUpright(vertical);
 }
 
 void TPlayerPage::render(const TPlayerControls& s) {

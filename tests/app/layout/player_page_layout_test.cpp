@@ -173,7 +173,9 @@ TEST(PlayerPageLayout, FoldedSoundHeightIsNotMonotonic) {
   EXPECT_FLOAT_EQ(rig.store.y("rSound"), 3 + 50 + 5);
   EXPECT_TRUE(rig.layout.volumeVertical);
   EXPECT_FLOAT_EQ(rig.store.width("tbPlayVolume"), 50);
-  EXPECT_NEAR(rig.store.height("tbPlayVolume"), 268 - 50 - 4, 0.01);
+  // Under the mute button (y 3, 50 high) and 7 px of air, to the control's bottom.
+  EXPECT_FLOAT_EQ(rig.store.y("tbPlayVolume"), 60);
+  EXPECT_NEAR(rig.store.height("tbPlayVolume"), 268 - 60, 0.01);
   EXPECT_FALSE(rig.store.visible("cbPlayDynamicVideoSpeed"));
 }
 

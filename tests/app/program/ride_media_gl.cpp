@@ -184,6 +184,25 @@ void checkPlayerPageSizes(TSpindoraF& window) {
             << blocks[j]->objectName().toStdString();
     screenshot(window, name);
   }
+  // The playlists folded: the sound control stands under the fold button,
+  // its volume bar upright, and the video takes the playlists' room.
+  const int videoWidth = video->width();
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlayPlayListFold"));
+  ride_layout::settled(page);
+  auto* volume = view.find<QSlider>("tbPlayVolume");
+  auto* sound = view.find<QWidget>("rSound");
+  auto* fold = view.find<QWidget>("btPlayPlayListFold");
+  ASSERT_TRUE(volume && sound && fold);
+  EXPECT_EQ(volume->orientation(), Qt::Vertical);
+  EXPECT_EQ(sound->x(), fold->x());
+  EXPECT_GT(sound->y(), fold->y() + fold->height());
+  EXPECT_TRUE(sound->rect().contains(volume->geometry()));
+  EXPECT_GT(video->width(), videoWidth);
+  EXPECT_FALSE(view.find<QWidget>("sgPlayList")->isVisible());
+  screenshot(window, "player_folded");
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlayPlayListFold"));
+  ride_layout::settled(page);
+  EXPECT_EQ(volume->orientation(), Qt::Horizontal);
   window.resize(1366, 768);
 }
 
