@@ -1,6 +1,11 @@
 #include "app/program/player_page_wiring.h"
 
 #include "app/layout/main_layout.h"
+#include "app/layout/media_pages_layout.h"
+#include "app/layout/player_page_layout.h"
+#include "app/layout/resize_chain.h"
+#include "app/shell/my_menu_item_list.h"
+#include "ui/geometry_adapter.h"
 #include "app/library/save_open_panel.h"
 #include "app/program/media_wiring.h"
 #include "app/shell/page_controller.h"
@@ -10,6 +15,7 @@
 #include "media/play_list.h"
 #include "media/playlist_grid_rows.h"
 #include "media/playlist_player.h"
+#include "media/views/media_control.h"
 #include "media/views/player_page.h"
 
 #include "foundation/file_utils.h"
@@ -18,6 +24,8 @@
 #include "foundation/translation.h"
 
 #include <QFileInfo>
+#include <QRegion>
+#include <QWidget>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -89,8 +97,10 @@ TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
   h.playFileDoubleClicked = [this](int row) {
     if (editHooks.playFileDoubleClicked) editHooks.playFileDoubleClicked(row);
   };
+  TPlayerPageDesign::seed(d.layout.store());
   page_ = std::make_unique<TPlayerPage>(d.media.playerPage(), d.layout.store(),
                                         d.layout.adapter(), std::move(h));
+  makePlayerLayout();
   wirePlayback();
   if (d.saveOpen) {
     for (int number = 1; number <= 2; ++number)
@@ -105,6 +115,7 @@ TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
 }
 
 TPlayerPageWiring::~TPlayerPageWiring() {
+  d.layout.chain().setPageRoutine(TLayoutPage::player, {});
   if (d.saveOpen) {
     d.saveOpen->setOk(17, {});
     d.saveOpen->setOk(18, {});
@@ -190,20 +201,7 @@ void TPlayerPageWiring::wirePlayback() {
   hooks.knownDuration = [this](const QString& file, int seconds) {
     library_->updateKnownMediaFileDuration(file, seconds);
   };
-  hooks.videoArea = [this](float width, float height) {
-    const bool list2 = d.playList2 && d.playList2->count() > 0;
-    const TLogicalRect video = d.layout.store().rect("pVideo");
-    // The ride's panel lies over the top of the tab while it is the panel's page.
-    const TGeometryStore& store = d.layout.store();
-    const float top = d.pages.pExerciseParent == "PLAYER" && store.visible("pExercise")
-                          ? store.height("pExercise")
-                          : 0;
-    const QRectF area = page_->layout(top, width, height, *controls_, list2,
-                                      d.media.center().videoOnSecondScreen(),
-                                      QRectF(video.x, video.y, video.width, video.height));
-    d.layout.commit();
-    return area;
-  };
+  hooks.videoArea = [this](float width, float height) { return layoutPage(width, height); };
   hooks.listsOpened = [this] { displayPlayList(); };
   relayout();
 }
@@ -468,7 +466,206 @@ bool TPlayerPageWiring::showsMedia() const {
 void TPlayerPageWiring::render() {
   if (!page_) return;
   page_->render(*controls_);
+  // A fold of the playlists changes the page: laid out again.
+  if (followPlayList1()) {
+    relayout();
+    return;
+  }
+  // The page's rules decide what of the media's state shows; an unchanged
+  // state touches no widget.
+  if (layout_) layout_->updatePlayerControls();
   d.layout.commit();
 }
 
 void TPlayerPageWiring::relayout() { d.media.placePanel(); }
+
+// ---- the page's layout ---------------------------------------------------------------------
+
+void TPlayerPageWiring::makePlayerLayout() {
+  TGeometryStore& store = d.layout.store();
+  TGeometryAdapter& adapter = d.layout.adapter();
+  QWidget* page = d.media.playerPage();
+  // The page's rectangle holds the controls; the video panel stays a child of
+  // the page (it moves to the second screen from there) and stands above it.
+  rPlayer_ = new QWidget(page);
+  rPlayer_->setObjectName("rPlayer");
+  rPlayer_->lower();
+  adapter.bind("rPlayer", rPlayer_);
+  rSound_ = new QWidget(rPlayer_);
+  rSound_->setObjectName("rSound");
+  adapter.bind("rSound", rSound_);
+  store.setParent("rSound", "rPlayer");
+  for (const char* filter : {"cbPlayFilesName", "cbPlayFilesGroup", "cbPlayFilesBPM"})
+    store.setParent(filter, "rPlayer");
+  // The volume's percentage stands inside the bar; clicks go to the bar.
+  store.setParent("lPlayVolume", "tbPlayVolume");
+  if (QWidget* label = adapter.widget("lPlayVolume"))
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  TPlayerPageLayoutPorts p;
+  p.xwidth = [this] { return d.layout.scale().getXWidth(); };
+  // The page is the tab control's page: its logical size is the tab
+  // control's width and the usable page height.
+  p.tabControlWidth = [this] { return pageSize_.width(); };
+  p.tabHeight = [this] { return pageSize_.height(); };
+  p.fullscreen = [this] { return d.layout.screenViews().viewFlags().inFullscreenMode; };
+  p.editorActive = [this] { return d.pages.getActivePanel() == "tiEditor"; };
+  p.takeExercisePanel = [this, &store] {
+    store.setParent("pExercise", "tiPlayer");
+    store.setX("pExercise", 0);
+    store.setY("pExercise", 0);
+    d.pages.pExerciseParent = "PLAYER";
+  };
+  p.displayLeft = [this] { return controls_->displayLeft; };
+  p.displayRight = [this] { return controls_->displayRight; };
+  p.lastVolume = [this] { return controls_->lastVolume; };
+  p.listCount = [this](int number) { return list(number) ? list(number)->count() : 0; };
+  p.gridRows = [this](int number) { return list(number) ? list(number)->count() : 0; };
+  p.allFunctionalities = [] { return true; };
+  p.playEnabled = [this] { return controls_->play.enabled || controls_->play.visible; };
+  p.pauseEnabled = [this] { return controls_->pause.enabled; };
+  p.showAlarm = [this](bool shown) {
+    if (!d.layout.menu()) return;
+    shown ? d.layout.menu()->showAlarm() : d.layout.menu()->hideAlarm();
+  };
+  p.structuredWorkoutLoaded = d.structuredWorkoutLoaded;
+  p.layoutPlayListGridPositions = [this, &store] {
+    const float width = store.width("rPlayer");
+    const float grid = float(TPlayListGridRows::gridWidth(width, pageSize_.height(),
+                                                          store.width("btPlayPlayListFold"),
+                                                          controls_->displayLeft, false, true));
+    for (const char* name : {"sgPlayList", "sgPlayList2"}) {
+      store.setX(name, width - grid);
+      store.setWidth(name, grid);
+    }
+  };
+  p.placePlayerInfoButtons = [this, &store] {
+    // Under the playlist column: three buttons with the second list, else two.
+    const bool list2 = store.visible("sgPlayList2");
+    const float x = store.x("sgPlayList"), width = store.width("sgPlayList");
+    const float each = list2 ? (width - 10) / 3 : (width - 5) / 2;
+    const float y = store.height("rPlayer") - store.height("btPlayer_DisplayAudioInfo") - 3;
+    store.setRect("btPlayer_DisplayAudioInfo", {x, y, each, store.height("btPlayer_DisplayAudioInfo")});
+    store.setRect("btPlayer_DisplayVideoInfo", {x + each + 5, y, each, store.height("btPlayer_DisplayVideoInfo")});
+    store.setRect("btPlayer_DisplayLyrics", {x + width - each, y, each, store.height("btPlayer_DisplayLyrics")});
+    store.setVisible("btPlayer_DisplayAudioInfo", controls_->displayRight);
+    store.setVisible("btPlayer_DisplayVideoInfo", controls_->displayRight && list2);
+    store.setVisible("btPlayer_DisplayLyrics", controls_->displayRight);
+  };
+  p.myResizeVideoPanel = [this, &store](bool group) {
+    TVideoPanelState state;
+    state.firstActivationFinished = true;
+    state.videoOnSecondScreen = d.media.center().videoOnSecondScreen();
+    if (d.media.second()) state.secondClientSize = d.media.second()->size();
+    state.displayLeft = controls_->displayLeft;
+    state.displayRight = controls_->displayRight;
+    state.groupSession = group;
+    state.fullscreen = d.layout.screenViews().viewFlags().inFullscreenMode;
+    TVideoPanelLayout::myResizeVideoPanel(store, state);
+  };
+  p.foldPlayLists = [this] { followPlayList1(); };
+  p.groupSession = [this] { return d.context.toolTimer.gs.isGroupSession; };
+  p.rearrangeGroupSessionGrid = [this, &store] {
+    TGroupGridState state;
+    state.playListContainsVideo = d.playList.containsVideo;
+    state.playList2HasEntries = list(2) && list(2)->count() > 0;
+    state.xwidth = d.layout.scale().getXWidth();
+    state.tabControlWidth = pageSize_.width();
+    state.tabHeight = pageSize_.height();
+    TGroupGridLayout::rearrangeGroupSessionGrid(store, state);
+  };
+  layout_ = std::make_unique<TPlayerPageLayout>(store, std::move(p));
+  d.layout.chain().setPageRoutine(
+      TLayoutPage::player,
+      {[this] {
+         return d.layout.store().visible("TabControl") && d.pages.getActivePanel() == "tiPlayer";
+       },
+       [this] { relayout(); }});
+}
+
+QRectF TPlayerPageWiring::layoutPage(float width, float height) {
+  TGeometryStore& store = d.layout.store();
+  const TLogicalRect before = store.rect("pVideo");
+  const QRectF current(before.x, before.y, before.width, before.height);
+  // Only the shown page is laid out; its opening lays it out again.
+  if (d.pages.getActivePanel() != "tiPlayer") return current;
+  pageSize_ = QSizeF(width, height);
+  followPlayList1();
+  store.setVisible("sgPlayFiles", controls_->displayLeft);
+  store.setVisible("sgPlayList", controls_->displayRight);
+  store.setVisible("sgPlayList2", controls_->displayRight && list(2) && list(2)->count() > 0);
+  for (const char* tool : {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete",
+                           "btPlaylistClear", "btPlaylistShuffle"})
+    store.setVisible(tool, controls_->displayRight);
+  const bool choose = !controls_->playEdit;
+  for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
+    store.setVisible(name, choose);
+  store.setVisible("teStartPos", !choose);
+  store.setVisible("teDuration", !choose);
+  store.setVisible("cbPlayEdit", controls_->displayLeft);
+  store.setVisible("cbSync", controls_->displayLeft);
+  layout_->myResizePlayer();
+  layout_->updatePlayerControls();
+  placePlayerExtras();
+  page_->setVolumeVertical(layout_->volumeVertical);
+  page_->setButtonIconSize(store.width("btPlayerPlay"));
+  const bool second = d.media.center().videoOnSecondScreen();
+  const TLogicalRect video = store.rect("pVideo");
+  // Under the folded playlists the sound control stands beside the video's
+  // room: it goes onto the page, above the video.
+  if (controls_->displayRight) {
+    store.setParent("rSound", "rPlayer");
+  } else {
+    store.setParent("rSound", "tiPlayer");
+    store.setY("rSound", store.y("rSound") + store.y("rPlayer"));
+    store.bringToFront("rSound");
+  }
+  d.layout.commit();
+  // Only its buttons and bar take clicks: the controls under its empty room
+  // stay usable.
+  QRegion shown;
+  for (QWidget* child : rSound_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->isHidden()) shown += child->geometry();
+  rSound_->setMask(shown.isEmpty() ? QRegion(0, 0, 1, 1) : shown);
+  if (second) return current;
+  // The video panel stands on the page, the controls in rPlayer below the ride panel.
+  return QRectF(video.x, video.y + store.y("rPlayer"), std::max(0.0f, video.width),
+                std::max(0.0f, video.height));
+}
+
+void TPlayerPageWiring::placePlayerExtras() {
+  TGeometryStore& store = d.layout.store();
+  // The play-files filters stand over the grid, which gives them its top.
+  const float filterHeight = 26;
+  const float x = store.x("sgPlayFiles"), top = store.y("sgPlayFiles");
+  const float third = store.width("sgPlayFiles") / 3;
+  const char* filters[] = {"cbPlayFilesName", "cbPlayFilesGroup", "cbPlayFilesBPM"};
+  for (int i = 0; i < 3; ++i) {
+    store.setRect(filters[i], {x + i * third, top, third - 2, filterHeight});
+    store.setVisible(filters[i], controls_->displayLeft);
+  }
+  store.setY("sgPlayFiles", top + filterHeight + 2);
+  store.setHeight("sgPlayFiles", store.height("sgPlayFiles") - filterHeight - 2);
+  // The information memo lies over the playlist column.
+  store.setY("mMediaInfo", store.y("sgPlayList"));
+  store.setHeight("mMediaInfo", std::min(200.0f, store.height("sgPlayList")));
+  store.bringToFront("mMediaInfo");
+}
+
+bool TPlayerPageWiring::followPlayList1() {
+  const bool entries = d.playList.count() > 0;
+  // An empty first playlist folds the playlists; its first entries unfold
+  // what that fold took, never a fold of the rider's.
+  if (!entries && controls_->displayRight) {
+    controls_->displayRight = false;
+    playListsAutoFolded_ = true;
+    return true;
+  }
+  if (entries && playListsAutoFolded_ && !controls_->displayRight) {
+    controls_->displayRight = true;
+    playListsAutoFolded_ = false;
+    return true;
+  }
+  if (controls_->displayRight) playListsAutoFolded_ = false;
+  return false;
+}

@@ -8,6 +8,8 @@
 #include "media/play_files.h"
 #include "media/player_controls.h"
 
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -18,6 +20,8 @@ class TMediaWiring;
 class TPageController;
 class TPlayList;
 class TPlayerPage;
+class TPlayerPageLayout;
+class QWidget;
 class TSaveOpenPanel;
 class TShellContext;
 
@@ -41,6 +45,8 @@ public:
     // loaded workout's playlist file.
     TSaveOpenPanel* saveOpen = nullptr;
     std::function<QString()> playlistFile;
+    // A workout with structured parts is loaded (the side menu's alarm entry).
+    std::function<bool()> structuredWorkoutLoaded;
   };
   explicit TPlayerPageWiring(TDeps deps);
   ~TPlayerPageWiring();
@@ -103,11 +109,24 @@ private:
   void mediaStarted(int list);
   void render();
   void relayout();
+  // The page's layout on a page width x height; returns the video's place on the page.
+  void makePlayerLayout();
+  QRectF layoutPage(float width, float height);
+  void placePlayerExtras();
+  // Folds the playlists while the first is empty and unfolds them again for
+  // its entries; true when the fold changed.
+  bool followPlayList1();
 
   TDeps d;
   std::unique_ptr<TPlayFilesLibrary> library_;
   std::unique_ptr<TPlayerControls> controls_;
   std::unique_ptr<TPlayerPage> page_;
+  std::unique_ptr<TPlayerPageLayout> layout_;
+  // The page's rectangle below the ride panel and the sound control on it.
+  QWidget* rPlayer_ = nullptr;
+  QWidget* rSound_ = nullptr;
+  QSizeF pageSize_;
+  bool playListsAutoFolded_ = false;
   QStringList lyricsLines_;
   QString startedFile_[2];
   qint64 memoUntilMs_ = 0;

@@ -63,6 +63,7 @@
 #include "app/program/editor_media_wiring.h"
 #include "app/program/performance_wiring.h"
 #include "app/program/storage_wiring.h"
+#include "app/program/trainings_layout_wiring.h"
 #include "app/settings/language_choice.h"
 #include "app/shell/page_controller.h"
 #include "app/program/ride_values_wiring.h"
@@ -394,7 +395,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   trainingStore.currentFolders = [&context] {
     return storeFoldersOf(context.configList, context.folders, context.storage);
   };
-  pages.setTabHandler("trainings", [&trainingPage] { trainingPage.tiTrainingsClick(); });
+  // The tab's click: the page, then its layout.
+  TTrainingsLayoutWiring trainingsLayout(layout, pages, trainingPage);
   context.ports.showStartPage = [&pages, &tabSwitch] {
     pages.showPanel("pWizard");
     tabSwitch.tiWizardClick();
@@ -1101,7 +1103,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        [&ride](bool enable) { ride.changes().jumps().enabledWardButtons(enable); },
        [&ride] { return ride.row().btPause() && ride.row().btPause()->isEnabled(); },
        &saveOpen,
-       [&ride] { return ride.state().exercise ? ride.state().exercise->playlist : QString(); }});
+       [&ride] { return ride.state().exercise ? ride.state().exercise->playlist : QString(); },
+       [&ride] {
+         return ride.state().exercise && !ride.state().simpleExercise &&
+                ride.state().exercise->containsStructuredParts();
+       }});
   // The storage page: the three locations, the copy/move/delete list.
   TStorageWiring storage({context, window, layout, pages, services, settings, library, startup, answers,
                           [&language] {

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -33,6 +34,33 @@ const std::pair<const char*, const char*> kPlayerRowButtons[] = {
 
 const char* const kInfoButtons[] = {"btPlayer_DisplayAudioInfo", "btPlayer_DisplayVideoInfo",
                                     "btPlayer_DisplayLyrics"};
+
+// The volume's percentage inside the bar; upright along a vertical bar.
+class TPlayerVolumeLabel : public QLabel {
+public:
+  using QLabel::QLabel;
+  void setUpright(bool value) {
+    if (upright == value) return;
+    upright = value;
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!upright) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.translate(width(), 0);
+    painter.rotate(90);
+    painter.drawText(QRect(0, 0, height(), width()), int(alignment()), text());
+  }
+
+private:
+  bool upright = false;
+};
 
 void fillPlayerGrid(TGridModel& model, const QStringList& headers, int rows) {
   model.reset(rows, int(headers.size()));
@@ -71,7 +99,7 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
   track = new QSlider(Qt::Horizontal, page);
   track->setObjectName("playTrackBar");
   track->setEnabled(false);  // shows the position only
-  volumeLabel = new QLabel("100%", page);
+  volumeLabel = new TPlayerVolumeLabel("100%", page);
   volumeLabel->setObjectName("lPlayVolume");
   gone = new QLabel(page);
   gone->setObjectName("lPlayerGone");
@@ -199,97 +227,19 @@ void TPlayerPage::setPicture(const QString& name, const TPlayerButton& state) {
   }
 }
 
-void TPlayerPage::place(const QString& name, float x, float y, float w, float h_,
-                        bool visible) {
-  store.setRect(name, {x, y, w, h_});
-  store.setVisible(name, visible);
-}
-
-QRectF TPlayerPage::layout(float top, float width, float height, const TPlayerControls& s,
-                           bool list2Shown, bool videoOnSecondScreen, const QRectF& currentVideo) {
-  const float fold = 40;
-  const float gridWidth = float(TPlayListGridRows::gridWidth(width, height, fold, s.displayLeft,
-                                                            false, true));
-  const float area = std::max(0.0f, height - kBarHeight - top);
-  // Left: the filters above the play-files grid.
-  const float filterHeight = 26;
-  const float third = gridWidth / 3;
-  for (int i = 0; i < 3; ++i)
-    place(filters[i]->objectName(), i * third, top, third - 2, filterHeight, s.displayLeft);
-  place("sgPlayFiles", 0, top + filterHeight + 2, gridWidth, area - filterHeight - 2,
-        s.displayLeft);
-  const float bottom = top + area;
-  // Right: the two playlist grids stacked, the information buttons below.
-  const float x = width - gridWidth;
-  const float infoHeight = 28;
-  const float lists = area - infoHeight - 4;
-  const float first = list2Shown ? lists * 0.6f : lists;
-  place("sgPlayList", x, top, gridWidth, first, s.displayRight);
-  place("sgPlayList2", x, top + first + 4, gridWidth, lists - first - 4,
-        s.displayRight && list2Shown);
-  const float infoWidth = list2Shown ? (gridWidth - 10) / 3 : (gridWidth - 5) / 2;
-  place("btPlayer_DisplayAudioInfo", x, bottom - infoHeight, infoWidth, infoHeight,
-        s.displayRight);
-  place("btPlayer_DisplayVideoInfo", x + infoWidth + 5, bottom - infoHeight, infoWidth,
-        infoHeight, s.displayRight && list2Shown);
-  place("btPlayer_DisplayLyrics", width - infoWidth, bottom - infoHeight, infoWidth, infoHeight,
-        s.displayRight);
-  const float memoHeight = std::min(200.0f, std::max(100.0f, area - infoHeight - 4));
-  store.setRect("mMediaInfo", {x, bottom - infoHeight - 4 - memoHeight, gridWidth, memoHeight});
-  store.bringToFront("mMediaInfo");
-
-  // The control row.
-  const float c = 40;
-  const float y = height - kBarHeight + 3;
-  float bx = 5;
+void TPlayerPage::setButtonIconSize(float logical) {
   const double zoom = adapter.zoom() > 0 ? adapter.zoom() : 1;
+  const int side = int((logical - 6) * zoom);
   for (const auto& [name, picture] : kPlayerRowButtons) {
     Q_UNUSED(picture);
-    buttons[name]->setIconSize(QSize(int((c - 6) * zoom), int((c - 6) * zoom)));
+    if (buttons[name]->iconSize() != QSize(side, side)) buttons[name]->setIconSize(QSize(side, side));
   }
-  auto next = [&bx, c, y, this](const QString& name, bool visible = true) {
-    place(name, bx, y, c, c, visible);
-    if (visible) bx += c + 4;
-  };
-  next("btPlayerOpenListFold");
-  next("btPlayerStepBackward");
-  place("btPlayerPlay", bx, y, c, c, s.play.visible);
-  place("btPlayerPause", bx, y, c, c, s.pause.visible);
-  bx += c + 4;
-  next("btPlayerStepForward");
-  place("lPlayerGone", bx, y, 60, c / 2);
-  place("lPlayerRest", bx + 60, y, 60, c / 2);
-  place("lPlayerDur", bx + 120, y, 60, c / 2);
-  place("playTrackBar", bx, y + c / 2, 180, c / 2);
-  bx += 186;
-  for (const char* tool :
-       {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete", "btPlaylistClear",
-        "btPlaylistShuffle"})
-    next(tool, s.displayLeft);
-  const bool choose = s.displayLeft && !s.playEdit;
-  const bool times = s.displayLeft && s.playEdit;
-  place("rbPlayVideo", bx, y, 130, c / 2, choose);
-  place("rbPlayImage", bx, y + c / 2, 130, c / 2, choose);
-  place("teStartPos", bx, y, 130, c / 2, times);
-  place("teDuration", bx, y + c / 2, 130, c / 2, times);
-  if (s.displayLeft) bx += 134;
-  place("btPlayListAddPause", bx, y, 90, c, choose);
-  if (s.displayLeft) bx += 94;
-  place("cbPlayEdit", bx, y, 60, c, s.displayLeft);
-  if (s.displayLeft) bx += 64;
-  place("cbSync", bx, y, 70, c, s.displayLeft);
-  if (s.displayLeft) bx += 74;
-  place("btPlayLMute", bx, y, c, c, s.mute.visible);
-  place("btPlayLUnmute", bx, y, c, c, s.unmute.visible);
-  bx += c + 4;
-  place("tbPlayVolume", bx, y, 110, c);
-  place("lPlayVolume", bx + 114, y, 50, c);
-  place("btPlayPlayListFold", width - c - 5, y, c, c);
+}
 
-  if (videoOnSecondScreen) return currentVideo;
-  const float left = s.displayLeft ? gridWidth + 2 : 0;
-  const float right = s.displayRight ? gridWidth + 2 : 0;
-  return QRectF(left, top, std::max(0.0f, width - left - right), area);
+void TPlayerPage::setVolumeVertical(bool vertical) {
+  const Qt::Orientation orientation = vertical ? Qt::Vertical : Qt::Horizontal;
+  if (volume->orientation() != orientation) volume->setOrientation(orientation);
+  static_cast<TPlayerVolumeLabel*>(volumeLabel)->setUpright(vertical);
 }
 
 void TPlayerPage::render(const TPlayerControls& s) {

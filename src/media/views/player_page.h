@@ -1,8 +1,8 @@
 #pragma once
 // The player tab's widgets around the video panel: the play-files grid on
-// the left, the two playlist grids on the right, the row of transport,
-// playlist and sound controls below, the information memo. The widgets are
-// named as the layout knows them and placed through the geometry store; they
+// the left, the two playlist grids on the right, the transport, playlist and
+// sound controls, the information memo. The widgets are named as the page
+// layout knows them, which places them through the geometry store; they
 // show the state of TPlayerControls and the rows of the library and lists,
 // and hand every click to their owner. Main thread only.
 
@@ -51,17 +51,14 @@ struct TPlayerPageHandlers {
 
 class TPlayerPage : public QObject {
 public:
-  static constexpr float kBarHeight = 46;
-
   TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter& adapter,
               TPlayerPageHandlers handlers);
   ~TPlayerPage() override;
 
-  // Places everything on a page width × height logical pixels; returns the
-  // video panel's rectangle (unchanged when the video is on the second screen).
-  // top: where the page is free (below the ride's panel when it lies over the tab).
-  QRectF layout(float top, float width, float height, const TPlayerControls& state,
-                bool list2Shown, bool videoOnSecondScreen, const QRectF& currentVideo);
+  // The picture buttons' icons for buttons of that logical size.
+  void setButtonIconSize(float logical);
+  // The volume bar stands upright under the folded playlists.
+  void setVolumeVertical(bool vertical);
   void render(const TPlayerControls& state);
 
   void showPlayFiles(const std::vector<TPlayFileRow>& rows, bool narrowWindow);
@@ -92,7 +89,6 @@ private:
   QAbstractButton* pictureButton(const QString& name, const QString& picture);
   void setPicture(const QString& name, const TPlayerButton& button);
   void fillFilters(const std::vector<TPlayFileRow>& rows);
-  void place(const QString& name, float x, float y, float w, float h, bool visible = true);
 
   QWidget* page;
   TGeometryStore& store;

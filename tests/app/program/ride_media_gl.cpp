@@ -5,7 +5,7 @@
 // into the second on the ride's clock, and Pause of the ride pauses the
 // players. The log tells each step.
 
-#include "ride_window_rig.h"
+#include "ride_layout_checks.h"
 
 #include "media/views/av_view.h"
 
@@ -141,6 +141,71 @@ void checkPlayerPage(const TWindowView& view) {
   screenshot(view.window, "player_page");
 }
 
+// The player page at three window sizes: its controls stay in the page
+// below the ride panel, the lists and the video beside each other, the
+// transport row above them; nothing lies over another.
+void checkPlayerPageSizes(TSpindoraF& window) {
+  const TWindowView view{window};
+  auto* page = view.find<QWidget>("rPlayer");
+  auto* video = view.find<QWidget>("pVideo");
+  ASSERT_TRUE(page && video);
+  for (const QSize size : {QSize(1366, 768), QSize(1600, 900), QSize(1920, 1080)}) {
+    const QString name = QString("player_%1x%2").arg(size.width()).arg(size.height());
+    SCOPED_TRACE(name.toStdString());
+    window.resize(size);
+    ride_layout::settled(page);
+    const QRect area = ride_layout::inWindow(window, page);
+    EXPECT_TRUE(page->isVisible());
+    for (const char* list : {"sgPlayFiles", "sgPlayList", "sgPlayList2"}) {
+      auto* grid = view.find<QWidget>(list);
+      ASSERT_NE(grid, nullptr);
+      ASSERT_EQ(grid->parentWidget(), page) << list;
+      EXPECT_TRUE(grid->isVisible()) << list;
+      const QRect rect = ride_layout::inWindow(window, grid);
+      EXPECT_TRUE(area.contains(rect)) << list;
+      EXPECT_FALSE(rect.intersects(ride_layout::inWindow(window, video))) << list << " under the video";
+    }
+    EXPECT_TRUE(area.contains(ride_layout::inWindow(window, video)));
+    EXPECT_GT(video->width(), 100);
+    // The page's blocks never overlap: the lists, the video, the filters,
+    // the transport buttons, the fold buttons and the track bar.
+    std::vector<QWidget*> blocks{video};
+    for (const char* name :
+         {"sgPlayFiles", "sgPlayList", "sgPlayList2", "cbPlayFilesName", "cbPlayFilesGroup",
+          "cbPlayFilesBPM", "btPlayerOpenListFold", "btPlayerStepBackward", "btPlayerPlay",
+          "btPlayerStepForward", "btPlayPlayListFold", "playTrackBar", "btPlayer_DisplayAudioInfo",
+          "btPlayer_DisplayVideoInfo", "btPlayer_DisplayLyrics"})
+      if (auto* block = view.find<QWidget>(name); block && block->isVisible()) blocks.push_back(block);
+    for (size_t i = 0; i < blocks.size(); ++i)
+      for (size_t j = i + 1; j < blocks.size(); ++j)
+        EXPECT_FALSE(ride_layout::inWindow(window, blocks[i])
+                         .intersects(ride_layout::inWindow(window, blocks[j])))
+            << blocks[i]->objectName().toStdString() << " overlaps "
+            << blocks[j]->objectName().toStdString();
+    screenshot(window, name);
+  }
+  // The playlists folded: the sound control stands under the fold button,
+  // its volume bar upright, and the video takes the playlists' room.
+  const int videoWidth = video->width();
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlayPlayListFold"));
+  ride_layout::settled(page);
+  auto* volume = view.find<QSlider>("tbPlayVolume");
+  auto* sound = view.find<QWidget>("rSound");
+  auto* fold = view.find<QWidget>("btPlayPlayListFold");
+  ASSERT_TRUE(volume && sound && fold);
+  EXPECT_EQ(volume->orientation(), Qt::Vertical);
+  EXPECT_EQ(sound->x(), fold->x());
+  EXPECT_GT(sound->y(), fold->y() + fold->height());
+  EXPECT_TRUE(sound->rect().contains(volume->geometry()));
+  EXPECT_GT(video->width(), videoWidth);
+  EXPECT_FALSE(view.find<QWidget>("sgPlayList")->isVisible());
+  screenshot(window, "player_folded");
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlayPlayListFold"));
+  ride_layout::settled(page);
+  EXPECT_EQ(volume->orientation(), Qt::Horizontal);
+  window.resize(1366, 768);
+}
+
 void rideWithMusic(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -175,6 +240,7 @@ void rideWithMusic(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
   EXPECT_TRUE(logShows("Player paused (btPause)"));
   ASSERT_NO_FATAL_FAILURE(checkPlayerPage(view));
+  ASSERT_NO_FATAL_FAILURE(checkPlayerPageSizes(window));
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include "app/layout/media_pages_layout.h"
+
+#include "ui/logical_geometry.h"
+
+#include <algorithm>
+
+bool TVideoPanelLayout::myResizeVideoPanel(TGeometryStore& s, const TVideoPanelState& state) {
+  if (!state.firstActivationFinished) return false;
+  const QString video = QStringLiteral("pVideo");
+  if (state.videoOnSecondScreen) {
+    s.setWidth(video, float(state.secondClientSize.width()));
+    s.setHeight(video, float(state.secondClientSize.height()));
+    return true;
+  }
+  // Whatever stands left of the video takes its width: the group grid or the
+  // play-files list.
+  const QString left = state.groupSession ? QStringLiteral("sgGroupSession")
+                       : state.displayLeft ? QStringLiteral("sgPlayFiles")
+                                           : QString();
+  float width = s.width("rPlayer");
+  if (!left.isEmpty()) width -= s.width(left) + 2;
+  if (state.displayRight) width -= s.width("sgPlayList") + 2;
+  s.setWidth(video, width);
+  if (!state.fullscreen && state.allFunctionalities) {
+    s.setY(video, s.y("sgPlayFiles"));
+    s.setHeight(video, s.height("sgPlayFiles"));
+  } else {
+    s.setY(video, 0);
+    s.setHeight(video, s.height("rPlayer"));
+  }
+  s.setX(video, left.isEmpty() ? 0 : s.width(left) + 2);
+  return true;
+}
+
+float TGroupGridLayout::cellFontSize(int row, int column, int rows, float xwidth) {
+  const bool narrow = xwidth < 1400;
+  // The header, the names and the totals row are smaller than the values.
+  if (row == 0 || column == 0 || row == rows - 1) return narrow ? 11 : 12;
+  return narrow ? 14 : 16;
+}
+
+std::array<float, TGroupGridLayout::kColumns> TGroupGridLayout::columnWidths(float gridWidth) {
+  std::array<float, kColumns> widths{0, 75, 37, 75, 43};
+  widths[0] = gridWidth - (widths[1] + widths[2] + widths[3] + widths[4]);
+  return widths;
+}
+
+float TGroupGridLayout::rearrangeGroupSessionGrid(TGeometryStore& s, const TGroupGridState& state) {
+  const QString grid = QStringLiteral("sgGroupSession");
+  const QString combo = QStringLiteral("cbGroupSessionDisplay");
+  const QString clock = QStringLiteral("rGroupSessionTime");
+  const bool video =
+      !state.raceBackground && (state.playListContainsVideo || state.playList2HasEntries);
+  const float files = s.width("sgPlayFiles");
+  const float width = video ? files : std::max(files, 380.0f);
+  s.setWidth(grid, width);
+  s.setWidth(combo, width - s.width("lGroupSessionTime"));
+  if (s.visible(grid)) {
+    const float comboRoom = s.height(combo) + 5;
+    if (state.browserExists && s.x("browser") > 0) {
+      s.setX("browser", s.x(grid) + width);
+      s.setHeight("browser", s.height("rBrowser") - s.y("browser"));
+      s.setWidth("browser", state.tabControlWidth - s.x("browser"));
+      if (!state.raceBackground)
+        s.setHeight(grid, state.tabHeight - s.y("browser") - comboRoom);
+    } else if (!state.raceBackground) {
+      s.setHeight(grid, s.height("sgPlayFiles") - comboRoom);
+    }
+  }
+  if (state.raceBackground) {
+    s.setX("pReconnectSome", s.x(grid) + width);
+    s.setWidth("pReconnectSome", s.width("rExercise") - width);
+    s.setX(clock, s.x("rExercise") + s.width("rExercise") - s.width(clock));
+  } else {
+    s.setX(clock, s.x(combo) + s.width(combo));
+  }
+  return width;
+}

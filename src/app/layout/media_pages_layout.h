@@ -1,0 +1,52 @@
+#pragma once
+// The media areas around the player's own controls: the video panel pVideo
+// between the lists of the player page (or on the second screen) and the
+// group-session grid. Works on the geometry store only; main thread.
+
+#include <QSizeF>
+
+#include <array>
+
+class TGeometryStore;
+
+struct TVideoPanelState {
+  bool firstActivationFinished = false;
+  bool videoOnSecondScreen = false;
+  QSizeF secondClientSize;  // the second-screen window's client size
+  bool displayLeft = true;
+  bool displayRight = true;
+  bool groupSession = false;  // the group grid stands left of the video
+  bool fullscreen = false;
+  bool allFunctionalities = true;
+};
+
+class TVideoPanelLayout {
+public:
+  // Places pVideo in rPlayer's coordinates; false when nothing was placed
+  // (before the window's first activation has finished).
+  static bool myResizeVideoPanel(TGeometryStore& store, const TVideoPanelState& state);
+};
+
+struct TGroupGridState {
+  bool raceBackground = false;
+  bool playListContainsVideo = false;
+  bool playList2HasEntries = false;
+  bool browserExists = false;
+  float xwidth = 0;
+  float tabControlWidth = 0;
+  float tabHeight = 0;
+};
+
+// The group-session grid in the play-files list's place: its width, columns
+// and fonts, the display-mode combo and the clock beside it, and the browser
+// right of it when the browser already stands beside the page's left edge.
+class TGroupGridLayout {
+public:
+  static constexpr int kColumns = 5;
+  // The logical font size of a cell of a grid with rows rows.
+  static float cellFontSize(int row, int column, int rows, float xwidth);
+  // Column widths; column 0 takes the rest (at least 0 on the screen).
+  static std::array<float, kColumns> columnWidths(float gridWidth);
+  // Places the grid and its neighbours; returns the grid's width.
+  static float rearrangeGroupSessionGrid(TGeometryStore& store, const TGroupGridState& state);
+};

@@ -1,0 +1,353 @@
+#include "app/layout/player_page_layout.h"
+
+#include "foundation/mlog.h"
+#include "ui/logical_geometry.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+const QString kPlayerPage = QStringLiteral("rPlayer");
+const QString kPlayerFoldRight = QStringLiteral("btPlayPlayListFold");
+const QString kPlayerFoldLeft = QStringLiteral("btPlayerOpenListFold");
+const QString kPlayerSound = QStringLiteral("rSound");
+
+const QStringList& playerListButtons() {
+  static const QStringList names{"btPlayListOpen", "btPlayListSave", "btPlaylistDelete",
+                                 "btPlaylistClear", "btPlaylistShuffle"};
+  return names;
+}
+
+float playerRight(const TGeometryStore& s, const QString& name) {
+  return s.x(name) + s.width(name);
+}
+
+float playerBottom(const TGeometryStore& s, const QString& name) {
+  return s.y(name) + s.height(name);
+}
+
+float playerFontSize(const TGeometryStore& s, const QString& name) {
+  const TGeometryStore::TEntry* entry = s.find(name);
+  return entry ? entry->fontSize : 0;
+}
+
+}  // namespace
+
+void TPlayerPageDesign::seed(TGeometryStore& store) {
+  using D = TPlayerPageDesign;
+  const auto put = [&store](const QString& name, const TLogicalRect& rect) {
+    if (store.contains(name)) return;
+    store.setRect(name, rect);
+    store.setParent(name, kPlayerPage);
+  };
+  put(kPlayerFoldLeft, {0, D::buttonY, D::button, D::button});
+  put("btPlayerStepBackward", {D::button, D::buttonY, D::button, D::button});
+  put("btPlayerPlay", {2 * D::button, D::buttonY, D::button, D::button});
+  put("btPlayerPause", {2 * D::button, D::buttonY, D::button, D::button});
+  put("btPlayerStepForward", {3 * D::button, D::buttonY, D::button, D::button});
+  for (const QString& name : playerListButtons()) put(name, {0, D::buttonY, D::button, D::button});
+  put(kPlayerFoldRight, {0, D::buttonY, D::button, D::button});
+  put("playTrackBar", {0, 17, 40, D::trackHeight});
+  for (const char* name : {"lPlayerGone", "lPlayerDur", "lPlayerRest"})
+    put(name, {0, 3, D::labelWidth, D::labelHeight});
+  // "Sync" in the time labels' row, "Edit" under it at the same x.
+  put("cbSync", {0, 3, D::syncWidth, D::syncHeight});
+  put("cbPlayEdit", {0, 28, D::syncWidth, D::syncHeight});
+  put("rbPlayVideo", {0, 7, D::radioVideoWidth, D::radioHeight});
+  put("rbPlayImage", {0, 7, D::radioImageWidth, D::radioHeight});
+  put("btPlayListAddPause", {0, 7, D::addPauseWidth, D::addPauseHeight});
+  put("teStartPos", {0, 2, D::timeEditWidth, D::timeEditHeight});
+  put("teDuration", {0, 2, D::timeEditWidth, D::timeEditHeight});
+  put("cbPlayDynamicVideoSpeed", {0, 0, D::dynamicWidth, D::dynamicHeight});
+  put("mMediaInfo", {0, 60, 0, 200});
+  for (const char* name : {"sgPlayFiles", "sgPlayList", "sgPlayList2"}) put(name, {});
+  for (const char* name :
+       {"btPlayer_DisplayAudioInfo", "btPlayer_DisplayVideoInfo", "btPlayer_DisplayLyrics"})
+    put(name, {0, 0, 100, D::infoHeight});
+  put(kPlayerSound, {});
+  // The sound control's own children.
+  for (const char* name : {"btPlayLMute", "btPlayLUnmute"}) {
+    if (store.contains(name)) continue;
+    store.setRect(name, {0, D::buttonY, D::button, D::button});
+    store.setParent(name, kPlayerSound);
+  }
+  if (!store.contains("tbPlayVolume")) {
+    store.setRect("tbPlayVolume", {0, 7, 100, 43});
+    store.setParent("tbPlayVolume", kPlayerSound);
+  }
+  store.setVisible("cbPlayDynamicVideoSpeed", false);
+}
+
+TPlayerPageLayout::TPlayerPageLayout(TGeometryStore& store, TPlayerPageLayoutPorts ports)
+    : store(store), ports(std::move(ports)) {}
+
+float TPlayerPageLayout::xwidth() const { return ports.xwidth ? ports.xwidth() : 0; }
+
+float TPlayerPageLayout::tabHeight() const { return ports.tabHeight ? ports.tabHeight() : 0; }
+
+bool TPlayerPageLayout::has(int list) const {
+  return ports.listCount && ports.listCount(list) > 0;
+}
+
+float TPlayerPageLayout::foldedSoundHeight(float h) {
+  if (h < 400) return h;
+  if (h < 600) return h * 0.67f;
+  return h * 0.5f;
+}
+
+void TPlayerPageLayout::myResizePlayer() {
+  TGeometryStore& s = store;
+  s.setX(kPlayerPage, 0);
+  if (flag(ports.fullscreen)) {
+    s.setY(kPlayerPage, 0);
+  } else {
+    run(ports.takeExercisePanel);
+    mlog::info("pExercise.parent=tiPlayer (" + QString::number(double(s.x("pExercise"))) + ")");
+    s.setY(kPlayerPage, s.visible("pExercise") ? playerBottom(s, "pExercise") : 0);
+  }
+  s.setWidth(kPlayerPage, ports.tabControlWidth ? ports.tabControlWidth() : 0);
+  s.setHeight(kPlayerPage, tabHeight() - s.y(kPlayerPage));
+  const float W = s.width(kPlayerPage);
+  const float gap = s.width(kPlayerFoldRight) > TPlayerPageDesign::foldImage ? 0 : 3;
+  const float foldWidth = s.width(kPlayerFoldRight);
+  s.setX(kPlayerFoldRight, foldWidth - 5 > TPlayerPageDesign::foldImage ? W - foldWidth
+                                                                          : W - foldWidth - 5);
+  s.setX("cbPlayDynamicVideoSpeed", W - s.width("cbPlayDynamicVideoSpeed") - 6);
+  s.setWidth("sgPlayFiles", W / 4);
+  run(ports.rearrangeGroupSessionGrid);
+  run(ports.layoutPlayListGridPositions);
+  s.setX("mMediaInfo", s.x("sgPlayList"));
+  s.setWidth("mMediaInfo", s.width("sgPlayList"));
+  placePlaylistButtons(gap);
+  s.setX("cbSync", playerRight(s, "btPlaylistShuffle") + 5);
+  s.setX("cbPlayEdit", s.x("cbSync"));
+  rearrangePlayerGridHeights();
+  run(ports.sizePlayListGrids);
+  s.setHeight("sgPlayList2", (s.height(kPlayerPage) - s.y("sgPlayFiles") -
+                              s.height("btPlayer_DisplayVideoInfo") - 6) / 2);
+  run(ports.initPlayListGrids);
+  if (ports.myResizeVideoPanel) ports.myResizeVideoPanel(flag(ports.groupSession));
+  rearrangePlayerControls();
+  s.setX("teStartPos", s.x("rbPlayVideo"));
+  s.setY("teStartPos", s.y("rbPlayVideo") - 5);
+  s.setX("teDuration", playerRight(s, "teStartPos") + 20);
+  s.setY("teDuration", s.y("teStartPos"));
+  rearrangePlayerTimeLabels();
+  setFontSizes();
+}
+
+void TPlayerPageLayout::placePlaylistButtons(float gap) {
+  TGeometryStore& s = store;
+  const QStringList& row = playerListButtons();
+  float x = s.x("sgPlayList");
+  for (const QString& name : row) {
+    s.setX(name, x);
+    x = playerRight(s, name) + gap;
+  }
+  if (s.x(kPlayerFoldRight) >= playerRight(s, row.last())) return;
+  // Packed leftwards from the fold button, the same gaps.
+  float left = s.x(kPlayerFoldRight);
+  for (auto it = row.rbegin(); it != row.rend(); ++it) {
+    s.setX(*it, left - s.width(*it) - gap);
+    left = s.x(*it);
+  }
+}
+
+void TPlayerPageLayout::setFontSizes() {
+  TGeometryStore& s = store;
+  const float w = xwidth();
+  const bool wide = w >= 1300;
+  s.setFontSize("lTrainingsBPMInfo", wide ? 15 : w >= 1100 ? 13 : 12);
+  s.setFontSize("lTrainingsWattInfo", wide ? 15 : w >= 1100 ? 13 : 12);
+  s.setFontSize("lTrainingsDateInfo", wide ? 16 : w >= 1200 ? 14 : w >= 1100 ? 12 : 11);
+  s.setFontSize("lPlayerGone", wide ? 18 : 14);
+  s.setFontSize("btPlayer_DisplayAudioInfo", wide ? 12 : 10);
+  // Copied only when the width crossed 1300: other layouts leave them alone.
+  const float gone = playerFontSize(s, "lPlayerGone");
+  if (gone == playerFontSize(s, "lPlayerRest")) return;
+  for (const char* name : {"lPlayerRest", "lPlayerDur", "lPlayVolume", "cbSync"})
+    s.setFontSize(name, gone);
+  const float info = playerFontSize(s, "btPlayer_DisplayAudioInfo");
+  s.setFontSize("btPlayer_DisplayVideoInfo", info);
+  s.setFontSize("btPlayer_DisplayLyrics", info);
+}
+
+void TPlayerPageLayout::rearrangePlayerControls() {
+  TGeometryStore& s = store;
+  const bool onPlayer = !ports.rSoundParent || ports.rSoundParent() == 0;
+  if (onPlayer) {
+    s.setX("playTrackBar", playerRight(s, "btPlayerStepForward") + 30);
+    const float bar = (s.x("btPlayListOpen") - s.x("playTrackBar") - 25) / 10 * 4;
+    s.setWidth("playTrackBar", bar > 40 ? bar : 40);
+    s.setX("lPlayerGone", s.x("playTrackBar") + 3);
+    s.setX("lPlayerRest",
+           s.x("lPlayerGone") + s.width("playTrackBar") - s.width("lPlayerRest") - 5);
+    const float goneRight = playerRight(s, "lPlayerGone");
+    if (s.visible("cbSync") && xwidth() < 1300) {
+      const float share = (s.x("lPlayerRest") - goneRight - s.width("cbSync") -
+                           s.width("lPlayerDur")) / 4;
+      s.setX("lPlayerDur", goneRight + share);
+      s.setX("cbSync", playerRight(s, "lPlayerDur") + share);
+    } else {
+      s.setX("lPlayerDur", s.x("lPlayerGone") + (s.width("playTrackBar") -
+                                                 s.width("lPlayerGone") -
+                                                 s.width("lPlayerRest")) / 2);
+    }
+    if (s.x("lPlayerRest") < playerRight(s, "lPlayerDur")) {
+      s.setVisible("lPlayerDur", false);
+      hideDurationInfo = true;
+    } else {
+      s.setVisible("lPlayerDur", s.visible("playTrackBar") && (has(1) || has(2)) &&
+                                     !flag(ports.fullscreen));
+      hideDurationInfo = false;
+    }
+    const float e = (s.x("lPlayerRest") - playerRight(s, "lPlayerDur") -
+                     (s.width("rbPlayVideo") + s.width("rbPlayImage") +
+                      s.width("btPlayListAddPause"))) / 4;
+    s.setX("rbPlayVideo", playerRight(s, "lPlayerDur") + e);
+    s.setY("rbPlayVideo", 7);
+    s.setX("rbPlayImage", playerRight(s, "rbPlayVideo") + e);
+    s.setY("rbPlayImage", 7);
+    s.setX("btPlayListAddPause", playerRight(s, "rbPlayImage") + e);
+    placeSound();
+  }
+  if (ports.showAlarm)
+    ports.showAlarm(flag(ports.structuredWorkoutLoaded));
+  run(ports.updateVolumeDisplay);
+}
+
+void TPlayerPageLayout::placeSound() {
+  TGeometryStore& s = store;
+  if (flag(ports.displayRight)) {
+    s.setRect(kPlayerSound, {s.x("sgPlayList"), 0, s.width("sgPlayList") -
+                                                       s.width(kPlayerFoldRight) - 7,
+                             s.height("btPlayLUnmute") + 2 * s.y("btPlayLUnmute")});
+    s.setX("btPlayLMute", 2);
+    s.setRect("tbPlayVolume", {playerRight(s, "btPlayLMute") + 5, 7,
+                               s.width(kPlayerSound) - s.width(kPlayerFoldRight) - 9, 43});
+    volumeVertical = false;
+    const bool dynamic = flag(ports.routeDrivesVideo) && has(2);
+    s.setVisible("cbPlayDynamicVideoSpeed", dynamic);
+    if (dynamic) run(ports.sizePlayListGrids);
+  } else {
+    const float h = tabHeight() - s.height(kPlayerFoldRight) - 10;
+    s.setRect(kPlayerSound, {s.x(kPlayerFoldRight), playerBottom(s, kPlayerFoldRight) + 5,
+                             s.width(kPlayerFoldRight), foldedSoundHeight(h)});
+    s.setX("btPlayLMute", 0);
+    // The upright bar ends at the sound control's bottom: under the mute
+    // button and its 7 px of air the control's height less the button's and
+    // 4 would run 6 px past it.
+    const float barY = playerBottom(s, "btPlayLMute") + 7;
+    const float barHeight =
+        std::min(s.height(kPlayerSound) - s.height("btPlayLMute") - 4, s.height(kPlayerSound) - barY);
+    s.setRect("tbPlayVolume", {0, barY, s.width("btPlayLMute"), std::max(0.0f, barHeight)});
+    volumeVertical = true;
+    s.setVisible("cbPlayDynamicVideoSpeed", false);
+  }
+  s.setX("btPlayLUnmute", s.x("btPlayLMute"));
+  s.setRect("lPlayVolume", {0, 0, s.width("tbPlayVolume"), s.height("tbPlayVolume")});
+}
+
+void TPlayerPageLayout::rearrangePlayerTimeLabels() {
+  TGeometryStore& s = store;
+  const bool wide = xwidth() >= 1300;
+  s.setY("lPlayerGone", wide ? 4 : 3);
+  s.setY("playTrackBar", wide ? 24 : 17);
+  s.setY("lPlayerRest", s.y("lPlayerGone"));
+  s.setY("lPlayerDur", s.y("lPlayerGone"));
+}
+
+void TPlayerPageLayout::setPlayFilesPosY() {
+  const float bottom = playerBottom(store, kPlayerFoldLeft);
+  store.setY("sgPlayFiles", store.height(kPlayerFoldLeft) > TPlayerPageDesign::foldImage
+                                ? bottom
+                                : bottom + 3);
+}
+
+void TPlayerPageLayout::rearrangePlayerGridHeights() {
+  TGeometryStore& s = store;
+  setPlayFilesPosY();
+  const float H = (!ports.playListOwner || ports.playListOwner() == 0) ? s.height(kPlayerPage)
+                                                                       : s.height("rEditor");
+  const float top = s.y("sgPlayFiles");
+  const float info = s.height("btPlayer_DisplayVideoInfo");
+  s.setHeight("sgPlayFiles", H - top - 3);
+  s.setY("sgPlayList", top);
+  if (s.visible("sgPlayList2")) {
+    s.setHeight("sgPlayList", (H - top - info - 6) / 2);
+    s.setHeight("sgPlayList2", s.height("sgPlayList"));
+    s.setY("sgPlayList2", playerBottom(s, "sgPlayList") + 4);
+  } else {
+    s.setHeight("sgPlayList", s.height("sgPlayFiles") - info - 3);
+  }
+  dynamicVideoRoom();
+  run(ports.placePlayerInfoButtons);
+}
+
+void TPlayerPageLayout::dynamicVideoRoom() {
+  TGeometryStore& s = store;
+  const QString dynamic = QStringLiteral("cbPlayDynamicVideoSpeed");
+  s.setY(dynamic, s.y("sgPlayList"));
+  if (!s.visible(dynamic)) return;
+  const float room = s.height(dynamic) + 3;
+  s.setY("sgPlayList", s.y("sgPlayList") + room);
+  s.setHeight("sgPlayList", s.height("sgPlayList") - room);
+}
+
+void TPlayerPageLayout::updatePlayerControls() {
+  if (flag(ports.editorActive)) return;
+  TGeometryStore& s = store;
+  const bool all = flag(ports.allFunctionalities);
+  const bool full = flag(ports.fullscreen);
+  if (has(1)) {
+    s.setVisible("btPlayerStepBackward", all);
+  } else {
+    if (flag(ports.displayRight)) run(ports.foldPlayLists);
+    s.setVisible("btPlayerStepBackward", false);
+  }
+  s.setVisible(kPlayerFoldLeft, all);
+  const bool transport = s.visible("btPlayerStepBackward");
+  s.setVisible("btPlayerPlay", transport && flag(ports.playEnabled) && !full);
+  s.setVisible("btPlayerPause", transport && flag(ports.pauseEnabled));
+  s.setVisible("btPlayerStepForward", transport);
+  s.setVisible("playTrackBar", transport);
+  s.setVisible("lPlayerGone", transport);
+  s.setVisible("lPlayerRest", transport);
+  if (!hideDurationInfo) s.setVisible("lPlayerDur", transport);
+  if (!(flag(ports.hideAllVolumeButtons) && has(1))) {
+    const double volume = ports.lastVolume ? ports.lastVolume() : 0;
+    const bool sound = has(1) && !full && !flag(ports.raceScene);
+    s.setVisible("btPlayLMute", sound && volume > 0);
+    s.setVisible("btPlayLUnmute", sound && volume == 0);
+    s.setVisible("tbPlayVolume", s.visible("btPlayLMute") || s.visible("btPlayLUnmute"));
+  }
+  setPlayFilesPosY();
+  s.setY("sgPlayList", s.y("sgPlayFiles"));
+  const bool infoShown =
+      s.visible("btPlayer_DisplayVideoInfo") || s.visible("btPlayer_DisplayAudioInfo");
+  const float info = s.height("btPlayer_DisplayVideoInfo");
+  const float top = s.y("sgPlayFiles");
+  if (has(2)) {
+    const int rows1 = ports.gridRows ? ports.gridRows(1) : 0;
+    const int rows2 = ports.gridRows ? ports.gridRows(2) : 0;
+    const float f = float(rows1 + 1) / float(rows1 + rows2 + 2);
+    const float column = tabHeight() - top - s.height("btPlayListOpen");
+    if (infoShown) {
+      s.setHeight("sgPlayList", f * (column - info - 8));
+      s.setHeight("sgPlayList2", s.height("sgPlayFiles") - s.height("sgPlayList") - info - 8);
+    } else {
+      s.setHeight("sgPlayList", f * (column - 6));
+      s.setHeight("sgPlayList2", s.height("sgPlayFiles") - s.height("sgPlayList") - 3);
+    }
+    s.setY("sgPlayList2", playerBottom(s, "sgPlayList") + 4);
+    s.setVisible("sgPlayList2", flag(ports.displayRight));
+  } else if (s.visible("sgPlayList2")) {
+    s.setVisible("sgPlayList2", false);
+    s.setHeight("sgPlayList", infoShown ? s.height("sgPlayFiles") - info - 3
+                                        : s.height("sgPlayFiles"));
+  }
+  dynamicVideoRoom();
+  run(ports.placePlayerInfoButtons);
+}

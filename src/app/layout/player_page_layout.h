@@ -1,0 +1,98 @@
+#pragma once
+// The player page rPlayer below the ride panel: the transport row along the
+// top, the play-files list on the left, the two playlists on the right, the
+// sound control over the playlist column or under its fold button, the time
+// labels and the track bar, and the visibility of the transport and sound
+// controls. Every place is computed from the page size, the fold state, full
+// screen and what the playlists hold; no control is anchored. Works on the
+// geometry store only; main thread (player threads come in queued).
+
+#include <functional>
+
+class TGeometryStore;
+
+// The page's design values: the places the rules read and never set.
+struct TPlayerPageDesign {
+  static constexpr float button = 50, buttonY = 3;
+  // The images inside the fold buttons fill them: 3 px of air.
+  static constexpr float foldImage = 50;
+  static constexpr float labelWidth = 45, labelHeight = 17;
+  static constexpr float syncWidth = 70, syncHeight = 20;
+  static constexpr float radioVideoWidth = 110, radioImageWidth = 130, radioHeight = 17;
+  static constexpr float addPauseWidth = 90, addPauseHeight = 22;
+  static constexpr float timeEditWidth = 100, timeEditHeight = 24;
+  static constexpr float dynamicWidth = 150, dynamicHeight = 30;
+  static constexpr float infoHeight = 30;
+  static constexpr float trackHeight = 24;
+  static void seed(TGeometryStore& store);
+};
+
+struct TPlayerPageLayoutPorts {
+  std::function<float()> xwidth;
+  std::function<float()> tabControlWidth;
+  std::function<float()> tabHeight;  // usable page height
+  std::function<bool()> fullscreen;
+  std::function<bool()> editorActive;
+  // Moves the ride panel onto the player tab at (0, 0) and records the page.
+  std::function<void()> takeExercisePanel;
+  std::function<bool()> displayLeft;
+  std::function<bool()> displayRight;
+  std::function<int()> rSoundParent;  // 0 player page, 1 video-chat page
+  std::function<bool()> hideAllVolumeButtons;
+  std::function<double()> lastVolume;
+  std::function<bool()> raceScene;
+  std::function<int(int list)> listCount;  // entries of playlist 1 or 2
+  std::function<int(int list)> gridRows;   // rows of sgPlayList, sgPlayList2
+  std::function<int()> playListOwner;      // 0: the grids stand on this page
+  std::function<bool()> routeDrivesVideo;
+  std::function<bool()> groupSession;
+  std::function<bool()> allFunctionalities;
+  std::function<bool()> playEnabled;
+  std::function<bool()> pauseEnabled;
+  // Empty without a side menu; shows or hides its alarm entry.
+  std::function<void(bool shown)> showAlarm;
+  std::function<bool()> structuredWorkoutLoaded;
+  // The routines of the lists, the group grid, the video panel and the sound.
+  std::function<void()> rearrangeGroupSessionGrid;
+  std::function<void()> layoutPlayListGridPositions;
+  std::function<void()> sizePlayListGrids;
+  std::function<void()> initPlayListGrids;
+  std::function<void(bool groupSession)> myResizeVideoPanel;
+  std::function<void()> placePlayerInfoButtons;
+  std::function<void()> updateVolumeDisplay;
+  std::function<void()> foldPlayLists;  // the playlists' fold button's click
+};
+
+class TPlayerPageLayout {
+public:
+  TPlayerPageLayout(TGeometryStore& store, TPlayerPageLayoutPorts ports);
+
+  void myResizePlayer();
+  void rearrangePlayerControls();
+  void rearrangePlayerTimeLabels();
+  void rearrangePlayerGridHeights();
+  void updatePlayerControls();
+  void setPlayFilesPosY();
+  // Height of the sound control under the folded playlists for h.
+  static float foldedSoundHeight(float h);
+
+  bool hideDurationInfo = false;
+  // The volume bar stands upright under the folded playlists.
+  bool volumeVertical = false;
+
+private:
+  float xwidth() const;
+  float tabHeight() const;
+  bool has(int list) const;
+  bool flag(const std::function<bool()>& port) const { return port && port(); }
+  static void run(const std::function<void()>& hook) {
+    if (hook) hook();
+  }
+  void placePlaylistButtons(float gap);
+  void placeSound();
+  void dynamicVideoRoom();
+  void setFontSizes();
+
+  TGeometryStore& store;
+  TPlayerPageLayoutPorts ports;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The training page below the ride panel: the header panel, the result
+// panels, the info lines, the chart and the zone pictures, and the
+// automatic folding of the Watt/BPM chart and the laps when the page gets
+// too narrow for them. Works on the geometry store only; main thread.
+
+#include <QString>
+
+#include <functional>
+
+class TGeometryStore;
+
+struct TTrainingsPageLayoutPorts {
+  std::function<float()> tabControlWidth;
+  std::function<bool()> fullscreen;
+  // Where the ride panel stands ("TRAININGS" while on this page).
+  std::function<QString()> exerciseParent;
+  // Moves the ride panel onto the training tab at (0, 0) and records it.
+  std::function<void()> takeExercisePanel;
+  std::function<void()> rearrangeTrainingsHeader;
+  std::function<void()> rearrangeTrainingPanels;
+  // The fold controls' clicks (not the rider's).
+  std::function<void()> foldWattBPM;
+  std::function<void()> foldLaps;
+};
+
+class TTrainingsPageLayout {
+public:
+  static constexpr float kMinFreeWidth = 500;
+
+  TTrainingsPageLayout(TGeometryStore& store, TTrainingsPageLayoutPorts ports);
+  void myResizeTrainings();
+
+private:
+  bool headerOutOfPlace() const;
+  void autoFold(float T);
+
+  TGeometryStore& store;
+  TTrainingsPageLayoutPorts ports;
+};

@@ -1,0 +1,61 @@
+#include "app/program/trainings_layout_wiring.h"
+
+#include "app/history/training_page.h"
+#include "app/layout/main_layout.h"
+#include "app/layout/resize_chain.h"
+#include "app/layout/trainings_page_layout.h"
+#include "app/shell/page_controller.h"
+#include "ui/logical_geometry.h"
+
+TTrainingsLayoutWiring::TTrainingsLayoutWiring(TMainLayout& layout, TPageController& pages,
+                                               TTrainingPage& page)
+    : main(layout), pages(pages), page(page) {
+  TGeometryStore& store = layout.store();
+  TTrainingsPageLayoutPorts p;
+  p.tabControlWidth = [&store] { return store.width("TabControl"); };
+  p.fullscreen = [&layout] { return layout.screenViews().viewFlags().inFullscreenMode; };
+  p.exerciseParent = [&pages] { return pages.pExerciseParent; };
+  p.takeExercisePanel = [&store, &pages] {
+    store.setParent("pExercise", "tiTrainings");
+    store.setX("pExercise", 0);
+    store.setY("pExercise", 0);
+    pages.pExerciseParent = "TRAININGS";
+  };
+  p.foldWattBPM = [this] {
+    this->page.iTrainingWattBPMFoldClick(false);
+    mirrorPage();
+  };
+  p.foldLaps = [this] {
+    this->page.iTrainingLapFoldClick(false);
+    mirrorPage();
+  };
+  layout_ = std::make_unique<TTrainingsPageLayout>(store, std::move(p));
+  layout.chain().setPageRoutine(TLayoutPage::trainings,
+                                {[this] {
+                                   return main.store().visible("TabControl") &&
+                                          this->pages.getActivePanel() == "tiTrainings";
+                                 },
+                                 [this] { myResizeTrainings(); }});
+  pages.setTabHandler("trainings", [this] {
+    this->page.tiTrainingsClick();
+    myResizeTrainings();
+  });
+}
+
+TTrainingsLayoutWiring::~TTrainingsLayoutWiring() {
+  main.chain().setPageRoutine(TLayoutPage::trainings, {});
+  pages.setTabHandler("trainings", {});
+}
+
+void TTrainingsLayoutWiring::mirrorPage() {
+  TGeometryStore& store = main.store();
+  store.setWidth("sgTrainingLaps", float(page.view().table().gridWidth()));
+  store.setVisible("sgTrainingLaps", !page.folds().lapsFolded);
+  store.setVisible("iTrainingBPM", !page.folds().hideBPMWattRect);
+}
+
+void TTrainingsLayoutWiring::myResizeTrainings() {
+  mirrorPage();
+  layout_->myResizeTrainings();
+  main.commit();
+}

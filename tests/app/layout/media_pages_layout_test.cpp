@@ -1,0 +1,145 @@
+#include "app/layout/media_pages_layout.h"
+
+#include "ui/logical_geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 1200 x 600 player page: play files 300 wide, playlists 250, group grid 380.
+TGeometryStore videoPanelStore() {
+  TGeometryStore store;
+  store.setRect("rPlayer", {0, 250, 1200, 600});
+  store.setRect("sgPlayFiles", {0, 56, 300, 541});
+  store.setRect("sgPlayList", {950, 56, 250, 500});
+  store.setRect("sgGroupSession", {0, 56, 380, 400});
+  store.setRect("pVideo", {7, 7, 7, 7});
+  return store;
+}
+
+TEST(VideoPanelLayout, NothingBeforeTheFirstActivationHasFinished) {
+  TGeometryStore store = videoPanelStore();
+  TVideoPanelState state;
+  EXPECT_FALSE(TVideoPanelLayout::myResizeVideoPanel(store, state));
+  EXPECT_EQ(store.rect("pVideo"), (TLogicalRect{7, 7, 7, 7}));
+}
+
+TEST(VideoPanelLayout, SecondScreenTakesItsClientSizeWhateverTheFolds) {
+  for (const bool left : {false, true}) {
+    TGeometryStore store = videoPanelStore();
+    TVideoPanelState state;
+    state.firstActivationFinished = true;
+    state.videoOnSecondScreen = true;
+    state.secondClientSize = QSizeF(1280, 1024);
+    state.displayLeft = left;
+    EXPECT_TRUE(TVideoPanelLayout::myResizeVideoPanel(store, state));
+    EXPECT_EQ(store.rect("pVideo"), (TLogicalRect{7, 7, 1280, 1024}));
+  }
+}
+
+TEST(VideoPanelLayout, FourFoldCombinations) {
+  struct TCase { bool left; bool right; float x; float width; };
+  for (const TCase c : {TCase{false, false, 0, 1200}, TCase{false, true, 0, 948},
+                        TCase{true, false, 302, 898}, TCase{true, true, 302, 646}}) {
+    TGeometryStore store = videoPanelStore();
+    TVideoPanelState state;
+    state.firstActivationFinished = true;
+    state.displayLeft = c.left;
+    state.displayRight = c.right;
+    TVideoPanelLayout::myResizeVideoPanel(store, state);
+    EXPECT_EQ(store.rect("pVideo"), (TLogicalRect{c.x, 56, c.width, 541})) << c.left << c.right;
+  }
+}
+
+TEST(VideoPanelLayout, FullHeightInFullScreenOrWithoutTheSpecialFunctions) {
+  struct TCase { bool fullscreen; bool all; float y; float height; };
+  for (const TCase c : {TCase{true, true, 0, 600}, TCase{false, false, 0, 600},
+                        TCase{false, true, 56, 541}}) {
+    TGeometryStore store = videoPanelStore();
+    TVideoPanelState state;
+    state.firstActivationFinished = true;
+    state.fullscreen = c.fullscreen;
+    state.allFunctionalities = c.all;
+    TVideoPanelLayout::myResizeVideoPanel(store, state);
+    EXPECT_FLOAT_EQ(store.y("pVideo"), c.y);
+    EXPECT_FLOAT_EQ(store.height("pVideo"), c.height);
+  }
+}
+
+TEST(VideoPanelLayout, GroupGridLeftOfTheVideo) {
+  // The grid's width, not the play-files list's: the video never runs under it.
+  TGeometryStore store = videoPanelStore();
+  TVideoPanelState state;
+  state.firstActivationFinished = true;
+  state.displayLeft = false;
+  state.groupSession = true;
+  TVideoPanelLayout::myResizeVideoPanel(store, state);
+  EXPECT_FLOAT_EQ(store.x("pVideo"), 382);
+  EXPECT_FLOAT_EQ(store.width("pVideo"), 1200 - 250 - 380 - 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GroupGridLayout, WidthAndFirstColumnFollowTheVideo) {
+  struct TCase { bool video; bool list2; bool race; float width; float column0; };
+  for (const TCase c : {TCase{false, false, false, 380, 150}, TCase{true, false, false, 300, 70},
+                        TCase{false, true, false, 300, 70}, TCase{true, false, true, 380, 150}}) {
+    TGeometryStore store;
+    store.setRect("sgPlayFiles", {0, 56, 300, 500});
+    store.setRect("lGroupSessionTime", {0, 0, 80, 24});
+    store.setRect("cbGroupSessionDisplay", {0, 0, 0, 24});
+    TGroupGridState state;
+    state.playListContainsVideo = c.video;
+    state.playList2HasEntries = c.list2;
+    state.raceBackground = c.race;
+    EXPECT_FLOAT_EQ(TGroupGridLayout::rearrangeGroupSessionGrid(store, state), c.width);
+    EXPECT_FLOAT_EQ(TGroupGridLayout::columnWidths(c.width)[0], c.column0);
+    EXPECT_FLOAT_EQ(store.width("cbGroupSessionDisplay"), c.width - 80);
+    if (!c.race) {
+      EXPECT_FLOAT_EQ(store.height("sgGroupSession"), 500 - 24 - 5);
+      EXPECT_FLOAT_EQ(store.x("rGroupSessionTime"), c.width - 80);
+    }
+  }
+}
+
+TEST(GroupGridLayout, CellFontsByWidth) {
+  struct TCase { float xwidth; float value; float edge; };
+  for (const TCase c : {TCase{1400, 16, 12}, TCase{1399, 14, 11}}) {
+    const int rows = 4;
+    EXPECT_FLOAT_EQ(TGroupGridLayout::cellFontSize(1, 2, rows, c.xwidth), c.value);
+    EXPECT_FLOAT_EQ(TGroupGridLayout::cellFontSize(0, 2, rows, c.xwidth), c.edge);
+    EXPECT_FLOAT_EQ(TGroupGridLayout::cellFontSize(2, 0, rows, c.xwidth), c.edge);
+    EXPECT_FLOAT_EQ(TGroupGridLayout::cellFontSize(3, 2, rows, c.xwidth), c.edge);
+    // A grid of one row holds only header cells.
+    for (int column = 0; column < TGroupGridLayout::kColumns; ++column)
+      EXPECT_FLOAT_EQ(TGroupGridLayout::cellFontSize(0, column, 1, c.xwidth), c.edge);
+  }
+}
+
+TEST(GroupGridLayout, BrowserRightOfTheGridOnlyWhenItStandsRightOfTheEdge) {
+  for (const float browserX : {0.0f, 120.0f}) {
+    TGeometryStore store;
+    store.setRect("sgPlayFiles", {0, 56, 300, 500});
+    store.setRect("sgGroupSession", {0, 80, 0, 0});
+    store.setRect("cbGroupSessionDisplay", {0, 0, 0, 24});
+    store.setRect("rBrowser", {0, 250, 1400, 600});
+    store.setRect("browser", {browserX, 40, 800, 560});
+    TGroupGridState state;
+    state.browserExists = true;
+    state.tabControlWidth = 1400;
+    state.tabHeight = 850;
+    TGroupGridLayout::rearrangeGroupSessionGrid(store, state);
+    if (browserX > 0) {
+      EXPECT_FLOAT_EQ(store.x("browser"), 380);
+      EXPECT_FLOAT_EQ(store.width("browser"), 1400 - 380);
+      EXPECT_FLOAT_EQ(store.height("sgGroupSession"), 850 - 40 - 29);
+    } else {
+      EXPECT_FLOAT_EQ(store.x("browser"), 0);
+      EXPECT_FLOAT_EQ(store.width("browser"), 800);
+    }
+  }
+}
+
+}  // namespace

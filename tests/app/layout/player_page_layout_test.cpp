@@ -1,0 +1,312 @@
+#include "app/layout/player_page_layout.h"
+
+#include "ui/logical_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+struct TPlayerRig {
+  TGeometryStore store;
+  float xwidth = 1400, tabWidth = 1400, tabHeight = 800;
+  bool fullscreen = false, editor = false, left = true, right = true, race = false;
+  bool all = true, hideAllVolume = false;
+  int soundParent = 0, owner = 0;
+  int count[2] = {3, 0};
+  int rows[2] = {3, 0};
+  double volume = 0.5;
+  int folds = 0, exerciseMoves = 0;
+  TPlayerPageLayout layout{store, ports()};
+
+  TPlayerRig() {
+    store.setRect("pExercise", {40, 0, 1400, 250});
+    TPlayerPageDesign::seed(store);
+  }
+  TPlayerPageLayoutPorts ports() {
+    TPlayerPageLayoutPorts p;
+    p.xwidth = [this] { return xwidth; };
+    p.tabControlWidth = [this] { return tabWidth; };
+    p.tabHeight = [this] { return tabHeight; };
+    p.fullscreen = [this] { return fullscreen; };
+    p.editorActive = [this] { return editor; };
+    p.takeExercisePanel = [this] {
+      ++exerciseMoves;
+      store.setX("pExercise", 0);
+    };
+    p.displayLeft = [this] { return left; };
+    p.displayRight = [this] { return right; };
+    p.rSoundParent = [this] { return soundParent; };
+    p.hideAllVolumeButtons = [this] { return hideAllVolume; };
+    p.lastVolume = [this] { return volume; };
+    p.raceScene = [this] { return race; };
+    p.listCount = [this](int list) { return count[list - 1]; };
+    p.gridRows = [this](int list) { return rows[list - 1]; };
+    p.playListOwner = [this] { return owner; };
+    p.allFunctionalities = [this] { return all; };
+    p.playEnabled = [] { return true; };
+    p.pauseEnabled = [] { return false; };
+    // The playlists at the right edge, a quarter of the page wide.
+    p.layoutPlayListGridPositions = [this] {
+      const float w = store.width("rPlayer") / 4;
+      store.setX("sgPlayList", store.width("rPlayer") - w);
+      store.setWidth("sgPlayList", w);
+    };
+    p.foldPlayLists = [this] {
+      ++folds;
+      right = false;
+    };
+    return p;
+  }
+};
+
+TEST(PlayerPageLayout, PageBelowTheRidePanelOrAtTheTopInFullScreen) {
+  struct TCase { bool fullscreen; bool exerciseShown; float y; int moves; };
+  for (const TCase c : {TCase{false, true, 250, 1}, TCase{false, false, 0, 1},
+                        TCase{true, true, 0, 0}}) {
+    TPlayerRig rig;
+    rig.fullscreen = c.fullscreen;
+    rig.store.setVisible("pExercise", c.exerciseShown);
+    rig.layout.myResizePlayer();
+    EXPECT_FLOAT_EQ(rig.store.y("rPlayer"), c.y);
+    EXPECT_FLOAT_EQ(rig.store.height("rPlayer"), rig.tabHeight - c.y);
+    EXPECT_FLOAT_EQ(rig.store.width("rPlayer"), rig.tabWidth);
+    EXPECT_EQ(rig.exerciseMoves, c.moves);
+    // Full screen leaves the ride panel where it stood.
+    EXPECT_FLOAT_EQ(rig.store.x("pExercise"), c.fullscreen ? 40 : 0);
+  }
+}
+
+TEST(PlayerPageLayout, TrackBarIsNeverNarrowerThan40) {
+  // The playlist buttons close to the step buttons: (open.x - bar.x - 25) * 0.4
+  // below 40 and exactly 40 both give 40.
+  for (const float open : {200.0f, 255.0f, 300.0f, 355.0f}) {
+    TPlayerRig rig;
+    rig.store.setX("btPlayListOpen", open);
+    rig.layout.rearrangePlayerControls();
+    EXPECT_FLOAT_EQ(rig.store.x("playTrackBar"), 230);
+    EXPECT_FLOAT_EQ(rig.store.width("playTrackBar"), 40) << open;
+  }
+  TPlayerRig rig;
+  rig.store.setX("btPlayListOpen", 1000);
+  rig.layout.rearrangePlayerControls();
+  EXPECT_FLOAT_EQ(rig.store.width("playTrackBar"), (1000 - 230 - 25) * 0.4f);
+}
+
+TEST(PlayerPageLayout, WideVariantFrom1300) {
+  struct TCase { float xwidth; float labelY; float barY; float font; bool syncMoved; };
+  for (const TCase c : {TCase{1300, 4, 24, 18, false}, TCase{1299.9f, 3, 17, 14, true}}) {
+    TPlayerRig rig;
+    rig.xwidth = c.xwidth;
+    rig.layout.myResizePlayer();
+    const float syncAfterRow = rig.store.x("btPlaylistShuffle") + 50 + 5;
+    EXPECT_FLOAT_EQ(rig.store.y("lPlayerGone"), c.labelY);
+    EXPECT_FLOAT_EQ(rig.store.y("lPlayerRest"), c.labelY);
+    EXPECT_FLOAT_EQ(rig.store.y("lPlayerDur"), c.labelY);
+    EXPECT_FLOAT_EQ(rig.store.y("playTrackBar"), c.barY);
+    EXPECT_FLOAT_EQ(rig.store.find("lPlayerGone")->fontSize, c.font);
+    EXPECT_EQ(rig.store.x("cbSync") != syncAfterRow, c.syncMoved) << c.xwidth;
+  }
+}
+
+TEST(PlayerPageLayout, FontSizesByWidth) {
+  struct TCase { float xwidth; float info; float date; float gone; float button; };
+  for (const TCase c : {TCase{1099.9f, 12, 11, 14, 10}, TCase{1100, 13, 12, 14, 10},
+                        TCase{1200, 13, 14, 14, 10}, TCase{1300, 15, 16, 18, 12}}) {
+    TPlayerRig rig;
+    rig.xwidth = c.xwidth;
+    rig.layout.myResizePlayer();
+    const auto font = [&rig](const char* name) { return rig.store.find(name)->fontSize; };
+    EXPECT_FLOAT_EQ(font("lTrainingsBPMInfo"), c.info) << c.xwidth;
+    EXPECT_FLOAT_EQ(font("lTrainingsWattInfo"), c.info);
+    EXPECT_FLOAT_EQ(font("lTrainingsDateInfo"), c.date);
+    EXPECT_FLOAT_EQ(font("lPlayerGone"), c.gone);
+    EXPECT_FLOAT_EQ(font("btPlayer_DisplayAudioInfo"), c.button);
+    EXPECT_FLOAT_EQ(font("lPlayerRest"), c.gone);
+    EXPECT_FLOAT_EQ(font("btPlayer_DisplayLyrics"), c.button);
+  }
+}
+
+TEST(PlayerPageLayout, CopiedFontsChangeOnlyWhenTheWidthCrosses1300) {
+  TPlayerRig rig;
+  rig.xwidth = 1500;
+  rig.layout.myResizePlayer();
+  // Someone else sized the volume label since; the next wide layout leaves it.
+  rig.store.setFontSize("lPlayVolume", 9);
+  rig.layout.myResizePlayer();
+  EXPECT_FLOAT_EQ(rig.store.find("lPlayVolume")->fontSize, 9);
+  rig.xwidth = 1200;
+  rig.layout.myResizePlayer();
+  EXPECT_FLOAT_EQ(rig.store.find("lPlayVolume")->fontSize, 14);
+}
+
+TEST(PlayerPageLayout, OverlappedDurationLabelStaysHiddenThroughUpdates) {
+  TPlayerRig rig;
+  rig.xwidth = 1000;
+  rig.store.setX("btPlayListOpen", 300);  // a 40 px bar: no room for three labels
+  rig.layout.updatePlayerControls();
+  rig.layout.rearrangePlayerControls();
+  EXPECT_TRUE(rig.layout.hideDurationInfo);
+  EXPECT_FALSE(rig.store.visible("lPlayerDur"));
+  rig.layout.updatePlayerControls();
+  EXPECT_FALSE(rig.store.visible("lPlayerDur"));
+  EXPECT_TRUE(rig.store.visible("lPlayerGone"));
+  // Room again: the layout shows it and the updates follow the track bar.
+  rig.store.setX("btPlayListOpen", 1000);
+  rig.layout.rearrangePlayerControls();
+  EXPECT_FALSE(rig.layout.hideDurationInfo);
+  EXPECT_TRUE(rig.store.visible("lPlayerDur"));
+}
+
+TEST(PlayerPageLayout, FoldedSoundHeightIsNotMonotonic) {
+  struct TCase { float h; float height; };
+  for (const TCase c : {TCase{399, 399}, TCase{400, 268}, TCase{599, 401.33f}, TCase{600, 300}})
+    EXPECT_NEAR(TPlayerPageLayout::foldedSoundHeight(c.h), c.height, 0.01) << c.h;
+  // Under the folded playlists: h = tab height - fold height - 10.
+  TPlayerRig rig;
+  rig.right = false;
+  rig.tabHeight = 460;  // h = 400
+  rig.layout.myResizePlayer();
+  EXPECT_NEAR(rig.store.height("rSound"), 268, 0.01);
+  EXPECT_FLOAT_EQ(rig.store.x("rSound"), rig.store.x("btPlayPlayListFold"));
+  EXPECT_FLOAT_EQ(rig.store.y("rSound"), 3 + 50 + 5);
+  EXPECT_TRUE(rig.layout.volumeVertical);
+  EXPECT_FLOAT_EQ(rig.store.width("tbPlayVolume"), 50);
+  // Under the mute button (y 3, 50 high) and 7 px of air, to the control's bottom.
+  EXPECT_FLOAT_EQ(rig.store.y("tbPlayVolume"), 60);
+  EXPECT_NEAR(rig.store.height("tbPlayVolume"), 268 - 60, 0.01);
+  EXPECT_FALSE(rig.store.visible("cbPlayDynamicVideoSpeed"));
+}
+
+TEST(PlayerPageLayout, SoundOverThePlaylistColumnWhenUnfolded) {
+  TPlayerRig rig;
+  rig.layout.myResizePlayer();
+  EXPECT_FLOAT_EQ(rig.store.x("rSound"), rig.store.x("sgPlayList"));
+  EXPECT_FLOAT_EQ(rig.store.y("rSound"), 0);
+  EXPECT_FLOAT_EQ(rig.store.width("rSound"), 350 - 50 - 7);
+  EXPECT_FLOAT_EQ(rig.store.height("rSound"), 56);
+  EXPECT_FALSE(rig.layout.volumeVertical);
+  EXPECT_FLOAT_EQ(rig.store.x("btPlayLUnmute"), 2);
+  EXPECT_FLOAT_EQ(rig.store.x("tbPlayVolume"), 57);
+}
+
+TEST(PlayerPageLayout, EmptyingPlaylistOneFoldsTheListsAndHidesTheTransport) {
+  TPlayerRig rig;
+  rig.layout.updatePlayerControls();
+  EXPECT_TRUE(rig.store.visible("btPlayerStepBackward"));
+  EXPECT_TRUE(rig.store.visible("btPlayerPlay"));
+  rig.count[0] = 0;
+  rig.layout.updatePlayerControls();
+  EXPECT_EQ(rig.folds, 1);
+  for (const char* name : {"btPlayerStepBackward", "btPlayerPlay", "btPlayerPause",
+                           "btPlayerStepForward", "playTrackBar", "lPlayerGone", "lPlayerRest"})
+    EXPECT_FALSE(rig.store.visible(name)) << name;
+  // Already folded: no second fold.
+  rig.layout.updatePlayerControls();
+  EXPECT_EQ(rig.folds, 1);
+}
+
+TEST(PlayerPageLayout, SoundButtonsByVolumeFullScreenAndRaceScene) {
+  struct TCase { double volume; bool full; bool race; bool mute; bool unmute; };
+  for (const TCase c : {TCase{0.5, false, false, true, false}, TCase{0, false, false, false, true},
+                        TCase{0.5, true, false, false, false}, TCase{0, false, true, false, false}}) {
+    TPlayerRig rig;
+    rig.volume = c.volume;
+    rig.fullscreen = c.full;
+    rig.race = c.race;
+    rig.layout.updatePlayerControls();
+    EXPECT_EQ(rig.store.visible("btPlayLMute"), c.mute) << c.volume << c.full << c.race;
+    EXPECT_EQ(rig.store.visible("btPlayLUnmute"), c.unmute);
+    EXPECT_EQ(rig.store.visible("tbPlayVolume"), c.mute || c.unmute);
+  }
+  // Folding the play-files list asked to keep the sound buttons as they are.
+  TPlayerRig rig;
+  rig.hideAllVolume = true;
+  rig.store.setVisible("btPlayLMute", false);
+  rig.layout.updatePlayerControls();
+  EXPECT_FALSE(rig.store.visible("btPlayLMute"));
+}
+
+TEST(PlayerPageLayout, NothingChangesWhileTheEditorIsActive) {
+  TPlayerRig rig;
+  rig.editor = true;
+  rig.count[0] = 0;
+  rig.layout.updatePlayerControls();
+  EXPECT_EQ(rig.folds, 0);
+  EXPECT_TRUE(rig.store.visible("btPlayerStepBackward"));
+}
+
+TEST(PlayerPageLayout, FoldButtonGapTable) {
+  // An image that fills the button: 5 px from the edge, 3 px gaps. A button
+  // wider than its image by more than 5: flush, the buttons touch.
+  struct TCase { float foldWidth; float foldX; float gap; };
+  for (const TCase c : {TCase{50, 1400 - 55, 3}, TCase{56, 1400 - 56, 0},
+                        TCase{55, 1400 - 60, 0}}) {
+    TPlayerRig rig;
+    rig.store.setWidth("btPlayPlayListFold", c.foldWidth);
+    rig.layout.myResizePlayer();
+    EXPECT_FLOAT_EQ(rig.store.x("btPlayPlayListFold"), c.foldX) << c.foldWidth;
+    EXPECT_FLOAT_EQ(rig.store.x("btPlayListSave"), rig.store.x("btPlayListOpen") + 50 + c.gap);
+    EXPECT_FLOAT_EQ(rig.store.x("cbSync"), rig.store.x("btPlaylistShuffle") + 55);
+  }
+}
+
+TEST(PlayerPageLayout, PlaylistButtonsPackLeftwardsFromTheFoldButton) {
+  TPlayerRig rig;
+  rig.tabWidth = 800;  // a 200 px list: five buttons do not fit
+  rig.layout.myResizePlayer();
+  const float fold = rig.store.x("btPlayPlayListFold");
+  EXPECT_FLOAT_EQ(rig.store.x("btPlaylistShuffle"), fold - 53);
+  EXPECT_FLOAT_EQ(rig.store.x("btPlayListOpen"), fold - 5 * 53);
+  EXPECT_FLOAT_EQ(rig.store.x("cbSync"), rig.store.x("btPlaylistShuffle") + 55);
+}
+
+TEST(PlayerPageLayout, SecondPlaylistSharesTheColumnByRows) {
+  TPlayerRig rig;
+  rig.count[1] = 2;
+  rig.rows[0] = 3;
+  rig.rows[1] = 1;
+  rig.layout.myResizePlayer();
+  rig.layout.updatePlayerControls();
+  const float top = rig.store.y("sgPlayFiles");
+  EXPECT_FLOAT_EQ(top, 56);
+  // Info buttons visible: f = 4/6 of tab height - top - 50 - 30 - 8.
+  EXPECT_NEAR(rig.store.height("sgPlayList"), 4.0 / 6 * (800 - 56 - 50 - 30 - 8), 0.01);
+  EXPECT_FLOAT_EQ(rig.store.y("sgPlayList2"),
+                  rig.store.y("sgPlayList") + rig.store.height("sgPlayList") + 4);
+  EXPECT_TRUE(rig.store.visible("sgPlayList2"));
+  // Folded playlists: the heights are shared but the second grid stays hidden.
+  rig.right = false;
+  rig.layout.updatePlayerControls();
+  EXPECT_FALSE(rig.store.visible("sgPlayList2"));
+}
+
+}  // namespace
+
+namespace {
+
+// Each run recomputes every place from the same sizes and flags: a second
+// layout, and the player's ticks after it, change nothing in the store.
+TEST(PlayerPageLayout, RunningAgainChangesNothing) {
+  for (const bool right : {true, false}) {
+    TPlayerRig rig;
+    rig.right = right;
+    rig.count[1] = 1;
+    rig.rows[1] = 1;
+    rig.layout.myResizePlayer();
+    rig.layout.updatePlayerControls();
+    std::map<QString, TGeometryStore::TEntry> first;
+    for (const QString& name : rig.store.names()) first[name] = *rig.store.find(name);
+    rig.layout.myResizePlayer();
+    for (int tick = 0; tick < 3; ++tick) rig.layout.updatePlayerControls();
+    for (const QString& name : rig.store.names()) {
+      const TGeometryStore::TEntry& now = *rig.store.find(name);
+      EXPECT_EQ(now.rect, first[name].rect) << name.toStdString();
+      EXPECT_EQ(now.visible, first[name].visible) << name.toStdString();
+      EXPECT_EQ(now.fontSize, first[name].fontSize) << name.toStdString();
+    }
+  }
+}
+
+}  // namespace
