@@ -71,10 +71,14 @@ public:
   void saveConnections() override { saveConnections(QString()); }
   void createFirstRider() override;
   void closeRiderPanels() override {
+    // The chooser's ticks first: the tab's save that follows stores them.
+    if (closePlatformChooserHook) closePlatformChooserHook();
     if (closeRiderPanelsHook) closeRiderPanelsHook();
   }
   // The device set-up panel stores and closes (leaving the tab).
   std::function<void()> closeRiderPanelsHook;
+  // An open platform chooser applies its ticks and closes (leaving the tab).
+  std::function<void()> closePlatformChooserHook;
   // After a save: the Watt/BPM tabs' titles (the performance window's).
   std::function<void()> setBPMTabTitlesHook;
 

@@ -126,6 +126,10 @@ void TPlatformsWiring::attachChooser(TConnectionsPage& page) {
   chooser_ = std::make_unique<TPlatformChooser>(std::move(ports));
 }
 
+void TPlatformsWiring::closeChooser() {
+  if (chooser_ && chooser_->open()) chooser_->iConnectionsStravaXExitClick();
+}
+
 TPlatformsWiring::~TPlatformsWiring() {
   chooser_.reset();
   // The worker goes first: no routine of the downloads runs after.

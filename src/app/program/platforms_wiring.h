@@ -68,6 +68,8 @@ public:
   void wireAnswers(TAnswerWiring& answers);
   // The Rider tab is built: its platform fields open the chooser.
   void attachChooser(TConnectionsPage& page);
+  // Leaving the Rider tab: an open chooser applies its ticks and closes.
+  void closeChooser();
   TPlatformTokenVerification& tokenVerification() { return *verification_; }
   // The cloud's token table: kept in memory until the cloud's own table is
   // given (no cloud helper: it stays in memory).

@@ -115,6 +115,7 @@
 #include <QImage>
 #include <QComboBox>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QFileInfo>
 #include <QDateTime>
@@ -850,6 +851,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                               exercisePanel.duties().state.startUploadTraining, selectionRef,
                               storeServices.saveConnections});
   platforms.wireAnswers(answers);
+  // The Rider tab's hook into the chooser goes before the chooser does.
+  const auto dropChooserHook =
+      qScopeGuard([&connectionsPage] { connectionsPage.closePlatformChooserHook = {}; });
   // The tokens' cloud copy is written with the connections (the cloud
   // rows below); the e-mail check is started by "Store platform token", its
   // Cancel unticking the box.
@@ -1516,7 +1520,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     rideValues.firstActivation();
     connectionsPage.firstActivation();
     cloudProfiles.afterStart();
-    if (TConnectionsPage* page = connectionsPage.page()) platforms.attachChooser(*page);
+    if (TConnectionsPage* page = connectionsPage.page()) {
+      platforms.attachChooser(*page);
+      connectionsPage.closePlatformChooserHook = [&platforms] { platforms.closeChooser(); };
+    }
     rideValues.riderPanels().configureRiderDisplay();
     // The riders are known now: the start page looks for their journals.
     if (layout.store().visible("pWizard")) startPage.greeting().displayRiderHello();

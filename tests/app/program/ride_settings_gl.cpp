@@ -1,5 +1,6 @@
 // The settings pages in the real program's window on an X server: after the
-// first start the Setup pages show, a change of units and of the folder
+// first start a platform ticked in the Rider tab's chooser is stored when
+// the tab is left with the chooser open, the Setup pages show, a change of units and of the folder
 // edits enables "Save Config", the save writes both configuration files
 // (owner-only, xmllint clean), the full mode's box asks its question, and
 // the media center's block mode is switched and kept.
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -32,9 +34,38 @@ void choose(const TWindowView& view, const char* combo, int index) {
   emit box->activated(index);
 }
 
+// The rider's platform bits as the connections file stores them.
+qint64 storedPlatforms() {
+  const QRegularExpression stored("useTrainingDataPlatform\\D*(-?\\d+)");
+  const QRegularExpressionMatch match = stored.match(QString::fromUtf8(fileBytes(dataRoot() + "Spindora.spcc")));
+  return match.hasMatch() ? match.captured(1).toLongLong() : -2;
+}
+
+// A tick in the platform chooser counts when the rider leaves the Rider tab
+// with the chooser still open: it closes, applies the tick and is stored.
+void platformTickAppliedOnLeavingTheTab(const TWindowView& view) {
+  auto* field = view.find<QComboBox>("cbConnectionsStrava1X");
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(waitUntil([field] { return field->isVisible(); }));
+  QWidget* target = field->lineEdit() ? static_cast<QWidget*>(field->lineEdit()) : field;
+  QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+  auto* chooser = view.find<QWidget>("rConnectionsStravaX");
+  ASSERT_TRUE(chooser && waitUntil([chooser] { return chooser->isVisible(); }));
+  auto* tredict = view.find<QCheckBox>("cbConnectionsStravaX4");
+  ASSERT_NE(tredict, nullptr);
+  ASSERT_FALSE(tredict->isChecked());
+  tredict->setChecked(true);
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  EXPECT_TRUE(waitUntil([chooser] { return !chooser->isVisible(); }));
+  EXPECT_TRUE(field->currentText().contains("Tredict")) << field->currentText().toStdString();
+  EXPECT_TRUE(waitUntil([] { return storedPlatforms() >= 0 && (storedPlatforms() & 0x40) != 0; }))
+      << storedPlatforms();
+}
+
 void settingsThroughTheWindow(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(platformTickAppliedOnLeavingTheTab(view));
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Setup"));
   ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPreferences"));
   screenshot(window, "preferences_dark");
