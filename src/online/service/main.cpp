@@ -78,8 +78,13 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (options.raceExport) {
-    const QByteArray json = TRaceEventImport::exportEvents(*engine, options.raceExportEvent);
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    try {
+      const QByteArray json = TRaceEventImport::exportEvents(*engine, options.raceExportEvent);
+      std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    } catch (const TStoreError& e) {
+      logLine(QString("race export: ") + e.what());
+      return 1;
+    }
     return 0;
   }
   if (!options.keyFile.isEmpty() && !ensureKeyFile(*engine, options.keyFile, options.keyFileAccount, &error)) {
