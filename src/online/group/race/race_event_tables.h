@@ -69,6 +69,7 @@ public:
   TRaceEventTables& operator=(const TRaceEventTables&) = delete;
 
   void setDialog(IRaceEventDialog* dialog) { dialog_ = dialog; }
+  IRaceEventDialog* dialog() const { return dialog_; }
 
   bool connectedStellarEvents() const { return helper_.connectedStellarEvents(); }
   // Connects the component; the dialog is shown again once connected.
