@@ -13,7 +13,7 @@ set(SPINDORA_FOLDERS
     media app/editor
     online/platforms online/cloud/content online/cloud online/group
     app/settings/storage app/settings app/settings/zones app/settings/performance app/platforms app/layout
-    online/group/tether online/group/remote app/remote app/group
+    online/group/tether online/group/remote online/group/race app/remote app/group
     online/tablestore online/service
     media/engine media/views app/program)
 
@@ -55,7 +55,8 @@ set(SPINDORA_THREADED_TESTS
     app_program_tests media_engine_tests media_views_tests media_tests
     online_cloud_tests online_content_tests platform_http_tests online_group_tether_tests
     online_group_remote_tests online_platforms_tests app_platforms_tests app_library_day_tests
-    app_downloads_tests platform_audio_tests online_group_tests app_group_tests)
+    app_downloads_tests platform_audio_tests online_group_tests app_group_tests
+    online_group_race_tests)
 
 # A test program runs under CTest as a few processes, each taking its share
 # of the program's tests (GoogleTest's sharding), not as one process per test:

@@ -10,6 +10,7 @@
 #include "app/program/computer_name.h"
 #include "app/program/downloads_page_wiring.h"
 #include "app/program/group_wiring.h"
+#include "online/group/race/race_event_tables.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
@@ -72,6 +73,11 @@ TGroupCreateWiring::TGroupCreateWiring(TGroupCreateWiringParts p) : parts(p) {
     invite_->displayGroupSessionError(text);
   };
   ports.processInvitationMails = [this] { invite_->processInvitationMails(); };
+  // A race run's session row is stored: the run is published to the lanes.
+  ports.raceSessionCreated = [&group = p.group] {
+    TRaceEventTables* tables = group.raceTables();
+    if (tables && tables->dialog()) tables->publishRun(tables->dialog()->myRunID());
+  };
   ports.videoChatShown = [this] { return invite_->videoChatShown(); };
   ports.videoChatChecked = [this] { return invite_->videoChatChecked(); };
   ports.lastVideoChat = [&c] { return c.configList.getBooleanValue("LastVideoChat", true); };

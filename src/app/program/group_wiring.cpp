@@ -20,6 +20,7 @@
 #include "foundation/translation.h"
 #include "model/workout/exercise.h"
 #include "ui/grid_model.h"
+#include "online/group/race/race_event_tables.h"
 #include "ui/grid_view.h"
 
 #include <QComboBox>
@@ -133,6 +134,7 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
   p.ride.setGroup(controller_.get());
   p.exercisePanel.attachGroup(controller_.get());
   wireTableControls();
+  wireRaceTables();
 }
 
 // The room link of a joined session on the video-chat tab, or in the
@@ -235,4 +237,31 @@ void TGroupWiring::showTable(bool shown) {
     display_->setVisible(shown);
   }
   if (list) list->setVisible(!shown);
+}
+
+void TGroupWiring::wireRaceTables() {
+  TAppContext& c = parts.context;
+  TRaceEventTablesPorts ports;
+  ports.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  // The results wait on the riders' trainings until the athlete table takes them.
+  ports.pendingResults = [&ride = parts.ride] {
+    std::vector<TPendingAthleteResult> results;
+    for (int r = 0; r < 2; ++r) {
+      if (const TTraining* t = ride.state().trainingOf(r)) {
+        TTrainingGuard guard(t->mutex());
+        if (t->storeAthleteResultID >= 0 && t->storeAthleteResultTime >= 0)
+          results.push_back({t->storeAthleteResultID, t->storeAthleteResultTime});
+      }
+    }
+    return results;
+  };
+  ports.clearPendingResults = [&ride = parts.ride] {
+    for (int r = 0; r < 2; ++r) {
+      if (TTraining* t = ride.state().trainingOf(r)) {
+        TTrainingGuard guard(t->mutex());
+        t->storeAthleteResultID = t->storeAthleteResultTime = -1;
+      }
+    }
+  };
+  raceTables_ = std::make_unique<TRaceEventTables>(*c.myCloudHelper, std::move(ports));
 }

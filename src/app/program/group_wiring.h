@@ -27,6 +27,7 @@ class TDesktopUrlOpener;
 class QTimer;
 class QComboBox;
 class TRideProgram;
+class TRaceEventTables;
 
 struct TGroupWiringParts {
   TAppContext& context;
@@ -51,6 +52,8 @@ public:
 
   // Null when the program has no cloud helper.
   TGroupSessionController* controller() { return controller_.get(); }
+  // The race events' table flows; null when the program has no cloud helper.
+  TRaceEventTables* raceTables() { return raceTables_.get(); }
   // The joined session's room link; empty without one.
   QString videoChatUrl() const;
 
@@ -58,6 +61,7 @@ private:
   void showTable(bool shown);
   void wireTableControls();
   void wireVideoChat(struct TGroupControllerPorts& ports);
+  void wireRaceTables();
 
   TGroupWiringParts parts;
   std::unique_ptr<TGridModel> table_;
@@ -69,4 +73,5 @@ private:
   std::unique_ptr<TDesktopUrlOpener> urlOpener_;
   QTimer* videoChatTick_ = nullptr;
   std::unique_ptr<TGroupSessionController> controller_;
+  std::unique_ptr<TRaceEventTables> raceTables_;
 };

@@ -2,6 +2,7 @@
 // Start line on standard output: "spindora-cloud: listening on http://ADDRESS:PORT".
 // Requests are logged on standard error, never with their key.
 #include "online/service/cloud_service.h"
+#include "online/service/race_event_import.h"
 #include "online/service/service_options.h"
 #include "online/tablestore/sql_engine.h"
 #include "online/tablestore/table_api.h"
@@ -65,6 +66,25 @@ int main(int argc, char* argv[]) {
   if (options.addKey) {
     // The key goes to standard output only, once.
     std::printf("%s\n", qPrintable(TTableApi::createKey(*engine, options.account)));
+    return 0;
+  }
+  if (!options.raceImport.isEmpty()) {
+    const qint64 id = TRaceEventImport::importFile(*engine, options.raceImport, &error);
+    if (id <= 0) {
+      logLine("race import: " + error);
+      return 1;
+    }
+    std::printf("race import: event %lld\n", static_cast<long long>(id));
+    return 0;
+  }
+  if (options.raceExport) {
+    try {
+      const QByteArray json = TRaceEventImport::exportEvents(*engine, options.raceExportEvent);
+      std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    } catch (const TStoreError& e) {
+      logLine(QString("race export: ") + e.what());
+      return 1;
+    }
     return 0;
   }
   if (!options.keyFile.isEmpty() && !ensureKeyFile(*engine, options.keyFile, options.keyFileAccount, &error)) {

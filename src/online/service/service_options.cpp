@@ -17,6 +17,26 @@ bool TServiceOptions::parse(const QStringList& words, TServiceOptions* options, 
     o.addKey = true;
     o.account = rest[2].trimmed();
     rest = rest.mid(3);
+  } else if (!rest.isEmpty() && rest[0] == "race") {
+    if (rest.size() >= 3 && rest[1] == "import" && !rest[2].startsWith("--")) {
+      o.raceImport = rest[2];
+      rest = rest.mid(3);
+    } else if (rest.size() >= 2 && rest[1] == "export") {
+      o.raceExport = true;
+      rest = rest.mid(2);
+      if (!rest.isEmpty() && !rest[0].startsWith("--")) {
+        bool ok = false;
+        o.raceExportEvent = rest[0].toLongLong(&ok);
+        if (!ok || o.raceExportEvent <= 0) {
+          *error = "race export [EVENT-ID]: bad event id " + rest[0];
+          return false;
+        }
+        rest = rest.mid(1);
+      }
+    } else {
+      *error = "race import EVENT.json | race export [EVENT-ID]";
+      return false;
+    }
   }
   for (int i = 0; i < rest.size(); ++i) {
     const QString& word = rest[i];
@@ -59,7 +79,9 @@ bool TServiceOptions::parse(const QStringList& words, TServiceOptions* options, 
 QString TServiceOptions::usage() {
   return "spindora-cloud [--listen ADDRESS] [--port N] [--db FILE | --pg CONNINFO]\n"
          "               [--content DIR] [--content-auth-file FILE] [--key-file FILE]\n"
-         "spindora-cloud keys add ACCOUNT [--db FILE | --pg CONNINFO]\n";
+         "spindora-cloud keys add ACCOUNT [--db FILE | --pg CONNINFO]\n"
+         "spindora-cloud race import EVENT.json [--db FILE | --pg CONNINFO]\n"
+         "spindora-cloud race export [EVENT-ID] [--db FILE | --pg CONNINFO]\n";
 }
 
 std::unique_ptr<TSqlEngine> TServiceOptions::openStore() const {

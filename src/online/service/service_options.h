@@ -4,6 +4,8 @@
 //   spindora-cloud [--listen ADDRESS] [--port N] [--db FILE | --pg CONNINFO]
 //                  [--content DIR] [--content-auth-file FILE] [--key-file FILE]
 //   spindora-cloud keys add ACCOUNT [--db FILE | --pg CONNINFO]
+//   spindora-cloud race import EVENT.json [--db FILE | --pg CONNINFO]
+//   spindora-cloud race export [EVENT-ID] [--db FILE | --pg CONNINFO]
 //
 // Defaults: 127.0.0.1, port 8650 (0: a free port, told in the start line),
 // the SQLite file "spindora-cloud.sqlite" in the current folder.
@@ -27,6 +29,10 @@ struct TServiceOptions {
   // "keys add ACCOUNT"
   bool addKey = false;
   QString account;
+  // "race import FILE", "race export [EVENT-ID]" (0: every event)
+  QString raceImport;
+  bool raceExport = false;
+  qint64 raceExportEvent = 0;
 
   // Words after the program name; false with error set for a bad line.
   static bool parse(const QStringList& words, TServiceOptions* options, QString* error);

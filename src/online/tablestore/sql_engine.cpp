@@ -220,7 +220,9 @@ std::vector<qint64> TSqlEngine::insert(const TTableDef& table, const std::vector
                                        const QString& owner) {
   ensureOpen();
   QSqlDatabase db = QSqlDatabase::database(connection_, false);
-  if (!db.transaction()) throw TStoreError(db.lastError().text().toStdString());
+  // Inside inTransaction the surrounding transaction keeps all or nothing.
+  const bool own = !inTransaction_;
+  if (own && !db.transaction()) throw TStoreError(db.lastError().text().toStdString());
   std::vector<qint64> ids;
   try {
     for (const TStoreValues& values : rows) {
@@ -244,9 +246,9 @@ std::vector<qint64> TSqlEngine::insert(const TTableDef& table, const std::vector
       if (!query.next()) throw TStoreError("the database gave no ID");
       ids.push_back(query.value(0).toLongLong());
     }
-    if (!db.commit()) throw TStoreError(db.lastError().text().toStdString());
+    if (own && !db.commit()) throw TStoreError(db.lastError().text().toStdString());
   } catch (...) {
-    db.rollback();
+    if (own) db.rollback();
     throw;
   }
   return ids;
@@ -346,4 +348,21 @@ int TSqlEngine::keyCount() {
   query.prepare("SELECT COUNT(*) FROM " + quote(kKeysTable));
   run(query);
   return query.next() ? query.value(0).toInt() : 0;
+}
+
+void TSqlEngine::inTransaction(const std::function<void()>& work) {
+  ensureOpen();
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  if (inTransaction_) return work();
+  if (!db.transaction()) throw TStoreError(db.lastError().text().toStdString());
+  inTransaction_ = true;
+  try {
+    work();
+    if (!db.commit()) throw TStoreError(db.lastError().text().toStdString());
+  } catch (...) {
+    db.rollback();
+    inTransaction_ = false;
+    throw;
+  }
+  inTransaction_ = false;
 }

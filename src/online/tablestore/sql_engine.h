@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,9 @@ public:
   int remove(const TTableDef& table, const std::vector<qint64>& ids, const QString& ownerAccount);
   // Whether no row among ids belongs to another account.
   bool ownsAll(const TTableDef& table, const std::vector<qint64>& ids, const QString& account);
+  // Runs work in one transaction: what its inserts and updates store is
+  // kept only when it returns; a raised error undoes all of it.
+  void inTransaction(const std::function<void()>& work);
   // The columns the database has for table (the owner column included).
   QStringList storedColumns(const QString& table);
 
@@ -114,5 +118,6 @@ private:
   TSqlDialect dialect_;
   const TTableSchema& schema_;
   QString connection_;
+  bool inTransaction_ = false;
   QString target_;
 };
