@@ -139,9 +139,9 @@ TEST_F(StartOpeners, LastExerciseContinuesOpensOrAsksByTheStoredKeys) {
     openers.btWizardOpenLastClick();
     EXPECT_EQ(calls, c.calls) << i;
     // Only a continued route ride is placed at the stored point.
-    EXPECT_EQ(continuedAt, c.continued ? (std::vector<std::pair<int, int>>{{2, 340}})
-                                       : std::vector<std::pair<int, int>>{})
-        << i;
+    using TPlaces = std::vector<std::pair<int, int>>;
+    const TPlaces expectedPlaces = c.continued ? TPlaces{{2, 340}} : TPlaces{};
+    EXPECT_EQ(continuedAt, expectedPlaces) << i;
     ASSERT_EQ(loads.size(), c.loaded.isEmpty() ? 0u : 1u) << i;
     if (c.loaded.isEmpty()) continue;
     EXPECT_EQ(loads[0].file, c.loaded) << i;
