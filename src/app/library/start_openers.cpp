@@ -64,7 +64,10 @@ void TStartOpeners::openLastWorkout(bool continueLast) {
                       "|" + stored);
     return;
   }
-  if (continueLast) mlog::info(QString("GPXWorkout %1 %2").arg(sequence).arg(point));
+  if (continueLast) {
+    mlog::info(QString("GPXWorkout %1 %2").arg(sequence).arg(point));
+    if (hooks.continueRide) hooks.continueRide(sequence, point);
+  }
   if (hooks.showRide) hooks.showRide();
 }
 

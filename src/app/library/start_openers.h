@@ -31,6 +31,9 @@ struct TStartOpenersHooks {
   std::function<void(const QString& text)> showError;
   // Where a continued ride resumes: sequence, route point, smoothing (-1: from the start).
   std::function<void(int sequence, int point, int smoothing)> setResume;
+  // The continued route ride stands at the stored point of the loaded
+  // workout (sequence, route point) before it is started.
+  std::function<void(int sequence, int point)> continueRide;
   // Loads the workout file as the current one; true when it became current.
   std::function<bool(const QString& file, const TLoadFlags& flags)> load;
   // The ride's tab set.

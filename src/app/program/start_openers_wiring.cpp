@@ -74,6 +74,10 @@ void TStartOpenersWiring::wireHooks() {
     loader.skipCurGPXZoom = point;
     loader.skipCurGPXSmooth = smoothing;
   };
+  h.continueRide = [&ride, &loader](int sequence, int point) {
+    ride.clock().continueRouteAt(sequence, point);
+    loader.skipCurGPXTime = ride.clock().skipCurGPXTime;
+  };
   h.load = [&loader](const QString& file, const TLoadFlags& flags) {
     loader.readExerciseFromFilename(file, loader.sportType, false, flags);
     return loader.exercise() != nullptr;

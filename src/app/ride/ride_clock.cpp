@@ -183,6 +183,70 @@ void TRideClock::resumeInSequence() {
   if (p.syncExercise) p.syncExercise();
 }
 
+void TRideClock::resetResume() {
+  p.state.skipCurSeqNr = 0;
+  skipCurGPXZoom = 0;
+  skipCurGPXTime = 0;
+  inSkipSeq = false;
+  nextSkipSeq = false;
+}
+
+void TRideClock::continueRouteAt(int sequence, int point) {
+  TRideState& s = p.state;
+  if (!s.exercise || sequence < 0 || sequence >= s.sequenceCount()) {
+    mlog::error("Continue GPXWorkout: no sequence " + QString::number(sequence) + " in " +
+                (s.exercise ? s.exercise->name : QStringLiteral("no workout")));
+    return;
+  }
+  const TExercise& e = *s.exercise;
+  double before = 0;
+  for (int i = 0; i < sequence; ++i) before += e.sequenceList[size_t(i)]->getDuration();
+  TSequence& seq = *e.sequenceList[size_t(sequence)];
+  // The time into the sequence and the distance of the points ridden.
+  double into = 0, distance = 0;
+  if (seq.gpxList)
+    for (int i = 0; i < point && i < seq.gpxList->count(); ++i) {
+      into += (*seq.gpxList)[size_t(i)]->sec;
+      distance += (*seq.gpxList)[size_t(i)]->dist;
+    }
+  s.skipCurSeqNr = sequence;
+  skipCurGPXZoom = std::max(point, 0);
+  skipCurGPXTime = into;
+  s.exerciseDurationGonePlanned += before + into;
+  s.exerciseDurationRest -= before + into;
+  if (sequence == s.curSeqNr && !seq.legList.empty()) {
+    // The route's end is measured from the start of the route: the
+    // distance ridden before counts.
+    s.skipDistance = distance;
+    int leg = seq.legCount() - 1;
+    double legStart = 0;
+    for (int i = 0; i < seq.legCount(); ++i) {
+      const double duration = seq.legList[size_t(i)]->duration;
+      if (legStart + duration > into) {
+        leg = i;
+        break;
+      }
+      if (i < seq.legCount() - 1) legStart += duration;
+    }
+    s.curLegNr = leg;
+    s.curLeg = seq.legList[size_t(leg)].get();
+    s.legDuration = s.curLeg->duration;
+    s.legDurationGone = s.legDurationGoneReal = std::min(into - legStart, s.legDuration);
+    s.legDurationRest = s.legDuration - s.legDurationGone;
+    s.diffLegGone = s.legDurationGone;
+    inSkipSeq = true;
+    nextSkipSeq = false;
+    seq.gpxOffset = TIntegerUtils::roundEven(into);
+    initNextNr();
+  }
+  // The done part starts at the ridden time (once: Play starts the riders'
+  // done parts from the same point).
+  s.exerciseDoneStart = s.exerciseDurationGonePlanned;
+  if (p.startDoneLine) p.startDoneLine();
+  if (p.displayExerciseProgress) p.displayExerciseProgress();
+  if (p.displayLegInfo) p.displayLegInfo();
+}
+
 // ---- the ride clock -----------------------------------------------------------------------------
 
 namespace {

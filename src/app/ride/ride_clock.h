@@ -76,7 +76,15 @@ public:
   // Steps above this many seconds are taken as a sleeping computer.
   static constexpr double kMaxStep = 600;
 
-  // Resume position of a crash recovery or group session.
+  // The last route ride continued: the freshly prepared workout stands
+  // `point` route points into `sequence` (the planned time of the sequences
+  // before it and of those points counts as ridden), before Play.
+  void continueRouteAt(int sequence, int point);
+  // A newly prepared workout starts from its beginning.
+  void resetResume();
+
+  // Resume position of a crash recovery, a group session or a continued
+  // route ride.
   int skipCurGPXZoom = 0;
   double skipCurGPXTime = 0;
   bool inSkipSeq = false;

@@ -428,6 +428,7 @@ void TRideStart::initExercise() {
     static const QStringList distanceCodes{"shrt1", "shrt2", "shrt3", "shrt4", "shrt5"};
     s.distanceDisplay = !e.isEmpty() && distanceCodes.contains(e.code);
     setTrainingValueCombination();
+    p.clock.resetResume();
     s.exerciseDurationGoneReal = 0;
     s.exerciseDurationGonePlanned = 0;
     stage = 1;

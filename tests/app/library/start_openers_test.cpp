@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,6 +28,8 @@ struct StartOpeners : testing::Test {
   std::vector<TLoad> loads;
   bool loadWorks = true;
   std::array<int, 3> resume{-2, -2, -2};
+  // Where a continued ride was placed, after its workout loaded.
+  std::vector<std::pair<int, int>> continuedAt;
   bool eventRuns = false;
   bool kindMatches = true;
   bool readyForTest = true;
@@ -54,6 +58,10 @@ struct StartOpeners : testing::Test {
     h.load = [this](const QString& file, const TLoadFlags& flags) {
       loads.push_back({file, flags});
       return loadWorks;
+    };
+    h.continueRide = [this](int sequence, int point) {
+      EXPECT_FALSE(loads.empty()) << "placed before the workout loaded";
+      continuedAt.emplace_back(sequence, point);
     };
     h.showRide = [this] { calls << "ride"; };
     h.appPath = [] { return QStringLiteral("/opt/spindora/"); };
@@ -127,8 +135,13 @@ TEST_F(StartOpeners, LastExerciseContinuesOpensOrAsksByTheStoredKeys) {
     rideRuns = c.riding;
     calls.clear();
     loads.clear();
+    continuedAt.clear();
     openers.btWizardOpenLastClick();
     EXPECT_EQ(calls, c.calls) << i;
+    // Only a continued route ride is placed at the stored point.
+    using TPlaces = std::vector<std::pair<int, int>>;
+    const TPlaces expectedPlaces = c.continued ? TPlaces{{2, 340}} : TPlaces{};
+    EXPECT_EQ(continuedAt, expectedPlaces) << i;
     ASSERT_EQ(loads.size(), c.loaded.isEmpty() ? 0u : 1u) << i;
     if (c.loaded.isEmpty()) continue;
     EXPECT_EQ(loads[0].file, c.loaded) << i;
@@ -160,6 +173,10 @@ TEST_F(StartOpeners, AWorkoutThatCannotBeLoadedIsNamedInAnError) {
   EXPECT_TRUE(loads.size() == 1u) << "a missing file is not loaded";
   EXPECT_EQ(calls, QStringList{"error Last exercise not available with the following filename:|"
                                "/gone/Alps.sptx"});
+  // Nothing loaded: no ride is placed anywhere.
+  config = {{"GPXWorkout", "/data/routes/Alps.sptx"}, {"GPXWorkoutSeq", "0"}};
+  openers.openLastWorkout(true);
+  EXPECT_TRUE(continuedAt.empty());
 }
 
 TEST_F(StartOpeners, TheTutorialOfTheLanguageIsLoadedAndStarted) {

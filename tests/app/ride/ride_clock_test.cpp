@@ -274,6 +274,88 @@ TEST_F(RideClock, ResumeAtALegsEndStartsTheNextLegFromItsBeginning) {
   EXPECT_TRUE(log().contains("(XXX) initCurSeq.curLegNr 1"));
 }
 
+// A route of eight 30 s steps of 200 m over legs of 60, 120 and 60 s.
+std::unique_ptr<TExercise> continuedRouteWorkout() {
+  auto e = workoutOf({{{60, 50}, {120, 60}, {60, 70}}});
+  auto points = std::make_unique<TGPXList>();
+  for (int i = 0; i < 8; ++i) {
+    auto step = std::make_unique<TGPXData>();
+    step->sec = 30;
+    step->dist = 200;
+    points->push_back(std::move(step));
+  }
+  e->sequenceList[0]->gpxList = std::move(points);
+  return e;
+}
+
+TEST_F(RideClock, AContinuedRouteRideStandsAtTheStoredPointANewWorkoutAtItsStart) {
+  struct TCase {
+    int point;
+    int leg;
+    double legGone, ridden, metres;
+  };
+  const std::vector<TCase> cases{
+      {3, 1, 30, 90, 600},
+      // A point at a leg's end starts the next leg from its beginning.
+      {2, 1, 0, 60, 400},
+      // The start of the route.
+      {0, 0, 0, 0, 0},
+      // Beyond the route: the last leg is over.
+      {99, 2, 60, 240, 1600},
+  };
+  for (const TCase& c : cases) {
+    load(continuedRouteWorkout());
+    clock.continueRouteAt(0, c.point);
+    const TSequence& seq = *state.exercise->sequenceList[0];
+    EXPECT_EQ(state.curLegNr, c.leg) << c.point;
+    EXPECT_EQ(state.curLeg, seq.legList[size_t(c.leg)].get()) << c.point;
+    EXPECT_DOUBLE_EQ(state.legDurationGone, c.legGone) << c.point;
+    EXPECT_DOUBLE_EQ(state.diffLegGone, c.legGone) << c.point;
+    EXPECT_DOUBLE_EQ(state.legDurationRest, state.legDuration - c.legGone) << c.point;
+    EXPECT_DOUBLE_EQ(state.exerciseDurationGonePlanned, c.ridden) << c.point;
+    EXPECT_DOUBLE_EQ(state.exerciseDurationRest, 240 - c.ridden) << c.point;
+    EXPECT_DOUBLE_EQ(state.exerciseDoneStart, c.ridden) << c.point;
+    EXPECT_DOUBLE_EQ(state.skipDistance, c.metres) << c.point;
+    EXPECT_DOUBLE_EQ(clock.skipCurGPXTime, c.ridden) << c.point;
+    EXPECT_EQ(seq.gpxOffset, int(c.ridden)) << c.point;
+    EXPECT_TRUE(clock.inSkipSeq) << c.point;
+  }
+  // The next workout prepared is ridden from its start.
+  load(continuedRouteWorkout());
+  EXPECT_EQ(state.curLegNr, 0);
+  EXPECT_DOUBLE_EQ(state.exerciseDurationGonePlanned, 0);
+  EXPECT_DOUBLE_EQ(state.skipDistance, 0);
+  EXPECT_DOUBLE_EQ(clock.skipCurGPXTime, 0);
+  EXPECT_EQ(clock.skipCurGPXZoom, 0);
+  EXPECT_EQ(state.skipCurSeqNr, 0);
+}
+
+TEST_F(RideClock, AContinuedRouteRideGoesOnFromThePointAtPlay) {
+  load(continuedRouteWorkout());
+  clock.continueRouteAt(0, 3);
+  ASSERT_EQ(state.nextLegNr, 2);
+  start.btPlayClick("btPlay");
+  ASSERT_TRUE(timer.exerciseTimerEnabled);
+  // Play keeps the position; the done part starts at the ridden time, once.
+  EXPECT_EQ(state.curLegNr, 1);
+  EXPECT_DOUBLE_EQ(state.exerciseDoneStart, 90);
+  EXPECT_DOUBLE_EQ(state.rider1().exerciseDoneStart, 90);
+  EXPECT_DOUBLE_EQ(state.curGpxDiff2, 90);
+  tick(10000);
+  EXPECT_EQ(state.curLegNr, 1);
+  EXPECT_DOUBLE_EQ(state.legDurationGone, 40);
+  EXPECT_DOUBLE_EQ(state.exerciseDurationGonePlanned, 100);
+}
+
+TEST_F(RideClock, ContinuingInASequenceTheWorkoutLacksChangesNothing) {
+  load(continuedRouteWorkout());
+  clock.continueRouteAt(4, 3);
+  EXPECT_EQ(state.curLegNr, 0);
+  EXPECT_DOUBLE_EQ(state.exerciseDurationGonePlanned, 0);
+  EXPECT_DOUBLE_EQ(state.exerciseDurationRest, 240);
+  EXPECT_TRUE(logHasLineStarting("Continue GPXWorkout: no sequence 4"));
+}
+
 TEST_F(RideClock, ResumeBehindAWarmUpEntersItsSequenceDirectly) {
   load(workoutOf({{{60, 50}}, {{60, 50}}, {{60, 50}}, {{60, 50}, {60, 60}}}));
   state.skipCurSeqNr = 3;
