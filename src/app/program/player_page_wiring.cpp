@@ -566,6 +566,15 @@ void TPlayerPageWiring::makePlayerLayout() {
   p.foldPlayLists = [this] { followPlayList1(); };
   p.groupSession = [this] { return d.context.toolTimer.gs.isGroupSession; };
   p.rearrangeGroupSessionGrid = [this, &store] {
+    if (store.visible("sgGroupSession")) {
+      // The table with its choice on the line above takes the play files' place.
+      store.setVisible("sgPlayFiles", false);
+      store.setX("cbGroupSessionDisplay", store.x("sgPlayFiles"));
+      store.setY("cbGroupSessionDisplay", store.y("sgPlayFiles"));
+      store.setX("sgGroupSession", store.x("sgPlayFiles"));
+      store.setY("sgGroupSession", store.y("sgPlayFiles") + store.height("cbGroupSessionDisplay") + 5);
+      store.setY("rGroupSessionTime", store.y("sgPlayFiles"));
+    }
     TGroupGridState state;
     state.playListContainsVideo = d.playList.containsVideo;
     state.playList2HasEntries = list(2) && list(2)->count() > 0;
@@ -668,4 +677,26 @@ bool TPlayerPageWiring::followPlayList1() {
   }
   if (controls_->displayRight) playListsAutoFolded_ = false;
   return false;
+}
+
+void TPlayerPageWiring::bindGroupTable(QWidget* table, QWidget* display) {
+  TGeometryStore& store = d.layout.store();
+  TGeometryAdapter& adapter = d.layout.adapter();
+  for (QWidget* widget : {table, display}) {
+    if (!widget) continue;
+    const QString name = widget->objectName();
+    store.setParent(name, "rPlayer");
+    // The session shows and hides them.
+    store.setPlacedOnly(name);
+    store.setVisible(name, false);
+    adapter.bind(name, widget);
+  }
+  if (display) store.setHeight(display->objectName(), 26);
+}
+
+void TPlayerPageWiring::groupTableShown(bool shown) {
+  TGeometryStore& store = d.layout.store();
+  store.setVisible("sgGroupSession", shown);
+  store.setVisible("cbGroupSessionDisplay", shown);
+  relayout();
 }
