@@ -566,15 +566,7 @@ void TPlayerPageWiring::makePlayerLayout() {
   p.foldPlayLists = [this] { followPlayList1(); };
   p.groupSession = [this] { return d.context.toolTimer.gs.isGroupSession; };
   p.rearrangeGroupSessionGrid = [this, &store] {
-    if (store.visible("sgGroupSession")) {
-      // The table with its choice on the line above takes the play files' place.
-      store.setVisible("sgPlayFiles", false);
-      store.setX("cbGroupSessionDisplay", store.x("sgPlayFiles"));
-      store.setY("cbGroupSessionDisplay", store.y("sgPlayFiles"));
-      store.setX("sgGroupSession", store.x("sgPlayFiles"));
-      store.setY("sgGroupSession", store.y("sgPlayFiles") + store.height("cbGroupSessionDisplay") + 5);
-      store.setY("rGroupSessionTime", store.y("sgPlayFiles"));
-    }
+    TGroupGridLayout::takePlayFilesPlace(store);
     TGroupGridState state;
     state.playListContainsVideo = d.playList.containsVideo;
     state.playList2HasEntries = list(2) && list(2)->count() > 0;
