@@ -36,7 +36,6 @@ public:
   // Lays out the page of tab ("tiBrowser", "tiVideoChat", "tiGPX") when it
   // is the active one and carries it onto the widgets.
   void layoutPage(const QString& tab);
-  TWebPagesLayout& rules() { return *rules_; }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
