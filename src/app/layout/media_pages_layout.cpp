@@ -45,6 +45,18 @@ std::array<float, TGroupGridLayout::kColumns> TGroupGridLayout::columnWidths(flo
   return widths;
 }
 
+void TGroupGridLayout::takePlayFilesPlace(TGeometryStore& s) {
+  const QString files = QStringLiteral("sgPlayFiles");
+  const QString combo = QStringLiteral("cbGroupSessionDisplay");
+  if (!s.visible("sgGroupSession")) return;
+  s.setVisible(files, false);
+  s.setX(combo, s.x(files));
+  s.setY(combo, s.y(files));
+  s.setY("rGroupSessionTime", s.y(files));
+  s.setX("sgGroupSession", s.x(files));
+  s.setY("sgGroupSession", s.y(files) + s.height(combo) + 5);
+}
+
 float TGroupGridLayout::rearrangeGroupSessionGrid(TGeometryStore& s, const TGroupGridState& state) {
   const QString grid = QStringLiteral("sgGroupSession");
   const QString combo = QStringLiteral("cbGroupSessionDisplay");

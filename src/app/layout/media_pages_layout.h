@@ -47,6 +47,9 @@ public:
   static float cellFontSize(int row, int column, int rows, float xwidth);
   // Column widths; column 0 takes the rest (at least 0 on the screen).
   static std::array<float, kColumns> columnWidths(float gridWidth);
+  // While the grid shows on the player page it takes the play-files list's
+  // place, with the display-mode combo and the clock on the line above it.
+  static void takePlayFilesPlace(TGeometryStore& store);
   // Places the grid and its neighbours; returns the grid's width.
   static float rearrangeGroupSessionGrid(TGeometryStore& store, const TGroupGridState& state);
 };

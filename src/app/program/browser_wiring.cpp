@@ -146,6 +146,8 @@ void TBrowserWiring::buildBar() {
 
 void TBrowserWiring::placeWidgets() {
   if (!p.browserPage) return;
+  // Once the page has its layout area, the page's layout places the bar and the view.
+  if (p.browserPage->findChild<QWidget*>("rBrowser", Qt::FindDirectChildrenOnly)) return;
   const QRect area = p.browserPage->rect();
   if (bar_) bar_->setGeometry(0, 0, area.width(), kBarHeight);
   if (view_) view_->setGeometry(0, kBarHeight, area.width(), std::max(0, area.height() - kBarHeight));

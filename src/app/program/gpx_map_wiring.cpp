@@ -117,6 +117,8 @@ std::unique_ptr<IMapView> TGpxMapWiring::makeView(TMapKind kind) {
 }
 
 void TGpxMapWiring::placeView() {
+  // Once the page has its layout area, the page's layout places the map.
+  if (p.gpxPage && p.gpxPage->findChild<QWidget*>("rGPX", Qt::FindDirectChildrenOnly)) return;
   if (auto* view = dynamic_cast<QWidget*>(map_->view()); view && p.gpxPage)
     view->setGeometry(0, kMapTop, p.gpxPage->width(), std::max(0, p.gpxPage->height() - kMapTop));
 }

@@ -224,6 +224,12 @@ TGroupWiring::~TGroupWiring() {
 
 void TGroupWiring::showTable(bool shown) {
   if (!view_) return;
+  if (tableShown) {
+    view_->setVisible(shown);
+    if (display_) display_->setVisible(shown);
+    tableShown(shown);
+    return;
+  }
   QWidget* list = parts.window.findChild<QWidget*>("sgPlayList");
   if (shown && list) view_->setGeometry(list->geometry());
   view_->setVisible(shown);

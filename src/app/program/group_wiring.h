@@ -56,6 +56,9 @@ public:
   TRaceEventTables* raceTables() { return raceTables_.get(); }
   // The joined session's room link; empty without one.
   QString videoChatUrl() const;
+  // The page layout that places the table once it is bound: told when the
+  // session shows or hides it (then the table does not place itself).
+  std::function<void(bool shown)> tableShown;
 
 private:
   void showTable(bool shown);

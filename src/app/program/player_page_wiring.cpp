@@ -566,6 +566,7 @@ void TPlayerPageWiring::makePlayerLayout() {
   p.foldPlayLists = [this] { followPlayList1(); };
   p.groupSession = [this] { return d.context.toolTimer.gs.isGroupSession; };
   p.rearrangeGroupSessionGrid = [this, &store] {
+    TGroupGridLayout::takePlayFilesPlace(store);
     TGroupGridState state;
     state.playListContainsVideo = d.playList.containsVideo;
     state.playList2HasEntries = list(2) && list(2)->count() > 0;
@@ -668,4 +669,26 @@ bool TPlayerPageWiring::followPlayList1() {
   }
   if (controls_->displayRight) playListsAutoFolded_ = false;
   return false;
+}
+
+void TPlayerPageWiring::bindGroupTable(QWidget* table, QWidget* display) {
+  TGeometryStore& store = d.layout.store();
+  TGeometryAdapter& adapter = d.layout.adapter();
+  for (QWidget* widget : {table, display}) {
+    if (!widget) continue;
+    const QString name = widget->objectName();
+    store.setParent(name, "rPlayer");
+    // The session shows and hides them.
+    store.setPlacedOnly(name);
+    store.setVisible(name, false);
+    adapter.bind(name, widget);
+  }
+  if (display) store.setHeight(display->objectName(), 26);
+}
+
+void TPlayerPageWiring::groupTableShown(bool shown) {
+  TGeometryStore& store = d.layout.store();
+  store.setVisible("sgGroupSession", shown);
+  store.setVisible("cbGroupSessionDisplay", shown);
+  relayout();
 }

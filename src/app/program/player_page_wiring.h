@@ -88,6 +88,10 @@ public:
   // button and the list tools follow.
   void showList(int number, int selectRow, bool changed);
   void chooseList(int list);
+  // The group session's table and its display choice in the play-files
+  // list's place: placed by the page's layout from now on.
+  void bindGroupTable(QWidget* table, QWidget* display);
+  void groupTableShown(bool shown);
   // The controls' state shown again and the page laid out.
   void refresh() {
     render();

@@ -12,6 +12,7 @@
 #include "app/history/history_program.h"
 #include "app/history/training_store_window.h"
 #include "app/layout/main_layout.h"
+#include "app/layout/web_pages_widgets.h"
 #include "app/library/exercise_library.h"
 #include "app/connections/rider_profiles.h"
 #include "app/platforms/planned_downloads_bar.h"
@@ -1445,6 +1446,18 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TScreenViews& views;
     ~TVideoChatUrlReset() { views.ports.videoChatUrl = {}; }
   } videoChatUrlReset{layout.screenViews()};
+  // The browser, video-chat and route map pages under the ride panel, and the
+  // session table in the play files' place on the player page.
+  TWebPagesWidgets webPages(layout, window,
+                            {[&pages] { return pages.getActivePanel(); },
+                             [&pages](const QString& parentName) { pages.pExerciseParent = parentName; }});
+  playerPage.bindGroupTable(window.findChild<QWidget*>("sgGroupSession"),
+                            window.findChild<QWidget*>("cbGroupSessionDisplay"));
+  group.tableShown = [&playerPage](bool shown) { playerPage.groupTableShown(shown); };
+  struct TGroupTableShownReset {
+    TGroupWiring& group;
+    ~TGroupTableShownReset() { group.tableShown = {}; }
+  } groupTableShownReset{group};
   // Creating group sessions: the invitation form, the session workout's
   // upload, the host row and the mails.
   TGroupCreateWiring groupCreate(

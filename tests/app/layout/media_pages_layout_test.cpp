@@ -104,6 +104,36 @@ TEST(GroupGridLayout, WidthAndFirstColumnFollowTheVideo) {
   }
 }
 
+// On the player page the shown grid stands where the play files stood, the
+// combo on the line above, its bottom at the list's bottom and the video
+// right beside it; a hidden grid leaves the list alone.
+TEST(GroupGridLayout, ShownGridTakesThePlayFilesPlace) {
+  for (const bool shown : {false, true}) {
+    TGeometryStore store = videoPanelStore();
+    store.setRect("lGroupSessionTime", {0, 0, 80, 24});
+    store.setRect("cbGroupSessionDisplay", {0, 0, 0, 26});
+    store.setVisible("sgGroupSession", shown);
+    TGroupGridLayout::takePlayFilesPlace(store);
+    TGroupGridState state;
+    state.playListContainsVideo = true;
+    TGroupGridLayout::rearrangeGroupSessionGrid(store, state);
+    EXPECT_EQ(store.visible("sgPlayFiles"), !shown);
+    if (!shown) {
+      EXPECT_EQ(store.rect("sgGroupSession"), (TLogicalRect{0, 56, 300, 400}));
+      continue;
+    }
+    EXPECT_EQ(store.rect("cbGroupSessionDisplay"), (TLogicalRect{0, 56, 220, 26}));
+    EXPECT_EQ(store.y("rGroupSessionTime"), 56);
+    EXPECT_EQ(store.rect("sgGroupSession"), (TLogicalRect{0, 56 + 26 + 5, 300, 541 - 26 - 5}));
+    TVideoPanelState video;
+    video.firstActivationFinished = true;
+    video.displayLeft = false;
+    video.groupSession = true;
+    TVideoPanelLayout::myResizeVideoPanel(store, video);
+    EXPECT_EQ(store.x("pVideo"), 300 + 2);
+  }
+}
+
 TEST(GroupGridLayout, CellFontsByWidth) {
   struct TCase { float xwidth; float value; float edge; };
   for (const TCase c : {TCase{1400, 16, 12}, TCase{1399, 14, 11}}) {

@@ -1,0 +1,67 @@
+#pragma once
+// The web-view pages in the running window: each tab (browser, video chat,
+// route map) gets its page rectangle under the ride panel, the views their
+// owners make on the tab are taken into it and placed by TWebPagesLayout,
+// with the page routines registered with the resize chain. A view made or a
+// tab shown later lays its page out once the event loop is back. Views are
+// hidden while they are moved; their owners keep showing and hiding them.
+// Main thread only.
+
+#include "app/layout/web_pages_layout.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TMainLayout;
+class TSpindoraF;
+
+struct TWebPagesWidgetPorts {
+  std::function<QString()> activePanel;
+  // Records where the ride panel stands ("BROWSER", "VIDEOCHAT", "GPX").
+  std::function<void(const QString& parentName)> setExerciseParent;
+};
+
+class TWebPagesWidgets : public QObject {
+public:
+  TWebPagesWidgets(TMainLayout& layout, TSpindoraF& window, TWebPagesWidgetPorts ports);
+  ~TWebPagesWidgets() override;
+  TWebPagesWidgets(const TWebPagesWidgets&) = delete;
+  TWebPagesWidgets& operator=(const TWebPagesWidgets&) = delete;
+
+  // Lays out the page of tab ("tiBrowser", "tiVideoChat", "tiGPX") when it
+  // is the active one and carries it onto the widgets.
+  void layoutPage(const QString& tab);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  struct TPage {
+    QString tab;
+    QString rect;
+    QPointer<QWidget> page;
+    QPointer<QWidget> area;
+    bool pending = false;
+  };
+  void makeArea(TPage& page);
+  // Binds the views their owners made on the tab (or in its area).
+  void adoptViews(TPage& page);
+  void adoptBrowserBar(QWidget* bar);
+  QWidget* findView(const TPage& page, const QString& objectName) const;
+  void runRules(const QString& tab);
+  TPage* pageOf(const QString& tab);
+  // The active page's logical size.
+  QSizeF pageSize() const;
+
+  TMainLayout& layout;
+  TSpindoraF& window;
+  TWebPagesWidgetPorts ports;
+  std::unique_ptr<TWebPagesLayout> rules_;
+  TPage pages[3];
+  bool placing = false;
+};

@@ -1,0 +1,255 @@
+#include "app/layout/web_pages_layout.h"
+
+#include "log_capture.h"
+#include "ui/logical_geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 1200 wide tab control with pages 700 high; the ride panel 150 high.
+struct TWebPagesFixture {
+  TWebPagesFixture() {
+    TWebPagesDesign::seed(store);
+    store.setRect("TabControl", {61, 0, 1200, 740});
+    store.setRect("pExercise", {61, 0, 1200, 150});
+    ports.activePanel = [this] { return active; };
+    ports.tabControlVisible = [] { return true; };
+    ports.tabControlWidth = [this] { return store.width("TabControl"); };
+    ports.tabHeight = [] { return 700.0f; };
+    ports.fullscreen = [this] { return fullscreen; };
+    ports.takeExercisePanel = [this](const QString& tab, const QString& parentName) {
+      store.setParent("pExercise", tab);
+      store.setX("pExercise", 0);
+      store.setY("pExercise", 0);
+      exerciseParent = parentName;
+    };
+    ports.waitingForPlatformLogin = [this] { return signInWaits; };
+    ports.browserHistoryCount = [this] { return history; };
+    ports.browserViews = [] { return QStringList{"browser"}; };
+    ports.videoChatExists = [] { return true; };
+    ports.mapExists = [] { return true; };
+    ports.routeLoaded = [this] { return route; };
+    ports.panMapToSequence = [this] { ++pans; };
+  }
+  TWebPagesLayout layout() { return TWebPagesLayout(store, ports); }
+
+  TGeometryStore store;
+  TWebPagesLayoutPorts ports;
+  QString active = "tiBrowser";
+  QString exerciseParent = "LAYOUT";
+  bool fullscreen = false;
+  bool signInWaits = false;
+  int history = 0;
+  bool route = false;
+  int pans = 0;
+};
+
+TEST(WebPagesLayout, AHiddenPageIsLeftAlone) {
+  TWebPagesFixture f;
+  f.active = "tiPlayer";
+  f.store.setRect("rBrowser", {1, 2, 3, 4});
+  TWebPagesLayout layout = f.layout();
+  EXPECT_FALSE(layout.myResizeBrowser());
+  EXPECT_FALSE(layout.myResizeVideoChat());
+  EXPECT_FALSE(layout.myResizeGPX());
+  EXPECT_EQ(f.store.rect("rBrowser"), (TLogicalRect{1, 2, 3, 4}));
+  EXPECT_EQ(f.exerciseParent, "LAYOUT");
+}
+
+// Each page takes the ride panel onto its top and fills the rest; in full
+// screen the panel stays and the page starts at the top.
+TEST(WebPagesLayout, PageFrameUnderTheRidePanel) {
+  struct TCase {
+    const char* tab;
+    const char* rect;
+    const char* parent;
+  };
+  for (const TCase c : {TCase{"tiBrowser", "rBrowser", "BROWSER"},
+                        TCase{"tiVideoChat", "pVideoChat", "VIDEOCHAT"},
+                        TCase{"tiGPX", "rGPX", "GPX"}}) {
+    for (const bool full : {false, true}) {
+      for (const bool panelShown : {true, false}) {
+        TWebPagesFixture f;
+        f.active = c.tab;
+        f.fullscreen = full;
+        f.store.setVisible("pExercise", panelShown);
+        TWebPagesLayout layout = f.layout();
+        c.rect == QString("rBrowser") ? layout.myResizeBrowser()
+        : c.rect == QString("rGPX")   ? layout.myResizeGPX()
+                                      : layout.myResizeVideoChat();
+        const float top = !full && panelShown ? 150 : 0;
+        EXPECT_EQ(f.store.rect(c.rect), (TLogicalRect{0, top, 1200, 700 - top}))
+            << c.tab << " " << full << " " << panelShown;
+        EXPECT_EQ(f.exerciseParent, full ? "LAYOUT" : c.parent) << c.tab;
+        EXPECT_EQ(f.store.parent("pExercise"), full ? QString() : QString(c.tab));
+      }
+    }
+  }
+}
+
+TEST(WebPagesLayout, MovingTheRidePanelIsLogged) {
+  TWebPagesFixture f;
+  f.active = "tiVideoChat";
+  LogCapture log;
+  f.layout().myResizeVideoChat();
+  EXPECT_EQ(log.messages().count("pExercise.parent=tiVideoChat (0)"), 1);
+}
+
+TEST(WebPagesLayout, NavigationButtonsFromTheLeftWithoutStepButtons) {
+  TWebPagesFixture f;
+  f.layout().myResizeBrowser();
+  float x = 5;
+  for (const char* button : {"bBrowserBackward", "bBrowserReload", "bBrowserStop", "bBrowserForward"}) {
+    EXPECT_EQ(f.store.x(button), x) << button;
+    x += TWebPagesDesign::kBarButton + 10;
+  }
+  EXPECT_EQ(f.store.x("eBrowserUrl"), x);
+}
+
+TEST(WebPagesLayout, NavigationButtonsUnderTheFirstRiderShowingAllSteps) {
+  TWebPagesFixture f;
+  // Rider 1 lacks one step: rider 2's buttons decide.
+  for (const char* rider : {"Rider1", "Rider2"}) {
+    f.store.setVisible(QString("r") + rider, true);
+    for (const char* part : {"DoubleUp", "Up", "Down", "DoubleDown"}) {
+      f.store.setRect(QString("r") + rider + part, {rider[5] == '1' ? 100.0f : 600.0f, 0, 50, 40});
+      f.store.setRect(QString("bt") + rider + part, {7, 0, 30, 30});
+    }
+  }
+  f.store.setVisible("rRider1Down", false);
+  f.store.setRect("rRider2Up", {700, 0, 50, 40});
+  f.store.setRect("rExercise", {444, 0, 10, 10});
+  f.layout().myResizeBrowser();
+  EXPECT_EQ(f.store.x("bBrowserBackward"), 607);
+  EXPECT_EQ(f.store.x("bBrowserReload"), 707);
+  EXPECT_EQ(f.store.x("eBrowserUrl"), 444);
+}
+
+TEST(WebPagesLayout, AddressEditSharesItsRoomOnlyWithAHistory) {
+  TWebPagesFixture f;
+  TWebPagesLayout layout = f.layout();
+  layout.myResizeBrowser();
+  const float x = f.store.x("eBrowserUrl");
+  // Empty history: the combo is hidden and the edit takes the whole room.
+  EXPECT_FALSE(f.store.visible("cbBrowserURL"));
+  EXPECT_EQ(f.store.width("eBrowserUrl"), 1200 - x - 30 - 40 - 32);
+  EXPECT_EQ(f.store.x("bBrowserSetup"), f.store.x("bBrowserAddFavorit") + 32 + 10);
+  EXPECT_EQ(f.store.x("bBrowserSetup") + 40, 1200 - 10);
+
+  f.history = 3;
+  layout.myResizeBrowser();
+  const float half = (1200 - x - 40 - 32 - 40) / 2;
+  EXPECT_EQ(f.store.width("eBrowserUrl"), half);
+  EXPECT_TRUE(f.store.visible("cbBrowserURL"));
+  EXPECT_EQ(f.store.width("cbBrowserURL"), half);
+  EXPECT_EQ(f.store.x("cbBrowserURL"), f.store.x("bBrowserAddFavorit") + 32 + 5);
+  EXPECT_EQ(f.store.x("bBrowserSetup"), f.store.x("cbBrowserURL") + half + 10);
+}
+
+TEST(WebPagesLayout, BrowserTopFollowsTheSignInAndTheAddressBar) {
+  struct TCase {
+    bool signIn;
+    bool bar;
+    float top;
+  };
+  for (const TCase c : {TCase{false, true, 4 + 32 + 3}, TCase{false, false, 0},
+                        TCase{true, false, 100}, TCase{true, true, 100}}) {
+    TWebPagesFixture f;
+    f.signInWaits = c.signIn;
+    f.store.setVisible("eBrowserUrl", c.bar);
+    f.layout().myResizeBrowser();
+    EXPECT_EQ(f.store.rect("browser"), (TLogicalRect{0, c.top, 1200, 550 - c.top}))
+        << c.signIn << " " << c.bar;
+  }
+}
+
+TEST(WebPagesLayout, AnUnchangedLayoutMovesNoWebView) {
+  for (const char* tab : {"tiBrowser", "tiVideoChat", "tiGPX"}) {
+    TWebPagesFixture f;
+    f.active = tab;
+    TWebPagesLayout layout = f.layout();
+    const auto run = [&] {
+      QString(tab) == "tiBrowser"   ? layout.myResizeBrowser()
+      : QString(tab) == "tiGPX"     ? layout.myResizeGPX()
+                                    : layout.myResizeVideoChat();
+    };
+    run();
+    EXPECT_EQ(layout.movedViews().size(), 1) << tab;
+    run();
+    EXPECT_TRUE(layout.movedViews().isEmpty()) << tab;
+    f.store.setWidth("TabControl", 1000);
+    run();
+    EXPECT_EQ(layout.movedViews().size(), 1) << tab;
+  }
+}
+
+TEST(WebPagesLayout, GroupGridStaysBesideTheBrowserOnlyRightOfTheEdge) {
+  for (const float browserX : {0.0f, 250.0f}) {
+    TWebPagesFixture f;
+    f.store.setVisible("sgGroupSession", true);
+    f.store.setRect("sgGroupSession", {0, 0, 250, 100});
+    f.store.setRect("cbGroupSessionDisplay", {0, 0, 200, 30});
+    f.store.setRect("browser", {browserX, 39, 10, 10});
+    f.layout().myResizeBrowser();
+    if (browserX == 0) {
+      EXPECT_EQ(f.store.rect("browser"), (TLogicalRect{0, 39, 1200, 511}));
+      EXPECT_EQ(f.store.height("sgGroupSession"), 100);
+    } else {
+      EXPECT_EQ(f.store.rect("browser"), (TLogicalRect{250, 39, 950, 511}));
+      EXPECT_EQ(f.store.y("cbGroupSessionDisplay"), 39);
+      EXPECT_EQ(f.store.y("sgGroupSession"), 39 + 30 + 5);
+      EXPECT_EQ(f.store.height("sgGroupSession"), 550 - 39 - 30 - 5);
+    }
+  }
+}
+
+TEST(WebPagesLayout, VideoChatKeepsItsTopAndMakesRoomForTheGroupGrid) {
+  TWebPagesFixture f;
+  f.active = "tiVideoChat";
+  f.store.setRect("videoChat", {0, 20, 5, 5});
+  f.store.setVisible("sgGroupSession", true);
+  f.store.setRect("sgGroupSession", {0, 0, 300, 100});
+  f.store.setRect("cbGroupSessionDisplay", {0, 0, 200, 30});
+  f.layout().myResizeVideoChat();
+  EXPECT_EQ(f.store.rect("videoChat"), (TLogicalRect{300, 20, 900, 550 - 20}));
+  EXPECT_EQ(f.store.y("cbGroupSessionDisplay"), 3 + 32 + 3);
+  EXPECT_EQ(f.store.y("rGroupSessionTime"), 3 + 32 + 3);
+  EXPECT_EQ(f.store.y("sgGroupSession"), 38 + 30 + 5);
+  EXPECT_EQ(f.store.height("sgGroupSession"), 700 - 38 - 5);
+}
+
+TEST(WebPagesLayout, MapFillsTheRoutePageAndCentresOnARoute) {
+  TWebPagesFixture f;
+  f.active = "tiGPX";
+  TWebPagesLayout layout = f.layout();
+  layout.myResizeGPX();
+  EXPECT_EQ(f.store.rect("lMapError"), (TLogicalRect{0, 3, 1200, TWebPagesDesign::kMapTop - 6}));
+  EXPECT_EQ(f.store.rect("mapY"),
+            (TLogicalRect{0, TWebPagesDesign::kMapTop, 1200, 550 - TWebPagesDesign::kMapTop}));
+  EXPECT_EQ(f.pans, 0);  // no route loaded
+  f.route = true;
+  f.store.setVisible("mapY", false);
+  layout.myResizeGPX();
+  EXPECT_EQ(f.pans, 0);  // a hidden map is not centred
+  f.store.setVisible("mapY", true);
+  layout.myResizeGPX();
+  EXPECT_EQ(f.pans, 1);
+}
+
+TEST(WebPagesLayout, MissingViewsStillLayTheFrameOut) {
+  TWebPagesFixture f;
+  f.ports.browserViews = [] { return QStringList(); };
+  f.ports.videoChatExists = {};
+  f.ports.mapExists = [] { return false; };
+  for (const char* tab : {"tiBrowser", "tiVideoChat", "tiGPX"}) {
+    f.active = tab;
+    TWebPagesLayout layout = f.layout();
+    EXPECT_TRUE(layout.myResizeBrowser() || layout.myResizeVideoChat() || layout.myResizeGPX());
+    EXPECT_TRUE(layout.movedViews().isEmpty()) << tab;
+  }
+  EXPECT_EQ(f.store.rect("rGPX"), (TLogicalRect{0, 150, 1200, 550}));
+  EXPECT_EQ(f.store.rect("mapY"), (TLogicalRect{0, TWebPagesDesign::kMapTop, 0, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "app/layout/main_layout.h"
+#include "app/layout/web_pages_widgets.h"
+#include "app/shell/shell_context.h"
+#include "app/shell/spindora_f.h"
+#include "ui/tab_control.h"
+#include "window_invariants.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The whole window with the web-view pages' views made by stand-ins of
+// their owners (plain widgets under the owners' names), headless.
+class TWebPagesWindowTest : public ::testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override {
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    context.shell.finishedFormActivated = true;
+    // No rider rides: the address bar does not line up under their steps.
+    for (const char* rider : {"rRider1", "rRider2"}) layout.store().setVisible(rider, false);
+  }
+  void makeViews() {
+    QWidget* browserPage = window.page("tiBrowser");
+    auto* bar = new QWidget(browserPage);
+    bar->setObjectName("rBrowserBar");
+    auto* row = new QHBoxLayout(bar);
+    for (const char* name : {"bBrowserBackward", "bBrowserForward", "bBrowserStop", "bBrowserReload",
+                             "bBrowserAddFavorit", "bBrowserSetup"}) {
+      auto* button = new QPushButton(bar);
+      button->setObjectName(name);
+      row->addWidget(button);
+    }
+    auto* edit = new QLineEdit(bar);
+    edit->setObjectName("eBrowserUrl");
+    row->addWidget(edit);
+    auto* history = new QComboBox(bar);
+    history->setObjectName("cbBrowserURL");
+    history->addItem("https://example.org");
+    row->addWidget(history);
+    view("browserView", browserPage);
+    view("videoChat", window.page("tiVideoChat"));
+    view("osMapX", window.page("tiGPX"));
+  }
+  QWidget* view(const char* name, QWidget* page) {
+    auto* widget = new QWidget(page);
+    widget->setObjectName(name);
+    widget->setGeometry(page->rect());
+    widget->show();
+    return widget;
+  }
+  void zoomTo(int percent) {
+    layout.scale().loadTrackBarValue(percent);
+    layout.scale().SetScaleValue();
+    relayout();
+  }
+  void relayout() {
+    nowMs += 2000;
+    layout.chain().checkFormResize(nullptr, true);
+    QApplication::processEvents();
+  }
+  std::map<QString, QRect> snapshot() {
+    std::map<QString, QRect> rects;
+    for (const QString& name : layout.store().names())
+      if (QWidget* widget = layout.adapter().widget(name)) rects[name] = widget->geometry();
+    return rects;
+  }
+
+  TShellContext context;
+  TSpindoraF window{context.questions, context.start};
+  qint64 nowMs = 1'700'000'000'000;
+  TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
+  QString active = "tiPreferences";
+  QString exerciseParent = "LAYOUT";
+  TWebPagesWidgets pages{layout, window,
+                         {[this] { return active; },
+                          [this](const QString& name) { exerciseParent = name; }}};
+};
+
+const std::map<QString, std::pair<const char*, const char*>> kPageParts{
+    {"tiBrowser", {"rBrowser", "browserView"}},
+    {"tiVideoChat", {"pVideoChat", "videoChat"}},
+    {"tiGPX", {"rGPX", "mapY"}}};
+
+// Every size and zoom: the page's view fills its area inside the page, the
+// layout settles after one pass, and an unchanged layout moves nothing.
+TEST_P(TWebPagesWindowTest, ResizedPagesKeepTheirArrangement) {
+  const QString tab = GetParam();
+  const auto [area, viewName] = kPageParts.at(tab);
+  makeViews();
+  active = tab;
+  window.tabControl()->setCurrentWidget(window.page(tab));
+  QApplication::processEvents();
+  for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+    for (const int zoom : {100, 150}) {
+      window.resize(size);
+      QApplication::processEvents();
+      zoomTo(zoom);
+      relayout();
+      const std::map<QString, QRect> second = snapshot();
+      relayout();
+      EXPECT_EQ(snapshot(), second) << size.width() << " " << zoom;
+      layout.adapter().resetCounts();
+      relayout();
+      EXPECT_EQ(layout.adapter().counts().total(), 0) << size.width() << " " << zoom;
+
+      expectWindowInvariants(layout, false);
+      QWidget* areaWidget = layout.adapter().widget(area);
+      QWidget* viewWidget = layout.adapter().widget(viewName);
+      ASSERT_NE(viewWidget, nullptr) << tab.toStdString();
+      EXPECT_EQ(viewWidget->parentWidget(), areaWidget);
+      EXPECT_EQ(areaWidget->parentWidget(), window.page(tab));
+      // The area spans the page's width down to the page's bottom.
+      EXPECT_NEAR(areaWidget->width(), window.page(tab)->width(), 1) << size.width() << " " << zoom;
+      EXPECT_NEAR(areaWidget->geometry().bottom(), window.page(tab)->rect().bottom(), 2);
+      EXPECT_NEAR(viewWidget->geometry().right(), areaWidget->rect().right(), 1);
+      EXPECT_NEAR(viewWidget->geometry().bottom(), areaWidget->rect().bottom(), 1);
+      EXPECT_TRUE(viewWidget->isVisible());
+    }
+  }
+  EXPECT_EQ(exerciseParent, tab.mid(2).toUpper());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TWebPagesWindowTest,
+                         ::testing::Values("tiBrowser", "tiVideoChat", "tiGPX"));
+
+// A page that is not shown keeps its views where their owners put them.
+TEST_F(TWebPagesWindowTest, HiddenPagesAreNotLaidOut) {
+  makeViews();
+  QWidget* chat = window.page("tiVideoChat")->findChild<QWidget*>("videoChat");
+  const QRect before = chat->geometry();
+  zoomTo(125);
+  relayout();
+  EXPECT_EQ(chat->parentWidget(), window.page("tiVideoChat"));
+  EXPECT_EQ(chat->geometry(), before);
+  EXPECT_EQ(exerciseParent, "LAYOUT");
+}
+
+// The address bar's controls in one row at the page's top, the history
+// beside the edit, nothing of the row overlapping.
+TEST_F(TWebPagesWindowTest, AddressBarControlsInOneRow) {
+  makeViews();
+  active = "tiBrowser";
+  window.tabControl()->setCurrentWidget(window.page("tiBrowser"));
+  zoomTo(100);
+  relayout();
+  QWidget* bar = layout.adapter().widget("rBrowserBar");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->layout(), nullptr);
+  EXPECT_EQ(bar->findChild<QWidget*>("bBrowserBackward")->x(), 5);
+  EXPECT_EQ(bar->findChild<QWidget*>("bBrowserReload")->x(), 5 + 32 + 10);
+  EXPECT_TRUE(bar->findChild<QWidget*>("cbBrowserURL")->isVisible());
+  const QWidget* view = layout.adapter().widget("browserView");
+  EXPECT_EQ(view->y(), bar->geometry().bottom() + 1);
+}
+
+}  // namespace
