@@ -54,7 +54,7 @@ protected:
     QApplication::processEvents();
   }
 
-  QRect at(const char* name) const { return layout.adapter().widget(name)->geometry(); }
+  QRect at(const char* name) { return layout.adapter().widget(name)->geometry(); }
 
   QTemporaryDir root;
   TShellContext context;
