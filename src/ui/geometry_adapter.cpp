@@ -91,6 +91,10 @@ void TGeometryAdapter::applyFont(const TGeometryStore::TEntry& entry, QWidget* w
   if (applyPixelSize(widget, pixels)) ++changes.font;
 }
 
+int TGeometryAdapter::physicalExtent(float logical, double zoom) {
+  return std::max(0, TIntegerUtils::roundEven(double(logical) * zoom));
+}
+
 bool TGeometryAdapter::applyPixelSize(QWidget* widget, int pixels) {
   if (widget->font().pixelSize() == pixels) return false;
   QFont font = widget->font();

@@ -35,6 +35,13 @@ public:
   void bindChildren(QWidget* root);
 
   void apply(double zoom);
+  // A logical length the layout hands to a widget outside the rectangles (a
+  // drop-down list's height, a grid column's width) in physical pixels at
+  // the zoom. A small page can make the layout's length negative: the
+  // widget gets 0, while the store and the routine keep their numbers, so
+  // the next pass at a larger size starts from the same values.
+  static int physicalExtent(float logical, double zoom);
+  int extent(float logical) const { return physicalExtent(logical, appliedZoom); }
   // Sets the font's pixel size when it differs; true when it did.
   static bool applyPixelSize(QWidget* widget, int pixels);
   double zoom() const { return appliedZoom; }

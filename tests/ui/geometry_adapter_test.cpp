@@ -53,6 +53,21 @@ TEST(PhysicalRect, ARowPlacedOneAfterTheOtherMeetsAtEveryEdge) {
     }
 }
 
+TEST(PhysicalExtent, DropDownHeightsAndColumnWidthsClampAtZero) {
+  struct TCase {
+    float logical;
+    double zoom;
+    int pixels;
+  };
+  // A page smaller than its fixed rows leaves a negative drop-down height
+  // or column width; the widget gets 0, never a negative size.
+  for (const TCase& c : {TCase{-40, 1.0, 0}, TCase{-0.4f, 1.5, 0}, TCase{-120.5f, 2.0, 0},
+                         TCase{0, 1.5, 0}, TCase{0.3f, 1.0, 0}, TCase{27, 1.5, 40},
+                         TCase{100.5f, 1.0, 100}, TCase{970, 1.5, 1455}})
+    EXPECT_EQ(TGeometryAdapter::physicalExtent(c.logical, c.zoom), c.pixels)
+        << c.logical << " at " << c.zoom;
+}
+
 TEST(PhysicalRect, NegativeSizesAreAppliedAsZero) {
   const QRect rect = physicalRect({10, 10, -40, -1}, 1.5);
   EXPECT_EQ(rect, QRect(15, 15, 0, 0));

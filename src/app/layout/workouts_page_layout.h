@@ -18,7 +18,10 @@ struct TLogicalRect;
 // the buttons), one table per page for the window and the tests.
 struct TWorkoutsPageDesign {
   static constexpr float gridX = 10;
-  static constexpr float toolRowY = 8, categoryRowY = 45, filterRowY = 80, durationRowY = 98;
+  // The three-line header: tool row, category row, the filter labels over
+  // their combos beside the search box (Y 80), the grid at 130. The duration
+  // and media row shares the combos' line: it shows with the two-line one.
+  static constexpr float toolRowY = 8, categoryRowY = 45, filterRowY = 98, durationRowY = 98;
   static constexpr float buttonHeight = 27, clearWidth = 32, rowHeight = 25;
   static constexpr float filterX = 10, filterLabelWidth = 80;
   static constexpr float raceHeight = 20;

@@ -582,6 +582,13 @@ void TExercisesPage::placeControls() {
   const int barY = 2 * kMargin + kControlHeight;
   const int gridY = barY + bar->place(kMargin, barY, width) + kMargin;
   sgExercises->setGeometry(kMargin, gridY, width, std::max(0, page->height() - gridY - kMargin));
+}
+
+void TExercisesPage::placePage() {
+  if (placement)
+    placement();
+  else
+    placeControls();
   placePlanButton();
   placePanel();
 }
@@ -589,7 +596,7 @@ void TExercisesPage::placeControls() {
 bool TExercisesPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == page && event->type() == QEvent::Show) catchUp();
   if (watched == page && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
-    placeControls();
+    placePage();
     layoutColumns();
     checkForExercisesDownloadInfo();
   }

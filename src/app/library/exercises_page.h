@@ -89,6 +89,9 @@ public:
   // The grid's options at each fill (look, active rider).
   void setOptions(std::function<TExerciseGridOptions()> source) { options = std::move(source); }
   void setHooks(TExercisesPageHooks pageHooks) { hooks = std::move(pageHooks); }
+  // The window's layout places the page's controls once it is wired; until
+  // then (and in the page's own tests) the page places them itself.
+  void setPlacement(std::function<void()> place) { placement = std::move(place); }
   // The editor selector's owner arrives after the page's other hooks.
   void setShowEditorSelector(std::function<void()> show) { hooks.showEditorSelector = std::move(show); }
   const TExercisesPageHooks& pageHooks() const { return hooks; }
@@ -220,6 +223,8 @@ private:
   // The count in the name column's header, without the detail rows.
   void updateExerciseCount();
   void placeControls();
+  void placePage();
+  std::function<void()> placement;
 
   TExerciseLibrary& library;
   TExerciseLoader& loader;

@@ -53,6 +53,7 @@
 #include "app/program/gpx_map_wiring.h"
 #include "app/program/browser_wiring.h"
 #include "app/program/save_open_wiring.h"
+#include "app/program/workouts_page_wiring.h"
 #include "app/program/share_wiring.h"
 #include "app/shell/url_opener.h"
 #include "app/program/library_wiring.h"
@@ -686,6 +687,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TSaveOpenPanel saveOpen(saveOpenHooks);
   saveOpenWidget = new TSaveOpenPanelWidget(saveOpen, window.rootLayout());
   TSaveOpenWiring saveOpenWiring(layout, *saveOpenWidget);
+  TWorkoutsPageWiring workoutsPageWiring(layout, exercisesPage, [&layout, &pages] {
+    layout.moveExercisePanelToLayout(pages.pExerciseParent);
+  });
   // The store chain's trainings are offered and opened in the panel.
   TTrainingSavePanel trainingSavePanel(saveOpen, trainingStore);
   storeWindow.attachPanel(trainingSavePanel);
