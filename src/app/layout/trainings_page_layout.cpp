@@ -32,8 +32,10 @@ void TTrainingsPageLayout::myResizeTrainings() {
   const bool here = ports.exerciseParent && ports.exerciseParent() == "TRAININGS";
   if (!full && (!here || headerOutOfPlace())) {
     if (ports.takeExercisePanel) ports.takeExercisePanel();
-    mlog::info("pExercise.parent=tiTrainings (" + QString::number(double(s.x(kTrainingsExercise))) +
-               ")");
+    // The port may leave the panel where it stands (the window's own band).
+    if (ports.exerciseParent && ports.exerciseParent() == "TRAININGS")
+      mlog::info("pExercise.parent=tiTrainings (" + QString::number(double(s.x(kTrainingsExercise))) +
+                 ")");
     s.setY(kTrainingsHeader,
            s.visible(kTrainingsExercise) ? trainingsBottom(s, kTrainingsExercise) : 0);
   } else {

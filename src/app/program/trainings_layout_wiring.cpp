@@ -15,11 +15,12 @@ TTrainingsLayoutWiring::TTrainingsLayoutWiring(TMainLayout& layout, TPageControl
   p.tabControlWidth = [&store] { return store.width("TabControl"); };
   p.fullscreen = [&layout] { return layout.screenViews().viewFlags().inFullscreenMode; };
   p.exerciseParent = [&pages] { return pages.pExerciseParent; };
+  // The ride panel stays where the page controller put it: beside the side
+  // menu it spans the window's width, which is wider than the tab's page
+  // inside the tab frame, so moving it onto the page cut its right edge off.
+  // Already on the page, it goes to the page's top.
   p.takeExercisePanel = [&store, &pages] {
-    store.setParent("pExercise", "tiTrainings");
-    store.setX("pExercise", 0);
-    store.setY("pExercise", 0);
-    pages.pExerciseParent = "TRAININGS";
+    if (pages.pExerciseParent == "TRAININGS") store.setY("pExercise", 0);
   };
   p.foldWattBPM = [this] {
     this->page.iTrainingWattBPMFoldClick(false);
