@@ -128,7 +128,9 @@ TEST_F(GroupJoinTest, ANameAloneDoesNotTakeTheHostWhenTheRiderHasAnAddress) {
 TEST_F(GroupJoinTest, ACodeWithoutRowsEndsTheJoinWithPlayOff) {
   TJoiningInstallation me(rig, "pc-b", {kAnna, {}}, clock);
   ASSERT_TRUE(me.run(true));
-  EXPECT_TRUE(log.messages().contains("Group Session-Database not found"));
+  // Between two steps of its flow the table may look idle for a moment: the
+  // empty answer is waited for, as the join's own time limit would.
+  EXPECT_TRUE(TSessionStoreRig::serve([this] { return log.messages().contains("Group Session-Database not found"); }));
   EXPECT_TRUE(me.calls.isEmpty());
   EXPECT_FALSE(me.gs.isGroupSession);
   // The time limit of the ended join does nothing more.
