@@ -203,7 +203,8 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
   qint64 lapStartMs = 0;  // sum of the brutto durations before the lap
   // The session holds at least its laps' distance, which the records may
   // lack some of (the folding of a lap's first samples, a dropped glitch
-  // sample); laps without a counted distance leave it to the records.
+  // sample); the last record is raised to it. Laps without a counted
+  // distance leave it to the records.
   double lapsDistance = 0;
   std::vector<TFITLapMesg*> lapMessages;  // owned by the message list
   for (int i = 0; i < int(training.lapList.size()); ++i) {
@@ -267,7 +268,7 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
     out.push_back(std::move(msg));
   }
 
-  records.finish();
+  records.finish(lapsDistance);
   file->fitSportMesg->subSport = records.subSport;
   // Every lap carries the session's sport, as devices write it.
   for (TFITLapMesg* lapMessage : lapMessages) lapMessage->subSport = records.subSport;

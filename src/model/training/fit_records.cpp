@@ -121,11 +121,12 @@ void TFitRecordBuilder::addLap(int lapIndex, bool routeLap) {
   for (int i = 0; i < int(list->size()); ++i) addSample(lapIndex, i, routeLap);
 }
 
-void TFitRecordBuilder::finish() {
-  if (lastRecordMsg_ == nullptr || carriedTime_ <= 0 || carriedDistance_ <= 0) return;
-  totalDistance += carriedDistance_;
-  lastRecordMsg_->distance = quint32(rnd(totalDistance * 100));
+void TFitRecordBuilder::finish(double lapsDistance) {
+  if (lastRecordMsg_ == nullptr) return;
+  if (carriedTime_ > 0 && carriedDistance_ > 0) totalDistance += carriedDistance_;
   carriedDistance_ = 0;
+  totalDistance = std::max(totalDistance, lapsDistance);
+  lastRecordMsg_->distance = quint32(rnd(totalDistance * 100));
 }
 
 void TFitRecordBuilder::addSample(int lapIndex, int sampleIndex, bool routeLap) {

@@ -66,9 +66,11 @@ public:
   // Appends the records of lap lapIndex; routeLap takes them from the GPS points.
   void addLap(int lapIndex, bool routeLap);
   // After the last lap: the distance ridden after the last whole second has
-  // no record of its own, so the last record takes it. The records and the
-  // session then end at the distance the laps hold.
-  void finish();
+  // no record of its own, so the last record takes it. The last record also
+  // takes at least lapsDistance (m), which the session holds: readers chart
+  // and total a ride by its records, and samples the records leave out (a
+  // dropped glitch) still count in the laps.
+  void finish(double lapsDistance);
 
   // Results for the lap and session messages.
   double totalDistance = 0;   // m

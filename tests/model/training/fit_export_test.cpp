@@ -113,7 +113,8 @@ TEST(FitExport, DistanceAfterTheLastWholeSecondStaysInTheSession) {
 
 // A bike sample dropped as a glitch of the speed source makes no records,
 // but its lap counted its distance: the session still holds what its laps
-// hold, in rides of one and of two laps.
+// hold, in rides of one and of two laps, and the last record ends there
+// (a reader totals the ride by its records).
 TEST(FitExport, SessionHoldsTheDistanceOfItsLaps) {
   for (const int lapCount : {1, 2}) {
     SCOPED_TRACE(lapCount);
@@ -132,7 +133,10 @@ TEST(FitExport, SessionHoldsTheDistanceOfItsLaps) {
     const auto* session = messagesOf<TFITSessionMesg>(*file).front();
     EXPECT_EQ(session->totalDistance, lapsTotal);
     EXPECT_EQ(session->avgSpeed, 9380);  // 187.6 m in 20 s
-    EXPECT_LT(recordsOf(*file).back()->distance, lapsTotal);  // the records lack the glitch
+    const auto records = recordsOf(*file);
+    EXPECT_EQ(records.back()->distance, lapsTotal);
+    for (size_t k = 1; k < records.size(); ++k)
+      EXPECT_GE(records[k]->distance, records[k - 1]->distance) << k;
   }
 }
 
