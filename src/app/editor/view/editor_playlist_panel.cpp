@@ -90,10 +90,10 @@ void TEditorPlaylistPanel::createControls(QWidget* page) {
     models[list - 1] = grid;
     views[list - 1] = view;
     const float y = kPanelTop + kPanelGridH + kPanelGap;
-    add<QLineEdit>(page, "te" + prefix(list) + "Start", x, y, 95, kPanelRowH);
-    add<QLineEdit>(page, "te" + prefix(list) + "Duration", x + 100, y, 95, kPanelRowH);
-    add<QPushButton>(page, "bt" + prefix(list) + "Delete", x + 200, y, 50, kPanelRowH)->setText("Delete");
-    add<QPushButton>(page, "bt" + prefix(list) + "Clear", x + 255, y, 50, kPanelRowH)->setText("Clear");
+    add<QLineEdit>(page, "te" + prefix(list) + "Start", x, y, 80, kPanelRowH);
+    add<QLineEdit>(page, "te" + prefix(list) + "Duration", x + 85, y, 80, kPanelRowH);
+    add<QPushButton>(page, "bt" + prefix(list) + "Delete", x + 170, y, 65, kPanelRowH)->setText("Delete");
+    add<QPushButton>(page, "bt" + prefix(list) + "Clear", x + 240, y, 65, kPanelRowH)->setText("Clear");
   }
   const float x = panelColumnX(2), y = kPanelTop + kPanelGridH + kPanelGap + kPanelRowH + kPanelGap;
   add<QPushButton>(page, "btEditorPlaylist2DownToNextEnd", x, y, 100, kPanelRowH)->setText("down to End");
