@@ -166,6 +166,11 @@ void TEditorMediaWiring::createPlaylistPanel() {
   hooks.showError = [this](const QString& text) {
     d.context.questions.showInfo(text, TInfoType::error);
   };
+  hooks.rowClicked = [this](int list, int row) {
+    const TPlayList* l = list == 2 ? d.playList2.get() : &d.playList;
+    if (l && row >= 1 && row <= l->count() && !(*l)[row - 1]->isPause())
+      beat_->setBeatMediaFile((*l)[row - 1]->filename);
+  };
   hooks.gridContext = [this] {
     TPlayListGridContext c;
     c.externalDevice1 = d.library.settings().externalDevice1;

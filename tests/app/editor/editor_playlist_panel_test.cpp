@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QWidget>
 
@@ -40,6 +41,7 @@ protected:
   std::unique_ptr<TEditorPlaylistPanel> panel;
   QList<int> changes;
   QStringList errors;
+  QStringList clicks;
 
   void SetUp() override {
     tab.setObjectName("tiEditor");
@@ -50,7 +52,18 @@ protected:
     hooks.lists = [this] { return std::pair<TPlayList*, TPlayList*>(&songs, videos.get()); };
     hooks.changed = [this](int list) { changes << list; };
     hooks.showError = [this](const QString& text) { errors << text; };
+    hooks.rowClicked = [this](int list, int row) { clicks << QString("%1:%2").arg(list).arg(row); };
     panel = std::make_unique<TEditorPlaylistPanel>(&tab, store, adapter, std::move(hooks));
+    adapter.apply(1.0);
+    tab.resize(1200, 800);
+    tab.show();
+  }
+  void clickRow(int list, int row) {
+    auto* grid = qobject_cast<QTableView*>(panel->control(list == 1 ? TEditorPlaylistPanel::kGrid1
+                                                                     : TEditorPlaylistPanel::kGrid2));
+    const QModelIndex cell = grid->model()->index(row - 1, 0);
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
   }
   QLineEdit* edit(const char* name) { return qobject_cast<QLineEdit*>(panel->control(name)); }
   QPushButton* button(const char* name) { return qobject_cast<QPushButton*>(panel->control(name)); }
@@ -123,7 +136,10 @@ TEST_F(EditorPlaylistPanelTest, AdjustStartContinuesTheVideoWhereItStopped) {
   addPanelEntry(*videos, "/v/route.mp4", 0, 3600, 3600);
   makePanel();
   EXPECT_FALSE(enabled("btEditorPlaylist2AdjustStart"));  // row 1 chosen
-  panel->sgPlayListSelectCell(2, 3);
+  clickRow(2, 3);
+  EXPECT_EQ(panel->selectedRow(2), 3);
+  EXPECT_EQ(clicks, QStringList{"2:3"});
+  EXPECT_EQ(edit("teEditorPlaylist2Duration")->text(), panelTimeText(3600));
   ASSERT_TRUE(enabled("btEditorPlaylist2AdjustStart"));
   QTest::mouseClick(button("btEditorPlaylist2AdjustStart"), Qt::LeftButton);
   EXPECT_EQ((*videos)[2]->startPos, 600);
@@ -138,7 +154,6 @@ TEST_F(EditorPlaylistPanelTest, TypedTimesApplyAndRefusedOnesChangeNothing) {
   addPanelEntry(songs, "/m/a.mp3", 0, 240, 240);
   addPanelEntry(songs, "/m/b.mp3", 0, 180, 300);
   makePanel();
-  tab.show();
   panel->sgPlayListSelectCell(1, 2);
   typeTime("teEditorPlaylist1Start", panelTimeText(60));
   typeTime("teEditorPlaylist1Duration", panelTimeText(200));

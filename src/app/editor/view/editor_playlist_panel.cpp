@@ -118,7 +118,10 @@ void TEditorPlaylistPanel::connectControls() {
     click("bt" + prefix(list) + "Delete", [this, list] { btEditorPlaylistDeleteClick(list); });
     click("bt" + prefix(list) + "Clear", [this, list] { btEditorPlaylistClearClick(list); });
     connect(views[list - 1], &TGridView::cellClicked, this,
-            [this, list](int row, int) { sgPlayListSelectCell(list, row + 1); });
+            [this, list](int row, int) {
+              sgPlayListSelectCell(list, row + 1);
+              if (hooks.rowClicked) hooks.rowClicked(list, row + 1);
+            });
     for (const char* kind : {"Start", "Duration"}) {
       auto* edit = qobject_cast<QLineEdit*>(control("te" + prefix(list) + kind));
       // Only a typed change is applied: refilling the edits is no edit.

@@ -33,6 +33,8 @@ struct TEditorPlaylistHooks {
   // editor's changed mark set, the other views of the lists redrawn.
   std::function<void(int list)> changed;
   std::function<void(const QString& text)> showError;
+  // The rider chose an entry's row (1 or 2, 1-based): the Beat page measures it.
+  std::function<void(int list, int row)> rowClicked;
   // External device folders and file checks for the rows' names and colours.
   std::function<TPlayListGridContext()> gridContext;
 };
