@@ -1,7 +1,12 @@
 #include "app/editor/media_selector_pick.h"
 
+#include "foundation/file_utils.h"
+#include "foundation/string_utils.h"
 #include "model/workout/exercise.h"
 #include "online/cloud/content/download_exercise.h"
+#include "online/cloud/content/download_list.h"
+
+#include <algorithm>
 
 std::unique_ptr<TPlayEntry> TMediaSelectorPick::entryOf(const QString& fileCell,
                                                         int exerciseSeconds) {
@@ -53,4 +58,44 @@ std::optional<TNecessaryFileList> TMediaSelectorPick::downloadFor(
   }
   fetch.add(std::make_unique<TNecessaryFile>(files[static_cast<size_t>(index)]));
   return fetch;
+}
+
+std::vector<QStringList> TMediaSelectorPick::downloadVideos(
+    const TDownloadExercise* videoEntry, int workoutSeconds,
+    const std::function<QString(const QString& file)>& infoOf) {
+  struct TSorted {
+    QString key;
+    QStringList cells;
+  };
+  std::vector<TSorted> videos;
+  if (!videoEntry) return {};
+  const TNecessaryFileList& files = videoEntry->necessaryFileList;
+  for (int i = 0; i < files.count(); ++i) {
+    const TNecessaryFile& f = files[size_t(i)];
+    if (!TFileUtils::isVideo(f.filename) || f.duration < 0 || f.duration < workoutSeconds) continue;
+    QString name = infoOf ? infoOf(f.filename) : QString();
+    if (name.isEmpty()) name = f.info;
+    if (name.isEmpty()) {
+      // The display name of the bare file name, up to its last ".".
+      QString bare = TFileUtils::removePath(f.filename);
+      const qsizetype dot = bare.lastIndexOf(QLatin1Char('.'));
+      if (dot > 0) bare.truncate(dot);
+      name = TPlayListUtils::formatName(bare, QString()).name;
+    }
+    const QString group =
+        f.group.isEmpty() ? TDownloadList::workGroupString(TFileUtils::getPath(f.filename)) : f.group;
+    const QString size = f.filesize < 0 ? QString() : TStringUtils::getFileSizeStringExt(f.filesize, 1);
+    TSorted row;
+    row.key = name;
+    row.cells = QStringList{name, group, TStringUtils::getDurationStr(double(f.duration), true, false, false),
+                            size, QStringLiteral("Download"), QString::number(i),
+                            f.filename + "|" + QString::number(f.duration)};
+    videos.push_back(std::move(row));
+  }
+  std::stable_sort(videos.begin(), videos.end(), [](const TSorted& a, const TSorted& b) {
+    return a.key.compare(b.key, Qt::CaseInsensitive) < 0;
+  });
+  std::vector<QStringList> rows;
+  for (TSorted& v : videos) rows.push_back(std::move(v.cells));
+  return rows;
 }

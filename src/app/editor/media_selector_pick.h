@@ -10,14 +10,27 @@
 
 #include <QString>
 
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TDownloadExercise;
 class TExercise;
 
 class TMediaSelectorPick {
 public:
+  // The selector's rows for the videos of the download entry "video" that
+  // last at least the workout: sorted by their name (the catalogue's text
+  // when infoOf knows one), picture "Download", column 5 the file's index
+  // in the entry's own list (the list itself keeps its order, so a pick
+  // fetches the file it shows), column 6 file "|" seconds. A video of
+  // unknown length is left out. None without an entry.
+  static std::vector<QStringList> downloadVideos(
+      const TDownloadExercise* videoEntry, int workoutSeconds,
+      const std::function<QString(const QString& file)>& infoOf = {});
   // The entry of a row: column 6 is the file, "|" and its seconds (without
   // "|" the workout's length); it plays the workout's length from 0.
   static std::unique_ptr<TPlayEntry> entryOf(const QString& fileCell, int exerciseSeconds);

@@ -5,6 +5,7 @@
 #include "app/editor/view/media_selector_dialog.h"
 #include "app/editor/view/beat_page.h"
 #include "app/editor/view/editor_page.h"
+#include "app/editor/view/editor_playlist_panel.h"
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/program/answer_wiring.h"
@@ -24,9 +25,13 @@
 #include "media/media_selector.h"
 #include "media/play_files.h"
 #include "media/play_list.h"
+#include "media/video_catalogue.h"
+#include "media/views/player_page.h"
+#include "online/cloud/content/download_exercise.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -106,6 +111,7 @@ TEditorMediaWiring::TEditorMediaWiring(TEditorMediaWiringDeps deps) : d(std::mov
     beatPage_->resetClicked = [this] { beat_->clearTaps(); };
   }
   d.tabSwitch.beatOpened = [this] { beat_->clearTaps(); };
+  createPlaylistPanel();
   // The media started and the player's file and playlist choices are the
   // file to measure.
   d.playerPage.mediaFileStarted = [this](const QString& file) { beat_->setBeatMediaFile(file); };
@@ -136,6 +142,7 @@ TEditorMediaWiring::~TEditorMediaWiring() {
   d.editor.secondPlayList = {};
   d.playlistEdit.playFileChosen = {};
   d.tabSwitch.beatOpened = {};
+  d.tabSwitch.editorOpened = editorOpenedBefore;
 }
 
 TStoredPlaylistPaths TEditorMediaWiring::storedPaths() const {
@@ -143,8 +150,45 @@ TStoredPlaylistPaths TEditorMediaWiring::storedPaths() const {
   return {s.appPath, s.appPathRef, s.externalDevice1, s.externalDevice2, s.language};
 }
 
+void TEditorMediaWiring::createPlaylistPanel() {
+  QWidget* tab = d.window.page("tiEditor");
+  if (!tab) return;
+  TEditorPlaylistHooks hooks;
+  hooks.lists = [this] { return std::pair<TPlayList*, TPlayList*>(&d.playList, d.playList2.get()); };
+  hooks.changed = [this](int) {
+    d.playerPage.displayPlayList();
+    d.playerPage.page().setSaveEnabled(true);
+    if (TEditorPage* page = d.editor.page()) {
+      page->exerciseToGrid(false, true);
+      page->setChanged(true);
+    }
+  };
+  hooks.showError = [this](const QString& text) {
+    d.context.questions.showInfo(text, TInfoType::error);
+  };
+  hooks.rowClicked = [this](int list, int row) {
+    const TPlayList* l = list == 2 ? d.playList2.get() : &d.playList;
+    if (l && row >= 1 && row <= l->count() && !(*l)[row - 1]->isPause())
+      beat_->setBeatMediaFile((*l)[row - 1]->filename);
+  };
+  hooks.gridContext = [this] {
+    TPlayListGridContext c;
+    c.externalDevice1 = d.library.settings().externalDevice1;
+    c.externalDevice2 = d.library.settings().externalDevice2;
+    c.fileExists = [](const QString& file) { return QFileInfo::exists(file); };
+    return c;
+  };
+  playlistPanel_ = new TEditorPlaylistPanel(tab, d.layout.store(), d.layout.adapter(), std::move(hooks));
+  editorOpenedBefore = d.tabSwitch.editorOpened;
+  d.tabSwitch.editorOpened = [this] {
+    if (playlistPanel_) playlistPanel_->refresh();
+    if (editorOpenedBefore) editorOpenedBefore();
+  };
+}
+
 void TEditorMediaWiring::afterPlaylistChange() {
   d.playerPage.displayPlayList();
+  if (playlistPanel_) playlistPanel_->refresh();
   if (TEditorPage* page = d.editor.page()) {
     page->exerciseToGrid(false, true);
     page->setChanged(true);
@@ -226,6 +270,15 @@ void TEditorMediaWiring::showMediaSelector() {
   mlog::info("showMediaSelector");
   const TExercise* exercise = d.loader.exercise();
   if (!exercise) return;
+  // Without videos only the music is offered, as a question (Yes: 44).
+  if (!d.context.configList.getBooleanValue("ShowVideos2", true)) {
+    d.context.questions.showQuestion(
+        translation::get(3049, "Should I auto-fill the Music-Playlist for this workout?|I use songs meeting "
+                               "the target-RPM only.|You can download on startpage with the code ´music´ ~300 "
+                               "songs from the Spindora-Library free of charge."),
+        44, 0);
+    return;
+  }
   if (!mediaSelectorForm) {
     QWidget* background = d.layout.adapter().widget("rBackground");
     if (!background) background = d.window.findChild<QWidget*>("rBackground");
@@ -243,9 +296,37 @@ void TEditorMediaWiring::showMediaSelector() {
                  tabs->size());
   mediaSelectorForm->myResizeTab(area.width(), area.height(), area.x(), area.y());
   enableWindowPanels(false);
-  mediaSelectorForm->showRows(TMediaSelectorRows::headers().join(QLatin1Char('|')),
-                              TMediaSelectorRows::localVideos(d.playerPage.library().playfileList,
-                                                              exercise->getDuration()));
+  const int seconds = exercise->getDuration();
+  std::vector<QStringList> rows =
+      TMediaSelectorRows::localVideos(d.playerPage.library().playfileList, seconds);
+  for (QStringList& row : downloadVideoRows(seconds)) rows.push_back(std::move(row));
+  mediaSelectorForm->showRows(TMediaSelectorRows::headers().join(QLatin1Char('|')), rows);
+  mlog::info("showMediaSelector: done");
+}
+
+std::vector<QStringList> TEditorMediaWiring::downloadVideoRows(int workoutSeconds) {
+  const TDownloadExercise* entry = nullptr;
+  try {
+    mlog::info("Read downloadlist");
+    entry = readVideoEntry ? readVideoEntry() : nullptr;
+    mlog::info("Readed downloadlist");
+  } catch (const std::exception& e) {
+    mlog::info("showMediaSelector: download list not read: " + QString::fromUtf8(e.what()));
+    return {};
+  }
+  if (!entry) return {};
+  // The catalogue's texts name the videos; one read for all of them.
+  TPlayList named;
+  for (const TNecessaryFile& file : entry->necessaryFileList) {
+    auto e = std::make_unique<TPlayEntry>();
+    e->filename = file.filename;
+    named.add(std::move(e));
+  }
+  d.playlistEdit.catalogue().addVideoInfoToAll(named);
+  QMap<QString, QString> infos;
+  for (int i = 0; i < named.count(); ++i) infos.insert(named[i]->filename, named[i]->info);
+  return TMediaSelectorPick::downloadVideos(entry, workoutSeconds,
+                                            [&infos](const QString& file) { return infos.value(file); });
 }
 
 void TEditorMediaWiring::videoPicked(const QString& kind, const QString& file) {

@@ -7,14 +7,18 @@
 #include "app/editor/beat_controller.h"
 #include "app/editor/editor_playlists.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 class TAnswerWiring;
 class TAppContext;
 class TBeatPage;
 class TDownloadExercise;
+class TEditorPlaylistPanel;
 class TNecessaryFileList;
 class TfMediaSelector;
 class TEditorWiring;
@@ -67,6 +71,9 @@ public:
   // The content downloads, set once they exist: the entry "video", whether
   // a download runs, and a download of files.
   std::function<TDownloadExercise*()> videoDownloadEntry;
+  // The catalogue's entry "video" read afresh for the selector's rows (the
+  // list videoDownloadEntry then answers from); may throw on a bad list.
+  std::function<TDownloadExercise*()> readVideoEntry;
   std::function<bool()> downloading;
   std::function<void(TNecessaryFileList files)> downloadFiles;
 
@@ -74,6 +81,9 @@ private:
   // The double click on a play file: true when it asked the climb question.
   bool offerStrengthClimb(const QString& file);
   void afterPlaylistChange();
+  // The Editor tab's playlist grids with their edits and buttons.
+  void createPlaylistPanel();
+  std::vector<QStringList> downloadVideoRows(int workoutSeconds);
   TStoredPlaylistPaths storedPaths() const;
 
   TEditorMediaWiringDeps d;
@@ -86,6 +96,8 @@ private:
   std::function<void(int list, int row)> playListClickedBefore;
   std::function<void(int row)> playFileDoubleClickedBefore;
   TBeatPage* beatPage_ = nullptr;
+  TEditorPlaylistPanel* playlistPanel_ = nullptr;
+  std::function<void()> editorOpenedBefore;
   TfMediaSelector* mediaSelectorForm = nullptr;
   QString modalResultString;
   std::mt19937 random{std::random_device{}()};

@@ -39,12 +39,9 @@ TPerformanceWiring::~TPerformanceWiring() { parts.connectionsPage.setBPMTabTitle
 
 bool TPerformanceWiring::setBPMTabTitles(bool retitle) {
   TAppContext& c = parts.context;
-  bool riderValues = false;
-  const TDateTime today = TDateTimeUtils::now();
-  for (int nr : {1, 2}) {
-    const TRider* rider = riderActive(nr) ? zonesRiderOf(c, nr) : nullptr;
-    if (rider && rider->getFTP(today) > 0 && rider->getMaxBPM(today) > 0) riderValues = true;
-  }
+  const bool riderValues = TFBPM::riderBPMKnown(riderActive(1), zonesRiderOf(c, 1), riderActive(2),
+                                                 zonesRiderOf(c, 2), TDateTimeUtils::now());
+  if (bpm) bpm->showRiderBPM = riderValues;
   if (!retitle) return riderValues;
   const auto retitleTab = [this](const char* name, int number, const char* defaultText) {
     QWidget* page = parts.window.page(QString::fromLatin1(name));

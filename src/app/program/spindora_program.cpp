@@ -34,6 +34,8 @@
 #include "app/program/answer_links.h"
 #include "app/program/answer_wiring.h"
 #include "app/program/content_wiring.h"
+#include "app/downloads/downloads_grid.h"
+#include "online/cloud/content/download_list.h"
 #include "app/program/download_wiring.h"
 #include "app/program/downloaded_workout.h"
 #include "app/program/downloads_page_wiring.h"
@@ -604,7 +606,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   dayStartHooks.showQuestion = [&context](const QString& text, int yes, int no) {
     context.questions.showQuestion(text, yes, no);
   };
-  dayStartHooks.showMediaSelector = [] { mlog::info("showMediaSelector (no media selector yet)"); };
+  // The editor's media wiring comes later in the build-up; it fills this.
+  auto dayStartMediaSelector = std::make_shared<std::function<void()>>();
+  dayStartHooks.showMediaSelector = [dayStartMediaSelector] {
+    if (*dayStartMediaSelector) (*dayStartMediaSelector)();
+    else mlog::info("showMediaSelector: the editor's media are not ready");
+  };
   dayStartHooks.busy = loaderHooks.busy;
   TWorkoutOfTheDayStart dayStart(std::move(dayStartHooks));
   workoutPreviews.onClick = [&dayStart](int nr) { dayStart.iWizardWorkoutChoose2Click(nr); };
@@ -1192,6 +1199,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   editorMedia.downloadFiles = [&downloads](TNecessaryFileList files) {
     downloads.downloadFiles(std::move(files), {});
   };
+  *dayStartMediaSelector = [&editorMedia] { editorMedia.showMediaSelector(); };
+  struct TForgetDayStartSelector {
+    std::shared_ptr<std::function<void()>> selector;
+    ~TForgetDayStartSelector() { *selector = {}; }
+  } forgetDayStartSelector{dayStartMediaSelector};
   TShortcuts::TPorts shortcutPorts = rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
     // The grid moved its selection itself when it had the key.
     if (!exercisesPage.view()->hasFocus()) exercisesPage.sgExercisesUpClick(up);
@@ -1319,13 +1331,30 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        [&platforms](int row, int column, const QString& indexCell) {
          platforms.planned().platformClick(row, column, indexCell);
        }});
-  // The media selector fetches its videos with the download entry "video".
-  editorMedia.videoDownloadEntry = [&downloadsPage] {
-    return downloadsPage.page().downloadList().getForCode(QStringLiteral("video"));
+  // The media selector lists the catalogue's entry "video", read afresh on
+  // every showing, and a pick fetches its video from that same list.
+  auto selectorVideos = std::make_shared<TDownloadList>();
+  editorMedia.readVideoEntry = [&context, selectorVideos] {
+    TDownloadListRead args = TContentWiring::catalogueReadArgs(context);
+    args.code = QStringLiteral("video");
+    TDownloadedFiles record = TDownloadsGrid::readDownloadedFiles(
+        TFileUtils::adjustDir(context.folders.appPathRef) + "Spindora.dwlt");
+    args.downloadedFiles = &record;
+    args.clearList = true;
+    selectorVideos->clearList = true;
+    selectorVideos->read(args);
+    selectorVideos->workGroup();
+    return selectorVideos->getForCode(QStringLiteral("video"));
+  };
+  editorMedia.videoDownloadEntry = [selectorVideos] {
+    return selectorVideos->getForCode(QStringLiteral("video"));
   };
   struct TForgetVideoEntry {
     TEditorMediaWiring& media;
-    ~TForgetVideoEntry() { media.videoDownloadEntry = {}; }
+    ~TForgetVideoEntry() {
+      media.videoDownloadEntry = {};
+      media.readVideoEntry = {};
+    }
   } forgetVideoEntry{editorMedia};
   // The riders' cloud rows: platform logins, profiles and their panel, and
   // leaderboard results.

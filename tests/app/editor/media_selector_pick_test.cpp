@@ -70,3 +70,54 @@ TEST(MediaSelectorPickTest, LocalOrUnknownVideosFetchNothing) {
     EXPECT_EQ(!error.isEmpty(), c.error) << c.kind;
   }
 }
+
+// The catalogue's videos as selector rows: only videos long enough for the
+// workout, sorted by their name, and column 5 still names the file's place
+// in the entry's own list, so a pick of any row fetches the video it shows.
+TEST(MediaSelectorPickTest, DownloadRowsAreSortedButPickTheFileTheyShow) {
+  TDownloadExercise entry;
+  entry.code = "video";
+  struct TFile {
+    const char* name;
+    int seconds;
+    const char* info;
+    qint64 size;
+  };
+  const TFile files[] = {{"/d/downloads/media/freeMedia/freeMedia.sptf", -1, "", 100},
+                         {"/d/downloads/media/freeMedia/Zurich.mp4", 3600, "", 2048000},
+                         {"/d/downloads/media/Alps/climb.mp4", 2400, "Alpine climb", -1},
+                         {"/d/downloads/media/Alps/short.mp4", 600, "", 10},
+                         {"/d/downloads/media/Alps/unknown.mp4", -1, "", 10}};
+  for (const TFile& f : files) {
+    auto file = std::make_unique<TNecessaryFile>();
+    file->filename = f.name;
+    file->duration = f.seconds;
+    file->info = f.info;
+    file->filesize = f.size;
+    entry.necessaryFileList.add(std::move(file));
+  }
+  const auto rows = TMediaSelectorPick::downloadVideos(&entry, 1800);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "Alpine climb");
+  EXPECT_EQ(rows[0][4], "Download");
+  EXPECT_EQ(rows[0][5], "2");
+  EXPECT_EQ(rows[0][6], "/d/downloads/media/Alps/climb.mp4|2400");
+  EXPECT_TRUE(rows[0][3].isEmpty());  // size unknown
+  EXPECT_EQ(rows[1][5], "1");
+  EXPECT_FALSE(rows[1][3].isEmpty());
+  EXPECT_FALSE(rows[1][1].isEmpty());  // the group from the file's folder
+  for (const QStringList& row : rows) {
+    ASSERT_EQ(row.size(), 7);
+    QString error;
+    const auto fetch = TMediaSelectorPick::downloadFor(&entry, row[5], error);
+    ASSERT_TRUE(fetch) << error.toStdString();
+    EXPECT_EQ((*fetch)[1].filename + "|" + QString::number((*fetch)[1].duration), row[6]);
+  }
+  // The catalogue's text wins over the list's own.
+  const auto named = TMediaSelectorPick::downloadVideos(&entry, 1800, [](const QString& file) {
+    return file.endsWith("Zurich.mp4") ? QString("City ride") : QString();
+  });
+  ASSERT_EQ(named.size(), 2u);
+  EXPECT_EQ(named[1][0], "City ride");
+  EXPECT_TRUE(TMediaSelectorPick::downloadVideos(nullptr, 1800).empty());
+}

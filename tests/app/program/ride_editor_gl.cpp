@@ -8,6 +8,7 @@
 #include "ride_window_rig.h"
 
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -65,6 +66,17 @@ void editWhileRiding(TSpindoraF& window) {
   ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 1);
   EXPECT_EQ(grid->selectionModel()->selectedRows().front().row(), 0);
   screenshot(window, "editor");
+  // The workout's playlists stand on the tab too; with no songs and no
+  // video their time fields are reset and nothing lines a video up.
+  auto* songs = view.find<QTableView>("sgEditorPlayList");
+  ASSERT_NE(songs, nullptr);
+  EXPECT_TRUE(songs->isVisible());
+  EXPECT_EQ(songs->model()->rowCount(), 0);
+  auto* songStart = view.find<QLineEdit>("teEditorPlaylist1Start");
+  ASSERT_NE(songStart, nullptr);
+  EXPECT_EQ(songStart->text(), "0:00:00,0");
+  EXPECT_FALSE(songStart->isEnabled());
+  EXPECT_FALSE(view.find<QWidget>("btEditorPlaylist2ToNextEnd")->isEnabled());
 
   // The ridden leg's target: 60 % of FTP 250 on the trainer at the next tick.
   auto* ratio = view.find<QComboBox>("cbLegRatio");

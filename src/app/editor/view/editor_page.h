@@ -6,8 +6,8 @@
 // editor's changed mark (btEditorSave enabled). It is the exercise panel's
 // IEditorPort: a bar clicked in the chart selects its row here.
 //
-// The playlist grids beside the legs grid belong to the media; until they
-// are placed here the legs grid stands alone. Main thread only.
+// The workout's playlists stand below the leg editor in their own panel
+// (TEditorPlaylistPanel). Main thread only.
 
 #include "app/display/editor_port.h"
 #include "app/editor/editor_grid.h"

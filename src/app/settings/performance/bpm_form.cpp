@@ -608,3 +608,11 @@ void TFBPM::btBPMDIYClick(int slot) {
                  "information and offers are on the web site of the test's originator.")
              .replace('|', '\n');
 }
+
+bool TFBPM::riderBPMKnown(bool rider1Active, const TRider* rider1, bool rider2Active,
+                          const TRider* rider2, TDateTime today) {
+  const auto counts = [today](bool active, const TRider* rider) {
+    return active && rider && rider->getFTP(today) > 0 && rider->getMaxBPM(today) > 0;
+  };
+  return counts(rider1Active, rider1) || counts(rider2Active, rider2);
+}

@@ -7,6 +7,7 @@
 // ranking and the do-it-yourself diagnostic. Main thread only.
 
 #include "app/settings/performance/cell_table.h"
+#include "foundation/date_time.h"
 
 #include <QChar>
 #include <QString>
@@ -79,6 +80,14 @@ public:
   float legendY1 = 0, legendY2 = 0, legendWidth = 0;
   TCellTable grid;
   TBPMView view = TBPMView::ranges;
+  // Some switched-on rider has both an FTP and a maximum heart rate today;
+  // the main window keeps it current (setBPMTabTitles).
+  bool showRiderBPM = false;
+
+  // Whether a rider counts for showRiderBPM: switched on, present, with an
+  // FTP and a maximum heart rate on that day.
+  static bool riderBPMKnown(bool rider1Active, const TRider* rider1, bool rider2Active,
+                            const TRider* rider2, TDateTime today);
 
   void processBPMForm(bool rider1Active, bool rider2Active, TRider* rider1, TRider* rider2,
                       float tabWidth, float tabHeight, const TLeg* curLeg, bool forceBPM);

@@ -272,3 +272,31 @@ TEST(BPMFormat, OneDecimal) {
 }
 
 }  // namespace
+
+// showRiderBPM: only a switched-on rider with both an FTP and a maximum
+// heart rate counts; either rider may be the one.
+TEST(BPMFormRiderValues, ARiderCountsWithFTPAndMaxHeartRateWhenSwitchedOn) {
+  const auto full = bpmRider("Full", 250, 185, 750);
+  const auto noHeart = bpmRider("NoHeart", 250, 0, 750);
+  const auto noFTP = bpmRider("NoFTP", 0, 185, 750);
+  const TDateTime today = TRiderClock::now();
+  struct TCase {
+    bool active1;
+    const TRider* rider1;
+    bool active2;
+    const TRider* rider2;
+    bool expected;
+  };
+  const TCase cases[] = {
+      {true, full.get(), false, nullptr, true},
+      {false, full.get(), false, nullptr, false},
+      {true, noHeart.get(), true, noFTP.get(), false},
+      {true, noHeart.get(), true, full.get(), true},
+      {true, nullptr, true, nullptr, false},
+      {false, full.get(), true, noFTP.get(), false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(TFBPM::riderBPMKnown(c.active1, c.rider1, c.active2, c.rider2, today), c.expected)
+        << (c.rider1 ? c.rider1->name.toStdString() : "none") << " / "
+        << (c.rider2 ? c.rider2->name.toStdString() : "none");
+}
