@@ -106,7 +106,8 @@ void TDownloadsPageDesign::seed(TGeometryStore& store) {
   put("lDownloadsAdminKey", {0, 8, 90, 24}, "pDownload3");
   put("eDownloadsAdminKey", {0, 6, 0, 28}, "pDownload3");
   put("btDownloadUploadToCloud", {0, 4, D::cloudButtonWidth, D::buttonHeight}, "pDownload3");
-  put("btDownloadsInfo", {0, 4, 32, D::buttonHeight}, "pDownload3");
+  // Wide enough for its caption "Info".
+  put("btDownloadsInfo", {0, 4, 44, D::buttonHeight}, "pDownload3");
   put("lDownloadsCloudInfo", {D::margin, 40, 0, 36}, "pDownload3");
   put("lDownloadsTPInfo", {D::margin, 8, 0, 24}, "pDownload4");
 }
