@@ -12,7 +12,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -64,81 +62,54 @@ TDownloadsPage::TDownloadsPage(QWidget* pageWidget) : page(pageWidget) {
 }
 
 void TDownloadsPage::build() {
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(4, 4, 4, 4);
-
+  // The window's layout places the bars and their controls; only the
+  // platform bar keeps a layout, for the controls its owner puts into it.
   pDownload1 = downloadsBar(page, "pDownload1");
-  auto* top = new QHBoxLayout(pDownload1);
   btHelp = downloadsButton(pDownload1, "btHelp", translation::get(1030, "Help"));
   btWebsite = downloadsButton(pDownload1, "btWebsite", "www");
   btDownloadMediaCodecs = downloadsButton(pDownload1, "btDownloadMediaCodecs", "Codecs");
-  top->addWidget(btHelp);
-  top->addWidget(btWebsite);
-  top->addWidget(btDownloadMediaCodecs);
-  top->addStretch();
-  column->addWidget(pDownload1);
 
   pDownload4 = downloadsBar(page, "pDownload4");
   new QHBoxLayout(pDownload4);
-  column->addWidget(pDownload4);
 
   pDownload3 = downloadsBar(page, "pDownload3");
-  auto* keys = new QGridLayout(pDownload3);
   lDownloadsCloudKey = downloadsLabel(pDownload3, "lDownloadsCloudKey", "Cloud-Key");
   eDownloadsCloudKey = new QLineEdit(pDownload3);
   eDownloadsCloudKey->setObjectName("eDownloadsCloudKey");
   eDownloadsCloudKey->setEchoMode(QLineEdit::Password);
+  btDownloadsDownloadFromCloud =
+      downloadsButton(pDownload3, "btDownloadsDownloadFromCloud", "Check for Cloud-Content");
   lDownloadsAdminKey = downloadsLabel(pDownload3, "lDownloadsAdminKey", "Admin-Key");
   eDownloadsAdminKey = new QLineEdit(pDownload3);
   eDownloadsAdminKey->setObjectName("eDownloadsAdminKey");
   eDownloadsAdminKey->setEchoMode(QLineEdit::Password);
-  btDownloadsDownloadFromCloud =
-      downloadsButton(pDownload3, "btDownloadsDownloadFromCloud", "Check for Cloud-Content");
   btDownloadUploadToCloud = downloadsButton(pDownload3, "btDownloadUploadToCloud", "Upload to Cloud");
   btDownloadsInfo = downloadsButton(pDownload3, "btDownloadsInfo", "Info");
   lDownloadsCloudInfo = downloadsLabel(pDownload3, "lDownloadsCloudInfo");
   lDownloadsCloudInfo->setWordWrap(true);
-  keys->addWidget(lDownloadsCloudKey, 0, 0);
-  keys->addWidget(eDownloadsCloudKey, 0, 1);
-  keys->addWidget(btDownloadsDownloadFromCloud, 0, 2);
-  keys->addWidget(btDownloadUploadToCloud, 0, 3);
-  keys->addWidget(btDownloadsInfo, 0, 4);
-  keys->addWidget(lDownloadsAdminKey, 1, 0);
-  keys->addWidget(eDownloadsAdminKey, 1, 1);
-  keys->addWidget(lDownloadsCloudInfo, 2, 0, 1, 5);
-  column->addWidget(pDownload3);
 
   pDownload2 = downloadsBar(page, "pDownload2");
-  auto* list2 = new QVBoxLayout(pDownload2);
-  auto* controls = new QHBoxLayout;
-  auto* checks = new QVBoxLayout;
   btDownloadCheckForUpdates = downloadsButton(pDownload2, "btDownloadCheckForUpdates", {});
   btDownloadsUpdateFilter = new QComboBox(pDownload2);
   btDownloadsUpdateFilter->setObjectName("btDownloadsUpdateFilter");
   btDownloadsUpdateFilter->addItems({"All (All)", "with Audio+Video (A&V)", "Audio Only (A)", "Video Only (V)",
                                      "Exercise Only (E)"});
-  checks->addWidget(btDownloadCheckForUpdates);
-  checks->addWidget(btDownloadsUpdateFilter);
-  controls->addLayout(checks);
-  auto* bars = new QGridLayout;
-  lDownloadStep = downloadsLabel(pDownload2, "lDownloadStep");
-  pbDownloadStep = new QProgressBar(pDownload2);
-  pbDownloadStep->setObjectName("pbDownloadStep");
-  lDownloadAll = downloadsLabel(pDownload2, "lDownloadAll");
-  pbDownloadAll = new QProgressBar(pDownload2);
-  pbDownloadAll->setObjectName("pbDownloadAll");
-  bars->addWidget(pbDownloadStep, 0, 0);
-  bars->addWidget(lDownloadStep, 0, 1);
-  bars->addWidget(pbDownloadAll, 1, 0);
-  bars->addWidget(lDownloadAll, 1, 1);
-  bars->setColumnStretch(1, 1);
-  controls->addLayout(bars, 1);
-  list2->addLayout(controls);
+  // Each bar carries its text on a label lying on it: the bar goes to the
+  // workouts page with its text while a workout downloads.
+  const auto bar = [this](const char* name, const char* label, QLabel*& text) {
+    auto* progress = new QProgressBar(pDownload2);
+    progress->setObjectName(name);
+    progress->setTextVisible(false);
+    text = downloadsLabel(progress, label);
+    text->setAlignment(Qt::AlignCenter);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return progress;
+  };
+  pbDownloadStep = bar("pbDownloadStep", "lDownloadStep", lDownloadStep);
+  pbDownloadAll = bar("pbDownloadAll", "lDownloadAll", lDownloadAll);
   sgDownloads = new TGridView(pDownload2);
   sgDownloads->setObjectName("sgDownloads");
   sgDownloads->setGridModel(&grid);
-  list2->addWidget(sgDownloads, 1);
-  column->addWidget(pDownload2, 1);
 
   QObject::connect(sgDownloads, &TGridView::cellClicked, this,
                    [this](int row, int col) { sgDownloadsCellClick(row, col); });

@@ -6,8 +6,8 @@
 // bar pDownload4, whose owner fills it. One grid shows in turn the content
 // catalogue ("DW"), a platform's planned workouts, the workouts of a cloud
 // key ("DW") and the uploads of an Admin-Key ("INFO"); its tag says which.
-// The page itself is placed through the geometry store; inside it Qt's
-// layouts place the bars.
+// The window's layout places the page, its bars and their controls through
+// the geometry store; the platform bar keeps a Qt layout for its owner.
 
 #include "app/downloads/cloud_transfer.h"
 #include "app/downloads/downloads_grid.h"

@@ -59,7 +59,8 @@ void TExerciseInfoDesign::seed(TGeometryStore& store) {
   for (const QString& b : downloadButtons() + lowerButtons()) {
     put(b, 0, 0, 0, buttonHeight, kInfoPanel);
     if (downloadButtons().contains(b)) {
-      put(titleOf(b), 0, 0, 0, 20, b);
+      // The title over the info line, clear of it.
+      put(titleOf(b), 0, 0, 0, 18, b);
       put(infoOf(b), 0, 0, 0, 16, b);
     }
   }
@@ -109,12 +110,15 @@ void TExerciseInfoLayout::widthPass() {
   mlog::info("WorkoutBtWidth: " + QString::number(double(buttonWidth)));
   const float title = buttonWidth < 175 ? 14 : buttonWidth < 225 ? 16 : 18;
   const float info = title - 2;
+  // The labels start a pixel left of the picture's edge so that they end a
+  // pixel inside the button: its edges on the screen round on their own.
+  const float labelX = D::pictureSize - 1;
   for (const QString& name : D::downloadButtons()) {
     s.setFontSize(D::titleOf(name), title);
     s.setFontSize(D::infoOf(name), info);
-    s.setX(D::titleOf(name), D::pictureSize);
+    s.setX(D::titleOf(name), labelX);
     s.setY(D::titleOf(name), 4);
-    s.setX(D::infoOf(name), D::pictureSize);
+    s.setX(D::infoOf(name), labelX);
     s.setY(D::infoOf(name), s.height(kInfoFirstDownload) - 20);
   }
   for (const QString& name : D::lowerButtons()) s.setFontSize(name, title);
@@ -124,7 +128,8 @@ float TExerciseInfoLayout::gapFor(float a, float n, float limit) const {
   if (n <= 1) return limit;
   const float t = store.y(kInfoMemo);
   const float h = store.height(kInfoOnlyDownload);
-  return std::min((a - 2 * t - h * n) / (n - 1), limit);
+  // A panel lower than its buttons need would stack them over each other.
+  return std::clamp((a - 2 * t - h * n) / (n - 1), 0.0f, limit);
 }
 
 void TExerciseInfoLayout::rearrangeExerciseInfoButtons(bool showMusic, bool showMusicAndVideo,
@@ -172,7 +177,8 @@ void TExerciseInfoLayout::rearrangeExerciseInfoButtons(bool showMusic, bool show
   s.setX(kInfoDelete, lowerX);
   for (const QString& name : infoLowerColumn()) s.setX(name, lowerX);
 
-  g = std::min(g, kGapLimit);
+  // A grid too low for the buttons: they touch, the panel grows by rows.
+  g = std::clamp(g, 0.0f, kGapLimit);
   const float m = std::max(n, 4.0f);
   const float H = m * h + 2 * t + (m - 1) * g;
   float k = std::trunc(H / r);

@@ -22,6 +22,8 @@ const QString kDownloadsMiddle = QStringLiteral("pDownload2");
 const QString kDownloadsGrid = QStringLiteral("sgDownloads");
 const QString kBarStep = QStringLiteral("pbDownloadStep");
 const QString kBarAll = QStringLiteral("pbDownloadAll");
+const QString kWorkoutsPlan = QStringLiteral("btExercisesActivatePlan");
+const QStringList kDownloadsTopBars{"pDownload1", "pDownload4", "pDownload3"};
 
 const QStringList& workoutsCategoryChain() {
   static const QStringList names{"btExercisesOpenMy",     "btExercisesOpenFTP",
@@ -69,6 +71,7 @@ void TWorkoutsPageDesign::seed(TGeometryStore& store) {
     put(name, {0, D::durationRowY, 0, D::buttonHeight});
   for (const char* name : {"btExercisesWithAll", "btExercisesWithMusic", "btExercisesWithVideo"})
     put(name, {0, D::durationRowY, 0, D::buttonHeight});
+  put(kWorkoutsPlan, {0, D::planMargin, D::planWidth, D::planHeight});
   put("sgExercisesUp", {0, 0, D::rowHeight, D::rowHeight}, kWorkoutsGrid);
   put("sgExercisesDown", {0, 0, D::rowHeight, D::rowHeight}, kWorkoutsGrid);
   put("iExercisesUp", {0, 0, D::rowHeight, D::rowHeight}, "sgExercisesUp");
@@ -83,9 +86,9 @@ void TDownloadsPageDesign::seed(TGeometryStore& store) {
     store.setParent(name, parent);
   };
   put("pDownload1", {0, 0, 0, D::panel1Height}, kDownloadsPage);
-  put("pDownload3", {0, D::panel3Y, 0, D::panel3Height}, kDownloadsPage);
-  put("pDownload4", {0, D::panel4Y, 0, D::panel4Height}, kDownloadsPage);
-  put(kDownloadsMiddle, {0, D::panel2Y, 0, 0}, kDownloadsPage);
+  put("pDownload4", {0, 0, 0, D::panel4Height}, kDownloadsPage);
+  put("pDownload3", {0, 0, 0, D::panel3Height}, kDownloadsPage);
+  put(kDownloadsMiddle, {0, D::panel1Height, 0, 0}, kDownloadsPage);
   put("btHelp", {D::margin, 9, 140, D::buttonHeight}, "pDownload1");
   put("btHelpChoose", {0, 9, 24, D::buttonHeight}, "pDownload1");
   put("btWebsite", {0, 9, 160, D::buttonHeight}, "pDownload1");
@@ -93,18 +96,43 @@ void TDownloadsPageDesign::seed(TGeometryStore& store) {
   put("btDownloadCheckForUpdates", {D::margin, 5, 220, D::buttonHeight}, kDownloadsMiddle);
   put("btDownloadsUpdateFilter", {0, 5, 220, D::buttonHeight}, kDownloadsMiddle);
   put("btDownloadExerciseTypeList", {0, 5, 220, D::buttonHeight}, kDownloadsMiddle);
-  put(kBarStep, {D::margin, 42, 0, D::barHeight}, kDownloadsMiddle);
-  put(kBarAll, {D::margin, 72, 0, D::barHeight}, kDownloadsMiddle);
+  put(kBarStep, {D::margin, D::stepBarY, 0, D::barHeight}, kDownloadsMiddle);
+  put(kBarAll, {D::margin, D::allBarY, 0, D::barHeight}, kDownloadsMiddle);
+  for (const QString& bar : {kBarStep, kBarAll}) put(labelOf(bar), {0, 0, 0, D::barHeight}, bar);
   put(kDownloadsGrid, {D::margin, D::gridY, 0, 0}, kDownloadsMiddle);
   put("lDownloadsCloudKey", {D::margin, 8, 90, 24}, "pDownload3");
   put("eDownloadsCloudKey", {0, 6, 0, 28}, "pDownload3");
-  put("btDownloadsDownloadFromCloud", {0, 4, 0, D::buttonHeight}, "pDownload3");
+  put("btDownloadsDownloadFromCloud", {0, 4, D::cloudButtonWidth, D::buttonHeight}, "pDownload3");
   put("lDownloadsAdminKey", {0, 8, 90, 24}, "pDownload3");
   put("eDownloadsAdminKey", {0, 6, 0, 28}, "pDownload3");
-  put("btDownloadUploadToCloud", {0, 4, 160, D::buttonHeight}, "pDownload3");
-  put("btDownloadsInfo", {0, 4, 32, D::buttonHeight}, "pDownload3");
-  put("lDownloadsCloudInfo", {D::margin, 36, 0, 0}, "pDownload3");
+  put("btDownloadUploadToCloud", {0, 4, D::cloudButtonWidth, D::buttonHeight}, "pDownload3");
+  // Wide enough for its caption "Info".
+  put("btDownloadsInfo", {0, 4, 44, D::buttonHeight}, "pDownload3");
+  put("lDownloadsCloudInfo", {D::margin, 40, 0, 36}, "pDownload3");
   put("lDownloadsTPInfo", {D::margin, 8, 0, 24}, "pDownload4");
+}
+
+void TDownloadsPageDesign::alignTop(TGeometryStore& store) {
+  float y = 0;
+  for (const QString& bar : kDownloadsTopBars) {
+    store.setY(bar, y);
+    if (store.visible(bar)) y += store.height(bar);
+  }
+  store.setY(kDownloadsMiddle, y);
+}
+
+void TDownloadsPageDesign::returnBars(TGeometryStore& store) {
+  using D = TDownloadsPageDesign;
+  store.setParent(kBarStep, kDownloadsMiddle);
+  store.setParent(kBarAll, kDownloadsMiddle);
+  store.setX(kBarStep, D::margin);
+  store.setY(kBarStep, D::stepBarY);
+  store.setX(kBarAll, D::margin);
+  store.setY(kBarAll, D::allBarY);
+}
+
+QString TDownloadsPageDesign::labelOf(const QString& bar) {
+  return bar == kBarStep ? QStringLiteral("lDownloadStep") : QStringLiteral("lDownloadAll");
 }
 
 TWorkoutsPageLayout::TWorkoutsPageLayout(TGeometryStore& store, TWorkoutsPageLayoutPorts ports)
@@ -145,6 +173,7 @@ void TWorkoutsPageLayout::myResizeExercises() {
   placeHeader(gx, G);
   s.setHeight(kWorkoutsGrid, s.height(kWorkouts) - s.y(kWorkoutsGrid) - 3);
   placeScrollArrows(G);
+  placePlanButton();
   if (ports.applyExerciseColumns) ports.applyExerciseColumns();
   needResizeExercises = false;
 }
@@ -251,10 +280,28 @@ void TWorkoutsPageLayout::placeScrollArrows(float G) {
   s.setY("sgExercisesDown", gridHeight / 2 + 10);
 }
 
+void TWorkoutsPageLayout::placePlanButton() {
+  // The page's top right corner: the caption's line, clear of the tool row
+  // and the search box (the download bars take it while they show).
+  TGeometryStore& s = store;
+  const float margin = TWorkoutsPageDesign::planMargin;
+  s.setX(kWorkoutsPlan, s.width(kWorkouts) - s.width(kWorkoutsPlan) - margin);
+  s.setY(kWorkoutsPlan, margin);
+}
+
 void TWorkoutsPageLayout::setBar(const QString& bar, const TLogicalRect& rect) {
-  store.setRect(bar, rect);
+  store.setX(bar, rect.x);
+  store.setY(bar, rect.y);
   if (ports.setBarPosition) ports.setBarPosition(bar, rect.x, rect.y);
-  if (ports.setBarSize) ports.setBarSize(bar, rect.width, rect.height);
+  sizeBar(bar, rect.width, rect.height);
+}
+
+void TWorkoutsPageLayout::sizeBar(const QString& bar, float width, float height) {
+  store.setWidth(bar, width);
+  store.setHeight(bar, height);
+  // The info label lies on the bar: its text reads over the value.
+  store.setRect(TDownloadsPageDesign::labelOf(bar), {0, 0, width, height});
+  if (ports.setBarSize) ports.setBarSize(bar, width, height);
 }
 
 void TWorkoutsPageLayout::rearrangeDownloadProgress() {
@@ -324,12 +371,9 @@ void TWorkoutsPageLayout::myResizeDownload() {
     ports.setFilterDropDownHeight(int(std::trunc(s.height(kDownloadsGrid) - 2 * row0)));
   }
   constexpr float h = TDownloadsPageDesign::barHeight;
-  for (const QString& bar : {kBarStep, kBarAll}) {
-    const float w = s.width(kDownloadsMiddle) - s.x(bar) - 9;
-    s.setWidth(bar, w);
-    s.setHeight(bar, h);
-    if (ports.setBarSize) ports.setBarSize(bar, w, h);
-  }
+  // Bars that stand on the workouts page keep the places that page gave them.
+  for (const QString& bar : {kBarStep, kBarAll})
+    if (s.parent(bar) == kDownloadsMiddle) sizeBar(bar, s.width(kDownloadsMiddle) - s.x(bar) - 9, h);
   if (ports.formatDownloadsGrid) ports.formatDownloadsGrid();
   needResizeDownload = false;
 }

@@ -25,15 +25,27 @@ struct TWorkoutsPageDesign {
   static constexpr float buttonHeight = 27, clearWidth = 32, rowHeight = 25;
   static constexpr float filterX = 10, filterLabelWidth = 80;
   static constexpr float raceHeight = 20;
+  // The plan button in the page's top right corner.
+  static constexpr float planWidth = 200, planHeight = 32, planMargin = 5;
   static void seed(TGeometryStore& store);
 };
 
+// The bars pDownload1, pDownload4 and pDownload3 are aligned to the page's
+// top in this order (the page's mode shows one of them), pDownload2 fills
+// the rest below the shown ones.
 struct TDownloadsPageDesign {
-  static constexpr float panel1Height = 50, panel3Y = 50, panel3Height = 40, panel4Y = 90,
-                         panel4Height = 40, panel2Y = 130;
+  static constexpr float panel1Height = 50, panel3Height = 80, panel4Height = 80;
   static constexpr float margin = 10, buttonHeight = 32, barHeight = 27;
-  static constexpr float gridY = 105;
+  static constexpr float stepBarY = 42, allBarY = 72, gridY = 105;
+  static constexpr float cloudButtonWidth = 160;
   static void seed(TGeometryStore& store);
+  // The top bars stacked from Y 0, hidden ones taking no room, and
+  // pDownload2 below them.
+  static void alignTop(TGeometryStore& store);
+  // The bars' places on pDownload2 (they come back from the workouts page).
+  static void returnBars(TGeometryStore& store);
+  // A bar's info label lies on it with the bar's size.
+  static QString labelOf(const QString& bar);
 };
 
 struct TWorkoutsPageLayoutPorts {
@@ -75,7 +87,9 @@ private:
   void placeDurationRow(float gx, float G);
   void placeHeader(float gx, float G);
   void placeScrollArrows(float G);
+  void placePlanButton();
   void setBar(const QString& bar, const TLogicalRect& rect);
+  void sizeBar(const QString& bar, float width, float height);
 
   TGeometryStore& store;
   TWorkoutsPageLayoutPorts ports;

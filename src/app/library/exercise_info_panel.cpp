@@ -50,10 +50,15 @@ TExerciseInfoPanel::TExerciseInfoPanel(QWidget* grid) : QFrame(grid) {
   sgExercisesImage->setScaledContents(false);
   sgExercisesImage->setAlignment(Qt::AlignCenter);
   for (size_t i = 0; i < kSlotCount; ++i) {
+    // The button carries its two lines: the variant over what a click does.
     variantButtons[i] = new QPushButton(this);
     variantButtons[i]->setObjectName(kVariantNames[i]);
-    variantTitles[i] = new QLabel(this);
+    variantTitles[i] = new QLabel(variantButtons[i]);
     variantTitles[i]->setObjectName(QLatin1String(kVariantNames[i]) + "Title");
+    variantInfos[i] = new QLabel(variantButtons[i]);
+    variantInfos[i]->setObjectName(QLatin1String(kVariantNames[i]) + "Info");
+    for (QLabel* line : {variantTitles[i], variantInfos[i]})
+      line->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(variantButtons[i], &QPushButton::clicked, this, [this, i] {
       if (hooks.variantClick) hooks.variantClick(current.buttons[i].tag);
     });
@@ -72,7 +77,11 @@ TExerciseInfoPanel::TExerciseInfoPanel(QWidget* grid) : QFrame(grid) {
   sgExercisesGroup = make("sgExercisesGroup", translation::get(1654, QStringLiteral("create Group-Session")));
   sgExercisesZWO = make("sgExercisesZWO", translation::get(1643, QStringLiteral("export ZWO")));
   sgExercisesDelete = make("sgExercisesDelete", translation::get(1656, QStringLiteral("Delete")));
-  iExercisesPanelClose = make("iExercisesPanelClose", QString());
+  // The close strip on the right edge with its picture in the middle.
+  sgExercisesPanelClose = new QWidget(this);
+  sgExercisesPanelClose->setObjectName("sgExercisesPanelClose");
+  iExercisesPanelClose = new QPushButton(sgExercisesPanelClose);
+  iExercisesPanelClose->setObjectName("iExercisesPanelClose");
   iExercisesPanelClose->setFlat(true);
   iExercisesPanelClose->setIcon(QIcon(TBitmapContainer::getBitmap("ClosePanel", QSize(24, 24))));
   connect(sgExercisesDone, &QPushButton::clicked, this, [this] {
@@ -105,14 +114,13 @@ void TExerciseInfoPanel::showInfo(const TExerciseInfoView& view) {
   for (size_t i = 0; i < kSlotCount; ++i) {
     const TVariantButton& b = view.buttons[i];
     if (b.offered) {
-      variantButtons[i]->setText(b.title);
+      variantInfos[i]->setText(b.title);
       variantButtons[i]->setProperty("look", b.look);
       variantButtons[i]->setStyleSheet(b.look.endsWith(QLatin1String("Pink"))
                                            ? QStringLiteral("background:#D81B60;color:white;")
                                            : QStringLiteral("background:#7E57C2;color:white;"));
     }
     variantButtons[i]->setVisible(b.visible);
-    variantTitles[i]->setVisible(b.visible);
   }
   const bool free = view.freeTraining;
   sgExercisesDone->setVisible(!free && view.showDone);
@@ -143,8 +151,7 @@ void TExerciseInfoPanel::showInvitation(const std::array<bool, kSlotCount>& canI
   sgExercisesZWO->hide();
   for (size_t i = 0; i < kSlotCount; ++i) {
     variantButtons[i]->setVisible(canInvite[i]);
-    variantTitles[i]->setVisible(canInvite[i]);
-    if (canInvite[i]) variantButtons[i]->setText(translation::get(1655, QStringLiteral("Invite")));
+    if (canInvite[i]) variantInfos[i]->setText(translation::get(1655, QStringLiteral("Invite")));
   }
 }
 
@@ -194,6 +201,7 @@ void TExerciseInfoPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void TExerciseInfoPanel::arrange() {
+  if (placedByLayout) return;
   const int m = 8;
   const int pictureWidth = std::min(220, width() / 4);
   const int textWidth = std::max(100, width() - pictureWidth - kButtonWidth - 4 * m - 30);
@@ -206,8 +214,9 @@ void TExerciseInfoPanel::arrange() {
   int y = m;
   for (size_t i = 0; i < kSlotCount; ++i) {
     if (variantButtons[i]->isHidden()) continue;
-    variantTitles[i]->setGeometry(x, y, kButtonWidth, 18);
-    variantButtons[i]->setGeometry(x, y + 18, kButtonWidth, kButtonHeight);
+    variantButtons[i]->setGeometry(x, y, kButtonWidth, kButtonHeight + 18);
+    variantTitles[i]->setGeometry(4, 2, kButtonWidth - 8, 18);
+    variantInfos[i]->setGeometry(4, 20, kButtonWidth - 8, kButtonHeight - 4);
     y += 18 + kButtonHeight + 4;
   }
   for (QPushButton* b : {sgExercisesDone, sgExercisesFavorits, sgExercisesGroup, sgExercisesZWO,
@@ -216,5 +225,6 @@ void TExerciseInfoPanel::arrange() {
     b->setGeometry(x, y, kButtonWidth, kButtonHeight);
     y += kButtonHeight + 4;
   }
-  iExercisesPanelClose->setGeometry(width() - 30, 4, 26, 26);
+  sgExercisesPanelClose->setGeometry(width() - 30, 0, 30, height());
+  iExercisesPanelClose->setGeometry(2, 4, 26, 26);
 }

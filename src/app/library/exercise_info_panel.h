@@ -50,6 +50,7 @@ public:
   QString shownPicture() const { return pictureName; }
   QPushButton* variantButton(int slot) const { return variantButtons[size_t(slot)]; }
   QLabel* variantTitle(int slot) const { return variantTitles[size_t(slot)]; }
+  QLabel* variantInfo(int slot) const { return variantInfos[size_t(slot)]; }
   QPushButton* doneButton() const { return sgExercisesDone; }
   QPushButton* favouriteButton() const { return sgExercisesFavorits; }
   QPushButton* exportButton() const { return sgExercisesZWO; }
@@ -57,6 +58,9 @@ public:
   QPushButton* groupButton() const { return sgExercisesGroup; }
   QTextBrowser* memo() const { return sgExercisesMemo; }
   QPlainTextEdit* playlist() const { return sgExercisesPlaylist; }
+  // The window's layout places the panel's controls: the panel stops
+  // arranging them itself.
+  void setPlacedByLayout(bool placed) { placedByLayout = placed; }
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -73,12 +77,15 @@ private:
   QLabel* sgExercisesImage = nullptr;
   std::array<QPushButton*, kSlotCount> variantButtons{};
   std::array<QLabel*, kSlotCount> variantTitles{};
+  std::array<QLabel*, kSlotCount> variantInfos{};
   QPushButton* sgExercisesDone = nullptr;
   QPushButton* sgExercisesFavorits = nullptr;
   QPushButton* sgExercisesGroup = nullptr;
   QPushButton* sgExercisesZWO = nullptr;
   QPushButton* sgExercisesDelete = nullptr;
+  QWidget* sgExercisesPanelClose = nullptr;
   QPushButton* iExercisesPanelClose = nullptr;
+  bool placedByLayout = false;
   QNetworkAccessManager* network = nullptr;
   int imageIndex = 0;
   QString pictureName;

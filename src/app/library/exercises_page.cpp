@@ -284,7 +284,8 @@ void TExercisesPage::typeClick(const TTypeChoiceItem& item) {
     activatePlanTag = condition ? condition->condition : item.textObject;
     TMarksContext context = hooks.marksContext ? hooks.marksContext() : TMarksContext();
     if (TExerciseMarks(context).activatePlanQuestion() != 0) {
-      placePlanButton();
+      // The window's layout keeps its place at the page's top right.
+      if (!placement) placePlanButton();
       btExercisesActivatePlan->show();
       btExercisesActivatePlan->raise();
     }
@@ -584,12 +585,15 @@ void TExercisesPage::placeControls() {
   sgExercises->setGeometry(kMargin, gridY, width, std::max(0, page->height() - gridY - kMargin));
 }
 
+int TExercisesPage::rowHeight() { return kRowHeight; }
+
 void TExercisesPage::placePage() {
-  if (placement)
+  if (placement) {
     placement();
-  else
+  } else {
     placeControls();
-  placePlanButton();
+    placePlanButton();
+  }
   placePanel();
 }
 

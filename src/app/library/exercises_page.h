@@ -18,6 +18,7 @@
 #include "ui/grid_model.h"
 
 #include <QObject>
+#include <QSize>
 
 #include <functional>
 #include <vector>
@@ -92,6 +93,13 @@ public:
   // The window's layout places the page's controls once it is wired; until
   // then (and in the page's own tests) the page places them itself.
   void setPlacement(std::function<void()> place) { placement = std::move(place); }
+  // The window's layout of the info panel: its height pass for the workout
+  // just filled in (the panel's height in grid rows) and the panel's size.
+  void setInfoLayout(std::function<int(const TExerciseInfoView& view)> rows,
+                     std::function<QSize()> size) {
+    infoRows = std::move(rows);
+    infoSize = std::move(size);
+  }
   // The editor selector's owner arrives after the page's other hooks.
   void setShowEditorSelector(std::function<void()> show) { hooks.showEditorSelector = std::move(show); }
   const TExercisesPageHooks& pageHooks() const { return hooks; }
@@ -198,6 +206,10 @@ public:
   TExerciseFilterBar* filterBar() const { return bar; }
   QPushButton* activatePlanButton() const { return btExercisesActivatePlan; }
   TGridView* view() const { return sgExercises; }
+  // A workout row's height on the screen (the info panel's rows too).
+  static int rowHeight();
+  // The info panel under its row, at the size the layout gave it.
+  void placePanel();
   QLabel* infoLabel() const { return lExercisesInfo; }
   QComboBox* typeChoice() const { return cbExercisesType; }
   QComboBox* mediaChoice() const { return cbExercisesMedia; }
@@ -216,7 +228,6 @@ private:
   // The outcome of a filter change: marks, hint, information, clear button.
   void finish(const TFilterOutcome& outcome);
   void syncChoices();
-  void placePanel();
   void placePlanButton();
   int rowOfGridCode(const QString& gridCode) const;
   int shownRows() const;
@@ -225,6 +236,8 @@ private:
   void placeControls();
   void placePage();
   std::function<void()> placement;
+  std::function<int(const TExerciseInfoView& view)> infoRows;
+  std::function<QSize()> infoSize;
 
   TExerciseLibrary& library;
   TExerciseLoader& loader;

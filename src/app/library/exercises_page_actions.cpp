@@ -86,15 +86,17 @@ void TExercisesPage::sgExercisesCellClickInner(int row) {
   const int before = closeExerciseDetailRows();
   // Detail rows that lay above the clicked row moved it up.
   if (before >= 0 && before < row) row -= oldCount;
-  const int n = int(std::lround(double(kPanelHeight) / kDetailRowHeight));
   if (row < 0) {
     mlog::info("sgExercisesCellClick-error: " + QString::number(row) + "/" + QString::number(before));
     return;
   }
+  // Filled first: which buttons show decides the panel's height.
+  sgExercisesPanel->showInfo(view);
+  const int n = infoRows ? std::max(1, infoRows(view))
+                         : int(std::lround(double(kPanelHeight) / kDetailRowHeight));
   grid.insertRowCopies(row, n);
   sgExercicesLastRow = row + 1;
   sgExercicesLastRowCount = n;
-  sgExercisesPanel->showInfo(view);
   applyFilters();
   sgExercises->scrollTo(grid.index(row, 0), QAbstractItemView::PositionAtTop);
   placePanel();
@@ -116,8 +118,9 @@ int TExercisesPage::closeExerciseDetailRows() {
 void TExercisesPage::placePanel() {
   if (!sgExercisesPanel || sgExercicesLastRow < 0 || sgExercicesLastRow >= grid.rowCount()) return;
   const QRect first = sgExercises->visualRect(grid.index(sgExercicesLastRow, 0));
-  const int width = sgExercises->viewport()->width();
-  sgExercisesPanel->setGeometry(0, first.top(), width, sgExercicesLastRowCount * kDetailRowHeight);
+  const QSize size = infoSize ? infoSize()
+                              : QSize(sgExercises->viewport()->width(), sgExercicesLastRowCount * kDetailRowHeight);
+  sgExercisesPanel->setGeometry(0, first.top(), size.width(), size.height());
   sgExercisesPanel->setVisible(first.isValid() && first.top() >= -kDetailRowHeight * (sgExercicesLastRowCount - 1));
 }
 
@@ -317,6 +320,8 @@ void TExercisesPage::btExercisesActivatePlanClick() {
 void TExercisesPage::hidePlanButton() { btExercisesActivatePlan->hide(); }
 
 void TExercisesPage::placePlanButton() {
+  // Without the window's layout (the page on its own) it stands over the
+  // grid's right end.
   const QRect area = sgExercises->geometry();
   btExercisesActivatePlan->setGeometry(area.right() - 200, area.y() - 44, 200, 36);
 }

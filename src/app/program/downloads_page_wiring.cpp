@@ -5,6 +5,7 @@
 #include "app/program/app_context.h"
 #include "app/program/content_wiring.h"
 #include "app/program/download_wiring.h"
+#include "app/program/downloads_layout_wiring.h"
 #include "app/shell/answer_ports.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_page_ports.h"
@@ -42,6 +43,7 @@ TDownloadsPageWiring::TDownloadsPageWiring(TDownloadsPageLinks links) : l(std::m
   tiDownload->setAttribute(Qt::WA_StyledBackground);
   l.adapter.bind("tiDownload", tiDownload);
   downloadsPage = std::make_unique<TDownloadsPage>(tiDownload);
+  placement = std::make_unique<TDownloadsLayoutWiring>(l.layout, *downloadsPage, tiDownload, l.place);
   wireHooks();
   wireCloud();
   TAppContext& c = l.context;
@@ -58,6 +60,7 @@ TDownloadsPageWiring::TDownloadsPageWiring(TDownloadsPageLinks links) : l(std::m
     l.store.setParent("btWizardDownloadCloud", "pWizard");
     l.store.setRect("btWizardDownloadCloud", {20, 20, 240, 40});
     QObject::connect(cloudButton, &QPushButton::clicked, tiDownload, [this] {
+      returnBars();
       l.pages.showPanel("tiDownload");
       downloadsPage->btWizardDownloadCloudClick();
       layoutPage();
@@ -71,7 +74,14 @@ TDownloadsPageWiring::TDownloadsPageWiring(TDownloadsPageLinks links) : l(std::m
     downloadsPage->showAll(done * 100 / std::max(1, allMax), text);
   };
   l.downloads.showStep = [this](int percent, const QString& text) { downloadsPage->showStep(percent, text); };
-  l.downloads.enableDownloadButtons = [this] { downloadsPage->enabledDownloadButtons(true); };
+  l.downloads.enableDownloadButtons = [this] {
+    downloadsPage->enabledDownloadButtons(true);
+    // The run is over: the bars leave the workouts page.
+    if (!placement->barsOnPage()) {
+      returnBars();
+      if (l.commit) l.commit();
+    }
+  };
   l.downloads.displayDownloadList = [this] {
     // The cloud-key panel lists the key's workouts again instead.
     if (downloadsPage->mode() == TDownloadsMode::cloudDownload &&
@@ -100,6 +110,7 @@ TDownloadsPageWiring::~TDownloadsPageWiring() {
 }
 
 void TDownloadsPageWiring::open(TDownloadsMode mode) {
+  returnBars();
   l.pages.showPanel("tiDownload");
   downloadsPage->tiDownloadClick(mode);
   if (mode == TDownloadsMode::content && downloadsPage->model().rowCount() == 0) {
@@ -110,19 +121,9 @@ void TDownloadsPageWiring::open(TDownloadsMode mode) {
   layoutPage();
 }
 
-void TDownloadsPageWiring::layoutPage() {
-  if (l.place) {
-    const auto [left, width, height] = l.place();
-    l.store.setX("tiDownload", left);
-    l.store.setWidth("tiDownload", std::max(0.f, width - left));
-    // Below the tab row, as the tab frame places it on a resize.
-    const float top = l.store.y("TabControl");
-    l.store.setY("tiDownload", top);
-    l.store.setHeight("tiDownload", std::max(0.f, height - top));
-  }
-  if (l.commit) l.commit();
-  downloadsPage->layoutColumns();
-}
+void TDownloadsPageWiring::layoutPage() { placement->layoutPage(); }
+
+void TDownloadsPageWiring::returnBars() { placement->returnBars(); }
 
 void TDownloadsPageWiring::wireHooks() {
   TAppContext& c = l.context;

@@ -14,12 +14,14 @@
 class QWidget;
 class TAppContext;
 class TDownloadWiring;
+class TDownloadsLayoutWiring;
 class TExerciseLibrary;
 class TExerciseLoader;
 class TExercisesPage;
 class TGeometryAdapter;
 class TGeometryStore;
 class TPageController;
+class TMainLayout;
 class TShellPagePorts;
 struct TAnswerOps;
 
@@ -35,6 +37,8 @@ struct TDownloadsPageLinks {
   TExercisesPage& exercisesPage;
   TAnswerOps& ops;
   TShellPagePorts& pagePorts;
+  // The window's layout: the page's routine runs in its resize chain.
+  TMainLayout& layout;
   std::function<bool()> rideRunning;
   // An entry of either playlist is a web address (hasWebMediaPlaylist).
   std::function<bool()> hasWebMediaPlaylist;
@@ -55,6 +59,7 @@ public:
   ~TDownloadsPageWiring();
 
   TDownloadsPage& page() { return *downloadsPage; }
+  TDownloadsLayoutWiring& placing() { return *placement; }
   // tiDownloadClick from elsewhere (content mode, or the cloud's modes).
   void open(TDownloadsMode mode);
 
@@ -66,10 +71,12 @@ private:
   void wireHooks();
   void wireCloud();
   void layoutPage();
+  void returnBars();
 
   TDownloadsPageLinks l;
   QWidget* tiDownload = nullptr;
   std::unique_ptr<TDownloadsPage> downloadsPage;
+  std::unique_ptr<TDownloadsLayoutWiring> placement;
   std::unique_ptr<TStellarDSHandlers> handlers;
   std::unique_ptr<TCloudWorkouts> workouts;
   int allMax = 1;

@@ -1302,16 +1302,19 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                   }});
   {
     TExercisesPageHooks withDownloads = exercisesPage.pageHooks();
-    withDownloads.startWorkoutDownload = [&downloads](TDisplayExerciseBase& variant) {
+    withDownloads.startWorkoutDownload = [&downloads, &workoutsPageWiring](TDisplayExerciseBase& variant) {
       downloads.startWorkoutDownload(variant);
+      workoutsPageWiring.showDownloadBars();
     };
+    workoutsPageWiring.setDownloadRunning(
+        [&downloads] { return downloads.engine().inDownloadFiles() || downloads.engine().running(); });
     exercisesPage.setHooks(std::move(withDownloads));
   }
   // The downloads page beside the side menu: the catalogue, the cloud's
   // workouts and the uploads of an Admin-Key.
   TDownloadsPageWiring downloadsPage(
       {context, pages, layout.store(), layout.adapter(), window.rootLayout(), downloads, library, loader,
-       exercisesPage, answers.ops(), help.shellPagePorts(), rideRunning,
+       exercisesPage, answers.ops(), help.shellPagePorts(), layout, rideRunning,
        [&playList, &playList2] {
          for (const TPlayList* list : {&playList, playList2.get()})
            for (int i = 0; list && i < list->count(); ++i)

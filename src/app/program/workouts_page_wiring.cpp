@@ -1,28 +1,40 @@
 #include "app/program/workouts_page_wiring.h"
 
+#include "app/layout/exercise_info_layout.h"
 #include "app/layout/main_layout.h"
 #include "app/layout/resize_chain.h"
 #include "app/layout/window_scale.h"
 #include "app/layout/workouts_page_layout.h"
+#include "app/library/exercise_info_panel.h"
 #include "app/library/exercises_page.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 #include "ui/style_colours.h"
 
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QWidget>
+
+#include <cmath>
 
 namespace {
 
 const QString kWorkoutsPanel = QStringLiteral("pWorkouts");
+const QString kInfoPanel = QStringLiteral("sgExercisesPanel");
 
-// The duration and media button rows: with the filter combos shown (the
-// three-line header) the combos carry these filters and the rows stand
-// down; the routine decides the video button's visibility itself.
+// The category, duration and media button rows: with the filter combos
+// shown (the three-line header) the combos carry these filters and the rows
+// stand down, which leaves the header's top right to the download bars;
+// the routine decides the video button's visibility itself.
 bool workoutsRowButton(const QString& name) {
-  static const QStringList rows{"btExercisesAllMin", "btExercises45min",   "btExercises60min",
-                                "btExercises80min",  "btExercises100min",  "btExercises120min",
-                                "btExercisesWithAll", "btExercisesWithMusic",
-                                "btExercisesWithVideo"};
+  static const QStringList rows{"btExercisesAll",        "btExercisesOpenMy",
+                                "btExercisesOpenFTP",    "btExercisesOpenSimple",
+                                "btExercisesOpenStruct", "btExercisesOpenWeek",
+                                "btExercisesOpenGPX",    "btExercisesAllMin",
+                                "btExercises45min",      "btExercises60min",
+                                "btExercises80min",      "btExercises100min",
+                                "btExercises120min",     "btExercisesWithAll",
+                                "btExercisesWithMusic",  "btExercisesWithVideo"};
   return rows.contains(name);
 }
 
@@ -62,11 +74,65 @@ TWorkoutsPageWiring::TWorkoutsPageWiring(TMainLayout& layout, TExercisesPage& pa
                                 {[&store] { return store.visible(kWorkoutsPanel); },
                                  [this] { placeWorkoutsPage(); }});
   page.setPlacement([this] { placeWorkoutsPage(); });
+  bindInfoPanel();
+}
+
+void TWorkoutsPageWiring::bindInfoPanel() {
+  TGeometryStore& store = main.store();
+  TExerciseInfoPanel* panel = page.infoPanel();
+  TExerciseInfoDesign::seed(store);
+  // The page keeps the panel under its row in the scrolled grid; the layout
+  // sizes it and places everything on it.
+  main.adapter().bindHost(kInfoPanel, panel);
+  for (QWidget* child : panel->findChildren<QWidget*>()) {
+    const QString name = child->objectName();
+    if (name.isEmpty() || !store.contains(name)) continue;
+    main.adapter().bind(name, child);
+    // The panel shows and hides its buttons for the workout.
+    store.setPlacedOnly(name);
+  }
+  panel->setPlacedByLayout(true);
+  TExerciseInfoLayoutPorts ports;
+  ports.xwidth = [this] { return main.scale().getXWidth(); };
+  ports.phoneMode = [this] { return phoneMode && phoneMode(); };
+  ports.showVideos = [this] {
+    const auto& showVideos = page.pageHooks().showVideos;
+    return !showVideos || showVideos();
+  };
+  // The workout rows keep their height on the screen at every zoom.
+  ports.gridRowHeight = [this] {
+    return float(TExercisesPage::rowHeight() / std::max(0.01, main.adapter().zoom()));
+  };
+  ports.setGroupText = [panel](const QString& text) { panel->groupButton()->setText(text); };
+  info_ = std::make_unique<TExerciseInfoLayout>(store, std::move(ports));
+  page.setInfoLayout([this](const TExerciseInfoView& view) { return arrangeInfoPanel(view); },
+                     [this] {
+                       const TGeometryStore& s = main.store();
+                       return QSize(main.adapter().extent(s.width(kInfoPanel)),
+                                    main.adapter().extent(s.height(kInfoPanel)));
+                     });
+}
+
+int TWorkoutsPageWiring::arrangeInfoPanel(const TExerciseInfoView& view) {
+  TGeometryStore& store = main.store();
+  TExerciseInfoPanel* panel = page.infoPanel();
+  // What the panel shows for this workout, as the passes read it.
+  for (const QString& name : TExerciseInfoDesign::lowerButtons())
+    if (QWidget* widget = main.adapter().widget(name)) store.setVisible(name, !widget->isHidden());
+  store.setVisible("sgExercisesPlaylist", !panel->playlist()->isHidden());
+  info_->widthPass();
+  info_->rearrangeExerciseInfoButtons(view.buttons[kSlotMusic].visible, view.buttons[kSlotBoth].visible,
+                                      view.buttons[kSlotVideo].visible, view.buttons[kSlotOnly].visible,
+                                      view.textLength);
+  main.commit();
+  const float row = float(TExercisesPage::rowHeight() / std::max(0.01, main.adapter().zoom()));
+  return int(std::lround(store.height(kInfoPanel) / row));
 }
 
 TWorkoutsPageWiring::~TWorkoutsPageWiring() {
   main.chain().setPageRoutine(TLayoutPage::exercises, {});
   page.setPlacement({});
+  page.setInfoLayout({}, {});
 }
 
 void TWorkoutsPageWiring::mirrorOwnersVisibility() {
@@ -92,8 +158,29 @@ void TWorkoutsPageWiring::placeWorkoutsPage() {
   if (QWidget* label = main.adapter().widget("lExercisesTypeFilter"))
     main.store().setVisible("lExercisesTypeFilter", !label->isHidden());
   mirrorOwnersVisibility();
+  if (downloadRunning && downloadRunning() && main.store().parent("pbDownloadAll") != kWorkoutsPanel)
+    moveDownloadBars();
   layout_->myResizeExercises();
   layout_->myResizeExercises();
+  // The info panel follows the grid's width; an open one is measured again
+  // for the workout it shows.
+  if (!page.infoPanel()->isHidden()) arrangeInfoPanel(page.infoPanel()->info());
+  else info_->widthPass();
   main.commit();
+  page.placePanel();
   placing = false;
+}
+
+void TWorkoutsPageWiring::moveDownloadBars() {
+  // The bars take the caption's line and the plan button's corner.
+  page.hidePlanButton();
+  main.store().setVisible("btExercisesActivatePlan", false);
+  layout_->rearrangeDownloadProgress();
+}
+
+void TWorkoutsPageWiring::showDownloadBars() {
+  if (!downloadRunning || !downloadRunning()) return;
+  moveDownloadBars();
+  if (main.store().visible(kWorkoutsPanel)) placeWorkoutsPage();
+  else main.commit();
 }

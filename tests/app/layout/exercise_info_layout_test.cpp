@@ -118,6 +118,22 @@ TEST(ExerciseInfoLayout, ALowGridPutsTheLowerButtonsInASecondColumn) {
             rig.store.x("sgExercisesDelete"));
 }
 
+TEST(ExerciseInfoLayout, AGridTooLowForTheButtonsGrowsThePanelInsteadOfStackingThemOver) {
+  // 200 high: A = 150, two columns of five need 220 even without gaps.
+  TInfoRig rig(1000, 200);
+  rig.layout.widthPass();
+  rig.allVariants();
+  ASSERT_TRUE(rig.layout.twoColumns());
+  EXPECT_FLOAT_EQ(rig.layout.gap(), (225 - 10 - 5 * 42) / 4.0f);
+  EXPECT_FLOAT_EQ(rig.store.height("sgExercisesPanel"), 225);  // nine rows of 25
+  float bottom = 0;
+  for (const QString& name : D::lowerButtons()) {
+    EXPECT_GE(rig.store.y(name), bottom) << name.toStdString();
+    bottom = rig.store.y(name) + rig.store.height(name);
+  }
+  EXPECT_LE(bottom, rig.store.height("sgExercisesPanel"));
+}
+
 TEST(ExerciseInfoLayout, LongTextAddsARowOnlyToSmallPanels) {
   // One button counts as four: H = 4 x 42 + 10 + 3 x 10 = 208, eight rows
   // of 25 and one for the remainder; a panel of more than six rows gets no

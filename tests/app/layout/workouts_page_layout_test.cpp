@@ -136,8 +136,8 @@ TEST(WorkoutsPageLayout, HiddenPagesOnlyNoteTheirLayout) {
   EXPECT_EQ(rig.formats, 0);
   EXPECT_FLOAT_EQ(rig.store.width("btExercisesAll"), 0);
   // The downloads page still fits its grid's height, nothing else.
-  EXPECT_FLOAT_EQ(rig.store.height("pDownload2"), 700 - 130 - 2);
-  EXPECT_FLOAT_EQ(rig.store.height("sgDownloads"), 568 - 105 - 5);
+  EXPECT_FLOAT_EQ(rig.store.height("pDownload2"), 700 - 50 - 2);
+  EXPECT_FLOAT_EQ(rig.store.height("sgDownloads"), 648 - 105 - 5);
   EXPECT_FLOAT_EQ(rig.store.width("sgDownloads"), 0);
   EXPECT_FLOAT_EQ(rig.store.width("pDownload1"), 0);
   rig.store.setVisible("tiDownload", true);
@@ -208,6 +208,64 @@ TEST(WorkoutsPageLayout, SecondPassSettlesAndThirdChangesNothing) {
     for (const QString& name : rig.store.names())
       EXPECT_EQ(rig.store.rect(name), second[name]) << width << " " << name.toStdString();
   }
+}
+
+TEST(WorkoutsPageLayout, ThePlanButtonStandsInThePagesTopRightCorner) {
+  for (float width : {700.0f, 1000.0f, 3300.0f}) {
+    TWorkoutsRig rig(width);
+    rig.layout.myResizeExercises();
+    const TGeometryStore& s = rig.store;
+    EXPECT_FLOAT_EQ(rig.right("btExercisesActivatePlan"), s.width("pWorkouts") - 5) << width;
+    EXPECT_FLOAT_EQ(s.y("btExercisesActivatePlan"), 5) << width;
+    // Above the search box and right of the tool row: it covers neither.
+    EXPECT_LE(s.y("btExercisesActivatePlan") + s.height("btExercisesActivatePlan"),
+              s.y("eExerciseSearch"))
+        << width;
+    EXPECT_GT(s.x("btExercisesActivatePlan"), rig.right("btExerciseImport")) << width;
+  }
+}
+
+TEST(WorkoutsPageLayout, OnlyTheShownTopBarTakesRoomAboveTheList) {
+  struct TCase {
+    const char* shown;
+    float listY;
+  };
+  for (const TCase& c : {TCase{"pDownload1", 50}, TCase{"pDownload3", 80}, TCase{"pDownload4", 80}}) {
+    TWorkoutsRig rig;
+    for (const char* bar : {"pDownload1", "pDownload3", "pDownload4"})
+      rig.store.setVisible(bar, QString(bar) == c.shown);
+    TDownloadsPageDesign::alignTop(rig.store);
+    EXPECT_FLOAT_EQ(rig.store.y(c.shown), 0) << c.shown;
+    EXPECT_FLOAT_EQ(rig.store.y("pDownload2"), c.listY) << c.shown;
+    rig.layout.myResizeDownload();
+    EXPECT_FLOAT_EQ(rig.store.height("pDownload2"), 700 - c.listY - 2) << c.shown;
+  }
+}
+
+TEST(WorkoutsPageLayout, BarsCarryTheirLabelsAndKeepTheWorkoutsPlaces) {
+  TWorkoutsRig rig(1000);
+  rig.layout.myResizeDownload();
+  // On the downloads page each label lies on its bar with the bar's size.
+  for (const char* bar : {"pbDownloadStep", "pbDownloadAll"}) {
+    const QString label = TDownloadsPageDesign::labelOf(bar);
+    EXPECT_EQ(rig.store.parent(label), bar);
+    EXPECT_EQ(rig.store.rect(label),
+              (TLogicalRect{0, 0, rig.store.width(bar), rig.store.height(bar)}));
+  }
+  // Moved onto the workouts page, a downloads layout leaves them there.
+  rig.store.setVisible("pbDownloadAll", true);
+  rig.layout.rearrangeDownloadProgress();
+  const TLogicalRect onWorkouts = rig.store.rect("pbDownloadAll");
+  EXPECT_FLOAT_EQ(rig.store.width("lDownloadAll"), onWorkouts.width);
+  EXPECT_FALSE(rig.store.visible("btExercisesActivatePlan"));
+  rig.layout.myResizeDownload();
+  EXPECT_EQ(rig.store.rect("pbDownloadAll"), onWorkouts);
+  // Back on their page they take their rows again.
+  TDownloadsPageDesign::returnBars(rig.store);
+  rig.layout.myResizeDownload();
+  EXPECT_EQ(rig.store.parent("pbDownloadStep"), "pDownload2");
+  EXPECT_EQ(rig.store.rect("pbDownloadStep"), (TLogicalRect{10, 42, 1100 - 10 - 9, 27}));
+  EXPECT_EQ(rig.store.rect("pbDownloadAll"), (TLogicalRect{10, 72, 1100 - 10 - 9, 27}));
 }
 
 }  // namespace
