@@ -13,6 +13,7 @@
 #include <functional>
 
 class TGeometryStore;
+struct TLogicalRect;
 
 // The page's design: the rows the rules read and never set, and the widths
 // a control has before the page made it.
@@ -22,12 +23,14 @@ struct TEditorPageDesign {
   static constexpr float nameRowY = 3, headerRowY = 37, legRowY = 71, commentRowY = 105;
   static constexpr float musicY = 71;
   static constexpr float playlistOffset = 67;  // sgPlayList below pEditorMusic's top
-  static constexpr float playFilesWidth = 300;
+  static constexpr float playFilesWidth = 300, playListWidth = 250;
+  static constexpr float playFilesY = 53;  // under the player's 50 px fold buttons
   static constexpr float lowHeightLimit = 400;
   static constexpr float legPositionWidth = 113, legCommentWidth = 129, authorWidth = 177;
   static constexpr float compactButtonWidth = 22;
   static constexpr float shortTimeEditWidth = 75;
   static constexpr float gridColumnSlack = 5;
+  static constexpr float simpleLabelHeight = 24;
   // The vertical rows of the header and leg controls (the editor's part of
   // the page); x stays the routine's.
   static void layoutRows(TGeometryStore& store);
@@ -83,6 +86,13 @@ public:
 private:
   bool pro() const;
   bool has(const QString& name) const;
+  bool placed(const QString& name) const;
+  void putX(const QString& name, float v);
+  void putY(const QString& name, float v);
+  void putWidth(const QString& name, float v);
+  void putHeight(const QString& name, float v);
+  void putRect(const QString& name, const TLogicalRect& r);
+  void putFont(const QString& name, float size);
   bool grid(const QString& name) const;
   bool playlistsHaveEntries() const;
   float right(const QString& name) const;
@@ -95,6 +105,7 @@ private:
   void placeLegComment();
   void fitLegComment();
   void fitGridWidth();
+  void keepGridBelowFileButtons();
   void narrowHeader();
   void placeLegToPlaylist(float gap);
   void placePlaylist1Tools();

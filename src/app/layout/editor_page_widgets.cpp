@@ -10,6 +10,8 @@
 #include "ui/tab_control.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QWidget>
 
@@ -20,10 +22,15 @@ namespace {
 const QString kEditorTab = QStringLiteral("tiEditor");
 const QString kEditorArea = QStringLiteral("rEditor");
 const QString kEditorSimplePanel = QStringLiteral("pEditorSimple");
+const QString kEditorMusic = QStringLiteral("pEditorMusic");
 
 // The file buttons stand on the page in both modes, wherever the editor made them.
 const char* const kEditorFileButtons[] = {"btEditorOpen", "btEditorSave", "btEditorSaveAs", "btEditorUpload",
                                     "btEditorGroupSession", "btEditorAutoMusic2"};
+
+// The leg's detail controls beside the legs grid.
+const char* const kEditorLegDetails[] = {"cbLegLevel", "cbLegRatio", "cbLegRPM", "cbLegBPMMin", "cbLegBPMmax",
+                                         "btLegNew",   "btLegDelete", "btLegMerge", "eLegPosition", "eLegComment"};
 
 }  // namespace
 
@@ -32,6 +39,11 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
   TGeometryStore& store = layout.store();
   page = window.page(kEditorTab);
   if (page) area = makePlacedControl<QWidget>(store, layout.adapter(), page, kEditorArea, {});
+  // The music panel of the left column holds the play-files list (when the
+  // editor owns the playlists) and its mode buttons; a media part that makes
+  // its own takes its place.
+  if (area && !store.contains(kEditorMusic))
+    makePlacedControl<QWidget>(store, layout.adapter(), area, kEditorMusic, {});
   TEditorPageLayoutPorts p;
   p.editorTabOffered = [this] { return tabOffered(); };
   p.tabControlWidth = [this] { return float(pageSize().width()); };
@@ -50,14 +62,23 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
     }
   };
   p.exerciseOnPage = [&store] { return store.parent("pExercise") == kEditorTab; };
-  p.playListsOnPage = this->ports.playListsOnPage;
-  p.gridRows = this->ports.gridRows;
+  // The playlist grids count as the editor's once they stand on its page.
+  p.playListsOnPage = [&store] {
+    const QString parent = store.parent("sgPlayList");
+    return parent == kEditorTab || parent == kEditorArea || parent == "pEditorMusic";
+  };
+  p.gridRows = [this](int list) { return gridRows(list == 1 ? "sgPlayList" : "sgPlayList2"); };
   p.playList2HasEntries = this->ports.playList2HasEntries;
   p.editorMode = this->ports.editorMode;
-  p.singleHeartRate = this->ports.singleHeartRate;
+  p.singleHeartRate = [this] { return singleHeartRate(); };
   p.layoutEditorControls = [&store] { TEditorPageDesign::layoutRows(store); };
   p.setEditorGridColumnWidths = this->ports.setEditorGridColumnWidths;
-  p.showLegEditDetails = this->ports.showLegEditDetails;
+  p.showLegEditDetails = [this, &store](bool shown) {
+    // The simple editor without playlists edits legs with its panel only.
+    for (const char* name : kEditorLegDetails)
+      if (store.contains(name)) store.setVisible(name, shown);
+    if (this->ports.showLegEditDetails) this->ports.showLegEditDetails(shown);
+  };
   p.compactCaptions = [this] { compactCaptions(); };
   p.setFoldImage = [this](const QString& bitmap) { setFoldImage(bitmap); };
   rules_ = std::make_unique<TEditorPageLayout>(store, std::move(p));
@@ -89,6 +110,10 @@ void TEditorPageWidgets::adoptControls() {
   }
   for (const char* name : kEditorFileButtons)
     if (store.contains(name)) store.setParent(name, kEditorArea);
+  for (const char* name : {"btEditorProMode", "btEditorSequenceMode"})
+    if (store.contains(name)) store.setParent(name, kEditorMusic);
+  // One panel of the left column shows: the sequence panel or the music panel.
+  store.setVisible(kEditorMusic, !store.visible("pEditorSequence"));
   // The simple editor holds the leg's duration on its duration line.
   if (store.contains("teLegDuration")) store.setParent("teLegDuration", simple ? kEditorSimplePanel : kEditorArea);
 }
@@ -98,6 +123,18 @@ void TEditorPageWidgets::myResizeEditor() {
   adoptControls();
   rules_->myResizeEditor();
   layout.commit();
+}
+
+int TEditorPageWidgets::gridRows(const QString& name) const {
+  const auto* view = qobject_cast<QAbstractItemView*>(layout.adapter().widget(name));
+  // The header row and one row per entry.
+  return view && view->model() ? view->model()->rowCount() + 1 : 1;
+}
+
+bool TEditorPageWidgets::singleHeartRate() const {
+  const auto* low = qobject_cast<QComboBox*>(layout.adapter().widget("cbLegBPMMin"));
+  const auto* high = qobject_cast<QComboBox*>(layout.adapter().widget("cbLegBPMmax"));
+  return low && high && low->currentIndex() == high->currentIndex();
 }
 
 void TEditorPageWidgets::compactCaptions() {

@@ -23,10 +23,7 @@ struct TEditorPageWidgetPorts {
   std::function<QString()> activePanel;
   std::function<QString()> exerciseParent;
   std::function<int()> editorMode;
-  std::function<bool()> playListsOnPage;
-  std::function<int(int list)> gridRows;
   std::function<bool()> playList2HasEntries;
-  std::function<bool()> singleHeartRate;
   std::function<void()> setEditorGridColumnWidths;
   std::function<void(bool shown)> showLegEditDetails;
 };
@@ -46,6 +43,8 @@ public:
 private:
   // Controls the editor made on the tab since the last layout go into rEditor.
   void adoptControls();
+  int gridRows(const QString& name) const;
+  bool singleHeartRate() const;
   void compactCaptions();
   void setFoldImage(const QString& bitmap);
   bool tabOffered() const;

@@ -36,6 +36,7 @@ struct TEditorRig {
   TEditorRig() {
     const auto put = [this](const char* name, float w, float h) { store.setRect(name, {0, 0, w, h}); };
     store.setRect("pExercise", {0, 0, 1800, 250});
+    put("sgExercise", 430, 600);
     store.setRect("lEditorAuthor", {3, 37, 80, 30});
     put("eEditorAuthor", 177, 30);
     put("cbEditorMaxRatio", 120, 30);
