@@ -88,6 +88,7 @@ void TResizeChain::doProcessFormResize(QObject* sender) {
   mlog::info("doProcessFormResize");
   MyResize(sender);
   if (hooks.editorVisible && hooks.editorVisible()) call(hooks.openEditor, sender);
+  if (editorShown() && editorRoutine.layout) editorRoutine.layout();
 }
 
 QString TResizeChain::clientText() const {
@@ -149,7 +150,10 @@ void TResizeChain::MyResize(QObject* sender) {
   call(hooks.myResizeTabs);
   myResizeTabControl();
   call(hooks.redrawExercise);
-  if (!view.inCompressedView) call(hooks.reclickActivePanel, sender);
+  if (!view.inCompressedView) {
+    call(hooks.reclickActivePanel, sender);
+    if (editorShown() && editorRoutine.layout) editorRoutine.layout();
+  }
   call(hooks.bringQuestionToFront);
   call(hooks.commit);
   mlog::info("Finished MyResize (Client/x): " + clientText());

@@ -78,6 +78,9 @@ public:
   TResizeChain(TWindowScale& scale, TShellFlags& shell, TLayoutFlags& view, TClock clock);
   void setHooks(TResizeHooks hooks) { this->hooks = std::move(hooks); }
   void setPageRoutine(TLayoutPage page, TPageRoutine routine);
+  // The editor page has no request flag: it is laid out whenever the
+  // re-layout re-opens it (the visible page) and after a deferred resize.
+  void setEditorRoutine(TPageRoutine routine) { editorRoutine = std::move(routine); }
 
   void FormResize(QObject* sender);
   void checkFormResize(QObject* sender, bool force);
@@ -105,6 +108,7 @@ public:
 private:
   static size_t index(TLayoutPage page) { return static_cast<size_t>(page); }
   void runPageRoutine(TLayoutPage page);
+  bool editorShown() const { return editorRoutine.visible && editorRoutine.visible(); }
   QString clientText() const;
   qint64 now() const { return clock(); }
 
@@ -114,6 +118,7 @@ private:
   TClock clock;
   TResizeHooks hooks;
   std::array<TPageRoutine, kLayoutPageCount> pages;
+  TPageRoutine editorRoutine;
   std::array<bool, kLayoutPageCount> needResize_{};
   qint64 lastFormResize = 0;
   bool processFormResize_ = false;

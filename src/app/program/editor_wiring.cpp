@@ -155,7 +155,10 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
   simpleHooks.lowHeight = [this] {
     return d.layout.store().height("sgExercise") < TEditorModes::kLowHeightLimit;
   };
-  simpleHooks.commitLayout = [this] { d.layout.commit(); };
+  simpleHooks.commitLayout = [this] {
+    if (relayout) relayout();
+    else d.layout.commit();
+  };
   simple_ = new TSimpleEditorPanel(tab, d.layout.store(), d.layout.adapter(), *page_, ops, std::move(simpleHooks));
   d.exercisesPage.setShowEditorSelector([this] { showEditorSelector(); });
   TEditorAnswerOps& answerOps = d.answers.ops().editor;

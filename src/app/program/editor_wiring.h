@@ -70,6 +70,9 @@ public:
   TLegOperations& operations() { return ops; }
   // The simple editor's music button (btEditorAutoMusic2); unset: logged.
   std::function<void()> autoMusic;
+  // The page laid out again after the editor changed what it shows (mode,
+  // playlists); unset: only carried onto the widgets.
+  std::function<void()> relayout;
   // Playlist 2 for the leg buttons; unset: none.
   std::function<const TPlayList*()> secondPlayList;
 

@@ -40,6 +40,8 @@
 #include "app/program/downloaded_workout.h"
 #include "app/program/downloads_page_wiring.h"
 #include "app/editor/view/editor_page.h"
+#include "app/editor/view/simple_editor_panel.h"
+#include "app/layout/editor_page_widgets.h"
 #include "app/program/crash_resume_wiring.h"
 #include "app/program/ride_screen_wiring.h"
 #include "app/program/app_context.h"
@@ -1195,6 +1197,30 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                   playList2, [&exercisePanel, &loader] {
                                     exercisePanel.display().displayInitExercise(loader.exercise());
                                   }});
+  // The editor page's layout: registered with the resize chain, run when the
+  // tab opens and when the editor changes its mode or playlists.
+  TEditorPageWidgets editorLayout(
+      layout, window,
+      {[&pages] { return pages.getActivePanel(); }, [&pages] { return pages.pExerciseParent; },
+       [&editor] { return editor.simplePanel() ? editor.simplePanel()->editorMode : 0; },
+       [&playList2] { return playList2 && playList2->count() > 0; },
+       [&editor] {
+         if (TEditorPage* page = editor.page()) page->exerciseToGrid(false, true);
+       },
+       {}});
+  editor.relayout = [&editorLayout] { editorLayout.myResizeEditor(); };
+  tabSwitch.editorOpened = [opened = tabSwitch.editorOpened, &editorLayout] {
+    if (opened) opened();
+    editorLayout.myResizeEditor();
+  };
+  struct TForgetEditorLayout {
+    TEditorWiring& editor;
+    TTabSwitch& tabSwitch;
+    ~TForgetEditorLayout() {
+      editor.relayout = nullptr;
+      tabSwitch.editorOpened = nullptr;
+    }
+  } forgetEditorLayout{editor, tabSwitch};
   editorMedia.downloading = [&downloads] { return downloads.engine().inDownloadFiles(); };
   editorMedia.downloadFiles = [&downloads](TNecessaryFileList files) {
     downloads.downloadFiles(std::move(files), {});

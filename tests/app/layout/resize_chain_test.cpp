@@ -149,6 +149,24 @@ TEST_F(TResizeChainTest, HiddenPageIsFlaggedAndLaidOutOnceWhenOpened) {
   EXPECT_FALSE(chain.needResize(TLayoutPage::player));
 }
 
+// The editor has no flag: the re-layout lays it out only while it shows,
+// and a hidden editor is not remembered for later.
+TEST_F(TResizeChainTest, EditorIsLaidOutByTheReLayoutOnlyWhileShown) {
+  bool editorShown = false;
+  int editorLayouts = 0;
+  chain.setEditorRoutine({[&] { return editorShown; }, [&] { ++editorLayouts; }});
+  chain.MyResize(nullptr);
+  EXPECT_EQ(editorLayouts, 0);
+  editorShown = true;
+  nowMs += 2000;
+  chain.MyResize(nullptr);
+  EXPECT_EQ(editorLayouts, 1);
+  view.inCompressedView = true;
+  nowMs += 2000;
+  chain.MyResize(nullptr);
+  EXPECT_EQ(editorLayouts, 1);
+}
+
 TEST_F(TResizeChainTest, ReducedRideViewKeepsItsHeight) {
   view.maximized = false;
   shell.splitHeight = 240;

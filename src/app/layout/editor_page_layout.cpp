@@ -1,0 +1,576 @@
+#include "app/layout/editor_page_layout.h"
+
+#include "foundation/mlog.h"
+#include "ui/logical_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+
+const QString kEdPage = QStringLiteral("rEditor");
+const QString kEdExercise = QStringLiteral("pExercise");
+const QString kEdGrid = QStringLiteral("sgExercise");
+const QString kEdFiles = QStringLiteral("sgPlayFiles");
+const QString kEdList1 = QStringLiteral("sgPlayList");
+const QString kEdList2 = QStringLiteral("sgPlayList2");
+const QString kEdMusic = QStringLiteral("pEditorMusic");
+const QString kEdSequence = QStringLiteral("pEditorSequence");
+const QString kEdSimple = QStringLiteral("pEditorSimple");
+const QString kEdFold = QStringLiteral("rEditorFoldSimple");
+
+// The header chain after the author edit, each at the right of the previous.
+const char* const kEdHeaderRow[] = {"lEditorAuthor", "eEditorAuthor", "cbEditorMaxRatio", "cbLegSequence",
+                                  "eEditorSeqName", "cbEditorSeqLoops", "btEditorSeqNew",
+                                  "btEditorSeqDelete", "btEditorSeqUnloop", "btLegClear", "btEditorSeqGPX"};
+const char* const kEdLegRow[] = {"cbLegLevel", "cbLegRatio", "cbLegRPM", "cbLegBPMMin", "cbLegBPMmax",
+                               "teLegDuration", "btLegNew", "btLegDelete", "btLegMerge",
+                               "btLegDownToNextEnd", "btLegToNextEnd", "btLegFillToPlaylist",
+                               "teEditorPlaylist1Start", "teEditorPlaylist1Duration"};
+const char* const kEdOtherControls[] = {"btEditorPrevSeq",      "btEditorNextSeq",     "btEditorLoopMinus",
+                                      "btEditorLoopPlus",     "cbEditorSkipFirstLeg", "cbEditorSkipLastLeg",
+                                      "cbEditorLevel",        "cbEditorType",        "lEditorComment",
+                                      "eEditorComment",       "lEditorStartImange",  "eEditorStartImage",
+                                      "btEditorStartImage",   "lEditorSeqLeg",       "lEditorLoop"};
+const char* const kEdFileButtons[] = {"btEditorOpen",   "btEditorSave",         "btEditorSaveAs",
+                                      "btEditorUpload", "btEditorGroupSession", "btEditorAutoMusic2"};
+const char* const kEdPlaylist1Tools[] = {"btEditorPlaylist1Delete", "btEditorPlaylist1Clear",
+                                       "btLegFillToPlaylist", "btLegToNextEnd", "btLegDownToNextEnd"};
+
+// The simple panel's rows: label (empty: none) and buttons left to right.
+const char* const kEdSimpleLevel[] = {"btSEXS", "btSES", "btSEM", "btSEL", "btSEXL", "btSEXXL", "btSEXXXL"};
+const char* const kEdSimplePower[] = {"btSEWatt55", "btSEWatt60", "btSEWatt65", "btSEWatt70",
+                                    "btSEWatt75", "btSEWatt80", "btSEWatt85", "btSEWatt90"};
+const char* const kEdSimpleSteps[] = {"btSEWattMinus25", "btSEWattMinus10", "btSEWattMinus5", "btSEWattMinus1",
+                                    "btSEWattPlus1",   "btSEWattPlus5",   "btSEWattPlus10", "btSEWattPlus25"};
+const char* const kEdSimpleRpm[] = {"btSERPM60", "btSERPM70", "btSERPM80", "btSERPM90",
+                                  "btSERPM100", "btSERPM110", "btSERPMMinus5", "btSERPMPlus5"};
+const char* const kEdSimpleBpm[] = {"btSEBPM50", "btSEBPM60", "btSEBPM70", "btSEBPM80",
+                                  "btSEBPM90", "btSEBPM100", "btSEBPMMinus5", "btSEBPMPlus5"};
+const char* const kEdSimpleMinutes[] = {"btSEMinMinus300", "btSEMinMinus60", "btSEMinMinus10", "btSEMinMinus1",
+                                      "btSEMinPlus1",    "btSEMinPlus10",  "btSEMinPlus60",  "btSEMinPlus300"};
+const char* const kEdSimpleActions[] = {"btSEAdd", "btSEDelete", "btSEUp", "btSEDown"};
+// Hidden in the low-height variant, where label and edit take their cells.
+const char* const kEdSimpleLowHidden[] = {"btSEWatt55", "btSEWatt90", "btSEWattMinus25", "btSERPM60",
+                                        "btSERPM110", "btSEBPM50",  "btSEBPM100"};
+
+template <size_t N>
+void placeEditorButtonRow(TGeometryStore& s, const char* const (&names)[N], float y, float w, float a) {
+  float x = 3;
+  for (const char* name : names) {
+    if (s.contains(name)) s.setRect(name, {x, y, w, a});
+    x += w + 3;
+  }
+}
+
+}  // namespace
+
+void TEditorPageDesign::layoutRows(TGeometryStore& store) {
+  const auto row = [&store](const char* name, float y) {
+    if (store.contains(name)) store.setY(name, y);
+  };
+  for (const char* name : {"lEditorName", "eEditorName", "eEditorSeqComment"}) row(name, nameRowY);
+  for (const char* name : kEdHeaderRow) row(name, headerRowY);
+  for (const char* name : kEdLegRow)
+    if (QString(name) != "teLegDuration" || store.parent(name) != kEdSimple) row(name, legRowY);
+  for (const char* name : {"eLegPosition", "eLegComment", "lEditorLegComment"}) row(name, commentRowY);
+}
+
+TEditorPageLayout::TEditorPageLayout(TGeometryStore& store, TEditorPageLayoutPorts ports)
+    : store(store), ports(std::move(ports)) {}
+
+bool TEditorPageLayout::pro() const { return ports.editorMode && ports.editorMode() == proMode; }
+
+bool TEditorPageLayout::has(const QString& name) const { return store.contains(name); }
+
+// The playlist grids count only while they stand on this page.
+bool TEditorPageLayout::grid(const QString& name) const {
+  return has(name) && ports.playListsOnPage && ports.playListsOnPage();
+}
+
+bool TEditorPageLayout::playlistsHaveEntries() const {
+  if (!ports.gridRows) return false;
+  return (grid(kEdList1) && ports.gridRows(1) > 1) || (grid(kEdList2) && ports.gridRows(2) > 1);
+}
+
+// The page's own rectangles are kept also where no widget shows them; any
+// other control the page has not made is left out, never made up.
+bool TEditorPageLayout::placed(const QString& name) const {
+  return has(name) || name == kEdPage || name == kEdMusic || name == kEdSequence;
+}
+
+void TEditorPageLayout::putX(const QString& name, float v) {
+  if (placed(name)) store.setX(name, v);
+}
+void TEditorPageLayout::putY(const QString& name, float v) {
+  if (placed(name)) store.setY(name, v);
+}
+void TEditorPageLayout::putWidth(const QString& name, float v) {
+  if (placed(name)) store.setWidth(name, v);
+}
+void TEditorPageLayout::putHeight(const QString& name, float v) {
+  if (placed(name)) store.setHeight(name, v);
+}
+void TEditorPageLayout::putRect(const QString& name, const TLogicalRect& r) {
+  if (placed(name)) store.setRect(name, r);
+}
+
+void TEditorPageLayout::putFont(const QString& name, float size) {
+  if (has(name)) store.setFontSize(name, size);
+}
+
+float TEditorPageLayout::right(const QString& name) const { return store.x(name) + store.width(name); }
+
+float TEditorPageLayout::bottom(const QString& name) const { return store.y(name) + store.height(name); }
+
+void TEditorPageLayout::setVisible(const QString& name, bool shown) {
+  if (has(name)) store.setVisible(name, shown);
+}
+
+// ---- A. the page ---------------------------------------------------------------------------
+
+void TEditorPageLayout::myResizeEditor() {
+  if (!ports.editorTabOffered || !ports.editorTabOffered()) return;
+  if (ports.needResizePlayer && ports.needResizePlayer() && ports.myResizePlayer) ports.myResizePlayer();
+  mlog::info("MyResize.TiEditor");
+  placePage();
+  placeColumn();
+  placeHeaderChain();
+  placeLegChain();
+  placeLegComment();
+  rearrangeEditorButtons();
+  if (ports.layoutEditorControls) ports.layoutEditorControls();
+  fitGridWidth();
+  if (store.x("btEditorOpen") < right("btEditorSeqGPX")) narrowHeader();
+  else fitLegComment();
+  placeLegToPlaylist(4);
+  // Without the leg-to-playlist buttons the merge button keeps its place.
+  if (has("btLegFillToPlaylist")) putX("btLegMerge", right("btLegFillToPlaylist") + 3);
+  placePlaylist1Tools();
+  rearrangeEditorPlaylist2();
+  if (store.x("teEditorPlaylist1Start") < right("btLegFillToPlaylist")) narrowLegRow();
+  placeOtherControls();
+  mlog::info("MyResize.TiEditor finished");
+}
+
+void TEditorPageLayout::placePage() {
+  TGeometryStore& s = store;
+  const float T = ports.tabControlWidth ? ports.tabControlWidth() : 0;
+  putRect(kEdPage, {0, 0, T, 0});
+  if (ports.fullscreen && ports.fullscreen()) {
+    putY(kEdPage, 0);
+  } else {
+    if (ports.takeExercisePanel) ports.takeExercisePanel();
+    const bool here = !ports.exerciseOnPage || ports.exerciseOnPage();
+    if (here) mlog::info("pExercise.parent=tiEditor (" + QString::number(double(s.x(kEdExercise))) + ")");
+    putY(kEdPage, here && s.visible(kEdExercise) ? bottom(kEdExercise) : 0);
+  }
+  putHeight(kEdPage, (ports.tabHeight ? ports.tabHeight() : 0) - s.y(kEdPage));
+  putWidth("eLegPosition", TEditorPageDesign::legPositionWidth);
+  putWidth("eLegComment", TEditorPageDesign::legCommentWidth);
+  putWidth("eEditorAuthor", TEditorPageDesign::authorWidth);
+}
+
+void TEditorPageLayout::placeColumn() {
+  TGeometryStore& s = store;
+  const bool files = grid(kEdFiles);
+  // The list's top is the player's (under its fold buttons) also while the
+  // player holds it; the column is measured from there.
+  float filesY = TEditorPageDesign::playFilesY;
+  if (files && ports.setPlayFilesPosY) ports.setPlayFilesPosY();
+  if (has(kEdFiles)) filesY = s.y(kEdFiles);
+  const float filesHeight = s.height(kEdPage) - filesY - 3;
+  const float filesWidth = files ? s.width(kEdFiles) : TEditorPageDesign::playFilesWidth;
+  if (files) putHeight(kEdFiles, filesHeight);
+  mlog::info("myResizeEditor " + QString::number(double(filesHeight)));
+  editorLowHeight = filesHeight < TEditorPageDesign::lowHeightLimit;
+  putRect(kEdMusic, {0, TEditorPageDesign::musicY, filesWidth, filesHeight - 27});
+  const float lift = editorLowHeight ? 30 : 0;
+  putRect(kEdSequence, {0, s.y(kEdMusic) - lift, filesWidth, s.height(kEdMusic) + lift});
+  const float modeWidth = (s.width(kEdMusic) - 11) / 2;
+  const float modeY = s.height(kEdMusic) - s.height("btEditorProMode") - 5;
+  for (const char* name : {"btEditorSequenceMode", "btEditorMusicMode"})
+    putRect(name, {3, modeY, modeWidth, s.height(name)});
+  for (const char* name : {"btEditorProMode", "btEditorProMode2"})
+    putRect(name, {s.width(kEdMusic) - modeWidth - 3, modeY, modeWidth, s.height(name)});
+  if (files) putRect(kEdFiles, {0, 0, filesWidth, s.height(kEdMusic) - s.height("btEditorMusicMode") - 6});
+  const float T = s.width(kEdPage);
+  const float listY = s.y(kEdMusic) + TEditorPageDesign::playlistOffset;
+  const float listHeight = s.height(kEdMusic) - TEditorPageDesign::playlistOffset;
+  if (grid(kEdList1)) putRect(kEdList1, {T - 2 * s.width(kEdList1), listY, s.width(kEdList1), listHeight});
+  if (grid(kEdList2)) {
+    putY(kEdList2, listY);
+    putHeight(kEdList2, listHeight);
+  }
+  if (editorLowHeight) {
+    putY(kEdGrid, s.y(kEdSequence));
+    putHeight(kEdGrid, s.height(kEdSequence));
+    setVisible("lEditorLegComment", false);
+  } else {
+    putY(kEdGrid, listY);
+    putHeight(kEdGrid, listHeight);
+    setVisible("lEditorLegComment", !s.visible("btLegFillToPlaylist"));
+  }
+  putX(kEdGrid, right(kEdMusic) + 5);
+  putX("eEditorAuthor", right("lEditorAuthor") + 3);
+  // The file buttons' row is the page's top (the simple editor's buttons take their y).
+  for (const char* name : {"btEditorOpen", "btEditorSave", "btEditorSaveAs"})
+    putY(name, TEditorPageDesign::nameRowY);
+  putX("btEditorSaveAs", T - s.width("btEditorSaveAs") - 5);
+  putX("btEditorSave", s.x("btEditorSaveAs") - s.width("btEditorSave") - 5);
+  putX("btEditorOpen", s.x("btEditorSave") - s.width("btEditorOpen") - 5);
+}
+
+void TEditorPageLayout::placeHeaderChain() {
+  TGeometryStore& s = store;
+  putX("cbEditorMaxRatio", right("eEditorAuthor") + 3);
+  putX("cbLegSequence", right("cbEditorMaxRatio") + 8);
+  // The sequence's name fills the room the chain leaves after the number.
+  const float nameRoom = std::max(0.0f, s.width("eEditorAuthor") - 16);
+  putRect("eEditorSeqName", {right("cbLegSequence") + 3, s.y("eEditorSeqName"), nameRoom,
+                               s.height("eEditorSeqName")});
+  putX("cbEditorSeqLoops", right("cbLegSequence") + 3 + nameRoom + 3);
+  putX("btEditorSeqNew", right("cbEditorSeqLoops") + 3);
+  putX("btEditorSeqDelete", right("btEditorSeqNew") + 3);
+  putX("btEditorSeqUnloop", right("btEditorSeqNew") + 3 + s.width("btEditorSeqDelete") + 3);
+  putX("btLegClear", right("btEditorSeqUnloop") + 3);
+  putX("btEditorSeqGPX", right("btLegClear") + 3);
+  putX("eEditorSeqComment", s.x("cbLegSequence"));
+  putWidth("eEditorSeqComment", right("btEditorSeqGPX") - s.x("eEditorSeqComment"));
+  // The workout's name stands left of the sequence comment, over the author.
+  putX("lEditorName", s.x("lEditorAuthor"));
+  putWidth("lEditorName", s.width("lEditorAuthor"));
+  putX("eEditorName", s.x("eEditorAuthor"));
+  putWidth("eEditorName", s.x("eEditorSeqComment") - 3 - s.x("eEditorName"));
+}
+
+void TEditorPageLayout::placeLegChain() {
+  TGeometryStore& s = store;
+  putX("cbLegLevel", s.x(kEdGrid));
+  const char* const chain[] = {"cbLegLevel", "cbLegRatio", "cbLegRPM", "cbLegBPMMin", "cbLegBPMmax"};
+  for (size_t i = 1; i < std::size(chain); ++i) putX(chain[i], right(chain[i - 1]) + 3);
+  // The duration edit keeps its room in the chain (the simple panel may hold it).
+  if (pro() || s.parent("teLegDuration") != kEdSimple) putX("teLegDuration", right("cbLegBPMmax") + 3);
+  putX("btLegNew", right("cbLegBPMmax") + 3 + s.width("teLegDuration") + 3);
+  putX("btLegDelete", right("btLegNew") + 3);
+  putX("btLegMerge", right("btLegDelete") + 3);
+}
+
+void TEditorPageLayout::placeLegComment() {
+  TGeometryStore& s = store;
+  putX("eLegPosition", s.x(kEdGrid));
+  if (s.visible("eLegPosition")) {
+    putX("eLegComment", right("eLegPosition") + 3);
+    putY("eLegComment", s.y("eLegPosition"));
+  } else {
+    putX("eLegComment", s.x("eEditorComment"));
+    putY("eLegComment", bottom("eEditorComment") + 2);
+  }
+}
+
+void TEditorPageLayout::fitLegComment() {
+  TGeometryStore& s = store;
+  if (s.visible("eLegPosition"))
+    putWidth("eLegComment", right("cbLegBPMmax") + 3 - s.x("eLegComment") - 3);
+  else
+    putWidth("eLegComment", s.width("eEditorComment"));
+}
+
+void TEditorPageLayout::fitGridWidth() {
+  TGeometryStore& s = store;
+  const bool list1Shown = grid(kEdList1) && s.visible(kEdList1);
+  float width;
+  if (s.visible(kEdSimple) && !list1Shown)
+    width = s.width(kEdPage) - s.width(kEdSimple) - s.x(kEdGrid);
+  else
+    width = (grid(kEdList1) ? s.x(kEdList1) : s.width(kEdPage)) - s.x(kEdGrid);
+  putWidth(kEdGrid, width);
+  if (editorLowHeight) keepGridBelowFileButtons();
+  if (std::fabs(width - gridColumnsWidth) > TEditorPageDesign::gridColumnSlack) {
+    gridColumnsWidth = width;
+    if (ports.setEditorGridColumnWidths) ports.setEditorGridColumnWidths();
+  }
+}
+
+// The low-height grid starts as high as the sequence panel; on a page so
+// narrow that the file buttons stand over the grid it starts below them.
+void TEditorPageLayout::keepGridBelowFileButtons() {
+  const float left = store.x(kEdGrid), gridRight = right(kEdGrid);
+  float top = store.y(kEdSequence);
+  for (const char* name : kEdFileButtons)
+    if (has(name) && store.visible(name) && right(name) > left && store.x(name) < gridRight)
+      top = std::max(top, bottom(name) + 3);
+  putY(kEdGrid, top);
+  putHeight(kEdGrid, bottom(kEdSequence) - top);
+}
+
+void TEditorPageLayout::narrowHeader() {
+  const float d = (right("btEditorSeqGPX") - store.x("btEditorOpen") + 6) / 2;
+  // A page too narrow for the whole chain leaves the author edit empty, not
+  // negative (the chain would run back over itself).
+  putWidth("eEditorAuthor", std::max(0.0f, store.width("eEditorAuthor") - d));
+  placeHeaderChain();
+  rearrangeEditorButtons();
+  if (ports.layoutEditorControls) ports.layoutEditorControls();
+  fitLegComment();
+  putWidth("btEditorPlaylist1AddPause", TEditorPageDesign::compactButtonWidth);
+  putFont("btEditorPlaylist1AddPause", 12);
+  for (const char* name : {"btEditorPlaylist2AddPause", "btEditorPlaylist2AdjustStart"}) {
+    putWidth(name, TEditorPageDesign::compactButtonWidth);
+    putFont(name, 12);
+  }
+  for (const char* name :
+       {"teLegDuration", "teEditorPlaylist1Start", "teEditorPlaylist1Duration", "teEditorPlaylist2Duration",
+        "teEditorPlaylist2Start"})
+    putFont(name, 14);
+  for (const char* name : {"btPlayer_DisplayAudioInfo", "btPlayer_DisplayVideoInfo", "btPlayer_DisplayLyrics"})
+    if (has(name)) putFont(name, 10);
+  compact = true;
+  if (ports.compactCaptions) ports.compactCaptions();
+}
+
+void TEditorPageLayout::placeLegToPlaylist(float gap) {
+  putX("btLegDownToNextEnd", right("cbLegBPMmax") + gap);
+  putX("btLegToNextEnd", right("btLegDownToNextEnd") + 3);
+  putX("btLegFillToPlaylist", right("btLegToNextEnd") + 3);
+}
+
+void TEditorPageLayout::placePlaylist1Tools() {
+  TGeometryStore& s = store;
+  const float listRight = grid(kEdList1) ? right(kEdList1) : s.width(kEdPage);
+  putX("btEditorPlaylist1Clear", listRight - s.width("btEditorPlaylist1Clear") - 10);
+  putX("btEditorPlaylist1Delete", s.x("btEditorPlaylist1Clear") - s.width("btEditorPlaylist1Delete") - 3);
+  if (pro()) {
+    putX("btEditorAutoMusic", s.x("btEditorPlaylist1Delete") - s.width("btEditorAutoMusic") - 3);
+    putX("btEditorPlaylist1AddPause", s.x("btEditorAutoMusic") - s.width("btEditorPlaylist1AddPause") - 3);
+  }
+  const auto placeTimes = [&] {
+    putX("teEditorPlaylist1Duration", listRight - s.width("teEditorPlaylist1Duration") - 10);
+    putX("teEditorPlaylist1Start", s.x("teEditorPlaylist1Duration") - s.width("teEditorPlaylist1Start") - 3);
+  };
+  placeTimes();
+  if (s.x("teEditorPlaylist1Start") < right("btLegMerge")) {
+    putWidth("teEditorPlaylist1Start", TEditorPageDesign::shortTimeEditWidth);
+    putWidth("teEditorPlaylist1Duration", TEditorPageDesign::shortTimeEditWidth);
+    placeTimes();
+  }
+}
+
+void TEditorPageLayout::narrowLegRow() {
+  TGeometryStore& s = store;
+  const float e = (right("btLegFillToPlaylist") - s.x("teEditorPlaylist1Start") + 6) / 2;
+  putWidth("eLegPosition", s.width("eLegPosition") - e);
+  if (s.visible("eLegPosition")) {
+    putX("eLegComment", right("eLegPosition") + 3);
+    putY("eLegComment", s.y("eLegPosition"));
+    putWidth("eLegComment", right("cbLegBPMmax") + 3 - s.x("eLegComment") - 3 - e);
+  } else {
+    putX("eLegComment", s.x("eEditorComment"));
+    putY("eLegComment", bottom("eEditorComment") + 2);
+    putWidth("eLegComment", s.width("eEditorComment"));
+  }
+  placeLegToPlaylist(9);
+}
+
+// The editor's controls no rule above names follow the leg comment on its row.
+void TEditorPageLayout::placeOtherControls() {
+  TGeometryStore& s = store;
+  float x = right("eLegComment") + 3;
+  for (const char* name : kEdOtherControls) {
+    if (!has(name)) continue;
+    putX(name, x);
+    putY(name, TEditorPageDesign::commentRowY);
+    if (s.visible(name)) x = right(name) + 3;
+  }
+}
+
+// ---- B. file buttons -----------------------------------------------------------------------
+
+void TEditorPageLayout::rearrangeEditorButtons() {
+  TGeometryStore& s = store;
+  updateEditorPlaylistButtons();
+  if (!pro()) {
+    for (const char* name : {"btEditorUpload", "btEditorAutoMusic2", "btEditorGroupSession"})
+      putRect(name, {s.x(name), s.y("btEditorOpen"), s.width("btEditorOpen"), s.height("btEditorOpen")});
+    putX("btEditorUpload", s.x("btEditorOpen"));
+    putX("btEditorAutoMusic2", s.x("btEditorUpload") - s.width("btEditorAutoMusic2") - 3);
+    putX("btEditorGroupSession", s.x("btEditorAutoMusic2") - s.width("btEditorGroupSession") - 3);
+  } else {
+    const float T = s.width(kEdPage);
+    putRect("btEditorUpload", {T - 40 - 5, s.y("btEditorUpload"), 40, 30});
+    putRect("btEditorGroupSession", {s.x("btEditorUpload") - 40 - 5, s.y("btEditorProMode") - 15, 40, 30});
+    putY("btEditorUpload", s.y("btEditorGroupSession"));
+    putRect("btEditorAutoMusic", {s.x("btEditorPlaylist1Delete") - 40 - 3, s.y("btEditorPlaylist1AddPause"), 40,
+                                    s.height("btEditorPlaylist1AddPause")});
+    putX("btEditorPlaylist1AddPause", s.x("btEditorAutoMusic") - s.width("btEditorPlaylist1AddPause") - 3);
+  }
+  rearrangeSimpleEditorPanel();
+}
+
+// ---- C. the first playlist -----------------------------------------------------------------
+
+void TEditorPageLayout::updateEditorPlaylistButtons() {
+  const bool shown = pro() || playlistsHaveEntries();
+  if (grid(kEdList1)) store.setVisible(kEdList1, shown);
+  for (const char* name : kEdPlaylist1Tools) setVisible(name, shown);
+  if (ports.showLegEditDetails) ports.showLegEditDetails(shown);
+}
+
+// ---- D. the second playlist's tools --------------------------------------------------------
+
+void TEditorPageLayout::rearrangeEditorPlaylist2() {
+  TGeometryStore& s = store;
+  const bool durationEnabled = has("teEditorPlaylist2Duration") && s.visible("teEditorPlaylist2Duration");
+  setVisible("teEditorPlaylist2Start", pro() || durationEnabled);
+  setVisible("teEditorPlaylist2Duration", pro() || durationEnabled);
+  setVisible("btEditorPlaylist2DownToNextEnd", pro());
+  setVisible("btEditorPlaylist2ToNextEnd", pro());
+  setVisible("btEditorPlaylist2Delete", !s.visible(kEdSimple));
+  setVisible("btEditorPlaylist2Clear", !s.visible(kEdSimple));
+  const float x0 = grid(kEdList2) ? s.x(kEdList2) : s.x(kEdList1);
+  const auto chain = [&](std::initializer_list<const char*> names) {
+    float x = x0;
+    for (const char* name : names) {
+      putX(name, x);
+      x = right(name) + 3;
+    }
+  };
+  chain({"teEditorPlaylist2Start", "teEditorPlaylist2Duration", "btEditorPlaylist2DownToNextEnd",
+         "btEditorPlaylist2ToNextEnd"});
+  chain({"btEditorPlaylist2AddPause", "btEditorPlaylist2Delete", "btEditorPlaylist2Clear",
+         "btEditorPlaylist2AdjustStart"});
+}
+
+// ---- the simple editor's panel -------------------------------------------------------------
+
+void TEditorPageLayout::rearrangeSimpleEditorPanel() {
+  placeSimplePanel();
+  const float W = store.width(kEdSimple), H = store.height(kEdSimple);
+  const float w7 = (W - 27) / 7;
+  const float w8 = (W - 30) / 8;
+  const float a = editorLowHeight ? (H + 2 - 88) / 7 : (H - 69 - 28 - 110) / 7;
+  placeSimpleRows(w7, w8, a);
+  placeSimpleEdits(w8);
+  setSimpleFonts();
+}
+
+void TEditorPageLayout::placeSimplePanel() {
+  TGeometryStore& s = store;
+  const float R = s.width(kEdPage);
+  // The playlist's width is read also while the player holds the grid.
+  const float list1 = has(kEdList1) ? s.width(kEdList1) : TEditorPageDesign::playListWidth;
+  if (playlistsHaveEntries() && grid(kEdList2)) {
+    putWidth(kEdSimple, s.width(kEdList2));
+  } else if (R - 3 * list1 < 400) {
+    putWidth(kEdSimple, std::max(list1, R - list1 - 400));
+  }
+  putX(kEdSimple, R - s.width(kEdSimple));
+  const bool entries = ports.playList2HasEntries && ports.playList2HasEntries() && grid(kEdList2);
+  if (entries) {
+    putHeight(kEdSimple, s.height(kEdList2) + 2);
+    putY(kEdSimple, s.y(kEdList2) - 1);
+    putX(kEdFold, s.width(kEdPage) - s.width(kEdFold) - 5);
+    putY(kEdFold, s.y(kEdMusic) - 10);
+    setVisible(kEdFold, !pro());
+    if (ports.setFoldImage) ports.setFoldImage(s.visible(kEdSimple) ? "BrowserForwardA" : "BrowserBackwardA");
+  } else {
+    putHeight(kEdSimple, s.height(kEdMusic));
+    putY(kEdSimple, s.y(kEdMusic));
+    setVisible(kEdFold, false);
+  }
+}
+
+void TEditorPageLayout::placeSimpleRows(float w7, float w8, float a) {
+  TGeometryStore& s = store;
+  const bool low = editorLowHeight;
+  putRect("lSELevel", {3, 3, s.width(kEdSimple) - 6, s.height("lSELevel")});
+  setVisible("lSELevel", !low);
+  placeEditorButtonRow(s, kEdSimpleLevel, low ? 3 : bottom("lSELevel") + 3, w7, a);
+  // The labels take the first cell; the edits stand in the second.
+  for (const char* name : {"lSEFTPWatt", "lSERPM", "lSEBPM", "lSEMin"}) putWidth(name, w8);
+  putX("lSEFTPWatt", 3);
+  putY("lSEFTPWatt", bottom("btSEXS") + 12);
+  placeEditorButtonRow(s, kEdSimplePower, low ? s.y("lSEFTPWatt") : bottom("lSEFTPWatt") + 6, w8, a);
+  placeEditorButtonRow(s, kEdSimpleSteps, bottom("btSEWatt55") + 3, w8, a);
+  putX("lSERPM", 3);
+  putY("lSERPM", bottom("btSEWattPlus25") + 10);
+  placeEditorButtonRow(s, kEdSimpleRpm, low ? s.y("lSERPM") : bottom("lSERPM") + 3, w8, a);
+  putX("lSEBPM", 3);
+  putY("lSEBPM", bottom("btSERPM60") + 10);
+  placeEditorButtonRow(s, kEdSimpleBpm, low ? s.y("lSEBPM") : bottom("lSEBPM") + 3, w8, a);
+  putX("lSEMin", 3);
+  putY("lSEMin", bottom("btSEBPM50") + 10);
+  placeEditorButtonRow(s, kEdSimpleMinutes, bottom("lSEMin") + 3, w8, a);
+  placeEditorButtonRow(s, kEdSimpleActions, bottom("btSEMinMinus300") + 3, 2 * w8 + 3, a);
+  for (const char* name : kEdSimpleLowHidden) setVisible(name, !low);
+  if (!low) return;
+  const float skip = 2 * (w8 + 3);
+  putX("btSEWatt60", s.x("btSEWatt55") + skip);
+  putX("btSERPM70", s.x("btSERPM60") + skip);
+  putX("btSEBPM60", s.x("btSEBPM50") + skip);
+  // The rest of each row follows its moved second button.
+  const auto follow = [&](const char* const* names, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) putX(names[i], right(names[i - 1]) + 3);
+  };
+  follow(kEdSimplePower, 2, 8);
+  follow(kEdSimpleRpm, 2, 6);
+  follow(kEdSimpleBpm, 2, 6);
+  putX("btSERPMMinus5", right("btSERPM100") + 3);
+  putX("btSERPMPlus5", right("btSERPMMinus5") + 3);
+  putX("btSEBPMMinus5", right("btSEBPM90") + 3);
+  putX("btSEBPMPlus5", right("btSEBPMMinus5") + 3);
+}
+
+void TEditorPageLayout::placeSimpleEdits(float w8) {
+  TGeometryStore& s = store;
+  if (!editorLowHeight) {
+    const float y = s.y("lSEFTPWatt") - 3;
+    putRect("eSEFTPWatt", {s.x("btSEWatt60"), y, w8, 30});
+    putRect("btSEFTP2Watt",
+              {s.x("btSEWatt85"), y, s.width("btSEWatt85") + 3 + s.width("btSEWatt90"), 30});
+    putY("btEditorERGSIM", y);
+    putHeight("btEditorERGSIM", 30);
+    // Back from the low-height variant the label has its own height again.
+    putHeight("lSEFTPWatt", TEditorPageDesign::simpleLabelHeight);
+    putRect("eSERPM", {s.x("btSEWatt60"), s.y("lSERPM"), w8, 30});
+    putY("btSERPM60", bottom("lSERPM") + 3);
+    putHeight("lSERPM", 30);
+    putRect("eSEBPM", {s.x("btSEWatt60"), s.y("lSEBPM"), w8, 30});
+    putHeight("lSEBPM", 30);
+  } else {
+    putRect("eSEFTPWatt", {s.x("btSEWattMinus10"), s.y("btSEWatt60"), w8, s.height("btSEWattMinus25")});
+    putHeight("lSEFTPWatt", s.height("btSEWattMinus25"));
+    putRect("eSERPM", {s.x("btSEWattMinus10"), s.y("btSERPMMinus5"), w8, s.height("btSERPMMinus5")});
+    putHeight("lSERPM", s.height("btSERPMMinus5"));
+    putRect("eSEBPM", {s.x("btSEWattMinus10"), s.y("btSEBPMMinus5"), w8, s.height("btSERPMMinus5")});
+    putHeight("lSEBPM", s.height("btSERPMMinus5"));
+    setVisible("btSEFTP2Watt", false);
+    setVisible("btEditorERGSIM", false);
+  }
+  setVisible("eSEBPM", ports.singleHeartRate && ports.singleHeartRate());
+  putWidth("btEditorERGSIM", s.height("btEditorERGSIM") * 155 / 40);
+  putX("btEditorERGSIM", s.x("btSEWatt65") > right("eSEFTPWatt") ? s.x("btSEWatt65") : s.x("btSEWatt70"));
+  putY("btEditorERGSIM", s.y("btSEFTP2Watt"));
+  putY("lSETargetMeter", s.y("lSEMin"));
+  putY("eSETargetMeter", s.y("lSEMin"));
+  putX("eSETargetMeter", s.x("btSEBPMPlus5"));
+  putWidth("eSETargetMeter", s.width("btSEBPMPlus5"));
+  putX("lSETargetMeter", s.x("eSETargetMeter") - s.width("lSETargetMeter") - 5);
+  if (!pro()) putY("teLegDuration", s.y("lSEMin"));
+  // In the panel the duration edit takes the second and third cells of the
+  // duration line, as high as its label.
+  if (s.parent("teLegDuration") == kEdSimple)
+    putRect("teLegDuration", {s.x("btSEWattMinus10"), s.y("lSEMin"), 2 * w8 + 3, s.height("lSEMin")});
+}
+
+void TEditorPageLayout::setSimpleFonts() {
+  const float size = (ports.xwidth ? ports.xwidth() : 0) < 1200 ? 12 : 14;
+  const TGeometryStore::TEntry* marker = store.find("btSEWatt60");
+  if (marker && marker->fontSize == size) return;
+  for (const auto* row : {&kEdSimpleLevel[0], &kEdSimplePower[0], &kEdSimpleSteps[0], &kEdSimpleRpm[0], &kEdSimpleBpm[0],
+                          &kEdSimpleMinutes[0]})
+    for (size_t i = 0; i < (row == &kEdSimpleLevel[0] ? 7u : 8u); ++i) putFont(row[i], size);
+  for (const char* name : kEdSimpleActions) putFont(name, size);
+  for (const char* name : {"eSERPM", "eSEFTPWatt", "eSEBPM"}) putFont(name, size);
+}

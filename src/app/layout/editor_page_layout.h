@@ -1,0 +1,121 @@
+#pragma once
+// The Editor tab's page rEditor below the ride panel: the left column
+// (music or sequence panel with the play-files list), the legs grid, the two
+// playlists on the right with their tool rows, the header chain (author, max
+// ratio, sequence controls) and the leg chain from the left, the file buttons
+// from the right, and the simple editor's button panel pEditorSimple over the
+// playlist column. Works on the geometry store only; a control the page has
+// not made (the playlist grids and their tools come with the media) is
+// skipped, never made up. Main thread.
+
+#include <QString>
+
+#include <functional>
+
+class TGeometryStore;
+struct TLogicalRect;
+
+// The page's design: the rows the rules read and never set, and the widths
+// a control has before the page made it.
+struct TEditorPageDesign {
+  static constexpr float rowHeight = 30;
+  // Rows above the legs grid; the left column starts at musicY.
+  static constexpr float nameRowY = 3, headerRowY = 37, legRowY = 71, commentRowY = 105;
+  static constexpr float musicY = 71;
+  static constexpr float playlistOffset = 67;  // sgPlayList below pEditorMusic's top
+  static constexpr float playFilesWidth = 300, playListWidth = 250;
+  static constexpr float playFilesY = 53;  // under the player's 50 px fold buttons
+  static constexpr float lowHeightLimit = 400;
+  static constexpr float legPositionWidth = 113, legCommentWidth = 129, authorWidth = 177;
+  static constexpr float compactButtonWidth = 22;
+  static constexpr float shortTimeEditWidth = 75;
+  static constexpr float gridColumnSlack = 5;
+  static constexpr float simpleLabelHeight = 24;
+  // The vertical rows of the header and leg controls (the editor's part of
+  // the page); x stays the routine's.
+  static void layoutRows(TGeometryStore& store);
+};
+
+struct TEditorPageLayoutPorts {
+  std::function<bool()> editorTabOffered;  // tiEditor is one of the tabs
+  std::function<float()> tabControlWidth;
+  std::function<float()> tabHeight;  // usable page height
+  std::function<float()> xwidth;
+  std::function<bool()> fullscreen;
+  std::function<bool()> needResizePlayer;
+  std::function<void()> myResizePlayer;
+  // Moves the ride panel onto tiEditor at (0, 0) and records "EDITOR".
+  std::function<void()> takeExercisePanel;
+  // The ride panel stands on this page (above rEditor).
+  std::function<bool()> exerciseOnPage;
+  std::function<void()> setPlayFilesPosY;
+  // The play-files and playlist grids stand on this page (the editor owns
+  // the playlists); otherwise they are the player's and left alone.
+  std::function<bool()> playListsOnPage;
+  std::function<int(int list)> gridRows;  // rows of sgPlayList (1), sgPlayList2 (2)
+  std::function<bool()> playList2HasEntries;
+  std::function<int()> editorMode;  // 0 simple, 1 professional
+  // The leg's lower and upper heart rate are the same choice.
+  std::function<bool()> singleHeartRate;
+  std::function<void()> layoutEditorControls;
+  std::function<void()> setEditorGridColumnWidths;
+  std::function<void(bool shown)> showLegEditDetails;
+  // The compact captions "+P" and "*S" on the add-pause and adjust buttons.
+  std::function<void()> compactCaptions;
+  std::function<void(const QString& bitmap)> setFoldImage;
+};
+
+class TEditorPageLayout {
+public:
+  static constexpr int simpleMode = 0, proMode = 1;
+
+  TEditorPageLayout(TGeometryStore& store, TEditorPageLayoutPorts ports);
+
+  void myResizeEditor();
+  void rearrangeEditorButtons();
+  void updateEditorPlaylistButtons();
+  void rearrangeEditorPlaylist2();
+  void rearrangeSimpleEditorPanel();
+
+  bool editorLowHeight = false;
+  // The legs grid's width when its columns were last computed: many small
+  // drifts add up and still recompute them.
+  float gridColumnsWidth = -1;
+  bool compact = false;  // the compact captions are shown
+
+private:
+  bool pro() const;
+  bool has(const QString& name) const;
+  bool placed(const QString& name) const;
+  void putX(const QString& name, float v);
+  void putY(const QString& name, float v);
+  void putWidth(const QString& name, float v);
+  void putHeight(const QString& name, float v);
+  void putRect(const QString& name, const TLogicalRect& r);
+  void putFont(const QString& name, float size);
+  bool grid(const QString& name) const;
+  bool playlistsHaveEntries() const;
+  float right(const QString& name) const;
+  float bottom(const QString& name) const;
+  void setVisible(const QString& name, bool shown);
+  void placePage();
+  void placeColumn();
+  void placeHeaderChain();
+  void placeLegChain();
+  void placeLegComment();
+  void fitLegComment();
+  void fitGridWidth();
+  void keepGridBelowFileButtons();
+  void narrowHeader();
+  void placeLegToPlaylist(float gap);
+  void placePlaylist1Tools();
+  void narrowLegRow();
+  void placeOtherControls();
+  void placeSimplePanel();
+  void placeSimpleRows(float w7, float w8, float a);
+  void placeSimpleEdits(float w8);
+  void setSimpleFonts();
+
+  TGeometryStore& store;
+  TEditorPageLayoutPorts ports;
+};

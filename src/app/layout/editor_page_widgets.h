@@ -1,0 +1,59 @@
+#pragma once
+// The Editor tab in the running window: the page rectangle rEditor under the
+// ride panel takes the editor's controls (found by name in the store: those
+// on the tab, the file buttons and the duration edit), TEditorPageLayout
+// places them, and the routine is registered with the resize chain, so a
+// resize or zoom lays the page out while it shows. Controls the editor has
+// not made are skipped. Main thread only.
+
+#include "app/layout/editor_page_layout.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TMainLayout;
+class TSpindoraF;
+
+struct TEditorPageWidgetPorts {
+  std::function<QString()> activePanel;
+  std::function<QString()> exerciseParent;
+  std::function<int()> editorMode;
+  std::function<bool()> playList2HasEntries;
+  std::function<void()> setEditorGridColumnWidths;
+  std::function<void(bool shown)> showLegEditDetails;
+};
+
+class TEditorPageWidgets : public QObject {
+public:
+  TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, TEditorPageWidgetPorts ports);
+  ~TEditorPageWidgets() override;
+  TEditorPageWidgets(const TEditorPageWidgets&) = delete;
+  TEditorPageWidgets& operator=(const TEditorPageWidgets&) = delete;
+
+  // Lays the page out (when the tab is offered) and carries it onto the
+  // widgets; the editor's mode switch and playlist changes call it too.
+  void myResizeEditor();
+  TEditorPageLayout& rules() { return *rules_; }
+
+private:
+  // Controls the editor made on the tab since the last layout go into rEditor.
+  void adoptControls();
+  int gridRows(const QString& name) const;
+  bool singleHeartRate() const;
+  void compactCaptions();
+  void setFoldImage(const QString& bitmap);
+  bool tabOffered() const;
+  QSizeF pageSize() const;
+
+  TMainLayout& layout;
+  TSpindoraF& window;
+  TEditorPageWidgetPorts ports;
+  std::unique_ptr<TEditorPageLayout> rules_;
+  QPointer<QWidget> page;
+  QPointer<QWidget> area;
+};

@@ -1,0 +1,347 @@
+#include "app/layout/editor_page_layout.h"
+
+#include "log_capture.h"
+#include "ui/logical_geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kSimpleButtons[] = {
+    "btSEXS", "btSES", "btSEM", "btSEL", "btSEXL", "btSEXXL", "btSEXXXL",
+    "btSEWatt55", "btSEWatt60", "btSEWatt65", "btSEWatt70", "btSEWatt75", "btSEWatt80", "btSEWatt85", "btSEWatt90",
+    "btSEWattMinus25", "btSEWattMinus10", "btSEWattMinus5", "btSEWattMinus1", "btSEWattPlus1", "btSEWattPlus5",
+    "btSEWattPlus10", "btSEWattPlus25", "btSERPM60", "btSERPM70", "btSERPM80", "btSERPM90", "btSERPM100",
+    "btSERPM110", "btSERPMMinus5", "btSERPMPlus5", "btSEBPM50", "btSEBPM60", "btSEBPM70", "btSEBPM80", "btSEBPM90",
+    "btSEBPM100", "btSEBPMMinus5", "btSEBPMPlus5", "btSEMinMinus300", "btSEMinMinus60", "btSEMinMinus10",
+    "btSEMinMinus1", "btSEMinPlus1", "btSEMinPlus10", "btSEMinPlus60", "btSEMinPlus300", "btSEAdd", "btSEDelete",
+    "btSEUp", "btSEDown"};
+
+// The editor's controls at the widths the page makes them, with the playlist
+// grids on the page (the editor holds the playlists).
+struct TEditorRig {
+  TGeometryStore store;
+  float width = 1800, height = 700, xwidth = 1800;
+  int mode = TEditorPageLayout::simpleMode;
+  bool fullscreen = true;
+  bool listsHere = true;
+  int rows1 = 1, rows2 = 1;
+  bool list2Entries = false;
+  bool singleBpm = true;
+  int columnFits = 0, captions = 0, playerLayouts = 0;
+  bool details = false;
+  QString fold;
+  TEditorPageLayout layout{store, ports()};
+
+  TEditorRig() {
+    const auto put = [this](const char* name, float w, float h) { store.setRect(name, {0, 0, w, h}); };
+    store.setRect("pExercise", {0, 0, 1800, 250});
+    put("sgExercise", 430, 600);
+    store.setRect("lEditorAuthor", {3, 37, 80, 30});
+    put("eEditorAuthor", 177, 30);
+    put("cbEditorMaxRatio", 120, 30);
+    put("cbLegSequence", 60, 30);
+    put("eEditorSeqName", 161, 30);
+    put("cbEditorSeqLoops", 90, 30);
+    for (const char* name : {"btEditorSeqNew", "btEditorSeqDelete", "btLegClear"}) put(name, 100, 30);
+    put("btEditorSeqUnloop", 95, 30);
+    put("btEditorSeqGPX", 50, 30);
+    put("eEditorSeqComment", 100, 30);
+    for (const char* name : {"cbLegLevel", "cbLegRPM", "cbLegBPMMin", "cbLegBPMmax"}) put(name, 80, 30);
+    put("cbLegRatio", 110, 30);
+    put("teLegDuration", 95, 30);
+    for (const char* name : {"btLegNew", "btLegDelete", "btLegMerge"}) put(name, 100, 30);
+    for (const char* name : {"btLegDownToNextEnd", "btLegToNextEnd"}) put(name, 95, 30);
+    put("btLegFillToPlaylist", 195, 30);
+    put("eLegPosition", 200, 30);
+    put("eLegComment", 200, 30);
+    store.setRect("eEditorComment", {86, 3, 400, 30});
+    for (const char* name : {"btEditorOpen", "btEditorSave", "btEditorSaveAs", "btEditorUpload",
+                             "btEditorGroupSession", "btEditorAutoMusic2"})
+      put(name, 50, 50);
+    for (const char* name : {"btEditorProMode", "btEditorProMode2", "btEditorMusicMode", "btEditorSequenceMode"})
+      put(name, 150, 30);
+    put("sgPlayFiles", 300, 0);
+    put("sgPlayList", 250, 0);
+    put("sgPlayList2", 250, 0);
+    put("btEditorPlaylist1AddPause", 90, 22);
+    put("btEditorAutoMusic", 40, 22);
+    for (const char* name : {"btEditorPlaylist1Delete", "btEditorPlaylist1Clear"}) put(name, 60, 22);
+    for (const char* name : {"teEditorPlaylist1Start", "teEditorPlaylist1Duration"}) put(name, 100, 24);
+    put("pEditorSimple", 725, 430);
+    put("rEditorFoldSimple", 50, 50);
+    for (const char* name : kSimpleButtons) put(name, 65, 34);
+    for (const char* name : {"lSELevel", "lSEFTPWatt", "lSERPM", "lSEBPM", "lSEMin"}) put(name, 80, 20);
+    for (const char* name : {"eSEFTPWatt", "eSERPM", "eSEBPM", "eSETargetMeter"}) put(name, 70, 30);
+    put("lSETargetMeter", 120, 30);
+    put("btSEFTP2Watt", 80, 34);
+    put("btEditorERGSIM", 60, 38);
+  }
+  TEditorPageLayoutPorts ports() {
+    TEditorPageLayoutPorts p;
+    p.editorTabOffered = [] { return true; };
+    p.tabControlWidth = [this] { return width; };
+    p.tabHeight = [this] { return height; };
+    p.xwidth = [this] { return xwidth; };
+    p.fullscreen = [this] { return fullscreen; };
+    p.needResizePlayer = [] { return false; };
+    p.myResizePlayer = [this] { ++playerLayouts; };
+    p.takeExercisePanel = [this] { store.setY("pExercise", 0); };
+    p.setPlayFilesPosY = [this] { store.setY("sgPlayFiles", 53); };
+    p.playListsOnPage = [this] { return listsHere; };
+    p.gridRows = [this](int list) { return list == 1 ? rows1 : rows2; };
+    p.playList2HasEntries = [this] { return list2Entries; };
+    p.editorMode = [this] { return mode; };
+    p.singleHeartRate = [this] { return singleBpm; };
+    p.layoutEditorControls = [this] { TEditorPageDesign::layoutRows(store); };
+    p.setEditorGridColumnWidths = [this] { ++columnFits; };
+    p.showLegEditDetails = [this](bool shown) { details = shown; };
+    p.compactCaptions = [this] { ++captions; };
+    p.setFoldImage = [this](const QString& bitmap) { fold = bitmap; };
+    return p;
+  }
+  float right(const char* name) const { return store.x(name) + store.width(name); }
+  // Every rectangle, visibility and font, to compare two passes.
+  std::vector<std::tuple<QString, TLogicalRect, bool, float>> snapshot() const {
+    std::vector<std::tuple<QString, TLogicalRect, bool, float>> all;
+    for (const QString& name : store.names()) {
+      const auto* e = store.find(name);
+      all.emplace_back(name, e->rect, e->visible, e->fontSize);
+    }
+    return all;
+  }
+};
+
+// The play-files column decides the low-height variant: 400 is not low.
+TEST(EditorPageLayout, PlayFilesColumnOf400IsNotLow) {
+  for (const auto& [column, low] : {std::pair{400.0f, false}, std::pair{399.9f, true}}) {
+    TEditorRig rig;
+    rig.height = column + 53 + 3;  // full screen: rEditor from y 0
+    rig.layout.myResizeEditor();
+    EXPECT_FLOAT_EQ(rig.store.height("pEditorMusic"), column - 27);
+    EXPECT_EQ(rig.layout.editorLowHeight, low) << column;
+    // Low: the sequence panel and the legs grid start 30 higher.
+    EXPECT_FLOAT_EQ(rig.store.y("pEditorSequence"), low ? 41 : 71);
+    EXPECT_FLOAT_EQ(rig.store.y("sgExercise"), low ? 41 : 138);
+  }
+}
+
+// The ride panel above the page, unless the window shows the ride full screen.
+TEST(EditorPageLayout, PageStartsBelowTheRidePanel) {
+  LogCapture log;
+  TEditorRig rig;
+  rig.fullscreen = false;
+  rig.layout.myResizeEditor();
+  EXPECT_FLOAT_EQ(rig.store.y("rEditor"), 250);
+  EXPECT_FLOAT_EQ(rig.store.height("rEditor"), 450);
+  EXPECT_TRUE(log.text().contains("pExercise.parent=tiEditor (0)"));
+  EXPECT_TRUE(log.text().contains("MyResize.TiEditor finished"));
+}
+
+// A narrow window: the author edit gives up half the overlap plus 3 and the
+// compact captions come; widening again keeps them.
+TEST(EditorPageLayout, NarrowHeaderShrinksTheAuthorAndKeepsCompactCaptions) {
+  TEditorRig rig;
+  rig.mode = TEditorPageLayout::proMode;
+  rig.width = 1200;
+  rig.layout.myResizeEditor();
+  // Chain end 1171 before the shrink, open button at 1200 - 165.
+  EXPECT_FLOAT_EQ(rig.store.width("eEditorAuthor"), 177 - (1171 - 1035 + 6) / 2.0f);
+  EXPECT_LT(rig.right("btEditorSeqGPX"), rig.store.x("btEditorOpen"));
+  EXPECT_FLOAT_EQ(rig.store.width("btEditorPlaylist1AddPause"), 22);
+  EXPECT_EQ(rig.store.find("btEditorPlaylist1AddPause")->fontSize, 12);
+  EXPECT_EQ(rig.captions, 1);
+  EXPECT_TRUE(rig.layout.compact);
+  rig.width = 1900;
+  rig.layout.myResizeEditor();
+  EXPECT_FLOAT_EQ(rig.store.width("eEditorAuthor"), 177);
+  EXPECT_TRUE(rig.layout.compact);
+  EXPECT_FLOAT_EQ(rig.store.width("btEditorPlaylist1AddPause"), 22);
+}
+
+// The playlist time edits shrink to 75 where they would reach the merge button.
+TEST(EditorPageLayout, TimeEditsShrinkAtTheMergeButton) {
+  for (const auto& [width, edit] : {std::pair{1800.0f, 100.0f}, std::pair{1700.0f, 75.0f}}) {
+    TEditorRig rig;
+    rig.mode = TEditorPageLayout::proMode;
+    rig.width = width;
+    rig.layout.myResizeEditor();
+    EXPECT_FLOAT_EQ(rig.store.width("teEditorPlaylist1Start"), edit) << width;
+    EXPECT_FLOAT_EQ(rig.right("teEditorPlaylist1Duration"), rig.right("sgPlayList") - 10);
+    EXPECT_GE(rig.store.x("teEditorPlaylist1Start"), rig.right("btLegMerge"));
+    // The leg-to-playlist buttons stand after cbLegBPMmax, the merge button after them.
+    EXPECT_FLOAT_EQ(rig.store.x("btLegDownToNextEnd"), rig.right("cbLegBPMmax") + 4);
+    EXPECT_FLOAT_EQ(rig.store.x("btLegMerge"), rig.right("btLegFillToPlaylist") + 3);
+  }
+}
+
+// Empty playlists in the simple editor: the first playlist and its tools
+// go, the legs grid reaches the simple panel; one entry brings them back.
+TEST(EditorPageLayout, SimpleEditorWithEmptyPlaylistsWidensTheLegsGrid) {
+  TEditorRig rig;
+  rig.layout.myResizeEditor();
+  EXPECT_FALSE(rig.store.visible("sgPlayList"));
+  EXPECT_FALSE(rig.store.visible("btLegFillToPlaylist"));
+  EXPECT_FALSE(rig.details);
+  EXPECT_FLOAT_EQ(rig.right("sgExercise"), 1800 - rig.store.width("pEditorSimple"));
+  rig.rows2 = 2;
+  rig.layout.myResizeEditor();
+  for (const char* name : {"sgPlayList", "btEditorPlaylist1Delete", "btEditorPlaylist1Clear", "btLegFillToPlaylist",
+                           "btLegToNextEnd", "btLegDownToNextEnd"})
+    EXPECT_TRUE(rig.store.visible(name)) << name;
+  EXPECT_TRUE(rig.details);
+  EXPECT_FLOAT_EQ(rig.right("sgExercise"), rig.store.x("sgPlayList"));
+  // With entries the panel is as wide as the second playlist, flush right.
+  EXPECT_FLOAT_EQ(rig.store.width("pEditorSimple"), 250);
+  EXPECT_FLOAT_EQ(rig.right("pEditorSimple"), 1800);
+}
+
+// Simple editor: upload in the hidden open button's place, music and group
+// session to its left; the professional editor puts them small at the right.
+TEST(EditorPageLayout, FileButtonsByMode) {
+  TEditorRig rig;
+  rig.layout.myResizeEditor();
+  EXPECT_EQ(rig.store.rect("btEditorUpload"), rig.store.rect("btEditorOpen"));
+  EXPECT_FLOAT_EQ(rig.right("btEditorAutoMusic2") + 3, rig.store.x("btEditorUpload"));
+  EXPECT_FLOAT_EQ(rig.right("btEditorGroupSession") + 3, rig.store.x("btEditorAutoMusic2"));
+  rig.mode = TEditorPageLayout::proMode;
+  rig.layout.myResizeEditor();
+  EXPECT_EQ(rig.store.rect("btEditorUpload"), (TLogicalRect{1755, rig.store.y("btEditorGroupSession"), 40, 30}));
+  EXPECT_FLOAT_EQ(rig.store.x("btEditorGroupSession"), 1755 - 45);
+  EXPECT_FLOAT_EQ(rig.right("btEditorAutoMusic") + 3, rig.store.x("btEditorPlaylist1Delete"));
+}
+
+// The legs grid's columns are fitted when its width moved more than 5 from
+// the width of the last fit, also after many small steps.
+TEST(EditorPageLayout, GridColumnsFollowWidthChangesOverFive) {
+  TEditorRig rig;
+  rig.mode = TEditorPageLayout::proMode;
+  rig.layout.myResizeEditor();
+  ASSERT_EQ(rig.columnFits, 1);
+  rig.width += 5;
+  rig.layout.myResizeEditor();
+  EXPECT_EQ(rig.columnFits, 1);
+  rig.width += 0.1f;
+  rig.layout.myResizeEditor();
+  EXPECT_EQ(rig.columnFits, 2);
+  for (int step = 0; step < 3; ++step) {
+    rig.width += 3;
+    rig.layout.myResizeEditor();
+  }
+  EXPECT_EQ(rig.columnFits, 3);  // 6 from the last fit after two steps
+}
+
+// Without the playlist grids on the page (the player holds them) the page
+// leaves them alone and still lays itself out.
+TEST(EditorPageLayout, PlayerGridsAreLeftAlone) {
+  TEditorRig rig;
+  rig.listsHere = false;
+  rig.store.setRect("sgPlayList", {7, 8, 250, 300});
+  rig.layout.myResizeEditor();
+  EXPECT_EQ(rig.store.rect("sgPlayList"), (TLogicalRect{7, 8, 250, 300}));
+  EXPECT_TRUE(rig.store.visible("sgPlayList"));
+  EXPECT_FLOAT_EQ(rig.store.width("pEditorMusic"), TEditorPageDesign::playFilesWidth);
+  EXPECT_GT(rig.store.width("sgExercise"), 0);
+}
+
+// A second pass with nothing changed sets every value the first one set.
+TEST(EditorPageLayout, SecondPassChangesNothing) {
+  for (const int mode : {TEditorPageLayout::simpleMode, TEditorPageLayout::proMode}) {
+    for (const float width : {1024.0f, 1600.0f, 3440.0f}) {
+      TEditorRig rig;
+      rig.mode = mode;
+      rig.width = width;
+      rig.rows1 = 3;
+      rig.layout.myResizeEditor();
+      rig.layout.myResizeEditor();
+      const auto second = rig.snapshot();
+      rig.layout.myResizeEditor();
+      EXPECT_EQ(rig.snapshot(), second) << mode << " " << width;
+    }
+  }
+}
+
+// The panel's cells: 457 x 385 gives level cells 61.4, others 53.375 and
+// rows 25.4, or 42.7 in the low-height variant.
+TEST(SimpleEditorPanelLayout, CellsFillThePanel) {
+  for (const bool low : {false, true}) {
+    TEditorRig rig;
+    rig.store.setRect("rEditor", {0, 0, 1800, 600});
+    rig.store.setRect("sgPlayList", {1300, 138, 250, 385});
+    rig.store.setRect("sgPlayList2", {1300, 138, 457, 383});
+    rig.rows2 = 3;
+    rig.list2Entries = true;
+    rig.layout.editorLowHeight = low;
+    rig.layout.rearrangeSimpleEditorPanel();
+    EXPECT_FLOAT_EQ(rig.store.width("pEditorSimple"), 457);
+    EXPECT_FLOAT_EQ(rig.store.height("pEditorSimple"), 385);
+    EXPECT_FLOAT_EQ(rig.store.y("pEditorSimple"), 137);
+    EXPECT_FLOAT_EQ(rig.store.width("btSEXS"), (457 - 27) / 7.0f);  // about 61.4
+    EXPECT_FLOAT_EQ(rig.store.width("btSEWatt60"), 53.375f);
+    EXPECT_FLOAT_EQ(rig.store.width("btSEAdd"), 2 * 53.375f + 3);
+    EXPECT_NEAR(rig.store.height("btSERPM70"), low ? 42.714f : 25.429f, 0.01f);
+    EXPECT_FLOAT_EQ(rig.store.x("btSES"), rig.right("btSEXS") + 3);
+    EXPECT_EQ(rig.store.visible("btSEWatt55"), !low);
+    EXPECT_EQ(rig.store.visible("lSELevel"), !low);
+    if (low) {
+      EXPECT_FLOAT_EQ(rig.store.x("btSEWatt60"), 3 + 2 * (53.375f + 3));
+      EXPECT_FLOAT_EQ(rig.store.x("btSERPMMinus5"), rig.right("btSERPM100") + 3);
+      EXPECT_FLOAT_EQ(rig.store.x("eSERPM"), rig.store.x("btSEWattMinus10"));
+      EXPECT_FALSE(rig.store.visible("btEditorERGSIM"));
+    } else {
+      EXPECT_FLOAT_EQ(rig.store.width("btEditorERGSIM"), 116.25f);
+      EXPECT_FLOAT_EQ(rig.store.x("eSEFTPWatt"), rig.store.x("btSEWatt60"));
+      EXPECT_FLOAT_EQ(rig.store.width("btSEFTP2Watt"), 2 * 53.375f + 3);
+    }
+    EXPECT_FLOAT_EQ(rig.store.x("eSETargetMeter"), rig.store.x("btSEBPMPlus5"));
+  }
+}
+
+// The fold button only while playlist 2 has entries, and never in the pro
+// editor; its picture tells whether the panel shows.
+TEST(SimpleEditorPanelLayout, FoldButtonFollowsPlaylist2) {
+  TEditorRig rig;
+  rig.layout.myResizeEditor();
+  EXPECT_FALSE(rig.store.visible("rEditorFoldSimple"));
+  rig.list2Entries = true;
+  rig.rows2 = 2;
+  rig.layout.myResizeEditor();
+  EXPECT_TRUE(rig.store.visible("rEditorFoldSimple"));
+  EXPECT_EQ(rig.fold, "BrowserForwardA");
+  EXPECT_FLOAT_EQ(rig.store.x("rEditorFoldSimple"), 1800 - 55);
+  rig.store.setVisible("pEditorSimple", false);
+  rig.layout.myResizeEditor();
+  EXPECT_EQ(rig.fold, "BrowserBackwardA");
+  rig.mode = TEditorPageLayout::proMode;
+  rig.layout.myResizeEditor();
+  EXPECT_FALSE(rig.store.visible("rEditorFoldSimple"));
+}
+
+TEST(SimpleEditorPanelLayout, HeartRateEditOnlyForOneValue) {
+  TEditorRig rig;
+  rig.layout.myResizeEditor();
+  EXPECT_TRUE(rig.store.visible("eSEBPM"));
+  rig.singleBpm = false;
+  rig.layout.myResizeEditor();
+  EXPECT_FALSE(rig.store.visible("eSEBPM"));
+}
+
+// Font 14 from exactly 1200; the fonts are set only when the width class changes.
+TEST(SimpleEditorPanelLayout, FontsChangeOnlyWhenCrossing1200) {
+  TEditorRig rig;
+  rig.xwidth = 1200;
+  rig.layout.myResizeEditor();
+  EXPECT_EQ(rig.store.find("btSEWatt60")->fontSize, 14);
+  EXPECT_EQ(rig.store.find("btSEDown")->fontSize, 14);
+  // Another font on a button stays while the width class holds.
+  rig.store.setFontSize("btSEDown", 9);
+  rig.xwidth = 1500;
+  rig.layout.myResizeEditor();
+  EXPECT_EQ(rig.store.find("btSEDown")->fontSize, 9);
+  rig.xwidth = 1199.9f;
+  rig.layout.myResizeEditor();
+  EXPECT_EQ(rig.store.find("btSEDown")->fontSize, 12);
+  EXPECT_EQ(rig.store.find("eSEBPM")->fontSize, 12);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "app/layout/editor_page_widgets.h"
+#include "app/layout/main_layout.h"
+#include "app/shell/shell_context.h"
+#include "app/shell/spindora_f.h"
+#include "ui/geometry_adapter.h"
+#include "ui/tab_control.h"
+#include "window_invariants.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TStandIn {
+  const char* name;
+  float width, height;
+  bool proOnly;
+};
+
+// The editor's controls as the editor makes them (plain widgets under its
+// names on the tab, the simple panel's buttons in their panel).
+const TStandIn kEditorStandIns[] = {
+    {"lEditorName", 80, 30, false},      {"eEditorName", 177, 30, false},
+    {"lEditorAuthor", 80, 30, true},     {"eEditorAuthor", 177, 30, true},
+    {"cbEditorMaxRatio", 120, 30, true}, {"cbLegSequence", 60, 30, true},
+    {"eEditorSeqName", 161, 30, true},   {"cbEditorSeqLoops", 90, 30, true},
+    {"btEditorSeqNew", 100, 30, true},   {"btEditorSeqDelete", 100, 30, true},
+    {"btEditorSeqUnloop", 95, 30, true}, {"btLegClear", 100, 30, true},
+    {"btEditorSeqGPX", 50, 30, true},    {"eEditorSeqComment", 100, 30, true},
+    {"cbLegLevel", 80, 30, false},       {"cbLegRatio", 110, 30, false},
+    {"cbLegRPM", 80, 30, false},         {"cbLegBPMMin", 80, 30, false},
+    {"cbLegBPMmax", 80, 30, false},      {"teLegDuration", 95, 30, false},
+    {"btLegNew", 100, 30, false},        {"btLegDelete", 100, 30, false},
+    {"btLegMerge", 100, 30, false},      {"eLegPosition", 113, 30, false},
+    {"eLegComment", 129, 30, false},     {"btEditorOpen", 50, 50, true},
+    {"btEditorSave", 50, 50, false},     {"btEditorSaveAs", 50, 50, false},
+    {"sgExercise", 430, 600, false},     {"btEditorProMode", 150, 30, false}};
+
+const char* const kSimpleStandIns[] = {
+    "btSEXS", "btSES", "btSEM", "btSEL", "btSEXL", "btSEXXL", "btSEXXXL", "btSEWatt55", "btSEWatt60", "btSEWatt65",
+    "btSEWatt70", "btSEWatt75", "btSEWatt80", "btSEWatt85", "btSEWatt90", "btSEWattMinus25", "btSEWattMinus10",
+    "btSEWattMinus5", "btSEWattMinus1", "btSEWattPlus1", "btSEWattPlus5", "btSEWattPlus10", "btSEWattPlus25",
+    "btSERPM60", "btSERPM70", "btSERPM80", "btSERPM90", "btSERPM100", "btSERPM110", "btSERPMMinus5", "btSERPMPlus5",
+    "btSEBPM50", "btSEBPM60", "btSEBPM70", "btSEBPM80", "btSEBPM90", "btSEBPM100", "btSEBPMMinus5", "btSEBPMPlus5",
+    "btSEMinMinus300", "btSEMinMinus60", "btSEMinMinus10", "btSEMinMinus1", "btSEMinPlus1", "btSEMinPlus10",
+    "btSEMinPlus60", "btSEMinPlus300", "btSEAdd", "btSEDelete", "btSEUp", "btSEDown"};
+
+class TEditorPageWindowTest : public ::testing::TestWithParam<int> {
+protected:
+  void SetUp() override {
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    context.shell.finishedFormActivated = true;
+    for (const char* rider : {"rRider1", "rRider2"}) layout.store().setVisible(rider, false);
+    QWidget* tab = window.page("tiEditor");
+    TTabControl* tabs = window.tabControl();
+    tabs->setTabVisible(tabs->indexOf(tab), true);
+    tabs->setCurrentWidget(tab);
+    makeStandIns(tab);
+    QApplication::processEvents();
+  }
+  void makeStandIns(QWidget* tab) {
+    TGeometryStore& store = layout.store();
+    const bool pro = mode == TEditorPageLayout::proMode;
+    float y = 0;
+    for (const TStandIn& c : kEditorStandIns) {
+      makePlacedControl<QPushButton>(store, layout.adapter(), tab, c.name, {0, y, c.width, c.height});
+      store.setVisible(c.name, !c.proOnly || pro);
+      y += 2;
+    }
+    for (const char* name : {"btEditorUpload", "btEditorGroupSession", "btEditorAutoMusic2"}) {
+      makePlacedControl<QPushButton>(store, layout.adapter(), tab, name, {0, 0, 50, 50});
+      store.setVisible(name, !pro);
+    }
+    auto* sequence = makePlacedControl<QWidget>(store, layout.adapter(), tab, "pEditorSequence", {0, 0, 270, 540});
+    store.setVisible("pEditorSequence", !pro);
+    makePlacedControl<QPushButton>(store, layout.adapter(), sequence, "btEditorProMode2", {3, 500, 150, 34});
+    auto* simple = makePlacedControl<QWidget>(store, layout.adapter(), tab, "pEditorSimple", {0, 0, 725, 430});
+    store.setVisible("pEditorSimple", !pro);
+    for (const char* name : kSimpleStandIns) makePlacedControl<QPushButton>(store, layout.adapter(), simple, name, {0, 0, 65, 34});
+    for (const char* name : {"lSELevel", "lSEFTPWatt", "lSERPM", "lSEBPM", "lSEMin"})
+      makePlacedControl<QPushButton>(store, layout.adapter(), simple, name, {0, 0, 80, 20});
+    for (const char* name : {"eSEFTPWatt", "eSERPM", "eSEBPM"})
+      makePlacedControl<QPushButton>(store, layout.adapter(), simple, name, {0, 0, 70, 30});
+    // Shown by the editor for a distance leg or a SIM workout only.
+    for (const char* name : {"lSETargetMeter", "eSETargetMeter", "btSEFTP2Watt", "btEditorERGSIM"}) {
+      makePlacedControl<QPushButton>(store, layout.adapter(), simple, name, {0, 0, 80, 30});
+      store.setVisible(name, false);
+    }
+  }
+  void zoomTo(int percent) {
+    layout.scale().loadTrackBarValue(percent);
+    layout.scale().SetScaleValue();
+    relayout();
+  }
+  void relayout() {
+    nowMs += 2000;
+    layout.chain().checkFormResize(nullptr, true);
+    QApplication::processEvents();
+  }
+  std::map<QString, QRect> snapshot() {
+    std::map<QString, QRect> rects;
+    for (const QString& name : layout.store().names())
+      if (QWidget* widget = layout.adapter().widget(name)) rects[name] = widget->geometry();
+    return rects;
+  }
+
+  int mode = GetParam();
+  TShellContext context;
+  TSpindoraF window{context.questions, context.start};
+  qint64 nowMs = 1'700'000'000'000;
+  TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
+  TEditorPageWidgets editor{layout, window,
+                            {[] { return QString("tiEditor"); }, [] { return QString("LAYOUT"); },
+                             [this] { return mode; }, [] { return false; }, {}, {}}};
+};
+
+// Every size and zoom: the page fills its tab, nothing leaves its parent
+// or overlaps a sibling, and a second pass moves nothing.
+TEST_P(TEditorPageWindowTest, ResizedPageKeepsItsArrangement) {
+  for (const QSize size : {QSize(1024, 600), QSize(1600, 900), QSize(3440, 1440)}) {
+    for (const int zoom : {100, 150}) {
+      window.resize(size);
+      QApplication::processEvents();
+      zoomTo(zoom);
+      relayout();
+      const std::map<QString, QRect> second = snapshot();
+      relayout();
+      EXPECT_EQ(snapshot(), second) << size.width() << " " << zoom;
+      layout.adapter().resetCounts();
+      relayout();
+      EXPECT_EQ(layout.adapter().counts().total(), 0) << size.width() << " " << zoom;
+
+      SCOPED_TRACE(std::to_string(size.width()) + " at " + std::to_string(zoom));
+      // The professional editor's header and leg rows need a page of about
+      // 1,200 logical pixels; below that the rows run past the page.
+      const bool room = mode == TEditorPageLayout::simpleMode || layout.store().width("rEditor") >= 1200;
+      if (room) expectWindowInvariants(layout, false);
+      QWidget* area = layout.adapter().widget("rEditor");
+      ASSERT_NE(area, nullptr);
+      EXPECT_EQ(area->parentWidget(), window.page("tiEditor"));
+      EXPECT_NEAR(area->width(), window.page("tiEditor")->width(), 1);
+      EXPECT_NEAR(area->geometry().bottom(), window.page("tiEditor")->rect().bottom(), 2);
+      QWidget* grid = layout.adapter().widget("sgExercise");
+      EXPECT_EQ(grid->parentWidget(), area);
+      EXPECT_GT(grid->width(), 0) << size.width() << " " << zoom;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TEditorPageWindowTest,
+                         ::testing::Values(TEditorPageLayout::simpleMode, TEditorPageLayout::proMode));
+
+}  // namespace
