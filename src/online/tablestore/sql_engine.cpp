@@ -8,10 +8,19 @@
 #include <QSqlRecord>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
 using TSchemaSql::quote;
+
+// How long an SQLite instance waits for another one's lock.
+constexpr std::chrono::milliseconds kBusyTimeout{10000};
+constexpr std::chrono::milliseconds kBusyPause{20};
+
+// SQLite's "database is locked" (SQLITE_BUSY, also its extended codes).
+bool isBusy(const QSqlError& error) { return (error.nativeErrorCode().toInt() & 0xFF) == 5; }
 
 QString nextConnectionName() {
   static std::atomic<int> counter{0};
@@ -46,8 +55,10 @@ TSqlEngine::~TSqlEngine() {
   QSqlDatabase::removeDatabase(connection_);
 }
 
-std::unique_ptr<TSqlEngine> TSqlEngine::openSqlite(const QString& file, const TTableSchema& schema) {
+std::unique_ptr<TSqlEngine> TSqlEngine::openSqlite(const QString& file, const TTableSchema& schema,
+                                                  std::function<void()> busyPause) {
   std::unique_ptr<TSqlEngine> engine(new TSqlEngine(TSqlDialect::sqlite, schema));
+  engine->busyPause_ = busyPause ? std::move(busyPause) : [] { std::this_thread::sleep_for(kBusyPause); };
   engine->open(file);
   return engine;
 }
@@ -71,18 +82,36 @@ void TSqlEngine::open(const QString& target) {
   if (sqlite) {
     db.setDatabaseName(target);
     // Two instances on one file wait for each other's writes.
-    db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
+    db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=" + QString::number(kBusyTimeout.count()));
   } else {
     db.setConnectOptions(target);
   }
   ensureOpen();
   if (sqlite && target != ":memory:") {
-    runSql("PRAGMA journal_mode=WAL");
+    useWriteAheadLog();
     // Accounts' rows and key hashes: readable by the owner alone (SQLite
     // gives its journal files the same rights).
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
   }
   ensureSchema();
+}
+
+// Switching a new file to the write-ahead log writes the file. While another
+// connection is about to write it too (another instance opening the same new
+// file at the same moment), SQLite refuses at once ("database is locked")
+// instead of waiting, as each of the two would wait for the other: the
+// instance that lost tries again, within the busy time-out, rather than
+// leave the store unopened for the whole run.
+void TSqlEngine::useWriteAheadLog() {
+  const auto until = std::chrono::steady_clock::now() + kBusyTimeout;
+  for (;;) {
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    if (query.exec("PRAGMA journal_mode=WAL")) return;
+    const QSqlError error = query.lastError();
+    if (!isBusy(error) || std::chrono::steady_clock::now() >= until)
+      throw TStoreError(("PRAGMA journal_mode=WAL: " + error.text()).toStdString());
+    busyPause_();
+  }
 }
 
 void TSqlEngine::ensureOpen() {

@@ -64,8 +64,11 @@ public:
   // Open, create the tables, add missing columns; raise TStoreError when
   // the database cannot be reached or set up. ":memory:" is a private
   // in-memory SQLite store.
+  // busyPause: runs between two tries of a switch another instance keeps
+  // locked (a short sleep by default).
   static std::unique_ptr<TSqlEngine> openSqlite(const QString& file,
-                                                const TTableSchema& schema = TTableSchema::cloud());
+                                                const TTableSchema& schema = TTableSchema::cloud(),
+                                                std::function<void()> busyPause = {});
   // conninfo: libpq's "key=value ..." text (host, port, dbname, user, ...).
   static std::unique_ptr<TSqlEngine> openPostgres(const QString& conninfo,
                                                   const TTableSchema& schema = TTableSchema::cloud());
@@ -106,6 +109,7 @@ public:
 private:
   TSqlEngine(TSqlDialect dialect, const TTableSchema& schema);
   void open(const QString& target);
+  void useWriteAheadLog();
   void ensureSchema();
   void ensureOpen();
   void run(QSqlQuery& query);
@@ -120,4 +124,5 @@ private:
   QString connection_;
   bool inTransaction_ = false;
   QString target_;
+  std::function<void()> busyPause_;
 };

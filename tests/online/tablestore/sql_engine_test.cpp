@@ -1,5 +1,6 @@
 // The cloud's SQLite store: the tables as sqlite3 itself sees them, columns
-// added to an older file, values of every type, IDs.
+// added to an older file, values of every type, IDs, two instances opening
+// one new file together.
 
 #include "online/tablestore/sql_engine.h"
 #include "online/tablestore/table_api.h"
@@ -8,9 +9,14 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -58,6 +64,50 @@ TEST(SqlEngineTest, Sqlite3SeesTheTablesWithTheirColumns) {
     EXPECT_EQ(sqliteColumns(file, table), columns);
   }
   // Written ahead, so a second instance on the same file can read meanwhile.
+  EXPECT_EQ(run("sqlite3", {"-batch", file, "PRAGMA journal_mode"}).out.trimmed(), "wal");
+}
+
+// Another instance is about to write the new file (as while it switches the
+// file to the write-ahead log itself) when this one switches it: SQLite
+// refuses at once rather than wait; the open tries again instead of failing.
+TEST(SqlEngineTest, AnInstanceOpeningANewFileTogetherWithAnotherWaitsForIt) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("cloud.sqlite");
+  std::promise<void> writing, release, released;
+  std::thread other([&] {
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other instance");
+      db.setDatabaseName(file);
+      EXPECT_TRUE(db.open());
+      QSqlQuery query(db);
+      EXPECT_TRUE(query.exec("BEGIN IMMEDIATE"));
+      writing.set_value();
+      release.get_future().wait();
+      EXPECT_TRUE(query.exec("COMMIT"));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase("other instance");
+    released.set_value();
+  });
+  writing.get_future().wait();
+  int pauses = 0;
+  std::unique_ptr<TSqlEngine> engine;
+  // The other instance lets go while this one pauses between two tries.
+  const auto pause = [&] {
+    if (pauses++ > 0) return;
+    release.set_value();
+    released.get_future().wait();
+  };
+  try {
+    engine = TSqlEngine::openSqlite(file, TTableSchema::cloud(), pause);
+  } catch (const TStoreError& e) {
+    ADD_FAILURE() << e.what();
+  }
+  if (pauses == 0) release.set_value();
+  other.join();
+  EXPECT_EQ(pauses, 1);  // it met the other instance's lock once
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(sqliteColumns(file, "cloudGroupSession").size(), 16);
   EXPECT_EQ(run("sqlite3", {"-batch", file, "PRAGMA journal_mode"}).out.trimmed(), "wal");
 }
 
