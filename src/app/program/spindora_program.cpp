@@ -75,6 +75,7 @@
 #include "app/program/playlist_edit_wiring.h"
 #include "app/program/group_create_wiring.h"
 #include "app/program/group_wiring.h"
+#include "app/program/race_event_wiring.h"
 #include "app/program/remote_wiring.h"
 #include "media/play_list_fill.h"
 #include "app/shell/shell_close.h"
@@ -1466,6 +1467,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // upload, the host row and the mails.
   TGroupCreateWiring groupCreate(
       {context, window, layout, pages, services, answers, loader, downloadsPage, group, language.cbConfigLanguage});
+  // Race events: the start page's event buttons and code box, the event
+  // dialog over the background, the race session of a run.
+  TRaceEventWiring raceEvents(
+      {context, window, layout, pages, services, startup, ride, exercisesPage, loader, group, groupCreate});
   // Closing and shutdown: the refusals and questions, the close steps, the
   // destruction's joins and the exceptions that reach the event loop.
   TShellClosePorts closePorts;
