@@ -180,7 +180,10 @@ void TEventF::showEventForm() {
     const QString info = ports.activeEventInfo ? ports.activeEventInfo().trimmed() : QString();
     if (!info.isEmpty()) {
       // "<event id>-<role>": the event reopens in the role chosen before.
-      openEvent(info.section('-', 0, 0), info.section('-', 1).toInt(), false);
+      // Without a readable role the rider chooses it again.
+      bool known = false;
+      const int role = info.section('-', 1).toInt(&known);
+      openEvent(info.section('-', 0, 0), known && role >= 0 ? role : -1, false);
       if (ports.showBackground) ports.showBackground();
       centre();
       return;

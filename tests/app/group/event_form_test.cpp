@@ -278,6 +278,15 @@ TEST_F(EventFormTest, StoredRoleReopensTheEventAsThatLane) {
   EXPECT_EQ(form->gridTag(), "SHOWRUNS");
 }
 
+TEST_F(EventFormTest, StoredEventWithoutARoleAsksForIt) {
+  activeEventInfo = QString::number(eventID) + "-x";
+  make();
+  form->showEventForm();
+  ASSERT_TRUE(serve([this] { return form->gridTag() == "ROLE"; }));
+  EXPECT_EQ(form->myRole(), -1);
+  EXPECT_FALSE(form->laneWaitThreadIsRunning());
+}
+
 TEST_F(EventFormTest, LaneWaitsForThePublishedRunAndOpensIt) {
   activeEventInfo = QString::number(eventID) + "-1";
   make();
