@@ -75,6 +75,7 @@
 #include "app/program/playlist_edit_wiring.h"
 #include "app/program/group_create_wiring.h"
 #include "app/program/group_wiring.h"
+#include "app/group/event_form.h"
 #include "app/program/race_event_wiring.h"
 #include "app/program/remote_wiring.h"
 #include "media/play_list_fill.h"
@@ -1471,6 +1472,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // dialog over the background, the race session of a run.
   TRaceEventWiring raceEvents(
       {context, window, layout, pages, services, startup, ride, exercisesPage, loader, group, groupCreate});
+  // While an event race runs, the race decides who pauses, not the riders' own buttons.
+  rideValues.riderPanels().hooks.raceEventOpen = [&raceEvents] {
+    return raceEvents.raceForm() && !raceEvents.raceForm()->eventRaceCode().isEmpty();
+  };
+  struct TRaceEventOpenReset {
+    TRideValuesWiring& values;
+    ~TRaceEventOpenReset() { values.riderPanels().hooks.raceEventOpen = {}; }
+  } raceEventOpenReset{rideValues};
   // Closing and shutdown: the refusals and questions, the close steps, the
   // destruction's joins and the exceptions that reach the event loop.
   TShellClosePorts closePorts;
