@@ -69,12 +69,18 @@ TGroupCreateWiring::TGroupCreateWiring(TGroupCreateWiringParts p) : parts(p) {
   ports.showGroupSessionInvitation = [this](const QString& code) { showGroupSessionInvitation(code); };
   ports.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
   ports.displayGroupSessionError = [this](const QString& text) {
+    if (raceRunning_) {
+      raceRunning_ = false;
+      if (raceSessionError) raceSessionError(text);
+      return;
+    }
     invite_->setMessageStr(text);
     invite_->displayGroupSessionError(text);
   };
   ports.processInvitationMails = [this] { invite_->processInvitationMails(); };
   // A race run's session row is stored: the run is published to the lanes.
-  ports.raceSessionCreated = [&group = p.group] {
+  ports.raceSessionCreated = [this, &group = p.group] {
+    raceRunning_ = false;
     TRaceEventTables* tables = group.raceTables();
     if (tables && tables->dialog()) tables->publishRun(tables->dialog()->myRunID());
   };
@@ -118,6 +124,21 @@ TGroupCreateWiring::~TGroupCreateWiring() {
   parts.context.createGroupSession = {};
   if (TCloudWorkouts* workouts = parts.downloadsPage.cloudWorkouts()) workouts->setInvitationHooks({}, {});
   creation_.reset();
+}
+
+bool TGroupCreateWiring::createRaceSession(const QString& code) {
+  if (!creation_) return false;
+  TGroupCreationRequest request;
+  request.code = code;
+  request.invitor = QStringLiteral("Race-Organizer");
+  request.start = QDateTime::currentDateTime();
+  if (const TExercise* e = parts.loader.exercise()) {
+    request.workoutName = e->name;
+    request.durationSeconds = e->getDuration();
+  }
+  raceRunning_ = true;
+  creation_->createGroupSessionX(request);
+  return true;
 }
 
 void TGroupCreateWiring::placeInvite() {

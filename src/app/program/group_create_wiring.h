@@ -4,6 +4,9 @@
 // the upload of the workout under the session code, the host row with its
 // video-chat room, and the invitation mails.
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -41,6 +44,11 @@ public:
   TGroupCreateWiring& operator=(const TGroupCreateWiring&) = delete;
 
   TFInvite* invite() { return invite_.get(); }
+  // The race dialog's Prepare Race: the session of a run ("RACE-<run id>"),
+  // without video chat or progress. False when sessions cannot be created.
+  bool createRaceSession(const QString& code);
+  // Where the failures of a race session's creation are shown.
+  std::function<void(const QString& text)> raceSessionError;
 
 private:
   void showGroupSessionInvitation(const QString& code);
@@ -51,4 +59,5 @@ private:
   std::unique_ptr<TFInvite> invite_;
   std::unique_ptr<TGroupSessionCreation> creation_;
   bool backToEditor_ = false;
+  bool raceRunning_ = false;  // the session being created is a race run's
 };

@@ -79,6 +79,8 @@
 #include "app/program/playlist_edit_wiring.h"
 #include "app/program/group_create_wiring.h"
 #include "app/program/group_wiring.h"
+#include "app/group/event_form.h"
+#include "app/program/race_event_wiring.h"
 #include "app/program/remote_wiring.h"
 #include "media/play_list_fill.h"
 #include "app/shell/shell_close.h"
@@ -1524,6 +1526,18 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // upload, the host row and the mails.
   TGroupCreateWiring groupCreate(
       {context, window, layout, pages, services, answers, loader, downloadsPage, group, language.cbConfigLanguage});
+  // Race events: the start page's event buttons and code box, the event
+  // dialog over the background, the race session of a run.
+  TRaceEventWiring raceEvents(
+      {context, window, layout, pages, services, startup, ride, exercisesPage, loader, group, groupCreate});
+  // While an event race runs, the race decides who pauses, not the riders' own buttons.
+  rideValues.riderPanels().hooks.raceEventOpen = [&raceEvents] {
+    return raceEvents.raceForm() && !raceEvents.raceForm()->eventRaceCode().isEmpty();
+  };
+  struct TRaceEventOpenReset {
+    TRideValuesWiring& values;
+    ~TRaceEventOpenReset() { values.riderPanels().hooks.raceEventOpen = {}; }
+  } raceEventOpenReset{rideValues};
   // Closing and shutdown: the refusals and questions, the close steps, the
   // destruction's joins and the exceptions that reach the event loop.
   TShellClosePorts closePorts;

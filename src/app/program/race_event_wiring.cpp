@@ -1,0 +1,323 @@
+#include "app/program/race_event_wiring.h"
+
+#include "app/group/event_form.h"
+#include "app/layout/main_layout.h"
+#include "app/layout/ride_screen.h"
+#include "app/layout/screen_views.h"
+#include "app/library/exercise_grid.h"
+#include "app/library/exercise_loader.h"
+#include "app/library/exercises_page.h"
+#include "app/group/group_session_controller.h"
+#include "app/program/app_context.h"
+#include "app/ride/ride_ports.h"
+#include "app/ride/ride_state.h"
+#include "model/training/training.h"
+#include "app/program/group_create_wiring.h"
+#include "app/program/group_wiring.h"
+#include "app/ride/view/ride_program.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/shell_services.h"
+#include "app/shell/spindora_f.h"
+#include "app/shell/startup_controller.h"
+#include "foundation/mlog.h"
+#include "foundation/translation.h"
+#include "model/rider/rider.h"
+#include "model/rider/rider_list.h"
+#include "model/workout/exercise.h"
+#include "online/group/race/race_event_tables.h"
+#include "ui/geometry_adapter.h"
+#include "ui/logical_geometry.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// Rider n (1 or 2) of the connections, else the rider list's n-th.
+TRider* raceRiderOf(const TAppContext& c, int n) {
+  if (!c.riderList) return nullptr;
+  if (c.connectionList) {
+    const QString id = c.connectionList->getStringValue("Rider" + QString::number(n), "", false);
+    if (TRider* rider = id.isEmpty() ? nullptr : c.riderList->getRider(id)) return rider;
+  }
+  return size_t(n) <= c.riderList->size() ? (*c.riderList)[size_t(n - 1)].get() : nullptr;
+}
+
+// Kayak runs need a kayak profile; every other run a profile that is not one.
+bool raceRiderFits(const TRider* rider, const QString& sportType) {
+  if (!rider) return false;
+  const QString type = rider->typeStr.toLower();
+  return sportType.isEmpty() ? type != QLatin1String("kayak") : type == sportType;
+}
+
+}  // namespace
+
+// The ride's group session with the race's questions answered by the event
+// dialog: which run is raced, whether this station rides a lane of it, and
+// the organizer's return to the run list once the race has ended.
+class TRaceRideGroup : public TRideGroupSlot {
+public:
+  TRaceRideGroup(TEventF& form, TRaceEventTables& tables, TRideState& ride)
+      : form(form), tables(tables), ride(ride) {}
+
+  bool eventRace() const override { return !form.eventRaceCode().isEmpty(); }
+  bool myRunHasLane() const override { return form.myRole() > 0 && form.myRunHasLane(form.myRole()); }
+  bool rideRaceLane() const override { return eventRace() && form.myRole() > 0; }
+  bool raceWithCode() const override { return eventRace() && myRunHasLane(); }
+  void resetNextRace() override {
+    if (!form.isOrganizer()) return;
+    mlog::info("Reset NextRaceID");
+    tables.resetNextRaceID(form.eventID());
+    form.selectRole(0, false);
+    form.showEventForm();
+  }
+
+  // Pause, stop and finish post the riders' rows: once a rider has
+  // finished the last distance lap, the athlete's result is written.
+  void postState(int rider, int sessionStatus, int userStatus, double currentDuration) override {
+    TRideGroupSlot::postState(rider, sessionStatus, userStatus, currentDuration);
+    if (rider >= 0) reportRaceResult(rider);
+  }
+
+private:
+  void reportRaceResult(int rider) {
+    if (!eventRace() || form.athleteID() <= 0) return;
+    TTraining* training = ride.trainingOf(rider);
+    if (!training) return;
+    const QString key = form.eventRaceCode() + "/" + QString::number(form.athleteID());
+    if (written.contains(key)) return;
+    {
+      TTrainingGuard guard(training->mutex());
+      const qint64 time = TEventF::raceResultTime(training->lapList);
+      if (time < 0) return;
+      training->storeAthleteResultID = qint32(form.athleteID());
+      training->storeAthleteResultTime = qint32(time);
+    }
+    written << key;
+    mlog::info("write Athlete-Result: " + key);
+    tables.writeAthleteResults();
+  }
+
+  TEventF& form;
+  TRaceEventTables& tables;
+  TRideState& ride;
+  QStringList written;  // "<race code>/<athlete>" whose result went out
+};
+
+TRaceEventWiring::TRaceEventWiring(TRaceEventWiringParts parts) : p(parts) {
+  TAppContext& c = p.context;
+  TRaceEventTables* tables = p.group.raceTables();
+  if (!tables) return;
+  TGeometryStore& store = p.layout.store();
+  TGeometryAdapter& adapter = p.layout.adapter();
+  QWidget* background = adapter.widget("rBackground");
+  if (!background) background = p.window.rootLayout()->findChild<QWidget*>("rBackground");
+  if (!background) {
+    mlog::info("Race events: no background to show the dialog on");
+    return;
+  }
+
+  TEventFormPorts ports;
+  ports.showBackground = [this] {
+    p.layout.rideScreen().displayBackground();
+    p.layout.commit();
+  };
+  ports.hideBackground = [this, &store] {
+    store.setVisible("rBackground", false);
+    p.layout.commit();
+  };
+  ports.backgroundSize = [this] { return QSizeF(p.layout.scale().getXWidth(), p.layout.scale().getXHeight()); };
+  ports.commit = [this] { p.layout.commit(); };
+  ports.setBusy = [this](bool busy) { busy ? p.services.showHourglass() : p.services.hideHourglass(); };
+  ports.activeEventInfo = [&c] { return c.configList.getStringValue("ActiveEventInfo", "", false).trimmed(); };
+  ports.storeActiveEventInfo = [this, &c](const QString& info) {
+    c.configList.storeStringValue("ActiveEventInfo", info);
+    c.cloud.activeEventInfo = info;
+    c.shell.configSaveBits |= 1;
+    p.startup.btConfigSaveClick();
+  };
+  ports.showEventButtons = [this](const QString& caption) {
+    btWizardEvent->setText(caption);
+    showEventButtons(true);
+  };
+  ports.showPlayPanel = [&store](bool shown) { store.setVisible("pPlay", shown); };
+  ports.createRaceSession = [this](const QString& code) {
+    if (!p.groupCreate.createRaceSession(code)) form_->displayCreateSessionError(QString());
+  };
+  ports.openRaceRun = [this](const QString& code) { return openRaceRun(code); };
+  ports.loadedWorkoutCode = [this] { return p.loader.exercise() ? p.loader.exercise()->code : QString(); };
+  ports.backToStartPage = [this] { p.pages.showPanel("pWizard"); };
+  // The organizer's prepared run is started by the session, not by Play.
+  ports.organizerBack = [this] {
+    TRideButtons& buttons = p.ride.state().buttons;
+    buttons.playEnabled = false;
+    buttons.stopEnabled = true;
+    p.ride.view().renderButtons(buttons);
+  };
+  ports.leaveEvent = [this] { leaveEvent(); };
+  form_ = std::make_unique<TEventF>(background, store, *tables, std::move(ports));
+  adapter.bind("rEvent", form_->panel());
+  p.groupCreate.raceSessionError = [this](const QString& text) { form_->displayCreateSessionError(text); };
+
+  btWizardEvent = addStartButton("btWizardEvent", translation::get(1856, "Enter Event"));
+  btWizardEventLeave = addStartButton("btWizardEventLeave", translation::get(1848, "Leave Event"));
+  QObject::connect(btWizardEvent, &QPushButton::clicked, btWizardEvent, [this] { btWizardEventClick(); });
+  QObject::connect(btWizardEventLeave, &QPushButton::clicked, btWizardEventLeave, [this] {
+    mlog::info("btWizardEventLeaveClick");
+    form_->stopLaneWait();
+    leaveEvent();
+  });
+  // A stored event: its buttons are there from the start.
+  showEventButtons(!c.configList.getStringValue("ActiveEventInfo", "", false).trimmed().isEmpty());
+  addCodeBox();
+
+  if (TGroupSessionController* controller = p.group.controller()) {
+    rideGroup_ = std::make_unique<TRaceRideGroup>(*form_, *tables, p.ride.state());
+    rideGroup_->target = controller;
+    p.ride.setGroup(rideGroup_.get());
+  }
+
+  // The library opens a race run's workout for the run, not for a ride of its own.
+  TExercisesPageHooks hooks = p.exercisesPage.pageHooks();
+  hooks.eventRace = [this] { return form_ && !form_->eventRaceCode().isEmpty(); };
+  p.exercisesPage.setHooks(std::move(hooks));
+}
+
+TRaceEventWiring::~TRaceEventWiring() {
+  if (!form_) return;
+  TExercisesPageHooks hooks = p.exercisesPage.pageHooks();
+  hooks.eventRace = {};
+  p.exercisesPage.setHooks(std::move(hooks));
+  p.groupCreate.raceSessionError = {};
+  if (rideGroup_) p.ride.setGroup(rideGroup_->target);
+  rideGroup_.reset();
+  form_.reset();
+}
+
+QPushButton* TRaceEventWiring::addStartButton(const char* name, const QString& caption) {
+  QWidget* wizard = p.window.rootLayout()->findChild<QWidget*>("pWizard");
+  auto* button = new QPushButton(caption, wizard);
+  const QString id = QString::fromLatin1(name);
+  button->setObjectName(id);
+  p.layout.adapter().bind(id, button);
+  p.layout.store().setParent(id, "pWizard");
+  p.layout.store().setRect(id, {40, 448, 240, 48});
+  p.layout.store().setVisible(id, false);
+  return button;
+}
+
+// The code box at the start page's top right: five characters, read once
+// the fifth is typed.
+void TRaceEventWiring::addCodeBox() {
+  QWidget* wizard = p.window.rootLayout()->findChild<QWidget*>("pWizard");
+  if (!wizard || p.layout.adapter().widget("eWizardCode")) return;
+  auto* box = new QFrame(wizard);
+  box->setObjectName("rWizardCode");
+  auto* label = new QLabel(translation::get(1623, "Input Workout-Code/"), box);
+  label->setObjectName("lWizardCode");
+  eWizardCode = new QLineEdit(box);
+  eWizardCode->setObjectName("eWizardCode");
+  eWizardCode->setMaxLength(5);
+  TGeometryStore& store = p.layout.store();
+  TGeometryAdapter& adapter = p.layout.adapter();
+  adapter.bind("rWizardCode", box);
+  adapter.bind("lWizardCode", label);
+  adapter.bind("eWizardCode", eWizardCode);
+  store.setParent("rWizardCode", "pWizard");
+  store.setParent("lWizardCode", "rWizardCode");
+  store.setParent("eWizardCode", "rWizardCode");
+  store.setRect("rWizardCode", {600, 10, 300, 56});
+  store.setRect("lWizardCode", {0, 0, 200, 56});
+  store.setRect("eWizardCode", {210, 8, 80, 40});
+  QObject::connect(eWizardCode, &QLineEdit::textEdited, eWizardCode, [this](const QString& text) {
+    if (text.size() == 5) processCode(text);
+  });
+}
+
+void TRaceEventWiring::processCode(const QString& typed) {
+  const QString code = typed.toLower();
+  if (code != QLatin1String("event") || !form_) return;
+  mlog::info("Code: event");
+  showEventButtons(true);
+  form_->showEventForm();
+}
+
+void TRaceEventWiring::relayoutStartPage() {
+  p.layout.commit();
+}
+
+void TRaceEventWiring::showEventButtons(bool shown) {
+  TGeometryStore& store = p.layout.store();
+  store.setVisible("btWizardEvent", shown);
+  store.setVisible("btWizardEventLeave", shown);
+  relayoutStartPage();
+}
+
+void TRaceEventWiring::btWizardEventClick() {
+  mlog::info("btWizardEventClick");
+  // During the race's session the button leads back to the ride.
+  if (p.context.toolTimer.gs.isGroupSession) {
+    p.layout.screenViews().showActionArea(QString());
+    return;
+  }
+  form_->showEventForm();
+}
+
+void TRaceEventWiring::leaveEvent() {
+  mlog::info("Leave Event");
+  TAppContext& c = p.context;
+  c.configList.storeStringValue("ActiveEventInfo", QString());
+  c.cloud.activeEventInfo.clear();
+  c.shell.configSaveBits |= 1;
+  p.startup.btConfigSaveClick();
+  btWizardEvent->setText(translation::get(1856, "Enter Event"));
+  p.layout.store().setVisible("pPlay", true);
+  form_->reset();
+  showEventButtons(false);
+  p.layout.store().setVisible("rBackground", false);
+  p.layout.commit();
+}
+
+QString TRaceEventWiring::chooseRaceRider(const QString& sportType) {
+  TAppContext& c = p.context;
+  for (int n = 1; n <= 2; ++n) {
+    const bool ticked = c.enableCheckBoxList.getCurrentState("cbConnectionsRider" + QString::number(n));
+    if (ticked && raceRiderFits(raceRiderOf(c, n), sportType)) return {};
+  }
+  const QString missing =
+      translation::get(2744, "Unfortunately there is not user profile with the following sport type on this device:") +
+      " " + sportType;
+  if (!c.riderList) return missing;
+  for (const auto& rider : *c.riderList)
+    if (raceRiderFits(rider.get(), sportType)) {
+      // The profile is there but does not ride now: the rider ticks it himself.
+      mlog::info("openRaceRun: the profile " + rider->name + " of sport type " + sportType + " is not ticked");
+      return missing;
+    }
+  return missing;
+}
+
+QString TRaceEventWiring::openRaceRun(const QString& code) {
+  if (p.ride.state().buttons.stopEnabled) p.ride.stop().btStopClick("btStop");
+  const QString sportType = code.startsWith('k') ? QStringLiteral("kayak") : QString();
+  const QString message = chooseRaceRider(sportType);
+  if (!message.isEmpty()) return message;
+  TExercisesPage& page = p.exercisesPage;
+  page.btExercisesClearFilterClick();
+  page.sgExercisesFilterSelect(kColCode, code);
+  if (page.model().rowCount() - page.model().hiddenCount() < 1) {
+    mlog::info("sgExercises is empty for code " + code);
+    return {};
+  }
+  mlog::info("check for Exercise: " + code);
+  p.pages.showPanel("pWorkouts");
+  page.openLastShownRow();
+  p.context.shell.configSaveBits |= 1;
+  // A lane starts with the race session; the organizer starts it with Play.
+  TRideButtons& buttons = p.ride.state().buttons;
+  buttons.playEnabled = form_ && form_->myRole() == 0;
+  p.ride.view().renderButtons(buttons);
+  return {};
+}
