@@ -240,7 +240,10 @@ TEST(FitExport, BikeGlitchSampleIsDroppedButARunKeepsIt) {
     auto file = exportOf(*t);
     const auto records = recordsOf(*file);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[2]->distance, bike ? 850u : 1850u);
+    // The bike's second 2 lacks the glitch's 10 m; the last record still
+    // ends at the ride's whole distance, as its lap and session do.
+    EXPECT_EQ(records[2]->speed, bike ? 3500u : 13500u);
+    EXPECT_EQ(records[2]->distance, 1850u);
   }
 }
 
