@@ -58,6 +58,12 @@ void tickThreePlatforms(const TWindowView& view) {
       << storedPlatforms();
 }
 
+QString requestPaths(TFakePlatforms& fake) {
+  QStringList paths;
+  for (const TFakeRequest& r : fake.requests()) paths << QString::fromUtf8(r.method) + " " + r.path;
+  return paths.join("\n");
+}
+
 // Yes to the platform's question, then the fake's sign-in and "Allow" in
 // the browser tab until its upload arrives.
 void uploadAfterSignIn(TSpindoraF& window, TFakePlatforms& fake, const TChosenPlatform& platform) {
@@ -74,7 +80,8 @@ void uploadAfterSignIn(TSpindoraF& window, TFakePlatforms& fake, const TChosenPl
           "var b = document.getElementById('signin') || document.getElementById('authorize');"
           "if (b) { b.id = 'pressed'; b.click(); }");
     return !fake.requestsTo(platform.upload).isEmpty();
-  }, 60000)) << platform.label;
+  }, 60000)) << platform.label << "\n" << requestPaths(fake).toStdString() << "\n"
+               << QString::fromUtf8(fileBytes(mlog::filename())).right(6000).toStdString();
   EXPECT_TRUE(waitUntil([&] { return live.isNull(); })) << platform.label;
 }
 
@@ -109,8 +116,8 @@ TEST(PlatformChoiceUploadWindow, ThreeChosenPlatformsEachSignInOnceAndGetTheSame
   const int code = runRideProgram([&](TSpindoraF& window) {
     const TWindowView view{window};
     ASSERT_NO_FATAL_FAILURE(firstStart(view));
-    ASSERT_NO_FATAL_FAILURE(tickThreePlatforms(view));
     ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+    ASSERT_NO_FATAL_FAILURE(tickThreePlatforms(view));
     ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
     ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
     ASSERT_NO_FATAL_FAILURE(rideFor(view, 30));

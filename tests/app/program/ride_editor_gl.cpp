@@ -123,6 +123,14 @@ void editWhileRiding(TSpindoraF& window) {
 // A new workout made by clicks alone: "New" on the workout page, the first
 // choice of the selector, the pyramid example, then saved and ridden; a
 // target button on the ridden leg reaches the trainer on the next tick.
+// The mode button stands twice, in the music panel and in the sequence
+// panel; one of the two panels shows, and with it the button to click.
+void clickModeButton(const TWindowView& view) {
+  auto* sequence = view.find<QWidget>("pEditorSequence");
+  const bool inSequence = sequence && sequence->isVisible();
+  ASSERT_NO_FATAL_FAILURE(view.click(inSequence ? "btEditorProMode2" : "btEditorProMode"));
+}
+
 void newWorkoutByClicks(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -153,13 +161,13 @@ void newWorkoutByClicks(TSpindoraF& window) {
   ASSERT_TRUE(waitUntil([grid] { return grid->model()->rowCount() == 15; })) << grid->model()->rowCount();
   EXPECT_EQ(grid->model()->index(14, 6).data().toString(), "49:00");
   screenshot(window, "editor_simple");
-  ASSERT_NO_FATAL_FAILURE(view.click("btEditorProMode"));
+  ASSERT_NO_FATAL_FAILURE(clickModeButton(view));
   EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("eEditorAuthor")->isVisible(); }));
   EXPECT_TRUE(view.find<QWidget>("cbEditorMaxRatio")->isVisible());
   EXPECT_FALSE(view.find<QWidget>("pEditorSimple")->isVisible());
   EXPECT_EQ(view.find<QPushButton>("btEditorProMode")->text(), "Simple-Mode");
   screenshot(window, "editor_pro");
-  ASSERT_NO_FATAL_FAILURE(view.click("btEditorProMode"));
+  ASSERT_NO_FATAL_FAILURE(clickModeButton(view));
   EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
   // Saved into the own folder, then ridden.
   const QStringList before = savedWorkouts();

@@ -242,9 +242,10 @@ private:
                 "type='password'><button id='signin' type='submit'>Log In</button></form></body></html>",
             "text/html"};
   }
-  static TFakeAnswer allowPage(const QByteArray& hidden) {
+  // action: where "Allow" sends the form (each upload platform has its own).
+  static TFakeAnswer allowPage(const QByteArray& hidden, const QByteArray& action = "/oauth/allow") {
     return {200,
-            "<html><body><form id='allow' method='get' action='/oauth/allow'>" + hidden +
+            "<html><body><form id='allow' method='get' action='" + action + "'>" + hidden +
                 "<button id='authorize' type='submit'>Allow</button></form></body></html>",
             "text/html"};
   }
@@ -481,7 +482,8 @@ private:
     if (r.method == "GET" && !r.headers.contains("authorization") && !r.headers.contains("token"))
       return allowPage("<input type='hidden' name='platform' value='" + key.toUtf8() +
                        "'><input type='hidden' name='state' value='" +
-                       queryValue(r, "state").toHtmlEscaped().toUtf8() + "'>");
+                       queryValue(r, "state").toHtmlEscaped().toUtf8() + "'>",
+                       "/pf/" + key.toUtf8() + "/allow");
     return uploadReceive(r, key, rest);
   }
   TFakeAnswer uploadAllow(TFakeRequest& r) {
