@@ -10,11 +10,7 @@ QStringList TMediaSelectorRows::headers() { return {"Name", "Group", "Duration",
 
 std::vector<QStringList> TMediaSelectorRows::localVideos(const TPlayList& playfiles,
                                                          int workoutSeconds) {
-  struct TSorted {
-    QString key;
-    QStringList cells;
-  };
-  std::vector<TSorted> videos;
+  std::vector<TKeyedRow> videos;
   for (int i = 0; i < playfiles.count(); ++i) {
     const TPlayEntry& e = *playfiles[i];
     if (!TFileUtils::isVideo(e.filename)) continue;
@@ -24,16 +20,21 @@ std::vector<QStringList> TMediaSelectorRows::localVideos(const TPlayList& playfi
     const QString group = e.group == "My" ? QString() : e.group;
     const QString name = e.info.isEmpty() ? TFileUtils::removePath(e.filename) : e.info;
     const QString length = TStringUtils::getDurationStr(double(seconds), true, false, false);
-    TSorted row;
+    TKeyedRow row;
     row.key = group + "|" + name + "|" + length + "|" + e.filename + "|" + QString::number(seconds);
     row.cells = QStringList{name, group.isEmpty() ? "My" : group, length, "", "Choose", "P",
                             e.filename + "|" + QString::number(seconds)};
     videos.push_back(std::move(row));
   }
-  std::stable_sort(videos.begin(), videos.end(), [](const TSorted& a, const TSorted& b) {
+  return sortedCells(std::move(videos));
+}
+
+std::vector<QStringList> TMediaSelectorRows::sortedCells(std::vector<TKeyedRow> rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const TKeyedRow& a, const TKeyedRow& b) {
     return a.key.compare(b.key, Qt::CaseInsensitive) < 0;
   });
-  std::vector<QStringList> rows;
-  for (TSorted& v : videos) rows.push_back(std::move(v.cells));
-  return rows;
+  std::vector<QStringList> cells;
+  cells.reserve(rows.size());
+  for (TKeyedRow& row : rows) cells.push_back(std::move(row.cells));
+  return cells;
 }

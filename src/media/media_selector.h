@@ -15,4 +15,12 @@ public:
   enum TColumn { name = 0, group, duration, size, picture, kind, file, columnCount };
   static QStringList headers();
   static std::vector<QStringList> localVideos(const TPlayList& playfiles, int workoutSeconds);
+
+  // A row with the text it sorts by (case-insensitive, equal keys keep
+  // their order); sortedCells gives the rows' cells in that order.
+  struct TKeyedRow {
+    QString key;
+    QStringList cells;
+  };
+  static std::vector<QStringList> sortedCells(std::vector<TKeyedRow> rows);
 };

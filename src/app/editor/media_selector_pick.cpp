@@ -2,6 +2,7 @@
 
 #include "foundation/file_utils.h"
 #include "foundation/string_utils.h"
+#include "media/media_selector.h"
 #include "model/workout/exercise.h"
 #include "online/cloud/content/download_exercise.h"
 #include "online/cloud/content/download_list.h"
@@ -63,11 +64,7 @@ std::optional<TNecessaryFileList> TMediaSelectorPick::downloadFor(
 std::vector<QStringList> TMediaSelectorPick::downloadVideos(
     const TDownloadExercise* videoEntry, int workoutSeconds,
     const std::function<QString(const QString& file)>& infoOf) {
-  struct TSorted {
-    QString key;
-    QStringList cells;
-  };
-  std::vector<TSorted> videos;
+  std::vector<TMediaSelectorRows::TKeyedRow> videos;
   if (!videoEntry) return {};
   const TNecessaryFileList& files = videoEntry->necessaryFileList;
   for (int i = 0; i < files.count(); ++i) {
@@ -85,17 +82,12 @@ std::vector<QStringList> TMediaSelectorPick::downloadVideos(
     const QString group =
         f.group.isEmpty() ? TDownloadList::workGroupString(TFileUtils::getPath(f.filename)) : f.group;
     const QString size = f.filesize < 0 ? QString() : TStringUtils::getFileSizeStringExt(f.filesize, 1);
-    TSorted row;
+    TMediaSelectorRows::TKeyedRow row;
     row.key = name;
     row.cells = QStringList{name, group, TStringUtils::getDurationStr(double(f.duration), true, false, false),
                             size, QStringLiteral("Download"), QString::number(i),
                             f.filename + "|" + QString::number(f.duration)};
     videos.push_back(std::move(row));
   }
-  std::stable_sort(videos.begin(), videos.end(), [](const TSorted& a, const TSorted& b) {
-    return a.key.compare(b.key, Qt::CaseInsensitive) < 0;
-  });
-  std::vector<QStringList> rows;
-  for (TSorted& v : videos) rows.push_back(std::move(v.cells));
-  return rows;
+  return TMediaSelectorRows::sortedCells(std::move(videos));
 }

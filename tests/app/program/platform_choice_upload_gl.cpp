@@ -4,6 +4,7 @@
 // stored training then carries all three upload marks.
 
 #include "fake_platforms.h"
+#include "platform_window_support.h"
 #include "ride_window_rig.h"
 
 #include "platform/web/sign_in_view.h"
@@ -28,21 +29,10 @@ const std::vector<TChosenPlatform>& chosen() {
   return platforms;
 }
 
-qint64 storedPlatforms() {
-  const QRegularExpression stored("useTrainingDataPlatform\\D*(-?\\d+)");
-  const QRegularExpressionMatch match =
-      stored.match(QString::fromUtf8(fileBytes(dataRoot() + "Spindora.spcc")));
-  return match.hasMatch() ? match.captured(1).toLongLong() : -2;
-}
-
 void tickThreePlatforms(const TWindowView& view) {
-  auto* field = view.find<QComboBox>("cbConnectionsStrava1X");
-  ASSERT_NE(field, nullptr);
-  ASSERT_TRUE(waitUntil([field] { return field->isVisible(); }));
-  QWidget* target = field->lineEdit() ? static_cast<QWidget*>(field->lineEdit()) : field;
-  QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-  auto* chooser = view.find<QWidget>("rConnectionsStravaX");
-  ASSERT_TRUE(chooser && waitUntil([chooser] { return chooser->isVisible(); }));
+  QComboBox* field = nullptr;
+  QWidget* chooser = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPlatformChooser(view, field, chooser));
   for (const TChosenPlatform& platform : chosen()) {
     auto* box = view.find<QCheckBox>(platform.box);
     ASSERT_NE(box, nullptr) << platform.box;
@@ -106,13 +96,7 @@ TEST(PlatformChoiceUploadWindow, ThreeChosenPlatformsEachSignInOnceAndGetTheSame
   TFakePlatforms fake;
   ASSERT_NE(fake.port(), 0);
   QTemporaryDir configDir;
-  const QString config = configDir.filePath("platforms.json");
-  {
-    QFile out(config);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(fake.endpoints().toJson());
-  }
-  qputenv("SPINDORA_PLATFORM_CONFIG", config.toUtf8());
+  ASSERT_NO_FATAL_FAILURE(usePlatformConfig(fake.endpoints().toJson(), configDir));
   const int code = runRideProgram([&](TSpindoraF& window) {
     const TWindowView view{window};
     ASSERT_NO_FATAL_FAILURE(firstStart(view));

@@ -5,6 +5,7 @@
 // reaches the log.
 
 #include "fake_platforms.h"
+#include "platform_window_support.h"
 #include "ride_window_rig.h"
 
 #include "app/ride/ride_state.h"
@@ -19,13 +20,7 @@ TEST(PlatformUploadWindow, SaveAsksThenSignInAndUploadToStrava) {
   TFakePlatforms fake;
   ASSERT_NE(fake.port(), 0);
   QTemporaryDir configDir;
-  const QString config = configDir.filePath("platforms.json");
-  {
-    QFile out(config);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(fake.endpoints().toJson());
-  }
-  qputenv("SPINDORA_PLATFORM_CONFIG", config.toUtf8());
+  ASSERT_NO_FATAL_FAILURE(usePlatformConfig(fake.endpoints().toJson(), configDir));
   TRideState* rideState = nullptr;
   const int code = runRideProgram(
       [&](TSpindoraF& window) {

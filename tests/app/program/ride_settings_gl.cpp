@@ -6,6 +6,7 @@
 // the media center's block mode is switched and kept.
 // Screenshots of the pages in the dark and the light look go to screens/.
 
+#include "platform_window_support.h"
 #include "ride_window_rig.h"
 
 #include <QCheckBox>
@@ -34,23 +35,12 @@ void choose(const TWindowView& view, const char* combo, int index) {
   emit box->activated(index);
 }
 
-// The rider's platform bits as the connections file stores them.
-qint64 storedPlatforms() {
-  const QRegularExpression stored("useTrainingDataPlatform\\D*(-?\\d+)");
-  const QRegularExpressionMatch match = stored.match(QString::fromUtf8(fileBytes(dataRoot() + "Spindora.spcc")));
-  return match.hasMatch() ? match.captured(1).toLongLong() : -2;
-}
-
 // A tick in the platform chooser counts when the rider leaves the Rider tab
 // with the chooser still open: it closes, applies the tick and is stored.
 void platformTickAppliedOnLeavingTheTab(const TWindowView& view) {
-  auto* field = view.find<QComboBox>("cbConnectionsStrava1X");
-  ASSERT_NE(field, nullptr);
-  ASSERT_TRUE(waitUntil([field] { return field->isVisible(); }));
-  QWidget* target = field->lineEdit() ? static_cast<QWidget*>(field->lineEdit()) : field;
-  QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-  auto* chooser = view.find<QWidget>("rConnectionsStravaX");
-  ASSERT_TRUE(chooser && waitUntil([chooser] { return chooser->isVisible(); }));
+  QComboBox* field = nullptr;
+  QWidget* chooser = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPlatformChooser(view, field, chooser));
   auto* tredict = view.find<QCheckBox>("cbConnectionsStravaX4");
   ASSERT_NE(tredict, nullptr);
   ASSERT_FALSE(tredict->isChecked());

@@ -1,6 +1,7 @@
 #include "app/editor/view/editor_page.h"
 
 #include "app/editor/editor_playlists.h"
+#include "app/editor/view/editor_tab_control.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
@@ -115,14 +116,7 @@ TEditorPage::~TEditorPage() = default;
 
 template <class T>
 T* TEditorPage::add(QWidget* page, const QString& name, float x, float y, float w, float h) {
-  auto* widget = new T(page);
-  widget->setObjectName(name);
-  controls[name] = widget;
-  adapter.bind(name, widget);
-  store.setParent(name, "tiEditor");
-  store.setRect(name, {x, y, w, h});
-  store.setVisible(name, true);
-  return widget;
+  return addEditorTabControl<T>(controls, store, adapter, page, name, x, y, w, h);
 }
 
 QPushButton* TEditorPage::button(QWidget* page, const QString& name, const QString& text, float x,

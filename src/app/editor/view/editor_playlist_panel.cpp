@@ -1,6 +1,7 @@
 #include "app/editor/view/editor_playlist_panel.h"
 
 #include "app/editor/editor_playlists.h"
+#include "app/editor/view/editor_tab_control.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "media/play_list.h"
@@ -70,14 +71,7 @@ QString TEditorPlaylistPanel::prefix(int list) {
 
 template <class T>
 T* TEditorPlaylistPanel::add(QWidget* page, const QString& name, float x, float y, float w, float h) {
-  auto* widget = new T(page);
-  widget->setObjectName(name);
-  controls[name] = widget;
-  adapter.bind(name, widget);
-  store.setParent(name, "tiEditor");
-  store.setRect(name, {x, y, w, h});
-  store.setVisible(name, true);
-  return widget;
+  return addEditorTabControl<T>(controls, store, adapter, page, name, x, y, w, h);
 }
 
 void TEditorPlaylistPanel::createControls(QWidget* page) {
