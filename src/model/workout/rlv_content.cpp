@@ -109,6 +109,10 @@ void TRLVContent::checkTiming() const {
     if (i > 0 && mapping.distance <= mappingList[i - 1]->distance)
       throw EConvertError(QStringLiteral("Video route mapping distances do not increase at %1 m")
                               .arg(mapping.distance));
+    // A film runs forward: a later stretch of road at an earlier frame would
+    // put its points before those already ridden.
+    if (i > 0 && mapping.frame < mappingList[i - 1]->frame)
+      throw EConvertError(QStringLiteral("Video route mapping frames go back at %1 m").arg(mapping.distance));
   }
 }
 
