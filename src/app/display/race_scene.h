@@ -33,7 +33,9 @@ class QGraphicsScene;
 class QWidget;
 class TRiderDisplayWorker;
 
-struct TRaceLane {
+// One lane of the scene; the group-session painter's TRaceLane is a lane's
+// standing in the race table, and both live in one program.
+struct TRaceSceneLane {
   QString name;          // shown at the start; empty: none
   bool ownRider = false;  // a rider of this installation rides it
   bool hasKayak = true;   // an event race shows kayaks only where athletes are
@@ -41,7 +43,7 @@ struct TRaceLane {
 
 struct TRaceRequest {
   bool eventRace = false;
-  std::vector<TRaceLane> lanes;  // lane n is lanes[n - 1]
+  std::vector<TRaceSceneLane> lanes;  // lane n is lanes[n - 1]
   int targetMeter = 0;           // the current leg's distance
 };
 

@@ -542,6 +542,16 @@ void TEventF::displayCreateSessionError(const QString& message) {
   enableButtons(true);
 }
 
+void TEventF::raceJoinFailed(const QString& text) {
+  mlog::error("Race session not joined: " + text);
+  closedYet_ = false;
+  setStatus(text);
+  enableButtons(true);
+  if (ports.showBackground) ports.showBackground();
+  const QSizeF size = ports.backgroundSize ? ports.backgroundSize() : QSizeF(background->size());
+  translation(float(size.height()), float(size.width()));
+}
+
 void TEventF::laneWaitTimer() { poll_.start(); }
 
 void TEventF::stopLaneWait() { poll_.stop(); }
@@ -601,6 +611,19 @@ void TEventF::btEventBackClick() {
 }
 
 bool TEventF::myRunHasLane(int lane) const { return raceEvent_ && raceEvent_->runHasLane(myRunID_, lane); }
+
+int TEventF::raceLaneCount() const {
+  int lanes = raceEvent_ ? raceEvent_->maxLanes : 0;
+  while (lanes > 0 && !myRunHasLane(lanes)) --lanes;
+  return lanes;
+}
+
+QString TEventF::laneAthleteName(int lane) const {
+  if (!raceEvent_) return {};
+  for (const auto& a : raceEvent_->raceAthleteList)
+    if (a->runID == myRunID_ && a->lane == lane) return a->getDisplayName();
+  return {};
+}
 
 qint64 TEventF::raceResultTime(const TLapList& laps) {
   for (auto it = laps.rbegin(); it != laps.rend(); ++it) {

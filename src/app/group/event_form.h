@@ -93,6 +93,9 @@ public:
   void selectRole(int role, bool save);
   void selectRun(int index);
   void displayCreateSessionError(const QString& message);
+  // The run's race session was not joined: the dialog shows why, with the
+  // event and the role kept; showing it again waits for the run anew.
+  void raceJoinFailed(const QString& text);
 
   // IRaceEventDialog (the event tables' answers).
   void displayEventQueryResult(const std::optional<QStringList>& lines) override;
@@ -111,6 +114,10 @@ public:
 
   // An athlete of the run myRunID rides on that lane.
   bool myRunHasLane(int lane) const;
+  // The race scene's lanes of the run myRunID: up to the highest one an
+  // athlete of it rides (0: none), each named after its athlete.
+  int raceLaneCount() const;
+  QString laneAthleteName(int lane) const;
   // A ride's race result: the time (ms) of its last distance lap up to the
   // lap's target once the target is reached; -1 before (or without one).
   static qint64 raceResultTime(const TLapList& laps);

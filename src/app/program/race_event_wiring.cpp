@@ -5,15 +5,22 @@
 #include "app/layout/ride_screen.h"
 #include "app/layout/screen_views.h"
 #include "app/library/exercise_grid.h"
+#include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
 #include "app/group/group_session_controller.h"
+#include "app/group/race_session_join.h"
+#include "app/display/race_scene.h"
+#include "app/display/ride_duties.h"
 #include "app/program/app_context.h"
 #include "app/ride/ride_ports.h"
 #include "app/ride/ride_state.h"
 #include "model/training/training.h"
 #include "app/program/group_create_wiring.h"
 #include "app/program/group_wiring.h"
+#include "app/program/start_page_wiring.h"
+#include "app/layout/start_page_layout.h"
+#include "app/settings/start_greeting_page.h"
 #include "app/ride/view/ride_program.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_services.h"
@@ -143,10 +150,14 @@ TRaceEventWiring::TRaceEventWiring(TRaceEventWiringParts parts) : p(parts) {
     showEventButtons(true);
   };
   ports.showPlayPanel = [&store](bool shown) { store.setVisible("pPlay", shown); };
+  ports.eventOpening = [this] { showRaceHidden(false); };
   ports.createRaceSession = [this](const QString& code) {
     if (!p.groupCreate.createRaceSession(code)) form_->displayCreateSessionError(QString());
   };
   ports.openRaceRun = [this](const QString& code) { return openRaceRun(code); };
+  ports.inEventDownloadFiles = [this] { return p.duties.inEventDownloadFiles; };
+  ports.requestRaceBackground = [this] { doDisplayRaceBackground_ = true; };
+  ports.displayRaceBackground = [this] { displayRaceBackground(); };
   ports.loadedWorkoutCode = [this] { return p.loader.exercise() ? p.loader.exercise()->code : QString(); };
   ports.backToStartPage = [this] { p.pages.showPanel("pWizard"); };
   // The organizer's prepared run is started by the session, not by Play.
@@ -173,23 +184,46 @@ TRaceEventWiring::TRaceEventWiring(TRaceEventWiringParts parts) : p(parts) {
   showEventButtons(!c.configList.getStringValue("ActiveEventInfo", "", false).trimmed().isEmpty());
   addCodeBox();
 
+  TExercisesPageHooks hooks = p.exercisesPage.pageHooks();
   if (TGroupSessionController* controller = p.group.controller()) {
     rideGroup_ = std::make_unique<TRaceRideGroup>(*form_, *tables, p.ride.state());
     rideGroup_->target = controller;
     p.ride.setGroup(rideGroup_.get());
+    sessionJoin_ = std::make_unique<TRaceSessionJoin>(*form_, *controller, sessionJoinPorts());
+    hooks.prepareGroupSession = [this] { sessionJoin_->prepareGroupSession(); };
   }
-
+  // The run's workout is not here yet: it opens once downloaded.
+  hooks.setInEventDownloadFiles = [this] { p.duties.inEventDownloadFiles = true; };
   // The library opens a race run's workout for the run, not for a ride of its own.
-  TExercisesPageHooks hooks = p.exercisesPage.pageHooks();
   hooks.eventRace = [this] { return form_ && !form_->eventRaceCode().isEmpty(); };
   p.exercisesPage.setHooks(std::move(hooks));
+}
+
+TRaceSessionJoinPorts TRaceEventWiring::sessionJoinPorts() {
+  TRaceSessionJoinPorts ports;
+  // The organizer ends the race with Stop; Play is the session's.
+  ports.organizerJoined = [this] {
+    TRideButtons& buttons = p.ride.state().buttons;
+    buttons.stopEnabled = true;
+    p.ride.view().renderButtons(buttons);
+  };
+  ports.laneJoined = [this] {
+    p.layout.store().setVisible("rBackground", false);
+    p.layout.commit();
+    displayRaceBackground();
+  };
+  ports.sceneShown = [this] { return p.raceScene.isDisplayRaceBackground; };
+  return ports;
 }
 
 TRaceEventWiring::~TRaceEventWiring() {
   if (!form_) return;
   TExercisesPageHooks hooks = p.exercisesPage.pageHooks();
   hooks.eventRace = {};
+  hooks.prepareGroupSession = {};
+  hooks.setInEventDownloadFiles = {};
   p.exercisesPage.setHooks(std::move(hooks));
+  sessionJoin_.reset();
   p.groupCreate.raceSessionError = {};
   if (rideGroup_) p.ride.setGroup(rideGroup_->target);
   rideGroup_.reset();
@@ -244,6 +278,29 @@ void TRaceEventWiring::processCode(const QString& typed) {
   form_->showEventForm();
 }
 
+// The scene is drawn by the display worker's next run (row 7), which hides
+// the background.
+void TRaceEventWiring::displayRaceBackground() {
+  if (!form_) return;
+  doDisplayRaceBackground_ = false;
+  TRaceRequest request;
+  request.eventRace = true;
+  for (int n = 1; n <= form_->raceLaneCount(); ++n)
+    request.lanes.push_back({form_->laneAthleteName(n), n == form_->myRole(), form_->myRunHasLane(n)});
+  if (const TExercise* exercise = p.loader.exercise())
+    for (const auto& sequence : exercise->sequenceList)
+      for (const auto& leg : sequence->legList)
+        if (request.targetMeter <= 0 && leg->targetMeter > 0) request.targetMeter = leg->targetMeter;
+  mlog::info("displayRaceBackground: " + QString::number(request.lanes.size()) + " lanes");
+  p.raceScene.post(std::move(request));
+}
+
+void TRaceEventWiring::downloadedRaceOpened() {
+  if (!form_ || form_->eventRaceCode().isEmpty()) return;
+  if (sessionJoin_) sessionJoin_->prepareGroupSession();
+  if (doDisplayRaceBackground_) displayRaceBackground();
+}
+
 void TRaceEventWiring::relayoutStartPage() {
   p.layout.commit();
 }
@@ -274,12 +331,42 @@ void TRaceEventWiring::leaveEvent() {
   p.startup.btConfigSaveClick();
   btWizardEvent->setText(translation::get(1856, "Enter Event"));
   p.layout.store().setVisible("pPlay", true);
+  showRaceHidden(true);
   form_->reset();
   showEventButtons(false);
   p.layout.store().setVisible("rBackground", false);
   p.layout.commit();
 }
 
+// While an event is open the station neither writes workouts nor shows the
+// riders' FTP and watt boxes; the leg's time takes the progress bar's width.
+// Leaving the event gives them back.
+void TRaceEventWiring::showRaceHidden(bool shown) {
+  TGeometryStore& store = p.layout.store();
+  store.setVisible("btExerciseNew", shown);
+  for (const char* name : {"pRider1FTP", "pRider2FTP", "rRider1Watt", "rRider2Watt"}) store.setVisible(name, shown);
+  if (!shown) store.setWidth("lGoneTimeLeg", store.width("rProgress"));
+  else p.layout.relayoutRideScreen();
+  p.startPage.layout().rearrangeWizardButtons();
+  p.layout.commit();
+}
+
+// As the rider's own click on the start page's rider box would.
+void TRaceEventWiring::tickRider(int n, bool ticked) {
+  if (p.context.enableCheckBoxList.getCurrentState("cbRSRider" + QString::number(n)) == ticked) return;
+  p.startPage.greeting().btActivateRiderClick(n, "iWizardRider" + QString::number(n) + "Check");
+}
+
+void TRaceEventWiring::rebuildLibrary() {
+  p.services.showHourglass();
+  if (p.library.readAllExercises()) p.exercisesPage.refresh();
+  p.services.hideHourglass();
+}
+
+// The run's sport decides who rides it: a ticked rider of that sport rides
+// as he is; else the slot rider of it is ticked and the other one not; with
+// more than two profiles the first of that sport becomes rider 1. The
+// library is then read again for the riders now riding.
 QString TRaceEventWiring::chooseRaceRider(const QString& sportType) {
   TAppContext& c = p.context;
   for (int n = 1; n <= 2; ++n) {
@@ -289,13 +376,25 @@ QString TRaceEventWiring::chooseRaceRider(const QString& sportType) {
   const QString missing =
       translation::get(2744, "Unfortunately there is not user profile with the following sport type on this device:") +
       " " + sportType;
-  if (!c.riderList) return missing;
-  for (const auto& rider : *c.riderList)
-    if (raceRiderFits(rider.get(), sportType)) {
-      // The profile is there but does not ride now: the rider ticks it himself.
-      mlog::info("openRaceRun: the profile " + rider->name + " of sport type " + sportType + " is not ticked");
-      return missing;
+  if (!c.riderList || c.riderList->empty()) return missing;
+  if (c.riderList->size() <= 2) {
+    for (int n = 1; n <= 2; ++n) {
+      if (!raceRiderFits(raceRiderOf(c, n), sportType)) continue;
+      tickRider(n, true);
+      tickRider(3 - n, false);
+      rebuildLibrary();
+      return {};
     }
+    return missing;
+  }
+  for (size_t i = 0; i < c.riderList->size(); ++i) {
+    if (!raceRiderFits((*c.riderList)[i].get(), sportType)) continue;
+    // The profile moves onto rider 1's panel as a click on its picture would.
+    p.startPage.greeting().chooseRiderFromSelector("1-" + QString::number(i));
+    tickRider(1, true);
+    rebuildLibrary();
+    return {};
+  }
   return missing;
 }
 

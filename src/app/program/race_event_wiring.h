@@ -16,14 +16,18 @@ class TAnswerWiring;
 class TAppContext;
 class TEventF;
 class TExerciseLoader;
+class TExerciseLibrary;
 class TExercisesPage;
 class TGroupCreateWiring;
 class TGroupWiring;
 class TMainLayout;
 class TPageController;
+class TRaceScene;
 class TRideProgram;
 class TShellServices;
 class TSpindoraF;
+class TStartPageWiring;
+struct TRideDutyState;
 class TStartupController;
 
 struct TRaceEventWiringParts {
@@ -35,12 +39,18 @@ struct TRaceEventWiringParts {
   TStartupController& startup;
   TRideProgram& ride;
   TExercisesPage& exercisesPage;
+  TExerciseLibrary& library;
   TExerciseLoader& loader;
+  TStartPageWiring& startPage;
+  TRaceScene& raceScene;
+  TRideDutyState& duties;  // inEventDownloadFiles
   TGroupWiring& group;
   TGroupCreateWiring& groupCreate;
 };
 
 class TRaceRideGroup;
+class TRaceSessionJoin;
+struct TRaceSessionJoinPorts;
 
 class TRaceEventWiring {
 public:
@@ -58,6 +68,9 @@ public:
   QString openRaceRun(const QString& code);
   // The start page's code box: "event" shows the event buttons and the dialog.
   void processCode(const QString& typed);
+  // The run's downloaded workout was opened: its session is joined, and
+  // the race scene drawn when the dialog asked for it meanwhile.
+  void downloadedRaceOpened();
 
 private:
   QPushButton* addStartButton(const char* name, const QString& caption);
@@ -65,13 +78,18 @@ private:
   void showEventButtons(bool shown);
   void relayoutStartPage();
   QString chooseRaceRider(const QString& sportType);
+  void tickRider(int n, bool ticked);
+  void rebuildLibrary();
+  void showRaceHidden(bool shown);
+  void displayRaceBackground();
+  TRaceSessionJoinPorts sessionJoinPorts();
 
   TRaceEventWiringParts p;
   std::unique_ptr<TEventF> form_;
   std::unique_ptr<TRaceRideGroup> rideGroup_;
+  std::unique_ptr<TRaceSessionJoin> sessionJoin_;
   QPushButton* btWizardEvent = nullptr;
   QPushButton* btWizardEventLeave = nullptr;
   QLineEdit* eWizardCode = nullptr;
-  bool inEventDownloadFiles_ = false;
   bool doDisplayRaceBackground_ = false;
 };

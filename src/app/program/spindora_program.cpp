@@ -1449,11 +1449,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     editorPage->uploadToCloud = [&downloadsPage] { downloadsPage.open(TDownloadsMode::cloudUpload); };
   // A finished workout download: its library row, then the worker's offer
   // to open it (question 31) and the answers.
+  TRaceEventWiring* raceEventsRef = nullptr;  // made below, with the group wiring
   TDownloadedWorkout downloadedWorkout(
       exercisePanel.duties().state,
       {[&exercisesPage](TDisplayExerciseBase* entry, QString& name) { exercisesPage.updateExerciseGrid(entry, name); },
        openDownloadedWorkout, {}, [&layout] { layout.screenViews().showActionArea(QString()); },
-       [] { mlog::info("Join the event's group session: not available yet"); }});
+       [&raceEventsRef] {
+         if (raceEventsRef) raceEventsRef->downloadedRaceOpened();
+       }});
   downloadedWorkout.fill(answers.ops().library);
   struct TForgetDownloadedWorkout {
     TLibraryAnswerOps& ops;
@@ -1529,7 +1532,13 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // Race events: the start page's event buttons and code box, the event
   // dialog over the background, the race session of a run.
   TRaceEventWiring raceEvents(
-      {context, window, layout, pages, services, startup, ride, exercisesPage, loader, group, groupCreate});
+      {context, window, layout, pages, services, startup, ride, exercisesPage, library, loader, startPage, raceScene,
+       exercisePanel.duties().state, group, groupCreate});
+  raceEventsRef = &raceEvents;
+  struct TForgetRaceEvents {
+    TRaceEventWiring*& ref;
+    ~TForgetRaceEvents() { ref = nullptr; }
+  } forgetRaceEvents{raceEventsRef};
   // While an event race runs, the race decides who pauses, not the riders' own buttons.
   rideValues.riderPanels().hooks.raceEventOpen = [&raceEvents] {
     return raceEvents.raceForm() && !raceEvents.raceForm()->eventRaceCode().isEmpty();

@@ -27,11 +27,12 @@ TGroupJoin::TGroupJoin(TGroupSessionInfo& gs, TMyCloudHelper& helper, TSessionTa
   TSessionFlowHooks& h = answers.hooks;
   h.joinQueryStep = [this] { prepareGroupSessionX_Query(); };
   h.joinRowsFound = [this](const std::vector<TCloudRow>& rows) { prepareGroupSessionX_Step1(rows); };
-  h.joinEnded = [this] {
+  h.joinEnded = [this](const QString& text) {
     // The join ends here; Play stays off (no session, or no database).
     ++generation;
     this->gs.checkForGroupSession = false;
     if (this->ports.setBusy) this->ports.setBusy(false);
+    ended(text.isEmpty() ? "Group Session-Database not found (" + this->gs.sessionCode() + ")" : text);
   };
   h.joinStep2 = [this] { prepareGroupSessionX_Step2(); };
   h.joinStep2Done = [this] { afterStep2Updates(); };
@@ -56,10 +57,17 @@ void TGroupJoin::armLimit() {
     if (alive.expired() || mine != generation || !gs.checkForGroupSession) return;
     mlog::error("prepareGroupSession: no answer from the session database");
     gs.checkForGroupSession = false;
-    if (ports.showError) ports.showError(translation::get(2753, "Can´t connect to session database"));
+    const QString text = translation::get(2753, "Can´t connect to session database");
+    if (ports.showError) ports.showError(text);
     if (ports.setBusy) ports.setBusy(false);
     if (ports.enablePlay) ports.enablePlay(true);
+    ended(text);
   });
+}
+
+// A race's rider waits in the race dialog: it says why the race was not joined.
+void TGroupJoin::ended(const QString& text) {
+  if (!race_.code.isEmpty() && raceHooks.failed) raceHooks.failed(text);
 }
 
 void TGroupJoin::sendFirstEntry() {
@@ -76,12 +84,13 @@ void TGroupJoin::prepareGroupSessionX(bool checkDifferentComputerName) {
   gs.checkForGroupSession = true;
   if (ports.setBusy) ports.setBusy(true);
   this->checkDifferentComputerName = checkDifferentComputerName;
+  race_ = raceHooks.race ? raceHooks.race() : TGroupJoinRace{};
   helper.setCurSessionTable(TState::PREPARE_GROUP_SESSION_QUERY);
   prepareGroupSessionX_Query();
 }
 
 void TGroupJoin::prepareGroupSessionX_Query() {
-  const QString code = ports.workoutCode ? ports.workoutCode() : QString();
+  const QString code = !race_.code.isEmpty() ? race_.code : ports.workoutCode ? ports.workoutCode() : QString();
   gs.setSessionCode(code);
   const TCloudFilterList filter{{"sessionCode", code}};
   request(TState::PREPARE_GROUP_SESSION_QUERY,
@@ -92,7 +101,8 @@ void TGroupJoin::prepareGroupSessionX_Step1(const std::vector<TCloudRow>& rows) 
   ++generation;
   mlog::info("prepareGroupSessionX_Step1: start");
   rows_ = rows;
-  if (checkDifferentComputerName && ports.syncTime) ports.syncTime();
+  const bool inRace = !race_.code.isEmpty();
+  if ((checkDifferentComputerName || race_.sceneShown) && ports.syncTime) ports.syncTime();
   gs.nextGroupSessionTimeStep = 0;
   gs.inPause = false;
   const bool distance = ports.hasDistanceTargets && ports.hasDistanceTargets();
@@ -100,6 +110,9 @@ void TGroupJoin::prepareGroupSessionX_Step1(const std::vector<TCloudRow>& rows) 
   gs.diffNextInfo = distance ? 1 : 3;
   if (ports.setTableHeaders) ports.setTableHeaders(distance);
   riders_ = ports.riders ? ports.riders() : std::array<TGroupJoinRider, 2>{};
+  // A race's rows carry the lane, not the rider: whoever rides lane n owns its row.
+  if (inRace)
+    for (TGroupJoinRider& rider : riders_) rider.name = QString::number(race_.role);
   found_ = {false, false};
   riderEntities = {nullptr, nullptr};
   hostEntity = nullptr;
@@ -107,13 +120,15 @@ void TGroupJoin::prepareGroupSessionX_Step1(const std::vector<TCloudRow>& rows) 
   for (const TCloudRow& row : rows_) {
     for (size_t r = 0; r < 2; ++r) {
       if (!riders_[r].needed || found_[r]) continue;
-      if (row.text("computerName") != computer || row.text("userName") != riders_[r].name) continue;
+      const bool here = row.text("computerName") == computer;
+      if ((!here && !inRace) || row.text("userName") != riders_[r].name) continue;
       found_[r] = true;
       riderEntities[r] = TGroupSessionEntity::create(row);
       mlog::info(QString("groupSessionRider%1: ").arg(r + 1) + QString::number(row.id()));
-      if (row.int32("userStatus") == 0) {
+      if (row.int32("userStatus") == 0 || inRace) {
         TCloudValues values;
         values.add("userStatus", "1").add("currentTimeStampZulu", stamp()).add("distance", "-1").add("distanceTime", "0");
+        if (!here) values.add("computerName", computer);
         helper.sessionUpdateList.add({TState::PREPARE_GROUP_SESSION_STEP1, row.id(), values});
       }
     }
@@ -266,8 +281,11 @@ void TGroupJoin::prepareGroupSessionX_Step4() {
   gs.groupSessionStartAt = 0;
   if (!videoChatUrl_.isEmpty()) mlog::info("Video-Chat-URL: " + videoChatUrl_);
   if (ports.enterGroupMode) ports.enterGroupMode(videoChatUrl_);
+  const bool inRace = !race_.code.isEmpty();
+  if (inRace && raceHooks.joined) raceHooks.joined(race_.role);
   gs.checkForGroupSession = false;
-  if (doPlayClick) {
+  // A lane does not wait for its own Play: the organizer's start starts it.
+  if (doPlayClick || (inRace && !gs.isGroupSessionHost)) {
     doPlayClick = false;
     if (ports.pressPlay) ports.pressPlay();
   } else if (ports.enablePlay) {

@@ -41,6 +41,23 @@ struct TGroupJoinPorts {
   std::function<void(int ms, std::function<void()> fn)> after;
 };
 
+// The event race a join is for: its session code ("RACE-<run>") and this
+// station's role in it (0 the organizer, n lane n). No code: no race.
+struct TGroupJoinRace {
+  QString code;
+  int role = -1;
+  bool sceneShown = false;  // the race scene is drawn: the clock difference is measured now
+};
+
+// What a race adds to the join; set by whoever owns the race, empty otherwise.
+struct TGroupJoinRaceHooks {
+  std::function<TGroupJoinRace()> race;
+  // Group mode reached in the race, before Play: the organizer's Stop, a lane's scene.
+  std::function<void(int role)> joined;
+  // The race's join ended without group mode; the text says why.
+  std::function<void(const QString& text)> failed;
+};
+
 class TGroupJoin {
 public:
   static constexpr int kAnswerLimitMs = 15000;
@@ -52,6 +69,7 @@ public:
 
   // While a join runs, Play only asks to be pressed at its end.
   bool doPlayClick = false;
+  TGroupJoinRaceHooks raceHooks;
 
   void prepareGroupSessionX(bool checkDifferentComputerName);
   // Yes to the host question: the host row moves to this computer.
@@ -68,6 +86,7 @@ public:
 
 private:
   void afterStep2Updates();
+  void ended(const QString& text);
   void inserted(int rider, const TCloudResult& result);
   void request(TCSSessionTable state, std::function<void(TCloudDataStore&)> send);
   void armLimit();
@@ -82,6 +101,7 @@ private:
 
   bool checkDifferentComputerName = false;
   std::array<TGroupJoinRider, 2> riders_;
+  TGroupJoinRace race_;  // taken when the join starts
   std::array<bool, 2> found_{false, false};
   bool hostQuestion = false;
   std::vector<TCloudRow> rows_;

@@ -61,8 +61,9 @@ void TSessionTableAnswers::csSessionTableRequestTestTokensResult(const TCloudRes
   mlog::error("csSessionTableRequestTestTokensResult not successful: " + result.resultText);
   if (creationFailed(result)) return;
   if (inState(result, TState::PREPARE_GROUP_SESSION_QUERY)) {
-    if (ports.showError) ports.showError(translation::get(2068, "Can´t connect to Spindora-Cloud"));
-    if (hooks.joinEnded) hooks.joinEnded();
+    const QString text = translation::get(2068, "Can´t connect to Spindora-Cloud");
+    if (ports.showError) ports.showError(text);
+    if (hooks.joinEnded) hooks.joinEnded(text);
   }
   if (inState(result, TState::GROUP_SESSION_QUERY_STATE)) workerFailed();
   signal();
@@ -84,8 +85,9 @@ void TSessionTableAnswers::csSessionTableGetMetaData(const TCloudResult& result)
   }
   if (inState(result, TState::PREPARE_GROUP_SESSION_QUERY)) {
     mlog::error("Can´t connect to Spindora-Cloud: breaks prepareGroupSession");
-    if (ports.showError) ports.showError(translation::get(2068, "Can´t connect to Spindora-Cloud"));
-    if (hooks.joinEnded) hooks.joinEnded();
+    const QString text = translation::get(2068, "Can´t connect to Spindora-Cloud");
+    if (ports.showError) ports.showError(text);
+    if (hooks.joinEnded) hooks.joinEnded(text);
   } else if (inState(result, TState::GROUP_SESSION_QUERY_STATE)) {
     workerFailed();
   }
@@ -98,14 +100,15 @@ void TSessionTableAnswers::csSessionTableQuery(const TCloudResult& result) {
     case TState::PREPARE_GROUP_SESSION_QUERY:
       if (!result.success) {
         mlog::error("Can´t connect to Spindora-Cloud: breaks prepareGroupSession");
-        if (ports.showError) ports.showError(connectionMessage(result.resultText));
-        if (hooks.joinEnded) hooks.joinEnded();
+        const QString text = connectionMessage(result.resultText);
+        if (ports.showError) ports.showError(text);
+        if (hooks.joinEnded) hooks.joinEnded(text);
         break;
       }
       mlog::info("Query csSessionTable: done");
       if (result.rows.empty()) {
         mlog::info("Group Session-Database not found");
-        if (hooks.joinEnded) hooks.joinEnded();
+        if (hooks.joinEnded) hooks.joinEnded(QString());
         break;
       }
       if (hooks.joinRowsFound) hooks.joinRowsFound(result.rows);

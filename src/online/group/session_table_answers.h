@@ -24,7 +24,8 @@ struct TSessionTableAnswerPorts {
 struct TSessionFlowHooks {
   std::function<void()> joinQueryStep;                             // metadata of state 6
   std::function<void(const std::vector<TCloudRow>& rows)> joinRowsFound;  // query of state 6
-  std::function<void()> joinEnded;  // no rows, or the join's request failed
+  // No rows (an empty text), or the join's request failed (the text shown).
+  std::function<void(const QString& text)> joinEnded;
   std::function<void()> joinStep2;     // step-1 updates done
   std::function<void()> joinStep2Done; // step-2 updates done (question or step 3)
   std::function<void(int rider, const TCloudResult& result)> joinInserted;  // states 9, 10

@@ -4,6 +4,7 @@
 
 #include "app/group/event_form.h"
 #include "log_capture.h"
+#include "race_poll_clock.h"
 #include "race_event_fixture.h"
 #include "ui/grid_model.h"
 #include "ui/logical_geometry.h"
@@ -18,36 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 namespace {
-
-// The lanes' 3-s pause, advanced by the test one poll at a time.
-class TPollClock {
-public:
-  TRaceLanePoll::TWait waiter(const std::function<bool()>& polling) {
-    return [this, polling](std::chrono::milliseconds) {
-      std::unique_lock<std::mutex> guard(lock);
-      while (ticks == 0) {
-        if (!polling()) return false;
-        wake.wait_for(guard, std::chrono::milliseconds(5));
-      }
-      --ticks;
-      return polling();
-    };
-  }
-  void tick() {
-    std::lock_guard<std::mutex> guard(lock);
-    ++ticks;
-    wake.notify_all();
-  }
-
-private:
-  std::mutex lock;
-  std::condition_variable wake;
-  int ticks = 0;
-};
 
 // Types the text key by key, as a keyboard would.
 void type(QWidget* widget, const QString& text) {
@@ -320,6 +293,11 @@ TEST_F(EventFormTest, LaneWaitsForThePublishedRunAndOpensIt) {
     if (a->firstName == "Carl") carl = a->id;
   EXPECT_GT(carl, 0);
   EXPECT_EQ(form->athleteID(), carl);
+  // The race scene: both lanes of the heat, each named after its athlete.
+  EXPECT_EQ(form->raceLaneCount(), 2);
+  EXPECT_EQ(form->laneAthleteName(1), "Carl Rider");
+  EXPECT_EQ(form->laneAthleteName(2), "Dirk Rider");
+  EXPECT_EQ(form->laneAthleteName(3), "");
 }
 
 TEST_F(EventFormTest, LaneReportsOddAnswersAndKeepsWaiting) {

@@ -79,7 +79,11 @@ TEST_F(SessionAnswersTest, AFailedJoinUpdateIsShownAndTheJoinGoesOn) {
 TEST_F(SessionAnswersTest, AJoinQueryWithoutRowsOrAnswerEndsTheJoin) {
   int ended = 0;
   bool found = false;
-  answers->hooks.joinEnded = [&] { ++ended; };
+  QStringList reasons;
+  answers->hooks.joinEnded = [&](const QString& text) {
+    ++ended;
+    reasons << text;
+  };
   answers->hooks.joinRowsFound = [&](const std::vector<TCloudRow>&) { found = true; };
   answers->csSessionTableQuery(answer(TCSSessionTable::PREPARE_GROUP_SESSION_QUERY, true));
   EXPECT_TRUE(log.messages().contains("Group Session-Database not found"));
@@ -89,6 +93,7 @@ TEST_F(SessionAnswersTest, AJoinQueryWithoutRowsOrAnswerEndsTheJoin) {
   answers->csSessionTableQuery(answer(TCSSessionTable::PREPARE_GROUP_SESSION_QUERY, false));
   EXPECT_EQ(shown, QStringList{"Can´t connect to session database: service unavailable"});
   EXPECT_EQ(ended, 2);
+  EXPECT_EQ(reasons, (QStringList{"", "Can´t connect to session database: service unavailable"}));
   EXPECT_FALSE(found);
 }
 
