@@ -37,6 +37,11 @@ const char* const kEdFileButtons[] = {"btEditorOpen",   "btEditorSave",         
                                       "btEditorUpload", "btEditorGroupSession", "btEditorAutoMusic2"};
 const char* const kEdPlaylist1Tools[] = {"btEditorPlaylist1Delete", "btEditorPlaylist1Clear",
                                        "btLegFillToPlaylist", "btLegToNextEnd", "btLegDownToNextEnd"};
+const char* const kEdPlaylistTimeRow[] = {"teEditorPlaylist2Start", "teEditorPlaylist2Duration",
+                                         "btEditorPlaylist2DownToNextEnd", "btEditorPlaylist2ToNextEnd"};
+const char* const kEdPlaylistButtonRow[] = {
+    "btEditorPlaylist1AddPause", "btEditorAutoMusic",       "btEditorPlaylist1Delete",     "btEditorPlaylist1Clear",
+    "btEditorPlaylist2AddPause", "btEditorPlaylist2Delete", "btEditorPlaylist2Clear", "btEditorPlaylist2AdjustStart"};
 
 // The simple panel's rows: label (empty: none) and buttons left to right.
 const char* const kEdSimpleLevel[] = {"btSEXS", "btSES", "btSEM", "btSEL", "btSEXL", "btSEXXL", "btSEXXXL"};
@@ -75,6 +80,10 @@ void TEditorPageDesign::layoutRows(TGeometryStore& store) {
   for (const char* name : kEdLegRow)
     if (QString(name) != "teLegDuration" || store.parent(name) != kEdSimple) row(name, legRowY);
   for (const char* name : {"eLegPosition", "eLegComment", "lEditorLegComment"}) row(name, commentRowY);
+  // The playlists' tool rows above their grids: the times and the video's
+  // alignment on the leg row, the lists' buttons on the comment row.
+  for (const char* name : kEdPlaylistTimeRow) row(name, legRowY);
+  for (const char* name : kEdPlaylistButtonRow) row(name, commentRowY);
 }
 
 TEditorPageLayout::TEditorPageLayout(TGeometryStore& store, TEditorPageLayoutPorts ports)
@@ -84,14 +93,22 @@ bool TEditorPageLayout::pro() const { return ports.editorMode && ports.editorMod
 
 bool TEditorPageLayout::has(const QString& name) const { return store.contains(name); }
 
-// The playlist grids count only while they stand on this page.
+// The player's playlist grids count only while they stand on this page;
+// the editor's own are always its.
 bool TEditorPageLayout::grid(const QString& name) const {
+  if (name == ownList1 || name == ownList2) return has(name);
   return has(name) && ports.playListsOnPage && ports.playListsOnPage();
+}
+
+QString TEditorPageLayout::list(int number) const {
+  const QString& player = number == 2 ? kEdList2 : kEdList1;
+  const QString& own = number == 2 ? ownList2 : ownList1;
+  return has(own) && !grid(player) ? own : player;
 }
 
 bool TEditorPageLayout::playlistsHaveEntries() const {
   if (!ports.gridRows) return false;
-  return (grid(kEdList1) && ports.gridRows(1) > 1) || (grid(kEdList2) && ports.gridRows(2) > 1);
+  return (grid(list(1)) && ports.gridRows(1) > 1) || (grid(list(2)) && ports.gridRows(2) > 1);
 }
 
 // The page's own rectangles are kept also where no widget shows them; any
@@ -198,11 +215,7 @@ void TEditorPageLayout::placeColumn() {
   const float T = s.width(kEdPage);
   const float listY = s.y(kEdMusic) + TEditorPageDesign::playlistOffset;
   const float listHeight = s.height(kEdMusic) - TEditorPageDesign::playlistOffset;
-  if (grid(kEdList1)) putRect(kEdList1, {T - 2 * s.width(kEdList1), listY, s.width(kEdList1), listHeight});
-  if (grid(kEdList2)) {
-    putY(kEdList2, listY);
-    putHeight(kEdList2, listHeight);
-  }
+  placePlaylistColumn(listY, listHeight);
   if (editorLowHeight) {
     putY(kEdGrid, s.y(kEdSequence));
     putHeight(kEdGrid, s.height(kEdSequence));
@@ -220,6 +233,22 @@ void TEditorPageLayout::placeColumn() {
   putX("btEditorSaveAs", T - s.width("btEditorSaveAs") - 5);
   putX("btEditorSave", s.x("btEditorSaveAs") - s.width("btEditorSave") - 5);
   putX("btEditorOpen", s.x("btEditorSave") - s.width("btEditorOpen") - 5);
+}
+
+void TEditorPageLayout::placePlaylistColumn(float listY, float listHeight) {
+  TGeometryStore& s = store;
+  const QString list1 = list(1), list2 = list(2);
+  const float T = s.width(kEdPage);
+  if (grid(list1)) putRect(list1, {T - 2 * s.width(list1), listY, s.width(list1), listHeight});
+  if (!grid(list2)) return;
+  putY(list2, listY);
+  putHeight(list2, listHeight);
+  // The player's second grid keeps the player's x; the editor's own stands
+  // right of the first, to the page's edge.
+  if (list2 != ownList2) return;
+  const float x = grid(list1) ? right(list1) : T - s.width(list2);
+  putX(list2, x);
+  putWidth(list2, T - x);
 }
 
 void TEditorPageLayout::placeHeaderChain() {
@@ -279,12 +308,12 @@ void TEditorPageLayout::fitLegComment() {
 
 void TEditorPageLayout::fitGridWidth() {
   TGeometryStore& s = store;
-  const bool list1Shown = grid(kEdList1) && s.visible(kEdList1);
+  const bool list1Shown = grid(list(1)) && s.visible(list(1));
   float width;
   if (s.visible(kEdSimple) && !list1Shown)
     width = s.width(kEdPage) - s.width(kEdSimple) - s.x(kEdGrid);
   else
-    width = (grid(kEdList1) ? s.x(kEdList1) : s.width(kEdPage)) - s.x(kEdGrid);
+    width = (grid(list(1)) ? s.x(list(1)) : s.width(kEdPage)) - s.x(kEdGrid);
   putWidth(kEdGrid, width);
   if (editorLowHeight) keepGridBelowFileButtons();
   if (std::fabs(width - gridColumnsWidth) > TEditorPageDesign::gridColumnSlack) {
@@ -338,12 +367,12 @@ void TEditorPageLayout::placeLegToPlaylist(float gap) {
 
 void TEditorPageLayout::placePlaylist1Tools() {
   TGeometryStore& s = store;
-  const float listRight = grid(kEdList1) ? right(kEdList1) : s.width(kEdPage);
+  const float listRight = grid(list(1)) ? right(list(1)) : s.width(kEdPage);
   putX("btEditorPlaylist1Clear", listRight - s.width("btEditorPlaylist1Clear") - 10);
   putX("btEditorPlaylist1Delete", s.x("btEditorPlaylist1Clear") - s.width("btEditorPlaylist1Delete") - 3);
   if (pro()) {
     putX("btEditorAutoMusic", s.x("btEditorPlaylist1Delete") - s.width("btEditorAutoMusic") - 3);
-    putX("btEditorPlaylist1AddPause", s.x("btEditorAutoMusic") - s.width("btEditorPlaylist1AddPause") - 3);
+    placeAddPause1();
   }
   const auto placeTimes = [&] {
     putX("teEditorPlaylist1Duration", listRight - s.width("teEditorPlaylist1Duration") - 10);
@@ -355,6 +384,12 @@ void TEditorPageLayout::placePlaylist1Tools() {
     putWidth("teEditorPlaylist1Duration", TEditorPageDesign::shortTimeEditWidth);
     placeTimes();
   }
+}
+
+// Left of the music button; where the editor has none, left of Delete.
+void TEditorPageLayout::placeAddPause1() {
+  const char* before = has("btEditorAutoMusic") ? "btEditorAutoMusic" : "btEditorPlaylist1Delete";
+  putX("btEditorPlaylist1AddPause", store.x(before) - store.width("btEditorPlaylist1AddPause") - 3);
 }
 
 void TEditorPageLayout::narrowLegRow() {
@@ -403,7 +438,7 @@ void TEditorPageLayout::rearrangeEditorButtons() {
     putY("btEditorUpload", s.y("btEditorGroupSession"));
     putRect("btEditorAutoMusic", {s.x("btEditorPlaylist1Delete") - 40 - 3, s.y("btEditorPlaylist1AddPause"), 40,
                                     s.height("btEditorPlaylist1AddPause")});
-    putX("btEditorPlaylist1AddPause", s.x("btEditorAutoMusic") - s.width("btEditorPlaylist1AddPause") - 3);
+    placeAddPause1();
   }
   rearrangeSimpleEditorPanel();
 }
@@ -412,7 +447,7 @@ void TEditorPageLayout::rearrangeEditorButtons() {
 
 void TEditorPageLayout::updateEditorPlaylistButtons() {
   const bool shown = pro() || playlistsHaveEntries();
-  if (grid(kEdList1)) store.setVisible(kEdList1, shown);
+  if (grid(list(1))) store.setVisible(list(1), shown);
   for (const char* name : kEdPlaylist1Tools) setVisible(name, shown);
   if (ports.showLegEditDetails) ports.showLegEditDetails(shown);
 }
@@ -421,17 +456,21 @@ void TEditorPageLayout::updateEditorPlaylistButtons() {
 
 void TEditorPageLayout::rearrangeEditorPlaylist2() {
   TGeometryStore& s = store;
-  const bool durationEnabled = has("teEditorPlaylist2Duration") && s.visible("teEditorPlaylist2Duration");
+  const QString duration = QStringLiteral("teEditorPlaylist2Duration");
+  const bool durationEnabled =
+      has(duration) && (ports.enabled ? ports.enabled(duration) : s.visible(duration));
   setVisible("teEditorPlaylist2Start", pro() || durationEnabled);
   setVisible("teEditorPlaylist2Duration", pro() || durationEnabled);
   setVisible("btEditorPlaylist2DownToNextEnd", pro());
   setVisible("btEditorPlaylist2ToNextEnd", pro());
   setVisible("btEditorPlaylist2Delete", !s.visible(kEdSimple));
   setVisible("btEditorPlaylist2Clear", !s.visible(kEdSimple));
-  const float x0 = grid(kEdList2) ? s.x(kEdList2) : s.x(kEdList1);
+  const float x0 = grid(list(2)) ? s.x(list(2)) : s.x(list(1));
   const auto chain = [&](std::initializer_list<const char*> names) {
     float x = x0;
+    // A tool the editor has not made leaves no gap in its row.
     for (const char* name : names) {
+      if (!has(name)) continue;
       putX(name, x);
       x = right(name) + 3;
     }
@@ -459,17 +498,17 @@ void TEditorPageLayout::placeSimplePanel() {
   TGeometryStore& s = store;
   const float R = s.width(kEdPage);
   // The playlist's width is read also while the player holds the grid.
-  const float list1 = has(kEdList1) ? s.width(kEdList1) : TEditorPageDesign::playListWidth;
-  if (playlistsHaveEntries() && grid(kEdList2)) {
-    putWidth(kEdSimple, s.width(kEdList2));
+  const float list1 = has(list(1)) ? s.width(list(1)) : TEditorPageDesign::playListWidth;
+  if (playlistsHaveEntries() && grid(list(2))) {
+    putWidth(kEdSimple, s.width(list(2)));
   } else if (R - 3 * list1 < 400) {
     putWidth(kEdSimple, std::max(list1, R - list1 - 400));
   }
   putX(kEdSimple, R - s.width(kEdSimple));
-  const bool entries = ports.playList2HasEntries && ports.playList2HasEntries() && grid(kEdList2);
+  const bool entries = ports.playList2HasEntries && ports.playList2HasEntries() && grid(list(2));
   if (entries) {
-    putHeight(kEdSimple, s.height(kEdList2) + 2);
-    putY(kEdSimple, s.y(kEdList2) - 1);
+    putHeight(kEdSimple, s.height(list(2)) + 2);
+    putY(kEdSimple, s.y(list(2)) - 1);
     putX(kEdFold, s.width(kEdPage) - s.width(kEdFold) - 5);
     putY(kEdFold, s.y(kEdMusic) - 10);
     setVisible(kEdFold, !pro());

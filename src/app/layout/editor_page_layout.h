@@ -6,7 +6,8 @@
 // from the right, and the simple editor's button panel pEditorSimple over the
 // playlist column. Works on the geometry store only; a control the page has
 // not made (the playlist grids and their tools come with the media) is
-// skipped, never made up. Main thread.
+// skipped, never made up. While the player keeps its playlist grids the
+// editor's own take the playlist column. Main thread.
 
 #include <QString>
 
@@ -52,7 +53,11 @@ struct TEditorPageLayoutPorts {
   // The play-files and playlist grids stand on this page (the editor owns
   // the playlists); otherwise they are the player's and left alone.
   std::function<bool()> playListsOnPage;
-  std::function<int(int list)> gridRows;  // rows of sgPlayList (1), sgPlayList2 (2)
+  // Rows of playlist grid 1 or 2 on this page (the player's or the editor's own).
+  std::function<int(int list)> gridRows;
+  // Whether a control takes input (the second list's times show in the
+  // simple editor while they do); unset: while it shows.
+  std::function<bool(const QString& name)> enabled;
   std::function<bool()> playList2HasEntries;
   std::function<int()> editorMode;  // 0 simple, 1 professional
   // The leg's lower and upper heart rate are the same choice.
@@ -68,10 +73,17 @@ struct TEditorPageLayoutPorts {
 class TEditorPageLayout {
 public:
   static constexpr int simpleMode = 0, proMode = 1;
+  // The editor's own playlist grids, which take the playlist column while
+  // the player keeps sgPlayList and sgPlayList2 on its page.
+  static inline const QString ownList1 = QStringLiteral("sgEditorPlayList");
+  static inline const QString ownList2 = QStringLiteral("sgEditorPlayList2");
 
   TEditorPageLayout(TGeometryStore& store, TEditorPageLayoutPorts ports);
 
   void myResizeEditor();
+  // The grid of playlist 1 or 2 on this page: the player's while the editor
+  // holds them, else the editor's own.
+  QString list(int number) const;
   void rearrangeEditorButtons();
   void updateEditorPlaylistButtons();
   void rearrangeEditorPlaylist2();
@@ -94,6 +106,7 @@ private:
   void putRect(const QString& name, const TLogicalRect& r);
   void putFont(const QString& name, float size);
   bool grid(const QString& name) const;
+  void placePlaylistColumn(float listY, float listHeight);
   bool playlistsHaveEntries() const;
   float right(const QString& name) const;
   float bottom(const QString& name) const;
@@ -109,6 +122,7 @@ private:
   void narrowHeader();
   void placeLegToPlaylist(float gap);
   void placePlaylist1Tools();
+  void placeAddPause1();
   void narrowLegRow();
   void placeOtherControls();
   void placeSimplePanel();

@@ -67,7 +67,11 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
     const QString parent = store.parent("sgPlayList");
     return parent == kEditorTab || parent == kEditorArea || parent == "pEditorMusic";
   };
-  p.gridRows = [this](int list) { return gridRows(list == 1 ? "sgPlayList" : "sgPlayList2"); };
+  p.gridRows = [this](int list) { return gridRows(rules_->list(list)); };
+  p.enabled = [this](const QString& name) {
+    const QWidget* widget = this->layout.adapter().widget(name);
+    return widget && widget->isEnabled();
+  };
   p.playList2HasEntries = this->ports.playList2HasEntries;
   p.editorMode = this->ports.editorMode;
   p.singleHeartRate = [this] { return singleHeartRate(); };

@@ -187,7 +187,9 @@ bool TExerciseLoader::prepareFreeTraining() {
 bool TExerciseLoader::prepareWorkout(const QString& code, const TLoadFlags& flags) {
   simpleExercise = false;
   testExercise = isTestExercise(current->filename);
-  if (!QFileInfo::exists(current->filename)) return false;
+  // An imported workout is held in memory until the rider saves it; its
+  // file name is where it will be saved.
+  if (!current->importedExercise && !QFileInfo::exists(current->filename)) return false;
   QString label = current->filename;
   const QString dataRoot = library.settings().appPathRef;
   if (!dataRoot.isEmpty() && label.startsWith(dataRoot))

@@ -178,6 +178,14 @@ void TEditorMediaWiring::createPlaylistPanel() {
     c.fileExists = [](const QString& file) { return QFileInfo::exists(file); };
     return c;
   };
+  hooks.legs = [this] {
+    const TExercise* exercise = d.loader.exercise();
+    return exercise ? exercise->getAllLegs() : TLegRefs{};
+  };
+  hooks.editLegDuration = [this] {
+    const TLeg* leg = d.editor.operations().edit.leg;
+    return leg ? int(leg->duration) : 0;
+  };
   playlistPanel_ = new TEditorPlaylistPanel(tab, d.layout.store(), d.layout.adapter(), std::move(hooks));
   editorOpenedBefore = d.tabSwitch.editorOpened;
   d.tabSwitch.editorOpened = [this] {

@@ -1232,6 +1232,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     std::shared_ptr<std::function<void()>> selector;
     ~TForgetDayStartSelector() { *selector = {}; }
   } forgetDayStartSelector{dayStartMediaSelector};
+  // A workout the rider imports offers its media as the workout of the day does.
+  ride.showMediaSelector = [&editorMedia] { editorMedia.showMediaSelector(); };
+  struct TForgetImportSelector {
+    TRideProgram& ride;
+    ~TForgetImportSelector() { ride.showMediaSelector = nullptr; }
+  } forgetImportSelector{ride};
   TShortcuts::TPorts shortcutPorts = rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
     // The grid moved its selection itself when it had the key.
     if (!exercisesPage.view()->hasFocus()) exercisesPage.sgExercisesUpClick(up);

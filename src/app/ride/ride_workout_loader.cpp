@@ -16,6 +16,7 @@ TInfoType rideInfoType(TImportInfoType type) {
 }
 
 bool TRideWorkoutLoader::load(const QString& filename) {
+  mediaOffered_ = false;
   for (int r = 0; r < 2; ++r) {
     const TTraining* t = p.state.trainingOf(r);
     if (t && t->isStarted && !t->isStopped) {

@@ -10,6 +10,7 @@
 #include "model/workout/import/workout_import_context.h"
 
 #include <functional>
+#include <utility>
 
 // The question panel's kind of an importer's message.
 TInfoType rideInfoType(TImportInfoType type);
@@ -33,6 +34,10 @@ public:
   // importer's message) when it cannot be read. The workout that was loaded
   // before stays then.
   bool load(const QString& filename);
+  // Whether the last load's import offered the media selector; the offer
+  // is taken once. The import offers it before the library holds the new
+  // workout, so whoever loads shows the selector once the workout is there.
+  bool takeMediaOffer() { return std::exchange(mediaOffered_, false); }
 
   // ---- IWorkoutImportContext -------------------------------------------------------------
   const TRider* rider1() const override { return p.state.riders[0].rider; }
@@ -64,7 +69,7 @@ public:
   void setEditorName(const QString&) override {}
   void resetMediaPlayer() override {}
   void displayInitExercise(bool, int, int) override {}
-  void showMediaSelector() override {}
+  void showMediaSelector() override { mediaOffered_ = true; }
   void rearrangeQuickPanel() override {}
   int filterExercisesByCode(const QString&) override { return 0; }
   void openLastShownExercise() override {}
@@ -73,4 +78,5 @@ public:
 
 private:
   TPorts p;
+  bool mediaOffered_ = false;
 };

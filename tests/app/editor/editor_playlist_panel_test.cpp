@@ -39,6 +39,8 @@ protected:
   TPlayList songs;
   std::unique_ptr<TPlayList> videos = std::make_unique<TPlayList>();
   std::unique_ptr<TEditorPlaylistPanel> panel;
+  TLegRefs legs;
+  int editLeg = 0;
   QList<int> changes;
   QStringList errors;
   QStringList clicks;
@@ -53,6 +55,8 @@ protected:
     hooks.changed = [this](int list) { changes << list; };
     hooks.showError = [this](const QString& text) { errors << text; };
     hooks.rowClicked = [this](int list, int row) { clicks << QString("%1:%2").arg(list).arg(row); };
+    hooks.legs = [this] { return legs; };
+    hooks.editLegDuration = [this] { return editLeg; };
     panel = std::make_unique<TEditorPlaylistPanel>(&tab, store, adapter, std::move(hooks));
     adapter.apply(1.0);
     tab.resize(1200, 800);
@@ -194,6 +198,42 @@ TEST_F(EditorPlaylistPanelTest, DeleteAndClearEmptyTheListAndResetItsFields) {
   EXPECT_EQ(videos->count(), 1);
   EXPECT_FALSE(enabled("btEditorPlaylist2ToNextEnd"));
   EXPECT_EQ(changes, (QList<int>{1, 1}));
+}
+
+// "+Pause" adds a pause as long as the leg that starts where the list ends,
+// else the other list's entry starting there, else the edited leg, else
+// 180 s; the new row is chosen.
+TEST_F(EditorPlaylistPanelTest, AddPauseLastsAsLongAsWhatStartsWhereTheListEnds) {
+  TLeg warmUp, block, coolDown;
+  warmUp.duration = 300;
+  block.duration = 200;
+  coolDown.duration = 600;
+  legs = {&warmUp, &block, &coolDown};
+  addPanelEntry(songs, "/m/a.mp3", 0, 300, 300);
+  addPanelEntry(*videos, "/v/route.mp4", 0, 450, 900);
+  makePanel();
+  QTest::mouseClick(button("btEditorPlaylist1AddPause"), Qt::LeftButton);
+  ASSERT_EQ(songs.count(), 2);
+  EXPECT_TRUE(songs[1]->isPause());
+  EXPECT_EQ(songs[1]->duration, 200);
+  EXPECT_EQ(panel->selectedRow(1), 2);
+  EXPECT_EQ(edit("teEditorPlaylist1Duration")->text(), panelTimeText(200));
+  // Playlist 2 ends at 450 where no leg starts; the music's entry starting
+  // there is none either (300, 500), so the edited leg decides.
+  editLeg = 95;
+  QTest::mouseClick(button("btEditorPlaylist2AddPause"), Qt::LeftButton);
+  ASSERT_EQ(videos->count(), 2);
+  EXPECT_TRUE((*videos)[1]->isPause());
+  EXPECT_EQ((*videos)[1]->duration, 95);
+  editLeg = 0;
+  QTest::mouseClick(button("btEditorPlaylist2AddPause"), Qt::LeftButton);
+  ASSERT_EQ(videos->count(), 3);
+  EXPECT_EQ((*videos)[2]->duration, 180);
+  EXPECT_EQ(changes, (QList<int>{1, 2, 2}));
+  // Without a second list nothing is added and nothing breaks.
+  videos.reset();
+  QTest::mouseClick(button("btEditorPlaylist2AddPause"), Qt::LeftButton);
+  EXPECT_EQ(changes, (QList<int>{1, 2, 2}));
 }
 
 }  // namespace

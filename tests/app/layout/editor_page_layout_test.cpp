@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 const char* const kSimpleButtons[] = {
@@ -28,6 +30,7 @@ struct TEditorRig {
   int rows1 = 1, rows2 = 1;
   bool list2Entries = false;
   bool singleBpm = true;
+  std::set<QString> disabled;
   int columnFits = 0, captions = 0, playerLayouts = 0;
   bool details = false;
   QString fold;
@@ -93,6 +96,7 @@ struct TEditorRig {
     p.playList2HasEntries = [this] { return list2Entries; };
     p.editorMode = [this] { return mode; };
     p.singleHeartRate = [this] { return singleBpm; };
+    p.enabled = [this](const QString& name) { return !disabled.count(name); };
     p.layoutEditorControls = [this] { TEditorPageDesign::layoutRows(store); };
     p.setEditorGridColumnWidths = [this] { ++columnFits; };
     p.showLegEditDetails = [this](bool shown) { details = shown; };
@@ -242,6 +246,67 @@ TEST(EditorPageLayout, PlayerGridsAreLeftAlone) {
   EXPECT_TRUE(rig.store.visible("sgPlayList"));
   EXPECT_FLOAT_EQ(rig.store.width("pEditorMusic"), TEditorPageDesign::playFilesWidth);
   EXPECT_GT(rig.store.width("sgExercise"), 0);
+}
+
+// While the player keeps its grids, the editor's own playlist panel takes
+// the playlist column: both grids side by side at the right edge under the
+// tool rows, list 1's tools from its right edge, list 2's from its left.
+TEST(EditorPageLayout, EditorsOwnGridsTakeThePlaylistColumn) {
+  TEditorRig rig;
+  rig.listsHere = false;
+  rig.mode = TEditorPageLayout::proMode;
+  rig.store.setRect("sgPlayList", {7, 8, 250, 300});
+  const auto put = [&rig](const char* name, float w, float h) { rig.store.setRect(name, {455, 440, w, h}); };
+  put("sgEditorPlayList", 305, 170);
+  put("sgEditorPlayList2", 305, 170);
+  for (const char* name : {"teEditorPlaylist2Start", "teEditorPlaylist2Duration"}) put(name, 75, 30);
+  for (const char* name : {"btEditorPlaylist2DownToNextEnd", "btEditorPlaylist2ToNextEnd"}) put(name, 72, 30);
+  for (const char* name : {"btEditorPlaylist2Delete", "btEditorPlaylist2Clear"}) put(name, 65, 30);
+  put("btEditorPlaylist2AdjustStart", 95, 30);
+  rig.layout.myResizeEditor();
+
+  EXPECT_EQ(rig.layout.list(1), "sgEditorPlayList");
+  EXPECT_EQ(rig.layout.list(2), "sgEditorPlayList2");
+  EXPECT_EQ(rig.store.rect("sgPlayList"), (TLogicalRect{7, 8, 250, 300}));
+  const float top = rig.store.y("pEditorMusic") + 67, height = rig.store.height("pEditorMusic") - 67;
+  EXPECT_EQ(rig.store.rect("sgEditorPlayList"), (TLogicalRect{1800 - 610, top, 305, height}));
+  EXPECT_EQ(rig.store.rect("sgEditorPlayList2"), (TLogicalRect{1800 - 305, top, 305, height}));
+  EXPECT_FLOAT_EQ(rig.right("sgExercise"), rig.store.x("sgEditorPlayList"));
+  EXPECT_FLOAT_EQ(rig.right("teEditorPlaylist1Duration"), rig.right("sgEditorPlayList") - 10);
+  EXPECT_FLOAT_EQ(rig.right("btEditorPlaylist1Clear"), rig.right("sgEditorPlayList") - 10);
+  EXPECT_FLOAT_EQ(rig.store.x("teEditorPlaylist2Start"), rig.store.x("sgEditorPlayList2"));
+  EXPECT_FLOAT_EQ(rig.store.x("btEditorPlaylist2ToNextEnd"), rig.right("btEditorPlaylist2DownToNextEnd") + 3);
+  EXPECT_LE(rig.right("btEditorPlaylist2ToNextEnd"), 1800);
+  EXPECT_FLOAT_EQ(rig.store.x("btEditorPlaylist2Delete"), rig.store.x("sgEditorPlayList2"));
+  EXPECT_FLOAT_EQ(rig.store.x("btEditorPlaylist2AdjustStart"), rig.right("btEditorPlaylist2Clear") + 3);
+  // The times on the leg row, the buttons on the comment row, both above the grids.
+  for (const char* name : {"teEditorPlaylist1Start", "teEditorPlaylist2Start", "btEditorPlaylist2ToNextEnd"})
+    EXPECT_FLOAT_EQ(rig.store.y(name), TEditorPageDesign::legRowY) << name;
+  for (const char* name : {"btEditorPlaylist1Clear", "btEditorAutoMusic", "btEditorPlaylist2Clear"}) {
+    EXPECT_FLOAT_EQ(rig.store.y(name), TEditorPageDesign::commentRowY) << name;
+    EXPECT_LE(rig.store.y(name) + rig.store.height(name), top) << name;
+  }
+
+  // The simple editor: list 1 with its tools goes while both lists are
+  // empty; list 2's times show while they take input.
+  rig.mode = TEditorPageLayout::simpleMode;
+  rig.disabled = {"teEditorPlaylist2Duration"};
+  rig.layout.myResizeEditor();
+  EXPECT_FALSE(rig.store.visible("sgEditorPlayList"));
+  EXPECT_FALSE(rig.store.visible("btEditorPlaylist1Clear"));
+  EXPECT_FALSE(rig.store.visible("teEditorPlaylist2Duration"));
+  EXPECT_FLOAT_EQ(rig.right("sgExercise"), 1800 - rig.store.width("pEditorSimple"));
+  rig.rows2 = 2;
+  rig.disabled.clear();
+  rig.layout.myResizeEditor();
+  EXPECT_TRUE(rig.store.visible("sgEditorPlayList"));
+  EXPECT_TRUE(rig.store.visible("teEditorPlaylist2Duration"));
+  EXPECT_TRUE(rig.store.visible("teEditorPlaylist2Start"));
+  EXPECT_FLOAT_EQ(rig.store.width("pEditorSimple"), 305);
+  EXPECT_FLOAT_EQ(rig.store.x("pEditorSimple"), rig.store.x("sgEditorPlayList2"));
+  rig.disabled = {"teEditorPlaylist2Duration"};
+  rig.layout.myResizeEditor();
+  EXPECT_FALSE(rig.store.visible("teEditorPlaylist2Duration"));
 }
 
 // A second pass with nothing changed sets every value the first one set.

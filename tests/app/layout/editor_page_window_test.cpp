@@ -153,6 +153,82 @@ TEST_P(TEditorPageWindowTest, ResizedPageKeepsItsArrangement) {
   }
 }
 
+// The editor's playlist panel as the editor makes it, at its design places
+// below the leg editor: grids 305 wide, times 75, the video's alignment 72,
+// "+Pause" 60.
+const TStandIn kPlaylistStandIns[] = {
+    {"sgEditorPlayList", 305, 170, false},          {"sgEditorPlayList2", 305, 170, false},
+    {"teEditorPlaylist1Start", 75, 30, true},       {"teEditorPlaylist1Duration", 75, 30, true},
+    {"btEditorPlaylist1Delete", 65, 30, false},     {"btEditorPlaylist1Clear", 65, 30, false},
+    {"teEditorPlaylist2Start", 75, 30, false},      {"teEditorPlaylist2Duration", 75, 30, false},
+    {"btEditorPlaylist2Delete", 65, 30, true},      {"btEditorPlaylist2Clear", 65, 30, true},
+    {"btEditorPlaylist2DownToNextEnd", 72, 30, false}, {"btEditorPlaylist2ToNextEnd", 72, 30, false},
+    {"btEditorPlaylist2AdjustStart", 95, 30, true}, {"btEditorPlaylist1AddPause", 60, 30, true},
+    {"btEditorPlaylist2AddPause", 60, 30, true}};
+
+// The panel's grids move from their design places into the playlist column
+// at the page's right edge, its tools onto the rows above them, at every
+// size and zoom; a second pass moves nothing.
+TEST_P(TEditorPageWindowTest, PlaylistPanelStandsInThePlaylistColumn) {
+  TGeometryStore& store = layout.store();
+  const bool pro = mode == TEditorPageLayout::proMode;
+  for (const TStandIn& c : kPlaylistStandIns) {
+    makePlacedControl<QPushButton>(store, layout.adapter(), window.page("tiEditor"), c.name,
+                                   {455, 440, c.width, c.height});
+    store.setVisible(c.name, !c.proOnly || pro);
+  }
+  // Empty lists: the video list's times are reset and take no input.
+  for (const char* name : {"teEditorPlaylist2Start", "teEditorPlaylist2Duration"})
+    layout.adapter().widget(name)->setEnabled(false);
+  const auto right = [&store](const char* name) { return store.x(name) + store.width(name); };
+  const auto bottom = [&store](const char* name) { return store.y(name) + store.height(name); };
+  for (const QSize size : {QSize(1024, 600), QSize(1600, 900), QSize(3440, 1440)}) {
+    for (const int zoom : {100, 150}) {
+      window.resize(size);
+      QApplication::processEvents();
+      zoomTo(zoom);
+      relayout();
+      const std::map<QString, QRect> second = snapshot();
+      relayout();
+      EXPECT_EQ(snapshot(), second) << size.width() << " " << zoom;
+
+      SCOPED_TRACE(std::to_string(size.width()) + " at " + std::to_string(zoom));
+      const float T = store.width("rEditor");
+      const float top = store.y("pEditorMusic") + 67;
+      EXPECT_FLOAT_EQ(store.x("sgEditorPlayList"), T - 610);
+      EXPECT_FLOAT_EQ(store.x("sgEditorPlayList2"), T - 305);
+      EXPECT_FLOAT_EQ(right("sgEditorPlayList2"), T);
+      for (const char* grid : {"sgEditorPlayList", "sgEditorPlayList2"}) {
+        EXPECT_FLOAT_EQ(store.y(grid), top) << grid;
+        EXPECT_FLOAT_EQ(bottom(grid), bottom("pEditorMusic")) << grid;
+        EXPECT_EQ(layout.adapter().widget(grid)->parentWidget(), layout.adapter().widget("rEditor")) << grid;
+      }
+      EXPECT_EQ(store.visible("sgEditorPlayList"), pro);
+      if (pro) {
+        EXPECT_FLOAT_EQ(right("sgExercise"), store.x("sgEditorPlayList"));
+        EXPECT_FLOAT_EQ(right("btEditorPlaylist1Clear"), right("sgEditorPlayList") - 10);
+        EXPECT_FLOAT_EQ(store.x("teEditorPlaylist2Start"), store.x("sgEditorPlayList2"));
+        EXPECT_LE(right("btEditorPlaylist2ToNextEnd"), T);
+        EXPECT_LE(right("btEditorPlaylist2AdjustStart"), T);
+        // No music button on this tool row: "+Pause" stands left of Delete.
+        EXPECT_FLOAT_EQ(right("btEditorPlaylist1AddPause") + 3, store.x("btEditorPlaylist1Delete"));
+        EXPECT_FLOAT_EQ(store.x("btEditorPlaylist2AddPause"), store.x("sgEditorPlayList2"));
+        for (const char* tool : {"teEditorPlaylist1Duration", "btEditorPlaylist1Clear", "teEditorPlaylist2Duration",
+                                 "btEditorPlaylist2ToNextEnd", "btEditorPlaylist2AdjustStart"})
+          EXPECT_LE(bottom(tool), top) << tool;
+      } else {
+        EXPECT_FLOAT_EQ(right("sgExercise"), store.x("pEditorSimple"));
+        for (const char* tool : {"teEditorPlaylist2Start", "btEditorPlaylist2Clear", "btEditorPlaylist1Clear"})
+          EXPECT_FALSE(store.visible(tool)) << tool;
+      }
+      // The professional leg row and the playlist column's times side by
+      // side need a page of about 1,700; the simple panel lies over the
+      // video list (its fold shows the list).
+      if (!pro || T >= 1700) expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}});
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, TEditorPageWindowTest,
                          ::testing::Values(TEditorPageLayout::simpleMode, TEditorPageLayout::proMode));
 

@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
-// fullScreen: the tab headers are pushed above the window on purpose.
-inline void expectWindowInvariants(TMainLayout& layout, bool fullScreen) {
+// fullScreen: the tab headers are pushed above the window on purpose;
+// laidOver: a page's own pairs that its layout lays one over the other.
+inline void expectWindowInvariants(TMainLayout& layout, bool fullScreen,
+                                   const std::set<std::pair<QString, QString>>& laidOver = {}) {
   // Declared overlays: the tab control over the menu's unfolded background
   // and the question panel over the pages.
-  const std::set<std::pair<QString, QString>> overlays{
+  std::set<std::pair<QString, QString>> overlays{
       {"TabControl", "pMenu"}, {"pQuestion", "TabControl"}, {"pQuestion", "pMenu"}};
+  overlays.insert(laidOver.begin(), laidOver.end());
   std::vector<QWidget*> shown;
   for (const QString& name : layout.store().names()) {
     QWidget* widget = layout.adapter().widget(name);

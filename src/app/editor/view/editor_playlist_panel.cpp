@@ -4,6 +4,7 @@
 #include "app/editor/view/editor_tab_control.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
+#include "foundation/translation.h"
 #include "media/play_list.h"
 #include "media/play_list_edit.h"
 #include "ui/geometry_adapter.h"
@@ -23,12 +24,16 @@
 namespace {
 
 constexpr float kPanelRowH = 30;
-// Below the leg editor, beside the legs grid: music left, videos right.
+// The design places, below the leg editor beside the legs grid (music
+// left, videos right), until the page's layout puts the grids into the
+// playlist column and the tools on their rows above them. The widths let
+// the video's row (two times and two buttons) fit its grid's width.
 constexpr float kPanelLeft = 455;
 constexpr float kPanelTop = 440;
 constexpr float kPanelGridW = 305;
 constexpr float kPanelGridH = 170;
 constexpr float kPanelGap = 5;
+constexpr float kPanelTimeW = 75, kPanelAlignW = 72, kPanelPauseW = 60;
 constexpr int kPanelDefaultRowHeight = 25;
 const QString kPanelZeroTime = QStringLiteral("0:00:00,0");
 
@@ -84,15 +89,20 @@ void TEditorPlaylistPanel::createControls(QWidget* page) {
     models[list - 1] = grid;
     views[list - 1] = view;
     const float y = kPanelTop + kPanelGridH + kPanelGap;
-    add<QLineEdit>(page, "te" + prefix(list) + "Start", x, y, 80, kPanelRowH);
-    add<QLineEdit>(page, "te" + prefix(list) + "Duration", x + 85, y, 80, kPanelRowH);
+    add<QLineEdit>(page, "te" + prefix(list) + "Start", x, y, kPanelTimeW, kPanelRowH);
+    add<QLineEdit>(page, "te" + prefix(list) + "Duration", x + kPanelTimeW + 3, y, kPanelTimeW, kPanelRowH);
     add<QPushButton>(page, "bt" + prefix(list) + "Delete", x + 170, y, 65, kPanelRowH)->setText("Delete");
     add<QPushButton>(page, "bt" + prefix(list) + "Clear", x + 240, y, 65, kPanelRowH)->setText("Clear");
+    add<QPushButton>(page, "bt" + prefix(list) + "AddPause", x + 245, y + kPanelRowH + kPanelGap, kPanelPauseW,
+                     kPanelRowH)
+        ->setText(translation::get(1098, "+Pause"));
   }
   const float x = panelColumnX(2), y = kPanelTop + kPanelGridH + kPanelGap + kPanelRowH + kPanelGap;
-  add<QPushButton>(page, "btEditorPlaylist2DownToNextEnd", x, y, 100, kPanelRowH)->setText("down to End");
-  add<QPushButton>(page, "btEditorPlaylist2ToNextEnd", x + 105, y, 100, kPanelRowH)->setText("to next End");
-  add<QPushButton>(page, "btEditorPlaylist2AdjustStart", x + 210, y, 95, kPanelRowH)->setText("adjust Start");
+  add<QPushButton>(page, "btEditorPlaylist2DownToNextEnd", x, y, kPanelAlignW, kPanelRowH)->setText("down to End");
+  add<QPushButton>(page, "btEditorPlaylist2ToNextEnd", x + kPanelAlignW + 3, y, kPanelAlignW, kPanelRowH)
+      ->setText("to next End");
+  add<QPushButton>(page, "btEditorPlaylist2AdjustStart", x + 2 * (kPanelAlignW + 3), y, 95, kPanelRowH)
+      ->setText("adjust Start");
 }
 
 QWidget* TEditorPlaylistPanel::control(const QString& name) const {
@@ -111,6 +121,7 @@ void TEditorPlaylistPanel::connectControls() {
   for (int list : {1, 2}) {
     click("bt" + prefix(list) + "Delete", [this, list] { btEditorPlaylistDeleteClick(list); });
     click("bt" + prefix(list) + "Clear", [this, list] { btEditorPlaylistClearClick(list); });
+    click("bt" + prefix(list) + "AddPause", [this, list] { btEditorPlaylistAddPauseClick(list); });
     connect(views[list - 1], &TGridView::cellClicked, this,
             [this, list](int row, int) {
               sgPlayListSelectCell(list, row + 1);
@@ -277,6 +288,20 @@ void TEditorPlaylistPanel::btEditorPlaylistClearClick(int number) {
   mlog::info("btEditorPlaylist" + QString::number(number) + "ClearClick");
   l->clear();
   afterChange(number, 0);
+}
+
+void TEditorPlaylistPanel::btEditorPlaylistAddPauseClick(int number) {
+  TPlayList* l = list(number);
+  if (!l) {
+    mlog::info("btEditorPlaylist" + QString::number(number) + "AddPauseClick: no playlist");
+    return;
+  }
+  const double seconds = TPlayListEdit::pauseDuration(*l, list(number == 1 ? 2 : 1),
+                                                      hooks.legs ? hooks.legs() : TLegRefs{},
+                                                      hooks.editLegDuration ? hooks.editLegDuration() : 0);
+  l->add(TPlayListEdit::pauseEntry(seconds));
+  mlog::info("btEditorPlaylist" + QString::number(number) + "AddPauseClick " + QString::number(seconds));
+  afterChange(number, l->count());
 }
 
 bool TEditorPlaylistPanel::saveStartPosDurationChange(int number) {

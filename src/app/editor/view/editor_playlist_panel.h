@@ -8,6 +8,7 @@
 // the workout's playlists are saved. Main thread only.
 
 #include "media/playlist_grid_rows.h"
+#include "model/workout/leg.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,6 +38,11 @@ struct TEditorPlaylistHooks {
   std::function<void(int list, int row)> rowClicked;
   // External device folders and file checks for the rows' names and colours.
   std::function<TPlayListGridContext()> gridContext;
+  // The workout's legs in ride order and the edited leg's seconds (0: none):
+  // a new pause lasts as long as the leg (or the other list's entry) that
+  // starts where the list ends.
+  std::function<TLegRefs()> legs;
+  std::function<int()> editLegDuration;
 };
 
 class TEditorPlaylistPanel : public QObject {
@@ -62,6 +68,8 @@ public:
   void btEditorPlaylist2AdjustStartClick();
   void btEditorPlaylistDeleteClick(int list);
   void btEditorPlaylistClearClick(int list);
+  // "+Pause": a pause entry at the list's end, selected.
+  void btEditorPlaylistAddPauseClick(int list);
   // teEditorPlaylistNStartExit / DurationExit (and Enter): the typed times
   // go to the chosen entry; a refused time is reported and changes nothing.
   bool saveStartPosDurationChange(int list);

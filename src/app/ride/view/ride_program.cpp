@@ -510,6 +510,10 @@ bool TRideProgram::loadWorkout(const QString& filename, bool askQuestions) {
     d.context.shell.configSaveBits |= 1;
     if (showWorkoutPages) showWorkoutPages();
   }
+  // A file the rider chose offers its media; one imported on the way (a
+  // batch import) does not stop for each file.
+  const bool offerMedia = loader_->takeMediaOffer();
+  if (loaded && askQuestions && offerMedia && showMediaSelector) showMediaSelector();
   row_->refreshLine();
   return loaded;
 }

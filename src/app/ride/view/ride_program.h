@@ -115,6 +115,9 @@ public:
   // Shows the ride's pages once a workout is loaded (until the exercise
   // library does that when it opens one).
   std::function<void()> showWorkoutPages;
+  // Offers the media for a workout the rider imported (the editor's media
+  // selector), once the library holds it; may be empty.
+  std::function<void()> showMediaSelector;
   // Play shows the ride's tabs of the window (riders, play bar, trainings).
   std::function<void()> showActionArea;
   // The ride screen takes the view's calls after the row (null: the row only).
