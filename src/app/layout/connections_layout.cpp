@@ -115,8 +115,8 @@ void TConnectionsDesign::seed(TGeometryStore& store) {
       const QString base = slotBase(slot, r);
       put("cbConnections" + base, {slotCheckX, y, 22, line}, devicesOf(r));
       put("eConnections" + base, {slotComboX, y, 0, line}, devicesOf(r));
-      put("btConnections" + base + "Reconnect", {0, y, buttonWidth, line}, devicesOf(r));
-      put("btConnections" + base + "Remove", {0, y, buttonWidth, line}, devicesOf(r));
+      put("btConnections" + base + "Reconnect", {0, y, slotSearchWidth, line}, devicesOf(r));
+      put("btConnections" + base + "Remove", {0, y, slotRemoveWidth, line}, devicesOf(r));
       put("lConnections" + base, {slotLabelX, y + slotLabelY, 0, slotLabelHeight}, devicesOf(r));
       put("lConnections" + base + "Status", {0, y + slotLabelY, statusWidth, slotLabelHeight},
           devicesOf(r));
@@ -418,8 +418,11 @@ void TConnectionsLayout::placeProfile(int r) {
     s.setWidth(combo, w);
   s.setX(n("cbConnectionsRiderDist"), s.x(n("cbConnectionsRiderLevel")));
   const float label = x - s.x(n("lConnectionsRiderLevel"));
-  for (const QString& control : {n("lConnectionsRiderLevel"), n("lConnectionsRiderType"),
-                                 n("lConnectionsGender"), n("lConnectionsBirthday"),
+  // The focus combo's caption too, though no rule names it: without a
+  // width it would not show.
+  for (const QString& control : {n("lConnectionsRiderDist"), n("lConnectionsRiderLevel"),
+                                 n("lConnectionsRiderType"), n("lConnectionsGender"),
+                                 n("lConnectionsBirthday"),
                                  n("lConnectionsPlatform"), n("lConnectionsEmail"),
                                  n("cbConnectionsRider")})
     s.setWidth(control, label);

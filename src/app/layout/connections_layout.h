@@ -26,6 +26,8 @@ struct TConnectionsDesign {
   static constexpr float slotCheckX = 5, slotLabelX = 30, slotComboX = 30, slotTop = 5,
                          slotPitch = 38, slotLabelY = line, slotLabelHeight = slotPitch - line;
   static constexpr float buttonWidth = 28, statusWidth = 110, moreWidth = 150;
+  // A slot's Search New and Remove buttons, wide enough for their captions.
+  static constexpr float slotSearchWidth = 90, slotRemoveWidth = 70;
   static constexpr float editWidth = 60;
   static constexpr float iconSize = 28;
   static constexpr float barHeight = 27;

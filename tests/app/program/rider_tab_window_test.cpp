@@ -181,6 +181,14 @@ TEST_F(TRiderTabWindowTest, TwoRidersKeepTheirPanelsSideBySideInEveryWindow) {
   expectArrangementEverywhere(true);
 }
 
+// In phone mode two profiles still show one panel across the page.
+TEST_F(TRiderTabWindowTest, PhoneModeKeepsOnePanelAcrossWithTwoProfiles) {
+  phone = true;
+  page->displayRider(addRider("Anna"), 0);
+  addRider("Ben");
+  expectArrangementEverywhere(false);
+}
+
 // Laid out while another tab shows, the page waits for its opening.
 TEST_F(TRiderTabWindowTest, AHiddenTabIsLaidOutWhenItOpens) {
   page->displayRider(addRider("Anna"), 0);
