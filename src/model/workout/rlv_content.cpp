@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -124,9 +125,13 @@ void TRLVContent::appendPoints(TGPXRawList& target) const {
   for (auto it = altitudeList.rbegin(); it != altitudeList.rend(); ++it)
     altitudeAt.insert((*it)->distance, it->get());  // the first of equal distances wins
   const auto firstMapping = mappingList.size() > 1 ? mappingList.begin() + 1 : mappingList.end();
+  std::optional<qint32> lastDistance;
 
   for (std::size_t n = 0; n < positionList.size(); ++n) {
     const TRLVPosition& position = *positionList[n];
+    // The film runs forward: a position back along the road (lines repeated
+    // after a damaged end) would get a time before points already kept.
+    if (lastDistance && position.distance < *lastDistance) continue;
     const TRLVAltitude* altitude = altitudeAt.value(position.distance, nullptr);
     TDateTime time = -1;
     if (target.empty()) {
@@ -165,5 +170,6 @@ void TRLVContent::appendPoints(TGPXRawList& target) const {
     target.minHeight = std::min(target.minHeight, point->height);
     target.maxHeight = std::max(target.maxHeight, point->height);
     target.push_back(std::move(point));
+    lastDistance = position.distance;
   }
 }

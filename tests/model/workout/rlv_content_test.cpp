@@ -72,6 +72,23 @@ TEST(VideoRoute, PositionsBeyondTheLastMappingOnlyKeepTheLastOne) {
   EXPECT_EQ(msBetween(raw[0]->time, raw[1]->time), 100000);  // the whole video
 }
 
+// A film runs forward: positions that lie back along the road (lines
+// repeated after a damaged end, say) would put points before those already
+// ridden. Mapping starts at 60 m here, so the first point is not the film's.
+TEST(VideoRoute, PositionsBackAlongTheRoadAreLeftOut) {
+  QStringList lines = description({altitude(0, 500), altitude(60, 506), altitude(100, 511), position(60, 11.0005),
+                                   position(100, 11.0009), position(60, 11.0005), position(100, 11.0009)});
+  lines[7] = "  <mapping frame=\"1500\" distance=\"60\" />";
+  TGPXRawList raw;
+  TRLVContent::create(lines, "en", raw);
+  ASSERT_EQ(raw.size(), 3u) << "the repeated position at 60 m is left out";
+  for (std::size_t i = 1; i < raw.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(msBetween(raw[i - 1]->time, raw[i]->time), 0);
+  }
+  EXPECT_DOUBLE_EQ(raw[2]->lon, 11.0009);
+}
+
 TEST(VideoRoute, TitleAndDescriptionLanguages) {
   struct Case {
     QString titleLine;
