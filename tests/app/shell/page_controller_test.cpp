@@ -193,9 +193,13 @@ TEST_F(PagesTest, APassingTabGivesThePageBeforeBack) {
     c.meanwhile();
     pages.endPassingTab("browser");
     EXPECT_EQ(tabs.visibleNames(), c.tabs);
-    if (c.current) EXPECT_EQ(tabs.current, pageIndexOf(c.current));
+    if (c.current) {
+      EXPECT_EQ(tabs.current, pageIndexOf(c.current));
+    }
     EXPECT_EQ(store.visible("TabControl"), c.fullPage == nullptr);
-    if (c.fullPage) EXPECT_TRUE(store.visible(c.fullPage));
+    if (c.fullPage) {
+      EXPECT_TRUE(store.visible(c.fullPage));
+    }
     // A second end changes nothing.
     pages.endPassingTab("browser");
     EXPECT_EQ(tabs.visibleNames(), c.tabs);
