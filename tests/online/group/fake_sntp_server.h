@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QString>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -17,6 +18,8 @@
 class TFakeSntpServer {
 public:
   explicit TFakeSntpServer(qint64 transmitMs) : transmitMs(transmitMs) {
+    // A local server needs no proxy: the system's proxy look-up stays out.
+    ready.setProxy(QNetworkProxy::NoProxy);
     ready.bind(QHostAddress::LocalHost, 0);
     port = ready.localPort();
     ready.close();
@@ -31,6 +34,7 @@ public:
   void serve(int requests) {
     thread = std::thread([this, requests] {
       QUdpSocket socket;
+      socket.setProxy(QNetworkProxy::NoProxy);
       socket.bind(QHostAddress::LocalHost, port);
       bound = true;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
