@@ -62,8 +62,9 @@ void TGroupSessionController::syncTime() {
   if (synctimeDiffSet_ || timeThread_.running()) return;
   const auto [host, port] = TSntpClient::server(ports.timeServer ? ports.timeServer() : QString());
   std::weak_ptr<int> alive = alive_;
-  timeThread_.start([this, alive, host = host, port = port] {
-    const TSntpClient client(host, port);
+  // The difference is added to this clock (stamp()), so it is measured against it.
+  timeThread_.start([this, alive, host = host, port = port, nowMs = ports.nowMs] {
+    const TSntpClient client(host, port, nowMs);
     const std::optional<qint64> diff = client.measure();
     if (!diff) mlog::info(QString::fromUtf8("syncTime: not possible²"));
     else mlog::info("syncTime: " + QString::number(double(*diff) / 1000.0, 'f', 3) + "s");

@@ -16,7 +16,7 @@
 
 #include <stdexcept>
 
-TSignInBrowser::TSignInBrowser(QWidget* page, std::function<void()> showTab,
+TSignInBrowser::TSignInBrowser(QWidget* page, std::function<void(bool)> showTab,
                                std::function<void(const QString&)> loaded)
     : page(page), showTab(std::move(showTab)), loaded(std::move(loaded)) {}
 
@@ -34,7 +34,7 @@ void TSignInBrowser::open(const QUrl& url) {
   view->setPageLoaded([this](const QString& address) {
     if (loaded) loaded(address);
   });
-  if (showTab) showTab();
+  if (showTab) showTab(true);
   view->setGeometry(page->rect());
   view->show();
   view->raise();
@@ -48,13 +48,17 @@ void TSignInBrowser::close() {
   view->hide();
   view->deleteLater();
   view.clear();
+  if (showTab) showTab(false);
 }
 
 TPlatformsWiring::TPlatformsWiring(TPlatformsWiringParts parts) : parts(parts) {
   TAppContext& context = parts.context;
   browser = std::make_unique<TSignInBrowser>(
       parts.window.page("tiBrowser"),
-      [&pages = parts.pages] { pages.showTabControl("browser", "browser", false); },
+      [&pages = parts.pages](bool shown) {
+        // The page the rider was on comes back with its own tab headers.
+        shown ? pages.showPassingTab("browser") : pages.endPassingTab("browser");
+      },
       [this](const QString& address) {
         if (planned_ && planned_->browserDidFinishLoad(address)) return;
         if (controller_) controller_->browserDidFinishLoad(address);

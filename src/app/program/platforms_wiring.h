@@ -29,7 +29,9 @@ class TTrainingUploadList;
 // The sign-in view inside the browser tab's page.
 class TSignInBrowser : public ISignInBrowser {
 public:
-  TSignInBrowser(QWidget* page, std::function<void()> showTab,
+  // showTab: the browser tab takes the tab control (true) and gives it back
+  // when the view closes (false).
+  TSignInBrowser(QWidget* page, std::function<void(bool shown)> showTab,
                  std::function<void(const QString& address)> loaded);
   ~TSignInBrowser() override;
   void open(const QUrl& url) override;
@@ -37,7 +39,7 @@ public:
 
 private:
   QWidget* page;
-  std::function<void()> showTab;
+  std::function<void(bool)> showTab;
   std::function<void(const QString&)> loaded;
   QPointer<TSignInView> view;
 };

@@ -7,6 +7,8 @@
 
 #include <QTabWidget>
 
+#include <utility>
+
 namespace {
 const QString kPageTabControl = QStringLiteral("TabControl");
 const QString kPageWizard = QStringLiteral("pWizard");
@@ -128,6 +130,11 @@ void TPageController::placeRidePanel(const QString& tab) {
 }
 
 void TPageController::showPanel(const QString& panel) {
+  // Another step's tab item while a passing tab is shown: shown when it ends.
+  if (!passing.key.isEmpty() && isTabItem(panel) && visibleTabKeys() == passing.key + ";") {
+    const int index = tabIndex(panel);
+    if (toQString(kTabPages[static_cast<size_t>(index)].key) != passing.key) passing.chosen = panel;
+  }
   hideFullPages(panel);
   const bool fullPage = panel == kPageWizard || panel == kDebug || panel == kWorkouts ||
                         panel == kDownload || panel == kHelp;
@@ -196,6 +203,51 @@ void TPageController::showTabControl(const QString& displayPages, const QString&
   if (page.isEmpty()) page = toQString(kTabPages[static_cast<size_t>(tabs.currentIndex())].name);
   showPanel(page);
   if (doClick) clickPage(active);
+}
+
+QString TPageController::visibleTabKeys() const {
+  QString keys;
+  for (size_t i = 0; i < kTabPages.size(); ++i)
+    if (tabs.isTabVisible(static_cast<int>(i))) keys += toQString(kTabPages[i].key) + ";";
+  return keys;
+}
+
+void TPageController::showPassingTab(const QString& key) {
+  // A second sign-in over the first keeps the page before the first.
+  if (passing.key.isEmpty()) {
+    passing.pages = visibleTabKeys();
+    passing.panel = getActivePanel();
+  }
+  passing.key = key.toLower();
+  passing.chosen.clear();
+  showTabControl(passing.key, passing.key, false);
+}
+
+void TPageController::endPassingTab(const QString& key) {
+  if (passing.key.isEmpty() || passing.key != key.toLower()) return;
+  const TPassingTab ended = std::exchange(passing, {});
+  // The rider went to another page meanwhile: that stays.
+  if (!store.visible(kPageTabControl) || visibleTabKeys() != ended.key + ";") return;
+  restoreAfterPassingTab(ended.pages, ended.panel, ended.chosen);
+}
+
+void TPageController::restoreAfterPassingTab(const QString& pages, const QString& panel,
+                                             const QString& chosen) {
+  const int chosenIndex = tabIndex(chosen);
+  if (chosenIndex >= 0) {
+    const QString key = toQString(kTabPages[static_cast<size_t>(chosenIndex)].key);
+    showTabControl((";" + pages).contains(";" + key + ";") ? pages : pages + key + ";", key, false);
+    return;
+  }
+  const int panelIndex = tabIndex(panel);
+  if (panelIndex >= 0) {
+    showTabControl(pages, toQString(kTabPages[static_cast<size_t>(panelIndex)].key), false);
+    return;
+  }
+  // A full page: the tab items come back for the next time the tab control shows.
+  const QString list = ";" + pages;
+  setTabVisibility([&](size_t i) { return list.contains(";" + toQString(kTabPages[i].key) + ";"); });
+  showPanel(panel);
 }
 
 bool TPageController::clickPage(const QString& key) {

@@ -84,6 +84,13 @@ public:
   void showPanel(const QString& panel);
   void hidePanel(const QString& panel);
   void showTabControl(const QString& displayPages, const QString& activePage, bool doClick);
+  // A page that takes the tab control for a while, by its key (the sign-in
+  // view on the browser tab). Its end brings back the tab items shown
+  // before with their page, or with the tab item another step chose
+  // meanwhile (the trainings after an upload's sign-in); a page the rider
+  // went to meanwhile stays.
+  void showPassingTab(const QString& key);
+  void endPassingTab(const QString& key);
   bool showBackToAction() override;
   QString getActivePanel() const;
   // A tab item (tiPlayer, tiGPX, ...) shown in the tab control's row.
@@ -136,6 +143,8 @@ private:
   void placeRidePanel(const QString& tab);
   void hideRidePanel();
   void setTabVisibility(const std::function<bool(size_t index)>& shown);
+  QString visibleTabKeys() const;
+  void restoreAfterPassingTab(const QString& pages, const QString& panel, const QString& chosen);
   void leaveModes();
   void showAction(bool editor);
   void showProfile();
@@ -146,6 +155,11 @@ private:
   ITabView& tabs;
   bool phoneMode;
   TMyMenuItemList* menu = nullptr;
+  // The passing tab's key; the tab keys ("a;b;") and the page shown before
+  // it; the tab item chosen while it is shown.
+  struct TPassingTab {
+    QString key, pages, panel, chosen;
+  } passing;
   std::map<QString, std::function<void()>> tabHandlers;
   std::function<bool()> hasWorkout;
   std::function<void()> closeHandler;

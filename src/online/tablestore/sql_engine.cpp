@@ -102,16 +102,41 @@ void TSqlEngine::open(const QString& target) {
 // instead of waiting, as each of the two would wait for the other: the
 // instance that lost tries again, within the busy time-out, rather than
 // leave the store unopened for the whole run.
-void TSqlEngine::useWriteAheadLog() {
+void TSqlEngine::useWriteAheadLog() { retryWhileBusy("PRAGMA journal_mode=WAL"); }
+
+void TSqlEngine::retryWhileBusy(const QString& sql) {
   const auto until = std::chrono::steady_clock::now() + kBusyTimeout;
   for (;;) {
     QSqlQuery query(QSqlDatabase::database(connection_, false));
-    if (query.exec("PRAGMA journal_mode=WAL")) return;
+    if (query.exec(sql)) return;
     const QSqlError error = query.lastError();
     if (!isBusy(error) || std::chrono::steady_clock::now() >= until)
-      throw TStoreError(("PRAGMA journal_mode=WAL: " + error.text()).toStdString());
+      throw TStoreError((sql + ": " + error.text()).toStdString());
     busyPause_();
   }
+}
+
+// A transaction that reads before it writes. A plain SQLite BEGIN takes the
+// write lock only at the first write; when another instance writes by then
+// (two instances upgrading an older file together), SQLite refuses at once
+// ("database is locked") rather than wait, as the two could wait for each
+// other. BEGIN IMMEDIATE takes the write lock first; it is tried again, in
+// pauses, until the other instance commits or the busy time-out ends.
+void TSqlEngine::beginWrite() {
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  if (dialect_ != TSqlDialect::sqlite) {
+    if (!db.transaction()) throw TStoreError(db.lastError().text().toStdString());
+    return;
+  }
+  // The pauses between the tries are the wait, not the connection's own.
+  runSql("PRAGMA busy_timeout=0");
+  try {
+    retryWhileBusy("BEGIN IMMEDIATE");
+  } catch (...) {
+    runSql("PRAGMA busy_timeout=" + QString::number(kBusyTimeout.count()));
+    throw;
+  }
+  runSql("PRAGMA busy_timeout=" + QString::number(kBusyTimeout.count()));
 }
 
 void TSqlEngine::ensureOpen() {
@@ -139,7 +164,7 @@ void TSqlEngine::runSql(const QString& sql) {
 
 void TSqlEngine::ensureSchema() {
   QSqlDatabase db = QSqlDatabase::database(connection_, false);
-  if (!db.transaction()) throw TStoreError(db.lastError().text().toStdString());
+  beginWrite();
   try {
     // Instances starting together on one server set the schema up one
     // after the other.
@@ -383,7 +408,7 @@ void TSqlEngine::inTransaction(const std::function<void()>& work) {
   ensureOpen();
   QSqlDatabase db = QSqlDatabase::database(connection_, false);
   if (inTransaction_) return work();
-  if (!db.transaction()) throw TStoreError(db.lastError().text().toStdString());
+  beginWrite();
   inTransaction_ = true;
   try {
     work();

@@ -64,8 +64,8 @@ public:
   // Open, create the tables, add missing columns; raise TStoreError when
   // the database cannot be reached or set up. ":memory:" is a private
   // in-memory SQLite store.
-  // busyPause: runs between two tries of a switch another instance keeps
-  // locked (a short sleep by default).
+  // busyPause: runs between two tries of a switch or a transaction's start
+  // another instance keeps locked (a short sleep by default).
   static std::unique_ptr<TSqlEngine> openSqlite(const QString& file,
                                                 const TTableSchema& schema = TTableSchema::cloud(),
                                                 std::function<void()> busyPause = {});
@@ -110,6 +110,9 @@ private:
   TSqlEngine(TSqlDialect dialect, const TTableSchema& schema);
   void open(const QString& target);
   void useWriteAheadLog();
+  // Runs sql, again after a pause while another instance keeps the file locked.
+  void retryWhileBusy(const QString& sql);
+  void beginWrite();
   void ensureSchema();
   void ensureOpen();
   void run(QSqlQuery& query);

@@ -3,6 +3,7 @@
 // to the tool timer and fills the table, and ride events write the rows.
 
 #include "app/group/group_session_controller.h"
+#include "fake_sntp_server.h"
 #include "group_session_rig.h"
 #include "log_capture.h"
 #include "qt_print.h"
@@ -13,6 +14,9 @@
 #include <atomic>
 
 namespace {
+
+// The time server's clock runs this far ahead of the installations'.
+constexpr qint64 kServerAheadMs = 2500;
 
 class GroupControllerTest : public ::testing::Test {
 protected:
@@ -25,6 +29,9 @@ protected:
     ports.showTable = [this](bool shown) { calls << QString("showTable %1").arg(shown); };
     ports.enablePlay = [this](bool on) { calls << QString("enablePlay %1").arg(on); };
     ports.passInput = [] { return TGroupPassInput{}; };
+    // A join measures the clock difference: against a local server, never a public one.
+    timeServer.serve(1);
+    ports.timeServer = [this] { return timeServer.address(); };
     controller = std::make_unique<TGroupSessionController>(gs, timerGs, shellGroup, *helper, table, ports);
   }
   bool idle() {
@@ -35,6 +42,7 @@ protected:
   TSessionStoreRig rig;
   std::unique_ptr<TMyCloudHelper> helper;
   std::atomic<qint64> clock{1710072000000};
+  TFakeSntpServer timeServer{1710072000000 + kServerAheadMs};
   TGroupSessionInfo gs;
   TGroupStartState timerGs;
   TGroupSession shellGroup;
@@ -50,6 +58,10 @@ TEST_F(GroupControllerTest, AParticipantJoinsFollowsTheStartAndWritesItsRow) {
   EXPECT_TRUE(controller->checkForGroupSession());
   ASSERT_TRUE(TSessionStoreRig::serve([this] { return !gs.checkForGroupSession; }));
   ASSERT_TRUE(idle());
+  // The difference to the configured server.
+  ASSERT_TRUE(TSessionStoreRig::serve([this] { return controller->synctimeDiffSet(); }));
+  EXPECT_EQ(timeServer.received, 1);
+  EXPECT_EQ(timerGs.syncTimeDiff, kServerAheadMs);
   EXPECT_TRUE(timerGs.isGroupSession);
   EXPECT_FALSE(timerGs.isGroupSessionHost);
   EXPECT_TRUE(calls.contains("showTable 1"));
@@ -58,7 +70,8 @@ TEST_F(GroupControllerTest, AParticipantJoinsFollowsTheStartAndWritesItsRow) {
 
   TCloudValues start;
   start.add("sessionStatus", "2").add("currentDuration", "-10000");
-  start.add("currentTimeStampZulu", TGroupSessionCodec::zuluText(clock));
+  // The host stamps its row in the time server's clock too.
+  start.add("currentTimeStampZulu", TGroupSessionCodec::zuluText(clock + kServerAheadMs));
   ASSERT_TRUE(rig.update(hostID, start));
   controller->restartGroupSessionThread();
   ASSERT_TRUE(TSessionStoreRig::serve([this] { return gs.readyToPaint.load(); }));

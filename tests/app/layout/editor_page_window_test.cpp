@@ -4,6 +4,7 @@
 #include "app/shell/spindora_f.h"
 #include "ui/geometry_adapter.h"
 #include "ui/tab_control.h"
+#include "window_driving.h"
 #include "window_invariants.h"
 
 #include <QApplication>
@@ -49,7 +50,7 @@ const char* const kSimpleStandIns[] = {
     "btSEMinMinus300", "btSEMinMinus60", "btSEMinMinus10", "btSEMinMinus1", "btSEMinPlus1", "btSEMinPlus10",
     "btSEMinPlus60", "btSEMinPlus300", "btSEAdd", "btSEDelete", "btSEUp", "btSEDown"};
 
-class TEditorPageWindowTest : public ::testing::TestWithParam<int> {
+class TEditorPageWindowTest : public ::testing::TestWithParam<int>, protected TWindowDriving {
 protected:
   void SetUp() override {
     window.resize(1366, 768);
@@ -93,27 +94,11 @@ protected:
       store.setVisible(name, false);
     }
   }
-  void zoomTo(int percent) {
-    layout.scale().loadTrackBarValue(percent);
-    layout.scale().SetScaleValue();
-    relayout();
-  }
-  void relayout() {
-    nowMs += 2000;
-    layout.chain().checkFormResize(nullptr, true);
-    QApplication::processEvents();
-  }
-  std::map<QString, QRect> snapshot() {
-    std::map<QString, QRect> rects;
-    for (const QString& name : layout.store().names())
-      if (QWidget* widget = layout.adapter().widget(name)) rects[name] = widget->geometry();
-    return rects;
-  }
+  TMainLayout& drivenLayout() override { return layout; }
 
   int mode = GetParam();
   TShellContext context;
   TSpindoraF window{context.questions, context.start};
-  qint64 nowMs = 1'700'000'000'000;
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
   TEditorPageWidgets editor{layout, window,
                             {[] { return QString("tiEditor"); }, [] { return QString("LAYOUT"); },

@@ -3,6 +3,7 @@
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
 #include "ui/tab_control.h"
+#include "window_driving.h"
 #include "window_invariants.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ namespace {
 
 // The whole window with the web-view pages' views made by stand-ins of
 // their owners (plain widgets under the owners' names), headless.
-class TWebPagesWindowTest : public ::testing::TestWithParam<const char*> {
+class TWebPagesWindowTest : public ::testing::TestWithParam<const char*>, protected TWindowDriving {
 protected:
   void SetUp() override {
     window.resize(1366, 768);
@@ -58,26 +59,10 @@ protected:
     widget->show();
     return widget;
   }
-  void zoomTo(int percent) {
-    layout.scale().loadTrackBarValue(percent);
-    layout.scale().SetScaleValue();
-    relayout();
-  }
-  void relayout() {
-    nowMs += 2000;
-    layout.chain().checkFormResize(nullptr, true);
-    QApplication::processEvents();
-  }
-  std::map<QString, QRect> snapshot() {
-    std::map<QString, QRect> rects;
-    for (const QString& name : layout.store().names())
-      if (QWidget* widget = layout.adapter().widget(name)) rects[name] = widget->geometry();
-    return rects;
-  }
+  TMainLayout& drivenLayout() override { return layout; }
 
   TShellContext context;
   TSpindoraF window{context.questions, context.start};
-  qint64 nowMs = 1'700'000'000'000;
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
   QString active = "tiPreferences";
   QString exerciseParent = "LAYOUT";

@@ -10,6 +10,7 @@
 #include "platform/web/sign_in_view.h"
 
 #include <QCheckBox>
+#include <QTabWidget>
 #include <QWebEnginePage>
 
 namespace {
@@ -128,6 +129,12 @@ TEST(PlatformChoiceUploadWindow, ThreeChosenPlatformsEachSignInOnceAndGetTheSame
       return m.hasMatch() && (m.captured(1).toLongLong() & all) == all;
     })) << fileBytes(stored + ".sptt").left(2000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return standsOn(view, "sgTrainingLaps", "tiTrainings"); }));
+    // The sign-ins gave the tab control back: the trainings page under its
+    // own tab header among the ride's tabs, not behind the browser's alone.
+    auto* tabs = view.find<QTabWidget>("TabControl");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->currentWidget(), view.find<QWidget>("tiTrainings"));
+    EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(view.find<QWidget>("tiTrainings"))));
     auto* upload = view.find<QAbstractButton>("btTrainingsUpload");
     ASSERT_NE(upload, nullptr);
     EXPECT_TRUE(waitUntil([upload] { return upload->property("picture").toString() != "Upload"; }))

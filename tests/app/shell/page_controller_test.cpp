@@ -13,6 +13,8 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -141,6 +143,67 @@ TEST_F(PagesTest, ShowBackToActionKeepsItsFirstMemory) {
   loaded = false;
   EXPECT_FALSE(pages.showBackToAction());
   EXPECT_TRUE(pages.lastPages.isEmpty());
+}
+
+// The sign-in view takes the tab control on the browser tab; when it
+// closes the page before comes back with its tab headers, or with the tab
+// item an upload chose meanwhile; a page the rider chose stays.
+TEST_F(PagesTest, APassingTabGivesThePageBeforeBack) {
+  struct TCase {
+    const char* name;
+    std::function<void()> before;
+    std::function<void()> meanwhile;
+    QStringList tabs;  // shown after
+    const char* current;
+    const char* fullPage;  // shown after, else the tab control
+  };
+  const QString rideTabs = "videochat;browser;editor;gpx;player;trainings";
+  const std::vector<TCase> cases{
+      {"an upload from the trainings page",
+       [&] { pages.showTabControl(rideTabs, "trainings", false); },
+       [&] { pages.showPanel("tiTrainings"); },
+       {"tiTrainings", "tiPlayer", "tiGPX", "tiVideoChat", "tiBrowser", "tiEditor"},
+       "tiTrainings", nullptr},
+      {"a sign-in given up",
+       [&] { pages.showTabControl("connections;zones", "zones", false); },
+       [] {},
+       {"tiConnections", "tiZones"}, "tiZones", nullptr},
+      {"an upload's trainings after a sign-in from the rider page",
+       [&] { pages.showTabControl("connections;zones", "connections", false); },
+       [&] { pages.showPanel("tiTrainings"); },
+       {"tiTrainings", "tiConnections", "tiZones"}, "tiTrainings", nullptr},
+      {"the rider went to the setup",
+       [&] { pages.showTabControl(rideTabs, "trainings", false); },
+       [&] { pages.showTabControl("preferences;config", "config", false); },
+       {"tiPreferences", "tiConfig"}, "tiConfig", nullptr},
+      {"a sign-in from the start page",
+       [&] {
+         pages.showTabControl("", "", false);
+         pages.showPanel("pWizard");
+       },
+       [] {}, {}, nullptr, "pWizard"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pages.showPanel("pWizard");
+    c.before();
+    pages.showPassingTab("browser");
+    EXPECT_EQ(tabs.visibleNames(), QStringList{"tiBrowser"});
+    EXPECT_EQ(tabs.current, pageIndexOf("tiBrowser"));
+    c.meanwhile();
+    pages.endPassingTab("browser");
+    EXPECT_EQ(tabs.visibleNames(), c.tabs);
+    if (c.current) {
+      EXPECT_EQ(tabs.current, pageIndexOf(c.current));
+    }
+    EXPECT_EQ(store.visible("TabControl"), c.fullPage == nullptr);
+    if (c.fullPage) {
+      EXPECT_TRUE(store.visible(c.fullPage));
+    }
+    // A second end changes nothing.
+    pages.endPassingTab("browser");
+    EXPECT_EQ(tabs.visibleNames(), c.tabs);
+  }
 }
 
 TEST_F(PagesTest, MoveTabFromAWorkerWrapsAndSkipsHiddenTabs) {

@@ -1,64 +1,15 @@
 // The time-server client against a fake SNTP server on 127.0.0.1.
 
 #include "online/group/sntp_client.h"
+#include "fake_sntp_server.h"
 #include "log_capture.h"
 #include "qt_print.h"
 
-#include <QUdpSocket>
-#include <QtEndian>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
+#include <utility>
 
 namespace {
-
-// Answers each request with the transmit time it is given (epoch ms; 0
-// sends an empty time).
-class TFakeSntpServer {
-public:
-  explicit TFakeSntpServer(qint64 transmitMs) : transmitMs(transmitMs) {
-    ready.bind(QHostAddress::LocalHost, 0);
-    port = ready.localPort();
-    ready.close();
-  }
-  void serve(int requests) {
-    thread = std::thread([this, requests] {
-      QUdpSocket socket;
-      socket.bind(QHostAddress::LocalHost, port);
-      bound = true;
-      for (int i = 0; i < requests; ++i) {
-        if (!socket.waitForReadyRead(10000)) return;
-        QByteArray request(int(socket.pendingDatagramSize()), '\0');
-        QHostAddress from;
-        quint16 fromPort = 0;
-        socket.readDatagram(request.data(), request.size(), &from, &fromPort);
-        ++received;
-        QByteArray reply(48, '\0');
-        reply[0] = 0x24;
-        if (transmitMs > 0) {
-          const quint64 seconds = quint64(transmitMs / 1000) + 2208988800ULL;
-          const quint64 fraction = (quint64(transmitMs % 1000) << 32) / 1000;
-          qToBigEndian<quint32>(quint32(seconds), reinterpret_cast<uchar*>(reply.data()) + 40);
-          qToBigEndian<quint32>(quint32(fraction + 1), reinterpret_cast<uchar*>(reply.data()) + 44);
-        }
-        socket.writeDatagram(reply, from, fromPort);
-      }
-    });
-    while (!bound) std::this_thread::yield();
-  }
-  ~TFakeSntpServer() {
-    if (thread.joinable()) thread.join();
-  }
-
-  qint64 transmitMs;
-  QUdpSocket ready;
-  quint16 port = 0;
-  std::atomic<bool> bound{false};
-  std::atomic<int> received{0};
-  std::thread thread;
-};
 
 constexpr qint64 kT0 = 1710072000000;
 

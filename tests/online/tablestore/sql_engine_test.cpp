@@ -1,6 +1,6 @@
 // The cloud's SQLite store: the tables as sqlite3 itself sees them, columns
 // added to an older file, values of every type, IDs, two instances opening
-// one new file together.
+// or upgrading one file together.
 
 #include "online/tablestore/sql_engine.h"
 #include "online/tablestore/table_api.h"
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -67,48 +68,128 @@ TEST(SqlEngineTest, Sqlite3SeesTheTablesWithTheirColumns) {
   EXPECT_EQ(run("sqlite3", {"-batch", file, "PRAGMA journal_mode"}).out.trimmed(), "wal");
 }
 
-// Another instance is about to write the new file (as while it switches the
-// file to the write-ahead log itself) when this one switches it: SQLite
-// refuses at once rather than wait; the open tries again instead of failing.
-TEST(SqlEngineTest, AnInstanceOpeningANewFileTogetherWithAnotherWaitsForIt) {
-  QTemporaryDir dir;
-  const QString file = dir.filePath("cloud.sqlite");
-  std::promise<void> writing, release, released;
-  std::thread other([&] {
+// Another instance's connection holding the file's write lock until the
+// instance that waits for it lets it commit (from its injected pause).
+class TWritingInstance {
+public:
+  explicit TWritingInstance(const QString& file) {
+    thread_ = std::thread([this, file] { hold(file); });
+    writing_.get_future().wait();
+  }
+  ~TWritingInstance() {
+    if (!released_) release_.set_value();
+    thread_.join();
+  }
+  TWritingInstance(const TWritingInstance&) = delete;
+  TWritingInstance& operator=(const TWritingInstance&) = delete;
+
+  // A waiting instance's pause: the first one lets the other commit and
+  // returns once its lock is gone.
+  std::function<void()> pause(int& pauses) {
+    return [this, &pauses] {
+      if (pauses++ > 0) return;
+      released_ = true;
+      release_.set_value();
+      closed_.get_future().wait();
+    };
+  }
+
+private:
+  void hold(const QString& file) {
     {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other instance");
       db.setDatabaseName(file);
       EXPECT_TRUE(db.open());
       QSqlQuery query(db);
       EXPECT_TRUE(query.exec("BEGIN IMMEDIATE"));
-      writing.set_value();
-      release.get_future().wait();
+      writing_.set_value();
+      release_.get_future().wait();
       EXPECT_TRUE(query.exec("COMMIT"));
       db.close();
     }
     QSqlDatabase::removeDatabase("other instance");
-    released.set_value();
-  });
-  writing.get_future().wait();
+    closed_.set_value();
+  }
+
+  std::promise<void> writing_, release_, closed_;
+  bool released_ = false;
+  std::thread thread_;
+};
+
+// Another instance is about to write the new file (as while it switches the
+// file to the write-ahead log itself) when this one switches it: SQLite
+// refuses at once rather than wait; the open tries again instead of failing.
+TEST(SqlEngineTest, AnInstanceOpeningANewFileTogetherWithAnotherWaitsForIt) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("cloud.sqlite");
   int pauses = 0;
   std::unique_ptr<TSqlEngine> engine;
-  // The other instance lets go while this one pauses between two tries.
-  const auto pause = [&] {
-    if (pauses++ > 0) return;
-    release.set_value();
-    released.get_future().wait();
-  };
-  try {
-    engine = TSqlEngine::openSqlite(file, TTableSchema::cloud(), pause);
-  } catch (const TStoreError& e) {
-    ADD_FAILURE() << e.what();
+  {
+    TWritingInstance other(file);
+    try {
+      engine = TSqlEngine::openSqlite(file, TTableSchema::cloud(), other.pause(pauses));
+    } catch (const TStoreError& e) {
+      ADD_FAILURE() << e.what();
+    }
   }
-  if (pauses == 0) release.set_value();
-  other.join();
   EXPECT_EQ(pauses, 1);  // it met the other instance's lock once
   ASSERT_TRUE(engine);
   EXPECT_EQ(sqliteColumns(file, "cloudGroupSession").size(), 16);
   EXPECT_EQ(run("sqlite3", {"-batch", file, "PRAGMA journal_mode"}).out.trimmed(), "wal");
+}
+
+// Two instances upgrading an older file together: the schema's upgrade
+// reads the stored columns before it adds one, and a plain transaction
+// would be refused at that write while the other instance writes.
+TEST(SqlEngineTest, AnInstanceUpgradingAnOlderFileWhileAnotherWritesWaitsForIt) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("cloud.sqlite");
+  TSqlEngine::openSqlite(file);
+  const TRun older = run("sqlite3", {"-batch", file,
+                                     "ALTER TABLE cloudGroupSession DROP COLUMN videoChatModeratorCode; "
+                                     "INSERT INTO cloudGroupSession (sessionCode) VALUES ('q1');"});
+  ASSERT_EQ(older.exitCode, 0) << older.out.toStdString();
+  int pauses = 0;
+  std::unique_ptr<TSqlEngine> engine;
+  {
+    TWritingInstance other(file);
+    try {
+      engine = TSqlEngine::openSqlite(file, TTableSchema::cloud(), other.pause(pauses));
+    } catch (const TStoreError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_EQ(pauses, 1);
+  ASSERT_TRUE(engine);
+  EXPECT_TRUE(sqliteColumns(file, "cloudGroupSession").contains("videoChatModeratorCode"));
+  EXPECT_EQ(run("sqlite3", {"-batch", file, "SELECT sessionCode FROM cloudGroupSession"}).out.trimmed(), "q1");
+}
+
+// Work that reads before it writes waits for the other instance's write
+// instead of failing at its first write.
+TEST(SqlEngineTest, ATransactionStartedWhileAnotherInstanceWritesWaitsForIt) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("cloud.sqlite");
+  int pauses = 0;
+  std::function<void()> pause = [] {};
+  auto engine = TSqlEngine::openSqlite(file, TTableSchema::cloud(), [&pause] { pause(); });
+  const TTableDef& table = *engine->schema().table("cloudGroupSession");
+  {
+    TWritingInstance other(file);
+    pause = other.pause(pauses);
+    try {
+      engine->inTransaction([&] {
+        bool more = false;
+        const auto rows = engine->query(table, {{{"sessionCode", QString("q1"), false}}, {}, {}, 0, 10}, &more);
+        if (rows.empty()) engine->insert(table, {{{"sessionCode", QString("q1")}}}, {});
+      });
+    } catch (const TStoreError& e) {
+      ADD_FAILURE() << e.what();
+    }
+    pause = [] {};
+  }
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(run("sqlite3", {"-batch", file, "SELECT sessionCode FROM cloudGroupSession"}).out.trimmed(), "q1");
 }
 
 TEST(SqlEngineTest, AnOlderFileGainsTheMissingColumnsAndKeepsItsRows) {
