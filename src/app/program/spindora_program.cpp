@@ -265,8 +265,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TQtFileDialogs dialogs;
   TShellServices services(context.shell, context.start, systemCritical(), dialogs, &window);
   window.setShellServices(&services);
-  TMainLayout layout(window, context.shell, context.questions,
-                     [] { return QDateTime::currentMSecsSinceEpoch(); });
+  std::function<qint64()> layoutClock = hooks.layoutNowMs;
+  if (!layoutClock) layoutClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  TMainLayout layout(window, context.shell, context.questions, layoutClock);
+  if (hooks.layoutMade) hooks.layoutMade(layout);
   // The riders' live values: device connections, pending lists and displays.
   TRideValuesWiring rideValues(context, toolTimer, window, layout.store(), layout.adapter());
   context.ports.initScale = [&layout](int display, int percent) {

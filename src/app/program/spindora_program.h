@@ -11,6 +11,7 @@
 
 class TBleBackend;
 class TBleClock;
+class TMainLayout;
 class TRideState;
 class TSpindoraApplication;
 class TSpindoraF;
@@ -37,6 +38,12 @@ struct TProgramHooks {
   int remoteWebSocketPort = -1;
   // Called once when the window shows, before the event loop runs.
   std::function<void(TSpindoraF& window)> shown;
+  // The layout's clock, by which the resize chain spaces its re-layouts;
+  // empty: the system's.
+  std::function<qint64()> layoutNowMs;
+  // Called once the window's layout is made: a test that checks the whole
+  // window at every size asks it to lay out again and reads its geometry.
+  std::function<void(TMainLayout& layout)> layoutMade;
 };
 
 // The program's exit code.

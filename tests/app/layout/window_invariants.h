@@ -5,6 +5,11 @@
 
 #include "app/layout/main_layout.h"
 
+#include <QAbstractButton>
+#include <QFontInfo>
+#include <QFontMetricsF>
+
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -44,4 +49,98 @@ inline void expectWindowInvariants(TMainLayout& layout, bool fullScreen,
           << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
     }
   }
+}
+
+// The overlays the layout rules declare across the whole window, beside the
+// tab control's and the question panel's above: the workout info panel on
+// the workout grid, pause on play (they take turns in one rectangle), the
+// zone rings tagged with a gauge on that gauge, the question panel and its
+// dimmed background over everything, the race scene under the ride
+// panel's parts, the workout's times over its chart, and the leg's times
+// over the foot of the progress ring and the top of the play bar (they end
+// where the play picture begins). Reviewed: it grows only with a rule that
+// lays one control over another.
+inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
+  static const std::set<std::pair<QString, QString>> overlays{
+      {"TabControl", "pMenu"},
+      {"lGoneTimeExercise", "rExercise"},
+      {"lResTimeExercise", "rExercise"},
+      {"lGoneTimeLeg", "pOut"},
+      {"lGoneTimeLeg", "pPlay"},
+      {"lResTimeLeg", "pOut"},
+      {"lResTimeLeg", "pPlay"},
+      {"pQuestion", "*"},
+      {"pBackground", "*"},
+      {"sgExercisesPanel", "sgExercises"},
+      {"btPause", "btPlay"},
+      {"rPause", "rPlay"},
+      {"pRaceScene", "*"},
+  };
+  return overlays;
+}
+
+inline bool declaredOverlay(const QWidget* a, const QWidget* b) {
+  const auto& overlays = declaredWindowOverlays();
+  const QString an = a->objectName(), bn = b->objectName();
+  for (const auto& [x, y] : {std::pair{an, bn}, std::pair{bn, an}})
+    if (overlays.count({x, y}) || overlays.count({x, "*"})) return true;
+  return false;
+}
+
+// A button's caption is cut when its one line is wider than the button
+// leaves for it (its picture and the style's padding taken off).
+inline bool buttonCaptionCut(const QAbstractButton* button) {
+  QString text = button->text();
+  text.remove('&');
+  if (text.isEmpty() || text.contains('\n')) return false;
+  int room = button->width() - 4;
+  if (!button->icon().isNull()) room -= button->iconSize().width() + 4;
+  if (button->inherits("QCheckBox") || button->inherits("QRadioButton")) room -= 20;
+  return QFontMetricsF(button->font()).horizontalAdvance(text) > room + 0.5;
+}
+
+// The invariants of the whole window on every control the layout places:
+// inside its parent and inside the window, sizes of at least 0, siblings
+// overlapping only as declared, fonts of at least 5 px, and (captions)
+// button captions that fit. Rounding of one pixel is allowed at the far
+// edges (a child's edges and its parent's width are rounded apart).
+inline void expectWholeWindowInvariants(TMainLayout& layout, bool fullScreen, bool captions = true) {
+  std::vector<QWidget*> shown;
+  for (const QString& name : layout.store().names()) {
+    QWidget* widget = layout.adapter().widget(name);
+    if (!widget || !widget->isVisible()) continue;
+    const QRect rect = widget->geometry();
+    EXPECT_GE(rect.width(), 0) << name.toStdString();
+    EXPECT_GE(rect.height(), 0) << name.toStdString();
+    QRect parent = widget->parentWidget()->rect().adjusted(0, 0, 1, 1);
+    if (name == "TabControl" && fullScreen) parent.setTop(rect.top());
+    EXPECT_TRUE(parent.contains(rect))
+        << name.toStdString() << " " << rect.x() << "," << rect.y() << " " << rect.width() << "x"
+        << rect.height() << " in " << widget->parentWidget()->objectName().toStdString() << " "
+        << parent.width() - 1 << "x" << parent.height() - 1;
+    QWidget* window = widget->window();
+    const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), rect.size());
+    QRect windowRect = window->rect().adjusted(0, 0, 1, 1);
+    if (fullScreen) windowRect.setTop(std::min(windowRect.top(), inWindow.top()));
+    EXPECT_TRUE(rect.isEmpty() || windowRect.contains(inWindow))
+        << name.toStdString() << " leaves the window at " << inWindow.x() << "," << inWindow.y() << " "
+        << inWindow.width() << "x" << inWindow.height();
+    EXPECT_GE(QFontInfo(widget->font()).pixelSize(), 5) << name.toStdString() << "'s font";
+    if (captions)
+      if (auto* button = qobject_cast<QAbstractButton*>(widget); button && rect.width() > 0) {
+        EXPECT_FALSE(buttonCaptionCut(button))
+            << name.toStdString() << " cuts its caption \"" << button->text().toStdString() << "\" at "
+            << rect.width() << " px";
+      }
+    shown.push_back(widget);
+  }
+  for (QWidget* a : shown)
+    for (QWidget* b : shown) {
+      if (a >= b || a->parentWidget() != b->parentWidget() || declaredOverlay(a, b)) continue;
+      if (a->geometry().isEmpty() || b->geometry().isEmpty()) continue;
+      EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+          << a->objectName().toStdString() << " " << a->x() << "," << a->y() << " " << a->width() << "x"
+          << a->height() << " overlaps " << b->objectName().toStdString() << " " << b->x() << "," << b->y()
+          << " " << b->width() << "x" << b->height();
+    }
 }
