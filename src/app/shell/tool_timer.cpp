@@ -2,7 +2,6 @@
 
 #include "foundation/mlog.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QThread>
