@@ -50,6 +50,7 @@ void TShellToolTimer::start(int intervalMs, TPerformanceInfo* performanceInfo) {
   live_ = nullptr;
   timer_ = std::make_unique<TToolTimer>([this] { dispatcher_.toolTimerTimer(); }, intervalMs);
   timer_->setQuietCheck([this] { return quiet(); });
+  timer_->setRestDelay([this] { return dispatcher_.msUntilDue(); });
   timer_->wakeOnEvents(QCoreApplication::instance());
   timer_->start();
   live_ = timer_.get();

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -101,11 +102,17 @@ void TToolTimerDispatcher::toolTimerTimer() {
 
 bool TToolTimerDispatcher::needsTicks() const {
   const TGroupStartState& gs = state.gs;
-  return state.exerciseTimerEnabled || state.playerTimerEnabled || state.bleTimerEnabled ||
+  return state.exerciseTimerEnabled || state.playerTimerEnabled ||
          state.selectSGExercisesRow >= 0 || state.selectSGExercisesInfoRow >= 0 ||
          state.resizeInfoMemo == 1 || state.inPreRestartPhase1 || state.inPreRestartPhase2 ||
          gs.isGroupSession || gs.isGroupSessionUserReady ||
          gs.isGroupSessionHostReady || ask(nextInfo.nextInfoVisible, false);
+}
+
+qint64 TToolTimerDispatcher::msUntilDue() const {
+  if (!state.bleTimerEnabled) return -1;
+  const qint64 due = state.lastBleTimer + ask(periods.discoveryPeriodMs, kDefaultDiscoveryPeriodMs);
+  return std::max<qint64>(0, due - clock.nowMs());
 }
 
 void TToolTimerDispatcher::selectGridRows() {
@@ -368,7 +375,13 @@ void TToolTimer::onTimeout() {
   else quietTicks_ = 0;
   if (quietTicks_ >= kQuietTicksToRest) {
     resting_ = true;
-    if (!wokenElsewhere_) return;
+    if (!wokenElsewhere_) {
+      // A job on its own time (the Bluetooth discovery periods) gets its one
+      // tick when it comes due.
+      const qint64 delay = restDelay_ ? restDelay_() : -1;
+      if (delay >= 0) timer_->start(int(std::max<qint64>(delay, interval_.load())));
+      return;
+    }
     resting_ = false;
     quietTicks_ = 0;
   }

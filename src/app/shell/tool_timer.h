@@ -169,9 +169,12 @@ public:
 
   void toolTimerTimer();
   // Whether a step of the tick has something to do or to watch (a ride, the
-  // player, the Bluetooth timer, a countdown, a group session, a box that
-  // closes at its time, a deferred grid click). False: ticks may rest.
+  // player, a countdown, a group session, a box that closes at its time, a
+  // deferred grid click). False: ticks may rest.
   bool needsTicks() const;
+  // Milliseconds until the Bluetooth job comes due on the clock; -1 while it
+  // is off. A resting clock ticks once then.
+  qint64 msUntilDue() const;
   // A discovery period starts now: the next Bluetooth job runs one period
   // later on this dispatcher's clock (the one the ticks compare with).
   void blePeriodStarted() { state.lastBleTimer = clock.nowMs(); }
@@ -237,6 +240,9 @@ public:
 
   // True while nothing needs the clock; none: the timer never rests.
   void setQuietCheck(std::function<bool()> quiet) { quiet_ = std::move(quiet); }
+  // While resting, the milliseconds until a job comes due on its own time
+  // (-1: none): the timer ticks once then and rests again.
+  void setRestDelay(std::function<qint64()> delay) { restDelay_ = std::move(delay); }
   // The events of the objects of the main thread wake a resting timer
   // (installed on the application object).
   void wakeOnEvents(QObject* application);
@@ -258,6 +264,7 @@ private:
   std::atomic<bool> finished_{false};
   QTimer* timer_ = nullptr;
   std::function<bool()> quiet_;
+  std::function<qint64()> restDelay_;
   int quietTicks_ = 0;
   std::atomic<bool> resting_{false};
   // A wake of another thread since the last tick.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -419,7 +420,6 @@ TEST_F(ToolTimerTest, NeedsTicksOnlyWhileAStepHasWorkOrAWatch) {
   const Case cases[] = {
       {"ride clock", [](TToolTimerState& s, RecordingJobs&) { s.exerciseTimerEnabled = true; }},
       {"player", [](TToolTimerState& s, RecordingJobs&) { s.playerTimerEnabled = true; }},
-      {"Bluetooth timer", [](TToolTimerState& s, RecordingJobs&) { s.bleTimerEnabled = true; }},
       {"grid click", [](TToolTimerState& s, RecordingJobs&) { s.selectSGExercisesRow = 2; }},
       {"grid info click", [](TToolTimerState& s, RecordingJobs&) { s.selectSGExercisesInfoRow = 0; }},
       {"info sizing", [](TToolTimerState& s, RecordingJobs&) { s.resizeInfoMemo = 1; }},
@@ -472,6 +472,37 @@ TEST(ToolTimerDriver, RestsAfterQuietTicksAndTicksAgainWhenWoken) {
   EXPECT_FALSE(timer.resting());
   quiet = true;
   ASSERT_TRUE(serveUntil([&] { return timer.resting(); }));
+  timer.stop();
+}
+
+TEST_F(ToolTimerTest, TheBluetoothJobNeedsOneTickWhenItComesDue) {
+  EXPECT_EQ(dispatcher.msUntilDue(), -1);
+  state.bleTimerEnabled = true;
+  EXPECT_FALSE(dispatcher.needsTicks());
+  dispatcher.blePeriodStarted();
+  EXPECT_EQ(dispatcher.msUntilDue(), 6000);
+  clock.now += 5000;
+  EXPECT_EQ(dispatcher.msUntilDue(), 1000);
+  clock.now += 2000;
+  EXPECT_EQ(dispatcher.msUntilDue(), 0);
+}
+
+TEST(ToolTimerDriver, ARestingTimerTicksOnceWhenAJobComesDue) {
+  int ticks = 0;
+  qint64 due = -1;
+  TToolTimer timer([&] { ++ticks; }, 0);
+  timer.setQuietCheck([] { return true; });
+  // The job comes due once (its tick starts its next period).
+  timer.setRestDelay([&] { return std::exchange(due, qint64(-1)); });
+  timer.start();
+  ASSERT_TRUE(serveUntil([&] { return timer.resting(); }));
+  EXPECT_EQ(ticks, TToolTimer::kQuietTicksToRest);
+  due = 0;
+  timer.wake();
+  ASSERT_TRUE(serveUntil([&] { return ticks > 2 * TToolTimer::kQuietTicksToRest; }));
+  serveUntil([] { return false; }, 200);
+  EXPECT_EQ(ticks, 2 * TToolTimer::kQuietTicksToRest + 1);
+  EXPECT_TRUE(timer.resting());
   timer.stop();
 }
 
