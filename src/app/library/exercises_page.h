@@ -251,7 +251,6 @@ private:
   TImportHooks importHooks;
   QLabel* lExercisesTypeFilter = nullptr;
   QComboBox* cbExercisesType = nullptr;
-  QLabel* lExercisesDurationFilter = nullptr;
   QLabel* lExercisesMediaFilter = nullptr;
   QComboBox* cbExercisesMedia = nullptr;
   std::vector<TTypeChoiceItem> typeItems;
