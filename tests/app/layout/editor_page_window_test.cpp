@@ -110,13 +110,7 @@ protected:
 TEST_P(TEditorPageWindowTest, ResizedPageKeepsItsArrangement) {
   for (const QSize size : {QSize(1024, 600), QSize(1600, 900), QSize(3440, 1440)}) {
     for (const int zoom : {100, 150}) {
-      window.resize(size);
-      QApplication::processEvents();
-      zoomTo(zoom);
-      relayout();
-      const std::map<QString, QRect> second = snapshot();
-      relayout();
-      EXPECT_EQ(snapshot(), second) << size.width() << " " << zoom;
+      settleAt(window, size, zoom);
       layout.adapter().resetCounts();
       relayout();
       EXPECT_EQ(layout.adapter().counts().total(), 0) << size.width() << " " << zoom;
@@ -169,13 +163,7 @@ TEST_P(TEditorPageWindowTest, PlaylistPanelStandsInThePlaylistColumn) {
   const auto bottom = [&store](const char* name) { return store.y(name) + store.height(name); };
   for (const QSize size : {QSize(1024, 600), QSize(1600, 900), QSize(3440, 1440)}) {
     for (const int zoom : {100, 150}) {
-      window.resize(size);
-      QApplication::processEvents();
-      zoomTo(zoom);
-      relayout();
-      const std::map<QString, QRect> second = snapshot();
-      relayout();
-      EXPECT_EQ(snapshot(), second) << size.width() << " " << zoom;
+      settleAt(window, size, zoom);
 
       SCOPED_TRACE(std::to_string(size.width()) + " at " + std::to_string(zoom));
       const float T = store.width("rEditor");

@@ -87,13 +87,7 @@ TEST_P(TWebPagesWindowTest, ResizedPagesKeepTheirArrangement) {
   QApplication::processEvents();
   for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1920, 1080)}) {
     for (const int zoom : {100, 150}) {
-      window.resize(size);
-      QApplication::processEvents();
-      zoomTo(zoom);
-      relayout();
-      const std::map<QString, QRect> second = snapshot();
-      relayout();
-      EXPECT_EQ(snapshot(), second) << size.width() << " " << zoom;
+      settleAt(window, size, zoom);
       layout.adapter().resetCounts();
       relayout();
       EXPECT_EQ(layout.adapter().counts().total(), 0) << size.width() << " " << zoom;

@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QRect>
+#include <QSize>
 #include <QString>
+
+#include <gtest/gtest.h>
 
 #include <map>
 
@@ -33,6 +36,17 @@ protected:
     for (const QString& name : drivenLayout().store().names())
       if (QWidget* widget = drivenLayout().adapter().widget(name)) rects[name] = widget->geometry();
     return rects;
+  }
+
+  // The window at size and zoom, laid out; a second pass moves nothing.
+  void settleAt(QWidget& window, QSize size, int zoom) {
+    window.resize(size);
+    QApplication::processEvents();
+    zoomTo(zoom);
+    relayout();
+    const std::map<QString, QRect> second = snapshot();
+    relayout();
+    EXPECT_EQ(snapshot(), second) << size.width() << " " << zoom;
   }
 
   qint64 nowMs = 1'700'000'000'000;
