@@ -34,6 +34,11 @@ end
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 export QT_QPA_PLATFORM=offscreen
 
+# A clean test build and the tsan build take about 20 GB between them; say
+# what the disk has, so a full disk reads as such in the log.
+free_gb=$(df -Pk . | awk 'NR == 2 { print int($4 / 1048576) }')
+echo "test.sh: ${free_gb} GB free for the builds (a clean test and tsan build take about 20 GB)"
+
 begin "sanitizer build"
 cmake --preset test >/dev/null
 cmake --build --preset test
