@@ -178,6 +178,11 @@ void TGroupSessionController::prepareGroupSessionDistances(const TLapList& laps,
   rider.distanceTime = -1;
 }
 
+void TGroupSessionController::setHostSessionStatus(int sessionStatus) {
+  if (shellGroup.hostEntity) shellGroup.hostEntity->sessionStatus = sessionStatus;
+  gs.setHostSessionStatus(sessionStatus);
+}
+
 bool TGroupSessionController::hostStarted() const {
   const auto model = gs.model();
   return model->hostEntity && model->hostEntity->sessionStatus == 3;

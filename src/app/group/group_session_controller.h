@@ -56,6 +56,9 @@ public:
 
   // Answers 46 (check true) and 47 (false).
   void prepareGroupSessionX(bool checkDifferentComputerName);
+  // The tool timer's group start: the host's entity takes the status at
+  // once, so the start does not wait for the next pass to read it.
+  void setHostSessionStatus(int sessionStatus);
   void takeOverGroupSessionHost();
   // Measures the clock difference once per run, off the main thread.
   void syncTime();

@@ -13,6 +13,7 @@
 #include "app/program/app_context.h"
 #include "app/program/computer_name.h"
 #include "app/ride/view/ride_program.h"
+#include "app/shell/tool_timer.h"
 #include "foundation/email_utils.h"
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
@@ -208,7 +209,18 @@ void TGroupWiring::wireTableControls() {
                    [this](int column) { controls_->sgGroupSessionFixedCellClick(0, column); });
 }
 
+void TGroupWiring::wireToolTimer(TToolTimerDispatcher& dispatcher) {
+  dispatcher_ = &dispatcher;
+  TToolTimerGroupSession start;
+  start.displayExerciseProgress = [this] { parts.exercisePanel.display().displayExerciseProgress(); };
+  start.setHostSessionStatus = [this](int status) {
+    if (controller_) controller_->setHostSessionStatus(status);
+  };
+  dispatcher.setGroupSession(std::move(start));
+}
+
 TGroupWiring::~TGroupWiring() {
+  if (dispatcher_) dispatcher_->setGroupSession({});
   if (!controller_) return;
   parts.exercisePanel.attachGroup(nullptr);
   parts.ride.setGroup(nullptr);

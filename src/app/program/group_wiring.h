@@ -28,6 +28,7 @@ class QTimer;
 class QComboBox;
 class TRideProgram;
 class TRaceEventTables;
+class TToolTimerDispatcher;
 
 struct TGroupWiringParts {
   TAppContext& context;
@@ -59,6 +60,9 @@ public:
   // The page layout that places the table once it is bound: told when the
   // session shows or hides it (then the table does not place itself).
   std::function<void(bool shown)> tableShown;
+  // The tool timer's group start: the progress drawn at the start and the
+  // host's status a participant's start sets.
+  void wireToolTimer(TToolTimerDispatcher& dispatcher);
 
 private:
   void showTable(bool shown);
@@ -77,4 +81,5 @@ private:
   QTimer* videoChatTick_ = nullptr;
   std::unique_ptr<TGroupSessionController> controller_;
   std::unique_ptr<TRaceEventTables> raceTables_;
+  TToolTimerDispatcher* dispatcher_ = nullptr;
 };

@@ -1515,6 +1515,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // Group sessions: joins, the worker's passes, the session table.
   TGroupWiring group({context, window, answers, ride, exercisePanel, loader,
                       [&layout] { layout.screenViews().showActionArea(QStringLiteral("videochat")); }});
+  group.wireToolTimer(toolTimer.dispatcher());
   layout.screenViews().ports.videoChatUrl = [&group] { return group.videoChatUrl(); };
   // The tab list stops asking for the room link before the group sessions go.
   struct TVideoChatUrlReset {

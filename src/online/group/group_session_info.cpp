@@ -13,6 +13,19 @@ void TGroupSessionInfo::publish(std::shared_ptr<const TGroupSessionModel> model)
   model_ = std::move(model);
 }
 
+void TGroupSessionInfo::setHostSessionStatus(int sessionStatus) {
+  std::lock_guard guard(lock_);
+  if (!model_->hostEntity) return;
+  auto next = std::make_shared<TGroupSessionModel>(*model_);
+  auto host = std::make_shared<TGroupSessionEntity>(*model_->hostEntity);
+  host->sessionStatus = sessionStatus;
+  // The host's entity is a local rider's own when the host rides here.
+  if (next->rider1Entity == next->hostEntity) next->rider1Entity = host;
+  if (next->rider2Entity == next->hostEntity) next->rider2Entity = host;
+  next->hostEntity = std::move(host);
+  model_ = std::move(next);
+}
+
 void TGroupSessionInfo::setEntities(std::shared_ptr<TGroupSessionEntity> rider1,
                                     std::shared_ptr<TGroupSessionEntity> rider2,
                                     std::shared_ptr<TGroupSessionEntity> host) {

@@ -67,6 +67,9 @@ public:
   // The join's entities: a copy of the snapshot with them replaced.
   void setEntities(std::shared_ptr<TGroupSessionEntity> rider1, std::shared_ptr<TGroupSessionEntity> rider2,
                    std::shared_ptr<TGroupSessionEntity> host);
+  // The host's session status as this installation knows it before the next
+  // pass reads it (a participant's start); a reader's entity stays as it was.
+  void setHostSessionStatus(int sessionStatus);
 
   // Texts set by the join, read by both threads.
   QString sessionCode() const;

@@ -88,6 +88,14 @@ TEST_F(GroupControllerTest, AParticipantJoinsFollowsTheStartAndWritesItsRow) {
   const auto rows = rig.rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].text("userStatus"), "2");
+  // The tool timer's start: the host counts as started at once, before a
+  // pass reads its row again, so the start's Play does not wait once more.
+  const auto heldByAReader = gs.model();
+  EXPECT_FALSE(controller->hostStarted());
+  controller->setHostSessionStatus(3);
+  EXPECT_TRUE(controller->hostStarted());
+  EXPECT_EQ(shellGroup.hostEntity->sessionStatus, 3);
+  EXPECT_EQ(heldByAReader->hostEntity->sessionStatus, 2) << "a snapshot a reader holds stays as it was";
   // A participant writes no host position.
   controller->syncExercise();
   EXPECT_FALSE(log.messages().contains("begin: syncExercise"));

@@ -55,6 +55,40 @@ TEST_F(RideOnSlots, TheLoadersWorkoutStartsOnTheSlotsDevicesWithTheFirstPedalStr
   EXPECT_EQ(state.exercise, ridden);
 }
 
+// The host confirmed the group start: the tool timer counts the last seconds
+// down in the countdown box, starts the ride with "GO!" and the display
+// worker takes the box away three seconds later.
+TEST_F(RideOnSlots, TheGroupStartCountsDownStartsWithGoAndTheBoxGoesThreeSecondsLater) {
+  context.configList.storeStringValue("ExerciseFile", sourceDir() + "/share/exercises/noMedia/Intervals-5x3.sptx");
+  ride->activate();
+  connectRider1();
+  ASSERT_TRUE(runUntil([&] { return ride->devices().power(0).initialised; }));
+  meter->setPower(180);
+  // The display worker runs in the tool timer's tick, as the program's start sets it.
+  context.toolTimer.riderDisplayEnabled = true;
+  TGroupStartState& gs = context.toolTimer.gs;
+  gs.isGroupSession = true;
+  gs.isGroupSessionHost = true;
+  gs.isGroupSessionHostReady = true;
+  gs.groupSessionStartAt = clock.nowMs() + 4000;
+  QStringList shown;
+  ASSERT_TRUE(runTimerUntil(
+      [&] {
+        const QString text = ride->view().countdownText();
+        if (!text.isEmpty() && !shown.contains(text)) shown << text;
+        return context.toolTimer.exerciseTimerEnabled.load();
+      },
+      10000));
+  EXPECT_TRUE(gs.isGroupSessionStarted);
+  EXPECT_EQ(shown, (QStringList{"3", "2", "1", "GO!"}));
+  EXPECT_EQ(ride->view().countdownText(), "GO!");
+  EXPECT_TRUE(log().contains("Start for GroupSession via ToolTimer"));
+  runTimer(2500);
+  EXPECT_EQ(ride->view().countdownText(), "GO!") << "shown three seconds";
+  ASSERT_TRUE(runTimerUntil([&] { return ride->view().countdownText().isEmpty(); }, 2000));
+  EXPECT_FALSE(context.toolTimer.hideCountDown);
+}
+
 }  // namespace
 
 namespace {

@@ -61,29 +61,6 @@ protected:
     treadmill->init();
   }
 
-  // The world moves on with the whole tool timer, count-down included, as
-  // the program's timer runs it.
-  void runTimer(qint64 ms) {
-    for (qint64 t = 0; t < ms; t += 100) {
-      clock.advance(100);
-      sim->tick();
-      TBluetoothLEValueList& queue = connections->service().list();
-      const auto all = [](const TBluetoothLEValue&) { return true; };
-      TMainThread::waitFor([&] { return queue.count() == 0 && queue.waitWhileInWork(all, 0); },
-                           std::chrono::seconds(10));
-      QCoreApplication::processEvents();
-      context.deferredActions.process();
-      toolTimer->dispatcher().toolTimerTimer();
-    }
-  }
-  bool runTimerUntil(const std::function<bool()>& done, qint64 limitMs = 60000) {
-    for (qint64 t = 0; t < limitMs; t += 100) {
-      if (done()) return true;
-      runTimer(100);
-    }
-    return done();
-  }
-
   TRiderGrid& grid() { return context.riderGrid1; }
   QString commands() const {
     QStringList hex;
@@ -115,8 +92,18 @@ TEST_P(RunnerOnATreadmill, TheBeltWaitsForTheCountdownFollowsThePaceAndTheHeader
   EXPECT_TRUE(context.toolTimer.inPreRestartPhase1 || context.toolTimer.inPreRestartPhase2)
       << log().filter(QRegularExpression("Play|Prestart|reat|ountdown")).join("\n").toStdString();
   EXPECT_FALSE(mill->running());
-  ASSERT_TRUE(runTimerUntil([&] { return context.toolTimer.exerciseTimerEnabled.load(); }, 15000));
+  QStringList shown;
+  ASSERT_TRUE(runTimerUntil(
+      [&] {
+        const QString text = ride->view().countdownText();
+        if (!text.isEmpty() && !shown.contains(text)) shown << text;
+        return context.toolTimer.exerciseTimerEnabled.load();
+      },
+      15000));
   EXPECT_TRUE(mill->running());
+  // The box counted the seconds down and went once the belt ran.
+  EXPECT_TRUE(shown.contains("9") && shown.contains("5") && shown.contains("1")) << qPrintable(shown.join(' '));
+  EXPECT_TRUE(ride->view().countdownText().isEmpty());
   // 5:00 min/km is 12 km/h on the belt; the panel shows the pace.
   ASSERT_TRUE(runTimerUntil([&] { return std::abs(mill->speedKmh() - 12.0) < 0.05; }))
       << mill->speedKmh() << " " << commands().toStdString() << "\n"

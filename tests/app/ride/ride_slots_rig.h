@@ -155,6 +155,28 @@ protected:
       toolTimer->worker().riderDisplayTimer();
     }
   }
+  // The world moves on with the whole tool timer, count-downs included, as
+  // the program's timer runs it.
+  void runTimer(qint64 ms) {
+    for (qint64 t = 0; t < ms; t += 100) {
+      clock.advance(100);
+      sim->tick();
+      TBluetoothLEValueList& queue = connections->service().list();
+      const auto all = [](const TBluetoothLEValue&) { return true; };
+      TMainThread::waitFor([&] { return queue.count() == 0 && queue.waitWhileInWork(all, 0); },
+                           std::chrono::seconds(10));
+      QCoreApplication::processEvents();
+      context.deferredActions.process();
+      toolTimer->dispatcher().toolTimerTimer();
+    }
+  }
+  bool runTimerUntil(const std::function<bool()>& done, qint64 limitMs = 60000) {
+    for (qint64 t = 0; t < limitMs; t += 100) {
+      if (done()) return true;
+      runTimer(100);
+    }
+    return done();
+  }
   bool runUntil(const std::function<bool()>& done) {
     return TMainThread::waitFor(
         [&] {

@@ -174,6 +174,7 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
   };
   rideStart.btPlayClickInner = [this] { start_->btPlayClickInner("btPlay"); };
   d.dispatcher.setRideStart(rideStart);
+  wireCountdown();
   d.dispatcher.setJob(TToolTimerJob::timer, [this] { clockTick(); });
   if (l.worker) l.worker->setRow(35, [this] { displayTick(); });
   row_->onPlay = [this] {
@@ -328,7 +329,31 @@ void TRideProgram::makeRoutes() {
   if (l.worker) l.worker->setRow(24, [this] { free_->redisplayStep(); });
 }
 
+// The tool timer counts the pre-restart seconds and the group start down in
+// the play row's countdown box; "GO!" stays three seconds, then the display
+// worker hides it.
+void TRideProgram::wireCountdown() {
+  TToolTimerCountdown countdown;
+  countdown.countdownText = [this] { return views_->countdownText(); };
+  countdown.countdownVisible = [this] { return !views_->countdownText().isEmpty(); };
+  countdown.setCountdownText = [this](const QString& text) { views_->showCountdown(countdownWidth_, text); };
+  countdown.showCountdown = [this](int width) {
+    countdownWidth_ = width;
+    views_->showCountdown(width, views_->countdownText());
+  };
+  d.dispatcher.setCountdown(std::move(countdown));
+  if (!l.worker) return;
+  l.worker->setRow(22, [this] {
+    TToolTimerState& timer = d.context.toolTimer;
+    if (!timer.hideCountDown || d.nowMs() <= timer.hideCountDownAt) return;
+    timer.hideCountDown = false;
+    views_->hideCountdown();
+  });
+}
+
 TRideProgram::~TRideProgram() {
+  d.dispatcher.setCountdown({});
+  d.dispatcher.setRideStart({});
   // No route step runs on the service thread once the follower goes.
   if (service_) service_->setRouteStepper(nullptr);
   if (l.connections) l.connections->connector().hooks.setSpeedCalculatorGrade = {};

@@ -170,6 +170,8 @@ private:
   // Hands the ride's journal switch and position to the sensor thread.
   void syncCombiner();
   void openWorkout();
+  // The tool timer's countdown box and the worker row that hides it.
+  void wireCountdown();
   void makeEnd();
   // Manual and remote changes, set-up switches, heart-rate ERG and jumps.
   void makeChanges();
@@ -232,4 +234,5 @@ private:
   std::unique_ptr<TSpeedModels> speedModels_;
   std::unique_ptr<TFreeTraining> free_;
   TBluetoothLEService* service_ = nullptr;  // runs the route steps
+  int countdownWidth_ = 120;                // the countdown box's last width
 };
