@@ -37,14 +37,28 @@ resolve() {
 }
 entries() { sed -e 's/#.*//' -e 's/[[:space:]]*$//' "$1" | grep -v '^$' || true; }
 
+# The longest input a harness is given. The route and training readers
+# spend their time on the points of a file (read, written and read again):
+# a few kilobytes hold every kind of line a real file has, and the larger
+# real samples (up to 64 KB) stay in the replay lists, with small cuts of
+# them in seeds/.
+max_len() {
+  case "$1" in
+    tcx|gpx_route|crash_journal) echo 8192 ;;
+    *) echo 65536 ;;
+  esac
+}
+
 seed() {
-  local name="$1" corpus="$2" pending
+  local name="$1" corpus="$2" pending limit
   pending="$(entries fuzz/pending.txt | while read -r e; do resolve "$e"; done)"
+  limit="$(max_len "$name")"
   entries "fuzz/replay/$name.list" | while read -r entry; do
     local path
     path="$(resolve "$entry")"
     [ -e "$path" ] || continue
-    find "$path" -type f | while read -r file; do
+    # libFuzzer would cut a longer file at the limit: a broken end only.
+    find "$path" -type f -size -"$((limit + 1))"c | while read -r file; do
       grep -qxF "$file" <<<"$pending" || cp "$file" "$corpus/"
     done
   done
@@ -59,7 +73,7 @@ run() {
   # run; every finding is kept.
   (cd "$findings" && SPINDORA_SHARED_DIR="$shared" \
      "$OLDPWD/build/fuzz/bin/fuzz_$name" "$OLDPWD/$corpus" -fork=1 -ignore_crashes=1 \
-     -ignore_timeouts=1 -ignore_ooms=1 -timeout=20 -rss_limit_mb=3072 -max_len=65536 \
+     -ignore_timeouts=1 -ignore_ooms=1 -timeout=20 -rss_limit_mb=3072 -max_len="$(max_len "$name")" \
      -max_total_time="$seconds" -print_final_stats=1) >"$out" 2>&1 || true
 }
 

@@ -13,8 +13,7 @@ void finish(TExercise* exercise, int result, const TFuzzRun& run) {
   saveAndReadBack(*exercise, run);
 }
 
-void importErgMrc(const QByteArray& input, bool isPercent) {
-  TFuzzRun run;
+void importErgMrc(const QByteArray& input, bool isPercent, const TFuzzRun& run) {
   TImportRig rig(run);
   TWorkoutImporter importer(rig.ctx);
   const QString path = run.write(isPercent ? "imports/workout.mrc" : "imports/workout.erg", input);
@@ -24,8 +23,7 @@ void importErgMrc(const QByteArray& input, bool isPercent) {
   finish(&exercise, result, run);
 }
 
-void importZwo(const QByteArray& input) {
-  TFuzzRun run;
+void importZwo(const QByteArray& input, const TFuzzRun& run) {
   TImportRig rig(run);
   TWorkoutImporter importer(rig.ctx);
   const QString path = run.write("imports/workout.zwo", input);
@@ -37,8 +35,11 @@ void importZwo(const QByteArray& input) {
 
 }  // namespace
 
+// The three imports read files of their own and save workouts named after
+// them ("workout.erg.sptx", ...): one run holds all three.
 SPINDORA_FUZZ_HARNESS(erg_mrc_zwo) {
-  importErgMrc(input, false);
-  importErgMrc(input, true);
-  importZwo(input);
+  TFuzzRun run;
+  importErgMrc(input, false, run);
+  importErgMrc(input, true, run);
+  importZwo(input, run);
 }

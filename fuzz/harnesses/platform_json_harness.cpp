@@ -37,13 +37,15 @@ const TRead kReaders[] = {
 
 }  // namespace
 
+// Each reader saves into a workout file of its own: one run holds all seven.
 SPINDORA_FUZZ_HARNESS(platform_json) {
   const QString text = QString::fromUtf8(input);
+  TFuzzRun run;
+  int n = 0;
   for (const TRead& read : kReaders) {
-    TFuzzRun run;
     TImportRig rig(run);
     TPlatformJsonReaders readers(rig.ctx);
-    const QString path = run.dataRoot() + "myWorkouts/platform.sptx";
+    const QString path = run.dataRoot() + QString("myWorkouts/platform-%1.sptx").arg(++n);
     TExercise exercise;  // as a download hands it over
     const int result = read(readers, exercise, path, rig.ctx.rider1(), text);
     if (result < 0 || exercise.isEmpty()) continue;

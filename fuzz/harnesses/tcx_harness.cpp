@@ -67,6 +67,8 @@ qint64 longestTrackpoint(const QByteArray& bytes) {
 // two times adds no more points than its seconds, and each point no more
 // than the input's longest trackpoint.
 void checkFilledSize(const QByteArray& input, const QByteArray& written) {
+  // Most reworks stay below the part of the limit that needs no counting.
+  if (written.size() <= 64 * qint64(input.size()) + 64 * 1024) return;
   const qint64 filledAtMost = risingSeconds(written) + input.count("<Trackpoint>");
   const qint64 limit =
       64 * qint64(input.size()) + 64 * 1024 + filledAtMost * (longestTrackpoint(input) + 256);
@@ -95,10 +97,10 @@ void rework(const QString& file, const QByteArray& input, bool inputWellFormed, 
 
 SPINDORA_FUZZ_HARNESS(tcx) {
   const bool inputWellFormed = wellFormed(input);
-  for (int destination : {TTcxExport::kTrainingPeaks, 1}) {
-    TFuzzRun run;
-    const QString file = run.write("Trainings/ride.tcx", input);
-    readDiagnostics(file, "input");
-    rework(file, input, inputWellFormed, destination);
-  }
+  // Both reworks read the same file and write beside it under names of
+  // their own ("_tp", "_td"): one run holds both.
+  TFuzzRun run;
+  const QString file = run.write("Trainings/ride.tcx", input);
+  readDiagnostics(file, "input");
+  for (int destination : {TTcxExport::kTrainingPeaks, 1}) rework(file, input, inputWellFormed, destination);
 }

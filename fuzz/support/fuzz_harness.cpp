@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 std::vector<TFuzzHarness>& TFuzzRegistry::all() {
@@ -254,6 +256,31 @@ void emptyFolder(const std::string& folder) {
     std::filesystem::remove_all(entry.path(), error);
 }
 
+// What a victim looked like when it was written: any write changes its
+// modification time (nanoseconds), a replacement its inode. Cheaper than
+// reading every victim after every run.
+struct TVictimStamp {
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{};
+};
+
+std::optional<TVictimStamp> stampOf(const QString& victim) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(victim).constData(), &info) != 0) return std::nullopt;
+  return TVictimStamp{info.st_ino, info.st_size, info.st_mtim};
+}
+
+bool sameStamp(const TVictimStamp& a, const TVictimStamp& b) {
+  return a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+         a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+std::vector<TVictimStamp>& victimStamps() {
+  static std::vector<TVictimStamp> stamps;
+  return stamps;
+}
+
 // The victims are written once per process: a run that deletes or changes
 // one is a finding, which ends the process.
 void writeVictimsOnce(const TSandbox& box) {
@@ -261,10 +288,22 @@ void writeVictimsOnce(const TSandbox& box) {
     for (const QString& victim : box.victims) {
       QFile file(victim);
       if (file.open(QIODevice::WriteOnly)) file.write(kVictimText);
+      file.close();
+      victimStamps().push_back(stampOf(victim).value_or(TVictimStamp{}));
     }
     return true;
   }();
   (void)written;
+}
+
+// Read only when its stamp moved: a victim rewritten with the same text
+// is no harm done.
+void checkVictim(const QString& victim, const TVictimStamp& written) {
+  const std::optional<TVictimStamp> now = stampOf(victim);
+  if (now && sameStamp(*now, written)) return;
+  QFile file(victim);
+  if (!file.open(QIODevice::ReadOnly)) fuzzFinding("a file outside the data root went missing: " + victim);
+  if (file.readAll() != kVictimText) fuzzFinding("a file outside the data root was overwritten: " + victim);
 }
 
 }  // namespace
@@ -279,11 +318,8 @@ TFuzzRun::TFuzzRun() {
 
 TFuzzRun::~TFuzzRun() {
   guardActive = false;
-  for (const QString& victim : sandbox().victims) {
-    QFile file(victim);
-    if (!file.open(QIODevice::ReadOnly)) fuzzFinding("a file outside the data root went missing: " + victim);
-    if (file.readAll() != kVictimText) fuzzFinding("a file outside the data root was overwritten: " + victim);
-  }
+  const QStringList& victims = sandbox().victims;
+  for (qsizetype i = 0; i < victims.size(); ++i) checkVictim(victims[i], victimStamps()[std::size_t(i)]);
 }
 
 QString TFuzzRun::outside() const { return sandbox().outside; }

@@ -592,7 +592,13 @@ void TFileUtils::writeFile(const QString& filename, const QString& line) {
 namespace {
 
 QByteArray fileBytesOf(const QStringList& lines) {
-  QByteArray bytes("\xEF\xBB\xBF");
+  // Sized once for plain text: a file of megabytes grown line by line is
+  // moved to a larger buffer again and again.
+  qsizetype size = 3;
+  for (const QString& line : lines) size += line.size() + 2;
+  QByteArray bytes;
+  bytes.reserve(size);
+  bytes += "\xEF\xBB\xBF";
   for (const QString& line : lines) {
     bytes += line.toUtf8();
     bytes += "\r\n";

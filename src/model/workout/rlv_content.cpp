@@ -27,6 +27,16 @@ QString languageText(const QString& line, const QString& language) {
   return TStringUtils::fixXMLContent(TStringUtils::getXMLLangAttr(line, language));
 }
 
+// The last position's time, beyond every mapping: the film's end. Mapped
+// times count from the video's frame 0 and the end from the ride's first
+// frame, so a film that starts later may have mapped a point after that end;
+// the route keeps going forward and ends there.
+TDateTime endOfFilm(TDateTime startTime, double videoMs, const TGPXRawList& target) {
+  const TDateTime end = addMs(startTime, std::nearbyint(videoMs));
+  const TGPXRawData* last = target.last();
+  return last && last->time > end ? last->time : end;
+}
+
 }  // namespace
 
 std::unique_ptr<TRLVContent> TRLVContent::create(const QStringList& xml, const QString& language,
@@ -114,6 +124,11 @@ void TRLVContent::checkTiming() const {
     // put its points before those already ridden.
     if (i > 0 && mapping.frame < mappingList[i - 1]->frame)
       throw EConvertError(QStringLiteral("Video route mapping frames go back at %1 m").arg(mapping.distance));
+    if (mapping.frame > endFrame)
+      mlog::info(QStringLiteral("Video route mapping beyond the end frame at %1 m: frame %2 held at %3")
+                     .arg(mapping.distance)
+                     .arg(mapping.frame)
+                     .arg(endFrame));
   }
 }
 
@@ -144,14 +159,17 @@ void TRLVContent::appendPoints(TGPXRawList& target) const {
         const TRLVMapping& hi = **reaching;
         const TRLVMapping& lo = **(reaching - 1);
         // In double: the differences of two stored whole numbers may not fit
-        // one. A position before the first mapping would lie before the film.
-        const double frame = std::max(0.0, (double(position.distance) - lo.distance) /
-                                               (double(hi.distance) - lo.distance) *
-                                               (double(hi.frame) - lo.frame) +
-                                           lo.frame);
+        // one. A position before the first mapping would lie before the film,
+        // one mapped beyond the end frame after it, and after the last
+        // position, which gets the film's end.
+        const double frame = std::clamp((double(position.distance) - lo.distance) /
+                                                (double(hi.distance) - lo.distance) *
+                                                (double(hi.frame) - lo.frame) +
+                                            lo.frame,
+                                        0.0, double(endFrame));
         time = addMs(startTime, std::nearbyint(videoMs * frame / frameCount));
       } else if (n == positionList.size() - 1) {
-        time = addMs(startTime, std::nearbyint(videoMs));
+        time = endOfFilm(startTime, videoMs, target);
       }
     }
     if (!altitude || time < 0) continue;  // a point needs both

@@ -59,7 +59,8 @@ public:
   // title and description ("en", then "de" as fallback). A malformed number,
   // a frame rate or frame count of 0 or less, mapping distances that do not
   // increase, a negative mapping value and frames beyond a day of video raise
-  // EConvertError.
+  // EConvertError; a mapping frame beyond the end frame is held at it (with
+  // a log line), so that times never go back.
   static std::unique_ptr<TRLVContent> create(const QStringList& xml, const QString& language,
                                              TGPXRawList& gpxRawDataList);
 

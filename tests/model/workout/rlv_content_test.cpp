@@ -186,6 +186,43 @@ TEST(VideoRoute, MappingsAtTheLimitsOfTheirNumbersAreReadOrRefused) {
   }
 }
 
+// A mapping frame beyond the film's end frame would map a point after the
+// film's end, which the last position gets: times would go back there. The
+// frame is held at the end frame; a film whose ride starts at a later frame
+// maps times from frame 0, and its last point never comes before the one
+// mapped before it either.
+TEST(VideoRoute, MappingsBeyondTheEndFrameKeepTimesGoingForward) {
+  struct Case {
+    const char* what;
+    QString startFrame;
+    QString endFrame;
+    QString secondMapping;
+    qint64 lastMs;  // the last point's time after the first
+  };
+  for (const Case& c : {Case{"frame 4358 of 3000", "0", "3000", "<mapping frame=\"4358\" distance=\"60\" />", 100000},
+                        Case{"ride from frame 600 to 3600", "600", "3600",
+                             "<mapping frame=\"3600\" distance=\"60\" />", 120000}}) {
+    SCOPED_TRACE(c.what);
+    QStringList lines = description({altitude(0, 500), altitude(20, 502.5), altitude(60, 506), altitude(100, 511),
+                                     position(0, 11.0), position(20, 11.0002), position(60, 11.0005),
+                                     position(100, 11.0009)});
+    lines[5] = "  <start-frame>" + c.startFrame + "</start-frame>";
+    lines[6] = "  <end-frame>" + c.endFrame + "</end-frame>";
+    lines[8] = "  " + c.secondMapping;
+    TGPXRawList raw;
+    TLogCapture log;
+    TRLVContent::create(lines, "en", raw);
+    ASSERT_EQ(raw.size(), 4u) << "the file stays usable";
+    for (std::size_t i = 1; i < raw.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_GE(msBetween(raw[i - 1]->time, raw[i]->time), 0) << "times go back";
+    }
+    EXPECT_EQ(msBetween(raw[0]->time, raw[3]->time), c.lastMs);
+    EXPECT_EQ(msBetween(raw[0]->time, raw[2]->time), c.lastMs) << "held at the end frame";
+    EXPECT_EQ(log.contains("beyond the end frame"), c.startFrame == "0");
+  }
+}
+
 TEST(VideoRoute, OtherFilesAreNoVideoRoute) {
   TGPXRawList raw;
   QStringList lines = description({altitude(0, 1), position(0, 8.0)});
