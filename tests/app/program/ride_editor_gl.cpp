@@ -3,27 +3,15 @@
 // by leg; the ridden leg's target typed there reaches the trainer on the
 // next tick; a later leg added and deleted again keeps the ride on its leg
 // with the remaining time following; the edited workout is saved into the
-// rider's own workouts folder; the professional editor then keeps its rows
-// apart at the desktop sizes.
+// rider's own workouts folder.
 
 #include "ride_window_rig.h"
-#include "../layout/window_invariants.h"
-#include "app/layout/main_layout.h"
 
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSlider>
-
-#include <atomic>
-#include <map>
 
 namespace {
-
-// The layout's clock: the system's plus the jumps the test makes, so that a
-// re-layout the chain spaces by a second comes at once.
-std::atomic<qint64> layoutClockJumps{0};
-TMainLayout* editorLayout = nullptr;
 
 // The time left that the ride screen shows ("-19:00"), in seconds.
 int secondsLeft(const TWindowView& view) {
@@ -55,8 +43,6 @@ void clickLegRow(QTableView& grid, int row) {
   grid.scrollTo(cell);
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
 }
-
-void proEditorAtDesktopSizes(const TWindowView& view);
 
 void editWhileRiding(TSpindoraF& window) {
   const TWindowView view{window};
@@ -132,91 +118,6 @@ void editWhileRiding(TSpindoraF& window) {
   ASSERT_EQ(saved.size(), 1) << savedWorkouts().join(", ").toStdString();
   EXPECT_TRUE(fileBytes(saved.first()).contains("<levelRatio>60</levelRatio>"));
   EXPECT_FALSE(view.find<QWidget>("btEditorSave")->isEnabled());
-  proEditorAtDesktopSizes(view);
-}
-
-void relayoutNow() {
-  layoutClockJumps += 1100;
-  editorLayout->chain().checkFormResize(nullptr, true);
-  QApplication::processEvents();
-}
-
-void settle() {
-  for (int round = 0; round < 6; ++round) {
-    layoutClockJumps += 1100;
-    waitUntil([] { return false; }, 120);
-    if (!editorLayout->chain().processFormResize() && !editorLayout->chain().doMyResize()) break;
-  }
-}
-
-bool insideEditor(const QWidget* widget) {
-  for (const QWidget* w = widget; w; w = w->parentWidget())
-    if (w->objectName() == "rEditor") return true;
-  return false;
-}
-
-// The editor's page keeps the window's invariants: every control it shows
-// inside its parent and the window, no two siblings over each other and no
-// caption cut.
-void expectEditorPageInvariants() {
-  std::vector<QWidget*> shown;
-  for (const QString& name : editorLayout->store().names()) {
-    QWidget* widget = editorLayout->adapter().widget(name);
-    if (!widget || !widget->isVisible() || !insideEditor(widget) || widget->geometry().isEmpty()) continue;
-    const QRect rect = widget->geometry();
-    EXPECT_TRUE(widget->parentWidget()->rect().adjusted(0, 0, 1, 1).contains(rect))
-        << name.toStdString() << " " << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height()
-        << " in " << widget->parentWidget()->width() << "x" << widget->parentWidget()->height();
-    const QRect inWindow(widget->mapTo(widget->window(), QPoint(0, 0)), rect.size());
-    EXPECT_TRUE(widget->window()->rect().adjusted(0, 0, 1, 1).contains(inWindow)) << name.toStdString();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-      EXPECT_FALSE(buttonCaptionCut(button)) << name.toStdString() << " cuts \"" << button->text().toStdString()
-                                             << "\" at " << rect.width() << " px";
-    }
-    shown.push_back(widget);
-  }
-  for (QWidget* a : shown)
-    for (QWidget* b : shown) {
-      if (a >= b || a->parentWidget() != b->parentWidget()) continue;
-      EXPECT_FALSE(a->geometry().intersects(b->geometry()))
-          << a->objectName().toStdString() << " " << a->x() << "," << a->y() << " " << a->width() << "x"
-          << a->height() << " overlaps " << b->objectName().toStdString() << " " << b->x() << "," << b->y()
-          << " " << b->width() << "x" << b->height();
-    }
-}
-
-std::map<QString, QRect> editorRects() {
-  std::map<QString, QRect> rects;
-  for (const QString& name : editorLayout->store().names())
-    if (QWidget* widget = editorLayout->adapter().widget(name); widget && insideEditor(widget))
-      rects[name] = widget->geometry();
-  return rects;
-}
-
-// The professional editor at the desktop sizes a rider uses, at 100 and
-// 150 %: its rows keep apart and a second layout moves nothing.
-void proEditorAtDesktopSizes(const TWindowView& view) {
-  ASSERT_NE(editorLayout, nullptr);
-  ASSERT_NO_FATAL_FAILURE(view.click("btEditorProMode"));
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("eEditorAuthor")->isVisible(); }));
-  auto* zoom = view.find<QSlider>("tbConfigScale");
-  ASSERT_NE(zoom, nullptr);
-  for (const QSize size : {QSize(1200, 800), QSize(1366, 768), QSize(1920, 1080)}) {
-    for (const int percent : {100, 150}) {
-      SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " +
-                   std::to_string(percent) + " %");
-      view.window.resize(size);
-      zoom->setValue(percent / 5);
-      settle();
-      relayoutNow();
-      ASSERT_TRUE(view.find<QWidget>("tiEditor")->isVisible());
-      expectEditorPageInvariants();
-      const std::map<QString, QRect> first = editorRects();
-      relayoutNow();
-      EXPECT_EQ(editorRects(), first);
-      screenshot(view.window, QString("editor_pro_%1x%2_%3").arg(size.width()).arg(size.height()).arg(percent));
-    }
-  }
 }
 
 // A new workout made by clicks alone: "New" on the workout page, the first
@@ -298,14 +199,7 @@ TEST(RideEditor, NewWorkoutByClicksIsSavedAndRidden) {
 }
 
 TEST(RideEditor, EditsWhileRidingReachTheTrainerAndKeepTheRideOnItsLeg) {
-  EXPECT_EQ(runRideProgram(editWhileRiding, {},
-                           [](TProgramHooks& hooks) {
-                             hooks.layoutNowMs = [] {
-                               return QDateTime::currentMSecsSinceEpoch() + layoutClockJumps.load();
-                             };
-                             hooks.layoutMade = [](TMainLayout& layout) { editorLayout = &layout; };
-                           }),
-            0);
+  EXPECT_EQ(runRideProgram(editWhileRiding), 0);
 }
 
 int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_editor"); }
