@@ -1,6 +1,7 @@
 #include "app/editor/editor_playlists.h"
 
 #include "foundation/mlog.h"
+#include "media/playlist_grid_rows.h"
 #include "model/workout/exercise.h"
 
 #include <algorithm>
@@ -173,4 +174,12 @@ TAutoMusicOutcome TEditorAutoMusic::run(bool fromAutoMusicButton, TExercise& exe
   }
   if (ports.hourglass) ports.hourglass(false);
   return filled ? TAutoMusicOutcome::filled : TAutoMusicOutcome::notEnoughSongs;
+}
+
+double TEditorPlaylists::rowHeightSize(const TExercise* exercise, const TPlayList* list1, const TPlayList* list2,
+                                       int standardRowHeight) {
+  std::vector<double> legs;
+  if (exercise)
+    for (const TLeg* leg : exercise->getAllLegs()) legs.push_back(leg->duration);
+  return TPlayListGridRows::heightSize(standardRowHeight, {list1, list2}, legs);
 }

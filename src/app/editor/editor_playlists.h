@@ -34,6 +34,11 @@ public:
   // The row a playlist operation works on: a selection beyond the last
   // entry, or none (-1), means the last entry; -1 for an empty list.
   static int entryOf(int selected, int count);
+  // playlistHeightSize: the editor's rows are this many pixels a second
+  // high, so that the shortest entry or leg (at most 300 s) gets the
+  // standard row height and legs and media line up in time.
+  static double rowHeightSize(const TExercise* exercise, const TPlayList* list1, const TPlayList* list2,
+                              int standardRowHeight = 25);
 
   // The new duration of leg legIndex (ride order) so that it reaches the
   // next end of playlist 1 (playlist 2 when 1 is empty): from its start

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -151,6 +152,7 @@ void TEditorPageLayout::myResizeEditor() {
   if (!ports.editorTabOffered || !ports.editorTabOffered()) return;
   if (ports.needResizePlayer && ports.needResizePlayer() && ports.myResizePlayer) ports.myResizePlayer();
   mlog::info("MyResize.TiEditor");
+  restoreNaturalWidths();
   placePage();
   placeColumn();
   placeHeaderChain();
@@ -168,6 +170,10 @@ void TEditorPageLayout::myResizeEditor() {
   rearrangeEditorPlaylist2();
   if (store.x("teEditorPlaylist1Start") < right("btLegFillToPlaylist")) narrowLegRow();
   placeOtherControls();
+  // The design rows overlap on a page narrower than about 2,000: there the
+  // professional rows follow each other above the grids instead.
+  rowsWrapped = pro() && !designRowsFit();
+  if (rowsWrapped) wrapProRows();
   mlog::info("MyResize.TiEditor finished");
 }
 
@@ -198,7 +204,7 @@ void TEditorPageLayout::placeColumn() {
   if (files && ports.setPlayFilesPosY) ports.setPlayFilesPosY();
   if (has(kEdFiles)) filesY = s.y(kEdFiles);
   const float filesHeight = s.height(kEdPage) - filesY - 3;
-  const float filesWidth = files ? s.width(kEdFiles) : TEditorPageDesign::playFilesWidth;
+  const float filesWidth = columnWidth(files ? s.width(kEdFiles) : TEditorPageDesign::playFilesWidth);
   if (files) putHeight(kEdFiles, filesHeight);
   mlog::info("myResizeEditor " + QString::number(double(filesHeight)));
   editorLowHeight = filesHeight < TEditorPageDesign::lowHeightLimit;
@@ -239,6 +245,7 @@ void TEditorPageLayout::placePlaylistColumn(float listY, float listHeight) {
   TGeometryStore& s = store;
   const QString list1 = list(1), list2 = list(2);
   const float T = s.width(kEdPage);
+  if (list1 == ownList1 && grid(list1)) putWidth(list1, listWidth(list1));
   if (grid(list1)) putRect(list1, {T - 2 * s.width(list1), listY, s.width(list1), listHeight});
   if (!grid(list2)) return;
   putY(list2, listY);
@@ -359,8 +366,11 @@ void TEditorPageLayout::narrowHeader() {
   if (ports.compactCaptions) ports.compactCaptions();
 }
 
+// The buttons that fit the leg to the playlist follow the leg's own buttons
+// (which stand right of the duration edit), not the heart rate: there they
+// would lie over the duration, "+ Leg" and "- Leg".
 void TEditorPageLayout::placeLegToPlaylist(float gap) {
-  putX("btLegDownToNextEnd", right("cbLegBPMmax") + gap);
+  putX("btLegDownToNextEnd", (has("btLegDelete") ? right("btLegDelete") : right("cbLegBPMmax")) + gap);
   putX("btLegToNextEnd", right("btLegDownToNextEnd") + 3);
   putX("btLegFillToPlaylist", right("btLegToNextEnd") + 3);
 }
@@ -612,4 +622,134 @@ void TEditorPageLayout::setSimpleFonts() {
     for (size_t i = 0; i < (row == &kEdSimpleLevel[0] ? 7u : 8u); ++i) putFont(row[i], size);
   for (const char* name : kEdSimpleActions) putFont(name, size);
   for (const char* name : {"eSERPM", "eSEFTPWatt", "eSEBPM"}) putFont(name, size);
+}
+
+// ---- the professional rows on a narrow page ------------------------------------------------
+
+// The left column gives up width on a page narrower than 1,200, down to a
+// floor; the simple editor keeps its design.
+float TEditorPageLayout::columnWidth(float designWidth) const {
+  if (!pro()) return designWidth;
+  const float quarter = std::floor(store.width(kEdPage) / 4);
+  return std::min(designWidth, std::max(TEditorPageDesign::narrowColumnWidth, quarter));
+}
+
+// Each of the editor's own lists takes at most a third of the room right of
+// the left column, so the legs grid keeps the other third.
+float TEditorPageLayout::listWidth(const QString& grid) {
+  if (!naturalWidths.count(grid)) naturalWidths[grid] = store.width(grid);
+  const float natural = naturalWidths[grid];
+  if (!pro()) return natural;
+  const float room = store.width(kEdPage) - right(kEdMusic) - 5;
+  return std::min(natural, std::max(TEditorPageDesign::narrowListWidth, std::floor(room / 3)));
+}
+
+void TEditorPageLayout::restoreNaturalWidths() {
+  for (const auto& [name, width] : naturalWidths)
+    if (has(name)) store.setWidth(name, width);
+}
+
+namespace {
+
+// The professional rows in the order a narrow page stacks them; each group
+// begins a row of its own except where noted.
+const char* const kEdWrapName[] = {"lEditorName", "eEditorName", "eEditorSeqComment"};
+const char* const kEdWrapLeg[] = {"cbLegLevel", "cbLegRatio", "cbLegRPM", "cbLegBPMMin", "cbLegBPMmax",
+                                  "teLegDuration", "btLegNew", "btLegDelete", "btLegDownToNextEnd",
+                                  "btLegToNextEnd", "btLegFillToPlaylist", "btLegMerge"};
+const char* const kEdWrapComment[] = {"eLegPosition", "eLegComment", "lEditorLegComment"};
+const char* const kEdWrapList1[] = {"teEditorPlaylist1Start", "teEditorPlaylist1Duration", "btEditorPlaylist1AddPause",
+                                    "btEditorAutoMusic", "btEditorPlaylist1Delete", "btEditorPlaylist1Clear"};
+const char* const kEdWrapList2[] = {"teEditorPlaylist2Start", "teEditorPlaylist2Duration",
+                                    "btEditorPlaylist2DownToNextEnd", "btEditorPlaylist2ToNextEnd",
+                                    "btEditorPlaylist2AddPause", "btEditorPlaylist2Delete",
+                                    "btEditorPlaylist2Clear", "btEditorPlaylist2AdjustStart"};
+
+struct TEdWrapGroup {
+  std::vector<const char*> names;
+  bool newRow;
+};
+
+template <size_t N>
+std::vector<const char*> edNames(const char* const (&names)[N]) {
+  return {std::begin(names), std::end(names)};
+}
+
+}  // namespace
+
+// The rows fit when no two of the page's shown controls lie over each other
+// or past the page, and the author edit keeps a usable width.
+bool TEditorPageLayout::designRowsFit() const {
+  const TGeometryStore& s = store;
+  const float T = s.width(kEdPage);
+  if (s.contains("eEditorAuthor") && s.visible("eEditorAuthor") && s.width("eEditorAuthor") < 60) return false;
+  std::vector<TLogicalRect> shown;
+  for (const QString& name : s.names()) {
+    if (s.parent(name) != kEdPage || !s.visible(name) || name == kEdSimple || name == kEdFold) continue;
+    const TLogicalRect r{s.x(name), s.y(name), s.width(name), s.height(name)};
+    if (r.width <= 0 || r.height <= 0) continue;
+    if (r.x < 0 || r.x + r.width > T + 0.5f) return false;
+    for (const TLogicalRect& o : shown)
+      if (r.x < o.x + o.width && o.x < r.x + r.width && r.y < o.y + o.height && o.y < r.y + r.height) return false;
+    shown.push_back(r);
+  }
+  return true;
+}
+
+// Beside the file buttons a row ends left of them.
+float TEditorPageLayout::rowLimit(float y) const {
+  float limit = store.width(kEdPage);
+  for (const char* name : kEdFileButtons)
+    if (has(name) && store.visible(name) && store.parent(name) == kEdPage && y < bottom(name) + 3)
+      limit = std::min(limit, store.x(name) - 3);
+  return limit;
+}
+
+void TEditorPageLayout::wrapProRows() {
+  TGeometryStore& s = store;
+  putWidth("eEditorName", TEditorPageDesign::authorWidth);
+  putWidth("eEditorAuthor", TEditorPageDesign::authorWidth);
+  putWidth("eEditorSeqName", TEditorPageDesign::authorWidth - 16);
+  putWidth("eEditorSeqComment", 2 * TEditorPageDesign::authorWidth);
+  putWidth("eLegPosition", TEditorPageDesign::legPositionWidth);
+  putWidth("eLegComment", TEditorPageDesign::legCommentWidth);
+  std::vector<const char*> comment = edNames(kEdWrapComment);
+  comment.insert(comment.end(), std::begin(kEdOtherControls), std::end(kEdOtherControls));
+  const TEdWrapGroup groups[] = {{edNames(kEdWrapName), true},   {edNames(kEdHeaderRow), false},
+                                 {edNames(kEdWrapLeg), true},    {comment, true},
+                                 {edNames(kEdWrapList1), true},  {edNames(kEdWrapList2), false}};
+  const float x0 = right(kEdMusic) + 5;
+  float x = x0, y = TEditorPageDesign::nameRowY;
+  const auto newRow = [&] {
+    x = x0;
+    y += TEditorPageDesign::rowPitch;
+  };
+  for (const TEdWrapGroup& group : groups) {
+    if (group.newRow && x > x0) newRow();
+    for (const char* name : group.names) {
+      if (!has(name) || !s.visible(name) || s.parent(name) != kEdPage) continue;
+      if (x > x0 && x + s.width(name) > rowLimit(y)) newRow();
+      // A control wider than a whole row is narrowed to it (and gets its
+      // width back on a wider page).
+      const float room = rowLimit(y) - x0;
+      if (s.width(name) > room) {
+        if (!naturalWidths.count(name)) naturalWidths[name] = s.width(name);
+        s.setWidth(name, std::max(0.0f, room));
+      }
+      s.setX(name, x);
+      s.setY(name, y);
+      x += s.width(name) + 3;
+    }
+  }
+  placeGridsFrom((x > x0 ? y + TEditorPageDesign::rowPitch : y) + 1);
+}
+
+// The legs grid and the lists start below the rows and end with the left column.
+void TEditorPageLayout::placeGridsFrom(float top) {
+  const float end = bottom(kEdMusic);
+  for (const QString& name : {kEdGrid, list(1), list(2)}) {
+    if (name != kEdGrid && !grid(name)) continue;
+    putY(name, top);
+    putHeight(name, std::max(0.0f, end - top));
+  }
 }

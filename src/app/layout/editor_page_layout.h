@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 
 class TGeometryStore;
 struct TLogicalRect;
@@ -32,6 +33,11 @@ struct TEditorPageDesign {
   static constexpr float shortTimeEditWidth = 75;
   static constexpr float gridColumnSlack = 5;
   static constexpr float simpleLabelHeight = 24;
+  // The professional editor on a page too narrow for its design rows: the
+  // left column keeps at least this width, the legs grid a third of the
+  // room beside it, and the rows above the grids follow each other at this
+  // pitch.
+  static constexpr float narrowColumnWidth = 200, narrowListWidth = 120, rowPitch = 34;
   // The vertical rows of the header and leg controls (the editor's part of
   // the page); x stays the routine's.
   static void layoutRows(TGeometryStore& store);
@@ -94,6 +100,9 @@ public:
   // drifts add up and still recompute them.
   float gridColumnsWidth = -1;
   bool compact = false;  // the compact captions are shown
+  // The professional rows did not fit their design places and follow each
+  // other in rows above the grids.
+  bool rowsWrapped = false;
 
 private:
   bool pro() const;
@@ -129,7 +138,17 @@ private:
   void placeSimpleRows(float w7, float w8, float a);
   void placeSimpleEdits(float w8);
   void setSimpleFonts();
+  float columnWidth(float designWidth) const;
+  float listWidth(const QString& grid);
+  void restoreNaturalWidths();
+  bool designRowsFit() const;
+  void wrapProRows();
+  float rowLimit(float y) const;
+  void placeGridsFrom(float top);
 
   TGeometryStore& store;
   TEditorPageLayoutPorts ports;
+  // The widths the editor made its controls with, before this page
+  // narrowed any of them: every layout starts again from them.
+  std::map<QString, float> naturalWidths;
 };

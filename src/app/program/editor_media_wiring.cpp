@@ -1,5 +1,6 @@
 #include "app/program/editor_media_wiring.h"
 
+#include "app/editor/editor_playlists.h"
 #include "app/editor/media_selector_pick.h"
 #include "app/editor/strength_climb.h"
 #include "app/editor/view/media_selector_dialog.h"
@@ -143,6 +144,7 @@ TEditorMediaWiring::~TEditorMediaWiring() {
   d.playlistEdit.playFileChosen = {};
   d.tabSwitch.beatOpened = {};
   d.tabSwitch.editorOpened = editorOpenedBefore;
+  d.media.playerOpened = {};
 }
 
 TStoredPlaylistPaths TEditorMediaWiring::storedPaths() const {
@@ -176,8 +178,15 @@ void TEditorMediaWiring::createPlaylistPanel() {
     c.externalDevice1 = d.library.settings().externalDevice1;
     c.externalDevice2 = d.library.settings().externalDevice2;
     c.fileExists = [](const QString& file) { return QFileInfo::exists(file); };
+    // While the editor owns the lists its rows are as high as they last,
+    // beside legs of the same scale.
+    c.editor = d.tabSwitch.playListOwner == 1;
+    c.disableEditorHeight = d.context.configList.getBooleanValue("DisableEditorHeight", false);
+    c.heightSize = TEditorPlaylists::rowHeightSize(d.loader.exercise(), &d.playList, d.playList2.get(),
+                                                   c.defaultRowHeight);
     return c;
   };
+  hooks.autoMusic = [this] { btEditorAutoMusicClick(QStringLiteral("btEditorAutoMusic")); };
   hooks.legs = [this] {
     const TExercise* exercise = d.loader.exercise();
     return exercise ? exercise->getAllLegs() : TLegRefs{};
@@ -187,6 +196,12 @@ void TEditorMediaWiring::createPlaylistPanel() {
     return leg ? int(leg->duration) : 0;
   };
   playlistPanel_ = new TEditorPlaylistPanel(tab, d.layout.store(), d.layout.adapter(), std::move(hooks));
+  // The player tab takes the lists back: rows of the standard height there.
+  d.media.playerOpened = [this] {
+    if (d.tabSwitch.playListOwner == 0) return;
+    mlog::info("tiPlayerClick: check1");
+    d.tabSwitch.playListOwner = 0;
+  };
   editorOpenedBefore = d.tabSwitch.editorOpened;
   d.tabSwitch.editorOpened = [this] {
     if (playlistPanel_) playlistPanel_->refresh();

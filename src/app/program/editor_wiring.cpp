@@ -1,6 +1,7 @@
 #include "app/program/editor_wiring.h"
 
 #include "app/display/exercise_panel.h"
+#include "app/editor/editor_playlists.h"
 #include "app/editor/new_workout.h"
 #include "app/editor/view/editor_page.h"
 #include "app/editor/view/editor_selector.h"
@@ -77,8 +78,11 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
     o.ratioExercise = e ? e->ratioExercise : false;
     o.metric = context.shell.metricSystem;
     o.disableHeight = context.configList.getBooleanValue("DisableEditorHeight", false);
-    // The playlist grids are not on the page yet: rows keep their height.
-    o.playlistsHaveEntries = false;
+    // Beside playlists with entries the legs are as high as they last, on
+    // the playlist rows' scale.
+    const TPlayList* second = secondPlayList ? secondPlayList() : nullptr;
+    o.playlistsHaveEntries = d.playList.count() > 0 || (second && second->count() > 0);
+    o.heightPerSecond = TEditorPlaylists::rowHeightSize(e, &d.playList, second, o.standardHeight);
     return o;
   };
   hooks.simMode = [this] { return simple_ && simple_->editorSIMMode; };

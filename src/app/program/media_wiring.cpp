@@ -283,6 +283,7 @@ void TMediaWiring::drawHint() {
 
 void TMediaWiring::tiPlayerClick() {
   mlog::info("tiPlayerClick");
+  if (playerOpened) playerOpened();
   placePanel();
   mlog::info("tiPlayerClick: check2");
   if (player_->displayVideo || player_->displayVideo2) {

@@ -71,6 +71,9 @@ public:
   void toggleSecondScreen();
   // The player tab opened (tiPlayerClick).
   void tiPlayerClick();
+  // Run first when the player tab opens: the player takes the playlists
+  // back from the editor (playListOwner 0).
+  std::function<void()> playerOpened;
   // The loader opened a workout's playlists.
   void playListsOpened();
   // Lays the player tab out again (the video panel and the page around it).

@@ -41,6 +41,8 @@ protected:
   std::unique_ptr<TEditorPlaylistPanel> panel;
   TLegRefs legs;
   int editLeg = 0;
+  TPlayListGridContext gridContext;
+  int musicFills = 0;
   QList<int> changes;
   QStringList errors;
   QStringList clicks;
@@ -57,6 +59,8 @@ protected:
     hooks.rowClicked = [this](int list, int row) { clicks << QString("%1:%2").arg(list).arg(row); };
     hooks.legs = [this] { return legs; };
     hooks.editLegDuration = [this] { return editLeg; };
+    hooks.gridContext = [this] { return gridContext; };
+    hooks.autoMusic = [this] { ++musicFills; };
     panel = std::make_unique<TEditorPlaylistPanel>(&tab, store, adapter, std::move(hooks));
     adapter.apply(1.0);
     tab.resize(1200, 800);
@@ -234,6 +238,53 @@ TEST_F(EditorPlaylistPanelTest, AddPauseLastsAsLongAsWhatStartsWhereTheListEnds)
   videos.reset();
   QTest::mouseClick(button("btEditorPlaylist2AddPause"), Qt::LeftButton);
   EXPECT_EQ(changes, (QList<int>{1, 2, 2}));
+}
+
+// While the editor owns the lists a row is as high as its entry lasts
+// (pixels per second from the context); on the player's terms, or with the
+// height adjustment disabled, every row has the standard height.
+TEST_F(EditorPlaylistPanelTest, RowsAreAsHighAsTheyLastWhileTheEditorOwnsTheLists) {
+  addPanelEntry(songs, "/m/a.mp3", 0, 240, 240);
+  addPanelEntry(songs, "/m/b.mp3", 0, 120, 300);
+  addPanelEntry(*videos, "/v/route.mp4", 0, 360, 900);
+  gridContext.editor = true;
+  gridContext.heightSize = 25.0 / 120;
+  makePanel();
+  EXPECT_EQ(panel->model(1).rowHeight(0), 50);
+  EXPECT_EQ(panel->model(1).rowHeight(1), 25);
+  EXPECT_EQ(panel->model(2).rowHeight(0), 75);
+  struct Case {
+    bool editor, disabled;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    gridContext.editor = c.editor;
+    gridContext.disableEditorHeight = c.disabled;
+    panel->refresh();
+    for (int list : {1, 2}) EXPECT_EQ(panel->model(list).rowHeight(0), 0) << c.editor << c.disabled << list;
+  }
+}
+
+// The professional editor's music button over the music list: it fills the
+// list while the legs last longer than the music, and is off once the
+// music is as long as the legs.
+TEST_F(EditorPlaylistPanelTest, MusicButtonFillsWhileTheLegsOutlastTheMusic) {
+  TLeg warmUp, block;
+  warmUp.duration = 300;
+  block.duration = 200;
+  legs = {&warmUp, &block};
+  addPanelEntry(songs, "/m/a.mp3", 0, 240, 240);
+  makePanel();
+  ASSERT_NE(button("btEditorAutoMusic"), nullptr);
+  EXPECT_TRUE(enabled("btEditorAutoMusic"));
+  QTest::mouseClick(button("btEditorAutoMusic"), Qt::LeftButton);
+  EXPECT_EQ(musicFills, 1);
+  addPanelEntry(songs, "/m/b.mp3", 0, 260, 260);
+  panel->refresh();
+  EXPECT_FALSE(enabled("btEditorAutoMusic"));
+  // An entry deleted: the legs outlast the music again.
+  clickRow(1, 2);
+  QTest::mouseClick(button("btEditorPlaylist1Delete"), Qt::LeftButton);
+  EXPECT_TRUE(enabled("btEditorAutoMusic"));
 }
 
 }  // namespace

@@ -57,6 +57,22 @@ TEST(EditorPlaylistsTest, LegReachesTheNextSongEnd) {
   EXPECT_EQ(TEditorPlaylists::legToNextEnd(*exercise, videos, songs, 0, false), 480);
 }
 
+// The editor's rows: the shortest entry or ridden leg (at most 300 s) gets
+// the standard row height; a 0 s entry or a missing list or workout never
+// divides by zero.
+TEST(EditorPlaylistsTest, RowHeightSizeFollowsTheShortestEntryOrLeg) {
+  auto exercise = editorTestWorkout({{{{"a", 600}, {"b", 120}}, 2}});
+  TPlayList songs, videos;
+  fillAlignList(songs, {{"/m/one.mp3", 240}, {"/m/two.mp3", 0}});
+  EXPECT_DOUBLE_EQ(TEditorPlaylists::rowHeightSize(exercise.get(), &songs, &videos), 25.0 / 120);
+  fillAlignList(videos, {{"/v/route.mp4", 60}});
+  EXPECT_DOUBLE_EQ(TEditorPlaylists::rowHeightSize(exercise.get(), &songs, &videos, 30), 30.0 / 60);
+  // Long legs only, no lists: 300 s is the standard row.
+  auto longLegs = editorTestWorkout({{{{"a", 1200}}}});
+  EXPECT_DOUBLE_EQ(TEditorPlaylists::rowHeightSize(longLegs.get(), nullptr, nullptr), 25.0 / 300);
+  EXPECT_DOUBLE_EQ(TEditorPlaylists::rowHeightSize(nullptr, &songs, nullptr), 25.0 / 240);
+}
+
 TEST(EditorPlaylistsTest, NothingToAlignLeavesTheButtonsOff) {
   TPlayList songs, empty;
   fillAlignList(songs, {{"/m/one.mp3", 240}, {"/m/two.mp3", 240}});

@@ -165,7 +165,7 @@ TEST(EditorPageLayout, NarrowHeaderShrinksTheAuthorAndKeepsCompactCaptions) {
 
 // The playlist time edits shrink to 75 where they would reach the merge button.
 TEST(EditorPageLayout, TimeEditsShrinkAtTheMergeButton) {
-  for (const auto& [width, edit] : {std::pair{1800.0f, 100.0f}, std::pair{1700.0f, 75.0f}}) {
+  for (const auto& [width, edit] : {std::pair{2100.0f, 100.0f}, std::pair{1990.0f, 75.0f}}) {
     TEditorRig rig;
     rig.mode = TEditorPageLayout::proMode;
     rig.width = width;
@@ -173,8 +173,11 @@ TEST(EditorPageLayout, TimeEditsShrinkAtTheMergeButton) {
     EXPECT_FLOAT_EQ(rig.store.width("teEditorPlaylist1Start"), edit) << width;
     EXPECT_FLOAT_EQ(rig.right("teEditorPlaylist1Duration"), rig.right("sgPlayList") - 10);
     EXPECT_GE(rig.store.x("teEditorPlaylist1Start"), rig.right("btLegMerge"));
-    // The leg-to-playlist buttons stand after cbLegBPMmax, the merge button after them.
-    EXPECT_FLOAT_EQ(rig.store.x("btLegDownToNextEnd"), rig.right("cbLegBPMmax") + 4);
+    // The leg-to-playlist buttons stand after the leg's own buttons (right
+    // of the duration edit), the merge button after them; the rows fit.
+    EXPECT_FLOAT_EQ(rig.store.x("btLegNew"), rig.right("teLegDuration") + 3);
+    EXPECT_FLOAT_EQ(rig.store.x("btLegDownToNextEnd"), rig.right("btLegDelete") + 4);
+    EXPECT_FALSE(rig.layout.rowsWrapped) << width;
     EXPECT_FLOAT_EQ(rig.store.x("btLegMerge"), rig.right("btLegFillToPlaylist") + 3);
   }
 }
@@ -237,6 +240,38 @@ TEST(EditorPageLayout, GridColumnsFollowWidthChangesOverFive) {
 
 // Without the playlist grids on the page (the player holds them) the page
 // leaves them alone and still lays itself out.
+const char* const kEdRigHeader[] = {"lEditorAuthor", "eEditorAuthor", "cbEditorMaxRatio", "cbLegSequence",
+                                    "eEditorSeqName", "cbEditorSeqLoops", "btEditorSeqNew", "btEditorSeqDelete",
+                                    "btEditorSeqUnloop", "btLegClear", "btEditorSeqGPX", "eEditorSeqComment",
+                                    "btEditorOpen", "btEditorSave", "btEditorSaveAs", "sgExercise", nullptr};
+const char* const kEdRigLeg[] = {"cbLegLevel", "cbLegRatio", "cbLegRPM", "cbLegBPMMin", "cbLegBPMmax",
+                                 "teLegDuration", "btLegNew", "btLegDelete", "btLegMerge", "btLegDownToNextEnd",
+                                 "btLegToNextEnd", "btLegFillToPlaylist", "eLegPosition", "eLegComment", nullptr};
+
+// A professional page too narrow for the design rows stacks them above the
+// grids, each control after the one before it or on a later row, and gives
+// the author its width back.
+TEST(EditorPageLayout, NarrowProPageStacksItsRows) {
+  TEditorRig rig;
+  rig.mode = TEditorPageLayout::proMode;
+  rig.width = 1400;
+  // The rows' controls on the page (the player keeps its grids).
+  for (const char* const* row : {&kEdRigHeader[0], &kEdRigLeg[0]})
+    for (size_t i = 0; row[i]; ++i) rig.store.setParent(row[i], "rEditor");
+  rig.layout.myResizeEditor();
+  ASSERT_TRUE(rig.layout.rowsWrapped);
+  EXPECT_FLOAT_EQ(rig.store.width("eEditorAuthor"), 177);
+  EXPECT_FLOAT_EQ(rig.store.x("cbLegLevel"), rig.store.x("sgExercise"));
+  EXPECT_GT(rig.store.y("cbLegLevel"), rig.store.y("btEditorSeqGPX"));
+  EXPECT_GE(rig.store.y("sgExercise"), rig.store.y("btLegMerge") + 30);
+  EXPECT_LE(rig.right("btEditorSeqGPX"), rig.store.x("btEditorOpen") - 3);
+  // Wide again: the design rows.
+  rig.width = 2400;
+  rig.layout.myResizeEditor();
+  EXPECT_FALSE(rig.layout.rowsWrapped);
+  EXPECT_FLOAT_EQ(rig.store.y("cbLegLevel"), TEditorPageDesign::legRowY);
+}
+
 TEST(EditorPageLayout, PlayerGridsAreLeftAlone) {
   TEditorRig rig;
   rig.listsHere = false;

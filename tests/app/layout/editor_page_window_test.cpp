@@ -116,10 +116,10 @@ TEST_P(TEditorPageWindowTest, ResizedPageKeepsItsArrangement) {
       EXPECT_EQ(layout.adapter().counts().total(), 0) << size.width() << " " << zoom;
 
       SCOPED_TRACE(std::to_string(size.width()) + " at " + std::to_string(zoom));
-      // The professional editor's header and leg rows need a page of about
-      // 1,200 logical pixels; below that the rows run past the page.
-      const bool room = mode == TEditorPageLayout::simpleMode || layout.store().width("rEditor") >= 1200;
-      if (room) expectWindowInvariants(layout, false);
+      // The professional editor's rows need a page about 400 high (1024x600
+      // at 150 % leaves 372): below, the rider keeps the simple editor.
+      if (mode == TEditorPageLayout::simpleMode || layout.store().height("rEditor") >= 400)
+        expectWindowInvariants(layout, false);
       QWidget* area = layout.adapter().widget("rEditor");
       ASSERT_NE(area, nullptr);
       EXPECT_EQ(area->parentWidget(), window.page("tiEditor"));
@@ -168,17 +168,32 @@ TEST_P(TEditorPageWindowTest, PlaylistPanelStandsInThePlaylistColumn) {
       SCOPED_TRACE(std::to_string(size.width()) + " at " + std::to_string(zoom));
       const float T = store.width("rEditor");
       const float top = store.y("pEditorMusic") + 67;
-      EXPECT_FLOAT_EQ(store.x("sgEditorPlayList"), T - 610);
-      EXPECT_FLOAT_EQ(store.x("sgEditorPlayList2"), T - 305);
+      // The professional editor on a narrow page narrows the lists and
+      // stacks its rows above the grids.
+      const bool wrapped = editor.rules().rowsWrapped;
+      if (pro && store.height("rEditor") < 400) continue;  // the simple editor's page
+      EXPECT_EQ(wrapped, pro && T < 2000);
+      const float listWidth = store.width("sgEditorPlayList");
+      EXPECT_LE(listWidth, 305);
+      if (!pro) {
+        EXPECT_FLOAT_EQ(listWidth, 305);
+      }
+      EXPECT_FLOAT_EQ(store.x("sgEditorPlayList"), T - 2 * listWidth);
+      EXPECT_FLOAT_EQ(store.x("sgEditorPlayList2"), T - listWidth);
       EXPECT_FLOAT_EQ(right("sgEditorPlayList2"), T);
       for (const char* grid : {"sgEditorPlayList", "sgEditorPlayList2"}) {
-        EXPECT_FLOAT_EQ(store.y(grid), top) << grid;
+        EXPECT_FLOAT_EQ(store.y(grid), wrapped ? store.y("sgExercise") : top) << grid;
         EXPECT_FLOAT_EQ(bottom(grid), bottom("pEditorMusic")) << grid;
         EXPECT_EQ(layout.adapter().widget(grid)->parentWidget(), layout.adapter().widget("rEditor")) << grid;
       }
       EXPECT_EQ(store.visible("sgEditorPlayList"), pro);
       if (pro) {
         EXPECT_FLOAT_EQ(right("sgExercise"), store.x("sgEditorPlayList"));
+        for (const char* tool : {"teEditorPlaylist1Duration", "btEditorPlaylist1Clear", "teEditorPlaylist2Duration",
+                                 "btEditorPlaylist2ToNextEnd", "btEditorPlaylist2AdjustStart"})
+          EXPECT_LE(bottom(tool), store.y("sgEditorPlayList")) << tool;
+      }
+      if (pro && !wrapped) {
         EXPECT_FLOAT_EQ(right("btEditorPlaylist1Clear"), right("sgEditorPlayList") - 10);
         EXPECT_FLOAT_EQ(store.x("teEditorPlaylist2Start"), store.x("sgEditorPlayList2"));
         EXPECT_LE(right("btEditorPlaylist2ToNextEnd"), T);
@@ -186,23 +201,65 @@ TEST_P(TEditorPageWindowTest, PlaylistPanelStandsInThePlaylistColumn) {
         // No music button on this tool row: "+Pause" stands left of Delete.
         EXPECT_FLOAT_EQ(right("btEditorPlaylist1AddPause") + 3, store.x("btEditorPlaylist1Delete"));
         EXPECT_FLOAT_EQ(store.x("btEditorPlaylist2AddPause"), store.x("sgEditorPlayList2"));
-        for (const char* tool : {"teEditorPlaylist1Duration", "btEditorPlaylist1Clear", "teEditorPlaylist2Duration",
-                                 "btEditorPlaylist2ToNextEnd", "btEditorPlaylist2AdjustStart"})
-          EXPECT_LE(bottom(tool), top) << tool;
-      } else {
+      } else if (!pro) {
         EXPECT_FLOAT_EQ(right("sgExercise"), store.x("pEditorSimple"));
         for (const char* tool : {"teEditorPlaylist2Start", "btEditorPlaylist2Clear", "btEditorPlaylist1Clear"})
           EXPECT_FALSE(store.visible(tool)) << tool;
       }
-      // The professional leg row and the playlist column's times side by
-      // side need a page of about 1,700; the simple panel lies over the
-      // video list (its fold shows the list).
-      if (!pro || T >= 1700) expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}});
+      // The simple panel lies over the video list (its fold shows the list).
+      expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}});
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TEditorPageWindowTest,
                          ::testing::Values(TEditorPageLayout::simpleMode, TEditorPageLayout::proMode));
+
+// The professional editor with every tool it shows: the leg row's buttons
+// that fit a leg to the playlist and the music button over the first list,
+// at the editor's own sizes.
+const TStandIn kProToolStandIns[] = {{"btLegDownToNextEnd", 95, 30, true},
+                                     {"btLegToNextEnd", 95, 30, true},
+                                     {"btLegFillToPlaylist", 195, 30, true},
+                                     {"btEditorAutoMusic", 40, 30, true}};
+
+class TProEditorWindowTest : public TEditorPageWindowTest {};
+
+// At the desktop sizes a rider uses, at 100 and 150 %, the professional
+// editor's rows keep apart: the leg row's values, duration and buttons,
+// the playlist tools over the lists and the header chain beside the file
+// buttons; nothing leaves the page and a second pass moves nothing.
+TEST_P(TProEditorWindowTest, RowsKeepApartAtDesktopSizes) {
+  TGeometryStore& store = layout.store();
+  const auto make = [&](const TStandIn& c) {
+    makePlacedControl<QPushButton>(store, layout.adapter(), window.page("tiEditor"), c.name,
+                                   {455, 440, c.width, c.height});
+    store.setVisible(c.name, true);
+  };
+  for (const TStandIn& c : kPlaylistStandIns) make(c);
+  for (const TStandIn& c : kProToolStandIns) make(c);
+  const auto right = [&store](const char* name) { return store.x(name) + store.width(name); };
+  for (const QSize size : {QSize(1200, 800), QSize(1366, 768), QSize(1920, 1080)}) {
+    for (const int zoom : {100, 150}) {
+      SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " +
+                   std::to_string(zoom));
+      settleAt(window, size, zoom);
+      expectWholeWindowInvariants(layout, false);
+      // The leg row reads in its order: the values, the duration, the leg's
+      // buttons, then those that fit it to the playlist.
+      const char* const order[] = {"cbLegBPMmax", "teLegDuration", "btLegNew", "btLegDelete", "btLegDownToNextEnd",
+                                   "btLegToNextEnd", "btLegFillToPlaylist", "btLegMerge"};
+      for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_TRUE(store.y(order[i]) > store.y(order[i - 1]) ||
+                    (store.y(order[i]) == store.y(order[i - 1]) && store.x(order[i]) >= right(order[i - 1])))
+            << order[i - 1] << " then " << order[i];
+      // The grids start below every row.
+      for (const char* grid : {"sgExercise", "sgEditorPlayList", "sgEditorPlayList2"})
+        EXPECT_GE(store.y(grid), store.y("btLegMerge") + store.height("btLegMerge")) << grid;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pro, TProEditorWindowTest, ::testing::Values(TEditorPageLayout::proMode));
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include "foundation/translation.h"
 #include "media/play_list.h"
 #include "media/play_list_edit.h"
+#include "ui/bitmap_container.h"
 #include "ui/geometry_adapter.h"
 #include "ui/grid_model.h"
 #include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,7 +35,7 @@ constexpr float kPanelTop = 440;
 constexpr float kPanelGridW = 305;
 constexpr float kPanelGridH = 170;
 constexpr float kPanelGap = 5;
-constexpr float kPanelTimeW = 75, kPanelAlignW = 72, kPanelPauseW = 60;
+constexpr float kPanelTimeW = 75, kPanelAlignW = 72, kPanelPauseW = 60, kPanelMusicW = 40;
 constexpr int kPanelDefaultRowHeight = 25;
 const QString kPanelZeroTime = QStringLiteral("0:00:00,0");
 
@@ -97,6 +99,14 @@ void TEditorPlaylistPanel::createControls(QWidget* page) {
                      kPanelRowH)
         ->setText(translation::get(1098, "+Pause"));
   }
+  // The music button left of the first list's "+Pause" (an image, as the
+  // simple editor's music button).
+  auto* music = add<QPushButton>(page, "btEditorAutoMusic", panelColumnX(1) + 245 - kPanelMusicW - 3,
+                                 kPanelTop + kPanelGridH + 2 * kPanelGap + kPanelRowH, kPanelMusicW, kPanelRowH);
+  music->setFlat(true);
+  music->setIconSize(QSize(int(kPanelRowH) - 6, int(kPanelRowH) - 6));
+  const QString picture = TBitmapContainer::contains("AutoMusicA") ? "AutoMusicA" : "AutoMusic";
+  music->setIcon(QIcon(TBitmapContainer::getBitmap(picture, QSize(64, 64))));
   const float x = panelColumnX(2), y = kPanelTop + kPanelGridH + kPanelGap + kPanelRowH + kPanelGap;
   add<QPushButton>(page, "btEditorPlaylist2DownToNextEnd", x, y, kPanelAlignW, kPanelRowH)->setText("down to End");
   add<QPushButton>(page, "btEditorPlaylist2ToNextEnd", x + kPanelAlignW + 3, y, kPanelAlignW, kPanelRowH)
@@ -118,6 +128,10 @@ void TEditorPlaylistPanel::connectControls() {
   click("btEditorPlaylist2ToNextEnd", [this] { btEditorPlaylist2ToNextEndClick(); });
   click("btEditorPlaylist2DownToNextEnd", [this] { btEditorPlaylist2DownToNextEndClick(); });
   click("btEditorPlaylist2AdjustStart", [this] { btEditorPlaylist2AdjustStartClick(); });
+  click("btEditorAutoMusic", [this] {
+    if (hooks.autoMusic) hooks.autoMusic();
+    else mlog::info("btEditorAutoMusicClick: no music fill");
+  });
   for (int list : {1, 2}) {
     click("bt" + prefix(list) + "Delete", [this, list] { btEditorPlaylistDeleteClick(list); });
     click("bt" + prefix(list) + "Clear", [this, list] { btEditorPlaylistClearClick(list); });
@@ -182,6 +196,15 @@ void TEditorPlaylistPanel::refresh() {
     sgPlayListSelectCell(number, kept >= 1 && kept <= l->count() ? kept : 1);
   }
   checkList2Buttons();
+  checkAutoMusic();
+}
+
+void TEditorPlaylistPanel::checkAutoMusic() {
+  double legs = 0;
+  if (hooks.legs)
+    for (const TLeg* leg : hooks.legs()) legs += leg ? leg->duration : 0;
+  const TPlayList* music = list(1);
+  control("btEditorAutoMusic")->setEnabled(legs > (music ? music->getDuration() : 0));
 }
 
 void TEditorPlaylistPanel::resetEditorPlaylistTimeFields(bool first) {
@@ -270,6 +293,7 @@ void TEditorPlaylistPanel::afterChange(int number, int row) {
   if (l && l->count() > 0) sgPlayListSelectCell(number, std::clamp(row, 1, l->count()));
   else resetEditorPlaylistTimeFields(number == 1);
   checkList2Buttons();
+  checkAutoMusic();
   if (hooks.changed) hooks.changed(number);
 }
 

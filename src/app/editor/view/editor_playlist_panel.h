@@ -5,7 +5,10 @@
 // line a video up with the music ("to next End", "down to End", "*Start").
 // The grids are the editor's picture of the same lists the player tab
 // shows; every change here goes to the lists at once and is stored when
-// the workout's playlists are saved. Main thread only.
+// the workout's playlists are saved. Over the music grid the professional
+// editor's music button fills the list while the legs last longer than it.
+// While the editor owns the lists (gridContext's editor) a row is as high
+// as its entry lasts. Main thread only.
 
 #include "media/playlist_grid_rows.h"
 #include "model/workout/leg.h"
@@ -43,6 +46,9 @@ struct TEditorPlaylistHooks {
   // starts where the list ends.
   std::function<TLegRefs()> legs;
   std::function<int()> editLegDuration;
+  // The professional editor's music button (btEditorAutoMusic): the
+  // automatic music fill, or the media selector (unset: logged only).
+  std::function<void()> autoMusic;
 };
 
 class TEditorPlaylistPanel : public QObject {
@@ -86,6 +92,8 @@ private:
   void showEntryTimes(int list, int row);
   // The three video buttons enabled where their change is possible.
   void checkList2Buttons();
+  // The music button works while the legs last longer than the music.
+  void checkAutoMusic();
   void alignList2(const std::function<bool(const TPlayList&, TPlayList&, int)>& apply);
   void afterChange(int list, int row);
   TPlayList* list(int number) const;
