@@ -115,10 +115,11 @@ void TConnectionsDesign::seed(TGeometryStore& store) {
       const QString base = slotBase(slot, r);
       put("cbConnections" + base, {slotCheckX, y, 22, line}, devicesOf(r));
       put("eConnections" + base, {slotComboX, y, 0, line}, devicesOf(r));
-      put("btConnections" + base + "Reconnect", {0, y, buttonWidth, line}, devicesOf(r));
-      put("btConnections" + base + "Remove", {0, y, buttonWidth, line}, devicesOf(r));
-      put("lConnections" + base, {slotLabelX, y + slotLabelY, 0, line}, devicesOf(r));
-      put("lConnections" + base + "Status", {0, y + slotLabelY, statusWidth, line}, devicesOf(r));
+      put("btConnections" + base + "Reconnect", {0, y, slotSearchWidth, line}, devicesOf(r));
+      put("btConnections" + base + "Remove", {0, y, slotRemoveWidth, line}, devicesOf(r));
+      put("lConnections" + base, {slotLabelX, y + slotLabelY, 0, slotLabelHeight}, devicesOf(r));
+      put("lConnections" + base + "Status", {0, y + slotLabelY, statusWidth, slotLabelHeight},
+          devicesOf(r));
       y += slotPitch;
     }
     put(riderName("btConnectionsMore", r), {0, 0, moreWidth, line}, devicesOf(r));
@@ -188,7 +189,8 @@ void TConnectionsLayout::rearrangeConnections(const QString& givenSender) {
     }
     s.setParent(kArea, kConnectionsTab);
     const float tabHeight = ports.tabHeight ? ports.tabHeight() : s.height("TabControl");
-    s.setRect(kArea, {0, top, s.width("TabControl"), tabHeight - top});
+    const float tabWidth = ports.tabWidth ? ports.tabWidth() : s.width("TabControl");
+    s.setRect(kArea, {0, top, tabWidth, tabHeight - top});
   }
   // B, C, D.
   const bool both = placePanels(chooseRider(givenSender));
@@ -416,8 +418,11 @@ void TConnectionsLayout::placeProfile(int r) {
     s.setWidth(combo, w);
   s.setX(n("cbConnectionsRiderDist"), s.x(n("cbConnectionsRiderLevel")));
   const float label = x - s.x(n("lConnectionsRiderLevel"));
-  for (const QString& control : {n("lConnectionsRiderLevel"), n("lConnectionsRiderType"),
-                                 n("lConnectionsGender"), n("lConnectionsBirthday"),
+  // The focus combo's caption too, though no rule names it: without a
+  // width it would not show.
+  for (const QString& control : {n("lConnectionsRiderDist"), n("lConnectionsRiderLevel"),
+                                 n("lConnectionsRiderType"), n("lConnectionsGender"),
+                                 n("lConnectionsBirthday"),
                                  n("lConnectionsPlatform"), n("lConnectionsEmail"),
                                  n("cbConnectionsRider")})
     s.setWidth(control, label);
@@ -435,17 +440,30 @@ void TConnectionsLayout::placeSlots(int r, bool both) {
                        : devices - s.x(bpm) - s.width(search) - s.width(remove) - 20;
   const float removeX = s.x(bpm) + c + 3;
   const float statusX = devices - s.width(riderName("lConnectionsBPM", r, "Status")) - 10;
+  const float searchWidth = s.width(search);
   for (const char* slot : kConnectionSlots) {
     const QString base = slotBase(slot, r);
     s.setX("lConnections" + base + "Status", statusX);
     if (base.startsWith("Power") && base.endsWith("II")) continue;
-    s.setWidth("eConnections" + base, c);
+    const QString slotSearch = "btConnections" + base + "Reconnect";
+    if (both) {
+      // Two panels leave no room behind the remove button: the search
+      // button takes the end of the combo's width.
+      s.setWidth("eConnections" + base, std::max(0.0f, c - searchWidth - 3));
+      s.setX(slotSearch, s.x(bpm) + std::max(0.0f, c - searchWidth));
+    } else {
+      s.setWidth("eConnections" + base, c);
+      // The search button follows its remove button on the slot's row.
+      s.setX(slotSearch, removeX + s.width("btConnections" + base + "Remove") + 3);
+    }
     s.setX("btConnections" + base + "Remove", removeX);
-    // The search button follows its remove button on the slot's row.
-    s.setX("btConnections" + base + "Reconnect", removeX + s.width("btConnections" + base + "Remove") + 3);
   }
+  // A devices block narrower than the button narrows it, so it stays in
+  // the block.
   const QString more = riderName("btConnectionsMore", r);
-  s.setX(more, devices - s.width(more) - 10);
+  const float moreWidth = std::clamp(devices - CD::slotCheckX - 10, 0.0f, CD::moreWidth);
+  s.setWidth(more, moreWidth);
+  s.setX(more, devices - moreWidth - 10);
   s.setY(more, s.y(riderName("btConnectionsPower", r, "Reconnect")));
 }
 

@@ -21,9 +21,13 @@ struct TConnectionsDesign {
   static constexpr float line = 24;          // a control's height in the blocks
   static constexpr float labelX = 5;
   static constexpr float nameX = 130;        // the name edit's design X
+  // A slot: its row of controls, then the line of its device name and
+  // status, low enough to fit before the next slot's row.
   static constexpr float slotCheckX = 5, slotLabelX = 30, slotComboX = 30, slotTop = 5,
-                         slotPitch = 38, slotLabelY = 22;
+                         slotPitch = 38, slotLabelY = line, slotLabelHeight = slotPitch - line;
   static constexpr float buttonWidth = 28, statusWidth = 110, moreWidth = 150;
+  // A slot's Search New and Remove buttons, wide enough for their captions.
+  static constexpr float slotSearchWidth = 90, slotRemoveWidth = 70;
   static constexpr float editWidth = 60;
   static constexpr float iconSize = 28;
   static constexpr float barHeight = 27;
@@ -52,6 +56,9 @@ struct TConnectionsLayoutPorts {
   std::function<bool()> tabShown;
   std::function<bool()> onBackground;  // connectionsOnBackground
   std::function<float()> tabHeight;    // getTabHeight
+  // The tab page's own width (the tab control's frame lies around it);
+  // empty: the tab control's width.
+  std::function<float()> tabWidth;
   std::function<void()> hideExercise;
   std::function<void(const QString& parent)> setExerciseParent;  // pExerciseParent
   std::function<int()> riderCount;     // riderList's count

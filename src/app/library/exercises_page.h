@@ -251,6 +251,7 @@ private:
   TImportHooks importHooks;
   QLabel* lExercisesTypeFilter = nullptr;
   QComboBox* cbExercisesType = nullptr;
+  QLabel* lExercisesDurationFilter = nullptr;
   QLabel* lExercisesMediaFilter = nullptr;
   QComboBox* cbExercisesMedia = nullptr;
   std::vector<TTypeChoiceItem> typeItems;
