@@ -1,6 +1,7 @@
 #include "app/program/connections_layout_wiring.h"
 
 #include "app/connections/connections_page.h"
+#include "app/connections/device_slots.h"
 #include "app/layout/main_layout.h"
 #include "app/layout/resize_chain.h"
 #include "app/layout/window_scale.h"
@@ -9,13 +10,18 @@
 #include "ui/logical_geometry.h"
 
 #include <QCheckBox>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 const QString kTab = QStringLiteral("tiConnections");
+// Pixels a check box draws before its caption at the least, and a margin
+// after it so that rounding to the screen's pixels does not cut it.
+constexpr int kTickRoom = 20, kCaptionMargin = 4;
 
 }  // namespace
 
@@ -49,6 +55,7 @@ TConnectionsLayoutWiring::TConnectionsLayoutWiring(TMainLayout& layout, TConnect
   };
   p.layoutConnectionsButtons = [this] { page.layoutConnectionsButtons(); };
   p.setShowReconnectInfo = links.setShowReconnectInfo;
+  p.slotCaptionWidth = [this](int rider) { return slotCaptionWidth(rider); };
   routine_ = std::make_unique<TConnectionsLayout>(store, std::move(p));
   // The first opening lays the page out in the window it finds.
   routine_->needResizeConnections = true;
@@ -81,6 +88,29 @@ TConnectionsRiderFacts TConnectionsLayoutWiring::facts(int rider) const {
   f.email = shown->email;
   f.hasSetupDetails = shown->hasSetupDetails;
   return f;
+}
+
+float TConnectionsLayoutWiring::slotCaptionWidth(int rider) const {
+  // Measured in the font the boxes show, in logical units: a caption in
+  // another language or a sport's ("Treadmill (control)") gets its room
+  // too. Hidden boxes count as well, so the row does not move when one
+  // shows.
+  const double zoom = std::max(0.01, main.scale().zoom());
+  double widest = 0;
+  for (TSlotKind kind : {TSlotKind::trainer, TSlotKind::power, TSlotKind::rpm, TSlotKind::rpmII,
+                         TSlotKind::bpm}) {
+    const QString name = TDeviceSlots::controls(rider, kind).checkBox;
+    const auto* box = qobject_cast<QCheckBox*>(main.adapter().widget(name));
+    if (!box) continue;
+    const QStyle* style = box->style();
+    const int tick = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                     style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+    // The tick's room is at least what the box draws before its text.
+    const double caption = box->fontMetrics().horizontalAdvance(box->text()) +
+                           std::max(tick, kTickRoom) + kCaptionMargin;
+    widest = std::max(widest, caption);
+  }
+  return float(std::ceil(widest / zoom));
 }
 
 void TConnectionsLayoutWiring::layoutPage(const QString& sender) {

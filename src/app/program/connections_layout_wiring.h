@@ -49,6 +49,7 @@ public:
 private:
   TConnectionsRiderFacts facts(int rider) const;
   QSizeF pageSize() const;
+  float slotCaptionWidth(int rider) const;
 
   TMainLayout& main;
   TConnectionsPage& page;
