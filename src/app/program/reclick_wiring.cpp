@@ -55,5 +55,5 @@ void TReclickWiring::reclickActivePanel() {
   const QString key = reclickPageKey(pages.getActivePanel(), activeTab);
   if (key.isEmpty()) return;
   mlog::info("reclickActivePanel " + key);
-  pages.clickPage(key);
+  pages.reopenPage(key);
 }

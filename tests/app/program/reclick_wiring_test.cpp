@@ -3,10 +3,12 @@
 #include "app/layout/main_layout.h"
 #include "app/layout/resize_chain.h"
 #include "app/program/reclick_wiring.h"
+#include "app/shell/my_menu_item_list.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/tab_pages.h"
+#include "app/shell/tab_switch.h"
 
 #include <QApplication>
 
@@ -64,6 +66,7 @@ protected:
   TShellContext context;
   TSpindoraF window{context.questions, context.start};
   qint64 nowMs = 1'700'000'000'000;
+  IMenuHost menuHost;
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
   TFakeTabs tabs;
   TPageController pages{layout.store(), tabs, false};
@@ -103,6 +106,40 @@ TEST_F(TReclickWindowTest, TheCompressedViewOpensNothing) {
   layout.flags().inCompressedView = true;
   relayout();
   EXPECT_TRUE(opened.isEmpty());
+}
+
+// The workouts page opened again by a resize: a chosen workout that has not
+// started keeps the ride panel with its Play button (a click on the page
+// would hide it to give the grid room), and a panel the rider had closed
+// stays closed.
+TEST_F(TReclickWindowTest, AResizeKeepsTheRidePanelOnTheWorkoutsPageAsItIs) {
+  layout.createSideMenu(menuHost, {}, false, false);
+  pages.setMenu(layout.menu());
+  TTabSwitch tabSwitch(pages, context.shell, [this] { return nowMs; }, false);
+  tabSwitch.install();
+  bool chosen = true;
+  pages.setHasWorkout([&chosen] { return chosen; });
+  TGeometryStore& store = layout.store();
+  store.setVisible("TabControl", false);
+  store.setVisible("pWorkouts", true);
+  layout.menu()->activePanel = "pWorkouts";
+
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "ride panel shown" : "ride panel closed");
+    store.setVisible("pExercise", shown);
+    relayout();
+    EXPECT_EQ(store.visible("pExercise"), shown);
+  }
+  // Nothing chosen: the resize brings no empty ride panel either.
+  chosen = false;
+  relayout();
+  EXPECT_FALSE(store.visible("pExercise"));
+
+  // The rider's own click on the page still gives the grid the room.
+  chosen = true;
+  store.setVisible("pExercise", true);
+  tabSwitch.tiExercisesClick();
+  EXPECT_FALSE(store.visible("pExercise"));
 }
 
 }  // namespace
