@@ -720,6 +720,8 @@ void TConnectionsPage::displayConnectionsMore(int r, bool overwriteMore, const Q
 }
 
 void TConnectionsPage::fitStatusLabels(int r) {
+  // In its blocks the layout gives the slot labels their places.
+  if (nested_) return;
   TGeometryStore& s = parts_.store;
   const TSlotControls trainer = TDeviceSlots::controls(r, TSlotKind::trainer);
   const float rowEnd = s.x(trainer.removeButton) + s.width(trainer.removeButton);
@@ -735,6 +737,19 @@ void TConnectionsPage::fitStatusLabels(int r) {
 void TConnectionsPage::showConnectionsInfo(bool visible, bool force) {
   TGeometryStore& s = parts_.store;
   const QString info = "lConnectionsInfo";
+  if (nested_) {
+    // The panels stand under the shown introduction; the controls move
+    // with their panels and the layout gives the text its width.
+    s.setVisible(info, visible);
+    s.setX(info, 10);
+    s.setY(info, 10);
+    s.setHeight(info, kInfoHeight);
+    const float top = visible ? 10 + kInfoHeight + 5 : 10;
+    if (s.y("pConnections1") == top && s.y("pConnections2") == top) return;
+    for (const char* panel : {"pConnections1", "pConnections2"}) s.setY(panel, top);
+    layoutConnectionsButtons();
+    return;
+  }
   if (force || s.visible(info) != visible) {
     s.setVisible(info, visible);
     s.setRect(info, {10, 10, 2 * kPanelWidth + 10, kInfoHeight});
@@ -780,7 +795,9 @@ void TConnectionsPage::layoutConnectionsButtons() {
     s.setHeight(name, kButtonHeight);
     s.setY(name, y);
   }
-  s.setRect("btConnectionsTip", {left + 2 * (w + kGap), y, kTipWidth, kButtonHeight});
+  // Nested, the tip icon stands at the end of the progress bar (the
+  // layout puts it there); its place in the row stays free.
+  if (!nested_) s.setRect("btConnectionsTip", {left + 2 * (w + kGap), y, kTipWidth, kButtonHeight});
   s.setRect("btConnectionsSave", {left + 2 * (w + kGap) + kTipWidth + kGap, y, kSaveWidth, kButtonHeight});
   const int action = hooks_.connectionAction ? hooks_.connectionAction() : -1;
   if (action == 0) {
@@ -806,6 +823,10 @@ void TConnectionsPage::layoutConnectionsButtons() {
                              "btConnectionsBatteryStatusY", "btConnectionsClearAll"})
       s.setVisible(name, false);
   }
+  if (nested_) {
+    placeSearchRow(left, y + kButtonHeight + 6, w);
+    return;
+  }
   if (s.visible("cbConnectionsSearchFor")) {
     const float row = s.y("btConnectionsNewRider") + s.height("cbConnectionsSearchFor") + 5 + kButtonHeight;
     s.setRect("cbConnectionsSearchFor", {left, row, w, s.height("cbConnectionsSearchFor")});
@@ -819,6 +840,25 @@ void TConnectionsPage::layoutConnectionsButtons() {
     s.setRect("pbConnections", {left, row + kLine + 6, s.width("pbConnections"), s.height("pbConnections")});
     s.setRect("lConnectionsStatus", {left, row + kLine + 18, s.width("lConnectionsStatus"), kLine});
   }
+}
+
+// The device search under the page buttons and the search's status at its
+// end, all inside the area: the progress bar and the log stand below.
+void TConnectionsPage::placeSearchRow(float left, float row, float w) {
+  TGeometryStore& s = parts_.store;
+  constexpr float kUseWidth = 40, kStatusRoom = 150;
+  float x = left;
+  for (const char* name : {"cbConnectionsSearchFor", "btConnectionsSearchNew"}) {
+    s.setRect(name, {x, row, w, kLine});
+    x += w + 10;
+  }
+  const float right = s.width("pConnections") - left;
+  const float founds = std::clamp(right - x - kUseWidth - 5 - kStatusRoom, 0.0f, 300.0f);
+  s.setRect("cbConnectionsSearchFounds", {x, row, founds, kLine});
+  x += founds + 5;
+  s.setRect("btConnectionsSearchUse", {x, row, kUseWidth, kLine});
+  x += kUseWidth + 10;
+  s.setRect("lConnectionsStatus", {x, row, std::max(0.0f, right - x), kLine});
 }
 
 void TConnectionsPage::showConnectionsLog() {
@@ -985,6 +1025,31 @@ void TConnectionsPage::place() {
     y += kRow;
   }
   s.setVisible("cbConnectionsSecondPowerDevice", false);
+}
+
+void TConnectionsPage::nestInBlocks() {
+  if (nested_) return;
+  nested_ = true;
+  TGeometryStore& s = parts_.store;
+  TGeometryAdapter& a = parts_.adapter;
+  const auto make = [&](QWidget* parent, const QString& name) {
+    auto* w = makeNamedControl<QWidget>(parent, name, controls_);
+    a.bind(name, w);
+    return w;
+  };
+  // Under everything else on the tab: the set-up overlay lies over it.
+  make(parts_.page, "pConnections")->lower();
+  for (int panel : {0, 1}) {
+    QWidget* holder = control("pConnections" + n(panel));
+    for (const char* block : {"General", "Values", "Devices"})
+      make(holder, "pConnections" + n(panel) + block);
+  }
+  for (const char* name : {"btConnectionsNewRider", "btConnectionsDeleteRider", "btConnectionsClearAll",
+                           "btConnectionsBatteryStatusY", "btConnectionsReconnectAll",
+                           "btConnectionsStartPage", "btConnectionsTutorial", "btConnectionsSave",
+                           "cbConnectionsSearchFor", "btConnectionsSearchNew",
+                           "cbConnectionsSearchFounds", "btConnectionsSearchUse", "lConnectionsStatus"})
+    s.setParent(name, "pConnections");
 }
 
 TLogicalRect TConnectionsPage::devicesArea(int panel) {

@@ -12,8 +12,10 @@
 // Main thread only. Slot texts and ticks go through the pending lists (so
 // that the save and the device threads read what is about to show); the
 // profile edits are mirrored into TConnectionsPageValues for the save.
-// Visibility lives in the geometry store; controls are placed from a design
-// table until the page's own layout rules arrive.
+// Visibility lives in the geometry store. Controls stand at design places
+// on the page until nestInBlocks hands them to the window's layout: from
+// then they live in the area pConnections, the rider panels and their
+// profile, values and devices blocks, and the layout places them.
 
 #include "app/connections/connections_page_values.h"
 #include "app/connections/connections_save.h"
@@ -130,6 +132,12 @@ public:
                        const TExtraBoxes& extra);
   // Places the page's controls (design values).
   void place();
+  // Makes the area pConnections and each panel's General, Values and
+  // Devices blocks, and files the page's own rows (buttons, search row,
+  // status) under the area; the window's layout files the rest and places
+  // everything from then on.
+  void nestInBlocks();
+  bool nested() const { return nested_; }
   // Where the slot controls of a panel go, and the search row below the
   // page buttons (design values).
   static TLogicalRect devicesArea(int panel);
@@ -208,10 +216,12 @@ private:
   // Every control placed inside a rider panel (they move with the panels).
   std::vector<QString> panelControls(int panel) const;
   void arrangePanels();
+  void placeSearchRow(float left, float row, float w);
 
   TConnectionsPageParts parts_;
   TConnectionsPageHooks hooks_;
   bool inDisplayRider_ = false;
+  bool nested_ = false;
   std::array<TPanel, 2> panels_;
   std::vector<QWidget*> controls_;
   std::array<std::vector<QString>, 2> panelNames_;

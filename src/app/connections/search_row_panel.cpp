@@ -6,6 +6,7 @@
 #include "ui/progress_handler.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -33,6 +34,11 @@ TSearchRowPanel::TSearchRowPanel(QWidget* page, TSearchNew& search, TDeviceList&
   value->setStyleSheet("background-color: #006400");
   makeNamedControl<QLabel>(page, TBleStatusLabels::connectionsStatusLabel, controls_);
   progress_ = std::make_unique<TMyProgressHandler>(bar, value, nullptr);
+  // The window's layout sizes the bar (on the page or in the reconnect
+  // row): the fill follows it.
+  barWatch_ = std::make_unique<TBarResizeWatch>(bar, [this, bar] {
+    progress_->setWidthAndHeight(bar->width(), bar->height());
+  });
 
   QObject::connect(choice_, &QComboBox::currentIndexChanged, page, [this](int index) {
     search_.searchFor = index;
@@ -55,6 +61,16 @@ TSearchRowPanel::TSearchRowPanel(QWidget* page, TSearchNew& search, TDeviceList&
   };
   search_.view.fillConnectionsCombos = [this] { fillConnectionsCombos(); };
   search_.view.setProgress = [this](int v) { progress_->setValue(v); };
+}
+
+TBarResizeWatch::TBarResizeWatch(QWidget* bar, std::function<void()> resized)
+    : resized_(std::move(resized)) {
+  bar->installEventFilter(this);
+}
+
+bool TBarResizeWatch::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && resized_) resized_();
+  return QObject::eventFilter(watched, event);
 }
 
 TSearchRowPanel::~TSearchRowPanel() {

@@ -23,6 +23,16 @@ class TGeometryAdapter;
 class TGeometryStore;
 class TMyProgressHandler;
 
+// Runs resized whenever the bar's size changes.
+class TBarResizeWatch : public QObject {
+public:
+  TBarResizeWatch(QWidget* bar, std::function<void()> resized);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  std::function<void()> resized_;
+};
+
 class TSearchRowPanel {
 public:
   TSearchRowPanel(QWidget* page, TSearchNew& search, TDeviceList& deviceList);
@@ -42,4 +52,5 @@ private:
   QComboBox* founds_ = nullptr;
   std::vector<QWidget*> controls_;
   std::unique_ptr<TMyProgressHandler> progress_;
+  std::unique_ptr<TBarResizeWatch> barWatch_;
 };

@@ -52,6 +52,8 @@ QStringList profileRow(int row, int r) {
   }
 }
 constexpr int kProfileRows = 8;
+// Between a slot's check box and its combo.
+constexpr float kSlotCheckGap = CD::slotComboX - CD::slotCheckX - CD::slotCheckWidth;
 
 }  // namespace
 
@@ -113,12 +115,13 @@ void TConnectionsDesign::seed(TGeometryStore& store) {
     float y = slotTop;
     for (const char* slot : kConnectionSlots) {
       const QString base = slotBase(slot, r);
-      put("cbConnections" + base, {slotCheckX, y, 22, line}, devicesOf(r));
+      put("cbConnections" + base, {slotCheckX, y, slotCheckWidth, line}, devicesOf(r));
       put("eConnections" + base, {slotComboX, y, 0, line}, devicesOf(r));
-      put("btConnections" + base + "Reconnect", {0, y, buttonWidth, line}, devicesOf(r));
-      put("btConnections" + base + "Remove", {0, y, buttonWidth, line}, devicesOf(r));
-      put("lConnections" + base, {slotLabelX, y + slotLabelY, 0, line}, devicesOf(r));
-      put("lConnections" + base + "Status", {0, y + slotLabelY, statusWidth, line}, devicesOf(r));
+      put("btConnections" + base + "Reconnect", {0, y, slotSearchWidth, line}, devicesOf(r));
+      put("btConnections" + base + "Remove", {0, y, slotRemoveWidth, line}, devicesOf(r));
+      put("lConnections" + base, {slotLabelX, y + slotLabelY, 0, slotLabelHeight}, devicesOf(r));
+      put("lConnections" + base + "Status", {0, y + slotLabelY, statusWidth, slotLabelHeight},
+          devicesOf(r));
       y += slotPitch;
     }
     put(riderName("btConnectionsMore", r), {0, 0, moreWidth, line}, devicesOf(r));
@@ -188,7 +191,8 @@ void TConnectionsLayout::rearrangeConnections(const QString& givenSender) {
     }
     s.setParent(kArea, kConnectionsTab);
     const float tabHeight = ports.tabHeight ? ports.tabHeight() : s.height("TabControl");
-    s.setRect(kArea, {0, top, s.width("TabControl"), tabHeight - top});
+    const float tabWidth = ports.tabWidth ? ports.tabWidth() : s.width("TabControl");
+    s.setRect(kArea, {0, top, tabWidth, tabHeight - top});
   }
   // B, C, D.
   const bool both = placePanels(chooseRider(givenSender));
@@ -416,8 +420,11 @@ void TConnectionsLayout::placeProfile(int r) {
     s.setWidth(combo, w);
   s.setX(n("cbConnectionsRiderDist"), s.x(n("cbConnectionsRiderLevel")));
   const float label = x - s.x(n("lConnectionsRiderLevel"));
-  for (const QString& control : {n("lConnectionsRiderLevel"), n("lConnectionsRiderType"),
-                                 n("lConnectionsGender"), n("lConnectionsBirthday"),
+  // The focus combo's caption too, though no rule names it: without a
+  // width it would not show.
+  for (const QString& control : {n("lConnectionsRiderDist"), n("lConnectionsRiderLevel"),
+                                 n("lConnectionsRiderType"), n("lConnectionsGender"),
+                                 n("lConnectionsBirthday"),
                                  n("lConnectionsPlatform"), n("lConnectionsEmail"),
                                  n("cbConnectionsRider")})
     s.setWidth(control, label);
@@ -425,28 +432,74 @@ void TConnectionsLayout::placeProfile(int r) {
   s.setWidth(n("cbConnectionsStrava", "X"), w);
 }
 
+float TConnectionsLayout::slotBoxWidth(int r, bool both) const {
+  // A rider must tell which slot is which: the check box keeps room for its
+  // caption and the combo starts after it, as long as the combo keeps a
+  // usable width beside the slot's buttons; a narrower block falls back to
+  // the bare tick of the design.
+  const TGeometryStore& s = store;
+  const float caption =
+      ports.slotCaptionWidth ? ports.slotCaptionWidth(r) : CD::slotCheckWidth;
+  const float buttons = s.width(riderName("btConnectionsBPM", r, "Remove")) +
+                        s.width(riderName("btConnectionsBPM", r, "Reconnect"));
+  // What the rule for the combo's width leaves beside it (see placeSlots).
+  const float behind = buttons + (both ? 13 : 20) + CD::slotComboMinWidth;
+  const float room = s.width(devicesOf(r)) - behind - kSlotCheckGap - CD::slotCheckX;
+  return std::max(CD::slotCheckWidth, std::min(caption, room));
+}
+
 void TConnectionsLayout::placeSlots(int r, bool both) {
   TGeometryStore& s = store;
   const float devices = s.width(devicesOf(r));
-  const QString bpm = riderName("eConnectionsBPM", r);
   const QString remove = riderName("btConnectionsBPM", r, "Remove");
   const QString search = riderName("btConnectionsBPM", r, "Reconnect");
-  const float c = both ? devices - s.x(bpm) - s.width(remove) - 10
-                       : devices - s.x(bpm) - s.width(search) - s.width(remove) - 20;
-  const float removeX = s.x(bpm) + c + 3;
-  const float statusX = devices - s.width(riderName("lConnectionsBPM", r, "Status")) - 10;
+  const float checkWidth = slotBoxWidth(r, both);
+  const float comboX = CD::slotCheckX + checkWidth + kSlotCheckGap;
+  const float c = both ? devices - comboX - s.width(remove) - 10
+                       : devices - comboX - s.width(search) - s.width(remove) - 20;
+  const float removeX = comboX + c + 3;
+  const float searchWidth = s.width(search);
   for (const char* slot : kConnectionSlots) {
     const QString base = slotBase(slot, r);
-    s.setX("lConnections" + base + "Status", statusX);
     if (base.startsWith("Power") && base.endsWith("II")) continue;
-    s.setWidth("eConnections" + base, c);
+    s.setWidth("cbConnections" + base, checkWidth);
+    s.setX("eConnections" + base, comboX);
+    const QString slotSearch = "btConnections" + base + "Reconnect";
+    if (both) {
+      // Two panels leave no room behind the remove button: the search
+      // button takes the end of the combo's width.
+      s.setWidth("eConnections" + base, std::max(0.0f, c - searchWidth - 3));
+      s.setX(slotSearch, comboX + std::max(0.0f, c - searchWidth));
+    } else {
+      s.setWidth("eConnections" + base, c);
+      // The search button follows its remove button on the slot's row.
+      s.setX(slotSearch, removeX + s.width("btConnections" + base + "Remove") + 3);
+    }
     s.setX("btConnections" + base + "Remove", removeX);
-    // The search button follows its remove button on the slot's row.
-    s.setX("btConnections" + base + "Reconnect", removeX + s.width("btConnections" + base + "Remove") + 3);
   }
+  placeStatusLines(r);
+  // A devices block narrower than the button narrows it, so it stays in
+  // the block.
   const QString more = riderName("btConnectionsMore", r);
-  s.setX(more, devices - s.width(more) - 10);
+  const float moreWidth = std::clamp(devices - CD::slotCheckX - 10, 0.0f, CD::moreWidth);
+  s.setWidth(more, moreWidth);
+  s.setX(more, devices - moreWidth - 10);
   s.setY(more, s.y(riderName("btConnectionsPower", r, "Reconnect")));
+}
+
+void TConnectionsLayout::placeStatusLines(int r) {
+  // A slot's status ("connected/Chest/...") has the slot's second line to
+  // itself, from under the combo to the block's edge, past the device name
+  // when that shows: the design's narrow column at the edge cut it short.
+  TGeometryStore& s = store;
+  const float end = s.width(devicesOf(r)) - 10;
+  const float comboX = s.x(riderName("eConnectionsBPM", r));
+  for (const char* slot : kConnectionSlots) {
+    const QString name = "lConnections" + slotBase(slot, r);
+    const float x = s.visible(name) ? std::max(comboX, s.x(name) + s.width(name) + 5) : comboX;
+    s.setX(name + "Status", x);
+    s.setWidth(name + "Status", std::max(0.0f, end - x));
+  }
 }
 
 void TConnectionsLayout::placeIcons(int r, bool both) {

@@ -21,9 +21,17 @@ struct TConnectionsDesign {
   static constexpr float line = 24;          // a control's height in the blocks
   static constexpr float labelX = 5;
   static constexpr float nameX = 130;        // the name edit's design X
-  static constexpr float slotCheckX = 5, slotLabelX = 30, slotComboX = 30, slotTop = 5,
-                         slotPitch = 38, slotLabelY = 22;
+  // A slot: its row of controls, then the line of its device name and
+  // status, low enough to fit before the next slot's row.
+  static constexpr float slotCheckX = 5, slotCheckWidth = 22, slotLabelX = 30, slotComboX = 30,
+                         slotTop = 5, slotPitch = 38, slotLabelY = line,
+                         slotLabelHeight = slotPitch - line;
+  // The least a slot's device combo keeps when its check box's caption
+  // asks for room.
+  static constexpr float slotComboMinWidth = 60;
   static constexpr float buttonWidth = 28, statusWidth = 110, moreWidth = 150;
+  // A slot's Search New and Remove buttons, wide enough for their captions.
+  static constexpr float slotSearchWidth = 100, slotRemoveWidth = 70;
   static constexpr float editWidth = 60;
   static constexpr float iconSize = 28;
   static constexpr float barHeight = 27;
@@ -52,6 +60,9 @@ struct TConnectionsLayoutPorts {
   std::function<bool()> tabShown;
   std::function<bool()> onBackground;  // connectionsOnBackground
   std::function<float()> tabHeight;    // getTabHeight
+  // The tab page's own width (the tab control's frame lies around it);
+  // empty: the tab control's width.
+  std::function<float()> tabWidth;
   std::function<void()> hideExercise;
   std::function<void(const QString& parent)> setExerciseParent;  // pExerciseParent
   std::function<int()> riderCount;     // riderList's count
@@ -64,6 +75,10 @@ struct TConnectionsLayoutPorts {
   std::function<void()> layoutDeviceSlots;
   std::function<void()> layoutConnectionsButtons;
   std::function<void(bool show)> setShowReconnectInfo;
+  // The room the widest caption of rider r's slot check boxes needs, its
+  // tick included ("Trainer (Bike)", "Heartbeat (BPM)" ...); empty: the
+  // design's width, a bare tick.
+  std::function<float(int rider)> slotCaptionWidth;
 };
 
 class TConnectionsLayout {
@@ -93,6 +108,8 @@ private:
   void placeValues(int r, bool both);
   void placeProfile(int r);
   void placeSlots(int r, bool both);
+  float slotBoxWidth(int r, bool both) const;
+  void placeStatusLines(int r);
   void placeIcons(int r, bool both);
   TConnectionsRiderFacts facts(int r) const;
 

@@ -77,6 +77,10 @@ public:
 
   TResizeChain(TWindowScale& scale, TShellFlags& shell, TLayoutFlags& view, TClock clock);
   void setHooks(TResizeHooks hooks) { this->hooks = std::move(hooks); }
+  // The program fills this one once the pages' openings exist (empty: none).
+  void setReclickActivePanel(std::function<void(QObject* sender)> reclick) {
+    hooks.reclickActivePanel = std::move(reclick);
+  }
   void setPageRoutine(TLayoutPage page, TPageRoutine routine);
   // The editor page has no request flag: it is laid out whenever the
   // re-layout re-opens it (the visible page) and after a deferred resize.

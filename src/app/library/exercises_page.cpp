@@ -67,6 +67,10 @@ TExercisesPage::TExercisesPage(TExerciseLibrary& library, TExerciseLoader& loade
   cbExercisesType->setObjectName("cbExercisesType");
   typeItems = TExerciseTypeChoice::buttonItems();
   for (const TTypeChoiceItem& item : typeItems) cbExercisesType->addItem(item.text);
+  // The duration choice's caption, between the type's and the media's.
+  lExercisesDurationFilter = new QLabel(translation::get(1609, QStringLiteral("Workout-Durations")), page);
+  lExercisesDurationFilter->setObjectName("lExercisesDurationFilter");
+  lExercisesDurationFilter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lExercisesMediaFilter = new QLabel(translation::get(1610, QStringLiteral("Workout-Media")), page);
   lExercisesMediaFilter->setObjectName("lExercisesMediaFilter");
   lExercisesMediaFilter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -582,6 +586,9 @@ void TExercisesPage::placeControls() {
   }
   const int barY = 2 * kMargin + kControlHeight;
   const int gridY = barY + bar->place(kMargin, barY, width) + kMargin;
+  // The bar's duration choice has no room for a caption beside it here.
+  const QRect durations = bar->durationChoice()->geometry();
+  lExercisesDurationFilter->setGeometry(durations.x(), durations.y(), 0, durations.height());
   sgExercises->setGeometry(kMargin, gridY, width, std::max(0, page->height() - gridY - kMargin));
 }
 

@@ -186,6 +186,10 @@ public:
   void updateExerciseGrid(TDisplayExerciseBase* download, QString& downloadSPTXFilename);
   int detailRow() const { return sgExercicesLastRow; }
   int detailRowCount() const { return sgExercicesLastRowCount; }
+  // The open info panel takes rows grid rows: a re-layout that changed its
+  // height adds or removes detail rows under the workout's row, so the rows
+  // after it are neither covered nor left behind a gap.
+  void fitDetailRows(int rows);
   bool inviteForGroupSession = false;
   // The picture of each row's Choose column for the current content type.
   void updateExerciseChooseBitmaps();
@@ -251,6 +255,7 @@ private:
   TImportHooks importHooks;
   QLabel* lExercisesTypeFilter = nullptr;
   QComboBox* cbExercisesType = nullptr;
+  QLabel* lExercisesDurationFilter = nullptr;
   QLabel* lExercisesMediaFilter = nullptr;
   QComboBox* cbExercisesMedia = nullptr;
   std::vector<TTypeChoiceItem> typeItems;

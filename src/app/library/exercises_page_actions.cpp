@@ -115,6 +115,21 @@ int TExercisesPage::closeExerciseDetailRows() {
   return old;
 }
 
+void TExercisesPage::fitDetailRows(int rows) {
+  if (sgExercicesLastRow < 0 || rows < 1 || rows == sgExercicesLastRowCount) return;
+  // The detail rows are copies of the workout's row: more are copied after
+  // the first, fewer are taken from the end.
+  if (rows > sgExercicesLastRowCount)
+    grid.insertRowCopies(sgExercicesLastRow, rows - sgExercicesLastRowCount);
+  else
+    grid.removeRowsAt(sgExercicesLastRow + rows, sgExercicesLastRowCount - rows);
+  mlog::info("sgExercisesPanel rows " + QString::number(sgExercicesLastRowCount) + "->" +
+             QString::number(rows));
+  sgExercicesLastRowCount = rows;
+  applyFilters();
+  placePanel();
+}
+
 void TExercisesPage::placePanel() {
   if (!sgExercisesPanel || sgExercicesLastRow < 0 || sgExercicesLastRow >= grid.rowCount()) return;
   const QRect first = sgExercises->visualRect(grid.index(sgExercicesLastRow, 0));

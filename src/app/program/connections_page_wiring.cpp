@@ -80,6 +80,7 @@ void TConnectionsPageWiring::build() {
   page_->place();
   profiles_->place();
   placeSlots();
+  makeLayout();
   page_->registerAnswers(c.questions.router());
   profiles_->registerAnswers(c.questions.router());
   profiles_->registerRows(parts_.toolTimer.worker());
@@ -109,6 +110,29 @@ void TConnectionsPageWiring::placeSlots() {
   store.setRect("pConnections", {0, 0, 1300, 720});
   page_->layoutConnectionsButtons();
   for (int r : {1, 2}) page_->displayConnectionsMore(r, false);
+}
+
+// The window's layout takes the page over: the area, the panels and their
+// blocks, on every resize, zoom and opening of the tab.
+void TConnectionsPageWiring::makeLayout() {
+  TAppContext& c = parts_.context;
+  TConnectionsLayoutLinks links;
+  links.activePanel = [this] { return parts_.pages.getActivePanel(); };
+  links.setExerciseParent = [this](const QString& parent) { parts_.pages.pExerciseParent = parent; };
+  links.riderCount = [this] { return riderCount(); };
+  links.phoneMode = [&c] { return c.view.phoneMode; };
+  links.setShowReconnectInfo = [&c](bool show) {
+    if (c.connectionsController) c.connectionsController->requests().setShowReconnectInfo(show);
+  };
+  links.updateSearchNewVisibility = [this] {
+    if (page_ && page_->hooks().updateSearchNewVisibility) page_->hooks().updateSearchNewVisibility();
+  };
+  layout_ = std::make_unique<TConnectionsLayoutWiring>(parts_.layout, *page_, std::move(links));
+}
+
+bool TConnectionsPageWiring::layoutPageIfNeeded(const QString& panel) {
+  if (panel == "tiConnections" && layout_) layout_->openPage();
+  return false;
 }
 
 // ---- hooks -----------------------------------------------------------------------------------
@@ -205,8 +229,15 @@ TConnectionsPageHooks TConnectionsPageWiring::pageHooks() {
   h.showStartPage = [&c] {
     if (c.ports.showStartPage) c.ports.showStartPage();
   };
-  h.positionConnectionsProgress = [this] { parts_.layout.commit(); };
+  h.positionConnectionsProgress = [this] {
+    if (layout_) layout_->positionConnectionsProgress();
+    else parts_.layout.commit();
+  };
   h.rearrangeConnections = [this] {
+    if (layout_) {
+      layout_->layoutPage();
+      return;
+    }
     if (page_) page_->layoutConnectionsButtons();
     parts_.layout.commit();
   };

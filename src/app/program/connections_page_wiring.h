@@ -11,6 +11,7 @@
 #include "app/connections/connections_page_values.h"
 #include "app/connections/connections_save.h"
 #include "app/connections/rider_profiles.h"
+#include "app/program/connections_layout_wiring.h"
 #include "app/shell/form_texts.h"
 #include "app/shell/page_ports.h"
 
@@ -70,6 +71,9 @@ public:
   bool connectionsSaveEnabled() const override;
   void saveConnections() override { saveConnections(QString()); }
   void createFirstRider() override;
+  bool layoutPageIfNeeded(const QString& panel) override;
+  // The Rider tab's layout (made with the page).
+  TConnectionsLayoutWiring* layout() { return layout_.get(); }
   void closeRiderPanels() override {
     // The chooser's ticks first: the tab's save that follows stores them.
     if (closePlatformChooserHook) closePlatformChooserHook();
@@ -88,6 +92,7 @@ private:
   TConnectionsPageHooks pageHooks();
   TRiderProfilesHooks profileHooks();
   void placeSlots();
+  void makeLayout();
   void wireDeviceChoice();
 
   TConnectionsPageWiringParts parts_;
@@ -96,6 +101,8 @@ private:
   std::unique_ptr<TConnectionsSave> save_;
   std::unique_ptr<TConnectionsPage> page_;
   std::unique_ptr<TRiderProfiles> profiles_;
+  // Places the page's controls; destroyed before the page.
+  std::unique_ptr<TConnectionsLayoutWiring> layout_;
   // Copies of settings that the save reads on other threads.
   std::atomic<bool> metric_{true};
   std::atomic<bool> storeTokens_{false};

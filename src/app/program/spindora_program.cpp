@@ -81,6 +81,7 @@
 #include "app/program/group_wiring.h"
 #include "app/group/event_form.h"
 #include "app/program/race_event_wiring.h"
+#include "app/program/reclick_wiring.h"
 #include "app/program/remote_wiring.h"
 #include "media/play_list_fill.h"
 #include "app/shell/shell_close.h"
@@ -293,6 +294,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                        context.view.phoneMode);
   tabSwitch.setZoom([&layout] { return layout.scale().zoom(); });
   tabSwitch.install();
+  // Each general re-layout opens the visible page again.
+  TReclickWiring reclick(layout.chain(), pages);
   tabSwitch.watchGestures(
       {window.page("tiPlayer"), window.page("tiTrainings"), window.page("tiGPX")});
   // Help, log sending, links, rating and update; the data folders' answers.

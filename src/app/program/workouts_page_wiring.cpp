@@ -162,9 +162,11 @@ void TWorkoutsPageWiring::placeWorkoutsPage() {
     moveDownloadBars();
   layout_->myResizeExercises();
   layout_->myResizeExercises();
-  // The info panel follows the grid's width; an open one is measured again
-  // for the workout it shows.
-  if (!page.infoPanel()->isHidden()) arrangeInfoPanel(page.infoPanel()->info());
+  // The info panel follows the grid's width; an open one (also while it is
+  // scrolled out of sight) is measured again for the workout it shows and
+  // takes as many grid rows as its new height.
+  if (page.detailRow() >= 0 || !page.infoPanel()->isHidden())
+    page.fitDetailRows(arrangeInfoPanel(page.infoPanel()->info()));
   else info_->widthPass();
   main.commit();
   page.placePanel();

@@ -257,6 +257,17 @@ bool TPageController::clickPage(const QString& key) {
   return true;
 }
 
+void TPageController::setReopenHandler(const QString& key, std::function<void()> handler) {
+  reopenHandlers[key] = std::move(handler);
+}
+
+bool TPageController::reopenPage(const QString& key) {
+  const auto handler = reopenHandlers.find(key);
+  if (handler == reopenHandlers.end() || !handler->second) return clickPage(key);
+  handler->second();
+  return true;
+}
+
 void TPageController::setMenuAction(int transId, std::function<void(bool)> action) {
   menuActions[transId] = std::move(action);
 }

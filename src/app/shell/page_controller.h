@@ -109,6 +109,11 @@ public:
   void tabClickCheck(bool hideBrowsers, bool redisplay, bool hideExercise);
   // Runs a page's click handler by its key; false when it has none.
   bool clickPage(const QString& key);
+  // A page's opening as the window's re-layout runs it again (the visible
+  // page follows its new size); a page without one of its own runs its
+  // click handler.
+  void setReopenHandler(const QString& key, std::function<void()> handler);
+  bool reopenPage(const QString& key);
   const ITabView& tabView() const { return tabs; }
   ITabView& tabView() { return tabs; }
   TGeometryStore& geometry() { return store; }
@@ -161,6 +166,7 @@ private:
     QString key, pages, panel, chosen;
   } passing;
   std::map<QString, std::function<void()>> tabHandlers;
+  std::map<QString, std::function<void()>> reopenHandlers;
   std::function<bool()> hasWorkout;
   std::function<void()> closeHandler;
   std::function<void()> changed;

@@ -24,6 +24,7 @@ public:
     if (settingsPage) settingsPage->saveConfig();
   }
   bool layoutPageIfNeeded(const QString& panel) override {
+    if (panel == "tiConnections") return riderPage && riderPage->layoutPageIfNeeded(panel);
     return settingsPage && settingsPage->layoutPageIfNeeded(panel);
   }
   // The ride panel was shown or hidden: the pages around it are laid out

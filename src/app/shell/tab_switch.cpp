@@ -94,6 +94,7 @@ void TTabSwitch::install() {
   pages.setTabHandler("gpx", [this] { tiGPXClick(); });
   pages.setTabHandler("beat", [this] { tiBeatClick(); });
   pages.setTabHandler("exercises", [this] { tiExercisesClick(); });
+  pages.setReopenHandler("exercises", [this] { tiExercisesClick(TOpening::relayout); });
 }
 
 QString TTabSwitch::tabKey(int index) const {
@@ -307,14 +308,17 @@ void TTabSwitch::tiBeatClick() {
   if (beatOpened) beatOpened();
 }
 
-void TTabSwitch::tiExercisesClick(bool zoomClick) {
+void TTabSwitch::tiExercisesClick(TOpening by) {
   mlog::info("tiExercisesClick");
   const TGeometryStore& store = pages.geometry();
   float a = store.height("sgExercises");
   if (!store.visible(kExercise)) a -= store.height(kExercise);
   // A short grid during a ride hides the ride panel to make room.
-  const bool hide = (!pages.workoutLoaded() || !pages.pagePorts().rideRunning() || a < 300) &&
-                    !zoomClick;
+  bool hide = (!pages.workoutLoaded() || !pages.pagePorts().rideRunning() || a < 300) &&
+              by == TOpening::click;
+  // A resize is no click of the rider's: a chosen workout keeps its Play
+  // button, and a panel the rider had closed does not come back.
+  if (by == TOpening::relayout) hide = !store.visible(kExercise);
   pages.tabClickCheck(true, true, hide);
   pages.pagePorts().layoutPageIfNeeded("pWorkouts");
 }

@@ -59,8 +59,11 @@ public:
   void tiEditorClick();
   void tiGPXClick();
   void tiBeatClick();
-  // zoomClick: the zoom buttons or a menu entry opened the page again.
-  void tiExercisesClick(bool zoomClick = false);
+  // Who opens the workouts page: its tab or entry; the zoom buttons or a
+  // menu item, which keep the ride panel; the window's re-layout, which
+  // leaves the ride panel as it is.
+  enum class TOpening { click, zoom, relayout };
+  void tiExercisesClick(TOpening by = TOpening::click);
 
   // The identifier of the pan gesture, which cycles the ride tabs.
   static constexpr int kPanGesture = 260;

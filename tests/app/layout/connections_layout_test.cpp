@@ -18,6 +18,8 @@ struct TConnectionsRig {
   int riders = 1;
   TConnectionsRiderFacts one{true, true, "Road", "a@example.org", true};
   TConnectionsRiderFacts two{false, true, "Road", "", false};
+  // The room the slot check boxes' captions ask for.
+  float slotCaption = CD::slotCheckWidth;
   QStringList calls;
   QString exerciseParent;
   TConnectionsLayout layout{store, ports()};
@@ -51,6 +53,7 @@ struct TConnectionsRig {
     p.layoutDeviceSlots = [this] { calls << "slots"; };
     p.layoutConnectionsButtons = [this] { calls << "buttons"; };
     p.setShowReconnectInfo = [this](bool show) { calls << (show ? "info on" : "info off"); };
+    p.slotCaptionWidth = [this](int) { return slotCaption; };
     return p;
   }
   void twoRiders() {
@@ -277,6 +280,71 @@ bool overlapping(const TLogicalRect& a, const TLogicalRect& b) {
 }
 
 }  // namespace
+
+// A slot's check box keeps room for its caption ("Trainer (Bike)") and the
+// combo starts after it, down to a combo of its least width; a block too
+// narrow for that keeps the bare tick. The status takes the slot's second
+// line from under the combo to the block's edge.
+TEST(ConnectionsLayout, SlotRowsGiveTheCaptionRoomAndTheStatusItsLine) {
+  struct TCase {
+    const char* name;
+    float width;
+    bool both;
+    float caption, box;
+  };
+  const TCase cases[] = {
+      {"one panel 1000", 1040, false, 130, 130},
+      {"one panel, design tick", 1040, false, CD::slotCheckWidth, CD::slotCheckWidth},
+      // Devices 300 wide: the combo keeps its least width, the caption the rest.
+      {"two panels 600", 1214, true, 130,
+       300 - (CD::slotRemoveWidth + CD::slotSearchWidth + 13 + CD::slotComboMinWidth) - 3 - 5},
+      // Devices 250 wide: no room left for a caption.
+      {"two panels 500", 1014, true, 130, CD::slotCheckWidth}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConnectionsRig rig(c.width);
+    if (c.both) rig.twoRiders();
+    rig.slotCaption = c.caption;
+    // The device names show only on the page's request.
+    for (const char* slot : {"BPM1", "RPM1", "RPM1II", "Power1", "Power1II", "Trainer1"})
+      rig.store.setVisible("lConnections" + QString::fromLatin1(slot), false);
+    rig.layout.rearrangeConnections({});
+    rig.layout.rearrangeConnections({});
+    TGeometryStore& s = rig.store;
+    const float devices = s.width("pConnections1Devices");
+    const float comboX = CD::slotCheckX + c.box + 3;
+    for (const char* slot : {"BPM1", "RPM1", "RPM1II", "Power1", "Trainer1"}) {
+      const QString n = QString::fromLatin1(slot);
+      SCOPED_TRACE(slot);
+      EXPECT_FLOAT_EQ(s.width("cbConnections" + n), c.box);
+      EXPECT_FLOAT_EQ(s.x("eConnections" + n), comboX);
+      // The row's controls apart and inside the block.
+      const TLogicalRect row[] = {s.rect("cbConnections" + n), s.rect("eConnections" + n),
+                                  s.rect("btConnections" + n + "Remove"),
+                                  s.rect("btConnections" + n + "Reconnect")};
+      for (const TLogicalRect& control : row) {
+        EXPECT_GE(control.width, 0);
+        EXPECT_LE(control.x + control.width, devices + 1e-3);
+      }
+      for (size_t i = 0; i < std::size(row); ++i)
+        for (size_t j = i + 1; j < std::size(row); ++j)
+          EXPECT_FALSE(overlapping(row[i], row[j])) << i << " " << j;
+      if (c.box > CD::slotCheckWidth) {
+        EXPECT_GE(s.width("eConnections" + n), CD::slotComboMinWidth - 1e-3);
+      }
+    }
+    for (const char* slot : {"BPM1", "RPM1", "RPM1II", "Power1", "Power1II", "Trainer1"}) {
+      const QString status = "lConnections" + QString::fromLatin1(slot) + "Status";
+      EXPECT_FLOAT_EQ(s.x(status), comboX) << slot;
+      EXPECT_FLOAT_EQ(s.x(status) + s.width(status), devices - 10) << slot;
+    }
+    // A shown device name keeps the start of the line.
+    s.setVisible("lConnectionsBPM1", true);
+    rig.layout.rearrangeConnections({});
+    EXPECT_FALSE(overlapping(s.rect("lConnectionsBPM1"), s.rect("lConnectionsBPM1Status")));
+    EXPECT_FLOAT_EQ(s.x("lConnectionsBPM1Status") + s.width("lConnectionsBPM1Status"), devices - 10);
+  }
+}
 
 // Windows from 1024x600 to 3440x1440 at zoom 100 and 150, in phone mode and
 // with one or two riders: the blocks stay inside their panels and apart, the

@@ -244,4 +244,34 @@ TEST_F(TLibraryPagesWindowTest, TheInfoPanelTakesTheLayoutsSizeInEveryWindow) {
   }
 }
 
+// An info panel open under its workout's row when the window changes: its
+// height follows the new row height, and so do the grid's detail rows
+// under it (they were counted when it opened).
+TEST_F(TLibraryPagesWindowTest, AnOpenInfoPanelKeepsAsManyRowsAsItIsHighAfterAResize) {
+  resizeTo(kWindows[1]);
+  show("pWorkouts");
+  constexpr int kWorkouts = 6;
+  page.model().reset(kWorkouts, page.model().columnCount());
+  page.sgExercisesCellClickInner(1);
+  ASSERT_EQ(page.detailRow(), 2);
+  const int opened = page.detailRowCount();
+  for (const TWindowCase& c : {kWindows[3], kWindows[2], kWindows[1]}) {
+    SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " zoom "
+                                    << c.zoom);
+    resizeTo(c);
+    const float row = float(TExercisesPage::rowHeight()) * 100 / float(c.zoom);
+    const int rows = int(std::lround(layout.store().height("sgExercisesPanel") / row));
+    EXPECT_EQ(page.detailRow(), 2);
+    EXPECT_EQ(page.detailRowCount(), rows);
+    EXPECT_EQ(page.model().rowCount(), kWorkouts + rows);
+    // The larger zoom's rows are lower on the logical page: the panel
+    // needs more of them than when it opened.
+    if (c.zoom == 150) {
+      EXPECT_GT(rows, opened);
+    }
+  }
+  // Back at the first size, the first count.
+  EXPECT_EQ(page.detailRowCount(), opened);
+}
+
 }  // namespace

@@ -22,15 +22,25 @@ void atDeskSizes(TSpindoraF& window, const QString& prefix, QWidget* part,
 
 // A chosen workout brings the ride band above the workout list, beside the
 // side menu: chosen in a window of the first size (no resize lays it out
-// again), then the window resized.
+// again), then the window resized; each resize keeps the band and its Play
+// button for the rider to start.
 void checkChosenWorkout(TSpindoraF& window) {
   const TWindowView view{window};
   window.resize(1600, 900);
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
   QWidget* band = view.find<QWidget>("pExercise");
   ASSERT_NE(band, nullptr);
-  atDeskSizes(window, "chosen", band, ride_layout::expectBesideTheSideMenu);
+  const auto playOffered = [&view](const TWindowView&, QWidget* shown) {
+    ride_layout::expectBesideTheSideMenu(view, shown);
+    auto* play = view.find<QWidget>("btPlay");
+    ASSERT_NE(play, nullptr);
+    EXPECT_TRUE(shown->isVisible()) << "the ride band went with the resize";
+    EXPECT_TRUE(play->isVisible() && play->isEnabled()) << "btPlay went with the resize";
+  };
+  atDeskSizes(window, "chosen", band, playOffered);
   window.resize(1366, 768);
+  ride_layout::settled(band);
+  EXPECT_TRUE(band->isVisible() && view.find<QWidget>("btPlay")->isEnabled());
 }
 
 // The Rider tab after the devices were found.

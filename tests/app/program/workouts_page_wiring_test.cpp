@@ -99,6 +99,16 @@ TEST_F(TWorkoutsPageWindowTest, KeepsItsArrangementFromTheSmallestToTheWidestWin
                 10 * zoom, 1);
     // The filter combos share a line left of the search box.
     EXPECT_EQ(at("cbExercisesDurations").y(), at("cbExercisesType").y());
+    // Each combo under its caption, the duration's included.
+    for (const char* stem : {"Type", "Duration", "Media"}) {
+      QWidget* label = layout.adapter().widget(QString("lExercises%1Filter").arg(stem));
+      ASSERT_NE(label, nullptr) << stem;
+      EXPECT_TRUE(label->isVisible()) << stem;
+      EXPECT_GT(label->width(), 0) << stem;
+      EXPECT_LT(label->geometry().bottom(), at("cbExercisesType").top()) << stem;
+    }
+    EXPECT_EQ(at("lExercisesDurationFilter").x(), at("cbExercisesDurations").x());
+    EXPECT_EQ(at("lExercisesDurationFilter").width(), at("cbExercisesDurations").width());
     EXPECT_LT(at("cbExercisesMedia").right(), at("eExerciseSearch").left());
     EXPECT_LT(at("btExerciseImport").right(), at("eExerciseSearch").left());
   }

@@ -1,0 +1,144 @@
+#include "app/program/connections_layout_wiring.h"
+
+#include "app/connections/connections_page.h"
+#include "app/connections/device_slots.h"
+#include "app/layout/main_layout.h"
+#include "app/layout/resize_chain.h"
+#include "app/layout/window_scale.h"
+#include "model/rider/rider.h"
+#include "ui/geometry_adapter.h"
+#include "ui/logical_geometry.h"
+
+#include <QCheckBox>
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kTab = QStringLiteral("tiConnections");
+// Pixels a check box draws before its caption at the least, and a margin
+// after it so that rounding to the screen's pixels does not cut it.
+constexpr int kTickRoom = 20, kCaptionMargin = 4;
+
+}  // namespace
+
+TConnectionsLayoutWiring::TConnectionsLayoutWiring(TMainLayout& layout, TConnectionsPage& connections,
+                                                   TConnectionsLayoutLinks given)
+    : main(layout), page(connections), links(std::move(given)), tab(connections.page()) {
+  TGeometryStore& store = layout.store();
+  page.nestInBlocks();
+  // Every control not yet filed under a block gets its block and its
+  // design place there.
+  TConnectionsDesign::seed(store);
+  TConnectionsLayoutPorts p;
+  p.pageActive = [this] { return pageShown(); };
+  p.tabShown = [this] { return pageShown(); };
+  p.tabHeight = [this] { return float(pageSize().height()); };
+  p.tabWidth = [this] { return float(pageSize().width()); };
+  p.setExerciseParent = links.setExerciseParent;
+  p.riderCount = links.riderCount;
+  p.phoneMode = links.phoneMode;
+  p.rider = [this](int rider) { return facts(rider); };
+  p.rider2Checked = [this] {
+    const auto* box = qobject_cast<QCheckBox*>(page.control("cbConnectionsRider2"));
+    return box && box->isChecked();
+  };
+  p.displayConnectionsMore = [this](int rider) { page.displayConnectionsMore(rider, false); };
+  p.showConnectionsLog = [this] { page.showConnectionsLog(); };
+  p.updateSearchNewVisibility = links.updateSearchNewVisibility;
+  p.layoutDeviceSlots = [this, &store] {
+    for (int r : {1, 2})
+      page.displayConnectionsMore(r, !store.visible("btConnectionsMore" + QString::number(r)));
+  };
+  p.layoutConnectionsButtons = [this] { page.layoutConnectionsButtons(); };
+  p.setShowReconnectInfo = links.setShowReconnectInfo;
+  p.slotCaptionWidth = [this](int rider) { return slotCaptionWidth(rider); };
+  routine_ = std::make_unique<TConnectionsLayout>(store, std::move(p));
+  // The first opening lays the page out in the window it finds.
+  routine_->needResizeConnections = true;
+  layout.chain().setPageRoutine(TLayoutPage::connections,
+                                {[this] { return pageShown(); }, [this] { layoutPage(); }});
+}
+
+TConnectionsLayoutWiring::~TConnectionsLayoutWiring() {
+  main.chain().setPageRoutine(TLayoutPage::connections, {});
+}
+
+bool TConnectionsLayoutWiring::pageShown() const {
+  return main.store().visible("TabControl") && links.activePanel && links.activePanel() == kTab;
+}
+
+QSizeF TConnectionsLayoutWiring::pageSize() const {
+  if (!tab) return {};
+  const double zoom = std::max(0.01, main.scale().zoom());
+  return QSizeF(tab->width() / zoom, tab->height() / zoom);
+}
+
+TConnectionsRiderFacts TConnectionsLayoutWiring::facts(int rider) const {
+  TConnectionsRiderFacts f;
+  TRiderGuard guard(TRiderLock::mutex());
+  const TRider* shown = page.rider(rider - 1);
+  if (!shown) return f;
+  f.present = true;
+  f.isBike = shown->isBike();
+  f.typeStr = shown->typeStr;
+  f.email = shown->email;
+  f.hasSetupDetails = shown->hasSetupDetails;
+  return f;
+}
+
+float TConnectionsLayoutWiring::slotCaptionWidth(int rider) const {
+  // Measured in the font the boxes show, in logical units: a caption in
+  // another language or a sport's ("Treadmill (control)") gets its room
+  // too. Hidden boxes count as well, so the row does not move when one
+  // shows.
+  const double zoom = std::max(0.01, main.scale().zoom());
+  double widest = 0;
+  for (TSlotKind kind : {TSlotKind::trainer, TSlotKind::power, TSlotKind::rpm, TSlotKind::rpmII,
+                         TSlotKind::bpm}) {
+    const QString name = TDeviceSlots::controls(rider, kind).checkBox;
+    const auto* box = qobject_cast<QCheckBox*>(main.adapter().widget(name));
+    if (!box) continue;
+    const QStyle* style = box->style();
+    const int tick = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                     style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+    // The tick's room is at least what the box draws before its text.
+    const double caption = box->fontMetrics().horizontalAdvance(box->text()) +
+                           std::max(tick, kTickRoom) + kCaptionMargin;
+    widest = std::max(widest, caption);
+  }
+  return float(std::ceil(widest / zoom));
+}
+
+void TConnectionsLayoutWiring::layoutPage(const QString& sender) {
+  if (placing) return;
+  if (!pageShown()) {
+    routine_->needResizeConnections = true;
+    return;
+  }
+  placing = true;
+  // The tab control carries its size onto its pages before the page's
+  // size is read.
+  main.commit();
+  // The name edits and the set-up overlay's rows settle on the second pass.
+  routine_->myResizeConnections(sender);
+  routine_->myResizeConnections(sender);
+  main.commit();
+  placing = false;
+}
+
+void TConnectionsLayoutWiring::openPage() {
+  const bool asked = main.chain().needResize(TLayoutPage::connections) || routine_->needResizeConnections;
+  main.chain().openPage(TLayoutPage::connections);
+  if (asked && routine_->needResizeConnections) layoutPage();
+  else if (!asked) positionConnectionsProgress();
+}
+
+void TConnectionsLayoutWiring::positionConnectionsProgress() {
+  if (placing) return;
+  routine_->positionConnectionsProgress();
+  main.commit();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The general re-layout's last step (reclickActivePanel): the visible
+// page's opening runs again, so that what it shows follows the page's new
+// size. The first row of the table that matches the visible page wins; the
+// editor's opening runs when none does and the tab control shows the
+// editor's tab. Main thread only.
+
+#include <QString>
+
+class TPageController;
+class TResizeChain;
+
+// The key of the page opening that runs again; empty: none.
+QString reclickPageKey(const QString& visiblePage, const QString& activeTab);
+
+class TReclickWiring {
+public:
+  TReclickWiring(TResizeChain& chain, TPageController& pages);
+  ~TReclickWiring();
+  TReclickWiring(const TReclickWiring&) = delete;
+  TReclickWiring& operator=(const TReclickWiring&) = delete;
+
+  void reclickActivePanel();
+
+private:
+  TResizeChain& chain;
+  TPageController& pages;
+};

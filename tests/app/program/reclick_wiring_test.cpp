@@ -1,0 +1,145 @@
+// The general re-layout opens the visible page again: which opening runs
+// for which page, and that the window's re-layout runs it once.
+#include "app/layout/main_layout.h"
+#include "app/layout/resize_chain.h"
+#include "app/program/reclick_wiring.h"
+#include "app/shell/my_menu_item_list.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/shell_context.h"
+#include "app/shell/spindora_f.h"
+#include "app/shell/tab_pages.h"
+#include "app/shell/tab_switch.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int tabIndex(const char* name) {
+  for (size_t i = 0; i < kTabPages.size(); ++i)
+    if (kTabPages[i].name == name) return int(i);
+  return -1;
+}
+
+class TFakeTabs : public ITabView {
+public:
+  void setTabVisible(int, bool) override {}
+  bool isTabVisible(int) const override { return true; }
+  int currentIndex() const override { return index; }
+  void setCurrentIndex(int i) override { index = i; }
+  int index = 0;
+};
+
+TEST(ReclickActivePanel, EachVisiblePageRunsItsOwnOpening) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"tiCompressedView", "compressed"}, {"pWorkouts", "exercises"}, {"tiVideoChat", "videochat"},
+      {"tiBrowser", "browser"},           {"tiTrainings", "trainings"}, {"tiBPM", "bpm"},
+      {"tiBPM2", "bpm2"},                 {"tiBeat", "beat"},           {"tiGPX", "gpx"},
+      {"tiConfig", "config"},             {"tiStorage", "storage"},     {"tiConnections", "connections"}};
+  for (const auto& [page, key] : rows) {
+    // The table wins over the editor's tab standing behind the page.
+    EXPECT_EQ(reclickPageKey(page, "tiEditor"), key) << page;
+    EXPECT_EQ(reclickPageKey(page, {}), key) << page;
+  }
+  EXPECT_EQ(reclickPageKey("tiEditor", "tiEditor"), "editor");
+  // Pages without a row, and no editor behind them: nothing runs.
+  for (const char* page : {"tiPlayer", "tiZones", "pWizard", "tiDownload", "tiPreferences", ""})
+    EXPECT_TRUE(reclickPageKey(page, "tiPlayer").isEmpty()) << page;
+}
+
+class TReclickWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    context.shell.finishedFormActivated = true;
+    for (const char* key : {"connections", "editor", "player"})
+      pages.setTabHandler(key, [this, key] { opened << key; });
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+  }
+  void relayout() {
+    nowMs += 2000;
+    layout.chain().checkFormResize(nullptr, true);
+  }
+
+  TShellContext context;
+  TSpindoraF window{context.questions, context.start};
+  qint64 nowMs = 1'700'000'000'000;
+  IMenuHost menuHost;
+  TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
+  TFakeTabs tabs;
+  TPageController pages{layout.store(), tabs, false};
+  TReclickWiring reclick{layout.chain(), pages};
+  QStringList opened;
+};
+
+TEST_F(TReclickWindowTest, TheWindowsReLayoutOpensTheShownTabAgainOnce) {
+  layout.store().setVisible("TabControl", true);
+  tabs.index = tabIndex("tiConnections");
+  relayout();
+  EXPECT_EQ(opened, QStringList{"connections"});
+
+  opened.clear();
+  tabs.index = tabIndex("tiEditor");
+  relayout();
+  EXPECT_EQ(opened, QStringList{"editor"});
+
+  // A tab without a row keeps what it shows.
+  opened.clear();
+  tabs.index = tabIndex("tiPlayer");
+  relayout();
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(TReclickWindowTest, AnEditorTabBehindAHiddenTabControlIsNotOpened) {
+  layout.store().setVisible("TabControl", false);
+  tabs.index = tabIndex("tiEditor");
+  relayout();
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+// The compressed view keeps its page: nothing is opened again.
+TEST_F(TReclickWindowTest, TheCompressedViewOpensNothing) {
+  layout.store().setVisible("TabControl", true);
+  tabs.index = tabIndex("tiConnections");
+  layout.flags().inCompressedView = true;
+  relayout();
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+// The workouts page opened again by a resize: a chosen workout that has not
+// started keeps the ride panel with its Play button (a click on the page
+// would hide it to give the grid room), and a panel the rider had closed
+// stays closed.
+TEST_F(TReclickWindowTest, AResizeKeepsTheRidePanelOnTheWorkoutsPageAsItIs) {
+  layout.createSideMenu(menuHost, {}, false, false);
+  pages.setMenu(layout.menu());
+  TTabSwitch tabSwitch(pages, context.shell, [this] { return nowMs; }, false);
+  tabSwitch.install();
+  bool chosen = true;
+  pages.setHasWorkout([&chosen] { return chosen; });
+  TGeometryStore& store = layout.store();
+  store.setVisible("TabControl", false);
+  store.setVisible("pWorkouts", true);
+  layout.menu()->activePanel = "pWorkouts";
+
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "ride panel shown" : "ride panel closed");
+    store.setVisible("pExercise", shown);
+    relayout();
+    EXPECT_EQ(store.visible("pExercise"), shown);
+  }
+  // Nothing chosen: the resize brings no empty ride panel either.
+  chosen = false;
+  relayout();
+  EXPECT_FALSE(store.visible("pExercise"));
+
+  // The rider's own click on the page still gives the grid the room.
+  chosen = true;
+  store.setVisible("pExercise", true);
+  tabSwitch.tiExercisesClick();
+  EXPECT_FALSE(store.visible("pExercise"));
+}
+
+}  // namespace

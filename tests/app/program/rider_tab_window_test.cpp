@@ -1,0 +1,209 @@
+// The Rider tab placed by the window's layout, in the whole window
+// (offscreen): its controls in the area, the rider panels and their
+// blocks; at every screen size and zoom, with one and with two riders,
+// each control inside its parent and none over another, a second pass
+// that moves nothing and an unchanged re-layout that sets nothing.
+#include "app/connections/connections_cloud.h"
+#include "app/connections/connections_page.h"
+#include "app/connections/slot_panel.h"
+#include "app/layout/main_layout.h"
+#include "app/layout/resize_chain.h"
+#include "app/layout/window_scale.h"
+#include "app/program/connections_layout_wiring.h"
+#include "app/shell/shell_context.h"
+#include "app/shell/spindora_f.h"
+#include "devices/device_list.h"
+#include "devices/manufacturer_list.h"
+#include "foundation/config_list.h"
+#include "model/rider/rider_list.h"
+#include "ui/geometry_adapter.h"
+#include "ui/tab_control.h"
+#include "window_invariants.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+struct TWindowCase {
+  QSize size;
+  int zoom;
+};
+// The panels' heights are fixed (a profile block of 294 or 330): the page
+// needs about 530 logical pixels of tab, which 1024x600 at zoom 150 does
+// not have.
+const TWindowCase kWindows[] = {{{1024, 600}, 100}, {{1600, 900}, 100}, {{3440, 1440}, 100},
+                                {{1600, 900}, 150}};
+
+class TRiderTabWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    context.shell.finishedFormActivated = true;
+    QWidget* tab = window.page("tiConnections");
+    slots1 = std::make_unique<TSlotPanel>(1, tab);
+    slots2 = std::make_unique<TSlotPanel>(2, tab);
+    TConnectionsSaveHooks saveHooks;
+    saveHooks.fileName = [this] { return dir.filePath("Spindora.spcc"); };
+    saveHooks.post = [](std::function<void()> effect) { effect(); };
+    save = std::make_unique<TConnectionsSave>(
+        TConnectionsSaveParts{config, riders, devices, makers, labels, boxes, values, cloud}, saveHooks);
+    TConnectionsPageHooks hooks;
+    hooks.connectionAction = [] { return 0; };
+    hooks.phoneMode = [this] { return phone; };
+    page = std::make_unique<TConnectionsPage>(
+        TConnectionsPageParts{tab, window.page("tiConnections2"), layout.store(), layout.adapter(),
+                              riders, devices, nullptr, labels, boxes, values, *save},
+        hooks);
+    page->place();
+    for (int r : {1, 2}) {
+      const TLogicalRect area = TConnectionsPage::devicesArea(r - 1);
+      (r == 1 ? slots1 : slots2)->place(layout.store(), layout.adapter(), area.x, area.y);
+    }
+    TConnectionsLayoutLinks links;
+    links.activePanel = [this] { return active; };
+    links.riderCount = [this] { return int(riders.size()); };
+    links.phoneMode = [this] { return phone; };
+    wiring = std::make_unique<TConnectionsLayoutWiring>(layout, *page, std::move(links));
+    window.tabControl()->setCurrentWidget(tab);
+    window.show();
+  }
+  void TearDown() override {
+    wiring.reset();
+    page.reset();
+  }
+
+  TRider* addRider(const QString& name, const QString& type = "Road") {
+    auto rider = std::make_unique<TRider>();
+    rider->riderID = "{" + name + "}";
+    rider->name = name;
+    rider->typeStr = type;
+    return riders.add(std::move(rider));
+  }
+  void resizeTo(const TWindowCase& c) {
+    window.resize(c.size);
+    QApplication::processEvents();
+    layout.scale().loadTrackBarValue(c.zoom);
+    layout.scale().SetScaleValue();
+    relayout();
+  }
+  void relayout() {
+    nowMs += 2000;
+    layout.chain().checkFormResize(nullptr, true);
+    QApplication::processEvents();
+  }
+  std::map<QString, QRect> snapshot() {
+    std::map<QString, QRect> rects;
+    for (const QString& name : layout.store().names())
+      if (QWidget* widget = layout.adapter().widget(name)) rects[name] = widget->geometry();
+    return rects;
+  }
+  QWidget* widget(const QString& name) { return layout.adapter().widget(name); }
+  QRect at(const QString& name) { return widget(name)->geometry(); }
+
+  // Every size and zoom: the page keeps its arrangement and settles.
+  void expectArrangementEverywhere(bool both) {
+    for (const TWindowCase& c : kWindows) {
+      SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " zoom "
+                                      << c.zoom << (both ? " two riders" : " one rider"));
+      resizeTo(c);
+      const std::map<QString, QRect> first = snapshot();
+      relayout();
+      EXPECT_EQ(snapshot(), first);
+      layout.adapter().resetCounts();
+      wiring->layoutPage();
+      EXPECT_EQ(layout.adapter().counts().total(), 0);
+      expectWindowInvariants(layout, false);
+
+      QWidget* area = widget("pConnections");
+      ASSERT_TRUE(area->isVisible());
+      EXPECT_EQ(area->parentWidget(), window.page("tiConnections"));
+      EXPECT_EQ(area->width(), window.page("tiConnections")->width());
+      EXPECT_EQ(widget("pConnections2")->isVisible(), both);
+      for (int r : both ? std::vector<int>{1, 2} : std::vector<int>{1}) {
+        const QString n = QString::number(r);
+        // Each control lives in its block, each block in its panel.
+        EXPECT_EQ(widget("eConnectionsRider" + n)->parentWidget(), widget("pConnections" + n + "General"));
+        EXPECT_EQ(widget("eConnectionsWeight" + n)->parentWidget(), widget("pConnections" + n + "Values"));
+        EXPECT_EQ(widget("eConnectionsTrainer" + n)->parentWidget(), widget("pConnections" + n + "Devices"));
+        EXPECT_EQ(widget("pConnections" + n)->parentWidget(), area);
+        const QRect general = at("pConnections" + n + "General");
+        const QRect values = at("pConnections" + n + "Values");
+        const QRect devices = at("pConnections" + n + "Devices");
+        if (both) {
+          // Profile over values, the devices beside both.
+          EXPECT_LE(general.bottom(), values.top());
+          EXPECT_EQ(values.left(), general.left());
+          EXPECT_LE(general.right(), devices.left());
+        } else {
+          // Three blocks side by side.
+          EXPECT_LE(general.right(), values.left());
+          EXPECT_LE(values.right(), devices.left());
+          EXPECT_EQ(values.top(), general.top());
+        }
+      }
+    }
+  }
+
+  QTemporaryDir dir;
+  TShellContext context;
+  TSpindoraF window{context.questions, context.start};
+  qint64 nowMs = 1'700'000'000'000;
+  TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
+  TConfigList config;
+  TRiderList riders;
+  TDeviceList devices;
+  TManufacturerList makers;
+  TUpdateLabelList labels;
+  TEnableCheckBoxList boxes;
+  TConnectionsPageValues values;
+  TRecordingConnectionsCloud cloud;
+  std::unique_ptr<TSlotPanel> slots1, slots2;
+  std::unique_ptr<TConnectionsSave> save;
+  std::unique_ptr<TConnectionsPage> page;
+  std::unique_ptr<TConnectionsLayoutWiring> wiring;
+  QString active = "tiConnections";
+  bool phone = false;
+};
+
+TEST_F(TRiderTabWindowTest, OneRiderKeepsThreeBlocksAcrossInEveryWindow) {
+  page->displayRider(addRider("Anna"), 0);
+  expectArrangementEverywhere(false);
+}
+
+TEST_F(TRiderTabWindowTest, TwoRidersKeepTheirPanelsSideBySideInEveryWindow) {
+  page->displayRider(addRider("Anna"), 0);
+  page->displayRider(addRider("Ben"), 1);
+  expectArrangementEverywhere(true);
+}
+
+// In phone mode two profiles still show one panel across the page.
+TEST_F(TRiderTabWindowTest, PhoneModeKeepsOnePanelAcrossWithTwoProfiles) {
+  phone = true;
+  page->displayRider(addRider("Anna"), 0);
+  addRider("Ben");
+  expectArrangementEverywhere(false);
+}
+
+// Laid out while another tab shows, the page waits for its opening.
+TEST_F(TRiderTabWindowTest, AHiddenTabIsLaidOutWhenItOpens) {
+  page->displayRider(addRider("Anna"), 0);
+  resizeTo(kWindows[1]);
+  active = "tiPreferences";
+  window.tabControl()->setCurrentWidget(window.page("tiPreferences"));
+  resizeTo(kWindows[2]);
+  EXPECT_TRUE(layout.chain().needResize(TLayoutPage::connections));
+  active = "tiConnections";
+  window.tabControl()->setCurrentWidget(window.page("tiConnections"));
+  QApplication::processEvents();
+  wiring->openPage();
+  EXPECT_FALSE(layout.chain().needResize(TLayoutPage::connections));
+  EXPECT_EQ(widget("pConnections")->width(), window.page("tiConnections")->width());
+  expectWindowInvariants(layout, false);
+}
+
+}  // namespace
