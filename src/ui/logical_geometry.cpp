@@ -47,16 +47,21 @@ QString TGeometryStore::parent(const QString& name) const {
 }
 
 void TGeometryStore::bringToFront(const QString& name) {
-  if (front == name) return;
-  front = name;
-  if (back == name) back.clear();
+  // Kept per parent: controls of different parents never stack against each
+  // other, so raising one page's control and then another's (the question
+  // panel over the window) must not count as a change on the next pass.
+  const QString parent = this->parent(name);
+  if (front[parent] == name) return;
+  front[parent] = name;
+  if (back[parent] == name) back[parent].clear();
   control(name).order = ++orderCounter;
 }
 
 void TGeometryStore::sendToBack(const QString& name) {
-  if (back == name) return;
-  back = name;
-  if (front == name) front.clear();
+  const QString parent = this->parent(name);
+  if (back[parent] == name) return;
+  back[parent] = name;
+  if (front[parent] == name) front[parent].clear();
   control(name).order = -(++orderCounter);
 }
 
@@ -81,7 +86,7 @@ void TGeometryStore::raiseInOrder(const std::vector<QString>& names) {
   }
   if (inOrder) return;
   for (const QString& name : names) {
-    front.clear();
+    front[this->parent(name)].clear();
     bringToFront(name);
   }
 }

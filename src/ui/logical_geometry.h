@@ -63,8 +63,8 @@ public:
   void setFontSize(const QString& name, float size) { control(name).fontSize = size; }
   void setPlacedOnly(const QString& name) { control(name).placedOnly = true; }
 
-  // Asking again for the control that went last to the front (or back)
-  // changes nothing, so a repeated layout does not restack.
+  // Asking again for the control that went last to the front (or back) of
+  // its parent changes nothing, so a repeated layout does not restack.
   void bringToFront(const QString& name);
   void sendToBack(const QString& name);
   // Brings the controls to the front one after the other, unless they are
@@ -74,6 +74,7 @@ public:
 private:
   std::map<QString, TEntry> entries;
   int orderCounter = 0;
-  QString front;
-  QString back;
+  // The control that went last to the front (the back) of each parent.
+  std::map<QString, QString> front;
+  std::map<QString, QString> back;
 };

@@ -123,6 +123,39 @@ TEST_F(TGeometryAdapterTest, VisibilityParentAndOrderFollowTheStore) {
   EXPECT_EQ(adapter.counts().parent, 1);
 }
 
+// A layout raises a control of one page and then one of another parent (the
+// question panel over the window) on every pass: they do not stack against
+// each other, so an unchanged pass restacks nothing; raising a sibling does.
+TEST_F(TGeometryAdapterTest, RaisingControlsOfDifferentParentsEachPassRestacksNothing) {
+  auto* host = new QWidget(&root);
+  host->setObjectName("pHost");
+  auto* memo = new QWidget(host);
+  memo->setObjectName("mMemo");
+  auto* other = new QWidget(host);
+  other->setObjectName("mOther");
+  for (const char* name : {"pHost", "mMemo", "mOther"}) store.control(name);
+  store.setParent("mMemo", "pHost");
+  store.setParent("mOther", "pHost");
+  adapter.bindChildren(&root);
+  const auto pass = [&] {
+    store.bringToFront("mMemo");
+    store.bringToFront("pLeft");
+    adapter.apply(1);
+  };
+  pass();
+  EXPECT_EQ(host->children().last(), memo);
+  EXPECT_EQ(root.children().last(), left);
+  for (int again = 0; again < 2; ++again) {
+    adapter.resetCounts();
+    pass();
+    EXPECT_EQ(adapter.counts().order, 0) << again;
+  }
+  store.bringToFront("mOther");
+  pass();
+  EXPECT_EQ(host->children().last(), memo);
+  EXPECT_EQ(adapter.counts().order, 2);
+}
+
 TEST_F(TGeometryAdapterTest, AMovedPanelAndItsControlsKeepTheirOwnColoursUnderTheApplicationsStyleSheet) {
   // The program's looks come as an application style sheet, which polishes
   // a moved widget and everything on it again; their own fills (the ride

@@ -158,6 +158,11 @@ void TWebPagesWidgets::adoptBrowserBar(QWidget* bar) {
   adapter.bind("rBrowserBar", bar);
   for (const char* name : kWebBarControls) {
     if (auto* control = bar->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly)) {
+      // The owner's row fixed the buttons' widths for its box; left in
+      // place, Qt clamps every geometry the adapter sets to them, so the
+      // buttons never reach their places and each re-layout sets them again.
+      control->setMinimumSize(0, 0);
+      control->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       store.setParent(name, "rBrowserBar");
       adapter.bind(name, control);
     }

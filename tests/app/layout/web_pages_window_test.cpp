@@ -39,6 +39,8 @@ protected:
                              "bBrowserAddFavorit", "bBrowserSetup"}) {
       auto* button = new QPushButton(bar);
       button->setObjectName(name);
+      // As the owner's row makes them: narrow buttons of a fixed width.
+      button->setFixedWidth(36);
       row->addWidget(button);
     }
     auto* edit = new QLineEdit(bar);
@@ -140,6 +142,32 @@ TEST_F(TWebPagesWindowTest, AddressBarControlsInOneRow) {
   EXPECT_TRUE(bar->findChild<QWidget*>("cbBrowserURL")->isVisible());
   const QWidget* view = layout.adapter().widget("browserView");
   EXPECT_EQ(view->y(), bar->geometry().bottom() + 1);
+}
+
+// The address bar's buttons come from their owner's row with fixed widths;
+// once the page's layout has them, they take the widths it sets at every
+// zoom, and re-laying out an unchanged page touches none of them.
+TEST_F(TWebPagesWindowTest, AddressBarButtonsTakeTheirWidthsAfterAZoomChange) {
+  makeViews();
+  active = "tiBrowser";
+  window.tabControl()->setCurrentWidget(window.page("tiBrowser"));
+  zoomTo(100);
+  relayout();
+  zoomTo(150);
+  // The zoom's own re-layout and the one it leaves pending.
+  relayout();
+  for (const char* pass : {"second", "third"}) {
+    layout.adapter().resetCounts();
+    relayout();
+    EXPECT_EQ(layout.adapter().counts().total(), 0) << "the " << pass << " re-layout at 150 %";
+  }
+  for (const char* name : {"bBrowserBackward", "bBrowserForward", "bBrowserStop", "bBrowserReload",
+                           "bBrowserAddFavorit", "bBrowserSetup"}) {
+    const QWidget* button = layout.adapter().widget(name);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_EQ(button->geometry(), physicalRect(layout.store().rect(name), 1.5)) << name;
+    EXPECT_GT(button->width(), 36) << name;
+  }
 }
 
 }  // namespace

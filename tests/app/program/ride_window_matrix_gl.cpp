@@ -208,9 +208,6 @@ std::vector<TPage> pages() {
 // runs every check, its failures are reported under the fault's name and
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
-  static const QString movesAgain =
-      "from the first zoom change on, each re-layout moves 30 to 39 controls again on every page, with "
-      "size, zoom and style unchanged";
   static const std::map<QString, QString> faults{
       {"start",
        "the start page's buttons and rider boxes overlap each other (btWizard*, rWizardCode, rWizardRider*, "
@@ -222,32 +219,25 @@ const std::map<QString, QString>& knownFaults() {
       {"zones",
        "the zone rows' labels overlap their edits (lZonesWattX*/eZonesWattFrom*, lZonesBPMX*/eZonesBPMFrom*) "
        "and the rider's zone box rZonesUser1 with its Watt and BPM labels runs past the page"},
-      {"watt_bpm", "the Watt/BPM table's labels lBPM*m and lBPM*s overlap their edits; and " + movesAgain},
-      {"bpm_table", "lBPMZones* run past the page; and " + movesAgain},
       {"preferences",
        "at 1024x600 and at 150 % the preferences' check boxes run past the page's foot (no scrolling), and "
        "cbConfigSmallUpdates and cbConfigOSFullscreen cut their captions"},
-      {"common", "btConfigSave lies below the page at 1024x600 and 150 %; and " + movesAgain},
+      {"common/1024x600_150_Dark", "btConfigSave lies below the page at 1024x600 and 150 %"},
       {"ride_screen",
        "pExercise reaches past the Training tab's page, the leg's gone time overlaps its remaining time, "
-       "pPlay overlaps pOut at some sizes, and " + movesAgain},
-      {"workouts", movesAgain},
-      {"audio", movesAgain},
-      {"browser_settings", movesAgain},
-      {"storage", movesAgain},
-      {"help", movesAgain},
-      {"trainings",
+       "pPlay overlaps pOut at some sizes"},
+      {"trainings/1024x600_100_Dark",
        "the ride panel on the Training tab: pExercise reaches past the page, the leg's gone time overlaps "
-       "its remaining time, pPlay overlaps pOut; and " + movesAgain},
+       "its remaining time, pPlay overlaps pOut"},
       {"browser",
        "the ride panel on the Browser tab: pExercise reaches past the page, the leg's gone time overlaps "
-       "its remaining time, pPlay overlaps pOut; and " + movesAgain},
+       "its remaining time, pPlay overlaps pOut"},
       {"player",
        "the player's row: the Sync and Edit boxes (cbSync, cbPlayEdit) are put right of the shuffle button "
        "even when the row is packed from the fold button leftwards, so they lie over it and run past the "
        "page; rbPlayVideo, rbPlayImage and btPlayListAddPause overlap; rSound overlaps rPlayer and at 150 % "
-       "runs past the page; the ride panel as on the Training tab; and " + movesAgain},
-      {"downloads", "\"Download from Cloud\" is cut at 1024x600 and 100 %; and " + movesAgain},
+       "runs past the page; the ride panel as on the Training tab"},
+      {"downloads/1024x600_100_Dark", "\"Download from Cloud\" is cut at 1024x600 and 100 %"},
   };
   return faults;
 }

@@ -282,7 +282,9 @@ void TFBPM::buildHeartRateTable(const std::array<int, 2>& maxBPM) {
     grid.setDefaultRowHeight((grid.height - 1) / 13);
     grid.setDefaultColumnWidth((grid.width - 1) / float(n));
   }
-  if (tabWidth > 0) legendWidth = tabWidth;
+  // The legend rows stand under the grid, 2 px further in: as wide as the
+  // grid less that, they end with it instead of past the page.
+  if (tabWidth > 0) legendWidth = grid.width - 2;
   legendY1 = grid.height + grid.y + 3;
   legendY2 = kLegendHeight + legendY1 + 3;
   for (auto [c, r] : {std::pair{0, 0}, {0, 12}, {n - 1, 0}, {n - 1, 12}}) grid.at(c, r).fill = kHeartBorder;

@@ -32,6 +32,9 @@ QString bpmTr(int id, const char* text) { return translation::get(id, QString::f
 
 // The six rows of the panel: edit y and duration label y.
 constexpr float kBPMEditY[6] = {72, 108, 144, 180, 216, 252};
+// The two riders' edit columns.
+constexpr float kBPMEditX[2] = {219, 491};
+constexpr float kBPMEditWidth = 70;
 const char* const kBPMEditNames[6] = {"eBPM5s", "eBPM20s", "eBPM1m", "eBPM4m", "eBPM5m", "eBPM20m"};
 const char* const kBPMResultNames[4] = {"lBPMVO2MAX", "lBPMAWC", "lBPMCP", "lBPMFTP"};
 constexpr float kBPMResultY[4] = {76, 146, 218, 254};
@@ -100,7 +103,9 @@ void TBPMPage::build(QWidget* host) {
   titles[1] = make<QLabel>(panel, "lBPMTitle2", 240, 8, 273, 26);
   const char* const durations[6] = {"lBPM5s", "lBPM20s", "lBPM1m", "lBPM4m", "lBPM5m", "lBPM20m"};
   for (int i = 0; i < 6; ++i) {
-    titles[size_t(i + 2)] = make<QLabel>(panel, durations[i], 288, kBPMEditY[i] + 4, 200, 26);
+    // Centred in the room between the two riders' edits, touching neither.
+    titles[size_t(i + 2)] = make<QLabel>(panel, durations[i], kBPMEditX[0] + kBPMEditWidth, kBPMEditY[i] + 4,
+                                         kBPMEditX[1] - kBPMEditX[0] - kBPMEditWidth, 26);
     titles[size_t(i + 2)]->setAlignment(Qt::AlignCenter);
     titles[size_t(i + 2)]->setStyleSheet("font-size: 18px;");
   }
@@ -108,12 +113,14 @@ void TBPMPage::build(QWidget* host) {
   for (int s = 1; s <= 2; ++s) {
     const QString n = QString::number(s);
     const char* colour = s == 1 ? "#EA4FA3" : "#A95DE4";
-    riderNames[size_t(s - 1)] =
-        make<QLabel>(panel, "lBPMRider" + n, s == 1 ? 48 : 493, s == 1 ? 42 : 41, 240, 26);
+    // Each name runs from its rider's DIY button to the edits' column: the
+    // first ends right-aligned over its edits, the second starts over its.
+    riderNames[size_t(s - 1)] = s == 1 ? make<QLabel>(panel, "lBPMRider" + n, 100, 42, 188, 26)
+                                       : make<QLabel>(panel, "lBPMRider" + n, 493, 41, 193, 26);
     riderNames[size_t(s - 1)]->setStyleSheet(QString("color: %1; font-size: 16px;").arg(colour));
     if (s == 1) riderNames[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int i = 0; i < 6; ++i) {
-      auto* edit = make<QLineEdit>(panel, kBPMEditNames[i] + n, s == 1 ? 219 : 491, kBPMEditY[i], 70, 30);
+      auto* edit = make<QLineEdit>(panel, kBPMEditNames[i] + n, kBPMEditX[s - 1], kBPMEditY[i], kBPMEditWidth, 30);
       edit->setAlignment(Qt::AlignRight);
       edit->setValidator(digits);
       edit->setStyleSheet(QString("color: %1; font-size: 18px;").arg(colour));
@@ -128,7 +135,9 @@ void TBPMPage::build(QWidget* host) {
       });
     }
     for (int j = 0; j < 4; ++j) {
-      auto* label = make<QLabel>(panel, kBPMResultNames[j] + n, s == 1 ? 8 : 559, kBPMResultY[j], 210, 26);
+      // Beside their rider's edits: the second rider's end at the panel's edge.
+      auto* label = make<QLabel>(panel, kBPMResultNames[j] + n, s == 1 ? 8 : 561, kBPMResultY[j],
+                                 s == 1 ? 210 : 208, 26);
       label->setStyleSheet("font-size: 16px;");
       if (s == 2) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       results[size_t(s - 1)][size_t(j)] = label;

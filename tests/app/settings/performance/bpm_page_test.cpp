@@ -1,0 +1,88 @@
+// The performance page's widgets as the layout shows them: the panel's
+// labels, edits and buttons side by side without overlapping at any zoom,
+// and the heart-rate table's legend inside the page.
+
+#include "app/settings/performance/bpm_form.h"
+#include "app/settings/performance/bpm_page.h"
+
+#include "model/rider/rider.h"
+#include "ui/geometry_adapter.h"
+#include "ui/logical_geometry.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TRider> pageRider(const QString& name, int ftp, int maxBPM) {
+  auto rider = std::make_unique<TRider>();
+  rider->name = name;
+  rider->gender = "M";
+  rider->checkForNewRiderDetails(maxBPM, ftp, 750, 180);
+  return rider;
+}
+
+class BPMPage : public ::testing::Test {
+protected:
+  void SetUp() override {
+    host.setObjectName("tiBPM");
+    host.resize(1400, 800);
+  }
+  void show(bool heartRate) {
+    form.processBPMForm(true, true, anna.get(), ben.get(), 1400, 800, nullptr, heartRate);
+    page.render("tiBPM");
+  }
+
+  QWidget host;
+  TGeometryStore store;
+  TGeometryAdapter adapter{store};
+  TFBPM form{[] {
+    TBPMPorts ports;
+    ports.now = [] { return 45000.0; };
+    return ports;
+  }()};
+  double zoom = 1;
+  TBPMPage page{&host, form, store, adapter, [this] { adapter.apply(zoom); }};
+  std::unique_ptr<TRider> anna = pageRider("Anna", 200, 190);
+  std::unique_ptr<TRider> ben = pageRider("Ben", 300, 180);
+};
+
+// Both riders shown: the durations between the two edit columns, the names
+// beside the DIY buttons and the results beside the edits touch nothing.
+TEST_F(BPMPage, ThePanelsControlsDoNotOverlapAtAnyZoom) {
+  for (const double z : {1.0, 1.25, 1.5}) {
+    zoom = z;
+    show(false);
+    QWidget* panel = adapter.widget("pBPM");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(store.visible("pBPM"));
+    const QList<QWidget*> controls = panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+      if (controls[i]->isHidden()) continue;
+      EXPECT_TRUE(panel->rect().contains(controls[i]->geometry())) << controls[i]->objectName().toStdString();
+      for (qsizetype j = i + 1; j < controls.size(); ++j) {
+        if (controls[j]->isHidden()) continue;
+        EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+            << z << ": " << controls[i]->objectName().toStdString() << " overlaps "
+            << controls[j]->objectName().toStdString();
+      }
+    }
+  }
+}
+
+// The legend rows under the heart-rate table end with the table, not past
+// the page the tab control gives it.
+TEST_F(BPMPage, TheHeartRateLegendEndsWithTheTable) {
+  show(true);
+  const TLogicalRect grid = store.rect("sgBPM");
+  ASSERT_GT(grid.width, 0);
+  for (const char* legend : {"lBPMZones1", "lBPMZones2"}) {
+    ASSERT_TRUE(store.visible(legend)) << legend;
+    const TLogicalRect rect = store.rect(legend);
+    EXPECT_LE(rect.x + rect.width, grid.x + grid.width) << legend;
+    EXPECT_GE(rect.y, grid.y + grid.height) << legend;
+  }
+}
+
+}  // namespace
