@@ -488,6 +488,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                [] { return QDateTime::currentMSecsSinceEpoch(); },
                                [&loaderRef] { return loaderRef ? loaderRef->exercise() : nullptr; },
                                panelHooks);
+  toolTimer.keepAwakeWhile([&exercisePanel] { return exercisePanel.duties().waitsForTime(); });
   // "Reconnect Some" and the reconnect panel sit under the workout chart.
   rideValues.attachUnderChart(window.rootLayout()->findChild<QWidget*>("pExercise"), layout.store(),
                               layout.adapter(), [&layout] { layout.commit(); });
@@ -500,6 +501,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TDesktopUrlOpener documentOpener;
   TDownloadWiring downloads({context, content, startup, toolTimer.worker(), documentOpener,
                              rideRunning});
+  // A download's thread hands its results to the worker's rows.
+  toolTimer.keepAwakeWhile([&downloads] {
+    return downloads.engine().running() || downloads.engine().holdsLibraryEntry();
+  });
   help.openManual = [&downloads] { downloads.help().btHelpLocaleClick(true); };
   help.checkDownloadList = [&downloads] { downloads.lHelpDownloadVersionClick(); };
   // A workout loaded again after a library rebuild was not chosen now: the
@@ -1502,6 +1507,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The deferred-action worker's last row: the deferred re-layout and resize.
   toolTimer.worker().setRow(64, [&layout] { layout.chain().riderDisplayStep(); });
+  toolTimer.keepAwakeWhile([&layout] { return layout.chain().stepPending(); });
   // Row 31: an information, else a question, else the save/open panel's grid.
   toolTimer.worker().setRow(31, [&context, &saveOpen] {
     if (!context.questions.processShowPending()) saveOpen.runDeferred();

@@ -258,8 +258,13 @@ TEST_F(RideDuties, OneUploadQuestionAtATimeThenTheWorkoutsOfTheDayAfterTheStop) 
     uploads.push_back(std::make_unique<TTrainingUpload>(nullptr, type));
   }
   fake.workoutOfTheDay[1] = true;
+  // Nothing waits: the worker's clock may rest.
+  EXPECT_FALSE(duties.waitsForTime());
   s.finishStoreTrainings = true;
+  EXPECT_TRUE(duties.waitsForTime());
   runAt(clock);
+  // The question is open: its answer (a click) brings the next one.
+  EXPECT_FALSE(duties.waitsForTime());
   runAt(clock + 300);  // the first question is still open
   EXPECT_EQ(fake.calls, QStringList{"askForTrainingUpload 1"});
   s.startUploadTraining = false;  // answered
@@ -267,6 +272,8 @@ TEST_F(RideDuties, OneUploadQuestionAtATimeThenTheWorkoutsOfTheDayAfterTheStop) 
   EXPECT_EQ(fake.calls, (QStringList{"askForTrainingUpload 1", "askForTrainingUpload 2"}));
   EXPECT_TRUE(s.doReloadWorkoutOfTheDay);
   EXPECT_EQ(s.reloadWorkoutOfTheDayTime, clock + 30'000);
+  // The reload waits for its time on the clock.
+  EXPECT_TRUE(duties.waitsForTime());
   // A new ride started meanwhile: the reload waits for its stop.
   fake.calls.clear();
   fake.active = true;
@@ -276,6 +283,7 @@ TEST_F(RideDuties, OneUploadQuestionAtATimeThenTheWorkoutsOfTheDayAfterTheStop) 
   runAt(clock + 300);
   EXPECT_EQ(fake.calls, QStringList{"reloadWorkoutOfTheDay 1"});
   EXPECT_FALSE(s.doReloadWorkoutOfTheDay);
+  EXPECT_FALSE(duties.waitsForTime());
 }
 
 TEST_F(RideDuties, MarkersScreenshotBlinkGroupAndDownloads) {

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <functional>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -138,4 +142,46 @@ TEST(RiderDisplayWorker, AnInformationClosesItselfAtItsTime) {
   EXPECT_EQ(rig.questions.display(), TQuestionPanel::TDisplay::information);
   rig.tick(750);
   EXPECT_EQ(rig.questions.display(), TQuestionPanel::TDisplay::hidden);
+}
+
+TEST(RiderDisplayWorker, TheClockIsQuietOnlyWhileNothingWaitsForTheWorker) {
+  TWorkerRig rig;
+  rig.state.riderDisplayEnabled = true;
+  EXPECT_TRUE(rig.toolTimer.quiet());
+  rig.deferredActions.post(6, "btPlay");
+  EXPECT_FALSE(rig.toolTimer.quiet());
+  rig.tick(250);
+  EXPECT_TRUE(rig.toolTimer.quiet());
+  // An information that closes itself needs the clock until it closed.
+  rig.questions.showInfo("Saved", TInfoType::information);
+  rig.questions.setHideInfoAt(rig.clock.now + 1000);
+  EXPECT_FALSE(rig.toolTimer.quiet());
+  rig.tick(250);
+  EXPECT_FALSE(rig.toolTimer.quiet());
+  rig.tick(750);
+  EXPECT_TRUE(rig.toolTimer.quiet());
+  // An owner's own time.
+  bool waiting = true;
+  rig.toolTimer.keepAwakeWhile([&] { return waiting; });
+  EXPECT_FALSE(rig.toolTimer.quiet());
+  waiting = false;
+  EXPECT_TRUE(rig.toolTimer.quiet());
+  rig.state.exerciseTimerEnabled = true;
+  EXPECT_FALSE(rig.toolTimer.quiet());
+}
+
+TEST(RiderDisplayWorker, AQuestionPostedByAnotherThreadWakesTheRestingClock) {
+  TWorkerRig rig;
+  rig.state.riderDisplayEnabled = true;
+  rig.toolTimer.start(0, nullptr);
+  const auto serveUntil = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) QCoreApplication::processEvents();
+    return done();
+  };
+  ASSERT_TRUE(serveUntil([&] { return rig.toolTimer.timer()->resting(); }));
+  std::thread sender([&] { rig.questions.showQuestion("Upload the training?", 301, 302); });
+  sender.join();
+  ASSERT_TRUE(serveUntil([&] { return rig.questions.display() == TQuestionPanel::TDisplay::question; }));
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 301);
+  rig.toolTimer.stop();
 }
