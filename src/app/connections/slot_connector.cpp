@@ -322,7 +322,9 @@ bool TSlotConnector::keepAliveDue() const {
 }
 
 bool TSlotConnector::needsClock() const {
-  if (addNewDevice || hasJobs()) return true;
+  // A run on the connection thread leaves requests for the rows (a repeated
+  // search, texts) without an event: the clock runs until it has ended.
+  if (addNewDevice || hasJobs() || inProcessBLEInitialisation) return true;
   const auto lock = slots_.readLock();
   for (int rider : {1, 2})
     if (slots_.deviceAs<TBluetoothLETrainer>(rider, TSlotKind::trainer)) return true;

@@ -105,7 +105,8 @@ bool TRideDuties::waitsForTime() const {
   const TRideDutyState& s = state;
   return s.doShareScreenshot || s.blinkExerciseDescription || s.doReloadWorkoutOfTheDay ||
          (s.finishStoreTrainings && !s.startUploadTraining && !uploadList.empty()) ||
-         s.gs.isGroupSession || s.showDownloadList || !s.downloadSPTXFilename.isEmpty();
+         s.gs.isGroupSession || s.showDownloadList || !s.downloadSPTXFilename.isEmpty() ||
+         s.doHideGearRect || (ports.trainers && ports.trainers->ramp().active);
 }
 
 // Row 15: one step of each rider's ramp; true when the rider is at its target.

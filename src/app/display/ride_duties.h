@@ -162,7 +162,9 @@ public:
   void registerRows();
   // Whether a row waits for a time or a state of its own (a screenshot, the
   // blinking badge, a reload, an upload question, a group session, a
-  // download's list or results): the worker's clock keeps running for it.
+  // download's list or results, the gear box that hides after its time, a
+  // resistance ramp, also in a pause): the worker's clock keeps running for
+  // it.
   bool waitsForTime() const;
   // The subsystems' ports once they are there (the rows keep running).
   void setPorts(const TRideDutyPorts& value) { ports = value; }

@@ -35,6 +35,9 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
     context.toolTimer.riderDisplayEnabled = true;
     toolTimer.wake();
   };
+  // So do lost links, shifter buttons and found devices, and what they leave
+  // for the worker's rows shows only on a running clock.
+  connections.deviceConnections().handedIn = [&toolTimer] { toolTimer.wake(); };
   // A reconnect or a pre-search counts down and animates on the clock, a
   // held trainer is kept alive on it and the ANT+ stick is read on it.
   toolTimer.keepAwakeWhile([&connections] {

@@ -253,6 +253,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TShellToolTimer toolTimer(context.toolTimer, context.questions, context.deferredActions,
                             toolTimerClock ? &*toolTimerClock : nullptr);
   toolTimer.setFirstRow([&startup] { startup.runFinishInit(); });
+  toolTimer.wakeOnPosts(context.updateLabelList, context.enableCheckBoxList);
   context.ports.startToolTimer = [&toolTimer, &context](int ms) {
     toolTimer.start(ms, context.performanceInfo.get());
   };
@@ -344,6 +345,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
          layout.commit();
        }});
   raceScene.registerRows(toolTimer.worker());
+  toolTimer.keepAwakeWhile([&raceScene] { return raceScene.needsClock(); });
   TLanguageChoice language(
       window.page("tiPreferences"), layout.store(),
       {context.configList, context.shell, context.start.versions, context.folders.appPath,

@@ -2,6 +2,7 @@
 
 #include "app/shell/deferred_actions.h"
 #include "app/shell/question_panel.h"
+#include "app/shell/update_label_list.h"
 
 #include <QCoreApplication>
 
@@ -29,6 +30,8 @@ TShellToolTimer::TShellToolTimer(TToolTimerState& state, TQuestionPanel& questio
 TShellToolTimer::~TShellToolTimer() {
   questions_.posted = nullptr;
   deferredActions_.posted = nullptr;
+  if (labels_) labels_->setPosted(nullptr);
+  if (checkBoxes_) checkBoxes_->setPosted(nullptr);
   stop();
 }
 
@@ -36,9 +39,19 @@ void TShellToolTimer::wake() {
   if (TToolTimer* timer = live_.load()) timer->wake();
 }
 
+void TShellToolTimer::wakeOnPosts(TUpdateLabelList& labels, TEnableCheckBoxList& checkBoxes) {
+  labels_ = &labels;
+  checkBoxes_ = &checkBoxes;
+  labels.setPosted([this] { wake(); });
+  checkBoxes.setPosted([this] { wake(); });
+}
+
 bool TShellToolTimer::quiet() const {
   if (dispatcher_.needsTicks() || questions_.busy() || deferredActions_.doButtonClickProcess())
     return false;
+  // Combo-edit texts wait while a found device is connected, which keeps the
+  // clock going by itself.
+  if ((labels_ && labels_->count() > 0) || (checkBoxes_ && checkBoxes_->count() > 0)) return false;
   for (const auto& busy : keepAwake_)
     if (busy()) return false;
   return true;

@@ -21,8 +21,10 @@
 #include <vector>
 
 class TDeferredActions;
+class TEnableCheckBoxList;
 class TPerformanceInfo;
 class TQuestionPanel;
+class TUpdateLabelList;
 
 class TShellToolTimer {
 public:
@@ -51,6 +53,11 @@ public:
   // time, a box that closes itself) keeps the clock going while busy is
   // true. Main thread.
   void keepAwakeWhile(std::function<bool()> busy) { keepAwake_.push_back(std::move(busy)); }
+  // The pending control updates other threads post (a device's status, a
+  // lost link's button): each post wakes the clock, which runs until the
+  // worker has applied them. Main thread, before other threads post; the
+  // lists must outlive this object.
+  void wakeOnPosts(TUpdateLabelList& labels, TEnableCheckBoxList& checkBoxes);
   // Work for the clock has come: a resting clock ticks again. Any thread.
   void wake();
   // Whether nothing needs the clock now.
@@ -63,6 +70,8 @@ private:
   TRiderDisplayWorker worker_;
   TQuestionPanel& questions_;
   TDeferredActions& deferredActions_;
+  TUpdateLabelList* labels_ = nullptr;
+  TEnableCheckBoxList* checkBoxes_ = nullptr;
   std::vector<std::function<bool()>> keepAwake_;
   std::unique_ptr<TToolTimer> timer_;
   // What other threads wake; null until the clock starts and after it ends.

@@ -63,6 +63,9 @@ TEST_F(RideDuties, ResistanceRampStepsTwoSecondsApartAndStopsAtItsTarget) {
   ramp.step = 20;
   ramp.stepSeconds = 2;
   ramp.target[0] = 50;
+  // A ramp steps on the worker's clock, in a pause too, when no ride clock
+  // keeps it going.
+  EXPECT_TRUE(duties.waitsForTime());
   runAt(1'000'000);
   runAt(1'001'000);  // before the step time: nothing
   runAt(1'002'000);
@@ -70,6 +73,7 @@ TEST_F(RideDuties, ResistanceRampStepsTwoSecondsApartAndStopsAtItsTarget) {
   runAt(1'006'000);
   EXPECT_EQ(fake.calls, (QStringList{"setResistance 0 20", "setResistance 0 40", "setResistance 0 50"}));
   EXPECT_FALSE(ramp.active);
+  EXPECT_FALSE(duties.waitsForTime());
   EXPECT_EQ(ramp.sent[0], 50);
   // Down by -40 to a target within one step: the target at once.
   fake.calls.clear();
