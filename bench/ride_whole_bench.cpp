@@ -17,6 +17,7 @@
 
 #include "../tests/app/program/ride_window_rig.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QEventLoop>
 
@@ -77,6 +78,23 @@ int envInt(const char* name, int fallback) {
 
 struct TPhase {
   double cpu = 0, wall = 0, stallMs = 0;
+  // How often the main thread woke up (any event, timer or hand-over).
+  long wakes = 0;
+};
+
+// Counts the main thread's wake-ups while it lives.
+class TWakeCounter {
+public:
+  TWakeCounter() {
+    connection_ = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                   [this] { ++wakes_; });
+  }
+  ~TWakeCounter() { QObject::disconnect(connection_); }
+  long wakes() const { return wakes_; }
+
+private:
+  QMetaObject::Connection connection_;
+  long wakes_ = 0;
 };
 
 // Serves the event loop for seconds of the real clock; with ride, the
@@ -89,6 +107,7 @@ TPhase serveRealTime(int seconds, bool ride) {
   wall.start();
   const double cpu = cpuSeconds();
   const qint64 rideStart = rideClock.elapsedMs;
+  TWakeCounter wakes;
   QEventLoop loop;
   QTimer pace;
   QObject::connect(&pace, &QTimer::timeout, [&] {
@@ -104,13 +123,14 @@ TPhase serveRealTime(int seconds, bool ride) {
     pace.start(seconds * 1000);
   }
   loop.exec();
-  return {cpuSeconds() - cpu, double(wall.elapsed()) / 1000, stall.stop()};
+  return {cpuSeconds() - cpu, double(wall.elapsed()) / 1000, stall.stop(), wakes.wakes()};
 }
 
 void printPhase(const char* name, const TPhase& phase, double perUnit, const char* unit) {
-  std::printf("%-26s cpu %8.3f s  wall %8.1f s  %7.3f %% of a core  %8.2f ms cpu/%s  stall %7.1f ms  rss %6ld MB\n",
+  std::printf("%-26s cpu %8.3f s  wall %8.1f s  %7.3f %% of a core  %8.2f ms cpu/%s  stall %7.1f ms  rss %6ld MB"
+              "  wakes %6.1f/s\n",
               name, phase.cpu, phase.wall, 100 * phase.cpu / std::max(phase.wall, 1e-9), 1000 * phase.cpu / perUnit,
-              unit, phase.stallMs, peakRssKb() / 1024);
+              unit, phase.stallMs, peakRssKb() / 1024, double(phase.wakes) / std::max(phase.wall, 1e-9));
 }
 
 void chooseFreeTraining(const TWindowView& view) {

@@ -58,6 +58,8 @@ public:
 
   TDeviceSlots& deviceSlots() { return slots_; }
   TNotificationProcessor& processor() { return processor_; }
+  // The Bluetooth layer's way in (its hook after each call).
+  TDeviceConnections& deviceConnections() { return connections_; }
   TMyBluetoothManager& manager() { return *manager_; }
   TBluetoothLEService& service() { return service_; }
   TSlotRequests& requests() { return requests_; }

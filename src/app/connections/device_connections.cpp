@@ -6,8 +6,10 @@ void TDeviceConnections::processNewDevice(const QString& identifier, const QStri
                                           int deviceIndex) {
   if (onNewDevice) onNewDevice(identifier, deviceName, deviceIndex);
   else TBleLog::connectionsDebug("found " + deviceName + " [" + identifier + "]");
+  if (handedIn) handedIn();
 }
 
 void TDeviceConnections::checkLastCon(int step, TBleDevice* device) {
   if (onLastCon) onLastCon(step, device);
+  if (handedIn) handedIn();
 }

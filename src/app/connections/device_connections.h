@@ -15,6 +15,7 @@ public:
 
   void processBLECharacteristicRead(const TBleNotification& notification) override {
     processor_.processBLECharacteristicRead(notification);
+    if (handedIn) handedIn();
   }
   void processNewDevice(const QString& identifier, const QString& deviceName,
                         int deviceIndex) override;
@@ -23,6 +24,10 @@ public:
   std::function<void(const QString& identifier, const QString& deviceName, int deviceIndex)>
       onNewDevice;
   std::function<void(int step, TBleDevice* device)> onLastCon;
+  // After each call, on the Bluetooth layer's thread: what the call left for
+  // the worker's rows (a lost device's "Reconnect Some", a shifter's gear, a
+  // status text) waits for a clock that may rest. Set before devices run.
+  std::function<void()> handedIn;
 
 private:
   TNotificationProcessor& processor_;

@@ -321,6 +321,16 @@ bool TSlotConnector::keepAliveDue() const {
   return false;
 }
 
+bool TSlotConnector::needsClock() const {
+  // A run on the connection thread leaves requests for the rows (a repeated
+  // search, texts) without an event: the clock runs until it has ended.
+  if (addNewDevice || hasJobs() || inProcessBLEInitialisation) return true;
+  const auto lock = slots_.readLock();
+  for (int rider : {1, 2})
+    if (slots_.deviceAs<TBluetoothLETrainer>(rider, TSlotKind::trainer)) return true;
+  return false;
+}
+
 void TSlotConnector::keepAliveTrainers() {
   for (int rider : {1, 2}) {
     const std::shared_ptr<TTraining> training = hooks.training ? hooks.training(rider) : nullptr;

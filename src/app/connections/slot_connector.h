@@ -109,6 +109,10 @@ public:
   // lies more than a minute back (the layer's clock): a run is due for the
   // keep-alive alone.
   bool keepAliveDue() const;
+  // A device waits to be added, a job waits or runs, or a trainer is held
+  // whose keep-alive comes due on the clock: the worker's rows need their
+  // runs.
+  bool needsClock() const;
   // The hint for a device that did not finish its set-up (empty otherwise,
   // or after a manual cancel). wahooSearch: it was found by a Wahoo trainer
   // search, which then is repeated (repeatSearchWahooTrainer).

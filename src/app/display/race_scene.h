@@ -102,6 +102,9 @@ public:
   // Worker row 7: a posted request is drawn on the next run.
   void post(TRaceRequest request);
   void registerRows(TRiderDisplayWorker& worker);
+  // The kayaks move or a request waits for row 7: the worker's clock must
+  // keep running.
+  bool needsClock() const { return animationStart_ >= 0 || doDisplayRaceBackground_; }
   bool isDisplayRaceBackground = false;
 
   int currentRaceLaneNumber = 0;

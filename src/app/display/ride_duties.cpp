@@ -101,6 +101,14 @@ void TRideDuties::registerRows() {
   worker.setEndingRow(57, [this] { return downloadResults(); });
 }
 
+bool TRideDuties::waitsForTime() const {
+  const TRideDutyState& s = state;
+  return s.doShareScreenshot || s.blinkExerciseDescription || s.doReloadWorkoutOfTheDay ||
+         (s.finishStoreTrainings && !s.startUploadTraining && !uploadList.empty()) ||
+         s.gs.isGroupSession || s.showDownloadList || !s.downloadSPTXFilename.isEmpty() ||
+         s.doHideGearRect || (ports.trainers && ports.trainers->ramp().active);
+}
+
 // Row 15: one step of each rider's ramp; true when the rider is at its target.
 bool TRideDuties::rampRider(int r, TResistanceRamp& ramp) {
   if (!ports.trainers->hasTrainer(r)) return true;

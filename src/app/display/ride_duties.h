@@ -160,6 +160,12 @@ public:
 
   // Registers rows 15, 21, 27, 28, 29, 32, 33, 34, 44, 45, 51, 56 and 57.
   void registerRows();
+  // Whether a row waits for a time or a state of its own (a screenshot, the
+  // blinking badge, a reload, an upload question, a group session, a
+  // download's list or results, the gear box that hides after its time, a
+  // resistance ramp, also in a pause): the worker's clock keeps running for
+  // it.
+  bool waitsForTime() const;
   // The subsystems' ports once they are there (the rows keep running).
   void setPorts(const TRideDutyPorts& value) { ports = value; }
   // The ride engine's auto-pause flags replace the duties' own (state);

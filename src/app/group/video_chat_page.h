@@ -45,6 +45,9 @@ public:
   void bVideoChatReloadClick();
   // The display tick: the waiting link after 3 s, the reload after 10 s.
   void tick();
+  // Whether the tick has a wait to serve; without one the tick may stop
+  // (an idle program wakes for nothing else).
+  bool waits() const { return checkNavigateToVideoChatUrlTime || reloadVideoChat; }
 
 private:
   TVideoChatPagePorts ports;

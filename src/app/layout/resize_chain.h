@@ -102,6 +102,8 @@ public:
   void openPage(TLayoutPage page);
 
   bool processFormResize() const { return processFormResize_; }
+  // A re-layout or resize waits for its step (the clock keeps running).
+  bool stepPending() const { return doMyResize_ || processFormResize_; }
   bool doMyResize() const { return doMyResize_; }
   bool firstFormResizeProcessedYet() const { return firstFormResizeProcessed; }
   bool firstResizeDone() const { return firstResizeDone_; }

@@ -156,7 +156,10 @@ void TGroupWiring::wireVideoChat(TGroupControllerPorts& ports) {
       auto* view = new TVideoChatView(tab);
       view->setObjectName("videoChat");
       view->setGeometry(tab->rect());
-      QObject::connect(view, &QWebEngineView::loadFinished, view, [this] { videoChat_->videoChatDidFinishLoad(); });
+      QObject::connect(view, &QWebEngineView::loadFinished, view, [this] {
+        videoChat_->videoChatDidFinishLoad();
+        armVideoChatTick();
+      });
       view->show();
       browser_ = std::make_unique<TEmbeddedVideoChat>(view);
       // The view is ready once made; a link given meanwhile goes now.
@@ -169,13 +172,23 @@ void TGroupWiring::wireVideoChat(TGroupControllerPorts& ports) {
   urlOpener_ = std::make_unique<TDesktopUrlOpener>();
   chat.openExternal = [this](const QString& link) { urlOpener_->openUrl(QUrl(link)); };
   videoChat_ = std::make_unique<TVideoChatPage>(std::move(chat));
+  // The tick runs only while the page waits for a time: a timer running on
+  // an idle program would wake it twice a second for nothing.
   videoChatTick_ = new QTimer(&parts.window);
-  QObject::connect(videoChatTick_, &QTimer::timeout, videoChatTick_, [this] { videoChat_->tick(); });
-  videoChatTick_->start(500);
+  videoChatTick_->setInterval(500);
+  QObject::connect(videoChatTick_, &QTimer::timeout, videoChatTick_, [this] {
+    videoChat_->tick();
+    if (!videoChat_->waits()) videoChatTick_->stop();
+  });
   ports.openVideoChat = [this](const QString& link) {
     mlog::info("Video-Chat-URL: " + link);
     videoChat_->openVideoChatPage(link);
+    armVideoChatTick();
   };
+}
+
+void TGroupWiring::armVideoChatTick() {
+  if (videoChatTick_ && videoChat_->waits() && !videoChatTick_->isActive()) videoChatTick_->start();
 }
 
 QString TGroupWiring::videoChatUrl() const { return videoChat_ ? videoChat_->videoChatUrl() : QString(); }

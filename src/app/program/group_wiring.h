@@ -68,6 +68,8 @@ private:
   void showTable(bool shown);
   void wireTableControls();
   void wireVideoChat(struct TGroupControllerPorts& ports);
+  // Starts the video-chat page's tick while the page waits for a time.
+  void armVideoChatTick();
   void wireRaceTables();
 
   TGroupWiringParts parts;

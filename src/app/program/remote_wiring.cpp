@@ -98,6 +98,12 @@ TRemoteWiring::TRemoteWiring(TRemoteWiringParts parts) : p(parts) {
       });
   // Row 11 of the deferred-action worker: the status line.
   p.toolTimer.worker().setRow(11, [this] { controller_->statusTick(); });
+  // A peer that wants status lines gets each change within its second: the
+  // line is composed on the clock, which must not rest between the change
+  // and the next check.
+  p.toolTimer.keepAwakeWhile([target = alive] {
+    return *target && (*target)->controller_->statusGate().sendRemoteInfo;
+  });
   // The application profile is made by the first activation.
   p.context.prepareAppProfile = [this](TTetheringAppProfile& profile) { hookAppProfile(profile); };
   showLook();

@@ -1,6 +1,10 @@
 #include "app/program/ride_values_wiring.h"
 
+#include "app/connections/ble_search_state.h"
+#include "app/connections/connections_controller.h"
 #include "app/program/app_context.h"
+#include "app/connections/slot_connector.h"
+#include "devices/ant_plus_connector.h"
 #include "app/shell/shell_tool_timer.h"
 #include "foundation/format_settings.h"
 #include "model/rider/rider_list.h"
@@ -25,9 +29,24 @@ TRideValuesWiring::TRideValuesWiring(TAppContext& context, TShellToolTimer& tool
         context.bleClock);
   TConnectionsController& connections = *context.connectionsController;
   connections.registerRows(toolTimer.worker());
-  connections.processor().enableRiderDisplay = [&context] {
+  // Values arrive on the devices' threads: the resting clock wakes to show
+  // them.
+  connections.processor().enableRiderDisplay = [&context, &toolTimer] {
     context.toolTimer.riderDisplayEnabled = true;
+    toolTimer.wake();
   };
+  // So do lost links, shifter buttons and found devices, and what they leave
+  // for the worker's rows shows only on a running clock.
+  connections.deviceConnections().handedIn = [&toolTimer] { toolTimer.wake(); };
+  // A reconnect or a pre-search counts down and animates on the clock, a
+  // held trainer is kept alive on it and the ANT+ stick is read on it.
+  toolTimer.keepAwakeWhile([&connections] {
+    const TBleSearchState& search = connections.searchState();
+    const TAntPlusConnector* ant = connections.antConnector();
+    return search.inReconnectAll || search.inPreBLESearch || search.preBLESearch ||
+           search.processNewDeviceRunning || connections.connector().needsClock() ||
+           (ant && ant->isRunning());
+  });
   connections.processor().ride.pressPlay = [&context] { context.deferredActions.post(6, "btPlay"); };
   display_.place(store, adapter);
   riderPanels_ = std::make_unique<TRiderPanels>(store, &display_);
@@ -111,7 +130,10 @@ void TRideValuesWiring::wireReconnect(TShellToolTimer& toolTimer, QWidget& windo
     if (searchRow_) searchRow_->fillConnectionsCombos();
   };
   // The discovery periods are the tool timer's Bluetooth job.
-  hooks.setBleTimerEnabled = [&context](bool enabled) { context.toolTimer.bleTimerEnabled = enabled; };
+  hooks.setBleTimerEnabled = [&context, &toolTimer](bool enabled) {
+    context.toolTimer.bleTimerEnabled = enabled;
+    if (enabled) toolTimer.wake();
+  };
   hooks.periodStarted = [&toolTimer] { toolTimer.dispatcher().blePeriodStarted(); };
   TDiscoveryPeriods* periods = connections.periods();
   toolTimer.dispatcher().setJob(TToolTimerJob::ble, [periods] { periods->bleTimerTimer(); });

@@ -254,6 +254,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TShellToolTimer toolTimer(context.toolTimer, context.questions, context.deferredActions,
                             toolTimerClock ? &*toolTimerClock : nullptr);
   toolTimer.setFirstRow([&startup] { startup.runFinishInit(); });
+  toolTimer.wakeOnPosts(context.updateLabelList, context.enableCheckBoxList);
   context.ports.startToolTimer = [&toolTimer, &context](int ms) {
     toolTimer.start(ms, context.performanceInfo.get());
   };
@@ -347,6 +348,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
          layout.commit();
        }});
   raceScene.registerRows(toolTimer.worker());
+  toolTimer.keepAwakeWhile([&raceScene] { return raceScene.needsClock(); });
   TLanguageChoice language(
       window.page("tiPreferences"), layout.store(),
       {context.configList, context.shell, context.start.versions, context.folders.appPath,
@@ -491,6 +493,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                [] { return QDateTime::currentMSecsSinceEpoch(); },
                                [&loaderRef] { return loaderRef ? loaderRef->exercise() : nullptr; },
                                panelHooks);
+  toolTimer.keepAwakeWhile([&exercisePanel] { return exercisePanel.duties().waitsForTime(); });
   // "Reconnect Some" and the reconnect panel sit under the workout chart.
   rideValues.attachUnderChart(window.rootLayout()->findChild<QWidget*>("pExercise"), layout.store(),
                               layout.adapter(), [&layout] { layout.commit(); });
@@ -503,6 +506,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TDesktopUrlOpener documentOpener;
   TDownloadWiring downloads({context, content, startup, toolTimer.worker(), documentOpener,
                              rideRunning});
+  // A download's thread hands its results to the worker's rows.
+  toolTimer.keepAwakeWhile([&downloads] {
+    return downloads.engine().running() || downloads.engine().holdsLibraryEntry();
+  });
   help.openManual = [&downloads] { downloads.help().btHelpLocaleClick(true); };
   help.checkDownloadList = [&downloads] { downloads.lHelpDownloadVersionClick(); };
   // A workout loaded again after a library rebuild was not chosen now: the
@@ -1505,6 +1512,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
   // The deferred-action worker's last row: the deferred re-layout and resize.
   toolTimer.worker().setRow(64, [&layout] { layout.chain().riderDisplayStep(); });
+  toolTimer.keepAwakeWhile([&layout] { return layout.chain().stepPending(); });
   // Row 31: an information, else a question, else the save/open panel's grid.
   toolTimer.worker().setRow(31, [&context, &saveOpen] {
     if (!context.questions.processShowPending()) saveOpen.runDeferred();

@@ -30,11 +30,14 @@ void TDeferredActions::setHandler(int number, THandler handler) {
 }
 
 void TDeferredActions::post(int doButtonClickIndex, const TControlId& doButtonClickSender) {
-  std::lock_guard lock(mutex);
-  if (!posts.empty() && posts.back().index == doButtonClickIndex &&
-      posts.back().sender == doButtonClickSender)
-    return;
-  posts.push_back({doButtonClickIndex, doButtonClickSender});
+  {
+    std::lock_guard lock(mutex);
+    if (!posts.empty() && posts.back().index == doButtonClickIndex &&
+        posts.back().sender == doButtonClickSender)
+      return;
+    posts.push_back({doButtonClickIndex, doButtonClickSender});
+  }
+  if (posted) posted();
 }
 
 bool TDeferredActions::doButtonClickProcess() const {

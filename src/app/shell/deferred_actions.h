@@ -38,6 +38,9 @@ public:
   // waits is one press.
   void post(int doButtonClickIndex, const TControlId& doButtonClickSender);
   bool doButtonClickProcess() const;
+  // Called after each post from any thread: the worker's clock may rest and
+  // must run again to carry it out.
+  std::function<void()> posted;
 
   // Main thread, on each run of the worker: runs every waiting post.
   void process();

@@ -34,23 +34,42 @@ void TQuestionPanel::setOverlays(IQuestionOverlay* browser, IQuestionOverlay* vi
 void TQuestionPanel::showQuestion(const QString& text, int yesCode, int noCode, std::any object,
                                   const QString& string) {
   TQuestionEntry entry{text, yesCode, noCode, std::move(object), string, false};
-  std::lock_guard lock(mutex);
-  // The replaced question is given back on the main thread, where its
-  // object may be freed safely.
-  if (pendingQuestion) dropped.push_back(std::move(*pendingQuestion));
-  pendingQuestion = std::move(entry);
+  {
+    // The replaced question is given back on the main thread, where its
+    // object may be freed safely.
+    std::lock_guard lock(mutex);
+    if (pendingQuestion) dropped.push_back(std::move(*pendingQuestion));
+    pendingQuestion = std::move(entry);
+  }
+  if (posted) posted();
 }
 
 void TQuestionPanel::showInfo2(const QString& text, TInfoType type, int number) {
-  std::lock_guard lock(mutex);
-  pendingInfo = TInfoEntry{text, type, number};
+  {
+    std::lock_guard lock(mutex);
+    pendingInfo = TInfoEntry{text, type, number};
+  }
+  if (posted) posted();
 }
 
 void TQuestionPanel::appendToQueue(TQuestionEntry entry) {
   if (entry.modalResultObject.has_value()) mlog::info("ModalResultObject (1)");
   entry.fromQueue = false;
-  std::lock_guard lock(mutex);
-  queue.push_back(std::move(entry));
+  {
+    std::lock_guard lock(mutex);
+    queue.push_back(std::move(entry));
+  }
+  if (posted) posted();
+}
+
+bool TQuestionPanel::busy() const {
+  {
+    std::lock_guard lock(mutex);
+    // A queue behind a question on display waits for its answer, a click.
+    if (pendingQuestion || pendingInfo || (!queue.empty() && !inQueue) || !dropped.empty())
+      return true;
+  }
+  return displayState != TDisplay::hidden && hideInfoAt > 0;
 }
 
 void TQuestionPanel::setHideInfoAt(qint64 ms) {

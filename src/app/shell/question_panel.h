@@ -128,6 +128,12 @@ public:
   void setInQuestionQueue(bool value);
   bool inQuestionQueue() const;
   int queueLength() const;
+  // Whether the worker's rows have something here: a posted question or
+  // information, a queue, or information that closes at its time.
+  bool busy() const;
+  // Called after each post from any thread: the worker's clock may rest and
+  // must run again to show it.
+  std::function<void()> posted;
 
   // ---- main thread --------------------------------------------------------
   // The worker's part: the information time-out, the queue, then the waiting

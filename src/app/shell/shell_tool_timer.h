@@ -6,16 +6,25 @@
 // 1 (the second part of the set-up), 14 (deferred button actions), 16 (the
 // next queued question), 31 (the waiting information or question) and 61
 // (an information that closes itself).
+//
+// The clock rests while nothing needs it (see TToolTimer): the dispatcher's
+// steps are quiet, the panel and the deferred actions hold nothing and no
+// owner's keep-awake check holds; posts to the panel and the deferred
+// actions wake it from any thread.
 
 #include "app/shell/rider_display_worker.h"
 #include "app/shell/tool_timer.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TDeferredActions;
+class TEnableCheckBoxList;
 class TPerformanceInfo;
 class TQuestionPanel;
+class TUpdateLabelList;
 
 class TShellToolTimer {
 public:
@@ -40,10 +49,31 @@ public:
   // set-up (it runs it once itself).
   void setFirstRow(std::function<void()> row) { worker_.setRow(1, std::move(row)); }
 
+  // An owner whose rows work on their own time (a step that waits for a
+  // time, a box that closes itself) keeps the clock going while busy is
+  // true. Main thread.
+  void keepAwakeWhile(std::function<bool()> busy) { keepAwake_.push_back(std::move(busy)); }
+  // The pending control updates other threads post (a device's status, a
+  // lost link's button): each post wakes the clock, which runs until the
+  // worker has applied them. Main thread, before other threads post; the
+  // lists must outlive this object.
+  void wakeOnPosts(TUpdateLabelList& labels, TEnableCheckBoxList& checkBoxes);
+  // Work for the clock has come: a resting clock ticks again. Any thread.
+  void wake();
+  // Whether nothing needs the clock now.
+  bool quiet() const;
+
 private:
   TSystemToolTimerClock systemClock;
   IToolTimerClock& clock;
   TToolTimerDispatcher dispatcher_;
   TRiderDisplayWorker worker_;
+  TQuestionPanel& questions_;
+  TDeferredActions& deferredActions_;
+  TUpdateLabelList* labels_ = nullptr;
+  TEnableCheckBoxList* checkBoxes_ = nullptr;
+  std::vector<std::function<bool()>> keepAwake_;
   std::unique_ptr<TToolTimer> timer_;
+  // What other threads wake; null until the clock starts and after it ends.
+  std::atomic<TToolTimer*> live_{nullptr};
 };

@@ -3,8 +3,12 @@
 #include "foundation/mlog.h"
 
 #include <QDateTime>
+#include <QEvent>
+#include <QThread>
+#include <QWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -94,6 +98,21 @@ void TToolTimerDispatcher::toolTimerTimer() {
   runStep("ble", [this] { bleTimer(); });
   if (performanceInfo)
     performanceInfo->addToolTimerTimeDur(clock.nowMs() - state.lastTimerToolTimer);
+}
+
+bool TToolTimerDispatcher::needsTicks() const {
+  const TGroupStartState& gs = state.gs;
+  return state.exerciseTimerEnabled || state.playerTimerEnabled ||
+         state.selectSGExercisesRow >= 0 || state.selectSGExercisesInfoRow >= 0 ||
+         state.resizeInfoMemo == 1 || state.inPreRestartPhase1 || state.inPreRestartPhase2 ||
+         gs.isGroupSession || gs.isGroupSessionUserReady ||
+         gs.isGroupSessionHostReady || ask(nextInfo.nextInfoVisible, false);
+}
+
+qint64 TToolTimerDispatcher::msUntilDue() const {
+  if (!state.bleTimerEnabled) return -1;
+  const qint64 due = state.lastBleTimer + ask(periods.discoveryPeriodMs, kDefaultDiscoveryPeriodMs);
+  return std::max<qint64>(0, due - clock.nowMs());
 }
 
 void TToolTimerDispatcher::selectGridRows() {
@@ -242,10 +261,15 @@ TToolTimer::TToolTimer(std::function<void()> tick, int interval, QObject* parent
   connect(timer_, &QTimer::timeout, this, &TToolTimer::onTimeout);
 }
 
-TToolTimer::~TToolTimer() { stop(); }
+TToolTimer::~TToolTimer() {
+  wakeOnEvents(nullptr);
+  stop();
+}
 
 void TToolTimer::start() {
   finished_ = false;
+  resting_ = false;
+  quietTicks_ = 0;
   timer_->start(interval_.load());
 }
 
@@ -256,6 +280,87 @@ void TToolTimer::stop() {
 
 void TToolTimer::setInterval(int ms) { interval_ = ms; }
 
+void TToolTimer::wakeOnEvents(QObject* application) {
+  if (application_) application_->removeEventFilter(this);
+  application_ = application;
+  if (application_) application_->installEventFilter(this);
+}
+
+void TToolTimer::wake() {
+  if (QThread::currentThread() == thread()) wakeHere();
+  else {
+    // A running clock sees the work on its next tick: no hand-over per
+    // value. The flag and the resting state are checked crosswise, so that
+    // a clock that comes to rest right now never misses it.
+    wokenElsewhere_ = true;
+    if (resting_) QMetaObject::invokeMethod(this, [this] { wakeHere(); }, Qt::QueuedConnection);
+  }
+}
+
+void TToolTimer::wakeHere() {
+  quietTicks_ = 0;
+  wokenElsewhere_ = false;
+  if (!resting_ || finished_) return;
+  resting_ = false;
+  timer_->start(0);
+}
+
+bool TToolTimer::bringsWork(QObject* watched, const QEvent* event) const {
+  switch (event->type()) {
+    case QEvent::Timer:
+      // The clock's own timer and the widgets' own (a blinking cursor, an
+      // animation step) bring no work; any other timer may.
+      return watched != timer_ && !watched->isWidgetType();
+    // A window moved, sized, shown or activated by the rider (the layout
+    // follows on the clock); the same on the controls inside is what the
+    // tick's own changes cause.
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Expose:
+    case QEvent::WindowStateChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ActivationChange:
+      return watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow();
+    // What painting, laying out and restyling do.
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::LayoutRequest:
+    case QEvent::Polish:
+    case QEvent::PolishRequest:
+    case QEvent::DeferredDelete:
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+    case QEvent::ChildRemoved:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::ToolTipChange:
+    case QEvent::ParentChange:
+    case QEvent::ParentAboutToChange:
+    case QEvent::DynamicPropertyChange:
+    case QEvent::PlatformSurface:
+    case QEvent::ZOrderChange:
+    case QEvent::ModifiedChange:
+    case QEvent::WinIdChange:
+    case QEvent::ScreenChangeInternal:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool TToolTimer::eventFilter(QObject* watched, QEvent* event) {
+  if (bringsWork(watched, event)) wakeHere();
+  return false;
+}
+
 void TToolTimer::onTimeout() {
   if (finished_) return;
   try {
@@ -263,7 +368,24 @@ void TToolTimer::onTimeout() {
   } catch (const std::exception& e) {
     mlog::exception("Error in ToolTimer", e);
   }
+  if (finished_) return;
+  // A tick after an event or with work resets the count; the events the
+  // tick itself caused are in the filter's deny list.
+  if (quiet_ && quiet_() && !wokenElsewhere_.exchange(false)) ++quietTicks_;
+  else quietTicks_ = 0;
+  if (quietTicks_ >= kQuietTicksToRest) {
+    resting_ = true;
+    if (!wokenElsewhere_) {
+      // A job on its own time (the Bluetooth discovery periods) gets its one
+      // tick when it comes due.
+      const qint64 delay = restDelay_ ? restDelay_() : -1;
+      if (delay >= 0) timer_->start(int(std::max<qint64>(delay, interval_.load())));
+      return;
+    }
+    resting_ = false;
+    quietTicks_ = 0;
+  }
   // Re-armed after the tick: the pause follows the work, as the thread slept
   // after each hand-over.
-  if (!finished_) timer_->start(interval_.load());
+  timer_->start(interval_.load());
 }

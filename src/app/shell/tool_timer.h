@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QEvent;
 class QTimer;
 
 // Milliseconds since the epoch and a pause on the calling thread; tests give
@@ -167,6 +168,13 @@ public:
   }
 
   void toolTimerTimer();
+  // Whether a step of the tick has something to do or to watch (a ride, the
+  // player, a countdown, a group session, a box that closes at its time, a
+  // deferred grid click). False: ticks may rest.
+  bool needsTicks() const;
+  // Milliseconds until the Bluetooth job comes due on the clock; -1 while it
+  // is off. A resting clock ticks once then.
+  qint64 msUntilDue() const;
   // A discovery period starts now: the next Bluetooth job runs one period
   // later on this dispatcher's clock (the one the ticks compare with).
   void blePeriodStarted() { state.lastBleTimer = clock.nowMs(); }
@@ -207,9 +215,19 @@ private:
 
 // Runs the dispatcher on the main thread: a single-shot timer re-armed after
 // each tick, so a late tick never queues up behind another one.
+//
+// An idle program must not wake ten times a second for nothing: with a
+// quiet check, the timer rests once kQuietTicksToRest ticks in a row found
+// nothing to do and nothing else happened in the program, and it ticks again
+// on the next event that can bring work (input, a hand-over from another
+// thread, a network or device event, another timer) or on wake().
 class TToolTimer : public QObject {
   Q_OBJECT
 public:
+  // A second of the program's interval: the deferred-action worker has run
+  // at least once after the last event before the clock rests.
+  static constexpr int kQuietTicksToRest = 10;
+
   TToolTimer(std::function<void()> tick, int interval, QObject* parent = nullptr);
   ~TToolTimer() override;
 
@@ -220,11 +238,36 @@ public:
   int interval() const { return interval_.load(); }
   bool finished() const { return finished_.load(); }
 
+  // True while nothing needs the clock; none: the timer never rests.
+  void setQuietCheck(std::function<bool()> quiet) { quiet_ = std::move(quiet); }
+  // While resting, the milliseconds until a job comes due on its own time
+  // (-1: none): the timer ticks once then and rests again.
+  void setRestDelay(std::function<qint64()> delay) { restDelay_ = std::move(delay); }
+  // The events of the objects of the main thread wake a resting timer
+  // (installed on the application object).
+  void wakeOnEvents(QObject* application);
+  // Something has work for the clock: a resting timer ticks again at once.
+  // Any thread.
+  void wake();
+  bool resting() const { return resting_; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void onTimeout();
+  void wakeHere();
+  bool bringsWork(QObject* watched, const QEvent* event) const;
 
   std::function<void()> tick_;
   std::atomic<int> interval_;
   std::atomic<bool> finished_{false};
   QTimer* timer_ = nullptr;
+  std::function<bool()> quiet_;
+  std::function<qint64()> restDelay_;
+  int quietTicks_ = 0;
+  std::atomic<bool> resting_{false};
+  // A wake of another thread since the last tick.
+  std::atomic<bool> wokenElsewhere_{false};
+  QObject* application_ = nullptr;
 };

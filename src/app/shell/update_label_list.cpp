@@ -115,6 +115,7 @@ void TUpdateLabelList::postLocked(const TControlId& control, const QString& text
                                   bool setColor, const TFontStyles& style, quint32 color,
                                   const QString& styleLookup, const QString& hint) {
   ++posts_[control];
+  if (posted_) posted_();
   TUpdateLabel* entry = findEntry(entries_, control);
   if (!entry) {
     entries_.push_back(std::make_unique<TUpdateLabel>(
@@ -182,6 +183,11 @@ std::optional<TUpdateLabel> TUpdateLabelList::pending(const TControlId& control)
 int TUpdateLabelList::count() const {
   std::lock_guard lock(mutex_);
   return int(entries_.size());
+}
+
+void TUpdateLabelList::setPosted(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  posted_ = std::move(hook);
 }
 
 QString TUpdateLabelList::shownText(const TControlId& control) const {
@@ -270,6 +276,7 @@ void TEnableCheckBoxList::addNewElementStatus2(const TControlId& box, bool check
   if (box.isEmpty()) return;
   if (checked) enabled = true;
   std::lock_guard lock(mutex_);
+  if (posted_) posted_();
   if (TEnableCheckBox* entry = findEntry(entries_, box)) {
     entry->isChecked = checked;
     entry->isEnabled = enabled;
@@ -305,6 +312,11 @@ std::optional<TEnableCheckBox> TEnableCheckBoxList::pending(const TControlId& bo
 int TEnableCheckBoxList::count() const {
   std::lock_guard lock(mutex_);
   return int(entries_.size());
+}
+
+void TEnableCheckBoxList::setPosted(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  posted_ = std::move(hook);
 }
 
 void TEnableCheckBoxList::setLookup(TControlLookup lookup) {

@@ -87,6 +87,10 @@ public:
   // The pending entry of a control, if any (copies).
   std::optional<TUpdateLabel> pending(const TControlId& control) const;
   int count() const;
+  // Called after each post, on the posting thread and under the list's
+  // lock (it must not post): the worker's clock may rest and must run again
+  // to apply it. Set it before other threads post.
+  void setPosted(std::function<void()> hook);
 
   // ---- main thread -----------------------------------------------------------------
   void setLookup(TControlLookup lookup);
@@ -114,6 +118,7 @@ private:
   std::map<TControlId, QString> shown_;  // what the list applied last
   std::map<TControlId, quint64> posts_;   // posts per control, for replaceTextItem
   TControlLookup lookup_;
+  std::function<void()> posted_;
 };
 
 // One pending state of one check box.
@@ -136,6 +141,8 @@ public:
   bool getCurrentState(const TControlId& box) const;
   std::optional<TEnableCheckBox> pending(const TControlId& box) const;
   int count() const;
+  // As TUpdateLabelList::setPosted.
+  void setPosted(std::function<void()> hook);
 
   // ---- main thread -----------------------------------------------------------------
   void setLookup(TControlLookup lookup);
@@ -157,4 +164,5 @@ private:
   std::vector<std::unique_ptr<TEnableCheckBox>> entries_;
   std::map<TControlId, bool> shown_;
   TControlLookup lookup_;
+  std::function<void()> posted_;
 };

@@ -63,6 +63,9 @@ TEST_F(RideDuties, ResistanceRampStepsTwoSecondsApartAndStopsAtItsTarget) {
   ramp.step = 20;
   ramp.stepSeconds = 2;
   ramp.target[0] = 50;
+  // A ramp steps on the worker's clock, in a pause too, when no ride clock
+  // keeps it going.
+  EXPECT_TRUE(duties.waitsForTime());
   runAt(1'000'000);
   runAt(1'001'000);  // before the step time: nothing
   runAt(1'002'000);
@@ -70,6 +73,7 @@ TEST_F(RideDuties, ResistanceRampStepsTwoSecondsApartAndStopsAtItsTarget) {
   runAt(1'006'000);
   EXPECT_EQ(fake.calls, (QStringList{"setResistance 0 20", "setResistance 0 40", "setResistance 0 50"}));
   EXPECT_FALSE(ramp.active);
+  EXPECT_FALSE(duties.waitsForTime());
   EXPECT_EQ(ramp.sent[0], 50);
   // Down by -40 to a target within one step: the target at once.
   fake.calls.clear();
@@ -258,8 +262,13 @@ TEST_F(RideDuties, OneUploadQuestionAtATimeThenTheWorkoutsOfTheDayAfterTheStop) 
     uploads.push_back(std::make_unique<TTrainingUpload>(nullptr, type));
   }
   fake.workoutOfTheDay[1] = true;
+  // Nothing waits: the worker's clock may rest.
+  EXPECT_FALSE(duties.waitsForTime());
   s.finishStoreTrainings = true;
+  EXPECT_TRUE(duties.waitsForTime());
   runAt(clock);
+  // The question is open: its answer (a click) brings the next one.
+  EXPECT_FALSE(duties.waitsForTime());
   runAt(clock + 300);  // the first question is still open
   EXPECT_EQ(fake.calls, QStringList{"askForTrainingUpload 1"});
   s.startUploadTraining = false;  // answered
@@ -267,6 +276,8 @@ TEST_F(RideDuties, OneUploadQuestionAtATimeThenTheWorkoutsOfTheDayAfterTheStop) 
   EXPECT_EQ(fake.calls, (QStringList{"askForTrainingUpload 1", "askForTrainingUpload 2"}));
   EXPECT_TRUE(s.doReloadWorkoutOfTheDay);
   EXPECT_EQ(s.reloadWorkoutOfTheDayTime, clock + 30'000);
+  // The reload waits for its time on the clock.
+  EXPECT_TRUE(duties.waitsForTime());
   // A new ride started meanwhile: the reload waits for its stop.
   fake.calls.clear();
   fake.active = true;
@@ -276,6 +287,7 @@ TEST_F(RideDuties, OneUploadQuestionAtATimeThenTheWorkoutsOfTheDayAfterTheStop) 
   runAt(clock + 300);
   EXPECT_EQ(fake.calls, QStringList{"reloadWorkoutOfTheDay 1"});
   EXPECT_FALSE(s.doReloadWorkoutOfTheDay);
+  EXPECT_FALSE(duties.waitsForTime());
 }
 
 TEST_F(RideDuties, MarkersScreenshotBlinkGroupAndDownloads) {

@@ -59,12 +59,20 @@ TEST_F(VideoChatPageTest, TheLinkWaitsForTheBrowserThreeSecondsAtMost) {
 
 TEST_F(VideoChatPageTest, OneReloadTenSecondsAfterTheFirstLoad) {
   TVideoChatPage chat = page(true);
+  EXPECT_FALSE(chat.waits());
   chat.openVideoChatPage("https://meet.test/qab12");
+  // The tick is needed while the link waits for the browser or a reload
+  // waits for its time, and only then.
+  EXPECT_TRUE(chat.waits());
   chat.videoChatInitialized();
+  EXPECT_FALSE(chat.waits());
   chat.videoChatDidFinishLoad();
+  EXPECT_TRUE(chat.waits());
   now += TVideoChatPage::kReloadAfterMs + 1;
   chat.tick();
+  EXPECT_FALSE(chat.waits());
   chat.videoChatDidFinishLoad();  // the reload's own load
+  EXPECT_FALSE(chat.waits());
   now += TVideoChatPage::kReloadAfterMs + 1;
   chat.tick();
   EXPECT_EQ(browser.calls, (QStringList{"navigate https://meet.test/qab12", "navigate https://meet.test/qab12"}));

@@ -6,11 +6,19 @@
 #include "app/shell/deferred_actions.h"
 #include "app/shell/question_panel.h"
 #include "app/shell/shell_tool_timer.h"
+#include "app/shell/update_label_list.h"
 #include "foundation/performance_info.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <atomic>
+#include <functional>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -138,4 +146,122 @@ TEST(RiderDisplayWorker, AnInformationClosesItselfAtItsTime) {
   EXPECT_EQ(rig.questions.display(), TQuestionPanel::TDisplay::information);
   rig.tick(750);
   EXPECT_EQ(rig.questions.display(), TQuestionPanel::TDisplay::hidden);
+}
+
+TEST(RiderDisplayWorker, TheClockIsQuietOnlyWhileNothingWaitsForTheWorker) {
+  TWorkerRig rig;
+  rig.state.riderDisplayEnabled = true;
+  EXPECT_TRUE(rig.toolTimer.quiet());
+  rig.deferredActions.post(6, "btPlay");
+  EXPECT_FALSE(rig.toolTimer.quiet());
+  rig.tick(250);
+  EXPECT_TRUE(rig.toolTimer.quiet());
+  // An information that closes itself needs the clock until it closed.
+  rig.questions.showInfo("Saved", TInfoType::information);
+  rig.questions.setHideInfoAt(rig.clock.now + 1000);
+  EXPECT_FALSE(rig.toolTimer.quiet());
+  rig.tick(250);
+  EXPECT_FALSE(rig.toolTimer.quiet());
+  rig.tick(750);
+  EXPECT_TRUE(rig.toolTimer.quiet());
+  // An owner's own time.
+  bool waiting = true;
+  rig.toolTimer.keepAwakeWhile([&] { return waiting; });
+  EXPECT_FALSE(rig.toolTimer.quiet());
+  waiting = false;
+  EXPECT_TRUE(rig.toolTimer.quiet());
+  rig.state.exerciseTimerEnabled = true;
+  EXPECT_FALSE(rig.toolTimer.quiet());
+}
+
+TEST(RiderDisplayWorker, AQuestionPostedByAnotherThreadWakesTheRestingClock) {
+  TWorkerRig rig;
+  rig.state.riderDisplayEnabled = true;
+  rig.toolTimer.start(0, nullptr);
+  const auto serveUntil = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) QCoreApplication::processEvents();
+    return done();
+  };
+  ASSERT_TRUE(serveUntil([&] { return rig.toolTimer.timer()->resting(); }));
+  std::thread sender([&] { rig.questions.showQuestion("Upload the training?", 301, 302); });
+  sender.join();
+  ASSERT_TRUE(serveUntil([&] { return rig.questions.display() == TQuestionPanel::TDisplay::question; }));
+  EXPECT_EQ(rig.questions.modalFollowUpYes(), 301);
+  rig.toolTimer.stop();
+}
+
+// What another thread leaves for the worker's rows while the clock rests: a
+// control update (a device's status text), a check box's state, or a flag
+// of its own with a wake. Each must bring the clock back, and the row must
+// carry it out, without any event of the window.
+TEST(RiderDisplayWorker, WorkAnotherThreadLeavesForARowWakesTheRestingClock) {
+  struct Case {
+    const char* what;
+    std::function<void(TWorkerRig&, TUpdateLabelList&, TEnableCheckBoxList&, std::atomic<bool>&)>
+        leave;
+  };
+  const Case cases[] = {
+      {"control update",
+       [](TWorkerRig&, TUpdateLabelList& labels, TEnableCheckBoxList&, std::atomic<bool>&) {
+         labels.addNewElement("lStatus", "disconnected");
+       }},
+      {"check box",
+       [](TWorkerRig&, TUpdateLabelList&, TEnableCheckBoxList& boxes, std::atomic<bool>&) {
+         boxes.addNewElementUnchecked("cbBox");
+       }},
+      {"flag and wake",
+       [](TWorkerRig& rig, TUpdateLabelList&, TEnableCheckBoxList&, std::atomic<bool>& flag) {
+         flag = true;
+         rig.toolTimer.wake();
+       }},
+  };
+  const auto serveUntil = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) QCoreApplication::processEvents();
+    return done();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWorkerRig rig;
+    TUpdateLabelList labels;
+    TEnableCheckBoxList boxes;
+    QLabel status;
+    QCheckBox box;
+    box.setChecked(true);
+    labels.setLookup([&](const TControlId& id) -> QWidget* { return id == "lStatus" ? &status : nullptr; });
+    boxes.setLookup([&](const TControlId& id) -> QWidget* { return id == "cbBox" ? &box : nullptr; });
+    rig.toolTimer.wakeOnPosts(labels, boxes);
+    std::atomic<bool> flag{false};
+    bool flagServed = false;
+    rig.worker.setRow(9, [&] { flagServed = flag.exchange(false) || flagServed; });
+    rig.worker.setRow(25, [&] { labels.applyUpdateLabelList(false); });
+    rig.worker.setRow(40, [&] { boxes.applyEnableCheckBoxList(); });
+    rig.state.riderDisplayEnabled = true;
+    rig.toolTimer.start(0, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return rig.toolTimer.timer()->resting(); }));
+    std::thread device([&] { c.leave(rig, labels, boxes, flag); });
+    device.join();
+    EXPECT_TRUE(serveUntil([&] {
+      return status.text() == "disconnected" || !box.isChecked() || flagServed;
+    }));
+    EXPECT_EQ(labels.count() + boxes.count(), 0);
+    // Served, it comes to rest again.
+    EXPECT_TRUE(serveUntil([&] { return rig.toolTimer.timer()->resting(); }));
+    rig.toolTimer.stop();
+  }
+}
+
+TEST(RiderDisplayWorker, PendingControlUpdatesKeepTheClockGoing) {
+  TWorkerRig rig;
+  TUpdateLabelList labels;
+  TEnableCheckBoxList boxes;
+  rig.toolTimer.wakeOnPosts(labels, boxes);
+  EXPECT_TRUE(rig.toolTimer.quiet());
+  labels.addNewElement("lNowhere", "text");
+  EXPECT_FALSE(rig.toolTimer.quiet());
+  labels.applyUpdateLabelList(false);
+  EXPECT_TRUE(rig.toolTimer.quiet());
+  boxes.addNewElement("cbNowhere");
+  EXPECT_FALSE(rig.toolTimer.quiet());
+  boxes.applyEnableCheckBoxList();
+  EXPECT_TRUE(rig.toolTimer.quiet());
 }

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -407,4 +410,144 @@ TEST(ToolTimerDriver, TicksUntilStoppedAndStartsEachTickAfterThePrevious) {
   EXPECT_EQ(ticks, 3);
   EXPECT_EQ(overlaps, 0);
   EXPECT_TRUE(timer.finished());
+}
+
+TEST_F(ToolTimerTest, NeedsTicksOnlyWhileAStepHasWorkOrAWatch) {
+  struct Case {
+    const char* what;
+    std::function<void(TToolTimerState&, RecordingJobs&)> set;
+  };
+  const Case cases[] = {
+      {"ride clock", [](TToolTimerState& s, RecordingJobs&) { s.exerciseTimerEnabled = true; }},
+      {"player", [](TToolTimerState& s, RecordingJobs&) { s.playerTimerEnabled = true; }},
+      {"grid click", [](TToolTimerState& s, RecordingJobs&) { s.selectSGExercisesRow = 2; }},
+      {"grid info click", [](TToolTimerState& s, RecordingJobs&) { s.selectSGExercisesInfoRow = 0; }},
+      {"info sizing", [](TToolTimerState& s, RecordingJobs&) { s.resizeInfoMemo = 1; }},
+      {"pre-start 1", [](TToolTimerState& s, RecordingJobs&) { s.inPreRestartPhase1 = true; }},
+      {"pre-start 2", [](TToolTimerState& s, RecordingJobs&) { s.inPreRestartPhase2 = true; }},
+      {"group session", [](TToolTimerState& s, RecordingJobs&) { s.gs.isGroupSession = true; }},
+      {"next info", [](TToolTimerState&, RecordingJobs& j) { j.nextInfoShown = true; }},
+  };
+  // The display worker alone is no reason: its requests come with events.
+  state.riderDisplayEnabled = true;
+  state.resizeInfoMemo = 2;
+  EXPECT_FALSE(dispatcher.needsTicks());
+  for (const Case& c : cases) {
+    TToolTimerState fresh;
+    RecordingJobs freshJobs;
+    TToolTimerDispatcher d{fresh, clock, nullptr};
+    freshJobs.registerWith(d);
+    c.set(fresh, freshJobs);
+    EXPECT_TRUE(d.needsTicks()) << c.what;
+  }
+}
+
+namespace {
+
+// Serves the event loop until done or a generous number of rounds passed;
+// the timer runs with a zero interval, so rounds stand in for time.
+bool serveUntil(const std::function<bool()>& done, int rounds = 2000) {
+  for (int i = 0; i < rounds && !done(); ++i) QCoreApplication::processEvents();
+  return done();
+}
+
+}  // namespace
+
+TEST(ToolTimerDriver, RestsAfterQuietTicksAndTicksAgainWhenWoken) {
+  int ticks = 0;
+  bool quiet = true;
+  TToolTimer timer([&] { ++ticks; }, 0);
+  timer.setQuietCheck([&] { return quiet; });
+  timer.start();
+  ASSERT_TRUE(serveUntil([&] { return timer.resting(); }));
+  EXPECT_EQ(ticks, TToolTimer::kQuietTicksToRest);
+  // Resting, the loop has nothing of it to serve.
+  serveUntil([] { return false; }, 200);
+  EXPECT_EQ(ticks, TToolTimer::kQuietTicksToRest);
+
+  // Work comes (a training starts): ticks until quiet again.
+  quiet = false;
+  timer.wake();
+  ASSERT_TRUE(serveUntil([&] { return ticks >= 3 * TToolTimer::kQuietTicksToRest; }));
+  EXPECT_FALSE(timer.resting());
+  quiet = true;
+  ASSERT_TRUE(serveUntil([&] { return timer.resting(); }));
+  timer.stop();
+}
+
+TEST_F(ToolTimerTest, TheBluetoothJobNeedsOneTickWhenItComesDue) {
+  EXPECT_EQ(dispatcher.msUntilDue(), -1);
+  state.bleTimerEnabled = true;
+  EXPECT_FALSE(dispatcher.needsTicks());
+  dispatcher.blePeriodStarted();
+  EXPECT_EQ(dispatcher.msUntilDue(), 6000);
+  clock.now += 5000;
+  EXPECT_EQ(dispatcher.msUntilDue(), 1000);
+  clock.now += 2000;
+  EXPECT_EQ(dispatcher.msUntilDue(), 0);
+}
+
+TEST(ToolTimerDriver, ARestingTimerTicksOnceWhenAJobComesDue) {
+  int ticks = 0;
+  qint64 due = -1;
+  TToolTimer timer([&] { ++ticks; }, 0);
+  timer.setQuietCheck([] { return true; });
+  // The job comes due once (its tick starts its next period).
+  timer.setRestDelay([&] { return std::exchange(due, qint64(-1)); });
+  timer.start();
+  ASSERT_TRUE(serveUntil([&] { return timer.resting(); }));
+  EXPECT_EQ(ticks, TToolTimer::kQuietTicksToRest);
+  due = 0;
+  timer.wake();
+  ASSERT_TRUE(serveUntil([&] { return ticks > 2 * TToolTimer::kQuietTicksToRest; }));
+  serveUntil([] { return false; }, 200);
+  EXPECT_EQ(ticks, 2 * TToolTimer::kQuietTicksToRest + 1);
+  EXPECT_TRUE(timer.resting());
+  timer.stop();
+}
+
+TEST(ToolTimerDriver, NeverRestsWithoutAQuietCheckNorOnceStopped) {
+  int ticks = 0;
+  TToolTimer timer([&] { ++ticks; }, 0);
+  timer.start();
+  ASSERT_TRUE(serveUntil([&] { return ticks >= 3 * TToolTimer::kQuietTicksToRest; }));
+  EXPECT_FALSE(timer.resting());
+  timer.stop();
+  timer.wake();
+  serveUntil([] { return false; }, 100);
+  const int stopped = ticks;
+  serveUntil([] { return false; }, 100);
+  EXPECT_EQ(ticks, stopped);
+}
+
+TEST(ToolTimerDriver, EventsThatBringWorkWakeItAndPaintingDoesNot) {
+  int ticks = 0;
+  TToolTimer timer([&] { ++ticks; }, 0);
+  timer.setQuietCheck([] { return true; });
+  timer.wakeOnEvents(QCoreApplication::instance());
+  timer.start();
+  ASSERT_TRUE(serveUntil([&] { return timer.resting(); }));
+
+  QObject target;
+  // What painting and laying out post leaves it resting.
+  for (QEvent::Type type : {QEvent::UpdateRequest, QEvent::LayoutRequest, QEvent::PolishRequest})
+    QCoreApplication::postEvent(&target, new QEvent(type));
+  serveUntil([] { return false; }, 50);
+  EXPECT_TRUE(timer.resting());
+
+  // A hand-over from another thread (a queued call) wakes it.
+  const int rested = ticks;
+  std::thread other([&] {
+    QMetaObject::invokeMethod(&target, [] {}, Qt::QueuedConnection);
+  });
+  other.join();
+  ASSERT_TRUE(serveUntil([&] { return ticks > rested; }));
+  ASSERT_TRUE(serveUntil([&] { return timer.resting(); }));
+
+  // So does a wake from another thread.
+  const int restedAgain = ticks;
+  std::thread waker([&] { timer.wake(); });
+  waker.join();
+  ASSERT_TRUE(serveUntil([&] { return ticks > restedAgain; }));
+  timer.stop();
 }
