@@ -105,7 +105,7 @@ bool TToolTimerDispatcher::needsTicks() const {
   return state.exerciseTimerEnabled || state.playerTimerEnabled ||
          state.selectSGExercisesRow >= 0 || state.selectSGExercisesInfoRow >= 0 ||
          state.resizeInfoMemo == 1 || state.inPreRestartPhase1 || state.inPreRestartPhase2 ||
-         gs.isGroupSession || gs.isGroupSessionUserReady ||
+         state.hideCountDown || gs.isGroupSession || gs.isGroupSessionUserReady ||
          gs.isGroupSessionHostReady || ask(nextInfo.nextInfoVisible, false);
 }
 
