@@ -71,14 +71,8 @@ TEST_F(RideOnSlots, TheGroupStartCountsDownStartsWithGoAndTheBoxGoesThreeSeconds
   gs.isGroupSessionHost = true;
   gs.isGroupSessionHostReady = true;
   gs.groupSessionStartAt = clock.nowMs() + 4000;
-  QStringList shown;
-  ASSERT_TRUE(runTimerUntil(
-      [&] {
-        const QString text = ride->view().countdownText();
-        if (!text.isEmpty() && !shown.contains(text)) shown << text;
-        return context.toolTimer.exerciseTimerEnabled.load();
-      },
-      10000));
+  const QStringList shown = countdownsUntilTheRideRuns(10000);
+  ASSERT_TRUE(context.toolTimer.exerciseTimerEnabled);
   EXPECT_TRUE(gs.isGroupSessionStarted);
   EXPECT_EQ(shown, (QStringList{"3", "2", "1", "GO!"}));
   EXPECT_EQ(ride->view().countdownText(), "GO!");

@@ -92,14 +92,8 @@ TEST_P(RunnerOnATreadmill, TheBeltWaitsForTheCountdownFollowsThePaceAndTheHeader
   EXPECT_TRUE(context.toolTimer.inPreRestartPhase1 || context.toolTimer.inPreRestartPhase2)
       << log().filter(QRegularExpression("Play|Prestart|reat|ountdown")).join("\n").toStdString();
   EXPECT_FALSE(mill->running());
-  QStringList shown;
-  ASSERT_TRUE(runTimerUntil(
-      [&] {
-        const QString text = ride->view().countdownText();
-        if (!text.isEmpty() && !shown.contains(text)) shown << text;
-        return context.toolTimer.exerciseTimerEnabled.load();
-      },
-      15000));
+  const QStringList shown = countdownsUntilTheRideRuns(15000);
+  ASSERT_TRUE(context.toolTimer.exerciseTimerEnabled);
   EXPECT_TRUE(mill->running());
   // The box counted the seconds down and went once the belt ran.
   EXPECT_TRUE(shown.contains("9") && shown.contains("5") && shown.contains("1")) << qPrintable(shown.join(' '));

@@ -139,18 +139,23 @@ protected:
     return made;
   }
 
+  // The simulated world moves on by ms; the devices' values are served and
+  // the main thread's hand-overs and deferred actions run.
+  void step(qint64 ms) {
+    clock.advance(ms);
+    sim->tick();
+    TBluetoothLEValueList& queue = connections->service().list();
+    const auto all = [](const TBluetoothLEValue&) { return true; };
+    TMainThread::waitFor([&] { return queue.count() == 0 && queue.waitWhileInWork(all, 0); },
+                         std::chrono::seconds(10));
+    QCoreApplication::processEvents();
+    context.deferredActions.process();
+  }
   // Moves the simulated world on; the tool timer's ride clock and the
   // display worker run as the program runs them.
   void run(qint64 ms, qint64 stepMs = 100) {
     for (qint64 t = 0; t < ms; t += stepMs) {
-      clock.advance(stepMs);
-      sim->tick();
-      TBluetoothLEValueList& queue = connections->service().list();
-      const auto all = [](const TBluetoothLEValue&) { return true; };
-      TMainThread::waitFor([&] { return queue.count() == 0 && queue.waitWhileInWork(all, 0); },
-                           std::chrono::seconds(10));
-      QCoreApplication::processEvents();
-      context.deferredActions.process();
+      step(stepMs);
       if (context.toolTimer.exerciseTimerEnabled) ride->clockTick();
       toolTimer->worker().riderDisplayTimer();
     }
@@ -159,14 +164,7 @@ protected:
   // the program's timer runs it.
   void runTimer(qint64 ms) {
     for (qint64 t = 0; t < ms; t += 100) {
-      clock.advance(100);
-      sim->tick();
-      TBluetoothLEValueList& queue = connections->service().list();
-      const auto all = [](const TBluetoothLEValue&) { return true; };
-      TMainThread::waitFor([&] { return queue.count() == 0 && queue.waitWhileInWork(all, 0); },
-                           std::chrono::seconds(10));
-      QCoreApplication::processEvents();
-      context.deferredActions.process();
+      step(100);
       toolTimer->dispatcher().toolTimerTimer();
     }
   }
@@ -184,6 +182,20 @@ protected:
           return done();
         },
         kWait);
+  }
+  // Runs the tool timer until the ride's clock runs; the countdown box's
+  // texts on the way, each once.
+  QStringList countdownsUntilTheRideRuns(qint64 limitMs) {
+    QStringList shown;
+    const bool started = runTimerUntil(
+        [&] {
+          const QString text = ride->view().countdownText();
+          if (!text.isEmpty() && !shown.contains(text)) shown << text;
+          return context.toolTimer.exerciseTimerEnabled.load();
+        },
+        limitMs);
+    EXPECT_TRUE(started) << "the ride did not start; the box showed " << qPrintable(shown.join(' '));
+    return shown;
   }
   QStringList log() const { return logMessages(mlog::filename()); }
 
