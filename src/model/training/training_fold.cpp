@@ -6,6 +6,7 @@
 #include "model/training/training_value_list.h"
 #include "model/workout/workout_math.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -143,8 +144,31 @@ private:
       list_.millisecondsDistanceEnd = v.milliseconds;
   }
 
+  // The end of the last sample an earlier pass closed: the samples before
+  // the pass's start are closed ones and marks.
+  qint32 closedEnd() const {
+    qint32 end = list_.lastStoredMilliseconds;
+    for (int i = std::min(list_.nextToCombineIndex, int(list_.size()) - 1); i >= 0; --i) {
+      const TTrainingValue& v = *list_[size_t(i)];
+      if (TTrainingFold::isSkipped(v) || !isClosedSample(v)) continue;
+      return std::max(end, v.millisecondsEnd);
+    }
+    return end;
+  }
+
+  // A device's notification can reach the list after a pass has closed
+  // the sample its time belongs to. That sample may be journaled already,
+  // so the entry counts from the sample's end: stamped as it came, it
+  // would open a sample that starts before the last one ends.
+  void stampLateEntry(TTrainingValue& v) const {
+    if (!v.rawValue) return;
+    if (v.milliseconds < closedEnd_) v.milliseconds = closedEnd_;
+    if (v.millisecondsEnd > 0 && v.millisecondsEnd < closedEnd_) v.millisecondsEnd = closedEnd_;
+  }
+
   void group() {
     const int count = int(list_.size());
+    closedEnd_ = closedEnd();
     for (int i = std::max(0, list_.nextToCombineIndex); i < count; ++i) {
       current_ = i;
       TTrainingValue& v = *list_[size_t(i)];
@@ -153,6 +177,7 @@ private:
       // journal; reopening it would change what was journaled, so later
       // entries start a group of their own.
       if (group_.head < 0 && isClosedSample(v)) continue;
+      stampLateEntry(v);
       if (group_.head < 0) {
         openHead(i);
         continue;
@@ -162,7 +187,7 @@ private:
           v.milliseconds - group_.start > TTrainingValueList::combineBecauseOfTimeRatio &&
           !(force_ && lastThree);
       if (!tooLate) {
-        group_.end = v.milliseconds;
+        group_.end = std::max(group_.end, v.milliseconds);
         marked_.push_back(i);
         group_.add(v);
         if (v.distance > 0 && v.milliseconds > list_.millisecondsDistanceEnd) {
@@ -214,6 +239,7 @@ private:
   void close(const QString& reason) {
     TTrainingValue& head = *list_[size_t(group_.head)];
     setAverages(head);
+    closedEnd_ = std::max(closedEnd_, group_.end);
     for (const TFoldField& f : kFields) head.*f.sum = head.*f.count = 0;
     head.reason = reason;
     const qint32 span = list_.millisecondsDistanceEnd - list_.millisecondsDistanceStart;
@@ -283,6 +309,7 @@ private:
   TGroup group_;
   std::vector<int> marked_;
   int provisional_ = -1;  // index of the provisional sample this pass kept
+  qint32 closedEnd_ = 0;  // where the last closed sample ends
   int current_ = -1;
 };
 

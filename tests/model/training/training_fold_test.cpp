@@ -99,6 +99,53 @@ TEST_F(FoldTest, TargetBetweenTwoPassesLeavesNoSampleOpenForGood) {
   EXPECT_GE(list.back()->milliseconds, 28000);
 }
 
+// A device's notification that reaches the list after the pass that
+// closed its second: folded as stamped it would open a sample that starts
+// before the last one ends (and stored files would step back in time).
+struct TLateCase {
+  const char* name;
+  bool forceFirst;  // the first pass closes every group (a journal write)
+  int lateMs;       // the late entry's time
+  bool moreAfter;   // entries on time follow it before the last pass
+};
+
+class LateEntry : public FoldTest, public ::testing::WithParamInterface<TLateCase> {};
+
+TEST_P(LateEntry, NeverOpensASampleBeforeTheLastOneEnds) {
+  const TLateCase& c = GetParam();
+  for (int ms = 0; ms <= 5000; ms += 1000) list.addWattValue(ms, 200, -1, false);
+  fold(c.forceFirst);
+  TTrainingValue* late = list.addWattValue(c.lateMs, 100, -1, false);
+  late->bpm = 120;
+  if (c.moreAfter)
+    for (int ms = 6000; ms <= 8000; ms += 1000) list.addWattValue(ms, 300, -1, false);
+  fold(true);
+  qint32 lastEnd = 0;
+  int watts = 0, samples = 0;
+  for (const auto& v : list) {
+    ASSERT_FALSE(v->rawValue) << c.name;
+    EXPECT_GE(v->milliseconds, lastEnd) << c.name << ": sample at " << v->milliseconds;
+    EXPECT_GE(v->millisecondsEnd, v->milliseconds) << c.name;
+    lastEnd = v->millisecondsEnd;
+    if (v->bpm == 120) ++samples;
+    watts += v->watt;
+  }
+  EXPECT_EQ(samples, 1) << c.name << ": the late heart rate is kept";
+  EXPECT_GT(watts, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, LateEntry,
+    ::testing::Values(TLateCase{"after a forced pass, alone", true, 4500, false},
+                      TLateCase{"after a forced pass, before others", true, 4500, true},
+                      TLateCase{"before the closed sample starts", true, 1500, false},
+                      TLateCase{"into a provisional sample", false, 2500, false},
+                      TLateCase{"into a provisional sample, before others", false, 2500, true}),
+    [](const auto& info) {
+      QString name = info.param.name;
+      return name.replace(' ', '_').remove(',').toStdString();
+    });
+
 struct TMergeCase {
   const char* name;
   int bpm;       // the first entry's heart rate
