@@ -146,14 +146,20 @@ TEST(TetheringAppProfileTest, ALongActionKeepsTheAskerAliveAndEndsRunOkEvenWhenI
   for (const bool raises : {false, true}) {
     SCOPED_TRACE(raises ? "raises" : "runs");
     TTetheringAppProfile profile;
+    TRecordingProtocol protocol;
     TLocalAction slow;
     slow.Name = "acSlow";
-    slow.Execute = [raises] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The action lasts until the asker has been kept alive twice, however
+    // slowly the machine runs; the deadline only ends a broken asker's wait.
+    slow.Execute = [raises, &protocol] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (protocol.sent().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (raises) throw std::runtime_error("broken");
     };
     profile.AddAction(slow);
-    const QStringList answers = answersTo(profile, TTetheringCommand("RUN_ACTION", 1, nullptr, {"acslow"}));
+    profile.DoOnIncomingData(&protocol, CommandToBytes(TTetheringCommand("RUN_ACTION", 1, nullptr, {"acslow"})));
+    const QStringList answers = protocol.sent();
     ASSERT_GE(answers.size(), 3);
     EXPECT_EQ(answers.last(), frame("RES_RUNOKI"));
     for (qsizetype i = 0; i + 1 < answers.size(); ++i) EXPECT_EQ(answers[i], frame("RES_ALIVE"));
