@@ -195,6 +195,7 @@ void TRaceScene::addKayak(const TRaceGeometry& g, int lane) {
 void TRaceScene::displayRaceBackground(const TRaceRequest& request, bool firstDisplay) {
   mlog::info("DisplayRaceBackground");
   if (!host_) return;
+  if (&request != &drawn_) drawn_ = request;
   if (scene_) {
     mlog::info("DisplayRaceBackground (clear)");
     scene_->clear();
@@ -264,7 +265,13 @@ void TRaceScene::displayRaceBackground(const TRaceRequest& request, bool firstDi
 }
 
 void TRaceScene::resizeRaceBackground() {
-  if (!scene_ || !host_ || sceneWidth_ <= 0) return;
+  if (!scene_ || !host_ || host_->width() <= 0) return;
+  // Drawn on a page that had no size yet (the player page before it was
+  // first shown): nothing there can be scaled, so it is drawn afresh.
+  if (sceneWidth_ <= 0) {
+    displayRaceBackground(drawn_, false);
+    return;
+  }
   mlog::info("resizeRaceBackground " + QString::number(scene_->items().size() - items(TRole::kayak).size()) + "/" +
              QString::number(items(TRole::kayak).size()));
   const float f = float(host_->width()) / sceneWidth_;

@@ -130,6 +130,8 @@ private:
   std::unique_ptr<QGraphicsScene> scene_;
   QPointer<QGraphicsView> view_;
   float sceneWidth_ = 0;
+  // The request last drawn: drawn again once a page without a size gets one.
+  TRaceRequest drawn_;
   int frame_ = 0;
   qint64 animationStart_ = -1;  // -1: stopped
   std::mutex postMutex_;

@@ -502,6 +502,14 @@ void TDownloadsPage::btWizardDownloadCloudClick() {
     btDownloadsDownloadFromCloudClick(false);
 }
 
+void TDownloadsPage::listGroupCode(const QString& code) {
+  setKeys(code, adminKey);
+  lDownloadsCloudInfo->setText(
+      translation::get(2192, "You can download group-workouts here and ride it with the group or alone:"));
+  tiDownloadClick(TDownloadsMode::cloudDownload);
+  btDownloadsDownloadFromCloudClick(false);
+}
+
 void TDownloadsPage::showCloudExercises() {
   if (!cloud) return;
   const QString info = cloud->exerciseInfo();

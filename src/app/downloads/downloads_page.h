@@ -111,6 +111,9 @@ public:
   // when the upload started.
   QString uploadForInvitation(const QString& code, const QString& author);
   void btWizardDownloadCloudClick();
+  // A group workout's code from the start page: the page in cloud download
+  // mode lists the workouts stored under it.
+  void listGroupCode(const QString& code);
   void showCloudExercises();
   void showNoCloudExercises();
   // Answer 49: the first listed workout's download.

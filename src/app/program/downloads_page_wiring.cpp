@@ -121,6 +121,13 @@ void TDownloadsPageWiring::open(TDownloadsMode mode) {
   layoutPage();
 }
 
+void TDownloadsPageWiring::openGroupCode(const QString& code) {
+  returnBars();
+  l.pages.showPanel("tiDownload");
+  downloadsPage->listGroupCode(code);
+  layoutPage();
+}
+
 void TDownloadsPageWiring::layoutPage() { placement->layoutPage(); }
 
 void TDownloadsPageWiring::returnBars() { placement->returnBars(); }

@@ -62,6 +62,8 @@ public:
   TDownloadsLayoutWiring& placing() { return *placement; }
   // tiDownloadClick from elsewhere (content mode, or the cloud's modes).
   void open(TDownloadsMode mode);
+  // The start page's group-workout code listed from the cloud.
+  void openGroupCode(const QString& code);
 
   // csStellarDS's events by state; null without a cloud helper.
   TStellarDSHandlers* stellarHandlers() { return handlers.get(); }

@@ -1,5 +1,8 @@
 #include "app/program/race_event_wiring.h"
 
+#include "app/connections/connect_first.h"
+#include "app/connections/connections_controller.h"
+#include "app/connections/reconnect_core.h"
 #include "app/group/event_form.h"
 #include "app/layout/main_layout.h"
 #include "app/layout/ride_screen.h"
@@ -35,9 +38,6 @@
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
-#include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -182,7 +182,8 @@ TRaceEventWiring::TRaceEventWiring(TRaceEventWiringParts parts) : p(parts) {
   });
   // A stored event: its buttons are there from the start.
   showEventButtons(!c.configList.getStringValue("ActiveEventInfo", "", false).trimmed().isEmpty());
-  addCodeBox();
+
+  wireConnections(true);
 
   TExercisesPageHooks hooks = p.exercisesPage.pageHooks();
   if (TGroupSessionController* controller = p.group.controller()) {
@@ -197,6 +198,29 @@ TRaceEventWiring::TRaceEventWiring(TRaceEventWiringParts parts) : p(parts) {
   // The library opens a race run's workout for the run, not for a ride of its own.
   hooks.eventRace = [this] { return form_ && !form_->eventRaceCode().isEmpty(); };
   p.exercisesPage.setHooks(std::move(hooks));
+}
+
+// The devices before a race's start: the organizer rides no lane and is
+// never asked to connect, a lane without a rider in the run neither, and a
+// lane that rides connects without a question. A device lost on the
+// organizer's station is not offered for reconnection during the race.
+void TRaceEventWiring::wireConnections(bool on) {
+  TConnectionsController* connections = p.context.connectionsController.get();
+  if (!connections) return;
+  if (TConnectFirst* first = connections->connectFirst()) {
+    TConnectFirstHooks& h = first->hooks;
+    h.eventRaceCode = on ? std::function<QString()>([this] { return form_->eventRaceCode(); })
+                         : std::function<QString()>();
+    h.eventOrganizer = on ? std::function<bool()>([this] { return form_->isOrganizer(); }) : std::function<bool()>();
+    h.eventLaneActive = on ? std::function<bool()>([this] { return form_->myRunHasLane(form_->myRole()); })
+                           : std::function<bool()>();
+  }
+  if (TReconnectCore* core = connections->core()) {
+    core->hooks.raceOrganizer = on ? std::function<bool()>([this] {
+      return !form_->eventRaceCode().isEmpty() && form_->myRole() == 0;
+    })
+                                   : std::function<bool()>();
+  }
 }
 
 TRaceSessionJoinPorts TRaceEventWiring::sessionJoinPorts() {
@@ -223,6 +247,7 @@ TRaceEventWiring::~TRaceEventWiring() {
   hooks.prepareGroupSession = {};
   hooks.setInEventDownloadFiles = {};
   p.exercisesPage.setHooks(std::move(hooks));
+  wireConnections(false);
   sessionJoin_.reset();
   p.groupCreate.raceSessionError = {};
   if (rideGroup_) p.ride.setGroup(rideGroup_->target);
@@ -242,37 +267,9 @@ QPushButton* TRaceEventWiring::addStartButton(const char* name, const QString& c
   return button;
 }
 
-// The code box at the start page's top right: five characters, read once
-// the fifth is typed.
-void TRaceEventWiring::addCodeBox() {
-  QWidget* wizard = p.window.rootLayout()->findChild<QWidget*>("pWizard");
-  if (!wizard || p.layout.adapter().widget("eWizardCode")) return;
-  auto* box = new QFrame(wizard);
-  box->setObjectName("rWizardCode");
-  auto* label = new QLabel(translation::get(1623, "Input Workout-Code/"), box);
-  label->setObjectName("lWizardCode");
-  eWizardCode = new QLineEdit(box);
-  eWizardCode->setObjectName("eWizardCode");
-  eWizardCode->setMaxLength(5);
-  TGeometryStore& store = p.layout.store();
-  TGeometryAdapter& adapter = p.layout.adapter();
-  adapter.bind("rWizardCode", box);
-  adapter.bind("lWizardCode", label);
-  adapter.bind("eWizardCode", eWizardCode);
-  store.setParent("rWizardCode", "pWizard");
-  store.setParent("lWizardCode", "rWizardCode");
-  store.setParent("eWizardCode", "rWizardCode");
-  store.setRect("rWizardCode", {600, 10, 300, 56});
-  store.setRect("lWizardCode", {0, 0, 200, 56});
-  store.setRect("eWizardCode", {210, 8, 80, 40});
-  QObject::connect(eWizardCode, &QLineEdit::textEdited, eWizardCode, [this](const QString& text) {
-    if (text.size() == 5) processCode(text);
-  });
-}
-
-void TRaceEventWiring::processCode(const QString& typed) {
-  const QString code = typed.toLower();
-  if (code != QLatin1String("event") || !form_) return;
+// The start page's code "event": the event buttons and the dialog.
+void TRaceEventWiring::showEventFromCode() {
+  if (!form_) return;
   mlog::info("Code: event");
   showEventButtons(true);
   form_->showEventForm();

@@ -1,7 +1,7 @@
 #pragma once
 // Race events in the program: the start page's event buttons
-// (btWizardEvent, btWizardEventLeave) and its code box for the "event"
-// code, the event dialog over the background with its ports (the race
+// (btWizardEvent, btWizardEventLeave) shown by the "event" code, the event
+// dialog over the background with its ports (the race
 // session of a run, the run's workout from the library), leaving the event
 // and "ActiveEventInfo". The race's ride asks the dialog through raceForm().
 
@@ -9,7 +9,6 @@
 
 #include <memory>
 
-class QLineEdit;
 class QPushButton;
 class QWidget;
 class TAnswerWiring;
@@ -66,15 +65,15 @@ public:
   void leaveEvent();
   // The run's workout opened from the library; the message is empty on success.
   QString openRaceRun(const QString& code);
-  // The start page's code box: "event" shows the event buttons and the dialog.
-  void processCode(const QString& typed);
+  // The start page's code "event": the event buttons and the dialog.
+  void showEventFromCode();
   // The run's downloaded workout was opened: its session is joined, and
   // the race scene drawn when the dialog asked for it meanwhile.
   void downloadedRaceOpened();
 
 private:
   QPushButton* addStartButton(const char* name, const QString& caption);
-  void addCodeBox();
+  void wireConnections(bool on);
   void showEventButtons(bool shown);
   void relayoutStartPage();
   QString chooseRaceRider(const QString& sportType);
@@ -90,6 +89,5 @@ private:
   std::unique_ptr<TRaceSessionJoin> sessionJoin_;
   QPushButton* btWizardEvent = nullptr;
   QPushButton* btWizardEventLeave = nullptr;
-  QLineEdit* eWizardCode = nullptr;
   bool doDisplayRaceBackground_ = false;
 };

@@ -63,6 +63,8 @@
 #include "app/program/library_wiring.h"
 #include "app/program/settings_wiring.h"
 #include "app/program/start_page_wiring.h"
+#include "app/library/start_codes.h"
+#include "app/program/start_code_wiring.h"
 #include "app/program/start_openers_wiring.h"
 #include "app/settings/start_greeting_page.h"
 #include "app/program/zones_wiring.h"
@@ -1468,10 +1470,15 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // A finished workout download: its library row, then the worker's offer
   // to open it (question 31) and the answers.
   TRaceEventWiring* raceEventsRef = nullptr;  // made below, with the group wiring
+  TStartCodes* startCodesRef = nullptr;       // made below, with the race events
   TDownloadedWorkout downloadedWorkout(
       exercisePanel.duties().state,
       {[&exercisesPage](TDisplayExerciseBase* entry, QString& name) { exercisesPage.updateExerciseGrid(entry, name); },
-       openDownloadedWorkout, {}, [&layout] { layout.screenViews().showActionArea(QString()); },
+       openDownloadedWorkout,
+       [&startCodesRef] {
+         if (startCodesRef) startCodesRef->resetDownloadCode();
+       },
+       [&layout] { layout.screenViews().showActionArea(QString()); },
        [&raceEventsRef] {
          if (raceEventsRef) raceEventsRef->downloadedRaceOpened();
        }});
@@ -1559,6 +1566,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TRaceEventWiring*& ref;
     ~TForgetRaceEvents() { ref = nullptr; }
   } forgetRaceEvents{raceEventsRef};
+  // The start page's code box: switches, the event, workouts and packages by code.
+  TStartCodeWiring startCodes({context, window, layout, pages, services, toolTimer, startup, exercisesPage,
+                               downloadsPage, raceEvents, settings, gpxMap, help.shellPagePorts()});
+  startCodesRef = startCodes.codes();
+  struct TForgetStartCodes {
+    TStartCodes*& ref;
+    ~TForgetStartCodes() { ref = nullptr; }
+  } forgetStartCodes{startCodesRef};
   // While an event race runs, the race decides who pauses, not the riders' own buttons.
   rideValues.riderPanels().hooks.raceEventOpen = [&raceEvents] {
     return raceEvents.raceForm() && !raceEvents.raceForm()->eventRaceCode().isEmpty();

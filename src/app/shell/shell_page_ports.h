@@ -49,6 +49,11 @@ public:
   void openHelp() override {
     if (help) help();
   }
+  // The start page's code box and the library's code filter.
+  std::function<void()> downloadCodeReset;
+  void resetDownloadCode() override {
+    if (downloadCodeReset) downloadCodeReset();
+  }
   // The browser tab: its view hidden, its cookies asked for to be saved.
   std::function<void()> hideBrowser;
   std::function<bool()> cookiesWanted;

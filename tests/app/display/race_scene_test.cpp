@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <QGraphicsView>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -244,6 +246,21 @@ TEST(RaceScene, WideningKeepsEachKayaksShareOfTheCourse) {
   const TRaceGeometry low{300, 1200, 4};
   EXPECT_NEAR(kayak->boundingRect().height(), low.k(), 0.01);
   EXPECT_NEAR(kayak->y(), low.s() / 2 + low.s() + 4 + 0.12 * low.s(), 0.01);
+}
+
+// The player page carries the scene; a run prepared before that page was
+// ever shown is drawn on a page without a size.
+TEST(RaceScene, ASceneDrawnOnAPageWithoutASizeFillsItOnceItHasOne) {
+  TSceneRig rig(0, 0);
+  rig.scene.displayRaceBackground(lanes(2, 1, true), true);
+  rig.host.resize(800, 600);
+  rig.scene.resizeRaceBackground();
+  auto* view = rig.host.findChild<QGraphicsView*>(TRaceScene::kView);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->geometry(), QRect(0, 0, 800, 600));
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::kayak).size(), 2u);
+  EXPECT_NEAR(rig.scene.item("FINISHLINE")->x(), 790, 0.01);
+  EXPECT_NEAR(rig.scene.boatWidth, (TRaceGeometry{600, 800, 2}.boatWidth()), 0.01);
 }
 
 TEST(RaceScene, NoLanesDrawTheTopLineOnly) {

@@ -1,0 +1,150 @@
+// A race event in the real program's window: an event imported into the
+// program's embedded cloud store; "EVENT" typed into the start page's code
+// box shows the event buttons and the dialog; the organizer opens the event
+// by its pass code, chooses his role and the run, and prepares it: the race
+// session is created, the run published, its workout opened from the
+// library and the race scene drawn. His Play is not held back to connect
+// devices first.
+
+#include "online/service/race_event_import.h"
+#include "online/tablestore/sql_engine.h"
+#include "online/tablestore/table_schema.h"
+#include "qt_print.h"
+#include "ride_window_rig.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+QString logText() { return QString::fromUtf8(fileBytes(mlog::filename())); }
+
+// The program's store file, from its start line.
+QString embeddedStore() {
+  const QRegularExpressionMatch m = QRegularExpression("Cloud: embedded store (\\S+)").match(logText());
+  return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// One run of two lanes whose workout is the library's of that code.
+qint64 importEvent(const QString& file, const QString& raceCode, QString& error) {
+  const QJsonObject event{
+      {"password", "Cup 26"},
+      {"eventName", "Winter Cup"},
+      {"eventDate", "2026-12-14"},
+      {"maxLanes", 2},
+      {"categories", QJsonArray{QJsonObject{{"key", "w"}, {"categoryName", "Women"}}}},
+      {"runs", QJsonArray{QJsonObject{{"key", "r1"}, {"raceID", "Heat 1"}, {"raceCode", raceCode},
+                                      {"startTime", "10:00"}, {"category", "w"}}}},
+      {"athletes", QJsonArray{QJsonObject{{"run", "r1"}, {"category", "w"}, {"firstName", "Anna"},
+                                          {"lastName", "Rider"}, {"bib", "1"}, {"lane", 1}},
+                              QJsonObject{{"run", "r1"}, {"category", "w"}, {"firstName", "Berta"},
+                                          {"lastName", "Rider"}, {"bib", "2"}, {"lane", 2}}}}};
+  auto engine = TSqlEngine::openSqlite(file, TTableSchema::cloud());
+  return TRaceEventImport::importJson(*engine, QJsonDocument(event).toJson(), &error);
+}
+
+QString workoutCode(const TWindowView& view, const QString& name) {
+  auto* grid = view.find<QTableView>("sgExercises");
+  if (!grid) return {};
+  const int row = gridRow(*grid, name);
+  return row < 0 ? QString() : grid->model()->index(row, kColCode).data().toString();
+}
+
+// Clicks the Choose column of a data row of the dialog's grid.
+void choose(const TWindowView& view, int dataRow) {
+  auto* grid = view.find<QTableView>("sgEvent");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->model()->rowCount() > dataRow; }));
+  const QModelIndex cell = grid->model()->index(dataRow, grid->model()->columnCount() - 1);
+  grid->scrollTo(cell);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+}
+
+bool buttonReads(const TWindowView& view, const QString& caption) {
+  auto* button = view.find<QPushButton>("btEventOpen");
+  return button && button->isVisible() && button->isEnabled() && button->text() == caption;
+}
+
+void organizeRace(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_TRUE(waitUntil([&] { return !workoutCode(view, "Ramp and climb").isEmpty(); }));
+  const QString code = workoutCode(view, "Ramp and climb");
+  const QString store = embeddedStore();
+  ASSERT_FALSE(store.isEmpty());
+  QString error;
+  ASSERT_GT(importEvent(store, code, error), 0) << qPrintable(error);
+
+  // The code box: capitals typed become "event", read by the worker.
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  auto* box = view.find<QLineEdit>("eWizardCode");
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(waitUntil([box] { return box->isVisible(); }));
+  EXPECT_EQ(box->text(), "#####");
+  EXPECT_FALSE(view.find<QWidget>("btWizardEvent")->isVisible());
+  box->setFocus();
+  QTest::keyClicks(box, "EVENT");
+  EXPECT_EQ(box->text(), "event");
+  auto* dialog = view.find<QWidget>("rEvent");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && view.find<QWidget>("btWizardEvent")->isVisible(); }));
+  EXPECT_TRUE(view.find<QWidget>("btWizardEventLeave")->isVisible());
+  screenshot(window, "event_dialog");
+
+  // One event for the pass code opens directly: the roles.
+  ASSERT_NO_FATAL_FAILURE(view.type("eEventPassCode", "Cup 26"));
+  auto* grid = view.find<QTableView>("sgEvent");
+  ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->model()->rowCount() == 3; }))
+      << view.text("lEventInfo").toStdString();
+  ASSERT_NO_FATAL_FAILURE(choose(view, 0));
+  ASSERT_TRUE(waitUntil([&] { return buttonReads(view, "Reset race"); })) << view.text("lEventInfo").toStdString();
+  EXPECT_EQ(view.find<QPushButton>("btWizardEvent")->text(), "Enter Event\n(Organizer)");
+  ASSERT_NO_FATAL_FAILURE(choose(view, 0));
+  ASSERT_TRUE(waitUntil([&] { return buttonReads(view, "Prepare Race"); }));
+  screenshot(window, "event_athletes");
+
+  // Prepared: the session of the run, its workout and the race scene.
+  ASSERT_NO_FATAL_FAILURE(view.click("btEventOpen"));
+  ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }, 60000)) << view.text("lEventInfo").toStdString();
+  const QString log = logText();
+  EXPECT_TRUE(log.contains("check for Exercise: " + code)) << qPrintable(code);
+  EXPECT_TRUE(waitUntil([&] { return logText().contains("displayRaceBackground: 2 lanes"); }));
+  EXPECT_TRUE(log.contains("create Event-GroupSession"));
+  {
+    auto engine = TSqlEngine::openSqlite(store, TTableSchema::cloud());
+    const QString exported = QString::fromUtf8(TRaceEventImport::exportEvents(*engine));
+    EXPECT_TRUE(QRegularExpression("\"nextRunID\": *[1-9]").match(exported).hasMatch()) << qPrintable(exported);
+  }
+  screenshot(window, "race_prepared");
+
+  // The organizer rides no lane: his start connects nothing first.
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
+  EXPECT_TRUE(waitUntil([&] { return logText().contains("isEventOrganizer"); }, 30000));
+  // The scene of the run's two lanes is drawn by the worker.
+  EXPECT_TRUE(waitUntil([&] { return logText().contains("Finished Display"); }, 30000));
+  auto* scene = view.find<QGraphicsView>("raceBackgroundRect");
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->parentWidget(), view.find<QWidget>("tiPlayer"));
+  // Water, the lanes' lines, names and boats.
+  EXPECT_GT(scene->scene()->items().size(), 4);
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentWidget(view.find<QWidget>("tiPlayer"));
+  EXPECT_TRUE(waitUntil([&] { return scene->isVisible(); }, 30000));
+  // Drawn before the player page was ever shown, the scene fills it now.
+  EXPECT_TRUE(waitUntil([&] { return scene->size() == scene->parentWidget()->size(); }))
+      << scene->width() << "x" << scene->height();
+  screenshot(window, "race_scene");
+}
+
+}  // namespace
+
+TEST(RideRaceEvent, TheOrganizerPreparesARunFromTheStartPagesCode) {
+  EXPECT_EQ(runRideProgram(organizeRace), 0);
+}
+
+int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_race_event"); }
