@@ -195,6 +195,7 @@ void TRaceScene::addKayak(const TRaceGeometry& g, int lane) {
 void TRaceScene::displayRaceBackground(const TRaceRequest& request, bool firstDisplay) {
   mlog::info("DisplayRaceBackground");
   if (!host_) return;
+  if (showRaceLogo) showRaceLogo();
   if (scene_) {
     mlog::info("DisplayRaceBackground (clear)");
     scene_->clear();
