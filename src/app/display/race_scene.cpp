@@ -196,6 +196,7 @@ void TRaceScene::displayRaceBackground(const TRaceRequest& request, bool firstDi
   mlog::info("DisplayRaceBackground");
   if (!host_) return;
   if (&request != &drawn_) drawn_ = request;
+  if (showRaceLogo) showRaceLogo();
   if (scene_) {
     mlog::info("DisplayRaceBackground (clear)");
     scene_->clear();

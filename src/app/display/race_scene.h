@@ -106,6 +106,9 @@ public:
   // keep running.
   bool needsClock() const { return animationStart_ >= 0 || doDisplayRaceBackground_; }
   bool isDisplayRaceBackground = false;
+  // The race logo (the loaded workout's start image) shows and is placed
+  // before the scene is drawn.
+  std::function<void()> showRaceLogo;
 
   int currentRaceLaneNumber = 0;
   float boatWidth = 0, raceWidth = 0;

@@ -77,7 +77,9 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
     commit();
   };
   hooks.showTrackBarValue = [this](int value) { zoom->showValue(value); };
-  hooks.myResize = [this](TZoomSender) { resizeChain.MyResize(nullptr); };
+  // The zoom's control travels with the re-layout: the page opened again
+  // tells a zoom from a resize of the window.
+  hooks.myResize = [this](TZoomSender sender) { resizeChain.MyResize(zoom->control(sender)); };
   hooks.checkFormResize = [this](bool force) { resizeChain.checkFormResize(nullptr, force); };
   hooks.markConfigChanged = [&shell] { shell.configSaveBits |= 1; };
   windowScale.setHooks(hooks);

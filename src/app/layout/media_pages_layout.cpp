@@ -1,5 +1,6 @@
 #include "app/layout/media_pages_layout.h"
 
+#include "app/layout/ride_screen.h"
 #include "ui/logical_geometry.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ float TGroupGridLayout::rearrangeGroupSessionGrid(TGeometryStore& s, const TGrou
   if (state.raceBackground) {
     s.setX("pReconnectSome", s.x(grid) + width);
     s.setWidth("pReconnectSome", s.width("rExercise") - width);
+    TRideScreen::placeRaceLogo(s);
     s.setX(clock, s.x("rExercise") + s.width("rExercise") - s.width(clock));
   } else {
     s.setX(clock, s.x(combo) + s.width(combo));

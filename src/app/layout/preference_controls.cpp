@@ -72,4 +72,14 @@ void TPreferenceControls::showWidthFix(int index) {
   cbConfigWidthFix->setCurrentIndex(index);
 }
 
+QObject* TPreferenceControls::control(TZoomSender sender) const {
+  switch (sender) {
+    case TZoomSender::minus: return btConfigScaleMinus;
+    case TZoomSender::plus: return btConfigScalePlus;
+    case TZoomSender::trackBar: return tbConfigScale;
+    case TZoomSender::none: break;
+  }
+  return nullptr;
+}
+
 void TPreferenceControls::showLabel(double zoom) { lConfigScale->setText(zoomLabelText(zoom * 100)); }

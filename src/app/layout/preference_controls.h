@@ -27,6 +27,9 @@ public:
   void showValue(int percent);   // the track bar, without its event
   void showWidthFix(int index);  // the box, without its event
   void showLabel(double zoom);
+  // The control behind a zoom change, handed to the re-layout as its
+  // sender; null for none.
+  QObject* control(TZoomSender sender) const;
   // The listed styles with the chosen one, without the change event.
   void showStyles();
 

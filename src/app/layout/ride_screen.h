@@ -175,6 +175,9 @@ public:
   void rearrangeQuickPanel();
   void rearrangeQuickButtons();
   void positionRaceLogo();
+  // The logo beside the session clock, in the reconnect row's room over the
+  // strip; the group grid's race layout places it the same way.
+  static void placeRaceLogo(TGeometryStore& store);
   void displayBackground();
 
   // ---- icon buttons ---------------------------------------------------------

@@ -74,7 +74,9 @@ void TRideScreen::rearrangeQuickButtons() {
   store.setRect("rbQuick2", {last.x + last.width + 2 + 18, store.y("rbQuick1"), kRadio, kRadio});
 }
 
-void TRideScreen::positionRaceLogo() {
+void TRideScreen::positionRaceLogo() { placeRaceLogo(store); }
+
+void TRideScreen::placeRaceLogo(TGeometryStore& store) {
   // Only a race scene made its logo.
   if (!store.contains("raceLogo")) return;
   const TLogicalRect row = store.rect("pReconnectSome");

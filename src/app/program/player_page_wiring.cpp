@@ -573,7 +573,9 @@ void TPlayerPageWiring::makePlayerLayout() {
     state.xwidth = d.layout.scale().getXWidth();
     state.tabControlWidth = pageSize_.width();
     state.tabHeight = pageSize_.height();
+    state.raceBackground = raceSceneShown && raceSceneShown();
     TGroupGridLayout::rearrangeGroupSessionGrid(store, state);
+    if (state.raceBackground && positionConnectionsProgress) positionConnectionsProgress();
   };
   layout_ = std::make_unique<TPlayerPageLayout>(store, std::move(p));
   d.layout.chain().setPageRoutine(

@@ -70,6 +70,11 @@ public:
   // The player's steps (deferred actions 13 and 14, the Yes to question 40).
   void playerStep(const QString& sender, bool confirmed);
 
+  // The race scene fills the player page: the group grid takes its race
+  // places, and the search progress bar then follows the reconnect row.
+  std::function<bool()> raceSceneShown;
+  std::function<void()> positionConnectionsProgress;
+
   // The playlist editing plugs in here: the tool buttons it handles (true),
   // the play files' double click (0-based row), a playlist row clicked and
   // a time edit left.

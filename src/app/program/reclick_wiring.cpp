@@ -38,12 +38,12 @@ QString reclickPageKey(const QString& visiblePage, const QString& activeTab) {
 
 TReclickWiring::TReclickWiring(TResizeChain& resizeChain, TPageController& pageController)
     : chain(resizeChain), pages(pageController) {
-  chain.setReclickActivePanel([this](QObject*) { reclickActivePanel(); });
+  chain.setReclickActivePanel([this](QObject* sender) { reclickActivePanel(sender); });
 }
 
 TReclickWiring::~TReclickWiring() { chain.setReclickActivePanel({}); }
 
-void TReclickWiring::reclickActivePanel() {
+void TReclickWiring::reclickActivePanel(const QObject* sender) {
   // The tab control's active tab counts only while the tab control shows.
   QString activeTab;
   const int index = pages.tabView().currentIndex();
@@ -55,5 +55,5 @@ void TReclickWiring::reclickActivePanel() {
   const QString key = reclickPageKey(pages.getActivePanel(), activeTab);
   if (key.isEmpty()) return;
   mlog::info("reclickActivePanel " + key);
-  pages.reopenPage(key);
+  pages.reopenPage(key, sender);
 }

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class QObject;
 class TPageController;
 class TResizeChain;
 
@@ -20,7 +21,8 @@ public:
   TReclickWiring(const TReclickWiring&) = delete;
   TReclickWiring& operator=(const TReclickWiring&) = delete;
 
-  void reclickActivePanel();
+  // sender: the re-layout's (a zoom button), handed to the page's opening.
+  void reclickActivePanel(const QObject* sender = nullptr);
 
 private:
   TResizeChain& chain;

@@ -27,7 +27,8 @@ void hideExercisePanel(TMainLayout& layout, TPageController& pages) {
 
 void wireRideScreen(TAppContext& context, TMainLayout& layout, TPageController& pages,
                     TExerciseLoader& loader, TExerciseDisplay& display, TRiderDisplay& riders,
-                    TRiderPanels& panels, TExercisesPage& exercisesPage) {
+                    TRiderPanels& panels, TExercisesPage& exercisesPage,
+                    std::function<bool()> raceSceneShown) {
   display.placedByLayout = true;
   TRideScreenLinks links;
   links.panel = display.panel();
@@ -36,9 +37,10 @@ void wireRideScreen(TAppContext& context, TMainLayout& layout, TPageController& 
   const auto takingPart = [&panels] { return panels.shown(); };
   links.ridersTakingPart = takingPart;
   links.rearrangeRiderSetupPanels = [&panels](bool rider1) { panels.rearrangeRiderSetupPanels(rider1); };
-  links.facts = [&context, &loader, &riders, takingPart] {
+  links.facts = [&context, &loader, &riders, takingPart, raceSceneShown = std::move(raceSceneShown)] {
     TRideFacts facts;
     facts.phoneMode = context.view.phoneMode;
+    facts.raceBackground = raceSceneShown && raceSceneShown();
     const TExercise* workout = loader.exercise();
     facts.workoutLoaded = workout != nullptr;
     facts.freeTraining = workout && loader.simpleExercise;

@@ -56,9 +56,12 @@ void hideExercisePanel(TMainLayout& layout, TPageController& pages);
 // The ride screen of the window: the ride panel with the riders' displays
 // and the play bar, laid out by the form layout; the ride panel's hide
 // button and the library's page behind showExercise and hideExercise.
+// raceSceneShown: the race scene fills the player page (the reconnect row
+// and the race logo take their race places).
 void wireRideScreen(TAppContext& context, TMainLayout& layout, TPageController& pages,
                     TExerciseLoader& loader, TExerciseDisplay& display, TRiderDisplay& riders,
-                    TRiderPanels& panels, TExercisesPage& exercisesPage);
+                    TRiderPanels& panels, TExercisesPage& exercisesPage,
+                    std::function<bool()> raceSceneShown = {});
 
 // The views' ports to the window, the pages and the settings; ridePorts
 // becomes the shell's ride page.

@@ -12,6 +12,7 @@
 #include "app/history/history_program.h"
 #include "app/history/training_store_window.h"
 #include "app/layout/main_layout.h"
+#include "app/layout/race_logo.h"
 #include "app/layout/web_pages_widgets.h"
 #include "app/library/exercise_library.h"
 #include "app/connections/rider_profiles.h"
@@ -540,6 +541,18 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   TExerciseLoader loader(library, loaderHooks);
   loaderRef = &loader;
+  // A race shows the loaded workout's start image as its logo on the ride panel.
+  TRaceLogo raceLogo(layout);
+  raceScene.showRaceLogo = [&raceLogo, &loader, &context] {
+    QString image = loader.exercise() ? loader.exercise()->startImage : QString();
+    image.replace(QLatin1String("{programData}"), context.folders.appPathRef);
+    image.replace(u'\\', u'/');
+    raceLogo.show(image);
+  };
+  struct TForgetRaceLogo {
+    TRaceScene& scene;
+    ~TForgetRaceLogo() { scene.showRaceLogo = {}; }
+  } forgetRaceLogo{raceScene};
   TExercisesPage exercisesPage(library, loader,
                                window.rootLayout()->findChild<QWidget*>("pWorkouts"));
   // The loaded workout's row (the page is made after the loader).
@@ -1066,7 +1079,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   } forgetSelection{selectionRef, historyRef};
   wireRideScreen(context, layout, pages, loader, exercisePanel.display(),
                  rideValues.display(), rideValues.riderPanels(),
-                 exercisesPage);
+                 exercisesPage, [&raceScene] { return raceScene.isDisplayRaceBackground; });
   // The controls that change a running ride, and the keys and the wheel.
   TRideChangeControls rideChanges(
       ride, [&window](const TControlId& id) { return window.findChild<QWidget*>(id); },
@@ -1142,6 +1155,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
          return ride.state().exercise && !ride.state().simpleExercise &&
                 ride.state().exercise->containsStructuredParts();
        }});
+  // In a race the group grid stands beside the reconnect row, whose search
+  // progress bar follows it.
+  playerPage.raceSceneShown = [&raceScene] { return raceScene.isDisplayRaceBackground; };
+  playerPage.positionConnectionsProgress = [&connectionsPage] {
+    if (connectionsPage.layout()) connectionsPage.layout()->positionConnectionsProgress();
+  };
   // The storage page: the three locations, the copy/move/delete list.
   TStorageWiring storage({context, window, layout, pages, services, settings, library, startup, answers,
                           [&language] {

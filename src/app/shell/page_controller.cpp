@@ -257,14 +257,15 @@ bool TPageController::clickPage(const QString& key) {
   return true;
 }
 
-void TPageController::setReopenHandler(const QString& key, std::function<void()> handler) {
+void TPageController::setReopenHandler(const QString& key,
+                                       std::function<void(const QObject*)> handler) {
   reopenHandlers[key] = std::move(handler);
 }
 
-bool TPageController::reopenPage(const QString& key) {
+bool TPageController::reopenPage(const QString& key, const QObject* sender) {
   const auto handler = reopenHandlers.find(key);
   if (handler == reopenHandlers.end() || !handler->second) return clickPage(key);
-  handler->second();
+  handler->second(sender);
   return true;
 }
 

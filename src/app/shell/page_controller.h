@@ -31,6 +31,7 @@ public:
   std::function<void()> onChange;
 };
 
+class QObject;
 class QTabWidget;
 
 // The window's tab control.
@@ -111,9 +112,10 @@ public:
   bool clickPage(const QString& key);
   // A page's opening as the window's re-layout runs it again (the visible
   // page follows its new size); a page without one of its own runs its
-  // click handler.
-  void setReopenHandler(const QString& key, std::function<void()> handler);
-  bool reopenPage(const QString& key);
+  // click handler. The sender is the re-layout's: the zoom buttons open a
+  // page differently from a resize of the window; null for a resize.
+  void setReopenHandler(const QString& key, std::function<void(const QObject* sender)> handler);
+  bool reopenPage(const QString& key, const QObject* sender = nullptr);
   const ITabView& tabView() const { return tabs; }
   ITabView& tabView() { return tabs; }
   TGeometryStore& geometry() { return store; }
@@ -166,7 +168,7 @@ private:
     QString key, pages, panel, chosen;
   } passing;
   std::map<QString, std::function<void()>> tabHandlers;
-  std::map<QString, std::function<void()>> reopenHandlers;
+  std::map<QString, std::function<void(const QObject*)>> reopenHandlers;
   std::function<bool()> hasWorkout;
   std::function<void()> closeHandler;
   std::function<void()> changed;

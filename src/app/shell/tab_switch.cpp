@@ -94,7 +94,9 @@ void TTabSwitch::install() {
   pages.setTabHandler("gpx", [this] { tiGPXClick(); });
   pages.setTabHandler("beat", [this] { tiBeatClick(); });
   pages.setTabHandler("exercises", [this] { tiExercisesClick(); });
-  pages.setReopenHandler("exercises", [this] { tiExercisesClick(TOpening::relayout); });
+  pages.setReopenHandler("exercises", [this](const QObject* sender) {
+    tiExercisesClick(isZoomSender(sender) ? TOpening::zoom : TOpening::relayout);
+  });
 }
 
 QString TTabSwitch::tabKey(int index) const {
@@ -306,6 +308,12 @@ void TTabSwitch::tiBeatClick() {
   mlog::info("tiBeatClick");
   pages.tabClickCheck(true, true, true);
   if (beatOpened) beatOpened();
+}
+
+bool TTabSwitch::isZoomSender(const QObject* sender) {
+  if (!sender) return false;
+  const QString name = sender->objectName();
+  return name == QLatin1String("btConfigScalePlus") || name == QLatin1String("btConfigScaleMinus");
 }
 
 void TTabSwitch::tiExercisesClick(TOpening by) {

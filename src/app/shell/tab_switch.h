@@ -64,6 +64,9 @@ public:
   // leaves the ride panel as it is.
   enum class TOpening { click, zoom, relayout };
   void tiExercisesClick(TOpening by = TOpening::click);
+  // The re-layout's sender is one of the zoom buttons (the side menu's zoom
+  // items click them too).
+  static bool isZoomSender(const QObject* sender);
 
   // The identifier of the pan gesture, which cycles the ride tabs.
   static constexpr int kPanGesture = 260;

@@ -104,6 +104,40 @@ TEST(GroupGridLayout, WidthAndFirstColumnFollowTheVideo) {
   }
 }
 
+// In a race the reconnect row starts right of the grid, and the race logo
+// fills that row's room over the strip up to the session clock; outside a
+// race the logo keeps its place.
+TEST(GroupGridLayout, ARacePutsTheLogoBesideTheClock) {
+  for (const bool race : {true, false}) {
+    SCOPED_TRACE(race);
+    TGeometryStore store;
+    store.setRect("sgPlayFiles", {0, 56, 300, 500});
+    store.setRect("sgGroupSession", {0, 80, 300, 400});
+    store.setRect("lGroupSessionTime", {0, 0, 80, 24});
+    store.setRect("rGroupSessionTime", {0, 0, 120, 24});
+    store.setRect("rExercise", {61, 0, 1200, 150});
+    store.setRect("pReconnectSome", {61, 150, 1200, 30});
+    store.setRect("raceLogo", {1, 2, 3, 4});
+    TGroupGridState state;
+    state.raceBackground = race;
+    TGroupGridLayout::rearrangeGroupSessionGrid(store, state);
+    if (race) {
+      EXPECT_EQ(store.rect("pReconnectSome"), (TLogicalRect{380, 150, 820, 30}));
+      EXPECT_EQ(store.rect("raceLogo"), (TLogicalRect{380, 0, 700, 150}));
+      EXPECT_FLOAT_EQ(store.x("rGroupSessionTime"), 61 + 1200 - 120);
+    } else {
+      EXPECT_EQ(store.rect("raceLogo"), (TLogicalRect{1, 2, 3, 4}));
+    }
+  }
+  // No logo made yet: the race places none.
+  TGeometryStore store;
+  store.setRect("rExercise", {0, 0, 1000, 150});
+  TGroupGridState state;
+  state.raceBackground = true;
+  TGroupGridLayout::rearrangeGroupSessionGrid(store, state);
+  EXPECT_FALSE(store.contains("raceLogo"));
+}
+
 // On the player page the shown grid stands where the play files stood, the
 // combo on the line above, its bottom at the list's bottom and the video
 // right beside it; a hidden grid leaves the list alone.

@@ -7,8 +7,10 @@
 #include "ride_screen_window.h"
 
 #include "app/display/exercise_chart_view.h"
+#include "app/layout/race_logo.h"
 
 #include <QDir>
+#include <QImage>
 #include <QScreen>
 
 #include <map>
@@ -191,6 +193,61 @@ TEST(TRideScreenViewSwitchGl, TheCompressedViewPutsTheRidePanelOnItsPage) {
   EXPECT_EQ(onPage("pExercise"), w.window.rootLayout());
   for (const char* name : {"rRider1", "rProgress", "rExercise", "lGoneTimeExercise"})
     EXPECT_EQ(onPage(name), w.display->panel()) << name;
+}
+
+// A race shows the workout's start image as its logo on the ride panel:
+// made on the first race with a picture, in the reconnect row's room over
+// the strip up to the session clock, kept through re-layouts and zooms, and
+// keeping its picture when a later workout has none.
+TEST(RideScreenRaceLogo, TheLogoStandsBesideTheSessionClock) {
+  TRideScreenWindow w;
+  TRaceLogo logo(w.layout);
+  logo.show({});
+  EXPECT_EQ(logo.widget(), nullptr);
+
+  w.facts.raceBackground = true;
+  w.layout.store().setRect("sgGroupSession", {0, 0, 380, 300});
+  w.layout.store().setRect("rGroupSessionTime", {0, 0, 120, 30});
+  // Wide enough that the strip keeps room beside the grid and the clock at 150 %.
+  w.open(QSize(2560, 1440), 100);
+  QTemporaryDir folder;
+  const QString picture = folder.path() + "/start.png";
+  QImage image(320, 180, QImage::Format_RGB32);
+  image.fill(QColor(200, 40, 40));
+  ASSERT_TRUE(image.save(picture));
+  logo.show(picture);
+  QWidget* view = logo.widget();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->parentWidget(), w.display->panel());
+
+  const QString folderName = QStringLiteral(SPINDORA_SCREENS_DIR);
+  QDir().mkpath(folderName);
+  for (const int zoom : {100, 150}) {
+    SCOPED_TRACE(zoom);
+    w.layout.scale().loadTrackBarValue(zoom);
+    w.layout.scale().SetScaleValue();
+    w.relayout();
+    // The race puts the session grid on the ride panel at the strip's left.
+    TGeometryStore& store = w.layout.store();
+    store.setX("sgGroupSession", store.x("rExercise"));
+    w.relayout();
+    const TLogicalRect row = store.rect("pReconnectSome");
+    EXPECT_FLOAT_EQ(row.x, store.x("rExercise") + 380);
+    EXPECT_EQ(store.rect("raceLogo"), (TLogicalRect{row.x, 0, row.width - 120, store.height("rExercise")}));
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_GT(view->width(), 0);
+    EXPECT_GT(view->height(), 0);
+    // On the panel, not past its edges.
+    EXPECT_TRUE(view->parentWidget()->rect().contains(view->geometry())) << view->geometry().x();
+    const QString file = folderName + "/race_logo_" + QString::number(zoom) + ".png";
+    QApplication::processEvents();
+    EXPECT_TRUE(w.window.screen()->grabWindow(w.window.winId()).save(file)) << file.toStdString();
+  }
+  // A workout without a picture: the logo shows what it had.
+  logo.show({});
+  EXPECT_EQ(logo.widget(), view);
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2), QColor(200, 40, 40));
 }
 
 // A continued ride too old to ride on offers only Stop: its Play is grey.

@@ -11,6 +11,8 @@
 #include "app/shell/tab_switch.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +142,43 @@ TEST_F(TReclickWindowTest, AResizeKeepsTheRidePanelOnTheWorkoutsPageAsItIs) {
   store.setVisible("pExercise", true);
   tabSwitch.tiExercisesClick();
   EXPECT_FALSE(store.visible("pExercise"));
+}
+
+// The zoom buttons (and the side menu's zoom items, which click them) open
+// the workouts page as a zoom: a chosen workout keeps its ride panel, so a
+// panel that was closed comes back with its Play button. The track bar's
+// own moves and a resize of the window leave the panel as it is.
+TEST_F(TReclickWindowTest, AZoomButtonReachesTheWorkoutsPageAsAZoom) {
+  layout.createSideMenu(menuHost, {}, false, false);
+  pages.setMenu(layout.menu());
+  TTabSwitch tabSwitch(pages, context.shell, [this] { return nowMs; }, false);
+  tabSwitch.install();
+  pages.setHasWorkout([] { return true; });
+  TGeometryStore& store = layout.store();
+  store.setVisible("TabControl", false);
+  store.setVisible("pWorkouts", true);
+  layout.menu()->activePanel = "pWorkouts";
+  auto* plus = window.findChild<QPushButton*>("btConfigScalePlus");
+  auto* minus = window.findChild<QPushButton*>("btConfigScaleMinus");
+  auto* trackBar = window.findChild<QSlider*>("tbConfigScale");
+  ASSERT_TRUE(plus && minus && trackBar);
+  relayout();
+
+  const std::pair<const char*, std::function<void()>> rows[] = {
+      {"plus", [plus] { plus->click(); }},
+      {"minus", [minus] { minus->click(); }},
+      {"track bar", [trackBar] { trackBar->setValue(trackBar->value() + 1); }},
+      {"resize", [this] { layout.chain().checkFormResize(nullptr, true); }}};
+  for (const auto& [by, change] : rows) {
+    SCOPED_TRACE(by);
+    const bool zoomButton = QString(by) == "plus" || QString(by) == "minus";
+    // Between the limits, so that every click changes the zoom.
+    ASSERT_GT(layout.scale().trackBarValue(), TWindowScale::kMinimum);
+    store.setVisible("pExercise", false);
+    nowMs += 2000;
+    change();
+    EXPECT_EQ(store.visible("pExercise"), zoomButton);
+  }
 }
 
 }  // namespace
