@@ -2,6 +2,7 @@
 
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
+#include "model/workout/exercise.h"
 #include "ui/logical_geometry.h"
 
 #include <QCheckBox>
@@ -107,6 +108,22 @@ void TFInvite::myResizeTab(float y, float x, float height, float width) {
   if (ports.commit) ports.commit();
 }
 
+TLogicalRect TFInvite::formPlace(const TGeometryStore& store, float tabHeader) {
+  if (store.visible("pWorkouts")) return store.rect("pWorkouts");
+  const TLogicalRect tabs = store.rect("TabControl");
+  return {tabs.x, tabs.y + tabHeader, tabs.width, std::max(0.0f, tabs.height - tabHeader)};
+}
+
+void TFInvite::stampWorkoutComment(TExercise& workout, const QString& prefix) {
+  // A session workout invited to again carries an older session's prefix.
+  const bool sessionWorkout = workout.code.startsWith('q');
+  workout.comment = TInvitationTexts::stampedComment(workout.comment, prefix, sessionWorkout);
+  for (int i = 0; i < workout.commentTrans.count(); ++i) {
+    TTranslationEntry& entry = workout.commentTrans[i];
+    entry.translation = TInvitationTexts::stampedComment(entry.translation, prefix, sessionWorkout);
+  }
+}
+
 QDateTime TFInvite::proposedStart(const QDateTime& now) { return QDateTime(now.date().addDays(1), QTime(18, 0)); }
 
 void TFInvite::show(const TInviteSetup& setup) {
@@ -178,6 +195,8 @@ void TFInvite::btInviteClick() {
   const bool dateShown = !eInviteGroupSessionDateTime->isHidden();
   infoText_ = TInvitationTexts::body(nonBlankLines(mInviteText->toPlainText()), language, chosenStart(), dateShown,
                                      videoChatChecked(), ports.links);
+  if (dateShown && ports.stampComment)
+    ports.stampComment(TInvitationTexts::commentPrefix(senderText(), chosenStart(), language));
   messageStr_.clear();
   const QString failed = ports.upload ? ports.upload(qCode_, senderText(), chosenStart()) : QStringLiteral("no upload");
   if (!failed.isEmpty()) return refuse(failed);

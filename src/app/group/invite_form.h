@@ -21,7 +21,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
+class TExercise;
 class TGeometryStore;
+struct TLogicalRect;
 
 // What the group-session code fills in before the form shows.
 struct TInviteSetup {
@@ -39,6 +41,9 @@ struct TInviteFormPorts {
   std::function<void(const QString& text)> showError;
   std::function<void(const QString& text)> showInfo;
   std::function<QString()> language;  // the configuration page's language
+  // Puts the session's prefix before the loaded workout's comments
+  // (stampWorkoutComment), just before the upload.
+  std::function<void(const QString& prefix)> stampComment;
   // Uploads the workout under the code (the session is created when it is
   // stored); the error text when it could not start.
   std::function<QString(const QString& code, const QString& sender, const QDateTime& start)> upload;
@@ -66,6 +71,11 @@ public:
 
   void btInviteClick();
   void btInviteCancelClick();
+  // The form's place beside the side menu: the workouts panel's when it
+  // shows, else the editor's page under the tab bar (tabHeader high).
+  static TLogicalRect formPlace(const TGeometryStore& store, float tabHeader);
+  // The comment and every translated comment start with the prefix.
+  static void stampWorkoutComment(TExercise& workout, const QString& prefix);
   // The start the form proposes: the next day at 18:00.
   static QDateTime proposedStart(const QDateTime& now);
   // The session row is stored: the mails go out.

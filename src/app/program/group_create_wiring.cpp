@@ -18,14 +18,36 @@
 #include "model/workout/exercise.h"
 #include "online/cloud/cloud_workouts.h"
 #include "online/group/group_session_creation.h"
+#include "ui/logical_geometry.h"
 
 #include <QComboBox>
+
+#include <utility>
 
 namespace {
 
 TInvitationLinks programInvitationLinks(const TConfigList& config) {
+  const auto text = [&config](const char* key) { return config.getStringValue(key, "", false).trimmed(); };
+  // The five store pages in one entry, separated by "|".
+  const auto stores = [&text](const char* key) {
+    std::array<QString, 5> pages;
+    const QStringList listed = text(key).split('|');
+    for (size_t i = 0; i < pages.size() && i < size_t(listed.size()); ++i) pages[i] = listed[qsizetype(i)].trimmed();
+    return pages;
+  };
   TInvitationLinks links;
-  links.webAddress = config.getStringValue("ProgramWebAddress", "", false);
+  links.webAddress = text("ProgramWebAddress");
+  links.webAddressDE = text("ProgramWebAddressDE");
+  links.demoVideoAddress = text("DemoVideoAddress");
+  links.codePictureAddress = text("CodePictureAddress");
+  links.codePictureAddressDE = text("CodePictureAddressDE");
+  links.storeAddresses = stores("StoreAddresses");
+  links.storeAddressesDE = stores("StoreAddressesDE");
+  links.tutorialAddress = text("TutorialAddress");
+  links.tutorialAddressDE = text("TutorialAddressDE");
+  links.audioSetupAddress = text("AudioSetupAddress");
+  links.audioSetupAddressDE = text("AudioSetupAddressDE");
+  links.advertisingAddress = text("AdvertisingAddress");
   return links;
 }
 
@@ -50,8 +72,26 @@ TGroupCreateWiring::TGroupCreateWiring(TGroupCreateWiringParts p) : parts(p) {
   invitePorts.language = [&combo = p.cbConfigLanguage] {
     return combo ? combo->currentText() : QStringLiteral("EN");
   };
-  invitePorts.upload = [&d = p.downloadsPage](const QString& code, const QString& sender, const QDateTime&) {
-    return d.page().uploadForInvitation(code, sender);
+  invitePorts.stampComment = [this, &loader = p.loader](const QString& prefix) {
+    TExercise* workout = loader.exercise();
+    if (!workout) return;
+    commentBefore_ = workout->comment;
+    commentTransBefore_.clear();
+    for (int i = 0; i < workout->commentTrans.count(); ++i) commentTransBefore_ << workout->commentTrans[i].translation;
+    TFInvite::stampWorkoutComment(*workout, prefix);
+    commentStamped_ = true;
+  };
+  invitePorts.upload = [this, &d = p.downloadsPage, &loader = p.loader](const QString& code, const QString& sender,
+                                                                        const QDateTime&) {
+    const QString failed = d.page().uploadForInvitation(code, sender);
+    const bool stamped = std::exchange(commentStamped_, false);
+    TExercise* workout = loader.exercise();
+    if (!failed.isEmpty() && stamped && workout && workout->commentTrans.count() == commentTransBefore_.size()) {
+      workout->comment = commentBefore_;
+      for (int i = 0; i < workout->commentTrans.count(); ++i)
+        workout->commentTrans[i].translation = commentTransBefore_[i];
+    }
+    return failed;
   };
   invitePorts.backToPage = [&pages = p.pages](bool editor) { pages.showPanel(editor ? "pEditor" : "pWorkouts"); };
   invitePorts.commit = [&layout = p.layout] { layout.commit(); };
@@ -143,9 +183,8 @@ bool TGroupCreateWiring::createRaceSession(const QString& code) {
 
 void TGroupCreateWiring::placeInvite() {
   TMainLayout& layout = parts.layout;
-  const float left = layout.menu() ? layout.menu()->getFoldWidth() : 0.f;
-  const float width = std::min(640.f, std::max(320.f, layout.scale().getXWidth() - left));
-  invite_->myResizeTab(0, left, layout.scale().getXHeight(), width);
+  const TLogicalRect place = TFInvite::formPlace(layout.store(), layout.frame().getTabHeaderHeight());
+  invite_->myResizeTab(place.y, place.x, place.height, place.width);
 }
 
 void TGroupCreateWiring::showGroupSessionInvitation(const QString& code) {

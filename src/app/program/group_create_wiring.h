@@ -5,6 +5,7 @@
 // video-chat room, and the invitation mails.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -60,4 +61,9 @@ private:
   std::unique_ptr<TGroupSessionCreation> creation_;
   bool backToEditor_ = false;
   bool raceRunning_ = false;  // the session being created is a race run's
+  // The workout's comments before the session's prefix: put back when the
+  // upload does not start, so a second Invite does not stamp twice.
+  QString commentBefore_;
+  QStringList commentTransBefore_;
+  bool commentStamped_ = false;
 };

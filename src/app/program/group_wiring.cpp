@@ -1,6 +1,7 @@
 #include "app/program/group_wiring.h"
 
 #include "app/display/exercise_panel.h"
+#include "app/group/group_session_clock.h"
 #include "app/group/group_session_controller.h"
 #include "app/group/group_table_controls.h"
 #include "app/group/video_chat_page.h"
@@ -22,6 +23,7 @@
 #include "model/workout/exercise.h"
 #include "ui/grid_model.h"
 #include "online/group/race/race_event_tables.h"
+#include "ui/geometry_adapter.h"
 #include "ui/grid_view.h"
 
 #include <QComboBox>
@@ -74,6 +76,13 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
     display_ = new QComboBox(list->parentWidget());
     display_->setObjectName("cbGroupSessionDisplay");
     display_->hide();
+    TGroupSessionClockPorts clock;
+    clock.setFontSize = [this](float size) {
+      if (clockFontSize) clockFontSize(size);
+      else TGeometryAdapter::applyPixelSize(clock_->label(), int(size));
+    };
+    clock.syncTimeMeasured = [this] { return controller_ && controller_->synctimeDiffSet(); };
+    clock_ = std::make_unique<TGroupSessionClock>(list->parentWidget(), c.toolTimer.gs, std::move(clock));
   }
   TGroupControllerPorts ports;
   ports.computerName = [&c] { return installationComputerName(c.configList); };
@@ -225,6 +234,7 @@ void TGroupWiring::wireTableControls() {
 void TGroupWiring::wireToolTimer(TToolTimerDispatcher& dispatcher) {
   dispatcher_ = &dispatcher;
   TToolTimerGroupSession start;
+  if (clock_) clock_->fillToolTimer(start);
   start.displayExerciseProgress = [this] { parts.exercisePanel.display().displayExerciseProgress(); };
   start.setHostSessionStatus = [this](int status) {
     if (controller_) controller_->setHostSessionStatus(status);
@@ -249,6 +259,7 @@ TGroupWiring::~TGroupWiring() {
 
 void TGroupWiring::showTable(bool shown) {
   if (!view_) return;
+  if (clock_) clock_->frame()->setVisible(shown);
   if (tableShown) {
     view_->setVisible(shown);
     if (display_) display_->setVisible(shown);
@@ -264,6 +275,7 @@ void TGroupWiring::showTable(bool shown) {
       const QRect r = list->geometry();
       view_->setGeometry(r.x(), r.y(), r.width(), std::max(0, r.height() - 30));
       display_->setGeometry(r.x(), r.y() + std::max(0, r.height() - 28), std::min(r.width(), 220), 26);
+      if (clock_) clock_->frame()->move(display_->geometry().right() + 1, display_->y());
     }
     display_->setVisible(shown);
   }

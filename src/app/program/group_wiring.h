@@ -20,6 +20,7 @@ class TExercisePanel;
 class TGridModel;
 class TGridView;
 class TGroupSessionController;
+class TGroupSessionClock;
 class TGroupTableControls;
 class TVideoChatPage;
 class IVideoChatBrowser;
@@ -60,8 +61,10 @@ public:
   // The page layout that places the table once it is bound: told when the
   // session shows or hides it (then the table does not place itself).
   std::function<void(bool shown)> tableShown;
-  // The tool timer's group start: the progress drawn at the start and the
-  // host's status a participant's start sets.
+  // The same layout sets the session clock's font size (logical pixels).
+  std::function<void(float size)> clockFontSize;
+  // The tool timer's group session: the clock label it writes, the progress
+  // drawn at the start and the host's status a participant's start sets.
   void wireToolTimer(TToolTimerDispatcher& dispatcher);
 
 private:
@@ -77,6 +80,7 @@ private:
   TGridView* view_ = nullptr;
   QComboBox* display_ = nullptr;  // cbGroupSessionDisplay
   std::unique_ptr<TGroupTableControls> controls_;
+  std::unique_ptr<TGroupSessionClock> clock_;  // rGroupSessionTime
   std::unique_ptr<TVideoChatPage> videoChat_;
   std::unique_ptr<IVideoChatBrowser> browser_;
   std::unique_ptr<TDesktopUrlOpener> urlOpener_;

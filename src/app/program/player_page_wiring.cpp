@@ -673,10 +673,10 @@ bool TPlayerPageWiring::followPlayList1() {
   return false;
 }
 
-void TPlayerPageWiring::bindGroupTable(QWidget* table, QWidget* display) {
+void TPlayerPageWiring::bindGroupTable(QWidget* table, QWidget* display, QWidget* clock) {
   TGeometryStore& store = d.layout.store();
   TGeometryAdapter& adapter = d.layout.adapter();
-  for (QWidget* widget : {table, display}) {
+  for (QWidget* widget : {table, display, clock}) {
     if (!widget) continue;
     const QString name = widget->objectName();
     store.setParent(name, "rPlayer");
@@ -686,11 +686,29 @@ void TPlayerPageWiring::bindGroupTable(QWidget* table, QWidget* display) {
     adapter.bind(name, widget);
   }
   if (display) store.setHeight(display->objectName(), 26);
+  if (!clock) return;
+  // The label fills its frame; the choice beside it takes the rest of the
+  // table's width.
+  const QString frame = clock->objectName();
+  store.setWidth(frame, float(clock->width()));
+  store.setHeight(frame, float(clock->height()));
+  if (auto* label = clock->findChild<QWidget*>("lGroupSessionTime")) {
+    store.setRect(label->objectName(), {0, 0, float(clock->width()), float(clock->height())});
+    store.setParent(label->objectName(), frame);
+    store.setFontSize(label->objectName(), float(label->font().pixelSize()));
+    adapter.bind(label->objectName(), label);
+  }
 }
 
 void TPlayerPageWiring::groupTableShown(bool shown) {
   TGeometryStore& store = d.layout.store();
   store.setVisible("sgGroupSession", shown);
   store.setVisible("cbGroupSessionDisplay", shown);
+  store.setVisible("rGroupSessionTime", shown);
+  relayout();
+}
+
+void TPlayerPageWiring::groupClockFontSize(float size) {
+  d.layout.store().setFontSize("lGroupSessionTime", size);
   relayout();
 }

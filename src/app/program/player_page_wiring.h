@@ -93,10 +93,12 @@ public:
   // button and the list tools follow.
   void showList(int number, int selectRow, bool changed);
   void chooseList(int list);
-  // The group session's table and its display choice in the play-files
+  // The group session's table, its display choice and its clock frame
+  // (rGroupSessionTime with the label lGroupSessionTime) in the play-files
   // list's place: placed by the page's layout from now on.
-  void bindGroupTable(QWidget* table, QWidget* display);
+  void bindGroupTable(QWidget* table, QWidget* display, QWidget* clock = nullptr);
   void groupTableShown(bool shown);
+  void groupClockFontSize(float size);
   // The controls' state shown again and the page laid out.
   void refresh() {
     render();

@@ -1565,11 +1565,16 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                             {[&pages] { return pages.getActivePanel(); },
                              [&pages](const QString& parentName) { pages.pExerciseParent = parentName; }});
   playerPage.bindGroupTable(window.findChild<QWidget*>("sgGroupSession"),
-                            window.findChild<QWidget*>("cbGroupSessionDisplay"));
+                            window.findChild<QWidget*>("cbGroupSessionDisplay"),
+                            window.findChild<QWidget*>("rGroupSessionTime"));
   group.tableShown = [&playerPage](bool shown) { playerPage.groupTableShown(shown); };
+  group.clockFontSize = [&playerPage](float size) { playerPage.groupClockFontSize(size); };
   struct TGroupTableShownReset {
     TGroupWiring& group;
-    ~TGroupTableShownReset() { group.tableShown = {}; }
+    ~TGroupTableShownReset() {
+      group.tableShown = {};
+      group.clockFontSize = {};
+    }
   } groupTableShownReset{group};
   // Creating group sessions: the invitation form, the session workout's
   // upload, the host row and the mails.

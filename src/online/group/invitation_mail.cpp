@@ -73,11 +73,84 @@ QString TInvitationTexts::dateText(const QDate& date, const QString& language) {
   return invitationLocale(language).toString(date, "ddd, dd MMM yyyy");
 }
 
+namespace {
+
+// The German page when there is one for "DE", else the English one.
+QString pageFor(bool german, const QString& english, const QString& germanPage) {
+  return german && !germanPage.isEmpty() ? germanPage : english;
+}
+
+// The site's address in the text gets the demonstration video beside it.
+QString withDemoVideo(QString info, const QString& site, const QString& video, const QString& text) {
+  if (site.isEmpty() || video.isEmpty()) return info;
+  const QString shown = TInvitationTexts::htmlEscape(site);
+  // The address itself, not the start of a longer one (the English site
+  // may begin the German one).
+  const auto partOfAddress = [&info](qsizetype at) {
+    if (at >= info.size()) return false;
+    const QChar c = info[at];
+    if (c == '.') return at + 1 < info.size() && info[at + 1].isLetterOrNumber();
+    return c.isLetterOrNumber() || QStringLiteral("/_~%-?#=").contains(c);
+  };
+  for (qsizetype at = info.indexOf(shown); at >= 0; at = info.indexOf(shown, at + 1)) {
+    if (partOfAddress(at + shown.size())) continue;
+    info.insert(at + shown.size(), " (" + invitationLink(video, text) + ")");
+    break;
+  }
+  return info;
+}
+
+// The download line and the program's store pages; the program's site
+// when no store page is configured.
+QString storeLinks(bool german, const TInvitationLinks& links) {
+  QString list;
+  const std::array<QString, 5>& pages = german ? links.storeAddressesDE : links.storeAddresses;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const QString page = pageFor(german, links.storeAddresses[i], pages[i]);
+    if (!page.isEmpty()) list += invitationLink(page, TInvitationTexts::kStoreNames[i]) + "<br>";
+  }
+  const QString site = pageFor(german, links.webAddress, links.webAddressDE);
+  if (list.isEmpty() && !site.isEmpty())
+    list = invitationLink(site, TInvitationTexts::htmlEscape(links.programName)) + "<br>";
+  if (list.isEmpty()) return {};
+  return "<br><br>" + translation::get(1320, "You can download your Spindora-version here") + ":<br>" + list;
+}
+
+QString sessionLinks(bool german, bool videoChat, const TInvitationLinks& links) {
+  QString info;
+  const QString tutorial = pageFor(german, links.tutorialAddress, links.tutorialAddressDE);
+  if (!tutorial.isEmpty())
+    info += "<br>" + invitationLink(tutorial, german ? "Tutorial Gruppen-Einheiten" : "Tutorial Group-Sessions") +
+            "<br>";
+  const QString audio = pageFor(german, links.audioSetupAddress, links.audioSetupAddressDE);
+  if (!videoChat && !audio.isEmpty())
+    info += invitationLink(audio, german ? "Video-Konferenz-Audio-Konfiguration (wenn die Spindora-Musik "
+                                           "stummgeschaltet ist)"
+                                         : "Video-Conference-Audio-Setup (if Spindora-Music is muted)") +
+            "<br>";
+  return info;
+}
+
+// The closing pointer to the program's site with its video.
+QString advertising(const QString& info, const TInvitationLinks& links) {
+  const QString media = links.advertisingAddress.isEmpty() ? links.webAddress : links.advertisingAddress;
+  if (media.isEmpty() || info.contains(TInvitationTexts::htmlEscape(media))) return {};
+  QString text = "More about " + TInvitationTexts::htmlEscape(links.programName) + ": " +
+                 invitationLink(links.webAddress.isEmpty() ? media : links.webAddress,
+                                TInvitationTexts::htmlEscape(links.webAddress.isEmpty() ? media : links.webAddress));
+  if (!links.demoVideoAddress.isEmpty()) text += " (" + invitationLink(links.demoVideoAddress, "watch the video") + ")";
+  return "<br>" + translation::get(1547, text);
+}
+
+}  // namespace
+
 QString TInvitationTexts::body(const QStringList& textLines, const QString& language, const QDateTime& when,
                                bool dateShown, bool videoChat, const TInvitationLinks& links) {
   const bool german = language.toUpper() == "DE";
   QString info;
   for (const QString& line : textLines) info += htmlEscape(line) + "<br>";
+  info = withDemoVideo(info, links.webAddressDE, links.demoVideoAddress, "Demo-Video");
+  info = withDemoVideo(info, links.webAddress, links.demoVideoAddress, "watch the video");
   if (dateShown) {
     info = replaceFirstOf(info, "[DATE]", htmlEscape(dateText(when.date(), language)));
     info = replaceFirstOf(info, "[TIME]", when.time().toString("hh:mm"));
@@ -85,23 +158,24 @@ QString TInvitationTexts::body(const QStringList& textLines, const QString& lang
   for (const QString& test : {QStringLiteral("Do-It-Your-Self-Performance-Test (FTP-Test)"),
                               QStringLiteral("Do-It-Your-Self-Leistungstest (FTP-Test)")})
     info = replaceFirstOf(info, test, "<i>" + test + "</i>");
-  if (!links.webAddress.isEmpty()) {
-    info += "<br><br>" + translation::get(1320, "You can download your Spindora-version here") + ":<br>";
-    info += invitationLink(links.webAddress, htmlEscape(links.programName)) + "<br>";
-  }
-  if (dateShown) {
-    if (!links.tutorialAddress.isEmpty())
-      info += "<br>" +
-              invitationLink(links.tutorialAddress,
-                             german ? "Tutorial Gruppen-Einheiten" : "Tutorial Group-Sessions") +
-              "<br>";
-    if (!videoChat && !links.audioSetupAddress.isEmpty())
-      info += invitationLink(links.audioSetupAddress,
-                             german ? "Video-Konferenz-Audio-Konfiguration (wenn die Spindora-Musik stummgeschaltet ist)"
-                                    : "Video-Conference-Audio-Setup (if Spindora-Music is muted)") +
-              "<br>";
-  }
+  const QString picture = pageFor(german, links.codePictureAddress, links.codePictureAddressDE);
+  if (!picture.isEmpty()) info = replaceFirstOf(info, german ? "Code" : "code", invitationLink(picture, "Code"));
+  info += storeLinks(german, links);
+  if (dateShown) info += sessionLinks(german, videoChat, links);
+  info += advertising(info, links);
   return info;
+}
+
+QString TInvitationTexts::commentPrefix(const QString& sender, const QDateTime& when, const QString& language) {
+  return translation::get(1386, "Group-Session with") + " " + sender + " " + translation::get(1387, "at") + " " +
+         dateText(when.date(), language) + " " + translation::get(1388, "at") + " " + when.time().toString("hh:mm");
+}
+
+QString TInvitationTexts::stampedComment(const QString& comment, const QString& prefix, bool sessionWorkout) {
+  QString rest = comment;
+  const qsizetype end = rest.indexOf(": ");
+  if (sessionWorkout && end >= 0) rest = rest.mid(end + 2);
+  return rest.isEmpty() ? prefix : prefix + ": " + rest;
 }
 
 QString TInvitationTexts::templateText(bool videoChat, const QString& code, const QString& workoutName,

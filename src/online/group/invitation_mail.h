@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 
 // What the rider typed on the invitation form.
@@ -16,12 +17,22 @@ struct TInvitationInput {
   QStringList textLines;
 };
 
-// Where the body's links lead (configuration).
+// Where the body's links lead (configuration); the German pages are used
+// for "DE" where there are some. A link without an address is left out.
 struct TInvitationLinks {
   QString programName = QStringLiteral("Spindora");
-  QString webAddress;       // the program's site
-  QString tutorialAddress;  // the group-session tutorial
-  QString audioSetupAddress;
+  QString webAddress;  // the program's site
+  QString webAddressDE;
+  QString demoVideoAddress;  // shown beside the site's address in the text
+  // A picture of where the code is typed.
+  QString codePictureAddress, codePictureAddressDE;
+  // The program's pages in the stores, in the order of kStoreNames.
+  std::array<QString, 5> storeAddresses, storeAddressesDE;
+  QString tutorialAddress, tutorialAddressDE;  // the group-session tutorial
+  QString audioSetupAddress, audioSetupAddressDE;
+  // The maker's advertising page: the body closes with a pointer to the site
+  // unless it names this address (the site's when empty) already.
+  QString advertisingAddress;
 };
 
 class TInvitationTexts {
@@ -29,6 +40,9 @@ public:
   // More receivers than this in one invitation are refused before anything
   // is uploaded or sent.
   static constexpr int kMaxReceivers = 20;
+  static constexpr std::array<const char*, 5> kStoreNames{
+      "Microsoft-Store (Windows)", "Apple App-Store (iOS/iPad)", "Apple App-Store (MacOS)",
+      "Google Play-Store (Android)", "Amazon App-Store (Amazon Fire-Tablets)"};
 
   // Splits every line at ";", "," and blanks; empty parts are dropped.
   static QStringList splitReceivers(const QStringList& lines);
@@ -44,6 +58,12 @@ public:
   // "[DATE]" and "[TIME]" filled in when the date is shown, then the links.
   static QString body(const QStringList& textLines, const QString& language, const QDateTime& when,
                       bool dateShown, bool videoChat, const TInvitationLinks& links);
+  // What the session workout's comment starts with: "Group-Session with"
+  // the sender "at" the date "at" the time (the date as in the mail).
+  static QString commentPrefix(const QString& sender, const QDateTime& when, const QString& language);
+  // prefix + ": " + comment, just the prefix for an empty comment. A session
+  // workout invited again loses its old prefix (up to the first ": ") first.
+  static QString stampedComment(const QString& comment, const QString& prefix, bool sessionWorkout);
   // The form's template text with the code and the workout's name filled in.
   static QString templateText(bool videoChat, const QString& code, const QString& workoutName,
                               const TInvitationLinks& links);

@@ -3,6 +3,7 @@
 
 #include "app/group/invite_form.h"
 #include "log_capture.h"
+#include "model/workout/exercise.h"
 #include "qt_print.h"
 #include "ui/logical_geometry.h"
 
@@ -24,6 +25,7 @@ protected:
     TInviteFormPorts ports;
     ports.showError = [this](const QString& t) { errors << t; };
     ports.showInfo = [this](const QString& t) { infos << t; };
+    ports.stampComment = [this](const QString& prefix) { uploads << "stamp " + prefix; };
     ports.upload = [this](const QString& code, const QString& sender, const QDateTime&) {
       uploads << code + " " + sender;
       return QString();
@@ -89,7 +91,9 @@ TEST_F(InviteFormTest, InviteUploadsThenMailsEveryoneAndReturns) {
   form->receivers()->setPlainText("ben@spindora.test; cleo@spindora.test");
   form->text()->setPlainText("<b>Hi</b> [DATE]");
   form->btInviteClick();
-  EXPECT_EQ(uploads, QStringList{"qab12 anna@spindora.test"});
+  // The workout names the session in its comment before it is uploaded.
+  EXPECT_EQ(uploads, (QStringList{"stamp Group-Session with anna@spindora.test at Mon, 11 Mar 2024 at 18:00",
+                                  "qab12 anna@spindora.test"}));
   EXPECT_EQ(form->receivers()->toPlainText(), "ben@spindora.test\ncleo@spindora.test");
   EXPECT_FALSE(form->inviteButton()->isEnabled());
   form->processInvitationMails();
@@ -112,6 +116,43 @@ TEST_F(InviteFormTest, FailuresStayOnTheForm) {
 
   form->displayGroupSessionError("Error creating the video-chat (401)");
   EXPECT_EQ(form->info()->text(), "Error during create Group-Session: Error creating the video-chat (401)");
+}
+
+TEST(InviteFormComment, TheSessionPrefixStandsBeforeEveryComment) {
+  const QString prefix = "Group-Session with Anna at Mon, 11 Mar 2024 at 18:00";
+  struct TCase {
+    const char* what;
+    QString code, comment, translated, expected, expectedTranslated;
+  } cases[] = {
+      {"a library workout", "ab12", "Tempo: 3 x 8 min", "", prefix + ": Tempo: 3 x 8 min", prefix},
+      {"an empty comment", "ab12", "", "Auf geht's", prefix, prefix + ": Auf geht's"},
+      // A session workout invited to again: its older prefix goes.
+      {"a session workout", "qzz99", "Group-Session with Ben at Sun, 10 Mar 2024 at 19:00: Tempo: 3 x 8 min",
+       "Gruppen-Einheit: Tempo", prefix + ": Tempo: 3 x 8 min", prefix + ": Tempo"},
+      {"a session workout without one", "qzz99", "Tempo", "", prefix + ": Tempo", prefix},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TExercise workout;
+    workout.code = c.code;
+    workout.comment = c.comment;
+    workout.commentTrans.add("DE", c.translated);
+    TFInvite::stampWorkoutComment(workout, prefix);
+    EXPECT_EQ(workout.comment, c.expected);
+    EXPECT_EQ(workout.commentTrans[0].translation, c.expectedTranslated);
+  }
+  EXPECT_EQ(TInvitationTexts::commentPrefix("Anna", QDateTime(QDate(2024, 3, 11), QTime(18, 0)), "DE"),
+            "Group-Session with Anna at Mo., 11 März 2024 at 18:00");
+}
+
+TEST(InviteFormPlace, BesideTheMenuOnTheWorkoutsPanelElseUnderTheTabs) {
+  TGeometryStore store;
+  store.setRect("pWorkouts", {220, 40, 900, 700});
+  store.setRect("TabControl", {220, 0, 1100, 740});
+  store.setVisible("pWorkouts", true);
+  EXPECT_EQ(TFInvite::formPlace(store, 32), (TLogicalRect{220, 40, 900, 700}));
+  store.setVisible("pWorkouts", false);
+  EXPECT_EQ(TFInvite::formPlace(store, 32), (TLogicalRect{220, 32, 1100, 708}));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "qt_print.h"
 #include "ride_window_rig.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QUuid>
@@ -51,6 +53,12 @@ void createAndInvite(TSpindoraF& window) {
   const QRegularExpressionMatch code = QRegularExpression("'(q[0-9a-z]{4})'").match(text->toPlainText());
   ASSERT_TRUE(code.hasMatch()) << text->toPlainText().toStdString();
   EXPECT_EQ(view.find<QLineEdit>("eInviteSender")->text(), "Anna");
+  // Opened from the editor, the form lies on its page under the tab bar.
+  const QPoint formAt = form->mapTo(&window, QPoint(0, 0));
+  const QPoint tabsAt = tabs->mapTo(&window, QPoint(0, 0));
+  EXPECT_EQ(formAt.x(), tabsAt.x());
+  EXPECT_GE(formAt.y() + 4, tabsAt.y() + tabs->tabBar()->height());
+  EXPECT_LE(formAt.y(), tabsAt.y() + tabs->tabBar()->height() + 8);
   screenshot(window, "invitation");
 
   view.find<QPlainTextEdit>("mInviteReceiver")->setPlainText("b@example.org");
@@ -76,6 +84,12 @@ void createAndInvite(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(view.click("btQuestionOK"));
   ASSERT_TRUE(waitUntil([&] { return !question.shown(); }, 20000));
   TEMailUtils::setSettings({});
+
+  // The session clock waits beside the table's place for a joined session.
+  auto* clock = view.find<QWidget>("rGroupSessionTime");
+  ASSERT_NE(clock, nullptr);
+  EXPECT_NE(clock->findChild<QLabel*>("lGroupSessionTime"), nullptr);
+  EXPECT_FALSE(clock->isVisible());
 }
 
 }  // namespace

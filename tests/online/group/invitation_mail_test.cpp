@@ -63,6 +63,77 @@ TEST(InvitationTexts, BodyShowsMarkupAsTextAndFillsTheFirstDate) {
   EXPECT_EQ(TInvitationTexts::dateText(when.date(), "DE"), "Mo., 11 März 2024");
 }
 
+TInvitationLinks makerLinks() {
+  TInvitationLinks links;
+  links.webAddress = "https://spindora.test";
+  links.webAddressDE = "https://spindora.test/de";
+  links.demoVideoAddress = "https://video.spindora.test/demo";
+  links.codePictureAddress = "https://spindora.test/code-en.png";
+  links.codePictureAddressDE = "https://spindora.test/code-de.png";
+  links.storeAddresses = {"https://store.test/ms", "https://store.test/ios", "", "https://store.test/play", ""};
+  links.storeAddressesDE = {"https://store.test/ms-de", "", "", "", ""};
+  links.tutorialAddress = "https://spindora.test/tutorial";
+  links.audioSetupAddress = "https://spindora.test/audio.pdf";
+  return links;
+}
+
+TEST(InvitationTexts, BodyLinksTheSiteTheCodeTheStoresAndTheTutorial) {
+  const QDateTime when(QDate(2024, 3, 11), QTime(18, 0));
+  const QString body =
+      TInvitationTexts::body({"The exercise-code is 'qab12', more on https://spindora.test and https://spindora.test."},
+                             "EN", when, true, false, makerLinks());
+  // The first address gets the video beside it, the first "code" the picture.
+  EXPECT_TRUE(body.startsWith("The exercise-<a href=\"https://spindora.test/code-en.png\">Code</a> is 'qab12'"
+                              ", more on https://spindora.test (<a href=\"https://video.spindora.test/demo\">watch "
+                              "the video</a>) and https://spindora.test.<br>"))
+      << body.toStdString();
+  // Only the configured store pages, each on its line, in their order.
+  EXPECT_TRUE(body.contains("You can download your Spindora-version here:<br>"
+                            "<a href=\"https://store.test/ms\">Microsoft-Store (Windows)</a><br>"
+                            "<a href=\"https://store.test/ios\">Apple App-Store (iOS/iPad)</a><br>"
+                            "<a href=\"https://store.test/play\">Google Play-Store (Android)</a><br>"))
+      << body.toStdString();
+  EXPECT_FALSE(body.contains("MacOS"));
+  EXPECT_TRUE(body.contains("<br><a href=\"https://spindora.test/tutorial\">Tutorial Group-Sessions</a><br>"));
+  EXPECT_TRUE(body.contains("Video-Conference-Audio-Setup (if Spindora-Music is muted)"));
+  // The text names the site already: no closing pointer to it.
+  EXPECT_FALSE(body.contains("More about"));
+
+  // With the video chat the audio set-up is not needed; without a date the
+  // session's links go.
+  EXPECT_FALSE(TInvitationTexts::body({"x"}, "EN", when, true, true, makerLinks()).contains("Audio-Setup"));
+  EXPECT_FALSE(TInvitationTexts::body({"x"}, "EN", when, false, false, makerLinks()).contains("Tutorial"));
+}
+
+TEST(InvitationTexts, GermanBodyUsesTheGermanPages) {
+  const QString body = TInvitationTexts::body({"Der Code ist 'qab12', mehr auf https://spindora.test/de"}, "DE",
+                                              QDateTime(QDate(2024, 3, 11), QTime(18, 0)), true, true, makerLinks());
+  EXPECT_TRUE(body.contains("Der <a href=\"https://spindora.test/code-de.png\">Code</a> ist")) << body.toStdString();
+  EXPECT_TRUE(body.contains("https://spindora.test/de (<a href=\"https://video.spindora.test/demo\">Demo-Video</a>)"));
+  // A store without a German page keeps its English one.
+  EXPECT_TRUE(body.contains("<a href=\"https://store.test/ms-de\">Microsoft-Store (Windows)</a><br>"
+                            "<a href=\"https://store.test/ios\">Apple App-Store (iOS/iPad)</a>"));
+  EXPECT_TRUE(body.contains(">Tutorial Gruppen-Einheiten</a>"));
+  // The English site begins the German one: neither gets the English video.
+  EXPECT_FALSE(body.contains("watch the video"));
+}
+
+TEST(InvitationTexts, BodyWithoutTheSiteEndsPointingToIt) {
+  TInvitationLinks links;
+  links.webAddress = "https://spindora.test";
+  links.demoVideoAddress = "https://video.spindora.test/demo";
+  const QString body = TInvitationTexts::body({"Hi"}, "EN", QDateTime(), false, false, links);
+  // No store page: the download line leads to the program's site.
+  EXPECT_EQ(body, "Hi<br><br><br>You can download your Spindora-version here:<br>"
+                  "<a href=\"https://spindora.test\">Spindora</a><br>");
+  links.advertisingAddress = "https://ads.spindora.test";
+  EXPECT_TRUE(TInvitationTexts::body({"Hi"}, "EN", QDateTime(), false, false, links)
+                  .endsWith("<br>More about Spindora: <a href=\"https://spindora.test\">https://spindora.test</a> "
+                            "(<a href=\"https://video.spindora.test/demo\">watch the video</a>)"));
+  // Nothing configured: the text alone.
+  EXPECT_EQ(TInvitationTexts::body({"Hi"}, "EN", QDateTime(), false, false, TInvitationLinks{}), "Hi<br>");
+}
+
 TEST(InvitationTexts, TemplateNamesTheProgramAndTheCode) {
   const QString text = TInvitationTexts::templateText(true, "qab12", "Tempo", TInvitationLinks{});
   EXPECT_TRUE(text.contains("the Spindora-Cycling-workout 'Tempo'"));
