@@ -60,8 +60,11 @@ bool TEditorGridAlignment::padGrid(TGridView& grid, int target) {
     model->setRowColour(row, QColor::fromRgba(TEditorGrid::kFillerColour));
     model->setRowHeight(row, filler);
     grid.setRowHeight(row, filler);
-    total += grid.rowHeight(row);
     added = true;
+    // A row the view does not show adds nothing: one is enough then.
+    const int shown = grid.rowHeight(row);
+    if (shown <= 0) break;
+    total += shown;
   }
   return added;
 }
