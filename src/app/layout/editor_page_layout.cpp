@@ -436,9 +436,16 @@ void TEditorPageLayout::rearrangeEditorButtons() {
   TGeometryStore& s = store;
   updateEditorPlaylistButtons();
   if (!pro()) {
+    // The simple editor's buttons take the open button's place; an editor
+    // without one gives them the place it would have left of Save (else
+    // they shrink to nothing at the page's left edge).
+    const TLogicalRect open =
+        has("btEditorOpen") ? s.rect("btEditorOpen")
+                            : TLogicalRect{s.x("btEditorSave") - s.width("btEditorSave") - 5, s.y("btEditorSave"),
+                                           s.width("btEditorSave"), s.height("btEditorSave")};
     for (const char* name : {"btEditorUpload", "btEditorAutoMusic2", "btEditorGroupSession"})
-      putRect(name, {s.x(name), s.y("btEditorOpen"), s.width("btEditorOpen"), s.height("btEditorOpen")});
-    putX("btEditorUpload", s.x("btEditorOpen"));
+      putRect(name, {s.x(name), open.y, open.width, open.height});
+    putX("btEditorUpload", open.x);
     putX("btEditorAutoMusic2", s.x("btEditorUpload") - s.width("btEditorAutoMusic2") - 3);
     putX("btEditorGroupSession", s.x("btEditorAutoMusic2") - s.width("btEditorGroupSession") - 3);
   } else {

@@ -269,8 +269,9 @@ void TPlayerPageLayout::setPlayFilesPosY() {
 void TPlayerPageLayout::rearrangePlayerGridHeights() {
   TGeometryStore& s = store;
   setPlayFilesPosY();
-  const float H = (!ports.playListOwner || ports.playListOwner() == 0) ? s.height(kPlayerPage)
-                                                                       : s.height("rEditor");
+  // The grids laid out here never leave this page: the editor shows the
+  // lists in grids of its own, so its page's height has no say here.
+  const float H = s.height(kPlayerPage);
   const float top = s.y("sgPlayFiles");
   const float info = s.height("btPlayer_DisplayVideoInfo");
   s.setHeight("sgPlayFiles", H - top - 3);

@@ -43,7 +43,6 @@ struct TPlayerPageLayoutPorts {
   std::function<bool()> raceScene;
   std::function<int(int list)> listCount;  // entries of playlist 1 or 2
   std::function<int(int list)> gridRows;   // rows of sgPlayList, sgPlayList2
-  std::function<int()> playListOwner;      // 0: the grids stand on this page
   std::function<bool()> routeDrivesVideo;
   std::function<bool()> groupSession;
   std::function<bool()> allFunctionalities;

@@ -84,7 +84,7 @@ void TTabFrame::setTabControlHeight(bool setPositionY) {
   store.setX("pWorkouts", folded);
   store.setWidth("sgExercises", store.width("pWorkouts") - 2 * store.x("sgExercises"));
   if (hooks.resizeWorkoutInfo) hooks.resizeWorkoutInfo();
-  playListOwner_ = -1;
+  if (playListsReleased) playListsReleased();
 }
 
 void TTabFrame::myResizeTabs() {

@@ -53,8 +53,9 @@ public:
   // it is not so already.
   void showExercise(QObject* sender);
   void hideExercise(QObject* sender);
-  // -1 after every frame layout: no play list owns the player any more.
-  int playListOwner() const { return playListOwner_; }
+  // Run at the end of every frame layout: no page holds the playlist grids
+  // until a tab opener takes them again (the tab switch keeps who holds them).
+  void setPlayListsReleased(std::function<void()> released) { playListsReleased = std::move(released); }
 
 private:
   void placeTop(bool setPositionY);
@@ -65,7 +66,7 @@ private:
   const TLayoutFlags& view;
   const ISideMenu& menu;
   TTabFrameHooks hooks;
-  int playListOwner_ = 0;
+  std::function<void()> playListsReleased;
 };
 
 class QWidget;

@@ -5,6 +5,7 @@
 #include "app/editor/strength_climb.h"
 #include "app/editor/view/media_selector_dialog.h"
 #include "app/editor/view/beat_page.h"
+#include "app/editor/view/editor_grid_alignment.h"
 #include "app/editor/view/editor_page.h"
 #include "app/editor/view/editor_playlist_panel.h"
 #include "app/library/exercise_library.h"
@@ -29,6 +30,7 @@
 #include "media/video_catalogue.h"
 #include "media/views/player_page.h"
 #include "online/cloud/content/download_exercise.h"
+#include "ui/grid_view.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -145,6 +147,8 @@ TEditorMediaWiring::~TEditorMediaWiring() {
   d.tabSwitch.beatOpened = {};
   d.tabSwitch.editorOpened = editorOpenedBefore;
   d.media.playerOpened = {};
+  d.layout.frame().setPlayListsReleased({});
+  if (TEditorPage* page = d.editor.page()) page->gridRebuilt = {};
 }
 
 TStoredPlaylistPaths TEditorMediaWiring::storedPaths() const {
@@ -195,17 +199,44 @@ void TEditorMediaWiring::createPlaylistPanel() {
     const TLeg* leg = d.editor.operations().edit.leg;
     return leg ? int(leg->duration) : 0;
   };
+  hooks.refilled = [this] {
+    if (gridAlignment_) gridAlignment_->equaliseEditorGridHeights();
+  };
   playlistPanel_ = new TEditorPlaylistPanel(tab, d.layout.store(), d.layout.adapter(), std::move(hooks));
+  alignEditorGrids();
   // The player tab takes the lists back: rows of the standard height there.
   d.media.playerOpened = [this] {
     if (d.tabSwitch.playListOwner == 0) return;
     mlog::info("tiPlayerClick: check1");
     d.tabSwitch.playListOwner = 0;
   };
+  // After every frame layout the next tab opener takes the lists anew.
+  d.layout.frame().setPlayListsReleased([this] { d.tabSwitch.playListOwner = -1; });
   editorOpenedBefore = d.tabSwitch.editorOpened;
   d.tabSwitch.editorOpened = [this] {
     if (playlistPanel_) playlistPanel_->refresh();
     if (editorOpenedBefore) editorOpenedBefore();
+  };
+}
+
+void TEditorMediaWiring::alignEditorGrids() {
+  TEditorPage* page = d.editor.page();
+  if (!page) return;
+  auto* legs = qobject_cast<TGridView*>(page->control("sgExercise"));
+  auto* list1 = qobject_cast<TGridView*>(playlistPanel_->control(TEditorPlaylistPanel::kGrid1));
+  auto* list2 = qobject_cast<TGridView*>(playlistPanel_->control(TEditorPlaylistPanel::kGrid2));
+  if (!legs || !list1 || !list2) return;
+  TEditorGridAlignmentPorts p;
+  p.editorOwnsLists = [this] { return d.tabSwitch.playListOwner == 1; };
+  p.heightsDisabled = [this] { return d.context.configList.getBooleanValue("DisableEditorHeight", false); };
+  p.autoMusicEnabled = [this](bool enabled) {
+    for (const char* name : {"btEditorAutoMusic", "btEditorAutoMusic2"})
+      if (QWidget* button = d.layout.adapter().widget(name)) button->setEnabled(enabled);
+  };
+  p.legFillerAdded = [page] { page->setLegFillToPlaylistEnabled(true); };
+  gridAlignment_ = new TEditorGridAlignment(*legs, *list1, *list2, std::move(p));
+  page->gridRebuilt = [this] {
+    if (gridAlignment_) gridAlignment_->equaliseEditorGridHeights();
   };
 }
 

@@ -18,6 +18,7 @@ class TAnswerWiring;
 class TAppContext;
 class TBeatPage;
 class TDownloadExercise;
+class TEditorGridAlignment;
 class TEditorPlaylistPanel;
 class TNecessaryFileList;
 class TfMediaSelector;
@@ -83,6 +84,8 @@ private:
   void afterPlaylistChange();
   // The Editor tab's playlist grids with their edits and buttons.
   void createPlaylistPanel();
+  // The legs grid and the lists padded to one height, scrolled together.
+  void alignEditorGrids();
   std::vector<QStringList> downloadVideoRows(int workoutSeconds);
   TStoredPlaylistPaths storedPaths() const;
 
@@ -97,6 +100,8 @@ private:
   std::function<void(int row)> playFileDoubleClickedBefore;
   TBeatPage* beatPage_ = nullptr;
   TEditorPlaylistPanel* playlistPanel_ = nullptr;
+  // Owned by the legs grid (gone with the page).
+  TEditorGridAlignment* gridAlignment_ = nullptr;
   std::function<void()> editorOpenedBefore;
   TfMediaSelector* mediaSelectorForm = nullptr;
   QString modalResultString;

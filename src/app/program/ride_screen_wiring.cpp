@@ -155,7 +155,9 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
     const TConfigList& c = context.configList;
     return c.getBooleanValue("ShowCompressedView", c.getBooleanValue("PhoneMode", false));
   };
-  p.offerEditor = [&context] { return context.configList.getBooleanValue("ShowEditor", false); };
+  // The rides offer the editor while "Show Editor" on the preferences page is
+  // ticked: its key, not the phone-mode start's "ShowEditor".
+  p.offerEditor = [&context] { return context.configList.getBooleanValue("ShowEditor2", true); };
   p.fullScreenKey = [&context] { return context.configList.getBooleanValue("FullScreen", false); };
   p.storeScreenDisplay = [&context](int display) {
     context.configList.storeStringValue("ScreenDisplay", QString::number(display));

@@ -85,7 +85,10 @@ public:
   bool lastTabWasBrowser = false;
   // The Rider tab must not be laid out (while the first profile is built).
   bool ignoreConnectionResizing = false;
-  // 1 while the playlist grids sit on the Editor tab.
+  // Who holds the playlist grids: 1 the Editor tab, 0 the player tab, -1
+  // after a frame layout until a tab opener takes them again. The one place
+  // that says it: the frame releases it and the editor's lists read it
+  // through the program's ports.
   int playListOwner = 0;
   // The Editor tab was opened: the workout editor shows the loaded workout.
   std::function<void()> editorOpened;

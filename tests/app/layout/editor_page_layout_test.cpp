@@ -36,7 +36,8 @@ struct TEditorRig {
   QString fold;
   TEditorPageLayout layout{store, ports()};
 
-  TEditorRig() {
+  // openButton false: an editor that makes no open button.
+  explicit TEditorRig(bool openButton = true) {
     const auto put = [this](const char* name, float w, float h) { store.setRect(name, {0, 0, w, h}); };
     store.setRect("pExercise", {0, 0, 1800, 250});
     put("sgExercise", 430, 600);
@@ -61,7 +62,7 @@ struct TEditorRig {
     store.setRect("eEditorComment", {86, 3, 400, 30});
     for (const char* name : {"btEditorOpen", "btEditorSave", "btEditorSaveAs", "btEditorUpload",
                              "btEditorGroupSession", "btEditorAutoMusic2"})
-      put(name, 50, 50);
+      if (openButton || QString(name) != "btEditorOpen") put(name, 50, 50);
     for (const char* name : {"btEditorProMode", "btEditorProMode2", "btEditorMusicMode", "btEditorSequenceMode"})
       put(name, 150, 30);
     put("sgPlayFiles", 300, 0);
@@ -216,6 +217,19 @@ TEST(EditorPageLayout, FileButtonsByMode) {
   EXPECT_EQ(rig.store.rect("btEditorUpload"), (TLogicalRect{1755, rig.store.y("btEditorGroupSession"), 40, 30}));
   EXPECT_FLOAT_EQ(rig.store.x("btEditorGroupSession"), 1755 - 45);
   EXPECT_FLOAT_EQ(rig.right("btEditorAutoMusic") + 3, rig.store.x("btEditorPlaylist1Delete"));
+}
+
+// Without an open button the simple editor's three buttons take the place it
+// would have left of Save, at Save's size (not nothing at the page's edge).
+TEST(EditorPageLayout, SimpleFileButtonsWithoutAnOpenButtonStandLeftOfSave) {
+  TEditorRig rig(false);
+  rig.layout.myResizeEditor();
+  const TLogicalRect save = rig.store.rect("btEditorSave");
+  ASSERT_GT(save.x, 0);
+  EXPECT_EQ(rig.store.rect("btEditorUpload"), (TLogicalRect{save.x - save.width - 5, save.y, save.width, save.height}));
+  EXPECT_FLOAT_EQ(rig.right("btEditorAutoMusic2") + 3, rig.store.x("btEditorUpload"));
+  EXPECT_FLOAT_EQ(rig.right("btEditorGroupSession") + 3, rig.store.x("btEditorAutoMusic2"));
+  EXPECT_GT(rig.store.x("btEditorGroupSession"), 0);
 }
 
 // The legs grid's columns are fitted when its width moved more than 5 from

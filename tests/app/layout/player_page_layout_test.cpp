@@ -13,7 +13,7 @@ struct TPlayerRig {
   float xwidth = 1400, tabWidth = 1400, tabHeight = 800;
   bool fullscreen = false, editor = false, left = true, right = true, race = false;
   bool all = true, hideAllVolume = false;
-  int soundParent = 0, owner = 0;
+  int soundParent = 0;
   int count[2] = {3, 0};
   int rows[2] = {3, 0};
   double volume = 0.5;
@@ -43,7 +43,6 @@ struct TPlayerRig {
     p.raceScene = [this] { return race; };
     p.listCount = [this](int list) { return count[list - 1]; };
     p.gridRows = [this](int list) { return rows[list - 1]; };
-    p.playListOwner = [this] { return owner; };
     p.allFunctionalities = [this] { return all; };
     p.playEnabled = [] { return true; };
     p.pauseEnabled = [] { return false; };

@@ -54,7 +54,27 @@ TEST_F(TTabFrameTest, FrameRightOfTheFoldedMenu) {
   EXPECT_FLOAT_EQ(store.width("sgExercises"), 1519);
   // The hide button in the tab control's lower right corner.
   EXPECT_EQ(store.rect("btHideExercise"), (TLogicalRect{1552, 871, 40, 28}));
-  EXPECT_EQ(frame.playListOwner(), -1);
+}
+
+// Every frame layout, and only a finished one, releases the playlist grids:
+// the owner kept elsewhere reads -1 until a tab opener takes them again.
+TEST_F(TTabFrameTest, EveryFrameLayoutReleasesThePlayListGrids) {
+  int owner = 1;
+  int released = 0;
+  frame.setPlayListsReleased([&] {
+    owner = -1;
+    ++released;
+  });
+  shell.finishedFormActivated = false;
+  layOut(1600, 900);
+  EXPECT_EQ(owner, 1) << "nothing happens before the first activation";
+  shell.finishedFormActivated = true;
+  for (bool setY : {true, false}) {
+    owner = 1;
+    frame.setTabControlHeight(setY);
+    EXPECT_EQ(owner, -1) << setY;
+  }
+  EXPECT_EQ(released, 2);
 }
 
 TEST_F(TTabFrameTest, NarrowWindowKeepsTheMenuPanel100Wide) {

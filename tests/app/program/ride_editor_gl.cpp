@@ -44,6 +44,49 @@ void clickLegRow(QTableView& grid, int row) {
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
 }
 
+// The professional editor as the rider sees it: the page rEditor fills the
+// tab below the ride panel, and every control on it stands inside it (a
+// control beyond its parent's edge is cut off, however visible Qt calls it).
+void expectEditorPageLaidOut(const TWindowView& view) {
+  auto* tab = view.find<QWidget>("tiEditor");
+  auto* page = view.find<QWidget>("rEditor");
+  auto* ridePanel = view.find<QWidget>("pExercise");
+  ASSERT_TRUE(tab && page && ridePanel);
+  ASSERT_TRUE(page->isVisible());
+  ASSERT_EQ(page->parentWidget(), tab);
+  // A re-layout reaches the widgets with the next events.
+  waitUntil([&] { return std::abs(page->width() - tab->width()) <= 1; }, 5000);
+  const QRect area = page->geometry();
+  EXPECT_EQ(area.x(), 0);
+  EXPECT_NEAR(area.width(), tab->width(), 1) << "rEditor " << area.width() << " on a tab of " << tab->width();
+  // Below the ride panel, wherever the panel stands (on the tab or over the tab frame).
+  const int ridePanelBottom =
+      ridePanel->isVisible() ? tab->mapFromGlobal(ridePanel->mapToGlobal(QPoint(0, ridePanel->height()))).y() : 0;
+  EXPECT_NEAR(area.y(), std::max(0, ridePanelBottom), 1) << "ride panel ends at " << ridePanelBottom;
+  EXPECT_NEAR(area.bottom(), tab->height() - 1, 2) << "rEditor ends at " << area.bottom() << " of " << tab->height();
+  int inside = 0;
+  for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    // A control without size shows nothing wherever it stands.
+    if (!control->isVisible() || control->objectName().isEmpty() || control->size().isEmpty()) continue;
+    EXPECT_TRUE(QRect(QPoint(0, 0), area.size()).adjusted(-1, -1, 1, 1).contains(control->geometry()))
+        << control->objectName().toStdString() << " at " << control->x() << "," << control->y() << " "
+        << control->width() << "x" << control->height() << " outside rEditor " << area.width() << "x"
+        << area.height();
+    ++inside;
+  }
+  EXPECT_GT(inside, 20);
+  // The three grids show to the rider, side by side.
+  for (const char* grid : {"sgExercise", "sgEditorPlayList", "sgEditorPlayList2"}) {
+    auto* shown = view.find<QWidget>(grid);
+    ASSERT_NE(shown, nullptr) << grid;
+    EXPECT_TRUE(standsOn(view, grid, "rEditor")) << grid;
+    EXPECT_FALSE(shown->visibleRegion().isEmpty()) << grid;
+    EXPECT_GT(shown->height(), 100) << grid;
+  }
+}
+
+void clickModeButton(const TWindowView& view);
+
 void editWhileRiding(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -51,12 +94,27 @@ void editWhileRiding(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
-  auto* tabs = view.find<QTabWidget>("TabControl");
-  ASSERT_NE(tabs, nullptr);
-  tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
+  // The ride offers the editor among its tabs ("Show Editor" is ticked by default).
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiEditor"));
   auto* grid = view.find<QTableView>("sgExercise");
   ASSERT_NE(grid, nullptr);
   ASSERT_TRUE(waitUntil([grid] { return grid->isVisible(); }));
+  // The professional editor: the leg's details and the playlists beside the legs.
+  auto* author = view.find<QWidget>("eEditorAuthor");
+  ASSERT_NE(author, nullptr);
+  if (!author->isVisible()) {
+    ASSERT_NO_FATAL_FAILURE(clickModeButton(view));
+  }
+  ASSERT_TRUE(waitUntil([author] { return author->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(expectEditorPageLaidOut(view));
+  // A re-layout of the window releases the lists: the editor's re-opening
+  // takes them anew (as at its first opening) and lays the page out again.
+  const auto takeOvers = [] { return QString::fromUtf8(fileBytes(mlog::filename())).count("tiEditorClick finished"); };
+  const qsizetype taken = takeOvers();
+  ASSERT_GE(taken, 1);
+  window.resize(window.width() - 160, window.height() - 40);
+  EXPECT_TRUE(waitUntil([&] { return takeOvers() > taken; }, 30000)) << takeOvers();
+  ASSERT_NO_FATAL_FAILURE(expectEditorPageLaidOut(view));
   // One row per leg, the ridden ramp selected.
   ASSERT_EQ(grid->model()->rowCount(), 3);
   EXPECT_EQ(grid->model()->index(0, 2).data().toString(), "50-75");

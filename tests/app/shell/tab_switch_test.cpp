@@ -283,6 +283,22 @@ TEST_F(TabSwitchTest, EditorAndGpxTakeTheRidePanel) {
   EXPECT_EQ(pages.pExerciseParent, "elsewhere");
 }
 
+// A frame layout released the lists (-1): the editor's next opening takes
+// them anew, as at its first opening, and does not move the ride panel.
+TEST_F(TabSwitchTest, EditorTakesReleasedPlayListsAnew) {
+  pages.showTabControl("editor;gpx", "editor", true);
+  ASSERT_EQ(tabSwitch.playListOwner, 1);
+  pages.pExerciseParent = "LAYOUT";
+  for (int released : {-1, 0}) {
+    tabSwitch.playListOwner = released;
+    const qsizetype before = log().count("tiEditorClick finished");
+    tabSwitch.tiEditorClick();
+    EXPECT_EQ(tabSwitch.playListOwner, 1) << released;
+    EXPECT_EQ(log().count("tiEditorClick finished"), before + 1) << released;
+    EXPECT_EQ(pages.pExerciseParent, "LAYOUT") << released;
+  }
+}
+
 TEST_F(TabSwitchTest, StartPageHandlerShowsTheStartPageOverTheDownloadPage) {
   pages.showPanel("tiDownload");
   EXPECT_TRUE(ports.calls.contains("layoutFullPage tiDownload"));

@@ -326,6 +326,7 @@ void TEditorPage::exerciseToGrid(bool selectFirstRow, bool selectEditRow) {
   for (int c = 0; c < 7; ++c) sgExercise->setGridColumnWidth(c, int(std::floor(widths[size_t(c)])));
   sgExercise->setGridColumnWidth(TEditorRow::kKeyColumn, 0);
   sgExercise->applyRows(options.standardHeight);
+  if (gridRebuilt) gridRebuilt();
   if (e == nullptr || rows.empty()) {
     sgExercise->selectRow(-1);
     checkEditorSelection();

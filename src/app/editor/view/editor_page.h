@@ -70,6 +70,8 @@ public:
   ~TEditorPage() override;
   // btEditorUpload: the downloads page opens for the cloud upload.
   std::function<void()> uploadToCloud;
+  // The legs grid was filled again (its rows' heights may have changed).
+  std::function<void()> gridRebuilt;
 
   // The hub after an edit (refreshEditor).
   void refreshEditor(bool showExercise, bool rebuildGrid, bool selectEditRow, bool refreshRideRows,

@@ -197,6 +197,7 @@ void TEditorPlaylistPanel::refresh() {
   }
   checkList2Buttons();
   checkAutoMusic();
+  if (hooks.refilled) hooks.refilled();
 }
 
 void TEditorPlaylistPanel::checkAutoMusic() {
@@ -294,6 +295,7 @@ void TEditorPlaylistPanel::afterChange(int number, int row) {
   else resetEditorPlaylistTimeFields(number == 1);
   checkList2Buttons();
   checkAutoMusic();
+  if (hooks.refilled) hooks.refilled();
   if (hooks.changed) hooks.changed(number);
 }
 

@@ -49,6 +49,8 @@ struct TEditorPlaylistHooks {
   // The professional editor's music button (btEditorAutoMusic): the
   // automatic music fill, or the media selector (unset: logged only).
   std::function<void()> autoMusic;
+  // The grids were filled again (their rows' heights may have changed).
+  std::function<void()> refilled;
 };
 
 class TEditorPlaylistPanel : public QObject {
