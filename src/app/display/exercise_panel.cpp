@@ -78,6 +78,11 @@ void TExercisePanel::attachMap(IMapPort* port) {
   duties_.setPorts(current);
 }
 
+void TExercisePanel::attachDownloads(IDownloadPort* port) {
+  current.downloads = port ? port : standIns.ports().downloads;
+  duties_.setPorts(current);
+}
+
 void TExercisePanel::attachGroup(IGroupPort* port) {
   current.group = port ? port : standIns.ports().group;
   duties_.setPorts(current);

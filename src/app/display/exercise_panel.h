@@ -42,6 +42,9 @@ public:
   // The GPX tab's map (not owned) replaces the stand-in; nullptr goes back
   // to it before the map goes.
   void attachMap(IMapPort* map);
+  // The downloads page (not owned) replaces the stand-in; nullptr goes back
+  // to it before the page goes.
+  void attachDownloads(IDownloadPort* downloads);
   // The group session (not owned) replaces the stand-in; nullptr goes back
   // to it before the session goes.
   void attachGroup(IGroupPort* group);

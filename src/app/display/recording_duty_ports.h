@@ -45,6 +45,7 @@ public:
   bool workoutOfTheDay[3] = {false, false, false};
   int codeRows = 0;
   bool raceOpen = false;
+  bool sportsDiffer = false;
   bool nextInfoShown = false;
   QStringList nextInfoLines;
   quint32 nextInfoBorder = 0;
@@ -126,6 +127,7 @@ public:
   void explainContentTypes() override { note("explainContentTypes"); }
   void resetDownloadCode() override { note("resetDownloadCode"); }
   bool eventRaceOpen() const override { return raceOpen; }
+  bool differentSports() const override { return sportsDiffer; }
   void syncExercise() override { note("syncExercise"); }
   void restartGroupSessionThread() override { note("restartGroupSessionThread"); }
   void displayRaceLanes() override { note("displayRaceLanes"); }

@@ -486,14 +486,16 @@ void TRideDuties::downloadList() {
   if (s.showDownloadCode.isEmpty()) return;
   if (downloads.filterByCode(s.showDownloadCode) > 0) {
     downloads.explainContentTypes();
-    return;
-  }
-  if (!downloads.eventRaceOpen() && ports.screen) {
-    ports.screen->inform(translation::get(2103, "The code") + " " + s.showDownloadCode + " " +
-                             translation::get(2104, " is not existing in our database."),
-                         true);
+  } else if (!downloads.eventRaceOpen() && ports.screen) {
+    QString text = translation::get(2103, "The code") + " " + s.showDownloadCode + " " +
+                   translation::get(2104, " is not existing in our database.");
+    if (downloads.differentSports())
+      text += "|" + translation::get(2746, "Hint: Perhaps you need to select the user profil with the "
+                                           "correct type of sport first.");
+    ports.screen->inform(text, true);
     ports.screen->showStartPage();
   }
+  // The list shows what the code found; the code itself is done with.
   downloads.resetDownloadCode();
 }
 

@@ -144,6 +144,8 @@ public:
   virtual void explainContentTypes() = 0;
   virtual void resetDownloadCode() = 0;
   virtual bool eventRaceOpen() const = 0;
+  // The riders are of different sports (an unknown code's hint).
+  virtual bool differentSports() const = 0;
 };
 
 class IGroupPort {

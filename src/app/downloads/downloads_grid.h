@@ -23,6 +23,8 @@ constexpr int kAVColumn = 5;
 constexpr int kAuthorColumn = 6;
 constexpr int kDurationColumn = 9;
 constexpr int kCommentColumn = 10;
+// The entry's code: the second to last column (the last holds the list index).
+constexpr int kCodeColumn = kColumns - 2;
 
 // Header and rows of the catalogue (initDownloadsGrid, fillDownloadsGrid).
 void fill(TGridModel& grid, const TDownloadExerciseList& list);

@@ -214,6 +214,7 @@ void TDownloadsPage::displayDownloadList() {
   TDownloadedFiles record =
       hooks.recordFile ? TDownloadsGrid::readDownloadedFiles(hooks.recordFile()) : TDownloadedFiles{};
   args.downloadedFiles = &record;
+  if (hooks.downloadCode) args.code = hooks.downloadCode();
   args.filterMode = btDownloadsUpdateFilter->currentIndex();
   args.clearList = true;
   list.clearList = true;
@@ -245,6 +246,47 @@ void TDownloadsPage::fillDownloadsGrid() {
   dropDownsOn = true;
   TDownloadsGrid::fill(grid, list.downloadExerciseList);
   applyFilters();
+  layoutColumns();
+}
+
+int TDownloadsPage::filterByCode(const QString& code) {
+  filters.clear();
+  if (!code.isEmpty()) filters[TDownloadsGrid::kCodeColumn] = code;
+  applyFilters();
+  return grid.rowCount() - grid.hiddenCount();
+}
+
+namespace {
+
+QString contentTypeText(const QString& av) {
+  if (av == QLatin1String("A+V")) return translation::get(1362, "A+V: with road video and music");
+  if (av == QLatin1String("V")) return translation::get(1363, "V: with road video");
+  if (av == QLatin1String("A")) return translation::get(1364, "A: with music");
+  return translation::get(1365, "only the workout with all necessary files (e.g. gpx-data)");
+}
+
+}  // namespace
+
+void TDownloadsPage::explainContentTypes() {
+  // The rows the filter hides go, so that each explanation sits under its
+  // own row and no filter can separate the two again.
+  for (int r = grid.rowCount() - 1; r >= 0; --r)
+    if (!grid.passes(r)) grid.removeRowsAt(r, 1);
+  filters.clear();
+  grid.setRowFilter({});
+  gridTag = "CODE";
+  dropDownsOn = false;
+  for (int r = grid.rowCount() - 1; r >= 0; --r) {
+    const QString text = contentTypeText(grid.cell(r, TDownloadsGrid::kAVColumn));
+    grid.insertRowCopies(r, 1);
+    // The copy keeps no cell of its row: a click on it finds no entry.
+    for (int c = 0; c < grid.columnCount(); ++c) {
+      grid.setCell(r + 1, c, QString());
+      grid.setPicture(r + 1, c, QString());
+    }
+    grid.setCell(r + 1, 0, text);
+  }
+  sgDownloads->applyRows();
   layoutColumns();
 }
 

@@ -51,6 +51,8 @@ struct TDownloadsPageHooks {
   std::function<void()> requestLibraryReread;
   // The catalogue's read arguments (content list and cloud listing).
   std::function<TDownloadListRead()> readArgs;
+  // The start page's content code the list is read for; empty: all.
+  std::function<QString()> downloadCode;
   std::function<QString()> recordFile;      // "Spindora.dwlt"
   std::function<QString()> workoutFolder;   // the rider's workout folder
   // The variant filter's stored default and a user's change of it.
@@ -86,6 +88,12 @@ public:
   // The catalogue read afresh and shown (displayDownloadList).
   void displayDownloadList();
   void fillDownloadsGrid();
+  // A start-page content code: every filter replaced by one on the code
+  // column; the rows left.
+  int filterByCode(const QString& code);
+  // The code's rows alone, each followed by a row telling what its content
+  // type brings; the grid's tag becomes "CODE" (no drop-downs, no sorting).
+  void explainContentTypes();
   // A platform's planned workouts under its tag ("TP", ...): the last
   // column holds the record's index; "Info" and "Download" cells show their
   // pictures.

@@ -89,6 +89,9 @@ TDownloadWiring::TDownloadWiring(TDownloadWiringParts parts) : p(std::move(parts
     return device == 1 ? c.storage.externalDevice1 : c.storage.externalDevice2;
   };
   up.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  up.resetCodeFilter = [this] {
+    if (resetDownloadCode && !closing) resetDownloadCode();
+  };
   up.currentVersions = [this] {
     TProgramVersion version = p.content.programVersion();
     const TProgramVersionState& v = p.context.start.versions;
@@ -236,6 +239,8 @@ void TDownloadWiring::downloadFiles(TNecessaryFileList files, std::function<void
     if (done) done();
   }
 }
+
+void TDownloadWiring::checkForCode() { check->btDownloadCheckForUpdatesClick(TUpdateCheckSender::wizardCode); }
 
 void TDownloadWiring::lHelpDownloadVersionClick() {
   p.context.start.versions.currentDownloadVersion = -1;

@@ -48,6 +48,12 @@ public:
   std::function<void(int percent, const QString& text)> showStep;
   std::function<void()> enableDownloadButtons;
   std::function<void()> displayDownloadList;
+  // The start page's code dropped (resetDownloadCode): any check but a
+  // code's own starts without it.
+  std::function<void()> resetDownloadCode;
+  // The update check of a start-page content code; its list is shown
+  // afterwards, filtered to the code.
+  void checkForCode();
   // A catalogue entry of the downloads page; false while a run goes on.
   bool downloadEntry(TNecessaryFileList files, TDownloadExercise* entry);
 

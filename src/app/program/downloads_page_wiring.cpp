@@ -1,5 +1,6 @@
 #include "app/program/downloads_page_wiring.h"
 
+#include "app/display/exercise_panel.h"
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/program/app_context.h"
@@ -43,6 +44,9 @@ TDownloadsPageWiring::TDownloadsPageWiring(TDownloadsPageLinks links) : l(std::m
   tiDownload->setAttribute(Qt::WA_StyledBackground);
   l.adapter.bind("tiDownload", tiDownload);
   downloadsPage = std::make_unique<TDownloadsPage>(tiDownload);
+  dutyPort = std::make_unique<TDownloadsDutyPort>(*downloadsPage, [&c = l.context] {
+    return c.riderList && c.riderList->hasDifferentTypeOfRider();
+  });
   placement = std::make_unique<TDownloadsLayoutWiring>(l.layout, *downloadsPage, tiDownload, l.place);
   wireHooks();
   wireCloud();
@@ -82,15 +86,11 @@ TDownloadsPageWiring::TDownloadsPageWiring(TDownloadsPageLinks links) : l(std::m
       if (l.commit) l.commit();
     }
   };
-  l.downloads.displayDownloadList = [this] {
-    // The cloud-key panel lists the key's workouts again instead.
-    if (downloadsPage->mode() == TDownloadsMode::cloudDownload &&
-        !downloadsPage->currentCloudKey().startsWith('q') && !downloadsPage->currentCloudKey().isEmpty())
-      return downloadsPage->btDownloadsDownloadFromCloudClick(false);
-    mlog::info("start displayDownloadList");
-    downloadsPage->displayDownloadList();
-    mlog::info("displayDownloadList: " + QString::number(downloadsPage->model().rowCount() + 1));
-  };
+  // The engine's list request runs the display worker's row: the list,
+  // filtered to the start page's content code when there is one.
+  l.downloads.displayDownloadList = [this] { dutyPort->listRequested(l.panel.duties()); };
+  l.downloads.resetDownloadCode = [this] { dutyPort->resetDownloadCode(); };
+  l.panel.attachDownloads(dutyPort.get());
   // The answers this page carries out.
   l.ops.cloud.downloadFirstListedWorkout = [this] { downloadsPage->downloadFirstListedWorkout(); };
   l.ops.cloud.btDownloadMediaCodecsClick = [this] {
@@ -100,6 +100,8 @@ TDownloadsPageWiring::TDownloadsPageWiring(TDownloadsPageLinks links) : l(std::m
 }
 
 TDownloadsPageWiring::~TDownloadsPageWiring() {
+  l.panel.attachDownloads(nullptr);
+  l.downloads.resetDownloadCode = {};
   l.pagePorts.fullPageLayout = {};
   l.downloads.showAll = {};
   l.downloads.showStep = {};
@@ -126,6 +128,11 @@ void TDownloadsPageWiring::openGroupCode(const QString& code) {
   l.pages.showPanel("tiDownload");
   downloadsPage->listGroupCode(code);
   layoutPage();
+}
+
+void TDownloadsPageWiring::openForCode() {
+  open(TDownloadsMode::content);
+  l.downloads.checkForCode();
 }
 
 void TDownloadsPageWiring::layoutPage() { placement->layoutPage(); }
@@ -160,6 +167,7 @@ void TDownloadsPageWiring::wireHooks() {
     return true;
   };
   h.requestLibraryReread = [this] { l.library.updateExerciseList = true; };
+  h.downloadCode = [this] { return dutyPort->code(); };
   h.readArgs = [&c] {
     TDownloadListRead args = TContentWiring::catalogueReadArgs(c);
     args.sportType = activeSport(c);

@@ -5,6 +5,7 @@
 // media buttons and the answers 22 and 49.
 
 #include "app/downloads/downloads_page.h"
+#include "app/program/downloads_duty_port.h"
 #include "online/cloud/cloud_workouts.h"
 
 #include <array>
@@ -17,6 +18,7 @@ class TDownloadWiring;
 class TDownloadsLayoutWiring;
 class TExerciseLibrary;
 class TExerciseLoader;
+class TExercisePanel;
 class TExercisesPage;
 class TGeometryAdapter;
 class TGeometryStore;
@@ -51,7 +53,10 @@ struct TDownloadsPageLinks {
   std::function<TDownloadsGrid::TLook()> look;
   // A click into a platform's grid: row, column and the row's index cell.
   std::function<void(int row, int column, const QString& indexCell)> platformClick;
+  // The display worker, whose download-list row runs through this page.
+  TExercisePanel& panel;
 };
+
 
 class TDownloadsPageWiring {
 public:
@@ -64,6 +69,11 @@ public:
   void open(TDownloadsMode mode);
   // The start page's group-workout code listed from the cloud.
   void openGroupCode(const QString& code);
+  // A content code ("metro", "music", "video"): the page in content mode
+  // and the code's update check, after which the worker filters the list.
+  void openForCode();
+  // Empty ports: no code (the box goes before the page).
+  void setCodePorts(TDownloadCodePorts ports) { dutyPort->setCodePorts(std::move(ports)); }
 
   // csStellarDS's events by state; null without a cloud helper.
   TStellarDSHandlers* stellarHandlers() { return handlers.get(); }
@@ -81,5 +91,7 @@ private:
   std::unique_ptr<TDownloadsLayoutWiring> placement;
   std::unique_ptr<TStellarDSHandlers> handlers;
   std::unique_ptr<TCloudWorkouts> workouts;
+  // The display worker's downloads port (row 56, and row 57's event check).
+  std::unique_ptr<TDownloadsDutyPort> dutyPort;
   int allMax = 1;
 };

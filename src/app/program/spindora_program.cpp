@@ -845,7 +845,13 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     loader.readExerciseFromFilename(file, loader.sportType, false, TLoadFlags{});
     exercisesPage.btExercisesClearFilterClick();
   };
-  workoutsOfTheDayHooks.openDownloadedExercise = openDownloadedWorkout;
+  // In an event the worker opens the download at once, as the answer to
+  // its question would (the event's session joined); made further down.
+  TDownloadedWorkout* downloadedWorkoutRef = nullptr;
+  workoutsOfTheDayHooks.openDownloadedExercise = [&downloadedWorkoutRef, openDownloadedWorkout](const QString& file) {
+    if (downloadedWorkoutRef) downloadedWorkoutRef->openDownloadedExercise();
+    else openDownloadedWorkout(file);
+  };
   TWorkoutsOfTheDay workoutsOfTheDay(std::move(workoutsOfTheDayHooks));
   exercisePanel.attachLibrary(&workoutsOfTheDay);
   struct TDetachLibrary {
@@ -1400,7 +1406,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        },
        [&platforms](int row, int column, const QString& indexCell) {
          platforms.planned().platformClick(row, column, indexCell);
-       }});
+       },
+       exercisePanel});
   // The media selector lists the catalogue's entry "video", read afresh on
   // every showing, and a pick fetches its video from that same list.
   auto selectorVideos = std::make_shared<TDownloadList>();
@@ -1502,6 +1509,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
          if (raceEventsRef) raceEventsRef->downloadedRaceOpened();
        }});
   downloadedWorkout.fill(answers.ops().library);
+  downloadedWorkoutRef = &downloadedWorkout;
+  struct TForgetDownloadedWorkoutRef {
+    TDownloadedWorkout*& ref;
+    ~TForgetDownloadedWorkoutRef() { ref = nullptr; }
+  } forgetDownloadedWorkoutRef{downloadedWorkoutRef};
   struct TForgetDownloadedWorkout {
     TLibraryAnswerOps& ops;
     ~TForgetDownloadedWorkout() { ops.openDownloadedExercise = {}; ops.forgetDownloadedExercise = {}; }

@@ -1,5 +1,6 @@
 #include "app/program/start_code_wiring.h"
 
+#include "app/group/event_form.h"
 #include "app/layout/main_layout.h"
 #include "app/library/exercise_filters.h"
 #include "app/library/exercise_grid.h"
@@ -68,20 +69,24 @@ TStartCodeWiring::TStartCodeWiring(TStartCodeWiringParts parts) : p(parts) {
     c.shell.configSaveBits |= 1;
   };
   ports.listCloudKey = [this](const QString& key) { p.downloads.openGroupCode(key); };
-  ports.openContentDownloads = [this, &c](const QString&) {
-    p.downloads.open(TDownloadsMode::content);
-    if (c.ports.checkForUpdates) c.ports.checkForUpdates();
-  };
+  ports.openContentDownloads = [this](const QString&) { p.downloads.openForCode(); };
   codes_ = std::make_unique<TStartCodes>(box, std::move(ports));
   // The code typed is read by the worker's next run.
   p.toolTimer.worker().setRow(17, [this] { codes_->runPending(); });
   p.toolTimer.keepAwakeWhile([this] { return codes_ && codes_->pending(); });
   // Opening the library from the menu drops the code.
   p.pagePorts.downloadCodeReset = [this] { codes_->resetDownloadCode(); };
+  // The downloads list after a content code's update check.
+  p.downloads.setCodePorts({[this] { return codes_->showDownloadCode(); }, [this] { codes_->resetDownloadCode(); },
+                            [this] {
+                              const TEventF* form = p.raceEvents.raceForm();
+                              return form && !form->eventRaceCode().isEmpty();
+                            }});
 }
 
 TStartCodeWiring::~TStartCodeWiring() {
   if (!codes_) return;
+  p.downloads.setCodePorts({});
   p.toolTimer.worker().setRow(17, {});
   p.pagePorts.downloadCodeReset = {};
   codes_.reset();

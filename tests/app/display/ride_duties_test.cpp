@@ -349,6 +349,40 @@ TEST_F(RideDuties, MarkersScreenshotBlinkGroupAndDownloads) {
   EXPECT_EQ(fake.calls, (QStringList{"displayDownloadList", "filterByCode XY12", "resetDownloadCode"}));
 }
 
+TEST_F(RideDuties, AContentCodeFiltersTheListOrIsReportedAndIsResetEitherWay) {
+  auto& s = duties.state;
+  struct TCase {
+    int rows;
+    bool sportsDiffer;
+    QStringList calls;
+  };
+  const QString unknown = "inform 1 The code music  is not existing in our database.";
+  const TCase cases[] = {
+      {2, false, {"displayDownloadList", "filterByCode music", "explainContentTypes", "resetDownloadCode"}},
+      {0, false, {"displayDownloadList", "filterByCode music", unknown, "showStartPage", "resetDownloadCode"}},
+      {0, true,
+       {"displayDownloadList", "filterByCode music",
+        unknown + "|Hint: Perhaps you need to select the user profil with the correct type of sport first.",
+        "showStartPage", "resetDownloadCode"}},
+  };
+  for (const TCase& c : cases) {
+    fake.calls.clear();
+    fake.codeRows = c.rows;
+    fake.sportsDiffer = c.sportsDiffer;
+    s.showDownloadList = true;
+    s.showDownloadCode = "music";
+    runAt(clock);
+    EXPECT_EQ(fake.calls, c.calls) << c.rows << c.sportsDiffer;
+    EXPECT_FALSE(s.showDownloadList);
+  }
+  // Without a code the list is only shown.
+  fake.calls.clear();
+  s.showDownloadList = true;
+  s.showDownloadCode.clear();
+  runAt(clock);
+  EXPECT_EQ(fake.calls, QStringList{"displayDownloadList"});
+}
+
 TEST_F(RideDuties, DownloadResultsEndTheRunUnlessARideRuns) {
   auto& s = duties.state;
   bool laterRowRan = false;

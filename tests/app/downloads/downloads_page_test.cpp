@@ -206,6 +206,47 @@ TEST_F(DownloadsPageTest, ADurationFilterKeepsTheMatchingRows) {
   EXPECT_TRUE(page->model().passes(0));
 }
 
+TEST_F(DownloadsPageTest, ACodeFilterReplacesTheOthersAndItsRowsAreExplained) {
+  TDownloadExerciseList& list = page->downloadList().downloadExerciseList;
+  struct TRow {
+    const char* code;
+    bool audio, video;
+    const char* explained;
+  };
+  const TRow rows[] = {{"video", true, true, "A+V: with road video and music"},
+                       {"video", false, true, "V: with road video"},
+                       {"video", true, false, "A: with music"},
+                       {"video", false, false, "only the workout with all necessary files (e.g. gpx-data)"},
+                       {"h1", true, true, ""}};
+  for (const TRow& row : rows) {
+    auto entry = pageEntry(QString("Pack ") + row.code, row.code);
+    entry->containsAudio = row.audio;
+    entry->containsVideo = row.video;
+    list.add(std::move(entry));
+  }
+  page->fillDownloadsGrid();
+  page->sgDownloadsFilterSelect(TDownloadsGrid::kDurationColumn, "\"<=180 min\"");
+  // The code's filter is the only one; an unknown code leaves nothing.
+  EXPECT_EQ(page->filterByCode("metro"), 0);
+  EXPECT_EQ(page->filterByCode("video"), 4);
+  EXPECT_FALSE(page->model().passes(4));
+  page->explainContentTypes();
+  EXPECT_EQ(page->tag(), "CODE");
+  EXPECT_TRUE(page->filterDropDownData(TDownloadsGrid::kGroupColumn).isEmpty());
+  ASSERT_EQ(page->model().rowCount(), 8);
+  EXPECT_EQ(page->model().hiddenCount(), 0);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(page->model().cell(2 * i, TDownloadsGrid::kCodeColumn), "video");
+    EXPECT_EQ(page->model().cell(2 * i + 1, 0), rows[i].explained);
+    // The explanation is no entry: no index, no download picture.
+    EXPECT_TRUE(page->model().cell(2 * i + 1, TDownloadsGrid::kColumns - 1).isEmpty());
+    EXPECT_TRUE(page->model().picture(2 * i + 1, 13).isEmpty());
+  }
+  // A click on an explanation starts nothing.
+  page->sgDownloadsCellClick(1, TDownloadsGrid::kColumns - 3);
+  EXPECT_TRUE(downloads.isEmpty());
+}
+
 // ---- cloud listing --------------------------------------------------------------------------
 
 QString listEntry(const QString& code, const QString& sptx) {
