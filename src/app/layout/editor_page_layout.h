@@ -134,6 +134,9 @@ private:
   void placeAddPause1();
   void narrowLegRow();
   void placeOtherControls();
+  // The simple editor's top row: name, level and type, the comment in the
+  // author's place, all left of the simple editor's file buttons.
+  void placeSimpleTopRow();
   void placeSimplePanel();
   void placeSimpleRows(float w7, float w8, float a);
   void placeSimpleEdits(float w8);
