@@ -444,7 +444,8 @@ void TEditorPageLayout::placeSimpleTopRow() {
   const float nameY = TEditorPageDesign::nameRowY;
   // The comment runs to 19 before the point two button widths left of the
   // open button's place (where the simple editor's file buttons begin).
-  const float limit = s.x("btEditorOpen") - 2 * s.width("btEditorOpen") - 19;
+  const TLogicalRect open = openPlace();
+  const float limit = open.x - 2 * open.width - 19;
   const float typesWidth = 3 + s.width("cbEditorLevel") + 2 + s.width("cbEditorType");
   const auto placeName = [&](float width) {
     putRect("lEditorName", {s.x("lEditorAuthor"), nameY, s.width("lEditorAuthor"), s.height("lEditorName")});
@@ -480,6 +481,14 @@ void TEditorPageLayout::placeSimpleTopRow() {
 
 // ---- B. file buttons -----------------------------------------------------------------------
 
+TLogicalRect TEditorPageLayout::openPlace() const {
+  const TGeometryStore& s = store;
+  // An editor without an open button: the place it would have left of Save.
+  return has("btEditorOpen") ? s.rect("btEditorOpen")
+                             : TLogicalRect{s.x("btEditorSave") - s.width("btEditorSave") - 5, s.y("btEditorSave"),
+                                            s.width("btEditorSave"), s.height("btEditorSave")};
+}
+
 void TEditorPageLayout::rearrangeEditorButtons() {
   TGeometryStore& s = store;
   updateEditorPlaylistButtons();
@@ -487,10 +496,7 @@ void TEditorPageLayout::rearrangeEditorButtons() {
     // The simple editor's buttons take the open button's place; an editor
     // without one gives them the place it would have left of Save (else
     // they shrink to nothing at the page's left edge).
-    const TLogicalRect open =
-        has("btEditorOpen") ? s.rect("btEditorOpen")
-                            : TLogicalRect{s.x("btEditorSave") - s.width("btEditorSave") - 5, s.y("btEditorSave"),
-                                           s.width("btEditorSave"), s.height("btEditorSave")};
+    const TLogicalRect open = openPlace();
     for (const char* name : {"btEditorUpload", "btEditorAutoMusic2", "btEditorGroupSession"})
       putRect(name, {s.x(name), open.y, open.width, open.height});
     putX("btEditorUpload", open.x);
