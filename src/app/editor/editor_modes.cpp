@@ -36,6 +36,14 @@ const QStringList& TEditorModes::simpleOnlyControls() {
   return names;
 }
 
+const QStringList& TEditorModes::pageSequenceControls() {
+  static const QStringList names = {"btEditorPrevSeq",      "btEditorNextSeq",     "eEditorSeqName",
+                                    "btEditorSeqDelete",    "btEditorLoopMinus",   "btEditorLoopPlus",
+                                    "lEditorLoop",          "cbEditorSkipFirstLeg", "cbEditorSkipLastLeg",
+                                    "lEditorSeqLeg"};
+  return names;
+}
+
 const QStringList& TEditorModes::compactHiddenControls() {
   static const QStringList names = {"btEditorMusicMode", "btEditorProMode2", "cbEditorSkipFirstLeg",
                                     "cbEditorSkipLastLeg"};

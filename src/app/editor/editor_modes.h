@@ -30,6 +30,9 @@ public:
   static TModeButtonTexts buttonTexts(int mode);
   static const QStringList& proOnlyControls();
   static const QStringList& simpleOnlyControls();
+  // The sequence stepper, loop row, skip boxes and help: the simple editor
+  // offers them on its sequence panel, never on the page itself.
+  static const QStringList& pageSequenceControls();
   // Hidden in the compact simple page.
   static const QStringList& compactHiddenControls();
   // commentWidth: from the comment's place to 19 before the point two

@@ -20,6 +20,8 @@ const QString kEdMusic = QStringLiteral("pEditorMusic");
 const QString kEdSequence = QStringLiteral("pEditorSequence");
 const QString kEdSimple = QStringLiteral("pEditorSimple");
 const QString kEdFold = QStringLiteral("rEditorFoldSimple");
+// Narrower than this, the compact simple page leaves the comment out.
+constexpr float kSimpleCommentMinWidth = 100;
 
 // The header chain after the author edit, each at the right of the previous.
 const char* const kEdHeaderRow[] = {"lEditorAuthor", "eEditorAuthor", "cbEditorMaxRatio", "cbLegSequence",
@@ -170,6 +172,12 @@ void TEditorPageLayout::myResizeEditor() {
   rearrangeEditorPlaylist2();
   if (store.x("teEditorPlaylist1Start") < right("btLegFillToPlaylist")) narrowLegRow();
   placeOtherControls();
+  if (!pro()) {
+    placeSimpleTopRow();
+  } else {
+    setVisible("lEditorComment", true);
+    setVisible("eEditorComment", true);
+  }
   // The design rows overlap on a page narrower than about 2,000: there the
   // professional rows follow each other above the grids instead.
   rowsWrapped = pro() && !designRowsFit();
@@ -430,7 +438,56 @@ void TEditorPageLayout::placeOtherControls() {
   }
 }
 
+void TEditorPageLayout::placeSimpleTopRow() {
+  TGeometryStore& s = store;
+  const float x0 = s.x("eEditorAuthor");
+  const float nameY = TEditorPageDesign::nameRowY;
+  // The comment runs to 19 before the point two button widths left of the
+  // open button's place (where the simple editor's file buttons begin).
+  const TLogicalRect open = openPlace();
+  const float limit = open.x - 2 * open.width - 19;
+  const float typesWidth = 3 + s.width("cbEditorLevel") + 2 + s.width("cbEditorType");
+  const auto placeName = [&](float width) {
+    putRect("lEditorName", {s.x("lEditorAuthor"), nameY, s.width("lEditorAuthor"), s.height("lEditorName")});
+    putRect("eEditorName", {x0, nameY, std::clamp(width, 0.0f, std::max(0.0f, limit - x0 - typesWidth)),
+                            s.height("eEditorName")});
+    putRect("cbEditorLevel", {right("eEditorName") + 3, nameY, s.width("cbEditorLevel"), s.height("cbEditorLevel")});
+    putRect("cbEditorType", {right("cbEditorLevel") + 2, nameY, s.width("cbEditorType"), s.height("cbEditorType")});
+  };
+  if (editorLowHeight) {
+    // The compact page's grid and sequence panel take the author's row: the
+    // comment follows the type on the name row while it has room there.
+    placeName(220);
+    const float labelX = right("cbEditorType") + 8;
+    const float editX = labelX + s.width("lEditorComment") + 3;
+    const bool room = limit - editX >= kSimpleCommentMinWidth;
+    putRect("lEditorComment", {labelX, nameY, s.width("lEditorComment"), s.height("lEditorComment")});
+    putRect("eEditorComment", {editX, nameY, std::max(0.0f, limit - editX), s.height("eEditorComment")});
+    setVisible("lEditorComment", room);
+    setVisible("eEditorComment", room);
+    return;
+  }
+  // The comment takes the author's place; a long one gives 30 % to the name.
+  float commentWidth = std::max(0.0f, limit - x0);
+  const float shift = commentWidth > 250 ? commentWidth * 0.3f : 0;
+  commentWidth -= shift;
+  placeName(220 + shift);
+  putRect("lEditorComment", {s.x("lEditorAuthor") + shift, s.y("eEditorAuthor"), s.width("lEditorAuthor"),
+                             s.height("lEditorComment")});
+  putRect("eEditorComment", {x0 + shift, s.y("eEditorAuthor"), commentWidth, s.height("eEditorComment")});
+  setVisible("lEditorComment", true);
+  setVisible("eEditorComment", true);
+}
+
 // ---- B. file buttons -----------------------------------------------------------------------
+
+TLogicalRect TEditorPageLayout::openPlace() const {
+  const TGeometryStore& s = store;
+  // An editor without an open button: the place it would have left of Save.
+  return has("btEditorOpen") ? s.rect("btEditorOpen")
+                             : TLogicalRect{s.x("btEditorSave") - s.width("btEditorSave") - 5, s.y("btEditorSave"),
+                                            s.width("btEditorSave"), s.height("btEditorSave")};
+}
 
 void TEditorPageLayout::rearrangeEditorButtons() {
   TGeometryStore& s = store;
@@ -439,10 +496,7 @@ void TEditorPageLayout::rearrangeEditorButtons() {
     // The simple editor's buttons take the open button's place; an editor
     // without one gives them the place it would have left of Save (else
     // they shrink to nothing at the page's left edge).
-    const TLogicalRect open =
-        has("btEditorOpen") ? s.rect("btEditorOpen")
-                            : TLogicalRect{s.x("btEditorSave") - s.width("btEditorSave") - 5, s.y("btEditorSave"),
-                                           s.width("btEditorSave"), s.height("btEditorSave")};
+    const TLogicalRect open = openPlace();
     for (const char* name : {"btEditorUpload", "btEditorAutoMusic2", "btEditorGroupSession"})
       putRect(name, {s.x(name), open.y, open.width, open.height});
     putX("btEditorUpload", open.x);
@@ -502,6 +556,8 @@ void TEditorPageLayout::rearrangeEditorPlaylist2() {
 
 void TEditorPageLayout::rearrangeSimpleEditorPanel() {
   placeSimplePanel();
+  // The panel lies over the playlist column: its buttons stay on top.
+  if (store.visible(kEdSimple)) store.bringToFront(kEdSimple);
   const float W = store.width(kEdSimple), H = store.height(kEdSimple);
   const float w7 = (W - 27) / 7;
   const float w8 = (W - 30) / 8;

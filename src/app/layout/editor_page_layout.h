@@ -134,6 +134,11 @@ private:
   void placeAddPause1();
   void narrowLegRow();
   void placeOtherControls();
+  // The simple editor's top row: name, level and type, the comment in the
+  // author's place, all left of the simple editor's file buttons.
+  void placeSimpleTopRow();
+  // The open button's place, where the simple editor's file buttons begin.
+  TLogicalRect openPlace() const;
   void placeSimplePanel();
   void placeSimpleRows(float w7, float w8, float a);
   void placeSimpleEdits(float w8);

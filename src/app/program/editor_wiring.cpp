@@ -224,6 +224,10 @@ void TEditorWiring::workoutLoaded() {
   if (simple_) simple_->workoutShown();
 }
 
+void TEditorWiring::workoutCommentChanged() {
+  if (page_) page_->workoutCommentChanged();
+}
+
 TSimpleEditorPanel* TEditorWiring::simplePanel() const { return simple_.data(); }
 
 TFEditorSelector* TEditorWiring::editorSelector() const { return selector_.data(); }

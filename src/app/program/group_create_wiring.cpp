@@ -80,6 +80,7 @@ TGroupCreateWiring::TGroupCreateWiring(TGroupCreateWiringParts p) : parts(p) {
     for (int i = 0; i < workout->commentTrans.count(); ++i) commentTransBefore_ << workout->commentTrans[i].translation;
     TFInvite::stampWorkoutComment(*workout, prefix);
     commentStamped_ = true;
+    if (workoutCommentChanged) workoutCommentChanged();
   };
   invitePorts.upload = [this, &d = p.downloadsPage, &loader = p.loader](const QString& code, const QString& sender,
                                                                         const QDateTime&) {
@@ -90,6 +91,7 @@ TGroupCreateWiring::TGroupCreateWiring(TGroupCreateWiringParts p) : parts(p) {
       workout->comment = commentBefore_;
       for (int i = 0; i < workout->commentTrans.count(); ++i)
         workout->commentTrans[i].translation = commentTransBefore_[i];
+      if (workoutCommentChanged) workoutCommentChanged();
     }
     return failed;
   };

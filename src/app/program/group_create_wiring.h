@@ -48,6 +48,9 @@ public:
   // The race dialog's Prepare Race: the session of a run ("RACE-<run id>"),
   // without video chat or progress. False when sessions cannot be created.
   bool createRaceSession(const QString& code);
+  // The loaded workout's comment got the session's prefix or lost it again
+  // (the upload did not start): the editor shows it.
+  std::function<void()> workoutCommentChanged;
   // Where the failures of a race session's creation are shown.
   std::function<void(const QString& text)> raceSessionError;
 

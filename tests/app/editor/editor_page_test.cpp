@@ -174,6 +174,27 @@ TEST_F(EditorPageTest, AuthorFilterAndSaveTakeTheWorkoutFields) {
   EXPECT_FALSE(page->changed());
 }
 
+TEST_F(EditorPageTest, CommentChangedElsewhereIsShownAndKeptByALaterSave) {
+  exercise->comment = "Hills";
+  page->workoutLoaded();
+  // An invitation puts the session's prefix before the loaded workout's comment.
+  const QString stamped = "Group-Session with Anna at Tue, 15 Dec 2026 at 18:00: Hills";
+  exercise->comment = stamped;
+  page->workoutCommentChanged();
+  EXPECT_EQ(find<QLineEdit>("eEditorComment")->text(), stamped);
+  EXPECT_FALSE(page->changed());
+  // A later edit and Save write the stamped comment, not the one loaded.
+  find<QLineEdit>("eEditorName")->setText("Edited");
+  page->setChanged(true);
+  page->btEditorSaveClick();
+  ASSERT_EQ(savedNames.size(), 1u);
+  EXPECT_EQ(exercise->comment, stamped);
+  // The prefix taken back (the upload did not start): the field follows again.
+  exercise->comment = "Hills";
+  page->workoutCommentChanged();
+  EXPECT_EQ(find<QLineEdit>("eEditorComment")->text(), "Hills");
+}
+
 TEST_F(EditorPageTest, UnitSwitchAsksToRecalculateAndYesConverts) {
   auto* ratio = find<QComboBox>("cbLegRatio");
   ASSERT_EQ(ratio->itemText(ratio->count() - 1), "-> Watt");

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <map>
 
@@ -261,5 +262,49 @@ TEST_P(TProEditorWindowTest, RowsKeepApartAtDesktopSizes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pro, TProEditorWindowTest, ::testing::Values(TEditorPageLayout::proMode));
+
+class TSimpleEditorWindowTest : public TEditorPageWindowTest {};
+
+// The simple editor at the sizes and zooms a rider uses: its top row (name,
+// level, type, the comment in the author's place, or after the type on the
+// compact page) stays on the page left of the file buttons, and the video
+// list the panel lies over never covers the panel's buttons.
+TEST_P(TSimpleEditorWindowTest, TopRowAndPanelStayInFrontAndOnThePage) {
+  TGeometryStore& store = layout.store();
+  QWidget* tab = window.page("tiEditor");
+  for (const char* grid : {"sgEditorPlayList", "sgEditorPlayList2"})
+    makePlacedControl<QTableWidget>(store, layout.adapter(), tab, grid, {455, 440, 305, 170});
+  // The workout's level, type and comment as the editor makes them.
+  for (const TStandIn& c : {TStandIn{"cbEditorLevel", 120, 30, false}, TStandIn{"cbEditorType", 130, 30, false},
+                            TStandIn{"lEditorComment", 80, 30, false}, TStandIn{"eEditorComment", 530, 30, false}})
+    makePlacedControl<QPushButton>(store, layout.adapter(), tab, c.name, {0, 0, c.width, c.height});
+  const auto right = [&store](const char* name) { return store.x(name) + store.width(name); };
+  for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1920, 1080), QSize(3440, 1440)}) {
+    for (const int zoom : {100, 150}) {
+      SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " +
+                   std::to_string(zoom));
+      settleAt(window, size, zoom);
+      expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}});
+      EXPECT_FLOAT_EQ(store.y("eEditorName"), store.y("cbEditorType"));
+      EXPECT_LE(right("cbEditorType"), store.x("btEditorGroupSession"));
+      if (store.visible("eEditorComment")) {
+        EXPECT_LT(right("eEditorComment"), store.x("btEditorGroupSession"));
+      }
+      // A click on a panel button reaches that button: no grid lies over it.
+      QWidget* area = layout.adapter().widget("rEditor");
+      QWidget* panel = layout.adapter().widget("pEditorSimple");
+      ASSERT_TRUE(panel->isVisible());
+      for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+        if (!button->isVisible() || button->width() <= 0 || button->height() <= 0) continue;
+        QWidget* hit = area->childAt(button->mapTo(area, button->rect().center()));
+        EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+            << button->objectName().toStdString() << " lies under "
+            << (hit ? hit->objectName().toStdString() : std::string("nothing"));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Simple, TSimpleEditorWindowTest, ::testing::Values(TEditorPageLayout::simpleMode));
 
 }  // namespace

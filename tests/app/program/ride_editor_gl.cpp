@@ -219,6 +219,14 @@ void newWorkoutByClicks(TSpindoraF& window) {
   ASSERT_TRUE(waitUntil([grid] { return grid->model()->rowCount() == 15; })) << grid->model()->rowCount();
   EXPECT_EQ(grid->model()->index(14, 6).data().toString(), "49:00");
   screenshot(window, "editor_simple");
+  // The simple editor's top row: the name and the comment have room left of
+  // the file buttons.
+  for (const char* field : {"eEditorName", "eEditorComment"}) {
+    const QWidget* edit = view.find<QWidget>(field);
+    EXPECT_TRUE(edit->isVisible()) << field;
+    EXPECT_GE(edit->width(), 100) << field;
+    EXPECT_LT(edit->geometry().right(), view.find<QWidget>("btEditorGroupSession")->x()) << field;
+  }
   ASSERT_NO_FATAL_FAILURE(clickModeButton(view));
   EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("eEditorAuthor")->isVisible(); }));
   EXPECT_TRUE(view.find<QWidget>("cbEditorMaxRatio")->isVisible());

@@ -65,6 +65,10 @@ void createAndInvite(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(view.click("btInvite"));
   ASSERT_TRUE(waitUntil([&] { return !form->isVisible(); }))
       << view.text("lInviteInfo").toStdString();
+  // The session's prefix stands in the editor's comment field too, so that
+  // a later Save there keeps it.
+  const QString comment = view.find<QLineEdit>("eEditorComment")->text();
+  EXPECT_TRUE(comment.startsWith("Group-Session with Anna at ")) << comment.toStdString();
   const std::vector<smtptest::TReceivedMail> mails = smtp.mails();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].receivers, QStringList{"b@example.org"});

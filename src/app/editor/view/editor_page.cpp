@@ -535,6 +535,13 @@ void TEditorPage::workoutLoaded() {
   exerciseToGrid(true, false);
 }
 
+void TEditorPage::workoutCommentChanged() {
+  const TExercise* e = ops.workout();
+  filling = true;
+  qobject_cast<QLineEdit*>(control("eEditorComment"))->setText(e ? e->comment : QString());
+  filling = false;
+}
+
 std::vector<TFormTexts::TRow> TEditorPage::formTextRows() {
   using P = TFormTexts::TProperty;
   std::vector<TFormTexts::TRow> rows = {

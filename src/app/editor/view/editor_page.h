@@ -84,6 +84,9 @@ public:
   void sgExerciseRowDragged(int fromRow, int toRow);
   // A newly loaded workout: its fields, the grid on its first row.
   void workoutLoaded();
+  // The loaded workout's comment was changed elsewhere (a group session's
+  // prefix): the field shows it, so that a later Save writes it, not the old one.
+  void workoutCommentChanged();
   // On every tick of the ride clock: the buttons the ride forbids now.
   void enableLiveEditButtons();
   // The changed mark: btEditorSave enabled (upload and group session then not).

@@ -527,6 +527,9 @@ void TSimpleEditorPanel::btEditorProModeClick(bool clicked) {
   for (const QString& name : TEditorModes::simpleOnlyControls()) setVisible(name, !pro);
   const bool low = hooks.lowHeight && hooks.lowHeight();
   for (const QString& name : TEditorModes::compactHiddenControls()) setVisible(name, pro || !low);
+  // The simple editor builds sequences with its buttons and quick adds: the
+  // page's sequence controls show in pro mode only.
+  for (const QString& name : TEditorModes::pageSequenceControls()) setVisible(name, pro);
   mlog::info(QString("btEditorProModeClick: ") + (pro ? "Pro" : "Simple"));
   if (hooks.commitLayout) hooks.commitLayout();
 }
