@@ -265,8 +265,19 @@ void TRaceScene::displayRaceBackground(const TRaceRequest& request, bool firstDi
   mlog::info("Finished Display");
 }
 
+bool TRaceScene::hideRaceBackground() {
+  if (!isDisplayRaceBackground) return false;
+  mlog::info("Hide RaceBackground");
+  stopKayaks();
+  if (hideRaceLogo) hideRaceLogo();
+  if (view_) view_->hide();
+  isDisplayRaceBackground = false;
+  return true;
+}
+
 void TRaceScene::resizeRaceBackground() {
-  if (!scene_ || !host_ || host_->width() <= 0) return;
+  // A hidden scene (another workout was opened) stays hidden.
+  if (!scene_ || !host_ || host_->width() <= 0 || (view_ && view_->isHidden())) return;
   // Drawn on a page that had no size yet (the player page before it was
   // first shown): nothing there can be scaled, so it is drawn afresh.
   if (sceneWidth_ <= 0) {

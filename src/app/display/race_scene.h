@@ -109,6 +109,11 @@ public:
   // The race logo (the loaded workout's start image) shows and is placed
   // before the scene is drawn.
   std::function<void()> showRaceLogo;
+  std::function<void()> hideRaceLogo;
+  // Another workout is opened: the shown scene and its logo are hidden and
+  // the flag cleared, so that later rides keep no race positions and the
+  // player page is the player's again. True when the scene was shown.
+  bool hideRaceBackground();
 
   int currentRaceLaneNumber = 0;
   float boatWidth = 0, raceWidth = 0;

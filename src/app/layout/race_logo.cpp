@@ -65,3 +65,9 @@ void TRaceLogo::show(const QString& imageFile) {
   layout.commit();
   view->raise();
 }
+
+void TRaceLogo::hide() {
+  if (!widget()) return;
+  layout.store().setVisible(kName, false);
+  layout.commit();
+}

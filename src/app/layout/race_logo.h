@@ -18,6 +18,8 @@ public:
   // shows the logo and places it. Without a logo and without an image
   // nothing is made.
   void show(const QString& imageFile);
+  // The race is over: the logo goes (kept for the next race).
+  void hide();
   QWidget* widget() const;
 
   static inline const QString kName = QStringLiteral("raceLogo");

@@ -295,6 +295,7 @@ void TExerciseLoader::readExerciseFromFilename(const QString& filenameIn,
                                                const TLoadFlags& flags) {
   // The current workout is freed below: not while it is ridden.
   if (refusedDuringRide()) return;
+  if (hooks.hideRaceBackground) hooks.hideRaceBackground();
   const TLibrarySettings& s = library.settings();
   QString filename = filenameIn;
   // The first of each placeholder, as written.

@@ -51,6 +51,9 @@ struct TLoaderHooks {
   // The speed model that gives a route's points without time their times
   // (the ride's first rider); empty or null: none.
   std::function<std::unique_ptr<TMySpeedCalculator>()> createSpeedCalculator;
+  // A workout file replaces a race's workout: the race scene and its logo
+  // are taken down first, so that later rides keep no race positions.
+  std::function<void()> hideRaceBackground;
 };
 
 // How a load was asked for.

@@ -93,6 +93,8 @@ public:
   static constexpr int kLastWorkoutQuestion = 104;
 
   explicit TStartOpeners(TStartOpenersHooks hooks) : hooks(std::move(hooks)) {}
+  // Parts of the program made later (the race event) plug in here.
+  TStartOpenersHooks& wiredHooks() { return hooks; }
 
   // "Last Exercise" when no crashed ride waits to be continued.
   void btWizardOpenLastClick();

@@ -519,6 +519,8 @@ void TPlayerPageWiring::makePlayerLayout() {
   p.displayLeft = [this] { return controls_->displayLeft; };
   p.displayRight = [this] { return controls_->displayRight; };
   p.lastVolume = [this] { return controls_->lastVolume; };
+  // The race scene covers the page: no volume buttons over the water.
+  p.raceScene = [this] { return raceSceneShown && raceSceneShown(); };
   p.listCount = [this](int number) { return list(number) ? list(number)->count() : 0; };
   p.gridRows = [this](int number) { return list(number) ? list(number)->count() : 0; };
   p.allFunctionalities = [] { return true; };

@@ -23,7 +23,9 @@
 #include "app/program/group_wiring.h"
 #include "app/program/start_page_wiring.h"
 #include "app/layout/start_page_layout.h"
+#include "app/settings/preference_page.h"
 #include "app/settings/start_greeting_page.h"
+#include "app/library/start_openers.h"
 #include "app/ride/view/ride_program.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_services.h"
@@ -148,6 +150,7 @@ TRaceEventWiring::TRaceEventWiring(TRaceEventWiringParts parts) : p(parts) {
   ports.showEventButtons = [this](const QString& caption) {
     btWizardEvent->setText(caption);
     showEventButtons(true);
+    p.preferences.cbConfigShowEditorClick(false);
   };
   ports.showPlayPanel = [&store](bool shown) { store.setVisible("pPlay", shown); };
   ports.eventOpening = [this] { showRaceHidden(false); };
@@ -184,6 +187,14 @@ TRaceEventWiring::TRaceEventWiring(TRaceEventWiringParts parts) : p(parts) {
   showEventButtons(!c.configList.getStringValue("ActiveEventInfo", "", false).trimmed().isEmpty());
 
   wireConnections(true);
+  // While the dialog holds an event, the start page's kind buttons lead
+  // back to it instead of opening workouts beside the race.
+  p.openers.wiredHooks().eventTakesClick = [this] {
+    if (!eventOpen()) return false;
+    btWizardEventClick();
+    return true;
+  };
+  p.preferences.wiredPorts().eventOpen = [this] { return eventOpen(); };
 
   TExercisesPageHooks hooks = p.exercisesPage.pageHooks();
   if (TGroupSessionController* controller = p.group.controller()) {
@@ -248,6 +259,8 @@ TRaceEventWiring::~TRaceEventWiring() {
   hooks.setInEventDownloadFiles = {};
   p.exercisesPage.setHooks(std::move(hooks));
   wireConnections(false);
+  p.openers.wiredHooks().eventTakesClick = {};
+  p.preferences.wiredPorts().eventOpen = {};
   sessionJoin_.reset();
   p.groupCreate.raceSessionError = {};
   if (rideGroup_) p.ride.setGroup(rideGroup_->target);
@@ -298,6 +311,8 @@ void TRaceEventWiring::downloadedRaceOpened() {
   if (doDisplayRaceBackground_) displayRaceBackground();
 }
 
+bool TRaceEventWiring::eventOpen() const { return form_ && form_->raceEvent(); }
+
 void TRaceEventWiring::relayoutStartPage() {
   p.layout.commit();
 }
@@ -330,6 +345,8 @@ void TRaceEventWiring::leaveEvent() {
   p.layout.store().setVisible("pPlay", true);
   showRaceHidden(true);
   form_->reset();
+  // The "New" buttons follow the editor preference again.
+  p.preferences.cbConfigShowEditorClick(false);
   showEventButtons(false);
   p.layout.store().setVisible("rBackground", false);
   p.layout.commit();

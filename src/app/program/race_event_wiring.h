@@ -25,6 +25,8 @@ class TRaceScene;
 class TRideProgram;
 class TShellServices;
 class TSpindoraF;
+class TStartOpeners;
+class TPreferencePage;
 class TStartPageWiring;
 struct TRideDutyState;
 class TStartupController;
@@ -45,6 +47,8 @@ struct TRaceEventWiringParts {
   TRideDutyState& duties;  // inEventDownloadFiles
   TGroupWiring& group;
   TGroupCreateWiring& groupCreate;
+  TStartOpeners& openers;       // the kind buttons lead back to an open event
+  TPreferencePage& preferences;  // the "New" buttons hide while an event is open
 };
 
 class TRaceRideGroup;
@@ -70,6 +74,9 @@ public:
   // The run's downloaded workout was opened: its session is joined, and
   // the race scene drawn when the dialog asked for it meanwhile.
   void downloadedRaceOpened();
+
+  // The dialog holds an event (opened, until it is left).
+  bool eventOpen() const;
 
 private:
   QPushButton* addStartButton(const char* name, const QString& caption);

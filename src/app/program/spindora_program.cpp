@@ -122,6 +122,7 @@
 #include "ui/status_form.h"
 
 #include <QPushButton>
+#include <QTabWidget>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -539,6 +540,18 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
       selectionRef->workoutPrepared(keepTrainings || trainingStore.keepLoadedTraining());
     if (editorRef) editorRef->workoutLoaded();
   };
+  // A workout file opened after a race ends the race's view: the scene and
+  // its logo go and the player page gets its own caption back.
+  loaderHooks.hideRaceBackground = [&raceScene, &window] {
+    if (!raceScene.hideRaceBackground()) return;
+    QWidget* page = window.page("tiPlayer");
+    for (QWidget* up = page ? page->parentWidget() : nullptr; up; up = up->parentWidget()) {
+      auto* tabs = qobject_cast<QTabWidget*>(up);
+      if (!tabs) continue;
+      if (tabs->indexOf(page) >= 0) tabs->setTabText(tabs->indexOf(page), QStringLiteral("MP3/Videos/..."));
+      break;
+    }
+  };
   TExerciseLoader loader(library, loaderHooks);
   loaderRef = &loader;
   // A race shows the loaded workout's start image as its logo on the ride panel.
@@ -549,9 +562,13 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     image.replace(u'\\', u'/');
     raceLogo.show(image);
   };
+  raceScene.hideRaceLogo = [&raceLogo] { raceLogo.hide(); };
   struct TForgetRaceLogo {
     TRaceScene& scene;
-    ~TForgetRaceLogo() { scene.showRaceLogo = {}; }
+    ~TForgetRaceLogo() {
+      scene.showRaceLogo = {};
+      scene.hideRaceLogo = {};
+    }
   } forgetRaceLogo{raceScene};
   TExercisesPage exercisesPage(library, loader,
                                window.rootLayout()->findChild<QWidget*>("pWorkouts"));
@@ -1597,7 +1614,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // dialog over the background, the race session of a run.
   TRaceEventWiring raceEvents(
       {context, window, layout, pages, services, startup, ride, exercisesPage, library, loader, startPage, raceScene,
-       exercisePanel.duties().state, group, groupCreate});
+       exercisePanel.duties().state, group, groupCreate, openers.openers(), settings.preferences()});
   raceEventsRef = &raceEvents;
   struct TForgetRaceEvents {
     TRaceEventWiring*& ref;

@@ -53,6 +53,7 @@ TStartPageWiring::~TStartPageWiring() {
     ports.redrawGreeting = nullptr;
     ports.layoutStartPage = nullptr;
     ports.layoutStartPageLater = nullptr;
+    ports.showNewButtons = nullptr;
   }
   if (TRiderProfiles* profiles = p.connections.profiles()) profiles->hooks().displayRiderHello = nullptr;
   p.layout.chain().setPageRoutine(TLayoutPage::wizard, {});
@@ -199,6 +200,15 @@ void TStartPageWiring::wirePreferences() {
     p.layout.commit();
   };
   ports.layoutStartPageLater = [this] { layout_->needResizeWizard = true; };
+  // The "New" workout buttons of the start page and the workouts page.
+  ports.showNewButtons = [this](bool shown) {
+    p.layout.store().setVisible("btExerciseNew", shown);
+    p.layout.store().setVisible("btWizardOpenNew", shown);
+    // The workouts page places its own buttons; the store does not show them.
+    if (QWidget* button = p.window.rootLayout()->findChild<QWidget*>("btExerciseNew")) button->setVisible(shown);
+    layout_->rearrangeWizardButtons();
+    p.layout.commit();
+  };
   if (!ports.placeStartButtons)
     ports.placeStartButtons = [this] {
       layout_->rearrangeWizardButtons();

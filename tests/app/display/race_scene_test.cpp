@@ -298,3 +298,36 @@ TEST(RaceScene, TheWorkersRow7DrawsAPostedRequestAndTheKayaksAnimateOnTheClock) 
   // The half-way label reads half the leg's distance.
   ASSERT_NE(rig.scene.item("BUOYLABEL5"), nullptr);
 }
+
+// Another workout ends the race's view: the scene and its logo go, the flag
+// is cleared (later rides keep no race positions), a resize of the page
+// does not bring it back, and the next race draws it again.
+TEST(RaceScene, HidingTakesTheSceneAndTheLogoDownUntilTheNextRace) {
+  TSceneRig rig;
+  int logoHidden = 0;
+  rig.scene.hideRaceLogo = [&logoHidden] { ++logoHidden; };
+  EXPECT_FALSE(rig.scene.hideRaceBackground()) << "nothing shown yet";
+  TRiderDisplayWorker worker([&rig] { return rig.now; });
+  rig.scene.registerRows(worker);
+  rig.scene.post(lanes(2));
+  rig.now += 1000;
+  worker.riderDisplayTimer();
+  ASSERT_TRUE(rig.scene.isDisplayRaceBackground);
+  rig.scene.startKayaks();
+  EXPECT_TRUE(rig.scene.hideRaceBackground());
+  EXPECT_FALSE(rig.scene.isDisplayRaceBackground);
+  EXPECT_TRUE(rig.scene.view()->isHidden());
+  EXPECT_EQ(logoHidden, 1);
+  EXPECT_FALSE(rig.scene.needsClock()) << "the kayaks stopped";
+  EXPECT_FALSE(rig.scene.hideRaceBackground());
+  EXPECT_EQ(logoHidden, 1);
+  rig.host.resize(1000, 600);
+  rig.scene.resizeRaceBackground();
+  EXPECT_TRUE(rig.scene.view()->isHidden());
+  rig.scene.post(lanes(3));
+  rig.now += 1000;
+  worker.riderDisplayTimer();
+  EXPECT_TRUE(rig.scene.isDisplayRaceBackground);
+  EXPECT_FALSE(rig.scene.view()->isHidden());
+  EXPECT_EQ(rig.scene.currentRaceLaneNumber, 3);
+}

@@ -125,6 +125,42 @@ TEST(ExerciseLoader, AFileOrAnImportDuringARideKeepsTheRiddenWorkout) {
                                         "Please stop the running trainings first"}));
 }
 
+// A workout file ends a race's view before the race's workout is replaced;
+// a file refused during the ride leaves the race alone.
+TEST(ExerciseLoader, AWorkoutFileTakesTheRaceSceneDownFirst) {
+  LibraryFolders folders;
+  folders.add("data/myExercises", "A.sptx", "aaaa");
+  folders.add("data/myExercises", "B.sptx", "bbbb");
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  Posted posted;
+  TLoaderHooks hooks = recording(posted);
+  bool running = false;
+  hooks.rideRunning = [&running] { return running; };
+  TExerciseLoader* loaderRef = nullptr;
+  QStringList hiddenOver;  // the workout current when the race went
+  hooks.hideRaceBackground = [&] {
+    hiddenOver << (loaderRef->exercise() ? loaderRef->exercise()->name : QStringLiteral("-"));
+  };
+  TExerciseLoader loader(library, hooks);
+  loaderRef = &loader;
+  loader.loadFile(folders.path("data/myExercises/A.sptx"));
+  ASSERT_NE(loader.exercise(), nullptr);
+  const QString race = loader.exercise()->name;
+  loader.readExerciseFromFilename(folders.path("data/myExercises/B.sptx"), "All", true);
+  EXPECT_EQ(hiddenOver, QStringList({"-", race}));
+  running = true;
+  loader.loadFile(folders.path("data/myExercises/A.sptx"));
+  EXPECT_EQ(hiddenOver.size(), 2) << "a refused file keeps the race shown";
+  // A workout by grid code (the race's own run) leaves the scene to the race.
+  running = false;
+  const QString code = gridCode(library, "bbbb");
+  ASSERT_FALSE(code.isEmpty());
+  loader.readExercise(code);
+  EXPECT_EQ(loader.exercise()->code, "bbbb");
+  EXPECT_EQ(hiddenOver.size(), 2);
+}
+
 TEST(ExerciseLoader, OldOwnWorkoutsAreSavedAsVersionSixOnly) {
   LibraryFolders folders;
   folders.add("data/myExercises", "Old.sptx", "old5", "vo2-30on-20off-x16x3.zwo", false, false, 5);

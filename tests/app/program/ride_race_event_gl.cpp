@@ -15,7 +15,9 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QJsonDocument>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QRegularExpression>
 
 namespace {
@@ -79,6 +81,14 @@ void organizeRace(TSpindoraF& window) {
   QString error;
   ASSERT_GT(importEvent(store, code, error), 0) << qPrintable(error);
 
+  // The editor is offered: its "New" buttons show until an event opens.
+  auto* showEditor = view.find<QCheckBox>("cbConfigShowEditor");
+  ASSERT_NE(showEditor, nullptr);
+  if (!showEditor->isChecked()) showEditor->click();
+  ASSERT_TRUE(showEditor->isChecked());
+  ASSERT_NE(view.find<QWidget>("btExerciseNew"), nullptr);
+  EXPECT_FALSE(view.find<QWidget>("btExerciseNew")->isHidden());
+
   // The code box: capitals typed become "event", read by the worker.
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
   auto* box = view.find<QLineEdit>("eWizardCode");
@@ -103,6 +113,8 @@ void organizeRace(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(choose(view, 0));
   ASSERT_TRUE(waitUntil([&] { return buttonReads(view, "Reset race"); })) << view.text("lEventInfo").toStdString();
   EXPECT_EQ(view.find<QPushButton>("btWizardEvent")->text(), "Enter Event\n(Organizer)");
+  // The open event keeps the "New" buttons hidden.
+  EXPECT_TRUE(view.find<QWidget>("btExerciseNew")->isHidden());
   ASSERT_NO_FATAL_FAILURE(choose(view, 0));
   ASSERT_TRUE(waitUntil([&] { return buttonReads(view, "Prepare Race"); }));
   screenshot(window, "event_athletes");
@@ -120,6 +132,15 @@ void organizeRace(TSpindoraF& window) {
     EXPECT_TRUE(QRegularExpression("\"nextRunID\": *[1-9]").match(exported).hasMatch()) << qPrintable(exported);
   }
   screenshot(window, "race_prepared");
+
+  // While the event is open the start page's kind buttons lead back to it
+  // (during the race's session: to the ride), not to the library.
+  const qsizetype eventClicks = logText().count("btWizardEventClick");
+  auto* freeTraining = view.find<QPushButton>("btWizardOpenFreeTraining");
+  ASSERT_NE(freeTraining, nullptr);
+  freeTraining->click();
+  EXPECT_TRUE(waitUntil([&] { return logText().count("btWizardEventClick") > eventClicks; }, 20000));
+  EXPECT_FALSE(logText().contains("WizardOpen: OpenFreeTraining"));
 
   // The organizer rides no lane: his start connects nothing first.
   ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
@@ -139,6 +160,9 @@ void organizeRace(TSpindoraF& window) {
   EXPECT_TRUE(waitUntil([&] { return scene->size() == scene->parentWidget()->size(); }))
       << scene->width() << "x" << scene->height();
   screenshot(window, "race_scene");
+  EXPECT_TRUE(view.find<QWidget>("btPlayLMute")->isHidden());
+  EXPECT_TRUE(view.find<QWidget>("btPlayLUnmute")->isHidden());
+
 }
 
 }  // namespace
