@@ -225,14 +225,15 @@ private:
     l.durationBrutto += lapD;
     t_.durationNetto += pauseEnd ? 0 : d;
     t_.durationBrutto += d;
-    addSum(watt, t_.watt, t_.wattCount, l.watt, l.wattCount);
-    addSum(rpm, t_.rpm, t_.rpmCount, l.rpm, l.rpmCount);
-    addSum(bpm, t_.bpm, t_.bpmCount, l.bpm, l.bpmCount);
-    addSum(balance, t_.balance, t_.balanceCount, l.balance, l.balanceCount);
-    addSum(core, t_.core, t_.coreCount, l.core, l.coreCount);
-    addSum(hsi, t_.coreHsi, t_.coreHsiCount, l.coreHSI, l.coreHSICount);
-    addSum(smo2, t_.smo2, t_.smo2Count, l.smo2, l.smo2Count);
-    addSum(climb, t_.climb, t_.climbCount, l.climb, l.climbCount);
+    const qint64 n = readingsIn(ms, end);
+    addSum(watt, n, t_.watt, t_.wattCount, l.watt, l.wattCount);
+    addSum(rpm, n, t_.rpm, t_.rpmCount, l.rpm, l.rpmCount);
+    addSum(bpm, n, t_.bpm, t_.bpmCount, l.bpm, l.bpmCount);
+    addSum(balance, n, t_.balance, t_.balanceCount, l.balance, l.balanceCount);
+    addSum(core, n, t_.core, t_.coreCount, l.core, l.coreCount);
+    addSum(hsi, n, t_.coreHsi, t_.coreHsiCount, l.coreHSI, l.coreHSICount);
+    addSum(smo2, n, t_.smo2, t_.smo2Count, l.smo2, l.smo2Count);
+    addSum(climb, n, t_.climb, t_.climbCount, l.climb, l.climbCount);
     if (distance > 0) {
       l.distance += distance;
       t_.distance += distance;
@@ -241,12 +242,21 @@ private:
     if (pauseEnd) t_.isPause = false;
   }
 
-  static void addSum(qint32 value, qint64& sum, qint64& count, qint64& lapSum, qint64& lapCount) {
+  // While riding, the sums count every reading, about one a second; a
+  // sample folds the readings of its seconds into one average. Counted once
+  // per sample, the ride before the crash would weigh a third of the ride
+  // after it in every average of the resumed training.
+  static qint64 readingsIn(qint64 from, qint64 to) {
+    return std::max<qint64>(1, qRound64(double(to - from) / 1000.0) + 1);
+  }
+
+  static void addSum(qint32 value, qint64 readings, qint64& sum, qint64& count, qint64& lapSum,
+                     qint64& lapCount) {
     if (value <= 0) return;
-    sum += value;
-    ++count;
-    lapSum += value;
-    ++lapCount;
+    sum += value * readings;
+    count += readings;
+    lapSum += value * readings;
+    lapCount += readings;
   }
 
   TTraining& t_;

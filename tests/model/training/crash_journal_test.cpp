@@ -235,7 +235,7 @@ TEST_F(CrashJournalTest, OldLayoutsAndACutLastLineAreRead) {
   EXPECT_EQ(list[2]->watt, 180);
   EXPECT_EQ(t.durationNetto, 3000);
   EXPECT_EQ(t.durationBrutto, 3001 + (9000 - 3001));  // the pause only counts gross
-  EXPECT_EQ(t.wattCount, 1);
+  EXPECT_EQ(t.wattCount, 4);  // the readings of 0, 1, 2 and 3 s
   EXPECT_TRUE(t.isPause);
   EXPECT_EQ(info.curLegNr, 2);
   EXPECT_DOUBLE_EQ(info.legDurationGone, 12.5);
@@ -244,6 +244,37 @@ TEST_F(CrashJournalTest, OldLayoutsAndACutLastLineAreRead) {
   // An odd done list is closed at the restored position.
   ASSERT_EQ(t.exerciseDoneList->count(), 4);
   EXPECT_DOUBLE_EQ(t.exerciseDoneList->getValue(3), 700);
+}
+
+// A journaled sample stands for the readings of its seconds: the resumed
+// ride's averages weigh the ride before the crash as the live sums did, not
+// one reading per sample.
+TEST_F(CrashJournalTest, RebuiltSumsCountASamplesSecondsAsReadings) {
+  const QStringList lines{
+      "{programData}\\Trainings\\r.sptt.tmp",
+      "",
+      "S|2024-05-01 18:04:07.000|-1",
+      "L|M0",
+      "V|W200|R90|B120|L-1|C-1|H-1|S-1|C-1|D10|M0|E3000|Time",   // 4 readings
+      "V|W100|R60|B140|L-1|C-1|H-1|S-1|C-1|D3|M4000|E4000|Force",  // 1 reading
+      "L|M5000",
+      "V|W150|R-1|B-1|L-1|C-1|H-1|S-1|C-1|D10|M5000|E6000|Time",  // 2 readings
+  };
+  TRebuild rebuild;
+  EXPECT_EQ(rebuild.from(lines), -1);
+  const TTraining& t = *rebuild.ride.training;
+  ASSERT_EQ(t.lapList.size(), 2u);
+  EXPECT_EQ(t.wattCount, 7);
+  EXPECT_EQ(t.watt, 4 * 200 + 100 + 2 * 150);
+  EXPECT_EQ(t.rpmCount, 5);
+  EXPECT_EQ(t.rpm, 4 * 90 + 60);
+  EXPECT_EQ(t.bpmCount, 5);
+  EXPECT_EQ(t.bpm, 4 * 120 + 140);
+  // The closed first lap keeps its average with count 1.
+  EXPECT_EQ(t.lapList[0]->wattCount, 1);
+  EXPECT_EQ(t.lapList[0]->watt, 180);
+  EXPECT_EQ(t.lapList[1]->wattCount, 2);
+  EXPECT_EQ(t.lapList[1]->watt, 300);
 }
 
 // A lap taken while a sample was open starts before that sample ends: the
