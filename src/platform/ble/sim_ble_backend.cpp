@@ -459,6 +459,7 @@ void TSimBleBackend::tick() {
   }
   for (auto& e : out) events.push_back(std::move(e));
   for (const TSimEvent& e : events) deliver(e);
+  ++ticksDone_;
 }
 
 void TSimBleBackend::deliver(const TSimEvent& event) {

@@ -197,6 +197,9 @@ public:
   // Ticks every periodMs on a thread of its own until stopTicking.
   void startTicking(int periodMs);
   void stopTicking();
+  // Ticks finished so far: a test that moves the clock waits for the
+  // devices to have stepped up to the new time.
+  long ticksDone() const { return ticksDone_.load(); }
 
   QString backendName() const override { return QStringLiteral("simulated"); }
   TBleAdapterState adapterState() override;
@@ -234,6 +237,7 @@ private:
   std::mutex deliverMutex_;  // one event at a time
 
   std::atomic<bool> ticking_{false};
+  std::atomic<long> ticksDone_{0};
   std::mutex tickMutex_;
   std::condition_variable tickWake_;
   std::unique_ptr<TWorkerThread> tickThread_;

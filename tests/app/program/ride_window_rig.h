@@ -353,7 +353,13 @@ inline int goneSeconds(const TWindowView& view) {
 inline void rideFor(const TWindowView& view, int seconds) {
   for (int i = 0; i < seconds; ++i) {
     const int gone = goneSeconds(view);
+    const long ticks = devices ? devices->ticksDone() : 0;
     rideClock.elapsedMs += 1000;
+    // The devices' own thread steps them to the new time; a second that
+    // passes before they sent for it would be a second without values.
+    if (devices) {
+      ASSERT_TRUE(waitUntil([&] { return devices->ticksDone() >= ticks + 2; }));
+    }
     ASSERT_TRUE(waitUntil([&] { return goneSeconds(view) > gone; }))
         << view.text("lGoneTimeExercise").toStdString();
   }
