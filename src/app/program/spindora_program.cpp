@@ -1609,7 +1609,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // upload, the host row and the mails.
   TGroupCreateWiring groupCreate(
       {context, window, layout, pages, services, answers, loader, downloadsPage, group, language.cbConfigLanguage});
-  groupCreate.workoutCommentChanged = [&editor] { editor.workoutCommentChanged(); };
+  groupCreate.workoutFieldsChanged = [&editor] { editor.workoutFieldsChanged(); };
   // Race events: the start page's event buttons and code box, the event
   // dialog over the background, the race session of a run.
   TRaceEventWiring raceEvents(
