@@ -124,6 +124,12 @@ void TFInvite::stampWorkoutComment(TExercise& workout, const QString& prefix) {
   }
 }
 
+bool TFInvite::takeEmptyAuthor(TExercise& workout, const QString& sender) {
+  if (!workout.author.trimmed().isEmpty() || sender.trimmed().isEmpty()) return false;
+  workout.author = sender.trimmed();
+  return true;
+}
+
 QDateTime TFInvite::proposedStart(const QDateTime& now) { return QDateTime(now.date().addDays(1), QTime(18, 0)); }
 
 void TFInvite::show(const TInviteSetup& setup) {
@@ -195,6 +201,7 @@ void TFInvite::btInviteClick() {
   const bool dateShown = !eInviteGroupSessionDateTime->isHidden();
   infoText_ = TInvitationTexts::body(nonBlankLines(mInviteText->toPlainText()), language, chosenStart(), dateShown,
                                      videoChatChecked(), ports.links);
+  if (dateShown && ports.takeAuthor) ports.takeAuthor(senderText());
   if (dateShown && ports.stampComment)
     ports.stampComment(TInvitationTexts::commentPrefix(senderText(), chosenStart(), language));
   messageStr_.clear();

@@ -44,6 +44,9 @@ struct TInviteFormPorts {
   // Puts the session's prefix before the loaded workout's comments
   // (stampWorkoutComment), just before the upload.
   std::function<void(const QString& prefix)> stampComment;
+  // Gives the loaded workout the sender as its author when it has none
+  // (takeEmptyAuthor), just before the upload.
+  std::function<void(const QString& sender)> takeAuthor;
   // Uploads the workout under the code (the session is created when it is
   // stored); the error text when it could not start.
   std::function<QString(const QString& code, const QString& sender, const QDateTime& start)> upload;
@@ -76,6 +79,9 @@ public:
   static TLogicalRect formPlace(const TGeometryStore& store, float tabHeader);
   // The comment and every translated comment start with the prefix.
   static void stampWorkoutComment(TExercise& workout, const QString& prefix);
+  // A workout without an author (blank counts as none) gets the sender, so
+  // the invited riders see who made the session's workout; true when set.
+  static bool takeEmptyAuthor(TExercise& workout, const QString& sender);
   // The start the form proposes: the next day at 18:00.
   static QDateTime proposedStart(const QDateTime& now);
   // The session row is stored: the mails go out.

@@ -46,9 +46,49 @@ std::array<float, TGroupGridLayout::kColumns> TGroupGridLayout::columnWidths(flo
   return widths;
 }
 
+namespace {
+
+const QString kGroupGrid = QStringLiteral("sgGroupSession");
+const QString kGroupCombo = QStringLiteral("cbGroupSessionDisplay");
+const QString kGroupClock = QStringLiteral("rGroupSessionTime");
+const QString kRidePanel = QStringLiteral("pExercise");
+// What the grid stands in for on the ride panel during a race.
+const char* const kRaceHidden[] = {"rExercise", "lResTimeExercise", "lGoneTimeExercise", "lResTimeLeg"};
+
+}  // namespace
+
+void TGroupGridLayout::returnToPlayerPage(TGeometryStore& s) {
+  // Only a grid the session bound is moved (a name the store does not know
+  // would come into it shown).
+  if (!s.contains(kGroupGrid)) return;
+  const bool fromRidePanel = s.parent(kGroupGrid) == kRidePanel;
+  for (const QString& name : {kGroupGrid, kGroupCombo, kGroupClock})
+    if (s.contains(name)) s.setParent(name, QStringLiteral("rPlayer"));
+  if (s.contains(kGroupCombo)) s.setVisible(kGroupCombo, s.visible(kGroupGrid));
+  if (!fromRidePanel) return;
+  for (const char* name : kRaceHidden) s.setVisible(name, true);
+  // The route profile keeps the chart's place while it is the one shown.
+  if (s.visible("gpxRect")) s.setVisible("rExercise", false);
+}
+
+void TGroupGridLayout::showGroupSessionGrid(TGeometryStore& s) {
+  if (!s.visible(kGroupGrid)) return;
+  for (const QString& name : {kGroupGrid, kGroupCombo, kGroupClock})
+    if (s.contains(name)) s.setParent(name, kRidePanel);
+  const TLogicalRect chart = s.rect("rExercise");
+  for (const char* name : kRaceHidden) s.setVisible(name, false);
+  s.setVisible(kGroupCombo, false);
+  s.setX(kGroupGrid, chart.x);
+  s.setY(kGroupGrid, chart.y);
+  s.setHeight(kGroupGrid, chart.height);
+  s.setY(kGroupClock, chart.y);
+  s.raiseInOrder({kGroupGrid, kGroupClock});
+}
+
 void TGroupGridLayout::takePlayFilesPlace(TGeometryStore& s) {
   const QString files = QStringLiteral("sgPlayFiles");
   const QString combo = QStringLiteral("cbGroupSessionDisplay");
+  returnToPlayerPage(s);
   if (!s.visible("sgGroupSession")) return;
   s.setVisible(files, false);
   s.setX(combo, s.x(files));
@@ -65,7 +105,7 @@ float TGroupGridLayout::rearrangeGroupSessionGrid(TGeometryStore& s, const TGrou
   const bool video =
       !state.raceBackground && (state.playListContainsVideo || state.playList2HasEntries);
   const float files = s.width("sgPlayFiles");
-  const float width = video ? files : std::max(files, 380.0f);
+  const float width = video ? files : std::max(files, kMinWidth);
   s.setWidth(grid, width);
   s.setWidth(combo, width - s.width("lGroupSessionTime"));
   if (s.visible(grid)) {

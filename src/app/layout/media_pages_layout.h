@@ -43,13 +43,25 @@ struct TGroupGridState {
 class TGroupGridLayout {
 public:
   static constexpr int kColumns = 5;
+  // The grid's width where no video shares the room (and before the player
+  // page has given it one).
+  static constexpr float kMinWidth = 380;
   // The logical font size of a cell of a grid with rows rows.
   static float cellFontSize(int row, int column, int rows, float xwidth);
   // Column widths; column 0 takes the rest (at least 0 on the screen).
   static std::array<float, kColumns> columnWidths(float gridWidth);
   // While the grid shows on the player page it takes the play-files list's
   // place, with the display-mode combo and the clock on the line above it.
+  // Brought back from the video-chat page or the ride panel first.
   static void takePlayFilesPlace(TGeometryStore& store);
+  // The grid, its choice and its clock back on the player page (rPlayer).
+  // When a race had put them on the ride panel, the workout chart and its
+  // time labels they stood in for show again.
+  static void returnToPlayerPage(TGeometryStore& store);
+  // A race scene covers the player page: the grid takes the workout chart's
+  // place on the ride panel (pExercise), the chart and its time labels hide,
+  // the clock stays and the display choice does not show over the race.
+  static void showGroupSessionGrid(TGeometryStore& store);
   // Places the grid and its neighbours; returns the grid's width.
   static float rearrangeGroupSessionGrid(TGeometryStore& store, const TGroupGridState& state);
 };

@@ -1,5 +1,7 @@
 #include "app/layout/web_pages_layout.h"
 
+#include "app/layout/media_pages_layout.h"
+
 #include "foundation/mlog.h"
 #include "ui/logical_geometry.h"
 
@@ -160,23 +162,39 @@ void TWebPagesLayout::placeBrowserView(const QString& view) {
 bool TWebPagesLayout::myResizeVideoChat() {
   moved.clear();
   if (!pageFrame("tiVideoChat", "pVideoChat", "VIDEOCHAT")) return false;
-  if (ports.videoChatExists && ports.videoChatExists()) placeVideoChatView();
+  const float left = placeVideoChatGroupGrid();
+  if (ports.videoChatExists && ports.videoChatExists()) placeVideoChatView(left);
   return true;
 }
 
-void TWebPagesLayout::placeVideoChatView() {
+float TWebPagesLayout::placeVideoChatGroupGrid() {
+  TGeometryStore& s = store;
+  const QString page = QStringLiteral("pVideoChat");
+  if (!s.visible(kWebGrid)) return 0;
+  mlog::info("GroupSession visible");
+  // The riders in the chat see the session's table beside it: the table
+  // leaves the player page while this page shows (the player page takes it
+  // back when it shows again).
+  for (const QString& name : {kWebGrid, kWebGridCombo, kWebGridClock})
+    if (s.contains(name)) s.setParent(name, page);
+  s.setVisible(kWebGridCombo, !(ports.raceScene && ports.raceScene()));
+  // Sized by the player page; one never laid out gives it no width yet.
+  const float width = s.width(kWebGrid) > 0 ? s.width(kWebGrid) : TGroupGridLayout::kMinWidth;
+  const float y = webBottom(s, "bVideoChatReload") + 3;
+  s.setRect(kWebGridCombo, {0, y, width - s.width("lGroupSessionTime"), s.height(kWebGridCombo)});
+  s.setX(kWebGridClock, s.width(kWebGridCombo));
+  s.setY(kWebGridClock, y);
+  const float top = webBottom(s, kWebGridCombo) + 5;
+  // The page lies under the ride panel: the table ends 5 above its bottom.
+  s.setRect(kWebGrid, {0, top, width, s.height(page) - top - 5});
+  s.raiseInOrder({kWebGrid, kWebGridCombo, kWebGridClock});
+  return width;
+}
+
+void TWebPagesLayout::placeVideoChatView(float left) {
   TGeometryStore& s = store;
   const QString page = QStringLiteral("pVideoChat");
   const QString view = QStringLiteral("videoChat");
-  float left = 0;
-  if (s.visible(kWebGrid)) {
-    left = s.width(kWebGrid);
-    const float y = webBottom(s, "bVideoChatReload") + 3;
-    s.setY(kWebGridCombo, y);
-    s.setY(kWebGridClock, y);
-    s.setY(kWebGrid, webBottom(s, kWebGridCombo) + 5);
-    s.setHeight(kWebGrid, (ports.tabHeight ? ports.tabHeight() : 0) - s.y(kWebGridCombo) - 5);
-  }
   // Its top stays where it is.
   moveView(view, left, s.y(view), s.width(page) - left, s.height(page) - s.y(view));
 }

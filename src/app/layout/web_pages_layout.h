@@ -38,6 +38,8 @@ struct TWebPagesLayoutPorts {
   // The store names of the browser page's web views that exist now.
   std::function<QStringList()> browserViews;
   std::function<bool()> videoChatExists;
+  // A race scene shows: the group grid's display choice stays hidden.
+  std::function<bool()> raceScene;
   std::function<bool()> mapExists;
   // A workout with a route is loaded; the map centres on its sequence.
   std::function<bool()> routeLoaded;
@@ -61,7 +63,10 @@ private:
   void placeBrowserButtons();
   void placeBrowserAddress();
   void placeBrowserView(const QString& view);
-  void placeVideoChatView();
+  // The group grid, its choice and clock onto the video-chat page, left of
+  // the chat; returns the room they take (0 without a grid).
+  float placeVideoChatGroupGrid();
+  void placeVideoChatView(float left);
   // Sets a view's rectangle when it differs; records the move.
   void moveView(const QString& view, float x, float y, float width, float height);
 

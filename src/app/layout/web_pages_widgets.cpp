@@ -64,6 +64,7 @@ TWebPagesWidgets::TWebPagesWidgets(TMainLayout& layout, TSpindoraF& window, TWeb
     return names;
   };
   p.videoChatExists = [this] { return findView(pages[1], "videoChat") != nullptr; };
+  p.raceScene = [this] { return this->ports.raceSceneShown && this->ports.raceSceneShown(); };
   p.mapExists = [this] { return findView(pages[2], "osMapX") != nullptr; };
   rules_ = std::make_unique<TWebPagesLayout>(store, std::move(p));
 

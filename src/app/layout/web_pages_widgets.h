@@ -24,6 +24,8 @@ struct TWebPagesWidgetPorts {
   std::function<QString()> activePanel;
   // Records where the ride panel stands ("BROWSER", "VIDEOCHAT", "GPX").
   std::function<void(const QString& parentName)> setExerciseParent;
+  // A race scene shows (the group grid's display choice stays hidden).
+  std::function<bool()> raceSceneShown;
 };
 
 class TWebPagesWidgets : public QObject {

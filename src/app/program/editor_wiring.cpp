@@ -224,8 +224,8 @@ void TEditorWiring::workoutLoaded() {
   if (simple_) simple_->workoutShown();
 }
 
-void TEditorWiring::workoutCommentChanged() {
-  if (page_) page_->workoutCommentChanged();
+void TEditorWiring::workoutFieldsChanged() {
+  if (page_) page_->workoutFieldsChanged();
 }
 
 TSimpleEditorPanel* TEditorWiring::simplePanel() const { return simple_.data(); }

@@ -55,8 +55,8 @@ public:
 
   // A workout was loaded (or freed): the editor shows it from its start.
   void workoutLoaded();
-  // The loaded workout's comment was changed outside the editor.
-  void workoutCommentChanged();
+  // The loaded workout's comment or author was changed outside the editor.
+  void workoutFieldsChanged();
   // The ride clock's tick: the buttons the running ride forbids.
   void clockTick();
   TEditorPage* page() const;

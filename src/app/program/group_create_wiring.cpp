@@ -80,19 +80,37 @@ TGroupCreateWiring::TGroupCreateWiring(TGroupCreateWiringParts p) : parts(p) {
     for (int i = 0; i < workout->commentTrans.count(); ++i) commentTransBefore_ << workout->commentTrans[i].translation;
     TFInvite::stampWorkoutComment(*workout, prefix);
     commentStamped_ = true;
-    if (workoutCommentChanged) workoutCommentChanged();
+    if (workoutFieldsChanged) workoutFieldsChanged();
+  };
+  invitePorts.takeAuthor = [this, &loader = p.loader](const QString& sender) {
+    TExercise* workout = loader.exercise();
+    authorTaken_.clear();
+    if (!workout || !TFInvite::takeEmptyAuthor(*workout, sender)) return;
+    authorTaken_ = workout->author;
+    mlog::info("Group-Session workout author: " + workout->author);
+    if (workoutFieldsChanged) workoutFieldsChanged();
   };
   invitePorts.upload = [this, &d = p.downloadsPage, &loader = p.loader](const QString& code, const QString& sender,
                                                                         const QDateTime&) {
     const QString failed = d.page().uploadForInvitation(code, sender);
     const bool stamped = std::exchange(commentStamped_, false);
+    const QString authorTaken = std::exchange(authorTaken_, QString());
     TExercise* workout = loader.exercise();
-    if (!failed.isEmpty() && stamped && workout && workout->commentTrans.count() == commentTransBefore_.size()) {
+    if (failed.isEmpty() || !workout) return failed;
+    bool changed = false;
+    if (stamped && workout->commentTrans.count() == commentTransBefore_.size()) {
       workout->comment = commentBefore_;
       for (int i = 0; i < workout->commentTrans.count(); ++i)
         workout->commentTrans[i].translation = commentTransBefore_[i];
-      if (workoutCommentChanged) workoutCommentChanged();
+      changed = true;
     }
+    // The workout had no author before this Invite: a later one by another
+    // sender gives it his name.
+    if (!authorTaken.isEmpty() && workout->author == authorTaken) {
+      workout->author.clear();
+      changed = true;
+    }
+    if (changed && workoutFieldsChanged) workoutFieldsChanged();
     return failed;
   };
   invitePorts.backToPage = [&pages = p.pages](bool editor) { pages.showPanel(editor ? "pEditor" : "pWorkouts"); };

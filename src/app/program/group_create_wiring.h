@@ -48,9 +48,10 @@ public:
   // The race dialog's Prepare Race: the session of a run ("RACE-<run id>"),
   // without video chat or progress. False when sessions cannot be created.
   bool createRaceSession(const QString& code);
-  // The loaded workout's comment got the session's prefix or lost it again
-  // (the upload did not start): the editor shows it.
-  std::function<void()> workoutCommentChanged;
+  // The loaded workout's comment got the session's prefix, or its empty
+  // author the sender, or lost them again (the upload did not start): the
+  // editor shows them.
+  std::function<void()> workoutFieldsChanged;
   // Where the failures of a race session's creation are shown.
   std::function<void(const QString& text)> raceSessionError;
 
@@ -69,4 +70,7 @@ private:
   QString commentBefore_;
   QStringList commentTransBefore_;
   bool commentStamped_ = false;
+  // The author the invitation gave a workout without one: taken back with
+  // the prefix.
+  QString authorTaken_;
 };

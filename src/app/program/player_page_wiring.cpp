@@ -568,7 +568,10 @@ void TPlayerPageWiring::makePlayerLayout() {
   p.foldPlayLists = [this] { followPlayList1(); };
   p.groupSession = [this] { return d.context.toolTimer.gs.isGroupSession; };
   p.rearrangeGroupSessionGrid = [this, &store] {
-    TGroupGridLayout::takePlayFilesPlace(store);
+    // The race scene covers the page: the table stands on the ride panel
+    // over it; otherwise (back) in the play files' place.
+    if (raceSceneShown && raceSceneShown()) TGroupGridLayout::showGroupSessionGrid(store);
+    else TGroupGridLayout::takePlayFilesPlace(store);
     TGroupGridState state;
     state.playListContainsVideo = d.playList.containsVideo;
     state.playList2HasEntries = list(2) && list(2)->count() > 0;
@@ -626,6 +629,10 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
     store.bringToFront("rSound");
   }
   d.layout.commit();
+  // The race scene fills the whole page: the ride panel, which carries the
+  // session's table during a race, stands over it.
+  if (raceSceneShown && raceSceneShown() && store.parent("pExercise") == "tiPlayer")
+    if (QWidget* panel = d.layout.adapter().widget("pExercise")) panel->raise();
   // Only its buttons and bar take clicks: the controls under its empty room
   // stay usable.
   QRegion shown;
@@ -682,8 +689,9 @@ void TPlayerPageWiring::bindGroupTable(QWidget* table, QWidget* display, QWidget
     if (!widget) continue;
     const QString name = widget->objectName();
     store.setParent(name, "rPlayer");
-    // The session shows and hides them.
-    store.setPlacedOnly(name);
+    // The session shows and hides them; the display choice also hides over
+    // a race, which the layout decides.
+    if (widget != display) store.setPlacedOnly(name);
     store.setVisible(name, false);
     adapter.bind(name, widget);
   }
@@ -708,6 +716,18 @@ void TPlayerPageWiring::groupTableShown(bool shown) {
   store.setVisible("cbGroupSessionDisplay", shown);
   store.setVisible("rGroupSessionTime", shown);
   relayout();
+}
+
+void TPlayerPageWiring::raceSceneEnded() {
+  // Wherever the page stands now, the chart comes back to the ride panel.
+  TGroupGridLayout::returnToPlayerPage(d.layout.store());
+  d.layout.commit();
+  relayout();
+}
+
+void TPlayerPageWiring::raceSceneDrawn() {
+  // The next layout of the page puts the table on the ride panel over it.
+  refresh();
 }
 
 void TPlayerPageWiring::groupClockFontSize(float size) {

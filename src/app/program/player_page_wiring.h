@@ -98,6 +98,11 @@ public:
   // list's place: placed by the page's layout from now on.
   void bindGroupTable(QWidget* table, QWidget* display, QWidget* clock = nullptr);
   void groupTableShown(bool shown);
+  // The race scene was drawn over the page, or went with another workout:
+  // the session's table moves onto the ride panel, or back to its place
+  // with the workout chart shown again.
+  void raceSceneDrawn();
+  void raceSceneEnded();
   void groupClockFontSize(float size);
   // The controls' state shown again and the page laid out.
   void refresh() {

@@ -338,6 +338,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // Trainer set-up, removing devices and the sensor selector on that page.
   TDeviceSetupWiring deviceSetup(
       {context, window, layout, toolTimer, connectionsPage, &services, help.webPageOpener()});
+  // The player page follows the race scene (drawn, or gone with another
+  // workout): the session's table moves onto the ride panel and back. Set
+  // once the page is made.
+  struct TRaceScenePageLinks {
+    std::function<void()> drawn, ended;
+  } raceScenePage;
   // The race scene fills the player page when a race asks for it (row 7);
   // downloaded kayak pictures go before the ones the program ships.
   TRaceScene raceScene(
@@ -347,9 +353,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                         context.storage.externalDevice2, context.folders.appPath);
       },
       [] { return QDateTime::currentMSecsSinceEpoch(); },
-      {{}, [&layout] {
+      {{}, [&layout, &raceScenePage] {
          layout.store().setVisible("rBackground", false);
          layout.commit();
+         if (raceScenePage.drawn) raceScenePage.drawn();
        }});
   raceScene.registerRows(toolTimer.worker());
   toolTimer.keepAwakeWhile([&raceScene] { return raceScene.needsClock(); });
@@ -542,8 +549,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   // A workout file opened after a race ends the race's view: the scene and
   // its logo go and the player page gets its own caption back.
-  loaderHooks.hideRaceBackground = [&raceScene, &window] {
+  loaderHooks.hideRaceBackground = [&raceScene, &window, &raceScenePage] {
     if (!raceScene.hideRaceBackground()) return;
+    if (raceScenePage.ended) raceScenePage.ended();
     QWidget* page = window.page("tiPlayer");
     for (QWidget* up = page ? page->parentWidget() : nullptr; up; up = up->parentWidget()) {
       auto* tabs = qobject_cast<QTabWidget*>(up);
@@ -1181,6 +1189,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // In a race the group grid stands beside the reconnect row, whose search
   // progress bar follows it.
   playerPage.raceSceneShown = [&raceScene] { return raceScene.isDisplayRaceBackground; };
+  raceScenePage.drawn = [&playerPage] { playerPage.raceSceneDrawn(); };
+  raceScenePage.ended = [&playerPage] { playerPage.raceSceneEnded(); };
+  struct TRaceScenePageReset {
+    TRaceScenePageLinks& links;
+    ~TRaceScenePageReset() { links = {}; }
+  } raceScenePageReset{raceScenePage};
   playerPage.positionConnectionsProgress = [&connectionsPage] {
     if (connectionsPage.layout()) connectionsPage.layout()->positionConnectionsProgress();
   };
@@ -1592,11 +1606,16 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // session table in the play files' place on the player page.
   TWebPagesWidgets webPages(layout, window,
                             {[&pages] { return pages.getActivePanel(); },
-                             [&pages](const QString& parentName) { pages.pExerciseParent = parentName; }});
+                             [&pages](const QString& parentName) { pages.pExerciseParent = parentName; },
+                             [&raceScene] { return raceScene.isDisplayRaceBackground; }});
   playerPage.bindGroupTable(window.findChild<QWidget*>("sgGroupSession"),
                             window.findChild<QWidget*>("cbGroupSessionDisplay"),
                             window.findChild<QWidget*>("rGroupSessionTime"));
-  group.tableShown = [&playerPage](bool shown) { playerPage.groupTableShown(shown); };
+  // The video-chat page carries the table while it shows.
+  group.tableShown = [&playerPage, &webPages](bool shown) {
+    playerPage.groupTableShown(shown);
+    webPages.layoutPage(QStringLiteral("tiVideoChat"));
+  };
   group.clockFontSize = [&playerPage](float size) { playerPage.groupClockFontSize(size); };
   struct TGroupTableShownReset {
     TGroupWiring& group;
@@ -1609,7 +1628,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // upload, the host row and the mails.
   TGroupCreateWiring groupCreate(
       {context, window, layout, pages, services, answers, loader, downloadsPage, group, language.cbConfigLanguage});
-  groupCreate.workoutCommentChanged = [&editor] { editor.workoutCommentChanged(); };
+  groupCreate.workoutFieldsChanged = [&editor] { editor.workoutFieldsChanged(); };
   // Race events: the start page's event buttons and code box, the event
   // dialog over the background, the race session of a run.
   TRaceEventWiring raceEvents(

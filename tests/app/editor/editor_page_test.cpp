@@ -174,25 +174,33 @@ TEST_F(EditorPageTest, AuthorFilterAndSaveTakeTheWorkoutFields) {
   EXPECT_FALSE(page->changed());
 }
 
-TEST_F(EditorPageTest, CommentChangedElsewhereIsShownAndKeptByALaterSave) {
+TEST_F(EditorPageTest, CommentAndAuthorChangedElsewhereAreShownAndKeptByALaterSave) {
   exercise->comment = "Hills";
+  exercise->author.clear();
   page->workoutLoaded();
-  // An invitation puts the session's prefix before the loaded workout's comment.
+  // An invitation puts the session's prefix before the loaded workout's
+  // comment and gives a workout without an author the sender.
   const QString stamped = "Group-Session with Anna at Tue, 15 Dec 2026 at 18:00: Hills";
   exercise->comment = stamped;
-  page->workoutCommentChanged();
+  exercise->author = "Anna";
+  page->workoutFieldsChanged();
   EXPECT_EQ(find<QLineEdit>("eEditorComment")->text(), stamped);
+  EXPECT_EQ(find<QLineEdit>("eEditorAuthor")->text(), "Anna");
   EXPECT_FALSE(page->changed());
-  // A later edit and Save write the stamped comment, not the one loaded.
+  // A later edit and Save write the stamped comment and the author, not the
+  // ones loaded.
   find<QLineEdit>("eEditorName")->setText("Edited");
   page->setChanged(true);
   page->btEditorSaveClick();
   ASSERT_EQ(savedNames.size(), 1u);
   EXPECT_EQ(exercise->comment, stamped);
-  // The prefix taken back (the upload did not start): the field follows again.
+  EXPECT_EQ(exercise->author, "Anna");
+  // Both taken back (the upload did not start): the fields follow again.
   exercise->comment = "Hills";
-  page->workoutCommentChanged();
+  exercise->author.clear();
+  page->workoutFieldsChanged();
   EXPECT_EQ(find<QLineEdit>("eEditorComment")->text(), "Hills");
+  EXPECT_EQ(find<QLineEdit>("eEditorAuthor")->text(), "");
 }
 
 TEST_F(EditorPageTest, UnitSwitchAsksToRecalculateAndYesConverts) {

@@ -26,6 +26,7 @@ protected:
     ports.showError = [this](const QString& t) { errors << t; };
     ports.showInfo = [this](const QString& t) { infos << t; };
     ports.stampComment = [this](const QString& prefix) { uploads << "stamp " + prefix; };
+    ports.takeAuthor = [this](const QString& sender) { uploads << "author " + sender; };
     ports.upload = [this](const QString& code, const QString& sender, const QDateTime&) {
       uploads << code + " " + sender;
       return QString();
@@ -91,8 +92,10 @@ TEST_F(InviteFormTest, InviteUploadsThenMailsEveryoneAndReturns) {
   form->receivers()->setPlainText("ben@spindora.test; cleo@spindora.test");
   form->text()->setPlainText("<b>Hi</b> [DATE]");
   form->btInviteClick();
-  // The workout names the session in its comment before it is uploaded.
-  EXPECT_EQ(uploads, (QStringList{"stamp Group-Session with anna@spindora.test at Mon, 11 Mar 2024 at 18:00",
+  // The workout gets the sender as author when it has none and names the
+  // session in its comment before it is uploaded.
+  EXPECT_EQ(uploads, (QStringList{"author anna@spindora.test",
+                                  "stamp Group-Session with anna@spindora.test at Mon, 11 Mar 2024 at 18:00",
                                   "qab12 anna@spindora.test"}));
   EXPECT_EQ(form->receivers()->toPlainText(), "ben@spindora.test\ncleo@spindora.test");
   EXPECT_FALSE(form->inviteButton()->isEnabled());
@@ -143,6 +146,26 @@ TEST(InviteFormComment, TheSessionPrefixStandsBeforeEveryComment) {
   }
   EXPECT_EQ(TInvitationTexts::commentPrefix("Anna", QDateTime(QDate(2024, 3, 11), QTime(18, 0)), "DE"),
             "Group-Session with Anna at Mo., 11 März 2024 at 18:00");
+}
+
+TEST(InviteFormAuthor, OnlyAWorkoutWithoutAuthorTakesTheSender) {
+  struct TCase {
+    const char* what;
+    QString author, sender, expected;
+    bool taken;
+  } cases[] = {
+      {"no author", "", "Anna", "Anna", true},
+      {"a blank author counts as none", "   ", " anna@spindora.test ", "anna@spindora.test", true},
+      {"the workout's own author stays", "Coach Ben", "Anna", "Coach Ben", false},
+      {"no sender leaves it empty", "", "  ", "", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TExercise workout;
+    workout.author = c.author;
+    EXPECT_EQ(TFInvite::takeEmptyAuthor(workout, c.sender), c.taken);
+    EXPECT_EQ(workout.author.trimmed(), c.expected);
+  }
 }
 
 TEST(InviteFormPlace, BesideTheMenuOnTheWorkoutsPanelElseUnderTheTabs) {

@@ -168,6 +168,69 @@ TEST(GroupGridLayout, ShownGridTakesThePlayFilesPlace) {
   }
 }
 
+// A race scene covers the player page: the session's table takes the
+// workout chart's place on the ride panel, the chart and its time labels
+// hide and the display choice does not show; back on the player page all
+// of them return, the chart only where the route profile does not stand.
+TEST(GroupGridLayout, ARaceCarriesTheTableOntoTheRidePanelAndBack) {
+  const char* const chartParts[] = {"rExercise", "lResTimeExercise", "lGoneTimeExercise", "lResTimeLeg"};
+  for (const bool routeShown : {false, true}) {
+    SCOPED_TRACE(routeShown);
+    TGeometryStore store = videoPanelStore();
+    store.setRect("lGroupSessionTime", {0, 0, 80, 24});
+    store.setRect("rGroupSessionTime", {0, 0, 80, 24});
+    store.setRect("cbGroupSessionDisplay", {0, 0, 0, 26});
+    store.setRect("rExercise", {240, 2, 700, 143});
+    store.setRect("pReconnectSome", {240, 145, 700, 34});
+    for (const char* name : {"sgGroupSession", "cbGroupSessionDisplay", "rGroupSessionTime"}) {
+      store.setParent(name, "rPlayer");
+      store.setVisible(name, true);
+    }
+    for (const char* name : chartParts) store.setVisible(name, true);
+    store.setVisible("gpxRect", routeShown);
+    if (routeShown) store.setVisible("rExercise", false);
+
+    TGroupGridLayout::showGroupSessionGrid(store);
+    TGroupGridState race;
+    race.raceBackground = true;
+    TGroupGridLayout::rearrangeGroupSessionGrid(store, race);
+    for (const char* name : {"sgGroupSession", "cbGroupSessionDisplay", "rGroupSessionTime"})
+      EXPECT_EQ(store.parent(name), "pExercise") << name;
+    for (const char* name : chartParts) EXPECT_FALSE(store.visible(name)) << name;
+    EXPECT_FALSE(store.visible("cbGroupSessionDisplay"));
+    EXPECT_TRUE(store.visible("sgGroupSession"));
+    EXPECT_TRUE(store.visible("rGroupSessionTime"));
+    EXPECT_EQ(store.rect("sgGroupSession"), (TLogicalRect{240, 2, 380, 143}));
+    EXPECT_EQ(store.rect("pReconnectSome"), (TLogicalRect{240 + 380, 145, 700 - 380, 34}));
+    EXPECT_EQ(store.rect("rGroupSessionTime"), (TLogicalRect{240 + 700 - 80, 2, 80, 24}));
+
+    TGroupGridLayout::takePlayFilesPlace(store);
+    for (const char* name : {"sgGroupSession", "cbGroupSessionDisplay", "rGroupSessionTime"})
+      EXPECT_EQ(store.parent(name), "rPlayer") << name;
+    EXPECT_TRUE(store.visible("cbGroupSessionDisplay"));
+    EXPECT_EQ(store.visible("rExercise"), !routeShown);
+    for (const char* name : {"lResTimeExercise", "lGoneTimeExercise", "lResTimeLeg"})
+      EXPECT_TRUE(store.visible(name)) << name;
+    EXPECT_EQ(store.y("sgGroupSession"), 56 + 26 + 5);
+  }
+}
+
+// Outside a race the player page's layout leaves the chart's visibility to
+// the ride display; a hidden table is not carried onto the ride panel.
+TEST(GroupGridLayout, WithoutARaceTheChartIsLeftAlone) {
+  TGeometryStore store = videoPanelStore();
+  store.setVisible("rExercise", false);
+  store.setVisible("sgGroupSession", true);
+  store.setParent("sgGroupSession", "pVideoChat");
+  TGroupGridLayout::takePlayFilesPlace(store);
+  EXPECT_EQ(store.parent("sgGroupSession"), "rPlayer");
+  EXPECT_FALSE(store.visible("rExercise"));
+
+  store.setVisible("sgGroupSession", false);
+  TGroupGridLayout::showGroupSessionGrid(store);
+  EXPECT_EQ(store.parent("sgGroupSession"), "rPlayer");
+}
+
 TEST(GroupGridLayout, CellFontsByWidth) {
   struct TCase { float xwidth; float value; float edge; };
   for (const TCase c : {TCase{1400, 16, 12}, TCase{1399, 14, 11}}) {

@@ -211,12 +211,60 @@ TEST(WebPagesLayout, VideoChatKeepsItsTopAndMakesRoomForTheGroupGrid) {
   f.store.setVisible("sgGroupSession", true);
   f.store.setRect("sgGroupSession", {0, 0, 300, 100});
   f.store.setRect("cbGroupSessionDisplay", {0, 0, 200, 30});
+  f.store.setRect("lGroupSessionTime", {0, 0, 90, 30});
   f.layout().myResizeVideoChat();
   EXPECT_EQ(f.store.rect("videoChat"), (TLogicalRect{300, 20, 900, 550 - 20}));
-  EXPECT_EQ(f.store.y("cbGroupSessionDisplay"), 3 + 32 + 3);
+  // The choice and the clock on one line under the reload button, the table
+  // below them down to 5 above the page's bottom (the page starts under the
+  // ride panel, so the table must not reach the tab's full height).
+  EXPECT_EQ(f.store.rect("cbGroupSessionDisplay"), (TLogicalRect{0, 3 + 32 + 3, 300 - 90, 30}));
+  EXPECT_EQ(f.store.x("rGroupSessionTime"), 300 - 90);
   EXPECT_EQ(f.store.y("rGroupSessionTime"), 3 + 32 + 3);
-  EXPECT_EQ(f.store.y("sgGroupSession"), 38 + 30 + 5);
-  EXPECT_EQ(f.store.height("sgGroupSession"), 700 - 38 - 5);
+  EXPECT_EQ(f.store.rect("sgGroupSession"), (TLogicalRect{0, 38 + 30 + 5, 300, 550 - 73 - 5}));
+  EXPECT_LE(f.store.y("sgGroupSession") + f.store.height("sgGroupSession"), f.store.height("pVideoChat"));
+}
+
+// While the video-chat page shows, the session's table, its choice and its
+// clock stand on it (they leave the player page); without a table nothing
+// moves, and over a race the choice stays hidden.
+TEST(WebPagesLayout, TheSessionTableMovesOntoTheVideoChatPage) {
+  struct TCase {
+    const char* what;
+    bool table, race, chatView;
+  } cases[] = {
+      {"a session", true, false, true},
+      {"before the chat's view exists", true, false, false},
+      {"a race's session", true, true, true},
+      {"no session", false, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWebPagesFixture f;
+    f.active = "tiVideoChat";
+    f.ports.videoChatExists = [&c] { return c.chatView; };
+    f.ports.raceScene = [&c] { return c.race; };
+    f.store.setRect("videoChat", {0, 0, 5, 5});
+    // Bound on the player page, not yet sized there.
+    for (const char* name : {"sgGroupSession", "cbGroupSessionDisplay", "rGroupSessionTime"}) {
+      f.store.setParent(name, "rPlayer");
+      f.store.setVisible(name, c.table);
+    }
+    f.store.setRect("cbGroupSessionDisplay", {0, 0, 0, 26});
+    f.store.setRect("lGroupSessionTime", {0, 0, 80, 26});
+    f.layout().myResizeVideoChat();
+    for (const char* name : {"sgGroupSession", "cbGroupSessionDisplay", "rGroupSessionTime"})
+      EXPECT_EQ(f.store.parent(name), c.table ? "pVideoChat" : "rPlayer") << name;
+    if (!c.table) {
+      EXPECT_EQ(f.store.x("videoChat"), 0);
+      continue;
+    }
+    EXPECT_EQ(f.store.width("sgGroupSession"), 380);
+    EXPECT_EQ(f.store.visible("cbGroupSessionDisplay"), !c.race);
+    EXPECT_EQ(f.store.x("rGroupSessionTime"), 380 - 80);
+    if (c.chatView) {
+      EXPECT_EQ(f.store.rect("videoChat"), (TLogicalRect{380, 0, 1200 - 380, 550}));
+    }
+  }
 }
 
 TEST(WebPagesLayout, MapFillsTheRoutePageAndCentresOnARoute) {

@@ -1,4 +1,5 @@
 #include "app/layout/main_layout.h"
+#include "app/layout/media_pages_layout.h"
 #include "app/layout/web_pages_widgets.h"
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,7 +72,8 @@ protected:
   QString exerciseParent = "LAYOUT";
   TWebPagesWidgets pages{layout, window,
                          {[this] { return active; },
-                          [this](const QString& name) { exerciseParent = name; }}};
+                          [this](const QString& name) { exerciseParent = name; },
+                          [] { return false; }}};
 };
 
 const std::map<QString, std::pair<const char*, const char*>> kPageParts{
@@ -168,6 +171,64 @@ TEST_F(TWebPagesWindowTest, AddressBarButtonsTakeTheirWidthsAfterAZoomChange) {
     EXPECT_EQ(button->geometry(), physicalRect(layout.store().rect(name), 1.5)) << name;
     EXPECT_GT(button->width(), 36) << name;
   }
+}
+
+// A group session's table, its display choice and its clock (stand-ins
+// bound as the player page binds them) go onto the video-chat page while it
+// shows: the table left of the chat, inside the page, the choice and the
+// clock on one line above it. The player page's layout takes them back.
+TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
+  makeViews();
+  TGeometryStore& store = layout.store();
+  auto* player = new QWidget(window.page("tiPlayer"));
+  player->setObjectName("rPlayer");
+  layout.adapter().bind("rPlayer", player);
+  store.setRect("rPlayer", {0, 0, 600, 400});
+  auto* clock = new QWidget(player);
+  clock->setObjectName("rGroupSessionTime");
+  auto* label = new QWidget(clock);
+  label->setObjectName("lGroupSessionTime");
+  store.setRect("lGroupSessionTime", {0, 0, 90, 26});
+  store.setParent("lGroupSessionTime", "rGroupSessionTime");
+  layout.adapter().bind("lGroupSessionTime", label);
+  auto* table = new QWidget(player);
+  table->setObjectName("sgGroupSession");
+  auto* choice = new QComboBox(player);
+  choice->setObjectName("cbGroupSessionDisplay");
+  for (QWidget* widget : {table, static_cast<QWidget*>(choice), clock}) {
+    const QString name = widget->objectName();
+    store.setParent(name, "rPlayer");
+    store.setRect(name, {0, 0, widget == table ? 320.0f : 90.0f, 26});
+    store.setVisible(name, true);
+    layout.adapter().bind(name, widget);
+    widget->show();
+  }
+  active = "tiVideoChat";
+  window.tabControl()->setCurrentWidget(window.page("tiVideoChat"));
+  QApplication::processEvents();
+  for (const int zoom : {100, 150}) {
+    SCOPED_TRACE(zoom);
+    settleAt(window, QSize(1366, 768), zoom);
+    QWidget* area = layout.adapter().widget("pVideoChat");
+    QWidget* chat = layout.adapter().widget("videoChat");
+    for (QWidget* widget : {table, static_cast<QWidget*>(choice), clock}) {
+      EXPECT_EQ(widget->parentWidget(), area) << widget->objectName().toStdString();
+      EXPECT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(table->x(), 0);
+    EXPECT_NEAR(chat->x(), table->geometry().right() + 1, 1);
+    EXPECT_LE(table->geometry().bottom(), area->rect().bottom());
+    EXPECT_LT(choice->geometry().bottom(), table->y());
+    EXPECT_EQ(clock->y(), choice->y());
+    EXPECT_NEAR(clock->x(), choice->geometry().right() + 1, 1);
+  }
+  QDir().mkpath(QStringLiteral(SPINDORA_SCREENS_DIR));
+  EXPECT_TRUE(window.grab().save(QStringLiteral(SPINDORA_SCREENS_DIR) + "/web_pages_session_table.png"));
+  // The player page shows again: its layout takes them back.
+  TGroupGridLayout::takePlayFilesPlace(store);
+  layout.commit();
+  for (QWidget* widget : {table, static_cast<QWidget*>(choice), clock})
+    EXPECT_EQ(widget->parentWidget(), player) << widget->objectName().toStdString();
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // group button draws a free code and opens the invitation form; Invite
 // stores the workout under the code in the program's embedded cloud store,
 // inserts the host row and mails the friend the code and the date through
-// a local SMTP server.
+// a local SMTP server. A workout without an author goes up with the
+// sender as its author.
 
 #include "../../platform/mail/smtp_test_server.h"
 #include "foundation/email_utils.h"
@@ -45,6 +46,18 @@ void createAndInvite(TSpindoraF& window) {
   auto* group = view.find<QWidget>("btEditorGroupSession");
   ASSERT_NE(group, nullptr);
   ASSERT_TRUE(waitUntil([&] { return group->isVisible() && group->isEnabled(); }, 20000));
+  // The rider takes the bundled workout's author out and saves it: the
+  // session's workout has none, so the invitation names the sender.
+  auto* author = view.find<QLineEdit>("eEditorAuthor");
+  ASSERT_NE(author, nullptr);
+  EXPECT_EQ(author->text(), "Spindora");
+  author->clear();
+  emit author->textEdited(QString());
+  auto* save = view.find<QWidget>("btEditorSave");
+  ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorSave"));
+  ASSERT_TRUE(waitUntil([&] { return !save->isEnabled(); }, 20000));
+  ASSERT_TRUE(waitUntil([&] { return group->isVisible() && group->isEnabled(); }, 20000));
   ASSERT_NO_FATAL_FAILURE(view.click("btEditorGroupSession"));
   auto* form = view.find<QWidget>("pInvite");
   ASSERT_NE(form, nullptr);
@@ -69,6 +82,8 @@ void createAndInvite(TSpindoraF& window) {
   // a later Save there keeps it.
   const QString comment = view.find<QLineEdit>("eEditorComment")->text();
   EXPECT_TRUE(comment.startsWith("Group-Session with Anna at ")) << comment.toStdString();
+  // The workout without an author went up with the sender as its author.
+  EXPECT_EQ(author->text(), "Anna");
   const std::vector<smtptest::TReceivedMail> mails = smtp.mails();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].receivers, QStringList{"b@example.org"});
@@ -80,6 +95,7 @@ void createAndInvite(TSpindoraF& window) {
   const QString log = QString::fromUtf8(fileBytes(mlog::filename()));
   EXPECT_TRUE(log.contains("Check for free qcode first: " + code.captured(1)));
   EXPECT_TRUE(log.contains("createGroupSessionX_Step2: finished"));
+  EXPECT_TRUE(log.contains("Group-Session workout author: Anna"));
   EXPECT_FALSE(log.contains(password));
   // The report shows on the question panel until the rider acknowledges it.
   const TQuestionView question{window};

@@ -535,10 +535,11 @@ void TEditorPage::workoutLoaded() {
   exerciseToGrid(true, false);
 }
 
-void TEditorPage::workoutCommentChanged() {
+void TEditorPage::workoutFieldsChanged() {
   const TExercise* e = ops.workout();
   filling = true;
   qobject_cast<QLineEdit*>(control("eEditorComment"))->setText(e ? e->comment : QString());
+  qobject_cast<QLineEdit*>(control("eEditorAuthor"))->setText(e ? e->author : QString());
   filling = false;
 }
 

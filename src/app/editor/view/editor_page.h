@@ -84,9 +84,10 @@ public:
   void sgExerciseRowDragged(int fromRow, int toRow);
   // A newly loaded workout: its fields, the grid on its first row.
   void workoutLoaded();
-  // The loaded workout's comment was changed elsewhere (a group session's
-  // prefix): the field shows it, so that a later Save writes it, not the old one.
-  void workoutCommentChanged();
+  // The loaded workout's comment or author was changed elsewhere (a group
+  // session's prefix, the inviting rider as author): the fields show them,
+  // so that a later Save writes them, not the old ones.
+  void workoutFieldsChanged();
   // On every tick of the ride clock: the buttons the ride forbids now.
   void enableLiveEditButtons();
   // The changed mark: btEditorSave enabled (upload and group session then not).
