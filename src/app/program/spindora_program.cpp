@@ -1568,8 +1568,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // The deferred-action worker's last row: the deferred re-layout and resize.
   toolTimer.worker().setRow(64, [&layout] { layout.chain().riderDisplayStep(); });
   toolTimer.keepAwakeWhile([&layout] { return layout.chain().stepPending(); });
-  // Row 31: an information, else a question, else the save/open panel's grid.
-  toolTimer.worker().setRow(31, [&context, &saveOpen] {
+  // Row 31: an information, else a question, else the save/open panel's grid
+  // (the shell's own row knows only the first two).
+  toolTimer.worker().replaceRow(31, [&context, &saveOpen] {
     if (!context.questions.processShowPending()) saveOpen.runDeferred();
   });
   // The remote link: the start page's remote button and help panel, answer
