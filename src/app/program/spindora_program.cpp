@@ -122,7 +122,6 @@
 #include "ui/status_form.h"
 
 #include <QPushButton>
-#include <QTabWidget>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -347,11 +346,18 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                         context.storage.externalDevice2, context.folders.appPath);
       },
       [] { return QDateTime::currentMSecsSinceEpoch(); },
-      {{}, [&layout] {
+      {[&layout] { layout.screenViews().showActionArea(QStringLiteral("player")); },
+       [&layout] {
          layout.store().setVisible("rBackground", false);
          layout.commit();
        }});
   raceScene.registerRows(toolTimer.worker());
+  // While the scene shows, the ride pages carry the race's caption.
+  layout.screenViews().ports.raceSceneShown = [&raceScene] { return raceScene.isDisplayRaceBackground; };
+  struct TRaceSceneShownReset {
+    TScreenViews& views;
+    ~TRaceSceneShownReset() { views.ports.raceSceneShown = {}; }
+  } raceSceneShownReset{layout.screenViews()};
   toolTimer.keepAwakeWhile([&raceScene] { return raceScene.needsClock(); });
   TLanguageChoice language(
       window.page("tiPreferences"), layout.store(),
@@ -542,15 +548,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   // A workout file opened after a race ends the race's view: the scene and
   // its logo go and the player page gets its own caption back.
-  loaderHooks.hideRaceBackground = [&raceScene, &window] {
-    if (!raceScene.hideRaceBackground()) return;
-    QWidget* page = window.page("tiPlayer");
-    for (QWidget* up = page ? page->parentWidget() : nullptr; up; up = up->parentWidget()) {
-      auto* tabs = qobject_cast<QTabWidget*>(up);
-      if (!tabs) continue;
-      if (tabs->indexOf(page) >= 0) tabs->setTabText(tabs->indexOf(page), QStringLiteral("MP3/Videos/..."));
-      break;
-    }
+  loaderHooks.hideRaceBackground = [&raceScene, &layout] {
+    if (raceScene.hideRaceBackground()) layout.screenViews().resetPlayerCaption();
   };
   TExerciseLoader loader(library, loaderHooks);
   loaderRef = &loader;
