@@ -97,7 +97,6 @@ void TRideDuties::registerRows() {
   worker.setRow(44, [this] { uploadQuestion(); });
   worker.setRow(45, [this] { reloadWorkoutsOfTheDay(); });
   worker.setRow(51, [this] { groupSession(); });
-  worker.setRow(56, [this] { downloadList(); });
   worker.setEndingRow(57, [this] { return downloadResults(); });
 }
 
@@ -105,7 +104,7 @@ bool TRideDuties::waitsForTime() const {
   const TRideDutyState& s = state;
   return s.doShareScreenshot || s.blinkExerciseDescription || s.doReloadWorkoutOfTheDay ||
          (s.finishStoreTrainings && !s.startUploadTraining && !uploadList.empty()) ||
-         s.gs.isGroupSession || s.showDownloadList || !s.downloadSPTXFilename.isEmpty() ||
+         s.gs.isGroupSession || !s.downloadSPTXFilename.isEmpty() ||
          s.doHideGearRect || (ports.trainers && ports.trainers->ramp().active);
 }
 

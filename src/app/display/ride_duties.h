@@ -4,9 +4,10 @@
 // auto-pause and resume (28), the route map markers (29), the description
 // badge's blinking (32), the ride check of a route ride (33), the route step
 // and its end (34), the upload question (44), the reload of the workouts of
-// the day (45), the group-session duties (51), the download list (56) and
-// the results of a download (57). Each row tests its request, clears it and
-// works through the ports; time is the worker's injected clock.
+// the day (45), the group-session duties (51) and the results of a download
+// (57). Each row tests its request, clears it and works through the ports;
+// time is the worker's injected clock. Row 56 is the downloads page's: it
+// asks downloadList here for the list and its content code.
 //
 // Main thread, except where a field says otherwise.
 
@@ -130,7 +131,7 @@ struct TRideDutyState {
   TGroupSessionInfo gs;
   qint64 nextGroupSessionInfo = 0;
   int askForStop = 0;
-  // Rows 56, 57.
+  // The download list (row 56, the downloads page's) and row 57.
   bool showDownloadList = false;
   QString showDownloadCode;
   QString downloadSPTXFilename;
@@ -158,11 +159,11 @@ public:
   // fields stay as they are.
   std::function<void(TRideDutyState&)> routeMarkers;
 
-  // Registers rows 15, 21, 27, 28, 29, 32, 33, 34, 44, 45, 51, 56 and 57.
+  // Registers rows 15, 21, 27, 28, 29, 32, 33, 34, 44, 45, 51 and 57.
   void registerRows();
   // Whether a row waits for a time or a state of its own (a screenshot, the
   // blinking badge, a reload, an upload question, a group session, a
-  // download's list or results, the gear box that hides after its time, a
+  // download's results, the gear box that hides after its time, a
   // resistance ramp, also in a pause): the worker's clock keeps running for
   // it.
   bool waitsForTime() const;
@@ -188,7 +189,9 @@ public:
   void uploadQuestion();      // 44
   void reloadWorkoutsOfTheDay();  // 45
   void groupSession();        // 51
-  void downloadList();        // 56
+  // The download list shown, filtered to the content code (row 56 of the
+  // downloads page calls it).
+  void downloadList();
   bool downloadResults();     // 57: true ends the run
 
   // The icon of a rider's route marker.

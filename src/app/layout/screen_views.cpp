@@ -197,6 +197,18 @@ void TScreenViews::tiCompressedViewUnclick(const QString& sender) {
 
 void TScreenViews::showActionArea(const QString& page) {
   if (!flags.maximized) return;
+  if (call(ports.raceSceneShown)) {
+    // An event's race is watched on the player page alone.
+    const QString event = call(ports.raceEventCaption);
+    if (!event.isEmpty()) {
+      setPlayerCaption(event);
+      call(ports.showTabControl, QStringLiteral("player"), QStringLiteral("player"), true);
+      call(ports.menuActionDone);
+      if (call(ports.reconnectAllRunning)) call(ports.showReconnectInfo);
+      return;
+    }
+    setPlayerCaption(kRaceCaption);
+  }
   if (page == "browser" && store.visible("TabControl")) {
     call(ports.showTabControl, QString(), QStringLiteral("browser"), false);
   } else if (call(ports.workoutLoaded)) {
@@ -221,6 +233,11 @@ void TScreenViews::showActionArea(const QString& page) {
     call(ports.menuActionDone);
   }
   if (call(ports.reconnectAllRunning)) call(ports.showReconnectInfo);
+}
+
+void TScreenViews::setPlayerCaption(const QString& caption) {
+  playerCaption_ = caption;
+  call(ports.showPlayerCaption, playerCaption_);
 }
 
 bool TScreenViews::btHideExerciseClick(const std::function<void()>& toggle) {

@@ -72,6 +72,12 @@ struct TScreenViewPorts {
   std::function<bool()> reconnectAllRunning;
   std::function<void()> showReconnectInfo;
   std::function<bool()> questionShown;
+  // The race scene fills the player page; the open race event's name and
+  // date as the player page's caption (empty: no event open).
+  std::function<bool()> raceSceneShown;
+  std::function<QString()> raceEventCaption;
+  // The player page's tab text, as playerCaption holds it.
+  std::function<void(const QString& caption)> showPlayerCaption;
 };
 
 // The tab control under a video overlay (logical pixels).
@@ -95,8 +101,16 @@ public:
   // and back (nothing when it is off).
   void tiCompressedViewClick();
   void tiCompressedViewUnclick(const QString& sender = {});
-  // The ride's tab pages, page active (empty: chosen).
+  // The ride's tab pages, page active (empty: chosen). While the race scene
+  // shows, an open event offers its player page alone, captioned with the
+  // event; a race without an event captions it "Race".
   void showActionArea(const QString& page);
+  // The player page's caption: the race's while a race shows, else its own.
+  void setPlayerCaption(const QString& caption);
+  void resetPlayerCaption() { setPlayerCaption(kPlayerCaption); }
+  const QString& playerCaption() const { return playerCaption_; }
+  static inline const QString kPlayerCaption = QStringLiteral("MP3/Videos/...");
+  static inline const QString kRaceCaption = QStringLiteral("Race");
   // The hide button of the ride panel; nothing while a question shows.
   bool btHideExerciseClick(const std::function<void()>& toggle);
   // The worker's row 2: full screen asked for again.
@@ -122,6 +136,7 @@ public:
 
 private:
   QString ownParent = QStringLiteral("LAYOUT");
+  QString playerCaption_ = kPlayerCaption;
   int heightBeforeSplit = 0;
   QString lastPanel;
   TGeometryStore& store;

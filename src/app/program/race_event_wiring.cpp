@@ -194,7 +194,14 @@ TRaceEventWiring::TRaceEventWiring(TRaceEventWiringParts parts) : p(parts) {
     btWizardEventClick();
     return true;
   };
-  p.preferences.wiredPorts().eventOpen = [this] { return eventOpen(); };
+  // The "New" buttons stay hidden from the event's opening until it is left.
+  p.preferences.wiredPorts().eventOpen = [this] { return raceHidden_ || eventOpen(); };
+  // The race scene of an event's run: the player page alone, under the
+  // event's name and date.
+  p.layout.screenViews().ports.raceEventCaption = [this] {
+    const TRaceEvent* event = form_ ? form_->raceEvent() : nullptr;
+    return event ? event->eventName + " (" + event->eventDate + ")" : QString();
+  };
 
   TExercisesPageHooks hooks = p.exercisesPage.pageHooks();
   if (TGroupSessionController* controller = p.group.controller()) {
@@ -261,6 +268,7 @@ TRaceEventWiring::~TRaceEventWiring() {
   wireConnections(false);
   p.openers.wiredHooks().eventTakesClick = {};
   p.preferences.wiredPorts().eventOpen = {};
+  p.layout.screenViews().ports.raceEventCaption = {};
   sessionJoin_.reset();
   p.groupCreate.raceSessionError = {};
   if (rideGroup_) p.ride.setGroup(rideGroup_->target);
@@ -344,6 +352,7 @@ void TRaceEventWiring::leaveEvent() {
   btWizardEvent->setText(translation::get(1856, "Enter Event"));
   p.layout.store().setVisible("pPlay", true);
   showRaceHidden(true);
+  p.layout.screenViews().resetPlayerCaption();
   form_->reset();
   // The "New" buttons follow the editor preference again.
   p.preferences.cbConfigShowEditorClick(false);
@@ -354,10 +363,13 @@ void TRaceEventWiring::leaveEvent() {
 
 // While an event is open the station neither writes workouts nor shows the
 // riders' FTP and watt boxes; the leg's time takes the progress bar's width.
-// Leaving the event gives them back.
+// Leaving the event gives them back. The "New" buttons go through the
+// preference that shows them: the workouts page places its own button, so
+// the store alone would never hide it.
 void TRaceEventWiring::showRaceHidden(bool shown) {
+  raceHidden_ = !shown;
+  p.preferences.cbConfigShowEditorClick(false);
   TGeometryStore& store = p.layout.store();
-  store.setVisible("btExerciseNew", shown);
   for (const char* name : {"pRider1FTP", "pRider2FTP", "rRider1Watt", "rRider2Watt"}) store.setVisible(name, shown);
   if (!shown) store.setWidth("lGoneTimeLeg", store.width("rProgress"));
   else p.layout.relayoutRideScreen();

@@ -97,4 +97,7 @@ private:
   QPushButton* btWizardEvent = nullptr;
   QPushButton* btWizardEventLeave = nullptr;
   bool doDisplayRaceBackground_ = false;
+  // From the event's opening until it is left: the race look (no "New",
+  // no FTP and watt boxes).
+  bool raceHidden_ = false;
 };

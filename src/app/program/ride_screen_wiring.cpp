@@ -18,6 +18,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabWidget>
 #include <QWindow>
 
 void hideExercisePanel(TMainLayout& layout, TPageController& pages) {
@@ -188,6 +189,12 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
     return connections.searchState().inReconnectAll && !connections.searchState().inPreBLESearch;
   };
   p.showReconnectInfo = [&connections] { connections.requests().setShowReconnectInfo(true); };
+  p.showPlayerCaption = [&window](const QString& caption) {
+    QWidget* page = window.page("tiPlayer");
+    QTabWidget* tabs = window.tabControl();
+    const int index = page && tabs ? tabs->indexOf(page) : -1;
+    if (index >= 0) tabs->setTabText(index, caption);
+  };
   views.currentDisplay = context.configList.getStringValue("ScreenDisplay", "0", false).toInt();
   // The side menu's full screen, split and next-monitor entries.
   pages.setFullScreen([&views](bool on) { views.displayFullScreen(on); });

@@ -122,7 +122,6 @@
 #include "ui/status_form.h"
 
 #include <QPushButton>
-#include <QTabWidget>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -353,12 +352,19 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                                         context.storage.externalDevice2, context.folders.appPath);
       },
       [] { return QDateTime::currentMSecsSinceEpoch(); },
-      {{}, [&layout, &raceScenePage] {
+      {[&layout] { layout.screenViews().showActionArea(QStringLiteral("player")); },
+       [&layout, &raceScenePage] {
          layout.store().setVisible("rBackground", false);
          layout.commit();
          if (raceScenePage.drawn) raceScenePage.drawn();
        }});
   raceScene.registerRows(toolTimer.worker());
+  // While the scene shows, the ride pages carry the race's caption.
+  layout.screenViews().ports.raceSceneShown = [&raceScene] { return raceScene.isDisplayRaceBackground; };
+  struct TRaceSceneShownReset {
+    TScreenViews& views;
+    ~TRaceSceneShownReset() { views.ports.raceSceneShown = {}; }
+  } raceSceneShownReset{layout.screenViews()};
   toolTimer.keepAwakeWhile([&raceScene] { return raceScene.needsClock(); });
   TLanguageChoice language(
       window.page("tiPreferences"), layout.store(),
@@ -549,16 +555,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   // A workout file opened after a race ends the race's view: the scene and
   // its logo go and the player page gets its own caption back.
-  loaderHooks.hideRaceBackground = [&raceScene, &window, &raceScenePage] {
+  loaderHooks.hideRaceBackground = [&raceScene, &layout, &raceScenePage] {
     if (!raceScene.hideRaceBackground()) return;
     if (raceScenePage.ended) raceScenePage.ended();
-    QWidget* page = window.page("tiPlayer");
-    for (QWidget* up = page ? page->parentWidget() : nullptr; up; up = up->parentWidget()) {
-      auto* tabs = qobject_cast<QTabWidget*>(up);
-      if (!tabs) continue;
-      if (tabs->indexOf(page) >= 0) tabs->setTabText(tabs->indexOf(page), QStringLiteral("MP3/Videos/..."));
-      break;
-    }
+    layout.screenViews().resetPlayerCaption();
   };
   TExerciseLoader loader(library, loaderHooks);
   loaderRef = &loader;
@@ -1582,8 +1582,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // The deferred-action worker's last row: the deferred re-layout and resize.
   toolTimer.worker().setRow(64, [&layout] { layout.chain().riderDisplayStep(); });
   toolTimer.keepAwakeWhile([&layout] { return layout.chain().stepPending(); });
-  // Row 31: an information, else a question, else the save/open panel's grid.
-  toolTimer.worker().setRow(31, [&context, &saveOpen] {
+  // Row 31: an information, else a question, else the save/open panel's grid
+  // (the shell's own row knows only the first two).
+  toolTimer.worker().replaceRow(31, [&context, &saveOpen] {
     if (!context.questions.processShowPending()) saveOpen.runDeferred();
   });
   // The remote link: the start page's remote button and help panel, answer

@@ -5,23 +5,48 @@
 
 TRiderDisplayWorker::TRiderDisplayWorker(TClock clock) : clock_(std::move(clock)) {}
 
-void TRiderDisplayWorker::setRow(int number, std::function<void()> row) {
-  if (number < 1 || number > kRows) return;
-  rows_[number] = row ? std::function<bool()>([row = std::move(row)] {
+namespace {
+
+std::function<bool()> workerRowNotEnding(std::function<void()> row) {
+  if (!row) return {};
+  return [row = std::move(row)] {
     row();
     return false;
-  })
-                      : std::function<bool()>();
+  };
+}
+
+}  // namespace
+
+void TRiderDisplayWorker::setRow(int number, std::function<void()> row) {
+  store(number, workerRowNotEnding(std::move(row)), false);
+}
+
+void TRiderDisplayWorker::replaceRow(int number, std::function<void()> row) {
+  store(number, workerRowNotEnding(std::move(row)), true);
 }
 
 void TRiderDisplayWorker::setEndingRow(int number, std::function<bool()> row) {
-  if (number < 1 || number > kRows) return;
   if (!mayEndRun(number)) {
     // No other row may hold back the rows after it.
-    setRow(number, [row = std::move(row)] { row(); });
+    setRow(number, row ? std::function<void()>([row = std::move(row)] { row(); }) : std::function<void()>());
     return;
   }
+  store(number, std::move(row), false);
+}
+
+// Two owners of one row would each believe their requests are served; only
+// the later one is. The log names the row so that the second owner is found.
+void TRiderDisplayWorker::store(int number, std::function<bool()> row, bool replacing) {
+  if (number < 1 || number > kRows) return;
+  if (row && rows_[number] && !replacing)
+    logLine("riderDisplayTimer row " + QString::number(number) +
+            " registered twice: the later registration replaces the earlier");
   rows_[number] = std::move(row);
+}
+
+void TRiderDisplayWorker::logLine(const QString& line) const {
+  if (logError) logError(line);
+  else mlog::error(line);
 }
 
 bool TRiderDisplayWorker::hasRow(int number) const {
@@ -36,9 +61,7 @@ void TRiderDisplayWorker::riderDisplayTimer() {
     try {
       if (row() && mayEndRun(number)) break;
     } catch (const std::exception& e) {
-      const QString line = "riderDisplayTimer row " + QString::number(number) + ": " + e.what();
-      if (logError) logError(line);
-      else mlog::error(line);
+      logLine("riderDisplayTimer row " + QString::number(number) + ": " + e.what());
     }
   }
   if (performanceInfo_) performanceInfo_->addEntryDur("RiderDisplay-Timer", clock_() - runTime_);

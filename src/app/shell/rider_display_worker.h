@@ -27,10 +27,15 @@ public:
 
   explicit TRiderDisplayWorker(TClock clock);
 
-  // A row that runs on every run (a later registration replaces it).
+  // A row that runs on every run. Each row has one owner: registering a row
+  // that holds one already is logged as an error ("registered twice") and
+  // the later registration replaces the earlier. An empty row releases it.
   void setRow(int number, std::function<void()> row);
   // A row that may end the run (true); only rows 42, 43 and 57 may.
   void setEndingRow(int number, std::function<bool()> row);
+  // A deliberate takeover: the program's row replaces a default the shell
+  // registered for itself, without the error.
+  void replaceRow(int number, std::function<void()> row);
   bool hasRow(int number) const;
 
   // One run: every row in order.
@@ -45,6 +50,8 @@ public:
   std::function<void(const QString&)> logError;
 
 private:
+  void store(int number, std::function<bool()> row, bool replacing);
+  void logLine(const QString& line) const;
   static bool mayEndRun(int number) { return number == 42 || number == 43 || number == 57; }
 
   TClock clock_;

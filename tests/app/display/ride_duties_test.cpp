@@ -51,8 +51,10 @@ protected:
 }  // namespace
 
 TEST_F(RideDuties, AllRowsAreRegistered) {
-  for (int row : {15, 21, 27, 28, 29, 32, 33, 34, 44, 45, 51, 56, 57})
+  for (int row : {15, 21, 27, 28, 29, 32, 33, 34, 44, 45, 51, 57})
     EXPECT_TRUE(worker.hasRow(row)) << row;
+  // The download list's row is the downloads page's; it calls downloadList.
+  EXPECT_FALSE(worker.hasRow(56));
 }
 
 TEST_F(RideDuties, ResistanceRampStepsTwoSecondsApartAndStopsAtItsTarget) {
@@ -338,14 +340,14 @@ TEST_F(RideDuties, MarkersScreenshotBlinkGroupAndDownloads) {
   fake.calls.clear();
   s.showDownloadList = true;
   s.showDownloadCode = "XY12";
-  runAt(clock);
+  duties.downloadList();
   EXPECT_EQ(fake.calls.size(), 5);
   EXPECT_EQ(fake.calls.front(), "displayDownloadList");
   EXPECT_EQ(fake.calls.back(), "resetDownloadCode");
   fake.calls.clear();
   fake.raceOpen = true;
   s.showDownloadList = true;
-  runAt(clock);
+  duties.downloadList();
   EXPECT_EQ(fake.calls, (QStringList{"displayDownloadList", "filterByCode XY12", "resetDownloadCode"}));
 }
 
@@ -371,7 +373,7 @@ TEST_F(RideDuties, AContentCodeFiltersTheListOrIsReportedAndIsResetEitherWay) {
     fake.sportsDiffer = c.sportsDiffer;
     s.showDownloadList = true;
     s.showDownloadCode = "music";
-    runAt(clock);
+    duties.downloadList();
     EXPECT_EQ(fake.calls, c.calls) << c.rows << c.sportsDiffer;
     EXPECT_FALSE(s.showDownloadList);
   }
@@ -379,7 +381,7 @@ TEST_F(RideDuties, AContentCodeFiltersTheListOrIsReportedAndIsResetEitherWay) {
   fake.calls.clear();
   s.showDownloadList = true;
   s.showDownloadCode.clear();
-  runAt(clock);
+  duties.downloadList();
   EXPECT_EQ(fake.calls, QStringList{"displayDownloadList"});
 }
 

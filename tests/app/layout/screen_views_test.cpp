@@ -205,6 +205,45 @@ TEST(ScreenViews, TheRidePagesOfferedAndTheOneActivated) {
   EXPECT_TRUE(rig.calls.isEmpty());
 }
 
+// While the race scene shows, an open event's race is watched on the
+// player page alone under the event's name and date; a race without an
+// event offers the ride pages with the player page called "Race". The
+// caption stays until it is given back.
+TEST(ScreenViews, TheRaceSceneCaptionsThePlayerPage) {
+  struct Row {
+    bool scene;
+    QString event;
+    QStringList calls;
+  };
+  const Row rows[] = {
+      {true, "Winter Cup (2026-12-14)",
+       {"caption Winter Cup (2026-12-14)", "tabs player player click", "menu done"}},
+      {true, "", {"caption Race", "tabs player;trainings;browser player click", "menu done"}},
+      {false, "Winter Cup (2026-12-14)", {"tabs player;trainings;browser player click", "menu done"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.calls.join("; ").toStdString());
+    TViewsRig rig;
+    TScreenViewPorts& p = rig.views.ports;
+    p.workoutLoaded = [] { return true; };
+    p.playlistEntries = [](int list) { return list == 1 ? 2 : 0; };
+    p.raceSceneShown = [&row] { return row.scene; };
+    p.raceEventCaption = [&row] { return row.event; };
+    p.menuActionDone = [&rig] { rig.calls << "menu done"; };
+    p.showPlayerCaption = [&rig](const QString& caption) { rig.calls << "caption " + caption; };
+    rig.views.showActionArea({});
+    EXPECT_EQ(rig.calls, row.calls);
+    EXPECT_EQ(rig.views.playerCaption(), row.calls.front().startsWith("caption ")
+                                             ? row.calls.front().mid(8)
+                                             : QStringLiteral("MP3/Videos/..."));
+    // The race is over: the page is the player's again.
+    rig.calls.clear();
+    rig.views.resetPlayerCaption();
+    EXPECT_EQ(rig.calls, QStringList{"caption MP3/Videos/..."});
+    EXPECT_EQ(rig.views.playerCaption(), "MP3/Videos/...");
+  }
+}
+
 TEST(ScreenViews, TheHideButtonRestsWhileAQuestionShows) {
   TViewsRig rig;
   bool question = true;

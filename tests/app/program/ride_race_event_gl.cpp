@@ -4,7 +4,10 @@
 // by its pass code, chooses his role and the run, and prepares it: the race
 // session is created, the run published, its workout opened from the
 // library and the race scene drawn. His Play is not held back to connect
-// devices first.
+// devices first; the player page alone shows the race under the event's
+// name. His Stop ends the race and brings the run list back; a workout
+// file opened then takes the scene down, and leaving the event gives the
+// "New" buttons back (hidden from the event's opening on).
 
 #include "online/service/race_event_import.h"
 #include "online/tablestore/sql_engine.h"
@@ -110,6 +113,8 @@ void organizeRace(TSpindoraF& window) {
   auto* grid = view.find<QTableView>("sgEvent");
   ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->model()->rowCount() == 3; }))
       << view.text("lEventInfo").toStdString();
+  // The opened event hides the "New" buttons at once, before any role.
+  EXPECT_TRUE(view.find<QWidget>("btExerciseNew")->isHidden());
   ASSERT_NO_FATAL_FAILURE(choose(view, 0));
   ASSERT_TRUE(waitUntil([&] { return buttonReads(view, "Reset race"); })) << view.text("lEventInfo").toStdString();
   EXPECT_EQ(view.find<QPushButton>("btWizardEvent")->text(), "Enter Event\n(Organizer)");
@@ -142,11 +147,11 @@ void organizeRace(TSpindoraF& window) {
   EXPECT_TRUE(waitUntil([&] { return logText().count("btWizardEventClick") > eventClicks; }, 20000));
   EXPECT_FALSE(logText().contains("WizardOpen: OpenFreeTraining"));
 
+  // The scene of the run's two lanes is drawn by the worker.
+  EXPECT_TRUE(waitUntil([&] { return logText().contains("Finished Display"); }, 30000));
   // The organizer rides no lane: his start connects nothing first.
   ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   EXPECT_TRUE(waitUntil([&] { return logText().contains("isEventOrganizer"); }, 30000));
-  // The scene of the run's two lanes is drawn by the worker.
-  EXPECT_TRUE(waitUntil([&] { return logText().contains("Finished Display"); }, 30000));
   auto* scene = view.find<QGraphicsView>("raceBackgroundRect");
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(scene->parentWidget(), view.find<QWidget>("tiPlayer"));
@@ -154,6 +159,11 @@ void organizeRace(TSpindoraF& window) {
   EXPECT_GT(scene->scene()->items().size(), 4);
   auto* tabs = view.find<QTabWidget>("TabControl");
   ASSERT_NE(tabs, nullptr);
+  // The event's race is watched on the player page alone, under its name.
+  const int player = tabs->indexOf(view.find<QWidget>("tiPlayer"));
+  EXPECT_TRUE(waitUntil([&] { return tabs->tabText(player) == "Winter Cup (2026-12-14)"; }, 30000))
+      << qPrintable(tabs->tabText(player));
+  EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(view.find<QWidget>("tiTrainings"))));
   tabs->setCurrentWidget(view.find<QWidget>("tiPlayer"));
   EXPECT_TRUE(waitUntil([&] { return scene->isVisible(); }, 30000));
   // Drawn before the player page was ever shown, the scene fills it now.
@@ -163,6 +173,35 @@ void organizeRace(TSpindoraF& window) {
   EXPECT_TRUE(view.find<QWidget>("btPlayLMute")->isHidden());
   EXPECT_TRUE(view.find<QWidget>("btPlayLUnmute")->isHidden());
 
+  // The organizer, the session's host, starts the race for all lanes.
+  const TQuestionView question{window};
+  ASSERT_NO_FATAL_FAILURE(answer(question, "You are the host of a group workout", "btQuestionYes"));
+  EXPECT_TRUE(waitUntil([&] { return logText().contains("Start/Resume Training"); }, 60000));
+
+  // The organizer ends the race with Stop: the run is reset and the run
+  // list comes back.
+  ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+  EXPECT_TRUE(waitUntil([&] { return logText().contains("Reset NextRaceID"); }, 30000));
+  ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && buttonReads(view, "Reset race"); }, 30000))
+      << view.text("lEventInfo").toStdString();
+  screenshot(window, "race_stopped");
+
+  // The last workout's file opened afterwards takes the scene down and
+  // gives the player page its caption back.
+  EXPECT_EQ(tabs->tabText(player), "Winter Cup (2026-12-14)");
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btWizardOpenLast"));
+  EXPECT_TRUE(waitUntil([&] { return logText().contains("Hide RaceBackground"); }, 30000));
+  EXPECT_TRUE(scene->isHidden());
+  EXPECT_EQ(tabs->tabText(player), "MP3/Videos/...");
+
+  // Leaving the event gives the "New" buttons back.
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btWizardEventLeave"));
+  EXPECT_TRUE(waitUntil([&] { return !view.find<QWidget>("btExerciseNew")->isHidden(); }));
+  // Every worker row has one owner.
+  const QStringList twice = logText().split('\n').filter("registered twice");
+  EXPECT_TRUE(twice.isEmpty()) << qPrintable(twice.join('\n'));
 }
 
 }  // namespace

@@ -109,6 +109,40 @@ TEST(RiderDisplayWorker, RowsRunInOrderAFailingRowIsLoggedAndOnlyTheEndingRowsEn
   EXPECT_EQ(performance.entry("RiderDisplay-Timer")->counter, 2);
 }
 
+// Each row has one owner: a second registration is an error in the log
+// (the later row runs, as before); releasing a row, or the program's
+// deliberate takeover of a shell default, is not.
+TEST(RiderDisplayWorker, ARowRegisteredTwiceIsLoggedWithItsNumber) {
+  TWorkerRig rig;
+  QStringList errors, ran;
+  rig.worker.logError = [&](const QString& line) { errors << line; };
+  rig.worker.setRow(56, [&] { ran << "first"; });
+  EXPECT_TRUE(errors.isEmpty());
+  rig.worker.setRow(56, [&] { ran << "second"; });
+  ASSERT_EQ(errors, QStringList{"riderDisplayTimer row 56 registered twice: the later registration replaces the "
+                                "earlier"});
+  rig.worker.riderDisplayTimer();
+  EXPECT_EQ(ran, QStringList{"second"});
+  // The ending rows have one owner too.
+  rig.worker.setEndingRow(57, [] { return false; });
+  rig.worker.setEndingRow(57, [] { return false; });
+  EXPECT_EQ(errors.size(), 2);
+  EXPECT_TRUE(errors.last().startsWith("riderDisplayTimer row 57 registered twice"));
+  errors.clear();
+  // An owner that goes releases its row; the next owner is the only one.
+  rig.worker.setRow(11, [] {});
+  rig.worker.setRow(11, {});
+  EXPECT_FALSE(rig.worker.hasRow(11));
+  rig.worker.setRow(11, [] {});
+  // The shell's own row 31 taken over on purpose.
+  ASSERT_TRUE(rig.worker.hasRow(31));
+  rig.worker.replaceRow(31, [&] { ran << "31"; });
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+  ran.clear();
+  rig.worker.riderDisplayTimer();
+  EXPECT_TRUE(ran.contains("31"));
+}
+
 TEST(RiderDisplayWorker, DeferredActionsAndQueuedQuestionsRunOneAtATime) {
   TWorkerRig rig;
   QStringList pressed;
