@@ -124,7 +124,7 @@ protected:
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
   TEditorPageWidgets editor{layout, window,
                             {[] { return QString("tiEditor"); }, [] { return QString("LAYOUT"); },
-                             [this] { return mode; }, [this] { return list2Entries; }, {}, {}}};
+                             [this] { return mode; }, [this] { return list2Entries; }, {}, {}, {}}};
 };
 
 // Every size and zoom: the page fills its tab, nothing leaves its parent
