@@ -109,6 +109,8 @@ QString TEditorPageLayout::list(int number) const {
   return has(own) && !grid(player) ? own : player;
 }
 
+bool TEditorPageLayout::legDetailsShown() const { return pro() || playlistsHaveEntries(); }
+
 bool TEditorPageLayout::playlistsHaveEntries() const {
   if (!ports.gridRows) return false;
   return (grid(list(1)) && ports.gridRows(1) > 1) || (grid(list(2)) && ports.gridRows(2) > 1);
@@ -179,9 +181,11 @@ void TEditorPageLayout::myResizeEditor() {
     setVisible("eEditorComment", true);
   }
   // The design rows overlap on a page narrower than about 2,000: there the
-  // professional rows follow each other above the grids instead.
-  rowsWrapped = pro() && !designRowsFit();
-  if (rowsWrapped) wrapProRows();
+  // professional rows follow each other above the grids instead. The simple
+  // editor's leg details (shown once a playlist has entries) do the same
+  // left of its panel.
+  rowsWrapped = legDetailsShown() && !designRowsFit();
+  if (rowsWrapped) pro() ? wrapProRows() : wrapSimpleLegRows();
   mlog::info("MyResize.TiEditor finished");
 }
 
@@ -440,6 +444,11 @@ void TEditorPageLayout::placeOtherControls() {
 
 void TEditorPageLayout::placeSimpleTopRow() {
   TGeometryStore& s = store;
+  // The comment gets what the top row leaves (nothing on a narrow compact
+  // page); the professional editor, which places it on a row of its own,
+  // starts again from the width the editor made it with.
+  if (has("eEditorComment") && !naturalWidths.count("eEditorComment"))
+    naturalWidths["eEditorComment"] = s.width("eEditorComment");
   const float x0 = s.x("eEditorAuthor");
   const float nameY = TEditorPageDesign::nameRowY;
   // The comment runs to 19 before the point two button widths left of the
@@ -517,7 +526,7 @@ void TEditorPageLayout::rearrangeEditorButtons() {
 // ---- C. the first playlist -----------------------------------------------------------------
 
 void TEditorPageLayout::updateEditorPlaylistButtons() {
-  const bool shown = pro() || playlistsHaveEntries();
+  const bool shown = legDetailsShown();
   if (grid(list(1))) store.setVisible(list(1), shown);
   for (const char* name : kEdPlaylist1Tools) setVisible(name, shown);
   if (ports.showLegEditDetails) ports.showLegEditDetails(shown);
@@ -690,9 +699,10 @@ void TEditorPageLayout::setSimpleFonts() {
 // ---- the professional rows on a narrow page ------------------------------------------------
 
 // The left column gives up width on a page narrower than 1,200, down to a
-// floor; the simple editor keeps its design.
+// floor, wherever the leg's details and the first list share the page with
+// it; the simple editor with empty lists keeps its design.
 float TEditorPageLayout::columnWidth(float designWidth) const {
-  if (!pro()) return designWidth;
+  if (!legDetailsShown()) return designWidth;
   const float quarter = std::floor(store.width(kEdPage) / 4);
   return std::min(designWidth, std::max(TEditorPageDesign::narrowColumnWidth, quarter));
 }
@@ -702,7 +712,7 @@ float TEditorPageLayout::columnWidth(float designWidth) const {
 float TEditorPageLayout::listWidth(const QString& grid) {
   if (!naturalWidths.count(grid)) naturalWidths[grid] = store.width(grid);
   const float natural = naturalWidths[grid];
-  if (!pro()) return natural;
+  if (!legDetailsShown()) return natural;
   const float room = store.width(kEdPage) - right(kEdMusic) - 5;
   return std::min(natural, std::max(TEditorPageDesign::narrowListWidth, std::floor(room / 3)));
 }
@@ -741,27 +751,33 @@ std::vector<const char*> edNames(const char* const (&names)[N]) {
 }  // namespace
 
 // The rows fit when no two of the page's shown controls lie over each other
-// or past the page, and the author edit keeps a usable width.
+// or past the page, and the author edit keeps a usable width. The simple
+// panel counts (it lies over the video list only).
 bool TEditorPageLayout::designRowsFit() const {
   const TGeometryStore& s = store;
   const float T = s.width(kEdPage);
   if (s.contains("eEditorAuthor") && s.visible("eEditorAuthor") && s.width("eEditorAuthor") < 60) return false;
-  std::vector<TLogicalRect> shown;
+  std::vector<std::pair<QString, TLogicalRect>> shown;
   for (const QString& name : s.names()) {
-    if (s.parent(name) != kEdPage || !s.visible(name) || name == kEdSimple || name == kEdFold) continue;
+    if (s.parent(name) != kEdPage || !s.visible(name) || name == kEdFold) continue;
     const TLogicalRect r{s.x(name), s.y(name), s.width(name), s.height(name)};
     if (r.width <= 0 || r.height <= 0) continue;
     if (r.x < 0 || r.x + r.width > T + 0.5f) return false;
-    for (const TLogicalRect& o : shown)
+    for (const auto& [other, o] : shown) {
+      if ((name == kEdSimple && other == list(2)) || (other == kEdSimple && name == list(2))) continue;
       if (r.x < o.x + o.width && o.x < r.x + r.width && r.y < o.y + o.height && o.y < r.y + r.height) return false;
-    shown.push_back(r);
+    }
+    shown.emplace_back(name, r);
   }
   return true;
 }
 
-// Beside the file buttons a row ends left of them.
+// Beside the file buttons a row ends left of them; in the simple editor
+// every row ends left of its panel's column (the panel, or the video list
+// and its tools while the panel is folded away).
 float TEditorPageLayout::rowLimit(float y) const {
   float limit = store.width(kEdPage);
+  if (!pro()) limit = std::min(limit, store.x(kEdSimple) - 3);
   for (const char* name : kEdFileButtons)
     if (has(name) && store.visible(name) && store.parent(name) == kEdPage && y < bottom(name) + 3)
       limit = std::min(limit, store.x(name) - 3);
@@ -769,7 +785,6 @@ float TEditorPageLayout::rowLimit(float y) const {
 }
 
 void TEditorPageLayout::wrapProRows() {
-  TGeometryStore& s = store;
   putWidth("eEditorName", TEditorPageDesign::authorWidth);
   putWidth("eEditorAuthor", TEditorPageDesign::authorWidth);
   putWidth("eEditorSeqName", TEditorPageDesign::authorWidth - 16);
@@ -789,22 +804,55 @@ void TEditorPageLayout::wrapProRows() {
   };
   for (const TEdWrapGroup& group : groups) {
     if (group.newRow && x > x0) newRow();
-    for (const char* name : group.names) {
-      if (!has(name) || !s.visible(name) || s.parent(name) != kEdPage) continue;
-      if (x > x0 && x + s.width(name) > rowLimit(y)) newRow();
-      // A control wider than a whole row is narrowed to it (and gets its
-      // width back on a wider page).
-      const float room = rowLimit(y) - x0;
-      if (s.width(name) > room) {
-        if (!naturalWidths.count(name)) naturalWidths[name] = s.width(name);
-        s.setWidth(name, std::max(0.0f, room));
-      }
-      s.setX(name, x);
-      s.setY(name, y);
-      x += s.width(name) + 3;
-    }
+    placeRowGroup(group.names, x0, x, y);
   }
   placeGridsFrom((x > x0 ? y + TEditorPageDesign::rowPitch : y) + 1);
+}
+
+// The group's shown controls one after the other from (x, y), a control
+// that would pass the row's end on the next row; x and y end after the last.
+void TEditorPageLayout::placeRowGroup(const std::vector<const char*>& names, float x0, float& x, float& y) {
+  TGeometryStore& s = store;
+  for (const char* name : names) {
+    if (!has(name) || !s.visible(name) || s.parent(name) != kEdPage) continue;
+    if (x > x0 && x + s.width(name) > rowLimit(y)) {
+      x = x0;
+      y += TEditorPageDesign::rowPitch;
+    }
+    // A control wider than a whole row is narrowed to it (and gets its
+    // width back on a wider page).
+    const float room = rowLimit(y) - x0;
+    if (s.width(name) > room) {
+      if (!naturalWidths.count(name)) naturalWidths[name] = s.width(name);
+      s.setWidth(name, std::max(0.0f, room));
+    }
+    s.setX(name, x);
+    s.setY(name, y);
+    x += s.width(name) + 3;
+  }
+}
+
+// The simple editor's leg details left of its panel: the leg's values and
+// buttons, its position and comment, then the first list's tools; the top
+// row and the panel keep their places, the grids start below the rows.
+void TEditorPageLayout::wrapSimpleLegRows() {
+  TGeometryStore& s = store;
+  putWidth("eLegPosition", TEditorPageDesign::legPositionWidth);
+  putWidth("eLegComment", TEditorPageDesign::legCommentWidth);
+  const TEdWrapGroup groups[] = {
+      {edNames(kEdWrapLeg), true}, {edNames(kEdWrapComment), true}, {edNames(kEdWrapList1), false}};
+  const float x0 = s.x(kEdGrid);
+  float x = x0, y = TEditorPageDesign::legRowY;
+  for (const TEdWrapGroup& group : groups) {
+    if (group.newRow && x > x0) {
+      x = x0;
+      y += TEditorPageDesign::rowPitch;
+    }
+    placeRowGroup(group.names, x0, x, y);
+  }
+  placeGridsFrom((x > x0 ? y + TEditorPageDesign::rowPitch : y) + 1);
+  // The panel covers the video list again where that moved down.
+  rearrangeSimpleEditorPanel();
 }
 
 // The legs grid and the lists start below the rows and end with the left column.

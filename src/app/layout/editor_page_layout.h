@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class TGeometryStore;
 struct TLogicalRect;
@@ -100,8 +101,9 @@ public:
   // drifts add up and still recompute them.
   float gridColumnsWidth = -1;
   bool compact = false;  // the compact captions are shown
-  // The professional rows did not fit their design places and follow each
-  // other in rows above the grids.
+  // The rows of the leg's details (and in the professional editor all its
+  // rows) did not fit their design places and follow each other in rows
+  // above the grids.
   bool rowsWrapped = false;
 
 private:
@@ -117,6 +119,9 @@ private:
   bool grid(const QString& name) const;
   void placePlaylistColumn(float listY, float listHeight);
   bool playlistsHaveEntries() const;
+  // The leg's detail controls and the first list show: always in the
+  // professional editor, in the simple one once a playlist has entries.
+  bool legDetailsShown() const;
   float right(const QString& name) const;
   float bottom(const QString& name) const;
   void setVisible(const QString& name, bool shown);
@@ -148,6 +153,8 @@ private:
   void restoreNaturalWidths();
   bool designRowsFit() const;
   void wrapProRows();
+  void wrapSimpleLegRows();
+  void placeRowGroup(const std::vector<const char*>& names, float x0, float& x, float& y);
   float rowLimit(float y) const;
   void placeGridsFrom(float top);
 

@@ -52,14 +52,13 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
   p.fullscreen = [&layout] { return layout.flags().inFullscreenMode; };
   p.needResizePlayer = [&layout] { return layout.chain().needResize(TLayoutPage::player); };
   p.myResizePlayer = [&layout] { layout.chain().openPage(TLayoutPage::player); };
-  // The tab switch carries the ride panel onto the tab while the editor
-  // holds the playlists; beside the side menu it keeps its place (on the
-  // page it would stand wider than the page inside the tab frame).
+  // The ride panel stands on the editor's tab above the page, as on the
+  // player's and the browser's: left on another tab it would not show here.
   p.takeExercisePanel = [this, &store] {
-    if (this->ports.exerciseParent && this->ports.exerciseParent() == "EDITOR") {
-      store.setX("pExercise", 0);
-      store.setY("pExercise", 0);
-    }
+    store.setParent("pExercise", kEditorTab);
+    store.setX("pExercise", 0);
+    store.setY("pExercise", 0);
+    if (this->ports.setExerciseParent) this->ports.setExerciseParent(QStringLiteral("EDITOR"));
   };
   p.exerciseOnPage = [&store] { return store.parent("pExercise") == kEditorTab; };
   // The playlist grids count as the editor's once they stand on its page.

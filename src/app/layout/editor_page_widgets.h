@@ -26,6 +26,8 @@ struct TEditorPageWidgetPorts {
   std::function<bool()> playList2HasEntries;
   std::function<void()> setEditorGridColumnWidths;
   std::function<void(bool shown)> showLegEditDetails;
+  // Records where the ride panel now stands ("EDITOR").
+  std::function<void(const QString& parentName)> setExerciseParent;
 };
 
 class TEditorPageWidgets : public QObject {

@@ -1279,7 +1279,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        [&editor] {
          if (TEditorPage* page = editor.page()) page->exerciseToGrid(false, true);
        },
-       {}});
+       {}, [&pages](const QString& parentName) { pages.pExerciseParent = parentName; }});
   editor.relayout = [&editorLayout] { editorLayout.myResizeEditor(); };
   tabSwitch.editorOpened = [opened = tabSwitch.editorOpened, &editorLayout] {
     if (opened) opened();

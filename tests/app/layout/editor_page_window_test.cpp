@@ -8,6 +8,7 @@
 #include "window_invariants.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -96,14 +97,34 @@ protected:
     }
   }
   TMainLayout& drivenLayout() override { return layout; }
+  // The mode switch as the editor makes it: the mode's controls shown, the
+  // other mode's hidden (extra: further stand-ins of the test).
+  template <size_t N>
+  void showMode(int next, const TStandIn (&extra)[N]) {
+    mode = next;
+    const bool pro = mode == TEditorPageLayout::proMode;
+    TGeometryStore& store = layout.store();
+    for (const TStandIn& c : kEditorStandIns) store.setVisible(c.name, !c.proOnly || pro);
+    for (const TStandIn& c : extra) store.setVisible(c.name, !c.proOnly || pro);
+    for (const char* name : {"btEditorUpload", "btEditorGroupSession", "btEditorAutoMusic2"})
+      store.setVisible(name, !pro);
+    for (const char* name : {"pEditorSequence", "pEditorSimple"}) store.setVisible(name, !pro);
+  }
+  // The offscreen window as the rider would see it, in screens/.
+  void saveScreenshot(const QString& name) {
+    const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window.grab().save(folder + "/editor_page_" + name + ".png"));
+  }
 
   int mode = GetParam();
+  bool list2Entries = false;  // the video list holds entries
   TShellContext context;
   TSpindoraF window{context.questions, context.start};
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
   TEditorPageWidgets editor{layout, window,
                             {[] { return QString("tiEditor"); }, [] { return QString("LAYOUT"); },
-                             [this] { return mode; }, [] { return false; }, {}, {}}};
+                             [this] { return mode; }, [this] { return list2Entries; }, {}, {}, {}}};
 };
 
 // Every size and zoom: the page fills its tab, nothing leaves its parent
@@ -224,6 +245,12 @@ const TStandIn kProToolStandIns[] = {{"btLegDownToNextEnd", 95, 30, true},
                                      {"btLegFillToPlaylist", 195, 30, true},
                                      {"btEditorAutoMusic", 40, 30, true}};
 
+// The workout's level, type, comment and start image, as the editor makes them.
+const TStandIn kWorkoutRowStandIns[] = {
+    {"cbEditorLevel", 120, 30, false},    {"cbEditorType", 130, 30, false},
+    {"lEditorComment", 80, 30, false},    {"eEditorComment", 530, 30, false},
+    {"lEditorStartImange", 80, 30, true}, {"eEditorStartImage", 530, 30, true}};
+
 class TProEditorWindowTest : public TEditorPageWindowTest {};
 
 // At the desktop sizes a rider uses, at 100 and 150 %, the professional
@@ -240,7 +267,7 @@ TEST_P(TProEditorWindowTest, RowsKeepApartAtDesktopSizes) {
   for (const TStandIn& c : kPlaylistStandIns) make(c);
   for (const TStandIn& c : kProToolStandIns) make(c);
   const auto right = [&store](const char* name) { return store.x(name) + store.width(name); };
-  for (const QSize size : {QSize(1200, 800), QSize(1366, 768), QSize(1920, 1080)}) {
+  for (const QSize size : {QSize(1200, 800), QSize(1366, 768), QSize(1600, 1200), QSize(1920, 1080)}) {
     for (const int zoom : {100, 150}) {
       SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " +
                    std::to_string(zoom));
@@ -257,6 +284,34 @@ TEST_P(TProEditorWindowTest, RowsKeepApartAtDesktopSizes) {
       // The grids start below every row.
       for (const char* grid : {"sgExercise", "sgEditorPlayList", "sgEditorPlayList2"})
         EXPECT_GE(store.y(grid), store.y("btLegMerge") + store.height("btLegMerge")) << grid;
+    }
+  }
+}
+
+// Every start is in the simple editor, whose top row gives the workout's
+// comment what room it leaves (none on a compact page). Switched to the
+// professional editor at each of its sizes, the comment and the start image
+// get room for a line of text on the page again.
+TEST_P(TProEditorWindowTest, CommentAndStartImageKeepTheirWidthAfterTheSimpleEditor) {
+  TGeometryStore& store = layout.store();
+  for (const TStandIn& c : kWorkoutRowStandIns)
+    makePlacedControl<QPushButton>(store, layout.adapter(), window.page("tiEditor"), c.name,
+                                   {455, 440, c.width, c.height});
+  for (const QSize size : {QSize(1200, 800), QSize(1366, 768), QSize(1600, 1200), QSize(1920, 1080)}) {
+    for (const int zoom : {100, 150}) {
+      SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " +
+                   std::to_string(zoom));
+      showMode(TEditorPageLayout::simpleMode, kWorkoutRowStandIns);
+      settleAt(window, size, zoom);
+      showMode(TEditorPageLayout::proMode, kWorkoutRowStandIns);
+      settleAt(window, size, zoom);
+      if (size == QSize(1600, 1200) && zoom == 100) saveScreenshot("pro_1600");
+      for (const char* edit : {"eEditorComment", "eEditorStartImage"}) {
+        EXPECT_TRUE(store.visible(edit)) << edit;
+        EXPECT_GE(store.width(edit), 200) << edit;
+        EXPECT_GE(store.x(edit), 0) << edit;
+        EXPECT_LE(store.x(edit) + store.width(edit), store.width("rEditor")) << edit;
+      }
     }
   }
 }
@@ -300,6 +355,84 @@ TEST_P(TSimpleEditorWindowTest, TopRowAndPanelStayInFrontAndOnThePage) {
         EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
             << button->objectName().toStdString() << " lies under "
             << (hit ? hit->objectName().toStdString() : std::string("nothing"));
+      }
+    }
+  }
+}
+
+// The leg's detail controls the simple editor shows once a playlist holds
+// entries (besides the panel's buttons the rider then also edits the leg by
+// its values and fits it to the songs).
+const char* const kLegDetails[] = {"cbLegLevel",         "cbLegRatio",     "cbLegRPM",           "cbLegBPMMin",
+                                   "cbLegBPMmax",        "btLegNew",       "btLegDelete",        "btLegMerge",
+                                   "eLegPosition",       "eLegComment",    "btLegDownToNextEnd", "btLegToNextEnd",
+                                   "btLegFillToPlaylist"};
+
+// Songs in the first playlist (and then a video in the second as well): the
+// simple editor shows the leg's details beside its panel. At every size and
+// zoom they keep clear of the panel, keep their width and stay on the page,
+// and the lists and the legs grid below them keep theirs.
+TEST_P(TSimpleEditorWindowTest, LegDetailsKeepClearOfThePanelWithSongs) {
+  TGeometryStore& store = layout.store();
+  QWidget* tab = window.page("tiEditor");
+  auto* songs = makePlacedControl<QTableWidget>(store, layout.adapter(), tab, "sgEditorPlayList", {455, 440, 305, 170});
+  songs->setRowCount(3);
+  auto* videos = makePlacedControl<QTableWidget>(store, layout.adapter(), tab, "sgEditorPlayList2", {455, 440, 305, 170});
+  for (const TStandIn& c : kPlaylistStandIns) {
+    if (QString(c.name).startsWith("sg")) continue;
+    makePlacedControl<QPushButton>(store, layout.adapter(), tab, c.name, {455, 440, c.width, c.height});
+    store.setVisible(c.name, !c.proOnly);
+  }
+  for (const TStandIn& c : kProToolStandIns) {
+    makePlacedControl<QPushButton>(store, layout.adapter(), tab, c.name, {455, 440, c.width, c.height});
+    store.setVisible(c.name, QString(c.name) != "btEditorAutoMusic");
+  }
+  for (const TStandIn& c : {TStandIn{"cbEditorLevel", 120, 30, false}, TStandIn{"cbEditorType", 130, 30, false},
+                            TStandIn{"lEditorComment", 80, 30, false}, TStandIn{"eEditorComment", 530, 30, false}})
+    makePlacedControl<QPushButton>(store, layout.adapter(), tab, c.name, {0, 0, c.width, c.height});
+  std::map<QString, float> designWidths;
+  for (const char* name : kLegDetails) designWidths[name] = store.width(name);
+  const auto rect = [&store](const char* name) { return store.rect(name); };
+  const auto intersects = [](const TLogicalRect& a, const TLogicalRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  for (const bool video : {false, true}) {
+    list2Entries = video;
+    videos->setRowCount(video ? 1 : 0);
+    // Without a video the video list's times are reset and take no input.
+    for (const char* name : {"teEditorPlaylist2Start", "teEditorPlaylist2Duration"})
+      layout.adapter().widget(name)->setEnabled(video);
+    for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1920, 1080), QSize(3440, 1440)}) {
+      for (const int zoom : {100, 150}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " +
+                     std::to_string(zoom) + (video ? " with a video" : ""));
+        settleAt(window, size, zoom);
+        if (size == QSize(1366, 768) && zoom == 100) saveScreenshot(video ? "simple_songs_video" : "simple_songs");
+        ASSERT_TRUE(store.visible("pEditorSimple"));
+        const TLogicalRect panel = rect("pEditorSimple");
+        for (const char* name : kLegDetails) {
+          ASSERT_TRUE(store.visible(name)) << name;
+          EXPECT_FALSE(intersects(rect(name), panel))
+              << name << " at " << store.x(name) << "," << store.y(name) << " " << store.width(name)
+              << " wide lies over the panel at " << panel.x << "," << panel.y;
+          EXPECT_GE(store.x(name), store.x("sgExercise")) << name;
+          // The position and comment edits give up width on a narrow page, the
+          // choices and buttons keep theirs.
+          if (QString(name).startsWith("eLeg"))
+            EXPECT_GE(store.width(name), 40) << name;
+          else
+            EXPECT_FLOAT_EQ(store.width(name), designWidths[name]) << name;
+        }
+        for (const char* grid : {"sgExercise", "sgEditorPlayList"})
+          EXPECT_GE(store.y(grid), store.y("eLegComment") + store.height("eLegComment")) << grid;
+        // The leg's rows, the three grids and the panel need a page about 400
+        // high (1024x600 at 150 % leaves 372): there only the rows' own rules hold.
+        if (store.height("rEditor") < 400) continue;
+        for (const char* grid : {"sgExercise", "sgEditorPlayList"}) {
+          EXPECT_GT(store.width(grid), 100) << grid;
+          EXPECT_GT(store.height(grid), 100) << grid;
+        }
+        expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}});
       }
     }
   }

@@ -107,6 +107,10 @@ void editWhileRiding(TSpindoraF& window) {
   }
   ASSERT_TRUE(waitUntil([author] { return author->isVisible(); }));
   ASSERT_NO_FATAL_FAILURE(expectEditorPageLaidOut(view));
+  // The ride goes on above the editor: its panel shows on the tab, the page below it.
+  auto* ridePanel = view.find<QWidget>("pExercise");
+  EXPECT_TRUE(ridePanel->isVisible());
+  EXPECT_FALSE(ridePanel->visibleRegion().isEmpty());
   // A re-layout of the window releases the lists: the editor's re-opening
   // takes them anew (as at its first opening) and lays the page out again.
   const auto takeOvers = [] { return QString::fromUtf8(fileBytes(mlog::filename())).count("tiEditorClick finished"); };
@@ -115,6 +119,7 @@ void editWhileRiding(TSpindoraF& window) {
   window.resize(window.width() - 160, window.height() - 40);
   EXPECT_TRUE(waitUntil([&] { return takeOvers() > taken; }, 30000)) << takeOvers();
   ASSERT_NO_FATAL_FAILURE(expectEditorPageLaidOut(view));
+  EXPECT_TRUE(ridePanel->isVisible());
   // One row per leg, the ridden ramp selected.
   ASSERT_EQ(grid->model()->rowCount(), 3);
   EXPECT_EQ(grid->model()->index(0, 2).data().toString(), "50-75");
