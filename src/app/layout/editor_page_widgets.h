@@ -21,7 +21,6 @@ class TSpindoraF;
 
 struct TEditorPageWidgetPorts {
   std::function<QString()> activePanel;
-  std::function<QString()> exerciseParent;
   std::function<int()> editorMode;
   std::function<bool()> playList2HasEntries;
   std::function<void()> setEditorGridColumnWidths;

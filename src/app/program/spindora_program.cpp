@@ -1273,7 +1273,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // tab opens and when the editor changes its mode or playlists.
   TEditorPageWidgets editorLayout(
       layout, window,
-      {[&pages] { return pages.getActivePanel(); }, [&pages] { return pages.pExerciseParent; },
+      {[&pages] { return pages.getActivePanel(); },
        [&editor] { return editor.simplePanel() ? editor.simplePanel()->editorMode : 0; },
        [&playList2] { return playList2 && playList2->count() > 0; },
        [&editor] {

@@ -123,7 +123,7 @@ protected:
   TSpindoraF window{context.questions, context.start};
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
   TEditorPageWidgets editor{layout, window,
-                            {[] { return QString("tiEditor"); }, [] { return QString("LAYOUT"); },
+                            {[] { return QString("tiEditor"); },
                              [this] { return mode; }, [this] { return list2Entries; }, {}, {}, {}}};
 };
 
