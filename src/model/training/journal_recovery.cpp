@@ -246,8 +246,11 @@ private:
   // sample folds the readings of its seconds into one average. Counted once
   // per sample, the ride before the crash would weigh a third of the ride
   // after it in every average of the resumed training.
+  // A fold never spans an hour; a damaged or crafted span must not push the
+  // 64-bit sums past their range.
   static qint64 readingsIn(qint64 from, qint64 to) {
-    return std::max<qint64>(1, qRound64(double(to - from) / 1000.0) + 1);
+    constexpr qint64 kMostReadings = 3600;
+    return std::clamp<qint64>(qRound64(double(to - from) / 1000.0) + 1, 1, kMostReadings);
   }
 
   static void addSum(qint32 value, qint64 readings, qint64& sum, qint64& count, qint64& lapSum,

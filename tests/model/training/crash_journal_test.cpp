@@ -270,6 +270,15 @@ TEST_F(CrashJournalTest, RebuiltSumsCountASamplesSecondsAsReadings) {
   EXPECT_EQ(t.rpm, 4 * 90 + 60);
   EXPECT_EQ(t.bpmCount, 5);
   EXPECT_EQ(t.bpm, 4 * 120 + 140);
+  // A span of weeks (the ride started a year before the rebuild's clock)
+  // counts as an hour of readings: the sums stay in range.
+  const QStringList crafted{
+      "{programData}\\Trainings\\r.sptt.tmp", "", "S|2023-05-01 18:04:07.000|-1", "L|M0",
+      "V|W500|R-1|B-1|L-1|C-1|H-1|S-1|C-1|D1|M0|E2000000000|Time",
+  };
+  TRebuild huge;
+  EXPECT_EQ(huge.from(crafted), -1);
+  EXPECT_EQ(huge.ride.training->wattCount, 3600);
   // The closed first lap keeps its average with count 1.
   EXPECT_EQ(t.lapList[0]->wattCount, 1);
   EXPECT_EQ(t.lapList[0]->watt, 180);
