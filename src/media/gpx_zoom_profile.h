@@ -12,7 +12,7 @@
 #include <vector>
 
 class TGPXList;
-class TFormatSettings;
+struct TFormatSettings;
 
 struct TGpxZoomBar {
   double left = 0, width = 0, top = 0, height = 0;  // pixels within the profile box

@@ -48,7 +48,7 @@ TEST(IntegerListTest, AccessAveragesAndSearch) {
   TIntegerList big;
   big.addValue(std::numeric_limits<qint64>::max() / 2);
   big.addValue(std::numeric_limits<qint64>::max() / 2);
-  EXPECT_NEAR(big.getAverage(), std::numeric_limits<qint64>::max() / 2.0, 1e3);
+  EXPECT_NEAR(big.getAverage(), static_cast<double>(std::numeric_limits<qint64>::max()) / 2.0, 1e3);
   TIntegerList many;
   for (int i = 0; i < 3; ++i) many.addValue(2000000000);
   EXPECT_DOUBLE_EQ(many.getAverage(), 2000000000.0);

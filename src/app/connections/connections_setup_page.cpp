@@ -95,7 +95,7 @@ void TConnectionsSetupPage::build(QWidget* parent) {
                                                                  {shiftMedium_, TVirtShiftPreset::medium},
                                                                  {shiftHard_, TVirtShiftPreset::hard}};
   for (const auto& [radio, preset] : presets)
-    QObject::connect(radio, &QRadioButton::clicked, p, [this, preset] { choosePreset(preset); });
+    QObject::connect(radio, &QRadioButton::clicked, p, [this, preset = preset] { choosePreset(preset); });
   QObject::connect(trainerFtms_, &QRadioButton::toggled, p, [this](bool on) { choices_.ftms = on; });
   QObject::connect(numbers_, &QLineEdit::textEdited, p, [this](const QString& t) { choices_.numbers = t; });
   QObject::connect(erg_, &QCheckBox::toggled, p, [this](bool on) {

@@ -53,7 +53,7 @@ TCloudProfilesWiring::TCloudProfilesWiring(TCloudProfilesParts parts) : p(std::m
     lb.riders = [&c] { return c.riderList.get(); };
     lb.knownEmail = [this] { return knownEmailAddress(toolEmailAddress(), p.context.riderList.get()); };
     lb.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
-    lb.sendMail = [&c](const TLeaderboardMail& m) {
+    lb.sendMail = [](const TLeaderboardMail& m) {
       TEMailUtils::sendEmail(m.receiver, m.subject, m.body, m.attachment, false, false, m.okText, m.errorText, 0,
                              0, m.replyTo);
     };

@@ -63,7 +63,6 @@ private:
   std::unique_ptr<TVideoChatRoomBooker> booker_;
   std::unique_ptr<TFInvite> invite_;
   std::unique_ptr<TGroupSessionCreation> creation_;
-  bool backToEditor_ = false;
   bool raceRunning_ = false;  // the session being created is a race run's
   // The workout's comments before the session's prefix: put back when the
   // upload does not start, so a second Invite does not stamp twice.

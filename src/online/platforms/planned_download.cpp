@@ -12,7 +12,7 @@
 TPlannedPlatformDownload::TPlannedPlatformDownload(const TDownloadDescriptor& platform,
                                                    const TPlatformEndpoints& endpoints, TRiderList& riders,
                                                    TPlannedDownloadPorts& ports, QString proxy)
-    : platform(platform), endpoints(endpoints), hostsOf(endpoints.hosts(platform.config)), riders(riders),
+    : platform(platform), hostsOf(endpoints.hosts(platform.config)),
       ports(ports), tokenPorts(), tokens(*TPlatformUpload::descriptorOf(platform.bit), endpoints, riders, tokenPorts,
                                          proxy),
       http(proxy) {

@@ -96,9 +96,7 @@ private:
   TStep workoutOfTheDay(const TTrainingPeaksExerciseList& list);
 
   const TDownloadDescriptor& platform;
-  const TPlatformEndpoints& endpoints;
   TPlatformHosts hostsOf;
-  TRiderList& riders;
   TPlannedDownloadPorts& ports;
   TPlatformRunPorts tokenPorts;
   TPlatformUpload tokens;

@@ -338,7 +338,7 @@ std::vector<TUploadDescriptor> makeUploadDescriptors() {
     d.buildUpload = nullptr; d.judgeUpload = familyAnswer;
     add(d);
   }
-  auto family = [&add](qint64 bit, TPlatform platform, const char* config, const char* routine,
+  auto family = [](qint64 bit, TPlatform platform, const char* config, const char* routine,
                        const char* logName, const char* display, D::TText status, D::TText auth,
                        D::TText communication, D::TText failure, D::TText login) {
     D d;

@@ -54,7 +54,7 @@ protected:
     c.appPath = folders.path("app/");
     c.dataRoot = folders.path("data/");
     c.baseAddress = "https://content.example";
-    c.downloadFacts = [this](const TDisplayExerciseBase& v) {
+    c.downloadFacts = [](const TDisplayExerciseBase& v) {
       TDownloadFacts facts;
       facts.size = 3 * 1024 * 1024;
       facts.statusNew = v.code != "up01";

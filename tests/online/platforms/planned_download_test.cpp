@@ -354,7 +354,7 @@ TEST_F(PlannedDownloadTest, XertWorkoutWithoutStepsHasNoStructure) {
 TEST_F(PlannedDownloadTest, XertWorkoutOfTheDayIsTheRecommendedOne) {
   signedIn(platform(0x100000));
   // The zones answer names the workout of the day (the port reads it).
-  ports.platformZones = [this](qint64, const QString&, const QString&, TRider* r) {
+  ports.platformZones = [](qint64, const QString&, const QString&, TRider* r) {
     TRiderGuard guard(TRiderLock::mutex());
     r->workoutOfTheDayID = "flat-2";
   };

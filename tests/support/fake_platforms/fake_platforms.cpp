@@ -508,7 +508,7 @@ private:
     QString grant;
     if (const TFakeField* field = r.field("grant_type")) grant = QString::fromUtf8(field->value);
     else grant = queryValue(r, "grant_type");
-    auto given = [&r, this](const char* name) {
+    auto given = [&r](const char* name) {
       if (const TFakeField* field = r.field(QString::fromLatin1(name))) return QString::fromUtf8(field->value);
       return queryValue(r, QString::fromLatin1(name));
     };

@@ -14,8 +14,8 @@
 
 TTetheringNetworkComm::TTetheringNetworkComm(TTetheringTcpStream* stream,
                                              const QString& remoteConnectionString,
-                                             TIPVersionPeer ipVersion)
-    : ipVersion_(ipVersion), stream_(stream), remoteConnectionString_(remoteConnectionString) {}
+                                             TIPVersionPeer /*ipVersion: the target's address decides*/)
+    : stream_(stream), remoteConnectionString_(remoteConnectionString) {}
 
 TTetheringNetworkComm::~TTetheringNetworkComm() {
   DoDisconnect();

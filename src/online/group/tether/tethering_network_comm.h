@@ -53,7 +53,6 @@ protected:
   void DoWriteStream(QIODevice& stream) override;
 
 private:
-  TIPVersionPeer ipVersion_;
   // The client's socket thread and stream, made by the first DoConnect.
   std::unique_ptr<TTetheringIoThread> clientIo_;
   std::unique_ptr<TTetheringTcpStream> client_;
