@@ -95,8 +95,11 @@ void TRideStop::btStopClickX(const TControlId& sender) {
   stopRunningRide(sender);
 }
 
-// A member waiting for the group start withdraws his readiness.
+// A member waiting for the group start withdraws his readiness. A host's
+// question whether all are ready goes with it, unanswered: asked after the
+// stop, its Yes would start the countdown of a ride that no longer runs.
 void TRideStop::withdrawGroupReadiness() {
+  if (p.posts.withdrawQuestion) p.posts.withdrawQuestion(TRideStart::kHostReadyQuestion);
   TGroupStartState& gs = p.timer.gs;
   if (!gs.isGroupSessionUserReady) return;
   mlog::info("GroupSession: Stop with isGroupSessionUserReady");

@@ -198,6 +198,20 @@ TEST_F(RideStop, GroupRowsOfStopAndFinishAreWrittenWithTheGridMarkedAndUnmarked)
   EXPECT_EQ(history.stores, 1);
 }
 
+TEST_F(RideStop, TheHostsStopTakesBackHisUnansweredStartQuestion) {
+  load(workoutOf({{{600, 60}}}));
+  timer.gs.isGroupSession = true;
+  timer.gs.isGroupSessionHost = true;
+  start.btPlayClick("btPlay");
+  ASSERT_NE(lastPost(), nullptr);
+  ASSERT_EQ(lastPost()->yes, TRideStart::kHostReadyQuestion);
+  EXPECT_TRUE(withdrawn.empty());
+  stop.btStopClick("btStop");
+  EXPECT_EQ(withdrawn, std::vector<int>{TRideStart::kHostReadyQuestion});
+  EXPECT_FALSE(timer.gs.isGroupSessionUserReady);
+  EXPECT_FALSE(timer.gs.isGroupSessionHostReady);
+}
+
 // ---- storing directly --------------------------------------------------------------------
 
 TEST_F(RideStop, TrainingFileNamesFollowTheMinuteAndNeverOverwrite) {

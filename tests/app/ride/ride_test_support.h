@@ -255,6 +255,7 @@ protected:
     posts.info = [this](const QString& text, TInfoType type) {
       posted.push_back({text, 0, 0, type, false, {}});
     };
+    posts.withdrawQuestion = [this](int yesCode) { withdrawn.push_back(yesCode); };
     rider.riderID = "{RIDER-1}";
     rider.name = "Anna";
     rider.typeStr = "Road";
@@ -290,6 +291,7 @@ protected:
   TToolTimerState timer;
   TRidePosts posts;
   std::vector<TPosted> posted;
+  std::vector<int> withdrawn;  // Yes codes of questions taken back
   FakeRideView view;
   FakeRideDevices devices;
   FakeRideGroup group;
