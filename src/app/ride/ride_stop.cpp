@@ -197,8 +197,15 @@ void TRideStop::stopRunningRide(const TControlId& sender) {
   p.view.leaveFullScreen();
   if (eventRace()) {
     p.timer.gs.isGroupSession = false;
-    if (p.timer.gs.isGroupSessionHost) p.group.resetNextRace();
-    else storeRunningTrainings(true, false, true);
+    if (p.timer.gs.isGroupSessionHost) {
+      // The organizer's ride only carried the race session: it is not
+      // stored, and its journal goes, so the start page offers no ride to
+      // continue that would keep a training running.
+      storeRunningTrainings(false, false, true);
+      p.group.resetNextRace();
+    } else {
+      storeRunningTrainings(true, false, true);
+    }
     return;
   }
   p.history.storeTrainings();

@@ -7,8 +7,9 @@
 // devices first; the player page alone shows the race under the event's
 // name. His Stop ends the race and brings the run list back; a workout
 // file opened then takes the scene down, and leaving the event gives the
-// "New" buttons back (hidden from the event's opening on). A Stop pressed
-// before the host's start question shows takes that question back for good.
+// "New" buttons back (hidden from the event's opening on); nothing of the
+// race holds the window open. A Stop pressed before the host's start
+// question shows takes that question back for good.
 
 #include "online/service/race_event_import.h"
 #include "online/tablestore/sql_engine.h"
@@ -197,9 +198,11 @@ void organizeRace(TSpindoraF& window) {
   screenshot(window, "race_stopped");
 
   // The last workout's file opened afterwards takes the scene down and
-  // gives the player page its caption back.
+  // gives the player page its caption back. The stopped race left nothing
+  // to continue: the button opens the workout, not the race's ride.
   EXPECT_EQ(tabs->tabText(player), "Winter Cup (2026-12-14)");
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  EXPECT_EQ(view.find<QPushButton>("btWizardOpenLast")->text(), "Last workout");
   ASSERT_NO_FATAL_FAILURE(view.click("btWizardOpenLast"));
   EXPECT_TRUE(waitUntil([&] { return logText().contains("Hide RaceBackground"); }, 30000));
   EXPECT_TRUE(scene->isHidden());
@@ -212,6 +215,10 @@ void organizeRace(TSpindoraF& window) {
   // Every worker row has one owner.
   const QStringList twice = logText().split('\n').filter("registered twice");
   EXPECT_TRUE(twice.isEmpty()) << qPrintable(twice.join('\n'));
+
+  // Nothing rides any more: the window closes without asking.
+  const TQuestionView closing{window};
+  EXPECT_TRUE(window.close()) << qPrintable(closing.text());
 }
 
 // Play asks the organizer, host of the race session, whether all are ready;

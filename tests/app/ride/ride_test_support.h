@@ -114,6 +114,7 @@ public:
   bool inUpdate = false;
   bool failWrites = false;  // the session table refuses rows
   bool race = false, raceScene = false;
+  int nextRaceResets = 0;  // the organizer's published run reset
   void postState(int rider, int sessionStatus, int userStatus, double) override {
     rows.push_back({rider, sessionStatus, userStatus, inUpdate});
     if (failWrites) throw std::runtime_error("session table unreachable");
@@ -121,6 +122,7 @@ public:
   void setInUpdate(bool value) override { inUpdate = value; }
   bool eventRace() const override { return race; }
   bool raceSceneShown() const override { return raceScene; }
+  void resetNextRace() override { ++nextRaceResets; }
 };
 
 class FakeRideHistory : public IRideHistory {
