@@ -17,6 +17,7 @@
 #include "app/display/ride_duties.h"
 #include "app/program/app_context.h"
 #include "app/ride/ride_ports.h"
+#include "app/ride/ride_start.h"
 #include "app/ride/ride_state.h"
 #include "model/training/training.h"
 #include "app/program/group_create_wiring.h"
@@ -345,6 +346,8 @@ void TRaceEventWiring::btWizardEventClick() {
 void TRaceEventWiring::leaveEvent() {
   mlog::info("Leave Event");
   TAppContext& c = p.context;
+  // A left event's race never asks its host to start.
+  c.questions.withdrawQuestion(TRideStart::kHostReadyQuestion);
   c.configList.storeStringValue("ActiveEventInfo", QString());
   c.cloud.activeEventInfo.clear();
   c.shell.configSaveBits |= 1;

@@ -30,8 +30,9 @@ void TRideAnswers::registerAnswers(TAnswerRouter& router) {
     p.start.btPlayClickX(answer.sender);
   });
 
-  router.setYes(48, [this](TAnswer&) { p.group.prepareHostStart(p.timer.gs, p.sessionTable, p.nowMs); });
-  router.setNo(48, [this](TAnswer&) {
+  constexpr int kHostReady = TRideStart::kHostReadyQuestion;
+  router.setYes(kHostReady, [this](TAnswer&) { p.group.prepareHostStart(p.timer.gs, p.sessionTable, p.nowMs); });
+  router.setNo(kHostReady, [this](TAnswer&) {
     TRideButtons& b = p.state.buttons;
     b.stopEnabled = false;
     b.pauseShown = false;

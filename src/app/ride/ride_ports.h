@@ -27,6 +27,8 @@ class TMySpeedCalculator;
 struct TRidePosts {
   std::function<void(const QString& text, int yesCode, int noCode, std::any object)> question;
   std::function<void(const QString& text, TInfoType type)> info;
+  // Takes back a question of that Yes code, waiting or on display, unanswered.
+  std::function<void(int yesCode)> withdrawQuestion;
 };
 
 // The program's settings the ride reads.

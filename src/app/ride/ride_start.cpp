@@ -154,7 +154,7 @@ bool TRideStart::groupStart() {
   if (gs.isGroupSessionHostReady) return true;
   p.posts.question(translation::get(3055, "You are the host of a group workout. Are all user ready "
                                           "to start?|The workout will start in 10 seconds then."),
-                   48, 48, {});
+                   kHostReadyQuestion, kHostReadyQuestion, {});
   return false;
 }
 

@@ -48,6 +48,9 @@ public:
   };
   explicit TRideStart(TPorts ports) : p(std::move(ports)) {}
 
+  // The host's question whether all riders are ready to start.
+  static constexpr int kHostReadyQuestion = 48;
+
   // ---- Play ------------------------------------------------------------------------------
   void btPlayClick(const TControlId& sender) { btPlayClickX(sender); }
   void btPlayClickX(const TControlId& sender);

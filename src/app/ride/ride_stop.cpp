@@ -95,8 +95,11 @@ void TRideStop::btStopClickX(const TControlId& sender) {
   stopRunningRide(sender);
 }
 
-// A member waiting for the group start withdraws his readiness.
+// A member waiting for the group start withdraws his readiness. A host's
+// question whether all are ready goes with it, unanswered: asked after the
+// stop, its Yes would start the countdown of a ride that no longer runs.
 void TRideStop::withdrawGroupReadiness() {
+  if (p.posts.withdrawQuestion) p.posts.withdrawQuestion(TRideStart::kHostReadyQuestion);
   TGroupStartState& gs = p.timer.gs;
   if (!gs.isGroupSessionUserReady) return;
   mlog::info("GroupSession: Stop with isGroupSessionUserReady");
@@ -194,8 +197,15 @@ void TRideStop::stopRunningRide(const TControlId& sender) {
   p.view.leaveFullScreen();
   if (eventRace()) {
     p.timer.gs.isGroupSession = false;
-    if (p.timer.gs.isGroupSessionHost) p.group.resetNextRace();
-    else storeRunningTrainings(true, false, true);
+    if (p.timer.gs.isGroupSessionHost) {
+      // The organizer's ride only carried the race session: it is not
+      // stored, and its journal goes, so the start page offers no ride to
+      // continue that would keep a training running.
+      storeRunningTrainings(false, false, true);
+      p.group.resetNextRace();
+    } else {
+      storeRunningTrainings(true, false, true);
+    }
     return;
   }
   p.history.storeTrainings();

@@ -361,6 +361,26 @@ void TQuestionPanel::commonAnswerSteps(TAnswerKind kind) {
   window->markRemoteInfo();
 }
 
+bool TQuestionPanel::withdrawQuestion(int yesCode) {
+  bool withdrawn = false;
+  {
+    std::lock_guard lock(mutex);
+    if (pendingQuestion && !pendingQuestion->tipRepeat && pendingQuestion->modalResultYes == yesCode) {
+      dropped.push_back(std::move(*pendingQuestion));
+      pendingQuestion.reset();
+      withdrawn = true;
+    }
+  }
+  if (displayState == TDisplay::question && shown.modalResultYes == yesCode) {
+    releaseShownQuestion();
+    commonAnswerSteps(TAnswerKind::no);
+    withdrawn = true;
+  }
+  releaseDropped();
+  if (withdrawn) mlog::info("Question withdrawn: " + QString::number(yesCode));
+  return withdrawn;
+}
+
 void TQuestionPanel::runRow(const TAnswerRouter::THandler* row, const TControlId& sender) {
   if (!row) return;
   TAnswer answer{shown.modalResultYes, shown.modalResultNo, shown.modalResultObject,

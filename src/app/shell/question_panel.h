@@ -158,6 +158,10 @@ public:
   // Closes information number (not 0) and nothing else: withdrawn while it
   // waits, closed with OK while it is on display.
   void closeInfo(int number);
+  // Takes back the question of that Yes code when what it asks no longer
+  // applies: dropped while it waits, closed unanswered while it shows (the
+  // code's release row runs). False when there was none.
+  bool withdrawQuestion(int yesCode);
 
   void processAnswerYes(const TControlId& sender);
   void processAnswerNo(const TControlId& sender);

@@ -7,7 +7,9 @@
 // devices first; the player page alone shows the race under the event's
 // name. His Stop ends the race and brings the run list back; a workout
 // file opened then takes the scene down, and leaving the event gives the
-// "New" buttons back (hidden from the event's opening on).
+// "New" buttons back (hidden from the event's opening on); nothing of the
+// race holds the window open. A Stop pressed before the host's start
+// question shows takes that question back for good.
 
 #include "online/service/race_event_import.h"
 #include "online/tablestore/sql_engine.h"
@@ -73,7 +75,10 @@ bool buttonReads(const TWindowView& view, const QString& caption) {
   return button && button->isVisible() && button->isEnabled() && button->text() == caption;
 }
 
-void organizeRace(TSpindoraF& window) {
+// The organizer's way from the first start to the prepared run: the event
+// imported, typed in, opened, the role and the run chosen, the race
+// session created, the run published and its workout opened.
+void prepareRun(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
@@ -137,6 +142,12 @@ void organizeRace(TSpindoraF& window) {
     EXPECT_TRUE(QRegularExpression("\"nextRunID\": *[1-9]").match(exported).hasMatch()) << qPrintable(exported);
   }
   screenshot(window, "race_prepared");
+}
+
+void organizeRace(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(prepareRun(window));
+  auto* dialog = view.find<QWidget>("rEvent");
 
   // While the event is open the start page's kind buttons lead back to it
   // (during the race's session: to the ride), not to the library.
@@ -187,9 +198,11 @@ void organizeRace(TSpindoraF& window) {
   screenshot(window, "race_stopped");
 
   // The last workout's file opened afterwards takes the scene down and
-  // gives the player page its caption back.
+  // gives the player page its caption back. The stopped race left nothing
+  // to continue: the button opens the workout, not the race's ride.
   EXPECT_EQ(tabs->tabText(player), "Winter Cup (2026-12-14)");
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  EXPECT_EQ(view.find<QPushButton>("btWizardOpenLast")->text(), "Last workout");
   ASSERT_NO_FATAL_FAILURE(view.click("btWizardOpenLast"));
   EXPECT_TRUE(waitUntil([&] { return logText().contains("Hide RaceBackground"); }, 30000));
   EXPECT_TRUE(scene->isHidden());
@@ -202,12 +215,50 @@ void organizeRace(TSpindoraF& window) {
   // Every worker row has one owner.
   const QStringList twice = logText().split('\n').filter("registered twice");
   EXPECT_TRUE(twice.isEmpty()) << qPrintable(twice.join('\n'));
+
+  // Nothing rides any more: the window closes without asking.
+  const TQuestionView closing{window};
+  EXPECT_TRUE(window.close()) << qPrintable(closing.text());
+}
+
+// Play asks the organizer, host of the race session, whether all are ready;
+// his Stop before that question shows takes it back, and neither the run
+// list nor the start page after leaving the event asks it later.
+void stopBeforeTheStartQuestion(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(prepareRun(window));
+  ASSERT_TRUE(waitUntil([&] { return logText().contains("Finished Display"); }, 30000));
+  // His join of the race session has ended: Play starts the ride.
+  ASSERT_TRUE(waitUntil([&] { return logText().contains("prepareGroupSessionX_Step4: finished"); }, 30000));
+  const TQuestionView question{window};
+  const QString asked = "Ask: You are the host of a group workout";
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
+  // The question waits for the panel's next run; Stop comes first.
+  ASSERT_TRUE(logText().contains("isEventOrganizer")) << qPrintable(logText().right(2000));
+  ASSERT_FALSE(question.shown());
+  ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+  EXPECT_TRUE(logText().contains("Question withdrawn: 48"));
+  auto* dialog = view.find<QWidget>("rEvent");
+  ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && buttonReads(view, "Reset race"); }, 30000))
+      << view.text("lEventInfo").toStdString();
+  EXPECT_FALSE(waitUntil([&] { return question.shown(); }, 3000)) << qPrintable(question.text());
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btWizardEventLeave"));
+  EXPECT_TRUE(waitUntil([&] { return !view.find<QWidget>("btWizardEventLeave")->isVisible(); }));
+  EXPECT_FALSE(waitUntil([&] { return question.shown(); }, 3000)) << qPrintable(question.text());
+  EXPECT_FALSE(logText().contains(asked));
+  EXPECT_TRUE(window.close()) << qPrintable(question.text());
 }
 
 }  // namespace
 
 TEST(RideRaceEvent, TheOrganizerPreparesARunFromTheStartPagesCode) {
   EXPECT_EQ(runRideProgram(organizeRace), 0);
+}
+
+// A program of its own (one program start per process).
+TEST(RideRaceEvent, StopBeforeTheHostsStartQuestionTakesItBack) {
+  EXPECT_EQ(runRideProgram(stopBeforeTheStartQuestion), 0);
 }
 
 int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_race_event"); }

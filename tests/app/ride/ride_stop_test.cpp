@@ -198,6 +198,55 @@ TEST_F(RideStop, GroupRowsOfStopAndFinishAreWrittenWithTheGridMarkedAndUnmarked)
   EXPECT_EQ(history.stores, 1);
 }
 
+TEST_F(RideStop, TheHostsStopTakesBackHisUnansweredStartQuestion) {
+  load(workoutOf({{{600, 60}}}));
+  timer.gs.isGroupSession = true;
+  timer.gs.isGroupSessionHost = true;
+  start.btPlayClick("btPlay");
+  ASSERT_NE(lastPost(), nullptr);
+  ASSERT_EQ(lastPost()->yes, TRideStart::kHostReadyQuestion);
+  EXPECT_TRUE(withdrawn.empty());
+  stop.btStopClick("btStop");
+  EXPECT_EQ(withdrawn, std::vector<int>{TRideStart::kHostReadyQuestion});
+  EXPECT_FALSE(timer.gs.isGroupSessionUserReady);
+  EXPECT_FALSE(timer.gs.isGroupSessionHostReady);
+}
+
+// An event race's Stop: the lane rider's ride is stored when long enough;
+// the organizer's, the session's host, never, and neither leaves a journal
+// that the start page would offer to continue.
+TEST_F(RideStop, AnEventRacesStopLeavesNoJournalAndStoresOnlyALanesLongRide) {
+  struct Case {
+    bool host;
+    qint64 riddenMs;
+    bool stored;
+  };
+  for (const Case c : {Case{true, 4000, false}, Case{true, 60000, false}, Case{false, 4000, false},
+                       Case{false, 60000, true}}) {
+    SCOPED_TRACE(testing::Message() << "host " << c.host << ", " << c.riddenMs << " ms");
+    timer.gs = {};
+    group.nextRaceResets = 0;
+    history.stores = 0;
+    ride(workoutOf({{{600, 60}}}));
+    const QString journalFile = journal();
+    ASSERT_TRUE(QFile::exists(journalFile));
+    const auto stored = [this] { return QDir(settings.trainingsDirectory).entryList({"*.sptt"}, QDir::Files); };
+    const qsizetype before = stored().size();
+    tick(c.riddenMs);
+    timer.gs.isGroupSession = true;
+    timer.gs.isGroupSessionHost = c.host;
+    group.race = true;
+    stop.btStopClick("btStop");
+    EXPECT_FALSE(stop.trainingRunning());
+    EXPECT_FALSE(QFile::exists(journalFile));
+    EXPECT_EQ(stored().size() - before, c.stored ? 1 : 0) << stored().join(' ').toStdString();
+    EXPECT_EQ(history.stores, 0) << "no save panel after a race";
+    EXPECT_EQ(group.nextRaceResets, c.host ? 1 : 0);
+    EXPECT_FALSE(timer.gs.isGroupSession);
+  }
+  group.race = false;
+}
+
 // ---- storing directly --------------------------------------------------------------------
 
 TEST_F(RideStop, TrainingFileNamesFollowTheMinuteAndNeverOverwrite) {

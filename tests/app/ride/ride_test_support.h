@@ -114,6 +114,7 @@ public:
   bool inUpdate = false;
   bool failWrites = false;  // the session table refuses rows
   bool race = false, raceScene = false;
+  int nextRaceResets = 0;  // the organizer's published run reset
   void postState(int rider, int sessionStatus, int userStatus, double) override {
     rows.push_back({rider, sessionStatus, userStatus, inUpdate});
     if (failWrites) throw std::runtime_error("session table unreachable");
@@ -121,6 +122,7 @@ public:
   void setInUpdate(bool value) override { inUpdate = value; }
   bool eventRace() const override { return race; }
   bool raceSceneShown() const override { return raceScene; }
+  void resetNextRace() override { ++nextRaceResets; }
 };
 
 class FakeRideHistory : public IRideHistory {
@@ -255,6 +257,7 @@ protected:
     posts.info = [this](const QString& text, TInfoType type) {
       posted.push_back({text, 0, 0, type, false, {}});
     };
+    posts.withdrawQuestion = [this](int yesCode) { withdrawn.push_back(yesCode); };
     rider.riderID = "{RIDER-1}";
     rider.name = "Anna";
     rider.typeStr = "Road";
@@ -290,6 +293,7 @@ protected:
   TToolTimerState timer;
   TRidePosts posts;
   std::vector<TPosted> posted;
+  std::vector<int> withdrawn;  // Yes codes of questions taken back
   FakeRideView view;
   FakeRideDevices devices;
   FakeRideGroup group;

@@ -337,6 +337,41 @@ TEST_F(QuestionPanelTest, InformationWithdrawnWhileItWaits) {
   EXPECT_FALSE(panel.withdrawInfo(1));
 }
 
+TEST_F(QuestionPanelTest, QuestionWithdrawnWhileItWaitsOrShowsIsNeverAnswered) {
+  QStringList rows;
+  panel.router().setYes(48, [&](TAnswer&) { rows << "yes"; });
+  panel.router().setNo(48, [&](TAnswer&) { rows << "no"; });
+  panel.router().setRelease(48, [&](TAnswer&) { rows << "release"; });
+  // Waiting: dropped, and the worker's next runs show nothing.
+  panel.showQuestion("All ready?", 48, 48);
+  EXPECT_FALSE(panel.withdrawQuestion(31));
+  EXPECT_TRUE(panel.withdrawQuestion(48));
+  panel.processPending();
+  panel.processPending();
+  EXPECT_FALSE(view.visible);
+  EXPECT_EQ(rows, QStringList{"release"});
+  EXPECT_FALSE(panel.withdrawQuestion(48));
+  // On display: closed as No closes it, but no answer row runs, and a late
+  // click answers nothing.
+  rows.clear();
+  panel.showQuestion("All ready?", 48, 48);
+  panel.processPending();
+  ASSERT_TRUE(view.visible);
+  window.steps.clear();
+  EXPECT_TRUE(panel.withdrawQuestion(48));
+  EXPECT_FALSE(view.visible);
+  EXPECT_EQ(panel.display(), TQuestionPanel::TDisplay::hidden);
+  EXPECT_EQ(window.steps, kNoCommonSteps);
+  panel.btQuestionYesClick();
+  EXPECT_EQ(rows, QStringList{"release"});
+  // Another code's question stays as it is.
+  panel.showQuestion("Upload?", 57, 57);
+  panel.processPending();
+  EXPECT_FALSE(panel.withdrawQuestion(48));
+  EXPECT_EQ(panel.display(), TQuestionPanel::TDisplay::question);
+  EXPECT_EQ(panel.modalFollowUpYes(), 57);
+}
+
 TEST_F(QuestionPanelTest, TipShowsTheSameQuestionWithTheTipsOnTop) {
   int released = 0;
   panel.router().setRelease(2, [&](TAnswer&) { ++released; });

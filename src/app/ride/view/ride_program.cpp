@@ -60,6 +60,7 @@ TRideProgram::TRideProgram(TDeps deps, TLinks links) : d(std::move(deps)), l(std
     c.questions.showQuestion(text, yes, no, std::move(object));
   };
   posts_.info = [&c](const QString& text, TInfoType type) { c.questions.showInfo(text, type); };
+  posts_.withdrawQuestion = [&c](int yesCode) { c.questions.withdrawQuestion(yesCode); };
   combiner_ = std::make_unique<TSampleCombiner>([this] { return rideDateTime(d.nowMs()); });
   // One Bluetooth manager listens to the backend: where the device
   // connections run, the ride uses their slots and makes none of its own.
