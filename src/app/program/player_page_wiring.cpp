@@ -570,7 +570,7 @@ void TPlayerPageWiring::makePlayerLayout() {
   p.rearrangeGroupSessionGrid = [this, &store] {
     // The race scene covers the page: the table stands on the ride panel
     // over it; otherwise (back) in the play files' place.
-    if (raceSceneShown && raceSceneShown()) TGroupGridLayout::showGroupSessionGrid(store);
+    if (raceSceneShown && raceSceneShown()) TGroupGridLayout::showGroupSessionGrid(store, d.layout.menu());
     else TGroupGridLayout::takePlayFilesPlace(store);
     TGroupGridState state;
     state.playListContainsVideo = d.playList.containsVideo;
