@@ -190,6 +190,31 @@ TEST(PlayerPageLayout, SoundOverThePlaylistColumnWhenUnfolded) {
   EXPECT_FLOAT_EQ(rig.store.x("tbPlayVolume"), 57);
 }
 
+// On the video-chat page the sound control is a bar 32 high: the mute
+// buttons and the volume bar keep inside it and the transport row is not
+// touched; back on the player page the buttons take their own size again.
+TEST(PlayerPageLayout, SoundOnTheVideoChatPageKeepsInsideItsBar) {
+  TPlayerRig rig;
+  rig.layout.myResizePlayer();
+  const TLogicalRect trackBar = rig.store.rect("playTrackBar");
+  rig.soundParent = 1;
+  rig.store.setRect("rSound", {45, 0, 335, 32});
+  rig.layout.rearrangePlayerControls();
+  for (const char* name : {"btPlayLMute", "btPlayLUnmute"})
+    EXPECT_EQ(rig.store.rect(name), (TLogicalRect{5, 0, 32, 32})) << name;
+  EXPECT_EQ(rig.store.rect("tbPlayVolume"), (TLogicalRect{42, 0, 335 - 42 - 9, 32}));
+  EXPECT_EQ(rig.store.rect("lPlayVolume"), (TLogicalRect{0, 0, 335 - 42 - 9, 32}));
+  EXPECT_FALSE(rig.layout.volumeVertical);
+  EXPECT_EQ(rig.store.rect("rSound"), (TLogicalRect{45, 0, 335, 32}));
+  EXPECT_EQ(rig.store.rect("playTrackBar"), trackBar);
+
+  rig.soundParent = 0;
+  rig.layout.myResizePlayer();
+  for (const char* name : {"btPlayLMute", "btPlayLUnmute"})
+    EXPECT_EQ(rig.store.rect(name), (TLogicalRect{2, 3, 50, 50})) << name;
+  EXPECT_FLOAT_EQ(rig.store.height("rSound"), 56);
+}
+
 TEST(PlayerPageLayout, EmptyingPlaylistOneFoldsTheListsAndHidesTheTransport) {
   TPlayerRig rig;
   rig.layout.updatePlayerControls();

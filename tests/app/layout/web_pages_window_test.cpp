@@ -76,7 +76,11 @@ protected:
   TWebPagesWidgets pages{layout, window,
                          {[this] { return active; },
                           [this](const QString& name) { exerciseParent = name; },
-                          [] { return false; }}};
+                          [] { return false; },
+                          [this] { return music; },
+                          [this] { ++soundMoves; }}};
+  bool music = false;
+  int soundMoves = 0;
 };
 
 const std::map<QString, std::pair<const char*, const char*>> kPageParts{
@@ -206,6 +210,13 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
     layout.adapter().bind(name, widget);
     widget->show();
   }
+  // The player's sound control, with music in the first playlist.
+  auto* sound = new QWidget(player);
+  sound->setObjectName("rSound");
+  store.setParent("rSound", "rPlayer");
+  store.setRect("rSound", {300, 0, 250, 56});
+  layout.adapter().bind("rSound", sound);
+  music = true;
   active = "tiVideoChat";
   window.tabControl()->setCurrentWidget(window.page("tiVideoChat"));
   QApplication::processEvents();
@@ -224,6 +235,12 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
     EXPECT_LT(choice->geometry().bottom(), table->y());
     EXPECT_EQ(clock->y(), choice->y());
     EXPECT_NEAR(clock->x(), choice->geometry().right() + 1, 1);
+    // The sound control in one bar above the table, beside the chat.
+    EXPECT_EQ(sound->parentWidget(), area);
+    EXPECT_GT(soundMoves, 0);
+    EXPECT_LT(sound->geometry().bottom(), choice->y());
+    EXPECT_NEAR(sound->geometry().right(), table->geometry().right(), 1);
+    EXPECT_LE(sound->geometry().right(), chat->x());
   }
   QDir().mkpath(QStringLiteral(SPINDORA_SCREENS_DIR));
   EXPECT_TRUE(window.grab().save(QStringLiteral(SPINDORA_SCREENS_DIR) + "/web_pages_session_table.png"));
@@ -232,6 +249,33 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
   layout.commit();
   for (QWidget* widget : {table, static_cast<QWidget*>(choice), clock})
     EXPECT_EQ(widget->parentWidget(), player) << widget->objectName().toStdString();
+}
+
+// Without music the sound control stays on the player page.
+TEST_F(TWebPagesWindowTest, WithoutMusicTheSoundControlStaysOnThePlayerPage) {
+  makeViews();
+  TGeometryStore& store = layout.store();
+  auto* player = new QWidget(window.page("tiPlayer"));
+  player->setObjectName("rPlayer");
+  layout.adapter().bind("rPlayer", player);
+  store.setRect("rPlayer", {0, 0, 600, 400});
+  auto* table = new QWidget(player);
+  table->setObjectName("sgGroupSession");
+  store.setParent("sgGroupSession", "rPlayer");
+  store.setRect("sgGroupSession", {0, 0, 320, 200});
+  store.setVisible("sgGroupSession", true);
+  layout.adapter().bind("sgGroupSession", table);
+  auto* sound = new QWidget(player);
+  sound->setObjectName("rSound");
+  store.setParent("rSound", "rPlayer");
+  store.setRect("rSound", {300, 0, 250, 56});
+  layout.adapter().bind("rSound", sound);
+  active = "tiVideoChat";
+  window.tabControl()->setCurrentWidget(window.page("tiVideoChat"));
+  settleAt(window, QSize(1366, 768), 100);
+  EXPECT_EQ(table->parentWidget(), layout.adapter().widget("pVideoChat"));
+  EXPECT_EQ(sound->parentWidget(), player);
+  EXPECT_EQ(soundMoves, 0);
 }
 
 // The session table's columns follow the width the layout gives the table
