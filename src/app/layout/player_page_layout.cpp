@@ -222,12 +222,6 @@ void TPlayerPageLayout::rearrangePlayerControls() {
 
 void TPlayerPageLayout::placeSound() {
   TGeometryStore& s = store;
-  // Back from the video-chat page the buttons take their own size again.
-  for (const char* name : {"btPlayLMute", "btPlayLUnmute"}) {
-    s.setY(name, TPlayerPageDesign::buttonY);
-    s.setWidth(name, TPlayerPageDesign::button);
-    s.setHeight(name, TPlayerPageDesign::button);
-  }
   if (flag(ports.displayRight)) {
     s.setRect(kPlayerSound, {s.x("sgPlayList"), 0, s.width("sgPlayList") -
                                                        s.width(kPlayerFoldRight) - 7,
@@ -259,16 +253,15 @@ void TPlayerPageLayout::placeSound() {
 }
 
 // On the video-chat page the sound control is one bar above the session
-// table, as high as the page's reload button: the mute buttons and the
-// volume bar keep to that height (at their player-page size the bar would
-// cut them), the volume bar lying beside the buttons.
+// table, right of the reload button: the mute buttons at its left, the
+// volume bar lying beside them; the buttons keep their size.
 void TPlayerPageLayout::placeSoundOnVideoChat() {
   TGeometryStore& s = store;
-  const float h = s.height(kPlayerSound);
-  for (const char* name : {"btPlayLMute", "btPlayLUnmute"}) s.setRect(name, {5, 0, h, h});
+  s.setX("btPlayLMute", 5);
+  s.setX("btPlayLUnmute", 5);
   const float x = playerRight(s, "btPlayLMute") + 5;
-  s.setRect("tbPlayVolume", {x, 0, std::max(0.0f, s.width(kPlayerSound) - x - 9), h});
-  s.setRect("lPlayVolume", {0, 0, s.width("tbPlayVolume"), h});
+  s.setRect("tbPlayVolume", {x, s.y("btPlayLMute") + 3, std::max(0.0f, s.width(kPlayerSound) - x - 9), 43});
+  s.setRect("lPlayVolume", {0, 0, s.width("tbPlayVolume"), s.height("tbPlayVolume")});
   volumeVertical = false;
 }
 
