@@ -19,6 +19,7 @@
 #include <QGraphicsView>
 #include <QJsonDocument>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QRegularExpression>
@@ -177,6 +178,15 @@ void organizeRace(TSpindoraF& window) {
   EXPECT_TRUE(waitUntil([&] { return scene->size() == scene->parentWidget()->size(); }))
       << scene->width() << "x" << scene->height();
   screenshot(window, "race_scene");
+  // The session's table over the scene: the four value columns as wide as
+  // their values need, the names in the rest of the table's width.
+  auto* table = view.find<QTableView>("sgGroupSession");
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return !table->isHidden() && table->width() > 0; }));
+  const QHeaderView* header = table->horizontalHeader();
+  EXPECT_EQ(header->sectionSize(1), header->sectionSize(3));
+  EXPECT_LT(header->sectionSize(2), header->sectionSize(4));
+  EXPECT_NEAR(header->length(), table->width(), 3) << header->sectionSize(0);
   // The race's clock stands beside the scene: the side menu's stops.
   EXPECT_TRUE(waitUntil([&] { return menuClock->isHidden(); }));
   EXPECT_TRUE(showTime->isChecked());
