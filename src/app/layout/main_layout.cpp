@@ -1,5 +1,6 @@
 #include "app/layout/main_layout.h"
 
+#include "app/layout/media_pages_layout.h"
 #include "app/layout/preference_controls.h"
 #include "app/display/rider_grid_view.h"
 #include "app/display/widget_progress.h"
@@ -441,6 +442,7 @@ void TMainLayout::commit() {
     tabFrame.myResizeTabs();
   }
   widgets.apply(zoomFactor);
+  TGroupGridLayout::applyColumnWidths(geometry, widgets);
   if (rideWidgets) rideWidgets->afterApply();
 }
 

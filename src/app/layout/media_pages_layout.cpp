@@ -1,6 +1,9 @@
 #include "app/layout/media_pages_layout.h"
 
 #include "app/layout/ride_screen.h"
+#include "app/shell/my_menu_item_list.h"
+#include "ui/geometry_adapter.h"
+#include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
 
 #include <algorithm>
@@ -46,6 +49,16 @@ std::array<float, TGroupGridLayout::kColumns> TGroupGridLayout::columnWidths(flo
   return widths;
 }
 
+void TGroupGridLayout::applyColumnWidths(const TGeometryStore& s, const TGeometryAdapter& adapter) {
+  auto* grid = qobject_cast<TGridView*>(adapter.widget(QStringLiteral("sgGroupSession")));
+  if (!grid || !grid->model() || !s.contains(QStringLiteral("sgGroupSession"))) return;
+  const auto widths = columnWidths(s.width(QStringLiteral("sgGroupSession")));
+  const int columns = std::min(kColumns, grid->model()->columnCount());
+  // A grid narrower than the four value columns leaves no room for the
+  // names: column 0 gets width 0 (hidden) until the grid grows again.
+  for (int c = 0; c < columns; ++c) grid->setGridColumnWidth(c, adapter.extent(widths[size_t(c)]));
+}
+
 namespace {
 
 const QString kGroupGrid = QStringLiteral("sgGroupSession");
@@ -71,7 +84,7 @@ void TGroupGridLayout::returnToPlayerPage(TGeometryStore& s) {
   if (s.visible("gpxRect")) s.setVisible("rExercise", false);
 }
 
-void TGroupGridLayout::showGroupSessionGrid(TGeometryStore& s) {
+void TGroupGridLayout::showGroupSessionGrid(TGeometryStore& s, TMyMenuItemList* menu) {
   if (!s.visible(kGroupGrid)) return;
   for (const QString& name : {kGroupGrid, kGroupCombo, kGroupClock})
     if (s.contains(name)) s.setParent(name, kRidePanel);
@@ -83,6 +96,10 @@ void TGroupGridLayout::showGroupSessionGrid(TGeometryStore& s) {
   s.setHeight(kGroupGrid, chart.height);
   s.setY(kGroupClock, chart.y);
   s.raiseInOrder({kGroupGrid, kGroupClock});
+  if (menu && menu->showTime) {
+    menu->showTime = false;
+    menu->resizeMenu();
+  }
 }
 
 void TGroupGridLayout::takePlayFilesPlace(TGeometryStore& s) {

@@ -1,13 +1,16 @@
 #pragma once
 // The media areas around the player's own controls: the video panel pVideo
 // between the lists of the player page (or on the second screen) and the
-// group-session grid. Works on the geometry store only; main thread.
+// group-session grid. Works on the geometry store, and carries the grid's
+// column widths onto the grid widget at each commit; main thread.
 
 #include <QSizeF>
 
 #include <array>
 
+class TGeometryAdapter;
 class TGeometryStore;
+class TMyMenuItemList;
 
 struct TVideoPanelState {
   bool firstActivationFinished = false;
@@ -50,6 +53,11 @@ public:
   static float cellFontSize(int row, int column, int rows, float xwidth);
   // Column widths; column 0 takes the rest (at least 0 on the screen).
   static std::array<float, kColumns> columnWidths(float gridWidth);
+  // The store keeps no column widths: after every commit the bound grid
+  // gets those of its logical width, at the applied zoom, wherever it
+  // stands (player page, video-chat page, ride panel). Nothing without a
+  // bound grid.
+  static void applyColumnWidths(const TGeometryStore& store, const TGeometryAdapter& adapter);
   // While the grid shows on the player page it takes the play-files list's
   // place, with the display-mode combo and the clock on the line above it.
   // Brought back from the video-chat page or the ride panel first.
@@ -61,7 +69,9 @@ public:
   // A race scene covers the player page: the grid takes the workout chart's
   // place on the ride panel (pExercise), the chart and its time labels hide,
   // the clock stays and the display choice does not show over the race.
-  static void showGroupSessionGrid(TGeometryStore& store);
+  // The race's own clock stands there: the side menu (when there is one)
+  // stops showing its time; leaving the race's event gives it back.
+  static void showGroupSessionGrid(TGeometryStore& store, TMyMenuItemList* menu);
   // Places the grid and its neighbours; returns the grid's width.
   static float rearrangeGroupSessionGrid(TGeometryStore& store, const TGroupGridState& state);
 };

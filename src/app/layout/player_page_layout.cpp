@@ -212,6 +212,8 @@ void TPlayerPageLayout::rearrangePlayerControls() {
     s.setY("rbPlayImage", 7);
     s.setX("btPlayListAddPause", playerRight(s, "rbPlayImage") + e);
     placeSound();
+  } else {
+    placeSoundOnVideoChat();
   }
   if (ports.showAlarm)
     ports.showAlarm(flag(ports.structuredWorkoutLoaded));
@@ -248,6 +250,19 @@ void TPlayerPageLayout::placeSound() {
   }
   s.setX("btPlayLUnmute", s.x("btPlayLMute"));
   s.setRect("lPlayVolume", {0, 0, s.width("tbPlayVolume"), s.height("tbPlayVolume")});
+}
+
+// On the video-chat page the sound control is one bar above the session
+// table, right of the reload button: the mute buttons at its left, the
+// volume bar lying beside them; the buttons keep their size.
+void TPlayerPageLayout::placeSoundOnVideoChat() {
+  TGeometryStore& s = store;
+  s.setX("btPlayLMute", 5);
+  s.setX("btPlayLUnmute", 5);
+  const float x = playerRight(s, "btPlayLMute") + 5;
+  s.setRect("tbPlayVolume", {x, s.y("btPlayLMute") + 3, std::max(0.0f, s.width(kPlayerSound) - x - 9), 43});
+  s.setRect("lPlayVolume", {0, 0, s.width("tbPlayVolume"), s.height("tbPlayVolume")});
+  volumeVertical = false;
 }
 
 void TPlayerPageLayout::rearrangePlayerTimeLabels() {

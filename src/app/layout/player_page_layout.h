@@ -89,6 +89,7 @@ private:
   }
   void placePlaylistButtons(float gap);
   void placeSound();
+  void placeSoundOnVideoChat();
   void dynamicVideoRoom();
   void setFontSizes();
 

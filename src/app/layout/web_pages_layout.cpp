@@ -5,6 +5,8 @@
 #include "foundation/mlog.h"
 #include "ui/logical_geometry.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kWebExercise = QStringLiteral("pExercise");
@@ -163,8 +165,21 @@ bool TWebPagesLayout::myResizeVideoChat() {
   moved.clear();
   if (!pageFrame("tiVideoChat", "pVideoChat", "VIDEOCHAT")) return false;
   const float left = placeVideoChatGroupGrid();
+  // The bar lies over the table's room: without a table it would cover the chat.
+  if (left > 0) placeVideoChatSound(left);
   if (ports.videoChatExists && ports.videoChatExists()) placeVideoChatView(left);
   return true;
+}
+
+void TWebPagesLayout::placeVideoChatSound(float gridWidth) {
+  if (!ports.playListHasEntries || !ports.playListHasEntries()) return;
+  TGeometryStore& s = store;
+  const QString sound = QStringLiteral("rSound");
+  const QString reload = QStringLiteral("bVideoChatReload");
+  s.setParent(sound, QStringLiteral("pVideoChat"));
+  const float x = webRight(s, reload);
+  s.setRect(sound, {x, 0, std::max(0.0f, gridWidth + s.x(kWebGrid) - x), s.height(reload)});
+  if (ports.soundMovedToVideoChat) ports.soundMovedToVideoChat();
 }
 
 float TWebPagesLayout::placeVideoChatGroupGrid() {

@@ -40,6 +40,12 @@ struct TWebPagesLayoutPorts {
   std::function<bool()> videoChatExists;
   // A race scene shows: the group grid's display choice stays hidden.
   std::function<bool()> raceScene;
+  // The first playlist holds an entry: the player's sound control comes onto
+  // the video-chat page above the group grid.
+  std::function<bool()> playListHasEntries;
+  // The sound control now stands on the video-chat page: its owner places
+  // the buttons and the volume bar inside it for there.
+  std::function<void()> soundMovedToVideoChat;
   std::function<bool()> mapExists;
   // A workout with a route is loaded; the map centres on its sequence.
   std::function<bool()> routeLoaded;
@@ -66,6 +72,9 @@ private:
   // The group grid, its choice and clock onto the video-chat page, left of
   // the chat; returns the room they take (0 without a grid).
   float placeVideoChatGroupGrid();
+  // The player's sound control in one bar right of the reload button, over
+  // the group grid of width gridWidth.
+  void placeVideoChatSound(float gridWidth);
   void placeVideoChatView(float left);
   // Sets a view's rectangle when it differs; records the move.
   void moveView(const QString& view, float x, float y, float width, float height);

@@ -65,6 +65,8 @@ TWebPagesWidgets::TWebPagesWidgets(TMainLayout& layout, TSpindoraF& window, TWeb
   };
   p.videoChatExists = [this] { return findView(pages[1], "videoChat") != nullptr; };
   p.raceScene = [this] { return this->ports.raceSceneShown && this->ports.raceSceneShown(); };
+  p.playListHasEntries = this->ports.playListHasEntries;
+  p.soundMovedToVideoChat = this->ports.soundMovedToVideoChat;
   p.mapExists = [this] { return findView(pages[2], "osMapX") != nullptr; };
   rules_ = std::make_unique<TWebPagesLayout>(store, std::move(p));
 

@@ -26,6 +26,11 @@ struct TWebPagesWidgetPorts {
   std::function<void(const QString& parentName)> setExerciseParent;
   // A race scene shows (the group grid's display choice stays hidden).
   std::function<bool()> raceSceneShown;
+  // The player's sound control on the video-chat page: whether it comes
+  // there (the first playlist holds an entry) and its owner's placing of
+  // its parts once it stands there.
+  std::function<bool()> playListHasEntries;
+  std::function<void()> soundMovedToVideoChat;
 };
 
 class TWebPagesWidgets : public QObject {

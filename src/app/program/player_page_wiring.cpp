@@ -25,6 +25,7 @@
 
 #include <QFileInfo>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 #include <QRandomGenerator>
 
@@ -518,6 +519,7 @@ void TPlayerPageWiring::makePlayerLayout() {
   };
   p.displayLeft = [this] { return controls_->displayLeft; };
   p.displayRight = [this] { return controls_->displayRight; };
+  p.rSoundParent = [this] { return soundParent_; };
   p.lastVolume = [this] { return controls_->lastVolume; };
   // The race scene covers the page: no volume buttons over the water.
   p.raceScene = [this] { return raceSceneShown && raceSceneShown(); };
@@ -570,7 +572,7 @@ void TPlayerPageWiring::makePlayerLayout() {
   p.rearrangeGroupSessionGrid = [this, &store] {
     // The race scene covers the page: the table stands on the ride panel
     // over it; otherwise (back) in the play files' place.
-    if (raceSceneShown && raceSceneShown()) TGroupGridLayout::showGroupSessionGrid(store);
+    if (raceSceneShown && raceSceneShown()) TGroupGridLayout::showGroupSessionGrid(store, d.layout.menu());
     else TGroupGridLayout::takePlayFilesPlace(store);
     TGroupGridState state;
     state.playListContainsVideo = d.playList.containsVideo;
@@ -597,6 +599,8 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
   const QRectF current(before.x, before.y, before.width, before.height);
   // Only the shown page is laid out; its opening lays it out again.
   if (d.pages.getActivePanel() != "tiPlayer") return current;
+  // The page takes its sound control back from the video-chat page.
+  soundParent_ = 0;
   pageSize_ = QSizeF(width, height);
   followPlayList1();
   store.setVisible("sgPlayFiles", controls_->displayLeft);
@@ -633,16 +637,29 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
   // session's table during a race, stands over it.
   if (raceSceneShown && raceSceneShown() && store.parent("pExercise") == "tiPlayer")
     if (QWidget* panel = d.layout.adapter().widget("pExercise")) panel->raise();
-  // Only its buttons and bar take clicks: the controls under its empty room
-  // stay usable.
-  QRegion shown;
-  for (QWidget* child : rSound_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (!child->isHidden()) shown += child->geometry();
-  rSound_->setMask(shown.isEmpty() ? QRegion(0, 0, 1, 1) : shown);
+  maskSoundControl();
   if (second) return current;
   // The video panel stands on the page, the controls in rPlayer below the ride panel.
   return QRectF(video.x, video.y + store.y("rPlayer"), std::max(0.0f, video.width),
                 std::max(0.0f, video.height));
+}
+
+void TPlayerPageWiring::maskSoundControl() {
+  QRegion shown;
+  for (QWidget* child : rSound_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->isHidden()) shown += child->geometry();
+  rSound_->setMask(shown.isEmpty() ? QRegion(0, 0, 1, 1) : shown);
+}
+
+bool TPlayerPageWiring::playListHasEntries() const { return d.playList.count() > 0; }
+
+void TPlayerPageWiring::soundMovedToVideoChat() {
+  soundParent_ = 1;
+  if (!layout_) return;
+  layout_->rearrangePlayerControls();
+  page_->setVolumeVertical(false);
+  // The video-chat page commits the move; the mask follows the parts' new places.
+  QTimer::singleShot(0, rSound_, [this] { maskSoundControl(); });
 }
 
 void TPlayerPageWiring::placePlayerExtras() {

@@ -104,6 +104,11 @@ public:
   void raceSceneDrawn();
   void raceSceneEnded();
   void groupClockFontSize(float size);
+  // The sound control goes onto the video-chat page while the first
+  // playlist holds an entry; once there its buttons and bar are placed for
+  // it (the player page takes it back when it shows again).
+  bool playListHasEntries() const;
+  void soundMovedToVideoChat();
   // The controls' state shown again and the page laid out.
   void refresh() {
     render();
@@ -129,6 +134,9 @@ private:
   void makePlayerLayout();
   QRectF layoutPage(float width, float height);
   void placePlayerExtras();
+  // Only the sound control's buttons and bar take clicks: the controls
+  // under its empty room stay usable.
+  void maskSoundControl();
   // Folds the playlists while the first is empty and unfolds them again for
   // its entries; true when the fold changed.
   bool followPlayList1();
@@ -141,6 +149,8 @@ private:
   // The page's rectangle below the ride panel and the sound control on it.
   QWidget* rPlayer_ = nullptr;
   QWidget* rSound_ = nullptr;
+  // Where the sound control stands: 0 the player page, 1 the video-chat page.
+  int soundParent_ = 0;
   QSizeF pageSize_;
   bool playListsAutoFolded_ = false;
   QStringList lyricsLines_;

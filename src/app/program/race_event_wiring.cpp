@@ -28,6 +28,7 @@
 #include "app/settings/start_greeting_page.h"
 #include "app/library/start_openers.h"
 #include "app/ride/view/ride_program.h"
+#include "app/shell/my_menu_item_list.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
@@ -357,8 +358,16 @@ void TRaceEventWiring::leaveEvent() {
   showRaceHidden(true);
   p.layout.screenViews().resetPlayerCaption();
   form_->reset();
-  // The "New" buttons follow the editor preference again.
+  // The "New" buttons follow the editor preference again, and the side
+  // menu's clock, which the race scene stopped, "Show Time".
   p.preferences.cbConfigShowEditorClick(false);
+  if (TMyMenuItemList* menu = p.layout.menu()) {
+    const bool showTime = p.preferences.tick("cbConfigShowTime");
+    if (menu->showTime != showTime) {
+      menu->showTime = showTime;
+      menu->resizeMenu();
+    }
+  }
   showEventButtons(false);
   p.layout.store().setVisible("rBackground", false);
   p.layout.commit();

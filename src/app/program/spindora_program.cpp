@@ -1608,7 +1608,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TWebPagesWidgets webPages(layout, window,
                             {[&pages] { return pages.getActivePanel(); },
                              [&pages](const QString& parentName) { pages.pExerciseParent = parentName; },
-                             [&raceScene] { return raceScene.isDisplayRaceBackground; }});
+                             [&raceScene] { return raceScene.isDisplayRaceBackground; },
+                             [&playerPage] { return playerPage.playListHasEntries(); },
+                             [&playerPage] { playerPage.soundMovedToVideoChat(); }});
   playerPage.bindGroupTable(window.findChild<QWidget*>("sgGroupSession"),
                             window.findChild<QWidget*>("cbGroupSessionDisplay"),
                             window.findChild<QWidget*>("rGroupSessionTime"));

@@ -1,10 +1,27 @@
 #include "app/layout/media_pages_layout.h"
 
+#include "app/shell/my_menu_item_list.h"
 #include "ui/logical_geometry.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
+
+// The side menu on the store, showing its clock as "Show Time" ticked has it.
+struct TClockMenu {
+  IMenuHost host;
+  std::unique_ptr<TMyMenuItemList> menu;
+  explicit TClockMenu(TGeometryStore& store)
+      : menu(std::make_unique<TMyMenuItemList>(store, host, "pMenu", 0, false, false, false)) {
+    menu->addEntries({});
+    menu->panelHeight = 700;
+    menu->panelWidth = 170;
+    menu->showTime = true;
+    menu->resizeMenu();
+  }
+};
 
 // A 1200 x 600 player page: play files 300 wide, playlists 250, group grid 380.
 TGeometryStore videoPanelStore() {
@@ -189,8 +206,13 @@ TEST(GroupGridLayout, ARaceCarriesTheTableOntoTheRidePanelAndBack) {
     for (const char* name : chartParts) store.setVisible(name, true);
     store.setVisible("gpxRect", routeShown);
     if (routeShown) store.setVisible("rExercise", false);
+    TClockMenu side(store);
+    ASSERT_TRUE(store.visible(TMyMenuItemList::kLabelTime));
 
-    TGroupGridLayout::showGroupSessionGrid(store);
+    TGroupGridLayout::showGroupSessionGrid(store, side.menu.get());
+    // The race's clock stands beside the scene: the menu's clock stops.
+    EXPECT_FALSE(side.menu->showTime);
+    EXPECT_FALSE(store.visible(TMyMenuItemList::kLabelTime));
     TGroupGridState race;
     race.raceBackground = true;
     TGroupGridLayout::rearrangeGroupSessionGrid(store, race);
@@ -227,8 +249,15 @@ TEST(GroupGridLayout, WithoutARaceTheChartIsLeftAlone) {
   EXPECT_FALSE(store.visible("rExercise"));
 
   store.setVisible("sgGroupSession", false);
-  TGroupGridLayout::showGroupSessionGrid(store);
+  TClockMenu side(store);
+  TGroupGridLayout::showGroupSessionGrid(store, side.menu.get());
   EXPECT_EQ(store.parent("sgGroupSession"), "rPlayer");
+  EXPECT_TRUE(side.menu->showTime);
+  EXPECT_TRUE(store.visible(TMyMenuItemList::kLabelTime));
+  // Without a side menu (before it is built) the table is carried alone.
+  store.setVisible("sgGroupSession", true);
+  TGroupGridLayout::showGroupSessionGrid(store, nullptr);
+  EXPECT_EQ(store.parent("sgGroupSession"), "pExercise");
 }
 
 TEST(GroupGridLayout, CellFontsByWidth) {

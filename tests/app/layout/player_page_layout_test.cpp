@@ -190,6 +190,31 @@ TEST(PlayerPageLayout, SoundOverThePlaylistColumnWhenUnfolded) {
   EXPECT_FLOAT_EQ(rig.store.x("tbPlayVolume"), 57);
 }
 
+// On the video-chat page the sound control is one bar: the mute buttons at
+// its left, the volume bar lying beside them, and the transport row is not
+// touched; back on the player page the sound lies over the playlists again.
+TEST(PlayerPageLayout, SoundOnTheVideoChatPageLiesInOneBar) {
+  TPlayerRig rig;
+  rig.layout.myResizePlayer();
+  const TLogicalRect trackBar = rig.store.rect("playTrackBar");
+  rig.soundParent = 1;
+  rig.store.setRect("rSound", {55, 0, 335, 50});
+  rig.layout.rearrangePlayerControls();
+  for (const char* name : {"btPlayLMute", "btPlayLUnmute"})
+    EXPECT_EQ(rig.store.rect(name), (TLogicalRect{5, 3, 50, 50})) << name;
+  EXPECT_EQ(rig.store.rect("tbPlayVolume"), (TLogicalRect{60, 6, 335 - 60 - 9, 43}));
+  EXPECT_EQ(rig.store.rect("lPlayVolume"), (TLogicalRect{0, 0, 335 - 60 - 9, 43}));
+  EXPECT_FALSE(rig.layout.volumeVertical);
+  EXPECT_EQ(rig.store.rect("rSound"), (TLogicalRect{55, 0, 335, 50}));
+  EXPECT_EQ(rig.store.rect("playTrackBar"), trackBar);
+
+  rig.soundParent = 0;
+  rig.layout.myResizePlayer();
+  EXPECT_FLOAT_EQ(rig.store.x("btPlayLMute"), 2);
+  EXPECT_FLOAT_EQ(rig.store.x("tbPlayVolume"), 57);
+  EXPECT_FLOAT_EQ(rig.store.height("rSound"), 56);
+}
+
 TEST(PlayerPageLayout, EmptyingPlaylistOneFoldsTheListsAndHidesTheTransport) {
   TPlayerRig rig;
   rig.layout.updatePlayerControls();

@@ -267,6 +267,49 @@ TEST(WebPagesLayout, TheSessionTableMovesOntoTheVideoChatPage) {
   }
 }
 
+// With music in the first playlist the player's sound control comes onto
+// the video-chat page: one bar right of the reload button, over the session
+// table's room, and its owner places its parts for there. Without a table
+// (it would cover the chat) or without music it stays where it is.
+TEST(WebPagesLayout, TheSoundBarStandsOverTheSessionTable) {
+  struct TCase {
+    bool table, music;
+  } cases[] = {{true, true}, {true, false}, {false, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "table " << c.table << " music " << c.music);
+    TWebPagesFixture f;
+    f.active = "tiVideoChat";
+    int moved = 0;
+    f.ports.playListHasEntries = [&c] { return c.music; };
+    f.ports.soundMovedToVideoChat = [&f, &moved] {
+      ++moved;
+      EXPECT_EQ(f.store.parent("rSound"), "pVideoChat");
+    };
+    f.store.setRect("videoChat", {0, 0, 5, 5});
+    f.store.setParent("rSound", "rPlayer");
+    f.store.setRect("rSound", {900, 0, 293, 56});
+    for (const char* name : {"sgGroupSession", "cbGroupSessionDisplay", "rGroupSessionTime"}) {
+      f.store.setParent(name, "rPlayer");
+      f.store.setVisible(name, c.table);
+    }
+    f.store.setRect("sgGroupSession", {0, 87, 300, 400});
+    f.store.setRect("cbGroupSessionDisplay", {0, 0, 0, 26});
+    f.store.setRect("lGroupSessionTime", {0, 0, 80, 26});
+    f.layout().myResizeVideoChat();
+    if (!c.table || !c.music) {
+      EXPECT_EQ(moved, 0);
+      EXPECT_EQ(f.store.parent("rSound"), "rPlayer");
+      EXPECT_EQ(f.store.rect("rSound"), (TLogicalRect{900, 0, 293, 56}));
+      continue;
+    }
+    EXPECT_EQ(moved, 1);
+    // The reload button stands at 5, 3 and is 40 x 32.
+    EXPECT_EQ(f.store.rect("rSound"), (TLogicalRect{45, 0, 300 - 45, 32}));
+    EXPECT_LT(f.store.y("rSound") + f.store.height("rSound"), f.store.y("cbGroupSessionDisplay"));
+    EXPECT_LE(f.store.x("rSound") + f.store.width("rSound"), f.store.x("videoChat"));
+  }
+}
+
 TEST(WebPagesLayout, MapFillsTheRoutePageAndCentresOnARoute) {
   TWebPagesFixture f;
   f.active = "tiGPX";

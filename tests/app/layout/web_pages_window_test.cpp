@@ -3,6 +3,8 @@
 #include "app/layout/web_pages_widgets.h"
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
+#include "ui/grid_model.h"
+#include "ui/grid_view.h"
 #include "ui/tab_control.h"
 #include "window_driving.h"
 #include "window_invariants.h"
@@ -11,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -73,7 +76,11 @@ protected:
   TWebPagesWidgets pages{layout, window,
                          {[this] { return active; },
                           [this](const QString& name) { exerciseParent = name; },
-                          [] { return false; }}};
+                          [] { return false; },
+                          [this] { return music; },
+                          [this] { ++soundMoves; }}};
+  bool music = false;
+  int soundMoves = 0;
 };
 
 const std::map<QString, std::pair<const char*, const char*>> kPageParts{
@@ -203,6 +210,13 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
     layout.adapter().bind(name, widget);
     widget->show();
   }
+  // The player's sound control, with music in the first playlist.
+  auto* sound = new QWidget(player);
+  sound->setObjectName("rSound");
+  store.setParent("rSound", "rPlayer");
+  store.setRect("rSound", {300, 0, 250, 56});
+  layout.adapter().bind("rSound", sound);
+  music = true;
   active = "tiVideoChat";
   window.tabControl()->setCurrentWidget(window.page("tiVideoChat"));
   QApplication::processEvents();
@@ -221,6 +235,12 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
     EXPECT_LT(choice->geometry().bottom(), table->y());
     EXPECT_EQ(clock->y(), choice->y());
     EXPECT_NEAR(clock->x(), choice->geometry().right() + 1, 1);
+    // The sound control in one bar above the table, beside the chat.
+    EXPECT_EQ(sound->parentWidget(), area);
+    EXPECT_GT(soundMoves, 0);
+    EXPECT_LT(sound->geometry().bottom(), choice->y());
+    EXPECT_NEAR(sound->geometry().right(), table->geometry().right(), 1);
+    EXPECT_LE(sound->geometry().right(), chat->x());
   }
   QDir().mkpath(QStringLiteral(SPINDORA_SCREENS_DIR));
   EXPECT_TRUE(window.grab().save(QStringLiteral(SPINDORA_SCREENS_DIR) + "/web_pages_session_table.png"));
@@ -229,6 +249,68 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
   layout.commit();
   for (QWidget* widget : {table, static_cast<QWidget*>(choice), clock})
     EXPECT_EQ(widget->parentWidget(), player) << widget->objectName().toStdString();
+}
+
+// Without music the sound control stays on the player page.
+TEST_F(TWebPagesWindowTest, WithoutMusicTheSoundControlStaysOnThePlayerPage) {
+  makeViews();
+  TGeometryStore& store = layout.store();
+  auto* player = new QWidget(window.page("tiPlayer"));
+  player->setObjectName("rPlayer");
+  layout.adapter().bind("rPlayer", player);
+  store.setRect("rPlayer", {0, 0, 600, 400});
+  auto* table = new QWidget(player);
+  table->setObjectName("sgGroupSession");
+  store.setParent("sgGroupSession", "rPlayer");
+  store.setRect("sgGroupSession", {0, 0, 320, 200});
+  store.setVisible("sgGroupSession", true);
+  layout.adapter().bind("sgGroupSession", table);
+  auto* sound = new QWidget(player);
+  sound->setObjectName("rSound");
+  store.setParent("rSound", "rPlayer");
+  store.setRect("rSound", {300, 0, 250, 56});
+  layout.adapter().bind("rSound", sound);
+  active = "tiVideoChat";
+  window.tabControl()->setCurrentWidget(window.page("tiVideoChat"));
+  settleAt(window, QSize(1366, 768), 100);
+  EXPECT_EQ(table->parentWidget(), layout.adapter().widget("pVideoChat"));
+  EXPECT_EQ(sound->parentWidget(), player);
+  EXPECT_EQ(soundMoves, 0);
+}
+
+// The session table's columns follow the width the layout gives the table
+// at every zoom: four value columns of fixed width and the names in the
+// rest; a table too narrow for the names hides them until it grows again.
+TEST_F(TWebPagesWindowTest, TheSessionTableColumnsFollowItsWidthAndZoom) {
+  TGeometryStore& store = layout.store();
+  auto* player = new QWidget(window.page("tiPlayer"));
+  player->setObjectName("rPlayer");
+  layout.adapter().bind("rPlayer", player);
+  store.setRect("rPlayer", {0, 0, 600, 400});
+  TGridModel model;
+  model.reset(0, 5);
+  auto* table = new TGridView(player);
+  table->setObjectName("sgGroupSession");
+  table->setGridModel(&model);
+  store.setParent("sgGroupSession", "rPlayer");
+  store.setRect("sgGroupSession", {0, 0, 380, 300});
+  store.setVisible("sgGroupSession", true);
+  layout.adapter().bind("sgGroupSession", table);
+  struct TCase { int zoom; float width; std::array<int, 5> columns; };
+  for (const TCase& c : {TCase{100, 380, {150, 75, 37, 75, 43}},
+                         TCase{125, 380, {188, 94, 46, 94, 54}},
+                         TCase{125, 300, {88, 94, 46, 94, 54}},
+                         TCase{100, 200, {0, 75, 37, 75, 43}},
+                         TCase{150, 400, {255, 112, 56, 112, 64}}}) {
+    SCOPED_TRACE(testing::Message() << c.zoom << " % " << c.width);
+    store.setWidth("sgGroupSession", c.width);
+    settleAt(window, QSize(1366, 768), c.zoom);
+    EXPECT_EQ(table->isColumnHidden(0), c.columns[0] == 0);
+    for (int column = 0; column < 5; ++column) {
+      if (c.columns[size_t(column)] == 0) continue;
+      EXPECT_EQ(table->horizontalHeader()->sectionSize(column), c.columns[size_t(column)]) << column;
+    }
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QGraphicsView>
 #include <QJsonDocument>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QRegularExpression>
@@ -96,6 +97,13 @@ void prepareRun(TSpindoraF& window) {
   ASSERT_TRUE(showEditor->isChecked());
   ASSERT_NE(view.find<QWidget>("btExerciseNew"), nullptr);
   EXPECT_FALSE(view.find<QWidget>("btExerciseNew")->isHidden());
+  // The side menu shows its clock ("Show Time").
+  auto* showTime = view.find<QCheckBox>("cbConfigShowTime");
+  ASSERT_NE(showTime, nullptr);
+  if (!showTime->isChecked()) showTime->click();
+  auto* menuClock = view.find<QWidget>("labelTime");
+  ASSERT_NE(menuClock, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !menuClock->isHidden(); }));
 
   // The code box: capitals typed become "event", read by the worker.
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
@@ -181,6 +189,18 @@ void organizeRace(TSpindoraF& window) {
   EXPECT_TRUE(waitUntil([&] { return scene->size() == scene->parentWidget()->size(); }))
       << scene->width() << "x" << scene->height();
   screenshot(window, "race_scene");
+  // The session's table over the scene: the four value columns as wide as
+  // their values need, the names in the rest of the table's width.
+  auto* table = view.find<QTableView>("sgGroupSession");
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return !table->isHidden() && table->width() > 0; }));
+  const QHeaderView* header = table->horizontalHeader();
+  EXPECT_EQ(header->sectionSize(1), header->sectionSize(3));
+  EXPECT_LT(header->sectionSize(2), header->sectionSize(4));
+  EXPECT_NEAR(header->length(), table->width(), 3) << header->sectionSize(0);
+  // The race's clock stands beside the scene: the side menu's stops.
+  EXPECT_TRUE(waitUntil([&] { return menuClock->isHidden(); }));
+  EXPECT_TRUE(showTime->isChecked());
   EXPECT_TRUE(view.find<QWidget>("btPlayLMute")->isHidden());
   EXPECT_TRUE(view.find<QWidget>("btPlayLUnmute")->isHidden());
 
@@ -212,6 +232,8 @@ void organizeRace(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
   ASSERT_NO_FATAL_FAILURE(view.click("btWizardEventLeave"));
   EXPECT_TRUE(waitUntil([&] { return !view.find<QWidget>("btExerciseNew")->isHidden(); }));
+  // ... and the side menu's clock, as "Show Time" has it.
+  EXPECT_TRUE(waitUntil([&] { return !menuClock->isHidden(); }));
   // Every worker row has one owner.
   const QStringList twice = logText().split('\n').filter("registered twice");
   EXPECT_TRUE(twice.isEmpty()) << qPrintable(twice.join('\n'));
