@@ -1,7 +1,8 @@
 // A rider with TrainingPeaks fetches his planned workouts from the start
-// page: the downloads page opens, the sign-in shows in the browser tab, and
-// once it is done the downloads page lists the workouts over the tab
-// headers the window had before, not over the browser's alone.
+// page: the downloads page opens and the sign-in shows in the browser tab.
+// He goes back to the start page and fetches again; once the fresh sign-in
+// is done the downloads page shows over the tab headers the window had
+// before, not over the browser's alone.
 
 #include "fake_platforms.h"
 #include "platform_window_support.h"
@@ -11,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QTabWidget>
-#include <QTableView>
 #include <QWebEnginePage>
 
 namespace {
