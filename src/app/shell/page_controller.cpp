@@ -226,9 +226,22 @@ void TPageController::showPassingTab(const QString& key) {
 void TPageController::endPassingTab(const QString& key) {
   if (passing.key.isEmpty() || passing.key != key.toLower()) return;
   const TPassingTab ended = std::exchange(passing, {});
-  // The rider went to another page meanwhile: that stays.
-  if (!store.visible(kPageTabControl) || visibleTabKeys() != ended.key + ";") return;
+  // The rider chose another tab group meanwhile: that stays.
+  if (visibleTabKeys() != ended.key + ";") return;
+  if (!store.visible(kPageTabControl)) {
+    // The rider went to a full page meanwhile: that stays too, but the tab
+    // control shows next with the tab items of before, not the passing
+    // tab's alone (a sign-in opened again over it keeps them as its page
+    // before).
+    showTabItems(ended.pages);
+    return;
+  }
   restoreAfterPassingTab(ended.pages, ended.panel, ended.chosen);
+}
+
+void TPageController::showTabItems(const QString& pages) {
+  const QString list = ";" + pages;
+  setTabVisibility([&](size_t i) { return list.contains(";" + toQString(kTabPages[i].key) + ";"); });
 }
 
 void TPageController::restoreAfterPassingTab(const QString& pages, const QString& panel,
@@ -245,8 +258,7 @@ void TPageController::restoreAfterPassingTab(const QString& pages, const QString
     return;
   }
   // A full page: the tab items come back for the next time the tab control shows.
-  const QString list = ";" + pages;
-  setTabVisibility([&](size_t i) { return list.contains(";" + toQString(kTabPages[i].key) + ";"); });
+  showTabItems(pages);
   showPanel(panel);
 }
 

@@ -89,7 +89,7 @@ public:
   // view on the browser tab). Its end brings back the tab items shown
   // before with their page, or with the tab item another step chose
   // meanwhile (the trainings after an upload's sign-in); a page the rider
-  // went to meanwhile stays.
+  // went to meanwhile stays (a full page over the tab items of before).
   void showPassingTab(const QString& key);
   void endPassingTab(const QString& key);
   bool showBackToAction() override;
@@ -151,6 +151,8 @@ private:
   void hideRidePanel();
   void setTabVisibility(const std::function<bool(size_t index)>& shown);
   QString visibleTabKeys() const;
+  // The tab items of a page list ("a;b;"), for the next time the tab control shows.
+  void showTabItems(const QString& pages);
   void restoreAfterPassingTab(const QString& pages, const QString& panel, const QString& chosen);
   void leaveModes();
   void showAction(bool editor);

@@ -147,7 +147,8 @@ TEST_F(PagesTest, ShowBackToActionKeepsItsFirstMemory) {
 
 // The sign-in view takes the tab control on the browser tab; when it
 // closes the page before comes back with its tab headers, or with the tab
-// item an upload chose meanwhile; a page the rider chose stays.
+// item an upload chose meanwhile; a page the rider chose stays, a full page
+// over the tab headers of before.
 TEST_F(PagesTest, APassingTabGivesThePageBeforeBack) {
   struct TCase {
     const char* name;
@@ -182,6 +183,33 @@ TEST_F(PagesTest, APassingTabGivesThePageBeforeBack) {
          pages.showPanel("pWizard");
        },
        [] {}, {}, nullptr, "pWizard"},
+      {"a sign-in from the downloads page",
+       [&] {
+         pages.showTabControl(rideTabs, "player", false);
+         pages.showPanel("tiDownload");
+       },
+       [] {},
+       {"tiTrainings", "tiPlayer", "tiGPX", "tiVideoChat", "tiBrowser", "tiEditor"},
+       nullptr, "tiDownload"},
+      // A full page keeps the page, but not the browser's tab alone behind it.
+      {"the rider went to the start page",
+       [&] { pages.showTabControl("connections;zones", "zones", false); },
+       [&] { pages.showPanel("pWizard"); },
+       {"tiConnections", "tiZones"}, nullptr, "pWizard"},
+      {"the downloads page opened the sign-in again",
+       [&] {
+         pages.showTabControl(rideTabs, "player", false);
+         pages.showPanel("tiDownload");
+       },
+       [&] {
+         pages.showPanel("pWizard");
+         pages.showPanel("tiDownload");
+         // A fresh view: the one before closes first.
+         pages.endPassingTab("browser");
+         pages.showPassingTab("browser");
+       },
+       {"tiTrainings", "tiPlayer", "tiGPX", "tiVideoChat", "tiBrowser", "tiEditor"},
+       nullptr, "tiDownload"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
