@@ -255,9 +255,10 @@ TEST(RiderDisplayWorker, WorkAnotherThreadLeavesForARowWakesTheRestingClock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TWorkerRig rig;
+    // The lists outlive the rig, as the program's context outlives its tool timer.
     TUpdateLabelList labels;
     TEnableCheckBoxList boxes;
+    TWorkerRig rig;
     QLabel status;
     QCheckBox box;
     box.setChecked(true);
@@ -285,9 +286,9 @@ TEST(RiderDisplayWorker, WorkAnotherThreadLeavesForARowWakesTheRestingClock) {
 }
 
 TEST(RiderDisplayWorker, PendingControlUpdatesKeepTheClockGoing) {
-  TWorkerRig rig;
   TUpdateLabelList labels;
   TEnableCheckBoxList boxes;
+  TWorkerRig rig;
   rig.toolTimer.wakeOnPosts(labels, boxes);
   EXPECT_TRUE(rig.toolTimer.quiet());
   labels.addNewElement("lNowhere", "text");
