@@ -78,6 +78,9 @@ if(CCACHE_PROGRAM AND SPINDORA_PCH)
       "${CCACHE_PROGRAM}")
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+  # clang stamps a precompiled header with its time, and ccache would then
+  # never reuse an object compiled with one made by another build.
+  add_compile_options("$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
 endif()
 
 # --- precompiled headers ----------------------------------------------------
