@@ -156,6 +156,11 @@ void organizeRace(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(prepareRun(window));
   auto* dialog = view.find<QWidget>("rEvent");
+  // The side menu's clock, shown by "Show Time" in prepareRun.
+  auto* showTime = view.find<QCheckBox>("cbConfigShowTime");
+  ASSERT_NE(showTime, nullptr);
+  auto* menuClock = view.find<QWidget>("labelTime");
+  ASSERT_NE(menuClock, nullptr);
 
   // While the event is open the start page's kind buttons lead back to it
   // (during the race's session: to the ride), not to the library.
