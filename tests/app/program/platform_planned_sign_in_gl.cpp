@@ -78,7 +78,13 @@ TEST(PlannedSignInWindow, TheDownloadsPageComesBackOverTheTabsItWasOver) {
     const TQuestionView question{window};
     ASSERT_NO_FATAL_FAILURE(answer(question, "You need to login once for TrainingPeaks", "btQuestionNo"));
     ASSERT_NO_FATAL_FAILURE(view.click("btWizardDownloadRider1TP"));
-    ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
+    // The first view goes with deleteLater, posted at this test's own event
+    // level when the sign-in opens from a synchronized call: waiting here
+    // never returns to the level that deletes it, so the wait flushes it.
+    ASSERT_TRUE(waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return first.isNull();
+    }));
     ASSERT_NO_FATAL_FAILURE(signIn(window));
     ASSERT_TRUE(waitUntil([&] { return downloads->isVisible(); }));
     screenshot(window, "after_sign_in");
