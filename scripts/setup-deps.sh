@@ -43,7 +43,7 @@ PACKAGES=(
   python3-pyftpdlib
   # the dummy video driver of the multi-monitor Xorg server (scripts/xdummy-run.sh)
   xserver-xorg-video-dummy
-  # the sanitizer runtimes of clang, which builds the test and tsan presets
+  # the sanitizer runtimes of clang, which builds the test preset
   # and libFuzzer (scripts/fuzz.sh)
   libclang-rt-14-dev
   # the cloud table service spindora-cloud: HTTP server, SQLite and
@@ -85,7 +85,7 @@ COMMANDS=(
   # ThreadSanitizer without address randomisation (test.sh), two pinned
   # cores (scripts/ci-time.sh)
   "setarch util-linux" "taskset util-linux"
-  # the test and tsan presets' compiler, libFuzzer (scripts/fuzz.sh)
+  # the test preset's compiler, libFuzzer (scripts/fuzz.sh)
   "clang clang" "clang++ clang"
 )
 
