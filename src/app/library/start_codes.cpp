@@ -30,14 +30,20 @@ void TStartCodes::showPlaceholder() {
   QPalette palette = box->palette();
   palette.setColor(QPalette::Text, kPlaceholderColour);
   box->setPalette(palette);
+  // The style's text colour for edits would win over the palette and draw
+  // the placeholder like typed text; the box's own sheet wins over the
+  // style's.
+  box->setStyleSheet(QStringLiteral("color: %1;").arg(kPlaceholderColour.name()));
   box->setText(placeholder());
 }
 
-// The placeholder goes and the rider's text is black.
+// The placeholder goes and the rider's text takes the style's colour again
+// (black without a style).
 void TStartCodes::startTyping() {
   if (!placeholderShown_) return;
   placeholderShown_ = false;
   box->clear();
+  box->setStyleSheet({});
   QPalette palette = box->palette();
   palette.setColor(QPalette::Text, Qt::black);
   box->setPalette(palette);

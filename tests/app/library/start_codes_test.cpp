@@ -1,16 +1,22 @@
 // The start page's code box typed into key by key, and every kind of code
 // on recording ports: which code is processed (and how often), the map and
 // video-chat switches, the event, the library's match, group-workout keys,
-// the content packages and codes that match nothing.
+// the content packages and codes that match nothing. The box's colours as
+// drawn under the shipped styles.
 
 #include "app/library/start_codes.h"
 #include "log_capture.h"
+#include "test_paths.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -165,6 +171,62 @@ TEST_F(StartCodesTest, ForcedDownloadsSkipTheLibrary) {
   codes.processCode(true, "video");
   EXPECT_EQ(calls, QStringList{"downloads video"});
   EXPECT_EQ(codes.showDownloadCode(), "video");
+}
+
+// Pixels of the box's drawing within a small distance of a colour.
+int pixelsNear(const QImage& image, const QColor& colour) {
+  int hits = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) < 24 && std::abs(c.green() - colour.green()) < 24 &&
+          std::abs(c.blue() - colour.blue()) < 24)
+        ++hits;
+    }
+  return hits;
+}
+
+// The styles give every edit its text colour; the placeholder must still be
+// drawn light grey, and what the rider types in the style's colour.
+TEST(StartCodeBoxLook, ThePlaceholderIsGreyAndTypedTextTakesTheStylesColour) {
+  struct Case {
+    const char* style;
+    QColor typed;
+  };
+  const QColor grey(0xD3, 0xD3, 0xD3);
+  for (const Case& c : {Case{"Dark", Qt::white}, Case{"Light", Qt::black}}) {
+    QFile file(sourceDir() + "/styles/" + c.style + ".style");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.style;
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    QLineEdit box;
+    QFont font = box.font();
+    font.setPixelSize(32);
+    box.setFont(font);
+    box.resize(160, 48);
+    // Alone in its window the box would take the focus, which clears the
+    // placeholder as the rider's click does.
+    box.setFocusPolicy(Qt::NoFocus);
+    TStartCodes codes(&box, {});
+    box.show();
+    QApplication::processEvents();
+    auto drawn = [&box] { return box.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+
+    const QImage placeholder = drawn();
+    EXPECT_GT(pixelsNear(placeholder, grey), 30) << c.style;
+    EXPECT_EQ(pixelsNear(placeholder, c.typed), 0) << c.style;
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, "m");
+    for (int i = 0; i < 4; ++i) QApplication::sendEvent(&box, &press);
+    ASSERT_EQ(box.text(), "mmmm");
+    EXPECT_GT(pixelsNear(drawn(), c.typed), 30) << c.style;
+
+    // Back to the placeholder after a code: grey again.
+    codes.resetDownloadCode();
+    const QImage again = drawn();
+    EXPECT_GT(pixelsNear(again, grey), 30) << c.style;
+    EXPECT_EQ(pixelsNear(again, c.typed), 0) << c.style;
+  }
+  qApp->setStyleSheet({});
 }
 
 }  // namespace
