@@ -187,6 +187,9 @@ TEST_F(TWebPagesWindowTest, AddressBarButtonsTakeTheirWidthsAfterAZoomChange) {
 // clock on one line above it. The player page's layout takes them back.
 TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
   makeViews();
+  // The chat's reload button, as the session's owner makes it on the tab.
+  auto* reload = new QPushButton(window.page("tiVideoChat"));
+  reload->setObjectName("bVideoChatReload");
   TGeometryStore& store = layout.store();
   auto* player = new QWidget(window.page("tiPlayer"));
   player->setObjectName("rPlayer");
@@ -242,6 +245,12 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
     EXPECT_LT(sound->geometry().bottom(), choice->y());
     EXPECT_NEAR(sound->geometry().right(), table->geometry().right(), 1);
     EXPECT_LE(sound->geometry().right(), chat->x());
+    // The reload button heads the table's column, the sound bar beside it.
+    EXPECT_EQ(reload->parentWidget(), area);
+    EXPECT_TRUE(reload->isVisible());
+    EXPECT_LT(reload->geometry().bottom(), choice->y());
+    EXPECT_NEAR(sound->x(), reload->geometry().right() + 1, 1);
+    EXPECT_EQ(sound->height(), reload->height());
   }
   QDir().mkpath(QStringLiteral(SPINDORA_SCREENS_DIR));
   EXPECT_TRUE(window.grab().save(QStringLiteral(SPINDORA_SCREENS_DIR) + "/web_pages_session_table.png"));
@@ -250,6 +259,10 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
   layout.commit();
   for (QWidget* widget : {table, static_cast<QWidget*>(choice), clock})
     EXPECT_EQ(widget->parentWidget(), player) << widget->objectName().toStdString();
+  // The session over: the chat takes the whole page, the button goes.
+  store.setVisible("sgGroupSession", false);
+  relayout();
+  EXPECT_FALSE(reload->isVisible());
 }
 
 // Without music the sound control stays on the player page.
