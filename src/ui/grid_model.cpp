@@ -127,10 +127,17 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::FontRole: {
       const auto& look = columnLooks[index.column()];
-      if (!look || (!look->bold && !look->underline)) return {};
+      const bool styled = look && (look->bold || look->underline);
+      const bool edge = index.column() == 0 || index.row() == cells.size() - 1;
+      const int pixels = edge ? frameFonts.edge : frameFonts.body;
+      if (!styled && pixels <= 0) return {};
+      // Only what is set here overrides the view's font.
       QFont font;
-      font.setBold(look->bold);
-      font.setUnderline(look->underline);
+      if (styled) {
+        font.setBold(look->bold);
+        font.setUnderline(look->underline);
+      }
+      if (pixels > 0) font.setPixelSize(pixels);
       return font;
     }
     default:
@@ -139,8 +146,21 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  return header(section);
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::DisplayRole) return header(section);
+  if (role != Qt::FontRole || frameFonts.edge <= 0) return {};
+  QFont font;
+  font.setPixelSize(frameFonts.edge);
+  return font;
+}
+
+bool TGridModel::setFrameFontSizes(TFrameFontSizes sizes) {
+  if (sizes == frameFonts) return false;
+  frameFonts = sizes;
+  if (columns > 0) emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+  if (!cells.isEmpty() && columns > 0)
+    emit dataChanged(index(0, 0), index(int(cells.size()) - 1, columns - 1), {Qt::FontRole});
+  return true;
 }
 
 void TGridModel::insertRowCopies(int row, int count) {

@@ -52,6 +52,18 @@ public:
     bool underline = false;
   };
   void setColumnLook(int column, const TColumnLook& look);
+  // Font pixel sizes of a framed table: the header row, the first column
+  // (the names) and the last row (the totals) take edge, every other cell
+  // body; 0: the view's font. The last row is whichever row is last now,
+  // and reset() keeps the sizes, so a refill with more or fewer rows needs
+  // no new call. False (and no repaint) when the sizes were set already.
+  struct TFrameFontSizes {
+    int edge = 0;
+    int body = 0;
+    bool operator==(const TFrameFontSizes&) const = default;
+  };
+  bool setFrameFontSizes(TFrameFontSizes sizes);
+  TFrameFontSizes frameFontSizes() const { return frameFonts; }
   void setRowHeight(int row, int height);
   int rowHeight(int row) const;  // 0: the view's default
 
@@ -92,6 +104,7 @@ private:
   QVector<int> rowHeights;
   QVector<std::optional<TColumnLook>> columnLooks;
   QColor textColour;
+  TFrameFontSizes frameFonts;
   TPictureSource pictures;
   TRowFilter rowFilter;
 };

@@ -10,6 +10,9 @@
 
 #include <functional>
 
+class QPushButton;
+class QWidget;
+
 // The browser as the page needs it.
 class IVideoChatBrowser {
 public:
@@ -43,6 +46,10 @@ public:
   // A page finished loading.
   void videoChatDidFinishLoad();
   void bVideoChatReloadClick();
+  // The page's reload button bVideoChatReload on page (placed by the page's
+  // layout): the reload picture, lighter under the mouse and darker while
+  // pressed; its click reloads the chat.
+  QPushButton* makeReloadButton(QWidget* page);
   // The display tick: the waiting link after 3 s, the reload after 10 s.
   void tick();
   // Whether the tick has a wait to serve; without one the tick may stop

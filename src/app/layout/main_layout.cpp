@@ -443,6 +443,7 @@ void TMainLayout::commit() {
   }
   widgets.apply(zoomFactor);
   TGroupGridLayout::applyColumnWidths(geometry, widgets);
+  TGroupGridLayout::applyCellFonts(widgets, windowScale.getXWidth());
   if (rideWidgets) rideWidgets->afterApply();
 }
 

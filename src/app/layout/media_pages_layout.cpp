@@ -3,6 +3,7 @@
 #include "app/layout/ride_screen.h"
 #include "app/shell/my_menu_item_list.h"
 #include "ui/geometry_adapter.h"
+#include "ui/grid_model.h"
 #include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
 
@@ -57,6 +58,16 @@ void TGroupGridLayout::applyColumnWidths(const TGeometryStore& s, const TGeometr
   // A grid narrower than the four value columns leaves no room for the
   // names: column 0 gets width 0 (hidden) until the grid grows again.
   for (int c = 0; c < columns; ++c) grid->setGridColumnWidth(c, adapter.extent(widths[size_t(c)]));
+}
+
+void TGroupGridLayout::applyCellFonts(const TGeometryAdapter& adapter, float xwidth) {
+  auto* grid = qobject_cast<TGridView*>(adapter.widget(QStringLiteral("sgGroupSession")));
+  if (!grid || !grid->gridModel()) return;
+  // As the adapter sizes every other font: never below one pixel.
+  auto pixels = [&adapter](float logical) { return std::max(1, adapter.extent(logical)); };
+  // Cell (0, 0) is a header cell, cell (1, 1) of three rows a value cell.
+  grid->gridModel()->setFrameFontSizes(
+      {pixels(cellFontSize(0, 0, 3, xwidth)), pixels(cellFontSize(1, 1, 3, xwidth))});
 }
 
 namespace {

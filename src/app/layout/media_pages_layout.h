@@ -2,7 +2,8 @@
 // The media areas around the player's own controls: the video panel pVideo
 // between the lists of the player page (or on the second screen) and the
 // group-session grid. Works on the geometry store, and carries the grid's
-// column widths onto the grid widget at each commit; main thread.
+// column widths and cell fonts onto the grid widget at each commit; main
+// thread.
 
 #include <QSizeF>
 
@@ -58,6 +59,10 @@ public:
   // stands (player page, video-chat page, ride panel). Nothing without a
   // bound grid.
   static void applyColumnWidths(const TGeometryStore& store, const TGeometryAdapter& adapter);
+  // Its cells' fonts by the logical window width, at the applied zoom, set
+  // at every commit like the columns; the totals row stays the last row
+  // when the session refills the table with more or fewer riders.
+  static void applyCellFonts(const TGeometryAdapter& adapter, float xwidth);
   // While the grid shows on the player page it takes the play-files list's
   // place, with the display-mode combo and the clock on the line above it.
   // Brought back from the video-chat page or the ride panel first.

@@ -185,6 +185,9 @@ void TWebPagesLayout::placeVideoChatSound(float gridWidth) {
 float TWebPagesLayout::placeVideoChatGroupGrid() {
   TGeometryStore& s = store;
   const QString page = QStringLiteral("pVideoChat");
+  // The reload button heads the table's column; without the table the chat
+  // takes the whole page and would cover it.
+  s.setVisible("bVideoChatReload", s.visible(kWebGrid));
   if (!s.visible(kWebGrid)) return 0;
   mlog::info("GroupSession visible");
   // The riders in the chat see the session's table beside it: the table
@@ -202,7 +205,7 @@ float TWebPagesLayout::placeVideoChatGroupGrid() {
   const float top = webBottom(s, kWebGridCombo) + 5;
   // The page lies under the ride panel: the table ends 5 above its bottom.
   s.setRect(kWebGrid, {0, top, width, s.height(page) - top - 5});
-  s.raiseInOrder({kWebGrid, kWebGridCombo, kWebGridClock});
+  s.raiseInOrder({kWebGrid, kWebGridCombo, kWebGridClock, QStringLiteral("bVideoChatReload")});
   return width;
 }
 

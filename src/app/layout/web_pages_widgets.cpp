@@ -149,6 +149,16 @@ void TWebPagesWidgets::adoptViews(TPage& page) {
     adapter.bind(known.storeName, view);
   }
   if (page.tab == "tiBrowser") adoptBrowserBar(findView(page, "rBrowserBar"));
+  if (page.tab == "tiVideoChat") adoptVideoChatReload(findView(page, "bVideoChatReload"));
+}
+
+// The chat's reload button stands at its design place on the page; the
+// page's rules show it with the session's table below it.
+void TWebPagesWidgets::adoptVideoChatReload(QWidget* button) {
+  TGeometryAdapter& adapter = layout.adapter();
+  if (!button || adapter.widget("bVideoChatReload") == button) return;
+  layout.store().setParent("bVideoChatReload", "pVideoChat");
+  adapter.bind("bVideoChatReload", button);
 }
 
 // The address bar's controls are placed one by one, by the page's rules.

@@ -59,6 +59,7 @@ private:
   // Binds the views their owners made on the tab (or in its area).
   void adoptViews(TPage& page);
   void adoptBrowserBar(QWidget* bar);
+  void adoptVideoChatReload(QWidget* button);
   QWidget* findView(const TPage& page, const QString& objectName) const;
   void runRules(const QString& tab);
   TPage* pageOf(const QString& tab);

@@ -28,6 +28,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTimer>
 
 
@@ -181,6 +182,7 @@ void TGroupWiring::wireVideoChat(TGroupControllerPorts& ports) {
   urlOpener_ = std::make_unique<TDesktopUrlOpener>();
   chat.openExternal = [this](const QString& link) { urlOpener_->openUrl(QUrl(link)); };
   videoChat_ = std::make_unique<TVideoChatPage>(std::move(chat));
+  if (tab) videoChatReload_ = videoChat_->makeReloadButton(tab);
   // The tick runs only while the page waits for a time: a timer running on
   // an idle program would wake it twice a second for nothing.
   videoChatTick_ = new QTimer(&parts.window);
@@ -255,6 +257,7 @@ TGroupWiring::~TGroupWiring() {
   controls_.reset();
   controller_.reset();
   if (videoChatTick_) videoChatTick_->stop();
+  delete videoChatReload_.data();
 }
 
 void TGroupWiring::showTable(bool shown) {

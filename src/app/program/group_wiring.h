@@ -5,6 +5,7 @@
 
 #include "online/group/group_join.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -27,6 +28,7 @@ class IVideoChatBrowser;
 class TDesktopUrlOpener;
 class QTimer;
 class QComboBox;
+class QPushButton;
 class TRideProgram;
 class TRaceEventTables;
 class TToolTimerDispatcher;
@@ -85,6 +87,8 @@ private:
   std::unique_ptr<IVideoChatBrowser> browser_;
   std::unique_ptr<TDesktopUrlOpener> urlOpener_;
   QTimer* videoChatTick_ = nullptr;
+  // bVideoChatReload: its click reaches videoChat_, so it goes with it.
+  QPointer<QPushButton> videoChatReload_;
   std::unique_ptr<TGroupSessionController> controller_;
   std::unique_ptr<TRaceEventTables> raceTables_;
   TToolTimerDispatcher* dispatcher_ = nullptr;

@@ -324,9 +324,8 @@ void TPlayerPageWiring::displayPlayList() {
   for (int number = 1; number <= 2; ++number) {
     static const TPlayList kEmptyPlayList;
     const TPlayList& shown = list(number) ? *list(number) : kEmptyPlayList;
-    const float width = d.layout.store().width(number == 1 ? "sgPlayList" : "sgPlayList2");
     page_->showPlayList(number, TPlayListGridRows::rows(shown, context),
-                        TPlayListGridRows::columnWidths(number == 2, false, true, width), narrow);
+                        playListColumns(number), narrow);
   }
   page_->setSaveEnabled(false);
   const bool list2Empty = !d.playList2 || d.playList2->count() == 0;
@@ -336,6 +335,14 @@ void TPlayerPageWiring::displayPlayList() {
   relayout();
 }
 
+std::array<int, TPlayListGridRows::columnCount> TPlayerPageWiring::playListColumns(int number) const {
+  const float width = d.layout.store().width(number == 1 ? "sgPlayList" : "sgPlayList2");
+  auto widths = TPlayListGridRows::columnWidths(number == 2, false, true, width);
+  const double zoom = d.layout.scale().zoom();
+  for (int& column : widths) column = TGeometryAdapter::physicalExtent(float(column), zoom);
+  return widths;
+}
+
 void TPlayerPageWiring::showList(int number, int selectRow, bool changed) {
   TPlayList* shown = list(number);
   if (!shown) return;
@@ -343,10 +350,9 @@ void TPlayerPageWiring::showList(int number, int selectRow, bool changed) {
   context.externalDevice1 = d.context.storage.externalDevice1;
   context.externalDevice2 = d.context.storage.externalDevice2;
   context.fileExists = [](const QString& file) { return QFileInfo::exists(file); };
-  const float width = d.layout.store().width(number == 1 ? "sgPlayList" : "sgPlayList2");
   const bool narrow = d.layout.store().width("tcMain") > 0 && d.layout.store().width("tcMain") < 1400;
   page_->showPlayList(number, TPlayListGridRows::rows(*shown, context),
-                      TPlayListGridRows::columnWidths(number == 2, false, true, width), narrow);
+                      playListColumns(number), narrow);
   if (selectRow > 0) page_->selectPlayListRow(number, selectRow);
   if (changed) page_->setSaveEnabled(true);
   if (controls_->shownList == number) page_->setToolButtons(shown->count());
@@ -366,9 +372,8 @@ void TPlayerPageWiring::rowDragged(int number, int fromRow, int toRow) {
   context.externalDevice1 = d.context.storage.externalDevice1;
   context.externalDevice2 = d.context.storage.externalDevice2;
   context.fileExists = [](const QString& file) { return QFileInfo::exists(file); };
-  const float width = d.layout.store().width(number == 1 ? "sgPlayList" : "sgPlayList2");
   page_->showPlayList(number, TPlayListGridRows::rows(*moved, context),
-                      TPlayListGridRows::columnWidths(number == 2, false, true, width), false);
+                      playListColumns(number), false);
   page_->selectPlayListRow(number, std::max(1, toRow));
   page_->setSaveEnabled(true);
 }
@@ -542,6 +547,9 @@ void TPlayerPageWiring::makePlayerLayout() {
       store.setX(name, width - grid);
       store.setWidth(name, grid);
     }
+    // Then the columns of both grids, at the width and zoom just set.
+    if (page_)
+      for (int number : {1, 2}) page_->setPlayListColumnWidths(number, playListColumns(number));
   };
   p.placePlayerInfoButtons = [this, &store] {
     // Under the playlist column: three buttons with the second list, else two.

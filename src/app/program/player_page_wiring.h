@@ -7,11 +7,13 @@
 
 #include "media/play_files.h"
 #include "media/player_controls.h"
+#include "media/playlist_grid_rows.h"
 
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -124,6 +126,9 @@ private:
   // entry, the playlists are saved and the double click runs again.
   void replaceMissingFile(int list, const QString& folder, const QString& name);
   void rowDragged(int list, int fromRow, int toRow);
+  // A playlist grid's columns at its logical width, in pixels at the zoom
+  // the window's next commit applies (the store keeps no column widths).
+  std::array<int, TPlayListGridRows::columnCount> playListColumns(int number) const;
   void showPlayFiles();
   void showInfo(int kind);
   void toggleLyrics();

@@ -347,13 +347,18 @@ void TPlayerPage::showPlayList(int list, const std::vector<TPlayListGridRow>& ro
     model.setRowColour(r, QColor::fromRgba(row.colour));
     model.setRowHeight(r, row.height);
   }
-  for (int c = 0; c < TPlayListGridRows::columnCount; ++c)
-    listViews[l]->setGridColumnWidth(c, widths[size_t(c)]);
+  setPlayListColumnWidths(list, widths);
   QFont font = listViews[l]->font();
   if (narrowWindow) font.setPointSize(10);
   listViews[l]->setFont(font);
   listViews[l]->applyRows(25);
   if (!rows.empty()) listViews[l]->selectRow(0);
+}
+
+void TPlayerPage::setPlayListColumnWidths(int list,
+                                          const std::array<int, TPlayListGridRows::columnCount>& widths) {
+  TGridView* view = listViews[list == 2 ? 1 : 0];
+  for (int c = 0; c < TPlayListGridRows::columnCount; ++c) view->setGridColumnWidth(c, widths[size_t(c)]);
 }
 
 void TPlayerPage::selectPlayListRow(int list, int row) {

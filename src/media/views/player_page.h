@@ -67,6 +67,9 @@ public:
   void showPlayList(int list, const std::vector<TPlayListGridRow>& rows,
                     const std::array<int, TPlayListGridRows::columnCount>& widths,
                     bool narrowWindow);
+  // Column widths in pixels; the page's layout sets them again whenever it
+  // gives a list another width or the zoom changes.
+  void setPlayListColumnWidths(int list, const std::array<int, TPlayListGridRows::columnCount>& widths);
   void selectPlayListRow(int list, int row);
   void setPlayListsEnabled(bool enabled);
   void setSaveEnabled(bool enabled);

@@ -1,9 +1,14 @@
 // The video-chat page: the link that waits for the browser, the reload
-// after the first load, and the system's browser when the page is off.
+// after the first load and by the page's button, and the system's browser
+// when the page is off.
 
 #include "app/group/video_chat_page.h"
 #include "log_capture.h"
 #include "qt_print.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +88,50 @@ TEST_F(VideoChatPageTest, WithoutTheEmbeddedPageTheSystemBrowserOpensIt) {
   chat.openVideoChatPage("https://meet.test/qab12");
   EXPECT_EQ(external, QStringList{"https://meet.test/qab12"});
   EXPECT_EQ(chat.videoChatUrl(), "https://meet.test/qab12");
+}
+
+// The page's reload button loads the room again (the browser page may have
+// lost camera or sound); its picture follows the mouse.
+TEST_F(VideoChatPageTest, TheReloadButtonLoadsTheRoomAgain) {
+  QWidget tab;
+  TVideoChatPage chat = page(true);
+  QPushButton* reload = chat.makeReloadButton(&tab);
+  ASSERT_EQ(reload->parentWidget(), &tab);
+  EXPECT_EQ(reload->objectName(), "bVideoChatReload");
+  reload->resize(50, 50);
+  EXPECT_FALSE(reload->icon().isNull());
+  reload->click();  // no room open: there is nothing to reload
+  EXPECT_TRUE(browser.calls.isEmpty());
+  chat.openVideoChatPage("https://meet.test/qab12");
+  chat.videoChatInitialized();
+  browser.calls.clear();
+
+  auto send = [reload](QEvent::Type type) {
+    const QPointF at(25, 25);
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+      QMouseEvent event(type, at, reload->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(reload, &event);
+    } else {
+      QEvent event(type);
+      QApplication::sendEvent(reload, &event);
+    }
+    return reload->property("picture").toString();
+  };
+  EXPECT_EQ(reload->property("picture").toString(), "BackwardA");
+  EXPECT_EQ(send(QEvent::Enter), "BackwardH");
+  EXPECT_EQ(send(QEvent::MouseButtonPress), "BackwardF");
+  EXPECT_TRUE(browser.calls.isEmpty());
+  EXPECT_EQ(send(QEvent::MouseButtonRelease), "BackwardA");
+  EXPECT_EQ(browser.calls, QStringList{"navigate https://meet.test/qab12"});
+  EXPECT_TRUE(log.messages().contains("Reload VideoChat")) << log.messages().join("\n").toStdString();
+  EXPECT_EQ(send(QEvent::Enter), "BackwardH");
+  EXPECT_EQ(send(QEvent::Leave), "BackwardA");
+  // Another room: the button loads that one.
+  chat.openVideoChatPage("https://meet.test/qzz99");
+  browser.calls.clear();
+  reload->click();
+  EXPECT_EQ(browser.calls, QStringList{"navigate https://meet.test/qzz99"});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -186,6 +187,9 @@ TEST_F(TWebPagesWindowTest, AddressBarButtonsTakeTheirWidthsAfterAZoomChange) {
 // clock on one line above it. The player page's layout takes them back.
 TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
   makeViews();
+  // The chat's reload button, as the session's owner makes it on the tab.
+  auto* reload = new QPushButton(window.page("tiVideoChat"));
+  reload->setObjectName("bVideoChatReload");
   TGeometryStore& store = layout.store();
   auto* player = new QWidget(window.page("tiPlayer"));
   player->setObjectName("rPlayer");
@@ -241,6 +245,12 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
     EXPECT_LT(sound->geometry().bottom(), choice->y());
     EXPECT_NEAR(sound->geometry().right(), table->geometry().right(), 1);
     EXPECT_LE(sound->geometry().right(), chat->x());
+    // The reload button heads the table's column, the sound bar beside it.
+    EXPECT_EQ(reload->parentWidget(), area);
+    EXPECT_TRUE(reload->isVisible());
+    EXPECT_LT(reload->geometry().bottom(), choice->y());
+    EXPECT_NEAR(sound->x(), reload->geometry().right() + 1, 1);
+    EXPECT_EQ(sound->height(), reload->height());
   }
   QDir().mkpath(QStringLiteral(SPINDORA_SCREENS_DIR));
   EXPECT_TRUE(window.grab().save(QStringLiteral(SPINDORA_SCREENS_DIR) + "/web_pages_session_table.png"));
@@ -249,6 +259,10 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
   layout.commit();
   for (QWidget* widget : {table, static_cast<QWidget*>(choice), clock})
     EXPECT_EQ(widget->parentWidget(), player) << widget->objectName().toStdString();
+  // The session over: the chat takes the whole page, the button goes.
+  store.setVisible("sgGroupSession", false);
+  relayout();
+  EXPECT_FALSE(reload->isVisible());
 }
 
 // Without music the sound control stays on the player page.
@@ -314,3 +328,64 @@ TEST_F(TWebPagesWindowTest, TheSessionTableColumnsFollowItsWidthAndZoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel size a cell of the table shows (row -1: the header).
+int cellPixels(const TGridModel& model, int row, int column) {
+  const QVariant font = row < 0 ? model.headerData(column, Qt::Horizontal, Qt::FontRole)
+                                : model.data(model.index(row, column), Qt::FontRole);
+  return font.isValid() ? font.value<QFont>().pixelSize() : -1;
+}
+
+}  // namespace
+
+// The session table's cells get their font sizes from the logical width at
+// the zoom: the header, the names and the totals (last) row smaller than
+// the values, larger from 1400 logical pixels on. A refill with another
+// number of riders keeps them, the totals row being the new last row.
+TEST_F(TWebPagesWindowTest, TheSessionTableFontsFollowTheWidthAndZoom) {
+  TGeometryStore& store = layout.store();
+  auto* player = new QWidget(window.page("tiPlayer"));
+  player->setObjectName("rPlayer");
+  layout.adapter().bind("rPlayer", player);
+  store.setRect("rPlayer", {0, 0, 600, 400});
+  TGridModel model;
+  model.reset(3, 5);
+  model.setColumnLook(2, {QColor(Qt::red), Qt::AlignCenter, true, false});
+  auto* table = new TGridView(player);
+  table->setObjectName("sgGroupSession");
+  table->setGridModel(&model);
+  store.setParent("sgGroupSession", "rPlayer");
+  store.setRect("sgGroupSession", {0, 0, 380, 300});
+  store.setVisible("sgGroupSession", true);
+  layout.adapter().bind("sgGroupSession", table);
+  struct TCase { QSize size; int zoom; bool narrow; int edge; int body; };
+  for (const TCase& c : {TCase{{1366, 768}, 100, true, 11, 14}, TCase{{1600, 900}, 100, false, 12, 16},
+                         TCase{{1600, 900}, 125, true, 14, 18}, TCase{{1920, 1080}, 125, false, 15, 20},
+                         TCase{{1366, 768}, 150, true, 16, 21}}) {
+    SCOPED_TRACE(testing::Message() << c.size.width() << " " << c.zoom << " %");
+    settleAt(window, c.size, c.zoom);
+    ASSERT_EQ(layout.scale().getXWidth() < 1400, c.narrow) << layout.scale().getXWidth();
+    for (int column = 0; column < 5; ++column) EXPECT_EQ(cellPixels(model, -1, column), c.edge);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(cellPixels(model, row, 0), c.edge);
+    for (int column = 1; column < 5; ++column) {
+      EXPECT_EQ(cellPixels(model, 0, column), c.body) << column;
+      EXPECT_EQ(cellPixels(model, 1, column), c.body) << column;
+      EXPECT_EQ(cellPixels(model, 2, column), c.edge) << column;
+    }
+    // The bold value column keeps its look at the size.
+    EXPECT_TRUE(model.data(model.index(1, 2), Qt::FontRole).value<QFont>().bold());
+  }
+  // A commit at the same width and zoom repaints no cell.
+  int repaints = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(&model, &QAbstractItemModel::dataChanged, [&repaints] { ++repaints; });
+  layout.commit();
+  EXPECT_EQ(repaints, 0);
+  QObject::disconnect(counting);
+  // One more rider: the old totals row shows values, the new last row totals.
+  model.reset(4, 5);
+  EXPECT_EQ(cellPixels(model, 2, 1), 21);
+  EXPECT_EQ(cellPixels(model, 3, 1), 16);
+}

@@ -10,10 +10,13 @@
 #include "media/views/av_view.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -141,6 +144,17 @@ void checkPlayerPage(const TWindowView& view) {
   screenshot(view.window, "player_page");
 }
 
+// A playlist grid's columns follow its width as the page last sized it,
+// at the zoom: the duration column 50 units, the name the rest of the
+// width but the other columns (B 27, T 35, S, D and G 50 each) and 30
+// units, at least 100.
+void checkPlayListColumns(const QTableView& list, double zoom) {
+  const QHeaderView& header = *list.horizontalHeader();
+  EXPECT_NEAR(header.sectionSize(4), 50 * zoom, 1) << "the duration column at the zoom";
+  const double name = std::max(100.0, list.width() / zoom - 212 - 30) * zoom;
+  EXPECT_NEAR(header.sectionSize(0), name, 2 * zoom) << "the name column of a " << list.width() << " px grid";
+}
+
 // The player page at three window sizes: its controls stay in the page
 // below the ride panel, the lists and the video beside each other, the
 // transport row above them; nothing lies over another.
@@ -167,6 +181,7 @@ void checkPlayerPageSizes(TSpindoraF& window) {
     }
     EXPECT_TRUE(area.contains(ride_layout::inWindow(window, video)));
     EXPECT_GT(video->width(), 100);
+    checkPlayListColumns(*view.find<QTableView>("sgPlayList"), 1.0);
     // The page's blocks never overlap: the lists, the video, the filters,
     // the transport buttons, the fold buttons and the track bar.
     std::vector<QWidget*> blocks{video};
@@ -184,6 +199,15 @@ void checkPlayerPageSizes(TSpindoraF& window) {
             << blocks[j]->objectName().toStdString();
     screenshot(window, name);
   }
+  // Zoomed as the rider drags it on the preferences page (5 % a step): the
+  // columns grow with the zoom.
+  auto* zoom = view.find<QSlider>("tbConfigScale");
+  ASSERT_NE(zoom, nullptr);
+  zoom->setValue(150 / 5);
+  ride_layout::settled(page);
+  checkPlayListColumns(*view.find<QTableView>("sgPlayList"), 1.5);
+  zoom->setValue(100 / 5);
+  ride_layout::settled(page);
   // The playlists folded: the sound control stands under the fold button,
   // its volume bar upright, and the video takes the playlists' room.
   const int videoWidth = video->width();
