@@ -2,8 +2,10 @@
 
 #include "foundation/mlog.h"
 
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,19 +16,40 @@ namespace {
 constexpr int kHandOverTimeoutMs = 10000;
 }
 
-TTetheringIoThread::TTetheringIoThread(const QString& name) {
-  thread_.setObjectName(name);
-  context_ = new QObject;
-  context_->moveToThread(&thread_);
-  thread_.start();
+TTetheringIoThread::TTetheringIoThread(const QString& name) : name_(name) {
+  std::mutex mutex;
+  std::condition_variable started;
+  bool ready = false;
+  thread_ = std::thread([&] {
+    QThread::currentThread()->setObjectName(name_);
+    QEventLoop events;  // gives the adopted thread its event dispatcher
+    QEventLoop* running = &events;
+    {
+      // Notified under the lock: the constructor's locals go once it returns.
+      std::lock_guard lock(mutex);
+      context_ = new QObject;
+      loop_ = running;
+      ready = true;
+      started.notify_all();
+    }
+    running->exec();
+  });
+  // Callers hand work over at once: the loop's objects must exist first.
+  std::unique_lock lock(mutex);
+  started.wait(lock, [&] { return ready; });
 }
 
 TTetheringIoThread::~TTetheringIoThread() {
   QObject* context = context_;
-  if (!run([context] { delete context; }))
-    mlog::error("Tethering: thread " + thread_.objectName() + " did not stop in time");
-  thread_.quit();
-  thread_.wait();
+  QEventLoop* events = loop_;
+  if (!run([context, events] {
+        delete context;
+        events->quit();
+      })) {
+    mlog::error("Tethering: thread " + name_ + " did not stop in time");
+    QMetaObject::invokeMethod(events, &QEventLoop::quit, Qt::QueuedConnection);
+  }
+  thread_.join();
 }
 
 bool TTetheringIoThread::run(const std::function<void()>& fn) {

@@ -4,12 +4,18 @@
 // socket call to it and wait; the thread itself never blocks, so such a wait
 // is short. Incoming bytes are collected there and read by other threads
 // through TTetheringSocketStream.
+//
+// The thread is a joined std::thread that Qt adopts, not a QThread: a
+// QThread is detached, so its wait() returns before the thread has released
+// its Qt thread data, and a program that ends right after (the probe tool
+// does) leaves that data behind. Joining waits for the thread to be gone.
 
 #include <QString>
-#include <QThread>
 
 #include <functional>
+#include <thread>
 
+class QEventLoop;
 class QObject;
 
 class TTetheringIoThread {
@@ -22,13 +28,15 @@ public:
 
   // Parent for the thread's Qt objects (they are deleted with it).
   QObject* context() const { return context_; }
-  bool onThread() const { return QThread::currentThread() == &thread_; }
+  bool onThread() const { return std::this_thread::get_id() == thread_.get_id(); }
   // Runs fn on the thread and waits until it has run; at once when called on
   // the thread. False (fn dropped) when the thread did not take it up within
   // 10 s, which only a stopped thread does.
   bool run(const std::function<void()>& fn);
 
 private:
-  QThread thread_;
+  QString name_;
   QObject* context_ = nullptr;
+  QEventLoop* loop_ = nullptr;  // on the thread's stack until the thread ends
+  std::thread thread_;
 };
