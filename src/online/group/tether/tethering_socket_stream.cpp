@@ -88,7 +88,10 @@ void TTetheringSocketStream::onReadyRead(QIODevice* device) {
   const QByteArray data = device->readAll();
   if (data.isEmpty()) return;
   std::lock_guard lock(mutex_);
-  buffer_.append(data);
+  // Copied, not shared: appending to an empty buffer would share the block
+  // with `data`. The reader then drops its count inside Qt's library, which
+  // ThreadSanitizer cannot see, and this thread's free reads as a race.
+  buffer_.append(data.constData(), data.size());
   received_ += data.size();
   changed_.notify_all();
 }
