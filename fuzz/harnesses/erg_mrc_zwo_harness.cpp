@@ -13,33 +13,37 @@ void finish(TExercise* exercise, int result, const TFuzzRun& run) {
   saveAndReadBack(*exercise, run);
 }
 
-void importErgMrc(const QByteArray& input, bool isPercent, const TFuzzRun& run) {
+// The import reads the file into text lines first and hands them on with
+// the file's name; the three files hold the same bytes, so the lines are
+// decoded once.
+void importErgMrc(const QString& path, const QStringList& lines, bool isPercent,
+                  const TFuzzRun& run) {
   TImportRig rig(run);
   TWorkoutImporter importer(rig.ctx);
-  const QString path = run.write(isPercent ? "imports/workout.mrc" : "imports/workout.erg", input);
   TExercise exercise;
-  const int result =
-      importer.importERGMRC(exercise, path, TFileUtils::readFileUTF8(path), isPercent);
+  const int result = importer.importERGMRC(exercise, path, lines, isPercent);
   finish(&exercise, result, run);
 }
 
-void importZwo(const QByteArray& input, const TFuzzRun& run) {
+void importZwo(const QByteArray& input, const QStringList& lines, const TFuzzRun& run) {
   TImportRig rig(run);
   TWorkoutImporter importer(rig.ctx);
   const QString path = run.write("imports/workout.zwo", input);
   TExercise exercise;
-  const int result =
-      importer.importZWO(exercise, path, 250, 0, true, TFileUtils::readFileUTF8(path));
+  const int result = importer.importZWO(exercise, path, 250, 0, true, lines);
   finish(&exercise, result, run);
 }
 
 }  // namespace
 
 // The three imports read files of their own and save workouts named after
-// them ("workout.erg.sptx", ...): one run holds all three.
+// them ("workout.erg.sptx", ...): one run holds all three. The lines are
+// read as the import reads them (encoding, byte-order mark, line ends).
 SPINDORA_FUZZ_HARNESS(erg_mrc_zwo) {
   TFuzzRun run;
-  importErgMrc(input, false, run);
-  importErgMrc(input, true, run);
-  importZwo(input, run);
+  const QString erg = run.write("imports/workout.erg", input);
+  const QStringList lines = TFileUtils::readFileUTF8(erg);
+  importErgMrc(erg, lines, false, run);
+  importErgMrc(run.write("imports/workout.mrc", input), lines, true, run);
+  importZwo(input, lines, run);
 }

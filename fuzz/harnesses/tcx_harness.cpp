@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -35,14 +34,21 @@ void readDiagnostics(const QString& file, const QString& what) {
 
 // The seconds the document's times move forward, summed in the order they
 // stand: a filled gap lies between two of them, so it adds no more points
-// than seconds, wherever laps begin and however the times jump.
+// than seconds, wherever laps begin and however the times jump. Every
+// "<Time>...</Time>" with no "<" between counts; only the times are
+// decoded, not the document (a rework may run to megabytes).
 qint64 risingSeconds(const QByteArray& bytes) {
-  static const QRegularExpression timeElement(QStringLiteral("<Time>([^<]*)</Time>"));
+  static const QByteArray open = "<Time>", close = "</Time>";
   qint64 sum = 0;
   std::optional<qint64> previous;
-  auto it = timeElement.globalMatch(QString::fromUtf8(bytes));
-  while (it.hasNext()) {
-    const QDateTime time = QDateTime::fromString(it.next().captured(1), Qt::ISODateWithMs);
+  for (qsizetype at = bytes.indexOf(open); at >= 0; at = bytes.indexOf(open, at + 1)) {
+    const qsizetype from = at + open.size();
+    const qsizetype end = bytes.indexOf('<', from);
+    if (end < 0) break;
+    if (!QByteArrayView(bytes).sliced(end).startsWith(close)) continue;
+    const QDateTime time =
+        QDateTime::fromString(QString::fromUtf8(bytes.constData() + from, end - from), Qt::ISODateWithMs);
+    at = end;
     if (!time.isValid()) continue;
     const qint64 seconds = time.toSecsSinceEpoch();
     if (previous && seconds > *previous) sum += seconds - *previous;

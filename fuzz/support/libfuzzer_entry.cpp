@@ -5,12 +5,15 @@
 // (the build recovers from none either). The allocator's debugging aids
 // cost more than most readers under test: freed memory is reused sooner (a
 // smaller quarantine, fewer fresh pages), new memory is not filled, and a
-// report names two frames of where memory was taken and freed; every check
-// stays. The replay program (fuzz/support/replay_main.cpp) shows a kept
-// input with the full stacks.
+// report names two frames of where memory was taken and freed; freed pages
+// stay with the process instead of going back to the system every few
+// seconds (the readers free and take the same sizes again at once, and each
+// return costs a system call per size); every check stays. The replay
+// program (fuzz/support/replay_main.cpp) shows a kept input with the full
+// stacks.
 extern "C" const char* __asan_default_options() {
   return "halt_on_error=1:new_delete_type_mismatch=0:max_malloc_fill_size=0:malloc_context_size=2:"
-         "quarantine_size_mb=8";
+         "quarantine_size_mb=8:allocator_release_to_os_interval_ms=-1";
 }
 extern "C" const char* __ubsan_default_options() {
   return "halt_on_error=1:print_stacktrace=1";

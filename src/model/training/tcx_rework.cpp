@@ -255,11 +255,15 @@ void TTraining::readTCXFile(const QString& filename, const TFormatSettings& sett
   const double avg = count > 0 ? sum / count : 0;
   const auto diff = [avg](double speed) { return avg > 0 ? (speed - avg) * 100 / avg : 0; };
   double sumDiff = 0, sumAbs = 0;
+  // A line per trackpoint: formatted only when the log takes it (a filled
+  // file holds one point a second).
+  const bool logged = mlog::infoLevel != 0 || mlog::memoActive;
   speeds([&](double speed, qint64 time) {
     sumDiff += diff(speed);
     sumAbs += std::fabs(diff(speed));
-    mlog::info("m/s: " + utcText(time) + " " + QString::number(speed) + " " +
-               QString::number(diff(speed)));
+    if (logged)
+      mlog::info("m/s: " + utcText(time) + " " + QString::number(speed) + " " +
+                 QString::number(diff(speed)));
   });
   mlog::info(QStringLiteral("avg %1m/s %2%   min: %3ms/s %4%   max m/s: %5m/s %6%  sumDiff:%7 "
                             "Promille")
