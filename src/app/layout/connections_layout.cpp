@@ -534,8 +534,15 @@ void TConnectionsLayout::positionConnectionsProgress() {
   const QString tip = "btConnectionsTip";
   s.setX(tip, s.width(kArea) - s.width(tip) - 2);
   s.setParent(kBar, kArea);
-  const float below = s.visible("cbConnectionsSearchFor") ? 90 : 60;
-  const float y = s.y(panelOf(1)) + s.height(panelOf(1)) + below;
+  const bool searchRow = s.visible("cbConnectionsSearchFor");
+  const float below = searchRow ? 90 : 60;
+  // On a low page the bar and its tip icon would stand below the area's
+  // foot: they move up to end at the foot, but never onto the page's
+  // button row (13 below the panel, 28 high) or the search row under it
+  // (6 below the buttons, 24 high); a page lower still lets them run past.
+  const float panelFoot = s.y(panelOf(1)) + s.height(panelOf(1));
+  const float rowsFoot = panelFoot + (searchRow ? 13 + 28 + 6 + 24 : 13 + 28) + 2;
+  const float y = std::max(std::min(panelFoot + below, s.height(kArea) - CD::barHeight), rowsFoot);
   s.setRect(kBar, {6, y, s.x(tip) - 6 - 5, CD::barHeight});
   s.setY(tip, y - (s.height(tip) - CD::barHeight));
   s.setY(kLog, y + CD::barHeight + 5);

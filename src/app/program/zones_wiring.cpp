@@ -13,6 +13,10 @@
 #include "model/rider/rider.h"
 #include "model/rider/rider_list.h"
 
+#include <QWidget>
+
+#include <algorithm>
+
 TRider* zonesRiderOf(TAppContext& c, int rider) {
   if (!c.riderList || !c.connectionList) return nullptr;
   const QString id = c.connectionList->getStringValue("Rider" + QString::number(rider), "", false);
@@ -70,10 +74,12 @@ void TZonesWiring::tiZonesClick() {
                           parts.layout.adapter(), [this] { parts.layout.commit(); });
   }
   zones->init(c.shell.metricSystem);
-  const TMyMenuItemList* menu = parts.layout.menu();
-  const float width = parts.layout.scale().getXWidth() - (menu ? menu->getFoldWidth() : 0);
-  zones->tiZonesClick(zonesRiderOf(c, 1), zonesRiderOf(c, 2), width,
-                      parts.layout.frame().getTabHeight());
+  // The tab page's own size: the window's width less the menu is wider than
+  // the page by the tab control's frame, and the columns would run past it.
+  const QWidget* tab = parts.window.page("tiZones");
+  const double zoom = std::max(0.01, parts.layout.scale().zoom());
+  zones->tiZonesClick(zonesRiderOf(c, 1), zonesRiderOf(c, 2), float(tab->width() / zoom),
+                      float(tab->height() / zoom));
 }
 
 void TZonesWiring::saveZones() {

@@ -201,6 +201,30 @@ TEST(ConnectionsLayout, ProgressBarOnThePageOrInTheReconnectRow) {
   EXPECT_EQ(s.rect("pbConnections"), (TLogicalRect{0, 0, 400, 30}));
 }
 
+TEST(ConnectionsLayout, ProgressBarAndTipEndAtTheFootOfALowArea) {
+  // 1024x600 at 150 %: an area 375 high under one rider's panel.
+  TConnectionsRig rig(640, 405);
+  rig.layout.rearrangeConnections({});
+  const TGeometryStore& s = rig.store;
+  ASSERT_FLOAT_EQ(s.height("pConnections"), 375);
+  for (const char* name : {"pbConnections", "btConnectionsTip"}) {
+    EXPECT_LE(s.y(name) + s.height(name), s.height("pConnections")) << name;
+    EXPECT_GE(s.y(name), s.y("pConnections1") + s.height("pConnections1")) << name;
+  }
+  EXPECT_FLOAT_EQ(s.y("btConnectionsTip") + s.height("btConnectionsTip"),
+                  s.y("pbConnections") + s.height("pbConnections"));
+  // With the search row under the buttons there is no room: the bar stays
+  // below that row.
+  rig.store.setVisible("cbConnectionsSearchFor", true);
+  rig.layout.rearrangeConnections({});
+  EXPECT_GE(s.y("pbConnections"), s.y("pConnections1") + s.height("pConnections1") + 13 + 28 + 6 + 24);
+  // A page with room keeps the bar 60 below the panel.
+  TConnectionsRig tall(640, 900);
+  tall.layout.rearrangeConnections({});
+  EXPECT_FLOAT_EQ(tall.store.y("pbConnections"),
+                  tall.store.y("pConnections1") + tall.store.height("pConnections1") + 60);
+}
+
 TEST(ConnectionsLayout, LogNeverShorterThan100) {
   for (float height : {500.0f, 900.0f}) {
     TConnectionsRig rig(1040, height);

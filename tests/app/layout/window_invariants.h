@@ -58,10 +58,26 @@ inline void expectWindowInvariants(TMainLayout& layout, bool fullScreen,
 // dimmed background over everything, the race scene under the ride
 // panel's parts, the workout's times over its chart, and the leg's times
 // over the foot of the progress ring and the top of the play bar (they end
-// where the play picture begins). Reviewed: it grows only with a rule that
-// lays one control over another.
+// where the play picture begins), and a zone list's header, add and reset
+// images in the top band of the list's boxes, above its first row. Reviewed:
+// it grows only with a rule that lays one control over another.
+inline std::set<std::pair<QString, QString>> zoneListHeaderOverlays() {
+  std::set<std::pair<QString, QString>> pairs;
+  for (const char* rider : {"1", "2"})
+    for (const QString list : {"Watt", "BPM"}) {
+      const QString names = "rZonesUser" + list + rider, values = "rZonesUser" + list + "Values" + rider;
+      const QString header = "lZones" + list + rider;
+      pairs.insert({header, names});
+      pairs.insert({header, values});
+      pairs.insert({"btZones" + list + "Add" + rider, names});
+      pairs.insert({"btReset" + list + "Zones" + rider, values});
+    }
+  return pairs;
+}
+
 inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
-  static const std::set<std::pair<QString, QString>> overlays{
+  static const std::set<std::pair<QString, QString>> overlays = [] {
+    std::set<std::pair<QString, QString>> all{
       {"TabControl", "pMenu"},
       {"lGoneTimeExercise", "rExercise"},
       {"lResTimeExercise", "rExercise"},
@@ -75,7 +91,10 @@ inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
       {"btPause", "btPlay"},
       {"rPause", "rPlay"},
       {"pRaceScene", "*"},
-  };
+    };
+    all.merge(zoneListHeaderOverlays());
+    return all;
+  }();
   return overlays;
 }
 

@@ -213,12 +213,10 @@ const std::map<QString, QString>& knownFaults() {
        "the start page's buttons and rider boxes overlap each other (btWizard*, rWizardCode, rWizardRider*, "
        "lWizardExercises, lWizardHelloActiveRider), a rider's name runs past its box, the page's picture "
        "iStartPage leaves the window at 150 %, \"Remote: off\" is cut, and every re-layout moves them again"},
-      {"rider",
-       "the Rider tab's rider panel pConnections1 lies over its own labels and edits and the device "
-       "statuses over the panel (the tab's layout is being reworked)"},
-      {"zones",
-       "the zone rows' labels overlap their edits (lZonesWattX*/eZonesWattFrom*, lZonesBPMX*/eZonesBPMFrom*) "
-       "and the rider's zone box rZonesUser1 with its Watt and BPM labels runs past the page"},
+      {"rider/1024x600_150_Dark",
+       "the page is too low for the rider panel, the button and search rows and the progress bar: "
+       "pbConnections and btConnectionsTip run past the area's foot; the devices block is too narrow for the "
+       "trainer slot's caption beside its combo and buttons: cbConnectionsTrainer1 cuts \"Trainer (Bike)\""},
       {"preferences",
        "at 1024x600 and at 150 % the preferences' check boxes run past the page's foot (no scrolling), and "
        "cbConfigSmallUpdates and cbConfigOSFullscreen cut their captions"},

@@ -45,6 +45,20 @@ namespace {
 const QString kWatt = QStringLiteral("Watt");
 const QString kBPM = QStringLiteral("BPM");
 constexpr float kRowHeight = 25;
+// The lower bound ends where the dash begins (87): at 57 wide it ran 2
+// under the dash.
+constexpr float kLowerWidth = 55;
+// A list box from its top to the foot of its last delete image: the first
+// row 38 down, the rows 33 apart, the image 5 above its row, 33 high, and 3
+// below it; the gaps between the rows come on top.
+constexpr float kListHeightWithoutGaps = 38 - 5 + (kZoneRows - 1) * 33 + 33 + 3;
+// Besides the lists: the column's top (5) and the power list's header row
+// (50 with one column, 33 with two); with two, 10 more, half of it between
+// the lists and half at the page's foot.
+constexpr float kOneColumnOverhead = 5 + 50;
+constexpr float kTwoColumnOverhead = 5 + 33 + 10;
+// The least space between the power and the heart-rate list of a column.
+constexpr float kListSpace = 5;
 }  // namespace
 
 void TZonesLayout::setDesign(const QString& host) {
@@ -76,7 +90,7 @@ void TZonesLayout::setDesign(const QString& host) {
           store.setParent(name, values);
         };
         inValues(zn::square(r, list, k), 0, 23, kRowHeight);
-        inValues(zn::lower(r, list, k), 32, 57, kRowHeight);
+        inValues(zn::lower(r, list, k), 32, kLowerWidth, kRowHeight);
         inValues(zn::dash(r, list, k), 87, 17, kRowHeight);
         inValues(zn::remove(r, list, k), 187, 32, 33);
         if (list == kWatt) {
@@ -91,9 +105,14 @@ void TZonesLayout::setDesign(const QString& host) {
 }
 
 void TZonesLayout::placeZoneRows(float height, bool twoColumns) {
-  const float h = store.height(zn::name(1, kWatt, 1));
-  float gap = twoColumns ? (height - 70 - 15 * h) / 14 : (height - 55 - 7 * h) / 7;
-  gap = std::min(gap, 20.0F);
+  // The gaps share what the page leaves below the lists' fixed parts, so
+  // that the lists end on the page and never over each other (counting
+  // rows of 25 instead of the 33 they stand apart let them run 87 past a
+  // low page). A page too low for the rows keeps them apart at gap 0.
+  const float gap =
+      twoColumns
+          ? std::clamp((height - kTwoColumnOverhead - 2 * kListHeightWithoutGaps) / 14, 0.0F, 20.0F)
+          : std::clamp((height - kOneColumnOverhead - kListHeightWithoutGaps) / 7, 0.0F, 20.0F);
   for (int k = 1; k <= kZoneRows; ++k) {
     const float y = k * gap + 38 + 33 * (k - 1);
     for (int r = 1; r <= 2; ++r)
@@ -137,7 +156,9 @@ void TZonesLayout::arrangeTwo(float xwidth, float xheight) {
     wattY = 50;
     k -= 17;
   }
-  const float bpmY = wattY + store.height(watt1) + (k > 80 ? 80 : k / 2);
+  // A page too low for both lists lets them run past its foot, but never
+  // over each other.
+  const float bpmY = wattY + store.height(watt1) + std::max(k > 80 ? 80 : k / 2, kListSpace);
   const float namesWidth = w - store.width(zn::valuesBox(1, kWatt));
   // A one-column arrangement moved the heart-rate header and add image
   // beside the power list; in two columns they stand over their list again.
@@ -168,7 +189,9 @@ void TZonesLayout::arrangeOne(float xwidth) {
   const QString wattValues = zn::valuesBox(1, kWatt);
   const QString bpmValues = zn::valuesBox(1, kBPM);
   const float x1 = store.x(zn::column(1));
-  store.setWidth(zn::column(1), xwidth);
+  // The column starts x1 into the page and ends at its right edge, where
+  // the heart-rate list ends at most.
+  store.setWidth(zn::column(1), xwidth - x1);
   const float w =
       std::min((xwidth - (store.width(bpmValues) + store.width(wattValues) + 3 * x1)) / 2, 400.0F);
   store.setWidth(watt, w);
@@ -196,9 +219,15 @@ void TZonesLayout::arrangeOne(float xwidth) {
 void TZonesLayout::placeHeaders() {
   for (int r = 1; r <= 2; ++r) {
     const QString col = zn::column(r);
+    const QString name = zn::profileName(r);
+    store.setWidth(name, std::max(0.0F, store.width(col) - store.x(name) - 3));
     for (const QString& list : {kWatt, kBPM}) {
+      // A header ends before its list's reset image: across the column it
+      // ran under that image and, with one column, past the page and over
+      // the heart-rate list's header.
       const QString header = zn::header(r, list);
-      store.setWidth(header, store.width(col) - store.x(zn::header(r, kWatt)) - 3);
+      const QString reset = zn::reset(r, list);
+      store.setWidth(header, std::max(0.0F, store.x(reset) - store.x(header) - 3));
       const float y = store.y(zn::namesBox(r, list));
       store.setY(header, y);
       store.setY(zn::add(r, list), y);

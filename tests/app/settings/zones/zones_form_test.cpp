@@ -185,16 +185,17 @@ TEST_F(ZonesForm, LayoutForThePageSize) {
     EXPECT_FLOAT_EQ(store.width(zn::column(1)), c.columnWidth);
     EXPECT_FLOAT_EQ(store.x(zn::column(2)), c.column2X);
   }
-  // Height 700: the gap is 20 with one rider (lists 407 high), 18.2 with two.
+  // Height 700: the gap is 20 with one rider (lists 407 high); with two the
+  // gaps share what the two lists, their headers and a space of 10 leave.
   form->tiZonesClick(riders["1"].get(), nullptr, 1600, 700);
   EXPECT_FLOAT_EQ(store.height(zn::namesBox(1, "Watt")), 407);
   EXPECT_FLOAT_EQ(store.y(zn::namesBox(1, "BPM")), 50);
   EXPECT_FLOAT_EQ(store.x(zn::valuesBox(1, "Watt")), 400);
   EXPECT_FLOAT_EQ(store.x(zn::namesBox(1, "BPM")), 730);
   form->tiZonesClick(riders["1"].get(), riders["2"].get(), 1600, 700);
-  const float gap = (700.0F - 70 - 15 * 25) / 14;
+  const float gap = (700.0F - 48 - 2 * 267) / 14;
   EXPECT_NEAR(store.y(zn::square(1, "Watt", 1)), gap + 38, 1e-4);
-  EXPECT_NEAR(gap, 18.21, 0.01);
+  EXPECT_NEAR(gap, 8.43, 0.01);
   EXPECT_FLOAT_EQ(store.y(zn::remove(2, "BPM", 3)), store.y(zn::square(1, "Watt", 3)) - 5);
   // After the one-column arrangement the heart-rate header is back over its
   // list, and column 2 reaches down to its heart-rate list too.

@@ -1,0 +1,120 @@
+// The zones editor's widgets on a page of the size the tab hands over: with
+// one rider or two, on small and large pages at zoom 100 and 150, every
+// shown control lies inside its parent, and shown siblings stay apart.
+
+#include "app/settings/zones/zones_form.h"
+#include "app/settings/zones/zones_page.h"
+
+#include "../../layout/window_invariants.h"
+#include "model/rider/rider.h"
+#include "ui/geometry_adapter.h"
+#include "ui/logical_geometry.h"
+
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+namespace zn = zonesnames;
+
+std::unique_ptr<TRider> pageRider(const QString& id) {
+  auto rider = std::make_unique<TRider>();
+  rider->riderID = id;
+  rider->name = "Rider " + id;
+  rider->typeStr = "Road";
+  rider->checkForNewRiderDetails(185, 240, 700, 1800);
+  return rider;
+}
+
+// The named children a rider sees (not hidden) of a widget.
+QList<QWidget*> shownChildren(const QWidget* parent) {
+  QList<QWidget*> out;
+  for (QWidget* child : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!child->objectName().isEmpty() && !child->isHidden()) out << child;
+  return out;
+}
+
+// Every shown control inside its parent (a pixel of rounding allowed) and no
+// two shown siblings over each other but the window's declared ones (a
+// list's header and images over the top of its boxes).
+void collectFaults(const QWidget* parent, QStringList& faults) {
+  const QList<QWidget*> children = shownChildren(parent);
+  const QRect room = parent->rect().adjusted(0, 0, 1, 1);
+  for (QWidget* child : children) {
+    const QRect r = child->geometry();
+    if (r.width() < 0 || r.height() < 0 || !room.contains(r))
+      faults << QString("%1 %2,%3 %4x%5 leaves %6 %7x%8")
+                    .arg(child->objectName())
+                    .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                    .arg(parent->objectName())
+                    .arg(parent->width()).arg(parent->height());
+    for (QWidget* other : children)
+      if (child < other && !r.isEmpty() && !other->geometry().isEmpty() &&
+          r.intersects(other->geometry()) && !declaredOverlay(child, other))
+        faults << child->objectName() + " overlaps " + other->objectName();
+    collectFaults(child, faults);
+  }
+}
+
+struct TZonesPageRig {
+  TGeometryStore store;
+  TGeometryAdapter adapter{store};
+  QWidget page;
+  std::unique_ptr<TfZones> form;
+  std::unique_ptr<TZonesPage> view;
+  double zoom = 1;
+  std::unique_ptr<TRider> one = pageRider("1"), two = pageRider("2");
+
+  TZonesPageRig() {
+    page.setObjectName("tiZones");
+    adapter.bindHost("tiZones", &page);
+    TZonesPorts ports;
+    ports.changed = [this] {
+      if (view) view->render();
+    };
+    form = std::make_unique<TfZones>(store, ports);
+    form->layout().setDesign("tiZones");
+    form->init(true);
+    view = std::make_unique<TZonesPage>(&page, *form, store, adapter, [this] { adapter.apply(zoom); });
+  }
+  // The tab opened on a page of width x height logical units.
+  QStringList open(float width, float height, double atZoom, bool twoRiders) {
+    zoom = atZoom;
+    page.resize(int(width * zoom), int(height * zoom));
+    form->tiZonesClick(one.get(), twoRiders ? two.get() : nullptr, width, height);
+    view->render();
+    QStringList faults;
+    collectFaults(&page, faults);
+    return faults;
+  }
+};
+
+TEST(ZonesPage, EveryControlInsideItsParentAndApartFromItsNeighbours) {
+  struct TCase {
+    float width, height;
+    bool twoFit;  // high enough for both riders' two lists one above the other
+  };
+  // The pages of windows from 1024x600 at zoom 150 to 3440x1440 at 100.
+  const TCase pages[] = {{623, 330, false}, {964, 530, false}, {1007, 600, true},
+                         {1540, 800, true}, {2233, 890, true}, {3380, 1340, true}};
+  for (const TCase& c : pages)
+    for (double zoom : {1.0, 1.5})
+      for (bool twoRiders : {false, true}) {
+        TZonesPageRig rig;
+        QStringList faults = rig.open(c.width, c.height, zoom, twoRiders);
+        // Two lists that cannot both fit run past the page's foot, apart.
+        if (twoRiders && !c.twoFit) {
+          static const QRegularExpression columnLeaves("^rZonesUser[12] .* leaves tiZones");
+          faults.removeIf([](const QString& fault) { return columnLeaves.match(fault).hasMatch(); });
+        }
+        EXPECT_TRUE(faults.isEmpty()) << c.width << "x" << c.height << " zoom " << zoom << " riders "
+                                      << (twoRiders ? 2 : 1) << ":\n"
+                                      << faults.join("\n").toStdString();
+      }
+}
+
+}  // namespace
