@@ -58,8 +58,10 @@ inline void expectWindowInvariants(TMainLayout& layout, bool fullScreen,
 // dimmed background over everything, the race scene under the ride
 // panel's parts, the workout's times over its chart, and the leg's times
 // over the foot of the progress ring and the top of the play bar (they end
-// where the play picture begins). Reviewed: it grows only with a rule that
-// lays one control over another.
+// where the play picture begins), and the start page's header picture
+// under the page's greeting, code box, rider boxes and buttons (the page
+// sets them on it from its top corner down). Reviewed: it grows only with
+// a rule that lays one control over another.
 inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
   static const std::set<std::pair<QString, QString>> overlays{
       {"TabControl", "pMenu"},
@@ -75,6 +77,7 @@ inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
       {"btPause", "btPlay"},
       {"rPause", "rPlay"},
       {"pRaceScene", "*"},
+      {"iStartPage", "*"},
   };
   return overlays;
 }
