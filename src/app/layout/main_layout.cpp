@@ -389,13 +389,8 @@ void TMainLayout::placeFullPages() {
   const float unfolded = sideMenuList->getUnfoldWidth();
   const float folded = sideMenuList->getFoldWidth();
   geometry.setRect("pWizard", {unfolded, 0, xwidth - unfolded, xheight});
-  // The information line starts right of the start page's bottom images
-  // where they are (their own routine places both when the page changes).
-  const float infoX = geometry.find("btWizardStrava")
-                          ? geometry.x("btWizardStrava") + geometry.width("btWizardStrava") + 20
-                          : 20;
-  geometry.setRect("lWizardInfo",
-                   {infoX, xheight - 50, std::max(0.f, xwidth - unfolded - infoX - 20), 30});
+  // The start page's information line is the start page's own: placed
+  // here too, it would jump between two places on every re-layout.
   geometry.setX("pDebug", folded);
   geometry.setWidth("pDebug", xwidth - folded);
 }

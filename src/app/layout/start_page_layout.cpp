@@ -150,6 +150,7 @@ void TStartPageLayout::myResizeWizard(bool force) {
 
   const float otherY = H - 2 * g - 0.7f * bh - h("lWizardOther1");
   for (const char* link : {"lWizardOther1", "lWizardOther2", "lWizardOther3"}) setY(link, otherY);
+  rows_.links = otherY;
   rearrangeWizardOtherActions();
 
   placeColumns(W);
@@ -296,10 +297,15 @@ void TStartPageLayout::placeBoxContents(int box) {
                 download = "btWizardDownloadRider" + N + "TP",
                 configure = "btWizardConfigureRider" + N, newRider = "btWizardCreateNewRider" + N;
   const float bw = w(boxName);
+  // The name's width is counted from where the name starts: without a
+  // chart the info text starts further left, under the check box, and a
+  // width counted from there would run the name past the box's edge.
+  const float nameX = x(check) + w(check) + 5;
+  const float nameLeft = std::max(x(info), nameX);
   if (shown(newRider))
-    setW(name, bw - x(info) - w(configure) - w(newRider) - 30);
+    setW(name, bw - nameLeft - w(configure) - w(newRider) - 30);
   else
-    setW(name, bw - x(info) - w(configure) - 20);
+    setW(name, bw - nameLeft - w(configure) - 20);
   setX(download, bw - w(download) - 14);
   setX(configure, x(download));
   setX(newRider, x(configure) - w(newRider) - 20);
@@ -311,7 +317,7 @@ void TStartPageLayout::placeBoxContents(int box) {
     setY(chart, y("iWizardWorkoutRider1"));
     setH(chart, h("iWizardWorkoutRider1"));
   }
-  setX(name, x(check) + w(check) + 5);
+  setX(name, nameX);
   const float chartW = bw - x(chart) - w(download) - w(choose) - 40;
   setW(chart, chartW);
   setW(info, shown(download) ? chartW : bw - x(chart) - 10);
@@ -393,12 +399,31 @@ void TStartPageLayout::placeBottomIcons(float H, bool phone) {
     setW(icon, iconH);
     setH(icon, iconH);
   }
+  // The remote button says whether the link is on: it is as wide as its
+  // words, and the help and address beside it move right with it.
+  setW("btWizardRemote", std::max(iconH, captionWidth("btWizardRemote")));
+  setX("btWizardRemoteHelp", x("btWizardRemote") + w("btWizardRemote") + 10);
+  setX("lWizardIPInfo", x("btWizardRemoteHelp") + w("btWizardRemoteHelp") + 10);
   setY("lWizardIPInfo", y("btWizardRemoteHelp") + h("btWizardRemoteHelp") - h("lWizardIPInfo"));
   if (has("lWizardInfo")) {
     const float infoX = stravaX + iconW + 20;
-    store.setRect("lWizardInfo", {infoX, y("lWizardOther1"), x("btWizardRemote") - infoX - 20,
-                                  y("btWizardRemote") + h("btWizardRemote") - y("lWizardOther1")});
+    // The links' line, also where the links are not built.
+    const float top = rows_.links;
+    store.setRect("lWizardInfo", {infoX, top, x("btWizardRemote") - infoX - 20,
+                                  y("btWizardRemote") + h("btWizardRemote") - top});
     store.setVisible("lWizardInfo", false);
+  }
+}
+
+float TStartPageLayout::captionWidth(const QString& control) const {
+  if (!has(control) || !ports.captionWidth) return 0;
+  try {
+    const float text = ports.captionWidth(control);
+    // The button's frame and padding on both sides.
+    return text > 0 ? text + 16 : 0;
+  } catch (const std::exception& error) {
+    mlog::info(QString("ignore getTextWidth: ") + error.what());
+    return 0;
   }
 }
 
@@ -460,17 +485,22 @@ void TStartPageLayout::rearrangeWizardRider(int box) {
       store.setRect(picture, {area.x + 1, area.y + 1, area.width - 2, area.height - 2});
     return;
   }
+  float infoY;
   if (checkStyle == "checkboxstyle") {
     setY(name, y(check) + 2);
-    setY(info, y(chart) - 10);
-    setH(info, h(chart) + 10);
+    infoY = y(chart) - 10;
   } else {
     setY(name, y(check) + (h(check) - nameFont) / 2);
-    setY(info, y(chart));
-    setH(info, h(chart));
+    infoY = y(chart);
   }
   // Box 1's name is centred on its check box's height from the box's top.
   if (box == 1) setY(name, h(check) / 2 - 2);
+  // In a low box the info text would start on the name and the check box
+  // (it starts under the check box): it starts below both and keeps its
+  // foot on the chart area's.
+  infoY = std::max({infoY, y(name) + h(name), y(check) + h(check)});
+  setY(info, infoY);
+  setH(info, std::max(0.0f, y(chart) + h(chart) - infoY));
   setX(info, x(chart));
   if (has(info)) store.setFontSize(info, nameFont);
 }

@@ -63,6 +63,8 @@ struct TStartPageLayoutPorts {
   std::function<void(int box)> dropWorkoutOfTheDay;
   // The width of a text on a control's canvas; may throw.
   std::function<float(const QString& control, const QString& text)> textWidth;
+  // The width of a control's own caption; 0 without one; may throw.
+  std::function<float(const QString& control)> captionWidth;
   std::function<void(const QString& control, const QString& text)> setText;
   std::function<void(const QString& control, const QString& styleLookup)> setStyleLookup;
   std::function<void(const QString& control, float radius)> setCornerRadius;
@@ -96,6 +98,7 @@ public:
   struct TRows {
     float boxHeight = 0, boxTop = 0, free = 0, button = 0, gap = 0, title = 0, extra = 0;
     float margin = 0, width = 0;
+    float links = 0;  // the other-action links' Y
     std::array<float, 3> columns{0, 0, 0};
   };
   const TRows& rows() const { return rows_; }
@@ -110,6 +113,8 @@ private:
   void placeRemainingColumns(float W);
   void placeBottomIcons(float H, bool phone);
   void placeSelector(int box);
+  // A caption's width with the button's padding; 0 without one.
+  float captionWidth(const QString& control) const;
   // Column 1, 2 or 3: the X of the first row's buttons, or of the last
   // pass where the program has not built them.
   float column(int nr) const;

@@ -27,9 +27,12 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -89,6 +92,19 @@ void TStartPageWiring::wireLayout() {
     TRider* rider = p.connections.page() ? p.connections.page()->rider(box - 1) : nullptr;
     if (rider) rider->workoutOfTheDay.reset();
     p.previews.show(box);
+  };
+  // A caption in the window's logical units: measured in the font the
+  // control shows at the current zoom.
+  ports.captionWidth = [this](const QString& control) -> float {
+    auto* button = p.window.findChild<QAbstractButton*>(control);
+    if (!button || button->text().isEmpty()) return 0;
+    const double zoom = std::max(0.01, p.layout.scale().zoom());
+    QFont font = button->font();
+    if (const TGeometryStore::TEntry* entry = p.layout.store().find(control); entry && entry->fontSize > 0)
+      font.setPixelSize(std::max(1, int(std::lround(entry->fontSize * zoom))));
+    QString text = button->text();
+    text.remove('&');
+    return float(QFontMetricsF(font).horizontalAdvance(text) / zoom);
   };
   ports.setText = [this](const QString& control, const QString& text) {
     if (auto* button = p.window.findChild<QAbstractButton*>(control)) button->setText(text);

@@ -7,6 +7,7 @@
 #include "app/shell/page_controller.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/tab_pages.h"
+#include "ui/logical_geometry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,6 +66,17 @@ protected:
   TTabWidgetView tabView{window.tabControl()};
   TPageController pages{layout.store(), tabView, false};
 };
+
+// The start page's routine places its information line; the re-layout of
+// the menu and the full pages leaves it where that routine put it.
+TEST_F(TSideMenuTest, ReLayoutLeavesTheStartPagesInformationLineAlone) {
+  const TLogicalRect placed{300, 500, 400, 60};
+  layout.store().setRect("lWizardInfo", placed);
+  nowMs += 2000;
+  layout.chain().checkFormResize(nullptr, true);
+  QApplication::processEvents();
+  EXPECT_EQ(layout.store().rect("lWizardInfo"), placed);
+}
 
 TEST_F(TSideMenuTest, StartPageWithTheMenuUnfoldedAndHomeSelected) {
   TMyMenuItemList& menu = *layout.menu();

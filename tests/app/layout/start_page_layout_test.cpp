@@ -15,6 +15,7 @@ struct TStartPageRig {
   bool phone = false, less = false, remote = false;
   float xwidth = 1280, xheight = 800;
   std::map<QString, QString> texts, styles;
+  std::map<QString, float> captions;  // caption widths by control
   std::array<QStringList, 2> selectors;
   int embedded = 0, greetings = 0;
   TStartPageLayout layout{store, ports()};
@@ -46,6 +47,7 @@ struct TStartPageRig {
     p.lessButtons = [this] { return less; };
     p.allowRemote = [this] { return remote; };
     p.displayRiderHello = [this] { ++greetings; };
+    p.captionWidth = [this](const QString& c) { return captions.count(c) ? captions[c] : 0.0f; };
     p.setText = [this](const QString& c, const QString& t) { texts[c] = t; };
     p.setStyleLookup = [this](const QString& c, const QString& s) { styles[c] = s; };
     p.selectorPictures = [this](int box) { return selectors[size_t(box - 1)]; };
@@ -275,6 +277,26 @@ TEST(StartPageLayout, OtherActionLinksSplitTheWidth) {
   }
 }
 
+// The remote button shows whether the link is on in words: it is as wide
+// as they are, and its help picture and address follow right of it.
+TEST(StartPageLayout, TheRemoteButtonFitsItsCaption) {
+  for (float caption : {0.0f, 20.0f, 70.0f}) {
+    TStartPageRig rig(1000, 700);
+    rig.remote = true;
+    rig.store.setRect("btWizardRemoteHelp", {0, 0, 32, 32});
+    rig.captions["btWizardRemote"] = caption;
+    rig.layout.myResizeWizard(true);
+    rig.layout.myResizeWizard(true);
+    const TLogicalRect remote = rig.r("btWizardRemote"), help = rig.r("btWizardRemoteHelp");
+    const float icon = 0.7f * rig.layout.rows().button;
+    EXPECT_FLOAT_EQ(remote.height, icon);
+    EXPECT_FLOAT_EQ(remote.width, std::max(icon, caption > 0 ? caption + 16 : 0.0f)) << caption;
+    EXPECT_FLOAT_EQ(help.x, remote.x + remote.width + 10) << caption;
+    EXPECT_FLOAT_EQ(rig.r("lWizardIPInfo").x, help.x + help.width + 10) << caption;
+    EXPECT_LE(remote.x + remote.width, 1000.0f);
+  }
+}
+
 // Without the links, the remote button keeps the third link's column and
 // stays clear of the social pictures in the bottom row.
 TEST(StartPageLayout, TheRemoteButtonKeepsItsColumnWithoutTheLinks) {
@@ -391,6 +413,34 @@ TEST(StartPageLayout, InvariantsOverSizesZoomsModesAndRiders) {
             const TLogicalRect r = rig.r(name);
             EXPECT_GE(r.width, 0) << name.toStdString();
             EXPECT_GE(r.height, 0) << name.toStdString();
+          }
+          // Each rider box holds its check box, name, info text and icons
+          // apart from each other.
+          for (const char* N : {"1", "2"}) {
+            const QString box = QString("rWizardRider") + N;
+            if (!rig.store.visible(box)) continue;
+            const TLogicalRect outer = rig.r(box);
+            std::vector<QString> inside;
+            for (const QString& stem : {"iWizardRider%Check", "lWizardRider%", "lWizardRider%Info",
+                                        "iWizardWorkoutRider%", "iWizardWorkoutChoose%",
+                                        "btWizardDownloadRider%TP", "btWizardConfigureRider%",
+                                        "btWizardCreateNewRider%"}) {
+              QString name = stem;
+              name.replace('%', N);
+              if (!rig.store.visible(name)) continue;
+              // The greeting shows the choose icon only with the chart.
+              if (name.startsWith("iWizardWorkoutChoose") &&
+                  !rig.store.visible(QString("iWizardWorkoutRider") + N))
+                continue;
+              const TLogicalRect r = rig.r(name);
+              EXPECT_GE(r.x, 0) << name.toStdString();
+              EXPECT_GE(r.y, 0) << name.toStdString();
+              EXPECT_LE(r.x + r.width, outer.width + 0.01f) << name.toStdString() << " in " << outer.width;
+              EXPECT_LE(r.y + r.height, outer.height + 0.01f) << name.toStdString() << " in " << outer.height;
+              for (const QString& other : inside)
+                EXPECT_FALSE(overlaps(r, rig.r(other))) << name.toStdString() << " / " << other.toStdString();
+              inside.push_back(name);
+            }
           }
           for (size_t i = 0; i < placed.size(); ++i) {
             if (!rig.store.visible(placed[i])) continue;

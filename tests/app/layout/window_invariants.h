@@ -58,9 +58,11 @@ inline void expectWindowInvariants(TMainLayout& layout, bool fullScreen,
 // dimmed background over everything, the race scene under the ride
 // panel's parts, the workout's times over its chart, and the leg's times
 // over the foot of the progress ring and the top of the play bar (they end
-// where the play picture begins), and a zone list's header, add and reset
-// images in the top band of the list's boxes, above its first row. Reviewed:
-// it grows only with a rule that lays one control over another.
+// where the play picture begins), a zone list's header, add and reset
+// images in the top band of the list's boxes, above its first row, and the
+// start page's header picture under the page's greeting, code box, rider
+// boxes and buttons (the page sets them on it from its top corner down).
+// Reviewed: it grows only with a rule that lays one control over another.
 inline std::set<std::pair<QString, QString>> zoneListHeaderOverlays() {
   std::set<std::pair<QString, QString>> pairs;
   for (const char* rider : {"1", "2"})
@@ -91,6 +93,7 @@ inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
       {"btPause", "btPlay"},
       {"rPause", "rPlay"},
       {"pRaceScene", "*"},
+      {"iStartPage", "*"},
     };
     all.merge(zoneListHeaderOverlays());
     return all;

@@ -209,10 +209,6 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
-      {"start",
-       "the start page's buttons and rider boxes overlap each other (btWizard*, rWizardCode, rWizardRider*, "
-       "lWizardExercises, lWizardHelloActiveRider), a rider's name runs past its box, the page's picture "
-       "iStartPage leaves the window at 150 %, \"Remote: off\" is cut, and every re-layout moves them again"},
       {"rider/1024x600_150_Dark",
        "the page is too low for the rider panel, the button and search rows and the progress bar: "
        "pbConnections and btConnectionsTip run past the area's foot; the devices block is too narrow for the "
