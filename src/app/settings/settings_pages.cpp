@@ -164,7 +164,7 @@ float TSettingsPages::boxWidthNeeded(const QCheckBox& box) const {
 }
 
 // The box columns keep their design places while the page is wide enough;
-// each is as wide as its longest shown caption. A column that does not fit
+// each takes the width of its longest shown caption. A column that does not fit
 // beside the one before continues below it, and when not even the first
 // fits beside the choices it starts below them: the page then scrolls.
 void TSettingsPages::placeBoxColumns() {
@@ -209,7 +209,9 @@ void TSettingsPages::placeBoxColumns() {
     width = need;
     for (const QString& name : shown) {
       const float y = preferences.box(name).y + dy;
-      store.setRect(name, {x, y, width, store.height(name)});
+      // Each box as wide as the design or its caption: a click on its
+      // middle stays on its caption.
+      store.setRect(name, {x, y, std::max(kBoxWidth, boxWidthNeeded(*boxes.at(name))), store.height(name)});
       foot = std::max(foot, y + store.height(name));
     }
     first = false;
