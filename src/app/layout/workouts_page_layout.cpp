@@ -346,9 +346,17 @@ void TWorkoutsPageLayout::myResizeDownload() {
   s.setX("btDownloadExerciseTypeList", s.x("btDownloadsUpdateFilter"));
 
   after("eDownloadsCloudKey", "lDownloadsCloudKey", 0);
-  const float k = (s.width("pDownload3") - s.width("lDownloadsCloudKey") -
-                   s.width("lDownloadsAdminKey") - s.width("btDownloadsInfo") -
-                   2 * s.width("btDownloadUploadToCloud") - 70) / 2;
+  float k = (s.width("pDownload3") - s.width("lDownloadsCloudKey") -
+             s.width("lDownloadsAdminKey") - s.width("btDownloadsInfo") -
+             2 * s.width("btDownloadUploadToCloud") - 70) / 2;
+  // A narrow page leaves the keys no room: without the admin row the cloud
+  // key takes the room of the hidden admin controls (up to a usable width);
+  // with it the keys shrink to nothing rather than push the buttons apart.
+  constexpr float kUsableKey = 80;
+  if (k < kUsableKey && !s.visible("lDownloadsAdminKey"))
+    k = std::min(kUsableKey, D - s.x("eDownloadsCloudKey") -
+                                 s.width("btDownloadsDownloadFromCloud") - s.width("btDownloadsInfo") - 30);
+  k = std::max(0.0F, k);
   s.setWidth("eDownloadsCloudKey", k);
   s.setX("btDownloadsDownloadFromCloud", s.x("eDownloadsCloudKey") + k + 10);
   s.setX("lDownloadsAdminKey",

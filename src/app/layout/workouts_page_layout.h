@@ -37,7 +37,8 @@ struct TDownloadsPageDesign {
   static constexpr float panel1Height = 50, panel3Height = 80, panel4Height = 80;
   static constexpr float margin = 10, buttonHeight = 32, barHeight = 27;
   static constexpr float stepBarY = 42, allBarY = 72, gridY = 105;
-  static constexpr float cloudButtonWidth = 160;
+  // Wide enough for "Check for Cloud-Content" in the window's font.
+  static constexpr float cloudButtonWidth = 172;
   static void seed(TGeometryStore& store);
   // The top bars stacked from Y 0, hidden ones taking no room, and
   // pDownload2 below them.

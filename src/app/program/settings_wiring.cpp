@@ -120,6 +120,7 @@ TSettingsWiring::TSettingsWiring(TSettingsWiringParts p) : parts(std::move(p)) {
   facts.tabHeight = [&layout] { return layout.frame().getTabHeight(); };
   facts.xwidth = [&layout] { return layout.scale().getXWidth(); };
   facts.gridRowHeight = [] { return 25.0F; };
+  facts.zoom = [&layout] { return layout.scale().zoom(); };
   settingsLayout = std::make_unique<TSettingsLayout>(layout.store(), std::move(facts));
   layout.chain().setPageRoutine(TLayoutPage::config,
                                 // The routines check their pages themselves.

@@ -5,6 +5,11 @@
 
 #include <algorithm>
 
+namespace {
+// The tab control's frame around its pages, both sides together.
+constexpr float kPageFrame = 2;
+}  // namespace
+
 void TSettingsLayout::myResizeConfig() {
   const QString tab = facts.activeTab ? facts.activeTab() : QString();
   if (tab != "tiConfig" && tab != "tiBrowser" && tab != "tiBrowserConfig" &&
@@ -17,6 +22,7 @@ void TSettingsLayout::myResizeConfig() {
   for (const char* panel : {"pConfigMicro", "pConfigGeneral", "pConfigPreferences"})
     store.setWidth(panel, t - 16);
   store.setWidth("pConfigBrowser", t);
+  placeScrolledPages(t);
   placeFolderRows(t);
   placeBrowserPanel();
   const float curX = store.x("btConfigExerciseFileCur");
@@ -38,7 +44,8 @@ void TSettingsLayout::placeFolderRows(float t) {
   store.setX("btConfigProgramDataDirectory", buttonX);
   const float copyX = buttonX + store.width("btConfigProgramDataDirectory") + 5;
   store.setX("lConfigCopyMove", copyX);
-  store.setWidth("lConfigCopyMove", t - copyX - 3);
+  // It ends on its panel, left of the scroll bar a small window shows.
+  store.setWidth("lConfigCopyMove", std::max(0.0F, store.width("pConfigGeneral") - copyX - 3));
   for (const char* row : {"eConfigExerciseFile", "cbConfigDownloadURL", "cbConfigShowDownloadDetails",
                           "eConfigMyExerciseDirectory", "eConfigMyMediaDirectory",
                           "eConfigMyTrainingsDirectory"})
@@ -48,6 +55,27 @@ void TSettingsLayout::placeFolderRows(float t) {
     store.setX(button, buttonX);
   store.setX("btConfigExerciseFileCur",
              store.x("btConfigExerciseFile") + store.width("btConfigExerciseFile") + 5);
+}
+
+const std::vector<TScrolledSettingsPage>& TSettingsLayout::scrolledPages() {
+  static const std::vector<TScrolledSettingsPage> pages{
+      {"tiPreferences", "sbConfigPreferences", "pConfigPreferences"},
+      {"tiConfig", "sbConfigGeneral", "pConfigGeneral"}};
+  return pages;
+}
+
+// The scroll area fills the page; every control built on the page moves
+// onto the area's panel (the rows keep their places on it), so the rider
+// scrolls to the rows a small window cannot show.
+void TSettingsLayout::placeScrolledPages(float t) {
+  const float height = facts.tabHeight ? facts.tabHeight() : 0;
+  for (const TScrolledSettingsPage& scrolled : scrolledPages()) {
+    if (!store.contains(scrolled.area)) continue;  // the page was built without one
+    store.setRect(scrolled.area, {0, 0, std::max(0.0F, t - kPageFrame), std::max(0.0F, height - kPageFrame)});
+    for (const QString& name : store.names())
+      if (name != scrolled.area && store.parent(name) == scrolled.page)
+        store.setParent(name, scrolled.content);
+  }
 }
 
 void TSettingsLayout::placeBrowserPanel() {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class TGeometryStore;
 
@@ -16,6 +17,15 @@ struct TSettingsLayoutFacts {
   std::function<float()> tabHeight;    // the usable page height
   std::function<float()> xwidth;
   std::function<float()> gridRowHeight;
+  std::function<double()> zoom;  // the window's zoom (1 = 100 %)
+};
+
+// A settings page whose rows can be taller (or wider) than a small window
+// shows them on a panel inside a scroll area that fills the page.
+struct TScrolledSettingsPage {
+  const char* page;     // the tab page, e.g. "tiPreferences"
+  const char* area;     // the scroll area filling the page
+  const char* content;  // the panel inside it that carries the rows
 };
 
 class TSettingsLayout {
@@ -26,6 +36,10 @@ public:
   void myResizeConfig();
   void myResizeDebug();
 
+  // The preferences and the configuration page scroll.
+  static const std::vector<TScrolledSettingsPage>& scrolledPages();
+  double zoom() const { return facts.zoom ? facts.zoom() : 1.0; }
+
   bool needResizeConfig = false;
   bool needResizeDebug = false;
   // The favourites grid's column widths.
@@ -35,6 +49,7 @@ public:
 private:
   void placeFolderRows(float tabWidth);
   void placeBrowserPanel();
+  void placeScrolledPages(float tabWidth);
 
   TGeometryStore& store;
   TSettingsLayoutFacts facts;

@@ -1,20 +1,26 @@
 #include "app/settings/settings_pages.h"
 
 #include "app/shell/form_texts.h"
+#include "foundation/integer_utils.h"
 #include "foundation/mlog.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -39,6 +45,9 @@ const std::vector<std::pair<float, std::vector<QString>>>& boxColumns() {
 
 constexpr float kRow = 38;
 constexpr float kBoxWidth = 250;
+constexpr float kColumnGap = 10;
+// A check box's caption starts right of its tick and the style's padding.
+constexpr float kBoxTextInset = 26;
 
 }  // namespace
 
@@ -52,6 +61,8 @@ TSettingsPages::TSettingsPages(TSettingsPagesHosts hosts, TGeometryStore& store,
   if (hosts.config) buildConfig(hosts.config);
   if (hosts.browserConfig) buildBrowserConfig(hosts.browserConfig);
   if (hosts.debug) buildDebug(hosts.debug);
+  makeScrolled(hosts.preferences);
+  makeScrolled(hosts.config);
 }
 
 template <typename T>
@@ -119,6 +130,7 @@ void TSettingsPages::syncPreferences() {
   }
   // The split box takes the phone-mode box's place.
   store.setX("cbConfigSplitToDown", store.x("cbConfigPhoneMode"));
+  placeBoxColumns();
   for (const auto& [name, combo] : choices) {
     const TChoiceState& c = preferences.choice(name);
     const QSignalBlocker blocker(combo);
@@ -134,6 +146,76 @@ void TSettingsPages::syncPreferences() {
   const bool full = preferences.choice("cbConfigLogging").visible;
   for (const char* name : {"lConfigLogging", "lConfigStyle", "cbConfigStyles"})
     store.setVisible(name, full);
+}
+
+// The logical width a box needs to show its whole caption. The window's
+// font follows the zoom: a zoom the widgets have not taken yet is measured
+// with the font it will bring.
+float TSettingsPages::boxWidthNeeded(const QCheckBox& box) const {
+  QString text = box.text();
+  text.remove('&');
+  const double zoom = std::max(0.1, layout.zoom());
+  QFont font = box.font();
+  const double applied = adapter.zoom() > 0 ? adapter.zoom() : 1.0;
+  if (font.pixelSize() > 0 && std::abs(applied - zoom) > 1e-6)
+    font.setPixelSize(std::max(1, TIntegerUtils::roundEven(font.pixelSize() * zoom / applied)));
+  const double pixels = QFontMetricsF(font).horizontalAdvance(text) + kBoxTextInset;
+  return float(std::ceil(pixels / zoom)) + 1;
+}
+
+// The box columns keep their design places while the page is wide enough;
+// each takes the width of its longest shown caption. A column that does not fit
+// beside the one before continues below it, and when not even the first
+// fits beside the choices it starts below them: the page then scrolls.
+void TSettingsPages::placeBoxColumns() {
+  const float pageWidth = store.width("pConfigPreferences");
+  if (pageWidth <= 0) return;  // not laid out yet
+  // The foot of the zoom, style, language and choice rows on the left.
+  float leftFoot = 0;
+  for (const QString& name : store.names()) {
+    const QString parent = store.parent(name);
+    if ((parent != "tiPreferences" && parent != "pConfigPreferences") || boxes.count(name) ||
+        name == "sbConfigPreferences" || !store.visible(name))
+      continue;
+    leftFoot = std::max(leftFoot, store.y(name) + store.height(name));
+  }
+  bool first = true;
+  float x = 0, width = 0, foot = 0;
+  for (const auto& [designX, names] : boxColumns()) {
+    std::vector<QString> shown;
+    float need = kBoxWidth, top = -1;
+    for (const QString& name : names) {
+      if (!store.visible(name)) continue;
+      shown.push_back(name);
+      need = std::max(need, boxWidthNeeded(*boxes.at(name)));
+      const float y = preferences.box(name).y;
+      top = top < 0 ? y : std::min(top, y);
+    }
+    if (shown.empty()) continue;
+    float dy = 0;
+    if (first) {
+      if (designX + need <= pageWidth) {
+        x = designX;
+      } else {
+        x = 10;
+        dy = leftFoot + kColumnGap - top;
+      }
+    } else if (const float besideX = std::max(designX, x + width + kColumnGap); besideX + need <= pageWidth) {
+      x = besideX;
+    } else {
+      dy = foot + (kRow - 30) - top;  // under the column before, one row's gap
+      need = std::max(need, width);   // the stack keeps one width
+    }
+    width = need;
+    for (const QString& name : shown) {
+      const float y = preferences.box(name).y + dy;
+      // Each box as wide as the design or its caption: a click on its
+      // middle stays on its caption.
+      store.setRect(name, {x, y, std::max(kBoxWidth, boxWidthNeeded(*boxes.at(name))), store.height(name)});
+      foot = std::max(foot, y + store.height(name));
+    }
+    first = false;
+  }
 }
 
 // ---- configuration -------------------------------------------------------------------------
@@ -318,6 +400,44 @@ void TSettingsPages::sync() {
   syncConfig();
   syncing = false;
   if (commit) commit();
+  fitScrolledContents();
+}
+
+// The page's controls move onto the panel at the first layout of the page
+// (the layout names the panel their parent).
+void TSettingsPages::makeScrolled(QWidget* page) {
+  if (!page) return;
+  for (const TScrolledSettingsPage& scrolled : TSettingsLayout::scrolledPages()) {
+    if (page->objectName() != scrolled.page) continue;
+    auto* area = make<QScrollArea>(page, scrolled.area, 0, 0, 0, 0);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    // The page's colour of the style shows through the area and its panel.
+    area->setStyleSheet(QStringLiteral("QScrollArea#%1, QWidget#qt_scrollarea_viewport, QWidget#%2 "
+                                       "{ background: transparent; }")
+                            .arg(scrolled.area, scrolled.content));
+    auto* content = new QWidget;
+    content->setObjectName(scrolled.content);
+    content->setAutoFillBackground(false);
+    area->setWidget(content);
+    area->lower();
+    adapter.bindHost(scrolled.content, content);
+    scrolledContents.emplace_back(content);
+  }
+}
+
+// The panel reaches as far as its shown controls, so the area scrolls to
+// the last of them.
+void TSettingsPages::fitScrolledContents() {
+  for (const QPointer<QWidget>& content : scrolledContents) {
+    if (!content) continue;
+    const QRect used = content->childrenRect();
+    const QSize size = used.isEmpty() ? QSize(0, 0)
+                                      : QSize(used.x() + used.width(),
+                                              used.y() + used.height() + adapter.extent(10));
+    if (content->minimumSize() != size) content->setMinimumSize(size);
+  }
 }
 
 void TSettingsPages::showSaveEnabled(bool enabled) {

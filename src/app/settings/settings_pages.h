@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <map>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -61,7 +62,11 @@ private:
   void buildBrowserConfig(QWidget* host);
   void buildDebug(QWidget* host);
   void syncPreferences();
+  void placeBoxColumns();
+  float boxWidthNeeded(const QCheckBox& box) const;
   void syncConfig();
+  void makeScrolled(QWidget* page);
+  void fitScrolledContents();
   QLineEdit* edit(QWidget* host, const QString& name, const QString& label, float y,
                   QString* field);
 
@@ -75,6 +80,9 @@ private:
   std::map<QString, QCheckBox*> boxes;
   std::map<QString, QComboBox*> choices;
   std::map<QString, std::pair<QLineEdit*, QString*>> edits;
+  // The panels inside the scroll areas of the preferences and the
+  // configuration page.
+  std::vector<QPointer<QWidget>> scrolledContents;
   QComboBox* cbConfigDownloadURL = nullptr;
   QComboBox* cbConfigShowDownloadDetails = nullptr;
   QComboBox* cbConfigBrowser = nullptr;

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <set>
@@ -121,6 +122,17 @@ inline bool buttonCaptionCut(const QAbstractButton* button) {
   return QFontMetricsF(button->font()).horizontalAdvance(text) > room + 0.5;
 }
 
+// A control on the panel of a scroll area: the panel may reach past the area
+// (the rider scrolls to what lies beyond), so the control lies inside its
+// parent, and the area, checked itself, inside the window.
+inline bool inScrolledContent(const QWidget* widget) {
+  for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+    if (auto* area = qobject_cast<const QScrollArea*>(up); area && area->widget() &&
+                                                            (area->widget() == widget || area->widget()->isAncestorOf(widget)))
+      return true;
+  return false;
+}
+
 // The invariants of the whole window on every control the layout places:
 // inside its parent and inside the window, sizes of at least 0, siblings
 // overlapping only as declared, fonts of at least 5 px, and (captions)
@@ -144,7 +156,7 @@ inline void expectWholeWindowInvariants(TMainLayout& layout, bool fullScreen, bo
     const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), rect.size());
     QRect windowRect = window->rect().adjusted(0, 0, 1, 1);
     if (fullScreen) windowRect.setTop(std::min(windowRect.top(), inWindow.top()));
-    EXPECT_TRUE(rect.isEmpty() || windowRect.contains(inWindow))
+    EXPECT_TRUE(rect.isEmpty() || inScrolledContent(widget) || windowRect.contains(inWindow))
         << name.toStdString() << " leaves the window at " << inWindow.x() << "," << inWindow.y() << " "
         << inWindow.width() << "x" << inWindow.height();
     EXPECT_GE(QFontInfo(widget->font()).pixelSize(), 5) << name.toStdString() << "'s font";

@@ -1,6 +1,10 @@
 #include "app/layout/workouts_page_layout.h"
 
+#include "ui/default_font.h"
 #include "ui/logical_geometry.h"
+
+#include <QFont>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +148,40 @@ TEST(WorkoutsPageLayout, HiddenPagesOnlyNoteTheirLayout) {
   rig.layout.myResizeDownload();
   EXPECT_FALSE(rig.layout.needResizeDownload);
   EXPECT_EQ(rig.formats, 1);
+}
+
+// The cloud row's buttons show their whole captions in the window's font at
+// 100 % (14 px; the zoom grows font and button alike), a button's padding
+// taken off.
+TEST(WorkoutsPageLayout, TheCloudButtonsHoldTheirCaptions) {
+  ASSERT_TRUE(TDefaultFont::loadFont("SpindoraFont"));
+  QFont font(TDefaultFont::GetDefaultFontFamilyName());
+  font.setPixelSize(14);
+  TWorkoutsRig rig;
+  rig.layout.myResizeDownload();
+  for (const auto& [name, caption] : {std::pair{"btDownloadsDownloadFromCloud", "Check for Cloud-Content"},
+                                      std::pair{"btDownloadUploadToCloud", "Upload to Cloud"}})
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(caption) + 4, rig.store.width(name)) << name;
+}
+
+// A page too narrow for both keys: without the admin row the cloud key
+// takes a usable width from the hidden controls' room, with it no key gets
+// a negative width and the buttons stay apart and on the page.
+TEST(WorkoutsPageLayout, ANarrowCloudRowKeepsTheKeyUsable) {
+  for (const bool admin : {false, true}) {
+    TWorkoutsRig rig;
+    rig.store.setWidth("tiDownload", 620);
+    for (const char* name : {"lDownloadsAdminKey", "eDownloadsAdminKey", "btDownloadUploadToCloud"})
+      rig.store.setVisible(name, admin);
+    rig.layout.myResizeDownload();
+    const TGeometryStore& s = rig.store;
+    SCOPED_TRACE(admin ? "admin row" : "cloud key only");
+    EXPECT_FLOAT_EQ(s.width("eDownloadsCloudKey"), admin ? 0 : 80);
+    EXPECT_GE(s.width("eDownloadsAdminKey"), 0);
+    EXPECT_LE(rig.right("btDownloadsDownloadFromCloud"), admin ? s.x("lDownloadsAdminKey") : s.x("btDownloadsInfo"));
+    if (admin) EXPECT_LE(rig.right("btDownloadUploadToCloud"), s.x("btDownloadsInfo"));
+    EXPECT_LE(rig.right("btDownloadsInfo"), 620);
+  }
 }
 
 TEST(WorkoutsPageLayout, DownloadsPageRows) {

@@ -213,10 +213,6 @@ const std::map<QString, QString>& knownFaults() {
        "the page is too low for the rider panel, the button and search rows and the progress bar: "
        "pbConnections and btConnectionsTip run past the area's foot; the devices block is too narrow for the "
        "trainer slot's caption beside its combo and buttons: cbConnectionsTrainer1 cuts \"Trainer (Bike)\""},
-      {"preferences",
-       "at 1024x600 and at 150 % the preferences' check boxes run past the page's foot (no scrolling), and "
-       "cbConfigSmallUpdates and cbConfigOSFullscreen cut their captions"},
-      {"common/1024x600_150_Dark", "btConfigSave lies below the page at 1024x600 and 150 %"},
       {"ride_screen",
        "pExercise reaches past the Training tab's page, the leg's gone time overlaps its remaining time, "
        "pPlay overlaps pOut at some sizes"},
@@ -231,7 +227,6 @@ const std::map<QString, QString>& knownFaults() {
        "even when the row is packed from the fold button leftwards, so they lie over it and run past the "
        "page; rbPlayVideo, rbPlayImage and btPlayListAddPause overlap; rSound overlaps rPlayer and at 150 % "
        "runs past the page; the ride panel as on the Training tab"},
-      {"downloads/1024x600_100_Dark", "\"Download from Cloud\" is cut at 1024x600 and 100 %"},
   };
   return faults;
 }

@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QScrollArea>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,11 +37,17 @@ protected:
     preferences = std::make_unique<TPreferencePage>(p);
     config = std::make_unique<TConfigPages>(TConfigPagePorts{});
     debug = std::make_unique<TDebugPage>(TDebugPagePorts{});
-    layout = std::make_unique<TSettingsLayout>(store, TSettingsLayoutFacts{});
+    TSettingsLayoutFacts facts;
+    facts.activeTab = [this] { return activeTab; };
+    facts.tabWidth = [this] { return float(window.page(activeTab)->width() / zoom); };
+    facts.tabHeight = [this] { return float(window.page(activeTab)->height() / zoom); };
+    facts.xwidth = [this] { return float(window.width() / zoom); };
+    facts.zoom = [this] { return zoom; };
+    layout = std::make_unique<TSettingsLayout>(store, std::move(facts));
     pages = new TSettingsPages({window.page("tiPreferences"), window.page("tiConfig"),
                                 window.page("tiBrowserConfig"), nullptr},
                                store, adapter, *preferences, *config, *debug, *layout,
-                               [this] { adapter.apply(1.0); });
+                               [this] { adapter.apply(zoom); });
     preferences->changed = [this] { pages->sync(); };
     preferences->load(TConfigList{}, TPreferenceStart{});
     marks.clear();
@@ -59,7 +67,55 @@ protected:
   QList<int> marks;
   QList<int> questions;
   bool menuTime = false;
+  QString activeTab = "tiPreferences";
+  double zoom = 1.0;
+
+  // The page laid out as the resize chain lays it out in a window of this
+  // size and zoom.
+  void layOut(const char* tab, QSize windowSize, double windowZoom) {
+    activeTab = tab;
+    zoom = windowZoom;
+    window.resize(windowSize);
+    // The tab control's page below its headers, beside the folded menu.
+    window.page(tab)->resize(windowSize - QSize(60, 40));
+    layout->myResizeConfig();
+    pages->sync();
+  }
 };
+
+// Every shown control of a scrolled page lies whole on the scroll area's
+// panel, apart from its siblings, and the area on the page.
+void expectScrolledPageWhole(QWidget* page, const char* areaName) {
+  auto* area = page->findChild<QScrollArea*>(areaName);
+  ASSERT_NE(area, nullptr) << areaName;
+  EXPECT_TRUE(page->rect().contains(area->geometry()));
+  QWidget* panel = area->widget();
+  ASSERT_NE(panel, nullptr);
+  const QRect reach(QPoint(0, 0), panel->minimumSize());
+  std::vector<QWidget*> shown;
+  for (QObject* child : page->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget && widget != area && !widget->isHidden())
+      ADD_FAILURE() << widget->objectName().toStdString() << " stays on the page under the scroll area";
+  }
+  for (QObject* child : panel->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (!widget || widget->isHidden()) continue;
+    EXPECT_TRUE(reach.contains(widget->geometry()))
+        << widget->objectName().toStdString() << " lies past the panel's reach";
+    if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty()) {
+      const int room = button->width() - 4 - (qobject_cast<QCheckBox*>(widget) ? 20 : 0);
+      EXPECT_LE(QFontMetricsF(button->font()).horizontalAdvance(button->text()), room + 0.5)
+          << widget->objectName().toStdString() << " cuts its caption";
+    }
+    shown.push_back(widget);
+  }
+  for (QWidget* a : shown)
+    for (QWidget* b : shown)
+      if (a < b && !a->geometry().isEmpty() && !b->geometry().isEmpty())
+        EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+            << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+}
 
 TEST_F(SettingsPagesInTheWindow, ABoxClickReachesThePageBeforeTheTickChanges) {
   auto* showTime = find<QCheckBox>("cbConfigShowTime");
@@ -97,6 +153,41 @@ TEST_F(SettingsPagesInTheWindow, CaptionsFollowTheLanguageTable) {
   EXPECT_EQ(find<QPushButton>("btConfigBrowserClearHistory")->text(), "Verlauf löschen");
   EXPECT_EQ(find<QCheckBox>("cbConfigPhoneMode")->text(), "Phone Mode");  // no blank before
   translation::init(tmp.path() + "/none");
+}
+
+// A small window at 150 %: the page scrolls to every preference, each box
+// shows its whole caption, nothing lies over another; a wide window keeps
+// the boxes' design columns.
+TEST_F(SettingsPagesInTheWindow, ThePreferencesScrollInASmallWindowAndKeepTheirColumnsInAWideOne) {
+  for (const auto& [size, windowZoom] : {std::pair{QSize(1024, 600), 1.5}, std::pair{QSize(1024, 600), 1.0},
+                                         std::pair{QSize(1600, 900), 1.5}}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " at " + std::to_string(windowZoom));
+    layOut("tiPreferences", size, windowZoom);
+    expectScrolledPageWhole(window.page("tiPreferences"), "sbConfigPreferences");
+    // Laid out again: nothing moves.
+    adapter.resetCounts();
+    layOut("tiPreferences", size, windowZoom);
+    EXPECT_EQ(adapter.counts().total(), 0);
+  }
+  layOut("tiPreferences", QSize(2400, 1000), 1.0);
+  expectScrolledPageWhole(window.page("tiPreferences"), "sbConfigPreferences");
+  EXPECT_EQ(store.x("cbConfigAllowRemote"), 430);
+  EXPECT_EQ(store.y("cbConfigAllowRemote"), 10);
+  EXPECT_EQ(store.x("cbConfigVideoBlockMode"), 690);
+  EXPECT_EQ(store.x("cbConfigDeactivateLogging"), store.x("cbConfigVideoBlockMode") +
+                                                       store.width("cbConfigVideoBlockMode") + 10);
+}
+
+// The configuration page in a small window at 150 %: its foot with the
+// save button lies on the scrolled panel, whole.
+TEST_F(SettingsPagesInTheWindow, TheConfigurationScrollsToItsSaveButtonInASmallWindow) {
+  layOut("tiConfig", QSize(1024, 600), 1.5);
+  expectScrolledPageWhole(window.page("tiConfig"), "sbConfigGeneral");
+  auto* save = find<QPushButton>("btConfigSave");
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->parentWidget()->objectName(), "pConfigGeneral");
+  EXPECT_GT(save->geometry().bottom(), window.page("tiConfig")->height());
+  EXPECT_LE(store.x("lConfigCopyMove") + store.width("lConfigCopyMove"), store.width("pConfigGeneral"));
 }
 
 #ifdef SPINDORA_SCREENS_DIR
