@@ -232,9 +232,7 @@ const std::map<QString, QString>& knownFaults() {
       {"browser",
        "the ride panel on the Browser tab: pExercise reaches past the page, the leg's gone time overlaps "
        "its remaining time, pPlay overlaps pOut"},
-      {"player",
-       "under the folded playlists the sound control rSound stands on the page beside rPlayer (to stay above "
-       "the video) and so lies over it; the ride panel as on the Training tab"},
+      {"player", "the ride panel as on the Training tab"},
       {"downloads/1024x600_100_Dark", "\"Download from Cloud\" is cut at 1024x600 and 100 %"},
   };
   return faults;
