@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -146,13 +147,24 @@ void TPlayerPageLayout::placePlaylistButtons(float gap) {
     s.setX(name, x);
     x = playerRight(s, name) + gap;
   }
-  if (s.x(kPlayerFoldRight) >= playerRight(s, row.last())) return;
+  // "Sync" and "Edit" follow the shuffle button: the row keeps room for them
+  // before the fold button, or they would lie over it and past the page.
+  const float boxes = syncBoxesWidth();
+  const float tail = boxes > 0 ? 5 + boxes + std::max(gap, 3.0f) : 0;
+  if (s.x(kPlayerFoldRight) >= playerRight(s, row.last()) + tail) return;
   // Packed leftwards from the fold button, the same gaps.
-  float left = s.x(kPlayerFoldRight);
+  float left = s.x(kPlayerFoldRight) - tail;
   for (auto it = row.rbegin(); it != row.rend(); ++it) {
     s.setX(*it, left - s.width(*it) - gap);
     left = s.x(*it);
   }
+}
+
+float TPlayerPageLayout::syncBoxesWidth() const {
+  float width = 0;
+  for (const char* name : {"cbSync", "cbPlayEdit"})
+    if (store.visible(name)) width = std::max(width, store.width(name));
+  return width;
 }
 
 void TPlayerPageLayout::setFontSizes() {
@@ -185,9 +197,12 @@ void TPlayerPageLayout::rearrangePlayerControls() {
     s.setX("lPlayerRest",
            s.x("lPlayerGone") + s.width("playTrackBar") - s.width("lPlayerRest") - 5);
     const float goneRight = playerRight(s, "lPlayerGone");
-    if (s.visible("cbSync") && xwidth() < 1300) {
-      const float share = (s.x("lPlayerRest") - goneRight - s.width("cbSync") -
-                           s.width("lPlayerDur")) / 4;
+    const float share =
+        (s.x("lPlayerRest") - goneRight - s.width("cbSync") - s.width("lPlayerDur")) / 4;
+    // "Sync" joins the time labels only where it fits between them; else it
+    // keeps its place after the playlist buttons, as in the wide variant.
+    syncInLabelRow = s.visible("cbSync") && xwidth() < 1300 && share >= 0;
+    if (syncInLabelRow) {
       s.setX("lPlayerDur", goneRight + share);
       s.setX("cbSync", playerRight(s, "lPlayerDur") + share);
     } else {
@@ -211,6 +226,8 @@ void TPlayerPageLayout::rearrangePlayerControls() {
     s.setX("rbPlayImage", playerRight(s, "rbPlayVideo") + e);
     s.setY("rbPlayImage", 7);
     s.setX("btPlayListAddPause", playerRight(s, "rbPlayImage") + e);
+    s.setY("btPlayListAddPause", 7);
+    if (!listChoiceFits()) flowListChoice();
     placeSound();
   } else {
     placeSoundOnVideoChat();
@@ -218,6 +235,74 @@ void TPlayerPageLayout::rearrangePlayerControls() {
   if (ports.showAlarm)
     ports.showAlarm(flag(ports.structuredWorkoutLoaded));
   run(ports.updateVolumeDisplay);
+}
+
+namespace {
+
+// The top row's controls left of the list choice (the transport, the track
+// bar and its labels) and right of it (the playlist buttons, "Sync", "Edit"
+// and the fold button).
+const char* const kRowLeft[] = {"btPlayerOpenListFold", "btPlayerStepBackward", "btPlayerPlay",
+                                "btPlayerPause", "btPlayerStepForward", "playTrackBar",
+                                "lPlayerGone", "lPlayerDur", "lPlayerRest"};
+const char* const kRowRight[] = {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete",
+                                 "btPlaylistClear", "btPlaylistShuffle", "cbPlayEdit",
+                                 "btPlayPlayListFold"};
+const char* const kListChoice[] = {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"};
+
+bool playerOverlap(const TLogicalRect& a, const TLogicalRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+}  // namespace
+
+// The list choice between the time labels keeps 2 px between its parts and
+// lies over none of the row's shown controls.
+bool TPlayerPageLayout::listChoiceFits() const {
+  const TGeometryStore& s = store;
+  const float W = s.width(kPlayerPage);
+  std::vector<TLogicalRect> others;
+  for (const char* name : kRowLeft)
+    if (s.visible(name)) others.push_back(s.rect(name));
+  for (const char* name : kRowRight)
+    if (s.visible(name)) others.push_back(s.rect(name));
+  if (s.visible("cbSync")) others.push_back(s.rect("cbSync"));
+  float lastRight = -1e9f;
+  for (const char* name : kListChoice) {
+    TLogicalRect r = s.rect(name);
+    if (r.x < lastRight + 2 || r.x < 0 || r.x + r.width > W) return false;
+    lastRight = r.x + r.width;
+    for (const TLogicalRect& other : others)
+      if (playerOverlap(r, other)) return false;
+  }
+  return true;
+}
+
+// Where the list choice does not fit between the time labels it takes the
+// free stretch of the row between what stands left of it and what stands
+// right of it, in one line or, where that is too short, in two.
+void TPlayerPageLayout::flowListChoice() {
+  TGeometryStore& s = store;
+  float left = 0;
+  for (const char* name : kRowLeft)
+    if (s.visible(name)) left = std::max(left, playerRight(s, name));
+  if (syncInLabelRow) left = std::max(left, playerRight(s, "cbSync"));
+  float right = s.width(kPlayerPage);
+  for (const char* name : kRowRight)
+    if (s.visible(name) && s.x(name) >= left) right = std::min(right, s.x(name));
+  if (s.visible("cbSync") && !syncInLabelRow && s.x("cbSync") >= left)
+    right = std::min(right, s.x("cbSync"));
+  const float start = left + 5;
+  float x = start, y = 7;
+  for (const char* name : kListChoice) {
+    if (y < 30 && x > start && x + s.width(name) > right - 5) {
+      x = start;
+      y = 30;
+    }
+    s.setX(name, x);
+    s.setY(name, y);
+    x += s.width(name) + 5;
+  }
 }
 
 void TPlayerPageLayout::placeSound() {
@@ -235,8 +320,11 @@ void TPlayerPageLayout::placeSound() {
     if (dynamic) run(ports.sizePlayListGrids);
   } else {
     const float h = tabHeight() - s.height(kPlayerFoldRight) - 10;
-    s.setRect(kPlayerSound, {s.x(kPlayerFoldRight), playerBottom(s, kPlayerFoldRight) + 5,
-                             s.width(kPlayerFoldRight), foldedSoundHeight(h)});
+    const float top = playerBottom(s, kPlayerFoldRight) + 5;
+    // Its height is reckoned from the whole tab, but the page starts below
+    // the ride panel: the control ends 3 px above the page's foot.
+    const float height = std::max(0.0f, std::min(foldedSoundHeight(h), s.height(kPlayerPage) - top - 3));
+    s.setRect(kPlayerSound, {s.x(kPlayerFoldRight), top, s.width(kPlayerFoldRight), height});
     s.setX("btPlayLMute", 0);
     // The upright bar ends at the sound control's bottom: under the mute
     // button and its 7 px of air the control's height less the button's and

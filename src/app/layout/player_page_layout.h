@@ -18,7 +18,7 @@ struct TPlayerPageDesign {
   static constexpr float foldImage = 50;
   static constexpr float labelWidth = 45, labelHeight = 17;
   static constexpr float syncWidth = 70, syncHeight = 20;
-  static constexpr float radioVideoWidth = 110, radioImageWidth = 130, radioHeight = 17;
+  static constexpr float radioVideoWidth = 110, radioImageWidth = 150, radioHeight = 17;
   static constexpr float addPauseWidth = 90, addPauseHeight = 22;
   static constexpr float timeEditWidth = 100, timeEditHeight = 24;
   static constexpr float dynamicWidth = 150, dynamicHeight = 30;
@@ -78,6 +78,8 @@ public:
   bool hideDurationInfo = false;
   // The volume bar stands upright under the folded playlists.
   bool volumeVertical = false;
+  // "Sync" stands between the time labels (narrow windows with room there).
+  bool syncInLabelRow = false;
 
 private:
   float xwidth() const;
@@ -88,6 +90,9 @@ private:
     if (hook) hook();
   }
   void placePlaylistButtons(float gap);
+  float syncBoxesWidth() const;
+  bool listChoiceFits() const;
+  void flowListChoice();
   void placeSound();
   void placeSoundOnVideoChat();
   void dynamicVideoRoom();

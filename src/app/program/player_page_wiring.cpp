@@ -630,16 +630,16 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
   page_->setVolumeVertical(layout_->volumeVertical);
   page_->setButtonIconSize(store.width("btPlayerPlay"));
   const bool second = d.media.center().videoOnSecondScreen();
+  // Under the folded playlists the sound control stands under their fold
+  // button; the video, which stands above the page's controls, ends before
+  // it while any of its parts shows.
+  store.setParent("rSound", "rPlayer");
+  const bool soundShown = store.visible("btPlayLMute") || store.visible("btPlayLUnmute") ||
+                          store.visible("tbPlayVolume");
+  if (!second && !controls_->displayRight && soundShown)
+    store.setWidth("pVideo", std::max(0.0f, std::min(store.width("pVideo"),
+                                                     store.x("rSound") - 2 - store.x("pVideo"))));
   const TLogicalRect video = store.rect("pVideo");
-  // Under the folded playlists the sound control stands beside the video's
-  // room: it goes onto the page, above the video.
-  if (controls_->displayRight) {
-    store.setParent("rSound", "rPlayer");
-  } else {
-    store.setParent("rSound", "tiPlayer");
-    store.setY("rSound", store.y("rSound") + store.y("rPlayer"));
-    store.bringToFront("rSound");
-  }
   d.layout.commit();
   // The race scene fills the whole page: the ride panel, which carries the
   // session's table during a race, stands over it.

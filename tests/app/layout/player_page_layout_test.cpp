@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -166,6 +168,7 @@ TEST(PlayerPageLayout, FoldedSoundHeightIsNotMonotonic) {
   TPlayerRig rig;
   rig.right = false;
   rig.tabHeight = 460;  // h = 400
+  rig.store.setVisible("pExercise", false);  // the page fills the tab
   rig.layout.myResizePlayer();
   EXPECT_NEAR(rig.store.height("rSound"), 268, 0.01);
   EXPECT_FLOAT_EQ(rig.store.x("rSound"), rig.store.x("btPlayPlayListFold"));
@@ -277,13 +280,108 @@ TEST(PlayerPageLayout, FoldButtonGapTable) {
 }
 
 TEST(PlayerPageLayout, PlaylistButtonsPackLeftwardsFromTheFoldButton) {
+  // Without "Sync" and "Edit" the buttons end at the fold button; with them
+  // the row keeps their 70 px, 5 before and 3 after, so they end before it.
+  struct TCase { bool boxes; float shuffleBeforeFold; };
+  for (const TCase c : {TCase{false, 53}, TCase{true, 53 + 5 + 70 + 3}}) {
+    TPlayerRig rig;
+    rig.tabWidth = 800;  // a 200 px list: five buttons do not fit
+    rig.store.setVisible("cbSync", c.boxes);
+    rig.store.setVisible("cbPlayEdit", c.boxes);
+    rig.layout.myResizePlayer();
+    const float fold = rig.store.x("btPlayPlayListFold");
+    EXPECT_FLOAT_EQ(rig.store.x("btPlaylistShuffle"), fold - c.shuffleBeforeFold) << c.boxes;
+    EXPECT_FLOAT_EQ(rig.store.x("btPlayListOpen"), fold - c.shuffleBeforeFold - 4 * 53);
+    EXPECT_FLOAT_EQ(rig.store.x("cbPlayEdit"), rig.store.x("btPlaylistShuffle") + 55);
+  }
+}
+
+bool playerRectsOverlap(const TLogicalRect& a, const TLogicalRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// "Sync" and "Edit" follow the shuffle button but never lie over the fold
+// button or leave the page, at any width, whether the row fits or is packed.
+TEST(PlayerPageLayout, SyncAndEditEndBeforeTheFoldButton) {
+  for (const float width : {640.0f, 974.0f, 1280.0f, 1400.0f, 1500.0f, 3300.0f}) {
+    TPlayerRig rig;
+    rig.tabWidth = rig.xwidth = width;
+    rig.layout.myResizePlayer();
+    const TLogicalRect fold = rig.store.rect("btPlayPlayListFold");
+    for (const char* box : {"cbSync", "cbPlayEdit"}) {
+      const TLogicalRect r = rig.store.rect(box);
+      EXPECT_FALSE(playerRectsOverlap(r, fold)) << box << " at " << width;
+      EXPECT_GE(r.x, 0) << box << " at " << width;
+      EXPECT_LE(r.x + r.width, width) << box << " at " << width;
+    }
+  }
+}
+
+// The video/image choice and "add Pause" keep their place between the time
+// labels where it is free; where it is not they take the row's free stretch
+// (two lines when one is too short), apart from each other and from
+// everything shown in the row, inside the page and above the lists.
+TEST(PlayerPageLayout, ListChoiceLiesApartFromTheRow) {
+  struct TCase { float width; bool transport; };
+  // Without entries the playlists are folded and their buttons hidden.
+  for (const TCase c : {TCase{640, false}, TCase{974, false}, TCase{1066, false}, TCase{1280, true},
+                        TCase{1500, true}, TCase{3300, false}}) {
+    TPlayerRig rig;
+    rig.tabWidth = rig.xwidth = c.width;
+    rig.count[0] = c.transport ? 3 : 0;
+    rig.right = c.transport;
+    for (const char* name : {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete", "btPlaylistClear",
+                             "btPlaylistShuffle"})
+      rig.store.setVisible(name, c.transport);
+    rig.layout.updatePlayerControls();
+    rig.layout.myResizePlayer();
+    rig.layout.updatePlayerControls();
+    const std::vector<const char*> choice{"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"};
+    std::vector<const char*> row{"btPlayerOpenListFold", "btPlayerStepBackward", "btPlayerPlay",
+                                 "btPlayerPause", "btPlayerStepForward", "lPlayerGone", "lPlayerDur",
+                                 "lPlayerRest", "btPlayListOpen", "btPlayListSave", "btPlaylistDelete",
+                                 "btPlaylistClear", "btPlaylistShuffle", "cbSync", "cbPlayEdit",
+                                 "btPlayPlayListFold"};
+    for (size_t i = 0; i < choice.size(); ++i) {
+      const TLogicalRect r = rig.store.rect(choice[i]);
+      const std::string at = std::string(choice[i]) + " at " + std::to_string(int(c.width)) +
+                             (c.transport ? " with the transport" : "");
+      EXPECT_GE(r.x, 0) << at;
+      EXPECT_LE(r.x + r.width, c.width) << at;
+      EXPECT_LE(r.y + r.height, rig.store.y("sgPlayFiles")) << at;
+      for (size_t j = i + 1; j < choice.size(); ++j)
+        EXPECT_FALSE(playerRectsOverlap(r, rig.store.rect(choice[j]))) << at << " and " << choice[j];
+      for (const char* other : row)
+        if (rig.store.visible(other))
+          EXPECT_FALSE(playerRectsOverlap(r, rig.store.rect(other))) << at << " and " << other;
+    }
+  }
+  // Room between the labels of a wide window: the place the rules give.
   TPlayerRig rig;
-  rig.tabWidth = 800;  // a 200 px list: five buttons do not fit
+  rig.tabWidth = rig.xwidth = 3300;
+  rig.count[0] = 0;
+  rig.layout.updatePlayerControls();
   rig.layout.myResizePlayer();
-  const float fold = rig.store.x("btPlayPlayListFold");
-  EXPECT_FLOAT_EQ(rig.store.x("btPlaylistShuffle"), fold - 53);
-  EXPECT_FLOAT_EQ(rig.store.x("btPlayListOpen"), fold - 5 * 53);
-  EXPECT_FLOAT_EQ(rig.store.x("cbSync"), rig.store.x("btPlaylistShuffle") + 55);
+  const float durRight = rig.store.x("lPlayerDur") + rig.store.width("lPlayerDur");
+  const float e = (rig.store.x("lPlayerRest") - durRight - (110 + 150 + 90)) / 4;
+  EXPECT_FLOAT_EQ(rig.store.x("rbPlayVideo"), durRight + e);
+  EXPECT_FLOAT_EQ(rig.store.y("rbPlayVideo"), 7);
+}
+
+// The folded playlists' sound control is reckoned from the whole tab's
+// height; below the ride panel it still ends on the page.
+TEST(PlayerPageLayout, FoldedSoundEndsOnThePage) {
+  for (const float tabHeight : {400.0f, 563.0f, 900.0f}) {
+    TPlayerRig rig;
+    rig.right = false;
+    rig.tabHeight = tabHeight;
+    rig.layout.myResizePlayer();
+    const float page = rig.store.height("rPlayer");
+    EXPECT_LE(rig.store.y("rSound") + rig.store.height("rSound"), page - 3 + 0.01f) << tabHeight;
+    EXPECT_GE(rig.store.height("rSound"), 0);
+    EXPECT_LE(rig.store.y("tbPlayVolume") + rig.store.height("tbPlayVolume"),
+              rig.store.height("rSound") + 0.01f) << tabHeight;
+  }
 }
 
 TEST(PlayerPageLayout, SecondPlaylistSharesTheColumnByRows) {

@@ -221,6 +221,10 @@ void checkPlayerPageSizes(TSpindoraF& window) {
   EXPECT_EQ(sound->x(), fold->x());
   EXPECT_GT(sound->y(), fold->y() + fold->height());
   EXPECT_TRUE(sound->rect().contains(volume->geometry()));
+  // It stands among the page's controls, and the video, above them, ends
+  // before it: the rider sees the whole sound control.
+  EXPECT_EQ(sound->parentWidget()->objectName(), "rPlayer");
+  EXPECT_FALSE(ride_layout::inWindow(window, sound).intersects(ride_layout::inWindow(window, video)));
   EXPECT_GT(video->width(), videoWidth);
   EXPECT_FALSE(view.find<QWidget>("sgPlayList")->isVisible());
   screenshot(window, "player_folded");

@@ -222,11 +222,7 @@ const std::map<QString, QString>& knownFaults() {
       {"browser",
        "the ride panel on the Browser tab: pExercise reaches past the page, the leg's gone time overlaps "
        "its remaining time, pPlay overlaps pOut"},
-      {"player",
-       "the player's row: the Sync and Edit boxes (cbSync, cbPlayEdit) are put right of the shuffle button "
-       "even when the row is packed from the fold button leftwards, so they lie over it and run past the "
-       "page; rbPlayVideo, rbPlayImage and btPlayListAddPause overlap; rSound overlaps rPlayer and at 150 % "
-       "runs past the page; the ride panel as on the Training tab"},
+      {"player", "the ride panel as on the Training tab"},
   };
   return faults;
 }
