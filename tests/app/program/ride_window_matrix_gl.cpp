@@ -223,20 +223,26 @@ const std::map<QString, QString>& knownFaults() {
        "at 1024x600 and at 150 % the preferences' check boxes run past the page's foot (no scrolling), and "
        "cbConfigSmallUpdates and cbConfigOSFullscreen cut their captions"},
       {"common/1024x600_150_Dark", "btConfigSave lies below the page at 1024x600 and 150 %"},
-      {"ride_screen",
-       "pExercise reaches past the Training tab's page, the leg's gone time overlaps its remaining time, "
-       "pPlay overlaps pOut at some sizes"},
-      {"trainings/1024x600_100_Dark",
-       "the ride panel on the Training tab: pExercise reaches past the page, the leg's gone time overlaps "
-       "its remaining time, pPlay overlaps pOut"},
-      {"browser",
-       "the ride panel on the Browser tab: pExercise reaches past the page, the leg's gone time overlaps "
-       "its remaining time, pPlay overlaps pOut"},
+      {"ride_screen/1024x600_150_Dark",
+       "the ride screen shows beside the Player tab here: the player's row as on \"player\" (cbSync, "
+       "cbPlayEdit, rbPlayVideo, rbPlayImage, btPlayPlayListFold, rSound over rPlayer)"},
+      {"ride_screen/1600x900_100_Dark",
+       "the ride screen shows beside the Player tab here: the player's row as on \"player\" (cbSync, "
+       "cbPlayEdit, rbPlayVideo, rbPlayImage, btPlayPlayListFold, rSound over rPlayer)"},
+      {"ride_screen/1600x900_100_Light",
+       "the ride screen shows beside the Player tab here: the player's row as on \"player\" (cbSync, "
+       "cbPlayEdit, rbPlayVideo, rbPlayImage, btPlayPlayListFold, rSound over rPlayer)"},
+      {"ride_screen/1600x900_150_Light",
+       "the ride screen shows beside the Player tab here: the player's row as on \"player\" (cbSync, "
+       "cbPlayEdit, rbPlayVideo, rbPlayImage, btPlayPlayListFold, rSound over rPlayer)"},
+      {"ride_screen/3440x1440_150_Dark",
+       "the ride screen shows beside the Player tab here: the player's row as on \"player\" (cbSync, "
+       "cbPlayEdit, rbPlayVideo, rbPlayImage, btPlayPlayListFold, rSound over rPlayer)"},
       {"player",
        "the player's row: the Sync and Edit boxes (cbSync, cbPlayEdit) are put right of the shuffle button "
        "even when the row is packed from the fold button leftwards, so they lie over it and run past the "
        "page; rbPlayVideo, rbPlayImage and btPlayListAddPause overlap; rSound overlaps rPlayer and at 150 % "
-       "runs past the page; the ride panel as on the Training tab"},
+       "runs past the page"},
       {"downloads/1024x600_100_Dark", "\"Download from Cloud\" is cut at 1024x600 and 100 %"},
   };
   return faults;
