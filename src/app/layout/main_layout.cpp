@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QScreen>
+#include <QStackedWidget>
 
 #include <algorithm>
 #include <array>
@@ -128,6 +129,15 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
     return static_cast<float>(tabs->tabBar()->sizeHint().height() / windowScale.zoom());
   };
   frameHooks.visibleTabCount = [tabs] { return tabs->visibleTabCount(); };
+  // The frame the style draws around the pages, the same for every page
+  // and every size of the tab control: the pages' stack, which the tab
+  // control sizes with itself, is that much narrower.
+  frameHooks.pageFrame = [this, tabs] {
+    const auto* stack = tabs->findChild<QStackedWidget*>("qt_tabwidget_stackedwidget", Qt::FindDirectChildrenOnly);
+    // Hidden, the tab control has not laid its pages out for its size.
+    if (!stack || !tabs->isVisible()) return 2.0f;
+    return static_cast<float>(std::max(0, tabs->width() - stack->width()) / windowScale.zoom());
+  };
   frameHooks.resizeWorkoutInfo = [this] {
     if (workoutInfoRoutine) workoutInfoRoutine();
   };
@@ -568,7 +578,10 @@ void TMainLayout::attachRideScreen(TRideScreenLinks links) {
   };
   hooks.positionExerciseChart = [this] {
     const TRideFacts facts = rideLinks.facts ? rideLinks.facts() : TRideFacts{};
-    positions.positionExerciseChart(facts.chartRiders, windowScale.getXWidth(),
+    // The chart takes the panel's width less the riders and the progress
+    // area: beside the side menu that is xwidth less the folded menu, on a
+    // tab page the page's narrower width (the panel's, F1).
+    positions.positionExerciseChart(facts.chartRiders, geometry.width("pExercise") + sideMenu.foldedWidth(),
                                     sideMenu.foldedWidth(), view.inCompressedView,
                                     facts.raceBackground);
   };

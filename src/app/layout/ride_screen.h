@@ -189,6 +189,7 @@ private:
   void setRing(const QString& name, const TRingOptions& options);
   float foldWidth() const;
   void frameWidth();
+  bool onTabPage() const;
   void frameCompressed();
   void frameNormal();
   float riderRoom() const;

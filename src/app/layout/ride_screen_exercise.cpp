@@ -3,7 +3,6 @@
 #include "app/layout/ride_screen.h"
 
 #include "app/layout/side_menu.h"
-#include "app/layout/window_scale.h"
 #include "foundation/mlog.h"
 #include "ui/logical_geometry.h"
 
@@ -14,6 +13,8 @@ namespace {
 
 // The ride buttons: step and jump rectangles, play, pause and stop.
 const char* const kSteps[] = {"StepBackward", "Backward", "Forward", "StepForward"};
+// Between the leg's gone and remaining times in the progress area's left half.
+constexpr float kLegTimesGap = 2;
 
 }  // namespace
 
@@ -37,7 +38,10 @@ void TRideScreen::rearrangeExercisePanel(const QString& pExerciseParent) {
                    gauge.height});
   } else {
     const float width = progressWidth(store.width("btBackward"));
-    store.setRect("rProgress", {scale.getXWidth() - width - foldWidth() - 8, store.y("rExercise"),
+    // Right-aligned in the panel, 8 from its edge: beside the side menu the
+    // panel is xwidth less the folded menu wide, on a tab page the page's
+    // width (F1).
+    store.setRect("rProgress", {store.width("pExercise") - width - 8, store.y("rExercise"),
                                 width, rExerciseHeight});
     if (hooks.setMenuHeightSmall)
       hooks.setMenuHeightSmall(store.height("rProgress") + store.y("pExercise") + store.y("rProgress") + 4);
@@ -78,11 +82,14 @@ void TRideScreen::rearrangeExercisePanel(const QString& pExerciseParent) {
 }
 
 void TRideScreen::placeLegCircle(bool freeTraining) {
-  const float side = store.width("pRider1Out");
+  const float y = store.y("pRider1Out");
+  // The play bar takes the rider's watt row's line: on a low strip the
+  // gauge's side would reach into it, so the circle ends where the bar begins.
+  const float side = std::max(0.0f, std::min(store.width("pRider1Out"), store.y("rRider1Watt") - y));
   const float progress = store.width("rProgress");
   const float x = freeTraining ? (progress - side) / 2 : (progress / 2 - side) / 2 - 10;
   // A circle wider than the left half would stand out of the area.
-  store.setRect("pOut", {std::max(0.0f, x), store.y("pRider1Out"), side, side});
+  store.setRect("pOut", {std::max(0.0f, x), y, side, side});
   const std::optional<TRingOptions> out = ring("pRider1Out");
   const std::optional<TRingOptions> in = ring("pRider1In");
   if (!out || !in) return;
@@ -169,7 +176,10 @@ void TRideScreen::rearrangeRideLabels() {
   }
   const TLogicalRect circle = store.rect("pOut");
   const float playTop = store.y("pPlay") + store.y("btPlay");
-  const float width = (store.width("rProgress") - 9) / 3;
+  // A third of the area each would lay the two times of a workout over one
+  // another in the left half: they share that half, a small gap between.
+  const float progress = store.width("rProgress");
+  const float width = std::max(0.0f, std::min((progress - 9) / 3, (progress / 2 - 4 - kLegTimesGap) / 2));
   const float height = playTop - (0.82f * circle.height + circle.y);
   for (const char* label : {"lGoneTimeLeg", "lResTimeLeg"})
     store.setRect(label, {store.x(label), playTop - height, width, height});
@@ -180,9 +190,9 @@ void TRideScreen::rearrangeRideLabels() {
   };
   const bool freeCompressed = ride.freeTraining && view.inCompressedView;
   store.setX("lGoneTimeLeg", freeCompressed ? under("Play") - width / 2 : 2);
-  if (!ride.freeTraining) store.setX("lResTimeLeg", store.width("rProgress") / 2 - 2 - width);
+  if (!ride.freeTraining) store.setX("lResTimeLeg", progress / 2 - 2 - width);
   else if (freeCompressed) store.setX("lResTimeLeg", under("Stop") - width / 2);
-  else store.setX("lResTimeLeg", store.width("rProgress") - width - store.x("lGoneTimeLeg"));
+  else store.setX("lResTimeLeg", progress - width - store.x("lGoneTimeLeg"));
   if (hooks.alignText) {
     hooks.alignText("lGoneTimeLeg", freeCompressed ? 0 : -1);
     hooks.alignText("lResTimeLeg", freeCompressed ? 0 : 1);

@@ -71,9 +71,16 @@ void TRideScreen::frameStep(int step) {
 
 // F1
 void TRideScreen::frameWidth() {
-  const float width = scale.getXWidth() - foldWidth();
-  store.setWidth("pExercise", view.inCompressedView ? width - 12 : width);
+  float width = scale.getXWidth() - foldWidth();
+  if (view.inCompressedView) width -= 12;
+  // On a tab page (training, player, browser, ...) the panel is the page's
+  // width: the page is narrower than the window right of the folded menu by
+  // the tab control's gap and frame, and would cut the panel's right edge.
+  else if (onTabPage()) width = std::min(width, frame.getPageWidth());
+  store.setWidth("pExercise", width);
 }
+
+bool TRideScreen::onTabPage() const { return store.parent("pExercise").startsWith("ti"); }
 
 // F2
 void TRideScreen::frameCompressed() {

@@ -13,6 +13,11 @@
 
 namespace {
 
+// The tab control leaves the window's right edge this far free.
+constexpr float kTabControlRightGap = 8;
+// The frame around a tab page when the tab control cannot tell: a pixel
+// each side.
+constexpr float kDefaultPageFrame = 2;
 
 }  // namespace
 
@@ -22,6 +27,11 @@ TTabFrame::TTabFrame(TGeometryStore& store, const TWindowScale& scale, const TSh
 
 float TTabFrame::getTabHeaderHeight() const {
   return hooks.tabHeaderHeight ? hooks.tabHeaderHeight() : 0;
+}
+
+float TTabFrame::getPageWidth() const {
+  const float frame = hooks.pageFrame ? hooks.pageFrame() : kDefaultPageFrame;
+  return scale.getXWidth() - menu.foldedWidth() - kTabControlRightGap - frame;
 }
 
 float TTabFrame::getTabHeight() const {
@@ -73,7 +83,7 @@ void TTabFrame::setTabControlHeight(bool setPositionY) {
 
   store.setX("TabControl", folded + store.x("pMenu"));
   store.setHeight("TabControl", xheight - store.y("TabControl") - 2);
-  store.setWidth("TabControl", xwidth - folded - 8);
+  store.setWidth("TabControl", xwidth - folded - kTabControlRightGap);
 
   const TLogicalRect tabs = store.rect("TabControl");
   store.setHeight("btHideExercise", getTabHeaderHeight() - 2);

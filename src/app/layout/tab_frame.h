@@ -30,6 +30,9 @@ struct TTabFrameHooks {
   std::function<void(QObject* sender)> hideButtonClick;
   // The workout library lays its page out again.
   std::function<void()> layoutWorkouts;
+  // The width the tab control's frame takes from its pages, left and right
+  // together, logical pixels.
+  std::function<float()> pageFrame;
 };
 
 class TTabFrame {
@@ -48,6 +51,9 @@ public:
   float getTabHeaderHeight() const;
   float getTabHeight() const;
   int getTopOffset() const { return 0; }
+  // The width of a tab page at the current logical size: the tab control's
+  // (as setTabControlHeight makes it) less its frame.
+  float getPageWidth() const;
   void myResizeTabs();
   // The ride panel shown or hidden through its hide button, each only when
   // it is not so already.

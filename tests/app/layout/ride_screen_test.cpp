@@ -368,6 +368,31 @@ TEST_F(TRideScreenTest, ValueColumnsByTheRidersSport) {
 
 // ---- exercise panel -----------------------------------------------------------------
 
+// On a tab page the ride panel is the page's width, narrower than the window
+// right of the folded menu by the tab control's gap and frame, and the
+// progress area keeps its distance from the panel's right edge.
+TEST_F(TRideScreenTest, OnATabPageThePanelIsThePagesWidth) {
+  setWindow(1600, 900);
+  const float beside = 1600 - 61;
+  struct TCase {
+    const char* parent;
+    float width;
+  };
+  for (const TCase& c : {TCase{"layout", beside}, TCase{"tiTrainings", beside - 8 - 2},
+                         TCase{"tiPlayer", beside - 8 - 2}, TCase{"tiBrowser", beside - 8 - 2}}) {
+    SCOPED_TRACE(c.parent);
+    store.setParent("pExercise", c.parent);
+    relayout();
+    EXPECT_FLOAT_EQ(store.width("pExercise"), c.width);
+    EXPECT_FLOAT_EQ(store.x("rProgress") + store.width("rProgress"), c.width - 8);
+    EXPECT_FLOAT_EQ(store.width("pQuick"), c.width - 6);
+  }
+  // The compressed view keeps its own rule.
+  view.inCompressedView = true;
+  screen.frameStep(1);
+  EXPECT_FLOAT_EQ(store.width("pExercise"), beside - 12);
+}
+
 TEST_F(TRideScreenTest, RideButtonRowsByWorkout) {
   struct TCase {
     const char* name;
@@ -404,6 +429,7 @@ TEST_F(TRideScreenTest, LegLabelsKeepTheirDistanceFromTheCentre) {
   for (float side : {100.0f, 160.0f}) {
     SCOPED_TRACE(side);
     store.setRect("pRider1Out", {0, 0, side, side});
+    store.setY("rRider1Watt", side + 20);  // the play bar below the whole circle
     rings["pRider1Out"] = {3, 3, 5};
     rings["pRider1In"] = {8, 8, 11};
     screen.rearrangeExercisePanel("");
@@ -413,6 +439,36 @@ TEST_F(TRideScreenTest, LegLabelsKeepTheirDistanceFromTheCentre) {
     EXPECT_FLOAT_EQ(store.y("lLegInfo") + store.height("lLegInfo"), centre - 3 * unit);
     EXPECT_FLOAT_EQ(store.y("lTimeLeg"), centre + 3 * unit);
     EXPECT_FLOAT_EQ(store.y("lWattLeg") + store.height("lWattLeg") / 2, centre);
+  }
+}
+
+// The leg's gone and remaining times share the left half of the progress
+// area under the circle: side by side, never one over the other, and the
+// circle ends above the play bar at every window size and zoom.
+TEST_F(TRideScreenTest, LegTimesAndCircleKeepApartFromEachOtherAndThePlayBar) {
+  struct TCase {
+    int width, height, zoom;
+  };
+  for (const TCase& c : {TCase{1024, 600, 100}, TCase{1024, 600, 150}, TCase{1600, 900, 100},
+                         TCase{1600, 900, 150}, TCase{3440, 1440, 100}, TCase{3440, 1440, 150}}) {
+    SCOPED_TRACE(QString("%1x%2 %3").arg(c.width).arg(c.height).arg(c.zoom).toStdString());
+    setWindow(c.width, c.height);
+    scale.loadTrackBarValue(c.zoom);
+    scale.SetScaleValue();
+    screen.rExerciseHeightOld = 0;
+    relayout();
+    relayout();
+    const TLogicalRect gone = store.rect("lGoneTimeLeg");
+    const TLogicalRect rest = store.rect("lResTimeLeg");
+    const float progress = store.width("rProgress");
+    EXPECT_GT(gone.width, 0);
+    EXPECT_FLOAT_EQ(gone.x, 2);
+    EXPECT_LT(gone.x + gone.width, rest.x);  // a gap, whatever the rounding
+    EXPECT_FLOAT_EQ(rest.x + rest.width, progress / 2 - 2);
+    const TLogicalRect circle = store.rect("pOut");
+    EXPECT_LE(circle.y + circle.height, store.y("pPlay"));
+    EXPECT_FLOAT_EQ(circle.width, circle.height);
+    EXPECT_GE(circle.x, 0);
   }
 }
 

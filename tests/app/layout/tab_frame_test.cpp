@@ -56,6 +56,20 @@ TEST_F(TTabFrameTest, FrameRightOfTheFoldedMenu) {
   EXPECT_EQ(store.rect("btHideExercise"), (TLogicalRect{1552, 871, 40, 28}));
 }
 
+// A tab page is the tab control less the frame its style draws, known
+// before the tab control is placed for the new size.
+TEST_F(TTabFrameTest, PageWidthIsTheTabControlsLessItsFrame) {
+  window.geometry = QRect(0, 0, 1600, 900);
+  scale.InitDisplayValues();
+  EXPECT_FLOAT_EQ(frame.getPageWidth(), 1531 - 2);  // a pixel each side by default
+  TTabFrameHooks hooks;
+  hooks.pageFrame = [] { return 4.0f; };
+  frame.setHooks(hooks);
+  EXPECT_FLOAT_EQ(frame.getPageWidth(), 1531 - 4);
+  layOut(1600, 900);
+  EXPECT_FLOAT_EQ(store.width("TabControl") - 4, frame.getPageWidth());
+}
+
 // Every frame layout, and only a finished one, releases the playlist grids:
 // the owner kept elsewhere reads -1 until a tab opener takes them again.
 TEST_F(TTabFrameTest, EveryFrameLayoutReleasesThePlayListGrids) {

@@ -213,16 +213,6 @@ const std::map<QString, QString>& knownFaults() {
        "the page is too low for the rider panel, the button and search rows and the progress bar: "
        "pbConnections and btConnectionsTip run past the area's foot; the devices block is too narrow for the "
        "trainer slot's caption beside its combo and buttons: cbConnectionsTrainer1 cuts \"Trainer (Bike)\""},
-      {"ride_screen",
-       "pExercise reaches past the Training tab's page, the leg's gone time overlaps its remaining time, "
-       "pPlay overlaps pOut at some sizes"},
-      {"trainings/1024x600_100_Dark",
-       "the ride panel on the Training tab: pExercise reaches past the page, the leg's gone time overlaps "
-       "its remaining time, pPlay overlaps pOut"},
-      {"browser",
-       "the ride panel on the Browser tab: pExercise reaches past the page, the leg's gone time overlaps "
-       "its remaining time, pPlay overlaps pOut"},
-      {"player", "the ride panel as on the Training tab"},
   };
   return faults;
 }
