@@ -37,8 +37,8 @@ public:
 
 private:
   void awaitPost() {
-    if (std::this_thread::get_id() == poster_) return;  // direct, or refused at once
     __tsan_acquire(this);  // the construction, released before posting
+    if (std::this_thread::get_id() == poster_) return;  // direct, or refused at once
     while (!posted_.load(std::memory_order_acquire)) std::this_thread::yield();
   }
 
