@@ -67,6 +67,23 @@ protected:
     widget->show();
     return widget;
   }
+  // The player page's panel, on which the session table stands by default.
+  QWidget* playerPanel() {
+    auto* player = new QWidget(window.page("tiPlayer"));
+    player->setObjectName("rPlayer");
+    layout.adapter().bind("rPlayer", player);
+    layout.store().setRect("rPlayer", {0, 0, 600, 400});
+    return player;
+  }
+  // Shows `table` as the session table on the player panel.
+  void placeSessionTable(QWidget* table, float width, float height) {
+    TGeometryStore& store = layout.store();
+    table->setObjectName("sgGroupSession");
+    store.setParent("sgGroupSession", "rPlayer");
+    store.setRect("sgGroupSession", {0, 0, width, height});
+    store.setVisible("sgGroupSession", true);
+    layout.adapter().bind("sgGroupSession", table);
+  }
   TMainLayout& drivenLayout() override { return layout; }
 
   TShellContext context;
@@ -191,10 +208,7 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
   auto* reload = new QPushButton(window.page("tiVideoChat"));
   reload->setObjectName("bVideoChatReload");
   TGeometryStore& store = layout.store();
-  auto* player = new QWidget(window.page("tiPlayer"));
-  player->setObjectName("rPlayer");
-  layout.adapter().bind("rPlayer", player);
-  store.setRect("rPlayer", {0, 0, 600, 400});
+  QWidget* player = playerPanel();
   auto* clock = new QWidget(player);
   clock->setObjectName("rGroupSessionTime");
   auto* label = new QWidget(clock);
@@ -269,16 +283,9 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
 TEST_F(TWebPagesWindowTest, WithoutMusicTheSoundControlStaysOnThePlayerPage) {
   makeViews();
   TGeometryStore& store = layout.store();
-  auto* player = new QWidget(window.page("tiPlayer"));
-  player->setObjectName("rPlayer");
-  layout.adapter().bind("rPlayer", player);
-  store.setRect("rPlayer", {0, 0, 600, 400});
+  QWidget* player = playerPanel();
   auto* table = new QWidget(player);
-  table->setObjectName("sgGroupSession");
-  store.setParent("sgGroupSession", "rPlayer");
-  store.setRect("sgGroupSession", {0, 0, 320, 200});
-  store.setVisible("sgGroupSession", true);
-  layout.adapter().bind("sgGroupSession", table);
+  placeSessionTable(table, 320, 200);
   auto* sound = new QWidget(player);
   sound->setObjectName("rSound");
   store.setParent("rSound", "rPlayer");
@@ -297,19 +304,11 @@ TEST_F(TWebPagesWindowTest, WithoutMusicTheSoundControlStaysOnThePlayerPage) {
 // rest; a table too narrow for the names hides them until it grows again.
 TEST_F(TWebPagesWindowTest, TheSessionTableColumnsFollowItsWidthAndZoom) {
   TGeometryStore& store = layout.store();
-  auto* player = new QWidget(window.page("tiPlayer"));
-  player->setObjectName("rPlayer");
-  layout.adapter().bind("rPlayer", player);
-  store.setRect("rPlayer", {0, 0, 600, 400});
   TGridModel model;
   model.reset(0, 5);
-  auto* table = new TGridView(player);
-  table->setObjectName("sgGroupSession");
+  auto* table = new TGridView(playerPanel());
   table->setGridModel(&model);
-  store.setParent("sgGroupSession", "rPlayer");
-  store.setRect("sgGroupSession", {0, 0, 380, 300});
-  store.setVisible("sgGroupSession", true);
-  layout.adapter().bind("sgGroupSession", table);
+  placeSessionTable(table, 380, 300);
   struct TCase { int zoom; float width; std::array<int, 5> columns; };
   for (const TCase& c : {TCase{100, 380, {150, 75, 37, 75, 43}},
                          TCase{125, 380, {188, 94, 46, 94, 54}},
@@ -345,21 +344,12 @@ int cellPixels(const TGridModel& model, int row, int column) {
 // the values, larger from 1400 logical pixels on. A refill with another
 // number of riders keeps them, the totals row being the new last row.
 TEST_F(TWebPagesWindowTest, TheSessionTableFontsFollowTheWidthAndZoom) {
-  TGeometryStore& store = layout.store();
-  auto* player = new QWidget(window.page("tiPlayer"));
-  player->setObjectName("rPlayer");
-  layout.adapter().bind("rPlayer", player);
-  store.setRect("rPlayer", {0, 0, 600, 400});
   TGridModel model;
   model.reset(3, 5);
   model.setColumnLook(2, {QColor(Qt::red), Qt::AlignCenter, true, false});
-  auto* table = new TGridView(player);
-  table->setObjectName("sgGroupSession");
+  auto* table = new TGridView(playerPanel());
   table->setGridModel(&model);
-  store.setParent("sgGroupSession", "rPlayer");
-  store.setRect("sgGroupSession", {0, 0, 380, 300});
-  store.setVisible("sgGroupSession", true);
-  layout.adapter().bind("sgGroupSession", table);
+  placeSessionTable(table, 380, 300);
   struct TCase { QSize size; int zoom; bool narrow; int edge; int body; };
   for (const TCase& c : {TCase{{1366, 768}, 100, true, 11, 14}, TCase{{1600, 900}, 100, false, 12, 16},
                          TCase{{1600, 900}, 125, true, 14, 18}, TCase{{1920, 1080}, 125, false, 15, 20},
