@@ -2,6 +2,7 @@
 
 #include "app/connections/device_slots.h"
 #include "app/connections/panel_controls.h"
+#include "app/layout/connections_layout.h"
 #include "app/connections/profile_values.h"
 #include "app/display/unit_texts.h"
 #include "app/shell/answer_router.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QWidget>
 
@@ -1037,8 +1039,27 @@ void TConnectionsPage::nestInBlocks() {
     a.bind(name, w);
     return w;
   };
-  // Under everything else on the tab: the set-up overlay lies over it.
-  make(parts_.page, "pConnections")->lower();
+  // The area lies on the panel of a scroll area that fills the tab, so a
+  // small window scrolls to the rows it cannot show; under everything else
+  // on the tab, and the set-up overlay lies over it on that panel.
+  auto* scroll = makeNamedControl<QScrollArea>(parts_.page, TConnectionsDesign::scrollArea, controls_);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->viewport()->setAutoFillBackground(false);
+  // The tab's colour of the style shows through the area and its panel.
+  scroll->setStyleSheet(QStringLiteral("QScrollArea#%1, QWidget#qt_scrollarea_viewport, QWidget#%2 "
+                                       "{ background: transparent; }")
+                            .arg(TConnectionsDesign::scrollArea, TConnectionsDesign::scrollPanel));
+  auto* panel = new QWidget;
+  panel->setObjectName(TConnectionsDesign::scrollPanel);
+  panel->setAutoFillBackground(false);
+  scroll->setWidget(panel);
+  a.bind(TConnectionsDesign::scrollArea, scroll);
+  a.bindHost(TConnectionsDesign::scrollPanel, panel);
+  s.setRect(TConnectionsDesign::scrollArea, {0, 0, 0, 0});
+  s.setParent(TConnectionsDesign::scrollArea, parts_.page->objectName());
+  scroll->lower();
+  make(panel, "pConnections")->lower();
   for (int panel : {0, 1}) {
     QWidget* holder = control("pConnections" + n(panel));
     for (const char* block : {"General", "Values", "Devices"})

@@ -17,6 +17,8 @@ const QString kBar = QStringLiteral("pbConnections");
 const QString kLog = QStringLiteral("mConnections");
 const QString kLogging = QStringLiteral("cbConnectionsLogging");
 const QString kSetup = QStringLiteral("pConnectionsSetup");
+const QString kScroll = QStringLiteral("sbConnections");
+const QString kScrollPanel = QStringLiteral("sbConnectionsPanel");
 
 QString riderName(const char* stem, int r, const char* tail = "") {
   return QString::fromLatin1(stem) + QString::number(r) + QString::fromLatin1(tail);
@@ -56,6 +58,9 @@ constexpr int kProfileRows = 8;
 constexpr float kSlotCheckGap = CD::slotComboX - CD::slotCheckX - CD::slotCheckWidth;
 
 }  // namespace
+
+const QString TConnectionsDesign::scrollArea = kScroll;
+const QString TConnectionsDesign::scrollPanel = kScrollPanel;
 
 QStringList TConnectionsDesign::profileControls(int r) {
   QStringList names;
@@ -172,30 +177,11 @@ QString TConnectionsLayout::chooseRider(const QString& sender) const {
 
 void TConnectionsLayout::rearrangeConnections(const QString& givenSender) {
   TGeometryStore& s = store;
-  // A. The area.
-  if (s.visible(kBackground) && ports.onBackground && ports.onBackground()) {
-    s.setParent(kArea, kBackground);
-    if (ports.hideExercise) ports.hideExercise();
-    const TLogicalRect bg = s.rect(kBackground);
-    const float w = 0.8f * bg.width, h = bg.height - 60;
-    s.setRect(kArea, {(bg.width - w) / 2, (bg.height - h) / 2, w, h});
-  } else {
-    float top = 0;
-    if (s.visible("pExercise")) {
-      s.setParent("pExercise", kConnectionsTab);
-      s.setX("pExercise", 0);
-      s.setY("pExercise", 0);
-      if (ports.setExerciseParent) ports.setExerciseParent("CONNECTIONS");
-      mlog::info("pExercise.parent=tiConnections (" + QString::number(double(s.x("pExercise"))) + ")");
-      top = s.y("pExercise") + s.height("pExercise");
-    }
-    s.setParent(kArea, kConnectionsTab);
-    const float tabHeight = ports.tabHeight ? ports.tabHeight() : s.height("TabControl");
-    const float tabWidth = ports.tabWidth ? ports.tabWidth() : s.width("TabControl");
-    s.setRect(kArea, {0, top, tabWidth, tabHeight - top});
-  }
+  const QString sender = chooseRider(givenSender);
+  // A.
+  placeArea(sender);
   // B, C, D.
-  const bool both = placePanels(chooseRider(givenSender));
+  const bool both = placePanels(sender);
   for (int r : {1, 2}) placeBlocks(r, both);
   // E, F.
   placeLog();
@@ -218,12 +204,121 @@ void TConnectionsLayout::rearrangeConnections(const QString& givenSender) {
   if (ports.layoutConnectionsButtons) ports.layoutConnectionsButtons();
 }
 
+void TConnectionsLayout::placeArea(const QString& sender) {
+  TGeometryStore& s = store;
+  const bool scrolled = s.contains(kScroll);
+  if (s.visible(kBackground) && ports.onBackground && ports.onBackground()) {
+    if (scrolled) s.setVisible(kScroll, false);
+    s.setParent(kArea, kBackground);
+    if (ports.hideExercise) ports.hideExercise();
+    const TLogicalRect bg = s.rect(kBackground);
+    const float w = 0.8f * bg.width, h = bg.height - 60;
+    s.setRect(kArea, {(bg.width - w) / 2, (bg.height - h) / 2, w, h});
+    return;
+  }
+  float top = 0;
+  if (s.visible("pExercise")) {
+    s.setParent("pExercise", kConnectionsTab);
+    s.setX("pExercise", 0);
+    s.setY("pExercise", 0);
+    if (ports.setExerciseParent) ports.setExerciseParent("CONNECTIONS");
+    mlog::info("pExercise.parent=tiConnections (" + QString::number(double(s.x("pExercise"))) + ")");
+    top = s.y("pExercise") + s.height("pExercise");
+  }
+  const float tabHeight = ports.tabHeight ? ports.tabHeight() : s.height("TabControl");
+  const float tabWidth = ports.tabWidth ? ports.tabWidth() : s.width("TabControl");
+  const TLogicalRect view{0, top, tabWidth, tabHeight - top};
+  if (!scrolled) {
+    s.setParent(kArea, kConnectionsTab);
+    s.setRect(kArea, view);
+    return;
+  }
+  // The area fills the scroll area's view, or more where its rows need it:
+  // a bar that shows takes its breadth from the view across it.
+  s.setParent(kScroll, kConnectionsTab);
+  s.setRect(kScroll, view);
+  s.setVisible(kScroll, true);
+  s.setParent(kArea, kScrollPanel);
+  const QSizeF least = leastArea(sender);
+  const float bar = ports.scrollBarExtent ? std::max(0.0f, ports.scrollBarExtent()) : 0;
+  bool down = float(least.height()) > view.height;
+  const bool across = float(least.width()) > view.width - (down ? bar : 0);
+  down = down || (across && float(least.height()) > view.height - bar);
+  const float w = std::max(float(least.width()), view.width - (down ? bar : 0));
+  const float h = std::max(float(least.height()), view.height - (across ? bar : 0));
+  s.setRect(kArea, {0, 0, std::max(0.0f, w), std::max(0.0f, h)});
+}
+
+int TConnectionsLayout::panelsFor(const QString& sender) const {
+  if (sender == "btWizardCreateNewRider1" || sender == "pConnections1" ||
+      sender == "btWizardConfigureRider1" || sender == "profileSync")
+    return 1;
+  if (sender == "btWizardCreateNewRider2" || sender == "pConnections2" ||
+      sender == "btWizardConfigureRider2")
+    return 2;
+  const int riders = ports.riderCount ? ports.riderCount() : 0;
+  if (riders < 2 || (ports.phoneMode && ports.phoneMode())) return 1;
+  return 0;
+}
+
+float TConnectionsLayout::profileHeight(int r) const {
+  return store.visible(riderName("cbConnectionsAutoLap", r)) ? 330.0f : 294.0f;
+}
+
+float TConnectionsLayout::rowsFoot() const {
+  const TGeometryStore& s = store;
+  const float panelFoot = s.y(panelOf(1)) + s.height(panelOf(1));
+  const float rows = CD::buttonsGap + CD::buttonsHeight +
+                     (s.visible("cbConnectionsSearchFor") ? CD::searchGap + CD::searchHeight : 0);
+  return panelFoot + rows + 2;
+}
+
+QSizeF TConnectionsLayout::leastArea(const QString& sender) const {
+  const TGeometryStore& s = store;
+  const int alone = panelsFor(sender);
+  const bool both = alone == 0;
+  // Under the rows the progress bar; with the log shown, the bar at its
+  // own place and the log at its least height below it.
+  const float panelFoot = s.y(panelOf(1)) + (both ? 271.0f + 72 : profileHeight(alone));
+  const float rows = rowsFoot() - (s.y(panelOf(1)) + s.height(panelOf(1)));
+  const float below = s.visible("cbConnectionsSearchFor") ? 90 : 60;
+  const float height = s.visible(kLog)
+                           ? std::max(rows, below) + panelFoot + CD::barHeight + 5 + CD::logLeast + 3
+                           : panelFoot + rows + CD::barHeight + 3;
+  // The width at which the rules give each shown devices block the room
+  // of its slots' row: one panel's devices block is half of what the
+  // values block leaves; of two panels, the devices block is what the
+  // profile block (half the panel, at most 300) leaves.
+  float width = 0;
+  for (int r : {1, 2}) {
+    if (!both && r != alone) continue;
+    const float need = slotRowWidth(r, both);
+    if (need <= 0) continue;
+    if (both) {
+      const float panel = need <= 300 ? 2 * need : need + 300;
+      width = std::max(width, 2 * (panel + 5) + 4);
+    } else {
+      width = std::max(width, 2 * need + 160 + 40);
+    }
+  }
+  return {width, height};
+}
+
+float TConnectionsLayout::slotRowWidth(int r, bool both) const {
+  // A slot's row with its check box's caption whole: the box, the combo at
+  // its least width and the slot's buttons (see placeSlots).
+  if (!ports.slotCaptionWidth) return 0;
+  const TGeometryStore& s = store;
+  const float caption = ports.slotCaptionWidth(r);
+  if (caption <= CD::slotCheckWidth) return 0;
+  const float buttons = s.width(riderName("btConnectionsBPM", r, "Remove")) +
+                        s.width(riderName("btConnectionsBPM", r, "Reconnect"));
+  return CD::slotCheckX + caption + kSlotCheckGap + CD::slotComboMinWidth + buttons + (both ? 13 : 20);
+}
+
 bool TConnectionsLayout::placePanels(const QString& sender) {
   TGeometryStore& s = store;
   const float W = s.width(kArea);
-  const auto profileHeight = [&s](int r) {
-    return s.visible(riderName("cbConnectionsAutoLap", r)) ? 330.0f : 294.0f;
-  };
   const auto alone = [&](int shown, int hidden) {
     s.setX(panelOf(shown), 20);
     s.setX(panelOf(hidden), 20);
@@ -236,21 +331,10 @@ bool TConnectionsLayout::placePanels(const QString& sender) {
     s.setVisible(panelOf(shown), true);
     s.setVisible(panelOf(hidden), false);
   };
-  if (sender == "btWizardCreateNewRider1" || sender == "pConnections1" ||
-      sender == "btWizardConfigureRider1" || sender == "profileSync") {
-    alone(1, 2);
-    if (sender == "pConnections1" && ports.displayConnectionsMore) ports.displayConnectionsMore(1);
-    return false;
-  }
-  if (sender == "btWizardCreateNewRider2" || sender == "pConnections2" ||
-      sender == "btWizardConfigureRider2") {
-    alone(2, 1);
-    if (sender == "pConnections2" && ports.displayConnectionsMore) ports.displayConnectionsMore(2);
-    return false;
-  }
-  const int riders = ports.riderCount ? ports.riderCount() : 0;
-  if (riders < 2 || (ports.phoneMode && ports.phoneMode())) {
-    alone(1, 2);
+  const int shown = panelsFor(sender);
+  if (shown != 0) {
+    alone(shown, 3 - shown);
+    if (sender == panelOf(shown) && ports.displayConnectionsMore) ports.displayConnectionsMore(shown);
     return false;
   }
   const float w = (W - 2 * 2) / 2 - 5;
@@ -538,11 +622,10 @@ void TConnectionsLayout::positionConnectionsProgress() {
   const float below = searchRow ? 90 : 60;
   // On a low page the bar and its tip icon would stand below the area's
   // foot: they move up to end at the foot, but never onto the page's
-  // button row (13 below the panel, 28 high) or the search row under it
-  // (6 below the buttons, 24 high); a page lower still lets them run past.
+  // button row or the search row under it (a scrolled area is high enough
+  // for them; one without its scroll area lets them run past).
   const float panelFoot = s.y(panelOf(1)) + s.height(panelOf(1));
-  const float rowsFoot = panelFoot + (searchRow ? 13 + 28 + 6 + 24 : 13 + 28) + 2;
-  const float y = std::max(std::min(panelFoot + below, s.height(kArea) - CD::barHeight), rowsFoot);
+  const float y = std::max(std::min(panelFoot + below, s.height(kArea) - CD::barHeight), rowsFoot());
   s.setRect(kBar, {6, y, s.x(tip) - 6 - 5, CD::barHeight});
   s.setY(tip, y - (s.height(tip) - CD::barHeight));
   s.setY(kLog, y + CD::barHeight + 5);

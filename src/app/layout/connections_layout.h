@@ -6,8 +6,12 @@
 // devices; the log, the progress bar of device searches (on the page, or in
 // the reconnect row while the page is away) and the device-setup overlay.
 // Works on the geometry store's logical rectangles; controls lie in their
-// blocks, blocks in their panels, panels in pConnections. Main thread only.
+// blocks, blocks in their panels, panels in pConnections. Where the tab has
+// a scroll area (sbConnections), pConnections lies on its panel and is never
+// smaller than its rows need, so a small window scrolls to them. Main thread
+// only.
 
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +41,13 @@ struct TConnectionsDesign {
   static constexpr float barHeight = 27;
   static constexpr float logX = 10, loggingWidth = 200;
   static constexpr float setupChoiceHeight = 24;
+  // The page's own rows under the rider panel: the buttons 13 below it, 28
+  // high, and the device search 6 below them, 24 high.
+  static constexpr float buttonsGap = 13, buttonsHeight = 28, searchGap = 6, searchHeight = 24;
+  static constexpr float logLeast = 100;
+  // The tab's scroll area and the panel it scrolls, which holds pConnections.
+  static const QString scrollArea;
+  static const QString scrollPanel;
   // The controls of rider r's blocks and every block, for the owners and
   // the tests.
   static QStringList profileControls(int r);
@@ -79,6 +90,8 @@ struct TConnectionsLayoutPorts {
   // tick included ("Trainer (Bike)", "Heartbeat (BPM)" ...); empty: the
   // design's width, a bare tick.
   std::function<float(int rider)> slotCaptionWidth;
+  // The logical breadth of the scroll area's bars (empty: none).
+  std::function<float()> scrollBarExtent;
 };
 
 class TConnectionsLayout {
@@ -99,8 +112,20 @@ public:
   };
   const TWidths& widths(int panel) const { return widths_[panel == 2 ? 1 : 0]; }
 
+  // The least size of pConnections for that sender: down to the progress
+  // bar (and the log's least height while it shows), and as wide as the
+  // devices blocks need for their slots' captions.
+  QSizeF leastArea(const QString& sender) const;
+
 private:
   QString chooseRider(const QString& sender) const;
+  // 0: both panels; otherwise the rider whose panel shows alone.
+  int panelsFor(const QString& sender) const;
+  float profileHeight(int r) const;
+  float slotRowWidth(int r, bool both) const;
+  // The foot of the page's button row, or of the search row when it shows.
+  float rowsFoot() const;
+  void placeArea(const QString& sender);
   bool placePanels(const QString& sender);
   void placeBlocks(int r, bool both);
   void placeLog();

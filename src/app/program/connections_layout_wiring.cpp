@@ -10,6 +10,7 @@
 #include "ui/logical_geometry.h"
 
 #include <QCheckBox>
+#include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
 
@@ -56,6 +57,12 @@ TConnectionsLayoutWiring::TConnectionsLayoutWiring(TMainLayout& layout, TConnect
   p.layoutConnectionsButtons = [this] { page.layoutConnectionsButtons(); };
   p.setShowReconnectInfo = links.setShowReconnectInfo;
   p.slotCaptionWidth = [this](int rider) { return slotCaptionWidth(rider); };
+  p.scrollBarExtent = [this] {
+    const QWidget* scroll = main.adapter().widget(TConnectionsDesign::scrollArea);
+    if (!scroll) return 0.0f;
+    const double zoom = std::max(0.01, main.scale().zoom());
+    return float(std::ceil(scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll) / zoom));
+  };
   routine_ = std::make_unique<TConnectionsLayout>(store, std::move(p));
   // The first opening lays the page out in the window it finds.
   routine_->needResizeConnections = true;
@@ -127,7 +134,27 @@ void TConnectionsLayoutWiring::layoutPage(const QString& sender) {
   routine_->myResizeConnections(sender);
   routine_->myResizeConnections(sender);
   main.commit();
+  fitScrollPanel();
   placing = false;
+}
+
+// The scroll area's panel reaches as far as the area on it, so the rider
+// scrolls to its last row.
+void TConnectionsLayoutWiring::fitScrollPanel() {
+  const auto* scroll = qobject_cast<QScrollArea*>(main.adapter().widget(TConnectionsDesign::scrollArea));
+  const QWidget* area = main.adapter().widget("pConnections");
+  if (!scroll || !scroll->widget() || !area) return;
+  QWidget* panel = scroll->widget();
+  const QRect placed = area->geometry();
+  QSize size(0, 0);
+  if (area->parentWidget() == panel) {
+    size = QSize(placed.x() + placed.width(), placed.y() + placed.height());
+    // An area as large as the view may round a pixel past it: no bar for that.
+    const QSize view = scroll->maximumViewportSize();
+    if (size.width() <= view.width() + 1) size.setWidth(std::min(size.width(), view.width()));
+    if (size.height() <= view.height() + 1) size.setHeight(std::min(size.height(), view.height()));
+  }
+  if (panel->minimumSize() != size) panel->setMinimumSize(size);
 }
 
 void TConnectionsLayoutWiring::openPage() {
@@ -141,4 +168,5 @@ void TConnectionsLayoutWiring::positionConnectionsProgress() {
   if (placing) return;
   routine_->positionConnectionsProgress();
   main.commit();
+  fitScrollPanel();
 }

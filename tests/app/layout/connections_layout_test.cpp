@@ -225,6 +225,75 @@ TEST(ConnectionsLayout, ProgressBarAndTipEndAtTheFootOfALowArea) {
                   tall.store.y("pConnections1") + tall.store.height("pConnections1") + 60);
 }
 
+// 1024x600 at 150 %: the tab is 640 x 375 and one rider's panel shows with
+// the button and search rows under it. On the tab's scroll area the area is
+// as high as its rows, the progress bar and the log need, and as wide as
+// the devices block needs for "Trainer (Bike)" beside its combo and
+// buttons; a bar of the scroll area takes its breadth from the view.
+TEST(ConnectionsLayout, ScrolledAreaHoldsItsRowsAndTheSlotCaptions) {
+  struct TCase {
+    const char* name;
+    bool log;
+    float caption;
+  };
+  const TCase cases[] = {{"log hidden, caption", false, 110}, {"log shown, caption", true, 110},
+                         {"log hidden, bare tick", false, CD::slotCheckWidth}};
+  constexpr float kBar = 12;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConnectionsRig rig(640, 405);
+    TGeometryStore& s = rig.store;
+    s.setRect(CD::scrollArea, {0, 0, 0, 0});
+    s.setParent(CD::scrollArea, "tiConnections");
+    s.setVisible("cbConnectionsSearchFor", true);
+    s.setVisible("mConnections", c.log);
+    rig.slotCaption = c.caption;
+    TConnectionsLayoutPorts ports = rig.ports();
+    ports.scrollBarExtent = [] { return kBar; };
+    TConnectionsLayout layout(s, ports);
+    // The second pass settles the overlay's rows; a third changes nothing.
+    layout.rearrangeConnections({});
+    layout.rearrangeConnections({});
+    const auto second = rig.snapshot();
+    layout.rearrangeConnections({});
+    for (const auto& [name, rect] : rig.snapshot()) EXPECT_EQ(rect, second.at(name)) << name.toStdString();
+    EXPECT_EQ(s.rect(CD::scrollArea), (TLogicalRect{0, 0, 640, 375}));
+    EXPECT_EQ(s.parent("pConnections"), CD::scrollPanel);
+    EXPECT_EQ(s.parent("pConnectionsSetup"), CD::scrollPanel);
+    const TLogicalRect area = s.rect("pConnections");
+    EXPECT_EQ(area.x, 0);
+    EXPECT_EQ(area.y, 0);
+    // Below the panel: the buttons, the search row, then the bar and its tip.
+    const float rows = s.y("pConnections1") + s.height("pConnections1") + 13 + 28 + 6 + 24;
+    for (const char* name : {"pbConnections", "btConnectionsTip"}) {
+      EXPECT_GE(s.y(name), rows) << name;
+      EXPECT_LE(s.y(name) + s.height(name), area.height) << name;
+    }
+    if (c.log) {
+      EXPECT_GE(s.height("mConnections"), 100);
+      EXPECT_LE(s.y("mConnections") + s.height("mConnections"), area.height);
+    }
+    EXPECT_GT(area.height, 375 - kBar);
+    if (c.caption > CD::slotCheckWidth) {
+      // Wider than the view: the vertical bar takes no width from it.
+      EXPECT_GT(area.width, 640);
+      EXPECT_FLOAT_EQ(s.width("cbConnectionsTrainer1"), c.caption);
+      EXPECT_GE(s.width("eConnectionsTrainer1"), CD::slotComboMinWidth - 1e-3);
+      const float end = s.x("btConnectionsTrainer1Reconnect") + s.width("btConnectionsTrainer1Reconnect");
+      EXPECT_LE(end, s.width("pConnections1Devices") + 1e-3);
+    } else {
+      // As wide as the view less the vertical bar: no bar across.
+      EXPECT_FLOAT_EQ(area.width, 640 - kBar);
+    }
+  }
+  // A tall tab needs no scrolling: the area is the view.
+  TConnectionsRig tall(1040, 900);
+  tall.store.setRect(CD::scrollArea, {0, 0, 0, 0});
+  tall.layout.rearrangeConnections({});
+  EXPECT_EQ(tall.store.rect("pConnections"), (TLogicalRect{0, 0, 1040, 870}));
+  EXPECT_EQ(tall.store.rect(CD::scrollArea), (TLogicalRect{0, 0, 1040, 870}));
+}
+
 TEST(ConnectionsLayout, LogNeverShorterThan100) {
   for (float height : {500.0f, 900.0f}) {
     TConnectionsRig rig(1040, height);

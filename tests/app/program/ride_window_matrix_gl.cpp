@@ -208,12 +208,7 @@ std::vector<TPage> pages() {
 // runs every check, its failures are reported under the fault's name and
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
-  static const std::map<QString, QString> faults{
-      {"rider/1024x600_150_Dark",
-       "the page is too low for the rider panel, the button and search rows and the progress bar: "
-       "pbConnections and btConnectionsTip run past the area's foot; the devices block is too narrow for the "
-       "trainer slot's caption beside its combo and buttons: cbConnectionsTrainer1 cuts \"Trainer (Bike)\""},
-  };
+  static const std::map<QString, QString> faults{};
   return faults;
 }
 
