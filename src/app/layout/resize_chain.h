@@ -20,12 +20,13 @@
 class TWindowScale;
 struct TShellFlags;
 
-// The pages with a layout routine, in the order the page re-layout runs them.
+// The pages with a layout routine, in the order the page re-layout runs them
+// (the zones editor last: it follows the window's size while it shows too).
 enum class TLayoutPage {
   wizard, exercises, player, connections, config, download, browser, videoChat, gpx, debug,
-  trainings, storage
+  trainings, storage, zones
 };
-inline constexpr int kLayoutPageCount = 12;
+inline constexpr int kLayoutPageCount = 13;
 
 // A page's layout routine: whether its panel shows, and the layout itself.
 struct TPageRoutine {

@@ -2,6 +2,7 @@
 
 #include "app/connections/connections_cloud.h"
 #include "app/layout/main_layout.h"
+#include "app/layout/resize_chain.h"
 #include "app/program/answer_wiring.h"
 #include "app/program/app_context.h"
 #include "app/program/connections_page_wiring.h"
@@ -57,9 +58,14 @@ TZonesWiring::TZonesWiring(TZonesWiringParts p) : parts(p) {
   };
   parts.pages.setTabHandler("zones", [this] { tiZonesClick(); });
   parts.help.shellPagePorts().zonesPage = this;
+  // The window's re-layout arranges the shown page for its new size; a
+  // hidden page is arranged by its next opening.
+  parts.layout.chain().setPageRoutine(TLayoutPage::zones,
+                                      {[this] { return pageShown(); }, [this] { layoutPage(); }});
 }
 
 TZonesWiring::~TZonesWiring() {
+  parts.layout.chain().setPageRoutine(TLayoutPage::zones, {});
   parts.help.shellPagePorts().zonesPage = nullptr;
   parts.answers.ops().settings.displayZones = {};
 }
@@ -74,12 +80,34 @@ void TZonesWiring::tiZonesClick() {
                           parts.layout.adapter(), [this] { parts.layout.commit(); });
   }
   zones->init(c.shell.metricSystem);
-  // The tab page's own size: the window's width less the menu is wider than
-  // the page by the tab control's frame, and the columns would run past it.
+  const QSizeF size = pageSize();
+  zones->layout().scrollBarExtent = page->scrollBarExtent(parts.layout.scale().zoom());
+  zones->tiZonesClick(zonesRiderOf(c, 1), zonesRiderOf(c, 2), float(size.width()), float(size.height()));
+}
+
+// The tab page's own size: the window's width less the menu is wider than
+// the page by the tab control's frame, and the columns would run past it.
+QSizeF TZonesWiring::pageSize() const {
   const QWidget* tab = parts.window.page("tiZones");
+  if (!tab) return {};
   const double zoom = std::max(0.01, parts.layout.scale().zoom());
-  zones->tiZonesClick(zonesRiderOf(c, 1), zonesRiderOf(c, 2), float(tab->width() / zoom),
-                      float(tab->height() / zoom));
+  return QSizeF(tab->width() / zoom, tab->height() / zoom);
+}
+
+bool TZonesWiring::pageShown() const {
+  return page && parts.layout.store().visible("TabControl") && parts.pages.getActivePanel() == "tiZones";
+}
+
+void TZonesWiring::layoutPage() {
+  if (!page) return;
+  // The tab control carries its new size onto its pages before the page's
+  // size is read.
+  parts.layout.commit();
+  const QSizeF size = pageSize();
+  zones->layout().scrollBarExtent = page->scrollBarExtent(parts.layout.scale().zoom());
+  zones->relayout(float(size.width()), float(size.height()));
+  parts.layout.commit();
+  page->fitScrollPanel();
 }
 
 void TZonesWiring::saveZones() {

@@ -7,6 +7,7 @@
 #include "app/settings/zones/zones_form.h"
 #include "app/shell/page_ports.h"
 
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -46,6 +47,11 @@ public:
   TfZones& form() { return *zones; }
 
 private:
+  QSizeF pageSize() const;
+  bool pageShown() const;
+  // The shown page arranged for its present size (the window's re-layout).
+  void layoutPage();
+
   TZonesWiringParts parts;
   std::unique_ptr<TfZones> zones;
   TZonesPage* page = nullptr;

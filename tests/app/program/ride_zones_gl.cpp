@@ -6,6 +6,8 @@
 #include "model/rider/rider_list.h"
 #include "ride_window_rig.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 
 namespace {
@@ -94,6 +96,23 @@ void zonesThroughTheWindow(TSpindoraF& window) {
   EXPECT_EQ(editText(view, "eZonesWatt2_1"), "110");
   EXPECT_EQ(view.text("lZonesWatt1"), "Power-Zones (individual)");
   screenshot(window, "zones_two_riders");
+  // The window made smaller while the page shows: the columns follow the
+  // page at once, and the page scrolls down to the heart-rate lists the
+  // lower page cannot show.
+  auto* area = view.find<QScrollArea>("sbZones");
+  auto* column2 = view.find<QWidget>("rZonesUser2");
+  ASSERT_NE(area, nullptr);
+  ASSERT_NE(column2, nullptr);
+  const QSize wide = window.size();
+  window.resize(1024, 600);
+  ASSERT_TRUE(waitUntil([&] {
+    const QWidget* panel = area->widget();
+    return column2->geometry().right() < area->viewport()->width() &&
+           panel->height() > area->viewport()->height() && panel->height() >= column2->geometry().bottom();
+  }, 8000)) << column2->geometry().right() << " in " << area->viewport()->width();
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+  screenshot(window, "zones_two_riders_small");
+  window.resize(wide);
   ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiBPM"));
   ASSERT_TRUE(waitUntil([&] { return grid->columnCount() == 9; }));
   screenshot(window, "bpm_two_riders");

@@ -86,6 +86,13 @@ void TfZones::tiZonesClick(TRider* rider1, TRider* rider2, float pageWidth, floa
   displayZones(rider2, false, true, pageWidth, pageHeight);
 }
 
+void TfZones::relayout(float pageWidth, float pageHeight) {
+  xwidth = pageWidth;
+  xheight = pageHeight;
+  layout_.arrange(xwidth, xheight, column(2).shown);
+  layout_.placeHeaders();
+}
+
 void TfZones::leaveTab() {
   for (int r = 1; r <= 2; ++r)
     if (column(r).saveEnabled) btZonesSaveClick(r, true);

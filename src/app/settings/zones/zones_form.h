@@ -63,6 +63,9 @@ public:
   void displayZones(TRider* rider, bool isRider1, bool resetSaveButton, float xwidthV, float xheightV);
   // The zones tab opened with the page's size.
   void tiZonesClick(TRider* rider1, TRider* rider2, float pageWidth, float pageHeight);
+  // The page's new size while it shows: the columns arranged again and the
+  // headers placed; the riders' zones and edits stay as they are.
+  void relayout(float pageWidth, float pageHeight);
   // Leaving the zones tab: each rider with a pending save is stored.
   void leaveTab();
 

@@ -37,6 +37,8 @@ QString add(int rider, const QString& list) { return "btZones" + list + "Add" + 
 QString reset(int rider, const QString& list) {
   return "btReset" + list + "Zones" + QString::number(rider);
 }
+QString scrollArea() { return QStringLiteral("sbZones"); }
+QString scrollPanel() { return QStringLiteral("sbZonesPanel"); }
 }  // namespace zonesnames
 
 namespace zn = zonesnames;
@@ -62,10 +64,12 @@ constexpr float kListSpace = 5;
 }  // namespace
 
 void TZonesLayout::setDesign(const QString& host) {
+  store.setRect(zn::scrollArea(), {0, 0, 960, 640});
+  store.setParent(zn::scrollArea(), host);
   for (int r = 1; r <= 2; ++r) {
     const QString col = zn::column(r);
     store.setRect(col, {r == 1 ? 10.0F : 480.0F, 5, 470, 624});
-    store.setParent(col, host);
+    store.setParent(col, zn::scrollPanel());
     auto inColumn = [&](const QString& name, TLogicalRect rect) {
       store.setRect(name, rect);
       store.setParent(name, col);
@@ -137,6 +141,24 @@ void TZonesLayout::placeZoneRows(float height, bool twoColumns) {
 void TZonesLayout::arrange(float xwidth, float xheight, bool twoColumns) {
   placeZoneRows(xheight, twoColumns);
   twoColumns ? arrangeTwo(xwidth, xheight) : arrangeOne(xwidth);
+  if (!store.contains(zn::scrollArea())) return;
+  store.setRect(zn::scrollArea(), {0, 0, std::max(0.0F, xwidth), std::max(0.0F, xheight)});
+  // A page too low for the lists scrolls down to them: its bar stands at
+  // the right, and the columns end before it.
+  if (listsFoot(twoColumns) > xheight && scrollBarExtent > 0) {
+    const float width = std::max(0.0F, xwidth - scrollBarExtent);
+    twoColumns ? arrangeTwo(width, xheight) : arrangeOne(width);
+  }
+}
+
+float TZonesLayout::listsFoot(bool twoColumns) const {
+  float foot = 0;
+  for (int r = 1; r <= (twoColumns ? 2 : 1); ++r)
+    for (const QString& list : {kWatt, kBPM}) {
+      const QString box = zn::namesBox(r, list);
+      foot = std::max(foot, store.y(zn::column(r)) + store.y(box) + store.height(box));
+    }
+  return foot;
 }
 
 void TZonesLayout::arrangeTwo(float xwidth, float xheight) {

@@ -25,22 +25,31 @@ QString upper(int rider, const QString& kind, int row);
 QString remove(int rider, const QString& list, int row);
 QString add(int rider, const QString& list);
 QString reset(int rider, const QString& list);
+// The page's scroll area and the panel it scrolls, which holds the columns.
+QString scrollArea();
+QString scrollPanel();
 }  // namespace zonesnames
 
 class TZonesLayout {
 public:
   explicit TZonesLayout(TGeometryStore& store) : store(store) {}
 
-  // Design rectangles and parents of every control, below the host page.
+  // Design rectangles and parents of every control, below the host page:
+  // the columns on the panel of a scroll area that fills the page.
   void setDesign(const QString& host);
   // Vertical placement of the rows and the height of every list container.
   void placeZoneRows(float height, bool twoColumns);
   // The arrangement of the window for the page size (after placeZoneRows).
+  // Where the lists run past the page's foot the page scrolls, and the
+  // columns leave the breadth of its bar (scrollBarExtent) free.
   void arrange(float xwidth, float xheight, bool twoColumns);
+  float scrollBarExtent = 0;
   // Header labels, add and reset images at their lists; column 1's height.
   void placeHeaders();
 
 private:
+  // The foot of the lowest list, in the page.
+  float listsFoot(bool twoColumns) const;
   void arrangeTwo(float xwidth, float xheight);
   void arrangeOne(float xwidth);
   TGeometryStore& store;

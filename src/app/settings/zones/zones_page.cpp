@@ -9,6 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zn = zonesnames;
 
@@ -44,8 +49,24 @@ T* TZonesPage::make(QWidget* parent, const QString& name) {
 }
 
 void TZonesPage::build(QWidget* host) {
+  // The columns lie on the panel of a scroll area that fills the page, so a
+  // page too low for the lists scrolls down to them.
+  auto* area = make<QScrollArea>(host, zn::scrollArea());
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->viewport()->setAutoFillBackground(false);
+  // The page's colour of the style shows through the area and its panel.
+  area->setStyleSheet(QStringLiteral("QScrollArea#%1, QWidget#qt_scrollarea_viewport, QWidget#%2 "
+                                     "{ background: transparent; }")
+                          .arg(zn::scrollArea(), zn::scrollPanel()));
+  auto* panel = new QWidget;
+  panel->setObjectName(zn::scrollPanel());
+  panel->setAutoFillBackground(false);
+  area->setWidget(panel);
+  adapter.bindHost(zn::scrollPanel(), panel);
+  scrollPanel = panel;
   for (int r = 1; r <= 2; ++r) {
-    auto* column = make<QWidget>(host, zn::column(r));
+    auto* column = make<QWidget>(panel, zn::column(r));
     column->setAttribute(Qt::WA_StyledBackground);
     column->setStyleSheet(QString("#%1 { %2 }").arg(zn::column(r), kZonesBoxStyle));
     make<QLabel>(column, zn::profileName(r))->setStyleSheet(kZonesTextStyle);
@@ -175,5 +196,35 @@ void TZonesPage::render() {
     }
   }
   if (commit) commit();
+  fitScrollPanel();
   rendering = false;
+}
+
+// The panel reaches as far as the shown columns, so the page scrolls to the
+// foot of the lowest list and no further.
+void TZonesPage::fitScrollPanel() {
+  if (!scrollPanel) return;
+  auto* area = qobject_cast<QScrollArea*>(widgets[zn::scrollArea()]);
+  QSize size(0, 0);
+  for (int r = 1; r <= 2; ++r) {
+    const QWidget* column = widgets[zn::column(r)];
+    if (!column || !store.visible(zn::column(r))) continue;
+    const QRect placed = column->geometry();
+    size = size.expandedTo(QSize(placed.x() + placed.width(), placed.y() + placed.height()));
+  }
+  if (area) {
+    // A column that rounds a pixel past the view asks for no bar.
+    const QSize view = area->maximumViewportSize();
+    if (size.width() <= view.width() + 1) size.setWidth(std::min(size.width(), view.width()));
+    if (size.height() <= view.height() + 1) size.setHeight(std::min(size.height(), view.height()));
+  }
+  if (scrollPanel->minimumSize() != size) scrollPanel->setMinimumSize(size);
+}
+
+float TZonesPage::scrollBarExtent(double zoom) const {
+  auto it = widgets.find(zn::scrollArea());
+  if (it == widgets.end() || !it->second) return 0;
+  const QWidget* area = it->second;
+  return float(std::ceil(area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area) /
+                         std::max(0.01, zoom)));
 }

@@ -26,6 +26,10 @@ public:
 
   // Texts, visibility and enabled states from the form.
   void render();
+  // The scroll area's panel as large as the placed columns (after a commit).
+  void fitScrollPanel();
+  // The logical breadth of the scroll area's bar at that zoom.
+  float scrollBarExtent(double zoom) const;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,4 +57,5 @@ private:
   };
   std::map<QObject*, TEditRole> roles;
   bool rendering = false;
+  QWidget* scrollPanel = nullptr;
 };

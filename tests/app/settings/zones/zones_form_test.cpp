@@ -206,6 +206,33 @@ TEST_F(ZonesForm, LayoutForThePageSize) {
             store.y(zn::namesBox(2, "BPM")) + store.height(zn::namesBox(2, "BPM")));
 }
 
+// The page's size changes while it shows: the columns are arranged for the
+// new size, and what the rider typed stays in the lists.
+TEST_F(ZonesForm, NewPageSizeArrangesTheColumnsAndKeepsTheEdits) {
+  form->tiZonesClick(riders["1"].get(), riders["2"].get(), 1500, 900);
+  form->column(1).power.rows[1].upperWatt = "190";
+  form->column(2).bpm.rows[0].name = "Easy";
+  form->relayout(1200, 900);
+  EXPECT_FLOAT_EQ(store.width(zn::column(1)), 585);
+  EXPECT_FLOAT_EQ(store.x(zn::column(2)), 615);
+  EXPECT_EQ(form->column(1).power.rows[1].upperWatt, "190");
+  EXPECT_EQ(form->column(2).bpm.rows[0].name, "Easy");
+  EXPECT_FLOAT_EQ(form->xwidth, 1200);
+  // A page too low for both lists scrolls: the columns leave the bar's
+  // breadth free and the heart-rate lists stay below the power lists.
+  form->layout().scrollBarExtent = 15;
+  form->relayout(1200, 450);
+  EXPECT_EQ(store.rect(zn::scrollArea()), (TLogicalRect{0, 0, 1200, 450}));
+  EXPECT_FLOAT_EQ(store.width(zn::column(1)), (1200 - 15 - 30) / 2.0F);
+  EXPECT_LE(store.x(zn::column(2)) + store.width(zn::column(2)), 1200 - 15);
+  EXPECT_GE(store.y(zn::namesBox(2, "BPM")),
+            store.y(zn::namesBox(2, "Watt")) + store.height(zn::namesBox(2, "Watt")));
+  EXPECT_GT(store.y(zn::column(2)) + store.height(zn::column(2)), 450);
+  // Room enough again: the columns take the page's width.
+  form->relayout(1200, 900);
+  EXPECT_FLOAT_EQ(store.width(zn::column(1)), 585);
+}
+
 TEST_F(ZonesForm, TypedBoundIsAppliedSortedAndStoredOnlyOnLeavingTheTab) {
   riders["1"]->pwrZones = zoneList({100, 200, 250, 9999});
   open();

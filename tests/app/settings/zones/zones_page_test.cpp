@@ -10,11 +10,14 @@
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
-#include <QRegularExpression>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -44,9 +47,12 @@ QList<QWidget*> shownChildren(const QWidget* parent) {
 void collectFaults(const QWidget* parent, QStringList& faults) {
   const QList<QWidget*> children = shownChildren(parent);
   const QRect room = parent->rect().adjusted(0, 0, 1, 1);
+  // A scroll area's panel reaches past its view: the rider scrolls there.
+  const auto* area = qobject_cast<const QScrollArea*>(parent->parentWidget());
   for (QWidget* child : children) {
     const QRect r = child->geometry();
-    if (r.width() < 0 || r.height() < 0 || !room.contains(r))
+    const bool scrolled = area && area->widget() == child;
+    if (r.width() < 0 || r.height() < 0 || (!scrolled && !room.contains(r)))
       faults << QString("%1 %2,%3 %4x%5 leaves %6 %7x%8")
                     .arg(child->objectName())
                     .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
@@ -85,6 +91,7 @@ struct TZonesPageRig {
   QStringList open(float width, float height, double atZoom, bool twoRiders) {
     zoom = atZoom;
     page.resize(int(width * zoom), int(height * zoom));
+    form->layout().scrollBarExtent = view->scrollBarExtent(zoom);
     form->tiZonesClick(one.get(), twoRiders ? two.get() : nullptr, width, height);
     view->render();
     QStringList faults;
@@ -105,15 +112,30 @@ TEST(ZonesPage, EveryControlInsideItsParentAndApartFromItsNeighbours) {
     for (double zoom : {1.0, 1.5})
       for (bool twoRiders : {false, true}) {
         TZonesPageRig rig;
-        QStringList faults = rig.open(c.width, c.height, zoom, twoRiders);
-        // Two lists that cannot both fit run past the page's foot, apart.
-        if (twoRiders && !c.twoFit) {
-          static const QRegularExpression columnLeaves("^rZonesUser[12] .* leaves tiZones");
-          faults.removeIf([](const QString& fault) { return columnLeaves.match(fault).hasMatch(); });
+        const QStringList faults = rig.open(c.width, c.height, zoom, twoRiders);
+        SCOPED_TRACE(QString("%1x%2 zoom %3 riders %4").arg(double(c.width)).arg(double(c.height))
+                         .arg(zoom).arg(twoRiders ? 2 : 1).toStdString());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+        // The scroll area is the page; its panel reaches the foot of the
+        // lowest list, down past a page too low for both riders' lists, and
+        // never across: the columns end before the bar.
+        rig.page.show();
+        QApplication::processEvents();
+        auto* area = rig.page.findChild<QScrollArea*>(zn::scrollArea());
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->pos(), QPoint(0, 0));
+        EXPECT_LE(std::abs(area->width() - rig.page.width()), 1);
+        EXPECT_LE(std::abs(area->height() - rig.page.height()), 1);
+        const QWidget* panel = area->widget();
+        for (int r = 1; r <= (twoRiders ? 2 : 1); ++r) {
+          const auto* column = rig.page.findChild<QWidget*>(zn::column(r));
+          const auto* bpm = rig.page.findChild<QWidget*>(zn::namesBox(r, "BPM"));
+          ASSERT_TRUE(column && bpm);
+          EXPECT_EQ(column->parentWidget(), panel);
+          EXPECT_LE(column->y() + bpm->y() + bpm->height(), panel->height() + 1) << r;  // rounding
         }
-        EXPECT_TRUE(faults.isEmpty()) << c.width << "x" << c.height << " zoom " << zoom << " riders "
-                                      << (twoRiders ? 2 : 1) << ":\n"
-                                      << faults.join("\n").toStdString();
+        EXPECT_EQ(area->verticalScrollBar()->isVisible(), twoRiders && !c.twoFit);
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
       }
 }
 
