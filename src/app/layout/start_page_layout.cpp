@@ -402,8 +402,7 @@ void TStartPageLayout::placeBottomIcons(float H, bool phone) {
   // The remote button says whether the link is on: it is as wide as its
   // words, and the help and address beside it move right with it.
   setW("btWizardRemote", std::max(iconH, captionWidth("btWizardRemote")));
-  setX("btWizardRemoteHelp", x("btWizardRemote") + w("btWizardRemote") + 10);
-  setX("lWizardIPInfo", x("btWizardRemoteHelp") + w("btWizardRemoteHelp") + 10);
+  placeRemoteRow();
   setY("lWizardIPInfo", y("btWizardRemoteHelp") + h("btWizardRemoteHelp") - h("lWizardIPInfo"));
   if (has("lWizardInfo")) {
     const float infoX = stravaX + iconW + 20;
@@ -505,20 +504,50 @@ void TStartPageLayout::rearrangeWizardRider(int box) {
   if (has(info)) store.setFontSize(info, nameFont);
 }
 
+float TStartPageLayout::remoteColumn() const {
+  const float W = store.width(kPage);
+  const float linkW = shown("btWizardRemote") ? (W - 40) / 3 : (W - 30) / 2;
+  // The columns are the links' also where the links are not built: the
+  // invite and remote buttons stand in them.
+  const float x1 = has("lWizardOther1") ? x("lWizardOther1") : TStartPageDesign::initialRect("lWizardOther1").x;
+  return x1 + 2 * (linkW + 10);
+}
+
 void TStartPageLayout::rearrangeWizardOtherActions() {
   const float W = store.width(kPage);
   const float linkW = shown("btWizardRemote") ? (W - 40) / 3 : (W - 30) / 2;
   for (const char* link : {"lWizardOther1", "lWizardOther2", "lWizardOther3"}) setW(link, linkW);
-  // The columns are the links' also where the links are not built: the
-  // invite and remote buttons stand in them.
-  const float x1 = has("lWizardOther1") ? x("lWizardOther1") : TStartPageDesign::initialRect("lWizardOther1").x;
-  const float x2 = x1 + linkW + 10, x3 = x2 + linkW + 10;
+  const float x3 = remoteColumn(), x2 = x3 - linkW - 10;
   setX("lWizardOther2", x2);
   setX("lWizardOther3", x3);
   setX("btWizardInvite", x2);
-  setX("btWizardRemote", x3);
-  setX("btWizardRemoteHelp", x("btWizardRemote") + w("btWizardRemote") + 10);
-  setX("lWizardIPInfo", x("btWizardRemoteHelp") + w("btWizardRemoteHelp") + 10);
+  placeRemoteRow();
+}
+
+void TStartPageLayout::placeRemoteRow() {
+  // The address is as wide as its text, at most as wide as it was made.
+  // Where the page ends before it, the remote button, its help and the
+  // address move left together as far as the invitation (or the social
+  // pictures) leave room, and the address ends at the page's edge: with
+  // the link on, it ran past a narrow page.
+  constexpr float kAddressWidth = 220, kEdge = 10;
+  const QString remote = "btWizardRemote", help = "btWizardRemoteHelp", address = "lWizardIPInfo";
+  const float W = store.width(kPage);
+  // Without a text yet the address asks for no room.
+  const float text = captionWidth(address);
+  const float addressWidth = text > 0 ? std::min(text, kAddressWidth) : kAddressWidth;
+  float remoteX = remoteColumn();
+  const float rowEnd = remoteX + w(remote) + 10 + w(help) + 10 + addressWidth;
+  if (text > 0 && shown(address) && rowEnd > W - kEdge) {
+    float least = kEdge;
+    if (shown("btWizardInvite")) least = x("btWizardInvite") + w("btWizardInvite") + 10;
+    else if (has("btWizardStrava")) least = x("btWizardStrava") + w("btWizardStrava") + 20;
+    remoteX = std::max(std::min(remoteX, least), remoteX - (rowEnd - (W - kEdge)));
+  }
+  setX(remote, remoteX);
+  setX(help, x(remote) + w(remote) + 10);
+  setX(address, x(help) + w(help) + 10);
+  setW(address, std::clamp(W - kEdge - x(address), 0.0f, addressWidth));
 }
 
 void TStartPageLayout::rearrangeWizardButtons() {

@@ -112,6 +112,10 @@ private:
   void placeBoxContents(int box);
   void placeRemainingColumns(float W);
   void placeBottomIcons(float H, bool phone);
+  // The remote button, its help picture and the address after them.
+  void placeRemoteRow();
+  // The X of the third link, where the remote button stands.
+  float remoteColumn() const;
   void placeSelector(int box);
   // A caption's width with the button's padding; 0 without one.
   float captionWidth(const QString& control) const;

@@ -93,16 +93,24 @@ void TStartPageWiring::wireLayout() {
     if (rider) rider->workoutOfTheDay.reset();
     p.previews.show(box);
   };
-  // A caption in the window's logical units: measured in the font the
-  // control shows at the current zoom.
+  // A caption, or a label's text (the remote link's address), in the
+  // window's logical units: measured in the font the control shows at the
+  // current zoom.
   ports.captionWidth = [this](const QString& control) -> float {
-    auto* button = p.window.findChild<QAbstractButton*>(control);
-    if (!button || button->text().isEmpty()) return 0;
+    QWidget* widget = nullptr;
+    QString text;
+    if (auto* button = p.window.findChild<QAbstractButton*>(control)) {
+      widget = button;
+      text = button->text();
+    } else if (auto* label = p.window.findChild<QLabel*>(control)) {
+      widget = label;
+      text = label->text();
+    }
+    if (!widget || text.isEmpty()) return 0;
     const double zoom = std::max(0.01, p.layout.scale().zoom());
-    QFont font = button->font();
+    QFont font = widget->font();
     if (const TGeometryStore::TEntry* entry = p.layout.store().find(control); entry && entry->fontSize > 0)
       font.setPixelSize(std::max(1, int(std::lround(entry->fontSize * zoom))));
-    QString text = button->text();
     text.remove('&');
     return float(QFontMetricsF(font).horizontalAdvance(text) / zoom);
   };

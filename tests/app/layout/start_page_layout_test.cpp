@@ -297,6 +297,50 @@ TEST(StartPageLayout, TheRemoteButtonFitsItsCaption) {
   }
 }
 
+// With the link on, the address follows the help picture as wide as its
+// text. On a narrow page the remote button, its help and the address move
+// left together, clear of the invitation, so the address ends on the page;
+// a wide page keeps them in the third link's column.
+TEST(StartPageLayout, TheRemoteAddressStaysOnThePage) {
+  struct TCase {
+    float width;
+    bool moves;
+  };
+  for (const TCase c : {TCase{600, true}, TCase{1000, false}}) {
+    SCOPED_TRACE(c.width);
+    TStartPageRig rig(c.width, 700);
+    rig.remote = true;
+    rig.store.setRect("btWizardRemoteHelp", {0, 0, 32, 32});
+    rig.store.setRect("lWizardIPInfo", {0, 0, 220, 24});
+    rig.captions["btWizardRemote"] = 70;
+    rig.captions["lWizardIPInfo"] = 104;  // "192.168.178.20"
+    rig.layout.myResizeWizard(true);
+    const auto first = rig.r("lWizardIPInfo");
+    rig.layout.myResizeWizard(true);
+    EXPECT_EQ(rig.r("lWizardIPInfo"), first);
+    const TLogicalRect remote = rig.r("btWizardRemote"), help = rig.r("btWizardRemoteHelp"),
+                       address = rig.r("lWizardIPInfo"), invite = rig.r("btWizardInvite");
+    EXPECT_FLOAT_EQ(address.width, 104 + 16);
+    EXPECT_LE(address.x + address.width, c.width - 10 + 1e-3);
+    EXPECT_FLOAT_EQ(help.x, remote.x + remote.width + 10);
+    EXPECT_FLOAT_EQ(address.x, help.x + help.width + 10);
+    EXPECT_GE(remote.x, invite.x + invite.width + 10);
+    EXPECT_EQ(remote.x < rig.r("lWizardOther3").x, c.moves);
+    // Laid out alone (the link switched on), the row keeps the same places.
+    rig.layout.rearrangeWizardOtherActions();
+    EXPECT_EQ(rig.r("btWizardRemote"), remote);
+    EXPECT_EQ(rig.r("lWizardIPInfo"), address);
+  }
+  // The link off: the address is hidden, the remote button keeps its column.
+  TStartPageRig off(600, 700);
+  off.remote = true;
+  off.store.setRect("lWizardIPInfo", {0, 0, 220, 24});
+  off.store.setVisible("lWizardIPInfo", false);
+  off.captions["btWizardRemote"] = 70;
+  off.layout.myResizeWizard(true);
+  EXPECT_FLOAT_EQ(off.r("btWizardRemote").x, off.r("lWizardOther3").x);
+}
+
 // Without the links, the remote button keeps the third link's column and
 // stays clear of the social pictures in the bottom row.
 TEST(StartPageLayout, TheRemoteButtonKeepsItsColumnWithoutTheLinks) {
