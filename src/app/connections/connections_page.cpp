@@ -1042,22 +1042,24 @@ void TConnectionsPage::nestInBlocks() {
   // The area lies on the panel of a scroll area that fills the tab, so a
   // small window scrolls to the rows it cannot show; under everything else
   // on the tab, and the set-up overlay lies over it on that panel.
-  auto* scroll = makeNamedControl<QScrollArea>(parts_.page, TConnectionsDesign::scrollArea, controls_);
+  const QString scrollArea = QString::fromLatin1(TConnectionsDesign::scrollArea);
+  const QString scrollPanel = QString::fromLatin1(TConnectionsDesign::scrollPanel);
+  auto* scroll = makeNamedControl<QScrollArea>(parts_.page, scrollArea, controls_);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->viewport()->setAutoFillBackground(false);
   // The tab's colour of the style shows through the area and its panel.
   scroll->setStyleSheet(QStringLiteral("QScrollArea#%1, QWidget#qt_scrollarea_viewport, QWidget#%2 "
                                        "{ background: transparent; }")
-                            .arg(TConnectionsDesign::scrollArea, TConnectionsDesign::scrollPanel));
+                            .arg(scrollArea, scrollPanel));
   auto* panel = new QWidget;
-  panel->setObjectName(TConnectionsDesign::scrollPanel);
+  panel->setObjectName(scrollPanel);
   panel->setAutoFillBackground(false);
   scroll->setWidget(panel);
-  a.bind(TConnectionsDesign::scrollArea, scroll);
-  a.bindHost(TConnectionsDesign::scrollPanel, panel);
-  s.setRect(TConnectionsDesign::scrollArea, {0, 0, 0, 0});
-  s.setParent(TConnectionsDesign::scrollArea, parts_.page->objectName());
+  a.bind(scrollArea, scroll);
+  a.bindHost(scrollPanel, panel);
+  s.setRect(scrollArea, {0, 0, 0, 0});
+  s.setParent(scrollArea, parts_.page->objectName());
   scroll->lower();
   make(panel, "pConnections")->lower();
   for (int panel : {0, 1}) {

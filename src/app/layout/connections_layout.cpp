@@ -17,8 +17,8 @@ const QString kBar = QStringLiteral("pbConnections");
 const QString kLog = QStringLiteral("mConnections");
 const QString kLogging = QStringLiteral("cbConnectionsLogging");
 const QString kSetup = QStringLiteral("pConnectionsSetup");
-const QString kScroll = QStringLiteral("sbConnections");
-const QString kScrollPanel = QStringLiteral("sbConnectionsPanel");
+const QString kScroll = QString::fromLatin1(TConnectionsDesign::scrollArea);
+const QString kScrollPanel = QString::fromLatin1(TConnectionsDesign::scrollPanel);
 
 QString riderName(const char* stem, int r, const char* tail = "") {
   return QString::fromLatin1(stem) + QString::number(r) + QString::fromLatin1(tail);
@@ -58,9 +58,6 @@ constexpr int kProfileRows = 8;
 constexpr float kSlotCheckGap = CD::slotComboX - CD::slotCheckX - CD::slotCheckWidth;
 
 }  // namespace
-
-const QString TConnectionsDesign::scrollArea = kScroll;
-const QString TConnectionsDesign::scrollPanel = kScrollPanel;
 
 QStringList TConnectionsDesign::profileControls(int r) {
   QStringList names;

@@ -46,8 +46,8 @@ struct TConnectionsDesign {
   static constexpr float buttonsGap = 13, buttonsHeight = 28, searchGap = 6, searchHeight = 24;
   static constexpr float logLeast = 100;
   // The tab's scroll area and the panel it scrolls, which holds pConnections.
-  static const QString scrollArea;
-  static const QString scrollPanel;
+  static constexpr const char* scrollArea = "sbConnections";
+  static constexpr const char* scrollPanel = "sbConnectionsPanel";
   // The controls of rider r's blocks and every block, for the owners and
   // the tests.
   static QStringList profileControls(int r);

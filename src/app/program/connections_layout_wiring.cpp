@@ -58,7 +58,7 @@ TConnectionsLayoutWiring::TConnectionsLayoutWiring(TMainLayout& layout, TConnect
   p.setShowReconnectInfo = links.setShowReconnectInfo;
   p.slotCaptionWidth = [this](int rider) { return slotCaptionWidth(rider); };
   p.scrollBarExtent = [this] {
-    const QWidget* scroll = main.adapter().widget(TConnectionsDesign::scrollArea);
+    const QWidget* scroll = main.adapter().widget(QString::fromLatin1(TConnectionsDesign::scrollArea));
     if (!scroll) return 0.0f;
     const double zoom = std::max(0.01, main.scale().zoom());
     return float(std::ceil(scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll) / zoom));
@@ -141,7 +141,8 @@ void TConnectionsLayoutWiring::layoutPage(const QString& sender) {
 // The scroll area's panel reaches as far as the area on it, so the rider
 // scrolls to its last row.
 void TConnectionsLayoutWiring::fitScrollPanel() {
-  const auto* scroll = qobject_cast<QScrollArea*>(main.adapter().widget(TConnectionsDesign::scrollArea));
+  const auto* scroll =
+      qobject_cast<QScrollArea*>(main.adapter().widget(QString::fromLatin1(TConnectionsDesign::scrollArea)));
   const QWidget* area = main.adapter().widget("pConnections");
   if (!scroll || !scroll->widget() || !area) return;
   QWidget* panel = scroll->widget();

@@ -22,10 +22,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -119,10 +121,19 @@ protected:
       EXPECT_EQ(layout.adapter().counts().total(), 0);
       expectWindowInvariants(layout, false);
 
+      // The area lies on the panel of the tab's scroll area and fills its
+      // view, or more where its rows need it: the view scrolls to them.
       QWidget* area = widget("pConnections");
       ASSERT_TRUE(area->isVisible());
-      EXPECT_EQ(area->parentWidget(), window.page("tiConnections"));
-      EXPECT_EQ(area->width(), window.page("tiConnections")->width());
+      auto* scroll = qobject_cast<QScrollArea*>(widget("sbConnections"));
+      ASSERT_NE(scroll, nullptr);
+      EXPECT_EQ(scroll->parentWidget(), window.page("tiConnections"));
+      EXPECT_LE(std::abs(scroll->width() - window.page("tiConnections")->width()), 1);
+      EXPECT_EQ(area->parentWidget(), scroll->widget());
+      EXPECT_GE(area->width() + 1, scroll->viewport()->width());
+      EXPECT_GE(area->height() + 1, scroll->viewport()->height());
+      EXPECT_GE(scroll->widget()->width(), area->x() + area->width());
+      EXPECT_GE(scroll->widget()->height(), area->y() + area->height());
       EXPECT_EQ(widget("pConnections2")->isVisible(), both);
       for (int r : both ? std::vector<int>{1, 2} : std::vector<int>{1}) {
         const QString n = QString::number(r);
