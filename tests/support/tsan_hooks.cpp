@@ -1,8 +1,8 @@
-// ThreadSanitizer hooks of the test programs (built into every test program,
-// active in the tsan build only).
+// ThreadSanitizer hooks of the test programs and of the helper programs the
+// tests start (linked into them in the tsan build only): Qt's event queue made
+// visible, and reports about code built without ThreadSanitizer told apart
+// from reports about ours.
 #if defined(__SANITIZE_THREAD__)
-#include "tsan_hooks.h"
-
 #include <QObject>
 
 #include <dlfcn.h>
@@ -251,9 +251,23 @@ extern "C" SP_TSAN_UNTRACED void __tsan_on_report(void* report) {
   syscall(SYS_exit_group, 66);
 }
 
-void tsanNoteModules() {
+namespace {
+
+// Before main, so before any thread starts.
+[[maybe_unused]] const bool modulesNoted = [] {
   dl_iterate_phdr(noteModule, nullptr);
   noteClearingAllocators();
+  return true;
+}();
+
+}  // namespace
+
+// The commented list beside this file suppresses reports from code
+// ThreadSanitizer cannot see; the hook above decides which other reports fail
+// the program.
+extern "C" const char* __tsan_default_options() {
+  return "suppressions=" SPINDORA_SOURCE_DIR_DEFAULT "/tests/support/tsan.supp"
+         ":exitcode=0:second_deadlock_stack=1:history_size=4";
 }
 
 #endif
