@@ -69,15 +69,6 @@ set(SPINDORA_TEST_SHARDS 3 CACHE STRING "Processes a test program is split into 
 # The test main sets the platform (offscreen), the sanitizer options and the
 # data paths itself, so only the shard is passed in the environment.
 function(spindora_test_shards name)
-  if(SPINDORA_SANITIZE STREQUAL "thread")
-    # Under ThreadSanitizer each test keeps a process of its own: with many
-    # tests in one process it reported races under a mutex it took for
-    # destroyed (the hand-over queue's, which lives to the end).
-    # Listing the tests of a sanitizer build takes seconds on a loaded
-    # machine; the default 5 s would fail the whole run.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${ARGN})
-    return()
-  endif()
   math(EXPR last "${SPINDORA_TEST_SHARDS} - 1")
   foreach(index RANGE ${last})
     set(test ${name}.${index})

@@ -46,6 +46,10 @@ PACKAGES=(
   # the sanitizer runtimes of clang, which builds the test preset
   # and libFuzzer (scripts/fuzz.sh)
   libclang-rt-14-dev
+  # clang 16 and its runtimes for the tsan preset: its ThreadSanitizer keeps
+  # many tests in one process apart, where clang 14's and GCC 12's report
+  # races under a held mutex once a process has run long
+  clang-16 libclang-rt-16-dev
   # the cloud table service spindora-cloud: HTTP server, SQLite and
   # PostgreSQL drivers, the server itself for its tests
   qt6-httpserver-dev libqt6sql6-sqlite libqt6sql6-psql postgresql-15
@@ -87,6 +91,8 @@ COMMANDS=(
   "setarch util-linux" "taskset util-linux"
   # the test preset's compiler, libFuzzer (scripts/fuzz.sh)
   "clang clang" "clang++ clang"
+  # the tsan preset's compiler
+  "clang++-16 clang-16"
 )
 
 me="setup-deps"

@@ -24,13 +24,13 @@ class TLogCapture {
 public:
   TLogCapture() {
     TBleLog::setCapture([this](TBleLog::TChannel, const QString& line) {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(*mutex_);
       lines_ << line;
     });
   }
   ~TLogCapture() { TBleLog::setCapture({}); }
   QStringList lines() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(*mutex_);
     return lines_;
   }
   bool has(const QString& line) const { return lines().contains(line); }
@@ -43,12 +43,16 @@ public:
     return r;
   }
   void clear() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(*mutex_);
     lines_.clear();
   }
 
 private:
-  mutable std::mutex mutex_;
+  // On the heap: a capture lives on a test's stack, where a later test's
+  // mutex takes the same address. ThreadSanitizer forgets a mutex only when
+  // its memory is freed (a std::mutex is never destroyed in a way it sees),
+  // so it would mix the two tests' lock orders into one false inversion.
+  std::unique_ptr<std::mutex> mutex_ = std::make_unique<std::mutex>();
   QStringList lines_;
 };
 

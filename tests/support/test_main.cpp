@@ -1,7 +1,6 @@
 // GoogleTest main for every test program: the tests run on the main thread of
 // a QApplication, as the program's own code does.
 #include "foundation/main_thread.h"
-#include "tsan_hooks.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -18,18 +17,9 @@ extern "C" const char* __asan_default_options() {
 extern "C" const char* __ubsan_default_options() {
   return "halt_on_error=1:print_stacktrace=1";
 }
-// ThreadSanitizer build: the commented list beside this file suppresses
-// reports from code it cannot see; tsan_hooks.cpp annotates Qt's event queue
-// and decides which other reports fail the program.
-extern "C" const char* __tsan_default_options() {
-  return "suppressions=" SPINDORA_SOURCE_DIR_DEFAULT "/tests/support/tsan.supp"
-         ":exitcode=0:second_deadlock_stack=1:history_size=4";
-}
+// The ThreadSanitizer build's settings live with its hooks (tsan_hooks.cpp).
 
 int main(int argc, char** argv) {
-#if defined(__SANITIZE_THREAD__)
-  tsanNoteModules();
-#endif
   // CTest runs a program in shards and never names tests; a run that names
   // them (by hand, or a test starting its own program as a child for one
   // test) runs all it names, which a shard of the parent's would not.

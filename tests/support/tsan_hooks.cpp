@@ -1,8 +1,8 @@
-// ThreadSanitizer hooks of the test programs (built into every test program,
-// active in the tsan build only).
+// ThreadSanitizer hooks of the test programs and of the helper programs the
+// tests start (linked into them in the tsan build only): Qt's event queue made
+// visible, and reports about code built without ThreadSanitizer told apart
+// from reports about ours.
 #if defined(__SANITIZE_THREAD__)
-#include "tsan_hooks.h"
-
 #include <QObject>
 
 #include <dlfcn.h>
@@ -11,7 +11,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -106,16 +105,31 @@ int __tsan_get_report_loc(void* report, unsigned long idx, const char** type, vo
 
 namespace {
 
-// Address ranges of the test program and of ThreadSanitizer's runtime, taken
-// before any thread starts: the report hook below runs inside
-// ThreadSanitizer's report and may neither lock nor allocate.
+// The report hook below runs inside ThreadSanitizer's report, which holds the
+// runtime's locks: any instrumented access or call made there (clang also
+// traces function entries, and intercepts strcmp and the like) would wait for
+// them for ever. Its functions are therefore left uninstrumented, use plain
+// arrays and call no library.
+#if defined(__clang__)
+#define SP_TSAN_UNTRACED __attribute__((disable_sanitizer_instrumentation))
+#else
+#define SP_TSAN_UNTRACED __attribute__((no_sanitize("thread")))
+#endif
+
+// Address ranges of the test program, of ThreadSanitizer's runtime and of its
+// allocators that write the block they hand out, taken before any thread
+// starts.
 struct TRange {
   std::uintptr_t low = 0, high = 0;
 };
+constexpr int kMaxRanges = 16;
 struct TRanges {
-  std::array<TRange, 16> ranges{};
+  TRange ranges[kMaxRanges] = {};
   int count = 0;
-  bool contains(const void* pc) const {
+  void add(std::uintptr_t low, std::uintptr_t high) {
+    if (count < kMaxRanges) ranges[count++] = {low, high};
+  }
+  SP_TSAN_UNTRACED bool contains(const void* pc) const {
     const auto at = reinterpret_cast<std::uintptr_t>(pc);
     for (int i = 0; i < count; ++i)
       if (at >= ranges[i].low && at < ranges[i].high) return true;
@@ -124,26 +138,51 @@ struct TRanges {
 };
 TRanges programRanges;
 TRanges sanitizerRanges;
+TRanges clearingAllocators;
+
+SP_TSAN_UNTRACED bool sameText(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
 
 int noteModule(dl_phdr_info* info, std::size_t, void*) {
   const char* name = info->dlpi_name ? info->dlpi_name : "";
   TRanges* target = *name == '\0' ? &programRanges
-                    : std::strstr(name, "libtsan") ? &sanitizerRanges
+                    : std::strstr(name, "libtsan") || std::strstr(name, "rt.tsan") ? &sanitizerRanges
                                                    : nullptr;
   if (!target) return 0;
-  for (int i = 0; i < info->dlpi_phnum && target->count < int(target->ranges.size()); ++i) {
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& segment = info->dlpi_phdr[i];
     if (segment.p_type != PT_LOAD) continue;
     const std::uintptr_t low = info->dlpi_addr + segment.p_vaddr;
-    target->ranges[target->count++] = {low, low + segment.p_memsz};
+    target->add(low, low + segment.p_memsz);
   }
   return 0;
+}
+
+// calloc and realloc write the block they return, inside the sanitizer's
+// interceptor. Our code allocates through new and never calls them; the
+// libraries do, and when an uninstrumented library calls them ThreadSanitizer
+// may restore the write's stack as the interceptor right under some frame of
+// ours (the test runner's), with the library's frames missing.
+void noteClearingAllocators() {
+  for (const char* name : {"calloc", "realloc"}) {
+    void* address = dlsym(RTLD_DEFAULT, name);
+    Dl_info info{};
+    void* entry = nullptr;
+    if (!address || !dladdr1(address, &info, &entry, RTLD_DL_SYMENT) || !entry ||
+        !sanitizerRanges.contains(address))
+      continue;
+    const auto low = reinterpret_cast<std::uintptr_t>(address);
+    clearingAllocators.add(low, low + static_cast<const ElfW(Sym)*>(entry)->st_size);
+  }
 }
 
 // True when the access was made by library code: an instruction of a library
 // other than ThreadSanitizer's, or a ThreadSanitizer interceptor (memmove,
 // free, ...) called from such a library.
-bool madeByLibrary(void* const* trace, int depth) {
+SP_TSAN_UNTRACED bool madeByLibrary(void* const* trace, int depth) {
+  if (depth > 0 && clearingAllocators.contains(trace[0])) return true;
   int frame = 0;
   while (frame < depth && sanitizerRanges.contains(trace[frame])) ++frame;
   return frame < depth && !programRanges.contains(trace[frame]);
@@ -151,7 +190,7 @@ bool madeByLibrary(void* const* trace, int depth) {
 
 constexpr int kTraceDepth = 4;
 
-int depthOf(void* const* trace) {
+SP_TSAN_UNTRACED int depthOf(void* const* trace) {
   int depth = 0;
   while (depth < kTraceDepth && trace[depth]) ++depth;
   return depth;
@@ -160,7 +199,7 @@ int depthOf(void* const* trace) {
 // For an access whose stack ThreadSanitizer could no longer restore: the
 // racing block must not be one our code allocated (a block it cannot place
 // any more, such as one being freed, gives no sign of our code either).
-bool allocatedByLibrary(void* report, int locations) {
+SP_TSAN_UNTRACED bool allocatedByLibrary(void* report, int locations) {
   if (locations == 0) return true;
   if (locations != 1) return false;
   const char* type = nullptr;
@@ -170,18 +209,18 @@ bool allocatedByLibrary(void* report, int locations) {
   void* trace[kTraceDepth] = {};
   if (!__tsan_get_report_loc(report, 0, &type, &addr, &start, &size, &tid, &fd, &suppressable,
                              trace, kTraceDepth) ||
-      std::strcmp(type, "heap") != 0)
+      !sameText(type, "heap"))
     return false;
   return madeByLibrary(trace, depthOf(trace));
 }
 
-bool onlyLibrariesRaced(void* report) {
+SP_TSAN_UNTRACED bool onlyLibrariesRaced(void* report) {
   const char* description = nullptr;
   int count = 0, stacks = 0, mops = 0, locs = 0, mutexes = 0, threads = 0, tids = 0;
   void* sleep[1] = {};
   if (!__tsan_get_report_data(report, &description, &count, &stacks, &mops, &locs, &mutexes,
                               &threads, &tids, sleep, 1) ||
-      std::strcmp(description, "data-race") != 0 || mops == 0)
+      !sameText(description, "data-race") || mops == 0)
     return false;
   bool knownAccess = false;
   for (int i = 0; i < mops; ++i) {
@@ -205,13 +244,30 @@ bool onlyLibrariesRaced(void* report) {
 
 // Called by ThreadSanitizer after it printed a report that no suppression
 // matched.
-extern "C" void __tsan_on_report(void* report) {
+extern "C" SP_TSAN_UNTRACED void __tsan_on_report(void* report) {
   if (onlyLibrariesRaced(report)) return;
   // The report is out. ThreadSanitizer still holds its locks here and would
   // wait for them in its own exit handling: leave through the kernel.
   syscall(SYS_exit_group, 66);
 }
 
-void tsanNoteModules() { dl_iterate_phdr(noteModule, nullptr); }
+namespace {
+
+// Before main, so before any thread starts.
+[[maybe_unused]] const bool modulesNoted = [] {
+  dl_iterate_phdr(noteModule, nullptr);
+  noteClearingAllocators();
+  return true;
+}();
+
+}  // namespace
+
+// The commented list beside this file suppresses reports from code
+// ThreadSanitizer cannot see; the hook above decides which other reports fail
+// the program.
+extern "C" const char* __tsan_default_options() {
+  return "suppressions=" SPINDORA_SOURCE_DIR_DEFAULT "/tests/support/tsan.supp"
+         ":exitcode=0:second_deadlock_stack=1:history_size=4";
+}
 
 #endif

@@ -108,14 +108,19 @@ TEST_F(RouteOnServiceThread, TicksJumpsAndRouteStepsShareTheRideSafely) {
   ASSERT_TRUE(timer.exerciseTimerEnabled);
   std::shared_ptr<TTraining> training = state.rider1().training;
 
-  // The sensor path records the rider's metres on a thread of its own.
+  // The sensor path records the rider's metres on a thread of its own, at
+  // 30 m/s of ride time: paced by the wall clock instead, a slow machine
+  // would ride past the route's end (10 km) within the test's 150 s.
   std::atomic<bool> riding{true};
+  const qint64 startedAt = now.load();
   std::thread sensor([&] {
+    double ridden = 0;
     while (riding) {
-      {
+      if (ridden < (now.load() - startedAt) * 0.03) {
         TTrainingGuard guard(training->mutex());
         training->distanceInSeq += 2;
         training->distance += 2;
+        ridden += 2;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }

@@ -26,6 +26,9 @@ TEST_F(PlaybackTest, PicturesEqualFFmpegsOwnDecodingAndTheEndIsReportedOnce) {
 }
 
 TEST_F(PlaybackTest, LoopStartsAgainAfterTheEnd) {
+  // Every picture is shown: on a loaded machine the late ones around the
+  // loop's turn would be dropped, and with them the proof of the turn.
+  player->setFrameDrop(false);
   player->setLoop(true);
   player->setEndTime(2500000);
   player->RegisterView(&view);

@@ -24,10 +24,6 @@
 #include <cstdio>
 #include <mutex>
 
-#if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_options() { return "exitcode=0"; }
-#endif
-
 namespace {
 
 struct TSimOptions {

@@ -27,12 +27,6 @@
 #include <mutex>
 #include <thread>
 
-#if defined(__SANITIZE_THREAD__)
-// The probe is a tool of the tests: races inside Qt's and GLib's own
-// threads, which the test programs tell apart, must not change its exit code.
-extern "C" const char* __tsan_default_options() { return "exitcode=0"; }
-#endif
-
 namespace {
 
 struct TOptions {
