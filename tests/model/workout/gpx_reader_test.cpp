@@ -580,6 +580,31 @@ TEST_F(GpxReaderTest, TracksWrittenFromRealRoutesKeepTheirBytes) {
   }
 }
 
+// Coordinates as QString::number(value, 'g', 15) writes them, also where
+// rounding them is a tie (16 digits ending in 5: away from zero), for -0
+// and for the values with an exponent (written out in full).
+TEST_F(GpxReaderTest, CoordinatesAreWrittenWithFifteenDigits) {
+  struct TCase {
+    double lat, lon;
+    const char* text;
+  };
+  for (const TCase& c : std::vector<TCase>{
+           {45.00006103515625, -0.0, "lat=\"45.0000610351563\" lon=\"0\""},
+           {-45.00006103515625, 14.5, "lat=\"-45.0000610351563\" lon=\"14.5\""},
+           {46.123456789012345, 1e-7, "lat=\"46.1234567890123\" lon=\"0.0000001\""},
+           {0.1, -179.99999999999997, "lat=\"0.1\" lon=\"-180\""},
+           {1e-5, 123456789012345680.0, "lat=\"0.00001\" lon=\"123456789012345680\""}}) {
+    SCOPED_TRACE(c.text);
+    TGPXRawList raw;
+    raw.push_back(std::make_unique<TGPXRawData>());
+    raw.back()->lat = c.lat;
+    raw.back()->lon = c.lon;
+    raw.writeFile(folder.path("one.gpx"));
+    EXPECT_TRUE(folder.read("one.gpx").contains(QByteArray("<trkpt ") + c.text + ">"))
+        << folder.read("one.gpx").toStdString();
+  }
+}
+
 TEST_F(GpxReaderTest, TrackWithByteOrderMarkAndOnlyAWaypoint) {
   TSequence sequence;
   ASSERT_TRUE(read(sequence, validationFile("tracks/unicode_with_bom.gpx"), nullptr, "Road", true));
