@@ -428,6 +428,32 @@ TEST(StringUtilsDateTest, IsoUtcTextIsTheTextOfQDateTime) {
                                                     .toMSecsSinceEpoch()));
 }
 
+// Short numbers of route points and distances, on both sides of the
+// largest value whose digits are the shortest text's, and the tiniest ones.
+TEST(StringUtilsFormatTest, ShortDoublesOfLargeAndTinyValues) {
+  const TFormatSettings fs = TAppFormats::myFormatSettings();
+  struct TCase {
+    double value;
+    const char* latLon;
+    const char* three;
+  };
+  for (const TCase& c : std::vector<TCase>{
+           {46.36254999999999, "46.36254999999999", "46.363"},
+           {-0.0005, "-0.0005", "-0.001"},
+           {-0.0004, "-0.0004", "0"},
+           {999999999999999.9, "999999999999999.9", "999999999999999.9"},
+           {1e15, "1000000000000000", "1000000000000000"},
+           {3.0000000000000004e15, "3000000000000000.5", "3000000000000000.5"},
+           {2.7803999452654913e28, "27803999452654913000000000000", "27803999452654913000000000000"},
+           {1e-20, "0", "0"},
+           {5e-324, "0", "0"},
+           {0.0000000000000049, "0.000000000000005", "0"}}) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(TStringUtils::formatShortDoubleLatLon(c.value, fs).toStdString(), c.latLon);
+    EXPECT_EQ(TStringUtils::formatShortDouble(c.value, fs).toStdString(), c.three);
+  }
+}
+
 TEST(FormatSettingsTest, TheSixRecords) {
   const QLocale de(QLocale::German, QLocale::Germany);
   const TFormatSettings my = TAppFormats::makeMyFormatSettings(de);
