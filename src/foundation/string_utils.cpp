@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -58,12 +59,26 @@ QString withSeparators(const QString& fixed, const TFormatSettings& settings, bo
   return result;
 }
 
+// The shortest fixed-point text that reads back as value (not negative), as
+// QString::number(value, 'f', QLocale::FloatingPointShortest) gives it. Below
+// 1e15 std::to_chars gives the same digits without the locale machinery
+// (route files format three numbers per point); above, Qt writes zeros
+// where to_chars writes the exact binary value's digits.
+QString shortestFixed(double value) {
+  if (std::isfinite(value) && value < 1e15) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (end.ec == std::errc()) return QString::fromLatin1(text, end.ptr - text);
+  }
+  return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
 // A fixed-point text with exactly `decimals` decimals, rounded half away
 // from zero on the shortest decimal form of the value (the digits a user sees
 // and types), so 1.0005 gives 1.001 and 0.25 gives 0.3, not the result of the
 // binary value just below.
 QString fixedDecimals(double value, int decimals) {
-  QString digits = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
+  QString digits = shortestFixed(std::fabs(value));
   int dot = static_cast<int>(digits.indexOf('.'));
   if (dot < 0) {
     dot = static_cast<int>(digits.size());
