@@ -1,5 +1,7 @@
 #include "foundation/date_time.h"
 
+#include <QTimeZone>
+
 #include <cmath>
 
 namespace {
@@ -54,4 +56,75 @@ qint64 TDateTimeUtils::wholeDays(TDateTime value) {
   qint64 msecs = 0;
   split(value, days, msecs);
   return days;
+}
+
+namespace {
+
+constexpr qint64 kDayMs = 86400000;
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar (the
+// one QDate counts in), and back; H. Hinnant's civil-calendar algorithms.
+constexpr qint64 daysFromCivil(qint64 year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const qint64 era = (year >= 0 ? year : year - 399) / 400;
+  const auto yearOfEra = unsigned(year - era * 400);
+  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + qint64(dayOfEra) - 719468;
+}
+
+struct TCivilDate {
+  unsigned year, month, day;
+};
+
+constexpr TCivilDate civilFromDays(qint64 days) {
+  const qint64 z = days + 719468;
+  const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto dayOfEra = unsigned(z - era * 146097);
+  const unsigned yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;  // March is 0
+  const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  return {unsigned(qint64(yearOfEra) + era * 400 + (month <= 2)), month, day};
+}
+
+// The years whose text is four digits without a sign.
+constexpr qint64 kFirstFourDigitMs = daysFromCivil(1000, 1, 1) * kDayMs;
+constexpr qint64 kEndFourDigitMs = daysFromCivil(10000, 1, 1) * kDayMs;
+static_assert(civilFromDays(daysFromCivil(2024, 2, 29)).day == 29);
+
+void putDigits(char* at, unsigned value, int width) {
+  for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = char('0' + value % 10);
+}
+
+}  // namespace
+
+bool TDateTimeUtils::hasFourDigitYear(qint64 msSinceEpoch) {
+  return msSinceEpoch >= kFirstFourDigitMs && msSinceEpoch < kEndFourDigitMs;
+}
+
+QString TDateTimeUtils::isoUtcText(qint64 msSinceEpoch, bool withMs) {
+  if (!hasFourDigitYear(msSinceEpoch))
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, QTimeZone::utc())
+        .toString(withMs ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")
+                         : QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+  const qint64 days =
+      (msSinceEpoch >= 0 ? msSinceEpoch : msSinceEpoch - (kDayMs - 1)) / kDayMs;
+  const auto msOfDay = unsigned(msSinceEpoch - days * kDayMs);
+  const TCivilDate date = civilFromDays(days);
+  char text[] = "0000-00-00T00:00:00.000Z";
+  putDigits(text, date.year, 4);
+  putDigits(text + 5, date.month, 2);
+  putDigits(text + 8, date.day, 2);
+  putDigits(text + 11, msOfDay / 3600000, 2);
+  putDigits(text + 14, msOfDay / 60000 % 60, 2);
+  putDigits(text + 17, msOfDay / 1000 % 60, 2);
+  if (!withMs) {
+    text[19] = 'Z';
+    return QString::fromLatin1(text, 20);
+  }
+  putDigits(text + 20, msOfDay % 1000, 3);
+  return QString::fromLatin1(text, 24);
 }

@@ -25,4 +25,11 @@ public:
   // Milliseconds of the day (0..86,399,999) and the whole days of value.
   static qint64 msecOfDay(TDateTime value);
   static qint64 wholeDays(TDateTime value);
+  // An instant (ms since 1970) as ISO 8601 UTC text, "yyyy-MM-ddTHH:mm:ss.zzzZ"
+  // (without ".zzz" when withMs is false): the text QDateTime gives in UTC,
+  // built from the digits for the years 1000 to 9999 (route and training
+  // files write one per point) and by QDateTime for any other year.
+  static QString isoUtcText(qint64 msSinceEpoch, bool withMs = true);
+  // Whether the instant lies in the years 1000 to 9999.
+  static bool hasFourDigitYear(qint64 msSinceEpoch);
 };

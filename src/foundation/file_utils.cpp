@@ -591,6 +591,27 @@ void TFileUtils::writeFile(const QString& filename, const QString& line) {
 
 namespace {
 
+// Appends line in UTF-8. Nearly every line the program writes is ASCII,
+// which is narrowed straight into the buffer: a converted copy of each of a
+// file's hundred thousand lines cost an allocation per line. Any other line
+// is converted on its own, as before (a lone surrogate half becomes the
+// replacement character in that line).
+void appendUtf8(QByteArray& bytes, const QString& line) {
+  const qsizetype at = bytes.size();
+  const qsizetype length = line.size();
+  bytes.resize(at + length);
+  char* out = bytes.data() + at;
+  const QChar* in = line.constData();
+  for (qsizetype i = 0; i < length; ++i) {
+    if (in[i].unicode() >= 0x80) {
+      bytes.truncate(at);
+      bytes += line.toUtf8();
+      return;
+    }
+    out[i] = char(in[i].unicode());
+  }
+}
+
 QByteArray fileBytesOf(const QStringList& lines) {
   // Sized once for plain text: a file of megabytes grown line by line is
   // moved to a larger buffer again and again.
@@ -600,7 +621,7 @@ QByteArray fileBytesOf(const QStringList& lines) {
   bytes.reserve(size);
   bytes += "\xEF\xBB\xBF";
   for (const QString& line : lines) {
-    bytes += line.toUtf8();
+    appendUtf8(bytes, line);
     bytes += "\r\n";
   }
   return bytes;

@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -58,12 +59,26 @@ QString withSeparators(const QString& fixed, const TFormatSettings& settings, bo
   return result;
 }
 
+// The shortest fixed-point text that reads back as value (not negative), as
+// QString::number(value, 'f', QLocale::FloatingPointShortest) gives it. Below
+// 1e15 std::to_chars gives the same digits without the locale machinery
+// (route files format three numbers per point); above, Qt writes zeros
+// where to_chars writes the exact binary value's digits.
+QString shortestFixed(double value) {
+  if (std::isfinite(value) && value < 1e15) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (end.ec == std::errc()) return QString::fromLatin1(text, end.ptr - text);
+  }
+  return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
 // A fixed-point text with exactly `decimals` decimals, rounded half away
 // from zero on the shortest decimal form of the value (the digits a user sees
 // and types), so 1.0005 gives 1.001 and 0.25 gives 0.3, not the result of the
 // binary value just below.
 QString fixedDecimals(double value, int decimals) {
-  QString digits = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
+  QString digits = shortestFixed(std::fabs(value));
   int dot = static_cast<int>(digits.indexOf('.'));
   if (dot < 0) {
     dot = static_cast<int>(digits.size());
@@ -94,7 +109,51 @@ QString numberOneDecimal(double value, const TFormatSettings& settings) {
   return withSeparators(fixedDecimals(rounded, 1), settings, true);
 }
 
+// shortDouble with "." as the decimal separator, in a buffer of characters:
+// the same digits, rounding and trimming as the texts below, without a
+// string per step (a route writes three such numbers per point). False for
+// values it leaves to them (not finite, 1e15 or more, or a text that does
+// not fit).
+bool shortDoubleWithDot(double value, int decimals, QString& result) {
+  const double magnitude = std::fabs(value);
+  if (!std::isfinite(value) || magnitude >= 1e15 || decimals < 0 || decimals > 20) return false;
+  char text[128];
+  char* digits = text + 2;  // room for a carry into a new first digit and a minus
+  const auto shortest = std::to_chars(digits, text + 64, magnitude, std::chars_format::fixed);
+  if (shortest.ec != std::errc()) return false;
+  char* end = shortest.ptr;
+  char* dot = std::find(digits, end, '.');
+  if (dot == end) *end++ = '.';
+  for (int i = 0; i <= decimals; ++i) *end++ = '0';  // room for the rounding digit
+  const bool up = dot[decimals + 1] >= '5';
+  end = decimals > 0 ? dot + decimals + 1 : dot;
+  if (up) {
+    char* at = end - 1;
+    for (; at >= digits; --at) {
+      if (*at == '.') continue;
+      if (*at != '9') {
+        ++*at;
+        break;
+      }
+      *at = '0';
+    }
+    if (at < digits) *--digits = '1';
+  }
+  // Trailing zeros of the decimals go, and a dot with none left.
+  if (std::find(digits, end, '.') != end) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  // No "-0": a minus before nothing but zeros goes.
+  const bool negative = value < 0 && std::any_of(digits, end, [](char c) { return c >= '1' && c <= '9'; });
+  if (negative) *--digits = '-';
+  result = QString::fromLatin1(digits, end - digits);
+  return true;
+}
+
 QString shortDouble(double value, int decimals, const TFormatSettings& settings) {
+  if (QString fast; settings.decimalSeparator == QLatin1Char('.') && shortDoubleWithDot(value, decimals, fast))
+    return fast;
   QString text = withSeparators(fixedDecimals(value, decimals), settings, false);
   // With another decimal separator the text keeps all its decimals (1,500).
   if (text.contains('.')) {

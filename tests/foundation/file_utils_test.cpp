@@ -346,6 +346,22 @@ TEST_F(FileReadTest, WritesUtf8WithMarkAndCrLfAfterEveryLine) {
   EXPECT_FALSE(QFileInfo::exists(path("nofolder")));
 }
 
+// Every line as QString::toUtf8 gives it, whatever it holds: plain text,
+// other scripts, characters beyond the first plane, and halves of a
+// surrogate pair that lost their other half (each line is encoded alone).
+TEST_F(FileReadTest, WrittenBytesAreEachLineInUtf8) {
+  const QChar high(0xD83D), low(0xDE00);
+  const QStringList lines = {
+      "plain <trkpt lat=\"46.1\">", "", QString::fromUtf8("Ljubljana – Žiri ✓ 😀"),
+      QString("ends high ") + high, QString(low) + " starts low", QString(high) + low,
+      QString(300, QChar(0x4E2D)) + "x", QString(200, 'a') + QChar(0xE9), QString(QChar(0))};
+  TFileUtils::writeFile2(path("u.txt"), lines);
+  QByteArray expected = "\xEF\xBB\xBF";
+  for (const QString& line : lines) expected += line.toUtf8() + "\r\n";
+  EXPECT_EQ(readBytes(path("u.txt")), expected);
+  EXPECT_TRUE(expected.contains("\xE2\x80\x93 \xC5\xBD"));
+}
+
 // Runs a program we did not write on the given input; its standard output.
 QByteArray runTool(const QString& program, const QStringList& args) {
   QProcess process;

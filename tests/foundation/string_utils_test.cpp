@@ -402,6 +402,58 @@ TEST(StringUtilsDateTest, DateTimeValuesRoundTrip) {
   EXPECT_DOUBLE_EQ(TDateTimeUtils::encodeDateTime(1900, 1, 1, 12, 0, 0), 2.5);
 }
 
+// The UTC text built from the digits is QDateTime's, around the turns of a
+// day, a month, a leap year and a century, before 1970, and at the ends of
+// the four-digit years; outside them QDateTime writes it.
+TEST(StringUtilsDateTest, IsoUtcTextIsTheTextOfQDateTime) {
+  const auto qt = [](qint64 ms, bool withMs) {
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+        .toString(withMs ? "yyyy-MM-ddTHH:mm:ss.zzzZ" : "yyyy-MM-ddTHH:mm:ssZ");
+  };
+  std::vector<qint64> instants = {0, -1, 1, 951782399999, 951782400000, 951868800000,
+                                  4107542399999, 4107542400000, -2208988800001, 1714579448123};
+  for (const QDate date : {QDate(1000, 1, 1), QDate(10000, 1, 1), QDate(1600, 3, 1), QDate(1900, 3, 1),
+                           QDate(999, 12, 31), QDate(-5, 6, 1), QDate(123456, 1, 1)}) {
+    const qint64 ms = QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    for (const qint64 step : {-86400000LL, -1LL, 0LL, 1LL, 86400000LL}) instants.push_back(ms + step);
+  }
+  // Every month of a leap and a common year, at each hour.
+  for (qint64 ms = 946684800000; ms < 1009843200000; ms += 3600000 + 1013) instants.push_back(ms);
+  for (const qint64 ms : instants)
+    for (const bool withMs : {true, false})
+      ASSERT_EQ(TDateTimeUtils::isoUtcText(ms, withMs), qt(ms, withMs)) << ms;
+  EXPECT_EQ(TDateTimeUtils::isoUtcText(951782400000), "2000-02-29T00:00:00.000Z");
+  EXPECT_TRUE(TDateTimeUtils::hasFourDigitYear(0));
+  EXPECT_FALSE(TDateTimeUtils::hasFourDigitYear(QDateTime(QDate(10000, 1, 1), QTime(0, 0), QTimeZone::utc())
+                                                    .toMSecsSinceEpoch()));
+}
+
+// Short numbers of route points and distances, on both sides of the
+// largest value whose digits are the shortest text's, and the tiniest ones.
+TEST(StringUtilsFormatTest, ShortDoublesOfLargeAndTinyValues) {
+  const TFormatSettings fs = TAppFormats::myFormatSettings();
+  struct TCase {
+    double value;
+    const char* latLon;
+    const char* three;
+  };
+  for (const TCase& c : std::vector<TCase>{
+           {46.36254999999999, "46.36254999999999", "46.363"},
+           {-0.0005, "-0.0005", "-0.001"},
+           {-0.0004, "-0.0004", "0"},
+           {999999999999999.9, "999999999999999.9", "999999999999999.9"},
+           {1e15, "1000000000000000", "1000000000000000"},
+           {3.0000000000000004e15, "3000000000000000.5", "3000000000000000.5"},
+           {2.7803999452654913e28, "27803999452654913000000000000", "27803999452654913000000000000"},
+           {1e-20, "0", "0"},
+           {5e-324, "0", "0"},
+           {0.0000000000000049, "0.000000000000005", "0"}}) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(TStringUtils::formatShortDoubleLatLon(c.value, fs).toStdString(), c.latLon);
+    EXPECT_EQ(TStringUtils::formatShortDouble(c.value, fs).toStdString(), c.three);
+  }
+}
+
 TEST(FormatSettingsTest, TheSixRecords) {
   const QLocale de(QLocale::German, QLocale::Germany);
   const TFormatSettings my = TAppFormats::makeMyFormatSettings(de);

@@ -1,6 +1,7 @@
 // Platform variants of a stored TCX file, worked on its text lines, and the
 // speed diagnostics of a TCX file.
 
+#include "foundation/date_time.h"
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
@@ -10,6 +11,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QStringBuilder>
 
 #include <cmath>
 #include <exception>
@@ -23,10 +25,9 @@ qint64 parseUtc(const QString& text) {
   return dt.toMSecsSinceEpoch();
 }
 
-QString utcText(qint64 ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
-      .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-}
+// A filled gap writes one time per second: built from the digits, not by a
+// date-time and a format pattern per point.
+QString utcText(qint64 ms) { return TDateTimeUtils::isoUtcText(ms, true); }
 
 QString replaceFirst(const QString& text, const QString& from, const QString& to) {
   QString out = text;
@@ -141,11 +142,12 @@ QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSett
               a > -1 && o > -1 && o > a && gap > 0 ? step / double(gap) * (o - a) : 0;
           while (time - c > 1999) {
             c += qint64(step);
-            out << "              <Time>" + utcText(c) + "</Time>";
+            // Each filled line is built in one piece.
+            out << QLatin1String("              <Time>") % utcText(c) % QLatin1String("</Time>");
             if (active && a > -1) {
               a += increment;
-              out << "              <DistanceMeters>" +
-                         TStringUtils::formatShortDouble(a, fs) + "</DistanceMeters>";
+              out << QLatin1String("              <DistanceMeters>") %
+                         TStringUtils::formatShortDouble(a, fs) % QLatin1String("</DistanceMeters>");
             }
             if (templ.isEmpty())
               out << "            </Trackpoint>";

@@ -101,7 +101,5 @@ TDateTime TTrainingTime::localDateTime(qint64 utcMs) {
 }
 
 QString TTrainingTime::zuluText(qint64 utcMs, bool withMs) {
-  return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC)
-      .toString(withMs ? QStringLiteral("yyyy-MM-ddThh:mm:ss.zzzZ")
-                       : QStringLiteral("yyyy-MM-ddThh:mm:ssZ"));
+  return TDateTimeUtils::isoUtcText(utcMs, withMs);
 }

@@ -5,14 +5,48 @@
 #include "model/workout/gpx_list.h"
 #include "model/workout/route_math.h"
 
+#include <QStringBuilder>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
 namespace {
 
 QString indent(int level) { return QString(level * 2, QLatin1Char(' ')); }
 
+// value with 15 significant digits as QString::number(value, 'g', 15) gives
+// it, when that has no exponent; false when only Qt's formatting gives the
+// same text. std::to_chars rounds the same exact binary value, and skips
+// the locale machinery and its allocations (a track writes two numbers per
+// point). Both round correctly, except that a value exactly halfway
+// between two 15-digit texts goes to the even one here and away from zero
+// in Qt: such a value has exactly 16 significant digits, the last a 5, and
+// is left to Qt. Qt also writes -0 as "0".
+bool fifteenDigits(double value, QString& text) {
+  if (!std::isfinite(value)) return false;
+  if (value == 0) {
+    text = QStringLiteral("0");
+    return true;
+  }
+  char shortest[32];
+  const auto exact = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+  char* exponent = std::find(shortest, exact.ptr, 'e');
+  const auto digits = std::count_if(shortest, exponent, [](char c) { return c >= '0' && c <= '9'; });
+  if (digits == 16 && exponent[-1] == '5') return false;
+  char rounded[32];
+  const auto end = std::to_chars(rounded, rounded + sizeof rounded, value, std::chars_format::general, 15);
+  if (std::find(rounded, end.ptr, 'e') != end.ptr) return false;
+  text = QString::fromLatin1(rounded, end.ptr - rounded);
+  return true;
+}
+
 // Up to 15 significant digits with "." whatever the locale, never in
 // exponent form (the schema's decimal type has none).
 QString coordinate(double value) {
-  QString text = QString::number(value, 'g', 15);
+  QString text;
+  if (fifteenDigits(value, text)) return text;
+  text = QString::number(value, 'g', 15);
   if (!text.contains(QLatin1Char('e'))) return text;
   text = QString::number(value, 'f', 15);
   while (text.endsWith(QLatin1Char('0'))) text.chop(1);
@@ -51,15 +85,16 @@ void TGPXRawList::writeFile(const QString& filename) const {
   lines << indent(1) + QStringLiteral("<trk>")
         << indent(2) + QStringLiteral("<name>") + name + QStringLiteral("</name>")
         << indent(2) + QStringLiteral("<type>Cycling</type>") << indent(2) + QStringLiteral("<trkseg>");
+  // A line per point is built in one piece (indented by 6 and 8 spaces).
+  const QString closePoint = indent(3) + QStringLiteral("</trkpt>");
   for (const auto& point : *this) {
-    lines << indent(3) + QStringLiteral("<trkpt lat=\"") + coordinate(point->lat) +
-                 QStringLiteral("\" lon=\"") + coordinate(point->lon) + QStringLiteral("\">");
+    lines << QLatin1String("      <trkpt lat=\"") % coordinate(point->lat) % QLatin1String("\" lon=\"") %
+                 coordinate(point->lon) % QLatin1String("\">");
     if (point->height > -9999 && !point->heightStr.isEmpty())
-      lines << indent(4) + QStringLiteral("<ele>") + point->heightStr + QStringLiteral("</ele>");
+      lines << QLatin1String("        <ele>") % point->heightStr % QLatin1String("</ele>");
     if (point->time > 0)
-      lines << indent(4) + QStringLiteral("<time>") + isoUtcText(point->time, true) +
-                   QStringLiteral("</time>");
-    lines << indent(3) + QStringLiteral("</trkpt>");
+      lines << QLatin1String("        <time>") % isoUtcText(point->time, true) % QLatin1String("</time>");
+    lines << closePoint;
   }
   lines << indent(2) + QStringLiteral("</trkseg>") << indent(1) + QStringLiteral("</trk>")
         << QStringLiteral("</gpx>");

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 // Ascent and descent with 3 m hysteresis: a rise counts at a peak once it
@@ -88,6 +89,11 @@ inline QString isoUtcText(TDateTime t, bool withMs) {
     ++days;
     ms -= static_cast<qint64>(TDateTimeUtils::kMsecsPerDay);
   }
+  // 1970-01-01 is day 25,569; a track writes a time per point.
+  constexpr qint64 kEpochDay = 25569;
+  const qint64 msSinceEpoch = (days - kEpochDay) * qint64(TDateTimeUtils::kMsecsPerDay) + ms;
+  if (std::llabs(days) < 10000000 && TDateTimeUtils::hasFourDigitYear(msSinceEpoch))
+    return TDateTimeUtils::isoUtcText(msSinceEpoch, withMs);
   const QDate date = QDate(1899, 12, 30).addDays(days);
   const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
   return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +

@@ -6,6 +6,7 @@
 #include "test_paths.h"
 #include "time_zone_scope.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -338,6 +339,28 @@ TEST(TcxRework, LongGapsAndBadStampsAreLeftAlone) {
   EXPECT_TRUE(times.contains("2024-04-01T18:04:09Z"));  // the bad stamp as it was
   EXPECT_EQ(times.last(), "2024-05-01T18:04:10.000Z");  // later points not shifted
   for (const QString& time : times) EXPECT_FALSE(time.startsWith("2024-05-3")) << time.toStdString();
+}
+
+// Both reworks of a real recording (times every one to three seconds, with
+// zone offsets), byte for byte: the filled times and distances, the copied
+// lines and the layout. A faster rework must give the same files.
+TEST(TcxRework, ReworksOfARealRecordingKeepTheirBytes) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("rowing.tcx");
+  ASSERT_TRUE(QFile::copy(validationFile("tracks/rowing-3x250m.tcx"), file));
+  const auto sha256 = [](const QString& name) {
+    QFile in(name);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QByteArray bytes = in.readAll();
+    EXPECT_GT(bytes.size(), 1000);
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+  };
+  const QString peaks = TTraining::reworkTcxFile(file, "", formatSettings(), TTcxExport::kTrainingPeaks);
+  EXPECT_EQ(peaks, dir.filePath("rowing_tp.tcx"));
+  EXPECT_EQ(sha256(peaks), "dcab8f0394d0f87f370d63e152cc72b72e7308c56eae9f365de9e89513472a78");
+  const QString filled = TTraining::reworkTcxFile(file, "", formatSettings(), 1);
+  EXPECT_EQ(filled, dir.filePath("rowing_td.tcx"));
+  EXPECT_EQ(sha256(filled), "b56b6a694fc759ac5e10109e98319e06404bd653fdccc7798113b1349823c6db");
 }
 
 TEST(TcxRework, DiagnosticsReadAWrittenFileAndSurviveABrokenOne) {

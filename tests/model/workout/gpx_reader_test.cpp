@@ -10,6 +10,7 @@
 
 #include "test_paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QXmlStreamReader>
 
@@ -547,6 +548,60 @@ TEST_F(GpxReaderTest, RealTracksReadToTheirLength) {
     EXPECT_GT(sequence.maxLat, sequence.minLat);
     EXPECT_FALSE(sequence.gpxBounds->gpxLineList.empty());
     EXPECT_FALSE(sequence.gpxBounds->gpxCircleList.empty());
+  }
+}
+
+// The tracks written from real routes, byte for byte: their numbers (the
+// densified points' coordinates), times and layout. Read without a speed
+// model, which would time the points from now. A faster writer must give
+// the same files.
+TEST_F(GpxReaderTest, TracksWrittenFromRealRoutesKeepTheirBytes) {
+  const std::vector<std::pair<QString, std::string>> expected = {
+      {"Mojstrovka.gpx",
+       "a4b5c5e669f1ccc973df7c54b5828ea8b1bf031668a67649496358c465f1b65b"},
+      {"cerknicko-jezero.gpx",
+       "710333eca56517cb950d786276b2073310019c14cce6762beaf3505ec77af6b8"},
+      {"cerknicko-without-times.gpx",
+       "f839405058c3a4a59bffb19bd3e0f606c17d08027f91f08ece38ea6fba7c1b59"},
+      {"korita-zbevnica.gpx",
+       "7d87822e26277f7df3d53df4e2dbcd5ddd63246566c97c53a23f2fcbdebe68a8"},
+      {"track-with-empty-segment.gpx",
+       "e52c1526a83127cdc792ce83b4364abef61dfd85f7904380a68920c75795365e"},
+  };
+  for (const auto& [name, sha256] : expected) {
+    SCOPED_TRACE(name.toStdString());
+    TSequence sequence;
+    ASSERT_TRUE(read(sequence, validationFile("tracks/" + name)));
+    const QString written = folder.path("written.gpx");
+    sequence.gpxRawList->writeFile(written);
+    const QByteArray bytes = folder.read("written.gpx");
+    EXPECT_GT(bytes.size(), 1000);
+    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(), sha256);
+  }
+}
+
+// Coordinates as QString::number(value, 'g', 15) writes them, also where
+// rounding them is a tie (16 digits ending in 5: away from zero), for -0
+// and for the values with an exponent (written out in full).
+TEST_F(GpxReaderTest, CoordinatesAreWrittenWithFifteenDigits) {
+  struct TCase {
+    double lat, lon;
+    const char* text;
+  };
+  for (const TCase& c : std::vector<TCase>{
+           {45.00006103515625, -0.0, "lat=\"45.0000610351563\" lon=\"0\""},
+           {-45.00006103515625, 14.5, "lat=\"-45.0000610351563\" lon=\"14.5\""},
+           {46.123456789012345, 1e-7, "lat=\"46.1234567890123\" lon=\"0.0000001\""},
+           {0.1, -179.99999999999997, "lat=\"0.1\" lon=\"-180\""},
+           {1e-5, 123456789012345680.0, "lat=\"0.00001\" lon=\"123456789012345680\""}}) {
+    SCOPED_TRACE(c.text);
+    TGPXRawList raw;
+    raw.push_back(std::make_unique<TGPXRawData>());
+    raw.back()->lat = c.lat;
+    raw.back()->lon = c.lon;
+    raw.writeFile(folder.path("one.gpx"));
+    EXPECT_TRUE(folder.read("one.gpx").contains(QByteArray("<trkpt ") + c.text + ">"))
+        << folder.read("one.gpx").toStdString();
   }
 }
 
