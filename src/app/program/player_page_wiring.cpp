@@ -491,8 +491,8 @@ void TPlayerPageWiring::makePlayerLayout() {
   TGeometryStore& store = d.layout.store();
   TGeometryAdapter& adapter = d.layout.adapter();
   QWidget* page = d.media.playerPage();
-  // The page's rectangle holds the controls; the video panel stays a child of
-  // the page (it moves to the second screen from there) and stands above it.
+  // The page's rectangle holds the controls and the video panel (which
+  // moves to the second screen from there and back).
   rPlayer_ = new QWidget(page);
   rPlayer_->setObjectName("rPlayer");
   rPlayer_->lower();
@@ -617,12 +617,14 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
   for (const char* tool : {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete",
                            "btPlaylistClear", "btPlaylistShuffle"})
     store.setVisible(tool, controls_->displayRight);
-  const bool choose = !controls_->playEdit;
+  // Edit mode shows the entry's time edits in the list choice's place; the
+  // simple play mode shows neither the choice nor "Edit".
+  const bool choose = !controls_->playEdit && !simplePlayControls_;
   for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
     store.setVisible(name, choose);
-  store.setVisible("teStartPos", !choose);
-  store.setVisible("teDuration", !choose);
-  store.setVisible("cbPlayEdit", controls_->displayLeft);
+  store.setVisible("teStartPos", controls_->playEdit);
+  store.setVisible("teDuration", controls_->playEdit);
+  store.setVisible("cbPlayEdit", controls_->displayLeft && !simplePlayControls_);
   store.setVisible("cbSync", controls_->displayLeft);
   layout_->myResizePlayer();
   layout_->updatePlayerControls();
@@ -647,9 +649,22 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
     if (QWidget* panel = d.layout.adapter().widget("pExercise")) panel->raise();
   maskSoundControl();
   if (second) return current;
-  // The video panel stands on the page, the controls in rPlayer below the ride panel.
-  return QRectF(video.x, video.y + store.y("rPlayer"), std::max(0.0f, video.width),
-                std::max(0.0f, video.height));
+  // The video panel stands among the controls in rPlayer below the ride panel.
+  return QRectF(video.x, video.y, std::max(0.0f, video.width), std::max(0.0f, video.height));
+}
+
+void TPlayerPageWiring::applySimplePlayControls() {
+  simplePlayControls_ = true;
+  // Without the choice the transport acts on the list with the media: the
+  // second when only it holds entries, else the first.
+  const bool onlyList2 = d.playList.count() == 0 && list(2) && list(2)->count() > 0;
+  chooseList(onlyList2 ? 2 : 1);
+  controls_->playEdit = false;
+  TGeometryStore& store = d.layout.store();
+  store.setWidth("cbSync", 70);
+  store.setHeight("cbSync", 48);
+  page_->render(*controls_);
+  relayout();
 }
 
 void TPlayerPageWiring::maskSoundControl() {
