@@ -617,14 +617,12 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
   for (const char* tool : {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete",
                            "btPlaylistClear", "btPlaylistShuffle"})
     store.setVisible(tool, controls_->displayRight);
-  // Edit mode shows the entry's time edits in the list choice's place; the
-  // simple play mode shows neither the choice nor "Edit".
-  const bool choose = !controls_->playEdit && !simplePlayControls_;
+  const bool choose = !controls_->playEdit;
   for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
     store.setVisible(name, choose);
-  store.setVisible("teStartPos", controls_->playEdit);
-  store.setVisible("teDuration", controls_->playEdit);
-  store.setVisible("cbPlayEdit", controls_->displayLeft && !simplePlayControls_);
+  store.setVisible("teStartPos", !choose);
+  store.setVisible("teDuration", !choose);
+  store.setVisible("cbPlayEdit", controls_->displayLeft);
   store.setVisible("cbSync", controls_->displayLeft);
   layout_->myResizePlayer();
   layout_->updatePlayerControls();
@@ -651,20 +649,6 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
   if (second) return current;
   // The video panel stands among the controls in rPlayer below the ride panel.
   return QRectF(video.x, video.y, std::max(0.0f, video.width), std::max(0.0f, video.height));
-}
-
-void TPlayerPageWiring::applySimplePlayControls() {
-  simplePlayControls_ = true;
-  // Without the choice the transport acts on the list with the media: the
-  // second when only it holds entries, else the first.
-  const bool onlyList2 = d.playList.count() == 0 && list(2) && list(2)->count() > 0;
-  chooseList(onlyList2 ? 2 : 1);
-  controls_->playEdit = false;
-  TGeometryStore& store = d.layout.store();
-  store.setWidth("cbSync", 70);
-  store.setHeight("cbSync", 48);
-  page_->render(*controls_);
-  relayout();
 }
 
 void TPlayerPageWiring::maskSoundControl() {

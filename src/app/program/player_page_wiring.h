@@ -111,11 +111,6 @@ public:
   // it (the player page takes it back when it shows again).
   bool playListHasEntries() const;
   void soundMovedToVideoChat();
-  // The simple play mode (the preferences apply it at the start and with
-  // every change of "Display Media Info"): no list choice, "add Pause" or
-  // "Edit"; the transport acts on the list that holds the media; "Sync" is
-  // a large box. The page is placed again.
-  void applySimplePlayControls();
   // The controls' state shown again and the page laid out.
   void refresh() {
     render();
@@ -163,9 +158,6 @@ private:
   int soundParent_ = 0;
   QSizeF pageSize_;
   bool playListsAutoFolded_ = false;
-  // The simple play mode is on: the page keeps its list choice and its
-  // editing boxes hidden.
-  bool simplePlayControls_ = false;
   QStringList lyricsLines_;
   QString startedFile_[2];
   qint64 memoUntilMs_ = 0;

@@ -1195,11 +1195,6 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TRaceScenePageLinks& links;
     ~TRaceScenePageReset() { links = {}; }
   } raceScenePageReset{raceScenePage};
-  settings.preferences().wiredPorts().applySimplePlayControls = [&playerPage] {
-    playerPage.applySimplePlayControls();
-  };
-  const auto dropSimplePlayControls = qScopeGuard(
-      [&settings] { settings.preferences().wiredPorts().applySimplePlayControls = {}; });
   playerPage.positionConnectionsProgress = [&connectionsPage] {
     if (connectionsPage.layout()) connectionsPage.layout()->positionConnectionsProgress();
   };

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
-#include <QRadioButton>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -239,33 +238,6 @@ void checkPlayerPageSizes(TSpindoraF& window) {
   window.resize(1366, 768);
 }
 
-// The simple play mode the preferences apply at the start and whenever
-// "Display Media Info" changes: the transport acts on the list that holds
-// the music, without the list choice, "add Pause" or "Edit"; "Sync" is a
-// 70 x 48 box.
-void checkSimplePlayControls(const TWindowView& view) {
-  auto* page = view.find<QWidget>("rPlayer");
-  ASSERT_NE(page, nullptr);
-  ride_layout::settled(page);
-  for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause", "cbPlayEdit", "teStartPos",
-                           "teDuration"}) {
-    auto* control = view.find<QWidget>(name);
-    ASSERT_NE(control, nullptr) << name;
-    EXPECT_FALSE(control->isVisible()) << name << " in the simple play mode";
-  }
-  auto* edit = view.find<QCheckBox>("cbPlayEdit");
-  ASSERT_NE(edit, nullptr);
-  EXPECT_FALSE(edit->isChecked());
-  // Both lists hold entries: the transport acts on the first.
-  auto* video = view.find<QRadioButton>("rbPlayVideo");
-  ASSERT_NE(video, nullptr);
-  EXPECT_TRUE(video->isChecked());
-  auto* sync = view.find<QCheckBox>("cbSync");
-  ASSERT_NE(sync, nullptr);
-  EXPECT_TRUE(sync->isVisible());
-  EXPECT_EQ(sync->size(), QSize(70, 48));
-}
-
 // The invariants of the whole window on the player page's own controls
 // (the ride panel above it has its own tests): each shown one inside its
 // parent with sizes of at least 0, siblings apart unless declared laid
@@ -362,7 +334,6 @@ void rideWithMusic(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
   EXPECT_TRUE(logShows("Player paused (btPause)"));
   ASSERT_NO_FATAL_FAILURE(checkPlayerPage(view));
-  ASSERT_NO_FATAL_FAILURE(checkSimplePlayControls(view));
   ASSERT_NO_FATAL_FAILURE(checkPlayerPageSizes(window));
   ASSERT_NO_FATAL_FAILURE(checkNarrowPlayerPages(window));
 }
