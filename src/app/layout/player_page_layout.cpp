@@ -135,6 +135,7 @@ void TPlayerPageLayout::myResizePlayer() {
   s.setY("teStartPos", s.y("rbPlayVideo") - 5);
   s.setX("teDuration", playerRight(s, "teStartPos") + 20);
   s.setY("teDuration", s.y("teStartPos"));
+  // Over the video the time edits take the choice's lines themselves.
   rearrangePlayerTimeLabels();
   setFontSizes();
 }
@@ -194,6 +195,7 @@ void TPlayerPageLayout::rearrangePlayerControls() {
     const float room = s.x("btPlayListOpen") - s.x("playTrackBar") - 25;
     const float bar = room / 10 * 4;
     s.setWidth("playTrackBar", bar > 40 ? bar : 40);
+    choiceOverVideo = false;
     placeTrackBar(trackRoom(room));
     s.setX("lPlayerGone", s.x("playTrackBar") + 3);
     s.setX("lPlayerRest",
@@ -318,6 +320,39 @@ void TPlayerPageLayout::flowListChoice() {
     s.setY(name, y);
     x += s.width(name) + 5;
   }
+  // Not even two lines of the row hold it: it takes lines at the top of the
+  // video's column, under the track line when that stands there too.
+  const bool shown = s.visible(kListChoice[0]) || s.visible(kListChoice[1]) ||
+                     s.visible(kListChoice[2]) || s.visible("teStartPos");
+  choiceOverVideo = shown && x - 5 > right - 5;
+}
+
+// The list choice (or, in edit mode, the entry's time edits in its place)
+// in lines over the video, which yields them.
+void TPlayerPageLayout::choiceLinesOverVideo() {
+  TGeometryStore& s = store;
+  const float top = trackOverVideo ? playerBottom(s, "playTrackBar") + 3 : s.y("sgPlayFiles");
+  const float start = s.x("pVideo") + 3;
+  float right = std::min(playerRight(s, "pVideo"), s.width(kPlayerPage)) - 3;
+  if (!flag(ports.displayRight)) right = std::min(right, s.x(kPlayerFoldRight) - 2);
+  const bool edit = !s.visible("rbPlayVideo") && s.visible("teStartPos");
+  const std::vector<const char*> parts =
+      edit ? std::vector<const char*>{"teStartPos", "teDuration"}
+           : std::vector<const char*>{kListChoice[0], kListChoice[1], kListChoice[2]};
+  float x = start, y = top + 2, lineBottom = y;
+  for (const char* name : parts) {
+    if (x > start && x + s.width(name) > right) {
+      x = start;
+      y = lineBottom + 3;
+    }
+    s.setX(name, x);
+    s.setY(name, y);
+    x += s.width(name) + 5;
+    lineBottom = std::max(lineBottom, y + s.height(name));
+  }
+  const float bottom = s.y("sgPlayFiles") + s.height("sgPlayFiles");
+  s.setY("pVideo", lineBottom + 3);
+  s.setHeight("pVideo", std::max(0.0f, bottom - s.y("pVideo")));
 }
 
 // The bar needs room for its two end labels. Where the row between the
@@ -381,9 +416,19 @@ bool TPlayerPageLayout::soundRoomFree(const TLogicalRect& room) const {
   for (const QString& name : row) {
     if (!s.visible(name)) continue;
     if (trackOverVideo && isTrackPart(name)) continue;
+    if (choiceOverVideo && (name == kListChoice[0] || name == kListChoice[1] || name == kListChoice[2]))
+      continue;
     if (playerOverlap(room, s.rect(name))) return false;
   }
+  // Edit mode's time edits, placed after the row in the choice's place.
+  if (s.visible("teStartPos") && !choiceOverVideo && playerOverlap(room, timeEditsInRow())) return false;
   return true;
+}
+
+TLogicalRect TPlayerPageLayout::timeEditsInRow() const {
+  const TGeometryStore& s = store;
+  return {s.x("rbPlayVideo"), s.y("rbPlayVideo") - 5,
+          s.width("teStartPos") + 20 + s.width("teDuration"), s.height("teStartPos")};
 }
 
 // With the playlists unfolded the sound control lies over the playlist
@@ -402,7 +447,11 @@ void TPlayerPageLayout::placeUnfoldedSound() {
       if (s.visible(name) && !(trackOverVideo && isTrackPart(name)))
         left = std::max(left, playerRight(s, name));
     for (const char* name : kListChoice)
-      if (s.visible(name)) left = std::max(left, playerRight(s, name));
+      if (s.visible(name) && !choiceOverVideo) left = std::max(left, playerRight(s, name));
+    if (s.visible("teStartPos") && !choiceOverVideo) {
+      const TLogicalRect edits = timeEditsInRow();
+      left = std::max(left, edits.x + edits.width);
+    }
     if (syncInLabelRow) left = std::max(left, playerRight(s, "cbSync"));
     for (const char* name : kRowRight)
       if (s.visible(name) && s.x(name) >= left) right = std::min(right, s.x(name));
@@ -480,6 +529,7 @@ void TPlayerPageLayout::rearrangePlayerTimeLabels() {
   if (syncInLabelRow) top = std::max(top, playerBottom(s, "cbSync"));
   s.setY("playTrackBar", top);
   if (trackOverVideo) trackLineOverVideo();
+  if (choiceOverVideo) choiceLinesOverVideo();
 }
 
 void TPlayerPageLayout::setPlayFilesPosY() {

@@ -88,6 +88,9 @@ public:
   // control beside the playlist buttons: it stands at the top of the
   // playlist column, which yields it.
   bool soundOverList = false;
+  // Not even two lines of the row hold the list choice (or the time edits
+  // of edit mode): they stand in lines at the top of the video's column.
+  bool choiceOverVideo = false;
 
 private:
   float xwidth() const;
@@ -104,7 +107,9 @@ private:
   float trackRoom(float room) const;
   void placeTrackBar(float room);
   void trackLineOverVideo();
+  void choiceLinesOverVideo();
   bool soundRoomFree(const TLogicalRect& room) const;
+  TLogicalRect timeEditsInRow() const;
   void placeUnfoldedSound();
   void placeSound();
   void placeSoundOnVideoChat();

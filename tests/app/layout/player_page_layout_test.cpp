@@ -119,6 +119,9 @@ TEST(PlayerPageLayout, TrackBarKeepsRoomForItsLabels) {
     rig.store.setRect("rPlayer", {0, 250, 1000, 500});
     rig.store.setRect("sgPlayFiles", {0, 56, 398, 400});
     rig.store.setRect("pVideo", {400, 56, 300, 400});
+    // Without the list choice, which would take lines under the bar's.
+    for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause", "teStartPos", "teDuration"})
+      rig.store.setVisible(name, false);
     rig.store.setX("btPlayListOpen", c.open);
     rig.layout.rearrangePlayerControls();
     rig.layout.rearrangePlayerTimeLabels();
@@ -518,17 +521,22 @@ TEST(PlayerPageLayout, RunningAgainChangesNothing) {
 
 namespace {
 
-// The page as the program shows it in its simple play mode with entries in
-// both lists and both side lists unfolded, on pages 640 to 1000 wide (and a
-// wide one): the row, the sound control, the video, the lists and the
-// information buttons keep apart and stay on the page.
+// The page as the program shows it with entries in both lists and both side
+// lists unfolded, on pages 640 to 1000 wide (and a wide one), with the list
+// choice, "add Pause" and "Edit" and in the simple play mode without them
+// ("Sync" 70 x 48 there): the row, the list choice, the sound control, the
+// video, the lists and the information buttons keep apart and stay on the
+// page.
 TEST(PlayerPageLayout, PlayRowKeepsApartWithEntriesOnNarrowPages) {
   const std::vector<const char*> parts{
       "btPlayerOpenListFold", "btPlayerStepBackward", "btPlayerPlay", "btPlayerStepForward",
       "playTrackBar", "lPlayerGone", "lPlayerDur", "lPlayerRest", "btPlayListOpen", "btPlayListSave",
       "btPlaylistDelete", "btPlaylistClear", "btPlaylistShuffle", "cbSync", "btPlayPlayListFold",
       "rSound", "pVideo", "sgPlayFiles", "sgPlayList", "sgPlayList2", "btPlayer_DisplayAudioInfo",
-      "btPlayer_DisplayVideoInfo", "btPlayer_DisplayLyrics"};
+      "btPlayer_DisplayVideoInfo", "btPlayer_DisplayLyrics", "rbPlayVideo", "rbPlayImage",
+      "btPlayListAddPause", "cbPlayEdit", "teStartPos", "teDuration"};
+  for (const int mode : {0, 1, 2})  // simple, the list choice, edit mode's time edits
+  for (const bool simple : {mode == 0})
   for (const float width : {640.0f, 700.0f, 800.0f, 900.0f, 1000.0f, 1500.0f}) {
     for (const float height : {230.0f, 600.0f}) {
       TPlayerRig rig;
@@ -541,15 +549,21 @@ TEST(PlayerPageLayout, PlayRowKeepsApartWithEntriesOnNarrowPages) {
       rig.rows[0] = 2;
       rig.rows[1] = 1;
       for (const char* hidden : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause", "cbPlayEdit"})
-        rig.store.setVisible(hidden, false);
+        rig.store.setVisible(hidden, !simple);
       rig.store.setVisible("btPlayerPause", false);
-      rig.store.setRect("cbSync", {0, 3, 70, 48});
+      rig.store.setVisible("teStartPos", mode == 2);
+      rig.store.setVisible("teDuration", mode == 2);
+      if (mode == 2)
+        for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
+          rig.store.setVisible(name, false);
+      if (simple) rig.store.setRect("cbSync", {0, 3, 70, 48});
       rig.store.setRect("pVideo", {});
       rig.layout.updatePlayerControls();
       rig.layout.myResizePlayer();
       rig.layout.updatePlayerControls();
       const float pageWidth = rig.store.width("rPlayer"), pageHeight = rig.store.height("rPlayer");
-      const std::string at = std::to_string(int(width)) + "x" + std::to_string(int(height));
+      const std::string at = std::to_string(int(width)) + "x" + std::to_string(int(height)) +
+                             (mode == 0 ? " simple" : mode == 1 ? " with the list choice" : " in edit mode");
       for (size_t i = 0; i < parts.size(); ++i) {
         if (!rig.store.visible(parts[i])) continue;
         const TLogicalRect r = rig.store.rect(parts[i]);
