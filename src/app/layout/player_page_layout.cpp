@@ -135,6 +135,7 @@ void TPlayerPageLayout::myResizePlayer() {
   s.setY("teStartPos", s.y("rbPlayVideo") - 5);
   s.setX("teDuration", playerRight(s, "teStartPos") + 20);
   s.setY("teDuration", s.y("teStartPos"));
+  // Over the video the time edits take the choice's lines themselves.
   rearrangePlayerTimeLabels();
   setFontSizes();
 }
@@ -191,17 +192,23 @@ void TPlayerPageLayout::rearrangePlayerControls() {
   const bool onPlayer = !ports.rSoundParent || ports.rSoundParent() == 0;
   if (onPlayer) {
     s.setX("playTrackBar", playerRight(s, "btPlayerStepForward") + 30);
-    const float bar = (s.x("btPlayListOpen") - s.x("playTrackBar") - 25) / 10 * 4;
+    const float room = s.x("btPlayListOpen") - s.x("playTrackBar") - 25;
+    const float bar = room / 10 * 4;
     s.setWidth("playTrackBar", bar > 40 ? bar : 40);
+    choiceOverVideo = false;
+    placeTrackBar(trackRoom(room));
     s.setX("lPlayerGone", s.x("playTrackBar") + 3);
     s.setX("lPlayerRest",
            s.x("lPlayerGone") + s.width("playTrackBar") - s.width("lPlayerRest") - 5);
     const float goneRight = playerRight(s, "lPlayerGone");
     const float share =
         (s.x("lPlayerRest") - goneRight - s.width("cbSync") - s.width("lPlayerDur")) / 4;
-    // "Sync" joins the time labels only where it fits between them; else it
-    // keeps its place after the playlist buttons, as in the wide variant.
-    syncInLabelRow = s.visible("cbSync") && xwidth() < 1300 && share >= 0;
+    // "Sync" joins the time labels only where it fits between them and the
+    // track bar still fits under it in the row; else it keeps its place
+    // after the playlist buttons, as in the wide variant.
+    syncInLabelRow = s.visible("cbSync") && !trackOverVideo && xwidth() < 1300 && share >= 0 &&
+                     playerBottom(s, "cbSync") + s.height("playTrackBar") <=
+                         playerBottom(s, "btPlayerStepForward");
     if (syncInLabelRow) {
       s.setX("lPlayerDur", goneRight + share);
       s.setX("cbSync", playerRight(s, "lPlayerDur") + share);
@@ -210,7 +217,10 @@ void TPlayerPageLayout::rearrangePlayerControls() {
                                                  s.width("lPlayerGone") -
                                                  s.width("lPlayerRest")) / 2);
     }
-    if (s.x("lPlayerRest") < playerRight(s, "lPlayerDur")) {
+    // The duration label disappears where it would run into either of the
+    // others.
+    if (s.x("lPlayerRest") < playerRight(s, "lPlayerDur") ||
+        s.x("lPlayerDur") < playerRight(s, "lPlayerGone")) {
       s.setVisible("lPlayerDur", false);
       hideDurationInfo = true;
     } else {
@@ -250,6 +260,12 @@ const char* const kRowRight[] = {"btPlayListOpen", "btPlayListSave", "btPlaylist
                                  "btPlayPlayListFold"};
 const char* const kListChoice[] = {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"};
 
+// The track bar and its labels, which may stand over the video instead.
+bool isTrackPart(const QString& name) {
+  return name == "playTrackBar" || name == "lPlayerGone" || name == "lPlayerDur" ||
+         name == "lPlayerRest";
+}
+
 bool playerOverlap(const TLogicalRect& a, const TLogicalRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
@@ -285,7 +301,8 @@ void TPlayerPageLayout::flowListChoice() {
   TGeometryStore& s = store;
   float left = 0;
   for (const char* name : kRowLeft)
-    if (s.visible(name)) left = std::max(left, playerRight(s, name));
+    if (s.visible(name) && !(trackOverVideo && isTrackPart(name)))
+      left = std::max(left, playerRight(s, name));
   if (syncInLabelRow) left = std::max(left, playerRight(s, "cbSync"));
   float right = s.width(kPlayerPage);
   for (const char* name : kRowRight)
@@ -303,14 +320,158 @@ void TPlayerPageLayout::flowListChoice() {
     s.setY(name, y);
     x += s.width(name) + 5;
   }
+  // Not even two lines of the row hold it: it takes lines at the top of the
+  // video's column, under the track line when that stands there too.
+  const bool shown = s.visible(kListChoice[0]) || s.visible(kListChoice[1]) ||
+                     s.visible(kListChoice[2]) || s.visible("teStartPos");
+  choiceOverVideo = shown && x - 5 > right - 5;
+}
+
+// The list choice (or, in edit mode, the entry's time edits in its place)
+// in lines over the video, which yields them.
+void TPlayerPageLayout::choiceLinesOverVideo() {
+  TGeometryStore& s = store;
+  const float top = trackOverVideo ? playerBottom(s, "playTrackBar") + 3 : s.y("sgPlayFiles");
+  const float start = s.x("pVideo") + 3;
+  float right = std::min(playerRight(s, "pVideo"), s.width(kPlayerPage)) - 3;
+  if (!flag(ports.displayRight)) right = std::min(right, s.x(kPlayerFoldRight) - 2);
+  const bool edit = !s.visible("rbPlayVideo") && s.visible("teStartPos");
+  const std::vector<const char*> parts =
+      edit ? std::vector<const char*>{"teStartPos", "teDuration"}
+           : std::vector<const char*>{kListChoice[0], kListChoice[1], kListChoice[2]};
+  float x = start, y = top + 2, lineBottom = y;
+  for (const char* name : parts) {
+    if (x > start && x + s.width(name) > right) {
+      x = start;
+      y = lineBottom + 3;
+    }
+    s.setX(name, x);
+    s.setY(name, y);
+    x += s.width(name) + 5;
+    lineBottom = std::max(lineBottom, y + s.height(name));
+  }
+  const float bottom = s.y("sgPlayFiles") + s.height("sgPlayFiles");
+  s.setY("pVideo", lineBottom + 3);
+  s.setHeight("pVideo", std::max(0.0f, bottom - s.y("pVideo")));
+}
+
+// The bar needs room for its two end labels. Where the row between the
+// step buttons and the playlist buttons has none, the bar and its labels
+// take a line at the top of the video's column, which yields it.
+void TPlayerPageLayout::placeTrackBar(float room) {
+  TGeometryStore& s = store;
+  const float least = s.width("lPlayerGone") + s.width("lPlayerRest") + 8;
+  const float width = std::max(s.width("playTrackBar"), least);
+  trackOverVideo = width > room;
+  if (!trackOverVideo) {
+    s.setWidth("playTrackBar", width);
+    return;
+  }
+  s.setX("playTrackBar", s.x("pVideo") + 3);
+  // Under folded playlists the sound control stands below their fold
+  // button, beside the video: the line ends before it.
+  float right = std::min(playerRight(s, "pVideo"), s.width(kPlayerPage));
+  if (!flag(ports.displayRight)) right = std::min(right, s.x(kPlayerFoldRight) - 2);
+  s.setWidth("playTrackBar", std::max(0.0f, right - s.x("pVideo") - 6));
+}
+
+// The room the rule reckons from the Open button; with the playlist
+// buttons hidden (folded playlists) the bar may reach the next control the
+// row shows.
+float TPlayerPageLayout::trackRoom(float room) const {
+  const TGeometryStore& s = store;
+  if (s.visible("btPlayListOpen")) return room;
+  const float x = s.x("playTrackBar");
+  float limit = s.width(kPlayerPage);
+  for (const char* name : kRowRight)
+    if (s.visible(name) && s.x(name) >= x) limit = std::min(limit, s.x(name));
+  if (s.visible("cbSync") && s.x("cbSync") >= x) limit = std::min(limit, s.x("cbSync"));
+  return std::max(room, limit - x - 25);
+}
+
+// The track line over the video: labels and bar under the lists' top, the
+// video below them.
+void TPlayerPageLayout::trackLineOverVideo() {
+  TGeometryStore& s = store;
+  const float top = s.y("sgPlayFiles");
+  for (const char* name : {"lPlayerGone", "lPlayerDur", "lPlayerRest"})
+    s.setY(name, top + s.y(name));
+  float bar = top + s.y("playTrackBar");
+  for (const char* name : {"lPlayerGone", "lPlayerDur", "lPlayerRest"})
+    bar = std::max(bar, playerBottom(s, name));
+  s.setY("playTrackBar", bar);
+  const float line = playerBottom(s, "playTrackBar") + 3 - top;
+  s.setY("pVideo", top + line);
+  s.setHeight("pVideo", std::max(0.0f, s.height("sgPlayFiles") - line));
+}
+
+// The rectangles of the row's shown controls around the sound control.
+bool TPlayerPageLayout::soundRoomFree(const TLogicalRect& room) const {
+  const TGeometryStore& s = store;
+  std::vector<QString> row;
+  for (const char* name : kRowLeft) row.push_back(name);
+  for (const char* name : kRowRight) row.push_back(name);
+  for (const char* name : kListChoice) row.push_back(name);
+  row.push_back("cbSync");
+  for (const QString& name : row) {
+    if (!s.visible(name)) continue;
+    if (trackOverVideo && isTrackPart(name)) continue;
+    if (choiceOverVideo && (name == kListChoice[0] || name == kListChoice[1] || name == kListChoice[2]))
+      continue;
+    if (playerOverlap(room, s.rect(name))) return false;
+  }
+  // Edit mode's time edits, placed after the row in the choice's place.
+  if (s.visible("teStartPos") && !choiceOverVideo && playerOverlap(room, timeEditsInRow())) return false;
+  return true;
+}
+
+TLogicalRect TPlayerPageLayout::timeEditsInRow() const {
+  const TGeometryStore& s = store;
+  return {s.x("rbPlayVideo"), s.y("rbPlayVideo") - 5,
+          s.width("teStartPos") + 20 + s.width("teDuration"), s.height("teStartPos")};
+}
+
+// With the playlists unfolded the sound control lies over the playlist
+// column's top; where the column's buttons take that place it takes the
+// row's free stretch left of them, and where that is too short the top of
+// the playlist column, which yields it as it yields "Dynamic Video".
+void TPlayerPageLayout::placeUnfoldedSound() {
+  TGeometryStore& s = store;
+  const float height = s.height("btPlayLUnmute") + 2 * s.y("btPlayLUnmute");
+  const float width = s.width("sgPlayList") - s.width(kPlayerFoldRight) - 7;
+  soundOverList = false;
+  TLogicalRect place{s.x("sgPlayList"), 0, width, height};
+  if (!soundRoomFree(place)) {
+    float left = 0, right = s.width(kPlayerPage);
+    for (const char* name : kRowLeft)
+      if (s.visible(name) && !(trackOverVideo && isTrackPart(name)))
+        left = std::max(left, playerRight(s, name));
+    for (const char* name : kListChoice)
+      if (s.visible(name) && !choiceOverVideo) left = std::max(left, playerRight(s, name));
+    if (s.visible("teStartPos") && !choiceOverVideo) {
+      const TLogicalRect edits = timeEditsInRow();
+      left = std::max(left, edits.x + edits.width);
+    }
+    if (syncInLabelRow) left = std::max(left, playerRight(s, "cbSync"));
+    for (const char* name : kRowRight)
+      if (s.visible(name) && s.x(name) >= left) right = std::min(right, s.x(name));
+    if (s.visible("cbSync") && !syncInLabelRow && s.x("cbSync") >= left)
+      right = std::min(right, s.x("cbSync"));
+    place = {left + 5, 0, right - left - 10, height};
+    // The mute button and a volume bar of 60 at the least.
+    if (place.width < s.width("btPlayLMute") + 9 + 60 || !soundRoomFree(place)) {
+      soundOverList = true;
+      place = {s.x("sgPlayList"), s.y("sgPlayList"), width, height};
+    }
+  }
+  s.setRect(kPlayerSound, place);
+  if (soundOverList) rearrangePlayerGridHeights();
 }
 
 void TPlayerPageLayout::placeSound() {
   TGeometryStore& s = store;
   if (flag(ports.displayRight)) {
-    s.setRect(kPlayerSound, {s.x("sgPlayList"), 0, s.width("sgPlayList") -
-                                                       s.width(kPlayerFoldRight) - 7,
-                             s.height("btPlayLUnmute") + 2 * s.y("btPlayLUnmute")});
+    placeUnfoldedSound();
     s.setX("btPlayLMute", 2);
     s.setRect("tbPlayVolume", {playerRight(s, "btPlayLMute") + 5, 7,
                                s.width(kPlayerSound) - s.width(kPlayerFoldRight) - 9, 43});
@@ -319,6 +480,7 @@ void TPlayerPageLayout::placeSound() {
     s.setVisible("cbPlayDynamicVideoSpeed", dynamic);
     if (dynamic) run(ports.sizePlayListGrids);
   } else {
+    soundOverList = false;
     const float h = tabHeight() - s.height(kPlayerFoldRight) - 10;
     const float top = playerBottom(s, kPlayerFoldRight) + 5;
     // Its height is reckoned from the whole tab, but the page starts below
@@ -357,9 +519,17 @@ void TPlayerPageLayout::rearrangePlayerTimeLabels() {
   TGeometryStore& s = store;
   const bool wide = xwidth() >= 1300;
   s.setY("lPlayerGone", wide ? 4 : 3);
-  s.setY("playTrackBar", wide ? 24 : 17);
   s.setY("lPlayerRest", s.y("lPlayerGone"));
   s.setY("lPlayerDur", s.y("lPlayerGone"));
+  // The bar stands under its labels (and "Sync" between them), never
+  // across their foot.
+  float top = wide ? 24 : 17;
+  for (const char* name : {"lPlayerGone", "lPlayerDur", "lPlayerRest"})
+    top = std::max(top, playerBottom(s, name));
+  if (syncInLabelRow) top = std::max(top, playerBottom(s, "cbSync"));
+  s.setY("playTrackBar", top);
+  if (trackOverVideo) trackLineOverVideo();
+  if (choiceOverVideo) choiceLinesOverVideo();
 }
 
 void TPlayerPageLayout::setPlayFilesPosY() {
@@ -394,8 +564,15 @@ void TPlayerPageLayout::dynamicVideoRoom() {
   TGeometryStore& s = store;
   const QString dynamic = QStringLiteral("cbPlayDynamicVideoSpeed");
   s.setY(dynamic, s.y("sgPlayList"));
-  if (!s.visible(dynamic)) return;
-  const float room = s.height(dynamic) + 3;
+  if (s.visible(dynamic)) {
+    const float room = s.height(dynamic) + 3;
+    s.setY("sgPlayList", s.y("sgPlayList") + room);
+    s.setHeight("sgPlayList", s.height("sgPlayList") - room);
+  }
+  // The sound control at the column's top, when the row had no room for it.
+  if (!soundOverList) return;
+  s.setY(kPlayerSound, s.y("sgPlayList"));
+  const float room = s.height(kPlayerSound) + 3;
   s.setY("sgPlayList", s.y("sgPlayList") + room);
   s.setHeight("sgPlayList", s.height("sgPlayList") - room);
 }
@@ -427,6 +604,11 @@ void TPlayerPageLayout::updatePlayerControls() {
     s.setVisible("btPlayLUnmute", sound && volume == 0);
     s.setVisible("tbPlayVolume", s.visible("btPlayLMute") || s.visible("btPlayLUnmute"));
   }
+  // On this page the sound control's frame shows with its parts only: an
+  // empty frame would stand over the video beside it.
+  if (!ports.rSoundParent || ports.rSoundParent() == 0)
+    s.setVisible(kPlayerSound, s.visible("btPlayLMute") || s.visible("btPlayLUnmute") ||
+                                   s.visible("tbPlayVolume"));
   setPlayFilesPosY();
   s.setY("sgPlayList", s.y("sgPlayFiles"));
   const bool infoShown =
@@ -437,7 +619,10 @@ void TPlayerPageLayout::updatePlayerControls() {
     const int rows1 = ports.gridRows ? ports.gridRows(1) : 0;
     const int rows2 = ports.gridRows ? ports.gridRows(2) : 0;
     const float f = float(rows1 + 1) / float(rows1 + rows2 + 2);
-    const float column = tabHeight() - top - s.height("btPlayListOpen");
+    // Below the ride panel the page is lower than the tab: the lists end
+    // above the information buttons on the page.
+    const float column =
+        std::min(tabHeight() - top - s.height("btPlayListOpen"), s.height(kPlayerPage) - top);
     if (infoShown) {
       s.setHeight("sgPlayList", f * (column - info - 8));
       s.setHeight("sgPlayList2", s.height("sgPlayFiles") - s.height("sgPlayList") - info - 8);

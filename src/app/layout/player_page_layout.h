@@ -10,6 +10,7 @@
 #include <functional>
 
 class TGeometryStore;
+struct TLogicalRect;
 
 // The page's design values: the places the rules read and never set.
 struct TPlayerPageDesign {
@@ -80,6 +81,16 @@ public:
   bool volumeVertical = false;
   // "Sync" stands between the time labels (narrow windows with room there).
   bool syncInLabelRow = false;
+  // The row has no room for the track bar and its labels: they stand in a
+  // line at the top of the video's column.
+  bool trackOverVideo = false;
+  // Neither the playlist column's top nor the row has room for the sound
+  // control beside the playlist buttons: it stands at the top of the
+  // playlist column, which yields it.
+  bool soundOverList = false;
+  // Not even two lines of the row hold the list choice (or the time edits
+  // of edit mode): they stand in lines at the top of the video's column.
+  bool choiceOverVideo = false;
 
 private:
   float xwidth() const;
@@ -93,6 +104,13 @@ private:
   float syncBoxesWidth() const;
   bool listChoiceFits() const;
   void flowListChoice();
+  float trackRoom(float room) const;
+  void placeTrackBar(float room);
+  void trackLineOverVideo();
+  void choiceLinesOverVideo();
+  bool soundRoomFree(const TLogicalRect& room) const;
+  TLogicalRect timeEditsInRow() const;
+  void placeUnfoldedSound();
   void placeSound();
   void placeSoundOnVideoChat();
   void dynamicVideoRoom();

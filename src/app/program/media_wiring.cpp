@@ -171,6 +171,9 @@ void TMediaWiring::makePanel() {
   imageControl_->setAlignment(Qt::AlignCenter);
   imageControl_->hide();
   pVideo_->lower();
+  // Placed with the player's controls in the player area, whose layout
+  // gives it its room; its owner shows and hides it.
+  bindPanel();
   // The panel keeps the player area's size.
   pageFilter_ = new TResizeWatch(page_, [this] { placePanel(); });
   page_->installEventFilter(pageFilter_);
@@ -206,6 +209,8 @@ void TMediaWiring::makePanel() {
   };
   ports.closeSecond = [this] { second_->close(); };
   ports.movePanelToSecond = [this] {
+    // The second window holds it: the page's layout leaves it there.
+    d.layout.adapter().bind("pVideo", nullptr);
     pVideo_->setParent(second_.get());
     pVideo_->setGeometry(second_->rect());
     pVideo_->show();
@@ -213,6 +218,7 @@ void TMediaWiring::makePanel() {
   };
   ports.movePanelBack = [this] {
     pVideo_->setParent(page_);
+    bindPanel();
     placePanel();
     pVideo_->show();
   };
@@ -233,8 +239,15 @@ void TMediaWiring::makePanel() {
   placePanel();
 }
 
+void TMediaWiring::bindPanel() {
+  TGeometryStore& store = d.layout.store();
+  store.setParent("pVideo", "rPlayer");
+  store.setPlacedOnly("pVideo");
+  d.layout.adapter().bind("pVideo", pVideo_);
+}
+
 void TMediaWiring::placePanel() {
-  if (!pVideo_ || pVideo_->parentWidget() != page_) return;
+  if (!pVideo_ || (second_ && pVideo_->parentWidget() == second_.get())) return;
   TGeometryStore& store = d.layout.store();
   const double zoom = d.layout.scale().zoom() > 0 ? d.layout.scale().zoom() : 1;
   const float width = float(page_->width() / zoom);

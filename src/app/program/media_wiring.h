@@ -85,8 +85,8 @@ public:
     std::function<void(int list, double position, double duration)> showPosition;
     std::function<void(bool playing)> showPlayerState;
     std::function<void(const QString& file, int seconds)> knownDuration;
-    // The video panel's logical rectangle on a page of that logical size;
-    // unset: the whole page.
+    // The video panel's logical rectangle in the player area on a page of
+    // that logical size; unset: the whole page.
     std::function<QRectF(float width, float height)> videoArea;
     std::function<void()> listsOpened;
   };
@@ -119,6 +119,8 @@ public:
   void movePlayDurationStart2(double seconds) override;
 
 private:
+  // The video panel placed by the layout among the player area's controls.
+  void bindPanel();
   void makeCenter();
   void makePlayer();
   void makePanel();

@@ -491,8 +491,8 @@ void TPlayerPageWiring::makePlayerLayout() {
   TGeometryStore& store = d.layout.store();
   TGeometryAdapter& adapter = d.layout.adapter();
   QWidget* page = d.media.playerPage();
-  // The page's rectangle holds the controls; the video panel stays a child of
-  // the page (it moves to the second screen from there) and stands above it.
+  // The page's rectangle holds the controls and the video panel (which
+  // moves to the second screen from there and back).
   rPlayer_ = new QWidget(page);
   rPlayer_->setObjectName("rPlayer");
   rPlayer_->lower();
@@ -647,9 +647,8 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
     if (QWidget* panel = d.layout.adapter().widget("pExercise")) panel->raise();
   maskSoundControl();
   if (second) return current;
-  // The video panel stands on the page, the controls in rPlayer below the ride panel.
-  return QRectF(video.x, video.y + store.y("rPlayer"), std::max(0.0f, video.width),
-                std::max(0.0f, video.height));
+  // The video panel stands among the controls in rPlayer below the ride panel.
+  return QRectF(video.x, video.y, std::max(0.0f, video.width), std::max(0.0f, video.height));
 }
 
 void TPlayerPageWiring::maskSoundControl() {

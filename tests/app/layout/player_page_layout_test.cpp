@@ -1,9 +1,12 @@
 #include "app/layout/player_page_layout.h"
 
+#include "app/layout/media_pages_layout.h"
+
 #include "ui/logical_geometry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +23,9 @@ struct TPlayerRig {
   int rows[2] = {3, 0};
   double volume = 0.5;
   int folds = 0, exerciseMoves = 0;
+  // The lists, the video and the information buttons as the program places
+  // them (else a quarter-wide playlist and nothing more).
+  bool program = false;
   TPlayerPageLayout layout{store, ports()};
 
   TPlayerRig() {
@@ -50,9 +56,31 @@ struct TPlayerRig {
     p.pauseEnabled = [] { return false; };
     // The playlists at the right edge, a quarter of the page wide.
     p.layoutPlayListGridPositions = [this] {
-      const float w = store.width("rPlayer") / 4;
-      store.setX("sgPlayList", store.width("rPlayer") - w);
-      store.setWidth("sgPlayList", w);
+      float w = store.width("rPlayer") / 4;
+      if (program) w = std::max(w, 6 * store.width("btPlayPlayListFold"));
+      for (const char* list : {"sgPlayList", "sgPlayList2"}) {
+        store.setX(list, store.width("rPlayer") - w);
+        store.setWidth(list, w);
+      }
+    };
+    p.myResizeVideoPanel = [this](bool group) {
+      if (!program) return;
+      TVideoPanelState state;
+      state.firstActivationFinished = true;
+      state.displayLeft = left;
+      state.displayRight = right;
+      state.groupSession = group;
+      TVideoPanelLayout::myResizeVideoPanel(store, state);
+    };
+    p.placePlayerInfoButtons = [this] {
+      if (!program) return;
+      const bool list2 = store.visible("sgPlayList2");
+      const float x = store.x("sgPlayList"), width = store.width("sgPlayList");
+      const float each = list2 ? (width - 10) / 3 : (width - 5) / 2;
+      const float y = store.height("rPlayer") - 30 - 3;
+      store.setRect("btPlayer_DisplayAudioInfo", {x, y, each, 30});
+      store.setRect("btPlayer_DisplayVideoInfo", {x + each + 5, y, each, 30});
+      store.setRect("btPlayer_DisplayLyrics", {x + width - each, y, each, 30});
     };
     p.foldPlayLists = [this] {
       ++folds;
@@ -79,25 +107,44 @@ TEST(PlayerPageLayout, PageBelowTheRidePanelOrAtTheTopInFullScreen) {
   }
 }
 
-TEST(PlayerPageLayout, TrackBarIsNeverNarrowerThan40) {
-  // The playlist buttons close to the step buttons: (open.x - bar.x - 25) * 0.4
-  // below 40 and exactly 40 both give 40.
-  for (const float open : {200.0f, 255.0f, 300.0f, 355.0f}) {
+// The bar takes 4 tenths of the room before the playlist buttons, 40 at
+// the least, and never less than its two end labels need; where the row
+// has not that room, the bar and its labels stand in a line at the top of
+// the video's column, which yields it.
+TEST(PlayerPageLayout, TrackBarKeepsRoomForItsLabels) {
+  struct TCase { float open; float x; float width; bool overVideo; };
+  for (const TCase c : {TCase{1000, 230, (1000 - 230 - 25) * 0.4f, false}, TCase{355, 230, 45 + 45 + 8, false},
+                        TCase{300, 403, 294, true}, TCase{200, 403, 294, true}}) {
     TPlayerRig rig;
-    rig.store.setX("btPlayListOpen", open);
+    rig.store.setRect("rPlayer", {0, 250, 1000, 500});
+    rig.store.setRect("sgPlayFiles", {0, 56, 398, 400});
+    rig.store.setRect("pVideo", {400, 56, 300, 400});
+    // Without the list choice, which would take lines under the bar's.
+    for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause", "teStartPos", "teDuration"})
+      rig.store.setVisible(name, false);
+    rig.store.setX("btPlayListOpen", c.open);
     rig.layout.rearrangePlayerControls();
-    EXPECT_FLOAT_EQ(rig.store.x("playTrackBar"), 230);
-    EXPECT_FLOAT_EQ(rig.store.width("playTrackBar"), 40) << open;
+    rig.layout.rearrangePlayerTimeLabels();
+    EXPECT_EQ(rig.layout.trackOverVideo, c.overVideo) << c.open;
+    EXPECT_FLOAT_EQ(rig.store.x("playTrackBar"), c.x) << c.open;
+    EXPECT_FLOAT_EQ(rig.store.width("playTrackBar"), c.width) << c.open;
+    const TLogicalRect gone = rig.store.rect("lPlayerGone"), rest = rig.store.rect("lPlayerRest");
+    EXPECT_LE(gone.x + gone.width, rest.x) << c.open;
+    EXPECT_GE(rig.store.y("playTrackBar"), gone.y + gone.height) << c.open;
+    if (!c.overVideo) continue;
+    // Labels and bar under the lists' top, the video below them.
+    EXPECT_FLOAT_EQ(gone.y, 56 + 4);
+    const float barBottom = rig.store.y("playTrackBar") + rig.store.height("playTrackBar");
+    EXPECT_FLOAT_EQ(rig.store.y("pVideo"), barBottom + 3);
+    EXPECT_FLOAT_EQ(rig.store.y("pVideo") + rig.store.height("pVideo"), 456);
   }
-  TPlayerRig rig;
-  rig.store.setX("btPlayListOpen", 1000);
-  rig.layout.rearrangePlayerControls();
-  EXPECT_FLOAT_EQ(rig.store.width("playTrackBar"), (1000 - 230 - 25) * 0.4f);
 }
 
 TEST(PlayerPageLayout, WideVariantFrom1300) {
   struct TCase { float xwidth; float labelY; float barY; float font; bool syncMoved; };
-  for (const TCase c : {TCase{1300, 4, 24, 18, false}, TCase{1299.9f, 3, 17, 14, true}}) {
+  // Narrow, the bar stands under "Sync" (3 + 20), which stands between the
+  // labels, not across their foot.
+  for (const TCase c : {TCase{1300, 4, 24, 18, false}, TCase{1299.9f, 3, 23, 14, true}}) {
     TPlayerRig rig;
     rig.xwidth = c.xwidth;
     rig.layout.myResizePlayer();
@@ -181,8 +228,14 @@ TEST(PlayerPageLayout, FoldedSoundHeightIsNotMonotonic) {
   EXPECT_FALSE(rig.store.visible("cbPlayDynamicVideoSpeed"));
 }
 
+// Unfolded, the sound control lies over the playlist column's top where
+// that is free; where the playlist buttons take it, it lies in the row's
+// free stretch left of them.
 TEST(PlayerPageLayout, SoundOverThePlaylistColumnWhenUnfolded) {
   TPlayerRig rig;
+  for (const char* name : {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete", "btPlaylistClear",
+                           "btPlaylistShuffle", "cbSync", "cbPlayEdit"})
+    rig.store.setVisible(name, false);
   rig.layout.myResizePlayer();
   EXPECT_FLOAT_EQ(rig.store.x("rSound"), rig.store.x("sgPlayList"));
   EXPECT_FLOAT_EQ(rig.store.y("rSound"), 0);
@@ -191,6 +244,19 @@ TEST(PlayerPageLayout, SoundOverThePlaylistColumnWhenUnfolded) {
   EXPECT_FALSE(rig.layout.volumeVertical);
   EXPECT_FLOAT_EQ(rig.store.x("btPlayLUnmute"), 2);
   EXPECT_FLOAT_EQ(rig.store.x("tbPlayVolume"), 57);
+
+  // The simple play mode shows no list choice.
+  TPlayerRig buttons;
+  for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
+    buttons.store.setVisible(name, false);
+  buttons.layout.myResizePlayer();
+  const TLogicalRect sound = buttons.store.rect("rSound");
+  EXPECT_FLOAT_EQ(sound.y, 0);
+  EXPECT_FLOAT_EQ(sound.height, 56);
+  EXPECT_LE(sound.x + sound.width, buttons.store.x("btPlayListOpen") - 5);
+  EXPECT_GE(sound.x, buttons.store.x("playTrackBar") + buttons.store.width("playTrackBar") + 5);
+  EXPECT_FALSE(buttons.layout.soundOverList);
+  EXPECT_FLOAT_EQ(buttons.store.width("tbPlayVolume"), sound.width - 50 - 9);
 }
 
 // On the video-chat page the sound control is one bar: the mute buttons at
@@ -246,6 +312,8 @@ TEST(PlayerPageLayout, SoundButtonsByVolumeFullScreenAndRaceScene) {
     EXPECT_EQ(rig.store.visible("btPlayLMute"), c.mute) << c.volume << c.full << c.race;
     EXPECT_EQ(rig.store.visible("btPlayLUnmute"), c.unmute);
     EXPECT_EQ(rig.store.visible("tbPlayVolume"), c.mute || c.unmute);
+    // The frame shows with its parts only.
+    EXPECT_EQ(rig.store.visible("rSound"), c.mute || c.unmute);
   }
   // Folding the play-files list asked to keep the sound buttons as they are.
   TPlayerRig rig;
@@ -386,6 +454,9 @@ TEST(PlayerPageLayout, FoldedSoundEndsOnThePage) {
 
 TEST(PlayerPageLayout, SecondPlaylistSharesTheColumnByRows) {
   TPlayerRig rig;
+  // The simple play mode: the sound control finds its room in the row.
+  for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
+    rig.store.setVisible(name, false);
   rig.count[1] = 2;
   rig.rows[0] = 3;
   rig.rows[1] = 1;
@@ -393,8 +464,11 @@ TEST(PlayerPageLayout, SecondPlaylistSharesTheColumnByRows) {
   rig.layout.updatePlayerControls();
   const float top = rig.store.y("sgPlayFiles");
   EXPECT_FLOAT_EQ(top, 56);
-  // Info buttons visible: f = 4/6 of tab height - top - 50 - 30 - 8.
-  EXPECT_NEAR(rig.store.height("sgPlayList"), 4.0 / 6 * (800 - 56 - 50 - 30 - 8), 0.01);
+  // Info buttons visible: f = 4/6 of the column - 30 - 8; below the ride
+  // panel (250) the column is the page's room under the row, 550 - 56.
+  EXPECT_NEAR(rig.store.height("sgPlayList"), 4.0 / 6 * (550 - 56 - 30 - 8), 0.01);
+  // It ends above the information buttons on the page's foot.
+  EXPECT_LE(rig.store.y("sgPlayList2") + rig.store.height("sgPlayList2"), 550 - 30 - 3);
   EXPECT_FLOAT_EQ(rig.store.y("sgPlayList2"),
                   rig.store.y("sgPlayList") + rig.store.height("sgPlayList") + 4);
   EXPECT_TRUE(rig.store.visible("sgPlayList2"));
@@ -402,6 +476,18 @@ TEST(PlayerPageLayout, SecondPlaylistSharesTheColumnByRows) {
   rig.right = false;
   rig.layout.updatePlayerControls();
   EXPECT_FALSE(rig.store.visible("sgPlayList2"));
+  // Without the ride panel the page fills the tab: the tab height less the
+  // top and the button row's height, as the rule gives it.
+  TPlayerRig full;
+  for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
+    full.store.setVisible(name, false);
+  full.count[1] = 2;
+  full.rows[0] = 3;
+  full.rows[1] = 1;
+  full.store.setVisible("pExercise", false);
+  full.layout.myResizePlayer();
+  full.layout.updatePlayerControls();
+  EXPECT_NEAR(full.store.height("sgPlayList"), 4.0 / 6 * (800 - 56 - 50 - 30 - 8), 0.01);
 }
 
 }  // namespace
@@ -429,6 +515,104 @@ TEST(PlayerPageLayout, RunningAgainChangesNothing) {
       EXPECT_EQ(now.fontSize, first[name].fontSize) << name.toStdString();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The page as the program shows it with entries in both lists and both side
+// lists unfolded, on pages 640 to 1000 wide (and a wide one), with the list
+// choice, "add Pause" and "Edit" and in the simple play mode without them
+// ("Sync" 70 x 48 there): the row, the list choice, the sound control, the
+// video, the lists and the information buttons keep apart and stay on the
+// page.
+TEST(PlayerPageLayout, PlayRowKeepsApartWithEntriesOnNarrowPages) {
+  const std::vector<const char*> parts{
+      "btPlayerOpenListFold", "btPlayerStepBackward", "btPlayerPlay", "btPlayerStepForward",
+      "playTrackBar", "lPlayerGone", "lPlayerDur", "lPlayerRest", "btPlayListOpen", "btPlayListSave",
+      "btPlaylistDelete", "btPlaylistClear", "btPlaylistShuffle", "cbSync", "btPlayPlayListFold",
+      "rSound", "pVideo", "sgPlayFiles", "sgPlayList", "sgPlayList2", "btPlayer_DisplayAudioInfo",
+      "btPlayer_DisplayVideoInfo", "btPlayer_DisplayLyrics", "rbPlayVideo", "rbPlayImage",
+      "btPlayListAddPause", "cbPlayEdit", "teStartPos", "teDuration"};
+  for (const int mode : {0, 1, 2})  // simple, the list choice, edit mode's time edits
+  for (const bool simple : {mode == 0})
+  for (const float width : {640.0f, 700.0f, 800.0f, 900.0f, 1000.0f, 1500.0f}) {
+    for (const float height : {230.0f, 600.0f}) {
+      TPlayerRig rig;
+      rig.program = true;
+      rig.tabWidth = width;
+      rig.xwidth = width + 50;
+      rig.tabHeight = height + 250;
+      rig.count[0] = 2;
+      rig.count[1] = 1;
+      rig.rows[0] = 2;
+      rig.rows[1] = 1;
+      for (const char* hidden : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause", "cbPlayEdit"})
+        rig.store.setVisible(hidden, !simple);
+      rig.store.setVisible("btPlayerPause", false);
+      rig.store.setVisible("teStartPos", mode == 2);
+      rig.store.setVisible("teDuration", mode == 2);
+      if (mode == 2)
+        for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
+          rig.store.setVisible(name, false);
+      if (simple) rig.store.setRect("cbSync", {0, 3, 70, 48});
+      rig.store.setRect("pVideo", {});
+      rig.layout.updatePlayerControls();
+      rig.layout.myResizePlayer();
+      rig.layout.updatePlayerControls();
+      const float pageWidth = rig.store.width("rPlayer"), pageHeight = rig.store.height("rPlayer");
+      const std::string at = std::to_string(int(width)) + "x" + std::to_string(int(height)) +
+                             (mode == 0 ? " simple" : mode == 1 ? " with the list choice" : " in edit mode");
+      for (size_t i = 0; i < parts.size(); ++i) {
+        if (!rig.store.visible(parts[i])) continue;
+        const TLogicalRect r = rig.store.rect(parts[i]);
+        EXPECT_GE(r.x, 0) << parts[i] << " at " << at;
+        EXPECT_GE(r.y, 0) << parts[i] << " at " << at;
+        EXPECT_GE(r.width, 0) << parts[i] << " at " << at;
+        EXPECT_GE(r.height, 0) << parts[i] << " at " << at;
+        EXPECT_LE(r.x + r.width, pageWidth + 0.01f) << parts[i] << " at " << at;
+        EXPECT_LE(r.y + r.height, pageHeight + 0.01f) << parts[i] << " at " << at;
+        for (size_t j = i + 1; j < parts.size(); ++j)
+          if (rig.store.visible(parts[j]))
+            EXPECT_FALSE(playerRectsOverlap(r, rig.store.rect(parts[j])))
+                << parts[i] << " and " << parts[j] << " at " << at;
+      }
+      // The sound control's parts inside it.
+      const TLogicalRect sound = rig.store.rect("rSound");
+      const TLogicalRect volume = rig.store.rect("tbPlayVolume");
+      EXPECT_LE(volume.x + volume.width, sound.width + 0.01f) << at;
+      EXPECT_GE(volume.width, 60) << at;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Folded playlists hide their buttons: the bar keeps to the row up to the
+// next control the row shows, on a narrow page too.
+TEST(PlayerPageLayout, FoldedPlaylistsLeaveTheRowToTheTrackBar) {
+  TPlayerRig rig;
+  rig.program = true;
+  rig.tabWidth = 640;
+  rig.xwidth = 690;
+  rig.right = false;
+  for (const char* name : {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete", "btPlaylistClear",
+                           "btPlaylistShuffle", "cbSync", "cbPlayEdit", "rbPlayVideo", "rbPlayImage",
+                           "btPlayListAddPause"})
+    rig.store.setVisible(name, false);
+  rig.store.setRect("pVideo", {});
+  rig.layout.myResizePlayer();
+  rig.layout.updatePlayerControls();
+  EXPECT_FALSE(rig.layout.trackOverVideo);
+  const TLogicalRect bar = rig.store.rect("playTrackBar");
+  EXPECT_FLOAT_EQ(bar.x, 230);
+  EXPECT_LE(bar.x + bar.width, rig.store.x("btPlayPlayListFold"));
+  for (const char* name : {"lPlayerGone", "lPlayerRest"})
+    EXPECT_FALSE(playerRectsOverlap(rig.store.rect(name), rig.store.rect("btPlayPlayListFold"))) << name;
+  EXPECT_LE(rig.store.x("lPlayerGone") + rig.store.width("lPlayerGone"), rig.store.x("lPlayerRest"));
 }
 
 }  // namespace

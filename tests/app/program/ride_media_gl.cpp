@@ -6,7 +6,9 @@
 // players. The log tells each step.
 
 #include "ride_layout_checks.h"
+#include "../layout/window_invariants.h"
 
+#include "app/layout/main_layout.h"
 #include "media/views/av_view.h"
 
 #include <QApplication>
@@ -21,6 +23,8 @@
 namespace {
 
 QString folder() { return dataRoot() + "myExercises/"; }
+
+TMainLayout* mainLayout = nullptr;
 
 // Two songs of 6 s and a route clip of 20 s; the first song plays 4 s of
 // its 6 (a cut entry fades out), the second 5 s.
@@ -234,6 +238,68 @@ void checkPlayerPageSizes(TSpindoraF& window) {
   window.resize(1366, 768);
 }
 
+// The invariants of the whole window on the player page's own controls
+// (the ride panel above it has its own tests): each shown one inside its
+// parent with sizes of at least 0, siblings apart unless declared laid
+// over each other, fonts of at least 5 px and captions that fit.
+void expectPlayerPageInvariants(TMainLayout& layout, QWidget* page) {
+  std::vector<QWidget*> shown;
+  for (const QString& name : layout.store().names()) {
+    QWidget* widget = layout.adapter().widget(name);
+    if (!widget || !widget->isVisible() || (widget != page && !page->isAncestorOf(widget))) continue;
+    const QRect rect = widget->geometry();
+    EXPECT_GE(rect.width(), 0) << name.toStdString();
+    EXPECT_GE(rect.height(), 0) << name.toStdString();
+    EXPECT_TRUE(widget->parentWidget()->rect().adjusted(0, 0, 1, 1).contains(rect))
+        << name.toStdString() << " " << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height()
+        << " in " << widget->parentWidget()->objectName().toStdString();
+    EXPECT_GE(QFontInfo(widget->font()).pixelSize(), 5) << name.toStdString() << "'s font";
+    if (auto* button = qobject_cast<QAbstractButton*>(widget); button && rect.width() > 0)
+      EXPECT_FALSE(buttonCaptionCut(button)) << name.toStdString() << " cuts \"" << button->text().toStdString() << "\"";
+    shown.push_back(widget);
+  }
+  for (QWidget* a : shown)
+    for (QWidget* b : shown) {
+      if (a >= b || a->parentWidget() != b->parentWidget() || declaredOverlay(a, b)) continue;
+      if (a->geometry().isEmpty() || b->geometry().isEmpty()) continue;
+      EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+          << a->objectName().toStdString() << " " << a->x() << "," << a->y() << " " << a->width() << "x"
+          << a->height() << " overlaps " << b->objectName().toStdString() << " " << b->x() << "," << b->y() << " "
+          << b->width() << "x" << b->height();
+    }
+}
+
+// The player page 640 to 1000 units wide with both lists' entries and the
+// lists unfolded: every control of the page whole, inside its parent,
+// apart from the others; the video panel among them.
+void checkNarrowPlayerPages(TSpindoraF& window) {
+  const TWindowView view{window};
+  auto* page = view.find<QWidget>("rPlayer");
+  auto* zoom = view.find<QSlider>("tbConfigScale");
+  ASSERT_TRUE(page && zoom && mainLayout);
+  ASSERT_EQ(mainLayout->adapter().widget("pVideo"), view.find<QWidget>("pVideo"))
+      << "the video panel is placed with the page's controls";
+  struct TCase { QSize size; int zoom; };
+  for (const TCase c : {TCase{QSize(1024, 600), 150}, TCase{QSize(1280, 720), 150}, TCase{QSize(1366, 768), 150},
+                        TCase{QSize(1024, 600), 100}}) {
+    const QString name = QString("player_%1x%2_%3").arg(c.size.width()).arg(c.size.height()).arg(c.zoom);
+    SCOPED_TRACE(name.toStdString());
+    window.resize(c.size);
+    zoom->setValue(c.zoom / 5);
+    ride_layout::settled(page);
+    const double logical = page->width() * 100.0 / c.zoom;
+    EXPECT_GE(logical, 600);
+    EXPECT_LE(logical, 1000);
+    for (const char* list : {"sgPlayList", "sgPlayList2", "sgPlayFiles"})
+      EXPECT_TRUE(view.find<QWidget>(list)->isVisible()) << list;
+    expectPlayerPageInvariants(*mainLayout, page);
+    screenshot(window, name);
+  }
+  zoom->setValue(100 / 5);
+  window.resize(1366, 768);
+  ride_layout::settled(page);
+}
+
 void rideWithMusic(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -269,6 +335,7 @@ void rideWithMusic(TSpindoraF& window) {
   EXPECT_TRUE(logShows("Player paused (btPause)"));
   ASSERT_NO_FATAL_FAILURE(checkPlayerPage(view));
   ASSERT_NO_FATAL_FAILURE(checkPlayerPageSizes(window));
+  ASSERT_NO_FATAL_FAILURE(checkNarrowPlayerPages(window));
 }
 
 }  // namespace
@@ -278,7 +345,11 @@ TEST(RideMedia, PlaylistsPlayWithTheRide) {
   // Sound goes into a file: the disk driver of SDL.
   qputenv("SDL_AUDIODRIVER", "disk");
   qputenv("SDL_DISKAUDIOFILE", (homeFolder + "/sound.raw").toUtf8());
-  EXPECT_EQ(runRideProgram(rideWithMusic), 0);
+  EXPECT_EQ(runRideProgram(rideWithMusic, {},
+                           [](TProgramHooks& hooks) {
+                             hooks.layoutMade = [](TMainLayout& layout) { mainLayout = &layout; };
+                           }),
+            0);
   EXPECT_GT(QFileInfo(homeFolder + "/sound.raw").size(), 0) << "music written by the sound driver";
   // The measured durations were kept at close.
   QFile known(dataRoot() + "Spindora.sptf");
