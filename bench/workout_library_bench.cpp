@@ -4,10 +4,14 @@
 
 #include "model/workout/exercise_list.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
+#include <ctime>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -88,6 +92,76 @@ void BM_ReadLibraryWorkers(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * files);
 }
 BENCHMARK(BM_ReadLibraryWorkers)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct TPass {
+  double wall = 0;  // seconds until the last worker was done
+  double cpu = 0;   // seconds of CPU over all workers
+};
+
+// The files shared among workers as above, each worker running one pass.
+TPass runWorkers(int workers, const std::function<void(int worker)>& pass) {
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<double> cpu(size_t(workers), 0);
+  std::vector<std::thread> threads;
+  for (int worker = 0; worker < workers; ++worker)
+    threads.emplace_back([&, worker] {
+      const double start = threadCpuSeconds();
+      pass(worker);
+      cpu[size_t(worker)] = threadCpuSeconds() - start;
+    });
+  for (std::thread& thread : threads) thread.join();
+  TPass result{double(clock.nsecsElapsed()) / 1e9, 0};
+  for (double seconds : cpu) result.cpu += seconds;
+  return result;
+}
+
+// The library read against the reference: pugixml loading the same files on
+// the same threads, nothing made of them. Both run in each iteration, one
+// after the other. The time shown is the library's wall time; "vs_pugixml" is
+// pugixml's CPU time over the library's (1 would be as fast as the bare
+// parse): CPU time, as the machine these run on is shared and its load
+// stretches wall time unevenly; "wall_vs_pugixml" the same of wall time.
+void BM_ReadLibraryVsPugixml(benchmark::State& state) {
+  const QString& folder = libraryFolder();
+  const int workers = static_cast<int>(state.range(0));
+  std::vector<QString> names;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kLibraryFiles; ++i) {
+    names.push_back(folder + QString("w%1.sptx").arg(i));
+    paths.push_back(names.back().toStdString());
+  }
+  TPass library, pugixml;
+  for (auto _ : state) {
+    const TPass read = runWorkers(workers, [&](int worker) {
+      TExerciseList list;
+      for (int i = worker; i < kLibraryFiles; i += workers)
+        list.read(names[size_t(i)], "EN", folder, folder, {}, {}, "Road");
+      benchmark::DoNotOptimize(list.count());
+    });
+    const TPass parsed = runWorkers(workers, [&](int worker) {
+      for (int i = worker; i < kLibraryFiles; i += workers) {
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_file(paths[size_t(i)].c_str()).status);
+      }
+    });
+    library.wall += read.wall;
+    library.cpu += read.cpu;
+    pugixml.wall += parsed.wall;
+    pugixml.cpu += parsed.cpu;
+    state.SetIterationTime(read.wall);
+  }
+  state.SetItemsProcessed(state.iterations() * kLibraryFiles);
+  state.counters["vs_pugixml"] = library.cpu > 0 ? pugixml.cpu / library.cpu : 0;
+  state.counters["wall_vs_pugixml"] = library.wall > 0 ? pugixml.wall / library.wall : 0;
+}
+BENCHMARK(BM_ReadLibraryVsPugixml)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_EstimateLibrary(benchmark::State& state) {
   std::vector<std::unique_ptr<TExercise>> workouts;

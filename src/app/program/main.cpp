@@ -5,7 +5,12 @@
 #include "foundation/mlog.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitizer builds only: the system's D-Bus library (keep-awake, Qt's
@@ -15,6 +20,27 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 #endif
 
 namespace {
+
+// With SPINDORA_REPORT_FIRST_PAINT set, the moment the first window has been
+// painted and handed to the screen goes to stderr as "first paint <ns>" on
+// the monotonic clock: the start-up benchmark's mark. It only reports.
+class TFirstPaintReport : public QObject {
+public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+      QCoreApplication::instance()->removeEventFilter(this);
+      // Runs once this paint and the flush that follows it are done.
+      QTimer::singleShot(0, [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::fprintf(stderr, "first paint %lld\n",
+                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stderr);
+      });
+    }
+    return false;
+  }
+};
 
 QStringList commandLine(int argc, char* argv[]) {
   QStringList words;
@@ -32,6 +58,9 @@ int main(int argc, char* argv[]) {
   // The web engine of the sign-in view shares its GL contexts with the window.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TSpindoraApplication app(argc, argv);
+  TFirstPaintReport firstPaintReport;
+  if (qEnvironmentVariableIsSet("SPINDORA_REPORT_FIRST_PAINT"))
+    app.installEventFilter(&firstPaintReport);
   const int exitCode = runProgram(app, arguments);
   mlog::prepareFree();
   return exitCode;

@@ -18,7 +18,12 @@
 
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <optional>
 #include <sstream>
@@ -641,6 +646,35 @@ void repairOwnWorkoutFile(const QString& filename, QStringList& lines) {
   if (changed) TFileUtils::writeFile2(filename, lines);
 }
 
+// The whole file in one buffer: one open, one size query and reads until
+// the end (it may have grown since the size was taken). nullopt when it
+// cannot be opened or read.
+std::optional<QByteArray> fileBytes(const QString& filename) {
+  const QByteArray path = QFile::encodeName(filename);
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<QByteArray> bytes;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    QByteArray buffer(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+      if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
+      const ssize_t got = ::read(fd, buffer.data() + filled, size_t(buffer.size() - filled));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      if (got == 0) {
+        buffer.truncate(filled);
+        bytes = std::move(buffer);
+        break;
+      }
+      filled += got;
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
 // The bytes of a workout file that can be parsed as they are, read once.
 // nullopt sends the file the careful way, which reads it as lines first: a
 // missing (perhaps renamed) or unreadable file, an empty one or a bare
@@ -649,24 +683,59 @@ void repairOwnWorkoutFile(const QString& filename, QStringList& lines) {
 // windows-1252 then, and in both an ASCII word is the same bytes.
 std::optional<QByteArray> plainWorkoutBytes(const QString& filename) {
   if (TFileUtils::adjustFilenameToOS(filename) != filename) return std::nullopt;
-  QFile file(filename);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  // One read of the size the file has, then whatever it grew by since.
-  QByteArray bytes = file.read(file.size());
-  if (!file.atEnd()) bytes += file.readAll();
-  if (bytes.size() <= 4) return std::nullopt;
-  const auto encoding = QStringConverter::encodingForData(bytes);
+  std::optional<QByteArray> bytes = fileBytes(filename);
+  if (!bytes || bytes->size() <= 4) return std::nullopt;
+  const auto encoding = QStringConverter::encodingForData(*bytes);
   if (encoding && *encoding != QStringConverter::Utf8) return std::nullopt;
-  const qsizetype lineEnd = bytes.indexOf('\n');
-  const qsizetype returnEnd = bytes.indexOf('\r');
+  const qsizetype lineEnd = bytes->indexOf('\n');
+  const qsizetype returnEnd = bytes->indexOf('\r');
   const qsizetype firstLineEnd =
       returnEnd >= 0 && (lineEnd < 0 || returnEnd < lineEnd) ? returnEnd : lineEnd;
-  if (QByteArrayView(bytes).first(firstLineEnd < 0 ? bytes.size() : firstLineEnd)
+  if (QByteArrayView(*bytes).first(firstLineEnd < 0 ? bytes->size() : firstLineEnd)
           .contains(QByteArrayView("<!DOCTYPE html>")))
     return std::nullopt;
-  if (filename.contains(QLatin1String("myExercises")) && bytes.contains(">&|#13,"))
+  if (filename.contains(QLatin1String("myExercises")) && bytes->contains(">&|#13,"))
     return std::nullopt;
   return bytes;
+}
+
+bool isAscii(QByteArrayView bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// Whether the text opens with an XML declaration that names an encoding.
+bool declaresEncoding(QByteArrayView text) {
+  qsizetype at = 0;
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+  };
+  while (at < text.size() && blank(text[at])) ++at;
+  const QByteArrayView head = text.sliced(at).first(std::min<qsizetype>(text.size() - at, 256));
+  if (!head.startsWith("<?xml")) return false;
+  const qsizetype close = head.indexOf('>');
+  return (close < 0 ? head : head.first(close)).contains("encoding");
+}
+
+// Whether the XML reader would parse the bytes as they are: UTF-8 behind a
+// byte-order mark (which it takes without looking further), or ASCII text
+// that declares no encoding. Anything else goes to that reader.
+bool parsableInPlace(const QByteArray& bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF")) return true;
+  return isAscii(bytes) && !declaresEncoding(bytes);
+}
+
+// The workout file parsed where its bytes lie, as the XML reader parses it
+// (whitespace text and comments kept, nothing loaded from outside): no copy
+// of the text, no decoding. bytes is changed; nullptr when the text is not
+// well-formed or has no root element.
+std::shared_ptr<pugi::xml_document> parsedInPlace(QByteArray& bytes) {
+  const qsizetype from = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  auto document = std::make_shared<pugi::xml_document>();
+  const pugi::xml_parse_result parsed = document->load_buffer_inplace(
+      bytes.data() + from, std::size_t(bytes.size() - from),
+      pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments, pugi::encoding_utf8);
+  if (!parsed || !document->document_element()) return nullptr;
+  return document;
 }
 
 }  // namespace
@@ -677,8 +746,18 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
   const TReadContext context{filename,   TFileUtils::getPath(filename), language,
                              appPath,    programData,                   externalDevice1,
                              externalDevice2};
+  // The text parsed in place lives as long as the nodes made of it.
+  std::optional<QByteArray> bytes = plainWorkoutBytes(filename);
+  std::shared_ptr<pugi::xml_document> parsed;
+  std::unique_ptr<TMyXMLNode> root;
   TXMLUtils xml;
-  if (const std::optional<QByteArray> bytes = plainWorkoutBytes(filename)) {
+  if (bytes && parsableInPlace(*bytes)) {
+    parsed = parsedInPlace(*bytes);
+    if (parsed) root = std::make_unique<TMyXMLNode>(parsed, parsed->document_element());
+    // Not well-formed: the bytes are spoilt, and the XML reader raises for
+    // the file as it stands.
+    else xml.LoadFromFile(filename);
+  } else if (bytes) {
     xml.LoadFromBytes(*bytes, filename);
   } else {
     QStringList lines = TFileUtils::readFileUTF8(filename);
@@ -694,7 +773,8 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
     // encoding is honoured.
     xml.LoadFromFile(filename);
   }
-  const auto exercises = xml.DocumentElement()->findNodes(kExerciseElement);
+  const TMyXMLNode& document = root ? *root : *xml.DocumentElement();
+  const auto exercises = document.findNodes(kExerciseElement);
   for (int index = 0; index < exercises->count(); ++index) {
     const TXMLPropertyIndex node(*(*exercises)[index]);
     auto created = std::make_unique<TExercise>();

@@ -4,6 +4,7 @@
 #include "workout_fixtures.h"
 
 #include "foundation/string_utils.h"
+#include "foundation/xml_utils.h"
 
 #include <QDir>
 #include <QFile>
@@ -600,6 +601,70 @@ TEST_F(WorkoutFileTest, EncodingsAndAnHtmlPageWithOtherLineEnds) {
   TExerciseList list;
   EXPECT_FALSE(read(list, html));
   EXPECT_FALSE(QFile::exists(html));
+}
+
+// Every form of a file reads the same, whether its bytes are parsed where
+// they lie (UTF-8 behind a byte-order mark, ASCII declaring no encoding) or
+// decoded first; whitespace and comments inside a text stay as they were.
+TEST_F(WorkoutFileTest, EveryFormOfAFileReadsTheSame) {
+  const QByteArray body = "<Spindora><SpindoraExercise><name> Caf\xC3\xA9 <!-- c --> au lait </name>"
+                          "<author>  </author><sequence><leg><rpm>85</rpm></leg></sequence>"
+                          "</SpindoraExercise></Spindora>";
+  const QByteArray ascii = "<Spindora><SpindoraExercise><name> Cafe <!-- c --> au lait </name>"
+                           "<author>  </author><sequence><leg><rpm>85</rpm></leg></sequence>"
+                           "</SpindoraExercise></Spindora>";
+  QByteArray latin1 = body;
+  latin1.replace("\xC3\xA9", "\xE9");
+  const struct {
+    const char* form;
+    QByteArray bytes;
+    QString name;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n" + body, " Café  au lait "},
+      {"UTF-8 without a mark", "<?xml version=\"1.0\" ?>\n" + body, " Café  au lait "},
+      {"ASCII without a declaration", ascii, " Cafe  au lait "},
+      {"ASCII declaring UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ascii, " Cafe  au lait "},
+      {"blanks before a declared encoding",
+       "\r\n <?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + latin1, " Café  au lait "},
+      {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + latin1, " Café  au lait "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    const QString file = folder + "form.sptx";
+    writeBytes(file, c.bytes);
+    auto e = readOne(file);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->name, c.name);
+    EXPECT_EQ(e->author, "  ");
+    EXPECT_EQ(e->sequenceList[0]->legList[0]->rpm, 85);
+  }
+}
+
+// A file the reader cannot take raises the XML reader's error, naming the
+// file and the line, whichever way its bytes went; the file stays.
+TEST_F(WorkoutFileTest, AFileThatIsNotWellFormedRaisesTheSameErrorEveryWay) {
+  for (const QByteArray& bytes :
+       {QByteArray("\xEF\xBB\xBF<Spindora>\r\n<SpindoraExercise><name>x</nam>\r\n</Spindora>"),
+        QByteArray("<Spindora>\r\n<SpindoraExercise><name>x</nam>\r\n</Spindora>"),
+        QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><Spindora>\r\n<x>\xE9</y>")}) {
+    SCOPED_TRACE(bytes.toStdString());
+    const QString file = folder + "broken.sptx";
+    writeBytes(file, bytes);
+    TExerciseList list;
+    try {
+      read(list, file);
+      ADD_FAILURE() << "no error";
+    } catch (const EXMLError& e) {
+      EXPECT_TRUE(e.message().startsWith(file + " is not well-formed XML: ")) << e.what();
+      EXPECT_TRUE(e.message().endsWith("(line 2)")) << e.what();
+    }
+    EXPECT_EQ(readBytes(file), bytes);
+  }
+  // Text that is not UTF-8 and declares nothing is refused, not guessed.
+  const QString file = folder + "latin.sptx";
+  writeBytes(file, "<Spindora><SpindoraExercise><name>Caf\xE9</name></SpindoraExercise></Spindora>");
+  TExerciseList list;
+  EXPECT_THROW(read(list, file), EXMLError);
 }
 
 TEST_F(WorkoutFileTest, MediaFlagsFollowTheFolder) {
