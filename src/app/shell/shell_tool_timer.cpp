@@ -57,13 +57,23 @@ bool TShellToolTimer::quiet() const {
   return true;
 }
 
+qint64 TShellToolTimer::msUntilDue() const {
+  qint64 first = dispatcher_.msUntilDue();
+  const qint64 now = clock.nowMs();
+  for (const auto& due : dueTimes_) {
+    const qint64 ms = due(now);
+    if (ms >= 0 && (first < 0 || ms < first)) first = ms;
+  }
+  return first;
+}
+
 void TShellToolTimer::start(int intervalMs, TPerformanceInfo* performanceInfo) {
   dispatcher_.setPerformanceInfo(performanceInfo);
   worker_.setPerformanceInfo(performanceInfo);
   live_ = nullptr;
   timer_ = std::make_unique<TToolTimer>([this] { dispatcher_.toolTimerTimer(); }, intervalMs);
   timer_->setQuietCheck([this] { return quiet(); });
-  timer_->setRestDelay([this] { return dispatcher_.msUntilDue(); });
+  timer_->setRestDelay([this] { return msUntilDue(); });
   timer_->wakeOnEvents(QCoreApplication::instance());
   timer_->start();
   live_ = timer_.get();
