@@ -83,6 +83,8 @@ private:
   TEnableCheckBoxList* checkBoxes_ = nullptr;
   std::vector<std::function<bool()>> keepAwake_;
   std::vector<std::function<qint64(qint64 nowMs)>> dueTimes_;
+  // The worker ran in the tick just done.
+  bool workerRan_ = false;
   std::unique_ptr<TToolTimer> timer_;
   // What other threads wake; null until the clock starts and after it ends.
   std::atomic<TToolTimer*> live_{nullptr};
