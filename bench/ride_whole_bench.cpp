@@ -13,18 +13,26 @@
 // the same way is the reference.
 //
 // Run it under an X server: xvfb-run -a build/bench/bench/ride_whole_bench
-// (RIDE_BENCH_REAL_S and RIDE_BENCH_MINUTES change the slice and the hour).
+// (RIDE_BENCH_REAL_S and RIDE_BENCH_MINUTES change the slice and the hour;
+// RIDE_BENCH_CENSUS=1 lists what woke the main thread in each phase and
+// when its long stalls came).
 
 #include "../tests/app/program/ride_window_rig.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
+#include <QMetaEnum>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,8 +55,17 @@ public:
   TStallMeter() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       const qint64 now = clock_.nsecsElapsed();
-      if (last_ >= 0) longest_ = std::max(longest_, now - last_ - kPeriodMs * 1000000);
+      const qint64 cpu = threadCpuNs();
+      if (last_ >= 0) {
+        const qint64 stall = now - last_ - kPeriodMs * 1000000;
+        longest_ = std::max(longest_, stall);
+        // The main thread's own CPU time in the gap: a stall it spent
+        // working is the program's, one it spent waiting for a core is the
+        // machine's.
+        if (stall > kLongStallNs) stalls_.push_back({last_ / 1000000, stall / 1000000, (cpu - lastCpu_) / 1000000});
+      }
       last_ = now;
+      lastCpu_ = cpu;
     });
   }
   void start() {
@@ -61,9 +78,23 @@ public:
     timer_.stop();
     return double(longest_) / 1e6;
   }
+  // The stalls beyond 50 ms: when (ms after the start), how long and how
+  // much of it the main thread ran (ms).
+  struct TStall {
+    qint64 atMs, ms, cpuMs;
+  };
+  const std::vector<TStall>& longStalls() const { return stalls_; }
 
 private:
   static constexpr int kPeriodMs = 20;
+  static constexpr qint64 kLongStallNs = 50 * 1000000;
+  std::vector<TStall> stalls_;
+  qint64 lastCpu_ = 0;
+  static qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+  }
   QTimer timer_;
   QElapsedTimer clock_;
   qint64 last_ = -1;
@@ -80,6 +111,8 @@ struct TPhase {
   double cpu = 0, wall = 0, stallMs = 0;
   // How often the main thread woke up (any event, timer or hand-over).
   long wakes = 0;
+  // With RIDE_BENCH_CENSUS: what woke it and its long stalls.
+  std::string census;
 };
 
 // Counts the main thread's wake-ups while it lives.
@@ -97,10 +130,52 @@ private:
   long wakes_ = 0;
 };
 
+// With RIDE_BENCH_CENSUS: what the main thread's events were (type and
+// receiver), the most frequent first.
+class TEventCensus : public QObject {
+public:
+  TEventCensus() {
+    if (enabled()) QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~TEventCensus() override { QCoreApplication::instance()->removeEventFilter(this); }
+  static bool enabled() { return qEnvironmentVariableIntValue("RIDE_BENCH_CENSUS") > 0; }
+  std::string text(double seconds) const {
+    std::string out;
+    std::vector<std::pair<long, std::string>> sorted;
+    for (const auto& [what, count] : counts_) sorted.emplace_back(count, what);
+    std::sort(sorted.rbegin(), sorted.rend());
+    char line[64];
+    for (size_t i = 0; i < std::min<size_t>(sorted.size(), 25); ++i) {
+      std::snprintf(line, sizeof line, "    %8.2f/s  ", double(sorted[i].first) / seconds);
+      out += line + sorted[i].second + "\n";
+    }
+    return out;
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched->thread() != thread()) return false;
+    const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+    std::string what = (type ? type : std::to_string(int(event->type()))) + " -> " +
+                       watched->metaObject()->className();
+    if (!watched->objectName().isEmpty()) what += " " + watched->objectName().toStdString();
+    if (const QObject* parent = watched->parent(); parent && watched->objectName().isEmpty())
+      what += " (in " + std::string(parent->metaObject()->className()) + " " + parent->objectName().toStdString() + ")";
+    ++counts_[what];
+    return false;
+  }
+
+private:
+  std::map<std::string, long> counts_;
+};
+
 // Serves the event loop for seconds of the real clock; with ride, the
 // ride's clock follows the real one. Idle, nothing else ticks: the stall
 // meter and the pace would cost more than what is measured.
 TPhase serveRealTime(int seconds, bool ride) {
+  // A profiler attached for one phase starts at this line (stderr).
+  std::fprintf(stderr, "phase starts: %s, %d s\n", ride ? "ride" : "idle", seconds);
+  std::fflush(stderr);
   TStallMeter stall;
   if (ride) stall.start();
   QElapsedTimer wall;
@@ -108,6 +183,7 @@ TPhase serveRealTime(int seconds, bool ride) {
   const double cpu = cpuSeconds();
   const qint64 rideStart = rideClock.elapsedMs;
   TWakeCounter wakes;
+  TEventCensus census;
   QEventLoop loop;
   QTimer pace;
   QObject::connect(&pace, &QTimer::timeout, [&] {
@@ -123,7 +199,14 @@ TPhase serveRealTime(int seconds, bool ride) {
     pace.start(seconds * 1000);
   }
   loop.exec();
-  return {cpuSeconds() - cpu, double(wall.elapsed()) / 1000, stall.stop(), wakes.wakes()};
+  TPhase phase{cpuSeconds() - cpu, double(wall.elapsed()) / 1000, stall.stop(), wakes.wakes(), {}};
+  if (TEventCensus::enabled()) {
+    phase.census = census.text(phase.wall);
+    for (const auto& [at, ms, cpuMs] : stall.longStalls())
+      phase.census += "    stall " + std::to_string(ms) + " ms at " + std::to_string(at) + " ms, main thread ran " +
+                      std::to_string(cpuMs) + " ms of it\n";
+  }
+  return phase;
 }
 
 void printPhase(const char* name, const TPhase& phase, double perUnit, const char* unit) {
@@ -131,6 +214,7 @@ void printPhase(const char* name, const TPhase& phase, double perUnit, const cha
               "  wakes %6.1f/s\n",
               name, phase.cpu, phase.wall, 100 * phase.cpu / std::max(phase.wall, 1e-9), 1000 * phase.cpu / perUnit,
               unit, phase.stallMs, peakRssKb() / 1024, double(phase.wakes) / std::max(phase.wall, 1e-9));
+  std::fputs(phase.census.c_str(), stdout);
 }
 
 void chooseFreeTraining(const TWindowView& view) {
@@ -174,7 +258,7 @@ void wholeRide(TSpindoraF& window) {
   wall.start();
   const double cpu = cpuSeconds();
   ASSERT_NO_FATAL_FAILURE(rideFor(view, minutes * 60));
-  const TPhase fast{cpuSeconds() - cpu, double(wall.elapsed()) / 1000, stall.stop()};
+  const TPhase fast{cpuSeconds() - cpu, double(wall.elapsed()) / 1000, stall.stop(), 0, {}};
   printPhase("two riders, fast-forward", fast, minutes, "ride-min");
   std::fflush(stdout);
 }

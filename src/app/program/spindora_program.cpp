@@ -1579,6 +1579,14 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     layout.caption().setFormCaption(caption);
   };
   window.setResizeHandler([&layout] { layout.chain().FormResize(nullptr); });
+  // The side menu's clock follows the minute; resting, the clock ticks once
+  // when the minute shown ends.
+  toolTimer.worker().setRow(62, [&layout, &toolTimer] {
+    if (layout.menu()) layout.menu()->followClock(toolTimer.worker().runTime());
+  });
+  toolTimer.wakeWhenDue([&layout](qint64 nowMs) {
+    return layout.menu() ? layout.menu()->msUntilClockChange(nowMs) : qint64(-1);
+  });
   // The deferred-action worker's last row: the deferred re-layout and resize.
   toolTimer.worker().setRow(64, [&layout] { layout.chain().riderDisplayStep(); });
   toolTimer.keepAwakeWhile([&layout] { return layout.chain().stepPending(); });

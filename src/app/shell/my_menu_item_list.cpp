@@ -2,6 +2,9 @@
 
 #include "foundation/mlog.h"
 
+#include <QDateTime>
+#include <QTime>
+
 #include <algorithm>
 
 namespace {
@@ -262,6 +265,19 @@ void TMyMenuItemList::updateTime(int hour, int minute) {
   timeText = two(hour) + ":" + two(minute);
   timeMinutes = minute;
   notify();
+}
+
+void TMyMenuItemList::followClock(qint64 runTimeMs) {
+  if (!showTime) return;
+  const QTime time = QDateTime::fromMSecsSinceEpoch(runTimeMs).time();
+  if (time.minute() != timeMinutes) updateTime(time.hour(), time.minute());
+}
+
+qint64 TMyMenuItemList::msUntilClockChange(qint64 nowMs) const {
+  if (!showTime) return -1;
+  // Every zone's offset is whole minutes: local minutes end with UTC's.
+  constexpr qint64 kMinuteMs = 60000;
+  return kMinuteMs - (nowMs % kMinuteMs + kMinuteMs) % kMinuteMs;
 }
 
 void TMyMenuItemList::setFullscreenOverlay(bool on) {

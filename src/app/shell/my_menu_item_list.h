@@ -105,6 +105,12 @@ public:
   void changeLanguage();
   // now: hour and minute of the clock.
   void updateTime(int hour, int minute);
+  // The worker's clock row: while the menu shows its clock, a run time in
+  // another minute than the one shown is shown (epoch ms, local time).
+  void followClock(qint64 runTimeMs);
+  // Milliseconds until the shown minute ends, -1 while no clock shows: the
+  // resting program clock ticks once then.
+  qint64 msUntilClockChange(qint64 nowMs) const;
   void setFullscreenOverlay(bool on);
   void sizeMenuItem(int transId, float y);
   void hoverFontColor(int index);

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 TShellToolTimer::TShellToolTimer(TToolTimerState& state, TQuestionPanel& questions,
                                  TDeferredActions& deferredActions, IToolTimerClock* clock)
     : clock(clock ? *clock : systemClock),
@@ -18,7 +20,10 @@ TShellToolTimer::TShellToolTimer(TToolTimerState& state, TQuestionPanel& questio
     // A new interval comes with new work (a ride, a video).
     wake();
   };
-  dispatcher_.setJob(TToolTimerJob::riderDisplay, [this] { worker_.riderDisplayTimer(); });
+  dispatcher_.setJob(TToolTimerJob::riderDisplay, [this] {
+    worker_.riderDisplayTimer();
+    workerRan_ = true;
+  });
   worker_.setRow(14, [&deferredActions] { deferredActions.process(); });
   worker_.setRow(16, [&questions] { questions.processQueue(); });
   worker_.setRow(31, [&questions] { questions.processShowPending(); });
@@ -57,13 +62,25 @@ bool TShellToolTimer::quiet() const {
   return true;
 }
 
+qint64 TShellToolTimer::msUntilDue() const {
+  qint64 first = dispatcher_.msUntilDue();
+  const qint64 now = clock.nowMs();
+  for (const auto& due : dueTimes_) {
+    const qint64 ms = due(now);
+    if (ms >= 0 && (first < 0 || ms < first)) first = ms;
+  }
+  return first;
+}
+
 void TShellToolTimer::start(int intervalMs, TPerformanceInfo* performanceInfo) {
   dispatcher_.setPerformanceInfo(performanceInfo);
   worker_.setPerformanceInfo(performanceInfo);
   live_ = nullptr;
   timer_ = std::make_unique<TToolTimer>([this] { dispatcher_.toolTimerTimer(); }, intervalMs);
   timer_->setQuietCheck([this] { return quiet(); });
-  timer_->setRestDelay([this] { return dispatcher_.msUntilDue(); });
+  timer_->setRestDelay([this] { return msUntilDue(); });
+  // A quiet run of the worker after the last event: nothing waits for it.
+  timer_->setPeriodicRan([this] { return std::exchange(workerRan_, false); });
   timer_->wakeOnEvents(QCoreApplication::instance());
   timer_->start();
   live_ = timer_.get();

@@ -53,6 +53,15 @@ public:
   // time, a box that closes itself) keeps the clock going while busy is
   // true. Main thread.
   void keepAwakeWhile(std::function<bool()> busy) { keepAwake_.push_back(std::move(busy)); }
+  // An owner whose row comes due at a time of its own (the side menu's
+  // clock at the next minute) needs no ticks before: msUntilDue gives the
+  // milliseconds until then on the clock's time, -1 while nothing is due,
+  // and a resting clock ticks once then. Main thread.
+  void wakeWhenDue(std::function<qint64(qint64 nowMs)> msUntilDue) {
+    dueTimes_.push_back(std::move(msUntilDue));
+  }
+  // The milliseconds until the first job or owner comes due; -1: none.
+  qint64 msUntilDue() const;
   // The pending control updates other threads post (a device's status, a
   // lost link's button): each post wakes the clock, which runs until the
   // worker has applied them. Main thread, before other threads post; the
@@ -73,6 +82,9 @@ private:
   TUpdateLabelList* labels_ = nullptr;
   TEnableCheckBoxList* checkBoxes_ = nullptr;
   std::vector<std::function<bool()>> keepAwake_;
+  std::vector<std::function<qint64(qint64 nowMs)>> dueTimes_;
+  // The worker ran in the tick just done.
+  bool workerRan_ = false;
   std::unique_ptr<TToolTimer> timer_;
   // What other threads wake; null until the clock starts and after it ends.
   std::atomic<TToolTimer*> live_{nullptr};

@@ -299,6 +299,7 @@ void TToolTimer::wake() {
 
 void TToolTimer::wakeHere() {
   quietTicks_ = 0;
+  ranWhileQuiet_ = false;
   wokenElsewhere_ = false;
   if (!resting_ || finished_) return;
   resting_ = false;
@@ -371,9 +372,18 @@ void TToolTimer::onTimeout() {
   if (finished_) return;
   // A tick after an event or with work resets the count; the events the
   // tick itself caused are in the filter's deny list.
-  if (quiet_ && quiet_() && !wokenElsewhere_.exchange(false)) ++quietTicks_;
-  else quietTicks_ = 0;
-  if (quietTicks_ >= kQuietTicksToRest) {
+  const bool ran = periodicRan_ && periodicRan_();
+  if (quiet_ && quiet_() && !wokenElsewhere_.exchange(false)) {
+    ++quietTicks_;
+    ranWhileQuiet_ = ranWhileQuiet_ || ran;
+  } else {
+    quietTicks_ = 0;
+    ranWhileQuiet_ = false;
+  }
+  if (quietTicks_ >= kQuietTicksToRest || ranWhileQuiet_) {
+    // Resting as if the quiet ticks were counted out: a due tick rests again.
+    quietTicks_ = std::max(quietTicks_, kQuietTicksToRest);
+    ranWhileQuiet_ = false;
     resting_ = true;
     if (!wokenElsewhere_) {
       // A job on its own time (the Bluetooth discovery periods) gets its one

@@ -218,7 +218,8 @@ private:
 //
 // An idle program must not wake ten times a second for nothing: with a
 // quiet check, the timer rests once kQuietTicksToRest ticks in a row found
-// nothing to do and nothing else happened in the program, and it ticks again
+// nothing to do and nothing else happened in the program (or sooner, once
+// the periodic work ran on a quiet tick: setPeriodicRan), and it ticks again
 // on the next event that can bring work (input, a hand-over from another
 // thread, a network or device event, another timer) or on wake().
 class TToolTimer : public QObject {
@@ -240,6 +241,11 @@ public:
 
   // True while nothing needs the clock; none: the timer never rests.
   void setQuietCheck(std::function<bool()> quiet) { quiet_ = std::move(quiet); }
+  // Whether the periodic work ran in the tick just done (the deferred-action
+  // worker): a quiet run of it after the last event is all the waiting the
+  // rest needs, so the timer rests then without counting out its quiet
+  // ticks. A timer woken from a long rest runs the worker on its first tick.
+  void setPeriodicRan(std::function<bool()> ran) { periodicRan_ = std::move(ran); }
   // While resting, the milliseconds until a job comes due on its own time
   // (-1: none): the timer ticks once then and rests again.
   void setRestDelay(std::function<qint64()> delay) { restDelay_ = std::move(delay); }
@@ -265,7 +271,10 @@ private:
   QTimer* timer_ = nullptr;
   std::function<bool()> quiet_;
   std::function<qint64()> restDelay_;
+  std::function<bool()> periodicRan_;
   int quietTicks_ = 0;
+  // The periodic work ran in the current streak of quiet ticks.
+  bool ranWhileQuiet_ = false;
   std::atomic<bool> resting_{false};
   // A wake of another thread since the last tick.
   std::atomic<bool> wokenElsewhere_{false};

@@ -9,6 +9,7 @@
 #include "foundation/translation.h"
 #include "ui/bitmap_container.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -446,3 +447,33 @@ TEST_F(MenuTest, SwitchEntriesFollowTheirOwnersState) {
 }
 
 }  // namespace
+
+// The clock under the logo shows the minute of the worker's run; it changes
+// (and repaints) only when the minute does, and only while it shows.
+TEST_F(MenuTest, ClockFollowsTheMinuteOnlyWhileShownAndOnlyOnChange) {
+  int repaints = 0;
+  menu->setChanged([&] { ++repaints; });
+  const QDateTime nine = QDateTime(QDate(2026, 3, 2), QTime(9, 5, 10));
+  const qint64 at = nine.toMSecsSinceEpoch();
+
+  menu->followClock(at);
+  EXPECT_EQ(menu->timeText, "00:00") << "hidden: nothing to follow";
+  EXPECT_EQ(menu->msUntilClockChange(at), -1);
+  EXPECT_EQ(repaints, 0);
+
+  menu->showTime = true;
+  menu->followClock(at);
+  EXPECT_EQ(menu->timeText, "09:05");
+  EXPECT_EQ(repaints, 1);
+  // The same minute again: nothing changes, nothing repaints.
+  menu->followClock(at + 49'000);
+  EXPECT_EQ(repaints, 1);
+  EXPECT_EQ(menu->msUntilClockChange(at), 50'000);
+  EXPECT_EQ(menu->msUntilClockChange(at + 50'000), 60'000);
+  menu->followClock(at + 50'000);
+  EXPECT_EQ(menu->timeText, "09:06");
+  EXPECT_EQ(repaints, 2);
+  // An hour's end changes both.
+  menu->followClock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)).toMSecsSinceEpoch());
+  EXPECT_EQ(menu->timeText, "10:00");
+}

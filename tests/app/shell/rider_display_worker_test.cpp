@@ -15,7 +15,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -299,4 +301,60 @@ TEST(RiderDisplayWorker, PendingControlUpdatesKeepTheClockGoing) {
   EXPECT_FALSE(rig.toolTimer.quiet());
   boxes.applyEnableCheckBoxList();
   EXPECT_TRUE(rig.toolTimer.quiet());
+}
+
+// An owner whose row comes due at a time of its own (the side menu's clock
+// at the next minute) lets the clock rest until then; the first due time of
+// the owners and the Bluetooth job counts, -1 when none is due.
+TEST(RiderDisplayWorker, TheRestingClockTicksWhenTheFirstOwnersTimeComesDue) {
+  TWorkerRig rig;
+  EXPECT_EQ(rig.toolTimer.msUntilDue(), -1);
+  qint64 menuDue = -1;
+  rig.toolTimer.wakeWhenDue([&](qint64 nowMs) {
+    EXPECT_EQ(nowMs, rig.clock.now) << "the due time is on the worker's clock";
+    return menuDue;
+  });
+  rig.toolTimer.wakeWhenDue([](qint64) { return qint64(-1); });
+  EXPECT_EQ(rig.toolTimer.msUntilDue(), -1);
+  EXPECT_TRUE(rig.toolTimer.quiet()) << "a due time is no reason to tick before it";
+  menuDue = 40'000;
+  EXPECT_EQ(rig.toolTimer.msUntilDue(), 40'000);
+  // The Bluetooth job's period ends first.
+  rig.state.bleTimerEnabled = true;
+  rig.toolTimer.dispatcher().blePeriodStarted();
+  EXPECT_EQ(rig.toolTimer.msUntilDue(), 6'000);
+  menuDue = 0;
+  EXPECT_EQ(rig.toolTimer.msUntilDue(), 0);
+}
+
+// Resting, the worker's row that waits for a time runs once that time has
+// come, without any event: the clock ticks once for it and rests again.
+TEST(RiderDisplayWorker, ARowWaitingForItsTimeRunsWhileTheClockRests) {
+  TWorkerRig rig;
+  rig.state.riderDisplayEnabled = true;
+  int runs = 0;
+  qint64 dueAt = rig.clock.now + 5;
+  rig.worker.setRow(62, [&] {
+    if (dueAt < 0 || rig.worker.runTime() < dueAt) return;
+    ++runs;
+    dueAt = -1;
+  });
+  rig.toolTimer.wakeWhenDue([&](qint64 nowMs) { return dueAt < 0 ? -1 : std::max<qint64>(0, dueAt - nowMs); });
+  rig.toolTimer.start(0, nullptr);
+  // The worker's clock stands still: the row waits, the clock comes to rest.
+  const auto serveUntil = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 10000 && !done(); ++i) {
+      QCoreApplication::processEvents();
+      if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  ASSERT_TRUE(serveUntil([&] { return rig.toolTimer.timer()->resting(); }));
+  EXPECT_EQ(runs, 0);
+  // Its time comes while nothing else happens: one tick carries it out.
+  rig.clock.now += 5;
+  ASSERT_TRUE(serveUntil([&] { return runs == 1; }));
+  EXPECT_TRUE(rig.toolTimer.timer()->resting());
+  EXPECT_EQ(rig.toolTimer.msUntilDue(), -1);
+  rig.toolTimer.stop();
 }

@@ -551,3 +551,41 @@ TEST(ToolTimerDriver, EventsThatBringWorkWakeItAndPaintingDoesNot) {
   ASSERT_TRUE(serveUntil([&] { return ticks > restedAgain; }));
   timer.stop();
 }
+
+// Woken by an event, the timer needs no second of quiet ticks: once the
+// periodic work (the deferred-action worker) has run on a quiet tick, it
+// rests again, and a tick with work starts the count over.
+TEST(ToolTimerDriver, RestsAsSoonAsThePeriodicWorkRanOnAQuietTick) {
+  int ticks = 0;
+  bool quiet = true;
+  bool ran = false;
+  TToolTimer timer([&] { ++ticks; }, 0);
+  timer.setQuietCheck([&] { return quiet; });
+  timer.setPeriodicRan([&] { return std::exchange(ran, false); });
+  timer.start();
+  ASSERT_TRUE(serveUntil([&] { return timer.resting(); }));
+  EXPECT_EQ(ticks, TToolTimer::kQuietTicksToRest) << "without a run the quiet ticks are counted out";
+
+  // Woken: the worker runs on the first tick, which is quiet.
+  const int rested = ticks;
+  ran = true;
+  timer.wake();
+  ASSERT_TRUE(serveUntil([&] { return timer.resting(); }));
+  EXPECT_EQ(ticks, rested + 1);
+
+  // A run on a tick with work does not count: the next quiet run does.
+  const int restedAgain = ticks;
+  quiet = false;
+  ran = true;
+  timer.wake();
+  ASSERT_TRUE(serveUntil([&] { return ticks >= restedAgain + 3; }));
+  EXPECT_FALSE(timer.resting());
+  quiet = true;
+  const int quietFrom = ticks;
+  ASSERT_TRUE(serveUntil([&] { return ticks >= quietFrom + 2; }));
+  EXPECT_FALSE(timer.resting()) << "quiet ticks without a run of the worker";
+  ran = true;
+  ASSERT_TRUE(serveUntil([&] { return timer.resting(); }));
+  EXPECT_LT(ticks, quietFrom + TToolTimer::kQuietTicksToRest);
+  timer.stop();
+}
