@@ -360,6 +360,9 @@ const std::map<QString, QString>& knownFaults() {
        "with two riders the devices blocks are too narrow for the slots' captions: cbConnectionsTrainer1, "
        "cbConnectionsPower1, cbConnectionsBPM1, cbConnectionsRPM1, cbConnectionsRPM1II and cbConnectionsTrainer2 "
        "cut theirs"},
+      {"rider_two_riders/3440x1440_100_Dark",
+       "now and then the Rider tab's second re-layout with two riders changes a visibility (seen in one run of "
+       "three)"},
       {"rider_two_riders/1024x600_150_Dark",
        "the page is too low and narrow for two riders: the button row, the search row, btConnectionsTip and "
        "pbConnections run past pConnections' foot, each slot's Search New lies over its Remove, and the rider "
