@@ -62,7 +62,9 @@ inline void expectWindowInvariants(TMainLayout& layout, bool fullScreen,
 // where the play picture begins), a zone list's header, add and reset
 // images in the top band of the list's boxes, above its first row, and the
 // start page's header picture under the page's greeting, code box, rider
-// boxes and buttons (the page sets them on it from its top corner down).
+// boxes and buttons (the page sets them on it from its top corner down),
+// and the save/open panel brought to the front over the pages while it
+// asks for a file (it takes their place, the pages behind it disabled).
 // Reviewed: it grows only with a rule that lays one control over another.
 inline std::set<std::pair<QString, QString>> zoneListHeaderOverlays() {
   std::set<std::pair<QString, QString>> pairs;
@@ -95,6 +97,7 @@ inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
       {"rPause", "rPlay"},
       {"pRaceScene", "*"},
       {"iStartPage", "*"},
+      {"pSaveOpen", "TabControl"},
     };
     all.merge(zoneListHeaderOverlays());
     return all;

@@ -22,6 +22,7 @@
 #include <gtest/gtest-spi.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -89,6 +90,18 @@ bool openTab(const TWindowView& view, const char* page) {
   return waitUntil([&] { return tabs->currentIndex() == index && widget->isVisible(); }, 5000);
 }
 
+QLabel* menuRow(const TWindowView& view, const QString& entry) {
+  for (QLabel* label : view.window.findChildren<QLabel*>())
+    if (label->objectName().startsWith("menuLabel") && label->text() == entry)
+      return view.find<QLabel>("menuRow" + label->objectName().mid(QStringLiteral("menuLabel").size()));
+  return nullptr;
+}
+
+bool menuShows(const TWindowView& view, const QString& entry) {
+  QLabel* row = menuRow(view, entry);
+  return row && row->isVisible();
+}
+
 bool openMenu(const TWindowView& view, const QString& entry) {
   for (QLabel* label : view.window.findChildren<QLabel*>()) {
     if (!label->objectName().startsWith("menuLabel") || label->text() != entry) continue;
@@ -125,17 +138,72 @@ bool openRideTab(const TWindowView& view, const char* page, const QString& entry
   return openTab(view, page);
 }
 
-// The editor's mode as the rider switches it with its mode button.
+// A new workout as the rider starts one: "Create new workout" on the
+// workouts page, the first choice of the editor's selector.
+bool createNewWorkout(const TWindowView& view) {
+  if (!openMenu(view, "Workouts") || !clickButton(view, "btExerciseNew") || !shows(view, "pEditorSelector"))
+    return false;
+  return clickButton(view, "btEditorERG") && shows(view, "tiEditor");
+}
+
+// The editor's mode as the rider switches it with its mode button; the
+// editor is reached through "Create new workout" until its tab shows
+// beside the ride's.
 bool editorInMode(const TWindowView& view, bool pro) {
-  if (!openRideTab(view, "tiEditor", "to editor")) return false;
+  const bool tabOffered = tabShows(view, "tiEditor") || menuShows(view, "to editor");
+  if (tabOffered ? !openRideTab(view, "tiEditor", "to editor") : !createNewWorkout(view)) return false;
   if (!shows(view, "tiEditor")) return false;
   auto proShown = [&] {
     auto* author = view.find<QWidget>("eEditorAuthor");
     return author && author->isVisible();
   };
-  if (proShown() != pro && !clickButton(view, "btEditorProMode")) return false;
+  // The mode button stands twice, in the music and in the sequence panel;
+  // the rider clicks the one that shows.
+  if (proShown() != pro) {
+    auto* sequence = view.find<QWidget>("pEditorSequence");
+    if (!clickButton(view, sequence && sequence->isVisible() ? "btEditorProMode2" : "btEditorProMode")) return false;
+  }
   return waitUntil([&] { return proShown() == pro; }, 5000);
 }
+
+// The info panel of the bundled ramp workout, opened with a click on its
+// row's name and closed with the panel's close button.
+bool openWorkoutInfo(const TWindowView& view) {
+  if (!openMenu(view, "Workouts")) return false;
+  auto* grid = view.find<QTableView>("sgExercises");
+  if (!grid || !waitUntil([grid] { return grid->isVisible() && gridRow(*grid, "Ramp and climb") >= 0; }, 5000))
+    return false;
+  const QModelIndex name = grid->model()->index(gridRow(*grid, "Ramp and climb"), kColName);
+  grid->scrollTo(name);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(name).center());
+  return true;
+}
+
+bool hides(const TWindowView& view, const char* panel) {
+  auto* widget = view.find<QWidget>(panel);
+  return widget && waitUntil([widget] { return !widget->isVisible(); }, 5000);
+}
+
+// The rider's choice of the compressed view, ticked or unticked on the
+// preferences page.
+bool offerCompressedView(const TWindowView& view, bool on) {
+  if (!openMenu(view, "Setup") || !shows(view, "tiPreferences")) return false;
+  auto* box = view.find<QAbstractButton>("cbConfigShowCompressedView");
+  if (!box || !box->isVisible()) return false;
+  if (box->isChecked() == on) return true;
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+  // Saved with the preferences' Save button: the ride's tabs follow the
+  // stored choice.
+  return waitUntil([box, on] { return box->isChecked() == on; }, 2000) && clickButton(view, "btConfigSave");
+}
+
+// The ride screen on the Training tab, then a view of the side menu's
+// (full screen, the split view) switched on; the same entry switches it off.
+bool rideScreenIn(const TWindowView& view, const char* entry, const std::function<bool()>& shown) {
+  return openRideTab(view, "tiTrainings") && openMenu(view, entry) && waitUntil(shown, 20000);
+}
+
+int heightBeforeSplit = 0;
 
 // A page: its name in the screenshots, how the rider opens it (false: it
 // cannot be reached), the panel that shows it, and the narrowest window it
@@ -151,6 +219,14 @@ struct TPage {
   bool bothStyles = false;
   // Why the program does not offer the page yet (empty: it does).
   QString unreachable{};
+  // What the rider does to leave the view again (empty: the next page's
+  // menu entry or tab leaves it).
+  std::function<bool(const TWindowView&)> close{};
+  // The cells the view is checked in (empty: all), and why not the others.
+  std::function<bool(const TCell&)> inCell{};
+  QString cellNote{};
+  // The window fills the screen, its tab headers pushed above it.
+  bool fullScreen = false;
 };
 
 // A page checked in one style a size: Dark at the small and the large
@@ -166,6 +242,8 @@ std::vector<TPage> pages() {
   return {
       {"start", [](const TWindowView& v) { return openMenu(v, "Startpage"); }, "pWizard", 0, {}, true},
       {"workouts", [](const TWindowView& v) { return openMenu(v, "Workouts"); }, "sgExercises"},
+      {"workouts_info", openWorkoutInfo, "sgExercisesPanel", 0, {}, false, {},
+       [](const TWindowView& v) { return clickButton(v, "iExercisesPanelClose") && hides(v, "sgExercisesPanel"); }},
       {"downloads",
        [](const TWindowView& v) { return openMenu(v, "Startpage") && clickButton(v, "btWizardDownloadCloud"); },
        "tiDownload"},
@@ -187,20 +265,65 @@ std::vector<TPage> pages() {
        [](const TWindowView& v) { return tabShows(v, "tiTrainings") ? openTab(v, "tiTrainings") : openMenu(v, "to training"); },
        "pExercise", 0, {},
        true},
+      // The ride screen's other three views: the ride panel on the
+      // compressed tab (the rider ticks its preference first), full screen
+      // and the split view.
+      {"ride_compressed",
+       [](const TWindowView& v) { return offerCompressedView(v, true) && openRideTab(v, "tiCompressedView"); },
+       "tiCompressedView", 0, {}, false,
+       "the ride's tabs do not offer the compressed tab in this run after the rider ticks \"Show compressed "
+       "view\" on the preferences and clicks \"Save Config\"",
+       [](const TWindowView& v) { return openTab(v, "tiTrainings") && offerCompressedView(v, false); }},
+      {"ride_full_screen",
+       [](const TWindowView& v) {
+         return rideScreenIn(v, "Video-Fullscreen on", [&v] { return v.window.isFullScreen(); });
+       },
+       "pExercise", 0, {}, false, {},
+       [](const TWindowView& v) {
+         return openMenu(v, "Video-Fullscreen on") && waitUntil([&v] { return !v.window.isFullScreen(); }, 20000);
+       },
+       // Full screen takes the X screen's size, the largest cell's.
+       [](const TCell& cell) { return cell.size.width() == 3440; },
+       "full screen fills the screen of 3440x1440: checked in that size's cells", true},
+      {"ride_split",
+       [](const TWindowView& v) {
+         heightBeforeSplit = v.window.height();
+         return rideScreenIn(v, "Split-Mode", [&v] { return v.window.height() < heightBeforeSplit * 2 / 3; });
+       },
+       "pExercise", 0, {}, false, {},
+       [](const TWindowView& v) {
+         return openMenu(v, "Split-Mode") &&
+                waitUntil([&v] { return v.window.height() >= heightBeforeSplit * 2 / 3; }, 20000);
+       }},
       {"trainings", [](const TWindowView& v) { return openRideTab(v, "tiTrainings"); }, "tiTrainings"},
+      // The save/open panel as the trainings tab's Open shows it; Cancel
+      // closes it.
+      {"save_open",
+       [](const TWindowView& v) {
+         if (!openRideTab(v, "tiTrainings") || !clickButton(v, "btTrainingsOpen")) return false;
+         // The first Open offers to make the trainings folder: the rider
+         // agrees and opens again.
+         const TQuestionView question{v.window};
+         if (!waitUntil([&] { return question.shown() || v.find<QWidget>("pSaveOpen")->isVisible(); }, 5000))
+           return false;
+         if (!question.shown()) return true;
+         if (!question.text().contains("does not exists, should I")) return false;
+         if (!clickButton(v, "btQuestionYes") || !waitUntil([&] { return !question.shown(); }, 5000)) return false;
+         return v.find<QWidget>("pSaveOpen")->isVisible() || clickButton(v, "btTrainingsOpen");
+       },
+       "pSaveOpen", 0, {}, false, {},
+       [](const TWindowView& v) { return clickButton(v, "btSaveOpenCancel") && hides(v, "pSaveOpen"); }},
       {"player", [](const TWindowView& v) { return openRideTab(v, "tiPlayer"); }, "tiPlayer", 0, {}, true},
       {"browser", [](const TWindowView& v) { return openRideTab(v, "tiBrowser"); }, "tiBrowser"},
       {"gpx_map", [](const TWindowView& v) { return openRideTab(v, "tiGPX"); }, "tiGPX", 0, {}, false,
        "its tab does not show beside the run's workout, which has no route"},
       {"video_chat", [](const TWindowView& v) { return openRideTab(v, "tiVideoChat"); }, "tiVideoChat", 0, {},
        false, "its tab does not show in this run, which sets up no video chat"},
-      {"editor_simple", [](const TWindowView& v) { return editorInMode(v, false); }, "tiEditor", 0, {}, false,
-       "its tab shows only while a ride or a new workout is edited; this run opens neither yet"},
+      {"editor_simple", [](const TWindowView& v) { return editorInMode(v, false); }, "tiEditor"},
       // The pro editor's rows need a window of 1200 px: narrower, the
       // rider keeps the simple editor.
       {"editor_pro", [](const TWindowView& v) { return editorInMode(v, true); }, "tiEditor", 1200,
-       "the pro editor is laid out from 1200 px wide", false,
-       "its tab shows only while a ride or a new workout is edited; this run opens neither yet"},
+       "the pro editor is laid out from 1200 px wide"},
   };
 }
 
@@ -208,7 +331,44 @@ std::vector<TPage> pages() {
 // runs every check, its failures are reported under the fault's name and
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
-  static const std::map<QString, QString> faults{};
+  static const std::map<QString, QString> faults{
+      {"workouts_info/1024x600_150_Dark",
+       "the open info panel runs past the window's foot: sgExercisesImage, sgExercisesMemo and "
+       "sgExercisesPanelClose leave the window"},
+      {"ride_full_screen",
+       "in full screen the tab control keeps its place at the top of the window: TabControl lies under "
+       "pExercise instead of below it"},
+      {"ride_split/3440x1440_100_Dark",
+       "now and then the split view's second re-layout moves 16 controls again (seen in one run of two)"},
+      {"editor_simple",
+       "the editor's rows do not fit its panels at any size: btSEAdd, btSEDelete, btSEUp and btSEDown run past "
+       "pEditorSimple's foot, pEditorSimple lies over sgEditorPlayList2; at 1024 px lEditorName, cbEditorLevel and cbEditorType lie over "
+       "the file buttons (btEditorGroupSession, btEditorAutoMusic2, btEditorUpload, btEditorSave), pEditorSimple "
+       "over sgEditorPlayList2, btSEAdd, btSEDelete, btSEUp and btSEDown run past pEditorSimple's foot and "
+       "iEditorS4 to iEditorS6 past pEditorSequence's; iEditorW1 to iEditorW3 and iEditorS6 cut their captions; "
+       "at zoom 150 cbEditorLevel and cbEditorType leave rEditor and lie over the file buttons; btSEMinPlus10 "
+       "cuts \"+10s\" at zoom 100; at 1024x600 and zoom 100 a second re-layout changes a visibility; with "
+       "rider 1's trainer connected, the ride panel above shows rider 1's gauge fault (ride_screen_two_riders)"},
+      {"editor_pro",
+       "btEditorPlaylist2ToNextEnd and btEditorPlaylist2DownToNextEnd cut \"to next End\" and \"down to End\"; "
+       "a second re-layout changes a visibility; the simple editor's faults and rider 1's gauge fault above"},
+      {"rider_two_riders/1600x900_150_Light",
+       "with two riders the devices blocks are too narrow for the slots' captions: cbConnectionsTrainer1, "
+       "cbConnectionsPower1, cbConnectionsBPM1, cbConnectionsRPM1, cbConnectionsRPM1II and cbConnectionsTrainer2 "
+       "cut theirs"},
+      {"rider_two_riders/3440x1440_100_Dark",
+       "now and then the Rider tab's second re-layout with two riders changes a visibility (seen in one run of "
+       "three)"},
+      {"rider_two_riders/1024x600_150_Dark",
+       "the page is too low and narrow for two riders: the button row, the search row, btConnectionsTip and "
+       "pbConnections run past pConnections' foot, each slot's Search New lies over its Remove, and the rider "
+       "and slot combos and btConnectionsClearAll cut their captions"},
+      {"ride_screen_two_riders",
+       "rider 1's gauge with a trainer connected: the rings pRider1In, pRider1Out and pRider1FTP lie on one "
+       "another and under rRider1Watt, lRider1Name, lRider1Type1, lRider1Value1, lRider1Value1Lap and "
+       "lRider1Info1; rRider1SetupBt leaves rRider1Watt; at 1024x600 and zoom 150 lGoneTimeExercise lies over "
+       "lResTimeExercise"},
+  };
   return faults;
 }
 
@@ -241,7 +401,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   settle();
   // The first re-layout with the page open; the checks are on its result.
   relayoutNow();
-  expectWholeWindowInvariants(*mainLayout, false);
+  expectWholeWindowInvariants(*mainLayout, page.fullScreen);
   // Laid out again at the same size, zoom and style: nothing changes.
   for (const char* pass : {"second", "third"}) {
     mainLayout->adapter().resetCounts();
@@ -327,6 +487,97 @@ void chooseRampWorkout(const TWindowView& view) {
   }));
 }
 
+// A page in every cell of the matrix (or the cells its style rule picks).
+void pageInEveryCell(TSpindoraF& window, const TWindowView& view, const TPage& page, const TCell& cell) {
+  if (!styleChecked(page, cell)) {
+    shots.push_back({page.name, cell.name(), {}, "one style a size: this size in the other style"});
+    return;
+  }
+  if (page.inCell && !page.inCell(cell)) {
+    shots.push_back({page.name, cell.name(), {}, page.cellNote});
+    return;
+  }
+  if (cell.size.width() < page.minWidth) {
+    skipped(page, cell, page.narrowNote);
+    return;
+  }
+  if (!page.unreachable.isEmpty()) {
+    skipped(page, cell, page.unreachable);
+    return;
+  }
+  if (!page.open(view) || !shows(view, page.panel)) {
+    const TQuestionView question{view.window};
+    skipped(page, cell,
+            "the rider could not open it by its menu entry or tab in this cell" +
+                (question.shown() ? " (a question shows: \"" + question.text().left(120) + "\")" : QString()));
+  } else {
+    runCell(view, page, cell);
+  }
+  if (page.close && !page.close(view)) ADD_FAILURE() << "the rider could not leave " << page.name.toStdString();
+  // The window as the cell has it again (a view may have changed its size).
+  if (window.size() != cell.size) {
+    window.resize(cell.size);
+    settle();
+  }
+}
+
+// The two riders' and the editor's views run in one cell a size (the whole
+// run stays within minutes): the small window at zoom 150, the middle one
+// in Light at 150, the large one at 100.
+bool extraViewCell(const TCell& cell) {
+  const int w = cell.size.width();
+  return (w == 1024 && cell.zoom == 150 && cell.style == "Dark") ||
+         (w == 1600 && cell.zoom == 150 && cell.style == "Light") ||
+         (w == 3440 && cell.zoom == 100 && cell.style == "Dark");
+}
+
+void extraViewsIn(TSpindoraF& window, const TWindowView& view, const std::vector<TPage>& views, const TCell& cell) {
+  if (!extraViewCell(cell)) {
+    for (const TPage& page : views) shots.push_back({page.name, cell.name(), {}, "one cell a size for this view"});
+    return;
+  }
+  window.resize(cell.size);
+  ASSERT_NO_FATAL_FAILURE(setZoomAndStyle(view, cell));
+  settle();
+  for (const TPage& page : views) pageInEveryCell(window, view, page, cell);
+}
+
+// The second rider's profile, made on the Rider tab as the first one was.
+void secondRiderProfile(const TWindowView& view) {
+  ASSERT_TRUE(openMenu(view, "Profile") && shows(view, "tiConnections"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsNewRider"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsRider2", "Ben"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsFTP2", "200"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsMaxBPM2", "180"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsWeight2", "80"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsHeight2", "185"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
+  ASSERT_TRUE(waitUntil([] { return fileBytes(dataRoot() + "Spindora.spcc").contains("Ben"); }));
+}
+
+// The pages a second rider and found devices change, as
+// "<page>_two_riders", and the device set-up over the Rider tab (the icon
+// beside rider 1's devices), closed with Back.
+std::vector<TPage> twoRiderPages(const std::vector<TPage>& all) {
+  std::vector<TPage> two;
+  for (const TPage& page : all)
+    if (page.name == "rider" || page.name == "ride_screen") {
+      two.push_back(page);
+      two.back().name += "_two_riders";
+    }
+  two.push_back({"rider_setup",
+                 [](const TWindowView& v) {
+                   return openMenu(v, "Profile") && shows(v, "tiConnections") &&
+                          clickButton(v, "btConnections1DevicesSetup");
+                 },
+                 "pConnectionsSetup", 0, {}, false,
+                 "its set-up icon does not show in this run after Search New has found rider 1's trainer",
+                 [](const TWindowView& v) {
+                   return clickButton(v, "btConnectionsSetupBack") && hides(v, "pConnectionsSetup");
+                 }});
+  return two;
+}
+
 void everyPageInEveryCell(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NE(mainLayout, nullptr);
@@ -334,31 +585,33 @@ void everyPageInEveryCell(TSpindoraF& window) {
   // A workout chosen: the ride screen and the pages beside it show.
   window.resize(1600, 900);
   ASSERT_NO_FATAL_FAILURE(chooseRampWorkout(view));
-  const std::vector<TPage> all = pages();
+  std::vector<TPage> all = pages();
   for (const TCell& cell : matrix()) {
     SCOPED_TRACE(cell.name().toStdString());
     window.resize(cell.size);
     ASSERT_NO_FATAL_FAILURE(setZoomAndStyle(view, cell));
     settle();
-    for (const TPage& page : all) {
-      if (!styleChecked(page, cell)) {
-        shots.push_back({page.name, cell.name(), {}, "one style a size: this size in the other style"});
-        continue;
-      }
-      if (cell.size.width() < page.minWidth) {
-        skipped(page, cell, page.narrowNote);
-        continue;
-      }
-      if (!page.unreachable.isEmpty()) {
-        skipped(page, cell, page.unreachable);
-        continue;
-      }
-      if (!page.open(view) || !shows(view, page.panel)) {
-        skipped(page, cell, "the rider could not open it by its menu entry or tab in this cell");
-        continue;
-      }
-      runCell(view, page, cell);
-    }
+    for (const TPage& page : all)
+      if (!page.name.startsWith("editor_")) pageInEveryCell(window, view, page, cell);
+  }
+  // The same window with two riders and rider 1's devices found: the
+  // Rider tab, its device set-up and the ride screen.
+  ASSERT_NO_FATAL_FAILURE(secondRiderProfile(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  std::vector<TPage> two = twoRiderPages(all);
+  for (const TCell& cell : matrix()) {
+    SCOPED_TRACE(cell.name().toStdString() + " two riders");
+    ASSERT_NO_FATAL_FAILURE(extraViewsIn(window, view, two, cell));
+  }
+  all.insert(all.end(), two.begin(), two.end());
+  // Last, the editor through "Create new workout": the new workout takes
+  // the ramp's place on the ride screen and the ride's tabs.
+  std::vector<TPage> editor;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(editor),
+               [](const TPage& page) { return page.name.startsWith("editor_"); });
+  for (const TCell& cell : matrix()) {
+    SCOPED_TRACE(cell.name().toStdString() + " editor");
+    ASSERT_NO_FATAL_FAILURE(extraViewsIn(window, view, editor, cell));
   }
   std::stable_sort(shots.begin(), shots.end(), [&all](const TShot& a, const TShot& b) {
     const auto order = [&all](const QString& name) {
