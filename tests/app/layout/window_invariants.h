@@ -63,8 +63,9 @@ inline void expectWindowInvariants(TMainLayout& layout, bool fullScreen,
 // images in the top band of the list's boxes, above its first row, and the
 // start page's header picture under the page's greeting, code box, rider
 // boxes and buttons (the page sets them on it from its top corner down),
-// and the save/open panel brought to the front over the pages while it
-// asks for a file (it takes their place, the pages behind it disabled).
+// the save/open panel brought to the front over the pages while it
+// asks for a file (it takes their place, the pages behind it disabled), and
+// a rider gauge's rings on one another with the main value inside them.
 // Reviewed: it grows only with a rule that lays one control over another.
 inline std::set<std::pair<QString, QString>> zoneListHeaderOverlays() {
   std::set<std::pair<QString, QString>> pairs;
@@ -77,6 +78,22 @@ inline std::set<std::pair<QString, QString>> zoneListHeaderOverlays() {
       pairs.insert({"btZones" + list + "Add" + rider, names});
       pairs.insert({"btReset" + list + "Zones" + rider, values});
     }
+  return pairs;
+}
+
+// A rider's gauge view: its four rings share one square, and the main
+// quantity's labels (slot 1) sit inside them.
+inline std::set<std::pair<QString, QString>> gaugeRingOverlays() {
+  std::set<std::pair<QString, QString>> pairs;
+  for (const QString rider : {"1", "2"}) {
+    const QString p = "pRider" + rider, l = "lRider" + rider;
+    const QStringList rings{p + "Out", p + "In", p + "FTP", p + "Balance"};
+    for (int i = 0; i < rings.size(); ++i) {
+      for (int j = i + 1; j < rings.size(); ++j) pairs.insert({rings[i], rings[j]});
+      for (const QString& label : {l + "Value1", l + "Type1", l + "Info1", l + "Value1Lap"})
+        pairs.insert({rings[i], label});
+    }
+  }
   return pairs;
 }
 
@@ -100,6 +117,7 @@ inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
       {"pSaveOpen", "TabControl"},
     };
     all.merge(zoneListHeaderOverlays());
+    all.merge(gaugeRingOverlays());
     return all;
   }();
   return overlays;

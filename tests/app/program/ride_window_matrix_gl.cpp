@@ -364,9 +364,9 @@ const std::map<QString, QString>& knownFaults() {
        "pbConnections run past pConnections' foot, each slot's Search New lies over its Remove, and the rider "
        "and slot combos and btConnectionsClearAll cut their captions"},
       {"ride_screen_two_riders",
-       "rider 1's gauge with a trainer connected: the rings pRider1In, pRider1Out and pRider1FTP lie on one "
-       "another and under rRider1Watt, lRider1Name, lRider1Type1, lRider1Value1, lRider1Value1Lap and "
-       "lRider1Info1; rRider1SetupBt leaves rRider1Watt; at 1024x600 and zoom 150 lGoneTimeExercise lies over "
+       "rider 1's gauge with a trainer connected: lRider1Name runs into the rings pRider1In, pRider1Out and "
+       "pRider1FTP, rRider1Watt lies over their foot, rRider1SetupBt leaves rRider1Watt; at 3440x1440 "
+       "lRider1Value1Lap lies over lRider1Info1; at 1024x600 and zoom 150 lGoneTimeExercise lies over "
        "lResTimeExercise"},
   };
   return faults;
