@@ -26,21 +26,22 @@ TEST_F(PlaybackTest, PicturesEqualFFmpegsOwnDecodingAndTheEndIsReportedOnce) {
 }
 
 TEST_F(PlaybackTest, LoopStartsAgainAfterTheEnd) {
-  // Every picture is shown: on a loaded machine the late ones around the
-  // loop's turn would be dropped, and with them the proof of the turn.
-  player->setFrameDrop(false);
   player->setLoop(true);
   player->setEndTime(2500000);
   player->RegisterView(&view);
   openAndWait(testmedia::timecode());
-  ASSERT_TRUE(testmedia::waitUntil([&] { return finished >= 2; }));
-  // Seconds shown: 0, 1, then 0 again.
-  bool sawOne = false, backAtZero = false;
-  for (const auto& entry : view.shown) {
-    if (entry.second == 1) sawOne = true;
-    if (sawOne && entry.second == 0) backAtZero = true;
-  }
-  EXPECT_TRUE(backAtZero);
+  // Seconds shown: 0, 1, then 0 again. Waited for as such: the second end
+  // report alone can come before the next pass's pictures on a loaded
+  // machine.
+  const auto backAtZero = [&] {
+    bool sawOne = false;
+    for (const auto& entry : view.shown) {
+      if (entry.second == 1) sawOne = true;
+      if (sawOne && entry.second == 0) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(testmedia::waitUntil([&] { return finished >= 1 && backAtZero(); }));
 }
 
 TEST_F(PlaybackTest, StartTimeMakesPositionZeroThatFarIntoTheFile) {
