@@ -3,34 +3,10 @@
 // SPINDORA_REPORT_FIRST_PAINT ("first paint <ns>" on the monotonic clock,
 // once the paint and its flush are done).
 
+#include "foundation/first_paint_report.h"
+
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
 #include <QWidget>
-
-#include <cstdio>
-#include <ctime>
-
-namespace {
-
-class TFirstPaintReport : public QObject {
-public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-      QCoreApplication::instance()->removeEventFilter(this);
-      QTimer::singleShot(0, [] {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::fprintf(stderr, "first paint %lld\n",
-                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-        std::fflush(stderr);
-      });
-    }
-    return false;
-  }
-};
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

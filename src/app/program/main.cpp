@@ -2,15 +2,12 @@
 #include "app/shell/spindora_application.h"
 #include "app/program/spindora_program.h"
 #include "app/shell/start_arguments.h"
+#include "foundation/first_paint_report.h"
 #include "foundation/mlog.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QStringList>
-#include <QTimer>
 
-#include <cstdio>
-#include <ctime>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitizer builds only: the system's D-Bus library (keep-awake, Qt's
@@ -20,27 +17,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 #endif
 
 namespace {
-
-// With SPINDORA_REPORT_FIRST_PAINT set, the moment the first window has been
-// painted and handed to the screen goes to stderr as "first paint <ns>" on
-// the monotonic clock: the start-up benchmark's mark. It only reports.
-class TFirstPaintReport : public QObject {
-public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-      QCoreApplication::instance()->removeEventFilter(this);
-      // Runs once this paint and the flush that follows it are done.
-      QTimer::singleShot(0, [] {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::fprintf(stderr, "first paint %lld\n",
-                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-        std::fflush(stderr);
-      });
-    }
-    return false;
-  }
-};
 
 QStringList commandLine(int argc, char* argv[]) {
   QStringList words;
