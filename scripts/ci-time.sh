@@ -6,7 +6,8 @@
 #   scripts/ci-time.sh [cores]     cores as taskset takes them, default 0,1
 #
 # The clone, its build trees and its ccache live in a temporary folder that is
-# removed at the end; the run's whole output stays in build/ci-time.log.
+# removed at the end; the run's whole output stays in build/ci-time.log, each
+# build's step times in build/ci-time-ninja-<preset>.log (ninja's own log).
 # Packages are not removed first: the set-up stage only checks them.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,10 @@ git clone --quiet --no-hardlinks "$repo" "$dir/spindora" || exit 2
 echo "ci-time: $(git -C "$dir/spindora" log --oneline -1) on cores $cores, empty ccache; output in $log"
 CCACHE_DIR="$dir/ccache" taskset -c "$cores" "$dir/spindora/.ci/run" >"$log" 2>&1
 rc=$?
+# Each build step's time, for finding where a slow build spends it.
+for preset in test tsan; do
+  [ -f "$dir/spindora/build/$preset/.ninja_log" ] && cp "$dir/spindora/build/$preset/.ninja_log" "$repo/build/ci-time-ninja-$preset.log"
+done
 summary=$(grep '^test.sh times:' "$log" | tail -n 1)
 total=$((SECONDS - start))
 echo "ci-time: ${summary:-no time line (see the log)}"
