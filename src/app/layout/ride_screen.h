@@ -144,6 +144,11 @@ public:
   // The watt images' side in the normal view, as a share of the rider
   // area's height.
   static constexpr float kImageShare = 0.23f;
+  // The side of rider r's watt images and the top of their row in the
+  // gauge area, as setRiderGridRowHeight lays them (the rings end above
+  // the row while it shows).
+  float wattImageSide(int rider) const;
+  float wattRowTop(int rider) const;
 
   // ---- exercise panel -------------------------------------------------------
   void rearrangeExercisePanel(const QString& pExerciseParent);

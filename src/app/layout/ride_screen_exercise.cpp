@@ -197,7 +197,16 @@ void TRideScreen::rearrangeRideLabels() {
     hooks.alignText("lGoneTimeLeg", freeCompressed ? 0 : -1);
     hooks.alignText("lResTimeLeg", freeCompressed ? 0 : 1);
   }
-  for (const char* info : {"lRider1Info1", "lRider2Info1"}) store.setY(info, store.y("lGoneTimeLeg"));
+  // The main value's info stands as the leg's gone time does, but never on
+  // the lap value above it (a large window's label heights would lay the
+  // two over one another); it is as high as its own font's line.
+  for (const char* rider : {"lRider1", "lRider2"}) {
+    const QString r = QString::fromLatin1(rider);
+    const float lapFoot = store.y(r + "Value1Lap") + store.height(r + "Value1Lap");
+    store.setY(r + "Info1", std::max(store.y("lGoneTimeLeg"), lapFoot));
+    if (hooks.textHeight)
+      store.setHeight(r + "Info1", hooks.textHeight(store.control(r + "Info1").fontSize, false));
+  }
 }
 
 void TRideScreen::rearrangeExerciseTimeLabels() {
@@ -212,6 +221,13 @@ void TRideScreen::rearrangeExerciseTimeLabels() {
   store.setX("lGoneTimeExercise", strip.x + 4);
   store.setX("lResTimeExercise",
              strip.x + strip.width - store.width("lResTimeExercise") - (compressed ? 10 : 4));
+  // A chart too narrow for both times side by side (two riders on a small
+  // window) shows the remaining time under the gone one, inside the chart.
+  const float goneEnd = store.x("lGoneTimeExercise") + store.width("lGoneTimeExercise");
+  if (store.x("lResTimeExercise") < goneEnd + 4) {
+    store.setX("lResTimeExercise", std::max(strip.x + 4, store.x("lResTimeExercise")));
+    store.setY("lResTimeExercise", y + store.height("lGoneTimeExercise") + 2);
+  }
   for (const char* label : {"lGoneTimeExercise", "lResTimeExercise"})
     store.setFontSize(label, compressed ? 24 : 18);
   store.raiseInOrder({"lGoneTimeLeg", "lResTimeLeg"});

@@ -238,12 +238,18 @@ void TRideScreen::frameRingSizes() {
   float side = 0;
   if (view.inCompressedView) side = std::min(0.8f * gauge.height, 0.5f * gauge.width);
   else side = (facts().phoneMode ? 0.75f : 0.7f) * gauge.height;
-  for (int rider : {1, 2})
+  for (int rider : {1, 2}) {
+    const QString r = "pRider" + QString::number(rider);
+    float own = side;
+    // While the watt buttons show (a trainer is connected), the rings end
+    // above their row instead of lying under it.
+    if (store.visible("rRider" + QString::number(rider) + "Watt"))
+      own = std::max(0.0f, std::min(side, wattRowTop(rider) - store.y(r + "Out")));
     for (const char* part : {"Out", "In", "Balance", "FTP"}) {
-      const QString name = "pRider" + QString::number(rider) + part;
-      store.setWidth(name, side);
-      store.setHeight(name, side);
+      store.setWidth(r + part, own);
+      store.setHeight(r + part, own);
     }
+  }
 }
 
 // F8: the zone rings tagged with a gauge's name follow it on the widgets

@@ -38,18 +38,11 @@ void TRideScreen::setRiderGridRowHeight(int rider, bool withBeginUpdate) {
   if (hooks.setGridRows)
     hooks.setGridRows(rider, {header, height - 4 * header, header, header, header});
 
-  float side = 0;
-  if (view.inCompressedView) {
-    side = 0.18f * store.height("rRider" + r);
-  } else {
-    if (rider == 1) {
-      bitmapWidthRound = kImageShare * store.height("rRider1");
-      if (hooks.raiseListGridRows) hooks.raiseListGridRows(bitmapWidthRound + 4);
-    }
-    // A rider area narrowed to leave the chart room (two riders on a
-    // narrow window) keeps its five images and their gaps inside it.
-    side = std::min(bitmapWidthRound, store.width("rRider" + r) / 6);
+  if (!view.inCompressedView && rider == 1) {
+    bitmapWidthRound = kImageShare * store.height("rRider1");
+    if (hooks.raiseListGridRows) hooks.raiseListGridRows(bitmapWidthRound + 4);
   }
+  const float side = wattImageSide(rider);
   store.setHeight("btRider" + r + "DoubleDown", side);
   bringRiderControlsToFront(rider);
 
@@ -75,17 +68,29 @@ void TRideScreen::setRiderGridRowHeight(int rider, bool withBeginUpdate) {
     store.setHeight("btRider" + r + image, side);
     store.setWidth("btRider" + r + image, side);
   }
-  const TLogicalRect gauge = store.rect("rRider" + r);
   const float rowHeight = store.height("btRider" + r + "Up") + 20;
-  float lift = 0;
-  if (view.inCompressedView) lift = (rider == 1 && ride.phoneMode ? 0.025f : 0.05f) * rowHeight;
-  store.setRect("rRider" + r + "Watt", {0, gauge.height - rowHeight - lift, gauge.width, rowHeight});
+  store.setRect("rRider" + r + "Watt", {0, wattRowTop(rider), store.width("rRider" + r), rowHeight});
   store.setY("btRider" + r + "DoubleDown", kImageY);
   for (const char* part : {"DoubleUp", "Up", "Down", "DoubleDown", "SetupBt"}) {
     store.setY("btRider" + r + part, kImageY);
     store.setHeight("rRider" + r + part, rowHeight);
   }
   rearrangeWattButtons(rider == 1);
+}
+
+float TRideScreen::wattImageSide(int rider) const {
+  const QString r = QString::number(rider);
+  if (view.inCompressedView) return 0.18f * store.height("rRider" + r);
+  // A rider area narrowed to leave the chart room (two riders on a narrow
+  // window) keeps its five images and their gaps inside it.
+  return std::min(kImageShare * store.height("rRider1"), store.width("rRider" + r) / 6);
+}
+
+float TRideScreen::wattRowTop(int rider) const {
+  const float rowHeight = wattImageSide(rider) + 20;
+  float lift = 0;
+  if (view.inCompressedView) lift = (rider == 1 && facts().phoneMode ? 0.025f : 0.05f) * rowHeight;
+  return store.height("rRider" + QString::number(rider)) - rowHeight - lift;
 }
 
 void TRideScreen::bringRiderControlsToFront(int rider) {
@@ -123,7 +128,9 @@ void TRideScreen::rearrangeWattButtons(bool rider1) {
     place("Up", b + g, 0.5f * g);
     place("Down", b + g, 0.5f * g);
     place("DoubleDown", setup ? b + g : b + 1.5f * g, 0.5f * g);
-    if (setup) place("SetupBt", store.width(row + "Down") + g, 0.7f * g);
+    // The set-up rectangle ends with the row: the down rectangle's width
+    // and a whole gap would reach half a gap past it.
+    if (setup) place("SetupBt", w - x, 0.7f * g);
     store.setVisible(gear, false);
   } else if (setup) {
     // The row fills w = 3b + 4g exactly; a hidden rectangle's width is
@@ -180,7 +187,8 @@ void TRideScreen::rearrangeRiderValues(int rider, const TRideFacts& ride) {
     lapX = rounded((wide ? 0.72f : 0.8f) * room);
   }
   store.setX(r + "Name", nameX);
-  store.setWidth(r + "Name", 1.2f * (room - nameX));
+  // The name ends where the rings begin: a fifth more would run into them.
+  store.setWidth(r + "Name", std::max(0.0f, room - nameX));
   const bool fixedValue = valueWidth && store.width("rRider" + QString::number(rider)) > 400;
   for (const char* row : {"2", "3", "4"}) {
     store.setX(r + "Type" + row, nameX);

@@ -217,6 +217,10 @@ void TRideScreenWidgets::bindRider(int rider) {
     store.setPlacedOnly(ring->objectName());
   }
   for (const char* label : kRiderLabels) make("lRider" + r + label, "rRider" + r, "label");
+  // The display shows the speed's lap value only while it differs from the
+  // speed itself: the layout places it and leaves its visibility to the
+  // display (a re-layout showed it again after every paint that hid it).
+  store.setPlacedOnly("lRider" + r + "Value3Lap");
   make("rRider" + r + "Watt", "rRider" + r, "panel");
   for (const char* part : kWattParts) {
     make("rRider" + r + part, "rRider" + r + "Watt", "panel");

@@ -263,6 +263,25 @@ TEST(RideScreenPlay, APlayThatCannotBePressedIsGrey) {
   EXPECT_EQ(play->property("picture").toString(), "PlayRound");
 }
 
+// The rider's display hides the speed's lap value while it equals the
+// speed (the gauge's painting does it on the widget); the layout places
+// the label but a re-layout must not show it again.
+TEST(RideScreenSpeedLap, ARelayoutLeavesTheSpeedLapValueAsTheDisplaySetIt) {
+  TRideScreenWindow w;
+  w.open(QSize(1600, 900), 100);
+  for (const char* name : {"lRider1Value3Lap", "lRider2Value3Lap"}) {
+    SCOPED_TRACE(name);
+    QWidget* lap = w.layout.adapter().widget(name);
+    ASSERT_NE(lap, nullptr);
+    lap->setVisible(false);
+    w.relayout();
+    EXPECT_TRUE(lap->isHidden());
+    lap->setVisible(true);
+    w.relayout();
+    EXPECT_FALSE(lap->isHidden());
+  }
+}
+
 std::vector<TRideCase> rideCases() {
   std::vector<TRideCase> cases;
   for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1600, 900), QSize(1920, 1080),

@@ -309,10 +309,60 @@ TEST_F(TRideScreenTest, WattButtonsStayInsideTheirRowInEveryCase) {
         // The image inside its rectangle.
         EXPECT_LE(store.x(QString("btRider1") + part) + 40, store.width(rect) + 0.01f) << part;
       }
-      // The set-up rectangle of the first case reaches half a gap further.
-      const float gap = (270 - 5 * 40) / 6.0f;
-      EXPECT_LE(right, c.up && c.doubleUp && c.setup ? 270 + gap / 2 + 0.01f : 270.01f);
+      // The set-up rectangle too ends with the row.
+      EXPECT_LE(right, 270.01f);
     }
+}
+
+// A connected trainer shows the watt buttons under the gauge: at every
+// window size and zoom the rings end above their row, the name ends where
+// the rings begin, and the set-up button's rectangle stays in the row.
+TEST_F(TRideScreenTest, GaugeRingsNameAndWattButtonsKeepApart) {
+  struct TCase {
+    int width, height, zoom;
+    bool compressed;
+  };
+  for (const TCase& c : {TCase{1024, 600, 100, false}, TCase{1024, 600, 150, false},
+                         TCase{1600, 900, 150, false}, TCase{3440, 1440, 100, false},
+                         TCase{1600, 900, 100, true}}) {
+    SCOPED_TRACE(QString("%1x%2 %3 %4").arg(c.width).arg(c.height).arg(c.zoom).arg(c.compressed).toStdString());
+    view.inCompressedView = c.compressed;
+    store.setRect("TabControl", {61, 0, float(c.width) - 61, float(c.height)});
+    setWindow(c.width, c.height);
+    scale.loadTrackBarValue(c.zoom);
+    scale.SetScaleValue();
+    screen.rExerciseHeightOld = 0;
+    for (const char* rider : {"1", "2"}) {
+      store.setVisible(QString("rRider") + rider, true);
+      store.setVisible(QString("rRider") + rider + "Watt", true);
+    }
+    relayout();
+    relayout();
+    for (const QString r : {"1", "2"}) {
+      SCOPED_TRACE(r.toStdString());
+      const TLogicalRect row = store.rect("rRider" + r + "Watt");
+      const TLogicalRect gauge = store.rect("rRider" + r);
+      EXPECT_GE(row.y, 0);
+      EXPECT_LE(row.y + row.height, gauge.height + 0.01f);
+      for (const char* part : {"Out", "In", "FTP", "Balance"}) {
+        const TLogicalRect ring = store.rect("pRider" + r + part);
+        EXPECT_GT(ring.height, 0) << part;
+        EXPECT_LE(ring.y + ring.height, row.y + 0.01f) << part;
+        EXPECT_LE(ring.x + ring.width, gauge.width + 0.01f) << part;
+      }
+      const TLogicalRect name = store.rect("lRider" + r + "Name");
+      EXPECT_LE(name.x + name.width, store.x("pRider" + r + "Out") + 0.01f);
+      const TLogicalRect setup = store.rect("rRider" + r + "SetupBt");
+      EXPECT_LE(setup.x + setup.width, row.width + 0.01f);
+    }
+  }
+}
+
+// Without the watt buttons the rings keep their share of the gauge.
+TEST_F(TRideScreenTest, RingsKeepTheirShareWithoutWattButtons) {
+  store.setVisible("rRider1Watt", false);
+  relayout();
+  EXPECT_FLOAT_EQ(store.height("pRider1Out"), 0.7f * store.height("rRider1"));
 }
 
 TEST_F(TRideScreenTest, SetUpRowNeverReadsAHiddenRectangle) {
@@ -469,6 +519,53 @@ TEST_F(TRideScreenTest, LegTimesAndCircleKeepApartFromEachOtherAndThePlayBar) {
     EXPECT_LE(circle.y + circle.height, store.y("pPlay"));
     EXPECT_FLOAT_EQ(circle.width, circle.height);
     EXPECT_GE(circle.x, 0);
+  }
+}
+
+// With two riders the chart narrows and the gauges grow with the window:
+// the workout's gone and remaining times stay apart inside the chart, and
+// the main value's info stands under its lap value inside the gauge.
+TEST_F(TRideScreenTest, WorkoutTimesAndGaugeInfoKeepApartWithTwoRiders) {
+  struct TCase {
+    int width, height, zoom;
+  };
+  const auto overlapping = [](const TLogicalRect& a, const TLogicalRect& b) {
+    constexpr float e = 1e-3f;
+    return a.x < b.x + b.width - e && b.x < a.x + a.width - e && a.y < b.y + b.height - e &&
+           b.y < a.y + a.height - e;
+  };
+  store.setVisible("rRider2", true);
+  for (const TCase& c : {TCase{1024, 600, 100}, TCase{1024, 600, 150}, TCase{1600, 900, 150},
+                         TCase{3440, 1440, 100}, TCase{3440, 1440, 150}}) {
+    SCOPED_TRACE(QString("%1x%2 %3").arg(c.width).arg(c.height).arg(c.zoom).toStdString());
+    setWindow(c.width, c.height);
+    scale.loadTrackBarValue(c.zoom);
+    scale.SetScaleValue();
+    screen.rExerciseHeightOld = 0;
+    relayout();
+    relayout();
+    // The chart's width is the display's (what the riders and the
+    // progress area leave): wide, and as narrow as two riders leave it on a
+    // small window.
+    for (float chart : {600.0f, 114.0f}) {
+      store.setWidth("rExercise", chart);
+      screen.rearrangeExerciseTimeLabels();
+      const TLogicalRect strip = store.rect("rExercise");
+      const TLogicalRect gone = store.rect("lGoneTimeExercise");
+      const TLogicalRect rest = store.rect("lResTimeExercise");
+      EXPECT_FALSE(overlapping(gone, rest)) << chart;
+      for (const TLogicalRect& time : {gone, rest}) {
+        EXPECT_GE(time.x, strip.x) << chart;
+        EXPECT_LE(time.y + time.height, strip.y + strip.height) << chart;
+      }
+      if (chart > 300) EXPECT_FLOAT_EQ(gone.y, rest.y);
+    }
+    for (const QString r : {"1", "2"}) {
+      const TLogicalRect lap = store.rect("lRider" + r + "Value1Lap");
+      const TLogicalRect info = store.rect("lRider" + r + "Info1");
+      EXPECT_FALSE(overlapping(lap, info)) << r.toStdString();
+      EXPECT_LE(info.y + info.height, store.height("rRider" + r)) << r.toStdString();
+    }
   }
 }
 

@@ -352,22 +352,6 @@ const std::map<QString, QString>& knownFaults() {
       {"editor_pro",
        "btEditorPlaylist2ToNextEnd and btEditorPlaylist2DownToNextEnd cut \"to next End\" and \"down to End\"; "
        "a second re-layout changes a visibility; the simple editor's faults and rider 1's gauge fault above"},
-      {"rider_two_riders/1600x900_150_Light",
-       "with two riders the devices blocks are too narrow for the slots' captions: cbConnectionsTrainer1, "
-       "cbConnectionsPower1, cbConnectionsBPM1, cbConnectionsRPM1, cbConnectionsRPM1II and cbConnectionsTrainer2 "
-       "cut theirs"},
-      {"rider_two_riders/3440x1440_100_Dark",
-       "now and then the Rider tab's second re-layout with two riders changes a visibility (seen in one run of "
-       "three)"},
-      {"rider_two_riders/1024x600_150_Dark",
-       "the page is too low and narrow for two riders: the button row, the search row, btConnectionsTip and "
-       "pbConnections run past pConnections' foot, each slot's Search New lies over its Remove, and the rider "
-       "and slot combos and btConnectionsClearAll cut their captions"},
-      {"ride_screen_two_riders",
-       "rider 1's gauge with a trainer connected: lRider1Name runs into the rings pRider1In, pRider1Out and "
-       "pRider1FTP, rRider1Watt lies over their foot, rRider1SetupBt leaves rRider1Watt; at 3440x1440 "
-       "lRider1Value1Lap lies over lRider1Info1; at 1024x600 and zoom 150 lGoneTimeExercise lies over "
-       "lResTimeExercise"},
   };
   return faults;
 }
