@@ -13,47 +13,64 @@ TWidgetProgress::TWidgetProgress(QWidget* parent) : QWidget(parent) {
 void TWidgetProgress::beginUpdate() { ++updateDepth_; }
 
 void TWidgetProgress::endUpdate() {
-  if (updateDepth_ > 0 && --updateDepth_ == 0) update();
+  if (updateDepth_ > 0 && --updateDepth_ == 0 && pending_) {
+    pending_ = false;
+    update();
+  }
 }
 
+// A setter that changes nothing does not come here: the gauges lie
+// translucent over the zone rings, so each repaint of one repaints the
+// rings below it, and the ride display sets the same colours and values
+// many times a second.
 void TWidgetProgress::changed() {
   if (updateDepth_ == 0) update();
+  else pending_ = true;
 }
 
 void TWidgetProgress::setAngles(int startAngle, int endAngle) {
+  if (startAngle == startAngle_ && endAngle == endAngle_) return;
   startAngle_ = startAngle;
   endAngle_ = endAngle;
   changed();
 }
 void TWidgetProgress::setThickness(int value) {
+  if (std::max(0, value) == thickness_) return;
   thickness_ = std::max(0, value);
   changed();
 }
 void TWidgetProgress::setUnfinishedThickness(int value) {
+  if (std::max(0, value) == unfinishedThickness_) return;
   unfinishedThickness_ = std::max(0, value);
   changed();
 }
 void TWidgetProgress::setCircleMargin(int value) {
+  if (std::max(0, value) == circleMargin_) return;
   circleMargin_ = std::max(0, value);
   changed();
 }
 void TWidgetProgress::setCircleFillColor(const QColor& color) {
+  if (color == circleFillColor_) return;
   circleFillColor_ = color;
   changed();
 }
 void TWidgetProgress::setUnfinishedColor(const QColor& color) {
+  if (color == unfinishedColor_) return;
   unfinishedColor_ = color;
   changed();
 }
 void TWidgetProgress::setFillColor(const QColor& color) {
+  if (color == fillColor_) return;
   fillColor_ = color;
   changed();
 }
 void TWidgetProgress::setValue(double value) {
+  if (std::clamp(value, 0.0, 100.0) == value_) return;
   value_ = std::clamp(value, 0.0, 100.0);
   changed();
 }
 void TWidgetProgress::setValueIndicator(bool on) {
+  if (on == valueIndicator_) return;
   valueIndicator_ = on;
   changed();
 }

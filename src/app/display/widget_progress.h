@@ -18,7 +18,8 @@ class TWidgetProgress : public QWidget {
 public:
   explicit TWidgetProgress(QWidget* parent = nullptr);
 
-  // Changes between beginUpdate and endUpdate are painted once, at the end.
+  // Changes between beginUpdate and endUpdate are painted once, at the end;
+  // a setter that leaves its value as it was paints nothing.
   void beginUpdate();
   void endUpdate();
 
@@ -57,6 +58,8 @@ private:
   void changed();
 
   int updateDepth_ = 0;
+  // A change made between beginUpdate and endUpdate waits for endUpdate.
+  bool pending_ = false;
   int startAngle_ = -220;
   int endAngle_ = 40;
   int thickness_ = 10;

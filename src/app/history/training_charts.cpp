@@ -10,8 +10,13 @@
 
 namespace {
 
-QImage blank(int width, int height) {
-  QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+QImage blank(int width, int height, QImage&& spare = QImage()) {
+  const QSize size(std::max(1, width), std::max(1, height));
+  // A spare buffer nobody else holds is cleared and drawn into again.
+  QImage image = spare.size() == size && spare.format() == QImage::Format_ARGB32_Premultiplied &&
+                         spare.isDetached()
+                     ? std::move(spare)
+                     : QImage(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   return image;
 }
@@ -19,7 +24,8 @@ QImage blank(int width, int height) {
 }  // namespace
 
 TTrainingPictures TTrainingCharts::prepare(const TTraining& training, const TChartOptions& options,
-                                           const TTrainingPicturesSize& size) {
+                                           const TTrainingPicturesSize& size,
+                                           TTrainingPictures spare) {
   TTrainingPictures pictures;
   const std::unique_ptr<TTraining> copy = training.deepCopy();
   pictures.available = TTrainingChart::available(*copy, options.compressed);
@@ -33,12 +39,12 @@ TTrainingPictures TTrainingCharts::prepare(const TTraining& training, const TCha
   const bool withZones = copy->targetBPMLevelCounterList || copy->targetWattLevelCounterList;
   const bool zonesShown = !options.compressed && !size.hideZones && withZones;
   if (options.compressed) {
-    pictures.chart = blank(size.compressedWidth, size.compressedHeight);
+    pictures.chart = blank(size.compressedWidth, size.compressedHeight, std::move(spare.chart));
   } else if (zonesShown) {
     copy->fillActualSeconds();
-    pictures.chart = blank(size.chartWidth, size.gridHeight);
+    pictures.chart = blank(size.chartWidth, size.gridHeight, std::move(spare.chart));
   } else {
-    pictures.chart = blank(size.chartWidthAlone, size.gridHeight);
+    pictures.chart = blank(size.chartWidthAlone, size.gridHeight, std::move(spare.chart));
   }
   TTrainingChart::draw(pictures.chart, *copy, options);
   if (!zonesShown) return pictures;
@@ -52,7 +58,7 @@ TTrainingPictures TTrainingCharts::prepare(const TTraining& training, const TCha
   const double perRow = double(size.gridHeight - gap) / (rowsB + rowsW);
   const bool run = copy->sportType == QLatin1String("Run");
   if (bpm && rowsB > 0) {
-    pictures.bpmZones = blank(300, int(perRow * rowsB));
+    pictures.bpmZones = blank(300, int(perRow * rowsB), std::move(spare.bpmZones));
     TZonePicture::draw(pictures.bpmZones, *bpm, TZoneKind::heartRate, options.look,
                        size.legFontSize, size.nextFontSize);
     pictures.bpmInfo = TZonePicture::fitLegend(
@@ -61,7 +67,7 @@ TTrainingPictures TTrainingCharts::prepare(const TTraining& training, const TCha
   }
   if (watt && rowsW > 0) {
     const TZoneKind kind = run ? TZoneKind::pace : TZoneKind::power;
-    pictures.wattZones = blank(300, int(perRow * rowsW));
+    pictures.wattZones = blank(300, int(perRow * rowsW), std::move(spare.wattZones));
     pictures.wattTop = size.gridHeight - pictures.wattZones.height();
     TZonePicture::draw(pictures.wattZones, *watt, kind, options.look, size.legFontSize,
                        size.nextFontSize);

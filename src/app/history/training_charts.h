@@ -36,8 +36,13 @@ class TTrainingCharts {
 public:
   TTrainingCharts() = delete;
 
+  // spare: pictures no longer shown; a picture of the same size is drawn
+  // into its buffer again. A ride redraws its running training every few
+  // seconds at one size, and new buffers of megabytes each time would cost
+  // the main thread the kernel's page faults for every one of them.
   static TTrainingPictures prepare(const TTraining& training, const TChartOptions& options,
-                                   const TTrainingPicturesSize& size);
+                                   const TTrainingPicturesSize& size,
+                                   TTrainingPictures spare = {});
   // The chart's place when there is nothing to show: a dark picture with
   // the hint how to open a training or a workout.
   static QImage emptyState(int width, int height);

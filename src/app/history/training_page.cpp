@@ -24,6 +24,22 @@
 
 namespace {
 
+// The picture a label shows, taken back as an image only the caller holds
+// (the label shows nothing until it is given a picture again), so that the
+// next picture of the same size is drawn into the same memory.
+QImage takePicture(QLabel& label) {
+  QImage image = label.pixmap().toImage();
+  label.clear();
+  return image;
+}
+
+// The label shows the image without a copy of its pixels: it becomes the
+// label's own (the opaque check would scan the pixels and, for a picture
+// without transparent pixels, change the buffer's format for good).
+void giveLabelPicture(QLabel& label, QImage& image) {
+  label.setPixmap(QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection));
+}
+
 constexpr int kZoneWidth = 300;
 constexpr int kGap = 5;
 constexpr int kHeaderHeight = 36;   // the action and choice buttons
@@ -347,18 +363,20 @@ void TTrainingPage::place() {
   grid->setVisible(!folds_.lapsFolded);
   const int foldTop = top + std::max(0, height / 2 - kFoldWidth);
   iTrainingLapFold->setGeometry(gridWidth, foldTop, kFoldWidth, 2 * kFoldWidth);
-  const bool zones = !folds_.hideBPMWattRect &&
-                     (!pictures.bpmZones.isNull() || !pictures.wattZones.isNull());
+  // The pictures' pixels belong to the labels (pictures keeps their places).
+  const bool bpmShown = !bpmZones->pixmap().isNull();
+  const bool wattShown = !wattZones->pixmap().isNull();
+  const bool zones = !folds_.hideBPMWattRect && (bpmShown || wattShown);
   const int zoneRoom = zones ? kZoneWidth + 3 : 0;
   const int chartWidth = tab->width() - chartLeft() - zoneRoom - kFoldWidth;
   chart->setGeometry(chartLeft(), top, std::max(0, chartWidth), height);
   iTrainingWattBPMFold->setGeometry(tab->width() - zoneRoom - kFoldWidth, foldTop, kFoldWidth,
                                     2 * kFoldWidth);
   const int zoneX = tab->width() - kZoneWidth;
-  bpmZones->setGeometry(zoneX, top + pictures.bpmTop, kZoneWidth, pictures.bpmZones.height());
-  wattZones->setGeometry(zoneX, top + pictures.wattTop, kZoneWidth, pictures.wattZones.height());
-  bpmZones->setVisible(zones && !pictures.bpmZones.isNull());
-  wattZones->setVisible(zones && !pictures.wattZones.isNull());
+  bpmZones->setGeometry(zoneX, top + pictures.bpmTop, kZoneWidth, bpmZones->pixmap().height());
+  wattZones->setGeometry(zoneX, top + pictures.wattTop, kZoneWidth, wattZones->pixmap().height());
+  bpmZones->setVisible(zones && bpmShown);
+  wattZones->setVisible(zones && wattShown);
 }
 
 int TTrainingPage::infoAreaHeight() const { return panels_.infoShown ? panels_.infoHeight : 0; }
@@ -526,12 +544,16 @@ void TTrainingPage::showCharts(TTraining& training, bool /*offerFtpResult*/) {
   size.chartWidth = folds_.hideBPMWattRect ? size.chartWidthAlone
                                            : std::max(1, size.chartWidthAlone - kZoneWidth - 3);
   size.infoLabelWidth = kZoneWidth;
-  pictures = TTrainingCharts::prepare(training, chartOptions, size);
+  TTrainingPictures spare;
+  spare.chart = takePicture(*chart);
+  spare.bpmZones = takePicture(*bpmZones);
+  spare.wattZones = takePicture(*wattZones);
+  pictures = TTrainingCharts::prepare(training, chartOptions, size, std::move(spare));
   options.setAvailable(pictures.available);
   syncDisplayOptions();
-  chart->setPixmap(QPixmap::fromImage(pictures.chart));
-  bpmZones->setPixmap(QPixmap::fromImage(pictures.bpmZones));
-  wattZones->setPixmap(QPixmap::fromImage(pictures.wattZones));
+  giveLabelPicture(*chart, pictures.chart);
+  giveLabelPicture(*bpmZones, pictures.bpmZones);
+  giveLabelPicture(*wattZones, pictures.wattZones);
   bpmZones->setToolTip(pictures.bpmInfo);
   wattZones->setToolTip(pictures.wattInfo);
   place();
@@ -681,6 +703,8 @@ void TTrainingPage::tiTrainingsClick() {
   mlog::info("Display EmptyTraining");
   showsEmptyState = true;
   pictures = {};
+  bpmZones->clear();
+  wattZones->clear();
   const int width = tab->width() - view_.table().gridWidth() - 10;
   chart->setPixmap(QPixmap::fromImage(TTrainingCharts::emptyState(width, grid->height())));
   place();

@@ -179,6 +179,7 @@ private:
   std::function<void()> openTraining;
   std::function<void()> trainingLap;
   std::function<void()> shareTraining;
+  // The last pictures' places, legends and channels; their pixels belong to the labels.
   TTrainingPictures pictures;
   bool showsEmptyState = false;
   bool lastRunDisplay = false;

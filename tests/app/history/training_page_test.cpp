@@ -6,6 +6,7 @@
 #include "app/history/training_store_window.h"
 #include "app/library/save_open_panel.h"
 #include "app/shell/question_panel.h"
+#include "model/training/level_counter_list.h"
 #include "model/training/training_upload_list.h"
 #include "history_test_support.h"
 #include "ui/grid_view.h"
@@ -149,6 +150,52 @@ TEST_F(TrainingTab, ARideRefreshWritesOnlyTheChangedCells) {
   EXPECT_LT(changes, rows * grid->columnCount() / 2);
   EXPECT_EQ(grid->index(0, 1).data().toString(), "04:10");
   EXPECT_EQ(grid->index(0, 1).data().toString(), page.view().table().cell(1, 1));
+}
+
+// The picture buffer a label shows (its address).
+const uchar* pictureBuffer(const QLabel* label) {
+  const QImage image = label->pixmap().toImage();
+  return image.constBits();
+}
+
+// A ride redraws the running training's pictures every few seconds, at the
+// same size: drawn into the buffers already shown, a redraw asks the kernel
+// for no new memory (new buffers of megabytes cost the main thread tens of
+// milliseconds of page faults in the first redraws of every ride).
+TEST_F(TrainingTab, ARideRedrawsItsPicturesIntoTheSameBuffers) {
+  auto training = startedTraining();
+  training->targetBPMLevelCounterList = std::make_unique<TLevelCounterList>();
+  training->targetBPMLevelCounterList->fillWithBPMDefaults(nullptr);
+  training->targetWattLevelCounterList = std::make_unique<TLevelCounterList>();
+  training->targetWattLevelCounterList->fillWithWattDefaults(nullptr, false);
+  addSeconds(*training, 0, 60, 200, 130, 90);
+  training->durationBrutto = training->durationNetto = 60000;
+  page.view().displayTraining(training.get(), true, "T", false, true);
+  const auto* chart = tab.findChild<QLabel*>("iTraining");
+  const auto* bpm = tab.findChild<QLabel*>("iTrainingBPM");
+  const auto* watt = tab.findChild<QLabel*>("iTrainingWatt");
+  ASSERT_TRUE(chart && bpm && watt);
+  ASSERT_FALSE(chart->pixmap().isNull());
+  const qint64 firstPicture = chart->pixmap().cacheKey();
+  // Thirty ride seconds in the same zones (the zone pictures keep their
+  // rows), the tab refreshed every five as the ride does.
+  int newBuffers = 0;
+  for (int second = 60; second < 90; second += 5) {
+    const uchar* shown[] = {pictureBuffer(chart), pictureBuffer(bpm), pictureBuffer(watt)};
+    addSeconds(*training, second, second + 5, 200, 130, 90);
+    training->durationBrutto = training->durationNetto = (second + 5) * 1000;
+    page.view().displayTraining(training.get(), false, "T", false, true);
+    const uchar* now[] = {pictureBuffer(chart), pictureBuffer(bpm), pictureBuffer(watt)};
+    for (int i = 0; i < 3; ++i) newBuffers += now[i] != shown[i] ? 1 : 0;
+  }
+  EXPECT_EQ(newBuffers, 0);
+  // What the rider sees is the new picture, as high as the grid, and the
+  // zone pictures beside it.
+  EXPECT_NE(chart->pixmap().cacheKey(), firstPicture);
+  EXPECT_EQ(chart->pixmap().height(), tab.findChild<TGridView*>("sgTrainingLaps")->height());
+  EXPECT_TRUE(bpm->isVisible());
+  EXPECT_TRUE(watt->isVisible());
+  EXPECT_GT(watt->pixmap().height(), 50);
 }
 
 // The Open button, the save/open panel's open list and its OK: the stored
