@@ -133,7 +133,10 @@ function(spindora_test name)
     # accessibility bridge of a web view, the keep-awake) has libdbus fork
     # dbus-launch from a threaded, sanitized process, and that child can
     # hang for good. An address that does not exist fails at once.
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    # A window test takes minutes where most others take seconds: CTest
+    # starts the costly ones first (until it has times of its own from a
+    # run), so that on few cores the last minutes do not run one of them alone.
+    set_tests_properties(${name} PROPERTIES COST 100 ENVIRONMENT
         "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/spindora-test-bus")
   else()
     spindora_test_shards(${name} ${properties})
