@@ -335,8 +335,10 @@ const std::map<QString, QString>& knownFaults() {
       {"ride_split/3440x1440_100_Dark",
        "now and then the split view's second re-layout moves 16 controls again (seen in one run of two)"},
       {"editor_simple",
-       "with rider 1's trainer connected, the ride panel above shows rider 1's gauge fault (ride_screen_two_riders)"},
-      {"editor_pro", "rider 1's gauge fault above (ride_screen_two_riders)"},
+       "with rider 1's trainer connected, the ride panel above shows rider 1's gauge fault (ride_screen_two_riders); "
+       "a second re-layout shows lRider1Value3Lap again, which rider 1's grid view hides on the widget at each "
+       "speed value equal to its text"},
+      {"editor_pro", "rider 1's gauge fault and its lRider1Value3Lap above (editor_simple)"},
       {"rider_two_riders/1600x900_150_Light",
        "with two riders the devices blocks are too narrow for the slots' captions: cbConnectionsTrainer1, "
        "cbConnectionsPower1, cbConnectionsBPM1, cbConnectionsRPM1, cbConnectionsRPM1II and cbConnectionsTrainer2 "
