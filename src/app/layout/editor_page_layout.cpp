@@ -22,6 +22,13 @@ const QString kEdSimple = QStringLiteral("pEditorSimple");
 const QString kEdFold = QStringLiteral("rEditorFoldSimple");
 // Narrower than this, the compact simple page leaves the comment out.
 constexpr float kSimpleCommentMinWidth = 100;
+// The simple panel's widest value caption ("+10s") per unit of font size,
+// and the smallest size a narrow cell gets.
+constexpr float kSimpleCaptionPerFont = 2.65f, kSimpleMinFont = 8;
+// The font size of the compact captions.
+constexpr float kEdCompactFont = 12;
+// Narrower than this, the workout's name leaves the row beside the file buttons.
+constexpr float kSimpleNameMinWidth = 100;
 
 // The header chain after the author edit, each at the right of the previous.
 const char* const kEdHeaderRow[] = {"lEditorAuthor", "eEditorAuthor", "cbEditorMaxRatio", "cbLegSequence",
@@ -59,6 +66,14 @@ const char* const kEdSimpleBpm[] = {"btSEBPM50", "btSEBPM60", "btSEBPM70", "btSE
 const char* const kEdSimpleMinutes[] = {"btSEMinMinus300", "btSEMinMinus60", "btSEMinMinus10", "btSEMinMinus1",
                                       "btSEMinPlus1",    "btSEMinPlus10",  "btSEMinPlus60",  "btSEMinPlus300"};
 const char* const kEdSimpleActions[] = {"btSEAdd", "btSEDelete", "btSEUp", "btSEDown"};
+// The sequence panel's templates: workouts, then sequences in two rows.
+const char* const kEdWorkoutTemplates[] = {"iEditorW1", "iEditorW2", "iEditorW3"};
+const char* const kEdSequenceTemplates[] = {"iEditorS1", "iEditorS2", "iEditorS3",
+                                            "iEditorS4", "iEditorS5", "iEditorS6"};
+constexpr float kEdTemplateHeight = 110, kEdTemplateLabelHeight = 24;
+// Above, between and below the three template rows: the headings' lines
+// (32 and 34) and the gap of 3 between the sequence rows.
+constexpr float kEdTemplatesFixed = 32 + 34 + 3;
 // Hidden in the low-height variant, where label and edit take their cells.
 const char* const kEdSimpleLowHidden[] = {"btSEWatt55", "btSEWatt90", "btSEWattMinus25", "btSERPM60",
                                         "btSERPM110", "btSEBPM50",  "btSEBPM100"};
@@ -229,6 +244,7 @@ void TEditorPageLayout::placeColumn() {
     putRect(name, {3, modeY, modeWidth, s.height(name)});
   for (const char* name : {"btEditorProMode", "btEditorProMode2"})
     putRect(name, {s.width(kEdMusic) - modeWidth - 3, modeY, modeWidth, s.height(name)});
+  placeSequencePanel();
   if (files) putRect(kEdFiles, {0, 0, filesWidth, s.height(kEdMusic) - s.height("btEditorMusicMode") - 6});
   const float T = s.width(kEdPage);
   const float listY = s.y(kEdMusic) + TEditorPageDesign::playlistOffset;
@@ -251,6 +267,27 @@ void TEditorPageLayout::placeColumn() {
   putX("btEditorSaveAs", T - s.width("btEditorSaveAs") - 5);
   putX("btEditorSave", s.x("btEditorSaveAs") - s.width("btEditorSave") - 5);
   putX("btEditorOpen", s.x("btEditorSave") - s.width("btEditorOpen") - 5);
+}
+
+// The sequence panel's templates: a row of three workout templates under
+// their heading, then two rows of three sequence templates under theirs,
+// as high as the panel leaves above its mode button (at most the design's
+// 110), as wide as a third of the panel.
+void TEditorPageLayout::placeSequencePanel() {
+  TGeometryStore& s = store;
+  const float W = s.width(kEdSequence);
+  const bool modeShown = has("btEditorProMode2") && s.visible("btEditorProMode2");
+  const float foot = (modeShown ? s.y("btEditorProMode2") : s.height(kEdSequence)) - 3;
+  const float h = std::clamp((foot - kEdTemplatesFixed) / 3, 0.0f, kEdTemplateHeight);
+  const float w = std::max(0.0f, (W - 20) / 3);
+  const auto row = [&](const char* const* names, float y) {
+    for (int i = 0; i < 3; ++i) putRect(names[i], {5 + i * (w + 5), y, w, h});
+  };
+  putRect("lEditorExample", {3, 5, std::max(0.0f, W - 6), kEdTemplateLabelHeight});
+  row(&kEdWorkoutTemplates[0], 32);
+  putRect("lEditorSeqExample", {3, 32 + h + 8, std::max(0.0f, W - 6), kEdTemplateLabelHeight});
+  row(&kEdSequenceTemplates[0], 32 + h + 34);
+  row(&kEdSequenceTemplates[3], 32 + 2 * h + 37);
 }
 
 void TEditorPageLayout::placePlaylistColumn(float listY, float listHeight) {
@@ -456,6 +493,12 @@ void TEditorPageLayout::placeSimpleTopRow() {
   const TLogicalRect open = openPlace();
   const float limit = open.x - 2 * open.width - 19;
   const float typesWidth = 3 + s.width("cbEditorLevel") + 2 + s.width("cbEditorType");
+  // Left of the file buttons the row has no room for a name: it takes the
+  // row below them.
+  if (limit - x0 - typesWidth < kSimpleNameMinWidth) {
+    placeSimpleRowsUnderFileButtons(typesWidth);
+    return;
+  }
   const auto placeName = [&](float width) {
     putRect("lEditorName", {s.x("lEditorAuthor"), nameY, s.width("lEditorAuthor"), s.height("lEditorName")});
     putRect("eEditorName", {x0, nameY, std::clamp(width, 0.0f, std::max(0.0f, limit - x0 - typesWidth)),
@@ -486,6 +529,80 @@ void TEditorPageLayout::placeSimpleTopRow() {
   putRect("eEditorComment", {x0 + shift, s.y("eEditorAuthor"), commentWidth, s.height("eEditorComment")});
   setVisible("lEditorComment", true);
   setVisible("eEditorComment", true);
+}
+
+// The name, level and type on the row under the file buttons: from the
+// page's left edge where the row lies above the left column, else right of
+// it; lower than the file buttons where those reaching into the row leave
+// it too little room. The left column gives up the low-height variant's
+// lift into that row, and the grids start below it. The comment follows
+// the type where it has room, else (on a page that is not low) it stands
+// on the next row beside the column, left of the simple panel, or is left out.
+void TEditorPageLayout::placeSimpleRowsUnderFileButtons(float typesWidth) {
+  TGeometryStore& s = store;
+  if (editorLowHeight) {
+    putRect(kEdSequence, s.rect(kEdMusic));
+    placeSequencePanel();
+  }
+  const float rowHeight = TEditorPageDesign::rowHeight;
+  const auto start = [&](float y) { return y + rowHeight + 3 > s.y(kEdMusic) ? right(kEdMusic) + 5 : 3.0f; };
+  // A row ends before the file buttons, the fold button and the simple
+  // panel that reach into it.
+  const auto rowEnd = [&](float y, float x0) {
+    float end = s.width(kEdPage) - 3;
+    const auto block = [&](const QString& name) {
+      if (has(name) && s.visible(name) && s.y(name) < y + rowHeight + 3 && bottom(name) + 3 > y && right(name) > x0)
+        end = std::min(end, s.x(name) - 3);
+    };
+    for (const char* name : kEdFileButtons) block(name);
+    block(kEdFold);
+    block(kEdSimple);
+    return end;
+  };
+  const float labelWidth = s.width("lEditorName") + 3;
+  const auto nameRoom = [&](float y) { return rowEnd(y, start(y)) - start(y) - labelWidth - typesWidth; };
+  float y = TEditorPageDesign::headerRowY;
+  float below = y;
+  for (const char* name : kEdFileButtons)
+    if (has(name) && s.visible(name)) below = std::max(below, bottom(name) + 3);
+  // Where neither row has room for a name the roomier one takes the row.
+  if (nameRoom(y) < kSimpleNameMinWidth && nameRoom(below) > nameRoom(y)) y = below;
+  const float x0 = start(y), end = rowEnd(y, x0);
+  const float nameX = x0 + labelWidth;
+  const float nameWidth = std::clamp(end - nameX - typesWidth, 0.0f, 220.0f);
+  // A row narrower than the two choices narrows them alike.
+  const float choices = std::max(0.0f, end - nameX - nameWidth - 5);
+  const float level = s.width("cbEditorLevel"), type = s.width("cbEditorType");
+  const float scale = choices < level + type ? choices / (level + type) : 1;
+  // Narrowed, they get their width back on the next layout.
+  for (const char* name : {"cbEditorLevel", "cbEditorType"})
+    if (has(name) && !naturalWidths.count(name)) naturalWidths[name] = s.width(name);
+  putRect("lEditorName", {x0, y, s.width("lEditorName"), s.height("lEditorName")});
+  putRect("eEditorName", {nameX, y, nameWidth, s.height("eEditorName")});
+  putRect("cbEditorLevel", {right("eEditorName") + 3, y, level * scale, s.height("cbEditorLevel")});
+  putRect("cbEditorType", {right("cbEditorLevel") + 2, y, type * scale, s.height("cbEditorType")});
+  float rowBottom = y + rowHeight;
+  float labelX = right("cbEditorType") + 8, commentY = y, commentEnd = end;
+  // The leg's details, once shown, take the next row themselves.
+  if (commentEnd - (labelX + s.width("lEditorComment") + 3) < kSimpleCommentMinWidth && !editorLowHeight &&
+      !legDetailsShown()) {
+    commentY = y + TEditorPageDesign::rowPitch;
+    labelX = start(commentY);
+    commentEnd = rowEnd(commentY, labelX);
+  }
+  const float editX = labelX + s.width("lEditorComment") + 3;
+  const bool room = commentEnd - editX >= kSimpleCommentMinWidth;
+  putRect("lEditorComment", {labelX, commentY, s.width("lEditorComment"), s.height("lEditorComment")});
+  putRect("eEditorComment", {editX, commentY, std::max(0.0f, commentEnd - editX), s.height("eEditorComment")});
+  setVisible("lEditorComment", room);
+  setVisible("eEditorComment", room);
+  if (room) rowBottom = std::max(rowBottom, commentY + rowHeight);
+  // The legs grid starts below the rows and keeps its foot.
+  if (s.y(kEdGrid) < rowBottom + 3) {
+    const float foot = bottom(kEdGrid);
+    putY(kEdGrid, rowBottom + 3);
+    putHeight(kEdGrid, std::max(0.0f, foot - s.y(kEdGrid)));
+  }
 }
 
 // ---- B. file buttons -----------------------------------------------------------------------
@@ -557,6 +674,10 @@ void TEditorPageLayout::rearrangeEditorPlaylist2() {
   };
   chain({"teEditorPlaylist2Start", "teEditorPlaylist2Duration", "btEditorPlaylist2DownToNextEnd",
          "btEditorPlaylist2ToNextEnd"});
+  // The alignment buttons share the list's width with its two times: their
+  // captions take the compact size, as the narrow header's "+P".
+  for (const char* name : {"btEditorPlaylist2DownToNextEnd", "btEditorPlaylist2ToNextEnd"})
+    putFont(name, kEdCompactFont);
   chain({"btEditorPlaylist2AddPause", "btEditorPlaylist2Delete", "btEditorPlaylist2Clear",
          "btEditorPlaylist2AdjustStart"});
 }
@@ -570,10 +691,19 @@ void TEditorPageLayout::rearrangeSimpleEditorPanel() {
   const float W = store.width(kEdSimple), H = store.height(kEdSimple);
   const float w7 = (W - 27) / 7;
   const float w8 = (W - 30) / 8;
-  const float a = editorLowHeight ? (H + 2 - 88) / 7 : (H - 69 - 28 - 110) / 7;
+  float a = editorLowHeight ? (H + 2 - 88) / 7 : (H - 69 - 28 - 110) / 7;
   placeSimpleRows(w7, w8, a);
+  // The rule's row height leaves the labels' own heights out: where the
+  // last row would run past the panel's foot, the seven button rows give
+  // up the overflow between them.
+  const QString last = has("btSEAdd") ? QStringLiteral("btSEAdd") : QStringLiteral("btSEMinMinus300");
+  const float overflow = has(last) ? bottom(last) - (H - 3) : 0;
+  if (overflow > 0) {
+    a = std::max(0.0f, a - overflow / 7);
+    placeSimpleRows(w7, w8, a);
+  }
   placeSimpleEdits(w8);
-  setSimpleFonts();
+  setSimpleFonts(w8);
 }
 
 void TEditorPageLayout::placeSimplePanel() {
@@ -610,6 +740,13 @@ void TEditorPageLayout::placeSimpleRows(float w7, float w8, float a) {
   placeEditorButtonRow(s, kEdSimpleLevel, low ? 3 : bottom("lSELevel") + 3, w7, a);
   // The labels take the first cell; the edits stand in the second.
   for (const char* name : {"lSEFTPWatt", "lSERPM", "lSEBPM", "lSEMin"}) putWidth(name, w8);
+  // The normal variant's label heights, set before the rows measure from
+  // them (the edits' step sets them again): a second pass moves nothing.
+  if (!low) {
+    putHeight("lSEFTPWatt", TEditorPageDesign::simpleLabelHeight);
+    putHeight("lSERPM", 30);
+    putHeight("lSEBPM", 30);
+  }
   putX("lSEFTPWatt", 3);
   putY("lSEFTPWatt", bottom("btSEXS") + 12);
   placeEditorButtonRow(s, kEdSimplePower, low ? s.y("lSEFTPWatt") : bottom("lSEFTPWatt") + 6, w8, a);
@@ -685,8 +822,11 @@ void TEditorPageLayout::placeSimpleEdits(float w8) {
     putRect("teLegDuration", {s.x("btSEWattMinus10"), s.y("lSEMin"), 2 * w8 + 3, s.height("lSEMin")});
 }
 
-void TEditorPageLayout::setSimpleFonts() {
-  const float size = (ports.xwidth ? ports.xwidth() : 0) < 1200 ? 12 : 14;
+void TEditorPageLayout::setSimpleFonts(float w8) {
+  float size = (ports.xwidth ? ports.xwidth() : 0) < 1200 ? 12 : 14;
+  // A narrow cell (a wide window with a narrow panel) takes a size whose
+  // widest caption, "+10s", still fits it: about 2.65 times the size.
+  size = std::max(kSimpleMinFont, std::min(size, std::floor((w8 - 4) / kSimpleCaptionPerFont)));
   const TGeometryStore::TEntry* marker = store.find("btSEWatt60");
   if (marker && marker->fontSize == size) return;
   for (const auto* row : {&kEdSimpleLevel[0], &kEdSimplePower[0], &kEdSimpleSteps[0], &kEdSimpleRpm[0], &kEdSimpleBpm[0],

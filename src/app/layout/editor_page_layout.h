@@ -118,6 +118,7 @@ private:
   void putFont(const QString& name, float size);
   bool grid(const QString& name) const;
   void placePlaylistColumn(float listY, float listHeight);
+  void placeSequencePanel();
   bool playlistsHaveEntries() const;
   // The leg's detail controls and the first list show: always in the
   // professional editor, in the simple one once a playlist has entries.
@@ -142,12 +143,13 @@ private:
   // The simple editor's top row: name, level and type, the comment in the
   // author's place, all left of the simple editor's file buttons.
   void placeSimpleTopRow();
+  void placeSimpleRowsUnderFileButtons(float typesWidth);
   // The open button's place, where the simple editor's file buttons begin.
   TLogicalRect openPlace() const;
   void placeSimplePanel();
   void placeSimpleRows(float w7, float w8, float a);
   void placeSimpleEdits(float w8);
-  void setSimpleFonts();
+  void setSimpleFonts(float w8);
   float columnWidth(float designWidth) const;
   float listWidth(const QString& grid);
   void restoreNaturalWidths();

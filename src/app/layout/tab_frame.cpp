@@ -18,6 +18,8 @@ constexpr float kTabControlRightGap = 8;
 // The frame around a tab page when the tab control cannot tell: a pixel
 // each side.
 constexpr float kDefaultPageFrame = 2;
+// The window's own layout, which holds the ride panel beside the side menu.
+const QString kRootLayout = QStringLiteral("layout");
 
 }  // namespace
 
@@ -56,6 +58,12 @@ void TTabFrame::placeTop(bool setPositionY) {
                QString::number(store.height("pExercise")));
   } else {
     mlog::info(prefix + QString::number(store.y("pExercise")));
+  }
+  // In full screen the ride panel stands on the window's own layout above
+  // the pages: they start 2 below it, their tab headers hidden under it.
+  if (view.inFullscreenMode && store.visible("pExercise") && store.parent("pExercise") == kRootLayout) {
+    store.setY("TabControl", store.y("pExercise") + store.height("pExercise") - getTabHeaderHeight() + 2);
+    return;
   }
   store.setY("TabControl", 0);
 }

@@ -214,6 +214,8 @@ public:
   static int rowHeight();
   // The info panel under its row, at the size the layout gave it.
   void placePanel();
+  // Scrolls the grid so that the open info panel lies whole in its view.
+  void keepPanelInView();
   QLabel* infoLabel() const { return lExercisesInfo; }
   QComboBox* typeChoice() const { return cbExercisesType; }
   QComboBox* mediaChoice() const { return cbExercisesMedia; }

@@ -100,6 +100,7 @@ void TExercisesPage::sgExercisesCellClickInner(int row) {
   applyFilters();
   sgExercises->scrollTo(grid.index(row, 0), QAbstractItemView::PositionAtTop);
   placePanel();
+  keepPanelInView();
   sgExercisesPanel->show();
   sgExercisesPanel->raise();
   mlog::info("sgExercisesCellClick: end (" + QString::number(sgExercicesLastRow) + ")");
@@ -127,6 +128,19 @@ void TExercisesPage::fitDetailRows(int rows) {
              QString::number(rows));
   sgExercicesLastRowCount = rows;
   applyFilters();
+  placePanel();
+  keepPanelInView();
+}
+
+// A panel taller than the room under its workout's row (a low window) runs
+// past the grid's foot: the grid scrolls on until the panel's first row is
+// its top one, so the rider sees the whole panel.
+void TExercisesPage::keepPanelInView() {
+  if (!sgExercisesPanel || sgExercicesLastRow < 0 || sgExercicesLastRow >= grid.rowCount()) return;
+  const QRect first = sgExercises->visualRect(grid.index(sgExercicesLastRow, 0));
+  if (!first.isValid() || first.top() <= 0) return;
+  if (first.top() + sgExercisesPanel->height() <= sgExercises->viewport()->height()) return;
+  sgExercises->scrollTo(grid.index(sgExercicesLastRow, 0), QAbstractItemView::PositionAtTop);
   placePanel();
 }
 

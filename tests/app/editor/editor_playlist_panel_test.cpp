@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QFontMetricsF>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -83,6 +84,24 @@ protected:
     QTest::keyClick(edit(name), Qt::Key_Return);
   }
 };
+
+// The second list's time row (its two times and the two buttons that
+// align the video with the songs) stays within the list's width, and the
+// buttons' captions fit them whole.
+TEST_F(EditorPlaylistPanelTest, SecondListsTimeRowFitsTheListWithWholeCaptions) {
+  makePanel();
+  const char* const row[] = {"teEditorPlaylist2Start", "teEditorPlaylist2Duration", "btEditorPlaylist2DownToNextEnd",
+                             "btEditorPlaylist2ToNextEnd"};
+  float width = 0;
+  for (const char* name : row) width += store.width(name);
+  width += 3 * (std::size(row) - 1);
+  EXPECT_LE(width, store.width("sgEditorPlayList2"));
+  for (const char* name : {"btEditorPlaylist2DownToNextEnd", "btEditorPlaylist2ToNextEnd"}) {
+    auto* button = qobject_cast<QPushButton*>(adapter.widget(name));
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_LE(QFontMetricsF(button->font()).horizontalAdvance(button->text()), button->width() - 4) << name;
+  }
+}
 
 TEST_F(EditorPlaylistPanelTest, EmptyListsShowZeroTimesAndDisableTheirControls) {
   makePanel();

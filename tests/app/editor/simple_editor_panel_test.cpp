@@ -6,6 +6,8 @@
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -131,6 +133,33 @@ TEST_F(SimplePanelTest, ErgSimSwitchChangesCaptionsAndKeepsTheSlope) {
   panel->click("btEditorERGSIM");
   EXPECT_EQ(leg.levelResistance, 2);
   EXPECT_EQ(leg.levelRatio, 60);
+}
+
+// The sequence panel's template buttons are a third of the panel wide:
+// their captions break into lines between words, each line within the
+// button, at the design's width and at whatever width the layout gives.
+TEST_F(SimplePanelTest, TemplateCaptionsBreakIntoLinesThatFitTheButton) {
+  adapter.apply(1.0);
+  tab.resize(1600, 900);
+  tab.show();
+  for (const int width : {0, 83, 60, 140}) {
+    for (const char* name : {"iEditorW1", "iEditorW2", "iEditorW3", "iEditorS6"}) {
+      auto* button = qobject_cast<QPushButton*>(panel->control(name));
+      ASSERT_NE(button, nullptr) << name;
+      if (width > 0) button->resize(width, button->height());
+      QApplication::processEvents();
+      const QFontMetricsF metrics(button->font());
+      const QStringList lines = button->text().split('\n');
+      for (const QString& line : lines)
+        if (line.contains(' ')) {
+          EXPECT_LE(metrics.horizontalAdvance(line), button->width() - 8) << name << " \"" << line.toStdString() << "\"";
+        }
+      // Every word stays, in its order.
+      EXPECT_EQ(lines.join(' '), button->toolTip()) << name;
+    }
+  }
+  // The design's width breaks "Warm-up, loop, cool-down".
+  EXPECT_TRUE(text("iEditorW1").contains('\n'));
 }
 
 TEST(EditorSelectorTest, ChoicesFollowTheSportAndExitsKeepTheWorkout) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -456,6 +458,174 @@ TEST(SimpleEditorPanelLayout, FontsChangeOnlyWhenCrossing1200) {
   rig.layout.myResizeEditor();
   EXPECT_EQ(rig.store.find("btSEDown")->fontSize, 12);
   EXPECT_EQ(rig.store.find("eSEBPM")->fontSize, 12);
+}
+
+// The second list's alignment buttons share its width with its times:
+// their captions take the compact size ("down to End" is about 6.25 times
+// the size wide), which fits the editor's 80.
+TEST(EditorPageLayout, AlignmentButtonsTakeTheCompactFont) {
+  TEditorRig rig;
+  rig.mode = TEditorPageLayout::proMode;
+  rig.width = 3369;
+  for (const char* name : {"teEditorPlaylist2Start", "teEditorPlaylist2Duration"})
+    rig.store.setRect(name, {0, 0, 66, 30});
+  for (const char* name : {"btEditorPlaylist2DownToNextEnd", "btEditorPlaylist2ToNextEnd"}) {
+    rig.store.setRect(name, {0, 0, 80, 30});
+    rig.store.setFontSize(name, 13);
+  }
+  rig.layout.myResizeEditor();
+  for (const char* name : {"btEditorPlaylist2DownToNextEnd", "btEditorPlaylist2ToNextEnd"}) {
+    const float size = rig.store.find(name)->fontSize;
+    EXPECT_EQ(size, 12) << name;
+    EXPECT_LE(size * 6.25f, rig.store.width(name) - 4) << name;
+  }
+}
+
+// The editor makes the panel's labels as high as its rows (34): the rule's
+// row height leaves them out, and the seven button rows give up what would
+// run past the panel's foot, in both variants, at every height.
+TEST(SimpleEditorPanelLayout, RowsEndInsideThePanelWithTheEditorsLabels) {
+  // The normal variant's panel is at least about 300 high (its column 400).
+  for (const bool low : {false, true}) {
+    for (const float height : low ? std::vector{140.0f, 303.0f, 385.0f} : std::vector{303.0f, 385.0f, 1024.0f}) {
+      TEditorRig rig;
+      for (const char* name : {"lSELevel", "lSEFTPWatt", "lSERPM", "lSEBPM", "lSEMin"})
+        rig.store.setRect(name, {5, 0, 80, 34});
+      rig.store.setRect("rEditor", {0, 0, 1800, 1200});
+      rig.store.setRect("sgPlayList2", {1300, 138, 457, height - 2});
+      rig.rows2 = 3;
+      rig.list2Entries = true;
+      rig.layout.editorLowHeight = low;
+      rig.layout.rearrangeSimpleEditorPanel();
+      SCOPED_TRACE(std::string(low ? "low " : "normal ") + std::to_string(height));
+      const float H = rig.store.height("pEditorSimple");
+      ASSERT_FLOAT_EQ(H, height);
+      const auto bottom = [&rig](const char* name) { return rig.store.y(name) + rig.store.height(name); };
+      EXPECT_LE(bottom("btSEAdd"), H - 3 + 0.01f);
+      EXPECT_GE(rig.store.height("btSEAdd"), 0);
+      // Each row below the one before.
+      EXPECT_LE(bottom("btSEMinMinus300"), rig.store.y("btSEAdd"));
+      EXPECT_LE(bottom("btSEBPM50"), rig.store.y("lSEMin"));
+    }
+  }
+}
+
+// A narrow panel on a wide window (the panel keeps the width it had): the
+// cells take a font whose widest caption, "+10s", still fits them.
+TEST(SimpleEditorPanelLayout, NarrowCellsTakeASmallerFont) {
+  TEditorRig rig;
+  rig.xwidth = 3440;
+  rig.store.setRect("rEditor", {0, 0, 3369, 1200});
+  rig.store.setRect("sgPlayList2", {3058, 138, 311, 900});
+  rig.rows2 = 3;
+  rig.list2Entries = true;
+  rig.layout.rearrangeSimpleEditorPanel();
+  const float w8 = (311 - 30) / 8.0f;  // about 35
+  ASSERT_FLOAT_EQ(rig.store.width("btSEMinPlus10"), w8);
+  const float size = rig.store.find("btSEMinPlus10")->fontSize;
+  EXPECT_LT(size, 14);
+  EXPECT_LE(size * 2.65f, w8 - 4);
+  // A wide panel keeps the rule's size.
+  rig.store.setRect("sgPlayList2", {2800, 138, 457, 900});
+  rig.layout.rearrangeSimpleEditorPanel();
+  EXPECT_EQ(rig.store.find("btSEMinPlus10")->fontSize, 14);
+}
+
+// The sequence panel's nine templates (three workouts, six sequences under
+// their headings) take the height the panel leaves above its mode button:
+// on a low page they shrink and stay inside the panel, apart.
+TEST(EditorPageLayout, SequenceTemplatesFitTheSequencePanel) {
+  const char* const templates[] = {"iEditorW1", "iEditorW2", "iEditorW3", "iEditorS1", "iEditorS2",
+                                   "iEditorS3", "iEditorS4", "iEditorS5", "iEditorS6"};
+  for (const float height : {250.0f, 450.0f, 900.0f}) {
+    TEditorRig rig;
+    rig.height = height;
+    // At the editor's design places: 83 x 110 in three rows.
+    for (int i = 0; i < 9; ++i) {
+      const float y = i < 3 ? 32 : 32 + 110 + 34 + (i < 6 ? 0 : 113);
+      rig.store.setRect(templates[i], {5 + (i % 3) * 88.0f, y, 83, 110});
+      rig.store.setParent(templates[i], "pEditorSequence");
+    }
+    for (const char* label : {"lEditorExample", "lEditorSeqExample"}) {
+      rig.store.setRect(label, {3, 150, 264, 24});
+      rig.store.setParent(label, "pEditorSequence");
+    }
+    rig.store.setParent("btEditorProMode2", "pEditorSequence");
+    rig.layout.myResizeEditor();
+    SCOPED_TRACE(height);
+    const TLogicalRect panel = rig.store.rect("pEditorSequence");
+    const float foot = rig.store.y("btEditorProMode2");
+    std::vector<TLogicalRect> placed;
+    for (const char* name : {"iEditorW1", "iEditorW2", "iEditorW3", "iEditorS1", "iEditorS2", "iEditorS3",
+                             "iEditorS4", "iEditorS5", "iEditorS6", "lEditorExample", "lEditorSeqExample"}) {
+      const TLogicalRect r = rig.store.rect(name);
+      EXPECT_GE(r.x, 0) << name;
+      EXPECT_LE(r.x + r.width, panel.width) << name;
+      EXPECT_LE(r.y + r.height, foot) << name;
+      EXPECT_GE(r.height, 0) << name;
+      for (const TLogicalRect& o : placed)
+        EXPECT_FALSE(r.x < o.x + o.width && o.x < r.x + r.width && r.y < o.y + o.height && o.y < r.y + r.height)
+            << name;
+      placed.push_back(r);
+    }
+    // A high panel keeps the design's 110.
+    if (height == 900.0f) {
+      EXPECT_FLOAT_EQ(rig.store.height("iEditorS6"), 110);
+    }
+  }
+}
+
+// The simple editor's name, level and type beside its file buttons where
+// they fit; on a narrow page (the buttons take the top row) they take the
+// row under it from the page's left edge, the comment after them where it
+// has room, and the grid and the left column start below them.
+TEST(EditorPageLayout, SimpleNameRowTakesTheRowUnderNarrowFileButtons) {
+  for (const bool low : {false, true}) {
+    for (const float width : {640.0f, 1016.0f, 1800.0f}) {
+      TEditorRig rig(false);
+      rig.width = width;
+      rig.height = low ? 300 : 700;
+      // As the editor makes them: the name row at its design column.
+      rig.store.setRect("lEditorAuthor", {455, 45, 80, 30});
+      rig.store.setRect("lEditorName", {455, 10, 80, 30});
+      rig.store.setRect("eEditorName", {540, 10, 260, 30});
+      rig.store.setRect("cbEditorLevel", {810, 10, 120, 30});
+      rig.store.setRect("cbEditorType", {940, 10, 130, 30});
+      rig.store.setRect("lEditorComment", {455, 80, 80, 30});
+      rig.store.setRect("eEditorComment", {540, 80, 530, 30});
+      rig.store.setRect("btEditorSave", {0, 0, 130, 30});
+      for (const char* name : {"btEditorUpload", "btEditorGroupSession", "btEditorAutoMusic2"})
+        rig.store.setRect(name, {0, 0, 100, 30});
+      rig.layout.myResizeEditor();
+      SCOPED_TRACE(std::string(low ? "low " : "") + std::to_string(width));
+      ASSERT_EQ(rig.layout.editorLowHeight, low);
+      const auto intersects = [](const TLogicalRect& a, const TLogicalRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+      };
+      std::vector<const char*> row{"lEditorName", "eEditorName", "cbEditorLevel", "cbEditorType"};
+      for (const char* comment : {"lEditorComment", "eEditorComment"})
+        if (rig.store.visible(comment)) row.push_back(comment);
+      for (const char* name : row) {
+        const TLogicalRect r = rig.store.rect(name);
+        EXPECT_GE(r.x, 0) << name;
+        EXPECT_LE(r.x + r.width, width) << name;
+        for (const char* other : {"btEditorSave", "btEditorSaveAs", "btEditorUpload", "btEditorGroupSession",
+                                  "btEditorAutoMusic2", "pEditorSimple", "pEditorSequence", "sgExercise"})
+          if (rig.store.visible(other)) {
+            EXPECT_FALSE(intersects(r, rig.store.rect(other))) << name << " lies over " << other;
+          }
+      }
+      for (const char* name : {"cbEditorLevel", "cbEditorType"})
+        EXPECT_FLOAT_EQ(rig.store.width(name), name == std::string("cbEditorLevel") ? 120 : 130);
+      if (width == 1800.0f) {
+        // Room beside the buttons: the row stays on the page's top line.
+        EXPECT_FLOAT_EQ(rig.store.y("cbEditorType"), TEditorPageDesign::nameRowY);
+      } else {
+        EXPECT_GE(rig.store.width("eEditorName"), 100);
+        EXPECT_FLOAT_EQ(rig.store.y("eEditorName"), TEditorPageDesign::headerRowY);
+      }
+    }
+  }
 }
 
 }  // namespace

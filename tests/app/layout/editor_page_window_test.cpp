@@ -341,7 +341,11 @@ TEST_P(TSimpleEditorWindowTest, TopRowAndPanelStayInFrontAndOnThePage) {
       settleAt(window, size, zoom);
       expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}});
       EXPECT_FLOAT_EQ(store.y("eEditorName"), store.y("cbEditorType"));
-      EXPECT_LE(right("cbEditorType"), store.x("btEditorGroupSession"));
+      // Beside the file buttons the row ends left of them; a narrow page
+      // puts it under them.
+      if (store.y("cbEditorType") < store.y("btEditorGroupSession") + store.height("btEditorGroupSession")) {
+        EXPECT_LE(right("cbEditorType"), store.x("btEditorGroupSession"));
+      }
       if (store.visible("eEditorComment")) {
         EXPECT_LT(right("eEditorComment"), store.x("btEditorGroupSession"));
       }

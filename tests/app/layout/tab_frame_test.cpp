@@ -115,6 +115,26 @@ TEST_F(TTabFrameTest, CompressedFullScreenPushesTheHeadersOut) {
   EXPECT_FLOAT_EQ(store.y("TabControl"), 0);
 }
 
+// Full screen outside the compressed view: the ride panel stands on the
+// window's own layout above the pages, which start 2 below it with their
+// headers hidden under it; back in the window the pages start at the top.
+TEST_F(TTabFrameTest, FullScreenPagesStartBelowTheRidePanel) {
+  store.setParent("pExercise", "layout");
+  view.inFullscreenMode = true;
+  layOut(3440, 1440);
+  EXPECT_FLOAT_EQ(store.y("TabControl"), 250 - 30 + 2);
+  EXPECT_FLOAT_EQ(store.y("TabControl") + 30, store.y("pExercise") + store.height("pExercise") + 2);
+  EXPECT_FLOAT_EQ(store.y("TabControl") + store.height("TabControl"), 1440 - 2);
+  // A ride panel on a tab page leaves the tab control at the top.
+  store.setParent("pExercise", "tiTrainings");
+  layOut(3440, 1440);
+  EXPECT_FLOAT_EQ(store.y("TabControl"), 0);
+  store.setParent("pExercise", "layout");
+  view.inFullscreenMode = false;
+  layOut(3440, 1440);
+  EXPECT_FLOAT_EQ(store.y("TabControl"), 0);
+}
+
 TEST_F(TTabFrameTest, WithoutPositionTheTopStays) {
   layOut(1600, 900);
   store.setY("TabControl", 12);

@@ -9,6 +9,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <set>
@@ -65,7 +67,9 @@ inline void expectWindowInvariants(TMainLayout& layout, bool fullScreen,
 // boxes and buttons (the page sets them on it from its top corner down),
 // the save/open panel brought to the front over the pages while it
 // asks for a file (it takes their place, the pages behind it disabled), and
-// a rider gauge's rings on one another with the main value inside them.
+// a rider gauge's rings on one another with the main value inside them,
+// and the simple editor's button panel over the playlist column's second
+// list (the list shows when the panel is folded away).
 // Reviewed: it grows only with a rule that lays one control over another.
 inline std::set<std::pair<QString, QString>> zoneListHeaderOverlays() {
   std::set<std::pair<QString, QString>> pairs;
@@ -115,6 +119,8 @@ inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
       {"pRaceScene", "*"},
       {"iStartPage", "*"},
       {"pSaveOpen", "TabControl"},
+      {"pEditorSimple", "sgPlayList2"},
+      {"pEditorSimple", "sgEditorPlayList2"},
     };
     all.merge(zoneListHeaderOverlays());
     all.merge(gaugeRingOverlays());
@@ -152,6 +158,16 @@ inline bool inScrolledContent(const QWidget* widget) {
                                                             (area->widget() == widget || area->widget()->isAncestorOf(widget)))
       return true;
   return false;
+}
+
+// Where a control lies for the overlap check: in full screen the tab
+// control's headers are pushed out of sight (above the window, or under
+// the ride panel that stands above the pages), so only its pages count.
+inline QRect overlapGeometry(const QWidget* widget, bool fullScreen) {
+  if (fullScreen && widget->objectName() == "TabControl")
+    if (auto* tabs = qobject_cast<const QTabWidget*>(widget))
+      return widget->geometry().adjusted(0, tabs->tabBar()->height(), 0, 0);
+  return widget->geometry();
 }
 
 // The invariants of the whole window on every control the layout places:
@@ -193,7 +209,7 @@ inline void expectWholeWindowInvariants(TMainLayout& layout, bool fullScreen, bo
     for (QWidget* b : shown) {
       if (a >= b || a->parentWidget() != b->parentWidget() || declaredOverlay(a, b)) continue;
       if (a->geometry().isEmpty() || b->geometry().isEmpty()) continue;
-      EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+      EXPECT_FALSE(overlapGeometry(a, fullScreen).intersects(overlapGeometry(b, fullScreen)))
           << a->objectName().toStdString() << " " << a->x() << "," << a->y() << " " << a->width() << "x"
           << a->height() << " overlaps " << b->objectName().toStdString() << " " << b->x() << "," << b->y()
           << " " << b->width() << "x" << b->height();

@@ -8,6 +8,7 @@
 #include "library_fixtures.h"
 #include "ui/grid_view.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
@@ -344,6 +345,40 @@ TEST(ExercisesPage, TheInfoPanelOpensUnderTheRowMovesAndCloses) {
   page.durationClick(TDurationButton::min45);
   EXPECT_EQ(page.detailRow(), -1);
   EXPECT_EQ(page.model().rowCount(), rows);
+}
+
+// On a low page the panel is taller than the room under its workout's row:
+// the grid scrolls on until the whole panel lies in its view.
+TEST(ExercisesPage, TheInfoPanelOfALowPageLiesWholeInTheGridsView) {
+  LibraryFolders folders;
+  for (const char* name : {"Alpha.sptx", "Bravo.sptx", "Charlie.sptx"})
+    folders.add("data/myExercises", name, QString(name).left(2).toLower() + "01");
+  WiredPage wired(folders);
+  wired.widget.resize(1200, 480);
+  wired.widget.show();
+  QApplication::processEvents();
+  TExercisesPage& page = *wired.page;
+  QWidget* viewport = page.view()->viewport();
+  const int alpha = rowNamed(page, "Alpha");
+  const auto rowRect = [&page](int row) { return page.view()->visualRect(page.view()->model()->index(row, 0)); };
+  // The panel under the row would end below the view.
+  ASSERT_GT(rowRect(alpha).bottom() + 1 + 240, viewport->height());
+  page.sgExercisesCellClick(alpha, kColName);
+  QApplication::processEvents();
+  ASSERT_FALSE(page.infoPanel()->isHidden());
+  const QRect panel = page.infoPanel()->geometry();
+  EXPECT_GE(panel.top(), 0);
+  EXPECT_LE(panel.bottom(), viewport->height() - 1) << "the panel ends at " << panel.bottom() << " in a view "
+                                                    << viewport->height() << " high";
+  // A high page keeps the workout's row above its panel.
+  page.sgExercisesCellClick(alpha, kColName);
+  wired.widget.resize(1200, 900);
+  QApplication::processEvents();
+  page.sgExercisesCellClick(alpha, kColName);
+  QApplication::processEvents();
+  const int shown = rowNamed(page, "Alpha");
+  EXPECT_GE(rowRect(shown).top(), 0);
+  EXPECT_EQ(page.infoPanel()->y(), rowRect(shown).bottom() + 1);
 }
 
 TEST(ExercisesPage, ThePictureOfTheNewestFetchWins) {

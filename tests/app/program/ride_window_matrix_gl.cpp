@@ -332,26 +332,8 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
-      {"workouts_info/1024x600_150_Dark",
-       "the open info panel runs past the window's foot: sgExercisesImage, sgExercisesMemo and "
-       "sgExercisesPanelClose leave the window"},
-      {"ride_full_screen",
-       "in full screen the tab control keeps its place at the top of the window: TabControl lies under "
-       "pExercise instead of below it"},
       {"ride_split/3440x1440_100_Dark",
        "now and then the split view's second re-layout moves 16 controls again (seen in one run of two)"},
-      {"editor_simple",
-       "the editor's rows do not fit its panels at any size: btSEAdd, btSEDelete, btSEUp and btSEDown run past "
-       "pEditorSimple's foot, pEditorSimple lies over sgEditorPlayList2; at 1024 px lEditorName, cbEditorLevel and cbEditorType lie over "
-       "the file buttons (btEditorGroupSession, btEditorAutoMusic2, btEditorUpload, btEditorSave), pEditorSimple "
-       "over sgEditorPlayList2, btSEAdd, btSEDelete, btSEUp and btSEDown run past pEditorSimple's foot and "
-       "iEditorS4 to iEditorS6 past pEditorSequence's; iEditorW1 to iEditorW3 and iEditorS6 cut their captions; "
-       "at zoom 150 cbEditorLevel and cbEditorType leave rEditor and lie over the file buttons; btSEMinPlus10 "
-       "cuts \"+10s\" at zoom 100; at 1024x600 and zoom 100 a second re-layout changes a visibility; with "
-       "rider 1's trainer connected, the ride panel above shows rider 1's gauge fault (ride_screen_two_riders)"},
-      {"editor_pro",
-       "btEditorPlaylist2ToNextEnd and btEditorPlaylist2DownToNextEnd cut \"to next End\" and \"down to End\"; "
-       "a second re-layout changes a visibility; the simple editor's faults and rider 1's gauge fault above"},
   };
   return faults;
 }

@@ -35,7 +35,10 @@ constexpr float kPanelTop = 440;
 constexpr float kPanelGridW = 305;
 constexpr float kPanelGridH = 170;
 constexpr float kPanelGap = 5;
-constexpr float kPanelTimeW = 75, kPanelAlignW = 72, kPanelPauseW = 60, kPanelMusicW = 40;
+constexpr float kPanelTimeW = 75, kPanelAlignW = 80, kPanelPauseW = 60, kPanelMusicW = 40;
+// The second list's time edits give the two alignment buttons beside them
+// the room their captions need: the row of four stays within the list's width.
+constexpr float kPanelTime2W = 66;
 constexpr int kPanelDefaultRowHeight = 25;
 const QString kPanelZeroTime = QStringLiteral("0:00:00,0");
 
@@ -91,8 +94,9 @@ void TEditorPlaylistPanel::createControls(QWidget* page) {
     models[list - 1] = grid;
     views[list - 1] = view;
     const float y = kPanelTop + kPanelGridH + kPanelGap;
-    add<QLineEdit>(page, "te" + prefix(list) + "Start", x, y, kPanelTimeW, kPanelRowH);
-    add<QLineEdit>(page, "te" + prefix(list) + "Duration", x + kPanelTimeW + 3, y, kPanelTimeW, kPanelRowH);
+    const float timeWidth = list == 2 ? kPanelTime2W : kPanelTimeW;
+    add<QLineEdit>(page, "te" + prefix(list) + "Start", x, y, timeWidth, kPanelRowH);
+    add<QLineEdit>(page, "te" + prefix(list) + "Duration", x + timeWidth + 3, y, timeWidth, kPanelRowH);
     add<QPushButton>(page, "bt" + prefix(list) + "Delete", x + 170, y, 65, kPanelRowH)->setText("Delete");
     add<QPushButton>(page, "bt" + prefix(list) + "Clear", x + 240, y, 65, kPanelRowH)->setText("Clear");
     add<QPushButton>(page, "bt" + prefix(list) + "AddPause", x + 245, y + kPanelRowH + kPanelGap, kPanelPauseW,

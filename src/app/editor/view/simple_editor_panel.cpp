@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +80,42 @@ protected:
 private:
   QPushButton* b;
   std::function<QString()> stem;
+};
+
+// A template button's caption in as many lines as its width needs: the
+// words of the caption, broken where the next one would pass the button's
+// edge, again whenever the button's size or font changes.
+class TWrappedCaption : public QObject {
+public:
+  TWrappedCaption(QPushButton* button, QString text) : QObject(button), b(button), text(std::move(text)) {
+    button->installEventFilter(this);
+    wrap();
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange) wrap();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  void wrap() {
+    // The button's frame and padding take a few pixels each side.
+    const qreal room = b->width() - 8;
+    const QFontMetricsF metrics(b->font());
+    QStringList lines;
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+      if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + ' ' + word) <= room)
+        lines.last() += ' ' + word;
+      else
+        lines.append(word);
+    }
+    const QString wrapped = lines.join('\n');
+    if (b->text() != wrapped) b->setText(wrapped);
+  }
+
+  QPushButton* b;
+  QString text;
 };
 
 // A label that acts as a switch when clicked.
@@ -238,7 +275,8 @@ void TSimpleEditorPanel::createControls(QWidget* tab) {
   const float w = (kSequenceWidth - 20) / 3.0f, h = 110;
   for (int i = 0; i < 9; ++i) {
     const float y = i < 3 ? 32 : 32 + h + 34 + (i < 6 ? 0 : h + 3);
-    auto* b = button(sequence, s, kSimpleQuickAdds[i].name, kSimpleQuickAddText[i], 5 + (i % 3) * (w + 5), y, w, h);
+    auto* b = button(sequence, s, kSimpleQuickAdds[i].name, {}, 5 + (i % 3) * (w + 5), y, w, h);
+    new TWrappedCaption(b, kSimpleQuickAddText[i]);
     b->setStyleSheet(grey);
     b->setToolTip(translation::get(7399 + i, kSimpleQuickAddText[i]));
   }
