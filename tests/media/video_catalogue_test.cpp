@@ -1,6 +1,7 @@
 // The video catalogue fetched from a fake content host: fetched once however
 // often asked, only a good answer stored, the info texts copied by file.
 
+#include "event_waits.h"
 #include "media/video_catalogue.h"
 #include "fault_http_server.h"
 #include "qt_print.h"
@@ -50,7 +51,7 @@ protected:
     QElapsedTimer guard;
     guard.start();
     while (catalogue->running() && guard.elapsed() < 20000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      sptest::serveEventsOrRest();
     ASSERT_FALSE(catalogue->running());
   }
 

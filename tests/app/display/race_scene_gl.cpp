@@ -3,6 +3,7 @@
 // program ships and animated, the scene at two sizes; screenshots go to
 // screens/.
 
+#include "event_waits.h"
 #include "app/display/race_scene.h"
 #include "app/shell/rider_display_worker.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
   QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done() && !deadline.hasExpired()) sptest::serveEventsOrRest();
   return done();
 }
 

@@ -4,6 +4,7 @@
 // fake platforms; the tests serve the main thread's hand-overs until the
 // platform worker is done.
 
+#include "event_waits.h"
 #include "fake_platforms.h"
 #include "qt_print.h"
 
@@ -90,7 +91,7 @@ public:
   bool settle(int ms = 120000) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      sptest::serveEventsOrRest();
       TMainThread::checkSynchronize();
       if (controller->idle() && TMainThread::pendingCount() == 0) {
         questions.processShowPending();

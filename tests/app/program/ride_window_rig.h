@@ -6,6 +6,7 @@
 // One ride program per test program: each test program's main is
 // rideWindowMain.
 
+#include "event_waits.h"
 #include "app/library/exercise_grid.h"
 #include "app/shell/spindora_application.h"
 #include "app/shell/spindora_f.h"
@@ -112,7 +113,7 @@ inline QString dataRoot() { return homeFolder + "/Documents/Spindora/"; }
 inline bool waitUntil(const std::function<bool()>& done, int ms = 120000) {
   QDeadlineTimer deadline(ms);
   while (!done() && !deadline.hasExpired()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    sptest::serveEventsOrRest();
     TMainThread::checkSynchronize();
   }
   return done();

@@ -2,6 +2,7 @@
 // The window tests' waits and screenshots: the event loop and the
 // main-thread hand-overs are served while a test waits for the window.
 
+#include "event_waits.h"
 #include "foundation/main_thread.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@
 inline bool waitUntil(const std::function<bool()>& done, int ms = 120000) {
   QDeadlineTimer deadline(ms);
   while (!done() && !deadline.hasExpired()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    sptest::serveEventsOrRest();
     TMainThread::checkSynchronize();
   }
   return done();

@@ -1,6 +1,7 @@
 // The remote link's controller: the start page's button, switching with a
 // port another program holds, the status line's way to the clients and the
 // help panel's state texts.
+#include "event_waits.h"
 #include "app/remote/remote_controller.h"
 #include "foundation/config_list.h"
 #include "foundation/mlog.h"
@@ -18,7 +19,7 @@ bool remoteCtlWait(const std::function<bool()>& done) {
   QDeadlineTimer deadline(10000);
   while (!done()) {
     if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sptest::serveEventsOrRest();
   }
   return true;
 }

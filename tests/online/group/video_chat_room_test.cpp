@@ -2,6 +2,7 @@
 // records what it is asked: the room's times and texts, the JSON it is
 // sent, and what a refusal or an answer without a room leaves behind.
 
+#include "event_waits.h"
 #include "online/group/video_chat_room.h"
 #include "log_capture.h"
 #include "qt_print.h"
@@ -84,7 +85,7 @@ protected:
     booker.createVideoChatRoom(request, [&result](const QStringList& r) { result = r; });
     // A guard against a hang, not a timing check.
     QDeadlineTimer guard(60000);
-    while (!result && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!result && !guard.hasExpired()) sptest::serveEventsOrRest();
     return result;
   }
   static TVideoChatRoomRequest request(const QString& name = "Tempo", const QString& sender = "anna@spindora.test") {
@@ -161,7 +162,7 @@ TEST_F(VideoChatRoomTest, ServiceOutOfReachGivesNoEntry) {
   std::optional<QStringList> result;
   booker.createVideoChatRoom(request(), [&result](const QStringList& r) { result = r; });
   QDeadlineTimer guard(60000);
-  while (!result && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!result && !guard.hasExpired()) sptest::serveEventsOrRest();
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->isEmpty());
 }

@@ -2,6 +2,7 @@
 // Serves the event loop (and the main-thread hand-overs) until done() or a
 // generous bound passes; the web engine answers on later turns of the loop.
 
+#include "event_waits.h"
 #include "foundation/main_thread.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,7 @@
 inline bool serveWebUntil(const std::function<bool()>& done) {
   QDeadlineTimer deadline(30000);
   while (!done() && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    sptest::serveEventsOrRest();
     TMainThread::checkSynchronize();
   }
   return done();

@@ -11,6 +11,7 @@
 // ("received V3|...") for --listen MS (default 3000).
 // Exit code 0 when the profile connected and every line was taken.
 
+#include "../../support/event_waits.h"
 #include "companion/companion_pairing.h"
 #include "foundation/main_thread.h"
 #include "online/group/remote/remote_app_profile.h"
@@ -128,7 +129,7 @@ int runSim(const TSimOptions& o) {
   QDeadlineTimer listen(o.listenMs);
   while (!listen.hasExpired()) {
     TMainThread::checkSynchronize();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    sptest::serveEventsOrRest();
   }
   profile.Disconnect(target);
   profile.SetManager(nullptr);

@@ -3,6 +3,7 @@
 // pairs with the installation's password, connects its profile, the
 // program's profile connects back, the command lines arrive as strings and
 // a status line goes back with the description "UI".
+#include "event_waits.h"
 #include "foundation/config_list.h"
 #include "foundation/format_settings.h"
 #include "foundation/main_thread.h"
@@ -82,7 +83,7 @@ TEST(RemoteSimTest, TheCompanionConnectsSendsCommandsAndHearsTheStatus) {
   QDeadlineTimer deadline(60000);
   while (!finished && !deadline.hasExpired()) {
     TMainThread::checkSynchronize();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sptest::serveEventsOrRest();
     TTetheringProfileInfo target;
     {
       std::lock_guard guard(lock);

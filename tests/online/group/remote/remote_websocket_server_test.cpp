@@ -1,6 +1,7 @@
 // The WebSocket carrier on a free port of the loopback: who is admitted,
 // what an admitted client's lines reach, and that every client hears the
 // broadcast, one leaving or not.
+#include "event_waits.h"
 #include "online/group/remote/remote_websocket_server.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,7 @@ bool remoteWsWait(const std::function<bool()>& done) {
   QDeadlineTimer deadline(10000);
   while (!done()) {
     if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sptest::serveEventsOrRest();
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // Qt: the Node "ws" client gives the access code, sends command lines and
 // prints what the program answers.
 #if defined(REMOTE_WS_SCRIPT)
+#include "event_waits.h"
 #include "online/group/remote/remote_commands.h"
 #include "online/group/remote/remote_websocket_server.h"
 
@@ -26,7 +27,7 @@ QString remoteWsRun(const QStringList& arguments) {
     finished = true;
   });
   QDeadlineTimer deadline(60000);
-  while (!finished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!finished && !deadline.hasExpired()) sptest::serveEventsOrRest();
   client.join();
   return result.out;
 }
