@@ -45,7 +45,10 @@ cmake --build --preset test
 end
 
 begin tests
-ctest --preset test -j "$(nproc)"
+# Two tests more than cores: the window tests spend much of their time
+# waiting for the program's own timers, asleep (on two cores, four at a
+# time finished the window tests in three quarters of the time two took).
+ctest --preset test -j "$(($(nproc) + 2))"
 end
 
 begin "tsan build"
