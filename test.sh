@@ -46,8 +46,7 @@ end
 
 begin tests
 # Two tests more than cores: the window tests spend much of their time
-# waiting for the program's own timers, asleep (on two cores, four at a
-# time finished the window tests in three quarters of the time two took).
+# asleep, waiting for the program's own timers (README, CI time).
 ctest --preset test -j "$(($(nproc) + 2))"
 end
 
