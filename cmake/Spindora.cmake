@@ -91,6 +91,23 @@ endfunction()
 # MONITORS runs a GL test on an Xorg server instead (scripts/xdummy-run.sh)
 # whose one X screen RandR splits into these monitors side by side: Xvfb
 # gives each screen one monitor, and a window cannot move between X screens.
+# A test program runs moc only where its folder declares a Qt object of its
+# own: moc's run and the compile of its empty output cost seconds per program
+# and there are dozens of them. A folder that joins a program and declares
+# one switches it on. The folder is read when CMake configures: a test file
+# that gains a Q_OBJECT needs a new `cmake --preset` (else its link misses the
+# class's vtable).
+function(spindora_test_moc name)
+  file(GLOB candidates "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(file IN LISTS candidates)
+    file(STRINGS "${file}" found REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+    if(found)
+      set_target_properties(${name} PROPERTIES AUTOMOC ON)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 function(spindora_test name)
   # SCREENS: the X server's screen options of a GL test (default one screen).
   cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPENDS;SCREENS;MONITORS" ${ARGN})
@@ -108,9 +125,12 @@ function(spindora_test name)
     target_sources(${name} PRIVATE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
     spindora_unity_skips(${name} ${ARG_SOURCES})
+    spindora_test_moc(${name})
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  spindora_test_moc(${name})
   target_link_libraries(${name} PRIVATE sp_test_support ${ARG_DEPENDS})
   spindora_speed_up(${name} tests)
   set(properties)
