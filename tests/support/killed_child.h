@@ -5,11 +5,16 @@
 //
 // The child is started by posix_spawn, not by forking the parent: the
 // parent runs threads, and a fork would copy their locks half taken.
+//
+// A killed child never removes its temporary folders (its fixture's data
+// root and log, a program's home): its temporary folder (TMPDIR) is one the
+// parent made, and the parent removes it with all in it after the kill.
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QList>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +28,12 @@
 // The words after "READY" of the child's line (empty: it never got there).
 // extraEnvironment: "NAME=value" entries added to the parent's environment.
 inline QList<QByteArray> killChildWhenReady(const QByteArray& testName, const QList<QByteArray>& extraEnvironment) {
+  // Declared first: removed after the child is gone, on every way out.
+  const QTemporaryDir childTemp;
+  if (!childTemp.isValid()) {
+    ADD_FAILURE() << "no temporary folder for the child: " << childTemp.errorString().toStdString();
+    return {};
+  }
   int out[2];
   if (::pipe(out) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -33,7 +44,9 @@ inline QList<QByteArray> killChildWhenReady(const QByteArray& testName, const QL
   QByteArray filter = "--gtest_filter=" + testName;
   char* argv[] = {const_cast<char*>(program.constData()), filter.data(), nullptr};
   QList<QByteArray> env;
-  for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList()) env << entry.toLocal8Bit();
+  for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList())
+    if (!entry.startsWith("TMPDIR=")) env << entry.toLocal8Bit();
+  env << "TMPDIR=" + childTemp.path().toLocal8Bit();
   env << extraEnvironment;
   std::vector<char*> envp;
   for (QByteArray& entry : env) envp.push_back(entry.data());

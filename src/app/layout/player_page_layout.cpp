@@ -539,15 +539,45 @@ void TPlayerPageLayout::setPlayFilesPosY() {
                                 : bottom + 3);
 }
 
+void TPlayerPageLayout::placePlayerExtras() {
+  if (flag(ports.editorActive)) return;
+  TGeometryStore& s = store;
+  // The play-files filters stand over the grid, which gives them the top of
+  // its column. Reckoned from the column, never from the grid's last place,
+  // which a run before already shortened.
+  const float filterHeight = TPlayerPageDesign::filterHeight;
+  setPlayFilesPosY();
+  const float x = s.x("sgPlayFiles"), top = s.y("sgPlayFiles");
+  const float column = playFilesColumnHeight();
+  const float third = s.width("sgPlayFiles") / 3;
+  const char* filters[] = {"cbPlayFilesName", "cbPlayFilesGroup", "cbPlayFilesBPM"};
+  for (int i = 0; i < 3; ++i) {
+    s.setRect(filters[i], {x + i * third, top, third - 2, filterHeight});
+    s.setVisible(filters[i], flag(ports.displayLeft));
+  }
+  s.setY("sgPlayFiles", top + filterHeight + 2);
+  s.setHeight("sgPlayFiles", column - filterHeight - 2);
+  // The information memo lies over the playlist column.
+  s.setY("mMediaInfo", s.y("sgPlayList"));
+  s.setHeight("mMediaInfo", std::min(200.0f, s.height("sgPlayList")));
+  s.bringToFront("mMediaInfo");
+}
+
+// The play-files grid's column from its top under the fold button down to
+// the page's foot (its filters take the column's top after the rules).
+// The grids laid out here never leave this page: the editor shows the
+// lists in grids of its own, so its page's height has no say here.
+float TPlayerPageLayout::playFilesColumnHeight() const {
+  return store.height(kPlayerPage) - store.y("sgPlayFiles") - 3;
+}
+
 void TPlayerPageLayout::rearrangePlayerGridHeights() {
   TGeometryStore& s = store;
   setPlayFilesPosY();
-  // The grids laid out here never leave this page: the editor shows the
-  // lists in grids of its own, so its page's height has no say here.
   const float H = s.height(kPlayerPage);
   const float top = s.y("sgPlayFiles");
   const float info = s.height("btPlayer_DisplayVideoInfo");
-  s.setHeight("sgPlayFiles", H - top - 3);
+  s.setHeight("sgPlayFiles", playFilesColumnHeight());
   s.setY("sgPlayList", top);
   if (s.visible("sgPlayList2")) {
     s.setHeight("sgPlayList", (H - top - info - 6) / 2);
@@ -609,8 +639,15 @@ void TPlayerPageLayout::updatePlayerControls() {
   if (!ports.rSoundParent || ports.rSoundParent() == 0)
     s.setVisible(kPlayerSound, s.visible("btPlayLMute") || s.visible("btPlayLUnmute") ||
                                    s.visible("tbPlayVolume"));
+  // A playlist whose height no rule below sets keeps its foot: the rooms
+  // at its top (the dynamic-video button, the sound control) are taken anew,
+  // not once more on every run.
+  const float listFoot = playerBottom(s, "sgPlayList");
   setPlayFilesPosY();
   s.setY("sgPlayList", s.y("sgPlayFiles"));
+  s.setHeight("sgPlayList", listFoot - s.y("sgPlayList"));
+  // The grid's whole column: its filters may have taken the top of it.
+  const float files = playFilesColumnHeight();
   const bool infoShown =
       s.visible("btPlayer_DisplayVideoInfo") || s.visible("btPlayer_DisplayAudioInfo");
   const float info = s.height("btPlayer_DisplayVideoInfo");
@@ -625,17 +662,16 @@ void TPlayerPageLayout::updatePlayerControls() {
         std::min(tabHeight() - top - s.height("btPlayListOpen"), s.height(kPlayerPage) - top);
     if (infoShown) {
       s.setHeight("sgPlayList", f * (column - info - 8));
-      s.setHeight("sgPlayList2", s.height("sgPlayFiles") - s.height("sgPlayList") - info - 8);
+      s.setHeight("sgPlayList2", files - s.height("sgPlayList") - info - 8);
     } else {
       s.setHeight("sgPlayList", f * (column - 6));
-      s.setHeight("sgPlayList2", s.height("sgPlayFiles") - s.height("sgPlayList") - 3);
+      s.setHeight("sgPlayList2", files - s.height("sgPlayList") - 3);
     }
     s.setY("sgPlayList2", playerBottom(s, "sgPlayList") + 4);
     s.setVisible("sgPlayList2", flag(ports.displayRight));
   } else if (s.visible("sgPlayList2")) {
     s.setVisible("sgPlayList2", false);
-    s.setHeight("sgPlayList", infoShown ? s.height("sgPlayFiles") - info - 3
-                                        : s.height("sgPlayFiles"));
+    s.setHeight("sgPlayList", infoShown ? files - info - 3 : files);
   }
   dynamicVideoRoom();
   run(ports.placePlayerInfoButtons);

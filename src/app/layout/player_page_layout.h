@@ -25,6 +25,7 @@ struct TPlayerPageDesign {
   static constexpr float dynamicWidth = 150, dynamicHeight = 30;
   static constexpr float infoHeight = 30;
   static constexpr float trackHeight = 24;
+  static constexpr float filterHeight = 26;
   static void seed(TGeometryStore& store);
 };
 
@@ -73,6 +74,10 @@ public:
   void rearrangePlayerGridHeights();
   void updatePlayerControls();
   void setPlayFilesPosY();
+  // The play-files list's filters over the top of its column, and the media
+  // information over the playlist column; run after every
+  // updatePlayerControls. Nothing moves while the editor is active.
+  void placePlayerExtras();
   // Height of the sound control under the folded playlists for h.
   static float foldedSoundHeight(float h);
 
@@ -100,6 +105,7 @@ private:
   static void run(const std::function<void()>& hook) {
     if (hook) hook();
   }
+  float playFilesColumnHeight() const;
   void placePlaylistButtons(float gap);
   float syncBoxesWidth() const;
   bool listChoiceFits() const;

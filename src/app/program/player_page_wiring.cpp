@@ -479,8 +479,15 @@ void TPlayerPageWiring::render() {
   }
   // The page's rules decide what of the media's state shows; an unchanged
   // state touches no widget.
-  if (layout_) layout_->updatePlayerControls();
+  if (layout_) updatePlayerControls();
   d.layout.commit();
+}
+
+// The page's rules, then the filters over the play files: every run gives
+// the places of the last one at the same size.
+void TPlayerPageWiring::updatePlayerControls() {
+  layout_->updatePlayerControls();
+  layout_->placePlayerExtras();
 }
 
 void TPlayerPageWiring::relayout() { d.media.placePanel(); }
@@ -625,8 +632,7 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
   store.setVisible("cbPlayEdit", controls_->displayLeft);
   store.setVisible("cbSync", controls_->displayLeft);
   layout_->myResizePlayer();
-  layout_->updatePlayerControls();
-  placePlayerExtras();
+  updatePlayerControls();
   page_->setVolumeVertical(layout_->volumeVertical);
   page_->setButtonIconSize(store.width("btPlayerPlay"));
   const bool second = d.media.center().videoOnSecondScreen();
@@ -667,25 +673,6 @@ void TPlayerPageWiring::soundMovedToVideoChat() {
   page_->setVolumeVertical(false);
   // The video-chat page commits the move; the mask follows the parts' new places.
   QTimer::singleShot(0, rSound_, [this] { maskSoundControl(); });
-}
-
-void TPlayerPageWiring::placePlayerExtras() {
-  TGeometryStore& store = d.layout.store();
-  // The play-files filters stand over the grid, which gives them its top.
-  const float filterHeight = 26;
-  const float x = store.x("sgPlayFiles"), top = store.y("sgPlayFiles");
-  const float third = store.width("sgPlayFiles") / 3;
-  const char* filters[] = {"cbPlayFilesName", "cbPlayFilesGroup", "cbPlayFilesBPM"};
-  for (int i = 0; i < 3; ++i) {
-    store.setRect(filters[i], {x + i * third, top, third - 2, filterHeight});
-    store.setVisible(filters[i], controls_->displayLeft);
-  }
-  store.setY("sgPlayFiles", top + filterHeight + 2);
-  store.setHeight("sgPlayFiles", store.height("sgPlayFiles") - filterHeight - 2);
-  // The information memo lies over the playlist column.
-  store.setY("mMediaInfo", store.y("sgPlayList"));
-  store.setHeight("mMediaInfo", std::min(200.0f, store.height("sgPlayList")));
-  store.bringToFront("mMediaInfo");
 }
 
 bool TPlayerPageWiring::followPlayList1() {

@@ -138,7 +138,7 @@ private:
   // The page's layout on a page width x height; returns the video's place on the page.
   void makePlayerLayout();
   QRectF layoutPage(float width, float height);
-  void placePlayerExtras();
+  void updatePlayerControls();
   // Only the sound control's buttons and bar take clicks: the controls
   // under its empty room stay usable.
   void maskSoundControl();

@@ -517,6 +517,54 @@ TEST(PlayerPageLayout, RunningAgainChangesNothing) {
   }
 }
 
+// The page gives the top of the play-files grid to its three filters after
+// the rules; the player's ticks run the rules and the filters again. Every
+// run at the same size gives the places of the first: the grid under its
+// filters down to the page's foot, the second playlist down to the
+// information buttons.
+TEST(PlayerPageLayout, FiltersOverThePlayFilesKeepEveryRunTheSame) {
+  for (const bool list2 : {true, false}) {
+    SCOPED_TRACE(list2 ? "two playlists" : "one playlist");
+    TPlayerRig rig;
+    rig.program = true;
+    rig.count[1] = rig.rows[1] = list2 ? 2 : 0;
+    const auto layout = [&rig] {
+      rig.layout.myResizePlayer();
+      rig.layout.updatePlayerControls();
+      rig.layout.placePlayerExtras();
+    };
+    const auto tick = [&rig] {
+      rig.layout.updatePlayerControls();
+      rig.layout.placePlayerExtras();
+    };
+    // The first run settles what the seed left (the second list shown).
+    layout();
+    layout();
+    const TGeometryStore& s = rig.store;
+    const float foot = s.height("rPlayer") - 3;
+    EXPECT_FLOAT_EQ(s.y("cbPlayFilesName"), 56);
+    EXPECT_FLOAT_EQ(s.y("sgPlayFiles"), 56 + TPlayerPageDesign::filterHeight + 2);
+    EXPECT_FLOAT_EQ(s.y("sgPlayFiles") + s.height("sgPlayFiles"), foot);
+    if (list2)
+      EXPECT_FLOAT_EQ(s.y("sgPlayList2") + s.height("sgPlayList2"), s.y("btPlayer_DisplayVideoInfo") - 4);
+    std::map<QString, TGeometryStore::TEntry> first;
+    for (const QString& name : s.names()) first[name] = *s.find(name);
+    const auto text = [](const TLogicalRect& r) {
+      return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+             std::to_string(r.height);
+    };
+    for (const char* run : {"tick", "tick", "layout", "tick"}) {
+      std::string(run) == "tick" ? tick() : layout();
+      for (const QString& name : s.names()) {
+        EXPECT_EQ(s.find(name)->rect, first[name].rect) << "after a " << run << ": " << name.toStdString()
+                                                        << " at " << text(s.find(name)->rect) << ", first at "
+                                                        << text(first[name].rect);
+        EXPECT_EQ(s.find(name)->visible, first[name].visible) << name.toStdString();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

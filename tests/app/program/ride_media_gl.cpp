@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -172,6 +174,19 @@ void checkPlayerPageSizes(TSpindoraF& window) {
     SCOPED_TRACE(name.toStdString());
     window.resize(size);
     ride_layout::settled(page);
+    // The player's ticks (here the mute button's click and back) run the
+    // page's rules again at the same size: the lists keep their places.
+    std::map<std::string, QRect> places;
+    for (const char* list : {"sgPlayFiles", "sgPlayList", "sgPlayList2"})
+      places[list] = view.find<QWidget>(list)->geometry();
+    ASSERT_NO_FATAL_FAILURE(view.click("btPlayLMute"));
+    ASSERT_NO_FATAL_FAILURE(view.click("btPlayLUnmute"));
+    ride_layout::settled(page);
+    for (const auto& [list, place] : places) {
+      const QRect now = view.find<QWidget>(list.c_str())->geometry();
+      EXPECT_EQ(now, place) << list << " after a tick of the player at " << now.y() << " " << now.width() << "x"
+                            << now.height();
+    }
     const QRect area = ride_layout::inWindow(window, page);
     EXPECT_TRUE(page->isVisible());
     for (const char* list : {"sgPlayFiles", "sgPlayList", "sgPlayList2"}) {

@@ -156,7 +156,9 @@ protected:
   void runChild(const QString& scenario, const QString& root) {
     useDataRoot(root);
     rideUntilKilled(scenario);
-    std::cout << "READY " << clock.nowMs() << std::endl;
+    // The clock, and the fixture's own temporary folder (log, install
+    // folder), which the kill must not leave behind.
+    std::cout << "READY " << clock.nowMs() << " " << dir.path().toStdString() << std::endl;
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
 
@@ -168,6 +170,10 @@ protected:
         killChildWhenReady("CrashResume.ChildRidesUntilKilled",
                            {(kChildScenario + "=" + scenario).toLocal8Bit(),
                             (kChildRoot + "=" + dir.path() + "/shared/").toLocal8Bit()});
+    EXPECT_EQ(words.size(), 2);
+    if (words.size() == 2)
+      EXPECT_FALSE(QFileInfo::exists(QString::fromLocal8Bit(words[1])))
+          << "the killed child's temporary folder is left behind: " << words[1].toStdString();
     return words.isEmpty() ? 0 : words[0].toLongLong();
   }
 
