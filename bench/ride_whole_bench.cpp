@@ -12,12 +12,20 @@
 // of a 20 ms heartbeat timer beyond its period); an empty Qt window served
 // the same way is the reference.
 //
+// A fourth measure, the window's general re-layout: the chain run once at a
+// new window size with one page shown (the start page, the workouts, the
+// ride screen, the player), its wall and CPU time, and how many controls of
+// a page that does not show it moved (it should move none: a hidden page is
+// laid out when it is opened).
+//
 // Run it under an X server: xvfb-run -a build/bench/bench/ride_whole_bench
 // (RIDE_BENCH_REAL_S and RIDE_BENCH_MINUTES change the slice and the hour;
 // RIDE_BENCH_CENSUS=1 lists what woke the main thread in each phase and
 // when its long stalls came).
 
 #include "../tests/app/program/ride_window_rig.h"
+
+#include "app/layout/main_layout.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
@@ -272,9 +280,133 @@ void emptyWindow() {
   printPhase("empty Qt window", phase, phase.wall, "s");
 }
 
+
+// The general re-layout.
+std::atomic<qint64> layoutJumps{0};
+TMainLayout* benchLayout = nullptr;
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+
+bool openTabByClick(const TWindowView& view, const char* page) {
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  QWidget* widget = view.find<QWidget>(page);
+  if (!tabs || !widget) return false;
+  const int index = tabs->indexOf(widget);
+  if (index < 0 || !waitUntil([&] { return tabs->isVisible() && tabs->isTabVisible(index); }, 5000)) return false;
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+  return waitUntil([&] { return tabs->currentIndex() == index && widget->isVisible(); }, 5000);
+}
+
+// A page beside the ride screen: the side menu's "to training" shows the
+// ride's tabs when the rider is elsewhere.
+bool rideTab(const TWindowView& view, const char* page) {
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  QWidget* widget = view.find<QWidget>(page);
+  if (!tabs || !widget) return false;
+  if (!tabs->isVisible() || !tabs->isTabVisible(tabs->indexOf(widget))) clickMenu(view, "to training");
+  return openTabByClick(view, page);
+}
+
+// The chain's own spacing is stepped over: each run comes a second after
+// the previous one, as after a pause in the rider's drag.
+void serveLayout() {
+  for (int round = 0; round < 6; ++round) {
+    layoutJumps += 1100;
+    waitUntil([] { return false; }, 100);
+    if (!benchLayout->chain().stepPending()) break;
+  }
+}
+
+// The window takes the size without the chain seeing it; then one general
+// re-layout through the resize check, timed.
+std::pair<double, double> relayoutAt(TSpindoraF& window, QSize size) {
+  benchLayout->flags().skipFormResize = true;
+  window.resize(size);
+  waitUntil([&] { return window.size() == size; }, 5000);
+  QApplication::processEvents();
+  benchLayout->flags().skipFormResize = false;
+  layoutJumps += 1100;
+  QElapsedTimer wall;
+  const double cpu = threadCpuMs();
+  wall.start();
+  benchLayout->chain().checkFormResize(nullptr, true);
+  return {double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
+}
+
+// Every control of the page, by object, at its place.
+std::map<QWidget*, QRect> placesIn(QWidget* page) {
+  std::map<QWidget*, QRect> places;
+  for (QWidget* widget : page->findChildren<QWidget*>()) places[widget] = widget->geometry();
+  return places;
+}
+
+int movedSince(const std::map<QWidget*, QRect>& before) {
+  int moved = 0;
+  for (const auto& [widget, place] : before) moved += widget->geometry() != place ? 1 : 0;
+  return moved;
+}
+
+void generalRelayout(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NE(benchLayout, nullptr);
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  window.resize(1600, 900);
+  ASSERT_NO_FATAL_FAILURE(chooseFreeTraining(view));
+  const int runs = envInt("RELAYOUT_BENCH_RUNS", 20);
+  struct TPageRun {
+    const char* name;
+    std::function<bool()> open;
+    const char* hidden;  // a page that does not show meanwhile
+  };
+  const std::vector<TPageRun> pages{
+      {"start page", [&] { clickMenu(view, "Startpage"); return waitUntil([&] { return view.find<QWidget>("pWizard")->isVisible(); }, 5000); }, "tiPlayer"},
+      {"workouts", [&] { clickMenu(view, "Workouts"); return waitUntil([&] { return view.find<QWidget>("sgExercises")->isVisible(); }, 5000); }, "tiPlayer"},
+      {"ride screen", [&] { return rideTab(view, "tiTrainings"); }, "tiPlayer"},
+      {"player", [&] { return rideTab(view, "tiPlayer"); }, "pWorkouts"},
+  };
+  std::printf("%-12s %-34s %-34s %s\n", "page", "wall ms (median / max)", "cpu ms (median / max)", "hidden page's controls moved");
+  for (const TPageRun& page : pages) {
+    ASSERT_TRUE(page.open()) << page.name;
+    serveLayout();
+    QWidget* hidden = view.find<QWidget>(page.hidden);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_FALSE(hidden->isVisible()) << page.hidden;
+    const std::map<QWidget*, QRect> before = placesIn(hidden);
+    std::vector<double> walls, cpus;
+    for (int run = 0; run < runs; ++run) {
+      // Two sizes in turn: each run lays out a size that differs.
+      const auto [wallMs, cpuMs] = relayoutAt(window, run % 2 == 0 ? QSize(1500, 850) : QSize(1600, 900));
+      walls.push_back(wallMs);
+      cpus.push_back(cpuMs);
+      serveLayout();
+    }
+    const int moved = movedSince(before);
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    char wall[64], cpu[64];
+    std::snprintf(wall, sizeof wall, "%7.2f / %7.2f", walls[walls.size() / 2], walls.back());
+    std::snprintf(cpu, sizeof cpu, "%7.2f / %7.2f", cpus[cpus.size() / 2], cpus.back());
+    std::printf("%-12s %-34s %-34s %s: %d of %zu\n", page.name, wall, cpu, page.hidden, moved, before.size());
+    std::fflush(stdout);
+  }
+}
+
 TEST(RideWholeBench, EmptyWindow) { emptyWindow(); }
 
 TEST(RideWholeBench, TwoRidersFreeTraining) { EXPECT_EQ(runRideProgram(wholeRide), 0); }
+
+TEST(RideWholeBench, GeneralReLayout) {
+  EXPECT_EQ(runRideProgram(generalRelayout, {},
+                           [](TProgramHooks& hooks) {
+                             hooks.layoutNowMs = [] { return QDateTime::currentMSecsSinceEpoch() + layoutJumps.load(); };
+                             hooks.layoutMade = [](TMainLayout& layout) { benchLayout = &layout; };
+                           }),
+            0);
+}
 
 }  // namespace
 

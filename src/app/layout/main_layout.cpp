@@ -156,6 +156,7 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   styleHooks.modeChanged = [this](bool dark) {
     this->window.questionPanel()->setDarkMode(dark);
     bindGridLooks();
+    if (styleModeChanged) styleModeChanged(dark);
     if (!sideMenuList) return;
     sideMenuList->state().colour = looks.pageBackgroundColor().rgba();
     sideMenuList->setDarkMode(dark);

@@ -86,6 +86,9 @@ public:
   // pass with every frame layout.
   std::function<void()> saveOpenRoutine;
   std::function<void()> workoutInfoRoutine;
+  // Pages that keep a look of their own filled in (the workout grid's rows
+  // and pictures) follow a style change here, after its colours are set.
+  std::function<void(bool dark)> styleModeChanged;
 
   // The ride screen: made by the program once the ride panel, the riders'
   // views and the play bar exist; until then the re-layout leaves it out.

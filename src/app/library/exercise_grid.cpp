@@ -108,3 +108,18 @@ void TExerciseGrid::updateExerciseChooseBitmaps(TGridModel& grid, const TExercis
     if (v) grid.setPicture(i, kColChoose, choosePicture(TDisplayExercise::isLocal(v)));
   }
 }
+
+void TExerciseGrid::applyLook(TGridModel& grid, const TExerciseGridOptions& shown,
+                              const TExerciseGridOptions& now) {
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    // A sort moves the rows with their colours: each keeps its own kind.
+    const QColor colour = grid.data(grid.index(row, kColName), Qt::BackgroundRole).value<QColor>();
+    grid.setRowColour(row, colour == shown.alternateColour ? now.alternateColour : now.standardColour);
+    QString picture = grid.picture(row, kColMedia);
+    if (picture.isEmpty()) continue;
+    if (!shown.bitmapSuffix.isEmpty() && picture.endsWith(shown.bitmapSuffix))
+      picture.chop(shown.bitmapSuffix.size());
+    grid.setPicture(row, kColMedia, picture + now.bitmapSuffix);
+  }
+  grid.setTextColour(now.fontColour);
+}

@@ -36,4 +36,8 @@ public:
   // updateExerciseChooseBitmaps: the Choose or Download picture of every
   // row follows the variant shown for the current content type.
   static void updateExerciseChooseBitmaps(TGridModel& grid, const TExerciseLibrary& library);
+  // The look of a filled grid from shown to now (the style changed): row
+  // colours, text colour and the media pictures' suffix, every row keeping
+  // its place, its parity and its content.
+  static void applyLook(TGridModel& grid, const TExerciseGridOptions& shown, const TExerciseGridOptions& now);
 };

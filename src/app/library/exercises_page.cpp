@@ -146,7 +146,15 @@ TExercisesPage::TExercisesPage(TExerciseLibrary& library, TExerciseLoader& loade
 void TExercisesPage::fill() {
   const TExerciseGridOptions current = options ? options() : TExerciseGridOptions();
   displayTSS = TExerciseGrid::showSgExercises(grid, library, current);
+  shownLook = current;
   for (int row = 0; row < grid.rowCount(); ++row) grid.setRowHeight(row, kRowHeight);
+}
+
+void TExercisesPage::styleChanged() {
+  const TExerciseGridOptions current = options ? options() : TExerciseGridOptions();
+  TExerciseGrid::applyLook(grid, shownLook, current);
+  shownLook = current;
+  sgExercises->viewport()->update();
 }
 
 void TExercisesPage::refresh() {

@@ -89,6 +89,9 @@ public:
 
   // The grid's options at each fill (look, active rider).
   void setOptions(std::function<TExerciseGridOptions()> source) { options = std::move(source); }
+  // The window's style changed: the filled grid takes the options' look
+  // without a refill, so filters, sorting and the chosen row stay.
+  void styleChanged();
   void setHooks(TExercisesPageHooks pageHooks) { hooks = std::move(pageHooks); }
   // The window's layout places the page's controls once it is wired; until
   // then (and in the page's own tests) the page places them itself.
@@ -271,5 +274,6 @@ private:
   int lastSortColumn = -1;
   TExercisesPageHooks hooks;
   std::function<TExerciseGridOptions()> options;
+  TExerciseGridOptions shownLook;  // the options of the grid's present look
   bool displayTSS = false;
 };

@@ -597,6 +597,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     options.fontColour = layout.styles().colours().gridFontColor;
     return options;
   });
+  // A style chosen while the program runs: the filled grid follows it.
+  layout.styleModeChanged = [&exercisesPage](bool) { exercisesPage.styleChanged(); };
+  struct TForgetStyleFollower {
+    TMainLayout& layout;
+    ~TForgetStyleFollower() { layout.styleModeChanged = {}; }
+  } forgetStyleFollower{layout};
   TLibraryHooks libraryHooks;
   libraryHooks.rememberCurrent = [&loader] {
     if (loader.simpleExercise) return QStringLiteral("SIMPLE");

@@ -56,24 +56,35 @@ void TMenuWidget::showPicture(QLabel* label, const QString& name, const QString&
   const double zoom = adapter.zoom();
   const QSize size(std::max(1, static_cast<int>(std::lround(menu.geometry().width(control) * zoom))),
                    std::max(1, static_cast<int>(std::lround(menu.geometry().height(control) * zoom))));
+  // Drawing a picture from its vector source costs more than the rest of a
+  // re-layout of the menu: a picture already shown at its size stays.
+  const QString key = name + "@" + QString::number(size.width()) + "x" + QString::number(size.height()) + "@" +
+                      QString::number(label->devicePixelRatioF());
+  if (label->property(kPictureKeyProperty).toString() == key) return;
+  label->setProperty(kPictureKeyProperty, key);
   label->setPixmap(name.isEmpty() ? QPixmap()
                                   : TBitmapContainer::getBitmap(name, size, label->devicePixelRatioF()));
+}
+
+void TMenuWidget::setStyleSheetOnChange(QWidget* widget, const QString& sheet) {
+  // A new style sheet polishes the widget and its children again.
+  if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
 }
 
 void TMenuWidget::sync() {
   if (controls.empty()) return;
   const QString fill = QColor::fromRgba(menu.rowColour).name(QColor::HexArgb);
   // The rows are transparent: the panel's fill is theirs.
-  panel->setStyleSheet("QWidget#" + panel->objectName() + ", QLabel#" +
-                       TMyMenuItemList::kLogoRectBig + ", QLabel#" +
-                       TMyMenuItemList::kLogoRectSmall + " { background-color: " + fill + "; }");
+  setStyleSheetOnChange(panel, "QWidget#" + panel->objectName() + ", QLabel#" + TMyMenuItemList::kLogoRectBig +
+                                   ", QLabel#" + TMyMenuItemList::kLogoRectSmall + " { background-color: " + fill +
+                                   "; }");
   showPicture(static_cast<QLabel*>(control(TMyMenuItemList::kLogoImageBig)), menu.logoBig,
               TMyMenuItemList::kLogoImageBig);
   showPicture(static_cast<QLabel*>(control(TMyMenuItemList::kLogoImageSmall)), menu.logoSmall,
               TMyMenuItemList::kLogoImageSmall);
   if (auto* clock = static_cast<QLabel*>(control(TMyMenuItemList::kLabelTime))) {
     clock->setText(menu.timeText);
-    clock->setStyleSheet("color: #FFFFFF;");
+    setStyleSheetOnChange(clock, "color: #FFFFFF;");
   }
   for (int i = 0; i < menu.count(); ++i) {
     const TMyMenuItem& entry = menu.item(i);
@@ -84,7 +95,7 @@ void TMenuWidget::sync() {
     image->setToolTip(entry.controls.hint);
     text->setText(entry.controls.text);
     text->setToolTip(entry.controls.hint);
-    text->setStyleSheet("color: " + QColor::fromRgba(entry.controls.fontColor).name() + ";");
+    setStyleSheetOnChange(text, "color: " + QColor::fromRgba(entry.controls.fontColor).name() + ";");
   }
 }
 

@@ -33,6 +33,9 @@ protected:
 private:
   QLabel* make(const QString& name, QWidget* parent, int index);
   void showPicture(QLabel* label, const QString& name, const QString& control);
+  static void setStyleSheetOnChange(QWidget* widget, const QString& sheet);
+  // The picture a label shows, as name, size and pixel ratio.
+  static constexpr const char* kPictureKeyProperty = "menuPictureKey";
 
   TMyMenuItemList& menu;
   TGeometryAdapter& adapter;

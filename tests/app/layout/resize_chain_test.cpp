@@ -7,6 +7,10 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -199,3 +203,53 @@ TEST_F(TResizeChainTest, ReLayoutBeforeTheLogicalSizeExistsEndsWithItsLogLine) {
 }
 
 }  // namespace
+
+// A rider drags the window's border: 60 resize events over 3 s, one every
+// 50 ms, while the ride display timer runs its step every few 100 ms ticks
+// (twice, three and five times the tick, as the chosen interval sets it;
+// with a phase, since the drag starts at any point of the timer's cycle).
+// The whole re-layout runs at most five times, and the drag's last size is
+// laid out within 1.5 s of its last event.
+TEST_F(TResizeChainTest, DragOf60EventsOver3SecondsRunsAtMostFiveReLayoutsAndEndsAtItsLastSize) {
+  struct TCadence {
+    qint64 stepEveryMs;
+    qint64 phaseMs;
+  };
+  for (const TCadence cadence : {TCadence{200, 0}, TCadence{300, 100}, TCadence{500, 0}, TCadence{500, 400}}) {
+    SCOPED_TRACE(testing::Message() << "step every " << cadence.stepEveryMs << " ms, phase " << cadence.phaseMs);
+    TFakeWindow dragged;
+    TWindowScale dragScale{dragged, screens};
+    dragged.geometry.setSize(QSize(1200, 800));
+    dragScale.InitDisplayValues();
+    const qint64 start = 1'700'000'000'000;
+    qint64 clock = start;
+    TResizeChain drag{dragScale, shell, view, [&clock] { return clock; }};
+    // Each general re-layout: when it ran and the logical width it laid out.
+    std::vector<std::pair<qint64, float>> relayouts;
+    TResizeHooks hooks;
+    hooks.displayInfo = [] { return QString("1920*1040"); };
+    hooks.resizeQuestion = [&] { relayouts.emplace_back(clock, dragScale.getXWidth()); };
+    drag.setHooks(hooks);
+    const qint64 lastEvent = start + 59 * 50;
+    int width = 1200;
+    for (qint64 t = start; t <= lastEvent + 2000; t += 50) {
+      clock = t;
+      if (t <= lastEvent) {
+        width += 7;
+        dragged.geometry.setSize(QSize(width, 800 + (width - 1200) / 4));
+        drag.FormResize(nullptr);
+      }
+      if ((t - start + cadence.phaseMs) % cadence.stepEveryMs == 0) drag.riderDisplayStep();
+    }
+    ASSERT_FALSE(relayouts.empty());
+    EXPECT_LE(relayouts.size(), 5u);
+    EXPECT_FALSE(drag.stepPending());
+    EXPECT_FLOAT_EQ(relayouts.back().second, float(width));
+    EXPECT_FLOAT_EQ(dragScale.getXWidth(), float(width));
+    // The last size's layout: the first re-layout that saw it.
+    const auto laidOut = std::find_if(relayouts.begin(), relayouts.end(),
+                                      [width](const auto& run) { return run.second == float(width); });
+    ASSERT_NE(laidOut, relayouts.end());
+    EXPECT_LE(laidOut->first - lastEvent, 1500) << "the drag's last size waited too long";
+  }
+}

@@ -564,3 +564,53 @@ TEST(ExercisesPage, TheStartPagesKindsFilterTheGridAndOpenTheFreeTraining) {
   ASSERT_NE(w.loader->exercise(), nullptr);
   EXPECT_EQ(w.loader->exercise()->group, "Free");
 }
+
+// The rider switches the window's style while the workouts are listed: the
+// rows' colours, the text and the media pictures take the new look in
+// place; the filter, the sorting and the rows stay as they were.
+TEST(ExercisesPage, AStyleChangeGivesTheFilledGridItsLookWithoutARefill) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Alpha.sptx", "alph");
+  folders.add("app/exercises/noMedia", "Beta.sptx", "beta");
+  folders.add("data/myExercises", "Mine.sptx", "mine");
+  WiredPage wired(folders);
+  TExercisesPage& page = *wired.page;
+  const auto look = [](bool dark) {
+    TExerciseGridOptions options;
+    options.bitmapSuffix = dark ? "_Dark" : "";
+    options.standardColour = dark ? QColor(0xFF272727) : QColor(0xFFFFFFFF);
+    options.alternateColour = dark ? QColor(0xFF343638) : QColor(0xFFF0FFF0);
+    options.fontColour = dark ? QColor(0xFFFFFFFF) : QColor(0xFF000000);
+    return options;
+  };
+  bool dark = true;
+  page.setOptions([&] { return look(dark); });
+  page.refresh();
+  page.sortColumn(kColName, Qt::DescendingOrder);
+  page.eExerciseSearchExit("a");
+  const QStringList shown = shownNames(page);
+  ASSERT_GE(page.model().rowCount(), 3);
+  // Each row's colour kind, as the fill and the sort left it.
+  std::vector<bool> alternate;
+  const auto background = [&page](int row) {
+    return page.model().data(page.model().index(row, kColName), Qt::BackgroundRole).value<QColor>();
+  };
+  for (int row = 0; row < page.model().rowCount(); ++row) alternate.push_back(background(row) == look(true).alternateColour);
+  for (const bool nowDark : {false, true}) {
+    dark = nowDark;
+    page.styleChanged();
+    SCOPED_TRACE(nowDark ? "dark" : "light");
+    for (int row = 0; row < page.model().rowCount(); ++row) {
+      EXPECT_EQ(background(row), alternate[size_t(row)] ? look(nowDark).alternateColour : look(nowDark).standardColour)
+          << "row " << row;
+      const QString picture = page.model().picture(row, kColMedia);
+      if (picture.isEmpty()) continue;
+      EXPECT_TRUE(picture.startsWith("Content")) << picture.toStdString();
+      EXPECT_EQ(picture.endsWith("_Dark"), nowDark) << picture.toStdString();
+      EXPECT_FALSE(picture.endsWith("_Dark_Dark")) << picture.toStdString();
+    }
+    EXPECT_EQ(page.model().data(page.model().index(0, kColName), Qt::ForegroundRole).value<QColor>(),
+              look(nowDark).fontColour);
+    EXPECT_EQ(shownNames(page), shown);
+  }
+}

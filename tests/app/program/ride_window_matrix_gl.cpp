@@ -13,8 +13,12 @@
 #include "../layout/window_invariants.h"
 
 #include "app/layout/main_layout.h"
+#include "ui/grid_model.h"
+#include "ui/style_colours.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStackedWidget>
 #include <QFileInfo>
 #include <QSlider>
 #include <QTextStream>
@@ -602,6 +606,167 @@ TEST(WindowMatrix, EveryPageKeepsTheWindowsInvariantsAtEverySizeZoomAndStyle) {
             0);
 }
 
+
+// The live style switch. A rider on an open page goes to the settings, picks
+// the other style from the style choice with the mouse and comes back, then
+// the same once more to Dark: the pictures that have a dark variant and the
+// grids' colours follow the style each time, and no control of the page
+// moves (a re-layout afterwards changes nothing either).
+
+// The style choice picked with the mouse: the box opened with a click, the
+// style's row clicked in its list.
+void pickStyle(const TWindowView& view, const QString& style) {
+  auto* styles = view.find<QComboBox>("cbConfigStyles");
+  ASSERT_NE(styles, nullptr);
+  // The page that holds the choice, as the side menu's Setup and its tab
+  // reach it.
+  QWidget* page = styles;
+  while (page->parentWidget() && !qobject_cast<QStackedWidget*>(page->parentWidget())) page = page->parentWidget();
+  ASSERT_FALSE(page->objectName().isEmpty());
+  const QByteArray pageName = page->objectName().toUtf8();
+  ASSERT_TRUE(openMenu(view, "Setup"));
+  ASSERT_TRUE(tabShows(view, pageName.constData()) ? openTab(view, pageName.constData()) : shows(view, pageName.constData()))
+      << "the settings page " << pageName.constData() << " does not open";
+  // The choice shows with the special functionalities, which the rider
+  // switches on first.
+  auto* full = view.find<QAbstractButton>("cbWizardActiveAllFunctionalities");
+  settle();
+  if (!styles->isVisible() && full && full->isVisible()) {
+    QTest::mouseClick(full, Qt::LeftButton, {}, QPoint(8, full->height() / 2));
+    // The program asks whether to go on into the full mode: yes.
+    const TQuestionView question{view.window};
+    if (waitUntil([&] { return question.shown(); }, 3000)) {
+      ASSERT_TRUE(question.text().contains("full mode")) << question.text().toStdString();
+      ASSERT_TRUE(clickButton(view, "btQuestionYes"));
+      ASSERT_TRUE(waitUntil([&] { return !question.shown(); }, 5000));
+    }
+    settle();
+  }
+  ASSERT_TRUE(waitUntil([styles] { return styles->isVisible() && styles->isEnabled(); }, 5000))
+      << "the style choice does not show on " << pageName.constData() << " (shown " << styles->isVisible()
+      << ", enabled " << styles->isEnabled() << ", question: " << TQuestionView{view.window}.text().toStdString() << ")";
+  const int row = styles->findText(style);
+  ASSERT_GE(row, 0) << style.toStdString();
+  QTest::mouseClick(styles, Qt::LeftButton, {}, styles->rect().center());
+  QAbstractItemView* list = styles->view();
+  ASSERT_TRUE(waitUntil([list] { return list->isVisible(); }, 5000)) << "the style list does not open";
+  // The list takes no release within a double-click's time of its opening.
+  waitUntil([] { return false; }, QApplication::doubleClickInterval() + 100);
+  const QModelIndex item = list->model()->index(row, styles->modelColumn(), styles->rootModelIndex());
+  list->scrollTo(item);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+  ASSERT_TRUE(waitUntil([&] { return !list->isVisible() && styles->currentText() == style; }, 5000))
+      << "the style list did not take the click on " << style.toStdString();
+}
+
+// Every placed control of the window that shows, by name, at its place in
+// the window.
+std::map<QString, QRect> placesOfShownControls(const TWindowView& view) {
+  std::map<QString, QRect> places;
+  for (QWidget* widget : view.window.findChildren<QWidget*>()) {
+    if (widget->objectName().isEmpty() || widget->window() != &view.window || !widget->isVisible()) continue;
+    if (!mainLayout->adapter().widget(widget->objectName())) continue;
+    places[widget->objectName()] = QRect(widget->mapTo(&view.window, QPoint(0, 0)), widget->size());
+  }
+  return places;
+}
+
+// The pictures of the grids that show, whose names have a dark variant.
+const QStringList kDarkVariantPictures{"ContentAudio", "ContentVideo", "ContentAudioVideo", "ContentExerciseOnly"};
+
+void expectLookOfStyle(const TWindowView& view, bool dark) {
+  const TStyleColours colours = TStyleColours::forMode(dark);
+  const char* mode = dark ? "Dark" : "Light";
+  for (QTableView* grid : view.window.findChildren<QTableView*>()) {
+    if (!grid->isVisible()) continue;
+    const std::string name = grid->objectName().toStdString();
+    static const QStringList styledGrids{"sgExercises", "sgExercise",  "sgDownloads",    "sgProfiles",
+                                         "sgDevices",   "sgBrowserFavorits", "sgSaveOpen", "sgStorage",
+                                         "sgStorageFiles", "sgTrainingLaps", "sgPlayFiles", "sgPlayList",
+                                         "sgPlayList2", "sgGroupSession"};
+    if (styledGrids.contains(grid->objectName()))
+      EXPECT_EQ(grid->palette().color(QPalette::Base), colours.gridBackgroundColor)
+          << name << "'s background in " << mode;
+    auto* model = qobject_cast<TGridModel*>(grid->model());
+    if (!model) continue;
+    for (int row = 0; row < model->rowCount(); ++row) {
+      for (int column = 0; column < model->columnCount(); ++column) {
+        QString picture = model->picture(row, column);
+        const bool darkVariant = picture.endsWith("_Dark");
+        if (darkVariant) picture.chop(5);
+        if (kDarkVariantPictures.contains(picture))
+          EXPECT_EQ(darkVariant, dark) << name << " row " << row << " shows " << model->picture(row, column).toStdString()
+                                       << " in " << mode;
+      }
+    }
+    if (grid->objectName() == "sgExercises" && model->rowCount() > 1) {
+      EXPECT_EQ(model->data(model->index(0, kColName), Qt::BackgroundRole).value<QColor>(),
+                colours.gridStandardColor) << "the workout grid's first row in " << mode;
+      EXPECT_EQ(model->data(model->index(1, kColName), Qt::BackgroundRole).value<QColor>(),
+                colours.gridAlternateColor) << "the workout grid's second row in " << mode;
+      EXPECT_EQ(model->data(model->index(0, kColName), Qt::ForegroundRole).value<QColor>(), colours.gridFontColor)
+          << "the workout grid's text in " << mode;
+    }
+  }
+}
+
+void styleSwitchedLive(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NE(mainLayout, nullptr);
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  window.resize(1600, 900);
+  ASSERT_NO_FATAL_FAILURE(chooseRampWorkout(view));
+  ASSERT_NO_FATAL_FAILURE(pickStyle(view, "Dark"));
+  settle();
+  for (const TPage& page : pages()) {
+    if (page.name != "start" && page.name != "workouts" && page.name != "ride_screen" && page.name != "player")
+      continue;
+    SCOPED_TRACE(page.name.toStdString());
+    ASSERT_TRUE(page.open(view) && shows(view, page.panel)) << "the rider could not open " << page.name.toStdString();
+    // The way there and back once with the style as it is: the page as the
+    // rider finds it after a visit to the settings.
+    ASSERT_NO_FATAL_FAILURE(pickStyle(view, "Dark"));
+    ASSERT_TRUE(page.open(view) && shows(view, page.panel)) << "the rider could not open it again";
+    settle();
+    relayoutNow();
+    const std::map<QString, QRect> before = placesOfShownControls(view);
+    ASSERT_FALSE(before.empty());
+    expectLookOfStyle(view, true);
+    for (const char* style : {"Light", "Dark"}) {
+      SCOPED_TRACE(style);
+      ASSERT_NO_FATAL_FAILURE(pickStyle(view, style));
+      ASSERT_TRUE(page.open(view) && shows(view, page.panel)) << "the rider could not open it again";
+      settle();
+      relayoutNow();
+      expectLookOfStyle(view, QString(style) == "Dark");
+      const std::map<QString, QRect> after = placesOfShownControls(view);
+      for (const auto& [name, place] : before) {
+        const auto found = after.find(name);
+        if (found == after.end()) {
+          ADD_FAILURE() << name.toStdString() << " no longer shows";
+        } else {
+          EXPECT_EQ(found->second, place) << name.toStdString() << " moved";
+        }
+      }
+      for (const auto& [name, place] : after)
+        if (!before.count(name)) ADD_FAILURE() << name.toStdString() << " shows only in " << style;
+      mainLayout->adapter().resetCounts();
+      relayoutNow();
+      EXPECT_EQ(mainLayout->adapter().counts().total(), 0) << "a re-layout after the switch still changes the window";
+    }
+  }
+}
+
+TEST(WindowMatrix, StyleSwitchedLiveFollowsWithPicturesAndGridColoursAndMovesNothing) {
+  EXPECT_EQ(runRideProgram(styleSwitchedLive, {},
+                           [](TProgramHooks& hooks) {
+                             hooks.layoutNowMs = [] {
+                               return QDateTime::currentMSecsSinceEpoch() + layoutClockJumps.load();
+                             };
+                             hooks.layoutMade = [](TMainLayout& layout) { mainLayout = &layout; };
+                           }),
+            0);
+}
 }  // namespace
 
 int main(int argc, char** argv) { return rideWindowMain(argc, argv, "window_matrix"); }

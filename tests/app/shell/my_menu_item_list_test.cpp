@@ -2,18 +2,25 @@
 // show/hide/select operations, the row geometry, the automatic font size,
 // folding and clicks.
 
+#include "app/shell/menu_widget.h"
 #include "app/shell/my_menu_item_list.h"
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
 #include "qt_print.h"
 #include "foundation/translation.h"
 #include "ui/bitmap_container.h"
+#include "ui/geometry_adapter.h"
 
 #include <QDateTime>
+#include <QEvent>
+#include <QLabel>
+#include <QWidget>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -476,4 +483,53 @@ TEST_F(MenuTest, ClockFollowsTheMinuteOnlyWhileShownAndOnlyOnChange) {
   // An hour's end changes both.
   menu->followClock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)).toMSecsSinceEpoch());
   EXPECT_EQ(menu->timeText, "10:00");
+}
+
+namespace {
+
+// Counts the style changes a widget receives (each new style sheet one).
+struct TStyleChanges : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    count += event->type() == QEvent::StyleChange ? 1 : 0;
+    return false;
+  }
+};
+
+}  // namespace
+
+// The window's re-layout shows the menu again each time: what has not
+// changed is left as it is (drawing the pictures from their vector sources
+// and polishing new style sheets cost more than the rest of the menu's
+// layout), and what has changed is shown.
+TEST_F(MenuTest, ShowingAnUnchangedMenuAgainDrawsNoPictureAndSetsNoStyleSheet) {
+  menu->paintMenu(0);
+  QWidget panel;
+  panel.setObjectName("pMenu");
+  panel.resize(170, 700);
+  TGeometryAdapter adapter(store);
+  TMenuWidget widget(*menu, adapter, &panel);
+  widget.build();
+  adapter.apply(1.0);
+  widget.sync();
+  auto* image = static_cast<QLabel*>(widget.control(TMyMenuItemList::imageName(2)));
+  auto* text = static_cast<QLabel*>(widget.control(TMyMenuItemList::labelName(2)));
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(text, nullptr);
+  ASSERT_FALSE(image->pixmap().isNull());
+  const qint64 shown = image->pixmap().cacheKey();
+  TStyleChanges styleChanges;
+  text->installEventFilter(&styleChanges);
+  panel.installEventFilter(&styleChanges);
+  widget.sync();
+  EXPECT_EQ(image->pixmap().cacheKey(), shown);
+  EXPECT_EQ(styleChanges.count, 0);
+  // A new picture size draws the picture again.
+  const QString name = TMyMenuItemList::imageName(2);
+  store.setWidth(name, store.width(name) + 4);
+  store.setHeight(name, store.height(name) + 4);
+  adapter.apply(1.0);
+  widget.sync();
+  EXPECT_NE(image->pixmap().cacheKey(), shown);
+  EXPECT_EQ(image->pixmap().width(), int(std::lround(store.width(TMyMenuItemList::imageName(2)))));
 }
