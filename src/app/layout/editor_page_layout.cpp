@@ -510,13 +510,7 @@ void TEditorPageLayout::placeSimpleTopRow() {
     // The compact page's grid and sequence panel take the author's row: the
     // comment follows the type on the name row while it has room there.
     placeName(220);
-    const float labelX = right("cbEditorType") + 8;
-    const float editX = labelX + s.width("lEditorComment") + 3;
-    const bool room = limit - editX >= kSimpleCommentMinWidth;
-    putRect("lEditorComment", {labelX, nameY, s.width("lEditorComment"), s.height("lEditorComment")});
-    putRect("eEditorComment", {editX, nameY, std::max(0.0f, limit - editX), s.height("eEditorComment")});
-    setVisible("lEditorComment", room);
-    setVisible("eEditorComment", room);
+    placeSimpleComment(right("cbEditorType") + 8, nameY, limit);
     return;
   }
   // The comment takes the author's place; a long one gives 30 % to the name.
@@ -538,6 +532,17 @@ void TEditorPageLayout::placeSimpleTopRow() {
 // lift into that row, and the grids start below it. The comment follows
 // the type where it has room, else (on a page that is not low) it stands
 // on the next row beside the column, left of the simple panel, or is left out.
+bool TEditorPageLayout::placeSimpleComment(float labelX, float y, float end) {
+  const TGeometryStore& s = store;
+  const float editX = labelX + s.width("lEditorComment") + 3;
+  const bool room = end - editX >= kSimpleCommentMinWidth;
+  putRect("lEditorComment", {labelX, y, s.width("lEditorComment"), s.height("lEditorComment")});
+  putRect("eEditorComment", {editX, y, std::max(0.0f, end - editX), s.height("eEditorComment")});
+  setVisible("lEditorComment", room);
+  setVisible("eEditorComment", room);
+  return room;
+}
+
 void TEditorPageLayout::placeSimpleRowsUnderFileButtons(float typesWidth) {
   TGeometryStore& s = store;
   if (editorLowHeight) {
@@ -590,13 +595,7 @@ void TEditorPageLayout::placeSimpleRowsUnderFileButtons(float typesWidth) {
     labelX = start(commentY);
     commentEnd = rowEnd(commentY, labelX);
   }
-  const float editX = labelX + s.width("lEditorComment") + 3;
-  const bool room = commentEnd - editX >= kSimpleCommentMinWidth;
-  putRect("lEditorComment", {labelX, commentY, s.width("lEditorComment"), s.height("lEditorComment")});
-  putRect("eEditorComment", {editX, commentY, std::max(0.0f, commentEnd - editX), s.height("eEditorComment")});
-  setVisible("lEditorComment", room);
-  setVisible("eEditorComment", room);
-  if (room) rowBottom = std::max(rowBottom, commentY + rowHeight);
+  if (placeSimpleComment(labelX, commentY, commentEnd)) rowBottom = std::max(rowBottom, commentY + rowHeight);
   // The legs grid starts below the rows and keeps its foot.
   if (s.y(kEdGrid) < rowBottom + 3) {
     const float foot = bottom(kEdGrid);

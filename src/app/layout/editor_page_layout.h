@@ -144,6 +144,9 @@ private:
   // author's place, all left of the simple editor's file buttons.
   void placeSimpleTopRow();
   void placeSimpleRowsUnderFileButtons(float typesWidth);
+  // The comment's label at labelX on row y, its edit to end; both show only
+  // where the edit keeps its least width. Tells whether they show.
+  bool placeSimpleComment(float labelX, float y, float end);
   // The open button's place, where the simple editor's file buttons begin.
   TLogicalRect openPlace() const;
   void placeSimplePanel();
