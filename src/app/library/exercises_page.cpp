@@ -518,8 +518,8 @@ void TExercisesPage::catchUp() {
   }
 }
 
-void TExercisesPage::selectRow(int row) {
-  sgExercises->selectRow(row - 1);
+void TExercisesPage::selectRow(int entry) {
+  sgExercises->selectRow(rowOfGridCode(QString::number(entry - 1)));
 }
 
 void TExercisesPage::sgExercisesUpClick(bool up) {
