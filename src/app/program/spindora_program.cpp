@@ -1705,7 +1705,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                ? context.performanceInfo->getOutput(TAppFormats::myFormatSettings())
                : QString();
   };
-  closePorts.saveChangedConfigAndConnections = [&startup] { startup.FormClose(); };
+  // Rider edits made since the last tab change (a favourite, an FTP) are in
+  // the riders only until the connections file is written.
+  closePorts.saveChangedConfigAndConnections = [&startup, &connectionsPage] {
+    if (connectionsPage.connectionsSaveEnabled()) connectionsPage.saveConnections();
+    startup.FormClose();
+  };
   closePorts.writeKnownMediaFiles = [&playerPage] { playerPage.writeKnownMediaFiles(); };
   closePorts.leaveConnectionsSetup = [&deviceSetup] { deviceSetup.leaveSetupPage(); };
   // The slots' devices go; the threads are joined by the release step below.
