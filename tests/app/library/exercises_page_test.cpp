@@ -646,3 +646,27 @@ TEST(ExercisesPage, ALoadedWorkoutIsSelectedInASortedGridAndBelowAnOpenPanel) {
   EXPECT_EQ(wired.loader->exercise()->name, "Beta");
   EXPECT_EQ(selectedName(), "Beta");
 }
+
+// The window's layout sizes the picture after the panel was filled: the
+// picture follows the size it gets then.
+TEST(ExercisesPage, TheInfoPictureFollowsTheSizeTheLayoutGivesItLater) {
+  LibraryFolders folders;
+  WiredPage wired(folders);
+  TExerciseInfoPanel& panel = *wired.page->infoPanel();
+  panel.setPlacedByLayout(true);
+  auto* label = panel.findChild<QLabel*>("sgExercisesImage");
+  ASSERT_NE(label, nullptr);
+  label->setGeometry(0, 0, 0, 0);
+  QImage image(64, 32, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const QString file = folders.path("picture.png");
+  ASSERT_TRUE(image.save(file));
+  wired.widget.show();
+  TExerciseInfoView view;
+  view.pictureFile = file;
+  panel.showInfo(view);
+  panel.show();
+  label->setGeometry(10, 10, 200, 160);
+  ASSERT_FALSE(label->pixmap().isNull());
+  EXPECT_EQ(label->pixmap().size(), QSize(200, 100));
+}
