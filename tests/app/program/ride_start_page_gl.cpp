@@ -9,6 +9,12 @@
 #include <QPushButton>
 #include <QTableView>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_start_page_window {
+
+RIDE_WINDOW_SCREENS("start_page");
+
 namespace {
 
 void startPage(TSpindoraF& window) {
@@ -102,4 +108,5 @@ void startPage(TSpindoraF& window) {
 }  // namespace
 
 TEST(StartPage, GreetsTheRidersMadeOnTheRiderTab) { EXPECT_EQ(runRideProgram(startPage), 0); }
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "start_page"); }
+
+}  // namespace ride_start_page_window
