@@ -47,7 +47,13 @@ endfunction()
 # Test programs that run threads of their own; they carry the CTest label
 # "threaded" and are built and run once more under ThreadSanitizer (the tsan
 # preset builds them through the target "threaded_tests"; `ctest --preset
-# tsan` runs them).
+# tsan` runs them). There a program is made of only the files its folder
+# names THREADED in spindora_test (all of its files without that list): the
+# files whose tests start a thread (a worker, QThread, std::thread or
+# std::async, Qt's network or thread pool, a service's own thread, a child
+# process that does). A race needs two threads; a test that starts none
+# only costs build and run time under ThreadSanitizer. A test file that
+# starts threads goes into its folder's THREADED list.
 set(SPINDORA_THREADED_TESTS
     foundation_tests platform_ble_tests platform_ant_tests model_training_tests
     devices_tests app_shell_tests app_layout_tests app_history_tests app_connections_tests
@@ -79,11 +85,13 @@ function(spindora_test_shards name)
   endforeach()
 endfunction()
 
-# spindora_test(<name> [GL [NO_ENTRY]] [SOURCES <files>...] [DEPENDS <libs>...]
-#               [SCREENS <options>...] [MONITORS <W>x<H>...])
+# spindora_test(<name> [GL [NO_ENTRY]] [SOURCES <files>...] [THREADED <files>...]
+#               [DEPENDS <libs>...] [SCREENS <options>...] [MONITORS <W>x<H>...])
 # One test program per name. Without SOURCES it takes every *_test.cpp of the
-# calling folder. A folder that names the program of an earlier folder joins
-# it: its sources and libraries go into that program, so that small test
+# calling folder. THREADED names the files (of those) whose tests start
+# threads: a program of SPINDORA_THREADED_TESTS is built of only these under
+# ThreadSanitizer, as a race needs two threads (see SPINDORA_THREADED_TESTS).
+# A folder that names the program of an earlier folder joins it: its sources and libraries go into that program, so that small test
 # folders over the same libraries share one program and one link. GL marks programs that show OpenGL or web views: they run in
 # a real X server (Xvfb), and leak detection is off for them because Mesa and
 # the web engine leak at exit. SCREENS gives that server's screens (windows
@@ -146,9 +154,14 @@ endfunction()
 
 function(spindora_test name)
   # SCREENS: the X server's screen options of a GL test (default one screen).
-  cmake_parse_arguments(ARG "GL;NO_ENTRY" "" "SOURCES;DEPENDS;SCREENS;MONITORS" ${ARGN})
+  cmake_parse_arguments(ARG "GL;NO_ENTRY" "" "SOURCES;DEPENDS;SCREENS;MONITORS;THREADED" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  endif()
+  # Under ThreadSanitizer a program of SPINDORA_THREADED_TESTS is made of
+  # the files whose tests start threads (THREADED; all files without it).
+  if(SPINDORA_SANITIZE STREQUAL "thread" AND ARG_THREADED)
+    set(ARG_SOURCES ${ARG_THREADED})
   endif()
   if(TARGET ${name})
     if(ARG_GL)
