@@ -11,6 +11,12 @@
 #include <QPushButton>
 #include <QTableView>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_start_page_window {
+
+RIDE_WINDOW_SCREENS("start_page");
+
 namespace {
 
 // The code of the workout the scenario marked as a favourite.
@@ -129,4 +135,5 @@ TEST(StartPage, GreetsTheRidersMadeOnTheRiderTab) {
   EXPECT_TRUE(fileBytes(dataRoot() + "Spindora.spcc").contains("<favorits>" + favouriteCode.toUtf8() + "</favorits>"))
       << "the favourite marked before closing";
 }
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "start_page"); }
+
+}  // namespace ride_start_page_window
