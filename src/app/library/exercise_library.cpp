@@ -286,6 +286,15 @@ void TExerciseLibrary::checkWorkoutOfTheDay(int nr) {
   if (next && hooks_.readWorkoutOfTheDay) hooks_.readWorkoutOfTheDay(nr, *rider);
 }
 
+void TExerciseLibrary::replaceWorkoutOfTheDay(const TDisplayExerciseBase* old, TDisplayExerciseBase* now) {
+  if (!old || !hooks_.riders) return;
+  for (TRider* rider : hooks_.riders()) {
+    if (!rider || rider->workoutOfTheDay.get() != old) continue;
+    // Held without a share, as checkWorkoutOfTheDay holds the library's.
+    rider->workoutOfTheDay = now ? std::shared_ptr<TDisplayExerciseBase>(std::shared_ptr<void>(), now) : nullptr;
+  }
+}
+
 bool TExerciseLibrary::isWorkoutOfTheDay(const TDisplayExerciseBase* exercise) const {
   if (!exercise || !hooks_.riders) return false;
   for (const TRider* rider : hooks_.riders())

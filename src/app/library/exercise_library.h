@@ -84,6 +84,9 @@ public:
   // A plan rider's (1 or 2) workout of the day: the plan's next workout of
   // the list, shown through readWorkoutOfTheDay. Other riders are left alone.
   void checkWorkoutOfTheDay(int riderNr);
+  // A download took the place of a library variant that is about to be
+  // freed: a rider whose workout of the day it was now holds the download.
+  void replaceWorkoutOfTheDay(const TDisplayExerciseBase* old, TDisplayExerciseBase* now);
   // The workout codes rider 1 and rider 2 marked as favourites, each once.
   QStringList favouriteCodes() const;
 

@@ -391,8 +391,9 @@ void TExercisesPage::updateExerciseGrid(TDisplayExerciseBase* download, QString&
   TExercise* w = nullptr;
   for (const TSlot& slot : kSlots) {
     if (entry.*slot.slot != download) continue;
-    entry.removeExercise(download);  // the download entry is freed
     w = read.take(0).release();
+    library.replaceWorkoutOfTheDay(download, w);
+    entry.removeExercise(download);  // the download entry is freed
     entry.*slot.slot = w;
     downloadSPTXFilename = QString::number(index) + QLatin1String(slot.suffix);
     break;

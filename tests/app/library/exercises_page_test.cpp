@@ -6,6 +6,7 @@
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
 #include "library_fixtures.h"
+#include "model/rider/rider.h"
 #include "ui/grid_view.h"
 
 #include <QApplication>
@@ -669,4 +670,30 @@ TEST(ExercisesPage, TheInfoPictureFollowsTheSizeTheLayoutGivesItLater) {
   label->setGeometry(10, 10, 200, 160);
   ASSERT_FALSE(label->pixmap().isNull());
   EXPECT_EQ(label->pixmap().size(), QSize(200, 100));
+}
+
+// A plan rider's workout of the day that was only offered for download: the
+// finished download takes its place in the library, and the rider's workout
+// of the day follows it (before, the rider kept the freed offer).
+TEST(ExercisesPage, AFinishedDownloadBecomesTheRidersWorkoutOfTheDay) {
+  LibraryFolders folders;
+  WiredPage wired(folders);
+  TExercisesPage& page = *wired.page;
+  TRider rider;
+  TLibraryHooks hooks;
+  hooks.riders = [&rider] { return std::array<TRider*, 2>{&rider, nullptr}; };
+  wired.library.setHooks(hooks);
+  auto* offer = new TOffer;
+  offer->code = "dn08";
+  offer->name = "Planned";
+  wired.library.list().addEntry(offer);
+  page.refresh();
+  rider.workoutOfTheDay = std::shared_ptr<TDisplayExerciseBase>(std::shared_ptr<void>(), offer);
+  folders.add("data/downloads/exercises", "Planned.sptx", "dn08");
+  QString downloaded = folders.path("data/downloads/exercises/Planned.sptx");
+  page.updateExerciseGrid(offer, downloaded);
+  const TDisplayExerciseBase* now = wired.library.getDisplayExerciseByCode(downloaded, 1);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(rider.workoutOfTheDay.get(), now);
+  EXPECT_EQ(rider.workoutOfTheDay->name, "Planned");
 }
