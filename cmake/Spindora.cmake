@@ -47,7 +47,13 @@ endfunction()
 # Test programs that run threads of their own; they carry the CTest label
 # "threaded" and are built and run once more under ThreadSanitizer (the tsan
 # preset builds them through the target "threaded_tests"; `ctest --preset
-# tsan` runs them).
+# tsan` runs them). There a program is made of only the files its folder
+# names THREADED in spindora_test (all of its files without that list): the
+# files whose tests start a thread (a worker, QThread, std::thread or
+# std::async, Qt's network or thread pool, a service's own thread, a child
+# process that does). A race needs two threads; a test that starts none
+# only costs build and run time under ThreadSanitizer. A test file that
+# starts threads goes into its folder's THREADED list.
 set(SPINDORA_THREADED_TESTS
     foundation_tests platform_ble_tests platform_ant_tests model_training_tests
     devices_tests app_shell_tests app_layout_tests app_history_tests app_connections_tests
@@ -79,11 +85,13 @@ function(spindora_test_shards name)
   endforeach()
 endfunction()
 
-# spindora_test(<name> [GL] [SOURCES <files>...] [DEPENDS <libs>...] [SCREENS <options>...]
-#               [MONITORS <W>x<H>...])
+# spindora_test(<name> [GL [NO_ENTRY]] [SOURCES <files>...] [THREADED <files>...]
+#               [DEPENDS <libs>...] [SCREENS <options>...] [MONITORS <W>x<H>...])
 # One test program per name. Without SOURCES it takes every *_test.cpp of the
-# calling folder. A folder that names the program of an earlier folder joins
-# it: its sources and libraries go into that program, so that small test
+# calling folder. THREADED names the files (of those) whose tests start
+# threads: a program of SPINDORA_THREADED_TESTS is built of only these under
+# ThreadSanitizer, as a race needs two threads (see SPINDORA_THREADED_TESTS).
+# A folder that names the program of an earlier folder joins it: its sources and libraries go into that program, so that small test
 # folders over the same libraries share one program and one link. GL marks programs that show OpenGL or web views: they run in
 # a real X server (Xvfb), and leak detection is off for them because Mesa and
 # the web engine leak at exit. SCREENS gives that server's screens (windows
@@ -91,6 +99,9 @@ endfunction()
 # MONITORS runs a GL test on an Xorg server instead (scripts/xdummy-run.sh)
 # whose one X screen RandR splits into these monitors side by side: Xvfb
 # gives each screen one monitor, and a window cannot move between X screens.
+# NO_ENTRY makes a GL program without its CTest entry: its entries come from
+# spindora_gl_entry, each running a part of it (the window tests' program,
+# tests/app/program/, runs each file's tests in a process of their own).
 # A test program runs moc only where its folder declares a Qt object of its
 # own: moc's run and the compile of its empty output cost seconds per program
 # and there are dozens of them. A folder that joins a program and declares
@@ -108,15 +119,49 @@ function(spindora_test_moc name)
   endforeach()
 endfunction()
 
-function(spindora_test name)
-  # SCREENS: the X server's screen options of a GL test (default one screen).
-  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPENDS;SCREENS;MONITORS" ${ARGN})
+# spindora_gl_entry(<test> <program file> [FILTER <gtest filter>] [SCREENS <options>...]
+#                   [MONITORS <W>x<H>...] [ENVIRONMENT <var=value>...])
+# A CTest entry that runs a GL test program (or the tests FILTER picks from
+# it) in its own X server: Xvfb with SCREENS (one screen of 1600x1200 by
+# default), or the Xorg server of MONITORS (see spindora_test).
+function(spindora_gl_entry test program)
+  cmake_parse_arguments(ARG "" "FILTER" "SCREENS;MONITORS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_SCREENS)
     set(ARG_SCREENS -screen 0 1600x1200x24)
   endif()
   list(JOIN ARG_SCREENS " " screens)
+  if(ARG_MONITORS)
+    set(server "${PROJECT_SOURCE_DIR}/scripts/xdummy-run.sh" ${ARG_MONITORS} --)
+  else()
+    set(server xvfb-run -a -s "${screens}")
+  endif()
+  set(filter)
+  if(ARG_FILTER)
+    set(filter "--gtest_filter=${ARG_FILTER}")
+  endif()
+  add_test(NAME ${test} COMMAND ${server} ${program} ${filter})
+  # No session bus: without an address, the first D-Bus user (the
+  # accessibility bridge of a web view, the keep-awake) has libdbus fork
+  # dbus-launch from a threaded, sanitized process, and that child can
+  # hang for good. An address that does not exist fails at once.
+  # A window test takes minutes where most others take seconds: CTest
+  # starts the costly ones first (until it has times of its own from a
+  # run), so that on few cores the last minutes do not run one of them alone.
+  set(environment QT_QPA_PLATFORM=xcb ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0
+      DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/spindora-test-bus ${ARG_ENVIRONMENT})
+  set_tests_properties(${test} PROPERTIES COST 100 ENVIRONMENT "${environment}")
+endfunction()
+
+function(spindora_test name)
+  # SCREENS: the X server's screen options of a GL test (default one screen).
+  cmake_parse_arguments(ARG "GL;NO_ENTRY" "" "SOURCES;DEPENDS;SCREENS;MONITORS;THREADED" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  endif()
+  # Under ThreadSanitizer a program of SPINDORA_THREADED_TESTS is made of
+  # the files whose tests start threads (THREADED; all files without it).
+  if(SPINDORA_SANITIZE STREQUAL "thread" AND ARG_THREADED)
+    set(ARG_SOURCES ${ARG_THREADED})
   endif()
   if(TARGET ${name})
     if(ARG_GL)
@@ -143,21 +188,9 @@ function(spindora_test name)
     add_dependencies(threaded_tests ${name})
   endif()
   if(ARG_GL)
-    if(ARG_MONITORS)
-      set(server "${PROJECT_SOURCE_DIR}/scripts/xdummy-run.sh" ${ARG_MONITORS} --)
-    else()
-      set(server xvfb-run -a -s "${screens}")
+    if(NOT ARG_NO_ENTRY)
+      spindora_gl_entry(${name} $<TARGET_FILE:${name}> SCREENS ${ARG_SCREENS} MONITORS ${ARG_MONITORS})
     endif()
-    add_test(NAME ${name} COMMAND ${server} $<TARGET_FILE:${name}>)
-    # No session bus: without an address, the first D-Bus user (the
-    # accessibility bridge of a web view, the keep-awake) has libdbus fork
-    # dbus-launch from a threaded, sanitized process, and that child can
-    # hang for good. An address that does not exist fails at once.
-    # A window test takes minutes where most others take seconds: CTest
-    # starts the costly ones first (until it has times of its own from a
-    # run), so that on few cores the last minutes do not run one of them alone.
-    set_tests_properties(${name} PROPERTIES COST 100 ENVIRONMENT
-        "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/spindora-test-bus")
   else()
     spindora_test_shards(${name} ${properties})
   endif()

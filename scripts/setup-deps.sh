@@ -55,6 +55,8 @@ PACKAGES=(
   qt6-httpserver-dev libqt6sql6-sqlite libqt6sql6-psql postgresql-15
   # the route map's web page: Leaflet from disk, the page's channel to the program
   libjs-leaflet qt6-webchannel-dev
+  # clicks and keys of scripts/x-drive.py, for trying the program under Xvfb
+  libxtst6
 )
 
 # "command package": what builds, tests and scripts run, and where it comes from.

@@ -329,7 +329,16 @@ QString TFileUtils::searchFilenameElseEmpty(const QString& filename, const QStri
 }
 
 QString TFileUtils::getAppSharedDownloadsPath(const QString& /*appPathRef*/) {
-  return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  // A new account has no Downloads folder until the desktop makes one: save
+  // dialogs would then start in the working folder and copies would fail.
+  if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+    if (QDir().mkpath(folder))
+      mlog::info(QStringLiteral("Created the downloads folder ") + folder);
+    else
+      mlog::info(QStringLiteral("Can´t create the downloads folder ") + folder);
+  }
+  return folder;
 }
 
 QString TFileUtils::checkDirSequence(const QString& completeDir) {

@@ -1,5 +1,7 @@
 #include "ui/grid_look.h"
 
+#include "ui/grid_view.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
@@ -83,6 +85,7 @@ void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours) {
   grid->setShowGrid(false);
   grid->setStyleSheet(TGridLook::viewStyleSheet(colours));
   grid->horizontalHeader()->setStyleSheet(TGridLook::headerStyleSheet(colours));
+  if (auto* view = qobject_cast<TGridView*>(grid)) view->setHeaderFilterColour(colours.gridHeaderFontColor);
   grid->viewport()->update();
 }
 

@@ -5,8 +5,78 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPolygonF>
+
+namespace {
+
+constexpr int kFilterButtonWidth = 16;
+
+// The header row: sections with a filter drop-down draw a small arrow at
+// their right end, and a press there asks for the drop-down, not a sort.
+class TGridHeader : public QHeaderView {
+public:
+  explicit TGridHeader(TGridView& view) : QHeaderView(Qt::Horizontal, &view), view(view) {}
+
+  std::function<bool(int column)> offered;
+  QColor colour;
+
+  QRect button(int column) const {
+    if (!offered || column < 0 || !offered(column) || isSectionHidden(column)) return {};
+    const int left = sectionViewportPosition(column);
+    const int width = std::min(kFilterButtonWidth, sectionSize(column) / 3);
+    return QRect(left + sectionSize(column) - width, 0, width, height());
+  }
+
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    QHeaderView::paintEvent(event);
+    if (!offered) return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = colour.isValid() ? colour : palette().color(QPalette::ButtonText);
+    painter.setPen(ink);
+    painter.setBrush(ink);
+    for (int column = 0; column < count(); ++column) {
+      const QRect place = button(column);
+      if (place.isEmpty() || !event->rect().intersects(place)) continue;
+      const QPointF centre = QRectF(place).center() + QPointF(0, 1);
+      painter.drawPolygon(QPolygonF{centre + QPointF(-4, -2), centre + QPointF(4, -2), centre + QPointF(0, 3)});
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    const int column = logicalIndexAt(event->pos());
+    const bool onButton = event->button() == Qt::LeftButton && button(column).contains(event->pos());
+    if (onButton || (event->button() == Qt::RightButton && offered && column >= 0 && offered(column))) {
+      swallowRelease = true;
+      emit view.headerFilterRequested(column, mapToGlobal(QPoint(button(column).left(), height())));
+      event->accept();
+      return;
+    }
+    QHeaderView::mousePressEvent(event);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (swallowRelease) {
+      swallowRelease = false;
+      event->accept();
+      return;
+    }
+    QHeaderView::mouseReleaseEvent(event);
+  }
+
+private:
+  TGridView& view;
+  bool swallowRelease = false;
+};
+
+}  // namespace
 
 TGridView::TGridView(QWidget* parent) : QTableView(parent) {
+  setHorizontalHeader(new TGridHeader(*this));
+  horizontalHeader()->setSectionsClickable(true);
   verticalHeader()->hide();
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setStretchLastSection(false);
@@ -21,6 +91,20 @@ TGridView::TGridView(QWidget* parent) : QTableView(parent) {
   connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     emit cellDoubleClicked(index.row(), index.column());
   });
+}
+
+void TGridView::setHeaderFilters(std::function<bool(int column)> offered) {
+  static_cast<TGridHeader*>(horizontalHeader())->offered = std::move(offered);
+  horizontalHeader()->viewport()->update();
+}
+
+void TGridView::setHeaderFilterColour(const QColor& colour) {
+  static_cast<TGridHeader*>(horizontalHeader())->colour = colour;
+  horizontalHeader()->viewport()->update();
+}
+
+QRect TGridView::headerFilterButton(int column) const {
+  return static_cast<const TGridHeader*>(horizontalHeader())->button(column);
 }
 
 void TGridView::setGridModel(TGridModel* model) {

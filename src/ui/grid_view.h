@@ -5,7 +5,10 @@
 // rows hidden by the model's filter. Clicks arrive as (row, column) of the
 // model's data rows. The form layout places the view like any control.
 
+#include <QColor>
 #include <QTableView>
+
+#include <functional>
 
 class TGridModel;
 
@@ -28,12 +31,25 @@ public:
   // Rows can be dragged onto other rows; the model is not changed, the
   // view reports the drag (rowDragged) and its owner moves what it shows.
   void setRowDragEnabled(bool enabled) { rowDrag = enabled; }
+  // Columns whose header offers a filter drop-down: they show its button at
+  // their right end, and a click there asks for the drop-down
+  // (headerFilterRequested) instead of sorting. A right click anywhere in
+  // such a header asks too.
+  void setHeaderFilters(std::function<bool(int column)> offered);
+  // Where a header's filter button lies, in the header's coordinates; empty
+  // for a column without one.
+  QRect headerFilterButton(int column) const;
+  // The buttons' colour: the header's text colour of the style (the
+  // palette's button text until a style sets it).
+  void setHeaderFilterColour(const QColor& colour);
 
 signals:
   void cellClicked(int row, int column);
   void cellDoubleClicked(int row, int column);
   // A data row was dropped on another one; to is -1 for the header.
   void rowDragged(int from, int to);
+  // The filter drop-down of a column's header, to open at a global point.
+  void headerFilterRequested(int column, const QPoint& globalAt);
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;

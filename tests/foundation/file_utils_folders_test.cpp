@@ -142,3 +142,18 @@ TEST(FolderRootTest, RootListingHasNoParentAndNoCounts) {
 }
 
 }  // namespace
+
+// A fresh account's home has no Downloads folder yet; the folder the export
+// dialogs start in and the platform files are copied to must exist.
+TEST_F(FolderToolsTest, TheDownloadsFolderIsMadeInAHomeThatHasNone) {
+  const QByteArray home = qgetenv("HOME");
+  const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", tmp.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+  const QString folder = TFileUtils::getAppSharedDownloadsPath({});
+  qputenv("HOME", home);
+  if (config.isNull()) qunsetenv("XDG_CONFIG_HOME");
+  else qputenv("XDG_CONFIG_HOME", config);
+  EXPECT_EQ(folder, path("Downloads"));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+}

@@ -1,11 +1,14 @@
 #include "app/display/workout_of_the_day_previews.h"
 
 #include "app/display/exercise_chart_view.h"
+#include "foundation/translation.h"
 #include "model/workout/exercise.h"
 #include "ui/geometry_adapter.h"
+#include "ui/bitmap_container.h"
 #include "ui/bitmap_utils.h"
 #include "ui/logical_geometry.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -66,8 +69,13 @@ TWorkoutOfTheDayPreviews::TWorkoutOfTheDayPreviews(QWidget* wizardPage, TGeometr
     picture->setVisible(false);
     pictures[size_t(nr - 1)] = picture;
 
-    auto* fetch = new QPushButton(QStringLiteral("Workout of the day"), wizardPage);
+    // The start page lays the button out as a small square beside the box:
+    // a picture says what a caption cut to a few letters would not.
+    auto* fetch = new QPushButton(wizardPage);
     fetch->setObjectName(fetchButtonName(nr));
+    fetch->setIcon(QIcon(TBitmapContainer::getBitmap(QStringLiteral("Download"), QSize(64, 64))));
+    fetch->setIconSize(QSize(24, 24));
+    fetch->setToolTip(translation::get(7156, QStringLiteral("Workout of the day")));
     QObject::connect(fetch, &QPushButton::clicked, fetch, [this, nr] {
       if (onFetch) onFetch(nr);
     });

@@ -113,15 +113,16 @@ void TDownloadsPage::build() {
 
   QObject::connect(sgDownloads, &TGridView::cellClicked, this,
                    [this](int row, int col) { sgDownloadsCellClick(row, col); });
-  QHeaderView* header = sgDownloads->horizontalHeader();
-  header->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& at) {
-    const int col = header->logicalIndexAt(at);
+  // Columns 11 to 13 offer no drop-down.
+  sgDownloads->setHeaderFilters([this](int col) {
+    return dropDownsOn && col >= 0 && col < grid.columnCount() && (col < 11 || col > 13);
+  });
+  QObject::connect(sgDownloads, &TGridView::headerFilterRequested, this, [this](int col, const QPoint& at) {
     const QStringList values = filterDropDownData(col);
     if (values.isEmpty()) return;
     QMenu menu;
     for (const QString& value : values) menu.addAction(value);
-    if (QAction* chosen = menu.exec(header->mapToGlobal(at))) sgDownloadsFilterSelect(col, chosen->text());
+    if (QAction* chosen = menu.exec(at)) sgDownloadsFilterSelect(col, chosen->text());
   });
   QObject::connect(btHelp, &QPushButton::clicked, this, [this] {
     if (hooks.showHelp) hooks.showHelp();

@@ -49,6 +49,7 @@ TExerciseInfoPanel::TExerciseInfoPanel(QWidget* grid) : QFrame(grid) {
   sgExercisesImage->setObjectName("sgExercisesImage");
   sgExercisesImage->setScaledContents(false);
   sgExercisesImage->setAlignment(Qt::AlignCenter);
+  sgExercisesImage->installEventFilter(this);
   for (size_t i = 0; i < kSlotCount; ++i) {
     // The button carries its two lines: the variant over what a click does.
     variantButtons[i] = new QPushButton(this);
@@ -156,12 +157,29 @@ void TExerciseInfoPanel::showInvitation(const std::array<bool, kSlotCount>& canI
 }
 
 void TExerciseInfoPanel::showPictureFile(const QString& file) {
-  QPixmap picture;
-  if (!file.isEmpty() && !picture.load(file)) mlog::info("can´t load bitmap: " + file + " unreadable");
+  QPixmap loaded;
+  if (!file.isEmpty() && !loaded.load(file)) mlog::info("can´t load bitmap: " + file + " unreadable");
   pictureName = file;
-  sgExercisesImage->setPixmap(picture.isNull() ? QPixmap()
-                                               : picture.scaled(sgExercisesImage->size(), Qt::KeepAspectRatio,
-                                                                Qt::SmoothTransformation));
+  showPicture(loaded);
+}
+
+void TExerciseInfoPanel::showPicture(const QPixmap& shown) {
+  picture = shown;
+  scalePicture();
+}
+
+void TExerciseInfoPanel::scalePicture() {
+  const QSize room = sgExercisesImage->size();
+  if (picture.isNull() || room.isEmpty()) {
+    sgExercisesImage->setPixmap(QPixmap());
+    return;
+  }
+  sgExercisesImage->setPixmap(picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+bool TExerciseInfoPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sgExercisesImage && event->type() == QEvent::Resize) scalePicture();
+  return QFrame::eventFilter(watched, event);
 }
 
 void TExerciseInfoPanel::fetchPicture(const QString& address) {
@@ -185,14 +203,13 @@ void TExerciseInfoPanel::fetchPicture(const QString& address) {
 void TExerciseInfoPanel::pictureArrived(int generation, const QByteArray& bytes,
                                         const QString& address) {
   if (generation != imageIndex) return;  // a later fetch has begun
-  QPixmap picture;
-  if (!picture.loadFromData(bytes)) {
+  QPixmap arrived;
+  if (!arrived.loadFromData(bytes)) {
     mlog::info("can´t load bitmap: " + address + " not a picture");
     return;
   }
   pictureName = address;
-  sgExercisesImage->setPixmap(
-      picture.scaled(sgExercisesImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  showPicture(arrived);
 }
 
 void TExerciseInfoPanel::resizeEvent(QResizeEvent* event) {

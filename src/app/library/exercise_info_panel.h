@@ -9,6 +9,7 @@
 #include "app/library/exercise_info.h"
 
 #include <QFrame>
+#include <QPixmap>
 
 #include <array>
 #include <functional>
@@ -64,10 +65,13 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void fetchPicture(const QString& address);
   void showPictureFile(const QString& file);
+  void showPicture(const QPixmap& picture);
+  void scalePicture();
   void arrange();
 
   TInfoPanelHooks hooks;
@@ -89,4 +93,7 @@ private:
   QNetworkAccessManager* network = nullptr;
   int imageIndex = 0;
   QString pictureName;
+  // The picture as loaded; the label shows it scaled to its own size, which
+  // the window's layout may set only after the picture arrived.
+  QPixmap picture;
 };

@@ -125,21 +125,20 @@ TExercisesPage::TExercisesPage(TExerciseLibrary& library, TExerciseLoader& loade
                    [this] { placePanel(); });
   QHeaderView* header = sgExercises->horizontalHeader();
   header->setSectionsClickable(true);
-  header->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
     const Qt::SortOrder order = column == lastSortColumn ? Qt::DescendingOrder : Qt::AscendingOrder;
     lastSortColumn = order == Qt::DescendingOrder ? -1 : column;
     sortColumn(column, order);
   });
-  QObject::connect(header, &QHeaderView::customContextMenuRequested, this,
-                   [this, header](const QPoint& at) {
-                     const int column = header->logicalIndexAt(at);
+  sgExercises->setHeaderFilters(
+      [this](int column) { return TExerciseFilters::hasDropDown(column, !removeExercisesGroup); });
+  QObject::connect(sgExercises, &TGridView::headerFilterRequested, this,
+                   [this](int column, const QPoint& at) {
                      const QStringList values = filterDropDownData(column);
                      if (values.isEmpty()) return;
                      QMenu menu;
                      for (const QString& value : values) menu.addAction(value);
-                     if (const QAction* chosen = menu.exec(header->mapToGlobal(at)))
-                       sgExercisesFilterSelect(column, chosen->text());
+                     if (const QAction* chosen = menu.exec(at)) sgExercisesFilterSelect(column, chosen->text());
                    });
 }
 
@@ -518,8 +517,8 @@ void TExercisesPage::catchUp() {
   }
 }
 
-void TExercisesPage::selectRow(int row) {
-  sgExercises->selectRow(row - 1);
+void TExercisesPage::selectRow(int entry) {
+  sgExercises->selectRow(rowOfGridCode(QString::number(entry - 1)));
 }
 
 void TExercisesPage::sgExercisesUpClick(bool up) {

@@ -199,8 +199,10 @@ public:
   // When the page is opened: a rebuild skipped during a ride runs now, or the
   // refresh others asked for.
   void catchUp();
-  // Selects a row in the designer's numbering (1 = first data row).
-  void selectRow(int row);
+  // Selects the row of a library entry, named as the loader names it: the
+  // entry's place in the library list counting from 1. Sorting, filters and
+  // open detail rows move an entry away from that row.
+  void selectRow(int entry);
   // The selection one shown row up or down (the list's keys).
   void sgExercisesUpClick(bool up);
   // The column layout (sgExercisesApplyStyleLookup).

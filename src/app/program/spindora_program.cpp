@@ -78,6 +78,7 @@
 #include "app/program/ride_values_wiring.h"
 #include "app/program/media_wiring.h"
 #include "app/program/platforms_wiring.h"
+#include "app/program/question_facts.h"
 #include "app/program/player_page_wiring.h"
 #include "app/program/playlist_edit_wiring.h"
 #include "app/program/group_create_wiring.h"
@@ -1006,6 +1007,18 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TExercisePanel& panel;
     ~TDetachUploads() { panel.attachUploads(nullptr); }
   } detachUploads{exercisePanel};
+  window.setQuestionFacts([&window, riderAt, &ride, &loader, &layout, &platforms] {
+    return questionFacts({window, [riderAt](int nr) -> const TRider* { return riderAt(nr); },
+                          [&ride, &loader] {
+                            return ride.state().exerciseDurationGoneReal == 0 && loader.skipCurGPXZoom < 0;
+                          },
+                          [&layout] { return layout.question().questionDlgHasFullSize(); },
+                          [&platforms] {
+                            return platforms.controller().waitingPlatform() != 0 ||
+                                   platforms.planned().waitForTrainingPeaksLogin();
+                          }});
+  });
+  const auto noQuestionFacts = qScopeGuard([&window] { window.setQuestionFacts({}); });
   // The GPX tab's route map: the riders' markers, following and the tab.
   TGpxMapWiring gpxMap({window.page("tiGPX"), ride, exercisePanel, tabSwitch, help.shellPagePorts(),
                         [&settings] { return settings.configPages().gMapsKey; },
@@ -1705,7 +1718,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                ? context.performanceInfo->getOutput(TAppFormats::myFormatSettings())
                : QString();
   };
-  closePorts.saveChangedConfigAndConnections = [&startup] { startup.FormClose(); };
+  // Rider edits made since the last tab change (a favourite, an FTP) are in
+  // the riders only until the connections file is written.
+  closePorts.saveChangedConfigAndConnections = [&startup, &connectionsPage] {
+    if (connectionsPage.connectionsSaveEnabled()) connectionsPage.saveConnections();
+    startup.FormClose();
+  };
   closePorts.writeKnownMediaFiles = [&playerPage] { playerPage.writeKnownMediaFiles(); };
   closePorts.leaveConnectionsSetup = [&deviceSetup] { deviceSetup.leaveSetupPage(); };
   // The slots' devices go; the threads are joined by the release step below.

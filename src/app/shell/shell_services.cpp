@@ -18,7 +18,9 @@ QString toQtFileFilter(const QString& filter) {
   QStringList result;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     const QString masks = parts[i + 1].split(';', Qt::SkipEmptyParts).join(' ');
-    result << parts[i] + " (" + masks + ")";
+    // Most stored names already end with their masks ("ERG-Files (*.erg)").
+    const QString named = "(" + masks + ")";
+    result << (parts[i].trimmed().endsWith(named) ? parts[i] : parts[i] + " " + named);
   }
   return result.join(";;");
 }

@@ -41,6 +41,10 @@ void TSpindoraF::TQuestionWindowPort::clearBusyCursor() {
   if (window.shellServices) window.shellServices->hideHourglass();
 }
 
+TQuestionFacts TSpindoraF::TQuestionWindowPort::facts() {
+  return window.questionFacts ? window.questionFacts() : TQuestionFacts{};
+}
+
 void TSpindoraF::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (resizeHandler) {

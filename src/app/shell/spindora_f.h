@@ -47,6 +47,9 @@ public:
   QWidget* rootLayout() const { return centralWidget(); }
   // The busy cursor's owner, made after the window (null: none).
   void setShellServices(TShellServices* services) { shellServices = services; }
+  // What the question captions name (the riders, the start page's boxes, the
+  // ride's state), from the pages that know it; without it none are named.
+  void setQuestionFacts(std::function<TQuestionFacts()> facts) { questionFacts = std::move(facts); }
   // A released key no control took (FormKeyUp; auto-repeats are left out)
   // and the mouse wheel over the window (FormMouseWheel).
   void setKeyUpHandler(std::function<void(int key, Qt::KeyboardModifiers modifiers)> handler) {
@@ -69,6 +72,7 @@ private:
     explicit TQuestionWindowPort(TSpindoraF& window) : window(window) {}
     void enablePanels(bool enabled) override;
     void clearBusyCursor() override;
+    TQuestionFacts facts() override;
 
   private:
     TSpindoraF& window;
@@ -87,6 +91,7 @@ private:
   std::function<bool()> closeQuery;
   std::function<void(int key, Qt::KeyboardModifiers modifiers)> keyUpHandler;
   std::function<void(int delta)> wheelHandler;
+  std::function<TQuestionFacts()> questionFacts;
   TQuestionPanelWidget* pQuestion = nullptr;
   TQuestionWindowPort questionWindow{*this};
 };

@@ -232,6 +232,12 @@ TEST_F(WorkoutsOfTheDay, APictureOnlyWorkoutShowsThePicture) {
   EXPECT_TRUE(store.visible(TWorkoutOfTheDayPreviews::fetchButtonName(1)));
   int fetched = 0;
   previews.onFetch = [&fetched](int nr) { fetched = nr; };
-  page.findChild<QPushButton*>("btWizardDownloadRider1TP")->click();
+  auto* fetch = page.findChild<QPushButton*>("btWizardDownloadRider1TP");
+  ASSERT_NE(fetch, nullptr);
+  // A small square on the page: a picture, its words in the hint.
+  EXPECT_TRUE(fetch->text().isEmpty()) << fetch->text().toStdString();
+  EXPECT_FALSE(fetch->icon().isNull());
+  EXPECT_FALSE(fetch->toolTip().isEmpty());
+  fetch->click();
   EXPECT_EQ(fetched, 1);
 }

@@ -10,6 +10,9 @@
 #include "model/workout/rider_plan.h"
 #include "model/workout/sequence.h"
 
+#include <QFileInfo>
+#include <QImage>
+
 namespace {
 
 TExercise* localWorkout(const QString& code, const QString& file, bool audio, bool video) {
@@ -158,4 +161,14 @@ TEST_F(Info, PictureOfADownloadComesFromTheContentHost) {
   const TExerciseInfoView view = read(add(offer));
   EXPECT_EQ(view.pictureUrl, "https://content.example/downloads/media/freeMedia/im01.jpg");
   EXPECT_TRUE(view.pictureFile.isEmpty());
+}
+
+// The picture the panel falls back to lies in the built program's installation
+// folder, as the ride's start picture and the desktop link's icon do.
+TEST(ExerciseInfo, TheDefaultPicturesAreShippedWithTheProgram) {
+  const QString appPath = QFileInfo(SPINDORA_PROGRAM).absolutePath() + "/../share/spindora/";
+  const QImage info(TExerciseInfo::defaultPicture(appPath));
+  ASSERT_FALSE(info.isNull()) << TExerciseInfo::defaultPicture(appPath).toStdString();
+  EXPECT_GE(info.width(), 640);
+  EXPECT_FALSE(QImage(appPath + "images/Spindora.png").isNull());
 }

@@ -614,3 +614,59 @@ TEST(ExercisesPage, AStyleChangeGivesTheFilledGridItsLookWithoutARefill) {
     EXPECT_EQ(shownNames(page), shown);
   }
 }
+
+// The loader names the loaded workout by its place in the library list; the
+// grid shows it elsewhere once sorted, and lower while an info panel is open
+// above it. The highlight must land on the workout that was loaded.
+TEST(ExercisesPage, ALoadedWorkoutIsSelectedInASortedGridAndBelowAnOpenPanel) {
+  LibraryFolders folders;
+  folders.add("data/myExercises", "Alpha.sptx", "alph");
+  folders.add("data/myExercises", "Beta.sptx", "beta");
+  folders.add("data/myExercises", "Gamma.sptx", "gamm");
+  WiredPage wired(folders);
+  TExercisesPage& page = *wired.page;
+  wired.loader->setSelectGridRow([&page](int entry) { page.selectRow(entry); });
+  page.sortColumn(kColName, Qt::DescendingOrder);
+  const auto selectedName = [&page] {
+    const int row = page.view()->selectedRow();
+    return row < 0 ? QString() : page.model().cell(row, kColName);
+  };
+  for (const QString name : {"Alpha", "Gamma"}) {
+    SCOPED_TRACE(name.toStdString());
+    page.sgExercisesCellClick(rowNamed(page, name), kColChoose);
+    ASSERT_NE(wired.loader->exercise(), nullptr);
+    EXPECT_EQ(wired.loader->exercise()->name, name);
+    EXPECT_EQ(selectedName(), name);
+  }
+  // The info panel of the first row puts its detail rows above Beta.
+  page.sgExercisesCellClick(0, kColName);
+  ASSERT_EQ(page.detailRow(), 1);
+  page.sgExercisesCellClick(rowNamed(page, "Beta"), kColChoose);
+  ASSERT_NE(wired.loader->exercise(), nullptr);
+  EXPECT_EQ(wired.loader->exercise()->name, "Beta");
+  EXPECT_EQ(selectedName(), "Beta");
+}
+
+// The window's layout sizes the picture after the panel was filled: the
+// picture follows the size it gets then.
+TEST(ExercisesPage, TheInfoPictureFollowsTheSizeTheLayoutGivesItLater) {
+  LibraryFolders folders;
+  WiredPage wired(folders);
+  TExerciseInfoPanel& panel = *wired.page->infoPanel();
+  panel.setPlacedByLayout(true);
+  auto* label = panel.findChild<QLabel*>("sgExercisesImage");
+  ASSERT_NE(label, nullptr);
+  label->setGeometry(0, 0, 0, 0);
+  QImage image(64, 32, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const QString file = folders.path("picture.png");
+  ASSERT_TRUE(image.save(file));
+  wired.widget.show();
+  TExerciseInfoView view;
+  view.pictureFile = file;
+  panel.showInfo(view);
+  panel.show();
+  label->setGeometry(10, 10, 200, 160);
+  ASSERT_FALSE(label->pixmap().isNull());
+  EXPECT_EQ(label->pixmap().size(), QSize(200, 100));
+}

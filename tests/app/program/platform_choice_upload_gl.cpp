@@ -13,6 +13,12 @@
 #include <QTabWidget>
 #include <QWebEnginePage>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace platform_choice_upload_window {
+
+RIDE_WINDOW_SCREENS("platform_choice_upload");
+
 namespace {
 
 struct TChosenPlatform {
@@ -145,4 +151,4 @@ TEST(PlatformChoiceUploadWindow, ThreeChosenPlatformsEachSignInOnceAndGetTheSame
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "platform_choice_upload"); }
+}  // namespace platform_choice_upload_window

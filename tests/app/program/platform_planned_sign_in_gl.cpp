@@ -14,6 +14,12 @@
 #include <QTabWidget>
 #include <QWebEnginePage>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace platform_planned_sign_in_window {
+
+RIDE_WINDOW_SCREENS("platform_planned_sign_in");
+
 namespace {
 
 std::string visibleTabs(QTabWidget& tabs) {
@@ -97,4 +103,4 @@ TEST(PlannedSignInWindow, TheDownloadsPageComesBackOverTheTabsItWasOver) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "platform_planned_sign_in"); }
+}  // namespace platform_planned_sign_in_window

@@ -14,6 +14,12 @@
 
 #include <QWebEnginePage>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace platform_upload_window {
+
+RIDE_WINDOW_SCREENS("platform_upload");
+
 namespace {
 
 TEST(PlatformUploadWindow, SaveAsksThenSignInAndUploadToStrava) {
@@ -76,4 +82,4 @@ TEST(PlatformUploadWindow, SaveAsksThenSignInAndUploadToStrava) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "platform_upload"); }
+}  // namespace platform_upload_window

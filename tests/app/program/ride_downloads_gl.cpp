@@ -14,6 +14,12 @@
 #include <QProgressBar>
 #include <QTabWidget>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_downloads_window {
+
+RIDE_WINDOW_SCREENS("ride_downloads");
+
 namespace {
 
 QTableView* downloadsGrid(const TWindowView& view) { return view.find<QTableView>("sgDownloads"); }
@@ -127,4 +133,4 @@ TEST(RideDownloads, AWorkoutGoesToTheCloudIsListedDownloadedAndDeleted) {
   EXPECT_EQ(runRideProgram(uploadListAndDelete), 0);
 }
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_downloads"); }
+}  // namespace ride_downloads_window

@@ -11,6 +11,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_editor_window {
+
+RIDE_WINDOW_SCREENS("ride_editor");
+
 namespace {
 
 // The time left that the ride screen shows ("-19:00"), in seconds.
@@ -273,4 +279,4 @@ TEST(RideEditor, EditsWhileRidingReachTheTrainerAndKeepTheRideOnItsLeg) {
   EXPECT_EQ(runRideProgram(editWhileRiding), 0);
 }
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_editor"); }
+}  // namespace ride_editor_window

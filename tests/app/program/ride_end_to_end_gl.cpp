@@ -9,6 +9,12 @@
 
 #include <QJsonArray>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_end_to_end_window {
+
+RIDE_WINDOW_SCREENS("ride_end_to_end");
+
 // The second of the ride at which the rider took his lap, and the seconds
 // of the ride's clock from Play to Stop.
 int lapAtSecond = -1;
@@ -197,4 +203,4 @@ TEST(RideEndToEnd, ARiderRidesAWorkoutThroughTheWindow) {
   EXPECT_EQ(runRideProgram(rideThroughTheWindow), 0);
 }
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_end_to_end"); }
+}  // namespace ride_end_to_end_window

@@ -8,6 +8,12 @@
 
 #include "platform/ble/sim_trainers.h"
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_fec_window {
+
+RIDE_WINDOW_SCREENS("ride_fec");
+
 namespace {
 
 constexpr quint64 kTrainer = 0xC0FFEE000001;
@@ -121,4 +127,4 @@ TEST(RideFec, ARiderRidesAWorkoutOnAnFecTrainer) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_fec"); }
+}  // namespace ride_fec_window

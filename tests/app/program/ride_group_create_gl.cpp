@@ -18,6 +18,12 @@
 #include <QTabWidget>
 #include <QUuid>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_group_create_window {
+
+RIDE_WINDOW_SCREENS("ride_group_create");
+
 namespace {
 
 void createAndInvite(TSpindoraF& window) {
@@ -118,4 +124,4 @@ TEST(RideGroupCreate, AnInvitationCreatesTheSessionAndMailsTheCode) {
   EXPECT_EQ(runRideProgram(createAndInvite), 0);
 }
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_group_create"); }
+}  // namespace ride_group_create_window

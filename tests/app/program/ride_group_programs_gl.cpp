@@ -21,6 +21,12 @@
 #include <map>
 #include <memory>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_group_programs_window {
+
+RIDE_WINDOW_SCREENS("ride_group_programs");
+
 namespace {
 
 // Set in a child: its role's test runs, the parent's is skipped.
@@ -478,4 +484,4 @@ TEST(RideGroupPrograms, TwoProgramsRideOneSessionTogether) {
   EXPECT_TRUE(b.log().contains("GroupSession-StartAt "));
 }
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_group_programs"); }
+}  // namespace ride_group_programs_window

@@ -13,6 +13,12 @@
 
 #include <algorithm>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_interruptions_window {
+
+RIDE_WINDOW_SCREENS("ride_interruptions");
+
 namespace {
 
 const QString kBelt = QStringLiteral("C0FFEE000003");
@@ -116,4 +122,4 @@ TEST(RideInterruptions, TheHeartRateBeltDropsAndComesBackDuringARide) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_interruptions"); }
+}  // namespace ride_interruptions_window

@@ -4,6 +4,12 @@
 
 #include "ride_layout_checks.h"
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_layout_window {
+
+RIDE_WINDOW_SCREENS("ride_layout_one");
+
 namespace {
 
 // At each size of a desk's screen: the window resized, the part settled,
@@ -68,4 +74,4 @@ TEST(RideLayout, TheRideScreenHoldsItsLayoutInEveryViewWhileRiding) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_layout_one"); }
+}  // namespace ride_layout_window

@@ -6,6 +6,12 @@
 
 #include "ride_layout_checks.h"
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_layout_phone_window {
+
+RIDE_WINDOW_SCREENS("ride_layout_phone");
+
 namespace {
 
 void rideInEveryViewOnThePhone(TSpindoraF& window) {
@@ -20,4 +26,4 @@ TEST(RideLayout, ThePhoneViewHoldsItsLayoutWhileRiding) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_layout_phone"); }
+}  // namespace ride_layout_phone_window

@@ -5,6 +5,12 @@
 
 #include "ride_layout_checks.h"
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_layout_two_window {
+
+RIDE_WINDOW_SCREENS("ride_layout_two");
+
 namespace {
 
 void rideTwoInEveryView(TSpindoraF& window) {
@@ -27,4 +33,4 @@ TEST(RideLayout, TwoRidersKeepTheRideScreensLayoutInEveryViewWhileRiding) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_layout_two"); }
+}  // namespace ride_layout_two_window

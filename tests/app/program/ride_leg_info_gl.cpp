@@ -10,6 +10,12 @@
 
 #include <algorithm>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_leg_info_window {
+
+RIDE_WINDOW_SCREENS("ride_leg_info");
+
 namespace {
 
 // The label of that name the rider sees (the shown one of its name).
@@ -109,4 +115,4 @@ TEST(RideLegInfo, ABarClickDescribesItsLegAndTheUpcomingSegmentStaysThroughZoomA
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_leg_info"); }
+}  // namespace ride_leg_info_window

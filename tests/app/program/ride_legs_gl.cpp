@@ -7,6 +7,12 @@
 
 #include "ride_window_rig.h"
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_legs_window {
+
+RIDE_WINDOW_SCREENS("ride_legs");
+
 namespace {
 
 // What the trainer was sent since from, after its last target power.
@@ -109,4 +115,4 @@ TEST(RideLegs, EveryLegChangeReachesTheTrainer) {
   EXPECT_EQ(runRideProgram(rideAcrossTheLegs, {}, adjust), 0);
 }
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_legs"); }
+}  // namespace ride_legs_window

@@ -22,6 +22,12 @@
 #include <map>
 #include <string>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_media_window {
+
+RIDE_WINDOW_SCREENS("ride_media");
+
 namespace {
 
 QString folder() { return dataRoot() + "myExercises/"; }
@@ -374,4 +380,4 @@ TEST(RideMedia, PlaylistsPlayWithTheRide) {
   EXPECT_TRUE(lines.contains("Hill.mp4|9\r\n")) << lines.toStdString();
 }
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_media"); }
+}  // namespace ride_media_window

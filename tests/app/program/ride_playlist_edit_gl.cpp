@@ -11,6 +11,12 @@
 #include <QApplication>
 #include <QProcess>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_playlist_edit_window {
+
+RIDE_WINDOW_SCREENS("ride_playlist_edit");
+
 namespace {
 
 QString ownFolder() { return dataRoot() + "myExercises/"; }
@@ -189,4 +195,4 @@ TEST(RidePlaylistEdit, ListsBuiltOnThePlayerTabAreSavedWithTheWorkout) {
             1);
 }
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_playlist_edit"); }
+}  // namespace ride_playlist_edit_window

@@ -26,6 +26,12 @@
 #include <QTabWidget>
 #include <QRegularExpression>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_race_event_window {
+
+RIDE_WINDOW_SCREENS("ride_race_event");
+
 namespace {
 
 QString logText() { return QString::fromUtf8(fileBytes(mlog::filename())); }
@@ -288,4 +294,4 @@ TEST(RideRaceEvent, StopBeforeTheHostsStartQuestionTakesItBack) {
   EXPECT_EQ(runRideProgram(stopBeforeTheStartQuestion), 0);
 }
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_race_event"); }
+}  // namespace ride_race_event_window

@@ -16,6 +16,12 @@
 
 #include <gtest/gtest.h>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_remote_window {
+
+RIDE_WINDOW_SCREENS("ride_remote");
+
 namespace {
 
 // A port that was free a moment ago, for the program's WebSocket server.
@@ -172,4 +178,4 @@ TEST(RideRemote, TheRemoteLinkPausesTheRideWithTheAccessCodeOnly) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_remote"); }
+}  // namespace ride_remote_window

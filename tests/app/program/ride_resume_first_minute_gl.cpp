@@ -9,6 +9,12 @@
 #include <iostream>
 #include <thread>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_resume_first_minute_window {
+
+RIDE_WINDOW_SCREENS("ride_resume_first_minute");
+
 namespace {
 
 const char* const kChild = "SPINDORA_RIDE_CHILD";
@@ -78,4 +84,4 @@ TEST(RideResumeFirstMinute, ContinuedAndStoppedItEndsTheRecovery) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_resume_first_minute"); }
+}  // namespace ride_resume_first_minute_window

@@ -12,6 +12,12 @@
 
 #include <QRegularExpression>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_resume_window {
+
+RIDE_WINDOW_SCREENS("ride_resume");
+
 
 namespace {
 
@@ -97,4 +103,4 @@ TEST(RideResume, AKilledRideGoesOnAtTheNextStart) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_resume"); }
+}  // namespace ride_resume_window

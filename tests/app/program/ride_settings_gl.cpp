@@ -15,6 +15,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_settings_window {
+
+RIDE_WINDOW_SCREENS("settings");
+
 namespace {
 
 bool xmlClean(const QString& file) {
@@ -126,4 +132,4 @@ TEST(SettingsInTheWindow, PagesShowSaveAndAskForTheFullMode) {
   EXPECT_EQ(runRideProgram(settingsThroughTheWindow), 0);
 }
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "settings"); }
+}  // namespace ride_settings_window

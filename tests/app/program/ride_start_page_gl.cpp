@@ -1,7 +1,9 @@
 // The start page through the real program's window on an empty data root:
 // the create-first-rider picture before any rider, the greeting of both
 // riders once two are made on the Rider tab, and unticking a rider's box
-// on the start page switches him off on the Rider tab too.
+// on the start page switches him off on the Rider tab too. A favourite
+// marked on the workouts page just before the window closes is in the
+// riders' file afterwards.
 
 #include "ride_window_rig.h"
 
@@ -9,7 +11,32 @@
 #include <QPushButton>
 #include <QTableView>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_start_page_window {
+
+RIDE_WINDOW_SCREENS("start_page");
+
 namespace {
+
+// The code of the workout the scenario marked as a favourite.
+QString favouriteCode;
+
+void markFavouriteOfFirstRow(const TWindowView& view, QTableView& grid) {
+  int first = 0;
+  while (first < grid.model()->rowCount() && grid.isRowHidden(first)) ++first;
+  ASSERT_LT(first, grid.model()->rowCount());
+  favouriteCode = grid.model()->index(first, kColCode).data().toString();
+  ASSERT_FALSE(favouriteCode.isEmpty());
+  const QModelIndex name = grid.model()->index(first, 0);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(name).center());
+  auto* favourite = view.find<QPushButton>("sgExercisesFavorits");
+  ASSERT_NE(favourite, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return favourite->isVisible() && favourite->text().contains("Add"); }))
+      << favourite->text().toStdString();
+  ASSERT_NO_FATAL_FAILURE(view.click("sgExercisesFavorits"));
+  EXPECT_TRUE(waitUntil([&] { return favourite->text().contains("Remove"); }));
+}
 
 void startPage(TSpindoraF& window) {
   const TWindowView view{window};
@@ -97,9 +124,16 @@ void startPage(TSpindoraF& window) {
   EXPECT_LT(shown.size(), grid->model()->rowCount()) << "the free training is left out";
   for (const QString& name : shown) EXPECT_FALSE(name.contains("Free Training")) << name.toStdString();
   screenshot(window, "structured_workouts");
+  ASSERT_NO_FATAL_FAILURE(markFavouriteOfFirstRow(view, *grid));
 }
 
 }  // namespace
 
-TEST(StartPage, GreetsTheRidersMadeOnTheRiderTab) { EXPECT_EQ(runRideProgram(startPage), 0); }
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "start_page"); }
+TEST(StartPage, GreetsTheRidersMadeOnTheRiderTab) {
+  EXPECT_EQ(runRideProgram(startPage), 0);
+  ASSERT_FALSE(favouriteCode.isEmpty());
+  EXPECT_TRUE(fileBytes(dataRoot() + "Spindora.spcc").contains("<favorits>" + favouriteCode.toUtf8() + "</favorits>"))
+      << "the favourite marked before closing";
+}
+
+}  // namespace ride_start_page_window

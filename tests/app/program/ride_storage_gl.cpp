@@ -11,6 +11,12 @@
 #include <QApplication>
 #include <QFileDialog>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_storage_window {
+
+RIDE_WINDOW_SCREENS("ride_storage");
+
 namespace {
 
 // Answers the next folder dialog with folder.
@@ -129,4 +135,4 @@ TEST(StorageWindow, LocationsCopyCleanUpAndDataFolderThroughTheWindow) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_storage"); }
+}  // namespace ride_storage_window

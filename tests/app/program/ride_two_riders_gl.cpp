@@ -7,6 +7,12 @@
 
 #include <QPushButton>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_two_riders_window {
+
+RIDE_WINDOW_SCREENS("ride_two_riders");
+
 namespace {
 
 // Stop and the save panel once per rider: the stored trainings' names.
@@ -97,4 +103,4 @@ TEST(RideTwoRiders, TwoRidersRideAWorkoutSideBySide) { EXPECT_EQ(runRideProgram(
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_two_riders"); }
+}  // namespace ride_two_riders_window

@@ -20,6 +20,12 @@
 #include <iostream>
 #include <thread>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_two_riders_resume_window {
+
+RIDE_WINDOW_SCREENS("ride_two_riders_resume");
+
 namespace {
 
 const char* const kChild = "SPINDORA_TWO_RIDERS_CHILD";
@@ -243,4 +249,4 @@ TEST(RideTwoRidersResume, BothRidersGoOnAtTheNextStart) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_two_riders_resume"); }
+}  // namespace ride_two_riders_resume_window

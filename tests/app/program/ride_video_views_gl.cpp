@@ -12,6 +12,12 @@
 
 #include <QLabel>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_video_views_window {
+
+RIDE_WINDOW_SCREENS("ride_video_views");
+
 namespace {
 
 QString viewsFolder() { return dataRoot() + "myExercises/"; }
@@ -157,4 +163,4 @@ TEST(RideVideoViews, RouteClipThroughTheOpenGLViewAndTheMenuSwitches) {
   EXPECT_TRUE(viewsLog().contains("Micro: Micro off")) << "microphone off at close";
 }
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_video_views"); }
+}  // namespace ride_video_views_window

@@ -19,6 +19,12 @@
 
 #include <algorithm>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_views_window {
+
+RIDE_WINDOW_SCREENS("ride_views");
+
 namespace {
 
 const QString kBelt = QStringLiteral("SIM Heart Rate");
@@ -394,4 +400,4 @@ TEST(RideViews, AKnownBeltIsPickedConnectedBeforeTheStartAndTheRideShownInEachVi
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_views"); }
+}  // namespace ride_views_window

@@ -30,6 +30,12 @@
 #include <map>
 #include <vector>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_window_matrix_window {
+
+RIDE_WINDOW_SCREENS("window_matrix");
+
 namespace {
 
 // The layout's clock: the system's plus the jumps the test makes, so that a
@@ -769,4 +775,4 @@ TEST(WindowMatrix, StyleSwitchedLiveFollowsWithPicturesAndGridColoursAndMovesNot
 }
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "window_matrix"); }
+}  // namespace ride_window_matrix_window

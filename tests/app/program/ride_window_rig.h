@@ -3,8 +3,9 @@
 // the program's application object over a private home folder, the ride's
 // clock the test moves, the simulated devices, and the steps a rider takes
 // (first start, Search New, a workout chosen, riding, Stop and store).
-// One ride program per test program: each test program's main is
-// rideWindowMain.
+// The window tests' files make one test program (main: rideWindowMain);
+// the program starts once per process, so CTest runs each file's tests in
+// a process of their own (--gtest_filter).
 
 #include "event_waits.h"
 #include "app/library/exercise_grid.h"
@@ -51,11 +52,33 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <string>
 #include <thread>
 
 inline QString homeFolder;
-// The screenshots' names start with it.
+// The screenshots' names start with it: the prefix that the running test's
+// file names with RIDE_WINDOW_SCREENS.
 inline QString screensPrefix;
+
+inline std::map<std::string, QString>& screensPrefixes() {
+  static std::map<std::string, QString> prefixes;
+  return prefixes;
+}
+inline bool nameScreens(const char* file, const char* prefix) {
+  screensPrefixes()[file] = QString::fromUtf8(prefix);
+  return true;
+}
+// In a file's own namespace: the prefix of the screenshots of its tests.
+#define RIDE_WINDOW_SCREENS(prefix) [[maybe_unused]] const bool screensNamed = nameScreens(__FILE__, prefix)
+
+// Sets screensPrefix for each test from its file.
+class TScreensPrefixListener : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo& test) override {
+    const auto found = screensPrefixes().find(test.file());
+    screensPrefix = found != screensPrefixes().end() ? found->second : QStringLiteral("window");
+  }
+};
 
 // The ride's clock: it moves only when the test moves it.
 struct TRideTestClock {
@@ -703,15 +726,16 @@ inline int runRideProgram(const std::function<void(TSpindoraF&)>& scenario,
 }
 
 // The program's own application object, over a private home folder whose
-// documents folder is the empty data root; screenshots named prefix_*.
+// documents folder is the empty data root; screenshots named after the
+// test's file (RIDE_WINDOW_SCREENS).
 // A program that a test started for a ride of its own gets that test's
 // home folder (kRideHomeVariable).
 inline const char* const kRideHomeVariable = "SPINDORA_RIDE_HOME";
-inline int rideWindowMain(int argc, char** argv, const QString& prefix) {
+inline int rideWindowMain(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new TScreensPrefixListener);
   QTemporaryDir folder;
   homeFolder = qEnvironmentVariable(kRideHomeVariable, folder.path());
-  screensPrefix = prefix;
   qputenv("HOME", homeFolder.toUtf8());
   qputenv("XDG_CONFIG_HOME", (homeFolder + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (homeFolder + "/data").toUtf8());

@@ -10,6 +10,12 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_zones_window {
+
+RIDE_WINDOW_SCREENS("ride_zones");
+
 namespace {
 
 int zonesFileWrites = 0;
@@ -125,4 +131,4 @@ TEST(ZonesWindow, ZonesAndPerformancePagesThroughTheWindow) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_zones"); }
+}  // namespace ride_zones_window

@@ -131,6 +131,8 @@ TEST(FileFilterTest, StoredFiltersBecomeQtFilters) {
       {"Workouts|*.sptx", "Workouts (*.sptx)"},
       {"Media|*.mp3;*.mp4|All|*.*", "Media (*.mp3 *.mp4);;All (*.*)"},
       {"*.gpx", "*.gpx"},
+      {"ERG-Files (*.erg)|*.erg", "ERG-Files (*.erg)"},
+      {"GPX (*.gpx;*.zip)|*.gpx;*.zip", "GPX (*.gpx;*.zip) (*.gpx *.zip)"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(toQtFileFilter(c.stored), c.qt) << c.stored.toStdString();
