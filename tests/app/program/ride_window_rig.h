@@ -235,7 +235,9 @@ inline void answer(const TQuestionView& question, const QString& expected, const
 // folder, and the first rider's profile is made and saved on the Rider tab.
 // A start in phone mode (phone) first asks whether to keep it: yes. A data
 // root whose start file a test wrote (dataRootKnown) is not asked for.
-inline void firstStart(const TWindowView& view, bool phone = false, bool dataRootKnown = false) {
+// rider: the first rider's name.
+inline void firstStart(const TWindowView& view, bool phone = false, bool dataRootKnown = false,
+                       const QString& rider = QStringLiteral("Anna")) {
   const TQuestionView question{view.window};
   if (!dataRootKnown) {
     ASSERT_NO_FATAL_FAILURE(answer(question, "Should I store all program-data", "btQuestionYes"));
@@ -246,7 +248,7 @@ inline void firstStart(const TWindowView& view, bool phone = false, bool dataRoo
   }
   ASSERT_NO_FATAL_FAILURE(answer(question, "Would configure the first rider?", "btQuestionYes"));
   ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsNewRider"));
-  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsRider1", "Anna"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsRider1", rider));
   ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsFTP1", "250"));
   ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsMaxBPM1", "190"));
   ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsWeight1", "72.5"));
@@ -259,7 +261,7 @@ inline void firstStart(const TWindowView& view, bool phone = false, bool dataRoo
   ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
   ASSERT_TRUE(waitUntil([&] { return view.text("lConnectionsStatus") == "Saved connections."; }))
       << view.text("lConnectionsStatus").toStdString();
-  EXPECT_TRUE(fileBytes(dataRoot() + "Spindora.spcc").contains("Anna"));
+  EXPECT_TRUE(fileBytes(dataRoot() + "Spindora.spcc").contains(rider.toUtf8()));
 }
 
 // The rider closes his laps himself: Auto Lap unticked on the Rider tab and
