@@ -75,6 +75,9 @@ COMMANDS=(
   # independent checkers of the files the program writes, and of its mails
   "xmllint libxml2-utils" "gpsbabel gpsbabel" "unzip unzip" "zip zip" "python3 python3"
   "jq jq"
+  # the two-program window test's requests to the cloud service, as a rider
+  # or an organizer would send them by hand
+  "curl curl"
   "desktop-file-validate desktop-file-utils" "gunzip gzip" "base64 coreutils" "true coreutils"
   "ffmpeg ffmpeg" "ffprobe ffmpeg"
   # the spreadsheet that opens the training CSV export with its formulas
