@@ -225,6 +225,15 @@ void TGroupSessionController::postState(int rider, int sessionStatus, int userSt
   if (id == model->hostID && gs.isGroupSessionHost)
     values.add("currentDuration", TGroupSessionCodec::secondsToMsText(currentDuration));
   values.add("currentTimeStampZulu", stamp());
+  // A rider's stop at the race's finish ends his passes: the arrival (-2)
+  // and its time go out with it, or the others never see him arrive.
+  if (rider >= 0 && rider < 2 && gs.hasTargetDistance && ports.passInput) {
+    const TGroupPassRider r = ports.passInput().riders[size_t(rider)];
+    if (r.trainingSet) {
+      values.add("distance", QString::number(r.distance));
+      values.add("distanceTime", QString::number(r.distanceTime));
+    }
+  }
   if (rider < 0 && shellGroup.hostEntity && sessionStatus >= 0) shellGroup.hostEntity->sessionStatus = sessionStatus;
   helper.dbUpdateX(values, id);
 }

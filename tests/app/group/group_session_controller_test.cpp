@@ -32,7 +32,7 @@ protected:
     ports.workoutCode = [] { return QString("qab12"); };
     ports.showTable = [this](bool shown) { calls << QString("showTable %1").arg(shown); };
     ports.enablePlay = [this](bool on) { calls << QString("enablePlay %1").arg(on); };
-    ports.passInput = [] { return TGroupPassInput{}; };
+    ports.passInput = [this] { return passInput; };
     // A join measures the clock difference: against a local server, never a public one.
     timeServer.serve(1);
     ports.timeServer = [this] { return timeServer.address(); };
@@ -51,6 +51,7 @@ protected:
   TGroupStartState timerGs;
   TGroupSession shellGroup;
   TGridModel table;
+  TGroupPassInput passInput;
   QStringList calls;
   std::unique_ptr<TGroupSessionController> controller;
 };
@@ -103,6 +104,35 @@ TEST_F(GroupControllerTest, AParticipantJoinsFollowsTheStartAndWritesItsRow) {
   // A participant writes no host position.
   controller->syncExercise();
   EXPECT_FALSE(log.messages().contains("begin: syncExercise"));
+}
+
+// A rider's stop at the finish of a distance race is his last post: it
+// carries his arrival and its time, as no pass follows it.
+TEST_F(GroupControllerTest, TheStopAtARacesFinishPostsTheArrival) {
+  ASSERT_TRUE(rig.seed({TSessionStoreRig::row("pc-a", "Anna", true)}));
+  controller->prepareGroupSessionX(true);
+  ASSERT_TRUE(TSessionStoreRig::serve([this] { return !gs.checkForGroupSession; }));
+  ASSERT_TRUE(idle());
+  ASSERT_EQ(rig.rows().size(), 2u);
+  gs.hasTargetDistance = true;
+  passInput.riders[0].trainingSet = true;
+  passInput.riders[0].distance = -2;
+  passInput.riders[0].distanceTime = 18222;
+  controller->postState(0, 6, 6, 20);
+  ASSERT_TRUE(idle());
+  const auto rows = rig.rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].text("userStatus"), "6");
+  EXPECT_EQ(rows[1].text("distance"), "-2");
+  EXPECT_EQ(rows[1].text("distanceTime"), "18222");
+
+  // Outside distance sessions the stop leaves the distance alone.
+  gs.hasTargetDistance = false;
+  passInput.riders[0].distance = 50000;
+  controller->postState(0, 6, 5, 21);
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(rig.rows()[1].text("userStatus"), "5");
+  EXPECT_EQ(rig.rows()[1].text("distance"), "-2");
 }
 
 // An event race's lane row: its name is the lane; cell 3 the metres
