@@ -99,6 +99,10 @@ public:
   void arriveKayak(int lane);
   void showPlace(int lane, const QString& text);
   QString placeText(int lane) const;
+  // The name the drawn scene shows for a lane (empty: none).
+  QString laneName(int lane) const {
+    return lane >= 1 && lane <= int(drawn_.lanes.size()) ? drawn_.lanes[size_t(lane - 1)].name : QString();
+  }
   // The drawn course's length in metres (0: none).
   int targetMeter() const { return drawn_.targetMeter; }
 

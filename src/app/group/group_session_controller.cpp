@@ -179,6 +179,9 @@ void TGroupSessionController::paintRace(const TRiderGroupSessionGrid& grid, TRac
   TGroupSessionPainter::paintRaceTable(grid, lanes, eventRace, table);
   const int course = scene.targetMeter();
   for (const TRaceLane& lane : lanes.lanes) {
+    // An event's rows are named by their lane: the table shows the lane's
+    // athlete as the scene does.
+    if (eventRace && table.cell(lane.lane - 1, 0).isEmpty()) table.setCell(lane.lane - 1, 0, scene.laneName(lane.lane));
     if (lane.arrived) scene.arriveKayak(lane.lane);
     else if (lane.metres >= 0 && course > 0) scene.moveKayak(lane.lane, double(lane.metres) / course, lane.distanceText);
     if (lane.place > 0)

@@ -182,6 +182,8 @@ TEST_F(GroupControllerTest, TheShownRaceScenesBoatsFollowTheLanesAndTheFinishPla
   EXPECT_NEAR(x(1), 0.5 * scene.raceWidth, 0.01);
   EXPECT_NEAR(x(2), 0.25 * scene.raceWidth, 0.01);
   EXPECT_EQ(table.cell(1, 3), "-250m");
+  EXPECT_EQ(table.cell(0, 0), "Anna");
+  EXPECT_EQ(table.cell(1, 0), "Berta");
   EXPECT_TRUE(scene.placeText(1).isEmpty());
 
   publishLanes(gs, {raceRow("1", -2, 65432), raceRow("2", 900)});
