@@ -51,6 +51,13 @@ public:
     setTransformOriginPoint(width_ / 2, height_ / 2);
   }
   QString text() const { return text_; }
+  void setText(const QString& text, bool trailing) {
+    prepareGeometryChange();
+    text_ = text;
+    trailing_ = trailing;
+    update();
+  }
+  float width() const { return width_; }
 
 private:
   QString text_;
@@ -335,6 +342,66 @@ void TRaceScene::resizeRaceBackground() {
       }
     }
   }
+}
+
+// ---- the race's progress ---------------------------------------------------------------------
+
+namespace {
+
+TRaceLabel* raceLabel(QGraphicsItem* item) { return static_cast<TRaceLabel*>(item); }
+
+// The name without the distance in brackets a move added.
+QString bareName(const QString& text) {
+  const qsizetype open = text.lastIndexOf('(');
+  return open < 0 ? text : text.left(open).trimmed();
+}
+
+}  // namespace
+
+void TRaceScene::moveKayak(int lane, double share, const QString& distanceText) {
+  QGraphicsItem* kayak = item("KAYAK" + QString::number(lane));
+  if (!kayak) return;
+  kayak->setX(share * raceWidth);
+  if (QGraphicsItem* name = item("LANENAME" + QString::number(lane))) {
+    TRaceLabel* label = raceLabel(name);
+    const QString text = bareName(label->text()) + " (" + distanceText + ")";
+    // The name goes to the side of the boat that has room.
+    const bool before = kayak->x() > raceWidth / 2;
+    label->setText(text, before);
+    label->setX(before ? kayak->x() - 5 - label->width() : kayak->x() + boatWidth + 5);
+  }
+  if (animationStart_ < 0) startKayaks();
+}
+
+void TRaceScene::arriveKayak(int lane) {
+  QGraphicsItem* kayak = item("KAYAK" + QString::number(lane));
+  if (!kayak) return;
+  kayak->setX(raceWidth + 0.1 * boatWidth);
+  if (QGraphicsItem* name = item("LANENAME" + QString::number(lane))) {
+    TRaceLabel* label = raceLabel(name);
+    label->setText(bareName(label->text()), true);
+    label->setX(raceWidth - 5 - label->width());
+  }
+}
+
+void TRaceScene::showPlace(int lane, const QString& text) {
+  if (!scene_ || !host_) return;
+  const QString tagText = "LANEPOS" + QString::number(lane);
+  QGraphicsItem* place = item(tagText);
+  if (!place) {
+    const float h = (float(host_->height()) - 13) / (float(currentRaceLaneNumber) + 0.6f);
+    auto* label = new TRaceLabel(text, 100, 30, 14, false);
+    scene_->addItem(label);
+    label->setPos(host_->width() - 100 - 5, (lane - 1) * h + 6 + h / 2);
+    tag(label, tagText, TRole::lanePos);
+    return;
+  }
+  raceLabel(place)->setText(text, false);
+}
+
+QString TRaceScene::placeText(int lane) const {
+  QGraphicsItem* place = item("LANEPOS" + QString::number(lane));
+  return place ? raceLabel(place)->text() : QString();
 }
 
 // ---- the kayaks' animation --------------------------------------------------------------------

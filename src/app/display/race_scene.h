@@ -92,6 +92,20 @@ public:
   void displayRaceBackground(const TRaceRequest& request, bool firstDisplay);
   void resizeRaceBackground();
 
+  // The race's progress (the group session's painter): a lane's kayak at
+  // its share of the course, its name beside it with the distance; beyond
+  // the finish line once arrived; the place label at the course's end.
+  void moveKayak(int lane, double share, const QString& distanceText);
+  void arriveKayak(int lane);
+  void showPlace(int lane, const QString& text);
+  QString placeText(int lane) const;
+  // The name the drawn scene shows for a lane (empty: none).
+  QString laneName(int lane) const {
+    return lane >= 1 && lane <= int(drawn_.lanes.size()) ? drawn_.lanes[size_t(lane - 1)].name : QString();
+  }
+  // The drawn course's length in metres (0: none).
+  int targetMeter() const { return drawn_.targetMeter; }
+
   // The kayaks' animation (the race code starts and stops it); animate
   // shows the frame of the clock's time.
   void startKayaks();

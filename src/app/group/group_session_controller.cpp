@@ -1,5 +1,6 @@
 #include "app/group/group_session_controller.h"
 
+#include "app/display/race_scene.h"
 #include "app/group/group_session_painter.h"
 #include "foundation/mlog.h"
 #include "foundation/performance_info.h"
@@ -153,7 +154,10 @@ void TGroupSessionController::restartGroupSessionThread() {
 void TGroupSessionController::displayRaceLanes() {
   gs.inPaint = true;
   const auto model = gs.model();
-  TGroupSessionPainter::paintTable(model->grid, table);
+  if (TRaceScene* scene = raceScene.shownScene ? raceScene.shownScene() : nullptr)
+    paintRace(model->grid, *scene);
+  else
+    TGroupSessionPainter::paintTable(model->grid, table);
   gs.inPaint = false;
   // What the pass asked of the main thread's own copies.
   syncHostFlag();
@@ -164,6 +168,26 @@ void TGroupSessionController::displayRaceLanes() {
   // The host's own count-down stays as the start confirmation wrote it.
   if (timerGs.isGroupSessionHost && shellGroup.hostEntity && hostStatus == 2 && shellGroup.hostEntity->sessionStatus < 2)
     shellGroup.hostEntity->sessionStatus = hostStatus;
+}
+
+// The race's table, and on the scene each lane's boat by its distance of
+// the course, beyond the finish once arrived, with the arrivals' places.
+void TGroupSessionController::paintRace(const TRiderGroupSessionGrid& grid, TRaceScene& scene) {
+  if (grid.rows.empty() || grid.rows.front().cells.size() < 4) return;
+  const bool eventRace = raceScene.eventRace && raceScene.eventRace();
+  const TRaceLanes lanes = TGroupSessionPainter::raceLanes(grid, eventRace);
+  TGroupSessionPainter::paintRaceTable(grid, lanes, eventRace, table);
+  const int course = scene.targetMeter();
+  for (const TRaceLane& lane : lanes.lanes) {
+    // An event's rows are named by their lane: the table shows the lane's
+    // athlete as the scene does.
+    if (eventRace && table.cell(lane.lane - 1, 0).isEmpty()) table.setCell(lane.lane - 1, 0, scene.laneName(lane.lane));
+    if (lane.arrived) scene.arriveKayak(lane.lane);
+    else if (lane.metres >= 0 && course > 0) scene.moveKayak(lane.lane, double(lane.metres) / course, lane.distanceText);
+    if (lane.place > 0)
+      scene.showPlace(lane.lane,
+                      QString::number(lane.place) + ". in " + TGroupSessionCodec::durationMsText(lane.finishMs));
+  }
 }
 
 void TGroupSessionController::prepareGroupSessionDistances(const TLapList& laps, TGroupPassRider& rider) {
@@ -204,6 +228,15 @@ void TGroupSessionController::postState(int rider, int sessionStatus, int userSt
   if (id == model->hostID && gs.isGroupSessionHost)
     values.add("currentDuration", TGroupSessionCodec::secondsToMsText(currentDuration));
   values.add("currentTimeStampZulu", stamp());
+  // A rider's stop at the race's finish ends his passes: the arrival (-2)
+  // and its time go out with it, or the others never see him arrive.
+  if (rider >= 0 && rider < 2 && gs.hasTargetDistance && ports.passInput) {
+    const TGroupPassRider r = ports.passInput().riders[size_t(rider)];
+    if (r.trainingSet) {
+      values.add("distance", QString::number(r.distance));
+      values.add("distanceTime", QString::number(r.distanceTime));
+    }
+  }
   if (rider < 0 && shellGroup.hostEntity && sessionStatus >= 0) shellGroup.hostEntity->sessionStatus = sessionStatus;
   helper.dbUpdateX(values, id);
 }

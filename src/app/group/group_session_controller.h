@@ -21,6 +21,14 @@
 
 class TGridModel;
 class TPerformanceInfo;
+class TRaceScene;
+
+// The race scene the session's passes paint while it is shown, filled in
+// by the program where races are wired.
+struct TGroupRaceSceneHooks {
+  std::function<TRaceScene*()> shownScene;  // null while none is shown
+  std::function<bool()> eventRace;          // an event's run, lanes by name
+};
 
 struct TGroupControllerPorts {
   std::function<qint64()> nowMs;  // epoch ms
@@ -90,9 +98,11 @@ public:
 
   TSessionTableAnswers& answers() { return *answers_; }
   TGroupJoin& join() { return *join_; }
+  TGroupRaceSceneHooks raceScene;
 
 private:
   void enterGroupMode();
+  void paintRace(const TRiderGroupSessionGrid& grid, TRaceScene& scene);
   void shareWithShell();
   void syncHostFlag();
   QString stamp() const;

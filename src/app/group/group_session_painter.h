@@ -16,6 +16,7 @@ struct TRaceLane {
   int lane = 0;  // the table row (1 = first lane)
   qint64 colour = -1;
   QString distanceText;
+  int metres = -1;  // covered, while on the way
   bool arrived = false;
   int finishMs = 0;
   int place = 0;  // arrivals only: 1 for the fastest

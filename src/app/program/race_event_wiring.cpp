@@ -211,6 +211,11 @@ TRaceEventWiring::TRaceEventWiring(TRaceEventWiringParts parts) : p(parts) {
     rideGroup_->target = controller;
     p.ride.setGroup(rideGroup_.get());
     sessionJoin_ = std::make_unique<TRaceSessionJoin>(*form_, *controller, sessionJoinPorts());
+    // The session's passes move the boats of the shown scene.
+    controller->raceScene.shownScene = [this] {
+      return p.raceScene.isDisplayRaceBackground ? &p.raceScene : nullptr;
+    };
+    controller->raceScene.eventRace = [this] { return form_ && !form_->eventRaceCode().isEmpty(); };
     hooks.prepareGroupSession = [this] { sessionJoin_->prepareGroupSession(); };
   }
   // The run's workout is not here yet: it opens once downloaded.
@@ -272,6 +277,7 @@ TRaceEventWiring::~TRaceEventWiring() {
   p.preferences.wiredPorts().eventOpen = {};
   p.layout.screenViews().ports.raceEventCaption = {};
   sessionJoin_.reset();
+  if (TGroupSessionController* controller = p.group.controller()) controller->raceScene = {};
   p.groupCreate.raceSessionError = {};
   if (rideGroup_) p.ride.setGroup(rideGroup_->target);
   rideGroup_.reset();

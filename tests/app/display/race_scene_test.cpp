@@ -331,3 +331,37 @@ TEST(RaceScene, HidingTakesTheSceneAndTheLogoDownUntilTheNextRace) {
   EXPECT_FALSE(rig.scene.view()->isHidden());
   EXPECT_EQ(rig.scene.currentRaceLaneNumber, 3);
 }
+
+// The race's progress: the name goes to the side of the boat with room and
+// carries the distance; arrived, the boat is beyond the finish line and the
+// name stands before it without the distance; the place label is made once.
+TEST(RaceScene, TheNameFollowsItsBoatWithTheDistanceAndThePlaceShowsAtTheEnd) {
+  TSceneRig rig;
+  rig.scene.displayRaceBackground(lanes(2), true);
+  QGraphicsItem* kayak = rig.scene.item("KAYAK1");
+  QGraphicsItem* name = rig.scene.item("LANENAME1");
+  ASSERT_NE(kayak, nullptr);
+  ASSERT_NE(name, nullptr);
+  const float course = rig.scene.raceWidth, boat = rig.scene.boatWidth;
+
+  rig.scene.moveKayak(1, 0.2, "-40m");
+  EXPECT_NEAR(kayak->x(), 0.2 * course, 0.01);
+  EXPECT_NEAR(name->x(), 0.2 * course + boat + 5, 0.01);
+  rig.scene.moveKayak(1, 0.8, "800m");
+  EXPECT_NEAR(kayak->x(), 0.8 * course, 0.01);
+  EXPECT_LT(name->x(), kayak->x());
+  EXPECT_NEAR(name->x() + 250 + 5, kayak->x(), 0.01);
+
+  rig.scene.arriveKayak(1);
+  EXPECT_NEAR(kayak->x(), course + 0.1 * boat, 0.01);
+  EXPECT_NEAR(name->x(), course - 5 - 250, 0.01);
+
+  EXPECT_EQ(rig.scene.item("LANEPOS1"), nullptr);
+  rig.scene.showPlace(1, "1. in 1:05,432");
+  rig.scene.showPlace(1, "2. in 1:05,432");
+  EXPECT_EQ(rig.scene.items(TRaceScene::TRole::lanePos).size(), 1u);
+  EXPECT_EQ(rig.scene.placeText(1), "2. in 1:05,432");
+  // A move of another lane leaves this one where it is.
+  rig.scene.moveKayak(2, 0.5, "500m");
+  EXPECT_NEAR(kayak->x(), course + 0.1 * boat, 0.01);
+}

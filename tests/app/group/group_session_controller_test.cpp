@@ -2,12 +2,16 @@
 // joins, a worker pass follows the host's start, the paint hands the start
 // to the tool timer and fills the table, and ride events write the rows.
 
+#include "app/display/race_scene.h"
 #include "app/group/group_session_controller.h"
 #include "fake_sntp_server.h"
 #include "group_session_rig.h"
 #include "log_capture.h"
 #include "qt_print.h"
 #include "ui/grid_model.h"
+
+#include <QGraphicsItem>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +32,7 @@ protected:
     ports.workoutCode = [] { return QString("qab12"); };
     ports.showTable = [this](bool shown) { calls << QString("showTable %1").arg(shown); };
     ports.enablePlay = [this](bool on) { calls << QString("enablePlay %1").arg(on); };
-    ports.passInput = [] { return TGroupPassInput{}; };
+    ports.passInput = [this] { return passInput; };
     // A join measures the clock difference: against a local server, never a public one.
     timeServer.serve(1);
     ports.timeServer = [this] { return timeServer.address(); };
@@ -47,6 +51,7 @@ protected:
   TGroupStartState timerGs;
   TGroupSession shellGroup;
   TGridModel table;
+  TGroupPassInput passInput;
   QStringList calls;
   std::unique_ptr<TGroupSessionController> controller;
 };
@@ -99,6 +104,100 @@ TEST_F(GroupControllerTest, AParticipantJoinsFollowsTheStartAndWritesItsRow) {
   // A participant writes no host position.
   controller->syncExercise();
   EXPECT_FALSE(log.messages().contains("begin: syncExercise"));
+}
+
+// A rider's stop at the finish of a distance race is his last post: it
+// carries his arrival and its time, as no pass follows it.
+TEST_F(GroupControllerTest, TheStopAtARacesFinishPostsTheArrival) {
+  ASSERT_TRUE(rig.seed({TSessionStoreRig::row("pc-a", "Anna", true)}));
+  controller->prepareGroupSessionX(true);
+  ASSERT_TRUE(TSessionStoreRig::serve([this] { return !gs.checkForGroupSession; }));
+  ASSERT_TRUE(idle());
+  ASSERT_EQ(rig.rows().size(), 2u);
+  gs.hasTargetDistance = true;
+  passInput.riders[0].trainingSet = true;
+  passInput.riders[0].distance = -2;
+  passInput.riders[0].distanceTime = 18222;
+  controller->postState(0, 6, 6, 20);
+  ASSERT_TRUE(idle());
+  const auto rows = rig.rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].text("userStatus"), "6");
+  EXPECT_EQ(rows[1].text("distance"), "-2");
+  EXPECT_EQ(rows[1].text("distanceTime"), "18222");
+
+  // Outside distance sessions the stop leaves the distance alone.
+  gs.hasTargetDistance = false;
+  passInput.riders[0].distance = 50000;
+  controller->postState(0, 6, 5, 21);
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(rig.rows()[1].text("userStatus"), "5");
+  EXPECT_EQ(rig.rows()[1].text("distance"), "-2");
+}
+
+// An event race's lane row: its name is the lane; cell 3 the metres
+// covered, or -2 with the finish time once arrived.
+TGroupGridRow raceRow(const QString& lane, int distance, int finishMs = 0) {
+  TGroupGridRow row;
+  row.userStatus = distance == -2 ? 6 : 3;
+  row.cells = {{lane, 0xFF90EE90}, {"150", -1}, {"90", -1},
+               {distance == -2 ? TGroupSessionCodec::durationMsText(finishMs) : QString::number(distance) + "m",
+                -1, distance, distance == -2 ? finishMs : 50},
+               {"30", -1}};
+  return row;
+}
+
+void publishLanes(TGroupSessionInfo& gs, std::vector<TGroupGridRow> lanes) {
+  auto model = std::make_shared<TGroupSessionModel>();
+  model->grid.rows = std::move(lanes);
+  TGroupGridRow separator, status;
+  for (int i = 0; i < 5; ++i) separator.cells.push_back({QString(), 0xFF707070});
+  status.cells = {{"Status", -1}, {"started", -1}, {"", -1}, {"", -1}, {"", -1}};
+  model->grid.rows.push_back(separator);
+  model->grid.rows.push_back(status);
+  gs.publish(std::move(model));
+}
+
+// While the race scene shows, the paint moves each lane's boat to its share
+// of the course, puts an arrived one beyond the finish line and gives it
+// its place on the scene and in the table.
+TEST_F(GroupControllerTest, TheShownRaceScenesBoatsFollowTheLanesAndTheFinishPlacesThem) {
+  QWidget player;
+  player.resize(800, 600);
+  TRaceScene scene(&player, [] { return QStringList(); }, [] { return qint64(0); });
+  TRaceRequest request;
+  request.eventRace = true;
+  request.targetMeter = 1000;
+  request.lanes = {{"Anna", false, true}, {"Berta", false, true}};
+  scene.displayRaceBackground(request, true);
+  scene.isDisplayRaceBackground = true;
+  controller->raceScene.shownScene = [&scene] { return &scene; };
+  controller->raceScene.eventRace = [] { return true; };
+  const auto x = [&scene](int lane) { return scene.item("KAYAK" + QString::number(lane))->x(); };
+  ASSERT_NE(scene.item("KAYAK1"), nullptr);
+  ASSERT_NE(scene.item("KAYAK2"), nullptr);
+
+  publishLanes(gs, {raceRow("1", 500), raceRow("2", 250)});
+  controller->displayRaceLanes();
+  EXPECT_NEAR(x(1), 0.5 * scene.raceWidth, 0.01);
+  EXPECT_NEAR(x(2), 0.25 * scene.raceWidth, 0.01);
+  EXPECT_EQ(table.cell(1, 3), "-250m");
+  EXPECT_EQ(table.cell(0, 0), "Anna");
+  EXPECT_EQ(table.cell(1, 0), "Berta");
+  EXPECT_TRUE(scene.placeText(1).isEmpty());
+
+  publishLanes(gs, {raceRow("1", -2, 65432), raceRow("2", 900)});
+  controller->displayRaceLanes();
+  EXPECT_NEAR(x(1), scene.raceWidth + 0.1 * scene.boatWidth, 0.01);
+  EXPECT_NEAR(x(2), 0.9 * scene.raceWidth, 0.01);
+  EXPECT_EQ(scene.placeText(1), "1. in " + TGroupSessionCodec::durationMsText(65432));
+  EXPECT_EQ(table.cell(0, 4), "1.");
+
+  publishLanes(gs, {raceRow("1", -2, 65432), raceRow("2", -2, 70100)});
+  controller->displayRaceLanes();
+  EXPECT_EQ(scene.placeText(2), "2. in " + TGroupSessionCodec::durationMsText(70100));
+  EXPECT_EQ(table.cell(1, 4), "2.");
+  controller->raceScene = {};
 }
 
 TEST_F(GroupControllerTest, AHostRoleTheWorkerEndedStaysEndedAtTheNextRestart) {
