@@ -21,8 +21,7 @@ QString joinedFile(const QString& path) {
 bool carriedByRow(const TNecessaryFile& file, const TCloudExercise& row) {
   const QString name = TFileUtils::removePath(TFileUtils::adjustFilenameToOS(file.filename));
   return (!row.sptxStr.isEmpty() && name == row.sptxFilename) ||
-         (!row.sptpStr.isEmpty() && !row.sptpFilename.isEmpty() &&
-          name == row.sptpFilename);
+         (!row.sptpStr.isEmpty() && !row.sptpFilename.isEmpty() && name == row.sptpFilename);
 }
 
 bool lacksFreeMediaRoute(const TNecessaryFile& file) {
