@@ -16,6 +16,14 @@ QString joinedFile(const QString& path) {
   return TFileUtils::readFileUTF8(path).join(kCloudLineMarker);
 }
 
+// The workout or playlist file whose text the row carries: uploads of
+// older versions listed them too, but the content host does not have them.
+bool carriedByRow(const TNecessaryFile& file, const TCloudExercise& row) {
+  const QString name = TFileUtils::removePath(TFileUtils::adjustFilenameToOS(file.filename));
+  return (!row.sptxStr.isEmpty() && name == row.sptxFilename) ||
+         (!row.sptpStr.isEmpty() && !row.sptpFilename.isEmpty() && name == row.sptpFilename);
+}
+
 bool lacksFreeMediaRoute(const TNecessaryFile& file) {
   const QString name = file.filename.toLower();
   return (name.endsWith(".gpx") || name.endsWith(".gpx.zip")) &&
@@ -119,14 +127,16 @@ int buildCloudListing(const TCloudExerciseList& uploads, TDownloadList& list, TC
         entry.sptpContent = e.sptpStr.split(kCloudLineMarker);
         entry.sptpFilename = localPlaylist;
       }
-      if (!e.gpxStr.isEmpty()) {
+      const bool ownRoute = !e.gpxStr.isEmpty();
+      if (ownRoute) {
         entry.gpxContent = e.gpxStr.split(kCloudLineMarker);
         entry.gpxFilename = QString(local).replace(".sptx", ".gpx");
-        TNecessaryFileList kept;
-        for (const TNecessaryFile& f : entry.necessaryFileList)
-          if (!lacksFreeMediaRoute(f)) kept.add(std::make_unique<TNecessaryFile>(f));
-        entry.necessaryFileList = std::move(kept);
       }
+      TNecessaryFileList kept;
+      for (const TNecessaryFile& f : entry.necessaryFileList)
+        if (!carriedByRow(f, e) && !(ownRoute && lacksFreeMediaRoute(f)))
+          kept.add(std::make_unique<TNecessaryFile>(f));
+      entry.necessaryFileList = std::move(kept);
       if (!isNew) entry.workoutfilename = local;
     }
     if (args.progress) args.progress(30 + int(std::lround(60.0 * (index + 1) / total)));

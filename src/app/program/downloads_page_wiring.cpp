@@ -195,8 +195,10 @@ void TDownloadsPageWiring::wireHooks() {
       TDownloadListEntrySource source{exercise, {}, {}, c.folders.appPath, c.folders.appPathRef,
                                       c.storage.externalDevice1, c.storage.externalDevice2,
                                       TDateTimeUtils::now(), [](const QString&) { return -1; }, {}};
+      // The row carries the workout's and the playlist's texts itself: the
+      // entry lists only what the content host has.
       QStringList lines;
-      writeDownloadListEntry(&lines, true, source);
+      writeDownloadListEntry(&lines, false, source);
       return lines;
     };
     return prepareCloudUpload(l.loader.exercise(), cloudKey, adminKey, sources);

@@ -249,14 +249,18 @@ TEST_F(DownloadsPageTest, ACodeFilterReplacesTheOthersAndItsRowsAreExplained) {
 
 // ---- cloud listing --------------------------------------------------------------------------
 
-QString listEntry(const QString& code, const QString& sptx) {
-  return QStringList{"<?xml version=\"1.0\" ?>", "<Spindora>", "  <SpindoraDownloadlist version=\"12\">",
-                     "    <entry>", "      <name>" + code + " name</name>", "      <code>" + code + "</code>",
-                     "      <sportType>Road</sportType>", "      <filename>" + sptx + "</filename>",
-                     "      <filelist>",
-                     "        <file lastUpdate=\"2024-03-01 10:00\" size=\"1.024\" name=\"" + sptx + "\"/>",
-                     "      </filelist>", "    </entry>", "  </SpindoraDownloadlist>", "</Spindora>"}
-      .join(kCloudLineMarker);
+// An upload's download-list text. The program's uploads list only what the
+// content host has (here nothing); older ones listed the workout's and the
+// playlist's own files too.
+QString listEntry(const QString& code, const QString& sptx, const QStringList& files = {}) {
+  QStringList lines{"<?xml version=\"1.0\" ?>", "<Spindora>", "  <SpindoraDownloadlist version=\"12\">",
+                    "    <entry>", "      <name>" + code + " name</name>", "      <code>" + code + "</code>",
+                    "      <sportType>Road</sportType>", "      <filename>" + sptx + "</filename>",
+                    "      <filelist>"};
+  for (const QString& file : files)
+    lines << "        <file lastUpdate=\"2024-03-01 10:00\" size=\"1.024\" name=\"" + file + "\"/>";
+  lines << "      </filelist>" << "    </entry>" << "  </SpindoraDownloadlist>" << "</Spindora>";
+  return lines.join(kCloudLineMarker);
 }
 
 class DownloadsCloudTest : public DownloadsPageTest {
@@ -281,13 +285,20 @@ protected:
     return TMainThread::waitFor([this] { return !helper->csStellarDS().flowRunning(); }, 120s);
   }
   void upload(const QString& key, const QString& file, const QString& workout) {
+    const QString stored = "{programData}\\My\\" + file;
+    upload(key, file, workout, listEntry(QFileInfo(file).baseName(), stored));
+  }
+  void upload(const QString& key, const QString& file, const QString& workout, const QString& listText,
+              const QString& playlist = {}, const QString& playlistText = {}) {
     TCloudUpload u;
     u.cloudKey = key;
     u.adminKey = "Admin1Admin";
     u.sptxFilename = file;
     u.originalFilename = dir.path() + "/elsewhere/" + file;
     u.sptxStr = workout;
-    u.dlstStr = listEntry(QFileInfo(file).baseName(), "{programData}\\My\\" + file);
+    u.sptpFilename = playlist;
+    u.sptpStr = playlistText;
+    u.dlstStr = listText;
     workouts->upload(u);
     ASSERT_TRUE(idle());
   }
@@ -315,8 +326,9 @@ TEST_F(DownloadsCloudTest, AGroupCodeWithOneWorkoutAsksAndYesDownloadsIt) {
   EXPECT_EQ(questions, QStringList{"49 Should I download this group-workout?"});
   EXPECT_EQ(page->allLabel()->text(), "Check cloud for news: one new workout found.");
   EXPECT_TRUE(page->buttonsEnabled());
+  // The workout comes with the row: nothing is left to fetch.
   page->downloadFirstListedWorkout();
-  EXPECT_EQ(downloads, QStringList{"g 1"});
+  EXPECT_EQ(downloads, QStringList{"g 0"});
   EXPECT_EQ(TFileUtils::readFileUTF8(dir.path() + "/My/g.sptx").join(kCloudLineMarker), kWorkoutText);
 
   // A code that matches nothing goes back to the start page.
@@ -330,6 +342,44 @@ TEST_F(DownloadsCloudTest, AGroupCodeWithOneWorkoutAsksAndYesDownloadsIt) {
   ASSERT_EQ(errors.size(), 1);
   EXPECT_TRUE(errors[0].endsWith("|Hint: Perhaps you need to select the user profil with the correct type of sport first."))
       << errors[0].toStdString();
+}
+
+// The workout's and the playlist's texts travel with the row; the content
+// host does not have them. Uploads of this program list neither, older ones
+// both: either way they are written, not fetched, and only the media the
+// list names are downloaded.
+TEST_F(DownloadsCloudTest, AWorkoutsOwnFilesAreWrittenFromItsRowNotFetched) {
+  const QString playlistText = "<playlist>" + kCloudLineMarker + "</playlist>";
+  const QString song = "{programData}\\downloads\\media\\freeMedia\\Song.mp3";
+  struct TCase {
+    const char* what;
+    QStringList files;
+  };
+  const std::vector<TCase> cases{
+      {"listing nothing", {}},
+      {"listing media only", {song}},
+      {"an older upload listing its own files",
+       {"{programData}\\My\\w.sptx", "{programData}\\My\\w.sptp", song}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(dir.path() + "/My").removeRecursively();
+    downloads.clear();
+    errors.clear();
+    upload("Club-Key 1", "w.sptx", kWorkoutText, listEntry("w", "{programData}\\My\\w.sptx", c.files), "w.sptp",
+           playlistText);
+    listKey("Club-Key 1");
+    ASSERT_EQ(page->model().rowCount(), 1) << errors.join("\n").toStdString();
+    EXPECT_EQ(page->model().cell(0, 1), "New");
+    EXPECT_EQ(page->allLabel()->text(), "Check cloud for news: one new workout found.");
+    TDownloadExercise* entry = page->downloadList().downloadExerciseList[0];
+    QStringList fetched;
+    for (const TNecessaryFile& f : entry->necessaryFileList) fetched << QFileInfo(f.filename).fileName();
+    EXPECT_EQ(fetched, c.files.contains(song) ? QStringList{"Song.mp3"} : QStringList{});
+    page->sgDownloadsCellClick(0, 13);
+    EXPECT_EQ(downloads, QStringList{"w " + QString::number(fetched.size())});
+    EXPECT_EQ(TFileUtils::readFileUTF8(dir.path() + "/My/w.sptx").join(kCloudLineMarker), kWorkoutText);
+    EXPECT_EQ(TFileUtils::readFileUTF8(dir.path() + "/My/w.sptp").join(kCloudLineMarker), playlistText);
+  }
 }
 
 TEST_F(DownloadsCloudTest, ALocalCopyDifferingInBlanksAndDatesIsCurrent) {

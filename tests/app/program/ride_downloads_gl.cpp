@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 // The window tests are one program, compiled in batches: this file's names
@@ -88,7 +89,10 @@ void uploadListAndDelete(TSpindoraF& window) {
   EXPECT_TRUE(QString::fromUtf8(fileBytes(mlog::filename())).contains("Workout inserted in Spindora-Cloud"));
   screenshot(window, "uploaded");
 
-  // The start page's cloud button lists the key's workouts.
+  // The start page's cloud button lists the key's workouts. The listed
+  // entry names no file of the workout's own: its text is in the row.
+  const auto logText = [] { return QString::fromUtf8(fileBytes(mlog::filename())); };
+  const qsizetype refusedBefore = logText().count("Download refused");
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
   ASSERT_NO_FATAL_FAILURE(view.click("btWizardDownloadCloud"));
   QTableView* grid = downloadsGrid(view);
@@ -107,12 +111,25 @@ void uploadListAndDelete(TSpindoraF& window) {
   for (const char* label : {"lDownloadAll", "lDownloadsCloudInfo", "lDownloadsCloudKey"})
     EXPECT_GE(labelContrastOnPage(view, "tiDownload", label), 4.5) << label;
 
-  // Its download writes the workout into the rider's folder.
+  // Its download writes the workout into the rider's folder. The workout's
+  // text came with the cloud row: nothing of it is looked for on the
+  // content host, and the download ends without an error.
+  const qsizetype failedBefore = logText().count("Can´t download file");
+  const qsizetype endedBefore = logText().count("Download workout with");
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                     grid->visualRect(grid->model()->index(0, 13)).center());
-  ASSERT_TRUE(waitUntil([&] {
-    return QString::fromUtf8(fileBytes(mlog::filename())).contains("Write ");
-  }));
+  ASSERT_TRUE(waitUntil([&] { return logText().contains("Write "); }));
+  ASSERT_TRUE(waitUntil([&] { return logText().count("Download workout with") > endedBefore; }, 30000))
+      << qPrintable(logText().right(3000));
+  const QString log = logText();
+  const QString summary = log.mid(log.lastIndexOf("Download workout with")).section('\n', 0, 0).trimmed();
+  EXPECT_FALSE(summary.endsWith(": error")) << qPrintable(summary);
+  EXPECT_EQ(log.count("Can´t download file"), failedBefore) << qPrintable(log.right(3000));
+  EXPECT_EQ(log.count("Download refused"), refusedBefore) << qPrintable(log.right(3000));
+  QString written;
+  for (const QRegularExpressionMatch& m : QRegularExpression("Write (.+\\.sptx) (true|false)").globalMatch(log))
+    written = m.captured(1);
+  EXPECT_TRUE(written.endsWith("Ramp-And-Climb.sptx") && QFileInfo(written).isFile()) << qPrintable(written);
 
   // The uploader's list by the Admin-Key, and the deletion.
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "to training"));

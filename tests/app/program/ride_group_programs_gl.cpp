@@ -59,6 +59,14 @@ bool showsValuesOf(QTableView* table, const QString& rider) {
 // second the condition does not hold yet.
 bool rideUntil(const std::function<bool()>& done, int seconds = 120) { return pedalUntil(done, seconds); }
 
+// The log's line that sums up the last download.
+QString downloadSummary() {
+  const QStringList lines = logText().split('\n');
+  for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+    if (line->contains("Download workout with")) return line->trimmed();
+  return {};
+}
+
 bool pauseOn(const TWindowView& view) {
   auto* pause = view.find<QWidget>("btPause");
   return pause && pause->isVisible() && pause->isEnabled();
@@ -166,26 +174,26 @@ void participantRides(TSpindoraF& window) {
   box->selectAll();
   QTest::keyClicks(box, kCode);
   const TQuestionView question{window};
+  const qsizetype failedBefore = logText().count("Can´t download file");
+  const qsizetype endedBefore = logText().count("Download workout with");
   ASSERT_NO_FATAL_FAILURE(answer(question, "Should I download this group-workout?", "btQuestionYes"));
   ASSERT_TRUE(waitUntil([&] { return logText().contains("Group-Ride.sptx true"); }, 60000))
       << qPrintable(logText().right(3000));
-  // The workout's text comes with the cloud row and is written at once.
-  // The download list of a rider's own workout also names the workout
-  // file, which the download then looks for on the content host in vain:
-  // the download ends with an error, which the rider acknowledges, and
-  // he opens the written workout from the library.
-  ASSERT_TRUE(waitUntil([&] { return question.shown(); }, 60000)) << qPrintable(logText().right(3000));
-  if (auto* ok = question.button("btQuestionOK"); ok && ok->isVisible()) {
-    std::printf("download ended with: %s\n", qPrintable(view.text("lDownloadAll")));
-    ok->click();
-    ASSERT_TRUE(waitUntil([&] { return !question.shown(); }));
-  } else if (!question.text().contains("Would you join the running group-exercise")) {
-    ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
-  }
-  // The download's own offer to join is left: the rider opens the written
-  // workout from the library, where its Play shows beside it.
-  if (waitUntil([&] { return question.shown(); }, 5000))
+  // The workout's text comes with the cloud row and is written at once;
+  // the content host has nothing more for it, so the download ends without
+  // an error.
+  ASSERT_TRUE(waitUntil([&] { return logText().count("Download workout with") > endedBefore; }, 60000))
+      << qPrintable(logText().right(3000));
+  EXPECT_FALSE(downloadSummary().endsWith(": error")) << qPrintable(downloadSummary());
+  EXPECT_EQ(logText().count("Can´t download file"), failedBefore) << qPrintable(logText().right(3000));
+  // No error to acknowledge: a question after the download can only be
+  // its offer to join, which is left: the rider opens the written workout
+  // from the library, where its Play shows beside it.
+  if (waitUntil([&] { return question.shown(); }, 5000)) {
+    auto* ok = question.button("btQuestionOK");
+    ASSERT_FALSE(ok && ok->isVisible()) << qPrintable(question.text());
     ASSERT_NO_FATAL_FAILURE(answer(question, "Would you join the running group-exercise", "btQuestionNo"));
+  }
   ASSERT_NO_FATAL_FAILURE(openGroupWorkout(view));
   ASSERT_NO_FATAL_FAILURE(answer(question, "Would you join the running group-exercise", "btQuestionYes"));
   ASSERT_TRUE(waitUntil([&] { return logText().contains("prepareGroupSessionX_Step4: finished"); }, 60000))

@@ -251,7 +251,11 @@ void TDownloadList::TReader::walk(const QStringList& lines) {
     auto entry = std::make_unique<TDownloadExercise>();
     for (++i; i < lines.size() && !lines[i].contains("<filelist>"); ++i) readChild(*entry, lines[i]);
     if (i >= lines.size()) throw std::runtime_error("entry without <filelist>");
-    for (++i; i < lines.size() && !lines[i].contains("</filelist>"); ++i) readFile(*entry, lines[i]);
+    // An empty file list comes as one line "<filelist></filelist>" once a
+    // stream's text is split into elements (a cloud workout's own files
+    // travel with its row, so its list may name none).
+    if (!lines[i].contains("</filelist>"))
+      for (++i; i < lines.size() && !lines[i].contains("</filelist>"); ++i) readFile(*entry, lines[i]);
     if (i >= lines.size()) throw std::runtime_error("entry without </filelist>");
     i += 2;  // the closing lines of the file list and of the entry
     finishEntry(std::move(entry));

@@ -152,4 +152,32 @@ TEST_F(EntryWriter, TheDocumentPassesXmllintAndReadsBack) {
   EXPECT_EQ(list.versionNr, -1);
 }
 
+// A cloud upload sends the workout's own text with its row: its entry may
+// list no file at all, and must still read back, with or without the
+// downloaded-files record the cloud listing passes.
+TEST_F(EntryWriter, AnEntryWithoutFilesReadsBackFromTheCloudsStream) {
+  const QStringList lines = write(false);
+  EXPECT_TRUE(fileNames(lines).isEmpty());
+  EXPECT_TRUE(lines.contains("      <filelist>") && lines.contains("      </filelist>"));
+  // The rows carry the lines joined; the listing splits them again.
+  const QString document = wrapDownloadListEntry(lines);
+  TDownloadedFiles record;
+  for (TDownloadedFiles* downloaded : {static_cast<TDownloadedFiles*>(nullptr), &record}) {
+    SCOPED_TRACE(downloaded ? "with the record" : "without the record");
+    TDownloadList list;
+    TDownloadListRead args;
+    args.xmlStream = document;
+    args.appPath = app;
+    args.programData = data;
+    args.downloadedFiles = downloaded;
+    ASSERT_EQ(list.read(args), 0);
+    ASSERT_EQ(list.downloadExerciseList.count(), 1);
+    const TDownloadExercise& e = *list.downloadExerciseList[0];
+    EXPECT_EQ(e.name, exercise.name);
+    EXPECT_EQ(e.code, "hv1");
+    EXPECT_EQ(e.duration, 600);
+    EXPECT_TRUE(e.necessaryFileList.empty());
+  }
+}
+
 }  // namespace
