@@ -6,6 +6,7 @@
 #include "devices/bluetooth_le_power.h"
 #include "devices/bluetooth_le_trainer.h"
 #include "foundation/config_list.h"
+#include "foundation/mlog.h"
 #include "model/rider/rider_list.h"
 #include "platform/ble/ble_clock.h"
 
@@ -201,5 +202,9 @@ void TConnectionsController::close() {
   service_.stop();
   if (antConnector_) antConnector_->closeAntPlusConnector();
   slots_.releaseAll();
+  // Notifications that came in between the worker's end and the slots'
+  // release have nobody left to read them.
+  const int dropped = service_.list().removeWhere([](const TBluetoothLEValue&) { return true; });
+  if (dropped > 0) mlog::info("Close: " + QString::number(dropped) + " device values left unread");
   manager_->waitForServiceLogs();
 }
