@@ -16,6 +16,7 @@
 #include "online/tablestore/table_schema.h"
 #include "qt_print.h"
 #include "ride_window_rig.h"
+#include "race_event_dialog.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -67,20 +68,6 @@ QString workoutCode(const TWindowView& view, const QString& name) {
   return row < 0 ? QString() : grid->model()->index(row, kColCode).data().toString();
 }
 
-// Clicks the Choose column of a data row of the dialog's grid.
-void choose(const TWindowView& view, int dataRow) {
-  auto* grid = view.find<QTableView>("sgEvent");
-  ASSERT_NE(grid, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->model()->rowCount() > dataRow; }));
-  const QModelIndex cell = grid->model()->index(dataRow, grid->model()->columnCount() - 1);
-  grid->scrollTo(cell);
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-}
-
-bool buttonReads(const TWindowView& view, const QString& caption) {
-  auto* button = view.find<QPushButton>("btEventOpen");
-  return button && button->isVisible() && button->isEnabled() && button->text() == caption;
-}
 
 // The organizer's way from the first start to the prepared run: the event
 // imported, typed in, opened, the role and the run chosen, the race
@@ -134,13 +121,13 @@ void prepareRun(TSpindoraF& window) {
       << view.text("lEventInfo").toStdString();
   // The opened event hides the "New" buttons at once, before any role.
   EXPECT_TRUE(view.find<QWidget>("btExerciseNew")->isHidden());
-  ASSERT_NO_FATAL_FAILURE(choose(view, 0));
-  ASSERT_TRUE(waitUntil([&] { return buttonReads(view, "Reset race"); })) << view.text("lEventInfo").toStdString();
+  ASSERT_NO_FATAL_FAILURE(chooseEventRow(view, 0));
+  ASSERT_TRUE(waitUntil([&] { return eventButtonReads(view, "Reset race"); })) << view.text("lEventInfo").toStdString();
   EXPECT_EQ(view.find<QPushButton>("btWizardEvent")->text(), "Enter Event\n(Organizer)");
   // The open event keeps the "New" buttons hidden.
   EXPECT_TRUE(view.find<QWidget>("btExerciseNew")->isHidden());
-  ASSERT_NO_FATAL_FAILURE(choose(view, 0));
-  ASSERT_TRUE(waitUntil([&] { return buttonReads(view, "Prepare Race"); }));
+  ASSERT_NO_FATAL_FAILURE(chooseEventRow(view, 0));
+  ASSERT_TRUE(waitUntil([&] { return eventButtonReads(view, "Prepare Race"); }));
   screenshot(window, "event_athletes");
 
   // Prepared: the session of the run, its workout and the race scene.
@@ -224,7 +211,7 @@ void organizeRace(TSpindoraF& window) {
   // list comes back.
   ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
   EXPECT_TRUE(waitUntil([&] { return logText().contains("Reset NextRaceID"); }, 30000));
-  ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && buttonReads(view, "Reset race"); }, 30000))
+  ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && eventButtonReads(view, "Reset race"); }, 30000))
       << view.text("lEventInfo").toStdString();
   screenshot(window, "race_stopped");
 
@@ -272,7 +259,7 @@ void stopBeforeTheStartQuestion(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
   EXPECT_TRUE(logText().contains("Question withdrawn: 48"));
   auto* dialog = view.find<QWidget>("rEvent");
-  ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && buttonReads(view, "Reset race"); }, 30000))
+  ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && eventButtonReads(view, "Reset race"); }, 30000))
       << view.text("lEventInfo").toStdString();
   EXPECT_FALSE(waitUntil([&] { return question.shown(); }, 3000)) << qPrintable(question.text());
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));

@@ -6,6 +6,7 @@
 
 #include "app/display/race_scene.h"
 #include "group_programs_rig.h"
+#include "race_event_dialog.h"
 #include "qt_print.h"
 
 #include <QGraphicsItem>
@@ -91,20 +92,6 @@ void raceWorkout() {
 // second the condition does not hold yet.
 bool rideUntil(const std::function<bool()>& done, int seconds = 120) { return pedalUntil(done, seconds); }
 
-// Clicks the Choose column of a data row of the event dialog's grid.
-void choose(const TWindowView& view, int dataRow) {
-  auto* grid = view.find<QTableView>("sgEvent");
-  ASSERT_NE(grid, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->model()->rowCount() > dataRow; }));
-  const QModelIndex cell = grid->model()->index(dataRow, grid->model()->columnCount() - 1);
-  grid->scrollTo(cell);
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-}
-
-bool buttonReads(const TWindowView& view, const QString& caption) {
-  auto* button = view.find<QPushButton>("btEventOpen");
-  return button && button->isVisible() && button->isEnabled() && button->text() == caption;
-}
 
 // "event" typed on the start page shows the event button and the dialog;
 // the pass code opens the event at its roles; the role is chosen (0: the
@@ -127,9 +114,9 @@ void enterEvent(TSpindoraF& window, int role) {
   auto* grid = view.find<QTableView>("sgEvent");
   ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->model()->rowCount() == 3; }))
       << view.text("lEventInfo").toStdString() << "\n" << qPrintable(logText().right(3000));
-  ASSERT_NO_FATAL_FAILURE(choose(view, role));
+  ASSERT_NO_FATAL_FAILURE(chooseEventRow(view, role));
   const QString button = role == 0 ? "Reset race" : "Leave Event";
-  ASSERT_TRUE(waitUntil([&] { return buttonReads(view, button); })) << view.text("lEventInfo").toStdString();
+  ASSERT_TRUE(waitUntil([&] { return eventButtonReads(view, button); })) << view.text("lEventInfo").toStdString();
 }
 
 // The scene's boat of a lane: its x; -1 when there is none.
@@ -158,8 +145,8 @@ void organizerRuns(TSpindoraF& window) {
   screenshot(window, "organizer_runs");
   ASSERT_TRUE(waitUntil([] { return marked("lane1-waits") && marked("lane2-waits"); }, 300000));
 
-  ASSERT_NO_FATAL_FAILURE(choose(view, 0));
-  ASSERT_TRUE(waitUntil([&] { return buttonReads(view, "Prepare Race"); }));
+  ASSERT_NO_FATAL_FAILURE(chooseEventRow(view, 0));
+  ASSERT_TRUE(waitUntil([&] { return eventButtonReads(view, "Prepare Race"); }));
   ASSERT_NO_FATAL_FAILURE(view.click("btEventOpen"));
   auto* dialog = view.find<QWidget>("rEvent");
   ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }, 60000)) << view.text("lEventInfo").toStdString();
