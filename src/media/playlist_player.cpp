@@ -612,6 +612,15 @@ bool TPlaylistPlayer::playListsContainVideo() const {
   return false;
 }
 
+bool TPlaylistPlayer::hasWebMediaPlaylist() const {
+  if (playlistsDeactivated) return false;
+  for (int number : {1, 2})
+    if (const TPlayList* l = list(number))
+      for (int i = 0; i < l->count(); ++i)
+        if ((*l)[i]->filename.contains("http:") || (*l)[i]->filename.contains("https:")) return true;
+  return false;
+}
+
 bool TPlaylistPlayer::needsVideoPanel() const {
   if (playlistsDeactivated) return false;
   if (const TPlayList* l = list(1))

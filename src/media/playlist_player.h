@@ -88,6 +88,9 @@ public:
   double getPlayRest(bool list2, qint64 now) const;
   bool playListsContainVideo() const;
   bool needsVideoPanel() const;
+  // An entry of either list is played from the web; a download during the
+  // ride would compete with it. Switched-off lists play nothing, so never.
+  bool hasWebMediaPlaylist() const;
   // The "Dynamic Video" switch left a route ride: the route video plays at
   // its own speed again.
   void setPlayerTimerEnabled(bool enabled);

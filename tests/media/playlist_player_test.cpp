@@ -281,4 +281,20 @@ TEST_F(PlayerFixture, StalledRouteVideoIsReopenedAfterSixtyTicks) {
   EXPECT_EQ(restarts, 5);
 }
 
+// A download during the ride is refused only while a list plays from the
+// web; lists the rider switched off play nothing and refuse nothing.
+TEST_F(PlayerFixture, WebMediaCountsOnlyWhileTheListsPlay) {
+  add(list1, "/m/song.mp3", 200);
+  add(list2, "/m/route.mp4", 600);
+  EXPECT_FALSE(player->hasWebMediaPlaylist());
+  add(list2, "https://media.example.org/clip.mp4", 60);
+  EXPECT_TRUE(player->hasWebMediaPlaylist());
+  player->playlistsDeactivated = true;
+  EXPECT_FALSE(player->hasWebMediaPlaylist());
+  player->playlistsDeactivated = false;
+  list2.clear();
+  add(list1, "http://radio.example.org/stream", 0);
+  EXPECT_TRUE(player->hasWebMediaPlaylist());
+}
+
 }  // namespace

@@ -31,6 +31,7 @@
 #include "app/ride/view/ride_slot_devices.h"
 #include "media/engine/media_engine.h"
 #include "media/play_list.h"
+#include "media/playlist_player.h"
 #include "model/workout/exercise.h"
 #include "app/program/answer_links.h"
 #include "app/program/answer_wiring.h"
@@ -1438,12 +1439,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TDownloadsPageWiring downloadsPage(
       {context, pages, layout.store(), layout.adapter(), window.rootLayout(), downloads, library, loader,
        exercisesPage, answers.ops(), help.shellPagePorts(), layout, rideRunning,
-       [&playList, &playList2] {
-         for (const TPlayList* list : {&playList, playList2.get()})
-           for (int i = 0; list && i < list->count(); ++i)
-             if ((*list)[i]->filename.contains("http:") || (*list)[i]->filename.contains("https:")) return true;
-         return false;
-       },
+       [&media] { return media.player().hasWebMediaPlaylist(); },
        [&layout] {
          const float left = layout.menu() ? layout.menu()->getFoldWidth() : 0.f;
          return std::array<float, 3>{left, layout.scale().getXWidth(), layout.scale().getXHeight()};
