@@ -205,7 +205,7 @@ void TMainLayout::setColour(const QString& control, bool fill, const QColor& col
 void TMainLayout::bindGridLooks() {
   static const QStringList cellLayout{"sgTrainingLaps",    "sgDevices",      "sgProfiles",
                                       "sgBrowserFavorits", "sgStorageFiles", "sgSaveOpen",
-                                      "sgExercises"};
+                                      "sgExercises",       "sgDownloads"};
   static const QStringList cellPictures{"sgExercises", "sgDevices",  "sgProfiles", "sgBrowserFavorits",
                                         "sgStorage",   "sgDownloads", "sgSaveOpen"};
   // Grids of pages not built yet are bound when a later re-layout finds them.

@@ -107,7 +107,7 @@ void TDownloadsPageDesign::seed(TGeometryStore& store) {
   put("eDownloadsAdminKey", {0, 6, 0, 28}, "pDownload3");
   put("btDownloadUploadToCloud", {0, 4, D::cloudButtonWidth, D::buttonHeight}, "pDownload3");
   // Wide enough for its caption "Info".
-  put("btDownloadsInfo", {0, 4, 44, D::buttonHeight}, "pDownload3");
+  put("btDownloadsInfo", {0, 4, 52, D::buttonHeight}, "pDownload3");
   put("lDownloadsCloudInfo", {D::margin, 40, 0, 36}, "pDownload3");
   put("lDownloadsTPInfo", {D::margin, 8, 0, 24}, "pDownload4");
 }
@@ -346,7 +346,11 @@ void TWorkoutsPageLayout::myResizeDownload() {
   s.setX("btDownloadExerciseTypeList", s.x("btDownloadsUpdateFilter"));
 
   after("eDownloadsCloudKey", "lDownloadsCloudKey", 0);
-  float k = (s.width("pDownload3") - s.width("lDownloadsCloudKey") -
+  for (const char* name : {"btDownloadsDownloadFromCloud", "btDownloadUploadToCloud"})
+    s.setWidth(name, TDownloadsPageDesign::cloudButtonWidth);
+  // pDownload3 takes the page's width D below; its width from the last
+  // layout may be another one.
+  float k = (D - s.width("lDownloadsCloudKey") -
              s.width("lDownloadsAdminKey") - s.width("btDownloadsInfo") -
              2 * s.width("btDownloadUploadToCloud") - 70) / 2;
   // A narrow page leaves the keys no room: without the admin row the cloud
@@ -356,6 +360,12 @@ void TWorkoutsPageLayout::myResizeDownload() {
   if (k < kUsableKey && !s.visible("lDownloadsAdminKey"))
     k = std::min(kUsableKey, D - s.x("eDownloadsCloudKey") -
                                  s.width("btDownloadsDownloadFromCloud") - s.width("btDownloadsInfo") - 30);
+  if (k < 0 && s.visible("lDownloadsAdminKey")) {
+    // Still short with both keys at nothing: the two buttons give up the
+    // rest, so that they stay apart and on the page.
+    for (const char* name : {"btDownloadsDownloadFromCloud", "btDownloadUploadToCloud"})
+      s.setWidth(name, std::max(0.0F, s.width(name) + k));
+  }
   k = std::max(0.0F, k);
   s.setWidth("eDownloadsCloudKey", k);
   s.setX("btDownloadsDownloadFromCloud", s.x("eDownloadsCloudKey") + k + 10);

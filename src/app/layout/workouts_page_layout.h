@@ -38,7 +38,7 @@ struct TDownloadsPageDesign {
   static constexpr float margin = 10, buttonHeight = 32, barHeight = 27;
   static constexpr float stepBarY = 42, allBarY = 72, gridY = 105;
   // Wide enough for "Check for Cloud-Content" in the window's font.
-  static constexpr float cloudButtonWidth = 172;
+  static constexpr float cloudButtonWidth = 190;
   static void seed(TGeometryStore& store);
   // The top bars stacked from Y 0, hidden ones taking no room, and
   // pDownload2 below them.

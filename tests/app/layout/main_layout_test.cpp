@@ -10,6 +10,7 @@
 #include "ui/tab_control.h"
 #include "window_invariants.h"
 
+#include <QHeaderView>
 #include <QApplication>
 #include <QFile>
 #include <QTabWidget>
@@ -136,14 +137,20 @@ TEST_F(TMainLayoutTest, GridsTakeTheirLooksFromTheStyleAndTheReLayout) {
 
   auto* saveOpen = new TGridView(window.tabControl()->widget(0));
   saveOpen->setObjectName("sgSaveOpen");
+  auto* downloads = new TGridView(window.tabControl()->widget(0));
+  downloads->setObjectName("sgDownloads");
   auto* other = new TGridView(window.tabControl()->widget(0));
   other->setObjectName("sgPlayList");
   zoomTo(100);
-  // The save/open panel's grid takes both: the cell look and the pictures.
-  EXPECT_TRUE(gridLookOf(saveOpen)->stretchPictures());
-  ASSERT_TRUE(gridLookOf(saveOpen)->colours().has_value());
-  EXPECT_EQ(gridLookOf(saveOpen)->colours()->gridHeaderColor,
-            TStyleColours::forMode(false).gridHeaderColor);
+  // The save/open panel's grid and the downloads grid take both: the cell
+  // look (header gradient, the grid's colour below the last row) and the
+  // pictures.
+  for (TGridView* grid : {saveOpen, downloads}) {
+    EXPECT_TRUE(gridLookOf(grid)->stretchPictures());
+    ASSERT_TRUE(gridLookOf(grid)->colours().has_value());
+    EXPECT_EQ(gridLookOf(grid)->colours()->gridHeaderColor, TStyleColours::forMode(false).gridHeaderColor);
+    EXPECT_TRUE(grid->horizontalHeader()->styleSheet().contains("qlineargradient"));
+  }
   EXPECT_EQ(other->findChildren<TGridLook*>().size(), 0);  // not one of them
 }
 

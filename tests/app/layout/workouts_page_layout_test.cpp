@@ -181,6 +181,11 @@ TEST(WorkoutsPageLayout, ANarrowCloudRowKeepsTheKeyUsable) {
     EXPECT_LE(rig.right("btDownloadsDownloadFromCloud"), admin ? s.x("lDownloadsAdminKey") : s.x("btDownloadsInfo"));
     if (admin) EXPECT_LE(rig.right("btDownloadUploadToCloud"), s.x("btDownloadsInfo"));
     EXPECT_LE(rig.right("btDownloadsInfo"), 620);
+    // Wide again: the buttons are back at their whole width.
+    rig.store.setWidth("tiDownload", 1600);
+    rig.layout.myResizeDownload();
+    EXPECT_FLOAT_EQ(s.width("btDownloadUploadToCloud"), TDownloadsPageDesign::cloudButtonWidth);
+    EXPECT_FLOAT_EQ(s.width("btDownloadsDownloadFromCloud"), TDownloadsPageDesign::cloudButtonWidth);
   }
 }
 

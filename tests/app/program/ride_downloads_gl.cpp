@@ -4,6 +4,7 @@
 // button as a new workout (at two window sizes), then listed by the
 // Admin-Key and deleted.
 
+#include "ride_layout_checks.h"
 #include "ride_window_rig.h"
 
 #include <algorithm>
@@ -101,12 +102,15 @@ void uploadListAndDelete(TSpindoraF& window) {
       << view.text("lDownloadAll").toStdString();
   EXPECT_EQ(view.text("lDownloadAll"), "Check cloud for news: one new workout found.");
   EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "New");
+  // The key row keeps its captions whole at both sizes.
   window.resize(1920, 1080);
   waitUntil([] { return false; }, 500);
   screenshot(window, "cloud_list_1920x1080");
+  ride_layout::expectNothingCoveredOrCut(view, view.find<QWidget>("pDownload3"));
   window.resize(1280, 720);
   waitUntil([] { return false; }, 500);
   screenshot(window, "cloud_list_1280x720");
+  ride_layout::expectNothingCoveredOrCut(view, view.find<QWidget>("pDownload3"));
   // The page's texts are readable in the look the program starts with.
   for (const char* label : {"lDownloadAll", "lDownloadsCloudInfo", "lDownloadsCloudKey"})
     EXPECT_GE(labelContrastOnPage(view, "tiDownload", label), 4.5) << label;

@@ -14,6 +14,9 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSlider>
 
 #include <map>
@@ -102,22 +105,45 @@ inline std::vector<QWidget*> shownLeaves(QWidget* page) {
   return leaves;
 }
 
-// A label's or button's caption is cut when its one line is wider than the
-// room the control gives it.
-inline bool captionCut(const QWidget* widget) {
+// The caption of a label or button, and the room the control draws it in;
+// room -1 for a control whose caption may take several lines.
+struct TCaption {
   QString text;
-  int room = 0;
+  int room = -1;
+};
+inline TCaption captionOf(const QWidget* widget) {
+  TCaption c;
   if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-    if (label->wordWrap() || label->text().contains('\n') || label->textFormat() == Qt::RichText) return false;
-    text = label->text();
-    room = label->contentsRect().width() - 2 * label->margin() - label->indent();
+    if (label->wordWrap() || label->text().contains('\n') || label->textFormat() == Qt::RichText) return c;
+    c.text = label->text();
+    c.room = label->contentsRect().width() - 2 * label->margin() - label->indent();
+  } else if (const auto* push = qobject_cast<const QPushButton*>(widget)) {
+    // The style draws the caption inside the button's frame and margins.
+    c.text = push->text();
+    QStyleOptionButton option;
+    option.initFrom(push);
+    option.text = c.text;
+    option.icon = push->icon();
+    option.iconSize = push->iconSize();
+    c.room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width() -
+             (push->icon().isNull() ? 0 : push->iconSize().width() + 4);
   } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-    text = button->text();
-    room = button->width() - (button->icon().isNull() ? 4 : button->iconSize().width() + 8);
-    if (qobject_cast<const QCheckBox*>(widget)) room -= 20;
+    c.text = button->text();
+    c.room = button->width() - (button->icon().isNull() ? 4 : button->iconSize().width() + 8);
+    if (qobject_cast<const QCheckBox*>(widget)) c.room -= 20;
   }
-  text.remove('&');
-  return !text.isEmpty() && widget->fontMetrics().horizontalAdvance(text) > room;
+  c.text.remove('&');
+  return c;
+}
+
+// A label's or button's caption is cut when its one line is wider than the
+// room the control gives it. A push button draws its caption inside its
+// contents rectangle; the outer letters' side bearings may stick out of it
+// by a pixel each unseen.
+inline bool captionCut(const QWidget* widget) {
+  const TCaption c = captionOf(widget);
+  const int bearings = qobject_cast<const QPushButton*>(widget) ? 2 : 0;
+  return !c.text.isEmpty() && c.room >= 0 && widget->fontMetrics().horizontalAdvance(c.text) > c.room + bearings;
 }
 
 // No two shown controls of the page overlap and no caption is cut.
@@ -125,7 +151,10 @@ inline void expectNothingCoveredOrCut(const TWindowView& view, QWidget* page) {
   const std::vector<QWidget*> leaves = shownLeaves(page);
   for (size_t i = 0; i < leaves.size(); ++i) {
     const QRect a = inWindow(view.window, leaves[i]);
-    EXPECT_FALSE(captionCut(leaves[i])) << leaves[i]->objectName().toStdString() << " cuts its caption";
+    EXPECT_FALSE(captionCut(leaves[i])) << leaves[i]->objectName().toStdString() << " cuts its caption \""
+                                        << captionOf(leaves[i]).text.toStdString() << "\": "
+                                        << leaves[i]->fontMetrics().horizontalAdvance(captionOf(leaves[i]).text)
+                                        << " px in " << captionOf(leaves[i]).room << " px";
     for (size_t j = i + 1; j < leaves.size(); ++j) {
       const QRect b = inWindow(view.window, leaves[j]);
       EXPECT_FALSE(a.intersects(b)) << leaves[i]->objectName().toStdString() << " " << a.x() << "," << a.y() << " "

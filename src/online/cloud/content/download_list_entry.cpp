@@ -124,11 +124,19 @@ QStringList TEntryWriter::write() {
   w_ = e_.filename;
   const QString data = TFileUtils::adjustDir(s_.appPathRef);
   const int pos = data.isEmpty() ? -1 : w_.indexOf(data);
-  if (pos >= 0) w_.replace(pos, data.size(), "{programData}\\");
+  if (pos >= 0) {
+    w_.replace(pos, data.size(), "{programData}\\");
+  } else if (const QString app = TFileUtils::adjustDir(s_.appPath); !app.isEmpty() && w_.startsWith(app)) {
+    // A workout shipped with the program: stored relative to the program
+    // folder, so neither its group nor its name carries this machine's
+    // installation path to another installation.
+    w_.replace(0, app.size(), "{appPath}\\");
+  }
   w_.replace('/', '\\');
   lines_ << "    <entry>";
   texts("name", e_.nameTrans, e_.name);
-  lines_ << elementLine("group", TFileUtils::getPath(QString(w_).remove("{programData}\\")));
+  lines_ << elementLine("group",
+                        TFileUtils::getPath(QString(w_).remove("{programData}\\").remove("{appPath}\\")));
   lines_ << elementLine("filename", w_);
   lines_ << elementLine("code", e_.code);
   if (!e_.plan.isEmpty()) texts("plan", e_.planTrans, e_.plan);

@@ -78,6 +78,17 @@ TEST_F(EntryWriter, ElementLines) {
   EXPECT_TRUE(clipboard.startsWith("    <entry>\r\n      <name>"));
 }
 
+// A workout shipped with the program names its folder below the program
+// folder, never the uploading machine's installation path.
+TEST_F(EntryWriter, ShippedWorkoutIsStoredRelativeToTheProgramFolder) {
+  exercise.filename = app + "exercises/noMedia/Ramp.sptx";
+  writeBytes(exercise.filename, "workout");
+  const QStringList lines = write(false);
+  EXPECT_TRUE(lines.contains("      <group>exercises\\noMedia\\</group>")) << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines.contains("      <filename>{appPath}\\exercises\\noMedia\\Ramp.sptx</filename>"));
+  EXPECT_FALSE(lines.join("").contains(dir.path()));
+}
+
 TEST_F(EntryWriter, ThePictureFollowsTheRoutesOrThePlaylistFile) {
   exercise.startImage = data + "exercises/My/Hill.jpg";
   writeBytes(exercise.startImage, "jpg");
