@@ -1,10 +1,12 @@
-// "Store platform token" in the real window: the tick on the preferences
+// "Store platform token" in the real window (after the Rider tab's platform
+// chooser, its texts readable in the look): the tick on the preferences
 // page mails rider 1 a code (to the recording transport), Cancel unticks the
 // box and switches the setting off, a wrong code is asked for again, and the
 // right one reads the rider's tokens from the program's cloud store; the
 // Rider tab's save then keeps them in the connections file and writes the
 // riders' logins to the cloud.
 
+#include "contrast_checks.h"
 #include "platform_window_support.h"
 #include "ride_window_rig.h"
 
@@ -17,6 +19,8 @@
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -63,6 +67,13 @@ void addressAndPlatform(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(openPlatformChooser(view, field, chooser));
   auto* box = view.find<QCheckBox>("cbConnectionsStravaX1");
   ASSERT_NE(box, nullptr);
+  // The chooser's texts are readable on its panel in the look.
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+  EXPECT_GE(contrastOnPage(*chooser, QRect(box->mapTo(chooser, text.topLeft()), text.size())), 4.5);
+  EXPECT_GE(labelContrastOnPage(view, "rConnectionsStravaX", "lConnectionsStravaBoth"), 4.5);
+  screenshot(view.window, "chooser");
   QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
   ASSERT_TRUE(box->isChecked());
   ASSERT_NO_FATAL_FAILURE(view.click("rConnectionsStravaXExit"));
