@@ -17,6 +17,7 @@
 #include "online/cloud/platform_token_cloud.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QStyle>
@@ -73,6 +74,14 @@ void addressAndPlatform(const TWindowView& view) {
   const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
   EXPECT_GE(contrastOnPage(*chooser, QRect(box->mapTo(chooser, text.topLeft()), text.size())), 4.5);
   EXPECT_GE(labelContrastOnPage(view, "rConnectionsStravaX", "lConnectionsStravaBoth"), 4.5);
+  // Its small close button shows the whole "X".
+  auto* exit = view.find<QPushButton>("rConnectionsStravaXExit");
+  ASSERT_NE(exit, nullptr);
+  QStyleOptionButton exitOption;
+  exitOption.initFrom(exit);
+  exitOption.text = exit->text();
+  EXPECT_GE(exit->style()->subElementRect(QStyle::SE_PushButtonContents, &exitOption, exit).width(),
+            exit->fontMetrics().horizontalAdvance(exit->text()));
   screenshot(view.window, "chooser");
   QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
   ASSERT_TRUE(box->isChecked());
