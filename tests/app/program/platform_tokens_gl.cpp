@@ -1,5 +1,6 @@
-// "Store platform token" in the real window (after the Rider tab's platform
-// chooser, its texts readable in the look): the tick on the preferences
+// "Store platform token" in the real window (after the trainer's kind
+// question and the Rider tab's platform chooser, their texts readable in the
+// look): the tick on the preferences
 // page mails rider 1 a code (to the recording transport), Cancel unticks the
 // box and switches the setting off, a wrong code is asked for again, and the
 // right one reads the rider's tokens from the program's cloud store; the
@@ -93,6 +94,20 @@ void addressAndPlatform(const TWindowView& view) {
   })) << storedPlatforms();
 }
 
+// The trainer's Search New first asks for the kind of trainer, on a panel
+// whose texts are readable in the look; Cancel closes it.
+void trainerKindReadable(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsTrainer1Reconnect"));
+  auto* selector = view.find<QWidget>("pSensorSelector");
+  ASSERT_NE(selector, nullptr);
+  ASSERT_TRUE(waitUntil([selector] { return selector->isVisible(); }));
+  EXPECT_GE(labelContrastOnPage(view, "pSensorSelector", "mSensorQuestion"), 4.5);
+  EXPECT_GE(labelContrastOnPage(view, "pSensorSelector", "lSensorTyp4"), 4.5);
+  screenshot(view.window, "trainer_kind");
+  ASSERT_NO_FATAL_FAILURE(view.click("btSensorSelectorCancel"));
+  EXPECT_TRUE(waitUntil([selector] { return !selector->isVisible(); }));
+}
+
 // The code of the n-th mail (1-based) to the rider, once it was sent.
 QString mailedCode(const TRecordingMailTransport& transport, size_t n) {
   if (!waitUntil([&] { return transport.calls().size() >= n; }, 60000)) return {};
@@ -125,6 +140,7 @@ void storeTokensThroughTheWindow(TSpindoraF& window, TRecordingMailTransport& tr
   const TWindowView view{window};
   const TQuestionView question{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(trainerKindReadable(view));
   ASSERT_NO_FATAL_FAILURE(addressAndPlatform(view));
   ASSERT_NO_FATAL_FAILURE(tokensInTheCloud());
 
