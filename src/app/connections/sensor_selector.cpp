@@ -173,6 +173,9 @@ void TfSensorSelector::build(QWidget* background) {
   panel_ = new QWidget(background);
   panel_->setObjectName(kPanel);
   panel_->setAutoFillBackground(true);
+  // It lies over the page: the look paints it in the pages' colour, so its
+  // texts (the look's text colour) stay readable.
+  panel_->setAttribute(Qt::WA_StyledBackground);
   adapter_.bind(kPanel, panel_);
   store_.setVisible(kPanel, false);
   store_.setParent(kPanel, "rBackground");

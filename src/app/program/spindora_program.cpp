@@ -947,6 +947,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     preference.storeTokensKey = [&context, &connectionsPage](bool on) {
       context.configList.storeBooleanValue("StoreTokens", on);
       connectionsPage.setStoreTokens(on);
+      // The logins the riders have already go to the cloud with the next
+      // save, not only those that change later.
+      if (context.riderList) context.riderList->changedPlatformToken = true;
     };
     answers.ops().platforms.storeTokensOff = [&settings, &connectionsPage] {
       settings.preferences().setTick("cbConfigStoreTokens", false);

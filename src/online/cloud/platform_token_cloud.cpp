@@ -139,6 +139,9 @@ void TPlatformTokenCloud::readPlatformTokens(TRiderList& riders) {
 }
 
 void TPlatformTokenCloud::readPlatformTokensAfterRead(TRiderList& riders, const std::vector<TCloudRow>& rows) {
+  // Tokens changed before the read (a sign-in, "Store platform token"
+  // ticked) still have to reach the cloud with the next save.
+  const bool unwritten = riders.changedPlatformToken;
   for (TRider* rider : tokenRiders(riders, Qt::CaseInsensitive)) {
     for (const TCloudRow& row : rows) {
       if (row.text("email") != rider->verifiedEmail) continue;
@@ -162,7 +165,7 @@ void TPlatformTokenCloud::readPlatformTokensAfterRead(TRiderList& riders, const 
     }
   }
   // The setters raised the flag; tokens just read need no write-back.
-  riders.changedPlatformToken = false;
+  riders.changedPlatformToken = unwritten;
   mlog::info("Finished Read Platform Tokens");
 }
 

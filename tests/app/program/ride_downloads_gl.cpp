@@ -4,14 +4,10 @@
 // button as a new workout (at two window sizes), then listed by the
 // Admin-Key and deleted.
 
+#include "contrast_checks.h"
 #include "ride_layout_checks.h"
 #include "ride_window_rig.h"
 
-#include <algorithm>
-#include <cmath>
-#include <map>
-
-#include <QImage>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -25,40 +21,6 @@ RIDE_WINDOW_SCREENS("ride_downloads");
 namespace {
 
 QTableView* downloadsGrid(const TWindowView& view) { return view.find<QTableView>("sgDownloads"); }
-
-// Luminance as the contrast rule defines it, from 0 (black) to 1 (white).
-double luminanceOf(QRgb rgb) {
-  auto channel = [](int value) {
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-// The contrast of a label's text on the page as the rider sees it: the
-// page drawn with its children, cut to the label; the most frequent colour
-// there is the background, the one farthest from it the text.
-double labelContrastOnPage(const TWindowView& view, const char* page, const char* label) {
-  auto* pageWidget = view.find<QWidget>(page);
-  auto* labelWidget = view.find<QWidget>(label);
-  if (!pageWidget || !labelWidget) return 0;
-  const QRect place(labelWidget->mapTo(pageWidget, QPoint(0, 0)), labelWidget->size());
-  const QImage shot = pageWidget->grab(place).toImage();
-  std::map<QRgb, int> counts;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y) | 0xFF000000u];
-  if (counts.empty()) return 0;
-  const QRgb background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                            return a.second < b.second;
-                          })->first;
-  const double lb = luminanceOf(background);
-  double best = 1;
-  for (const auto& entry : counts) {
-    const double lc = luminanceOf(entry.first);
-    best = std::max(best, (std::max(lb, lc) + 0.05) / (std::min(lb, lc) + 0.05));
-  }
-  return best;
-}
 
 void uploadListAndDelete(TSpindoraF& window) {
   const TWindowView view{window};

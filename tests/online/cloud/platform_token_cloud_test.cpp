@@ -181,6 +181,38 @@ TEST_F(PlatformTokenCloudTest, ARefusedWriteKeepsTheMarkAndTheNextSaveWrites) {
   EXPECT_TRUE(rows[0].text("Wahoo").startsWith(scrambleToHex("wahoo-1", 9148) + "|"));
 }
 
+// The rider's own logins that no save has written yet (here: before the
+// address was verified) survive a read that finds nothing, and a read that
+// finds rows: the next save writes them.
+TEST_F(PlatformTokenCloudTest, AReadKeepsTheMarkOfLoginsNotWrittenYet) {
+  auto a = install("acct");
+  for (const bool cloudRow : {false, true}) {
+    SCOPED_TRACE(cloudRow ? "a row in the cloud" : "no row in the cloud");
+    if (cloudRow) {
+      TRiderList other;
+      TRider* o = addTokenRider(other, "9", "r@example.org", "r@example.org");
+      other.setXertRefreshToken("xert-from-cloud", o);
+      a->tokens.writePlatformTokens(other);
+      ASSERT_TRUE(a->idle());
+    }
+    TRiderList riders;
+    TRider* r = addTokenRider(riders, "1", "r@example.org", "r@example.org");
+    riders.setWahooRefreshToken("wahoo-local", r);
+    ASSERT_TRUE(riders.changedPlatformToken);
+    a->tokens.readPlatformTokens(riders);
+    ASSERT_TRUE(a->idle());
+    EXPECT_TRUE(riders.changedPlatformToken);
+    EXPECT_EQ(r->xertPlatFormRefreshToken, cloudRow ? "xert-from-cloud" : "");
+
+    a->tokens.writePlatformTokens(riders);
+    ASSERT_TRUE(a->idle());
+    EXPECT_FALSE(riders.changedPlatformToken);
+    const auto rows = rowsOf(*a);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].text("Wahoo").startsWith(scrambleToHex("wahoo-local", 9148) + "|"));
+  }
+}
+
 TEST_F(PlatformTokenCloudTest, StoredValuesAreReadBackPlaceByPlace) {
   const QString s = scrambleToHex("tok", 9148);
   const QString b = scrambleToHex("bear", 9148);

@@ -1,14 +1,43 @@
 // fake_platforms [--write-config FILE]: serves the fake training platforms
 // on 127.0.0.1 until stopped; the file gets the configuration to start the
-// program with (SPINDORA_PLATFORM_CONFIG=FILE). Each request is printed.
+// program with (SPINDORA_PLATFORM_CONFIG=FILE). Each request is printed;
+// one that carries a FIT file (as a form part, a data URL, Base64 in a JSON
+// document or the whole body) with the file's SHA-256, to compare with the
+// training's own .fit.
 
 #include "fake_platforms.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <cstdio>
+
+namespace {
+
+bool isFit(const QByteArray& bytes) { return bytes.size() >= 14 && bytes.mid(8, 4) == ".FIT"; }
+
+QByteArray fromDataUrl(const QByteArray& value) {
+  const qsizetype comma = value.indexOf(',');
+  return value.startsWith("data:") && comma > 0 ? QByteArray::fromBase64(value.mid(comma + 1)) : value;
+}
+
+// The FIT file the request carries; empty when none.
+QByteArray carriedFit(const TFakeRequest& r) {
+  QList<QByteArray> candidates{r.body};
+  for (const TFakeField& field : r.fields) candidates << fromDataUrl(field.value);
+  const QJsonObject json = QJsonDocument::fromJson(r.body).object();
+  for (const QString& key : json.keys())
+    if (json[key].isString()) candidates << QByteArray::fromBase64(json[key].toString().toLatin1());
+  for (const QByteArray& candidate : candidates)
+    if (isFit(candidate)) return candidate;
+  return {};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -38,6 +67,9 @@ int main(int argc, char** argv) {
       for (const char* part : {"file", "attachment", "sportFile"})
         if (const TFakeField* file = r.field(part)) line += " file=" + file->fileName;
       if (r.method != "GET") line += " bytes=" + QString::number(r.body.size());
+      if (const QByteArray fit = carriedFit(r); !fit.isEmpty())
+        line += " fit-sha256=" + QString::fromLatin1(QCryptographicHash::hash(fit, QCryptographicHash::Sha256).toHex()) +
+                " fit-bytes=" + QString::number(fit.size());
       if (!r.contractError.isEmpty()) line += " CONTRACT: " + r.contractError;
       std::printf("%s\n", qPrintable(line));
     }
