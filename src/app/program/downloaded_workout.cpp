@@ -21,9 +21,13 @@ TDownloadedWorkout::TDownloadedWorkout(TRideDutyState& s, TDownloadedWorkoutPort
 void TDownloadedWorkout::downloaded(TDisplayExerciseBase* entry, const QString& workoutFile) {
   // The row's code is the library's business: the offer keeps the file,
   // which the media packages are told apart by and the loader finds the
-  // row with.
+  // row with. A workout whose text came with its entry (a cloud workout)
+  // joins the library by the re-read its writing asked for, which waits for
+  // the ride's end: put in now, it would take the place of a library
+  // workout of its code, the one being ridden perhaps.
+  const auto* download = dynamic_cast<const TDownloadExercise*>(entry);
   QString name = workoutFile;
-  if (ports.updateExerciseGrid) ports.updateExerciseGrid(entry, name);
+  if (!(download && download->sptxContent) && ports.updateExerciseGrid) ports.updateExerciseGrid(entry, name);
   state.downloadSPTXFilename = workoutFile;
 }
 

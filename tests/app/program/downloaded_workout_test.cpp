@@ -76,6 +76,19 @@ TEST(DownloadedWorkout, YesOpensTheDownloadedFileOnce) {
   EXPECT_TRUE(rig.calls.isEmpty());
 }
 
+// A cloud workout's text was written before the download ran: it is
+// offered for opening, but its library row waits for the library's re-read
+// (a row put in now would take the place of the workout of its code).
+TEST(DownloadedWorkout, AWrittenCloudWorkoutIsOfferedWithoutTouchingTheLibrary) {
+  TOfferRig rig;
+  auto entry = entryWith("/d/myExercises/Ramp.sptx", {});
+  entry->sptxContent = QStringList{"<xml/>"};
+  rig.workout.downloaded(entry.get(), downloadedWorkoutFile(*entry));
+  EXPECT_EQ(rig.state.downloadSPTXFilename, "/d/myExercises/Ramp.sptx");
+  rig.ops.openDownloadedExercise();
+  EXPECT_EQ(rig.calls, (QStringList{"resetDownloadCode", "open /d/myExercises/Ramp.sptx", "showActionArea"}));
+}
+
 TEST(DownloadedWorkout, AnEventsDownloadJoinsItsSessionAfterOpening) {
   TOfferRig rig;
   rig.state.downloadSPTXFilename = "/d/Race.sptx";

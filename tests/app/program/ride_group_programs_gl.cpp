@@ -186,15 +186,10 @@ void participantRides(TSpindoraF& window) {
       << qPrintable(logText().right(3000));
   EXPECT_FALSE(downloadSummary().endsWith(": error")) << qPrintable(downloadSummary());
   EXPECT_EQ(logText().count("Can´t download file"), failedBefore) << qPrintable(logText().right(3000));
-  // No error to acknowledge: a question after the download can only be
-  // its offer to join, which is left: the rider opens the written workout
-  // from the library, where its Play shows beside it.
-  if (waitUntil([&] { return question.shown(); }, 5000)) {
-    auto* ok = question.button("btQuestionOK");
-    ASSERT_FALSE(ok && ok->isVisible()) << qPrintable(question.text());
-    ASSERT_NO_FATAL_FAILURE(answer(question, "Would you join the running group-exercise", "btQuestionNo"));
-  }
-  ASSERT_NO_FATAL_FAILURE(openGroupWorkout(view));
+  // No error to acknowledge: the finished download offers the written
+  // workout, Yes opens it, and its code asks to join the running session.
+  ASSERT_NO_FATAL_FAILURE(
+      answer(question, "The download is finished. Should we open this exercise now?", "btQuestionYes"));
   ASSERT_NO_FATAL_FAILURE(answer(question, "Would you join the running group-exercise", "btQuestionYes"));
   ASSERT_TRUE(waitUntil([&] { return logText().contains("prepareGroupSessionX_Step4: finished"); }, 60000))
       << qPrintable(logText().right(3000));

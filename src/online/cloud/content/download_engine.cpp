@@ -378,7 +378,11 @@ TDownloadRunResult TDownloadEngine::downloadFileList(TNecessaryFileList& list,
   const qint64 endMs = ports.clockMs();
   const bool secondIsVideo = list.count() == 2 && TFileUtils::isVideo(list[1].filename);
   if (isMediaEntry(entry) || secondIsVideo) doReadAllPlayfiles = true;
-  if (entry && (result.workoutFetched || result.routeFetched)) {
+  // A workout whose text came with the entry (a cloud workout) was written
+  // before the run: it counts as fetched for the library and the offer to
+  // open it, which wait for the run's end.
+  const bool embeddedWorkout = entry && entry->sptxContent && !entry->sptxFilename.isEmpty();
+  if (entry && (result.workoutFetched || result.routeFetched || embeddedWorkout)) {
     {
       std::lock_guard<std::mutex> guard(entryLock_);
       curDownloadExercise = entry;

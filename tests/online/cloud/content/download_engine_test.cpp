@@ -158,6 +158,25 @@ TEST_F(DownloadEngineTest, AnEmptyListEndsAtOnceWithTheCountZero) {
   EXPECT_TRUE(http.calls().empty());
 }
 
+// A workout whose text came with its list entry (a cloud workout) is in
+// the library's hands after the run, though no file was fetched: its row is
+// updated and the rider is offered to open it. A plain entry with nothing
+// fetched asks for nothing.
+TEST_F(DownloadEngineTest, AnEntryWithItsWorkoutTextAsksForTheLibraryRowWithoutAFetch) {
+  TRecordingHttpFetch http;
+  TDownloadEngine engine(ports(http));
+  TDownloadExercise plain, cloud;
+  cloud.sptxFilename = data + "myExercises/Ramp.sptx";
+  cloud.sptxContent = QStringList{"<exercise/>"};
+  for (TDownloadExercise* entry : {&plain, &cloud}) {
+    TNecessaryFileList list;
+    TDownloadInfo info;
+    EXPECT_FALSE(engine.downloadFileList(list, entry, true, info).failed);
+  }
+  EXPECT_EQ(engine.takeUpdateExerciseGrid(), &cloud);
+  EXPECT_EQ(engine.takeUpdateExerciseGrid(), nullptr);
+}
+
 TEST_F(DownloadEngineTest, H265NamesTheRemoteVideoAndListsIt) {
   h265 = true;
   TRecordingHttpFetch http;
