@@ -308,6 +308,20 @@ void newWorkoutByClicks(TSpindoraF& window) {
   EXPECT_TRUE(view.find<QWidget>("btEditorStartImage")->isVisible()) << "pro mode chooses the start image";
   ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
   screenshot(window, "editor_pro_1600x1200");
+  // The pro editor's music button asks over the whole window what to fill
+  // (the new workout's selector had hidden the background); "No" closes it
+  // and gives the window back.
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorAutoMusic"));
+  auto* mediaSelector = view.find<QWidget>("pMediaSelector");
+  ASSERT_NE(mediaSelector, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return mediaSelector->isVisible(); }, 10000)) << "the media selector does not show";
+  EXPECT_FALSE(view.find<QWidget>("pExercise")->isEnabled());
+  screenshot(window, "editor_media_selector");
+  if (mediaSelector->isVisible()) {
+    ASSERT_NO_FATAL_FAILURE(view.click("btAudioNoReady"));
+  }
+  EXPECT_TRUE(waitUntil([&] { return !mediaSelector->isVisible() && view.find<QWidget>("pExercise")->isEnabled(); }));
+  EXPECT_FALSE(view.find<QWidget>("rBackground")->isVisible());
   // A smaller window keeps the pro page's controls inside and apart.
   ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1280, 720)));
   ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
