@@ -4,9 +4,9 @@
 #include "media/play_list.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
-#include <QFileInfo>
 
 namespace {
 

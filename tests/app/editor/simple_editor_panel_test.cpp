@@ -29,6 +29,7 @@ protected:
   bool ctrl = false;
   bool low = false;
   bool videos = false;  // playlist 2 has entries
+  int rideLegShows = 0;  // the ride screen's current and next leg shown again
   int layouts = 0;
   QStringList errors;
   std::unique_ptr<TExercise> exercise = editorTestWorkout({{{{"A", 60}, {"B", 120}}}});
@@ -48,6 +49,7 @@ protected:
       return o;
     };
     hooks.simMode = [this] { return panel && panel->editorSIMMode; };
+    hooks.displayRideLegs = [this] { ++rideLegShows; };
     page = std::make_unique<TEditorPage>(&tab, store, adapter, ops, std::move(hooks));
     TSimpleEditorHooks simpleHooks;
     simpleHooks.context = [this] {
@@ -149,6 +151,17 @@ TEST_F(SimplePanelTest, ButtonsEditTheSelectedLegAndCtrlOnlyShowsTheDistance) {
   EXPECT_EQ(exercise->sequenceList[0]->legList[0]->duration, 120);
   panel->click("btSEDown");
   EXPECT_EQ(editorTestNames(*exercise), "B A");
+}
+
+// The ride screen shows the current leg's target and time: every button
+// that changes a leg or the legs shows them again, so that a ride (or the
+// Play that follows) never shows a leg that was changed or replaced.
+TEST_F(SimplePanelTest, LegEditsShowTheRideScreensLegsAgain) {
+  for (const char* name : {"btSEWatt75", "btSEXL", "btSERPM90", "btSEBPM70", "btSEMinPlus60", "btSEDown", "iEditorW3"}) {
+    const int before = rideLegShows;
+    panel->click(name);
+    EXPECT_GT(rideLegShows, before) << name;
+  }
 }
 
 TEST_F(SimplePanelTest, ErgSimSwitchChangesCaptionsAndKeepsTheSlope) {

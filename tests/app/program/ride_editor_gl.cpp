@@ -355,14 +355,20 @@ void newWorkoutByClicks(TSpindoraF& window) {
   tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
   ASSERT_TRUE(waitUntil([grid] { return grid->isVisible(); }));
   clickLegRow(*grid, 0);
+  // The ride screen shows the pyramid's first leg from the start.
+  EXPECT_EQ(view.text("lTimeLeg"), "10:00");
+  EXPECT_EQ(view.text("lWattLeg"), "60%-150W");
   ASSERT_NO_FATAL_FAILURE(view.click("btSEWatt75"));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
   EXPECT_TRUE(waitUntil([] { return std::abs(trainer()->targetPower() - 187.5) <= 1; }))
       << trainer()->targetPower() << " W";
-  // The longer ridden leg: the duration fields follow.
+  // The ride screen shows the target the trainer got.
+  EXPECT_TRUE(waitUntil([&] { return view.text("lWattLeg") == "75%-188W"; })) << view.text("lWattLeg").toStdString();
+  // The longer ridden leg: the duration fields and the leg's time follow.
   const int left = secondsLeft(view);
   ASSERT_NO_FATAL_FAILURE(view.click("btSEMinPlus60"));
   EXPECT_TRUE(waitUntil([&] { return secondsLeft(view) == left + 60; })) << secondsLeft(view) << " vs " << left;
+  EXPECT_TRUE(waitUntil([&] { return view.text("lTimeLeg") == "11:00"; })) << view.text("lTimeLeg").toStdString();
 }
 
 }  // namespace

@@ -503,6 +503,10 @@ void TEditorPage::fillWorkoutFields() {
   updateEditorUnitControls();
 }
 
+void TEditorPage::displayRideLegs() {
+  if (hooks.displayRideLegs) hooks.displayRideLegs();
+}
+
 void TEditorPage::btEditorStartImageClick() {
   if (!hooks.openFileDialog) return;
   auto* edit = qobject_cast<QLineEdit*>(control("eEditorStartImage"));

@@ -118,6 +118,8 @@ public:
   void btLegNewClick(bool newSequence);
   void btLegDeleteClick();
   void cbLegRatioClosePopup(int index);
+  // The ride screen's current and next leg shown again (displayLegInfo).
+  void displayRideLegs();
   // A new workout's merged introduction row below its first leg (simple mode).
   void showIntroRow(const QString& text, QColor background, QColor font);
 

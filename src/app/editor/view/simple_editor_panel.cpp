@@ -381,7 +381,7 @@ void TSimpleEditorPanel::durationClick(int seconds) {
     return;
   }
   if (!simple.durationClick(seconds)) return;
-  page.refreshEditor(true, true, true, false, false);
+  page.refreshEditor(true, true, true, true, false);
   page.setChanged(true);
 }
 
@@ -391,17 +391,21 @@ void TSimpleEditorPanel::quickAdd(TQuickAdd which) {
   page.refreshEditor(true, true, true, false, false);
   page.setChanged(true);
   ops.ridePort().initNextNr();
+  page.displayRideLegs();
   ops.ridePort().setPlayEnabled(true, "iEditorS1Click");
   enableMoveButtons();
 }
 
+// The ride screen's current and next leg are shown again with every edit:
+// the ridden leg's target or time (or a leg replaced by a quick add) would
+// otherwise stay on the screen until the next leg starts.
 void TSimpleEditorPanel::finishValueEdit() {
-  page.refreshEditor(true, false, true, false, false);
+  page.refreshEditor(true, false, true, true, false);
   page.setChanged(true);
 }
 
 void TSimpleEditorPanel::finishStructureEdit() {
-  page.refreshEditor(true, true, true, false, false);
+  page.refreshEditor(true, true, true, true, false);
   page.setChanged(true);
 }
 
