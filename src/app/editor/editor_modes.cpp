@@ -50,6 +50,14 @@ const QStringList& TEditorModes::compactHiddenControls() {
   return names;
 }
 
+bool TEditorModes::foldHandleShown(int editorMode, bool playList2HasEntries) {
+  return editorMode <= simple && playList2HasEntries;
+}
+
+QString TEditorModes::foldBitmap(bool panelShown, bool hover) {
+  return QString(panelShown ? "BrowserForward" : "BrowserBackward") + (hover ? "H" : "A");
+}
+
 TSimpleTopRow TEditorModes::simpleTopRow(float commentWidth) {
   TSimpleTopRow row;
   row.commentWidth = commentWidth;

@@ -35,6 +35,12 @@ public:
   static const QStringList& pageSequenceControls();
   // Hidden in the compact simple page.
   static const QStringList& compactHiddenControls();
+  // The simple panel's fold handle: only in simple mode while playlist 2 has
+  // entries (there the panel lies over the video list).
+  static bool foldHandleShown(int editorMode, bool playList2HasEntries);
+  // The fold handle's bitmap: "forward" while the panel is open (a click
+  // folds it away), "backward" while folded; "H" under the mouse, else "A".
+  static QString foldBitmap(bool panelShown, bool hover);
   // commentWidth: from the comment's place to 19 before the point two
   // button widths left of btEditorOpen; above 250 the name gets 30 % of it.
   static TSimpleTopRow simpleTopRow(float commentWidth);

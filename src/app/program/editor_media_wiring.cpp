@@ -340,7 +340,11 @@ void TEditorMediaWiring::showMediaSelector() {
     TMediaSelectorHooks hooks;
     hooks.autoMusic = [this] { btEditorAutoMusicClick(QStringLiteral("btQuestionYes")); };
     hooks.picked = [this](const QString& kind, const QString& file) { videoPicked(kind, file); };
-    hooks.closed = [this] { enableWindowPanels(true); };
+    hooks.closed = [this] {
+      enableWindowPanels(true);
+      d.layout.store().setVisible("rBackground", false);
+      d.layout.commit();
+    };
     mediaSelectorForm = new TfMediaSelector(background, std::move(hooks));
   }
   QRect area = mediaSelectorForm->parentWidget()->rect();
@@ -348,6 +352,11 @@ void TEditorMediaWiring::showMediaSelector() {
     area = QRect(tabs->mapTo(d.window.window(), QPoint(0, 0)) -
                      mediaSelectorForm->parentWidget()->mapTo(d.window.window(), QPoint(0, 0)),
                  tabs->size());
+  // The dialog stands on the background over the whole window: a selector
+  // on a hidden background would leave the panels disabled with nothing to
+  // answer (the editor selector hides it once a new workout is chosen).
+  d.layout.rideScreen().displayBackground();
+  d.layout.commit();
   mediaSelectorForm->myResizeTab(area.width(), area.height(), area.x(), area.y());
   enableWindowPanels(false);
   const int seconds = exercise->getDuration();

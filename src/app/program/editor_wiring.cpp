@@ -116,6 +116,16 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
         if (training->isStarted) training->updateTargetLevelLists(workout());
   };
   hooks.save = [this](TExercise& exercise) { return save(exercise); };
+  hooks.openFileDialog = [this](const QString& title, const QString& folder, const QString& filter) {
+    return openFileDialog ? openFileDialog(title, folder, filter) : QString();
+  };
+  hooks.startImageSources = [this, &context] {
+    TStartImageSources sources;
+    sources.folders = {context.folders.appPath, context.folders.appPathRef};
+    const TPlayList* second = secondPlayList ? secondPlayList() : nullptr;
+    if (second && second->count() > 0) sources.playList2First = (*second)[0]->filename;
+    return sources;
+  };
   QWidget* tab = d.window.page("tiEditor");
   page_ = new TEditorPage(tab, d.layout.store(), d.layout.adapter(), ops, std::move(hooks));
   d.panel.attachEditor(page_);
@@ -155,9 +165,12 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
     if (context.createGroupSession) context.createGroupSession();
     else mlog::info("btExercisesCreateGroupSessionClick: no cloud helper");
   };
-  // The compact page: the editor's grids lower than 400.
-  simpleHooks.lowHeight = [this] {
-    return d.layout.store().height("sgExercise") < TEditorModes::kLowHeightLimit;
+  // The compact page as the page's layout found it (the play-files column
+  // lower than 400); before the layout runs, by the legs grid's height.
+  simpleHooks.lowHeight = [this] { return compactPage(); };
+  simpleHooks.playList2HasEntries = [this] {
+    const TPlayList* second = secondPlayList ? secondPlayList() : nullptr;
+    return second && second->count() > 0;
   };
   simpleHooks.commitLayout = [this] {
     if (relayout) relayout();
@@ -293,10 +306,14 @@ void TEditorWiring::createNewExerciseX(const TNewWorkoutChoice& choice) {
   if (!simple_->editorSIMMode) simple_->click("btSEWatt60");
   simple_->showSwitches(choice.ergSimSwitchShown, choice.unitSwitch);
   if (simple_->editorMode <= 0) {
-    const bool low = d.layout.store().height("sgExercise") < TEditorModes::kLowHeightLimit;
-    page_->showIntroRow(TNewWorkout::introText(low), QColor(0xFF2B2B2B), QColor(0xFFFFFFFF));
+    page_->showIntroRow(TNewWorkout::introText(compactPage()), QColor(0xFF2B2B2B), QColor(0xFFFFFFFF));
   }
   mlog::info("btExerciseNewClick Finished");
+}
+
+bool TEditorWiring::compactPage() const {
+  if (lowHeight) return lowHeight();
+  return d.layout.store().height("sgExercise") < TEditorModes::kLowHeightLimit;
 }
 
 void TEditorWiring::clockTick() {

@@ -8,6 +8,7 @@
 #include "app/editor/leg_operations.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -77,9 +78,16 @@ public:
   std::function<void()> relayout;
   // Playlist 2 for the leg buttons; unset: none.
   std::function<const TPlayList*()> secondPlayList;
+  // The open-file dialog (the start image's "..."): the chosen file, empty
+  // when cancelled; unset: nothing is chosen.
+  std::function<QString(const QString& title, const QString& folder, const QString& filter)> openFileDialog;
+  // The page layout's compact flag (editorLowHeight); unset: judged by the
+  // legs grid's height.
+  std::function<bool()> lowHeight;
 
 private:
   TExercise* workout();
+  bool compactPage() const;
   bool save(TExercise& exercise);
 
   TEditorWiringDeps d;

@@ -1304,6 +1304,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        },
        {}, [&pages](const QString& parentName) { pages.pExerciseParent = parentName; }});
   editor.relayout = [&editorLayout] { editorLayout.myResizeEditor(); };
+  editor.lowHeight = [&editorLayout] { return editorLayout.rules().editorLowHeight; };
+  editor.openFileDialog = [&services](const QString& title, const QString& folder, const QString& filter) {
+    return services.showOpenFileDialog(title, folder, filter, false);
+  };
   tabSwitch.editorOpened = [opened = tabSwitch.editorOpened, &editorLayout] {
     if (opened) opened();
     editorLayout.myResizeEditor();
@@ -1313,6 +1317,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TTabSwitch& tabSwitch;
     ~TForgetEditorLayout() {
       editor.relayout = nullptr;
+      editor.lowHeight = nullptr;
+      editor.openFileDialog = nullptr;
       tabSwitch.editorOpened = nullptr;
     }
   } forgetEditorLayout{editor, tabSwitch};

@@ -36,6 +36,10 @@ protected:
   TLegOperations ops{[this] { return exercise.get(); }, port};
   std::unique_ptr<TEditorPage> page;
   TPlayList songs;  // playlist 1 for the leg buttons
+  // The start image's open-file dialog: its calls and the file it gives.
+  QStringList dialogCalls;
+  QString dialogAnswer;
+  TStartImageSources imageSources{{}, {"/opt/spindora/", "/home/rider/Spindora/"}};
 
   TEditorRideHooks rideHooks() {
     TEditorRideHooks h;
@@ -63,6 +67,11 @@ protected:
       return true;
     };
     hooks.playLists = [this] { return std::pair<const TPlayList*, const TPlayList*>(&songs, nullptr); };
+    hooks.openFileDialog = [this](const QString& title, const QString& folder, const QString& filter) {
+      dialogCalls << title + "|" + folder + "|" + (filter.isEmpty() ? "no filter" : "images");
+      return dialogAnswer;
+    };
+    hooks.startImageSources = [this] { return imageSources; };
     page = std::make_unique<TEditorPage>(&tab, store, adapter, ops, std::move(hooks));
     adapter.apply(1.0);
     tab.resize(1200, 700);
@@ -172,6 +181,35 @@ TEST_F(EditorPageTest, AuthorFilterAndSaveTakeTheWorkoutFields) {
   EXPECT_EQ(savedNames.front(), "Edited");
   EXPECT_EQ(exercise->author, "Jo Ann");
   EXPECT_FALSE(page->changed());
+}
+
+// "..." beside the start image: the dialog opens where the image is (or the
+// workout's file), a chosen image is kept in full and saved with the
+// workout; a cancelled dialog changes nothing.
+TEST_F(EditorPageTest, StartImageButtonChoosesTheImageAndCancelKeepsIt) {
+  exercise->filename = "/home/rider/Spindora/exercises/Hills.sptx";
+  page->workoutLoaded();
+  QLineEdit* image = find<QLineEdit>("eEditorStartImage");
+  ASSERT_TRUE(image->text().isEmpty());
+  dialogAnswer.clear();
+  QTest::mouseClick(find<QPushButton>("btEditorStartImage"), Qt::LeftButton);
+  ASSERT_EQ(dialogCalls.size(), 1);
+  EXPECT_EQ(dialogCalls.back(), "Choose Start-Image|/home/rider/Spindora/exercises/|images");
+  EXPECT_TRUE(image->text().isEmpty());
+  EXPECT_FALSE(page->changed()) << "a cancelled dialog marks no change";
+
+  const QString chosen = "/home/rider/Pictures/start.jpg";
+  dialogAnswer = chosen;
+  QTest::mouseClick(find<QPushButton>("btEditorStartImage"), Qt::LeftButton);
+  EXPECT_EQ(image->text(), chosen);
+  EXPECT_TRUE(page->changed());
+  // The next dialog starts in the chosen image's folder; cancelled, the image stays.
+  dialogAnswer.clear();
+  QTest::mouseClick(find<QPushButton>("btEditorStartImage"), Qt::LeftButton);
+  EXPECT_EQ(dialogCalls.back(), "Choose Start-Image|/home/rider/Pictures/|images");
+  EXPECT_EQ(image->text(), chosen);
+  page->btEditorSaveClick();
+  EXPECT_EQ(exercise->startImage, chosen);
 }
 
 TEST_F(EditorPageTest, CommentAndAuthorChangedElsewhereAreShownAndKeptByALaterSave) {

@@ -10,6 +10,8 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,9 @@ protected:
   TRideState state;
   bool ctrl = false;
   bool low = false;
+  bool videos = false;  // playlist 2 has entries
+  int rideLegShows = 0;  // the ride screen's current and next leg shown again
+  int layouts = 0;
   QStringList errors;
   std::unique_ptr<TExercise> exercise = editorTestWorkout({{{{"A", 60}, {"B", 120}}}});
   TEditorRidePort port{state, {}};
@@ -44,6 +49,7 @@ protected:
       return o;
     };
     hooks.simMode = [this] { return panel && panel->editorSIMMode; };
+    hooks.displayRideLegs = [this] { ++rideLegShows; };
     page = std::make_unique<TEditorPage>(&tab, store, adapter, ops, std::move(hooks));
     TSimpleEditorHooks simpleHooks;
     simpleHooks.context = [this] {
@@ -56,6 +62,8 @@ protected:
     simpleHooks.controlPressed = [this] { return ctrl; };
     simpleHooks.lowHeight = [this] { return low; };
     simpleHooks.showError = [this](const QString& text) { errors << text; };
+    simpleHooks.playList2HasEntries = [this] { return videos; };
+    simpleHooks.commitLayout = [this] { ++layouts; };
     panel = new TSimpleEditorPanel(&tab, store, adapter, *page, ops, std::move(simpleHooks));
     page->sgExerciseCellClick(1);
   }
@@ -99,6 +107,33 @@ TEST_F(SimplePanelTest, ModesShowTheirControls) {
   EXPECT_TRUE(store.visible("btEditorProMode2"));
 }
 
+// With a video list the simple panel lies over it: its fold handle folds
+// the panel away and back, in simple mode only; the mode stays.
+TEST_F(SimplePanelTest, FoldHandleShowsWithVideosAndFoldsThePanel) {
+  EXPECT_FALSE(store.visible("rEditorFoldSimple")) << "no videos: no handle";
+  videos = true;
+  panel->btEditorProModeClick(false);
+  ASSERT_TRUE(store.visible("rEditorFoldSimple"));
+  EXPECT_EQ(store.parent("iEditorFoldSimple"), "rEditorFoldSimple");
+  const int before = layouts;
+  panel->click("iEditorFoldSimple");
+  EXPECT_FALSE(store.visible("pEditorSimple"));
+  EXPECT_GT(layouts, before) << "the video list's tools are placed again";
+  EXPECT_EQ(panel->editorMode, TEditorModes::simple);
+  EXPECT_TRUE(store.visible("rEditorFoldSimple"));
+  // A re-apply of the mode keeps the panel folded.
+  panel->btEditorProModeClick(false);
+  EXPECT_FALSE(store.visible("pEditorSimple"));
+  panel->click("iEditorFoldSimple");
+  EXPECT_TRUE(store.visible("pEditorSimple"));
+  // Pro mode hides the handle; back in simple mode it shows again.
+  panel->click("btEditorProMode");
+  EXPECT_FALSE(store.visible("rEditorFoldSimple"));
+  panel->click("btEditorProMode");
+  EXPECT_TRUE(store.visible("rEditorFoldSimple"));
+  EXPECT_TRUE(store.visible("pEditorSimple"));
+}
+
 TEST_F(SimplePanelTest, ButtonsEditTheSelectedLegAndCtrlOnlyShowsTheDistance) {
   ASSERT_EQ(ops.edit.legNr, 0);
   panel->click("btSEWatt70");
@@ -116,6 +151,17 @@ TEST_F(SimplePanelTest, ButtonsEditTheSelectedLegAndCtrlOnlyShowsTheDistance) {
   EXPECT_EQ(exercise->sequenceList[0]->legList[0]->duration, 120);
   panel->click("btSEDown");
   EXPECT_EQ(editorTestNames(*exercise), "B A");
+}
+
+// The ride screen shows the current leg's target and time: every button
+// that changes a leg or the legs shows them again, so that a ride (or the
+// Play that follows) never shows a leg that was changed or replaced.
+TEST_F(SimplePanelTest, LegEditsShowTheRideScreensLegsAgain) {
+  for (const char* name : {"btSEWatt75", "btSEXL", "btSERPM90", "btSEBPM70", "btSEMinPlus60", "btSEDown", "iEditorW3"}) {
+    const int before = rideLegShows;
+    panel->click(name);
+    EXPECT_GT(rideLegShows, before) << name;
+  }
 }
 
 TEST_F(SimplePanelTest, ErgSimSwitchChangesCaptionsAndKeepsTheSlope) {
@@ -160,6 +206,59 @@ TEST_F(SimplePanelTest, TemplateCaptionsBreakIntoLinesThatFitTheButton) {
   }
   // The design's width breaks "Warm-up, loop, cool-down".
   EXPECT_TRUE(text("iEditorW1").contains('\n'));
+}
+
+// On a small window the page gives the panel's cells little width and a
+// font whose widest caption ("+10s") fills the cell but 2 pixels each side:
+// the buttons leave their captions that room, whatever padding the
+// window's style gives buttons elsewhere.
+TEST_F(SimplePanelTest, NarrowCellsLeaveTheCaptionTheCellsWidth) {
+  qApp->setStyleSheet("QPushButton { border: 1px solid #41484F; border-radius: 4px; padding: 4px 10px; }");
+  struct TResetStyle {
+    ~TResetStyle() { qApp->setStyleSheet({}); }
+  } resetStyle;
+  adapter.apply(1.0);
+  tab.resize(1024, 600);
+  tab.show();
+  const char* const names[] = {"btSEXXXL", "btSEWatt60", "btSEWattPlus10", "btSERPM100", "btSEBPMPlus5",
+                               "btSEMinPlus10", "btSEMinMinus300", "btSEAdd"};
+  for (const char* name : names) {
+    auto* button = qobject_cast<QPushButton*>(panel->control(name));
+    ASSERT_NE(button, nullptr) << name;
+    button->setText("+10s");
+    QFont font = button->font();
+    font.setPixelSize(11);
+    button->setFont(font);
+    button->resize(34, 26);
+    QApplication::processEvents();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    EXPECT_GE(room.width(), QFontMetrics(font).horizontalAdvance("+10s")) << name << ": " << room.width();
+  }
+}
+
+// The label of the active target kind is bold and white; the other keeps
+// the window style's colour (readable on the panel), and a click on it
+// makes it the active one.
+TEST_F(SimplePanelTest, TargetKindLabelsKeepTheStylesColourWhenInactive) {
+  qApp->setStyleSheet("QLabel { color: #E0E0E0; }");
+  struct TResetStyle {
+    ~TResetStyle() { qApp->setStyleSheet({}); }
+  } resetStyle;
+  const auto shown = [this](const char* name) {
+    auto* label = qobject_cast<QLabel*>(panel->control(name));
+    label->ensurePolished();
+    return std::make_pair(label->palette().color(QPalette::WindowText).name().toStdString(), label->font().bold());
+  };
+  panel->styleSimpleEditorLabels();
+  EXPECT_EQ(shown("lSEFTPWatt"), std::make_pair(std::string("#ffffff"), true));
+  EXPECT_EQ(shown("lSEBPM"), std::make_pair(std::string("#e0e0e0"), false));
+  exercise->bpmErg = true;
+  panel->styleSimpleEditorLabels();
+  EXPECT_EQ(shown("lSEBPM"), std::make_pair(std::string("#ffffff"), true));
+  EXPECT_EQ(shown("lSEFTPWatt"), std::make_pair(std::string("#e0e0e0"), false));
 }
 
 TEST(EditorSelectorTest, ChoicesFollowTheSportAndExitsKeepTheWorkout) {

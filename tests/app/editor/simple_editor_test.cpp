@@ -2,6 +2,7 @@
 
 #include "app/editor/editor_modes.h"
 #include "app/editor/new_workout.h"
+#include "app/editor/start_image.h"
 #include "editor_test_workouts.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +417,36 @@ TEST(EditorModesTest, ModeSwitchAndVisibility) {
   EXPECT_FLOAT_EQ(wide.nameWidth, 220 + 120);
   EXPECT_FLOAT_EQ(wide.commentWidth, 280);
   EXPECT_FLOAT_EQ(TEditorModes::simpleTopRow(250).shift, 0);
+  // The fold handle: simple mode with a video list only.
+  EXPECT_TRUE(TEditorModes::foldHandleShown(TEditorModes::simple, true));
+  EXPECT_FALSE(TEditorModes::foldHandleShown(TEditorModes::simple, false));
+  EXPECT_FALSE(TEditorModes::foldHandleShown(TEditorModes::pro, true));
+  EXPECT_EQ(TEditorModes::foldBitmap(true, false), "BrowserForwardA");
+  EXPECT_EQ(TEditorModes::foldBitmap(false, true), "BrowserBackwardH");
+}
+
+// Where the start image's dialog opens, case by case.
+TEST(EditorStartImageTest, DialogStartsWhereTheImageTheVideoOrTheWorkoutIs) {
+  const TStartImageFolders folders{"/opt/spindora/", "/home/rider/Spindora/"};
+  const struct {
+    const char* edit;
+    const char* video;
+    const char* workout;
+    const char* folder;
+  } cases[] = {
+      {"/pics/a.jpg", "/videos/v.mp4", "/w/x.sptx", "/pics/"},
+      {"./images/a.jpg", "", "", "/home/rider/Spindora/images/"},
+      {"{programData}\\images\\a.jpg", "", "", "/home/rider/Spindora/images/"},
+      {"{appPath}\\images\\a.jpg", "", "", "/opt/spindora/images/"},
+      {"a.jpg", "/videos/v.mp4", "/w/x.sptx", "/videos/"},
+      {"", "Pause.p", "/w/x.sptx", "/w/"},
+      {"", "", "/w/x.sptx", "/w/"},
+      {"", "", "", "/opt/spindora/images"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TEditorStartImage::startFolder(c.edit, c.video, c.workout, folders), c.folder)
+        << c.edit << " | " << c.video << " | " << c.workout;
+  EXPECT_TRUE(TEditorStartImage::chosenPath("").isEmpty()) << "cancelled: nothing";
 }
 
 }  // namespace

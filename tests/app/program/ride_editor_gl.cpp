@@ -5,7 +5,7 @@
 // with the remaining time following; the edited workout is saved into the
 // rider's own workouts folder.
 
-#include "ride_window_rig.h"
+#include "ride_layout_checks.h"
 
 #include <QDirIterator>
 #include <QLineEdit>
@@ -92,6 +92,65 @@ void expectEditorPageLaidOut(const TWindowView& view) {
 }
 
 void clickModeButton(const TWindowView& view);
+
+// The simple panel lies over the video list (which the fold handle shows
+// again); everything else on the page stands apart.
+bool mayLieOver(const QWidget* a, const QWidget* b) {
+  const auto inSimple = [](const QWidget* w) {
+    for (const QWidget* p = w; p; p = p->parentWidget())
+      if (p->objectName() == "pEditorSimple") return true;
+    return false;
+  };
+  const auto underSimple = [](const QWidget* w) { return w->objectName() == "sgEditorPlayList2"; };
+  return (inSimple(a) && underSimple(b)) || (inSimple(b) && underSimple(a));
+}
+
+// The Editor tab at the window's size of the moment, as the rider sees it:
+// the page below the ride panel, every shown control (also those in the
+// simple and the sequence panel) inside the page and inside its own panel,
+// no two lying over each other, none cut to nothing.
+void expectEditorControlsInsideAndApart(const TWindowView& view) {
+  auto* page = view.find<QWidget>("rEditor");
+  ASSERT_TRUE(page && page->isVisible());
+  auto* tab = view.find<QWidget>("tiEditor");
+  ASSERT_TRUE(waitUntil([&] { return std::abs(page->width() - tab->width()) <= 1; }, 5000));
+  ride_layout::settled(page);
+  const QRect area(page->mapTo(&view.window, QPoint(0, 0)), page->size());
+  const std::vector<QWidget*> leaves = ride_layout::shownLeaves(page);
+  int inside = 0;
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    QWidget* a = leaves[i];
+    // The grids' own parts (scroll bars, headers) belong to their grid.
+    if (qobject_cast<QAbstractItemView*>(a->parentWidget()) || a->objectName().isEmpty()) continue;
+    const QRect ra = ride_layout::inWindow(view.window, a);
+    const std::string name = a->objectName().toStdString();
+    EXPECT_FALSE(ra.isEmpty()) << name << " has no size";
+    EXPECT_TRUE(area.adjusted(-1, -1, 1, 1).contains(ra))
+        << name << " at " << ra.x() << "," << ra.y() << " " << ra.width() << "x" << ra.height() << " outside rEditor "
+        << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+    const QWidget* parent = a->parentWidget();
+    EXPECT_TRUE(QRect(QPoint(0, 0), parent->size()).adjusted(-1, -1, 1, 1).contains(a->geometry()))
+        << name << " reaches past its panel " << parent->objectName().toStdString();
+    ++inside;
+    for (size_t j = i + 1; j < leaves.size(); ++j) {
+      QWidget* b = leaves[j];
+      if (qobject_cast<QAbstractItemView*>(b->parentWidget()) || b->objectName().isEmpty() || mayLieOver(a, b))
+        continue;
+      const QRect rb = ride_layout::inWindow(view.window, b);
+      EXPECT_FALSE(ra.intersects(rb)) << name << " " << ra.x() << "," << ra.y() << " " << ra.width() << "x"
+                                      << ra.height() << " overlaps " << b->objectName().toStdString() << " "
+                                      << rb.x() << "," << rb.y() << " " << rb.width() << "x" << rb.height();
+    }
+  }
+  EXPECT_GT(inside, 20);
+}
+
+// The window at a size, the editor laid out again for it.
+void resizeWindow(TSpindoraF& window, QSize size) {
+  window.resize(size);
+  ASSERT_TRUE(waitUntil([&] { return window.size() == size; }, 10000))
+      << window.width() << "x" << window.height();
+}
 
 void editWhileRiding(TSpindoraF& window) {
   const TWindowView view{window};
@@ -229,7 +288,10 @@ void newWorkoutByClicks(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(view.click("iEditorW3"));
   ASSERT_TRUE(waitUntil([grid] { return grid->model()->rowCount() == 15; })) << grid->model()->rowCount();
   EXPECT_EQ(grid->model()->index(14, 6).data().toString(), "49:00");
-  screenshot(window, "editor_simple");
+  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1600, 1200)));
+  ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+  EXPECT_TRUE(view.find<QWidget>("btEditorProMode2")->isVisible()) << "a tall page keeps both mode buttons";
+  screenshot(window, "editor_simple_1600x1200");
   // The simple editor's top row: the name and the comment have room left of
   // the file buttons.
   for (const char* field : {"eEditorName", "eEditorComment"}) {
@@ -243,9 +305,43 @@ void newWorkoutByClicks(TSpindoraF& window) {
   EXPECT_TRUE(view.find<QWidget>("cbEditorMaxRatio")->isVisible());
   EXPECT_FALSE(view.find<QWidget>("pEditorSimple")->isVisible());
   EXPECT_EQ(view.find<QPushButton>("btEditorProMode")->text(), "Simple-Mode");
-  screenshot(window, "editor_pro");
+  EXPECT_TRUE(view.find<QWidget>("btEditorStartImage")->isVisible()) << "pro mode chooses the start image";
+  ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+  screenshot(window, "editor_pro_1600x1200");
+  // The pro editor's music button asks over the whole window what to fill
+  // (the new workout's selector had hidden the background); "No" closes it
+  // and gives the window back.
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorAutoMusic"));
+  auto* mediaSelector = view.find<QWidget>("pMediaSelector");
+  ASSERT_NE(mediaSelector, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return mediaSelector->isVisible(); }, 10000)) << "the media selector does not show";
+  EXPECT_FALSE(view.find<QWidget>("pExercise")->isEnabled());
+  screenshot(window, "editor_media_selector");
+  if (mediaSelector->isVisible()) {
+    ASSERT_NO_FATAL_FAILURE(view.click("btAudioNoReady"));
+  }
+  EXPECT_TRUE(waitUntil([&] { return !mediaSelector->isVisible() && view.find<QWidget>("pExercise")->isEnabled(); }));
+  EXPECT_FALSE(view.find<QWidget>("rBackground")->isVisible());
+  // A smaller window keeps the pro page's controls inside and apart.
+  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1280, 720)));
+  ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+  screenshot(window, "editor_pro_1280x720");
+  // The compact page: a window of 1024x600 leaves the play-files column
+  // lower than 400. The simple page offers no mode button there, so pro
+  // mode comes along from the larger window.
+  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1024, 600)));
+  ride_layout::settled(view.find<QWidget>("rEditor"));
+  screenshot(window, "editor_pro_compact");
   ASSERT_NO_FATAL_FAILURE(clickModeButton(view));
   EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
+  // Simple mode on the compact page: no second mode button, no skip boxes,
+  // the sequence panel as high as the legs grid.
+  EXPECT_FALSE(view.find<QWidget>("btEditorProMode2")->isVisible());
+  EXPECT_FALSE(view.find<QWidget>("cbEditorSkipFirstLeg")->isVisible());
+  ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+  screenshot(window, "editor_simple_compact");
+  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1600, 1200)));
+  ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
   // Saved into the own folder, then ridden.
   const QStringList before = savedWorkouts();
   ASSERT_NO_FATAL_FAILURE(view.click("btEditorSave"));
@@ -259,14 +355,20 @@ void newWorkoutByClicks(TSpindoraF& window) {
   tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
   ASSERT_TRUE(waitUntil([grid] { return grid->isVisible(); }));
   clickLegRow(*grid, 0);
+  // The ride screen shows the pyramid's first leg from the start.
+  EXPECT_EQ(view.text("lTimeLeg"), "10:00");
+  EXPECT_EQ(view.text("lWattLeg"), "60%-150W");
   ASSERT_NO_FATAL_FAILURE(view.click("btSEWatt75"));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
   EXPECT_TRUE(waitUntil([] { return std::abs(trainer()->targetPower() - 187.5) <= 1; }))
       << trainer()->targetPower() << " W";
-  // The longer ridden leg: the duration fields follow.
+  // The ride screen shows the target the trainer got.
+  EXPECT_TRUE(waitUntil([&] { return view.text("lWattLeg") == "75%-188W"; })) << view.text("lWattLeg").toStdString();
+  // The longer ridden leg: the duration fields and the leg's time follow.
   const int left = secondsLeft(view);
   ASSERT_NO_FATAL_FAILURE(view.click("btSEMinPlus60"));
   EXPECT_TRUE(waitUntil([&] { return secondsLeft(view) == left + 60; })) << secondsLeft(view) << " vs " << left;
+  EXPECT_TRUE(waitUntil([&] { return view.text("lTimeLeg") == "11:00"; })) << view.text("lTimeLeg").toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "app/editor/view/editor_page.h"
 
 #include "app/editor/editor_playlists.h"
+#include "app/editor/start_image.h"
 #include "app/editor/view/editor_tab_control.h"
+#include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
@@ -145,7 +147,8 @@ void TEditorPage::createControls(QWidget* page) {
   add<QLabel>(page, "lEditorComment", kRight, 80, 80, kRowH)->setText(translation::get(1025, "Comment"));
   add<QLineEdit>(page, "eEditorComment", kRight + 85, 80, 530, kRowH);
   add<QLabel>(page, "lEditorStartImange", kRight, 115, 80, kRowH)->setText(translation::get(1097, "Start-Image"));
-  add<QLineEdit>(page, "eEditorStartImage", kRight + 85, 115, 530, kRowH);
+  add<QLineEdit>(page, "eEditorStartImage", kRight + 85, 115, 495, kRowH);
+  button(page, "btEditorStartImage", "...", kRight + 585, 115, 30);
   // Sequence.
   add<QLineEdit>(page, "eEditorSeqName", kRight, 160, 200, kRowH);
   add<QLineEdit>(page, "eEditorSeqComment", kRight + 210, 160, 405, kRowH);
@@ -216,6 +219,7 @@ void TEditorPage::connectControls() {
     if (uploadToCloud) uploadToCloud();
   });
   click("lEditorSeqLeg", [this] { lEditorSeqLegClick(); });
+  click("btEditorStartImage", [this] { btEditorStartImageClick(); });
   connect(sgExercise, &TGridView::cellClicked, this, [this](int row, int) { sgExerciseCellClick(row + 1); });
   sgExercise->viewport()->installEventFilter(
       new TEditorRowDrag(sgExercise, [this](int from, int to) { sgExerciseRowDragged(from, to); }));
@@ -497,6 +501,26 @@ void TEditorPage::fillWorkoutFields() {
   editorCombo(control("cbEditorMaxRatio"))->setCurrentIndex(std::max(0, scale));
   filling = false;
   updateEditorUnitControls();
+}
+
+void TEditorPage::displayRideLegs() {
+  if (hooks.displayRideLegs) hooks.displayRideLegs();
+}
+
+void TEditorPage::btEditorStartImageClick() {
+  if (!hooks.openFileDialog) return;
+  auto* edit = qobject_cast<QLineEdit*>(control("eEditorStartImage"));
+  const TStartImageSources sources = hooks.startImageSources ? hooks.startImageSources() : TStartImageSources{};
+  const TExercise* e = ops.workout();
+  const QString folder = TEditorStartImage::startFolder(edit->text(), sources.playList2First,
+                                                        e ? e->filename : QString(), sources.folders);
+  const QString chosen = TEditorStartImage::chosenPath(
+      hooks.openFileDialog(TEditorStartImage::dialogTitle(), folder, TFileUtils::getImageExtensionsForOpenDlg()));
+  // Cancelled: the workout keeps its image.
+  if (chosen.isEmpty()) return;
+  edit->setText(chosen);
+  mlog::info("btEditorStartImageClick: " + chosen);
+  setChanged(true);
 }
 
 void TEditorPage::takeWorkoutFields(TExercise& e) const {

@@ -13,6 +13,7 @@
 #include "app/editor/editor_grid.h"
 #include "app/editor/leg_fields.h"
 #include "app/editor/leg_operations.h"
+#include "app/editor/start_image.h"
 #include "app/shell/form_texts.h"
 #include "ui/grid_model.h"
 
@@ -37,6 +38,13 @@ class TGeometryAdapter;
 class TGeometryStore;
 class TGridView;
 
+// Where the start image's dialog may begin: playlist 2's first entry and
+// the program's folders.
+struct TStartImageSources {
+  QString playList2First;
+  TStartImageFolders folders;
+};
+
 struct TEditorPageHooks {
   // Run workout, unit and the grid's height rules of the moment.
   std::function<TEditorGridOptions()> gridOptions;
@@ -60,6 +68,10 @@ struct TEditorPageHooks {
   std::function<void()> updateTrainingTargetLevels;
   // Saves the workout (the page has taken its fields into it); true when saved.
   std::function<bool(TExercise& exercise)> save;
+  // The open-file dialog (title, start folder, filter): the chosen file,
+  // empty when cancelled; unset: the start image cannot be chosen.
+  std::function<QString(const QString& title, const QString& folder, const QString& filter)> openFileDialog;
+  std::function<TStartImageSources()> startImageSources;
 };
 
 class TEditorPage : public QObject, public IEditorPort {
@@ -98,11 +110,16 @@ public:
   void convertLegsRatioToWatt(int code);
   void convertLegsWattToRatio(int code);
   void btEditorSaveClick();
+  // btEditorStartImage ("..."): the workout's start image from the open-file
+  // dialog; a chosen one marks the change, a cancelled dialog changes nothing.
+  void btEditorStartImageClick();
   // The leg buttons the simple editor shares (btSEAdd, btSEDelete) and the
   // unit switch's conversion (the ratio choice's last item).
   void btLegNewClick(bool newSequence);
   void btLegDeleteClick();
   void cbLegRatioClosePopup(int index);
+  // The ride screen's current and next leg shown again (displayLegInfo).
+  void displayRideLegs();
   // A new workout's merged introduction row below its first leg (simple mode).
   void showIntroRow(const QString& text, QColor background, QColor font);
 

@@ -28,6 +28,10 @@ constexpr float kSequenceWidth = 270;
 constexpr float kSimpleRowH = 34;
 constexpr float kSimpleStep = 40;
 
+// The page gives a cell's caption all but 2 pixels each side (its font
+// follows the cell's width): no padding of the window's style.
+constexpr const char* kSimpleCellPadding = "padding: 0px 1px;";
+
 const char* const kSimpleLevelButtons[] = {"btSEXS", "btSES", "btSEM", "btSEL", "btSEXL", "btSEXXL", "btSEXXXL"};
 const char* const kSimpleLevelText[] = {"XS", "S", "M", "L", "XL", "XXL", "XXXL"};
 const char* const kSimpleLevelColours[] = {"#9C6ADE", "#C7A8F0", "#E85AA8", "#F08080",
@@ -221,12 +225,13 @@ void TSimpleEditorPanel::createControls(QWidget* tab) {
   panel->setAttribute(Qt::WA_StyledBackground);
   panel->setStyleSheet("QWidget#pEditorSimple { background-color: #2B2B2B; }");
   const QString p = "pEditorSimple";
-  const QString grey = "QPushButton { background-color: #D0D0D0; color: black; }";
+  const QString grey = QString("QPushButton { background-color: #D0D0D0; color: black; %1 }").arg(kSimpleCellPadding);
   const auto row = [](int nr) { return 5 + nr * kSimpleStep; };
   add<QLabel>(panel, p, "lSELevel", 5, row(0), 80, kSimpleRowH)->setText(translation::get(1324, "Level"));
   for (int i = 0; i < 7; ++i)
     button(panel, p, kSimpleLevelButtons[i], kSimpleLevelText[i], 90 + i * 70, row(0), 65, kSimpleRowH)
-        ->setStyleSheet(QString("QPushButton { background-color: %1; color: black; }").arg(kSimpleLevelColours[i]));
+        ->setStyleSheet(QString("QPushButton { background-color: %1; color: black; %2 }")
+                            .arg(kSimpleLevelColours[i], kSimpleCellPadding));
   add<QLabel>(panel, p, "lSEFTPWatt", 5, row(1), 80, kSimpleRowH)->setText("%-FTP");
   for (int i = 0; i < 8; ++i) {
     button(panel, p, TSimpleEditor::targetButtonNames()[size_t(i)], {}, 90 + i * 70, row(1), 65, kSimpleRowH)
@@ -235,7 +240,7 @@ void TSimpleEditorPanel::createControls(QWidget* tab) {
         ->setStyleSheet(grey);
   }
   button(panel, p, "btSEFTP2Watt", "%FTP -> Watt", 5, row(2), 80, kSimpleRowH)
-      ->setStyleSheet("QPushButton { background-color: black; color: white; }");
+      ->setStyleSheet(QString("QPushButton { background-color: black; color: white; %1 }").arg(kSimpleCellPadding));
   add<QLineEdit>(panel, p, "eSEFTPWatt", 650, row(1), 70, kSimpleRowH);
   add<QLabel>(panel, p, "lSERPM", 5, row(3), 80, kSimpleRowH)->setText(translation::get(1325, "RPM"));
   add<QLabel>(panel, p, "lSEBPM", 5, row(4), 80, kSimpleRowH)->setText("%-BPM");
@@ -284,6 +289,12 @@ void TSimpleEditorPanel::createControls(QWidget* tab) {
       ->setText(translation::get(1572, "Create sequence template:"));
   button(sequence, s, "btEditorProMode2", {}, 3, 540 - 40, 150, 34);
   button(tab, "tiEditor", "btEditorProMode", {}, kSequenceLeft, 10, 150, 30);
+  // The fold handle above the panel's column: shown while the panel lies
+  // over the video list, so that the list can be seen and edited.
+  auto* fold = add<QWidget>(tab, "tiEditor", "rEditorFoldSimple", kSimpleLeft + kSimpleWidth - 55,
+                            kSimpleTop - 60, 50, 50);
+  imageButton(fold, "rEditorFoldSimple", "iEditorFoldSimple", "BrowserForward", 3, 3, 44, 44);
+  store.setVisible("rEditorFoldSimple", false);
 }
 
 void TSimpleEditorPanel::connectControls() {
@@ -346,6 +357,7 @@ void TSimpleEditorPanel::click(const QString& name) {
   } else if (name == "btSEFTP2Watt") btSEFTP2WattClick();
   else if (name == "btEditorERGSIM") btEditorERGSIMClick(true);
   else if (name == "btEditorProMode" || name == "btEditorProMode2") btEditorProModeClick(true);
+  else if (name == "iEditorFoldSimple") iEditorFoldSimpleClick(true);
   else if (name == "btEditorGroupSession") {
     if (hooks.createGroupSession) hooks.createGroupSession();
   } else if (name == "btEditorSaveAs") page.btEditorSaveClick();
@@ -369,7 +381,7 @@ void TSimpleEditorPanel::durationClick(int seconds) {
     return;
   }
   if (!simple.durationClick(seconds)) return;
-  page.refreshEditor(true, true, true, false, false);
+  page.refreshEditor(true, true, true, true, false);
   page.setChanged(true);
 }
 
@@ -379,17 +391,21 @@ void TSimpleEditorPanel::quickAdd(TQuickAdd which) {
   page.refreshEditor(true, true, true, false, false);
   page.setChanged(true);
   ops.ridePort().initNextNr();
+  page.displayRideLegs();
   ops.ridePort().setPlayEnabled(true, "iEditorS1Click");
   enableMoveButtons();
 }
 
+// The ride screen's current and next leg are shown again with every edit:
+// the ridden leg's target or time (or a leg replaced by a quick add) would
+// otherwise stay on the screen until the next leg starts.
 void TSimpleEditorPanel::finishValueEdit() {
-  page.refreshEditor(true, false, true, false, false);
+  page.refreshEditor(true, false, true, true, false);
   page.setChanged(true);
 }
 
 void TSimpleEditorPanel::finishStructureEdit() {
-  page.refreshEditor(true, true, true, false, false);
+  page.refreshEditor(true, true, true, true, false);
   page.setChanged(true);
 }
 
@@ -487,6 +503,29 @@ void TSimpleEditorPanel::btEditorERGSIMClick(bool clicked) {
   if (hooks.commitLayout) hooks.commitLayout();
 }
 
+void TSimpleEditorPanel::iEditorFoldSimpleClick(bool clicked) {
+  const bool open = !store.visible("pEditorSimple");
+  setVisible("pEditorSimple", open);
+  if (open) store.bringToFront("pEditorSimple");
+  mlog::info(QString("iEditorFoldSimpleClick: ") + (open ? "open" : "folded"));
+  // The page places the video list's tools (beside or under the panel) and
+  // the duration edit on the panel's duration line again.
+  if (hooks.commitLayout) hooks.commitLayout();
+  const QString bitmap = TEditorModes::foldBitmap(open, clicked);
+  bitmaps["iEditorFoldSimple"] = bitmap.chopped(1);
+  if (auto* image = qobject_cast<QPushButton*>(control("iEditorFoldSimple")))
+    image->setIcon(QIcon(TBitmapContainer::getBitmap(bitmap, QSize(64, 64))));
+}
+
+void TSimpleEditorPanel::showFoldHandle() {
+  const bool entries = hooks.playList2HasEntries && hooks.playList2HasEntries();
+  setVisible("rEditorFoldSimple", TEditorModes::foldHandleShown(editorMode, entries));
+  bitmaps["iEditorFoldSimple"] = TEditorModes::foldBitmap(store.visible("pEditorSimple"), false).chopped(1);
+  if (QWidget* image = control("iEditorFoldSimple"))
+    for (QObject* child : image->children())
+      if (auto* look = dynamic_cast<TSimpleImageLook*>(child)) look->show(false);
+}
+
 void TSimpleEditorPanel::setSportEditorPresets() {
   const TSimpleContext c = hooks.context ? hooks.context() : TSimpleContext{};
   const TSimpleEditor::TCadenceSet set = TSimpleEditor::cadenceSet(c);
@@ -515,7 +554,9 @@ void TSimpleEditorPanel::styleSimpleEditorLabels() {
     QFont font = label->font();
     font.setBold(active);
     label->setFont(font);
-    label->setStyleSheet(active ? "color: #FFFFFF;" : "color: #000000;");
+    // The other label keeps the window style's colour: a black of its own
+    // would vanish on the panel's dark ground.
+    label->setStyleSheet(active ? "color: #FFFFFF;" : QString());
   };
   style(qobject_cast<QLabel*>(control("lSEBPM")), heartRate);
   style(qobject_cast<QLabel*>(control("lSEFTPWatt")), !heartRate);
@@ -568,6 +609,7 @@ void TSimpleEditorPanel::btEditorProModeClick(bool clicked) {
   // The simple editor builds sequences with its buttons and quick adds: the
   // page's sequence controls show in pro mode only.
   for (const QString& name : TEditorModes::pageSequenceControls()) setVisible(name, pro);
+  showFoldHandle();
   mlog::info(QString("btEditorProModeClick: ") + (pro ? "Pro" : "Simple"));
   if (hooks.commitLayout) hooks.commitLayout();
 }

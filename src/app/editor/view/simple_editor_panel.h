@@ -40,6 +40,9 @@ struct TSimpleEditorHooks {
   std::function<void()> autoMusic;
   // The compact page (the play-files grid lower than 400).
   std::function<bool()> lowHeight;
+  // Playlist 2 has entries (the panel then lies over the video list and
+  // its fold handle shows).
+  std::function<bool()> playList2HasEntries;
   // The layout applied after visibility or places changed.
   std::function<void()> commitLayout;
 };
@@ -58,6 +61,9 @@ public:
 
   // btEditorProModeClick: clicked by a mode button, or re-applied (false).
   void btEditorProModeClick(bool clicked);
+  // iEditorFoldSimpleClick: the panel folded away from the video list or
+  // back over it; clicked (under the mouse) shows the "H" bitmap, else "A".
+  void iEditorFoldSimpleClick(bool clicked);
   // btEditorERGSIMClick: clicked flips the mode, else re-applies it.
   void btEditorERGSIMClick(bool clicked);
   // The target buttons' captions for the mode of the moment.
@@ -105,6 +111,7 @@ private:
   void btSEFTP2WattClick();
   void bpmKindClick(bool heartRate);
   void setVisible(const QString& name, bool visible);
+  void showFoldHandle();
 
   TGeometryStore& store;
   TGeometryAdapter& adapter;
