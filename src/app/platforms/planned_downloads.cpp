@@ -135,9 +135,28 @@ void TPlannedDownloads::downloadExerciseTrainingPeaks(TRider* rider, const QStri
   auto ports = std::make_shared<TPlannedDownloadPorts>(mainThreadPorts());
   TRiderList* riders = p.riders ? p.riders() : nullptr;
   if (!riders) return;
-  worker.post([this, job, proxy, ports, riders] {
+  postRun(mode, [this, job, proxy, ports, riders] {
     TTrainingPeaksDownload(p.endpoints, *riders, *ports, proxy).run(job);
   });
+}
+
+void TPlannedDownloads::postRun(int mode, std::function<void()> run) {
+  if (mode >= 2) {
+    worker.post(std::move(run));
+    return;
+  }
+  // What the run shows is queued before its end: the page is given back
+  // after the list or the imported workout.
+  if (pageRuns++ == 0 && pageRunsChanged) pageRunsChanged(true);
+  const std::weak_ptr<bool> weak = alive;
+  worker.post([this, weak, run = std::move(run)] {
+    run();
+    queuePlanned(weak, [this] { pageRunEnded(); });
+  });
+}
+
+void TPlannedDownloads::pageRunEnded() {
+  if (pageRuns > 0 && --pageRuns == 0 && pageRunsChanged) pageRunsChanged(false);
 }
 
 void TPlannedDownloads::downloadPlanned(int platform, TRider& rider, int mode) {
@@ -179,7 +198,7 @@ void TPlannedDownloads::downloadExercisePlatform(qint64 platform, TRider* rider,
   }
   const QString proxy = p.proxy ? p.proxy() : QString();
   auto ports = std::make_shared<TPlannedDownloadPorts>(mainThreadPorts());
-  worker.post([this, job, proxy, ports, riders, descriptor] {
+  postRun(mode, [this, job, proxy, ports, riders, descriptor] {
     TPlannedPlatformDownload(*descriptor, p.endpoints, *riders, *ports, proxy).run(job);
   });
 }

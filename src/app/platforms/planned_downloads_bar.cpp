@@ -65,6 +65,15 @@ TPlannedDownloadsBar::TPlannedDownloadsBar(QWidget* bar, TPlannedDownloads& down
     : QObject(bar), downloads(downloads), p(std::move(ports)) {
   if (!p.now) p.now = [] { return QDateTime::currentDateTime(); };
   build(bar);
+  downloads.pageRunsChanged = [this](bool running) { runsChanged(running); };
+}
+
+TPlannedDownloadsBar::~TPlannedDownloadsBar() { downloads.pageRunsChanged = {}; }
+
+void TPlannedDownloadsBar::runsChanged(bool running) {
+  btDownloadsTP->setEnabled(!running);
+  cbDownloadsChoosePlatform->setEnabled(!running);
+  if (p.busy) p.busy(running);
 }
 
 void TPlannedDownloadsBar::build(QWidget* barPanel) {

@@ -3,7 +3,8 @@
 // platform buttons: the page built for a rider and his download platform
 // (btWizardDownloadRider1TPClick), the platform picker, the download button
 // with its date range, the platform's web calendar and the membership
-// button. The routine itself is TPlannedDownloads'. Main thread.
+// button. The routine itself is TPlannedDownloads'; while it runs for the
+// page, the page waits under the hourglass. Main thread.
 
 #include <QList>
 #include <QObject>
@@ -33,12 +34,16 @@ struct TPlannedDownloadsBarPorts {
   // The rider's choice of download platform changed (the connections are saved later).
   std::function<void()> markConnectionsChanged;
   std::function<QDateTime()> now;
+  // A run of the page is under way (true) or over: the hourglass, and the
+  // downloads grid out of reach meanwhile.
+  std::function<void(bool busy)> busy;
 };
 
 class TPlannedDownloadsBar : public QObject {
 public:
   // bar: the page's pDownload4, which the bar fills.
   TPlannedDownloadsBar(QWidget* bar, TPlannedDownloads& downloads, TPlannedDownloadsBarPorts ports);
+  ~TPlannedDownloadsBar() override;
 
   // The picker's items for the rider with the platform first: " " + name
   // and the platform bit; the own plan by its name (256).
@@ -63,6 +68,8 @@ public:
 private:
   void build(QWidget* bar);
   void buildFor(TRider* rider, int platform, bool fromPicker);
+  // The download button and the picker wait for the page's runs.
+  void runsChanged(bool running);
 
   TPlannedDownloads& downloads;
   TPlannedDownloadsBarPorts p;

@@ -17,6 +17,8 @@
 #include "app/library/exercise_library.h"
 #include "app/connections/rider_profiles.h"
 #include "app/platforms/planned_downloads_bar.h"
+#include "app/platforms/planned_own_plan.h"
+#include "ui/grid_view.h"
 #include "app/library/exercise_grid.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
@@ -1503,6 +1505,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     platforms.controller().uploadTrainingToLeaderboard = [board](const std::shared_ptr<TTraining>& training) {
       board->uploadTrainingToLeaderboard(training);
     };
+  // A rider's own plan instead of a platform: the library shows the plan.
+  TPlannedOwnPlan ownPlan({&exercisesPage, &library, [&pages] { pages.showPanel("pWorkouts"); },
+                           [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); },
+                           {}});
   std::unique_ptr<TPlannedDownloadsBar> plannedBar;
   {
     // The planned workouts of a platform on the downloads page.
@@ -1525,11 +1531,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     barPorts.urls = &platforms.urlOpener();
     barPorts.endpoints = &platforms.planned().endpoints();
     barPorts.openDownloads = planned.openDownloads;
-    // The own plan: the workout library filtered to the plan's group.
-    barPorts.showOwnPlan = [&pages, &exercisesPage](TRider& rider) {
-      mlog::info("btWizardDownloadRider1TPClick: own plan " + rider.currentPlan);
-      pages.showPanel("pWorkouts");
-      exercisesPage.sgExercisesFilterSelect(kColGroup, rider.currentPlan);
+    barPorts.showOwnPlan = [&ownPlan](TRider& rider) { ownPlan.show(rider); };
+    barPorts.busy = [&services, &page](bool busy) {
+      busy ? services.showHourglass() : services.hideHourglass();
+      page.view()->setEnabled(!busy);
     };
     barPorts.markConnectionsChanged = [&answers] {
       if (answers.ops().settings.markConnectionsChanged) answers.ops().settings.markConnectionsChanged();

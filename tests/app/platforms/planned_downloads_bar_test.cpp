@@ -1,6 +1,7 @@
 // The downloads page's platform bar: the picker's items per rider, the page
 // built for a platform, the switch of platform stored with the rider, and
-// Garmin Connect alone opening its calendar.
+// Garmin Connect alone opening its calendar, and the page waiting under the
+// hourglass while its runs are under way.
 
 #include "platforms_test_support.h"
 
@@ -38,6 +39,7 @@ protected:
     barPorts.openDownloads = [this] { ++opened; };
     barPorts.showOwnPlan = [this](TRider&) { ++ownPlans; };
     barPorts.markConnectionsChanged = [this] { ++changes; };
+    barPorts.busy = [this](bool b) { busy << b; };
     bar = std::make_unique<TPlannedDownloadsBar>(&page, *planned, std::move(barPorts));
   }
 
@@ -47,6 +49,7 @@ protected:
   std::unique_ptr<TPlannedDownloads> planned;
   std::unique_ptr<TPlannedDownloadsBar> bar;
   int opened = 0, ownPlans = 0, changes = 0;
+  QList<bool> busy;
 };
 
 }  // namespace
@@ -120,4 +123,45 @@ TEST_F(PlannedDownloadsBarTest, GarminAloneOpensItsCalendarAndThePlanItsLibrary)
   bar->btWizardDownloadRiderTPClick(1);
   EXPECT_EQ(ownPlans, 1);
   EXPECT_EQ(opened, 0);
+}
+
+TEST_F(PlannedDownloadsBarTest, ThePageWaitsUnderTheHourglassUntilItsRunsAreOver) {
+  rig.rider->useTrainingDataPlatform = 0x4 | 0x80;
+  rig.rider->downloadTrainingDataPlatform = 0x4;
+  rig.riders.setTPRefreshToken("tp-refresh", rig.rider);
+  rig.fake.acceptRefreshToken("tp-refresh");
+  const auto waiting = [this] { return !bar->downloadButton()->isEnabled() && !bar->picker()->isEnabled(); };
+
+  // The list runs on the platform worker: the page waits until it is shown.
+  bar->btWizardDownloadRiderTPClick(1);
+  EXPECT_TRUE(waiting());
+  EXPECT_EQ(busy, QList<bool>{true});
+  ASSERT_TRUE(rig.settle());
+  EXPECT_FALSE(waiting());
+  EXPECT_EQ(busy, QList<bool>({true, false}));
+  ASSERT_TRUE(planned->entries());
+  ASSERT_GT(planned->entries()->count(), 0);
+
+  // A workout clicked in the grid: the page waits for its download.
+  planned->platformClick(0, 0, "0");
+  EXPECT_TRUE(waiting());
+  ASSERT_TRUE(rig.settle());
+  EXPECT_FALSE(waiting());
+  EXPECT_EQ(rig.requestsAt("/tp/v2/workouts/wod/file/101/"), 1);
+
+  // Two runs at once: the page waits for the later one.
+  busy.clear();
+  bar->btDownloadsTPClick(0);
+  bar->btDownloadsTPClick(0);
+  EXPECT_EQ(busy, QList<bool>{true});
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(busy, QList<bool>({true, false}));
+  EXPECT_FALSE(waiting());
+
+  // A background run for the start page leaves the page alone.
+  busy.clear();
+  planned->downloadExerciseTrainingPeaks(rig.rider, {}, 4, {});
+  EXPECT_FALSE(waiting());
+  ASSERT_TRUE(rig.settle());
+  EXPECT_TRUE(busy.isEmpty());
 }
