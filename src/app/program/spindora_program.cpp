@@ -989,14 +989,20 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
         if (auto* edit = window.rootLayout()->findChild<QLineEdit*>(name)) edit->setText(text);
       };
       TRiderProfiles* profiles = connectionsPage.profiles();
+      // The zones came with the values: no question whether to input them new.
       if (values.ftp) {
-        setEdit("eConnectionsFTP" + n, QString::number(*values.ftp));
-        if (!values.pace.isEmpty()) setEdit("eConnectionsTPace" + n, values.pace);
-        if (profiles) values.pace.isEmpty() ? profiles->eConnectionsFTPExit(nr) : profiles->eConnectionsTPaceExit(nr);
+        if (!values.pace.isEmpty()) {
+          setEdit("eConnectionsTPace" + n, values.pace);
+          if (profiles) profiles->eConnectionsTPaceExit(nr);
+        } else if (profiles) {
+          profiles->takeThreshold(nr, true, *values.ftp);
+        } else {
+          setEdit("eConnectionsFTP" + n, QString::number(*values.ftp));
+        }
       }
       if (values.maxBPM) {
-        setEdit("eConnectionsMaxBPM" + n, QString::number(*values.maxBPM));
-        if (profiles) profiles->eConnectionsMaxBPMExit(nr);
+        if (profiles) profiles->takeThreshold(nr, false, *values.maxBPM);
+        else setEdit("eConnectionsMaxBPM" + n, QString::number(*values.maxBPM));
       }
     };
     answers.ops().platforms.applyPlatformZones = [&platforms](TRider& rider, bool rider1, int kind) {
