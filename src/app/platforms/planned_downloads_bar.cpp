@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -66,6 +67,40 @@ TPlannedDownloadsBar::TPlannedDownloadsBar(QWidget* bar, TPlannedDownloads& down
   if (!p.now) p.now = [] { return QDateTime::currentDateTime(); };
   build(bar);
   downloads.pageRunsChanged = [this](bool running) { runsChanged(running); };
+  if (p.workouts) p.workouts->installEventFilter(this);
+}
+
+void TPlannedDownloadsBar::placeDownloadsPlatformPicker(int where) {
+  QComboBox* picker = cbDownloadsChoosePlatform;
+  const bool shown = pickerValues.size() > 1;
+  if (where == 2 && p.workouts) {
+    if (picker->parentWidget() != p.workouts) {
+      barGrid->removeWidget(picker);
+      picker->setParent(p.workouts);
+    }
+    placeOnWorkouts();
+    picker->setVisible(shown);
+    picker->raise();
+  } else if (where == 1 && picker->parentWidget() != barPanel) {
+    picker->setParent(barPanel);
+    barGrid->addWidget(picker, 1, 1);
+    picker->setVisible(shown);
+  }
+}
+
+void TPlannedDownloadsBar::placeOnWorkouts() {
+  QComboBox* picker = cbDownloadsChoosePlatform;
+  picker->resize(picker->sizeHint());
+  picker->move(p.workouts->width() - picker->width() - 5, 5);
+}
+
+bool TPlannedDownloadsBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == p.workouts && cbDownloadsChoosePlatform->parentWidget() == p.workouts) {
+    // The workouts page shown another way offers no platforms.
+    if (event->type() == QEvent::Hide) placeDownloadsPlatformPicker(1);
+    else if (event->type() == QEvent::Resize) placeOnWorkouts();
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 TPlannedDownloadsBar::~TPlannedDownloadsBar() { downloads.pageRunsChanged = {}; }
@@ -85,6 +120,8 @@ void TPlannedDownloadsBar::build(QWidget* barPanel) {
     outer->addWidget(bar);
   }
   auto* grid = new QGridLayout(bar);
+  barPanel = bar;
+  barGrid = grid;
   const auto button = [bar](const char* name, const QString& text) {
     auto* b = new QPushButton(text, bar);
     b->setObjectName(name);
@@ -189,9 +226,11 @@ void TPlannedDownloadsBar::buildFor(TRider* rider, int platform, bool fromPicker
   if (platform == int(kPlatformBitOwnPlan)) {
     currentTrainingPlatform = platform;
     if (p.showOwnPlan) p.showOwnPlan(*rider);
+    placeDownloadsPlatformPicker(2);
     return;
   }
   mlog::info("btWizardDownloadRider1TPClick: " + QString::number(platform));
+  placeDownloadsPlatformPicker(1);
   if (const TPlannedPlatformRow* row = plannedPlatformRow(platform)) {
     currentTrainingPlatform = row->bit;
     btDownloadsTP->setText(translation::get(row->buttonText, row->button));

@@ -16,6 +16,7 @@
 class IUrlOpener;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -37,6 +38,9 @@ struct TPlannedDownloadsBarPorts {
   // A run of the page is under way (true) or over: the hourglass, and the
   // downloads grid out of reach meanwhile.
   std::function<void(bool busy)> busy;
+  // The workouts panel (pWorkouts): the own plan's view shows the picker
+  // at its top right, so that the rider can go back to a platform.
+  QWidget* workouts = nullptr;
 };
 
 class TPlannedDownloadsBar : public QObject {
@@ -57,6 +61,9 @@ public:
   void chooseTrainingPlatform(int index);
   void btDownloadsTPClick(int mode);
   void btDownloadsTPCalendarClick();
+  // 1: the picker on the downloads page's bar; 2: on the workouts panel,
+  // where it stays until that panel is left.
+  void placeDownloadsPlatformPicker(int where);
 
   int currentTrainingPlatform = 0;
   QComboBox* picker() const { return cbDownloadsChoosePlatform; }
@@ -65,8 +72,12 @@ public:
   QLabel* info() const { return lDownloadsTPInfo; }
   QPushButton* downloadButton() const { return btDownloadsTP; }
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void build(QWidget* bar);
+  void placeOnWorkouts();
   void buildFor(TRider* rider, int platform, bool fromPicker);
   // The download button and the picker wait for the page's runs.
   void runsChanged(bool running);
@@ -78,5 +89,7 @@ private:
   QLabel *lDownloadsTPDate = nullptr, *lDownloadsTPInfo = nullptr;
   QDateEdit* eDownloadsTPDate = nullptr;
   QComboBox *cbDownloadsTPRange = nullptr, *cbDownloadsChoosePlatform = nullptr;
+  QWidget* barPanel = nullptr;
+  QGridLayout* barGrid = nullptr;
   bool building = false;
 };

@@ -1538,6 +1538,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     barPorts.endpoints = &platforms.planned().endpoints();
     barPorts.openDownloads = planned.openDownloads;
     barPorts.showOwnPlan = [&ownPlan](TRider& rider) { ownPlan.show(rider); };
+    barPorts.workouts = window.rootLayout()->findChild<QWidget*>("pWorkouts");
     barPorts.busy = [&services, &page](bool busy) {
       busy ? services.showHourglass() : services.hideHourglass();
       page.view()->setEnabled(!busy);

@@ -40,12 +40,15 @@ protected:
     barPorts.showOwnPlan = [this](TRider&) { ++ownPlans; };
     barPorts.markConnectionsChanged = [this] { ++changes; };
     barPorts.busy = [this](bool b) { busy << b; };
+    workouts.resize(1000, 600);
+    barPorts.workouts = &workouts;
     bar = std::make_unique<TPlannedDownloadsBar>(&page, *planned, std::move(barPorts));
   }
 
   TPlatformsRig rig;
   TPlatformEndpoints endpoints;
   QWidget page;
+  QWidget workouts;
   std::unique_ptr<TPlannedDownloads> planned;
   std::unique_ptr<TPlannedDownloadsBar> bar;
   int opened = 0, ownPlans = 0, changes = 0;
@@ -120,9 +123,34 @@ TEST_F(PlannedDownloadsBarTest, GarminAloneOpensItsCalendarAndThePlanItsLibrary)
   rig.rider->useTrainingDataPlatform = 0x4;
   rig.rider->currentPlan = "Base";
   rig.rider->downloadTrainingDataPlatform = 256;
+  workouts.show();
   bar->btWizardDownloadRiderTPClick(1);
   EXPECT_EQ(ownPlans, 1);
   EXPECT_EQ(opened, 0);
+  // The picker waits at the workouts panel's top right: back to a platform.
+  QComboBox* picker = bar->picker();
+  ASSERT_EQ(picker->parentWidget(), &workouts);
+  EXPECT_TRUE(picker->isVisibleTo(&workouts));
+  EXPECT_EQ(picker->itemText(0), "Base");
+  EXPECT_EQ(picker->itemText(1), " TrainingPeaks");
+  EXPECT_EQ(picker->geometry().right(), 1000 - 5 - 1);
+  EXPECT_EQ(picker->y(), 5);
+  workouts.resize(1200, 600);
+  EXPECT_EQ(picker->geometry().right(), 1200 - 5 - 1);
+  // Left for another page, the workouts panel offers no platforms.
+  workouts.hide();
+  EXPECT_NE(picker->parentWidget(), &workouts);
+  // Chosen there: the platform's page with the picker on its bar.
+  workouts.show();
+  bar->btWizardDownloadRiderTPClick(1);
+  ASSERT_EQ(picker->parentWidget(), &workouts);
+  bar->chooseTrainingPlatform(1);
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(rig.rider->downloadTrainingDataPlatform, 0x4);
+  EXPECT_EQ(opened, 1);
+  EXPECT_NE(picker->parentWidget(), &workouts);
+  EXPECT_TRUE(picker->isVisibleTo(&page));
+  EXPECT_EQ(picker->itemText(0), " TrainingPeaks");
 }
 
 TEST_F(PlannedDownloadsBarTest, ThePageWaitsUnderTheHourglassUntilItsRunsAreOver) {
