@@ -146,6 +146,8 @@ void TPlannedDownloadsBar::build(QWidget* barPanel) {
   cbDownloadsTPRange->setCurrentIndex(7);
   cbDownloadsChoosePlatform = new QComboBox(bar);
   cbDownloadsChoosePlatform->setObjectName("cbDownloadsChoosePlatform");
+  // Outside the bar's layout it takes the width its longest item needs.
+  cbDownloadsChoosePlatform->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   cbDownloadsChoosePlatform->hide();
   grid->addWidget(lDownloadsTPInfo, 0, 0, 1, 6);
   grid->addWidget(btDownloadsTP, 1, 0);

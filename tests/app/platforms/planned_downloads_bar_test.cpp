@@ -135,6 +135,7 @@ TEST_F(PlannedDownloadsBarTest, GarminAloneOpensItsCalendarAndThePlanItsLibrary)
   EXPECT_EQ(picker->itemText(1), " TrainingPeaks");
   EXPECT_EQ(picker->geometry().right(), 1000 - 5 - 1);
   EXPECT_EQ(picker->y(), 5);
+  EXPECT_GT(picker->width(), picker->fontMetrics().horizontalAdvance(" TrainingPeaks"));
   workouts.resize(1200, 600);
   EXPECT_EQ(picker->geometry().right(), 1200 - 5 - 1);
   // Left for another page, the workouts panel offers no platforms.
