@@ -8,6 +8,7 @@
 #include "model/rider/rider.h"
 #include "online/platforms/platform_endpoints.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,8 +81,8 @@ void TPlannedDownloadsBar::placeDownloadsPlatformPicker(int where) {
       barGrid->removeWidget(picker);
       picker->setParent(p.workouts);
     }
-    placeOnWorkouts();
     picker->setVisible(shown);
+    placeOnWorkouts();
     picker->raise();
   } else if (where == 1 && picker->parentWidget() != barPanel) {
     picker->setParent(barPanel);
@@ -90,7 +93,12 @@ void TPlannedDownloadsBar::placeDownloadsPlatformPicker(int where) {
 
 void TPlannedDownloadsBar::placeOnWorkouts() {
   QComboBox* picker = cbDownloadsChoosePlatform;
-  picker->resize(picker->sizeHint());
+  picker->ensurePolished();
+  // No layout sizes it here: wide enough for its longest item and the
+  // arrow, and so is its list.
+  const int items = picker->view()->sizeHintForColumn(0);
+  picker->view()->setMinimumWidth(items + 10);
+  picker->resize(std::max(picker->sizeHint().width(), items + 40), picker->sizeHint().height());
   picker->move(p.workouts->width() - picker->width() - 5, 5);
 }
 
