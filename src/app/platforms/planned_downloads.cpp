@@ -135,20 +135,31 @@ void TPlannedDownloads::downloadExerciseTrainingPeaks(TRider* rider, const QStri
   auto ports = std::make_shared<TPlannedDownloadPorts>(mainThreadPorts());
   TRiderList* riders = p.riders ? p.riders() : nullptr;
   if (!riders) return;
-  postRun(mode, [this, job, proxy, ports, riders] {
+  postRun(mode, rider, [this, job, proxy, ports, riders] {
     TTrainingPeaksDownload(p.endpoints, *riders, *ports, proxy).run(job);
   });
 }
 
-void TPlannedDownloads::postRun(int mode, std::function<void()> run) {
+void TPlannedDownloads::postRun(int mode, TRider* rider, std::function<void()> run) {
+  const std::weak_ptr<bool> weak = alive;
   if (mode >= 2) {
-    worker.post(std::move(run));
+    // A workout-of-the-day run (the login question's Yes): the start page
+    // starts no second request for the rider meanwhile.
+    const bool claimed = rider && !rider->inRequestingWorkoutOfTheDay;
+    if (claimed) rider->inRequestingWorkoutOfTheDay = true;
+    const QString riderID = rider ? rider->riderID : QString();
+    worker.post([this, weak, claimed, riderID, run = std::move(run)] {
+      run();
+      if (!claimed) return;
+      queuePlanned(weak, [this, riderID] {
+        if (TRider* r = riderById(riderID)) r->inRequestingWorkoutOfTheDay = false;
+      });
+    });
     return;
   }
   // What the run shows is queued before its end: the page is given back
   // after the list or the imported workout.
   if (pageRuns++ == 0 && pageRunsChanged) pageRunsChanged(true);
-  const std::weak_ptr<bool> weak = alive;
   worker.post([this, weak, run = std::move(run)] {
     run();
     queuePlanned(weak, [this] { pageRunEnded(); });
@@ -198,7 +209,7 @@ void TPlannedDownloads::downloadExercisePlatform(qint64 platform, TRider* rider,
   }
   const QString proxy = p.proxy ? p.proxy() : QString();
   auto ports = std::make_shared<TPlannedDownloadPorts>(mainThreadPorts());
-  postRun(mode, [this, job, proxy, ports, riders, descriptor] {
+  postRun(mode, rider, [this, job, proxy, ports, riders, descriptor] {
     TPlannedPlatformDownload(*descriptor, p.endpoints, *riders, *ports, proxy).run(job);
   });
 }

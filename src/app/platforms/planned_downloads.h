@@ -137,8 +137,9 @@ public:
 private:
   TPlannedDownloadJob makeJob(TRider* rider, const QString& workoutId, int mode, const QString& code);
   TPlannedDownloadPorts mainThreadPorts();
-  // The run goes to the platform worker; a page run is counted until it ends.
-  void postRun(int mode, std::function<void()> run);
+  // The run goes to the platform worker; a page run is counted until it
+  // ends, a workout-of-the-day run holds the rider's request.
+  void postRun(int mode, TRider* rider, std::function<void()> run);
   void pageRunEnded();
   std::unique_ptr<TExercise> importExercise(const QStringList& lines, const TRider* rider, int mode,
                                             bool constant);

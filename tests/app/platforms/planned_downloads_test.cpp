@@ -159,6 +159,23 @@ TEST_F(PlannedDownloadsTest, WorkoutOfTheDayOnTheStartPageWorker) {
   EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
 }
 
+// The login question's Yes fetches the workout of the day: the start page,
+// drawn again meanwhile, starts no second request for the rider.
+TEST_F(PlannedDownloadsTest, TheLoginAnswersRunIsTheRidersOnlyWorkoutOfTheDayRequest) {
+  QStringList drawn;
+  TWorkoutOfTheDay day(dayHooks(drawn));
+  signedIn();
+  planned->downloadPlanned(0x4, *rig.rider, 4);
+  EXPECT_TRUE(rig.rider->inRequestingWorkoutOfTheDay);
+  day.readWorkoutOfTheDay(1);
+  day.waitForFetches();
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(rig.requestsAt("/tp/v2/workouts/wod/file/101/"), 1);
+  ASSERT_TRUE(rig.rider->workoutOfTheDay);
+  EXPECT_EQ(changed, QList<int>{1});
+  EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
+}
+
 TEST_F(PlannedDownloadsTest, ThePlatformsZonesAreAskedAboutOnceAndTakenOver) {
   signedIn();
   for (int i = 0; i < 2; ++i) {
