@@ -526,13 +526,15 @@ bool TPlannedDownloads::browserDidFinishLoad(const QString& address) {
       TSignInRedirect::capture(address, {p.endpoints.redirect, p.endpoints.redirect2}, parked.state);
   if (code.isEmpty()) return true;
   mlog::info("Allow TrainingPeaks with code " + maskToken(code));
-  if (p.browser) p.browser->close();
   TRider* rider = riderById(parked.riderID);
   if (rider && parked.platform != TPlatformBits::kTrainingPeaks)
     downloadExercisePlatform(parked.platform, rider, parked.workoutId, parked.mode, code, parked.workoutText);
   else if (rider)
     downloadExerciseTrainingPeaks(rider, parked.workoutId, parked.mode, code);
   waitingForLogin = false;
+  // Closed after the run started: the page shown instead (the start page)
+  // finds the rider's workout of the day already requested.
+  if (p.browser) p.browser->close();
   if (parked.mode < 2 && p.openDownloads) p.openDownloads();
   return true;
 }

@@ -11,6 +11,8 @@
 #include "model/workout/leg.h"
 #include "model/workout/sequence.h"
 
+#include <QUrlQuery>
+
 namespace {
 
 class PlannedDownloadsTest : public ::testing::Test {
@@ -173,6 +175,52 @@ TEST_F(PlannedDownloadsTest, TheLoginAnswersRunIsTheRidersOnlyWorkoutOfTheDayReq
   EXPECT_EQ(rig.requestsAt("/tp/v2/workouts/wod/file/101/"), 1);
   ASSERT_TRUE(rig.rider->workoutOfTheDay);
   EXPECT_EQ(changed, QList<int>{1});
+  EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
+}
+
+// The sign-in of the login question's Yes ends with the browser closed and
+// the start page drawn again: the rider's request is the sign-in's run.
+TEST_F(PlannedDownloadsTest, TheStartPageDrawnAfterTheSignInStartsNoSecondRequest) {
+  class CountingFetch : public IPlannedWorkoutFetch {
+  public:
+    explicit CountingFetch(std::shared_ptr<TPlannedDownloads> planned) : planned(std::move(planned)) {}
+    std::shared_ptr<TDisplayExerciseBase> fetchWorkoutOfTheDay(const TPlanFetchRequest& request) override {
+      ++fetches;
+      return planned->fetchWorkoutOfTheDay(request);
+    }
+    std::shared_ptr<TPlannedDownloads> planned;
+    std::atomic<int> fetches{0};
+  };
+  class StartPageBrowser : public ISignInBrowser {
+  public:
+    void open(const QUrl& url) override { opened << url; }
+    void close() override {
+      if (closed) closed();
+    }
+    QList<QUrl> opened;
+    std::function<void()> closed;
+  };
+  auto fetch = std::make_shared<CountingFetch>(planned);
+  QStringList drawn;
+  TWorkoutOfTheDayHooks hooks = dayHooks(drawn);
+  hooks.fetch = fetch;
+  TWorkoutOfTheDay day(hooks);
+  StartPageBrowser browser;
+  browser.closed = [&day] { day.readWorkoutOfTheDay(1); };
+  planned->ports().browser = &browser;
+  rig.rider->requestedToLogin = true;  // the background run asked already
+
+  planned->downloadPlanned(0x4, *rig.rider, 4);
+  ASSERT_TRUE(rig.settle());
+  ASSERT_EQ(browser.opened.size(), 1);
+  const QString state = QUrlQuery(browser.opened[0]).queryItemValue("state");
+  ASSERT_TRUE(planned->browserDidFinishLoad(rig.fake.endpoints().redirect + "?state=" + state +
+                                            "&code=" + rig.fake.issueCode()));
+  day.waitForFetches();
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(fetch->fetches, 0);
+  EXPECT_EQ(rig.requestsAt("/tp/v2/workouts/wod/file/101/"), 1);
+  ASSERT_TRUE(rig.rider->workoutOfTheDay);
   EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
 }
 
