@@ -146,14 +146,14 @@ void TPlannedDownloads::postRun(int mode, TRider* rider, std::function<void()> r
     // A workout-of-the-day run (the login question's Yes): the start page
     // starts no second request for the rider meanwhile.
     const bool claimed = rider && !rider->inRequestingWorkoutOfTheDay;
-    if (claimed) rider->inRequestingWorkoutOfTheDay = true;
+    if (claimed) {
+      rider->inRequestingWorkoutOfTheDay = true;
+      dayClaims.insert(rider->riderID);
+    }
     const QString riderID = rider ? rider->riderID : QString();
     worker.post([this, weak, claimed, riderID, run = std::move(run)] {
       run();
-      if (!claimed) return;
-      queuePlanned(weak, [this, riderID] {
-        if (TRider* r = riderById(riderID)) r->inRequestingWorkoutOfTheDay = false;
-      });
+      if (claimed) queuePlanned(weak, [this, riderID] { releaseDayClaim(riderID); });
     });
     return;
   }
@@ -164,6 +164,11 @@ void TPlannedDownloads::postRun(int mode, TRider* rider, std::function<void()> r
     run();
     queuePlanned(weak, [this] { pageRunEnded(); });
   });
+}
+
+void TPlannedDownloads::releaseDayClaim(const QString& riderID) {
+  if (!dayClaims.remove(riderID)) return;
+  if (TRider* rider = riderById(riderID)) rider->inRequestingWorkoutOfTheDay = false;
 }
 
 void TPlannedDownloads::pageRunEnded() {
@@ -330,6 +335,7 @@ TPlannedDownloadPorts TPlannedDownloads::mainThreadPorts() {
         TRider* rider = riderById(job.riderID);
         if (!found || !rider) return;
         rider->workoutOfTheDay = found;
+        releaseDayClaim(rider->riderID);
         if (const int nr = riderNrOf(rider); nr && p.workoutOfTheDayChanged) p.workoutOfTheDayChanged(nr);
         return;
       }
@@ -359,6 +365,8 @@ TPlannedDownloadPorts TPlannedDownloads::mainThreadPorts() {
       std::shared_ptr<TExercise> workout = importWorkoutOfTheDay(body, *rider, job.workoutDay, description);
       if (!workout) return;
       rider->workoutOfTheDay = workout;
+      // The request has its answer: the start page draws it.
+      releaseDayClaim(rider->riderID);
       if (const int nr = riderNrOf(rider); nr && p.workoutOfTheDayChanged) p.workoutOfTheDayChanged(nr);
     });
   };

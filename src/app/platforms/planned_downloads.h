@@ -21,6 +21,7 @@
 #include "online/platforms/trainingpeaks_download.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -140,6 +141,10 @@ private:
   // The run goes to the platform worker; a page run is counted until it
   // ends, a workout-of-the-day run holds the rider's request.
   void postRun(int mode, TRider* rider, std::function<void()> run);
+  // The riders whose workout-of-the-day request a run of the login
+  // question holds; released when its answer is imported or the run ends.
+  QSet<QString> dayClaims;
+  void releaseDayClaim(const QString& riderID);
   void pageRunEnded();
   std::unique_ptr<TExercise> importExercise(const QStringList& lines, const TRider* rider, int mode,
                                             bool constant);

@@ -166,6 +166,7 @@ TEST_F(PlannedDownloadsTest, WorkoutOfTheDayOnTheStartPageWorker) {
 TEST_F(PlannedDownloadsTest, TheLoginAnswersRunIsTheRidersOnlyWorkoutOfTheDayRequest) {
   QStringList drawn;
   TWorkoutOfTheDay day(dayHooks(drawn));
+  planned->ports().workoutOfTheDayChanged = [&day](int nr) { day.readWorkoutOfTheDay(nr); };
   signedIn();
   planned->downloadPlanned(0x4, *rig.rider, 4);
   EXPECT_TRUE(rig.rider->inRequestingWorkoutOfTheDay);
@@ -174,7 +175,8 @@ TEST_F(PlannedDownloadsTest, TheLoginAnswersRunIsTheRidersOnlyWorkoutOfTheDayReq
   ASSERT_TRUE(rig.settle());
   EXPECT_EQ(rig.requestsAt("/tp/v2/workouts/wod/file/101/"), 1);
   ASSERT_TRUE(rig.rider->workoutOfTheDay);
-  EXPECT_EQ(changed, QList<int>{1});
+  // Its answer is drawn in rider 1's box.
+  EXPECT_EQ(drawn.size(), 1);
   EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
 }
 
@@ -207,6 +209,7 @@ TEST_F(PlannedDownloadsTest, TheStartPageDrawnAfterTheSignInStartsNoSecondReques
   TWorkoutOfTheDay day(hooks);
   StartPageBrowser browser;
   browser.closed = [&day] { day.readWorkoutOfTheDay(1); };
+  planned->ports().workoutOfTheDayChanged = [&day](int nr) { day.readWorkoutOfTheDay(nr); };
   planned->ports().browser = &browser;
   rig.rider->requestedToLogin = true;  // the background run asked already
 
@@ -221,6 +224,7 @@ TEST_F(PlannedDownloadsTest, TheStartPageDrawnAfterTheSignInStartsNoSecondReques
   EXPECT_EQ(fetch->fetches, 0);
   EXPECT_EQ(rig.requestsAt("/tp/v2/workouts/wod/file/101/"), 1);
   ASSERT_TRUE(rig.rider->workoutOfTheDay);
+  EXPECT_EQ(drawn.size(), 1);
   EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
 }
 
