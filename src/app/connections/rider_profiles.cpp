@@ -153,6 +153,16 @@ void TRiderProfiles::eConnectionsFTPExit(int r) {
   page_.markChanged();
 }
 
+void TRiderProfiles::takeThreshold(int r, bool power, int value) {
+  setPending(r, power, false);
+  edit((power ? "eConnectionsFTP" : "eConnectionsMaxBPM") + QString::number(r))->setText(QString::number(value));
+  (power ? ftp : maxBPM)[size_t(r - 1)] = value;
+  if (hooks_.refreshEditor) hooks_.refreshEditor();
+  if (power && hooks_.trainingFtp) hooks_.trainingFtp(r, value);
+  if (!power && hooks_.trainingMaxBPM) hooks_.trainingMaxBPM(r, value);
+  page_.markChanged();
+}
+
 void TRiderProfiles::eConnectionsMaxBPMExit(int r) {
   const std::optional<int> value = numberExit(r, false);
   if (value && hooks_.trainingMaxBPM) hooks_.trainingMaxBPM(r, *value);

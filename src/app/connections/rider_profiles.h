@@ -66,6 +66,10 @@ public:
   void eConnectionsEmailExit(int rider);
   // The tab change's pending exits ("eConnectionsFTP1Exit", …).
   void commitRiderEdit(const QString& handler);
+  // An FTP (power) or maximum heart rate that came with new zones (a
+  // platform's zones taken over): edit and value follow as after an exit,
+  // without the question whether the zones should be input new.
+  void takeThreshold(int rider, bool power, int value);
   // An FTP (or pace) or maximum-heart-rate edit was typed in and not left.
   std::array<bool, 2> ftpChanged{false, false};
   std::array<bool, 2> bpmChanged{false, false};

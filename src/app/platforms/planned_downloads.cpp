@@ -135,9 +135,44 @@ void TPlannedDownloads::downloadExerciseTrainingPeaks(TRider* rider, const QStri
   auto ports = std::make_shared<TPlannedDownloadPorts>(mainThreadPorts());
   TRiderList* riders = p.riders ? p.riders() : nullptr;
   if (!riders) return;
-  worker.post([this, job, proxy, ports, riders] {
+  postRun(mode, rider, [this, job, proxy, ports, riders] {
     TTrainingPeaksDownload(p.endpoints, *riders, *ports, proxy).run(job);
   });
+}
+
+void TPlannedDownloads::postRun(int mode, TRider* rider, std::function<void()> run) {
+  const std::weak_ptr<bool> weak = alive;
+  if (mode >= 2) {
+    // A workout-of-the-day run (the login question's Yes): the start page
+    // starts no second request for the rider meanwhile.
+    const bool claimed = rider && !rider->inRequestingWorkoutOfTheDay;
+    if (claimed) {
+      rider->inRequestingWorkoutOfTheDay = true;
+      dayClaims.insert(rider->riderID);
+    }
+    const QString riderID = rider ? rider->riderID : QString();
+    worker.post([this, weak, claimed, riderID, run = std::move(run)] {
+      run();
+      if (claimed) queuePlanned(weak, [this, riderID] { releaseDayClaim(riderID); });
+    });
+    return;
+  }
+  // What the run shows is queued before its end: the page is given back
+  // after the list or the imported workout.
+  if (pageRuns++ == 0 && pageRunsChanged) pageRunsChanged(true);
+  worker.post([this, weak, run = std::move(run)] {
+    run();
+    queuePlanned(weak, [this] { pageRunEnded(); });
+  });
+}
+
+void TPlannedDownloads::releaseDayClaim(const QString& riderID) {
+  if (!dayClaims.remove(riderID)) return;
+  if (TRider* rider = riderById(riderID)) rider->inRequestingWorkoutOfTheDay = false;
+}
+
+void TPlannedDownloads::pageRunEnded() {
+  if (pageRuns > 0 && --pageRuns == 0 && pageRunsChanged) pageRunsChanged(false);
 }
 
 void TPlannedDownloads::downloadPlanned(int platform, TRider& rider, int mode) {
@@ -179,7 +214,7 @@ void TPlannedDownloads::downloadExercisePlatform(qint64 platform, TRider* rider,
   }
   const QString proxy = p.proxy ? p.proxy() : QString();
   auto ports = std::make_shared<TPlannedDownloadPorts>(mainThreadPorts());
-  worker.post([this, job, proxy, ports, riders, descriptor] {
+  postRun(mode, rider, [this, job, proxy, ports, riders, descriptor] {
     TPlannedPlatformDownload(*descriptor, p.endpoints, *riders, *ports, proxy).run(job);
   });
 }
@@ -300,6 +335,7 @@ TPlannedDownloadPorts TPlannedDownloads::mainThreadPorts() {
         TRider* rider = riderById(job.riderID);
         if (!found || !rider) return;
         rider->workoutOfTheDay = found;
+        releaseDayClaim(rider->riderID);
         if (const int nr = riderNrOf(rider); nr && p.workoutOfTheDayChanged) p.workoutOfTheDayChanged(nr);
         return;
       }
@@ -329,6 +365,8 @@ TPlannedDownloadPorts TPlannedDownloads::mainThreadPorts() {
       std::shared_ptr<TExercise> workout = importWorkoutOfTheDay(body, *rider, job.workoutDay, description);
       if (!workout) return;
       rider->workoutOfTheDay = workout;
+      // The request has its answer: the start page draws it.
+      releaseDayClaim(rider->riderID);
       if (const int nr = riderNrOf(rider); nr && p.workoutOfTheDayChanged) p.workoutOfTheDayChanged(nr);
     });
   };
@@ -496,13 +534,15 @@ bool TPlannedDownloads::browserDidFinishLoad(const QString& address) {
       TSignInRedirect::capture(address, {p.endpoints.redirect, p.endpoints.redirect2}, parked.state);
   if (code.isEmpty()) return true;
   mlog::info("Allow TrainingPeaks with code " + maskToken(code));
-  if (p.browser) p.browser->close();
   TRider* rider = riderById(parked.riderID);
   if (rider && parked.platform != TPlatformBits::kTrainingPeaks)
     downloadExercisePlatform(parked.platform, rider, parked.workoutId, parked.mode, code, parked.workoutText);
   else if (rider)
     downloadExerciseTrainingPeaks(rider, parked.workoutId, parked.mode, code);
   waitingForLogin = false;
+  // Closed after the run started: the page shown instead (the start page)
+  // finds the rider's workout of the day already requested.
+  if (p.browser) p.browser->close();
   if (parked.mode < 2 && p.openDownloads) p.openDownloads();
   return true;
 }

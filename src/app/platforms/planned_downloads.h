@@ -21,6 +21,7 @@
 #include "online/platforms/trainingpeaks_download.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -126,6 +127,10 @@ public:
                            std::unique_ptr<TExercise>& exercise);
 
   TRider* riderToDownload = nullptr;
+  // Runs of the downloads page (modes 0 and 1) under way: the page waits for
+  // them with its controls off. Told when the first starts and the last ends.
+  std::function<void(bool running)> pageRunsChanged;
+  bool pageRunning() const { return pageRuns > 0; }
   // Hooks the program fills once the pages they reach exist.
   TPlannedDownloadsPorts& ports() { return p; }
   const TPlatformEndpoints& endpoints() const { return p.endpoints; }
@@ -133,6 +138,14 @@ public:
 private:
   TPlannedDownloadJob makeJob(TRider* rider, const QString& workoutId, int mode, const QString& code);
   TPlannedDownloadPorts mainThreadPorts();
+  // The run goes to the platform worker; a page run is counted until it
+  // ends, a workout-of-the-day run holds the rider's request.
+  void postRun(int mode, TRider* rider, std::function<void()> run);
+  // The riders whose workout-of-the-day request a run of the login
+  // question holds; released when its answer is imported or the run ends.
+  QSet<QString> dayClaims;
+  void releaseDayClaim(const QString& riderID);
+  void pageRunEnded();
   std::unique_ptr<TExercise> importExercise(const QStringList& lines, const TRider* rider, int mode,
                                             bool constant);
   TRider* riderById(const QString& id) const;
@@ -155,4 +168,5 @@ private:
   // What the import reads of the workout being imported.
   TDateTime importExerciseDate = 0;
   QString lastWorkoutImportID;
+  int pageRuns = 0;
 };

@@ -8,12 +8,16 @@
 #include "model/rider/rider.h"
 #include "online/platforms/platform_endpoints.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +69,54 @@ TPlannedDownloadsBar::TPlannedDownloadsBar(QWidget* bar, TPlannedDownloads& down
     : QObject(bar), downloads(downloads), p(std::move(ports)) {
   if (!p.now) p.now = [] { return QDateTime::currentDateTime(); };
   build(bar);
+  downloads.pageRunsChanged = [this](bool running) { runsChanged(running); };
+  if (p.workouts) p.workouts->installEventFilter(this);
+}
+
+void TPlannedDownloadsBar::placeDownloadsPlatformPicker(int where) {
+  QComboBox* picker = cbDownloadsChoosePlatform;
+  const bool shown = pickerValues.size() > 1;
+  if (where == 2 && p.workouts) {
+    if (picker->parentWidget() != p.workouts) {
+      barGrid->removeWidget(picker);
+      picker->setParent(p.workouts);
+    }
+    picker->setVisible(shown);
+    placeOnWorkouts();
+    picker->raise();
+  } else if (where == 1 && picker->parentWidget() != barPanel) {
+    picker->setParent(barPanel);
+    barGrid->addWidget(picker, 1, 1);
+    picker->setVisible(shown);
+  }
+}
+
+void TPlannedDownloadsBar::placeOnWorkouts() {
+  QComboBox* picker = cbDownloadsChoosePlatform;
+  picker->ensurePolished();
+  // No layout sizes it here: wide enough for its longest item and the
+  // arrow, and so is its list.
+  const int items = picker->view()->sizeHintForColumn(0);
+  picker->view()->setMinimumWidth(items + 10);
+  picker->resize(std::max(picker->sizeHint().width(), items + 40), picker->sizeHint().height());
+  picker->move(p.workouts->width() - picker->width() - 5, 5);
+}
+
+bool TPlannedDownloadsBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == p.workouts && cbDownloadsChoosePlatform->parentWidget() == p.workouts) {
+    // The workouts page shown another way offers no platforms.
+    if (event->type() == QEvent::Hide) placeDownloadsPlatformPicker(1);
+    else if (event->type() == QEvent::Resize) placeOnWorkouts();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+TPlannedDownloadsBar::~TPlannedDownloadsBar() { downloads.pageRunsChanged = {}; }
+
+void TPlannedDownloadsBar::runsChanged(bool running) {
+  btDownloadsTP->setEnabled(!running);
+  cbDownloadsChoosePlatform->setEnabled(!running);
+  if (p.busy) p.busy(running);
 }
 
 void TPlannedDownloadsBar::build(QWidget* barPanel) {
@@ -76,6 +128,8 @@ void TPlannedDownloadsBar::build(QWidget* barPanel) {
     outer->addWidget(bar);
   }
   auto* grid = new QGridLayout(bar);
+  barPanel = bar;
+  barGrid = grid;
   const auto button = [bar](const char* name, const QString& text) {
     auto* b = new QPushButton(text, bar);
     b->setObjectName(name);
@@ -100,6 +154,8 @@ void TPlannedDownloadsBar::build(QWidget* barPanel) {
   cbDownloadsTPRange->setCurrentIndex(7);
   cbDownloadsChoosePlatform = new QComboBox(bar);
   cbDownloadsChoosePlatform->setObjectName("cbDownloadsChoosePlatform");
+  // Outside the bar's layout it takes the width its longest item needs.
+  cbDownloadsChoosePlatform->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   cbDownloadsChoosePlatform->hide();
   grid->addWidget(lDownloadsTPInfo, 0, 0, 1, 6);
   grid->addWidget(btDownloadsTP, 1, 0);
@@ -180,9 +236,11 @@ void TPlannedDownloadsBar::buildFor(TRider* rider, int platform, bool fromPicker
   if (platform == int(kPlatformBitOwnPlan)) {
     currentTrainingPlatform = platform;
     if (p.showOwnPlan) p.showOwnPlan(*rider);
+    placeDownloadsPlatformPicker(2);
     return;
   }
   mlog::info("btWizardDownloadRider1TPClick: " + QString::number(platform));
+  placeDownloadsPlatformPicker(1);
   if (const TPlannedPlatformRow* row = plannedPlatformRow(platform)) {
     currentTrainingPlatform = row->bit;
     btDownloadsTP->setText(translation::get(row->buttonText, row->button));

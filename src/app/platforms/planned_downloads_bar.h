@@ -3,7 +3,8 @@
 // platform buttons: the page built for a rider and his download platform
 // (btWizardDownloadRider1TPClick), the platform picker, the download button
 // with its date range, the platform's web calendar and the membership
-// button. The routine itself is TPlannedDownloads'. Main thread.
+// button. The routine itself is TPlannedDownloads'; while it runs for the
+// page, the page waits under the hourglass. Main thread.
 
 #include <QList>
 #include <QObject>
@@ -15,6 +16,7 @@
 class IUrlOpener;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -33,12 +35,19 @@ struct TPlannedDownloadsBarPorts {
   // The rider's choice of download platform changed (the connections are saved later).
   std::function<void()> markConnectionsChanged;
   std::function<QDateTime()> now;
+  // A run of the page is under way (true) or over: the hourglass, and the
+  // downloads grid out of reach meanwhile.
+  std::function<void(bool busy)> busy;
+  // The workouts panel (pWorkouts): the own plan's view shows the picker
+  // at its top right, so that the rider can go back to a platform.
+  QWidget* workouts = nullptr;
 };
 
 class TPlannedDownloadsBar : public QObject {
 public:
   // bar: the page's pDownload4, which the bar fills.
   TPlannedDownloadsBar(QWidget* bar, TPlannedDownloads& downloads, TPlannedDownloadsBarPorts ports);
+  ~TPlannedDownloadsBar() override;
 
   // The picker's items for the rider with the platform first: " " + name
   // and the platform bit; the own plan by its name (256).
@@ -52,6 +61,9 @@ public:
   void chooseTrainingPlatform(int index);
   void btDownloadsTPClick(int mode);
   void btDownloadsTPCalendarClick();
+  // 1: the picker on the downloads page's bar; 2: on the workouts panel,
+  // where it stays until that panel is left.
+  void placeDownloadsPlatformPicker(int where);
 
   int currentTrainingPlatform = 0;
   QComboBox* picker() const { return cbDownloadsChoosePlatform; }
@@ -60,9 +72,15 @@ public:
   QLabel* info() const { return lDownloadsTPInfo; }
   QPushButton* downloadButton() const { return btDownloadsTP; }
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void build(QWidget* bar);
+  void placeOnWorkouts();
   void buildFor(TRider* rider, int platform, bool fromPicker);
+  // The download button and the picker wait for the page's runs.
+  void runsChanged(bool running);
 
   TPlannedDownloads& downloads;
   TPlannedDownloadsBarPorts p;
@@ -71,5 +89,7 @@ private:
   QLabel *lDownloadsTPDate = nullptr, *lDownloadsTPInfo = nullptr;
   QDateEdit* eDownloadsTPDate = nullptr;
   QComboBox *cbDownloadsTPRange = nullptr, *cbDownloadsChoosePlatform = nullptr;
+  QWidget* barPanel = nullptr;
+  QGridLayout* barGrid = nullptr;
   bool building = false;
 };

@@ -17,6 +17,8 @@
 #include "app/library/exercise_library.h"
 #include "app/connections/rider_profiles.h"
 #include "app/platforms/planned_downloads_bar.h"
+#include "app/platforms/planned_own_plan.h"
+#include "ui/grid_view.h"
 #include "app/library/exercise_grid.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
@@ -991,14 +993,20 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
         if (auto* edit = window.rootLayout()->findChild<QLineEdit*>(name)) edit->setText(text);
       };
       TRiderProfiles* profiles = connectionsPage.profiles();
+      // The zones came with the values: no question whether to input them new.
       if (values.ftp) {
-        setEdit("eConnectionsFTP" + n, QString::number(*values.ftp));
-        if (!values.pace.isEmpty()) setEdit("eConnectionsTPace" + n, values.pace);
-        if (profiles) values.pace.isEmpty() ? profiles->eConnectionsFTPExit(nr) : profiles->eConnectionsTPaceExit(nr);
+        if (!values.pace.isEmpty()) {
+          setEdit("eConnectionsTPace" + n, values.pace);
+          if (profiles) profiles->eConnectionsTPaceExit(nr);
+        } else if (profiles) {
+          profiles->takeThreshold(nr, true, *values.ftp);
+        } else {
+          setEdit("eConnectionsFTP" + n, QString::number(*values.ftp));
+        }
       }
       if (values.maxBPM) {
-        setEdit("eConnectionsMaxBPM" + n, QString::number(*values.maxBPM));
-        if (profiles) profiles->eConnectionsMaxBPMExit(nr);
+        if (profiles) profiles->takeThreshold(nr, false, *values.maxBPM);
+        else setEdit("eConnectionsMaxBPM" + n, QString::number(*values.maxBPM));
       }
     };
     answers.ops().platforms.applyPlatformZones = [&platforms](TRider& rider, bool rider1, int kind) {
@@ -1508,6 +1516,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     platforms.controller().uploadTrainingToLeaderboard = [board](const std::shared_ptr<TTraining>& training) {
       board->uploadTrainingToLeaderboard(training);
     };
+  // A rider's own plan instead of a platform: the library shows the plan.
+  TPlannedOwnPlan ownPlan({&exercisesPage, &library, [&pages] { pages.showPanel("pWorkouts"); },
+                           [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); },
+                           {}});
   std::unique_ptr<TPlannedDownloadsBar> plannedBar;
   {
     // The planned workouts of a platform on the downloads page.
@@ -1530,11 +1542,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     barPorts.urls = &platforms.urlOpener();
     barPorts.endpoints = &platforms.planned().endpoints();
     barPorts.openDownloads = planned.openDownloads;
-    // The own plan: the workout library filtered to the plan's group.
-    barPorts.showOwnPlan = [&pages, &exercisesPage](TRider& rider) {
-      mlog::info("btWizardDownloadRider1TPClick: own plan " + rider.currentPlan);
-      pages.showPanel("pWorkouts");
-      exercisesPage.sgExercisesFilterSelect(kColGroup, rider.currentPlan);
+    barPorts.showOwnPlan = [&ownPlan](TRider& rider) { ownPlan.show(rider); };
+    barPorts.workouts = window.rootLayout()->findChild<QWidget*>("pWorkouts");
+    barPorts.busy = [&services, &page](bool busy) {
+      busy ? services.showHourglass() : services.hideHourglass();
+      page.view()->setEnabled(!busy);
     };
     barPorts.markConnectionsChanged = [&answers] {
       if (answers.ops().settings.markConnectionsChanged) answers.ops().settings.markConnectionsChanged();

@@ -11,9 +11,14 @@
 
 namespace {
 
-// The readers write a zone without upper bound this way.
+// The readers write a zone without upper bound this way (some platforms
+// give -1 instead).
 constexpr int kOpenPowerZone = 9999;
 constexpr int kOpenHeartRateZone = 250;
+// A rider's zone without upper bound, as the zones window writes it: the
+// zone tables then add no zone above it.
+constexpr int kRiderOpenPowerZone = 9999;
+constexpr int kRiderOpenHeartRateZone = 999;
 
 QString zonePace(int seconds) { return TStringUtils::getDurationStr(seconds, true, false, false); }
 
@@ -42,7 +47,7 @@ QString zonesText(const TPlatformZoneList& list, bool pace) {
 int halfToEven(double value) { return int(std::nearbyint(value)); }
 
 std::unique_ptr<TRiderZoneList> riderZones(const TPlatformZones& zones, const TPlatformZoneList& list,
-                                           bool pace, int reference, int openBound) {
+                                           bool pace, int reference, int openBound, int riderOpen) {
   auto own = std::make_unique<TRiderZoneList>();
   own->isRunDisplay = pace;
   own->source = zones.source + " (" + list.source + ")";
@@ -50,9 +55,10 @@ std::unique_ptr<TRiderZoneList> riderZones(const TPlatformZones& zones, const TP
     if (pace && zone->max <= 0) continue;  // no pace to take a percentage of
     auto z = std::make_unique<TRiderZone>();
     z->name = zone->name;
-    if (!pace && zone->max >= openBound) {
-      // The last zone has no upper bound.
-      z->max = z->maxAbs = -1;
+    if (!pace && (zone->max < 0 || zone->max >= openBound)) {
+      // No upper bound: the rider's open zone.
+      z->maxAbs = riderOpen;
+      z->max = halfToEven(100.0 * riderOpen / reference);
     } else {
       z->maxAbs = zone->max;
       z->max = halfToEven(pace ? 100.0 * reference / zone->max : 100.0 * zone->max / reference);
@@ -118,12 +124,14 @@ TAppliedPlatformValues TPlatformZonesImport::apply(TRider& rider, int type) {
   if (power && zones->wattZoneList) {
     int reference = zones->ftp > 0 ? zones->ftp : rider.getFTP(0);
     if (reference <= 0) reference = runner ? 300 : 100;
-    rider.pwrZones = riderZones(*zones, *zones->wattZoneList, runner, reference, kOpenPowerZone);
+    rider.pwrZones =
+        riderZones(*zones, *zones->wattZoneList, runner, reference, kOpenPowerZone, kRiderOpenPowerZone);
   }
   if (heart && zones->bpmZoneList) {
     int reference = zones->maxBPM > 0 ? zones->maxBPM : rider.getMaxBPM(0);
     if (reference <= 0) reference = 180;
-    rider.bpmZones = riderZones(*zones, *zones->bpmZoneList, false, reference, kOpenHeartRateZone);
+    rider.bpmZones =
+        riderZones(*zones, *zones->bpmZoneList, false, reference, kOpenHeartRateZone, kRiderOpenHeartRateZone);
   }
   mlog::info("applyPlatformZones " + rider.riderID + " " + QString::number(type));
   return applied;

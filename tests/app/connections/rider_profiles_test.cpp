@@ -70,6 +70,32 @@ TEST(RiderProfiles, ANewFtpForARiderWithZonesAsksOnceAndLeavingTheTabAsksNothing
   EXPECT_EQ(rider->pwrZones, nullptr);
 }
 
+// A platform's zones taken over bring FTP and maximum heart rate along: the
+// edits show them, and the zones just taken are not questioned.
+TEST(RiderProfiles, ThresholdsThatCameWithTheirZonesAreTakenWithoutTheZoneQuestion) {
+  TPageRig rig;
+  TRider* rider = rig.addRider("Anna");
+  rider->checkForNewRiderDetails(180, 200, 0, 0);
+  for (auto* zones : {&rider->pwrZones, &rider->bpmZones}) {
+    *zones = std::make_unique<TRiderZoneList>();
+    (*zones)->add(std::make_unique<TRiderZone>());
+  }
+  rig.connections->displayRider(rider, 0);
+  rig.profiles->takeThreshold(1, true, 250);
+  rig.profiles->takeThreshold(1, false, 185);
+  EXPECT_EQ(rig.edit("eConnectionsFTP1")->text(), "250");
+  EXPECT_EQ(rig.edit("eConnectionsMaxBPM1")->text(), "185");
+  EXPECT_EQ(rig.profiles->ftp[0], 250);
+  EXPECT_EQ(rig.profiles->maxBPM[0], 185);
+  EXPECT_TRUE(rig.save->changed());
+  // Leaving the tab afterwards finds nothing changed either.
+  rig.profiles->commitRiderEdit("eConnectionsFTP1Exit");
+  rig.profiles->commitRiderEdit("eConnectionsMaxBPM1Exit");
+  EXPECT_TRUE(rig.questions.isEmpty()) << rig.questions.join("|").toStdString();
+  EXPECT_NE(rider->pwrZones, nullptr);
+  EXPECT_NE(rider->bpmZones, nullptr);
+}
+
 TEST(RiderProfiles, AnswersToTheZoneQuestionsDropTheRightList) {
   struct Case {
     int code;

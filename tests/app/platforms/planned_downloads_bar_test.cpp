@@ -1,6 +1,7 @@
 // The downloads page's platform bar: the picker's items per rider, the page
 // built for a platform, the switch of platform stored with the rider, and
-// Garmin Connect alone opening its calendar.
+// Garmin Connect alone opening its calendar, and the page waiting under the
+// hourglass while its runs are under way.
 
 #include "platforms_test_support.h"
 
@@ -38,15 +39,20 @@ protected:
     barPorts.openDownloads = [this] { ++opened; };
     barPorts.showOwnPlan = [this](TRider&) { ++ownPlans; };
     barPorts.markConnectionsChanged = [this] { ++changes; };
+    barPorts.busy = [this](bool b) { busy << b; };
+    workouts.resize(1000, 600);
+    barPorts.workouts = &workouts;
     bar = std::make_unique<TPlannedDownloadsBar>(&page, *planned, std::move(barPorts));
   }
 
   TPlatformsRig rig;
   TPlatformEndpoints endpoints;
   QWidget page;
+  QWidget workouts;
   std::unique_ptr<TPlannedDownloads> planned;
   std::unique_ptr<TPlannedDownloadsBar> bar;
   int opened = 0, ownPlans = 0, changes = 0;
+  QList<bool> busy;
 };
 
 }  // namespace
@@ -117,7 +123,74 @@ TEST_F(PlannedDownloadsBarTest, GarminAloneOpensItsCalendarAndThePlanItsLibrary)
   rig.rider->useTrainingDataPlatform = 0x4;
   rig.rider->currentPlan = "Base";
   rig.rider->downloadTrainingDataPlatform = 256;
+  workouts.show();
   bar->btWizardDownloadRiderTPClick(1);
   EXPECT_EQ(ownPlans, 1);
   EXPECT_EQ(opened, 0);
+  // The picker waits at the workouts panel's top right: back to a platform.
+  QComboBox* picker = bar->picker();
+  ASSERT_EQ(picker->parentWidget(), &workouts);
+  EXPECT_TRUE(picker->isVisibleTo(&workouts));
+  EXPECT_EQ(picker->itemText(0), "Base");
+  EXPECT_EQ(picker->itemText(1), " TrainingPeaks");
+  EXPECT_EQ(picker->geometry().right(), 1000 - 5 - 1);
+  EXPECT_EQ(picker->y(), 5);
+  EXPECT_GT(picker->width(), picker->fontMetrics().horizontalAdvance(" TrainingPeaks"));
+  workouts.resize(1200, 600);
+  EXPECT_EQ(picker->geometry().right(), 1200 - 5 - 1);
+  // Left for another page, the workouts panel offers no platforms.
+  workouts.hide();
+  EXPECT_NE(picker->parentWidget(), &workouts);
+  // Chosen there: the platform's page with the picker on its bar.
+  workouts.show();
+  bar->btWizardDownloadRiderTPClick(1);
+  ASSERT_EQ(picker->parentWidget(), &workouts);
+  bar->chooseTrainingPlatform(1);
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(rig.rider->downloadTrainingDataPlatform, 0x4);
+  EXPECT_EQ(opened, 1);
+  EXPECT_NE(picker->parentWidget(), &workouts);
+  EXPECT_TRUE(picker->isVisibleTo(&page));
+  EXPECT_EQ(picker->itemText(0), " TrainingPeaks");
+}
+
+TEST_F(PlannedDownloadsBarTest, ThePageWaitsUnderTheHourglassUntilItsRunsAreOver) {
+  rig.rider->useTrainingDataPlatform = 0x4 | 0x80;
+  rig.rider->downloadTrainingDataPlatform = 0x4;
+  rig.riders.setTPRefreshToken("tp-refresh", rig.rider);
+  rig.fake.acceptRefreshToken("tp-refresh");
+  const auto waiting = [this] { return !bar->downloadButton()->isEnabled() && !bar->picker()->isEnabled(); };
+
+  // The list runs on the platform worker: the page waits until it is shown.
+  bar->btWizardDownloadRiderTPClick(1);
+  EXPECT_TRUE(waiting());
+  EXPECT_EQ(busy, QList<bool>{true});
+  ASSERT_TRUE(rig.settle());
+  EXPECT_FALSE(waiting());
+  EXPECT_EQ(busy, QList<bool>({true, false}));
+  ASSERT_TRUE(planned->entries());
+  ASSERT_GT(planned->entries()->count(), 0);
+
+  // A workout clicked in the grid: the page waits for its download.
+  planned->platformClick(0, 0, "0");
+  EXPECT_TRUE(waiting());
+  ASSERT_TRUE(rig.settle());
+  EXPECT_FALSE(waiting());
+  EXPECT_EQ(rig.requestsAt("/tp/v2/workouts/wod/file/101/"), 1);
+
+  // Two runs at once: the page waits for the later one.
+  busy.clear();
+  bar->btDownloadsTPClick(0);
+  bar->btDownloadsTPClick(0);
+  EXPECT_EQ(busy, QList<bool>{true});
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(busy, QList<bool>({true, false}));
+  EXPECT_FALSE(waiting());
+
+  // A background run for the start page leaves the page alone.
+  busy.clear();
+  planned->downloadExerciseTrainingPeaks(rig.rider, {}, 4, {});
+  EXPECT_FALSE(waiting());
+  ASSERT_TRUE(rig.settle());
+  EXPECT_TRUE(busy.isEmpty());
 }

@@ -11,6 +11,8 @@
 #include "model/workout/leg.h"
 #include "model/workout/sequence.h"
 
+#include <QUrlQuery>
+
 namespace {
 
 class PlannedDownloadsTest : public ::testing::Test {
@@ -156,6 +158,73 @@ TEST_F(PlannedDownloadsTest, WorkoutOfTheDayOnTheStartPageWorker) {
   EXPECT_TRUE(drawn.value(0).startsWith("1:TP " + QDate::currentDate().toString("yyyy-MM-dd")))
       << drawn.value(0).toStdString();
   EXPECT_EQ(rig.rider->workoutOfTheDay->description, "Two blocks at sweet spot");
+  EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
+}
+
+// The login question's Yes fetches the workout of the day: the start page,
+// drawn again meanwhile, starts no second request for the rider.
+TEST_F(PlannedDownloadsTest, TheLoginAnswersRunIsTheRidersOnlyWorkoutOfTheDayRequest) {
+  QStringList drawn;
+  TWorkoutOfTheDay day(dayHooks(drawn));
+  planned->ports().workoutOfTheDayChanged = [&day](int nr) { day.readWorkoutOfTheDay(nr); };
+  signedIn();
+  planned->downloadPlanned(0x4, *rig.rider, 4);
+  EXPECT_TRUE(rig.rider->inRequestingWorkoutOfTheDay);
+  day.readWorkoutOfTheDay(1);
+  day.waitForFetches();
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(rig.requestsAt("/tp/v2/workouts/wod/file/101/"), 1);
+  ASSERT_TRUE(rig.rider->workoutOfTheDay);
+  // Its answer is drawn in rider 1's box.
+  EXPECT_EQ(drawn.size(), 1);
+  EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
+}
+
+// The sign-in of the login question's Yes ends with the browser closed and
+// the start page drawn again: the rider's request is the sign-in's run.
+TEST_F(PlannedDownloadsTest, TheStartPageDrawnAfterTheSignInStartsNoSecondRequest) {
+  class CountingFetch : public IPlannedWorkoutFetch {
+  public:
+    explicit CountingFetch(std::shared_ptr<TPlannedDownloads> planned) : planned(std::move(planned)) {}
+    std::shared_ptr<TDisplayExerciseBase> fetchWorkoutOfTheDay(const TPlanFetchRequest& request) override {
+      ++fetches;
+      return planned->fetchWorkoutOfTheDay(request);
+    }
+    std::shared_ptr<TPlannedDownloads> planned;
+    std::atomic<int> fetches{0};
+  };
+  class StartPageBrowser : public ISignInBrowser {
+  public:
+    void open(const QUrl& url) override { opened << url; }
+    void close() override {
+      if (closed) closed();
+    }
+    QList<QUrl> opened;
+    std::function<void()> closed;
+  };
+  auto fetch = std::make_shared<CountingFetch>(planned);
+  QStringList drawn;
+  TWorkoutOfTheDayHooks hooks = dayHooks(drawn);
+  hooks.fetch = fetch;
+  TWorkoutOfTheDay day(hooks);
+  StartPageBrowser browser;
+  browser.closed = [&day] { day.readWorkoutOfTheDay(1); };
+  planned->ports().workoutOfTheDayChanged = [&day](int nr) { day.readWorkoutOfTheDay(nr); };
+  planned->ports().browser = &browser;
+  rig.rider->requestedToLogin = true;  // the background run asked already
+
+  planned->downloadPlanned(0x4, *rig.rider, 4);
+  ASSERT_TRUE(rig.settle());
+  ASSERT_EQ(browser.opened.size(), 1);
+  const QString state = QUrlQuery(browser.opened[0]).queryItemValue("state");
+  ASSERT_TRUE(planned->browserDidFinishLoad(rig.fake.endpoints().redirect + "?state=" + state +
+                                            "&code=" + rig.fake.issueCode()));
+  day.waitForFetches();
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(fetch->fetches, 0);
+  EXPECT_EQ(rig.requestsAt("/tp/v2/workouts/wod/file/101/"), 1);
+  ASSERT_TRUE(rig.rider->workoutOfTheDay);
+  EXPECT_EQ(drawn.size(), 1);
   EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
 }
 

@@ -1,9 +1,11 @@
 // The zones question and the taking over of a platform's zones.
 
 #include "fake_platforms.h"
+#include "qt_print.h"
 
 #include "model/rider/platform_zones.h"
 #include "model/rider/rider.h"
+#include "model/training/level_counter_list.h"
 #include "online/platforms/platform_zones_import.h"
 
 #include <gtest/gtest.h>
@@ -90,11 +92,11 @@ TEST(PlatformZonesImport, TakingOver) {
     std::optional<int> ftpField, bpmField;
   } cases[] = {
       {"power zones in percent of the FTP", "Road", 0, 250, {{"Z1", 137}, {"Z2", 187}, {"Z3", 225}, {"Z4", 9999}},
-       "TP (Bike) Z1:55/137 Z2:75/187 Z3:90/225 Z4:-1/-1", "TP (HR) H1:67/120 H2:-1/-1", 250, 180},
+       "TP (Bike) Z1:55/137 Z2:75/187 Z3:90/225 Z4:4000/9999", "TP (HR) H1:67/120 H2:555/999", 250, 180},
       {"paces: faster is more", "Run", 0, 300, {{"Easy", 360}, {"Hard", 270}, {"Open", 0}},
-       "TP (Bike) Easy:83/360 Hard:111/270", "TP (HR) H1:67/120 H2:-1/-1", 300, 180},
+       "TP (Bike) Easy:83/360 Hard:111/270", "TP (HR) H1:67/120 H2:555/999", 300, 180},
       {"power only", "Road", 1, 250, {{"Z1", 125}}, "TP (Bike) Z1:50/125", "none", 250, std::nullopt},
-      {"heart rate only", "Road", 2, 250, {{"Z1", 125}}, "none", "TP (HR) H1:67/120 H2:-1/-1", std::nullopt, 180},
+      {"heart rate only", "Road", 2, 250, {{"Z1", 125}}, "none", "TP (HR) H1:67/120 H2:555/999", std::nullopt, 180},
       {"no FTP anywhere: 100 W", "Road", 1, 0, {{"Z1", 80}}, "TP (Bike) Z1:80/80", "none", std::nullopt,
        std::nullopt},
   };
@@ -115,4 +117,25 @@ TEST(PlatformZonesImport, TakingOver) {
     EXPECT_EQ(applied.maxBPM, c.bpmField);
     EXPECT_EQ(applied.pace, QString(c.type) == "Run" ? "05:00" : "");
   }
+}
+
+// The platform's last zone without upper bound (TrainingPeaks writes -1)
+// stays the rider's last zone: the zone tables of a ride add none above it
+// and show no bound for it.
+TEST(PlatformZonesImport, AnOpenLastZoneStaysTheLastZoneOfTheRidersTables) {
+  auto rider = zonesRider("Road");
+  rider->readZonesFromTrainingPeaksJSON(QString::fromUtf8(TFakePlatforms::kTrainingPeaksZones));
+  TPlatformZonesImport::apply(*rider, 0);
+  const auto names = [](const TLevelCounterList& zones) {
+    QStringList list;
+    for (const auto& zone : zones)
+      list << zone->longName + (zone->maxValue >= 999 ? QString(">") : "<=" + QString::number(zone->maxValue));
+    return list;
+  };
+  TLevelCounterList power;
+  power.fillWithWattDefaults(rider.get(), false);
+  EXPECT_EQ(names(power), QStringList({"Z1<=137", "Z2<=187", "Z3>"}));
+  TLevelCounterList heart;
+  heart.fillWithBPMDefaults(rider.get());
+  EXPECT_EQ(names(heart), QStringList({"HR1<=120", "HR2>"}));
 }
