@@ -503,6 +503,7 @@ bool TRideDuties::downloadResults() {
   if (s.downloadSPTXFilename.isEmpty()) return false;
   if ((ports.ride && ports.ride->rideActive()) || s.hasDownloadErrors) {
     s.downloadSPTXFilename.clear();
+    s.downloadOfferShown = false;
     return false;
   }
   struct TMediaDownload {
@@ -525,13 +526,16 @@ bool TRideDuties::downloadResults() {
   }
   if (!s.askForOpenDownload) {
     s.downloadSPTXFilename.clear();
+    s.downloadOfferShown = false;
     return true;
   }
   if (ports.downloads && ports.downloads->eventRaceOpen() && ports.library) {
     ports.library->openDownloadedExercise(s.downloadSPTXFilename);
     s.inEventDownloadFiles = false;
-  } else if (ports.screen) {
-    // Asked again on each run until the answer clears the file name.
+  } else if (ports.screen && !s.downloadOfferShown) {
+    // Asked until the answer clears the file name: once while it stands,
+    // again after another question dropped it.
+    s.downloadOfferShown = true;
     ports.screen->askQuestion(
         translation::get(3031, "The download is finished. Should we open this exercise now?"), 31,
         31);

@@ -138,6 +138,10 @@ struct TRideDutyState {
   bool hasDownloadErrors = false;
   // A finished workout download is offered for opening until "Today never".
   bool askForOpenDownload = true;
+  // The offer stands on the question panel: asked once, not again on every
+  // run (each asking replaced the one shown, and one posted just before the
+  // answer came back after it). A dropped offer is asked again.
+  bool downloadOfferShown = false;
   bool inEventDownloadFiles = false;
 };
 

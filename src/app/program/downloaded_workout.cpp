@@ -29,10 +29,12 @@ void TDownloadedWorkout::downloaded(TDisplayExerciseBase* entry, const QString& 
   QString name = workoutFile;
   if (!(download && download->sptxContent) && ports.updateExerciseGrid) ports.updateExerciseGrid(entry, name);
   state.downloadSPTXFilename = workoutFile;
+  state.downloadOfferShown = false;
 }
 
 void TDownloadedWorkout::openDownloadedExercise() {
   const QString file = std::exchange(state.downloadSPTXFilename, QString());
+  state.downloadOfferShown = false;
   if (file.isEmpty()) return;
   mlog::info("openDownloadedExercise " + file);
   if (ports.resetDownloadCode) ports.resetDownloadCode();
@@ -43,10 +45,12 @@ void TDownloadedWorkout::openDownloadedExercise() {
 
 void TDownloadedWorkout::forgetDownloadedExercise(bool never) {
   state.downloadSPTXFilename.clear();
+  state.downloadOfferShown = false;
   if (never) state.askForOpenDownload = false;
 }
 
 void TDownloadedWorkout::fill(TLibraryAnswerOps& ops) {
   ops.openDownloadedExercise = [this] { openDownloadedExercise(); };
   ops.forgetDownloadedExercise = [this](bool never) { forgetDownloadedExercise(never); };
+  ops.downloadOfferDropped = [this] { state.downloadOfferShown = false; };
 }

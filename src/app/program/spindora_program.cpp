@@ -1583,7 +1583,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   } forgetDownloadedWorkoutRef{downloadedWorkoutRef};
   struct TForgetDownloadedWorkout {
     TLibraryAnswerOps& ops;
-    ~TForgetDownloadedWorkout() { ops.openDownloadedExercise = {}; ops.forgetDownloadedExercise = {}; }
+    ~TForgetDownloadedWorkout() {
+      ops.openDownloadedExercise = {};
+      ops.forgetDownloadedExercise = {};
+      ops.downloadOfferDropped = {};
+    }
   } forgetDownloadedWorkout{answers.ops().library};
   downloads.updateExerciseGrid = [&downloadedWorkout](TDisplayExerciseBase* entry, const QString& workoutFile) {
     downloadedWorkout.downloaded(entry, workoutFile);

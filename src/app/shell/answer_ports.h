@@ -64,6 +64,8 @@ struct TLibraryAnswerOps {
   std::function<void()> openDownloadedExercise;
   // downloadSPTXFilename cleared; never: askForOpenDownload := false as well.
   std::function<void(bool never)> forgetDownloadedExercise;
+  // The offer left the panel unanswered (another question took its place).
+  std::function<void()> downloadOfferDropped;
   std::function<void(bool warmUp, bool coolDown)> addWarmUpCoolDown;
   // Continue the last workout (true) or open it from its start (false).
   std::function<void(bool continueLast)> openLastWorkout;

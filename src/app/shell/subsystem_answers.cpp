@@ -139,6 +139,7 @@ void TSubsystemAnswers::registerLibrary(TAnswerRouter& router) {
   router.setOK(31, [&l](TAnswer&) {
     runAnswerOp("forgetDownloadedExercise", l.forgetDownloadedExercise, true);
   });
+  router.setRelease(31, [&l](TAnswer&) { runAnswerOp("downloadOfferDropped", l.downloadOfferDropped); });
   router.setYes(55, [this, &l](TAnswer&) {
     runAnswerOp("addWarmUpCoolDown", l.addWarmUpCoolDown, true, false);
     showNextInfoFor10s();

@@ -395,11 +395,15 @@ TEST_F(RideDuties, DownloadResultsEndTheRunUnlessARideRuns) {
   EXPECT_TRUE(s.downloadSPTXFilename.isEmpty());
   EXPECT_EQ(fake.calls.size(), 2);
   EXPECT_TRUE(fake.calls[1].startsWith("inform 0 Music downloaded"));
-  // A workout: the question is asked again on each run until answered.
+  // A workout: the question is asked once while it stands on the panel,
+  // and again after it was dropped unanswered.
   fake.calls.clear();
   s.downloadSPTXFilename = "/d/Intervals.sptx";
   s.askForOpenDownload = true;
   runAt(clock);
+  runAt(clock);
+  EXPECT_EQ(fake.count("askQuestion 31 31"), 1);
+  s.downloadOfferShown = false;  // another question took its place
   runAt(clock);
   EXPECT_EQ(fake.count("askQuestion 31 31"), 2);
   // During a ride the result is dropped and the run goes on.

@@ -85,6 +85,10 @@ TEST(DownloadedWorkout, AWrittenCloudWorkoutIsOfferedWithoutTouchingTheLibrary) 
   entry->sptxContent = QStringList{"<xml/>"};
   rig.workout.downloaded(entry.get(), downloadedWorkoutFile(*entry));
   EXPECT_EQ(rig.state.downloadSPTXFilename, "/d/myExercises/Ramp.sptx");
+  // Shown, then dropped by another question: it is to be asked again.
+  rig.state.downloadOfferShown = true;
+  rig.ops.downloadOfferDropped();
+  EXPECT_FALSE(rig.state.downloadOfferShown);
   rig.ops.openDownloadedExercise();
   EXPECT_EQ(rig.calls, (QStringList{"resetDownloadCode", "open /d/myExercises/Ramp.sptx", "showActionArea"}));
 }
