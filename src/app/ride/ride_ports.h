@@ -45,6 +45,11 @@ struct TRideSettings {
   int majorVersion = 1, minorVersion = 0;  // written into the training files
 };
 
+// The stored trainings folder ("MyTrainingsDirectory", with its placeholders
+// and "\") as a native folder with its delimiter, whether it exists yet or
+// not: a first ride makes it there, not below the working folder.
+QString rideTrainingsFolder(const QString& stored, const TRideSettings& roots);
+
 // ---- view ----------------------------------------------------------------------------------
 class IRideView {
 public:

@@ -3,6 +3,7 @@
 
 #include "app/ride/ride_captions.h"
 
+#include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
@@ -356,6 +357,10 @@ void TRideStart::startRider(int rider, bool newStart) {
   mlog::info("PlayInner: createDoneLine");
   s.doneLine = true;
   if (rider == 0 || !s.rider1().trainingSet) p.view.startDoneLine();
+}
+
+QString rideTrainingsFolder(const QString& stored, const TRideSettings& roots) {
+  return TFileUtils::adjustDir(TFileUtils::nativeFilename(stored, roots.appPath, roots.appPathRef));
 }
 
 void TRideStart::startTraining(int rider) {

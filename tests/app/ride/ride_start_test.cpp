@@ -60,6 +60,18 @@ TEST_F(RideStart, PlayStartsTheRideWithJournalAndTrainerTarget) {
   EXPECT_EQ(modalResultGiven, -1);
 }
 
+// The trainings folder as the settings store it: its placeholder names the
+// data root even before the folder exists (a first ride makes it), never a
+// folder named after the placeholder below the working folder.
+TEST(RideTrainingsFolder, PlaceholdersNameTheRootsWhetherTheFolderExistsOrNot) {
+  TRideSettings roots;
+  roots.appPath = "/opt/spindora/";
+  roots.appPathRef = "/home/anna/Documents/Spindora/";
+  EXPECT_EQ(rideTrainingsFolder("{programData}\\myTrainings\\", roots), "/home/anna/Documents/Spindora/myTrainings/");
+  EXPECT_EQ(rideTrainingsFolder("{programData}\\myTrainings", roots), "/home/anna/Documents/Spindora/myTrainings/");
+  EXPECT_EQ(rideTrainingsFolder("/media/usb/Trainings", roots), "/media/usb/Trainings/");
+}
+
 TEST_F(RideStart, JournalThatCannotBeCreatedIsReportedAndTheRideGoesOn) {
   // A file where the trainings folder should be.
   QFile blocker(dir.path() + "/blocked");

@@ -384,8 +384,8 @@ void TRideProgram::activate() {
   state_.alarmOn = c.ride.alarmOn;
   settings_.deactivateNewAutoPause =
       c.configList.getBooleanValue("DeactivateNewAutoPause", false);
-  settings_.trainingsDirectory = TFileUtils::adjustDir(resolved(
-      c.configList.getStringValue("MyTrainingsDirectory", c.folders.appPathRef + "myTrainings", false)));
+  settings_.trainingsDirectory = rideTrainingsFolder(
+      c.configList.getStringValue("MyTrainingsDirectory", c.folders.appPathRef + "myTrainings", false), settings_);
   chooseRiders();
   if (d.simulate && standIn_) standIn_->connect();
   const QString file = c.configList.getStringValue("ExerciseFile", QString(), false);
