@@ -189,6 +189,10 @@ void TStartOpeners::importFiles(const QStringList& files) {
     if (name.isEmpty()) continue;
     notes << name + " (" + QFileInfo(file).fileName() + ")";
   }
-  if (notes.isEmpty() || !hooks.showInfo) return;
+  if (notes.isEmpty()) return;
+  // Each import showed the library page before its workout was saved: the
+  // page already shown would list none of them until shown again.
+  if (hooks.refreshLibrary) hooks.refreshLibrary();
+  if (!hooks.showInfo) return;
   hooks.showInfo(translation::get(2335, "Following workouts was imported:") + "|" + notes.join(u'|'));
 }

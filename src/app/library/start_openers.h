@@ -86,6 +86,9 @@ struct TStartOpenersHooks {
   // One of several files imported and saved where it was made; the saved
   // workout's name, empty when it could not be imported.
   std::function<QString(const QString& file)> importAndSave;
+  // The saved workouts are listed: the library page, shown during the
+  // imports, reads its workouts again.
+  std::function<void()> refreshLibrary;
 };
 
 class TStartOpeners {

@@ -155,6 +155,7 @@ void TStartOpenersWiring::wireHooks() {
       return {};
     return imported->name;
   };
+  h.refreshLibrary = [&page] { page.catchUp(); };
   openers_ = std::make_unique<TStartOpeners>(std::move(h));
 }
 

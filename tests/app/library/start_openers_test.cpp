@@ -102,6 +102,7 @@ struct StartOpeners : testing::Test {
       // A file the importer refused gives no workout.
       return file.contains("broken") ? QString() : QFileInfo(file).baseName().toUpper();
     };
+    h.refreshLibrary = [this] { calls << "refresh library"; };
     return h;
   }
 };
@@ -271,14 +272,15 @@ TEST_F(StartOpeners, ImportsAreRefusedDuringARideAndSeveralFilesAreSavedAndListe
   calls.clear();
   openers.btWizardImportERGClick(true);
   EXPECT_EQ(calls.mid(1), QStringList{"import /in/Tempo.erg"});
-  // Three files: each saved, all in one information; a broken one is left out.
+  // Three files: each saved, the library read again once they all are (its
+  // page shows), all in one information; a broken one is left out.
   chosen = "/in/a.erg|/in/b.zwo|/in/broken.mrc|/in/c.json";
   calls.clear();
   openers.btWizardImportERGClick(true);
   EXPECT_EQ(calls.mid(1), (QStringList{"import and save /in/a.erg", "import and save /in/b.zwo",
                                        "import and save /in/broken.mrc", "import and save /in/c.json",
-                                       "info Following workouts was imported:|A (a.erg)|B (b.zwo)|C (c.json)"}));
-  // Nothing imported: no information.
+                                       "refresh library", "info Following workouts was imported:|A (a.erg)|B (b.zwo)|C (c.json)"}));
+  // Nothing imported: no information, nothing to read again.
   chosen = "/in/broken1.erg|/in/broken2.erg";
   calls.clear();
   openers.btWizardImportERGClick(true);
