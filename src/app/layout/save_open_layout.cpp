@@ -24,8 +24,9 @@ void TSaveOpenDesign::seed(TGeometryStore& store) {
   put("lSaveOpenDir", {D::dirX, D::dirY, 0, D::dirHeight});
   put("cbSaveOpenDrives", {D::infoX, D::editY, D::drivesWidth, D::editHeight});
   put("eSaveOpenFilename", {D::editX, D::editY, 0, D::editHeight});
-  for (const char* name : {"btSaveOpenHelp", "btSaveOpenOK", "btSaveOpenCancel"})
+  for (const char* name : {"btSaveOpenHelp", "btSaveOpenCancel"})
     put(name, {0, 0, D::buttonWidth, D::buttonHeight});
+  put("btSaveOpenOK", {0, 0, D::okButtonWidth, D::buttonHeight});
   put("sgSaveOpen", {D::gridX, 0, 0, 0});
 }
 

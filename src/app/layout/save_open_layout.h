@@ -17,6 +17,8 @@ struct TSaveOpenDesign {
   static constexpr float drivesWidth = 150;
   static constexpr float editX = 165, editY = 62, editHeight = 28;
   static constexpr float buttonWidth = 110, buttonHeight = 30;
+  // OK reads "Select Directory" in the folder modes.
+  static constexpr float okButtonWidth = 140;
   static constexpr float gridX = 8;
   static void seed(TGeometryStore& store);
 };

@@ -1,6 +1,10 @@
 #include "app/layout/save_open_layout.h"
 
+#include "ui/default_font.h"
 #include "ui/logical_geometry.h"
+
+#include <QFont>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -76,3 +80,15 @@ TEST(SaveOpenLayout, WithoutASideMenuThePanelKeepsItsX) {
 }
 
 }  // namespace
+
+// The OK button holds its longest caption, "Select Directory" of the folder
+// modes, in the window's font at 100 % (14 px), the style's padding of 10 px
+// and border of 1 px each side taken off.
+TEST(SaveOpenLayout, TheOkButtonHoldsItsLongestCaption) {
+  ASSERT_TRUE(TDefaultFont::loadFont("SpindoraFont"));
+  QFont font(TDefaultFont::GetDefaultFontFamilyName());
+  font.setPixelSize(14);
+  TSaveOpenRig rig;
+  rig.layout.rearrangeSaveOpenPanel();
+  EXPECT_LE(QFontMetricsF(font).horizontalAdvance("Select Directory") + 22, rig.store.width("btSaveOpenOK"));
+}
