@@ -111,7 +111,10 @@ void TExerciseLoader::freeExercise() {
     mlog::info("freeExercise: " + exercise->name + " " + exercise->filename);
     // Only what this loader owns is deleted; a library entry stays with
     // the library even when its flags would allow freeing.
-    if (owned.get() == exercise) owned.reset();
+    if (owned.get() == exercise) {
+      if (hooks.exerciseFreed) hooks.exerciseFreed(exercise);
+      owned.reset();
+    }
   }
   current = nullptr;
   library.suppressAudio = false;

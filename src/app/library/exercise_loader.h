@@ -24,6 +24,9 @@ class TMySpeedCalculator;
 struct TLoaderHooks {
   // The ride's stop button is enabled (a ride runs).
   std::function<bool()> rideRunning;
+  // The loaded workout this loader owned is about to be deleted: whoever
+  // holds it lets go.
+  std::function<void(const TExercise* freed)> exerciseFreed;
   // A rider's training was restored from a crash journal (loading is then
   // allowed during the "ride").
   std::function<bool()> crashedTrainingLoaded;

@@ -523,6 +523,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TRideProgram* ridePtr = nullptr;
   const auto rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
   loaderHooks.rideRunning = rideRunning;
+  loaderHooks.exerciseFreed = [&ridePtr](const TExercise* freed) {
+    if (ridePtr) ridePtr->exerciseFreed(freed);
+  };
   // Content downloads: the engine, the update check and the manual.
   TDesktopUrlOpener documentOpener;
   TDownloadWiring downloads({context, content, startup, toolTimer.worker(), documentOpener,

@@ -200,6 +200,9 @@ TEST(ExerciseLoader, FreeExerciseFreesOnlyWhatIsNotKeptElsewhere) {
   TLoaderHooks hooks = recording(posted);
   const TExercise* workoutOfTheDay = nullptr;
   hooks.isWorkoutOfTheDay = [&](const TExercise* e) { return e == workoutOfTheDay; };
+  // Whoever holds the loaded workout hears of its deletion before it.
+  std::vector<const TExercise*> toldFreed;
+  hooks.exerciseFreed = [&](const TExercise* e) { toldFreed.push_back(e); };
   TExerciseLoader loader(library, hooks);
 
   struct Case {
@@ -216,10 +219,14 @@ TEST(ExerciseLoader, FreeExerciseFreesOnlyWhatIsNotKeptElsewhere) {
     workoutOfTheDay = c.ofTheDay ? imported.get() : nullptr;
     loader.loadImported(std::move(imported));
     ASSERT_NE(loader.exercise(), nullptr) << c.what;
+    const TExercise* loaded = loader.exercise();
     freed = 0;
+    toldFreed.clear();
     loader.freeExercise();
     EXPECT_EQ(loader.exercise(), nullptr) << c.what;
     EXPECT_EQ(freed, c.freedAfter) << c.what;
+    EXPECT_EQ(toldFreed, (c.freedAfter ? std::vector<const TExercise*>{loaded} : std::vector<const TExercise*>{}))
+        << c.what;
   }
   // A library entry stays with the library, even with freeAfter set.
   loader.readExercise(gridCode(library, "aaaa"));

@@ -436,6 +436,14 @@ void TRideProgram::chooseRiders() {
 
 bool TRideProgram::rideRunning() const { return state_.buttons.stopEnabled; }
 
+void TRideProgram::exerciseFreed(const TExercise* freed) {
+  if (!freed || state_.exercise != freed) return;
+  route_->clear();
+  state_.curSeq = nullptr;
+  state_.curLeg = nullptr;
+  state_.exercise = nullptr;
+}
+
 void TRideProgram::workoutChanged(bool chosen) {
   if (!libraryLends() || rideRunning()) return;
   TExercise* current = l.workout.current();

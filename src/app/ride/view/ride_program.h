@@ -108,6 +108,9 @@ public:
   // The library made another workout current (or none): the ride takes it
   // unless a ride runs; one the rider chose shows the ride's pages.
   void workoutChanged(bool chosen = false);
+  // The library's loader deletes the workout it lent: the ride (not riding)
+  // lets go of it.
+  void exerciseFreed(const TExercise* freed);
   // The display worker's row 35: the ramp while a ride runs.
   void displayTick();
   // The ride clock's job of the tool timer, run while the clock is on.
