@@ -6,6 +6,7 @@
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -570,6 +571,21 @@ void TPlaylistPlayer::seekPlayListToTime(int number, bool startPlay, double time
     }
   }
   if (time > sum) playlistEndReached(list2);
+}
+
+std::optional<double> TPlaylistPlayer::syncMedia(int shownList, qint64 now) {
+  if (!(playListCanSyncMedia1 && playListCanSyncMedia2 && playListCanSyncMedia3 && sync)) return std::nullopt;
+  const bool list2 = shownList == 2;
+  const TPlayList* shown = list(list2 ? 2 : 1);
+  if (!shown) return std::nullopt;
+  const int index = list2 ? mediaIndex2 : mediaIndex;
+  // Without a current entry the list has played to its end.
+  const int before = index < 0 ? shown->count() : std::min(index, shown->count());
+  double position = 0;
+  for (int i = 0; i < before; ++i) position += (*shown)[i]->duration;
+  if (index >= 0) position += double(now - (list2 ? playDurationStart2 : playDurationStart)) / 1000.0;
+  seekPlayListToTime(list2 ? 1 : 2, true, position);
+  return position;
 }
 
 void TPlaylistPlayer::mapPlayListToLegs() {

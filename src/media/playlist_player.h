@@ -80,6 +80,10 @@ public:
   void playlistEndReached(bool list2);
   void syncPlayListToExerciseTime(bool list2);
   void seekPlayListToTime(int list, bool startPlay, double time);
+  // After a step in the shown list (2: the image list): when the media may
+  // follow each other and "Sync" is on, the other list plays from the shown
+  // list's position, which is returned for the ride to follow.
+  std::optional<double> syncMedia(int shownList, qint64 now);
   void mapPlayListToLegs();
   // At a leg change of a route ride: the entry paired with the new leg
   // plays from its start when it lies after the current one.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 void add(TPlayList& list, const QString& file, double duration, double maxDuration = 0,
@@ -217,6 +219,50 @@ TEST_F(PlayerFixture, SeekPastTheEndEndsTheListAndTheLastSecondChangesNothing) {
   player->seekPlayListToTime(1, true, 161);
   EXPECT_EQ(player->mediaIndex, -1);
   EXPECT_TRUE(player->endReached);
+}
+
+TEST_F(PlayerFixture, AStepInTheShownListMovesTheOtherListAndGivesThePosition) {
+  add(list1, "/m/a.mp3", 100);
+  add(list1, "/m/b.mp3", 60);
+  add(list1, "/m/c.mp3", 80);
+  add(list2, "/m/v1.mp4", 50);
+  add(list2, "/m/v2.mp4", 50);
+  add(list2, "/m/v3.mp4", 200);
+  player->sync = true;
+  player->playMedia(-1, 2, 0, true, true, false, now);
+  advance(10);
+  // Entries before the current one plus its 10 s.
+  EXPECT_EQ(player->syncMedia(1, now), std::optional<double>(170));
+  EXPECT_EQ(player->mediaIndex2, 2);
+  EXPECT_EQ(player->getPlayElapsed(true, now), 70);
+
+  // The image list shown: list 1 follows it.
+  advance(5);
+  EXPECT_EQ(player->syncMedia(2, now), std::optional<double>(175));
+  EXPECT_EQ(player->mediaIndex, 2);
+  EXPECT_EQ(player->getPlayElapsed(false, now), 15);
+
+  // The shown list played to its end: the sum of all its entries.
+  player->mediaIndex = -1;
+  EXPECT_EQ(player->syncMedia(1, now), std::optional<double>(240));
+  EXPECT_EQ(player->mediaIndex2, 2);
+  EXPECT_EQ(player->getPlayElapsed(true, now), 140);
+}
+
+TEST_F(PlayerFixture, MediaThatMayNotFollowEachOtherStayWhereTheyAre) {
+  add(list1, "/m/a.mp3", 100);
+  add(list2, "/m/v1.mp4", 50);
+  add(list2, "/m/v2.mp4", 200);
+  player->playMedia(-1, 0, 0, true, true, false, now);
+  advance(60);
+  for (int off = 0; off < 4; ++off) {
+    player->sync = off != 0;
+    player->playListCanSyncMedia1 = off != 1;
+    player->playListCanSyncMedia2 = off != 2;
+    player->playListCanSyncMedia3 = off != 3;
+    EXPECT_EQ(player->syncMedia(1, now), std::nullopt) << off;
+    EXPECT_EQ(player->mediaIndex2, -1) << off;
+  }
 }
 
 TEST_F(PlayerFixture, RouteRideReplaysTheLegsEntryUntilTheLegEnds) {

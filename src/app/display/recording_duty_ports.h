@@ -63,6 +63,7 @@ public:
   bool rideRunning() const override { return running; }
   bool rideActive() const override { return active || running; }
   void pauseRide() override { note("pauseRide"); }
+  void pauseRideForGroup() override { note("pauseRideForGroup"); }
   void resumeRide() override { note("resumeRide"); }
   void stopRide() override { note("stopRide"); }
   void riderPlayClick(int rider) override { note(QString("riderPlayClick %1").arg(rider)); }

@@ -451,7 +451,7 @@ void TRideDuties::groupSession() {
   switch (gs.nextGroupSessionTodo.exchange(0)) {
     case 3: ports.ride->resumeRide(); break;
     case 4:
-      ports.ride->pauseRide();
+      ports.ride->pauseRideForGroup();
       gs.isGroupSessionUserReady = true;
       gs.groupSessionStartAt = 0;
       break;

@@ -21,6 +21,9 @@ public:
   virtual bool rideRunning() const = 0;  // btPause enabled
   virtual bool rideActive() const = 0;   // running or paused (btStop enabled)
   virtual void pauseRide() = 0;          // btPauseClickX
+  // The group session's host paused: the whole ride pauses, its clock too
+  // (a member's own Pause leaves the session's clock running).
+  virtual void pauseRideForGroup() = 0;  // btPauseClickX from "sgGroupSession"
   virtual void resumeRide() = 0;         // btPlayClickInner
   virtual void stopRide() = 0;           // btStopClickX
   virtual void riderPlayClick(int rider) = 0;  // btRider1PlayClick / btRider2PlayClick

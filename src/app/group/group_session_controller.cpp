@@ -31,6 +31,9 @@ TGroupSessionController::TGroupSessionController(TGroupSessionInfo& gs, TGroupSt
     if (busy && this->ports.enablePlay) this->ports.enablePlay(false);
     if (this->ports.setBusy) this->ports.setBusy(busy);
   };
+  join.keepAwake = [this] {
+    if (this->ports.changeIdleMode) this->ports.changeIdleMode(true);
+  };
   join.setTableHeaders = this->ports.setTableHeaders;
   join.askHostQuestion = this->ports.askHostQuestion;
   join.enterGroupMode = [this](const QString& videoChatUrl) {
@@ -241,11 +244,15 @@ void TGroupSessionController::postState(int rider, int sessionStatus, int userSt
   helper.dbUpdateX(values, id);
 }
 
-void TGroupSessionController::syncExercise() {
+void TGroupSessionController::syncExercise() { writeHostPosition("syncExercise"); }
+
+void TGroupSessionController::syncMedia() { writeHostPosition("syncMedia"); }
+
+void TGroupSessionController::writeHostPosition(const QString& what) {
   if (!gs.isGroupSessionHost) return;
   const auto model = gs.model();
   if (model->hostID < 0) return;
-  mlog::info("begin: syncExercise");
+  mlog::info("begin: " + what);
   gs.inUpdate = true;
   const TGroupPassInput input = ports.passInput ? ports.passInput() : TGroupPassInput{};
   TCloudValues values;
@@ -253,7 +260,7 @@ void TGroupSessionController::syncExercise() {
   values.add("currentTimeStampZulu", stamp());
   helper.dbUpdateX(values, model->hostID);
   gs.inUpdate = false;
-  mlog::info("end: syncExercise");
+  mlog::info("end: " + what);
 }
 
 namespace {
@@ -266,8 +273,13 @@ TCloudValues groupValuesOf(const TNameValuePairs& pairs) {
 
 }  // namespace
 
-void TGroupSessionController::dbUpdateX(const QString& rowId, const TNameValuePairs& pairs) {
-  helper.dbUpdateX(groupValuesOf(pairs), rowId.toLongLong());
+void TGroupSessionController::dbUpdateX(const QString& rowId, const TNameValuePairs& pairs, TWriteDone done) {
+  TMyCloudHelper::TWriteDone answered;
+  if (done)
+    answered = [done = std::move(done), alive = std::weak_ptr<int>(alive_)](const TCloudResult& result) {
+      if (!alive.expired()) done(result.success, result.resultText);
+    };
+  helper.dbUpdateX(groupValuesOf(pairs), rowId.toLongLong(), std::move(answered));
 }
 
 void TGroupSessionController::queueHostUpdate(const QString& rowId, const TNameValuePairs& pairs) {

@@ -47,7 +47,10 @@ struct TGroupControllerPorts {
   std::function<void(bool shown)> showTable;
   // The session's video-chat room link (the join found one).
   std::function<void(const QString& link)> openVideoChat;
+  // The join's hourglass over the window.
   std::function<void(bool busy)> setBusy;
+  // Keeps the computer awake (on) or lets it sleep (off): the ride's idle mode.
+  std::function<void(bool on)> changeIdleMode;
   std::function<void(bool distance)> setTableHeaders;
   // "TimeServer" of the configuration.
   std::function<QString()> timeServer;
@@ -75,6 +78,8 @@ public:
   // IGroupPort (the display tick).
   void syncExercise() override;
   void restartGroupSessionThread() override;
+  // IRideGroup: the ride followed the media.
+  void syncMedia() override;
   void displayRaceLanes() override;
 
   // IRideGroup (the ride).
@@ -86,7 +91,7 @@ public:
 
   // IGroupSessionTable (answers 48 and 112): writes go out as the host's
   // workout updates; their answers report failures.
-  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs) override;
+  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs, TWriteDone done) override;
   void queueHostUpdate(const QString& rowId, const TNameValuePairs& pairs) override;
   int queuedUpdates() const override;
   void dbSessionUpdateEntry(int index) override;
@@ -106,6 +111,8 @@ private:
   void shareWithShell();
   void syncHostFlag();
   QString stamp() const;
+  // The host's row takes the ride's position; what names the log lines.
+  void writeHostPosition(const QString& what);
 
   TGroupSessionInfo& gs;
   TGroupStartState& timerGs;

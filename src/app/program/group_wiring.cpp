@@ -131,6 +131,8 @@ TGroupWiring::TGroupWiring(TGroupWiringParts p) : parts(p) {
                               kayak ? QString("500m") : QString("km/h")};
     for (int col = 0; col < headers.size(); ++col) table_->setHeader(col, headers[col]);
   };
+  ports.setBusy = p.hourglass;
+  ports.changeIdleMode = p.changeIdleMode;
   ports.timeServer = [&c] { return c.configList.getStringValue("TimeServer", "", false); };
   ports.performance = c.performanceInfo.get();
   wireVideoChat(ports);

@@ -42,6 +42,10 @@ struct TGroupWiringParts {
   TExerciseLoader& loader;
   // Switches the ride screen to the video-chat tab.
   std::function<void()> showVideoChatTab;
+  // The window's hourglass while a join runs.
+  std::function<void(bool busy)> hourglass;
+  // The ride's idle mode: on keeps the computer awake.
+  std::function<void(bool on)> changeIdleMode;
 };
 
 // The riders of the Rider tab as a group session's rows name them.

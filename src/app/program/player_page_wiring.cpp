@@ -161,6 +161,10 @@ void TPlayerPageWiring::wireControls() {
     if (list2) player.playMedia2(direction, -1, 0, true, true, false, d.media.nowMs());
     else player.playMedia(direction, -1, 0, true, true, false, d.media.nowMs());
   };
+  p.syncMedia = [this, &player] {
+    const std::optional<double> position = player.syncMedia(controls_->shownList, d.media.nowMs());
+    if (position && d.followMedia) d.followMedia(*position);
+  };
   p.changed = [this] { render(); };
   controls_ = std::make_unique<TPlayerControls>(std::move(p));
 }

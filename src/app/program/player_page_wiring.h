@@ -49,6 +49,9 @@ public:
     std::function<QString()> playlistFile;
     // A workout with structured parts is loaded (the side menu's alarm entry).
     std::function<bool()> structuredWorkoutLoaded;
+    // The ride moves to the media's position (seconds) after a step in the
+    // player's list.
+    std::function<void(double position)> followMedia;
   };
   explicit TPlayerPageWiring(TDeps deps);
   ~TPlayerPageWiring();

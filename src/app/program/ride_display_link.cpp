@@ -103,6 +103,10 @@ void TRideDisplayLink::pauseRide() {
   if (hooks.pauseRide) hooks.pauseRide();
 }
 
+void TRideDisplayLink::pauseRideForGroup() {
+  if (hooks.pauseRideForGroup) hooks.pauseRideForGroup();
+}
+
 void TRideDisplayLink::resumeRide() {
   if (hooks.resumeRide) hooks.resumeRide();
 }

@@ -25,6 +25,7 @@ class TLeg;
 // What the ride does on the duties' requests (each may stay empty).
 struct TRideDisplayHooks {
   std::function<void()> pauseRide;   // btPauseClickX
+  std::function<void()> pauseRideForGroup;  // btPauseClickX("sgGroupSession")
   std::function<void()> resumeRide;  // btPlayClickInner
   std::function<void()> stopRide;    // btStopClickX
   std::function<void(int rider)> riderPlayClick;
@@ -67,6 +68,7 @@ public:
   bool rideRunning() const override;
   bool rideActive() const override;
   void pauseRide() override;
+  void pauseRideForGroup() override;
   void resumeRide() override;
   void stopRide() override;
   void riderPlayClick(int rider) override;

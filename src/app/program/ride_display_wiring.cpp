@@ -11,6 +11,7 @@ namespace {
 TRideDisplayHooks hooksFor(TRideProgram& ride, TToolTimerState& timer, std::function<qint64()> nowMs) {
   TRideDisplayHooks hooks;
   hooks.pauseRide = [&ride] { ride.pause().btPauseClickX("btPause"); };
+  hooks.pauseRideForGroup = [&ride] { ride.pause().btPauseClickX("sgGroupSession"); };
   hooks.resumeRide = [&ride] { ride.rideStart().btPlayClickInner("btPlay"); };
   hooks.stopRide = [&ride] { ride.stop().btStopClickX("btStop"); };
   // The duties count riders 1 and 2.

@@ -1219,7 +1219,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        [&ride] {
          return ride.state().exercise && !ride.state().simpleExercise &&
                 ride.state().exercise->containsStructuredParts();
-       }});
+       },
+       [&ride](double position) { ride.changes().jumps().followMedia(position); }});
   // In a race the group grid stands beside the reconnect row, whose search
   // progress bar follows it.
   playerPage.raceSceneShown = [&raceScene] { return raceScene.isDisplayRaceBackground; };
@@ -1646,7 +1647,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                         hooks.remoteWebSocketPort});
   // Group sessions: joins, the worker's passes, the session table.
   TGroupWiring group({context, window, answers, ride, exercisePanel, loader,
-                      [&layout] { layout.screenViews().showActionArea(QStringLiteral("videochat")); }});
+                      [&layout] { layout.screenViews().showActionArea(QStringLiteral("videochat")); },
+                      [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); },
+                      [&services](bool on) { services.changeIdleMode(on); }});
   group.wireToolTimer(toolTimer.dispatcher());
   layout.screenViews().ports.videoChatUrl = [&group] { return group.videoChatUrl(); };
   // The tab list stops asking for the room link before the group sessions go.

@@ -31,14 +31,15 @@ void TRideAnswers::registerAnswers(TAnswerRouter& router) {
   });
 
   constexpr int kHostReady = TRideStart::kHostReadyQuestion;
-  router.setYes(kHostReady, [this](TAnswer&) { p.group.prepareHostStart(p.timer.gs, p.sessionTable, p.nowMs); });
-  router.setNo(kHostReady, [this](TAnswer&) {
-    TRideButtons& b = p.state.buttons;
-    b.stopEnabled = false;
-    b.pauseShown = false;
-    b.riderPlayEnabled = {true, true};
-    setPlayEnabled(true, "modalFollowUpNo=48");
+  router.setYes(kHostReady, [this](TAnswer&) {
+    // A start the service did not write leaves the host where No does: the
+    // failure is on the panel already, Play asks again.
+    p.group.prepareHostStart(p.timer.gs, p.sessionTable, p.nowMs,
+                             [this, alive = std::weak_ptr<int>(alive_)](bool ready) {
+                               if (!ready && !alive.expired()) givePlayBack("host start not written");
+                             });
   });
+  router.setNo(kHostReady, [this](TAnswer&) { givePlayBack("modalFollowUpNo=48"); });
 
   for (int code : {102, 103}) {
     router.setYes(code, [this](TAnswer&) { activateAndStart(0); });
@@ -55,6 +56,14 @@ void TRideAnswers::activateAndStart(int rider) {
   else mlog::info("activateRider: not available yet");
   p.setModalResultGiven(-1);
   p.start.btPlayClickInner("btPlay");
+}
+
+void TRideAnswers::givePlayBack(const QString& why) {
+  TRideButtons& b = p.state.buttons;
+  b.stopEnabled = false;
+  b.pauseShown = false;
+  b.riderPlayEnabled = {true, true};
+  setPlayEnabled(true, why);
 }
 
 void TRideAnswers::setPlayEnabled(bool enabled, const QString& why) {

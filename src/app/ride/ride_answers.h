@@ -9,6 +9,7 @@
 #include "app/shell/group_session.h"
 
 #include <functional>
+#include <memory>
 
 struct TRideAnswerPorts {
   TRideState& state;
@@ -43,6 +44,10 @@ public:
 private:
   void activateAndStart(int rider);
   void setPlayEnabled(bool enabled, const QString& why);
+  // The host's Play back as after No to 48.
+  void givePlayBack(const QString& why);
 
   TRideAnswerPorts p;
+  // The start's write is answered later; an answer after the end is dropped.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -113,6 +113,18 @@ double TRideJumps::jumpForwardSeconds() const {
   return rest < kJump ? rest : kJump;
 }
 
+void TRideJumps::followMedia(double position) {
+  TRideState& s = p.state;
+  if (!s.exercise || !s.curSeq || !s.curLeg) return;
+  const double step = position - s.exerciseDurationGonePlanned;
+  mlog::info("Jump syncMedia " + QString::number(step));
+  p.clock.timerStep(true, true, true, step);
+  // The step is the media's: the clock's next tick must not add the time
+  // the step itself took.
+  p.clock.startClock();
+  p.group.syncMedia();
+}
+
 void TRideJumps::jump(TJump kind, const TControlId& sender) {
   TRideState& s = p.state;
   if (!s.exercise || !s.curSeq || !s.curLeg) return;

@@ -55,6 +55,10 @@ public:
   bool confirmGPXJump(const TControlId& sender, const QString& remote = {});
   // The four buttons off, or on as the position allows.
   void enabledWardButtons(bool enable);
+  // The player stepped in its list and the media follow each other: the
+  // ride moves to the media's position (seconds of the workout), its clock
+  // counts from now, and the host's row takes the new position.
+  void followMedia(double position);
 
   // The step each jump would make now (seconds, negative backwards).
   double stepForwardSeconds() const;

@@ -197,6 +197,8 @@ public:
   virtual void postState(int /*rider*/, int /*sessionStatus*/, int /*userStatus*/,
                          double /*currentDuration*/) {}
   virtual void syncExercise() {}
+  // The ride followed the media: the host's row takes the position.
+  virtual void syncMedia() {}
   // The session grid's inUpdate flag while rows are written.
   virtual void setInUpdate(bool /*inUpdate*/) {}
   // An event race runs (the race form has a race code).
@@ -223,6 +225,7 @@ public:
     if (target) target->postState(rider, sessionStatus, userStatus, currentDuration);
   }
   void syncExercise() override { if (target) target->syncExercise(); }
+  void syncMedia() override { if (target) target->syncMedia(); }
   void setInUpdate(bool inUpdate) override { if (target) target->setInUpdate(inUpdate); }
   bool eventRace() const override { return target && target->eventRace(); }
   bool raceSceneShown() const override { return target && target->raceSceneShown(); }

@@ -25,8 +25,9 @@ QString zuluText(qint64 epochMs) {
 
 }  // namespace
 
-void TGroupSessionTableStandIn::dbUpdateX(const QString& rowId, const TNameValuePairs& pairs) {
+void TGroupSessionTableStandIn::dbUpdateX(const QString& rowId, const TNameValuePairs& pairs, TWriteDone done) {
   mlog::info("dbUpdateX: not available yet (" + rowId + ": " + pairsText(pairs) + ")");
+  if (done) done(false, QStringLiteral("no session table"));
 }
 
 void TGroupSessionTableStandIn::queueHostUpdate(const QString& rowId, const TNameValuePairs& pairs) {
@@ -40,41 +41,55 @@ void TGroupSessionTableStandIn::dbSessionUpdateEntry(int index) {
   queue.erase(queue.begin() + index);
 }
 
-bool TGroupSession::prepareHostStart(TGroupStartState& gs, IGroupSessionTable& table,
-                                     const std::function<qint64()>& nowMs) {
+void TGroupSession::prepareHostStart(TGroupStartState& gs, IGroupSessionTable& table,
+                                     const std::function<qint64()>& nowMs, std::function<void(bool ready)> finished) {
   mlog::info("begin: Prepare start for GroupSession");
-  gridInUpdate = true;
   if (!hostEntity) {
     mlog::error("Prepare start for GroupSession: no host row");
-    gridInUpdate = false;
-    return false;
+    if (finished) finished(false);
+    return;
   }
-  TGroupSessionEntity& host = *hostEntity;
-  host.sessionStatus = 2;
-  host.userStatus = 2;
+  gridInUpdate = true;
+  // The row the answer concerns: a take-over meanwhile may change hostEntity.
+  const std::shared_ptr<TGroupSessionEntity> host = hostEntity;
+  const TGroupSessionEntity before = *host;
+  host->sessionStatus = 2;
+  host->userStatus = 2;
   const qint64 start = nowMs();
-  host.currentDuration = -10.0;
-  host.currentTimeStampZulu = zuluText(start + gs.syncTimeDiff);
-  try {
-    table.dbUpdateX(QString::number(host.ID), {{"sessionStatus", "2"},
-                              {"userStatus", "2"},
-                              {"currentDuration", QString::number(qint64(host.currentDuration * 1000))},
-                              {"currentTimeStampZulu", host.currentTimeStampZulu}});
-  } catch (const std::exception& e) {
-    // The host is not ready: the participants would wait for a start that
-    // their rows never announced.
-    mlog::error(QString("Prepare start for GroupSession failed: ") + e.what());
+  host->currentDuration = -10.0;
+  host->currentTimeStampZulu = zuluText(start + gs.syncTimeDiff);
+  const IGroupSessionTable::TWriteDone done = [this, &gs, host, before, start,
+                                               finished = std::move(finished)](bool written, const QString& text) {
     gridInUpdate = false;
-    return false;
+    if (!written) {
+      // The participants would wait for a start their host row never
+      // announced: the host is not ready and may ask again.
+      mlog::error("Prepare start for GroupSession failed: " + text);
+      host->sessionStatus = before.sessionStatus;
+      host->userStatus = before.userStatus;
+      host->currentDuration = before.currentDuration;
+      host->currentTimeStampZulu = before.currentTimeStampZulu;
+      if (finished) finished(false);
+      return;
+    }
+    gs.isGroupSessionHostReady = true;
+    gs.isGroupSessionStarted = false;
+    // The participants start 10 s after the row's stamp; the time the write
+    // took is part of those seconds here too.
+    gs.groupSessionStartAt = start + kGroupStartDelayMs;
+    mlog::info("end: Prepare start for GroupSession");
+    if (finished) finished(true);
+  };
+  try {
+    table.dbUpdateX(QString::number(host->ID),
+                    {{"sessionStatus", "2"},
+                     {"userStatus", "2"},
+                     {"currentDuration", QString::number(qint64(host->currentDuration * 1000))},
+                     {"currentTimeStampZulu", host->currentTimeStampZulu}},
+                    done);
+  } catch (const std::exception& e) {
+    done(false, QString::fromUtf8(e.what()));
   }
-  gs.isGroupSessionHostReady = true;
-  gs.isGroupSessionStarted = false;
-  // The time the write took is part of the 10 seconds.
-  const qint64 now = nowMs();
-  gs.groupSessionStartAt = now + (kGroupStartDelayMs - (now - start));
-  mlog::info("end: Prepare start for GroupSession");
-  gridInUpdate = false;
-  return true;
 }
 
 void TGroupSession::takeOverHostRole(TGroupStartState& gs, IGroupSessionTable& table,

@@ -23,8 +23,12 @@ using TNameValuePairs = std::vector<std::pair<QString, QString>>;
 class IGroupSessionTable {
 public:
   virtual ~IGroupSessionTable() = default;
-  // Writes the pairs into the row at once; throws std::exception on failure.
-  virtual void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs) = 0;
+  // What came of a write: written, or the service's text why not. Told on
+  // the main thread once the service answered, or at once when nothing
+  // could be sent.
+  using TWriteDone = std::function<void(bool written, const QString& resultText)>;
+  // Sends the pairs into the row; done hears the answer.
+  virtual void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs, TWriteDone done) = 0;
   // Queues an update of the host fields of a row (GROUP_SESSION_UPDATE_HOST).
   virtual void queueHostUpdate(const QString& rowId, const TNameValuePairs& pairs) = 0;
   virtual int queuedUpdates() const = 0;
@@ -36,7 +40,7 @@ public:
 // queued updates are kept.
 class TGroupSessionTableStandIn : public IGroupSessionTable {
 public:
-  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs) override;
+  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs, TWriteDone done) override;
   void queueHostUpdate(const QString& rowId, const TNameValuePairs& pairs) override;
   int queuedUpdates() const override { return int(queue.size()); }
   void dbSessionUpdateEntry(int index) override;
@@ -50,7 +54,9 @@ private:
 class TGroupSessionTableSlot : public IGroupSessionTable {
 public:
   IGroupSessionTable* target = nullptr;
-  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs) override { now().dbUpdateX(rowId, pairs); }
+  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs, TWriteDone done) override {
+    now().dbUpdateX(rowId, pairs, std::move(done));
+  }
   void queueHostUpdate(const QString& rowId, const TNameValuePairs& pairs) override {
     now().queueHostUpdate(rowId, pairs);
   }
@@ -77,11 +83,13 @@ struct TGroupSession {
   bool gridInUpdate = false;  // the session grid's rows are being written
 
   // The host starts the group workout in 10 seconds: its row says ready,
-  // 10 s before the start, written at once; then the tool timer starts the
-  // ride at gs.groupSessionStartAt. False (logged, host flags untouched)
-  // when the row could not be written. nowMs: epoch ms.
-  bool prepareHostStart(TGroupStartState& gs, IGroupSessionTable& table,
-                        const std::function<qint64()>& nowMs);
+  // 10 s before the start. Once the service has written it, the tool timer
+  // starts the ride at gs.groupSessionStartAt (the 10 s count from the
+  // row's stamp, as the participants count them). A write the service
+  // refused leaves the host flags and the row's values as they were.
+  // finished hears which it was. nowMs: epoch ms.
+  void prepareHostStart(TGroupStartState& gs, IGroupSessionTable& table, const std::function<qint64()>& nowMs,
+                        std::function<void(bool ready)> finished = {});
 
   // This computer becomes the host: the first active rider's row takes the
   // role, the old host row gives it up; the updates are queued and the

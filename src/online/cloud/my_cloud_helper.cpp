@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <stdexcept>
+#include <utility>
 
 void TUpdateList::add(TUpdateEntry entry) {
   std::lock_guard guard(lock_);
@@ -112,11 +113,20 @@ void TMyCloudHelper::dbUpdateCS(TCloudDataStore& ds, const TCloudValues& valueLi
   ds.update({id}, valueList);
 }
 
-void TMyCloudHelper::dbUpdateX(const TCloudValues& valueList, qint64 id) {
-  csSessionTable_->startFlow([this, valueList, id] {
+void TMyCloudHelper::dbUpdateX(const TCloudValues& valueList, qint64 id, TWriteDone done) {
+  csSessionTable_->startFlow([this, valueList, id, done = std::move(done)] {
+    {
+      std::lock_guard guard(writeDoneLock_);
+      workoutWriteDone_ = done;
+    }
     setCurSessionTable(TCSSessionTable::GROUP_SESSION_UPDATE_WORKOUT);
     dbUpdateCS(*csSessionTable_, valueList, id);
   });
+}
+
+TMyCloudHelper::TWriteDone TMyCloudHelper::takeWorkoutWriteDone() {
+  std::lock_guard guard(writeDoneLock_);
+  return std::exchange(workoutWriteDone_, {});
 }
 
 void TMyCloudHelper::dbUpdateAllCS(TCloudDataStore& ds, const std::vector<qint64>& idList,

@@ -136,7 +136,13 @@ public:
   // Generic writes; they neither connect nor select: the flow has brought
   // the component to its table.
   void dbUpdateCS(TCloudDataStore& ds, const TCloudValues& valueList, qint64 id);
-  void dbUpdateX(const TCloudValues& valueList, qint64 id);
+  // A write of one session row (GROUP_SESSION_UPDATE_WORKOUT); done, when
+  // given, hears the service's answer on the main thread.
+  using TWriteDone = std::function<void(const TCloudResult& result)>;
+  void dbUpdateX(const TCloudValues& valueList, qint64 id, TWriteDone done = {});
+  // The waiting done of the write being answered (the session table's
+  // answers take it); empty when its writer asked none.
+  TWriteDone takeWorkoutWriteDone();
   void dbUpdateAllCS(TCloudDataStore& ds, const std::vector<qint64>& idList, const TCloudValues& valueList);
   void dbDeleteCS(TCloudDataStore& ds, qint64 id);
   void dbDeleteAllCS(TCloudDataStore& ds, const std::vector<qint64>& idList);
@@ -156,6 +162,9 @@ private:
   std::unique_ptr<TCloudClient> client_;
   std::unique_ptr<TCloudDataStore> csEventTables_, csSessionTable_, csStellarDS_, csRiderDS_;
   std::atomic<qint64> csBeginTime_{0};
+  // One write at a time: the session table runs one flow at a time.
+  std::mutex writeDoneLock_;
+  TWriteDone workoutWriteDone_;  // guarded by writeDoneLock_
 };
 
 // The two-letter ISO 639 language of the locale; "en" when it gives none.

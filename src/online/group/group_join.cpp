@@ -100,6 +100,7 @@ void TGroupJoin::prepareGroupSessionX_Query() {
 void TGroupJoin::prepareGroupSessionX_Step1(const std::vector<TCloudRow>& rows) {
   ++generation;
   mlog::info("prepareGroupSessionX_Step1: start");
+  if (ports.keepAwake) ports.keepAwake();
   rows_ = rows;
   const bool inRace = !race_.code.isEmpty();
   if ((checkDifferentComputerName || race_.sceneShown) && ports.syncTime) ports.syncTime();

@@ -29,6 +29,9 @@ struct TGroupJoinPorts {
   std::function<void()> syncTime;
   // The join runs: hourglass on, Play off (true); it ended (false).
   std::function<void(bool busy)> setBusy;
+  // The session's rows are found: the computer stays awake from here on
+  // (the ride's idle mode; the next workout loaded releases it).
+  std::function<void()> keepAwake;
   std::function<void(bool distance)> setTableHeaders;
   std::function<void()> askHostQuestion;  // question 47
   // Group mode: the table, the display choice and the session-time frame;

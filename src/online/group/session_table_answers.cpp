@@ -216,6 +216,7 @@ void TSessionTableAnswers::csSessionTableDelete(const TCloudResult& result) {
     case TState::GROUP_SESSION_UPDATE_WORKOUT:
       if (result.success) mlog::info("Updated group session Workout-Infos");
       else failed("Can´t update group session Workout-Infos: ");
+      if (const TMyCloudHelper::TWriteDone done = helper.takeWorkoutWriteDone()) done(result);
       break;
     case TState::GROUP_SESSION_DELETE_OLD:
       if (result.success) mlog::info("Deleted old entry for group session.isHost=false");

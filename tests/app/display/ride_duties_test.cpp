@@ -333,7 +333,7 @@ TEST_F(RideDuties, MarkersScreenshotBlinkGroupAndDownloads) {
   s.gs.nextGroupSessionTimeStepAt = clock - 500;
   s.nextGroupSessionInfo = clock + 1'000'000;
   runAt(clock);
-  EXPECT_EQ(fake.calls, (QStringList{"pauseRide", "timerStep 2 111", "syncExercise"}));
+  EXPECT_EQ(fake.calls, (QStringList{"pauseRideForGroup", "timerStep 2 111", "syncExercise"}));
   EXPECT_TRUE(s.gs.isGroupSessionUserReady);
   s.gs.isGroupSession = false;
   // An unknown content code: an error, the start page, the filter reset.

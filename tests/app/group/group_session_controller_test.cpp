@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,8 @@ protected:
     ports.showTable = [this](bool shown) { calls << QString("showTable %1").arg(shown); };
     ports.enablePlay = [this](bool on) { calls << QString("enablePlay %1").arg(on); };
     ports.passInput = [this] { return passInput; };
+    ports.setBusy = [this](bool busy) { calls << QString("busy %1").arg(busy); };
+    ports.changeIdleMode = [this](bool on) { calls << QString("idleMode %1").arg(on); };
     // A join measures the clock difference: against a local server, never a public one.
     timeServer.serve(1);
     ports.timeServer = [this] { return timeServer.address(); };
@@ -198,6 +201,58 @@ TEST_F(GroupControllerTest, TheShownRaceScenesBoatsFollowTheLanesAndTheFinishPla
   EXPECT_EQ(scene.placeText(2), "2. in " + TGroupSessionCodec::durationMsText(70100));
   EXPECT_EQ(table.cell(1, 4), "2.");
   controller->raceScene = {};
+}
+
+// The join runs under the hourglass, and once the session's rows are found
+// the computer stays awake for the session.
+TEST_F(GroupControllerTest, AJoinShowsTheHourglassAndKeepsTheComputerAwake) {
+  controller->prepareGroupSessionX(false);
+  ASSERT_TRUE(TSessionStoreRig::serve([this] { return !gs.checkForGroupSession; }));
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(calls, QStringList({"enablePlay 0", "busy 1", "busy 0"})) << "no rows: nothing to stay awake for";
+
+  calls.clear();
+  ASSERT_TRUE(rig.seed({TSessionStoreRig::row("pc-a", "Anna", true)}));
+  controller->prepareGroupSessionX(false);
+  ASSERT_TRUE(TSessionStoreRig::serve([this] { return !gs.checkForGroupSession; }));
+  ASSERT_TRUE(idle());
+  ASSERT_GE(calls.size(), 4);
+  EXPECT_EQ(calls.mid(0, 3), QStringList({"enablePlay 0", "busy 1", "idleMode 1"}));
+  EXPECT_EQ(calls.filter("busy").last(), "busy 0");
+  EXPECT_LT(calls.indexOf("showTable 1"), calls.lastIndexOf("busy 0"));
+}
+
+// The host's start (answer 48) is ready only once the service wrote its row;
+// a step in the host's media writes the ride's new position to it.
+TEST_F(GroupControllerTest, TheHostsStartAndMediaStepReachItsRow) {
+  ASSERT_TRUE(rig.seed({TSessionStoreRig::row("pc-b", "Ben", true)}));
+  controller->prepareGroupSessionX(false);
+  ASSERT_TRUE(TSessionStoreRig::serve([this] { return !gs.checkForGroupSession; }));
+  ASSERT_TRUE(idle());
+  ASSERT_TRUE(timerGs.isGroupSessionHost);
+  ASSERT_TRUE(shellGroup.hostEntity);
+
+  std::vector<bool> finished;
+  shellGroup.prepareHostStart(timerGs, *controller, [this] { return clock.load(); },
+                              [&](bool ready) { finished.push_back(ready); });
+  EXPECT_FALSE(timerGs.isGroupSessionHostReady) << "not before the service answered";
+  ASSERT_TRUE(TSessionStoreRig::serve([&] { return !finished.empty(); }));
+  EXPECT_EQ(finished, std::vector<bool>{true});
+  EXPECT_TRUE(timerGs.isGroupSessionHostReady);
+  EXPECT_EQ(timerGs.groupSessionStartAt, clock + 10000);
+  auto rows = rig.rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].text("sessionStatus"), "2");
+  EXPECT_EQ(rows[0].text("currentDuration"), "-10000");
+
+  passInput.exerciseDurationGonePlanned = 170.25;
+  controller->syncMedia();
+  ASSERT_TRUE(idle());
+  EXPECT_TRUE(log.messages().contains("begin: syncMedia"));
+  EXPECT_TRUE(log.messages().contains("end: syncMedia"));
+  EXPECT_FALSE(gs.inUpdate);
+  rows = rig.rows();
+  EXPECT_EQ(rows[0].text("currentDuration"), "170250");
 }
 
 TEST_F(GroupControllerTest, AHostRoleTheWorkerEndedStaysEndedAtTheNextRestart) {

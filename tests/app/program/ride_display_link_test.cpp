@@ -14,6 +14,8 @@
 
 #include <QWidget>
 
+#include <limits>
+
 namespace {
 
 class RideDisplayLink : public RidingRig {
@@ -36,6 +38,7 @@ protected:
   TRideDisplayHooks rideHooks() {
     TRideDisplayHooks hooks;
     hooks.pauseRide = [this] { pause.btPauseClickX("btPause"); };
+    hooks.pauseRideForGroup = [this] { pause.btPauseClickX("sgGroupSession"); };
     hooks.resumeRide = [this] { start.btPlayClickInner("btPlay"); };
     hooks.riderPlayClick = [this](int rider) { pause.btRiderPlayClick(rider - 1); };
     hooks.routeSpeed = [this](TRouteRide& r) {
@@ -116,6 +119,35 @@ TEST_F(RideDisplayLink, ThePanelShowsTheRidesPositionTimesAndLegs) {
   link.showNextInfo("The workouts starts as soon you begin.", 0xFF00FF00);
   EXPECT_TRUE(display.nextInfoVisible());
   EXPECT_EQ(display.nextInfoLines(), QStringList{"The workouts starts as soon you begin."});
+}
+
+// A member follows the host's pause: the whole ride stops, its clock too, so
+// the next pass (which asks to pause while the clock runs) asks nothing more.
+TEST_F(RideDisplayLink, TheHostsPauseStopsAMembersRideClock) {
+  struct TNoGroup : IGroupPort {
+    void syncExercise() override {}
+    void restartGroupSessionThread() override {}
+    void displayRaceLanes() override {}
+  } group;
+  TRideDutyPorts ports;
+  ports.ride = &link;
+  ports.route = &link;
+  ports.trainers = &link;
+  ports.screen = &display;
+  ports.group = &group;
+  duties.setPorts(ports);
+  ride(workoutOf({{{600, 60}}}));
+  tick(10000);
+  timer.gs.isGroupSession = true;  // a member: not the host
+  auto& gs = duties.state.gs;
+  gs.isGroupSession = true;
+  duties.state.nextGroupSessionInfo = std::numeric_limits<qint64>::max();
+  gs.nextGroupSessionTodo = 4;
+  duties.groupSession();
+  EXPECT_FALSE(timer.exerciseTimerEnabled) << "the session's pause stops the ride's clock";
+  EXPECT_TRUE(routePaused());
+  EXPECT_TRUE(gs.isGroupSessionUserReady);
+  EXPECT_FALSE(log().contains("enabledPlay (btPauseClickX)")) << "not a member's own pause";
 }
 
 TEST_F(RideDisplayLink, TheRidersAutoPauseIsServedOnceByTheWorkerOnTheRidesFlags) {

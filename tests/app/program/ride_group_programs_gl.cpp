@@ -222,13 +222,20 @@ void participantRides(TSpindoraF& window) {
   screenshot(window, "participant_riding");
   ASSERT_NO_FATAL_FAILURE(mark("b-rides"));
 
-  // The host's pause reaches B through the service.
-  // A participant's pause pauses his riders' trainings; the session's
-  // clock goes on.
-  const qsizetype pauses = logText().count("begin: pause training");
-  ASSERT_TRUE(rideUntil([&] { return logText().count("begin: pause training") > pauses; }, 120))
+  // The host's pause reaches B through the service and pauses B's whole
+  // ride, its clock too (a participant's own Pause would leave the clock
+  // running), once: the next passes find the clock stopped.
+  const qsizetype pauses = logText().count("Start Pause");
+  ASSERT_TRUE(rideUntil([&] { return logText().count("Start Pause") > pauses; }, 120))
       << qPrintable(logText().right(3000));
   EXPECT_TRUE(waitUntil([&] { return !pauseOn(view); }, 20000));
+  // A pass that began before the pause may still ask for it; after that
+  // the passes find the clock stopped and ask nothing more.
+  rideUntil([] { return false; }, 7);
+  const qsizetype settled = logText().count("Start Pause");
+  EXPECT_LE(settled, pauses + 2);
+  rideUntil([] { return false; }, 7);
+  EXPECT_EQ(logText().count("Start Pause"), settled);
   ASSERT_NO_FATAL_FAILURE(mark("b-paused"));
   EXPECT_TRUE(logText().contains("GroupSession: worker pass"));
 }

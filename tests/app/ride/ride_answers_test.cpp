@@ -16,8 +16,10 @@ namespace {
 class TTable : public IGroupSessionTable {
 public:
   QStringList writes;
-  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs) override {
+  TWriteDone pending;  // the service answers later
+  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs, TWriteDone done) override {
     writes << rowId + ":" + QString::number(pairs.size());
+    pending = std::move(done);
   }
   void queueHostUpdate(const QString&, const TNameValuePairs&) override {}
   int queuedUpdates() const override { return 0; }
@@ -285,8 +287,33 @@ TEST_F(RideAnswersTest, HostStartsTheGroupOrGivesPlayBack) {
   ASSERT_EQ(shownCode(), 48);
   panel.btQuestionYesClick();
   EXPECT_EQ(table.writes, QStringList({"11:4"}));
+  EXPECT_FALSE(timer.gs.isGroupSessionHostReady);
+  ASSERT_TRUE(table.pending);
+  std::exchange(table.pending, {})(true, "OK");
   EXPECT_TRUE(timer.gs.isGroupSessionHostReady);
   EXPECT_EQ(timer.gs.groupSessionStartAt, nowMs + 10000);
+}
+
+TEST_F(RideAnswersTest, AHostStartTheServiceRefusedGivesPlayBack) {
+  group.hostEntity = std::make_shared<TGroupSessionEntity>();
+  group.hostEntity->ID = 11;
+  timer.gs.isGroupSession = true;
+  timer.gs.isGroupSessionHost = true;
+  load(workoutOf({{{60, 50}}}));
+  start.btPlayClick("btPlay");
+  ASSERT_EQ(shownCode(), 48);
+  panel.btQuestionYesClick();
+  ASSERT_TRUE(table.pending);
+  std::exchange(table.pending, {})(false, "HTTP 503");
+  EXPECT_FALSE(timer.gs.isGroupSessionHostReady);
+  EXPECT_EQ(timer.gs.groupSessionStartAt, 0);
+  EXPECT_TRUE(view.buttons.playEnabled);
+  EXPECT_FALSE(view.buttons.stopEnabled);
+  EXPECT_TRUE(log().contains("Prepare start for GroupSession failed: HTTP 503"));
+  EXPECT_TRUE(log().contains("enabledPlay (host start not written)"));
+  // Play asks again.
+  start.btPlayClick("btPlay");
+  EXPECT_EQ(shownCode(), 48);
 }
 
 }  // namespace

@@ -472,6 +472,26 @@ TEST_F(RideJumps, BackwardAndForwardStayWithinTheWorkout) {
   EXPECT_EQ(finished, 1) << "the end of the last leg is the workout's end";
 }
 
+TEST_F(RideJumps, TheRideFollowsTheMediasPositionAndCountsOnFromThere) {
+  // Nothing loaded: nothing to follow.
+  jumps().followMedia(130);
+  EXPECT_EQ(group.syncMedias, 0);
+
+  ride(workoutOf({{{60, 50}, {60, 50}, {60, 50}}}));
+  rideOn(20);
+  jumps().followMedia(130);
+  EXPECT_EQ(state.exerciseDurationGonePlanned, 130);
+  EXPECT_EQ(state.curLegNr, 2);
+  EXPECT_EQ(group.syncMedias, 1) << "the host's row takes the new position";
+  rideOn(5);
+  EXPECT_EQ(state.exerciseDurationGonePlanned, 135);
+  // Back again.
+  jumps().followMedia(30);
+  EXPECT_EQ(state.exerciseDurationGonePlanned, 30);
+  EXPECT_EQ(state.curLegNr, 0);
+  EXPECT_EQ(group.syncMedias, 2);
+}
+
 // Every way the position reaches another leg starts that leg: the trainer
 // gets its target once and the lap holds it, backwards as forwards.
 enum class TMove { stepBackward, stepForward, backward, forward, correction, groupSync };

@@ -115,6 +115,8 @@ public:
   bool failWrites = false;  // the session table refuses rows
   bool race = false, raceScene = false;
   int nextRaceResets = 0;  // the organizer's published run reset
+  int syncMedias = 0;      // the host's position after the ride followed the media
+  void syncMedia() override { ++syncMedias; }
   void postState(int rider, int sessionStatus, int userStatus, double) override {
     rows.push_back({rider, sessionStatus, userStatus, inUpdate});
     if (failWrites) throw std::runtime_error("session table unreachable");

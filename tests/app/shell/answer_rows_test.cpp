@@ -23,6 +23,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -120,14 +122,16 @@ public:
 class TRecordingTable : public IGroupSessionTable {
 public:
   std::function<void()> onWrite;
-  bool fail = false;
   QStringList writes, queued;
   int sent = 0;
-  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs) override {
+  // The service answers later, as the cloud's table does.
+  TWriteDone pending;
+  void dbUpdateX(const QString& rowId, const TNameValuePairs& pairs, TWriteDone done) override {
     if (onWrite) onWrite();
-    if (fail) throw std::runtime_error("table not reachable");
     writes << rowId + ":" + text(pairs);
+    pending = std::move(done);
   }
+  void answer(bool written, const QString& text = "OK") { std::exchange(pending, {})(written, text); }
   void queueHostUpdate(const QString& rowId, const TNameValuePairs& pairs) override {
     queued << rowId + ":" + text(pairs);
   }
@@ -649,31 +653,57 @@ protected:
   }
 };
 
-TEST_F(GroupSessionTest, HostStartWritesItsRowAndStartsTenSecondsAfterTheAnswer) {
+TEST_F(GroupSessionTest, HostStartWritesItsRowAndStartsTenSecondsAfterItsStamp) {
   timer.gs.syncTimeDiff = 250;
-  // The write takes 300 ms, which count into the ten seconds.
-  table.onWrite = [this] {
-    EXPECT_TRUE(group.gridInUpdate);
-    nowMs += 300;
-  };
+  std::vector<bool> finished;
   const qint64 answered = nowMs;
-  ASSERT_TRUE(group.prepareHostStart(timer.gs, table, [this] { return nowMs; }));
+  group.prepareHostStart(timer.gs, table, [this] { return nowMs; }, [&](bool ready) { finished.push_back(ready); });
   EXPECT_EQ(table.writes, QStringList({"11:sessionStatus=2 userStatus=2 currentDuration=-10000 "
                                        "currentTimeStampZulu=2024-01-15T09:30:00.250Z"}));
+  // Nothing is ready before the service has written the row.
+  EXPECT_TRUE(group.gridInUpdate);
+  EXPECT_FALSE(timer.gs.isGroupSessionHostReady);
+  EXPECT_EQ(timer.gs.groupSessionStartAt, 0);
+  EXPECT_TRUE(finished.empty());
+  // The answer takes 300 ms, which count into the ten seconds.
+  nowMs += 300;
+  table.answer(true);
+  EXPECT_EQ(finished, std::vector<bool>{true});
   EXPECT_EQ(timer.gs.groupSessionStartAt, answered + 10000);
   EXPECT_TRUE(timer.gs.isGroupSessionHostReady);
   EXPECT_FALSE(timer.gs.isGroupSessionStarted);
   EXPECT_FALSE(group.gridInUpdate);
   EXPECT_EQ(group.hostEntity->currentDuration, -10.0);
+  EXPECT_TRUE(log().contains("end: Prepare start for GroupSession"));
 }
 
-TEST_F(GroupSessionTest, AFailedWriteLeavesTheHostNotReady) {
-  table.fail = true;
-  EXPECT_FALSE(group.prepareHostStart(timer.gs, table, [this] { return nowMs; }));
+TEST_F(GroupSessionTest, AWriteTheServiceRefusedLeavesTheHostNotReady) {
+  group.hostEntity->sessionStatus = 1;
+  group.hostEntity->userStatus = 1;
+  group.hostEntity->currentTimeStampZulu = "2024-01-15T09:29:00.000Z";
+  std::vector<bool> finished;
+  group.prepareHostStart(timer.gs, table, [this] { return nowMs; }, [&](bool ready) { finished.push_back(ready); });
+  table.answer(false, "HTTP 503");
+  EXPECT_EQ(finished, std::vector<bool>{false});
   EXPECT_FALSE(group.gridInUpdate);
   EXPECT_FALSE(timer.gs.isGroupSessionHostReady);
   EXPECT_EQ(timer.gs.groupSessionStartAt, 0);
-  EXPECT_TRUE(log().contains("Prepare start for GroupSession failed: table not reachable"));
+  // The row keeps what the service still holds.
+  EXPECT_EQ(group.hostEntity->sessionStatus, 1);
+  EXPECT_EQ(group.hostEntity->userStatus, 1);
+  EXPECT_EQ(group.hostEntity->currentTimeStampZulu, "2024-01-15T09:29:00.000Z");
+  EXPECT_TRUE(log().contains("Prepare start for GroupSession failed: HTTP 503"));
+  EXPECT_FALSE(log().contains("end: Prepare start for GroupSession"));
+}
+
+TEST_F(GroupSessionTest, WithoutAHostRowNothingIsWritten) {
+  group.hostEntity = nullptr;
+  std::vector<bool> finished;
+  group.prepareHostStart(timer.gs, table, [this] { return nowMs; }, [&](bool ready) { finished.push_back(ready); });
+  EXPECT_EQ(finished, std::vector<bool>{false});
+  EXPECT_TRUE(table.writes.isEmpty());
+  EXPECT_FALSE(group.gridInUpdate);
+  EXPECT_FALSE(timer.gs.isGroupSessionHostReady);
 }
 
 TEST_F(GroupSessionTest, TakingOverTheHostRole) {

@@ -1,12 +1,17 @@
 // The session table's answers: the worker's failures and their rate-limited
 // message, and the join going on after a failed update.
 
+#include "foundation/main_thread.h"
 #include "online/cloud/fake_table_backend.h"
 #include "online/group/session_table_answers.h"
 #include "log_capture.h"
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -65,6 +70,24 @@ TEST_F(SessionAnswersTest, AGoodStateQueryHandsItsRowsToTheWorker) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].id(), 7);
   EXPECT_TRUE(answers->takeQueryRows().empty());
+}
+
+TEST_F(SessionAnswersTest, AWorkoutWriteHearsWhatTheServiceAnswered) {
+  std::vector<std::pair<bool, QString>> heard;
+  // No table is selected on this helper: the write fails before the service.
+  TCloudValues values;
+  values.add("sessionStatus", "2");
+  helper->dbUpdateX(values, 7, [&](const TCloudResult& r) { heard.emplace_back(r.success, r.resultText); });
+  ASSERT_TRUE(TMainThread::waitFor([&] { return !heard.empty(); }, std::chrono::seconds(30)));
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_FALSE(heard[0].first);
+  EXPECT_FALSE(heard[0].second.isEmpty());
+  EXPECT_EQ(shown, QStringList{TSessionTableAnswers::connectionMessage(heard[0].second)});
+  EXPECT_EQ(log.messages().filter("Can´t update group session Workout-Infos: ").size(), 1) << log.messages().join("\n").toStdString();
+  // The answer was this write's only: a later state-12 answer finds none waiting.
+  EXPECT_FALSE(helper->takeWorkoutWriteDone());
+  answers->csSessionTableDelete(answer(TCSSessionTable::GROUP_SESSION_UPDATE_WORKOUT, true));
+  EXPECT_EQ(heard.size(), 1u);
 }
 
 TEST_F(SessionAnswersTest, AFailedJoinUpdateIsShownAndTheJoinGoesOn) {
