@@ -319,6 +319,7 @@ void TEditorPageLayout::placeSequencePanelControls() {
   // (the heading stops short of it).
   rightAligned("lEditorSeqLeg");
   putY("lEditorSeqLeg", 5);
+  putHeight("lEditorSeqLeg", kEdTemplateLabelHeight);
   const float headingEnd = has("lEditorSeqLeg") && s.visible("lEditorSeqLeg") ? s.x("lEditorSeqLeg") - 3 : W - 3;
   putRect("lEditorExample", {3, 5, std::max(0.0f, headingEnd - 3), kEdTemplateLabelHeight});
   // The loop row between its two buttons; the skip boxes below it take the
@@ -357,11 +358,16 @@ void TEditorPageLayout::placeSequencePanelControls() {
   putWidth("eEditorSeqName", std::max(0.0f, s.x("btEditorNextSeq") - 3 - s.x("eEditorSeqName")));
   for (const char* name : {"btEditorPrevSeq", "eEditorSeqName", "btEditorNextSeq", "btEditorSeqDelete"})
     bottomAt(name, stepperFoot);
-  // The nine templates in three rows between the heading and the stepper.
+  // The nine templates in three rows between the heading and the stepper;
+  // never lower than the stepper's top (its name edit is the tallest).
   const float label = s.height("lEditorExample");
+  float stepperTop = s.y("btEditorPrevSeq");
+  for (const char* name : {"eEditorSeqName", "btEditorNextSeq", "btEditorSeqDelete"})
+    if (has(name)) stepperTop = std::min(stepperTop, s.y(name));
   const float free = s.y("btEditorPrevSeq") - label - 3 - kEdTemplateLabelHeight -
                      (editorLowHeight ? (has("btEditorMusicMode") ? s.height("btEditorMusicMode") : 0) : 40);
-  const float h = std::clamp(free / 3, 0.0f, kEdTemplateHeight);
+  const float fit = stepperTop - 3 - (label + 8 + 10 + kEdTemplateLabelHeight + 3);
+  const float h = std::clamp(std::min(free, fit) / 3, 0.0f, kEdTemplateHeight);
   const float w = std::max(0.0f, (W - 20) / 3);
   const auto row = [&](const char* const* names, float y) {
     for (int i = 0; i < 3; ++i) putRect(names[i], {5 + i * (w + 5), y, w, h});

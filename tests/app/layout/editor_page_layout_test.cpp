@@ -698,7 +698,9 @@ TEST(EditorPageLayout, SimpleSequencePanelStacksItsControlsUpFromTheFoot) {
     EXPECT_FLOAT_EQ(s.y("iEditorS1"), bottom("lEditorSeqExample"));
     EXPECT_FLOAT_EQ(s.y("iEditorS4"), bottom("iEditorS1") + 3);
     EXPECT_GT(s.height("iEditorS6"), 0);
-    EXPECT_LE(bottom("iEditorS6"), s.y("btEditorPrevSeq"));
+    for (const char* name : {"btEditorPrevSeq", "eEditorSeqName", "btEditorNextSeq", "btEditorSeqDelete"})
+      EXPECT_LE(bottom("iEditorS6"), s.y(name)) << name;
+    EXPECT_LE(bottom("lEditorSeqLeg"), s.y("iEditorW3")) << "Help over the first template row";
     for (const char* name : controls) {
       if (!s.visible(name)) continue;
       EXPECT_GE(s.x(name), 0) << name;
