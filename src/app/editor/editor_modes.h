@@ -30,8 +30,8 @@ public:
   static TModeButtonTexts buttonTexts(int mode);
   static const QStringList& proOnlyControls();
   static const QStringList& simpleOnlyControls();
-  // The sequence stepper, loop row, skip boxes and help: the simple editor
-  // offers them on its sequence panel, never on the page itself.
+  // The sequence stepper, loop row, skip boxes and help: on the page in pro
+  // mode, on the simple editor's sequence panel in simple mode.
   static const QStringList& pageSequenceControls();
   // Hidden in the compact simple page.
   static const QStringList& compactHiddenControls();

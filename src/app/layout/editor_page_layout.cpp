@@ -71,6 +71,8 @@ const char* const kEdWorkoutTemplates[] = {"iEditorW1", "iEditorW2", "iEditorW3"
 const char* const kEdSequenceTemplates[] = {"iEditorS1", "iEditorS2", "iEditorS3",
                                             "iEditorS4", "iEditorS5", "iEditorS6"};
 constexpr float kEdTemplateHeight = 110, kEdTemplateLabelHeight = 24;
+// The sequence's name and delete button on the simple editor's stepper.
+constexpr float kSequenceStepperHeight = 40;
 // Above, between and below the three template rows: the headings' lines
 // (32 and 34) and the gap of 3 between the sequence rows.
 constexpr float kEdTemplatesFixed = 32 + 34 + 3;
@@ -201,6 +203,14 @@ void TEditorPageLayout::myResizeEditor() {
   // left of its panel.
   rowsWrapped = legDetailsShown() && !designRowsFit();
   if (rowsWrapped) pro() ? wrapProRows() : wrapSimpleLegRows();
+  // The rows above placed the header chain's sequence controls; those the
+  // sequence panel holds go back to it, the page's get their row height.
+  if (sequenceControlsInPanel()) {
+    placeSequencePanelControls();
+  } else {
+    putHeight("eEditorSeqName", TEditorPageDesign::rowHeight);
+    putHeight("btEditorSeqDelete", TEditorPageDesign::rowHeight);
+  }
   mlog::info("MyResize.TiEditor finished");
 }
 
@@ -272,8 +282,14 @@ void TEditorPageLayout::placeColumn() {
 // The sequence panel's templates: a row of three workout templates under
 // their heading, then two rows of three sequence templates under theirs,
 // as high as the panel leaves above its mode button (at most the design's
-// 110), as wide as a third of the panel.
+// 110), as wide as a third of the panel. While the simple editor holds the
+// sequence controls, they stack up from the panel's foot and the templates
+// take the room between the heading and the stepper.
 void TEditorPageLayout::placeSequencePanel() {
+  if (sequenceControlsInPanel()) {
+    placeSequencePanelControls();
+    return;
+  }
   TGeometryStore& s = store;
   const float W = s.width(kEdSequence);
   const bool modeShown = has("btEditorProMode2") && s.visible("btEditorProMode2");
@@ -288,6 +304,78 @@ void TEditorPageLayout::placeSequencePanel() {
   putRect("lEditorSeqExample", {3, 32 + h + 8, std::max(0.0f, W - 6), kEdTemplateLabelHeight});
   row(&kEdSequenceTemplates[0], 32 + h + 34);
   row(&kEdSequenceTemplates[3], 32 + 2 * h + 37);
+}
+
+bool TEditorPageLayout::sequenceControlsInPanel() const {
+  return has("btEditorPrevSeq") && store.parent("btEditorPrevSeq") == kEdSequence;
+}
+
+void TEditorPageLayout::placeSequencePanelControls() {
+  TGeometryStore& s = store;
+  const float W = s.width(kEdSequence);
+  const auto bottomAt = [&](const char* name, float foot) { putY(name, foot - s.height(name)); };
+  const auto rightAligned = [&](const char* name) { putX(name, W - 3 - s.width(name)); };
+  // The top line: the heading across the panel, "Help" at its right end
+  // (the heading stops short of it).
+  rightAligned("lEditorSeqLeg");
+  putY("lEditorSeqLeg", 5);
+  putHeight("lEditorSeqLeg", kEdTemplateLabelHeight);
+  const float headingEnd = has("lEditorSeqLeg") && s.visible("lEditorSeqLeg") ? s.x("lEditorSeqLeg") - 3 : W - 3;
+  putRect("lEditorExample", {3, 5, std::max(0.0f, headingEnd - 3), kEdTemplateLabelHeight});
+  // The loop row between its two buttons; the skip boxes below it take the
+  // label's column.
+  putX("btEditorLoopPlus", 3);
+  rightAligned("btEditorLoopMinus");
+  putX("lEditorLoop", right("btEditorLoopPlus") + 3);
+  putWidth("lEditorLoop", std::max(0.0f, s.x("btEditorLoopMinus") - 3 - s.x("lEditorLoop")));
+  float loopFoot = s.height(kEdSequence);
+  if (!editorLowHeight) {
+    // The mode buttons share their row; without them, the panel's foot.
+    const float modeTop = has("btEditorMusicMode")  ? s.y("btEditorMusicMode")
+                          : has("btEditorProMode2") ? s.y("btEditorProMode2")
+                                                    : s.height(kEdSequence);
+    for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"}) {
+      putX(name, s.x("lEditorLoop"));
+      putWidth(name, s.width("lEditorLoop"));
+    }
+    bottomAt("cbEditorSkipLastLeg", modeTop - 9);
+    bottomAt("cbEditorSkipFirstLeg", s.y("cbEditorSkipLastLeg") - 6);
+    loopFoot = s.y("cbEditorSkipFirstLeg") - 5;
+  }
+  float loopTop = loopFoot;
+  for (const char* name : {"btEditorLoopPlus", "lEditorLoop", "btEditorLoopMinus"}) {
+    bottomAt(name, loopFoot);
+    loopTop = std::min(loopTop, s.y(name));
+  }
+  // The stepper: previous, the sequence's name, next and delete.
+  const float stepperFoot = loopTop - (editorLowHeight ? 10 : 15);
+  putHeight("eEditorSeqName", kSequenceStepperHeight);
+  putHeight("btEditorSeqDelete", kSequenceStepperHeight);
+  putX("btEditorPrevSeq", 3);
+  rightAligned("btEditorSeqDelete");
+  putX("btEditorNextSeq", s.x("btEditorSeqDelete") - 3 - s.width("btEditorNextSeq"));
+  putX("eEditorSeqName", right("btEditorPrevSeq") + 3);
+  putWidth("eEditorSeqName", std::max(0.0f, s.x("btEditorNextSeq") - 3 - s.x("eEditorSeqName")));
+  for (const char* name : {"btEditorPrevSeq", "eEditorSeqName", "btEditorNextSeq", "btEditorSeqDelete"})
+    bottomAt(name, stepperFoot);
+  // The nine templates in three rows between the heading and the stepper;
+  // never lower than the stepper's top (its name edit is the tallest).
+  const float label = s.height("lEditorExample");
+  float stepperTop = s.y("btEditorPrevSeq");
+  for (const char* name : {"eEditorSeqName", "btEditorNextSeq", "btEditorSeqDelete"})
+    if (has(name)) stepperTop = std::min(stepperTop, s.y(name));
+  const float free = s.y("btEditorPrevSeq") - label - 3 - kEdTemplateLabelHeight -
+                     (editorLowHeight ? (has("btEditorMusicMode") ? s.height("btEditorMusicMode") : 0) : 40);
+  const float fit = stepperTop - 3 - (label + 8 + 10 + kEdTemplateLabelHeight + 3);
+  const float h = std::clamp(std::min(free, fit) / 3, 0.0f, kEdTemplateHeight);
+  const float w = std::max(0.0f, (W - 20) / 3);
+  const auto row = [&](const char* const* names, float y) {
+    for (int i = 0; i < 3; ++i) putRect(names[i], {5 + i * (w + 5), y, w, h});
+  };
+  row(&kEdWorkoutTemplates[0], label + 8);
+  putRect("lEditorSeqExample", {3, label + 8 + h + 10, std::max(0.0f, W - 6), kEdTemplateLabelHeight});
+  row(&kEdSequenceTemplates[0], bottom("lEditorSeqExample"));
+  row(&kEdSequenceTemplates[3], bottom("lEditorSeqExample") + h + 3);
 }
 
 void TEditorPageLayout::placePlaylistColumn(float listY, float listHeight) {
@@ -472,7 +560,8 @@ void TEditorPageLayout::placeOtherControls() {
   TGeometryStore& s = store;
   float x = right("eLegComment") + 3;
   for (const char* name : kEdOtherControls) {
-    if (!has(name)) continue;
+    // The simple editor's sequence panel holds its own.
+    if (!has(name) || store.parent(name) == kEdSequence) continue;
     putX(name, x);
     putY(name, TEditorPageDesign::commentRowY);
     if (s.visible(name)) x = right(name) + 3;

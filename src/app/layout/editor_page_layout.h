@@ -119,6 +119,10 @@ private:
   bool grid(const QString& name) const;
   void placePlaylistColumn(float listY, float listHeight);
   void placeSequencePanel();
+  // The simple editor's sequence controls (stepper, loops, skip boxes,
+  // "Help") stand on its sequence panel.
+  bool sequenceControlsInPanel() const;
+  void placeSequencePanelControls();
   bool playlistsHaveEntries() const;
   // The leg's detail controls and the first list show: always in the
   // professional editor, in the simple one once a playlist has entries.

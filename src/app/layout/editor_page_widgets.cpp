@@ -23,10 +23,18 @@ const QString kEditorTab = QStringLiteral("tiEditor");
 const QString kEditorArea = QStringLiteral("rEditor");
 const QString kEditorSimplePanel = QStringLiteral("pEditorSimple");
 const QString kEditorMusic = QStringLiteral("pEditorMusic");
+const QString kEditorSequencePanel = QStringLiteral("pEditorSequence");
 
 // The file buttons stand on the page in both modes, wherever the editor made them.
 const char* const kEditorFileButtons[] = {"btEditorOpen", "btEditorSave", "btEditorSaveAs", "btEditorUpload",
                                     "btEditorGroupSession", "btEditorAutoMusic2"};
+
+// The sequence controls: on the page in pro mode, on the sequence panel in
+// simple mode (stepper, loops, skip boxes and "Help" under the templates).
+const char* const kEditorSequenceControls[] = {"btEditorPrevSeq",  "btEditorNextSeq",   "eEditorSeqName",
+                                               "btEditorSeqDelete", "btEditorLoopMinus", "btEditorLoopPlus",
+                                               "lEditorLoop",       "cbEditorSkipFirstLeg", "cbEditorSkipLastLeg",
+                                               "lEditorSeqLeg"};
 
 // The leg's detail controls beside the legs grid.
 const char* const kEditorLegDetails[] = {"cbLegLevel", "cbLegRatio", "cbLegRPM", "cbLegBPMMin", "cbLegBPMmax",
@@ -119,6 +127,9 @@ void TEditorPageWidgets::adoptControls() {
   store.setVisible(kEditorMusic, !store.visible("pEditorSequence"));
   // The simple editor holds the leg's duration on its duration line.
   if (store.contains("teLegDuration")) store.setParent("teLegDuration", simple ? kEditorSimplePanel : kEditorArea);
+  if (!store.contains(kEditorSequencePanel)) return;
+  for (const char* name : kEditorSequenceControls)
+    if (store.contains(name)) store.setParent(name, simple ? kEditorSequencePanel : kEditorArea);
 }
 
 void TEditorPageWidgets::myResizeEditor() {

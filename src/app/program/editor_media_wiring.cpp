@@ -13,6 +13,7 @@
 #include "app/program/answer_wiring.h"
 #include "app/program/app_context.h"
 #include "app/layout/main_layout.h"
+#include "app/editor/view/simple_editor_panel.h"
 #include "app/program/editor_wiring.h"
 #include "app/program/media_wiring.h"
 #include "app/program/player_page_wiring.h"
@@ -121,11 +122,12 @@ TEditorMediaWiring::TEditorMediaWiring(TEditorMediaWiringDeps deps) : d(std::mov
   auto& hooks = d.playerPage.editHooks;
   playListClickedBefore = hooks.playListClicked;
   playFileDoubleClickedBefore = hooks.playFileDoubleClicked;
+  // The playlist grids count their rows from 1 (row 0 is the header).
   hooks.playListClicked = [this](int list, int row) {
     if (playListClickedBefore) playListClickedBefore(list, row);
     const TPlayList* l = list == 2 ? d.playList2.get() : &d.playList;
-    if (l && row >= 0 && row < l->count() && !(*l)[row]->isPause())
-      beat_->setBeatMediaFile((*l)[row]->filename);
+    if (l && row >= 1 && row <= l->count() && !(*l)[row - 1]->isPause())
+      beat_->setBeatMediaFile((*l)[row - 1]->filename);
   };
   hooks.playFileDoubleClicked = [this](int row) {
     const auto& rows = d.playerPage.library().rows;
@@ -247,6 +249,12 @@ void TEditorMediaWiring::afterPlaylistChange() {
     page->exerciseToGrid(false, true);
     page->setChanged(true);
   }
+  // What the page shows follows the lists (the simple editor's leg details
+  // and first list once a list has entries, the fold handle with a video):
+  // the mode is applied again and the page laid out, not only on its next
+  // opening.
+  if (TSimpleEditorPanel* simple = d.editor.simplePanel()) simple->btEditorProModeClick(false);
+  else if (d.editor.relayout) d.editor.relayout();
 }
 
 void TEditorMediaWiring::btEditorAutoMusicClick(const QString& sender) {

@@ -331,6 +331,7 @@ bool TEditorWiring::save(TExercise& exercise) {
       exercise.filename = editorSaveFilename(folder, exercise);
       exercise.nrInFile = 0;
     }
+    if (savePlaylists && !savePlaylists(exercise)) return false;
     exercise.saveAs(s.appPath, s.appPathRef, s.externalDevice1, s.externalDevice2);
   } catch (const std::exception& error) {
     mlog::error(QString("Can´t save the edited workout ") + exercise.filename + ": " + error.what());

@@ -76,6 +76,10 @@ public:
   // The page laid out again after the editor changed what it shows (mode,
   // playlists); unset: only carried onto the widgets.
   std::function<void()> relayout;
+  // The workout's two playlists written as its ".sptp" before the workout
+  // itself (the workout names that file); false: not written, the workout
+  // is not saved either. Unset: the workout alone.
+  std::function<bool(TExercise& exercise)> savePlaylists;
   // Playlist 2 for the leg buttons; unset: none.
   std::function<const TPlayList*()> secondPlayList;
   // The open-file dialog (the start image's "..."): the chosen file, empty

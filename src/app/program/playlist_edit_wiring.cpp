@@ -376,6 +376,20 @@ bool TPlaylistEditWiring::writePlayLists(const QString& filename) {
   }
 }
 
+bool TPlaylistEditWiring::saveEditorPlaylists(TExercise& exercise) {
+  const bool anyEntries = d.playList.count() > 0 || (d.playList2 && d.playList2->count() > 0);
+  if (!anyEntries || exercise.filename.isEmpty()) return true;
+  TPlayListEdit::setContains(d.playList, d.playList2.get(), &exercise);
+  QString file = exercise.filename;
+  if (file.endsWith(".sptx", Qt::CaseInsensitive)) file.chop(5);
+  file += ".sptp";
+  if (!writePlayLists(file)) return false;
+  mlog::info("Editor playlists saved to " + file);
+  playListFilename = file;
+  exercise.playlist = TFileUtils::removePath(file);
+  return true;
+}
+
 void TPlaylistEditWiring::btPlayListSaveClick(const QString& sender) {
   TExercise* exercise = d.loader.exercise();
   const bool editorSave = sender == "btEditorSave" && !inBuiltInExercises(exercise ? exercise->filename : QString());

@@ -69,6 +69,11 @@ public:
   void btPlayListOpenClick();
   void openExercisePlayList(const QString& filename);
   void btPlayListSaveClick(const QString& sender);
+  // The editor's Save: lists with entries are written beside the workout
+  // (its file name with ".sptp") and the workout names that file; empty
+  // lists leave the workout's playlist as it is. False when the file could
+  // not be written (the error is shown).
+  bool saveEditorPlaylists(TExercise& exercise);
   void createMetronomePlayList();
   // Answers 55: the warm-up (and cool-down) variant of a route workout.
   void addWarmUpCoolDown(bool warmUp, bool coolDown);

@@ -1293,6 +1293,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        [&media] { media.resetMediaPlayer(); }, firstActiveRiderType, std::move(saveHooks),
        [&exercisePanel, &loader] { exercisePanel.display().displayInitExercise(loader.exercise()); }});
   playlistEditRef = &playlistEdit;
+  editor.savePlaylists = [&playlistEditRef](TExercise& exercise) {
+    return !playlistEditRef || playlistEditRef->saveEditorPlaylists(exercise);
+  };
   struct TForgetPlaylistEdit {
     TPlaylistEditWiring*& edit;
     ~TForgetPlaylistEdit() { edit = nullptr; }

@@ -76,13 +76,14 @@ TEST_F(SimplePanelTest, ModesShowTheirControls) {
   EXPECT_TRUE(store.visible("pEditorSimple"));
   EXPECT_FALSE(store.visible("eEditorAuthor"));
   EXPECT_TRUE(store.visible("btEditorUpload"));
-  // The page's sequence controls stay out of the simple editor; its comment
-  // and the workout's level and type stay in.
+  // The sequence controls show in both modes (the page layout puts them on
+  // the sequence panel in simple mode); the comment and the workout's level
+  // and type stay in.
   const char* const sequenceControls[] = {"btEditorPrevSeq",      "btEditorNextSeq",     "eEditorSeqName",
                                           "btEditorSeqDelete",    "btEditorLoopMinus",   "btEditorLoopPlus",
                                           "lEditorLoop",          "cbEditorSkipFirstLeg", "cbEditorSkipLastLeg",
                                           "lEditorSeqLeg"};
-  for (const char* name : sequenceControls) EXPECT_FALSE(store.visible(name)) << name;
+  for (const char* name : sequenceControls) EXPECT_TRUE(store.visible(name)) << name;
   for (const char* name : {"eEditorComment", "lEditorComment", "cbEditorLevel", "cbEditorType"})
     EXPECT_TRUE(store.visible(name)) << name;
   panel->click("btEditorProMode2");

@@ -628,4 +628,93 @@ TEST(EditorPageLayout, SimpleNameRowTakesTheRowUnderNarrowFileButtons) {
   }
 }
 
+// The simple editor's sequence controls stand on its sequence panel: "Help"
+// at the heading's right end, the skip boxes above the mode buttons, the
+// loop row above them, the stepper above it, the templates between the
+// heading and the stepper. The compact page has no skip boxes or mode
+// buttons: the loop row ends at the panel's foot. Back in pro mode the
+// controls return to the page's rows at the row height.
+TEST(EditorPageLayout, SimpleSequencePanelStacksItsControlsUpFromTheFoot) {
+  const char* const controls[] = {"btEditorPrevSeq",      "btEditorNextSeq",     "eEditorSeqName",
+                                  "btEditorSeqDelete",    "btEditorLoopMinus",   "btEditorLoopPlus",
+                                  "lEditorLoop",          "cbEditorSkipFirstLeg", "cbEditorSkipLastLeg",
+                                  "lEditorSeqLeg"};
+  for (const bool low : {false, true}) {
+    SCOPED_TRACE(low ? "compact" : "high");
+    TEditorRig rig;
+    rig.height = low ? 300 : 900;
+    TGeometryStore& s = rig.store;
+    const auto put = [&s](const char* name, float w, float h) { s.setRect(name, {0, 0, w, h}); };
+    for (const char* name : {"btEditorPrevSeq", "btEditorNextSeq", "btEditorLoopMinus", "btEditorLoopPlus"})
+      put(name, 40, 30);
+    put("lEditorLoop", 340, 30);
+    for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"}) put(name, 150, 30);
+    put("lEditorSeqLeg", 100, 30);
+    for (const char* name : {"lEditorExample", "lEditorSeqExample"}) put(name, 264, 24);
+    for (const char* name : {"iEditorW1", "iEditorW2", "iEditorW3", "iEditorS1", "iEditorS2", "iEditorS3",
+                             "iEditorS4", "iEditorS5", "iEditorS6"})
+      put(name, 80, 110);
+    for (const char* name : controls) s.setParent(name, "pEditorSequence");
+    if (low)
+      for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg", "btEditorMusicMode", "btEditorProMode2"})
+        s.setVisible(name, false);
+    rig.layout.myResizeEditor();
+    ASSERT_EQ(rig.layout.editorLowHeight, low);
+    const float W = s.width("pEditorSequence"), H = s.height("pEditorSequence");
+    const auto bottom = [&s](const char* name) { return s.y(name) + s.height(name); };
+    EXPECT_FLOAT_EQ(rig.right("lEditorSeqLeg"), W - 3);
+    EXPECT_FLOAT_EQ(s.y("lEditorSeqLeg"), 5);
+    EXPECT_LE(rig.right("lEditorExample"), s.x("lEditorSeqLeg") - 3);
+    float loopFoot = H;
+    if (!low) {
+      EXPECT_FLOAT_EQ(bottom("cbEditorSkipLastLeg"), s.y("btEditorMusicMode") - 9);
+      EXPECT_FLOAT_EQ(bottom("cbEditorSkipFirstLeg"), s.y("cbEditorSkipLastLeg") - 6);
+      for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"}) {
+        EXPECT_FLOAT_EQ(s.x(name), s.x("lEditorLoop")) << name;
+        EXPECT_FLOAT_EQ(s.width(name), s.width("lEditorLoop")) << name;
+      }
+      loopFoot = s.y("cbEditorSkipFirstLeg") - 5;
+    }
+    for (const char* name : {"btEditorLoopPlus", "lEditorLoop", "btEditorLoopMinus"})
+      EXPECT_FLOAT_EQ(bottom(name), loopFoot) << name;
+    EXPECT_FLOAT_EQ(s.x("btEditorLoopPlus"), 3);
+    EXPECT_FLOAT_EQ(rig.right("btEditorLoopMinus"), W - 3);
+    EXPECT_FLOAT_EQ(s.x("lEditorLoop"), rig.right("btEditorLoopPlus") + 3);
+    EXPECT_FLOAT_EQ(rig.right("lEditorLoop"), s.x("btEditorLoopMinus") - 3);
+    // The stepper: 15 above the loop row (10 on the compact page), its name
+    // and delete button 40 high.
+    for (const char* name : {"btEditorPrevSeq", "eEditorSeqName", "btEditorNextSeq", "btEditorSeqDelete"})
+      EXPECT_FLOAT_EQ(bottom(name), s.y("btEditorLoopPlus") - (low ? 10 : 15)) << name;
+    EXPECT_FLOAT_EQ(s.height("eEditorSeqName"), 40);
+    EXPECT_FLOAT_EQ(s.height("btEditorSeqDelete"), 40);
+    EXPECT_FLOAT_EQ(s.x("btEditorPrevSeq"), 3);
+    EXPECT_FLOAT_EQ(rig.right("btEditorSeqDelete"), W - 3);
+    EXPECT_FLOAT_EQ(rig.right("btEditorNextSeq"), s.x("btEditorSeqDelete") - 3);
+    EXPECT_FLOAT_EQ(s.x("eEditorSeqName"), rig.right("btEditorPrevSeq") + 3);
+    EXPECT_FLOAT_EQ(rig.right("eEditorSeqName"), s.x("btEditorNextSeq") - 3);
+    // The templates between the heading and the stepper.
+    EXPECT_FLOAT_EQ(s.y("iEditorW1"), s.height("lEditorExample") + 8);
+    EXPECT_FLOAT_EQ(s.y("lEditorSeqExample"), bottom("iEditorW1") + 10);
+    EXPECT_FLOAT_EQ(s.y("iEditorS1"), bottom("lEditorSeqExample"));
+    EXPECT_FLOAT_EQ(s.y("iEditorS4"), bottom("iEditorS1") + 3);
+    EXPECT_GT(s.height("iEditorS6"), 0);
+    for (const char* name : {"btEditorPrevSeq", "eEditorSeqName", "btEditorNextSeq", "btEditorSeqDelete"})
+      EXPECT_LE(bottom("iEditorS6"), s.y(name)) << name;
+    EXPECT_LE(bottom("lEditorSeqLeg"), s.y("iEditorW3")) << "Help over the first template row";
+    for (const char* name : controls) {
+      if (!s.visible(name)) continue;
+      EXPECT_GE(s.x(name), 0) << name;
+      EXPECT_GE(s.y(name), 0) << name;
+      EXPECT_LE(rig.right(name), W) << name;
+      EXPECT_LE(bottom(name), H) << name;
+    }
+    // Pro mode: the page's header row again, at the row height.
+    rig.mode = TEditorPageLayout::proMode;
+    for (const char* name : controls) s.setParent(name, "rEditor");
+    rig.layout.myResizeEditor();
+    for (const char* name : {"eEditorSeqName", "btEditorSeqDelete"})
+      EXPECT_FLOAT_EQ(s.height(name), TEditorPageDesign::rowHeight) << name;
+  }
+}
+
 }  // namespace

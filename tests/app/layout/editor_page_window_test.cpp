@@ -364,6 +364,45 @@ TEST_P(TSimpleEditorWindowTest, TopRowAndPanelStayInFrontAndOnThePage) {
   }
 }
 
+// The simple editor's sequence controls (stepper, loops, skip boxes, "Help")
+// stand on its sequence panel, inside it and apart, at every size; pro mode
+// puts them back on the page.
+TEST_P(TSimpleEditorWindowTest, SequenceControlsStandOnTheSequencePanel) {
+  TGeometryStore& store = layout.store();
+  QWidget* tab = window.page("tiEditor");
+  const TStandIn sequence[] = {{"btEditorPrevSeq", 40, 30, false},      {"btEditorNextSeq", 40, 30, false},
+                               {"btEditorLoopMinus", 40, 30, false},    {"btEditorLoopPlus", 40, 30, false},
+                               {"lEditorLoop", 340, 30, false},         {"cbEditorSkipFirstLeg", 150, 30, false},
+                               {"cbEditorSkipLastLeg", 150, 30, false}, {"lEditorSeqLeg", 100, 30, false}};
+  for (const TStandIn& c : sequence)
+    makePlacedControl<QPushButton>(store, layout.adapter(), tab, c.name, {0, 0, c.width, c.height});
+  for (const char* name : {"eEditorSeqName", "btEditorSeqDelete"}) store.setVisible(name, true);
+  QWidget* panel = layout.adapter().widget("pEditorSequence");
+  for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    // The compact page's panel hides the skip boxes (as the editor does).
+    for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"})
+      store.setVisible(name, size != QSize(1024, 600));
+    settleAt(window, size, 100);
+    expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}});
+    for (const char* name : {"btEditorPrevSeq", "eEditorSeqName", "btEditorNextSeq", "btEditorSeqDelete",
+                             "btEditorLoopPlus", "lEditorLoop", "btEditorLoopMinus", "lEditorSeqLeg"}) {
+      EXPECT_EQ(store.parent(name), "pEditorSequence") << name;
+      QWidget* w = layout.adapter().widget(name);
+      EXPECT_EQ(w->parentWidget(), panel) << name;
+      EXPECT_TRUE(w->isVisible()) << name;
+    }
+    // The stepper above the loop row.
+    EXPECT_LT(store.y("btEditorPrevSeq") + store.height("btEditorPrevSeq"), store.y("btEditorLoopPlus"));
+  }
+  showMode(TEditorPageLayout::proMode, sequence);
+  settleAt(window, QSize(1920, 1080), 100);
+  for (const char* name : {"btEditorPrevSeq", "eEditorSeqName", "btEditorSeqDelete", "lEditorLoop"}) {
+    EXPECT_EQ(store.parent(name), "rEditor") << name;
+    EXPECT_TRUE(layout.adapter().widget(name)->isVisible()) << name;
+  }
+}
+
 // The leg's detail controls the simple editor shows once a playlist holds
 // entries (besides the panel's buttons the rider then also edits the leg by
 // its values and fits it to the songs).

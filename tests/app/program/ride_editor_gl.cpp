@@ -6,10 +6,14 @@
 // rider's own workouts folder.
 
 #include "ride_layout_checks.h"
+#include "ui/grid_view.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -371,7 +375,62 @@ void newWorkoutByClicks(TSpindoraF& window) {
   EXPECT_TRUE(waitUntil([&] { return view.text("lTimeLeg") == "11:00"; })) << view.text("lTimeLeg").toStdString();
 }
 
+// A video picked in the media selector over the simple editor shows at
+// once: the page is laid out again with the leg's details beside the lists
+// and the fold handle over the video list, not only on the tab's next
+// opening.
+void videoPickShowsTheLists(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btExerciseNew"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorERG"));
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
+  EXPECT_FALSE(view.find<QWidget>("rEditorFoldSimple")->isVisible()) << "no video yet";
+  EXPECT_FALSE(view.find<QWidget>("btLegToNextEnd")->isVisible()) << "no list yet";
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorAutoMusic2"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btAudioNo"));
+  auto* videos = view.find<QTableWidget>("sgVideos");
+  ASSERT_NE(videos, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return videos->isVisible() && videos->rowCount() > 0; }));
+  const QRect choose = videos->visualRect(videos->model()->index(0, 4));
+  QTest::mouseClick(videos->viewport(), Qt::LeftButton, {}, choose.center());
+  EXPECT_TRUE(waitUntil([&] { return !view.find<QWidget>("pMediaSelector")->isVisible(); }));
+  EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("rEditorFoldSimple")->isVisible(); }))
+      << "the fold handle over the video list";
+  EXPECT_TRUE(view.find<QWidget>("btLegToNextEnd")->isVisible()) << "the leg's details beside the lists";
+  screenshot(window, "editor_simple_video_picked");
+  // Saved: beside the workout its playlists, which the workout names.
+  const QStringList before = savedWorkouts();
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorSave"));
+  ASSERT_TRUE(waitUntil([&] { return savedWorkouts().size() == before.size() + 1; }));
+  QString workout;
+  for (const QString& file : savedWorkouts())
+    if (!before.contains(file)) workout = file;
+  const QString playlist = QString(workout).replace(".sptx", ".sptp");
+  EXPECT_TRUE(fileBytes(playlist).contains("Lake.mp4")) << playlist.toStdString();
+  EXPECT_TRUE(fileBytes(workout).contains(QFileInfo(playlist).fileName().toUtf8())) << workout.toStdString();
+  // The player's video list (its tab shows once a ride runs): a click on
+  // its first row makes the video the Beat page's file.
+  auto* list2 = view.find<TGridView>("sgPlayList2");
+  ASSERT_NE(list2, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return list2->model()->rowCount() > 0; }));
+  Q_EMIT list2->cellClicked(0, 0);
+  EXPECT_TRUE(waitUntil([&] { return view.text("lBeatCurrentFile").endsWith("Lake.mp4"); }))
+      << view.text("lBeatCurrentFile").toStdString();
+}
+
 }  // namespace
+
+TEST(RideEditor, VideoPickShowsTheListsAtOnce) {
+  // A local video longer than the new workout's first leg, among the
+  // downloaded media the play-files library reads at the start.
+  const QString media = dataRoot() + "downloads/media/videos/";
+  ASSERT_TRUE(QDir().mkpath(media));
+  ASSERT_TRUE(makeMediaFile(media + "Lake.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=5:d=240", "-c:v",
+                                                  "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
+  EXPECT_EQ(runRideProgram(videoPickShowsTheLists), 0);
+}
 
 TEST(RideEditor, NewWorkoutByClicksIsSavedAndRidden) {
   EXPECT_EQ(runRideProgram(newWorkoutByClicks), 0);

@@ -604,11 +604,11 @@ void TSimpleEditorPanel::btEditorProModeClick(bool clicked) {
   if (!pro) store.bringToFront("pEditorSimple");
   for (const QString& name : TEditorModes::proOnlyControls()) setVisible(name, pro);
   for (const QString& name : TEditorModes::simpleOnlyControls()) setVisible(name, !pro);
+  // The sequence controls show in both modes: on the page in pro mode, on
+  // the sequence panel (the page layout moves them) in simple mode.
+  for (const QString& name : TEditorModes::pageSequenceControls()) setVisible(name, true);
   const bool low = hooks.lowHeight && hooks.lowHeight();
   for (const QString& name : TEditorModes::compactHiddenControls()) setVisible(name, pro || !low);
-  // The simple editor builds sequences with its buttons and quick adds: the
-  // page's sequence controls show in pro mode only.
-  for (const QString& name : TEditorModes::pageSequenceControls()) setVisible(name, pro);
   showFoldHandle();
   mlog::info(QString("btEditorProModeClick: ") + (pro ? "Pro" : "Simple"));
   if (hooks.commitLayout) hooks.commitLayout();
