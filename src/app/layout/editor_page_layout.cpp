@@ -373,7 +373,12 @@ void TEditorPageLayout::placeSequencePanelControls() {
     for (int i = 0; i < 3; ++i) putRect(names[i], {5 + i * (w + 5), y, w, h});
   };
   row(&kEdWorkoutTemplates[0], label + 8);
-  putRect("lEditorSeqExample", {3, label + 8 + h + 10, std::max(0.0f, W - 6), kEdTemplateLabelHeight});
+  // A panel too low for the templates keeps the stepper and the loop row:
+  // the sequence templates' heading then takes no room above them.
+  const float seqLabelTop = label + 8 + h + 10;
+  const bool headingFits = seqLabelTop + kEdTemplateLabelHeight + 3 <= stepperTop;
+  putRect("lEditorSeqExample",
+          {3, seqLabelTop, std::max(0.0f, W - 6), headingFits ? kEdTemplateLabelHeight : 0.0f});
   row(&kEdSequenceTemplates[0], bottom("lEditorSeqExample"));
   row(&kEdSequenceTemplates[3], bottom("lEditorSeqExample") + h + 3);
 }

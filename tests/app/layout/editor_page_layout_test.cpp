@@ -717,4 +717,30 @@ TEST(EditorPageLayout, SimpleSequencePanelStacksItsControlsUpFromTheFoot) {
   }
 }
 
+// However low the compact page, the sequence templates' heading never
+// lies over the stepper: without room it takes none.
+TEST(EditorPageLayout, ALowSequencePanelKeepsItsHeadingOffTheStepper) {
+  for (const float height : {300.0f, 240.0f, 200.0f, 170.0f, 140.0f}) {
+    SCOPED_TRACE(height);
+    TEditorRig rig;
+    rig.height = height;
+    TGeometryStore& s = rig.store;
+    const auto put = [&s](const char* name, float w, float h) { s.setRect(name, {0, 0, w, h}); };
+    for (const char* name : {"btEditorPrevSeq", "btEditorNextSeq", "btEditorLoopMinus", "btEditorLoopPlus"})
+      put(name, 40, 30);
+    put("lEditorLoop", 340, 30);
+    put("lEditorSeqLeg", 100, 30);
+    for (const char* name : {"lEditorExample", "lEditorSeqExample"}) put(name, 264, 24);
+    for (const char* name : {"btEditorPrevSeq", "btEditorNextSeq", "eEditorSeqName", "btEditorSeqDelete",
+                             "btEditorLoopMinus", "btEditorLoopPlus", "lEditorLoop", "lEditorSeqLeg"})
+      s.setParent(name, "pEditorSequence");
+    for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg", "btEditorMusicMode", "btEditorProMode2"})
+      s.setVisible(name, false);
+    rig.layout.myResizeEditor();
+    if (s.height("lEditorSeqExample") == 0) continue;
+    for (const char* name : {"btEditorPrevSeq", "eEditorSeqName", "btEditorNextSeq", "btEditorSeqDelete"})
+      EXPECT_LE(s.y("lEditorSeqExample") + s.height("lEditorSeqExample"), s.y(name)) << name;
+  }
+}
+
 }  // namespace
