@@ -620,21 +620,21 @@ void TPlaylistPlayer::nextLeg(int newLegNr, bool sequenceChanged) {
   }
 }
 
-bool TPlaylistPlayer::playListsContainVideo() const {
+bool TPlaylistPlayer::anyFile(const std::function<bool(const QString& file)>& test) const {
   for (int number : {1, 2})
     if (const TPlayList* l = list(number))
       for (int i = 0; i < l->count(); ++i)
-        if (TFileUtils::isVideo((*l)[i]->filename)) return true;
+        if (test((*l)[i]->filename)) return true;
   return false;
 }
 
+bool TPlaylistPlayer::playListsContainVideo() const {
+  return anyFile([](const QString& file) { return TFileUtils::isVideo(file); });
+}
+
 bool TPlaylistPlayer::hasWebMediaPlaylist() const {
-  if (playlistsDeactivated) return false;
-  for (int number : {1, 2})
-    if (const TPlayList* l = list(number))
-      for (int i = 0; i < l->count(); ++i)
-        if ((*l)[i]->filename.contains("http:") || (*l)[i]->filename.contains("https:")) return true;
-  return false;
+  return !playlistsDeactivated &&
+         anyFile([](const QString& file) { return file.contains("http:") || file.contains("https:"); });
 }
 
 bool TPlaylistPlayer::needsVideoPanel() const {

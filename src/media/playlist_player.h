@@ -140,6 +140,8 @@ private:
   void tickList2(qint64 now);
   int legEntry(int legNr) const;
   TPlayList* list(int number) const;
+  // Some entry of either list names a file that passes test.
+  bool anyFile(const std::function<bool(const QString& file)>& test) const;
   void showDuration(int list, double duration, bool resetTrack);
 
   IMediaCenter& center;

@@ -273,6 +273,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TQtFileDialogs dialogs;
   TShellServices services(context.shell, context.start, systemCritical(), dialogs, &window);
   window.setShellServices(&services);
+  // The hourglass over the window while a step keeps the rider waiting.
+  const auto hourglass = [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); };
   std::function<qint64()> layoutClock = hooks.layoutNowMs;
   if (!layoutClock) layoutClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
   TMainLayout layout(window, context.shell, context.questions, layoutClock);
@@ -375,7 +377,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
       {context.configList, context.shell, context.start.versions, context.folders.appPath,
        [&formTexts] { formTexts.setDisplayTranslations(); },
        [&startup] { startup.btConfigSaveClick(); },
-       [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); },
+       hourglass,
        {}});
   layout.adapter().bind("cbConfigLanguage", language.cbConfigLanguage);
   formTexts.addStep([&language, &context] { language.showLanguage(context.shell.language); });
@@ -1525,7 +1527,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     };
   // A rider's own plan instead of a platform: the library shows the plan.
   TPlannedOwnPlan ownPlan({&exercisesPage, &library, [&pages] { pages.showPanel("pWorkouts"); },
-                           [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); },
+                           hourglass,
                            {}});
   std::unique_ptr<TPlannedDownloadsBar> plannedBar;
   {
@@ -1551,8 +1553,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     barPorts.openDownloads = planned.openDownloads;
     barPorts.showOwnPlan = [&ownPlan](TRider& rider) { ownPlan.show(rider); };
     barPorts.workouts = window.rootLayout()->findChild<QWidget*>("pWorkouts");
-    barPorts.busy = [&services, &page](bool busy) {
-      busy ? services.showHourglass() : services.hideHourglass();
+    barPorts.busy = [hourglass, &page](bool busy) {
+      hourglass(busy);
       page.view()->setEnabled(!busy);
     };
     barPorts.markConnectionsChanged = [&answers] {
@@ -1651,7 +1653,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // Group sessions: joins, the worker's passes, the session table.
   TGroupWiring group({context, window, answers, ride, exercisePanel, loader,
                       [&layout] { layout.screenViews().showActionArea(QStringLiteral("videochat")); },
-                      [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); },
+                      hourglass,
                       [&services](bool on) { services.changeIdleMode(on); }});
   group.wireToolTimer(toolTimer.dispatcher());
   layout.screenViews().ports.videoChatUrl = [&group] { return group.videoChatUrl(); };
@@ -1730,9 +1732,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   closePorts.showError = [&context](const QString& text) {
     context.questions.showInfo(text, TInfoType::error);
   };
-  closePorts.busyCursor = [&services](bool busy) {
-    busy ? services.showHourglass() : services.hideHourglass();
-  };
+  closePorts.busyCursor = hourglass;
   closePorts.closeWindow = [&window] { window.close(); };
   closePorts.processingNewDevice = [&context] {
     return context.connectionsController->searchState().processNewDeviceRunning.load();
