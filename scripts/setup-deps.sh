@@ -78,6 +78,9 @@ COMMANDS=(
   # the two-program window test's requests to the cloud service, as a rider
   # or an organizer would send them by hand
   "curl curl"
+  # the mail catcher for trying the program's mails by hand makes its
+  # certificate (tests/tools/smtp-sink)
+  "openssl openssl"
   "desktop-file-validate desktop-file-utils" "gunzip gzip" "base64 coreutils" "true coreutils"
   "ffmpeg ffmpeg" "ffprobe ffmpeg"
   # the spreadsheet that opens the training CSV export with its formulas
