@@ -75,6 +75,54 @@ TPreparedUpload prepareCloudUpload(TExercise* exercise, const QString& cloudKey,
   return out;
 }
 
+TPreparedUpload prepareSessionUpload(TExercise* exercise, const TSessionCopy& copy, const TUploadSources& s) {
+  if (!exercise || exercise->filename.isEmpty())
+    return {std::nullopt, translation::get(2067, "You need an active and stored workout first.")};
+  const QString folder = TFileUtils::adjustDir(copy.folder);
+  const QString base = folder + "GP_" + copy.code;
+  // The loaded workout is written as the copy and then is itself again.
+  struct TKept {
+    TExercise& e;
+    QString filename = e.filename, code = e.code, comment = e.comment, playlist = e.playlist,
+            originalCode = e.originalCode, originalComment = e.originalComment, plannedDate = e.plannedDate;
+    ~TKept() {
+      e.filename = filename;
+      e.code = code;
+      e.comment = comment;
+      e.playlist = playlist;
+      e.originalCode = originalCode;
+      e.originalComment = originalComment;
+      e.plannedDate = plannedDate;
+    }
+  } kept{*exercise};
+  QDir().mkpath(folder);
+  if (copy.playlistsHaveEntries && copy.playlistsHaveEntries() && copy.savePlaylists) {
+    const QString playlist = base + ".sptp";
+    try {
+      copy.savePlaylists(playlist);
+    } catch (const std::exception& e) {
+      mlog::error("Can´t save playlist: " + QString::fromUtf8(e.what()));
+      return {std::nullopt, translation::get(2091, "Can´t save playlist") + " " + playlist + " " +
+                                translation::get(2090, ".")};
+    }
+    exercise->playlist = playlist;
+  }
+  exercise->filename = base + ".sptx";
+  exercise->originalCode = kept.code;
+  exercise->code = copy.code;
+  exercise->originalComment = kept.comment;
+  exercise->plannedDate = copy.planned.toString("yyyy-MM-dd hh:mm");
+  try {
+    exercise->saveAs(s.appPath, s.appPathRef, s.externalDevice1, s.externalDevice2);
+  } catch (const std::exception& e) {
+    mlog::error("Error during upload to Spindora-Cloud: " + QString::fromUtf8(e.what()));
+    return {std::nullopt, translation::get(2074, "Error during upload to Spindora-Cloud") + ": " +
+                              QString::fromUtf8(e.what())};
+  }
+  mlog::info("Group-Session workout: " + exercise->filename);
+  return prepareCloudUpload(exercise, copy.code, "GROUP_SESSION", s);
+}
+
 bool sameWorkoutText(const QString& local, const QString& cloud) {
   return TStringUtils::prepareForSptxCompare(local) == TStringUtils::prepareForSptxCompare(cloud);
 }

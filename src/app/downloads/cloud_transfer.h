@@ -7,6 +7,7 @@
 #include "online/cloud/cloud_workouts.h"
 #include "online/cloud/content/download_list.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,25 @@ struct TPreparedUpload {
 };
 TPreparedUpload prepareCloudUpload(TExercise* exercise, const QString& cloudKey, const QString& adminKey,
                                    const TUploadSources& sources);
+
+// An invitation's workout: a copy of the loaded workout in the rider's
+// workout folder as "GP_" + code + ".sptx", carrying the session's code (its
+// own code kept as the original code) and the planned start, so that a
+// rider who downloads it by the code opens a group workout.
+struct TSessionCopy {
+  QString folder;     // the rider's workout folder
+  QString code;       // the session's code
+  QDateTime planned;  // the session's start
+  // Either of the window's playlists holds entries; both written to one
+  // file (throws when it cannot be written).
+  std::function<bool()> playlistsHaveEntries;
+  std::function<void(const QString& file)> savePlaylists;
+};
+// Writes the copy and prepares its upload under the code with the admin
+// key "GROUP_SESSION". The loaded workout keeps its file, code, comment and
+// playlist. Nothing is uploaded (the error text given) when the copy or its
+// playlist cannot be written.
+TPreparedUpload prepareSessionUpload(TExercise* exercise, const TSessionCopy& copy, const TUploadSources& sources);
 
 struct TCloudListingArgs {
   QString workoutFolder;  // the rider's workout folder

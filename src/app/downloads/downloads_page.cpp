@@ -522,9 +522,8 @@ void TDownloadsPage::btDownloadUploadToCloudClick() {
   cloud->upload(*prepared.upload);
 }
 
-QString TDownloadsPage::uploadForInvitation(const QString& code, const QString& author) {
-  if (!cloud || !hooks.prepareUpload) return translation::get(2068, "Can´t connect to Spindora-Cloud");
-  TPreparedUpload prepared = hooks.prepareUpload(code, "GROUP_SESSION");
+QString TDownloadsPage::uploadForInvitation(TPreparedUpload prepared, const QString& author) {
+  if (!cloud) return translation::get(2068, "Can´t connect to Spindora-Cloud");
   if (!prepared.upload) return prepared.error;
   prepared.upload->fromInvitation = true;
   if (prepared.upload->author.trimmed().isEmpty()) prepared.upload->author = author;

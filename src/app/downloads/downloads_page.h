@@ -114,10 +114,9 @@ public:
   // Cloud.
   void btDownloadsDownloadFromCloudClick(bool info);
   void btDownloadUploadToCloudClick();
-  // The loaded workout under a session code for an invitation (admin key
-  // "GROUP_SESSION"; an empty author becomes author): the error text, empty
-  // when the upload started.
-  QString uploadForInvitation(const QString& code, const QString& author);
+  // An invitation's workout (prepareSessionUpload) goes up; an empty author
+  // becomes author. The error text, empty when the upload started.
+  QString uploadForInvitation(TPreparedUpload prepared, const QString& author);
   void btWizardDownloadCloudClick();
   // A group workout's code from the start page: the page in cloud download
   // mode lists the workouts stored under it.

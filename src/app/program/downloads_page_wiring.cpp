@@ -185,23 +185,8 @@ void TDownloadsPageWiring::wireHooks() {
     c.configList.storeStringValue("LastAdminKey", scrambleToHex(adminKey, kCloudKeyScramble));
     if (markChanged) c.shell.configSaveBits |= 1;
   };
-  h.prepareUpload = [this, &c](const QString& cloudKey, const QString& adminKey) {
-    TUploadSources sources;
-    sources.appPath = c.folders.appPath;
-    sources.appPathRef = c.folders.appPathRef;
-    sources.externalDevice1 = c.storage.externalDevice1;
-    sources.externalDevice2 = c.storage.externalDevice2;
-    sources.entryLines = [&c](TExercise& exercise) {
-      TDownloadListEntrySource source{exercise, {}, {}, c.folders.appPath, c.folders.appPathRef,
-                                      c.storage.externalDevice1, c.storage.externalDevice2,
-                                      TDateTimeUtils::now(), [](const QString&) { return -1; }, {}};
-      // The row carries the workout's and the playlist's texts itself: the
-      // entry lists only what the content host has.
-      QStringList lines;
-      writeDownloadListEntry(&lines, false, source);
-      return lines;
-    };
-    return prepareCloudUpload(l.loader.exercise(), cloudKey, adminKey, sources);
+  h.prepareUpload = [this](const QString& cloudKey, const QString& adminKey) {
+    return prepareCloudUpload(l.loader.exercise(), cloudKey, adminKey, uploadSources());
   };
   h.checkForUpdates = [&c] {
     if (c.ports.checkForUpdates) c.ports.checkForUpdates();
@@ -219,6 +204,26 @@ void TDownloadsPageWiring::wireHooks() {
     if (l.platformClick) l.platformClick(row, column, grid.cell(row, grid.columnCount() - 1));
   };
   downloadsPage->setHooks(std::move(h));
+}
+
+TUploadSources TDownloadsPageWiring::uploadSources() const {
+  TAppContext& c = l.context;
+  TUploadSources sources;
+  sources.appPath = c.folders.appPath;
+  sources.appPathRef = c.folders.appPathRef;
+  sources.externalDevice1 = c.storage.externalDevice1;
+  sources.externalDevice2 = c.storage.externalDevice2;
+  sources.entryLines = [&c](TExercise& exercise) {
+    TDownloadListEntrySource source{exercise, {}, {}, c.folders.appPath, c.folders.appPathRef,
+                                    c.storage.externalDevice1, c.storage.externalDevice2,
+                                    TDateTimeUtils::now(), [](const QString&) { return -1; }, {}};
+    // The row carries the workout's and the playlist's texts itself: the
+    // entry lists only what the content host has.
+    QStringList lines;
+    writeDownloadListEntry(&lines, false, source);
+    return lines;
+  };
+  return sources;
 }
 
 void TDownloadsPageWiring::wireCloud() {

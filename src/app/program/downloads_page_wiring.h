@@ -78,6 +78,8 @@ public:
   // csStellarDS's events by state; null without a cloud helper.
   TStellarDSHandlers* stellarHandlers() { return handlers.get(); }
   TCloudWorkouts* cloudWorkouts() { return workouts.get(); }
+  // What an upload of the loaded workout reads its files and entry from.
+  TUploadSources uploadSources() const;
 
 private:
   void wireHooks();

@@ -4,6 +4,7 @@
 #include "app/group/group_session_controller.h"
 #include "app/group/invite_form.h"
 #include "app/layout/main_layout.h"
+#include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/program/answer_wiring.h"
 #include "app/program/app_context.h"
@@ -15,6 +16,7 @@
 #include "app/shell/shell_services.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/mlog.h"
+#include "media/play_list.h"
 #include "model/workout/exercise.h"
 #include "online/cloud/cloud_workouts.h"
 #include "online/group/group_session_creation.h"
@@ -90,9 +92,18 @@ TGroupCreateWiring::TGroupCreateWiring(TGroupCreateWiringParts p) : parts(p) {
     mlog::info("Group-Session workout author: " + workout->author);
     if (workoutFieldsChanged) workoutFieldsChanged();
   };
-  invitePorts.upload = [this, &d = p.downloadsPage, &loader = p.loader](const QString& code, const QString& sender,
-                                                                        const QDateTime&) {
-    const QString failed = d.page().uploadForInvitation(code, sender);
+  invitePorts.upload = [this, &d = p.downloadsPage, &loader = p.loader, &library = p.library, &one = p.playList,
+                        &two = p.playList2](const QString& code, const QString& sender, const QDateTime& start) {
+    const TLibrarySettings& s = library.settings();
+    TSessionCopy copy{s.myExerciseDirectory, code, start,
+                      [&one, &two] { return one.count() > 0 || (two && two->count() > 0); },
+                      [&one, &two, &s](const QString& file) {
+                        one.saveAs(file, s.appPath, s.appPathRef, s.externalDevice1, s.externalDevice2, two.get());
+                      }};
+    const QString failed =
+        d.page().uploadForInvitation(prepareSessionUpload(loader.exercise(), copy, d.uploadSources()), sender);
+    // The session's copy joins the library (group "My\Group").
+    if (failed.isEmpty()) library.updateExerciseList = true;
     const bool stamped = std::exchange(commentStamped_, false);
     const QString authorTaken = std::exchange(authorTaken_, QString());
     TExercise* workout = loader.exercise();

@@ -14,12 +14,14 @@ class QComboBox;
 class TAnswerWiring;
 class TAppContext;
 class TDownloadsPageWiring;
+class TExerciseLibrary;
 class TExerciseLoader;
 class TFInvite;
 class TGroupSessionCreation;
 class TGroupWiring;
 class TMainLayout;
 class TPageController;
+class TPlayList;
 class TShellServices;
 class TSpindoraF;
 class TVideoChatRoomBooker;
@@ -32,6 +34,10 @@ struct TGroupCreateWiringParts {
   TShellServices& services;
   TAnswerWiring& answers;
   TExerciseLoader& loader;
+  TExerciseLibrary& library;
+  // The window's two playlists: an invitation's workout takes them along.
+  TPlayList& playList;
+  std::unique_ptr<TPlayList>& playList2;
   TDownloadsPageWiring& downloadsPage;
   TGroupWiring& group;
   QComboBox*& cbConfigLanguage;

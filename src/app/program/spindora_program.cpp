@@ -1689,7 +1689,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // Creating group sessions: the invitation form, the session workout's
   // upload, the host row and the mails.
   TGroupCreateWiring groupCreate(
-      {context, window, layout, pages, services, answers, loader, downloadsPage, group, language.cbConfigLanguage});
+      {context, window, layout, pages, services, answers, loader, library, playList, playList2, downloadsPage, group,
+       language.cbConfigLanguage});
   groupCreate.workoutFieldsChanged = [&editor] { editor.workoutFieldsChanged(); };
   // Race events: the start page's event buttons and code box, the event
   // dialog over the background, the race session of a run.

@@ -3,7 +3,8 @@
 // stores the workout under the code in the program's embedded cloud store,
 // inserts the host row and mails the friend the code and the date through
 // a local SMTP server. A workout without an author goes up with the
-// sender as its author.
+// sender as its author. The workout goes up as the session's copy, so the
+// code lists a workout of the session's code.
 
 #include "../../platform/mail/smtp_test_server.h"
 #include "foundation/email_utils.h"
@@ -110,6 +111,26 @@ void createAndInvite(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(view.click("btQuestionOK"));
   ASSERT_TRUE(waitUntil([&] { return !question.shown(); }, 20000));
   TEMailUtils::setSettings({});
+
+  // The workout went up as the session's copy: a friend who types the code
+  // gets a workout of the session's code, which asks him to join.
+  const QString copyFile = log.mid(log.indexOf("Group-Session workout: ")).section('\n', 0, 0).trimmed();
+  EXPECT_TRUE(copyFile.endsWith("/GP_" + code.captured(1) + ".sptx")) << copyFile.toStdString();
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  auto* box = view.find<QLineEdit>("eWizardCode");
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(waitUntil([box] { return box->isVisible(); }));
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, code.captured(1));
+  ASSERT_TRUE(waitUntil([&] { return question.shown(); }, 60000));
+  EXPECT_EQ(question.text().trimmed(), "Should I download this group-workout?");
+  auto* listed = view.find<QTableView>("sgDownloads");
+  ASSERT_NE(listed, nullptr);
+  EXPECT_GE(gridRow(*listed, code.captured(1)), 0) << "the listed workout's code is not the session's";
+  screenshot(window, "listed_by_code");
+  ASSERT_NO_FATAL_FAILURE(view.click("btQuestionNo"));
+  ASSERT_TRUE(waitUntil([&] { return !question.shown(); }, 20000));
 
   // The session clock waits beside the table's place for a joined session.
   auto* clock = view.find<QWidget>("rGroupSessionTime");
