@@ -4,6 +4,7 @@
 #include "ui/grid_model.h"
 
 #include <QColor>
+#include <QStringList>
 
 #include <algorithm>
 #include <set>
@@ -21,11 +22,19 @@ int laneDigits(const QString& text) {
   return digits.isEmpty() ? -1 : digits.toInt();
 }
 
+// A new number of rows: the headers the join set stay.
+void resetKeepingHeaders(TGridModel& table, int rows, int columns) {
+  QStringList headers;
+  for (int c = 0; c < std::min(table.columnCount(), columns); ++c) headers << table.header(c);
+  table.reset(rows, columns);
+  for (int c = 0; c < int(headers.size()); ++c) table.setHeader(c, headers[c]);
+}
+
 }  // namespace
 
 void TGroupSessionPainter::paintTable(const TRiderGroupSessionGrid& grid, TGridModel& table) {
   const int rows = int(grid.rows.size());
-  if (table.rowCount() != rows || table.columnCount() != kColumns) table.reset(rows, kColumns);
+  if (table.rowCount() != rows || table.columnCount() != kColumns) resetKeepingHeaders(table, rows, kColumns);
   for (int r = 0; r < rows; ++r) {
     const TGroupGridRow& row = grid.rows[size_t(r)];
     const qint64 nameColour = row.cells.empty() ? -1 : row.cells[0].color;
@@ -87,10 +96,10 @@ void TGroupSessionPainter::paintRaceTable(const TRiderGroupSessionGrid& grid, co
   // Lane n is data row n - 1 (the header row is the table's own).
   int rows = table.rowCount();
   for (const TRaceLane& lane : lanes.lanes) rows = std::max(rows, lane.lane);
-  if (table.columnCount() != kColumns) table.reset(rows, kColumns);
+  if (table.columnCount() != kColumns) resetKeepingHeaders(table, rows, kColumns);
   else if (rows > table.rowCount()) {
     // Keeps the names the race scene wrote when the table only grows.
-    if (table.rowCount() == 0) table.reset(rows, kColumns);
+    if (table.rowCount() == 0) resetKeepingHeaders(table, rows, kColumns);
     else table.insertRowCopies(table.rowCount() - 1, rows - table.rowCount());
   }
   std::set<int> seen;

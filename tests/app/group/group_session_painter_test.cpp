@@ -49,6 +49,21 @@ TEST(GroupSessionPainterTest, TheTableCopiesTheModelAndCellsWithoutColourTakeThe
   EXPECT_EQ(table.rowCount(), 2);
 }
 
+// The join sets the headers once; the passes that bring another number of
+// rows keep them.
+TEST(GroupSessionPainterTest, TheHeadersOutliveAChangingNumberOfRows) {
+  TGridModel table;
+  table.reset(0, TGroupSessionPainter::kColumns);
+  const QStringList headers{"", "Watt", "RPM", "BPM", "km/h"};
+  for (int c = 0; c < headers.size(); ++c) table.setHeader(c, headers[c]);
+  for (const auto& riders : {std::vector<TGroupGridRow>{participant("Anna*", 1, 0)},
+                             std::vector<TGroupGridRow>{participant("Anna*", 1, 0), participant("Ben¹", 1, 0)}}) {
+    TGroupSessionPainter::paintTable(modelOf(riders), table);
+    ASSERT_EQ(table.rowCount(), int(riders.size()) + 2);
+    for (int c = 0; c < headers.size(); ++c) EXPECT_EQ(table.header(c), headers[c]) << c;
+  }
+}
+
 TEST(GroupSessionPainterTest, DistancesCountFromTheLeader) {
   const TRiderGroupSessionGrid grid = modelOf({participant("Anna", 3, 480), participant("Ben", 3, 500)});
   const TRaceLanes lanes = TGroupSessionPainter::raceLanes(grid, false);
