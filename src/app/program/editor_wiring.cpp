@@ -98,6 +98,9 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
   };
   hooks.displayExercise = [this] { d.panel.display().displayExercise(workout(), true); };
   hooks.displayRideLegs = [&ride] { ride.view().displayLegInfo(); };
+  hooks.markLegRectangle = [this](int seqNr, int loopNr, int legNr) {
+    d.panel.display().markLegRectangle(seqNr, loopNr, legNr);
+  };
   hooks.playListSeconds = [&playList = d.playList] { return playList.getDuration(); };
   hooks.playLists = [this] {
     return std::pair<const TPlayList*, const TPlayList*>(
