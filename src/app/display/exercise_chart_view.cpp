@@ -35,6 +35,15 @@ void drawShape(QPainter& painter, const TChartShape& shape) {
   else painter.drawPolygon(TSimplePolygon::rampPoints(box, shape.height, shape.heightEnd));
 }
 
+// The chosen bar's frame, drawn over its neighbours' edges.
+void drawFrame(QPainter& painter, const TChartShape& shape, bool violet) {
+  painter.setPen(QPen(argb(violet ? 0xFFEE82EE : 0xFF0000FF), 2));
+  painter.setBrush(Qt::NoBrush);
+  const QRectF box(shape.x, shape.y, shape.width, shape.height);
+  if (shape.heightEnd < 0) painter.drawRect(box);
+  else painter.drawPolygon(TSimplePolygon::rampPoints(box, shape.height, shape.heightEnd));
+}
+
 void drawLabel(QPainter& painter, const TChartLabel& label) {
   if (label.fontSize <= 0) return;
   QFont font = painter.font();
@@ -118,6 +127,13 @@ void TExerciseChartView::setRoutePosition(std::optional<double> share) {
   update();
 }
 
+void TExerciseChartView::markShape(const QString& key, bool violet) {
+  if (key == marked && violet == markedViolet) return;
+  marked = key;
+  markedViolet = violet;
+  update();
+}
+
 void TExerciseChartView::rebuild() {
   if (source) exercise = source();
   chart = route ? TExerciseChart::drawRouteProfile(*route, routeSeqNr, width(), height(), options)
@@ -140,6 +156,9 @@ void TExerciseChartView::paintChart(QPainter& painter, const TExerciseChartGeome
 void TExerciseChartView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paintChart(painter, chart, progress);
+  // A key the rebuilt chart no longer has frames nothing.
+  if (const TChartShape* shape = marked.isEmpty() || route ? nullptr : chart.find(marked))
+    drawFrame(painter, *shape, markedViolet);
   if (route && routeShare) {
     // The rider's place on the route.
     const double x = std::clamp(*routeShare, 0.0, 1.0) * (width() - 1);

@@ -32,6 +32,10 @@ public:
   // The rider's place on the route as a share of it (0..1); none: no line.
   void setRoutePosition(std::optional<double> share);
   std::optional<double> routePosition() const { return routeShare; }
+  // The bar framed as the chosen one (its key "RECT_i_l_k"; empty: none);
+  // the bar framed before loses its frame. violet: the second kind of frame.
+  void markShape(const QString& key, bool violet = false);
+  QString markedShape() const { return marked; }
   // The gear overlay (displayGearRect) and its removal.
   void setGearOverlay(std::optional<TGearOverlay> overlay);
   bool hasGearOverlay() const { return gear.has_value(); }
@@ -73,4 +77,6 @@ private:
   TExerciseChartOptions options;
   TExerciseChartGeometry chart;
   std::optional<TGearOverlay> gear;
+  QString marked;
+  bool markedViolet = false;
 };

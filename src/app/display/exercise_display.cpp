@@ -467,9 +467,14 @@ void TExerciseDisplay::btRectClick(const QString& key) {
   if (editor && editor->legCommentPending()) editor->commitLegComment();
   int seqNr = 0, loopNr = 0, legNr = 0;
   if (exercise == nullptr || !TExerciseChart::parseKey(key, seqNr, loopNr, legNr)) return;
+  rExercise->markShape(key);
   setNextInfoTTL(clock() + kBarInfoMs);
   displayLegDescription(*exercise, seqNr, legNr, loopNr);
   selectLegRow(seqNr, loopNr, legNr);
+}
+
+void TExerciseDisplay::markLegRectangle(int seqNr, int loopNr, int legNr) {
+  rExercise->markShape(QStringLiteral("RECT_%1_%2_%3").arg(seqNr).arg(loopNr).arg(legNr));
 }
 
 void TExerciseDisplay::selectLegRow(int seqNr, int loopNr, int legNr) {

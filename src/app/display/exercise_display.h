@@ -130,6 +130,9 @@ public:
   // A click on a bar: its leg in the next-information box and the editor's
   // leg grid on its row.
   void btRectClick(const QString& key);
+  // The bar of a leg framed as the edited one (markLegRectangle); the bar
+  // framed before loses its frame.
+  void markLegRectangle(int seqNr, int loopNr, int legNr);
   // The workout editor (not owned; without one its controls are left out).
   void setEditor(IEditorPort* port) { editor = port; }
   // The route view gpxRect lying over the chart: the route of the sequence

@@ -64,6 +64,9 @@ void TEditorRidePort::clearPosition() {
 }
 
 void TEditorRidePort::setPlayEnabled(bool enabled, const char* by) {
+  // A running ride keeps its pause button: a leg added meanwhile must not
+  // put Play in its place.
+  if (enabled && running()) return;
   if (s.buttons.playEnabled == enabled) return;
   s.buttons.playEnabled = enabled;
   if (enabled) {

@@ -60,6 +60,8 @@ public:
   void adjustDurations(double seconds);
   // Every duration 0 and no position: the workout lost its last sequence.
   void clearPosition();
+  // Play enabled (its picture shown instead of Pause) or disabled; a
+  // running ride keeps its pause button.
   void setPlayEnabled(bool enabled, const char* by);
 
   void initNextNr() { call(hooks.initNextNr); }

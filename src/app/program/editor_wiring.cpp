@@ -2,6 +2,7 @@
 
 #include "app/display/exercise_panel.h"
 #include "app/editor/editor_playlists.h"
+#include "app/editor/editor_save.h"
 #include "app/editor/new_workout.h"
 #include "app/editor/view/editor_page.h"
 #include "app/editor/view/editor_selector.h"
@@ -28,24 +29,8 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
-
-// The editor's file name for a workout of the library's folders: its name,
-// kept to letters, digits, "-" and "_", in the own workouts folder, beside
-// (never over) another workout's file.
-QString editorSaveFilename(const QString& folder, const TExercise& exercise) {
-  QString base = exercise.name;
-  base.replace(QRegularExpression("[^A-Za-z0-9_-]+"), "_");
-  if (base.isEmpty()) base = "Workout";
-  const QString stem = QDir(folder).filePath(base);
-  QString file = stem + ".sptx";
-  for (int n = 2; QFileInfo::exists(file); ++n) file = stem + "_" + QString::number(n) + ".sptx";
-  return file;
-}
 
 // The ride engine's steps an edit asks for.
 TEditorRideHooks editorRideHooks(TRideProgram& ride, TExercisePanel& panel) {
@@ -98,6 +83,9 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
   };
   hooks.displayExercise = [this] { d.panel.display().displayExercise(workout(), true); };
   hooks.displayRideLegs = [&ride] { ride.view().displayLegInfo(); };
+  hooks.markLegRectangle = [this](int seqNr, int loopNr, int legNr) {
+    d.panel.display().markLegRectangle(seqNr, loopNr, legNr);
+  };
   hooks.playListSeconds = [&playList = d.playList] { return playList.getDuration(); };
   hooks.playLists = [this] {
     return std::pair<const TPlayList*, const TPlayList*>(
@@ -326,11 +314,7 @@ bool TEditorWiring::save(TExercise& exercise) {
   try {
     // Workouts of the installation and downloads stay as they came: an
     // edited one goes into the rider's own folder.
-    if (exercise.filename.isEmpty() || !TFileUtils::isInsideFolders(exercise.filename, {folder})) {
-      QDir().mkpath(folder);
-      exercise.filename = editorSaveFilename(folder, exercise);
-      exercise.nrInFile = 0;
-    }
+    TEditorSave::toOwnFolder(exercise, folder);
     if (savePlaylists && !savePlaylists(exercise)) return false;
     exercise.saveAs(s.appPath, s.appPathRef, s.externalDevice1, s.externalDevice2);
   } catch (const std::exception& error) {

@@ -1170,6 +1170,18 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     if (shown) shown();
     editor.clockTick();
   };
+  // A rider's new FTP or threshold pace: the ride's current and next leg
+  // show their targets again for both riders.
+  struct TProfilesEditorHook {
+    TRiderProfiles* profiles;
+    ~TProfilesEditorHook() {
+      if (profiles) profiles->hooks().refreshEditor = nullptr;
+    }
+  } profilesEditorHook{connectionsPage.profiles()};
+  if (TRiderProfiles* profiles = profilesEditorHook.profiles)
+    profiles->hooks().refreshEditor = [&editor] {
+      if (TEditorPage* page = editor.page()) page->refreshEditor(false, false, false, true, false);
+    };
   // The media: center, playlists on the player job, the player tab and the second screen.
   TMediaWiring media({context, window, layout, pages, toolTimer.dispatcher(), ride, exercisePanel,
                       playList, playList2, TScreenList::ofApplication(&window),
@@ -1606,6 +1618,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   };
   answers.planOps().uploads = &trainingUploadList;
   answers.planOps().openUrl = help.webPageOpener();
+  answers.planOps().platformWebHost = [&platforms](const QString& platform) {
+    return platforms.planned().endpoints().webHost(platform);
+  };
   answers.planOps().openFolder = [](const QString& folder) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
   };

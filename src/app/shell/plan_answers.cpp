@@ -36,12 +36,12 @@ void TPlanAnswers::registerAnswers(TAnswerRouter& router) {
     runAnswerOp("endUpload", p.ops.platforms.endUpload);
     mlog::info("Open explorer.exe " + answer.string);
     runAnswerOp("openFolder", o.openFolder, answer.string);
-    runAnswerOp("openUrl", o.openUrl, kGarminImport);
+    openPlatformPage(QStringLiteral("garmin"), kGarminImportPath);
   });
-  router.setYes(60, [this, &o](TAnswer&) {
+  router.setYes(60, [this](TAnswer&) {
     mlog::info("ModalResultObject (66)");
     runAnswerOp("endUpload", p.ops.platforms.endUpload);
-    runAnswerOp("openUrl", o.openUrl, kPolarFavorites);
+    openPlatformPage(QStringLiteral("polar"), kPolarFavoritesPath);
   });
   for (const auto& [code, label] : {std::pair{38, "ModalResultObject (34)"},
                                     std::pair{60, "ModalResultObject (40)"}}) {
@@ -67,6 +67,15 @@ void TPlanAnswers::registerAnswers(TAnswerRouter& router) {
   router.setOK(87, [this](TAnswer&) { activatePlan(1); });
   router.setYes(128, [this](TAnswer& answer) { downloadPlanned(answer); });
   router.setNo(128, [this](TAnswer&) { p.questions.setInQuestionQueue(false); });
+}
+
+void TPlanAnswers::openPlatformPage(const QString& platform, const QString& path) {
+  const QString host = p.plans.platformWebHost ? p.plans.platformWebHost(platform) : QString();
+  if (host.isEmpty()) {
+    mlog::info("No web site for " + platform);
+    return;
+  }
+  runAnswerOp("openUrl", p.plans.openUrl, host + path);
 }
 
 void TPlanAnswers::upload(TAnswer& answer) {

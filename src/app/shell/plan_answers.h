@@ -42,6 +42,9 @@ struct TPlanAnswerOps {
   // A folder in the file manager, a web page in the browser.
   std::function<void(const QString& folder)> openFolder;
   std::function<void(const QString& url)> openUrl;
+  // Platforms: the web site of a platform ("garmin", "polar"), as
+  // configured; empty when it has none.
+  std::function<QString(const QString& platform)> platformWebHost;
   // Platforms: a planned workout's JSON lines imported for the rider.
   std::function<void(const QStringList& lines, const QString& riderId, bool constantWarmUp)>
       importTrainingPeaks;
@@ -72,9 +75,9 @@ public:
 
   void registerAnswers(TAnswerRouter& router);
 
-  // The platform pages of the manual imports.
-  static inline const QString kGarminImport = QStringLiteral("https://connect.garmin.com/modern/import-data");
-  static inline const QString kPolarFavorites = QStringLiteral("https://flow.polar.com/favorites");
+  // The pages of the manual imports on the platforms' web sites.
+  static inline const QString kGarminImportPath = QStringLiteral("/modern/import-data");
+  static inline const QString kPolarFavoritesPath = QStringLiteral("/favorites");
 
 private:
   void upload(TAnswer& answer);
@@ -82,6 +85,7 @@ private:
   void endUploadQuestion(TAnswer& answer, const char* label);
   void activatePlan(int rider);
   void downloadPlanned(TAnswer& answer);
+  void openPlatformPage(const QString& platform, const QString& path);
 
   TPlanAnswerPorts p;
 };

@@ -173,9 +173,18 @@ TEST_F(ExerciseDisplay, ABarClickDescribesItsLegAndSelectsItsRow) {
   EXPECT_EQ(editor.calls.filter("displayLegEditor"), QStringList{"displayLegEditor 0 0 0"});
   editor.calls.clear();
   editor.commentPending = true;  // the rider typed a comment in the editor
-  const TChartShape* bar = display->chart()->geometry().find("RECT_0_0_1");
-  ASSERT_NE(bar, nullptr);
-  display->btRectClick(bar->key);
+  const TChartShape* found = display->chart()->geometry().find("RECT_0_0_1");
+  ASSERT_NE(found, nullptr);
+  const TChartShape bar = *found;  // a grab lays the chart out anew
+  display->btRectClick(bar.key);
+  // The clicked bar is framed in blue, over its neighbours' edges.
+  EXPECT_EQ(display->chart()->markedShape(), "RECT_0_0_1");
+  const QPoint edge(int(bar.x), int(bar.y + bar.height / 2));
+  EXPECT_EQ(display->chart()->grab().toImage().pixel(edge), 0xFF0000FFu);
+  // The editor's row frames its bar; the one framed before loses the frame.
+  display->markLegRectangle(0, 0, 2);
+  EXPECT_EQ(display->chart()->markedShape(), "RECT_0_0_2");
+  EXPECT_NE(display->chart()->grab().toImage().pixel(edge), 0xFF0000FFu);
   // The comment is committed before the row changes; a visible row keeps
   // the grid where it is.
   EXPECT_EQ(editor.calls, (QStringList{"commitLegComment", "selectRow 1", "cellClick 1 1"}));

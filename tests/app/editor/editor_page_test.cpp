@@ -29,6 +29,7 @@ protected:
   TRideState state;
   int targetCalls = 0;
   QStringList questions;
+  QStringList framedBars;  // the chart bars the page asked to frame
   std::vector<QString> savedNames;
   std::unique_ptr<TExercise> exercise =
       editorTestWorkout({{{{"A", 60}}}, {{{"B", 120}, {"C", 30}}, 2}, {{{"D", 200}}}});
@@ -62,6 +63,9 @@ protected:
       return 250;
     };
     hooks.askQuestion = [this](const QString& text, int code) { questions << QString::number(code) + " " + text; };
+    hooks.markLegRectangle = [this](int s, int r, int l) {
+      framedBars << QStringLiteral("%1_%2_%3").arg(s).arg(r).arg(l);
+    };
     hooks.save = [this](TExercise& e) {
       savedNames.push_back(e.name);
       return true;
@@ -107,9 +111,12 @@ TEST_F(EditorPageTest, GridShowsTheRiddenLegsAndAClickEditsOne) {
   EXPECT_EQ(cell(4, 0), "2-1¹");
   EXPECT_EQ(page->selectedRow(), 1);
   // The chart's click on a bar goes through the editor port (leg rows from 0).
+  framedBars.clear();
   page->selectRow(4);
   page->cellClick(1, 4);
   EXPECT_EQ(page->selectedRow(), 5);
+  // The chart frames the bar of the row's round, not of the leg's first one.
+  EXPECT_EQ(framedBars, QStringList{"1_1_1"});
   EXPECT_EQ(ops.edit.leg->comment, "C");
   EXPECT_EQ(ops.edit.loopNr, 1);
   EXPECT_EQ(find<QComboBox>("cbEditorSeqLoops")->currentText(), "2");

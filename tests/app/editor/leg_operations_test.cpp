@@ -33,6 +33,8 @@ protected:
   // The ride runs in leg (seq, loop, leg) with gone seconds of it ridden.
   void rideAt(int seq, int loop, int leg, double gone) {
     state.buttons.pauseEnabled = true;
+    state.buttons.playEnabled = state.buttons.playShown = false;
+    state.buttons.pauseShown = true;
     state.curSeqNr = seq;
     state.curLoopNr = loop;
     state.curLegNr = leg;
@@ -113,6 +115,10 @@ TEST_F(LegOperationsTest, EditsElsewhereKeepTheRideOnItsLegWithTheRightRemaining
   }
   // The ridden leg never started over (the merge lengthened it by D's 100 s).
   EXPECT_DOUBLE_EQ(state.legDurationRest, legRest + 100);
+  // The ride goes on under its pause button: the added leg enabled no Play.
+  EXPECT_FALSE(state.buttons.playEnabled);
+  EXPECT_FALSE(state.buttons.playShown);
+  EXPECT_TRUE(state.buttons.pauseShown);
   EXPECT_EQ(editorTestNames(*exercise), "A B N");
 }
 

@@ -1,8 +1,9 @@
 // The answers that delete files, upload trainings and activate plans, as the
 // program wires them: deletions stay inside the data folders, a workout's
 // deletion offers the files no longer used, an upload under a new name
-// saves the training first (and uploads nothing when that fails), a plan
-// activated is written beside the riders.
+// saves the training first (and uploads nothing when that fails), the
+// manual imports open the configured platform sites, a plan activated is
+// written beside the riders.
 
 #include "app/program/answer_wiring.h"
 #include "app/shell/page_controller.h"
@@ -13,6 +14,8 @@
 #include "model/workout/rider_plan.h"
 #include "page_ports_fake.h"
 #include "shell_test_support.h"
+
+#include <QMap>
 
 #include <stdexcept>
 
@@ -159,6 +162,24 @@ TEST_F(FilePlanAnswers, AnUploadSavesARenamedTrainingFirstAndNothingGoesWhenThat
     EXPECT_EQ(typed.object.has_value(), c.error) << "a failed save keeps the pending upload";
     context.questions.btQuestionOKClick();
   }
+}
+
+TEST_F(FilePlanAnswers, TheManualImportsOpenThePagesOfTheConfiguredSites) {
+  const QMap<QString, QString> sites{{"garmin", "http://127.0.0.1:6701/web/garmin"}};
+  answers.planOps().platformWebHost = [&](const QString& platform) { return sites.value(platform); };
+  QStringList urls, folders;
+  answers.planOps().openUrl = [&](const QString& url) { urls << url; };
+  answers.planOps().openFolder = [&](const QString& folder) { folders << folder; };
+  int ended = 0;
+  answers.ops().platforms.endUpload = [&] { ++ended; };
+  answer(38, 38, "yes", {}, root() + "Downloads/");
+  EXPECT_EQ(urls, QStringList{"http://127.0.0.1:6701/web/garmin/modern/import-data"});
+  EXPECT_EQ(folders, QStringList{root() + "Downloads/"});
+  // A platform without a web site opens nothing but still ends the hand-over.
+  urls.clear();
+  answer(60, 60, "yes");
+  EXPECT_TRUE(urls.isEmpty()) << urls.join(' ').toStdString();
+  EXPECT_EQ(ended, 2);
 }
 
 TEST_F(FilePlanAnswers, AnActivatedPlanIsWrittenForItsRider) {

@@ -364,6 +364,7 @@ void TEditorPage::sgExerciseCellClick(int row) {
   // A filler row or a stale key selects nothing.
   if (!TEditorGrid::parseKey(grid.cell(row - 1, TEditorRow::kKeyColumn), s, r, l) || !ops.select(s, r, l)) return;
   fillLegControls();
+  if (hooks.markLegRectangle) hooks.markLegRectangle(s, r, l);
   adjustLegButtons(row);
 }
 

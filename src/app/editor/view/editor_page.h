@@ -57,6 +57,8 @@ struct TEditorPageHooks {
   std::function<void()> displayExercise;
   // The ride's current and next leg shown again (displayLegInfo).
   std::function<void()> displayRideLegs;
+  // The chart frames the bar of the edited leg (markLegRectangle).
+  std::function<void(int seqNr, int loopNr, int legNr)> markLegRectangle;
   // The first playlist's length in seconds and its entries for the fill.
   std::function<double()> playListSeconds;
   std::function<std::vector<TPlaylistPart>()> playListParts;
