@@ -387,3 +387,11 @@ TEST(MediaCenterViewChoice, FullScreenMakesAnOpenGLOrSDLViewAnewInTheOldPlace) {
     EXPECT_TRUE(center.isMediaControlMediaImage()) << name;
   }
 }
+
+TEST(AlarmSound, TheProgramShipsAnAlarmItCanPlay) {
+  // initAlarmSound opens "media/AlarmSound.mp3" under the program's folder,
+  // where the build copies share/.
+  const QString file = QStringLiteral(SPINDORA_SHARE_DIR) + "/media/AlarmSound.mp3";
+  ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+  EXPECT_EQ(TMediaDuration::mpegSeconds(file), 2);
+}
