@@ -33,8 +33,9 @@ void TAudioControls::setPlayMicro(bool on) {
   if (ports.microItemOn) ports.microItemOn(on);
 }
 
-void TAudioControls::init(bool alarm, bool enabled) {
+void TAudioControls::init(bool alarm, bool enabled, const QString& output) {
   alarmOn = alarm;
+  chosenOutput = output;
   microEnabled = enabled;
   setMicroItem(enabled);
   cbConfigMicroEnabledChange(enabled, false);
@@ -51,6 +52,9 @@ void TAudioControls::btConfigAudioDeviceRefreshClick() {
   const auto marked = std::find_if(outputs.begin(), outputs.end(),
                                    [](const TMicDevice& device) { return device.isDefault; });
   if (marked != outputs.end()) defaultIndex = int(marked - outputs.begin());
+  // Before player 1 played, the chosen output waits for that play: the list
+  // shows the choice, the default keeps its mark.
+  if (current == -1 && !chosenOutput.isEmpty()) current = int(names.indexOf(chosenOutput));
   if (current == -1) current = defaultIndex;
   audioDevices.clear();
   for (int i = 0; i < names.size(); ++i)
@@ -69,6 +73,13 @@ void TAudioControls::cbConfigAudioDeviceChange(int index) {
     return;
   }
   if (ports.setAudioDevice) ports.setAudioDevice(index);
+  const QStringList names = ports.audioDeviceNames ? ports.audioDeviceNames() : QStringList();
+  if (index >= 0 && index < names.size()) {
+    chosenOutput = names[index];
+    if (ports.storeString) ports.storeString("AudioDevice", chosenOutput);
+    if (ports.configChanged) ports.configChanged();
+    if (ports.saveConfig) ports.saveConfig();
+  }
   // The microphone plays through the new output.
   cbConfigMicroSourceChange(-1, false);
   btConfigAudioDeviceRefreshClick();

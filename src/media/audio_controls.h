@@ -28,6 +28,7 @@ public:
     std::function<void()> initAlarmSound;
     // The main configuration: a key's value, marked changed, saved now.
     std::function<void(const QString& key, bool value)> storeBool;
+    std::function<void(const QString& key, const QString& value)> storeString;
     std::function<void()> configChanged;
     std::function<void()> saveConfig;
     std::function<void(const QString& text)> showError;
@@ -44,9 +45,10 @@ public:
   TAudioControls(IMicBackend& backend, TPorts ports);
   ~TAudioControls();
 
-  // At start: the alarm and microphone switches from the configuration
-  // ("AlarmOn", "MicroEnabled"); runs the microphone check once.
-  void init(bool alarmOn, bool microEnabled);
+  // At start: the alarm and microphone switches and the chosen output from
+  // the configuration ("AlarmOn", "MicroEnabled", "AudioDevice"); runs the
+  // microphone check once.
+  void init(bool alarmOn, bool microEnabled, const QString& output = {});
 
   void btConfigAudioDeviceRefreshClick();
   void cbConfigAudioDeviceChange(int index);
@@ -77,6 +79,9 @@ public:
   bool playMicro = false;
   // The recording source chosen (-1: the system default); not stored.
   int chosenSource = -1;
+  // The output the rider chose (a device name, stored as "AudioDevice");
+  // empty: the system default. Player 1 takes it at its next play.
+  QString chosenOutput;
 
 private:
   void setStatus(int id, const char* text);

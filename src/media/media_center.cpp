@@ -162,6 +162,30 @@ void TMyMediaCenter::createView() {
   }
 }
 
+void TMyMediaCenter::recreateView() {
+  if (!avPlayerControl || (videoPlayerKind != "OpenGL" && videoPlayerKind != "SDL")) return;
+  const double width = avPlayerControl->width(), height = avPlayerControl->height();
+  const double x = avPlayerControl->x(), y = avPlayerControl->y();
+  const bool shown = avPlayerControl->visible();
+  TAVPlayer* bound = avPlayerControl->player();
+  mlog::info("recreateView " + videoPlayerKind);
+  avPlayerControl->setPlayer(nullptr);
+  avPlayerControl.reset();
+  createView();
+  if (viewParent) avPlayerControl->setParentPanel(viewParent);
+  avPlayerControl->setPlayer(bound);
+  setWidth(width);
+  setHeight(height);
+  repos(x, y);
+  if (videoPlayerKind == "SDL") {
+    // Its window is placed in the new full-screen window first.
+    avPlayerControl->setVisible(false);
+    if (shown && d.showViewLater) d.showViewLater();
+  } else {
+    avPlayerControl->setVisible(shown);
+  }
+}
+
 void TMyMediaCenter::applyGeometry() {
   repos(playerPosX, playerPosY);
   resize(playerWidth, playerHeight, playerScale);
@@ -186,7 +210,7 @@ void TMyMediaCenter::setVideoFileWithStart(const QString& file, int64_t start) {
   const QString name = stripMediaMarker(file);
   avPlayerVideoFilename = file;
   try {
-    if (useFFMPEGAudioPlayer || !TFileUtils::isAudio(name) || !mediaPlayerVideo) {
+    if (useFFMPEGAudio() || !TFileUtils::isAudio(name) || !mediaPlayerVideo) {
       videoMusicMode = false;
       mlog::info("setVideoFile (videoMode): " + name);
       if (checkForPlayerVideo() != 1) throw std::runtime_error("no player");
@@ -214,7 +238,7 @@ void TMyMediaCenter::setVideoFileAndPlay(const QString& file) {
   const QString name = stripMediaMarker(file);
   avPlayerVideoFilename = file;
   try {
-    if (!useFFMPEGAudioPlayer && TFileUtils::isAudio(name) && mediaPlayerVideo) {
+    if (!useFFMPEGAudio() && TFileUtils::isAudio(name) && mediaPlayerVideo) {
       videoMusicMode = true;
       mlog::info("setVideoFileAndPlay (musicMode) " + name);
       mediaPlayerVideo->setFileName(name);
@@ -225,6 +249,7 @@ void TMyMediaCenter::setVideoFileAndPlay(const QString& file) {
       mlog::info("setVideoFileAndPlay (videoMode) " + name);
       if (checkForPlayerVideo() != 1) throw std::runtime_error("no player");
       setPlayerOptions(*avPlayerVideo, name);
+      if (!avPlayerVideoInitialised) usePreferredAudioDevice();
       avPlayerVideoInitialised = true;
       avPlayerVideo->OpenMovie(name, false, openMovieBlock);
       newVideoFile = false;
@@ -261,6 +286,7 @@ void TMyMediaCenter::playVideo() {
     return;
   }
   if (videoPlayerInitialised != 1) return;
+  if (!avPlayerVideoInitialised) usePreferredAudioDevice();
   avPlayerVideoInitialised = true;
   try {
     if (newVideoFile) {
@@ -535,7 +561,10 @@ void TMyMediaCenter::setParent(QObject* panel) {
     return;
   }
   // The view stays in the video panel; the panel is what moves.
-  if (panel && !avPlayerControl->hasParent()) avPlayerControl->setParentPanel(panel);
+  if (panel && !avPlayerControl->hasParent()) {
+    avPlayerControl->setParentPanel(panel);
+    viewParent = panel;
+  }
 }
 
 void TMyMediaCenter::repos(double x, double y) {
@@ -615,9 +644,30 @@ QStringList TMyMediaCenter::getAudioDeviceNameList() const {
   return d.audioDeviceNames ? d.audioDeviceNames() : QStringList();
 }
 
+QString TMyMediaCenter::preferredAudioDevice() const {
+  if (!chosenAudioDevice.isEmpty()) return chosenAudioDevice;
+  return d.storedAudioDevice ? d.storedAudioDevice() : QString();
+}
+
+void TMyMediaCenter::usePreferredAudioDevice() {
+  const QString wanted = preferredAudioDevice();
+  if (wanted.isEmpty() || !avPlayerVideo) return;
+  const QStringList devices = getAudioDeviceNameList();
+  const int index = int(devices.indexOf(wanted));
+  if (index < 0) {
+    // Unplugged since it was chosen: the system default plays.
+    mlog::info("Audio device " + wanted + " not found, use the default");
+    return;
+  }
+  avPlayerVideo->setAudioDevice(index);
+  mlog::info(QString("Use audio device %1 of %2: %3").arg(index).arg(devices.size()).arg(wanted));
+}
+
 QString TMyMediaCenter::setAudioDevice(int nr) {
   useFFMPEGAudioPlayer = true;
   QString name;
+  const QStringList known = getAudioDeviceNameList();
+  if (nr >= 0 && nr < known.size()) chosenAudioDevice = known[nr];
   if (!avPlayerVideoInitialised && !videoMusicMode) return name;
   const bool shown = isMediaControlMediaVideo();
   if (shown) resetMediaControlMedia();

@@ -32,6 +32,12 @@ struct TMediaCenterDeps {
   // a first start reads its configuration after the center exists. Unset:
   // the kind given at construction.
   std::function<QString()> videoPlayer;
+  // The sound output the rider chose in an earlier run ("AudioDevice", a
+  // device name), read when player 1 first plays. Empty: the system default.
+  std::function<QString()> storedAudioDevice;
+  // Shows the view on a later pass of the main thread (an SDL view made
+  // anew is shown once its window settled).
+  std::function<void()> showViewLater;
 };
 
 class TMyMediaCenter : public IMediaCenter {
@@ -52,7 +58,13 @@ public:
   int checkForPlayerVideo() override;
   int checkForPlayerImage() override;
   void createView();
-  bool useFFMPEGAudio() const override { return useFFMPEGAudioPlayer; }
+  // The window entered or left full screen: an OpenGL or SDL view is made
+  // anew in the old one's place with its player; the standard view stays.
+  void recreateView();
+  // A chosen sound output needs FFmpeg: music mode cannot choose one.
+  bool useFFMPEGAudio() const override {
+    return useFFMPEGAudioPlayer || !preferredAudioDevice().isEmpty();
+  }
   // Music files of playlists opened from now on play through FFmpeg.
   void setUseFFMPEGAudio(bool on) { useFFMPEGAudioPlayer = on; }
   void setVideoHWAccelerated(bool on);
@@ -125,8 +137,13 @@ public:
   // Sound output.
   int getAudioDevice() const;
   QStringList getAudioDeviceNameList() const;
+  // Chooses the output of player 1; before player 1 first played the
+  // choice waits for that play (the player keeps the system default until then).
   QString setAudioDevice(int nr);
   QString nextAudioDevice();
+  // The output player 1 takes at its first play: the one chosen in this
+  // run, else the stored one; empty for the system default.
+  QString preferredAudioDevice() const;
 
   // Durations in seconds (-1: unknown).
   void initDurationGetter();
@@ -147,6 +164,7 @@ public:
 
 private:
   std::unique_ptr<TAVPlayer> makePlayer1();
+  void usePreferredAudioDevice();
   void applyGeometry();
   void openVideoName(bool paused);
   void setPlayerOptions(TAVPlayer& player, const QString& name) const;
@@ -169,6 +187,7 @@ private:
   double mediaPlayerVideoVolume = 1.0;
   bool alarmSoundInited = false;
   bool videoMusicMode = false;
+  QString chosenAudioDevice;
   QString appPathRef;
   QString videoPlayerKind;
   int videoPlayerInitialised = 0, imagePlayerInitialised = 0;
@@ -178,6 +197,7 @@ private:
   bool newVideoFile = false, newImageFile = false;
   double playerPosX = 0, playerPosY = 0, playerWidth = 0, playerHeight = 0, playerScale = 1;
   QObject* playerParent = nullptr;
+  QObject* viewParent = nullptr;  // the panel the view sits in
 };
 
 // The media center's file name without its first ".###" marker.

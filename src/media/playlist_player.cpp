@@ -215,6 +215,7 @@ void TPlaylistPlayer::playEntry1(int index, double offset, bool startPlay, qint6
     center.setVideoVolume(lastVolume);
     if (displayVideo && callOr(p.playerTabActive, false)) center.showMediaControl();
     playDurationStartMedia = double(startVideoMediaTime) / 10'000 - offset * 1000;
+    if (p.legInfoForBpm && callOr(p.legRuns, false)) p.legInfoForBpm(entry.bpm);
     mlog::info(QString("PlayMedia: entry %1 %2 from %3 s for %4 s")
                    .arg(index)
                    .arg(file)

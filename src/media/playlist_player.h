@@ -54,6 +54,9 @@ struct TPlaylistPlayerPorts {
   std::function<void(int list, double duration, bool resetTrack)> showDuration;
   std::function<void(int list, double position, double duration)> showPosition;
   std::function<void(bool playing)> showPlayerState;
+  // A music or video entry started while a leg runs: the leg-info label
+  // takes the entry's beat (-1 or 0: none) for its cadence part.
+  std::function<void(int bpm)> legInfoForBpm;
   // The known-media list learns a file's duration.
   std::function<void(const QString& file, int seconds)> knownDuration;
   std::function<int()> toolTimerIntervalMs;

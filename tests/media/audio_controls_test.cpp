@@ -77,24 +77,44 @@ TEST_F(AudioControlsFixture, OutputListMarksTheSystemDefaultAndSelectsTheDeviceI
   EXPECT_EQ(page->audioDeviceIndex, 0);
 }
 
-TEST_F(AudioControlsFixture, ChoosingAnOutputBeforeAnyMusicKeepsTheSystemDefault) {
-  // The real media center: player 1 has not played, so the choice is not
-  // applied and the list still selects the marked default.
-  TMediaCenterDeps deps;
-  deps.createPlayer = [](const QString& name) { return std::make_unique<TFakeAVPlayer>(name); };
-  deps.audioDeviceNames = [this] { return names; };
-  TMyMediaCenter center(deps, false, true, "Standard+");
-  TAudioControls::TPorts ports;
-  ports.audioDeviceNames = [&center] { return center.getAudioDeviceNameList(); };
-  ports.audioDevice = [&center] { return center.getAudioDevice(); };
-  ports.setAudioDevice = [&center](int nr) { center.setAudioDevice(nr); };
-  ports.videoPlayerState = [&center] { return center.videoPlayerState(); };
-  ports.checkForPlayerVideo = [&center] { return center.checkForPlayerVideo(); };
-  TAudioControls p(*mic, ports);
-  p.cbConfigAudioDeviceChange(2);
-  EXPECT_EQ(center.getAudioDevice(), -1);
-  EXPECT_EQ(p.audioDeviceIndex, 1);
-  EXPECT_EQ(p.audioDevices[1], "Headphones *");
+TEST_F(AudioControlsFixture, OutputChosenBeforeAnyMusicIsStoredAndTakenAtTheNextPlay) {
+  // The real media center: player 1 has not played, so it keeps the system
+  // default for now; the list shows the choice and still marks the default.
+  QString storedOutput;
+  auto run = [&](const QString& configured, int choose, int expectedDevice) {
+    TMediaCenterDeps deps;
+    deps.createPlayer = [](const QString& name) { return std::make_unique<TFakeAVPlayer>(name); };
+    deps.audioDeviceNames = [this] { return names; };
+    deps.storedAudioDevice = [&storedOutput] { return storedOutput; };
+    TMyMediaCenter center(deps, false, false, "Standard+");
+    TAudioControls::TPorts ports;
+    ports.audioDeviceNames = [&center] { return center.getAudioDeviceNameList(); };
+    ports.audioDevice = [&center] { return center.getAudioDevice(); };
+    ports.setAudioDevice = [&center](int nr) { center.setAudioDevice(nr); };
+    ports.videoPlayerState = [&center] { return center.videoPlayerState(); };
+    ports.checkForPlayerVideo = [&center] { return center.checkForPlayerVideo(); };
+    ports.storeString = [&storedOutput](const QString& key, const QString& value) {
+      if (key == "AudioDevice") storedOutput = value;
+    };
+    ports.saveConfig = [this] { ++saves; };
+    TAudioControls p(*mic, ports);
+    p.init(false, false, configured);
+    p.btConfigAudioDeviceRefreshClick();
+    if (choose >= 0) p.cbConfigAudioDeviceChange(choose);
+    EXPECT_EQ(center.getAudioDevice(), -1);
+    EXPECT_EQ(p.audioDeviceIndex, 2);
+    EXPECT_EQ(p.audioDevices[1], "Headphones *");
+    // The next play opens on the chosen output, which the list then shows as in use.
+    center.setVideoFileWithStart("/m/song.mp3.###", 0);
+    center.playVideo();
+    EXPECT_EQ(center.getAudioDevice(), expectedDevice);
+    p.btConfigAudioDeviceRefreshClick();
+    EXPECT_EQ(p.audioDeviceIndex, expectedDevice);
+  };
+  run({}, 2, 2);
+  EXPECT_EQ(storedOutput, "HDMI");
+  EXPECT_EQ(saves, 1) << "saved at once";
+  run(storedOutput, -1, 2);  // the next start of the program
 }
 
 TEST_F(AudioControlsFixture, OutputChoiceNeedsAPlayerAndTakesTheMicrophoneAlong) {

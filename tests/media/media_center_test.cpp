@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,6 +47,7 @@ struct MediaCenterFixture : ::testing::Test {
   std::vector<TFakePlatformPlayer*> platform;
   QTemporaryDir root;
   std::unique_ptr<TMyMediaCenter> center;
+  QString storedDevice;  // "AudioDevice" of an earlier run
 
   void SetUp() override { make(false); }
   void make(bool ffmpegAudio) {
@@ -59,6 +63,7 @@ struct MediaCenterFixture : ::testing::Test {
       return player;
     };
     deps.audioDeviceNames = [] { return QStringList{"Speakers", "Headphones"}; };
+    deps.storedAudioDevice = [this] { return storedDevice; };
     deps.processorCount = 8;
     deps.appPathRef = root.path() + "/";
     center = std::make_unique<TMyMediaCenter>(deps, true, ffmpegAudio, "Standard+");
@@ -127,6 +132,35 @@ TEST_F(MediaCenterFixture, AudioDeviceIsUnknownUntilPlayerOneHasPlayed) {
   center->playVideo();
   video()->setAudioDevice(0);
   EXPECT_EQ(center->getAudioDevice(), 0);
+}
+
+TEST_F(MediaCenterFixture, ChosenOutputWaitsForTheFirstPlay) {
+  struct TCase {
+    QString stored;
+    int chosenBeforePlay;  // -1: none
+    int played;            // the device the first play opens on
+  };
+  const TCase cases[] = {
+      {"", -1, -1},            // the system default
+      {"Headphones", -1, 1},   // stored in an earlier run
+      {"USB Headset", -1, -1}, // stored but unplugged since: the default
+      {"", 1, 1},              // chosen in this run before any music
+      {"Headphones", 0, 0},    // this run's choice wins over the stored one
+  };
+  for (const TCase& c : cases) {
+    storedDevice = c.stored;
+    make(false);
+    if (c.chosenBeforePlay >= 0) EXPECT_EQ(center->setAudioDevice(c.chosenBeforePlay), "");
+    center->setVideoFileWithStart("/m/song.mp3.###", 0);
+    EXPECT_EQ(center->musicMode(), c.stored.isEmpty() && c.chosenBeforePlay < 0)
+        << "a chosen output plays through FFmpeg: " << c.stored.toStdString();
+    if (center->musicMode()) continue;
+    EXPECT_EQ(video()->AudioDevice(), -1) << "untouched until the play";
+    EXPECT_EQ(center->getAudioDevice(), -1);
+    center->playVideo();
+    EXPECT_EQ(video()->AudioDevice(), c.played) << c.stored.toStdString() << " " << c.chosenBeforePlay;
+    EXPECT_EQ(center->getAudioDevice(), c.played);
+  }
 }
 
 TEST_F(MediaCenterFixture, MusicModeUntilASoundDeviceIsChosen) {
@@ -273,4 +307,91 @@ TEST(MediaCenterViewChoice, TheKindIsReadWhenTheViewIsMade) {
   setting = "OpenGL";
   center.checkForPlayerImage();
   EXPECT_EQ(host.asked, std::vector<TMediaViewKind>({TMediaViewKind::OpenGL}));
+}
+
+// Views that keep what the center gives them, and whether they still live.
+struct TGeometryViewHost : IMediaViewHost {
+  struct TView {
+    TMediaViewKind kind;
+    TAVPlayer* player = nullptr;
+    double x = 0, y = 0, width = 0, height = 0;
+    QObject* parent = nullptr;
+    bool visible = false, alive = true;
+  };
+  struct TControl : IMediaControl {
+    TView& v;
+    explicit TControl(TView& view) : v(view) {}
+    ~TControl() override { v.alive = false; }
+    TAVPlayer* player() const override { return v.player; }
+    void setPlayer(TAVPlayer* p) override { v.player = p; }
+    double x() const override { return v.x; }
+    double y() const override { return v.y; }
+    double width() const override { return v.width; }
+    double height() const override { return v.height; }
+    void setPosition(double x, double y) override {
+      v.x = x;
+      v.y = y;
+    }
+    void setWidth(double w) override { v.width = w; }
+    void setHeight(double h) override { v.height = h; }
+    bool hasParent() const override { return v.parent != nullptr; }
+    void setParentPanel(QObject* panel) override { v.parent = panel; }
+    bool visible() const override { return v.visible; }
+    void setVisible(bool on) override { v.visible = on; }
+    void bringToFront() override {}
+    void setInterpolationOff(bool) override {}
+    void beginUpdate() override {}
+    void endUpdate() override {}
+  };
+  std::vector<std::unique_ptr<TView>> views;
+  std::unique_ptr<IMediaControl> createView(TMediaViewKind kind) override {
+    views.push_back(std::make_unique<TView>());
+    views.back()->kind = kind;
+    return std::make_unique<TControl>(*views.back());
+  }
+};
+
+TEST(MediaCenterViewChoice, FullScreenMakesAnOpenGLOrSDLViewAnewInTheOldPlace) {
+  for (const QString kind : {"OpenGL", "SDL", "Standard+"}) {
+    TGeometryViewHost host;
+    QObject panel;
+    int shownLater = 0;
+    TMediaCenterDeps deps;
+    deps.createPlayer = [](const QString& name) { return std::make_unique<TFakeAVPlayer>(name); };
+    deps.viewHost = &host;
+    deps.showViewLater = [&shownLater] { ++shownLater; };
+    TMyMediaCenter center(deps, false, false, kind);
+    center.resize(640, 360, 1);
+    center.repos(20, 30);
+    center.setParent(&panel);
+    center.checkForPlayerImage();
+    center.setMediaControlMediaImage();
+    center.showMediaControl();
+    center.recreateView();
+    const std::string name = kind.toStdString();
+    if (kind == "Standard+") {
+      EXPECT_EQ(host.views.size(), 1u) << "the standard view stays";
+      continue;
+    }
+    ASSERT_EQ(host.views.size(), 2u) << name;
+    EXPECT_FALSE(host.views[0]->alive) << name;
+    const TGeometryViewHost::TView& made = *host.views[1];
+    EXPECT_EQ(made.player, center.imagePlayer()) << name;
+    EXPECT_EQ(made.parent, &panel) << name;
+    EXPECT_EQ(std::make_tuple(made.x, made.y, made.width, made.height),
+              std::make_tuple(20.0, 30.0, 640.0, 360.0))
+        << name;
+    // An SDL view waits for its window to settle; the OpenGL view shows at once.
+    EXPECT_EQ(made.visible, kind == "OpenGL") << name;
+    EXPECT_EQ(shownLater, kind == "SDL" ? 1 : 0) << name;
+    EXPECT_TRUE(center.isMediaControlMediaImage()) << name;
+  }
+}
+
+TEST(AlarmSound, TheProgramShipsAnAlarmItCanPlay) {
+  // initAlarmSound opens "media/AlarmSound.mp3" under the program's folder,
+  // where the build copies share/.
+  const QString file = QStringLiteral(SPINDORA_SHARE_DIR) + "/media/AlarmSound.mp3";
+  ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+  EXPECT_EQ(TMediaDuration::mpegSeconds(file), 2);
 }

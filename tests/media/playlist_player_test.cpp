@@ -29,6 +29,7 @@ struct PlayerFixture : ::testing::Test {
   TPlayList list1, list2;
   double legRest = 300;
   int legNr = 0, gpx = -1, zoom = 0;
+  bool legRuns = false;
   double gone = 0;
   std::optional<TPlayerSequence> sequence;
   QStringList events;
@@ -51,6 +52,8 @@ struct PlayerFixture : ::testing::Test {
     ports.startRide = [this] { events << "startRide"; };
     ports.pauseRide = [this] { events << "pauseRide"; };
     ports.replayImage = [this] { events << "replayImage"; };
+    ports.legRuns = [this] { return legRuns; };
+    ports.legInfoForBpm = [this](int bpm) { events << "legInfo " + QString::number(bpm); };
     player = std::make_unique<TPlaylistPlayer>(center, ports, [this] { return now; });
   }
   void advance(double seconds) { now += qint64(seconds * 1000); }
@@ -76,6 +79,21 @@ TEST_F(PlayerFixture, SyncFitsTheEntryToTheLeg) {
   legRest = 195;
   player->playMedia(-1, 0, 0, true, true, false, now);
   EXPECT_DOUBLE_EQ(player->playDuration, 200);
+}
+
+TEST_F(PlayerFixture, MusicEntriesHandTheirBeatToTheLegInfoWhileALegRuns) {
+  add(list1, "/m/a.mp3", 10);
+  add(list1, "/m/b.jpg", 10);
+  add(list1, "Pause.p", 10);
+  add(list1, "/m/c.mp4", 10);
+  list1[0]->bpm = 128;
+  list1[3]->bpm = -1;
+  player->playMedia(-1, 0, 0, true, true, false, now);
+  EXPECT_FALSE(events.join(",").contains("legInfo")) << "no leg runs before the ride";
+  legRuns = true;
+  for (int i = 0; i < 4; ++i) player->playMedia(-1, i, 0, true, true, false, now);
+  QStringList posted = events.filter("legInfo");
+  EXPECT_EQ(posted, QStringList({"legInfo 128", "legInfo -1"})) << "pictures and pauses post nothing";
 }
 
 TEST_F(PlayerFixture, CutEntryFadesOverItsLastSecondAndTheNextStartsAtTheChosenVolume) {

@@ -105,6 +105,15 @@ QString TLegTexts::getLegRpmText(int legRpm, int mediaBpm, bool race) {
   return number.isEmpty() ? number : "rpm " + number;
 }
 
+QString TLegTexts::legInfoForMedia(const QString& shown, int legRpm, int mediaBpm, bool race) {
+  if (race) return shown;
+  if (shown.contains('-'))
+    return shown.left(shown.indexOf('-')) + "-" + getLegWattText(legRpm, mediaBpm, race);
+  // An empty label (a leg without cadence) reads as the cadence alone.
+  if (!shown.isEmpty() && !shown.contains("rpm ")) return shown + " -" + getLegWattText(legRpm, mediaBpm, race);
+  return getLegRpmText(legRpm, mediaBpm, race);
+}
+
 QString TLegTexts::getTimeAndSlopeText(int seconds, float slope) {
   QString text = TStringUtils::getInMinSecs(seconds);
   if (slope > 0) text += " " + kSlope + num(roundEven(slope)) + "%";

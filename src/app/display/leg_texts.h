@@ -31,6 +31,10 @@ public:
   // leg's cadence; empty in a race or when there is none.
   static QString getLegWattText(int legRpm, int mediaBpm, bool race);
   static QString getLegRpmText(int legRpm, int mediaBpm, bool race);
+  // The leg-info label's text when a playlist entry with its own beat
+  // starts: the cadence part of the label as it reads now is replaced
+  // ("12.3 -90" keeps "12.3 -", "rpm 90" becomes "rpm " + the number).
+  static QString legInfoForMedia(const QString& shown, int legRpm, int mediaBpm, bool race);
   // m:ss, with " Ʌ" + slope + "%" for an uphill slope.
   static QString getTimeAndSlopeText(int seconds, float slope);
   // A pace in s/km as m:ss, per mile in imperial units.

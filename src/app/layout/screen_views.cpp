@@ -59,6 +59,7 @@ void TScreenViews::displayFullScreen(bool on) {
     if (!wasOSFullscreenBefore && call(ports.useOsFullScreen) && call(ports.activePage) != "tiBrowser") {
       mlog::info("switch to FullScreen");
       call(ports.setOsFullScreen, true);
+      call(ports.recreateVideoView);
       mlog::info("switched to FullScreen");
     }
     flags.inFullscreenMode = true;
@@ -71,6 +72,7 @@ void TScreenViews::displayFullScreen(bool on) {
     if (!wasOSFullscreenBefore && call(ports.osFullScreen)) {
       mlog::info("switch to NormalScreen");
       call(ports.setOsFullScreen, false);
+      call(ports.recreateVideoView);
       mlog::info("switched to NormalScreen");
     }
     if (videoOverlayDiff > 0) {

@@ -34,6 +34,8 @@ struct TScreenViewPorts {
   std::function<void(int height)> setWindowHeight;
   std::function<double()> zoom;  // physical pixels per logical pixel
   std::function<void()> maximizeWindow;
+  // The video view is made anew after the system's full screen changed.
+  std::function<void()> recreateVideoView;
   // The pages: the active one, showTabControl, showPanel, hidePanel (all).
   std::function<QString()> activePage;
   std::function<void(const QString& pages, const QString& active, bool click)> showTabControl;

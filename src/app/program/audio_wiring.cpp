@@ -30,6 +30,9 @@ TAudioWiring::TAudioWiring(TAudioWiringParts parts) : d(std::move(parts)) {
   ports.storeBool = [this](const QString& key, bool value) {
     d.context.configList.storeBooleanValue(key, value);
   };
+  ports.storeString = [this](const QString& key, const QString& value) {
+    d.context.configList.storeStringValue(key, value);
+  };
   ports.configChanged = [this] { d.context.shell.configSaveBits |= 1; };
   ports.saveConfig = d.saveConfig;
   ports.showError = [this](const QString& text) {
@@ -63,7 +66,8 @@ TAudioWiring::TAudioWiring(TAudioWiringParts parts) : d(std::move(parts)) {
 
 void TAudioWiring::start() {
   controls_->init(d.context.ride.alarmOn,
-                  d.context.configList.getBooleanValue("MicroEnabled", false));
+                  d.context.configList.getBooleanValue("MicroEnabled", false),
+                  d.context.configList.getStringValue("AudioDevice", "", false));
   controls_->btConfigAudioDeviceRefreshClick();
 }
 

@@ -1,6 +1,7 @@
 #include "app/program/media_wiring.h"
 
 #include "app/display/exercise_panel.h"
+#include "app/display/leg_texts.h"
 #include "app/layout/main_layout.h"
 #include "app/ride/view/ride_program.h"
 #include "app/shell/page_controller.h"
@@ -16,6 +17,7 @@
 #include "media/video_panel.h"
 #include "media/views/media_control.h"
 #include "model/workout/exercise.h"
+#include "model/workout/leg.h"
 
 #include "ui/logical_geometry.h"
 #include "ui/resize_watch.h"
@@ -43,7 +45,7 @@ TScreenList TScreenList::ofApplication(QWidget* window) {
   return list;
 }
 
-TMediaWiring::TMediaWiring(TDeps deps) : d(std::move(deps)) {
+TMediaWiring::TMediaWiring(TDeps deps) : d(std::move(deps)), later_(std::make_unique<QObject>()) {
   makeCenter();
   makePlayer();
   makePanel();
@@ -52,6 +54,7 @@ TMediaWiring::TMediaWiring(TDeps deps) : d(std::move(deps)) {
   d.dispatcher.setJob(TToolTimerJob::player, [this] { tick(); });
   d.dispatcher.setPlayListsContainVideo([this] { return player_->playListsContainVideo(); });
   d.pages.setTabHandler("player", [this] { tiPlayerClick(); });
+  d.layout.screenViews().ports.recreateVideoView = [this] { center_->recreateView(); };
 }
 
 TMediaWiring::~TMediaWiring() {
@@ -59,6 +62,7 @@ TMediaWiring::~TMediaWiring() {
   d.dispatcher.setJob(TToolTimerJob::player, {});
   d.dispatcher.setPlayListsContainVideo({});
   d.pages.setTabHandler("player", {});
+  d.layout.screenViews().ports.recreateVideoView = {};
   d.exercisePanel.attachMedia(nullptr);
   d.ride.setMedia(nullptr);
   if (second_) second_->onClose = nullptr;
@@ -91,6 +95,13 @@ void TMediaWiring::makeCenter() {
   deps.videoPlayer = [this] {
     return d.context.configList.getStringValue("VideoPlayer", "Standard+", false);
   };
+  deps.showViewLater = [this] {
+    QMetaObject::invokeMethod(
+        later_.get(), [this] { center_->showMediaControl(); }, Qt::QueuedConnection);
+  };
+  deps.storedAudioDevice = [this] {
+    return d.context.configList.getStringValue("AudioDevice", "", false);
+  };
   center_ = std::make_unique<TMyMediaCenter>(
       deps, config.getBooleanValue("VideoHardwareAccelerated", true),
       config.getBooleanValue("FFMPEGAudioPlayer", false),
@@ -119,6 +130,14 @@ void TMediaWiring::makePlayer() {
     sequence.hasRoutePoints = s.curSeq->gpxList != nullptr;
     sequence.lastSequence = s.curSeqNr >= int(s.exercise->sequenceList.size()) - 1;
     return sequence;
+  };
+  ports.legInfoForBpm = [this, &s](int bpm) {
+    if (!s.curLeg || !s.exercise) return;
+    TUpdateLabelList& labels = d.context.updateLabelList;
+    const bool race = s.exercise->exerciseType == TExerciseType::RACE;
+    const QString shown = labels.getCurrentText("lLegInfo");
+    const QString text = TLegTexts::legInfoForMedia(shown, s.curLeg->rpm, bpm, race);
+    if (text != shown) labels.addNewElement("lLegInfo", text);
   };
   ports.checkStartPossible = [] { return true; };
   ports.startRide = [this] { d.ride.rideStart().btPlayClickInner("btPlayerPlay"); };

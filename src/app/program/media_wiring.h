@@ -138,5 +138,7 @@ private:
   QWidget* pVideo_ = nullptr;
   QLabel* imageControl_ = nullptr;
   QObject* pageFilter_ = nullptr;
+  // Calls queued for a later pass of the main thread end with the wiring.
+  std::unique_ptr<QObject> later_;
   int lastSeqNr_ = -1;
 };

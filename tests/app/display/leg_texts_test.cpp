@@ -22,6 +22,25 @@ TEST(LegTexts, CadenceTextPrefersASuitingMusicBeat) {
   EXPECT_EQ(TLegTexts::getTimeAndSlopeText(330, 0), "5:30");
 }
 
+TEST(LegTexts, APlaylistEntrysBeatReplacesOnlyTheCadencePartOfTheLegInfo) {
+  struct TCase {
+    QString shown;
+    int rpm, bpm;
+    QString text;
+  };
+  const TCase cases[] = {
+      {"rpm 90", 90, 93, "rpm 93"},     // the beat suits the leg
+      {"rpm 90", 90, 120, "rpm 90"},    // it does not: the leg's cadence
+      {"12.3 -90", 90, 88, "12.3 -88"}, // a route's distance stays before the dash
+      {"4.0 -", 0, 120, "4.0 -120"},
+      {"Intervals", 0, 100, "Intervals -100"},
+      {"", 0, 100, "rpm 100"},          // a leg without cadence shows the beat alone
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(TLegTexts::legInfoForMedia(c.shown, c.rpm, c.bpm, false), c.text) << c.shown.toStdString();
+  EXPECT_EQ(TLegTexts::legInfoForMedia("rpm 90", 90, 93, true), "rpm 90") << "a race keeps its label";
+}
+
 TEST(LegTexts, RatioTargetsWithTheDisplayRidersWatt) {
   TWorkoutBuilder b;
   b.exercise->ratioExercise = true;

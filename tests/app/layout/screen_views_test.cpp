@@ -40,6 +40,7 @@ struct TViewsRig {
       calls << "moveToDisplay " + QString::number(d);
     };
     p.sizeWindow = [this] { calls << "sizeWindow"; };
+    p.recreateVideoView = [this] { calls << "recreateVideoView"; };
     p.displayValues = [this] { calls << "displayValues"; };
     p.storeScreenDisplay = [this](int d) { calls << "ScreenDisplay " + QString::number(d); };
     p.setRideAreaColors = [this](quint32 panel, quint32 menu, bool overlay) {
@@ -64,6 +65,12 @@ TEST(ScreenViews, FullScreenEntersTheSystemsOnlyOffTheBrowserPageAndLeavesWhatIt
     rig.views.displayFullScreen(false);
     EXPECT_FALSE(rig.flags.inFullscreenMode);
     EXPECT_FALSE(rig.osFull);
+    // The video view is made anew after each switch of the system's full screen.
+    const QStringList expected =
+        page == "tiBrowser" ? QStringList()
+                            : QStringList({"showFullScreen", "recreateVideoView", "showNormal",
+                                           "recreateVideoView"});
+    EXPECT_EQ(rig.calls, expected);
   }
   // A window already in the system's full screen stays there.
   TViewsRig rig;
@@ -72,6 +79,7 @@ TEST(ScreenViews, FullScreenEntersTheSystemsOnlyOffTheBrowserPageAndLeavesWhatIt
   rig.views.displayFullScreen(false);
   EXPECT_TRUE(rig.osFull);
   EXPECT_TRUE(rig.calls.filter("show").isEmpty());
+  EXPECT_TRUE(rig.calls.filter("recreate").isEmpty());
 }
 
 TEST(ScreenViews, TheVideoOverlayKeepsSixteenToNineShiftsNarrowAndOverflowsWideWindows) {
