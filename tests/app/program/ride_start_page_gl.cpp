@@ -86,10 +86,15 @@ void startPage(TSpindoraF& window) {
   }));
   screenshot(window, "three_riders");
   QTest::mouseClick(benPicture, Qt::LeftButton, {}, benPicture->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return view.find<QPushButton>("lWizardRider2")->text() == "Ben"; }))
+      << view.find<QPushButton>("lWizardRider2")->text().toStdString();
+  // He comes back switched off, as he left; his box's tick switches him on.
+  auto* benCheck = view.find<QCheckBox>("iWizardRider2Check");
+  ASSERT_NE(benCheck, nullptr);
+  if (!benCheck->isChecked()) QTest::mouseClick(benCheck, Qt::LeftButton, {}, benCheck->rect().center());
   ASSERT_TRUE(waitUntil([&] {
     return view.text("lWizardHelloActiveRider") == "Hello Anna and Ben, what is your next step?";
   })) << view.text("lWizardHelloActiveRider").toStdString();
-  EXPECT_EQ(view.find<QPushButton>("lWizardRider2")->text(), "Ben");
 
   // Ben's box unticked: the greeting names Anna alone, the Rider tab follows.
   auto* check = view.find<QCheckBox>("iWizardRider2Check");
