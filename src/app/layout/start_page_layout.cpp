@@ -312,6 +312,13 @@ void TStartPageLayout::placeBoxContents(int box) {
   if (box == 1) {
     setX(chart, 12);
     setY(chart, rows_.boxHeight - h(chart) - 9);
+    // In a very low box the chart keeps its foot and gives up its top to
+    // the check box.
+    const float checkBottom = y(check) + h(check);
+    if (has(check) && y(chart) < checkBottom) {
+      setH(chart, std::max(0.0f, rows_.boxHeight - 9 - checkBottom));
+      setY(chart, checkBottom);
+    }
   } else {
     setX(chart, x("iWizardWorkoutRider1"));
     setY(chart, y("iWizardWorkoutRider1"));
@@ -474,9 +481,14 @@ void TStartPageLayout::rearrangeWizardRider(int box) {
   const float nameFont = fontSize(name, D::nameFontSize);
   if (shown(chart)) {
     setY(name, y(check));
+    // The name's caption is centred in its label, which is taller than the
+    // font: the info text (drawn from its top) starts under the label, or
+    // its first line runs into the name. A low box shortens the name's
+    // label to the chart's top rather than cover the chart.
+    if (has(name)) setH(name, std::clamp(y(chart) - y(name), 0.0f, D::nameHeight));
     setX(info, x(name));
-    setY(info, y(name) + nameFont);
-    setH(info, y(chart) - y(info));
+    setY(info, y(name) + std::max(nameFont, h(name)));
+    setH(info, std::max(0.0f, y(chart) - y(info)));
     if (has(info)) store.setFontSize(info, nameFont - 4);
     setW(info, w(name));
     const TLogicalRect area = store.rect(chart);
@@ -484,6 +496,8 @@ void TStartPageLayout::rearrangeWizardRider(int box) {
       store.setRect(picture, {area.x + 1, area.y + 1, area.width - 2, area.height - 2});
     return;
   }
+  // A chart shown before may have shortened the name's label.
+  setH(name, D::nameHeight);
   float infoY;
   if (checkStyle == "checkboxstyle") {
     setY(name, y(check) + 2);

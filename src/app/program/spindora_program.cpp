@@ -1806,6 +1806,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     // The stored devices of the active riders connect in the background.
     rideValues.firstActivation();
     connectionsPage.firstActivation();
+    startPage.riderTabBuilt();
     cloudProfiles.afterStart();
     if (TConnectionsPage* page = connectionsPage.page()) {
       platforms.attachChooser(*page);

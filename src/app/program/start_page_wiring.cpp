@@ -199,6 +199,16 @@ void TStartPageWiring::wireGreeting() {
   greeting_ = std::make_unique<TStartGreetingPage>(page, p.layout.store(), p.layout.adapter(),
                                                    c.enableCheckBoxList, std::move(g));
   greeting_->setLayout(layout_.get());
+  riderTabBuilt();
+  // The last-workout button's change re-packs the buttons.
+  p.crashResume.setButtonChanged([this] {
+    p.openLast.show(p.crashResume.button());
+    layout_->rearrangeWizardButtons();
+    p.layout.commit();
+  });
+}
+
+void TStartPageWiring::riderTabBuilt() {
   // A rider chosen through a picture: the profile processing rebuilds the
   // page, on the main thread whoever ran it.
   if (TRiderProfiles* profiles = p.connections.profiles())
@@ -207,12 +217,6 @@ void TStartPageWiring::wireGreeting() {
         if (alive.lock()) greeting_->displayRiderHello();
       });
     };
-  // The last-workout button's change re-packs the buttons.
-  p.crashResume.setButtonChanged([this] {
-    p.openLast.show(p.crashResume.button());
-    layout_->rearrangeWizardButtons();
-    p.layout.commit();
-  });
 }
 
 void TStartPageWiring::wirePreferences() {

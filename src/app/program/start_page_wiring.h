@@ -46,6 +46,9 @@ public:
   // Each time the start page is opened: the greeting, and the layout that
   // waited while the page was hidden.
   void pageShown();
+  // The Rider tab's profiles exist from the window's first activation on:
+  // a rider chosen through a picture rebuilds the page from then.
+  void riderTabBuilt();
   TStartGreetingPage& greeting() { return *greeting_; }
   TStartPageLayout& layout() { return *layout_; }
 

@@ -10,6 +10,7 @@
 #include "ui/logical_geometry.h"
 
 #include <QCheckBox>
+#include <QGraphicsDropShadowEffect>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -66,6 +67,13 @@ void TStartGreetingPage::buildWidgets(QWidget* wizardPage, TGeometryAdapter& a) 
   hello = new QLabel(wizardPage);
   hello->setAlignment(Qt::AlignCenter);
   hello->setStyleSheet("QLabel { font-weight: bold; background: transparent; }");
+  // The greeting lies on the start picture, which a content pack may make
+  // bright just there: a dark halo keeps the light text readable on any.
+  auto* halo = new QGraphicsDropShadowEffect(hello);
+  halo->setOffset(0, 0);
+  halo->setBlurRadius(10);
+  halo->setColor(QColor(0, 0, 0, 240));
+  hello->setGraphicsEffect(halo);
   place("lWizardHelloActiveRider", hello, kWizardPage, a);
   store.setFontSize("lWizardHelloActiveRider", 20);
   for (int box = 1; box <= 2; ++box) {

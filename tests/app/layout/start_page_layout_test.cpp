@@ -423,10 +423,11 @@ TEST(StartPageLayout, InvariantsOverSizesZoomsModesAndRiders) {
   for (const QSize& size : sizes)
     for (float zoom : {1.0f, 1.5f})
       for (bool phone : {false, true})
-        for (int riders = 0; riders <= 3; ++riders) {
-          SCOPED_TRACE(QString("%1x%2 zoom %3 phone %4 riders %5")
+        for (int riders = 0; riders <= 3; ++riders)
+          for (bool charts : {false, true}) {
+          SCOPED_TRACE(QString("%1x%2 zoom %3 phone %4 riders %5 charts %6")
                            .arg(size.width()).arg(size.height()).arg(double(zoom))
-                           .arg(phone).arg(riders).toStdString());
+                           .arg(phone).arg(riders).arg(charts).toStdString());
           const float lw = float(size.width()) / zoom, lh = float(size.height()) / zoom;
           TStartPageRig rig(lw - 60, lh);
           rig.xwidth = lw;
@@ -435,6 +436,9 @@ TEST(StartPageLayout, InvariantsOverSizesZoomsModesAndRiders) {
           rig.store.setVisible("rWizardRider1", riders >= 1);
           rig.store.setVisible("rWizardRider2", riders >= 2 && !phone);
           rig.store.setVisible("iWizardCreateFirstRider", riders == 0);
+          // A rider's workout of the day shows its chart in the box.
+          rig.store.setVisible("iWizardWorkoutRider1", charts && riders >= 1);
+          rig.store.setVisible("iWizardWorkoutRider2", charts && riders >= 2 && !phone);
           if (riders == 3) {
             rig.addSelector(1, 3);
             if (!phone) rig.addSelector(2, 3);

@@ -65,6 +65,37 @@ void startPage(TSpindoraF& window) {
   EXPECT_EQ(view.find<QPushButton>("lWizardRider2")->text(), "Ben");
   screenshot(window, "two_riders");
 
+  // A third rider takes box 2; Ben waits as a picture under the boxes, and
+  // choosing his picture brings him back into box 2.
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Profile"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsNewRider"));
+  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsRider2", "Carl"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
+  ASSERT_TRUE(waitUntil([] { return fileBytes(dataRoot() + "Spindora.spcc").contains("Carl"); }));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  ASSERT_TRUE(waitUntil([&] {
+    return view.text("lWizardHelloActiveRider") == "Hello Anna and Carl, what is your next step?";
+  })) << view.text("lWizardHelloActiveRider").toStdString();
+  QWidget* benPicture = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (int k = 0; k < 3 && !benPicture; ++k) {
+      auto* picture = view.find<QWidget>(QString("riderSelector2_%1").arg(k));
+      if (picture && picture->isVisible() && picture->toolTip() == "Ben") benPicture = picture;
+    }
+    return benPicture != nullptr;
+  }));
+  screenshot(window, "three_riders");
+  QTest::mouseClick(benPicture, Qt::LeftButton, {}, benPicture->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return view.find<QPushButton>("lWizardRider2")->text() == "Ben"; }))
+      << view.find<QPushButton>("lWizardRider2")->text().toStdString();
+  // He comes back switched off, as he left; his box's tick switches him on.
+  auto* benCheck = view.find<QCheckBox>("iWizardRider2Check");
+  ASSERT_NE(benCheck, nullptr);
+  if (!benCheck->isChecked()) QTest::mouseClick(benCheck, Qt::LeftButton, {}, benCheck->rect().center());
+  ASSERT_TRUE(waitUntil([&] {
+    return view.text("lWizardHelloActiveRider") == "Hello Anna and Ben, what is your next step?";
+  })) << view.text("lWizardHelloActiveRider").toStdString();
+
   // Ben's box unticked: the greeting names Anna alone, the Rider tab follows.
   auto* check = view.find<QCheckBox>("iWizardRider2Check");
   ASSERT_NE(check, nullptr);

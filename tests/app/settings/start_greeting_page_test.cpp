@@ -77,6 +77,30 @@ TEST(StartGreetingPage, RebuildingShowsBothRidersAndLooksForJournals) {
   EXPECT_EQ(rig.greeting->sportType, "Road");
 }
 
+TEST(StartGreetingPage, TheGreetingStaysReadableOnABrightStartPicture) {
+  // White text on a white picture: only the greeting's own halo can show it.
+  TGreetingPageRig rig;
+  rig.slot = {rig.add("Anna"), nullptr};
+  rig.tick(1, true);
+  rig.greeting->displayRiderHello();
+  rig.page.resize(1000, 700);
+  rig.page.setAutoFillBackground(true);
+  QPalette white = rig.page.palette();
+  white.setColor(QPalette::Window, Qt::white);
+  rig.page.setPalette(white);
+  auto* hello = rig.page.findChild<QLabel*>("lWizardHelloActiveRider");
+  ASSERT_NE(hello, nullptr);
+  hello->setGeometry(0, 200, 1000, 40);
+  hello->setStyleSheet(hello->styleSheet() + " QLabel { color: white; }");
+  hello->show();
+  const QImage shot = rig.page.grab(hello->geometry()).toImage();
+  int dark = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (qGray(shot.pixel(x, y)) < 160) ++dark;
+  EXPECT_GT(dark, 50) << "the greeting vanishes on a white picture";
+}
+
 TEST(StartGreetingPage, TickingABoxTogglesItsRiderAndAnIncompatibleRiderGoesOff) {
   struct TCase {
     const char* what;
