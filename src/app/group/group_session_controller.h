@@ -28,6 +28,9 @@ class TRaceScene;
 struct TGroupRaceSceneHooks {
   std::function<TRaceScene*()> shownScene;  // null while none is shown
   std::function<bool()> eventRace;          // an event's run, lanes by name
+  // The host stopped an event's race this installation rode a lane of:
+  // the event dialog takes over again.
+  std::function<void()> raceEnded;
 };
 
 struct TGroupControllerPorts {
@@ -108,6 +111,8 @@ public:
 private:
   void enterGroupMode();
   void paintRace(const TRiderGroupSessionGrid& grid, TRaceScene& scene);
+  // An event's race the host stopped ends the session here (not the host's).
+  bool endEventRace(const TGroupSessionModel& model);
   void shareWithShell();
   void syncHostFlag();
   QString stamp() const;

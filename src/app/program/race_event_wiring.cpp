@@ -216,6 +216,8 @@ TRaceEventWiring::TRaceEventWiring(TRaceEventWiringParts parts) : p(parts) {
       return p.raceScene.isDisplayRaceBackground ? &p.raceScene : nullptr;
     };
     controller->raceScene.eventRace = [this] { return form_ && !form_->eventRaceCode().isEmpty(); };
+    // A lane goes back to the event's run list, where the next run finds it.
+    controller->raceScene.raceEnded = [this] { form_->showEventForm(); };
     hooks.prepareGroupSession = [this] { sessionJoin_->prepareGroupSession(); };
   }
   // The run's workout is not here yet: it opens once downloaded.

@@ -185,6 +185,13 @@ void organizerRuns(TSpindoraF& window) {
   std::printf("organizer's race table:\n%s\n", qPrintable(tableText(table)));
   screenshot(window, "organizer_finish");
   ASSERT_NO_FATAL_FAILURE(mark("ranked"));
+
+  // The organizer ends the race: his run list comes back, and each lane
+  // goes back to the event's dialog.
+  ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+  ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && eventButtonReads(view, "Reset race"); }, 60000))
+      << view.text("lEventInfo").toStdString();
+  ASSERT_TRUE(waitUntil([] { return marked("lane1-back") && marked("lane2-back"); }, 120000));
 }
 
 // The rider of a lane on "PC-<lane>": waits in the event for the run, which
@@ -212,6 +219,14 @@ void laneRides(TSpindoraF& window, int lane, const QString& rider) {
   screenshot(window, me + "_finish");
   // The lane stays in the session until the organizer saw both arrive.
   ASSERT_TRUE(rideUntil([] { return marked("ranked"); }, 300));
+
+  // The organizer's Stop ends the race here too: the event's dialog shows
+  // again, waiting for the next run.
+  auto* dialog = view.find<QWidget>("rEvent");
+  ASSERT_TRUE(rideUntil([&] { return dialog->isVisible(); }, 120)) << qPrintable(logText().right(4000));
+  EXPECT_TRUE(eventButtonReads(view, "Leave Event"));
+  screenshot(window, me + "_back");
+  ASSERT_NO_FATAL_FAILURE(mark(me + "-back"));
 }
 
 QString lanesOf(const QJsonArray& athletes) {
