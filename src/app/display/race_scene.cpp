@@ -155,6 +155,15 @@ TRaceScene::~TRaceScene() {
   if (view_) view_->setScene(nullptr);
 }
 
+void TRaceScene::setPlayerArea(QWidget* playerArea) {
+  if (!playerArea || playerArea == host_) return;
+  host_ = playerArea;
+  if (!view_) return;
+  view_->setParent(host_);
+  host_->installEventFilter(new TResizeWatch(view_, [this] { resizeRaceBackground(); }));
+  if (isDisplayRaceBackground) displayRaceBackground(drawn_, false);
+}
+
 QString TRaceScene::kayakFileName(int lane) { return QString("Kayak_%1.png").arg(lane, 2, 10, QChar('0')); }
 
 QStringList TRaceScene::kayakFolders(const QString& dataRoot, const QString& external1, const QString& external2,

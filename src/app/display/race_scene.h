@@ -82,6 +82,10 @@ public:
   TRaceScene(const TRaceScene&) = delete;
   TRaceScene& operator=(const TRaceScene&) = delete;
 
+  // The player area the scene fills once the page has laid it out below
+  // the ride panel; a scene drawn already moves there.
+  void setPlayerArea(QWidget* playerArea);
+
   static QString kayakFileName(int lane);
   // The kayak pictures' folder under each root that is set, in this order:
   // the data root, the two external download folders, the installation.

@@ -91,6 +91,9 @@ public:
   void prepareGroupSessionX() override { prepareGroupSessionX(false); }
   void postState(int rider, int sessionStatus, int userStatus, double currentDuration) override;
   void setInUpdate(bool inUpdate) override { gs.inUpdate = inUpdate; }
+  // A rider who finished stays in the session while the race scene shows:
+  // he sees the others arrive and the host's stop.
+  bool raceSceneShown() const override { return raceScene.shownScene && raceScene.shownScene(); }
 
   // IGroupSessionTable (answers 48 and 112): writes go out as the host's
   // workout updates; their answers report failures.

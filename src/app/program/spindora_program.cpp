@@ -1226,6 +1226,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // In a race the group grid stands beside the reconnect row, whose search
   // progress bar follows it.
   playerPage.raceSceneShown = [&raceScene] { return raceScene.isDisplayRaceBackground; };
+  // The scene takes the player area under the ride panel, not the page
+  // behind it: the panel would cover the first lane.
+  raceScene.setPlayerArea(layout.adapter().widget("rPlayer"));
   raceScenePage.drawn = [&playerPage] { playerPage.raceSceneDrawn(); };
   raceScenePage.ended = [&playerPage] { playerPage.raceSceneEnded(); };
   struct TRaceScenePageReset {

@@ -288,6 +288,10 @@ TEST_F(GroupControllerTest, TheHostsStopOfAnEventRaceShowsALaneTheEventDialogAga
   controller->displayRaceLanes();
   EXPECT_EQ(shown, 0) << "riding";
   EXPECT_TRUE(gs.isGroupSession);
+  // The ride asks so at its finish: a lane that arrived first stays in the
+  // session to see the host's stop.
+  const IRideGroup& ride = *controller;
+  EXPECT_TRUE(ride.raceSceneShown());
   const double riding = x(1);
 
   // The host's own station stays in its session.

@@ -127,6 +127,17 @@ qreal boatX(QGraphicsView* scene, int lane) {
   return -1;
 }
 
+// A tagged item of the scene on the screen; empty when there is none.
+QRect globalRect(QGraphicsView* scene, const QString& tag) {
+  if (!scene || !scene->scene()) return {};
+  for (QGraphicsItem* item : scene->scene()->items())
+    if (item->data(TRaceScene::kTagKey).toString() == tag) {
+      const QRect inView = scene->mapFromScene(item->sceneBoundingRect()).boundingRect();
+      return QRect(scene->mapToGlobal(inView.topLeft()), inView.size());
+    }
+  return {};
+}
+
 // The race table's place column holds each lane's rank once it arrived.
 QString places(QTableView* table) {
   if (!table || !table->model()) return {};
@@ -183,6 +194,13 @@ void organizerRuns(TSpindoraF& window) {
       300))
       << qPrintable(tableText(table));
   std::printf("organizer's race table:\n%s\n", qPrintable(tableText(table)));
+  // The first lane's place stands whole below the ride panel over the page.
+  auto* panel = view.find<QWidget>("pExercise");
+  ASSERT_NE(panel, nullptr);
+  const QRect place = globalRect(scene, "LANEPOS1");
+  ASSERT_FALSE(place.isEmpty());
+  if (panel->isVisible()) EXPECT_GE(place.top(), panel->mapToGlobal(QPoint(0, panel->height())).y());
+  EXPECT_LE(place.bottom(), scene->mapToGlobal(QPoint(0, scene->height())).y());
   screenshot(window, "organizer_finish");
   ASSERT_NO_FATAL_FAILURE(mark("ranked"));
 
