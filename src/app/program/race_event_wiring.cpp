@@ -329,6 +329,11 @@ void TRaceEventWiring::downloadedRaceOpened() {
   if (doDisplayRaceBackground_) displayRaceBackground();
 }
 
+void TRaceEventWiring::afterStart() {
+  if (!form_ || p.context.configList.getStringValue("ActiveEventInfo", "", false).trimmed().isEmpty()) return;
+  showEventButtons(true);
+}
+
 bool TRaceEventWiring::eventOpen() const { return form_ && form_->raceEvent(); }
 
 void TRaceEventWiring::relayoutStartPage() {

@@ -1794,6 +1794,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     rideValues.firstActivation();
     connectionsPage.firstActivation();
     cloudProfiles.afterStart();
+    raceEvents.afterStart();
     if (TConnectionsPage* page = connectionsPage.page()) {
       platforms.attachChooser(*page);
       connectionsPage.closePlatformChooserHook = [&platforms] { platforms.closeChooser(); };

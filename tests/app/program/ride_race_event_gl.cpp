@@ -275,7 +275,32 @@ void stopBeforeTheStartQuestion(TSpindoraF& window) {
   EXPECT_TRUE(window.close()) << qPrintable(question.text());
 }
 
+// The event stored by an earlier run of the program: its start-page
+// buttons are there from the start, before any code is typed.
+void storedEventButtons(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  EXPECT_TRUE(waitUntil([&] {
+    return view.find<QWidget>("btWizardEvent")->isVisible() && view.find<QWidget>("btWizardEventLeave")->isVisible();
+  }));
+  screenshot(window, "stored_event");
+  EXPECT_TRUE(window.close());
+}
+
 }  // namespace
+
+// A program of its own: the event is in the configuration it starts with.
+TEST(RideRaceEvent, AStoredEventShowsItsButtonsFromTheStart) {
+  ASSERT_TRUE(QDir().mkpath(dataRoot()));
+  TConfigList start;
+  start.storeStringValue("ProgramDataDirectory", dataRoot());
+  start.saveAs(dataRoot() + "Spindora.cfg", nullptr, nullptr, TAppFormats::myFormatSettings());
+  TConfigList config;
+  config.storeStringValue("ActiveEventInfo", "1-2");
+  config.saveAs(dataRoot() + "Spindora.sptc", nullptr, nullptr, TAppFormats::myFormatSettings());
+  EXPECT_EQ(runRideProgram(storedEventButtons), 0);
+}
 
 TEST(RideRaceEvent, TheOrganizerPreparesARunFromTheStartPagesCode) {
   EXPECT_EQ(runRideProgram(organizeRace), 0);
