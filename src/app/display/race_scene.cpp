@@ -66,11 +66,13 @@ private:
   bool trailing_;
 };
 
-// A kayak: one frame of its picture (eight frames in a row) stretched over it.
+// A kayak: one frame of its picture (eight frames in a row) stretched over
+// it. Each kayak paddles at its own pace: a cycle of the eight frames lasts
+// as long as its rider's pace asks, and a new pace goes on from the stroke
+// the kayak is in instead of jumping to another.
 class TKayakItem : public QGraphicsItem {
 public:
-  TKayakItem(QPixmap sprite, float width, float height, const int& frame)
-      : sprite_(std::move(sprite)), width_(width), height_(height), frame_(frame) {}
+  TKayakItem(QPixmap sprite, float width, float height) : sprite_(std::move(sprite)), width_(width), height_(height) {}
   QRectF boundingRect() const override { return {0, 0, width_, height_}; }
   void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
     if (sprite_.isNull()) return;
@@ -84,11 +86,52 @@ public:
     height_ = height;
   }
 
+  bool running() const { return since_ >= 0; }
+  int frame() const { return frame_; }
+  qint64 cycleMs() const { return cycleMs_; }
+  void start(qint64 now) {
+    if (running()) return;
+    since_ = now;
+    phase_ = 0;
+  }
+  void stop() {
+    since_ = -1;
+    phase_ = 0;
+    setFrame(0);
+  }
+  void setCycle(qint64 now, qint64 cycleMs) {
+    if (cycleMs <= 0 || cycleMs == cycleMs_) return;
+    if (running()) {
+      phase_ = phaseAt(now);
+      since_ = now;
+    }
+    cycleMs_ = cycleMs;
+  }
+  // The frame of the clock's time; true when it changed.
+  bool animate(qint64 now) {
+    if (!running()) return false;
+    const double phase = phaseAt(now);
+    return setFrame(int((phase - std::floor(phase)) * TRaceScene::kFrames) % TRaceScene::kFrames);
+  }
+
 private:
+  double phaseAt(qint64 now) const { return phase_ + double(std::max<qint64>(0, now - since_)) / double(cycleMs_); }
+  bool setFrame(int frame) {
+    if (frame == frame_) return false;
+    frame_ = frame;
+    update();
+    return true;
+  }
+
   QPixmap sprite_;
   float width_, height_;
-  const int& frame_;
+  int frame_ = 0;
+  qint64 cycleMs_ = TRaceScene::kLoopMs;
+  qint64 since_ = -1;  // -1: stopped
+  double phase_ = 0;   // cycles done before since_
 };
+
+TKayakItem* kayakItem(QGraphicsItem* item) { return static_cast<TKayakItem*>(item); }
 
 void tag(QGraphicsItem* item, const QString& name, TRaceScene::TRole role) {
   item->setData(TRaceScene::kTagKey, name);
@@ -110,6 +153,15 @@ TRaceScene::TRaceScene(QWidget* playerArea, std::function<QStringList()> imageFo
 TRaceScene::~TRaceScene() {
   // The view lives in the host; the scene goes first.
   if (view_) view_->setScene(nullptr);
+}
+
+void TRaceScene::setPlayerArea(QWidget* playerArea) {
+  if (!playerArea || playerArea == host_) return;
+  host_ = playerArea;
+  if (!view_) return;
+  view_->setParent(host_);
+  host_->installEventFilter(new TResizeWatch(view_, [this] { resizeRaceBackground(); }));
+  if (isDisplayRaceBackground) displayRaceBackground(drawn_, false);
 }
 
 QString TRaceScene::kayakFileName(int lane) { return QString("Kayak_%1.png").arg(lane, 2, 10, QChar('0')); }
@@ -193,7 +245,7 @@ void TRaceScene::addKayak(const TRaceGeometry& g, int lane) {
   const QString file = findKayakImage(lane);
   QPixmap sprite;
   if (file.isEmpty() || !sprite.load(file)) mlog::info("can´t find Kayak bitmap");
-  auto* kayak = new TKayakItem(sprite, g.boatWidth(), g.k(), frame_);
+  auto* kayak = new TKayakItem(sprite, g.boatWidth(), g.k());
   scene_->addItem(kayak);
   kayak->setPos(5, (lane - 1) * g.s() + 4 + 0.12f * g.s() + 0.5f * g.s());
   tag(kayak, "KAYAK" + QString::number(lane), TRole::kayak);
@@ -358,7 +410,7 @@ QString bareName(const QString& text) {
 
 }  // namespace
 
-void TRaceScene::moveKayak(int lane, double share, const QString& distanceText) {
+void TRaceScene::moveKayak(int lane, double share, const QString& distanceText, qint64 cycleMs) {
   QGraphicsItem* kayak = item("KAYAK" + QString::number(lane));
   if (!kayak) return;
   kayak->setX(share * raceWidth);
@@ -370,7 +422,10 @@ void TRaceScene::moveKayak(int lane, double share, const QString& distanceText) 
     label->setText(text, before);
     label->setX(before ? kayak->x() - 5 - label->width() : kayak->x() + boatWidth + 5);
   }
-  if (animationStart_ < 0) startKayaks();
+  const qint64 now = clock_ ? clock_() : 0;
+  kayakItem(kayak)->start(now);
+  kayakItem(kayak)->setCycle(now, cycleMs);
+  kayaksRunning_ = true;
 }
 
 void TRaceScene::arriveKayak(int lane) {
@@ -382,6 +437,11 @@ void TRaceScene::arriveKayak(int lane) {
     label->setText(bareName(label->text()), true);
     label->setX(raceWidth - 5 - label->width());
   }
+  // Beyond the finish line the paddles rest.
+  kayakItem(kayak)->stop();
+  kayaksRunning_ = false;
+  for (QGraphicsItem* other : items(TRole::kayak))
+    if (kayakItem(other)->running()) kayaksRunning_ = true;
 }
 
 void TRaceScene::showPlace(int lane, const QString& text) {
@@ -406,20 +466,32 @@ QString TRaceScene::placeText(int lane) const {
 
 // ---- the kayaks' animation --------------------------------------------------------------------
 
-void TRaceScene::startKayaks() { animationStart_ = clock_ ? clock_() : 0; }
+void TRaceScene::startKayaks() {
+  const qint64 now = clock_ ? clock_() : 0;
+  for (QGraphicsItem* kayak : items(TRole::kayak)) kayakItem(kayak)->start(now);
+  kayaksRunning_ = true;
+}
 
 void TRaceScene::stopKayaks() {
-  animationStart_ = -1;
-  frame_ = 0;
+  if (scene_)
+    for (QGraphicsItem* kayak : items(TRole::kayak)) kayakItem(kayak)->stop();
+  kayaksRunning_ = false;
 }
 
 void TRaceScene::animate() {
-  if (animationStart_ < 0 || !clock_) return;
-  const qint64 elapsed = (clock_() - animationStart_) % kLoopMs;
-  const int frame = int(elapsed * kFrames / kLoopMs);
-  if (frame == frame_) return;
-  frame_ = frame;
-  if (scene_) scene_->update();
+  if (!kayaksRunning_ || !clock_ || !scene_) return;
+  const qint64 now = clock_();
+  for (QGraphicsItem* kayak : items(TRole::kayak)) kayakItem(kayak)->animate(now);
+}
+
+int TRaceScene::kayakFrame(int lane) const {
+  QGraphicsItem* kayak = item("KAYAK" + QString::number(lane));
+  return kayak ? kayakItem(kayak)->frame() : 0;
+}
+
+qint64 TRaceScene::paddlingCycleMs(int lane) const {
+  QGraphicsItem* kayak = item("KAYAK" + QString::number(lane));
+  return kayak && kayakItem(kayak)->running() ? kayakItem(kayak)->cycleMs() : 0;
 }
 
 // ---- the worker's row ---------------------------------------------------------------------------

@@ -13,7 +13,8 @@
 //
 // Main thread only. The kayak pictures are "Kayak_NN.png" files of eight
 // frames in a row, searched in the image folders given; they animate on the
-// injected clock once the race code starts them. The program ships its own
+// injected clock once the race code starts them, each kayak at its rider's
+// paddling pace. The program ships its own
 // pictures in the installation folder, searched after the downloaded ones.
 
 #include <QGraphicsItem>
@@ -81,6 +82,10 @@ public:
   TRaceScene(const TRaceScene&) = delete;
   TRaceScene& operator=(const TRaceScene&) = delete;
 
+  // The player area the scene fills once the page has laid it out below
+  // the ride panel; a scene drawn already moves there.
+  void setPlayerArea(QWidget* playerArea);
+
   static QString kayakFileName(int lane);
   // The kayak pictures' folder under each root that is set, in this order:
   // the data root, the two external download folders, the installation.
@@ -93,9 +98,10 @@ public:
   void resizeRaceBackground();
 
   // The race's progress (the group session's painter): a lane's kayak at
-  // its share of the course, its name beside it with the distance; beyond
-  // the finish line once arrived; the place label at the course's end.
-  void moveKayak(int lane, double share, const QString& distanceText);
+  // its share of the course, its name beside it with the distance, paddling
+  // one cycle of its frames in cycleMs; beyond the finish line and at rest
+  // once arrived; the place label at the course's end.
+  void moveKayak(int lane, double share, const QString& distanceText, qint64 cycleMs = kLoopMs);
   void arriveKayak(int lane);
   void showPlace(int lane, const QString& text);
   QString placeText(int lane) const;
@@ -107,18 +113,20 @@ public:
   int targetMeter() const { return drawn_.targetMeter; }
 
   // The kayaks' animation (the race code starts and stops it); animate
-  // shows the frame of the clock's time.
+  // shows each running kayak's frame of the clock's time.
   void startKayaks();
   void stopKayaks();
   void animate();
-  int kayakFrame() const { return frame_; }
+  int kayakFrame(int lane = 1) const;
+  // A lane's paddling cycle while its kayak paddles; 0 at rest.
+  qint64 paddlingCycleMs(int lane) const;
 
   // Worker row 7: a posted request is drawn on the next run.
   void post(TRaceRequest request);
   void registerRows(TRiderDisplayWorker& worker);
   // The kayaks move or a request waits for row 7: the worker's clock must
   // keep running.
-  bool needsClock() const { return animationStart_ >= 0 || doDisplayRaceBackground_; }
+  bool needsClock() const { return kayaksRunning_ || doDisplayRaceBackground_; }
   bool isDisplayRaceBackground = false;
   // The race logo (the loaded workout's start image) shows and is placed
   // before the scene is drawn.
@@ -154,8 +162,7 @@ private:
   float sceneWidth_ = 0;
   // The request last drawn: drawn again once a page without a size gets one.
   TRaceRequest drawn_;
-  int frame_ = 0;
-  qint64 animationStart_ = -1;  // -1: stopped
+  std::atomic<bool> kayaksRunning_{false};
   std::mutex postMutex_;
   TRaceRequest posted_;
   std::atomic<bool> doDisplayRaceBackground_{false};

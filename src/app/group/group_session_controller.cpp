@@ -157,9 +157,13 @@ void TGroupSessionController::restartGroupSessionThread() {
 void TGroupSessionController::displayRaceLanes() {
   gs.inPaint = true;
   const auto model = gs.model();
-  if (TRaceScene* scene = raceScene.shownScene ? raceScene.shownScene() : nullptr)
+  if (TRaceScene* scene = raceScene.shownScene ? raceScene.shownScene() : nullptr) {
+    if (endEventRace(*model)) {
+      gs.inPaint = false;
+      return;
+    }
     paintRace(model->grid, *scene);
-  else
+  } else
     TGroupSessionPainter::paintTable(model->grid, table);
   gs.inPaint = false;
   // What the pass asked of the main thread's own copies.
@@ -171,6 +175,17 @@ void TGroupSessionController::displayRaceLanes() {
   // The host's own count-down stays as the start confirmation wrote it.
   if (timerGs.isGroupSessionHost && shellGroup.hostEntity && hostStatus == 2 && shellGroup.hostEntity->sessionStatus < 2)
     shellGroup.hostEntity->sessionStatus = hostStatus;
+}
+
+bool TGroupSessionController::endEventRace(const TGroupSessionModel& model) {
+  const bool eventRace = raceScene.eventRace && raceScene.eventRace();
+  if (!eventRace || !model.hostEntity || model.hostEntity->sessionStatus != 5) return false;
+  if (gs.isGroupSessionHost || timerGs.isGroupSessionHost) return false;
+  mlog::info("Event race stopped by the host");
+  gs.isGroupSession = false;
+  timerGs.isGroupSession = false;
+  if (raceScene.raceEnded) raceScene.raceEnded();
+  return true;
 }
 
 // The race's table, and on the scene each lane's boat by its distance of
@@ -186,7 +201,8 @@ void TGroupSessionController::paintRace(const TRiderGroupSessionGrid& grid, TRac
     // athlete as the scene does.
     if (eventRace && table.cell(lane.lane - 1, 0).isEmpty()) table.setCell(lane.lane - 1, 0, scene.laneName(lane.lane));
     if (lane.arrived) scene.arriveKayak(lane.lane);
-    else if (lane.metres >= 0 && course > 0) scene.moveKayak(lane.lane, double(lane.metres) / course, lane.distanceText);
+    else if (lane.metres >= 0 && course > 0)
+      scene.moveKayak(lane.lane, double(lane.metres) / course, lane.distanceText, qint64(lane.paceClass) * 100);
     if (lane.place > 0)
       scene.showPlace(lane.lane,
                       QString::number(lane.place) + ". in " + TGroupSessionCodec::durationMsText(lane.finishMs));

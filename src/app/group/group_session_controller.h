@@ -28,6 +28,9 @@ class TRaceScene;
 struct TGroupRaceSceneHooks {
   std::function<TRaceScene*()> shownScene;  // null while none is shown
   std::function<bool()> eventRace;          // an event's run, lanes by name
+  // The host stopped an event's race this installation rode a lane of:
+  // the event dialog takes over again.
+  std::function<void()> raceEnded;
 };
 
 struct TGroupControllerPorts {
@@ -88,6 +91,9 @@ public:
   void prepareGroupSessionX() override { prepareGroupSessionX(false); }
   void postState(int rider, int sessionStatus, int userStatus, double currentDuration) override;
   void setInUpdate(bool inUpdate) override { gs.inUpdate = inUpdate; }
+  // A rider who finished stays in the session while the race scene shows:
+  // he sees the others arrive and the host's stop.
+  bool raceSceneShown() const override { return raceScene.shownScene && raceScene.shownScene(); }
 
   // IGroupSessionTable (answers 48 and 112): writes go out as the host's
   // workout updates; their answers report failures.
@@ -108,6 +114,8 @@ public:
 private:
   void enterGroupMode();
   void paintRace(const TRiderGroupSessionGrid& grid, TRaceScene& scene);
+  // An event's race the host stopped ends the session here (not the host's).
+  bool endEventRace(const TGroupSessionModel& model);
   void shareWithShell();
   void syncHostFlag();
   QString stamp() const;

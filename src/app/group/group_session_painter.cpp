@@ -75,6 +75,7 @@ TRaceLanes TGroupSessionPainter::raceLanes(const TRiderGroupSessionGrid& grid, b
       lane.distanceText = row.cells[3].text;
     } else if (d >= 0) {
       lane.metres = d;
+      lane.paceClass = row.cells[3].value2;
       lane.distanceText = d < result.leader ? "-" + QString::number(result.leader - d) + "m" : QString::number(d) + "m";
     }
     result.lanes.push_back(lane);

@@ -17,6 +17,9 @@ struct TRaceLane {
   qint64 colour = -1;
   QString distanceText;
   int metres = -1;  // covered, while on the way
+  // While on the way: the rider's pace as the tenths of a second one
+  // paddling cycle takes.
+  int paceClass = 0;
   bool arrived = false;
   int finishMs = 0;
   int place = 0;  // arrivals only: 1 for the fastest

@@ -216,6 +216,8 @@ TRaceEventWiring::TRaceEventWiring(TRaceEventWiringParts parts) : p(parts) {
       return p.raceScene.isDisplayRaceBackground ? &p.raceScene : nullptr;
     };
     controller->raceScene.eventRace = [this] { return form_ && !form_->eventRaceCode().isEmpty(); };
+    // A lane goes back to the event's run list, where the next run finds it.
+    controller->raceScene.raceEnded = [this] { form_->showEventForm(); };
     hooks.prepareGroupSession = [this] { sessionJoin_->prepareGroupSession(); };
   }
   // The run's workout is not here yet: it opens once downloaded.
@@ -325,6 +327,11 @@ void TRaceEventWiring::downloadedRaceOpened() {
   if (!form_ || form_->eventRaceCode().isEmpty()) return;
   if (sessionJoin_) sessionJoin_->prepareGroupSession();
   if (doDisplayRaceBackground_) displayRaceBackground();
+}
+
+void TRaceEventWiring::afterStart() {
+  if (!form_ || p.context.configList.getStringValue("ActiveEventInfo", "", false).trimmed().isEmpty()) return;
+  showEventButtons(true);
 }
 
 bool TRaceEventWiring::eventOpen() const { return form_ && form_->raceEvent(); }

@@ -75,6 +75,9 @@ public:
   // the race scene drawn when the dialog asked for it meanwhile.
   void downloadedRaceOpened();
 
+  // The configuration is read: a stored event shows its start-page buttons.
+  void afterStart();
+
   // The dialog holds an event (opened, until it is left).
   bool eventOpen() const;
 

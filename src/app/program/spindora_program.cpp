@@ -1238,6 +1238,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // In a race the group grid stands beside the reconnect row, whose search
   // progress bar follows it.
   playerPage.raceSceneShown = [&raceScene] { return raceScene.isDisplayRaceBackground; };
+  // The scene takes the player area under the ride panel, not the page
+  // behind it: the panel would cover the first lane.
+  raceScene.setPlayerArea(layout.adapter().widget("rPlayer"));
   raceScenePage.drawn = [&playerPage] { playerPage.raceSceneDrawn(); };
   raceScenePage.ended = [&playerPage] { playerPage.raceSceneEnded(); };
   struct TRaceScenePageReset {
@@ -1808,6 +1811,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     connectionsPage.firstActivation();
     startPage.riderTabBuilt();
     cloudProfiles.afterStart();
+    raceEvents.afterStart();
     if (TConnectionsPage* page = connectionsPage.page()) {
       platforms.attachChooser(*page);
       connectionsPage.closePlatformChooserHook = [&platforms] { platforms.closeChooser(); };

@@ -213,6 +213,32 @@ TEST(RaceScene, TheKayaksPaddleOnTheInjectedClock) {
   EXPECT_EQ(picture(), moved);
 }
 
+// A kayak paddles at the pace its move asks; a new pace goes on from the
+// stroke it is in; other lanes keep their own pace.
+TEST(RaceScene, EachKayakPaddlesAtItsOwnPace) {
+  TSceneRig rig;
+  rig.scene.displayRaceBackground(lanes(2), true);
+  rig.scene.moveKayak(1, 0.1, "100m", 1000);
+  rig.scene.moveKayak(2, 0.1, "100m", 4000);
+  rig.now += 500;
+  rig.scene.animate();
+  EXPECT_EQ(rig.scene.kayakFrame(1), 4);
+  EXPECT_EQ(rig.scene.kayakFrame(2), 1);
+  // Half-way through its stroke, lane 1 slows to 2 s a cycle: the same
+  // frame shows, and a quarter of the new cycle later two frames more.
+  rig.scene.moveKayak(1, 0.2, "200m", 2000);
+  rig.scene.animate();
+  EXPECT_EQ(rig.scene.kayakFrame(1), 4);
+  rig.now += 500;
+  rig.scene.animate();
+  EXPECT_EQ(rig.scene.kayakFrame(1), 6);
+  EXPECT_EQ(rig.scene.kayakFrame(2), 2);
+  EXPECT_EQ(rig.scene.paddlingCycleMs(1), 2000);
+  // A move without a pace keeps the kayak paddling as it does.
+  rig.scene.moveKayak(2, 0.3, "300m", 0);
+  EXPECT_EQ(rig.scene.paddlingCycleMs(2), 4000);
+}
+
 TEST(RaceScene, ARedrawLeavesNothingOfTheFirstDrawing) {
   TSceneRig rig;
   rig.scene.displayRaceBackground(lanes(6), true);

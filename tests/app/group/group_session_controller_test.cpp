@@ -150,8 +150,22 @@ TGroupGridRow raceRow(const QString& lane, int distance, int finishMs = 0) {
   return row;
 }
 
-void publishLanes(TGroupSessionInfo& gs, std::vector<TGroupGridRow> lanes) {
+// A lane on the way at a pace: the tenths of a second one paddling cycle takes.
+TGroupGridRow pacedRow(const QString& lane, int distance, int paceClass) {
+  TGroupGridRow row = raceRow(lane, distance);
+  row.cells[3].value2 = paceClass;
+  return row;
+}
+
+// hostStatus: the host row's session status; -1 none.
+void publishLanes(TGroupSessionInfo& gs, std::vector<TGroupGridRow> lanes, int hostStatus = -1) {
   auto model = std::make_shared<TGroupSessionModel>();
+  if (hostStatus >= 0) {
+    model->hostEntity = std::make_shared<TGroupSessionEntity>();
+    model->hostEntity->isHost = true;
+    model->hostEntity->userName = "0";
+    model->hostEntity->sessionStatus = hostStatus;
+  }
   model->grid.rows = std::move(lanes);
   TGroupGridRow separator, status;
   for (int i = 0; i < 5; ++i) separator.cells.push_back({QString(), 0xFF707070});
@@ -200,6 +214,112 @@ TEST_F(GroupControllerTest, TheShownRaceScenesBoatsFollowTheLanesAndTheFinishPla
   controller->displayRaceLanes();
   EXPECT_EQ(scene.placeText(2), "2. in " + TGroupSessionCodec::durationMsText(70100));
   EXPECT_EQ(table.cell(1, 4), "2.");
+  controller->raceScene = {};
+}
+
+// Each lane's kayak paddles at its rider's pace (a cycle of value2 tenths of
+// a second), follows a change of pace and rests once it arrived.
+TEST_F(GroupControllerTest, EachKayakPaddlesAtItsLanesPaceAndRestsAtTheFinish) {
+  QWidget player;
+  player.resize(800, 600);
+  TRaceScene scene(&player, [] { return QStringList(); }, [this] { return clock.load(); });
+  TRaceRequest request;
+  request.eventRace = true;
+  request.targetMeter = 1000;
+  request.lanes = {{"Anna", false, true}, {"Berta", false, true}};
+  scene.displayRaceBackground(request, true);
+  scene.isDisplayRaceBackground = true;
+  controller->raceScene.shownScene = [&scene] { return &scene; };
+  controller->raceScene.eventRace = [] { return true; };
+  EXPECT_EQ(scene.paddlingCycleMs(1), 0) << "at rest before the race";
+
+  publishLanes(gs, {pacedRow("1", 100, 8), pacedRow("2", 90, 17)});
+  controller->displayRaceLanes();
+  EXPECT_EQ(scene.paddlingCycleMs(1), 800);
+  EXPECT_EQ(scene.paddlingCycleMs(2), 1700);
+  EXPECT_TRUE(scene.needsClock());
+  // A quarter of lane 1's cycle is an eighth of lane 2's.
+  clock += 200;
+  scene.animate();
+  EXPECT_EQ(scene.kayakFrame(1), 2);
+  EXPECT_EQ(scene.kayakFrame(2), 0);
+
+  // Lane 2 slows down to an idle pace, lane 1 arrives.
+  publishLanes(gs, {raceRow("1", -2, 65432), pacedRow("2", 400, 50)});
+  controller->displayRaceLanes();
+  EXPECT_EQ(scene.paddlingCycleMs(1), 0);
+  EXPECT_EQ(scene.kayakFrame(1), 0);
+  EXPECT_EQ(scene.paddlingCycleMs(2), 5000);
+  clock += 5000;
+  scene.animate();
+  EXPECT_EQ(scene.kayakFrame(1), 0) << "an arrived kayak rests";
+  publishLanes(gs, {raceRow("1", -2, 65432), raceRow("2", -2, 70100)});
+  controller->displayRaceLanes();
+  EXPECT_FALSE(scene.needsClock()) << "every kayak at rest";
+  controller->raceScene = {};
+}
+
+// The host's stop of an event's race hands a lane back to the event dialog:
+// the session ends here and the pass paints nothing more. The host itself,
+// and a race outside an event, go on.
+TEST_F(GroupControllerTest, TheHostsStopOfAnEventRaceShowsALaneTheEventDialogAgain) {
+  QWidget player;
+  player.resize(800, 600);
+  TRaceScene scene(&player, [] { return QStringList(); }, [] { return qint64(0); });
+  TRaceRequest request;
+  request.eventRace = true;
+  request.targetMeter = 1000;
+  request.lanes = {{"Anna", false, true}, {"Berta", false, true}};
+  scene.displayRaceBackground(request, true);
+  scene.isDisplayRaceBackground = true;
+  bool eventRace = true;
+  int shown = 0;
+  controller->raceScene.shownScene = [&scene] { return &scene; };
+  controller->raceScene.eventRace = [&eventRace] { return eventRace; };
+  controller->raceScene.raceEnded = [&shown] { ++shown; };
+  const auto x = [&scene](int lane) { return scene.item("KAYAK" + QString::number(lane))->x(); };
+  const auto inSession = [this] {
+    gs.isGroupSession = true;
+    timerGs.isGroupSession = true;
+  };
+  inSession();
+
+  publishLanes(gs, {raceRow("1", 500), raceRow("2", 250)}, 3);
+  controller->displayRaceLanes();
+  EXPECT_EQ(shown, 0) << "riding";
+  EXPECT_TRUE(gs.isGroupSession);
+  // The ride asks so at its finish: a lane that arrived first stays in the
+  // session to see the host's stop.
+  const IRideGroup& ride = *controller;
+  EXPECT_TRUE(ride.raceSceneShown());
+  const double riding = x(1);
+
+  // The host's own station stays in its session.
+  timerGs.isGroupSessionHost = true;
+  gs.isGroupSessionHost = true;
+  publishLanes(gs, {raceRow("1", 600), raceRow("2", 300)}, 5);
+  controller->displayRaceLanes();
+  EXPECT_EQ(shown, 0);
+  EXPECT_TRUE(timerGs.isGroupSession);
+  timerGs.isGroupSessionHost = false;
+  gs.isGroupSessionHost = false;
+
+  // Outside an event the race is not the dialog's.
+  eventRace = false;
+  controller->displayRaceLanes();
+  EXPECT_EQ(shown, 0);
+  EXPECT_TRUE(timerGs.isGroupSession);
+
+  eventRace = true;
+  publishLanes(gs, {raceRow("1", 700), raceRow("2", 350)}, 5);
+  const double before = x(1);
+  controller->displayRaceLanes();
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(gs.isGroupSession);
+  EXPECT_FALSE(timerGs.isGroupSession);
+  EXPECT_FALSE(gs.inPaint);
+  EXPECT_EQ(x(1), before) << "the pass ends before the lanes";
+  EXPECT_GT(before, riding);
   controller->raceScene = {};
 }
 

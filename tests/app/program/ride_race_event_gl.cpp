@@ -171,7 +171,7 @@ void organizeRace(TSpindoraF& window) {
   EXPECT_TRUE(waitUntil([&] { return logText().contains("isEventOrganizer"); }, 30000));
   auto* scene = view.find<QGraphicsView>("raceBackgroundRect");
   ASSERT_NE(scene, nullptr);
-  EXPECT_EQ(scene->parentWidget(), view.find<QWidget>("tiPlayer"));
+  EXPECT_EQ(scene->parentWidget(), view.find<QWidget>("rPlayer"));
   // Water, the lanes' lines, names and boats.
   EXPECT_GT(scene->scene()->items().size(), 4);
   auto* tabs = view.find<QTabWidget>("TabControl");
@@ -186,6 +186,11 @@ void organizeRace(TSpindoraF& window) {
   // Drawn before the player page was ever shown, the scene fills it now.
   EXPECT_TRUE(waitUntil([&] { return scene->size() == scene->parentWidget()->size(); }))
       << scene->width() << "x" << scene->height();
+  // The ride panel above leaves the first lane uncovered.
+  auto* panel = view.find<QWidget>("pExercise");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_GE(scene->mapToGlobal(QPoint(0, 0)).y(), panel->mapToGlobal(QPoint(0, panel->height())).y());
   screenshot(window, "race_scene");
   // The session's table over the scene: the four value columns as wide as
   // their values need, the names in the rest of the table's width.
@@ -270,7 +275,32 @@ void stopBeforeTheStartQuestion(TSpindoraF& window) {
   EXPECT_TRUE(window.close()) << qPrintable(question.text());
 }
 
+// The event stored by an earlier run of the program: its start-page
+// buttons are there from the start, before any code is typed.
+void storedEventButtons(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  EXPECT_TRUE(waitUntil([&] {
+    return view.find<QWidget>("btWizardEvent")->isVisible() && view.find<QWidget>("btWizardEventLeave")->isVisible();
+  }));
+  screenshot(window, "stored_event");
+  EXPECT_TRUE(window.close());
+}
+
 }  // namespace
+
+// A program of its own: the event is in the configuration it starts with.
+TEST(RideRaceEvent, AStoredEventShowsItsButtonsFromTheStart) {
+  ASSERT_TRUE(QDir().mkpath(dataRoot()));
+  TConfigList start;
+  start.storeStringValue("ProgramDataDirectory", dataRoot());
+  start.saveAs(dataRoot() + "Spindora.cfg", nullptr, nullptr, TAppFormats::myFormatSettings());
+  TConfigList config;
+  config.storeStringValue("ActiveEventInfo", "1-2");
+  config.saveAs(dataRoot() + "Spindora.sptc", nullptr, nullptr, TAppFormats::myFormatSettings());
+  EXPECT_EQ(runRideProgram(storedEventButtons), 0);
+}
 
 TEST(RideRaceEvent, TheOrganizerPreparesARunFromTheStartPagesCode) {
   EXPECT_EQ(runRideProgram(organizeRace), 0);

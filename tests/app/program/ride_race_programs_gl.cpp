@@ -127,6 +127,17 @@ qreal boatX(QGraphicsView* scene, int lane) {
   return -1;
 }
 
+// A tagged item of the scene on the screen; empty when there is none.
+QRect globalRect(QGraphicsView* scene, const QString& tag) {
+  if (!scene || !scene->scene()) return {};
+  for (QGraphicsItem* item : scene->scene()->items())
+    if (item->data(TRaceScene::kTagKey).toString() == tag) {
+      const QRect inView = scene->mapFromScene(item->sceneBoundingRect()).boundingRect();
+      return QRect(scene->mapToGlobal(inView.topLeft()), inView.size());
+    }
+  return {};
+}
+
 // The race table's place column holds each lane's rank once it arrived.
 QString places(QTableView* table) {
   if (!table || !table->model()) return {};
@@ -183,8 +194,22 @@ void organizerRuns(TSpindoraF& window) {
       300))
       << qPrintable(tableText(table));
   std::printf("organizer's race table:\n%s\n", qPrintable(tableText(table)));
+  // The first lane's place stands whole below the ride panel over the page.
+  auto* panel = view.find<QWidget>("pExercise");
+  ASSERT_NE(panel, nullptr);
+  const QRect place = globalRect(scene, "LANEPOS1");
+  ASSERT_FALSE(place.isEmpty());
+  if (panel->isVisible()) EXPECT_GE(place.top(), panel->mapToGlobal(QPoint(0, panel->height())).y());
+  EXPECT_LE(place.bottom(), scene->mapToGlobal(QPoint(0, scene->height())).y());
   screenshot(window, "organizer_finish");
   ASSERT_NO_FATAL_FAILURE(mark("ranked"));
+
+  // The organizer ends the race: his run list comes back, and each lane
+  // goes back to the event's dialog.
+  ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+  ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && eventButtonReads(view, "Reset race"); }, 60000))
+      << view.text("lEventInfo").toStdString();
+  ASSERT_TRUE(waitUntil([] { return marked("lane1-back") && marked("lane2-back"); }, 120000));
 }
 
 // The rider of a lane on "PC-<lane>": waits in the event for the run, which
@@ -212,6 +237,14 @@ void laneRides(TSpindoraF& window, int lane, const QString& rider) {
   screenshot(window, me + "_finish");
   // The lane stays in the session until the organizer saw both arrive.
   ASSERT_TRUE(rideUntil([] { return marked("ranked"); }, 300));
+
+  // The organizer's Stop ends the race here too: the event's dialog shows
+  // again, waiting for the next run.
+  auto* dialog = view.find<QWidget>("rEvent");
+  ASSERT_TRUE(rideUntil([&] { return dialog->isVisible(); }, 120)) << qPrintable(logText().right(4000));
+  EXPECT_TRUE(eventButtonReads(view, "Leave Event"));
+  screenshot(window, me + "_back");
+  ASSERT_NO_FATAL_FAILURE(mark(me + "-back"));
 }
 
 QString lanesOf(const QJsonArray& athletes) {
