@@ -264,6 +264,7 @@ TRemoteStatusState TRemoteWiring::statusState() {
     r.typeText = remoteLabelText(root, "lRider" + n + "Type1");
     r.info = remoteLabelText(root, "lRider" + n + "Info1");
     r.virtShift = p.ride.state().riders[size_t(i)].virtShift;
+    if (r.virtShift) r.virtGear = p.ride.devices().virtualGear(i).value_or(0);
     r.hasProfile = rider != nullptr;
     r.forceSIM = p.ride.state().riders[size_t(i)].forceSIMMode;
     r.wattAdjust = rider && rider->wattAdjustMode;
