@@ -1417,7 +1417,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                         for (const TStoreRider& stored : trainingStore.riders)
                           if (stored.training) return stored.training.get();
                         return nullptr;
-                      }});
+                      },
+                      [&pages](const QString& tab) { pages.showPanel(tab); },
+                      [] { return QDateTime::currentMSecsSinceEpoch(); }});
   trainingPage.setShare([&share] { share.btTrainingsShareClick(); });
   struct TForgetShare {
     TTrainingPage& page;
