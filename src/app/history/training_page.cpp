@@ -618,6 +618,7 @@ void TTrainingPage::syncSelection() {
   showPicture(btTrainingsSave, selection->btSave.picture, selection->btSave.enabled);
   showPicture(btTrainingsToDownload, selection->btExport.picture, selection->btExport.enabled);
   showPicture(btTrainingsUpload, selection->btUpload.picture, selection->btUpload.enabled);
+  showPicture(btTrainingsShare, selection->btShare.picture, selection->btShare.enabled);
   for (QLineEdit* edit : {eTrainingsRiderName, eTrainingsExercise, eTrainingsFTP, eTrainingsMaxBPM})
     edit->setEnabled(selection->editsEnabled);
   placeHeader();

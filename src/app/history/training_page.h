@@ -120,8 +120,8 @@ private:
   void buildCsvMenu();
   void buildFolds();
   void foldsChanged();
-  std::array<QToolButton*, 4> actionButtons() const {
-    return {btTrainingsDelete, btTrainingsSave, btTrainingsToDownload, btTrainingsUpload};
+  std::array<QToolButton*, 5> actionButtons() const {
+    return {btTrainingsDelete, btTrainingsSave, btTrainingsToDownload, btTrainingsUpload, btTrainingsShare};
   }
   void place();
   void placeHeader();

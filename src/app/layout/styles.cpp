@@ -72,7 +72,7 @@ constexpr std::array kRideLabels{
 constexpr std::array kPanelsLikeWizard{"pConnections", "pTrainingsInfo", "pTrainingResults",
                                        "pDebug",       "pWorkouts",      "rProgress",
                                        "rRider1",      "rRider2",        "pHelp",
-                                       "pSaveOpen"};
+                                       "pSaveOpen",    "rRemoteHelp"};
 
 constexpr std::array kGrids{"sgExercises", "sgExercise",   "sgDownloads",    "sgProfiles",
                             "sgDevices",   "sgBrowserFavorits", "sgSaveOpen", "sgStorage",

@@ -139,11 +139,15 @@ void TWebPagesWidgets::adoptViews(TPage& page) {
     if (page.tab != known.tab) continue;
     QWidget* view = findView(page, known.objectName);
     if (!view || adapter.widget(known.storeName) == view) continue;
-    // Taken where it stands, so only a real change of place moves it.
+    // Taken where it stands, so only a real change of place moves it; one
+    // its owner made on the page takes its design place (the map below the
+    // band of its notice, the notice in that band).
     const double zoom = adapter.zoom();
-    const QRect now = view->parentWidget() == page.area ? view->geometry() : QRect();
-    store.setRect(known.storeName, {float(now.x() / zoom), float(now.y() / zoom),
-                                    float(now.width() / zoom), float(now.height() / zoom)});
+    if (view->parentWidget() == page.area || !store.contains(known.storeName)) {
+      const QRect now = view->parentWidget() == page.area ? view->geometry() : QRect();
+      store.setRect(known.storeName, {float(now.x() / zoom), float(now.y() / zoom),
+                                      float(now.width() / zoom), float(now.height() / zoom)});
+    }
     store.setParent(known.storeName, page.rect);
     store.setPlacedOnly(known.storeName);
     adapter.bind(known.storeName, view);

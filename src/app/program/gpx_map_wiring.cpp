@@ -8,6 +8,7 @@
 #include "foundation/mlog.h"
 #include "model/workout/exercise.h"
 #include "platform/web/leaflet_map_view.h"
+#include "ui/logical_geometry.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -54,12 +55,14 @@ TGpxMapWiring::TGpxMapWiring(TGpxMapWiringParts parts) : p(std::move(parts)) {
   ports.showNotice = [this](const QString& text) {
     if (!notice) return;
     notice->setText(text);
+    // The page's layout places the notice in its band above the map.
+    if (p.store) p.store->setVisible("lMapError", !text.isEmpty());
     notice->setVisible(!text.isEmpty());
     notice->raise();
+    if (p.commitLayout) p.commitLayout();
   };
   map_ = std::make_unique<TGpxMap>(std::move(ports));
   if (p.mapKey) map_->setMapKey(p.mapKey());
-  map_->setIconHost(p.iconHost);
   resizeWatch = std::make_unique<TGpxPageWatch>([this] { placeView(); },
                                                 [this] { map_->lMapErrorClick(); });
   if (p.gpxPage) p.gpxPage->installEventFilter(resizeWatch.get());
@@ -107,7 +110,10 @@ TGpxMapWiring::~TGpxMapWiring() {
 
 std::unique_ptr<IMapView> TGpxMapWiring::makeView(TMapKind kind) {
   if (!p.gpxPage) throw std::runtime_error("no GPX page");
-  const QString tiles = p.tileUrl.isEmpty() ? defaultTileUrl() : p.tileUrl;
+  shownIconHost = p.iconHost ? p.iconHost() : QString();
+  map_->setIconHost(shownIconHost);
+  const QString configured = p.tileUrl ? p.tileUrl() : QString();
+  const QString tiles = configured.isEmpty() ? defaultTileUrl() : configured;
   const QString attribution =
       kind == TMapKind::Google ? QString() : QStringLiteral("&copy; OpenStreetMap contributors");
   auto view = std::make_unique<TLeafletMapView>(tiles, attribution, p.gpxPage);
@@ -158,7 +164,7 @@ void TGpxMapWiring::feedDuties(TRideDutyState& state) {
   state.curGpxHeading = map_->curGpxHeading;
   state.centerBike = map_->centerBike;
   state.googleMap = map_->allowGMap;
-  state.contentHost = p.iconHost;
+  state.contentHost = shownIconHost;
   if (ride.exercise) state.sportType = ride.exercise->sportType;
   followProfile();
 }

@@ -30,8 +30,9 @@ struct TGpxMapWiringParts {
   TTabSwitch& tabSwitch;
   TShellPagePorts& pagePorts;
   std::function<QString()> mapKey;  // the configured map key, read at each opening
-  QString tileUrl;     // tile address template; empty: the OpenStreetMap tiles
-  QString iconHost;    // host of the marker icons
+  // Read when a map is made (the configuration is read after the wiring):
+  std::function<QString()> tileUrl;   // tile address template; empty: the OpenStreetMap tiles
+  std::function<QString()> iconHost;  // host of the marker icons
   std::function<qint64()> nowMs;
   // The ride panel's controls: the slope profile's box and button.
   TGeometryStore* store = nullptr;
@@ -78,5 +79,7 @@ private:
   std::unique_ptr<TGpxZoomPanel> zoom_;
   const void* shownExercise = nullptr;
   int shownSeq = -2;
+  // The icon host of the map made last.
+  QString shownIconHost;
   int zoomSeq = -2;  // the route sequence the profile shows; -1 none
 };

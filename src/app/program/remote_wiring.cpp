@@ -59,9 +59,6 @@ bool remoteShown(const QWidget* root, const QString& name) {
 TRemoteWiring::TRemoteWiring(TRemoteWiringParts parts) : p(parts) {
   controller_ = std::make_unique<TRemoteController>(ports());
   if (p.webSocketPort >= 0) controller_->webSocketServer().setPort(quint16(p.webSocketPort));
-  bool changed = false;
-  controller_->setAccessCode(TRemoteController::accessCode(p.context.configList, changed));
-  if (changed) p.context.shell.configSaveBits |= 1;
   TMainLayout& layout = p.layout;
   widgets = std::make_unique<TRemoteWidgets>(p.window.findChild<QWidget*>("pWizard"),
                                              p.window.rootLayout(), layout.store(), layout.adapter(),
@@ -120,6 +117,13 @@ TRemoteWiring::~TRemoteWiring() {
 }
 
 void TRemoteWiring::afterStart() {
+  // The installation's access code, once the configuration is read.
+  bool changed = false;
+  controller_->setAccessCode(TRemoteController::accessCode(p.context.configList, changed));
+  if (changed) {
+    p.context.shell.configSaveBits |= 1;
+    p.startup.btConfigSaveClick();
+  }
   const TConfigList& config = p.context.configList;
   const bool allowed = p.context.view.phoneMode ? config.getBooleanValue("RemoteOn", false)
                                                 : config.getBooleanValue("AllowRemote", true);
@@ -264,6 +268,7 @@ TRemoteStatusState TRemoteWiring::statusState() {
     r.typeText = remoteLabelText(root, "lRider" + n + "Type1");
     r.info = remoteLabelText(root, "lRider" + n + "Info1");
     r.virtShift = p.ride.state().riders[size_t(i)].virtShift;
+    if (r.virtShift) r.virtGear = p.ride.devices().virtualGear(i).value_or(0);
     r.hasProfile = rider != nullptr;
     r.forceSIM = p.ride.state().riders[size_t(i)].forceSIMMode;
     r.wattAdjust = rider && rider->wattAdjustMode;

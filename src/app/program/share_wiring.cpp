@@ -15,6 +15,7 @@
 #include "ui/bitmap_container.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -24,6 +25,7 @@ TShareWiring::TShareWiring(TShareWiringParts parts) : p(std::move(parts)) {
 }
 
 TShareWiring::~TShareWiring() {
+  mapWait.reset();
   *alive = false;
   p.fileOps.shareResult = nullptr;
   p.fileOps.dropShareScreenshot = nullptr;
@@ -50,17 +52,49 @@ void TShareWiring::btTrainingsShareClick() {
   if (const QImage watt = grabbed("iTrainingWatt"); !watt.isNull()) parts.wattZones = watt;
   parts.logo = TBitmapContainer::getBitmap("LogoBigDark", QSize(162, 42), 1.0).toImage();
   if (parts.chart.isNull()) parts.chart = QImage(parts.diagram.width(), 1, QImage::Format_ARGB32);
-  QImage composed = TSharePicture::compose(std::move(parts));
-  // A route ridden: the map band shows its track.
+  picture = TSharePicture::compose(std::move(parts));
+  // A route ridden: the map band shows its track, taken from the GPX tab
+  // once the map stands there (a hidden web view gives no picture).
   QString gpx = pictureFile;
   gpx.replace(".jpeg", ".gpx");
-  if (QFileInfo::exists(gpx)) {
-    if (auto* view = dynamic_cast<QWidget*>(p.map.map().view())) {
-      mlog::info("Capture map screenshot");
-      composed = TSharePicture::addMap(composed, view->grab().toImage());
+  if (QFileInfo::exists(gpx) && p.showTab && p.nowMs) {
+    p.showTab("tiGPX");
+    mapWaitStarted = p.nowMs();
+    mapEarliest = 0;
+    if (!p.map.map().downloadMapFinished) mlog::info("Wait for map download finished");
+    if (!mapWait) {
+      mapWait = std::make_unique<QTimer>();
+      mapWait->setInterval(250);
+      QObject::connect(mapWait.get(), &QTimer::timeout, [this] { waitForMap(); });
     }
+    mapWait->start();
+    return;
   }
-  picture = composed;
+  askToPost();
+}
+
+void TShareWiring::waitForMap() {
+  const qint64 now = p.nowMs();
+  auto* view = dynamic_cast<QWidget*>(p.map.map().view());
+  const bool loaded = view && view->isVisible() && p.map.map().downloadMapFinished;
+  if (loaded && mapEarliest == 0) {
+    mlog::info("Wait for doShareScreenshot");
+    mapEarliest = now + 3000;
+  }
+  const bool timedOut = now - mapWaitStarted > 30000;
+  if (!timedOut && (mapEarliest == 0 || now < mapEarliest)) return;
+  mapWait->stop();
+  if (loaded && picture) {
+    mlog::info("Capture map screenshot");
+    picture = TSharePicture::addMap(*picture, view->grab().toImage());
+  } else {
+    mlog::info("Share picture without map: the map did not load");
+  }
+  p.showTab("tiTrainings");
+  askToPost();
+}
+
+void TShareWiring::askToPost() {
   p.context.questions.showQuestion(
       translation::get(3093, "Should I post your training result on Facebook?"), 77, 77, {}, title);
 }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+class QTimer;
 class QWidget;
 class IUrlOpener;
 class TAppContext;
@@ -34,6 +35,8 @@ struct TShareWiringParts {
   TFileAnswerOps& fileOps;
   IUrlOpener& opener;
   std::function<TTraining*()> training;  // the training the page shows
+  std::function<void(const QString& tab)> showTab;  // makes the tab the active page
+  std::function<qint64()> nowMs;
 };
 
 class TShareWiring {
@@ -50,10 +53,16 @@ public:
 
 private:
   QImage grabbed(const char* name) const;
+  // The map band: once the route map on the GPX tab has loaded and stood
+  // for 3 s, its picture joins the composed one; then the question.
+  void waitForMap();
+  void askToPost();
 
   TShareWiringParts p;
   std::optional<QImage> picture;
   QString pictureFile, title;
+  std::unique_ptr<QTimer> mapWait;
+  qint64 mapWaitStarted = 0, mapEarliest = 0;
   std::unique_ptr<std::thread> upload;
   std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -1039,10 +1039,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // The GPX tab's route map: the riders' markers, following and the tab.
   TGpxMapWiring gpxMap({window.page("tiGPX"), ride, exercisePanel, tabSwitch, help.shellPagePorts(),
                         [&settings] { return settings.configPages().gMapsKey; },
-                        context.configList.getStringValue("MapTileURL", "", false),
-                        TMyCloudHelper::contentBaseAddress(
-                            context.myCloudHelper.get(),
-                            context.configList.getStringValue("DownloadURLY", "", false)),
+                        [&context] { return context.configList.getStringValue("MapTileURL", "", false); },
+                        [&context] {
+                          return TMyCloudHelper::contentBaseAddress(
+                              context.myCloudHelper.get(),
+                              context.configList.getStringValue("DownloadURLY", "", false));
+                        },
                         [] { return QDateTime::currentMSecsSinceEpoch(); }, &layout.store(),
                         &layout.adapter(), [&layout] { layout.commit(); }});
   // The browser tab: address bar, web view and the cookie file.
@@ -1430,7 +1432,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                         for (const TStoreRider& stored : trainingStore.riders)
                           if (stored.training) return stored.training.get();
                         return nullptr;
-                      }});
+                      },
+                      [&pages](const QString& tab) { pages.showPanel(tab); },
+                      [] { return QDateTime::currentMSecsSinceEpoch(); }});
   trainingPage.setShare([&share] { share.btTrainingsShareClick(); });
   struct TForgetShare {
     TTrainingPage& page;

@@ -194,6 +194,12 @@ bool TRideDevicesStandIn::virtualShifting(int rider) const {
   return trainer && trainer->virtShift;
 }
 
+std::optional<int> TRideDevicesStandIn::virtualGear(int rider) const {
+  const TBluetoothLETrainer* trainer = rider == 0 ? trainer_.load() : nullptr;
+  if (!trainer) return std::nullopt;
+  return trainer->virtGear.load();
+}
+
 std::optional<int> TRideDevicesStandIn::shift(int rider, int change, bool forceSim) {
   TBluetoothLETrainer* trainer = rider == 0 ? trainer_.load() : nullptr;
   if (!trainer) return std::nullopt;

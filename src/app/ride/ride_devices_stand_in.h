@@ -52,6 +52,7 @@ public:
   void setRecording(int rider, std::shared_ptr<TTraining> training) override;
   std::shared_ptr<TTraining> recording(int rider) const override;
   bool virtualShifting(int rider) const override;
+  std::optional<int> virtualGear(int rider) const override;
   std::optional<int> shift(int rider, int change, bool forceSim) override;
 
   // ---- IBleDeviceConnections (Bluetooth service thread) -----------------------------------

@@ -170,6 +170,8 @@ public:
   // The rider's trainer shifts virtual gears; a shift by change gears (kept
   // in 1 to 21, the grade sent again) gives the new gear, none without a trainer.
   virtual bool virtualShifting(int /*rider*/) const { return false; }
+  // The gear the rider's trainer is in; none without a trainer.
+  virtual std::optional<int> virtualGear(int /*rider*/) const { return std::nullopt; }
   virtual std::optional<int> shift(int /*rider*/, int /*change*/, bool /*forceSim*/) {
     return std::nullopt;
   }

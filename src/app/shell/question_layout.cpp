@@ -146,7 +146,9 @@ void setInput(TQuestionLayout& layout, int code, const TQuestionFacts& facts) {
     layout.input = TQuestionInput::hint;
     layout.inputText = translation::get(1657, "Reason to send the logfile?");
   } else if (code == 77 || code == 105) {
+    // The title to post, given with the question, for the rider to change.
     layout.input = TQuestionInput::posterText;
+    layout.inputText = facts.modalResultString;
   } else if (code == 111 || code == 134 || code == 136) {
     layout.input = TQuestionInput::hint;
     layout.inputText = translation::get(2285, "Please input the code you get per eMail here.");

@@ -126,7 +126,7 @@ void TQuestionPanelWidget::applyInput(const TQuestionLayout& layout) {
       eQuestion->setStyleSheet("color:#D3D3D3;");
       hintShown = true;
       break;
-    case TQuestionInput::posterText: break;
+    case TQuestionInput::posterText: eQuestion->setText(layout.inputText); break;
   }
   eQuestion->show();
 }

@@ -52,6 +52,18 @@ tiles.addTo(map);
 map.setView([0, 0], 2);
 map.on('zoomend', function() { if (bridge) bridge.zoomChanged(); });
 function iconOf(url) { return L.icon({iconUrl: url, iconAnchor: [16, 16]}); }
+// An icon that cannot be fetched (no connection to its host) gives way to a
+// dot drawn here, so the marker still shows.
+function setIconOf(m, url) {
+  m.wanted = url;
+  m.setIcon(iconOf(url));
+  var el = m.getElement();
+  if (!el) return;
+  el.addEventListener('error', function() {
+    if (m.wanted !== url) return;
+    m.setIcon(L.divIcon({className: 'spindora-dot', iconSize: [14, 14]}));
+  }, {once: true});
+}
 var spindora = {
   center: function(p) { map.panTo(p); },
   defaultPosition: function(p) { map.setView(p, map.getZoom()); },
@@ -62,15 +74,15 @@ var spindora = {
     bridge.bounds(b.getNorth(), b.getEast(), b.getSouth(), b.getWest());
   },
   marker: function(id, p, title, url) {
-    var options = {title: title};
-    if (url) options.icon = iconOf(url);
-    markers[id] = L.marker(p, options).addTo(map);
+    var m = L.marker(p, {title: title}).addTo(map);
+    markers[id] = m;
+    if (url) setIconOf(m, url);
   },
   move: function(id, p, url) {
     var m = markers[id];
     if (!m) return;
     m.setLatLng(p);
-    if (url && (!m.options.icon || m.options.icon.options.iconUrl !== url)) m.setIcon(iconOf(url));
+    if (url && m.wanted !== url) setIconOf(m, url);
   },
   clearMarkers: function() {
     for (var id in markers) map.removeLayer(markers[id]);
@@ -140,7 +152,8 @@ QString TLeafletMapView::pageHtml(const QString& folder, const QString& tileUrl,
   QString script = QString::fromUtf8(kMapScript);
   script.replace("TILE_URL", jsText(tileUrl)).replace("ATTRIBUTION", jsText(attribution));
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>" + css +
-         "html,body,#map{margin:0;height:100%;width:100%}</style>" + channelTag + "<script>" +
+         "html,body,#map{margin:0;height:100%;width:100%}"
+         ".spindora-dot{background:#e6007e;border:2px solid #fff;border-radius:50%}</style>" + channelTag + "<script>" +
          leaflet + "</script></head><body><div id=\"map\"></div><script>" + script +
          "</script></body></html>";
 }

@@ -181,6 +181,14 @@ TEST_F(HistoryProgramTest, AnOpenedTrainingShowsItsGridChartsZonesHeaderAndWorko
   // Its FIT file lies beside it: Upload can send it; Save waits for an edit.
   EXPECT_TRUE(control<QToolButton>("btTrainingsUpload")->isEnabled());
   EXPECT_FALSE(control<QToolButton>("btTrainingsSave")->isEnabled());
+  // A stored training can be shared: its button shows in the action row,
+  // beside the others and over none of them.
+  const auto* share = control<QToolButton>("btTrainingsShare");
+  EXPECT_TRUE(share->isVisible());
+  EXPECT_TRUE(share->isEnabled());
+  for (const char* other : {"btTrainingsDelete", "btTrainingsSave", "btTrainingsToDownload",
+                            "btTrainingsUpload", "btTrainingsOpen"})
+    EXPECT_FALSE(share->geometry().intersects(control<QWidget>(other)->geometry())) << other;
 }
 
 // The display options: the panel opens under its box; a switch the user

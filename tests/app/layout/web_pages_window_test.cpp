@@ -10,6 +10,7 @@
 #include "window_invariants.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QComboBox>
 #include <QFont>
 #include <QDir>
@@ -152,6 +153,29 @@ TEST_F(TWebPagesWindowTest, HiddenPagesAreNotLaidOut) {
   EXPECT_EQ(chat->parentWidget(), window.page("tiVideoChat"));
   EXPECT_EQ(chat->geometry(), before);
   EXPECT_EQ(exerciseParent, "LAYOUT");
+}
+
+// The map's notice ("no tiles", "try again") keeps its band above the map:
+// the views the map's owner makes on the page take their design places.
+TEST_F(TWebPagesWindowTest, TheMapNoticeStandsInItsBandAboveTheMap) {
+  makeViews();
+  auto* notice = new QLabel("Try to load GPX-Map", window.page("tiGPX"));
+  notice->setObjectName("lMapError");
+  // Its owner shows it, through the layout as everything placed on a page.
+  layout.store().setVisible("lMapError", true);
+  active = "tiGPX";
+  window.tabControl()->setCurrentWidget(window.page("tiGPX"));
+  QApplication::processEvents();
+  settleAt(window, QSize(1366, 768), 100);
+  relayout();
+  QWidget* map = layout.adapter().widget("mapY");
+  ASSERT_NE(map, nullptr);
+  ASSERT_EQ(layout.adapter().widget("lMapError"), notice);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_GT(notice->height(), 10);
+  EXPECT_EQ(notice->parentWidget(), map->parentWidget());
+  EXPECT_GE(map->geometry().top(), notice->geometry().bottom()) << map->y() << " " << notice->y();
+  EXPECT_NEAR(notice->width(), map->width(), 1);
 }
 
 // The address bar's controls in one row at the page's top, the history

@@ -101,6 +101,12 @@ void remoteControlsTheRide(TSpindoraF& window) {
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("rRemoteHelp")->isVisible(); }));
   const QString code = accessCodeShown(view);
   ASSERT_EQ(code.size(), 8) << view.text("lRemoteCode").toStdString();
+  // The code is readable: its text stands out from the panel's background.
+  auto* panel = view.find<QWidget>("rRemoteHelp");
+  const QColor background = panel->grab().toImage().pixelColor(4, 4);
+  const QColor text = view.find<QWidget>("lRemoteCode")->palette().color(QPalette::WindowText);
+  EXPECT_GT(std::abs(qGray(background.rgb()) - qGray(text.rgb())), 96)
+      << background.name().toStdString() << " / " << text.name().toStdString();
   EXPECT_TRUE(view.text("lRemoteSended").startsWith("Connection not started"))
       << view.text("lRemoteSended").toStdString();
   view.find<QAbstractButton>("btRemoteBack")->click();

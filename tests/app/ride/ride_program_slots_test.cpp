@@ -55,6 +55,18 @@ TEST_F(RideOnSlots, TheLoadersWorkoutStartsOnTheSlotsDevicesWithTheFirstPedalStr
   EXPECT_EQ(state.exercise, ridden);
 }
 
+// The gear rider 1's trainer is in reaches the ride (the companion's rider
+// label shows it); a shift moves it, rider 2 without a trainer has none.
+TEST_F(RideOnSlots, TheTrainersVirtualGearIsReadFromItsSlot) {
+  EXPECT_EQ(ride->devices().virtualGear(0), std::nullopt);
+  connectRider1();
+  ASSERT_TRUE(runUntil([&] { return ride->devices().trainer(0).initialised; }));
+  EXPECT_EQ(ride->devices().virtualGear(0), 11);
+  EXPECT_EQ(ride->devices().shift(0, 3, true), 14);
+  EXPECT_EQ(ride->devices().virtualGear(0), 14);
+  EXPECT_EQ(ride->devices().virtualGear(1), std::nullopt);
+}
+
 // The host confirmed the group start: the tool timer counts the last seconds
 // down in the countdown box, starts the ride with "GO!" and the display
 // worker takes the box away three seconds later.

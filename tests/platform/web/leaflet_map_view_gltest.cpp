@@ -109,6 +109,35 @@ TEST(LeafletMapView, TilesThatCannotBeFetchedAreReported) {
   ASSERT_TRUE(serveWebUntil([&] { return !reason.isEmpty(); }));
 }
 
+// A marker whose icon cannot be fetched (its host out of reach) still
+// shows, as a dot drawn by the page; one whose icon loads keeps it.
+TEST(LeafletMapView, AMarkerWhoseIconCannotBeFetchedStillShows) {
+  TFakeTileServer tiles;
+  quint16 closedPort = 0;
+  {
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    closedPort = closed.serverPort();
+  }
+  TLeafletMapView view(tiles.tileUrl(), "");
+  view.resize(320, 240);
+  view.show();
+  view.zoomToBounds({47.1, 8.1}, {46.9, 7.9});
+  const int rider = view.addMarker({47.0, 8.0}, "rider", QString("http://127.0.0.1:%1/downloads/bike.png").arg(closedPort));
+  view.addMarker({47.05, 8.05}, "food", QString("http://127.0.0.1:%1/food.png").arg(tiles.server.serverPort()));
+  const auto count = [&](const char* script) {
+    int n = -1;
+    view.page()->runJavaScript(script, [&](const QVariant& v) { n = v.toInt(); });
+    serveWebUntil([&] { return n >= 0; });
+    return n;
+  };
+  ASSERT_TRUE(serveWebUntil([&] { return count("document.querySelectorAll('.spindora-dot').length") == 1; }));
+  EXPECT_EQ(count("document.querySelectorAll('img.leaflet-marker-icon').length"), 1);
+  // Moving it keeps the dot: the icon is not fetched again.
+  view.moveMarker(rider, {47.01, 8.01}, QString("http://127.0.0.1:%1/downloads/bike.png").arg(closedPort));
+  EXPECT_EQ(count("document.querySelectorAll('.spindora-dot').length"), 1);
+}
+
 TEST(LeafletMapView, AMissingMapLibraryFailsTheCreation) {
   EXPECT_THROW(TLeafletMapView("http://127.0.0.1:1/{z}/{x}/{y}.png", "", nullptr, "/nonexistent"),
                std::runtime_error);

@@ -226,6 +226,14 @@ bool TRideSlotDevices::virtualShifting(int rider) const {
   return device && device->virtShift;
 }
 
+std::optional<int> TRideSlotDevices::virtualGear(int rider) const {
+  const TDeviceSlots& deviceSlots = connections_.deviceSlots();
+  const auto lock = deviceSlots.readLock();
+  const auto* device = deviceSlots.deviceAs<TBluetoothLETrainer>(slotRider(rider), TSlotKind::trainer);
+  if (!device) return std::nullopt;
+  return device->virtGear.load();
+}
+
 std::optional<int> TRideSlotDevices::shift(int rider, int change, bool forceSim) {
   const TDeviceSlots& deviceSlots = connections_.deviceSlots();
   const auto lock = deviceSlots.readLock();

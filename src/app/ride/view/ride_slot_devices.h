@@ -58,6 +58,7 @@ public:
   std::optional<int> lastWatt(int rider) const override;
   std::shared_ptr<TTraining> recording(int rider) const override;
   bool virtualShifting(int rider) const override;
+  std::optional<int> virtualGear(int rider) const override;
   std::optional<int> shift(int rider, int change, bool forceSim) override;
   // The sensor path asks the pause's auto-pause checks with each power value.
   void watchAutoPause(TRidePause& pause);

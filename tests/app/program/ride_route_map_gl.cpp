@@ -1,0 +1,144 @@
+// The route map through the real program's window: the tile address of the
+// main configuration ("MapTileURL") is the one the GPX tab's map fetches
+// its tiles from. The configuration is read after the program's pieces are
+// made, so a piece that took the address when it was made never saw it.
+
+#include "ride_window_rig.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_route_map_window {
+
+RIDE_WINDOW_SCREENS("route_map");
+
+namespace {
+
+// Answers every request with a small green tile and remembers the paths.
+struct TTileServer {
+  QTcpServer server;
+  QByteArray png;
+  QStringList paths;
+  TTileServer() {
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(Qt::green);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          paths << QString::fromLatin1(socket->readAll().split(' ').value(1));
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nAccess-Control-Allow-Origin: *\r\n"
+                        "Connection: close\r\nContent-Length: " +
+                        QByteArray::number(png.size()) + "\r\n\r\n" + png);
+          socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+};
+
+TTileServer* tiles = nullptr;
+
+// A short climb north, a point every 50 m.
+QString writeRoute() {
+  const QString file = homeFolder + "/MapClimb.gpx";
+  QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                   "<trk><name>MapClimb</name><trkseg>\n";
+  for (int i = 0; i <= 40; ++i)
+    gpx += QString("<trkpt lat=\"%1\" lon=\"11.000000\"><ele>%2</ele></trkpt>\n")
+               .arg(47.0 + i * 50.0 / 111195.0, 0, 'f', 7)
+               .arg(500 + 2 * i)
+               .toUtf8();
+  gpx += "</trkseg></trk></gpx>\n";
+  QFile out(file);
+  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(gpx);
+  return file;
+}
+
+void answerFileDialog(const QString& file) {
+  static std::function<void()> poll;
+  poll = [file] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(widget);
+      if (!dialog || !dialog->isVisible()) continue;
+      dialog->setDirectory(QFileInfo(file).absolutePath());
+      dialog->selectFile(QFileInfo(file).fileName());
+      static_cast<QDialog*>(dialog)->accept();
+      return;
+    }
+    QTimer::singleShot(50, poll);
+  };
+  QTimer::singleShot(50, poll);
+}
+
+// The import's and the start's questions: the route without warm-up, as a
+// real course, the devices connected again.
+void answerImportQuestion(QWidget& window) {
+  const TQuestionView question{window};
+  if (!question.shown()) return;
+  const QString text = question.text();
+  const char* button = nullptr;
+  if (text.contains("warmup")) button = "btQuestionNo";
+  else if (text.contains("Pass GPX-Parts")) button = "btQuestionYes";
+  else if (text.contains("connect first")) button = "btQuestionYes";
+  else if (text.contains("real course (GPX)")) button = "btQuestionOK";
+  if (QAbstractButton* b = button ? question.button(button) : nullptr; b && b->isVisible())
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+void theMapFetchesTheConfiguredTiles(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  answerFileDialog(writeRoute());
+  auto* read = view.find<QWidget>("btWizardGPXRead");
+  ASSERT_NO_FATAL_FAILURE(view.click(read && read->isVisible() ? "btWizardGPXRead" : "btWizardImportERG"));
+  ASSERT_TRUE(waitUntil([&] {
+    answerImportQuestion(window);
+    auto* play = view.find<QWidget>("btPlay");
+    return play && play->isVisible() && play->isEnabled() && !TQuestionView{window}.shown();
+  })) << TQuestionView{window}.text().toStdString();
+  // Riding: the ride's tabs show.
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
+  ASSERT_TRUE(pedalUntil([&] {
+    answerImportQuestion(window);
+    return view.find<QWidget>("btPause")->isEnabled();
+  }));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiGPX"));
+  ASSERT_TRUE(waitUntil([&] { return !tiles->paths.isEmpty(); }, 60000))
+      << QString::fromUtf8(fileBytes(mlog::filename())).right(4000).toStdString();
+  EXPECT_TRUE(tiles->paths.first().endsWith(".png")) << tiles->paths.first().toStdString();
+  screenshot(window, "route_map_tiles");
+}
+
+TEST(RideRouteMap, TheGpxTabsMapFetchesTheConfiguredTiles) {
+  TTileServer server;
+  ASSERT_TRUE(server.server.isListening());
+  tiles = &server;
+  // The tile address in the main configuration the program finds at its
+  // start.
+  ASSERT_TRUE(QDir().mkpath(dataRoot()));
+  TConfigList config;
+  config.storeStringValue("MapTileURL",
+                          QString("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server.server.serverPort()));
+  config.saveAs(dataRoot() + "Spindora.sptc", nullptr, nullptr, TAppFormats::myFormatSettings());
+  EXPECT_EQ(runRideProgram(theMapFetchesTheConfiguredTiles), 0);
+  tiles = nullptr;
+}
+
+}  // namespace
+
+}  // namespace ride_route_map_window
