@@ -14,13 +14,59 @@
 #include "online/platforms/hand_over.h"
 #include "platform/web/sign_in_view.h"
 
+#include <QEvent>
+#include <QTimer>
+
 #include <stdexcept>
+
+namespace {
+
+// The sign-in hint's follow-up code: the question that stands while the
+// rider signs in.
+constexpr int kSignInHint = 116;
+
+// Reports the page's hiding by the program (a tab or page change); a hide
+// the window system sends (minimizing) is no leaving.
+class TPageHideWatch : public QObject {
+public:
+  TPageHideWatch(QWidget* page, std::function<void()> hidden) : QObject(page), hidden(std::move(hidden)) {
+    page->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && !event->spontaneous() && hidden) hidden();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> hidden;
+};
+
+}  // namespace
 
 TSignInBrowser::TSignInBrowser(QWidget* page, std::function<void(bool)> showTab,
                                std::function<void(const QString&)> loaded)
-    : page(page), showTab(std::move(showTab)), loaded(std::move(loaded)) {}
+    : page(page), showTab(std::move(showTab)), loaded(std::move(loaded)) {
+  if (page) pageWatch = new TPageHideWatch(page, [this] { pageHidden(); });
+}
 
-TSignInBrowser::~TSignInBrowser() { delete view.data(); }
+TSignInBrowser::~TSignInBrowser() {
+  delete pageWatch.data();
+  delete view.data();
+}
+
+void TSignInBrowser::pageHidden() {
+  if (!view) return;
+  // Looked at once the change has settled: a re-layout may hide the page
+  // for a moment and show it again.
+  QTimer::singleShot(0, pageWatch.data(), [this] {
+    if (!view || !page || page->isVisible() || !page->window()->isVisible()) return;
+    mlog::info("Sign-in: the browser tab was left");
+    close();
+    if (left) left();
+  });
+}
 
 void TSignInBrowser::open(const QUrl& url) {
   if (!page) {
@@ -160,6 +206,13 @@ void TPlatformsWiring::wireAnswers(TAnswerWiring& answers) {
     planned->signInHintClosed();
     c.signInHintClosed();
   };
+  // Leaving the browser tab ends the sign-in as OK on its hint does; the
+  // hint, now pointless, is taken back.
+  browser->setLeft([&c, planned = planned_.get(), &questions = parts.context.questions] {
+    questions.withdrawQuestion(kSignInHint);
+    planned->signInHintClosed();
+    c.signInHintClosed();
+  });
   TPlatformTokenVerification& tokens = *verification_;
   answers.ops().platforms.verifyEmailForPlatformTokens = [&tokens] {
     tokens.verifyEmailForPlatformTokens();

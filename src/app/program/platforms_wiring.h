@@ -36,12 +36,20 @@ public:
   ~TSignInBrowser() override;
   void open(const QUrl& url) override;
   void close() override;
+  // The rider left the browser tab while a sign-in was shown there (another
+  // tab or page; not a minimized window). The sign-in is over for him, so
+  // whatever waits on it must let go.
+  void setLeft(std::function<void()> handler) { left = std::move(handler); }
 
 private:
+  void pageHidden();
+
   QWidget* page;
   std::function<void(bool)> showTab;
   std::function<void(const QString&)> loaded;
+  std::function<void()> left;
   QPointer<TSignInView> view;
+  QPointer<QObject> pageWatch;
 };
 
 struct TPlatformsWiringParts {

@@ -80,6 +80,44 @@ TEST(PlatformUploadWindow, SaveAsksThenSignInAndUploadToStrava) {
   EXPECT_EQ(code, 0);
 }
 
+// A rider who leaves the browser tab for another page while the sign-in
+// waits gives it up: the view and its hint go, and the upload button is his
+// again, so the next upload is not stuck behind a sign-in nobody finishes.
+TEST(PlatformUploadWindow, LeavingTheBrowserTabGivesTheSignInUp) {
+  TFakePlatforms fake;
+  ASSERT_NE(fake.port(), 0);
+  QTemporaryDir configDir;
+  ASSERT_NO_FATAL_FAILURE(usePlatformConfig(fake.endpoints().toJson(), configDir));
+  TRideState* rideState = nullptr;
+  const int code = runRideProgram(
+      [&](TSpindoraF& window) {
+        const TWindowView view{window};
+        ASSERT_NO_FATAL_FAILURE(rideAMinute(view));
+        ASSERT_NE(rideState, nullptr);
+        ASSERT_NE(rideState->riders[0].rider, nullptr);
+        rideState->riders[0].rider->useTrainingDataPlatform = 0x1;
+        const TQuestionView question{window};
+        ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+        ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
+        ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
+        QString stored;
+        ASSERT_NO_FATAL_FAILURE(saveProposed(view, "Anna", stored));
+        ASSERT_NO_FATAL_FAILURE(
+            answer(question, "Anna: Upload Training-Results to Strava ?", "btQuestionYes"));
+        TSignInView* signIn = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (signIn = window.findChild<TSignInView*>()) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return question.text().contains("log in to Strava"); }));
+        QPointer<TSignInView> live(signIn);
+        ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+        EXPECT_TRUE(waitUntil([&] { return live.isNull(); }));
+        EXPECT_TRUE(waitUntil([&] { return !question.shown() || !question.text().contains("log in to Strava"); }));
+        EXPECT_TRUE(fileBytes(mlog::filename()).contains("Sign-in given up"));
+        EXPECT_TRUE(fake.requestsTo("/api/v3/uploads").isEmpty());
+      },
+      {}, [&](TProgramHooks& hooks) { hooks.rideWired = [&](TRideState& s) { rideState = &s; }; });
+  EXPECT_EQ(code, 0);
+}
+
 }  // namespace
 
 }  // namespace platform_upload_window
