@@ -476,6 +476,7 @@ bool TPlayerPageWiring::showsMedia() const {
 void TPlayerPageWiring::render() {
   if (!page_) return;
   page_->render(*controls_);
+  page_->setSyncChecked(d.media.player().sync);
   // A fold of the playlists changes the page: laid out again.
   if (followPlayList1()) {
     relayout();
