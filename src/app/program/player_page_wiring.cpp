@@ -76,6 +76,9 @@ TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
   files.measure = measurePlayFile;
   files.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
   files.rowsChanged = [this] { showPlayFiles(); };
+  files.addVideoInfoToAll = [this](TPlayList& list) {
+    if (videoInfoToAll) videoInfoToAll(list);
+  };
   files.durationsChanged = [this](const std::vector<int>& rows) {
     if (page_) page_->updatePlayFileDurations(library_->rows, rows);
   };
