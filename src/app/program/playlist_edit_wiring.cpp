@@ -118,7 +118,8 @@ TPlaylistEditWiring::~TPlaylistEditWiring() {
   }
 }
 
-QString TPlaylistEditWiring::dataRoot() const { return d.library.settings().appPathRef; }
+// The shell's folders: known from the start, before the library is built.
+QString TPlaylistEditWiring::dataRoot() const { return d.context.folders.appPathRef; }
 
 bool TPlaylistEditWiring::inBuiltInExercises(const QString& filename) const {
   const QString appPath = d.library.settings().appPath;
