@@ -262,6 +262,10 @@ void TPlayFilesLibrary::readPlayFilesFromDirectory(const QString& folderIn,
       if (p.showError) p.showError(message + ": Can´t read info for " + file);
     }
   }
+  if (finalPass) {
+    mlog::info("add VideoInfoToAll");
+    if (p.addVideoInfoToAll) p.addVideoInfoToAll(playfileList);
+  }
   mlog::info("Format Grid");
   if (p.rowsChanged) p.rowsChanged();
   mlog::info("Readed PlayFiles");

@@ -79,6 +79,9 @@ struct TPlayFilesPorts {
   std::function<void()> rowsChanged;
   // The duration cells of these rows (0-based) changed.
   std::function<void(const std::vector<int>& rows)> durationsChanged;
+  // The last read of the library copies the video catalogue's texts into
+  // the whole list.
+  std::function<void(TPlayList& list)> addVideoInfoToAll;
 };
 
 class TPlayFilesLibrary {

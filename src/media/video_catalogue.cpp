@@ -36,9 +36,15 @@ bool TVideoCatalogue::isWebPage(const QByteArray& body) {
 
 bool TVideoCatalogue::checkAllVideosSptp() {
   if (reply) return false;
+  const QString file = p.file();
+  // Before the data root is known the catalogue has no place: it never
+  // lands in the working folder, and the one fetch stays for later.
+  if (QFileInfo(file).isRelative()) {
+    mlog::info("Video-Info-File: no data folder yet");
+    return false;
+  }
   asked = true;
   const QString url = address();
-  const QString file = p.file();
   mlog::info("Download Video-Info-File: " + url);
   QDir().mkpath(QFileInfo(file).path());
   if (QFileInfo::exists(file)) mlog::info("Continue with Video-File");
@@ -87,7 +93,6 @@ std::unique_ptr<TPlayList> TVideoCatalogue::readCatalogue() {
 
 bool TVideoCatalogue::fetchOnce() {
   if (asked) return false;
-  asked = true;
   return checkAllVideosSptp();
 }
 

@@ -143,6 +143,21 @@ TEST_F(PlayFilesTest, ReadingTwiceListsTheSameFilesAndInsideFoldersReadOnlyDownl
   }
 }
 
+TEST_F(PlayFilesTest, OnlyTheLastReadCopiesTheVideoCatalogueIntoTheWholeList) {
+  settings.myMediaDirectory = root + "mine";
+  touchPlayFile(root + "mine/Own.mp4");
+  touchPlayFile(media + "Hill.mp4");
+  QVector<int> listed;
+  ports.addVideoInfoToAll = [&listed](TPlayList& list) { listed.append(list.count()); };
+  TPlayFilesLibrary library(ports);
+  library.readPlayFiles();
+  library.cancelMeasuring();
+  // The user's folder is read first, without the catalogue; the downloads
+  // read hands over both folders' files once.
+  EXPECT_EQ(listed, QVector<int>({2}));
+  EXPECT_TRUE(log.messages().contains("add VideoInfoToAll"));
+}
+
 TEST_F(PlayFilesTest, H265VideosAreRenamedUnlessTheNameIsTaken) {
   touchPlayFile(media + "a/Ride_H265.mp4", "new");
   touchPlayFile(media + "b/Ride_H265.mp4", "h265");

@@ -90,6 +90,29 @@ TEST_F(VideoCatalogueTest, MissingCatalogueIsFetchedOnceAndAnnotates) {
   EXPECT_EQ(list[0]->info, "Hill climb");
 }
 
+TEST_F(VideoCatalogueTest, WithoutADataRootNothingIsFetchedOrWrittenUntilItIsKnown) {
+  server.script(path, {{200, catalogueBytes("Hill climb"), {}, false}});
+  QString known;
+  TVideoCataloguePorts p;
+  p.baseAddress = [this] { return server.base(); };
+  p.file = [&known] { return known + TVideoCatalogue::kPath; };
+  p.dataRoot = [&known] { return known; };
+  TVideoCatalogue early(std::move(p));
+  TPlayList list;
+  EXPECT_FALSE(early.addVideoInfoToAll(list));
+  EXPECT_FALSE(early.checkAllVideosSptp());
+  EXPECT_EQ(server.count(path), 0);
+  EXPECT_FALSE(QFileInfo::exists(TVideoCatalogue::kPath));
+  // Once the data root is known the one fetch still happens.
+  known = data;
+  EXPECT_FALSE(early.addVideoInfoToAll(list));
+  QElapsedTimer guard;
+  guard.start();
+  while (early.running() && guard.elapsed() < 20000) sptest::serveEventsOrRest();
+  EXPECT_EQ(server.count(path), 1);
+  EXPECT_TRUE(stored().contains("Hill climb"));
+}
+
 TEST_F(VideoCatalogueTest, AFailedHostIsNotAskedForEveryEntry) {
   server.script(path, {{404, "gone", {}, false}});
   TPlayEntry entry;

@@ -76,6 +76,9 @@ TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
   files.measure = measurePlayFile;
   files.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
   files.rowsChanged = [this] { showPlayFiles(); };
+  files.addVideoInfoToAll = [this](TPlayList& list) {
+    if (videoInfoToAll) videoInfoToAll(list);
+  };
   files.durationsChanged = [this](const std::vector<int>& rows) {
     if (page_) page_->updatePlayFileDurations(library_->rows, rows);
   };
@@ -476,6 +479,7 @@ bool TPlayerPageWiring::showsMedia() const {
 void TPlayerPageWiring::render() {
   if (!page_) return;
   page_->render(*controls_);
+  page_->setSyncChecked(d.media.player().sync);
   // A fold of the playlists changes the page: laid out again.
   if (followPlayList1()) {
     relayout();
@@ -625,12 +629,15 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
   store.setVisible("sgPlayFiles", controls_->displayLeft);
   store.setVisible("sgPlayList", controls_->displayRight);
   store.setVisible("sgPlayList2", controls_->displayRight && list(2) && list(2)->count() > 0);
+  // With the play files folded the row keeps the transport and the sound
+  // only: the list tools and the list choice go with the files.
+  const bool left = controls_->displayLeft;
   for (const char* tool : {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete",
                            "btPlaylistClear", "btPlaylistShuffle"})
-    store.setVisible(tool, controls_->displayRight);
+    store.setVisible(tool, left && controls_->displayRight);
   const bool choose = !controls_->playEdit;
   for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
-    store.setVisible(name, choose);
+    store.setVisible(name, left && choose);
   store.setVisible("teStartPos", !choose);
   store.setVisible("teDuration", !choose);
   store.setVisible("cbPlayEdit", controls_->displayLeft);

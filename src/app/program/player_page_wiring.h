@@ -90,6 +90,8 @@ public:
     std::function<void(const QString& edit)> timeEdited;
   };
   TEditHooks editHooks;
+  // The video catalogue's texts into a list (the playlist editing fills it in).
+  std::function<void(TPlayList& list)> videoInfoToAll;
   // A media file of either list started (the Beat page measures it).
   std::function<void(const QString& file)> mediaFileStarted;
   TPlayerPage& page() { return *page_; }

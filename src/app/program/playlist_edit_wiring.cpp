@@ -69,8 +69,10 @@ TPlaylistEditWiring::TPlaylistEditWiring(TDeps deps)
   // The new texts go to the entries of the videos' list.
   catalogue.downloaded = [this] {
     if (d.playList2 && d.playList2->count() > 0) catalogue_->addVideoInfoToAll(*d.playList2);
+    catalogue_->addVideoInfoToAll(d.player.library().playfileList);
   };
   catalogue_ = std::make_unique<TVideoCatalogue>(std::move(catalogue));
+  d.player.videoInfoToAll = [this](TPlayList& list) { catalogue_->addVideoInfoToAll(list); };
   TPlayerPageWiring::TEditHooks& h = d.player.editHooks;
   h.clicked = [this](const QString& control) { return clicked(control); };
   h.playFileDoubleClicked = [this](int row) { sgPlayFilesDblClick(row); };
@@ -105,6 +107,7 @@ TPlaylistEditWiring::TPlaylistEditWiring(TDeps deps)
 
 TPlaylistEditWiring::~TPlaylistEditWiring() {
   d.player.editHooks = {};
+  d.player.videoInfoToAll = {};
   d.mediaOps.addFileToPlayList = {};
   d.mediaOps.btPlayListSaveClick = {};
   d.mediaOps.createMetronomePlayList = {};
@@ -115,7 +118,8 @@ TPlaylistEditWiring::~TPlaylistEditWiring() {
   }
 }
 
-QString TPlaylistEditWiring::dataRoot() const { return d.library.settings().appPathRef; }
+// The shell's folders: known from the start, before the library is built.
+QString TPlaylistEditWiring::dataRoot() const { return d.context.folders.appPathRef; }
 
 bool TPlaylistEditWiring::inBuiltInExercises(const QString& filename) const {
   const QString appPath = d.library.settings().appPath;

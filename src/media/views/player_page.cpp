@@ -279,6 +279,10 @@ void TPlayerPage::setTimeText(const QString& name, const QString& text) {
   (name == "teStartPos" ? startEdit : durationEdit)->setText(text);
 }
 
+void TPlayerPage::setSyncChecked(bool checked) {
+  if (sync->isChecked() != checked) sync->setChecked(checked);
+}
+
 void TPlayerPage::setChosenList(int list) {
   const QSignalBlocker a(video), b(image);
   (list == 2 ? image : video)->setChecked(true);

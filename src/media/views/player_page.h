@@ -82,6 +82,8 @@ public:
   // The filter conditions chosen above the play-files grid (column → condition).
   bool playFilePasses(const TPlayFileRow& row) const;
   void setChosenList(int list);
+  // "Sync" shows the playback's switch (a workout read for riding ticks it).
+  void setSyncChecked(bool checked);
   // The selected row of a playlist grid (1-based), 0 when none.
   int selectedPlayListRow(int list) const;
   // The start and play time edits ("h:mm:ss,t").

@@ -9,6 +9,7 @@
 #include "run_program.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QProcess>
 
 // The window tests are one program, compiled in batches: this file's names
@@ -94,6 +95,23 @@ void buildAndSave(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
   ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  // A workout read for riding plays its lists in sync with the ride: the
+  // box shows it.
+  auto* sync = view.find<QCheckBox>("cbSync");
+  ASSERT_NE(sync, nullptr);
+  EXPECT_TRUE(sync->isChecked());
+  // The play files folded: the list tools and the list choice go with them
+  // and come back when they unfold.
+  const char* const withFiles[] = {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause",
+                                   "btPlayListOpen", "btPlayListSave", "cbSync", "cbPlayEdit"};
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlayerOpenListFold"));
+  for (const char* name : withFiles)
+    EXPECT_TRUE(waitUntil([&] { return !view.find<QWidget>(name)->isVisible(); })) << name;
+  EXPECT_TRUE(view.find<QWidget>("btPlayerPlay")->isVisible() ||
+              view.find<QWidget>("btPlayerPause")->isVisible());
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlayerOpenListFold"));
+  for (const char* name : withFiles)
+    EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>(name)->isVisible(); })) << name;
   auto* files = view.find<QTableView>("sgPlayFiles");
   auto* list1 = view.find<QTableView>("sgPlayList");
   auto* list2 = view.find<QTableView>("sgPlayList2");
