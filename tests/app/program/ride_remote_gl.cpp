@@ -101,6 +101,8 @@ void remoteControlsTheRide(TSpindoraF& window) {
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("rRemoteHelp")->isVisible(); }));
   const QString code = accessCodeShown(view);
   ASSERT_EQ(code.size(), 8) << view.text("lRemoteCode").toStdString();
+  // The code is kept for the next start: a paired phone must not need a new one.
+  EXPECT_TRUE(waitUntil([] { return fileBytes(dataRoot() + "Spindora.sptc").contains("RemoteAccessCode"); }));
   // The code is readable: its text stands out from the panel's background.
   auto* panel = view.find<QWidget>("rRemoteHelp");
   const QColor background = panel->grab().toImage().pixelColor(4, 4);
