@@ -26,10 +26,12 @@ W* inviteControl(QWidget* parent, const char* name) {
   return widget;
 }
 
-QStringList nonBlankLines(const QString& text) {
-  QStringList lines;
-  for (const QString& line : text.split('\n'))
-    if (!line.trimmed().isEmpty()) lines << line;
+// The memo's lines as the rider typed them, empty ones too; a last line
+// break opens no further line.
+QStringList memoLines(const QString& text) {
+  if (text.isEmpty()) return {};
+  QStringList lines = text.split('\n');
+  if (text.endsWith('\n')) lines.removeLast();
   return lines;
 }
 
@@ -199,7 +201,7 @@ void TFInvite::btInviteClick() {
   mInviteReceiver->setPlainText(receivers_.join('\n'));
   const QString language = ports.language ? ports.language() : QStringLiteral("EN");
   const bool dateShown = !eInviteGroupSessionDateTime->isHidden();
-  infoText_ = TInvitationTexts::body(nonBlankLines(mInviteText->toPlainText()), language, chosenStart(), dateShown,
+  infoText_ = TInvitationTexts::body(memoLines(mInviteText->toPlainText()), language, chosenStart(), dateShown,
                                      videoChatChecked(), ports.links);
   if (dateShown && ports.takeAuthor) ports.takeAuthor(senderText());
   if (dateShown && ports.stampComment)

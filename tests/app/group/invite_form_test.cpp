@@ -90,7 +90,8 @@ TEST_F(InviteFormTest, BadInputIsRefusedBeforeTheUpload) {
 
 TEST_F(InviteFormTest, InviteUploadsThenMailsEveryoneAndReturns) {
   form->receivers()->setPlainText("ben@spindora.test; cleo@spindora.test");
-  form->text()->setPlainText("<b>Hi</b> [DATE]");
+  // The empty line the rider typed stays an empty line in the mail.
+  form->text()->setPlainText("<b>Hi</b> [DATE]\n\nSee you");
   form->btInviteClick();
   // The workout gets the sender as author when it has none and names the
   // session in its comment before it is uploaded.
@@ -102,7 +103,7 @@ TEST_F(InviteFormTest, InviteUploadsThenMailsEveryoneAndReturns) {
   form->processInvitationMails();
   ASSERT_EQ(mails.size(), 3u);
   EXPECT_EQ(mails[2].receiver, "anna@spindora.test");
-  EXPECT_TRUE(mails[0].body.startsWith("&lt;b&gt;Hi&lt;/b&gt; Mon, 11 Mar 2024<br>")) << mails[0].body.toStdString();
+  EXPECT_TRUE(mails[0].body.startsWith("&lt;b&gt;Hi&lt;/b&gt; Mon, 11 Mar 2024<br><br>See you<br>")) << mails[0].body.toStdString();
   EXPECT_EQ(infos, QStringList{"3 mail(s) send successfully."});
   EXPECT_EQ(pages, QStringList{"workouts"});
   EXPECT_FALSE(form->visible());
