@@ -22,6 +22,31 @@ RIDE_WINDOW_SCREENS("platform_upload");
 
 namespace {
 
+// A minute's ride stopped and saved; Yes to the Strava question brings the
+// sign-in page into the browser tab with its hint. The stored training's
+// name (without extension) lands in stored.
+void rideToTheSignIn(TSpindoraF& window, TRideState* rideState, QString& stored,
+                     QPointer<TSignInView>& signIn) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(rideAMinute(view));
+  // The rider sends his trainings to Strava (the platform chooser is not on
+  // the Rider tab yet).
+  ASSERT_NE(rideState, nullptr);
+  ASSERT_NE(rideState->riders[0].rider, nullptr);
+  rideState->riders[0].rider->useTrainingDataPlatform = 0x1;
+  const TQuestionView question{window};
+  ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+  ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
+  ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
+  ASSERT_NO_FATAL_FAILURE(saveProposed(view, "Anna", stored));
+  ASSERT_NO_FATAL_FAILURE(answer(question, "Anna: Upload Training-Results to Strava ?", "btQuestionYes"));
+  TSignInView* shown = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (shown = window.findChild<TSignInView*>()) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return question.text().contains("log in to Strava"); }))
+      << question.text().toStdString();
+  signIn = shown;
+}
+
 TEST(PlatformUploadWindow, SaveAsksThenSignInAndUploadToStrava) {
   TFakePlatforms fake;
   ASSERT_NE(fake.port(), 0);
@@ -31,27 +56,12 @@ TEST(PlatformUploadWindow, SaveAsksThenSignInAndUploadToStrava) {
   const int code = runRideProgram(
       [&](TSpindoraF& window) {
         const TWindowView view{window};
-        ASSERT_NO_FATAL_FAILURE(rideAMinute(view));
-        // The rider sends his trainings to Strava (the platform chooser
-        // is not on the Rider tab yet).
-        ASSERT_NE(rideState, nullptr);
-        ASSERT_NE(rideState->riders[0].rider, nullptr);
-        rideState->riders[0].rider->useTrainingDataPlatform = 0x1;
         const TQuestionView question{window};
-        ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
-        ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
-        ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
         QString stored;
-        ASSERT_NO_FATAL_FAILURE(saveProposed(view, "Anna", stored));
-        ASSERT_NO_FATAL_FAILURE(
-            answer(question, "Anna: Upload Training-Results to Strava ?", "btQuestionYes"));
+        QPointer<TSignInView> live;
+        ASSERT_NO_FATAL_FAILURE(rideToTheSignIn(window, rideState, stored, live));
         // The sign-in page in the browser tab; the rider signs in and allows.
-        TSignInView* signIn = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (signIn = window.findChild<TSignInView*>()) != nullptr; }));
-        ASSERT_TRUE(waitUntil([&] { return question.text().contains("log in to Strava"); }))
-            << question.text().toStdString();
         screenshot(window, "sign_in");
-        QPointer<TSignInView> live(signIn);
         auto uploads = [&fake] {
           int n = 0;
           for (const TFakeRequest& r : fake.requests()) n += r.path == "/api/v3/uploads";
@@ -92,22 +102,10 @@ TEST(PlatformUploadWindow, LeavingTheBrowserTabGivesTheSignInUp) {
   const int code = runRideProgram(
       [&](TSpindoraF& window) {
         const TWindowView view{window};
-        ASSERT_NO_FATAL_FAILURE(rideAMinute(view));
-        ASSERT_NE(rideState, nullptr);
-        ASSERT_NE(rideState->riders[0].rider, nullptr);
-        rideState->riders[0].rider->useTrainingDataPlatform = 0x1;
         const TQuestionView question{window};
-        ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
-        ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
-        ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
         QString stored;
-        ASSERT_NO_FATAL_FAILURE(saveProposed(view, "Anna", stored));
-        ASSERT_NO_FATAL_FAILURE(
-            answer(question, "Anna: Upload Training-Results to Strava ?", "btQuestionYes"));
-        TSignInView* signIn = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (signIn = window.findChild<TSignInView*>()) != nullptr; }));
-        ASSERT_TRUE(waitUntil([&] { return question.text().contains("log in to Strava"); }));
-        QPointer<TSignInView> live(signIn);
+        QPointer<TSignInView> live;
+        ASSERT_NO_FATAL_FAILURE(rideToTheSignIn(window, rideState, stored, live));
         ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
         EXPECT_TRUE(waitUntil([&] { return live.isNull(); }));
         EXPECT_TRUE(waitUntil([&] { return !question.shown() || !question.text().contains("log in to Strava"); }));
