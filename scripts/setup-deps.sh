@@ -50,6 +50,10 @@ PACKAGES=(
   # many tests in one process apart, where clang 14's and GCC 12's report
   # races under a held mutex once a process has run long
   clang-16 libclang-rt-16-dev
+  # the symbolizer that ThreadSanitizer runs to name a report's functions:
+  # the suppressions (tests/support/tsan.supp) match by those names, so
+  # without it every suppressed library race fails its program
+  llvm-16
   # the cloud table service spindora-cloud: HTTP server, SQLite and
   # PostgreSQL drivers, the server itself for its tests
   qt6-httpserver-dev libqt6sql6-sqlite libqt6sql6-psql postgresql-15
@@ -101,6 +105,8 @@ COMMANDS=(
   "clang clang" "clang++ clang"
   # the tsan preset's compiler
   "clang++-16 clang-16"
+  # ThreadSanitizer's symbolizer
+  "llvm-symbolizer-16 llvm-16"
 )
 
 me="setup-deps"
