@@ -313,7 +313,9 @@ void TPlaylistPlayer::playEntry2(int index, double offset, bool /*startPlay*/, q
     // Route videos are never fitted to the leg.
     playDuration2 = entry.duration;
     playDurationStart2 = now - roundMediaTime(offset * 1000);
-    if (displayImage2 && p.hidePicture) p.hidePicture();
+    // Whatever picture the picture control holds (one of list 2, or the
+    // start picture the last ride's stop showed) lies over the view.
+    if (p.hidePicture) p.hidePicture();
     displayImage2 = isPause2 = false;
     displayVideo2 = true;
     firstPlaylistImage = true;

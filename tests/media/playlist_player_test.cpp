@@ -157,6 +157,24 @@ TEST_F(PlayerFixture, MusicVideoSharesTheViewWithTheRouteVideo) {
   EXPECT_FALSE(center.imagePlaying);
 }
 
+// A picture the lists did not show (the workout's start picture at the end
+// of the last ride) stands in the picture control over the video panel:
+// the route clip of the next ride takes the panel from it, also when the
+// route player still holds that clip from the ride before.
+TEST_F(PlayerFixture, RouteVideoHidesAPictureShownOutsideTheLists) {
+  add(list2, "/m/route.mp4", 60);
+  for (const char* ride : {"first", "next"}) {
+    events.clear();
+    player->resetMediaPlayer();
+    events << "showPicture /pictures/start.jpg";  // as the ride's stop shows it
+    player->startPlayer("btPlay");
+    EXPECT_TRUE(player->displayVideo2) << ride;
+    const qsizetype shown = events.indexOf("showPicture /pictures/start.jpg");
+    EXPECT_GT(events.lastIndexOf("hidePicture"), shown) << ride << ": " << events.join(", ").toStdString();
+    player->pausePlayer("btStop");
+  }
+}
+
 TEST_F(PlayerFixture, MusicVideoTakesTheViewInAPauseOrAfterListTwoEnded) {
   add(list1, "/m/clip.mp4", 60);
   add(list2, TPlayEntry::kPause, 100);
@@ -328,6 +346,7 @@ TEST_F(PlayerFixture, NumberedPartsOfOneRouteVideoContinueItsTime) {
 TEST_F(PlayerFixture, StalledRouteVideoIsReopenedAfterSixtyTicks) {
   add(list2, "/m/route.mp4", 600);
   player->startPlayer("btPlay");
+  events.clear();  // the start's own steps (the picture control hidden)
   center.imageFrozen = true;
   ride(5.9);
   EXPECT_TRUE(events.isEmpty());

@@ -330,12 +330,16 @@ void TMediaWiring::tiPlayerClick() {
 
 void TMediaWiring::toggleSecondScreen() { panel_->pVideoDblClick(TVideoPanel::TSender::mainWindow); }
 
-void TMediaWiring::playListsOpened() {
+void TMediaWiring::playListsOpened(bool workoutFile) {
   player_->resetMediaPlayer();
   player_->playlistsDeactivated = false;
   player_->sync = true;
   player_->mapPlayListToLegs();
   if (pageHooks.listsOpened) pageHooks.listsOpened();
+  // A workout's own playlist file is the panel's content from now on: the
+  // hint for an empty panel is not drawn again, where it would lie over the
+  // clip's view.
+  if (workoutFile) player_->firstRealImageLoaded = true;
   if (!player_->firstRealImageLoaded) drawHint();
 }
 

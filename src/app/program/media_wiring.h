@@ -74,8 +74,9 @@ public:
   // Run first when the player tab opens: the player takes the playlists
   // back from the editor (playListOwner 0).
   std::function<void()> playerOpened;
-  // The loader opened a workout's playlists.
-  void playListsOpened();
+  // The loader opened a workout's playlists (workoutFile: from the
+  // workout's own playlist file).
+  void playListsOpened(bool workoutFile);
   // Lays the player tab out again (the video panel and the page around it).
   void placePanel();
 

@@ -471,7 +471,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
       if (!playList.readResult.isEmpty()) mlog::info("Playlist: " + playList.readResult);
     }
     if (playlistEditRef) playlistEditRef->workoutOpened(exercise);
-    if (mediaRef) mediaRef->playListsOpened();
+    if (mediaRef) mediaRef->playListsOpened(!exercise.playlist.isEmpty());
   };
   loaderHooks.playlist1HasEntries = [&playList] { return playList.count() > 0; };
   // The metronome files come with the content downloads.

@@ -1,0 +1,134 @@
+// A ride with a route clip stopped, and the same workout ridden again in
+// the same start of the program: the second ride's clip, which the image
+// player still holds paused, shows in the video panel on the player tab
+// and runs on, picture after picture.
+
+#include "ride_window_rig.h"
+
+#include "media/views/av_view.h"
+
+// The window tests are one program, compiled in batches: this file's names
+// stay its own.
+namespace ride_media_again_window {
+
+RIDE_WINDOW_SCREENS("ride_media_again");
+
+namespace {
+
+QString folder() { return dataRoot() + "myExercises/"; }
+
+void writeWorkout() {
+  ASSERT_TRUE(QDir().mkpath(folder()));
+  ASSERT_TRUE(makeMediaFile(folder() + "song.mp3", {"-f", "lavfi", "-i", "sine=f=440:sample_rate=44100:d=30",
+                                              "-c:a", "libmp3lame"}));
+  ASSERT_TRUE(makeMediaFile(folder() + "route.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=60",
+                                               "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"}));
+  auto entry = [](const QString& file, int duration) {
+    return QString("    <entry>\r\n      <filename>%1</filename>\r\n      <startPos>0</startPos>\r\n"
+                   "      <duration>%2</duration>\r\n      <maxDuration>%2</maxDuration>\r\n"
+                   "    </entry>\r\n")
+        .arg(folder() + file)
+        .arg(duration);
+  };
+  QFile playlist(folder() + "Clip-Ride.sptp");
+  ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+  playlist.write(("\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraPlaylist>\r\n" +
+                  entry("song.mp3", 30) + "  </SpindoraPlaylist>\r\n  <SpindoraPlaylist>\r\n" +
+                  entry("route.mp4", 60) + "  </SpindoraPlaylist>\r\n</Spindora>\r\n")
+                     .toUtf8());
+  playlist.close();
+  QFile workout(folder() + "Clip-Ride.sptx");
+  ASSERT_TRUE(workout.open(QIODevice::WriteOnly));
+  workout.write(QString("\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraExercise>\r\n"
+                        "    <name>Clip ride</name>\r\n    <code>clipride</code>\r\n"
+                        "    <version>6</version>\r\n    <sportType>Road</sportType>\r\n"
+                        "    <ratioExercise>true</ratioExercise>\r\n"
+                        "    <playlist>%1</playlist>\r\n"
+                        "    <sequence>\r\n      <name>Ride</name>\r\n      <loops>1</loops>\r\n"
+                        "      <leg>\r\n        <level>S</level>\r\n        <levelRatio>50</levelRatio>\r\n"
+                        "        <duration>05:00</duration>\r\n        <targetMeter>-1</targetMeter>\r\n"
+                        "        <rpm>0</rpm>\r\n        <bpm>0</bpm>\r\n      </leg>\r\n"
+                        "    </sequence>\r\n  </SpindoraExercise>\r\n</Spindora>\r\n")
+                    .arg(folder() + "Clip-Ride.sptp")
+                    .toUtf8());
+}
+
+void chooseClipRide(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  auto* grid = view.find<QTableView>("sgExercises");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible() && gridRow(*grid, "Clip ride") >= 0; }));
+  const QModelIndex choose = grid->model()->index(gridRow(*grid, "Clip ride"), kColChoose);
+  grid->scrollTo(choose);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
+  ASSERT_TRUE(waitUntil([&] {
+    auto* play = view.find<QWidget>("btPlay");
+    return play && play->isVisible() && play->isEnabled();
+  }));
+}
+
+// The clip's view in the video panel, shown, drawing one picture after
+// another: the centre row of the test picture changes as the clip runs.
+void expectTheClipRuns(const TWindowView& view, const char* ride) {
+  SCOPED_TRACE(ride);
+  auto* pVideo = view.find<QWidget>("pVideo");
+  ASSERT_NE(pVideo, nullptr);
+  TAVView* control = nullptr;
+  EXPECT_TRUE(waitUntil([&] {
+    control = pVideo->findChild<TAVView*>("MediaPlayerControl");
+    return pVideo->isVisible() && control && control->isVisible() && !control->bitmap().isNull();
+  })) << "the route clip's view in the video panel: panel " << pVideo->isVisible() << ", view "
+      << (control && control->isVisible());
+  if (!control) return;
+  // Nothing shown in the panel lies over the view (the panel's children
+  // stand in their drawing order).
+  const auto expectNothingOver = [&](const char* when) {
+    const QObjectList children = pVideo->children();
+    for (qsizetype i = children.indexOf(control) + 1; i < children.size(); ++i)
+      if (auto* over = qobject_cast<QWidget*>(children[i]); over && over->isVisible())
+        EXPECT_FALSE(over->geometry().intersects(control->geometry()))
+            << over->objectName().toStdString() << " lies over the clip " << when;
+  };
+  expectNothingOver("as it starts");
+  const QImage first = control->bitmap().copy();
+  EXPECT_TRUE(waitUntil([&] { return !control->bitmap().isNull() && control->bitmap() != first; }, 15000))
+      << "the clip's pictures change";
+  // The page laid out again as the ride goes on.
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 3));
+  expectNothingOver("as it runs");
+  screenshot(view.window, QString("clip_") + ride);
+}
+
+void rideStopAndRideAgain(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseClipRide(view));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(expectTheClipRuns(view, "first"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
+  // Stop, the question's Yes, the save panel cancelled.
+  const TQuestionView question{view.window};
+  ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+  ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
+  ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
+  auto* cancel = view.find<QWidget>("btSaveOpenCancel");
+  ASSERT_NE(cancel, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return cancel->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(view.click("btSaveOpenCancel"));
+  // The same workout again: its clip is the one the image player holds.
+  ASSERT_NO_FATAL_FAILURE(chooseClipRide(view));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(expectTheClipRuns(view, "second"));
+}
+
+}  // namespace
+
+TEST(RideMediaAgain, TheClipShowsAgainInTheNextRide) {
+  ASSERT_NO_FATAL_FAILURE(writeWorkout());
+  qputenv("SDL_AUDIODRIVER", "disk");
+  qputenv("SDL_DISKAUDIOFILE", (homeFolder + "/sound.raw").toUtf8());
+  EXPECT_EQ(runRideProgram(rideStopAndRideAgain), 0);
+}
+
+}  // namespace ride_media_again_window
