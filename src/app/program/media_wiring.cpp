@@ -269,10 +269,20 @@ void TMediaWiring::placePanel() {
   if (!pVideo_ || (second_ && pVideo_->parentWidget() == second_.get())) return;
   TGeometryStore& store = d.layout.store();
   const double zoom = d.layout.scale().zoom() > 0 ? d.layout.scale().zoom() : 1;
-  const float width = float(page_->width() / zoom);
-  const float height = float(page_->height() / zoom);
+  const QSize page = page_->size();
+  const float width = float(page.width() / zoom);
+  const float height = float(page.height() / zoom);
   const QRectF area = pageHooks.videoArea ? pageHooks.videoArea(width, height)
                                           : QRectF(0, 0, width, height);
+  // Laying the page out commits the window's geometry, which can resize the
+  // page under this call (leaving full screen does): the panel is placed
+  // for the page's new size, not the size read before.
+  if (page_->size() != page && !placingAgain_) {
+    placingAgain_ = true;
+    placePanel();
+    placingAgain_ = false;
+    return;
+  }
   const TLogicalRect rect{float(area.x()), float(area.y()), float(area.width()),
                           float(area.height())};
   store.setRect("pVideo", rect);

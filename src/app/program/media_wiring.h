@@ -139,6 +139,8 @@ private:
   QWidget* pVideo_ = nullptr;
   QLabel* imageControl_ = nullptr;
   QObject* pageFilter_ = nullptr;
+  // placePanel runs once more for a page its own layout resized.
+  bool placingAgain_ = false;
   // Calls queued for a later pass of the main thread end with the wiring.
   std::unique_ptr<QObject> later_;
   int lastSeqNr_ = -1;

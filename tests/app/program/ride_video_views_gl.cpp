@@ -1,6 +1,7 @@
 // The route clip of a ride shown through the OpenGL view ("VideoPlayer"
 // "OpenGL" in the configuration the program starts with; the SDL view when
-// SPINDORA_TEST_VIDEO_PLAYER is "SDL", as CTest runs it a second time), and the side
+// SPINDORA_TEST_VIDEO_PLAYER is "SDL", as CTest runs it a second time); full
+// screen and back leave the view where and as large as it was; and the side
 // menu's Alarm and Microphone switches with the simulated microphone:
 // they relabel, the alarm is stored, the window's close switches the
 // microphone off.
@@ -87,6 +88,45 @@ bool menuShows(const TWindowView& view, const QString& text) {
   });
 }
 
+QWidget* videoView(const TWindowView& view) {
+  auto* pVideo = view.find<QWidget>("pVideo");
+  return pVideo ? pVideo->findChild<QWidget*>("MediaPlayerControl") : nullptr;
+}
+
+// Full screen and back: the view, made anew each way, returns to the
+// panel's place and size it had before.
+void fullScreenAndBack(const TWindowView& view) {
+  QWidget& window = view.window;
+  auto* pVideo = view.find<QWidget>("pVideo");
+  ASSERT_TRUE(pVideo && videoView(view));
+  const QRect panel = pVideo->geometry();
+  const QRect shown = videoView(view)->geometry();
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Video-Fullscreen on"));
+  ASSERT_TRUE(waitUntil([&] { return window.isFullScreen(); }));
+  ASSERT_TRUE(waitUntil([&] { return videoView(view) && videoView(view)->isVisible(); }));
+  screenshot(window, viewKind() + "_fullscreen");
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Video-Fullscreen on"));
+  ASSERT_TRUE(waitUntil([&] { return !window.isFullScreen(); }));
+  // The last of the relayouts has come once nothing moves for a while.
+  QRect last;
+  int still = 0;
+  waitUntil([&] {
+    QWidget* now = videoView(view);
+    const QRect place = now ? now->geometry() : QRect();
+    still = place == last ? still + 1 : 0;
+    last = place;
+    QTest::qWait(50);
+    return still >= 10;
+  }, 20000);
+  EXPECT_EQ(pVideo->geometry(), panel) << "the video panel after full screen";
+  ASSERT_NE(videoView(view), nullptr);
+  EXPECT_TRUE(videoView(view)->isVisible());
+  const QRect back = videoView(view)->geometry();
+  EXPECT_EQ(back, shown) << "the view after full screen: " << back.width() << "x" << back.height() << " instead of "
+                         << shown.width() << "x" << shown.height();
+  screenshot(window, viewKind() + "_after_fullscreen");
+}
+
 void rideThroughTheGLView(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
@@ -127,6 +167,7 @@ void rideThroughTheGLView(TSpindoraF& window) {
         << "a picture of the route clip";
   }
   screenshot(window, viewKind() + "_view");
+  ASSERT_NO_FATAL_FAILURE(fullScreenAndBack(view));
 
   // The alarm switch relabels and is stored at once.
   ASSERT_TRUE(menuShows(view, "Alarm off"));
