@@ -11,6 +11,7 @@ x11grab. For trying the program by hand under Xvfb, e.g.
 Commands run in the order given; "wait S" rests S seconds between them.
   click X Y | dclick X Y | rclick X Y | move X Y | drag X1 Y1 X2 Y2
   key NAME (X keysym names, "+" joins modifiers: ctrl+s, shift+Tab, Return)
+  down NAME | up NAME (holds a key, e.g. "down ctrl click 100 200 up ctrl": Ctrl + click)
   type TEXT | wait SECONDS | shot FILE.png | size
 """
 import argparse
@@ -112,6 +113,11 @@ class XServer:
             self.xtst.XTestFakeKeyEvent(self.dpy, c, 0, 0)
             self.flush(0.01)
 
+    def hold(self, name, down):
+        self.xtst.XTestFakeKeyEvent(self.dpy, self.keycode(MODIFIERS.get(name.lower(), name)),
+                                    1 if down else 0, 0)
+        self.flush()
+
     def type(self, text):
         for ch in text:
             if ch in PLAIN:
@@ -134,7 +140,7 @@ class XServer:
 
 def run(server, words):
     arity = {'click': 2, 'dclick': 2, 'rclick': 2, 'move': 2, 'drag': 4, 'key': 1, 'type': 1,
-             'wait': 1, 'shot': 1, 'size': 0}
+             'wait': 1, 'shot': 1, 'size': 0, 'down': 1, 'up': 1}
     i = 0
     while i < len(words):
         command = words[i]
@@ -155,6 +161,8 @@ def run(server, words):
                              times=2 if command == 'dclick' else 1)
         elif command == 'key':
             server.key(args[0])
+        elif command in ('down', 'up'):
+            server.hold(args[0], command == 'down')
         elif command == 'type':
             server.type(args[0])
         elif command == 'wait':

@@ -339,21 +339,51 @@ void TPlayFilesLibrary::getUnknownDurations() {
   if (waiting.empty() || !p.measure) return;
   cancelMeasuring();
   mlog::info("getUnknownDuration for " + TStringUtils::IntToStrFormated(qint64(waiting.size())));
+  startMeasuring(waiting, false);
+}
+
+void TPlayFilesLibrary::readAllPlayFileDurations() {
+  if (!p.measure) return;
+  cancelMeasuring();
+  // The worker walks its jobs from the last: the first row comes last here.
+  std::vector<TWaiting> jobs;
+  for (int row = int(rows.size()) - 1; row >= 0; --row) {
+    const QString& file = rows[size_t(row)].cells[TPlayFileRow::filename];
+    if (!TFileUtils::isImage(file)) jobs.push_back({file, row});
+  }
+  mlog::info("readAllPlayFileDurations for " + TStringUtils::IntToStrFormated(qint64(jobs.size())));
+  measuringAll_ = true;
+  if (jobs.empty()) {
+    endMeasuringAll();
+    return;
+  }
+  startMeasuring(std::move(jobs), true);
+}
+
+void TPlayFilesLibrary::startMeasuring(std::vector<TWaiting> jobs, bool all) {
   auto token = std::make_shared<std::atomic<bool>>(false);
   cancelToken = token;
-  std::vector<TWaiting> jobs = waiting;
   auto measure = p.measure;
-  auto hand = [this, token](std::vector<TMeasured> batch, bool write) {
-    TMainThread::queue([this, token, batch = std::move(batch), write] {
+  auto hand = [this, token](std::vector<TMeasured> batch, bool write, bool last) {
+    TMainThread::queue([this, token, batch = std::move(batch), write, last] {
       if (token->load()) return;
       applyMeasured(batch, write);
+      if (last) endMeasuringAll();
     });
   };
-  worker = std::make_unique<TWorkerThread>([jobs = std::move(jobs), measure, token, hand] {
+  // Measuring everything shows the row it is at.
+  auto at = [this, token, all](int row) {
+    if (!all) return;
+    TMainThread::queue([this, token, row] {
+      if (!token->load() && p.measuringRow) p.measuringRow(row);
+    });
+  };
+  worker = std::make_unique<TWorkerThread>([jobs = std::move(jobs), measure, token, hand, at] {
     std::vector<TMeasured> batch;
     int fresh = 0;
     int done = 0;
     for (int i = int(jobs.size()) - 1; i >= 0 && !token->load(); --i) {
+      at(jobs[size_t(i)].row);
       const double seconds = measure(jobs[size_t(i)].filename);
       const int whole = seconds < 0 ? -1 : int(std::trunc(seconds));
       batch.push_back({jobs[size_t(i)].row, jobs[size_t(i)].filename, whole});
@@ -362,11 +392,11 @@ void TPlayFilesLibrary::getUnknownDurations() {
       if (++fresh % kWriteBatch != 0) continue;
       mlog::info("Get Duration for " + TStringUtils::IntToStrFormated(done) + " (to check: " +
                  TStringUtils::IntToStrFormated(i) + ")");
-      hand(std::move(batch), true);
+      hand(std::move(batch), true, false);
       batch.clear();
     }
     if (token->load()) return;
-    hand(std::move(batch), fresh % kWriteBatch != 0);
+    hand(std::move(batch), fresh % kWriteBatch != 0, true);
   });
 }
 
@@ -376,6 +406,13 @@ void TPlayFilesLibrary::cancelMeasuring() {
     worker->waitFor();
     worker.reset();
   }
+  endMeasuringAll();
+}
+
+void TPlayFilesLibrary::endMeasuringAll() {
+  if (!measuringAll_) return;
+  measuringAll_ = false;
+  if (p.allMeasured) p.allMeasured();
 }
 
 void TPlayFilesLibrary::applyMeasured(const std::vector<TMeasured>& batch, bool write) {
@@ -384,14 +421,21 @@ void TPlayFilesLibrary::applyMeasured(const std::vector<TMeasured>& batch, bool 
     if (m.row < 0 || m.row >= int(rows.size()) ||
         rows[size_t(m.row)].cells[TPlayFileRow::filename] != m.filename)
       continue;
-    TPlayEntry* entry = playfileList[m.row];
-    entry->duration = entry->maxDuration = m.seconds;
-    rows[size_t(m.row)].cells[TPlayFileRow::duration] = playFilesDurationText(m.seconds);
-    changed.push_back(m.row);
-    if (m.seconds >= 1 && !known.files.contains(m.filename)) known.append(m.filename, m.seconds);
     auto it = std::find_if(waiting.begin(), waiting.end(),
                            [&m](const TWaiting& w) { return w.row == m.row; });
     if (it != waiting.end()) waiting.erase(it);
+    TPlayEntry* entry = playfileList[m.row];
+    // Measured again and failed: the duration it had stays.
+    if (m.seconds < 0 && entry->duration > 0) {
+      mlog::info("Keep duration " + QString::number(entry->duration) + " of " + m.filename);
+      continue;
+    }
+    entry->duration = entry->maxDuration = m.seconds;
+    rows[size_t(m.row)].cells[TPlayFileRow::duration] = playFilesDurationText(m.seconds);
+    changed.push_back(m.row);
+    if (m.seconds < 1) continue;
+    if (known.files.contains(m.filename)) known.update(m.filename, m.seconds);
+    else known.append(m.filename, m.seconds);
   }
   mlog::info("Measured durations: " + QString::number(batch.size()) +
              (write ? " (written)" : ""));

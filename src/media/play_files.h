@@ -82,6 +82,10 @@ struct TPlayFilesPorts {
   // The last read of the library copies the video catalogue's texts into
   // the whole list.
   std::function<void(TPlayList& list)> addVideoInfoToAll;
+  // Measuring every play file: the grid row (0-based) now measured, then
+  // the end of the run, also when it was cancelled. Main thread.
+  std::function<void(int row)> measuringRow;
+  std::function<void()> allMeasured;
 };
 
 class TPlayFilesLibrary {
@@ -99,6 +103,11 @@ public:
                                   bool finalPass, bool afresh);
   // Starts the worker for the files still without a duration.
   void getUnknownDurations();
+  // Measures every play file but the pictures again, first row to last:
+  // known durations are replaced, new ones added, and a file that cannot be
+  // measured keeps the duration it has.
+  void readAllPlayFileDurations();
+  bool measuringAll() const { return measuringAll_; }
   // Stops the worker and waits for it; its pending batches are dropped.
   void cancelMeasuring();
   bool measuring() const;
@@ -137,7 +146,9 @@ private:
     QString filename;
     int seconds = 0;
   };
+  void startMeasuring(std::vector<TWaiting> jobs, bool all);
   void applyMeasured(const std::vector<TMeasured>& batch, bool write);
+  void endMeasuringAll();
   void addRow(const QString& file, const QString& folder, const QString& groupPrefix,
               const TPlayFilesSettings& s);
   QString groupOf(const QString& file, const QString& folder, const QString& prefix,
@@ -146,6 +157,7 @@ private:
   TPlayFilesPorts p;
   std::unique_ptr<TWorkerThread> worker;
   std::shared_ptr<std::atomic<bool>> cancelToken;
+  bool measuringAll_ = false;
 };
 
 // The grid's filter drop-downs and conditions.

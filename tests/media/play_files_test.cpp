@@ -290,3 +290,75 @@ TEST(PlayFilesFiltersTest, GroupValuesGiveEveryLeadingPart) {
             QStringList({"(All)", "A", "A\\B", "A\\B\\C", "MyRock"}));
   EXPECT_EQ(TPlayFilesFilters::nameValues(rows), QStringList({"(All)", "Band", "Solo"}));
 }
+
+// Ctrl + Play measures every play file again on the worker, first row to
+// last: a known duration is replaced, a new one added, a picture never
+// measured, and a file that cannot be measured now keeps its duration. The
+// rows are reported as they come and the end once.
+TEST_F(PlayFilesTest, MeasuringEveryFileReplacesAddsAndKeepsWhatFails) {
+  touchPlayFile(media + "A.mp3");
+  touchPlayFile(media + "B.mp4");
+  touchPlayFile(media + "C.png");
+  touchPlayFile(media + "D.mp3");
+  const QString a = QDir::toNativeSeparators(media + "A.mp3");
+  const QString b = QDir::toNativeSeparators(media + "B.mp4");
+  TFileUtils::writeFile2(root + "Spindora.sptf", {a + "|50", b + "|70"});
+  QMap<QString, double> seconds{{"A.mp3", 61.7}, {"B.mp4", -1}, {"D.mp3", 30}};
+  ports.measure = [this, &seconds](const QString& file) {
+    std::lock_guard<std::mutex> lock(measuredLock);
+    measured.append(QFileInfo(file).fileName());
+    return seconds.value(QFileInfo(file).fileName());
+  };
+  std::vector<int> shownRows;
+  int ends = 0;
+  ports.measuringRow = [&shownRows](int row) { shownRows.push_back(row); };
+  ports.allMeasured = [&ends] { ++ends; };
+  TPlayFilesLibrary library(ports);
+  library.readKnownMediaFiles();
+  library.readPlayFiles();
+  waitForWorker(library);
+  ASSERT_EQ(measured, QStringList({"D.mp3"}));  // the only unknown one
+  measured.clear();
+  QStringList order;
+  std::vector<int> expectedRows;
+  for (int row = 0; row < int(library.rows.size()); ++row) {
+    const QString name = QFileInfo(library.rows[size_t(row)].cells[TPlayFileRow::filename]).fileName();
+    if (name == "C.png") continue;
+    order.append(name);
+    expectedRows.push_back(row);
+  }
+
+  library.readAllPlayFileDurations();
+  EXPECT_TRUE(library.measuringAll());
+  waitForWorker(library);
+  EXPECT_EQ(measured, order);
+  EXPECT_EQ(shownRows, expectedRows);
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(library.measuringAll());
+  QMap<QString, QString> shown;
+  QMap<QString, int> entries;
+  for (int row = 0; row < int(library.rows.size()); ++row) {
+    const QString name = QFileInfo(library.rows[size_t(row)].cells[TPlayFileRow::filename]).fileName();
+    shown[name] = library.rows[size_t(row)].cells[TPlayFileRow::duration];
+    entries[name] = library.playfileList[row]->duration;
+  }
+  EXPECT_EQ(shown["A.mp3"], "01:01");
+  EXPECT_EQ(entries["A.mp3"], 61);
+  EXPECT_EQ(shown["B.mp4"], "01:10");
+  EXPECT_EQ(entries["B.mp4"], 70);
+  EXPECT_EQ(shown["C.png"], "");
+  EXPECT_EQ(entries["C.png"], -1);
+  EXPECT_EQ(library.getKnownMediaFileDuration(a), 61);
+  EXPECT_EQ(library.getKnownMediaFileDuration(b), 70);
+  const QStringList lines = TFileUtils::readFileUTF8(root + "Spindora.sptf");
+  EXPECT_TRUE(lines.contains(a + "|61")) << lines.join(" ").toStdString();
+  EXPECT_TRUE(lines.contains(b + "|70")) << lines.join(" ").toStdString();
+  EXPECT_EQ(lines.size(), 3);
+
+  // Cancelled (a new read, the close): the end is reported all the same.
+  library.readAllPlayFileDurations();
+  library.cancelMeasuring();
+  TMainThread::checkSynchronize();
+  EXPECT_EQ(ends, 2);
+  EXPECT_FALSE(library.measuringAll());
+}

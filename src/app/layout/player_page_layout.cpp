@@ -14,6 +14,7 @@ const QString kPlayerPage = QStringLiteral("rPlayer");
 const QString kPlayerFoldRight = QStringLiteral("btPlayPlayListFold");
 const QString kPlayerFoldLeft = QStringLiteral("btPlayerOpenListFold");
 const QString kPlayerSound = QStringLiteral("rSound");
+const QString kPlayerOpenFolder = QStringLiteral("btPlayOpenList");
 
 const QStringList& playerListButtons() {
   static const QStringList names{"btPlayListOpen", "btPlayListSave", "btPlaylistDelete",
@@ -63,6 +64,7 @@ void TPlayerPageDesign::seed(TGeometryStore& store) {
   put("teDuration", {0, 2, D::timeEditWidth, D::timeEditHeight});
   put("cbPlayDynamicVideoSpeed", {0, 0, D::dynamicWidth, D::dynamicHeight});
   put("mMediaInfo", {0, 60, 0, 200});
+  put(kPlayerOpenFolder, {0, 0, D::filterHeight, D::filterHeight});
   for (const char* name : {"sgPlayFiles", "sgPlayList", "sgPlayList2"}) put(name, {});
   for (const char* name :
        {"btPlayer_DisplayAudioInfo", "btPlayer_DisplayVideoInfo", "btPlayer_DisplayLyrics"})
@@ -549,12 +551,16 @@ void TPlayerPageLayout::placePlayerExtras() {
   setPlayFilesPosY();
   const float x = s.x("sgPlayFiles"), top = s.y("sgPlayFiles");
   const float column = playFilesColumnHeight();
-  const float third = s.width("sgPlayFiles") / 3;
+  // The square button that reads another media folder ends the row.
+  const float side = filterHeight;
+  const float third = (s.width("sgPlayFiles") - side) / 3;
   const char* filters[] = {"cbPlayFilesName", "cbPlayFilesGroup", "cbPlayFilesBPM"};
   for (int i = 0; i < 3; ++i) {
     s.setRect(filters[i], {x + i * third, top, third - 2, filterHeight});
     s.setVisible(filters[i], flag(ports.displayLeft));
   }
+  s.setRect(kPlayerOpenFolder, {x + 3 * third, top, side, filterHeight});
+  s.setVisible(kPlayerOpenFolder, flag(ports.displayLeft));
   s.setY("sgPlayFiles", top + filterHeight + 2);
   s.setHeight("sgPlayFiles", column - filterHeight - 2);
   // The information memo lies over the playlist column.

@@ -24,6 +24,7 @@
 #include "foundation/translation.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
@@ -46,6 +47,10 @@ double measurePlayFile(const QString& file) {
     mlog::info("getDuration: " + file + ": " + QString::fromUtf8(e.what()));
     return -1;
   }
+}
+
+bool controlHeld() {
+  return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
 }
 
 QStringList playerTextLines(const QString& file) {
@@ -82,6 +87,15 @@ TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
   files.durationsChanged = [this](const std::vector<int>& rows) {
     if (page_) page_->updatePlayFileDurations(library_->rows, rows);
   };
+  // Measuring every play file shows its row in the caption until it ends.
+  files.measuringRow = [this](int row) {
+    d.layout.caption().setFormCaption(QString::number(row + 1) + "-" +
+                                      QString::number(library_->rows.size()));
+  };
+  files.allMeasured = [this] {
+    d.layout.caption().setFormCaption(captionBeforeMeasuring_);
+    if (busy) busy(false);
+  };
   library_ = std::make_unique<TPlayFilesLibrary>(std::move(files));
   wireControls();
 
@@ -111,6 +125,8 @@ TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
       d.saveOpen->setOk(16 + number, [this, number](const QString& folder, const QString& name) {
         replaceMissingFile(number, folder, name);
       });
+    // The chosen media folder fills the play-files list.
+    d.saveOpen->setOk(6, [this](const QString& folder, const QString&) { readMediaFolder(folder); });
   }
   controls_->lastVolume = d.media.center().getVolume();
   controls_->updateVolumeDisplay();
@@ -121,6 +137,7 @@ TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
 TPlayerPageWiring::~TPlayerPageWiring() {
   d.layout.chain().setPageRoutine(TLayoutPage::player, {});
   if (d.saveOpen) {
+    d.saveOpen->setOk(6, {});
     d.saveOpen->setOk(17, {});
     d.saveOpen->setOk(18, {});
   }
@@ -180,6 +197,8 @@ void TPlayerPageWiring::wirePlayback() {
     const int index = number == 2 ? player.mediaIndex2 : player.mediaIndex;
     if (number == 2) controls_->setStepButtonsList2(index, index >= 0);
     else controls_->setStepButtonsList1(index, index >= 0);
+    // The grid shows the entry that plays.
+    if (index >= 0) page_->selectPlayListRow(number, index + 1);
     mediaStarted(number);
   };
   hooks.showPosition = [this](int number, double position, double duration) {
@@ -218,7 +237,8 @@ void TPlayerPageWiring::wirePlayback() {
 
 void TPlayerPageWiring::clicked(const QString& control) {
   TPlaylistPlayer& player = d.media.player();
-  if (control == "btPlayerPlay") player.startPlayer(control);
+  if (control == "btPlayerPlay" && controlHeld()) readAllPlayFileDurations();
+  else if (control == "btPlayerPlay") player.startPlayer(control);
   else if (control == "btPlayerPause") player.pausePlayer(control);
   else if (control == "btPlayerStepBackward") controls_->playerStepBackward(control);
   else if (control == "btPlayerStepForward") controls_->playerStepForward(control);
@@ -234,8 +254,41 @@ void TPlayerPageWiring::clicked(const QString& control) {
   else if (control == "btPlayer_DisplayVideoInfo") showInfo(2);
   else if (control == "btPlayer_DisplayLyrics") toggleLyrics();
   else if (control == "cbSync") player.sync = !player.sync;
+  else if (control == "btPlayOpenList") btPlayOpenListClick();
   else if (!editHooks.clicked || !editHooks.clicked(control))
     mlog::info(control + "Click: nothing to do");
+}
+
+void TPlayerPageWiring::readAllPlayFileDurations() {
+  if (!library_->measuringAll()) captionBeforeMeasuring_ = d.layout.caption().getFormCaption();
+  if (busy) busy(true);
+  library_->readAllPlayFileDurations();
+}
+
+void TPlayerPageWiring::btPlayOpenListClick() {
+  TShellContext& c = d.context;
+  const QString mine =
+      TFileUtils::adjustFilenameToOS(c.configList.getStringValue("MyMediaDirectory", "", true))
+          .trimmed();
+  if (mine.isEmpty()) openMediaFolder(library_->downloadsMediaFolder());
+  else if (QFileInfo(mine).isDir()) openMediaFolder(mine);
+  else
+    c.questions.showQuestion(translation::get(1008, "MyMedia-Directory") + " " + mine + " " +
+                                 translation::get(3004, "does not exists, should I´ve create it?"),
+                             12, 12);
+}
+
+void TPlayerPageWiring::openMediaFolder(const QString& folder) {
+  if (!d.saveOpen) return;
+  d.saveOpen->ShowSaveOpen(TSaveOpenMode::SELECTDIR,
+                           translation::get(4000, "Choose a folder to read all media files"),
+                           folder, QString(), "*.*", 6, 0);
+}
+
+void TPlayerPageWiring::readMediaFolder(const QString& folder) {
+  library_->readPlayFilesFromDirectory(folder, QString(), true, true);
+  library_->recolorPlayfiles({&d.playList, d.playList2.get()});
+  showPlayFiles();
 }
 
 void TPlayerPageWiring::playerStep(const QString& sender, bool confirmed) {

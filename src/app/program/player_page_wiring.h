@@ -74,6 +74,18 @@ public:
   bool showsMedia() const;
   // The player's steps (deferred actions 13 and 14, the Yes to question 40).
   void playerStep(const QString& sender, bool confirmed);
+  // Ctrl + Play: every play file measured again on the worker, its row in
+  // the caption and the busy cursor until it ends.
+  void readAllPlayFileDurations();
+  // A media folder chosen in the save/open panel (its code 6) fills the
+  // play-files list; without a user's media folder the panel starts in the
+  // downloads media folder, a user's folder that is gone is offered for
+  // creation (question 12).
+  void btPlayOpenListClick();
+  void openMediaFolder(const QString& folder);
+  void readMediaFolder(const QString& folder);
+  // The busy cursor (the program's shell services).
+  std::function<void(bool busy)> busy;
 
   // The race scene fills the player page: the group grid takes its race
   // places, and the search progress bar then follows the reconnect row.
@@ -166,6 +178,7 @@ private:
   QStringList lyricsLines_;
   QString startedFile_[2];
   qint64 memoUntilMs_ = 0;
+  QString captionBeforeMeasuring_;
   double listDuration_[2] = {0, 0};
   // The double click waiting for a replaced file (saveOpenObject, saveOpenString).
   int replaceGrid_ = 0;

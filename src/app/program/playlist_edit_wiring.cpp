@@ -165,8 +165,9 @@ void TPlaylistEditWiring::changed(int number, int selectRow) {
 void TPlaylistEditWiring::sgPlayFilesDblClick(int row) {
   mlog::info("sgPlayFilesDblClick");
   const auto& rows = d.player.library().rows;
+  // Nothing listed yet: the rider picks a folder to read.
   if (rows.empty()) {
-    mlog::info("Selected file empty (no play files)");
+    d.player.btPlayOpenListClick();
     return;
   }
   if (row < 0 || row >= int(rows.size())) {

@@ -1240,6 +1240,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // In a race the group grid stands beside the reconnect row, whose search
   // progress bar follows it.
   playerPage.raceSceneShown = [&raceScene] { return raceScene.isDisplayRaceBackground; };
+  playerPage.busy = [&services](bool busy) { busy ? services.showHourglass() : services.hideHourglass(); };
   // The scene takes the player area under the ride panel, not the page
   // behind it: the panel would cover the first lane.
   raceScene.setPlayerArea(layout.adapter().widget("rPlayer"));
@@ -1454,6 +1455,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     saveOpen.ShowSaveOpen(TSaveOpenMode(int(mode)), title, folder, name, filter, ok, cancel);
   };
   fileOps.myExerciseDirectory = [&library] { return library.settings().myExerciseDirectory; };
+  fileOps.myMediaDirectory = [&context] {
+    return TFileUtils::adjustFilenameToOS(
+        context.configList.getStringValue("MyMediaDirectory", "", true).trimmed());
+  };
   fileOps.myTrainingsDirectory = [&context] {
     return storeFoldersOf(context.configList, context.folders, context.storage).trainings;
   };

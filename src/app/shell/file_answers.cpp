@@ -58,7 +58,7 @@ void TFileAnswers::registerAnswers(TAnswerRouter& router) {
     }
     runAnswerOp("showSaveOpen", f.showSaveOpen, TPanelMode::selectDir,
                 translation::get(4000, "Choose a folder to read all media files"), folder,
-                QString(), QStringLiteral("*.*"), create ? 6 : 0, create ? 0 : 6);
+                QString(), QStringLiteral("*.*"), 6, 0);
   };
   router.setYes(12, [mediaFolder](TAnswer&) { mediaFolder(true); });
   router.setNo(12, [mediaFolder](TAnswer&) { mediaFolder(false); });

@@ -2,6 +2,8 @@
 
 #include "media/player_controls.h"
 
+#include "foundation/translation.h"
+
 #include "ui/bitmap_container.h"
 #include "ui/geometry_adapter.h"
 #include "ui/grid_model.h"
@@ -9,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -74,6 +77,9 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
                          TPlayerPageHandlers handlers)
     : page(page), store(store), adapter(adapter), h(std::move(handlers)) {
   for (const auto& [name, picture] : kPlayerRowButtons) pictureButton(name, picture);
+  // Over the play files: reads another media folder into them.
+  pictureButton("btPlayOpenList", "OpenA")
+      ->setToolTip(translation::get(4000, "Choose a folder to read all media files"));
   for (const char* name : kInfoButtons) {
     auto* button = new QToolButton(page);
     button->setObjectName(name);
@@ -165,6 +171,8 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
   connect(filesView, &TGridView::cellDoubleClicked, this, [this](int row, int) {
     if (h.playFileDoubleClicked) h.playFileDoubleClicked(row);
   });
+  // A double click on the empty list reaches its owner too: it opens a media folder.
+  filesView->viewport()->installEventFilter(this);
   adapter.bind("sgPlayFiles", filesView);
   const char* filterNames[] = {"cbPlayFilesName", "cbPlayFilesGroup", "cbPlayFilesBPM"};
   for (int i = 0; i < 3; ++i) {
@@ -203,6 +211,13 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
 
 TPlayerPage::~TPlayerPage() = default;
 
+bool TPlayerPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick && watched == filesView->viewport() &&
+      filesModel->rowCount() == 0 && h.playFileDoubleClicked)
+    h.playFileDoubleClicked(-1);
+  return QObject::eventFilter(watched, event);
+}
+
 QAbstractButton* TPlayerPage::pictureButton(const QString& name, const QString& picture) {
   auto* button = new QToolButton(page);
   button->setObjectName(name);
@@ -234,6 +249,10 @@ void TPlayerPage::setButtonIconSize(float logical) {
     Q_UNUSED(picture);
     if (buttons[name]->iconSize() != QSize(side, side)) buttons[name]->setIconSize(QSize(side, side));
   }
+  QAbstractButton* openFolder = buttons["btPlayOpenList"];
+  const int openSide = int((store.height("btPlayOpenList") - 4) * zoom);
+  if (openSide > 0 && openFolder->iconSize() != QSize(openSide, openSide))
+    openFolder->setIconSize(QSize(openSide, openSide));
 }
 
 void TPlayerPage::setVolumeVertical(bool vertical) {
@@ -313,6 +332,8 @@ void TPlayerPage::updatePlayFileDurations(const std::vector<TPlayFileRow>& rows,
     filterRows[size_t(r)] = rows[size_t(r)];
     filesModel->setCell(r, TPlayFileRow::duration, rows[size_t(r)].cells[TPlayFileRow::duration]);
   }
+  // Durations that came after the list was shown are read whole.
+  if (!changed.empty()) filesView->resizeColumnToContents(TPlayFileRow::duration);
 }
 
 void TPlayerPage::fillFilters(const std::vector<TPlayFileRow>& rows) {

@@ -43,7 +43,7 @@ struct TPlayerPageHandlers {
   std::function<void(int list, int row)> playListClicked;
   std::function<void(int list, int row)> playListDoubleClicked;
   std::function<void(int list, int fromRow, int toRow)> playListRowDragged;
-  std::function<void(int row)> playFileDoubleClicked;  // 0-based
+  std::function<void(int row)> playFileDoubleClicked;  // 0-based; -1: the list is empty
   std::function<void()> playFilesFilterChanged;
   // A time edit (teStartPos, teDuration) was left.
   std::function<void(const QString& edit)> timeEdited;
@@ -89,6 +89,9 @@ public:
   // The start and play time edits ("h:mm:ss,t").
   QString timeText(const QString& edit) const;
   void setTimeText(const QString& edit, const QString& text);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   QAbstractButton* pictureButton(const QString& name, const QString& picture);

@@ -545,6 +545,12 @@ TEST(PlayerPageLayout, FiltersOverThePlayFilesKeepEveryRunTheSame) {
     EXPECT_FLOAT_EQ(s.y("cbPlayFilesName"), 56);
     EXPECT_FLOAT_EQ(s.y("sgPlayFiles"), 56 + TPlayerPageDesign::filterHeight + 2);
     EXPECT_FLOAT_EQ(s.y("sgPlayFiles") + s.height("sgPlayFiles"), foot);
+    // The button that reads another media folder ends the filters' row.
+    EXPECT_FLOAT_EQ(s.y("btPlayOpenList"), 56);
+    EXPECT_TRUE(s.visible("btPlayOpenList"));
+    EXPECT_FLOAT_EQ(s.x("btPlayOpenList") + s.width("btPlayOpenList"),
+                    s.x("sgPlayFiles") + s.width("sgPlayFiles"));
+    EXPECT_LT(s.x("cbPlayFilesBPM") + s.width("cbPlayFilesBPM"), s.x("btPlayOpenList"));
     if (list2)
       EXPECT_FLOAT_EQ(s.y("sgPlayList2") + s.height("sgPlayList2"), s.y("btPlayer_DisplayVideoInfo") - 4);
     std::map<QString, TGeometryStore::TEntry> first;

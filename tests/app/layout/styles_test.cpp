@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -223,6 +226,35 @@ TEST(ShippedStyles, ADropDownListIsReadableInBothLooks) {
     ASSERT_FALSE(shot.isNull());
     const double contrast = listContrast(shot);
     EXPECT_GE(contrast, 4.5) << style.name.toStdString();
+  }
+  qApp->setStyleSheet({});
+}
+
+// Which list the player's controls act on shows in its radio button: the
+// checked one's middle stands out from an unchecked one's in both looks.
+TEST(ShippedStyles, ACheckedRadioButtonStandsOutInBothLooks) {
+  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+    SCOPED_TRACE(style.name.toStdString());
+    QFile file(style.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    QRadioButton checked("Video/Audio"), unchecked("Video(m)/Images");
+    checked.setChecked(true);
+    QImage shots[2];
+    QPoint middle;
+    for (QRadioButton* button : {&checked, &unchecked}) {
+      button->resize(160, 30);
+      button->show();
+      QStyleOptionButton option;
+      option.initFrom(button);
+      middle = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center();
+      shots[button == &checked ? 0 : 1] = button->grab().toImage();
+    }
+    ASSERT_FALSE(shots[0].isNull() || shots[1].isNull());
+    const double a = relativeLuminance(shots[0].pixel(middle));
+    const double b = relativeLuminance(shots[1].pixel(middle));
+    EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0)
+        << std::hex << shots[0].pixel(middle) << " on " << shots[1].pixel(middle);
   }
   qApp->setStyleSheet({});
 }

@@ -133,6 +133,50 @@ void checkPlayerPage(const TWindowView& view) {
   for (int row = 0; row < files->model()->rowCount(); ++row)
     groups.append(files->model()->index(row, 1).data().toString());
   EXPECT_TRUE(groups.contains("Rock"));
+  // Ctrl + Play measures every play file again (its row in the caption
+  // meanwhile), and plays nothing.
+  const QString caption = view.window.windowTitle();
+  auto* play = view.find<QWidget>("btPlayerPlay");
+  ASSERT_TRUE(play && waitUntil([play] { return play->isVisible() && play->isEnabled(); }));
+  QTest::mouseClick(play, Qt::LeftButton, Qt::ControlModifier, play->rect().center());
+  EXPECT_TRUE(logShows("readAllPlayFileDurations for 3"));
+  EXPECT_TRUE(waitUntil([] { return logText().count("Measured durations: 3 (written)") == 2; }));
+  EXPECT_TRUE(waitUntil([&] { return view.window.windowTitle() == caption; }))
+      << view.window.windowTitle().toStdString();
+  EXPECT_TRUE(view.find<QWidget>("btPlayerPlay")->isVisible()) << "the player still stopped";
+  // The button over the play files reads a chosen folder (no media folder
+  // of the rider's own: the panel starts in the downloaded media). A new
+  // folder's song has no duration yet.
+  ASSERT_TRUE(QDir().mkpath(dataRoot() + "downloads/media/Fresh"));
+  ASSERT_TRUE(makeMediaFile(dataRoot() + "downloads/media/Fresh/Hum.mp3",
+                            {"-f", "lavfi", "-i", "sine=f=500:sample_rate=44100:d=5", "-c:a", "libmp3lame"}));
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlayOpenList"));
+  auto* title = view.find<QLabel>("lSaveOpenInfo");
+  ASSERT_NE(title, nullptr);
+  ASSERT_TRUE(waitUntil([title] {
+    return title->isVisible() && title->text().contains("Choose a folder to read all media files");
+  }));
+  // The rider picks the folder "Fresh" (a click on its row), then OK.
+  auto* folders = view.find<QTableView>("sgSaveOpen");
+  ASSERT_NE(folders, nullptr);
+  int fresh = -1;
+  ASSERT_TRUE(waitUntil([&] {
+    for (int row = 0; row < folders->model()->rowCount(); ++row)
+      if (folders->model()->index(row, 0).data().toString().endsWith("/Fresh")) fresh = row;
+    return fresh >= 0;
+  }));
+  QTest::mouseClick(folders->viewport(), Qt::LeftButton, {},
+                    folders->visualRect(folders->model()->index(fresh, 0)).center());
+  ASSERT_NO_FATAL_FAILURE(view.click("btSaveOpenOK"));
+  EXPECT_TRUE(waitUntil([] { return logText().contains("Read PlayFiles from " + dataRoot() + "downloads/media/Fresh/"); }));
+  // Its song, measured on the worker after the list showed, is read whole.
+  EXPECT_TRUE(waitUntil([files] {
+    return files->model()->rowCount() == 1 && files->model()->index(0, 4).data().toString() == "00:05";
+  })) << "the chosen folder's song with its duration";
+  // A cell's text stands between the style's margins (its frame margin and 1 each side).
+  const int margins = 2 * (files->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, files) + 1);
+  EXPECT_GE(files->horizontalHeader()->sectionSize(4), files->fontMetrics().horizontalAdvance("00:05") + margins)
+      << "the duration column cut";
   // Mute and back.
   auto* volume = view.find<QLabel>("lPlayVolume");
   ASSERT_NE(volume, nullptr);
@@ -212,7 +256,7 @@ void checkPlayerPageSizes(TSpindoraF& window) {
     std::vector<QWidget*> blocks{video};
     for (const char* name :
          {"sgPlayFiles", "sgPlayList", "sgPlayList2", "cbPlayFilesName", "cbPlayFilesGroup",
-          "cbPlayFilesBPM", "btPlayerOpenListFold", "btPlayerStepBackward", "btPlayerPlay",
+          "cbPlayFilesBPM", "btPlayOpenList", "btPlayerOpenListFold", "btPlayerStepBackward", "btPlayerPlay",
           "btPlayerStepForward", "btPlayPlayListFold", "playTrackBar", "btPlayer_DisplayAudioInfo",
           "btPlayer_DisplayVideoInfo", "btPlayer_DisplayLyrics"})
       if (auto* block = view.find<QWidget>(name); block && block->isVisible()) blocks.push_back(block);
@@ -351,6 +395,13 @@ void rideWithMusic(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(rideFor(view, std::max(1, 6 - gone)));
   EXPECT_TRUE(logShows("PlayMedia: fade out entry 0"));
   EXPECT_TRUE(logShows("PlayMedia: entry 1 " + folderText + "song2.mp3"));
+  // The grid shows the entry that plays.
+  auto* list1 = view.find<QTableView>("sgPlayList");
+  ASSERT_NE(list1, nullptr);
+  EXPECT_TRUE(waitUntil([list1] {
+    const QModelIndexList rows = list1->selectionModel()->selectedRows();
+    return rows.size() == 1 && rows.first().row() == 1;
+  })) << "the second song's row selected";
   // Pause of the ride pauses the players.
   ASSERT_NO_FATAL_FAILURE(view.click("btPause"));
   EXPECT_TRUE(logShows("Player paused (btPause)"));

@@ -103,7 +103,8 @@ void buildAndSave(TSpindoraF& window) {
   // The play files folded: the list tools and the list choice go with them
   // and come back when they unfold.
   const char* const withFiles[] = {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause",
-                                   "btPlayListOpen", "btPlayListSave", "cbSync", "cbPlayEdit"};
+                                   "btPlayListOpen", "btPlayListSave", "cbSync", "cbPlayEdit",
+                                   "btPlayOpenList"};
   ASSERT_NO_FATAL_FAILURE(view.click("btPlayerOpenListFold"));
   for (const char* name : withFiles)
     EXPECT_TRUE(waitUntil([&] { return !view.find<QWidget>(name)->isVisible(); })) << name;
