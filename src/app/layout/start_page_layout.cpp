@@ -297,15 +297,15 @@ void TStartPageLayout::placeBoxContents(int box) {
                 download = "btWizardDownloadRider" + N + "TP",
                 configure = "btWizardConfigureRider" + N, newRider = "btWizardCreateNewRider" + N;
   const float bw = w(boxName);
-  // The name's width is counted from where the name starts: without a
-  // chart the info text starts further left, under the check box, and a
-  // width counted from there would run the name past the box's edge.
+  // The name's width is counted from where the name starts. The info text
+  // starts there too once a chart shows, but before the first pass it may
+  // still stand where its chart was made (box 2's far right), and without
+  // a chart it starts further left, under the check box.
   const float nameX = x(check) + w(check) + 5;
-  const float nameLeft = std::max(x(info), nameX);
   if (shown(newRider))
-    setW(name, bw - nameLeft - w(configure) - w(newRider) - 30);
+    setW(name, bw - nameX - w(configure) - w(newRider) - 30);
   else
-    setW(name, bw - nameLeft - w(configure) - 20);
+    setW(name, bw - nameX - w(configure) - 20);
   setX(download, bw - w(download) - 14);
   setX(configure, x(download));
   setX(newRider, x(configure) - w(newRider) - 20);
@@ -424,9 +424,7 @@ void TStartPageLayout::placeBottomIcons(float H, bool phone) {
 float TStartPageLayout::captionWidth(const QString& control) const {
   if (!has(control) || !ports.captionWidth) return 0;
   try {
-    const float text = ports.captionWidth(control);
-    // The button's frame and padding on both sides.
-    return text > 0 ? text + 16 : 0;
+    return std::max(0.0f, ports.captionWidth(control));
   } catch (const std::exception& error) {
     mlog::info(QString("ignore getTextWidth: ") + error.what());
     return 0;

@@ -63,7 +63,8 @@ struct TStartPageLayoutPorts {
   std::function<void(int box)> dropWorkoutOfTheDay;
   // The width of a text on a control's canvas; may throw.
   std::function<float(const QString& control, const QString& text)> textWidth;
-  // The width of a control's own caption; 0 without one; may throw.
+  // The width a control's own caption needs on it, with the control's
+  // frame and padding; 0 without one; may throw.
   std::function<float(const QString& control)> captionWidth;
   std::function<void(const QString& control, const QString& text)> setText;
   std::function<void(const QString& control, const QString& styleLookup)> setStyleLookup;
@@ -117,7 +118,7 @@ private:
   // The X of the third link, where the remote button stands.
   float remoteColumn() const;
   void placeSelector(int box);
-  // A caption's width with the button's padding; 0 without one.
+  // The width a control's caption needs; 0 without one.
   float captionWidth(const QString& control) const;
   // Column 1, 2 or 3: the X of the first row's buttons, or of the last
   // pass where the program has not built them.

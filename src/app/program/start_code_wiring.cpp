@@ -13,6 +13,7 @@
 #include "app/program/race_event_wiring.h"
 #include "app/program/settings_wiring.h"
 #include "app/settings/config_pages.h"
+#include "app/settings/start_greeting_page.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/rider_display_worker.h"
 #include "app/shell/shell_page_ports.h"
@@ -105,6 +106,7 @@ QLineEdit* TStartCodeWiring::addCodeBox() {
   frame->setObjectName("rWizardCode");
   auto* label = new QLabel(translation::get(1623, "Input Workout-Code/"), frame);
   label->setObjectName("lWizardCode");
+  TStartGreetingPage::keepReadableOnPicture(label);
   auto* box = new QLineEdit(frame);
   box->setObjectName("eWizardCode");
   TGeometryStore& store = p.layout.store();

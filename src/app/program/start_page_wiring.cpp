@@ -27,12 +27,15 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -41,6 +44,22 @@ bool configTicked(TSpindoraF& window, const char* name, bool fallback) {
   const auto* box = window.findChild<QCheckBox*>(name);
   return box ? box->isChecked() : fallback;
 }
+
+// Tells when a rider box's workout chart shows or hides.
+class TChartShownWatch : public QObject {
+public:
+  TChartShownWatch(QObject* parent, std::function<void()> changed)
+      : QObject(parent), changed(std::move(changed)) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) changed();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> changed;
+};
 
 }  // namespace
 
@@ -95,24 +114,15 @@ void TStartPageWiring::wireLayout() {
   };
   // A caption, or a label's text (the remote link's address), in the
   // window's logical units: measured in the font the control shows at the
-  // current zoom.
+  // current zoom, with what the control's style puts around the text.
   ports.captionWidth = [this](const QString& control) -> float {
-    QWidget* widget = nullptr;
     QString text;
-    if (auto* button = p.window.findChild<QAbstractButton*>(control)) {
-      widget = button;
-      text = button->text();
-    } else if (auto* label = p.window.findChild<QLabel*>(control)) {
-      widget = label;
-      text = label->text();
-    }
-    if (!widget || text.isEmpty()) return 0;
-    const double zoom = std::max(0.01, p.layout.scale().zoom());
-    QFont font = widget->font();
-    if (const TGeometryStore::TEntry* entry = p.layout.store().find(control); entry && entry->fontSize > 0)
-      font.setPixelSize(std::max(1, int(std::lround(entry->fontSize * zoom))));
-    text.remove('&');
-    return float(QFontMetricsF(font).horizontalAdvance(text) / zoom);
+    if (auto* button = p.window.findChild<QAbstractButton*>(control)) text = button->text();
+    else if (auto* label = p.window.findChild<QLabel*>(control)) text = label->text();
+    return text.isEmpty() ? 0.0f : shownWidth(control, text);
+  };
+  ports.textWidth = [this](const QString& control, const QString& text) {
+    return shownWidth(control, text);
   };
   ports.setText = [this](const QString& control, const QString& text) {
     if (auto* button = p.window.findChild<QAbstractButton*>(control)) button->setText(text);
@@ -129,6 +139,7 @@ void TStartPageWiring::wireLayout() {
     return greeting_ ? greeting_->selectorPictures(box) : QStringList();
   };
   layout_ = std::make_unique<TStartPageLayout>(p.layout.store(), std::move(ports));
+  watchWorkoutCharts();
   // The page's routine runs while the page is hidden too: it then only
   // notes that the page must be laid out when it is opened.
   p.layout.chain().setPageRoutine(TLayoutPage::wizard, {[] { return true; }, [this] {
@@ -144,6 +155,47 @@ void TStartPageWiring::wireLayout() {
   // The page's header picture goes by the name the layout knows.
   p.layout.store().setParent("iWizardPic", "pWizard");
   p.layout.store().setVisible("iWizardPic", false);
+}
+
+float TStartPageWiring::shownWidth(const QString& control, QString text) const {
+  QWidget* widget = p.window.findChild<QWidget*>(control);
+  if (!widget) return 0;
+  text.remove('&');
+  const double zoom = std::max(0.01, p.layout.scale().zoom());
+  QFont font = widget->font();
+  if (const TGeometryStore::TEntry* entry = p.layout.store().find(control); entry && entry->fontSize > 0)
+    font.setPixelSize(std::max(1, int(std::lround(entry->fontSize * zoom))));
+  double width = QFontMetricsF(font).horizontalAdvance(text);
+  // What the control's style puts around its text, read at the font it
+  // shows now: a button's frame and padding (its look may widen them),
+  // a label's margins.
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    const QString shown = QString(button->text()).remove('&');
+    width += std::max(0.0, button->sizeHint().width() -
+                               QFontMetricsF(button->font()).horizontalAdvance(shown));
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    const QMargins margins = label->contentsMargins();
+    width += margins.left() + margins.right() + 2 * label->margin() + std::max(0, label->indent());
+  }
+  return float(std::ceil(width) / zoom);
+}
+
+void TStartPageWiring::watchWorkoutCharts() {
+  // The library draws the workouts of the day on its own time, often after
+  // the page's last pass: a box whose chart came or went places its name
+  // and sport text again, or the text runs into the chart.
+  for (int box = 1; box <= 2; ++box) {
+    QWidget* chart = p.previews.box(box);
+    if (!chart) continue;
+    chart->installEventFilter(new TChartShownWatch(chart, [this, box, alive = std::weak_ptr<int>(alive)] {
+      TMainThread::queue([this, box, alive] {
+        if (!alive.lock()) return;
+        if (box == 1) layout_->rearrangeWizardRider1();
+        else layout_->rearrangeWizardRider2();
+        p.layout.commit();
+      });
+    }));
+  }
 }
 
 void TStartPageWiring::wireGreeting() {

@@ -6,6 +6,8 @@
 // rider picture's choice to the profile processing; the preferences' phone
 // mode, simple/full mode, remote and show-editor switches reach it here.
 
+#include <QString>
+
 #include <memory>
 
 class TAppContext;
@@ -56,6 +58,10 @@ private:
   void wireLayout();
   void wireGreeting();
   void wirePreferences();
+  void watchWorkoutCharts();
+  // The logical width a text needs on the control at the current zoom, the
+  // control's own frame and padding included.
+  float shownWidth(const QString& control, QString text) const;
 
   TStartPageWiringParts p;
   int typeFilter = 0;

@@ -32,6 +32,16 @@ QString boxStyle(bool active) {
 
 }  // namespace
 
+void TStartGreetingPage::keepReadableOnPicture(QWidget* text) {
+  // The start picture may come from a content pack and be bright just
+  // where the text lies: a dark halo keeps light text readable on any.
+  auto* halo = new QGraphicsDropShadowEffect(text);
+  halo->setOffset(0, 0);
+  halo->setBlurRadius(10);
+  halo->setColor(QColor(0, 0, 0, 240));
+  text->setGraphicsEffect(halo);
+}
+
 // ---- the page -------------------------------------------------------------------------------
 
 TStartGreetingPage::TStartGreetingPage(QWidget* wizardPage, TGeometryStore& store,
@@ -67,13 +77,7 @@ void TStartGreetingPage::buildWidgets(QWidget* wizardPage, TGeometryAdapter& a) 
   hello = new QLabel(wizardPage);
   hello->setAlignment(Qt::AlignCenter);
   hello->setStyleSheet("QLabel { font-weight: bold; background: transparent; }");
-  // The greeting lies on the start picture, which a content pack may make
-  // bright just there: a dark halo keeps the light text readable on any.
-  auto* halo = new QGraphicsDropShadowEffect(hello);
-  halo->setOffset(0, 0);
-  halo->setBlurRadius(10);
-  halo->setColor(QColor(0, 0, 0, 240));
-  hello->setGraphicsEffect(halo);
+  keepReadableOnPicture(hello);
   place("lWizardHelloActiveRider", hello, kWizardPage, a);
   store.setFontSize("lWizardHelloActiveRider", 20);
   for (int box = 1; box <= 2; ++box) {

@@ -69,6 +69,9 @@ public:
   TStartGreetingPage& operator=(const TStartGreetingPage&) = delete;
 
   void setLayout(TStartPageLayout* layout) { this->layout = layout; }
+  // Light text lying on the start picture (the greeting, the code box's
+  // caption) gets a dark halo.
+  static void keepReadableOnPicture(QWidget* text);
 
   // Rebuilds the page's content; sender: the control that asked (may be empty).
   void displayRiderHello(const QString& sender = {});

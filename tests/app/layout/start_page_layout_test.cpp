@@ -18,6 +18,7 @@ struct TStartPageRig {
   std::map<QString, float> captions;  // caption widths by control
   std::array<QStringList, 2> selectors;
   int embedded = 0, greetings = 0;
+  bool greetingRearranges = false;
   TStartPageLayout layout{store, ports()};
 
   // buttons: the row buttons that exist (all of them when empty).
@@ -46,7 +47,14 @@ struct TStartPageRig {
     p.xheight = [this] { return xheight; };
     p.lessButtons = [this] { return less; };
     p.allowRemote = [this] { return remote; };
-    p.displayRiderHello = [this] { ++greetings; };
+    p.displayRiderHello = [this] {
+      ++greetings;
+      // The greeting places the boxes' contents once it has filled them.
+      if (greetingRearranges) {
+        layout.rearrangeWizardRider1();
+        layout.rearrangeWizardRider2();
+      }
+    };
     p.captionWidth = [this](const QString& c) { return captions.count(c) ? captions[c] : 0.0f; };
     p.setText = [this](const QString& c, const QString& t) { texts[c] = t; };
     p.setStyleLookup = [this](const QString& c, const QString& s) { styles[c] = s; };
@@ -265,6 +273,21 @@ TEST(StartPageLayout, NamesWithoutChartFollowTheCheckBox) {
   EXPECT_FLOAT_EQ(rig.r("lWizardRider1Info").y + rig.r("lWizardRider1Info").height, chart.y);
 }
 
+// The page's first pass, on a small window: the workout charts still stand
+// where they were made on the page (box 2's far to the right), and the
+// greeting has placed each box's info text at its chart.
+TEST(StartPageLayout, TheFirstPassGivesBothNamesTheirWidth) {
+  TStartPageRig rig(964, 600);
+  rig.greetingRearranges = true;
+  rig.store.setRect("iWizardWorkoutRider1", {40, 290, 320, 70});
+  rig.store.setRect("iWizardWorkoutRider2", {380, 290, 320, 70});
+  rig.layout.myResizeWizard(true);
+  const TLogicalRect one = rig.r("lWizardRider1"), two = rig.r("lWizardRider2");
+  EXPECT_GT(one.width, 200);
+  EXPECT_FLOAT_EQ(two.width, one.width) << "box 2's name is cut to its first letter";
+  EXPECT_FLOAT_EQ(two.x, one.x);
+}
+
 TEST(StartPageLayout, OtherActionLinksSplitTheWidth) {
   for (bool remote : {false, true}) {
     TStartPageRig rig(1000, 700);
@@ -290,7 +313,7 @@ TEST(StartPageLayout, TheRemoteButtonFitsItsCaption) {
     const TLogicalRect remote = rig.r("btWizardRemote"), help = rig.r("btWizardRemoteHelp");
     const float icon = 0.7f * rig.layout.rows().button;
     EXPECT_FLOAT_EQ(remote.height, icon);
-    EXPECT_FLOAT_EQ(remote.width, std::max(icon, caption > 0 ? caption + 16 : 0.0f)) << caption;
+    EXPECT_FLOAT_EQ(remote.width, std::max(icon, caption)) << caption;
     EXPECT_FLOAT_EQ(help.x, remote.x + remote.width + 10) << caption;
     EXPECT_FLOAT_EQ(rig.r("lWizardIPInfo").x, help.x + help.width + 10) << caption;
     EXPECT_LE(remote.x + remote.width, 1000.0f);
@@ -320,7 +343,7 @@ TEST(StartPageLayout, TheRemoteAddressStaysOnThePage) {
     EXPECT_EQ(rig.r("lWizardIPInfo"), first);
     const TLogicalRect remote = rig.r("btWizardRemote"), help = rig.r("btWizardRemoteHelp"),
                        address = rig.r("lWizardIPInfo"), invite = rig.r("btWizardInvite");
-    EXPECT_FLOAT_EQ(address.width, 104 + 16);
+    EXPECT_FLOAT_EQ(address.width, 104);
     EXPECT_LE(address.x + address.width, c.width - 10 + 1e-3);
     EXPECT_FLOAT_EQ(help.x, remote.x + remote.width + 10);
     EXPECT_FLOAT_EQ(address.x, help.x + help.width + 10);

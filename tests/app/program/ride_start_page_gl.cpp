@@ -8,8 +8,13 @@
 #include "ride_window_rig.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+
+#include <cmath>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -36,6 +41,39 @@ void markFavouriteOfFirstRow(const TWindowView& view, QTableView& grid) {
       << favourite->text().toStdString();
   ASSERT_NO_FATAL_FAILURE(view.click("sgExercisesFavorits"));
   EXPECT_TRUE(waitUntil([&] { return favourite->text().contains("Remove"); }));
+}
+
+// A text control shows its whole text.
+void expectWholeText(QWidget* control, const QString& text) {
+  ASSERT_NE(control, nullptr);
+  const int needed = int(std::ceil(QFontMetricsF(control->font()).horizontalAdvance(text)));
+  EXPECT_GE(control->width(), needed) << control->objectName().toStdString() << " cut: "
+                                      << text.toStdString();
+}
+
+// The start page's texts that lie on its picture and the buttons that say
+// something keep their words whole.
+void expectReadableTexts(const TWindowView& view) {
+  auto* code = view.find<QLabel>("lWizardCode");
+  ASSERT_NE(code, nullptr);
+  expectWholeText(code, code->text());
+  for (const char* name : {"lWizardRider1", "lWizardRider2"}) {
+    auto* button = view.find<QPushButton>(name);
+    if (button && button->isVisible()) expectWholeText(button, button->text());
+  }
+  auto* remote = view.find<QPushButton>("btWizardRemote");
+  if (remote && remote->isVisible())
+    EXPECT_GE(remote->width(), remote->sizeHint().width()) << remote->text().toStdString();
+}
+
+// The code box's caption lies on the start picture like the greeting: it
+// carries the same dark halo, or light text vanishes on a bright picture.
+void expectCodeCaptionHalo(const TWindowView& view) {
+  auto* code = view.find<QLabel>("lWizardCode");
+  ASSERT_NE(code, nullptr);
+  auto* halo = qobject_cast<QGraphicsDropShadowEffect*>(code->graphicsEffect());
+  ASSERT_NE(halo, nullptr) << "the code box's caption vanishes on a bright picture";
+  EXPECT_LT(qGray(halo->color().rgb()), 60);
 }
 
 void startPage(TSpindoraF& window) {
@@ -132,6 +170,8 @@ void startPage(TSpindoraF& window) {
       EXPECT_LE(r.right(), page->width()) << child->objectName().toStdString();
       EXPECT_LE(r.bottom(), page->height()) << child->objectName().toStdString();
     }
+    expectReadableTexts(view);
+    expectCodeCaptionHalo(view);
     screenshot(window, QString("size_%1x%2").arg(size.width()).arg(size.height()));
   }
 
