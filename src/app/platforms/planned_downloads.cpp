@@ -615,8 +615,13 @@ int TPlannedDownloads::importPlannedWorkout(const TPlannedImportRequest& r, cons
   // The name is a plain file name (no folder in it): the file stays in the folder.
   const QString path = r.fileName.isEmpty() ? QString() : QDir(folder).filePath(QFileInfo(r.fileName).fileName());
   if (r.format == TFormat::libraryFile) {
-    if (job.mode >= 2 || !p.openLibraryWorkout || !QFileInfo::exists(path)) return kImportFailed;
-    return p.openLibraryWorkout(path) ? kImported : kImportFailed;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return kImportFailed;
+    if (job.mode < 2) return p.openLibraryWorkout && p.openLibraryWorkout(path) ? kImported : kImportFailed;
+    // A workout of the day: the file read anew, the current workout stays.
+    out = p.readLibraryWorkout ? p.readLibraryWorkout(path) : nullptr;
+    if (!out) return kImportFailed;
+    if (rider) out->sportType = rider->typeStr;
+    return kImported;
   }
   TPlannedImportContext context(p, job.workoutDay, job.workoutId, tpEntryList.get());
   auto exercise = std::make_unique<TExercise>();

@@ -490,6 +490,8 @@ std::vector<TUploadDescriptor> makeUploadDescriptors() {
     d.exchangeFields = {"grant_type=authorization_code", "scope=READ", "code", "redirect_uri"};
     d.refreshFields = {"grant_type=refresh_token", "refresh_token", "scope=READ", "redirect_uri"};
     d.lifetime = D::TLifetime::secondsElseExpired; d.humangoChallenge = true;
+    // Humango's token requests give up after 30 s, not the three minutes of the others.
+    d.tokenTimeoutMs = 30000;
     d.buildUpload = humangoRequest; d.tag = "HU"; d.bitmap = "Humango";
     add(d);
   }

@@ -11,6 +11,7 @@
 #include "model/workout/leg.h"
 #include "model/workout/sequence.h"
 
+#include <QFileInfo>
 #include <QUrlQuery>
 
 namespace {
@@ -319,4 +320,48 @@ TEST_F(PlannedDownloadsTest, PlatformWorkoutOfTheDayInTheBackground) {
   EXPECT_EQ(rig.rider->workoutOfTheDay->platformSource, 0x10000);
   EXPECT_EQ(drawn.size(), 1);
   EXPECT_TRUE(labels.isEmpty());
+}
+
+// A Final Surge workout of the day without its own address (a structured
+// one the platform gave no link for) is the one downloaded before: read
+// from its file in the background, the current workout left alone;
+// without such a file the rider has none.
+TEST_F(PlannedDownloadsTest, FinalSurgeWorkoutOfTheDayWithoutItsAddressComesFromTheLibrary) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  planned->ports().myExerciseDirectory = [&folder] { return folder.path(); };
+  QStringList read;
+  planned->ports().readLibraryWorkout = [&read](const QString& path) {
+    read << QFileInfo(path).fileName();
+    auto workout = std::make_unique<TExercise>();
+    workout->name = "FS Tempo from the library";
+    return workout;
+  };
+  const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+  rig.fake.setPlannedAnswer("finalsurgeList", 200,
+                            R"([{"WorkoutKey":"k7","WorkoutDate":")" + today +
+                                R"(","WorkoutTitle":"FS Tempo","WorkoutTypeName":"Rad","HasStructuredWorkout":true}])");
+  rig.rider->useTrainingDataPlatform = 0x4000;
+  rig.rider->downloadTrainingDataPlatform = 0x4000;
+  signedInTo(rig, 0x4000);
+  QStringList drawn;
+  TWorkoutOfTheDay day(dayHooks(drawn));
+  day.readWorkoutOfTheDay(1);
+  day.waitForFetches();
+  ASSERT_TRUE(rig.settle());
+  EXPECT_FALSE(rig.rider->workoutOfTheDay);
+  EXPECT_TRUE(read.isEmpty());
+
+  QFile file(folder.filePath("FinalSurge_k7.sptx"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  day.readWorkoutOfTheDay(1);
+  day.waitForFetches();
+  ASSERT_TRUE(rig.settle());
+  ASSERT_TRUE(rig.rider->workoutOfTheDay);
+  EXPECT_EQ(read, QStringList{"FinalSurge_k7.sptx"});
+  EXPECT_EQ(drawn, QStringList{"1:FS Tempo from the library"});
+  EXPECT_EQ(loads, 0);
+  rig.questions.processQueue();
+  EXPECT_EQ(rig.shown(), "");
 }

@@ -763,15 +763,15 @@ private:
   TFakePlatforms::TState& state;
 };
 
-TFakePlatforms::TFakePlatforms() : state(std::make_shared<TState>()) {
+TFakePlatforms::TFakePlatforms(quint16 wanted) : state(std::make_shared<TState>()) {
   std::promise<quint16> started;
   std::future<quint16> port = started.get_future();
-  thread = std::thread([this, &started] {
+  thread = std::thread([this, &started, wanted] {
     QEventLoop events;
     TFakePlatformServer server(*state);
     auto* tcp = new QTcpServer(&server);
     quint16 listening = 0;
-    if (tcp->listen(QHostAddress::LocalHost, 0)) {
+    if (tcp->listen(QHostAddress::LocalHost, wanted)) {
       server.bind(tcp);
       listening = tcp->serverPort();
     }
