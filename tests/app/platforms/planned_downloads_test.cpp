@@ -365,3 +365,22 @@ TEST_F(PlannedDownloadsTest, FinalSurgeWorkoutOfTheDayWithoutItsAddressComesFrom
   rig.questions.processQueue();
   EXPECT_EQ(rig.shown(), "");
 }
+
+// Zones of a platform, in the platform's shape, read by the rider's reader
+// reach the zones question with the platform's name (Tredict: its zones and
+// its capacity answer together).
+TEST_F(PlannedDownloadsTest, PlatformZonesReachTheZonesQuestion) {
+  const QList<QPair<qint64, QString>> cases{{0x40, "Tredict"}};
+  for (const auto& [bit, name] : cases) {
+    SCOPED_TRACE(name.toStdString());
+    signedInTo(rig, bit);
+    planned->downloadPlanned(int(bit), *rig.rider, 1);
+    ASSERT_TRUE(rig.settle());
+    rig.questions.processQueue();
+    // The first asks, the next say the zones have changed.
+    EXPECT_TRUE(rig.shown().startsWith("Anna " + name + ": ")) << rig.shown().toStdString();
+    EXPECT_TRUE(rig.shown().contains("Power-/Heartrate-Zones")) << rig.shown().toStdString();
+    rig.questions.btQuestionOKClick();
+    rig.questions.processQueue();
+  }
+}
