@@ -211,6 +211,9 @@ void TPlannedDownloads::downloadExercisePlatform(qint64 platform, TRider* rider,
     job.state = job.proof.state;
   } else if (tokens && tokens->fixedState) {
     job.state = QString::fromLatin1(tokens->fixedState);
+  } else if (tokens && !tokens->randomState) {
+    // The sign-in address names no state, so its redirect brings none back.
+    job.state.clear();
   }
   const QString proxy = p.proxy ? p.proxy() : QString();
   auto ports = std::make_shared<TPlannedDownloadPorts>(mainThreadPorts());

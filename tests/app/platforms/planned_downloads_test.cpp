@@ -384,3 +384,20 @@ TEST_F(PlannedDownloadsTest, PlatformZonesReachTheZonesQuestion) {
     rig.questions.processQueue();
   }
 }
+
+// SpeedVille's and PushingLimits' sign-in addresses carry no state, so
+// their redirects come back without one: the code is taken all the same.
+TEST_F(PlannedDownloadsTest, ASignInWithoutStateIsTakenUpFromItsRedirect) {
+  for (qint64 bit : {0x200, 0x800}) {
+    SCOPED_TRACE(bit);
+    gridRows.clear();
+    planned->downloadPlanned(int(bit), *rig.rider, 0);
+    ASSERT_TRUE(rig.settle());
+    ASSERT_TRUE(planned->waitForTrainingPeaksLogin());
+    const QString code = rig.fake.issueCode();
+    EXPECT_TRUE(planned->browserDidFinishLoad(rig.fake.endpoints().redirect + "?code=" + code));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_FALSE(gridRows.isEmpty());
+    rig.questions.processQueue();
+  }
+}
