@@ -385,10 +385,12 @@ TEST_F(PlannedDownloadsTest, PlatformZonesReachTheZonesQuestion) {
   }
 }
 
-// SpeedVille's and PushingLimits' sign-in addresses carry no state, so
-// their redirects come back without one: the code is taken all the same.
+// SpeedVille's, PushingLimits' and TrainerDay's sign-in addresses carry
+// no state, so their redirects come back without one: the code is taken
+// all the same, exchanged at the platform's token address, and the list
+// follows.
 TEST_F(PlannedDownloadsTest, ASignInWithoutStateIsTakenUpFromItsRedirect) {
-  for (qint64 bit : {0x200, 0x800}) {
+  for (qint64 bit : {0x200, 0x800, 0x8000}) {
     SCOPED_TRACE(bit);
     gridRows.clear();
     planned->downloadPlanned(int(bit), *rig.rider, 0);
