@@ -401,16 +401,24 @@ QStringList TPlannedDownloads::gridRow(const TTrainingPeaksExercise& r, int inde
 QStringList TPlannedDownloads::platformGridHeader(const TDownloadDescriptor& platform) {
   QStringList header = gridHeader();
   header[4] = platform.column4.number ? platform.column4.get() : QString(platform.column4.text);
+  // A platform whose fourth column tells the completion has no second one.
+  if (QString(platform.column4.text) == "Completed") header[5].clear();
   return header;
 }
 
 QStringList TPlannedDownloads::platformGridRow(const TDownloadDescriptor& platform, const TTrainingPeaksExercise& r,
                                                int index) {
   QStringList row = gridRow(r, index);
-  if (r.workoutDay < 0) row[1].clear();
+  // SpeedVille and PushingLimits plan days, the others days and times.
+  const bool dayOnly = platform.bit == 0x200 || platform.bit == 0x800;
+  row[1] = r.workoutDay < 0 ? QString()
+                            : TDateTimeUtils::toQDateTime(r.workoutDay).toString(dayOnly ? "dd.MM.yyyy" : "dd.MM.yyyy hh:mm");
   if (r.duration <= 0) row[3].clear();
   const QString column4 = platform.column4.text;
-  if (column4 == "Completed") row[4] = r.completed ? translation::get(1000, "Yes") : translation::get(1001, "No");
+  if (column4 == "Completed") {
+    row[4] = r.completed ? translation::get(1000, "Yes") : translation::get(1001, "No");
+    row[5].clear();
+  }
   else if (column4 == "Level/Prio" || column4 == "Level") row[4] = r.level;
   else if (r.lastModifiedDate <= 0) row[4].clear();
   // Only workouts with steps can be ridden.

@@ -12,6 +12,8 @@
 #include "model/workout/sequence.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUrlQuery>
 
 namespace {
@@ -284,6 +286,13 @@ TEST_F(PlannedDownloadsTest, EachPlatformListsItsWorkoutsAndAClickLoadsOneReadyT
     EXPECT_EQ(gridTag, c.tag);
     ASSERT_GT(gridRows.size(), c.row);
     EXPECT_FALSE(gridRows[c.row][7].isEmpty());  // a download to click
+    // No column twice; days written as the page writes them (Xert's
+    // library has none).
+    QStringList named = gridHeader;
+    named.removeAll(QString());
+    EXPECT_EQ(named.size(), QSet<QString>(named.begin(), named.end()).size()) << named.join("|").toStdString();
+    const QRegularExpression day(c.tag == "XE" ? R"(^$)" : R"(^\d\d\.\d\d\.\d{4}( \d\d:\d\d)?$)");
+    EXPECT_TRUE(day.match(gridRows[c.row][1]).hasMatch()) << gridRows[c.row][1].toStdString();
     planned->platformClick(c.row, 0, gridRows[c.row].last());
     ASSERT_TRUE(rig.settle());
     ASSERT_TRUE(loaded) << rig.shown().toStdString();
