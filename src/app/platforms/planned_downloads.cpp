@@ -211,6 +211,9 @@ void TPlannedDownloads::downloadExercisePlatform(qint64 platform, TRider* rider,
     job.state = job.proof.state;
   } else if (tokens && tokens->fixedState) {
     job.state = QString::fromLatin1(tokens->fixedState);
+  } else if (tokens && !tokens->randomState) {
+    // The sign-in address names no state, so its redirect brings none back.
+    job.state.clear();
   }
   const QString proxy = p.proxy ? p.proxy() : QString();
   auto ports = std::make_shared<TPlannedDownloadPorts>(mainThreadPorts());
@@ -398,16 +401,24 @@ QStringList TPlannedDownloads::gridRow(const TTrainingPeaksExercise& r, int inde
 QStringList TPlannedDownloads::platformGridHeader(const TDownloadDescriptor& platform) {
   QStringList header = gridHeader();
   header[4] = platform.column4.number ? platform.column4.get() : QString(platform.column4.text);
+  // A platform whose fourth column tells the completion has no second one.
+  if (QString(platform.column4.text) == "Completed") header[5].clear();
   return header;
 }
 
 QStringList TPlannedDownloads::platformGridRow(const TDownloadDescriptor& platform, const TTrainingPeaksExercise& r,
                                                int index) {
   QStringList row = gridRow(r, index);
-  if (r.workoutDay < 0) row[1].clear();
+  // SpeedVille and PushingLimits plan days, the others days and times.
+  const bool dayOnly = platform.bit == 0x200 || platform.bit == 0x800;
+  row[1] = r.workoutDay < 0 ? QString()
+                            : TDateTimeUtils::toQDateTime(r.workoutDay).toString(dayOnly ? "dd.MM.yyyy" : "dd.MM.yyyy hh:mm");
   if (r.duration <= 0) row[3].clear();
   const QString column4 = platform.column4.text;
-  if (column4 == "Completed") row[4] = r.completed ? translation::get(1000, "Yes") : translation::get(1001, "No");
+  if (column4 == "Completed") {
+    row[4] = r.completed ? translation::get(1000, "Yes") : translation::get(1001, "No");
+    row[5].clear();
+  }
   else if (column4 == "Level/Prio" || column4 == "Level") row[4] = r.level;
   else if (r.lastModifiedDate <= 0) row[4].clear();
   // Only workouts with steps can be ridden.
@@ -615,8 +626,13 @@ int TPlannedDownloads::importPlannedWorkout(const TPlannedImportRequest& r, cons
   // The name is a plain file name (no folder in it): the file stays in the folder.
   const QString path = r.fileName.isEmpty() ? QString() : QDir(folder).filePath(QFileInfo(r.fileName).fileName());
   if (r.format == TFormat::libraryFile) {
-    if (job.mode >= 2 || !p.openLibraryWorkout || !QFileInfo::exists(path)) return kImportFailed;
-    return p.openLibraryWorkout(path) ? kImported : kImportFailed;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return kImportFailed;
+    if (job.mode < 2) return p.openLibraryWorkout && p.openLibraryWorkout(path) ? kImported : kImportFailed;
+    // A workout of the day: the file read anew, the current workout stays.
+    out = p.readLibraryWorkout ? p.readLibraryWorkout(path) : nullptr;
+    if (!out) return kImportFailed;
+    if (rider) out->sportType = rider->typeStr;
+    return kImported;
   }
   TPlannedImportContext context(p, job.workoutDay, job.workoutId, tpEntryList.get());
   auto exercise = std::make_unique<TExercise>();

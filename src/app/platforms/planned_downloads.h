@@ -68,6 +68,9 @@ struct TPlannedDownloadsPorts {
   // A workout downloaded before, opened from the library by its file
   // (Final Surge's entries without their own address); false when absent.
   std::function<bool(const QString& path)> openLibraryWorkout;
+  // The same file read into a workout of its own, for a rider's workout of
+  // the day (null: unreadable).
+  std::function<std::unique_ptr<TExercise>(const QString& path)> readLibraryWorkout;
 };
 
 class TPlannedDownloads : public IPlannedWorkoutFetch {

@@ -108,6 +108,7 @@
 #include "foundation/email_utils.h"
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
+#include "model/workout/exercise_list.h"
 #include "foundation/string_utils.h"
 #include "foundation/system_critical.h"
 #include "model/rider/rider_list.h"
@@ -986,6 +987,19 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
       if (code.isEmpty()) return false;
       loader.readExercise(code);
       return true;
+    };
+    planned.readLibraryWorkout = [&library](const QString& path) -> std::unique_ptr<TExercise> {
+      const TLibrarySettings& s = library.settings();
+      try {
+        TExerciseList list;
+        if (!list.read(path, s.language, s.appPath, s.appPathRef, s.externalDevice1, s.externalDevice2, {}) ||
+            list.count() == 0)
+          return nullptr;
+        return list.take(0);
+      } catch (const std::exception& e) {
+        mlog::error("Error in exercise-file " + path + ": " + QString::fromUtf8(e.what()));
+        return nullptr;
+      }
     };
     planned.myExerciseDirectory = [&context] {
       return storeFoldersOf(context.configList, context.folders, context.storage).ownWorkouts;

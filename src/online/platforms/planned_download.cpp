@@ -16,9 +16,8 @@ TPlannedPlatformDownload::TPlannedPlatformDownload(const TDownloadDescriptor& pl
       ports(ports), tokenPorts(), tokens(*TPlatformUpload::descriptorOf(platform.bit), endpoints, riders, tokenPorts,
                                          proxy),
       http(proxy) {
-  // The token requests' failures are shown as the download's: in mode 0.
-  tokenPorts.failure = [this](const QString& text) { say(text, false); };
-  tokenPorts.showError = [this](const QString& text) { say(text, false); };
+  tokenPorts.failure = [this](const QString& text) { tokenFailed(text); };
+  tokenPorts.showError = [this](const QString& text) { tokenFailed(text); };
   tokenPorts.saveConnections = [this] {
     if (this->ports.saveConnections) this->ports.saveConnections();
   };
@@ -70,10 +69,20 @@ QString TPlannedPlatformDownload::loginQuestion(const QString& riderName) const 
 
 // ---- what the run shows ------------------------------------------------------------------
 
-void TPlannedPlatformDownload::say(const QString& text, bool information) const {
-  if (current.mode != kPlannedInteractive) return;
+void TPlannedPlatformDownload::say(const QString& text, bool information, bool everyMode) const {
+  const bool background = current.mode == kPlannedWorkoutRider1 || current.mode == kPlannedWorkoutRider2;
+  if (current.mode != kPlannedInteractive && (!everyMode || background)) return;
   if (information && ports.showInformation) ports.showInformation(text);
   if (!information && ports.showError) ports.showError(text);
+}
+
+// A token request failed. Only a run with a code exchanges it; the others
+// refresh, whose failures show in mode 0.
+void TPlannedPlatformDownload::tokenFailed(const QString& text) const {
+  const bool exchange = !current.code.isEmpty();
+  const bool everyMode = exchange && (tokens.exchangeAnswered() ? platform.exchangeAnswerEveryMode
+                                                                : platform.exchangeRaiseEveryMode);
+  say(text, false, everyMode);
 }
 
 void TPlannedPlatformDownload::label(const QString& text) const {
@@ -112,6 +121,7 @@ TPlannedPlatformDownload::TStep TPlannedPlatformDownload::runOnce() {
   upload.proof = current.proof;
   upload.riderName = current.riderName;
   upload.email = current.email;
+  upload.showRefusedCode = platform.showRefusedCode;
   const TPlatformUpload::TLoginStep step = tokens.login(upload, runBearer);
   if (step == TPlatformUpload::TLoginStep::signIn) {
     startSignIn();

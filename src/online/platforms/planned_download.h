@@ -71,7 +71,9 @@ public:
   // Transport failure of a data request: shown in mode 0, on the label below 2.
   TStep transportFailed(const TPlatformReply& reply);
   TStep refuse(const TRefusal& refusal, int status);
-  void say(const QString& text, bool information) const;
+  // everyMode: also in the quiet mode 1 and after the login question (4, 5);
+  // the workout-of-the-day modes 2 and 3 never show anything.
+  void say(const QString& text, bool information, bool everyMode = false) const;
   void label(const QString& text) const;
   void bars(const QString& text) const;
   void progressDone() const;
@@ -93,6 +95,7 @@ public:
 private:
   TStep runOnce();
   void startSignIn();
+  void tokenFailed(const QString& text) const;
   TStep workoutOfTheDay(const TTrainingPeaksExerciseList& list);
 
   const TDownloadDescriptor& platform;
@@ -121,6 +124,13 @@ struct TDownloadDescriptor {
   TText column4{1373, "Last update"};
   bool rangeInLabel = true;
   bool lastDateInList = true;
+  // A failed code exchange (its request, or an answer without a bearer) is
+  // shown in every mode that shows messages, or in mode 0 only.
+  bool exchangeRaiseEveryMode = true;
+  bool exchangeAnswerEveryMode = true;
+  // A code answer without a bearer is shown and the tokens stay (else the
+  // token course's rule: a new sign-in).
+  bool showRefusedCode = false;
   // Zones (optional) and the list request; the list's answer.
   TPlannedPlatformDownload::TStep (*zones)(TPlannedPlatformDownload&) = nullptr;
   TPlannedPlatformDownload::TStep (*list)(TPlannedPlatformDownload&) = nullptr;

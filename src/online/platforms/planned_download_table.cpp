@@ -525,6 +525,7 @@ std::vector<TDownloadDescriptor> makeDownloadDescriptors() {
     d.failed = {2248, "Download from Tredict-Workouts not successful"};
     d.noStructure = {2251, "Tredict-Workout has no structure to import"};
     d.downloading = {2252, "Download workout from Tredict"};
+    d.exchangeAnswerEveryMode = false;
     d.zones = tredictZones; d.list = tredictList; d.workout = tredictWorkout;
   }
   {
@@ -535,6 +536,7 @@ std::vector<TDownloadDescriptor> makeDownloadDescriptors() {
     d.failed = {2300, "Download from Intervals-Workouts not successful"};
     d.noStructure = {2303, "Intervals-Workout has no structure to import"};
     d.downloading = {2304, "Download workouts from Intervals"};
+    d.exchangeRaiseEveryMode = false;
     d.zones = intervalsZones; d.list = intervalsList; d.workout = intervalsWorkout;
   }
   {
@@ -546,6 +548,7 @@ std::vector<TDownloadDescriptor> makeDownloadDescriptors() {
     d.noStructure = {2377, "SpeedVille-Workout has no structure to import"};
     d.downloading = {2378, "Download workouts from SpeedVille"};
     d.column4 = {0, "Level/Prio"};
+    d.exchangeRaiseEveryMode = false;
     d.list = speedVilleList; d.workout = speedVilleWorkout;
   }
   {
@@ -564,6 +567,7 @@ std::vector<TDownloadDescriptor> makeDownloadDescriptors() {
     d.checked = {2596, "Checked 2Peak for workouts"};
     d.failed = {2595, "Download from 2Peak-Workouts not successful"};
     d.noStructure = {2597, "2Peak-Workout has no structure to import"};
+    d.showRefusedCode = true;
     d.zones = twoPeakZones; d.list = twoPeakList; d.workout = twoPeakWorkout;
   }
   {
@@ -576,6 +580,7 @@ std::vector<TDownloadDescriptor> makeDownloadDescriptors() {
     d.downloading = {2616, "Download workouts from Final Surge"};
     d.column4 = {1379, "Completed"};
     d.rangeInLabel = false;
+    d.showRefusedCode = true;
     d.list = finalSurgeList; d.workout = finalSurgeWorkout;
   }
   {
@@ -585,6 +590,7 @@ std::vector<TDownloadDescriptor> makeDownloadDescriptors() {
     d.checked = {2627, "Checked TrainerDay for workouts"};
     d.failed = {2626, "Download from TrainerDay-Workouts not successful"};
     d.noStructure = {2628, "TrainerDay-Workout has no structure to import"};
+    d.showRefusedCode = true;
     d.list = trainerDayList; d.workout = trainerDayWorkout;
   }
   {
@@ -595,6 +601,7 @@ std::vector<TDownloadDescriptor> makeDownloadDescriptors() {
     d.failed = {2636, "Download from Athletica-Workouts not successful"};
     d.noStructure = {2638, "Athletica-Workout has no structure to import"};
     d.column4 = {1379, "Completed"};
+    d.showRefusedCode = true;
     d.zones = athleticaZones; d.list = athleticaList; d.workout = athleticaWorkout;
   }
   {
@@ -605,6 +612,7 @@ std::vector<TDownloadDescriptor> makeDownloadDescriptors() {
     d.failed = {2671, "Download from Humango-Workouts not successful"};
     d.noStructure = {2673, "Humango-Workout has no structure to import"};
     d.column4 = {1379, "Completed"};
+    d.showRefusedCode = true;
     d.list = humangoList; d.workout = humangoWorkout;
   }
   {
@@ -618,6 +626,7 @@ std::vector<TDownloadDescriptor> makeDownloadDescriptors() {
     d.column4 = {1022, "Level"};
     d.rangeInLabel = false;
     d.lastDateInList = false;
+    d.showRefusedCode = true;
     d.zones = xertZones; d.list = xertList; d.workout = xertWorkout;
   }
   return table;

@@ -364,6 +364,7 @@ TPlatformReply TPlatformUpload::sendToken(
     request.challengeUser = hosts.clientId;
     request.challengePassword = hosts.clientSecret;
   }
+  if (platform.tokenTimeoutMs > 0) request.timeoutMs = platform.tokenTimeoutMs;
   return http.send(request);
 }
 
@@ -372,6 +373,7 @@ TPlatformUpload::TStep TPlatformUpload::exchangeCode(const TPlatformUploadJob& j
   mlog::info("get new " + QString(platform.logName) + " refreshToken");
   const TPlatformReply reply =
       sendToken(platform.tokenPath, platform.exchangeFields, platform.tokenHeaders, job);
+  lastExchangeAnswered = reply.answered;
   if (!reply.answered) {
     using TRaise = TUploadDescriptor::TExchangeRaise;
     if (platform.exchangeRaise == TRaise::information) {
@@ -386,7 +388,7 @@ TPlatformUpload::TStep TPlatformUpload::exchangeCode(const TPlatformUploadJob& j
   if (!TPlatformAnswer::textValue(body, platform.bearerKey)) {
     mlog::info("Auth-Response: " + QString::number(reply.status) + " - " + reply.statusText +
                " - " + TStravaUpload::maskedBody(body));
-    if (platform.exchangeFailure == TUploadDescriptor::TExchangeFailure::ask) {
+    if (platform.exchangeFailure == TUploadDescriptor::TExchangeFailure::ask || job.showRefusedCode) {
       fail(platform.auth.get() + ": " + reply.statusText + " - " + TStravaUpload::maskedBody(body));
       return TStep::failed;
     }

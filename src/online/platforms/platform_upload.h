@@ -49,6 +49,9 @@ struct TPlatformUploadJob {
   QDateTime started;   // local
   qint64 durationMs = 0;
   qint64 riderPlatforms = 0;
+  // A code the platform refuses is shown and the login kept (else the login
+  // is cleared and the sign-in starts again, or the platform's rule asks).
+  bool showRefusedCode = false;
 };
 
 struct TUploadDescriptor;
@@ -88,6 +91,9 @@ public:
   // A refused token: bearer, refresh token or both (Intervals' athlete id
   // with its bearer), written at once.
   void forgetTokens(TRider* rider, bool bearer, bool refreshToken);
+  // The last code exchange got an answer (else its request failed):
+  // platforms tell the two failures apart.
+  bool exchangeAnswered() const { return lastExchangeAnswered; }
 
 private:
   enum class TStep { ok, failed, signIn, stopped };
@@ -116,6 +122,7 @@ private:
   TPlatformRunPorts& ports;
   TPlatformHttp http;
   QString runBearer;
+  bool lastExchangeAnswered = false;
 };
 
 // One platform's upload, as data and a few hooks.
@@ -169,6 +176,7 @@ struct TUploadDescriptor {
   TExchangeFailure exchangeFailure = TExchangeFailure::signIn;
   TExchangeRaise exchangeRaise = TExchangeRaise::authText;
   bool humangoChallenge = false;  // client credentials only by the server's challenge
+  int tokenTimeoutMs = 0;         // of the token requests; 0: the common one
   bool athleteLookUp = false;     // Athletica
 
   // Upload.

@@ -423,9 +423,21 @@ std::vector<TUploadDescriptor> makeUploadDescriptors() {
     add(d);
   }
   {
-    D d;
-    d.bit = 0x8000; d.platform = TPlatform::TrainerDay; d.config = "trainerday";
+    // Planned workouts only: the sign-in and tokens of their download.
+    D d = family(0x8000, TPlatform::TrainerDay, "trainerday", "downloadExerciseTrainerDay", "TrainerDay",
+                 "TrainerDay", {2627, "Check TrainerDay for workouts"}, {2623, "TrainerDay-Auth not successful"},
+                 {2624, "TrainerDay-Communication not successful"},
+                 {2626, "Download from TrainerDay-Workouts not successful"},
+                 {2622, "you have to log in to TrainerDay in Spindora-Browser-Dialog once and confirm that Spindora is allowed to|- upload training results|- download workouts"});
     d.kind = D::TKind::none;  // its results reach it through the rider's Strava upload
+    d.judgeUpload = nullptr;
+    d.authorizeHost = "web"; d.authorizePath = "/oauth/authorize/";
+    d.authorizeQuery = {{"client_id", "{client}"}, {"scope", "calendar:read%20workout:read%20athlete:read"},
+                        {"response_type", "code"}, {"redirect_uri", "{redirect}"}};
+    d.randomState = false;
+    d.tokenHost = "web"; d.tokenPath = "/oauth/token";
+    d.exchangeFields = {"grant_type=authorization_code", "client_id", "client_secret", "code", "redirect_uri"};
+    d.refreshFields = {"grant_type=refresh_token", "refresh_token", "client_id", "client_secret"};
     add(d);
   }
   {
@@ -490,6 +502,8 @@ std::vector<TUploadDescriptor> makeUploadDescriptors() {
     d.exchangeFields = {"grant_type=authorization_code", "scope=READ", "code", "redirect_uri"};
     d.refreshFields = {"grant_type=refresh_token", "refresh_token", "scope=READ", "redirect_uri"};
     d.lifetime = D::TLifetime::secondsElseExpired; d.humangoChallenge = true;
+    // Humango's token requests give up after 30 s, not the three minutes of the others.
+    d.tokenTimeoutMs = 30000;
     d.buildUpload = humangoRequest; d.tag = "HU"; d.bitmap = "Humango";
     add(d);
   }

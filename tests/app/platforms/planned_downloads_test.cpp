@@ -11,6 +11,9 @@
 #include "model/workout/leg.h"
 #include "model/workout/sequence.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUrlQuery>
 
 namespace {
@@ -283,6 +286,13 @@ TEST_F(PlannedDownloadsTest, EachPlatformListsItsWorkoutsAndAClickLoadsOneReadyT
     EXPECT_EQ(gridTag, c.tag);
     ASSERT_GT(gridRows.size(), c.row);
     EXPECT_FALSE(gridRows[c.row][7].isEmpty());  // a download to click
+    // No column twice; days written as the page writes them (Xert's
+    // library has none).
+    QStringList named = gridHeader;
+    named.removeAll(QString());
+    EXPECT_EQ(named.size(), QSet<QString>(named.begin(), named.end()).size()) << named.join("|").toStdString();
+    const QRegularExpression day(c.tag == "XE" ? R"(^$)" : R"(^\d\d\.\d\d\.\d{4}( \d\d:\d\d)?$)");
+    EXPECT_TRUE(day.match(gridRows[c.row][1]).hasMatch()) << gridRows[c.row][1].toStdString();
     planned->platformClick(c.row, 0, gridRows[c.row].last());
     ASSERT_TRUE(rig.settle());
     ASSERT_TRUE(loaded) << rig.shown().toStdString();
@@ -319,4 +329,86 @@ TEST_F(PlannedDownloadsTest, PlatformWorkoutOfTheDayInTheBackground) {
   EXPECT_EQ(rig.rider->workoutOfTheDay->platformSource, 0x10000);
   EXPECT_EQ(drawn.size(), 1);
   EXPECT_TRUE(labels.isEmpty());
+}
+
+// A Final Surge workout of the day without its own address (a structured
+// one the platform gave no link for) is the one downloaded before: read
+// from its file in the background, the current workout left alone;
+// without such a file the rider has none.
+TEST_F(PlannedDownloadsTest, FinalSurgeWorkoutOfTheDayWithoutItsAddressComesFromTheLibrary) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  planned->ports().myExerciseDirectory = [&folder] { return folder.path(); };
+  QStringList read;
+  planned->ports().readLibraryWorkout = [&read](const QString& path) {
+    read << QFileInfo(path).fileName();
+    auto workout = std::make_unique<TExercise>();
+    workout->name = "FS Tempo from the library";
+    return workout;
+  };
+  const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+  rig.fake.setPlannedAnswer("finalsurgeList", 200,
+                            R"([{"WorkoutKey":"k7","WorkoutDate":")" + today +
+                                R"(","WorkoutTitle":"FS Tempo","WorkoutTypeName":"Rad","HasStructuredWorkout":true}])");
+  rig.rider->useTrainingDataPlatform = 0x4000;
+  rig.rider->downloadTrainingDataPlatform = 0x4000;
+  signedInTo(rig, 0x4000);
+  QStringList drawn;
+  TWorkoutOfTheDay day(dayHooks(drawn));
+  day.readWorkoutOfTheDay(1);
+  day.waitForFetches();
+  ASSERT_TRUE(rig.settle());
+  EXPECT_FALSE(rig.rider->workoutOfTheDay);
+  EXPECT_TRUE(read.isEmpty());
+
+  QFile file(folder.filePath("FinalSurge_k7.sptx"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  day.readWorkoutOfTheDay(1);
+  day.waitForFetches();
+  ASSERT_TRUE(rig.settle());
+  ASSERT_TRUE(rig.rider->workoutOfTheDay);
+  EXPECT_EQ(read, QStringList{"FinalSurge_k7.sptx"});
+  EXPECT_EQ(drawn, QStringList{"1:FS Tempo from the library"});
+  EXPECT_EQ(loads, 0);
+  rig.questions.processQueue();
+  EXPECT_EQ(rig.shown(), "");
+}
+
+// Zones of a platform, in the platform's shape, read by the rider's reader
+// reach the zones question with the platform's name (Tredict: its zones and
+// its capacity answer together).
+TEST_F(PlannedDownloadsTest, PlatformZonesReachTheZonesQuestion) {
+  const QList<QPair<qint64, QString>> cases{{0x40, "Tredict"}};
+  for (const auto& [bit, name] : cases) {
+    SCOPED_TRACE(name.toStdString());
+    signedInTo(rig, bit);
+    planned->downloadPlanned(int(bit), *rig.rider, 1);
+    ASSERT_TRUE(rig.settle());
+    rig.questions.processQueue();
+    // The first asks, the next say the zones have changed.
+    EXPECT_TRUE(rig.shown().startsWith("Anna " + name + ": ")) << rig.shown().toStdString();
+    EXPECT_TRUE(rig.shown().contains("Power-/Heartrate-Zones")) << rig.shown().toStdString();
+    rig.questions.btQuestionOKClick();
+    rig.questions.processQueue();
+  }
+}
+
+// SpeedVille's, PushingLimits' and TrainerDay's sign-in addresses carry
+// no state, so their redirects come back without one: the code is taken
+// all the same, exchanged at the platform's token address, and the list
+// follows.
+TEST_F(PlannedDownloadsTest, ASignInWithoutStateIsTakenUpFromItsRedirect) {
+  for (qint64 bit : {0x200, 0x800, 0x8000}) {
+    SCOPED_TRACE(bit);
+    gridRows.clear();
+    planned->downloadPlanned(int(bit), *rig.rider, 0);
+    ASSERT_TRUE(rig.settle());
+    ASSERT_TRUE(planned->waitForTrainingPeaksLogin());
+    const QString code = rig.fake.issueCode();
+    EXPECT_TRUE(planned->browserDidFinishLoad(rig.fake.endpoints().redirect + "?code=" + code));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_FALSE(gridRows.isEmpty());
+    rig.questions.processQueue();
+  }
 }

@@ -420,6 +420,40 @@ TEST_F(PlannedDownloadTest, RefusalClearsItsTokenAndStartsOverOnce) {
   }
 }
 
+// A code that the platform refuses, or a token request that gets no answer:
+// mode 0 always shows it, modes 1 and 4 where the platform's rule says so.
+TEST_F(PlannedDownloadTest, FailedCodeExchangeIsShownInTheModesOfThePlatform) {
+  struct TCase {
+    qint64 bit;
+    bool unanswered;  // the token host can't be reached (else: the code is refused)
+    bool shownOutsideMode0;
+  };
+  const TCase cases[] = {
+      {0x20, false, true},   {0x40, false, false},   {0x40, true, true},    {0x80, true, false},
+      {0x200, true, false},  {0x800, true, true},    {0x1000, false, true}, {0x4000, false, true},
+      {0x8000, false, true}, {0x100000, false, true}, {0x100000, true, true},
+  };
+  const TPlatformEndpoints reachable = endpoints;
+  for (const TCase& c : cases) {
+    const TDownloadDescriptor& d = platform(c.bit);
+    endpoints = reachable;
+    if (c.unanswered) {
+      TPlatformHosts& hosts = endpoints.platforms[QString(d.config)];
+      hosts.auth = hosts.api = hosts.web = "http://127.0.0.1:1";
+    }
+    for (int mode : {0, 1, 4}) {
+      SCOPED_TRACE((QString(d.config) + (c.unanswered ? " unanswered" : " refused") + " mode " +
+                    QString::number(mode)).toStdString());
+      errors.clear();
+      TPlannedDownloadJob j = job(c.bit, mode);
+      j.code = "code-nobody-issued";
+      run(c.bit, j);
+      EXPECT_EQ(!errors.isEmpty(), mode == 0 || c.shownOutsideMode0) << errors.join(" | ").toStdString();
+    }
+  }
+  endpoints = reachable;
+}
+
 TEST_F(PlannedDownloadTest, BackgroundRefusalDoesNotStartOver) {
   signedIn(platform(0x40));
   fake.setScenario("tredictList", TFakeScenario::forbidden403, 50);

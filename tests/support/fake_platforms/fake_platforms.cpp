@@ -651,12 +651,20 @@ private:
              R"({"min":56,"max":75,"name":"Endurance"}]},{"type":"bpm","threshold":171,"zones":[)"
              R"({"min":0,"max":80,"name":"HR1"},{"min":81,"max":100,"name":"HR2"}]}])";
     if (key == "tredict")
-      return rest.contains("capacity") ? R"({"_embedded":{"capacityList":[{"sportType":"cycling","ftp":260}]}})"
-                                       : R"({"_embedded":{"zoneList":[]}})";
+      return rest.contains("capacity")
+                 ? R"({"capacity":{"cycling":[{"timestamp":"2025-01-01T00:00:00.000Z","ftp":255,"hrMax":186}]}})"
+                 : R"({"zones":{"cycling":{"heartrate":{"2025-01-01T00:00:00.000Z":[{"name":"HR1","to":130},)"
+                   R"({"name":"HR2","to":186}]},"power":{"2025-01-01T00:00:00.000Z":[{"name":"Z1","to":143},)"
+                   R"({"name":"Z2","to":195},{"name":"Z3","to":400}]}}}})";
     if (key == "intervals")
-      return R"({"id":"i4711","sportSettings":[{"types":["Ride"],"ftp":250,"power_zones":[55,75,90,105,120,150,999]}]})";
-    if (key == "2peak") return R"({"Cycling":{"power":{"z1":{"min":0,"max":150}},"heart_rate":{}}})";
-    if (key == "athletica") return R"({"bike":[{"powerEnd":150},{"powerEnd":200}]})";
+      return R"({"id":"i4711","sportSettings":[{"types":["Ride"],"ftp":245,"power_zones":[55,75,90,105,120,150,999],)"
+             R"("power_zone_names":["Z1","Z2","Z3","Z4","Z5","Z6","Z7"],"max_hr":188,"hr_zones":[130,150,170,188],)"
+             R"("hr_zone_names":["HR1","HR2","HR3","HR4"]}]})";
+    if (key == "2peak")
+      return R"({"Cycling":{"power":{"Z1":150,"Z2":200,"Z3":240},"heart_rate":{"Z1":130,"Z2":160,"Z3":190}}})";
+    if (key == "athletica")
+      return R"({"bike":[{"zone":"Z1","end":150,"heartRateEnd":130},{"zone":"Z2","end":210,"heartRateEnd":160},)"
+             R"({"zone":"Z3","end":null,"heartRateEnd":null}]})";
     if (key == "xert") return R"({"success":true,"signature":{"ftp":250,"ltp":200},"wotd":{"workoutId":"climb-1"}})";
     return "{}";
   }
@@ -763,15 +771,15 @@ private:
   TFakePlatforms::TState& state;
 };
 
-TFakePlatforms::TFakePlatforms() : state(std::make_shared<TState>()) {
+TFakePlatforms::TFakePlatforms(quint16 wanted) : state(std::make_shared<TState>()) {
   std::promise<quint16> started;
   std::future<quint16> port = started.get_future();
-  thread = std::thread([this, &started] {
+  thread = std::thread([this, &started, wanted] {
     QEventLoop events;
     TFakePlatformServer server(*state);
     auto* tcp = new QTcpServer(&server);
     quint16 listening = 0;
-    if (tcp->listen(QHostAddress::LocalHost, 0)) {
+    if (tcp->listen(QHostAddress::LocalHost, wanted)) {
       server.bind(tcp);
       listening = tcp->serverPort();
     }

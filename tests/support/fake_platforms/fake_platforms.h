@@ -1,5 +1,5 @@
 #pragma once
-// Fake training platforms on 127.0.0.1 (a free port), served on a thread of
+// Fake training platforms on 127.0.0.1 (a free port or a given one), served on a thread of
 // their own by one handler over the raw paths. Strava's side is complete:
 // the authorization page with a login form and "Allow" that redirects with
 // code and state, single-use codes, the token endpoint (code and refresh),
@@ -64,7 +64,8 @@ class TFakePlatformServer;
 
 class TFakePlatforms {
 public:
-  TFakePlatforms();
+  // port 0: a free one.
+  explicit TFakePlatforms(quint16 port = 0);
   ~TFakePlatforms();
   TFakePlatforms(const TFakePlatforms&) = delete;
   TFakePlatforms& operator=(const TFakePlatforms&) = delete;

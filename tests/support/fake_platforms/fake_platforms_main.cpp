@@ -1,9 +1,10 @@
-// fake_platforms [--write-config FILE]: serves the fake training platforms
-// on 127.0.0.1 until stopped; the file gets the configuration to start the
+// fake_platforms [--port N] [--write-config FILE]: serves the fake training
+// platforms on 127.0.0.1 (port N, else a free one) until stopped; the file gets the configuration to start the
 // program with (SPINDORA_PLATFORM_CONFIG=FILE). Each request is printed;
 // one that carries a FIT file (as a form part, a data URL, Base64 in a JSON
 // document or the whole body) with the file's SHA-256, to compare with the
-// training's own .fit.
+// training's own .fit. A request's query is printed with it, and the body
+// of a data request in JSON (token requests keep theirs to themselves).
 
 #include "fake_platforms.h"
 
@@ -37,12 +38,32 @@ QByteArray carriedFit(const TFakeRequest& r) {
   return {};
 }
 
+// The query with the values of credentials blanked.
+QString maskedQuery(const QString& query) {
+  QStringList items = query.split('&');
+  for (QString& item : items) {
+    const QString key = item.section('=', 0, 0).toLower();
+    if (key.contains("secret") || key.contains("token") || key == "code" || key.contains("password"))
+      item = item.section('=', 0, 0) + "=***";
+  }
+  return items.join('&');
+}
+
+// A data request's JSON document (not a token request's, which carries secrets).
+bool isDataJson(const TFakeRequest& r) {
+  const QString path = r.path.toLower();
+  return r.method != "GET" && r.contentType.startsWith("application/json") && r.body.size() < 2000 &&
+         !path.contains("token") && !path.contains("oauth");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  TFakePlatforms fake;
+  const qsizetype portAt = args.indexOf("--port");
+  const quint16 wanted = portAt > 0 && portAt + 1 < args.size() ? quint16(args[portAt + 1].toUInt()) : 0;
+  TFakePlatforms fake(wanted);
   if (fake.port() == 0) {
     std::fprintf(stderr, "fake_platforms: can't listen\n");
     return 1;
@@ -63,10 +84,12 @@ int main(int argc, char** argv) {
     const QList<TFakeRequest> requests = fake.requests();
     for (; printed < requests.size(); ++printed) {
       const TFakeRequest& r = requests[printed];
-      QString line = QString::fromLatin1(r.method) + " " + r.path + " " + QString::number(r.status);
+      QString line = QString::fromLatin1(r.method) + " " + r.path + (r.query.isEmpty() ? "" : "?" + maskedQuery(r.query)) + " " +
+                     QString::number(r.status);
       for (const char* part : {"file", "attachment", "sportFile"})
         if (const TFakeField* file = r.field(part)) line += " file=" + file->fileName;
       if (r.method != "GET") line += " bytes=" + QString::number(r.body.size());
+      if (isDataJson(r)) line += " body=" + QString::fromUtf8(r.body);
       if (const QByteArray fit = carriedFit(r); !fit.isEmpty())
         line += " fit-sha256=" + QString::fromLatin1(QCryptographicHash::hash(fit, QCryptographicHash::Sha256).toHex()) +
                 " fit-bytes=" + QString::number(fit.size());
