@@ -224,7 +224,11 @@ void TConnectionsPage::buildPanel(int panel) {
   p.autoLap = makeNamedControl<QCheckBox>(page, "cbConnectionsAutoLap" + N, controls_);
   p.autoLap->setText(" " + tr(1278, "Auto Lap"));
   makeNamedControl<QPushButton>(page, "btConnections" + N + "DevicesSetup", controls_)->setText("⚙");
-  makeNamedControl<QPushButton>(page, "btConnections" + N + "Cloud", controls_)->setText("☁");
+  auto* cloud = makeNamedControl<QPushButton>(page, "btConnections" + N + "Cloud", controls_);
+  cloud->setText("☁");
+  QObject::connect(cloud, &QPushButton::clicked, &receiver_, [this, panel] {
+    if (hooks_.showProfileSync) hooks_.showProfileSync(panel);
+  });
   auto* more = makeNamedControl<QPushButton>(page, "btConnectionsMore" + N, controls_);
   more->setText(tr(1276, "More Sensors"));
   QObject::connect(more, &QPushButton::clicked, &receiver_, [this, panel] { btConnectionsMore1Click(panel + 1); });
@@ -417,6 +421,7 @@ void TConnectionsPage::displayRider(TRider* rider, int panel) {
     parts_.values.setRider(panel, nullptr);
     clearPanel(panel);
   }
+  showCloudButtons();
   cbConnectionsAutoLapChange(panel + 1, "cbConnectionsAutoLap" + N);
   for (TSlotKind kind : kAllSlots) {
     const TSlotControls c = TDeviceSlots::controls(panel + 1, kind);
@@ -941,6 +946,14 @@ void TConnectionsPage::firstActivation(bool riderOne, const QString& rider1, boo
 
 // ---- placing -------------------------------------------------------------------------------
 
+void TConnectionsPage::showCloudButtons() {
+  for (int panel : {0, 1}) {
+    const TRider* shown = rider(panel);
+    parts_.store.setVisible("btConnections" + n(panel) + "Cloud",
+                            shown && !shown->email.trimmed().isEmpty() && hooks_.showProfileSync);
+  }
+}
+
 void TConnectionsPage::place() {
   TGeometryStore& s = parts_.store;
   int current = -1;  // the panel being placed
@@ -983,7 +996,6 @@ void TConnectionsPage::place() {
     put("btConnections" + N + "DevicesSetup", {c + 360, y, 28, kLine});
     put("btConnections" + N + "Cloud", {c + 392, y, 28, kLine});
     s.setVisible("btConnections" + N + "DevicesSetup", false);
-    s.setVisible("btConnections" + N + "Cloud", false);
     const float devices = top + kGeneralHeight;
     put("btConnectionsMore" + N, {c, devices + 46, 150, kLine});
     float v = devices + kDevicesHeight + 6;
@@ -1027,6 +1039,7 @@ void TConnectionsPage::place() {
     y += kRow;
   }
   s.setVisible("cbConnectionsSecondPowerDevice", false);
+  showCloudButtons();
 }
 
 void TConnectionsPage::nestInBlocks() {

@@ -97,11 +97,19 @@ struct TConnectionsPageHooks {
   std::function<void()> showStartPage;
   std::function<void()> startTutorial;
   std::function<QString()> bluetoothSearchTips;
+  // The cloud button of a rider panel (0 or 1): the profile synchronisation.
+  std::function<void(int panel)> showProfileSync;
 };
 
 class TConnectionsPage {
 public:
   TConnectionsPage(TConnectionsPageParts parts, TConnectionsPageHooks hooks);
+  void setShowProfileSync(std::function<void(int panel)> show) {
+    hooks_.showProfileSync = std::move(show);
+    showCloudButtons();
+  }
+  // A panel's cloud button shows while its rider has an address.
+  void showCloudButtons();
   ~TConnectionsPage();
   TConnectionsPage(const TConnectionsPage&) = delete;
   TConnectionsPage& operator=(const TConnectionsPage&) = delete;
