@@ -421,7 +421,6 @@ void TConnectionsPage::displayRider(TRider* rider, int panel) {
     parts_.values.setRider(panel, nullptr);
     clearPanel(panel);
   }
-  showCloudButtons();
   cbConnectionsAutoLapChange(panel + 1, "cbConnectionsAutoLap" + N);
   for (TSlotKind kind : kAllSlots) {
     const TSlotControls c = TDeviceSlots::controls(panel + 1, kind);
@@ -946,14 +945,6 @@ void TConnectionsPage::firstActivation(bool riderOne, const QString& rider1, boo
 
 // ---- placing -------------------------------------------------------------------------------
 
-void TConnectionsPage::showCloudButtons() {
-  for (int panel : {0, 1}) {
-    const TRider* shown = rider(panel);
-    parts_.store.setVisible("btConnections" + n(panel) + "Cloud",
-                            shown && !shown->email.trimmed().isEmpty() && hooks_.showProfileSync);
-  }
-}
-
 void TConnectionsPage::place() {
   TGeometryStore& s = parts_.store;
   int current = -1;  // the panel being placed
@@ -995,6 +986,7 @@ void TConnectionsPage::place() {
     put("cbConnectionsStrava" + N + "X", {c + 85, y, 265, kLine});
     put("btConnections" + N + "DevicesSetup", {c + 360, y, 28, kLine});
     put("btConnections" + N + "Cloud", {c + 392, y, 28, kLine});
+    s.setVisible("btConnections" + N + "Cloud", false);
     s.setVisible("btConnections" + N + "DevicesSetup", false);
     const float devices = top + kGeneralHeight;
     put("btConnectionsMore" + N, {c, devices + 46, 150, kLine});
@@ -1039,7 +1031,6 @@ void TConnectionsPage::place() {
     y += kRow;
   }
   s.setVisible("cbConnectionsSecondPowerDevice", false);
-  showCloudButtons();
 }
 
 void TConnectionsPage::nestInBlocks() {

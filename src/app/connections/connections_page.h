@@ -104,12 +104,6 @@ struct TConnectionsPageHooks {
 class TConnectionsPage {
 public:
   TConnectionsPage(TConnectionsPageParts parts, TConnectionsPageHooks hooks);
-  void setShowProfileSync(std::function<void(int panel)> show) {
-    hooks_.showProfileSync = std::move(show);
-    showCloudButtons();
-  }
-  // A panel's cloud button shows while its rider has an address.
-  void showCloudButtons();
   ~TConnectionsPage();
   TConnectionsPage(const TConnectionsPage&) = delete;
   TConnectionsPage& operator=(const TConnectionsPage&) = delete;

@@ -22,6 +22,7 @@ const char* const kProfileGridStyle =
     "QTableWidget { background-color: #272727; alternate-background-color: #343638; color: white;"
     " border: none; gridline-color: transparent; }"
     "QTableWidget::item { border: none; padding-left: 5px; }"
+    "QHeaderView { background-color: #272727; border: none; }"
     "QHeaderView::section { color: white; border: none; padding-left: 5px;"
     " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #343638, stop:1 #272727); }";
 

@@ -83,7 +83,7 @@ TCloudProfilesWiring::TCloudProfilesWiring(TCloudProfilesParts parts) : p(std::m
 TCloudProfilesWiring::~TCloudProfilesWiring() {
   p.pagePorts.sendMarkedRiders = {};
   p.connections.cloud().connect({}, {}, {});
-  if (TConnectionsPage* page = p.connections.page()) page->setShowProfileSync({});
+  p.connections.showProfileSync = {};
 }
 
 QString TCloudProfilesWiring::toolEmailAddress() const {
@@ -118,9 +118,9 @@ void TCloudProfilesWiring::wireConnections() {
     if (riders_ && p.context.riderList) riders_->checkSendRiderXML();
   };
   p.ops.cloud.showProfileSync = [this](TRider* rider) { showProfileSync(rider, false); };
-  if (TConnectionsPage* page = p.connections.page()) {
-    page->setShowProfileSync([this](int panel) { showProfileSync(cloudPanelRider(p.connections, panel), false); });
-  }
+  p.connections.showProfileSync = [this](int panel) {
+    showProfileSync(cloudPanelRider(p.connections, panel), false);
+  };
   if (!p.ops.platforms.verifyEmailForPlatformTokens)
     p.ops.platforms.verifyEmailForPlatformTokens = [this] {
       if (tokens_ && p.context.riderList) tokens_->readPlatformTokens(*p.context.riderList);
@@ -129,6 +129,9 @@ void TCloudProfilesWiring::wireConnections() {
 
 void TCloudProfilesWiring::afterStart() {
   TAppContext& c = p.context;
+  // The configuration is read now: its "ComputerName" names the rows.
+  const QString computer = installationComputerName(c.configList);
+  if (riders_) riders_->setInstallation(computer, "Linux [" + computer + "]");
   if (!c.riderList) return;
   if (tokens_ && c.configList.getBooleanValue("StoreTokens", false)) tokens_->readPlatformTokens(*c.riderList);
   if (!riders_) return;

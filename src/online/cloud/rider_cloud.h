@@ -104,6 +104,13 @@ public:
   static void mailVerificationCode(const QString& email, const QString& code, const QString& replyTo,
                                    const QString& failedText);
 
+  // The installation's name and hardware text of the rows written from now
+  // on (the configuration that names it is read after this object is made).
+  void setInstallation(const QString& computerName, const QString& hwInfo) {
+    ports.computerName = computerName;
+    ports.hwInfo = hwInfo;
+  }
+
   int queued() const { return int(riderInfoList.size()); }
   // The rows of the last query (the dialog's AInfo).
   const std::vector<TCloudRow>& rows() const { return lastRows; }
