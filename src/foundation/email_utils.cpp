@@ -280,17 +280,18 @@ TMailSettings TMailSettings::fromConfig(const TConfigList& config) {
 void TEMailUtils::sendEmail(const QString& receiver, const QString& subject, const QString& body,
                             const QString& attachment, bool doNotReply, bool deleteAttachmentFile,
                             const QString& okInfoText, const QString& errorInfoText,
-                            int questionOkNr, int questionErrorNr, const QString& replyTo) {
+                            int questionOkNr, int questionErrorNr, const QString& replyTo,
+                            TMyCallbackMethod callbackMethod) {
   if (!TMainThread::isMainThread()) {
     TMainThread::queue([=] {
       sendEmail(receiver, subject, body, attachment, doNotReply, deleteAttachmentFile, okInfoText,
-                errorInfoText, questionOkNr, questionErrorNr, replyTo);
+                errorInfoText, questionOkNr, questionErrorNr, replyTo, callbackMethod);
     });
     return;
   }
   const QStringList files = splitAttachments(attachment);
   TSendState send{receiver, files, deleteAttachmentFile, okInfoText, errorInfoText,
-                  questionOkNr, questionErrorNr, true, {}};
+                  questionOkNr, questionErrorNr, true, std::move(callbackMethod)};
   startSend(std::move(send), composeMessage(receiver, subject, body, files, doNotReply, replyTo),
             mailer().settings.logSender, QStringLiteral("Init SSL-Context"));
 }

@@ -78,11 +78,13 @@ public:
   // are posted as information of type 3 when their code is 0 or less, else
   // as a question with that code for both answers; error code 119 first
   // copies the first attachment to manualSendPath. The failure text is
-  // errorInfoText + "||" + the server's or client's message.
+  // errorInfoText + "||" + the server's or client's message. callbackMethod
+  // runs at the end of the send, sent or not (a refused one too).
   static void sendEmail(const QString& receiver, const QString& subject, const QString& body,
                         const QString& attachment, bool doNotReply, bool deleteAttachmentFile,
                         const QString& okInfoText, const QString& errorInfoText,
-                        int questionOkNr, int questionErrorNr, const QString& replyTo);
+                        int questionOkNr, int questionErrorNr, const QString& replyTo,
+                        TMyCallbackMethod callbackMethod = {});
 
   // The same with the invitation sender mailbox, the body's "|" as line
   // breaks, callbackMethod run at the end (it reads mailSent and

@@ -224,7 +224,11 @@ void TConnectionsPage::buildPanel(int panel) {
   p.autoLap = makeNamedControl<QCheckBox>(page, "cbConnectionsAutoLap" + N, controls_);
   p.autoLap->setText(" " + tr(1278, "Auto Lap"));
   makeNamedControl<QPushButton>(page, "btConnections" + N + "DevicesSetup", controls_)->setText("⚙");
-  makeNamedControl<QPushButton>(page, "btConnections" + N + "Cloud", controls_)->setText("☁");
+  auto* cloud = makeNamedControl<QPushButton>(page, "btConnections" + N + "Cloud", controls_);
+  cloud->setText("☁");
+  QObject::connect(cloud, &QPushButton::clicked, &receiver_, [this, panel] {
+    if (hooks_.showProfileSync) hooks_.showProfileSync(panel);
+  });
   auto* more = makeNamedControl<QPushButton>(page, "btConnectionsMore" + N, controls_);
   more->setText(tr(1276, "More Sensors"));
   QObject::connect(more, &QPushButton::clicked, &receiver_, [this, panel] { btConnectionsMore1Click(panel + 1); });
@@ -982,8 +986,8 @@ void TConnectionsPage::place() {
     put("cbConnectionsStrava" + N + "X", {c + 85, y, 265, kLine});
     put("btConnections" + N + "DevicesSetup", {c + 360, y, 28, kLine});
     put("btConnections" + N + "Cloud", {c + 392, y, 28, kLine});
-    s.setVisible("btConnections" + N + "DevicesSetup", false);
     s.setVisible("btConnections" + N + "Cloud", false);
+    s.setVisible("btConnections" + N + "DevicesSetup", false);
     const float devices = top + kGeneralHeight;
     put("btConnectionsMore" + N, {c, devices + 46, 150, kLine});
     float v = devices + kDevicesHeight + 6;

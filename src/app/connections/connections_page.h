@@ -97,6 +97,8 @@ struct TConnectionsPageHooks {
   std::function<void()> showStartPage;
   std::function<void()> startTutorial;
   std::function<QString()> bluetoothSearchTips;
+  // The cloud button of a rider panel (0 or 1): the profile synchronisation.
+  std::function<void(int panel)> showProfileSync;
 };
 
 class TConnectionsPage {

@@ -3,9 +3,9 @@
 #include "app/program/app_context.h"
 #include "app/program/computer_name.h"
 #include "app/program/connections_page_wiring.h"
+#include "app/layout/main_layout.h"
 #include "app/shell/answer_ports.h"
 #include "app/shell/shell_page_ports.h"
-#include "foundation/email_utils.h"
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
 #include "foundation/scramble.h"
@@ -14,7 +14,6 @@
 #include "model/rider/rider_list.h"
 #include "model/training/training.h"
 
-#include <QRandomGenerator>
 #include <QWidget>
 
 namespace {
@@ -53,10 +52,7 @@ TCloudProfilesWiring::TCloudProfilesWiring(TCloudProfilesParts parts) : p(std::m
     lb.riders = [&c] { return c.riderList.get(); };
     lb.knownEmail = [this] { return knownEmailAddress(toolEmailAddress(), p.context.riderList.get()); };
     lb.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
-    lb.sendMail = [](const TLeaderboardMail& m) {
-      TEMailUtils::sendEmail(m.receiver, m.subject, m.body, m.attachment, false, false, m.okText, m.errorText, 0,
-                             0, m.replyTo);
-    };
+    lb.sendMail = &TLeaderboardCloud::sendResultMail;
     lb.saveTraining = p.saveTraining;
     leaderboard_ = std::make_unique<TLeaderboardCloud>(*c.myCloudHelper, *p.handlers, std::move(lb));
   }
@@ -87,6 +83,7 @@ TCloudProfilesWiring::TCloudProfilesWiring(TCloudProfilesParts parts) : p(std::m
 TCloudProfilesWiring::~TCloudProfilesWiring() {
   p.pagePorts.sendMarkedRiders = {};
   p.connections.cloud().connect({}, {}, {});
+  p.connections.showProfileSync = {};
 }
 
 QString TCloudProfilesWiring::toolEmailAddress() const {
@@ -121,6 +118,9 @@ void TCloudProfilesWiring::wireConnections() {
     if (riders_ && p.context.riderList) riders_->checkSendRiderXML();
   };
   p.ops.cloud.showProfileSync = [this](TRider* rider) { showProfileSync(rider, false); };
+  p.connections.showProfileSync = [this](int panel) {
+    showProfileSync(cloudPanelRider(p.connections, panel), false);
+  };
   if (!p.ops.platforms.verifyEmailForPlatformTokens)
     p.ops.platforms.verifyEmailForPlatformTokens = [this] {
       if (tokens_ && p.context.riderList) tokens_->readPlatformTokens(*p.context.riderList);
@@ -129,6 +129,9 @@ void TCloudProfilesWiring::wireConnections() {
 
 void TCloudProfilesWiring::afterStart() {
   TAppContext& c = p.context;
+  // The configuration is read now: its "ComputerName" names the rows.
+  const QString computer = installationComputerName(c.configList);
+  if (riders_) riders_->setInstallation(computer, "Linux [" + computer + "]");
   if (!c.riderList) return;
   if (tokens_ && c.configList.getBooleanValue("StoreTokens", false)) tokens_->readPlatformTokens(*c.riderList);
   if (!riders_) return;
@@ -157,18 +160,13 @@ void TCloudProfilesWiring::redrawRiders() {
 }
 
 void TCloudProfilesWiring::mailCode(TRider& rider) {
-  const quint32 number = QRandomGenerator::system()->bounded(1001);
-  const QString code = QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+  const QString code = TRiderCloud::drawVerificationCode();
   mlog::info("ModalResultObject (134a)");
-  const QString body = translation::get(2288, "Please input the code") + " " + code + " " +
-                       translation::get(2583, "in Spindora-App to confirm that this is your email-address:") +
-                       " " + rider.email;
   const QString failed =
       translation::get(2772, "Can't send the verification-email to synchronize the user-profile token in the "
                              "cloud:") +
       " " + rider.email;
-  TEMailUtils::sendEmail(rider.email, translation::get(2582, "Spindora-Email-Verification"), body, "", false,
-                         false, QString(), failed, 0, 0, p.context.mailSettings.supportAddress);
+  TRiderCloud::mailVerificationCode(rider.email, code, p.context.mailSettings.supportAddress, failed);
   // The question carries the rider and the code it expects; the code can
   // be typed whenever the mail arrives.
   const QString asked = translation::get(2771, "Please verify your email-address to synchronize the user-profile "
@@ -176,6 +174,44 @@ void TCloudProfilesWiring::mailCode(TRider& rider) {
                                                "input there") +
                         " (" + rider.email + "):";
   p.context.questions.showQuestion(asked, kProfileCodeQuestion, kProfileCodeQuestion, &rider, code);
+}
+
+void TCloudProfilesWiring::makePanel() {
+  TAppContext& c = p.context;
+  TGeometryAdapter& adapter = p.layout.adapter();
+  QWidget* background = adapter.widget("rBackground");
+  if (!background) {
+    mlog::info("showProfileSync: no background to show the panel on");
+    return;
+  }
+  TProfileSyncPorts sp;
+  sp.updateLinks = [this](const std::vector<qint64>& ids, const QString& text) { riders_->updateLinks(ids, text); };
+  sp.uploadProfile = [this](TRider& r) {
+    riders_->syncRiderInfoAfterWriteEmail = toolEmailAddress();
+    riders_->sendRiderXML(&r, false);
+  };
+  sp.saveConnections = [this] {
+    markConnectionsChanged();
+    p.connections.saveConnections();
+  };
+  sp.anyRiderLinked = [&c] {
+    for (const auto& r : *c.riderList)
+      if (!r->syncRider.isEmpty()) return true;
+    return false;
+  };
+  sp.syncRiderInfo = [&c] { return c.configList.getBooleanValue("SyncRiderInfo", false); };
+  sp.setSyncRiderInfo = [this, &c](bool on) {
+    c.configList.storeBooleanValue("SyncRiderInfo", on);
+    if (p.saveConfiguration) p.saveConfiguration();
+  };
+  sp.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
+  sp.commit = [&layout = p.layout] { layout.commit(); };
+  sp.extent = [&adapter](float logical) { return adapter.extent(logical); };
+  sp.thisComputerName = installationComputerName(c.configList);
+  panel_ = std::make_unique<TFProfileSync>(background, p.layout.store(), std::move(sp));
+  adapter.bind("pProfileSync", panel_.get());
+  for (QWidget* child : panel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->objectName().isEmpty()) adapter.bind(child->objectName(), child);
 }
 
 void TCloudProfilesWiring::showProfileSync(TRider* rider, bool afterQuery) {
@@ -195,34 +231,14 @@ void TCloudProfilesWiring::showProfileSync(TRider* rider, bool afterQuery) {
     riders_->syncRiderInfo(toolEmailAddress().isEmpty() ? rider->email : toolEmailAddress());
     return;
   }
-  if (!panel_) {
-    TProfileSyncPorts sp;
-    sp.updateLinks = [this](const std::vector<qint64>& ids, const QString& text) { riders_->updateLinks(ids, text); };
-    sp.uploadProfile = [this](TRider& r) {
-      riders_->syncRiderInfoAfterWriteEmail = toolEmailAddress();
-      riders_->sendRiderXML(&r, false);
-    };
-    sp.saveConnections = [this] {
-      markConnectionsChanged();
-      p.connections.saveConnections();
-    };
-    sp.anyRiderLinked = [&c] {
-      for (const auto& r : *c.riderList)
-        if (!r->syncRider.isEmpty()) return true;
-      return false;
-    };
-    sp.syncRiderInfo = [&c] { return c.configList.getBooleanValue("SyncRiderInfo", false); };
-    sp.setSyncRiderInfo = [this, &c](bool on) {
-      c.configList.storeBooleanValue("SyncRiderInfo", on);
-      if (p.saveConfiguration) p.saveConfiguration();
-    };
-    sp.showError = [&c](const QString& text) { c.questions.showInfo(text, TInfoType::error); };
-    sp.thisComputerName = installationComputerName(p.context.configList);
-    panel_ = std::make_unique<TFProfileSync>(&p.window, std::move(sp));
-  }
+  if (!panel_) makePanel();
+  if (!panel_) return;
   panel_->translate(rider, true, riders_->rows());
-  panel_->myResizeTab(p.window.height(), p.window.width());
-  panel_->raise();
-  panel_->show();
+  // On the window's background in place of the Rider tab.
+  p.layout.rideScreen().displayBackground();
+  p.layout.store().setVisible("pConnections", false);
+  const TWindowScale& scale = p.layout.scale();
+  panel_->myResizeTab(scale.getXHeight(), scale.getXWidth());
+  panel_->showPanel(true);
   mlog::info("showProfileSync: done");
 }

@@ -15,6 +15,7 @@
 
 class TAppContext;
 class TConnectionsPageWiring;
+class TMainLayout;
 class TShellPagePorts;
 struct TAnswerOps;
 class QWidget;
@@ -22,6 +23,7 @@ class QWidget;
 struct TCloudProfilesParts {
   TAppContext& context;
   QWidget& window;
+  TMainLayout& layout;
   TConnectionsPageWiring& connections;
   TShellPagePorts& pagePorts;
   TAnswerOps& ops;
@@ -53,6 +55,7 @@ public:
 private:
   void wireConnections();
   void mailCode(TRider& rider);
+  void makePanel();
   void markConnectionsChanged();
   void redrawRiders();
   QString toolEmailAddress() const;

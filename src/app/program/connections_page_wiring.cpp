@@ -176,6 +176,9 @@ TConnectionsPageHooks TConnectionsPageWiring::pageHooks() {
   TAppContext& c = parts_.context;
   TConnectionsController& connections = *c.connectionsController;
   TConnectionsPageHooks h;
+  h.showProfileSync = [this](int panel) {
+    if (showProfileSync) showProfileSync(panel);
+  };
   h.connectionAction = [this] { return parts_.pages.connectionAction; };
   h.backgroundVisible = [this] { return parts_.layout.store().visible("rBackground"); };
   h.activeAllFunctionalities = [&c] { return c.configList.getBooleanValue("ActiveAllFunctionalities2", false); };

@@ -61,6 +61,8 @@ public:
   TCloudConnections& cloud() { return cloud_; }
   // "Store platform token" ticked or unticked: the next save follows it.
   void setStoreTokens(bool on) { storeTokens_ = on; }
+  // The cloud button of a rider panel (0 or 1); filled by the cloud rows' wiring.
+  std::function<void(int panel)> showProfileSync;
 
   // ---- IPagePorts: the rider page -------------------------------------------------------
   bool connectionsInfoVisible() const override;

@@ -1545,7 +1545,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   } forgetVideoEntry{editorMedia};
   // The riders' cloud rows: platform logins, profiles and their panel, and
   // leaderboard results.
-  TCloudProfilesWiring cloudProfiles({context, window, connectionsPage, help.shellPagePorts(), answers.ops(),
+  TCloudProfilesWiring cloudProfiles({context, window, layout, connectionsPage, help.shellPagePorts(), answers.ops(),
                                       downloadsPage.stellarHandlers(),
                                       [&context, &startup] {
                                         context.shell.configSaveBits |= 1;

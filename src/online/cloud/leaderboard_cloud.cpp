@@ -1,5 +1,6 @@
 #include "online/cloud/leaderboard_cloud.h"
 
+#include "foundation/email_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
@@ -73,7 +74,7 @@ void TLeaderboardCloud::writeLeaderboardEntry(TRider* rider, const std::shared_p
   leaderboardList.push_back(std::move(entry));
   // A chain that stopped (a missing table, a refused connect) leaves its
   // entries queued: a new result starts it again when none is in flight.
-  const bool chainAlive = awaitingInsert || (chainQueued && ds().flowRunning());
+  const bool chainAlive = awaitingInsert || awaitingMail || (chainQueued && ds().flowRunning());
   if (leaderboardList.size() == 1 || !chainAlive) startChain();
 }
 
@@ -86,7 +87,7 @@ void TLeaderboardCloud::startChain() {
 }
 
 void TLeaderboardCloud::insertLeaderboardEntry() {
-  if (leaderboardList.empty() || awaitingInsert) return;
+  if (leaderboardList.empty() || awaitingInsert || awaitingMail) return;
   const TLeaderboardEntry& e = *leaderboardList.front();
   TFormatSettings fs;
   fs.dateSeparator = '-';
@@ -142,8 +143,17 @@ void TLeaderboardCloud::answered(const TCloudResult& r) {
   }
   mail.replyTo = e->riderEmail;
   mail.attachment = e->filename;
-  if (ports.sendMail && !mail.receiver.isEmpty()) ports.sendMail(mail);
-  insertLeaderboardEntry();
+  if (!ports.sendMail || mail.receiver.isEmpty()) return insertLeaderboardEntry();
+  awaitingMail = true;
+  ports.sendMail(mail, lifetime_.guard([this] {
+    awaitingMail = false;
+    insertLeaderboardEntry();
+  }));
+}
+
+void TLeaderboardCloud::sendResultMail(const TLeaderboardMail& m, std::function<void()> sent) {
+  TEMailUtils::sendEmail(m.receiver, m.subject, m.body, m.attachment, false, false, m.okText, m.errorText, 0, 0,
+                         m.replyTo, std::move(sent));
 }
 
 void TLeaderboardCloud::chainStopped(const TCloudResult& r) {

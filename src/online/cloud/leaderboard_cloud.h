@@ -35,7 +35,8 @@ struct TLeaderboardPorts {
   std::function<TRiderList*()> riders;
   std::function<QString()> knownEmail;  // getKnownEmailAddress
   std::function<void(const QString& text)> showError;
-  std::function<void(const TLeaderboardMail& mail)> sendMail;
+  // Sends the mail and runs sent at the end of its send, sent or not.
+  std::function<void(const TLeaderboardMail& mail, std::function<void()> sent)> sendMail;
   std::function<bool(TTraining& training)> saveTraining;
   // The trainings page: progress, its date label and upload button.
   std::function<void(int percent, const QString& text)> connectionsProgress;
@@ -58,6 +59,10 @@ public:
 
   // The text of a duration in the mail: net seconds, or net "/" gross.
   static QString resultDuration(qint64 nettoMs, qint64 bruttoMs);
+  // The program's way to send a result: the application's mail sender, the
+  // GPX file attached. The sender takes one mail at a time: the next result
+  // waits for the end of this one.
+  static void sendResultMail(const TLeaderboardMail& mail, std::function<void()> sent);
 
 private:
   void startChain();
@@ -70,6 +75,7 @@ private:
   TLeaderboardPorts ports;
   TLeaderboardList leaderboardList;
   bool awaitingInsert = false;
+  bool awaitingMail = false;  // the front result's mail is being sent
   bool chainQueued = false;  // started, the table not reached yet
   // Last: queued flows and answers do nothing once this object is gone.
   TLifetime lifetime_;

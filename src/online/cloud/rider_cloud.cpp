@@ -1,10 +1,13 @@
 #include "online/cloud/rider_cloud.h"
 
+#include "foundation/email_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/scramble.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
 #include "model/rider/rider_list.h"
+
+#include <QRandomGenerator>
 
 const QString TRiderCloud::kTable = QStringLiteral("SpindoraRider");
 
@@ -13,6 +16,19 @@ TRiderCloud::TRiderCloud(TMyCloudHelper& cloud, TRiderCloudPorts p) : helper(clo
 }
 
 TRiderCloud::~TRiderCloud() { helper.csRiderDS().events = {}; }
+
+QString TRiderCloud::drawVerificationCode() {
+  return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1001), 4, 10, QLatin1Char('0'));
+}
+
+void TRiderCloud::mailVerificationCode(const QString& email, const QString& code, const QString& replyTo,
+                                       const QString& failedText) {
+  const QString body = translation::get(2288, "Please input the code") + " " + code + " " +
+                       translation::get(2583, "in Spindora-App to confirm that this is your email-address:") + " " +
+                       email;
+  TEMailUtils::sendEmail(email, translation::get(2582, "Spindora-Email-Verification"), body, "", false, false,
+                         QString(), failedText, 0, 0, replyTo);
+}
 
 QString TRiderCloud::cloudEmail(const QString& email) {
   return scrambleToHex(email.trimmed().toLower(), kCloudEmailKey);

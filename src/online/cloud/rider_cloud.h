@@ -97,6 +97,19 @@ public:
 
   // The scrambled form of an installation address in the table.
   static QString cloudEmail(const QString& email);
+  // A code drawn for verifying an address: 0 to 1000, four digits ("0005").
+  static QString drawVerificationCode();
+  // Mails the code that verifies the address with the application's mail
+  // sender; a failed send posts failedText with the sender's error.
+  static void mailVerificationCode(const QString& email, const QString& code, const QString& replyTo,
+                                   const QString& failedText);
+
+  // The installation's name and hardware text of the rows written from now
+  // on (the configuration that names it is read after this object is made).
+  void setInstallation(const QString& computerName, const QString& hwInfo) {
+    ports.computerName = computerName;
+    ports.hwInfo = hwInfo;
+  }
 
   int queued() const { return int(riderInfoList.size()); }
   // The rows of the last query (the dialog's AInfo).

@@ -43,6 +43,22 @@ TEST(ConnectionsPage, DisplayingARiderShowsItsValuesAndMarksNothingChanged) {
   EXPECT_EQ(rig.profiles->maxBPM[0], 190);
 }
 
+TEST(ConnectionsPage, EachPanelsCloudButtonOpensTheProfileSynchronisationOfItsRider) {
+  TPageRig rig;
+  TRider* anna = rig.addRider("Anna");
+  anna->email = "r@example.org";
+  TRider* bert = rig.addRider("Bert");
+  bert->email = "r@example.org";
+  rig.connections->displayRider(anna, 0);
+  rig.connections->displayRider(bert, 1);
+  for (const char* name : {"btConnections2Cloud", "btConnections1Cloud"}) {
+    auto* button = rig.as<QPushButton>(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+  }
+  EXPECT_EQ(rig.profileSyncPanels, (std::vector<int>{1, 0}));
+}
+
 TEST(ConnectionsPage, ARiderWithoutDevicesShowsOnlyThePinkTrainerSearchUntilMoreSensors) {
   TPageRig rig;
   rig.connections->displayRider(rig.addRider("Anna"), 0);

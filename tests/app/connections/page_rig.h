@@ -52,6 +52,7 @@ struct TPageRig {
   QStringList questions;  // "<yes>/<no> <text>"
   QStringList errors;
   QStringList disconnected;
+  std::vector<int> profileSyncPanels;  // the cloud buttons clicked
   QString lastQuestionRider;
   bool phone = false;
   bool metric = true;
@@ -76,6 +77,7 @@ struct TPageRig {
     hooks.phoneMode = [this] { return phone; };
     hooks.metricSystem = [this] { return metric; };
     hooks.connectionAction = [this] { return action; };
+    hooks.showProfileSync = [this](int panel) { profileSyncPanels.push_back(panel); };
     hooks.disconnectUncheckedDevices = [this](const QString& sender) { disconnected << sender; };
     hooks.setSwitchGear = [this](int rider, bool second, bool on) { switchGear[{rider, second}] = on; };
     hooks.showQuestion = [this](const QString& text, int yes, int no) {

@@ -1,13 +1,17 @@
 // The profile synchronisation panel: which cloud rows it offers and lists as
 // linked, the link lists it writes when a profile is linked or unlinked, and
-// what closing it after a change uploads and switches.
+// what closing it after a change uploads and switches, and its place and
+// its controls' places in the window's geometry store.
 
 #include "app/connections/cloud_connections.h"
 #include "app/connections/profile_sync_panel.h"
 #include "model/rider/rider_list.h"
 #include "online/cloud/rider_cloud.h"
 
+#include <QHeaderView>
 #include <QJsonObject>
+#include <QPixmap>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -96,8 +100,29 @@ protected:
     p.setSyncRiderInfo = [this](bool on) { syncOn = on; };
     p.showError = [this](const QString& text) { errors << text; };
     p.thisComputerName = "HERE";
-    panel = std::make_unique<TFProfileSync>(nullptr, std::move(p));
+    panel = std::make_unique<TFProfileSync>(nullptr, store, std::move(p));
   }
+  QTableWidget* grid(const char* name) const { return panel->findChild<QTableWidget*>(name); }
+  // The visible controls lie inside the panel and none covers another.
+  void expectControlsApart() const {
+    const TLogicalRect outer = store.rect("pProfileSync");
+    std::vector<QString> shown;
+    for (const QString& name : store.names())
+      if (store.parent(name) == "pProfileSync" && store.visible(name)) shown.push_back(name);
+    for (const QString& name : shown) {
+      const TLogicalRect r = store.rect(name);
+      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= outer.width && r.y + r.height <= outer.height)
+          << name.toStdString() << " leaves the panel";
+      for (const QString& other : shown) {
+        if (other <= name) continue;
+        const TLogicalRect o = store.rect(other);
+        const bool apart = r.x + r.width <= o.x || o.x + o.width <= r.x || r.y + r.height <= o.y ||
+                           o.y + o.height <= r.y;
+        EXPECT_TRUE(apart) << name.toStdString() << " covers " << other.toStdString();
+      }
+    }
+  }
+  TGeometryStore store;
   std::unique_ptr<TFProfileSync> panel;
   std::vector<qint64> updatedIds;
   QString updatedText;
@@ -123,6 +148,76 @@ TEST_F(ProfileSyncPanelTest, ALinkIsWrittenThenListedAndCloseSwitchesSynchronisa
   panel->btSyncCloseClick();
   EXPECT_EQ(uploaded, QStringList{"A"});
   EXPECT_TRUE(syncOn);
+}
+
+TEST_F(ProfileSyncPanelTest, ThePanelLiesCentredOnTheBackgroundAndIsNoHigherThanItsRows) {
+  const auto rider = profileRider("A");
+  rider->allowSync = true;
+  panel->translate(rider.get(), true, {profileRow(1, "A", "HERE"), profileRow(2, "B", "PC-B")});
+  // A background of 1600 x 1000: 70 % of the width, centred; the panel
+  // loses what its one candidate row leaves empty above Close.
+  panel->myResizeTab(1000, 1600);
+  EXPECT_EQ(store.parent("pProfileSync"), "rBackground");
+  EXPECT_FALSE(store.visible("lSyncSyncedList"));
+  EXPECT_FALSE(store.visible("sgSynced"));
+  const TLogicalRect list = store.rect("lSyncToSyncList");
+  EXPECT_EQ(list.y, 180);  // the linked list's place
+  const TLogicalRect candidates = store.rect("sgSync");
+  EXPECT_EQ(candidates, (TLogicalRect{20, 220, 925, 80}));  // header and one row of 40
+  const TLogicalRect close = store.rect("btSyncClose");
+  EXPECT_EQ(close.y, candidates.y + candidates.height + 20);
+  EXPECT_EQ(close.x + close.width, 1120 - 20);
+  const TLogicalRect outer = store.rect("pProfileSync");
+  EXPECT_EQ(outer.x, (1600 - 1120) / 2);
+  EXPECT_EQ(outer.width, 1120);
+  EXPECT_EQ(outer.height, close.y + close.height + 20);
+  EXPECT_EQ(outer.y + outer.height / 2, 500);  // still centred
+  expectControlsApart();
+
+  // Linked: the linked list takes the place, the candidates go below it.
+  panel->sgSyncCellClick(0);
+  panel->linksWritten(true, "OK");
+  EXPECT_TRUE(store.visible("sgSynced"));
+  EXPECT_EQ(store.rect("sgSynced"), (TLogicalRect{20, 220, 925, 80}));
+  EXPECT_EQ(store.rect("lSyncToSyncList").y, 320);
+  EXPECT_EQ(store.height("pProfileSync") + store.y("pProfileSync") * 2, 1000);
+  expectControlsApart();
+
+  // Forbidden: only the two choices and Close.
+  panel->btSyncNotAllowedClick();
+  EXPECT_FALSE(store.visible("sgSync"));
+  EXPECT_FALSE(store.visible("sgSynced"));
+  EXPECT_EQ(store.y("btSyncClose"), store.y("btSyncAllowed") + store.height("btSyncAllowed") + 20);
+  expectControlsApart();
+}
+
+TEST_F(ProfileSyncPanelTest, TheGridsColumnsFillANarrowGridAndTheRowsAlternate) {
+  const auto rider = profileRider("A");
+  rider->allowSync = true;
+  panel->translate(rider.get(), true, {profileRow(1, "A", "HERE"), profileRow(2, "B", "PC-B")});
+  // 1000 x 700: 90 % of the width, the small size (rows of 35).
+  panel->myResizeTab(700, 1000);
+  EXPECT_TRUE(panel->smallSize());
+  EXPECT_EQ(store.width("pProfileSync"), 900);
+  QTableWidget* candidates = grid("sgSync");
+  ASSERT_NE(candidates, nullptr);
+  EXPECT_EQ(store.width("sgSync"), 860);
+  int sum = 0;
+  for (int c = 0; c < 5; ++c) sum += candidates->columnWidth(c);
+  EXPECT_NEAR(sum, 860 - 25, 2);  // room for the scroll bar
+  EXPECT_EQ(candidates->columnWidth(2), 100);
+  EXPECT_EQ(candidates->columnWidth(3), 150);
+  EXPECT_EQ(candidates->columnWidth(4), 50);
+  EXPECT_TRUE(candidates->isColumnHidden(5));
+  EXPECT_EQ(candidates->verticalHeader()->defaultSectionSize(), 35);
+  EXPECT_FALSE(candidates->showGrid());
+  EXPECT_TRUE(candidates->alternatingRowColors());
+  // The icon column shows the add picture, not its name.
+  ASSERT_EQ(candidates->rowCount(), 1);
+  EXPECT_TRUE(candidates->item(0, 4)->text().isEmpty());
+  EXPECT_FALSE(candidates->item(0, 4)->data(Qt::DecorationRole).value<QPixmap>().isNull());
+  EXPECT_EQ(candidates->item(0, 1)->text(), "Linux [PC-B]");
+  expectControlsApart();
 }
 
 TEST_F(ProfileSyncPanelTest, AFailedLinkKeepsTheGridsDisabledAndSaysSo) {

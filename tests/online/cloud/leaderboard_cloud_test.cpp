@@ -38,7 +38,10 @@ protected:
     TLeaderboardPorts p;
     p.riders = [this] { return &riders; };
     p.showError = [this](const QString& t) { errors << t; };
-    p.sendMail = [this](const TLeaderboardMail& m) { mails.push_back(m); };
+    p.sendMail = [this](const TLeaderboardMail& m, const std::function<void()>& sent) {
+      mails.push_back(m);
+      sent();
+    };
     p.saveTraining = [this](TTraining& t) {
       saved << t.exercise;
       return true;
