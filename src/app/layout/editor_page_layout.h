@@ -43,7 +43,7 @@ struct TEditorPageDesign {
   // column leave it: the rows above take the page's whole width.
   static constexpr float leastGridHeight = 130;
   // A long edit on a stacked row keeps room for a line of text.
-  static constexpr float leastTextWidth = 150;
+  static constexpr float leastTextWidth = 200;
   // The vertical rows of the header and leg controls (the editor's part of
   // the page); x stays the routine's.
   static void layoutRows(TGeometryStore& store);
