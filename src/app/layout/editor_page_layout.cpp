@@ -3,6 +3,8 @@
 #include "foundation/mlog.h"
 #include "ui/logical_geometry.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -971,6 +973,13 @@ const char* const kEdWrapList2[] = {"teEditorPlaylist2Start", "teEditorPlaylist2
                                     "btEditorPlaylist2AddPause", "btEditorPlaylist2Delete",
                                     "btEditorPlaylist2Clear", "btEditorPlaylist2AdjustStart"};
 
+// The long edits and the loop's text, which give up width on a narrow row.
+bool edStretches(const char* name) {
+  static const QStringList names = {"eEditorSeqComment", "eEditorComment", "eEditorStartImage", "eLegComment",
+                                    "lEditorLoop"};
+  return names.contains(QLatin1String(name));
+}
+
 struct TEdWrapGroup {
   std::vector<const char*> names;
   bool newRow;
@@ -1024,22 +1033,63 @@ void TEditorPageLayout::wrapProRows() {
   putWidth("eEditorSeqComment", 2 * TEditorPageDesign::authorWidth);
   putWidth("eLegPosition", TEditorPageDesign::legPositionWidth);
   putWidth("eLegComment", TEditorPageDesign::legCommentWidth);
+  const float top = stackProRows(right(kEdMusic) + 5);
+  if (bottom(kEdMusic) - top >= TEditorPageDesign::leastGridHeight) {
+    placeGridsFrom(top);
+    return;
+  }
+  // A compact page: beside the left column the rows leave the grids (almost)
+  // no room. The rows take the page's whole width instead, and the left
+  // column starts with the grids below them.
+  const float wideTop = stackProRows(3);
+  placeColumnFrom(wideTop);
+  placeGridsFrom(wideTop);
+}
+
+namespace {
+
+// The professional rows in their groups, in the order they stack.
+std::vector<std::pair<std::vector<const char*>, bool>> edProRowGroups() {
   std::vector<const char*> comment = edNames(kEdWrapComment);
   comment.insert(comment.end(), std::begin(kEdOtherControls), std::end(kEdOtherControls));
-  const TEdWrapGroup groups[] = {{edNames(kEdWrapName), true},   {edNames(kEdHeaderRow), false},
-                                 {edNames(kEdWrapLeg), true},    {comment, true},
-                                 {edNames(kEdWrapList1), true},  {edNames(kEdWrapList2), false}};
-  const float x0 = right(kEdMusic) + 5;
+  return {{edNames(kEdWrapName), true},   {edNames(kEdHeaderRow), false},
+          {edNames(kEdWrapLeg), true},    {comment, true},
+          {edNames(kEdWrapList1), true},  {edNames(kEdWrapList2), false}};
+}
+
+}  // namespace
+
+float TEditorPageLayout::stackProRows(float x0) {
+  const auto groups = edProRowGroups();
+  // A control an earlier stacking narrowed starts again from its own width.
+  for (const auto& group : groups)
+    for (const char* name : group.first)
+      if (const auto natural = naturalWidths.find(name); natural != naturalWidths.end() && has(name))
+        store.setWidth(name, natural->second);
   float x = x0, y = TEditorPageDesign::nameRowY;
-  const auto newRow = [&] {
-    x = x0;
-    y += TEditorPageDesign::rowPitch;
-  };
-  for (const TEdWrapGroup& group : groups) {
-    if (group.newRow && x > x0) newRow();
-    placeRowGroup(group.names, x0, x, y);
+  for (const auto& [names, newRow] : groups) {
+    if (newRow && x > x0) {
+      x = x0;
+      y += TEditorPageDesign::rowPitch;
+    }
+    placeRowGroup(names, x0, x, y);
   }
-  placeGridsFrom((x > x0 ? y + TEditorPageDesign::rowPitch : y) + 1);
+  return (x > x0 ? y + TEditorPageDesign::rowPitch : y) + 1;
+}
+
+// The left column from top to its usual foot: the panel, its list and its
+// mode buttons keep their arrangement inside it.
+void TEditorPageLayout::placeColumnFrom(float top) {
+  TGeometryStore& s = store;
+  const float foot = bottom(kEdMusic);
+  putY(kEdMusic, top);
+  putHeight(kEdMusic, std::max(0.0f, foot - top));
+  putRect(kEdSequence, s.rect(kEdMusic));
+  const float modeY = s.height(kEdMusic) - s.height("btEditorProMode") - 5;
+  for (const char* name : {"btEditorSequenceMode", "btEditorMusicMode", "btEditorProMode", "btEditorProMode2"})
+    putY(name, modeY);
+  if (grid(kEdFiles))
+    putHeight(kEdFiles, std::max(0.0f, s.height(kEdMusic) - s.height("btEditorMusicMode") - 6));
 }
 
 // The group's shown controls one after the other from (x, y), a control
@@ -1049,8 +1099,16 @@ void TEditorPageLayout::placeRowGroup(const std::vector<const char*>& names, flo
   for (const char* name : names) {
     if (!has(name) || !s.visible(name) || s.parent(name) != kEdPage) continue;
     if (x > x0 && x + s.width(name) > rowLimit(y)) {
-      x = x0;
-      y += TEditorPageDesign::rowPitch;
+      // A long text edit takes the rest of the row where that still holds
+      // a line of text; anything else starts the next row.
+      const float rest = rowLimit(y) - x;
+      if (edStretches(name) && rest >= TEditorPageDesign::leastTextWidth) {
+        if (!naturalWidths.count(name)) naturalWidths[name] = s.width(name);
+        s.setWidth(name, rest);
+      } else {
+        x = x0;
+        y += TEditorPageDesign::rowPitch;
+      }
     }
     // A control wider than a whole row is narrowed to it (and gets its
     // width back on a wider page).

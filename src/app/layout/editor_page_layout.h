@@ -39,6 +39,11 @@ struct TEditorPageDesign {
   // room beside it, and the rows above the grids follow each other at this
   // pitch.
   static constexpr float narrowColumnWidth = 200, narrowListWidth = 120, rowPitch = 34;
+  // Lower than this (a header and four legs), the grids beside the left
+  // column leave it: the rows above take the page's whole width.
+  static constexpr float leastGridHeight = 130;
+  // A long edit on a stacked row keeps room for a line of text.
+  static constexpr float leastTextWidth = 200;
   // The vertical rows of the header and leg controls (the editor's part of
   // the page); x stays the routine's.
   static void layoutRows(TGeometryStore& store);
@@ -162,6 +167,10 @@ private:
   void restoreNaturalWidths();
   bool designRowsFit() const;
   void wrapProRows();
+  // The professional rows one after the other from x0; gives the top left
+  // below them.
+  float stackProRows(float x0);
+  void placeColumnFrom(float top);
   void wrapSimpleLegRows();
   void placeRowGroup(const std::vector<const char*>& names, float x0, float& x, float& y);
   float rowLimit(float y) const;

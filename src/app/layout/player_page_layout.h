@@ -17,7 +17,8 @@ struct TPlayerPageDesign {
   static constexpr float button = 50, buttonY = 3;
   // The images inside the fold buttons fill them: 3 px of air.
   static constexpr float foldImage = 50;
-  static constexpr float labelWidth = 45, labelHeight = 17;
+  // The time labels hold "00:00" in the wide variant's font of 18.
+  static constexpr float labelWidth = 60, labelHeight = 17;
   static constexpr float syncWidth = 70, syncHeight = 20;
   static constexpr float radioVideoWidth = 110, radioImageWidth = 150, radioHeight = 17;
   static constexpr float addPauseWidth = 90, addPauseHeight = 22;

@@ -7,6 +7,8 @@
 #include "app/shell/page_controller.h"
 #include "ui/logical_geometry.h"
 
+#include <QStringList>
+
 TTrainingsLayoutWiring::TTrainingsLayoutWiring(TMainLayout& layout, TPageController& pages,
                                                TTrainingPage& page)
     : main(layout), pages(pages), page(page) {
@@ -18,8 +20,17 @@ TTrainingsLayoutWiring::TTrainingsLayoutWiring(TMainLayout& layout, TPageControl
   // The ride panel stays where the page controller put it: beside the side
   // menu it spans the window's width, which is wider than the tab's page
   // inside the tab frame, so moving it onto the page cut its right edge off.
-  // Already on the page, it goes to the page's top.
+  // Already on the page, it goes to the page's top. Left on another ride
+  // tab's page (this page's layout was pending, so the tab's click left the
+  // move to it), it would not show here: it comes onto this page, as the
+  // click brings it.
   p.takeExercisePanel = [&store, &pages] {
+    static const QStringList otherTabs = {"PLAYER", "BROWSER", "VIDEOCHAT", "GPX", "EDITOR"};
+    if (otherTabs.contains(pages.pExerciseParent)) {
+      store.setParent("pExercise", "tiTrainings");
+      store.setX("pExercise", 0);
+      pages.pExerciseParent = "TRAININGS";
+    }
     if (pages.pExerciseParent == "TRAININGS") store.setY("pExercise", 0);
   };
   p.foldWattBPM = [this] {

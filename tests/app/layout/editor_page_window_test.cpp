@@ -251,6 +251,15 @@ const TStandIn kWorkoutRowStandIns[] = {
     {"lEditorComment", 80, 30, false},    {"eEditorComment", 530, 30, false},
     {"lEditorStartImange", 80, 30, true}, {"eEditorStartImage", 530, 30, true}};
 
+// The sequence's stepper, loops and skip boxes and the start image's
+// button, which the professional editor shows on the page.
+const TStandIn kSequenceRowStandIns[] = {
+    {"btEditorStartImage", 30, 30, true},    {"btEditorPrevSeq", 40, 30, true},
+    {"btEditorNextSeq", 40, 30, true},       {"btEditorLoopMinus", 40, 30, true},
+    {"btEditorLoopPlus", 40, 30, true},      {"lEditorLoop", 340, 30, true},
+    {"cbEditorSkipFirstLeg", 150, 30, true}, {"cbEditorSkipLastLeg", 150, 30, true},
+    {"lEditorSeqLeg", 100, 30, true}};
+
 class TProEditorWindowTest : public TEditorPageWindowTest {};
 
 // At the desktop sizes a rider uses, at 100 and 150 %, the professional
@@ -313,6 +322,58 @@ TEST_P(TProEditorWindowTest, CommentAndStartImageKeepTheirWidthAfterTheSimpleEdi
         EXPECT_LE(store.x(edit) + store.width(edit), store.width("rEditor")) << edit;
       }
     }
+  }
+}
+
+// A compact window (the 1024x600 of a netbook or a tablet, and the laptop
+// sizes above it): the professional editor's rows take the page's whole
+// width, and the legs grid and the lists below them keep room for a
+// header and several legs inside the page; nothing overlaps or leaves the
+// page, a second pass moves nothing. Saved at three sizes for a reviewer.
+TEST_P(TProEditorWindowTest, CompactPageKeepsTheLegsGridOnThePage) {
+  TGeometryStore& store = layout.store();
+  const auto make = [&](const TStandIn& c) {
+    makePlacedControl<QPushButton>(store, layout.adapter(), window.page("tiEditor"), c.name,
+                                   {455, 440, c.width, c.height});
+    store.setVisible(c.name, true);
+  };
+  for (const TStandIn& c : kPlaylistStandIns) make(c);
+  for (const TStandIn& c : kProToolStandIns) make(c);
+  for (const TStandIn& c : kWorkoutRowStandIns) make(c);
+  for (const TStandIn& c : kSequenceRowStandIns) make(c);
+  const auto bottom = [&store](const char* name) { return store.y(name) + store.height(name); };
+  // The legs grid shows its header and at least four legs; at 1366x768 and
+  // 150 % (a page of about 910 by 470 units) the rows take more room, and
+  // the grid keeps its header and two legs.
+  constexpr float fourLegs = 5 * 26, twoLegs = 3 * 26;
+  const struct {
+    QSize size;
+    int zoom;
+    float leastGridHeight;
+    const char* shot;
+  } cells[] = {{{1024, 600}, 100, fourLegs, "pro_1024x600"},
+               {{1280, 720}, 100, fourLegs, nullptr},
+               {{1366, 768}, 100, fourLegs, "pro_1366x768"},
+               {{1366, 768}, 150, twoLegs, "pro_1366x768_150"},
+               {{1920, 1080}, 150, fourLegs, "pro_1920x1080_150"}};
+  for (const auto& cell : cells) {
+    SCOPED_TRACE(std::to_string(cell.size.width()) + "x" + std::to_string(cell.size.height()) + " at " +
+                 std::to_string(cell.zoom));
+    settleAt(window, cell.size, cell.zoom);
+    if (cell.shot) saveScreenshot(cell.shot);
+    expectWholeWindowInvariants(layout, false);
+    layout.adapter().resetCounts();
+    relayout();
+    EXPECT_EQ(layout.adapter().counts().total(), 0);
+    const float pageHeight = store.height("rEditor");
+    for (const char* grid : {"sgExercise", "sgEditorPlayList", "sgEditorPlayList2"}) {
+      EXPECT_GE(store.height(grid), cell.leastGridHeight) << grid;
+      EXPECT_LE(bottom(grid), pageHeight + 0.5f) << grid;
+      EXPECT_GE(store.y(grid), bottom("btLegMerge")) << grid;
+    }
+    // The left column stands beside the grids, not over the rows.
+    EXPECT_LE(bottom("pEditorMusic"), pageHeight + 0.5f);
+    EXPECT_GE(store.height("pEditorMusic"), cell.leastGridHeight);
   }
 }
 

@@ -4,6 +4,9 @@
 
 #include "ui/logical_geometry.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,7 +116,7 @@ TEST(PlayerPageLayout, PageBelowTheRidePanelOrAtTheTopInFullScreen) {
 // the video's column, which yields it.
 TEST(PlayerPageLayout, TrackBarKeepsRoomForItsLabels) {
   struct TCase { float open; float x; float width; bool overVideo; };
-  for (const TCase c : {TCase{1000, 230, (1000 - 230 - 25) * 0.4f, false}, TCase{355, 230, 45 + 45 + 8, false},
+  for (const TCase c : {TCase{1000, 230, (1000 - 230 - 25) * 0.4f, false}, TCase{230 + 25 + 2 * TPlayerPageDesign::labelWidth + 8, 230, 2 * TPlayerPageDesign::labelWidth + 8, false},
                         TCase{300, 403, 294, true}, TCase{200, 403, 294, true}}) {
     TPlayerRig rig;
     rig.store.setRect("rPlayer", {0, 250, 1000, 500});
@@ -155,6 +158,21 @@ TEST(PlayerPageLayout, WideVariantFrom1300) {
     EXPECT_FLOAT_EQ(rig.store.y("playTrackBar"), c.barY);
     EXPECT_FLOAT_EQ(rig.store.find("lPlayerGone")->fontSize, c.font);
     EXPECT_EQ(rig.store.x("cbSync") != syncAfterRow, c.syncMoved) << c.xwidth;
+  }
+}
+
+// The time labels hold a running time of minutes and seconds in the wide
+// variant's larger font (the narrow one's is smaller): a track of ten
+// minutes or more shows "10:00" whole.
+TEST(PlayerPageLayout, TimeLabelsHoldTheirTimeInTheWideFont) {
+  TPlayerRig rig;
+  rig.xwidth = 1300;
+  rig.layout.myResizePlayer();
+  for (const char* name : {"lPlayerGone", "lPlayerDur", "lPlayerRest"}) {
+    QFont font;
+    font.setPixelSize(int(rig.store.find(name)->fontSize));
+    EXPECT_EQ(font.pixelSize(), 18) << name;
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance("00:00") + 4, rig.store.width(name)) << name;
   }
 }
 

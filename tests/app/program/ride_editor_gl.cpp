@@ -250,6 +250,15 @@ void editWhileRiding(TSpindoraF& window) {
   ASSERT_EQ(saved.size(), 1) << savedWorkouts().join(", ").toStdString();
   EXPECT_TRUE(fileBytes(saved.first()).contains("<levelRatio>60</levelRatio>"));
   EXPECT_FALSE(view.find<QWidget>("btEditorSave")->isEnabled());
+
+  // Back on the training tab after the window changed its size on the
+  // editor: the ride panel follows the rider onto the shown page.
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiTrainings"));
+  EXPECT_TRUE(waitUntil([&] { return ridePanel->parentWidget() == view.find<QWidget>("tiTrainings"); }))
+      << ridePanel->parentWidget()->objectName().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return ridePanel->isVisible() && !ridePanel->visibleRegion().isEmpty(); }));
+  EXPECT_LE(ridePanel->width(), view.find<QWidget>("tiTrainings")->width());
+  screenshot(window, "trainings_after_editor");
 }
 
 // A new workout made by clicks alone: "New" on the workout page, the first

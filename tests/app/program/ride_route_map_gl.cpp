@@ -4,11 +4,13 @@
 // made, so a piece that took the address when it was made never saw it.
 
 #include "ride_window_rig.h"
+#include "ride_layout_checks.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFileDialog>
 #include <QImage>
+#include <QSlider>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -98,6 +100,46 @@ void answerImportQuestion(QWidget& window) {
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
 }
 
+// The GPX tab while riding, at three window sizes and two zooms: the ride
+// panel at the page's top, the map page below it to the tab's foot and the
+// map filling the page under its error line; a layout that is asked again
+// moves nothing.
+void checkMapPageSizes(TSpindoraF& window) {
+  const TWindowView view{window};
+  auto* tab = view.find<QWidget>("tiGPX");
+  auto* zoom = view.find<QSlider>("tbConfigScale");
+  ASSERT_TRUE(tab && zoom);
+  for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1920, 1080)})
+    for (int percent : {100, 150}) {
+      const QString name = QString("route_map_%1x%2_%3").arg(size.width()).arg(size.height()).arg(percent);
+      SCOPED_TRACE(name.toStdString());
+      window.resize(size);
+      zoom->setValue(percent / 5);
+      ride_layout::settled(tab);
+      auto* page = view.find<QWidget>("rGPX");
+      auto* exercise = view.find<QWidget>("pExercise");
+      ASSERT_TRUE(page && exercise);
+      EXPECT_EQ(exercise->parentWidget(), tab) << "the ride panel follows the shown page";
+      EXPECT_TRUE(page->isVisible());
+      EXPECT_EQ(page->parentWidget(), tab);
+      EXPECT_NEAR(page->y(), exercise->isVisible() ? exercise->geometry().bottom() + 1 : 0, 1);
+      EXPECT_NEAR(page->width(), tab->width(), 1);
+      EXPECT_NEAR(page->geometry().bottom(), tab->rect().bottom(), 2);
+      QWidget* map = nullptr;
+      for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->objectName() != "lMapError" &&
+            (!map || child->width() * child->height() > map->width() * map->height()))
+          map = child;
+      ASSERT_NE(map, nullptr) << "the map on its page";
+      EXPECT_NEAR(map->width(), page->width(), 1);
+      EXPECT_NEAR(map->geometry().bottom(), page->rect().bottom(), 2);
+      EXPECT_GT(map->height(), page->height() / 2);
+      screenshot(window, name);
+    }
+  zoom->setValue(100 / 5);
+  window.resize(1366, 768);
+}
+
 void theMapFetchesTheConfiguredTiles(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -122,6 +164,7 @@ void theMapFetchesTheConfiguredTiles(TSpindoraF& window) {
       << QString::fromUtf8(fileBytes(mlog::filename())).right(4000).toStdString();
   EXPECT_TRUE(tiles->paths.first().endsWith(".png")) << tiles->paths.first().toStdString();
   screenshot(window, "route_map_tiles");
+  ASSERT_NO_FATAL_FAILURE(checkMapPageSizes(window));
 }
 
 TEST(RideRouteMap, TheGpxTabsMapFetchesTheConfiguredTiles) {
