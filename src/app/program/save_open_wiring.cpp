@@ -31,8 +31,10 @@ TSaveOpenWiring::TSaveOpenWiring(TMainLayout& layout, TSaveOpenPanelWidget& widg
   ports.foldedMenuWidth = [&layout] { return layout.foldedMenuWidth(); };
   // Measured on the live widgets: the panel's own parent is the layout.
   ports.topInLayout = [&layout, &widget](const QString& name) {
-    const QWidget* control = layout.adapter().widget(name);
     const QWidget* root = widget.parentWidget();
+    // A tab's page is a host the adapter does not place: found by its name.
+    const QWidget* control = layout.adapter().widget(name);
+    if (!control && root) control = root->findChild<QWidget*>(name);
     if (!control || !root || !root->isAncestorOf(control)) return 0.0f;
     return float(control->mapTo(root, QPoint(0, 0)).y() / std::max(0.01, layout.scale().zoom()));
   };
