@@ -2,9 +2,10 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 (a free port) for the download tests:
 // it serves files of a folder below "/content/" and answers single paths
 // with scripted faults (a status, a wrong body, a dropped connection, a
-// redirect, an authentication challenge). One request per connection, on a
-// thread of its own; every request is recorded with its Authorization
-// header. Stopped and joined by its destructor.
+// redirect, an authentication challenge), or holds one file's answer back
+// until the test lets it go (a download that stays under way). One request
+// per connection, on a thread of its own; every request is recorded with
+// its Authorization header. Stopped and joined by its destructor.
 
 #include <QByteArray>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -71,6 +73,15 @@ public:
     std::lock_guard<std::mutex> guard(lock_);
     auth_ = "Basic " + userColonPassword.toBase64();
   }
+  // The answer to a request whose decoded path ends with pathEnd waits
+  // until release(); the requests after it wait behind it.
+  void hold(const QString& pathEnd) {
+    std::lock_guard<std::mutex> guard(lock_);
+    held_ = pathEnd;
+  }
+  void release() { released_ = true; }
+  // A held request waits now.
+  bool holding() const { return waiting_; }
   std::vector<TRequest> requests() const {
     std::lock_guard<std::mutex> guard(lock_);
     return requests_;
@@ -148,6 +159,16 @@ private:
       sendAll(client, response(401, "no", "WWW-Authenticate: Basic realm=\"content\"\r\n"));
       return;
     }
+    bool held = false;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      held = !held_.isEmpty() && QUrl::fromPercentEncoding(path.toUtf8()).endsWith(held_);
+    }
+    if (held) {
+      waiting_ = true;
+      while (!released_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      waiting_ = false;
+    }
     if (scripted) {
       if (!fault.drop) sendAll(client, response(fault.status, fault.body, fault.extraHeaders));
       return;
@@ -166,9 +187,12 @@ private:
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> released_{false};
+  std::atomic<bool> waiting_{false};
   std::thread thread_;
   mutable std::mutex lock_;
   std::map<QString, std::deque<TFault>> scripts_;
   QByteArray auth_;
+  QString held_;
   std::vector<TRequest> requests_;
 };

@@ -7,11 +7,19 @@ namespace {
 const QString kSaveOpen = QStringLiteral("pSaveOpen");
 const QString kSaveOpenExercise = QStringLiteral("pExercise");
 
-float saveOpenTop(const TGeometryStore& s) {
-  return s.visible(kSaveOpenExercise) ? s.y(kSaveOpenExercise) + s.height(kSaveOpenExercise) : 0;
-}
-
 }  // namespace
+
+// The panel is a child of the root layout; the exercise panel may stand on
+// a tab's page, whose top lies below the tab headers: its bottom counts in
+// the layout's coordinates, or the panel would cover its foot.
+float TSaveOpenLayout::saveOpenTop() const {
+  const TGeometryStore& s = store;
+  if (!s.visible(kSaveOpenExercise)) return 0;
+  const QString parent = s.parent(kSaveOpenExercise);
+  const float parentTop =
+      parent.isEmpty() || parent == QLatin1String("layout") || !ports.topInLayout ? 0 : ports.topInLayout(parent);
+  return parentTop + s.y(kSaveOpenExercise) + s.height(kSaveOpenExercise);
+}
 
 void TSaveOpenDesign::seed(TGeometryStore& store) {
   using D = TSaveOpenDesign;
@@ -33,7 +41,7 @@ void TSaveOpenDesign::seed(TGeometryStore& store) {
 TSaveOpenLayout::TSaveOpenLayout(TGeometryStore& store, TSaveOpenLayoutPorts ports)
     : store(store), ports(std::move(ports)) {}
 
-bool TSaveOpenLayout::topOutdated() const { return store.y(kSaveOpen) != saveOpenTop(store); }
+bool TSaveOpenLayout::topOutdated() const { return store.y(kSaveOpen) != saveOpenTop(); }
 
 void TSaveOpenLayout::rearrangeSaveOpenPanel() {
   TGeometryStore& s = store;
@@ -42,7 +50,7 @@ void TSaveOpenLayout::rearrangeSaveOpenPanel() {
   const float xwidth = ports.xwidth ? ports.xwidth() : 0;
   const float xheight = ports.xheight ? ports.xheight() : 0;
   s.setWidth(kSaveOpen, xwidth - s.x(kSaveOpen));
-  s.setY(kSaveOpen, saveOpenTop(s));
+  s.setY(kSaveOpen, saveOpenTop());
   s.setHeight(kSaveOpen, xheight - s.y(kSaveOpen));
   const float W = s.width(kSaveOpen);
   s.setX("btSaveOpenCancel", W - s.width("btSaveOpenCancel") - 5);

@@ -6,6 +6,8 @@
 // window's initialisation and when the panel shows while its top no longer
 // matches the exercise panel. Works on the geometry store only; main thread.
 
+#include <QString>
+
 #include <functional>
 
 class TGeometryStore;
@@ -28,6 +30,9 @@ struct TSaveOpenLayoutPorts {
   std::function<float()> xheight;
   std::function<bool()> sideMenuExists;
   std::function<float()> foldedMenuWidth;
+  // The top of a control in the root layout's coordinates (the exercise
+  // panel's parent: on a tab's page it stands below the tab headers).
+  std::function<float(const QString&)> topInLayout;
 };
 
 class TSaveOpenLayout {
@@ -38,6 +43,8 @@ public:
   bool topOutdated() const;
 
 private:
+  float saveOpenTop() const;
+
   TGeometryStore& store;
   TSaveOpenLayoutPorts ports;
 };

@@ -5,6 +5,7 @@
 #include "foundation/mlog.h"
 #include "online/cloud/content/catalogue_library.h"
 #include "online/cloud/display_exercise.h"
+#include "online/cloud/my_cloud_helper.h"
 #include "ui/bitmap_container.h"
 #include "ui/geometry_adapter.h"
 
@@ -115,6 +116,10 @@ TDownloadListRead TContentWiring::catalogueReadArgs(const TShellContext& c) {
   args.smallUpdates = c.configList.getBooleanValue("SmallUpdates", true);
   args.filterExisting = true;
   args.sort = true;
+  // The entries' files come from where the list came from: the chosen
+  // server, the cloud service's content, or the content host.
+  args.downloadURL = TMyCloudHelper::contentBaseAddress(
+      c.myCloudHelper.get(), c.configList.getStringValue("DownloadURLY", "", false));
   return args;
 }
 

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 TSaveOpenWiring::TSaveOpenWiring(TMainLayout& layout, TSaveOpenPanelWidget& widget)
     : main(layout), widget(&widget) {
   TGeometryStore& store = layout.store();
@@ -27,6 +29,15 @@ TSaveOpenWiring::TSaveOpenWiring(TMainLayout& layout, TSaveOpenPanelWidget& widg
   ports.xheight = [&layout] { return layout.scale().getXHeight(); };
   ports.sideMenuExists = [&layout] { return layout.menu() != nullptr; };
   ports.foldedMenuWidth = [&layout] { return layout.foldedMenuWidth(); };
+  // Measured on the live widgets: the panel's own parent is the layout.
+  ports.topInLayout = [&layout, &widget](const QString& name) {
+    const QWidget* root = widget.parentWidget();
+    // A tab's page is a host the adapter does not place: found by its name.
+    const QWidget* control = layout.adapter().widget(name);
+    if (!control && root) control = root->findChild<QWidget*>(name);
+    if (!control || !root || !root->isAncestorOf(control)) return 0.0f;
+    return float(control->mapTo(root, QPoint(0, 0)).y() / std::max(0.01, layout.scale().zoom()));
+  };
   layout_ = std::make_unique<TSaveOpenLayout>(store, std::move(ports));
   layout.saveOpenRoutine = [this] { layout_->rearrangeSaveOpenPanel(); };
   widget.setPlacement([this] {

@@ -15,6 +15,8 @@ namespace {
 struct TSaveOpenRig {
   TGeometryStore store;
   float xwidth = 1200, xheight = 800, folded = 61;
+  // The Training tab's page below its headers.
+  float tabPageTop = 30;
   bool menu = true;
   TSaveOpenLayout layout{store, ports()};
   TSaveOpenRig() {
@@ -27,6 +29,7 @@ struct TSaveOpenRig {
     p.xheight = [this] { return xheight; };
     p.sideMenuExists = [this] { return menu; };
     p.foldedMenuWidth = [this] { return folded; };
+    p.topInLayout = [this](const QString& name) { return name == "tiTrainings" ? tabPageTop : -1000.0f; };
     return p;
   }
 };
@@ -44,6 +47,24 @@ TEST(SaveOpenLayout, PanelStartsBelowTheExercisePanelOrAtTheTop) {
     rig.store.setVisible("pExercise", !c.exerciseShown);
     EXPECT_TRUE(rig.layout.topOutdated());
   }
+}
+
+// The exercise panel on a tab's page (at the page's top, the tab headers
+// above it): the panel starts at its foot in the window, not 30 higher
+// over its buttons.
+TEST(SaveOpenLayout, AnExercisePanelOnATabPageEndsWhereThePanelStarts) {
+  TSaveOpenRig rig;
+  rig.store.setParent("pExercise", "tiTrainings");
+  rig.store.setVisible("pExercise", true);
+  rig.layout.rearrangeSaveOpenPanel();
+  EXPECT_FLOAT_EQ(rig.store.y("pSaveOpen"), 280);
+  EXPECT_FLOAT_EQ(rig.store.height("pSaveOpen"), rig.xheight - 280);
+  EXPECT_FALSE(rig.layout.topOutdated());
+  // On the root layout itself no page lies above it.
+  rig.store.setParent("pExercise", "layout");
+  EXPECT_TRUE(rig.layout.topOutdated());
+  rig.layout.rearrangeSaveOpenPanel();
+  EXPECT_FLOAT_EQ(rig.store.y("pSaveOpen"), 250);
 }
 
 TEST(SaveOpenLayout, ButtonsFromTheRightEdgeAndTheGridKeepsItsMargins) {

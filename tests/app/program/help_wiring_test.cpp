@@ -5,6 +5,9 @@
 #include "../../foundation/test_files.h"
 #include "app/program/app_context.h"
 #include "app/program/content_wiring.h"
+#include "online/cloud/content/download_exercise.h"
+#include "online/cloud/content/download_list.h"
+#include "foundation/file_utils.h"
 #include "app/program/download_wiring.h"
 #include "app/program/help_wiring.h"
 #include "app/shell/rider_display_worker.h"
@@ -24,6 +27,8 @@
 #include "qt_print.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -241,6 +246,37 @@ TEST_F(HelpWiringTest, TheVersionLineFetchesTheListAndTheStartPageAgainEachTime)
     EXPECT_NE(context.start.versions.currentDownloadVersion, -1);
   }
   EXPECT_TRUE(QFile::exists(context.folders.appPathRef + "downloads/Spindora.dlst.zip"));
+}
+
+}  // namespace
+
+namespace {
+
+// The catalogue's entries fetch their files from the content server the
+// rider chose ("DownloadURLY"), where the list came from, not from the
+// default content host.
+TEST_F(HelpWiringTest, TheCataloguesFilesComeFromTheChosenContentServer) {
+  TFaultHttpServer server(CONTENT_PACK_DIR);
+  context.configList.storeStringValue("DownloadURLY", server.base());
+  context.folders.programDataDirectory = context.folders.appPathRef;
+  const QString list = TFileUtils::adjustDir(context.folders.programDataDirectory) + "downloads/Spindora.dlst.zip";
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(list).path()));
+  ASSERT_TRUE(QFile::copy(QString(CONTENT_PACK_DIR) + "/downloads/Spindora.dlst.zip", list));
+  // The downloads page's read of the start page's code "music".
+  TDownloadListRead args = TContentWiring::catalogueReadArgs(context);
+  TDownloadedFiles nothingYet;
+  args.downloadedFiles = &nothingYet;
+  args.code = "music";
+  TDownloadList catalogue;
+  ASSERT_EQ(catalogue.read(args), 0);
+  const TDownloadExercise* music = catalogue.getForCode("music");
+  ASSERT_NE(music, nullptr);
+  int files = 0;
+  for (const TNecessaryFile& file : music->necessaryFileList) {
+    EXPECT_TRUE(file.ftpFilename.startsWith(server.base())) << file.ftpFilename.toStdString();
+    ++files;
+  }
+  EXPECT_EQ(files, 2);
 }
 
 }  // namespace
