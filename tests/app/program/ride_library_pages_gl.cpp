@@ -10,6 +10,7 @@
 // nothing) and saved as a screenshot.
 
 #include "ride_window_rig.h"
+#include "window_relayout.h"
 #include "../layout/window_invariants.h"
 #include "../../support/fault_http_server.h"
 
@@ -53,19 +54,9 @@ const std::vector<TCell>& cells() {
   return all;
 }
 
-void relayoutNow() {
-  layoutClockJumps += 1100;
-  mainLayout->chain().checkFormResize(nullptr, true);
-  QApplication::processEvents();
-}
+void relayoutNow() { window_relayout::relayoutNow(*mainLayout, layoutClockJumps); }
 
-void settle() {
-  for (int round = 0; round < 6; ++round) {
-    layoutClockJumps += 1100;
-    waitUntil([] { return false; }, 120);
-    if (!mainLayout->chain().processFormResize() && !mainLayout->chain().doMyResize()) break;
-  }
-}
+void settle() { window_relayout::settle(*mainLayout, layoutClockJumps); }
 
 bool shows(const TWindowView& view, const char* panel) {
   auto* widget = view.find<QWidget>(panel);
@@ -98,23 +89,9 @@ void inEveryCell(TSpindoraF& window, const QString& page, const char* panel,
     // controls a re-layout moves are named.
     const auto checks = [&] {
       if (check) check(view);
-      for (const char* pass : {"second", "third"}) {
-        std::map<QString, std::pair<QString, TLogicalRect>> before;
-        for (const QString& name : mainLayout->store().names())
-          before[name] = {mainLayout->store().parent(name), mainLayout->store().rect(name)};
-        mainLayout->adapter().resetCounts();
-        relayoutNow();
-        const TAdapterCounts counts = mainLayout->adapter().counts();
-        QStringList moved;
-        for (const auto& [name, was] : before)
-          if (mainLayout->store().parent(name) != was.first || !(mainLayout->store().rect(name) == was.second))
-            moved << name + (mainLayout->store().parent(name) != was.first
-                                 ? " (" + was.first + " -> " + mainLayout->store().parent(name) + ")"
-                                 : QString());
-        EXPECT_EQ(counts.total(), 0) << "the " << pass << " re-layout changes " << counts.geometry << " places, "
-                                     << counts.visibility << " visibilities, " << counts.parent
-                                     << " parents: " << moved.join(", ").toStdString();
-      }
+      for (const char* pass : {"second", "third"})
+        EXPECT_EQ(window_relayout::relayoutChanges(*mainLayout, layoutClockJumps), QString())
+            << "the " << pass << " re-layout changes something";
     };
     if (!known) {
       checks();

@@ -10,6 +10,7 @@
 // fails on the invariants, never on pixels.
 
 #include "ride_window_rig.h"
+#include "window_relayout.h"
 #include "../layout/window_invariants.h"
 
 #include "app/layout/main_layout.h"
@@ -74,19 +75,9 @@ QString matrixFolder() { return QStringLiteral(SPINDORA_SCREENS_DIR) + "/window_
 
 // The chain lays the window out at once, as a second after its last
 // re-layout; served until nothing waits in it.
-void relayoutNow() {
-  layoutClockJumps += 1100;
-  mainLayout->chain().checkFormResize(nullptr, true);
-  QApplication::processEvents();
-}
+void relayoutNow() { window_relayout::relayoutNow(*mainLayout, layoutClockJumps); }
 
-void settle() {
-  for (int round = 0; round < 6; ++round) {
-    layoutClockJumps += 1100;
-    waitUntil([] { return false; }, 120);
-    if (!mainLayout->chain().processFormResize() && !mainLayout->chain().doMyResize()) break;
-  }
-}
+void settle() { window_relayout::settle(*mainLayout, layoutClockJumps); }
 
 // The tab shows within a few seconds; clicked as the rider clicks it.
 bool openTab(const TWindowView& view, const char* page) {
@@ -379,14 +370,9 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   relayoutNow();
   expectWholeWindowInvariants(*mainLayout, page.fullScreen);
   // Laid out again at the same size, zoom and style: nothing changes.
-  for (const char* pass : {"second", "third"}) {
-    mainLayout->adapter().resetCounts();
-    relayoutNow();
-    const TAdapterCounts counts = mainLayout->adapter().counts();
-    EXPECT_EQ(counts.total(), 0) << "the " << pass << " re-layout changes " << counts.geometry << " places, "
-                                 << counts.visibility << " visibilities, " << counts.parent << " parents, "
-                                 << counts.font << " fonts, " << counts.order << " orders";
-  }
+  for (const char* pass : {"second", "third"})
+    EXPECT_EQ(window_relayout::relayoutChanges(*mainLayout, layoutClockJumps), QString())
+        << "the " << pass << " re-layout changes something";
   QDir().mkpath(matrixFolder());
   shot.file = page.name + "_" + cell.name() + ".png";
   EXPECT_TRUE(view.window.grab().save(matrixFolder() + "/" + shot.file, "PNG", 60));
