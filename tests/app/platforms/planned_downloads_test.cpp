@@ -7,6 +7,7 @@
 
 #include "app/library/workout_of_the_day.h"
 #include "app/platforms/planned_downloads.h"
+#include "model/rider/platform_zones.h"
 #include "model/workout/exercise.h"
 #include "model/workout/leg.h"
 #include "model/workout/sequence.h"
@@ -377,21 +378,42 @@ TEST_F(PlannedDownloadsTest, FinalSurgeWorkoutOfTheDayWithoutItsAddressComesFrom
 
 // Zones of a platform, in the platform's shape, read by the rider's reader
 // reach the zones question with the platform's name (Tredict: its zones and
-// its capacity answer together).
+// its capacity answer together): each platform once, one after the other,
+// the next saying the zones have changed; the same zones again ask nothing.
 TEST_F(PlannedDownloadsTest, PlatformZonesReachTheZonesQuestion) {
-  const QList<QPair<qint64, QString>> cases{{0x40, "Tredict"}};
-  for (const auto& [bit, name] : cases) {
-    SCOPED_TRACE(name.toStdString());
-    signedInTo(rig, bit);
-    planned->downloadPlanned(int(bit), *rig.rider, 1);
+  // The program's answer to the zones question: the queue goes on.
+  rig.questions.router().setNo(125, [this](TAnswer&) { rig.questions.setInQuestionQueue(false); });
+  struct TCase {
+    qint64 bit;
+    QString name;
+    QString value;  // a value of the fake's zones answer, as the question tells it
+  };
+  const std::vector<TCase> cases{{0x40, "Tredict", "255"},    {0x80, "Intervals", "245"},
+                                 {0x1000, "2Peak", "200"},    {0x10000, "Athletica", "210"},
+                                 {0x100000, "Xert", "250"}};
+  bool first = true;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    signedInTo(rig, c.bit);
+    planned->downloadPlanned(int(c.bit), *rig.rider, 1);
     ASSERT_TRUE(rig.settle());
     rig.questions.processQueue();
-    // The first asks, the next say the zones have changed.
-    EXPECT_TRUE(rig.shown().startsWith("Anna " + name + ": ")) << rig.shown().toStdString();
-    EXPECT_TRUE(rig.shown().contains("Power-/Heartrate-Zones")) << rig.shown().toStdString();
-    rig.questions.btQuestionOKClick();
+    const QString asked = rig.shown();
+    EXPECT_TRUE(asked.startsWith("Anna " + c.name + ": ")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(first ? "Should we import your Power-/Heartrate-Zones?"
+                                     : "Your Power-/Heartrate-Zones has changed."))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(c.value)) << asked.toStdString();
+    rig.questions.btQuestionNoClick();
     rig.questions.processQueue();
+    EXPECT_EQ(rig.shown(), QString());
+    first = false;
   }
+  // Xert's zones once more: unchanged, no second question.
+  planned->downloadPlanned(0x100000, *rig.rider, 1);
+  ASSERT_TRUE(rig.settle());
+  rig.questions.processQueue();
+  EXPECT_EQ(rig.shown(), QString());
 }
 
 // SpeedVille's, PushingLimits' and TrainerDay's sign-in addresses carry
