@@ -50,7 +50,9 @@ public:
     const TTrainingPeaksExercise* record = entries ? entries->find(key) : nullptr;
     return record ? record->description : QString();
   }
-  int libraryRowsWithCode(const QString&) const override { return 0; }
+  int libraryRowsWithCode(const QString& code) const override {
+    return p.libraryWorkout && p.libraryWorkout(code) ? 1 : 0;
+  }
 
 private:
   const TPlannedDownloadsPorts& p;
@@ -332,7 +334,7 @@ TPlannedDownloadPorts TPlannedDownloads::mainThreadPorts() {
     TMainThread::synchronize([&] {
       if (!weak.lock()) return;
       if (job.mode >= 2) {
-        std::shared_ptr<TExercise> found;
+        std::shared_ptr<TDisplayExerciseBase> found;
         platformWorkoutOfTheDay(request, job, &found);
         result = found ? kImported : kImportFailed;
         TRider* rider = riderById(job.riderID);
@@ -590,7 +592,7 @@ std::shared_ptr<TDisplayExerciseBase> TPlannedDownloads::fetchWorkoutOfTheDay(co
   });
   if (!job.rider || !riders) return nullptr;
   TPlannedDownloadPorts ports = mainThreadPorts();
-  std::shared_ptr<TExercise> found;
+  std::shared_ptr<TDisplayExerciseBase> found;
   ports.importWorkoutOfTheDay = [this, weak, &found](const QString& body, const TPlannedDownloadJob& day,
                                                      const QString& description) {
     // The import runs on the main thread; this worker waits for it.
@@ -619,7 +621,7 @@ std::shared_ptr<TDisplayExerciseBase> TPlannedDownloads::fetchWorkoutOfTheDay(co
 // ---- the other platforms' workouts and zones --------------------------------------------------
 
 int TPlannedDownloads::importPlannedWorkout(const TPlannedImportRequest& r, const TPlannedDownloadJob& job,
-                                            std::unique_ptr<TExercise>& out) {
+                                            std::unique_ptr<TExercise>& out, QString* libraryCode) {
   using TFormat = TPlannedImportRequest::TFormat;
   TRider* rider = riderById(job.riderID);
   const QString folder = p.myExerciseDirectory ? p.myExerciseDirectory() : QString();
@@ -641,12 +643,14 @@ int TPlannedDownloads::importPlannedWorkout(const TPlannedImportRequest& r, cons
   const int mode = job.mode;
   int result = kImportFailed;
   std::vector<TImportMessage> messages;
+  QString code;
   if (r.format == TFormat::zwoLines || r.format == TFormat::zwoText) {
     TWorkoutImporter importer(context);
     result = r.format == TFormat::zwoLines
                  ? importer.importZWOLines(*exercise, {}, ftp, mode, r.showMessages, {r.text}, r.prefix)
                  : importer.importZWOText(*exercise, {}, ftp, mode, r.showMessages, r.text, r.prefix);
     messages = importer.record().messages;
+    code = importer.record().libraryCode;
   } else {
     TPlatformJsonReaders readers(context);
     switch (r.format) {
@@ -659,9 +663,17 @@ int TPlannedDownloads::importPlannedWorkout(const TPlannedImportRequest& r, cons
       default: break;
     }
     messages = readers.record().messages;
+    code = readers.record().libraryCode;
   }
   if (mode < 2 && p.questions && r.showMessages)
     for (const QString& text : importErrorTexts(messages)) p.questions->showInfo(text, TInfoType::error);
+  if (result == kOpenedByCode) {
+    // The downloaded workout names a library workout: that one is ridden.
+    mlog::info("Planned workout of platform " + QString::number(job.platform) + " is the library's " + code);
+    if (libraryCode) *libraryCode = code;
+    if (mode >= 2) return result;
+    return p.openLibraryCode && p.openLibraryCode(code) ? kOpenedByCode : kCodeNotOpened;
+  }
   if (result != kImported) {
     mlog::info("Planned workout of platform " + QString::number(job.platform) + " not imported: " +
                QString::number(result));
@@ -674,13 +686,20 @@ int TPlannedDownloads::importPlannedWorkout(const TPlannedImportRequest& r, cons
 }
 
 void TPlannedDownloads::platformWorkoutOfTheDay(const TPlannedImportRequest& request, const TPlannedDownloadJob& job,
-                                                std::shared_ptr<TExercise>* found) {
+                                                std::shared_ptr<TDisplayExerciseBase>* found) {
   const TDateTime keptDate = importExerciseDate;
   importExerciseDate = job.workoutDay;
   std::unique_ptr<TExercise> exercise;
-  importPlannedWorkout(request, job, exercise);
+  QString code;
+  const int result = importPlannedWorkout(request, job, exercise, &code);
   importExerciseDate = keptDate;
   if (exercise) *found = std::move(exercise);
+  if (result != kOpenedByCode) return;
+  // The library keeps owning its workout: the rider holds it without a
+  // share, as he holds a plan's workout (the library takes it back when its
+  // entries go).
+  TDisplayExerciseBase* library = p.libraryWorkout ? p.libraryWorkout(code) : nullptr;
+  *found = library ? std::shared_ptr<TDisplayExerciseBase>(std::shared_ptr<void>(), library) : nullptr;
 }
 
 void TPlannedDownloads::readPlatformZones(qint64 platform, const QString& body, const QString& second, TRider& rider) {

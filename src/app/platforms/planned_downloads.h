@@ -71,6 +71,11 @@ struct TPlannedDownloadsPorts {
   // The same file read into a workout of its own, for a rider's workout of
   // the day (null: unreadable).
   std::function<std::unique_ptr<TExercise>(const QString& path)> readLibraryWorkout;
+  // The library's workout of a code (null: none); a downloaded workout
+  // naming a library code ("[CODE:…]") stands for it.
+  std::function<TDisplayExerciseBase*(const QString& code)> libraryWorkout;
+  // That workout opened as the current one; false when none was opened.
+  std::function<bool(const QString& code)> openLibraryCode;
 };
 
 class TPlannedDownloads : public IPlannedWorkoutFetch {
@@ -125,9 +130,11 @@ public:
   std::shared_ptr<TExercise> importWorkoutOfTheDay(const QString& body, TRider& rider, TDateTime day,
                                                    const QString& description);
   // Main thread: another platform's workout through the importer of its
-  // format into a new workout; the importer's result.
+  // format into a new workout; the importer's result. A workout naming a
+  // library code stands for the library's workout: modes 0 and 1 open it
+  // (1, or 2 when none was opened), the background modes get 1 and the code.
   int importPlannedWorkout(const TPlannedImportRequest& request, const TPlannedDownloadJob& job,
-                           std::unique_ptr<TExercise>& exercise);
+                           std::unique_ptr<TExercise>& exercise, QString* libraryCode = nullptr);
 
   TRider* riderToDownload = nullptr;
   // Runs of the downloads page (modes 0 and 1) under way: the page waits for
@@ -162,7 +169,7 @@ private:
   qint64 entryPlatform = 0x4;
   // The planned workout of a background run (the worker waits for it).
   void platformWorkoutOfTheDay(const TPlannedImportRequest& request, const TPlannedDownloadJob& job,
-                               std::shared_ptr<TExercise>* found);
+                               std::shared_ptr<TDisplayExerciseBase>* found);
   // Main thread: a platform's zone answers read into the rider.
   void readPlatformZones(qint64 platform, const QString& body, const QString& second, TRider& rider);
   // The run parked while the browser sign-in waits.

@@ -1001,6 +1001,15 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
         return nullptr;
       }
     };
+    planned.libraryWorkout = [&library](const QString& code) -> TDisplayExerciseBase* {
+      const TDisplayExercise* entry = library.getDisplayExerciseEntry(code);
+      return entry ? entry->getHighestExerciseType() : nullptr;
+    };
+    planned.openLibraryCode = [&library, &loader](const QString& code) {
+      if (!library.getDisplayExerciseEntry(code)) return false;
+      loader.readExercise(code);
+      return loader.exercise() != nullptr;
+    };
     planned.myExerciseDirectory = [&context] {
       return storeFoldersOf(context.configList, context.folders, context.storage).ownWorkouts;
     };

@@ -172,7 +172,7 @@ TPlatformReply TPlannedPlatformDownload::send(TPlatformRequest request,
     request.challengePassword = hostsOf.clientSecret;
   }
   mlog::info(QString::fromLatin1(request.method) + ": " + request.url.toString());
-  const TPlatformReply reply = http.send(request);
+  const TPlatformReply reply = ports.transport ? ports.transport(request) : http.send(request);
   if (reply.answered)
     mlog::info("Response: " + QString::number(reply.status) + " " + reply.statusText + ": " + logged(reply.text()));
   return reply;

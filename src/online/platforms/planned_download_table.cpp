@@ -21,6 +21,9 @@ using THeaders = QList<QPair<QByteArray, QByteArray>>;
 
 const THeaders kJsonAccept{{"Accept", "application/json;charset=UTF-8"}};
 
+// The download client's response time-out, for answers built while they come.
+constexpr int kLongResponseMs = 18'000'000;
+
 QString dlDay(const QDate& day) { return day.toString("yyyy-MM-dd"); }
 
 QString dlQueryValue(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
@@ -444,8 +447,11 @@ TStep humangoList(TRun& run) {
   if (run.job().bike) query = "sport=CYCLING&" + query;
   else if (dlRunner(run)) query = "sport=RUNNING&" + query;
   run.bars(run.descriptor().check.get());
-  const TPlatformReply reply =
-      run.send(dlGet(run.hosts().api + "/workouts?" + query), {{"Accept", "application/json"}});
+  TPlatformRequest request = dlGet(run.hosts().api + "/workouts?" + query);
+  // Humango's list may be slow to come: it waits as long as the download
+  // client does, not the common 180 s.
+  request.timeoutMs = kLongResponseMs;
+  const TPlatformReply reply = run.send(request, {{"Accept", "application/json"}});
   if (!reply.answered) return run.transportFailed(reply);
   return listingStatus(run, reply, true);
 }

@@ -114,6 +114,9 @@ struct TPlannedDownloadPorts {
   // current workout (modes 0, 1) or the rider's workout of the day (2 to 5);
   // the importer's result (-1: nothing importable).
   std::function<int(const TPlannedImportRequest& request, const TPlannedDownloadJob& job)> importPlanned;
+  // The way out of the other platforms' data requests; over HTTP when not
+  // set (a stand-in may look at the requests and answer them).
+  std::function<TPlatformReply(const TPlatformRequest& request)> transport;
 };
 
 class TTrainingPeaksDownload {

@@ -7,6 +7,7 @@
 
 #include "app/library/workout_of_the_day.h"
 #include "app/platforms/planned_downloads.h"
+#include "model/rider/platform_zones.h"
 #include "model/workout/exercise.h"
 #include "model/workout/leg.h"
 #include "model/workout/sequence.h"
@@ -375,23 +376,103 @@ TEST_F(PlannedDownloadsTest, FinalSurgeWorkoutOfTheDayWithoutItsAddressComesFrom
   EXPECT_EQ(rig.shown(), "");
 }
 
+// A planned workout whose name carries a library code ("[CODE:…]") stands
+// for the library's workout of that code: a click opens that one (nothing
+// imported), the background makes it the rider's workout of the day; a
+// code the library lacks imports the downloaded workout as it is.
+TEST_F(PlannedDownloadsTest, AWorkoutNamingALibraryCodeIsTheLibrarysWorkout) {
+  TExercise library;
+  library.name = "Library Hill";
+  QStringList opened;
+  bool opens = true;
+  planned->ports().libraryWorkout = [&library](const QString& code) -> TDisplayExerciseBase* {
+    return code == "hill7" ? &library : nullptr;
+  };
+  planned->ports().openLibraryCode = [&opened, &opens](const QString& code) {
+    opened << code;
+    return opens;
+  };
+  const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+  const auto record = [&today](const QByteArray& name) {
+    return R"({"name":")" + name + R"(","date":")" + today + R"(T00:00:00Z","sport":"Bike","zwo":"<workout_file><name>)" +
+           name + R"(</name><sportType>bike</sportType><workout><SteadyState Duration='600' Power='0.6'/>)"
+                  R"(</workout></workout_file>"})";
+  };
+  rig.fake.setPlannedAnswer("pushinglimitsList", 200,
+                            "[" + record("PU Hill [CODE:hill7]") + "," + record("PU Other [CODE:none9]") + "]");
+  rig.rider->useTrainingDataPlatform = 0x800;
+  rig.rider->downloadTrainingDataPlatform = 0x800;
+  signedInTo(rig, 0x800);
+  planned->downloadPlanned(0x800, *rig.rider, 0);
+  ASSERT_TRUE(rig.settle());
+  ASSERT_EQ(gridRows.size(), 2);
+  for (bool opensOne : {true, false}) {
+    opens = opensOne;
+    opened.clear();
+    planned->platformClick(0, 0, gridRows[0].last());
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(opened, QStringList{"hill7"});
+    EXPECT_EQ(loads, 0);
+  }
+  opened.clear();
+  planned->platformClick(1, 0, gridRows[1].last());
+  ASSERT_TRUE(rig.settle());
+  EXPECT_TRUE(opened.isEmpty());
+  ASSERT_EQ(loads, 1);
+  EXPECT_TRUE(loaded->name.contains("PU Other")) << loaded->name.toStdString();
+  rig.questions.processQueue();
+
+  QStringList drawn;
+  TWorkoutOfTheDay day(dayHooks(drawn));
+  day.readWorkoutOfTheDay(1);
+  day.waitForFetches();
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(rig.rider->workoutOfTheDay.get(), &library);
+  EXPECT_EQ(drawn, QStringList{"1:Library Hill"});
+  EXPECT_TRUE(opened.isEmpty());  // the current workout stays
+  EXPECT_EQ(loads, 1);
+  rig.questions.processQueue();
+  EXPECT_EQ(rig.shown(), "");
+}
+
 // Zones of a platform, in the platform's shape, read by the rider's reader
 // reach the zones question with the platform's name (Tredict: its zones and
-// its capacity answer together).
+// its capacity answer together): each platform once, one after the other,
+// the next saying the zones have changed; the same zones again ask nothing.
 TEST_F(PlannedDownloadsTest, PlatformZonesReachTheZonesQuestion) {
-  const QList<QPair<qint64, QString>> cases{{0x40, "Tredict"}};
-  for (const auto& [bit, name] : cases) {
-    SCOPED_TRACE(name.toStdString());
-    signedInTo(rig, bit);
-    planned->downloadPlanned(int(bit), *rig.rider, 1);
+  // The program's answer to the zones question: the queue goes on.
+  rig.questions.router().setNo(125, [this](TAnswer&) { rig.questions.setInQuestionQueue(false); });
+  struct TCase {
+    qint64 bit;
+    QString name;
+    QString value;  // a value of the fake's zones answer, as the question tells it
+  };
+  const std::vector<TCase> cases{{0x40, "Tredict", "255"},    {0x80, "Intervals", "245"},
+                                 {0x1000, "2Peak", "200"},    {0x10000, "Athletica", "210"},
+                                 {0x100000, "Xert", "250"}};
+  bool first = true;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    signedInTo(rig, c.bit);
+    planned->downloadPlanned(int(c.bit), *rig.rider, 1);
     ASSERT_TRUE(rig.settle());
     rig.questions.processQueue();
-    // The first asks, the next say the zones have changed.
-    EXPECT_TRUE(rig.shown().startsWith("Anna " + name + ": ")) << rig.shown().toStdString();
-    EXPECT_TRUE(rig.shown().contains("Power-/Heartrate-Zones")) << rig.shown().toStdString();
-    rig.questions.btQuestionOKClick();
+    const QString asked = rig.shown();
+    EXPECT_TRUE(asked.startsWith("Anna " + c.name + ": ")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(first ? "Should we import your Power-/Heartrate-Zones?"
+                                     : "Your Power-/Heartrate-Zones has changed."))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(c.value)) << asked.toStdString();
+    rig.questions.btQuestionNoClick();
     rig.questions.processQueue();
+    EXPECT_EQ(rig.shown(), QString());
+    first = false;
   }
+  // Xert's zones once more: unchanged, no second question.
+  planned->downloadPlanned(0x100000, *rig.rider, 1);
+  ASSERT_TRUE(rig.settle());
+  rig.questions.processQueue();
+  EXPECT_EQ(rig.shown(), QString());
 }
 
 // SpeedVille's, PushingLimits' and TrainerDay's sign-in addresses carry

@@ -188,6 +188,22 @@ TEST_F(PlannedDownloadTest, ListRequestOfEachPlatformForOneAndEightDays) {
   }
 }
 
+// Humango's list request waits as long as the download client does; its
+// token requests keep their own short time-out.
+TEST_F(PlannedDownloadTest, HumangoListWaitsTheDownloadClientsResponseTime) {
+  QList<TPlatformRequest> sent;
+  ports.transport = [&sent](const TPlatformRequest& request) {
+    sent << request;
+    return TPlatformHttp().send(request);
+  };
+  signedIn(platform(0x80000));
+  run(0x80000, job(0x80000, 1));
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_TRUE(sent[0].url.path().endsWith("/workouts")) << sent[0].url.toString().toStdString();
+  EXPECT_EQ(sent[0].timeoutMs, 18'000'000);
+}
+
 TEST_F(PlannedDownloadTest, SportDecidesTheListOfRunnersAndRowers) {
   struct TCase {
     QString type;
