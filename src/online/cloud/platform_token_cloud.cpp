@@ -170,6 +170,18 @@ void TPlatformTokenCloud::readPlatformTokensAfterRead(TRiderList& riders, const 
 }
 
 void TPlatformTokenCloud::writePlatformTokens(TRiderList& riders) {
+  if (tokenRiders(riders, Qt::CaseSensitive).empty()) {
+    riders.changedPlatformToken = false;
+    return;
+  }
+  // The pass takes its entries and filter when its flow starts: a save
+  // made while an earlier pass still waits for the store must not swap
+  // that pass's entries or forget the rows its query found.
+  helper.callTable(ds(), int(TCSStellarDSTable::WRITE_TOKEN), kTable,
+                   lifetime_.guard([this, &riders] { startWritePass(riders); }));
+}
+
+void TPlatformTokenCloud::startWritePass(TRiderList& riders) {
   platformTokenList.clear();
   helper.csStellarDSFilter.clear();
   lastRows.clear();
@@ -191,8 +203,7 @@ void TPlatformTokenCloud::writePlatformTokens(TRiderList& riders) {
   mlog::info("Write Platform Tokens (" + QString::number(platformTokenList.size()) + ")");
   writeRiders = &riders;
   writeOk = true;
-  const TCloudFilterList filter = helper.csStellarDSFilter;
-  helper.callTable(ds(), int(TCSStellarDSTable::WRITE_TOKEN), kTable, lifetime_.guard([this, filter] { ds().query(filter); }));
+  ds().query(helper.csStellarDSFilter);
 }
 
 void TPlatformTokenCloud::writePlatformTokensAfterRead() {

@@ -57,6 +57,7 @@ public:
 
 private:
   void registerSteps();
+  void startWritePass(TRiderList& riders);
   void writePlatformTokensAfterRead();
   void writeFailed(const QString& log);
   TCloudDataStore& ds() { return helper.csStellarDS(); }

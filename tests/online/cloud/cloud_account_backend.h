@@ -1,7 +1,8 @@
 #pragma once
 // A table store shared by several test installations: each backend opens the
 // same SQLite file as its own account, as installations with different
-// account keys see one service. A call can be made to fail once.
+// account keys see one service. A call can be made to fail once, or be held
+// on the client's thread until the test lets it go.
 
 #include "online/cloud/embedded_table_backend.h"
 #include "online/tablestore/sql_engine.h"
@@ -10,6 +11,8 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+#include <condition_variable>
+
 #include <memory>
 #include <mutex>
 
@@ -17,6 +20,8 @@ struct TAccountStoreCalls {
   std::mutex lock;
   QStringList calls;  // "METHOD path"
   QString failCall;   // "METHOD path" of the next call to fail
+  QString holdCall;   // "METHOD path" of the next call to hold until release()
+  std::condition_variable released;
   QStringList all() {
     std::lock_guard guard(lock);
     return calls;
@@ -24,6 +29,17 @@ struct TAccountStoreCalls {
   void failOnce(const QString& call) {
     std::lock_guard guard(lock);
     failCall = call;
+  }
+  void holdOnce(const QString& call) {
+    std::lock_guard guard(lock);
+    holdCall = call;
+  }
+  void release() {
+    {
+      std::lock_guard guard(lock);
+      holdCall.clear();
+    }
+    released.notify_all();
   }
 };
 
@@ -37,8 +53,9 @@ public:
   TTableAnswer send(const TTableCall& call) override {
     const QString name = QString::fromLatin1(call.method) + " " + call.path;
     {
-      std::lock_guard guard(calls_->lock);
+      std::unique_lock guard(calls_->lock);
       calls_->calls << name;
+      if (calls_->holdCall == name) calls_->released.wait(guard, [this, &name] { return calls_->holdCall != name; });
       if (calls_->failCall == name) {
         calls_->failCall.clear();
         return {500, {{"error", "store refused"}}, "store refused"};

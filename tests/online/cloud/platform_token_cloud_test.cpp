@@ -181,6 +181,27 @@ TEST_F(PlatformTokenCloudTest, ARefusedWriteKeepsTheMarkAndTheNextSaveWrites) {
   EXPECT_TRUE(rows[0].text("Wahoo").startsWith(scrambleToHex("wahoo-1", 9148) + "|"));
 }
 
+// A save while the previous pass's insert is still on its way to the store
+// (a sign-in saves the connections twice) updates the row that insert made.
+TEST_F(PlatformTokenCloudTest, ASaveDuringAnInsertUpdatesTheRowItMade) {
+  auto a = install("acct");
+  TRiderList riders;
+  TRider* r = addTokenRider(riders, "1", "r@example.org", "r@example.org");
+  riders.setWahooRefreshToken("wahoo-1", r);
+  const QString insert = "POST /v1/tables/SpindoraPlatformTokens/rows";
+  calls->holdOnce(insert);
+  a->tokens.writePlatformTokens(riders);
+  ASSERT_TRUE(TMainThread::waitFor([&] { return calls->all().contains(insert); }, 120s));
+  riders.setWahooRefreshToken("wahoo-2", r);
+  a->tokens.writePlatformTokens(riders);
+  calls->release();
+  ASSERT_TRUE(a->idle());
+  EXPECT_FALSE(riders.changedPlatformToken);
+  const auto rows = rowsOf(*a);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].text("Wahoo").startsWith(scrambleToHex("wahoo-2", 9148) + "|"));
+}
+
 // The rider's own logins that no save has written yet (here: before the
 // address was verified) survive a read that finds nothing, and a read that
 // finds rows: the next save writes them.
