@@ -55,6 +55,8 @@ private:
   static QColor lightHalo() { return {255, 255, 255, 240}; }
 
   void followWords() {
+    // A text not laid out yet has no words to read.
+    if (sourceBoundingRect(Qt::DeviceCoordinates).isEmpty()) return;
     QPoint offset;
     const QPixmap words = sourcePixmap(Qt::DeviceCoordinates, &offset, NoPad);
     // The drawn words stay cached until the text repaints itself.
