@@ -406,8 +406,11 @@ void TStartPageLayout::placeBottomIcons(float H, bool phone) {
     setW(icon, iconH);
     setH(icon, iconH);
   }
-  // The remote button says whether the link is on: it is as wide as its
-  // words, and the help and address beside it move right with it.
+  // The remote button says whether the link is on: its words are as large
+  // as the other buttons' at every zoom, it is as wide as they are, and the
+  // help and address beside it move right with it.
+  if (has("btWizardRemote"))
+    store.setFontSize("btWizardRemote", fontSize("btWizardOpenFreeTraining", D::codeFontSize));
   setW("btWizardRemote", std::max(iconH, captionWidth("btWizardRemote")));
   placeRemoteRow();
   setY("lWizardIPInfo", y("btWizardRemoteHelp") + h("btWizardRemoteHelp") - h("lWizardIPInfo"));

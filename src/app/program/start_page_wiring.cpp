@@ -177,7 +177,9 @@ float TStartPageWiring::shownWidth(const QString& control, QString text) const {
     const QMargins margins = label->contentsMargins();
     width += margins.left() + margins.right() + 2 * label->margin() + std::max(0, label->indent());
   }
-  return float(std::ceil(width) / zoom);
+  // One pixel more: the control's two edges are rounded to pixels apart,
+  // which may take one off its width.
+  return float((std::ceil(width) + 1) / zoom);
 }
 
 void TStartPageWiring::watchWorkoutCharts() {

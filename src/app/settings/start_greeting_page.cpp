@@ -11,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QGraphicsDropShadowEffect>
+#include <QImage>
+#include <QPixmap>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -30,16 +32,59 @@ QString boxStyle(bool active) {
                 : "QFrame { border: none; border-radius: 6px; background: rgba(255,255,255,178); }";
 }
 
+// A halo of the opposite shade to the words it lies behind. The look
+// paints the words light or dark (and a live switch of it repaints them),
+// and a style sheet's colour beats the widget's palette, so the halo reads
+// the shade from the words as they are drawn.
+class TReadableHalo : public QGraphicsDropShadowEffect {
+public:
+  explicit TReadableHalo(QObject* parent) : QGraphicsDropShadowEffect(parent) {
+    setOffset(0, 0);
+    setBlurRadius(10);
+    setColor(darkHalo());
+  }
+
+protected:
+  void draw(QPainter* painter) override {
+    followWords();
+    QGraphicsDropShadowEffect::draw(painter);
+  }
+
+private:
+  static QColor darkHalo() { return {0, 0, 0, 240}; }
+  static QColor lightHalo() { return {255, 255, 255, 240}; }
+
+  void followWords() {
+    // A text not laid out yet has no words to read.
+    if (sourceBoundingRect(Qt::DeviceCoordinates).isEmpty()) return;
+    QPoint offset;
+    const QPixmap words = sourcePixmap(Qt::DeviceCoordinates, &offset, NoPad);
+    // The drawn words stay cached until the text repaints itself.
+    if (words.isNull() || words.cacheKey() == wordsKey) return;
+    wordsKey = words.cacheKey();
+    const QImage image = words.toImage().convertToFormat(QImage::Format_ARGB32);
+    qint64 shade = 0, pixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        // The glyphs' cores; their smoothed edges carry the background's shade.
+        if (qAlpha(line[x]) < 160) continue;
+        shade += qGray(line[x]);
+        ++pixels;
+      }
+    }
+    if (pixels == 0) return;
+    const QColor wanted = shade / pixels < 128 ? lightHalo() : darkHalo();
+    if (color() != wanted) setColor(wanted);
+  }
+
+  qint64 wordsKey = 0;
+};
+
 }  // namespace
 
 void TStartGreetingPage::keepReadableOnPicture(QWidget* text) {
-  // The start picture may come from a content pack and be bright just
-  // where the text lies: a dark halo keeps light text readable on any.
-  auto* halo = new QGraphicsDropShadowEffect(text);
-  halo->setOffset(0, 0);
-  halo->setBlurRadius(10);
-  halo->setColor(QColor(0, 0, 0, 240));
-  text->setGraphicsEffect(halo);
+  text->setGraphicsEffect(new TReadableHalo(text));
 }
 
 // ---- the page -------------------------------------------------------------------------------

@@ -69,8 +69,8 @@ public:
   TStartGreetingPage& operator=(const TStartGreetingPage&) = delete;
 
   void setLayout(TStartPageLayout* layout) { this->layout = layout; }
-  // Light text lying on the start picture (the greeting, the code box's
-  // caption) gets a dark halo.
+  // Text lying on the start picture (the greeting, the code box's caption)
+  // gets a halo of the opposite shade to its words, in either look.
   static void keepReadableOnPicture(QWidget* text);
 
   // Rebuilds the page's content; sender: the control that asked (may be empty).

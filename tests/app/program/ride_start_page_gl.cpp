@@ -3,18 +3,25 @@
 // riders once two are made on the Rider tab, and unticking a rider's box
 // on the start page switches him off on the Rider tab too. A favourite
 // marked on the workouts page just before the window closes is in the
-// riders' file afterwards.
+// riders' file afterwards. The texts on the picture keep a halo against
+// their words in both looks, and the remote button's words follow the zoom.
 
+#include "ride_layout_checks.h"
 #include "ride_window_rig.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTableView>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -66,14 +73,33 @@ void expectReadableTexts(const TWindowView& view) {
     EXPECT_GE(remote->width(), remote->sizeHint().width()) << remote->text().toStdString();
 }
 
-// The code box's caption lies on the start picture like the greeting: it
-// carries the same dark halo, or light text vanishes on a bright picture.
-void expectCodeCaptionHalo(const TWindowView& view) {
-  auto* code = view.find<QLabel>("lWizardCode");
-  ASSERT_NE(code, nullptr);
-  auto* halo = qobject_cast<QGraphicsDropShadowEffect*>(code->graphicsEffect());
-  ASSERT_NE(halo, nullptr) << "the code box's caption vanishes on a bright picture";
-  EXPECT_LT(qGray(halo->color().rgb()), 60);
+// The greeting and the code box's caption lie on the start picture: each
+// carries a halo of the opposite shade to its words (a light one behind
+// the dark words of the light look), or the words vanish where the
+// picture is as dark or as bright as they are.
+void expectHalosAgainstTheirWords(const TWindowView& view, bool lightWords) {
+  for (const char* name : {"lWizardHelloActiveRider", "lWizardCode"}) {
+    auto* text = view.find<QLabel>(name);
+    ASSERT_NE(text, nullptr) << name;
+    auto* halo = qobject_cast<QGraphicsDropShadowEffect*>(text->graphicsEffect());
+    ASSERT_NE(halo, nullptr) << name << " has no halo: its words vanish on the picture";
+    text->repaint();
+    const int shade = qGray(halo->color().rgb());
+    if (lightWords)
+      EXPECT_LT(shade, 60) << name << "'s halo behind light words";
+    else
+      EXPECT_GT(shade, 200) << name << "'s halo behind dark words";
+  }
+}
+
+// The style chosen as in the settings' style choice.
+void chooseStyle(const TWindowView& view, const char* style) {
+  auto* styles = view.find<QComboBox>("cbConfigStyles");
+  ASSERT_NE(styles, nullptr);
+  const int index = styles->findText(style);
+  ASSERT_GE(index, 0) << style;
+  styles->setCurrentIndex(index);
+  emit styles->activated(index);
 }
 
 void startPage(TSpindoraF& window) {
@@ -171,8 +197,36 @@ void startPage(TSpindoraF& window) {
       EXPECT_LE(r.bottom(), page->height()) << child->objectName().toStdString();
     }
     expectReadableTexts(view);
-    expectCodeCaptionHalo(view);
+    expectHalosAgainstTheirWords(view, true);
     screenshot(window, QString("size_%1x%2").arg(size.width()).arg(size.height()));
+  }
+
+  // The rider's zoom (the preferences' slider) reaches the remote button's
+  // words as it reaches the other buttons': made at one zoom, they kept
+  // that size at the next and stood cut in the button at 100 %.
+  auto* zoom = view.find<QSlider>("tbConfigScale");
+  auto* remote = view.find<QPushButton>("btWizardRemote");
+  auto* freeTraining = view.find<QPushButton>("btWizardOpenFreeTraining");
+  ASSERT_TRUE(zoom && remote && freeTraining);
+  ASSERT_TRUE(remote->isVisible());
+  window.resize(1024, 600);
+  for (const int percent : {150, 100}) {
+    SCOPED_TRACE("zoom " + std::to_string(percent));
+    zoom->setValue(percent / 5);
+    ride_layout::settled(page);
+    EXPECT_EQ(remote->font().pixelSize(), freeTraining->font().pixelSize());
+    EXPECT_LE(QFontMetrics(remote->font()).height(), remote->height()) << "the remote button's words are cut";
+    expectReadableTexts(view);
+    screenshot(window, QString("zoom_%1_1024x600").arg(percent));
+  }
+  // A live switch of the style turns the halos with the words: the light
+  // look paints them dark, the dark one light.
+  for (const char* style : {"Light", "Dark"}) {
+    SCOPED_TRACE(style);
+    ASSERT_NO_FATAL_FAILURE(chooseStyle(view, style));
+    ride_layout::settled(page);
+    expectHalosAgainstTheirWords(view, QString(style) == "Dark");
+    screenshot(window, QString("style_%1").arg(style));
   }
 
   // The structured workouts button opens the library with only structured
