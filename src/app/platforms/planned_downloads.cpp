@@ -400,35 +400,102 @@ QStringList TPlannedDownloads::gridRow(const TTrainingPeaksExercise& r, int inde
           QString::number(index)};
 }
 
+namespace {
+
+// What a column of a platform's grid shows.
+enum class TCell { title, bareTitle, day, dayTime, type, duration, lastUpdate, completed, level, description,
+                   info, download, index, none };
+
+struct TGridColumn {
+  TCell cell;
+  int text = 0;            // the caption's text number; 0: not translated
+  const char* caption = "";
+};
+
+// The columns of each platform's grid; the info and download icons and the
+// hidden index always close it.
+std::vector<TGridColumn> platformColumns(const TDownloadDescriptor& platform) {
+  const TGridColumn title{TCell::title, 1370, "Title"}, date{TCell::dayTime, 1371, "Date"},
+      day{TCell::day, 1371, "Date"}, type{TCell::type, 1377, "Type"}, duration{TCell::duration, 1372, "Duration"},
+      completed{TCell::completed, 1379, "Completed"}, info{TCell::info}, download{TCell::download},
+      index{TCell::index, 0, "Index"};
+  switch (platform.bit) {
+    case 0x200:  // SpeedVille plans days and tells their level
+      return {title, day, type, duration, completed, {TCell::level, 0, "Level/Prio"}, info, download, index};
+    case 0x800:  // PushingLimits
+      return {{TCell::bareTitle, 1370, "Title"}, day, type, duration, completed, info, download, index};
+    case 0x1000:   // 2Peak
+    case 0x4000:   // Final Surge
+    case 0x10000:  // Athletica
+    case 0x80000:  // Humango
+      return {title, date, type, duration, completed, info, download, index};
+    case 0x8000:  // TrainerDay
+      return {title, date, type, duration, info, download, index};
+    case 0x100000:  // Xert's library: no days, the description in the grid itself
+      return {title, type, {TCell::level, 1022, "Level"}, duration, {TCell::description, 1822, "Description"},
+              {TCell::none}, download, index};
+    default: {  // Today's Plan, Tredict, Intervals
+      const TGridColumn column4{TCell::lastUpdate, platform.column4.number, platform.column4.text};
+      return {title, date, type, duration, column4, completed, info, download, index};
+    }
+  }
+}
+
+QString gridCell(const TDownloadDescriptor& platform, TCell cell, const TTrainingPeaksExercise& r, int index) {
+  const auto dayText = [&r](const char* format) {
+    return r.workoutDay < 0 ? QString() : TDateTimeUtils::toQDateTime(r.workoutDay).toString(format);
+  };
+  switch (cell) {
+    case TCell::title: return r.title.isEmpty() ? translation::get(1378, "no title") : r.title;
+    case TCell::bareTitle: return r.title;
+    case TCell::day: return dayText("dd.MM.yyyy");
+    case TCell::dayTime: return dayText("dd.MM.yyyy hh:mm");
+    case TCell::type: return r.workoutType;
+    case TCell::duration:
+      return r.duration > 0 ? TStringUtils::getDurationStr(r.duration, true, false, false) : QString();
+    case TCell::lastUpdate:
+      return r.lastModifiedDate > 0 ? TDateTimeUtils::toQDateTime(r.lastModifiedDate).toString("yyyy-MM-dd hh:mm")
+                                    : QString();
+    case TCell::completed: return r.completed ? translation::get(1000, "Yes") : translation::get(1001, "No");
+    case TCell::level: return r.level;
+    case TCell::description: return r.description;
+    case TCell::info: return r.description.isEmpty() ? QString() : QString("Info");
+    case TCell::download: {
+      // Only workouts with steps can be ridden.
+      const bool ridable = platform.bit == 0x80     ? r.hasSteps == 1
+                           : platform.bit == 0x4000 ? r.hasSteps > 0 || r.id.contains("://")
+                                                    : true;
+      return ridable ? QString("Download") : QString();
+    }
+    case TCell::index: return QString::number(index);
+    case TCell::none: break;
+  }
+  return {};
+}
+
+}  // namespace
+
 QStringList TPlannedDownloads::platformGridHeader(const TDownloadDescriptor& platform) {
-  QStringList header = gridHeader();
-  header[4] = platform.column4.number ? platform.column4.get() : QString(platform.column4.text);
-  // A platform whose fourth column tells the completion has no second one.
-  if (QString(platform.column4.text) == "Completed") header[5].clear();
+  QStringList header;
+  for (const TGridColumn& c : platformColumns(platform))
+    header << (c.text ? translation::get(c.text, c.caption) : QString(c.caption));
   return header;
 }
 
 QStringList TPlannedDownloads::platformGridRow(const TDownloadDescriptor& platform, const TTrainingPeaksExercise& r,
                                                int index) {
-  QStringList row = gridRow(r, index);
-  // SpeedVille and PushingLimits plan days, the others days and times.
-  const bool dayOnly = platform.bit == 0x200 || platform.bit == 0x800;
-  row[1] = r.workoutDay < 0 ? QString()
-                            : TDateTimeUtils::toQDateTime(r.workoutDay).toString(dayOnly ? "dd.MM.yyyy" : "dd.MM.yyyy hh:mm");
-  if (r.duration <= 0) row[3].clear();
-  const QString column4 = platform.column4.text;
-  if (column4 == "Completed") {
-    row[4] = r.completed ? translation::get(1000, "Yes") : translation::get(1001, "No");
-    row[5].clear();
-  }
-  else if (column4 == "Level/Prio" || column4 == "Level") row[4] = r.level;
-  else if (r.lastModifiedDate <= 0) row[4].clear();
-  // Only workouts with steps can be ridden.
-  const bool ridable = platform.bit == 0x80 ? r.hasSteps == 1
-                       : platform.bit == 0x4000 ? r.hasSteps > 0 || r.id.contains("://")
-                                                : true;
-  if (!ridable) row[7].clear();
+  QStringList row;
+  for (const TGridColumn& c : platformColumns(platform)) row << gridCell(platform, c.cell, r, index);
   return row;
+}
+
+int TPlannedDownloads::platformInfoColumn(qint64 platform) {
+  const TDownloadDescriptor* descriptor = TPlannedPlatformDownload::descriptorOf(platform);
+  if (!descriptor) return 6;  // TrainingPeaks' own grid
+  const std::vector<TGridColumn> columns = platformColumns(*descriptor);
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].cell == TCell::info) return int(i);
+  return -1;
 }
 
 void TPlannedDownloads::platformClick(int row, int column, const QString& indexCell) {
@@ -436,7 +503,7 @@ void TPlannedDownloads::platformClick(int row, int column, const QString& indexC
   const int index = indexCell.toInt(&ok);
   if (!tpEntryList || !ok || index < 0 || index >= tpEntryList->count() || row < 0) return;
   const TTrainingPeaksExercise& record = tpEntryList->at(index);
-  if (column == 6) {
+  if (column == platformInfoColumn(entryPlatform)) {
     if (!record.description.isEmpty() && p.questions)
       p.questions->showInfo(QString(record.description).replace("|", "\n"), TInfoType::information);
     return;

@@ -101,6 +101,8 @@ public:
   static QStringList platformGridHeader(const TDownloadDescriptor& platform);
   static QStringList platformGridRow(const TDownloadDescriptor& platform, const TTrainingPeaksExercise& record,
                                      int index);
+  // The column of the info icon in the platform's grid; -1: it has none.
+  static int platformInfoColumn(qint64 platform);
   // A click on a row of a platform's grid.
   void platformClick(int row, int column, const QString& indexCell);
   const TTrainingPeaksExerciseList* entries() const { return tpEntryList.get(); }

@@ -286,7 +286,7 @@ TEST_F(PlannedDownloadsTest, EachPlatformListsItsWorkoutsAndAClickLoadsOneReadyT
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(gridTag, c.tag);
     ASSERT_GT(gridRows.size(), c.row);
-    EXPECT_FALSE(gridRows[c.row][7].isEmpty());  // a download to click
+    EXPECT_EQ(gridRows[c.row][gridRows[c.row].size() - 2], "Download");  // a download to click
     // No column twice; days written as the page writes them (Xert's
     // library has none).
     QStringList named = gridHeader;
@@ -302,6 +302,75 @@ TEST_F(PlannedDownloadsTest, EachPlatformListsItsWorkoutsAndAClickLoadsOneReadyT
     EXPECT_EQ(loaded->sportType, "Road");
     rig.questions.processQueue();
   }
+}
+
+// Each platform lays its grid out its own way: its columns and captions,
+// where the info icon sits (if anywhere), the download icon and the hidden
+// index last.
+TEST_F(PlannedDownloadsTest, EachPlatformShowsItsOwnGridColumns) {
+  struct TCase {
+    qint64 bit;
+    QStringList header;
+    int info;  // the info icon's column; -1: none
+  };
+  const QStringList common = {"Title", "Date", "Type", "Duration"};
+  const TCase cases[] = {
+      {0x20, common + QStringList{"Uploaded", "Completed", "", "", "Index"}, 6},
+      {0x40, common + QStringList{"Last update", "Completed", "", "", "Index"}, 6},
+      {0x80, common + QStringList{"Last update", "Completed", "", "", "Index"}, 6},
+      {0x200, common + QStringList{"Completed", "Level/Prio", "", "", "Index"}, 6},
+      {0x800, common + QStringList{"Completed", "", "", "Index"}, 5},
+      {0x1000, common + QStringList{"Completed", "", "", "Index"}, 5},
+      {0x4000, common + QStringList{"Completed", "", "", "Index"}, 5},
+      {0x8000, common + QStringList{"", "", "Index"}, 4},
+      {0x10000, common + QStringList{"Completed", "", "", "Index"}, 5},
+      {0x80000, common + QStringList{"Completed", "", "", "Index"}, 5},
+      {0x100000, QStringList{"Title", "Type", "Level", "Duration", "Description", "", "", "Index"}, -1},
+  };
+  int infoClicks = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(QString::number(c.bit, 16).toStdString());
+    signedInTo(rig, c.bit);
+    gridRows.clear();
+    gridHeader.clear();
+    planned->downloadPlanned(int(c.bit), *rig.rider, 0);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(gridHeader, c.header);
+    ASSERT_FALSE(gridRows.isEmpty());
+    const TTrainingPeaksExerciseList* entries = planned->entries();
+    ASSERT_NE(entries, nullptr);
+    for (const QStringList& row : gridRows) {
+      ASSERT_EQ(row.size(), c.header.size()) << row.join("|").toStdString();
+      const int index = row.last().toInt();
+      ASSERT_LT(index, entries->count());
+      const TTrainingPeaksExercise& record = entries->at(index);
+      // No other column holds an icon.
+      for (int col = 0; col < row.size(); ++col) {
+        if (col == c.info) EXPECT_EQ(row[col], record.description.isEmpty() ? "" : "Info");
+        else if (col != row.size() - 2) EXPECT_NE(row[col], "Info") << col;
+        if (col != row.size() - 2) EXPECT_NE(row[col], "Download") << col;
+      }
+      if (c.bit == 0x100000) {
+        EXPECT_EQ(row[1], record.workoutType);
+        EXPECT_EQ(row[2], record.level);
+        EXPECT_EQ(row[4], record.description);
+      }
+      if (c.bit == 0x200) EXPECT_EQ(row[5], record.level);
+      // The info icon shows the description; it loads nothing.
+      if (c.info >= 0 && !record.description.isEmpty()) {
+        ++infoClicks;
+        loaded.reset();
+        planned->platformClick(0, c.info, row.last());
+        ASSERT_TRUE(rig.settle());
+        EXPECT_FALSE(loaded);
+        const QString text = rig.shown();
+        EXPECT_TRUE(text.contains("Sweet spot\nkeep it steady")) << text.toStdString();
+        rig.questions.btQuestionOKClick();
+      }
+    }
+    rig.questions.processQueue();
+  }
+  EXPECT_GT(infoClicks, 0);  // the fake's workouts carry descriptions
 }
 
 TEST_F(PlannedDownloadsTest, PlatformWorkoutOfTheDayInTheBackground) {

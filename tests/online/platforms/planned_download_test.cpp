@@ -12,6 +12,8 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -188,20 +190,41 @@ TEST_F(PlannedDownloadTest, ListRequestOfEachPlatformForOneAndEightDays) {
   }
 }
 
-// Humango's list request waits as long as the download client does; its
-// token requests keep their own short time-out.
-TEST_F(PlannedDownloadTest, HumangoListWaitsTheDownloadClientsResponseTime) {
-  QList<TPlatformRequest> sent;
-  ports.transport = [&sent](const TPlatformRequest& request) {
-    sent << request;
-    return TPlatformHttp().send(request);
+// Every data request of a listing has the common 180 s time-out, except
+// Humango's list, which waits as long as the download client does.
+TEST_F(PlannedDownloadTest, DataRequestsWaitTheirPlatformsResponseTime) {
+  struct TCase {
+    qint64 bit;
+    QString longPath;  // the request that waits the download client's time; empty: none
   };
-  signedIn(platform(0x80000));
-  run(0x80000, job(0x80000, 1));
-  ASSERT_TRUE(shown);
-  ASSERT_EQ(sent.size(), 1);
-  EXPECT_TRUE(sent[0].url.path().endsWith("/workouts")) << sent[0].url.toString().toStdString();
-  EXPECT_EQ(sent[0].timeoutMs, 18'000'000);
+  const TCase cases[] = {
+      {0x20, {}},    {0x40, {}},     {0x80, {}},    {0x200, {}},
+      {0x800, {}},   {0x1000, {}},   {0x4000, {}},  {0x8000, {}},
+      {0x10000, {}}, {0x80000, "/workouts"},        {0x100000, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(QString::number(c.bit, 16).toStdString());
+    QList<TPlatformRequest> sent;
+    ports.transport = [&sent](const TPlatformRequest& request) {
+      sent << request;
+      return TPlatformHttp().send(request);
+    };
+    shown.reset();
+    signedIn(platform(c.bit));
+    run(c.bit, job(c.bit, 1));
+    ASSERT_TRUE(shown);
+    ASSERT_FALSE(sent.isEmpty());
+    for (const TPlatformRequest& r : sent) {
+      const QString path = r.url.path();
+      SCOPED_TRACE(path.toStdString());
+      const bool isLong = !c.longPath.isEmpty() && path.endsWith(c.longPath);
+      EXPECT_EQ(r.timeoutMs, isLong ? 18'000'000 : 180'000);
+    }
+    if (!c.longPath.isEmpty()) {
+      EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                              [&c](const TPlatformRequest& r) { return r.url.path().endsWith(c.longPath); }));
+    }
+  }
 }
 
 TEST_F(PlannedDownloadTest, SportDecidesTheListOfRunnersAndRowers) {

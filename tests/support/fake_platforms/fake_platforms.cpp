@@ -704,7 +704,8 @@ private:
       return R"([{"trainingsessionId":"sv1","workoutName":"SV Climb","date":")" + day1 +
              R"(T06:00:00Z","level":3,"prio":1,"isDone":false}])";
     if (key == "pushinglimits")
-      return R"([{"name":"PU One","date":")" + day1 + R"(T00:00:00Z","sport":"Bike","zwo":)" +
+      return R"([{"name":"PU One","date":")" + day1 +
+             R"(T00:00:00Z","sport":"Bike","description":"Sweet spot\nkeep it steady","zwo":)" +
              plannedJsonString(plannedZwo("PU One", 60)) + R"(},{"name":"PU Two","date":")" + day1 +
              R"(T00:00:00Z","sport":"Bike","zwo":)" + plannedJsonString(plannedZwo("PU Two", 80)) + "}]";
     if (key == "2peak") {
