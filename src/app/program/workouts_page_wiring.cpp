@@ -158,7 +158,12 @@ void TWorkoutsPageWiring::placeWorkoutsPage() {
   if (QWidget* label = main.adapter().widget("lExercisesTypeFilter"))
     main.store().setVisible("lExercisesTypeFilter", !label->isHidden());
   mirrorOwnersVisibility();
-  if (downloadRunning && downloadRunning() && main.store().parent("pbDownloadAll") != kWorkoutsPanel)
+  // The bars follow a running download onto this page only while the page
+  // is on the screen: the resize chain also reaches it while the downloads
+  // page shows them, and taking them away there would hide them.
+  const QWidget* panel = main.adapter().widget(kWorkoutsPanel);
+  if (downloadRunning && downloadRunning() && main.store().parent("pbDownloadAll") != kWorkoutsPanel && panel &&
+      panel->isVisible())
     moveDownloadBars();
   layout_->myResizeExercises();
   layout_->myResizeExercises();

@@ -132,7 +132,9 @@ void riderTabArranged(const TWindowView& view, int riders) {
     for (const QString block : {"General", "Values", "Devices"}) {
       auto* widget = view.find<QWidget>("pConnections" + n + block);
       ASSERT_TRUE(widget && widget->isVisible()) << block.toStdString();
-      EXPECT_TRUE(panel->rect().contains(widget->geometry())) << block.toStdString();
+      EXPECT_TRUE(panel->rect().contains(widget->geometry()))
+          << block.toStdString() << " " << widget->geometry().x() << "," << widget->geometry().width() << " in "
+          << panel->width();
       EXPECT_GT(widget->width(), 100) << block.toStdString();
       blocks[i++] = widget->geometry();
     }
@@ -224,7 +226,11 @@ void downloadBarsArranged(const TWindowView& view) {
   }
   EXPECT_FALSE(inWindow(view, "pbDownloadAll").intersects(inWindow(view, "pbDownloadStep")));
   EXPECT_FALSE(inWindow(view, "pbDownloadAll").intersects(inWindow(view, "sgDownloads")));
-  EXPECT_EQ(inWindow(view, "lDownloadStep"), inWindow(view, "pbDownloadStep"));
+  // The label lies on its bar; at a fractional zoom their edges may round a
+  // pixel apart.
+  const QRect label = inWindow(view, "lDownloadStep"), bar = inWindow(view, "pbDownloadStep");
+  EXPECT_LE((label.topLeft() - bar.topLeft()).manhattanLength(), 1) << "lDownloadStep";
+  EXPECT_LE((label.bottomRight() - bar.bottomRight()).manhattanLength(), 1) << "lDownloadStep";
 }
 
 void secondRiderProfile(const TWindowView& view) {
@@ -268,8 +274,7 @@ void libraryPages(TSpindoraF& window) {
   if (notice.shown() && notice.button("btQuestionOK") && notice.button("btQuestionOK")->isVisible())
     notice.button("btQuestionOK")->click();
   ASSERT_TRUE(shows(view, "pbDownloadAll"));
-  inEveryCell(window, "downloads", "tiDownload", downloadBarsArranged,
-              "a re-layout of the page while a download runs hides its bars");
+  inEveryCell(window, "downloads", "tiDownload", downloadBarsArranged);
   const auto runsEnded = [] { return QString::fromUtf8(fileBytes(mlog::filename())).count("Download workout with"); };
   const qsizetype endedBefore = runsEnded();
   contentServer->release();
@@ -305,7 +310,7 @@ void libraryPages(TSpindoraF& window) {
   // The Rider tab with a second rider beside the first.
   ASSERT_NO_FATAL_FAILURE(secondRiderProfile(view));
   inEveryCell(window, "rider_two", "tiConnections", [](const TWindowView& v) { riderTabArranged(v, 2); },
-              "two riders in a window 1067 logical px wide: rider 2's devices block runs past its panel");
+              "two riders at zoom 150: rider 2's devices block ends a pixel past its panel (edges rounded apart)");
 }
 
 }  // namespace
