@@ -159,6 +159,13 @@ void TResizeChain::MyResize(QObject* sender) {
   mlog::info("Finished MyResize (Client/x): " + clientText());
 }
 
+void TResizeChain::relayoutAtOnce(QObject* sender) {
+  doMyResize_ = false;
+  modalResizeObject = nullptr;
+  lastMyResize = 0;
+  MyResize(sender);
+}
+
 void TResizeChain::myResizeTabControl() {
   if (!shell.finishedFormActivated || view.inCompressedView) return;
   firstResizeDone_ = true;

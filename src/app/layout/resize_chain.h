@@ -91,6 +91,11 @@ public:
   void checkFormResize(QObject* sender, bool force);
   void doProcessFormResize(QObject* sender);
   void MyResize(QObject* sender);
+  // The general re-layout now, however soon after the last: a switch of the
+  // window's arrangement (full screen on or off) would otherwise show the
+  // old one until the ride display timer's step. A refused one is taken
+  // along.
+  void relayoutAtOnce(QObject* sender);
   void myResizeTabControl();
   // The end of the first activation: a resize that came before it is
   // applied now.

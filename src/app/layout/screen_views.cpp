@@ -81,7 +81,7 @@ void TScreenViews::displayFullScreen(bool on) {
     }
     call(ports.menuFullscreen, false);
   }
-  call(ports.relayout);
+  call(ports.relayoutAtOnce);
   mlog::info("displayFullScreen " + TStringUtils::BoolToStr(on) + " finished");
 }
 

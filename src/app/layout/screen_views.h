@@ -42,6 +42,9 @@ struct TScreenViewPorts {
   std::function<void(const QString& panel)> showPanel;
   std::function<void()> hidePanels;
   std::function<void()> relayout;  // the general re-layout
+  // The general re-layout without waiting for the spacing between two:
+  // full screen switched on or off is laid out before the next paint.
+  std::function<void()> relayoutAtOnce;
   std::function<void()> moveExercisePanelToLayout;
   // The side menu: its full-screen flag, the split and action items.
   std::function<void(bool fullscreen)> menuFullscreen;

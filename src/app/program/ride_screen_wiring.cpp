@@ -129,6 +129,7 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
   p.showPanel = [&pages](const QString& panel) { pages.showPanel(panel); };
   p.hidePanels = [&pages] { pages.hidePanel(QString()); };
   p.relayout = [&layout] { layout.chain().MyResize(nullptr); };
+  p.relayoutAtOnce = [&layout] { layout.chain().relayoutAtOnce(nullptr); };
   p.moveExercisePanelToLayout = [&layout, &pages] { layout.moveExercisePanelToLayout(pages.pExerciseParent); };
   // The menu is laid out for the mode at once: in full screen it offers
   // only its full-screen entry.

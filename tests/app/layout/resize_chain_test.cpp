@@ -107,6 +107,27 @@ TEST_F(TResizeChainTest, RefusedReLayoutRunsLaterWithItsSender) {
   EXPECT_FALSE(chain.doMyResize());
 }
 
+// Full screen switched off right after it was switched on: the window is
+// laid out at once, and the refused re-layout waiting for the timer is
+// taken along rather than run a second time.
+TEST_F(TResizeChainTest, AReLayoutAtOnceRunsWithinTheSpacingAndTakesTheRefusedOneAlong) {
+  chain.MyResize(nullptr);
+  nowMs += 200;
+  chain.MyResize(nullptr);
+  EXPECT_TRUE(chain.doMyResize());
+  nowMs += 200;
+  chain.relayoutAtOnce(nullptr);
+  EXPECT_EQ(chain.myResizeCount(), 2);
+  EXPECT_FALSE(chain.doMyResize());
+  nowMs += 1100;
+  chain.riderDisplayStep();
+  EXPECT_EQ(chain.myResizeCount(), 2);
+  // The spacing counts from the re-layout at once.
+  nowMs += 300;
+  chain.MyResize(nullptr);
+  EXPECT_EQ(chain.myResizeCount(), 3);
+}
+
 TEST_F(TResizeChainTest, ADestroyedSenderOfARefusedReLayoutArrivesAsNull) {
   QObject* seen = reinterpret_cast<QObject*>(1);
   TResizeHooks hooks;

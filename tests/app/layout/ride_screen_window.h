@@ -65,6 +65,7 @@ public:
     views.pExerciseParent = &pExerciseParent;
     views.ports.moveExercisePanelToLayout = [this] { layout.moveExercisePanelToLayout(pExerciseParent); };
     views.ports.relayout = [this] { relayout(); };
+    views.ports.relayoutAtOnce = [this] { relayout(); };
   }
 
   // The window at size and zoom, the workout loaded, the panel above the

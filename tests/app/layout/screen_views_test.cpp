@@ -19,7 +19,7 @@ struct TViewsRig {
   TScreenViews views{store, flags};
   bool osFull = false;
   QString active = "tiTrainings";
-  int height = 900, display = -1, relayouts = 0;
+  int height = 900, display = -1, relayouts = 0, relayoutsAtOnce = 0;
   QStringList calls;
 
   TViewsRig() {
@@ -32,6 +32,7 @@ struct TViewsRig {
     p.useOsFullScreen = [] { return true; };
     p.activePage = [this] { return active; };
     p.relayout = [this] { ++relayouts; };
+    p.relayoutAtOnce = [this] { ++relayoutsAtOnce; };
     p.windowHeight = [this] { return height; };
     p.setWindowHeight = [this](int h) { height = h; };
     p.zoom = [] { return 1.5; };
@@ -65,6 +66,9 @@ TEST(ScreenViews, FullScreenEntersTheSystemsOnlyOffTheBrowserPageAndLeavesWhatIt
     rig.views.displayFullScreen(false);
     EXPECT_FALSE(rig.flags.inFullscreenMode);
     EXPECT_FALSE(rig.osFull);
+    // Each switch is laid out at once, not after the spacing of re-layouts.
+    EXPECT_EQ(rig.relayoutsAtOnce, 2);
+    EXPECT_EQ(rig.relayouts, 0);
     // The video view is made anew after each switch of the system's full screen.
     const QStringList expected =
         page == "tiBrowser" ? QStringList()
