@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -57,6 +58,33 @@ TEST(TsanReportFilterChild, OnlyALibraryRaces) {
   raceTwice([&shared] { shared.fill('b'); });
 }
 
+// Our thread writes into a buffer Qt owns while another thread lets Qt free
+// it, ordered only by a relaxed flag: the free is Qt's own code.
+template <typename TWrite>
+void writeWhileQtFrees(TWrite write) {
+  QByteArray held(4096, 'a');
+  char* const data = held.data();  // detached before the other thread starts
+  std::atomic<bool> written{false};
+  std::thread other([&] {
+    while (!written.load(std::memory_order_relaxed)) std::this_thread::yield();
+    held.clear();  // frees inside Qt (the destructor's free is inlined here)
+  });
+  write(data);
+  written.store(true, std::memory_order_relaxed);
+  other.join();
+}
+
+TEST(TsanReportFilterChild, QtFreesWhatOurCopyWrote) {
+  if (qEnvironmentVariableIsEmpty(kChildSwitch)) GTEST_SKIP() << "run as a child only";
+  static const char source[4096] = {'b'};
+  writeWhileQtFrees([](char* data) { std::memcpy(data, source, sizeof source); });
+}
+
+TEST(TsanReportFilterChild, QtFreesWhatOurCodeWrote) {
+  if (qEnvironmentVariableIsEmpty(kChildSwitch)) GTEST_SKIP() << "run as a child only";
+  writeWhileQtFrees([](char* data) { data[100] = 'c'; });
+}
+
 TEST(TsanReportFilter, ARaceInOurCodeFailsTheProgram) {
   const TRun child = runChild("OurCodeRaces");
   EXPECT_EQ(child.exitCode, 66) << child.out.right(4000).toStdString();
@@ -67,5 +95,19 @@ TEST(TsanReportFilter, ARaceOnlyInsideALibraryIsPrintedAndPassed) {
   const TRun child = runChild("OnlyALibraryRaces");
   EXPECT_EQ(child.exitCode, 0) << child.out.right(4000).toStdString();
   EXPECT_TRUE(child.out.contains("WARNING: ThreadSanitizer: data race"));
+}
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+// A copy through the sanitizer's memcpy shows no library frame when the
+// library's own call ends in a tail call to memcpy, so a free inside the
+// library raced with such a copy counts as the library's; a plain write of
+// ours to the block still fails the program.
+TEST(TsanReportFilter, ALibrarysFreeAfterACopyPassesAndAfterOurWriteFails) {
+  const TRun copied = runChild("QtFreesWhatOurCopyWrote");
+  EXPECT_EQ(copied.exitCode, 0) << copied.out.right(4000).toStdString();
+  EXPECT_TRUE(copied.out.contains("WARNING: ThreadSanitizer: data race"));
+  const TRun written = runChild("QtFreesWhatOurCodeWrote");
+  EXPECT_EQ(written.exitCode, 66) << written.out.right(4000).toStdString();
 }
 #endif

@@ -139,6 +139,7 @@ struct TRanges {
 TRanges programRanges;
 TRanges sanitizerRanges;
 TRanges clearingAllocators;
+TRanges freeCalls;
 
 SP_TSAN_UNTRACED bool sameText(const char* a, const char* b) {
   while (*a && *a == *b) ++a, ++b;
@@ -165,17 +166,21 @@ int noteModule(dl_phdr_info* info, std::size_t, void*) {
 // libraries do, and when an uninstrumented library calls them ThreadSanitizer
 // may restore the write's stack as the interceptor right under some frame of
 // ours (the test runner's), with the library's frames missing.
+void noteInterceptor(const char* name, TRanges& target) {
+  void* address = dlsym(RTLD_DEFAULT, name);
+  Dl_info info{};
+  void* entry = nullptr;
+  if (!address || !dladdr1(address, &info, &entry, RTLD_DL_SYMENT) || !entry ||
+      !sanitizerRanges.contains(address))
+    return;
+  const auto low = reinterpret_cast<std::uintptr_t>(address);
+  target.add(low, low + static_cast<const ElfW(Sym)*>(entry)->st_size);
+}
+
 void noteClearingAllocators() {
-  for (const char* name : {"calloc", "realloc"}) {
-    void* address = dlsym(RTLD_DEFAULT, name);
-    Dl_info info{};
-    void* entry = nullptr;
-    if (!address || !dladdr1(address, &info, &entry, RTLD_DL_SYMENT) || !entry ||
-        !sanitizerRanges.contains(address))
-      continue;
-    const auto low = reinterpret_cast<std::uintptr_t>(address);
-    clearingAllocators.add(low, low + static_cast<const ElfW(Sym)*>(entry)->st_size);
-  }
+  for (const char* name : {"calloc", "realloc"}) noteInterceptor(name, clearingAllocators);
+  for (const char* name : {"free", "_ZdlPv", "_ZdlPvm", "_ZdaPv", "_ZdaPvm"})
+    noteInterceptor(name, freeCalls);
 }
 
 // True when the access was made by library code: an instruction of a library
@@ -214,6 +219,23 @@ SP_TSAN_UNTRACED bool allocatedByLibrary(void* report, int locations) {
   return madeByLibrary(trace, depthOf(trace));
 }
 
+// A block freed on one thread, raced with an access whose stack
+// ThreadSanitizer could no longer restore, with a copy made through one of its
+// interceptors (memcpy, memset, ...) or with library code: the hand-over
+// before the free happened inside a library (Qt frees buffers and slot
+// objects our calls gave it under its own futex-based locks, which
+// ThreadSanitizer cannot see). Who called free says nothing here: a library
+// function that ends in a tail call to free, or to memcpy, leaves its own
+// caller, our frame, as the caller. A plain access of our own code raced with
+// a free still counts; a use after the free is AddressSanitizer's to find.
+SP_TSAN_UNTRACED bool isFree(void* const* trace, int depth) {
+  return depth > 0 && freeCalls.contains(trace[0]);
+}
+
+SP_TSAN_UNTRACED bool hiddenFromUs(void* const* trace, int depth) {
+  return depth == 0 || sanitizerRanges.contains(trace[0]) || madeByLibrary(trace, depth);
+}
+
 SP_TSAN_UNTRACED bool onlyLibrariesRaced(void* report) {
   const char* description = nullptr;
   int count = 0, stacks = 0, mops = 0, locs = 0, mutexes = 0, threads = 0, tids = 0;
@@ -222,19 +244,29 @@ SP_TSAN_UNTRACED bool onlyLibrariesRaced(void* report) {
                               &threads, &tids, sleep, 1) ||
       !sameText(description, "data-race") || mops == 0)
     return false;
-  bool knownAccess = false;
+  constexpr int kMaxMops = 4;
+  if (mops > kMaxMops) return false;
+  void* traces[kMaxMops][kTraceDepth] = {};
+  int depths[kMaxMops] = {};
   for (int i = 0; i < mops; ++i) {
     int tid = 0, size = 0, write = 0, atomic = 0;
     void* addr = nullptr;
-    void* trace[kTraceDepth] = {};
-    if (!__tsan_get_report_mop(report, i, &tid, &addr, &size, &write, &atomic, trace, kTraceDepth))
+    if (!__tsan_get_report_mop(report, i, &tid, &addr, &size, &write, &atomic, traces[i],
+                               kTraceDepth))
       return false;
-    const int depth = depthOf(trace);
-    if (depth == 0) {
+    depths[i] = depthOf(traces[i]);
+  }
+  if (mops == 2) {
+    for (int i = 0; i < 2; ++i)
+      if (isFree(traces[i], depths[i]) && hiddenFromUs(traces[1 - i], depths[1 - i])) return true;
+  }
+  bool knownAccess = false;
+  for (int i = 0; i < mops; ++i) {
+    if (depths[i] == 0) {
       if (!allocatedByLibrary(report, locs)) return false;
       continue;
     }
-    if (!madeByLibrary(trace, depth)) return false;
+    if (!madeByLibrary(traces[i], depths[i])) return false;
     knownAccess = true;
   }
   return knownAccess;
