@@ -286,8 +286,7 @@ void libraryPages(TSpindoraF& window) {
 
   // The Rider tab with its first rider.
   ASSERT_NO_FATAL_FAILURE(openRiderTab(view));
-  inEveryCell(window, "rider_one", "tiConnections", [](const TWindowView& v) { riderTabArranged(v, 1); },
-              "opened after the downloads page, the Rider tab needs a second re-layout at 1024x600");
+  inEveryCell(window, "rider_one", "tiConnections", [](const TWindowView& v) { riderTabArranged(v, 1); });
 
   // The workouts page with the ramp's info panel.
   ASSERT_NO_FATAL_FAILURE(openRampInfo(view));
@@ -309,8 +308,7 @@ void libraryPages(TSpindoraF& window) {
 
   // The Rider tab with a second rider beside the first.
   ASSERT_NO_FATAL_FAILURE(secondRiderProfile(view));
-  inEveryCell(window, "rider_two", "tiConnections", [](const TWindowView& v) { riderTabArranged(v, 2); },
-              "two riders at zoom 150: rider 2's devices block ends a pixel past its panel (edges rounded apart)");
+  inEveryCell(window, "rider_two", "tiConnections", [](const TWindowView& v) { riderTabArranged(v, 2); });
 }
 
 }  // namespace
