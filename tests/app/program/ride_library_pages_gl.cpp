@@ -275,13 +275,20 @@ void libraryPages(TSpindoraF& window) {
     notice.button("btQuestionOK")->click();
   ASSERT_TRUE(shows(view, "pbDownloadAll"));
   inEveryCell(window, "downloads", "tiDownload", downloadBarsArranged);
-  const auto runsEnded = [] { return QString::fromUtf8(fileBytes(mlog::filename())).count("Download workout with"); };
-  const qsizetype endedBefore = runsEnded();
+  const auto logged = [](const char* line) { return QString::fromUtf8(fileBytes(mlog::filename())).count(line); };
+  const auto runsEnded = [&] { return logged("Download workout with"); };
+  const auto endsTaken = [&] { return logged("enabledDownloadButtons: finished"); };
+  const qsizetype endedBefore = runsEnded(), takenBefore = endsTaken();
   contentServer->release();
   const QString song = dataRoot() + "downloads/media/freeMedia/Music/" + kHeldFile;
   EXPECT_TRUE(waitUntil([&] { return QFileInfo(song).size() > 0; }, 60000)) << song.toStdString();
   // The run ends (its summary line), and the bars go back where they stand.
   EXPECT_TRUE(waitUntil([&] { return runsEnded() > endedBefore; }, 60000));
+  // The run's thread writes its summary before the window takes its end on
+  // the main thread (the display worker's next rows: the list read again,
+  // the buttons back, the bars back on their page); a page opened before
+  // that would be laid out twice.
+  EXPECT_TRUE(waitUntil([&] { return endsTaken() > takenBefore; }, 60000));
   settle();
 
   // The Rider tab with its first rider.
