@@ -219,9 +219,23 @@ void TDownloadsPage::displayDownloadList() {
   args.filterMode = btDownloadsUpdateFilter->currentIndex();
   args.clearList = true;
   list.clearList = true;
+  renewList();
   list.read(args);
   list.workGroup();
   fillDownloadsGrid();
+}
+
+void TDownloadsPage::renewList() {
+  // A reading appends to the list. The entry a download was started with
+  // is used by its run (and by the library's row after it) without a share:
+  // while a download may hold one, the last entries are kept aside, and go
+  // at the first renewal that finds none held.
+  std::vector<std::unique_ptr<TDownloadExercise>> last = list.downloadExerciseList.takeAll();
+  if (!hooks.entriesHeld || !hooks.entriesHeld()) {
+    retired.clear();
+    return;
+  }
+  for (auto& entry : last) retired.push_back(std::move(entry));
 }
 
 void TDownloadsPage::showPlatformGrid(const QString& tag, const QStringList& header,
@@ -503,7 +517,7 @@ void TDownloadsPage::btDownloadsDownloadFromCloudClick(bool info) {
     return refuse(translation::get(2084, "Cloud-key isn´t matching the requirements:") + " " + rule);
   if (info && !TCloudWorkouts::keyMatchesRule(adminKey))
     return refuse(translation::get(2085, "Admin-key isn´t matching the requirements:") + " " + rule);
-  list.doClearList();
+  renewList();
   cloud->list(cloudKey, adminKey, info);
 }
 
@@ -589,7 +603,7 @@ void TDownloadsPage::showCloudExercises() {
     args.progress = [this, &info](int percent) {
       showStep(percent, info + " (" + QString::number(percent) + "%)");
     };
-    list.doClearList();
+    renewList();
     const int found = buildCloudListing(cloud->exerciseList(), list, std::move(args));
     fillDownloadsGrid();
     mlog::info("Found new " + QString::number(found) + " of " + QString::number(grid.rowCount()));

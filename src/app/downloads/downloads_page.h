@@ -19,6 +19,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -42,6 +44,9 @@ struct TDownloadsPageHooks {
   // The engine: a run goes on; start fetching (false: one runs).
   std::function<bool()> downloadRunning;
   std::function<bool(TNecessaryFileList files, TDownloadExercise* entry)> downloadFiles;
+  // A download may still use an entry the page handed it: its run goes on,
+  // or the library's row of the entry waits for the run's end.
+  std::function<bool()> entriesHeld;
   std::function<void(int all)> setAllMax;
   std::function<void(int count)> setAdditionalDownloaded;
   // A downloaded workout opened by the deferred worker (file, sport type).
@@ -155,10 +160,14 @@ private:
   void applyFilters();
   void showEntryInfo(const TDownloadExercise& entry);
   TDownloadExercise* entryOfRow(int row) const;
+  // The list emptied for a new reading or listing.
+  void renewList();
 
   QWidget* page;
   TGridModel grid;
   TDownloadList list;
+  // Entries of earlier readings that a download may still use.
+  std::vector<std::unique_ptr<TDownloadExercise>> retired;
   TCloudWorkouts* cloud = nullptr;
   TDownloadsPageHooks hooks;
   TDownloadsMode pageMode = TDownloadsMode::content;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -290,6 +291,12 @@ QSizeF TConnectionsLayout::leastArea(const QString& sender) const {
   for (int r : {1, 2}) {
     if (!both && r != alone) continue;
     const float need = slotRowWidth(r, both);
+    if (both) {
+      // The values block (half the panel, at most 300) holds its captions
+      // where 300 are enough for them.
+      const float values = valuesRowWidth(r);
+      if (values > 0 && values <= 300) width = std::max(width, 2 * (2 * values + 5) + 4);
+    }
     if (need <= 0) continue;
     if (both) {
       const float panel = need <= 300 ? 2 * need : need + 300;
@@ -299,6 +306,37 @@ QSizeF TConnectionsLayout::leastArea(const QString& sender) const {
     }
   }
   return {width, height};
+}
+
+float TConnectionsLayout::caption(const QString& label) const {
+  return ports.labelCaptionWidth ? std::max(0.0f, ports.labelCaptionWidth(label)) : 0.0f;
+}
+
+float TConnectionsLayout::valuesRowWidth(int r) const {
+  // Max BPM's caption, its edit, the weight's caption, its edit (see
+  // placeValues).
+  const TGeometryStore& s = store;
+  const float left = std::max(caption(riderName("lConnectionsMaxBPM", r)), caption(riderName("lConnectionsFTP", r)));
+  const float right =
+      std::max(caption(riderName("lConnectionsWeight", r)), caption(riderName("lConnectionsHeight", r)));
+  if (left <= 0 || right <= 0) return 0;
+  return 5 + left + s.width(riderName("eConnectionsMaxBPM", r)) + 10 + right +
+         s.width(riderName("eConnectionsWeight", r)) + 5;
+}
+
+float TConnectionsLayout::valuesEditX(int r, float weightEditX) const {
+  // The edits stand under the name edit while the weight and height
+  // captions have their room between them and the weight edit; where they
+  // would be cut, the edits move left, as far as their own captions leave.
+  const TGeometryStore& s = store;
+  const float underName = s.x(riderName("eConnectionsRider", r));
+  const float need =
+      std::max(caption(riderName("lConnectionsWeight", r)), caption(riderName("lConnectionsHeight", r)));
+  const float room = weightEditX - (underName + s.width(riderName("eConnectionsMaxBPM", r)) + 10);
+  if (need <= room) return underName;
+  const float least =
+      5 + std::max(caption(riderName("lConnectionsMaxBPM", r)), caption(riderName("lConnectionsFTP", r)));
+  return std::min(underName, std::max(least, underName - (need - room)));
 }
 
 float TConnectionsLayout::slotRowWidth(int r, bool both) const {
@@ -331,6 +369,7 @@ bool TConnectionsLayout::placePanels(const QString& sender) {
   const int shown = panelsFor(sender);
   if (shown != 0) {
     alone(shown, 3 - shown);
+    for (int r : {1, 2}) onWholePixels(panelOf(r));
     if (sender == panelOf(shown) && ports.displayConnectionsMore) ports.displayConnectionsMore(shown);
     return false;
   }
@@ -343,8 +382,24 @@ bool TConnectionsLayout::placePanels(const QString& sender) {
     s.setHeight(generalOf(r), 271);
     s.setHeight(panelOf(r), 271 + 72);
     s.setVisible(panelOf(r), true);
+    onWholePixels(panelOf(r));
   }
   return true;
+}
+
+void TConnectionsLayout::onWholePixels(const QString& panel) {
+  // The screen rounds every edge of a control in its parent's pixels. A
+  // panel whose edges fell between pixels would round its far edge apart
+  // from the far edge of a block that ends on it, a pixel short of it; on
+  // whole pixels both are the same pixel. The far edges round up, so the
+  // panel still holds what the rules put in it.
+  const double zoom = ports.zoom ? ports.zoom() : 0;
+  if (zoom <= 0) return;
+  const auto near = [zoom](float v) { return float(std::nearbyint(double(v) * zoom) / zoom); };
+  const auto up = [zoom](float v) { return float(std::ceil(double(v) * zoom - 1e-3) / zoom); };
+  const TLogicalRect r = store.rect(panel);
+  const float x = near(r.x), y = near(r.y);
+  store.setRect(panel, {x, y, up(r.x + r.width) - x, up(r.y + r.height) - y});
 }
 
 void TConnectionsLayout::placeBlocks(int r, bool both) {
@@ -446,15 +501,15 @@ void TConnectionsLayout::placeValues(int r, bool both) {
   if (both) {
     s.setX(n("lConnectionsMaxBPM"), 5);
     s.setX(n("lConnectionsFTP"), 5);
-    const float editX = s.x(n("eConnectionsRider"));
+    const float right = s.x(n("cbConnectionsRiderDist")) + s.width(n("cbConnectionsRiderDist"));
+    for (const char* edit : {"eConnectionsWeight", "eConnectionsHeight"})
+      s.setX(n(edit), right - s.width(n(edit)));
+    const float editX = valuesEditX(r, s.x(n("eConnectionsWeight")));
     for (const char* edit : {"eConnectionsMaxBPM", "eConnectionsFTP", "eConnectionsTPace"})
       s.setX(n(edit), editX);
     const float labelX = s.x(n("eConnectionsMaxBPM")) + s.width(n("eConnectionsMaxBPM")) + 10;
     s.setX(n("lConnectionsWeight"), labelX);
     s.setX(n("lConnectionsHeight"), labelX);
-    const float right = s.x(n("cbConnectionsRiderDist")) + s.width(n("cbConnectionsRiderDist"));
-    for (const char* edit : {"eConnectionsWeight", "eConnectionsHeight"})
-      s.setX(n(edit), right - s.width(n(edit)));
   } else {
     for (const char* label : {"lConnectionsMaxBPM", "lConnectionsFTP", "lConnectionsWeight",
                               "lConnectionsHeight"})

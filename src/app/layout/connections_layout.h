@@ -92,6 +92,13 @@ struct TConnectionsLayoutPorts {
   std::function<float(int rider)> slotCaptionWidth;
   // The logical breadth of the scroll area's bars (empty: none).
   std::function<float()> scrollBarExtent;
+  // The logical room a label's caption needs in the font it shows (empty
+  // or 0: unknown, the rules' widths stand).
+  std::function<float(const QString& label)> labelCaptionWidth;
+  // Physical pixels per logical pixel: the rider panels' edges are put on
+  // whole screen pixels, so the blocks that end on a panel's edge end on
+  // the same pixel as the panel. Empty: left in logical units.
+  std::function<double()> zoom;
 };
 
 class TConnectionsLayout {
@@ -123,6 +130,13 @@ private:
   int panelsFor(const QString& sender) const;
   float profileHeight(int r) const;
   float slotRowWidth(int r, bool both) const;
+  float caption(const QString& label) const;
+  // The two-panel values block's row with the weight and height captions
+  // whole (0: unknown).
+  float valuesRowWidth(int r) const;
+  // The X of the two-panel max-BPM, FTP and pace edits.
+  float valuesEditX(int r, float weightEditX) const;
+  void onWholePixels(const QString& panel);
   // The foot of the page's button row, or of the search row when it shows.
   float rowsFoot() const;
   void placeArea(const QString& sender);

@@ -10,6 +10,8 @@
 #include "ui/logical_geometry.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
@@ -63,6 +65,8 @@ TConnectionsLayoutWiring::TConnectionsLayoutWiring(TMainLayout& layout, TConnect
     const double zoom = std::max(0.01, main.scale().zoom());
     return float(std::ceil(scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll) / zoom));
   };
+  p.labelCaptionWidth = [this](const QString& name) { return labelCaptionWidth(name); };
+  p.zoom = [this] { return std::max(0.01, main.scale().zoom()); };
   routine_ = std::make_unique<TConnectionsLayout>(store, std::move(p));
   // The first opening lays the page out in the window it finds.
   routine_->needResizeConnections = true;
@@ -118,6 +122,15 @@ float TConnectionsLayoutWiring::slotCaptionWidth(int rider) const {
     widest = std::max(widest, caption);
   }
   return float(std::ceil(widest / zoom));
+}
+
+float TConnectionsLayoutWiring::labelCaptionWidth(const QString& name) const {
+  // In the label's own font, as the screen shows it, over the zoom.
+  const auto* label = qobject_cast<QLabel*>(main.adapter().widget(name));
+  if (!label || label->text().isEmpty()) return 0;
+  const double zoom = std::max(0.01, main.scale().zoom());
+  const double text = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+  return float(std::ceil((text + 2 * label->margin() + kCaptionMargin) / zoom));
 }
 
 void TConnectionsLayoutWiring::layoutPage(const QString& sender) {

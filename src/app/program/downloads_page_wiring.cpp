@@ -149,6 +149,7 @@ void TDownloadsPageWiring::wireHooks() {
   h.rideRunning = l.rideRunning;
   h.hasWebMediaPlaylist = l.hasWebMediaPlaylist;
   h.downloadRunning = [this] { return l.downloads.engine().inDownloadFiles() || l.downloads.engine().running(); };
+  h.entriesHeld = [this] { return l.downloads.engine().running() || l.downloads.engine().holdsLibraryEntry(); };
   h.downloadFiles = [this](TNecessaryFileList files, TDownloadExercise* entry) {
     return l.downloads.downloadEntry(std::move(files), entry);
   };

@@ -53,8 +53,10 @@ protected:
     h.downloadRunning = [this] { return running; };
     h.downloadFiles = [this](TNecessaryFileList files, TDownloadExercise* entry) {
       downloads << entry->code + " " + QString::number(files.count());
+      started = entry;
       return true;
     };
+    h.entriesHeld = [this] { return held; };
     h.setAllMax = [this](int all) { allMax = all; };
     h.setAdditionalDownloaded = [this](int n) { additional = n; };
     h.openDownloaded = [this](const QString& file, const QString& sport) { opened << file + " " + sport; };
@@ -69,6 +71,7 @@ protected:
       args.appPath = dir.path() + "/app/";
       args.programData = dir.path() + "/";
       args.sportType = "Road";
+      args.filename = listFile;
       return args;
     };
     h.backToStart = [this] { ++backToStart; };
@@ -96,7 +99,26 @@ protected:
   bool allFunctionalities = false, rideRunning = false, webMedia = false, running = false;
   bool libraryHasCode = true, differentSports = false;
   int allMax = 0, additional = -1, rereads = 0, backToStart = 0;
+  QString listFile;                       // the catalogue the page reads
+  bool held = false;                      // a download may use an entry
+  TDownloadExercise* started = nullptr;   // the entry a download was given
 };
+
+// A catalogue of two workouts, their files not on disk yet.
+QStringList twoWorkouts() {
+  QStringList lines{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<Spindora>",
+                    "  <SpindoraDownloadlist version=\"12\">"};
+  for (const QString code : {"h1", "h2"}) {
+    const QString file = "{programData}\\downloads\\exercises\\Free\\" + code + ".sptx";
+    lines << "    <entry>" << "      <name>" + code + " name</name>" << "      <code>" + code + "</code>"
+          << "      <sportType>Road</sportType>" << "      <filename>" + file + "</filename>"
+          << "      <filelist>"
+          << "        <file lastUpdate=\"2024-03-01 10:00\" size=\"1.024\" name=\"" + file + "\"/>"
+          << "      </filelist>" << "    </entry>";
+  }
+  lines << "  </SpindoraDownloadlist>" << "</Spindora>";
+  return lines;
+}
 
 TEST_F(DownloadsPageTest, ClicksOpenJumpDownloadOrShowDetails) {
   fillThree();
@@ -194,6 +216,33 @@ TEST_F(DownloadsPageTest, AnEmbeddedWorkoutIsWrittenAndCountedBeforeTheDownload)
   EXPECT_EQ(allMax, 3);
   EXPECT_EQ(rereads, 1);
   EXPECT_EQ(downloads, QStringList{"cl 1"});
+}
+
+// The list is read again at every showing and after each download: each
+// entry stays one row, and the entry a running download was started with
+// lives on until the download lets go of it.
+TEST_F(DownloadsPageTest, AListReadAgainKeepsOneRowAnEntryAndTheDownloadsEntry) {
+  listFile = dir.path() + "/list.dlst";
+  TFileUtils::writeFile2(listFile, twoWorkouts());
+  page->btDownloadsUpdateFilterChange(0, false);  // every variant
+  page->displayDownloadList();
+  ASSERT_EQ(page->model().rowCount(), 2);
+  page->displayDownloadList();
+  EXPECT_EQ(page->model().rowCount(), 2);
+  EXPECT_EQ(page->downloadList().downloadExerciseList.count(), 2);
+
+  page->sgDownloadsCellClick(0, 13);
+  ASSERT_NE(started, nullptr);
+  const QString code = started->code;
+  held = true;
+  page->displayDownloadList();
+  EXPECT_EQ(page->model().rowCount(), 2);
+  // Read as the run reads it (the sanitizer tells a freed entry).
+  EXPECT_EQ(started->code, code);
+  EXPECT_EQ(started->necessaryFileList.count(), 1);
+  held = false;
+  page->displayDownloadList();
+  EXPECT_EQ(page->model().rowCount(), 2);
 }
 
 TEST_F(DownloadsPageTest, ADurationFilterKeepsTheMatchingRows) {

@@ -20,6 +20,10 @@ struct TConnectionsRig {
   TConnectionsRiderFacts two{false, true, "Road", "", false};
   // The room the slot check boxes' captions ask for.
   float slotCaption = CD::slotCheckWidth;
+  // The screen's pixels per logical pixel; 0: no zoom port.
+  double zoom = 0;
+  // The rooms labels' captions ask for.
+  std::map<QString, float> captions;
   QStringList calls;
   QString exerciseParent;
   TConnectionsLayout layout{store, ports()};
@@ -54,6 +58,11 @@ struct TConnectionsRig {
     p.layoutConnectionsButtons = [this] { calls << "buttons"; };
     p.setShowReconnectInfo = [this](bool show) { calls << (show ? "info on" : "info off"); };
     p.slotCaptionWidth = [this](int) { return slotCaption; };
+    p.zoom = [this] { return zoom; };
+    p.labelCaptionWidth = [this](const QString& label) {
+      const auto it = captions.find(label);
+      return it == captions.end() ? 0.0f : it->second;
+    };
     return p;
   }
   void twoRiders() {
@@ -292,6 +301,96 @@ TEST(ConnectionsLayout, ScrolledAreaHoldsItsRowsAndTheSlotCaptions) {
   tall.layout.rearrangeConnections({});
   EXPECT_EQ(tall.store.rect("pConnections"), (TLogicalRect{0, 0, 1040, 870}));
   EXPECT_EQ(tall.store.rect(CD::scrollArea), (TLogicalRect{0, 0, 1040, 870}));
+}
+
+// On the screen every edge rounds to a pixel in its parent: a block that
+// ends on its panel's edge must end on the panel's last pixel, not one past
+// it, at any zoom and any width of the tab (a whole number of pixels).
+TEST(ConnectionsLayout, BlocksEndOnTheirPanelsLastPixelAtEveryZoom) {
+  for (double zoom : {1.1, 1.25, 1.5, 1.75})
+    for (int pixels = 1000; pixels <= 3440; pixels += 122)
+      for (int riders : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << pixels << " px zoom " << zoom << " riders " << riders);
+        TConnectionsRig rig(float(pixels / zoom), float(1400 / zoom));
+        rig.zoom = zoom;
+        if (riders == 2) rig.twoRiders();
+        rig.layout.rearrangeConnections({});
+        rig.layout.rearrangeConnections({});
+        const TGeometryStore& s = rig.store;
+        const QRect area = physicalRect(s.rect("pConnections"), zoom);
+        for (int r = 1; r <= riders; ++r) {
+          const QString p = "pConnections" + QString::number(r);
+          const QRect panel = physicalRect(s.rect(p), zoom);
+          EXPECT_LE(panel.x() + panel.width(), area.width()) << p.toStdString();
+          for (const QString& block : {p + "General", p + "Values", p + "Devices"}) {
+            const QRect b = physicalRect(s.rect(block), zoom);
+            EXPECT_LE(b.x() + b.width(), panel.width()) << block.toStdString();
+            EXPECT_LE(b.y() + b.height(), panel.height()) << block.toStdString();
+          }
+        }
+        if (riders == 2) {
+          EXPECT_FALSE(physicalRect(s.rect("pConnections1"), zoom)
+                           .intersects(physicalRect(s.rect("pConnections2"), zoom)));
+        }
+      }
+}
+
+// Two panels: the weight and height captions keep their room between the
+// max-BPM edit and the weight edit; the edits under the name edit move
+// left as far as that needs and their own captions allow, and where the
+// captions have room the rules' places stand.
+TEST(ConnectionsLayout, TwoPanelsGiveTheValuesCaptionsTheirRoom) {
+  struct TCase {
+    const char* name;
+    float left, right;  // the captions' rooms: max BPM/FTP, weight/height
+    float editX;        // where the max-BPM edit ends up
+    bool fits;          // the weight caption gets its room
+  };
+  // Panels 600 wide: values 300, name edit at 130, weight edit at 235.
+  const TCase cases[] = {{"room enough", 60, 30, 130, true},
+                         {"weight cut by the rules", 62, 80, 85, true},
+                         {"left captions stop the move", 100, 120, 105, false},
+                         {"unknown captions", 0, 0, 130, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConnectionsRig rig(1214);
+    rig.twoRiders();
+    for (int r : {1, 2}) {
+      const QString n = QString::number(r);
+      if (c.left > 0) rig.captions["lConnectionsMaxBPM" + n] = rig.captions["lConnectionsFTP" + n] = c.left;
+      if (c.right > 0) rig.captions["lConnectionsWeight" + n] = rig.captions["lConnectionsHeight" + n] = c.right;
+    }
+    rig.layout.rearrangeConnections({});
+    rig.layout.rearrangeConnections({});
+    const TGeometryStore& s = rig.store;
+    for (int r : {1, 2}) {
+      const QString n = QString::number(r);
+      EXPECT_FLOAT_EQ(s.x("eConnectionsMaxBPM" + n), c.editX);
+      EXPECT_FLOAT_EQ(s.x("eConnectionsFTP" + n), c.editX);
+      EXPECT_FLOAT_EQ(s.x("eConnectionsWeight" + n), 235);
+      EXPECT_FLOAT_EQ(s.x("lConnectionsWeight" + n), c.editX + 70);
+      EXPECT_FLOAT_EQ(s.width("lConnectionsHeight" + n), s.width("lConnectionsWeight" + n));
+      EXPECT_FLOAT_EQ(s.width("lConnectionsMaxBPM" + n), c.editX - 5);
+      EXPECT_GE(s.width("lConnectionsMaxBPM" + n), c.left);
+      if (c.fits) {
+        EXPECT_GE(s.width("lConnectionsWeight" + n), c.right);
+      }
+    }
+  }
+  // A block too narrow for both captions asks the scrolled area for the
+  // width at which 300 hold them.
+  TConnectionsRig rig(700, 900);
+  rig.twoRiders();
+  rig.store.setRect(CD::scrollArea, {0, 0, 0, 0});
+  for (int r : {1, 2}) {
+    const QString n = QString::number(r);
+    rig.captions["lConnectionsMaxBPM" + n] = 62;
+    rig.captions["lConnectionsWeight" + n] = 80;
+  }
+  rig.layout.rearrangeConnections({});
+  rig.layout.rearrangeConnections({});
+  EXPECT_GE(rig.store.width("pConnections1Values"), 5 + 62 + 60 + 10 + 80 + 60 + 5 - 1e-3);
+  EXPECT_GE(rig.store.width("lConnectionsWeight1"), 80 - 1e-3);
 }
 
 TEST(ConnectionsLayout, LogNeverShorterThan100) {

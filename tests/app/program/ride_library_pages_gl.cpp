@@ -275,19 +275,25 @@ void libraryPages(TSpindoraF& window) {
     notice.button("btQuestionOK")->click();
   ASSERT_TRUE(shows(view, "pbDownloadAll"));
   inEveryCell(window, "downloads", "tiDownload", downloadBarsArranged);
-  const auto runsEnded = [] { return QString::fromUtf8(fileBytes(mlog::filename())).count("Download workout with"); };
-  const qsizetype endedBefore = runsEnded();
+  const auto logged = [](const char* line) { return QString::fromUtf8(fileBytes(mlog::filename())).count(line); };
+  const auto runsEnded = [&] { return logged("Download workout with"); };
+  const auto endsTaken = [&] { return logged("enabledDownloadButtons: finished"); };
+  const qsizetype endedBefore = runsEnded(), takenBefore = endsTaken();
   contentServer->release();
   const QString song = dataRoot() + "downloads/media/freeMedia/Music/" + kHeldFile;
   EXPECT_TRUE(waitUntil([&] { return QFileInfo(song).size() > 0; }, 60000)) << song.toStdString();
   // The run ends (its summary line), and the bars go back where they stand.
   EXPECT_TRUE(waitUntil([&] { return runsEnded() > endedBefore; }, 60000));
+  // The run's thread writes its summary before the window takes its end on
+  // the main thread (the display worker's next rows: the list read again,
+  // the buttons back, the bars back on their page); a page opened before
+  // that would be laid out twice.
+  EXPECT_TRUE(waitUntil([&] { return endsTaken() > takenBefore; }, 60000));
   settle();
 
   // The Rider tab with its first rider.
   ASSERT_NO_FATAL_FAILURE(openRiderTab(view));
-  inEveryCell(window, "rider_one", "tiConnections", [](const TWindowView& v) { riderTabArranged(v, 1); },
-              "opened after the downloads page, the Rider tab needs a second re-layout at 1024x600");
+  inEveryCell(window, "rider_one", "tiConnections", [](const TWindowView& v) { riderTabArranged(v, 1); });
 
   // The workouts page with the ramp's info panel.
   ASSERT_NO_FATAL_FAILURE(openRampInfo(view));
@@ -309,8 +315,7 @@ void libraryPages(TSpindoraF& window) {
 
   // The Rider tab with a second rider beside the first.
   ASSERT_NO_FATAL_FAILURE(secondRiderProfile(view));
-  inEveryCell(window, "rider_two", "tiConnections", [](const TWindowView& v) { riderTabArranged(v, 2); },
-              "two riders at zoom 150: rider 2's devices block ends a pixel past its panel (edges rounded apart)");
+  inEveryCell(window, "rider_two", "tiConnections", [](const TWindowView& v) { riderTabArranged(v, 2); });
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
@@ -190,6 +192,33 @@ TEST_F(TRiderTabWindowTest, TwoRidersKeepTheirPanelsSideBySideInEveryWindow) {
   page->displayRider(addRider("Anna"), 0);
   page->displayRider(addRider("Ben"), 1);
   expectArrangementEverywhere(true);
+}
+
+// The captions of the profile and values blocks are whole at every size
+// and zoom, with one rider and with two: each label is as wide as its text
+// in the font it shows.
+TEST_F(TRiderTabWindowTest, TheBlocksCaptionsAreWholeInEveryWindowWithOneAndTwoRiders) {
+  std::vector<TWindowCase> windows(std::begin(kWindows), std::end(kWindows));
+  windows.push_back({{1280, 800}, 125});
+  page->displayRider(addRider("Anna"), 0);
+  for (int riders : {1, 2}) {
+    if (riders == 2) page->displayRider(addRider("Ben"), 1);
+    for (const TWindowCase& c : windows) {
+      SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " zoom " << c.zoom
+                                      << " riders " << riders);
+      resizeTo(c);
+      ASSERT_EQ(widget("pConnections2")->isVisible(), riders == 2);
+      for (int r = 1; r <= riders; ++r)
+        for (const char* block : {"General", "Values"})
+          for (const QLabel* label :
+               widget("pConnections" + QString::number(r) + block)->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()) continue;
+            const double text = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+            EXPECT_GE(label->contentsRect().width(), std::ceil(text))
+                << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
+          }
+    }
+  }
 }
 
 // In phone mode two profiles still show one panel across the page.
