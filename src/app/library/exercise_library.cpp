@@ -337,6 +337,13 @@ TDisplayExercise* TExerciseLibrary::getDisplayExerciseEntry(const QString& code)
   return displayExerciseList.at(codeIndex(code));
 }
 
+QString TExerciseLibrary::gridCodeOfWorkoutCode(const QString& workoutCode) const {
+  if (workoutCode.isEmpty()) return {};
+  for (int i = 0; i < displayExerciseList.count(); ++i)
+    if (displayExerciseList[i]->code.compare(workoutCode, Qt::CaseInsensitive) == 0) return QString::number(i);
+  return {};
+}
+
 int TExerciseLibrary::getDisplayExerciseDownloadCount(const QString& code) const {
   const TDisplayExercise* entry = getDisplayExerciseEntry(code);
   return entry ? entry->getDownloadCount() : 0;

@@ -94,6 +94,10 @@ public:
   // suppressAudio and suppressVideo.
   TDisplayExerciseBase* getDisplayExerciseByCode(const QString& code, int forPlay);
   TDisplayExercise* getDisplayExerciseEntry(const QString& code) const;
+  // The grid code of the entry whose workouts carry this library code (the
+  // workout's own code, as a downloaded workout names it in "[CODE:…]"),
+  // compared without regard to case; empty when the library has none.
+  QString gridCodeOfWorkoutCode(const QString& workoutCode) const;
   int getDisplayExerciseDownloadCount(const QString& code) const;
 
   // "Name (12)" or, with hidden rows, "Name (12/15)"; "." groups thousands.

@@ -4,6 +4,7 @@
 #include "foundation/mlog.h"
 #include "model/rider/platform_table.h"
 #include "model/rider/rider.h"
+#include "model/workout/import/import_steps.h"
 #include "model/workout/display_exercise_base.h"
 
 #include <QDateTime>
@@ -71,6 +72,20 @@ void TWorkoutOfTheDay::readWorkoutOfTheDay(int riderNr) {
     rider->workoutOfTheDay.reset();
     if (hooks.clear) hooks.clear(riderNr);
     mlog::info("ignore workoutof the day usage error: " + error);
+  }
+}
+
+void TWorkoutOfTheDay::libraryRead(const std::function<bool(const QString& code)>& libraryHas) {
+  for (int nr : {1, 2}) {
+    TRider* rider = riderAt(nr);
+    if (rider == nullptr || !rider->workoutOfTheDay || rider->inRequestingWorkoutOfTheDay) continue;
+    const int platform = rider->getDownloadTrainingDataPlatform();
+    if (platform <= 0 || platform == int(kPlatformBitOwnPlan)) continue;
+    const std::optional<QString> code = TImportSteps::libraryCodeOf(rider->workoutOfTheDay->name);
+    if (!code || !libraryHas(*code)) continue;
+    mlog::info("Workout of the day of rider " + QString::number(nr) + " names the library's " + *code);
+    rider->workoutOfTheDay.reset();
+    readWorkoutOfTheDay(nr);
   }
 }
 

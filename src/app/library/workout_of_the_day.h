@@ -73,6 +73,10 @@ public:
   void readWorkoutOfTheDay(int riderNr);
   // Waits until no fetch runs (tests and shutdown).
   void waitForFetches();
+  // The library was read: a platform's workout of the day fetched before
+  // that and naming one of its workouts ("[CODE:…]") is fetched again, so
+  // that it becomes the library's workout.
+  void libraryRead(const std::function<bool(const QString& code)>& libraryHas);
 
   // A linked plan platform, or the own plan (256), shows the fetch button.
   static bool fetchButtonShown(const TRider& rider);

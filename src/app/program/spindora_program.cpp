@@ -796,6 +796,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     exercisesPage.refresh();
     // The rebuild let go of the riders' workouts of the day it held.
     for (int nr : {1, 2}) workoutPreviews.show(nr);
+    workoutOfTheDayFetch.libraryRead(
+        [&library](const QString& code) { return !library.gridCodeOfWorkoutCode(code).isEmpty(); });
   };
   context.ports.migrateExercisesToVersion6 = [&library, &services] {
     if (library.list().getVersionLower6Count(true) == 0) return;
@@ -1001,13 +1003,15 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
         return nullptr;
       }
     };
+    // A downloaded workout names the workout's own code, not a grid row.
     planned.libraryWorkout = [&library](const QString& code) -> TDisplayExerciseBase* {
-      const TDisplayExercise* entry = library.getDisplayExerciseEntry(code);
+      const TDisplayExercise* entry = library.getDisplayExerciseEntry(library.gridCodeOfWorkoutCode(code));
       return entry ? entry->getHighestExerciseType() : nullptr;
     };
     planned.openLibraryCode = [&library, &loader](const QString& code) {
-      if (!library.getDisplayExerciseEntry(code)) return false;
-      loader.readExercise(code);
+      const QString gridCode = library.gridCodeOfWorkoutCode(code);
+      if (gridCode.isEmpty()) return false;
+      loader.readExercise(gridCode);
       return loader.exercise() != nullptr;
     };
     planned.myExerciseDirectory = [&context] {

@@ -161,6 +161,33 @@ TEST(ExerciseLibrary, GridCodesNameAVariant) {
   EXPECT_EQ(library.getDisplayExerciseByCode("77", kForPlay), nullptr);
 }
 
+// A downloaded workout names a library workout by the workout's own code
+// ("[CODE:w3]"), which is not the grid's row number.
+TEST(ExerciseLibrary, AWorkoutsOwnCodeFindsItsEntry) {
+  LibraryFolders folders;
+  for (int i = 0; i < 5; ++i)
+    folders.add("app/exercises/noMedia", QString("W%1.sptx").arg(i), QString("w%1").arg(i));
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  int row = -1;
+  for (int i = 0; i < library.list().count(); ++i)
+    if (library.list()[i]->code == "w3") row = i;
+  ASSERT_GT(row, 0);
+  EXPECT_NE(row, 3);  // the grid's row is not the number in the code
+  for (const QString& code : {QString("w3"), QString("W3")}) {
+    const QString grid = library.gridCodeOfWorkoutCode(code);
+    EXPECT_EQ(grid, QString::number(row)) << code.toStdString();
+    EXPECT_EQ(library.getDisplayExerciseEntry(grid), library.list()[row]);
+  }
+  EXPECT_EQ(library.getDisplayExerciseByCode(library.gridCodeOfWorkoutCode("w3"), kForPlay),
+            library.list()[row]->exerciseOnly);
+  // The lookup by grid code the downloads used finds nothing for a workout's code.
+  EXPECT_EQ(library.getDisplayExerciseEntry("w3"), nullptr);
+  // Neither a row number, nor a code the library lacks, nor nothing.
+  for (const QString& code : {QString("3"), QString("w9"), QString()})
+    EXPECT_EQ(library.gridCodeOfWorkoutCode(code), QString()) << code.toStdString();
+}
+
 TEST(ExerciseGrid, RowsCarryTheTwelveColumnsAndTheCountHeader) {
   LibraryFolders folders;
   folders.add("app/exercises/noMedia", "Alpha.sptx", "a1");

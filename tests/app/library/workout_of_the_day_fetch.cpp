@@ -161,6 +161,39 @@ TEST_F(WorkoutOfTheDayFetch, EachRiderFetchesOnceAndTheResultIsDrawnOnTheMainThr
   EXPECT_EQ(drawn.size(), 3u);
 }
 
+// Fetched before the library was read, a planned workout naming a library
+// workout ("[CODE:…]") was taken as downloaded: once the library is read it
+// is fetched again; one naming nothing, or a code the library lacks, stays.
+TEST_F(WorkoutOfTheDayFetch, AWorkoutOfTheDayNamingALibraryWorkoutIsFetchedAgainOnceTheLibraryIsRead) {
+  auto library = std::make_shared<TExercise>();
+  library->name = "Intervals 5 x 3";
+  fetch->answer = library;
+  fetch->release();
+  const std::vector<QString> names{"PU 2026-12-12 PU One [CODE:int53]", "PU 2026-12-12 PU Two [CODE:zz999]"};
+  for (size_t i = 0; i < riders.size(); ++i) {
+    riders[i]->useTrainingDataPlatform = 0x800;
+    riders[i]->downloadTrainingDataPlatform = 0x800;
+    auto downloaded = std::make_shared<TExercise>();
+    downloaded->name = names[i];
+    riders[i]->workoutOfTheDay = downloaded;
+  }
+  const std::shared_ptr<TDisplayExerciseBase> bens = riders[1]->workoutOfTheDay;
+  const auto has = [](const QString& code) { return code == "int53"; };
+  day->libraryRead(has);
+  day->waitForFetches();
+  ASSERT_EQ(fetch->calls().size(), 1u);
+  EXPECT_EQ(fetch->calls()[0].riderID, "{anna}");
+  EXPECT_EQ(fetch->calls()[0].callerMode, 2);
+  EXPECT_EQ(riders[0]->workoutOfTheDay, library);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back(), std::make_pair(1, static_cast<const TDisplayExerciseBase*>(library.get())));
+  EXPECT_EQ(riders[1]->workoutOfTheDay, bens);
+  // Read again: the library's workout names no code, nothing is fetched.
+  day->libraryRead(has);
+  day->waitForFetches();
+  EXPECT_EQ(fetch->calls().size(), 1u);
+}
+
 TEST_F(WorkoutOfTheDayFetch, AWorkoutThatCannotBeDrawnIsDroppedAndNothingFoundKeepsTheButton) {
   // Nothing planned: the rider stays without workout, ready for another try.
   riders[0]->useTrainingDataPlatform = qint64(1) << 2;

@@ -33,6 +33,7 @@ struct TFakePlatforms::TState {
   int tokenSerial = 0;
   QByteArray tpList;  // empty: two workouts, today and tomorrow
   std::map<QString, std::pair<int, QByteArray>> plannedAnswers;  // endpoint -> fixed answer
+  QString libraryCode;  // named by PushingLimits' first planned workout when set
 
   TFakeScenario take(const QString& endpoint) {
     auto it = scenarios.find(endpoint);
@@ -696,18 +697,22 @@ private:
              R"(","updatedAt":"2025-01-01T00:00:00Z","sportType":"cycling"},{"id":"tr2","title":"TR Easy","date":")" +
              day2 + R"(","updatedAt":"2025-01-01T00:00:00Z","sportType":"cycling"}])";
     if (key == "intervals")
-      return R"([{"id":77,"name":"IT VO2","updated":"2025-01-01T00:00:00Z","start_date_local":")" + day1 +
+      // The first one not yet ridden, the second paired with a ride.
+      return R"([{"id":77,"name":"IT VO2","paired_activity_id":null,"updated":"2025-01-01T00:00:00Z","start_date_local":")" + day1 +
              R"(T00:00:00","type":"Ride","moving_time":3600,"workout_doc":{"steps":[{"duration":600}]}},)"
-             R"({"id":78,"name":"IT HR","target":"HR","updated":"2025-01-01T00:00:00Z","start_date_local":")" + day2 +
+             R"({"id":78,"name":"IT HR","target":"HR","paired_activity_id":"i99","updated":"2025-01-01T00:00:00Z","start_date_local":")" + day2 +
              R"(T00:00:00","type":"Ride","moving_time":1800,"workout_doc":{"steps":[{"duration":600}]}}])";
     if (key == "speedville")
       return R"([{"trainingsessionId":"sv1","workoutName":"SV Climb","date":")" + day1 +
              R"(T06:00:00Z","level":3,"prio":1,"isDone":false}])";
-    if (key == "pushinglimits")
-      return R"([{"name":"PU One","date":")" + day1 +
+    if (key == "pushinglimits") {
+      const QByteArray one = state.libraryCode.isEmpty() ? QByteArray("PU One")
+                                                         : "PU One [CODE:" + state.libraryCode.toUtf8() + "]";
+      return R"([{"name":")" + one + R"(","date":")" + day1 +
              R"(T00:00:00Z","sport":"Bike","description":"Sweet spot\nkeep it steady","zwo":)" +
-             plannedJsonString(plannedZwo("PU One", 60)) + R"(},{"name":"PU Two","date":")" + day1 +
+             plannedJsonString(plannedZwo(one, 60)) + R"(},{"name":"PU Two","date":")" + day1 +
              R"(T00:00:00Z","sport":"Bike","zwo":)" + plannedJsonString(plannedZwo("PU Two", 80)) + "}]";
+    }
     if (key == "2peak") {
       // Two workouts of one day: the same id.
       QByteArray one = plannedGarmin("2P One", 60), two = plannedGarmin("2P Two", 80);
@@ -894,6 +899,11 @@ void TFakePlatforms::clearRequests() {
 void TFakePlatforms::setTrainingPeaksList(const QByteArray& answer) {
   std::lock_guard guard(state->lock);
   state->tpList = answer;
+}
+
+void TFakePlatforms::setLibraryCode(const QString& code) {
+  std::lock_guard guard(state->lock);
+  state->libraryCode = code;
 }
 
 void TFakePlatforms::setPlannedAnswer(const QString& endpoint, int status, const QByteArray& body) {

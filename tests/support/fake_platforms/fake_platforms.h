@@ -95,6 +95,10 @@ public:
   // "<platform>Zones", "<platform>Workout"); the scenarios name the same.
   void setPlannedAnswer(const QString& endpoint, int status, const QByteArray& body);
 
+  // PushingLimits' first planned workout ("PU One") names this library
+  // code in its name ("PU One [CODE:…]"); empty: it names none.
+  void setLibraryCode(const QString& code);
+
   QList<TFakeRequest> requests() const;
   QList<TFakeRequest> requestsTo(const QString& pathStart) const;
   void clearRequests();

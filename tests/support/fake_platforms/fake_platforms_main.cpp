@@ -1,6 +1,8 @@
-// fake_platforms [--port N] [--write-config FILE]: serves the fake training
-// platforms on 127.0.0.1 (port N, else a free one) until stopped; the file gets the configuration to start the
-// program with (SPINDORA_PLATFORM_CONFIG=FILE). Each request is printed;
+// fake_platforms [--port N] [--write-config FILE] [--library-code CODE]:
+// serves the fake training platforms on 127.0.0.1 (port N, else a free one)
+// until stopped; the file gets the configuration to start the program with
+// (SPINDORA_PLATFORM_CONFIG=FILE); with a code, PushingLimits' first planned
+// workout names that library workout ("PU One [CODE:CODE]"). Each request is printed;
 // one that carries a FIT file (as a form part, a data URL, Base64 in a JSON
 // document or the whole body) with the file's SHA-256, to compare with the
 // training's own .fit. A request's query is printed with it, and the body
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (const qsizetype codeAt = args.indexOf("--library-code"); codeAt > 0 && codeAt + 1 < args.size())
+    fake.setLibraryCode(args[codeAt + 1]);
   std::printf("fake_platforms: listening on %s\n", qPrintable(fake.base()));
   std::fflush(stdout);
   qsizetype printed = 0;
