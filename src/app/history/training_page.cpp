@@ -52,6 +52,13 @@ constexpr int kEditRow = 28;
 constexpr int kFoldWidth = 14;      // a fold control beside the grid or the pictures
 const QString kRidePanel = QStringLiteral("pExercise");
 
+// A caption button's width: its design width, or what its caption needs in
+// the font it has (the window's font grows with the zoom, the page's
+// design widths do not).
+int fittedWidth(const QAbstractButton* button, int design) {
+  return std::max(design, button->sizeHint().width());
+}
+
 QToolButton* pictureButton(QWidget* parent, const QString& name) {
   auto* button = new QToolButton(parent);
   button->setObjectName(name);
@@ -304,7 +311,9 @@ bool TTrainingPage::csvExportEnabled() const {
 
 bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (watched == tab && (type == QEvent::Resize || type == QEvent::Show)) place();
+  if (watched == tab &&
+      (type == QEvent::Resize || type == QEvent::Show || type == QEvent::FontChange))
+    place();
   if (watched == ridePanel &&
       (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move ||
        type == QEvent::Resize || type == QEvent::ParentChange))
@@ -404,11 +413,14 @@ void TTrainingPage::placeHeader() {
   }
   // Open stays: a stored training can be opened whatever the ride's state.
   if (!panels_.actionShown) x = 0;
-  btTrainingsOpen->setGeometry(x, top + 3, kOpenWidth, kActionSide - 4);
-  const int actionRight = x + kOpenWidth;
+  const int openWidth = fittedWidth(btTrainingsOpen, kOpenWidth);
+  const int optionsWidth = fittedWidth(cbTrainingsDisplayInfoY, kOptionsWidth);
+  const int lapWidth = fittedWidth(btTrainingLap, kLapWidth);
+  btTrainingsOpen->setGeometry(x, top + 3, openWidth, kActionSide - 4);
+  const int actionRight = x + openWidth;
   // The lap button takes its room from the options box's side.
   const TTrainingButtonWidths shares = TTrainingButtonWidths::of(
-      tab->width(), panels_.actionShown, actionRight, kOptionsWidth + kLapWidth + 4);
+      tab->width(), panels_.actionShown, actionRight, optionsWidth + lapWidth + 4);
   const std::array<int, 4> widths{0, int(shares.one), int(shares.two), int(shares.three)};
   int left = actionRight + 20;
   int right = left;
@@ -423,11 +435,11 @@ void TTrainingPage::placeHeader() {
   placeAutoSwitch();
   // The Lap keeps the right edge; the options box stands before it, or
   // there itself when the Lap is hidden.
-  const int lapLeft = tab->width() - kLapWidth - 5;
-  btTrainingLap->setGeometry(lapLeft, top + 3, kLapWidth, kActionSide - 4);
+  const int lapLeft = tab->width() - lapWidth - 5;
+  btTrainingLap->setGeometry(lapLeft, top + 3, lapWidth, kActionSide - 4);
   btTrainingLap->setVisible(panels_.lapShown);
-  const int boxLeft = std::max(right, (panels_.lapShown ? lapLeft : tab->width()) - kOptionsWidth - 5);
-  cbTrainingsDisplayInfoY->setGeometry(boxLeft, top + 3, kOptionsWidth, kActionSide - 4);
+  const int boxLeft = std::max(right, (panels_.lapShown ? lapLeft : tab->width()) - optionsWidth - 5);
+  cbTrainingsDisplayInfoY->setGeometry(boxLeft, top + 3, optionsWidth, kActionSide - 4);
 
   const int y = top + kHeaderHeight;
   int ex = 0;
@@ -585,7 +597,9 @@ void TTrainingPage::placeAutoSwitch() {
                       !shown(TTrainingSelection::loaded);
   if (riders && links.selection && links.selection->rideUnstored()) {
     const QRect two = rbTraining[TTrainingSelection::rider2]->geometry();
-    cbTrainingAutoSwitch->setGeometry(two.right() + 1 + 6, two.top() + 9, kAutoSwitchWidth, 20);
+    cbTrainingAutoSwitch->setGeometry(two.right() + 1 + 6, two.top() + 9,
+                                      fittedWidth(cbTrainingAutoSwitch, kAutoSwitchWidth),
+                                      std::max(20, cbTrainingAutoSwitch->sizeHint().height()));
     cbTrainingAutoSwitch->show();
     return;
   }

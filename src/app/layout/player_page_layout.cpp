@@ -100,6 +100,11 @@ float TPlayerPageLayout::foldedSoundHeight(float h) {
   return h * 0.5f;
 }
 
+void TPlayerPageLayout::sizeGroupSessionGrid() {
+  store.setWidth("sgPlayFiles", (ports.tabControlWidth ? ports.tabControlWidth() : 0) / 4);
+  run(ports.rearrangeGroupSessionGrid);
+}
+
 void TPlayerPageLayout::myResizePlayer() {
   TGeometryStore& s = store;
   s.setX(kPlayerPage, 0);
@@ -118,8 +123,7 @@ void TPlayerPageLayout::myResizePlayer() {
   s.setX(kPlayerFoldRight, foldWidth - 5 > TPlayerPageDesign::foldImage ? W - foldWidth
                                                                           : W - foldWidth - 5);
   s.setX("cbPlayDynamicVideoSpeed", W - s.width("cbPlayDynamicVideoSpeed") - 6);
-  s.setWidth("sgPlayFiles", W / 4);
-  run(ports.rearrangeGroupSessionGrid);
+  sizeGroupSessionGrid();
   run(ports.layoutPlayListGridPositions);
   s.setX("mMediaInfo", s.x("sgPlayList"));
   s.setWidth("mMediaInfo", s.width("sgPlayList"));

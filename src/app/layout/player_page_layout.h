@@ -70,6 +70,10 @@ public:
   TPlayerPageLayout(TGeometryStore& store, TPlayerPageLayoutPorts ports);
 
   void myResizePlayer();
+  // The play files' column, a quarter of the page's width, and the session
+  // table in its place: also run for a table shown while another page is
+  // on screen, which carries it at this width.
+  void sizeGroupSessionGrid();
   void rearrangePlayerControls();
   void rearrangePlayerTimeLabels();
   void rearrangePlayerGridHeights();

@@ -12,11 +12,17 @@
 #include "ui/grid_view.h"
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -126,6 +132,37 @@ TEST_F(TrainingTab, TheHeadersLapClosesTheRidersLaps) {
   page.setHeaderPanels(panels);
   EXPECT_TRUE(lap->isHidden());
   EXPECT_EQ(options->geometry().right() + 1, tab.width() - 5);
+}
+
+// The window's font grows with the zoom while the tab keeps its size: the
+// header's captions still show whole ("Open Training", "Display options",
+// "Lap") and the buttons stay apart.
+TEST_F(TrainingTab, HeaderCaptionsFitTheZoomedFont) {
+  TTrainingHeaderPanels panels = page.headerPanels();
+  panels.lapShown = true;
+  page.setHeaderPanels(panels);
+  const std::array<const char*, 3> names{"btTrainingsOpen", "cbTrainingsDisplayInfoY", "btTrainingLap"};
+  for (const int pixels : {14, 21, 28}) {
+    QFont font = tab.font();
+    font.setPixelSize(pixels);
+    tab.setFont(font);
+    std::vector<QRect> placed;
+    for (const char* name : names) {
+      const auto* button = tab.findChild<QPushButton*>(name);
+      ASSERT_NE(button, nullptr) << name;
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      const int room =
+          button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+      EXPECT_LE(QFontMetricsF(button->font()).horizontalAdvance(button->text()), room + 2)
+          << name << " at " << pixels << " px";
+      for (const QRect& other : placed)
+        EXPECT_FALSE(other.intersects(button->geometry())) << name << " at " << pixels << " px";
+      placed.push_back(button->geometry());
+      EXPECT_LE(button->geometry().right() + 1, tab.width()) << name << " at " << pixels << " px";
+    }
+  }
 }
 
 // During a ride the grid keeps its rows: only the cells whose text changed

@@ -1,6 +1,7 @@
 #include "app/layout/player_page_layout.h"
 
 #include "app/layout/media_pages_layout.h"
+#include "app/layout/web_pages_layout.h"
 
 #include "ui/logical_geometry.h"
 
@@ -29,6 +30,9 @@ struct TPlayerRig {
   // The lists, the video and the information buttons as the program places
   // them (else a quarter-wide playlist and nothing more).
   bool program = false;
+  // A group session's table in the play files' place, as the program
+  // sizes it; video: the playlist holds a video.
+  bool groupTable = false, video = false;
   TPlayerPageLayout layout{store, ports()};
 
   TPlayerRig() {
@@ -88,6 +92,16 @@ struct TPlayerRig {
     p.foldPlayLists = [this] {
       ++folds;
       right = false;
+    };
+    p.rearrangeGroupSessionGrid = [this] {
+      if (!groupTable) return;
+      TGroupGridLayout::takePlayFilesPlace(store);
+      TGroupGridState state;
+      state.playListContainsVideo = video;
+      state.xwidth = xwidth;
+      state.tabControlWidth = tabWidth;
+      state.tabHeight = tabHeight;
+      TGroupGridLayout::rearrangeGroupSessionGrid(store, state);
     };
     return p;
   }
@@ -688,3 +702,49 @@ TEST(PlayerPageLayout, FoldedPlaylistsLeaveTheRowToTheTrackBar) {
 }
 
 }  // namespace
+
+// A session joined while another page shows: the table is sized when it
+// shows, so the video-chat page, opened before the player page, carries it
+// at the width the player page gives it (a quarter of the page, at least
+// 380 without a video), for the window's current size.
+TEST(PlayerPageLayout, ASessionTableShownOnAnotherPageHasThePlayerPagesWidth) {
+  struct TCase {
+    float page;
+    bool video;
+    float width;
+  };
+  for (const TCase c : {TCase{972, true, 243}, TCase{972, false, 380}, TCase{1800, false, 450},
+                        TCase{1800, true, 450}}) {
+    SCOPED_TRACE(std::to_string(c.page) + (c.video ? " video" : ""));
+    TPlayerRig rig;
+    rig.groupTable = true;
+    rig.video = c.video;
+    rig.tabHeight = 500;
+    // Laid out once at another window size, before the session.
+    rig.layout.myResizePlayer();
+    rig.tabWidth = c.page;
+    for (const char* name : {"sgGroupSession", "cbGroupSessionDisplay", "rGroupSessionTime"})
+      rig.store.setVisible(name, true);
+    rig.store.setRect("lGroupSessionTime", {0, 0, 90, 26});
+    rig.store.setHeight("cbGroupSessionDisplay", 26);
+    rig.layout.sizeGroupSessionGrid();
+
+    TWebPagesLayoutPorts ports;
+    ports.activePanel = [] { return QStringLiteral("tiVideoChat"); };
+    ports.tabControlVisible = [] { return true; };
+    ports.tabControlWidth = [&c] { return c.page; };
+    ports.tabHeight = [] { return 500.0f; };
+    ports.videoChatExists = [] { return true; };
+    TWebPagesDesign::seed(rig.store);
+    TWebPagesLayout chat(rig.store, ports);
+    ASSERT_TRUE(chat.myResizeVideoChat());
+    EXPECT_EQ(rig.store.parent("sgGroupSession"), "pVideoChat");
+    EXPECT_FLOAT_EQ(rig.store.width("sgGroupSession"), c.width);
+    EXPECT_FLOAT_EQ(rig.store.width("cbGroupSessionDisplay"), c.width - 90);
+    EXPECT_FLOAT_EQ(rig.store.x("videoChat"), c.width);
+
+    // The player page, opened afterwards, gives the same width.
+    rig.layout.myResizePlayer();
+    EXPECT_FLOAT_EQ(rig.store.width("sgGroupSession"), c.width);
+  }
+}
